@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
@@ -199,10 +200,35 @@ TWPoint3 PointOfVertex(int v) {
   return p;
 }
 
-// Gives the face the plane through p0 with the normal, keeping the side it faced.
+// The loop's own normal by the right-hand rule (the sum of its corners' cross products): the side
+// a face without geometry keeps. Zero when the loop cannot be read or encloses no area.
+TWVector3 LoopTurn(int face) {
+  TWVector3 turn{0, 0, 0};
+  TWKernelArray<QZ_tag_t> loops, fins;
+  int n = 0, m = 0;
+  if (QZ_FACE_ask_loops(face, &n, loops.out()) || n < 1 || QZ_LOOP_ask_fins(loops[0], &m, fins.out())) return turn;
+  for (int i = 0; i < m; ++i) {
+    TWPoint3 p{}, q{};
+    if (!VertexPoint(FinEnd(fins[static_cast<std::size_t>(i)]), &p) ||
+        !VertexPoint(FinEnd(fins[static_cast<std::size_t>((i + 1) % m)]), &q))
+      return TWVector3{0, 0, 0};
+    const TWVector3 c = TWMathCross(TWMathMakeVector(p.x, p.y, p.z), TWMathMakeVector(q.x, q.y, q.z));
+    turn = TWMathMakeVector(turn.x + c.x, turn.y + c.y, turn.z + c.z);
+  }
+  return turn;
+}
+
+// Gives the face the plane through p0 with the normal, on the side its loop runs round (its old
+// surface's normal where the loop gives none): a face cut out of a twisted end face need not
+// face the way that surface did at any one point.
 int AttachPlane(int face, const TWPoint3 &p0, const TWVector3 &normal) {
-  double old[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, old)) return TW_E_FAIL;
+  TWVector3 side = LoopTurn(face);
+  if (TWMathIsZeroVector(side)) {
+    double old[3];
+    const double at[3] = {p0.x, p0.y, p0.z};
+    if (!TWGetFaceNormalAtPoint(face, at, old)) return TW_E_FAIL;
+    side = Vec(old);
+  }
   QZ_PLANE_sf_t sf{};
   sf.basis_set.location = QZ_VECTOR_t{{p0.x, p0.y, p0.z}};
   sf.basis_set.axis = QZ_VECTOR_t{{normal.x, normal.y, normal.z}};
@@ -210,7 +236,7 @@ int AttachPlane(int face, const TWPoint3 &p0, const TWVector3 &normal) {
   if (QZ_VECTOR_perpendicular(&sf.basis_set.axis, nullptr, &sf.basis_set.ref_direction) ||
       QZ_PLANE_create(&sf, &plane))
     return TW_E_FAIL;
-  const QZ_logical_t sense = TWMathDot(normal, Vec(old)) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  const QZ_logical_t sense = TWMathDot(normal, side) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   const QZ_tag_t faces[1] = {face};
   return QZ_FACE_attach_surfs(1, faces, &plane, &sense) ? TW_E_FAIL : 0;
 }
@@ -227,10 +253,12 @@ int TWSMMergeDoubledEdgesOfFace(int face) {
     // elsewhere (an end face cut at the thickness lies in its flange end's plane).
     TWTidyRedundantTopology(BodyOf(face));
     if (QZ_FACE_find_edges_common(face, g, common.count_out(), common.out()) || common.count() != 2) continue;
+    // Two common edges that do not meet are two separate stretches of one boundary (the
+    // neighbour wraps round a third face), not a doubled edge: straightening one would put a
+    // curved edge off both its faces.
     int shared = 0;
-    if (TWFindVertexSharedByEdges(common[0], common[1], &shared) && shared &&
-        QZ_EDGE_euler_merge_vertices(common[1], shared))
-      return 0;
+    if (!TWFindVertexSharedByEdges(common[0], common[1], &shared) || !shared) continue;
+    if (QZ_EDGE_euler_merge_vertices(common[1], shared)) return 0;
     if (TWSMStraightenEdge(common[0])) return 0;
   }
   return 1;
@@ -248,12 +276,48 @@ bool JoinedByEdgeOf(int face, int v1, int v2) {
   return false;
 }
 
+// The edges of the face's loop from the fin after `from` up to `to`, in order; empty when the
+// walk does not reach `to`.
+std::vector<int> EdgesFromTo(int from, int to) {
+  std::vector<int> edges;
+  int fin = from;
+  for (int guard = 0; guard < 10000; ++guard) {
+    int next = 0, edge = 0;
+    if (QZ_FIN_ask_next_in_loop(fin, &next) || next == from || QZ_FIN_ask_edge(next, &edge)) return {};
+    edges.push_back(edge);
+    if (next == to) return edges;
+    fin = next;
+  }
+  return {};
+}
+
+// Whether the face runs on past the line v1 v2 into its flange's end: the side of its loop away
+// from the bend's end edge meets a sheet face that is no bend. A bend end that already stops at
+// its flange's end (a patch's end face on a host's close) has nothing to split off there: the
+// cut would only shave a sliver off along the edge it shares with the flange's end face.
+bool HoldsFlangeEnd(int face, int bendEnd, int v1, int v2) {
+  const int f1 = FinTo(face, v1), f2 = FinTo(face, v2);
+  if (!f1 || !f2) return true;  // the split reports what is missing
+  std::vector<int> side = EdgesFromTo(f1, f2);
+  if (std::find(side.begin(), side.end(), bendEnd) != side.end()) side = EdgesFromTo(f2, f1);
+  for (int edge : side) {
+    int faces[2] = {0, 0};
+    if (!TwoFaces(edge, faces)) return true;
+    const int other = faces[0] == face ? faces[1] : faces[0];
+    if (TWSMIsSheetMetalFace(other) && !TWSMHasSMBendAttribute(other, nullptr) &&
+        !TWSMHasSMDeformBendAttribute(other, nullptr))
+      return true;
+  }
+  return false;
+}
+
 // A refold joins a bend's end face with its flange's end face when both lie in one plane; the
 // corner takes the bend's end only, so it is split off again along the bend's edge with the flange
 // (from v1 on one layer to v2 on the other). The flange's piece is no part of the corner: it keeps
 // none of the opened corner's marks.
 int SplitOffBendEnd(int face, int bendEnd, int v1, int v2) {
   if (JoinedByEdgeOf(face, v1, v2)) return 0;
+  if (!HoldsFlangeEnd(face, bendEnd, v1, v2)) return 0;
   int edge = 0, piece = 0;
   if (SplitAtFins(FinTo(face, v1), FinTo(face, v2), &edge, &piece) || TWSMStraightenEdge(edge)) return TW_E_FAIL;
   const int flangeEnd = TWSMIsFaceOfEntity(bendEnd, piece) ? face : piece;

@@ -250,6 +250,44 @@ bool RunsOnFromBends(int patch, std::initializer_list<int> edges, double thickne
   return true;
 }
 
+// The patch fitted again, held tangent to the bends beyond the corner edges (their sheet faces):
+// the plain fit spans the edges without regard to the faces beyond them.
+int FitTangentToBends(int patch, std::initializer_list<int> edges) {
+  std::vector<QZ_tag_t> along, sheets;
+  for (int edge : edges) {
+    const int sheet = SheetFaceAt(edge);
+    if (!sheet) return TW_E_FAIL;
+    along.push_back(edge);
+    sheets.push_back(sheet);
+  }
+  QZ_tag_t face = 0;
+  return QZ_BODY_ask_first_face(patch, &face) ||
+                 QZ_FACE_attach_surf_fitting_tangent(face, static_cast<int>(along.size()), along.data(), sheets.data())
+             ? TW_E_FAIL
+             : 0;
+}
+
+// A patch spanned from the plain fit when that runs on from the bends, else from the fit held
+// tangent to them (which may find no surface); faced as S faces at A's middle.
+bool SpansTangent(int s, int a, int b, int c, double thickness, int patch) {
+  if (OrientWithSheet(s, a, patch)) return false;
+  if (RunsOnFromBends(patch, {a, b, c}, thickness)) return true;
+  return FitTangentToBends(patch, {a, b, c}) == 0 && OrientWithSheet(s, a, patch) == 0 &&
+         RunsOnFromBends(patch, {a, b, c}, thickness);
+}
+
+// The thickened patch stays within the part's box: a fill that folds over on itself (where its
+// wire turns back, the plain fit's lump or the tangent fit's fold near the flanges' ends) stands
+// out of the sheet, and the union of such a body takes minutes before it fails.
+bool WithinPartBox(int part, int patch) {
+  QZ_BOX_t whole{}, fill{};
+  if (QZ_TOPOL_find_box(part, &whole) || QZ_TOPOL_find_box(patch, &fill)) return false;
+  const double slack = tw::kPointTolerance;
+  for (int i = 0; i < 3; ++i)
+    if (fill.coord[i] < whole.coord[i] - slack || fill.coord[i + 3] > whole.coord[i + 3] + slack) return false;
+  return true;
+}
+
 // Thickened behind to the sheet, so that it lies over the other layer's side.
 int ThickenBehind(int featureType, unsigned computeVersion, double thickness, int patch) {
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
@@ -288,8 +326,9 @@ int TWSMRebuildCornerForAngleEdit(int a, int b, int c, int featureType, unsigned
   CTWScratchBody patch;
   if (MakePatch(a, b, c, k, &patch) || CutCornerDisc(patch.Get(), a, b, c, k)) return TW_E_FAIL;
   const std::vector<int> front = Related(patch.Get(), TWFaceClass).to_vector();
-  if (OrientWithSheet(s, a, patch.Get()) || !RunsOnFromBends(patch.Get(), {a, b, c}, thickness) ||
-      ThickenBehind(featureType, computeVersion, thickness, patch.Get()) || MarkPatchFaces(patch.Get(), front))
+  if (!SpansTangent(s, a, b, c, thickness, patch.Get()) ||
+      ThickenBehind(featureType, computeVersion, thickness, patch.Get()) || !WithinPartBox(part, patch.Get()) ||
+      MarkPatchFaces(patch.Get(), front))
     return TW_E_FAIL;
   const std::vector<int> made = Related(patch.Get(), TWFaceClass).to_vector();
   if (TWSMUniteCornerBody(part, patch.Get(), false)) return TW_E_FAIL;

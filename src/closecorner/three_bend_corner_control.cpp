@@ -40,6 +40,11 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kOnCornerEdge = 1e-8;
 constexpr double kSharpMargin = 1e-8;
 constexpr double kShortOfSheet = 2e-5;
+// A corner the close then rebuilds keeps its flanges this share of the thickness short of the
+// dividing sheet, each: the bend patches (quarter-turn helices to the flanges' ends) cross each
+// other near the sheet when both reach it (by up to 0.035 at radius 2, thickness 2), and the
+// planar corner face needs a real gap between the two flange ends to span.
+constexpr double kRebuiltCornerGap = 0.05;
 constexpr double kNoExtension = 1e-8;
 // The first line of a patch whose start lies square to the corner vertex: a short step back so
 // the patch outline keeps four sides.
@@ -367,6 +372,26 @@ int CCloseCornerControl_3::NameEndFacesOnly() {
   return 0;
 }
 
+// Whether treatment 107 will close the corner rather than cut its reliefs: the size step of the
+// relief asked with the flanges' ends where the extension takes them.
+bool CCloseCornerControl_3::ReliefWillClose() const {
+  double half = Diameter / 2;
+  int flag = 1;
+  TWPoint3 corner{};
+  const std::pair<const TWPoint3 *, double> sides[2] = {{&EndPointA, ExtensionA}, {&EndPointB, ExtensionB}};
+  const int bends[2] = {BendA, BendB};
+  const TWDirection3 dirs[2] = {DirA, DirB};
+  const TWPoint3 vertices[2] = {VertexPointA, VertexPointB};
+  for (int k = 0; k < 2; ++k) {
+    const TWSMCornerGapArgs args{.bendA = bends[k], .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
+                                 .d1 = dirs[k], .p2 = vertices[k],
+                                 .p3 = Move(*sides[k].first, Components(dirs[k]), sides[k].second), .limit = &half,
+                                 .side = &flag, .corner = &corner};
+    if (TWSMComputeCornerPointAndGapLimit(args) < 0) return false;  // the treatment itself reports it
+  }
+  return flag == 0;
+}
+
 int CCloseCornerControl_3::BuildCornerBodies() {
   TWVector3 nA{}, nB{};
   if (!NormalAt(BendA, &EndPointA, &nA) || !NormalAt(BendB, &EndPointB, &nB)) return TW_E_FAIL;
@@ -393,6 +418,10 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   if (const int status = LineMeetsFace(fromB, Components(DirB), DividingFace, &iB)) return status;
   ExtensionA = Distance(iA, fromA) - kShortOfSheet;
   ExtensionB = Distance(iB, fromB) - kShortOfSheet;
+  if (Option == 0 && (TreatmentCode == 106 || (TreatmentCode == 107 && ReliefWillClose()))) {
+    ExtensionA += kShortOfSheet - kRebuiltCornerGap * Thickness;
+    ExtensionB += kShortOfSheet - kRebuiltCornerGap * Thickness;
+  }
 
   if (TreatmentCode == 44 && std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) {
     TWPoint3 base = VertexPointA;

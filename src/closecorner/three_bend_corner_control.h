@@ -47,6 +47,8 @@ class CCloseCornerControl_3 : public CCloseCornerControl {
   // Treatments.
   [[nodiscard]] int RebuildClosedCorner();
   [[nodiscard]] int ApplyCircularRelief();
+  // Whether treatment 107 will close the corner rather than cut reliefs, asked before the flanges move.
+  bool ReliefWillClose() const;
   // The cone of the corner size between the two bend-end edges at the corner edge; 0x80004005
   // when fewer than two are marked.
   [[nodiscard]] int CutReliefCone();

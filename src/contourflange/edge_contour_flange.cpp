@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -690,7 +691,7 @@ class EdgeFlangeBuild {
         return TW_E_FAIL;
     }
     if (legacy_ || newBend_ || !straight_) {
-      if (const int st = SubtractReliefs(reliefs_, !p_.namingContext); st != 0) return st;
+      if (const int st = SubtractReliefs({&reliefs_}, !p_.namingContext); st != 0) return st;
       if (legacy_ && reliefs_.valid_count() == 0 &&
           (KrMSMPutAttribute(thicknessFace_, kReferenceFaceMarker) < 0 ||
            KrMSMPutAttribute(working_, kConnectEdgeMarker) < 0))
@@ -699,26 +700,33 @@ class EdgeFlangeBuild {
     return 0;
   }
 
-  // Cuts the relief tools out of the part; the base face is found again by its marker.
-  int SubtractReliefs(const TAG_LIST &tools, bool clearMarkers) {
-    bool any = false;
-    for (int tool : tools.to_vector()) {
-      if (!tool) continue;
-      TW_BODY_save_to_file(tool, "BndRelif");
-      if (clearMarkers) {
-        TAG_LIST edges;
-        if (!query_topology(tool, TWEdgeClass, &edges)) return TW_E_FAIL;
-        for (int e : edges.to_vector()) {
-          int index = 0;
-          if (e && !TWSMGetNegativeTempSMIndex(e, &index) && KrMSMRemoveAttribute(e) < 0) return TW_E_FAIL;
+  // Cuts the relief tools out of the part in one boolean (each boolean on the part costs as much
+  // as the part is big, and the chain's part grows with every flange); the base face is found
+  // again by its marker.
+  int SubtractReliefs(std::initializer_list<const TAG_LIST *> lists, bool clearMarkers) {
+    std::vector<int> tools;
+    for (const TAG_LIST *list : lists)
+      for (int tool : list->to_vector()) {
+        if (!tool) continue;
+        TW_BODY_save_to_file(tool, "BndRelif");
+        if (clearMarkers) {
+          TAG_LIST edges;
+          if (!query_topology(tool, TWEdgeClass, &edges)) return TW_E_FAIL;
+          for (int e : edges.to_vector()) {
+            int index = 0;
+            if (e && !TWSMGetNegativeTempSMIndex(e, &index) && KrMSMRemoveAttribute(e) < 0) return TW_E_FAIL;
+          }
         }
+        tools.push_back(tool);
       }
-      int t = tool;
-      if (TW_BODY_boolean(&t, p_.partBody, QZ_boolean_subtract_c, "BndRelif", booleanVersion_, nullptr) != 0)
-        return TW_E_FAIL;
-      any = true;
-    }
-    if (any && FirstMarked(*p_.partBody, kTWSMCFBaseFace, &W_) != TW_OK) return TW_E_FAIL;
+    if (tools.empty()) return 0;
+    const QZ_BODY_boolean_o_t options =
+        TWBooleanOptions(QZ_boolean_subtract_c, true, false, tw::kPointTolerance);
+    const int code = TW_QZ_BODY_boolean_by_version(*p_.partBody, static_cast<int>(tools.size()), tools.data(),
+                                                   &options, booleanVersion_, nullptr, nullptr);
+    // A cut that misses the part leaves it as it was: the tools are spent all the same.
+    if (code != 0 && code != QZ_ERROR_no_change) return TW_E_FAIL;
+    if (FirstMarked(*p_.partBody, kTWSMCFBaseFace, &W_) != TW_OK) return TW_E_FAIL;
     return 0;
   }
 
@@ -944,7 +952,7 @@ class EdgeFlangeBuild {
   int CutAfterBend() {
     if (bend_) TW_BODY_save_to_file(bend_, "bendgeom");
     if (refold_ && straight_) {
-      if (SubtractReliefs(reliefs_, false) != 0 || SubtractReliefs(discards_, false) != 0) return TW_E_FAIL;
+      if (SubtractReliefs({&reliefs_, &discards_}, false) != 0) return TW_E_FAIL;
     }
     for (int cap : caps_.to_vector()) {
       if (!cap) continue;

@@ -181,6 +181,20 @@ bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
   return ok && freed;
 }
 
+// The kernel's clash reports nothing for bodies farther apart than its own reach (1e-6); this
+// margin lies well beyond it.
+constexpr double kClashReach = tw::kPointTolerance;
+
+// Bodies whose boxes stand apart cannot clash. The kernel's clash measures the distance between
+// the whole bodies before anything else, at about the cost of a boolean, so the boxes go first.
+bool BoxesApart(int a, int b) {
+  QZ_BOX_t x{}, y{};
+  if (QZ_TOPOL_find_box(a, &x) || QZ_TOPOL_find_box(b, &y)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (x.coord[k] > y.coord[k + 3] + kClashReach || y.coord[k] > x.coord[k + 3] + kClashReach) return true;
+  return false;
+}
+
 int RegionCount(int body) {
   int n = 0;
   TWKernelArray<QZ_tag_t> regions;
@@ -683,7 +697,7 @@ class FlangeBuild {
 
   // The bend into the plate, the plate into the part.
   int Unite() {
-    if (cv_ >= 5 && plate_) {
+    if (cv_ >= 5 && plate_ && !BoxesApart(*body_, plate_)) {
       const QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_false, QZ_LOGICAL_false, {0, 0, 0, 0}};
       const QZ_tag_t first[1] = {*body_}, second[1] = {plate_};
       TWKernelArray<QZ_clash_t> found;

@@ -231,6 +231,7 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
 }
 
 int KrMDeleteOperationAttributes(int part) {
+  if (!part) return 0;
   int storage = 0;
   TW_get_int_storage_class7_attribute_definition(&storage);
   const int definitions[] = {TW_get_mark_attribute_definition(),   TW_get_keep_attribute_definition(),
@@ -238,17 +239,26 @@ int KrMDeleteOperationAttributes(int part) {
                              TW_get_right_attribute_definition(),  TW_get_start_attribute_definition(),
                              TW_get_end_attribute_definition(),    TW_get_temp_storage_attribute_definition(),
                              TW_get_merge_attribute_definition(),  storage};
-  int nFaces = 0, nEdges = 0, nVertices = 0;
-  TWKernelArray<QZ_tag_t> faces, edges, vertices;
-  std::vector<int> owners;
-  if (part && QZ_BODY_ask_faces(part, &nFaces, faces.out()) == 0) owners.insert(owners.end(), faces.get(), faces.get() + nFaces);
-  if (part && QZ_BODY_ask_edges(part, &nEdges, edges.out()) == 0) owners.insert(owners.end(), edges.get(), edges.get() + nEdges);
-  if (part && QZ_BODY_ask_vertices(part, &nVertices, vertices.out()) == 0)
-    owners.insert(owners.end(), vertices.get(), vertices.get() + nVertices);
-  owners.push_back(part);
-  for (int def : definitions)
+  // The part is asked once per definition for the markers it carries (one walk inside the
+  // kernel): asking every face, edge and vertex in turn made each request cost as much as the
+  // part's size times the definitions. Only the faces', edges', vertices' and part's own go.
+  std::vector<QZ_tag_t> doomed;
+  for (int def : definitions) {
+    if (!def) continue;
+    int n = 0;
+    TWKernelArray<QZ_tag_t> found;
     // This clean-up answers 0 by design: it removes what it can, and no later step reads a marker.
-    if (def) (void)TWDeleteAttributesOfDefinition(static_cast<int>(owners.size()), owners.data(), def);
+    if (QZ_PART_ask_all_attribs(part, def, &n, found.out()) != 0) continue;
+    for (int i = 0; i < n; ++i) {
+      QZ_tag_t owner = 0;
+      QZ_class_t cls = 0;
+      if (QZ_ATTRIB_ask_owner(found[i], &owner) || QZ_ENTITY_ask_class(owner, &cls)) continue;
+      if (owner == part || cls == QZ_CLASS_face || cls == QZ_CLASS_edge || cls == QZ_CLASS_vertex)
+        doomed.push_back(found[i]);
+    }
+  }
+  if (!doomed.empty() && QZ_ENTITY_delete(static_cast<int>(doomed.size()), doomed.data()) != 0)
+    for (QZ_tag_t a : doomed) (void)QZ_ENTITY_delete(1, &a);  // one refused: the rest still go
   return 0;
 }
 

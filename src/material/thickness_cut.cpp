@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -350,16 +351,82 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
   return status;
 }
 
+// Points along a line or circle edge, flattened onto the profile's plane (their ends, quarters
+// and middle fix such an edge), and the edge's height along the normal. False for any other
+// curve and for an edge not at one height.
+bool FlatPointsOfEdge(int edge, const TWVector3 &normal, std::array<TWPoint3, 5> *out, double *height) {
+  QZ_tag_t curve = 0;
+  QZ_class_t cls = 0;
+  if (QZ_EDGE_ask_curve(edge, &curve) || !curve || QZ_ENTITY_ask_class(curve, &cls) ||
+      (cls != QZ_CLASS_line && cls != QZ_CLASS_circle))
+    return false;
+  const double at[5] = {0, 0.25, 0.5, 0.75, 1};
+  double points[5][3];
+  if (TWEvalEdgeAtFractions(edge, 5, at, points) != 0) return false;
+  for (int i = 0; i < 5; ++i) {
+    const TWPoint3 p = TWMathMakePoint(points[i][0], points[i][1], points[i][2]);
+    const double h = TWMathDot(TWMathPointDifference(p, TWMathMakePoint(0, 0, 0)), normal);
+    if (i == 0) *height = h;
+    else if (std::fabs(h - *height) > tw::kLinearTolerance) return false;
+    (*out)[i] = TWMathMakePoint(p.x - h * normal.x, p.y - h * normal.y, p.z - h * normal.z);
+  }
+  return true;
+}
+
+bool SamePoint(const TWPoint3 &a, const TWPoint3 &b) {
+  return TWMathLength(TWMathPointDifference(a, b)) <= tw::kLinearTolerance;
+}
+
+// Whether the two levels of section edges are the same closed loops seen along the normal, edge
+// for edge (lines and circles only): then the faces the general test would make of them coincide
+// across the gap with the same areas, and it would answer yes. False means "not known": the
+// general test decides.
+bool SameLoopsAcross(const std::vector<int> &levelA, const std::vector<int> &levelB, const TWVector3 &normal,
+                     double thickness) {
+  std::vector<std::array<TWPoint3, 5>> a(levelA.size()), b(levelB.size());
+  double heightA = 0, heightB = 0;
+  for (std::size_t i = 0; i < levelA.size(); ++i) {
+    double h = 0;
+    if (!FlatPointsOfEdge(levelA[i], normal, &a[i], &h) || (i && std::fabs(h - heightA) > tw::kLinearTolerance)) return false;
+    heightA = h;
+  }
+  for (std::size_t i = 0; i < levelB.size(); ++i) {
+    double h = 0;
+    if (!FlatPointsOfEdge(levelB[i], normal, &b[i], &h) || (i && std::fabs(h - heightB) > tw::kLinearTolerance)) return false;
+    heightB = h;
+  }
+  if (std::fabs(std::fabs(heightA - heightB) - thickness) >= tw::kPointTolerance) return false;
+  // Closed: each end meets an even number of ends (a ring edge meets itself).
+  for (const auto &edge : a)
+    for (int end : {0, 4}) {
+      int meeting = 0;
+      for (const auto &other : a) meeting += SamePoint(edge[end], other[0]) + SamePoint(edge[end], other[4]);
+      if (meeting % 2) return false;
+    }
+  std::vector<bool> taken(a.size(), false);
+  for (const auto &edge : b) {
+    bool found = false;
+    for (std::size_t i = 0; i < a.size() && !found; ++i) {
+      if (taken[i]) continue;
+      bool along = true, against = true;
+      for (int k = 0; k < 5; ++k) {
+        along = along && SamePoint(edge[k], a[i][k]);
+        against = against && SamePoint(edge[k], a[i][4 - k]);
+      }
+      found = taken[i] = along || against;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 // Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
 // crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
 int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through) {
   *through = false;
   int status = 0;
   Scratch scratch;
-  QZ_tag_t profile = 0;
-  status = QZ_ENTITY_copy(profileCopy, &profile);
-  if (status) return status;
-  scratch.Add(profile);
+  const int profile = profileCopy;  // only read: the faces made of its edges are new bodies
   const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
   if (status) return status;
   std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
@@ -411,7 +478,10 @@ int PassesStraightThrough(int target, int tool, int profileCopy, double thicknes
         }
       }
       if (groupA.size() == k && groupB.size() == k) {
-        *through = CoincideAcrossThickness(FacesOfEdges(groupB, &scratch), FacesOfEdges(groupA, &scratch), thickness);
+        // The loops compared edge by edge first: making faces of them costs more than the rest
+        // of the test.
+        *through = (planar && SameLoopsAcross(groupA, groupB, normal, thickness)) ||
+                   CoincideAcrossThickness(FacesOfEdges(groupB, &scratch), FacesOfEdges(groupA, &scratch), thickness);
       }
     }
   }

@@ -122,6 +122,48 @@ TEST(UniteCornerBody, TouchingBlocksMergingImprintsBecomeOne) {
   QZ_ENTITY_delete(1, &a);
 }
 
+// A disc of radius 3 about x = 10 in the xz plane spun half a turn about the z axis, cut off at
+// z = 1: the flat cut and the torus face share the inner and the outer semicircle, two edges with
+// no vertex in common (the half-plane ends lie between them). Such a pair is no doubled edge: the
+// face is left as it was (a curved edge straightened into a line broke the solid). Pappus: pi x 10
+// times the disc's part below z = 1, 9 pi - (9 acos(1/3) - sqrt 8).
+TEST(MergeDoubledEdges, TwoSeparateCommonCurvesStayAsTheyAre) {
+  const QZ_AXIS2_sf_t frame{{{10, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}}};  // the seam is cut away
+  QZ_tag_t body = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_circle(3, &frame, &body), 0);
+  const QZ_AXIS1_sf_t axis{{{0, 0, 0}}, {{0, 0, 1}}};
+  ASSERT_EQ(QZ_BODY_spin(body, &axis, kPi, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(smparts::Boolean(body, {kbt::Block(40, 40, 10, 0, 0, 1)}, QZ_boolean_subtract_c), 0);
+  const double volume = kPi * 10 * (9 * kPi - (9 * std::acos(1.0 / 3) - std::sqrt(8.0)));
+  ASSERT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
+  const QZ_tag_t cut = kbt::FaceAt(body, 2, 1);
+  ASSERT_NE(cut, 0);
+  QZ_tag_t torus = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (ktest::SurfaceClass(f) != QZ_CLASS_plane) torus = f;
+  ASSERT_NE(torus, 0);
+  int n = 0;
+  QZ_tag_t *common = nullptr;
+  ASSERT_EQ(QZ_FACE_find_edges_common(cut, torus, &n, &common), 0);
+  const std::vector<QZ_tag_t> pair = kfix::Take(n, common);
+  ASSERT_EQ(pair.size(), 2u);
+  const auto curveClass = [](QZ_tag_t e) {
+    QZ_tag_t curve = 0;
+    return QZ_EDGE_ask_curve(e, &curve) ? QZ_class_t{0} : ktest::ClassOf(curve);
+  };
+  const QZ_class_t classes[2] = {curveClass(pair[0]), curveClass(pair[1])};
+  ASSERT_NE(classes[0], QZ_CLASS_line);
+
+  EXPECT_EQ(TWSMMergeDoubledEdgesOfFace(cut), 1);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(kfix::Alive(pair[k]));
+    EXPECT_EQ(curveClass(pair[k]), classes[k]) << pair[k];
+  }
+  QZ_ENTITY_delete(1, &body);
+}
+
 }  // namespace
 
 namespace {

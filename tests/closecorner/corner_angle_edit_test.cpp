@@ -33,9 +33,9 @@ size_t FacesWithRole(QZ_tag_t body, int wanted) {
   return n;
 }
 
-// The corner of flange A's bend developed to 100 degrees cannot be closed again: the fitted patch
-// leaves the wall bend's end arc 17.7 degrees off its tangent (and united as it stands, the kernel
-// refuses the union). The edit is refused with the part as it was. Before, the developed bend lost
+// The corner of flange A's bend developed to 100 degrees cannot be closed again: the fit held
+// tangent to the bends cannot hold the side that kinks at the corner point, and the plain fit leaves
+// the wall bend's end arc 17.7 degrees off its tangent (united as it stands, the kernel refuses it). The edit is refused with the part as it was. Before, the developed bend lost
 // the corner's marks, the corner was left open and the edit answered 0.
 TEST(ClosedCornerAngleEdit, IsRefusedWhileTheCornerCannotBeClosedAgain) {
   channelc::ChannelC c = channelc::MakeChannelC();

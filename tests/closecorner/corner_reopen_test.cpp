@@ -185,8 +185,9 @@ TEST_F(CornerReopen, AngleEditRebuildTakesOnlyCornersItFinds) {
   // No role-4 edge on the closed corner: nothing to rebuild.
   EXPECT_EQ(TWSMRebuildCloseCornersForBendAngleEdit(c_.body, 5, 7, &made), 0);
   EXPECT_EQ(made.valid_count(), 0);
-  // The opened corner's edges make a corner, but on the unedited channel the patch fitted over them
-  // leaves a bend at an angle, which the rebuild refuses: a clean failure, the part as it was.
+  // The opened corner's edges make a corner, but on the unedited channel the patch over them, held
+  // tangent to the bends, folds over where its wire turns back at the flanges' ends and thickened
+  // stands out of the sheet, which the rebuild refuses: a clean failure, the part as it was.
   TAG_LIST bends;
   bends.add(c_.bendA1);
   int changed = 0;

@@ -15,6 +15,7 @@
 #include "closecorner/three_bend_corner_control.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
+#include "moniker/monikers.h"
 #include "moniker/sync_data.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -86,9 +87,9 @@ class ThreeBendCornerPatch : public channelc::ChannelCTest {
     ASSERT_NEAR(c->ExtensionA, kExtension, 1e-9);
     ASSERT_NEAR(c->ExtensionB, kExtension, 1e-9);
   }
-  TWSMCornerControl3Args Args(int sync, TWSMGRLFaceSets *record) const {
+  TWSMCornerControl3Args Args(int sync, TWSMGRLFaceSets *record, int treatment = 106) const {
     return {.owner = 5, .body = c_.body, .cornerEdge = c_.outerArc, .closureCode = 103, .thickness = 2,
-            .treatmentCode = 106, .diameter = 3, .bindOwnerId = 9, .version = 7, .syncMode = sync,
+            .treatmentCode = treatment, .diameter = 3, .bindOwnerId = 9, .version = 7, .syncMode = sync,
             .mapOut = record};
   }
 };
@@ -232,7 +233,7 @@ TEST_F(ThreeBendCornerPatch, SingleEndFacesTurnParallelToTheDividingSheet) {
 // and flange B's on y + z = 64 + 2e-5, 2e-5 sqrt(2) apart. Each flange gains the turn's triangle
 // (324) and the prism its end sweeps, 2 x 18 x (6 - 2e-5); the patches add what they add above.
 // Moving flange A's end sweeps the patch's strip under its bend end (x 102..104, y 60..66, z -2) to
-// nothing: the strip goes. The same through the control's slots and through the host's request
+// nothing: the strip goes. The same through the control's slots and through the host's request,
 // with treatment 105 (extend only), which leaves the size word alone.
 TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
   for (const bool host : {false, true}) {
@@ -247,7 +248,7 @@ TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
       ASSERT_EQ(channelc::HostCloseCorner(c_, 105, &diameter), 0);
       EXPECT_EQ(diameter, 3);
     } else {
-      CCloseCornerControl_3 c(Args(0, nullptr));
+      CCloseCornerControl_3 c(Args(0, nullptr, 105));
       ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
       ASSERT_EQ(c.BuildCornerBodies(), 0);
       EXPECT_NEAR(c.ExtensionA, kExtension, 1e-9);
@@ -270,14 +271,97 @@ TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
   }
 }
 
-// The host's request on channel C runs the whole extension, and then the planar corner face's
-// step, which joins the wall bend's planar end face into the patch's end face on its B-surface:
-// the kernel's edge deletion takes no such survivor yet (926, kernel request f48chan-2), so the
-// request is refused and the channel is left exactly as it was.
+// The host's request on channel C that closes the corner: treatment 106, and 107 of diameter 0.5,
+// whose size step finds no room for a relief. The flanges stop a tenth of the thickness short of
+// the dividing sheet y + z = 64 each (6 - 0.1), so that the bend patches do not cross near it, and
+// the corner is rebuilt across the real gap between the flanges' ends: a planar face through their
+// four corners (102 and 104, 66, -1.9) and (102 and 104, 65.9, -2), square to the sheet on
+// y - z = 67.9, between two fitted faces from the wall bend's end arcs. The extension adds the
+// turns' 2 x 324, the swept prisms 2 x 36 (6 - 0.1) and the patches 2 x 1.5 pi (6 - 0.1), less
+// 3.0e-5 where they overlap the bends at the corner vertices (measured, bounded below); the rebuilt
+// corner adds 18.384184089 more (fitted faces: measured only; the option set's corner, between the
+// unmoved flanges, adds 36.925416551). 107 then cuts the cone of half the diameter through the
+// corner, which takes 0.043467990 (measured).
+TEST_F(ThreeBendCornerPatch, HostRequestClosesTheCornerOnAPlanarFace) {
+  constexpr double kGap = 0.1;
+  struct Row {
+    int treatment;
+    double diameter;
+    size_t faces;
+    double volume;
+    int cones;
+  };
+  for (const Row &row : {Row{106, 3, 25, 25650.046824345, 0}, Row{107, 0.5, 26, 25650.003356355, 1}}) {
+    SCOPED_TRACE(row.treatment);
+    TearDown();
+    SetUp();
+    {
+      CCloseCornerControl_3 c(Args(0, nullptr, row.treatment));
+      c.Diameter = row.diameter;
+      ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+      ASSERT_EQ(c.BuildCornerBodies(), 0);
+      EXPECT_NEAR(c.ExtensionA, 6 - kGap, 1e-9);
+      EXPECT_NEAR(c.ExtensionB, 6 - kGap, 1e-9);
+      const double extended = 2 * 324 + 2 * 36 * (6 - kGap) + 2 * 1.5 * kPi * (6 - kGap);
+      EXPECT_LT(kfix::Volume(c_.body) - kChannelVolume, extended);
+      EXPECT_GT(kfix::Volume(c_.body) - kChannelVolume, extended - 1e-4);
+      const std::vector<double> levels = MitredLevels(c_.body);
+      ASSERT_EQ(levels.size(), 2u);
+      EXPECT_NEAR(levels[0], 64 - kGap, 1e-7);
+      EXPECT_NEAR(levels[1], 64 + kGap, 1e-7);
+    }
+    TearDown();
+    SetUp();
+    QZ_BOX_t boxBefore{};
+    ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxBefore), 0);
+    double diameter = row.diameter;
+    ASSERT_EQ(channelc::HostCloseCorner(c_, row.treatment, &diameter), 0);
+    kfix::ExpectValid(c_.body);
+    EXPECT_EQ(kfix::SolidRegions(c_.body), 1);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), row.faces);
+    EXPECT_NEAR(kfix::Volume(c_.body), row.volume, 1e-9 * row.volume);
+    QZ_BOX_t boxAfter{};
+    ASSERT_EQ(QZ_TOPOL_find_box(c_.body, &boxAfter), 0);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(boxAfter.coord[k], boxBefore.coord[k], 2e-7) << k;
+
+    int corner = 0, planar = 0, cones = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+      int role = 0;
+      if (!TWSMHasCloseCornerAttribute(f, &role)) continue;
+      cones += role == 9 && ktest::SurfaceClass(f) == QZ_CLASS_cone;
+      if (role != 8) continue;
+      ++corner;
+      EXPECT_TRUE(KrMHasMoniker(f)) << f;
+      QZ_tag_t surf = 0;
+      QZ_PLANE_sf_t plane{};
+      if (QZ_FACE_ask_surf(f, &surf) || ktest::ClassOf(surf) != QZ_CLASS_plane || QZ_PLANE_ask(surf, &plane))
+        continue;
+      ++planar;
+      const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
+      EXPECT_NEAR(n[0], 0, 1e-9);
+      EXPECT_NEAR(n[1] + n[2], 0, 1e-9);
+      EXPECT_NEAR(std::fabs(n[1]), std::sqrt(0.5), 1e-9);
+      EXPECT_NEAR(at[1] - at[2], 68 - kGap, 1e-9);
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+      const double want[6] = {102, 66 - kGap, -2, 104, 66, -2 + kGap};
+      for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], want[k], 1e-6) << k;
+    }
+    EXPECT_EQ(corner, 3);
+    EXPECT_EQ(planar, 1);
+    EXPECT_EQ(cones, row.cones);
+  }
+}
+
+// A kernel fault in the rebuild (the fit of a side face) refuses the host's request and leaves the
+// channel exactly as it was.
 TEST_F(ThreeBendCornerPatch, HostRequestRefusedLeavesTheChannelAsItWas) {
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
   double diameter = 3;
-  EXPECT_NE(channelc::HostCloseCorner(c_, 106, &diameter), 0);
+  ASSERT_EQ(QZ_TEST_fail_after("QZ_FACE_attach_surf_fitting", 0, QZ_ERROR_modelling_failure), QZ_ERROR_no_errors);
+  const int status = channelc::HostCloseCorner(c_, 106, &diameter);
+  ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
+  EXPECT_NE(status, 0);
   EXPECT_NEAR(kfix::Volume(c_.body), kChannelVolume, 1e-9 * kChannelVolume);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {

@@ -787,30 +787,41 @@ TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
 }
 
 // A 10 mm cube whose shell runs one face the wrong way (its edges meet each neighbour in the same
-// sense): a checked boolean that leaves that face as it is refuses the result and changes
-// nothing, whether the change is at the face or another body beside it.
+// sense), or every face (the cube inside out, enclosing all space but itself), or lacks its top
+// (an open shell, its rim edges on one face each): a checked boolean
+// that leaves those faces as they are refuses the result and changes nothing, whether the change
+// is at the faces or another body beside them. Each is tried twice: the check keeps the shares
+// of faces it measured, and the second run meets the same faces again.
 TEST(KernelBoolean, CheckedBooleanRefusesAShellWithAFaceTurned) {
   struct Case {
     const char *name;
+    const char *file;
     int function;
     double cx, cy, cz;  // centre of a 2 mm block
-  } cases[] = {{"unite a block beside it", QZ_boolean_unite_c, 20, 5, 5},
-               {"subtract a pocket from the turned face", QZ_boolean_subtract_c, 5, 5, 10},
-               {"unite a post on the top", QZ_boolean_unite_c, 5, 5, 11}};
+  } cases[] = {{"unite a block beside it", "turned_face_box.brep", QZ_boolean_unite_c, 20, 5, 5},
+               {"subtract a pocket from the turned face", "turned_face_box.brep", QZ_boolean_subtract_c, 5, 5, 10},
+               {"unite a post on the top", "turned_face_box.brep", QZ_boolean_unite_c, 5, 5, 11},
+               {"inside out, unite a block beside it", "inside_out_box.brep", QZ_boolean_unite_c, 20, 5, 5},
+               {"inside out, unite a post on the top", "inside_out_box.brep", QZ_boolean_unite_c, 5, 5, 11},
+               {"open at the top, unite a block beside it", "open_box.brep", QZ_boolean_unite_c, 20, 5, 5},
+               {"open at the top, subtract a pocket from the bottom", "open_box.brep", QZ_boolean_subtract_c, 5, 5, 0}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const QZ_tag_t cube = kfix::ReceiveBody(KERNEL_TEST_DATA "/turned_face_box.brep");
+    const QZ_tag_t cube = kfix::ReceiveBody((std::string(KERNEL_TEST_DATA "/") + c.file).c_str());
     ASSERT_NE(cube, 0);
     const auto faces = Ask(QZ_BODY_ask_faces, cube);
-    const QZ_tag_t tool = Block(2, 2, 2, c.cx, c.cy, c.cz - 1);
-    BoolRun run;
-    Boolean(&run, cube, {tool}, Options(c.function));
-    ASSERT_EQ(run.code, 0);
-    EXPECT_EQ(run.r.result, QZ_boolean_result_failed_c);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, cube), faces);
-    EXPECT_TRUE(Alive(tool));
-    QZ_tag_t all[] = {cube, tool};
-    QZ_ENTITY_delete(2, all);
+    for (int again = 0; again < 2; ++again) {
+      SCOPED_TRACE(again ? "again" : "first");
+      const QZ_tag_t tool = Block(2, 2, 2, c.cx, c.cy, c.cz - 1);
+      BoolRun run;
+      Boolean(&run, cube, {tool}, Options(c.function));
+      ASSERT_EQ(run.code, 0);
+      EXPECT_EQ(run.r.result, QZ_boolean_result_failed_c);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, cube), faces);
+      EXPECT_TRUE(Alive(tool));
+      QZ_ENTITY_delete(1, &tool);
+    }
+    QZ_ENTITY_delete(1, &cube);
   }
 }
 

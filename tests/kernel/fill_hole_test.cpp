@@ -699,3 +699,139 @@ TEST(KernelFaceSurfaces, FittingHoldsTheEdgesOfACornerOfBends) {
   EXPECT_NEAR(before - kfix::Volume(sheet), 0.0135, 0.0015);
   QZ_ENTITY_delete(1, &wire);
 }
+
+namespace {
+
+// A solid cylinder of the radius about the axis through the centre, ending at the centre's plane
+// after running 10 along the axis: its side face, and its end circle there.
+struct Bend {
+  QZ_tag_t body = 0, face = 0, edge = 0;
+};
+Bend BendEndingAt(std::array<double, 3> centre, std::array<double, 3> axis, std::array<double, 3> reference, double r) {
+  Bend b;
+  const QZ_AXIS2_sf_t frame{{{centre[0] - 10 * axis[0], centre[1] - 10 * axis[1], centre[2] - 10 * axis[2]}},
+                            {{axis[0], axis[1], axis[2]}},
+                            {{reference[0], reference[1], reference[2]}}};
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, 10, &frame, &b.body), 0);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, b.body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    if (QZ_FACE_ask_surf(f, &surf) == 0 && QZ_ENTITY_ask_class(surf, &cls) == 0 && cls == QZ_CLASS_cyl) b.face = f;
+  }
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, b.face)) {
+    const QZ_BOX_t box = ktest::Box(e);
+    bool atEnd = true;  // the circle whose box spans nothing along the axis at the centre's plane
+    for (int k = 0; k < 3; ++k)
+      if (axis[k] != 0)
+        atEnd = atEnd && std::fabs(box.coord[k] - centre[k]) < 1e-9 && std::fabs(box.coord[k + 3] - centre[k]) < 1e-9;
+    if (atEnd) b.edge = e;
+  }
+  return b;
+}
+
+// The normal of the surface at the point nearest p.
+std::array<double, 3> NormalNear(QZ_tag_t surf, const QZ_VECTOR_t &p) {
+  QZ_UV_t uv{};
+  EXPECT_EQ(QZ_SURF_parameterise_vector(surf, &p, &uv), 0);
+  QZ_VECTOR_t at{}, n{};
+  EXPECT_EQ(QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &at, &n), 0);
+  const double length = std::hypot(n.coord[0], n.coord[1], n.coord[2]);
+  return {n.coord[0] / length, n.coord[1] / length, n.coord[2] / length};
+}
+
+// The largest angle between the two surfaces' normals along the edge (sampled; either sense).
+double KinkAlong(QZ_tag_t edge, QZ_tag_t fitted, QZ_tag_t support) {
+  constexpr int kSamples = 16;
+  QZ_tag_t curve = 0;
+  QZ_INTERVAL_t t{};
+  EXPECT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
+  EXPECT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
+  double worst = 0;
+  for (int i = 0; i <= kSamples; ++i) {
+    QZ_VECTOR_t p{};
+    EXPECT_EQ(QZ_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / kSamples, 0, &p), 0);
+    const std::array<double, 3> a = NormalNear(fitted, p), b = NormalNear(support, p);
+    const double dot = std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
+    const double cross = std::hypot(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
+    worst = std::max(worst, std::atan2(cross, dot));
+  }
+  return worst;
+}
+
+}  // namespace
+
+// The corner of three bends above, fitted held tangent to the bends' cylinders along their end
+// arcs: the patch meets each bend without a kink (the plain fit leaves them degrees apart), holds
+// its four edges exactly, and thickens to a sound solid. Requests that name no support, or a tag
+// that is gone, are refused with the face as it was.
+TEST(KernelFaceSurfaces, FittingHeldTangentMeetsTheBendsOfACorner) {
+  const double q = M_PI / 2, diagonal = 6 * std::sqrt(2.0);
+  const QZ_tag_t curves[4] = {Arc({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
+                              Line(104, 60, -2, 0, 1 / std::sqrt(2.0), 1 / std::sqrt(2.0)),
+                              Arc({100, 66, 4}, {0, 0, 1}, {1, 0, 0}, 4), Arc({100, 60, 4}, {1, 0, 0}, {0, 1, 0}, 2)};
+  const QZ_INTERVAL_t bounds[4] = {{{-q, 0}}, {{0, diagonal}}, {{-q, 0}}, {{-q, 0}}};
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
+  ASSERT_EQ(edges.size(), 4u);
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], nullptr, nullptr, &face), 0);
+  // The bends: flange A's about y and flange B's about z (radius 4), the wall's about x (radius 2).
+  const Bend bends[3] = {BendEndingAt({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
+                         BendEndingAt({100, 66, 4}, {0, 0, 1}, {1, 0, 0}, 4),
+                         BendEndingAt({100, 60, 4}, {1, 0, 0}, {0, 1, 0}, 2)};
+  QZ_tag_t supportEdges[3], supportFaces[3];
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_NE(bends[k].edge, 0) << k;
+    supportEdges[k] = bends[k].edge;
+    supportFaces[k] = bends[k].face;
+  }
+  QZ_tag_t gone = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &gone), 0);
+  const QZ_tag_t deadEdge = Ask(QZ_BODY_ask_edges, gone).front();
+  QZ_ENTITY_delete(1, &gone);
+  const QZ_tag_t withDead[3] = {supportEdges[0], deadEdge, supportEdges[2]};
+  struct Refusal {
+    int n;
+    const QZ_tag_t *edges, *faces;
+  };
+  for (const Refusal &k : {Refusal{0, supportEdges, supportFaces}, Refusal{3, nullptr, supportFaces},
+                           Refusal{3, withDead, supportFaces}}) {
+    EXPECT_NE(QZ_FACE_attach_surf_fitting_tangent(face, k.n, k.edges, k.faces), 0);
+    QZ_tag_t none = 1;
+    EXPECT_EQ(QZ_FACE_ask_surf(face, &none), 0);
+    EXPECT_EQ(none, 0);
+  }
+  ASSERT_EQ(QZ_FACE_attach_surf_fitting_tangent(face, 3, supportEdges, supportFaces), 0);
+  QZ_tag_t surf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  ASSERT_NE(surf, 0);
+  int held = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
+    EXPECT_LT(OffSurface(e, surf), 1e-6) << e;
+    double precision = 1;
+    ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
+    EXPECT_LT(precision, 1e-6) << e;
+    const QZ_BOX_t box = ktest::Box(e);
+    for (const Bend &b : bends) {
+      const QZ_BOX_t end = ktest::Box(b.edge);
+      bool inside = true;  // the arc lies in its bend's end circle's box
+      for (int k = 0; k < 3; ++k)
+        inside = inside && box.coord[k] > end.coord[k] - 1e-9 && box.coord[k + 3] < end.coord[k + 3] + 1e-9;
+      if (!inside) continue;
+      QZ_tag_t bendSurf = 0;
+      ASSERT_EQ(QZ_FACE_ask_surf(b.face, &bendSurf), 0);
+      EXPECT_LT(KinkAlong(e, surf, bendSurf), 1e-6) << e;
+      ++held;
+    }
+  }
+  EXPECT_EQ(held, 3);
+  int n = 0;
+  QZ_tag_t *fronts = nullptr, *backs = nullptr;
+  ASSERT_EQ(QZ_BODY_thicken(wire, 0, 2, 1e-6, QZ_LOGICAL_false, &n, &fronts, &backs), 0);
+  QZ_MEMORY_free(fronts);
+  QZ_MEMORY_free(backs);
+  ExpectValid(wire);
+  QZ_tag_t all[] = {wire, bends[0].body, bends[1].body, bends[2].body};
+  QZ_ENTITY_delete(4, all);
+}

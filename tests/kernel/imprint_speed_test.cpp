@@ -203,7 +203,66 @@ TEST(ImprintSpeed, PinThroughAPlateImprintsAsTheGeneralPath) {
       for (double l : fast.new_edge_lengths) EXPECT_NEAR(l, circle, 1e-9);
       for (double l : fast.old_edge_lengths) EXPECT_NEAR(l, circle, 1e-9);
       EXPECT_EQ(fast.pin_faces, c.pin_faces);
+      // Imprinted on both, each circle on the pin has its partner on the plate.
+      if (c.imprint_tool) {
+        EXPECT_EQ(fast.matched_tool_edges, c.new_circles + c.old_circles);
+      }
     }
+    QZ_ENTITY_delete(1, &pin);
+  }
+}
+
+void Cut(QZ_tag_t plate, QZ_tag_t tool) {
+  QZ_BODY_boolean_o_t o{};
+  o.o_t_version = 1;
+  o.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t r{};
+  ASSERT_EQ(QZ_BODY_boolean_2(plate, 1, &tool, &o, nullptr, &r), 0);
+  ASSERT_EQ(r.result, QZ_boolean_result_success_c);
+  QZ_boolean_r_f(&r);
+}
+
+TEST(ImprintSpeed, PinThroughAPlateWithHolesImprintsAsTheGeneralPath) {
+  // The plate 100 x 60 x 2 on z 0..2 (x -50..50, y -30..30) with a 3 x 3 grid of round holes r 3
+  // (x -30, -20, -10 by y -10, 0, 10), a square hole x 10..20 by y -20..-10 and an L-shaped hole
+  // (x 10..30 by y 5..10 and x 10..15 by y 5..25): the closed form weighs only the loops near the
+  // pin, and a point inside a loop's box but outside the loop (the L's notch) is on the face.
+  const QZ_tag_t plate = Box(100, 60, 2, 0, 0, 0);
+  for (double x : {-30.0, -20.0, -10.0})
+    for (double y : {-10.0, 0.0, 10.0}) Cut(plate, Cylinder(3, 10, x, y, -4));
+  Cut(plate, Box(10, 10, 10, 15, -15, -4));
+  Cut(plate, Box(20, 5, 10, 20, 7.5, -4));
+  Cut(plate, Box(5, 20, 10, 12.5, 15, -4));
+  const double plate_volume = 12000 - 2 * (9 * 9 * tw::kPi + 100 + 100 + 75);
+  ASSERT_NEAR(kfix::Volume(plate), plate_volume, 1e-9 * plate_volume);
+  struct Case {
+    const char *what;
+    double r, x, y;
+    int new_circles, pin_faces;  // pin faces after the imprint
+  } cases[] = {
+      {"between round holes", 1, -25, -5, 2, 5},
+      {"in the L-shaped hole's notch", 1, 22, 17, 2, 5},
+      {"inside a round hole's box, clear of the hole", 0.5, -27.3, -7.3, 2, 5},
+      {"inside the square hole", 1, 15, -15, 0, 3},
+      {"inside a round hole", 1, -20, 0, 0, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const double h = 15;
+    const QZ_tag_t pin = Cylinder(c.r, h, c.x, c.y, -5);
+    const ImprintOutcome fast = ImprintOnCopies(pin, plate, false);
+    ImprintOutcome general;
+    {
+      GeneralPathsOnly off;
+      general = ImprintOnCopies(pin, plate, false);
+    }
+    ExpectSameOutcome(fast, general);
+    EXPECT_EQ(fast.status, c.new_circles ? QZ_error_t{QZ_ERROR_no_errors} : QZ_error_t{QZ_ERROR_no_change});
+    EXPECT_EQ(fast.new_edge_lengths.size(), static_cast<size_t>(c.new_circles));
+    for (double l : fast.new_edge_lengths) EXPECT_NEAR(l, 2 * tw::kPi * c.r, 1e-9);
+    EXPECT_EQ(fast.pin_faces, c.pin_faces);
+    EXPECT_NEAR(fast.pin_volume, tw::kPi * c.r * c.r * h, 1e-9 * fast.pin_volume);
+    EXPECT_NEAR(fast.plate_volume, plate_volume, 1e-9 * plate_volume);
     QZ_ENTITY_delete(1, &pin);
   }
 }

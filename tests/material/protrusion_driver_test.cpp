@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "material/protrusion_driver.h"
 #include "material/treatments.h"
+#include "moniker/material_services.h"
+#include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -255,6 +257,38 @@ TEST(FacesChanged, ComparesTheFaces) {
   ASSERT_EQ(QZ_TEST_boolean(block, 1, &notch, QZ_TEST_subtract_c, QZ_LOGICAL_true), 0);
   ASSERT_EQ(KrMCheckFacesChanged(block, &before, &changed), 0);
   EXPECT_EQ(changed, 1);
+}
+
+int AttribsOf(QZ_tag_t owner, int definition) {
+  int n = 0;
+  QZ_tag_t *found = nullptr;
+  EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, definition, &n, &found), 0);
+  QZ_MEMORY_free(found);
+  return n;
+}
+
+// The clean-up after a request takes the working markers off the part's faces, edges, vertices
+// and the part itself, whichever marker it is, and leaves every other attribute (a name here).
+TEST(OperationMarkers, ComeOffThePartAndLeaveOtherAttributes) {
+  const QZ_tag_t block = Block(10, 10, 2, 0, 0, 1);
+  const QZ_tag_t face = Ask(QZ_BODY_ask_faces, block)[2], edge = Ask(QZ_BODY_ask_edges, block)[5],
+                 vertex = Ask(QZ_BODY_ask_vertices, block)[3];
+  const int mark = TW_get_mark_attribute_definition(), keep = TW_get_keep_attribute_definition(),
+            merge = TW_get_merge_attribute_definition(), name = KrMGetFeatureFaceAttributeDef();
+  struct Put {
+    QZ_tag_t owner;
+    int definition;
+  } puts[] = {{face, mark}, {face, keep}, {edge, mark}, {edge, merge}, {vertex, keep}, {block, mark}, {face, name}};
+  for (const Put &p : puts) {
+    QZ_tag_t attrib = 0;
+    ASSERT_EQ(QZ_ATTRIB_create_empty(p.owner, p.definition, &attrib), 0);
+  }
+  EXPECT_EQ(KrMDeleteOperationAttributes(block), 0);
+  for (const Put &p : puts)
+    EXPECT_EQ(AttribsOf(p.owner, p.definition), p.definition == name ? 1 : 0) << p.owner << " " << p.definition;
+  ExpectValid(block);
+  EXPECT_EQ(KrMDeleteOperationAttributes(block), 0);  // nothing left to take
+  EXPECT_EQ(AttribsOf(face, name), 1);
 }
 
 }  // namespace

@@ -87,4 +87,64 @@ TEST_F(ThicknessCut, CollapsedLayerSheetsAndRetryByVersion) {
   }
 }
 
+QZ_tag_t Cylinder(double r, double z0, double h, double x) {
+  const QZ_AXIS2_sf_t basis{{{x, 20, z0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t cyl = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &basis, &cyl), 0);
+  return cyl;
+}
+
+// A tool whose lower part (z -3..1) and upper part (z 1..5) are cylinders of the given radii and
+// centres.
+QZ_tag_t SteppedTool(double lowR, double lowX, double highR, double highX) {
+  QZ_tag_t low = Cylinder(lowR, -3, 4, lowX), high = Cylinder(highR, 1, 4, highX);
+  QZ_BODY_boolean_o_t o{};
+  o.o_t_version = 1;
+  o.function = QZ_boolean_unite_c;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(low, 1, &high, &o, nullptr, &r), 0);
+  QZ_boolean_r_f(&r);
+  return low;
+}
+
+// The direct cut takes a tool only when the sheet's two faces cut it in the same loops: a straight
+// peg and a straight block are cut at once, a tool that narrows or widens inside the sheet is
+// refused (914) with the plate unchanged, so that the layer cut can make its walls square.
+// The block stands on its base (z -3..5).
+TEST_F(ThicknessCut, DirectCutTakesOnlyToolsStraightThroughTheSheet) {
+  struct Case {
+    const char *name;
+    QZ_tag_t (*tool)();
+    bool square;  // the profile is the 6 x 4 rectangle, not the circle r 2.5
+    double removed;  // 0: refused
+  } cases[] = {
+      {"straight peg", [] { return Cylinder(2.5, -3, 8, 30); }, false, kPi * 2.5 * 2.5 * 2},
+      {"straight block", [] { return kbt::Block(6, 4, 8, 30, 20, -3); }, true, 6 * 4 * 2},
+      {"narrowing to r 2 above z 1", [] { return SteppedTool(2.5, 30, 2, 30); }, false, 0},
+      {"widening to r 3 above z 1", [] { return SteppedTool(2.5, 30, 3, 30); }, false, 0},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    smfix::Plate p = smfix::MakePlate(100, 60, 2);
+    const double before = Volume(p.body);
+    const QZ_AXIS2_sf_t at{{{30, 20, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    QZ_tag_t profile = 0;
+    ASSERT_EQ(k.square ? QZ_BODY_create_sheet_rectangle(6, 4, &at, &profile) : QZ_BODY_create_sheet_circle(2.5, &at, &profile),
+              0);
+    int tool = k.tool();
+    const int status = KrMCutWithPlanarToolThroughThickness(p.body, &tool, profile, 2.0, false);
+    if (k.removed > 0) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(tool, 0);  // the cut took it
+      EXPECT_NEAR(before - Volume(p.body), k.removed, 1e-9 * before);
+      ExpectValid(p.body);
+    } else {
+      EXPECT_EQ(status, KrMPlanarCutNotThrough);
+      EXPECT_NEAR(Volume(p.body), before, 1e-9 * before);
+      QZ_ENTITY_delete(1, &tool);
+    }
+    QZ_ENTITY_delete(1, &profile);
+  }
+}
+
 }  // namespace

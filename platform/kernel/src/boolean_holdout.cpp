@@ -1,6 +1,7 @@
 #include "boolean_holdout.h"
 
 #include "boolean_support.h"
+#include "shape_memo.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -19,6 +20,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
+#include <Geom_Surface.hxx>
 #include <ElSLib.hxx>
 #include <Precision.hxx>
 #include <gp_Pln.hxx>
@@ -109,6 +111,29 @@ struct FaceTable {
   const TopoDS_Face &face(int i) const { return TopoDS::Face(faces(i + 1)); }
 };
 
+// A face's box and whether it is planar, as kept: every boolean boxes every face of its target,
+// and most come back unchanged from the last one. Kept with the face's surface (as stored) and
+// loop count, so a face given new geometry in place is boxed again.
+struct KeptBox {
+  Handle(Geom_Surface) surface;
+  int loops;
+  bool planar;
+  Bnd_Box box;
+};
+
+KeptBox kept_box(const TopoDS_Face &f, const TopoView &view) {
+  static ShapeMemo<KeptBox> *boxes = new ShapeMemo<KeptBox>(20000);  // never freed: OpenCASCADE's allocator may be gone at exit
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+  const int loops = f.NbChildren();
+  return boxes->get(
+      f, [&](const KeptBox &k) { return k.surface == surface && k.loops == loops; },
+      [&] {
+        const bool planar = is_planar(f);
+        return KeptBox{surface, loops, planar, face_box(f, planar, view)};
+      });
+}
+
 // Fills the table's faces, each with its box and whether it lies outside the reach; false when
 // none does.
 bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const TopoView &view, FaceTable &t) {
@@ -119,8 +144,9 @@ bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const Topo
   t.boxes.resize(n);
   bool any_far = false;
   for (int i = 0; i < n; ++i) {
-    t.planar[i] = is_planar(t.face(i));
-    t.boxes[i] = face_box(t.face(i), t.planar[i], view);
+    const KeptBox kept = kept_box(t.face(i), view);
+    t.planar[i] = kept.planar;
+    t.boxes[i] = kept.box;
     t.far[i] = !t.boxes[i].IsVoid() && t.boxes[i].IsOut(reach);
     any_far = any_far || t.far[i];
   }

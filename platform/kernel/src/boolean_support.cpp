@@ -1,5 +1,6 @@
 #include "boolean_support.h"
 
+#include "local_ops.h"
 #include "topo_view.h"
 
 #include <BOPTools_AlgoTools.hxx>
@@ -27,6 +28,10 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Wire.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopTools_DataMapOfShapeListOfShape.hxx>
+#include <TopTools_DataMapOfShapeShape.hxx>
+#include <TopTools_DataMapIteratorOfDataMapOfShapeListOfShape.hxx>
 
 #include <algorithm>
 #include <deque>
@@ -449,9 +454,56 @@ bool turned_like(const TopoDS_Face &f, const TopoDS_Face &g, bool *same) {
   return true;
 }
 
+// A plane face's inner loops that the merge cannot touch, every edge of them on a face outside
+// the merged part (the walls of a hole), as the face holds them; the outer loop is never one.
+std::vector<TopoDS_Shape> loops_past_the_merge(const TopoDS_Face &f, const TopTools_MapOfShape &part,
+                                               const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces) {
+  if (f.NbChildren() < 2 || BRepAdaptor_Surface(f, Standard_False).GetType() != GeomAbs_Plane) return {};
+  const TopoDS_Wire outer = BRepTools::OuterWire(f);
+  if (outer.IsNull()) return {};
+  std::vector<TopoDS_Shape> out;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE || w.Value().Moved(f.Location()).IsSame(outer)) continue;
+    bool beyond = true;
+    for (TopExp_Explorer e(w.Value(), TopAbs_EDGE); e.More() && beyond; e.Next()) {
+      const TopTools_ListOfShape *fs = edge_faces.Seek(e.Current().Moved(f.Location()));
+      bool outside = false;
+      if (fs)
+        for (const TopoDS_Shape &g : *fs) outside = outside || !part.Contains(g);
+      beyond = outside;
+    }
+    if (beyond) out.push_back(w.Value());
+  }
+  return out;
+}
+
+// The face with its wires (as it holds them) but those given, in its place and sense.
+TopoDS_Face face_without(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &drop) {
+  std::vector<TopoDS_Shape> kept;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
+    if (std::none_of(drop.begin(), drop.end(), [&](const TopoDS_Shape &d) { return d.IsSame(w.Value()); }))
+      kept.push_back(w.Value());
+  return face_with(f, kept);
+}
+
+// The face with the given wires added, each given as it is to run on the face as placed.
+TopoDS_Face face_adding(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &placed) {
+  std::vector<TopoDS_Shape> wires;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) wires.push_back(w.Value());
+  for (const TopoDS_Shape &w : placed) {
+    TopoDS_Shape own = w.Moved(f.Location().Inverted());  // as the face holds its wires
+    if (f.Orientation() == TopAbs_REVERSED) own.Reverse();
+    wires.push_back(own);
+  }
+  return face_with(f, wires);
+}
+
 // The merge over the faces it could change only, the rest of the shape kept as it is: the
 // edges and vertices those faces share with the rest are held, and the merged faces are put in
-// place of theirs. False when that cannot be done exactly (the whole merge decides then).
+// place of theirs. A plane face's holes whose walls lie outside the part are left out of the
+// merge and put back into the face it merges into (the merge's cost grows with every loop it is
+// handed, and a face with many holes is handed to it after every join). False when that cannot
+// be done exactly (the whole merge decides then).
 bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, const TopTools_MapOfShape &keep,
                 const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
                 const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges, TopoDS_Shape *out,
@@ -460,7 +512,18 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
   TopoDS_Compound region;
   bb.MakeCompound(region);
   std::vector<TopoDS_Shape> faces;  // as the shape holds them, each once
+  std::vector<TopoDS_Shape> given;  // each as the merge is given it: without the holes past it
+  std::vector<std::vector<TopoDS_Shape>> held_loops;  // those holes, placed as the face runs them
   TopTools_MapOfShape placed;
+  auto take = [&](const TopoDS_Shape &f) {
+    faces.push_back(f);
+    const std::vector<TopoDS_Shape> past = loops_past_the_merge(TopoDS::Face(f), part, edge_faces);
+    given.push_back(past.empty() ? f : face_without(TopoDS::Face(f), past));
+    held_loops.emplace_back();
+    for (const TopoDS_Shape &w : past)
+      held_loops.back().push_back(w.Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Orientation())));
+    return given.back();
+  };
   // The faces go in shell by shell, so that the merge joins only faces of one shell, as it does
   // over the whole shape; faces outside shells go in loose.
   for (TopExp_Explorer sh(shape, TopAbs_SHELL); sh.More(); sh.Next()) {
@@ -469,20 +532,17 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
     bool any = false;
     for (TopExp_Explorer f(sh.Current(), TopAbs_FACE); f.More(); f.Next())
       if (part.Contains(f.Current()) && placed.Add(f.Current())) {
-        bb.Add(shell, f.Current());
-        faces.push_back(f.Current());
+        bb.Add(shell, take(f.Current()));
         any = true;
       }
     if (any) bb.Add(region, shell);
   }
   for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next())
-    if (part.Contains(f.Current()) && placed.Add(f.Current())) {
-      bb.Add(region, f.Current());
-      faces.push_back(f.Current());
-    }
+    if (part.Contains(f.Current()) && placed.Add(f.Current())) bb.Add(region, take(f.Current()));
   TopTools_MapOfShape hold = keep, region_edges;
-  std::vector<TopoDS_Shape> edges, border;
-  for (const TopoDS_Shape &f : faces)
+  std::vector<TopoDS_Shape> edges, vertices, border;
+  TopTools_MapOfShape region_vertices;
+  for (const TopoDS_Shape &f : given)
     for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
       if (region_edges.Add(e.Current())) edges.push_back(e.Current());
   for (const TopoDS_Shape &e : edges) {
@@ -495,6 +555,7 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
       border.push_back(e);
     }
     for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) {
+      if (region_vertices.Add(v.Current())) vertices.push_back(v.Current());
       const TopTools_ListOfShape *es = vertex_edges.Seek(v.Current());
       bool shared = outside;
       if (es)
@@ -510,27 +571,57 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
   // What the rest of the shape shares with the region must come through untouched.
   for (const TopoDS_Shape &s : border)
     if (h->IsRemoved(s) || !h->Modified(s).IsEmpty()) return false;
+  // Each merged face with the holes its faces held past the merge, run as on the merged face.
+  struct Image {
+    TopoDS_Shape face;
+    bool same;
+  };
+  std::vector<Image> images(faces.size());
+  TopTools_DataMapOfShapeListOfShape holes;  // by merged face
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (h->IsRemoved(given[i])) continue;
+    const TopTools_ListOfShape &m = h->Modified(given[i]);
+    if (m.IsEmpty()) continue;  // untouched: the face stays as it was, holes and all
+    if (m.Extent() != 1 || m.First().ShapeType() != TopAbs_FACE) return false;
+    bool same = true;
+    if (!turned_like(TopoDS::Face(faces[i]), TopoDS::Face(m.First()), &same)) return false;
+    images[i] = {m.First(), same};
+    if (!holes.IsBound(images[i].face)) holes.Bind(images[i].face, TopTools_ListOfShape());
+    for (const TopoDS_Shape &w : held_loops[i]) holes(images[i].face).Append(images[i].same ? w : w.Reversed());
+  }
+  TopTools_DataMapOfShapeShape whole;  // each merged face with its holes back
+  for (TopTools_DataMapIteratorOfDataMapOfShapeListOfShape it(holes); it.More(); it.Next())
+    whole.Bind(it.Key(), it.Value().IsEmpty() ? it.Key()
+                                              : face_adding(TopoDS::Face(it.Key()), std::vector<TopoDS_Shape>(
+                                                                                        it.Value().begin(), it.Value().end())));
+  Handle(BRepTools_History) step = new BRepTools_History();
   BRepTools_ReShape swap;
   TopTools_MapOfShape used;
-  for (const TopoDS_Shape &f : faces) {
-    if (h->IsRemoved(f)) {
+  for (size_t i = 0; i < faces.size(); ++i) {
+    const TopoDS_Shape &f = faces[i];
+    if (h->IsRemoved(given[i])) {
+      swap.Remove(f);
+      step->Remove(f);
+      continue;
+    }
+    if (images[i].face.IsNull()) continue;
+    const TopoDS_Shape &now = whole.Find(images[i].face);
+    step->AddModified(f, now);
+    if (!used.Add(now)) {
       swap.Remove(f);
       continue;
     }
-    const TopTools_ListOfShape &m = h->Modified(f);
-    if (m.IsEmpty()) continue;
-    if (m.Extent() != 1 || m.First().ShapeType() != TopAbs_FACE) return false;
-    if (!used.Add(m.First())) {
-      swap.Remove(f);
-      continue;
-    }
-    bool same = true;
-    if (!turned_like(TopoDS::Face(f), TopoDS::Face(m.First()), &same)) return false;
-    swap.Replace(f, same ? m.First() : m.First().Reversed());
+    swap.Replace(f, images[i].same ? now : now.Reversed());
   }
+  for (const std::vector<TopoDS_Shape> *group : {&edges, &vertices})
+    for (const TopoDS_Shape &s : *group) {
+      if (h->IsRemoved(s)) step->Remove(s);
+      else
+        for (const TopoDS_Shape &m : h->Modified(s)) step->AddModified(s, m);
+    }
   // Only faces are swapped: nothing below them needs a look.
   *out = swap.Apply(shape, TopAbs_FACE);
-  *merged = h;
+  *merged = step;
   return !out->IsNull();
 }
 

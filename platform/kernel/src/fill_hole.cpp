@@ -28,6 +28,15 @@
 #include <GeomProjLib.hxx>
 #include <GeomConvert.hxx>
 #include <GeomFill_BSplineCurves.hxx>
+#include <GeomFill_BoundWithSurf.hxx>
+#include <GeomFill_ConstrainedFilling.hxx>
+#include <GeomFill_SimpleBound.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <GeomAdaptor_Surface.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <Adaptor3d_CurveOnSurface.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <GeomConvert_CompCurveToBSplineCurve.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Standard_Failure.hxx>
@@ -52,6 +61,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace qzk;
@@ -59,6 +69,9 @@ using namespace qzk;
 namespace {
 
 constexpr double kPlanarTolerance = 1.0e-6;
+// The widest gap between the ends of two sides of a patch that the patch closes (the precision a
+// vertex of a refolded or united corner may have); a wider one is no corner of one patch.
+constexpr double kCornerGap = 1.0e-5;
 
 // Gives the face a surface tag (has) or takes it away; the shape is untouched.
 void set_surface_tag(Session &s, QZ_tag_t face, bool has) {
@@ -203,6 +216,25 @@ Handle(Geom_Surface) patch_through(const TopoDS_Wire &wire) {
     sides.push_back(side);
   }
   if (sides.size() != 3 && sides.size() != 4) return nullptr;
+  // The filling takes only sides that meet exactly; the wire's own corners may be a few 1e-6
+  // apart within their vertices' precision (a refolded or united corner). Each pair of ends
+  // meets at its middle, so no side moves by more than half its gap.
+  const std::vector<Handle(Geom_BSplineCurve)> exact = [&] {
+    std::vector<Handle(Geom_BSplineCurve)> copies;
+    for (const Handle(Geom_BSplineCurve) &side : sides)
+      copies.push_back(Handle(Geom_BSplineCurve)::DownCast(side->Copy()));
+    return copies;
+  }();
+  double gap = 0;
+  for (size_t k = 0; k < sides.size(); ++k) {
+    const Handle(Geom_BSplineCurve) &from = sides[k], &to = sides[(k + 1) % sides.size()];
+    const gp_Pnt end = from->EndPoint(), start = to->StartPoint();
+    gap = std::max(gap, end.Distance(start));
+    if (end.Distance(start) > kCornerGap) return nullptr;
+    const gp_Pnt mid((end.XYZ() + start.XYZ()) / 2);
+    from->SetPole(from->NbPoles(), mid);
+    to->SetPole(1, mid);
+  }
   if (!rational)
     for (const Handle(Geom_BSplineCurve) &side : sides)
       if (side->Degree() < 3) side->IncreaseDegree(3);
@@ -217,11 +249,11 @@ Handle(Geom_Surface) patch_through(const TopoDS_Wire &wire) {
     return nullptr;
   }
   if (patch.IsNull()) return nullptr;
-  for (const Handle(Geom_BSplineCurve) &side : sides)
+  for (const Handle(Geom_BSplineCurve) &side : exact)
     for (int i = 0; i <= kSamples; ++i) {
       const double t = side->FirstParameter() + (side->LastParameter() - side->FirstParameter()) * i / kSamples;
       GeomAPI_ProjectPointOnSurf on(side->Value(t), patch);
-      if (on.NbPoints() == 0 || on.LowerDistance() > kPlanarTolerance) return nullptr;
+      if (on.NbPoints() == 0 || on.LowerDistance() > kPlanarTolerance + gap / 2) return nullptr;
     }
   return patch;
 }
@@ -728,9 +760,11 @@ QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surfac
   return rebind_body(s, r.body, turned, h, nullptr);
 }
 
-// Puts a face whose edges are not planar onto a filling surface through its outer loop: the
-// face is rebuilt on its own edges in a copy of the body, keeping its side.
-QZ_error_t refit_face(Session &s, const TopoRef &r) {
+// Puts a face whose edges are not planar onto a filling surface through its outer loop (fit, by
+// default the plain filling): the face is rebuilt on its own edges in a copy of the body, keeping
+// its side.
+QZ_error_t refit_face(Session &s, const TopoRef &r,
+                      const std::function<Handle(Geom_Surface)(const TopoDS_Wire &)> &fit = nullptr) {
   Handle(BRepTools_History) copied;
   const TopoDS_Shape copy = copy_shape(r.bd->shape, &copied);
   const TopTools_ListOfShape &images = copied->Modified(r.v->face_shapes[r.index]);
@@ -743,7 +777,7 @@ QZ_error_t refit_face(Session &s, const TopoRef &r) {
   for (TopExp_Explorer w(forward, TopAbs_WIRE); w.More(); w.Next()) ++n_wires;
   if (n_wires != 1) return QZ_ERROR_cant_fit;
   const TopoDS_Wire outer = BRepTools::OuterWire(forward);
-  const Handle(Geom_Surface) surf = filling_of(outer, true);
+  const Handle(Geom_Surface) surf = fit ? fit(outer) : filling_of(outer, true);
   if (surf.IsNull()) return QZ_ERROR_cant_fit;
   TopoDS_Face fitted = face_on(surf, outer);
   if (fitted.IsNull()) return QZ_ERROR_cant_fit;
@@ -806,6 +840,145 @@ extern "C" QZ_error_t QZ_FACE_attach_surf_fitting(QZ_tag_t face, QZ_logical_t lo
                                                                           : QZ_local_check_failed_c;
     }
     if (local_check_result) *local_check_result = result;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+// ---- fits held tangent to faces ----
+
+namespace {
+
+constexpr double kTangentFitTolerance = 1e-7;  // the fill's own approximation: a tenth of the edges' 1e-6
+constexpr double kTangentFitAngle = 1e-7;      // radians: a tenth of the tangency promised (1e-6)
+constexpr int kTangentFitDegree = 8;           // as corner fills of three bends need (arcs of two radii)
+constexpr int kTangentFitSegments = 20;
+
+// One side of the patch: its curve as the wire runs, and the surface it is held tangent to (null
+// for a free side).
+struct TangentSide {
+  Handle(Geom_BSplineCurve) curve;
+  Handle(Geom_Surface) support;
+};
+
+// The support face whose edge the curve runs on (ends and middle within the edges' precision);
+// null when none.
+Handle(Geom_Surface) support_of(const Handle(Geom_Curve) &c, double a, double b, double tol,
+                                const std::vector<TopoDS_Edge> &edges, const std::vector<TopoDS_Face> &faces) {
+  for (size_t k = 0; k < edges.size(); ++k) {
+    double sa = 0, sb = 0;
+    const Handle(Geom_Curve) sc = placed_curve(edges[k], &sa, &sb);
+    if (sc.IsNull()) continue;
+    const double allowed = std::max(tol, BRep_Tool::Tolerance(edges[k]));
+    bool on = true;
+    for (double t : {a, (a + b) / 2, b}) {
+      GeomAPI_ProjectPointOnCurve pr(c->Value(t), sc, sa, sb);
+      on = on && pr.NbPoints() > 0 && pr.LowerDistance() <= allowed;
+    }
+    if (!on) continue;
+    TopLoc_Location at;
+    const Handle(Geom_Surface) s = BRep_Tool::Surface(faces[k], at);
+    if (s.IsNull()) continue;
+    return at.IsIdentity() ? s : Handle(Geom_Surface)::DownCast(s->Transformed(at.Transformation()));
+  }
+  return nullptr;
+}
+
+// The wire's sides in order, each held by the support it runs on; neighbouring free sides are
+// joined into one while there are more than four.
+bool tangent_sides(const TopoDS_Wire &wire, const std::vector<TopoDS_Edge> &edges,
+                   const std::vector<TopoDS_Face> &faces, std::vector<TangentSide> *sides) {
+  for (BRepTools_WireExplorer x(wire); x.More(); x.Next()) {
+    double a = 0, b = 0;
+    const Handle(Geom_Curve) c = placed_curve(x.Current(), &a, &b);
+    if (c.IsNull() || BRep_Tool::Degenerated(x.Current())) return false;
+    TangentSide side;
+    try {
+      side.curve = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(c, a, b));
+    } catch (const Standard_Failure &) {
+      return false;
+    }
+    if (side.curve.IsNull()) return false;
+    if (x.Current().Orientation() == TopAbs_REVERSED) side.curve->Reverse();
+    side.support = support_of(c, a, b, BRep_Tool::Tolerance(x.Current()), edges, faces);
+    sides->push_back(side);
+  }
+  for (size_t k = 0; sides->size() > 4 && k < sides->size();) {
+    const size_t next = (k + 1) % sides->size();
+    if ((*sides)[k].support || (*sides)[next].support) {
+      ++k;
+      continue;
+    }
+    GeomConvert_CompCurveToBSplineCurve join((*sides)[k].curve);
+    if (!join.Add((*sides)[next].curve, kPlanarTolerance)) return false;
+    (*sides)[k].curve = join.BSplineCurve();
+    sides->erase(sides->begin() + static_cast<long>(next));
+    if (next < k) --k;
+  }
+  return sides->size() == 3 || sides->size() == 4;
+}
+
+// Coons's patch over the sides whose cross-boundary tangents along a held side lie in the
+// support's tangent plane. Null when the wire has not three or four sides, or the patch does not
+// hold its sides to the modelling tolerance.
+Handle(Geom_Surface) tangent_patch_through(const TopoDS_Wire &wire, const std::vector<TopoDS_Edge> &edges,
+                                           const std::vector<TopoDS_Face> &faces) {
+  constexpr int kSamples = 16;  // per side
+  std::vector<TangentSide> sides;
+  if (!tangent_sides(wire, edges, faces, &sides)) return nullptr;
+  Handle(Geom_BSplineSurface) patch;
+  try {
+    std::vector<Handle(GeomFill_Boundary)> bounds;
+    for (const TangentSide &side : sides) {
+      const double a = side.curve->FirstParameter(), b = side.curve->LastParameter();
+      if (side.support.IsNull()) {
+        bounds.push_back(new GeomFill_SimpleBound(new GeomAdaptor_Curve(side.curve, a, b), kTangentFitTolerance,
+                                                  kTangentFitAngle));
+        continue;
+      }
+      const Handle(Geom2d_Curve) pc = GeomProjLib::Curve2d(side.curve, a, b, side.support);
+      if (pc.IsNull()) return nullptr;
+      const Adaptor3d_CurveOnSurface on(new Geom2dAdaptor_Curve(pc, a, b), new GeomAdaptor_Surface(side.support));
+      bounds.push_back(new GeomFill_BoundWithSurf(on, kTangentFitTolerance, kTangentFitAngle));
+    }
+    GeomFill_ConstrainedFilling fill(kTangentFitDegree, kTangentFitSegments);
+    if (bounds.size() == 3) fill.Init(bounds[0], bounds[1], bounds[2]);
+    else fill.Init(bounds[0], bounds[1], bounds[2], bounds[3]);
+    patch = fill.Surface();
+  } catch (const Standard_Failure &) {
+    return nullptr;
+  }
+  if (patch.IsNull()) return nullptr;
+  for (const TangentSide &side : sides)
+    for (int i = 0; i <= kSamples; ++i) {
+      const double t =
+          side.curve->FirstParameter() + (side.curve->LastParameter() - side.curve->FirstParameter()) * i / kSamples;
+      GeomAPI_ProjectPointOnSurf on(side.curve->Value(t), patch);
+      if (on.NbPoints() == 0 || on.LowerDistance() > kPlanarTolerance) return nullptr;
+    }
+  return patch;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_attach_surf_fitting_tangent(QZ_tag_t face, int n_supports, const QZ_tag_t *edges,
+                                                         const QZ_tag_t *faces) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_supports < 1 || !edges || !faces) return QZ_ERROR_bad_argument;
+    std::vector<TopoDS_Edge> supportEdges;
+    std::vector<TopoDS_Face> supportFaces;
+    for (int i = 0; i < n_supports; ++i) {
+      TopoRef e, f;
+      if (QZ_error_t err = resolve(s, edges[i], QZ_CLASS_edge, &e)) return err;
+      if (QZ_error_t err = resolve(s, faces[i], QZ_CLASS_face, &f)) return err;
+      supportEdges.push_back(e.v->edge_shapes[e.index]);
+      supportFaces.push_back(f.v->face_shapes[f.index]);
+    }
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const auto fit = [&](const TopoDS_Wire &outer) { return tangent_patch_through(outer, supportEdges, supportFaces); };
+    if (QZ_error_t e = refit_face(s, r, fit)) return e;
+    clear_detached(face);
+    set_surface_tag(s, face, true);
     return QZ_ERROR_no_errors;
   });
 }

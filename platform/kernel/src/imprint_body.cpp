@@ -25,6 +25,7 @@
 #include <ElCLib.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Circle.hxx>
 #include <BRepAlgoAPI_Section.hxx>
@@ -44,10 +45,12 @@
 #include <gp_Pnt2d.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <numeric>
 #include <tuple>
+#include <unordered_map>
 #include <set>
 
 using namespace qzk;
@@ -73,11 +76,27 @@ bool same_piece(const EdgeKey &x, const EdgeKey &y) {
   return ends && x.mid.Distance(y.mid) < kMatchTol;
 }
 
+// A curve ends this near its vertex or farther only on a body that is already broken: an edge whose
+// vertices lie farther from a piece's ends than this is not that piece.
+constexpr double kVertexReach = 1e-3;
+
+// Whether the edge's vertices may lie at the piece's ends: its curve ends lie within its vertices'
+// tolerances, so an edge failing this is no match, and it is told without evaluating its curve.
+bool may_match(const TopoDS_Edge &e, const EdgeKey &k) {
+  TopoDS_Vertex va, vb;
+  TopExp::Vertices(e, va, vb);
+  if (va.IsNull() || vb.IsNull()) return true;  // an edge without vertices: its curve decides
+  const gp_Pnt pa = BRep_Tool::Pnt(va), pb = BRep_Tool::Pnt(vb);
+  const double ra = kMatchTol + std::max(BRep_Tool::Tolerance(va), kVertexReach);
+  const double rb = kMatchTol + std::max(BRep_Tool::Tolerance(vb), kVertexReach);
+  return (pa.Distance(k.a) <= ra && pb.Distance(k.b) <= rb) || (pa.Distance(k.b) <= ra && pb.Distance(k.a) <= rb);
+}
+
 // The edge of the body (among the candidates, or any when none are given) on the same curve piece.
 QZ_tag_t matching_edge(const BodyData &bd, const EdgeKey &k, const std::vector<QZ_tag_t> *candidates) {
   for (size_t i = 0; i < bd.edges.size(); ++i) {
     if (candidates && std::find(candidates->begin(), candidates->end(), bd.edges[i]) == candidates->end()) continue;
-    if (same_piece(k, key_of(bd.view->edge_shapes[i]))) return bd.edges[i];
+    if (may_match(bd.view->edge_shapes[i], k) && same_piece(k, key_of(bd.view->edge_shapes[i]))) return bd.edges[i];
   }
   return 0;
 }
@@ -128,11 +147,99 @@ struct FaceOfSection {
   Bnd_Box box;
 };
 
+// A box holding the edge: a line's ends, a circle's extent about its axis (OpenCASCADE's bounding
+// of the curve costs far more); OpenCASCADE's box for any other curve.
+Bnd_Box quick_edge_box(const TopoDS_Edge &e, const Handle(Geom_Curve) &c, const TopLoc_Location &loc, double f,
+                       double l) {
+  Bnd_Box b;
+  const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
+  const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(c);
+  if (!line.IsNull() && !Precision::IsInfinite(f) && !Precision::IsInfinite(l)) {
+    b.Add(line->Value(f).Transformed(loc.Transformation()));
+    b.Add(line->Value(l).Transformed(loc.Transformation()));
+  } else if (!circle.IsNull()) {
+    const gp_Circ ci = circle->Circ().Transformed(loc.Transformation());
+    const gp_Pnt &o = ci.Location();
+    const gp_Dir &n = ci.Axis().Direction();
+    double half[3];
+    for (int k = 0; k < 3; ++k) half[k] = ci.Radius() * std::sqrt(std::max(0.0, 1 - n.Coord(k + 1) * n.Coord(k + 1)));
+    b.Update(o.X() - half[0], o.Y() - half[1], o.Z() - half[2], o.X() + half[0], o.Y() + half[1], o.Z() + half[2]);
+  } else {
+    BRepBndLib::Add(e, b, Standard_False);
+    return b;
+  }
+  b.Enlarge(BRep_Tool::Tolerance(e) + kSamePlace);
+  return b;
+}
+
+// The quick boxes of edges bounded before, by edge: most of a part's edges outlive a cut (a hole
+// added to a face leaves the other holes' circles as they were), so an imprint against a part with
+// many holes bounds only the edges the last change made. An entry holds its edge, so that its
+// address is not reused while it is kept, and serves only while the edge keeps its place, curve,
+// range and tolerance; entries that only the memo still holds go as it grows.
+class EdgeBoxMemo {
+ public:
+  Bnd_Box box(const TopoDS_Edge &e) {
+    TopLoc_Location loc;
+    double f = 0, l = 0;
+    const Handle(Geom_Curve) &c = BRep_Tool::Curve(e, loc, f, l);
+    const double tol = BRep_Tool::Tolerance(e);
+    auto it = entries_.find(e.TShape().get());
+    if (it != entries_.end()) {
+      const Entry &m = it->second;
+      if (m.edge.Location().IsEqual(e.Location()) && m.curve == c.get() && m.first == f && m.last == l && m.tol == tol)
+        return m.box;
+    }
+    const Bnd_Box b = quick_edge_box(e, c, loc, f, l);
+    if (entries_.size() >= limit_) forget_unheld();
+    entries_[e.TShape().get()] = Entry{e, c.get(), f, l, tol, b};
+    return b;
+  }
+
+ private:
+  struct Entry {
+    TopoDS_Edge edge;
+    const Geom_Curve *curve;
+    double first, last, tol;
+    Bnd_Box box;
+  };
+  void forget_unheld() {
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = it->second.edge.TShape()->GetRefCount() == 1 ? entries_.erase(it) : std::next(it);
+    limit_ = std::max<size_t>(kFirstLimit, 2 * entries_.size());
+  }
+  static constexpr size_t kFirstLimit = 4096;
+  std::unordered_map<const TopoDS_TShape *, Entry> entries_;
+  size_t limit_ = kFirstLimit;
+};
+
+Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
+  thread_local EdgeBoxMemo memo;
+  return memo.box(e);
+}
+
+// Every point of a plane or cylinder face lies between two points of its boundary (on a line of
+// the plane, on the cylinder's ruling), so its edges' boxes hold it: far cheaper than bounding the
+// surface, and on a face with many holes the holes' circles need no curve bounding.
+bool ruled_face_box(const TopoDS_Face &f, Bnd_Box *b) {
+  TopLoc_Location loc;
+  const Handle(Geom_Surface) surf = BRep_Tool::Surface(f, loc);
+  if (Handle(Geom_Plane)::DownCast(surf).IsNull() && Handle(Geom_CylindricalSurface)::DownCast(surf).IsNull())
+    return false;
+  for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) b->Add(quick_edge_box(TopoDS::Edge(ex.Current())));
+  if (b->IsVoid()) return false;
+  b->Enlarge(BRep_Tool::Tolerance(f));
+  return true;
+}
+
 std::vector<FaceOfSection> faces_with_boxes(const TopoDS_Shape &shape) {
   std::vector<FaceOfSection> out;
   for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     FaceOfSection f{TopoDS::Face(ex.Current()), {}};
-    BRepBndLib::Add(f.face, f.box, Standard_False);
+    if (!ruled_face_box(f.face, &f.box)) {
+      f.box.SetVoid();
+      BRepBndLib::Add(f.face, f.box, Standard_False);
+    }
     f.box.Enlarge(kClearance);
     out.push_back(f);
   }
@@ -144,20 +251,45 @@ bool whole_circle(const BRepAdaptor_Curve &c) {
 }
 
 // True when the edge lies in the plane face clear of its boundary: no boundary edge comes near it
-// and one point of it is inside.
+// and one point of it is inside. Only the loops whose quick boxes come near the edge are measured
+// edge by edge, and the point is classified against the outer loop and the loops whose boxes hold
+// it: on a face with many holes the others can change neither answer.
 bool clear_inside(const TopoDS_Face &plane_face, const gp_Pln &pln, const TopoDS_Edge &e) {
   Bnd_Box around;
   BRepBndLib::Add(e, around);
   around.Enlarge(kClearance);
-  for (TopExp_Explorer ex(plane_face, TopAbs_EDGE); ex.More(); ex.Next()) {
-    Bnd_Box eb;
-    BRepBndLib::Add(ex.Current(), eb);
-    if (!eb.IsOut(around)) return false;
-  }
   const BRepAdaptor_Curve c(e);
+  const gp_Pnt at = c.Value(c.FirstParameter());
+  struct Loop {
+    TopoDS_Shape wire;  // placed and oriented as in the face (the builder puts it back so)
+    Bnd_Box box;
+  };
+  std::vector<Loop> loops;
+  for (TopoDS_Iterator w(plane_face); w.More(); w.Next()) {
+    const TopoDS_Shape &placed = w.Value();
+    Loop loop{placed, {}};
+    for (TopExp_Explorer ex(placed, TopAbs_EDGE); ex.More(); ex.Next())
+      loop.box.Add(quick_edge_box(TopoDS::Edge(ex.Current())));
+    if (!loop.box.IsOut(around))
+      for (TopExp_Explorer ex(placed, TopAbs_EDGE); ex.More(); ex.Next()) {
+        Bnd_Box eb;
+        BRepBndLib::Add(ex.Current(), eb);
+        if (!eb.IsOut(around)) return false;
+      }
+    loops.push_back(loop);
+  }
+  if (loops.empty()) return false;
+  // The outer loop holds every other, so its box is the largest.
+  size_t outer = 0;
+  for (size_t i = 1; i < loops.size(); ++i)
+    if (loops[i].box.SquareExtent() > loops[outer].box.SquareExtent()) outer = i;
+  TopoDS_Face near = TopoDS::Face(plane_face.EmptyCopied());
+  BRep_Builder bb;
+  for (size_t i = 0; i < loops.size(); ++i)
+    if (i == outer || !loops[i].box.IsOut(at)) bb.Add(near, loops[i].wire);
   double su = 0, sv = 0;
-  ElSLib::Parameters(pln, c.Value(c.FirstParameter()), su, sv);
-  BRepClass_FaceClassifier fc(plane_face, gp_Pnt2d(su, sv), Precision::Confusion());
+  ElSLib::Parameters(pln, at, su, sv);
+  BRepClass_FaceClassifier fc(near, gp_Pnt2d(su, sv), Precision::Confusion());
   return fc.State() == TopAbs_IN;
 }
 

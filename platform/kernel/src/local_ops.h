@@ -55,6 +55,9 @@ double analytic_distance(const Handle(Geom_Surface) &surf, const gp_Pnt &p);
 // The face's normal (as the face faces) at a point inside it.
 gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
 
+// A copy of the face, in its place and sense, holding the given wires (as a face holds them).
+TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires);
+
 // ---- checks ----
 // OpenCASCADE's analyser, a solid that is not inside out, and with fa_fa no faces crossing.
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa);

@@ -4,6 +4,7 @@
 // projected onto the new surface, a vertex is where its new edge meets the third surface at it.
 // OpenCASCADE's modifier rebuilds the shape from these answers and shares everything else.
 #include "local_ops.h"
+#include "shape_memo.h"
 
 #include <BRepAlgoAPI_Check.hxx>
 #include <Bnd_Box2d.hxx>
@@ -762,32 +763,75 @@ bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out
   return true;
 }
 
+// A face's share of its solid's volume about `about`: planes bounded by lines and arcs in closed
+// form, linear in their edges however many holes they have, and so cylinders bounded by straight
+// pcurves; other faces integrated as the volume properties integrate them.
+double face_volume_share(const TopoDS_Face &f, const gp_Pnt &about) {
+  double share = 0;
+  if (plane_face_volume(f, about, &share) || cylinder_face_volume(f, about, &share)) return share;
+  BRepGProp_Face bf(f);
+  BRepGProp_Vinert integral;
+  integral.SetLocation(about);
+  if (f.NbChildren() == 0) {
+    integral.Perform(bf);
+  } else {
+    BRepGProp_Domain bd(f);
+    integral.Perform(bf, bd);
+  }
+  return integral.Mass();
+}
+
+// A face's share as kept: worked out for the face turned forward, about `about`, on `surface`
+// (as stored) with `loops` wires. A boolean passes most faces of a body through as they were,
+// and the result check would otherwise integrate every face of the whole body again, free-form
+// faces numerically, on every boolean. Shares are taken about a grid point near the body
+// (`reference_point`), which stays put while booleans change the body.
+struct KeptShare {
+  gp_Pnt about;
+  Handle(Geom_Surface) surface;
+  int loops;
+  double share;
+};
+
+double kept_share(const TopoDS_Face &f, const gp_Pnt &about) {
+  const TopAbs_Orientation o = f.Orientation();
+  if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) return face_volume_share(f, about);
+  static ShapeMemo<KeptShare> *shares = new ShapeMemo<KeptShare>(20000);  // never freed: OpenCASCADE's allocator may be gone at exit
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);  // as stored: the placed one is a new copy
+  const int loops = f.NbChildren();
+  const double forward =
+      shares
+          ->get(
+              f,
+              [&](const KeptShare &k) { return k.about.IsEqual(about, 0) && k.surface == surface && k.loops == loops; },
+              [&] {
+                return KeptShare{about, surface, loops,
+                                 face_volume_share(TopoDS::Face(f.Oriented(TopAbs_FORWARD)), about)};
+              })
+          .share;
+  return o == TopAbs_REVERSED ? -forward : forward;
+}
+
+// The point the solid's face shares are taken about: its first vertex snapped to a coarse grid, so
+// that the point stays the same while booleans change the body (the faces' shares are kept), yet
+// lies within about a grid step of the body, so little of the sum cancels.
+gp_Pnt reference_point(const gp_Pnt &near) {
+  constexpr double kGrid = 1024;  // mm: larger than most parts, so one body keeps one point
+  auto snap = [](double x) { return kGrid * std::round(x / kGrid); };
+  return gp_Pnt(snap(near.X()), snap(near.Y()), snap(near.Z()));
+}
+
 // Whether the solid encloses a volume, positive and more than the rounding of the faces' shares
-// that make it up (a solid collapsed flat sums to nothing). Planes bounded by lines and arcs take
-// their share in closed form, linear in their edges however many holes they have, and so do
-// cylinders bounded by straight pcurves; the other faces are integrated as the volume properties
-// integrate them.
+// that make it up (a solid collapsed flat sums to nothing).
 bool encloses_volume(const TopoDS_Shape &solid) {
   constexpr double kCancelled = 1e-9;  // of the sum of the shares' sizes
   TopExp_Explorer first(solid, TopAbs_VERTEX);
   if (!first.More()) return false;
-  const gp_Pnt about = BRep_Tool::Pnt(TopoDS::Vertex(first.Current()));  // near the solid: little cancels
+  const gp_Pnt about = reference_point(BRep_Tool::Pnt(TopoDS::Vertex(first.Current())));
   double volume = 0, scale = 0;
   for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
-    const TopoDS_Face &f = TopoDS::Face(x.Current());
-    double share = 0;
-    if (!plane_face_volume(f, about, &share) && !cylinder_face_volume(f, about, &share)) {
-      BRepGProp_Face bf(f);
-      BRepGProp_Vinert integral;
-      integral.SetLocation(about);
-      if (f.NbChildren() == 0) {
-        integral.Perform(bf);
-      } else {
-        BRepGProp_Domain bd(f);
-        integral.Perform(bf, bd);
-      }
-      share = integral.Mass();
-    }
+    const double share = kept_share(TopoDS::Face(x.Current()), about);
     volume += share;
     scale += std::fabs(share);
   }
@@ -795,6 +839,17 @@ bool encloses_volume(const TopoDS_Shape &solid) {
 }
 
 }  // namespace
+
+TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) {
+  // The builder stores a child relative to its parent's place and sense: the raw wires go into
+  // a forward copy at the origin, which then takes the face's place and sense.
+  TopoDS_Shape copy = f.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD).EmptyCopied();
+  BRep_Builder bb;
+  for (const TopoDS_Shape &w : wires) bb.Add(copy, w);
+  copy.Location(f.Location());
+  copy.Orientation(f.Orientation());
+  return TopoDS::Face(copy);
+}
 
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
   if (shape.IsNull() || !BRepCheck_Analyzer(shape).IsValid()) return false;
@@ -848,12 +903,16 @@ bool same_surface(const Handle(Geom_Surface) &a, const Handle(Geom_Surface) &b) 
          x.XDirection().IsEqual(y.XDirection(), kSame) && x.Direct() == y.Direct();
 }
 
+// The loops of the input faces that the result no longer holds: only a face the operation
+// replaced can hand its loops to a rebuilt face, and a body's untouched faces (most of it) are
+// not gone through.
 class LoopIndex {
  public:
-  explicit LoopIndex(const std::vector<TopoDS_Shape> &inputs) {
+  LoopIndex(const std::vector<TopoDS_Shape> &inputs, const TopTools_IndexedMapOfShape &result_faces) {
     int face = 0;
     for (const TopoDS_Shape &in : inputs)
       for (TopExp_Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
+        if (result_faces.Contains(ex.Current())) continue;
         const TopoDS_Face &f = TopoDS::Face(ex.Current());
         TopLoc_Location at;
         const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
@@ -896,16 +955,6 @@ class LoopIndex {
   NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> by_edge_;  // the loops of each edge
 };
 
-TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) {
-  // The builder stores a child relative to its parent's place and sense: the raw wires go into
-  // a forward copy at the origin, which then takes the face's place and sense.
-  TopoDS_Shape copy = f.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD).EmptyCopied();
-  BRep_Builder bb;
-  for (const TopoDS_Shape &w : wires) bb.Add(copy, w);
-  copy.Location(f.Location());
-  copy.Orientation(f.Orientation());
-  return TopoDS::Face(copy);
-}
 
 // Whether the wire checks of `c` (crossing, nesting and sense of its loops) find nothing wrong.
 bool loops_are_clear(BRepCheck_Face &c) {
@@ -919,6 +968,51 @@ bool is_plane(const TopoDS_Face &f) {
   return !Handle(Geom_Plane)::DownCast(s).IsNull();
 }
 
+// The parameter box of a loop of a plane face (as `BRepTools::AddUVBounds` gives it) and the
+// largest tolerance of its edges and vertices, kept from one check to the next: the loops a
+// boolean hands on unchanged come back, on the same plane, at every check of their face.
+struct LoopBox {
+  Handle(Geom_Surface) surface;  // and place, that the box was measured on
+  TopLoc_Location at;
+  Bnd_Box2d box;
+  double tolerance;
+};
+
+LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
+  static ShapeMemo<LoopBox> *boxes = new ShapeMemo<LoopBox>(50000);  // never freed, as the face shares
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+  return boxes->get(
+      placed, [&](const LoopBox &b) { return b.surface == surface && b.at == at; },
+      [&] {
+        LoopBox b{surface, at, {}, 0};
+        BRepTools::AddUVBounds(f, placed, b.box);
+        b.tolerance = BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX);
+        return b;
+      });
+}
+
+// The face's outer wire picked as `BRepTools::OuterWire` picks it (the last wire whose parameter
+// box holds that of the one picked before), but from the kept boxes: measuring every hole again
+// cost as much as the rest of the face's check. Null for a face without wires or with a loop of
+// no extent.
+TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
+  TopoDS_Shape outer;
+  double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+    const Bnd_Box2d box = loop_box(f, TopoDS::Wire(w.Value().Moved(f.Location()))).box;
+    if (box.IsVoid()) return TopoDS_Shape();
+    double a0, b0, a1, b1;
+    box.Get(a0, b0, a1, b1);
+    if (outer.IsNull() || (a0 <= u0 && a1 >= u1 && b0 <= v0 && b1 >= v1)) {
+      outer = w.Value();
+      u0 = a0, v0 = b0, u1 = a1, v1 = b1;
+    }
+  }
+  return outer;
+}
+
 // The loops of a plane face with many holes, judged with the same checks as the whole face but
 // only where they can disagree: each inner loop against the outer one, and two inner loops only
 // where their boxes, grown by their tolerances, meet. Loops that cross, nest, or touch lie in
@@ -929,11 +1023,8 @@ bool is_plane(const TopoDS_Face &f) {
 // of the holes.
 bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &fresh,
                           const std::vector<TopoDS_Shape> &kept) {
-  // The face's own wire, as `fresh` and `kept` hold them: the explorer's answer is already placed.
-  const TopoDS_Wire placed_outer = BRepTools::OuterWire(f);
-  TopoDS_Shape outer;
-  for (TopoDS_Iterator w(f, false, false); w.More() && !placed_outer.IsNull(); w.Next())
-    if (w.Value().Moved(f.Location()).IsSame(placed_outer)) outer = w.Value();
+  // The face's own wire, as `fresh` and `kept` hold them.
+  const TopoDS_Shape outer = outer_by_boxes(f);
   if (outer.IsNull()) return false;
   const bool outer_kept =
       std::any_of(kept.begin(), kept.end(), [&](const TopoDS_Shape &w) { return w.IsSame(outer); });
@@ -973,12 +1064,11 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
   for (const std::vector<TopoDS_Shape> *group : {&fresh, &kept})
     for (const TopoDS_Shape &w : *group) {
       if (w.IsSame(outer)) continue;
-      Loop l{.wire = w, .kept = group == &kept, .box = {}};
       const TopoDS_Wire placed = TopoDS::Wire(w.Moved(f.Location()));
-      BRepTools::AddUVBounds(f, placed, l.box);
+      const LoopBox measured = loop_box(f, placed);
+      Loop l{.wire = w, .kept = group == &kept, .box = measured.box};
       if (l.box.IsVoid()) return false;
-      l.box.Enlarge(BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX) +
-                    Precision::Confusion());
+      l.box.Enlarge(measured.tolerance + Precision::Confusion());
       if (!l.kept) {
         if (!BRepCheck_Analyzer(face_with(f, {outer, w})).IsValid()) return false;  // its edges too: they are new
       } else if (!outer_kept && !clear_inside(placed, l.box)) {
@@ -1051,13 +1141,33 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   return true;
 }
 
-// Whether each edge of the shell's oriented faces is run in opposite senses by the faces it
+// Faces joined into groups through the edges they share.
+class FaceGroups {
+ public:
+  explicit FaceGroups(int n) : up_(n + 1) {
+    for (int i = 0; i <= n; ++i) up_[i] = i;
+  }
+  int root(int i) {
+    while (up_[i] != i) i = up_[i] = up_[up_[i]];
+    return i;
+  }
+  void join(int a, int b) { up_[root(a)] = root(b); }
+
+ private:
+  std::vector<int> up_;
+};
+
+// Whether a solid's shell is sound as the shell analyser judges it, connected, closed and its faces
+// turned alike, read from one pass over its faces. The rules are the analyser's: no face twice;
+// every face reached from the first through shared edges, and every oriented face from the
+// first oriented one through the edges the oriented faces run oriented; no such edge but a
+// degenerate one on a single face. Each such edge is run in opposite senses by the faces it
 // joins: two faces, one each way; a seam of one face, as it lies; three or more faces, as many
-// each way (a face met again on the edge counts its second use). These are the orientation
-// analyser's rules over the same edges, but read from one pass over the faces: the analyser
-// searches a face's edge list anew for each of its edges, which grows with the square of the
-// edges of a face with many holes.
-bool faces_turn_alike(const TopoDS_Shell &shell) {
+// each way (a face met again on the edge counts its second use). The analyser builds lists per
+// edge and searches a face's edge list anew for each of its edges, which grows with the square
+// of the edges of a face with many holes. An edge on three or more faces is left to the
+// analyser's count of the shell's cavities.
+bool shell_is_sound(const TopoDS_Shell &shell) {
   auto oriented = [](const TopoDS_Shape &s) {
     return s.Orientation() == TopAbs_FORWARD || s.Orientation() == TopAbs_REVERSED;
   };
@@ -1070,18 +1180,29 @@ bool faces_turn_alike(const TopoDS_Shell &shell) {
     for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
       if (!oriented(e.Current())) unoriented.Add(e.Current());
   }
+  if (faces.IsEmpty()) return false;
   struct Fin {
     int edge, face;
-    bool forward;
+    bool forward, degenerate;
   };
   std::vector<Fin> fins;
+  FaceGroups all(faces.Extent()), judged(faces.Extent());
+  std::vector<int> first_face;  // of each edge, any face
+  int oriented_faces = 0, first_oriented = 0;
   for (int i = 1; i <= faces.Extent(); ++i) {
-    if (!oriented(faces(i))) continue;
-    for (TopExp_Explorer e(faces(i), TopAbs_EDGE); e.More(); e.Next())
-      if (!unoriented.Contains(e.Current()) && !BRep_Tool::Degenerated(TopoDS::Edge(e.Current())))
-        fins.push_back(Fin{.edge = edges.Add(e.Current()), .face = i,
-                           .forward = e.Current().Orientation() == TopAbs_FORWARD});
+    const bool judge = oriented(faces(i));
+    if (judge && !oriented_faces++) first_oriented = i;
+    for (TopExp_Explorer e(faces(i), TopAbs_EDGE); e.More(); e.Next()) {
+      const int k = edges.Add(e.Current());
+      if (k > static_cast<int>(first_face.size())) first_face.push_back(i);
+      all.join(i, first_face[k - 1]);
+      if (judge && !unoriented.Contains(e.Current()))
+        fins.push_back(Fin{.edge = k, .face = i, .forward = e.Current().Orientation() == TopAbs_FORWARD,
+                           .degenerate = BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))});
+    }
   }
+  for (int i = 2; i <= faces.Extent(); ++i)
+    if (all.root(i) != all.root(1)) return false;
   // The fins of each edge together, in the order the faces run them.
   std::vector<int> start(edges.Extent() + 2, 0);
   for (const Fin &x : fins) ++start[x.edge + 1];
@@ -1089,9 +1210,21 @@ bool faces_turn_alike(const TopoDS_Shell &shell) {
   std::vector<Fin> by_edge(fins.size());
   std::vector<int> next(start.begin(), start.end() - 1);
   for (const Fin &x : fins) by_edge[next[x.edge]++] = x;
+  bool many = false;
   for (int e = 1; e <= edges.Extent(); ++e) {
     const Fin *g = by_edge.data() + start[e];
     const int n = start[e + 1] - start[e];
+    for (int k = 1; k < n; ++k) judged.join(g[k].face, g[0].face);
+    if (n == 1 && !g[0].degenerate) return false;  // open
+    many = many || n >= 3;
+  }
+  for (int i = 1; i <= faces.Extent(); ++i)
+    if (oriented(faces(i)) && judged.root(i) != judged.root(first_oriented)) return false;
+  if (many && Handle(BRepCheck_Shell)(new BRepCheck_Shell(shell))->Closed() != BRepCheck_NoError) return false;
+  for (int e = 1; e <= edges.Extent(); ++e) {
+    const Fin *g = by_edge.data() + start[e];
+    const int n = start[e + 1] - start[e];
+    if (n == 0 || g[0].degenerate) continue;
     if (n == 2 && g[0].face != g[1].face && g[0].forward == g[1].forward) return false;
     if (n < 3) continue;
     int balance = 0;
@@ -1112,24 +1245,28 @@ bool faces_turn_alike(const TopoDS_Shell &shell) {
 
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
   if (result.IsNull()) return false;
-  TopTools_MapOfShape old;
+  TopTools_MapOfShape old;  // the inputs' shells and faces
   for (const TopoDS_Shape &in : inputs)
-    for (TopAbs_ShapeEnum t : {TopAbs_SHELL, TopAbs_FACE, TopAbs_EDGE})
+    for (TopAbs_ShapeEnum t : {TopAbs_SHELL, TopAbs_FACE})
       for (TopExp_Explorer ex(in, t); ex.More(); ex.Next()) old.Add(ex.Current());
   // A face the operation passed through keeps its wires, edges and vertices: classifying its
   // loops again would only repeat the check that made it.
   TopTools_IndexedMapOfShape faces;
   TopExp::MapShapes(result, TopAbs_FACE, faces);
-  const LoopIndex loops(inputs);
+  const LoopIndex loops(inputs, faces);
   for (int i = 1; i <= faces.Extent(); ++i)
     if (!old.Contains(faces(i)) && !rebuilt_face_is_valid(TopoDS::Face(faces(i)), loops)) return false;
-  TopTools_MapOfShape face_edges;
-  for (int i = 1; i <= faces.Extent(); ++i)
-    for (TopExp_Explorer ex(faces(i), TopAbs_EDGE); ex.More(); ex.Next()) face_edges.Add(ex.Current());
-  for (TopExp_Explorer ex(result, TopAbs_EDGE); ex.More(); ex.Next())
-    if (!face_edges.Contains(ex.Current()) && !old.Contains(ex.Current()) &&
-        !BRepCheck_Analyzer(ex.Current()).IsValid())
-      return false;
+  // Edges outside every face (the explorer does not go into faces), unless an input held them.
+  TopTools_MapOfShape old_edges;
+  bool edges_gathered = false;
+  for (TopExp_Explorer ex(result, TopAbs_EDGE, TopAbs_FACE); ex.More(); ex.Next()) {
+    if (!edges_gathered) {
+      for (const TopoDS_Shape &in : inputs)
+        for (TopExp_Explorer e(in, TopAbs_EDGE); e.More(); e.Next()) old_edges.Add(e.Current());
+      edges_gathered = true;
+    }
+    if (!old_edges.Contains(ex.Current()) && !BRepCheck_Analyzer(ex.Current()).IsValid()) return false;
+  }
   // Shells and solids are checked whole, in time linear in their faces and edges.
   TopTools_MapOfShape in_solid;
   for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next()) {
@@ -1137,11 +1274,7 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
     if (!all_clear(sc->Status())) return false;
     for (TopExp_Explorer sh(so.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
       in_solid.Add(sh.Current());
-      // Connected and closed as the analyser finds them; the orientation from one pass.
-      Handle(BRepCheck_Shell) c = new BRepCheck_Shell(TopoDS::Shell(sh.Current()));
-      if (!all_clear(c->Status()) || c->Closed() != BRepCheck_NoError ||
-          !faces_turn_alike(TopoDS::Shell(sh.Current())))
-        return false;
+      if (!shell_is_sound(TopoDS::Shell(sh.Current()))) return false;
     }
     if (!encloses_volume(so.Current())) return false;
   }

@@ -41,6 +41,12 @@ QZ_error_t QZ_FACE_attach_surfs(int n_faces, const QZ_tag_t *faces, const QZ_tag
  * QZ_local_check_failed_c (qz_sweep.h; the fit is kept either way), without it
  * QZ_local_check_no_c. QZ_ERROR_cant_fit when no surface can be made. */
 QZ_error_t QZ_FACE_attach_surf_fitting(QZ_tag_t face, QZ_logical_t local_check, int *local_check_result);
+/* A fit of the face (three or four sides, or more where a run of sides held by no face makes one
+ * side) held tangent, along each of its edges that runs on edges[i] (an edge of any body), to
+ * faces[i], a face of that edge: the face's normal there is the support's, up to sign. Its edges
+ * stay where they are. QZ_ERROR_cant_fit when no such surface holds the edges. */
+QZ_error_t QZ_FACE_attach_surf_fitting_tangent(QZ_tag_t face, int n_supports, const QZ_tag_t *edges,
+                                              const QZ_tag_t *faces);
 
 /* ---- hole filling ---- */
 enum {

@@ -1,0 +1,74 @@
+// A face fitted to four curved sides whose corners meet only within their vertices' precision, as
+// the corners of a refolded or united part do.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace {
+
+// How far the edge's curve strays from the surface (sampled).
+double OffSurface(QZ_tag_t edge, QZ_tag_t surf) {
+  constexpr int kSamples = 32;
+  QZ_tag_t curve = 0;
+  QZ_INTERVAL_t t{};
+  EXPECT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
+  EXPECT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
+  double worst = 0;
+  for (int i = 0; i <= kSamples; ++i) {
+    QZ_VECTOR_t p{};
+    EXPECT_EQ(QZ_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / kSamples, 0, &p), 0);
+    QZ_range_r_t range{};
+    EXPECT_EQ(QZ_GEOM_range_vector(surf, &p, nullptr, &range), 0);
+    worst = std::max(worst, range.distance);
+  }
+  return worst;
+}
+
+// Two cubic sides bowed up and down and two lines round a twisted quadrilateral, the second line
+// starting and the second cubic ending `gap` off the corners the others reach. The fit is the patch
+// through the sides, closed at each corner's middle: every edge lies on it to half the widest gap
+// (a fitting that only comes near them left them 1e-3 off, and the edges' precision followed).
+TEST(KernelFaceSurfaces, FittingClosesCornersThatMeetWithinTheirPrecision) {
+  for (const double gap : {0.0, 3e-6}) {
+    SCOPED_TRACE(gap);
+    const QZ_tag_t curves[4] = {
+        kbt::BCurve(3, {0, 0, 0, 3, 0, 2, 7, 0, 2, 10, 0, 0}, {0, 1}, {4, 4}),
+        kbt::BCurve(1, {10, 0, gap, 10, 10, 3}, {0, 1}, {2, 2}),
+        kbt::BCurve(3, {10, 10, 3 + gap, 7, 10, 5, 3, 10, 1, 0, 10, 0}, {0, 1}, {4, 4}),
+        kbt::BCurve(1, {0, 10, 0, 0, 0, 0}, {0, 1}, {2, 2})};
+    const QZ_INTERVAL_t bounds[4] = {{{0, 1}}, {{0, 1}}, {{0, 1}}, {{0, 1}}};
+    const QZ_CURVE_make_wire_body_o_t options{1, 1e-5, QZ_LOGICAL_false};
+    QZ_tag_t wire = 0;
+    int n = 0;
+    QZ_tag_t *made = nullptr;
+    int *index = nullptr;
+    ASSERT_EQ(QZ_CURVE_make_wire_body_2(4, curves, bounds, &options, &wire, &n, &made, &index), 0);
+    QZ_MEMORY_free(made);
+    QZ_MEMORY_free(index);
+    const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, wire);
+    ASSERT_EQ(edges.size(), 4u);
+    const QZ_logical_t sense = QZ_LOGICAL_true;
+    const int shared = -1;
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, &shared, &face), 0);
+    int check = 0;
+    ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check), 0);
+    EXPECT_EQ(check, QZ_local_check_ok_c);
+    QZ_tag_t surf = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+      EXPECT_LT(OffSurface(e, surf), 1e-6 + gap / 2) << e;
+      double precision = 1;
+      ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
+      EXPECT_LT(precision, 1e-5) << e;
+    }
+    QZ_ENTITY_delete(1, &wire);
+  }
+}
+
+}  // namespace
