@@ -14,6 +14,8 @@
 #include <BRep_TEdge.hxx>
 #include <BRep_TVertex.hxx>
 #include <BRep_Tool.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -403,15 +405,47 @@ QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geo
 
 double needed_precision(const TopoRef &r, int cls);
 
+// The body with the edge's TShape alone replaced by one of the new tolerance, sharing its
+// curves' geometry and its vertices; the faces, wires and shells holding it are rebuilt around
+// the same surfaces. Null when a vertex would have to loosen: that changes vertices every
+// neighbouring edge shares, which the whole copy below handles.
+TopoDS_Shape with_edge_precision(const TopoRef &r, double precision, Handle(BRepTools_History) *history) {
+  const TopoDS_Edge &old = r.v->edge_shapes[r.index];
+  // The vertices' own tolerances: the tool's answer never goes below the confusion distance.
+  for (TopoDS_Iterator x(old); x.More(); x.Next())
+    if (Handle(BRep_TVertex)::DownCast(x.Value().TShape())->Tolerance() < precision) return TopoDS_Shape();
+  // A new TShape, never the old one changed: partition marks and failed calls keep the old
+  // body, which shares every sub-shape this one does not replace.
+  TopoDS_Edge e = TopoDS::Edge(old.EmptyCopied());
+  e.Closed(old.Closed());
+  e.Infinite(old.Infinite());
+  e.Convex(old.Convex());
+  e.Orientable(old.Orientable());
+  BRep_Builder b;
+  for (TopoDS_Iterator x(old); x.More(); x.Next()) b.Add(e, x.Value());  // Add undoes e's own place and sense
+  Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(precision);
+  BRepTools_ReShape reshape;
+  reshape.Replace(old, e);
+  TopoDS_Shape out = reshape.Apply(r.bd->shape);
+  *history = reshape.History();
+  return out;
+}
+
 // The body with one edge's or vertex's precision set, every tag kept. An edge never goes below
 // what its geometry needs: a tolerance that does not cover its curves would report it sound.
-QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision) {
+// `need` is that measure when the caller has it already.
+QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision,
+                         std::optional<double> need = std::nullopt) {
   if (!(precision > 0) || !std::isfinite(precision)) return QZ_ERROR_bad_argument;
   TopoRef r;
   if (QZ_error_t e = resolve(s, topol, cls, &r)) return e;
   if (cls == QZ_CLASS_edge && precision < kSessionPrecision) return QZ_ERROR_precision_below_session;
-  if (cls == QZ_CLASS_edge && needed_precision(r, cls) > precision) return QZ_ERROR_precision_too_tight;
+  if (cls == QZ_CLASS_edge && (need ? *need : needed_precision(r, cls)) > precision) return QZ_ERROR_precision_too_tight;
   Handle(BRepTools_History) history;
+  if (cls == QZ_CLASS_edge) {
+    TopoDS_Shape out = with_edge_precision(r, precision, &history);
+    if (!out.IsNull()) return rebind_body(s, r.body, out, history, nullptr);
+  }
   TopoDS_Shape copy = copy_shape(r.bd->shape, &history);
   const TopoDS_Shape old = cls == QZ_CLASS_edge ? TopoDS_Shape(r.v->edge_shapes[r.index])
                                                 : TopoDS_Shape(r.v->vertex_shapes[r.index]);
@@ -464,7 +498,7 @@ QZ_error_t reset_precision(Session &s, QZ_tag_t topol, int cls, int *state) {
   double need = needed_precision(r, cls);
   double target = std::max(kSessionPrecision, 1.5 * need);
   if (state) *state = need * 1.5 <= kSessionPrecision ? QZ_reset_prec_ok_c : QZ_reset_prec_not_reset_c;
-  return set_precision(s, topol, cls, target);
+  return set_precision(s, topol, cls, target, need);
 }
 
 }  // namespace
