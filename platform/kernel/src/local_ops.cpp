@@ -14,6 +14,7 @@
 #include <BRep_TEdge.hxx>
 #include <BRep_TVertex.hxx>
 #include <BRep_Tool.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
@@ -403,15 +404,81 @@ QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geo
 
 double needed_precision(const TopoRef &r, int cls);
 
+// The shape with TShapes swapped as `by` maps them wherever they are used; each container that
+// holds one is rebuilt once around the same children (flags kept), faces that `holders` does not
+// name are passed over unvisited, and the rest is shared. Rebuilt faces go to the history.
+TopoDS_Shape swap_tshapes(const TopoDS_Shape &s, std::unordered_map<const void *, Handle(TopoDS_TShape)> &by,
+                          const std::unordered_set<const void *> &holders, BRepTools_History &history) {
+  const auto done = by.find(s.TShape().get());
+  if (done != by.end()) {
+    TopoDS_Shape n = s;
+    n.TShape(done->second);
+    return n;
+  }
+  const TopAbs_ShapeEnum type = s.ShapeType();
+  if (type == TopAbs_EDGE || type == TopAbs_VERTEX || (type == TopAbs_FACE && !holders.count(s.TShape().get())))
+    return s;
+  std::vector<TopoDS_Shape> kids;
+  bool changed = false;
+  for (TopoDS_Iterator x(s); x.More(); x.Next()) {
+    kids.push_back(swap_tshapes(x.Value(), by, holders, history));
+    changed = changed || kids.back().TShape() != x.Value().TShape();
+  }
+  if (!changed) return s;
+  TopoDS_Shape n = s.EmptyCopied();
+  n.Closed(s.Closed());
+  n.Infinite(s.Infinite());
+  n.Convex(s.Convex());
+  n.Orientable(s.Orientable());
+  BRep_Builder b;
+  for (const TopoDS_Shape &k : kids) b.Add(n, k);  // Add undoes n's own place and sense
+  if (type == TopAbs_FACE) history.AddModified(s, n);
+  by[s.TShape().get()] = n.TShape();
+  return n;
+}
+
+// The body with the edge's TShape alone replaced by one of the new tolerance, sharing its
+// curves' geometry and its vertices; only the faces, wires and shells holding it are rebuilt,
+// around the same surfaces. Null when a vertex would have to loosen: that changes vertices
+// every neighbouring edge shares, which the whole copy below handles.
+TopoDS_Shape with_edge_precision(const TopoRef &r, double precision, Handle(BRepTools_History) *history) {
+  const TopoDS_Edge &old = r.v->edge_shapes[r.index];
+  // The vertices' own tolerances: the tool's answer never goes below the confusion distance.
+  for (TopoDS_Iterator x(old); x.More(); x.Next())
+    if (Handle(BRep_TVertex)::DownCast(x.Value().TShape())->Tolerance() < precision) return TopoDS_Shape();
+  // A new TShape, never the old one changed: partition marks and failed calls keep the old
+  // body, which shares every sub-shape this one does not replace.
+  TopoDS_Edge e = TopoDS::Edge(old.EmptyCopied());
+  e.Closed(old.Closed());
+  e.Infinite(old.Infinite());
+  e.Convex(old.Convex());
+  e.Orientable(old.Orientable());
+  BRep_Builder b;
+  for (TopoDS_Iterator x(old); x.More(); x.Next()) b.Add(e, x.Value());  // Add undoes e's own place and sense
+  Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(precision);
+  std::unordered_set<const void *> holders;
+  for (int f : r.v->edges[r.index].fins) holders.insert(r.v->face_shapes[r.v->fins[f].face].TShape().get());
+  std::unordered_map<const void *, Handle(TopoDS_TShape)> by{{old.TShape().get(), e.TShape()}};
+  *history = new BRepTools_History;
+  (*history)->AddModified(old, e);
+  return swap_tshapes(r.bd->shape, by, holders, **history);
+}
+
 // The body with one edge's or vertex's precision set, every tag kept. An edge never goes below
 // what its geometry needs: a tolerance that does not cover its curves would report it sound.
-QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision) {
+// `need` is that measure when the caller has it already.
+QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision,
+                         std::optional<double> need = std::nullopt) {
   if (!(precision > 0) || !std::isfinite(precision)) return QZ_ERROR_bad_argument;
   TopoRef r;
   if (QZ_error_t e = resolve(s, topol, cls, &r)) return e;
   if (cls == QZ_CLASS_edge && precision < kSessionPrecision) return QZ_ERROR_precision_below_session;
-  if (cls == QZ_CLASS_edge && needed_precision(r, cls) > precision) return QZ_ERROR_precision_too_tight;
+  if (cls == QZ_CLASS_edge && (need ? *need : needed_precision(r, cls)) > precision) return QZ_ERROR_precision_too_tight;
   Handle(BRepTools_History) history;
+  if (cls == QZ_CLASS_edge) {
+    TopoDS_Shape out = with_edge_precision(r, precision, &history);
+    if (!out.IsNull()) return rebind_body(s, r.body, out, history, nullptr);
+  }
   TopoDS_Shape copy = copy_shape(r.bd->shape, &history);
   const TopoDS_Shape old = cls == QZ_CLASS_edge ? TopoDS_Shape(r.v->edge_shapes[r.index])
                                                 : TopoDS_Shape(r.v->vertex_shapes[r.index]);
@@ -464,7 +531,7 @@ QZ_error_t reset_precision(Session &s, QZ_tag_t topol, int cls, int *state) {
   double need = needed_precision(r, cls);
   double target = std::max(kSessionPrecision, 1.5 * need);
   if (state) *state = need * 1.5 <= kSessionPrecision ? QZ_reset_prec_ok_c : QZ_reset_prec_not_reset_c;
-  return set_precision(s, topol, cls, target);
+  return set_precision(s, topol, cls, target, need);
 }
 
 }  // namespace
