@@ -164,7 +164,7 @@ void ExpectSameOutcome(const ImprintOutcome &fast, const ImprintOutcome &general
 }
 
 TEST(ImprintSpeed, PinThroughAPlateImprintsAsTheGeneralPath) {
-  // The plate 100 x 60 x 2 on z 0..2 (x 0..100, y 0..60), pins of radius 2.5 along z.
+  // The plate 100 x 60 x 2 on z 0..2 (x -50..50, y -30..30), pins of radius 2.5 along z.
   const QZ_tag_t plate = Box(100, 60, 2, 0, 0, 0);
   const double r = 2.5, circle = 2 * tw::kPi * r, plate_volume = 12000;
   struct Case {
@@ -179,7 +179,7 @@ TEST(ImprintSpeed, PinThroughAPlateImprintsAsTheGeneralPath) {
       {"from the top face down, the plate imprinted too", 30, 20, -248, 250, true, 1, 1, 4},
       {"standing on the top face", 30, 20, 2, 10, false, 0, 1, 3},
       {"half way into the plate", 30, 20, 1, 10, false, 1, 0, 4},
-      {"across the plate's side", 1, 20, -5, 15, false, -1, -1, -1},
+      {"across the plate's side", -49, 20, -5, 15, false, -1, -1, -1},
       {"clear of the plate", 200, 20, -5, 15, false, 0, 0, 3},
   };
   for (const Case &c : cases) {

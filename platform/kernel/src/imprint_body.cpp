@@ -268,8 +268,10 @@ bool clear_inside(const TopoDS_Face &plane_face, const gp_Pln &pln, const TopoDS
   for (TopoDS_Iterator w(plane_face); w.More(); w.Next()) {
     const TopoDS_Shape &placed = w.Value();
     Loop loop{placed, {}};
-    for (TopExp_Explorer ex(placed, TopAbs_EDGE); ex.More(); ex.Next())
-      loop.box.Add(quick_edge_box(TopoDS::Edge(ex.Current())));
+    // A wire's children are its edges: iterated without an explorer's stack, which costs more
+    // than the memo's box on a face with many holes.
+    for (TopoDS_Iterator ed(placed); ed.More(); ed.Next())
+      if (ed.Value().ShapeType() == TopAbs_EDGE) loop.box.Add(quick_edge_box(TopoDS::Edge(ed.Value())));
     if (!loop.box.IsOut(around))
       for (TopExp_Explorer ex(placed, TopAbs_EDGE); ex.More(); ex.Next()) {
         Bnd_Box eb;
