@@ -19,6 +19,8 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/detach_bend_regions.h"
+#include "moniker/sm_attribute_defs.h"
 
 namespace {
 
@@ -312,6 +314,45 @@ TEST_F(ClosedChannel, HostClosedCornerWhoseFlangesWouldOverlapInTheFlatStaysClos
       EXPECT_TRUE(WithRole(false, 4).empty());
       EXPECT_EQ(Bends().size(), 3u);
     }
+  }
+}
+
+// A face carrying a second bend's id besides its own, as a union of two bends laid over each other
+// leaves it, is no face of that second bend's region: flange A's region is refused and the channel
+// is left as it was (without the check the region develops the wall bend's face as A's: 2 pieces).
+TEST_F(ClosedChannel, ABendRegionRefusesAFaceFusedFromTwoBends) {
+  const double before = kfix::Volume(c_.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  for (const bool fused : {false, true}) {
+    SCOPED_TRACE(fused);
+    if (fused) {
+      // The wall bend's outer face also carries flange A's outer bend record.
+      QZ_tag_t record = 0, copy = 0;
+      ASSERT_EQ(QZ_ENTITY_ask_first_attrib(c_.bendA2, TWGetSMFABAttributeDef(), &record), 0);
+      ASSERT_NE(record, 0);
+      int n = 0, m = 0;
+      int *ints = nullptr;
+      double *doubles = nullptr;
+      ASSERT_EQ(QZ_ATTRIB_ask_ints(record, 0, &n, &ints), 0);
+      ASSERT_EQ(QZ_ATTRIB_ask_doubles(record, 1, &m, &doubles), 0);
+      ASSERT_EQ(QZ_ATTRIB_create_empty(c_.wallOuter, TWGetSMFABAttributeDef(), &copy), 0);
+      EXPECT_EQ(QZ_ATTRIB_set_ints(copy, 0, n, ints), 0);
+      EXPECT_EQ(QZ_ATTRIB_set_doubles(copy, 1, m, doubles), 0);
+      QZ_MEMORY_free(ints);
+      QZ_MEMORY_free(doubles);
+    }
+    TAG_LIST pieces;
+    const PartOutcome region = TWSMUnfoldBendRegion(static_cast<int>(c_.bendA1), 2.0, &pieces, -1,
+                                                    static_cast<int>(c_.body), 0, 0, 0, 7, 0, 0, 0);
+    EXPECT_EQ(region.Success(), !fused);
+    EXPECT_EQ(pieces.valid_count(), fused ? 0 : 1);
+    for (int piece : pieces.to_vector()) {
+      QZ_tag_t tag = piece;
+      QZ_ENTITY_delete(1, &tag);
+    }
+    kfix::ExpectValid(c_.body);
+    EXPECT_NEAR(kfix::Volume(c_.body), before, 1e-9 * before);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
   }
 }
 
