@@ -30,6 +30,7 @@
 #include "sheetmetal/frames.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "sheetmetal/sm_id_array.h"
 #include "unfold/bend_frames.h"
 #include "unfold/bend_sweeps.h"
 #include "unfold/edge_curve_unfold.h"
@@ -83,6 +84,20 @@ int FirstOtherLayerFace(int face) {
 bool FacesWithSMIdOf(int body, int face, TAG_LIST *out) {
   TWSMID id{};
   return TWSMGetSMID(face, &id) >= 0 && TWSMConvertIDtoFace(body, id, out);
+}
+
+// The faces of the bend's region. A face found by the bend's id whose own id is another's was
+// fused from two bends: an earlier pass laid a piece over another (a flat that overlaps itself,
+// as the flanges of a corner closed by moving them into it would). No development of it is the
+// bend's, so the region is refused.
+bool BendFacesOf(int body, int bend, TAG_LIST *out) {
+  TWSMID id{};
+  if (TWSMGetSMID(bend, &id) < 0 || !TWSMConvertIDtoFace(body, id, out)) return false;
+  for (int face : out->to_vector()) {
+    TWSMID own{};
+    if (TWSMGetSMID(face, &own) < 0 || !TWSMIsSameSMID(&own, &id)) return false;
+  }
+  return true;
 }
 
 bool SurfaceClassOf(int face, int *klass) {
@@ -158,7 +173,7 @@ PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double t, TAG_LIS
   }
   const double Rn = (k - 1) * t + R;
   TAG_LIST V, W, E;
-  if (!FacesWithSMIdOf(bendBody, O, &V)) return scope.Fail(TW_E_FAIL);
+  if (!BendFacesOf(bendBody, O, &V)) return scope.Fail(TW_E_FAIL);
   if (refThk) W.add(F1);
   else if (!FacesWithSMIdOf(bendBody, F1, &W)) return scope.Fail(TW_E_FAIL);
   if (!FindBendLines(O, V, W, &E)) return scope.Fail(TW_E_FAIL);
@@ -261,7 +276,7 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double t, TAG_LIST *piece
   }
   const double Rn = (k - 1) * t + R;
   TAG_LIST V;
-  if (!FacesWithSMIdOf(bendBody, O, &V)) return scope.Fail(TW_E_FAIL);
+  if (!BendFacesOf(bendBody, O, &V)) return scope.Fail(TW_E_FAIL);
 
   TWTagPairArray pairs;
   for (int F : V.to_vector()) {

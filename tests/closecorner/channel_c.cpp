@@ -1,5 +1,6 @@
 #include "channel_c.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -164,6 +165,32 @@ QZ_tag_t BaseBottom(QZ_tag_t body) {
       return f;
   }
   return 0;
+}
+
+std::vector<MitredEnd> MitredEnds(QZ_tag_t body) {
+  std::vector<MitredEnd> ends;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_PLANE_sf_t plane{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
+        QZ_PLANE_ask(surf, &plane))
+      continue;
+    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
+    if (std::fabs(n[0]) > 1e-9 || std::fabs(n[1] - n[2]) > 1e-9 || std::fabs(std::fabs(n[1]) - std::sqrt(0.5)) > 1e-9)
+      continue;
+    MitredEnd end;
+    end.level = at[1] + at[2];
+    for (QZ_tag_t v : kfix::Ask(QZ_FACE_ask_vertices, f)) {
+      QZ_tag_t point = 0;
+      QZ_POINT_sf_t sf{};
+      if (QZ_VERTEX_ask_point(v, &point) || QZ_POINT_ask(point, &sf)) continue;
+      end.corners.push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
+    }
+    ends.push_back(end);
+  }
+  std::sort(ends.begin(), ends.end(), [](const MitredEnd &a, const MitredEnd &b) { return a.level < b.level; });
+  return ends;
 }
 
 WallArcPieces SplitWallCornerArc(const ChannelC &c) {

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
+#include <vector>
+
 #include "kernel_fixtures.h"
 
 namespace channelc {
@@ -36,6 +39,14 @@ int HostCloseCorner(const ChannelC &c, int treatment, double *diameter);
 // The base's bottom face (z = 0 over x 0..100, y 0..60), the face held still by unbends; 0 when
 // the body has none.
 QZ_tag_t BaseBottom(QZ_tag_t body);
+
+// A flange end face turned square to (0, 1, 1): its level y + z and its corner points.
+struct MitredEnd {
+  double level = 0;
+  std::vector<std::array<double, 3>> corners;
+};
+// The body's mitred end faces, lowest level first.
+std::vector<MitredEnd> MitredEnds(QZ_tag_t body);
 
 // The wall bend's outer corner arc at x = 100 cut at 30 and 60 degrees from the base into three
 // edges: from the base's corner (100, 60, 0), the middle one, and the one ending at the wall's

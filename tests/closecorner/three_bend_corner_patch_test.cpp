@@ -54,19 +54,7 @@ QZ_tag_t PlaneInBox(QZ_tag_t body, const double lo[3], const double hi[3]) {
 // y + z of every planar face of the body square to (0, 1, 1) / sqrt(2), in order.
 std::vector<double> MitredLevels(QZ_tag_t body) {
   std::vector<double> levels;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    QZ_tag_t surf = 0;
-    QZ_class_t klass = 0;
-    QZ_PLANE_sf_t plane{};
-    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
-        QZ_PLANE_ask(surf, &plane))
-      continue;
-    const double *n = plane.basis_set.axis.coord, *at = plane.basis_set.location.coord;
-    if (std::fabs(n[0]) > 1e-9 || std::fabs(n[1] - n[2]) > 1e-9 || std::fabs(std::fabs(n[1]) - std::sqrt(0.5)) > 1e-9)
-      continue;
-    levels.push_back(at[1] + at[2]);
-  }
-  std::sort(levels.begin(), levels.end());
+  for (const channelc::MitredEnd &end : channelc::MitredEnds(body)) levels.push_back(end.level);
   return levels;
 }
 

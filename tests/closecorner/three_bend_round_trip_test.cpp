@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/detach_bend_regions.h"
+#include "moniker/sm_attribute_defs.h"
 
 namespace {
 
@@ -256,6 +259,100 @@ TEST_F(ConeClosedChannel, UnbendOpensTheCornerWithItsConeAndRebendClosesItAgain)
     ExpectSameBox(BoxOf(recut[0]), coneBox, 1e-6, "cone");
     EXPECT_TRUE(WithRole(true, 10).empty());
     EXPECT_TRUE(WithRole(false, 4).empty());
+  }
+}
+
+}  // namespace
+
+
+namespace {
+
+// Channel C closed by the host's request: each flange moves 6 - 0.1 along its bend into the corner,
+// so flanges A and B, both on x 102..104, share the corner's square between them along the dividing
+// sheet y + z = 64. No flat holds both. With the wall developed, flange B's bend lies on flange A's
+// bend cylinder (axis x = 100, z = -2) and B's moved end meets it at y = 60 + 1.5 pi - 5.9 =
+// 58.812, while A's moved end reaches y = 65.9 there: they overlap by 7.088 at the bend line and
+// by 2 more per unit out along the flanges (the ends are turned 45 degrees the other way). The
+// unbend is refused every time it is asked and leaves the closed part exactly as it was.
+TEST_F(ClosedChannel, HostClosedCornerWhoseFlangesWouldOverlapInTheFlatStaysClosed) {
+  struct Row {
+    int treatment;
+    double diameter;
+  };
+  for (const Row &row : {Row{106, 3}, Row{107, 0.5}}) {
+    SCOPED_TRACE(row.treatment);
+    TearDown();
+    SetUp();
+    ids_.clear();
+    double diameter = row.diameter;
+    ASSERT_EQ(channelc::HostCloseCorner(c_, row.treatment, &diameter), 0);
+    RememberBends();
+    const double closed = kfix::Volume(c_.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+    const QZ_BOX_t box = BoxOf(c_.body);
+    const size_t corner = WithRole(true, 8).size();
+    ASSERT_EQ(corner, 3u);
+    // The overlap at the bend line, read off the moved ends: A's end where it leaves its bend
+    // (its highest corner), B's where it leaves its own (its corner nearest the wall), carried by
+    // the wall's development (a point at z goes to y = 60 + 1.5 pi + z - 4).
+    // B's corner there is a corner of the rebuilt corner faces, closed within its precision
+    // (measured 1.9e-6 off the end plane's line).
+    constexpr double kRebuiltVertexPrecision = 1e-5;
+    const std::vector<channelc::MitredEnd> ends = channelc::MitredEnds(c_.body);
+    ASSERT_EQ(ends.size(), 2u);
+    double reachA = -1e9, topB = -1e9;
+    for (const auto &p : ends[0].corners) reachA = std::max(reachA, p[2] > -2 - 1e-6 ? p[1] : -1e9);
+    for (const auto &p : ends[1].corners) topB = std::max(topB, p[2]);
+    const double startB = 60 + 1.5 * tw::kPi + topB - 4;
+    EXPECT_NEAR(reachA - startB, 11.8 - 1.5 * tw::kPi, kRebuiltVertexPrecision);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_EQ(Unbend(), 900);
+      ExpectPartAsItWas(closed, 1e-9 * closed, faces, box, 1e-9);
+      EXPECT_EQ(WithRole(true, 8).size(), corner);
+      EXPECT_TRUE(WithRole(true, 10).empty());
+      EXPECT_TRUE(WithRole(false, 4).empty());
+      EXPECT_EQ(Bends().size(), 3u);
+    }
+  }
+}
+
+// A face carrying a second bend's id besides its own, as a union of two bends laid over each other
+// leaves it, is no face of that second bend's region: flange A's region is refused and the channel
+// is left as it was (without the check the region develops the wall bend's face as A's: 2 pieces).
+TEST_F(ClosedChannel, ABendRegionRefusesAFaceFusedFromTwoBends) {
+  const double before = kfix::Volume(c_.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, c_.body).size();
+  for (const bool fused : {false, true}) {
+    SCOPED_TRACE(fused);
+    if (fused) {
+      // The wall bend's outer face also carries flange A's outer bend record.
+      QZ_tag_t record = 0, copy = 0;
+      ASSERT_EQ(QZ_ENTITY_ask_first_attrib(c_.bendA2, TWGetSMFABAttributeDef(), &record), 0);
+      ASSERT_NE(record, 0);
+      int n = 0, m = 0;
+      int *ints = nullptr;
+      double *doubles = nullptr;
+      ASSERT_EQ(QZ_ATTRIB_ask_ints(record, 0, &n, &ints), 0);
+      ASSERT_EQ(QZ_ATTRIB_ask_doubles(record, 1, &m, &doubles), 0);
+      ASSERT_EQ(QZ_ATTRIB_create_empty(c_.wallOuter, TWGetSMFABAttributeDef(), &copy), 0);
+      EXPECT_EQ(QZ_ATTRIB_set_ints(copy, 0, n, ints), 0);
+      EXPECT_EQ(QZ_ATTRIB_set_doubles(copy, 1, m, doubles), 0);
+      QZ_MEMORY_free(ints);
+      QZ_MEMORY_free(doubles);
+    }
+    TAG_LIST pieces;
+    const PartOutcome region = TWSMUnfoldBendRegion(static_cast<int>(c_.bendA1), 2.0, &pieces, -1,
+                                                    static_cast<int>(c_.body), 0, 0, 0, 7, 0, 0, 0);
+    EXPECT_EQ(region.Success(), !fused);
+    EXPECT_EQ(pieces.valid_count(), fused ? 0 : 1);
+    for (int piece : pieces.to_vector()) {
+      QZ_tag_t tag = piece;
+      QZ_ENTITY_delete(1, &tag);
+    }
+    kfix::ExpectValid(c_.body);
+    EXPECT_NEAR(kfix::Volume(c_.body), before, 1e-9 * before);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, c_.body).size(), faces);
   }
 }
 
