@@ -467,6 +467,9 @@ TEST(KernelBoolean, ClashKinds) {
       {"abutting, touches not asked for", Block(4, 4, 4, 12, 0, 0), false, 0},
       {"touching along an edge", Block(4, 4, 4, 12, 0, 10), true, QZ_clash_touch_c},
       {"apart", Block(4, 4, 4, 50, 0, 0), true, 0},
+      // Within the clash distance of 1e-6 the pair still counts: the box test must not drop it.
+      {"abutting across a gap of 5e-7", Block(4, 4, 4, 12 + 5e-7, 0, 0), true, QZ_clash_abut_c},
+      {"a gap of 1e-5, beyond reach", Block(4, 4, 4, 12 + 1e-5, 0, 0), true, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);

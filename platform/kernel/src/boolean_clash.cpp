@@ -3,6 +3,8 @@
 #include "topo_view.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRep_Builder.hxx>
@@ -90,6 +92,18 @@ int face_contact(const TopoDS_Face &a, const TopoDS_Face &b) {
   return QZ_clash_touch_c;
 }
 
+// Shapes whose boxes (from their geometry and tolerances, never smaller than the shapes) stand
+// more than the clash distance apart cannot clash; the distance between two whole bodies costs
+// about as much as a boolean.
+bool boxes_apart(const TopoDS_Shape &a, const TopoDS_Shape &b) {
+  Bnd_Box ba, bb;
+  BRepBndLib::Add(a, ba, Standard_False);
+  BRepBndLib::Add(b, bb, Standard_False);
+  if (ba.IsVoid() || bb.IsVoid()) return false;
+  ba.Enlarge(kTol);
+  return ba.IsOut(bb);
+}
+
 int body_contact(const TopoDS_Shape &a, const TopoDS_Shape &b) {
   BRepAlgoAPI_Common common(a, b);
   common.Build();
@@ -142,6 +156,7 @@ extern "C" QZ_error_t QZ_TOPOL_clash(int n_topols_1, const QZ_tag_t *topols_1, i
     for (int i = 0; i < n_topols_1 && (all || out.empty()); ++i)
       for (int j = 0; j < n_topols_2 && (all || out.empty()); ++j) {
         TopoDS_Shape a = shape_of(r1[i]), b = shape_of(r2[j]);
+        if (boxes_apart(a, b)) continue;
         BRepExtrema_DistShapeShape d(a, b);
         if (!d.IsDone() || d.Value() > kTol) continue;
         int kind;

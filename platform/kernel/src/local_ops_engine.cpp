@@ -877,7 +877,7 @@ struct OldLoop {
   Handle(Geom_Surface) surface;
   TopLoc_Location at;
   int face;
-  TopTools_MapOfOrientedShape edges;
+  int uses;  // its edges, each counted once per sense
 };
 
 // The edges of each loop of a face, oriented and placed as the face runs them.
@@ -918,13 +918,15 @@ class LoopIndex {
         const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
         for_each_loop(f, [&](const TopoDS_Shape &, const std::vector<TopoDS_Shape> &edges) {
           if (edges.empty()) return;
-          loops_.push_back(OldLoop{surface, at, face, {}});
-          for (const TopoDS_Shape &e : edges) loops_.back().edges.Add(e);
-          const int k = static_cast<int>(loops_.size()) - 1;
+          const int k = static_cast<int>(loops_.size());
+          loops_.push_back(OldLoop{surface, at, face, 0});
           for (const TopoDS_Shape &e : edges) {
-            std::vector<int> *slot = by_edge_.ChangeSeek(e);
+            std::vector<Use> *slot = by_edge_.ChangeSeek(e);
             if (!slot) slot = by_edge_.Bound(e, {});
-            if (slot->empty() || slot->back() != k) slot->push_back(k);
+            if (!holds(*slot, k, e.Orientation())) {
+              slot->push_back(Use{k, e.Orientation()});
+              ++loops_.back().uses;
+            }
           }
         });
       }
@@ -932,27 +934,35 @@ class LoopIndex {
   // The input loop that the face's loop repeats edge for edge on the same surface, or null.
   const OldLoop *same_as(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &edges) const {
     if (edges.empty()) return nullptr;
-    const std::vector<int> *candidates = by_edge_.Seek(edges.front());
+    const std::vector<Use> *candidates = by_edge_.Seek(edges.front());
     if (!candidates) return nullptr;
     TopLoc_Location at;
     const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-    for (int k : *candidates) {
-      const OldLoop &old = loops_[k];
-      if (!(at == old.at) || !same_surface(surface, old.surface) ||
-          static_cast<int>(edges.size()) != old.edges.Extent())
+    for (const Use &u : *candidates) {
+      const OldLoop &old = loops_[u.loop];
+      if (!(at == old.at) || !same_surface(surface, old.surface) || static_cast<int>(edges.size()) != old.uses)
         continue;
       // The face may run the loop the other way (a face turned over): every edge then turns.
-      const bool turned = !old.edges.Contains(edges.front());
-      if (std::all_of(edges.begin(), edges.end(),
-                      [&](const TopoDS_Shape &e) { return old.edges.Contains(turned ? e.Reversed() : e); }))
+      const bool turned = u.sense != edges.front().Orientation();
+      if (std::all_of(edges.begin(), edges.end(), [&](const TopoDS_Shape &e) {
+            const std::vector<Use> *slot = by_edge_.Seek(e);
+            return slot && holds(*slot, u.loop, turned ? TopAbs::Reverse(e.Orientation()) : e.Orientation());
+          }))
         return &old;
     }
     return nullptr;
   }
 
  private:
+  struct Use {
+    int loop;
+    TopAbs_Orientation sense;
+  };
+  static bool holds(const std::vector<Use> &slot, int loop, TopAbs_Orientation sense) {
+    return std::any_of(slot.begin(), slot.end(), [&](const Use &u) { return u.loop == loop && u.sense == sense; });
+  }
   std::vector<OldLoop> loops_;
-  NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> by_edge_;  // the loops of each edge
+  NCollection_DataMap<TopoDS_Shape, std::vector<Use>, TopTools_ShapeMapHasher> by_edge_;  // the loops running each edge
 };
 
 
