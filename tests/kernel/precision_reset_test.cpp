@@ -97,10 +97,14 @@ TEST(PrecisionReset, EveryEdgeLoweredTagsAttributesAndShapeKept) {
   ExpectSameTagsAndAttributes(t);
   EXPECT_NEAR(kfix::Volume(t.body), kPlateVolume, 1e-9);
   kfix::ExpectValid(t.body);
-  // Set directly, the same way down.
+  // Set directly, the same way down; a vertex set alone, up and down.
   ASSERT_EQ(QZ_EDGE_set_precision(t.edges[0], 1e-3, nullptr, nullptr), 0);
   ASSERT_EQ(QZ_EDGE_set_precision(t.edges[0], 2e-4, nullptr, nullptr), 0);
   EXPECT_NEAR(PrecisionOf(t.edges[0]), 2e-4, 1e-18);
+  for (double p : {1e-3, 2e-6}) {
+    ASSERT_EQ(QZ_VERTEX_set_precision(t.vertices[1], p), 0);
+    EXPECT_NEAR(PrecisionOf(t.vertices[1]), p, 1e-18);
+  }
   ExpectSameTagsAndAttributes(t);
   kfix::ExpectValid(t.body);
   QZ_ENTITY_delete(1, &t.body);
@@ -115,8 +119,13 @@ TEST(PrecisionReset, MarkRestoresTheOldTolerances) {
   QZ_tag_t partition = 0, mark = 0;
   ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
   ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &mark), 0);
+  // Every kind of change after the mark: an edge loosened past its vertices, a vertex set, all
+  // edges reset.
+  ASSERT_EQ(QZ_EDGE_set_precision(t.edges[0], 1e-4, nullptr, nullptr), 0);
+  ASSERT_EQ(QZ_VERTEX_set_precision(t.vertices[1], 1e-3), 0);
   for (QZ_tag_t e : t.edges) ASSERT_EQ(QZ_EDGE_reset_precision(e, nullptr), 0);
   for (QZ_tag_t e : t.edges) ASSERT_NEAR(PrecisionOf(e), kFloor, 1e-20);
+  ASSERT_NEAR(PrecisionOf(t.vertices[1]), 1e-3, 1e-18);
   int n_new = 0, n_mod = 0, n_del = 0;
   QZ_tag_t *created = nullptr, *modified = nullptr, *deleted = nullptr;
   ASSERT_EQ(QZ_PMARK_goto(mark, &n_new, &created, &n_mod, &modified, &n_del, &deleted), 0);

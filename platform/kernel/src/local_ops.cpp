@@ -12,6 +12,9 @@
 #include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_TEdge.hxx>
+#include <BRep_PointOnCurve.hxx>
+#include <BRep_PointOnCurveOnSurface.hxx>
+#include <BRep_PointOnSurface.hxx>
 #include <BRep_TVertex.hxx>
 #include <BRep_Tool.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -404,11 +407,12 @@ QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geo
 
 double needed_precision(const TopoRef &r, int cls);
 
-// The shape with TShapes swapped as `by` maps them wherever they are used; each container that
-// holds one is rebuilt once around the same children (flags kept), faces that `holders` does not
-// name are passed over unvisited, and the rest is shared. Rebuilt faces go to the history.
+// The shape with TShapes swapped as `by` maps them wherever they are used; each face, edge or
+// container above them that holds one is rebuilt once around the same children (flags kept),
+// faces and edges that `holders` (when given) does not name are passed over unvisited, and the
+// rest is shared. Rebuilt faces and edges go to the history.
 TopoDS_Shape swap_tshapes(const TopoDS_Shape &s, std::unordered_map<const void *, Handle(TopoDS_TShape)> &by,
-                          const std::unordered_set<const void *> &holders, BRepTools_History &history) {
+                          const std::unordered_set<const void *> *holders, BRepTools_History &history) {
   const auto done = by.find(s.TShape().get());
   if (done != by.end()) {
     TopoDS_Shape n = s;
@@ -416,7 +420,8 @@ TopoDS_Shape swap_tshapes(const TopoDS_Shape &s, std::unordered_map<const void *
     return n;
   }
   const TopAbs_ShapeEnum type = s.ShapeType();
-  if (type == TopAbs_EDGE || type == TopAbs_VERTEX || (type == TopAbs_FACE && !holders.count(s.TShape().get())))
+  if (type == TopAbs_VERTEX ||
+      (holders && (type == TopAbs_EDGE || type == TopAbs_FACE) && !holders->count(s.TShape().get())))
     return s;
   std::vector<TopoDS_Shape> kids;
   bool changed = false;
@@ -432,36 +437,90 @@ TopoDS_Shape swap_tshapes(const TopoDS_Shape &s, std::unordered_map<const void *
   n.Orientable(s.Orientable());
   BRep_Builder b;
   for (const TopoDS_Shape &k : kids) b.Add(n, k);  // Add undoes n's own place and sense
-  if (type == TopAbs_FACE) history.AddModified(s, n);
+  if (type == TopAbs_FACE || type == TopAbs_EDGE) history.AddModified(s, n);
   by[s.TShape().get()] = n.TShape();
   return n;
 }
 
-// The body with the edge's TShape alone replaced by one of the new tolerance, sharing its
-// curves' geometry and its vertices; only the faces, wires and shells holding it are rebuilt,
-// around the same surfaces. Null when a vertex would have to loosen: that changes vertices
-// every neighbouring edge shares, which the whole copy below handles.
-TopoDS_Shape with_edge_precision(const TopoRef &r, double precision, Handle(BRepTools_History) *history) {
-  const TopoDS_Edge &old = r.v->edge_shapes[r.index];
+// A new vertex TShape like the old one (point, parameters on its curves and surfaces, each
+// representation copied, never shared) with the tolerance; null for a representation not known.
+Handle(TopoDS_TShape) vertex_with_tolerance(const TopoDS_Shape &old, double tolerance) {
+  Handle(BRep_TVertex) from = Handle(BRep_TVertex)::DownCast(old.TShape());
+  Handle(BRep_TVertex) to = new BRep_TVertex();
+  to->Pnt(from->Pnt());
+  to->Tolerance(tolerance);
+  for (const Handle(BRep_PointRepresentation) &p : from->Points()) {
+    Handle(BRep_PointRepresentation) c;
+    if (p->IsPointOnCurve())
+      c = new BRep_PointOnCurve(p->Parameter(), p->Curve(), p->Location());
+    else if (p->IsPointOnCurveOnSurface())
+      c = new BRep_PointOnCurveOnSurface(p->Parameter(), p->PCurve(), p->Surface(), p->Location());
+    else if (p->IsPointOnSurface())
+      c = new BRep_PointOnSurface(p->Parameter(), p->Parameter2(), p->Surface(), p->Location());
+    else
+      return nullptr;
+    to->ChangePoints().Append(c);
+  }
+  to->Closed(from->Closed());
+  to->Infinite(from->Infinite());
+  to->Convex(from->Convex());
+  to->Orientable(from->Orientable());
+  return to;
+}
+
+// The body with a new TShape of the tolerance for the edge (its vertices raised to it where
+// tighter) or the vertex, sharing their geometry; only the faces, edges, wires and shells holding
+// them are rebuilt, around the same surfaces and curves. The old TShapes are never changed:
+// partition marks and failed calls keep the old body, which shares every sub-shape this one does
+// not replace. Null when a vertex is hidden from the view or holds a representation this does
+// not copy.
+TopoDS_Shape with_precision(const TopoRef &r, int cls, double tolerance, Handle(BRepTools_History) *history) {
+  const TopoView &v = *r.v;
+  std::unordered_map<const void *, Handle(TopoDS_TShape)> by;
+  std::unordered_set<const void *> holders;
+  *history = new BRepTools_History;
+  // Every edge holding a new vertex is rebuilt around it, found by a walk of the whole body: the
+  // view's edges of a vertex missed uses (a cutout across a bend then failed its shell check).
+  bool walk_all = false;
+  auto swap_vertex = [&](int k, double tol) -> bool {
+    if (k < 0) return false;
+    walk_all = true;
+    const TopoDS_Vertex &old = v.vertex_shapes[k];
+    Handle(TopoDS_TShape) t = vertex_with_tolerance(old, tol);
+    if (t.IsNull()) return false;
+    TopoDS_Shape n = old;
+    n.TShape(t);
+    (*history)->AddModified(old, n);
+    by[old.TShape().get()] = t;
+    return true;
+  };
+  if (cls == QZ_CLASS_vertex) {
+    if (!swap_vertex(r.index, tolerance)) return TopoDS_Shape();
+    return swap_tshapes(r.bd->shape, by, nullptr, **history);
+  }
+  const TopoDS_Edge &old = v.edge_shapes[r.index];
   // The vertices' own tolerances: the tool's answer never goes below the confusion distance.
   for (TopoDS_Iterator x(old); x.More(); x.Next())
-    if (Handle(BRep_TVertex)::DownCast(x.Value().TShape())->Tolerance() < precision) return TopoDS_Shape();
-  // A new TShape, never the old one changed: partition marks and failed calls keep the old
-  // body, which shares every sub-shape this one does not replace.
+    if (Handle(BRep_TVertex)::DownCast(x.Value().TShape())->Tolerance() < tolerance &&
+        !by.count(x.Value().TShape().get()) && !swap_vertex(v.find_vertex(x.Value()), tolerance))
+      return TopoDS_Shape();
   TopoDS_Edge e = TopoDS::Edge(old.EmptyCopied());
   e.Closed(old.Closed());
   e.Infinite(old.Infinite());
   e.Convex(old.Convex());
   e.Orientable(old.Orientable());
   BRep_Builder b;
-  for (TopoDS_Iterator x(old); x.More(); x.Next()) b.Add(e, x.Value());  // Add undoes e's own place and sense
-  Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(precision);
-  std::unordered_set<const void *> holders;
-  for (int f : r.v->edges[r.index].fins) holders.insert(r.v->face_shapes[r.v->fins[f].face].TShape().get());
-  std::unordered_map<const void *, Handle(TopoDS_TShape)> by{{old.TShape().get(), e.TShape()}};
-  *history = new BRepTools_History;
+  for (TopoDS_Iterator x(old); x.More(); x.Next()) {
+    TopoDS_Shape k = x.Value();
+    const auto swapped = by.find(k.TShape().get());
+    if (swapped != by.end()) k.TShape(swapped->second);
+    b.Add(e, k);  // Add undoes e's own place and sense
+  }
+  Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(tolerance);
   (*history)->AddModified(old, e);
-  return swap_tshapes(r.bd->shape, by, holders, **history);
+  by[old.TShape().get()] = e.TShape();
+  for (int f : v.edges[r.index].fins) holders.insert(v.face_shapes[v.fins[f].face].TShape().get());
+  return swap_tshapes(r.bd->shape, by, walk_all ? nullptr : &holders, **history);
 }
 
 // The body with one edge's or vertex's precision set, every tag kept. An edge never goes below
@@ -475,16 +534,15 @@ QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision,
   if (cls == QZ_CLASS_edge && precision < kSessionPrecision) return QZ_ERROR_precision_below_session;
   if (cls == QZ_CLASS_edge && (need ? *need : needed_precision(r, cls)) > precision) return QZ_ERROR_precision_too_tight;
   Handle(BRepTools_History) history;
-  if (cls == QZ_CLASS_edge) {
-    TopoDS_Shape out = with_edge_precision(r, precision, &history);
-    if (!out.IsNull()) return rebind_body(s, r.body, out, history, nullptr);
-  }
+  TopoDS_Shape out = with_precision(r, cls, precision, &history);
+  if (!out.IsNull()) return rebind_body(s, r.body, out, history, nullptr);
+  // Otherwise a copy of the whole body, ours alone, so its tolerances may be set before anyone
+  // sees it.
   TopoDS_Shape copy = copy_shape(r.bd->shape, &history);
   const TopoDS_Shape old = cls == QZ_CLASS_edge ? TopoDS_Shape(r.v->edge_shapes[r.index])
                                                 : TopoDS_Shape(r.v->vertex_shapes[r.index]);
   const TopTools_ListOfShape &mods = history->Modified(old);
   if (mods.IsEmpty()) return QZ_ERROR_modelling_failure;
-  // The copy is ours alone, so its tolerances may be set (lowered too) before anyone sees it.
   if (cls == QZ_CLASS_edge) {
     TopoDS_Edge e = TopoDS::Edge(mods.First());
     Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(precision);
