@@ -319,7 +319,9 @@ TEST(BreakCorner, ARefusedOrUnmadeBlendFailsWithTheWarning) {
     Tab tab{Plate()};
     TAG_LIST list;
     for (QZ_tag_t e : CornerEdges(tab.body)) list.add(e);
-    if (c.armed) ASSERT_EQ(QZ_TEST_fail_next(c.armed, QZ_ERROR_bad_argument), 0);
+    if (c.armed) {
+      ASSERT_EQ(QZ_TEST_fail_next(c.armed, QZ_ERROR_bad_argument), 0);
+    }
     int status = 0;
     EXPECT_EQ(KrMBreakCornerFunction(0, &list, tab.body, c.value, c.type, 0, c.version, &status),
               static_cast<int>(0x80004005u));

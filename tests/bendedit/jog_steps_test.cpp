@@ -247,7 +247,9 @@ TEST(JogSplit, TrimRefusesARemainderThatIsNotNegative) {
 
 QZ_tag_t MarkedBlock(double x0, double x1, double markAt, int index) {
   const QZ_tag_t b = kbt::Block(x1 - x0, 10, 2, (x0 + x1) / 2, 5, 1);
-  if (index) EXPECT_EQ(KrMSMPutAttribute(kbt::FaceAt(b, 0, markAt), index), 0);
+  if (index) {
+    EXPECT_EQ(KrMSMPutAttribute(kbt::FaceAt(b, 0, markAt), index), 0);
+  }
   return b;
 }
 

@@ -72,7 +72,9 @@ TEST_P(CornerTransferOfVersion, RoleFourCopiesThenCornersAreHandedOn) {
   const int version = GetParam();
   ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[0], 4, 1, 2, 3, 4, 5, 6), 0);
   ASSERT_EQ(TWSMPutCloseCornerAttributeWithVectors(edges_[2], 1, 1, 0, 0, 0, 1, 0), 0);
-  if (version) ASSERT_EQ(TWSMSetCloseCornerVersion(edges_[2], version), 0);
+  if (version) {
+    ASSERT_EQ(TWSMSetCloseCornerVersion(edges_[2], version), 0);
+  }
   ASSERT_EQ(Role(edges_[1]), 0);
   int a = b_.outerFlat1, b = b_.outerFlat2;
   EXPECT_EQ(TWSMRecreateCloseCornersAfterUnfold(b_.outerBend, &a, &b, &map_, 0, 7), 0);

@@ -38,7 +38,9 @@ TEST(CornerPatchSheet, VolumesOfSquareAndInclinedChords) {
     ASSERT_EQ(TWSMBuildCornerPatchSheet(cyl, c.p, 2.0, 0, 0, &patch, &arcs), 0) << c.volume;
     ASSERT_NE(patch, 0);
     EXPECT_EQ(kfix::TypeOf(patch), QZ_BODY_type_solid_c);
-    if (c.volume > 0) EXPECT_NEAR(kfix::Volume(patch), c.volume, 1e-6);
+    if (c.volume > 0) {
+      EXPECT_NEAR(kfix::Volume(patch), c.volume, 1e-6);
+    }
     kfix::ExpectValid(patch);
     // The solid's faces: the two cylinder faces and one side face per curve of the wire.
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, patch).size(), c.edges + 2) << c.volume;

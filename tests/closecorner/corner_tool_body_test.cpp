@@ -83,7 +83,9 @@ TEST(RefoldCornerBody, HistoryFreeRightAngleThinGaugeIsExactlyTheSheetThick) {
     int tool = 0;
     EXPECT_EQ(TWSMBuildRefoldCornerBody(args, &tool), 0) << c.thickness;
     // The hairs would add 2e-6 pi = 6.3e-6 to the thin case.
-    if (tool) EXPECT_NEAR(kfix::Volume(tool), c.volume, 1e-7) << c.thickness;
+    if (tool) {
+      EXPECT_NEAR(kfix::Volume(tool), c.volume, 1e-7) << c.thickness;
+    }
     QZ_tag_t t = tool;
     if (t) QZ_ENTITY_delete(1, &t);
   }

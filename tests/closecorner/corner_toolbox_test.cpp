@@ -188,8 +188,9 @@ TEST_F(TrayBends, FrameWriterAndTheTabCornerAngle) {
   // The bend at the bottom's edge along x = 100, and the face across it.
   int bend = 0, twin = 0, across = 0;
   for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, tray_.bottom))
-    if (kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, bendX_), e))
+    if (kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, bendX_), e)) {
       ASSERT_EQ(TWSMGetBendAndFacesAtEdge(e, &bend, &twin, &across), 1);
+    }
   EXPECT_EQ(bend, bendX_);
   EXPECT_EQ(across, tray_.bottom);
   EXPECT_NE(twin, 0);

@@ -39,7 +39,9 @@ TEST(ReliefSurfaceReplacement, EndFaceTakesTheWallPlaneOrIsRefused) {
     EXPECT_EQ(TWSMReplaceFacesWithSurfaceOf({static_cast<int>(end)}, static_cast<int>(relief)), c.status);
     EXPECT_NEAR(kfix::Volume(plate), c.volume, 1e-9 * c.volume);
     kfix::ExpectValid(plate);
-    if (c.status != TW_OK) EXPECT_EQ(snap::Diff(before, snap::Take(plate)), "");
+    if (c.status != TW_OK) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(plate)), "");
+    }
   }
 }
 

@@ -394,7 +394,9 @@ TEST(AddedGeometry, PiecesAreOrderedAlongTheirLinks) {
   for (const Case &c : cases) {
     std::vector<int> order;
     EXPECT_EQ(TWSMOrderPiecesTopologically(c.pairs, &order), c.ordered) << c.name;
-    if (c.ordered) EXPECT_EQ(order, c.order) << c.name;
+    if (c.ordered) {
+      EXPECT_EQ(order, c.order) << c.name;
+    }
   }
 }
 

@@ -231,7 +231,9 @@ TEST(RecognitionPairing, HitsBehindOrAtTheOriginAreNoCandidates) {
   for (const Case &c : cases) {
     double d = 0;
     EXPECT_EQ(TWSMNearestHitAhead(c.hits.data(), static_cast<int>(c.hits.size()), 5, origin, along, &d), c.expected);
-    if (c.expected < 0) EXPECT_EQ(d, 4294967295.0);
+    if (c.expected < 0) {
+      EXPECT_EQ(d, 4294967295.0);
+    }
   }
 }
 

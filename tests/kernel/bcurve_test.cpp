@@ -468,7 +468,9 @@ TEST(KernelCurveOutput, MinimumRadiusOverAnInterval) {
       continue;
     }
     EXPECT_NEAR(radius, c.radius, 1e-7 * c.radius);
-    if (c.at > -1e9) EXPECT_NEAR(at, c.at, 1e-5);
+    if (c.at > -1e9) {
+      EXPECT_NEAR(at, c.at, 1e-5);
+    }
     EXPECT_GE(at, c.t0);
     EXPECT_LE(at, c.t1);
   }

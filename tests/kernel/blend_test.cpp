@@ -132,7 +132,9 @@ TEST(BlendTest, SeparateBlendsLeaveTheBodyAndHandOutSheets) {
     BoxEdge b = MakeBoxEdge();
     ASSERT_EQ(SetConstant(b.edge, 2), 0);
     const size_t n_edges = Ask(QZ_BODY_ask_edges, b.body).size();
-    if (c.armed_edges) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_fix_blends:blend_edges", c.armed_edges), 0);
+    if (c.armed_edges) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_fix_blends:blend_edges", c.armed_edges), 0);
+    }
     Fix f = FixBlends(b.body, &options);
     ASSERT_EQ(f.code, 0);
     EXPECT_EQ(f.fault, QZ_blend_fault_no_fault_c);

@@ -153,7 +153,9 @@ Outcome RunOnCopies(const Plate &p, QZ_tag_t tool, int function, bool merge, boo
   o.function = function;
   o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   o.allow_disjoint = QZ_LOGICAL_true;
-  if (whole) EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_body", 1), 0);
+  if (whole) {
+    EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_body", 1), 0);
+  }
   QZ_boolean_r_t r{};
   const QZ_error_t code = QZ_BODY_boolean_2(target, 1, &t, &o, nullptr, &r);
   QZ_TEST_clear_failures();

@@ -241,7 +241,9 @@ TEST(KernelBoolean, SheetToolFacesHandTheirAttributesToTheCutFaces) {
     // The plate's own faces carry nothing of the sheet's.
     for (QZ_tag_t b : run.Bodies())
       for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, b))
-        if (!kbt::Contains(cut, f)) EXPECT_TRUE(Values(f, copied).empty());
+        if (!kbt::Contains(cut, f)) {
+          EXPECT_TRUE(Values(f, copied).empty());
+        }
     for (QZ_tag_t b : run.Bodies()) QZ_ENTITY_delete(1, &b);
   }
 }

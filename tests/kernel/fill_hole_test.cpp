@@ -620,23 +620,17 @@ QZ_tag_t Arc(std::array<double, 3> centre, std::array<double, 3> axis, std::arra
   return circle;
 }
 
-// How far the edge's curve strays from the surface (sampled).
-double OffSurface(QZ_tag_t edge, QZ_tag_t surf) {
-  constexpr int kSamples = 32;
-  QZ_tag_t curve = 0;
-  QZ_INTERVAL_t t{};
-  EXPECT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
-  EXPECT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
-  double worst = 0;
-  for (int i = 0; i <= kSamples; ++i) {
-    QZ_VECTOR_t p{}, q{};
-    EXPECT_EQ(QZ_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / kSamples, 0, &p), 0);
-    QZ_UV_t uv{};
-    EXPECT_EQ(QZ_SURF_parameterise_vector(surf, &p, &uv), 0);
-    EXPECT_EQ(QZ_SURF_eval(surf, uv, 0, 0, QZ_LOGICAL_false, &q), 0);
-    worst = std::max(worst, std::hypot(p.coord[0] - q.coord[0], p.coord[1] - q.coord[1], p.coord[2] - q.coord[2]));
-  }
-  return worst;
+// The wire round the corner of three bends: arcs of radius 4 about the y and z axes' parallels and
+// of radius 2 about the x axis' one, and the line where the flange ends meet (0 when refused).
+QZ_tag_t CornerOfBendsWire() {
+  const double q = M_PI / 2, diagonal = 6 * std::sqrt(2.0);
+  const QZ_tag_t curves[4] = {Arc({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
+                              kbt::Line(104, 60, -2, 0, 1 / std::sqrt(2.0), 1 / std::sqrt(2.0)),
+                              Arc({100, 66, 4}, {0, 0, 1}, {1, 0, 0}, 4), Arc({100, 60, 4}, {1, 0, 0}, {0, 1, 0}, 2)};
+  const QZ_INTERVAL_t bounds[4] = {{{-q, 0}}, {{0, diagonal}}, {{-q, 0}}, {{-q, 0}}};
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+  return wire;
 }
 
 }  // namespace
@@ -646,13 +640,8 @@ double OffSurface(QZ_tag_t edge, QZ_tag_t surf) {
 // fitted face holds all four edges (a fit only near them left the line 6e-4 off its surface, and
 // the edges' precision followed) and takes part in booleans as a sound solid.
 TEST(KernelFaceSurfaces, FittingHoldsTheEdgesOfACornerOfBends) {
-  const double q = M_PI / 2, diagonal = 6 * std::sqrt(2.0);
-  const QZ_tag_t curves[4] = {Arc({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
-                              Line(104, 60, -2, 0, 1 / std::sqrt(2.0), 1 / std::sqrt(2.0)),
-                              Arc({100, 66, 4}, {0, 0, 1}, {1, 0, 0}, 4), Arc({100, 60, 4}, {1, 0, 0}, {0, 1, 0}, 2)};
-  const QZ_INTERVAL_t bounds[4] = {{{-q, 0}}, {{0, diagonal}}, {{-q, 0}}, {{-q, 0}}};
-  QZ_tag_t wire = 0;
-  ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+  const QZ_tag_t wire = CornerOfBendsWire();
+  ASSERT_NE(wire, 0);
   const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
   ASSERT_EQ(edges.size(), 4u);
   const QZ_logical_t sense = QZ_LOGICAL_true;
@@ -665,7 +654,7 @@ TEST(KernelFaceSurfaces, FittingHoldsTheEdgesOfACornerOfBends) {
   QZ_tag_t surf = 0;
   ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
   for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
-    EXPECT_LT(OffSurface(e, surf), 1e-6) << e;
+    EXPECT_LT(kbt::OffSurface(e, surf), 1e-6) << e;
     double precision = 1;
     ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
     EXPECT_LT(precision, 1e-6) << e;
@@ -741,15 +730,8 @@ std::array<double, 3> NormalNear(QZ_tag_t surf, const QZ_VECTOR_t &p) {
 
 // The largest angle between the two surfaces' normals along the edge (sampled; either sense).
 double KinkAlong(QZ_tag_t edge, QZ_tag_t fitted, QZ_tag_t support) {
-  constexpr int kSamples = 16;
-  QZ_tag_t curve = 0;
-  QZ_INTERVAL_t t{};
-  EXPECT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
-  EXPECT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
   double worst = 0;
-  for (int i = 0; i <= kSamples; ++i) {
-    QZ_VECTOR_t p{};
-    EXPECT_EQ(QZ_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / kSamples, 0, &p), 0);
+  for (const QZ_VECTOR_t &p : kbt::EdgePoints(edge, 16)) {
     const std::array<double, 3> a = NormalNear(fitted, p), b = NormalNear(support, p);
     const double dot = std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2]);
     const double cross = std::hypot(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]);
@@ -765,13 +747,8 @@ double KinkAlong(QZ_tag_t edge, QZ_tag_t fitted, QZ_tag_t support) {
 // its four edges exactly, and thickens to a sound solid. Requests that name no support, or a tag
 // that is gone, are refused with the face as it was.
 TEST(KernelFaceSurfaces, FittingHeldTangentMeetsTheBendsOfACorner) {
-  const double q = M_PI / 2, diagonal = 6 * std::sqrt(2.0);
-  const QZ_tag_t curves[4] = {Arc({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
-                              Line(104, 60, -2, 0, 1 / std::sqrt(2.0), 1 / std::sqrt(2.0)),
-                              Arc({100, 66, 4}, {0, 0, 1}, {1, 0, 0}, 4), Arc({100, 60, 4}, {1, 0, 0}, {0, 1, 0}, 2)};
-  const QZ_INTERVAL_t bounds[4] = {{{-q, 0}}, {{0, diagonal}}, {{-q, 0}}, {{-q, 0}}};
-  QZ_tag_t wire = 0;
-  ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, bounds, &wire), 0);
+  const QZ_tag_t wire = CornerOfBendsWire();
+  ASSERT_NE(wire, 0);
   const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
   ASSERT_EQ(edges.size(), 4u);
   QZ_tag_t face = 0;
@@ -808,7 +785,7 @@ TEST(KernelFaceSurfaces, FittingHeldTangentMeetsTheBendsOfACorner) {
   ASSERT_NE(surf, 0);
   int held = 0;
   for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
-    EXPECT_LT(OffSurface(e, surf), 1e-6) << e;
+    EXPECT_LT(kbt::OffSurface(e, surf), 1e-6) << e;
     double precision = 1;
     ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
     EXPECT_LT(precision, 1e-6) << e;

@@ -11,24 +11,6 @@
 
 namespace {
 
-// How far the edge's curve strays from the surface (sampled).
-double OffSurface(QZ_tag_t edge, QZ_tag_t surf) {
-  constexpr int kSamples = 32;
-  QZ_tag_t curve = 0;
-  QZ_INTERVAL_t t{};
-  EXPECT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
-  EXPECT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
-  double worst = 0;
-  for (int i = 0; i <= kSamples; ++i) {
-    QZ_VECTOR_t p{};
-    EXPECT_EQ(QZ_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / kSamples, 0, &p), 0);
-    QZ_range_r_t range{};
-    EXPECT_EQ(QZ_GEOM_range_vector(surf, &p, nullptr, &range), 0);
-    worst = std::max(worst, range.distance);
-  }
-  return worst;
-}
-
 // Two cubic sides bowed up and down and two lines round a twisted quadrilateral, the second line
 // starting and the second cubic ending `gap` off the corners the others reach. The fit is the patch
 // through the sides, closed at each corner's middle: every edge lies on it to half the widest gap
@@ -62,7 +44,7 @@ TEST(KernelFaceSurfaces, FittingClosesCornersThatMeetWithinTheirPrecision) {
     QZ_tag_t surf = 0;
     ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
     for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
-      EXPECT_LT(OffSurface(e, surf), 1e-6 + gap / 2) << e;
+      EXPECT_LT(kbt::OffSurface(e, surf), 1e-6 + gap / 2) << e;
       double precision = 1;
       ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
       EXPECT_LT(precision, 1e-5) << e;

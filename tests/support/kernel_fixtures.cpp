@@ -200,6 +200,27 @@ double Area(QZ_tag_t topol) {
   return amount;
 }
 
+std::vector<QZ_VECTOR_t> EdgePoints(QZ_tag_t edge, int samples) {
+  QZ_tag_t curve = 0;
+  QZ_INTERVAL_t t{};
+  EXPECT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
+  EXPECT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
+  std::vector<QZ_VECTOR_t> points(samples + 1);
+  for (int i = 0; i <= samples; ++i)
+    EXPECT_EQ(QZ_CURVE_eval(curve, t.value[0] + (t.value[1] - t.value[0]) * i / samples, 0, &points[i]), 0);
+  return points;
+}
+
+double OffSurface(QZ_tag_t edge, QZ_tag_t surf) {
+  double worst = 0;
+  for (const QZ_VECTOR_t &p : EdgePoints(edge, 32)) {
+    QZ_range_r_t range{};
+    EXPECT_EQ(QZ_GEOM_range_vector(surf, &p, nullptr, &range), 0);
+    worst = std::max(worst, range.distance);
+  }
+  return worst;
+}
+
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 
 QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz) {

@@ -67,6 +67,10 @@ QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, int value);
 // The values of the owner's attributes of the definition, sorted.
 std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
 double Area(QZ_tag_t topol);
+// Points on the edge's curve at `samples` + 1 even steps of its interval, ends included.
+std::vector<QZ_VECTOR_t> EdgePoints(QZ_tag_t edge, int samples);
+// How far the edge's curve strays from the surface: the largest distance over 33 such points.
+double OffSurface(QZ_tag_t edge, QZ_tag_t surf);
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
 // The line through p along d.
 QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);
