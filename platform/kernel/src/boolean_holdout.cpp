@@ -122,7 +122,8 @@ struct KeptBox {
 };
 
 KeptBox kept_box(const TopoDS_Face &f, const TopoView &view) {
-  static ShapeMemo<KeptBox> *boxes = new ShapeMemo<KeptBox>(20000);  // never freed: OpenCASCADE's allocator may be gone at exit
+  static ShapeMemo<KeptBox> kept(20000);  // let go at exit, so no shape it holds outlives the process
+  ShapeMemo<KeptBox> *boxes = &kept;
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   const int loops = f.NbChildren();

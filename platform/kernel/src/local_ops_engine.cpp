@@ -796,7 +796,8 @@ struct KeptShare {
 double kept_share(const TopoDS_Face &f, const gp_Pnt &about) {
   const TopAbs_Orientation o = f.Orientation();
   if (o != TopAbs_FORWARD && o != TopAbs_REVERSED) return face_volume_share(f, about);
-  static ShapeMemo<KeptShare> *shares = new ShapeMemo<KeptShare>(20000);  // never freed: OpenCASCADE's allocator may be gone at exit
+  static ShapeMemo<KeptShare> kept(20000);  // let go at exit, so no shape it holds outlives the process
+  ShapeMemo<KeptShare> *shares = &kept;
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);  // as stored: the placed one is a new copy
   const int loops = f.NbChildren();
@@ -989,7 +990,8 @@ struct LoopBox {
 };
 
 LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
-  static ShapeMemo<LoopBox> *boxes = new ShapeMemo<LoopBox>(50000);  // never freed, as the face shares
+  static ShapeMemo<LoopBox> kept(50000);  // let go at exit, as the face shares
+  ShapeMemo<LoopBox> *boxes = &kept;
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   return boxes->get(
