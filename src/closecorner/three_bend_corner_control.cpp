@@ -36,7 +36,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kOnCornerEdge = 1e-8;
 constexpr double kSharpMargin = 1e-8;
 constexpr double kShortOfSheet = 2e-5;
@@ -286,7 +285,7 @@ int CCloseCornerControl_3::SetupDataMemberThroughCornerEdge() {
   if (!BendData(BendA, &NeutralFactor, &RadiusA) || TWSMFindBendAngle(BendA, &AngleA) ||
       !BendData(BendB, nullptr, &RadiusB) || TWSMFindBendAngle(BendB, &AngleB))
     return TW_E_FAIL;
-  SharpBend = AngleA < kPi / 2 - kSharpMargin || AngleB < kPi / 2 - kSharpMargin ? 1 : 0;
+  SharpBend = AngleA < tw::kPi / 2 - kSharpMargin || AngleB < tw::kPi / 2 - kSharpMargin ? 1 : 0;
 
   TAG_LIST edgeFaces;
   if (!Related(CornerEdge, TWFaceClass, &edgeFaces)) return TW_E_FAIL;
@@ -296,7 +295,7 @@ int CCloseCornerControl_3::SetupDataMemberThroughCornerEdge() {
   double baseAngle = 0.0;
   if (!BaseFace || !BendData(BaseFace, nullptr, &BaseFaceRadius) || TWSMFindBendAngle(BaseFace, &baseAngle))
     return TW_E_FAIL;
-  CornerAngle = kPi - baseAngle;
+  CornerAngle = tw::kPi - baseAngle;
   int props = 0;
   if (const int status = TWSMGetSMProps(BaseFace, &props); status < 0) return status;
   BaseFaceIsOuter = props & kOuterLayerBit;
@@ -377,19 +376,23 @@ int CCloseCornerControl_3::NameEndFacesOnly() {
 bool CCloseCornerControl_3::ReliefWillClose() const {
   double half = Diameter / 2;
   int flag = 1;
-  TWPoint3 corner{};
-  const std::pair<const TWPoint3 *, double> sides[2] = {{&EndPointA, ExtensionA}, {&EndPointB, ExtensionB}};
-  const int bends[2] = {BendA, BendB};
-  const TWDirection3 dirs[2] = {DirA, DirB};
-  const TWPoint3 vertices[2] = {VertexPointA, VertexPointB};
-  for (int k = 0; k < 2; ++k) {
-    const TWSMCornerGapArgs args{.bendA = bends[k], .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
-                                 .d1 = dirs[k], .p2 = vertices[k],
-                                 .p3 = Move(*sides[k].first, Components(dirs[k]), sides[k].second), .limit = &half,
-                                 .side = &flag, .corner = &corner};
-    if (TWSMComputeCornerPointAndGapLimit(args) < 0) return false;  // the treatment itself reports it
-  }
-  return flag == 0;
+  TWPoint3 corners[2]{};
+  // The treatment itself reports a failing step.
+  return AskReliefSize(Move(EndPointA, Components(DirA), ExtensionA), Move(EndPointB, Components(DirB), ExtensionB),
+                       &half, &flag, corners) == 0 &&
+         flag == 0;
+}
+
+int CCloseCornerControl_3::AskReliefSize(const TWPoint3 &endA, const TWPoint3 &endB, double *half, int *flag,
+                                         TWPoint3 corners[2]) const {
+  const TWSMCornerGapArgs sides[2] = {
+      {.bendA = BendA, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness, .d1 = DirA,
+       .p2 = VertexPointA, .p3 = endA, .limit = half, .side = flag, .corner = &corners[0]},
+      {.bendA = BendB, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness, .d1 = DirB,
+       .p2 = VertexPointB, .p3 = endB, .limit = half, .side = flag, .corner = &corners[1]}};
+  for (const TWSMCornerGapArgs &side : sides)
+    if (TWSMComputeCornerPointAndGapLimit(side) < 0) return TW_E_FAIL;
+  return 0;
 }
 
 int CCloseCornerControl_3::BuildCornerBodies() {
@@ -693,7 +696,7 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
   TWVector3 nT{}, nS{};
   if (!NormalAt(thicknessFace, nullptr, &nT) || !NormalAt(side, nullptr, &nS)) return TW_E_FAIL;
   double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(u, Unit(TWMathCross(nS, nK))))));
-  if (angle > kPi / 2) angle = kPi - angle;
+  if (angle > tw::kPi / 2) angle = tw::kPi - angle;
   if (TWMathDot(TWMathCross(nF, nK), nT) < 0) angle = -angle;
   TWPoint3 s2{}, end2{};
   if (!e2 || !EdgeEnds(e2, &s2, &end2)) return TW_E_FAIL;
@@ -766,18 +769,12 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
 int CCloseCornerControl_3::ApplyCircularRelief() {
   double half = Diameter / 2;
   int flag = 1;
-  TWPoint3 cornerA{}, cornerB{};
-  const TWSMCornerGapArgs sideA{.bendA = BendA, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
-                                .d1 = DirA, .p2 = VertexPointA, .p3 = EndPointA, .limit = &half, .side = &flag,
-                                .corner = &cornerA};
-  const TWSMCornerGapArgs sideB{.bendA = BendB, .bendB = BaseFace, .third = CornerEdge, .thickness = Thickness,
-                                .d1 = DirB, .p2 = VertexPointB, .p3 = EndPointB, .limit = &half, .side = &flag,
-                                .corner = &cornerB};
-  if (TWSMComputeCornerPointAndGapLimit(sideA) < 0 || TWSMComputeCornerPointAndGapLimit(sideB) < 0) return TW_E_FAIL;
+  TWPoint3 corners[2]{};
+  if (AskReliefSize(EndPointA, EndPointB, &half, &flag, corners) < 0) return TW_E_FAIL;
   ReliefCut = flag;
   Diameter = 2 * half;
   if (!flag) return RebuildClosedCorner() < 0 || CutReliefCone() < 0 ? TW_E_FAIL : 0;
-  if (CutCircularReliefs(cornerA, cornerB) < 0) return TW_E_FAIL;
+  if (CutCircularReliefs(corners[0], corners[1]) < 0) return TW_E_FAIL;
   // In history-free mode a relief that took a flange's first end face leaves the record unusable.
   for (const TAG_LIST *ends : {&FlangeEndFacesA, &FlangeEndFacesB}) {
     if (!SyncMode || ends->valid_count() == 0) continue;

@@ -49,6 +49,10 @@ class CCloseCornerControl_3 : public CCloseCornerControl {
   [[nodiscard]] int ApplyCircularRelief();
   // Whether treatment 107 will close the corner rather than cut reliefs, asked before the flanges move.
   bool ReliefWillClose() const;
+  // The relief's size step on both flanges with their ends at endA and endB: *half falls to the size
+  // the relief may take, *flag turns 0 when it stays short of the corner; the corner point of each side.
+  [[nodiscard]] int AskReliefSize(const TWPoint3 &endA, const TWPoint3 &endB, double *half, int *flag,
+                                  TWPoint3 corners[2]) const;
   // The cone of the corner size between the two bend-end edges at the corner edge; 0x80004005
   // when fewer than two are marked.
   [[nodiscard]] int CutReliefCone();

@@ -165,7 +165,6 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
     for (int f : FacesOr(v))
       if (!*baseFace && IsSMFace(f) && Adjacent(f, bends[0]) && Adjacent(f, bends[1])) *baseFace = f;
   if (!*baseFace) return TW_E_INVALIDARG;
-  double directions[2][3] = {};
   for (int i = 0; i < 2; ++i) {
     const int bend = bends[i];
     int other = 0, line = 0;
@@ -247,7 +246,6 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
           ((sideFaces[i] && Adjacent(h, sideFaces[i])) || (cornerFaces[1 + i] && Adjacent(h, cornerFaces[1 + i])) ||
            touchesChain(h)))
         outerFaces[i] = h;
-    for (int k = 0; k < 3; ++k) directions[i][k] = d[k];
   }
   if (outerFaces[0] && outerFaces[1]) {
     double run[2][3];

@@ -413,15 +413,21 @@ int CollectSidePairs(int base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, s
   return TW_OK;
 }
 
+// The unite of side joins, on face or body boolean options alike.
+template <typename Options>
+void SetSideJoin(Options *options, int keepFlag) {
+  options->function = QZ_boolean_unite_c;
+  options->fence = QZ_boolean_fence_none_c;
+  options->check_fa = QZ_boolean_check_fa_yes_c;
+  options->default_tol = tw::kPointTolerance;
+  options->merge_imprinted = QZ_LOGICAL_true;
+  if (keepFlag) options->selective_merge = QZ_LOGICAL_true;
+}
+
 QZ_FACE_boolean_o_t SideJoinOptions(int keepFlag) {
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;
-  options.function = QZ_boolean_unite_c;
-  options.fence = QZ_boolean_fence_none_c;
-  options.check_fa = QZ_boolean_check_fa_yes_c;
-  options.default_tol = tw::kPointTolerance;
-  options.merge_imprinted = QZ_LOGICAL_true;
-  if (keepFlag) options.selective_merge = QZ_LOGICAL_true;
+  SetSideJoin(&options, keepFlag);
   options.tracking = QZ_LOGICAL_true;
   return options;
 }
@@ -568,15 +574,9 @@ bool JoinAllAtOnce(int base, const TAG_LIST &bendPieces, const TAG_LIST &detache
   const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(targets, tools);
   const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
                                          QZ_boolean_match_style_basic_c};
-  const QZ_FACE_boolean_o_t join = SideJoinOptions(keepFlag);
   QZ_BODY_boolean_o_t options{};
   if (QZ_BODY_boolean_o_m(&options)) return false;
-  options.function = join.function;
-  options.fence = join.fence;
-  options.check_fa = join.check_fa;
-  options.default_tol = join.default_tol;
-  options.merge_imprinted = join.merge_imprinted;
-  options.selective_merge = join.selective_merge;
+  SetSideJoin(&options, keepFlag);
   options.allow_disjoint = QZ_LOGICAL_false;
   options.matched_region = &glue;
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(base);

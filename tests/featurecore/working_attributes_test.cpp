@@ -21,14 +21,6 @@ int Mark(int owner, int def) {
   return a;
 }
 
-int Count(int entity, int def) {
-  int n = 0;
-  int *attribs = nullptr;
-  EXPECT_EQ(QZ_ENTITY_ask_attribs(entity, def, &n, &attribs), 0);
-  QZ_MEMORY_free(attribs);
-  return n;
-}
-
 class WorkingAttributes : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -145,8 +137,8 @@ TEST_F(WorkingAttributes, DeleteAttributesOfDefinitionGoesOnAfterAnErrorAndRetur
   Mark(faces_[1], right);
   const int entities[3] = {faces_[0], 0, faces_[1]};
   EXPECT_NE(TWDeleteAttributesOfDefinition(3, entities, right), 0);
-  EXPECT_EQ(Count(faces_[0], right), 0);
-  EXPECT_EQ(Count(faces_[1], right), 0);
+  EXPECT_EQ(kbt::AttribCount(faces_[0], right), 0);
+  EXPECT_EQ(kbt::AttribCount(faces_[1], right), 0);
   EXPECT_EQ(TWDeleteAttributesOfDefinition(2, faces_.data(), right), 0);
 }
 
@@ -181,11 +173,11 @@ TEST_F(WorkingAttributes, TemporaryPlaneAttributesBecomeConstantFaceNames) {
   stale.add(123);
   EXPECT_EQ(TWPutTempPlaneAttributes(true, &stale, nullptr), TW_E_FAIL);
   ASSERT_EQ(TWPutTempPlaneAttributes(true, &first, &second), 0);
-  EXPECT_EQ(Count(faces_[0], KrMGetTempPlaneAttDef()), 1);
+  EXPECT_EQ(kbt::AttribCount(faces_[0], KrMGetTempPlaneAttDef()), 1);
 
   EXPECT_EQ(hCreateMonikerAttributesFromTemporaryAttributes(box_, 1, 5), 0);
   for (int f : {faces_[0], faces_[3]}) {
-    EXPECT_EQ(Count(f, KrMGetTempPlaneAttDef()), 0);
+    EXPECT_EQ(kbt::AttribCount(f, KrMGetTempPlaneAttDef()), 0);
     KrMMonikerName name{};
     ASSERT_EQ(KrMGetMoniker(f, &name), 0);
     EXPECT_EQ(name.kind, KrMMonikerConstantFace);

@@ -23,14 +23,6 @@ QZ_tag_t FaceOfClass(QZ_tag_t body, QZ_class_t wanted) {
   return 0;
 }
 
-int NoMergeMarks(QZ_tag_t edge, QZ_tag_t def) {
-  int n = 0;
-  QZ_tag_t *attribs = nullptr;
-  EXPECT_EQ(QZ_ENTITY_ask_attribs(edge, def, &n, &attribs), 0);
-  QZ_MEMORY_free(attribs);
-  return n;
-}
-
 TEST(FlangeBuilderHelpers, CompareBendRadii) {
   QZ_tag_t big = kfix::MakeCylinder(5, 10), big2 = kfix::MakeCylinder(5, 20), small = kfix::MakeCylinder(2, 10);
   QZ_tag_t box = kfix::MakeBox();
@@ -113,7 +105,7 @@ TEST(FlangeBuilderHelpers, NoMergeMarksAreReleasedWhereTheToolTouches) {
   ASSERT_EQ(QZ_TRANSF_create_translation(&away, &moveFar), 0);
   ASSERT_EQ(QZ_BODY_transform(far, moveFar, 1e-8), 0);
   TWSMReleaseNoMergeEdgesAtTool(body, far);
-  for (QZ_tag_t e : edges) EXPECT_EQ(NoMergeMarks(e, def), 1);
+  for (QZ_tag_t e : edges) EXPECT_EQ(kbt::AttribCount(e, def), 1);
 
   TWSMReleaseNoMergeEdgesAtTool(body, tool);
   int released = 0;
@@ -121,7 +113,7 @@ TEST(FlangeBuilderHelpers, NoMergeMarksAreReleasedWhereTheToolTouches) {
     double s[3], t[3];
     ASSERT_EQ(TW_EDGE_ask_end_points(e, s, t), 1);
     const bool onContact = s[0] > 4.999 && t[0] > 4.999;
-    EXPECT_EQ(NoMergeMarks(e, def), onContact ? 0 : 1) << "edge at x " << s[0] << ".." << t[0];
+    EXPECT_EQ(kbt::AttribCount(e, def), onContact ? 0 : 1) << "edge at x " << s[0] << ".." << t[0];
     released += onContact;
   }
   EXPECT_EQ(released, 4);

@@ -642,23 +642,14 @@ QZ_tag_t CornerOfBendsWire() {
 TEST(KernelFaceSurfaces, FittingHoldsTheEdgesOfACornerOfBends) {
   const QZ_tag_t wire = CornerOfBendsWire();
   ASSERT_NE(wire, 0);
-  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
-  ASSERT_EQ(edges.size(), 4u);
-  const QZ_logical_t sense = QZ_LOGICAL_true;
-  const int shared = -1;
-  QZ_tag_t face = 0;
-  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, &shared, &face), 0);
+  ASSERT_EQ(Ask(QZ_BODY_ask_edges, wire).size(), 4u);
+  const QZ_tag_t face = kbt::FaceOfWire(wire);
+  ASSERT_NE(face, 0);
   int check = 0;
   ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check), 0);
   EXPECT_EQ(check, QZ_local_check_ok_c);
-  QZ_tag_t surf = 0;
-  ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
-  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
-    EXPECT_LT(kbt::OffSurface(e, surf), 1e-6) << e;
-    double precision = 1;
-    ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
-    EXPECT_LT(precision, 1e-6) << e;
-  }
+  const QZ_tag_t surf = kbt::ExpectEdgesHeld(face, 1e-6, 1e-6);
+  ASSERT_NE(surf, 0);
   const QZ_tag_t sheet = wire;
   ASSERT_EQ(TypeOf(sheet), QZ_BODY_type_sheet_c);
   int n = 0;
@@ -749,10 +740,9 @@ double KinkAlong(QZ_tag_t edge, QZ_tag_t fitted, QZ_tag_t support) {
 TEST(KernelFaceSurfaces, FittingHeldTangentMeetsTheBendsOfACorner) {
   const QZ_tag_t wire = CornerOfBendsWire();
   ASSERT_NE(wire, 0);
-  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
-  ASSERT_EQ(edges.size(), 4u);
-  QZ_tag_t face = 0;
-  ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], nullptr, nullptr, &face), 0);
+  ASSERT_EQ(Ask(QZ_BODY_ask_edges, wire).size(), 4u);
+  const QZ_tag_t face = kbt::FaceOfWire(wire);
+  ASSERT_NE(face, 0);
   // The bends: flange A's about y and flange B's about z (radius 4), the wall's about x (radius 2).
   const Bend bends[3] = {BendEndingAt({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
                          BendEndingAt({100, 66, 4}, {0, 0, 1}, {1, 0, 0}, 4),
@@ -780,15 +770,10 @@ TEST(KernelFaceSurfaces, FittingHeldTangentMeetsTheBendsOfACorner) {
     EXPECT_EQ(none, 0);
   }
   ASSERT_EQ(QZ_FACE_attach_surf_fitting_tangent(face, 3, supportEdges, supportFaces), 0);
-  QZ_tag_t surf = 0;
-  ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  const QZ_tag_t surf = kbt::ExpectEdgesHeld(face, 1e-6, 1e-6);
   ASSERT_NE(surf, 0);
   int held = 0;
   for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, face)) {
-    EXPECT_LT(kbt::OffSurface(e, surf), 1e-6) << e;
-    double precision = 1;
-    ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
-    EXPECT_LT(precision, 1e-6) << e;
     const QZ_BOX_t box = ktest::Box(e);
     for (const Bend &b : bends) {
       const QZ_BOX_t end = ktest::Box(b.edge);

@@ -32,23 +32,13 @@ TEST(KernelFaceSurfaces, FittingClosesCornersThatMeetWithinTheirPrecision) {
     ASSERT_EQ(QZ_CURVE_make_wire_body_2(4, curves, bounds, &options, &wire, &n, &made, &index), 0);
     QZ_MEMORY_free(made);
     QZ_MEMORY_free(index);
-    const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, wire);
-    ASSERT_EQ(edges.size(), 4u);
-    const QZ_logical_t sense = QZ_LOGICAL_true;
-    const int shared = -1;
-    QZ_tag_t face = 0;
-    ASSERT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, &shared, &face), 0);
+    ASSERT_EQ(kfix::Ask(QZ_BODY_ask_edges, wire).size(), 4u);
+    const QZ_tag_t face = kbt::FaceOfWire(wire);
+    ASSERT_NE(face, 0);
     int check = 0;
     ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check), 0);
     EXPECT_EQ(check, QZ_local_check_ok_c);
-    QZ_tag_t surf = 0;
-    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
-    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
-      EXPECT_LT(kbt::OffSurface(e, surf), 1e-6 + gap / 2) << e;
-      double precision = 1;
-      ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
-      EXPECT_LT(precision, 1e-5) << e;
-    }
+    kbt::ExpectEdgesHeld(face, 1e-6 + gap / 2, 1e-5);
     QZ_ENTITY_delete(1, &wire);
   }
 }

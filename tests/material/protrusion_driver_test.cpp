@@ -259,14 +259,6 @@ TEST(FacesChanged, ComparesTheFaces) {
   EXPECT_EQ(changed, 1);
 }
 
-int AttribsOf(QZ_tag_t owner, int definition) {
-  int n = 0;
-  QZ_tag_t *found = nullptr;
-  EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, definition, &n, &found), 0);
-  QZ_MEMORY_free(found);
-  return n;
-}
-
 // The clean-up after a request takes the working markers off the part's faces, edges, vertices
 // and the part itself, whichever marker it is, and leaves every other attribute (a name here).
 TEST(OperationMarkers, ComeOffThePartAndLeaveOtherAttributes) {
@@ -285,10 +277,10 @@ TEST(OperationMarkers, ComeOffThePartAndLeaveOtherAttributes) {
   }
   EXPECT_EQ(KrMDeleteOperationAttributes(block), 0);
   for (const Put &p : puts)
-    EXPECT_EQ(AttribsOf(p.owner, p.definition), p.definition == name ? 1 : 0) << p.owner << " " << p.definition;
+    EXPECT_EQ(kbt::AttribCount(p.owner, p.definition), p.definition == name ? 1 : 0) << p.owner << " " << p.definition;
   ExpectValid(block);
   EXPECT_EQ(KrMDeleteOperationAttributes(block), 0);  // nothing left to take
-  EXPECT_EQ(AttribsOf(face, name), 1);
+  EXPECT_EQ(kbt::AttribCount(face, name), 1);
 }
 
 }  // namespace

@@ -179,12 +179,18 @@ QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, int value) {
   return a;
 }
 
-std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {
-  std::vector<int> out;
+std::vector<QZ_tag_t> Attribs(QZ_tag_t owner, QZ_tag_t def) {
   int n = 0;
   QZ_tag_t *attribs = nullptr;
   EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, def, &n, &attribs), 0);
-  for (QZ_tag_t a : kfix::Take(n, attribs)) {
+  return kfix::Take(n, attribs);
+}
+
+int AttribCount(QZ_tag_t owner, QZ_tag_t def) { return static_cast<int>(Attribs(owner, def).size()); }
+
+std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {
+  std::vector<int> out;
+  for (QZ_tag_t a : Attribs(owner, def)) {
     int v = 0;
     QZ_ATTRIB_ask_nth_int(a, 0, 0, &v);
     out.push_back(v);
@@ -219,6 +225,30 @@ double OffSurface(QZ_tag_t edge, QZ_tag_t surf) {
     worst = std::max(worst, range.distance);
   }
   return worst;
+}
+
+QZ_tag_t FaceOfWire(QZ_tag_t wire) {
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, wire);
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  const int shared = -1;
+  QZ_tag_t face = 0;
+  if (edges.empty()) return 0;
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &sense, &shared, &face), 0);
+  return face;
+}
+
+QZ_tag_t ExpectEdgesHeld(QZ_tag_t face, double off, double precision) {
+  QZ_tag_t surf = 0;
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  EXPECT_NE(surf, 0);
+  if (!surf) return 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+    EXPECT_LT(OffSurface(e, surf), off) << e;
+    double p = 1;
+    EXPECT_EQ(QZ_EDGE_ask_precision(e, &p), 0);
+    EXPECT_LT(p, precision) << e;
+  }
+  return surf;
 }
 
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t) { return std::find(v.begin(), v.end(), t) != v.end(); }

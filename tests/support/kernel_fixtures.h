@@ -65,12 +65,21 @@ QZ_tag_t Def(const char *name, int klass = QZ_ATTDEF_class_01_c);
 // Attaches an attribute of the definition holding the value, and returns it.
 QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, int value);
 // The values of the owner's attributes of the definition, sorted.
+// The owner's attributes of the definition.
+std::vector<QZ_tag_t> Attribs(QZ_tag_t owner, QZ_tag_t def);
+int AttribCount(QZ_tag_t owner, QZ_tag_t def);
 std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
 double Area(QZ_tag_t topol);
 // Points on the edge's curve at `samples` + 1 even steps of its interval, ends included.
 std::vector<QZ_VECTOR_t> EdgePoints(QZ_tag_t edge, int samples);
 // How far the edge's curve strays from the surface: the largest distance over 33 such points.
 double OffSurface(QZ_tag_t edge, QZ_tag_t surf);
+// The face QZ_EDGE_make_faces_from_wire fills the wire body's loop with (it waits for its surface;
+// 0 when refused, which fails the current test).
+QZ_tag_t FaceOfWire(QZ_tag_t wire);
+// Expects every edge of the face to lie on its surface within `off` with a precision under
+// `precision`; returns the surface.
+QZ_tag_t ExpectEdgesHeld(QZ_tag_t face, double off, double precision);
 bool Contains(const std::vector<QZ_tag_t> &v, QZ_tag_t t);
 // The line through p along d.
 QZ_tag_t Line(double px, double py, double pz, double dx, double dy, double dz);

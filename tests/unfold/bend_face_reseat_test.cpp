@@ -208,7 +208,9 @@ TEST(BendFaceReseat, FaceChangeAcceptsAnUncheckedChange) {
     const QZ_VECTOR_t v{{1, 0, 0}};
     QZ_tag_t move = 0;
     ASSERT_EQ(QZ_TRANSF_create_translation(&v, &move), 0);
-    if (c.armed) ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_change:status", c.armed), 0);
+    if (c.armed) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_change:status", c.armed), 0);
+    }
     EXPECT_EQ(TWSMChangeFacesBySurfacesAndTransform(0, nullptr, nullptr, nullptr, 1, &end, move, 0, 0, 0), c.status);
     QZ_TEST_clear_failures();
     EXPECT_NEAR(Volume(block), c.volume, 1e-9);

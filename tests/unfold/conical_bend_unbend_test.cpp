@@ -26,7 +26,9 @@ QZ_class_t SurfaceClass(QZ_tag_t face) {
   QZ_tag_t surf = 0;
   QZ_class_t klass = 0;
   EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
-  if (surf) EXPECT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+  if (surf) {
+    EXPECT_EQ(QZ_ENTITY_ask_class(surf, &klass), 0);
+  }
   return klass;
 }
 

@@ -319,7 +319,9 @@ void ExpectUnitRungs(const TWFrameSequence &flat, int rungs) {
   ASSERT_EQ(flat.second.size, rungs);
   for (int j = 0; j < rungs; ++j) {
     EXPECT_NEAR(TWDistance(flat.first.data[j], flat.second.data[j]), 1, 1e-9) << j;
-    if (j > 0) EXPECT_NEAR(TWDistance(flat.first.data[j], flat.first.data[j - 1]), 1, 1e-9) << j;
+    if (j > 0) {
+      EXPECT_NEAR(TWDistance(flat.first.data[j], flat.first.data[j - 1]), 1, 1e-9) << j;
+    }
   }
 }
 

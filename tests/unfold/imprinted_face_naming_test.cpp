@@ -23,7 +23,9 @@ Named Bracket() {
   n.front = kbt::FaceAt(n.l.body, 1, 0);
   n.back = kbt::FaceAt(n.l.body, 1, 20);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, n.l.body))
-    if (f != n.front && f != n.back) EXPECT_EQ(KrMNameNewFace(f, 0), 0);
+    if (f != n.front && f != n.back) {
+      EXPECT_EQ(KrMNameNewFace(f, 0), 0);
+    }
   return n;
 }
 

@@ -85,9 +85,12 @@ TEST(PieceUnion, TheSlicedBracketIsJoinedAgainByFaces) {
     TAG_LIST bendPieces, detached;
     detached.add(s.bend);
     detached.add(s.flange2);
-    if (c.unionRefused) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2", QZ_ERROR_modelling_failure), 0);
-    if (c.passesBeforeFailure >= 0)
+    if (c.unionRefused) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2", QZ_ERROR_modelling_failure), 0);
+    }
+    if (c.passesBeforeFailure >= 0) {
       ASSERT_EQ(QZ_TEST_fail_after("QZ_FACE_boolean_2", c.passesBeforeFailure, QZ_ERROR_modelling_failure), 0);
+    }
     for (int i = 1; i < c.failures; ++i)
       ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_boolean_2", QZ_ERROR_modelling_failure), 0);
     const int status = TWSMUniteUnfoldedPiecesByFaces(&base, &bendPieces, &detached, 0);
