@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "math/tolerances.h"
 
 namespace {
 
 using kbt::Block;
 using kfix::Ask;
-
-constexpr double kPi = 3.14159265358979323846;
 
 // A solid cylinder along the axis (0: x, 2: z) from the base point, height h.
 QZ_tag_t Peg(double r, double h, double x, double y, double z, int axis = 2) {
@@ -152,7 +151,7 @@ QZ_tag_t HoledPlate() {
 }
 
 TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
-  const double disc = kPi * 9 * 4;  // a radius-3 peg through the 4 thick plate
+  const double disc = tw::kPi * 9 * 4;  // a radius-3 peg through the 4 thick plate
   const std::vector<Row> rows = {
       {"round peg through", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3)}; }, true, disc},
       {"peg from the top face", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -6)}; }, true, disc},
@@ -165,16 +164,16 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
          return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3), Block(6, 4, 10, 20, -10, -3), Peg(2, 10, -10, 10, -6),
                                       SweptCircle(1, 20, 10, 4, 20)};
        },
-       true, disc + 96 + kPi * 16 + kPi * 4},
+       true, disc + 96 + tw::kPi * 16 + tw::kPi * 4},
       {"peg along x through an upright plate", [] { return Block(4, 40, 60, 0, 0, 0); },
        [] { return std::vector<QZ_tag_t>{Peg(3, 10, -5, 2, 30, 0)}; }, true, disc},
       {"peg beside a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 10, 0, -3)}; }, true, disc},
       // Those the modeller must cut.
       {"peg cutting the rim", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 29, 0, -3)}; }, false,
-       4 * (9 * kPi / 2 + 9 * std::asin(1.0 / 3) + std::sqrt(8.0))},
+       4 * (9 * tw::kPi / 2 + 9 * std::asin(1.0 / 3) + std::sqrt(8.0))},
       {"peg into a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, -16, 0, -3)}; }, false,
-       4 * (9 * kPi - 2 * (9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0)))},
-      {"peg stopping inside", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 5, 5, 2, -3)}; }, false, kPi * 9 * 2},
+       4 * (9 * tw::kPi - 2 * (9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0)))},
+      {"peg stopping inside", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 5, 5, 2, -3)}; }, false, tw::kPi * 9 * 2},
       {"two pegs touching", Plate,
        [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3), Peg(3, 10, 11, 2, -3)}; }, false, 2 * disc},
   };
