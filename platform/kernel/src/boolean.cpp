@@ -308,7 +308,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   sources.insert(sources.end(), tools.begin(), tools.end());
   std::vector<TopoDS_Shape> inputs{tb->shape};
   inputs.insert(inputs.end(), tool_shapes.begin(), tool_shapes.end());
-  const std::vector<TopoDS_Shape> subs = sub_shapes(inputs);
+  std::vector<TopoDS_Shape> subs;  // every sub-shape of the inputs, for the modeller's histories
 
   BooleanRun run;
   run.target = tb->shape;
@@ -325,8 +325,10 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
   BooleanRunResult done_run;
   QZ_error_t err = QZ_ERROR_no_errors;
-  if (!cut_directly(run, *tb->view, hold_out_gap(fuzzy, tool_shapes), &done_run))
+  if (!cut_directly(run, *tb->view, hold_out_gap(fuzzy, tool_shapes), &done_run)) {
+    subs = sub_shapes(inputs);
     err = run_general(run, *tb, fuzzy, &done_run);
+  }
   if (err) return err;
   if (done_run.failed) {
     out->status = QZ_boolean_result_failed_c;

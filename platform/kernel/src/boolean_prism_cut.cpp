@@ -1,6 +1,7 @@
 #include "boolean_prism_cut.h"
 
 #include "boolean_holdout.h"
+#include "local_ops.h"
 
 #include <BOPTools_BoxTree.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -12,6 +13,7 @@
 #include <Bnd_Box.hxx>
 #include <Bnd_Tools.hxx>
 #include <ElCLib.hxx>
+#include <ElSLib.hxx>
 #include <Geom2d_Curve.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
@@ -163,9 +165,16 @@ bool read_prism(const TopoDS_Shape &tool, const gp_Dir &n, double low, double hi
   return true;
 }
 
-// Whether a point of the plane lies inside the face, clear of its boundary.
+// Whether a point of the plane lies inside the planar face, clear of its boundary. Only the loops
+// whose boxes hold the point can have it inside or on them: a plate with a thousand holes is
+// classified against its outer loop and the few holes round the point.
 bool inside_face(const TopoDS_Face &f, const gp_Pnt &p) {
-  BRepClass_FaceClassifier c(f, p, Precision::Confusion());
+  double u = 0, v = 0;
+  ElSLib::Parameters(BRepAdaptor_Surface(f, Standard_False).Plane(), p, u, v);
+  std::vector<TopoDS_Shape> near;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
+    if (w.Value().ShapeType() == TopAbs_WIRE && !kept_loop_box(f, w.Value()).IsOut(gp_Pnt2d(u, v))) near.push_back(w.Value());
+  BRepClass_FaceClassifier c(face_with(f, near), p, Precision::Confusion());
   return c.State() == TopAbs_IN;
 }
 
