@@ -136,6 +136,16 @@ Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
 
 // The plate x -30..30, y -20..20, z 0..4.
 QZ_tag_t Plate() { return Block(60, 40, 4, 0, 0, 0); }
+
+// The body moved up by dz (its shape then carries the move as a placement).
+QZ_tag_t Raised(QZ_tag_t body, double dz) {
+  const QZ_TRANSF_sf_t up{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, dz}, {0, 0, 0, 1}}};
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_TRANSF_create(&up, &t), 0);
+  EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
+  QZ_ENTITY_delete(1, &t);
+  return body;
+}
 // The same plate with a round hole of radius 3 about (-20, 0).
 QZ_tag_t HoledPlate() {
   QZ_tag_t p = Plate(), hole = Peg(3, 10, -20, 0, -3);
@@ -168,7 +178,10 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
       {"peg along x through an upright plate", [] { return Block(4, 40, 60, 0, 0, 0); },
        [] { return std::vector<QZ_tag_t>{Peg(3, 10, -5, 2, 30, 0)}; }, true, disc},
       {"peg beside a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 10, 0, -3)}; }, true, disc},
+      {"peg through a raised plate", [] { return Raised(Plate(), 10); },
+       [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, 7)}; }, true, disc},
       // Those the modeller must cut.
+      {"raised peg", Plate, [] { return std::vector<QZ_tag_t>{Raised(Peg(3, 10, 5, 2, -13), 10)}; }, false, disc},
       {"peg cutting the rim", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 29, 0, -3)}; }, false,
        4 * (9 * tw::kPi / 2 + 9 * std::asin(1.0 / 3) + std::sqrt(8.0))},
       {"peg into a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, -16, 0, -3)}; }, false,
