@@ -141,12 +141,17 @@ Outcome Measure(QZ_error_t code, const QZ_boolean_r_t &r, const std::vector<QZ_t
   return out;
 }
 
-// The boolean on copies of the plate and the tool, with features held out or (armed) not.
-Outcome RunOnCopies(const Plate &p, QZ_tag_t tool, int function, bool merge, bool whole, QZ_tag_t mark) {
-  QZ_tag_t target = 0, t = 0;
+// The boolean on copies of the plate and the tools, with features held out or (armed) not.
+Outcome RunOnCopies(const Plate &p, const std::vector<QZ_tag_t> &tools, int function, bool merge, bool whole,
+                    QZ_tag_t mark) {
+  QZ_tag_t target = 0;
   EXPECT_EQ(QZ_ENTITY_copy(p.body, &target), 0);
-  EXPECT_EQ(QZ_ENTITY_copy(tool, &t), 0);
-  const std::vector<QZ_tag_t> target_faces = Ask(QZ_BODY_ask_faces, target), tool_faces = Ask(QZ_BODY_ask_faces, t);
+  std::vector<QZ_tag_t> copies(tools.size()), tool_faces;
+  for (size_t i = 0; i < tools.size(); ++i) {
+    EXPECT_EQ(QZ_ENTITY_copy(tools[i], &copies[i]), 0);
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, copies[i])) tool_faces.push_back(f);
+  }
+  const std::vector<QZ_tag_t> target_faces = Ask(QZ_BODY_ask_faces, target);
   for (size_t i = 0; i < target_faces.size(); ++i) kbt::Put(target_faces[i], mark, static_cast<int>(i));
   QZ_BODY_boolean_o_t o;
   EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
@@ -157,12 +162,14 @@ Outcome RunOnCopies(const Plate &p, QZ_tag_t tool, int function, bool merge, boo
     EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_body", 1), 0);
   }
   QZ_boolean_r_t r{};
-  const QZ_error_t code = QZ_BODY_boolean_2(target, 1, &t, &o, nullptr, &r);
+  const QZ_error_t code =
+      QZ_BODY_boolean_2(target, static_cast<int>(copies.size()), copies.data(), &o, nullptr, &r);
   QZ_TEST_clear_failures();
   Outcome out = Measure(code, r, target_faces, tool_faces, mark);
   for (int b = 0; b < r.n_bodies; ++b) QZ_ENTITY_delete(1, &r.bodies[b]);
   QZ_boolean_r_f(&r);
-  if (kfix::Alive(t)) QZ_ENTITY_delete(1, &t);
+  for (QZ_tag_t t : copies)
+    if (kfix::Alive(t)) QZ_ENTITY_delete(1, &t);
   if (kfix::Alive(target)) QZ_ENTITY_delete(1, &target);
   return out;
 }
@@ -174,6 +181,15 @@ int PlateCount() {
 #else
   return 10;
 #endif
+}
+
+void ExpectSame(const Outcome &held, const Outcome &whole) {
+  EXPECT_EQ(held.code, whole.code);
+  EXPECT_EQ(held.status, whole.status);
+  ASSERT_EQ(held.volumes.size(), whole.volumes.size());
+  for (size_t b = 0; b < held.volumes.size(); ++b)
+    EXPECT_NEAR(held.volumes[b], whole.volumes[b], 1e-9 * std::max(1.0, whole.volumes[b])) << b;
+  EXPECT_EQ(held.bodies, whole.bodies);
 }
 
 TEST(KernelHoldOut, HoldingFeaturesOutGivesWhatTheWholeBodyGives) {
@@ -190,21 +206,34 @@ TEST(KernelHoldOut, HoldingFeaturesOutGivesWhatTheWholeBodyGives) {
         for (bool merge : {false, true}) {
           SCOPED_TRACE("plate " + std::to_string(seed) + ", function " + std::to_string(function) + ", " + what +
                        (merge ? ", merged" : ""));
-          const Outcome held = RunOnCopies(plate, tool, function, merge, false, mark);
-          const Outcome whole = RunOnCopies(plate, tool, function, merge, true, mark);
           ++cases;
-          EXPECT_EQ(held.code, whole.code);
-          EXPECT_EQ(held.status, whole.status);
-          ASSERT_EQ(held.volumes.size(), whole.volumes.size());
-          for (size_t b = 0; b < held.volumes.size(); ++b)
-            EXPECT_NEAR(held.volumes[b], whole.volumes[b], 1e-9 * std::max(1.0, whole.volumes[b])) << b;
-          EXPECT_EQ(held.bodies, whole.bodies);
+          ExpectSame(RunOnCopies(plate, {tool}, function, merge, false, mark),
+                     RunOnCopies(plate, {tool}, function, merge, true, mark));
         }
         QZ_ENTITY_delete(1, &tool);
       }
     QZ_ENTITY_delete(1, &plate.body);
   }
   EXPECT_EQ(cases, 24 * PlateCount());
+}
+
+// Tools at both ends of the plate in one boolean: the features between them, outside each
+// tool's reach though inside one box about both, are held out, and the result is the whole body's.
+TEST(KernelHoldOut, ToolsAtBothEndsHoldOutTheFeaturesBetweenThem) {
+  const QZ_tag_t mark = kbt::Def("test/holdout_ends_mark");
+  for (int seed = 1; seed <= PlateCount(); ++seed) {
+    Rng rng{static_cast<uint64_t>(seed) * 104729};
+    const Plate plate = MakePlate(rng);
+    const std::vector<QZ_tag_t> ends = {Block(6, 20, 8, 30, rng.Uniform(-10, 10), -2),
+                                        Block(6, 20, 8, -30, rng.Uniform(-10, 10), -2)};
+    for (int function : {QZ_boolean_unite_c, QZ_boolean_subtract_c}) {
+      SCOPED_TRACE("plate " + std::to_string(seed) + ", function " + std::to_string(function));
+      ExpectSame(RunOnCopies(plate, ends, function, true, false, mark),
+                 RunOnCopies(plate, ends, function, true, true, mark));
+    }
+    for (QZ_tag_t t : ends) QZ_ENTITY_delete(1, &t);
+    QZ_ENTITY_delete(1, &plate.body);
+  }
 }
 
 }  // namespace

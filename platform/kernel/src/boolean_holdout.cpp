@@ -35,6 +35,17 @@
 namespace qzk {
 namespace {
 
+// The room round each tool: a face outside every tool's box cannot meet any tool, even where the
+// tools stand all round the target and one box about them all would hold everything.
+struct Reach {
+  std::vector<Bnd_Box> boxes;
+  bool IsOut(const Bnd_Box &b) const {
+    for (const Bnd_Box &r : boxes)
+      if (!b.IsOut(r)) return false;
+    return true;
+  }
+};
+
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
 bool is_planar(const TopoDS_Face &f) { return BRepAdaptor_Surface(f, false).GetType() == GeomAbs_Plane; }
@@ -143,7 +154,7 @@ namespace {
 
 // Fills the table's faces, each with its box and whether it lies outside the reach; false when
 // none does.
-bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const TopoView &view, FaceTable &t) {
+bool find_far_faces(const TopoDS_Shape &target, const Reach &reach, const TopoView &view, FaceTable &t) {
   TopExp::MapShapes(target, TopAbs_FACE, t.faces);
   const int n = t.size();
   t.planar.resize(n);
@@ -154,7 +165,7 @@ bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const Topo
     const KeptBox kept = kept_box(t.face(i), view);
     t.planar[i] = kept.planar;
     t.boxes[i] = kept.box;
-    t.far[i] = !t.boxes[i].IsVoid() && t.boxes[i].IsOut(reach);
+    t.far[i] = !t.boxes[i].IsVoid() && reach.IsOut(t.boxes[i]);
     any_far = any_far || t.far[i];
   }
   return any_far;
@@ -253,11 +264,11 @@ bool border_loops(const FaceTable &t, const InnerLoops &inner, const std::vector
 // along whole inner loops of the faces round it (given in on_border), and no other face passes
 // through its box (OpenCASCADE's booleans take no self-intersecting argument, and the feature's
 // space will be closed over). `in` is scratch, all 0 on entry and on return.
-bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &tree, const Bnd_Box &reach,
+bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &tree, const Reach &reach,
                 const std::vector<int> &members, std::vector<char> &in, std::unordered_map<int, int> *on_border) {
   Bnd_Box box;
   for (int i : members) box.Add(t.boxes[i]);
-  if (!box.IsOut(reach)) return false;
+  if (!reach.IsOut(box)) return false;
   for (int i : members) in[i] = 1;  // 1: in the feature, 2: holds one of its loops
   bool ok = border_loops(t, inner, members, in, on_border) && !on_border->empty();
   for (const auto &[loop, count] : *on_border) {
@@ -284,10 +295,15 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
     : reduced_(target), history_(new BRepTools_History()) {
   if (tools.empty() || target.IsNull() || !TopExp_Explorer(target, TopAbs_SOLID).More()) return;
   if (TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More()) return;  // faces outside solids
-  Bnd_Box reach;
-  for (const TopoDS_Shape &t : tools) BRepBndLib::Add(t, reach, false);
-  if (reach.IsVoid()) return;
-  reach.Enlarge(gap);
+  Reach reach;
+  for (const TopoDS_Shape &t : tools) {
+    Bnd_Box b;
+    BRepBndLib::Add(t, b, false);
+    if (b.IsVoid()) continue;
+    b.Enlarge(gap);
+    reach.boxes.push_back(b);
+  }
+  if (reach.boxes.empty()) return;
 
   FaceTable t;
   if (!find_far_faces(target, reach, view, t)) return;
