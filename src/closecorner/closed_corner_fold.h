@@ -24,10 +24,16 @@ struct TWSMCornerGapArgs {
 // dmin - 1e-8 stays short (side 0); in between the nearer end of the band is taken, and the short
 // one always in history-free mode. 0 or 0x80004005.
 [[nodiscard]] int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &args);
+// The corner point I of the measure above alone (limit and side are not read): 0, 0x80070057
+// without a corner out-pointer, 0x80004005 when bend B has no mold edge at P2, a bend lacks its
+// attribute or the two developed lines do not meet.
+[[nodiscard]] int TWSMComputeCornerPointOfBends(const TWSMCornerGapArgs &args);
 
 // Unites the tool into the target, with coincident imprints merged or kept; 0, or 0x80004005 when
 // the kernel fails or reports a failed boolean.
 [[nodiscard]] int TWSMUniteCornerBody(int target, int tool, bool mergeImprinted);
+// The unite with coincident imprints merged, by which a corner patch joins its bend.
+[[nodiscard]] int TWSMUniteMergingImprints(int target, int tool);
 
 #include "taglist/tag_list.h"
 

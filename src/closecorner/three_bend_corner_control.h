@@ -23,6 +23,9 @@ struct TWSMCornerControl3Args {
   TWSMGRLFaceSets *mapOut = nullptr;
 };
 
+// out = a - b, made by the math library's vector maker; returns out.
+TWVector3 *TWSubtractPoints(TWVector3 *out, const TWPoint3 *a, const TWPoint3 *b);
+
 class CCloseCornerControl_3 : public CCloseCornerControl {
  public:
   CCloseCornerControl_3();

@@ -45,7 +45,10 @@ constexpr double kOutsideDisc = 1e-5;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWPoint3 Move(const TWPoint3 &p, const TWVector3 &d, double s) { return TWMathPointPlusVector(p, Scaled(d, s)); }
-double Distance(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(TWMathPointDifference(a, b)); }
+double Distance(const TWPoint3 &a, const TWPoint3 &b) {
+  TWVector3 d{};
+  return TWMathLength(*TWSubtractPoints(&d, &a, &b));
+}
 
 // The foot of p on the line through o along the unit direction u.
 TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &o, const TWVector3 &u) {
@@ -174,7 +177,8 @@ int CCloseCornerControl_3::CutBendRelief(int face, int bend, TWPoint3 corner) {
     TWDeleteScratch(tool);
     return status;
   }
-  const TWVector3 offset = TWMathPointDifference(p2, p1);
+  TWVector3 offset{};
+  TWSubtractPoints(&offset, &p2, &p1);
   for (int f : made.to_vector()) {
     if (NameCornerFace(f, bend, 1, kReliefCode, list)) return TW_E_FAIL;
     if (!Touches(f, bend)) continue;
