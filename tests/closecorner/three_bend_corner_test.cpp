@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -60,6 +61,16 @@ class ThreeBendCorner : public channelc::ChannelCTest {
     const int result = TWSMCloseCorners(5, c_.body, &edges, params);
     edgesLeft_ = edges.valid_count();
     return result;
+  }
+  // A control on the outer arc, set up, that fills the record (marked -1 until it does).
+  std::unique_ptr<CCloseCornerControl_3> Recording(int treatment, int sync, TWSMGRLFaceSets *record) const {
+    record->CornerCode = -1;
+    TWSMCornerControl3Args args = Args(c_.outerArc, treatment);
+    args.syncMode = sync;
+    args.mapOut = record;
+    auto c = std::make_unique<CCloseCornerControl_3>(args);
+    EXPECT_EQ(c->SetupDataMemberThroughCornerEdge(), 0);
+    return c;
   }
   int edgesLeft_ = 0;
 };
@@ -261,12 +272,8 @@ TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheCornerFaces) {
                                               std::tuple{106, 1, false}, std::tuple{105, 0, false}}) {
     SCOPED_TRACE(treatment);
     TWSMGRLFaceSets record;
-    record.CornerCode = -1;
-    TWSMCornerControl3Args args = Args(c_.outerArc, treatment);
-    args.syncMode = sync;
-    args.mapOut = &record;
-    CCloseCornerControl_3 c(args);
-    ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+    const std::unique_ptr<CCloseCornerControl_3> control = Recording(treatment, sync, &record);
+    CCloseCornerControl_3 &c = *control;
     ASSERT_EQ(c.FillThreeBendFaceSets(), 0);
     if (!sync) {
       EXPECT_EQ(record.CornerCode, -1);
@@ -300,12 +307,8 @@ TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheEndFaces) {
   for (const auto &[treatment, sync] : {std::tuple{105, 1}, std::tuple{106, 1}, std::tuple{105, 0}}) {
     SCOPED_TRACE(testing::Message() << treatment << " sync " << sync);
     TWSMGRLFaceSets record;
-    record.CornerCode = -1;
-    TWSMCornerControl3Args args = Args(c_.outerArc, treatment);
-    args.syncMode = sync;
-    args.mapOut = &record;
-    CCloseCornerControl_3 c(args);
-    ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+    const std::unique_ptr<CCloseCornerControl_3> control = Recording(treatment, sync, &record);
+    CCloseCornerControl_3 &c = *control;
     ASSERT_EQ(c.FillEndFaceSets(), 0);
     if (!sync) {
       EXPECT_EQ(record.CornerCode, -1);
