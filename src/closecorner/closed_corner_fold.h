@@ -57,3 +57,18 @@ int TWSMMergeDoubledEdgesOfFace(int face);
 // is a x b) and turns the faces across its other edges to planes and lines where they now lie
 // flat. 0 or 0x80004005.
 [[nodiscard]] int TWSMMakeFacePlanarThroughEdges(int face, int a, int b);
+
+// Three finders and a refit kept with the corner rebuild though no step calls them.
+// Puts on the face a surface fitted to its edges; where none spans its loops the kernel's fill
+// makes it from them instead. 0 or 0x80004005.
+[[nodiscard]] int TWSMRefitFaceSurfaceFromEdges(int face);
+// The entity's first edge between a sheet-metal face and a face that is neither a sheet-metal
+// face nor a bend (0 when it has none); 0, 0x80070057 without an out-pointer, 0x80004005 when the
+// edges or their faces cannot be listed.
+[[nodiscard]] int TWSMFindEdgeBetweenSheetFaceAndOther(int entity, int *edge);
+// Of the faces that join A and B (faces next to both), the first curved edge two of them share
+// (0 when none); every other curved edge of those faces into others and, where one is found, its
+// counterpart on the other layer into counterparts. 0, 0x80070057 without an out-pointer,
+// 0x80004005 when a topology query fails.
+[[nodiscard]] int TWSMFindCurvedEdgeBetweenCornerFaces(int faceA, int faceB, int *edge, TAG_LIST *others,
+                                                      TAG_LIST *counterparts);
