@@ -1,6 +1,6 @@
 // Channel C (see channel_c.h) under the corner rebuild's finders that no step calls: the edge
 // between a sheet face and a plain face, the curved edge between the faces that join two faces,
-// and the refit of a face's surface to its edges.
+// the refit of a face's surface to its edges, and the names of the corner's attributes.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -12,6 +12,10 @@
 #include "channel_c.h"
 #include "closecorner/closed_corner_fold.h"
 #include "kernel_fixtures.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/map_curves.h"
+#include "sheetmetal/marker_attributes.h"
 #include "sm_parts.h"
 
 namespace {
@@ -50,7 +54,9 @@ TEST_F(CornerEdgeFinders, EdgeBetweenASheetFaceAndAPlainFace) {
     int edge = -1;
     ASSERT_EQ(TWSMFindEdgeBetweenSheetFaceAndOther(static_cast<int>(k.entity), &edge), 0);
     EXPECT_EQ(edge != 0, k.found) << k.entity;
-    if (edge && k.found) EXPECT_EQ(Place(edge), k.place) << k.entity;
+    if (edge && k.found) {
+      EXPECT_EQ(Place(edge), k.place) << k.entity;
+    }
   }
   int edge = -1;
   EXPECT_EQ(TWSMFindEdgeBetweenSheetFaceAndOther(static_cast<int>(c_.flangeA1), nullptr), TW_E_INVALIDARG);
@@ -109,6 +115,22 @@ TEST_F(CornerEdgeFinders, RefitFaceSurfaceToItsEdges) {
   EXPECT_NEAR(kfix::Volume(c_.body), drilled, 1e-9 * drilled);
   kfix::ExpectValid(c_.body);
   EXPECT_EQ(TWSMRefitFaceSurfaceFromEdges(0), TW_E_FAIL);
+}
+
+// The close-corner, map-curve and marker attributes the writers put are found by the names the
+// kernel knows them by.
+TEST_F(CornerEdgeFinders, AttributesFoundByTheirNames) {
+  const int edge = static_cast<int>(c_.outerArc);
+  ASSERT_EQ(TWSMPutCloseCornerAttribute(edge, 6), 0);
+  ASSERT_EQ(TWSMPutMapCurveAttribute(edge, 7), 0);
+  ASSERT_EQ(KrMSMPutAttribute(edge, 10601), 0);
+  for (const char *name : {TWSMCloseCornerAttribute, TWSMMapCurveAttribute, TWTemporarySMAttribute}) {
+    QZ_tag_t definition = 0, attribute = 0;
+    ASSERT_EQ(QZ_ATTDEF_find(name, &definition), 0);
+    ASSERT_NE(definition, 0) << name;
+    EXPECT_EQ(QZ_ENTITY_ask_first_attrib(edge, definition, &attribute), 0);
+    EXPECT_NE(attribute, 0) << name;
+  }
 }
 
 }  // namespace
