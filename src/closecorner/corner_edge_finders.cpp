@@ -23,6 +23,24 @@ std::vector<int> Listed(int entity, int wanted, bool *ok) {
 
 bool Contains(const std::vector<int> &v, int x) { return std::find(v.begin(), v.end(), x) != v.end(); }
 
+// Fills the hole at the face's edges; true when the new faces lie in the face's body. Faces the
+// fill put into a body of their own go with that body.
+bool FilledInPlace(int face) {
+  int body = 0;
+  TAG_LIST made;
+  if (QZ_FACE_ask_body(face, &body) || TWSMFillHoleAtFaceEdges(face, &made, 0) < 0) return false;
+  bool inPlace = false;
+  std::vector<QZ_tag_t> elsewhere;
+  for (int f : made.to_vector()) {
+    int owner = 0;
+    if (QZ_FACE_ask_body(f, &owner) || !owner) continue;
+    if (owner == body) inPlace = true;
+    else if (std::find(elsewhere.begin(), elsewhere.end(), owner) == elsewhere.end()) elsewhere.push_back(owner);
+  }
+  if (!elsewhere.empty()) (void)QZ_ENTITY_delete(static_cast<int>(elsewhere.size()), elsewhere.data());
+  return inPlace;
+}
+
 }  // namespace
 
 int TWSMRefitFaceSurfaceFromEdges(int face) {
@@ -37,9 +55,9 @@ int TWSMRefitFaceSurfaceFromEdges(int face) {
   int check = 0;
   const QZ_error_t fitted = QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, &check);
   if (fitted == QZ_ERROR_no_errors) return 0;
-  TAG_LIST made;
-  // No one surface spans the loops: the kernel's fill makes the face again from its edges.
-  if (fitted == QZ_ERROR_cant_fit && TWSMFillHoleAtFaceEdges(face, &made, 0) >= 0 && made.valid_count() > 0) return 0;
+  // No one surface spans the loops: the kernel's fill makes the face again from its edges. Only a
+  // fill in the face's own body counts; one the kernel made as a new body is let go.
+  if (fitted == QZ_ERROR_cant_fit && FilledInPlace(face)) return 0;
   (void)QZ_FACE_attach_surfs(1, &loose, &kept, &sense);  // a failure here leaves the status as it is
   return TW_E_FAIL;
 }

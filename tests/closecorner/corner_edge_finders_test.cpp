@@ -115,6 +115,20 @@ TEST_F(CornerEdgeFinders, RefitFaceSurfaceToItsEdges) {
   EXPECT_NEAR(kfix::Volume(c_.body), drilled, 1e-9 * drilled);
   kfix::ExpectValid(c_.body);
   EXPECT_EQ(TWSMRefitFaceSurfaceFromEdges(0), TW_E_FAIL);
+
+  // On a sheet copy the face's edges are open: the kernel fills its loops as a new body, which
+  // is not the face refitted. That body goes, and the face keeps its cylinder.
+  QZ_tag_t sheet = 0;
+  const QZ_tag_t inner = c_.wallInner;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(1, &inner, &sheet), 0);
+  const QZ_tag_t sheetFace = kfix::Ask(QZ_BODY_ask_faces, sheet).front();
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_partition(sheet, &partition), 0);
+  const size_t bodies = kfix::Ask(QZ_PARTITION_ask_bodies, partition).size();
+  EXPECT_EQ(TWSMRefitFaceSurfaceFromEdges(static_cast<int>(sheetFace)), TW_E_FAIL);
+  EXPECT_EQ(ktest::SurfaceClass(sheetFace), QZ_CLASS_cyl);
+  EXPECT_EQ(kfix::Ask(QZ_PARTITION_ask_bodies, partition).size(), bodies);
+  QZ_ENTITY_delete(1, &sheet);
 }
 
 // The close-corner, map-curve and marker attributes the writers put are found by the names the
