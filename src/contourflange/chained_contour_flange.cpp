@@ -250,10 +250,8 @@ class ChainBuild {
     if (p_.computeVersion >= 8) {
       if (!TWSMMarkChainArcJointsExcluding(working_, &caller_)) return TW_E_FAIL;
       recorded = caller_;
-    } else {
-      if (!TWSMMarkChainArcJointsExcluding(caller_, nullptr)) return TW_E_FAIL;
-      for (int e : caller_.to_vector())
-        if (e && TWVYIsLinearEdge(e)) recorded.add(e);
+    } else if (!TWSMMarkChainArcJointsExcluding(caller_, nullptr)) {
+      return TW_E_FAIL;
     }
     const TWSMChainRecordRequest request{.chain = p_.computeVersion >= 8 ? &working_ : &caller_,
                                          .recorded = &recorded,
@@ -266,7 +264,9 @@ class ChainBuild {
                                          .radius = p_.jointRadius,
                                          .thickness = p_.thickness,
                                          .capacity = caller_.valid_count()};
-    if (TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_) != 0) return TW_E_FAIL;
+    const int collected = p_.computeVersion >= 8 ? TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_)
+                                                 : TWSMCollectChainSegmentRecords(request, &ids_, &records_);
+    if (collected != 0) return TW_E_FAIL;
     if (!Corner(p_.connectEdge, start_, &kindS_, &aS_) || !Corner(p_.connectEdge, far_, &kindE_, &aE_))
       return TW_E_FAIL;
     SignRule(n0_, kindS_, &aS_);
@@ -293,7 +293,7 @@ class ChainBuild {
       const TWSMChainCornerQuery q{edge, vertex, &working_, 0, jointKeep_, p_.jointRadius, p_.thickness};
       return TWSMClassifyChainCornerAtVertex(q, kind, angle) == 0;
     }
-    return TWSMGetEdgeCornerAngle(edge, vertex, 0, kind, angle) == 0;
+    return TWSMGetCornerAngleAtVertex(edge, vertex, 0, kind, angle) == 0;
   }
 
   // A joint at a bend on the side the profile turns to does not tilt the end.
@@ -487,7 +487,7 @@ class ChainBuild {
   }
 
   int LaterFlange(int i) {
-    const TWSMChainEdgeRecord &rec = records_[i];
+    const TWSMChainSegmentRecord &rec = records_[i];
     const int edge = FindEdgeById(ids_[i]);
     int v[2];
     if (!edge || !Vertices(edge, v)) return TW_E_FAIL;
@@ -520,7 +520,11 @@ class ChainBuild {
     const int layer = TWSMGetLayerFaceOfEdge(edge);
     TWVector3 n{}, d{};
     if (!layer || !Normal(layer, S, &n) || !Tangent(edge, startV, &d)) return TW_E_FAIL;
-    if (PlaceProfile(copy.Get(), P0_, dir0_, n0_, startP, d, n) != 0) return TW_E_FAIL;
+    double d0[3];
+    TWWrite(n0_, d0);
+    const int placed = p_.computeVersion >= 8 ? PlaceProfile(copy.Get(), P0_, dir0_, n0_, startP, d, n)
+                                              : TWSMMoveBodyOntoEdgeFrame(copy.Get(), d0, P0_, P1_, edge, startV, farV);
+    if (placed != 0) return TW_E_FAIL;
     int open = 0, a = 0, b = 0, pv = 0;
     if (TWisOpenWire(copy.Get(), &open, &a, &b) != 0 || !open) return TW_E_FAIL;
     if (!TWSMFindConnectVertex(edge, a, b, &pv) || !pv) return TWSM_CF_BUILDER_952;
@@ -595,7 +599,7 @@ class ChainBuild {
   CTWScratchBody kept_;
   CTWScratchBody baseSheet_;  // the first flange's sheet of its base face, read by the later ones
   std::vector<int> ids_;
-  std::vector<TWSMChainEdgeRecord> records_;
+  std::vector<TWSMChainSegmentRecord> records_;
   std::vector<int> covered_;  // tokens of edges built with an earlier flange's straight run
   int kindS_ = 0, kindE_ = 0;
   double aS_ = 0, aE_ = 0;
