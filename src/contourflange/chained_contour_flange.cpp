@@ -191,14 +191,18 @@ class ChainBuild {
     const bool has0 = Position(v[0], &e0), has1 = Position(v[1], &e1);
     if (!(has0 && TWMathPointsEqual(at, e0)) && !(has1 && TWMathPointsEqual(at, e1))) {
       // A profile touching the edge between its vertices goes to the edge's end.
-      if (!TWVYIsLinearEdge(p_.connectEdge) || !has0) return TWSM_CF_BUILDER_952;
+      if (!has0) return TWSM_CF_BUILDER_952;
       TWPoint3 target = e0;
-      if (p_.computeVersion >= 8 && nonLinear_ && has1)
-        for (int e : caller_.to_vector()) {
-          int shared = 0;
-          if (e && e != p_.connectEdge && TWFindVertexSharedByEdges(p_.connectEdge, e, &shared)) target = e1;
-        }
-      if (!TWSMTranslateBody(p_.profile, target - at)) return TWSM_CF_BUILDER_952;
+      if (!TWVYIsLinearEdge(p_.connectEdge)) {
+        if (MoveAlongCurvedEdge(pv, v[0]) != TW_OK) return TWSM_CF_BUILDER_952;
+      } else {
+        if (p_.computeVersion >= 8 && nonLinear_ && has1)
+          for (int e : caller_.to_vector()) {
+            int shared = 0;
+            if (e && e != p_.connectEdge && TWFindVertexSharedByEdges(p_.connectEdge, e, &shared)) target = e1;
+          }
+        if (!TWSMTranslateBody(p_.profile, target - at)) return TWSM_CF_BUILDER_952;
+      }
       at = target;
     }
     TAG_LIST profileEdges;
@@ -213,6 +217,16 @@ class ChainBuild {
     if (TWSMIsSyncMode())
       if (const int st = ReplaceFlatStart(firstEdge, pv, n0_, &profileDir_); st != 0) return st;
     return TW_OK;
+  }
+
+  // Carries the profile round the curved connect edge from where it touches onto the vertex.
+  int MoveAlongCurvedEdge(int profileVertex, int edgeVertex) const {
+    int transform = 0;
+    if (TWSMGetEdgeEndToEndTransform(layer0_, p_.connectEdge, profileVertex, edgeVertex, &transform) != 0)
+      return TW_E_FAIL;
+    const bool moved = QZ_BODY_transform(p_.profile, transform, kTransformTolerance) == QZ_ERROR_no_errors;
+    TWDeleteScratch(transform);
+    return moved ? TW_OK : TW_E_FAIL;
   }
 
   // In history-free mode a profile that starts along the layer face is read from its next edge.

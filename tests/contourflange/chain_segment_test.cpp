@@ -349,3 +349,27 @@ TEST(ChainBelowVersion8, MeasuresAsTheCurrentChain) {
     EXPECT_EQ(faces[0], faces[1]);
   }
 }
+
+// A profile standing on the quarter-disc tab's arc edge between its vertices is carried round
+// the arc onto its first vertex: the chain of that one edge is the flange of a profile placed
+// there, up 38 from (50, 0, 2) over the quarter turn (R 2, T 2; the tab cut back to r 48, the
+// bend two tori about z at height 4, the wall r 50..52 from z 4 to 40: by Pappus).
+TEST(ChainMoves, ProfileOnACurvedConnectEdgeGoesToItsVertex) {
+  const double c = 48, h = 36;
+  const double pappus = M_PI / 2 * c * c + M_PI / 2 * (3 * M_PI * c + 56.0 / 3) + M_PI * (c + 3) * h;
+  for (double at : {0.0, M_PI / 6}) {
+    SCOPED_TRACE(at);
+    const cftest::QuarterTab t = cftest::MakeQuarterTab();
+    ASSERT_TRUE(t.arc);
+    const Point foot = {50 * std::cos(at), 50 * std::sin(at), 2};
+    const QZ_tag_t profile = cftest::SegmentedProfile({foot, {foot[0], foot[1], 40}});
+    int32_t arc = static_cast<int32_t>(t.arc), token = 900;
+    ASSERT_EQ(ZB_api_TokenizeEntities(&arc, 1, &token, 0), 0);
+    ASSERT_EQ(ZB_api_chained_contour_flange(t.body, profile, t.arc, &arc, 1, 2, 2, 0, 2, 0, 1, 0, M_PI / 2, 13, 0,
+                                            0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0,
+                                            nullptr, 0, nullptr),
+              0);
+    kfix::ExpectValid(t.body);
+    EXPECT_NEAR(kfix::Volume(t.body), pappus, 1e-9 * pappus);
+  }
+}
