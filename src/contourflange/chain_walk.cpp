@@ -129,16 +129,16 @@ int TWSMFindChainEnd(TAG_LIST *edges, int edge, int vertex, int *endEdge, int *e
   int current = edge, at = vertex;
   (void)edges->remove(edge);  // an edge not in the list has nothing to remove
   for (;;) {
-    TWPoint3 p{};
-    if (!Position(at, &p)) return TW_E_FAIL;
+    if (!at) return TW_E_FAIL;
     int next = 0, nextVertex = 0;
     for (int e : edges->to_vector()) {
       int v[2];
       if (!e || e == current) continue;
       if (!Vertices(e, v)) return TW_E_FAIL;
       for (int k = 0; k < 2 && !next; ++k) {
-        TWPoint3 q{};
-        if (v[k] && Position(v[k], &q) && TWMathPointsEqual(p, q)) {
+        int coincident = 0;
+        if (v[k] && !TW_VERTEX_compare(at, v[k], &coincident)) return TW_E_FAIL;
+        if (v[k] && coincident) {
           next = e;
           nextVertex = v[1 - k];
         }

@@ -12,9 +12,11 @@
 #include "base/common.h"
 #include "contour_test_parts.h"
 #include "contourflange/chain_walk.h"
+#include "contourflange/curved_edge_bend.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/plane_face_queries.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -371,5 +373,50 @@ TEST(ChainMoves, ProfileOnACurvedConnectEdgeGoesToItsVertex) {
               0);
     kfix::ExpectValid(t.body);
     EXPECT_NEAR(kfix::Volume(t.body), pappus, 1e-9 * pappus);
+  }
+}
+
+// The deformed bend asked with the base face on top and the round edge of the bottom face: the
+// edge is no edge of the face, so the bend works from the top's own edge with R as its radius
+// (strip s = R / tan(pi / 4) = 1), and the ends given on the bottom come back projected onto the
+// top.
+TEST(CurvedBendSide, FromTheOtherLayersEdgeTheEndsComeBackOnTheFace) {
+  QZ_tag_t disc = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_circle(50, nullptr, &disc), QZ_ERROR_no_errors);
+  ASSERT_EQ(ZB_api_create_tab(disc, 0, 0, 1, 1, 1), 0);
+  int top = 0, bottom = 0, topEdge = 0, bottomEdge = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, disc)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[2] - 1) < 1e-9 && std::fabs(box.coord[5] - 1) < 1e-9) top = static_cast<int>(f);
+    if (std::fabs(box.coord[2]) < 1e-9 && std::fabs(box.coord[5]) < 1e-9) bottom = static_cast<int>(f);
+  }
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, disc)) {
+    const int layer = TWSMGetLayerFaceOfEdge(e);
+    if (layer == top) topEdge = static_cast<int>(e);
+    if (layer == bottom) bottomEdge = static_cast<int>(e);
+  }
+  ASSERT_TRUE(top && bottom && topEdge && bottomEdge);
+  EXPECT_TRUE(TWSMIsEdgeOfEntity(top, topEdge));
+  EXPECT_FALSE(TWSMIsEdgeOfEntity(top, bottomEdge));
+  EXPECT_TRUE(TWSMIsEdgeOfEntity(static_cast<int>(disc), bottomEdge));
+  double a[3] = {48, 0, 0}, b[3] = {48, 0, 0};
+  const int status = TWSMCreateDeformedFlangeBend({.partBody = static_cast<int>(disc),
+                                                   .connectEdge = bottomEdge,
+                                                   .layerFace = top,
+                                                   .a = a,
+                                                   .b = b,
+                                                   .radius = 1,
+                                                   .includedAngle = M_PI / 2,
+                                                   .neutralFactor = 0.5,
+                                                   .thickness = 1,
+                                                   .namingTag = 0,
+                                                   .featureType = 25,
+                                                   .computeVersion = 8,
+                                                   .namingOwner = 0});
+  EXPECT_EQ(status, 0);
+  for (const double *p : {a, b}) {
+    EXPECT_NEAR(p[0], 48, 1e-9);
+    EXPECT_NEAR(p[1], 0, 1e-9);
+    EXPECT_NEAR(p[2], 1, 1e-9);
   }
 }
