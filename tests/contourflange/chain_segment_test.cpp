@@ -39,20 +39,9 @@ int VertexAt(QZ_tag_t body, const Point &p) {
   return 0;
 }
 
-// The wire's vertex positions, sorted so that two wires compare whatever their vertex order.
-std::vector<Point> Positions(QZ_tag_t wire) {
-  std::vector<Point> out;
-  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, wire)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    out.push_back({box.coord[0], box.coord[1], box.coord[2]});
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 void ExpectPositions(QZ_tag_t wire, std::vector<Point> expected) {
   std::sort(expected.begin(), expected.end());
-  const std::vector<Point> got = Positions(wire);
+  const std::vector<Point> got = cftest::VertexPoints(wire);
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], expected[i][k], kPlaceTolerance) << "vertex " << i;
@@ -171,6 +160,14 @@ TEST(ChainJoints, CornerAngleAtAVertex) {
   EXPECT_EQ(TWSMGetCornerAngleAtVertex(top, 0, 0, &kind, &angle), TW_E_FAIL);
 }
 
+// A request for segment records: the joint query's keep, radius and thickness are not read.
+TWSMChainRecordRequest SegmentRequest(const TAG_LIST &chain, int endA, int endB, int vertexA, int excluded,
+                                      int alternative, int capacity) {
+  // In field order: chain, recorded, ends A and B, A's vertex, excluded, alternative, keep,
+  // radius, thickness, capacity.
+  return TWSMChainRecordRequest{&chain, nullptr, endA, endB, vertexA, excluded, alternative, 0, 0, 0, capacity};
+}
+
 // The segment records of the ring of top edges from the front edge's right end, the front edge
 // left out (it is the first flange's): right, back and left in order, each entered where the one
 // before left it, with the host's token and the side faces' right-angle turn at both joints.
@@ -181,17 +178,8 @@ TEST(ChainSegmentRecords, RingFromTheConnectEdgeInOrderWithinTheirCapacity) {
   ASSERT_EQ(ZB_api_TokenizeEntities(ids, 4, tokens, 0), 0);
   TAG_LIST ring;
   for (int e : ids) ring.add(e);
-  TWSMChainRecordRequest request{.chain = &ring,
-                                 .recorded = nullptr,
-                                 .endEdgeA = t.front,
-                                 .endEdgeB = t.front,
-                                 .endVertexA = VertexAt(t.tab, {-100, -75, 2}),
-                                 .excludedEdge = t.front,
-                                 .alternativeVertex = VertexAt(t.tab, {100, -75, 2}),
-                                 .keep = 0,
-                                 .radius = 0,
-                                 .thickness = 2,
-                                 .capacity = 4};
+  TWSMChainRecordRequest request = SegmentRequest(ring, t.front, t.front, VertexAt(t.tab, {-100, -75, 2}), t.front,
+                                                  VertexAt(t.tab, {100, -75, 2}), 4);
   std::vector<int> monikers;
   std::vector<TWSMChainSegmentRecord> records;
   ASSERT_EQ(TWSMCollectChainSegmentRecords(request, &monikers, &records), 0);
@@ -227,17 +215,8 @@ TEST(ChainSegmentRecords, AnEdgeWithoutTokenFails) {
   TAG_LIST chain;
   chain.add(t.front);
   chain.add(t.right);
-  const TWSMChainRecordRequest request{.chain = &chain,
-                                       .recorded = nullptr,
-                                       .endEdgeA = t.right,
-                                       .endEdgeB = t.front,
-                                       .endVertexA = VertexAt(t.tab, {100, 75, 2}),
-                                       .excludedEdge = t.front,
-                                       .alternativeVertex = 0,
-                                       .keep = 0,
-                                       .radius = 0,
-                                       .thickness = 2,
-                                       .capacity = 2};
+  const TWSMChainRecordRequest request =
+      SegmentRequest(chain, t.right, t.front, VertexAt(t.tab, {100, 75, 2}), t.front, 0, 2);
   std::vector<int> monikers;
   std::vector<TWSMChainSegmentRecord> records;
   EXPECT_EQ(TWSMCollectChainSegmentRecords(request, &monikers, &records), TW_E_FAIL);

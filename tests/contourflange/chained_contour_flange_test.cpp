@@ -352,15 +352,7 @@ TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {
 }
 
 
-std::vector<Point> VertexPoints(QZ_tag_t body) {
-  std::vector<Point> out;
-  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    out.push_back({box.coord[0], box.coord[1], box.coord[2]});
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using cftest::VertexPoints;
 
 // A profile up 38 and out 10 from the front edge's left end, carried from the front edge's frame
 // (its start, +x along it, the top's normal) onto the right edge at either of its ends: along the

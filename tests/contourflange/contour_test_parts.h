@@ -58,6 +58,17 @@ inline std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
   return out;
 }
 
+// The body's vertex positions, sorted (two bodies compare whatever their vertex order).
+inline std::vector<std::array<double, 3>> VertexPoints(QZ_tag_t body) {
+  std::vector<std::array<double, 3>> out;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t box = ktest::Box(v);
+    out.push_back({box.coord[0], box.coord[1], box.coord[2]});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // A polyline profile whose edges carry the segment ids 1, 2, ...
 inline QZ_tag_t SegmentedProfile(const std::vector<std::array<double, 3>> &points) {
   const QZ_tag_t wire = kbt::PolylineWire(points);
