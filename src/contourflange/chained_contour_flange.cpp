@@ -138,14 +138,18 @@ class ChainBuild {
     const bool has0 = Position(v[0], &e0), has1 = Position(v[1], &e1);
     if (!(has0 && TWMathPointsEqual(at, e0)) && !(has1 && TWMathPointsEqual(at, e1))) {
       // A profile touching the edge between its vertices goes to the edge's end.
-      if (!TWVYIsLinearEdge(p_.connectEdge) || !has0) return TWSM_CF_BUILDER_952;
+      if (!has0) return TWSM_CF_BUILDER_952;
       TWPoint3 target = e0;
-      if (p_.computeVersion >= 8 && nonLinear_ && has1)
-        for (int e : caller_.to_vector()) {
-          int shared = 0;
-          if (e && e != p_.connectEdge && TWFindVertexSharedByEdges(p_.connectEdge, e, &shared)) target = e1;
-        }
-      if (!TWSMTranslateBody(p_.profile, target - at)) return TWSM_CF_BUILDER_952;
+      if (!TWVYIsLinearEdge(p_.connectEdge)) {
+        if (MoveAlongCurvedEdge(pv, v[0]) != TW_OK) return TWSM_CF_BUILDER_952;
+      } else {
+        if (p_.computeVersion >= 8 && nonLinear_ && has1)
+          for (int e : caller_.to_vector()) {
+            int shared = 0;
+            if (e && e != p_.connectEdge && TWFindVertexSharedByEdges(p_.connectEdge, e, &shared)) target = e1;
+          }
+        if (!TWSMTranslateBody(p_.profile, target - at)) return TWSM_CF_BUILDER_952;
+      }
       at = target;
     }
     TAG_LIST profileEdges;
@@ -160,6 +164,16 @@ class ChainBuild {
     if (TWSMIsSyncMode())
       if (const int st = ReplaceFlatStart(firstEdge, pv, n0_, &profileDir_); st != 0) return st;
     return TW_OK;
+  }
+
+  // Carries the profile round the curved connect edge from where it touches onto the vertex.
+  int MoveAlongCurvedEdge(int profileVertex, int edgeVertex) const {
+    int transform = 0;
+    if (TWSMGetEdgeEndToEndTransform(layer0_, p_.connectEdge, profileVertex, edgeVertex, &transform) != 0)
+      return TW_E_FAIL;
+    const bool moved = QZ_BODY_transform(p_.profile, transform, kTransformTolerance) == QZ_ERROR_no_errors;
+    TWDeleteScratch(transform);
+    return moved ? TW_OK : TW_E_FAIL;
   }
 
   // In history-free mode a profile that starts along the layer face is read from its next edge.
@@ -197,10 +211,8 @@ class ChainBuild {
     if (p_.computeVersion >= 8) {
       if (!TWSMMarkChainArcJointsExcluding(working_, &caller_)) return TW_E_FAIL;
       recorded = caller_;
-    } else {
-      if (!TWSMMarkChainArcJoints(caller_)) return TW_E_FAIL;
-      for (int e : caller_.to_vector())
-        if (e && TWVYIsLinearEdge(e)) recorded.add(e);
+    } else if (!TWSMMarkChainArcJoints(caller_)) {
+      return TW_E_FAIL;
     }
     const TWSMChainRecordRequest request{.chain = p_.computeVersion >= 8 ? &working_ : &caller_,
                                          .recorded = &recorded,
@@ -213,7 +225,9 @@ class ChainBuild {
                                          .radius = p_.jointRadius,
                                          .thickness = p_.thickness,
                                          .capacity = caller_.valid_count()};
-    if (TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_) != 0) return TW_E_FAIL;
+    const int collected = p_.computeVersion >= 8 ? TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_)
+                                                 : TWSMCollectChainSegmentRecords(request, &ids_, &records_);
+    if (collected != 0) return TW_E_FAIL;
     if (!Corner(p_.connectEdge, start_, &kindS_, &aS_) || !Corner(p_.connectEdge, far_, &kindE_, &aE_))
       return TW_E_FAIL;
     SignRule(n0_, kindS_, &aS_);
@@ -240,7 +254,7 @@ class ChainBuild {
       const TWSMChainCornerQuery q{edge, vertex, &working_, 0, jointKeep_, p_.jointRadius, p_.thickness};
       return TWSMClassifyChainCornerAtVertex(q, kind, angle) == 0;
     }
-    return TWSMGetEdgeCornerAngle(edge, vertex, 0, kind, angle) == 0;
+    return TWSMGetCornerAngleAtVertex(edge, vertex, 0, kind, angle) == 0;
   }
 
   // A joint at a bend on the side the profile turns to does not tilt the end.
@@ -434,7 +448,7 @@ class ChainBuild {
   }
 
   int LaterFlange(int i) {
-    const TWSMChainEdgeRecord &rec = records_[i];
+    const TWSMChainSegmentRecord &rec = records_[i];
     const int edge = FindEdgeById(ids_[i]);
     int v[2];
     if (!edge || !Vertices(edge, v)) return TW_E_FAIL;
@@ -467,7 +481,12 @@ class ChainBuild {
     const int layer = TWSMGetLayerFaceOfEdge(edge);
     TWVector3 n{};
     if (!layer || !Normal(layer, S, &n)) return TW_E_FAIL;
-    if (TWSMPlaceProfileOnChainEdge(copy.Get(), P0_, dir0_, n0_, edge, startV, n) != TW_OK) return TW_E_FAIL;
+    double d0[3];
+    TWWrite(n0_, d0);
+    const int placed = p_.computeVersion >= 8
+                           ? TWSMPlaceProfileOnChainEdge(copy.Get(), P0_, dir0_, n0_, edge, startV, n)
+                           : TWSMMoveBodyOntoEdgeFrame(copy.Get(), d0, P0_, P1_, edge, startV, farV);
+    if (placed != TW_OK) return TW_E_FAIL;
     int open = 0, a = 0, b = 0, pv = 0;
     if (TWisOpenWire(copy.Get(), &open, &a, &b) != 0 || !open) return TW_E_FAIL;
     if (!TWSMFindConnectVertex(edge, a, b, &pv) || !pv) return TWSM_CF_BUILDER_952;
@@ -542,7 +561,7 @@ class ChainBuild {
   CTWScratchBody kept_;
   CTWScratchBody baseSheet_;  // the first flange's sheet of its base face, read by the later ones
   std::vector<int> ids_;
-  std::vector<TWSMChainEdgeRecord> records_;
+  std::vector<TWSMChainSegmentRecord> records_;
   std::vector<int> covered_;  // tokens of edges built with an earlier flange's straight run
   int kindS_ = 0, kindE_ = 0;
   double aS_ = 0, aE_ = 0;
