@@ -419,7 +419,7 @@ int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &request, st
       request, [](const TWSMChainRecordRequest &r, int edge) { return r.recorded->find(edge) >= 0; },
       [](const TWSMChainRecordRequest &r, int edge, int vertex, int *kind, double *angle) {
         const TWSMChainCornerQuery q{edge, vertex, r.chain, 0, r.keep, r.radius, r.thickness};
-        return TWSMClassifyChainCornerAtVertex(q, kind, angle) < 0 ? TW_E_FAIL : TW_OK;
+        return TWSMClassifyChainCornerAtVertex(q, kind, angle);
       },
       monikerIds, records);
 }

@@ -83,7 +83,8 @@ struct TWSMChainCornerQuery {
 // and leaving out the excluded edge (the first flange's connect edge). When end A is the excluded
 // edge itself and so is end B (a ring or a single edge), the walk starts at the excluded edge
 // leaving it at the alternative vertex. At most `capacity` records; 0x80004005 when more are met,
-// when an edge carries no token, or a query fails (the records made before stay).
+// when an edge carries no token, or a query fails; a failing joint query's own status (the records
+// made before stay).
 struct TWSMChainRecordRequest {
   const TAG_LIST *chain;
   const TAG_LIST *recorded;  // read by the connect-edge records only

@@ -110,6 +110,32 @@ TEST(ChainJoints, BendAngleOfAnEdge) {
   EXPECT_EQ(TWSMGetEdgeBendAngle(0, &angle), TW_E_FAIL);
 }
 
+// An edge on a cylinder that is no circle: the ellipse where the plane z = x / 2 cuts a quarter
+// of the cylinder r 10 about z, from (10, 0, 5) to (0, 10, 0), turns a quarter about the axis.
+TEST(ChainJoints, BendAngleOfAnEllipseOnACylinder) {
+  QZ_tag_t sheet = kbt::PolylineWire({{10, 0, -1}, {10, 0, 6}});
+  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
+  ASSERT_EQ(QZ_BODY_spin(sheet, &axis, M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, sheet);
+  ASSERT_EQ(faces.size(), 1u);
+  QZ_ELLIPSE_sf_t sf{};
+  sf.basis_set = {QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{-0.5 / std::sqrt(1.25), 0, 1 / std::sqrt(1.25)}},
+                  QZ_VECTOR_t{{1 / std::sqrt(1.25), 0, 0.5 / std::sqrt(1.25)}}};
+  sf.R1 = 10 * std::sqrt(1.25);
+  sf.R2 = 10;
+  QZ_tag_t ellipse = 0;
+  ASSERT_EQ(QZ_ELLIPSE_create(&sf, &ellipse), 0);
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(faces[0], ellipse, 0, M_PI / 2, &n, &edges, nullptr, nullptr), 0);
+  ASSERT_EQ(n, 1);
+  const int cut = static_cast<int>(edges[0]);
+  QZ_MEMORY_free(edges);
+  double angle = -1;
+  ASSERT_EQ(TWSMGetEdgeBendAngle(cut, &angle), 0);
+  EXPECT_NEAR(angle, M_PI / 2, kAngleTolerance);
+}
+
 // Where the flange's bend meets the right-hand top edge the joint is the bend's arc: its turn,
 // inner on the top layer and outer on the bottom. At the plain corner of the tab the joint is
 // the other top edge: a right angle between the edges, and the side faces turn a right angle.
