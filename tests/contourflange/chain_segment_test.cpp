@@ -41,7 +41,7 @@ int VertexAt(QZ_tag_t body, const Point &p) {
 
 void ExpectPositions(QZ_tag_t wire, std::vector<Point> expected) {
   std::sort(expected.begin(), expected.end());
-  const std::vector<Point> got = cftest::VertexPoints(wire);
+  const std::vector<Point> got = cftest::VertexPositions(wire);
   ASSERT_EQ(got.size(), expected.size());
   for (size_t i = 0; i < got.size(); ++i)
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], expected[i][k], kPlaceTolerance) << "vertex " << i;

@@ -352,8 +352,6 @@ TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {
 }
 
 
-using cftest::VertexPoints;
-
 // A profile up 38 and out 10 from the front edge's left end, carried from the front edge's frame
 // (its start, +x along it, the top's normal) onto the right edge at either of its ends: along the
 // edge away from the vertex, its outward leg turns with it. A vertex of another edge moves nothing.
@@ -380,7 +378,7 @@ TEST(ChainedContourFlange, ProfilePlacedOnALaterEdgeTurnsWithIt) {
               c.status);
     std::vector<Point> expected = c.expected;
     std::sort(expected.begin(), expected.end());
-    const std::vector<Point> got = VertexPoints(profile);
+    const std::vector<Point> got = cftest::VertexPositions(profile);
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i)
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], expected[i][k], 1e-9) << "vertex " << i;

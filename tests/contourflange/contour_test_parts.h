@@ -1,5 +1,5 @@
 // Parts and lookups the contour-flange tests share: the tab x -100..100, y -75..75, z 0..2,
-// the L-shaped tab with an inside corner, the quarter-disc tab, an edge by its end points, the cylindrical faces of a body, and a profile whose edges carry
+// the L-shaped tab with an inside corner, the quarter-disc tab, an edge by its end points, the sorted vertex positions and the cylindrical faces of a body, and a profile whose edges carry
 // the host's segment ids.
 #pragma once
 
@@ -48,6 +48,17 @@ inline QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const
   return 0;
 }
 
+// The body's vertex positions, sorted so that two bodies compare whatever their vertex order.
+inline std::vector<std::array<double, 3>> VertexPositions(QZ_tag_t body) {
+  std::vector<std::array<double, 3>> out;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t box = ktest::Box(v);
+    out.push_back({box.coord[0], box.coord[1], box.coord[2]});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 inline std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
   std::vector<QZ_tag_t> out;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
@@ -59,16 +70,6 @@ inline std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
 }
 
 // The body's vertex positions, sorted (two bodies compare whatever their vertex order).
-inline std::vector<std::array<double, 3>> VertexPoints(QZ_tag_t body) {
-  std::vector<std::array<double, 3>> out;
-  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    out.push_back({box.coord[0], box.coord[1], box.coord[2]});
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 // A polyline profile whose edges carry the segment ids 1, 2, ...
 inline QZ_tag_t SegmentedProfile(const std::vector<std::array<double, 3>> &points) {
   const QZ_tag_t wire = kbt::PolylineWire(points);
