@@ -11,7 +11,9 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "featurecore/sweep_output.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_sweep.h"
 #include "sheetmetal/axis_snapping.h"
 
 namespace {
@@ -208,4 +210,13 @@ int TWSMFindEdgeChainBetweenPoints(const TAG_LIST &edges, const TWPoint3 &P, con
     }
   }
   return TW_OK;
+}
+
+int TWSMThickenSheet(int sheet, double front, double back, double tolerance, int *localStatus) {
+  const QZ_BODY_thicken_o_t options = TWNewerThickenOptions(true);
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+  const int err = TW_QZ_BODY_thicken_3(sheet, front, back, tolerance, &options, tracking.Out(), results.Out());
+  if (localStatus) *localStatus = results->status;
+  return err;
 }

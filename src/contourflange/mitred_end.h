@@ -58,6 +58,10 @@ void TWSMInitTrackingResult(TWSMTrackingResult *result);
 void TWSMFreeTrackingResult(TWSMTrackingResult *result);
 // Releases the kernel's tracking record of an operation; true when the kernel did.
 [[nodiscard]] bool TWSMFreeTrackingRecord(QZ_TOPOL_track_r_t *tracking);
+// Thickens the sheet in place by front and back, checking the result against itself: a retry for
+// a sheet the plain thicken refused. Answers the kernel's error; the status of the kernel's local
+// check goes to `localStatus` when given.
+[[nodiscard]] int TWSMThickenSheet(int sheet, double front, double back, double tolerance, int *localStatus);
 
 // The first face of the edge whose surface is a cylinder (a bend), else 0.
 [[nodiscard]] int TWSMFirstCylindricalFaceOfEdge(int edge);

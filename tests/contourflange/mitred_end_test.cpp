@@ -284,3 +284,29 @@ TEST(MitredEndEdges, TrackingResultOfASection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The checked thicken makes a solid of the sheet's area times the thickness and reports the local
+// check's status; a refused thicken answers the kernel's error and leaves the sheet a sheet.
+TEST(MitredEndThicken, CheckedThickenOfASheet) {
+  const QZ_tag_t sheet = kbt::SheetZ(10, 20, 0, 0, 0);
+  int local = -1;
+  ASSERT_EQ(TWSMThickenSheet(sheet, 0, 2, 1e-8, &local), 0);
+  EXPECT_EQ(local, QZ_local_status_ok_c);
+  int type = 0;
+  ASSERT_EQ(QZ_BODY_ask_type(sheet, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_solid_c);
+  EXPECT_NEAR(kfix::Volume(sheet), 400, 1e-9);
+  const QZ_BOX_t box = ktest::Box(sheet);  // behind the sheet's upward face
+  EXPECT_NEAR(box.coord[2], -2, 1e-9);
+  EXPECT_NEAR(box.coord[5], 0, 1e-9);
+
+  const QZ_tag_t refused = kbt::SheetZ(10, 20, 0, 0, 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_thicken_3", QZ_ERROR_thicken_failed), 0);
+  EXPECT_EQ(TWSMThickenSheet(refused, 0, 2, 1e-8, nullptr), QZ_ERROR_thicken_failed);
+  ASSERT_EQ(QZ_BODY_ask_type(refused, &type), 0);
+  EXPECT_EQ(type, QZ_BODY_type_sheet_c);
+}
+
+}  // namespace
