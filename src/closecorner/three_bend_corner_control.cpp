@@ -169,7 +169,7 @@ bool FacesAtPoints(int body, const std::vector<TWPoint3> &points, TAG_LIST *face
 }  // namespace
 
 TWVector3 *TWSubtractPoints(TWVector3 *out, const TWPoint3 *a, const TWPoint3 *b) {
-  *out = TWMathMakeVector(a->x - b->x, a->y - b->y, a->z - b->z);
+  *out = TWMathPointDifference(*a, *b);
   return out;
 }
 

@@ -23,7 +23,7 @@ struct TWSMCornerControl3Args {
   TWSMGRLFaceSets *mapOut = nullptr;
 };
 
-// out = a - b, made by the math library's vector maker; returns out.
+// out = a - b; returns out, so that the difference can be used where it is made.
 TWVector3 *TWSubtractPoints(TWVector3 *out, const TWPoint3 *a, const TWPoint3 *b);
 
 class CCloseCornerControl_3 : public CCloseCornerControl {

@@ -37,7 +37,6 @@ namespace {
 // bend is built with, so that a radius-0 flange (held at 2e-6) still matches one.
 constexpr double kRadiusMatch = 2e-6;
 constexpr double kMinimumCylinderRadius = 1e-6;  // below it a cylinder is a sharp corner, no bend
-constexpr double kTransformTolerance = tw::kLinearTolerance;
 constexpr int kInnerBendBit = 0x02;
 constexpr int kOuterBendBit = 0x04;
 
@@ -437,8 +436,7 @@ int TransformBody(int body, const TWTmat &tmat) {
     for (int j = 0; j < 4; ++j) sf.matrix[i][j] = m[4 * i + j];
   QZ_tag_t transf = 0;
   if (QZ_TRANSF_create(&sf, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  const CTWScratchEntity owned(transf);
-  return QZ_BODY_transform(body, transf, kTransformTolerance) == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
+  return TWSMMoveBodyByTransform(body, transf);
 }
 
 }  // namespace

@@ -51,7 +51,6 @@ constexpr int kNoCornerClosing = 175;
 constexpr int kSeveralSegmentsEndFlag = 81;
 constexpr int kSquareFlangeType = 56;
 constexpr int kCappedFlangeType = 54;
-constexpr double kTransformTolerance = tw::kLinearTolerance;
 constexpr double kStraightOnTolerance = tw::kPointTolerance;  // a profile leaving along the side face: no bend
 
 struct EndCodes {
@@ -171,9 +170,7 @@ class ChainBuild {
     int transform = 0;
     if (TWSMGetEdgeEndToEndTransform(layer0_, p_.connectEdge, profileVertex, edgeVertex, &transform) != 0)
       return TW_E_FAIL;
-    const bool moved = QZ_BODY_transform(p_.profile, transform, kTransformTolerance) == QZ_ERROR_no_errors;
-    TWDeleteScratch(transform);
-    return moved ? TW_OK : TW_E_FAIL;
+    return TWSMMoveBodyByTransform(p_.profile, transform);
   }
 
   // In history-free mode a profile that starts along the layer face is read from its next edge.
@@ -637,10 +634,8 @@ int TWSMPlaceProfileOnChainEdge(int profile, const TWPoint3 &sourcePoint, const 
   TWWrite(sourcePoint, a), TWWrite(sourceDirection, b), TWWrite(sourceNormal, c);
   TWWrite(at, d), TWWrite(along, e), TWWrite(targetNormal, f);
   int transform = 0;
-  if (!TWSMCreateFrameAlignmentTransform(a, b, c, d, e, f, &transform) || !transform) return TW_E_FAIL;
-  const bool moved = QZ_BODY_transform(profile, transform, kTransformTolerance) == QZ_ERROR_no_errors;
-  TWDeleteScratch(transform);
-  return moved ? TW_OK : TW_E_FAIL;
+  if (!TWSMCreateFrameAlignmentTransform(a, b, c, d, e, f, &transform)) return TW_E_FAIL;
+  return TWSMMoveBodyByTransform(profile, transform);
 }
 
 int TWSMCutChainCornerReliefs(int *body, int connectEdge, const TAG_LIST &chain, int profile, double thickness,

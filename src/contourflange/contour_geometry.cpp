@@ -102,7 +102,12 @@ int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const
   const int face = TWSMGetLayerFaceOfEdge(edge);
   int transform = 0;
   if (!face || TWSMGetEdgeFrameTransformBetweenPoints(face, edge, from, to, &transform) != 0) return TW_E_FAIL;
-  const bool ok = QZ_BODY_transform(profile, transform, tw::kLinearTolerance) == QZ_ERROR_no_errors;
+  return TWSMMoveBodyByTransform(profile, transform);
+}
+
+int TWSMMoveBodyByTransform(int body, int transform) {
+  if (!transform) return TW_E_FAIL;
+  const bool ok = QZ_BODY_transform(body, transform, tw::kLinearTolerance) == QZ_ERROR_no_errors;
   TWDeleteScratch(transform);
   return ok ? TW_OK : TW_E_FAIL;
 }
@@ -111,9 +116,7 @@ bool TWSMTranslateBody(int body, const TWVector3 &by) {
   const QZ_VECTOR_t v{{by.x, by.y, by.z}};
   QZ_tag_t transf = 0;
   if (QZ_TRANSF_create_translation(&v, &transf) != QZ_ERROR_no_errors) return false;
-  const bool ok = QZ_BODY_transform(body, transf, tw::kLinearTolerance) == QZ_ERROR_no_errors;
-  TWDeleteScratch(transf);
-  return ok;
+  return TWSMMoveBodyByTransform(body, transf) == TW_OK;
 }
 
 int TWSMGetProfileSideDirection(int thicknessFace, int workingEdge, int connectVertex, int profileEdge,

@@ -31,6 +31,9 @@ inline constexpr int kTWSMNoEdgeFrame = 31;
 [[nodiscard]] int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const TWPoint3 &to);
 // Moves the body by the vector (tolerance 1e-8); false when the kernel refuses.
 [[nodiscard]] bool TWSMTranslateBody(int body, const TWVector3 &by);
+// Moves the body by the kernel transform (tolerance 1e-8) and deletes the transform whether or
+// not the move succeeds, so that no path leaves it in the session. 0 or 0x80004005.
+[[nodiscard]] int TWSMMoveBodyByTransform(int body, int transform);
 // The side of a profile that leaves a connect edge: w is the working edge run the way its fin on
 // the thickness face runs (the face on its left seen from outside), v the profile edge's
 // direction into it at the connect vertex. *sideDirection = unit(v x w); *radiusSide 2 when the

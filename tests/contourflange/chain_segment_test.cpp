@@ -29,22 +29,10 @@ using kfix::Ask;
 constexpr double kAngleTolerance = 1e-9;
 constexpr double kPlaceTolerance = 1e-9;
 
-int VertexAt(QZ_tag_t body, const Point &p) {
-  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    if (std::fabs(box.coord[0] - p[0]) < 1e-9 && std::fabs(box.coord[1] - p[1]) < 1e-9 &&
-        std::fabs(box.coord[2] - p[2]) < 1e-9)
-      return static_cast<int>(v);
-  }
-  return 0;
-}
+int VertexAt(QZ_tag_t body, const Point &p) { return static_cast<int>(cftest::VertexAt(body, p)); }
 
-void ExpectPositions(QZ_tag_t wire, std::vector<Point> expected) {
-  std::sort(expected.begin(), expected.end());
-  const std::vector<Point> got = cftest::VertexPositions(wire);
-  ASSERT_EQ(got.size(), expected.size());
-  for (size_t i = 0; i < got.size(); ++i)
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], expected[i][k], kPlaceTolerance) << "vertex " << i;
+void ExpectPositions(QZ_tag_t wire, const std::vector<Point> &expected) {
+  cftest::ExpectVertexPositions(wire, expected, kPlaceTolerance);
 }
 
 // A profile standing 38 on the tab's top at the point and reaching 10 out along `out`.

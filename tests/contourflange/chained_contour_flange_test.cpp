@@ -75,17 +75,7 @@ QZ_tag_t StandingProfile(const Point &at) {
   return cftest::SegmentedProfile({at, {at[0], at[1], at[2] + 38}});
 }
 
-QZ_tag_t VertexOf(QZ_tag_t body, const Point &p) {
-  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    if (std::fabs(box.coord[0] - p[0]) < 1e-7 && std::fabs(box.coord[1] - p[1]) < 1e-7 &&
-        std::fabs(box.coord[2] - p[2]) < 1e-7)
-      return v;
-  }
-  return 0;
-}
-
-bool HasVertexAt(QZ_tag_t body, const Point &p) { return VertexOf(body, p) != 0; }
+bool HasVertexAt(QZ_tag_t body, const Point &p) { return cftest::VertexAt(body, p, 1e-7) != 0; }
 
 // Volumes of the chains round the tab's top edges, each with a profile standing 38 high on the
 // front edge's left end: mitred where the chain turns, square where it runs straight on.
@@ -370,18 +360,13 @@ TEST(ChainedContourFlange, ProfilePlacedOnALaterEdgeTurnsWithIt) {
     SCOPED_TRACE(c.name);
     const QZ_tag_t tab = Tab();
     const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
-    const QZ_tag_t vertex = VertexOf(tab, c.vertex);
+    const QZ_tag_t vertex = cftest::VertexAt(tab, c.vertex);
     ASSERT_TRUE(right && vertex);
     const QZ_tag_t profile = cftest::SegmentedProfile({{-100, -75, 2}, {-100, -75, 40}, {-100, -85, 40}});
     EXPECT_EQ(TWSMPlaceProfileOnChainEdge(static_cast<int>(profile), {-100, -75, 2}, {1, 0, 0}, {0, 0, 1},
                                           static_cast<int>(right), static_cast<int>(vertex), {0, 0, 1}),
               c.status);
-    std::vector<Point> expected = c.expected;
-    std::sort(expected.begin(), expected.end());
-    const std::vector<Point> got = cftest::VertexPositions(profile);
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i)
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], expected[i][k], 1e-9) << "vertex " << i;
+    cftest::ExpectVertexPositions(profile, c.expected, 1e-9);
   }
 }
 

@@ -1,6 +1,7 @@
 // Parts and lookups the contour-flange tests share: the tab x -100..100, y -75..75, z 0..2,
-// the L-shaped tab with an inside corner, the quarter-disc tab, an edge by its end points, the sorted vertex positions and the cylindrical faces of a body, and a profile whose edges carry
-// the host's segment ids.
+// the L-shaped tab with an inside corner, the quarter-disc tab, an edge by its end points, a
+// vertex by its point, the sorted vertex positions and the cylindrical faces of a body, and a
+// profile whose edges carry the host's segment ids.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +60,27 @@ inline std::vector<std::array<double, 3>> VertexPositions(QZ_tag_t body) {
   return out;
 }
 
+// The body's vertex within `tolerance` of the point in each coordinate; 0 when there is none.
+inline QZ_tag_t VertexAt(QZ_tag_t body, const std::array<double, 3> &p, double tolerance = 1e-9) {
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t box = ktest::Box(v);
+    if (std::fabs(box.coord[0] - p[0]) < tolerance && std::fabs(box.coord[1] - p[1]) < tolerance &&
+        std::fabs(box.coord[2] - p[2]) < tolerance)
+      return v;
+  }
+  return 0;
+}
+
+// Expects the body's vertices at exactly the points, in any order, each coordinate within the
+// tolerance.
+inline void ExpectVertexPositions(QZ_tag_t body, std::vector<std::array<double, 3>> expected, double tolerance) {
+  std::sort(expected.begin(), expected.end());
+  const std::vector<std::array<double, 3>> got = VertexPositions(body);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], expected[i][k], tolerance) << "vertex " << i;
+}
+
 inline std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
   std::vector<QZ_tag_t> out;
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
@@ -69,7 +91,6 @@ inline std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
   return out;
 }
 
-// The body's vertex positions, sorted (two bodies compare whatever their vertex order).
 // A polyline profile whose edges carry the segment ids 1, 2, ...
 inline QZ_tag_t SegmentedProfile(const std::vector<std::array<double, 3>> &points) {
   const QZ_tag_t wire = kbt::PolylineWire(points);

@@ -155,15 +155,7 @@ TEST(MitredEnd, EdgeFlangeBuildsSquareEndsAndRefusesTilts) {
 
 using Point = std::array<double, 3>;
 
-QZ_tag_t VertexAt(QZ_tag_t body, const Point &p) {
-  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    if (std::fabs(box.coord[0] - p[0]) < 1e-9 && std::fabs(box.coord[1] - p[1]) < 1e-9 &&
-        std::fabs(box.coord[2] - p[2]) < 1e-9)
-      return v;
-  }
-  return 0;
-}
+using cftest::VertexAt;
 
 // Splits the edge at the point with a new vertex.
 bool SplitAt(QZ_tag_t edge, const Point &p) {
