@@ -313,7 +313,7 @@ int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &q, int *kind, do
     TWVector3 c{}, a{}, n{};
     if (!Tangent(q.edge, q.vertex, &c) || !Tangent(joint, q.vertex, &a) || !FaceNormalAt(across, at, &n))
       return TW_E_FAIL;
-    *angle = q.mode ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, false);
+    *angle = q.flag ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, false);
     return TW_OK;
   }
   if (!joint || q.chain->find(joint) >= 0) return TW_OK;
@@ -425,8 +425,6 @@ int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &request, st
 
 namespace {
 
-TWVector3 SnappedUnit(const TWVector3 &v) { return Snap(v); }
-
 // Moves the body by the kernel form of the math library's transform.
 int TransformBody(int body, const TWTmat &tmat) {
   double m[16];
@@ -448,7 +446,7 @@ int TWSMMoveBodyOntoEdgeFrame(int body, const double d[3], TWPoint3 p0, TWPoint3
   TWVector3 n{};
   if (!layer || !Position(v0, &q0) || !Position(v1, &q1) || !FaceNormalAt(layer, q0, &n)) return TW_E_FAIL;
   int degenerate = 0;
-  const TWTmat move = TWMathFrameToFrameTmat(p0, TWVectorFrom(d), SnappedUnit(p1 - p0), q0, n, SnappedUnit(q1 - q0),
+  const TWTmat move = TWMathFrameToFrameTmat(p0, TWVectorFrom(d), Snap(p1 - p0), q0, n, Snap(q1 - q0),
                                              &degenerate);
   if (degenerate) return TW_E_FAIL;
   return TransformBody(body, move);

@@ -72,7 +72,7 @@ struct TWSMChainCornerQuery {
   int edge;
   int vertex;
   const TAG_LIST *chain;
-  int mode;  // as the flag of TWSMGetCornerAngleAtVertex
+  int flag;  // as for TWSMGetCornerAngleAtVertex
   int keep;
   double radius;
   double thickness;
@@ -101,7 +101,7 @@ struct TWSMChainRecordRequest {
 // Every straight edge met, with the joints of TWSMGetCornerAngleAtVertex (flag 0).
 [[nodiscard]] int TWSMCollectChainSegmentRecords(const TWSMChainRecordRequest &request, std::vector<int> *monikerIds,
                                                  std::vector<TWSMChainSegmentRecord> *records);
-// Every edge of `recorded` met, with the joints of TWSMClassifyChainCornerAtVertex (mode 0).
+// Every edge of `recorded` met, with the joints of TWSMClassifyChainCornerAtVertex (flag 0).
 [[nodiscard]] int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &request,
                                                      std::vector<int> *monikerIds,
                                                      std::vector<TWSMChainSegmentRecord> *records);

@@ -478,12 +478,13 @@ class ChainBuild {
     const int layer = TWSMGetLayerFaceOfEdge(edge);
     TWVector3 n{};
     if (!layer || !Normal(layer, S, &n)) return TW_E_FAIL;
-    double d0[3];
-    TWWrite(n0_, d0);
-    const int placed = p_.computeVersion >= 8
-                           ? TWSMPlaceProfileOnChainEdge(copy.Get(), P0_, dir0_, n0_, edge, startV, n)
-                           : TWSMMoveBodyOntoEdgeFrame(copy.Get(), d0, P0_, P1_, edge, startV, farV);
-    if (placed != TW_OK) return TW_E_FAIL;
+    if (p_.computeVersion >= 8) {
+      if (TWSMPlaceProfileOnChainEdge(copy.Get(), P0_, dir0_, n0_, edge, startV, n) != TW_OK) return TW_E_FAIL;
+    } else {
+      double d0[3];
+      TWWrite(n0_, d0);
+      if (TWSMMoveBodyOntoEdgeFrame(copy.Get(), d0, P0_, P1_, edge, startV, farV) != TW_OK) return TW_E_FAIL;
+    }
     int open = 0, a = 0, b = 0, pv = 0;
     if (TWisOpenWire(copy.Get(), &open, &a, &b) != 0 || !open) return TW_E_FAIL;
     if (!TWSMFindConnectVertex(edge, a, b, &pv) || !pv) return TWSM_CF_BUILDER_952;

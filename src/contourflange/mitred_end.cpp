@@ -10,10 +10,10 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
-#include "kernelaccess/scoped_kernel_state.h"
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/axis_snapping.h"
 
 namespace {

@@ -291,6 +291,8 @@ struct Collector {
     int layer = 0;
     if (const int status = TWSMGetSMLayer(h, &layer); status < 0) return status;
     if (layer == 2) {
+      // The twin is looked up so that a face whose layers cannot be read fails the collection;
+      // the record keeps the face itself, not its twin.
       int other = 0;
       if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(h, &other); status < 0) return status;
     }

@@ -307,13 +307,10 @@ TEST(ChainMoves, MatrixToArrayTransposed) {
   EXPECT_NEAR(out[1], -1, 1e-15);  // x' = -y: the first row of the column form
 }
 
-}  // namespace
-
 // The chain through the export as a host of an older version asks for it (the hook standing 38
 // on the front edge's left end and reaching 10 out, T 2, R 2, NF 0.5, data-model code 175): the
-// later flanges are
-// recorded as segments and the hook moved onto their edges' frames, and the part measures as the
-// chain of the current version does.
+// later flanges are recorded as segments and the hook moved onto their edges' frames, and the
+// part measures as the chain of the current version does.
 int32_t ChainAt(QZ_tag_t tab, int connect, const std::vector<int> &chain, int version) {
   std::vector<int32_t> named(chain.begin(), chain.end()), tokens;
   named.push_back(connect);
@@ -413,3 +410,5 @@ TEST(CurvedBendSide, FromTheOtherLayersEdgeTheEndsComeBackOnTheFace) {
     EXPECT_NEAR(p[2], 1, 1e-9);
   }
 }
+
+}  // namespace
