@@ -231,7 +231,8 @@ TEST_F(ThreeBendCornerRelief, DiscOnAFlatFlange) {
 
 // A solid cylinder of diameter 2 down through flange A from its inner face removes exactly
 // pi (D/2)^2 T; its wall is named from the flange into the third list and its rim on the flange
-// gets role 3. A reference direction along the axis has no square part: refused, nothing cut.
+// gets role 3. A reference direction along the axis has no square part, and no face has no body:
+// both refused, nothing cut.
 TEST_F(ThreeBendCornerRelief, CylinderThroughAFlatFlange) {
   CCloseCornerControl_3 c(Args(12));
   Prepare(&c);
@@ -242,7 +243,9 @@ TEST_F(ThreeBendCornerRelief, CylinderThroughAFlatFlange) {
   const TWSMFaceSet listed = record_.FaceSet2;
   EXPECT_EQ(c.CutCylinderRelief(static_cast<int>(c_.flangeA1), {102, 30, -12}, TWMathMakeVector(1, 0, 0)),
             TW_E_INVALIDARG);
+  EXPECT_EQ(c.CutCylinderRelief(0, {102, 30, -12}, TWMathMakeVector(0, 1, 0)), TW_E_FAIL);
   EXPECT_NEAR(kfix::Volume(c_.body), volume, 1e-9 * volume);
+  EXPECT_EQ(EdgesWithRole(c_.body, kReliefRole).size(), marked);
   ASSERT_EQ(c.CutCylinderRelief(static_cast<int>(c_.flangeA1), {102, 30, -12}, TWMathMakeVector(0, 1, 0)), 0);
   EXPECT_NEAR(volume - kfix::Volume(c_.body), kPi * 1 * 1 * 2, 1e-9);
   EXPECT_EQ(EdgesWithRole(c_.body, kReliefRole).size(), marked + 1);

@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "contour_test_parts.h"
 #include "contourflange/chain_walk.h"
+#include "contourflange/contour_geometry.h"
 #include "contourflange/curved_edge_bend.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -85,6 +86,7 @@ TEST(ChainJoints, BendAngleOfAnEdge) {
   ASSERT_EQ(TWSMGetEdgeBendAngle(flat, &angle), 0);
   EXPECT_EQ(angle, -1);
   EXPECT_EQ(TWSMGetEdgeBendAngle(0, &angle), TW_E_FAIL);
+  EXPECT_EQ(TWSMGetEdgeBendAngle(arcs.front(), nullptr), TW_E_INVALIDARG);
 }
 
 // An edge on a cylinder that is no circle: the ellipse where the plane z = x / 2 cuts a quarter
@@ -189,6 +191,27 @@ TEST(ChainSegmentRecords, RingFromTheConnectEdgeInOrderWithinTheirCapacity) {
     EXPECT_EQ(records[i].StartJointKind(), kTWSMJointNoBend);
     EXPECT_EQ(records[i].EndJointKind(), kTWSMJointNoBend);
   }
+  // The connect-edge records walk the ring alike: with every edge listed as a connect edge and
+  // the whole chain on the top face, the same three records with the tangents' right angles.
+  // Without that list there is nothing to choose by: refused.
+  request.recorded = &ring;
+  std::vector<int> connectMonikers;
+  std::vector<TWSMChainSegmentRecord> connectRecords;
+  ASSERT_EQ(TWSMCollectChainConnectEdgeRecords(request, &connectMonikers, &connectRecords), 0);
+  EXPECT_EQ(connectMonikers, monikers);
+  ASSERT_EQ(connectRecords.size(), records.size());
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(connectRecords[i].start[k], records[i].start[k]);
+      EXPECT_EQ(connectRecords[i].end[k], records[i].end[k]);
+    }
+    EXPECT_NEAR(connectRecords[i].StartAngle(), M_PI / 2, kAngleTolerance);
+    EXPECT_NEAR(connectRecords[i].EndAngle(), M_PI / 2, kAngleTolerance);
+  }
+  request.recorded = nullptr;
+  EXPECT_EQ(TWSMCollectChainConnectEdgeRecords(request, &connectMonikers, &connectRecords), TW_E_INVALIDARG);
+
   // Room for two: the third fails, the two made stay.
   request.capacity = 2;
   monikers.clear();
@@ -289,6 +312,24 @@ TEST(ChainMoves, EndToEndTransformOfACurvedEdge) {
   const int noTangent = TWSMGetEdgeEndToEndTransform(top, 0, source, target, &transform);
   EXPECT_NE(noTangent, 0);
   EXPECT_NE(noTangent, 31);
+}
+
+// The move deletes the transform whether the kernel moves the body or refuses it, so that a
+// failed placement leaves no transform in the session; a missing transform moves nothing.
+TEST(ChainMoves, MoveByATransformReleasesIt) {
+  const QZ_tag_t hook = HookProfile({0, 0, 0}, {1, 0, 0});
+  for (const bool refused : {false, true}) {
+    SCOPED_TRACE(refused);
+    QZ_tag_t shift = 0;
+    const QZ_VECTOR_t by{{0, 0, 5}};
+    ASSERT_EQ(QZ_TRANSF_create_translation(&by, &shift), QZ_ERROR_no_errors);
+    EXPECT_EQ(TWSMMoveBodyByTransform(refused ? 0 : static_cast<int>(hook), shift), refused ? TW_E_FAIL : 0);
+    QZ_logical_t alive = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_ENTITY_is(shift, &alive), QZ_ERROR_no_errors);
+    EXPECT_FALSE(alive);
+  }
+  EXPECT_EQ(TWSMMoveBodyByTransform(static_cast<int>(hook), 0), TW_E_FAIL);
+  ExpectPositions(hook, {{0, 0, 5}, {0, 0, 43}, {10, 0, 43}});
 }
 
 // The 4 x 4 of a transform read column by column: a quarter turn about z moved by (1, 2, 3)

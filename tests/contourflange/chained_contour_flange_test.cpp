@@ -408,6 +408,10 @@ TEST(ChainedContourFlange, ConnectedFacesWithinTheCandidates) {
   EXPECT_EQ(TWSMCollectConnectedLayerFaces(static_cast<int>(l.innerFlat2), candidates, &layer, &work), 0);
   EXPECT_EQ(sorted(work), tags({l.innerFlat2, l.end2, l.outerFlat2, l.outerBend, l.outerFlat1}));
   EXPECT_EQ(sorted(layer), tags({l.innerFlat2, l.innerFlat1}));
+  EXPECT_EQ(TWSMCollectConnectedLayerFaces(static_cast<int>(l.innerFlat2), candidates, nullptr, &work),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMCollectConnectedLayerFaces(static_cast<int>(l.innerFlat2), candidates, &layer, nullptr),
+            TW_E_INVALIDARG);
 }
 
 }  // namespace

@@ -252,6 +252,8 @@ TEST(CornerRelief, ChainReliefsBeforeTheFlanges) {
     EXPECT_NEAR(SlotWidth(body), c.width, 1e-9);
     EXPECT_EQ(Marked(body).empty(), c.width < 0);
   }
+  TAG_LIST chain;
+  EXPECT_EQ(TWSMCutChainCornerReliefs(nullptr, 0, chain, 0, 2, 2, 51, 2, 2, 0, 25, 8), TW_E_INVALIDARG);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/common.h"
 #include "contour_test_parts.h"
 #include "contourflange/contour_flange_body.h"
 #include "kernel_fixtures.h"
@@ -179,15 +180,13 @@ TEST(MitredEndEdges, FirstCylindricalFaceOfAnEdge) {
       {"the inner bend's rim arc", cftest::EdgeBetween(l.body, {0, 0, 1}, {1, 0, 2}), l.innerBend},
       {"a bend line of the outer bend", smfix::CommonEdge(l.outerFlat1, l.outerBend), l.outerBend},
       {"a flat's side edge", cftest::EdgeBetween(l.body, {-10, 0, 0}, {0, 0, 0}), 0},
-      {"no edge", 0, 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.face) {
-      ASSERT_TRUE(c.edge);
-    }
+    ASSERT_TRUE(c.edge);  // a missing edge would give 0 and pass the flat's row unread
     EXPECT_EQ(TWSMFirstCylindricalFaceOfEdge(static_cast<int>(c.edge)), static_cast<int>(c.face));
   }
+  EXPECT_EQ(TWSMFirstCylindricalFaceOfEdge(0), 0);
 }
 
 // The chain from P to Q comes back as edges in order: the first ends at P, the last at Q and each
@@ -244,6 +243,8 @@ TEST(MitredEndEdges, EdgeChainBetweenTwoPoints) {
       EXPECT_EQ(TWSMFirstCylindricalFaceOfEdge(edges[1]), static_cast<int>(l.outerBend));
     }
   }
+  TAG_LIST edges;
+  EXPECT_EQ(TWSMFindEdgeChainBetweenPoints(edges, {-10, 0, 0}, {0, 10, 0}, nullptr), TW_E_INVALIDARG);
 }
 
 // The section's result record starts empty with the token of a section that succeeded, holds the
