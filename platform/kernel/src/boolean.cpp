@@ -4,7 +4,9 @@
 #include "boolean.h"
 
 #include "boolean_holdout.h"
+#include "boolean_prism_cut.h"
 #include "boolean_support.h"
+#include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
 
@@ -195,6 +197,50 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   return QZ_ERROR_no_errors;
 }
 
+// Tools that are straight prisms through a slab of the target are cut directly (the general
+// subtraction's result and history, built without its classification) and checked as the
+// general run is. False when they are not, or the check refuses the result.
+bool cut_directly(const BooleanRun &r, const TopoView &view, double gap, BooleanRunResult *out) {
+  if (r.function != QZ_boolean_subtract_c || r.sheet_cut || r.glue || r.merge || general_paths_only()) return false;
+  *out = BooleanRunResult{};
+  if (!cut_prisms_through_slab(r.target, view, r.tools, gap, &out->result, &out->history)) return false;
+  if (r.check) {
+    std::vector<TopoDS_Shape> inputs{r.target};
+    inputs.insert(inputs.end(), r.tools.begin(), r.tools.end());
+    if (!changes_are_valid(out->result, inputs)) return false;
+    note_outward_solids(out->result);
+  }
+  return true;
+}
+
+// The boolean through OpenCASCADE: with far features held out first; whatever does not come
+// out clean that way is run again on the whole body, so holding out never changes an answer.
+QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
+  if (injected_failure("QZ_BODY_boolean_2:modeller")) {
+    *done_run = BooleanRunResult{};
+    done_run->failed = true;
+    return QZ_ERROR_no_errors;
+  }
+  const bool hold_out = !injected_failure("QZ_BODY_boolean_2:whole_body");
+  const HeldFeatures held = hold_out ? HeldFeatures(tb.shape, run.tools, hold_out_gap(fuzzy, run.tools), *tb.view)
+                                     : HeldFeatures(tb.shape);
+  QZ_error_t err = QZ_ERROR_no_errors;
+  bool whole = !held.holds_any();
+  if (!whole) {
+    err = run_boolean(run, held, done_run);
+    whole = err || done_run->failed;
+  }
+  if (whole) err = run_boolean(run, HeldFeatures(tb.shape), done_run);
+  if (!err && done_run->failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue) {
+    // The default reach, wider than a small feature (the 2e-6 arc of a sharp bend, say), can
+    // fold it into its neighbours and spoil the result: the exact run decides then. A reach
+    // the caller chose is kept to.
+    run.fuzzy = 0;
+    err = run_boolean(run, HeldFeatures(tb.shape), done_run);
+  }
+  return err;
+}
+
 }  // namespace
 
 QZ_BODY_boolean_o_t default_boolean_options() {
@@ -262,7 +308,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   sources.insert(sources.end(), tools.begin(), tools.end());
   std::vector<TopoDS_Shape> inputs{tb->shape};
   inputs.insert(inputs.end(), tool_shapes.begin(), tool_shapes.end());
-  const std::vector<TopoDS_Shape> subs = sub_shapes(inputs);
+  std::vector<TopoDS_Shape> subs;  // every sub-shape of the inputs, for the modeller's histories
 
   BooleanRun run;
   run.target = tb->shape;
@@ -277,25 +323,11 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.subs = &subs;
   run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
   run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
-  // Far features held out first; whatever does not come out clean that way is run again on the
-  // whole body, so holding out never changes an answer.
   BooleanRunResult done_run;
-  const bool hold_out = !injected_failure("QZ_BODY_boolean_2:whole_body");
-  const HeldFeatures held = hold_out ? HeldFeatures(tb->shape, tool_shapes, hold_out_gap(fuzzy, tool_shapes), *tb->view)
-                                     : HeldFeatures(tb->shape);
   QZ_error_t err = QZ_ERROR_no_errors;
-  bool whole = !held.holds_any();
-  if (!whole) {
-    err = run_boolean(run, held, &done_run);
-    whole = err || done_run.failed;
-  }
-  if (whole) err = run_boolean(run, HeldFeatures(tb->shape), &done_run);
-  if (!err && done_run.failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue) {
-    // The default reach, wider than a small feature (the 2e-6 arc of a sharp bend, say), can
-    // fold it into its neighbours and spoil the result: the exact run decides then. A reach
-    // the caller chose is kept to.
-    run.fuzzy = 0;
-    err = run_boolean(run, HeldFeatures(tb->shape), &done_run);
+  if (!cut_directly(run, *tb->view, hold_out_gap(fuzzy, tool_shapes), &done_run)) {
+    subs = sub_shapes(inputs);
+    err = run_general(run, *tb, fuzzy, &done_run);
   }
   if (err) return err;
   if (done_run.failed) {

@@ -135,6 +135,12 @@ KeptBox kept_box(const TopoDS_Face &f, const TopoView &view) {
       });
 }
 
+}  // namespace
+
+Bnd_Box kept_face_box(const TopoDS_Face &f, const TopoView &view) { return kept_box(f, view).box; }
+
+namespace {
+
 // Fills the table's faces, each with its box and whether it lies outside the reach; false when
 // none does.
 bool find_far_faces(const TopoDS_Shape &target, const Bnd_Box &reach, const TopoView &view, FaceTable &t) {

@@ -11,6 +11,7 @@
 #include "topo_view.h"
 
 #include <BRepTools_History.hxx>
+#include <Bnd_Box.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace qzk {
+
+// A face's box (of its outer loop when planar), kept for the next boolean on the same face.
+Bnd_Box kept_face_box(const TopoDS_Face &f, const TopoView &view);
 
 class HeldFeatures {
  public:

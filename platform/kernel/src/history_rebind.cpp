@@ -717,6 +717,29 @@ QZ_tag_t make_body(Session &s, const TopoDS_Shape &shape) {
   return out.bodies.empty() ? 0 : out.bodies[0];
 }
 
+void swap_in_view(Session &s, QZ_tag_t body, const TopoDS_Shape &shape,
+                  const std::unordered_map<const void *, Handle(TopoDS_TShape)> &swapped) {
+  const BodyData *old = body_data(s, body);
+  auto view = std::make_shared<TopoView>(*old->view);
+  auto swap = [&](auto &shapes, std::unordered_map<const void *, int> &index) {
+    for (const auto &[from, to] : swapped) {
+      const auto at = index.find(from);
+      if (at == index.end()) continue;
+      const int i = at->second;
+      index.erase(at);
+      shapes[i].TShape(to);
+      index[to.get()] = i;
+    }
+  };
+  swap(view->face_shapes, view->face_of);
+  swap(view->edge_shapes, view->edge_of);
+  swap(view->vertex_shapes, view->vertex_of);
+  auto bd = std::make_shared<BodyData>(*old);
+  bd->shape = shape;
+  bd->view = view;
+  s.edit(body).data = bd;
+}
+
 void replace_shape_same_topology(Session &s, QZ_tag_t body, const TopoDS_Shape &shape, RebindMode mode) {
   RebindRequest req;
   req.mode = mode;

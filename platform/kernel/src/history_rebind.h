@@ -25,6 +25,7 @@
 #include <BRepTools_History.hxx>
 #include <TopoDS_Shape.hxx>
 
+#include <unordered_map>
 #include <vector>
 
 namespace qzk {
@@ -55,6 +56,13 @@ QZ_tag_t make_body(Session &s, const TopoDS_Shape &shape);
 // Replaces a body's shape with one of identical sub-shapes (same TShapes), e.g. a located or
 // reversed copy: every tag stays.
 void replace_shape_same_topology(Session &s, QZ_tag_t body, const TopoDS_Shape &shape, RebindMode mode);
+
+// Replaces a body's shape with one in which some faces, edges and vertices (and what holds them)
+// were swapped one for one for new TShapes of the same topology (`swapped`: old TShape to new):
+// every tag and attribute stays, and the view is the old one with those entries swapped rather
+// than built again.
+void swap_in_view(Session &s, QZ_tag_t body, const TopoDS_Shape &shape,
+                  const std::unordered_map<const void *, Handle(TopoDS_TShape)> &swapped);
 
 // A copy of the shape with new sub-shapes throughout, and the history from the old ones.
 TopoDS_Shape copy_shape(const TopoDS_Shape &shape, Handle(BRepTools_History) *history);

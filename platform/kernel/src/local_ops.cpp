@@ -474,9 +474,10 @@ Handle(TopoDS_TShape) vertex_with_tolerance(const TopoDS_Shape &old, double tole
 // partition marks and failed calls keep the old body, which shares every sub-shape this one does
 // not replace. Null when a vertex is hidden from the view or holds a representation this does
 // not copy.
-TopoDS_Shape with_precision(const TopoRef &r, int cls, double tolerance, Handle(BRepTools_History) *history) {
+TopoDS_Shape with_precision(const TopoRef &r, int cls, double tolerance, Handle(BRepTools_History) *history,
+                            std::unordered_map<const void *, Handle(TopoDS_TShape)> *swapped) {
   const TopoView &v = *r.v;
-  std::unordered_map<const void *, Handle(TopoDS_TShape)> by;
+  std::unordered_map<const void *, Handle(TopoDS_TShape)> &by = *swapped;
   std::unordered_set<const void *> holders;
   *history = new BRepTools_History;
   // Every edge holding a new vertex is rebuilt around it, found by a walk of the whole body: the
@@ -534,8 +535,12 @@ QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision,
   if (cls == QZ_CLASS_edge && precision < kSessionPrecision) return QZ_ERROR_precision_below_session;
   if (cls == QZ_CLASS_edge && (need ? *need : needed_precision(r, cls)) > precision) return QZ_ERROR_precision_too_tight;
   Handle(BRepTools_History) history;
-  TopoDS_Shape out = with_precision(r, cls, precision, &history);
-  if (!out.IsNull()) return rebind_body(s, r.body, out, history, nullptr);
+  std::unordered_map<const void *, Handle(TopoDS_TShape)> swapped;
+  TopoDS_Shape out = with_precision(r, cls, precision, &history, &swapped);
+  if (!out.IsNull()) {
+    swap_in_view(s, r.body, out, swapped);
+    return QZ_ERROR_no_errors;
+  }
   // Otherwise a copy of the whole body, ours alone, so its tolerances may be set before anyone
   // sees it.
   TopoDS_Shape copy = copy_shape(r.bd->shape, &history);

@@ -10,6 +10,7 @@
 
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
+#include <Bnd_Box2d.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
@@ -57,6 +58,16 @@ gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
 
 // A copy of the face, in its place and sense, holding the given wires (as a face holds them).
 TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires);
+
+// The parameter box of one of the face's wires (as the face holds it) grown by its edges' and
+// vertices' tolerances; kept for the next time the same wire comes by.
+Bnd_Box2d kept_loop_box(const TopoDS_Face &f, const TopoDS_Shape &wire);
+
+// The face's outer wire (as the face holds it) picked as `BRepTools::OuterWire` picks it (the last
+// wire whose parameter box holds that of the one picked before), but from the kept boxes:
+// measuring every hole again costs as much as the rest of a face's check. Null for a face without
+// wires or with a loop of no extent.
+TopoDS_Shape outer_by_boxes(const TopoDS_Face &f);
 
 // ---- checks ----
 // OpenCASCADE's analyser, a solid that is not inside out, and with fa_fa no faces crossing.

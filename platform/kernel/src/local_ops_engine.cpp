@@ -1004,10 +1004,15 @@ LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
       });
 }
 
-// The face's outer wire picked as `BRepTools::OuterWire` picks it (the last wire whose parameter
-// box holds that of the one picked before), but from the kept boxes: measuring every hole again
-// cost as much as the rest of the face's check. Null for a face without wires or with a loop of
-// no extent.
+}  // namespace
+
+Bnd_Box2d kept_loop_box(const TopoDS_Face &f, const TopoDS_Shape &wire) {
+  const LoopBox b = loop_box(f, TopoDS::Wire(wire.Moved(f.Location())));
+  Bnd_Box2d box = b.box;
+  if (!box.IsVoid()) box.Enlarge(b.tolerance + Precision::Confusion());
+  return box;
+}
+
 TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
   TopoDS_Shape outer;
   double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
@@ -1024,6 +1029,8 @@ TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
   }
   return outer;
 }
+
+namespace {
 
 // The loops of a plane face with many holes, judged with the same checks as the whole face but
 // only where they can disagree: each inner loop against the outer one, and two inner loops only

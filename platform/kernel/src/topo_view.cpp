@@ -1,5 +1,7 @@
 #include "topo_view.h"
 
+#include "local_ops.h"
+
 #include <qz/qz.h>
 
 #include <BRepGProp.hxx>
@@ -343,13 +345,15 @@ class ViewBuilder {
   void record_walks(size_t fi) {
     const TopoDS_Face &f = v_.face_shapes[fi];
     const StoredWires &stored = g_.face_wires[fi];
-    // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there are more).
-    const TopoDS_Wire outer = stored.size() == 1 ? stored[0].first : BRepTools::OuterWire(f);
+    // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there
+    // are more); of more, the kept boxes tell: a face that gained a hole keeps the others' boxes.
+    TopoDS_Shape outer = stored.size() == 1 ? TopoDS_Shape(stored[0].first) : outer_by_boxes(f);
+    if (outer.IsNull()) outer = BRepTools::OuterWire(f);
     v_.walks.push_back(static_cast<int>(stored.size()));
     for (const auto &[w, edges] : stored) {
       const std::vector<int> order = walk_positions(edges, w, f);
       v_.walks.push_back(static_cast<int>(order.size()));
-      v_.walks.push_back(!outer.IsNull() && w.IsSame(outer) ? 1 : 0);
+      v_.walks.push_back(!outer.IsNull() && w.TShape() == outer.TShape() ? 1 : 0);
       v_.walks.insert(v_.walks.end(), order.begin(), order.end());
     }
   }

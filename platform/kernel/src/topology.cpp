@@ -1,6 +1,7 @@
 // Topology enquiries over the kernel's view of a body, boxes and mass properties.
 #include "entities.h"
 #include "geometry_access.h"
+#include "shape_memo.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -10,6 +11,7 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <Geom_Surface.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -432,10 +434,31 @@ Bnd_Box face_box(const TopoDS_Face &face) {
   return out;
 }
 
+// A face's box as kept: a cutout asks for the box of the whole part, which it changed in one
+// place only. Kept with the face's surface (as stored) and loop count, so a face given new
+// geometry in place is boxed again.
+struct KeptFaceBox {
+  Handle(Geom_Surface) surface;
+  int loops;
+  Bnd_Box box;
+};
+
+Bnd_Box kept_face_box(const TopoDS_Face &face) {
+  static ShapeMemo<KeptFaceBox> kept(20000);  // let go at exit, so no shape it holds outlives the process
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, at);
+  const int loops = face.NbChildren();
+  return kept
+      .get(
+          face, [&](const KeptFaceBox &k) { return k.surface == surface && k.loops == loops; },
+          [&] { return KeptFaceBox{surface, loops, face_box(face)}; })
+      .box;
+}
+
 // The shape's box: its faces', and its edges and vertices outside any face.
 Bnd_Box shape_box(const TopoDS_Shape &shape) {
   Bnd_Box b;
-  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) b.Add(face_box(TopoDS::Face(f.Current())));
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) b.Add(kept_face_box(TopoDS::Face(f.Current())));
   for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next())
     BRepBndLib::AddOptimal(e.Current(), b, Standard_False, Standard_False);
   for (TopExp_Explorer v(shape, TopAbs_VERTEX, TopAbs_EDGE); v.More(); v.Next())

@@ -127,7 +127,9 @@ QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
  * Test support: arming QZ_TEST_fail_next("QZ_BODY_boolean_2:status", status) makes the next
  * boolean end with that result status and no change; arming "QZ_BODY_boolean_2:whole_body" (any
  * code) makes the next boolean run on the whole target, holding no far features out; arming
- * "QZ_BODY_boolean_2:nothing" (any code) makes the next boolean's modeller answer an empty result.
+ * "QZ_BODY_boolean_2:nothing" (any code) makes the next boolean's modeller answer an empty result;
+ * arming "QZ_BODY_boolean_2:modeller" (any code) makes the next boolean that needs the modeller
+ * fail (a subtraction of straight prisms through a slab of the target, cut directly, does not).
  * A unite whose result holds nothing fails (QZ_boolean_result_failed_c) and changes nothing. */
 QZ_error_t QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                              QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);

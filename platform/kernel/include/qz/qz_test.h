@@ -18,8 +18,8 @@ QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, 
  * operations make none, so tests make them here. */
 QZ_error_t QZ_TEST_create_group(QZ_tag_t part, int n_members, const QZ_tag_t *members, QZ_tag_t *group);
 
-/* On, the imprint and the coincidence test leave their closed-form shortcuts and take the general
- * paths, so tests can compare the two answers. */
+/* On, the imprint, the coincidence test and the subtraction of straight prisms through a slab
+ * leave their direct shortcuts and take the general paths, so tests can compare the two answers. */
 QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
 
 #ifdef __cplusplus

@@ -1,0 +1,212 @@
+// Subtractions of straight prisms through a plate, cut directly, against the same subtractions
+// through the modeller: status, volume, counts, which faces and edges keep their tags, the
+// attributes they carry and the tracking must agree, and the result must be valid. With the
+// modeller made to fail, the rows the direct cut takes still succeed and the others fail
+// cleanly, so each row also shows which way it went.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "math/tolerances.h"
+
+namespace {
+
+using kbt::Block;
+using kfix::Ask;
+
+// A solid cylinder along the axis (0: x, 2: z) from the base point, height h.
+QZ_tag_t Peg(double r, double h, double x, double y, double z, int axis = 2) {
+  const QZ_AXIS2_sf_t at = axis == 2 ? QZ_AXIS2_sf_t{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}}
+                                     : QZ_AXIS2_sf_t{{{x, y, z}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  QZ_tag_t c = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &c), 0);
+  return c;
+}
+
+// A circle in z = z0 swept down by depth, as a cutout sweeps its profile.
+QZ_tag_t SweptCircle(double r, double x, double y, double z0, double depth) {
+  const QZ_AXIS2_sf_t at{{{x, y, z0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t circle = 0, body = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_circle(r, &at, &circle), 0);
+  QZ_BODY_extrude_o_t o{};
+  o.o_t_version = 1;
+  o.start_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0};
+  o.end_bound = {QZ_bound_type_distance_c, QZ_LOGICAL_true, depth};
+  const QZ_VECTOR_t down{{0, 0, -1}};
+  EXPECT_EQ(QZ_BODY_extrude(circle, &down, &o, &body, nullptr, nullptr), 0);
+  QZ_ENTITY_delete(1, &circle);
+  return body;
+}
+
+struct Row {
+  const char *what;
+  std::function<QZ_tag_t()> plate;
+  std::function<std::vector<QZ_tag_t>()> tools;
+  bool direct;     // the direct cut takes it
+  double removed;  // volume the tools take out of the plate
+};
+
+// Where an entity came from: its index among the target's (or 1000 + among the tools'), -1 new.
+int Origin(QZ_tag_t t, const std::vector<QZ_tag_t> &target, const std::vector<QZ_tag_t> &tools) {
+  if (auto at = std::find(target.begin(), target.end(), t); at != target.end()) return static_cast<int>(at - target.begin());
+  if (auto at = std::find(tools.begin(), tools.end(), t); at != tools.end()) return 1000 + static_cast<int>(at - tools.begin());
+  return -1;
+}
+
+struct Outcome {
+  int status = -1;
+  double volume = 0;
+  size_t faces = 0, edges = 0, vertices = 0;
+  std::vector<std::tuple<int, int, long long, std::vector<int>>> face_sigs;  // origin, surface class, area, marks
+  std::vector<std::tuple<int, std::vector<int>>> edge_sigs;                  // kept edges: origin, marks
+  std::vector<std::tuple<int, int, int>> tracks;                             // kind, originals, products
+};
+
+std::vector<QZ_tag_t> All(QZ_tag_t body, bool faces) { return Ask(faces ? QZ_BODY_ask_faces : QZ_BODY_ask_edges, body); }
+
+// The row's boolean on fresh bodies, marked face by face and edge by edge.
+Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
+  const QZ_tag_t target = row.plate();
+  std::vector<QZ_tag_t> tools = row.tools();
+  std::vector<QZ_tag_t> target_faces = All(target, true), target_edges = All(target, false), tool_faces, tool_edges;
+  for (QZ_tag_t t : tools) {
+    for (QZ_tag_t f : All(t, true)) tool_faces.push_back(f);
+    for (QZ_tag_t e : All(t, false)) tool_edges.push_back(e);
+  }
+  int value = 0;
+  for (const auto *list : {&target_faces, &target_edges, &tool_faces, &tool_edges})
+    for (QZ_tag_t t : *list) kbt::Put(t, mark, ++value);
+  const double before = kfix::Volume(target);
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  o.tracking = QZ_LOGICAL_true;
+  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  if (modeller_fails) {
+    EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:modeller", 1), 0);
+  }
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, &tracking, &r), 0);
+  QZ_TEST_clear_failures();
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  Outcome out;
+  out.status = r.result;
+  out.volume = kfix::Volume(target);
+  if (r.result == QZ_boolean_result_failed_c) {
+    EXPECT_NEAR(out.volume, before, 1e-9 * before);  // the plate as it was
+  } else {
+    kfix::ExpectValid(target);
+    EXPECT_NEAR(out.volume, before - row.removed, 1e-9 * before);
+  }
+  const std::vector<QZ_tag_t> faces = All(target, true), edges = All(target, false);
+  out.faces = faces.size();
+  out.edges = edges.size();
+  out.vertices = Ask(QZ_BODY_ask_vertices, target).size();
+  for (QZ_tag_t f : faces)
+    out.face_sigs.emplace_back(Origin(f, target_faces, tool_faces), ktest::SurfaceClass(f),
+                               std::llround(kbt::Area(f) * 1e6), kbt::Values(f, mark));
+  for (QZ_tag_t e : edges) {
+    const int origin = Origin(e, target_edges, tool_edges);
+    if (origin >= 0) out.edge_sigs.emplace_back(origin, kbt::Values(e, mark));
+  }
+  for (int i = 0; i < tracking.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &t = tracking.track_records[i];
+    out.tracks.emplace_back(t.track, t.n_original_topols, t.n_product_topols);
+  }
+  std::sort(out.face_sigs.begin(), out.face_sigs.end());
+  std::sort(out.edge_sigs.begin(), out.edge_sigs.end());
+  std::sort(out.tracks.begin(), out.tracks.end());
+  QZ_TOPOL_track_r_f(&tracking);
+  QZ_boolean_r_f(&r);
+  for (QZ_tag_t t : tools)
+    if (kfix::Alive(t)) QZ_ENTITY_delete(1, &t);
+  QZ_tag_t plate = target;
+  if (kfix::Alive(plate)) QZ_ENTITY_delete(1, &plate);
+  return out;
+}
+
+// The plate x -30..30, y -20..20, z 0..4.
+QZ_tag_t Plate() { return Block(60, 40, 4, 0, 0, 0); }
+
+// The body moved up by dz (its shape then carries the move as a placement).
+QZ_tag_t Raised(QZ_tag_t body, double dz) {
+  const QZ_TRANSF_sf_t up{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, dz}, {0, 0, 0, 1}}};
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_TRANSF_create(&up, &t), 0);
+  EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
+  QZ_ENTITY_delete(1, &t);
+  return body;
+}
+// The same plate with a round hole of radius 3 about (-20, 0).
+QZ_tag_t HoledPlate() {
+  QZ_tag_t p = Plate(), hole = Peg(3, 10, -20, 0, -3);
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t r{};
+  QZ_TEST_general_paths_only(QZ_LOGICAL_true);
+  EXPECT_EQ(QZ_BODY_boolean_2(p, 1, &hole, &o, nullptr, &r), 0);
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  QZ_boolean_r_f(&r);
+  return p;
+}
+
+TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
+  const double disc = tw::kPi * 9 * 4;  // a radius-3 peg through the 4 thick plate
+  const std::vector<Row> rows = {
+      {"round peg through", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3)}; }, true, disc},
+      {"peg from the top face", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -6)}; }, true, disc},
+      {"peg from the bottom face", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, 0)}; }, true, disc},
+      {"swept circle from the top face", Plate, [] { return std::vector<QZ_tag_t>{SweptCircle(3, 5, 2, 4, 250)}; },
+       true, disc},
+      {"square post", Plate, [] { return std::vector<QZ_tag_t>{Block(6, 4, 10, 5, 2, -3)}; }, true, 96},
+      {"pegs and posts at once", Plate,
+       [] {
+         return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3), Block(6, 4, 10, 20, -10, -3), Peg(2, 10, -10, 10, -6),
+                                      SweptCircle(1, 20, 10, 4, 20)};
+       },
+       true, disc + 96 + tw::kPi * 16 + tw::kPi * 4},
+      {"peg along x through an upright plate", [] { return Block(4, 40, 60, 0, 0, 0); },
+       [] { return std::vector<QZ_tag_t>{Peg(3, 10, -5, 2, 30, 0)}; }, true, disc},
+      {"peg beside a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 10, 0, -3)}; }, true, disc},
+      {"peg through a raised plate", [] { return Raised(Plate(), 10); },
+       [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, 7)}; }, true, disc},
+      // Those the modeller must cut.
+      {"raised peg", Plate, [] { return std::vector<QZ_tag_t>{Raised(Peg(3, 10, 5, 2, -13), 10)}; }, false, disc},
+      {"peg cutting the rim", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 29, 0, -3)}; }, false,
+       4 * (9 * tw::kPi / 2 + 9 * std::asin(1.0 / 3) + std::sqrt(8.0))},
+      {"peg into a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, -16, 0, -3)}; }, false,
+       4 * (9 * tw::kPi - 2 * (9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0)))},
+      {"peg stopping inside", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 5, 5, 2, -3)}; }, false, tw::kPi * 9 * 2},
+      {"two pegs touching", Plate,
+       [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3), Peg(3, 10, 11, 2, -3)}; }, false, 2 * disc},
+  };
+  const QZ_tag_t mark = kbt::Def("test/prism_cut_mark");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const Outcome general = Cut(row, mark, true, false);
+    const Outcome direct = Cut(row, mark, false, false);
+    EXPECT_EQ(general.status, QZ_boolean_result_success_c);
+    EXPECT_EQ(direct.status, general.status);
+    EXPECT_NEAR(direct.volume, general.volume, 1e-9 * general.volume);
+    EXPECT_EQ(direct.faces, general.faces);
+    EXPECT_EQ(direct.edges, general.edges);
+    EXPECT_EQ(direct.vertices, general.vertices);
+    EXPECT_EQ(direct.face_sigs, general.face_sigs);
+    EXPECT_EQ(direct.edge_sigs, general.edge_sigs);
+    EXPECT_EQ(direct.tracks, general.tracks);
+    const Outcome without_modeller = Cut(row, mark, false, true);
+    EXPECT_EQ(without_modeller.status, row.direct ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
+  }
+}
+
+}  // namespace
