@@ -704,6 +704,7 @@ class FlangeBuild {
       if (TW_QZ_TOPOL_clash(1, first, 1, second, &options, &clashes_, found.out()) != 0) clashes_ = 0;
     }
     if (flangeReliefTool_ && reliefAfterBend_ && plate_ && CutFlangeRelief() != 0) return TW_E_FAIL;
+    if (UniteInOne()) return 0;
     if (plate_) {
       const int err = TW_BODY_boolean(&bend_, &plate_, QZ_boolean_unite_c, "Bend", booleanVersion_, nullptr);
       if (err == kKernelSheetNotThrough) return TW_E_FLANGE_UNION;
@@ -727,6 +728,22 @@ class FlangeBuild {
     if (err == kKernelSheetNotThrough)
       return clashes_ != 0 || TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_) < 0 ? TW_E_FLANGE_UNION : 0;
     return err ? TW_E_FAIL : 0;
+  }
+
+  // The plate and its bend go into the part in one union: one whole-part boolean fewer than the
+  // bend into the plate and the plate into the part, with the same result. A merged face keeps
+  // the part's tag over the plate's and the plate's over the bend's, and their marks in that
+  // order, as through the two unions; the union lists the edges in another order, which the
+  // export's naming by faces does not read. Not where the plate's own faces are wanted, where
+  // the union along a bend edge merges nothing, or where the plate clashes with the part (those
+  // take their own ways); a refused union leaves the bodies to the two unions.
+  bool UniteInOne() {
+    if (want_ || bendEdge_ || clashes_ != 0 || !plate_ || !bend_) return false;
+    const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, true, false, tw::kPointTolerance);
+    const QZ_tag_t tools[2] = {plate_, bend_};
+    int n = 0;
+    TWKernelArray<QZ_tag_t> results;
+    return TW_QZ_BODY_boolean_by_version(*body_, 2, tools, &options, booleanVersion_, &n, results.out()) == 0;
   }
 
   int PlaceAttributesAndSyncData() {
