@@ -382,7 +382,7 @@ class EdgeFlangeBuild {
     }
     double theta = 0;
     int kind = 0;
-    if (TWSMGetEdgeCornerAngle(p_.connectEdge, vertex, 0, &kind, &theta) < 0) return TW_E_FAIL;
+    if (TWSMGetCornerAngleAtVertex(p_.connectEdge, vertex, 0, &kind, &theta) < 0) return TW_E_FAIL;
     const double d = theta - kHalfPi;
     const double s = setback_;
     double y = s;
