@@ -74,6 +74,7 @@ int TWSMNameUnnamedEdgesByFaces(int body) {
     unnamed.push_back(key);
   }
   std::stable_sort(unnamed.begin(), unnamed.end());
+  // The new-entity naming takes any topology: it hands out the completion's next serial.
   for (const EdgeKey &k : unnamed)
     if (KrMNameNewFace(k.edge, 0) != 0) return -1;
   return 0;
