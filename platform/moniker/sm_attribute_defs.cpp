@@ -34,16 +34,16 @@ int TWFindOrCreateAttributeDef(const char *name, int attdefClass, int nFields, c
 }
 
 int TWGetSMFABAttributeDef() { return Persistent("Tinsmith/SMFaceAndBend", 2, kIntDouble); }
-int TWGetTemporarySMAttributeDef() { return Persistent("Tinsmith/TemporarySM", 1, kIntField); }
+int TWGetTemporarySMAttributeDef() { return Persistent(TWTemporarySMAttribute, 1, kIntField); }
 int TWGetTemporarySMIndexAttributeDef() { return Persistent("Tinsmith/TemporarySMIndex", 1, kIntField); }
-int TWGetSMMapCurveAttributeDef() { return Persistent("Tinsmith/SMMapCurve", 2, kIntDouble); }
+int TWGetSMMapCurveAttributeDef() { return Persistent(TWSMMapCurveAttribute, 2, kIntDouble); }
 int TWGetSMRefThkFaceAttDef() { return Persistent("Tinsmith/SMRefThkFace", 0, nullptr); }
 int TWGetSMDRSGeomAttributeDef() { return Persistent("Tinsmith/SMDRSGeom", 1, kIntField); }
 int TWGetSMRipReliefAttributeDef() { return Persistent("Tinsmith/SMRipRelief", 1, kIntField); }
 int TWGetPanelRectReliefAttributeDef() { return Persistent("Tinsmith/PanelRectRelief", 1, kIntField); }
 int TWGetPanelCornerAttributeDef() { return Persistent("Tinsmith/PanelCorner", 1, kIntField); }
 int TWGetPanelCornerDoglegAttributeDef() { return Persistent("Tinsmith/PanelCornerDogleg", 1, kIntField); }
-int TWGetSMCloseCornerAttributeDef() { return Persistent("Tinsmith/SMCloseCorner", 2, kIntDouble); }
+int TWGetSMCloseCornerAttributeDef() { return Persistent(TWSMCloseCornerAttribute, 2, kIntDouble); }
 int TWGetSMParentSubTmatAttributeDef() { return Persistent("Tinsmith/SMParentSubTmat", 1, kDoubleField); }
 int TWGetSMPartAttributeDef() { return Persistent("Tinsmith/SMPart", 1, kDoubleField); }
 int TWGetSMIdCounterAttributeDef() { return Persistent("Tinsmith/SMIdCounter", 1, kIntField); }

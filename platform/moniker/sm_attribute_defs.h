@@ -9,6 +9,12 @@
 // it can be neither found nor made.
 int TWFindOrCreateAttributeDef(const char *name, int attdefClass, int nFields, const int *fieldTypes);
 
+// The names the kernel knows three of the attributes by: the close-corner attribute, the
+// map-curve attribute and the temporary sheet-metal marker.
+inline constexpr char TWSMCloseCornerAttribute[] = "Tinsmith/SMCloseCorner";
+inline constexpr char TWSMMapCurveAttribute[] = "Tinsmith/SMMapCurve";
+inline constexpr char TWTemporarySMAttribute[] = "Tinsmith/TemporarySM";
+
 // Face-and-bend attribute: field 0 integers, field 1 doubles. Follows splits (every piece
 // keeps a copy) and merges.
 int TWGetSMFABAttributeDef();

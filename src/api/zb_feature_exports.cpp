@@ -35,6 +35,7 @@
 #include "contourflange/pending.h"
 #include "contourflange/secondary_contour_flange.h"
 #include "flange/flange_builder.h"
+#include "flange/flange_edge_names.h"
 #include "flange/history_free_tab.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "flange/tab.h"
@@ -370,7 +371,11 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
                                   .extendRelief = params.extendRelief,
                                   .wantSyncData = params.wantSyncData};
   const int32_t status = TWRunFeatureExport(&params.body, true, [&]() -> int32_t {
-    return TWExportFailIfOutcome(TWSMCreateFlange(&params.body, request, sync));
+    const int32_t built = TWExportFailIfOutcome(TWSMCreateFlange(&params.body, request, sync));
+    // The flange's edges are named by their faces before the completion, which would name them
+    // in the order the flange's booleans happened to leave them.
+    if (built != 0) return built;
+    return TWSMNameUnnamedEdgesByFaces(params.body) == 0 ? 0 : TW_EXPORT_FAILED;
   });
   if (status != 0 && made) ZBFreeSyncData(out);
   return status;

@@ -304,6 +304,23 @@ int TWSMComputeBendPlugCornerPoints(const TWSMBendPlugCornerRecord &r) {
   return TW_OK;
 }
 
+int TWSMFaceHasMappedBendPlugEdge(int entity, TWTagPairArray *pairs, int *found) {
+  if (!pairs || !found) return TW_E_INVALIDARG;
+  *found = 0;
+  TAG_LIST edges;
+  if (!query_topology(entity, TWEdgeClass, &edges)) return TW_E_FAIL;
+  for (int e : edges.to_vector()) {
+    const int pair = TWPairArrayFindBySecond(pairs, e);
+    if (pair < 0) continue;
+    const int model = pairs->data[pair].first;
+    if (TWSMIsBendPlugMapCurve(model) || TWSMIsBendPlugMapCurveKind9(model)) {
+      *found = 1;
+      return TW_OK;
+    }
+  }
+  return TW_OK;
+}
+
 bool TWSMFindCornerMapCurveEdge(TAG_LIST *edges, int *edge) {
   *edge = 0;
   const int definition = TWGetSMMapCurveAttributeDef();

@@ -18,6 +18,11 @@ inline constexpr int kTWSMPlugRebuiltCornerEnd = 10609;
 // The flat outline holds at most four curves.
 inline constexpr int kTWSMPlugMaxCurves = 4;
 
+// *found = 1 when an edge of the entity is the working edge of a pair whose model edge is a plug
+// edge of any kind (6 to 9), else 0; 0, 0x80070057 without pairs or out-pointer, 0x80004005 when
+// the entity's edges cannot be listed.
+[[nodiscard]] int TWSMFaceHasMappedBendPlugEdge(int entity, TWTagPairArray *pairs, int *found);
+
 // ---- steps of the flat outline --------------------------------------------------------------
 // The stationary face of the bend: on layer 1 its Face1 face, else the other-layer face of the
 // Face1 face of its other-layer twin. The layer query's negative status unchanged, 0x80004005

@@ -24,10 +24,16 @@ struct TWSMCornerGapArgs {
 // dmin - 1e-8 stays short (side 0); in between the nearer end of the band is taken, and the short
 // one always in history-free mode. 0 or 0x80004005.
 [[nodiscard]] int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &args);
+// The corner point I of the measure above alone (limit and side are not read): 0, 0x80070057
+// without a corner out-pointer, 0x80004005 when bend B has no mold edge at P2, a bend lacks its
+// attribute or the two developed lines do not meet.
+[[nodiscard]] int TWSMComputeCornerPointOfBends(const TWSMCornerGapArgs &args);
 
 // Unites the tool into the target, with coincident imprints merged or kept; 0, or 0x80004005 when
 // the kernel fails or reports a failed boolean.
 [[nodiscard]] int TWSMUniteCornerBody(int target, int tool, bool mergeImprinted);
+// The unite with coincident imprints merged, by which a corner patch joins its bend.
+[[nodiscard]] int TWSMUniteMergingImprints(int target, int tool);
 
 #include "taglist/tag_list.h"
 
@@ -51,3 +57,18 @@ int TWSMMergeDoubledEdgesOfFace(int face);
 // is a x b) and turns the faces across its other edges to planes and lines where they now lie
 // flat. 0 or 0x80004005.
 [[nodiscard]] int TWSMMakeFacePlanarThroughEdges(int face, int a, int b);
+
+// Three finders and a refit kept with the corner rebuild though no step calls them.
+// Puts on the face a surface fitted to its edges; where none spans its loops the kernel's fill
+// makes it from them instead. 0 or 0x80004005.
+[[nodiscard]] int TWSMRefitFaceSurfaceFromEdges(int face);
+// The entity's first edge between a sheet-metal face and a face that is neither a sheet-metal
+// face nor a bend (0 when it has none); 0, 0x80070057 without an out-pointer, 0x80004005 when the
+// edges or their faces cannot be listed.
+[[nodiscard]] int TWSMFindEdgeBetweenSheetFaceAndOther(int entity, int *edge);
+// Of the faces that join A and B (faces next to both), the first curved edge two of them share
+// (0 when none); every other curved edge of those faces into others and, where one is found, its
+// counterpart on the other layer into counterparts. 0, 0x80070057 without an out-pointer,
+// 0x80004005 when a topology query fails.
+[[nodiscard]] int TWSMFindCurvedEdgeBetweenCornerFaces(int faceA, int faceB, int *edge, TAG_LIST *others,
+                                                      TAG_LIST *counterparts);

@@ -37,7 +37,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr double kBandMargin = 1e-8;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kFailedBoolean = 21653;
@@ -49,7 +48,7 @@ bool NeutralArc(int bend, int attribute, double thickness, double angle, double 
   if (TWSMFABAttrGetNF(&forNf, &nf) || TWSMFABAttrGetRadius(&forRadius, &radius) || TWSMGetSMProps(bend, &props) < 0)
     return false;
   const double neutral = (props & kOuterLayerBit) ? radius - (1 - nf) * thickness : radius + nf * thickness;
-  *arc = (kPi - angle) * neutral;
+  *arc = (tw::kPi - angle) * neutral;
   return true;
 }
 
@@ -65,12 +64,8 @@ TWPoint3 Along(const TWPoint3 &p, const TWVector3 &d, double s) {
 
 }  // namespace
 
-int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &a) {
-  if (!a.limit || !a.side || !a.corner) return TW_E_INVALIDARG;
-  TWTmat develop{};
-  if (TWSMBuildTransformAcrossBendNeutralArc(a.bendA, a.thickness, a.d1, a.p2, a.p3, &develop)) return TW_E_FAIL;
-  const TWPoint3 q = TWMathTransformPoint(develop, a.p3);
-
+int TWSMComputeCornerPointOfBends(const TWSMCornerGapArgs &a) {
+  if (!a.corner) return TW_E_INVALIDARG;
   TAG_LIST edges;
   if (!Related(a.bendB, TWEdgeClass, &edges)) return TW_E_FAIL;
   TWVector3 d{};
@@ -101,7 +96,17 @@ int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &a) {
   TWSMIntersectLines2D({.p0 = x, .q0 = Along(x, d, 1), .p1 = y, .q1 = Along(y, d1, 1), .out = meet, .failed = &failed});
   if (failed) return TW_E_FAIL;
   *a.corner = Pt(meet);
+  return 0;
+}
+
+int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &a) {
+  if (!a.limit || !a.side || !a.corner) return TW_E_INVALIDARG;
+  TWTmat develop{};
+  if (TWSMBuildTransformAcrossBendNeutralArc(a.bendA, a.thickness, a.d1, a.p2, a.p3, &develop)) return TW_E_FAIL;
+  const TWPoint3 q = TWMathTransformPoint(develop, a.p3);
+  if (const int status = TWSMComputeCornerPointOfBends(a); status != 0) return status;
   const TWPoint3 i = *a.corner;
+  const TWVector3 d1 = TWMathDirectionComponents(a.d1);
 
   const double dmax = std::max(TWMathLength(TWMathPointDifference(i, a.p2)), TWMathLength(TWMathPointDifference(i, q)));
   const double dmin = std::min({DistanceToLine(i, a.p2, d1), DistanceToLine(i, q, d1),
@@ -129,6 +134,8 @@ int TWSMUniteCornerBody(int target, int tool, bool mergeImprinted) {
   if (TW_QZ_BODY_boolean_2(target, 1, tools, &options, nullptr, results.Out())) return TW_E_FAIL;
   return results->result == kFailedBoolean ? TW_E_FAIL : 0;
 }
+
+int TWSMUniteMergingImprints(int target, int tool) { return TWSMUniteCornerBody(target, tool, true); }
 
 namespace {
 

@@ -60,7 +60,10 @@ constexpr int kFillFaceRole = 9;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWPoint3 Move(const TWPoint3 &p, const TWVector3 &d, double s) { return TWMathPointPlusVector(p, Scaled(d, s)); }
-double Distance(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(TWMathPointDifference(a, b)); }
+double Distance(const TWPoint3 &a, const TWPoint3 &b) {
+  TWVector3 d{};
+  return TWMathLength(*TWSubtractPoints(&d, &a, &b));
+}
 TWVector3 Components(const TWDirection3 &d) { return TWMathDirectionComponents(d); }
 TWDirection3 Direction(const TWVector3 &v) {
   const TWVector3 u = Unit(v);
@@ -164,6 +167,11 @@ bool FacesAtPoints(int body, const std::vector<TWPoint3> &points, TAG_LIST *face
 }
 
 }  // namespace
+
+TWVector3 *TWSubtractPoints(TWVector3 *out, const TWPoint3 *a, const TWPoint3 *b) {
+  *out = TWMathPointDifference(*a, *b);
+  return out;
+}
 
 CCloseCornerControl_3::CCloseCornerControl_3() : CCloseCornerControl_3(TWSMCornerControl3Args{}) {}
 
@@ -648,7 +656,7 @@ int CCloseCornerControl_3::BuildCornerPatches() {
     if (cutBack) {
       TAG_LIST kept;
       if (const int status = TWSMBooleanAndCollectToolFaces(s.bendBody, made, 0, &kept, 1); status < 0) return status;
-    } else if (const int status = TWSMUniteCornerBody(s.bendBody, made, true); status < 0) {
+    } else if (const int status = TWSMUniteMergingImprints(s.bendBody, made); status < 0) {
       return status;
     }
     patch.Release();  // the boolean took the patch into the bend's body

@@ -23,6 +23,9 @@ struct TWSMCornerControl3Args {
   TWSMGRLFaceSets *mapOut = nullptr;
 };
 
+// out = a - b; returns out, so that the difference can be used where it is made.
+TWVector3 *TWSubtractPoints(TWVector3 *out, const TWPoint3 *a, const TWPoint3 *b);
+
 class CCloseCornerControl_3 : public CCloseCornerControl {
  public:
   CCloseCornerControl_3();
@@ -37,6 +40,12 @@ class CCloseCornerControl_3 : public CCloseCornerControl {
 
   // Fills the history-free record of the corner (with a record and history-free mode only).
   [[nodiscard]] int FillThreeBendFaceSets();
+  // The end faces of the corner for the history-free record (with a record and history-free mode
+  // only): the third bend with its other layer, the corner's thickness face for an open corner
+  // (105, 44) and each flange's first end face; then the bends as every control lists them.
+  [[nodiscard]] int FillEndFaceSets();
+  // ReliefCut = 1 when the corner size is at least four thicknesses, else 0; returns 0.
+  int UpdateReliefCut();
   // Tilts the face by 2 degrees about its edge on the corner's thickness face.
   [[nodiscard]] int TaperEndFace(int face);
 
@@ -66,6 +75,10 @@ class CCloseCornerControl_3 : public CCloseCornerControl {
   // A disc of the corner size about the centre through the face's sheet, named in the list; 0
   // without cutting when the circle misses the face.
   [[nodiscard]] int CutDiscRelief(int face, TWPoint3 centre, int list);
+  // A solid cylinder of the corner size through the thickness, from the centre against the face's
+  // normal with reference direction d, subtracted from the face's body; its new faces are named
+  // from the face into list 3 and their edges on the face get role 3.
+  [[nodiscard]] int CutCylinderRelief(int face, TWPoint3 centre, TWVector3 d);
   // Cut the tool back to its bend's side of the dividing sheet, or to the material side of the
   // face across the corner edge; the tool is replaced by the one piece kept (0x80004005 and no
   // tool otherwise).
@@ -87,6 +100,9 @@ class CCloseCornerControl_3 : public CCloseCornerControl {
   int DividingFace = 0;
 
  private:
+  // Names the relief faces made in the face's body (from source, into list) and marks with role 3
+  // their edges on the face.
+  [[nodiscard]] int NameReliefFaces(const TAG_LIST &made, int face, int source, int list);
   // One side's share of the set-up (steps 6, 9 of the corner reading).
   struct Side {
     int bend;

@@ -42,10 +42,15 @@ constexpr double kPlaneLift = 1e-8;
 constexpr double kPlaneHalfSize = 100.0;
 // A vertex this far beyond the circle lies on the piece of the sheet outside the disc.
 constexpr double kOutsideDisc = 1e-5;
+// Below this the reference direction has no part square to the cylinder's axis to keep.
+constexpr double kSquareRefFloor = 1e-9;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWPoint3 Move(const TWPoint3 &p, const TWVector3 &d, double s) { return TWMathPointPlusVector(p, Scaled(d, s)); }
-double Distance(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(TWMathPointDifference(a, b)); }
+double Distance(const TWPoint3 &a, const TWPoint3 &b) {
+  TWVector3 d{};
+  return TWMathLength(*TWSubtractPoints(&d, &a, &b));
+}
 
 // The foot of p on the line through o along the unit direction u.
 TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &o, const TWVector3 &u) {
@@ -174,7 +179,8 @@ int CCloseCornerControl_3::CutBendRelief(int face, int bend, TWPoint3 corner) {
     TWDeleteScratch(tool);
     return status;
   }
-  const TWVector3 offset = TWMathPointDifference(p2, p1);
+  TWVector3 offset{};
+  TWSubtractPoints(&offset, &p2, &p1);
   for (int f : made.to_vector()) {
     if (NameCornerFace(f, bend, 1, kReliefCode, list)) return TW_E_FAIL;
     if (!Touches(f, bend)) continue;
@@ -294,9 +300,13 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   TAG_LIST made;
   if (TWSMBooleanAndCollectToolFaces(body, sheet.Get(), face, &made, 0) < 0) return TW_E_FAIL;
   sheet.Release();  // consumed by the subtraction
+  return NameReliefFaces(made, face, BaseFace, list);
+}
+
+int CCloseCornerControl_3::NameReliefFaces(const TAG_LIST &made, int face, int source, int list) {
   for (int f : made.to_vector()) {
-    if (NameCornerFace(f, BaseFace, 1, kReliefCode, list)) return TW_E_FAIL;
-    // A disc reaching past the face's outline also leaves new faces along the cut's sides, away
+    if (NameCornerFace(f, source, 1, kReliefCode, list)) return TW_E_FAIL;
+    // A relief reaching past the face's outline also leaves new faces along the cut's sides, away
     // from the face: named, without a role.
     int edge = 0;
     if (!Touches(f, face)) continue;
@@ -305,4 +315,25 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
     if (TWSMPutCloseCornerAttribute(edge, kReliefRole) < 0) return TW_E_FAIL;
   }
   return 0;
+}
+
+int CCloseCornerControl_3::CutCylinderRelief(int face, TWPoint3 centre, TWVector3 d) {
+  const int body = BodyOf(face);
+  TWVector3 n{};
+  if (!body || !FaceNormal(face, &n)) return TW_E_FAIL;
+  const TWVector3 axis = Unit(TWMathMakeVector(-n.x, -n.y, -n.z));
+  // The reference direction must lie square to the axis; a d along the axis has no such part.
+  const TWVector3 along = TWMathCross(TWMathCross(axis, d), axis);
+  if (TWMathLength(along) < kSquareRefFloor) return TW_E_INVALIDARG;
+  const TWVector3 x = Unit(along);
+  QZ_AXIS2_sf_t frame{};
+  frame.location = QZ_VECTOR_t{{centre.x, centre.y, centre.z}};
+  frame.axis = QZ_VECTOR_t{{axis.x, axis.y, axis.z}};
+  frame.ref_direction = QZ_VECTOR_t{{x.x, x.y, x.z}};
+  CTWScratchBody tool;
+  if (QZ_BODY_create_solid_cyl(Diameter / 2, Thickness, &frame, tool.Out()) || !tool) return TW_E_FAIL;
+  TAG_LIST made;
+  if (const int status = TWSMBooleanAndCollectToolFaces(body, tool.Get(), face, &made, 1); status < 0) return status;
+  tool.Release();  // consumed by the subtraction
+  return NameReliefFaces(made, face, face, 3);
 }

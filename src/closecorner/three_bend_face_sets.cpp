@@ -53,3 +53,21 @@ int CCloseCornerControl_3::FillThreeBendFaceSets() {
   }
   return FillBendFaceSets();
 }
+
+int CCloseCornerControl_3::FillEndFaceSets() {
+  if (!SyncMode || !MapOut) return 0;
+  int other = 0;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(BaseFace, &other); status < 0) return status;
+  for (int f : {BaseFace, other})
+    if (f) MapOut->FaceSet8.insert(f);
+  if (TreatmentCode == kOpenCorner || TreatmentCode == kKeepFlanges)
+    if (const int thicknessFace = CornerThicknessFace()) MapOut->FaceSet2.insert(thicknessFace);
+  for (auto [ends, set] : {std::pair{&FlangeEndFacesA, &MapOut->FaceSet3}, std::pair{&FlangeEndFacesB, &MapOut->FaceSet4}})
+    if (ends->valid_count() > 0) set->insert(ends->to_vector().front());
+  return FillBendFaceSets();
+}
+
+int CCloseCornerControl_3::UpdateReliefCut() {
+  ReliefCut = Diameter >= 4 * Thickness ? 1 : 0;
+  return 0;
+}

@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "contourflange/contour_geometry.h"
 #include "contourflange/corner_relief.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
@@ -17,6 +18,8 @@
 #include "moniker/moniker_table.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/bend_allowance.h"
+#include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -26,6 +29,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/temp_index_attribute.h"
+#include "unfold/edge_refold.h"
 
 namespace {
 
@@ -33,7 +37,6 @@ namespace {
 // bend is built with, so that a radius-0 flange (held at 2e-6) still matches one.
 constexpr double kRadiusMatch = 2e-6;
 constexpr double kMinimumCylinderRadius = 1e-6;  // below it a cylinder is a sharp corner, no bend
-constexpr double kMinimumJointRadius = tw::kMinLengthFactor * tw::kLinearTolerance;
 constexpr int kInnerBendBit = 0x02;
 constexpr int kOuterBendBit = 0x04;
 
@@ -110,12 +113,12 @@ bool TWSMChainTangentAway(int edge, int vertex, TWVector3 *t) {
   return true;
 }
 
-double *TWSMChainEdgeRecord::StartPoint(double out[3]) const {
+double *TWSMChainSegmentRecord::StartPoint(double out[3]) const {
   std::copy(start, start + 3, out);
   return out;
 }
 
-double *TWSMChainEdgeRecord::EndPoint(double out[3]) const {
+double *TWSMChainSegmentRecord::EndPoint(double out[3]) const {
   std::copy(end, end + 3, out);
   return out;
 }
@@ -125,16 +128,16 @@ int TWSMFindChainEnd(TAG_LIST *edges, int edge, int vertex, int *endEdge, int *e
   int current = edge, at = vertex;
   (void)edges->remove(edge);  // an edge not in the list has nothing to remove
   for (;;) {
-    TWPoint3 p{};
-    if (!Position(at, &p)) return TW_E_FAIL;
+    if (!at) return TW_E_FAIL;
     int next = 0, nextVertex = 0;
     for (int e : edges->to_vector()) {
       int v[2];
       if (!e || e == current) continue;
       if (!Vertices(e, v)) return TW_E_FAIL;
       for (int k = 0; k < 2 && !next; ++k) {
-        TWPoint3 q{};
-        if (v[k] && Position(v[k], &q) && TWMathPointsEqual(p, q)) {
+        int coincident = 0;
+        if (v[k] && !TW_VERTEX_compare(at, v[k], &coincident)) return TW_E_FAIL;
+        if (v[k] && coincident) {
           next = e;
           nextVertex = v[1 - k];
         }
@@ -235,7 +238,38 @@ int TWSMWalkConnectEdgeChain(TAG_LIST *edges, int startEdge, int startVertex, in
   return TW_OK;
 }
 
-int TWSMGetEdgeCornerAngle(int edge, int vertex, int mode, int *kind, double *angle) {
+int TWSMGetEdgeBendAngle(int edge, double *angle) {
+  if (!angle) return TW_E_INVALIDARG;
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  QZ_INTERVAL_t interval{};
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, nullptr, &interval, nullptr) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  if (klass == QZ_CLASS_circle) {
+    *angle = std::fabs(interval.value[1] - interval.value[0]);
+    return TW_OK;
+  }
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int f : faces.to_vector()) {
+    QZ_tag_t surf = 0;
+    QZ_class_t surfClass = 0;
+    if (!f || QZ_FACE_ask_surf(f, &surf) != QZ_ERROR_no_errors ||
+        QZ_ENTITY_ask_class(surf, &surfClass) != QZ_ERROR_no_errors)
+      return TW_E_FAIL;
+    if (surfClass != QZ_CLASS_cyl) continue;
+    QZ_CYL_sf_t cyl{};
+    double ends[6], mid[3];
+    if (QZ_CYL_ask(surf, &cyl) != QZ_ERROR_no_errors || !TWSMGetEdgeEndPoints(edge, ends) ||
+        TWSMGetEdgeMidPoint(edge, mid) != 0)
+      return TW_E_FAIL;
+    double axis[3] = {cyl.basis_set.axis.coord[0], cyl.basis_set.axis.coord[1], cyl.basis_set.axis.coord[2]};
+    *angle = TWSMComputeAngleBetweenPointsAboutAxis(ends, mid, ends + 3, cyl.basis_set.location.coord, axis);
+  }
+  return TW_OK;
+}
+
+int TWSMGetCornerAngleAtVertex(int edge, int vertex, int flag, int *kind, double *angle) {
   if (!kind || !angle) return TW_E_INVALIDARG;
   *kind = kTWSMJointNoBend;
   *angle = 0;
@@ -245,10 +279,11 @@ int TWSMGetEdgeCornerAngle(int edge, int vertex, int mode, int *kind, double *an
   TWPoint3 at{};
   if (!across || !joint || !Position(vertex, &at)) return TW_E_FAIL;
   if (!TWVYIsLinearEdge(joint)) {
+    if (const int st = TWSMGetEdgeBendAngle(joint, angle); st != 0) return st;
     const int bend = BendFaceOfEdge(joint);
-    double radius = 0, nf = 0;
-    int props = 0, type = 0;
-    if (!bend || !TWSMGetBendParams(bend, &radius, &nf, angle, &props, &type)) return TW_E_FAIL;
+    int props = 0;
+    if (!bend) return TW_E_FAIL;
+    if (const int st = TWSMGetSMProps(bend, &props); st < 0) return st;
     *kind = (props & kOuterBendBit) ? kTWSMJointOuterBend : (props & kInnerBendBit) ? kTWSMJointInnerBend : 0;
     return TW_OK;
   }
@@ -256,7 +291,7 @@ int TWSMGetEdgeCornerAngle(int edge, int vertex, int mode, int *kind, double *an
   if (!Tangent(edge, vertex, &c) || !Tangent(joint, vertex, &a) || !FaceNormalAt(across, at, &n)) return TW_E_FAIL;
   c = Snap(c);
   a = Snap(a);
-  *angle = mode ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, true);
+  *angle = flag ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, true);
   return TW_OK;
 }
 
@@ -264,7 +299,7 @@ int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &q, int *kind, do
   if (!kind || !angle || !q.chain) return TW_E_INVALIDARG;
   *kind = kTWSMJointNoBend;
   *angle = 0;
-  const double radius = std::max(q.radius, kMinimumJointRadius);
+  const double radius = TWSMClampToMinimumLength(q.radius);
   const int layer = TWSMGetLayerFaceOfEdge(q.edge);
   const int across = layer ? TWSMGetOtherFaceOfEdge(q.edge, layer) : 0;
   TWPoint3 at{};
@@ -278,7 +313,7 @@ int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &q, int *kind, do
     TWVector3 c{}, a{}, n{};
     if (!Tangent(q.edge, q.vertex, &c) || !Tangent(joint, q.vertex, &a) || !FaceNormalAt(across, at, &n))
       return TW_E_FAIL;
-    *angle = q.mode ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, false);
+    *angle = q.flag ? TWSafeAcos(TWDot(a, c)) : BisectorAngle(n, a, c, false);
     return TW_OK;
   }
   if (!joint || q.chain->find(joint) >= 0) return TW_OK;
@@ -308,15 +343,23 @@ int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &q, int *kind, do
   return TW_OK;
 }
 
-int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &r, std::vector<int> *monikerIds,
-                                       std::vector<TWSMChainEdgeRecord> *records) {
-  if (!r.chain || !r.recorded || !monikerIds || !records || r.capacity < 0) return TW_E_INVALIDARG;
+namespace {
+
+// Whether a met edge gets a record, and the joint at one of its vertices.
+using RecordWanted = bool (*)(const TWSMChainRecordRequest &, int edge);
+using JointQuery = int (*)(const TWSMChainRecordRequest &, int edge, int vertex, int *kind, double *angle);
+
+// The walk both collectors share: from chain end A (or, for a ring or a single edge, from the
+// excluded edge at the alternative vertex) over the chain by shared vertices.
+int CollectChainRecords(const TWSMChainRecordRequest &r, RecordWanted wanted, JointQuery joint,
+                        std::vector<int> *monikerIds, std::vector<TWSMChainSegmentRecord> *records) {
+  if (!r.chain || !monikerIds || !records || r.capacity < 0) return TW_E_INVALIDARG;
   int current = 0, at = 0;
   int v[2];
   const auto record = [&](int edge, int entry, int exit) -> int {
-    if (edge == r.excludedEdge || r.recorded->find(edge) < 0) return TW_OK;
+    if (edge == r.excludedEdge || !wanted(r, edge)) return TW_OK;
     if (static_cast<int>(records->size()) >= r.capacity) return TW_E_FAIL;
-    TWSMChainEdgeRecord rec{};
+    TWSMChainSegmentRecord rec{};
     TWPoint3 p{}, q{};
     int token = 0;
     if (!Position(entry, &p) || !Position(exit, &q) || KrMGetMonikerTableAttribute(edge, &token, nullptr) != 0)
@@ -324,11 +367,8 @@ int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &r, std::vec
     TWWrite(p, rec.start);
     TWWrite(q, rec.end);
     rec.monikerId = token;
-    const TWSMChainCornerQuery atStart{edge, entry, r.chain, 0, r.keep, r.radius, r.thickness};
-    const TWSMChainCornerQuery atEnd{edge, exit, r.chain, 0, r.keep, r.radius, r.thickness};
-    if (TWSMClassifyChainCornerAtVertex(atStart, &rec.startJointKind, &rec.startAngle) < 0 ||
-        TWSMClassifyChainCornerAtVertex(atEnd, &rec.endJointKind, &rec.endAngle) < 0)
-      return TW_E_FAIL;
+    if (const int st = joint(r, edge, entry, &rec.startJointKind, &rec.startAngle); st < 0) return st;
+    if (const int st = joint(r, edge, exit, &rec.endJointKind, &rec.endAngle); st < 0) return st;
     records->push_back(rec);
     monikerIds->push_back(token);
     return TW_OK;
@@ -357,6 +397,131 @@ int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &r, std::vec
     if (const int st = record(current, entry, at); st < 0) return st;
   }
   return TW_OK;
+}
+
+}  // namespace
+
+int TWSMCollectChainSegmentRecords(const TWSMChainRecordRequest &request, std::vector<int> *monikerIds,
+                                   std::vector<TWSMChainSegmentRecord> *records) {
+  return CollectChainRecords(
+      request, [](const TWSMChainRecordRequest &, int edge) { return TWVYIsLinearEdge(edge) != 0; },
+      [](const TWSMChainRecordRequest &, int edge, int vertex, int *kind, double *angle) {
+        return TWSMGetCornerAngleAtVertex(edge, vertex, 0, kind, angle);
+      },
+      monikerIds, records);
+}
+
+int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &request, std::vector<int> *monikerIds,
+                                       std::vector<TWSMChainSegmentRecord> *records) {
+  if (!request.recorded) return TW_E_INVALIDARG;
+  return CollectChainRecords(
+      request, [](const TWSMChainRecordRequest &r, int edge) { return r.recorded->find(edge) >= 0; },
+      [](const TWSMChainRecordRequest &r, int edge, int vertex, int *kind, double *angle) {
+        const TWSMChainCornerQuery q{edge, vertex, r.chain, 0, r.keep, r.radius, r.thickness};
+        return TWSMClassifyChainCornerAtVertex(q, kind, angle);
+      },
+      monikerIds, records);
+}
+
+namespace {
+
+// Moves the body by the kernel form of the math library's transform.
+int TransformBody(int body, const TWTmat &tmat) {
+  double m[16];
+  TWMatrixToArrayTransposed(tmat, m);
+  QZ_TRANSF_sf_t sf{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) sf.matrix[i][j] = m[4 * i + j];
+  QZ_tag_t transf = 0;
+  if (QZ_TRANSF_create(&sf, &transf) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  return TWSMMoveBodyByTransform(body, transf);
+}
+
+}  // namespace
+
+int TWSMMoveBodyOntoEdgeFrame(int body, const double d[3], TWPoint3 p0, TWPoint3 p1, int edge, int v0, int v1) {
+  if (!d) return TW_E_INVALIDARG;
+  const int layer = TWSMGetLayerFaceOfEdge(edge);
+  TWPoint3 q0{}, q1{};
+  TWVector3 n{};
+  if (!layer || !Position(v0, &q0) || !Position(v1, &q1) || !FaceNormalAt(layer, q0, &n)) return TW_E_FAIL;
+  int degenerate = 0;
+  const TWTmat move = TWMathFrameToFrameTmat(p0, TWVectorFrom(d), Snap(p1 - p0), q0, n, Snap(q1 - q0),
+                                             &degenerate);
+  if (degenerate) return TW_E_FAIL;
+  return TransformBody(body, move);
+}
+
+int TWSMGetEdgeEndToEndTransform(int face, int edge, int v0, int v1, int *transform) {
+  if (!transform) return TW_E_INVALIDARG;
+  *transform = 0;
+  TWPoint3 p0{}, p1{};
+  if (!Position(v0, &p0) || !Position(v1, &p1)) return TW_E_FAIL;
+  return TWSMGetEdgeFrameTransformBetweenPoints(face, edge, p0, p1, transform);
+}
+
+namespace {
+
+// The first edge at the vertex that is no mold edge, other than the edge.
+int FirstNonMoldEdge(int edge, int vertex) {
+  TAG_LIST edges;
+  if (!query_topology(vertex, TWEdgeClass, &edges)) return 0;
+  for (int e : edges.to_vector())
+    if (e && e != edge && !TWSMIsMoldEdge(e)) return e;
+  return 0;
+}
+
+int Rotate(int body, const double origin[3], const double axis[3], double angle) {
+  const TWTmat turn = TWMathRotationTmat(TWPointFrom(origin), TWVectorFrom(axis), angle);
+  return TransformBody(body, turn);
+}
+
+int Translate(int body, const TWVector3 &by) { return TWSMTranslateBody(body, by) ? TW_OK : TW_E_FAIL; }
+
+}  // namespace
+
+int TWSMCarryProfileAlongChain(int profile, const TAG_LIST &chain, int currentEdge, int currentVertex,
+                               int /*nextVertex*/, int lastEdge) {
+  int status = TW_OK;
+  int edge = currentEdge, at = currentVertex;
+  // Each edge is passed at most once; the bound stops a ring from turning for ever.
+  for (int steps = chain.valid_count(); steps > 0 && edge != lastEdge; --steps) {
+    int next = 0;
+    for (int e : chain.to_vector())
+      if (e && e != edge && HasVertex(e, at)) {
+        next = e;
+        break;
+      }
+    int v[2];
+    TWPoint3 V{}, far{};
+    if (!next) break;
+    if (!Vertices(next, v) || !Position(at, &V) || !Position(Other(v, at), &far)) return TW_E_FAIL;
+    if (TWVYIsLinearEdge(edge)) {
+      int kind = 0;
+      double angle = 0;
+      status = TWSMGetCornerAngleAtVertex(edge, at, 1, &kind, &angle);
+      if (status < 0) return status;
+      TWVector3 along{}, nextAlong{};
+      TWPoint3 through = V;
+      if (!Tangent(edge, at, &along)) return TW_E_FAIL;
+      if (TWVYIsLinearEdge(next)) {
+        if (!Tangent(next, at, &nextAlong)) return TW_E_FAIL;
+      } else {
+        const int square = FirstNonMoldEdge(next, Other(v, at));
+        if (!square || !Tangent(square, Other(v, at), &nextAlong)) return TW_E_FAIL;
+        through = far;
+      }
+      // The line runs along (way in) x (way on), so the turn by the joint angle about it takes
+      // the current edge's direction onto the next one's.
+      double origin[3], axis[3];
+      if (!TWSMIntersectPlanes(V, -along, through, nextAlong, origin, axis)) break;
+      if (Rotate(profile, origin, axis, angle) != TW_OK) return TW_E_FAIL;
+    }
+    if (Translate(profile, far - V) != TW_OK) return TW_E_FAIL;
+    edge = next;
+    at = Other(v, at);
+  }
+  return status;
 }
 
 int TWSMMarkChainArcJointsExcluding(const TAG_LIST &edges, const TAG_LIST *excluded) {

@@ -20,8 +20,8 @@ inline constexpr int kTWSMJointNoBend = 0;
 inline constexpr int kTWSMJointInnerBend = 1;
 inline constexpr int kTWSMJointOuterBend = 2;
 
-// One edge of the chain, entered at its start point and left at its end point.
-struct TWSMChainEdgeRecord {
+// One segment of the chain, entered at its start point and left at its end point.
+struct TWSMChainSegmentRecord {
   double start[3];
   double end[3];
   int monikerId;  // the host's token on the edge
@@ -52,12 +52,17 @@ struct TWSMChainEdgeRecord {
 [[nodiscard]] int TWSMWalkConnectEdgeChain(TAG_LIST *edges, int startEdge, int startVertex, int *lastEdge,
                                            int *lastVertex);
 
+// The angle a bend edge turns through: the sweep of a circular edge; otherwise the edge's sweep
+// about the axis of a cylindrical face beside it (the last such face). 0, or 0x80004005 when a
+// query fails; *angle is left as it was when no face of the edge is a cylinder.
+[[nodiscard]] int TWSMGetEdgeBendAngle(int edge, double *angle);
+
 // The angle at the vertex between the edge and the thickness edge that meets it there (not a
-// mold edge). Mode 1: the angle between the two edges; mode 0: the turn of the edge's side face
+// mold edge). Flag 1: the angle between the two edges; flag 0: the turn of the edge's side face
 // about the joint (twice the angle between the side face's normal and the joint's bisector). At a
-// curved joint edge the bend's angle, with kind 2 for an outer and 1 for an inner bend face.
-// 0, or 0x80004005 when a query fails or no joint edge is there.
-[[nodiscard]] int TWSMGetEdgeCornerAngle(int edge, int vertex, int mode, int *kind, double *angle);
+// curved joint edge the edge's bend angle, with kind 2 for an outer and 1 for an inner bend face.
+// 0, or 0x80004005 when a query fails or no joint edge is there; the bend-angle query's status.
+[[nodiscard]] int TWSMGetCornerAngleAtVertex(int edge, int vertex, int flag, int *kind, double *angle);
 
 // The joint of a chain edge at the vertex: measured from the edge tangents when the whole chain
 // lies on the edge's layer face; else from the bend at the joint (kind 1 inner, 2 outer), which
@@ -67,35 +72,61 @@ struct TWSMChainCornerQuery {
   int edge;
   int vertex;
   const TAG_LIST *chain;
-  int mode;  // as for TWSMGetEdgeCornerAngle
+  int flag;  // as for TWSMGetCornerAngleAtVertex
   int keep;
   double radius;
   double thickness;
 };
 [[nodiscard]] int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &query, int *kind, double *angle);
 
-// The records of a chain, in order from chain end A (edge and free vertex): every edge of
-// `recorded` met by the walk over `chain` other than the excluded edge (the first flange's connect
-// edge). When end A is the excluded edge itself and so is end B (a ring or a single edge), the
-// walk starts at the excluded edge leaving it at the alternative vertex. At most `capacity`
-// records; 0x80004005 when more are met, when an edge carries no token, or a query fails (the
-// records made before stay).
+// The records of a chain, in order from chain end A (edge and free vertex), walked over `chain`
+// and leaving out the excluded edge (the first flange's connect edge). When end A is the excluded
+// edge itself and so is end B (a ring or a single edge), the walk starts at the excluded edge
+// leaving it at the alternative vertex. At most `capacity` records; 0x80004005 when more are met,
+// when an edge carries no token, or a query fails; a failing joint query's own status (the records
+// made before stay).
 struct TWSMChainRecordRequest {
   const TAG_LIST *chain;
-  const TAG_LIST *recorded;
+  const TAG_LIST *recorded;  // read by the connect-edge records only
   int endEdgeA;
   int endEdgeB;
   int endVertexA;
   int excludedEdge;
   int alternativeVertex;
-  int keep;
+  int keep;  // keep, radius and thickness: the connect-edge records' joint query
   double radius;
   double thickness;
   int capacity;
 };
+// Every straight edge met, with the joints of TWSMGetCornerAngleAtVertex (flag 0).
+[[nodiscard]] int TWSMCollectChainSegmentRecords(const TWSMChainRecordRequest &request, std::vector<int> *monikerIds,
+                                                 std::vector<TWSMChainSegmentRecord> *records);
+// Every edge of `recorded` met, with the joints of TWSMClassifyChainCornerAtVertex (flag 0).
 [[nodiscard]] int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &request,
                                                      std::vector<int> *monikerIds,
-                                                     std::vector<TWSMChainEdgeRecord> *records);
+                                                     std::vector<TWSMChainSegmentRecord> *records);
+
+// Moves the body by the rigid motion that takes the frame at p0 (first axis d, second the unit
+// direction to p1, put on a principal axis where it lies within tolerance of one) onto the frame
+// at v0 (the normal there of the edge's layer face, then the direction to v1 alike). 0, or
+// 0x80004005 when a frame is degenerate or a query or the move fails.
+[[nodiscard]] int TWSMMoveBodyOntoEdgeFrame(int body, const double d[3], TWPoint3 p0, TWPoint3 p1, int edge, int v0,
+                                            int v1);
+
+// The transform that carries the frame of the curved edge at v0 (the face's normal, the edge's
+// tangent) onto its frame at v1; the caller deletes it. 0; 31 when a normal or the alignment
+// cannot be had; the kernel's code of a failed tangent query.
+[[nodiscard]] int TWSMGetEdgeEndToEndTransform(int face, int edge, int v0, int v1, int *transform);
+
+// Carries the profile along the listed chain from the current edge at the current vertex until
+// the last edge: at a straight edge's far joint it is turned through the joint's corner angle
+// (TWSMGetCornerAngleAtVertex, flag 1) about the line where the planes square to the two edges
+// meet, and at every edge moved on to the next edge's far vertex. The walk stops at a parallel
+// pair of planes or where no listed edge goes on; nextVertex is not read (each next vertex comes
+// from the chain). The status of the last corner query, or 0x80004005 when a query or a move
+// fails.
+[[nodiscard]] int TWSMCarryProfileAlongChain(int profile, const TAG_LIST &chain, int currentEdge, int currentVertex,
+                                             int nextVertex, int lastEdge);
 
 // The arc-joint mask of every listed edge (1 its first vertex meets a curved edge of the list, 2
 // its second, 3 both, 0 none), as a temporary index value; curved edges in `excluded` do not

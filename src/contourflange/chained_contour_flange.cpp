@@ -34,6 +34,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/sm_queries.h"
@@ -50,7 +51,6 @@ constexpr int kNoCornerClosing = 175;
 constexpr int kSeveralSegmentsEndFlag = 81;
 constexpr int kSquareFlangeType = 56;
 constexpr int kCappedFlangeType = 54;
-constexpr double kTransformTolerance = tw::kLinearTolerance;
 constexpr double kStraightOnTolerance = tw::kPointTolerance;  // a profile leaving along the side face: no bend
 
 struct EndCodes {
@@ -88,18 +88,6 @@ TWVector3 Snap(const TWVector3 &v) {
   return TWAsVector(d);
 }
 
-// Carries the profile from the frame (point, direction, normal) onto another.
-int PlaceProfile(int profile, const TWPoint3 &p0, const TWVector3 &d0, const TWVector3 &n0, const TWPoint3 &p1,
-                 const TWVector3 &d1, const TWVector3 &n1) {
-  double a[3], b[3], c[3], d[3], e[3], f[3];
-  TWWrite(p0, a), TWWrite(d0, b), TWWrite(n0, c), TWWrite(p1, d), TWWrite(d1, e), TWWrite(n1, f);
-  int transform = 0;
-  if (!TWSMCreateFrameAlignmentTransform(a, b, c, d, e, f, &transform) || !transform) return TW_E_FAIL;
-  const bool moved = QZ_BODY_transform(profile, transform, kTransformTolerance) == QZ_ERROR_no_errors;
-  TWDeleteScratch(transform);
-  return moved ? TW_OK : TW_E_FAIL;
-}
-
 class ChainBuild {
  public:
   explicit ChainBuild(const TWSMChainedContourFlangeParams &p) : p_(p) {}
@@ -116,7 +104,10 @@ class ChainBuild {
         nonLinear_ = true;
         if (p_.computeVersion < 8) ++nonLinearCount_;
       }
-    if (CutCornerReliefs() != TW_OK) return TW_E_FAIL;
+    if (TWSMCutChainCornerReliefs(p_.body, p_.connectEdge, caller_, p_.profile, p_.thickness, p_.bendRadius,
+                                  p_.reliefType, p_.reliefWidth, p_.reliefDepth, p_.namingContext, p_.featureType,
+                                  p_.computeVersion) != TW_OK)
+      return TW_E_FAIL;
     jointKeep_ = p_.dataModelCode == kNoCornerClosing ? p_.keepJointBends : 1;
     if (const int st = FirstFlangeFrame(); st != 0) return st;
     if (const int st = ChainEnds(); st != 0) return st;
@@ -134,51 +125,6 @@ class ChainBuild {
   }
 
  private:
-  // Reliefs at the chain's inside corners on the connect edge's layer face, cut before any
-  // flange so that no corner is folded twice.
-  int CutCornerReliefs() {
-    const int across = TWSMGetOtherFaceOfEdge(p_.connectEdge, layer0_);
-    int onLayer = 0;
-    for (int e : caller_.to_vector())
-      if (!onLayer && e && e != p_.connectEdge) onLayer = TWSMIsFaceOfEdge(e, layer0_) ? 1 : -1;
-    if (!across || onLayer != 1) return TW_OK;
-    int open = 0, a = 0, b = 0, pv = 0;
-    if (TWisOpenWire(p_.profile, &open, &a, &b) != 0 || !open) return TW_E_FAIL;
-    if (!TWSMFindConnectVertex(p_.connectEdge, a, b, &pv) || !pv) return TW_OK;  // the frame step reports it
-    TAG_LIST profileEdges;
-    if (!query_topology(pv, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0) return TW_E_FAIL;
-    TWVector3 t{}, nL{}, nF{};
-    TWPoint3 at{};
-    if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) || !Normal(layer0_, at, &nL) ||
-        !Normal(across, at, &nF))
-      return TW_E_FAIL;
-    if (std::fabs(1 - TWDot(t, nF)) < kStraightOnTolerance) return TW_OK;
-    const double a2 = TWSafeAcos(TWDot(-nF, t)) / 2;
-    const double setback = (TWDot(t, nL) > 0 ? p_.bendRadius : p_.bendRadius + p_.thickness) / std::tan(a2);
-    int v[2];
-    if (!Vertices(p_.connectEdge, v)) return TW_E_FAIL;
-    TAG_LIST walked = caller_, corners;
-    int endEdge = 0, endVertex = 0;
-    if (TWSMWalkConnectEdgeChain(&walked, p_.connectEdge, v[0], &endEdge, &endVertex) != 0 ||
-        TWSMCollectConcaveChainVertices(walked, endEdge, endVertex, &corners) != 0)
-      return TW_E_FAIL;
-    const double width =
-        TWSMIsSyncMode() && p_.thickness > p_.reliefWidth ? p_.thickness : p_.reliefWidth;
-    for (int vertex : corners.to_vector())
-      if (vertex && TWSMCutCornerReliefAtVertex(p_.body, {.face = layer0_,
-                                                           .vertex = vertex,
-                                                           .reliefType = p_.reliefType == 53 ? 44 : p_.reliefType,
-                                                           .width = width,
-                                                           .depth = p_.reliefDepth,
-                                                           .setback = setback,
-                                                           .thickness = p_.thickness,
-                                                           .namingContext = p_.namingContext,
-                                                           .featureType = p_.featureType,
-                                                           .computeVersion = p_.computeVersion}) != TW_OK)
-        return TW_E_FAIL;
-    return TW_OK;
-  }
-
   int FirstFlangeFrame() {
     int v[2];
     if (!Vertices(p_.connectEdge, v)) return TW_E_FAIL;
@@ -191,14 +137,18 @@ class ChainBuild {
     const bool has0 = Position(v[0], &e0), has1 = Position(v[1], &e1);
     if (!(has0 && TWMathPointsEqual(at, e0)) && !(has1 && TWMathPointsEqual(at, e1))) {
       // A profile touching the edge between its vertices goes to the edge's end.
-      if (!TWVYIsLinearEdge(p_.connectEdge) || !has0) return TWSM_CF_BUILDER_952;
+      if (!has0) return TWSM_CF_BUILDER_952;
       TWPoint3 target = e0;
-      if (p_.computeVersion >= 8 && nonLinear_ && has1)
-        for (int e : caller_.to_vector()) {
-          int shared = 0;
-          if (e && e != p_.connectEdge && TWFindVertexSharedByEdges(p_.connectEdge, e, &shared)) target = e1;
-        }
-      if (!TWSMTranslateBody(p_.profile, target - at)) return TWSM_CF_BUILDER_952;
+      if (!TWVYIsLinearEdge(p_.connectEdge)) {
+        if (MoveAlongCurvedEdge(pv, v[0]) != TW_OK) return TWSM_CF_BUILDER_952;
+      } else {
+        if (p_.computeVersion >= 8 && nonLinear_ && has1)
+          for (int e : caller_.to_vector()) {
+            int shared = 0;
+            if (e && e != p_.connectEdge && TWFindVertexSharedByEdges(p_.connectEdge, e, &shared)) target = e1;
+          }
+        if (!TWSMTranslateBody(p_.profile, target - at)) return TWSM_CF_BUILDER_952;
+      }
       at = target;
     }
     TAG_LIST profileEdges;
@@ -213,6 +163,14 @@ class ChainBuild {
     if (TWSMIsSyncMode())
       if (const int st = ReplaceFlatStart(firstEdge, pv, n0_, &profileDir_); st != 0) return st;
     return TW_OK;
+  }
+
+  // Carries the profile round the curved connect edge from where it touches onto the vertex.
+  int MoveAlongCurvedEdge(int profileVertex, int edgeVertex) const {
+    int transform = 0;
+    if (TWSMGetEdgeEndToEndTransform(layer0_, p_.connectEdge, profileVertex, edgeVertex, &transform) != 0)
+      return TW_E_FAIL;
+    return TWSMMoveBodyByTransform(p_.profile, transform);
   }
 
   // In history-free mode a profile that starts along the layer face is read from its next edge.
@@ -250,10 +208,8 @@ class ChainBuild {
     if (p_.computeVersion >= 8) {
       if (!TWSMMarkChainArcJointsExcluding(working_, &caller_)) return TW_E_FAIL;
       recorded = caller_;
-    } else {
-      if (!TWSMMarkChainArcJointsExcluding(caller_, nullptr)) return TW_E_FAIL;
-      for (int e : caller_.to_vector())
-        if (e && TWVYIsLinearEdge(e)) recorded.add(e);
+    } else if (!TWSMMarkChainArcJoints(caller_)) {
+      return TW_E_FAIL;
     }
     const TWSMChainRecordRequest request{.chain = p_.computeVersion >= 8 ? &working_ : &caller_,
                                          .recorded = &recorded,
@@ -266,7 +222,9 @@ class ChainBuild {
                                          .radius = p_.jointRadius,
                                          .thickness = p_.thickness,
                                          .capacity = caller_.valid_count()};
-    if (TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_) != 0) return TW_E_FAIL;
+    const int collected = p_.computeVersion >= 8 ? TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_)
+                                                 : TWSMCollectChainSegmentRecords(request, &ids_, &records_);
+    if (collected != 0) return TW_E_FAIL;
     if (!Corner(p_.connectEdge, start_, &kindS_, &aS_) || !Corner(p_.connectEdge, far_, &kindE_, &aE_))
       return TW_E_FAIL;
     SignRule(n0_, kindS_, &aS_);
@@ -293,7 +251,7 @@ class ChainBuild {
       const TWSMChainCornerQuery q{edge, vertex, &working_, 0, jointKeep_, p_.jointRadius, p_.thickness};
       return TWSMClassifyChainCornerAtVertex(q, kind, angle) == 0;
     }
-    return TWSMGetEdgeCornerAngle(edge, vertex, 0, kind, angle) == 0;
+    return TWSMGetCornerAngleAtVertex(edge, vertex, 0, kind, angle) == 0;
   }
 
   // A joint at a bend on the side the profile turns to does not tilt the end.
@@ -487,7 +445,7 @@ class ChainBuild {
   }
 
   int LaterFlange(int i) {
-    const TWSMChainEdgeRecord &rec = records_[i];
+    const TWSMChainSegmentRecord &rec = records_[i];
     const int edge = FindEdgeById(ids_[i]);
     int v[2];
     if (!edge || !Vertices(edge, v)) return TW_E_FAIL;
@@ -518,9 +476,15 @@ class ChainBuild {
     CTWScratchBody copy;
     if (QZ_ENTITY_copy(kept_.Get(), copy.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
     const int layer = TWSMGetLayerFaceOfEdge(edge);
-    TWVector3 n{}, d{};
-    if (!layer || !Normal(layer, S, &n) || !Tangent(edge, startV, &d)) return TW_E_FAIL;
-    if (PlaceProfile(copy.Get(), P0_, dir0_, n0_, startP, d, n) != 0) return TW_E_FAIL;
+    TWVector3 n{};
+    if (!layer || !Normal(layer, S, &n)) return TW_E_FAIL;
+    if (p_.computeVersion >= 8) {
+      if (TWSMPlaceProfileOnChainEdge(copy.Get(), P0_, dir0_, n0_, edge, startV, n) != TW_OK) return TW_E_FAIL;
+    } else {
+      double d0[3];
+      TWWrite(n0_, d0);
+      if (TWSMMoveBodyOntoEdgeFrame(copy.Get(), d0, P0_, P1_, edge, startV, farV) != TW_OK) return TW_E_FAIL;
+    }
     int open = 0, a = 0, b = 0, pv = 0;
     if (TWisOpenWire(copy.Get(), &open, &a, &b) != 0 || !open) return TW_E_FAIL;
     if (!TWSMFindConnectVertex(edge, a, b, &pv) || !pv) return TWSM_CF_BUILDER_952;
@@ -595,7 +559,7 @@ class ChainBuild {
   CTWScratchBody kept_;
   CTWScratchBody baseSheet_;  // the first flange's sheet of its base face, read by the later ones
   std::vector<int> ids_;
-  std::vector<TWSMChainEdgeRecord> records_;
+  std::vector<TWSMChainSegmentRecord> records_;
   std::vector<int> covered_;  // tokens of edges built with an earlier flange's straight run
   int kindS_ = 0, kindE_ = 0;
   double aS_ = 0, aE_ = 0;
@@ -657,4 +621,110 @@ int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &p, int *m
     return TW_E_FAIL;
   }
   return TW_OK;
+}
+
+int TWSMPlaceProfileOnChainEdge(int profile, const TWPoint3 &sourcePoint, const TWVector3 &sourceDirection,
+                                const TWVector3 &sourceNormal, int edge, int vertex, const TWVector3 &targetNormal) {
+  // The direction away from a vertex the edge does not have would be taken at its end.
+  int v[2];
+  if (!vertex || !Vertices(edge, v) || (v[0] != vertex && v[1] != vertex)) return TW_E_FAIL;
+  TWPoint3 at{};
+  TWVector3 along{};
+  if (!Position(vertex, &at) || !Tangent(edge, vertex, &along)) return TW_E_FAIL;
+  double a[3], b[3], c[3], d[3], e[3], f[3];
+  TWWrite(sourcePoint, a), TWWrite(sourceDirection, b), TWWrite(sourceNormal, c);
+  TWWrite(at, d), TWWrite(along, e), TWWrite(targetNormal, f);
+  int transform = 0;
+  if (!TWSMCreateFrameAlignmentTransform(a, b, c, d, e, f, &transform)) return TW_E_FAIL;
+  return TWSMMoveBodyByTransform(profile, transform);
+}
+
+int TWSMCutChainCornerReliefs(int *body, int connectEdge, const TAG_LIST &chain, int profile, double thickness,
+                              double bendRadius, int reliefType, double reliefWidth, double reliefDepth,
+                              int namingContext, int featureType, unsigned computeVersion) {
+  if (!body) return TW_E_INVALIDARG;
+  const int layer = TWSMGetLayerFaceOfEdge(connectEdge);
+  const int across = layer ? TWSMGetOtherFaceOfEdge(connectEdge, layer) : 0;
+  int onLayer = 0;
+  for (int e : chain.to_vector())
+    if (!onLayer && e && e != connectEdge) onLayer = TWSMIsFaceOfEdge(e, layer) ? 1 : -1;
+  if (!across || onLayer != 1) return TW_OK;
+  int open = 0, a = 0, b = 0, pv = 0;
+  if (TWisOpenWire(profile, &open, &a, &b) != 0 || !open) return TW_E_FAIL;
+  if (!TWSMFindConnectVertex(connectEdge, a, b, &pv) || !pv) return TW_OK;  // the frame step reports it
+  TAG_LIST profileEdges;
+  if (!query_topology(pv, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0) return TW_E_FAIL;
+  TWVector3 t{}, nL{}, nF{};
+  TWPoint3 at{};
+  if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) || !Normal(layer, at, &nL) ||
+      !Normal(across, at, &nF))
+    return TW_E_FAIL;
+  if (std::fabs(1 - TWDot(t, nF)) < kStraightOnTolerance) return TW_OK;
+  const double a2 = TWSafeAcos(TWDot(-nF, t)) / 2;
+  const double setback = (TWDot(t, nL) > 0 ? bendRadius : bendRadius + thickness) / std::tan(a2);
+  int v[2];
+  if (!Vertices(connectEdge, v)) return TW_E_FAIL;
+  TAG_LIST walked = chain, corners;
+  int endEdge = 0, endVertex = 0;
+  if (TWSMWalkConnectEdgeChain(&walked, connectEdge, v[0], &endEdge, &endVertex) != 0 ||
+      TWSMCollectConcaveChainVertices(walked, endEdge, endVertex, &corners) != 0)
+    return TW_E_FAIL;
+  const double width = TWSMIsSyncMode() && thickness > reliefWidth ? thickness : reliefWidth;
+  for (int vertex : corners.to_vector())
+    if (vertex && TWSMCutCornerReliefAtVertex(body, {.face = layer,
+                                                     .vertex = vertex,
+                                                     .reliefType = reliefType == 53 ? 44 : reliefType,
+                                                     .width = width,
+                                                     .depth = reliefDepth,
+                                                     .setback = setback,
+                                                     .thickness = thickness,
+                                                     .namingContext = namingContext,
+                                                     .featureType = featureType,
+                                                     .computeVersion = computeVersion}) != TW_OK)
+      return TW_E_FAIL;
+  return TW_OK;
+}
+
+int TWSMMarkChainArcJoints(const TAG_LIST &edges) { return TWSMMarkChainArcJointsExcluding(edges, nullptr); }
+
+void TWSMCollectConnectedFacesInList(int face, const TAG_LIST &candidates, TAG_LIST *out) {
+  if (!face || !out) return;
+  // Depth first with an explicit stack, so that a large patch cannot exhaust the call stack; each
+  // frame walks its face's neighbours in the kernel's order, as a recursion would.
+  struct Frame {
+    std::vector<int> next;
+    size_t at = 0;
+  };
+  out->add(face);
+  std::vector<Frame> stack{{TWTopologyOf(face, TWFaceClass)}};
+  while (!stack.empty()) {
+    Frame &top = stack.back();
+    if (top.at == top.next.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const int f = top.next[top.at++];
+    if (!f || candidates.find(f) < 0 || out->find(f) >= 0) continue;
+    out->add(f);
+    stack.push_back({TWTopologyOf(f, TWFaceClass)});
+  }
+}
+
+int TWSMCollectConnectedLayerFaces(int face, const TAG_LIST &candidates, TAG_LIST *out, TAG_LIST *work) {
+  if (!out || !work) return TW_E_INVALIDARG;
+  TWSMCollectConnectedFacesInList(face, candidates, work);
+  int layer = 0, status = 0;
+  if (const int st = TWSMGetSMLayer(face, &layer); st < 0) return st;
+  for (int f : work->to_vector()) {
+    if (!f || !TWSMIsSheetMetalFace(f)) continue;
+    int own = 0;
+    status = TWSMGetSMLayer(f, &own);
+    int pick = f;
+    if (own != layer) {
+      double thickness = 0;
+      if (!TWSMFindOtherLayerFaceAcrossThickness(f, &pick, &thickness)) pick = 0;
+    }
+    if (pick && candidates.find(pick) >= 0 && out->find(pick) < 0) out->add(pick);
+  }
+  return status;
 }

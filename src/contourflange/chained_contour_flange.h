@@ -7,6 +7,7 @@
 // data-model code is 175.
 #pragma once
 
+#include "math/tw_math.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
@@ -59,3 +60,35 @@ PartOutcome TWSMChainedContourFlange(PartOutcome *outcome, const TWSMChainedCont
 // 0x80004005 after a failed thickness-face split, attribute or data model.
 [[nodiscard]] int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &params, int *messageId,
                                                TWSMSyncData *syncData);
+
+// Carries a profile copy from the first flange's frame (its start point, the connect edge's
+// direction there, the layer-face normal) to a later edge's frame: the vertex, the edge's direction
+// away from it and the target normal. 0, or 0x80004005 when a direction, the transform or the move
+// fails.
+[[nodiscard]] int TWSMPlaceProfileOnChainEdge(int profile, const TWPoint3 &sourcePoint,
+                                              const TWVector3 &sourceDirection, const TWVector3 &sourceNormal,
+                                              int edge, int vertex, const TWVector3 &targetNormal);
+
+// Cuts the reliefs at the chain's inside corners on the connect edge's layer face before any
+// flange is built, so that no corner is folded twice. The chain lists the connect edge too. Nothing
+// is cut when the chain leaves that face or the profile leaves along the side face (no bend). 0,
+// also when nothing is cut; 0x80004005 when a query or a relief fails.
+[[nodiscard]] int TWSMCutChainCornerReliefs(int *body, int connectEdge, const TAG_LIST &chain, int profile,
+                                            double thickness, double bendRadius, int reliefType, double reliefWidth,
+                                            double reliefDepth, int namingContext, int featureType,
+                                            unsigned computeVersion);
+
+// Gives every edge of the list its arc-joint mask over the non-linear edges of the list. 1, or 0
+// when a vertex query or the attribute fails.
+[[nodiscard]] int TWSMMarkChainArcJoints(const TAG_LIST &edges);
+
+// The faces reached from the face across shared edges without leaving the candidates, the face
+// first and then depth first in the kernel's order of neighbours; appended to `out`.
+void TWSMCollectConnectedFacesInList(int face, const TAG_LIST &candidates, TAG_LIST *out);
+
+// The candidates that lie on the face's layer within its connected patch: the patch is collected
+// into `work` (TWSMCollectConnectedFacesInList); each sheet-metal face of it, or its counterpart
+// across the thickness when it lies on the other layer, is added to `out` when it is a candidate.
+// The status of the last layer query (0 when none was made).
+[[nodiscard]] int TWSMCollectConnectedLayerFaces(int face, const TAG_LIST &candidates, TAG_LIST *out,
+                                                 TAG_LIST *work);

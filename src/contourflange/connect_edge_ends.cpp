@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
+#include "contourflange/chain_walk.h"
 #include "contourflange/contour_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -242,9 +243,6 @@ int TWSMGetOffsetCornerPoint(int edge, int vertex, double d, TWPoint3 *point, do
   }
   *point = x - d * nG;
   *alpha = tw::kPi;
-  if (!parallel && !TWVYIsLinearEdge(neighbour)) {
-    double angle = 0;
-    if (TWSMMeasureBendFaceAngle(neighbourLayer, &angle) != 0) *alpha = angle;
-  }
+  if (!parallel && !TWVYIsLinearEdge(neighbour)) return TWSMGetEdgeBendAngle(neighbour, alpha);
   return TW_OK;
 }

@@ -82,19 +82,32 @@ int TWSMFindConnectVertex(int edge, int vertexA, int vertexB, int *vertex) {
   return 0;
 }
 
-int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const TWPoint3 &to) {
-  const int face = TWSMGetLayerFaceOfEdge(edge);
-  if (!face) return TW_E_FAIL;
+int TWSMGetEdgeFrameTransformBetweenPoints(int face, int edge, const TWPoint3 &from, const TWPoint3 &to,
+                                           int *transform) {
+  if (!transform) return TW_E_INVALIDARG;
+  *transform = 0;
   const double p1[3] = {from.x, from.y, from.z}, p2[3] = {to.x, to.y, to.z};
   double n1[3], n2[3];
+  if (TWGetFaceNormalAtPoint(face, p1, n1) != 1 || TWGetFaceNormalAtPoint(face, p2, n2) != 1)
+    return kTWSMNoEdgeFrame;
   TWVector3 t1{}, t2{};
-  if (TWGetFaceNormalAtPoint(face, p1, n1) != 1 || TWGetFaceNormalAtPoint(face, p2, n2) != 1 ||
-      TWSMGetEdgeTangentAtPoint(edge, from, &t1) != 0 || TWSMGetEdgeTangentAtPoint(edge, to, &t2) != 0)
-    return TW_E_FAIL;
+  if (const int st = TWSMGetEdgeTangentAtPoint(edge, from, &t1); st != 0) return st;
+  if (const int st = TWSMGetEdgeTangentAtPoint(edge, to, &t2); st != 0) return st;
   const double a1[3] = {t1.x, t1.y, t1.z}, a2[3] = {t2.x, t2.y, t2.z};
+  return TWSMCreateFrameAlignmentTransform(p1, n1, a1, p2, n2, a2, transform) && *transform ? TW_OK
+                                                                                            : kTWSMNoEdgeFrame;
+}
+
+int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const TWPoint3 &to) {
+  const int face = TWSMGetLayerFaceOfEdge(edge);
   int transform = 0;
-  if (!TWSMCreateFrameAlignmentTransform(p1, n1, a1, p2, n2, a2, &transform)) return TW_E_FAIL;
-  const bool ok = QZ_BODY_transform(profile, transform, tw::kLinearTolerance) == QZ_ERROR_no_errors;
+  if (!face || TWSMGetEdgeFrameTransformBetweenPoints(face, edge, from, to, &transform) != 0) return TW_E_FAIL;
+  return TWSMMoveBodyByTransform(profile, transform);
+}
+
+int TWSMMoveBodyByTransform(int body, int transform) {
+  if (!transform) return TW_E_FAIL;
+  const bool ok = QZ_BODY_transform(body, transform, tw::kLinearTolerance) == QZ_ERROR_no_errors;
   TWDeleteScratch(transform);
   return ok ? TW_OK : TW_E_FAIL;
 }
@@ -103,9 +116,7 @@ bool TWSMTranslateBody(int body, const TWVector3 &by) {
   const QZ_VECTOR_t v{{by.x, by.y, by.z}};
   QZ_tag_t transf = 0;
   if (QZ_TRANSF_create_translation(&v, &transf) != QZ_ERROR_no_errors) return false;
-  const bool ok = QZ_BODY_transform(body, transf, tw::kLinearTolerance) == QZ_ERROR_no_errors;
-  TWDeleteScratch(transf);
-  return ok;
+  return TWSMMoveBodyByTransform(body, transf) == TW_OK;
 }
 
 int TWSMGetProfileSideDirection(int thicknessFace, int workingEdge, int connectVertex, int profileEdge,

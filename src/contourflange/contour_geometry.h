@@ -4,6 +4,9 @@
 
 #include "math/tw_math.h"
 
+// The status of an edge frame that cannot be had (a face normal or the alignment).
+inline constexpr int kTWSMNoEdgeFrame = 31;
+
 // The unit tangent of the curve at the point's parameter, along the curve's own
 // sense; 0 or the kernel's code.
 [[nodiscard]] int TWSMCurveTangentAtPoint(int curve, const TWPoint3 &point, TWVector3 *tangent);
@@ -18,12 +21,19 @@
 // straight edge's line, closer than 1e-8 to a curved edge); 1 found, 0 none or
 // a failure.
 [[nodiscard]] int TWSMFindConnectVertex(int edge, int vertexA, int vertexB, int *vertex);
-// Carries the profile from one point of a curved connect edge to another: the
-// frame of the layer face's normal and the edge's tangent at the first point
-// goes onto the frame at the second. 0 or 0x80004005.
+// The transform that takes the frame of the face's normal and the edge's tangent at one point
+// onto that frame at the other; the caller deletes it. 0; 31 when a normal or the alignment
+// cannot be had; the kernel's code of a failed tangent query.
+[[nodiscard]] int TWSMGetEdgeFrameTransformBetweenPoints(int face, int edge, const TWPoint3 &from, const TWPoint3 &to,
+                                                         int *transform);
+// Carries the profile from one point of a curved connect edge to another by the
+// transform above on the edge's layer face. 0 or 0x80004005.
 [[nodiscard]] int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const TWPoint3 &to);
 // Moves the body by the vector (tolerance 1e-8); false when the kernel refuses.
 [[nodiscard]] bool TWSMTranslateBody(int body, const TWVector3 &by);
+// Moves the body by the kernel transform (tolerance 1e-8) and deletes the transform whether or
+// not the move succeeds, so that no path leaves it in the session. 0 or 0x80004005.
+[[nodiscard]] int TWSMMoveBodyByTransform(int body, int transform);
 // The side of a profile that leaves a connect edge: w is the working edge run the way its fin on
 // the thickness face runs (the face on its left seen from outside), v the profile edge's
 // direction into it at the connect vertex. *sideDirection = unit(v x w); *radiusSide 2 when the

@@ -23,6 +23,7 @@
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/planar_curve_offset.h"
+#include "sheetmetal/plane_face_queries.h"
 #include "sheetmetal/sm_face_bend.h"
 
 namespace {
@@ -75,7 +76,7 @@ int Neighbours(int face, int *sheetFaces, int *deformed, TWSMID *group) {
     const int across = e ? TWSMGetOtherFaceOfEdge(e, face) : 0;
     if (!across) continue;
     if (TWSMHasSMBendAttribute(across, nullptr) || TWSMHasSMFaceAttribute(across, nullptr)) ++*sheetFaces;
-    int attribute = 0;
+    TWSMFABAttribute attribute = 0;
     if (TWSMHasSMDeformBendAttribute(across, &attribute)) {
       if (TWSMFABAttrGetGroupId(&attribute, group) != 0) return TW_E_FAIL;
       ++*deformed;
@@ -86,7 +87,7 @@ int Neighbours(int face, int *sheetFaces, int *deformed, TWSMID *group) {
 
 struct Strip {
   int face = 0;
-  int attribute = 0;
+  TWSMFABAttribute attribute = 0;
   TWSMID id{}, source{}, group{};
   int layer = 0;
 };
@@ -102,7 +103,7 @@ int MakeDeformed(Strip *s) {
 
 int BendAttributeOnEdge(int edge) {
   if (!edge || TWSMHasSMBendAttribute(edge, nullptr)) return TW_OK;
-  int attribute = 0;
+  TWSMFABAttribute attribute = 0;
   return TWSMPlaceSMBendAttribute(edge, &attribute).Success() ? TW_OK : TW_E_FAIL;
 }
 
@@ -194,7 +195,7 @@ int TWSMImprintOffsetEdgeCurveOnFace(int face, int edge, const double direction[
 
 int TWSMMergeAdjacentDeformBendGroups(int faceA, int faceB, int *merged) {
   if (merged) *merged = 1;
-  int attributes[2] = {0, 0};
+  TWSMFABAttribute attributes[2] = {0, 0};
   if (!TWSMHasSMDeformBendAttribute(faceA, &attributes[0]) || !TWSMHasSMDeformBendAttribute(faceB, &attributes[1]))
     return 1;
   const int faces[2] = {faceA, faceB};
@@ -207,7 +208,7 @@ int TWSMMergeAdjacentDeformBendGroups(int faceA, int faceB, int *merged) {
     if (!query_topology(faces[k], TWEdgeClass, &edges)) return TW_E_FAIL;
     for (int e : edges.to_vector()) {
       const int across = e ? TWSMGetOtherFaceOfEdge(e, faces[k]) : 0;
-      int other = 0;
+      TWSMFABAttribute other = 0;
       TWSMID group{};
       if (!across || !TWSMHasSMDeformBendAttribute(across, &other)) continue;
       if (TWSMFABAttrGetGroupId(&other, &group) != 0) return TW_E_FAIL;
@@ -215,7 +216,7 @@ int TWSMMergeAdjacentDeformBendGroups(int faceA, int faceB, int *merged) {
       TAG_LIST members;
       if (!TWSMConvertGroupIDToFace(body, group, &members)) return TW_E_FAIL;
       for (int f : members.to_vector()) {
-        int attribute = 0;
+        TWSMFABAttribute attribute = 0;
         if (f && TWSMHasSMDeformBendAttribute(f, &attribute) && TWSMFABAttrSetGroupId(&attribute, &own, 1) != 0)
           return TW_E_FAIL;
       }
@@ -234,7 +235,7 @@ int CreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
   if (const int st = TWSMGetOtherLayerEdge(&edge, &otherEdge); st < 0) return st;
   TWPoint3 A = TWPointFrom(r.a), B = TWPointFrom(r.b), A2{}, B2{};
   double workingRadius = r.radius + r.thickness;
-  if (!TWSMIsFaceOfEdge(edge, r.layerFace)) {
+  if (!TWSMIsEdgeOfEntity(r.layerFace, edge)) {
     std::swap(edge, otherEdge);
     A2 = A, B2 = B;
     if (!Nearest(r.layerFace, A2, &A) || !Nearest(r.layerFace, B2, &B)) return TW_E_FAIL;
@@ -291,7 +292,7 @@ int CreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
   // The folded rebuild of the new bend's group on layer 1.
   const Strip &first = outer.layer == 1 ? outer : inner;
   TWSMID group{};
-  int attribute = first.attribute;
+  TWSMFABAttribute attribute = first.attribute;
   if (TWSMFABAttrGetGroupId(&attribute, &group) != 0) return TW_E_FAIL;
   TAG_LIST members, bends;
   if (!TWSMConvertGroupIDToFace(r.partBody, group, &members)) return TW_E_FAIL;
@@ -315,7 +316,8 @@ int CreateDeformedFlangeBend(const TWSMDeformedFlangeBendRequest &r) {
   TAG_LIST faces;
   if (!query_topology(r.partBody, TWFaceClass, &faces)) return TW_E_FAIL;
   for (int f : faces.to_vector()) {
-    int fab = 0, layer = 0;
+    TWSMFABAttribute fab = 0;
+    int layer = 0;
     TWSMID g{};
     if (!f || !TWSMHasSMDeformBendAttribute(f, &fab) || TWSMFABAttrGetGroupId(&fab, &g) != 0) continue;
     if (!SameId(g, groups[0]) && !SameId(g, groups[1])) continue;

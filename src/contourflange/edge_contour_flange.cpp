@@ -382,7 +382,7 @@ class EdgeFlangeBuild {
     }
     double theta = 0;
     int kind = 0;
-    if (TWSMGetEdgeCornerAngle(p_.connectEdge, vertex, 0, &kind, &theta) < 0) return TW_E_FAIL;
+    if (TWSMGetCornerAngleAtVertex(p_.connectEdge, vertex, 0, &kind, &theta) < 0) return TW_E_FAIL;
     const double d = theta - kHalfPi;
     const double s = setback_;
     double y = s;
@@ -702,8 +702,8 @@ class EdgeFlangeBuild {
 
   // Cuts the relief tools out of the part in one boolean (each boolean on the part costs as much
   // as the part is big, and the chain's part grows with every flange); the base face is found
-  // again by its marker.
-  int SubtractReliefs(std::initializer_list<const TAG_LIST *> lists, bool clearMarkers) {
+  // again by its marker when asked (a search over all the part's attributes).
+  int SubtractReliefs(std::initializer_list<const TAG_LIST *> lists, bool clearMarkers, bool findBaseFace = true) {
     std::vector<int> tools;
     for (const TAG_LIST *list : lists)
       for (int tool : list->to_vector()) {
@@ -726,7 +726,7 @@ class EdgeFlangeBuild {
                                                    &options, booleanVersion_, nullptr, nullptr);
     // A cut that misses the part leaves it as it was: the tools are spent all the same.
     if (code != 0 && code != QZ_ERROR_no_change) return TW_E_FAIL;
-    if (FirstMarked(*p_.partBody, kTWSMCFBaseFace, &W_) != TW_OK) return TW_E_FAIL;
+    if (findBaseFace && FirstMarked(*p_.partBody, kTWSMCFBaseFace, &W_) != TW_OK) return TW_E_FAIL;
     return 0;
   }
 
@@ -952,7 +952,8 @@ class EdgeFlangeBuild {
   int CutAfterBend() {
     if (bend_) TW_BODY_save_to_file(bend_, "bendgeom");
     if (refold_ && straight_) {
-      if (SubtractReliefs({&reliefs_, &discards_}, false) != 0) return TW_E_FAIL;
+      // The bend is built: nothing after the cut asks for the base face again.
+      if (SubtractReliefs({&reliefs_, &discards_}, false, false) != 0) return TW_E_FAIL;
     }
     for (int cap : caps_.to_vector()) {
       if (!cap) continue;

@@ -3,6 +3,8 @@
 // run.
 #pragma once
 
+#include <qz/qz_boolean.h>
+
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
@@ -44,3 +46,29 @@ double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach);
 // the faces the cut leaves on the plane are added to `cutFaces`. The body
 // must be one piece before and after. 0, the plane's status, or 0x80004005.
 [[nodiscard]] int TWSMMakeMitredBody(int body, const TWSMMitreEnd &end, TAG_LIST *cutFaces);
+
+// The result record of a section with the sheet: the kernel's status token and the arrays of the
+// pieces it kept and of the faces it left on the sheet.
+struct TWSMTrackingResult {
+  QZ_section_r_t record;
+};
+// Empties the record with the status token of a section that succeeded.
+void TWSMInitTrackingResult(TWSMTrackingResult *result);
+// Releases the record's arrays and empties them; the status token stays.
+void TWSMFreeTrackingResult(TWSMTrackingResult *result);
+// Releases the kernel's tracking record of an operation; true when the kernel did.
+[[nodiscard]] bool TWSMFreeTrackingRecord(QZ_TOPOL_track_r_t *tracking);
+// Thickens the sheet in place by front and back, checking the result against itself: a retry for
+// a sheet the plain thicken refused. Answers the kernel's error; the status of the kernel's local
+// check goes to `localStatus` when given.
+[[nodiscard]] int TWSMThickenSheet(int sheet, double front, double back, double tolerance, int *localStatus);
+
+// The first face of the edge whose surface is a cylinder (a bend), else 0.
+[[nodiscard]] int TWSMFirstCylindricalFaceOfEdge(int edge);
+// The edges that join P to Q where no single edge does: the edges at the vertex of the first
+// listed edge that ends at P, and likewise at Q; two of them that share a vertex are appended, else
+// an edge a at P and b at Q on one cylinder with the cylinder's edge c from a vertex of a to one of
+// b are appended as a, c, b. Nothing is appended when no such chain exists. 0, or 0x80004005 when a
+// query fails.
+[[nodiscard]] int TWSMFindEdgeChainBetweenPoints(const TAG_LIST &edges, const TWPoint3 &P, const TWPoint3 &Q,
+                                                 TAG_LIST *out);

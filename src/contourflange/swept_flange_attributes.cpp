@@ -87,7 +87,7 @@ bool UvOf(QZ_tag_t surface, const TWPoint3 &p, QZ_UV_t *uv) {
 }
 
 // The attributes of one face of the pair; false when an accessor fails.
-bool FillPairFace(int *attribute, int layer, const TWSMID &other, const TWSMID &own) {
+bool FillPairFace(TWSMFABAttribute *attribute, int layer, const TWSMID &other, const TWSMID &own) {
   return TWSMFABAttrSetOtherId(attribute, &other, 1) == 0 && TWSMFABAttrSetGroupId(attribute, &own, 1) == 0 &&
          TWSMFABAttrSetLayer(attribute, layer, 1) == 0;
 }
@@ -169,7 +169,7 @@ int TWSMPlaceFlangeFacePairAttributes(int sheetFace, int thickFace, int edgeA, i
   TWSMFlangePairShape shape;
   if (!TWSMClassifyFlangeFacePairAsBend(sheetFace, thickFace, edgeA, edgeB, thickness, &shape)) return 0;
   const bool bend = shape.kind == 4;
-  int sheetAttr = 0, thickAttr = 0;
+  TWSMFABAttribute sheetAttr = 0, thickAttr = 0;
   auto place = bend ? TWSMPlaceSMDeformBendAttribute : TWSMPlaceSMDeformWebAttribute;
   if (!place(sheetFace, &sheetAttr).Success()) return 0;
   if (!place(thickFace, &thickAttr).Success()) {
@@ -179,15 +179,15 @@ int TWSMPlaceFlangeFacePairAttributes(int sheetFace, int thickFace, int edgeA, i
   TWSMID sheetId{}, thickId{};
   bool ok = TWSMFABAttrGetId(&sheetAttr, &sheetId) == 0 && TWSMFABAttrGetId(&thickAttr, &thickId) == 0;
   if (ok && bend) {
-    int *inner = shape.offsetIsInner ? &thickAttr : &sheetAttr;
-    int *outer = shape.offsetIsInner ? &sheetAttr : &thickAttr;
+    TWSMFABAttribute *inner = shape.offsetIsInner ? &thickAttr : &sheetAttr;
+    TWSMFABAttribute *outer = shape.offsetIsInner ? &sheetAttr : &thickAttr;
     int innerProps = 0, outerProps = 0;
     ok = TWSMFABAttrGetProps(inner, &innerProps) == 0 && TWSMFABAttrGetProps(outer, &outerProps) == 0 &&
          TWSMFABAttrSetProps(inner, innerProps | kInnerFaceProp, 1) == 0 &&
          TWSMFABAttrSetProps(outer, outerProps | kOuterFaceProp, 1) == 0 &&
          TWSMFABAttrSetRadius(inner, shape.radius, 1) == 0 &&
          TWSMFABAttrSetRadius(outer, shape.radius + thickness, 1) == 0;
-    for (int *a : {&sheetAttr, &thickAttr})
+    for (TWSMFABAttribute *a : {&sheetAttr, &thickAttr})
       ok = ok && TWSMFABAttrSetNF(a, neutralFactor, 1) == 0 && TWSMFABAttrSetBendAngle(a, shape.angle, 1) == 0 &&
            TWSMFABAttrSetTmat(a, &layerTmat, 1) == 0;
   } else if (ok) {

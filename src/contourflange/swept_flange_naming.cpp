@@ -14,6 +14,7 @@
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_edge_points.h"
 #include "sheetmetal/geometric_predicates.h"
@@ -87,8 +88,8 @@ bool Adjacent(int a, int b) {
   return TWSMGetCommonEdgesOfFaces(a, b, &common) && common.count() > 0;
 }
 
-int FabOf(int face) {
-  int attribute = 0;
+TWSMFABAttribute FabOf(int face) {
+  TWSMFABAttribute attribute = 0;
   return TWSMGetFABAttributeTag(face, &attribute) ? attribute : 0;
 }
 
@@ -107,7 +108,7 @@ int LinkRegions(const std::vector<int> &layer, int startFace, int layerFace, int
     if (!TWSMHasSMFaceAttribute(base, nullptr) && !TWSMHasSMBendAttribute(base, nullptr)) break;
     TWSMID baseId{};
     if (TWSMGetSMID(base, &baseId) < 0) return TW_E_FAIL;
-    int a = FabOf(current);
+    TWSMFABAttribute a = FabOf(current);
     if (TWSMHasSMDeformBendAttribute(current, nullptr)) {
       if (TWSMFABAttrSetFace1Id(&a, &baseId, 1) != 0) return TW_E_FAIL;
     } else if (!deformFlag) {
@@ -117,20 +118,20 @@ int LinkRegions(const std::vector<int> &layer, int startFace, int layerFace, int
   }
   std::vector<int> visited{current};
   while (IsDeformed(current)) {
-    int a = FabOf(current);
+    TWSMFABAttribute a = FabOf(current);
     TWSMID id{};
     if (TWSMFABAttrGetId(&a, &id) != 0) return TW_E_FAIL;
     int next = 0;
     for (int f : layer) {
       if (next || std::ranges::count(visited, f) || !IsDeformed(f)) continue;
       if (!Adjacent(current, f)) continue;
-      int b = FabOf(f);
+      TWSMFABAttribute b = FabOf(f);
       TWSMID face2{};
       if (TWSMFABAttrGetFace2Id(&b, &face2) != 0) return TW_E_FAIL;
       if (face2.word0 != id.word0 || face2.word1 != id.word1) next = f;
     }
     if (!next) break;
-    int b = FabOf(next);
+    TWSMFABAttribute b = FabOf(next);
     TWSMID nextId{};
     if (TWSMFABAttrGetId(&b, &nextId) != 0) return TW_E_FAIL;
     if (takeOver) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -14,6 +15,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
 #include "featurecore/working_attributes.h"
+#include "flange/bend_fill.h"
 #include "flange/bend_relief.h"
 #include "flange/build_steps.h"
 #include "flange/bend_relief_wire.h"
@@ -58,6 +60,8 @@ constexpr int kPositionZeroRadiusLegacy = 2;
 constexpr int kPositionNoBaseRelief = 9;
 constexpr int kOffsetReversed = 1;
 constexpr int kKernelSheetNotThrough = 547;
+// Sizes up to ten times the boolean's reach count as small features that a union may fold.
+constexpr double kSmallFeature = 10 * tw::kPointTolerance;
 
 // Temporary markers of the build.
 constexpr int kCapFace = 10012, kBaseWhileRelieved = 10022;
@@ -654,7 +658,9 @@ class FlangeBuild {
                                  .featureType = featureType_,
                                  .computeVersion = cv_,
                                  .bend = &bend_,
-                                 .wantSyncData = r_.wantSyncData};
+                                 .wantSyncData = r_.wantSyncData,
+                                 .fill = FillMayJoinTheUnion() ? &fill_ : nullptr};
+      newBend_ = args;
       if (TWSMCreateNewBend(args) < 0) return TW_E_FAIL;
       TW_BODY_save_to_file(bend_, "newbnd");
       return 0;
@@ -686,6 +692,17 @@ class FlangeBuild {
     return TWSMCreateLegacyBendGeometry(args) < 0 ? TW_E_FAIL : 0;
   }
 
+  // The bend's fill may wait for the union of plate and bend with the part where that union can
+  // be taken (see UniteInOne) and no size of the bend or its relief lies near the boolean's reach:
+  // in one union of four bodies a sharp bend's arc or a rip's gap folds otherwise than in the
+  // unions one at a time.
+  [[nodiscard]] bool FillMayJoinTheUnion() const {
+    if (want_ || bendEdge_ || r_.bendRadius <= kSmallFeature) return false;
+    for (double v : {r_.reliefWidth, r_.reliefDepth})
+      if (std::fabs(v) > kLinear && std::fabs(v) <= kSmallFeature) return false;
+    return true;
+  }
+
   // No-merge marks at the bend's ends; the legacy bend cuts its end caps after it.
   int MarkBendEnds() {
     if (want_ && bend_) MarkNoMergeAtBendEnds(bend_, P1b_, P2b_);
@@ -704,6 +721,8 @@ class FlangeBuild {
       if (TW_QZ_TOPOL_clash(1, first, 1, second, &options, &clashes_, found.out()) != 0) clashes_ = 0;
     }
     if (flangeReliefTool_ && reliefAfterBend_ && plate_ && CutFlangeRelief() != 0) return TW_E_FAIL;
+    if (int status = 0; UniteInOne(&status)) return status;
+    if (fill_ && TWSMJoinFillToBend(newBend_, std::exchange(fill_, 0)) != 0) return TW_E_FAIL;
     if (plate_) {
       const int err = TW_BODY_boolean(&bend_, &plate_, QZ_boolean_unite_c, "Bend", booleanVersion_, nullptr);
       if (err == kKernelSheetNotThrough) return TW_E_FLANGE_UNION;
@@ -727,6 +746,37 @@ class FlangeBuild {
     if (err == kKernelSheetNotThrough)
       return clashes_ != 0 || TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_) < 0 ? TW_E_FLANGE_UNION : 0;
     return err ? TW_E_FAIL : 0;
+  }
+
+  // The plate, its bend and the bend's fill (when it waited) go into the part in one union: two
+  // booleans fewer than the fill into the bend, the bend into the plate and the plate into the
+  // part, with the same result. A merged face keeps the part's tag over the plate's, the plate's
+  // over the bend's and the bend's over the fill's, and their marks in that order, as through
+  // the unions one at a time; the union lists the edges in another order, which the export's
+  // naming by faces does not read. Not where the plate's own faces are wanted, where the union
+  // along a bend edge merges nothing, or where the plate clashes with the part (those take their
+  // own ways); a refused union leaves the bodies to the unions one at a time. True when it took
+  // the union; *status then tells how the bend's finishing steps went.
+  bool UniteInOne(int *status) {
+    if (want_ || bendEdge_ || clashes_ != 0 || !plate_ || !bend_) return false;
+    std::vector<int> pieceFaces = FacesOf(bend_);
+    if (fill_) {
+      const std::vector<int> fillFaces = FacesOf(fill_);
+      pieceFaces.insert(pieceFaces.end(), fillFaces.begin(), fillFaces.end());
+    }
+    const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, true, false, tw::kPointTolerance);
+    const QZ_tag_t tools[3] = {plate_, bend_, fill_};
+    int n = 0;
+    TWKernelArray<QZ_tag_t> results;
+    if (TW_QZ_BODY_boolean_by_version(*body_, fill_ ? 3 : 2, tools, &options, booleanVersion_, &n, results.out()) != 0)
+      return false;
+    *status = 0;
+    if (std::exchange(fill_, 0) == 0) return true;
+    std::vector<int> kept;
+    for (int f : pieceFaces)
+      if (Exists(f)) kept.push_back(f);
+    if (TWSMFinishFillUnitedElsewhere(newBend_, bend_, kept) != 0) *status = TW_E_FAIL;
+    return true;
   }
 
   int PlaceAttributesAndSyncData() {
@@ -895,7 +945,8 @@ class FlangeBuild {
   TWPoint3 S1_{}, S2_{}, Q1_{}, Q2_{};
   int baseReliefTool_ = 0, flangeReliefTool_ = 0;
   bool reliefAfterBend_ = false;
-  int bend_ = 0, clashes_ = 0;
+  int bend_ = 0, fill_ = 0, clashes_ = 0;
+  TWSMNewBendArgs newBend_{};
   bool bendOnly_ = false;
   TAG_LIST plateFaces_;
 };

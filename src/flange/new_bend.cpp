@@ -316,7 +316,11 @@ int KrMBindRefoldedBendFaces(int bendBody, const TWVector3 &dBend, int secondNam
 int TWSMDeleteLayerFaceAttributes(int body) {
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
-  for (int face : faces.to_vector())
+  return TWSMDeleteLayerFaceAttributes(faces.to_vector());
+}
+
+int TWSMDeleteLayerFaceAttributes(const std::vector<int> &faces) {
+  for (int face : faces)
     if ((KrMSMHasAttributeValue(face, kTWSMFillLayerMarker2) == 1 || KrMSMHasAttributeValue(face, kTWSMFillLayerMarker1) == 1) &&
         !TWSMDeleteSMFABAttribute(face))
       return TW_E_FAIL;
@@ -609,10 +613,11 @@ class NewBendBuild {
       status = KrMBindNewBendFaces(fill, a_.secondNamingTag, *a_.body, a_.firstNamingTag, 0, refA_, refB_);
     if (status != 0) return status;
     TW_BODY_save_to_file(fill, "bendtwo");
-    status = TWSMUniteBendFillWithBend(a_.featureType, a_.computeVersion, fill, a_.bend);
-    if (status != 0) return status;
-    (void)KrMBindUnnamedFaces(*a_.bend, a_.firstNamingTag, a_.secondNamingTag);  // names are completed later anyway
-    status = TWSMDeleteLayerFaceAttributes(*a_.bend);
+    if (a_.fill) {
+      *a_.fill = fill;
+      return 0;
+    }
+    status = TWSMJoinFillToBend(a_, fill);
     if (status != 0) return status;
     TW_BODY_save_to_file(*a_.bend, "wholebend");
     return 0;
@@ -668,6 +673,18 @@ class NewBendBuild {
 };
 
 }  // namespace
+
+int TWSMJoinFillToBend(const TWSMNewBendArgs &a, int fill) {
+  if (const int status = TWSMUniteBendFillWithBend(a.featureType, a.computeVersion, fill, a.bend); status != 0)
+    return status;
+  (void)KrMBindUnnamedFaces(*a.bend, a.firstNamingTag, a.secondNamingTag);  // names are completed later anyway
+  return TWSMDeleteLayerFaceAttributes(*a.bend);
+}
+
+int TWSMFinishFillUnitedElsewhere(const TWSMNewBendArgs &a, int bend, const std::vector<int> &faces) {
+  (void)KrMBindUnnamedFaces(faces, bend, a.firstNamingTag, a.secondNamingTag);  // names are completed later anyway
+  return TWSMDeleteLayerFaceAttributes(faces);
+}
 
 int TWSMCreateNewBend(const TWSMNewBendArgs &a) {
   if (!IsSaneNewBend(a)) return TW_E_INVALIDARG;

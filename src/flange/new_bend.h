@@ -4,6 +4,8 @@
 // strips are cut out of the part. The bend body is handed back for the caller to unite.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 
 #include "math/tw_math.h"
@@ -40,6 +42,9 @@ struct TWSMNewBendArgs {
   unsigned computeVersion;
   int *bend;              // out: the bend body
   int wantSyncData;
+  // out, when given: the fill body, named and marked but not yet united with the bend, for the
+  // caller to unite in a union of its own (TWSMUniteBendFillWithBend does it as the bend would).
+  int *fill = nullptr;
 
   [[nodiscard]] TWSMBendNumbers Bend() const {
     return TWSMBendNumbers{.radius = bendRadius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = bendAngle};
@@ -49,6 +54,12 @@ struct TWSMNewBendArgs {
 // 0 (or the split's non-negative result) on success; a negative status on failure. Nothing is
 // rolled back here: the caller's mark covers a failure, and *bend may then hold a partial body.
 [[nodiscard]] int TWSMCreateNewBend(const TWSMNewBendArgs &args);
+// The fill the bend handed back (args.fill) united with *args.bend, its faces left unnamed bound
+// and its layer marks taken off, as the bend does it itself.
+[[nodiscard]] int TWSMJoinFillToBend(const TWSMNewBendArgs &args, int fill);
+// The same two finishing steps when the fill went into the part in another union: on the faces
+// the bend body (tag `bend`) and the fill brought that are still there.
+[[nodiscard]] int TWSMFinishFillUnitedElsewhere(const TWSMNewBendArgs &args, int bend, const std::vector<int> &faces);
 
 // The side face (marked 10004) and the base edge (marked 10006, else its common edge with the
 // face marked 10011) of the body; 0 or a negative status.
@@ -82,3 +93,4 @@ void TWSMGetBendEndReferences(const TWVector3 &chord, const TWVector3 &dBend, in
                                       int source, int refA, int refB, int layerFaceA, int layerFaceB);
 // Takes the face-and-bend attribute off every face marked 10020 or 10021; 0 or 0x80004005.
 [[nodiscard]] int TWSMDeleteLayerFaceAttributes(int body);
+[[nodiscard]] int TWSMDeleteLayerFaceAttributes(const std::vector<int> &faces);

@@ -143,11 +143,25 @@ double TWSMProjectPointOnLine(TWPoint3 point, TWPoint3 origin, TWVector3 directi
   return TWProjectPointOntoLine(point, origin, direction, foot);
 }
 
+namespace {
+
+void Transpose16(const double m[16], double out[16]) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) out[4 * j + i] = m[4 * i + j];
+}
+
+}  // namespace
+
 int TWSMMakeTransformFromKernelMatrix(const double m[16], TWTmat *out) {
   double t[16];
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) t[4 * j + i] = m[4 * i + j];
+  Transpose16(m, t);
   return TWMathTmatFromMatrix4(t, out);
+}
+
+void TWMatrixToArrayTransposed(const TWTmat &transform, double out[16]) {
+  double m[16];
+  TWMathTmatToMatrix4(transform, m);
+  Transpose16(m, out);
 }
 
 bool TWSMAreCurvesCoincident(int curveA, int curveB) {

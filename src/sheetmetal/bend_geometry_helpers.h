@@ -33,6 +33,9 @@ double TWSMProjectPointOnLine(TWPoint3 point, TWPoint3 origin, TWVector3 directi
 // The transform record of a 4 x 4 matrix given column by column (transposed first); the math
 // library's answer (0 on success).
 [[nodiscard]] int TWSMMakeTransformFromKernelMatrix(const double m[16], TWTmat *out);
+// The transform's 4 x 4 matrix transposed, out[4j + i] = m[i][j]: the column form the kernel's
+// transform record takes.
+void TWMatrixToArrayTransposed(const TWTmat &transform, double out[16]);
 
 // ---- curves ---------------------------------------------------------------------------------
 // True for the same curve, for lines on one infinite line (1e-8), and for circles of one centre

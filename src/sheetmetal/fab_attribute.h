@@ -5,6 +5,10 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/part_outcome.h"
 
+// The face-and-bend attribute as the library holds it: the kernel tag of the attribute, whose
+// fields the accessors read and write through its address.
+using TWSMFABAttribute = int;
+
 // Each places a new attribute of its kind on the entity (a face, or an edge for the inner
 // side of a sharp bend) and puts its tag in *attribute. Status 0; 0x80070057 for a null
 // entity; 0x80004005 when the entity already has a face or bend attribute (kinds 1, 2, 4, 5),

@@ -151,11 +151,15 @@ int KrMBindNewBendFaces(int bendBody, int namingTag, int body, int namingOwner, 
 }
 
 int KrMBindUnnamedFaces(int body, int namingOwner, int namingTag) {
-  // The sheet side of a thickened sheet carries this value; it is bound apart from the others.
-  constexpr int kSheetSideFace = 10021;
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
-  for (int face : faces.to_vector()) {
+  return KrMBindUnnamedFaces(faces.to_vector(), body, namingOwner, namingTag);
+}
+
+int KrMBindUnnamedFaces(const std::vector<int> &faces, int body, int namingOwner, int namingTag) {
+  // The sheet side of a thickened sheet carries this value; it is bound apart from the others.
+  constexpr int kSheetSideFace = 10021;
+  for (int face : faces) {
     if (KrMHasMoniker(face)) continue;
     int value = 0;
     const int role = KrMSMGetAttribute(face, &value) && value == kSheetSideFace ? 102 : 101;

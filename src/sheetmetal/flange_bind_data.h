@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 inline constexpr const char *kKrMFlangeBindFunction = "KrMFlangeBpFunc";
 inline constexpr const char *kKrMNewBRBindFunction = "KrMNewBRBpFunc";
@@ -54,3 +55,5 @@ KrMBindRecord KrMMakeNewBRBindRecord(int kind, int variant, int end, int positio
 // 102 for the face a thickened sheet came from, marked 10021); 0, or 0x80004005 when the face
 // query or a registration fails.
 [[nodiscard]] int KrMBindUnnamedFaces(int body, int namingOwner, int namingTag);
+// The same for the listed faces, bound as faces of the body named (which need not hold them).
+[[nodiscard]] int KrMBindUnnamedFaces(const std::vector<int> &faces, int body, int namingOwner, int namingTag);

@@ -5,6 +5,8 @@
 
 // True when the edge is one of the entity's edges; false also when they cannot be listed.
 [[nodiscard]] bool TWSMEntityContainsEdge(int entity, int edge);
+// The same question under the name the close-corner and contour-flange steps ask it by.
+[[nodiscard]] inline bool TWSMIsEdgeOfEntity(int entity, int edge) { return TWSMEntityContainsEdge(entity, edge); }
 // True when the vertex lies on the plane through the point with the unit normal (within 1e-8);
 // false when its position cannot be read.
 [[nodiscard]] bool TWIsVertexOnPlane(int vertex, double px, double py, double pz, double nx, double ny, double nz);

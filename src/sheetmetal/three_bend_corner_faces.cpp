@@ -227,3 +227,140 @@ int TWSMFindMiddleBendOf3BendCorner(TAG_LIST *faces, int *middleBend, int otherB
   }
   return TW_E_INVALIDARG;
 }
+
+namespace {
+
+constexpr int kOuterLayerBit = 0x4;
+
+// The first edge of g that is also an edge of h is a corner edge.
+bool MeetAtCornerEdge(int g, int h, bool *failed) {
+  std::vector<int> edgesG, edgesH;
+  if (!Related(g, TWEdgeClass, &edgesG) || !Related(h, TWEdgeClass, &edgesH)) return *failed = true, false;
+  for (int e : edgesG)
+    if (std::find(edgesH.begin(), edgesH.end(), e) != edgesH.end()) return IsCornerEdge(e);
+  return false;
+}
+
+// What one face's walk over its neighbours leaves for the corner and side rules.
+struct FaceWalk {
+  int bends = 0;
+  int plain = 0;
+  int lastOuterBend = 0;
+  int lastProps = 0;
+  bool paired = false;  // the face was paired with a bend or sheet face at a corner edge
+};
+
+struct Collector {
+  TWSM3BendCornerFaceRecord r;
+  int bendPairs = 0, facePairs = 0;
+  std::vector<int> sideCandidates;
+
+  int WalkFace(int g, FaceWalk *w) {
+    std::vector<int> around;
+    if (!Related(g, TWFaceClass, &around)) return TW_E_FAIL;
+    const bool planar = TWVYIsPlanar(g) != 0;
+    bool failed = false;
+    for (int h : around) {
+      if (IsBend(h)) {
+        ++w->bends;
+        if (const int status = TWSMGetSMProps(h, &w->lastProps); status < 0) return status;
+        if (w->lastProps & kOuterLayerBit) w->lastOuterBend = h;
+        const bool corner = MeetAtCornerEdge(g, h, &failed);
+        if (failed) return TW_E_FAIL;
+        if (corner && bendPairs < 3) {
+          r.facesAtBends[bendPairs] = g, r.bends[bendPairs] = h, ++bendPairs;
+          w->paired = true;
+          return 0;
+        }
+      } else if (IsSMFace(h)) {
+        const bool corner = MeetAtCornerEdge(g, h, &failed);
+        if (failed) return TW_E_FAIL;
+        if (corner && facePairs < 4) {
+          if (const int status = PairWithSheetFace(g, h); status < 0) return status;
+          w->paired = true;
+          return 0;
+        }
+        if (planar) ++w->plain;
+      }
+    }
+    return 0;
+  }
+
+  int PairWithSheetFace(int g, int h) {
+    r.facesAtFaces[facePairs] = g;
+    int layer = 0;
+    if (const int status = TWSMGetSMLayer(h, &layer); status < 0) return status;
+    if (layer == 2) {
+      // The twin is looked up so that a face whose layers cannot be read fails the collection;
+      // the record keeps the face itself, not its twin.
+      int other = 0;
+      if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(h, &other); status < 0) return status;
+    }
+    if (layer == 1 || layer == 2) r.layerFaces[facePairs] = h;
+    ++facePairs;
+    return 0;
+  }
+
+  // The corner and pair rules once a face's neighbours are walked.
+  int Settle(int g, const FaceWalk &w) {
+    if (w.bends == 3) {
+      if (!(w.lastProps & kOuterLayerBit)) {
+        *r.innerCornerFace = g;
+      } else {
+        *r.outerCornerFace = g;
+        std::vector<int> around;
+        if (!Related(g, TWFaceClass, &around)) return TW_E_FAIL;
+        int n = 0;
+        for (int h : around) {
+          if (n == 3 || !IsBend(h)) continue;
+          int props = 0;
+          if (const int status = TWSMGetSMProps(h, &props); status < 0) return status;
+          if (props & kOuterLayerBit) r.bends[n++] = h;
+        }
+      }
+    } else if (w.bends == 2 && bendPairs < 3) {
+      r.facesAtBends[bendPairs] = g, r.bends[bendPairs] = w.lastOuterBend, ++bendPairs;
+    }
+    if (w.plain == 2) sideCandidates.push_back(g);
+    return 0;
+  }
+};
+
+}  // namespace
+
+int TWSMCollect3BendCornerFaces(TWSM3BendCornerFaceRecord r) {
+  if (!r.faces || !r.facesAtBends || !r.bends || !r.facesAtFaces || !r.layerFaces || !r.outerCornerFace ||
+      !r.innerCornerFace || !r.planarJoinFace || !r.curvedJoinFace || !r.sideFaces)
+    return TW_E_INVALIDARG;
+  std::fill(r.facesAtBends, r.facesAtBends + 3, 0);
+  std::fill(r.bends, r.bends + 3, 0);
+  std::fill(r.facesAtFaces, r.facesAtFaces + 4, 0);
+  std::fill(r.layerFaces, r.layerFaces + 4, 0);
+  std::fill(r.sideFaces, r.sideFaces + 2, 0);
+  *r.outerCornerFace = *r.innerCornerFace = *r.planarJoinFace = *r.curvedJoinFace = 0;
+  Collector c{r, 0, 0, {}};
+  const std::vector<int> faces = r.faces->to_vector();
+  for (int g : faces) {
+    if (IsLayer(g)) continue;
+    FaceWalk w;
+    if (const int status = c.WalkFace(g, &w); status < 0) return status;
+    if (w.paired) continue;
+    if (const int status = c.Settle(g, w); status < 0) return status;
+  }
+  if (*r.outerCornerFace && *r.innerCornerFace)
+    for (int f : faces)
+      if (Adjacent(f, *r.outerCornerFace) && Adjacent(f, *r.innerCornerFace))
+        (TWVYIsPlanar(f) ? *r.planarJoinFace : *r.curvedJoinFace) = f;
+  int sides = 0;
+  for (int g : c.sideCandidates) {
+    if (sides == 2) break;
+    std::vector<int> around;
+    if (!Related(g, TWFaceClass, &around)) return TW_E_FAIL;
+    for (int h : around)
+      if (IsSMFace(h) && (Adjacent(h, r.bends[0]) || Adjacent(h, r.bends[1]) || Adjacent(h, r.bends[2]))) {
+        r.sideFaces[sides++] = g;
+        break;
+      }
+  }
+  return 0;
+}

@@ -66,10 +66,30 @@ struct SheetCopies {
   }
 };
 
+// Sheets whose boxes stand this far apart cannot meet within the slicer's tolerance.
+constexpr double kSheetReach = 10 * kSlicerTolerance;  // a box may hug its sheet; the unite glues within kSlicerTolerance
+
+// Whether any two of the sheets' boxes come within reach of each other (true when a box cannot be had).
+bool SomeSheetsMeet(const std::vector<QZ_tag_t> &sheets) {
+  std::vector<QZ_BOX_t> boxes(sheets.size());
+  for (std::size_t i = 0; i < sheets.size(); ++i)
+    if (QZ_TOPOL_find_box(sheets[i], &boxes[i])) return true;
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      bool apart = false;
+      for (int k = 0; k < 3 && !apart; ++k)
+        apart = boxes[i].coord[k] > boxes[j].coord[k + 3] + kSheetReach ||
+                boxes[j].coord[k] > boxes[i].coord[k + 3] + kSheetReach;
+      if (!apart) return true;
+    }
+  return false;
+}
+
 // The sheets united into the first; the bodies that result are the tools (sheets that do not
-// touch stay bodies of their own in this kernel).
+// touch stay bodies of their own in this kernel, so sheets standing apart are the tools as they are:
+// their union would be a whole boolean that changes nothing).
 bool UniteSheets(std::vector<QZ_tag_t> &sheets, int booleanVersion) {
-  if (sheets.size() < 2) return true;
+  if (sheets.size() < 2 || !SomeSheetsMeet(sheets)) return true;
   const QZ_BODY_boolean_o_t unite = SliceOptions(QZ_boolean_unite_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, false);
   TWKernelArray<QZ_tag_t> results;
   int n = 0;

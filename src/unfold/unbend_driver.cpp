@@ -2,9 +2,14 @@
 
 #include <qz/qz.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "unfold/corner_open_close.h"
 #include "closecorner/pending.h"
 #include "base/common.h"
+#include "base/kernel_array.h"
+#include "moniker/sm_attribute_defs.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "sheetmetal/flange_bind_data.h"
@@ -54,9 +59,85 @@ int FindFaceWithId(int body, const TWSMID &id, int *face) {
   return TW_OK;
 }
 
+int BodyOfFace(int face) {
+  QZ_tag_t body = 0;
+  return QZ_FACE_ask_body(face, &body) == QZ_ERROR_no_errors ? body : 0;
+}
+
+// The layer-1 id of the flat a sheet-metal face lies on; false when it has none.
+bool FlatIdOf(int face, TWSMID *id) {
+  int layer = 0;
+  if (!TWSMIsSMFaceOrBend(face) || TWSMGetSMLayer(face, &layer) != 0) return false;
+  return (layer == 1 ? TWSMGetSMID(face, id) : TWSMGetOtherLayerSMID(face, id)) == 0;
+}
+
+// Whether two faces lie on the same flat of the part.
+bool OnOneFlat(int a, int b) {
+  TWSMID x{}, y{};
+  return FlatIdOf(a, &x) && FlatIdOf(b, &y) && TWSMIsSameSMID(&x, &y);
+}
+
+// Whether the part carries close-corner records: such corners are rebuilt by each pass on the
+// part as the earlier passes left it.
+bool HasCloseCornerRecords(int body) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> records;
+  return QZ_PART_ask_all_attribs(body, TWGetSMCloseCornerAttributeDef(), &n, records.out()) != QZ_ERROR_no_errors ||
+         n > 0;
+}
+
+// Whether some face of the body has more than one loop (a hole, say). A boolean leaves out of its
+// work the features far from its tools, but the tools of one union for the whole run stand all
+// round the part, so such a part is better joined pass by pass.
+bool HasFaceWithInnerLoops(int body) {
+  int faces = 0, loops = 0;
+  TWKernelArray<QZ_tag_t> faceList, loopList;
+  if (QZ_BODY_ask_faces(body, &faces, faceList.out()) != QZ_ERROR_no_errors ||
+      QZ_BODY_ask_loops(body, &loops, loopList.out()) != QZ_ERROR_no_errors)
+    return true;
+  return loops > faces;
+}
+
 bool IsDead(int entity) {
   int identifier = 0;
   return QZ_ENTITY_ask_identifier(entity, &identifier) == QZ_ERROR_not_an_entity;
+}
+
+// After the passes: the deformed bends brought up to date, reopened corners rebuilt, every face
+// left without a name named, the steps' markers taken off. 0 or a negative status.
+int FinishUnbend(int *body, const TWSMIDArray &deformedGroups, double thickness, int namingFeatureId,
+                 int featureType, unsigned V, int cornersReopened) {
+  int status = TW_OK;
+  if (deformedGroups.size > 0) {
+    TAG_LIST deformedFaces;
+    for (int i = 0; i < deformedGroups.size; ++i)
+      if (!TWSMConvertGroupIDToFace(*body, deformedGroups.data[i], &deformedFaces)) return TW_E_FAIL;
+    if (deformedFaces.valid_count() > 0) {
+      status = TWSMUpdateDeformedBends(body, 1, thickness, &deformedFaces, namingFeatureId, 0, featureType, V);
+      if (status < 0) return status;
+    }
+  }
+  if (cornersReopened) {
+    TAG_LIST rebuilt;
+    status = TWSMRebuildCloseCornersForBendAngleEdit(*body, featureType, V, &rebuilt);
+    if (status < 0) return status;
+    for (int entity : rebuilt.to_vector()) {
+      status = RegisterUnbendNaming(entity, namingFeatureId, *body);
+      if (status < 0) return status;
+    }
+  }
+  if (V >= 1) {
+    TAG_LIST faces;
+    if (!query_topology(*body, TWFaceClass, &faces)) return TW_E_FAIL;
+    for (int face : faces.to_vector()) {
+      if (KrMHasMoniker(face)) continue;
+      status = RegisterUnbendNaming(face, namingFeatureId, *body);
+      if (status < 0) return status;
+    }
+  }
+  // Temporary markers of the steps are scratch: their removal cannot fail the unbend.
+  (void)KrMSMRemoveAllAttributes(*body);
+  return TW_OK;
 }
 
 }  // namespace
@@ -311,19 +392,44 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
       if (!pass.Success()) return pass;
     }
   } else if (V < kTWSMNewerUnfoldVersion || !nonElementary) {
-    for (int B : bends->to_vector()) {
+    // Each pass cuts its bend out of the part; the flat pieces of a bend beside the stationary flat
+    // wait for one union of the run, as long as the next bend still lies on the stationary piece:
+    // nothing later moves that flat, so the pieces laid against it stay where they belong. Pieces
+    // beyond another bend would have to move with it, and closed or reopened corners are rebuilt
+    // on the part as each pass leaves it: those passes join at once.
+    TWSMDeferredPieces deferred;
+    const bool mayDefer = !stationaryIsEdge && !cornersReopened && !HasCloseCornerRecords(*body);
+    const auto joinDeferred = [&]() {
+      return TWSMUniteDeferredPieces(body, &deferred, namingFeatureId, 0, unionFlag);
+    };
+    const std::vector<int> list = bends->to_vector();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const int B = list[i];
+      // A bend or a stationary face on a laid-aside piece needs the whole part.
+      if (!deferred.Empty() && (BodyOfFace(B) != *body || BodyOfFace(S) != *body)) {
+        status = joinDeferred();
+        if (status < 0) return KrMSetOutcome(status);
+      }
       int N = 0;
       const int prepared = prepareBend(B, &N);
       if (prepared < 0) return KrMSetOutcome(prepared);
       if (prepared == 0) continue;
       TAG_LIST single;
       single.add(B);
-      const PartOutcome pass = TWSMUnfoldPass(body, N, thickness, &single, namingFeatureId, featureType, 0,
-                                              namingFlag, 0, resultSlot, V, nullptr, unionFlag, faceMapFlag, faceMap);
+      deferred.hold = mayDefer && i + 1 < list.size() && OnOneFlat(N, S) && !HasFaceWithInnerLoops(*body);
+      const PartOutcome pass = TWSMUnfoldPass(body, N, thickness, &single, namingFeatureId, featureType, 0, namingFlag, 0,
+                                              resultSlot, V, nullptr, unionFlag, faceMapFlag, faceMap, &deferred);
       if (!pass.Success()) return pass;
+      // The stationary face is found again on the whole part.
+      if (IsDead(S) && !deferred.Empty()) {
+        status = joinDeferred();
+        if (status < 0) return KrMSetOutcome(status);
+      }
       if (refindStationary() != 0) return KrMSetOutcome(TW_E_FAIL);
       first = false;
     }
+    status = joinDeferred();
+    if (status < 0) return KrMSetOutcome(status);
   } else {
     TAG_LIST passList;
     for (int B : bends->to_vector()) {
@@ -342,36 +448,8 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
     }
   }
 
-  if (deformedGroups.size > 0) {
-    TAG_LIST deformedFaces;
-    for (int i = 0; i < deformedGroups.size; ++i)
-      if (!TWSMConvertGroupIDToFace(*body, deformedGroups.data[i], &deformedFaces)) return KrMSetOutcome(TW_E_FAIL);
-    if (deformedFaces.valid_count() > 0) {
-      status = TWSMUpdateDeformedBends(body, 1, thickness, &deformedFaces, namingFeatureId, 0, featureType, V);
-      if (status < 0) return KrMSetOutcome(status);
-    }
-  }
-  if (cornersReopened) {
-    TAG_LIST rebuilt;
-    status = TWSMRebuildCloseCornersForBendAngleEdit(*body, featureType, V, &rebuilt);
-    if (status < 0) return KrMSetOutcome(status);
-    for (int entity : rebuilt.to_vector()) {
-      status = RegisterUnbendNaming(entity, namingFeatureId, *body);
-      if (status < 0) return KrMSetOutcome(status);
-    }
-  }
-  if (V >= 1) {
-    TAG_LIST faces;
-    if (!query_topology(*body, TWFaceClass, &faces)) return KrMSetOutcome(TW_E_FAIL);
-    for (int face : faces.to_vector()) {
-      if (KrMHasMoniker(face)) continue;
-      status = RegisterUnbendNaming(face, namingFeatureId, *body);
-      if (status < 0) return KrMSetOutcome(status);
-    }
-  }
-  // Temporary markers of the steps are scratch: their removal cannot fail the unbend.
-  (void)KrMSMRemoveAllAttributes(*body);
-  return KrMSetOutcome(TW_OK);
+  status = FinishUnbend(body, deformedGroups, thickness, namingFeatureId, featureType, V, cornersReopened);
+  return KrMSetOutcome(status < 0 ? status : TW_OK);
 }
 
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,

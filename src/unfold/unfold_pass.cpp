@@ -169,6 +169,33 @@ int PieceOfBend(const TWSMPieceToBendMap &map, int bend) {
   return 0;
 }
 
+// The pass's pieces laid aside with the earlier passes' (lay), or those taken back to go in
+// ahead of the pass's own, in the order they were made.
+void GatherDeferred(TWSMDeferredPieces *deferred, bool lay, TAG_LIST *pieces, TAG_LIST *developed) {
+  deferred->cut.add_no_check(*pieces);
+  deferred->developed.add_no_check(*developed);
+  if (lay) return;
+  *pieces = deferred->cut;
+  *developed = deferred->developed;
+  deferred->cut.purge();
+  deferred->developed.purge();
+}
+
+// The pieces joined to the base by their paired side faces (knitted first unless the union is
+// asked for), else by the plain kernel union with the fallback naming; *body the result.
+int JoinPieces(int *body, int base, TAG_LIST *pieces, TAG_LIST *developed, int unionFlag, int namingFeatureId,
+               int namingOwner) {
+  if ((!unionFlag && TWSMKnitUnfoldedPieces(base, pieces, developed) == 0) ||
+      TWSMUniteUnfoldedPiecesByFaces(&base, pieces, developed, unionFlag) == 0) {
+    *body = base;
+    return TW_OK;
+  }
+  int result = 0;
+  if (UniteByKernel(base, *pieces, *developed, &result) != 0) return TW_E_FAIL;
+  *body = result;
+  return TWSMFallbackImprintDone ? TW_OK : RegisterFallbackNaming(*body, namingFeatureId, namingOwner);
+}
+
 }  // namespace
 
 int TWSMMoveAddedGeometryOfBody(int body, int transform) {
@@ -480,7 +507,8 @@ int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB) {
 
 PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends, int namingFeatureId,
                            int featureType, int namingOwner, int namingFlag, int allInOne, int *resultSlot,
-                           unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap) {
+                           unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap,
+                           TWSMDeferredPieces *deferred) {
   TWSMFallbackImprintDone = 0;
   if (!body || !bends || bends->valid_count() == 0 || !(thickness >= tw::kLinearTolerance))
     return KrMSetOutcome(TW_E_INVALIDARG);
@@ -577,10 +605,19 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
       (void)TWSMDoMovedPiecesClash(&unmoved, &L4, clashOut);
     }
 
-    if (V >= 1 && !newer) {
-      if (!unionFlag && TWSMKnitUnfoldedPieces(base, &U, &detached) == 0) united = true;
-      else if (TWSMUniteUnfoldedPiecesByFaces(&base, &U, &detached, unionFlag) == 0) united = true;
-      if (united) *body = base;
+    // Laid aside, the pieces wait for the run's one union; only a plain pass that moved no
+    // construction surface, named nothing by its imprints and kept its base still (the part the
+    // next pass cuts) can leave its pieces so.
+    const bool defer = deferred && deferred->hold && V >= 1 && !newer && !clashOut && !faceMapFlag &&
+                       movedSurfaces.empty() && !TWSMFallbackImprintDone && D.size == 0 && W.find(base) >= 0;
+    if (defer || (deferred && V >= 1 && !newer)) GatherDeferred(deferred, defer, &U, &detached);
+    if (defer) {
+      *body = base;
+      united = true;
+    } else if (V >= 1 && !newer) {
+      const int status = JoinPieces(body, base, &U, &detached, unionFlag, namingFeatureId, namingOwner);
+      if (status < 0) return KrMSetOutcome(status);
+      united = true;
     } else if (newer && TWSMUniteUnfoldedPieces(&base, &U, &detached) == 0) {
       if (base != *body && !TWCombineBodyIntoVoidRegion(*body, &base)) return KrMSetOutcome(TW_E_FAIL);
       united = true;
@@ -596,7 +633,8 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
     }
 
     if (!movedSurfaces.empty() && !TWSMRemapNeutralDRSGeomIds(*body, &movedSurfaces)) return KrMSetOutcome(TW_E_FAIL);
-    if (!TWSMDeleteUnusedDRSSurfaces(*body)) return KrMSetOutcome(TW_E_FAIL);
+    // Surfaces the laid-aside pieces still use are not yet the part's: they are sorted after the union.
+    if (!defer && !TWSMDeleteUnusedDRSSurfaces(*body)) return KrMSetOutcome(TW_E_FAIL);
     // The naming of imprinted faces only improves names; the unfold stands without it.
     if (TWSMFallbackImprintDone) (void)TWSMNameImprintedBendFaces(*body, &A, namingOwner, namingFeatureId);
   }
@@ -624,4 +662,16 @@ int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies) {
                  QZ_ERROR_no_errors
              ? TW_OK
              : TW_E_FAIL;
+}
+
+int TWSMUniteDeferredPieces(int *body, TWSMDeferredPieces *deferred, int namingFeatureId, int namingOwner,
+                            int unionFlag) {
+  if (!body || !deferred) return TW_E_INVALIDARG;
+  if (deferred->Empty()) return TW_OK;
+  TAG_LIST pieces = deferred->cut, developed = deferred->developed;
+  deferred->cut.purge();
+  deferred->developed.purge();
+  const int status = JoinPieces(body, *body, &pieces, &developed, unionFlag, namingFeatureId, namingOwner);
+  if (status < 0) return status;
+  return TWSMDeleteUnusedDRSSurfaces(*body) ? TW_OK : TW_E_FAIL;
 }

@@ -19,9 +19,24 @@ using TWSMPieceToBendMap = std::map<int, int>;
 // The pass over the bends; *body becomes the united result. Status 0, 0x80070057 for an empty
 // bend list or a thickness below 1e-8, or the failed step's status. Pieces already cut or moved
 // stay as they are on failure (the caller's mark puts them back).
+// Pieces that passes over single bends have cut off and laid flat but not yet joined to the part:
+// every union is a whole-part boolean, so a run of passes joins them all at once. cut are moved
+// pieces of the part, developed the developed bend regions; hold is set by the driver while
+// another bend of the run is still to come.
+struct TWSMDeferredPieces {
+  TAG_LIST cut, developed;
+  bool hold = false;
+  bool Empty() const { return cut.valid_count() == 0 && developed.valid_count() == 0; }
+};
+
 [[nodiscard]] PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends, int namingFeatureId,
                            int featureType, int namingOwner, int namingFlag, int allInOne, int *resultSlot,
-                           unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap);
+                           unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap,
+                           TWSMDeferredPieces *deferred = nullptr);
+// Joins the deferred pieces to the part as the pass that made them would have; *body becomes the
+// united result. 0 or a negative status.
+[[nodiscard]] int TWSMUniteDeferredPieces(int *body, TWSMDeferredPieces *deferred, int namingFeatureId, int namingOwner,
+                                          int unionFlag);
 
 // The faces sharing the stationary face's layer-1 id (through its sheet-metal face when it
 // carries the reference-thickness marker) and that face's Tmat. 0 or a negative status.

@@ -21,6 +21,7 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/bend_plug_markers.h"
 #include "unfold/pair_arrays.h"
+#include "sm_parts.h"
 
 namespace {
 
@@ -75,6 +76,36 @@ TEST_F(BendPlugOutline, ChainTakesTheKindNineEdge) {
   EXPECT_EQ(chain.valid_count(), 3);
   EXPECT_GE(chain.find(kind9_), 0);
   EXPECT_GE(chain.find(kind8_), 0);
+}
+
+// A face has a mapped plug edge when one of its edges is the working edge of a pair whose model
+// edge has a plug kind, kind 9 included; the kind is read on the model edge, and a pair at index
+// 0 counts like any other.
+TEST_F(BendPlugOutline, FaceWithAMappedPlugEdge) {
+  const std::vector<QZ_tag_t> atCorner = kfix::Ask(QZ_EDGE_ask_faces, kind9_);
+  ASSERT_EQ(atCorner.size(), 2u);
+  const QZ_tag_t plain = smparts::PlaneFace(c_.body, 0, 0);  // the base's far end, no plug edge
+  ASSERT_NE(plain, 0);
+  const QZ_tag_t plainEdge = kfix::Ask(QZ_FACE_ask_edges, plain).front();
+  TWTagPairArray kind9Only, plugAtZero, plainModels;
+  kind9Only.Add(kind9_, kind9_);
+  plugAtZero.Add(kind7_, plainEdge);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, atCorner[0])) plainModels.Add(plainEdge, e);
+  const struct {
+    QZ_tag_t face;
+    TWTagPairArray *pairs;
+    int found;
+  } cases[] = {{atCorner[0], &pairs_, 1}, {atCorner[1], &kind9Only, 1}, {plain, &pairs_, 0},
+               {plain, &plugAtZero, 1}, {atCorner[0], &plainModels, 0}};
+  for (const auto &k : cases) {
+    int found = -1;
+    EXPECT_EQ(TWSMFaceHasMappedBendPlugEdge(k.face, k.pairs, &found), 0);
+    EXPECT_EQ(found, k.found) << "face " << k.face;
+  }
+  int found = -1;
+  EXPECT_EQ(TWSMFaceHasMappedBendPlugEdge(atCorner[0], nullptr, &found), TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMFaceHasMappedBendPlugEdge(atCorner[0], &pairs_, nullptr), TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMFaceHasMappedBendPlugEdge(0, &pairs_, &found), TW_E_FAIL);
 }
 
 // Without a corner curve: two lines, from the laid-flat wall end P2 to P3 and from P3 to the base

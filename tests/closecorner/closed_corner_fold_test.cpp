@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 
 double Length(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(TWMathPointDifference(a, b)); }
 
@@ -59,7 +58,7 @@ TEST_F(CornerGapLimit, CornerPointAndBandFromTheDevelopedCorner) {
   ASSERT_EQ(Ask(&limit, &side, &i), 0);
   EXPECT_EQ(side, 1);
   EXPECT_EQ(limit, 1e9);
-  const double q = 3 * kPi / 4;
+  const double q = 3 * tw::kPi / 4;
   EXPECT_NEAR(i.x, 100 - q, 1e-9);
   EXPECT_NEAR(i.y, 64, 1e-9);
   EXPECT_NEAR(i.z, 4 - q, 1e-9);
@@ -69,7 +68,7 @@ TEST_F(CornerGapLimit, CornerPointAndBandFromTheDevelopedCorner) {
                                                    control_->EndPointA, &develop),
             0);
   const TWPoint3 p3 = TWMathTransformPoint(develop, control_->EndPointA);
-  EXPECT_NEAR(p3.x, 100 + 3 * kPi / 2, 1e-9);
+  EXPECT_NEAR(p3.x, 100 + 3 * tw::kPi / 2, 1e-9);
   const double dmax = std::max(Length(i, control_->VertexPointA), Length(i, p3));
   const double dmin = q;
 
@@ -100,6 +99,31 @@ TEST_F(CornerGapLimit, CornerPointAndBandFromTheDevelopedCorner) {
   EXPECT_NEAR(limit, dmin - 1e-8, 1e-12);
 }
 
+// The corner point alone is the measure's I, with no limit or side to read; the offset from the
+// corner vertex is (-3 pi / 4, 0, -3 pi / 4).
+TEST_F(CornerGapLimit, CornerPointAloneIsTheMeasuresCorner) {
+  const CCloseCornerControl_3 &c = *control_;
+  TWPoint3 i{};
+  ASSERT_EQ(TWSMComputeCornerPointOfBends({.bendA = c.BendA, .bendB = c.BaseFace, .third = c.CornerEdge,
+                                           .thickness = 2, .d1 = c.DirA, .p2 = c.VertexPointA,
+                                           .p3 = c.EndPointA, .corner = &i}),
+            0);
+  const double q = 3 * tw::kPi / 4;
+  TWVector3 offset{};
+  EXPECT_EQ(TWSubtractPoints(&offset, &i, &c.VertexPointA), &offset);
+  EXPECT_NEAR(offset.x, -q, 1e-9);
+  EXPECT_NEAR(offset.y, 0, 1e-9);
+  EXPECT_NEAR(offset.z, -q, 1e-9);
+
+  // Bend B has no mold edge at side A's vertex; without an out-pointer nothing is asked.
+  TWPoint3 untouched{7, 7, 7};
+  EXPECT_EQ(TWSMComputeCornerPointOfBends({.bendA = c.BendA, .bendB = c.BendB, .thickness = 2, .d1 = c.DirA,
+                                           .p2 = c.VertexPointA, .p3 = c.EndPointA, .corner = &untouched}),
+            TW_E_FAIL);
+  EXPECT_EQ(untouched.x, 7);
+  EXPECT_EQ(TWSMComputeCornerPointOfBends({.bendA = c.BendA, .bendB = c.BaseFace, .d1 = c.DirA}), TW_E_INVALIDARG);
+}
+
 TEST_F(CornerGapLimit, BendWithoutAMoldEdgeAtTheVertexFails) {
   double limit = 1;
   int side = -1;
@@ -114,9 +138,9 @@ TEST_F(CornerGapLimit, BendWithoutAMoldEdgeAtTheVertexFails) {
 }
 
 // Two blocks sharing a face unite into one solid of both volumes.
-TEST(UniteCornerBody, TouchingBlocksMergingImprintsBecomeOne) {
+TEST(UniteMergingImprints, TouchingBlocksBecomeOne) {
   QZ_tag_t a = smparts::Block(0, 0, 0, 10, 10, 2), b = smparts::Block(10, 0, 0, 14, 10, 2);
-  ASSERT_EQ(TWSMUniteCornerBody(a, b, true), 0);
+  ASSERT_EQ(TWSMUniteMergingImprints(a, b), 0);
   EXPECT_NEAR(kfix::Volume(a), 280, 1e-9);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, a).size(), 6u);
   QZ_ENTITY_delete(1, &a);
@@ -132,9 +156,9 @@ TEST(MergeDoubledEdges, TwoSeparateCommonCurvesStayAsTheyAre) {
   QZ_tag_t body = 0;
   ASSERT_EQ(QZ_BODY_create_sheet_circle(3, &frame, &body), 0);
   const QZ_AXIS1_sf_t axis{{{0, 0, 0}}, {{0, 0, 1}}};
-  ASSERT_EQ(QZ_BODY_spin(body, &axis, kPi, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(QZ_BODY_spin(body, &axis, tw::kPi, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(smparts::Boolean(body, {kbt::Block(40, 40, 10, 0, 0, 1)}, QZ_boolean_subtract_c), 0);
-  const double volume = kPi * 10 * (9 * kPi - (9 * std::acos(1.0 / 3) - std::sqrt(8.0)));
+  const double volume = tw::kPi * 10 * (9 * tw::kPi - (9 * std::acos(1.0 / 3) - std::sqrt(8.0)));
   ASSERT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
   const QZ_tag_t cut = kbt::FaceAt(body, 2, 1);
   ASSERT_NE(cut, 0);
@@ -204,7 +228,7 @@ TEST_F(CornerWalk, RepeatReachesTheBendsBeyondTheFirstPass) {
   EXPECT_GE(repeated.find(c_.bendB1), 0);
   EXPECT_GE(repeated.find(c_.bendB2), 0);
   EXPECT_EQ(changed, -7) << "no corner was opened";
-  EXPECT_NEAR(kfix::Volume(c_.body), 22656 + 588 * kPi, 1e-6 * 24503);
+  EXPECT_NEAR(kfix::Volume(c_.body), 22656 + 588 * tw::kPi, 1e-6 * 24503);
 }
 
 class OpenedCornerWalk : public CornerWalk {

@@ -1,9 +1,16 @@
-// The faces of channel C's open three-bend corner (see channel_c.h) by their places round the
-// wall bend, and the wall bend found as the middle one of the three.
+// The faces of channel C's three-bend corner (see channel_c.h) by their places round the wall
+// bend, the wall bend found as the middle one of the three, and the corner's faces sorted by
+// their neighbours, open and closed.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <gmock/gmock.h>
+
 #include "base/common.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "channel_c.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal/three_bend_corner_faces.h"
@@ -63,6 +70,85 @@ TEST_F(ThreeBendCornerFaces, MiddleBendOfTheThree) {
   TAG_LIST two;
   two.add(endA_);
   EXPECT_EQ(TWSMFindMiddleBendOf3BendCorner(&two, &middle, others), TW_E_INVALIDARG);
+}
+
+// The outputs of one collection, zero-filled apart from what the call writes.
+struct Collected {
+  int atBends[3] = {9, 9, 9}, bends[3] = {9, 9, 9}, atFaces[4] = {9, 9, 9, 9}, layerFaces[4] = {9, 9, 9, 9};
+  int outer = 9, inner = 9, planarJoin = 9, curvedJoin = 9, sides[2] = {9, 9};
+  int Run(TAG_LIST *faces) {
+    return TWSMCollect3BendCornerFaces(
+        {faces, atBends, bends, atFaces, layerFaces, &outer, &inner, &planarJoin, &curvedJoin, sides});
+  }
+};
+
+int CommonEdge(QZ_tag_t a, QZ_tag_t b) {
+  int edge = 0;
+  EXPECT_EQ(TWSMFindCommonEdgeOfFaces(static_cast<int>(a), static_cast<int>(b), &edge), 0);
+  return edge;
+}
+
+// Open corner: each thickness face touches two bends and pairs with the outer one; the flange
+// bends' end faces, planar between two plain flange faces, are the side faces. Marked as corner
+// edges, the wall end's inner arc pairs it with the inner wall bend, and flange A's end meets
+// its flange at a corner edge: that face pairs with the layer-1 flange face instead.
+TEST_F(ThreeBendCornerFaces, CollectedFacesOfTheOpenCorner) {
+  TAG_LIST faces;
+  for (QZ_tag_t f : {wallEnd_, endA_, endB_}) faces.add(f);
+  Collected open;
+  ASSERT_EQ(open.Run(&faces), 0);
+  EXPECT_THAT(open.atBends, testing::ElementsAre(wallEnd_, endA_, endB_));
+  EXPECT_THAT(open.bends, testing::ElementsAre(c_.wallOuter, c_.bendA2, c_.bendB2));
+  EXPECT_THAT(open.atFaces, testing::ElementsAre(0, 0, 0, 0));
+  EXPECT_THAT(open.sides, testing::ElementsAre(endA_, endB_));
+  EXPECT_EQ(open.outer + open.inner + open.planarJoin + open.curvedJoin, 0);
+
+  ASSERT_EQ(TWSMPutCloseCornerAttribute(static_cast<int>(c_.innerArc), 3), 0);
+  ASSERT_EQ(TWSMPutCloseCornerAttribute(CommonEdge(endA_, c_.flangeA1), 3), 0);
+  Collected marked;
+  ASSERT_EQ(marked.Run(&faces), 0);
+  EXPECT_THAT(marked.atBends, testing::ElementsAre(wallEnd_, endB_, 0));
+  EXPECT_THAT(marked.bends, testing::ElementsAre(c_.wallInner, c_.bendB2, 0));
+  EXPECT_THAT(marked.atFaces, testing::ElementsAre(endA_, 0, 0, 0));
+  EXPECT_THAT(marked.layerFaces, testing::ElementsAre(c_.flangeA1, 0, 0, 0));
+  EXPECT_THAT(marked.sides, testing::ElementsAre(endB_, 0));
+}
+
+// Closed with 106 (option set): of the three role-8 faces, the curved one on the flanges' outer
+// bends and the inner wall bend is the outer corner face (its outer bends become the bends), the
+// one whose last bend read is inner is the inner corner face and keeps them, and the planar one
+// joins the two. A dead face in the list fails the walk; a missing output is refused.
+TEST_F(ThreeBendCornerFaces, CollectedFacesOfTheClosedCorner) {
+  ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
+  TAG_LIST faces;
+  int planar = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+    int role = 0;
+    if (!TWSMHasCloseCornerAttribute(static_cast<int>(f), &role) || role != 8) continue;
+    faces.add(f);
+    if (TWVYIsPlanar(static_cast<int>(f))) planar = static_cast<int>(f);
+  }
+  ASSERT_EQ(faces.valid_count(), 3);
+  Collected closed;
+  ASSERT_EQ(closed.Run(&faces), 0);
+  EXPECT_NE(closed.outer, 0);
+  EXPECT_NE(closed.inner, 0);
+  EXPECT_NE(TWSMIsFaceOfEntity(closed.outer, static_cast<int>(c_.bendB2)), 0);
+  EXPECT_NE(TWSMIsFaceOfEntity(closed.inner, static_cast<int>(c_.bendA1)), 0);
+  EXPECT_THAT(closed.bends, testing::ElementsAre(c_.bendB2, c_.bendA2, 0));
+  EXPECT_EQ(closed.planarJoin, planar);
+  EXPECT_EQ(closed.curvedJoin, 0);
+  EXPECT_THAT(closed.atBends, testing::ElementsAre(0, 0, 0));
+  EXPECT_THAT(closed.sides, testing::ElementsAre(0, 0));
+
+  TAG_LIST withDead = faces;
+  withDead.add(999999);
+  EXPECT_EQ(Collected().Run(&withDead), TW_E_FAIL);
+  Collected missing;
+  EXPECT_EQ(TWSMCollect3BendCornerFaces({&faces, missing.atBends, missing.bends, missing.atFaces, missing.layerFaces,
+                                         &missing.outer, nullptr, &missing.planarJoin, &missing.curvedJoin,
+                                         missing.sides}),
+            TW_E_INVALIDARG);
 }
 
 }  // namespace

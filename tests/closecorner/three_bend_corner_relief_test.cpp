@@ -229,6 +229,39 @@ TEST_F(ThreeBendCornerRelief, DiscOnAFlatFlange) {
   kfix::ExpectValid(c_.body);
 }
 
+// A solid cylinder of diameter 2 down through flange A from its inner face removes exactly
+// pi (D/2)^2 T; its wall is named from the flange into the third list and its rim on the flange
+// gets role 3. A reference direction along the axis has no square part, and no face has no body:
+// both refused, nothing cut.
+TEST_F(ThreeBendCornerRelief, CylinderThroughAFlatFlange) {
+  CCloseCornerControl_3 c(Args(12));
+  Prepare(&c);
+  if (HasFatalFailure()) return;
+  c.Diameter = 2;
+  const double volume = kfix::Volume(c_.body);
+  const size_t marked = EdgesWithRole(c_.body, kReliefRole).size();
+  const TWSMFaceSet listed = record_.FaceSet2;
+  EXPECT_EQ(c.CutCylinderRelief(static_cast<int>(c_.flangeA1), {102, 30, -12}, TWMathMakeVector(1, 0, 0)),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(c.CutCylinderRelief(0, {102, 30, -12}, TWMathMakeVector(0, 1, 0)), TW_E_FAIL);
+  EXPECT_NEAR(kfix::Volume(c_.body), volume, 1e-9 * volume);
+  EXPECT_EQ(EdgesWithRole(c_.body, kReliefRole).size(), marked);
+  ASSERT_EQ(c.CutCylinderRelief(static_cast<int>(c_.flangeA1), {102, 30, -12}, TWMathMakeVector(0, 1, 0)), 0);
+  EXPECT_NEAR(volume - kfix::Volume(c_.body), kPi * 1 * 1 * 2, 1e-9);
+  EXPECT_EQ(EdgesWithRole(c_.body, kReliefRole).size(), marked + 1);
+  TWSMFaceSet walls;
+  for (int f : record_.FaceSet2)
+    if (!listed.count(f)) walls.insert(f);
+  ASSERT_EQ(walls.size(), 1u);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(*walls.begin(), &box), 0);
+  EXPECT_NEAR(box.coord[0], 102, 1e-9);
+  EXPECT_NEAR(box.coord[3], 104, 1e-9);
+  EXPECT_NEAR(box.coord[1], 29, 1e-9);
+  EXPECT_NEAR(box.coord[4], 31, 1e-9);
+  kfix::ExpectValid(c_.body);
+}
+
 // The face across one of the base bend's mold edges that ends at the point, as the relief takes it;
 // 0 when there is none.
 QZ_tag_t FaceAcrossMoldEdgeAt(int bend, const TWPoint3 &p) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -60,6 +61,16 @@ class ThreeBendCorner : public channelc::ChannelCTest {
     const int result = TWSMCloseCorners(5, c_.body, &edges, params);
     edgesLeft_ = edges.valid_count();
     return result;
+  }
+  // A control on the outer arc, set up, that fills the record (marked -1 until it does).
+  std::unique_ptr<CCloseCornerControl_3> Recording(int treatment, int sync, TWSMGRLFaceSets *record) const {
+    record->CornerCode = -1;
+    TWSMCornerControl3Args args = Args(c_.outerArc, treatment);
+    args.syncMode = sync;
+    args.mapOut = record;
+    auto c = std::make_unique<CCloseCornerControl_3>(args);
+    EXPECT_EQ(c->SetupDataMemberThroughCornerEdge(), 0);
+    return c;
   }
   int edgesLeft_ = 0;
 };
@@ -261,12 +272,8 @@ TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheCornerFaces) {
                                               std::tuple{106, 1, false}, std::tuple{105, 0, false}}) {
     SCOPED_TRACE(treatment);
     TWSMGRLFaceSets record;
-    record.CornerCode = -1;
-    TWSMCornerControl3Args args = Args(c_.outerArc, treatment);
-    args.syncMode = sync;
-    args.mapOut = &record;
-    CCloseCornerControl_3 c(args);
-    ASSERT_EQ(c.SetupDataMemberThroughCornerEdge(), 0);
+    const std::unique_ptr<CCloseCornerControl_3> control = Recording(treatment, sync, &record);
+    CCloseCornerControl_3 &c = *control;
     ASSERT_EQ(c.FillThreeBendFaceSets(), 0);
     if (!sync) {
       EXPECT_EQ(record.CornerCode, -1);
@@ -289,6 +296,45 @@ TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheCornerFaces) {
       EXPECT_TRUE(record.FaceSet0.empty());
       EXPECT_TRUE(record.FaceSet2.empty());
     }
+  }
+}
+
+// The end-face record: the third bend with its other layer, the corner's thickness face for an
+// open corner only, each flange's first end face, then the two bends as the base class lists
+// them. Outside history-free mode the record stays as it was.
+TEST_F(ThreeBendCorner, HistoryFreeRecordOfTheEndFaces) {
+  const QZ_tag_t wallEnd = smparts::PlaneFace(c_.body, 0, 100);
+  for (const auto &[treatment, sync] : {std::tuple{105, 1}, std::tuple{106, 1}, std::tuple{105, 0}}) {
+    SCOPED_TRACE(testing::Message() << treatment << " sync " << sync);
+    TWSMGRLFaceSets record;
+    const std::unique_ptr<CCloseCornerControl_3> control = Recording(treatment, sync, &record);
+    CCloseCornerControl_3 &c = *control;
+    ASSERT_EQ(c.FillEndFaceSets(), 0);
+    if (!sync) {
+      EXPECT_EQ(record.CornerCode, -1);
+      EXPECT_TRUE(record.FaceSet8.empty() && record.FaceSet3.empty() && record.FaceSet6.empty());
+      continue;
+    }
+    EXPECT_EQ(record.CornerCode, 103);
+    EXPECT_EQ(record.FaceSet8, (TWSMFaceSet{c_.wallOuter, c_.wallInner}));
+    EXPECT_EQ(record.FaceSet2, treatment == 105 ? TWSMFaceSet{wallEnd} : TWSMFaceSet{});
+    EXPECT_EQ(record.FaceSet3, TWSMFaceSet{c.FlangeEndFacesA.to_vector().front()});
+    EXPECT_EQ(record.FaceSet4, TWSMFaceSet{c.FlangeEndFacesB.to_vector().front()});
+    EXPECT_EQ(record.FaceSet6, (TWSMFaceSet{c_.bendB1, c_.bendB2}));
+    EXPECT_EQ(record.FaceSet7, (TWSMFaceSet{c_.bendA1, c_.bendA2}));
+    EXPECT_TRUE(record.FaceSet0.empty() && record.FaceSet1.empty());
+  }
+}
+
+// A relief is cut only from a corner size of four thicknesses up.
+TEST_F(ThreeBendCorner, ReliefCutFromFourThicknesses) {
+  for (const auto &[diameter, cut] : {std::pair{8.0, 1}, std::pair{7.999, 0}, std::pair{12.0, 1}, std::pair{0.0, 0}}) {
+    TWSMCornerControl3Args args = Args(c_.outerArc, 107);
+    args.diameter = diameter;
+    CCloseCornerControl_3 c(args);
+    c.ReliefCut = 1 - cut;
+    EXPECT_EQ(c.UpdateReliefCut(), 0);
+    EXPECT_EQ(c.ReliefCut, cut) << diameter;
   }
 }
 

@@ -23,37 +23,8 @@ namespace {
 
 using kfix::Ask;
 
-struct QuarterTab {
-  QZ_tag_t body = 0, arc = 0;  // the tab and its top arc edge (50, 0, 2) -> (0, 50, 2)
-};
-
-QuarterTab MakeQuarterTab() {
-  QuarterTab t;
-  t.body = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}});
-  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
-  EXPECT_EQ(QZ_BODY_spin(t.body, &axis, M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
-  {
-    QZ_tag_t mirror = 0;
-    const QZ_VECTOR_t at{{0, 0, 0}}, normal{{M_SQRT1_2, -M_SQRT1_2, 0}};
-    EXPECT_EQ(QZ_TRANSF_create_reflection(&at, &normal, &mirror), 0);
-    EXPECT_EQ(QZ_BODY_transform(t.body, mirror, 1e-8), 0);
-  }
-  EXPECT_EQ(ZB_api_create_tab(t.body, 0, 0, 1, 2, 1), 0);
-  // The premise: the top face (the one face above z 1.5) reads as facing up.
-  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, t.body)) {
-    double n[3] = {0, 0, 0};
-    if (ktest::Box(f).coord[2] > 1.5) {
-      EXPECT_EQ(TWGetFaceNormalAtPoint(static_cast<int>(f), nullptr, n), 1);
-      EXPECT_GT(n[2], 0.5);
-    }
-  }
-  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, t.body)) {
-    const QZ_BOX_t b = ktest::Box(e);
-    if (std::fabs(b.coord[3] - 50) < 1e-9 && std::fabs(b.coord[4] - 50) < 1e-9 && std::fabs(b.coord[2] - 2) < 1e-9)
-      t.arc = e;
-  }
-  return t;
-}
+using cftest::MakeQuarterTab;
+using cftest::QuarterTab;
 
 TEST(ArcEdgeBentFlange, QuarterTurnUpOrDownMeasuredByPappus) {
   struct Case {

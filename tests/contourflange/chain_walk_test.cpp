@@ -18,14 +18,7 @@ using cftest::EdgeBetween;
 using cftest::Tab;
 using kfix::Ask;
 
-QZ_tag_t VertexAt(QZ_tag_t body, double x, double y, double z) {
-  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    if (std::fabs(box.coord[0] - x) < 1e-9 && std::fabs(box.coord[1] - y) < 1e-9 && std::fabs(box.coord[2] - z) < 1e-9)
-      return v;
-  }
-  return 0;
-}
+QZ_tag_t VertexAt(QZ_tag_t body, double x, double y, double z) { return cftest::VertexAt(body, {x, y, z}); }
 
 TEST(ChainWalk, RingStopsAtItsStartAndOpenChainsAtTheirEnds) {
   const QZ_tag_t tab = Tab();

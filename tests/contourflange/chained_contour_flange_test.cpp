@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <cmath>
@@ -14,8 +15,10 @@
 #include "contourflange/cf_row_column.h"
 #include "sheetmetal/cf_row_faces.h"
 #include "contourflange/chain_corner_closing.h"
+#include "contourflange/chained_contour_flange.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "sheetmetal_fixtures.h"
 #include "moniker/cf_attribute.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
@@ -72,15 +75,7 @@ QZ_tag_t StandingProfile(const Point &at) {
   return cftest::SegmentedProfile({at, {at[0], at[1], at[2] + 38}});
 }
 
-bool HasVertexAt(QZ_tag_t body, const Point &p) {
-  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    if (std::fabs(box.coord[0] - p[0]) < 1e-7 && std::fabs(box.coord[1] - p[1]) < 1e-7 &&
-        std::fabs(box.coord[2] - p[2]) < 1e-7)
-      return true;
-  }
-  return false;
-}
+bool HasVertexAt(QZ_tag_t body, const Point &p) { return cftest::VertexAt(body, p, 1e-7) != 0; }
 
 // Volumes of the chains round the tab's top edges, each with a profile standing 38 high on the
 // front edge's left end: mitred where the chain turns, square where it runs straight on.
@@ -344,6 +339,79 @@ TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {
   EXPECT_EQ(BuildChain(tab, profile, front, {right}, r), kRefused);
   EXPECT_EQ(message, 952);
   EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+}
+
+
+// A profile up 38 and out 10 from the front edge's left end, carried from the front edge's frame
+// (its start, +x along it, the top's normal) onto the right edge at either of its ends: along the
+// edge away from the vertex, its outward leg turns with it. A vertex of another edge moves nothing.
+TEST(ChainedContourFlange, ProfilePlacedOnALaterEdgeTurnsWithIt) {
+  const struct {
+    const char *name;
+    Point vertex;
+    int status;
+    std::vector<Point> expected;
+  } cases[] = {
+      {"at the right edge's near end", {100, -75, 2}, 0, {{100, -75, 2}, {100, -75, 40}, {110, -75, 40}}},
+      {"at the right edge's far end", {100, 75, 2}, 0, {{90, 75, 40}, {100, 75, 2}, {100, 75, 40}}},
+      {"at a vertex off the edge", {-100, 75, 2}, TW_E_FAIL, {{-100, -85, 40}, {-100, -75, 2}, {-100, -75, 40}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t tab = Tab();
+    const QZ_tag_t right = EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+    const QZ_tag_t vertex = cftest::VertexAt(tab, c.vertex);
+    ASSERT_TRUE(right && vertex);
+    const QZ_tag_t profile = cftest::SegmentedProfile({{-100, -75, 2}, {-100, -75, 40}, {-100, -85, 40}});
+    EXPECT_EQ(TWSMPlaceProfileOnChainEdge(static_cast<int>(profile), {-100, -75, 2}, {1, 0, 0}, {0, 0, 1},
+                                          static_cast<int>(right), static_cast<int>(vertex), {0, 0, 1}),
+              c.status);
+    cftest::ExpectVertexPositions(profile, c.expected, 1e-9);
+  }
+}
+
+// Faces reached from a face through the candidates only. On the L-bracket (layer 1 outside, 2
+// inside) the outer faces reach the inner ones only round the end faces. The layer collection
+// keeps a face of the start face's layer and maps one of the other layer to its counterpart: from
+// the inner second flange round its end, the outer first flange gives the inner first flange,
+// which the flood itself never reached.
+TEST(ChainedContourFlange, ConnectedFacesWithinTheCandidates) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  ASSERT_TRUE(l.body && l.end2 && l.innerFlat1);
+  const auto list = [](std::initializer_list<QZ_tag_t> faces) {
+    TAG_LIST out;
+    for (QZ_tag_t f : faces) out.add(static_cast<int>(f));
+    return out;
+  };
+  const auto sorted = [](const TAG_LIST &faces) {
+    std::vector<int> v = faces.to_vector();
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  const auto tags = [](std::initializer_list<QZ_tag_t> faces) {
+    std::vector<int> v(faces.begin(), faces.end());
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  TAG_LIST outer;
+  TWSMCollectConnectedFacesInList(static_cast<int>(l.outerFlat1), list({l.outerFlat1, l.outerBend, l.outerFlat2, l.innerFlat2}),
+                                  &outer);
+  ASSERT_GT(outer.count(), 0);
+  EXPECT_EQ(outer[0], static_cast<int>(l.outerFlat1));
+  EXPECT_EQ(sorted(outer), tags({l.outerFlat1, l.outerBend, l.outerFlat2}));
+  TAG_LIST cutOff;
+  TWSMCollectConnectedFacesInList(static_cast<int>(l.outerFlat1), list({l.outerFlat1, l.outerFlat2}), &cutOff);
+  EXPECT_EQ(sorted(cutOff), tags({l.outerFlat1}));
+
+  const TAG_LIST candidates = list({l.innerFlat2, l.end2, l.outerFlat2, l.outerBend, l.outerFlat1, l.innerFlat1});
+  TAG_LIST layer, work;
+  EXPECT_EQ(TWSMCollectConnectedLayerFaces(static_cast<int>(l.innerFlat2), candidates, &layer, &work), 0);
+  EXPECT_EQ(sorted(work), tags({l.innerFlat2, l.end2, l.outerFlat2, l.outerBend, l.outerFlat1}));
+  EXPECT_EQ(sorted(layer), tags({l.innerFlat2, l.innerFlat1}));
+  EXPECT_EQ(TWSMCollectConnectedLayerFaces(static_cast<int>(l.innerFlat2), candidates, nullptr, &work),
+            TW_E_INVALIDARG);
+  EXPECT_EQ(TWSMCollectConnectedLayerFaces(static_cast<int>(l.innerFlat2), candidates, &layer, nullptr),
+            TW_E_INVALIDARG);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Parts and lookups the contour-flange tests share: the tab x -100..100, y -75..75, z 0..2,
-// the L-shaped tab with an inside corner, an edge by its end points, the cylindrical faces of a body, and a profile whose edges carry
-// the host's segment ids.
+// the L-shaped tab with an inside corner, the quarter-disc tab, an edge by its end points, a
+// vertex by its point, the sorted vertex positions and the cylindrical faces of a body, and a
+// profile whose edges carry the host's segment ids.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "contourflange/secondary_contour_flange.h"
+#include "kernelaccess/face_normals.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/material_services.h"
@@ -44,6 +47,38 @@ inline QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const
     if (match) return e;
   }
   return 0;
+}
+
+// The body's vertex positions, sorted so that two bodies compare whatever their vertex order.
+inline std::vector<std::array<double, 3>> VertexPositions(QZ_tag_t body) {
+  std::vector<std::array<double, 3>> out;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t box = ktest::Box(v);
+    out.push_back({box.coord[0], box.coord[1], box.coord[2]});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The body's vertex within `tolerance` of the point in each coordinate; 0 when there is none.
+inline QZ_tag_t VertexAt(QZ_tag_t body, const std::array<double, 3> &p, double tolerance = 1e-9) {
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+    const QZ_BOX_t box = ktest::Box(v);
+    if (std::fabs(box.coord[0] - p[0]) < tolerance && std::fabs(box.coord[1] - p[1]) < tolerance &&
+        std::fabs(box.coord[2] - p[2]) < tolerance)
+      return v;
+  }
+  return 0;
+}
+
+// Expects the body's vertices at exactly the points, in any order, each coordinate within the
+// tolerance.
+inline void ExpectVertexPositions(QZ_tag_t body, std::vector<std::array<double, 3>> expected, double tolerance) {
+  std::sort(expected.begin(), expected.end());
+  const std::vector<std::array<double, 3>> got = VertexPositions(body);
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[i][k], expected[i][k], tolerance) << "vertex " << i;
 }
 
 inline std::vector<QZ_tag_t> Cylinders(QZ_tag_t body) {
@@ -109,6 +144,40 @@ inline TWSMSecondaryContourFlangeParams SquareFlangeParams(int *body, int profil
                                           .computeVersion = 8,
                                           .reliefOption = 0,
                                           .messageId = nullptr};
+}
+
+// A quarter-disc tab (r 50, z 0..2) from a spun wire mirrored onto itself across x = y, which
+// gives its planes right-handed frames; its top arc edge runs (50, 0, 2) -> (0, 50, 2).
+struct QuarterTab {
+  QZ_tag_t body = 0, arc = 0;
+};
+
+inline QuarterTab MakeQuarterTab() {
+  QuarterTab t;
+  t.body = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}});
+  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
+  EXPECT_EQ(QZ_BODY_spin(t.body, &axis, M_PI / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+  {
+    QZ_tag_t mirror = 0;
+    const QZ_VECTOR_t at{{0, 0, 0}}, normal{{M_SQRT1_2, -M_SQRT1_2, 0}};
+    EXPECT_EQ(QZ_TRANSF_create_reflection(&at, &normal, &mirror), 0);
+    EXPECT_EQ(QZ_BODY_transform(t.body, mirror, 1e-8), 0);
+  }
+  EXPECT_EQ(ZB_api_create_tab(t.body, 0, 0, 1, 2, 1), 0);
+  // The premise: the top face (the one face above z 1.5) reads as facing up.
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, t.body)) {
+    double n[3] = {0, 0, 0};
+    if (ktest::Box(f).coord[2] > 1.5) {
+      EXPECT_EQ(TWGetFaceNormalAtPoint(static_cast<int>(f), nullptr, n), 1);
+      EXPECT_GT(n[2], 0.5);
+    }
+  }
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, t.body)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[3] - 50) < 1e-9 && std::fabs(b.coord[4] - 50) < 1e-9 && std::fabs(b.coord[2] - 2) < 1e-9)
+      t.arc = e;
+  }
+  return t;
 }
 
 }  // namespace cftest

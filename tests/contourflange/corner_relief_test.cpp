@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "base/common.h"
 #include "contour_test_parts.h"
 #include "contourflange/chain_walk.h"
+#include "contourflange/chained_contour_flange.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/marker_attributes.h"
@@ -30,14 +33,7 @@ QZ_tag_t TopFace(QZ_tag_t body) {
   return 0;
 }
 
-QZ_tag_t VertexAt(QZ_tag_t body, double x, double y, double z) {
-  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
-    const QZ_BOX_t box = ktest::Box(v);
-    if (std::fabs(box.coord[0] - x) < 1e-9 && std::fabs(box.coord[1] - y) < 1e-9 && std::fabs(box.coord[2] - z) < 1e-9)
-      return v;
-  }
-  return 0;
-}
+QZ_tag_t VertexAt(QZ_tag_t body, double x, double y, double z) { return cftest::VertexAt(body, {x, y, z}); }
 
 std::vector<QZ_tag_t> Marked(QZ_tag_t body) {
   std::vector<QZ_tag_t> out;
@@ -210,6 +206,54 @@ TEST(CornerRelief, SlotEdgesJoinTheChainAsReliefEdges) {
   EXPECT_GT(chain.valid_count(), 2);
   EXPECT_EQ(TWSMVertexHasReliefEdge(static_cast<int>(first), static_cast<int>(atSlot)), 1);
   EXPECT_EQ(TWSMVertexHasReliefEdge(static_cast<int>(first), static_cast<int>(VertexAt(body, 50, 0, 2))), 0);
+}
+
+
+// The chain's reliefs round the L's inside corner, before any flange, with the chain from the
+// edge y = 0 (connect edge, the profile at (50, 0, 2)) to x = 0: W 2, depth 2, T 2, R 2. A profile
+// up bends inside the radius, setback R; down, outside it, setback R + T (D = 2 + setback /
+// sin(pi / 4)). No relief when the chain leaves the top face or the profile runs along the side
+// face (no bend); a profile that is no open wire is refused, the part untouched.
+TEST(CornerRelief, ChainReliefsBeforeTheFlanges) {
+  const auto slot = [](double setback) { return 2 * (2 * (2 + setback * std::sqrt(2.0)) + 4e-6 - 1); };
+  const struct {
+    const char *name;
+    std::vector<std::array<double, 3>> profile;  // empty: a block
+    bool chainOnBottom;
+    int type;
+    int status;
+    double removed;
+    double width;  // between the slot's walls, -1 for no slot
+  } cases[] = {
+      {"profile up", {{50, 0, 2}, {50, 0, 40}}, false, 51, 0, slot(2), 2},
+      {"profile down", {{50, 0, 2}, {50, 0, -36}}, false, 51, 0, slot(4), 2},
+      {"type 53 cuts as 44", {{50, 0, 2}, {50, 0, 40}}, false, 53, 0, -1, 2e-6},
+      {"chain leaving the top face", {{50, 0, 2}, {50, 0, 40}}, true, 51, 0, 0, -1},
+      {"profile along the side face", {{50, 0, 2}, {50, 38, 2}}, false, 51, 0, 0, -1},
+      {"no wire", {}, false, 51, TW_E_FAIL, 0, -1},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t body = LTab();
+    const QZ_tag_t a = EdgeBetween(body, {50, 0, 2}, {0, 0, 2});
+    const QZ_tag_t b = c.chainOnBottom ? EdgeBetween(body, {0, 0, 0}, {0, 50, 0}) : EdgeBetween(body, {0, 0, 2}, {0, 50, 2});
+    ASSERT_TRUE(a && b);
+    const QZ_tag_t profile = c.profile.empty() ? kbt::Block(1, 1, 1, 60, 60, 0) : cftest::SegmentedProfile(c.profile);
+    TAG_LIST chain;
+    chain.add(static_cast<int>(b));
+    chain.add(static_cast<int>(a));
+    int target = static_cast<int>(body);
+    EXPECT_EQ(TWSMCutChainCornerReliefs(&target, static_cast<int>(a), chain, static_cast<int>(profile), 2, 2, c.type, 2,
+                                        2, 0, 25, 8),
+              c.status);
+    if (c.removed >= 0) {
+      EXPECT_NEAR(kfix::Volume(body), 15000 - c.removed, 1e-9);
+    }
+    EXPECT_NEAR(SlotWidth(body), c.width, 1e-9);
+    EXPECT_EQ(Marked(body).empty(), c.width < 0);
+  }
+  TAG_LIST chain;
+  EXPECT_EQ(TWSMCutChainCornerReliefs(nullptr, 0, chain, 0, 2, 2, 51, 2, 2, 0, 25, 8), TW_E_INVALIDARG);
 }
 
 }  // namespace

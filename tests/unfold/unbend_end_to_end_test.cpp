@@ -161,6 +161,30 @@ TEST(UnbendEndToEnd, TheChannelUnbendsAlikeUnderEveryPassScheme) {
   }
 }
 
+// Both bends in one request from either side: the pieces of a bend beside the stationary flat
+// wait for one union, and a bend that lies on such a piece (flange A held, bend A listed first)
+// has the part joined before its own pass. Each way the channel lies flat in the stationary
+// face's plane, one lump of the developed length 56 + 28 + 18 + 2 (0.75 pi).
+TEST(UnbendEndToEnd, TheChannelLiesFlatWhicheverSideHoldsAndWhicheverBendComesFirst) {
+  struct Row {
+    bool fromFlange, bendAFirst;
+  };
+  const double length = 102 + 1.5 * kPi;
+  for (const Row &row : {Row{false, true}, Row{true, true}, Row{true, false}}) {
+    SCOPED_TRACE(::testing::Message() << row.fromFlange << row.bendAFirst);
+    const foldfix::UChannel u = Channel();
+    const int32_t bends[2] = {row.bendAFirst ? u.outerBendA : u.outerBendB,
+                              row.bendAFirst ? u.outerBendB : u.outerBendA};
+    ASSERT_EQ(ZB_api_unbend(u.body, row.fromFlange ? u.outerFlatA : u.outerBase, 1.0, bends, 2, 1, 1, 0, 0), 0);
+    ExpectOneLump(u.body);
+    ExpectVolume(u.body, 20 * length);
+    if (row.fromFlange)
+      ExpectBox(u.body, Box{{57, 0, 30 - length}, {58, 20, 30}});
+    else
+      ExpectBox(u.body, Box{{-20.35619449, 0, 0}, {86.35619449, 20, 1}});
+  }
+}
+
 // The newer scheme in one pass, as the driver runs it for bends of other surfaces.
 // Leaves a sliver of each folded bend (x -2..0, z 1..2) in the flat: the tracked cut of all bends at once.
 TEST(UnbendEndToEnd, OnePassForAllBendsGivesTheSameChannel) {
