@@ -166,6 +166,7 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
       {"round peg through", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3)}; }, true, disc},
       {"peg from the top face", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -6)}; }, true, disc},
       {"peg from the bottom face", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, 0)}; }, true, disc},
+      {"peg as thick as the plate", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 4, 5, 2, 0)}; }, true, disc},
       {"swept circle from the top face", Plate, [] { return std::vector<QZ_tag_t>{SweptCircle(3, 5, 2, 4, 250)}; },
        true, disc},
       {"square post", Plate, [] { return std::vector<QZ_tag_t>{Block(6, 4, 10, 5, 2, -3)}; }, true, 96},

@@ -345,6 +345,10 @@ class PrismTrim {
     return new_edge(e, Handle(Geom_Curve)::DownCast(c->Translated(shift)), cap);
   }
   TopoDS_Edge side_edge(const TopoDS_Edge &e) {
+    if (p_.on[0] && p_.on[1]) {  // the prism is as thick as the slab: its sides stay as they are
+      edges_.Bind(e, e);
+      return e;
+    }
     double f = 0, l = 0;
     return new_edge(e, BRep_Tool::Curve(e, f, l), -1);
   }
@@ -426,11 +430,16 @@ bool cut_prisms_through_slab(const TopoDS_Shape &target, const TopoView &view, c
         BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(e.Value()), k ? a.face : b.face);
     }
     for (const TopoDS_Face &s : p.sides) {
+      if (p.on[0] && p.on[1]) {
+        sides.push_back(s);
+        continue;
+      }
       sides.push_back(rebuilt_face(s, &trim.edges(), {}));
       h->AddModified(s, sides.back());
     }
     for (TopTools_DataMapOfShapeShape::Iterator i(trim.edges()); i.More(); i.Next())
-      if (!p.cap_edges[0].Contains(i.Key()) && !p.cap_edges[1].Contains(i.Key())) h->AddModified(i.Key(), i.Value());
+      if (!p.cap_edges[0].Contains(i.Key()) && !p.cap_edges[1].Contains(i.Key()) && !i.Value().IsSame(i.Key()))
+        h->AddModified(i.Key(), i.Value());  // a side edge cut back to the slab
     for (int k = 0; k < 2; ++k) {
       h->Remove(p.cap[k]);
       if (p.on[k]) continue;
