@@ -137,6 +137,18 @@ Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
 // The plate x -30..30, y -20..20, z 0..4.
 QZ_tag_t Plate() { return Block(60, 40, 4, 0, 0, 0); }
 
+// The plate with its corner x 0..30, y 0..20 cut away: an L.
+QZ_tag_t NotchedPlate() {
+  QZ_tag_t p = Plate(), corner = Block(30, 20, 10, 15, 10, -3);
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(p, 1, &corner, &o, nullptr, &r), 0);
+  QZ_boolean_r_f(&r);
+  return p;
+}
+
 // The body moved up by dz (its shape then carries the move as a placement).
 QZ_tag_t Raised(QZ_tag_t body, double dz) {
   const QZ_TRANSF_sf_t up{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, dz}, {0, 0, 0, 1}}};
@@ -187,6 +199,8 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
        4 * (9 * tw::kPi / 2 + 9 * std::asin(1.0 / 3) + std::sqrt(8.0))},
       {"peg into a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, -16, 0, -3)}; }, false,
        4 * (9 * tw::kPi - 2 * (9 * std::acos(2.0 / 3) - 2 * std::sqrt(5.0)))},
+      {"peg in the notch, touching nothing", NotchedPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 15, 10, -3)}; },
+       false, 0},
       {"peg stopping inside", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 5, 5, 2, -3)}; }, false, tw::kPi * 9 * 2},
       {"two pegs touching", Plate,
        [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3), Peg(3, 10, 11, 2, -3)}; }, false, 2 * disc},
@@ -196,7 +210,7 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
     SCOPED_TRACE(row.what);
     const Outcome general = Cut(row, mark, true, false);
     const Outcome direct = Cut(row, mark, false, false);
-    EXPECT_EQ(general.status, QZ_boolean_result_success_c);
+    EXPECT_EQ(general.status, row.removed > 0 ? QZ_boolean_result_success_c : QZ_boolean_result_no_clash_c);
     EXPECT_EQ(direct.status, general.status);
     EXPECT_NEAR(direct.volume, general.volume, 1e-9 * general.volume);
     EXPECT_EQ(direct.faces, general.faces);

@@ -174,6 +174,7 @@ bool inside_face(const TopoDS_Face &f, const gp_Pnt &p) {
   std::vector<TopoDS_Shape> near;
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
     if (w.Value().ShapeType() == TopAbs_WIRE && !kept_loop_box(f, w.Value()).IsOut(gp_Pnt2d(u, v))) near.push_back(w.Value());
+  if (near.empty()) return false;  // outside every loop's box, the outer one's too: a face of no wires is the whole plane
   BRepClass_FaceClassifier c(face_with(f, near), p, Precision::Confusion());
   return c.State() == TopAbs_IN;
 }
