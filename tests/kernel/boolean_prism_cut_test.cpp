@@ -137,17 +137,23 @@ Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
 // The plate x -30..30, y -20..20, z 0..4.
 QZ_tag_t Plate() { return Block(60, 40, 4, 0, 0, 0); }
 
-// The plate with its corner x 0..30, y 0..20 cut away: an L.
-QZ_tag_t NotchedPlate() {
-  QZ_tag_t p = Plate(), corner = Block(30, 20, 10, 15, 10, -3);
+// The plate less the tool, cut by the modeller.
+QZ_tag_t PlateLess(QZ_tag_t tool) {
+  const QZ_tag_t p = Plate();
   QZ_BODY_boolean_o_t o;
   EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
   o.function = QZ_boolean_subtract_c;
   QZ_boolean_r_t r{};
-  EXPECT_EQ(QZ_BODY_boolean_2(p, 1, &corner, &o, nullptr, &r), 0);
+  QZ_TEST_general_paths_only(QZ_LOGICAL_true);
+  EXPECT_EQ(QZ_BODY_boolean_2(p, 1, &tool, &o, nullptr, &r), 0);
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
   QZ_boolean_r_f(&r);
   return p;
 }
+// The plate with a round hole of radius 3 about (-20, 0).
+QZ_tag_t HoledPlate() { return PlateLess(Peg(3, 10, -20, 0, -3)); }
+// The plate with its corner x 0..30, y 0..20 cut away: an L.
+QZ_tag_t NotchedPlate() { return PlateLess(Block(30, 20, 10, 15, 10, -3)); }
 
 // The body moved up by dz (its shape then carries the move as a placement).
 QZ_tag_t Raised(QZ_tag_t body, double dz) {
@@ -157,19 +163,6 @@ QZ_tag_t Raised(QZ_tag_t body, double dz) {
   EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
   QZ_ENTITY_delete(1, &t);
   return body;
-}
-// The same plate with a round hole of radius 3 about (-20, 0).
-QZ_tag_t HoledPlate() {
-  QZ_tag_t p = Plate(), hole = Peg(3, 10, -20, 0, -3);
-  QZ_BODY_boolean_o_t o;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = QZ_boolean_subtract_c;
-  QZ_boolean_r_t r{};
-  QZ_TEST_general_paths_only(QZ_LOGICAL_true);
-  EXPECT_EQ(QZ_BODY_boolean_2(p, 1, &hole, &o, nullptr, &r), 0);
-  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
-  QZ_boolean_r_f(&r);
-  return p;
 }
 
 TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
