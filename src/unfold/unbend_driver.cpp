@@ -86,18 +86,6 @@ bool HasCloseCornerRecords(int body) {
          n > 0;
 }
 
-// Whether some face of the body has more than one loop (a hole, say). A boolean leaves out of its
-// work the features far from its tools, but the tools of one union for the whole run stand all
-// round the part, so such a part is better joined pass by pass.
-bool HasFaceWithInnerLoops(int body) {
-  int faces = 0, loops = 0;
-  TWKernelArray<QZ_tag_t> faceList, loopList;
-  if (QZ_BODY_ask_faces(body, &faces, faceList.out()) != QZ_ERROR_no_errors ||
-      QZ_BODY_ask_loops(body, &loops, loopList.out()) != QZ_ERROR_no_errors)
-    return true;
-  return loops > faces;
-}
-
 bool IsDead(int entity) {
   int identifier = 0;
   return QZ_ENTITY_ask_identifier(entity, &identifier) == QZ_ERROR_not_an_entity;
@@ -416,7 +404,7 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
       if (prepared == 0) continue;
       TAG_LIST single;
       single.add(B);
-      deferred.hold = mayDefer && i + 1 < list.size() && OnOneFlat(N, S) && !HasFaceWithInnerLoops(*body);
+      deferred.hold = mayDefer && i + 1 < list.size() && OnOneFlat(N, S);
       const PartOutcome pass = TWSMUnfoldPass(body, N, thickness, &single, namingFeatureId, featureType, 0, namingFlag, 0,
                                               resultSlot, V, nullptr, unionFlag, faceMapFlag, faceMap, &deferred);
       if (!pass.Success()) return pass;
