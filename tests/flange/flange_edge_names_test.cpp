@@ -72,8 +72,11 @@ TEST(FlangeEdgeNames, FollowTheFacesNotTheKernelOrder) {
   const Place named = PlaceOf(kfix::Ask(QZ_BODY_ask_edges, whole).front());
   for (QZ_tag_t body : {whole, joined}) {
     NameFacesBySide(body);
-    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body))
-      if (PlaceOf(e) == named) ASSERT_EQ(KrMReplaceMonikerName(e, KrMMonikerLateral, 7, 0), 0);
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+      if (PlaceOf(e) == named) {
+        ASSERT_EQ(KrMReplaceMonikerName(e, KrMMonikerLateral, 7, 0), 0);
+      }
+    }
     ASSERT_EQ(TWSMNameUnnamedEdgesByFaces(body), 0);
   }
 
