@@ -593,6 +593,7 @@ class Rebinder {
         list.push_back(s_.add(c));
       }
     std::sort(list.begin(), list.end());
+    if (req_.mode == RebindMode::transform) drop_on_transform(list);
     for (QZ_tag_t a : list) {
       const Slot *as = s_.find(a);
       if (as && (as->owner != owner || as->partition != partition_)) {
@@ -601,7 +602,11 @@ class Rebinder {
         e.partition = partition_;
       }
     }
-    if (req_.mode == RebindMode::transform) drop_on_transform(list);
+    // An unchanged list stays the same object, so that an untouched entity's slot need not be written.
+    if (existed) {
+      const Slot *o = s_.find(owner);
+      if (o->attribs ? *o->attribs == list : list.empty()) return o->attribs;
+    }
     return list.empty() ? nullptr : std::make_shared<const AttribList>(std::move(list));
   }
   void drop_on_transform(AttribList &list) {
@@ -625,13 +630,19 @@ class Rebinder {
 
   void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index) {
     if (!tag) return;
-    bool existed = s_.find(tag) != nullptr;
+    std::shared_ptr<const AttribList> attribs = final_attribs(tag, s_.find(tag) != nullptr);
+    // A slot that would be written as it stands is left alone: its chunk of the table stays
+    // shared with the partition's marks, so a change to a large body costs what it changes.
+    const Slot *was = s_.find(tag);  // found again: final_attribs may have copied its chunk
+    if (was && was->cls == cls && was->owner == owner && was->partition == partition_ && was->index == index &&
+        !was->data && was->attribs == attribs)
+      return;
     Slot sl;
     sl.cls = cls;
     sl.owner = owner;
     sl.partition = partition_;
     sl.index = index;
-    sl.attribs = final_attribs(tag, existed);
+    sl.attribs = std::move(attribs);
     s_.edit(tag) = std::move(sl);
   }
   void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner) {
