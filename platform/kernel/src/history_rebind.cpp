@@ -570,6 +570,9 @@ class Rebinder {
   // The attributes an entity ends with: its own that survive, those moved and copied to it,
   // each owned by it in the result's partition.
   std::shared_ptr<const AttribList> final_attribs(QZ_tag_t owner, bool existed) {
+    // Most entities carry no attributes and receive none: nothing to gather for them.
+    const Slot *own = existed ? s_.find(owner) : nullptr;
+    if ((!own || !own->attribs) && !plan_.moves_to.count(owner) && !plan_.copies_to.count(owner)) return nullptr;
     AttribList list;
     if (existed)
       for (QZ_tag_t a : attribs_of(s_, owner)) {
