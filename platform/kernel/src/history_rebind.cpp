@@ -419,76 +419,84 @@ class Rebinder {
   }
 
   // Loops by face and the edges they share; a loop of one vertex by that vertex, which may since
-  // have grown edges in the same face.
-  struct OldLoop {
-    QZ_tag_t tag;
-    QZ_tag_t vertex;  // of an isolated-vertex loop
+  // have grown edges in the same face. The old loops are numbered in source then view order, so
+  // the first of a face's loops is also the first in that numbering; the lists by face and edge
+  // are sorted arrays, not a map per face, for the same reason as the fins'.
+  struct Keyed {
+    uint64_t key;  // face_edge of an old face and edge, or of an old face and 0
+    int loop;      // into the old loops' numbering
+    QZ_tag_t vertex = 0;  // of an isolated-vertex loop
   };
-  // An old face's loops, and for each old edge the loops of that face holding it.
-  struct OldLoops {
-    std::vector<OldLoop> loops;
-    std::unordered_map<QZ_tag_t, std::vector<int>> by_edge;
+  struct OldLoopIndex {
+    std::vector<QZ_tag_t> tags;  // per old loop
+    std::vector<Keyed> by_edge;  // (face, edge) -> the loops of that face holding the edge
+    std::vector<Keyed> points;   // (face, 0) -> its isolated-vertex loops
   };
-  std::unordered_map<QZ_tag_t, OldLoops> old_loops_by_face() const {
-    std::unordered_map<QZ_tag_t, OldLoops> old_loops;
+  static bool key_less(const Keyed &a, const Keyed &b) { return a.key < b.key; }
+  OldLoopIndex old_loop_index() const {
+    OldLoopIndex x;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       for (size_t i = 0; i < ov.loops.size(); ++i) {
-        const int vx = ov.loops[i].vertex;
-        OldLoops &face_loops = old_loops[sr.bd->faces[ov.loops[i].face]];
-        const int at = static_cast<int>(face_loops.loops.size());
-        face_loops.loops.push_back({sr.bd->loops[i], vx >= 0 ? sr.bd->vertices[vx] : 0});
-        for (int f : ov.loops[i].fins) {
-          std::vector<int> &holders = face_loops.by_edge[sr.bd->edges[ov.fins[f].edge]];
-          if (holders.empty() || holders.back() != at) holders.push_back(at);
-        }
+        const int at = static_cast<int>(x.tags.size());
+        const QZ_tag_t face = sr.bd->faces[ov.loops[i].face];
+        x.tags.push_back(sr.bd->loops[i]);
+        if (ov.loops[i].vertex >= 0) x.points.push_back({face_edge(face, 0), at, sr.bd->vertices[ov.loops[i].vertex]});
+        for (int f : ov.loops[i].fins) x.by_edge.push_back({face_edge(face, sr.bd->edges[ov.fins[f].edge]), at});
       }
     }
-    return old_loops;
+    std::stable_sort(x.by_edge.begin(), x.by_edge.end(), key_less);
+    // A loop holding an edge twice holds it once here; its entries are next to each other.
+    x.by_edge.erase(std::unique(x.by_edge.begin(), x.by_edge.end(),
+                                [](const Keyed &a, const Keyed &b) { return a.key == b.key && a.loop == b.loop; }),
+                    x.by_edge.end());
+    std::stable_sort(x.points.begin(), x.points.end(), key_less);
+    return x;
   }
   void bind_loops() {
-    const auto old_loops = old_loops_by_face();
-    std::vector<size_t> shared;  // per old loop of the face: fins of the new loop on its edges
+    const OldLoopIndex x = old_loop_index();
+    std::vector<size_t> shared(x.tags.size(), 0);  // per old loop: fins of the new loop on its edges
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->loops.assign(v.loops.size(), 0);
       for (size_t i = 0; i < v.loops.size(); ++i) {
-        auto it = old_loops.find(origin_tag(r, kFace, v.loops[i].face));
-        QZ_tag_t best = 0;
-        if (it != old_loops.end()) {
-          best = loop_by_edges(r, static_cast<int>(i), it->second, shared);
-          if (!best) best = loop_by_vertex(r, static_cast<int>(i), it->second);
-        }
+        const QZ_tag_t face = origin_tag(r, kFace, v.loops[i].face);
+        QZ_tag_t best = face ? loop_by_edges(r, static_cast<int>(i), face, x, shared) : 0;
+        if (!best && face) best = loop_by_vertex(r, static_cast<int>(i), face, x);
         r.bd->loops[i] = take_or_new(best);
       }
     }
   }
-  // The free old loop sharing most edges with new loop i, the first of them on a tie.
-  QZ_tag_t loop_by_edges(const Result &r, int i, const OldLoops &face_loops, std::vector<size_t> &shared) {
+  // The free old loop of the face sharing most edges with new loop i, the first of them on a tie.
+  QZ_tag_t loop_by_edges(const Result &r, int i, QZ_tag_t face, const OldLoopIndex &x, std::vector<size_t> &shared) {
     const TopoView &v = *r.view;
-    if (shared.size() < face_loops.loops.size()) shared.resize(face_loops.loops.size(), 0);
     touched_.clear();
     for (int f : v.loops[i].fins) {
-      auto held = face_loops.by_edge.find(origin_tag(r, kEdge, v.fins[f].edge));
-      if (held == face_loops.by_edge.end()) continue;
-      for (int k : held->second)
-        if (shared[k]++ == 0) touched_.push_back(k);
+      const Keyed want{face_edge(face, origin_tag(r, kEdge, v.fins[f].edge)), 0, 0};
+      const auto [lo, hi] = std::equal_range(x.by_edge.begin(), x.by_edge.end(), want, key_less);
+      for (auto it = lo; it != hi; ++it)
+        if (shared[it->loop]++ == 0) touched_.push_back(it->loop);
     }
     std::sort(touched_.begin(), touched_.end());
     QZ_tag_t best = 0;
     size_t best_n = 0;
     for (int k : touched_) {
-      if (shared[k] > best_n && !used_.count(face_loops.loops[k].tag)) best = face_loops.loops[k].tag, best_n = shared[k];
+      if (shared[k] > best_n && !used_.count(x.tags[k])) best = x.tags[k], best_n = shared[k];
       shared[k] = 0;
     }
     return best;
   }
-  // The free old isolated-vertex loop at one of new loop i's vertices.
-  QZ_tag_t loop_by_vertex(const Result &r, int i, const OldLoops &face_loops) const {
+  // The free old isolated-vertex loop of the face at one of new loop i's vertices.
+  QZ_tag_t loop_by_vertex(const Result &r, int i, QZ_tag_t face, const OldLoopIndex &x) const {
+    const Keyed want{face_edge(face, 0), 0, 0};
+    const auto [lo, hi] = std::equal_range(x.points.begin(), x.points.end(), want, key_less);
+    if (lo == hi) return 0;
     std::set<QZ_tag_t> vertices;
-    for (int x : r.view->loop_vertices(i)) vertices.insert(origin_tag(r, kVertex, x));
-    for (const OldLoop &ol : face_loops.loops)
-      if (ol.vertex && !used_.count(ol.tag) && vertices.count(ol.vertex)) return ol.tag;
+    for (int vx : r.view->loop_vertices(i)) vertices.insert(origin_tag(r, kVertex, vx));
+    for (auto it = lo; it != hi; ++it) {
+      const QZ_tag_t tag = x.tags[it->loop];
+      if (!used_.count(tag) && vertices.count(it->vertex)) return tag;
+    }
     return 0;
   }
 
