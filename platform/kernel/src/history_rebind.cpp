@@ -384,103 +384,119 @@ class Rebinder {
   static uint64_t face_edge(QZ_tag_t face, QZ_tag_t edge) {
     return static_cast<uint64_t>(static_cast<uint32_t>(face)) << 32 | static_cast<uint32_t>(edge);
   }
+  struct OldFin {
+    uint64_t key;  // face_edge of its old face and edge
+    QZ_tag_t tag;
+    bool positive;
+  };
   void bind_fins() {
-    std::unordered_map<uint64_t, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
+    // One sorted array rather than a list per face and edge: a large body has tens of thousands
+    // of fins, and an allocation each cost more than the matching. Equal keys keep source order.
+    std::vector<OldFin> old_fins;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       old_fins.reserve(old_fins.size() + ov.fins.size());
       for (size_t i = 0; i < ov.fins.size(); ++i) {
         const auto &f = ov.fins[i];
-        old_fins[face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge])].push_back({sr.bd->fins[i], f.positive});
+        old_fins.push_back({face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge]), sr.bd->fins[i], f.positive});
       }
     }
+    const auto by_key = [](const OldFin &a, const OldFin &b) { return a.key < b.key; };
+    std::stable_sort(old_fins.begin(), old_fins.end(), by_key);
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->fins.assign(v.fins.size(), 0);
       for (size_t i = 0; i < v.fins.size(); ++i) {
         const auto &f = v.fins[i];
-        auto it = old_fins.find(face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)));
+        const OldFin want{face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)), 0, false};
+        const auto [lo, hi] = std::equal_range(old_fins.begin(), old_fins.end(), want, by_key);
         QZ_tag_t cand = 0;
-        if (it != old_fins.end()) {
-          for (auto [ot, pos] : it->second)
-            if (!used_.count(ot) && (pos == f.positive || !cand)) cand = ot;
-        }
+        for (auto it = lo; it != hi; ++it)
+          if (!used_.count(it->tag) && (it->positive == f.positive || !cand)) cand = it->tag;
         r.bd->fins[i] = take_or_new(cand);
       }
     }
   }
 
   // Loops by face and the edges they share; a loop of one vertex by that vertex, which may since
-  // have grown edges in the same face.
-  struct OldLoop {
-    QZ_tag_t tag;
-    QZ_tag_t vertex;  // of an isolated-vertex loop
+  // have grown edges in the same face. The old loops are numbered in source then view order, so
+  // the first of a face's loops is also the first in that numbering; the lists by face and edge
+  // are sorted arrays, not a map per face, for the same reason as the fins'.
+  struct Keyed {
+    uint64_t key;  // face_edge of an old face and edge, or of an old face and 0
+    int loop;      // into the old loops' numbering
+    QZ_tag_t vertex = 0;  // of an isolated-vertex loop
   };
-  // An old face's loops, and for each old edge the loops of that face holding it.
-  struct OldLoops {
-    std::vector<OldLoop> loops;
-    std::unordered_map<QZ_tag_t, std::vector<int>> by_edge;
+  struct OldLoopIndex {
+    std::vector<QZ_tag_t> tags;  // per old loop
+    std::vector<Keyed> by_edge;  // (face, edge) -> the loops of that face holding the edge
+    std::vector<Keyed> points;   // (face, 0) -> its isolated-vertex loops
   };
-  std::unordered_map<QZ_tag_t, OldLoops> old_loops_by_face() const {
-    std::unordered_map<QZ_tag_t, OldLoops> old_loops;
+  static bool key_less(const Keyed &a, const Keyed &b) { return a.key < b.key; }
+  OldLoopIndex old_loop_index() const {
+    OldLoopIndex x;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       for (size_t i = 0; i < ov.loops.size(); ++i) {
-        const int vx = ov.loops[i].vertex;
-        OldLoops &face_loops = old_loops[sr.bd->faces[ov.loops[i].face]];
-        const int at = static_cast<int>(face_loops.loops.size());
-        face_loops.loops.push_back({sr.bd->loops[i], vx >= 0 ? sr.bd->vertices[vx] : 0});
-        for (int f : ov.loops[i].fins) {
-          std::vector<int> &holders = face_loops.by_edge[sr.bd->edges[ov.fins[f].edge]];
-          if (holders.empty() || holders.back() != at) holders.push_back(at);
-        }
+        const int at = static_cast<int>(x.tags.size());
+        const QZ_tag_t face = sr.bd->faces[ov.loops[i].face];
+        x.tags.push_back(sr.bd->loops[i]);
+        if (ov.loops[i].vertex >= 0) x.points.push_back({face_edge(face, 0), at, sr.bd->vertices[ov.loops[i].vertex]});
+        for (int f : ov.loops[i].fins) x.by_edge.push_back({face_edge(face, sr.bd->edges[ov.fins[f].edge]), at});
       }
     }
-    return old_loops;
+    std::stable_sort(x.by_edge.begin(), x.by_edge.end(), key_less);
+    // A loop holding an edge twice holds it once here; its entries are next to each other.
+    x.by_edge.erase(std::unique(x.by_edge.begin(), x.by_edge.end(),
+                                [](const Keyed &a, const Keyed &b) { return a.key == b.key && a.loop == b.loop; }),
+                    x.by_edge.end());
+    std::stable_sort(x.points.begin(), x.points.end(), key_less);
+    return x;
   }
   void bind_loops() {
-    const auto old_loops = old_loops_by_face();
-    std::vector<size_t> shared;  // per old loop of the face: fins of the new loop on its edges
+    const OldLoopIndex x = old_loop_index();
+    std::vector<size_t> shared(x.tags.size(), 0);  // per old loop: fins of the new loop on its edges
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->loops.assign(v.loops.size(), 0);
       for (size_t i = 0; i < v.loops.size(); ++i) {
-        auto it = old_loops.find(origin_tag(r, kFace, v.loops[i].face));
-        QZ_tag_t best = 0;
-        if (it != old_loops.end()) {
-          best = loop_by_edges(r, static_cast<int>(i), it->second, shared);
-          if (!best) best = loop_by_vertex(r, static_cast<int>(i), it->second);
-        }
+        const QZ_tag_t face = origin_tag(r, kFace, v.loops[i].face);
+        QZ_tag_t best = face ? loop_by_edges(r, static_cast<int>(i), face, x, shared) : 0;
+        if (!best && face) best = loop_by_vertex(r, static_cast<int>(i), face, x);
         r.bd->loops[i] = take_or_new(best);
       }
     }
   }
-  // The free old loop sharing most edges with new loop i, the first of them on a tie.
-  QZ_tag_t loop_by_edges(const Result &r, int i, const OldLoops &face_loops, std::vector<size_t> &shared) {
+  // The free old loop of the face sharing most edges with new loop i, the first of them on a tie.
+  QZ_tag_t loop_by_edges(const Result &r, int i, QZ_tag_t face, const OldLoopIndex &x, std::vector<size_t> &shared) {
     const TopoView &v = *r.view;
-    if (shared.size() < face_loops.loops.size()) shared.resize(face_loops.loops.size(), 0);
     touched_.clear();
     for (int f : v.loops[i].fins) {
-      auto held = face_loops.by_edge.find(origin_tag(r, kEdge, v.fins[f].edge));
-      if (held == face_loops.by_edge.end()) continue;
-      for (int k : held->second)
-        if (shared[k]++ == 0) touched_.push_back(k);
+      const Keyed want{face_edge(face, origin_tag(r, kEdge, v.fins[f].edge)), 0, 0};
+      const auto [lo, hi] = std::equal_range(x.by_edge.begin(), x.by_edge.end(), want, key_less);
+      for (auto it = lo; it != hi; ++it)
+        if (shared[it->loop]++ == 0) touched_.push_back(it->loop);
     }
     std::sort(touched_.begin(), touched_.end());
     QZ_tag_t best = 0;
     size_t best_n = 0;
     for (int k : touched_) {
-      if (shared[k] > best_n && !used_.count(face_loops.loops[k].tag)) best = face_loops.loops[k].tag, best_n = shared[k];
+      if (shared[k] > best_n && !used_.count(x.tags[k])) best = x.tags[k], best_n = shared[k];
       shared[k] = 0;
     }
     return best;
   }
-  // The free old isolated-vertex loop at one of new loop i's vertices.
-  QZ_tag_t loop_by_vertex(const Result &r, int i, const OldLoops &face_loops) const {
+  // The free old isolated-vertex loop of the face at one of new loop i's vertices.
+  QZ_tag_t loop_by_vertex(const Result &r, int i, QZ_tag_t face, const OldLoopIndex &x) const {
+    const Keyed want{face_edge(face, 0), 0, 0};
+    const auto [lo, hi] = std::equal_range(x.points.begin(), x.points.end(), want, key_less);
+    if (lo == hi) return 0;
     std::set<QZ_tag_t> vertices;
-    for (int x : r.view->loop_vertices(i)) vertices.insert(origin_tag(r, kVertex, x));
-    for (const OldLoop &ol : face_loops.loops)
-      if (ol.vertex && !used_.count(ol.tag) && vertices.count(ol.vertex)) return ol.tag;
+    for (int vx : r.view->loop_vertices(i)) vertices.insert(origin_tag(r, kVertex, vx));
+    for (auto it = lo; it != hi; ++it) {
+      const QZ_tag_t tag = x.tags[it->loop];
+      if (!used_.count(tag) && vertices.count(it->vertex)) return tag;
+    }
     return 0;
   }
 
@@ -570,6 +586,9 @@ class Rebinder {
   // The attributes an entity ends with: its own that survive, those moved and copied to it,
   // each owned by it in the result's partition.
   std::shared_ptr<const AttribList> final_attribs(QZ_tag_t owner, bool existed) {
+    // Most entities carry no attributes and receive none: nothing to gather for them.
+    const Slot *own = existed ? s_.find(owner) : nullptr;
+    if ((!own || !own->attribs) && !plan_.moves_to.count(owner) && !plan_.copies_to.count(owner)) return nullptr;
     AttribList list;
     if (existed)
       for (QZ_tag_t a : attribs_of(s_, owner)) {
@@ -593,6 +612,7 @@ class Rebinder {
         list.push_back(s_.add(c));
       }
     std::sort(list.begin(), list.end());
+    if (req_.mode == RebindMode::transform) drop_on_transform(list);
     for (QZ_tag_t a : list) {
       const Slot *as = s_.find(a);
       if (as && (as->owner != owner || as->partition != partition_)) {
@@ -601,7 +621,11 @@ class Rebinder {
         e.partition = partition_;
       }
     }
-    if (req_.mode == RebindMode::transform) drop_on_transform(list);
+    // An unchanged list stays the same object, so that an untouched entity's slot need not be written.
+    if (existed) {
+      const Slot *o = s_.find(owner);
+      if (o->attribs ? *o->attribs == list : list.empty()) return o->attribs;
+    }
     return list.empty() ? nullptr : std::make_shared<const AttribList>(std::move(list));
   }
   void drop_on_transform(AttribList &list) {
@@ -625,13 +649,19 @@ class Rebinder {
 
   void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index) {
     if (!tag) return;
-    bool existed = s_.find(tag) != nullptr;
+    std::shared_ptr<const AttribList> attribs = final_attribs(tag, s_.find(tag) != nullptr);
+    // A slot that would be written as it stands is left alone: its chunk of the table stays
+    // shared with the partition's marks, so a change to a large body costs what it changes.
+    const Slot *was = s_.find(tag);  // found again: final_attribs may have copied its chunk
+    if (was && was->cls == cls && was->owner == owner && was->partition == partition_ && was->index == index &&
+        !was->data && was->attribs == attribs)
+      return;
     Slot sl;
     sl.cls = cls;
     sl.owner = owner;
     sl.partition = partition_;
     sl.index = index;
-    sl.attribs = final_attribs(tag, existed);
+    sl.attribs = std::move(attribs);
     s_.edit(tag) = std::move(sl);
   }
   void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner) {
