@@ -1192,12 +1192,23 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
   };
   TopTools_IndexedMapOfShape faces, edges;
   TopTools_MapOfShape unoriented;  // edges some oriented face holds inside or outside: not judged
+  // Each face's edges as its explorer would give them (placed and turned as the face runs
+  // them), read once: the passes below go through them twice.
+  std::vector<TopoDS_Shape> face_edges;
+  std::vector<size_t> first_edge{0};
   for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) {
     if (faces.Contains(f.Current())) return false;  // a face twice
     faces.Add(f.Current());
+    for (TopoDS_Iterator w(f.Current()); w.More(); w.Next()) {
+      if (w.Value().ShapeType() == TopAbs_EDGE) face_edges.push_back(w.Value());
+      if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+        if (e.Value().ShapeType() == TopAbs_EDGE) face_edges.push_back(e.Value());
+    }
+    first_edge.push_back(face_edges.size());
     if (!oriented(f.Current())) continue;
-    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
-      if (!oriented(e.Current())) unoriented.Add(e.Current());
+    for (size_t k = first_edge[first_edge.size() - 2]; k < face_edges.size(); ++k)
+      if (!oriented(face_edges[k])) unoriented.Add(face_edges[k]);
   }
   if (faces.IsEmpty()) return false;
   struct Fin {
@@ -1211,13 +1222,14 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
   for (int i = 1; i <= faces.Extent(); ++i) {
     const bool judge = oriented(faces(i));
     if (judge && !oriented_faces++) first_oriented = i;
-    for (TopExp_Explorer e(faces(i), TopAbs_EDGE); e.More(); e.Next()) {
-      const int k = edges.Add(e.Current());
+    for (size_t x = first_edge[i - 1]; x < first_edge[i]; ++x) {
+      const TopoDS_Shape &e = face_edges[x];
+      const int k = edges.Add(e);
       if (k > static_cast<int>(first_face.size())) first_face.push_back(i);
       all.join(i, first_face[k - 1]);
-      if (judge && !unoriented.Contains(e.Current()))
-        fins.push_back(Fin{.edge = k, .face = i, .forward = e.Current().Orientation() == TopAbs_FORWARD,
-                           .degenerate = BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))});
+      if (judge && !unoriented.Contains(e))
+        fins.push_back(Fin{.edge = k, .face = i, .forward = e.Orientation() == TopAbs_FORWARD,
+                           .degenerate = BRep_Tool::Degenerated(TopoDS::Edge(e))});
     }
   }
   for (int i = 2; i <= faces.Extent(); ++i)
