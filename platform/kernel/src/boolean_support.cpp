@@ -469,6 +469,38 @@ TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOf
   return out;
 }
 
+// Each edge with its faces and each vertex with its edges (each listed once), as the library's
+// two ancestor maps give them, in one walk: those go through every edge of the body twice and
+// every vertex once per edge end, each per boolean. Each edge's vertices are read once; edges
+// outside faces are gone through after.
+void map_faces_and_edges_about(const TopoDS_Shape &shape, TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
+                               TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges) {
+  // True when the key is new to the map.
+  const auto add = [](TopTools_IndexedDataMapOfShapeListOfShape &m, const TopoDS_Shape &key, const TopoDS_Shape &up) {
+    int i = m.FindIndex(key);
+    const bool fresh = i == 0;
+    if (fresh) i = m.Add(key, TopTools_ListOfShape());
+    TopTools_ListOfShape &list = m(i);
+    if (std::none_of(list.cbegin(), list.cend(), [&](const TopoDS_Shape &x) { return x.IsSame(up); })) list.Append(up);
+    return fresh;
+  };
+  const auto about_edge = [&](const TopoDS_Shape &e) {
+    for (TopoDS_Iterator v(e); v.More(); v.Next())
+      if (v.Value().ShapeType() == TopAbs_VERTEX) add(vertex_edges, v.Value(), e);
+  };
+  const auto on_face = [&](const TopoDS_Shape &e, const TopoDS_Shape &f) {
+    if (add(edge_faces, e, f)) about_edge(e);
+  };
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+    for (TopoDS_Iterator w(f.Current()); w.More(); w.Next()) {
+      if (w.Value().ShapeType() == TopAbs_EDGE) on_face(w.Value(), f.Current());
+      if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+        if (e.Value().ShapeType() == TopAbs_EDGE) on_face(e.Value(), f.Current());
+    }
+  for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) about_edge(e.Current());
+}
+
 // The merge over the whole shape.
 TopoDS_Shape merge_whole(const TopoDS_Shape &shape, const TopTools_MapOfShape &keep, Handle(BRepTools_History) *merged) {
   ShapeUpgrade_UnifySameDomain usd(shape, Standard_True, Standard_True, Standard_False);
@@ -693,8 +725,7 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   // The merge over a large body costs the whole body each time, though a boolean leaves most of
   // it as the last merge left it: only the faces the merge could change go through it.
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces, vertex_edges;
-  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
-  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
+  map_faces_and_edges_about(shape, edge_faces, vertex_edges);
   const TopTools_MapOfShape part = whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges);
   if (!whole && part.IsEmpty()) return shape;
   TopTools_IndexedMapOfShape all_faces;
