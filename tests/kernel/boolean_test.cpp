@@ -793,7 +793,8 @@ TEST(KernelBoolean, ManyHoledFacesMeasureAsPlainOpenCascade) {
 
 // A 10 mm cube whose shell runs one face the wrong way (its edges meet each neighbour in the same
 // sense), or every face (the cube inside out, enclosing all space but itself), or lacks its top
-// (an open shell, its rim edges on one face each): a checked boolean
+// (an open shell, its rim edges on one face each), or holds every face as internal (a shell that
+// bounds nothing): a checked boolean
 // that leaves those faces as they are refuses the result and changes nothing, whether the change
 // is at the faces or another body beside them. Each is tried twice: the check keeps the shares
 // of faces it measured, and the second run meets the same faces again.
@@ -809,7 +810,8 @@ TEST(KernelBoolean, CheckedBooleanRefusesAShellWithAFaceTurned) {
                {"inside out, unite a block beside it", "inside_out_box.brep", QZ_boolean_unite_c, 20, 5, 5},
                {"inside out, unite a post on the top", "inside_out_box.brep", QZ_boolean_unite_c, 5, 5, 11},
                {"open at the top, unite a block beside it", "open_box.brep", QZ_boolean_unite_c, 20, 5, 5},
-               {"open at the top, subtract a pocket from the bottom", "open_box.brep", QZ_boolean_subtract_c, 5, 5, 0}};
+               {"open at the top, subtract a pocket from the bottom", "open_box.brep", QZ_boolean_subtract_c, 5, 5, 0},
+               {"faces all internal, unite a block beside it", "internal_box.brep", QZ_boolean_unite_c, 20, 5, 5}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const QZ_tag_t cube = kfix::ReceiveBody((std::string(KERNEL_TEST_DATA "/") + c.file).c_str());

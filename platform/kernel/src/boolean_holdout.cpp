@@ -116,8 +116,8 @@ struct FaceTable {
   TopTools_IndexedMapOfShape faces;
   std::vector<char> planar, far;
   std::vector<Bnd_Box> boxes;
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  std::vector<std::vector<int>> faces_of;  // per edge: its distinct faces (a seam lists its face twice)
+  TopTools_IndexedMapOfShape edges;       // of the faces
+  std::vector<std::vector<int>> faces_of;  // per edge: its distinct faces
   int size() const { return faces.Extent(); }
   const TopoDS_Face &face(int i) const { return TopoDS::Face(faces(i + 1)); }
 };
@@ -171,16 +171,23 @@ bool find_far_faces(const TopoDS_Shape &target, const Reach &reach, const TopoVi
   return any_far;
 }
 
-void map_edge_faces(const TopoDS_Shape &target, FaceTable &t) {
-  TopExp::MapShapesAndAncestors(target, TopAbs_EDGE, TopAbs_FACE, t.edge_faces);
-  t.faces_of.resize(t.edge_faces.Extent());
-  for (int e = 1; e <= t.edge_faces.Extent(); ++e) {
-    std::vector<int> &of = t.faces_of[e - 1];
-    for (const TopoDS_Shape &f : t.edge_faces(e)) {
-      const int i = t.faces.FindIndex(f) - 1;
-      if (std::find(of.begin(), of.end(), i) == of.end()) of.push_back(i);
+// Each edge with its faces, read from the table's faces (the edges in their wires) in one pass:
+// the ancestor map of the library walks the body with explorers and lists every face again for
+// each edge, and most of a large body's edges are gone through here at every boolean.
+void map_edge_faces(FaceTable &t) {
+  const auto add = [&](const TopoDS_Shape &e, int i) {
+    const int k = t.edges.Add(e);
+    if (k > static_cast<int>(t.faces_of.size())) t.faces_of.emplace_back();
+    std::vector<int> &of = t.faces_of[k - 1];
+    if (std::find(of.begin(), of.end(), i) == of.end()) of.push_back(i);
+  };
+  for (int i = 0; i < t.size(); ++i)
+    for (TopoDS_Iterator w(t.face(i)); w.More(); w.Next()) {
+      if (w.Value().ShapeType() == TopAbs_EDGE) add(w.Value(), i);
+      if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+        if (e.Value().ShapeType() == TopAbs_EDGE) add(e.Value(), i);
     }
-  }
 }
 
 // The inner loops of planar faces: where a feature may end.
@@ -196,7 +203,7 @@ struct InnerLoops {
 
 InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
   InnerLoops inner;
-  inner.of_edge.resize(t.edge_faces.Extent());
+  inner.of_edge.resize(t.edges.Extent());
   for (int i = 0; i < t.size(); ++i) {
     const TopoDS_Face &f = t.face(i);
     if (!t.planar[i]) continue;
@@ -212,7 +219,7 @@ InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
       if (outer[++wire]) continue;
       // The loop's distinct edges, by their place in the table (every edge of a face has one).
       std::vector<int> edges;
-      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) edges.push_back(t.edge_faces.FindIndex(e.Value()));
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) edges.push_back(t.edges.FindIndex(e.Value()));
       std::sort(edges.begin(), edges.end());
       edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
       for (const int e : edges)
@@ -228,7 +235,7 @@ InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
 std::unordered_map<int, std::vector<int>> far_groups(const FaceTable &t, const InnerLoops &inner) {
   std::vector<int> parent(t.size());
   std::iota(parent.begin(), parent.end(), 0);
-  for (int e = 0; e < t.edge_faces.Extent(); ++e) {
+  for (int e = 0; e < t.edges.Extent(); ++e) {
     const std::vector<int> &of = t.faces_of[e];
     if (of.size() == 2 && t.far[of[0]] && t.far[of[1]] && inner.of_edge[e].empty())
       parent[find_root(parent, of[0])] = find_root(parent, of[1]);
@@ -247,7 +254,7 @@ bool border_loops(const FaceTable &t, const InnerLoops &inner, const std::vector
   std::unordered_set<int> seen;
   for (int i : members)
     for (TopExp_Explorer ex(t.faces(i + 1), TopAbs_EDGE); ex.More(); ex.Next()) {
-      const int e = t.edge_faces.FindIndex(ex.Current()) - 1;
+      const int e = t.edges.FindIndex(ex.Current()) - 1;
       const std::vector<int> &of = t.faces_of[e];
       if (!seen.insert(e).second || std::all_of(of.begin(), of.end(), [&](int k) { return in[k] == 1; })) continue;
       if (of.size() != 2) return false;
@@ -307,7 +314,7 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
 
   FaceTable t;
   if (!find_far_faces(target, reach, view, t)) return;
-  map_edge_faces(target, t);
+  map_edge_faces(t);
   const InnerLoops inner = inner_loops_of(t, view);
   BOPTools_BoxTree tree;  // every face's box
   tree.SetSize(t.size());

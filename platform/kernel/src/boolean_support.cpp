@@ -9,7 +9,9 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_ReShape.hxx>
+#include <NCollection_DataMap.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <gp_Pln.hxx>
 #include <GProp_GProps.hxx>
 #include <BRep_Builder.hxx>
@@ -245,13 +247,33 @@ void write_tracking(const std::vector<TrackRec> &recs, QZ_TOPOL_track_r_t *out) 
   }
 }
 
+namespace {
+
+// One walk down a shape gathering its faces, edges and vertices in the order three explorers
+// would meet them first. A face or edge met again is not gone into: all below it was gathered
+// when it was first met. Three explorers walked every wire of the body three times and every
+// vertex once per edge end, per boolean.
+void gather_sub_shapes(const TopoDS_Shape &s, TopTools_MapOfShape &seen, std::vector<TopoDS_Shape> (&by_type)[3]) {
+  const TopAbs_ShapeEnum t = s.ShapeType();
+  if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX) {
+    if (!seen.Add(s)) return;
+    by_type[t == TopAbs_FACE ? 0 : t == TopAbs_EDGE ? 1 : 2].push_back(s);
+    if (t == TopAbs_VERTEX) return;
+  }
+  for (TopoDS_Iterator it(s); it.More(); it.Next()) gather_sub_shapes(it.Value(), seen, by_type);
+}
+
+}  // namespace
+
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
-  std::vector<TopoDS_Shape> out;
   TopTools_MapOfShape seen;
-  for (const TopoDS_Shape &sh : shapes)
-    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
-      for (TopExp_Explorer ex(sh, t); ex.More(); ex.Next())
-        if (seen.Add(ex.Current())) out.push_back(ex.Current());
+  std::vector<TopoDS_Shape> out;
+  for (const TopoDS_Shape &sh : shapes) {
+    if (sh.IsNull()) continue;
+    std::vector<TopoDS_Shape> by_type[3];
+    gather_sub_shapes(sh, seen, by_type);
+    for (std::vector<TopoDS_Shape> &v : by_type) out.insert(out.end(), v.begin(), v.end());
+  }
   return out;
 }
 
@@ -282,14 +304,20 @@ Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &input
 std::vector<TopoDS_Shape> pieces_of(const TopoDS_Shape &result) {
   std::vector<TopoDS_Shape> out;
   if (result.IsNull()) return out;
+  for (TopExp_Explorer ex(result, TopAbs_SOLID); ex.More(); ex.Next()) out.push_back(ex.Current());
+  // Most results are solids alone: the faces and edges of the whole result are gathered only
+  // when something lies outside the solids (outside the faces), which may still be theirs.
   TopTools_MapOfShape in_solid, in_face;
-  for (TopExp_Explorer ex(result, TopAbs_SOLID); ex.More(); ex.Next()) {
-    out.push_back(ex.Current());
-    for (TopExp_Explorer f(ex.Current(), TopAbs_FACE); f.More(); f.Next()) in_solid.Add(f.Current());
-  }
+  bool solids_mapped = false;
   std::vector<TopoDS_Shape> faces;
-  for (TopExp_Explorer ex(result, TopAbs_FACE); ex.More(); ex.Next())
+  for (TopExp_Explorer ex(result, TopAbs_FACE, TopAbs_SOLID); ex.More(); ex.Next()) {
+    if (!solids_mapped) {
+      for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next())
+        for (TopExp_Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next()) in_solid.Add(f.Current());
+      solids_mapped = true;
+    }
     if (!in_solid.Contains(ex.Current()) && in_face.Add(ex.Current())) faces.push_back(ex.Current());
+  }
   BRep_Builder bb;
   for (const auto &group : connected(faces, TopAbs_EDGE)) {
     TopoDS_Shell shell;
@@ -298,12 +326,17 @@ std::vector<TopoDS_Shape> pieces_of(const TopoDS_Shape &result) {
     out.push_back(shell);
   }
   TopTools_MapOfShape face_edges;
-  for (TopExp_Explorer ex(result, TopAbs_FACE); ex.More(); ex.Next())
-    for (TopExp_Explorer e(ex.Current(), TopAbs_EDGE); e.More(); e.Next()) face_edges.Add(e.Current());
+  bool faces_mapped = false;
   std::vector<TopoDS_Shape> edges;
   TopTools_MapOfShape seen_edges;
-  for (TopExp_Explorer ex(result, TopAbs_EDGE); ex.More(); ex.Next())
+  for (TopExp_Explorer ex(result, TopAbs_EDGE, TopAbs_FACE); ex.More(); ex.Next()) {
+    if (!faces_mapped) {
+      for (TopExp_Explorer f(result, TopAbs_FACE); f.More(); f.Next())
+        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) face_edges.Add(e.Current());
+      faces_mapped = true;
+    }
     if (!face_edges.Contains(ex.Current()) && seen_edges.Add(ex.Current())) edges.push_back(ex.Current());
+  }
   for (const auto &group : connected(edges, TopAbs_VERTEX)) {
     TopoDS_Compound wire;
     bb.MakeCompound(wire);
@@ -347,24 +380,47 @@ std::vector<TopoDS_Shape> no_merge_edges(const Session &s, const std::vector<QZ_
 
 namespace {
 
+// A face's surface as the test below reads it, read once per face: every edge asks of both its
+// faces, and a body's faces are most of them on surfaces of their own.
+struct SurfaceKind {
+  Handle(Geom_Surface) surface;
+  TopLoc_Location at;
+  GeomAbs_SurfaceType type = GeomAbs_OtherSurface;
+  gp_Pln plane;  // when a plane, as placed
+};
+
+class SurfaceKinds {
+ public:
+  const SurfaceKind &of(const TopoDS_Face &f) {
+    if (const SurfaceKind *k = kinds_.Seek(f)) return *k;
+    SurfaceKind k;
+    k.surface = BRep_Tool::Surface(f, k.at);
+    if (!k.surface.IsNull()) {
+      const BRepAdaptor_Surface g(f, Standard_False);
+      k.type = g.GetType();
+      if (k.type == GeomAbs_Plane) k.plane = g.Plane();
+    }
+    return *kinds_.Bound(f, k);
+  }
+
+ private:
+  NCollection_DataMap<TopoDS_Shape, SurfaceKind, TopTools_ShapeMapHasher> kinds_;
+};
+
 // Whether the merge could take the faces either side of an edge as one surface: a superset of
 // what it joins. Two planes must lie on one another within the loose reach below; two curved
 // surfaces always could; a plane and a curved analytic surface never.
-bool could_join(const TopoDS_Face &a, const TopoDS_Face &b) {
+bool could_join(const SurfaceKind &a, const SurfaceKind &b) {
   // Far looser than the merge's own tolerances, so that no pair it would join is passed over.
   constexpr double kAngle = 1e-4, kGap = 1e-3;
-  TopLoc_Location la, lb;
-  const Handle(Geom_Surface) &sa = BRep_Tool::Surface(a, la), &sb = BRep_Tool::Surface(b, lb);
-  if (sa.IsNull() || sb.IsNull() || (sa == sb && la == lb)) return true;
-  const BRepAdaptor_Surface ga(a, Standard_False), gb(b, Standard_False);
+  if (a.surface.IsNull() || b.surface.IsNull() || (a.surface == b.surface && a.at == b.at)) return true;
   const auto analytic = [](GeomAbs_SurfaceType t) {
     return t == GeomAbs_Plane || t == GeomAbs_Cylinder || t == GeomAbs_Cone || t == GeomAbs_Sphere ||
            t == GeomAbs_Torus;
   };
-  const bool pa = ga.GetType() == GeomAbs_Plane, pb = gb.GetType() == GeomAbs_Plane;
-  if (pa && pb)
-    return ga.Plane().Axis().IsParallel(gb.Plane().Axis(), kAngle) && ga.Plane().Distance(gb.Plane().Location()) < kGap;
-  if ((pa && analytic(gb.GetType())) || (pb && analytic(ga.GetType()))) return false;
+  const bool pa = a.type == GeomAbs_Plane, pb = b.type == GeomAbs_Plane;
+  if (pa && pb) return a.plane.Axis().IsParallel(b.plane.Axis(), kAngle) && a.plane.Distance(b.plane.Location()) < kGap;
+  if ((pa && analytic(b.type)) || (pb && analytic(a.type))) return false;
   return true;
 }
 
@@ -391,11 +447,12 @@ bool passed_over(const TopoDS_Edge &e, const TopTools_IndexedDataMapOfShapeListO
 TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
                                                  const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges) {
   TopTools_MapOfShape out;
+  SurfaceKinds kinds;
   for (int i = 1; i <= edge_faces.Extent(); ++i) {
     const TopTools_ListOfShape &fs = edge_faces(i);
     for (auto a = fs.cbegin(); a != fs.cend(); ++a)
       for (auto b = std::next(a); b != fs.cend(); ++b)
-        if (!a->IsSame(*b) && could_join(TopoDS::Face(*a), TopoDS::Face(*b))) {
+        if (!a->IsSame(*b) && could_join(kinds.of(TopoDS::Face(*a)), kinds.of(TopoDS::Face(*b)))) {
           out.Add(*a);
           out.Add(*b);
         }
@@ -410,6 +467,38 @@ TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOf
         for (const TopoDS_Shape &f : *fs) out.Add(f);
   }
   return out;
+}
+
+// Each edge with its faces and each vertex with its edges (each listed once), as the library's
+// two ancestor maps give them, in one walk: those go through every edge of the body twice and
+// every vertex once per edge end, each per boolean. Each edge's vertices are read once; edges
+// outside faces are gone through after.
+void map_faces_and_edges_about(const TopoDS_Shape &shape, TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
+                               TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges) {
+  // True when the key is new to the map.
+  const auto add = [](TopTools_IndexedDataMapOfShapeListOfShape &m, const TopoDS_Shape &key, const TopoDS_Shape &up) {
+    int i = m.FindIndex(key);
+    const bool fresh = i == 0;
+    if (fresh) i = m.Add(key, TopTools_ListOfShape());
+    TopTools_ListOfShape &list = m(i);
+    if (std::none_of(list.cbegin(), list.cend(), [&](const TopoDS_Shape &x) { return x.IsSame(up); })) list.Append(up);
+    return fresh;
+  };
+  const auto about_edge = [&](const TopoDS_Shape &e) {
+    for (TopoDS_Iterator v(e); v.More(); v.Next())
+      if (v.Value().ShapeType() == TopAbs_VERTEX) add(vertex_edges, v.Value(), e);
+  };
+  const auto on_face = [&](const TopoDS_Shape &e, const TopoDS_Shape &f) {
+    if (add(edge_faces, e, f)) about_edge(e);
+  };
+  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+    for (TopoDS_Iterator w(f.Current()); w.More(); w.Next()) {
+      if (w.Value().ShapeType() == TopAbs_EDGE) on_face(w.Value(), f.Current());
+      if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+        if (e.Value().ShapeType() == TopAbs_EDGE) on_face(e.Value(), f.Current());
+    }
+  for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) about_edge(e.Current());
 }
 
 // The merge over the whole shape.
@@ -636,8 +725,7 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   // The merge over a large body costs the whole body each time, though a boolean leaves most of
   // it as the last merge left it: only the faces the merge could change go through it.
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces, vertex_edges;
-  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
-  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
+  map_faces_and_edges_about(shape, edge_faces, vertex_edges);
   const TopTools_MapOfShape part = whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges);
   if (!whole && part.IsEmpty()) return shape;
   TopTools_IndexedMapOfShape all_faces;

@@ -909,10 +909,14 @@ bool same_surface(const Handle(Geom_Surface) &a, const Handle(Geom_Surface) &b) 
 // not gone through.
 class LoopIndex {
  public:
-  LoopIndex(const std::vector<TopoDS_Shape> &inputs, const TopTools_IndexedMapOfShape &result_faces) {
+  // Gathers the inputs' faces into `input_faces` on the way: the check needs them too, and one
+  // walk of a large body serves both.
+  LoopIndex(const std::vector<TopoDS_Shape> &inputs, const TopTools_IndexedMapOfShape &result_faces,
+            TopTools_MapOfShape *input_faces) {
     int face = 0;
     for (const TopoDS_Shape &in : inputs)
       for (TopExp_Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
+        input_faces->Add(ex.Current());
         if (result_faces.Contains(ex.Current())) continue;
         const TopoDS_Face &f = TopoDS::Face(ex.Current());
         TopLoc_Location at;
@@ -1192,12 +1196,23 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
   };
   TopTools_IndexedMapOfShape faces, edges;
   TopTools_MapOfShape unoriented;  // edges some oriented face holds inside or outside: not judged
+  // Each face's edges as its explorer would give them (placed and turned as the face runs
+  // them), read once: the passes below go through them twice.
+  std::vector<TopoDS_Shape> face_edges;
+  std::vector<size_t> first_edge{0};
   for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) {
     if (faces.Contains(f.Current())) return false;  // a face twice
     faces.Add(f.Current());
+    for (TopoDS_Iterator w(f.Current()); w.More(); w.Next()) {
+      if (w.Value().ShapeType() == TopAbs_EDGE) face_edges.push_back(w.Value());
+      if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+        if (e.Value().ShapeType() == TopAbs_EDGE) face_edges.push_back(e.Value());
+    }
+    first_edge.push_back(face_edges.size());
     if (!oriented(f.Current())) continue;
-    for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next())
-      if (!oriented(e.Current())) unoriented.Add(e.Current());
+    for (size_t k = first_edge[first_edge.size() - 2]; k < face_edges.size(); ++k)
+      if (!oriented(face_edges[k])) unoriented.Add(face_edges[k]);
   }
   if (faces.IsEmpty()) return false;
   struct Fin {
@@ -1211,13 +1226,14 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
   for (int i = 1; i <= faces.Extent(); ++i) {
     const bool judge = oriented(faces(i));
     if (judge && !oriented_faces++) first_oriented = i;
-    for (TopExp_Explorer e(faces(i), TopAbs_EDGE); e.More(); e.Next()) {
-      const int k = edges.Add(e.Current());
+    for (size_t x = first_edge[i - 1]; x < first_edge[i]; ++x) {
+      const TopoDS_Shape &e = face_edges[x];
+      const int k = edges.Add(e);
       if (k > static_cast<int>(first_face.size())) first_face.push_back(i);
       all.join(i, first_face[k - 1]);
-      if (judge && !unoriented.Contains(e.Current()))
-        fins.push_back(Fin{.edge = k, .face = i, .forward = e.Current().Orientation() == TopAbs_FORWARD,
-                           .degenerate = BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))});
+      if (judge && !unoriented.Contains(e))
+        fins.push_back(Fin{.edge = k, .face = i, .forward = e.Orientation() == TopAbs_FORWARD,
+                           .degenerate = BRep_Tool::Degenerated(TopoDS::Edge(e))});
     }
   }
   for (int i = 2; i <= faces.Extent(); ++i)
@@ -1262,17 +1278,38 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
 
 }  // namespace
 
+namespace {
+
+// What the solid analyser finds wrong with a solid. Of one shell and nothing else, all it can
+// find is a face in the solid twice (which the shell check refuses as well) or a shell of
+// internal faces only; it asks first whether that shell is closed, a walk of every edge of the
+// body whose answer it uses only with two shells or more. Anything else goes to the analyser.
+bool solid_is_sound(const TopoDS_Solid &solid) {
+  TopoDS_Iterator child(solid);
+  if (child.More() && child.Value().ShapeType() == TopAbs_SHELL) {
+    const TopoDS_Shape shell = child.Value();
+    child.Next();
+    if (!child.More()) {
+      for (TopoDS_Iterator f(shell); f.More(); f.Next())
+        if (f.Value().Orientation() == TopAbs_INTERNAL) return false;
+      return true;
+    }
+  }
+  return all_clear(Handle(BRepCheck_Solid)(new BRepCheck_Solid(solid))->Status());
+}
+
+}  // namespace
+
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
   if (result.IsNull()) return false;
   TopTools_MapOfShape old;  // the inputs' shells and faces
   for (const TopoDS_Shape &in : inputs)
-    for (TopAbs_ShapeEnum t : {TopAbs_SHELL, TopAbs_FACE})
-      for (TopExp_Explorer ex(in, t); ex.More(); ex.Next()) old.Add(ex.Current());
+    for (TopExp_Explorer ex(in, TopAbs_SHELL); ex.More(); ex.Next()) old.Add(ex.Current());
   // A face the operation passed through keeps its wires, edges and vertices: classifying its
   // loops again would only repeat the check that made it.
   TopTools_IndexedMapOfShape faces;
   TopExp::MapShapes(result, TopAbs_FACE, faces);
-  const LoopIndex loops(inputs, faces);
+  const LoopIndex loops(inputs, faces, &old);
   for (int i = 1; i <= faces.Extent(); ++i)
     if (!old.Contains(faces(i)) && !rebuilt_face_is_valid(TopoDS::Face(faces(i)), loops)) return false;
   // Edges outside every face (the explorer does not go into faces), unless an input held them.
@@ -1289,8 +1326,7 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
   // Shells and solids are checked whole, in time linear in their faces and edges.
   TopTools_MapOfShape in_solid;
   for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next()) {
-    Handle(BRepCheck_Solid) sc = new BRepCheck_Solid(TopoDS::Solid(so.Current()));
-    if (!all_clear(sc->Status())) return false;
+    if (!solid_is_sound(TopoDS::Solid(so.Current()))) return false;
     for (TopExp_Explorer sh(so.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
       in_solid.Add(sh.Current());
       if (!shell_is_sound(TopoDS::Shell(sh.Current()))) return false;
