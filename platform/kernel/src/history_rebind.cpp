@@ -384,35 +384,27 @@ class Rebinder {
   static uint64_t face_edge(QZ_tag_t face, QZ_tag_t edge) {
     return static_cast<uint64_t>(static_cast<uint32_t>(face)) << 32 | static_cast<uint32_t>(edge);
   }
-  struct OldFin {
-    uint64_t key;  // face_edge of its old face and edge
-    QZ_tag_t tag;
-    bool positive;
-  };
   void bind_fins() {
-    // One sorted array rather than a list per face and edge: a large body has tens of thousands
-    // of fins, and an allocation each cost more than the matching. Equal keys keep source order.
-    std::vector<OldFin> old_fins;
+    std::unordered_map<uint64_t, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       old_fins.reserve(old_fins.size() + ov.fins.size());
       for (size_t i = 0; i < ov.fins.size(); ++i) {
         const auto &f = ov.fins[i];
-        old_fins.push_back({face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge]), sr.bd->fins[i], f.positive});
+        old_fins[face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge])].push_back({sr.bd->fins[i], f.positive});
       }
     }
-    const auto by_key = [](const OldFin &a, const OldFin &b) { return a.key < b.key; };
-    std::stable_sort(old_fins.begin(), old_fins.end(), by_key);
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->fins.assign(v.fins.size(), 0);
       for (size_t i = 0; i < v.fins.size(); ++i) {
         const auto &f = v.fins[i];
-        const OldFin want{face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)), 0, false};
-        const auto [lo, hi] = std::equal_range(old_fins.begin(), old_fins.end(), want, by_key);
+        auto it = old_fins.find(face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)));
         QZ_tag_t cand = 0;
-        for (auto it = lo; it != hi; ++it)
-          if (!used_.count(it->tag) && (it->positive == f.positive || !cand)) cand = it->tag;
+        if (it != old_fins.end()) {
+          for (auto [ot, pos] : it->second)
+            if (!used_.count(ot) && (pos == f.positive || !cand)) cand = ot;
+        }
         r.bd->fins[i] = take_or_new(cand);
       }
     }
