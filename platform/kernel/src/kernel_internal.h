@@ -265,6 +265,7 @@ QZ_error_t run_change_keeping(const char *function, QZ_error_t keep, F &&body) {
       s.slots.undo_change();
       throw;
     }
+    if (!code) code = injected_failure("QZ_TEST:undo");  // test support: a change failing after its edits
     if (code && code != keep)
       s.slots.undo_change();
     else
