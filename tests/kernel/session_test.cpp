@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "kernel_fixtures.h"
 
@@ -118,6 +119,37 @@ TEST(KernelSession, ArmedFailuresHitTheNamedFunctionOnce) {
   EXPECT_EQ(QZ_BODY_ask_faces(body, &n, nullptr), 0);
   EXPECT_EQ(n, 6);
   QZ_ENTITY_delete(1, &body);
+}
+
+// A change that fails after its edits leaves the session as it was: an attribute keeps its value,
+// a deleted body comes back whole, and a body it made is gone.
+TEST(KernelSession, AChangeFailingAfterItsEditsIsUndone) {
+  const QZ_tag_t def = kbt::Def("test/undo_probe");
+  const QZ_tag_t block = kbt::Block(10, 20, 30, 0, 0, 0);
+  const QZ_tag_t attrib = kbt::Put(block, def, 7);
+  const int eight = 8;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_TEST:undo", 547), 0);
+  EXPECT_EQ(QZ_ATTRIB_set_ints(attrib, 0, 1, &eight), 547);
+  int n = 0;
+  int *values = nullptr;
+  ASSERT_EQ(QZ_ATTRIB_ask_ints(attrib, 0, &n, &values), 0);
+  ASSERT_EQ(n, 1);
+  EXPECT_EQ(values[0], 7);
+  QZ_MEMORY_free(values);
+
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_TEST:undo", 547), 0);
+  EXPECT_EQ(QZ_ENTITY_delete(1, &block), 547);
+  EXPECT_TRUE(kfix::Alive(block));
+  EXPECT_TRUE(kfix::Alive(attrib));
+  EXPECT_NEAR(kfix::Volume(block), 6000, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 6u);
+
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_TEST:undo", 547), 0);
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_block(1, 1, 1, nullptr, &body), 547);
+  EXPECT_FALSE(body != 0 && kfix::Alive(body));
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  QZ_ENTITY_delete(1, &block);
 }
 
 TEST(KernelSession, ArmedFailureAfterPassesHitsTheLaterCall) {

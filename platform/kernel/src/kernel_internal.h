@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -88,6 +89,24 @@ struct Slot {
 class SlotTable {
  public:
   static constexpr int kChunk = 256;
+  using Chunk = std::array<Slot, kChunk>;
+  // What a running change needs to undo its edits: the table's size when it began and each chunk
+  // it replaced, as that chunk stood before the change first edited it. Kept per change so that
+  // undoing costs what the change touched, not the whole session.
+  struct Undo {
+    size_t size = 0;
+    std::vector<std::pair<size_t, std::shared_ptr<Chunk>>> chunks;
+    std::unordered_set<size_t> seen;
+  };
+
+  SlotTable() = default;
+  // A copy shares the chunks; the changes running on this table stay with it.
+  SlotTable(const SlotTable &o) : chunks_(o.chunks_) {}
+  SlotTable &operator=(const SlotTable &o) {
+    chunks_ = o.chunks_;
+    return *this;
+  }
+
   const Slot *find(QZ_tag_t tag) const {
     if (tag < kFirstTag) return nullptr;
     size_t i = static_cast<size_t>(tag - kFirstTag);
@@ -100,6 +119,7 @@ class SlotTable {
     size_t i = static_cast<size_t>(tag - kFirstTag);
     size_t c = i / kChunk;
     if (c >= chunks_.size()) chunks_.resize(c + 1);
+    note(c);
     if (!chunks_[c]) chunks_[c] = std::make_shared<Chunk>();
     else if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
     return (*chunks_[c])[i % kChunk];
@@ -109,9 +129,40 @@ class SlotTable {
     return c < chunks_.size() && c < o.chunks_.size() && chunks_[c] == o.chunks_[c];
   }
 
+  // A change begins (changes nest); it ends kept or undone, the innermost first.
+  void begin_change(Undo *undo) {
+    undo->size = chunks_.size();
+    undo->chunks.clear();
+    undo->seen.clear();
+    changes_.push_back(undo);
+  }
+  void keep_change() {
+    Undo *done = changes_.back();
+    changes_.pop_back();
+    if (changes_.empty()) return;
+    Undo &outer = *changes_.back();
+    for (auto &[c, old] : done->chunks)
+      if (c < outer.size && outer.seen.insert(c).second) outer.chunks.emplace_back(c, std::move(old));
+  }
+  void undo_change() {
+    Undo *done = changes_.back();
+    changes_.pop_back();
+    for (auto &[c, old] : done->chunks) {
+      if (c >= chunks_.size()) chunks_.resize(c + 1);
+      chunks_[c] = std::move(old);
+    }
+    chunks_.resize(done->size);
+  }
+
  private:
-  using Chunk = std::array<Slot, kChunk>;
+  // The chunk as it stood before the innermost running change first edited it.
+  void note(size_t c) {
+    if (changes_.empty()) return;
+    Undo &u = *changes_.back();
+    if (c < u.size && u.seen.insert(c).second) u.chunks.emplace_back(c, chunks_[c]);
+  }
   std::vector<std::shared_ptr<Chunk>> chunks_;
+  std::vector<Undo *> changes_;
 };
 
 struct MarkInfo {
@@ -205,15 +256,20 @@ QZ_error_t run(const char *function, F &&body) {
 template <class F>
 QZ_error_t run_change_keeping(const char *function, QZ_error_t keep, F &&body) {
   return run(function, [&](Session &s) -> QZ_error_t {
-    SlotTable before = s.slots;
+    SlotTable::Undo undo;
+    s.slots.begin_change(&undo);
     QZ_error_t code;
     try {
       code = body(s);
     } catch (...) {
-      s.slots = before;
+      s.slots.undo_change();
       throw;
     }
-    if (code && code != keep) s.slots = before;
+    if (!code) code = injected_failure("QZ_TEST:undo");  // test support: a change failing after its edits
+    if (code && code != keep)
+      s.slots.undo_change();
+    else
+      s.slots.keep_change();
     return code;
   });
 }

@@ -180,6 +180,8 @@ QZ_error_t QZ_TEST_fail_next(const char *function, QZ_error_t code);
  * code; any name QZ_TEST_fail_next takes. */
 QZ_error_t QZ_TEST_fail_after(const char *function, int n_passes, QZ_error_t code);
 QZ_error_t QZ_TEST_clear_failures(void);
+/* Arming the name "QZ_TEST:undo" makes the next change that succeeds fail with the code after it
+ * made its edits, so that a test sees the failure undo them. */
 
 #ifdef __cplusplus
 }
