@@ -633,6 +633,15 @@ QZ_tag_t CornerOfBendsWire() {
   return wire;
 }
 
+// The face bounded by that wire's four edges, before any surface is fitted (0 when it cannot be
+// made); `wire` is the body, which becomes the face's sheet.
+QZ_tag_t CornerOfBendsFace(QZ_tag_t *wire) {
+  *wire = CornerOfBendsWire();
+  if (!*wire) return 0;
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, *wire).size(), 4u);
+  return kbt::FaceOfWire(*wire);
+}
+
 }  // namespace
 
 // The corner of three bends closed by a fitted face: arcs of radius 4 about the y and z axes'
@@ -640,10 +649,8 @@ QZ_tag_t CornerOfBendsWire() {
 // fitted face holds all four edges (a fit only near them left the line 6e-4 off its surface, and
 // the edges' precision followed) and takes part in booleans as a sound solid.
 TEST(KernelFaceSurfaces, FittingHoldsTheEdgesOfACornerOfBends) {
-  const QZ_tag_t wire = CornerOfBendsWire();
-  ASSERT_NE(wire, 0);
-  ASSERT_EQ(Ask(QZ_BODY_ask_edges, wire).size(), 4u);
-  const QZ_tag_t face = kbt::FaceOfWire(wire);
+  QZ_tag_t wire = 0;
+  const QZ_tag_t face = CornerOfBendsFace(&wire);
   ASSERT_NE(face, 0);
   int check = 0;
   ASSERT_EQ(QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check), 0);
@@ -738,10 +745,8 @@ double KinkAlong(QZ_tag_t edge, QZ_tag_t fitted, QZ_tag_t support) {
 // its four edges exactly, and thickens to a sound solid. Requests that name no support, or a tag
 // that is gone, are refused with the face as it was.
 TEST(KernelFaceSurfaces, FittingHeldTangentMeetsTheBendsOfACorner) {
-  const QZ_tag_t wire = CornerOfBendsWire();
-  ASSERT_NE(wire, 0);
-  ASSERT_EQ(Ask(QZ_BODY_ask_edges, wire).size(), 4u);
-  const QZ_tag_t face = kbt::FaceOfWire(wire);
+  QZ_tag_t wire = 0;
+  const QZ_tag_t face = CornerOfBendsFace(&wire);
   ASSERT_NE(face, 0);
   // The bends: flange A's about y and flange B's about z (radius 4), the wall's about x (radius 2).
   const Bend bends[3] = {BendEndingAt({100, 60, -2}, {0, 1, 0}, {1, 0, 0}, 4),
