@@ -27,6 +27,8 @@ namespace {
 constexpr double kTwoPi = 2.0 * tw::kPi;
 // A sheet tilted by less than this off a principal plane is laid onto it.
 constexpr double kSlightTilt = 10 * tw::kLinearTolerance;
+// The precision the kernel gives edges and vertices that need no more.
+constexpr double kPlainPrecision = 1e-7;
 
 
 
@@ -105,10 +107,66 @@ int FindEdgeLike(int body, const double a[3], const double b[3], const double mi
   return found;
 }
 
+// How many of one kind of topology the entity has; -1 when the kernel cannot say.
+int CountOf(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int entity) {
+  int n = 0;
+  return ask(entity, &n, nullptr) ? -1 : n;
+}
+
+// Whether every edge and vertex of the body keeps the kernel's own precision: one that grew
+// bridges a gap the imprint closes exactly.
+bool AllAtPlainPrecision(int body) {
+  using Ask = QZ_error_t (*)(QZ_tag_t, int *, QZ_tag_t **);
+  using Precision = QZ_error_t (*)(QZ_tag_t, double *);
+  const auto plain = [body](Ask ask, Precision precisionOf) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> items;
+    if (ask(body, &n, items.out())) return false;
+    for (int i = 0; i < n; ++i) {
+      double precision = 0;
+      if (precisionOf(items[i], &precision) || precision > kPlainPrecision) return false;
+    }
+    return true;
+  };
+  return plain(QZ_BODY_ask_edges, QZ_EDGE_ask_precision) && plain(QZ_BODY_ask_vertices, QZ_VERTEX_ask_precision);
+}
+
+// The one-face sheet straight on the plane, bounded by the wire's curves. A sheet of one loop of
+// as many edges as the wire is the face the imprint would leave; anything else (no sheet, holes,
+// a loop the kernel had to mend, a refusal) is none of ours: 0 then.
+int FillOnPlane(const QZ_AXIS2_sf_t &basis, const std::vector<QZ_tag_t> &edges) {
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> intervals;
+  for (QZ_tag_t e : edges) {
+    int curve = 0, klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval{};
+    QZ_logical_t sense = 0;
+    if (QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense)) return 0;
+    curves.push_back(curve);
+    intervals.push_back(interval);
+  }
+  const QZ_PLANE_sf_t sf{basis};
+  CTWScratchEntity plane;
+  if (QZ_PLANE_create(&sf, plane.Out())) return 0;
+  CTWScratchBody made;
+  int status = 0;
+  if (QZ_SURF_make_sheet_trimmed(plane.Get(), static_cast<int>(curves.size()), curves.data(), intervals.data(), 0.0,
+                                 made.Out(), &status) ||
+      status != QZ_SURF_trim_ok_c || !made.Get())
+    return 0;
+  if (CountOf(QZ_BODY_ask_faces, made.Get()) != 1 || CountOf(QZ_BODY_ask_loops, made.Get()) != 1 ||
+      CountOf(QZ_BODY_ask_edges, made.Get()) != static_cast<int>(edges.size()) || !AllAtPlainPrecision(made.Get()))
+    return 0;
+  return made.Release();
+}
+
 // The kernel grows wire bodies edge by edge but does not close them into faces, so a closed
-// planar wire is filled here: its curves are imprinted on a planar sheet larger than the wire,
-// and every face touching the sheet's outer boundary is taken out. *sheet is the new one-face
-// sheet; 999 when the wire bounds more than one face.
+// planar wire is filled here. The face is made on the plane straight from the wire's curves;
+// where that is refused, the curves are imprinted on a planar sheet larger than the wire and
+// every face touching the sheet's outer boundary is taken out. Both ways give the face on the
+// same plane, pointing along the normal. *sheet is the new one-face sheet; 999 when the wire
+// bounds more than one face.
 int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
   QZ_BOX_t box{};
   int err = QZ_TOPOL_find_box(wire, &box);
@@ -139,6 +197,7 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
     basis.axis.coord[i] = normal[i];
   }
   if ((err = QZ_VECTOR_perpendicular(&basis.axis, nullptr, &basis.ref_direction))) return err;
+  if ((*sheet = FillOnPlane(basis, edges))) return 0;
   CTWScratchBody filled;
   if ((err = QZ_BODY_create_sheet_rectangle(size, size, &basis, filled.Out()))) return err;
 
