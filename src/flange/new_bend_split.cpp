@@ -41,6 +41,18 @@ bool IsEdge(int entity) {
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_edge;
 }
 
+// The two strips of the part copied into one sheet and merged across their common edge: the one
+// face their copies' union would give, without the union. 0 when they do not merge into one.
+QZ_tag_t JoinedStrips(int bendFace, int cutFace) {
+  const QZ_tag_t faces[2] = {static_cast<QZ_tag_t>(bendFace), static_cast<QZ_tag_t>(cutFace)};
+  CTWScratchBody sheet;
+  int n = 0;
+  if (TW_QZ_FACE_make_sheet_body(2, faces, sheet.Out()) != 0 || QZ_TOPOL_delete_redundant(sheet.Get()) != 0 ||
+      QZ_BODY_ask_faces(sheet.Get(), &n, nullptr) != QZ_ERROR_no_errors || n != 1)
+    return 0;
+  return sheet.Release();
+}
+
 }  // namespace
 
 bool TWSMFaceHasNonLinearEdge(int face) {
@@ -111,30 +123,32 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
   double nS[3] = {0, 0, 0};
   if (a.wantSyncData && !Normal(a.sideFace, nS)) nS[0] = nS[1] = nS[2] = 0;
   double nF[3];
+  if (!Normal(a.bendFace, nF)) return TW_E_FAIL;
+  QZ_tag_t cutBody = 0;
+  if (a.cutFace && QZ_FACE_ask_body(a.cutFace, &cutBody) != QZ_ERROR_no_errors) return TW_E_FAIL;
   // The sheet and then the slab are deleted on failure; the subtraction consumes the slab.
-  CTWScratchBody slab;
-  if (!Normal(a.bendFace, nF) || TW_QZ_FACE_make_sheet_body(1, &a.bendFace, slab.Out()) != 0) return TW_E_FAIL;
-  const QZ_tag_t sheet = slab.Get();
+  CTWScratchBody slab(a.cutFace && cutBody == start ? JoinedStrips(a.bendFace, a.cutFace) : 0);
   const int version = TWGetBooleanVersionForFeature(&a.featureType, &a.computeVersion, 0);
-  if (a.cutFace) {
-    QZ_tag_t cutBody = 0, cutSheet = 0;
-    CTWScratchBody cutCopy;  // only a copy is ours to remove
-    if (QZ_FACE_ask_body(a.cutFace, &cutBody) != QZ_ERROR_no_errors) return TW_E_FAIL;
-    if (cutBody == start) {
-      if (TW_QZ_FACE_make_sheet_body(1, &a.cutFace, cutCopy.Out()) != 0) return TW_E_FAIL;
-      cutSheet = cutCopy.Get();
-    } else {
-      cutSheet = cutBody;
+  if (!slab.Get()) {
+    if (TW_QZ_FACE_make_sheet_body(1, &a.bendFace, slab.Out()) != 0) return TW_E_FAIL;
+    if (a.cutFace) {
+      QZ_tag_t cutSheet = cutBody;
+      CTWScratchBody cutCopy;  // only a copy is ours to remove
+      if (cutBody == start) {
+        if (TW_QZ_FACE_make_sheet_body(1, &a.cutFace, cutCopy.Out()) != 0) return TW_E_FAIL;
+        cutSheet = cutCopy.Get();
+      }
+      const QZ_BODY_boolean_o_t unite = SplitOptions(QZ_boolean_unite_c, false);
+      int n = 0;
+      int *bodies = nullptr;
+      const int tools[1] = {static_cast<int>(cutSheet)};
+      const int status = TW_QZ_BODY_boolean_by_version(slab.Get(), 1, tools, &unite, version, &n, &bodies);
+      TWKernelArray<int> owned(bodies);
+      if (status != 0) return TW_E_FAIL;
+      cutCopy.Release();  // united into the sheet
     }
-    const QZ_BODY_boolean_o_t unite = SplitOptions(QZ_boolean_unite_c, false);
-    int n = 0;
-    int *bodies = nullptr;
-    const int tools[1] = {static_cast<int>(cutSheet)};
-    const int status = TW_QZ_BODY_boolean_by_version(sheet, 1, tools, &unite, version, &n, &bodies);
-    TWKernelArray<int> owned(bodies);
-    if (status != 0) return TW_E_FAIL;
-    cutCopy.Release();  // united into the sheet
   }
+  const QZ_tag_t sheet = slab.Get();
   const QZ_VECTOR_t path{{-a.thickness * nF[0], -a.thickness * nF[1], -a.thickness * nF[2]}};
   int nLaterals = 0, localCheck = 0;
   TWKernelArray<QZ_tag_t> laterals, bases;
