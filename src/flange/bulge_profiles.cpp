@@ -364,6 +364,34 @@ bool IsSlightlyOffPrincipalPlane(const double n[3]) {
   return onAxis && slightlyOff;
 }
 
+// The profile closed by the line, as a new wire of copies: the closing edge first and then the
+// profile's edges, the order the line's imprint on the profile leaves, without the imprint. 0
+// when the copies do not join into one wire.
+QZ_tag_t ClosedCopy(int profile, int line, const QZ_INTERVAL_t &interval) {
+  const QZ_tag_t curve = line;
+  CTWScratchBody closer;
+  std::vector<QZ_tag_t> edges;
+  {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> list;
+    if (QZ_CURVE_make_wire_body(1, &curve, &interval, closer.Out()) || QZ_BODY_ask_edges(closer.Get(), &n, list.out()) ||
+        n != 1)
+      return 0;
+    edges.push_back(list[0]);
+  }
+  {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> list;
+    if (QZ_BODY_ask_edges(profile, &n, list.out())) return 0;
+    edges.insert(edges.end(), list.get(), list.get() + n);
+  }
+  const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 0.0};
+  QZ_tag_t closed = 0;
+  if (QZ_EDGE_make_wire_body(static_cast<int>(edges.size()), edges.data(), &options, &closed, nullptr, nullptr))
+    return 0;
+  return closed;
+}
+
 // The closing of TWCloseProfileToSheet with general topology on; the caller restores it.
 int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScope *general, int *newEdge,
                  int *newFace) {
@@ -381,19 +409,23 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
   const QZ_VECTOR_t from{{p2[0], p2[1], p2[2]}}, to{{p1[0], p1[1], p1[2]}};
   if (TW_LINE_create(p2, u, &line, &interval) || QZ_CURVE_find_vector_interval(line, &from, &to, &interval))
     return TW_E_FAIL;
-  int nEdges = 0;
-  TWKernelArray<QZ_tag_t> edges;
-  if (QZ_BODY_imprint_curve(profile, line, interval.value[0], interval.value[1], &nEdges, edges.out(), nullptr,
-                            nullptr))
-    return TW_E_FAIL;
-  if (nEdges != 1) return TW_E_FAIL;
+  const CTWScratchBody closedCopy(ClosedCopy(profile, line, interval));
+  if (!closedCopy.Get()) {
+    int nEdges = 0;
+    TWKernelArray<QZ_tag_t> edges;
+    if (QZ_BODY_imprint_curve(profile, line, interval.value[0], interval.value[1], &nEdges, edges.out(), nullptr,
+                              nullptr))
+      return TW_E_FAIL;
+    if (nEdges != 1) return TW_E_FAIL;
+  }
+  const int closed = closedCopy.Get() ? static_cast<int>(closedCopy.Get()) : profile;
 
   // The kernel leaves the closed wire without a face: it is filled into a new sheet.
   double n[3], mid[3];
   const double middle[3] = {(p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2, (p1[2] + p2[2]) / 2};
   TWAssignXYZ(mid, middle);
   CTWScratchBody sheet;
-  if (TWSMGetWireBodyPlaneNormal(profile, n) || FillClosedPlanarWire(profile, n, sheet.Out())) return TW_E_FAIL;
+  if (TWSMGetWireBodyPlaneNormal(closed, n) || FillClosedPlanarWire(closed, n, sheet.Out())) return TW_E_FAIL;
   int edge = FindEdgeLike(sheet.Get(), p2, p1, mid), face = 0;
   if (!edge || QZ_BODY_ask_first_face(sheet.Get(), &face)) return TW_E_FAIL;
   const CTWScratchBody closedWire(profile);  // the filled sheet replaces it
