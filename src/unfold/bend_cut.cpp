@@ -22,6 +22,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/plane_face_queries.h"
+#include "sheetmetal/sm_id_array.h"
 #include "unfold/bend_line_slicers.h"
 #include "sheetmetal/other_layer_faces.h"
 
@@ -39,6 +40,34 @@ int BendFacesIn(int body, int bend, TAG_LIST *layer1, TAG_LIST *layer2) {
   status = TWSMGetOtherLayerSMID(bend, &other);
   if (status < 0) return status;
   return TWSMConvertIDtoFace(body, id, layer1) && TWSMConvertIDtoFace(body, other, layer2) ? TW_OK : TW_E_FAIL;
+}
+
+// The edges between the other-layer twins of an edge's two faces, kept for the next bend-line
+// end while nothing is imprinted: each layer's faces are found by a search of the whole part.
+struct OtherLayerEdges {
+  TWSMID twins[2] = {};
+  TAG_LIST edges;
+  bool held = false;
+};
+
+bool OtherLayerEdgesOf(int edge, TAG_LIST *edges, OtherLayerEdges *kept) {
+  std::vector<int> faces;
+  QZ_tag_t body = 0;
+  if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) || faces.size() != 2 || QZ_EDGE_ask_body(edge, &body))
+    return false;
+  TWSMID ids[2] = {}, twins[2] = {};
+  for (int i = 0; i < 2; ++i)
+    if (TWSMGetSMID(faces[i], &ids[i]) < 0 || TWSMGetOtherLayerSMID(faces[i], &twins[i]) < 0) return false;
+  if (kept && kept->held && TWSMIsSameSMID(&kept->twins[0], &twins[0]) && TWSMIsSameSMID(&kept->twins[1], &twins[1])) {
+    *edges = kept->edges;
+    return true;
+  }
+  TAG_LIST a, b;
+  if (!TWSMConvertIDtoFace(body, twins[0], &a) || !TWSMConvertIDtoFace(body, twins[1], &b) ||
+      TWSMFindCommonEdgesBetweenTagLists(a, b, edges))
+    return false;
+  if (kept) *kept = OtherLayerEdges{{twins[0], twins[1]}, *edges, true};
+  return true;
 }
 
 void FileImprint(OldEntityToNewEntitiesMap *map, int face, int n, const QZ_tag_t *newFaces) {
@@ -104,7 +133,9 @@ int TWSMProjectPointOntoFace(double out[3], int face, const double point[3]) {
   return TW_OK;
 }
 
-int TWSMFindOtherLayerVertexNearPoint(int vertex, const double point[3], int *found) {
+namespace {
+
+int FindOtherLayerVertexNearPoint(int vertex, const double point[3], int *found, OtherLayerEdges *kept) {
   TAG_LIST edges;
   if (!query_topology(vertex, TWEdgeClass, &edges)) return 0;
   int mold = 0;
@@ -113,9 +144,9 @@ int TWSMFindOtherLayerVertexNearPoint(int vertex, const double point[3], int *fo
       mold = e;
       break;
     }
-  TAG_LIST same, other;
+  TAG_LIST other;
   double at[3];
-  if (!mold || TWSMGetAllRelatedLayerEdges(mold, &same, &other) < 0 || TWGetVertexPoint(vertex, at)) return 0;
+  if (!mold || !OtherLayerEdgesOf(mold, &other, kept) || TWGetVertexPoint(vertex, at)) return 0;
   double best = 4294967295.0;
   *found = 0;
   for (int e : other.to_vector()) {
@@ -132,6 +163,12 @@ int TWSMFindOtherLayerVertexNearPoint(int vertex, const double point[3], int *fo
     }
   }
   return *found ? 1 : 0;
+}
+
+}  // namespace
+
+int TWSMFindOtherLayerVertexNearPoint(int vertex, const double point[3], int *found) {
+  return FindOtherLayerVertexNearPoint(vertex, point, found, nullptr);
 }
 
 int TWSMImprintBendLineSection(int sideFace, int vertex, const double normal[3], int edge,
@@ -194,7 +231,7 @@ namespace {
 // to the cut that follows, which splits the side face there itself; a line that would not is
 // still made by the section.
 int ImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int edge, OldEntityToNewEntitiesMap *map,
-                                bool sectionsOnly) {
+                                bool sectionsOnly, OtherLayerEdges *kept) {
   int side = 0;
   if (TWSMFindNonSMFaceAtVertex(vertex, &side) || !side) return TW_E_FAIL;
   double p[3], n[3];
@@ -204,15 +241,17 @@ int ImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int 
   double pa[3], pb[3], q[3];
   int other = 0;
   if (TWSMProjectPointOntoFace(pa, side, p) || TWSMProjectPointOntoFace(pb, side, below) ||
-      !TWSMFindOtherLayerVertexNearPoint(vertex, pb, &other) || TWGetVertexPoint(other, q))
+      !FindOtherLayerVertexNearPoint(vertex, pb, &other, kept) || TWGetVertexPoint(other, q))
     return TW_E_FAIL;
   const auto section = [&]() {
     const int status = TWSMImprintBendLineSection(side, vertex, n, edge, map);
     if (status == TW_OK) TWSMFallbackImprintDone = 1;
     return status;
   };
-  if (Distance(pb, q) > tw::kLinearTolerance) return section();
-  if (sectionsOnly) return TW_OK;
+  const bool straight = Distance(pb, q) <= tw::kLinearTolerance;
+  if (straight && sectionsOnly) return TW_OK;
+  if (kept) kept->held = false;  // the imprint that follows may split what was kept
+  if (!straight) return section();
   double d[3] = {q[0] - pa[0], q[1] - pa[1], q[2] - pa[2]};
   TWNormaliseVector(d, d);
   const QZ_LINE_sf_t sf{{{{pa[0], pa[1], pa[2]}}, {{d[0], d[1], d[2]}}}};
@@ -240,13 +279,14 @@ int ImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const T
                                    OldEntityToNewEntitiesMap *map, bool sectionsOnly) {
   QZ_tag_t body = 0;
   if (QZ_FACE_ask_body(bendFace, &body)) return TW_E_FAIL;
+  OtherLayerEdges kept;
   for (const TAG_LIST *group : {&edges1, &edges2}) {
     for (int e : group->to_vector()) {
       QZ_tag_t ends[2] = {0, 0};
       if (QZ_EDGE_ask_vertices(e, ends)) return TW_E_FAIL;
       for (QZ_tag_t v : ends) {
         if (!v || !TWSMIsBendEdgeVertexToImprint(v)) continue;
-        const int status = ImprintLineAtBendEdgeVertex(bendFace, v, thickness, e, map, sectionsOnly);
+        const int status = ImprintLineAtBendEdgeVertex(bendFace, v, thickness, e, map, sectionsOnly, &kept);
         if (status < 0) return status;
       }
     }
@@ -258,7 +298,7 @@ int ImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const T
 
 int TWSMImprintLineAtBendEdgeVertex(int bendFace, int vertex, double thickness, int edge,
                                     OldEntityToNewEntitiesMap *map) {
-  return ImprintLineAtBendEdgeVertex(bendFace, vertex, thickness, edge, map, false);
+  return ImprintLineAtBendEdgeVertex(bendFace, vertex, thickness, edge, map, false, nullptr);
 }
 
 int TWSMImprintLinesAtBendEdgeVertices(int bendFace, const TAG_LIST &edges1, const TAG_LIST &edges2,

@@ -662,11 +662,15 @@ int TWSMSetBendPiecesAside(int body, const std::vector<TWSMID> &bendIds, TAG_LIS
   };
   const bool keep = keepRemoved && removed;
   int bendCopy = 0;
-  if (cut->find(body) >= 0 && holdsBend(body) &&
-      !KeepTagOffBendPiece(body, cut, holdsBend, keep ? &bendCopy : nullptr, removed))
+  // The part's own piece is searched once: it is the largest, and each search reads every face
+  // mark of it. A piece the tag moved onto is searched again.
+  const bool bodyInCut = cut->find(body) >= 0;
+  const bool bodyHoldsBend = bodyInCut && holdsBend(body);
+  if (bodyHoldsBend && !KeepTagOffBendPiece(body, cut, holdsBend, keep ? &bendCopy : nullptr, removed))
     return TW_E_FAIL;
   if (bendCopy) removed->add(bendCopy);
   for (int piece : cut->to_vector()) {
+    if (piece == body && bodyInCut && !bodyHoldsBend) continue;
     if (!holdsBend(piece)) continue;
     cut->remove(piece);
     if (keep) removed->add(piece);
