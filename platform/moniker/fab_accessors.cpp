@@ -162,15 +162,24 @@ int PartFabAttributes(int body, std::vector<int> *out) {
 }
 
 // Appends the owners (or the attributes) of the body's FAB attributes whose id at index is id.
+// The kernel compares the id's two words itself: reading each mark's fields through the API
+// cost more than the rest of a look-up, and the unbend looks ids up hundreds of times.
 int CollectById(int body, const TWSMID &id, int index, bool wantOwners, bool bendsOnly, TAG_LIST *out) {
   if (!out) return 0;
-  std::vector<int> attribs;
-  if (!PartFabAttributes(body, &attribs)) return 0;
+  const int def = TWGetSMFABAttributeDef();
+  if (!def || !body) return 0;
+  // A mark too short to hold the words at index (a deform face has no GroupId) fails the filter.
+  const QZ_ATTRIB_int_filter_t filters[2] = {{0, index, QZ_LOGICAL_true, id.word0},
+                                             {0, index + 1, QZ_LOGICAL_true, id.word1}};
+  int n = 0;
+  int *found = nullptr;
+  const int err = QZ_PART_ask_attribs_filter(body, def, 2, filters, &n, &found);
+  if (err == QZ_ERROR_not_found) return 1;
+  if (err != QZ_ERROR_no_errors) return 0;
+  const std::vector<int> attribs(found, found + n);
+  QZ_MEMORY_free(found);
   if (TWSMIsNullSMID(id)) return 1;  // a null id names no face: "nothing" is not "everything"
   for (int a : attribs) {
-    TWSMID got{};
-    if (GetId(&a, index, &got) != 0) continue;  // a deform face has no GroupId
-    if (got.word0 != id.word0 || got.word1 != id.word1) continue;
     if (bendsOnly) {
       const int type = TypeOf(a);
       if (type != TWSMFABBend && type != TWSMFABDeformBend && type != TWSMFABDeformWeb) continue;

@@ -119,27 +119,19 @@ int TWFindEdgeConvexity(int edge, int *kind) {
   if (!sense) TWNegateVector3(tangent, tangent);
   const double position[3] = {p.coord[0], p.coord[1], p.coord[2]};
 
+  // The midpoint lies on both faces, so each normal is the surface's own at that point: ranging
+  // to the bounded face (its UV bounds, its edges) would only find the same place again.
+  const QZ_VECTOR_t at{{position[0], position[1], position[2]}};
   double normals[2][3];
   for (int i = 0; i < 2; ++i) {
-    int found = 0;
-    double nearest[3], params[2] = {0.0, 0.0}, distance = 0.0;
-    int rangeEntity = 0;
-    err = TWRangeTopologyToPosition(f[i], position, &found, nearest, params, &distance, &rangeEntity);
-    if (err) return err;
-    if (!found) return TW_NO_RANGE_ON_FACE;
     QZ_tag_t surf = 0;
     QZ_logical_t orientation = QZ_LOGICAL_true;
     err = QZ_FACE_ask_oriented_surf(f[i], &surf, &orientation);
     if (err) return err;
-    // The nearest point of a face to a point of its own edge lies on that edge, and the range
-    // then carries the edge's curve parameter, not the surface's: take the surface's own.
     QZ_UV_t uv;
-    uv.param[0] = params[0];
-    uv.param[1] = params[1];
-    const QZ_VECTOR_t at{{nearest[0], nearest[1], nearest[2]}};
     // A tolerant edge (a fitted arc some 1e-5 off its face's cylinder) has points the surface
     // will not parameterise; the surface's own nearest point is as good for a normal.
-    if (rangeEntity != f[i] && QZ_SURF_parameterise_vector(surf, &at, &uv) != 0) {
+    if (QZ_SURF_parameterise_vector(surf, &at, &uv) != 0) {
       QZ_range_r_t onSurface{};
       err = QZ_GEOM_range_vector(surf, &at, nullptr, &onSurface);
       if (err) return err;
