@@ -1,0 +1,175 @@
+// Unions of solids that only touch, glued, against the same unions through the general
+// boolean: status, volume, counts, which faces and edges keep their tags, the attributes they
+// carry and the tracking must agree, and the result must be valid. With the general run made to
+// fail, the rows that are glued still succeed and the others fail cleanly, leaving the bodies as
+// they were, so each row also shows which way it went.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "math/tolerances.h"
+
+namespace {
+
+using kbt::Block;
+using kfix::Ask;
+
+// The target: x -10..10, y -10..10, z 0..10.
+QZ_tag_t Target() { return Block(20, 20, 10, 0, 0, 0); }
+
+QZ_tag_t Peg(double r, double h, double x, double y, double z) {
+  const QZ_AXIS2_sf_t at{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t c = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &c), 0);
+  return c;
+}
+
+// The body turned by the angle (degrees) about the z axis.
+QZ_tag_t Turned(QZ_tag_t body, double degrees) {
+  const double a = degrees * tw::kPi / 180, c = std::cos(a), s = std::sin(a);
+  const QZ_TRANSF_sf_t turn{{{c, -s, 0, 0}, {s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_TRANSF_create(&turn, &t), 0);
+  EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
+  QZ_ENTITY_delete(1, &t);
+  return body;
+}
+
+struct Row {
+  const char *what;
+  std::function<std::vector<QZ_tag_t>()> tools;
+  bool glued;    // the union is glued
+  double added;  // volume the union adds to the target
+  int regions;   // solid regions of the result
+};
+
+struct Outcome {
+  int status = -1;
+  double volume = 0;
+  int regions = 0;
+  size_t faces = 0, edges = 0, vertices = 0;
+  std::vector<std::tuple<int, int, long long, std::vector<int>>> faces_seen;  // origin, surface class, area, marks
+  std::vector<std::tuple<int, std::vector<int>>> edges_kept;                  // origin, marks
+  std::vector<std::tuple<int, int, int>> tracks;                              // kind, originals, products
+};
+
+// Where an entity came from: its place among the inputs' entities of its class, -1 when new.
+int Origin(QZ_tag_t t, const std::vector<QZ_tag_t> &before) {
+  const auto at = std::find(before.begin(), before.end(), t);
+  return at == before.end() ? -1 : static_cast<int>(at - before.begin());
+}
+
+// The row's union on fresh bodies, every face and edge marked with its own value.
+Outcome Unite(const Row &row, QZ_tag_t mark, bool general, bool general_fails) {
+  const QZ_tag_t target = Target();
+  const std::vector<QZ_tag_t> tools = row.tools();
+  std::vector<QZ_tag_t> faces_before, edges_before;
+  std::vector<QZ_tag_t> bodies{target};
+  bodies.insert(bodies.end(), tools.begin(), tools.end());
+  int value = 0;
+  for (QZ_tag_t b : bodies) {
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, b)) faces_before.push_back(f), kbt::Put(f, mark, ++value);
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, b)) edges_before.push_back(e), kbt::Put(e, mark, ++value);
+  }
+  const double before = kfix::Volume(target);
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_unite_c;
+  o.merge_imprinted = QZ_LOGICAL_true;
+  o.tracking = QZ_LOGICAL_true;
+  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  if (general_fails) {
+    EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:general", 1), 0);
+  }
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, &tracking, &r), 0);
+  QZ_TEST_clear_failures();
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  Outcome out;
+  out.status = r.result;
+  out.volume = kfix::Volume(target);
+  if (r.result == QZ_boolean_result_failed_c) {
+    EXPECT_NEAR(out.volume, before, 1e-9 * before);  // the target as it was, the tools still there
+    for (QZ_tag_t t : tools) EXPECT_TRUE(kfix::Alive(t));
+  } else {
+    kfix::ExpectValid(target);
+    EXPECT_NEAR(out.volume, before + row.added, 1e-9 * before);
+    out.regions = kfix::SolidRegions(target);
+  }
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, target), edges = Ask(QZ_BODY_ask_edges, target);
+  out.faces = faces.size();
+  out.edges = edges.size();
+  out.vertices = Ask(QZ_BODY_ask_vertices, target).size();
+  for (QZ_tag_t f : faces)
+    out.faces_seen.emplace_back(Origin(f, faces_before), ktest::SurfaceClass(f), std::llround(kbt::Area(f) * 1e6),
+                                kbt::Values(f, mark));
+  for (QZ_tag_t e : edges)
+    if (const int origin = Origin(e, edges_before); origin >= 0) out.edges_kept.emplace_back(origin, kbt::Values(e, mark));
+  for (int i = 0; i < tracking.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &t = tracking.track_records[i];
+    out.tracks.emplace_back(t.track, t.n_original_topols, t.n_product_topols);
+  }
+  std::sort(out.faces_seen.begin(), out.faces_seen.end());
+  std::sort(out.edges_kept.begin(), out.edges_kept.end());
+  std::sort(out.tracks.begin(), out.tracks.end());
+  QZ_TOPOL_track_r_f(&tracking);
+  QZ_boolean_r_f(&r);
+  for (QZ_tag_t b : bodies)
+    if (kfix::Alive(b)) QZ_ENTITY_delete(1, &b);
+  return out;
+}
+
+TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
+  const double peg = tw::kPi * 9 * 5;
+  const std::vector<Row> rows = {
+      {"block on the middle of the top", [] { return std::vector<QZ_tag_t>{Block(10, 10, 5, 0, 0, 10)}; }, true, 500, 1},
+      {"block covering the top exactly", [] { return std::vector<QZ_tag_t>{Block(20, 20, 5, 0, 0, 10)}; }, true, 2000,
+       1},
+      {"block sharing a whole side", [] { return std::vector<QZ_tag_t>{Block(20, 20, 10, 20, 0, 0)}; }, true, 4000, 1},
+      {"block overhanging the top's edge", [] { return std::vector<QZ_tag_t>{Block(10, 10, 5, 10, 0, 10)}; }, true, 500,
+       1},
+      {"block touching the side along half of it", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 15, 5, 5)}; },
+       true, 1000, 1},
+      {"peg standing on the top", [] { return std::vector<QZ_tag_t>{Peg(3, 5, 2, 1, 10)}; }, true, peg, 1},
+      {"blocks on the top and against a side",
+       [] { return std::vector<QZ_tag_t>{Block(10, 10, 5, 0, 0, 10), Block(10, 10, 10, 15, 0, 0)}; }, true, 1500, 1},
+      {"block turned on the top", [] { return std::vector<QZ_tag_t>{Turned(Block(10, 10, 5, 0, 0, 10), 30)}; }, true,
+       500, 1},
+      {"block apart", [] { return std::vector<QZ_tag_t>{Block(4, 4, 4, 30, 0, 0)}; }, true, 64, 2},
+      // Those the general boolean must unite.
+      {"block sunk into the top", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 0, 0, 5)}; }, false, 500, 1},
+      {"block sunk into a corner", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 10, 10, 8)}; }, false,
+       1000 - 5 * 5 * 2, 1},
+      {"peg standing in a hollow of the top", [] { return std::vector<QZ_tag_t>{Peg(3, 5, 2, 1, 9)}; }, false,
+       tw::kPi * 9 * 4, 1},
+  };
+  const QZ_tag_t mark = kbt::Def("test/glued_unite_mark");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const Outcome general = Unite(row, mark, true, false);
+    const Outcome glued = Unite(row, mark, false, false);
+    EXPECT_EQ(general.status, QZ_boolean_result_success_c);
+    EXPECT_EQ(general.regions, row.regions);
+    EXPECT_EQ(glued.status, general.status);
+    EXPECT_NEAR(glued.volume, general.volume, 1e-9 * general.volume);
+    EXPECT_EQ(glued.regions, general.regions);
+    EXPECT_EQ(glued.faces, general.faces);
+    EXPECT_EQ(glued.edges, general.edges);
+    EXPECT_EQ(glued.vertices, general.vertices);
+    EXPECT_EQ(glued.faces_seen, general.faces_seen);
+    EXPECT_EQ(glued.edges_kept, general.edges_kept);
+    EXPECT_EQ(glued.tracks, general.tracks);
+    const Outcome without_general = Unite(row, mark, false, true);
+    EXPECT_EQ(without_general.status, row.glued ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
+  }
+}
+
+}  // namespace
