@@ -42,6 +42,21 @@ QZ_tag_t Turned(QZ_tag_t body, double degrees) {
   return body;
 }
 
+// A block x -7..2, y -5..5, z 10..15 with a roller of radius 2 along y through it whose lowest
+// line, x = 3, z = 10, lies beyond the block: standing on the target's top, it touches it in the
+// block's bottom and along that line.
+QZ_tag_t BlockWithRoller() {
+  const QZ_tag_t block = Block(9, 10, 5, -2.5, 0, 10);
+  const QZ_AXIS2_sf_t at{{{3, -5, 12}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t roller = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(2, 10, &at, &roller), 0);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_BODY_unite_bodies(block, 1, &roller, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  return block;
+}
+
 struct Row {
   const char *what;
   std::function<std::vector<QZ_tag_t>()> tools;
@@ -143,11 +158,16 @@ TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
        [] { return std::vector<QZ_tag_t>{Block(10, 10, 5, 0, 0, 10), Block(10, 10, 10, 15, 0, 0)}; }, true, 1500, 1},
       {"block turned on the top", [] { return std::vector<QZ_tag_t>{Turned(Block(10, 10, 5, 0, 0, 10), 30)}; }, true,
        500, 1},
+      {"block turned over the top's edge", [] { return std::vector<QZ_tag_t>{Turned(Block(10, 10, 5, 8, 0, 10), 30)}; },
+       true, 500, 1},
+      {"peg overhanging the top's corner", [] { return std::vector<QZ_tag_t>{Peg(3, 5, 9, 9, 10)}; }, true, peg, 1},
       {"block apart", [] { return std::vector<QZ_tag_t>{Block(4, 4, 4, 30, 0, 0)}; }, true, 64, 2},
       // Those the general boolean must unite.
       {"block sunk into the top", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 0, 0, 5)}; }, false, 500, 1},
       {"block sunk into a corner", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 10, 10, 8)}; }, false,
        1000 - 5 * 5 * 2, 1},
+      {"block with a roller lying on the top", [] { return std::vector<QZ_tag_t>{BlockWithRoller()}; }, false,
+       450 + tw::kPi * 4 * 10 - (4 * std::acos(0.5) - std::sqrt(3.0)) * 10, 1},
       {"peg standing in a hollow of the top", [] { return std::vector<QZ_tag_t>{Peg(3, 5, 2, 1, 9)}; }, false,
        tw::kPi * 9 * 4, 1},
   };

@@ -14,6 +14,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
 
 #include <algorithm>
@@ -35,6 +36,8 @@ struct Bounds {
   std::vector<gp_Pnt> points;
   std::vector<Arc> arcs;
   std::vector<gp_Pln> planes;  // of its planar faces
+  std::vector<gp_Cylinder> cylinders;
+  std::vector<Bnd_Box> curved;  // boxes of its faces neither planar nor cylindrical
 };
 
 void add_corners(const Bnd_Box &b, std::vector<gp_Pnt> *points) {
@@ -60,10 +63,12 @@ bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
     const BRepAdaptor_Surface surf(f, Standard_False);
     const GeomAbs_SurfaceType t = surf.GetType();
     if (t == GeomAbs_Plane) out->planes.push_back(surf.Plane());
-    if (t != GeomAbs_Plane && t != GeomAbs_Cylinder && t != GeomAbs_Cone) {
+    else if (t == GeomAbs_Cylinder) out->cylinders.push_back(surf.Cylinder());
+    else {
       Bnd_Box b;
       BRepBndLib::Add(f, b, false);
-      add_corners(b, &out->points);
+      out->curved.push_back(b);
+      if (t != GeomAbs_Cone) add_corners(b, &out->points);
     }
   }
   for (int i = 1; i <= edge_map.Extent(); ++i) {
@@ -108,6 +113,29 @@ void extent_along(const Bounds &b, const gp_XYZ &n, double *lo, double *hi) {
   }
 }
 
+// True when no curved face of the solid may touch the plane n . p = d inside itself, where the
+// general union would cut it along the line of contact and the glue would not: a cylinder does
+// only where the plane is tangent to it, other curved faces are kept clear of it by their boxes.
+bool curved_faces_clear(const Bounds &b, const gp_XYZ &n, double d, double tol) {
+  for (const gp_Cylinder &c : b.cylinders) {
+    const gp_Ax3 &ax = c.Position();
+    if (std::abs(n.Dot(ax.Direction().XYZ())) > Precision::Angular()) continue;
+    const double k = n.Dot(ax.Location().XYZ());
+    if (std::abs(k + c.Radius() - d) <= tol || std::abs(k - c.Radius() - d) <= tol) return false;
+  }
+  for (const Bnd_Box &box : b.curved) {
+    std::vector<gp_Pnt> corners;
+    add_corners(box, &corners);
+    double lo = RealLast(), hi = RealFirst();
+    for (const gp_Pnt &p : corners) {
+      lo = std::min(lo, n.Dot(p.XYZ()));
+      hi = std::max(hi, n.Dot(p.XYZ()));
+    }
+    if (lo <= d + tol && hi >= d - tol) return false;
+  }
+  return true;
+}
+
 // True when some plane of a planar face of a, shared by a planar face of b, has a on one side
 // and b on the other.
 bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol) {
@@ -128,7 +156,9 @@ bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol) {
     double alo, ahi, blo, bhi;
     extent_along(a, n, &alo, &ahi);
     extent_along(b, n, &blo, &bhi);
-    if ((ahi <= d + tol && blo >= d - tol) || (alo >= d - tol && bhi <= d + tol)) return true;
+    if (((ahi <= d + tol && blo >= d - tol) || (alo >= d - tol && bhi <= d + tol)) && curved_faces_clear(a, n, d, tol) &&
+        curved_faces_clear(b, n, d, tol))
+      return true;
   }
   return false;
 }
