@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
@@ -65,35 +66,15 @@ struct Row {
   int regions;   // solid regions of the result
 };
 
-struct Outcome {
-  int status = -1;
-  double volume = 0;
-  int regions = 0;
-  size_t faces = 0, edges = 0, vertices = 0;
-  std::vector<std::tuple<int, int, long long, std::vector<int>>> faces_seen;  // origin, surface class, area, marks
-  std::vector<std::tuple<int, std::vector<int>>> edges_kept;                  // origin, marks
-  std::vector<std::tuple<int, int, int>> tracks;                              // kind, originals, products
-};
-
-// Where an entity came from: its place among the inputs' entities of its class, -1 when new.
-int Origin(QZ_tag_t t, const std::vector<QZ_tag_t> &before) {
-  const auto at = std::find(before.begin(), before.end(), t);
-  return at == before.end() ? -1 : static_cast<int>(at - before.begin());
-}
-
-// The row's union on fresh bodies, every face and edge marked with its own value.
-Outcome Unite(const Row &row, QZ_tag_t mark, bool general, bool general_fails) {
+// The row's union on fresh bodies, every face and edge marked with its own value, and the
+// solid regions of its result (0 when it failed).
+std::pair<kbool::Outcome, int> Unite(const Row &row, QZ_tag_t mark, bool general, bool general_fails) {
   const QZ_tag_t target = Target();
   const std::vector<QZ_tag_t> tools = row.tools();
-  std::vector<QZ_tag_t> faces_before, edges_before;
   std::vector<QZ_tag_t> bodies{target};
   bodies.insert(bodies.end(), tools.begin(), tools.end());
-  int value = 0;
-  for (QZ_tag_t b : bodies) {
-    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, b)) faces_before.push_back(f), kbt::Put(f, mark, ++value);
-    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, b)) edges_before.push_back(e), kbt::Put(e, mark, ++value);
-  }
-  const double before = kfix::Volume(target);
+  const kbool::Marked before = kbool::MarkAll(bodies, mark);
+  const double volume = kfix::Volume(target);
   QZ_BODY_boolean_o_t o;
   EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
   o.function = QZ_boolean_unite_c;
@@ -108,38 +89,19 @@ Outcome Unite(const Row &row, QZ_tag_t mark, bool general, bool general_fails) {
   EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, &tracking, &r), 0);
   QZ_TEST_clear_failures();
   QZ_TEST_general_paths_only(QZ_LOGICAL_false);
-  Outcome out;
-  out.status = r.result;
-  out.volume = kfix::Volume(target);
+  int regions = 0;
   if (r.result == QZ_boolean_result_failed_c) {
-    EXPECT_NEAR(out.volume, before, 1e-9 * before);  // the target as it was, the tools still there
+    EXPECT_NEAR(kfix::Volume(target), volume, 1e-9 * volume);  // the target as it was, the tools still there
     for (QZ_tag_t t : tools) EXPECT_TRUE(kfix::Alive(t));
   } else {
     kfix::ExpectValid(target);
-    EXPECT_NEAR(out.volume, before + row.added, 1e-9 * before);
-    out.regions = kfix::SolidRegions(target);
+    EXPECT_NEAR(kfix::Volume(target), volume + row.added, 1e-9 * volume);
+    regions = kfix::SolidRegions(target);
   }
-  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, target), edges = Ask(QZ_BODY_ask_edges, target);
-  out.faces = faces.size();
-  out.edges = edges.size();
-  out.vertices = Ask(QZ_BODY_ask_vertices, target).size();
-  for (QZ_tag_t f : faces)
-    out.faces_seen.emplace_back(Origin(f, faces_before), ktest::SurfaceClass(f), std::llround(kbt::Area(f) * 1e6),
-                                kbt::Values(f, mark));
-  for (QZ_tag_t e : edges)
-    if (const int origin = Origin(e, edges_before); origin >= 0) out.edges_kept.emplace_back(origin, kbt::Values(e, mark));
-  for (int i = 0; i < tracking.n_track_records; ++i) {
-    const QZ_TOPOL_track_record_t &t = tracking.track_records[i];
-    out.tracks.emplace_back(t.track, t.n_original_topols, t.n_product_topols);
-  }
-  std::sort(out.faces_seen.begin(), out.faces_seen.end());
-  std::sort(out.edges_kept.begin(), out.edges_kept.end());
-  std::sort(out.tracks.begin(), out.tracks.end());
-  QZ_TOPOL_track_r_f(&tracking);
-  QZ_boolean_r_f(&r);
+  const kbool::Outcome out = kbool::Read(target, before, mark, &r, &tracking);
   for (QZ_tag_t b : bodies)
     if (kfix::Alive(b)) QZ_ENTITY_delete(1, &b);
-  return out;
+  return {out, regions};
 }
 
 TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
@@ -174,21 +136,14 @@ TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
   const QZ_tag_t mark = kbt::Def("test/glued_unite_mark");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    const Outcome general = Unite(row, mark, true, false);
-    const Outcome glued = Unite(row, mark, false, false);
+    const auto [general, general_regions] = Unite(row, mark, true, false);
+    const auto [glued, glued_regions] = Unite(row, mark, false, false);
     EXPECT_EQ(general.status, QZ_boolean_result_success_c);
-    EXPECT_EQ(general.regions, row.regions);
-    EXPECT_EQ(glued.status, general.status);
-    EXPECT_NEAR(glued.volume, general.volume, 1e-9 * general.volume);
-    EXPECT_EQ(glued.regions, general.regions);
-    EXPECT_EQ(glued.faces, general.faces);
-    EXPECT_EQ(glued.edges, general.edges);
-    EXPECT_EQ(glued.vertices, general.vertices);
-    EXPECT_EQ(glued.faces_seen, general.faces_seen);
-    EXPECT_EQ(glued.edges_kept, general.edges_kept);
-    EXPECT_EQ(glued.tracks, general.tracks);
-    const Outcome without_general = Unite(row, mark, false, true);
-    EXPECT_EQ(without_general.status, row.glued ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
+    EXPECT_EQ(general_regions, row.regions);
+    EXPECT_EQ(glued_regions, general_regions);
+    kbool::ExpectSame(glued, general);
+    EXPECT_EQ(Unite(row, mark, false, true).first.status,
+              row.glued ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
   }
 }
 
