@@ -161,8 +161,10 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
       if (!fenced || p.side == want) kept.push_back(p.shape);
     result = assemble(kept);
   } else {
+    // An inside-out solid holds all space but its own: it is no solid that only touches.
     const bool glue = r.glue || r.touch_glue;
-    if ((!run_bop(r.function, target, r.tools, r.fuzzy, glue, check_inverted, &result, &history) &&
+    if ((r.touch_glue && check_inverted) ||
+        (!run_bop(r.function, target, r.tools, r.fuzzy, glue, check_inverted, &result, &history) &&
          !(r.fuzzy > 0 && !r.touch_glue && run_bop(r.function, target, r.tools, 0, glue, check_inverted, &result, &history))) ||
         (r.touch_glue && !volumes_add_up(inputs, result))) {
       out->failed = true;
