@@ -3,6 +3,7 @@
 #include "input_checks.h"
 #include "boolean.h"
 
+#include "boolean_glue.h"
 #include "boolean_holdout.h"
 #include "boolean_prism_cut.h"
 #include "boolean_support.h"
@@ -88,6 +89,7 @@ struct BooleanRun {
   int function = QZ_boolean_unite_c;
   int fence = QZ_boolean_fence_none_c;
   bool check = true, merge = false, glue = false, sheet_cut = false;
+  bool touch_glue = false;   // a union of solids that only touch, glued and then checked to add up
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   double fuzzy = 0;
   std::vector<TopoDS_Shape> tools;
@@ -158,10 +160,16 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
     for (const SidedPiece &p : pieces)
       if (!fenced || p.side == want) kept.push_back(p.shape);
     result = assemble(kept);
-  } else if (!run_bop(r.function, target, r.tools, r.fuzzy, r.glue, check_inverted, &result, &history) &&
-             !(r.fuzzy > 0 && run_bop(r.function, target, r.tools, 0, r.glue, check_inverted, &result, &history))) {
-    out->failed = true;
-    return QZ_ERROR_no_errors;
+  } else {
+    // An inside-out solid holds all space but its own: it is no solid that only touches.
+    const bool glue = r.glue || r.touch_glue;
+    if ((r.touch_glue && check_inverted) ||
+        (!run_bop(r.function, target, r.tools, r.fuzzy, glue, check_inverted, &result, &history) &&
+         !(r.fuzzy > 0 && !r.touch_glue && run_bop(r.function, target, r.tools, 0, glue, check_inverted, &result, &history))) ||
+        (r.touch_glue && !volumes_add_up(inputs, result))) {
+      out->failed = true;
+      return QZ_ERROR_no_errors;
+    }
   }
   out->no_clash = r.function == QZ_boolean_subtract_c && !r.sheet_cut && untouched(history, target) &&
                   all_removed(history, r.tools, result);
@@ -215,12 +223,7 @@ bool cut_directly(const BooleanRun &r, const TopoView &view, double gap, Boolean
 
 // The boolean through OpenCASCADE: with far features held out first; whatever does not come
 // out clean that way is run again on the whole body, so holding out never changes an answer.
-QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
-  if (injected_failure("QZ_BODY_boolean_2:modeller")) {
-    *done_run = BooleanRunResult{};
-    done_run->failed = true;
-    return QZ_ERROR_no_errors;
-  }
+QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
   const bool hold_out = !injected_failure("QZ_BODY_boolean_2:whole_body");
   const HeldFeatures held = hold_out ? HeldFeatures(tb.shape, run.tools, hold_out_gap(fuzzy, run.tools), *tb.view)
                                      : HeldFeatures(tb.shape);
@@ -231,7 +234,8 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, Boolea
     whole = err || done_run->failed;
   }
   if (whole) err = run_boolean(run, HeldFeatures(tb.shape), done_run);
-  if (!err && done_run->failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue) {
+  if (!err && done_run->failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue &&
+      !run.touch_glue) {
     // The default reach, wider than a small feature (the 2e-6 arc of a sharp bend, say), can
     // fold it into its neighbours and spoil the result: the exact run decides then. A reach
     // the caller chose is kept to.
@@ -239,6 +243,28 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, Boolea
     err = run_boolean(run, HeldFeatures(tb.shape), done_run);
   }
   return err;
+}
+
+// A union of solids that only touch is glued first; what the glued run refuses, or builds with
+// a volume other than the arguments' own, goes the general way, so the glue never changes an
+// answer.
+QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
+  if (injected_failure("QZ_BODY_boolean_2:modeller")) {
+    *done_run = BooleanRunResult{};
+    done_run->failed = true;
+    return QZ_ERROR_no_errors;
+  }
+  if (run.touch_glue) {
+    const QZ_error_t err = run_held_out(run, tb, fuzzy, done_run);
+    if (!err && !done_run->failed) return err;
+    run.touch_glue = false;
+  }
+  if (injected_failure("QZ_BODY_boolean_2:general")) {  // test support: shows which way a run went
+    *done_run = BooleanRunResult{};
+    done_run->failed = true;
+    return QZ_ERROR_no_errors;
+  }
+  return run_held_out(run, tb, fuzzy, done_run);
 }
 
 }  // namespace
@@ -323,6 +349,8 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.subs = &subs;
   run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
   run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
+  run.touch_glue = o.function == QZ_boolean_unite_c && !glue && !general_paths_only() &&
+                   solids_only_touch(inputs, std::max(run.fuzzy, Precision::Confusion()));
   BooleanRunResult done_run;
   QZ_error_t err = QZ_ERROR_no_errors;
   if (!cut_directly(run, *tb->view, hold_out_gap(fuzzy, tool_shapes), &done_run)) {

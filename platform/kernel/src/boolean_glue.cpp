@@ -1,0 +1,201 @@
+// Unions of solids that only touch: the test that lets them be glued, and the check after.
+#include "boolean_glue.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <Precision.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Pln.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qzk {
+namespace {
+
+struct Arc {
+  gp_Circ circle;
+  double t0, t1;
+};
+
+// What bounds a solid along any direction: its extent there is reached on its edges (its faces
+// being planes, cylinders or cones, whose interiors bulge past no edge along a line), so the
+// ends of straight edges, circular arcs and boxes round the other edges and faces bound it.
+struct Bounds {
+  Bnd_Box box;
+  std::vector<gp_Pnt> points;
+  std::vector<Arc> arcs;
+  std::vector<gp_Pln> planes;  // of its planar faces
+  std::vector<gp_Cylinder> cylinders;
+  std::vector<Bnd_Box> curved;  // boxes of its faces neither planar nor cylindrical
+};
+
+void add_corners(const Bnd_Box &b, std::vector<gp_Pnt> *points) {
+  if (b.IsVoid()) return;
+  double x0, y0, z0, x1, y1, z1;
+  b.Get(x0, y0, z0, x1, y1, z1);
+  for (int i = 0; i < 8; ++i) points->emplace_back(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+}
+
+// False when the shape has faces outside solids or nothing to bound.
+bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
+  int in_solids = 0, faces = 0;
+  for (TopExp_Explorer so(s, TopAbs_SOLID); so.More(); so.Next())
+    for (TopExp_Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next()) ++in_solids;
+  TopTools_IndexedMapOfShape face_map, edge_map;
+  TopExp::MapShapes(s, TopAbs_FACE, face_map);
+  TopExp::MapShapes(s, TopAbs_EDGE, edge_map);
+  for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next()) ++faces;
+  if (faces == 0 || faces != in_solids) return false;
+  BRepBndLib::Add(s, out->box, false);
+  for (int i = 1; i <= face_map.Extent(); ++i) {
+    const TopoDS_Face &f = TopoDS::Face(face_map(i));
+    const BRepAdaptor_Surface surf(f, Standard_False);
+    const GeomAbs_SurfaceType t = surf.GetType();
+    if (t == GeomAbs_Plane) out->planes.push_back(surf.Plane());
+    else if (t == GeomAbs_Cylinder) out->cylinders.push_back(surf.Cylinder());
+    else {
+      Bnd_Box b;
+      BRepBndLib::Add(f, b, false);
+      out->curved.push_back(b);
+      if (t != GeomAbs_Cone) add_corners(b, &out->points);
+    }
+  }
+  for (int i = 1; i <= edge_map.Extent(); ++i) {
+    const TopoDS_Edge &e = TopoDS::Edge(edge_map(i));
+    if (BRep_Tool::Degenerated(e)) continue;
+    if (!BRep_Tool::IsGeometric(e)) return false;
+    const BRepAdaptor_Curve c(e);
+    if (c.GetType() == GeomAbs_Line) {
+      out->points.push_back(c.Value(c.FirstParameter()));
+      out->points.push_back(c.Value(c.LastParameter()));
+    } else if (c.GetType() == GeomAbs_Circle) {
+      out->arcs.push_back({c.Circle(), c.FirstParameter(), c.LastParameter()});
+    } else {
+      Bnd_Box b;
+      BRepBndLib::Add(e, b, false);
+      add_corners(b, &out->points);
+    }
+  }
+  return true;
+}
+
+// The least and greatest of n . p over the solid (a superset of its extent along n).
+void extent_along(const Bounds &b, const gp_XYZ &n, double *lo, double *hi) {
+  *lo = RealLast();
+  *hi = RealFirst();
+  auto take = [&](double v) {
+    *lo = std::min(*lo, v);
+    *hi = std::max(*hi, v);
+  };
+  for (const gp_Pnt &p : b.points) take(n.Dot(p.XYZ()));
+  for (const Arc &a : b.arcs) {
+    // n . p(t) = k + u cos t + v sin t: its ends and the turning points inside the arc.
+    const gp_Ax2 &ax = a.circle.Position();
+    const double k = n.Dot(ax.Location().XYZ()), r = a.circle.Radius();
+    const double u = r * n.Dot(ax.XDirection().XYZ()), v = r * n.Dot(ax.YDirection().XYZ());
+    auto at = [&](double t) { return k + u * std::cos(t) + v * std::sin(t); };
+    take(at(a.t0));
+    take(at(a.t1));
+    const double turn = std::atan2(v, u);
+    for (double t = turn + M_PI * std::floor((a.t0 - turn) / M_PI); t <= a.t1; t += M_PI)
+      if (t >= a.t0) take(at(t));
+  }
+}
+
+// True when no curved face of the solid may touch the plane n . p = d inside itself, where the
+// general union would cut it along the line of contact and the glue would not: a cylinder does
+// only where the plane is tangent to it, other curved faces are kept clear of it by their boxes.
+bool curved_faces_clear(const Bounds &b, const gp_XYZ &n, double d, double tol) {
+  for (const gp_Cylinder &c : b.cylinders) {
+    const gp_Ax3 &ax = c.Position();
+    if (std::abs(n.Dot(ax.Direction().XYZ())) > Precision::Angular()) continue;
+    const double k = n.Dot(ax.Location().XYZ());
+    if (std::abs(k + c.Radius() - d) <= tol || std::abs(k - c.Radius() - d) <= tol) return false;
+  }
+  for (const Bnd_Box &box : b.curved) {
+    std::vector<gp_Pnt> corners;
+    add_corners(box, &corners);
+    double lo = RealLast(), hi = RealFirst();
+    for (const gp_Pnt &p : corners) {
+      lo = std::min(lo, n.Dot(p.XYZ()));
+      hi = std::max(hi, n.Dot(p.XYZ()));
+    }
+    if (lo <= d + tol && hi >= d - tol) return false;
+  }
+  return true;
+}
+
+// True when some plane of a planar face of a, shared by a planar face of b, has a on one side
+// and b on the other.
+bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol) {
+  std::vector<gp_Pln> tried;
+  for (const gp_Pln &pa : a.planes) {
+    const gp_Ax1 axis = pa.Axis();
+    const bool shared = std::any_of(b.planes.begin(), b.planes.end(), [&](const gp_Pln &pb) {
+      return pb.Axis().IsParallel(axis, Precision::Angular()) && pa.Distance(pb.Location()) <= tol;
+    });
+    if (!shared) continue;
+    const bool seen = std::any_of(tried.begin(), tried.end(), [&](const gp_Pln &p) {
+      return p.Axis().IsParallel(axis, Precision::Angular()) && p.Distance(pa.Location()) <= tol;
+    });
+    if (seen) continue;
+    tried.push_back(pa);
+    const gp_XYZ n = axis.Direction().XYZ();
+    const double d = n.Dot(axis.Location().XYZ());
+    double alo, ahi, blo, bhi;
+    extent_along(a, n, &alo, &ahi);
+    extent_along(b, n, &blo, &bhi);
+    if (((ahi <= d + tol && blo >= d - tol) || (alo >= d - tol && bhi <= d + tol)) && curved_faces_clear(a, n, d, tol) &&
+        curved_faces_clear(b, n, d, tol))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol) {
+  if (arguments.size() < 2) return false;
+  std::vector<Bounds> bounds(arguments.size());
+  for (size_t i = 0; i < arguments.size(); ++i)
+    if (!bounds_of(arguments[i], &bounds[i])) return false;
+  for (size_t i = 0; i < bounds.size(); ++i)
+    for (size_t j = i + 1; j < bounds.size(); ++j) {
+      Bnd_Box bi = bounds[i].box;
+      bi.Enlarge(tol);
+      if (bi.IsOut(bounds[j].box)) continue;
+      if (!split_by_shared_plane(bounds[i], bounds[j], tol)) return false;
+    }
+  return true;
+}
+
+namespace {
+double volume_of(const TopoDS_Shape &s) {
+  GProp_GProps p;
+  BRepGProp::VolumeProperties(s, p);
+  return p.Mass();
+}
+}  // namespace
+
+bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result) {
+  double sum = 0, scale = 0;
+  for (const TopoDS_Shape &a : arguments) {
+    const double v = volume_of(a);
+    sum += v;
+    scale += std::abs(v);
+  }
+  return std::abs(volume_of(result) - sum) <= 1e-9 * scale;
+}
+
+}  // namespace qzk
