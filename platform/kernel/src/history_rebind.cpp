@@ -384,27 +384,35 @@ class Rebinder {
   static uint64_t face_edge(QZ_tag_t face, QZ_tag_t edge) {
     return static_cast<uint64_t>(static_cast<uint32_t>(face)) << 32 | static_cast<uint32_t>(edge);
   }
+  // Old fins (and shells) by key are a sorted array, stably so that each key keeps source then
+  // view order, not a map with a list per key: a rebind of a large body reads every fin of it.
+  struct OldTagged {
+    uint64_t key;  // of a fin: face_edge of its face and edge
+    QZ_tag_t tag;
+    bool positive;  // of a fin: its sense
+  };
+  static bool tagged_less(const OldTagged &a, const OldTagged &b) { return a.key < b.key; }
   void bind_fins() {
-    std::unordered_map<uint64_t, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
+    std::vector<OldTagged> old_fins;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       old_fins.reserve(old_fins.size() + ov.fins.size());
       for (size_t i = 0; i < ov.fins.size(); ++i) {
         const auto &f = ov.fins[i];
-        old_fins[face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge])].push_back({sr.bd->fins[i], f.positive});
+        old_fins.push_back({face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge]), sr.bd->fins[i], f.positive});
       }
     }
+    std::stable_sort(old_fins.begin(), old_fins.end(), tagged_less);
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->fins.assign(v.fins.size(), 0);
       for (size_t i = 0; i < v.fins.size(); ++i) {
         const auto &f = v.fins[i];
-        auto it = old_fins.find(face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)));
+        const OldTagged want{face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)), 0, false};
+        const auto [lo, hi] = std::equal_range(old_fins.begin(), old_fins.end(), want, tagged_less);
         QZ_tag_t cand = 0;
-        if (it != old_fins.end()) {
-          for (auto [ot, pos] : it->second)
-            if (!used_.count(ot) && (pos == f.positive || !cand)) cand = ot;
-        }
+        for (auto it = lo; it != hi; ++it)
+          if (!used_.count(it->tag) && (it->positive == f.positive || !cand)) cand = it->tag;
         r.bd->fins[i] = take_or_new(cand);
       }
     }
@@ -497,18 +505,20 @@ class Rebinder {
     return static_cast<uint64_t>(static_cast<uint32_t>(member)) << 1 | (inside ? 1 : 0);
   }
   void bind_shells() {
-    std::unordered_map<uint64_t, std::vector<QZ_tag_t>> shells_by_member;
+    // By side and member, in source then view order; a sorted array for the reason the fins' is.
+    std::vector<OldTagged> shells_by_member;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       for (size_t i = 0; i < ov.shells.size(); ++i) {
         const auto &sh = ov.shells[i];
         QZ_tag_t st = sr.bd->shells[i];
         old_shell_region_[st] = sr.bd->regions[sh.region];
-        for (int f : sh.faces) shells_by_member[side_member(sh.inside, sr.bd->faces[f])].push_back(st);
-        for (int e : sh.edges) shells_by_member[side_member(sh.inside, sr.bd->edges[e])].push_back(st);
-        for (int x : sh.vertices) shells_by_member[side_member(sh.inside, sr.bd->vertices[x])].push_back(st);
+        for (int f : sh.faces) shells_by_member.push_back({side_member(sh.inside, sr.bd->faces[f]), st, false});
+        for (int e : sh.edges) shells_by_member.push_back({side_member(sh.inside, sr.bd->edges[e]), st, false});
+        for (int x : sh.vertices) shells_by_member.push_back({side_member(sh.inside, sr.bd->vertices[x]), st, false});
       }
     }
+    std::stable_sort(shells_by_member.begin(), shells_by_member.end(), tagged_less);
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->shells.assign(v.shells.size(), 0);
@@ -516,9 +526,9 @@ class Rebinder {
         const auto &sh = v.shells[i];
         std::map<QZ_tag_t, size_t> votes;
         auto vote = [&](QZ_tag_t member) {
-          auto it = shells_by_member.find(side_member(sh.inside, member));
-          if (it != shells_by_member.end())
-            for (QZ_tag_t ot : it->second) ++votes[ot];
+          const OldTagged want{side_member(sh.inside, member), 0, false};
+          const auto [lo, hi] = std::equal_range(shells_by_member.begin(), shells_by_member.end(), want, tagged_less);
+          for (auto it = lo; it != hi; ++it) ++votes[it->tag];
         };
         for (int f : sh.faces) vote(origin_tag(r, kFace, f));
         for (int e : sh.edges) vote(origin_tag(r, kEdge, e));
@@ -756,6 +766,8 @@ void swap_in_view(Session &s, QZ_tag_t body, const TopoDS_Shape &shape,
   swap(view->face_shapes, view->face_of);
   swap(view->edge_shapes, view->edge_of);
   swap(view->vertex_shapes, view->vertex_of);
+  // What the faces held was read from the old sub-shapes: a later view reads the faces afresh.
+  if (!swapped.empty()) view->face_records.assign(view->face_records.size(), nullptr);
   auto bd = std::make_shared<BodyData>(*old);
   bd->shape = shape;
   bd->view = view;
