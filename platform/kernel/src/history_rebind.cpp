@@ -1,6 +1,7 @@
 #include "history_rebind.h"
 
 #include "entities.h"
+#include "flat_set.h"
 #include "geometry_access.h"
 #include "topo_view.h"
 
@@ -69,49 +70,7 @@ struct Result {
   std::vector<std::pair<int, int>> origin[3];
 };
 
-// A set of tags in one array (open addressing; tags are never 0): a rebind of a large body puts
-// tens of thousands of tags in its sets, and a node per tag cost more than the rest of the work.
-class TagSet {
- public:
-  void reserve(size_t n) {
-    size_t want = 16;
-    while (want < 2 * n) want *= 2;
-    if (want > slots_.size()) grow(want);
-  }
-  // False when the tag was in already.
-  bool insert(QZ_tag_t t) {
-    if (!t) return !std::exchange(has_zero_, true);
-    if (2 * (size_ + 1) > slots_.size()) grow(std::max<size_t>(16, 2 * slots_.size()));
-    const size_t i = at(t);
-    if (slots_[i] == t) return false;
-    slots_[i] = t;
-    ++size_;
-    return true;
-  }
-  size_t count(QZ_tag_t t) const {
-    if (!t) return has_zero_ ? 1 : 0;
-    return !slots_.empty() && slots_[at(t)] == t ? 1 : 0;
-  }
-
- private:
-  // The tag's place, or the empty place where it would go.
-  size_t at(QZ_tag_t t) const {
-    const size_t mask = slots_.size() - 1;
-    size_t i = (static_cast<uint32_t>(t) * 2654435761u) & mask;
-    while (slots_[i] != t && slots_[i] != 0) i = (i + 1) & mask;
-    return i;
-  }
-  void grow(size_t capacity) {
-    std::vector<QZ_tag_t> old = std::move(slots_);
-    slots_.assign(capacity, 0);
-    size_ = 0;
-    for (QZ_tag_t t : old)
-      if (t) insert(t);
-  }
-  std::vector<QZ_tag_t> slots_;
-  size_t size_ = 0;
-  bool has_zero_ = false;
-};
+using TagSet = FlatSet<QZ_tag_t>;
 
 const AttdefData *attdef_of(const Session &s, QZ_tag_t attrib) {
   const Slot *a = s.find(attrib);

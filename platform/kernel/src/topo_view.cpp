@@ -1,5 +1,6 @@
 #include "topo_view.h"
 
+#include "flat_set.h"
 #include "local_ops.h"
 
 #include <qz/qz.h>
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace qzk {
@@ -28,8 +28,8 @@ namespace {
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
 template <class T>
-void push_unique(std::vector<T> &v, std::unordered_set<T> &seen, T x) {
-  if (seen.insert(x).second) v.push_back(x);
+void push_unique(std::vector<T> &v, FlatSet<T> &seen, T x) {
+  if (seen.insert(x)) v.push_back(x);
 }
 
 // The order (as positions in the stored order) in which BRepTools_WireExplorer walks the edges of
@@ -255,7 +255,7 @@ struct Gathered {
   std::vector<TopoDS_Edge> edges;
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
-  std::unordered_set<const void *> seen, seen_loose;
+  FlatSet<const void *> seen, seen_loose;
 };
 
 void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const HintFaces &hints) {
@@ -288,25 +288,25 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       for (size_t k = 0; k < r->met.size(); ++k) {
         const FaceRecord::Met &m = r->met[k];
         if (m.edge) {
-          if (!g.seen.insert(key(m.shape)).second) k += m.vertices;  // its vertices were met with it
+          if (!g.seen.insert(key(m.shape))) k += m.vertices;  // its vertices were met with it
           else g.edges.push_back(TopoDS::Edge(m.shape));
           continue;
         }
-        if (!m.in_edge && !in_edge && g.seen_loose.insert(key(m.shape)).second) g.loose.push_back(TopoDS::Vertex(m.shape));
-        if (g.seen.insert(key(m.shape)).second) g.vertices.push_back(TopoDS::Vertex(m.shape));
+        if (!m.in_edge && !in_edge && g.seen_loose.insert(key(m.shape))) g.loose.push_back(TopoDS::Vertex(m.shape));
+        if (g.seen.insert(key(m.shape))) g.vertices.push_back(TopoDS::Vertex(m.shape));
       }
       g.face_wires.push_back(r);
       v.face_records.push_back(r);
       return;
     }
     case TopAbs_EDGE:
-      if (!g.seen.insert(key(s)).second) return;
+      if (!g.seen.insert(key(s))) return;
       g.edges.push_back(TopoDS::Edge(s));
       for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), true, v, g, hints);
       return;
     case TopAbs_VERTEX:
-      if (!in_edge && g.seen_loose.insert(key(s)).second) g.loose.push_back(TopoDS::Vertex(s));
-      if (g.seen.insert(key(s)).second) g.vertices.push_back(TopoDS::Vertex(s));
+      if (!in_edge && g.seen_loose.insert(key(s))) g.loose.push_back(TopoDS::Vertex(s));
+      if (g.seen.insert(key(s))) g.vertices.push_back(TopoDS::Vertex(s));
       return;
     default:
       for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), in_edge, v, g, hints);
@@ -377,15 +377,15 @@ class ViewBuilder {
     int faces = 0, seam_in = 0;  // faces holding the edge; of them, faces where it is a seam
   };
   void pick_edges() {
-    std::unordered_map<const void *, Use> use;
+    FlatMap<const void *, Use> use;
     use.reserve(g_.edges.size());
     v_.edge_of.reserve(g_.edges.size());
     v_.vertex_of.reserve(g_.vertices.size());
     for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) count_face_uses(fi, use);
     for (const TopoDS_Edge &e : g_.edges) {
-      const auto u = use.find(key(e));
-      const bool in_faces = u != use.end() && u->second.faces > 0;
-      if (BRep_Tool::Degenerated(e) || (in_faces && u->second.seam_in == u->second.faces)) continue;
+      const Use *u = use.find(key(e));
+      const bool in_faces = u && u->faces > 0;
+      if (BRep_Tool::Degenerated(e) || (in_faces && u->seam_in == u->faces)) continue;
       if (!in_faces) faceless_.insert(key(e));
       v_.edge_of.emplace(key(e), static_cast<int>(v_.edge_shapes.size()));
       v_.edge_shapes.push_back(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)));
@@ -393,9 +393,9 @@ class ViewBuilder {
     v_.edges.resize(v_.edge_shapes.size());
   }
   // Counts face fi once for each edge it holds, and once more where that edge is its seam.
-  void count_face_uses(size_t fi, std::unordered_map<const void *, Use> &use) {
+  void count_face_uses(size_t fi, FlatMap<const void *, Use> &use) {
     for (const auto &[k, seam] : g_.face_wires[fi]->uses) {
-      Use &u = use[k];
+      Use &u = use.get(k);
       ++u.faces;
       if (seam) ++u.seam_in;
     }
@@ -411,7 +411,7 @@ class ViewBuilder {
   // edge on its own is a ring. Vertices held directly by a face lie inside it (each becomes an
   // isolated-vertex loop); loose ones outside any edge or face are acorns.
   void pick_vertices() {
-    std::unordered_set<const void *> seen_vertex;
+    FlatSet<const void *> seen_vertex;
     ends_.resize(v_.edge_shapes.size());
     for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
       TopoDS_Vertex &a = ends_[i].first, &b = ends_[i].second;
@@ -424,12 +424,18 @@ class ViewBuilder {
     }
     for (const TopoDS_Vertex &x : g_.vertices)
       if (seen_vertex.count(key(x))) add_vertex(x);
-    for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi)
-      for (TopoDS_Iterator it(v_.face_shapes[fi]); it.More(); it.Next()) {
-        if (it.Value().ShapeType() != TopAbs_VERTEX) continue;
-        const TopoDS_Vertex &x = TopoDS::Vertex(it.Value());
-        if (!v_.vertex_of.count(key(x))) face_points_.emplace_back(static_cast<int>(fi), add_vertex(x));
+    for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) {
+      const auto add_point = [&](const TopoDS_Shape &x) {
+        if (!v_.vertex_of.count(key(x))) face_points_.emplace_back(static_cast<int>(fi), add_vertex(TopoDS::Vertex(x)));
+      };
+      if (const TopoView::FaceRecord *r = v_.face_records[fi].get()) {
+        for (const auto &m : r->met)
+          if (!m.edge && !m.in_edge) add_point(m.shape);
+        continue;
       }
+      for (TopoDS_Iterator it(v_.face_shapes[fi]); it.More(); it.Next())
+        if (it.Value().ShapeType() == TopAbs_VERTEX) add_point(it.Value());
+    }
     for (const TopoDS_Vertex &x : g_.loose)
       if (!v_.vertex_of.count(key(x))) acorns_.push_back(add_vertex(x));
     v_.vertices.resize(v_.vertex_shapes.size());
@@ -658,7 +664,7 @@ class ViewBuilder {
   const HintFaces hints_;
   TopoView v_;
   Gathered g_;
-  std::unordered_set<const void *> faceless_;  // edges in no face
+  FlatSet<const void *> faceless_;  // edges in no face
   std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends_;  // per edge: start, end
   std::vector<std::pair<int, int>> face_points_;  // face, vertex inside it
   std::vector<int> acorns_;
@@ -686,7 +692,7 @@ std::vector<bool> TopoView::outer_wires(int face) const {
 
 std::vector<int> TopoView::face_edges(int face) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int l : faces[face].loops)
     for (int f : loops[l].fins) push_unique(out, seen, fins[f].edge);
   return out;
@@ -695,7 +701,7 @@ std::vector<int> TopoView::face_edges(int face) const {
 std::vector<int> TopoView::loop_vertices(int loop) const {
   if (loops[loop].vertex >= 0) return {loops[loop].vertex};
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int f : loops[loop].fins) {
     const Edge &e = edges[fins[f].edge];
     int first = fins[f].positive ? e.v[0] : e.v[1];
@@ -706,7 +712,7 @@ std::vector<int> TopoView::loop_vertices(int loop) const {
 
 std::vector<int> TopoView::face_vertices(int face) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int l : faces[face].loops)
     for (int x : loop_vertices(l)) push_unique(out, seen, x);
   return out;
@@ -714,14 +720,14 @@ std::vector<int> TopoView::face_vertices(int face) const {
 
 std::vector<int> TopoView::edge_faces(int edge) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int f : edges[edge].fins) push_unique(out, seen, fins[f].face);
   return out;
 }
 
 std::vector<int> TopoView::vertex_faces(int vertex) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   if (vertices[vertex].loop >= 0) push_unique(out, seen, loops[vertices[vertex].loop].face);
   for (int e : vertices[vertex].edges)
     for (int f : edge_faces(e)) push_unique(out, seen, f);
@@ -730,7 +736,7 @@ std::vector<int> TopoView::vertex_faces(int vertex) const {
 
 std::vector<int> TopoView::edge_shells(int edge) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   if (edges[edge].wire_shell >= 0) out.push_back(edges[edge].wire_shell);
   for (int f : edge_faces(edge)) {
     push_unique(out, seen, faces[f].front_shell);
@@ -741,7 +747,7 @@ std::vector<int> TopoView::edge_shells(int edge) const {
 
 std::vector<int> TopoView::vertex_shells(int vertex) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   if (vertices[vertex].acorn_shell >= 0) out.push_back(vertices[vertex].acorn_shell);
   if (vertices[vertex].loop >= 0) {
     const Face &f = faces[loops[vertices[vertex].loop].face];
