@@ -549,7 +549,16 @@ class Rebinder {
   std::shared_ptr<const AttribList> final_attribs(QZ_tag_t owner, bool existed) {
     // Most entities carry no attributes and receive none: nothing to gather for them.
     const Slot *own = existed ? s_.find(owner) : nullptr;
-    if ((!own || !own->attribs) && !plan_.moves_to.count(owner) && !plan_.copies_to.count(owner)) return nullptr;
+    const bool receives = plan_.moves_to.count(owner) || plan_.copies_to.count(owner);
+    if ((!own || !own->attribs) && !receives) return nullptr;
+    // An entity that keeps its own attributes as they are (nothing planned touches them) keeps
+    // its list itself: a change to a large body passes by thousands of them.
+    if (own && own->attribs && !receives && plan_.deleted.empty() && plan_.purges.empty() &&
+        req_.mode != RebindMode::transform && std::is_sorted(own->attribs->begin(), own->attribs->end())) {
+      const std::shared_ptr<const AttribList> kept = own->attribs;  // `own` may move as attributes are edited
+      own_attribs(*kept, owner);
+      return kept;
+    }
     AttribList list;
     if (existed)
       for (QZ_tag_t a : attribs_of(s_, owner)) {
@@ -574,6 +583,16 @@ class Rebinder {
       }
     std::sort(list.begin(), list.end());
     if (req_.mode == RebindMode::transform) drop_on_transform(list);
+    own_attribs(list, owner);
+    // An unchanged list stays the same object, so that an untouched entity's slot need not be written.
+    if (existed) {
+      const Slot *o = s_.find(owner);
+      if (o->attribs ? *o->attribs == list : list.empty()) return o->attribs;
+    }
+    return list.empty() ? nullptr : std::make_shared<const AttribList>(std::move(list));
+  }
+  // Each attribute of the list owned by the owner, in the result's partition.
+  void own_attribs(const AttribList &list, QZ_tag_t owner) {
     for (QZ_tag_t a : list) {
       const Slot *as = s_.find(a);
       if (as && (as->owner != owner || as->partition != partition_)) {
@@ -582,12 +601,6 @@ class Rebinder {
         e.partition = partition_;
       }
     }
-    // An unchanged list stays the same object, so that an untouched entity's slot need not be written.
-    if (existed) {
-      const Slot *o = s_.find(owner);
-      if (o->attribs ? *o->attribs == list : list.empty()) return o->attribs;
-    }
-    return list.empty() ? nullptr : std::make_shared<const AttribList>(std::move(list));
   }
   void drop_on_transform(AttribList &list) {
     list.erase(std::remove_if(list.begin(), list.end(),
