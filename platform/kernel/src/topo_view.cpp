@@ -147,15 +147,15 @@ void find_uses(const TopoDS_Face &f, FaceRecord &r) {
   size_t n = 0;
   for (const auto &wire : r.wires) n += wire.second.size();
   std::vector<std::pair<const void *, int>> senses;  // bit 1 forward, bit 2 reversed
-  std::unordered_map<const void *, size_t> sense_at;  // used by large faces only
+  FlatMap<const void *, size_t> sense_at;  // used by large faces only, one past the place
   auto sense_of = [&](const void *k) -> int & {
     if (n < kScanned) {
       for (auto &p : senses)
         if (p.first == k) return p.second;
-    } else if (auto it = sense_at.find(k); it != sense_at.end()) {
-      return senses[it->second].second;
     } else {
-      sense_at.emplace(k, senses.size());
+      size_t &at = sense_at.get(k);
+      if (at) return senses[at - 1].second;
+      at = senses.size() + 1;
     }
     senses.emplace_back(k, 0);
     return senses.back().second;
