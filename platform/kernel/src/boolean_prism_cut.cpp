@@ -6,7 +6,7 @@
 #include <BOPTools_BoxTree.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepClass_FaceClassifier.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -34,6 +34,9 @@
 #include <gp_Pln.hxx>
 
 #include <cmath>
+#include <map>
+#include <memory>
+#include <vector>
 
 namespace qzk {
 namespace {
@@ -165,19 +168,39 @@ bool read_prism(const TopoDS_Shape &tool, const gp_Dir &n, double low, double hi
   return true;
 }
 
-// Whether a point of the plane lies inside the planar face, clear of its boundary. Only the loops
-// whose boxes hold the point can have it inside or on them: a plate with a thousand holes is
-// classified against its outer loop and the few holes round the point.
-bool inside_face(const TopoDS_Face &f, const gp_Pnt &p) {
-  double u = 0, v = 0;
-  ElSLib::Parameters(BRepAdaptor_Surface(f, Standard_False).Plane(), p, u, v);
-  std::vector<TopoDS_Shape> near;
-  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
-    if (w.Value().ShapeType() == TopAbs_WIRE && !kept_loop_box(f, w.Value()).IsOut(gp_Pnt2d(u, v))) near.push_back(w.Value());
-  if (near.empty()) return false;  // outside every loop's box, the outer one's too: a face of no wires is the whole plane
-  BRepClass_FaceClassifier c(face_with(f, near), p, Precision::Confusion());
-  return c.State() == TopAbs_IN;
-}
+// Whether points of planes lie inside planar faces, clear of their boundaries. Only the loops
+// whose boxes hold a point can have it inside or on them: a plate with a thousand holes is
+// classified against its outer loop and the few holes round the point. Tools far apart mostly
+// see the same loops, so a classifier made for some loops of a face serves every later point
+// that sees the same ones; its answer near a boundary is the exact classifier's.
+class InsideFaces {
+ public:
+  bool inside(const TopoDS_Face &f, const gp_Pnt &p) {
+    double u = 0, v = 0;
+    ElSLib::Parameters(BRepAdaptor_Surface(f, Standard_False).Plane(), p, u, v);
+    std::vector<TopoDS_Shape> near;
+    std::vector<const void *> key{f.TShape().get()};
+    for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
+      if (w.Value().ShapeType() == TopAbs_WIRE && !kept_loop_box(f, w.Value()).IsOut(gp_Pnt2d(u, v))) {
+        near.push_back(w.Value());
+        key.push_back(w.Value().TShape().get());
+      }
+    if (near.empty()) return false;  // outside every loop's box, the outer one's too: a face of no wires is the whole plane
+    std::unique_ptr<Classifier> &c = made_[key];
+    if (!c) c = std::make_unique<Classifier>(f, near);
+    if (!c->of.IsEqual(f)) return Classifier(f, near).inside.Perform(gp_Pnt2d(u, v)) == TopAbs_IN;  // placed elsewhere
+    return c->inside.Perform(gp_Pnt2d(u, v)) == TopAbs_IN;
+  }
+
+ private:
+  struct Classifier {
+    Classifier(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &loops)
+        : of(f), face(face_with(f, loops)), inside(face, Precision::Confusion()) {}
+    TopoDS_Face of, face;
+    BRepTopAdaptor_FClass2d inside;
+  };
+  std::map<std::vector<const void *>, std::unique_ptr<Classifier>> made_;  // by face and loops
+};
 
 Bnd_Box box_of(const TopoDS_Shape &s, double gap) {
   Bnd_Box b;
@@ -197,18 +220,31 @@ std::vector<int> near(BOPTools_BoxTree &tree, const Bnd_Box &box) {
 
 // Finds the pair of faces each tool crosses and reads the tool against it; false when some tool
 // does not qualify or two tools come near each other.
-bool read_tools(const TopoDS_Shape &target, const TopoView &view, const std::vector<TopoDS_Shape> &tools, double gap,
+bool read_tools(const TopoView &view, const std::vector<TopoDS_Shape> &tools, double gap,
                 std::vector<std::pair<SlabFace, SlabFace>> *slabs, std::vector<Prism> *prisms) {
-  TopTools_IndexedMapOfShape faces;
-  TopExp::MapShapes(target, TopAbs_FACE, faces);
-  BOPTools_BoxTree face_tree, tool_tree;
-  face_tree.SetSize(faces.Extent());
-  for (int i = 1; i <= faces.Extent(); ++i) {
-    const Bnd_Box b = kept_face_box(TopoDS::Face(faces(i)), view);
-    if (b.IsVoid()) return false;
-    face_tree.Add(i, Bnd_Tools::Bnd2BVH(b));
+  // The view lists the target's faces as an explorer meets them; a few tools look at every
+  // face's box rather than have a tree of them built for each boolean.
+  constexpr size_t kScanningTools = 8;
+  const std::vector<TopoDS_Face> &faces = view.face_shapes;
+  std::vector<Bnd_Box> face_boxes(faces.size());
+  for (size_t i = 0; i < faces.size(); ++i) {
+    face_boxes[i] = kept_face_box(faces[i], view);
+    if (face_boxes[i].IsVoid()) return false;
   }
-  face_tree.Build();
+  BOPTools_BoxTree face_tree, tool_tree;
+  const bool scan = tools.size() <= kScanningTools;
+  if (!scan) {
+    face_tree.SetSize(static_cast<int>(faces.size()));
+    for (size_t i = 0; i < faces.size(); ++i) face_tree.Add(static_cast<int>(i), Bnd_Tools::Bnd2BVH(face_boxes[i]));
+    face_tree.Build();
+  }
+  const auto faces_near = [&](const Bnd_Box &box) {
+    if (!scan) return near(face_tree, box);
+    std::vector<int> hit;
+    for (size_t i = 0; i < faces.size(); ++i)
+      if (!face_boxes[i].IsOut(box)) hit.push_back(static_cast<int>(i));
+    return hit;
+  };
   std::vector<Bnd_Box> boxes;
   tool_tree.SetSize(static_cast<int>(tools.size()));
   for (size_t t = 0; t < tools.size(); ++t) {
@@ -216,13 +252,14 @@ bool read_tools(const TopoDS_Shape &target, const TopoView &view, const std::vec
     tool_tree.Add(static_cast<int>(t), Bnd_Tools::Bnd2BVH(boxes.back()));
   }
   tool_tree.Build();
+  InsideFaces inside;
   for (size_t t = 0; t < tools.size(); ++t) {
     if (near(tool_tree, boxes[t]).size() != 1) return false;
-    const std::vector<int> hit = near(face_tree, boxes[t]);
+    const std::vector<int> hit = faces_near(boxes[t]);
     if (hit.size() != 2) return false;
     SlabFace a, b;
-    a.face = TopoDS::Face(faces(hit[0]));
-    b.face = TopoDS::Face(faces(hit[1]));
+    a.face = faces[hit[0]];
+    b.face = faces[hit[1]];
     if (!plane_of(a.face, &a.out, &a.level) || !plane_of(b.face, &b.out, &b.level)) return false;
     if (a.out.Dot(b.out) > -1 + kAngular) return false;
     if (a.out.Dot(gp_Dir(0, 0, 1)) < b.out.Dot(gp_Dir(0, 0, 1)) ||
@@ -238,8 +275,8 @@ bool read_tools(const TopoDS_Shape &target, const TopoView &view, const std::vec
     TopExp_Explorer v(p.cap[1], TopAbs_VERTEX);
     const gp_Pnt at = BRep_Tool::Pnt(TopoDS::Vertex(v.Current()));
     const gp_Vec n(a.out);
-    if (!inside_face(a.face, at.Translated(n * (high - level_of(a.out, at)))) ||
-        !inside_face(b.face, at.Translated(n * (low - level_of(a.out, at)))))
+    if (!inside.inside(a.face, at.Translated(n * (high - level_of(a.out, at)))) ||
+        !inside.inside(b.face, at.Translated(n * (low - level_of(a.out, at)))))
       return false;
     size_t k = 0;
     while (k < slabs->size() && !(*slabs)[k].first.face.IsSame(a.face)) ++k;
@@ -415,7 +452,7 @@ bool cut_prisms_through_slab(const TopoDS_Shape &target, const TopoView &view, c
   if (target.ShapeType() != TopAbs_SOLID || tools.empty()) return false;
   std::vector<std::pair<SlabFace, SlabFace>> slabs;
   std::vector<Prism> prisms;
-  if (!read_tools(target, view, tools, gap, &slabs, &prisms)) return false;
+  if (!read_tools(view, tools, gap, &slabs, &prisms)) return false;
 
   Handle(BRepTools_History) h = new BRepTools_History();
   std::vector<std::vector<TopoDS_Wire>> holes(2 * slabs.size());  // per crossed face: low, high of each slab

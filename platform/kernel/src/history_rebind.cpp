@@ -1,6 +1,7 @@
 #include "history_rebind.h"
 
 #include "entities.h"
+#include "flat_set.h"
 #include "geometry_access.h"
 #include "topo_view.h"
 
@@ -69,49 +70,7 @@ struct Result {
   std::vector<std::pair<int, int>> origin[3];
 };
 
-// A set of tags in one array (open addressing; tags are never 0): a rebind of a large body puts
-// tens of thousands of tags in its sets, and a node per tag cost more than the rest of the work.
-class TagSet {
- public:
-  void reserve(size_t n) {
-    size_t want = 16;
-    while (want < 2 * n) want *= 2;
-    if (want > slots_.size()) grow(want);
-  }
-  // False when the tag was in already.
-  bool insert(QZ_tag_t t) {
-    if (!t) return !std::exchange(has_zero_, true);
-    if (2 * (size_ + 1) > slots_.size()) grow(std::max<size_t>(16, 2 * slots_.size()));
-    const size_t i = at(t);
-    if (slots_[i] == t) return false;
-    slots_[i] = t;
-    ++size_;
-    return true;
-  }
-  size_t count(QZ_tag_t t) const {
-    if (!t) return has_zero_ ? 1 : 0;
-    return !slots_.empty() && slots_[at(t)] == t ? 1 : 0;
-  }
-
- private:
-  // The tag's place, or the empty place where it would go.
-  size_t at(QZ_tag_t t) const {
-    const size_t mask = slots_.size() - 1;
-    size_t i = (static_cast<uint32_t>(t) * 2654435761u) & mask;
-    while (slots_[i] != t && slots_[i] != 0) i = (i + 1) & mask;
-    return i;
-  }
-  void grow(size_t capacity) {
-    std::vector<QZ_tag_t> old = std::move(slots_);
-    slots_.assign(capacity, 0);
-    size_ = 0;
-    for (QZ_tag_t t : old)
-      if (t) insert(t);
-  }
-  std::vector<QZ_tag_t> slots_;
-  size_t size_ = 0;
-  bool has_zero_ = false;
-};
+using TagSet = FlatSet<QZ_tag_t>;
 
 const AttdefData *attdef_of(const Session &s, QZ_tag_t attrib) {
   const Slot *a = s.find(attrib);
@@ -384,27 +343,35 @@ class Rebinder {
   static uint64_t face_edge(QZ_tag_t face, QZ_tag_t edge) {
     return static_cast<uint64_t>(static_cast<uint32_t>(face)) << 32 | static_cast<uint32_t>(edge);
   }
+  // Old fins (and shells) by key are a sorted array, stably so that each key keeps source then
+  // view order, not a map with a list per key: a rebind of a large body reads every fin of it.
+  struct OldTagged {
+    uint64_t key;  // of a fin: face_edge of its face and edge
+    QZ_tag_t tag;
+    bool positive;  // of a fin: its sense
+  };
+  static bool tagged_less(const OldTagged &a, const OldTagged &b) { return a.key < b.key; }
   void bind_fins() {
-    std::unordered_map<uint64_t, std::vector<std::pair<QZ_tag_t, bool>>> old_fins;
+    std::vector<OldTagged> old_fins;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       old_fins.reserve(old_fins.size() + ov.fins.size());
       for (size_t i = 0; i < ov.fins.size(); ++i) {
         const auto &f = ov.fins[i];
-        old_fins[face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge])].push_back({sr.bd->fins[i], f.positive});
+        old_fins.push_back({face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge]), sr.bd->fins[i], f.positive});
       }
     }
+    std::stable_sort(old_fins.begin(), old_fins.end(), tagged_less);
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->fins.assign(v.fins.size(), 0);
       for (size_t i = 0; i < v.fins.size(); ++i) {
         const auto &f = v.fins[i];
-        auto it = old_fins.find(face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)));
+        const OldTagged want{face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)), 0, false};
+        const auto [lo, hi] = std::equal_range(old_fins.begin(), old_fins.end(), want, tagged_less);
         QZ_tag_t cand = 0;
-        if (it != old_fins.end()) {
-          for (auto [ot, pos] : it->second)
-            if (!used_.count(ot) && (pos == f.positive || !cand)) cand = ot;
-        }
+        for (auto it = lo; it != hi; ++it)
+          if (!used_.count(it->tag) && (it->positive == f.positive || !cand)) cand = it->tag;
         r.bd->fins[i] = take_or_new(cand);
       }
     }
@@ -497,18 +464,20 @@ class Rebinder {
     return static_cast<uint64_t>(static_cast<uint32_t>(member)) << 1 | (inside ? 1 : 0);
   }
   void bind_shells() {
-    std::unordered_map<uint64_t, std::vector<QZ_tag_t>> shells_by_member;
+    // By side and member, in source then view order; a sorted array for the reason the fins' is.
+    std::vector<OldTagged> shells_by_member;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
       for (size_t i = 0; i < ov.shells.size(); ++i) {
         const auto &sh = ov.shells[i];
         QZ_tag_t st = sr.bd->shells[i];
         old_shell_region_[st] = sr.bd->regions[sh.region];
-        for (int f : sh.faces) shells_by_member[side_member(sh.inside, sr.bd->faces[f])].push_back(st);
-        for (int e : sh.edges) shells_by_member[side_member(sh.inside, sr.bd->edges[e])].push_back(st);
-        for (int x : sh.vertices) shells_by_member[side_member(sh.inside, sr.bd->vertices[x])].push_back(st);
+        for (int f : sh.faces) shells_by_member.push_back({side_member(sh.inside, sr.bd->faces[f]), st, false});
+        for (int e : sh.edges) shells_by_member.push_back({side_member(sh.inside, sr.bd->edges[e]), st, false});
+        for (int x : sh.vertices) shells_by_member.push_back({side_member(sh.inside, sr.bd->vertices[x]), st, false});
       }
     }
+    std::stable_sort(shells_by_member.begin(), shells_by_member.end(), tagged_less);
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->shells.assign(v.shells.size(), 0);
@@ -516,9 +485,9 @@ class Rebinder {
         const auto &sh = v.shells[i];
         std::map<QZ_tag_t, size_t> votes;
         auto vote = [&](QZ_tag_t member) {
-          auto it = shells_by_member.find(side_member(sh.inside, member));
-          if (it != shells_by_member.end())
-            for (QZ_tag_t ot : it->second) ++votes[ot];
+          const OldTagged want{side_member(sh.inside, member), 0, false};
+          const auto [lo, hi] = std::equal_range(shells_by_member.begin(), shells_by_member.end(), want, tagged_less);
+          for (auto it = lo; it != hi; ++it) ++votes[it->tag];
         };
         for (int f : sh.faces) vote(origin_tag(r, kFace, f));
         for (int e : sh.edges) vote(origin_tag(r, kEdge, e));
@@ -580,7 +549,16 @@ class Rebinder {
   std::shared_ptr<const AttribList> final_attribs(QZ_tag_t owner, bool existed) {
     // Most entities carry no attributes and receive none: nothing to gather for them.
     const Slot *own = existed ? s_.find(owner) : nullptr;
-    if ((!own || !own->attribs) && !plan_.moves_to.count(owner) && !plan_.copies_to.count(owner)) return nullptr;
+    const bool receives = plan_.moves_to.count(owner) || plan_.copies_to.count(owner);
+    if ((!own || !own->attribs) && !receives) return nullptr;
+    // An entity that keeps its own attributes as they are (nothing planned touches them) keeps
+    // its list itself: a change to a large body passes by thousands of them.
+    if (own && own->attribs && !receives && plan_.deleted.empty() && plan_.purges.empty() &&
+        req_.mode != RebindMode::transform && std::is_sorted(own->attribs->begin(), own->attribs->end())) {
+      const std::shared_ptr<const AttribList> kept = own->attribs;  // `own` may move as attributes are edited
+      own_attribs(*kept, owner);
+      return kept;
+    }
     AttribList list;
     if (existed)
       for (QZ_tag_t a : attribs_of(s_, owner)) {
@@ -605,6 +583,16 @@ class Rebinder {
       }
     std::sort(list.begin(), list.end());
     if (req_.mode == RebindMode::transform) drop_on_transform(list);
+    own_attribs(list, owner);
+    // An unchanged list stays the same object, so that an untouched entity's slot need not be written.
+    if (existed) {
+      const Slot *o = s_.find(owner);
+      if (o->attribs ? *o->attribs == list : list.empty()) return o->attribs;
+    }
+    return list.empty() ? nullptr : std::make_shared<const AttribList>(std::move(list));
+  }
+  // Each attribute of the list owned by the owner, in the result's partition.
+  void own_attribs(const AttribList &list, QZ_tag_t owner) {
     for (QZ_tag_t a : list) {
       const Slot *as = s_.find(a);
       if (as && (as->owner != owner || as->partition != partition_)) {
@@ -613,12 +601,6 @@ class Rebinder {
         e.partition = partition_;
       }
     }
-    // An unchanged list stays the same object, so that an untouched entity's slot need not be written.
-    if (existed) {
-      const Slot *o = s_.find(owner);
-      if (o->attribs ? *o->attribs == list : list.empty()) return o->attribs;
-    }
-    return list.empty() ? nullptr : std::make_shared<const AttribList>(std::move(list));
   }
   void drop_on_transform(AttribList &list) {
     list.erase(std::remove_if(list.begin(), list.end(),
@@ -756,6 +738,8 @@ void swap_in_view(Session &s, QZ_tag_t body, const TopoDS_Shape &shape,
   swap(view->face_shapes, view->face_of);
   swap(view->edge_shapes, view->edge_of);
   swap(view->vertex_shapes, view->vertex_of);
+  // What the faces held was read from the old sub-shapes: a later view reads the faces afresh.
+  if (!swapped.empty()) view->face_records.assign(view->face_records.size(), nullptr);
   auto bd = std::make_shared<BodyData>(*old);
   bd->shape = shape;
   bd->view = view;

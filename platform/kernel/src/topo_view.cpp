@@ -1,5 +1,6 @@
 #include "topo_view.h"
 
+#include "flat_set.h"
 #include "local_ops.h"
 
 #include <qz/qz.h>
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace qzk {
@@ -28,8 +28,8 @@ namespace {
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
 template <class T>
-void push_unique(std::vector<T> &v, std::unordered_set<T> &seen, T x) {
-  if (seen.insert(x).second) v.push_back(x);
+void push_unique(std::vector<T> &v, FlatSet<T> &seen, T x) {
+  if (seen.insert(x)) v.push_back(x);
 }
 
 // The order (as positions in the stored order) in which BRepTools_WireExplorer walks the edges of
@@ -106,74 +106,231 @@ std::vector<int> walk_positions(const std::vector<TopoDS_Edge> &stored, const To
 // A face's wires with their edges in stored order, composed with the face's orientation.
 using StoredWires = std::vector<std::pair<TopoDS_Wire, std::vector<TopoDS_Edge>>>;
 
+}  // namespace
+
+// What a face holds, read once: a later view of a shape holding the very same face (same
+// sub-shape, placement and orientation) takes it from the earlier view instead of walking the
+// face's wires, edges and vertices again, which is most of a view of a large body.
+struct TopoView::FaceRecord {
+  // A sub-shape as the face's explorer meets it; an edge is followed by its vertices (count).
+  struct Met {
+    TopoDS_Shape shape;
+    bool edge = false, in_edge = false;
+    int vertices = 0;
+  };
+  StoredWires wires;
+  std::vector<Met> met;
+  // Each edge of the face once (first use), and whether it is a seam of the face: used both
+  // ways and closed on it.
+  std::vector<std::pair<const void *, bool>> uses;
+};
+
+namespace {
+
+using FaceRecord = TopoView::FaceRecord;
+
+// Adds an edge met in a face, then its vertices.
+void record_edge(const TopoDS_Shape &e, FaceRecord &r) {
+  const size_t at = r.met.size();
+  r.met.push_back({e, true, false, 0});
+  for (TopoDS_Iterator v(e); v.More(); v.Next()) {
+    if (v.Value().ShapeType() != TopAbs_VERTEX) return;  // caller checks and walks instead
+    r.met.push_back({v.Value(), false, true, 0});
+    ++r.met[at].vertices;
+  }
+}
+
+// Each distinct edge of the face, and whether it is the face's seam. Faces with few edge uses
+// look their edges up by a scan.
+void find_uses(const TopoDS_Face &f, FaceRecord &r) {
+  constexpr size_t kScanned = 32;
+  size_t n = 0;
+  for (const auto &wire : r.wires) n += wire.second.size();
+  std::vector<std::pair<const void *, int>> senses;  // bit 1 forward, bit 2 reversed
+  FlatMap<const void *, size_t> sense_at;  // used by large faces only, one past the place
+  auto sense_of = [&](const void *k) -> int & {
+    if (n < kScanned) {
+      for (auto &p : senses)
+        if (p.first == k) return p.second;
+    } else {
+      size_t &at = sense_at.get(k);
+      if (at) return senses[at - 1].second;
+      at = senses.size() + 1;
+    }
+    senses.emplace_back(k, 0);
+    return senses.back().second;
+  };
+  for (const auto &wire : r.wires)
+    for (const TopoDS_Edge &e : wire.second) {
+      const TopAbs_Orientation o = e.Orientation();
+      sense_of(key(e)) |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
+    }
+  r.uses.reserve(senses.size());
+  for (const auto &[k, sense] : senses) r.uses.emplace_back(k, false);
+  for (const auto &wire : r.wires)
+    for (const TopoDS_Edge &e : wire.second) {
+      int &sense = sense_of(key(e));
+      if (sense != 3) continue;
+      sense = 0;  // asked once per face
+      if (!BRep_Tool::IsClosed(e, f)) continue;
+      for (auto &u : r.uses)
+        if (u.first == key(e)) u.second = true;
+    }
+}
+
+// The face's record, or null when it holds something other than wires of edges, edges and
+// vertices (it is then walked as any other shape).
+std::shared_ptr<const FaceRecord> record_face(const TopoDS_Face &f) {
+  auto r = std::make_shared<FaceRecord>();
+  for (TopoDS_Iterator it(f); it.More(); it.Next()) {
+    const TopoDS_Shape &c = it.Value();
+    const size_t before = r->met.size();
+    switch (c.ShapeType()) {
+      case TopAbs_WIRE:
+        r->wires.emplace_back(TopoDS::Wire(c), std::vector<TopoDS_Edge>{});
+        for (TopoDS_Iterator e(c); e.More(); e.Next()) {
+          if (e.Value().ShapeType() != TopAbs_EDGE) return nullptr;
+          r->wires.back().second.push_back(TopoDS::Edge(e.Value()));
+          const size_t at = r->met.size();
+          record_edge(e.Value(), *r);
+          if (r->met.size() - at != 1 + static_cast<size_t>(r->met[at].vertices)) return nullptr;
+        }
+        break;
+      case TopAbs_EDGE:
+        record_edge(c, *r);
+        if (r->met.size() - before != 1 + static_cast<size_t>(r->met[before].vertices)) return nullptr;
+        break;
+      case TopAbs_VERTEX:
+        r->met.push_back({c, false, false, 0});
+        break;
+      default:
+        return nullptr;
+    }
+  }
+  find_uses(f, *r);
+  return r;
+}
+
+// The faces of the hint views. A boolean has a hint view per tool, and every face of its result
+// is looked up in them: past a few views, their faces are put in one table first.
+class HintFaces {
+ public:
+  explicit HintFaces(const std::vector<const TopoView *> &hints) : hints_(hints) {
+    if (hints.size() <= kScanned) return;
+    for (const TopoView *h : hints)
+      if (h)
+        for (const auto &[k, i] : h->face_of) merged_.emplace(k, std::make_pair(h, i));
+  }
+  // The first hint view holding this very face (same sub-shape, placement and orientation), and
+  // its index there; null when none does.
+  std::pair<const TopoView *, int> find(const TopoDS_Shape &f) const {
+    if (hints_.size() > kScanned) {
+      const auto it = merged_.find(key(f));
+      if (it == merged_.end()) return {nullptr, -1};
+      if (it->second.first->face_shapes[it->second.second].IsEqual(f)) return it->second;
+    }
+    for (const TopoView *h : hints_) {
+      const int hi = h ? h->find_face(f) : -1;
+      if (hi >= 0 && h->face_shapes[hi].IsEqual(f)) return {h, hi};
+    }
+    return {nullptr, -1};
+  }
+  // The record the first hint view holding this very face has of it.
+  std::shared_ptr<const TopoView::FaceRecord> record(const TopoDS_Shape &f) const {
+    const auto [h, hi] = find(f);
+    return h && static_cast<size_t>(hi) < h->face_records.size() ? h->face_records[hi] : nullptr;
+  }
+
+ private:
+  static constexpr size_t kScanned = 4;
+  const std::vector<const TopoView *> &hints_;
+  std::unordered_map<const void *, std::pair<const TopoView *, int>> merged_;
+};
+
 // What one pass over a shape meets, in the order TopExp_Explorer meets it: faces (into the view),
 // their wires, and edges and vertices each at its first meeting. One pass replaces an explorer
 // per kind, each of which walks the whole shape again.
 struct Gathered {
-  std::vector<StoredWires> face_wires;  // per face of the view
+  std::vector<std::shared_ptr<const FaceRecord>> face_wires;  // per face of the view
   std::vector<TopoDS_Edge> edges;
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
-  std::unordered_set<const void *> seen, seen_loose;
+  FlatSet<const void *> seen, seen_loose;
 };
 
-void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g) {
+void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const HintFaces &hints) {
   switch (s.ShapeType()) {
     case TopAbs_FACE: {
       // A face met again holds nothing not met already.
       if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size())).second) return;
       v.face_shapes.push_back(TopoDS::Face(s));
-      const size_t fi = g.face_wires.size();
-      g.face_wires.emplace_back();
-      for (TopoDS_Iterator it(s); it.More(); it.Next()) {
-        if (it.Value().ShapeType() != TopAbs_WIRE) {
-          gather(it.Value(), in_edge, v, g);
+      std::shared_ptr<const FaceRecord> r = hints.record(s);
+      if (!r) r = record_face(TopoDS::Face(s));
+      if (!r) {
+        // Not a face of wires, edges and vertices only: walked as it comes, without a record.
+        auto walked = std::make_shared<FaceRecord>();
+        for (TopoDS_Iterator it(s); it.More(); it.Next()) {
+          if (it.Value().ShapeType() != TopAbs_WIRE) {
+            gather(it.Value(), in_edge, v, g, hints);
+            continue;
+          }
+          walked->wires.emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
+          for (TopoDS_Iterator e(it.Value()); e.More(); e.Next()) {
+            walked->wires.back().second.push_back(TopoDS::Edge(e.Value()));
+            gather(e.Value(), in_edge, v, g, hints);
+          }
+        }
+        find_uses(TopoDS::Face(s), *walked);
+        g.face_wires.push_back(walked);
+        v.face_records.push_back(nullptr);
+        return;
+      }
+      for (size_t k = 0; k < r->met.size(); ++k) {
+        const FaceRecord::Met &m = r->met[k];
+        if (m.edge) {
+          if (!g.seen.insert(key(m.shape))) k += m.vertices;  // its vertices were met with it
+          else g.edges.push_back(TopoDS::Edge(m.shape));
           continue;
         }
-        g.face_wires[fi].emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
-        for (TopoDS_Iterator e(it.Value()); e.More(); e.Next()) {
-          g.face_wires[fi].back().second.push_back(TopoDS::Edge(e.Value()));
-          gather(e.Value(), in_edge, v, g);
-        }
+        if (!m.in_edge && !in_edge && g.seen_loose.insert(key(m.shape))) g.loose.push_back(TopoDS::Vertex(m.shape));
+        if (g.seen.insert(key(m.shape))) g.vertices.push_back(TopoDS::Vertex(m.shape));
       }
+      g.face_wires.push_back(r);
+      v.face_records.push_back(r);
       return;
     }
     case TopAbs_EDGE:
-      if (!g.seen.insert(key(s)).second) return;
+      if (!g.seen.insert(key(s))) return;
       g.edges.push_back(TopoDS::Edge(s));
-      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), true, v, g);
+      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), true, v, g, hints);
       return;
     case TopAbs_VERTEX:
-      if (!in_edge && g.seen_loose.insert(key(s)).second) g.loose.push_back(TopoDS::Vertex(s));
-      if (g.seen.insert(key(s)).second) g.vertices.push_back(TopoDS::Vertex(s));
+      if (!in_edge && g.seen_loose.insert(key(s))) g.loose.push_back(TopoDS::Vertex(s));
+      if (g.seen.insert(key(s))) g.vertices.push_back(TopoDS::Vertex(s));
       return;
     default:
-      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), in_edge, v, g);
+      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), in_edge, v, g, hints);
   }
 }
 
 // Appends the walk record a hint view holds for this very face (same sub-shape, placement and
 // orientation, so the same wires); false when no hint has it or its record does not fit.
-bool copy_hinted_walk(const std::vector<const TopoView *> &hints, const TopoDS_Face &f, const StoredWires &wires,
-                      std::vector<int> *walks) {
-  for (const TopoView *h : hints) {
-    const int hi = h ? h->find_face(f) : -1;
-    if (hi < 0 || !h->face_shapes[hi].IsEqual(f)) continue;
-    const int *begin = h->walks.data() + h->walk_begin[hi];
-    const int *end = h->walks.data() + h->walk_begin[hi + 1];
-    const int *p = begin;
-    if (p >= end || *p++ != static_cast<int>(wires.size())) return false;
-    for (const auto &wire : wires) {
-      const int n = static_cast<int>(wire.second.size());
-      if (end - p < 2 + n || p[0] != n) return false;
-      for (int k = 0; k < n; ++k)
-        if (p[2 + k] < 0 || p[2 + k] >= n) return false;
-      p += 2 + n;
-    }
-    walks->insert(walks->end(), begin, end);
-    return true;
+bool copy_hinted_walk(const HintFaces &hints, const TopoDS_Face &f, const StoredWires &wires, std::vector<int> *walks) {
+  const auto [h, hi] = hints.find(f);
+  if (!h) return false;
+  const int *begin = h->walks.data() + h->walk_begin[hi];
+  const int *end = h->walks.data() + h->walk_begin[hi + 1];
+  const int *p = begin;
+  if (p >= end || *p++ != static_cast<int>(wires.size())) return false;
+  for (const auto &wire : wires) {
+    const int n = static_cast<int>(wire.second.size());
+    if (end - p < 2 + n || p[0] != n) return false;
+    for (int k = 0; k < n; ++k)
+      if (p[2 + k] < 0 || p[2 + k] >= n) return false;
+    p += 2 + n;
   }
-  return false;
+  walks->insert(walks->end(), begin, end);
+  return true;
 }
 
 // Signed volume enclosed by a closed sheet shell (positive when its faces point outwards); 0 for
@@ -197,7 +354,7 @@ class ViewBuilder {
       v_.body_type = QZ_BODY_type_empty_c;
       return std::move(v_);
     }
-    gather(shape_, false, v_, g_);
+    gather(shape_, false, v_, g_, hints_);
     v_.faces.resize(v_.face_shapes.size());
     pick_edges();
     pick_vertices();
@@ -220,15 +377,15 @@ class ViewBuilder {
     int faces = 0, seam_in = 0;  // faces holding the edge; of them, faces where it is a seam
   };
   void pick_edges() {
-    std::unordered_map<const void *, Use> use;
+    FlatMap<const void *, Use> use;
     use.reserve(g_.edges.size());
     v_.edge_of.reserve(g_.edges.size());
     v_.vertex_of.reserve(g_.vertices.size());
     for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) count_face_uses(fi, use);
     for (const TopoDS_Edge &e : g_.edges) {
-      const auto u = use.find(key(e));
-      const bool in_faces = u != use.end() && u->second.faces > 0;
-      if (BRep_Tool::Degenerated(e) || (in_faces && u->second.seam_in == u->second.faces)) continue;
+      const Use *u = use.find(key(e));
+      const bool in_faces = u && u->faces > 0;
+      if (BRep_Tool::Degenerated(e) || (in_faces && u->seam_in == u->faces)) continue;
       if (!in_faces) faceless_.insert(key(e));
       v_.edge_of.emplace(key(e), static_cast<int>(v_.edge_shapes.size()));
       v_.edge_shapes.push_back(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)));
@@ -236,38 +393,12 @@ class ViewBuilder {
     v_.edges.resize(v_.edge_shapes.size());
   }
   // Counts face fi once for each edge it holds, and once more where that edge is its seam.
-  void count_face_uses(size_t fi, std::unordered_map<const void *, Use> &use) {
-    constexpr size_t kScanned = 32;  // faces with fewer edge uses look their edges up by a scan
-    const TopoDS_Face &f = v_.face_shapes[fi];
-    size_t uses = 0;
-    for (const auto &wire : g_.face_wires[fi]) uses += wire.second.size();
-    senses_.clear();
-    std::unordered_map<const void *, size_t> sense_at;  // used by large faces only
-    auto sense_of = [&](const void *k) -> int & {
-      if (uses < kScanned) {
-        for (auto &p : senses_)
-          if (p.first == k) return p.second;
-      } else if (auto it = sense_at.find(k); it != sense_at.end()) {
-        return senses_[it->second].second;
-      } else {
-        sense_at.emplace(k, senses_.size());
-      }
-      senses_.emplace_back(k, 0);
-      return senses_.back().second;
-    };
-    for (const auto &wire : g_.face_wires[fi])
-      for (const TopoDS_Edge &e : wire.second) {
-        const TopAbs_Orientation o = e.Orientation();
-        sense_of(key(e)) |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
-      }
-    for (const auto &sense : senses_) ++use[sense.first].faces;
-    for (const auto &wire : g_.face_wires[fi])
-      for (const TopoDS_Edge &e : wire.second) {
-        int &sense = sense_of(key(e));
-        if (sense != 3) continue;
-        sense = 0;  // asked once per face
-        if (BRep_Tool::IsClosed(e, f)) ++use[key(e)].seam_in;
-      }
+  void count_face_uses(size_t fi, FlatMap<const void *, Use> &use) {
+    for (const auto &[k, seam] : g_.face_wires[fi]->uses) {
+      Use &u = use.get(k);
+      ++u.faces;
+      if (seam) ++u.seam_in;
+    }
   }
 
   int add_vertex(const TopoDS_Vertex &x) {
@@ -280,7 +411,7 @@ class ViewBuilder {
   // edge on its own is a ring. Vertices held directly by a face lie inside it (each becomes an
   // isolated-vertex loop); loose ones outside any edge or face are acorns.
   void pick_vertices() {
-    std::unordered_set<const void *> seen_vertex;
+    FlatSet<const void *> seen_vertex;
     ends_.resize(v_.edge_shapes.size());
     for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
       TopoDS_Vertex &a = ends_[i].first, &b = ends_[i].second;
@@ -293,12 +424,18 @@ class ViewBuilder {
     }
     for (const TopoDS_Vertex &x : g_.vertices)
       if (seen_vertex.count(key(x))) add_vertex(x);
-    for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi)
-      for (TopoDS_Iterator it(v_.face_shapes[fi]); it.More(); it.Next()) {
-        if (it.Value().ShapeType() != TopAbs_VERTEX) continue;
-        const TopoDS_Vertex &x = TopoDS::Vertex(it.Value());
-        if (!v_.vertex_of.count(key(x))) face_points_.emplace_back(static_cast<int>(fi), add_vertex(x));
+    for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) {
+      const auto add_point = [&](const TopoDS_Shape &x) {
+        if (!v_.vertex_of.count(key(x))) face_points_.emplace_back(static_cast<int>(fi), add_vertex(TopoDS::Vertex(x)));
+      };
+      if (const TopoView::FaceRecord *r = v_.face_records[fi].get()) {
+        for (const auto &m : r->met)
+          if (!m.edge && !m.in_edge) add_point(m.shape);
+        continue;
       }
+      for (TopoDS_Iterator it(v_.face_shapes[fi]); it.More(); it.Next())
+        if (it.Value().ShapeType() == TopAbs_VERTEX) add_point(it.Value());
+    }
     for (const TopoDS_Vertex &x : g_.loose)
       if (!v_.vertex_of.count(key(x))) acorns_.push_back(add_vertex(x));
     v_.vertices.resize(v_.vertex_shapes.size());
@@ -326,25 +463,22 @@ class ViewBuilder {
   void make_loops() {
     v_.walk_begin.reserve(v_.face_shapes.size() + 1);
     for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) {
-      const StoredWires &stored = g_.face_wires[fi];
+      const StoredWires &stored = g_.face_wires[fi]->wires;
       v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
       if (!copy_hinted_walk(hints_, v_.face_shapes[fi], stored, &v_.walks)) record_walks(fi);
       size_t at = static_cast<size_t>(v_.walk_begin.back()) + 1;
       for (size_t wi = 0; wi < stored.size(); ++wi) {
         const int n_walk = v_.walks[at];
         const bool is_outer = v_.walks[at + 1] != 0;
-        std::vector<TopoDS_Edge> occ;
-        occ.reserve(n_walk);
-        for (int k = 0; k < n_walk; ++k) occ.push_back(stored[wi].second[v_.walks[at + 2 + k]]);
+        make_wire_loops(static_cast<int>(fi), stored[wi].second, &v_.walks[at + 2], n_walk, is_outer);
         at += 2 + n_walk;
-        make_wire_loops(static_cast<int>(fi), occ, is_outer);
       }
     }
     v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
   }
   void record_walks(size_t fi) {
     const TopoDS_Face &f = v_.face_shapes[fi];
-    const StoredWires &stored = g_.face_wires[fi];
+    const StoredWires &stored = g_.face_wires[fi]->wires;
     // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there
     // are more); of more, the kept boxes tell: a face that gained a hole keeps the others' boxes.
     TopoDS_Shape outer = stored.size() == 1 ? TopoDS_Shape(stored[0].first) : outer_by_boxes(f);
@@ -357,66 +491,57 @@ class ViewBuilder {
       v_.walks.insert(v_.walks.end(), order.begin(), order.end());
     }
   }
-  // The loops of one wire of face fi, its edges in walking order.
-  void make_wire_loops(int fi, const std::vector<TopoDS_Edge> &occ, bool is_outer) {
-    std::vector<int> idx(occ.size());
-    bool any_hidden = false, seam = false;
-    for (size_t k = 0; k < occ.size(); ++k) {
-      idx[k] = v_.find_edge(occ[k]);
-      if (idx[k] < 0) {
-        any_hidden = true;
-        if (!BRep_Tool::Degenerated(occ[k])) seam = true;
-      }
+  // The loops of one wire of face fi: its edges (stored order) taken at the walk's positions.
+  void make_wire_loops(int fi, const std::vector<TopoDS_Edge> &stored, const int *walk, int n_walk, bool is_outer) {
+    idx_.resize(n_walk);
+    int first_hidden = -1;
+    bool seam = false;
+    for (int k = 0; k < n_walk; ++k) {
+      const TopoDS_Edge &e = stored[walk[k]];
+      idx_[k] = v_.find_edge(e);
+      if (idx_[k] >= 0) continue;
+      if (first_hidden < 0) first_hidden = k;
+      if (!BRep_Tool::Degenerated(e)) seam = true;
     }
     const int type = seam ? QZ_LOOP_type_winding_c : (is_outer ? QZ_LOOP_type_outer_c : QZ_LOOP_type_inner_c);
-    for (const auto &chain : visible_chains(idx, any_hidden)) {
-      if (chain.empty()) continue;
-      int li = static_cast<int>(v_.loops.size());
-      TopoView::Loop loop;
-      loop.face = fi;
-      loop.type = type;
-      for (size_t k : chain) {
-        TopoView::Fin fin;
-        fin.loop = li;
-        fin.face = fi;
-        fin.edge = idx[k];
-        fin.positive = occ[k].Orientation() != TopAbs_REVERSED;
-        int ni = static_cast<int>(v_.fins.size());
-        loop.fins.push_back(ni);
-        v_.edges[fin.edge].fins.push_back(ni);
-        v_.fins.push_back(fin);
-      }
-      size_t n = loop.fins.size();
-      for (size_t k = 0; k < n; ++k) {
-        v_.fins[loop.fins[k]].next = loop.fins[(k + 1) % n];
-        v_.fins[loop.fins[k]].prev = loop.fins[(k + n - 1) % n];
-      }
-      v_.faces[fi].loops.push_back(li);
-      v_.loops.push_back(std::move(loop));
+    // The runs of visible edges between hidden ones, each starting after one; all of them when
+    // none is hidden.
+    int start = first_hidden < 0 ? 0 : first_hidden + 1;
+    const int end = first_hidden < 0 ? n_walk : first_hidden + 1 + n_walk;
+    while (start < end) {
+      int stop = start;
+      while (stop < end && idx_[stop % n_walk] >= 0) ++stop;
+      if (stop > start) add_loop(fi, type, stored, walk, n_walk, start, stop);
+      start = stop + 1;
     }
   }
-  // The runs of a wire's edges between its hidden ones (idx < 0), each starting after one.
-  static std::vector<std::vector<size_t>> visible_chains(const std::vector<int> &idx, bool any_hidden) {
-    std::vector<std::vector<size_t>> chains;
-    if (!any_hidden) {
-      chains.emplace_back();
-      for (size_t k = 0; k < idx.size(); ++k) chains.back().push_back(k);
-      return chains;
+  // A loop of face fi of the walk's edges from start to stop (positions modulo the walk).
+  void add_loop(int fi, int type, const std::vector<TopoDS_Edge> &stored, const int *walk, int n_walk, int start,
+                int stop) {
+    const int li = static_cast<int>(v_.loops.size());
+    TopoView::Loop loop;
+    loop.face = fi;
+    loop.type = type;
+    loop.fins.reserve(stop - start);
+    for (int j = start; j < stop; ++j) {
+      const int k = j % n_walk;
+      TopoView::Fin fin;
+      fin.loop = li;
+      fin.face = fi;
+      fin.edge = idx_[k];
+      fin.positive = stored[walk[k]].Orientation() != TopAbs_REVERSED;
+      const int ni = static_cast<int>(v_.fins.size());
+      loop.fins.push_back(ni);
+      v_.edges[fin.edge].fins.push_back(ni);
+      v_.fins.push_back(fin);
     }
-    size_t h = 0;
-    while (idx[h] >= 0) ++h;
-    std::vector<size_t> cur;
-    for (size_t s = 1; s <= idx.size(); ++s) {
-      size_t k = (h + s) % idx.size();
-      if (idx[k] < 0) {
-        if (!cur.empty()) chains.push_back(cur);
-        cur.clear();
-      } else {
-        cur.push_back(k);
-      }
+    const size_t n = loop.fins.size();
+    for (size_t k = 0; k < n; ++k) {
+      v_.fins[loop.fins[k]].next = loop.fins[(k + 1) % n];
+      v_.fins[loop.fins[k]].prev = loop.fins[(k + n - 1) % n];
     }
-    if (!cur.empty()) chains.push_back(cur);
-    return chains;
+    v_.faces[fi].loops.push_back(li);
+    v_.loops.push_back(std::move(loop));
   }
 
   void make_vertex_loops() {
@@ -536,14 +661,14 @@ class ViewBuilder {
   }
 
   const TopoDS_Shape &shape_;
-  const std::vector<const TopoView *> &hints_;
+  const HintFaces hints_;
   TopoView v_;
   Gathered g_;
-  std::unordered_set<const void *> faceless_;  // edges in no face
-  std::vector<std::pair<const void *, int>> senses_;  // per edge of a face: bit 1 forward, bit 2 reversed
+  FlatSet<const void *> faceless_;  // edges in no face
   std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends_;  // per edge: start, end
   std::vector<std::pair<int, int>> face_points_;  // face, vertex inside it
   std::vector<int> acorns_;
+  std::vector<int> idx_;  // scratch of make_wire_loops: per walked edge, its view index or -1 when hidden
   int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0;
 };
 
@@ -567,7 +692,7 @@ std::vector<bool> TopoView::outer_wires(int face) const {
 
 std::vector<int> TopoView::face_edges(int face) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int l : faces[face].loops)
     for (int f : loops[l].fins) push_unique(out, seen, fins[f].edge);
   return out;
@@ -576,7 +701,7 @@ std::vector<int> TopoView::face_edges(int face) const {
 std::vector<int> TopoView::loop_vertices(int loop) const {
   if (loops[loop].vertex >= 0) return {loops[loop].vertex};
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int f : loops[loop].fins) {
     const Edge &e = edges[fins[f].edge];
     int first = fins[f].positive ? e.v[0] : e.v[1];
@@ -587,7 +712,7 @@ std::vector<int> TopoView::loop_vertices(int loop) const {
 
 std::vector<int> TopoView::face_vertices(int face) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int l : faces[face].loops)
     for (int x : loop_vertices(l)) push_unique(out, seen, x);
   return out;
@@ -595,14 +720,14 @@ std::vector<int> TopoView::face_vertices(int face) const {
 
 std::vector<int> TopoView::edge_faces(int edge) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   for (int f : edges[edge].fins) push_unique(out, seen, fins[f].face);
   return out;
 }
 
 std::vector<int> TopoView::vertex_faces(int vertex) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   if (vertices[vertex].loop >= 0) push_unique(out, seen, loops[vertices[vertex].loop].face);
   for (int e : vertices[vertex].edges)
     for (int f : edge_faces(e)) push_unique(out, seen, f);
@@ -611,7 +736,7 @@ std::vector<int> TopoView::vertex_faces(int vertex) const {
 
 std::vector<int> TopoView::edge_shells(int edge) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   if (edges[edge].wire_shell >= 0) out.push_back(edges[edge].wire_shell);
   for (int f : edge_faces(edge)) {
     push_unique(out, seen, faces[f].front_shell);
@@ -622,7 +747,7 @@ std::vector<int> TopoView::edge_shells(int edge) const {
 
 std::vector<int> TopoView::vertex_shells(int vertex) const {
   std::vector<int> out;
-  std::unordered_set<int> seen;
+  FlatSet<int> seen;
   if (vertices[vertex].acorn_shell >= 0) out.push_back(vertices[vertex].acorn_shell);
   if (vertices[vertex].loop >= 0) {
     const Face &f = faces[loops[vertices[vertex].loop].face];

@@ -15,6 +15,7 @@
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Vertex.hxx>
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -76,6 +77,11 @@ struct TopoView {
   // How each face's wires were walked (positions in their stored edge order), so that a later
   // view of a shape sharing the face need not walk them again; walk_begin[i] starts face i's record.
   std::vector<int> walks, walk_begin;
+
+  // What each face holds as the view found it, shared with later views of shapes holding the same
+  // face; null for a face holding other than wires, edges and vertices.
+  struct FaceRecord;
+  std::vector<std::shared_ptr<const FaceRecord>> face_records;
 
   int find_face(const TopoDS_Shape &s) const { return lookup(face_of, s); }
   int find_edge(const TopoDS_Shape &s) const { return lookup(edge_of, s); }

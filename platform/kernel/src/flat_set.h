@@ -1,0 +1,95 @@
+// Kernel-private: sets and maps of small keys (tags, addresses), each in one array.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace qzk {
+
+// Open addressing with linear probing: a view or a rebind of a large body puts tens of thousands
+// of keys in its sets and maps, and a node per key cost more than the rest of the work. Key{} (0,
+// null) may be held too. Neither can be walked.
+template <typename Key, typename Value>
+class FlatMap {
+ public:
+  void reserve(size_t n) {
+    size_t want = 16;
+    while (want < 2 * n) want *= 2;
+    if (want > keys_.size()) grow(want);
+  }
+  // The key's value, or null.
+  Value *find(Key k) {
+    if (k == Key{}) return has_empty_ ? &empty_value_ : nullptr;
+    if (keys_.empty()) return nullptr;
+    const size_t i = at(k);
+    return keys_[i] == k ? &values_[i] : nullptr;
+  }
+  const Value *find(Key k) const { return const_cast<FlatMap *>(this)->find(k); }
+  // The key's value, made (Value{}) when the key was not in; `added` tells which.
+  Value &get(Key k, bool *added = nullptr) {
+    if (k == Key{}) {
+      if (added) *added = !has_empty_;
+      has_empty_ = true;
+      return empty_value_;
+    }
+    if (2 * (size_ + 1) > keys_.size()) grow(keys_.size() < 16 ? 16 : 2 * keys_.size());
+    const size_t i = at(k);
+    if (added) *added = keys_[i] != k;
+    if (keys_[i] != k) {
+      keys_[i] = k;
+      values_[i] = Value{};
+      ++size_;
+    }
+    return values_[i];
+  }
+
+ private:
+  // The key's place, or the empty place where it would go.
+  size_t at(Key k) const {
+    const size_t mask = keys_.size() - 1;
+    size_t i = static_cast<size_t>((bits(k) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (keys_[i] != k && keys_[i] != Key{}) i = (i + 1) & mask;
+    return i;
+  }
+  static uint64_t bits(Key k) {
+    if constexpr (std::is_pointer_v<Key>) return reinterpret_cast<uintptr_t>(k) >> 3;  // aligned
+    else return static_cast<uint64_t>(static_cast<uint32_t>(k));
+  }
+  void grow(size_t capacity) {
+    std::vector<Key> old_keys = std::move(keys_);
+    std::vector<Value> old_values = std::move(values_);
+    keys_.assign(capacity, Key{});
+    values_.assign(capacity, Value{});
+    size_ = 0;
+    for (size_t i = 0; i < old_keys.size(); ++i)
+      if (old_keys[i] != Key{}) get(old_keys[i]) = std::move(old_values[i]);
+  }
+  std::vector<Key> keys_;
+  std::vector<Value> values_;
+  size_t size_ = 0;
+  bool has_empty_ = false;
+  Value empty_value_{};
+};
+
+// A set of keys as a map whose values are empty.
+template <typename Key>
+class FlatSet {
+ public:
+  void reserve(size_t n) { map_.reserve(n); }
+  // False when the key was in already.
+  bool insert(Key k) {
+    bool added = false;
+    map_.get(k, &added);
+    return added;
+  }
+  size_t count(Key k) const { return map_.find(k) ? 1 : 0; }
+
+ private:
+  struct Nothing {};
+  FlatMap<Key, Nothing> map_;
+};
+
+}  // namespace qzk
