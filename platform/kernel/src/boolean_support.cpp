@@ -1,5 +1,7 @@
 #include "boolean_support.h"
 
+#include "boolean_split.h"
+#include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
 
@@ -792,21 +794,75 @@ bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes) {
   return false;
 }
 
+namespace {
+
+// The solids of the target split by sheets that each span exactly one solid's section, one
+// sheet after another, as the general splitter would split them all at once: the same pieces,
+// in its order (by the first face of the target each holds), and the same history. False when
+// some sheet is not such a sheet.
+bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
+                              TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+  if (sheets.empty() || TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More() ||
+      TopExp_Explorer(target, TopAbs_EDGE, TopAbs_FACE).More() ||
+      TopExp_Explorer(target, TopAbs_VERTEX, TopAbs_EDGE).More())
+    return false;
+  std::vector<TopoDS_Shape> solids;
+  for (TopExp_Explorer so(target, TopAbs_SOLID); so.More(); so.Next()) solids.push_back(so.Current());
+  if (solids.empty()) return false;
+  std::vector<TopoDS_Shape> inputs{target};
+  inputs.insert(inputs.end(), sheets.begin(), sheets.end());
+  inputs = sub_shapes(inputs);
+  Handle(BRepTools_History) h;
+  for (const TopoDS_Shape &sheet : sheets) {
+    std::vector<TopoDS_Shape> next;
+    Handle(BRepTools_History) step;
+    if (!split_by_spanning_sheet(solids, sheet, fuzzy, &next, &step)) return false;
+    h = h.IsNull() ? step : chain_histories(inputs, h, step);
+    solids = std::move(next);
+  }
+  std::unordered_map<const void *, int> first_of;  // each piece's face by the target's face it came from
+  int k = 0;
+  for (TopExp_Explorer f(target, TopAbs_FACE); f.More(); f.Next(), ++k)
+    for (const TopoDS_Shape &m : history_images(h, f.Current())) first_of.emplace(key(m), k);
+  std::vector<std::pair<int, TopoDS_Shape>> ranked;
+  for (const TopoDS_Shape &so : solids) {
+    int first = k;
+    for (TopExp_Explorer f(so, TopAbs_FACE); f.More(); f.Next())
+      if (auto it = first_of.find(key(f.Current())); it != first_of.end()) first = std::min(first, it->second);
+    ranked.emplace_back(first, so);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  BRep_Builder bb;
+  TopoDS_Compound c;
+  bb.MakeCompound(c);
+  for (const auto &r : ranked) bb.Add(c, r.second);
+  *result = c;
+  *history = h;
+  return true;
+}
+
+}  // namespace
+
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                            std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
                            bool check_inverted) {
   const bool loose = !TopExp_Explorer(target, TopAbs_SOLID).More();
-  BRepAlgoAPI_Splitter sp;
-  TopTools_ListOfShape args, tools;
-  args.Append(target);
-  for (const TopoDS_Shape &sh : sheets) tools.Append(sh);
-  sp.SetArguments(args);
-  sp.SetTools(tools);
-  if (fuzzy > 0) sp.SetFuzzyValue(fuzzy);
-  sp.SetCheckInverted(check_inverted);
-  sp.Build();
-  if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
-  *history = sp.History();
+  TopoDS_Shape split;
+  if (loose || check_inverted || general_paths_only() ||
+      !split_by_spanning_sheets(target, sheets, fuzzy, &split, history)) {
+    BRepAlgoAPI_Splitter sp;
+    TopTools_ListOfShape args, tools;
+    args.Append(target);
+    for (const TopoDS_Shape &sh : sheets) tools.Append(sh);
+    sp.SetArguments(args);
+    sp.SetTools(tools);
+    if (fuzzy > 0) sp.SetFuzzyValue(fuzzy);
+    sp.SetCheckInverted(check_inverted);
+    sp.Build();
+    if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
+    *history = sp.History();
+    split = sp.Shape();
+  }
   // Pieces of the sheets in the split, each with the front normal of the sheet it came from.
   std::unordered_map<const void *, TopoDS_Face> sheet_face_of;
   for (const TopoDS_Shape &sh : sheets)
@@ -819,7 +875,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
   TopoDS_Compound loose_of[2];
   bb.MakeCompound(loose_of[0]);
   bb.MakeCompound(loose_of[1]);
-  for (const TopoDS_Shape &piece : pieces_of(sp.Shape())) {
+  for (const TopoDS_Shape &piece : pieces_of(split)) {
     if (piece.ShapeType() == TopAbs_SOLID) {
       int side = solid_side(piece, sheet_face_of);
       if (side == 2) return QZ_ERROR_sheet_not_through;
