@@ -798,7 +798,7 @@ namespace {
 
 // The solids of the target split by sheets that each span exactly one solid's section, one
 // sheet after another, as the general splitter would split them all at once: the same pieces,
-// in its order (by the first face of the target each holds), and the same history. False when
+// in its order, and the same history. False when
 // some sheet is not such a sheet.
 bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                               TopoDS_Shape *result, Handle(BRepTools_History) *history) {
@@ -820,16 +820,19 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
     h = h.IsNull() ? step : chain_histories(inputs, h, step);
     solids = std::move(next);
   }
-  std::unordered_map<const void *, int> first_of;  // each piece's face by the target's face it came from
+  // The splitter's order: by the target's faces each piece holds pieces of, first to last.
+  std::unordered_map<const void *, int> origin_of;
   int k = 0;
   for (TopExp_Explorer f(target, TopAbs_FACE); f.More(); f.Next(), ++k)
-    for (const TopoDS_Shape &m : history_images(h, f.Current())) first_of.emplace(key(m), k);
-  std::vector<std::pair<int, TopoDS_Shape>> ranked;
+    for (const TopoDS_Shape &m : history_images(h, f.Current())) origin_of.emplace(key(m), k);
+  std::vector<std::pair<std::vector<int>, TopoDS_Shape>> ranked;
   for (const TopoDS_Shape &so : solids) {
-    int first = k;
+    std::vector<int> origins;
     for (TopExp_Explorer f(so, TopAbs_FACE); f.More(); f.Next())
-      if (auto it = first_of.find(key(f.Current())); it != first_of.end()) first = std::min(first, it->second);
-    ranked.emplace_back(first, so);
+      if (auto it = origin_of.find(key(f.Current())); it != origin_of.end()) origins.push_back(it->second);
+    std::sort(origins.begin(), origins.end());
+    origins.erase(std::unique(origins.begin(), origins.end()), origins.end());
+    ranked.emplace_back(std::move(origins), so);
   }
   std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
   BRep_Builder bb;
@@ -850,6 +853,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
   TopoDS_Shape split;
   if (loose || check_inverted || general_paths_only() ||
       !split_by_spanning_sheets(target, sheets, fuzzy, &split, history)) {
+    if (injected_failure("QZ_BODY_boolean_2:splitter")) return QZ_ERROR_modelling_failure;
     BRepAlgoAPI_Splitter sp;
     TopTools_ListOfShape args, tools;
     args.Append(target);
