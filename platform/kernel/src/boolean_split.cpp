@@ -24,6 +24,7 @@
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Pln.hxx>
+#include <gp_XY.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,27 @@ struct Sheet {
   gp_Vec normal;
   std::vector<TopoDS_Vertex> corners;
   std::vector<TopoDS_Edge> edges;  // forward
+  gp_Dir u, v;                     // in the plane
+  std::vector<gp_XY> outline;      // the corners round the loop, in (u, v)
   double distance(const gp_Pnt &p) const { return normal.Dot(gp_Vec(origin, p)); }
+  gp_XY in_plane(const gp_Pnt &p) const {
+    const gp_Vec d(origin, p);
+    return gp_XY(d.Dot(gp_Vec(u)), d.Dot(gp_Vec(v)));
+  }
+  // Where a point of the plane lies against the sheet's outline: 1 inside, -1 outside, 0 within
+  // tol of its edges. The edges are straight, so the outline is the sheet.
+  int locate(const gp_Pnt &p, double tol) const {
+    const gp_XY q = in_plane(p);
+    bool in = false;
+    for (size_t i = 0, j = outline.size() - 1; i < outline.size(); j = i++) {
+      const gp_XY &a = outline[i], &b = outline[j];
+      const gp_XY ab = b - a;
+      const double t = std::clamp((q - a).Dot(ab) / std::max(ab.SquareModulus(), 1e-300), 0.0, 1.0);
+      if ((a + ab * t - q).Modulus() <= tol) return 0;
+      if ((a.Y() > q.Y()) != (b.Y() > q.Y()) && q.X() < a.X() + ab.X() * (q.Y() - a.Y()) / ab.Y()) in = !in;
+    }
+    return in ? 1 : -1;
+  }
 };
 
 bool read_sheet(const TopoDS_Shape &sheet, Sheet *out) {
@@ -70,6 +91,10 @@ bool read_sheet(const TopoDS_Shape &sheet, Sheet *out) {
   out->face = face;
   out->origin = pos.Location();
   out->normal = gp_Vec(pos.XDirection()).Crossed(gp_Vec(pos.YDirection()));
+  out->u = pos.XDirection();
+  out->v = pos.YDirection();
+  for (BRepTools_WireExplorer w(TopoDS::Wire(TopoDS_Iterator(face).Value()), face); w.More(); w.Next())
+    out->outline.push_back(out->in_plane(BRep_Tool::Pnt(w.CurrentVertex())));
   TopTools_IndexedMapOfShape vs, es;
   TopExp::MapShapes(face, TopAbs_VERTEX, vs);
   TopExp::MapShapes(face, TopAbs_EDGE, es);
@@ -83,7 +108,7 @@ bool read_sheet(const TopoDS_Shape &sheet, Sheet *out) {
       return false;
     out->edges.push_back(e);
   }
-  return es.Extent() >= 3;
+  return es.Extent() >= 3 && out->outline.size() == static_cast<size_t>(es.Extent());
 }
 
 // Least and greatest of a cos t + b sin t for t in [t0, t1].
@@ -136,16 +161,28 @@ void edge_range(const TopoDS_Edge &e, const Sheet &sh, double *lo, double *hi) {
 }
 
 // The range over a curved face: exact over its parameter box for cylinders, the box's otherwise.
-void surface_range(const TopoDS_Face &f, const Sheet &sh, double *lo, double *hi) {
+// *at_rim tells whether the range's ends are reached on the face's rim only (its first or last
+// ruling, with the axis along the plane; or its end, with the axis square to it): a face coming
+// to the plane may meet it there only, along an edge.
+void surface_range(const TopoDS_Face &f, const Sheet &sh, double *lo, double *hi, bool *at_rim) {
   const BRepAdaptor_Surface s(f, Standard_False);
+  *at_rim = false;
   if (s.GetType() == GeomAbs_Cylinder) {
     double u0, u1, v0, v1;
     BRepTools::UVBounds(f, u0, u1, v0, v1);
     const gp_Ax3 pos = s.Cylinder().Position();
     const double r = s.Cylinder().Radius();
-    trig_range(r * sh.normal.Dot(gp_Vec(pos.XDirection())), r * sh.normal.Dot(gp_Vec(pos.YDirection())), u0, u1, lo,
-               hi);
+    const double a = r * sh.normal.Dot(gp_Vec(pos.XDirection())), b = r * sh.normal.Dot(gp_Vec(pos.YDirection()));
+    trig_range(a, b, u0, u1, lo, hi);
+    double rim_lo, rim_hi;
+    trig_range(a, b, u0, u0, &rim_lo, &rim_hi);
+    const double end = a * std::cos(u1) + b * std::sin(u1);
+    rim_lo = std::min(rim_lo, end);
+    rim_hi = std::max(rim_hi, end);
     const double along = sh.normal.Dot(gp_Vec(pos.Direction()));
+    // Square to the axis, the plane meets the face's ends alone, round their rims.
+    *at_rim = std::fabs(along) > 1 - 1e-12 ||
+              (std::fabs(along) < 1e-12 && rim_lo - *lo <= kOnFloor && *hi - rim_hi <= kOnFloor);
     const double base = sh.distance(pos.Location());
     *lo += base + std::min(along * v0, along * v1);
     *hi += base + std::max(along * v0, along * v1);
@@ -167,9 +204,6 @@ class OneSplit {
   int run(std::vector<TopoDS_Shape> *pieces) {
     BRepBndLib::Add(sh_.face, near_, false);
     near_.Enlarge(clearing_);
-    Bnd_Box whole;
-    BRepBndLib::Add(solid_, whole, false);
-    if (whole.IsOut(near_)) return 0;
     TopExp::MapShapes(solid_, TopAbs_VERTEX, vertices_);
     TopExp::MapShapes(solid_, TopAbs_EDGE, edges_);
     TopExp::MapShapes(solid_, TopAbs_FACE, faces_);
@@ -206,6 +240,37 @@ class OneSplit {
     return !b.IsOut(near_);
   }
 
+  bool edge_near_sheet(int i) {
+    char &known = enear_[i];
+    if (known == 0) {
+      const TopoDS_Edge e = TopoDS::Edge(edges_(i));
+      bool near;
+      if (BRepAdaptor_Curve(e).GetType() == GeomAbs_Line) {
+        TopoDS_Vertex a, b;
+        TopExp::Vertices(e, a, b);
+        Bnd_Box box;
+        box.Add(BRep_Tool::Pnt(a));
+        box.Add(BRep_Tool::Pnt(b));
+        box.Enlarge(BRep_Tool::Tolerance(e));
+        near = !box.IsOut(near_);
+      } else {
+        near = near_sheet(e);
+      }
+      known = near ? 1 : -1;
+    }
+    return known > 0;
+  }
+
+  // A planar face meets the sheet only where one of its edges comes near it: within the face
+  // the plane crosses it (or lies in it) along lines that end on the face's edges or leave the
+  // sheet across its edges, which lie on other faces and edges (or on a chord of this face).
+  bool face_near_sheet(const TopoDS_Face &f) {
+    if (BRepAdaptor_Surface(f, Standard_False).GetType() != GeomAbs_Plane) return near_sheet(f);
+    for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next())
+      if (edge_near_sheet(edges_.FindIndex(ex.Current()))) return true;
+    return false;
+  }
+
   int vertex_side(int i) {
     if (vside_[i] == kUnread) {
       const TopoDS_Vertex v = TopoDS::Vertex(vertices_(i));
@@ -233,10 +298,13 @@ class OneSplit {
     if (s == kDoubt) return s;
     if (s == 0) {
       if (sa || sb) return s = kDoubt;
-      if (near_sheet(e)) lying_.push_back(i);
+      if (edge_near_sheet(i)) lying_.push_back(i);
       return s;
     }
     if (s * sa < 0 || s * sb < 0 || (sa == 0 && sb == 0)) return s = kDoubt;
+    // Touching the plane between its ends, off both, it would meet the sheet where it has no
+    // vertex.
+    if (sa && sb && (s > 0 ? lo : -hi) <= clearing_) return s = kDoubt;
     return s;
   }
 
@@ -245,11 +313,12 @@ class OneSplit {
   bool classify() {
     vside_.assign(vertices_.Extent() + 1, kUnread);
     eside_.assign(edges_.Extent() + 1, kUnread);
+    enear_.assign(edges_.Extent() + 1, 0);
     fside_.assign(faces_.Extent() + 1, kUnread);
     for (TopExp_Explorer fx(solid_, TopAbs_FACE); fx.More(); fx.Next()) {
       const TopoDS_Face f = TopoDS::Face(fx.Current());
       const int i = faces_.FindIndex(f);
-      if (fside_[i] != kUnread || !near_sheet(f)) continue;
+      if (fside_[i] != kUnread || !face_near_sheet(f)) continue;
       bool p = false, m = false, in_plane = false;
       for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
         const int e = edges_.FindIndex(ex.Current());
@@ -276,8 +345,11 @@ class OneSplit {
       fside_[i] = p ? 1 : -1;
       if (!planar) {
         double lo, hi;
-        surface_range(f, sh_, &lo, &hi);
+        bool at_rim;
+        surface_range(f, sh_, &lo, &hi, &at_rim);
         if (range_side(lo, hi) != fside_[i]) return false;
+        // Coming to the plane, it meets it along an edge lying there, nowhere inside.
+        if ((fside_[i] > 0 ? lo : -hi) <= clearing_ && (!at_rim || !in_plane)) return false;
       }
     }
     return true;
@@ -320,7 +392,7 @@ class OneSplit {
       // corner alone, the sheet's edges lying on the solid's faces and edges.
       const BRepAdaptor_Curve c(e);
       const gp_Pnt mid = c.Value((c.FirstParameter() + c.LastParameter()) / 2);
-      if (BRepClass_FaceClassifier(sh_.face, mid, Precision::Confusion()).State() != TopAbs_OUT) return false;
+      if (sh_.locate(mid, Precision::Confusion()) != -1) return false;
     }
     for (int i = 1; i <= faces_.Extent(); ++i) {
       if (fside_[i] != kDoubt) continue;
@@ -375,7 +447,7 @@ class OneSplit {
     if (reach < 0) across->Reverse();
     *step = std::fabs(reach) / 100;
     const gp_Pnt ahead = mid->Translated(*across * *step);
-    return BRepClass_FaceClassifier(sh_.face, ahead, Precision::Confusion()).State() == TopAbs_IN;
+    return sh_.locate(ahead, Precision::Confusion()) == 1;
   }
 
   // The outward normal of a face of the solid (as the solid holds it) where an edge of it runs.
@@ -395,16 +467,17 @@ class OneSplit {
     return true;
   }
 
-  // The chord runs inside its face, and the sheet leaves it into the material.
+  // The sheet leaves the chord's face into the material.
   bool chord_into_material(int fi, const TopoDS_Edge &chord) const {
     gp_Pnt mid;
     gp_Vec across;
     double step;
     if (!into_sheet(chord, &mid, &across, &step)) return false;
+    // The face's one loop meets the plane at the chord's ends alone, and runs on both sides of
+    // it: the face, all of a piece, meets the plane along the chord, every point of it.
     TopoDS_Face f;
     for (TopExp_Explorer ex(solid_, TopAbs_FACE); ex.More() && f.IsNull(); ex.Next())
       if (ex.Current().IsSame(faces_(fi))) f = TopoDS::Face(ex.Current());
-    if (BRepClass_FaceClassifier(f, mid, Precision::Confusion()).State() != TopAbs_IN) return false;
     const BRepAdaptor_Surface s(f, Standard_False);
     gp_Dir outward = s.Plane().Position().XDirection().Crossed(s.Plane().Position().YDirection());
     if (f.Orientation() == TopAbs_REVERSED) outward.Reverse();
@@ -669,6 +742,7 @@ class OneSplit {
   Bnd_Box near_;
   TopTools_IndexedMapOfShape vertices_, edges_, faces_;
   std::vector<int> vside_, eside_, fside_;
+  std::vector<char> enear_;  // 1 near the sheet, -1 not, 0 not yet read
   std::vector<int> on_, lying_;  // vertices in the plane near the sheet; edges lying in it near it
   std::map<int, std::vector<TopoDS_Face>> faces_at_;  // the faces near the sheet at edges in its plane
   int chords_wanted_ = 0;
