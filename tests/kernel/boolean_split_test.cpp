@@ -30,11 +30,13 @@ QZ_tag_t Rectangle(double w, double h, const std::array<double, 3> &at, const st
   return sheet;
 }
 
-// The union of the bodies, coplanar pieces merged.
-QZ_tag_t United(QZ_tag_t target, std::vector<QZ_tag_t> tools) {
+// The union or difference of the bodies, coplanar pieces merged or not.
+QZ_tag_t Combined(QZ_tag_t target, std::vector<QZ_tag_t> tools, int function = QZ_boolean_unite_c,
+                  bool merge = true) {
   QZ_BODY_boolean_o_t o;
   EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.merge_imprinted = QZ_LOGICAL_true;
+  o.function = function;
+  o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   QZ_boolean_r_t r{};
   EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, nullptr, &r), 0);
   EXPECT_EQ(r.result, QZ_boolean_result_success_c);
@@ -53,7 +55,7 @@ QZ_tag_t BentPlate() {
   EXPECT_EQ(QZ_BODY_spin(bend, &axis, tw::kPi / 2, QZ_LOGICAL_false, &n, &laterals, &bases, nullptr), 0);
   QZ_MEMORY_free(laterals);
   QZ_MEMORY_free(bases);
-  return United(flat, {bend, Block(2, 20, 15, 4, 0, 5)});
+  return Combined(flat, {bend, Block(2, 20, 15, 4, 0, 5)});
 }
 constexpr double kBentVolume = 800 + 80 * tw::kPi + 600;
 
@@ -71,6 +73,15 @@ QZ_tag_t AtCorner() {
 
 // The plate x -10..10, y -10..10, z 0..2.
 QZ_tag_t Plate() { return Block(20, 20, 2, 0, 0, 0); }
+
+// Two plates side by side, x -10..0 and 0..10, their faces left apart along the seam at x = 0.
+QZ_tag_t SeamedPlate() { return Combined(Block(10, 20, 2, -5, 0, 0), {Block(10, 20, 2, 5, 0, 0)}, QZ_boolean_unite_c, false); }
+
+// The plate with a square pocket x -2..2, y -2..2, 1 deep, its walls in two, above and below
+// z = 1.5.
+QZ_tag_t PocketedPlate() {
+  return Combined(Plate(), {Block(4, 4, 0.5, 0, 0, 1), Block(4, 4, 1.5, 0, 0, 1.5)}, QZ_boolean_subtract_c, false);
+}
 
 // The curved face of an upright cylinder of radius 5 about (0, 0) from z -4 to 6, as a sheet.
 QZ_tag_t TubeSheet() {
@@ -202,7 +213,13 @@ TEST(SheetSplit, SheetsSpanningTheSectionSplitAsTheModellerSplits) {
        [] { return std::vector<QZ_tag_t>{AtUprightTangent()}; }, true, 2, kBentVolume},
       {"bent plate at both tangent lines", BentPlate,
        [] { return std::vector<QZ_tag_t>{AtFlatTangent(), AtUprightTangent()}; }, true, 3, kBentVolume},
+      {"two plates along their seam", SeamedPlate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, true, 2, plate},
       // Those the modeller must split.
+      {"plate's pocket, the sheet over its mouth", PocketedPlate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 2}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16},
+      {"plate's pocket, the sheet across it along the walls' seam", PocketedPlate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 1.5}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16},
       {"plate across the middle, the sheet its section", Plate,
        [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, false, 2, plate},
       {"plate across the middle, the sheet past it", Plate,
