@@ -809,14 +809,17 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
   std::vector<TopoDS_Shape> solids;
   for (TopExp_Explorer so(target, TopAbs_SOLID); so.More(); so.Next()) solids.push_back(so.Current());
   if (solids.empty()) return false;
-  std::vector<TopoDS_Shape> inputs{target};
-  inputs.insert(inputs.end(), sheets.begin(), sheets.end());
-  inputs = sub_shapes(inputs);
+  std::vector<TopoDS_Shape> inputs;  // gathered for the second sheet, a first needs none
   Handle(BRepTools_History) h;
   for (const TopoDS_Shape &sheet : sheets) {
     std::vector<TopoDS_Shape> next;
     Handle(BRepTools_History) step;
     if (!split_by_spanning_sheet(solids, sheet, fuzzy, &next, &step)) return false;
+    if (!h.IsNull() && inputs.empty()) {
+      inputs.push_back(target);
+      inputs.insert(inputs.end(), sheets.begin(), sheets.end());
+      inputs = sub_shapes(inputs);
+    }
     h = h.IsNull() ? step : chain_histories(inputs, h, step);
     solids = std::move(next);
   }
