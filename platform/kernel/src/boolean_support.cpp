@@ -1,5 +1,7 @@
 #include "boolean_support.h"
 
+#include "boolean_split.h"
+#include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
 
@@ -792,21 +794,82 @@ bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes) {
   return false;
 }
 
+namespace {
+
+// The solids of the target split by sheets that each span exactly one solid's section, one
+// sheet after another, as the general splitter would split them all at once: the same pieces,
+// in its order, and the same history. False when
+// some sheet is not such a sheet.
+bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
+                              TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+  if (sheets.empty() || TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More() ||
+      TopExp_Explorer(target, TopAbs_EDGE, TopAbs_FACE).More() ||
+      TopExp_Explorer(target, TopAbs_VERTEX, TopAbs_EDGE).More())
+    return false;
+  std::vector<TopoDS_Shape> solids;
+  for (TopExp_Explorer so(target, TopAbs_SOLID); so.More(); so.Next()) solids.push_back(so.Current());
+  if (solids.empty()) return false;
+  std::vector<TopoDS_Shape> inputs;  // gathered for the second sheet, a first needs none
+  Handle(BRepTools_History) h;
+  for (const TopoDS_Shape &sheet : sheets) {
+    std::vector<TopoDS_Shape> next;
+    Handle(BRepTools_History) step;
+    if (!split_by_spanning_sheet(solids, sheet, fuzzy, &next, &step)) return false;
+    if (!h.IsNull() && inputs.empty()) {
+      inputs.push_back(target);
+      inputs.insert(inputs.end(), sheets.begin(), sheets.end());
+      inputs = sub_shapes(inputs);
+    }
+    h = h.IsNull() ? step : chain_histories(inputs, h, step);
+    solids = std::move(next);
+  }
+  // The splitter's order: by the target's faces each piece holds pieces of, first to last.
+  std::unordered_map<const void *, int> origin_of;
+  int k = 0;
+  for (TopExp_Explorer f(target, TopAbs_FACE); f.More(); f.Next(), ++k)
+    for (const TopoDS_Shape &m : history_images(h, f.Current())) origin_of.emplace(key(m), k);
+  std::vector<std::pair<std::vector<int>, TopoDS_Shape>> ranked;
+  for (const TopoDS_Shape &so : solids) {
+    std::vector<int> origins;
+    for (TopExp_Explorer f(so, TopAbs_FACE); f.More(); f.Next())
+      if (auto it = origin_of.find(key(f.Current())); it != origin_of.end()) origins.push_back(it->second);
+    std::sort(origins.begin(), origins.end());
+    origins.erase(std::unique(origins.begin(), origins.end()), origins.end());
+    ranked.emplace_back(std::move(origins), so);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  BRep_Builder bb;
+  TopoDS_Compound c;
+  bb.MakeCompound(c);
+  for (const auto &r : ranked) bb.Add(c, r.second);
+  *result = c;
+  *history = h;
+  return true;
+}
+
+}  // namespace
+
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                            std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
                            bool check_inverted) {
   const bool loose = !TopExp_Explorer(target, TopAbs_SOLID).More();
-  BRepAlgoAPI_Splitter sp;
-  TopTools_ListOfShape args, tools;
-  args.Append(target);
-  for (const TopoDS_Shape &sh : sheets) tools.Append(sh);
-  sp.SetArguments(args);
-  sp.SetTools(tools);
-  if (fuzzy > 0) sp.SetFuzzyValue(fuzzy);
-  sp.SetCheckInverted(check_inverted);
-  sp.Build();
-  if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
-  *history = sp.History();
+  TopoDS_Shape split;
+  if (loose || check_inverted || general_paths_only() ||
+      !split_by_spanning_sheets(target, sheets, fuzzy, &split, history)) {
+    if (injected_failure("QZ_BODY_boolean_2:splitter")) return QZ_ERROR_modelling_failure;
+    BRepAlgoAPI_Splitter sp;
+    TopTools_ListOfShape args, tools;
+    args.Append(target);
+    for (const TopoDS_Shape &sh : sheets) tools.Append(sh);
+    sp.SetArguments(args);
+    sp.SetTools(tools);
+    if (fuzzy > 0) sp.SetFuzzyValue(fuzzy);
+    sp.SetCheckInverted(check_inverted);
+    sp.Build();
+    if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
+    *history = sp.History();
+    split = sp.Shape();
+  }
   // Pieces of the sheets in the split, each with the front normal of the sheet it came from.
   std::unordered_map<const void *, TopoDS_Face> sheet_face_of;
   for (const TopoDS_Shape &sh : sheets)
@@ -819,7 +882,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
   TopoDS_Compound loose_of[2];
   bb.MakeCompound(loose_of[0]);
   bb.MakeCompound(loose_of[1]);
-  for (const TopoDS_Shape &piece : pieces_of(sp.Shape())) {
+  for (const TopoDS_Shape &piece : pieces_of(split)) {
     if (piece.ShapeType() == TopAbs_SOLID) {
       int side = solid_side(piece, sheet_face_of);
       if (side == 2) return QZ_ERROR_sheet_not_through;

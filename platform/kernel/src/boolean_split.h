@@ -1,0 +1,26 @@
+// A solid split by planar sheets that each span exactly the solid's section: the sheet's corners
+// are vertices of the solid, and each sheet edge is either an edge of the solid or a chord across
+// one of its planar faces (the slicers at a bend's tangent lines are such sheets). The pieces are
+// built directly, each crossed face cut along its chord and each side closed by the sheet, with
+// the general splitter's result and history: the vertices and edges the sheet lands on are
+// replaced by ones the sheet shares, and every edge and face holding a replaced one is rebuilt
+// round it, as the splitter records them.
+#pragma once
+
+#include <BRepTools_History.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <vector>
+
+namespace qzk {
+
+// The solids with the one the sheet crosses replaced by its two pieces (in front of the sheet's
+// plane, then behind), with the history keyed by the solids' and the sheet's faces, edges and
+// vertices. False, with nothing built, when some condition is not met (the sheet not planar or
+// not exactly the section, a face it crosses not planar, something near the sheet it does not
+// land on, a gap within reach of the fuzzy value, the sheet crossing no solid or more than one):
+// the general splitter runs then.
+bool split_by_spanning_sheet(const std::vector<TopoDS_Shape> &solids, const TopoDS_Shape &sheet, double fuzzy,
+                             std::vector<TopoDS_Shape> *pieces, Handle(BRepTools_History) *history);
+
+}  // namespace qzk

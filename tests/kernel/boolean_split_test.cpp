@@ -1,0 +1,254 @@
+// Solids split by sheets, directly where each sheet spans exactly the solid's section, against
+// the same splits through the modeller: status, the pieces in order with their volumes and
+// counts, which faces and edges keep their tags, the attributes they carry and the tracking
+// must agree, and every piece must be valid. With the modeller made to fail, the rows the direct
+// split takes still succeed and the others fail cleanly, so each row also shows which way it went.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <tuple>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "math/tolerances.h"
+
+namespace {
+
+using kbt::Block;
+using kfix::Ask;
+
+// A rectangle w along ref by h along axis x ref, centred on (x, y, z), its normal along axis.
+QZ_tag_t Rectangle(double w, double h, const std::array<double, 3> &at, const std::array<double, 3> &axis,
+                   const std::array<double, 3> &ref) {
+  const QZ_AXIS2_sf_t basis{{{at[0], at[1], at[2]}}, {{axis[0], axis[1], axis[2]}}, {{ref[0], ref[1], ref[2]}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(w, h, &basis, &sheet), 0);
+  return sheet;
+}
+
+// The union or difference of the bodies, coplanar pieces merged or not.
+QZ_tag_t Combined(QZ_tag_t target, std::vector<QZ_tag_t> tools, int function = QZ_boolean_unite_c,
+                  bool merge = true) {
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = function;
+  o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, nullptr, &r), 0);
+  EXPECT_EQ(r.result, QZ_boolean_result_success_c);
+  QZ_boolean_r_f(&r);
+  return target;
+}
+
+// A plate 2 thick bent up by a quarter turn at inner radius 3: flat x -20..0 on z 0..2, the
+// bend about the line x = 0, z = 5 along y, the upright x 3..5 up to z = 20; y -10..10.
+QZ_tag_t BentPlate() {
+  const QZ_tag_t flat = Block(20, 20, 2, -10, 0, 0);
+  const QZ_tag_t bend = Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0});
+  const QZ_AXIS1_sf_t axis{{{0, 0, 5}}, {{0, -1, 0}}};
+  int n = 0;
+  QZ_tag_t *laterals = nullptr, *bases = nullptr;
+  EXPECT_EQ(QZ_BODY_spin(bend, &axis, tw::kPi / 2, QZ_LOGICAL_false, &n, &laterals, &bases, nullptr), 0);
+  QZ_MEMORY_free(laterals);
+  QZ_MEMORY_free(bases);
+  return Combined(flat, {bend, Block(2, 20, 15, 4, 0, 5)});
+}
+constexpr double kBentVolume = 800 + 80 * tw::kPi + 600;
+
+// The sheets at the bend's two tangent lines, each exactly the section there, both facing the
+// bend.
+QZ_tag_t AtFlatTangent() { return Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}); }
+QZ_tag_t AtUprightTangent() { return Rectangle(2, 20, {4, 0, 5}, {0, 0, -1}, {1, 0, 0}); }
+
+// A rectangle of side 4 about the plate's corner (10, 10, 2), square to the plate's diagonal: it
+// touches the plate there alone.
+QZ_tag_t AtCorner() {
+  const double third = 1 / std::sqrt(3.0), half = 1 / std::sqrt(2.0);
+  return Rectangle(4, 4, {10, 10, 2}, {third, third, third}, {half, -half, 0});
+}
+
+// The plate x -10..10, y -10..10, z 0..2.
+QZ_tag_t Plate() { return Block(20, 20, 2, 0, 0, 0); }
+
+// Two plates side by side, x -10..0 and 0..10, their faces left apart along the seam at x = 0.
+QZ_tag_t SeamedPlate() { return Combined(Block(10, 20, 2, -5, 0, 0), {Block(10, 20, 2, 5, 0, 0)}, QZ_boolean_unite_c, false); }
+
+// The plate with a square pocket x -2..2, y -2..2, 1 deep, its walls in two, above and below
+// z = 1.5.
+QZ_tag_t PocketedPlate() {
+  return Combined(Plate(), {Block(4, 4, 0.5, 0, 0, 1), Block(4, 4, 1.5, 0, 0, 1.5)}, QZ_boolean_subtract_c, false);
+}
+
+// The curved face of an upright cylinder of radius 5 about (0, 0) from z -4 to 6, as a sheet.
+QZ_tag_t TubeSheet() {
+  const QZ_AXIS2_sf_t at{{{0, 0, -4}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t cyl = 0, sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(5, 10, &at, &cyl), 0);
+  const QZ_tag_t side = ktest::FaceOfClass(cyl, QZ_CLASS_cyl);
+  EXPECT_EQ(QZ_FACE_make_sheet_body(1, &side, &sheet), 0);
+  QZ_ENTITY_delete(1, &cyl);
+  return sheet;
+}
+
+struct Row {
+  const char *what;
+  std::function<QZ_tag_t()> target;
+  std::function<std::vector<QZ_tag_t>()> sheets;
+  bool direct;       // the direct split takes it
+  size_t pieces;     // bodies the split leaves
+  double volume;     // of the target, shared among the pieces
+};
+
+// Where an entity came from: its index among the target's (or 1000 + among the sheets'), -1 new.
+int Origin(QZ_tag_t t, const std::vector<QZ_tag_t> &target, const std::vector<QZ_tag_t> &sheets) {
+  if (auto at = std::find(target.begin(), target.end(), t); at != target.end()) return static_cast<int>(at - target.begin());
+  if (auto at = std::find(sheets.begin(), sheets.end(), t); at != sheets.end()) return 1000 + static_cast<int>(at - sheets.begin());
+  return -1;
+}
+
+struct Piece {
+  double volume = 0;
+  size_t faces = 0, edges = 0, vertices = 0;
+  std::vector<std::tuple<int, int, long long, std::vector<int>>> face_sigs;  // origin, surface class, area, marks
+  std::vector<std::tuple<int, std::vector<int>>> edge_sigs;                  // kept edges: origin, marks
+  bool operator==(const Piece &o) const {
+    return std::fabs(volume - o.volume) <= 1e-9 * std::max(1.0, o.volume) && faces == o.faces && edges == o.edges &&
+           vertices == o.vertices && face_sigs == o.face_sigs && edge_sigs == o.edge_sigs;
+  }
+};
+
+struct Outcome {
+  int error = -1, status = -1;
+  std::vector<Piece> pieces;                      // in the order the split returns them
+  std::vector<std::tuple<int, int, int>> tracks;  // kind, originals, products
+};
+
+std::vector<QZ_tag_t> All(QZ_tag_t body, bool faces) { return Ask(faces ? QZ_BODY_ask_faces : QZ_BODY_ask_edges, body); }
+
+// The row's split on fresh bodies, marked face by face and edge by edge.
+Outcome Split(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
+  const QZ_tag_t target = row.target();
+  std::vector<QZ_tag_t> sheets = row.sheets();
+  std::vector<QZ_tag_t> target_faces = All(target, true), target_edges = All(target, false), sheet_faces, sheet_edges;
+  for (QZ_tag_t t : sheets) {
+    for (QZ_tag_t f : All(t, true)) sheet_faces.push_back(f);
+    for (QZ_tag_t e : All(t, false)) sheet_edges.push_back(e);
+  }
+  int value = 0;
+  for (const auto *list : {&target_faces, &target_edges, &sheet_faces, &sheet_edges})
+    for (QZ_tag_t t : *list) kbt::Put(t, mark, ++value);
+  EXPECT_NEAR(kfix::Volume(target), row.volume, 1e-9 * row.volume);
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  o.allow_disjoint = QZ_LOGICAL_true;
+  o.tracking = QZ_LOGICAL_true;
+  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  // Armed for every run the boolean may make: with features held out, on the whole body, exact.
+  for (int i = 0; modeller_fails && i < 3; ++i) EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:splitter", 1), 0);
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t r{};
+  Outcome out;
+  out.error = QZ_BODY_boolean_2(target, static_cast<int>(sheets.size()), sheets.data(), &o, &tracking, &r);
+  QZ_TEST_clear_failures();
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  out.status = r.result;
+  std::vector<QZ_tag_t> bodies(r.bodies, r.bodies + (out.error ? 0 : r.n_bodies));
+  if (out.error || r.result == QZ_boolean_result_failed_c) {
+    // The target as it was.
+    EXPECT_TRUE(kfix::Alive(target));
+    EXPECT_NEAR(kfix::Volume(target), row.volume, 1e-9 * row.volume);
+    EXPECT_EQ(All(target, true), target_faces);
+  }
+  double total = 0;
+  for (QZ_tag_t b : bodies) {
+    kfix::ExpectValid(b);
+    Piece p;
+    p.volume = kfix::Volume(b);
+    total += p.volume;
+    const std::vector<QZ_tag_t> faces = All(b, true), edges = All(b, false);
+    p.faces = faces.size();
+    p.edges = edges.size();
+    p.vertices = Ask(QZ_BODY_ask_vertices, b).size();
+    for (QZ_tag_t f : faces)
+      p.face_sigs.emplace_back(Origin(f, target_faces, sheet_faces), ktest::SurfaceClass(f),
+                               std::llround(kbt::Area(f) * 1e6), kbt::Values(f, mark));
+    for (QZ_tag_t e : edges)
+      if (const int origin = Origin(e, target_edges, sheet_edges); origin >= 0)
+        p.edge_sigs.emplace_back(origin, kbt::Values(e, mark));
+    std::sort(p.face_sigs.begin(), p.face_sigs.end());
+    std::sort(p.edge_sigs.begin(), p.edge_sigs.end());
+    out.pieces.push_back(p);
+  }
+  if (!bodies.empty()) {
+    EXPECT_NEAR(total, row.volume, 1e-9 * row.volume);
+  }
+  for (int i = 0; i < tracking.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &t = tracking.track_records[i];
+    out.tracks.emplace_back(t.track, t.n_original_topols, t.n_product_topols);
+  }
+  std::sort(out.tracks.begin(), out.tracks.end());
+  QZ_TOPOL_track_r_f(&tracking);
+  QZ_boolean_r_f(&r);
+  std::vector<QZ_tag_t> left = bodies;
+  left.push_back(target);
+  left.insert(left.end(), sheets.begin(), sheets.end());
+  std::sort(left.begin(), left.end());
+  left.erase(std::unique(left.begin(), left.end()), left.end());
+  for (QZ_tag_t t : left)
+    if (kfix::Alive(t)) QZ_ENTITY_delete(1, &t);
+  return out;
+}
+
+TEST(SheetSplit, SheetsSpanningTheSectionSplitAsTheModellerSplits) {
+  const double plate = 800;
+  const std::vector<Row> rows = {
+      {"bent plate at the flat's tangent line", BentPlate, [] { return std::vector<QZ_tag_t>{AtFlatTangent()}; }, true,
+       2, kBentVolume},
+      {"bent plate at the upright's tangent line", BentPlate,
+       [] { return std::vector<QZ_tag_t>{AtUprightTangent()}; }, true, 2, kBentVolume},
+      {"bent plate at both tangent lines", BentPlate,
+       [] { return std::vector<QZ_tag_t>{AtFlatTangent(), AtUprightTangent()}; }, true, 3, kBentVolume},
+      {"two plates along their seam", SeamedPlate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, true, 2, plate},
+      // Those the modeller must split.
+      {"plate's pocket, the sheet over its mouth", PocketedPlate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 2}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16},
+      {"plate's pocket, the sheet across it along the walls' seam", PocketedPlate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 1.5}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16},
+      {"plate across the middle, the sheet its section", Plate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, false, 2, plate},
+      {"plate across the middle, the sheet past it", Plate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(30, 6, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, false, 2, plate},
+      {"bent plate across the bend", BentPlate,
+       [] { return std::vector<QZ_tag_t>{Rectangle(30, 10, {2, 0, 2}, {1, 0, 0}, {0, 1, 0})}; }, false, 2,
+       kBentVolume},
+      {"plate touched at a corner", Plate,
+       [] { return std::vector<QZ_tag_t>{AtCorner()}; }, false, 0, plate},
+      {"plate through a curved sheet", Plate, [] { return std::vector<QZ_tag_t>{TubeSheet()}; }, false, 2, plate},
+  };
+  const QZ_tag_t mark = kbt::Def("test/sheet_split_mark");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const Outcome general = Split(row, mark, true, false);
+    const Outcome direct = Split(row, mark, false, false);
+    EXPECT_EQ(general.pieces.size(), row.pieces);
+    EXPECT_EQ(direct.error, general.error);
+    EXPECT_EQ(direct.status, general.status);
+    EXPECT_EQ(direct.pieces, general.pieces);
+    EXPECT_EQ(direct.tracks, general.tracks);
+    const Outcome without_modeller = Split(row, mark, false, true);
+    if (row.direct) {
+      EXPECT_EQ(without_modeller.status, QZ_boolean_result_success_c);
+      EXPECT_EQ(without_modeller.pieces, general.pieces);
+    } else {
+      EXPECT_TRUE(without_modeller.error || without_modeller.status == QZ_boolean_result_failed_c);
+    }
+  }
+}
+
+}  // namespace
