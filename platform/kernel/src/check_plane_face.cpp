@@ -47,19 +47,11 @@ namespace {
 
 constexpr double kTwoPi = 2 * M_PI;
 
-// One edge as its loop runs it, on the plane's parameters (lengths, so 2-D distances are 3-D ones).
-struct Piece {
-  bool arc = false;
-  gp_XY a, b;               // start and end
-  gp_XY c;                  // arc: centre
-  double r = 0, t0 = 0, sweep = 0;  // arc: radius, start angle, signed sweep
-  int va = 0, vb = 0;       // start and end vertices, as numbered in the face
-  double tol_a = 0, tol_b = 0;              // their tolerances
-  double lo[2], hi[2];      // box
-  int loop = 0;
-};
+using Piece = PlanePiece;
 
 double cross(const gp_XY &u, const gp_XY &v) { return u.X() * v.Y() - u.Y() * v.X(); }
+
+}  // namespace
 
 // Where on the piece the point lies, as a fraction (line) or a turn from the start (arc), and
 // whether that is on the piece or within `margin` of it.
@@ -76,6 +68,8 @@ bool on_piece(const Piece &p, const gp_XY &x, double margin) {
   const double m = margin / p.r;
   return rel <= std::abs(p.sweep) + m || rel >= kTwoPi - m;
 }
+
+namespace {
 
 gp_XY middle(const Piece &p) {
   if (!p.arc) return 0.5 * (p.a + p.b);
@@ -106,6 +100,8 @@ void meeting_points(const gp_XY &foot, const gp_XY &side, bool touching, double 
   out->push_back(foot + h * side);
   out->push_back(foot - h * side);
 }
+
+}  // namespace
 
 // The points where the pieces' lines or circles meet or come within `margin` (the nearest point
 // when they only come near); false when they run together (one line, or one circle) and overlap.
@@ -152,6 +148,8 @@ bool crossings(const Piece &p, const Piece &q, double margin, std::vector<gp_XY>
   return true;
 }
 
+namespace {
+
 // Whether two pieces meet nowhere but at vertices they share, and come no nearer than `margin`
 // elsewhere. A meeting counts as at the vertex within 0.4 of its tolerance: with the curves' ends
 // within 0.2 of it and the curves within 0.2 of the plane and of their stored curves, the point
@@ -195,6 +193,8 @@ double twice_area(const std::vector<Piece> &pieces, size_t from, size_t to) {
   return sum;
 }
 
+}  // namespace
+
 // Whether the point lies inside the loop, by the crossings of a ray towards +u; -1 when the ray
 // passes too near an end or grazes an arc to tell.
 int inside(const std::vector<Piece> &pieces, size_t from, size_t to, const gp_XY &x, double margin) {
@@ -218,6 +218,8 @@ int inside(const std::vector<Piece> &pieces, size_t from, size_t to, const gp_XY
   }
   return crossings % 2;
 }
+
+namespace {
 
 // A placement the check follows: a motion, no scaling or mirroring.
 bool rigid(const TopLoc_Location &l) {
@@ -334,7 +336,7 @@ bool stored_piece(const Handle(Geom2d_Curve) &stored, double first, double last,
 
 }  // namespace
 
-bool plane_face_surely_valid(const TopoDS_Face &face) {
+bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out) {
   const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
   if (tf.IsNull() || tf->Surface().IsNull() || tf->Surface()->DynamicType() != STANDARD_TYPE(Geom_Plane)) return false;
   if (tf->NaturalRestriction() || !tf->Triangulations().IsEmpty() || !tf->Triangulation().IsNull() ||
@@ -353,10 +355,15 @@ bool plane_face_surely_valid(const TopoDS_Face &face) {
   };
   auto off_plane = [&](const gp_Pnt &p) { return std::abs((p.XYZ() - o).Dot(uv_normal)); };
 
-  std::vector<Piece> pieces;
-  std::vector<size_t> loop_start;
-  TopTools_IndexedMapOfShape edges, vertices;
-  double margin = 1e-9;
+  std::vector<Piece> &pieces = out->pieces;
+  std::vector<size_t> &loop_start = out->loop_start;
+  pieces.clear();
+  loop_start.clear();
+  out->plane = ax;
+  TopTools_IndexedMapOfShape edges, &vertices = out->vertices;
+  vertices.Clear();
+  double &margin = out->margin;
+  margin = 1e-9;
   int loop = 0;
   // The face as the analyser classifies it: forward, its loops as it holds them.
   for (TopoDS_Iterator w(face.Oriented(TopAbs_FORWARD)); w.More(); w.Next(), ++loop) {
@@ -456,6 +463,26 @@ bool plane_face_surely_valid(const TopoDS_Face &face) {
   }
   if (loop_start.empty()) return false;
   loop_start.push_back(pieces.size());
+  for (Piece &p : pieces) {
+    if (!p.arc) {
+      p.lo[0] = std::min(p.a.X(), p.b.X()), p.hi[0] = std::max(p.a.X(), p.b.X());
+      p.lo[1] = std::min(p.a.Y(), p.b.Y()), p.hi[1] = std::max(p.a.Y(), p.b.Y());
+    } else {
+      p.lo[0] = p.c.X() - p.r, p.hi[0] = p.c.X() + p.r;
+      p.lo[1] = p.c.Y() - p.r, p.hi[1] = p.c.Y() + p.r;
+    }
+    for (int d = 0; d < 2; ++d) p.lo[d] -= margin, p.hi[d] += margin;
+  }
+  return true;
+}
+
+bool plane_face_surely_valid(const TopoDS_Face &face) {
+  PlaneLoops read;
+  if (!read_plane_face(face, &read)) return false;
+  const std::vector<Piece> &pieces = read.pieces;
+  const std::vector<size_t> &loop_start = read.loop_start;
+  const TopTools_IndexedMapOfShape &vertices = read.vertices;
+  const double margin = read.margin;
   const int n_loops = static_cast<int>(loop_start.size()) - 1;
 
   // Each loop a simple chain, however its edges are stored: every vertex the start of one piece and
@@ -476,16 +503,7 @@ bool plane_face_surely_valid(const TopoDS_Face &face) {
     if (at != loop_start[k] || steps != loop_start[k + 1] - loop_start[k]) return false;
   }
 
-  for (Piece &p : pieces) {
-    if (!p.arc) {
-      p.lo[0] = std::min(p.a.X(), p.b.X()), p.hi[0] = std::max(p.a.X(), p.b.X());
-      p.lo[1] = std::min(p.a.Y(), p.b.Y()), p.hi[1] = std::max(p.a.Y(), p.b.Y());
-    } else {
-      p.lo[0] = p.c.X() - p.r, p.hi[0] = p.c.X() + p.r;
-      p.lo[1] = p.c.Y() - p.r, p.hi[1] = p.c.Y() + p.r;
-    }
-    for (int d = 0; d < 2; ++d) p.lo[d] -= margin, p.hi[d] += margin;
-  }
+
   // Pieces meeting anywhere but at a vertex they share, in a loop or across loops.
   std::vector<size_t> order(pieces.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -853,8 +853,14 @@ TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wir
   return TopoDS::Face(copy);
 }
 
+namespace {
+int sound_face_by_face(const TopoDS_Shape &shape);
+}  // namespace
+
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
-  if (shape.IsNull() || !BRepCheck_Analyzer(shape).IsValid()) return false;
+  if (shape.IsNull()) return false;
+  const int sound = sound_face_by_face(shape);
+  if (sound == 0 || (sound < 0 && !BRepCheck_Analyzer(shape).IsValid())) return false;
   TopTools_IndexedMapOfShape solids;
   TopExp::MapShapes(shape, TopAbs_SOLID, solids);
   for (int i = 1; i <= solids.Extent(); ++i)
@@ -1297,6 +1303,39 @@ bool solid_is_sound(const TopoDS_Solid &solid) {
     }
   }
   return all_clear(Handle(BRepCheck_Solid)(new BRepCheck_Solid(solid))->Status());
+}
+
+}  // namespace
+
+namespace {
+
+// The analyser's verdict on a solid, or a compound of solids, whose faces are all shown sound in
+// closed form: of such a shape it checks each face on its own and then its shells and solids,
+// judged here as `changes_are_valid` judges them. 1 sound, 0 not, -1 for any other shape, left
+// to the analyser whole (the closed form would save too little there).
+int sound_face_by_face(const TopoDS_Shape &shape) {
+  std::vector<TopoDS_Shape> solids;
+  if (shape.ShapeType() == TopAbs_SOLID) {
+    solids.push_back(shape);
+  } else if (shape.ShapeType() == TopAbs_COMPOUND) {
+    for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+      if (it.Value().ShapeType() != TopAbs_SOLID) return -1;
+      solids.push_back(it.Value());
+    }
+  }
+  if (solids.empty()) return -1;
+  for (const TopoDS_Shape &so : solids)
+    for (TopoDS_Iterator sh(so); sh.More(); sh.Next()) {
+      if (sh.Value().ShapeType() != TopAbs_SHELL) return -1;
+      for (TopoDS_Iterator f(sh.Value()); f.More(); f.Next())
+        if (f.Value().ShapeType() != TopAbs_FACE || !face_shown_valid(TopoDS::Face(f.Value()))) return -1;
+    }
+  for (const TopoDS_Shape &so : solids) {
+    if (!solid_is_sound(TopoDS::Solid(so))) return 0;
+    for (TopoDS_Iterator sh(so); sh.More(); sh.Next())
+      if (!shell_is_sound(TopoDS::Shell(sh.Value()))) return 0;
+  }
+  return 1;
 }
 
 }  // namespace
