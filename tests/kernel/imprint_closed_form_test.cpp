@@ -48,6 +48,7 @@ struct Row {
   std::function<QZ_tag_t()> curve;  // made afresh for each run
   double t0, t1;
   int new_faces;  // the faces the imprint adds
+  bool after_stub = false;  // imprinted after a line from the left edge to (0, 0), an edge inside the top face
 };
 
 struct Outcome {
@@ -60,6 +61,11 @@ Outcome Imprint(const Row &row, bool general) {
   const QZ_tag_t plate = Plate(row.holed);
   const QZ_tag_t curve = row.curve();
   QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  if (row.after_stub) {
+    const QZ_tag_t stub = kbt::Line(-40, 0, 4, 1, 0, 0);
+    kbt::Imprint(kbt::FaceAt(plate, 2, 4), stub, 0, 40);
+    QZ_ENTITY_delete(1, &stub);
+  }
   Outcome out;
   QZ_tag_t *edges = nullptr, *faces = nullptr;
   out.status = row.whole_body ? QZ_BODY_imprint_curve(plate, curve, row.t0, row.t1, &out.n_edges, &edges, &out.n_faces, &faces)
@@ -92,6 +98,8 @@ TEST(ImprintClosedForm, CurvesOnPlaneFacesComeOutAsThroughTheModeller) {
       {"a line through a corner", false, false, [] { return kbt::Line(-20, -30, 4, M_SQRT1_2, M_SQRT1_2, 0); }, 0, 100, 1},
       {"a line along an edge", false, false, [] { return kbt::Line(-40, 20, 4, 1, 0, 0); }, 0, 80, 0},
       {"a line touching the hole", true, false, [] { return kbt::Line(-40, 3, 4, 1, 0, 0); }, 0, 80, 1},
+      {"a line across an edge inside the face", false, false, [] { return kbt::Line(-10, -30, 4, 0, 1, 0); }, 0, 60, 2,
+       true},
       {"the body: a line across the top", false, true, [] { return kbt::Line(-40, 5, 4, 1, 0, 0); }, 0, 80, 1},
       {"the body: a line across the hole", true, true, [] { return kbt::Line(-40, 0, 4, 1, 0, 0); }, 0, 80, 1},
       {"the body: a line down a side", false, true, [] { return kbt::Line(0, -20, -1, 0, 0, 1); }, 0, 6, 1},

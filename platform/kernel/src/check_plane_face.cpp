@@ -201,6 +201,7 @@ int inside(const std::vector<Piece> &pieces, size_t from, size_t to, const gp_XY
   int crossings = 0;
   for (size_t k = from; k < to; ++k) {
     const Piece &p = pieces[k];
+    if (p.internal) continue;
     for (const gp_XY &e : {p.a, p.b})
       if (std::abs(e.Y() - x.Y()) <= margin) return -1;
     if (!p.arc) {
@@ -336,7 +337,7 @@ bool stored_piece(const Handle(Geom2d_Curve) &stored, double first, double last,
 
 }  // namespace
 
-bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out) {
+bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_internal) {
   const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
   if (tf.IsNull() || tf->Surface().IsNull() || tf->Surface()->DynamicType() != STANDARD_TYPE(Geom_Plane)) return false;
   if (tf->NaturalRestriction() || !tf->Triangulations().IsEmpty() || !tf->Triangulation().IsNull() ||
@@ -375,7 +376,8 @@ bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out) {
     for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
       if (it.Value().ShapeType() != TopAbs_EDGE) return false;
       const TopoDS_Edge &e = TopoDS::Edge(it.Value());
-      const TopAbs_Orientation sense = e.Orientation();
+      const bool internal = e.Orientation() == TopAbs_INTERNAL && with_internal;
+      const TopAbs_Orientation sense = internal ? TopAbs_FORWARD : e.Orientation();
       if ((sense != TopAbs_FORWARD && sense != TopAbs_REVERSED) || BRep_Tool::Degenerated(e)) return false;
       const int n_edges = edges.Extent();
       if (edges.Add(e) <= n_edges) return false;  // an edge twice
@@ -411,6 +413,7 @@ bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out) {
       }
       Piece p;
       p.loop = loop;
+      p.internal = internal;
       if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(ec.curve)) {
         if (off_plane(cf) > 0.2 * tol_e || off_plane(cl) > 0.2 * tol_e) return false;
         p.a = to_uv(cf);

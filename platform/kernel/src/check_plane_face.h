@@ -33,6 +33,7 @@ struct PlanePiece {
   double tol_a = 0, tol_b = 0;      // their tolerances
   double lo[2], hi[2];              // box
   int loop = 0;
+  bool internal = false;  // an edge inside the face, bounding nothing
 };
 
 struct PlaneLoops {
@@ -45,8 +46,9 @@ struct PlaneLoops {
 
 // The face's loops as lines and arcs, when it is a plane bounded by lines and arcs lying on it, with
 // its edges' ends on their vertices and every curve on the plane and stored curve on its edge
-// within a fraction of the tolerances. False for any other face.
-bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out);
+// within a fraction of the tolerances. False for any other face, and for one with edges inside it
+// unless `with_internal`.
+bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_internal = false);
 
 // Whether the point lies on the piece or within `margin` of its ends (inside them, for a negative one).
 bool on_piece(const PlanePiece &p, const gp_XY &x, double margin);
@@ -55,8 +57,8 @@ bool on_piece(const PlanePiece &p, const gp_XY &x, double margin);
 // touch); false when they run together (one line, or one circle) and overlap.
 bool crossings(const PlanePiece &p, const PlanePiece &q, double margin, std::vector<gp_XY> *out);
 
-// Whether the point lies inside the loop of pieces [from, to): 1 or 0, or -1 when the ray the
-// count follows passes too near an end or grazes an arc to tell.
+// Whether the point lies inside the loop of pieces [from, to) (edges inside the face left out): 1
+// or 0, or -1 when the ray the count follows passes too near an end or grazes an arc to tell.
 int inside(const std::vector<PlanePiece> &pieces, size_t from, size_t to, const gp_XY &x, double margin);
 
 // The analyser's verdict on the face, reached in closed form where `plane_face_surely_valid`

@@ -69,7 +69,7 @@ Lies on_cylinder(const Curve &c, const gp_Cylinder &cyl) {
 // runs along an edge, passes through a vertex or touches an edge: the modeller's business.
 bool ranges_in_face(const Curve &c, const TopoDS_Face &face, std::vector<std::pair<double, double>> *out) {
   PlaneLoops loops;
-  if (!read_plane_face(face, &loops)) return false;
+  if (!read_plane_face(face, &loops, true)) return false;
   const gp_Ax3 &ax = loops.plane;
   const gp_XYZ o = ax.Location().XYZ(), xd = ax.XDirection().XYZ(), yd = ax.YDirection().XYZ();
   auto to_uv = [&](const gp_Pnt &p) { return gp_XY((p.XYZ() - o).Dot(xd), (p.XYZ() - o).Dot(yd)); };
