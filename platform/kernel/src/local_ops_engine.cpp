@@ -1309,10 +1309,11 @@ bool solid_is_sound(const TopoDS_Solid &solid) {
 
 namespace {
 
-// The analyser's verdict on a solid, or a compound of solids, whose faces are all shown sound in
-// closed form: of such a shape it checks each face on its own and then its shells and solids,
-// judged here as `changes_are_valid` judges them. 1 sound, 0 not, -1 for any other shape, left
-// to the analyser whole (the closed form would save too little there).
+// The analyser's verdict on a solid, or a compound of solids, some of whose faces are shown sound
+// in closed form: of such a shape it checks each face on its own (the rest of the faces it is
+// left here to judge one by one) and then its shells and solids, judged here as
+// `changes_are_valid` judges them. 1 sound, 0 not, -1 for any other shape, left to the analyser
+// whole (the closed form would save nothing there).
 int sound_face_by_face(const TopoDS_Shape &shape) {
   std::vector<TopoDS_Shape> solids;
   if (shape.ShapeType() == TopAbs_SOLID) {
@@ -1324,12 +1325,20 @@ int sound_face_by_face(const TopoDS_Shape &shape) {
     }
   }
   if (solids.empty()) return -1;
+  std::vector<TopoDS_Face> unshown;
+  bool any_shown = false;
   for (const TopoDS_Shape &so : solids)
     for (TopoDS_Iterator sh(so); sh.More(); sh.Next()) {
       if (sh.Value().ShapeType() != TopAbs_SHELL) return -1;
-      for (TopoDS_Iterator f(sh.Value()); f.More(); f.Next())
-        if (f.Value().ShapeType() != TopAbs_FACE || !face_shown_valid(TopoDS::Face(f.Value()))) return -1;
+      for (TopoDS_Iterator f(sh.Value()); f.More(); f.Next()) {
+        if (f.Value().ShapeType() != TopAbs_FACE) return -1;
+        if (face_shown_valid(TopoDS::Face(f.Value()))) any_shown = true;
+        else unshown.push_back(TopoDS::Face(f.Value()));
+      }
     }
+  if (!any_shown) return -1;
+  for (const TopoDS_Face &f : unshown)
+    if (!BRepCheck_Analyzer(f).IsValid()) return 0;
   for (const TopoDS_Shape &so : solids) {
     if (!solid_is_sound(TopoDS::Solid(so))) return 0;
     for (TopoDS_Iterator sh(so); sh.More(); sh.Next())
