@@ -223,6 +223,8 @@ bool along_an_edge(const TopoDS_Edge &piece, const TopoDS_Face &face) {
 
 std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &faces) {
   std::vector<TopoDS_Shape> out;
+  if (edges_on_in_closed_form(e, faces, &out)) return out;
+  out.clear();
   BRepAlgoAPI_Common common(e, faces);
   if (!common.IsDone() || common.HasErrors()) return out;
   for (TopExp_Explorer ex(common.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) out.push_back(ex.Current());

@@ -41,6 +41,10 @@ std::vector<QZ_tag_t> tool_image_tags(const BodyData &bd, const Handle(BRepTools
 QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double start, double end, Imprinted *out);
 // The edges of the edge's pieces that lie on the faces.
 std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &faces);
+// The same for a line or an arc among plane and cylinder faces, in closed form; false when it
+// cannot tell (a curve of another kind, a face of another kind, the curve along an edge, through
+// a vertex or ending on one, ...), leaving the modeller to find them.
+bool edges_on_in_closed_form(const TopoDS_Edge &e, const TopoDS_Shape &faces, std::vector<TopoDS_Shape> *out);
 // A bounded edge of the curve; the curve must be in the body's partition or attached.
 QZ_error_t curve_edge(const Session &s, QZ_tag_t curve, QZ_tag_t partition, double start, double end,
                       Handle(Geom_Curve) *c, TopoDS_Edge *e);

@@ -3,6 +3,7 @@
 // change is a LocalChange run through the engine, so neighbours follow and tags stay.
 #include "input_checks.h"
 #include "local_ops.h"
+#include "check_plane_face.h"
 #include "boolean_support.h"
 #include "check_support.h"
 #include "geometry_access.h"
@@ -936,8 +937,11 @@ extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *opti
       face_normal(f, &at);
       found.push_back(QZ_check_fault_t{state, who, face, vec(at.XYZ())});
     };
-    BRepCheck_Analyzer ana(f);
-    if (!ana.IsValid()) {
+    // A face shown sound in closed form has nothing for the analyser to find.
+    std::optional<BRepCheck_Analyzer> analysed;
+    if (!face_shown_valid(f)) analysed.emplace(f);
+    if (analysed && !analysed->IsValid()) {
+      const BRepCheck_Analyzer &ana = *analysed;
       // Spurs are sound: the loops are judged without them, the edges (spurs too) as they are.
       TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
       TopExp::MapShapesAndUniqueAncestors(r.bd->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);

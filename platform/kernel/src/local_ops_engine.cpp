@@ -4,6 +4,7 @@
 // projected onto the new surface, a vertex is where its new edge meets the third surface at it.
 // OpenCASCADE's modifier rebuilds the shape from these answers and shares everything else.
 #include "local_ops.h"
+#include "check_plane_face.h"
 #include "shape_memo.h"
 
 #include <BRepAlgoAPI_Check.hxx>
@@ -852,8 +853,14 @@ TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wir
   return TopoDS::Face(copy);
 }
 
+namespace {
+int sound_face_by_face(const TopoDS_Shape &shape);
+}  // namespace
+
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
-  if (shape.IsNull() || !BRepCheck_Analyzer(shape).IsValid()) return false;
+  if (shape.IsNull()) return false;
+  const int sound = sound_face_by_face(shape);
+  if (sound == 0 || (sound < 0 && !BRepCheck_Analyzer(shape).IsValid())) return false;
   TopTools_IndexedMapOfShape solids;
   TopExp::MapShapes(shape, TopAbs_SOLID, solids);
   for (int i = 1; i <= solids.Extent(); ++i)
@@ -971,8 +978,11 @@ class LoopIndex {
 };
 
 
-// Whether the wire checks of `c` (crossing, nesting and sense of its loops) find nothing wrong.
-bool loops_are_clear(BRepCheck_Face &c) {
+// Whether the wire checks of the face's analyser (crossing, nesting and sense of its loops) find
+// nothing wrong; a face shown sound whole has them clear.
+bool loops_are_clear(const TopoDS_Face &f) {
+  if (face_shown_valid(f)) return true;
+  BRepCheck_Face c(f);
   return all_clear(c.Status()) && c.IntersectWires() == BRepCheck_NoError &&
          c.ClassifyWires() == BRepCheck_NoError && c.OrientationOfWires() == BRepCheck_NoError;
 }
@@ -1051,7 +1061,7 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
   if (outer.IsNull()) return false;
   const bool outer_kept =
       std::any_of(kept.begin(), kept.end(), [&](const TopoDS_Shape &w) { return w.IsSame(outer); });
-  if (!outer_kept && !BRepCheck_Analyzer(face_with(f, {outer})).IsValid()) return false;
+  if (!outer_kept && !face_is_valid(face_with(f, {outer}))) return false;
   // A kept loop can meet a new outer loop only where its box meets the box of one of that loop's
   // edges; a kept loop clear of them all lies wholly inside the outer loop or wholly outside it,
   // and one of its points says which. One classifier of the outer loop serves every such loop.
@@ -1093,10 +1103,9 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
       if (l.box.IsVoid()) return false;
       l.box.Enlarge(measured.tolerance + Precision::Confusion());
       if (!l.kept) {
-        if (!BRepCheck_Analyzer(face_with(f, {outer, w})).IsValid()) return false;  // its edges too: they are new
+        if (!face_is_valid(face_with(f, {outer, w}))) return false;  // its edges too: they are new
       } else if (!outer_kept && !clear_inside(placed, l.box)) {
-        BRepCheck_Face c(face_with(f, {outer, w}));
-        if (!loops_are_clear(c)) return false;
+        if (!loops_are_clear(face_with(f, {outer, w}))) return false;
       }
       inner.push_back(std::move(l));
     }
@@ -1109,8 +1118,7 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
     for (size_t j = i + 1; j < order.size() && at[order[j]][0] <= at[order[i]][2]; ++j) {
       const Loop &a = inner[order[i]], &b = inner[order[j]];
       if ((a.kept && b.kept) || a.box.IsOut(b.box)) continue;
-      BRepCheck_Face c(face_with(f, {outer, a.wire, b.wire}));
-      if (!loops_are_clear(c)) return false;
+      if (!loops_are_clear(face_with(f, {outer, a.wire, b.wire}))) return false;
     }
   return true;
 }
@@ -1124,7 +1132,7 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   int source = -1;
   bool one_source = true;
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
-    if (w.Value().ShapeType() != TopAbs_WIRE) return BRepCheck_Analyzer(f).IsValid();
+    if (w.Value().ShapeType() != TopAbs_WIRE) return face_is_valid(f);
     std::vector<TopoDS_Shape> edges;
     const TopoDS_Shape placed =
         w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
@@ -1147,19 +1155,18 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
     return many_loops_are_valid(f, fresh, kept);
   }
   constexpr size_t kFewLoops = 4;
-  if (!one_source || kept.size() < kFewLoops) return BRepCheck_Analyzer(f).IsValid();
+  if (!one_source || kept.size() < kFewLoops) return face_is_valid(f);
   const TopoDS_Wire outer = BRepTools::OuterWire(f);
   std::vector<TopoDS_Shape> core = fresh;
   auto is_outer = [&](const TopoDS_Shape &w) { return !outer.IsNull() && w.IsSame(outer); };
   for (const TopoDS_Shape &w : kept)
     if (is_outer(w)) core.push_back(w);
-  if (!BRepCheck_Analyzer(face_with(f, core)).IsValid()) return false;
+  if (!face_is_valid(face_with(f, core))) return false;
   for (const TopoDS_Shape &w : kept) {
     if (is_outer(w)) continue;
     std::vector<TopoDS_Shape> pair = core;
     pair.push_back(w);
-    BRepCheck_Face c(face_with(f, pair));
-    if (!loops_are_clear(c)) return false;
+    if (!loops_are_clear(face_with(f, pair))) return false;
   }
   return true;
 }
@@ -1296,6 +1303,48 @@ bool solid_is_sound(const TopoDS_Solid &solid) {
     }
   }
   return all_clear(Handle(BRepCheck_Solid)(new BRepCheck_Solid(solid))->Status());
+}
+
+}  // namespace
+
+namespace {
+
+// The analyser's verdict on a solid, or a compound of solids, some of whose faces are shown sound
+// in closed form: of such a shape it checks each face on its own (the rest of the faces it is
+// left here to judge one by one) and then its shells and solids, judged here as
+// `changes_are_valid` judges them. 1 sound, 0 not, -1 for any other shape, left to the analyser
+// whole (the closed form would save nothing there).
+int sound_face_by_face(const TopoDS_Shape &shape) {
+  std::vector<TopoDS_Shape> solids;
+  if (shape.ShapeType() == TopAbs_SOLID) {
+    solids.push_back(shape);
+  } else if (shape.ShapeType() == TopAbs_COMPOUND) {
+    for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+      if (it.Value().ShapeType() != TopAbs_SOLID) return -1;
+      solids.push_back(it.Value());
+    }
+  }
+  if (solids.empty()) return -1;
+  std::vector<TopoDS_Face> unshown;
+  bool any_shown = false;
+  for (const TopoDS_Shape &so : solids)
+    for (TopoDS_Iterator sh(so); sh.More(); sh.Next()) {
+      if (sh.Value().ShapeType() != TopAbs_SHELL) return -1;
+      for (TopoDS_Iterator f(sh.Value()); f.More(); f.Next()) {
+        if (f.Value().ShapeType() != TopAbs_FACE) return -1;
+        if (face_shown_valid(TopoDS::Face(f.Value()))) any_shown = true;
+        else unshown.push_back(TopoDS::Face(f.Value()));
+      }
+    }
+  if (!any_shown) return -1;
+  for (const TopoDS_Face &f : unshown)
+    if (!BRepCheck_Analyzer(f).IsValid()) return 0;
+  for (const TopoDS_Shape &so : solids) {
+    if (!solid_is_sound(TopoDS::Solid(so))) return 0;
+    for (TopoDS_Iterator sh(so); sh.More(); sh.Next())
+      if (!shell_is_sound(TopoDS::Shell(sh.Value()))) return 0;
+  }
+  return 1;
 }
 
 }  // namespace

@@ -1,0 +1,635 @@
+// The closed-form check of plane faces bounded by lines and arcs: most faces a boolean rebuilds on
+// a sheet-metal part are of this kind, and the analyser spends most of its time on them projecting
+// each edge onto the plane again and classifying each loop with a sampled polygon.
+#include "check_plane_face.h"
+#include "imprint_support.h"
+#include "kernel_internal.h"
+
+#include <BRepCheck_Analyzer.hxx>
+#include <BRep_Builder.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS_Wire.hxx>
+#include <gp_Ax2.hxx>
+#include <gp.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_PointRepresentation.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_TFace.hxx>
+#include <BRep_TVertex.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Circle.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_Surface.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Circ2d.hxx>
+#include <gp_Pln.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace qzk {
+
+namespace {
+
+constexpr double kTwoPi = 2 * M_PI;
+
+using Piece = PlanePiece;
+
+double cross(const gp_XY &u, const gp_XY &v) { return u.X() * v.Y() - u.Y() * v.X(); }
+
+}  // namespace
+
+// Where on the piece the point lies, as a fraction (line) or a turn from the start (arc), and
+// whether that is on the piece or within `margin` of it.
+bool on_piece(const Piece &p, const gp_XY &x, double margin) {
+  if (!p.arc) {
+    const gp_XY d = p.b - p.a;
+    const double len2 = d.SquareModulus();
+    const double s = (x - p.a).Dot(d) / len2, m = margin / std::sqrt(len2);
+    return s >= -m && s <= 1 + m;
+  }
+  double rel = (std::atan2(x.Y() - p.c.Y(), x.X() - p.c.X()) - p.t0) * (p.sweep > 0 ? 1 : -1);
+  rel = std::fmod(rel, kTwoPi);
+  if (rel < 0) rel += kTwoPi;
+  const double m = margin / p.r;
+  return rel <= std::abs(p.sweep) + m || rel >= kTwoPi - m;
+}
+
+namespace {
+
+gp_XY middle(const Piece &p) {
+  if (!p.arc) return 0.5 * (p.a + p.b);
+  const double t = p.t0 + 0.5 * p.sweep;
+  return p.c + p.r * gp_XY(std::cos(t), std::sin(t));
+}
+
+double distance_to(const Piece &p, const gp_XY &x) {
+  if (!p.arc) {
+    const gp_XY d = p.b - p.a;
+    const double s = std::clamp((x - p.a).Dot(d) / d.SquareModulus(), 0.0, 1.0);
+    return (x - (p.a + s * d)).Modulus();
+  }
+  if (on_piece(p, x, 0)) return std::abs((x - p.c).Modulus() - p.r);
+  return std::min((x - p.a).Modulus(), (x - p.b).Modulus());
+}
+
+// Curves this near to touching touch at one point, as the analyser's intersector (working to
+// 1e-10) takes them; the roots of a near tangency are mostly rounding.
+constexpr double kTangent = 1e-11;
+
+// The one point where two curves touch, or the two where they cross, `h` either side of `foot`.
+void meeting_points(const gp_XY &foot, const gp_XY &side, bool touching, double h, std::vector<gp_XY> *out) {
+  if (touching) {
+    out->push_back(foot);
+    return;
+  }
+  out->push_back(foot + h * side);
+  out->push_back(foot - h * side);
+}
+
+}  // namespace
+
+// The points where the pieces' lines or circles meet or come within `margin` (the nearest point
+// when they only come near); false when they run together (one line, or one circle) and overlap.
+bool crossings(const Piece &p, const Piece &q, double margin, std::vector<gp_XY> *out) {
+  if (!p.arc && !q.arc) {
+    const gp_XY d1 = p.b - p.a, d2 = q.b - q.a;
+    const double l1 = d1.Modulus(), l2 = d2.Modulus(), x = cross(d1, d2);
+    if (std::abs(x) > 1e-12 * l1 * l2) {
+      out->push_back(p.a + d1 * (cross(q.a - p.a, d2) / x));
+      return true;
+    }
+    if (std::abs(cross(q.a - p.a, d1)) / l1 > margin) return true;  // apart
+    // One line: the pieces may touch end to end but not overlap.
+    const double s0 = (q.a - p.a).Dot(d1) / (l1 * l1), s1 = (q.b - p.a).Dot(d1) / (l1 * l1);
+    const double overlap = (std::min(1.0, std::max(s0, s1)) - std::max(0.0, std::min(s0, s1))) * l1;
+    return overlap <= margin;
+  }
+  if (p.arc && q.arc) {
+    const gp_XY d = q.c - p.c;
+    const double dist = d.Modulus();
+    if (dist <= margin) {  // one centre
+      if (std::abs(p.r - q.r) > margin) return true;
+      // One circle: the arcs overlap when an end or the middle of one lies inside the other.
+      for (const Piece *a : {&p, &q}) {
+        const Piece &b = a == &p ? q : p;
+        for (const gp_XY &x : {a->a, a->b, middle(*a)})
+          if (on_piece(b, x, -margin)) return false;
+      }
+      return true;
+    }
+    if (dist > p.r + q.r + margin || dist < std::abs(p.r - q.r) - margin) return true;
+    const double along = (dist * dist + p.r * p.r - q.r * q.r) / (2 * dist);
+    const gp_XY u = d / dist, n(-u.Y(), u.X()), foot = p.c + along * u;
+    const bool touching = std::min(std::abs(dist - p.r - q.r), std::abs(dist - std::abs(p.r - q.r))) <= kTangent;
+    meeting_points(foot, n, touching, std::sqrt(std::max(0.0, p.r * p.r - along * along)), out);
+    return true;
+  }
+  const Piece &l = p.arc ? q : p, &a = p.arc ? p : q;
+  const gp_XY d = (l.b - l.a) / (l.b - l.a).Modulus();
+  const gp_XY foot = l.a + d * (a.c - l.a).Dot(d);
+  const double off = (a.c - foot).Modulus();
+  if (off > a.r + margin) return true;
+  meeting_points(foot, d, std::abs(off - a.r) <= kTangent, std::sqrt(std::max(0.0, a.r * a.r - off * off)), out);
+  return true;
+}
+
+namespace {
+
+// Whether two pieces meet nowhere but at vertices they share, and come no nearer than `margin`
+// elsewhere. A meeting counts as at the vertex within 0.4 of its tolerance: with the curves' ends
+// within 0.2 of it and the curves within 0.2 of the plane and of their stored curves, the point
+// the analyser measures in space stays inside the 1.1 tolerances it allows there.
+bool apart_but_at_shared_vertices(const Piece &p, const Piece &q, double margin) {
+  std::array<std::pair<gp_XY, double>, 4> shared;
+  int n_shared = 0;
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const int v = i ? p.vb : p.va;
+      if (v == (j ? q.vb : q.va)) {
+        const double tol = std::min(i ? p.tol_b : p.tol_a, j ? q.tol_b : q.tol_a);
+        shared[n_shared++] = {i ? p.b : p.a, tol};
+      }
+    }
+  auto at_shared = [&](const gp_XY &x) {
+    for (int k = 0; k < n_shared; ++k)
+      if ((x - shared[k].first).Modulus() <= 0.4 * shared[k].second) return true;
+    return false;
+  };
+  std::vector<gp_XY> points;
+  if (!crossings(p, q, margin, &points)) return false;
+  for (const gp_XY &x : points)
+    if (on_piece(p, x, margin) && on_piece(q, x, margin) && !at_shared(x)) return false;
+  // Ends near the other piece: a near miss the crossings above may not show.
+  for (const gp_XY &x : {p.a, p.b})
+    if (distance_to(q, x) <= margin && !at_shared(x)) return false;
+  for (const gp_XY &x : {q.a, q.b})
+    if (distance_to(p, x) <= margin && !at_shared(x)) return false;
+  return true;
+}
+
+// Twice the signed area a loop encloses (positive counter-clockwise).
+double twice_area(const std::vector<Piece> &pieces, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t k = from; k < to; ++k) {
+    const Piece &p = pieces[k];
+    sum += cross(p.a, p.b);
+    if (p.arc) sum += p.r * p.r * (p.sweep - std::sin(p.sweep));  // the segment between chord and arc
+  }
+  return sum;
+}
+
+}  // namespace
+
+// Whether the point lies inside the loop, by the crossings of a ray towards +u; -1 when the ray
+// passes too near an end or grazes an arc to tell.
+int inside(const std::vector<Piece> &pieces, size_t from, size_t to, const gp_XY &x, double margin) {
+  int crossings = 0;
+  for (size_t k = from; k < to; ++k) {
+    const Piece &p = pieces[k];
+    if (p.internal) continue;
+    for (const gp_XY &e : {p.a, p.b})
+      if (std::abs(e.Y() - x.Y()) <= margin) return -1;
+    if (!p.arc) {
+      if ((p.a.Y() > x.Y()) == (p.b.Y() > x.Y())) continue;
+      const double u = p.a.X() + (x.Y() - p.a.Y()) * (p.b.X() - p.a.X()) / (p.b.Y() - p.a.Y());
+      if (u > x.X()) ++crossings;
+      continue;
+    }
+    const double dy = x.Y() - p.c.Y();
+    if (std::abs(std::abs(dy) - p.r) <= margin) return -1;
+    if (std::abs(dy) > p.r) continue;
+    const double w = std::sqrt(p.r * p.r - dy * dy);
+    for (double u : {p.c.X() - w, p.c.X() + w})
+      if (u > x.X() && on_piece(p, gp_XY(u, x.Y()), 0)) ++crossings;
+  }
+  return crossings % 2;
+}
+
+namespace {
+
+// A placement the check follows: a motion, no scaling or mirroring.
+bool rigid(const TopLoc_Location &l) {
+  if (l.IsIdentity()) return true;
+  const gp_Trsf &t = l.Transformation();
+  return !t.IsNegative() && std::abs(t.ScaleFactor() - 1) <= 1e-12;
+}
+
+// The curve representations of an edge the check understands: one 3-D line or circle, curves on
+// surfaces (their ends checked against the vertices) and continuity records. Null curve when
+// there is anything else.
+struct EdgeCurves {
+  Handle(Geom_Curve) curve;
+  gp_Trsf place;  // of the curve
+  double first = 0, last = 0;
+  std::vector<std::pair<Handle(BRep_CurveRepresentation), gp_Trsf>> on_surfaces;
+  Handle(BRep_CurveRepresentation) on_plane;  // the one on the face's own surface, if stored
+};
+
+EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at) {
+  EdgeCurves out;
+  const Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.TShape());
+  if (te.IsNull()) return out;
+  const TopLoc_Location on_face = surface_at.Predivided(e.Location());
+  Handle(Geom_Curve) curve;
+  int n3d = 0;
+  for (const Handle(BRep_CurveRepresentation) &cr : te->Curves()) {
+    const TopLoc_Location at = e.Location() * cr->Location();
+    if (!rigid(at)) return out;
+    if (cr->IsCurve3D()) {
+      ++n3d;
+      curve = cr->Curve3D();
+      out.place = at.Transformation();
+      Handle(BRep_GCurve)::DownCast(cr)->Range(out.first, out.last);
+    } else if (cr->IsCurveOnSurface()) {
+      if (cr->IsCurveOnSurface(surface, on_face)) {
+        if (!out.on_plane.IsNull() || cr->IsCurveOnClosedSurface()) return out;
+        out.on_plane = cr;
+      }
+      out.on_surfaces.emplace_back(cr, at.Transformation());
+    } else if (!cr->IsRegularity()) {
+      return out;
+    }
+  }
+  if (n3d != 1 || curve.IsNull()) return out;
+  const Handle(Standard_Type) &type = curve->DynamicType();
+  if (type != STANDARD_TYPE(Geom_Line) && type != STANDARD_TYPE(Geom_Circle)) return out;
+  out.curve = curve;
+  return out;
+}
+
+// Whether every point record of the vertex lies within a fraction of its tolerance.
+bool vertex_records_hold(const TopoDS_Vertex &v, const gp_Pnt &at, double tol) {
+  const Handle(BRep_TVertex) tv = Handle(BRep_TVertex)::DownCast(v.TShape());
+  if (tv.IsNull()) return false;
+  for (const Handle(BRep_PointRepresentation) &pr : tv->Points()) {
+    const TopLoc_Location place = v.Location() * pr->Location();
+    if (!rigid(place)) return false;
+    gp_Pnt p;
+    if (pr->IsPointOnCurve()) p = pr->Curve()->Value(pr->Parameter());
+    else if (pr->IsPointOnCurveOnSurface()) {
+      const gp_Pnt2d uv = pr->PCurve()->Value(pr->Parameter());
+      p = pr->Surface()->Value(uv.X(), uv.Y());
+    } else if (pr->IsPointOnSurface()) p = pr->Surface()->Value(pr->Parameter(), pr->Parameter2());
+    else return false;
+    if (p.Transformed(place.Transformation()).Distance(at) > 0.5 * tol) return false;
+  }
+  return true;
+}
+
+bool finite_tolerance(double t) { return std::isfinite(t) && t >= 0; }
+
+// The piece a stored curve on the plane runs, from `first` to `last`; false for a curve of another
+// kind or one that strays from the edge's own curve (placed by `to_plane`) by more than `limit`.
+// Both run at unit speed, so the gap between them is at most what it is at the ends (lines) or
+// the centres' gap plus the turning part's (arcs).
+bool stored_piece(const Handle(Geom2d_Curve) &stored, double first, double last, const Handle(Geom_Curve) &curve,
+                  const gp_Trsf &place, const std::function<gp_Pnt(const gp_XY &)> &to_space, double limit,
+                  Piece *p) {
+  // A trimmed line is its line, when the trim holds the edge's range.
+  Handle(Geom2d_Curve) pc = stored;
+  if (const Handle(Geom2d_TrimmedCurve) trimmed = Handle(Geom2d_TrimmedCurve)::DownCast(stored)) {
+    pc = trimmed->BasisCurve();
+    if (pc->DynamicType() != STANDARD_TYPE(Geom2d_Line) || trimmed->FirstParameter() - first > 1e-9 ||
+        last - trimmed->LastParameter() > 1e-9)
+      return false;
+  }
+  const Handle(Standard_Type) &type = pc->DynamicType();
+  auto gap_at = [&](double t) {
+    const gp_Pnt2d uv = pc->Value(t);
+    return curve->Value(t).Transformed(place).XYZ() - to_space(uv.XY()).XYZ();
+  };
+  if (type == STANDARD_TYPE(Geom2d_Line)) {
+    if (curve->DynamicType() != STANDARD_TYPE(Geom_Line)) return false;
+    if (gap_at(first).Modulus() > limit || gap_at(last).Modulus() > limit) return false;
+    p->arc = false;
+    return true;
+  }
+  if (type != STANDARD_TYPE(Geom2d_Circle) || curve->DynamicType() != STANDARD_TYPE(Geom_Circle)) return false;
+  const gp_Circ2d c2 = Handle(Geom2d_Circle)::DownCast(pc)->Circ2d();
+  const gp_Circ c3 = Handle(Geom_Circle)::DownCast(curve)->Circ().Transformed(place);
+  const gp_XYZ centres = c3.Location().XYZ() - to_space(c2.Location().XY()).XYZ();
+  if (centres.Modulus() + (gap_at(first) - centres).Modulus() > limit) return false;
+  gp_Pnt2d at;
+  gp_Vec2d along;
+  pc->D1(first, at, along);
+  p->arc = true;
+  p->c = c2.Location().XY();
+  p->r = c2.Radius();
+  p->t0 = std::atan2(at.Y() - p->c.Y(), at.X() - p->c.X());
+  p->sweep = (cross(at.XY() - p->c, along.XY()) > 0 ? 1 : -1) * (last - first);
+  return true;
+}
+
+}  // namespace
+
+bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_internal) {
+  const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
+  if (tf.IsNull() || tf->Surface().IsNull() || tf->Surface()->DynamicType() != STANDARD_TYPE(Geom_Plane)) return false;
+  if (tf->NaturalRestriction() || !tf->Triangulations().IsEmpty() || !tf->Triangulation().IsNull() ||
+      !finite_tolerance(tf->Tolerance()))
+    return false;
+  TopLoc_Location surface_at;
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, surface_at);
+  if (!rigid(surface_at)) return false;
+  const gp_Pln pln = Handle(Geom_Plane)::DownCast(surface)->Pln().Transformed(surface_at.Transformation());
+  const gp_Ax3 &ax = pln.Position();
+  const gp_XYZ o = ax.Location().XYZ(), xd = ax.XDirection().XYZ(), yd = ax.YDirection().XYZ();
+  const gp_XYZ uv_normal = xd.Crossed(yd);  // the normal the parameters turn about
+  auto to_uv = [&](const gp_Pnt &p) { return gp_XY((p.XYZ() - o).Dot(xd), (p.XYZ() - o).Dot(yd)); };
+  const std::function<gp_Pnt(const gp_XY &)> to_space = [&](const gp_XY &uv) {
+    return gp_Pnt(o + uv.X() * xd + uv.Y() * yd);
+  };
+  auto off_plane = [&](const gp_Pnt &p) { return std::abs((p.XYZ() - o).Dot(uv_normal)); };
+
+  std::vector<Piece> &pieces = out->pieces;
+  std::vector<size_t> &loop_start = out->loop_start;
+  pieces.clear();
+  loop_start.clear();
+  out->plane = ax;
+  TopTools_IndexedMapOfShape edges, &vertices = out->vertices;
+  vertices.Clear();
+  double &margin = out->margin;
+  margin = 1e-9;
+  int loop = 0;
+  // The face as the analyser classifies it: forward, its loops as it holds them.
+  for (TopoDS_Iterator w(face.Oriented(TopAbs_FORWARD)); w.More(); w.Next(), ++loop) {
+    const TopoDS_Shape &wire = w.Value();
+    if (wire.ShapeType() != TopAbs_WIRE ||
+        (wire.Orientation() != TopAbs_FORWARD && wire.Orientation() != TopAbs_REVERSED))
+      return false;
+    loop_start.push_back(pieces.size());
+    for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
+      if (it.Value().ShapeType() != TopAbs_EDGE) return false;
+      const TopoDS_Edge &e = TopoDS::Edge(it.Value());
+      const bool internal = e.Orientation() == TopAbs_INTERNAL && with_internal;
+      const TopAbs_Orientation sense = internal ? TopAbs_FORWARD : e.Orientation();
+      if ((sense != TopAbs_FORWARD && sense != TopAbs_REVERSED) || BRep_Tool::Degenerated(e)) return false;
+      const int n_edges = edges.Extent();
+      if (edges.Add(e) <= n_edges) return false;  // an edge twice
+      const double tol_e = BRep_Tool::Tolerance(e);
+      if (!finite_tolerance(tol_e) || (BRep_Tool::SameParameter(e) && !BRep_Tool::SameRange(e))) return false;
+      const EdgeCurves ec = curves_of(e, surface, surface_at);
+      if (ec.curve.IsNull() || !(ec.last - ec.first > 1e-9)) return false;
+      // Its vertices: one at each end, nothing inside.
+      TopoDS_Vertex vf, vl;
+      int n_vertices = 0;
+      for (TopoDS_Iterator v(e.Oriented(TopAbs_FORWARD)); v.More(); v.Next(), ++n_vertices) {
+        if (v.Value().Orientation() == TopAbs_FORWARD && vf.IsNull()) vf = TopoDS::Vertex(v.Value());
+        else if (v.Value().Orientation() == TopAbs_REVERSED && vl.IsNull()) vl = TopoDS::Vertex(v.Value());
+        else return false;
+      }
+      if (n_vertices != 2 || vf.IsNull() || vl.IsNull() || !rigid(vf.Location()) || !rigid(vl.Location())) return false;
+      const double tol_f = BRep_Tool::Tolerance(vf), tol_l = BRep_Tool::Tolerance(vl);
+      if (!finite_tolerance(tol_f) || !finite_tolerance(tol_l) || tol_e > tol_f || tol_e > tol_l) return false;
+      const gp_Pnt pf = BRep_Tool::Pnt(vf), pl = BRep_Tool::Pnt(vl);
+      const gp_Pnt cf = ec.curve->Value(ec.first).Transformed(ec.place), cl = ec.curve->Value(ec.last).Transformed(ec.place);
+      if (cf.Distance(pf) > 0.2 * tol_f || cl.Distance(pl) > 0.2 * tol_l) return false;
+      if (!vertex_records_hold(vf, pf, tol_f) || !vertex_records_hold(vl, pl, tol_l)) return false;
+      for (const auto &[cr, place] : ec.on_surfaces) {
+        double f, l;
+        Handle(BRep_GCurve)::DownCast(cr)->Range(f, l);
+        for (const Handle(Geom2d_Curve) &pc : {cr->PCurve(), cr->IsCurveOnClosedSurface() ? cr->PCurve2() : cr->PCurve()}) {
+          if (pc.IsNull()) return false;
+          const gp_Pnt2d uf = pc->Value(f), ul = pc->Value(l);
+          if (cr->Surface()->Value(uf.X(), uf.Y()).Transformed(place).Distance(pf) > 0.5 * tol_f ||
+              cr->Surface()->Value(ul.X(), ul.Y()).Transformed(place).Distance(pl) > 0.5 * tol_l)
+            return false;
+        }
+      }
+      Piece p;
+      p.loop = loop;
+      p.internal = internal;
+      if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(ec.curve)) {
+        if (off_plane(cf) > 0.2 * tol_e || off_plane(cl) > 0.2 * tol_e) return false;
+        p.a = to_uv(cf);
+        p.b = to_uv(cl);
+      } else {
+        const gp_Circ circ = Handle(Geom_Circle)::DownCast(ec.curve)->Circ().Transformed(ec.place);
+        if (ec.last - ec.first > kTwoPi + 1e-12) return false;
+        const double along = circ.Axis().Direction().XYZ().Dot(uv_normal);
+        const double tilt = std::sqrt(std::max(0.0, 1 - along * along));
+        if (off_plane(circ.Location()) + circ.Radius() * tilt > 0.2 * tol_e) return false;
+        const double turn = along > 0 ? 1 : -1;
+        const gp_XYZ cx = circ.XAxis().Direction().XYZ();
+        p.arc = true;
+        p.c = to_uv(circ.Location());
+        p.r = circ.Radius();
+        p.t0 = std::atan2(cx.Dot(yd), cx.Dot(xd)) + turn * ec.first;
+        p.sweep = turn * (ec.last - ec.first);
+        p.a = to_uv(cf);
+        p.b = to_uv(cl);
+        margin = std::max(margin, p.r * tilt * tilt);
+      }
+      if (!ec.on_plane.IsNull()) {
+        // The analyser reads the stored curve, not the projection: the piece is that curve's.
+        double f, l;
+        Handle(BRep_GCurve)::DownCast(ec.on_plane)->Range(f, l);
+        if (std::abs(f - ec.first) > 1e-9 || std::abs(l - ec.last) > 1e-9) return false;
+        const bool ccw = p.sweep > 0;
+        if (!stored_piece(ec.on_plane->PCurve(), f, l, ec.curve, ec.place, to_space, 0.2 * tol_e, &p)) return false;
+        if (p.arc && (p.sweep > 0) != ccw) return false;
+        const gp_Pnt2d sa = ec.on_plane->PCurve()->Value(f), sb = ec.on_plane->PCurve()->Value(l);
+        p.a = sa.XY();
+        p.b = sb.XY();
+      }
+      if (sense == TopAbs_REVERSED) {
+        std::swap(p.a, p.b);
+        if (p.arc) p.t0 += p.sweep, p.sweep = -p.sweep;
+      }
+      const bool forward = sense == TopAbs_FORWARD;
+      p.va = vertices.Add(forward ? vf : vl);
+      p.vb = vertices.Add(forward ? vl : vf);
+      p.tol_a = forward ? tol_f : tol_l;
+      p.tol_b = forward ? tol_l : tol_f;
+      // Too short beside its tolerances, the analyser's view of its ends is its own business.
+      const double length = p.arc ? p.r * std::abs(p.sweep) : (p.b - p.a).Modulus();
+      if (length <= 10 * (tol_e + tol_f + tol_l)) return false;
+      margin = std::max(margin, 2 * tol_e);
+      pieces.push_back(p);
+    }
+    if (pieces.size() == loop_start.back()) return false;  // an empty loop
+  }
+  if (loop_start.empty()) return false;
+  loop_start.push_back(pieces.size());
+  for (Piece &p : pieces) {
+    if (!p.arc) {
+      p.lo[0] = std::min(p.a.X(), p.b.X()), p.hi[0] = std::max(p.a.X(), p.b.X());
+      p.lo[1] = std::min(p.a.Y(), p.b.Y()), p.hi[1] = std::max(p.a.Y(), p.b.Y());
+    } else {
+      p.lo[0] = p.c.X() - p.r, p.hi[0] = p.c.X() + p.r;
+      p.lo[1] = p.c.Y() - p.r, p.hi[1] = p.c.Y() + p.r;
+    }
+    for (int d = 0; d < 2; ++d) p.lo[d] -= margin, p.hi[d] += margin;
+  }
+  return true;
+}
+
+bool plane_face_surely_valid(const TopoDS_Face &face) {
+  PlaneLoops read;
+  if (!read_plane_face(face, &read)) return false;
+  const std::vector<Piece> &pieces = read.pieces;
+  const std::vector<size_t> &loop_start = read.loop_start;
+  const TopTools_IndexedMapOfShape &vertices = read.vertices;
+  const double margin = read.margin;
+  const int n_loops = static_cast<int>(loop_start.size()) - 1;
+
+  // Each loop a simple chain, however its edges are stored: every vertex the start of one piece and
+  // the end of one, and the pieces of a loop reached from its first one going from end to start.
+  std::vector<int> from(vertices.Extent() + 1, -1), to(vertices.Extent() + 1, -1);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (from[pieces[i].va] >= 0 || to[pieces[i].vb] >= 0) return false;
+    from[pieces[i].va] = static_cast<int>(i);
+    to[pieces[i].vb] = static_cast<int>(i);
+  }
+  for (int k = 0; k < n_loops; ++k) {
+    size_t at = loop_start[k], steps = 0;
+    do {
+      const int next = from[pieces[at].vb];
+      if (next < 0 || pieces[next].loop != k) return false;
+      at = static_cast<size_t>(next);
+    } while (++steps < loop_start[k + 1] - loop_start[k] && at != loop_start[k]);
+    if (at != loop_start[k] || steps != loop_start[k + 1] - loop_start[k]) return false;
+  }
+
+
+  // Pieces meeting anywhere but at a vertex they share, in a loop or across loops.
+  std::vector<size_t> order(pieces.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].lo[0] < pieces[b].lo[0]; });
+  for (size_t i = 0; i < order.size(); ++i)
+    for (size_t j = i + 1; j < order.size() && pieces[order[j]].lo[0] <= pieces[order[i]].hi[0]; ++j) {
+      const Piece &p = pieces[order[i]], &q = pieces[order[j]];
+      if (p.lo[1] > q.hi[1] || q.lo[1] > p.hi[1]) continue;
+      if (!apart_but_at_shared_vertices(p, q, margin)) return false;
+    }
+
+  // One outer loop counter-clockwise; holes clockwise, inside it and outside each other.
+  int outer = -1;
+  for (int k = 0; k < n_loops; ++k) {
+    const double area = 0.5 * twice_area(pieces, loop_start[k], loop_start[k + 1]);
+    if (std::abs(area) <= 1e-6 * margin) return false;
+    if (area > 0) {
+      if (outer >= 0) return false;
+      outer = k;
+    }
+  }
+  if (outer < 0) return false;
+  for (int k = 0; k < n_loops; ++k) {
+    if (k == outer) continue;
+    const gp_XY probe = middle(pieces[loop_start[k]]);
+    for (int other = 0; other < n_loops; ++other) {
+      if (other == k) continue;
+      const int in = inside(pieces, loop_start[other], loop_start[other + 1], probe, margin);
+      if (in < 0 || in != (other == outer ? 1 : 0)) return false;
+    }
+  }
+  return true;
+}
+
+bool face_shown_valid(const TopoDS_Face &face) { return !general_paths_only() && plane_face_surely_valid(face); }
+
+bool face_is_valid(const TopoDS_Face &face) {
+  if (face_shown_valid(face)) return true;
+  return BRepCheck_Analyzer(face).IsValid();
+}
+
+// ---- test support ----
+
+namespace {
+
+// A face on z = 0 from rows of seven numbers per edge: start x y, end x y, bulge (the tangent of a
+// quarter of the arc's signed turn; 0 a line; an edge that starts where it ends is a whole circle
+// of radius |bulge| left of its start, clockwise when negative), a lift of its curve off the plane,
+// and a shift of a stored curve on the plane (0: none stored). Ends at one point share a vertex.
+TopoDS_Face test_face(int n_loops, const int *loop_edges, const double *rows) {
+  constexpr double kTol = 1e-7;
+  const Handle(Geom_Plane) plane = new Geom_Plane(gp::XOY());
+  BRep_Builder bb;
+  TopoDS_Face face;
+  bb.MakeFace(face, plane, kTol);
+  std::vector<std::pair<gp_XY, TopoDS_Vertex>> made;
+  auto vertex_at = [&](double x, double y) {
+    for (const auto &[at, v] : made)
+      if (at.X() == x && at.Y() == y) return v;
+    TopoDS_Vertex v;
+    bb.MakeVertex(v, gp_Pnt(x, y, 0), kTol);
+    made.emplace_back(gp_XY(x, y), v);
+    return v;
+  };
+  for (int k = 0; k < n_loops; ++k) {
+    TopoDS_Wire wire;
+    bb.MakeWire(wire);
+    for (int i = 0; i < loop_edges[k]; ++i, rows += 7) {
+      const gp_Pnt p0(rows[0], rows[1], rows[5]), p1(rows[2], rows[3], rows[5]);
+      const double bulge = rows[4], shift = rows[6];
+      Handle(Geom_Curve) curve;
+      double length = 0;
+      if (bulge == 0) {
+        const gp_Vec d(p0, p1);
+        length = d.Magnitude();
+        curve = new Geom_Line(p0, d);
+      } else if (rows[0] == rows[2] && rows[1] == rows[3]) {
+        const double r = std::abs(bulge);
+        const gp_Pnt centre(rows[0] - r, rows[1], rows[5]);
+        curve = new Geom_Circle(gp_Ax2(centre, bulge > 0 ? gp::DZ() : -gp::DZ(), gp::DX()), r);
+        length = kTwoPi;
+      } else {
+        const double turn = 4 * std::atan(bulge), chord = p0.Distance(p1);
+        const gp_XY mid = 0.5 * (gp_XY(rows[0], rows[1]) + gp_XY(rows[2], rows[3]));
+        const gp_XY left = gp_XY(rows[1] - rows[3], rows[2] - rows[0]) / chord;
+        const gp_XY c = mid + left * (0.5 * chord / std::tan(0.5 * turn));
+        const gp_Pnt centre(c.X(), c.Y(), rows[5]);
+        curve = new Geom_Circle(gp_Ax2(centre, turn > 0 ? gp::DZ() : -gp::DZ(), gp_Vec(centre, p0)),
+                                0.5 * chord / std::sin(0.5 * std::abs(turn)));
+        length = std::abs(turn);
+      }
+      TopoDS_Edge e;
+      bb.MakeEdge(e, curve, kTol);
+      bb.Add(e, vertex_at(rows[0], rows[1]).Oriented(TopAbs_FORWARD));
+      bb.Add(e, vertex_at(rows[2], rows[3]).Oriented(TopAbs_REVERSED));
+      if (shift != 0 && bulge == 0)
+        bb.UpdateEdge(e, new Geom2d_Line(gp_Pnt2d(rows[0], rows[1] + shift), gp_Dir2d(rows[2] - rows[0], rows[3] - rows[1])),
+                      plane, TopLoc_Location(), kTol);
+      bb.Range(e, 0, length);
+      bb.Add(wire, e);
+    }
+    bb.Add(face, wire);
+  }
+  return face;
+}
+
+}  // namespace
+
+}  // namespace qzk
+
+// Test-only: the face the rows describe (see test_face) judged three ways: in closed form (1 when
+// it is shown sound, 0 when the analyser must judge), by the analyser, and by the check the
+// operations use.
+extern "C" QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const double *rows,
+                                               int *direct, int *analyser, int *checked) {
+  if (n_loops < 1 || !loop_edges || !rows || !direct || !analyser || !checked) return QZ_ERROR_bad_argument;
+  try {
+    const TopoDS_Face face = qzk::test_face(n_loops, loop_edges, rows);
+    *direct = qzk::plane_face_surely_valid(face);
+    *analyser = BRepCheck_Analyzer(face).IsValid();
+    *checked = qzk::face_is_valid(face);
+  } catch (const Standard_Failure &) {
+    return QZ_ERROR_bad_argument;
+  }
+  return QZ_ERROR_no_errors;
+}

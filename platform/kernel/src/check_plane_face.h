@@ -1,0 +1,68 @@
+// Kernel-private: a closed-form check of a plane face bounded by lines and circle arcs.
+#pragma once
+
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_XY.hxx>
+
+#include <vector>
+
+namespace qzk {
+
+// True only when the face is shown sound without the analyser: a plane bounded by lines and arcs
+// lying on it, each loop a closed chain of distinct edges meeting at shared vertices within their
+// tolerances, no two edges meeting anywhere but at a vertex they share, one outer loop running
+// counter-clockwise round holes that run clockwise, lie inside it and outside each other. Every
+// condition keeps a margin to the analyser's own limits, so what it passes the analyser passes.
+// False says nothing: the face may still be sound, and the analyser must judge it.
+bool plane_face_surely_valid(const TopoDS_Face &face);
+
+// `plane_face_surely_valid`, unless a test has the general paths forced.
+bool face_shown_valid(const TopoDS_Face &face);
+
+// ---- a plane face's loops in closed form, for the check and for the imprint ----
+
+// One edge as its loop runs it, on the plane's parameters (lengths, so 2-D distances are 3-D ones).
+struct PlanePiece {
+  bool arc = false;
+  gp_XY a, b;                       // start and end
+  gp_XY c;                          // arc: centre
+  double r = 0, t0 = 0, sweep = 0;  // arc: radius, start angle, signed sweep
+  int va = 0, vb = 0;               // start and end vertices, as numbered in `PlaneLoops::vertices`
+  double tol_a = 0, tol_b = 0;      // their tolerances
+  double lo[2], hi[2];              // box
+  int loop = 0;
+  bool internal = false;  // an edge inside the face, bounding nothing
+};
+
+struct PlaneLoops {
+  gp_Ax3 plane;  // placed: the parameters are lengths along its x and y
+  std::vector<PlanePiece> pieces;  // loop after loop
+  std::vector<size_t> loop_start;  // and one past the last loop
+  TopTools_IndexedMapOfShape vertices;
+  double margin = 0;  // nearer than this, two curves may touch
+};
+
+// The face's loops as lines and arcs, when it is a plane bounded by lines and arcs lying on it, with
+// its edges' ends on their vertices and every curve on the plane and stored curve on its edge
+// within a fraction of the tolerances. False for any other face, and for one with edges inside it
+// unless `with_internal`.
+bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_internal = false);
+
+// Whether the point lies on the piece or within `margin` of its ends (inside them, for a negative one).
+bool on_piece(const PlanePiece &p, const gp_XY &x, double margin);
+
+// The points where the pieces' lines or circles meet or come within `margin` (one point where they
+// touch); false when they run together (one line, or one circle) and overlap.
+bool crossings(const PlanePiece &p, const PlanePiece &q, double margin, std::vector<gp_XY> *out);
+
+// Whether the point lies inside the loop of pieces [from, to) (edges inside the face left out): 1
+// or 0, or -1 when the ray the count follows passes too near an end or grazes an arc to tell.
+int inside(const std::vector<PlanePiece> &pieces, size_t from, size_t to, const gp_XY &x, double margin);
+
+// The analyser's verdict on the face, reached in closed form where `plane_face_surely_valid`
+// can give it (unless a test has the general paths forced).
+bool face_is_valid(const TopoDS_Face &face);
+
+}  // namespace qzk
