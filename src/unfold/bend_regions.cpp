@@ -388,6 +388,8 @@ int DevelopAddedCurves(int face, double R, double Rn, int toLocal, int toGlobal)
                                  .mapEdge = 0,
                                  .R = R,
                                  .rho = Rn,
+                                 .spare1 = 0,
+                                 .spare2 = 0,
                                  .allowUnclassified = -1,
                                  .version = 4,
                                  .seamCorrection = 0,

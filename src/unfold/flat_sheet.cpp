@@ -282,6 +282,8 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
                                  .mapEdge = w,
                                  .R = R,
                                  .rho = rho,
+                                 .spare1 = 0,
+                                 .spare2 = 0,
                                  .allowUnclassified = classification,
                                  .version = computeVersion,
                                  .seamCorrection = seamCorrection,

@@ -13,9 +13,6 @@
 
 #include "kernel_fixtures.h"
 
-extern "C" QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const double *rows, int *direct,
-                                               int *analyser, int *checked);
-
 namespace {
 
 // An edge from (x0, y0) to (x1, y1): bulge the tangent of a quarter of its arc's signed turn (0 a

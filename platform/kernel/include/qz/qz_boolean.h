@@ -129,7 +129,11 @@ QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
  * code) makes the next boolean run on the whole target, holding no far features out; arming
  * "QZ_BODY_boolean_2:nothing" (any code) makes the next boolean's modeller answer an empty result;
  * arming "QZ_BODY_boolean_2:modeller" (any code) makes the next boolean that needs the modeller
- * fail (a subtraction of straight prisms through a slab of the target, cut directly, does not).
+ * fail (a subtraction of straight prisms through a slab of the target, cut directly, does not);
+ * arming "QZ_BODY_boolean_2:splitter" (any code) makes the next cut by sheets that needs the
+ * modeller's splitter fail (sheets that each span exactly a solid's section, split directly, do
+ * not); arming "QZ_BODY_boolean_2:general" (any code) makes the next boolean that takes the
+ * general path fail (a union of solids that only touch, glued directly, does not).
  * A unite whose result holds nothing fails (QZ_boolean_result_failed_c) and changes nothing. */
 QZ_error_t QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                              QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);

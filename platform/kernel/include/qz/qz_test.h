@@ -18,9 +18,18 @@ QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, 
  * operations make none, so tests make them here. */
 QZ_error_t QZ_TEST_create_group(QZ_tag_t part, int n_members, const QZ_tag_t *members, QZ_tag_t *group);
 
-/* On, the imprint, the coincidence test and the subtraction of straight prisms through a slab
- * leave their direct shortcuts and take the general paths, so tests can compare the two answers. */
+/* On, the imprint, the coincidence test, the subtraction of straight prisms through a slab, the
+ * split by sheets that span a solid's section, the glued union of solids that only touch, and the
+ * closed-form face checks and curve pieces on plane faces leave their direct shortcuts and take the
+ * general paths (the modeller's analyser and common), so tests can compare the two answers. */
 QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
+
+/* A face on the plane z = 0 built from rows of 7 numbers per edge (loop_edges[i] edges in loop i;
+ * a row: start x y, end x y, bulge, lift of the curve off the plane, shift of a stored 2-D curve),
+ * judged three ways: *direct is 1 when the closed-form check shows it sound (0 when the analyser
+ * must judge), *analyser is the modeller's analyser's verdict, *checked the check operations use. */
+QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const double *rows, int *direct,
+                                    int *analyser, int *checked);
 
 #ifdef __cplusplus
 }
