@@ -75,20 +75,11 @@ std::pair<kbool::Outcome, int> Unite(const Row &row, QZ_tag_t mark, bool general
   bodies.insert(bodies.end(), tools.begin(), tools.end());
   const kbool::Marked before = kbool::MarkAll(bodies, mark);
   const double volume = kfix::Volume(target);
-  QZ_BODY_boolean_o_t o;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = QZ_boolean_unite_c;
+  QZ_BODY_boolean_o_t o = kbool::Options(QZ_boolean_unite_c);
   o.merge_imprinted = QZ_LOGICAL_true;
-  o.tracking = QZ_LOGICAL_true;
-  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
-  if (general_fails) {
-    EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:general", 1), 0);
-  }
   QZ_TOPOL_track_r_t tracking{};
   QZ_boolean_r_t r{};
-  EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, &tracking, &r), 0);
-  QZ_TEST_clear_failures();
-  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  EXPECT_EQ(kbool::Run(target, tools, o, general, "QZ_BODY_boolean_2:general", general_fails ? 1 : 0, &tracking, &r), 0);
   int regions = 0;
   if (r.result == QZ_boolean_result_failed_c) {
     EXPECT_NEAR(kfix::Volume(target), volume, 1e-9 * volume);  // the target as it was, the tools still there
@@ -99,8 +90,7 @@ std::pair<kbool::Outcome, int> Unite(const Row &row, QZ_tag_t mark, bool general
     regions = kfix::SolidRegions(target);
   }
   const kbool::Outcome out = kbool::Read(target, before, mark, &r, &tracking);
-  for (QZ_tag_t b : bodies)
-    if (kfix::Alive(b)) QZ_ENTITY_delete(1, &b);
+  kbool::DeleteAlive(bodies);
   return {out, regions};
 }
 

@@ -11,16 +11,15 @@
 #include <cmath>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
 namespace {
 
 using kbt::Block;
-using kfix::Ask;
 
 // A solid cylinder along the axis (0: x, 2: z) from the base point, height h.
 QZ_tag_t Peg(double r, double h, double x, double y, double z, int axis = 2) {
@@ -54,83 +53,27 @@ struct Row {
   double removed;  // volume the tools take out of the plate
 };
 
-// Where an entity came from: its index among the target's (or 1000 + among the tools'), -1 new.
-int Origin(QZ_tag_t t, const std::vector<QZ_tag_t> &target, const std::vector<QZ_tag_t> &tools) {
-  if (auto at = std::find(target.begin(), target.end(), t); at != target.end()) return static_cast<int>(at - target.begin());
-  if (auto at = std::find(tools.begin(), tools.end(), t); at != tools.end()) return 1000 + static_cast<int>(at - tools.begin());
-  return -1;
-}
-
-struct Outcome {
-  int status = -1;
-  double volume = 0;
-  size_t faces = 0, edges = 0, vertices = 0;
-  std::vector<std::tuple<int, int, long long, std::vector<int>>> face_sigs;  // origin, surface class, area, marks
-  std::vector<std::tuple<int, std::vector<int>>> edge_sigs;                  // kept edges: origin, marks
-  std::vector<std::tuple<int, int, int>> tracks;                             // kind, originals, products
-};
-
-std::vector<QZ_tag_t> All(QZ_tag_t body, bool faces) { return Ask(faces ? QZ_BODY_ask_faces : QZ_BODY_ask_edges, body); }
-
 // The row's boolean on fresh bodies, marked face by face and edge by edge.
-Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
+kbool::Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
   const QZ_tag_t target = row.plate();
-  std::vector<QZ_tag_t> tools = row.tools();
-  std::vector<QZ_tag_t> target_faces = All(target, true), target_edges = All(target, false), tool_faces, tool_edges;
-  for (QZ_tag_t t : tools) {
-    for (QZ_tag_t f : All(t, true)) tool_faces.push_back(f);
-    for (QZ_tag_t e : All(t, false)) tool_edges.push_back(e);
-  }
-  int value = 0;
-  for (const auto *list : {&target_faces, &target_edges, &tool_faces, &tool_edges})
-    for (QZ_tag_t t : *list) kbt::Put(t, mark, ++value);
+  const std::vector<QZ_tag_t> tools = row.tools();
+  std::vector<QZ_tag_t> bodies{target};
+  bodies.insert(bodies.end(), tools.begin(), tools.end());
+  const kbool::Marked marked = kbool::MarkAll(bodies, mark);
   const double before = kfix::Volume(target);
-  QZ_BODY_boolean_o_t o;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = QZ_boolean_subtract_c;
-  o.tracking = QZ_LOGICAL_true;
-  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
-  if (modeller_fails) {
-    EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:modeller", 1), 0);
-  }
   QZ_TOPOL_track_r_t tracking{};
   QZ_boolean_r_t r{};
-  EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, &tracking, &r), 0);
-  QZ_TEST_clear_failures();
-  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
-  Outcome out;
-  out.status = r.result;
-  out.volume = kfix::Volume(target);
-  if (r.result == QZ_boolean_result_failed_c) {
-    EXPECT_NEAR(out.volume, before, 1e-9 * before);  // the plate as it was
+  EXPECT_EQ(kbool::Run(target, tools, kbool::Options(QZ_boolean_subtract_c), general, "QZ_BODY_boolean_2:modeller",
+                       modeller_fails ? 1 : 0, &tracking, &r),
+            0);
+  const kbool::Outcome out = kbool::Read(target, marked, mark, &r, &tracking);
+  if (out.status == QZ_boolean_result_failed_c) {
+    EXPECT_NEAR(out.target.volume, before, 1e-9 * before);  // the plate as it was
   } else {
     kfix::ExpectValid(target);
-    EXPECT_NEAR(out.volume, before - row.removed, 1e-9 * before);
+    EXPECT_NEAR(out.target.volume, before - row.removed, 1e-9 * before);
   }
-  const std::vector<QZ_tag_t> faces = All(target, true), edges = All(target, false);
-  out.faces = faces.size();
-  out.edges = edges.size();
-  out.vertices = Ask(QZ_BODY_ask_vertices, target).size();
-  for (QZ_tag_t f : faces)
-    out.face_sigs.emplace_back(Origin(f, target_faces, tool_faces), ktest::SurfaceClass(f),
-                               std::llround(kbt::Area(f) * 1e6), kbt::Values(f, mark));
-  for (QZ_tag_t e : edges) {
-    const int origin = Origin(e, target_edges, tool_edges);
-    if (origin >= 0) out.edge_sigs.emplace_back(origin, kbt::Values(e, mark));
-  }
-  for (int i = 0; i < tracking.n_track_records; ++i) {
-    const QZ_TOPOL_track_record_t &t = tracking.track_records[i];
-    out.tracks.emplace_back(t.track, t.n_original_topols, t.n_product_topols);
-  }
-  std::sort(out.face_sigs.begin(), out.face_sigs.end());
-  std::sort(out.edge_sigs.begin(), out.edge_sigs.end());
-  std::sort(out.tracks.begin(), out.tracks.end());
-  QZ_TOPOL_track_r_f(&tracking);
-  QZ_boolean_r_f(&r);
-  for (QZ_tag_t t : tools)
-    if (kfix::Alive(t)) QZ_ENTITY_delete(1, &t);
-  QZ_tag_t plate = target;
-  if (kfix::Alive(plate)) QZ_ENTITY_delete(1, &plate);
+  kbool::DeleteAlive(bodies);
   return out;
 }
 
@@ -201,18 +144,11 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
   const QZ_tag_t mark = kbt::Def("test/prism_cut_mark");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    const Outcome general = Cut(row, mark, true, false);
-    const Outcome direct = Cut(row, mark, false, false);
+    const kbool::Outcome general = Cut(row, mark, true, false);
+    const kbool::Outcome direct = Cut(row, mark, false, false);
     EXPECT_EQ(general.status, row.removed > 0 ? QZ_boolean_result_success_c : QZ_boolean_result_no_clash_c);
-    EXPECT_EQ(direct.status, general.status);
-    EXPECT_NEAR(direct.volume, general.volume, 1e-9 * general.volume);
-    EXPECT_EQ(direct.faces, general.faces);
-    EXPECT_EQ(direct.edges, general.edges);
-    EXPECT_EQ(direct.vertices, general.vertices);
-    EXPECT_EQ(direct.face_sigs, general.face_sigs);
-    EXPECT_EQ(direct.edge_sigs, general.edge_sigs);
-    EXPECT_EQ(direct.tracks, general.tracks);
-    const Outcome without_modeller = Cut(row, mark, false, true);
+    kbool::ExpectSame(direct, general);
+    const kbool::Outcome without_modeller = Cut(row, mark, false, true);
     EXPECT_EQ(without_modeller.status, row.direct ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
   }
 }

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <tuple>
 #include <vector>
 
+#include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
@@ -103,104 +103,49 @@ struct Row {
   double volume;     // of the target, shared among the pieces
 };
 
-// Where an entity came from: its index among the target's (or 1000 + among the sheets'), -1 new.
-int Origin(QZ_tag_t t, const std::vector<QZ_tag_t> &target, const std::vector<QZ_tag_t> &sheets) {
-  if (auto at = std::find(target.begin(), target.end(), t); at != target.end()) return static_cast<int>(at - target.begin());
-  if (auto at = std::find(sheets.begin(), sheets.end(), t); at != sheets.end()) return 1000 + static_cast<int>(at - sheets.begin());
-  return -1;
-}
-
-struct Piece {
-  double volume = 0;
-  size_t faces = 0, edges = 0, vertices = 0;
-  std::vector<std::tuple<int, int, long long, std::vector<int>>> face_sigs;  // origin, surface class, area, marks
-  std::vector<std::tuple<int, std::vector<int>>> edge_sigs;                  // kept edges: origin, marks
-  bool operator==(const Piece &o) const {
-    return std::fabs(volume - o.volume) <= 1e-9 * std::max(1.0, o.volume) && faces == o.faces && edges == o.edges &&
-           vertices == o.vertices && face_sigs == o.face_sigs && edge_sigs == o.edge_sigs;
-  }
-};
-
 struct Outcome {
   int error = -1, status = -1;
-  std::vector<Piece> pieces;                      // in the order the split returns them
-  std::vector<std::tuple<int, int, int>> tracks;  // kind, originals, products
+  std::vector<kbool::Signature> pieces;  // in the order the split returns them
+  kbool::Tracks tracks;
 };
-
-std::vector<QZ_tag_t> All(QZ_tag_t body, bool faces) { return Ask(faces ? QZ_BODY_ask_faces : QZ_BODY_ask_edges, body); }
 
 // The row's split on fresh bodies, marked face by face and edge by edge.
 Outcome Split(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
   const QZ_tag_t target = row.target();
-  std::vector<QZ_tag_t> sheets = row.sheets();
-  std::vector<QZ_tag_t> target_faces = All(target, true), target_edges = All(target, false), sheet_faces, sheet_edges;
-  for (QZ_tag_t t : sheets) {
-    for (QZ_tag_t f : All(t, true)) sheet_faces.push_back(f);
-    for (QZ_tag_t e : All(t, false)) sheet_edges.push_back(e);
-  }
-  int value = 0;
-  for (const auto *list : {&target_faces, &target_edges, &sheet_faces, &sheet_edges})
-    for (QZ_tag_t t : *list) kbt::Put(t, mark, ++value);
+  const std::vector<QZ_tag_t> sheets = row.sheets();
+  const std::vector<QZ_tag_t> target_faces = Ask(QZ_BODY_ask_faces, target);
+  std::vector<QZ_tag_t> left{target};
+  left.insert(left.end(), sheets.begin(), sheets.end());
+  const kbool::Marked marked = kbool::MarkAll(left, mark);
   EXPECT_NEAR(kfix::Volume(target), row.volume, 1e-9 * row.volume);
-  QZ_BODY_boolean_o_t o;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = QZ_boolean_subtract_c;
+  QZ_BODY_boolean_o_t o = kbool::Options(QZ_boolean_subtract_c);
   o.allow_disjoint = QZ_LOGICAL_true;
-  o.tracking = QZ_LOGICAL_true;
-  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
-  // Armed for every run the boolean may make: with features held out, on the whole body, exact.
-  for (int i = 0; modeller_fails && i < 3; ++i) EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:splitter", 1), 0);
   QZ_TOPOL_track_r_t tracking{};
   QZ_boolean_r_t r{};
   Outcome out;
-  out.error = QZ_BODY_boolean_2(target, static_cast<int>(sheets.size()), sheets.data(), &o, &tracking, &r);
-  QZ_TEST_clear_failures();
-  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  // Armed for every run the boolean may make: with features held out, on the whole body, exact.
+  out.error = kbool::Run(target, sheets, o, general, "QZ_BODY_boolean_2:splitter", modeller_fails ? 3 : 0, &tracking, &r);
   out.status = r.result;
   std::vector<QZ_tag_t> bodies(r.bodies, r.bodies + (out.error ? 0 : r.n_bodies));
   if (out.error || r.result == QZ_boolean_result_failed_c) {
     // The target as it was.
     EXPECT_TRUE(kfix::Alive(target));
     EXPECT_NEAR(kfix::Volume(target), row.volume, 1e-9 * row.volume);
-    EXPECT_EQ(All(target, true), target_faces);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, target), target_faces);
   }
   double total = 0;
   for (QZ_tag_t b : bodies) {
     kfix::ExpectValid(b);
-    Piece p;
-    p.volume = kfix::Volume(b);
-    total += p.volume;
-    const std::vector<QZ_tag_t> faces = All(b, true), edges = All(b, false);
-    p.faces = faces.size();
-    p.edges = edges.size();
-    p.vertices = Ask(QZ_BODY_ask_vertices, b).size();
-    for (QZ_tag_t f : faces)
-      p.face_sigs.emplace_back(Origin(f, target_faces, sheet_faces), ktest::SurfaceClass(f),
-                               std::llround(kbt::Area(f) * 1e6), kbt::Values(f, mark));
-    for (QZ_tag_t e : edges)
-      if (const int origin = Origin(e, target_edges, sheet_edges); origin >= 0)
-        p.edge_sigs.emplace_back(origin, kbt::Values(e, mark));
-    std::sort(p.face_sigs.begin(), p.face_sigs.end());
-    std::sort(p.edge_sigs.begin(), p.edge_sigs.end());
-    out.pieces.push_back(p);
+    out.pieces.push_back(kbool::SignatureOf(b, marked, mark));
+    total += out.pieces.back().volume;
   }
   if (!bodies.empty()) {
     EXPECT_NEAR(total, row.volume, 1e-9 * row.volume);
   }
-  for (int i = 0; i < tracking.n_track_records; ++i) {
-    const QZ_TOPOL_track_record_t &t = tracking.track_records[i];
-    out.tracks.emplace_back(t.track, t.n_original_topols, t.n_product_topols);
-  }
-  std::sort(out.tracks.begin(), out.tracks.end());
-  QZ_TOPOL_track_r_f(&tracking);
+  out.tracks = kbool::TracksOf(&tracking);
   QZ_boolean_r_f(&r);
-  std::vector<QZ_tag_t> left = bodies;
-  left.push_back(target);
-  left.insert(left.end(), sheets.begin(), sheets.end());
-  std::sort(left.begin(), left.end());
-  left.erase(std::unique(left.begin(), left.end()), left.end());
-  for (QZ_tag_t t : left)
-    if (kfix::Alive(t)) QZ_ENTITY_delete(1, &t);
+  left.insert(left.end(), bodies.begin(), bodies.end());
+  kbool::DeleteAlive(left);
   return out;
 }
 
@@ -239,12 +184,12 @@ TEST(SheetSplit, SheetsSpanningTheSectionSplitAsTheModellerSplits) {
     EXPECT_EQ(general.pieces.size(), row.pieces);
     EXPECT_EQ(direct.error, general.error);
     EXPECT_EQ(direct.status, general.status);
-    EXPECT_EQ(direct.pieces, general.pieces);
+    kbool::ExpectSame(direct.pieces, general.pieces);
     EXPECT_EQ(direct.tracks, general.tracks);
     const Outcome without_modeller = Split(row, mark, false, true);
     if (row.direct) {
       EXPECT_EQ(without_modeller.status, QZ_boolean_result_success_c);
-      EXPECT_EQ(without_modeller.pieces, general.pieces);
+      kbool::ExpectSame(without_modeller.pieces, general.pieces);
     } else {
       EXPECT_TRUE(without_modeller.error || without_modeller.status == QZ_boolean_result_failed_c);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
 namespace {
@@ -53,8 +54,8 @@ struct Row {
 
 struct Outcome {
   int status = -1, n_edges = 0, n_faces = 0;
-  size_t faces = 0, edges = 0, vertices = 0;
-  std::vector<long long> areas;  // sorted, in 1e-6 units
+  kbool::Counts counts;
+  std::vector<long long> areas;  // sorted
 };
 
 Outcome Imprint(const Row &row, bool general) {
@@ -75,11 +76,8 @@ Outcome Imprint(const Row &row, bool general) {
   QZ_MEMORY_free(edges);
   QZ_MEMORY_free(faces);
   kfix::ExpectValid(plate);
-  const std::vector<QZ_tag_t> all = Ask(QZ_BODY_ask_faces, plate);
-  out.faces = all.size();
-  out.edges = Ask(QZ_BODY_ask_edges, plate).size();
-  out.vertices = Ask(QZ_BODY_ask_vertices, plate).size();
-  for (QZ_tag_t f : all) out.areas.push_back(std::llround(kbt::Area(f) * 1e6));
+  out.counts = kbool::CountsOf(plate);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, plate)) out.areas.push_back(kbool::AreaKey(f));
   std::sort(out.areas.begin(), out.areas.end());
   QZ_tag_t gone[] = {plate, curve};
   QZ_ENTITY_delete(2, gone);
@@ -112,9 +110,7 @@ TEST(ImprintClosedForm, CurvesOnPlaneFacesComeOutAsThroughTheModeller) {
     EXPECT_EQ(closed.n_faces, row.new_faces);
     EXPECT_EQ(general.n_faces, closed.n_faces);
     EXPECT_EQ(general.n_edges, closed.n_edges);
-    EXPECT_EQ(general.faces, closed.faces);
-    EXPECT_EQ(general.edges, closed.edges);
-    EXPECT_EQ(general.vertices, closed.vertices);
+    EXPECT_EQ(general.counts, closed.counts);
     EXPECT_EQ(general.areas, closed.areas);
   }
 }

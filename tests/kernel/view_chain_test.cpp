@@ -10,22 +10,18 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "face_loops.h"
 #include "kernel_fixtures.h"
 
 namespace {
 
 using kfix::Ask;
-
-int PlaceOf(const std::vector<QZ_tag_t> &all, QZ_tag_t t) {
-  const auto at = std::find(all.begin(), all.end(), t);
-  return at == all.end() ? -1 : static_cast<int>(at - all.begin());
-}
+using kview::PlaceOf;
 
 struct Topology {
-  std::vector<std::vector<std::tuple<int, std::vector<std::pair<int, bool>>>>> faces;  // loops: type, fins
+  kview::FaceLoops faces;
   std::vector<std::pair<int, int>> edge_vertices;
   std::vector<std::vector<std::pair<int, bool>>> shells;  // oriented faces
   bool operator==(const Topology &o) const {
@@ -37,22 +33,7 @@ Topology TopologyOf(QZ_tag_t body) {
   const auto faces = Ask(QZ_BODY_ask_faces, body), edges = Ask(QZ_BODY_ask_edges, body),
              vertices = Ask(QZ_BODY_ask_vertices, body);
   Topology out;
-  for (QZ_tag_t face : faces) {
-    out.faces.emplace_back();
-    for (QZ_tag_t loop : Ask(QZ_FACE_ask_loops, face)) {
-      int type = 0;
-      EXPECT_EQ(QZ_LOOP_ask_type(loop, &type), 0);
-      std::vector<std::pair<int, bool>> fins;
-      for (QZ_tag_t fin : Ask(QZ_LOOP_ask_fins, loop)) {
-        QZ_tag_t edge = 0;
-        QZ_logical_t positive = 0;
-        EXPECT_EQ(QZ_FIN_ask_edge(fin, &edge), 0);
-        EXPECT_EQ(QZ_FIN_is_positive(fin, &positive), 0);
-        fins.emplace_back(PlaceOf(edges, edge), positive != 0);
-      }
-      out.faces.back().emplace_back(type, fins);
-    }
-  }
+  out.faces = kview::FaceLoopsOf(body);
   for (QZ_tag_t edge : edges) {
     QZ_tag_t ends[2] = {0, 0};
     EXPECT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
@@ -77,8 +58,7 @@ void ExpectReadsAsFreshCopy(QZ_tag_t body, const std::string &after) {
   QZ_tag_t copy = 0;
   ASSERT_EQ(QZ_ENTITY_copy(body, &copy), 0);
   const Topology changed = TopologyOf(body), fresh = TopologyOf(copy);
-  ASSERT_EQ(changed.faces.size(), fresh.faces.size());
-  for (size_t f = 0; f < changed.faces.size(); ++f) EXPECT_EQ(changed.faces[f], fresh.faces[f]) << "face " << f;
+  kview::ExpectSameFaceLoops(changed.faces, fresh.faces);
   EXPECT_EQ(changed.edge_vertices, fresh.edge_vertices);
   EXPECT_EQ(changed.shells, fresh.shells);
   kfix::ExpectValid(body);

@@ -4,43 +4,17 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
-#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "face_loops.h"
 #include "kernel_fixtures.h"
 
 namespace {
 
 using kfix::Ask;
-
-// Per face in body order, per loop: its type and its fins as (edge position in the body, sense).
-using Topology = std::vector<std::vector<std::pair<int, std::vector<std::pair<int, bool>>>>>;
-
-Topology TopologyOf(QZ_tag_t body) {
-  const auto edges = Ask(QZ_BODY_ask_edges, body);
-  Topology out;
-  for (QZ_tag_t face : Ask(QZ_BODY_ask_faces, body)) {
-    out.emplace_back();
-    for (QZ_tag_t loop : Ask(QZ_FACE_ask_loops, face)) {
-      int type = 0;
-      EXPECT_EQ(QZ_LOOP_ask_type(loop, &type), 0);
-      std::vector<std::pair<int, bool>> fins;
-      for (QZ_tag_t fin : Ask(QZ_LOOP_ask_fins, loop)) {
-        QZ_tag_t edge = 0;
-        QZ_logical_t positive = 0;
-        EXPECT_EQ(QZ_FIN_ask_edge(fin, &edge), 0);
-        EXPECT_EQ(QZ_FIN_is_positive(fin, &positive), 0);
-        const auto at = std::find(edges.begin(), edges.end(), edge);
-        fins.emplace_back(static_cast<int>(at - edges.begin()), positive != 0);
-      }
-      out.back().emplace_back(type, fins);
-    }
-  }
-  return out;
-}
 
 struct Change {
   const char *name;
@@ -61,9 +35,7 @@ TEST_P(ViewReuse, TopologyAfterAChangeReadsAsAFreshCopy) {
   EXPECT_GT(Ask(QZ_BODY_ask_faces, plate).size(), faces_before);  // the change did change faces
   QZ_tag_t copy = 0;
   ASSERT_EQ(QZ_ENTITY_copy(plate, &copy), 0);
-  const Topology changed = TopologyOf(plate), fresh = TopologyOf(copy);
-  ASSERT_EQ(changed.size(), fresh.size());
-  for (size_t f = 0; f < changed.size(); ++f) EXPECT_EQ(changed[f], fresh[f]) << "face " << f;
+  kview::ExpectSameFaceLoops(kview::FaceLoopsOf(plate), kview::FaceLoopsOf(copy));
   kfix::ExpectValid(plate);
   QZ_tag_t both[] = {plate, copy};
   QZ_ENTITY_delete(2, both);
