@@ -192,6 +192,8 @@ class Session {
   // Every tag that was made a body and may be one now (a rollback or a mark can bring a body
   // back): the body enquiries walk these instead of every tag ever handed out.
   std::set<QZ_tag_t> body_tags;
+  // Every group made, under its part, in the order made (groups.cpp).
+  std::unordered_map<QZ_tag_t, std::vector<QZ_tag_t>> groups_by_part;
 
   QZ_logical_t check_arguments = QZ_LOGICAL_true;
   QZ_logical_t general_topology = QZ_LOGICAL_false;
