@@ -104,8 +104,12 @@ class SlotTable {
   SlotTable(const SlotTable &o) : chunks_(o.chunks_) {}
   SlotTable &operator=(const SlotTable &o) {
     chunks_ = o.chunks_;
+    ++epoch_;
     return *this;
   }
+  // Moves on with every edit of any table, so an answer computed from the table holds while the
+  // epoch it was computed at is still current.
+  static unsigned long epoch() { return epoch_; }
 
   const Slot *find(QZ_tag_t tag) const {
     if (tag < kFirstTag) return nullptr;
@@ -116,6 +120,7 @@ class SlotTable {
     return s.cls ? &s : nullptr;
   }
   Slot &edit(QZ_tag_t tag) {
+    ++epoch_;
     size_t i = static_cast<size_t>(tag - kFirstTag);
     size_t c = i / kChunk;
     if (c >= chunks_.size()) chunks_.resize(c + 1);
@@ -145,6 +150,7 @@ class SlotTable {
       if (c < outer.size && outer.seen.insert(c).second) outer.chunks.emplace_back(c, std::move(old));
   }
   void undo_change() {
+    ++epoch_;
     Undo *done = changes_.back();
     changes_.pop_back();
     for (auto &[c, old] : done->chunks) {
@@ -163,6 +169,7 @@ class SlotTable {
   }
   std::vector<std::shared_ptr<Chunk>> chunks_;
   std::vector<Undo *> changes_;
+  inline static unsigned long epoch_ = 0;
 };
 
 struct MarkInfo {
