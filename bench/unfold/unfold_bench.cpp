@@ -9,6 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <qz/qz.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -57,9 +59,20 @@ void UnbendFromMark(benchmark::State &state, benchfix::SessionSweep &sweep, QZ_t
     return;
   }
   bool checked = false;
+  // Page faults and system time taken by the unbends themselves: memory the allocator gave back
+  // to the system and takes again shows here, not in instruction counts.
+  double faults = 0, sys_seconds = 0, user_seconds = 0;
   for (auto _ : state) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     const int32_t status =
         ZB_api_unbend(body, bottom, 2.0, bends.data(), static_cast<uint32_t>(bends.size()), 4, 0, 0, 0);
+    getrusage(RUSAGE_SELF, &after);
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+    sys_seconds += static_cast<double>(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
+                   1e-6 * static_cast<double>(after.ru_stime.tv_usec - before.ru_stime.tv_usec);
+    user_seconds += static_cast<double>(after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
+                    1e-6 * static_cast<double>(after.ru_utime.tv_usec - before.ru_utime.tv_usec);
     state.PauseTiming();
     if (status != 0) {
       state.SkipWithError(("ZB_api_unbend answered " + std::to_string(status)).c_str());
@@ -77,6 +90,9 @@ void UnbendFromMark(benchmark::State &state, benchfix::SessionSweep &sweep, QZ_t
     state.ResumeTiming();
   }
   state.counters["faces"] = faces;
+  state.counters["faults_per_unbend"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  state.counters["sys_s_per_unbend"] = benchmark::Counter(sys_seconds, benchmark::Counter::kAvgIterations);
+  state.counters["user_s_per_unbend"] = benchmark::Counter(user_seconds, benchmark::Counter::kAvgIterations);
   state.counters["seconds_per_unbend"] =
       benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

@@ -85,18 +85,45 @@ std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attd
 }
 
 // Every attribute in the part, in creation order.
-std::vector<QZ_tag_t> part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part, QZ_tag_t attdef) {
-  std::vector<QZ_tag_t> out = attribs_of(s, part, attdef);
+std::vector<QZ_tag_t> all_part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part) {
+  std::vector<QZ_tag_t> out = attribs_of(s, part, 0);
   for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
                         &bd.curves, &bd.points, &bd.construction})
     for (QZ_tag_t t : *v) {
       const Slot *o = s.find(t);
-      if (o && o->attribs) {
-        auto a = attribs_of(s, t, attdef);
-        out.insert(out.end(), a.begin(), a.end());
-      }
+      if (!o || !o->attribs) continue;
+      for (QZ_tag_t a : *o->attribs)
+        if (data_of<AttribData>(s.find(a))) out.push_back(a);
     }
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The part's attributes as last found, kept while no table changed: callers ask for the same
+// part's attributes many times over between two edits, and each finding walks every entity of
+// the part.
+struct PartAttribsMemo {
+  unsigned long epoch = 0;
+  std::vector<std::pair<QZ_tag_t, std::vector<QZ_tag_t>>> parts;  // few: read by a linear search
+};
+PartAttribsMemo g_part_attribs;
+
+std::vector<QZ_tag_t> part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part, QZ_tag_t attdef) {
+  PartAttribsMemo &m = g_part_attribs;
+  if (m.epoch != SlotTable::epoch()) {
+    m.parts.clear();
+    m.epoch = SlotTable::epoch();
+  }
+  auto it = std::find_if(m.parts.begin(), m.parts.end(), [&](const auto &p) { return p.first == part; });
+  if (it == m.parts.end()) {
+    if (m.parts.size() >= 8) m.parts.erase(m.parts.begin());
+    m.parts.emplace_back(part, all_part_attribs(s, bd, part));
+    it = std::prev(m.parts.end());
+  }
+  if (!attdef) return it->second;
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t a : it->second)
+    if (data_of<AttribData>(s.find(a))->attdef == attdef) out.push_back(a);
   return out;
 }
 

@@ -14,10 +14,6 @@ struct GroupData : Data {
   std::vector<QZ_tag_t> members;
 };
 
-// Finding a part's groups walks the whole table; bodies are deleted all the time and groups
-// are rare, so the walk is skipped while none was ever made.
-bool any_group_made = false;
-
 bool is_part_class(int cls) { return cls == QZ_CLASS_body || cls == QZ_CLASS_assembly; }
 
 QZ_error_t need_part(const Session &s, QZ_tag_t part, const Slot **slot) {
@@ -30,10 +26,13 @@ QZ_error_t need_part(const Session &s, QZ_tag_t part, const Slot **slot) {
 
 }  // namespace
 
+// The index holds every group ever made, under its part; a group never changes part, so the
+// table (which undo and marks restore) only decides which of them are alive now.
 std::vector<QZ_tag_t> groups_of(const Session &s, QZ_tag_t part) {
   std::vector<QZ_tag_t> found;
-  if (!any_group_made) return found;
-  for (QZ_tag_t t = kFirstTag; t < s.next_tag; ++t) {
+  auto it = s.groups_by_part.find(part);
+  if (it == s.groups_by_part.end()) return found;
+  for (QZ_tag_t t : it->second) {
     const Slot *sl = s.find(t);
     if (sl && sl->cls == QZ_CLASS_group && sl->owner == part) found.push_back(t);
   }
@@ -75,7 +74,7 @@ extern "C" QZ_error_t QZ_TEST_create_group(QZ_tag_t part, int n_members, const Q
     g.partition = ps->partition;
     g.data = d;
     *group = s.add(g);
-    any_group_made = true;
+    s.groups_by_part[part].push_back(*group);
     return QZ_ERROR_no_errors;
   });
 }

@@ -100,38 +100,47 @@ class SlotTable {
   };
 
   SlotTable() = default;
-  // A copy shares the chunks; the changes running on this table stay with it.
-  SlotTable(const SlotTable &o) : chunks_(o.chunks_) {}
+  // A copy shares the blocks; the changes running on this table stay with it.
+  SlotTable(const SlotTable &o) : blocks_(o.blocks_), n_chunks_(o.n_chunks_) {}
   SlotTable &operator=(const SlotTable &o) {
-    chunks_ = o.chunks_;
+    blocks_ = o.blocks_;
+    n_chunks_ = o.n_chunks_;
+    ++epoch_;
     return *this;
   }
+  // Moves on with every edit of any table, so an answer computed from the table holds while the
+  // epoch it was computed at is still current.
+  static unsigned long epoch() { return epoch_; }
 
   const Slot *find(QZ_tag_t tag) const {
     if (tag < kFirstTag) return nullptr;
     size_t i = static_cast<size_t>(tag - kFirstTag);
-    size_t c = i / kChunk;
-    if (c >= chunks_.size() || !chunks_[c]) return nullptr;
-    const Slot &s = (*chunks_[c])[i % kChunk];
+    const Chunk *chunk = chunk_at(i / kChunk);
+    if (!chunk) return nullptr;
+    const Slot &s = (*chunk)[i % kChunk];
     return s.cls ? &s : nullptr;
   }
   Slot &edit(QZ_tag_t tag) {
+    ++epoch_;
     size_t i = static_cast<size_t>(tag - kFirstTag);
     size_t c = i / kChunk;
-    if (c >= chunks_.size()) chunks_.resize(c + 1);
+    if (c >= n_chunks_) grow(c + 1);
     note(c);
-    if (!chunks_[c]) chunks_[c] = std::make_shared<Chunk>();
-    else if (chunks_[c].use_count() > 1) chunks_[c] = std::make_shared<Chunk>(*chunks_[c]);
-    return (*chunks_[c])[i % kChunk];
+    std::shared_ptr<Chunk> &chunk = own_block(c)[c % kBlock];
+    if (!chunk) chunk = std::make_shared<Chunk>();
+    else if (chunk.use_count() > 1) chunk = std::make_shared<Chunk>(*chunk);
+    return (*chunk)[i % kChunk];
   }
-  size_t n_chunks() const { return chunks_.size(); }
+  size_t n_chunks() const { return n_chunks_; }
   bool same_chunk(const SlotTable &o, size_t c) const {
-    return c < chunks_.size() && c < o.chunks_.size() && chunks_[c] == o.chunks_[c];
+    if (c >= n_chunks_ || c >= o.n_chunks_) return false;
+    const size_t b = c / kBlock;
+    return blocks_[b] == o.blocks_[b] || chunk_ptr(c) == o.chunk_ptr(c);
   }
 
   // A change begins (changes nest); it ends kept or undone, the innermost first.
   void begin_change(Undo *undo) {
-    undo->size = chunks_.size();
+    undo->size = n_chunks_;
     undo->chunks.clear();
     undo->seen.clear();
     changes_.push_back(undo);
@@ -145,24 +154,63 @@ class SlotTable {
       if (c < outer.size && outer.seen.insert(c).second) outer.chunks.emplace_back(c, std::move(old));
   }
   void undo_change() {
+    ++epoch_;
     Undo *done = changes_.back();
     changes_.pop_back();
     for (auto &[c, old] : done->chunks) {
-      if (c >= chunks_.size()) chunks_.resize(c + 1);
-      chunks_[c] = std::move(old);
+      if (c >= n_chunks_) grow(c + 1);
+      own_block(c)[c % kBlock] = std::move(old);
     }
-    chunks_.resize(done->size);
+    shrink(done->size);
   }
 
  private:
+  // Chunks are held in blocks of kBlock, shared like the chunks: a mark copies one pointer per
+  // block, and an edit copies the one block it goes through when a mark holds it.
+  static constexpr size_t kBlock = 64;
+  using Block = std::array<std::shared_ptr<Chunk>, kBlock>;
+
+  const std::shared_ptr<Chunk> *chunk_ptr_at(size_t c) const {
+    if (c >= n_chunks_) return nullptr;
+    const std::shared_ptr<Block> &b = blocks_[c / kBlock];
+    return b ? &(*b)[c % kBlock] : nullptr;
+  }
+  const Chunk *chunk_at(size_t c) const {
+    const std::shared_ptr<Chunk> *p = chunk_ptr_at(c);
+    return p ? p->get() : nullptr;
+  }
+  const Chunk *chunk_ptr(size_t c) const { return chunk_at(c); }
+  Block &own_block(size_t c) {
+    std::shared_ptr<Block> &b = blocks_[c / kBlock];
+    if (!b) b = std::make_shared<Block>();
+    else if (b.use_count() > 1) b = std::make_shared<Block>(*b);
+    return *b;
+  }
+  void grow(size_t n) {
+    blocks_.resize((n + kBlock - 1) / kBlock);
+    n_chunks_ = n;
+  }
+  // Drops the chunks from n on, as if the table had never grown past n.
+  void shrink(size_t n) {
+    if (n >= n_chunks_) return;
+    for (size_t c = n; c < n_chunks_ && c < ((n + kBlock - 1) / kBlock) * kBlock; ++c)
+      if (chunk_ptr_at(c) && *chunk_ptr_at(c)) own_block(c)[c % kBlock].reset();
+    blocks_.resize((n + kBlock - 1) / kBlock);
+    n_chunks_ = n;
+  }
   // The chunk as it stood before the innermost running change first edited it.
   void note(size_t c) {
     if (changes_.empty()) return;
     Undo &u = *changes_.back();
-    if (c < u.size && u.seen.insert(c).second) u.chunks.emplace_back(c, chunks_[c]);
+    if (c < u.size && u.seen.insert(c).second) {
+      const std::shared_ptr<Chunk> *p = chunk_ptr_at(c);
+      u.chunks.emplace_back(c, p ? *p : nullptr);
+    }
   }
-  std::vector<std::shared_ptr<Chunk>> chunks_;
+  std::vector<std::shared_ptr<Block>> blocks_;
+  size_t n_chunks_ = 0;
   std::vector<Undo *> changes_;
+  inline static unsigned long epoch_ = 0;
 };
 
 struct MarkInfo {
@@ -192,6 +240,8 @@ class Session {
   // Every tag that was made a body and may be one now (a rollback or a mark can bring a body
   // back): the body enquiries walk these instead of every tag ever handed out.
   std::set<QZ_tag_t> body_tags;
+  // Every group made, under its part, in the order made (groups.cpp).
+  std::unordered_map<QZ_tag_t, std::vector<QZ_tag_t>> groups_by_part;
 
   QZ_logical_t check_arguments = QZ_LOGICAL_true;
   QZ_logical_t general_topology = QZ_LOGICAL_false;

@@ -220,7 +220,7 @@ extern "C" QZ_error_t QZ_PARTITION_transmit(QZ_tag_t partition, const char *path
     TopoDS_Compound c;
     BRep_Builder b;
     b.MakeCompound(c);
-    for (QZ_tag_t t = kFirstTag; t < s.next_tag; ++t) {
+    for (QZ_tag_t t : s.body_tags) {  // in tag order, as the bodies were made
       const Slot *sl = s.find(t);
       if (sl && sl->cls == QZ_CLASS_body && sl->partition == partition) b.Add(c, data_of<BodyData>(sl)->shape);
     }
