@@ -72,6 +72,8 @@ TopoDS_Shape outer_by_boxes(const TopoDS_Face &f);
 // ---- checks ----
 // OpenCASCADE's analyser, a solid that is not inside out, and with fa_fa no faces crossing.
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa);
+// Whether the solid faces outwards: it encloses a positive volume.
+bool encloses_volume(const TopoDS_Shape &solid);
 // The same for an operation's result, judging only what it made: faces, loose edges and shells
 // that are not among the inputs' own, and every solid's closure and volume.
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs);

@@ -824,6 +824,8 @@ gp_Pnt reference_point(const gp_Pnt &near) {
   return gp_Pnt(snap(near.X()), snap(near.Y()), snap(near.Z()));
 }
 
+}  // namespace
+
 // Whether the solid encloses a volume, positive and more than the rounding of the faces' shares
 // that make it up (a solid collapsed flat sums to nothing).
 bool encloses_volume(const TopoDS_Shape &solid) {
@@ -839,8 +841,6 @@ bool encloses_volume(const TopoDS_Shape &solid) {
   }
   return volume > kCancelled * scale;
 }
-
-}  // namespace
 
 TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) {
   // The builder stores a child relative to its parent's place and sense: the raw wires go into

@@ -5,12 +5,15 @@
 #include "input_checks.h"
 #include "local_ops.h"
 #include "geometry_access.h"
+#include "check_plane_face.h"
+#include "imprint_support.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <BRep_Tool.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
@@ -74,10 +77,34 @@ QZ_error_t hand_out(const std::vector<QZ_tag_t> &laterals, const std::vector<QZ_
   return QZ_ERROR_no_errors;
 }
 
+// A straight sweep of one plane face across its plane makes the face's edges, moved along the
+// path, its sides and the face and its copy its caps: such a solid is sound exactly when the
+// face is and it faces outwards. So the check reads the profile face and the solid's sense
+// instead of every face of the result. A sweep too short or too near the plane's own directions
+// for that to hold beyond doubt takes the whole check.
+bool prism_of_sound_face(const TopoDS_Shape &profile, const gp_Vec &path, const TopoDS_Shape &out) {
+  if (general_paths_only() || out.IsNull() || out.ShapeType() != TopAbs_SOLID) return false;
+  TopoDS_Face face;
+  int faces = 0;
+  for (TopExp_Explorer x(profile, TopAbs_FACE); x.More(); x.Next()) face = TopoDS::Face(x.Current()), ++faces;
+  if (faces != 1) return false;
+  TopExp_Explorer loose(profile, TopAbs_EDGE, TopAbs_FACE);
+  if (loose.More()) return false;  // a wire edge beside the face sweeps to a sheet of its own
+  const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face));
+  if (plane.IsNull()) return false;
+  const double rise = std::fabs(gp_Vec(plane->Position().Direction()).Dot(path));
+  constexpr double kLeastRise = 1e-5, kLeastSlope = 1e-3;
+  if (rise < kLeastRise || rise < kLeastSlope * path.Magnitude()) return false;
+  return face_is_valid(face) && encloses_volume(out);
+}
+
 // The local check of a sweep's result, as the caller asked for it; false when it failed.
-bool passes_check(const TopoDS_Shape &out, QZ_logical_t local_check, int *local_check_result) {
+// `shown_sound` is a check already made in a cheaper form that the whole check would repeat.
+bool passes_check(const TopoDS_Shape &out, QZ_logical_t local_check, int *local_check_result,
+                  bool shown_sound = false) {
   int result = QZ_local_check_no_c;
-  if (local_check) result = shape_is_valid(out, false) ? QZ_local_check_ok_c : QZ_local_check_failed_c;
+  if (local_check)
+    result = shown_sound || shape_is_valid(out, false) ? QZ_local_check_ok_c : QZ_local_check_failed_c;
   if (local_check_result) *local_check_result = result;
   return result != QZ_local_check_failed_c;
 }
@@ -95,9 +122,10 @@ QZ_error_t sweep_in_place(Session &s, QZ_tag_t body, QZ_logical_t local_check, i
   std::vector<QZ_tag_t> edge_tags = bd->edges;
   std::vector<QZ_tag_t> lat, bas;
   const TopoDS_Shape profile_shape = bd->shape;
-  QZ_error_t code = build(bd->shape, [&](auto &maker, const TopoDS_Shape &result) -> QZ_error_t {
+  QZ_error_t code = build(bd->shape, [&](auto &maker, const TopoDS_Shape &result, const gp_Vec *path = nullptr) -> QZ_error_t {
     TopoDS_Shape out = single_piece(result);
-    if (!passes_check(out, local_check, local_check_result)) return QZ_ERROR_no_errors;
+    const bool shown = local_check && path && prism_of_sound_face(profile_shape, *path, out);
+    if (!passes_check(out, local_check, local_check_result, shown)) return QZ_ERROR_no_errors;
     // The sweep copies the profile (a shared TShape would make the far cap the start cap
     // moved): the copies in the start cap continue the profile's entities.
     Handle(BRepTools_History) history = new BRepTools_History();
@@ -129,7 +157,7 @@ extern "C" QZ_error_t QZ_BODY_sweep(QZ_tag_t body, const QZ_VECTOR_t *path, QZ_l
                           [&](const TopoDS_Shape &profile, auto &&finish) -> QZ_error_t {
                             BRepPrimAPI_MakePrism maker(profile, v, Standard_True, Standard_True);
                             if (!maker.IsDone()) return QZ_ERROR_modelling_failure;
-                            return finish(maker, maker.Shape());
+                            return finish(maker, maker.Shape(), &v);
                           });
   });
 }
@@ -268,7 +296,7 @@ extern "C" QZ_error_t QZ_BODY_extrude(QZ_tag_t profile, const QZ_VECTOR_t *path,
     TopoDS_Shape out = single_piece(maker.Shape());
     if (!shape_is_valid(out, false)) {
       write_local(QZ_local_status_invalid_c, {}, results);
-      write_tracking({}, tracking);
+      write_tracking(std::vector<TrackRecord>{}, tracking);
       return QZ_ERROR_no_errors;
     }
     *body = make_body(s, out);
