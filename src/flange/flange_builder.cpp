@@ -770,12 +770,15 @@ class FlangeBuild {
     TWKernelArray<QZ_tag_t> results;
     if (TW_QZ_BODY_boolean_by_version(*body_, fill_ ? 3 : 2, tools, &options, booleanVersion_, &n, results.out()) != 0)
       return false;
+    // The union took the pieces: their tags are dead now, as the unions one at a time leave them.
     *status = 0;
+    plate_ = 0;
+    const int bend = std::exchange(bend_, 0);
     if (std::exchange(fill_, 0) == 0) return true;
     std::vector<int> kept;
     for (int f : pieceFaces)
       if (Exists(f)) kept.push_back(f);
-    if (TWSMFinishFillUnitedElsewhere(newBend_, bend_, kept) != 0) *status = TW_E_FAIL;
+    if (TWSMFinishFillUnitedElsewhere(newBend_, bend, kept) != 0) *status = TW_E_FAIL;
     return true;
   }
 

@@ -120,31 +120,12 @@ int TWFindEdgeConvexity(int edge, int *kind) {
   const double position[3] = {p.coord[0], p.coord[1], p.coord[2]};
 
   // The midpoint lies on both faces, so each normal is the surface's own at that point: ranging
-  // to the bounded face (its UV bounds, its edges) would only find the same place again.
-  const QZ_VECTOR_t at{{position[0], position[1], position[2]}};
+  // to the bounded face (its UV bounds, its edges) would only find the same place again. A
+  // tolerant edge (a fitted arc some 1e-5 off its face's cylinder) has points the surface will
+  // not parameterise; the surface's own nearest point is as good for a normal.
   double normals[2][3];
-  for (int i = 0; i < 2; ++i) {
-    QZ_tag_t surf = 0;
-    QZ_logical_t orientation = QZ_LOGICAL_true;
-    err = QZ_FACE_ask_oriented_surf(f[i], &surf, &orientation);
-    if (err) return err;
-    QZ_UV_t uv;
-    // A tolerant edge (a fitted arc some 1e-5 off its face's cylinder) has points the surface
-    // will not parameterise; the surface's own nearest point is as good for a normal.
-    if (QZ_SURF_parameterise_vector(surf, &at, &uv) != 0) {
-      QZ_range_r_t onSurface{};
-      err = QZ_GEOM_range_vector(surf, &at, nullptr, &onSurface);
-      if (err) return err;
-      if (onSurface.result != QZ_range_result_found_c) return TW_NO_RANGE_ON_FACE;
-      uv.param[0] = onSurface.end[0].parameters[0];
-      uv.param[1] = onSurface.end[0].parameters[1];
-    }
-    QZ_VECTOR_t sp, n;
-    err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &sp, &n);
-    if (err) return err;
-    const double s = orientation ? 1.0 : -1.0;
-    for (int k = 0; k < 3; ++k) normals[i][k] = s * n.coord[k];
-  }
+  for (int i = 0; i < 2; ++i)
+    if (!TWGetFaceNormalAtPoint(f[i], position, normals[i])) return TW_NO_RANGE_ON_FACE;
   double c[3];
   TWCrossProductXYZ(c, normals[0], normals[1]);
   const double length = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);

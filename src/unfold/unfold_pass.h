@@ -16,9 +16,6 @@
 // Piece body -> the layer-1 bend face whose development made it.
 using TWSMPieceToBendMap = std::map<int, int>;
 
-// The pass over the bends; *body becomes the united result. Status 0, 0x80070057 for an empty
-// bend list or a thickness below 1e-8, or the failed step's status. Pieces already cut or moved
-// stay as they are on failure (the caller's mark puts them back).
 // Pieces that passes over single bends have cut off and laid flat but not yet joined to the part:
 // every union is a whole-part boolean, so a run of passes joins them all at once. cut are moved
 // pieces of the part, developed the developed bend regions; hold is set by the driver while
@@ -28,6 +25,10 @@ struct TWSMDeferredPieces {
   bool hold = false;
   bool Empty() const { return cut.valid_count() == 0 && developed.valid_count() == 0; }
 };
+
+// The pass over the bends; *body becomes the united result. Status 0, 0x80070057 for an empty
+// bend list or a thickness below 1e-8, or the failed step's status. Pieces already cut or moved
+// stay as they are on failure (the caller's mark puts them back).
 
 [[nodiscard]] PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends, int namingFeatureId,
                            int featureType, int namingOwner, int namingFlag, int allInOne, int *resultSlot,

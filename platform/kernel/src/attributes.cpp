@@ -92,8 +92,8 @@ std::vector<QZ_tag_t> all_part_attribs(const Session &s, const BodyData &bd, QZ_
     for (QZ_tag_t t : *v) {
       const Slot *o = s.find(t);
       if (!o || !o->attribs) continue;
-      for (QZ_tag_t a : *o->attribs)
-        if (data_of<AttribData>(s.find(a))) out.push_back(a);
+      const std::vector<QZ_tag_t> a = attribs_of(s, t, 0);
+      out.insert(out.end(), a.begin(), a.end());
     }
   std::sort(out.begin(), out.end());
   return out;

@@ -1,5 +1,6 @@
 // Unions of solids that only touch: the test that lets them be glued, and the check after.
 #include "boolean_glue.h"
+#include "boolean_support.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -42,21 +43,15 @@ struct Bounds {
 
 void add_corners(const Bnd_Box &b, std::vector<gp_Pnt> *points) {
   if (b.IsVoid()) return;
-  double x0, y0, z0, x1, y1, z1;
-  b.Get(x0, y0, z0, x1, y1, z1);
-  for (int i = 0; i < 8; ++i) points->emplace_back(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+  for (const gp_Pnt &corner : box_corners(b)) points->push_back(corner);
 }
 
 // False when the shape has faces outside solids or nothing to bound.
 bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
-  int in_solids = 0, faces = 0;
-  for (TopExp_Explorer so(s, TopAbs_SOLID); so.More(); so.Next())
-    for (TopExp_Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next()) ++in_solids;
+  if (!TopExp_Explorer(s, TopAbs_FACE).More() || TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More()) return false;
   TopTools_IndexedMapOfShape face_map, edge_map;
   TopExp::MapShapes(s, TopAbs_FACE, face_map);
   TopExp::MapShapes(s, TopAbs_EDGE, edge_map);
-  for (TopExp_Explorer f(s, TopAbs_FACE); f.More(); f.Next()) ++faces;
-  if (faces == 0 || faces != in_solids) return false;
   BRepBndLib::Add(s, out->box, false);
   for (int i = 1; i <= face_map.Extent(); ++i) {
     const TopoDS_Face &f = TopoDS::Face(face_map(i));
@@ -103,13 +98,10 @@ void extent_along(const Bounds &b, const gp_XYZ &n, double *lo, double *hi) {
     // n . p(t) = k + u cos t + v sin t: its ends and the turning points inside the arc.
     const gp_Ax2 &ax = a.circle.Position();
     const double k = n.Dot(ax.Location().XYZ()), r = a.circle.Radius();
-    const double u = r * n.Dot(ax.XDirection().XYZ()), v = r * n.Dot(ax.YDirection().XYZ());
-    auto at = [&](double t) { return k + u * std::cos(t) + v * std::sin(t); };
-    take(at(a.t0));
-    take(at(a.t1));
-    const double turn = std::atan2(v, u);
-    for (double t = turn + M_PI * std::floor((a.t0 - turn) / M_PI); t <= a.t1; t += M_PI)
-      if (t >= a.t0) take(at(t));
+    double from = 0, to = 0;
+    trig_range(r * n.Dot(ax.XDirection().XYZ()), r * n.Dot(ax.YDirection().XYZ()), a.t0, a.t1, &from, &to);
+    take(k + from);
+    take(k + to);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "boolean_split.h"
+#include "boolean_support.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -111,27 +112,12 @@ bool read_sheet(const TopoDS_Shape &sheet, Sheet *out) {
   return es.Extent() >= 3 && out->outline.size() == static_cast<size_t>(es.Extent());
 }
 
-// Least and greatest of a cos t + b sin t for t in [t0, t1].
-void trig_range(double a, double b, double t0, double t1, double *lo, double *hi) {
-  auto at = [&](double t) { return a * std::cos(t) + b * std::sin(t); };
-  *lo = std::min(at(t0), at(t1));
-  *hi = std::max(at(t0), at(t1));
-  const double phi = std::atan2(b, a);
-  for (double k = std::ceil((t0 - phi) / M_PI); phi + k * M_PI <= t1 && k < 1e6; k += 1) {
-    const double v = at(phi + k * M_PI);
-    *lo = std::min(*lo, v);
-    *hi = std::max(*hi, v);
-  }
-}
-
 // The range of distances from the plane over a box's corners.
 void box_range(const Bnd_Box &b, const Sheet &sh, double *lo, double *hi) {
-  double x0, y0, z0, x1, y1, z1;
-  b.Get(x0, y0, z0, x1, y1, z1);
   *lo = 1e300;
   *hi = -1e300;
-  for (int i = 0; i < 8; ++i) {
-    const double d = sh.distance(gp_Pnt(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0));
+  for (const gp_Pnt &corner : box_corners(b)) {
+    const double d = sh.distance(corner);
     *lo = std::min(*lo, d);
     *hi = std::max(*hi, d);
   }

@@ -14,8 +14,8 @@
 
 namespace qzk {
 
-// The solids with the one the sheet crosses replaced by its two pieces (in front of the sheet's
-// plane, then behind), with the history keyed by the solids' and the sheet's faces, edges and
+// The solids with the one the sheet crosses replaced by its two pieces (in the order their faces
+// are first met; the caller orders pieces as the general splitter does), with the history keyed by the solids' and the sheet's faces, edges and
 // vertices. False, with nothing built, when some condition is not met (the sheet not planar or
 // not exactly the section, a face it crosses not planar, something near the sheet it does not
 // land on, a gap within reach of the fuzzy value, the sheet crossing no solid or more than one):

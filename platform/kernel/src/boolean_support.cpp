@@ -46,6 +46,26 @@
 #include <unordered_set>
 
 namespace qzk {
+
+void trig_range(double a, double b, double t0, double t1, double *lo, double *hi) {
+  auto at = [&](double t) { return a * std::cos(t) + b * std::sin(t); };
+  *lo = std::min(at(t0), at(t1));
+  *hi = std::max(at(t0), at(t1));
+  const double phi = std::atan2(b, a);
+  for (double k = std::ceil((t0 - phi) / M_PI); phi + k * M_PI <= t1 && k < 1e6; k += 1) {
+    const double v = at(phi + k * M_PI);
+    *lo = std::min(*lo, v);
+    *hi = std::max(*hi, v);
+  }
+}
+
+std::array<gp_Pnt, 8> box_corners(const Bnd_Box &b) {
+  double x0, y0, z0, x1, y1, z1;
+  b.Get(x0, y0, z0, x1, y1, z1);
+  std::array<gp_Pnt, 8> out;
+  for (int i = 0; i < 8; ++i) out[i] = gp_Pnt(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
+  return out;
+}
 namespace {
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }

@@ -10,14 +10,22 @@
 #include "history_rebind.h"
 
 #include <BRepTools_History.hxx>
+#include <Bnd_Box.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 
+#include <array>
 #include <vector>
 
 namespace qzk {
+
+// Least and greatest of a cos t + b sin t for t in [t0, t1]: the ends and the turning points
+// between them.
+void trig_range(double a, double b, double t0, double t1, double *lo, double *hi);
+// The eight corners of a box that is not void.
+std::array<gp_Pnt, 8> box_corners(const Bnd_Box &b);
 
 // Faces and edges of bodies before a change, to tell afterwards what became of them.
 struct Snapshot {

@@ -135,7 +135,7 @@ class SlotTable {
   bool same_chunk(const SlotTable &o, size_t c) const {
     if (c >= n_chunks_ || c >= o.n_chunks_) return false;
     const size_t b = c / kBlock;
-    return blocks_[b] == o.blocks_[b] || chunk_ptr(c) == o.chunk_ptr(c);
+    return blocks_[b] == o.blocks_[b] || chunk_at(c) == o.chunk_at(c);
   }
 
   // A change begins (changes nest); it ends kept or undone, the innermost first.
@@ -179,7 +179,6 @@ class SlotTable {
     const std::shared_ptr<Chunk> *p = chunk_ptr_at(c);
     return p ? p->get() : nullptr;
   }
-  const Chunk *chunk_ptr(size_t c) const { return chunk_at(c); }
   Block &own_block(size_t c) {
     std::shared_ptr<Block> &b = blocks_[c / kBlock];
     if (!b) b = std::make_shared<Block>();

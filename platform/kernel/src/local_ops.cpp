@@ -411,9 +411,9 @@ double needed_precision(const TopoRef &r, int cls);
 // The shape with TShapes swapped as `by` maps them wherever they are used; each face, edge or
 // container above them that holds one is rebuilt once around the same children (flags kept),
 // faces and edges that `holders` (when given) does not name are passed over unvisited, and the
-// rest is shared. Rebuilt faces and edges go to the history.
+// rest is shared. `by` gains every TShape rebuilt, which is what the view's swap reads.
 TopoDS_Shape swap_tshapes(const TopoDS_Shape &s, std::unordered_map<const void *, Handle(TopoDS_TShape)> &by,
-                          const std::unordered_set<const void *> *holders, BRepTools_History &history) {
+                          const std::unordered_set<const void *> *holders) {
   const auto done = by.find(s.TShape().get());
   if (done != by.end()) {
     TopoDS_Shape n = s;
@@ -427,7 +427,7 @@ TopoDS_Shape swap_tshapes(const TopoDS_Shape &s, std::unordered_map<const void *
   std::vector<TopoDS_Shape> kids;
   bool changed = false;
   for (TopoDS_Iterator x(s); x.More(); x.Next()) {
-    kids.push_back(swap_tshapes(x.Value(), by, holders, history));
+    kids.push_back(swap_tshapes(x.Value(), by, holders));
     changed = changed || kids.back().TShape() != x.Value().TShape();
   }
   if (!changed) return s;
@@ -438,7 +438,6 @@ TopoDS_Shape swap_tshapes(const TopoDS_Shape &s, std::unordered_map<const void *
   n.Orientable(s.Orientable());
   BRep_Builder b;
   for (const TopoDS_Shape &k : kids) b.Add(n, k);  // Add undoes n's own place and sense
-  if (type == TopAbs_FACE || type == TopAbs_EDGE) history.AddModified(s, n);
   by[s.TShape().get()] = n.TShape();
   return n;
 }
@@ -475,12 +474,11 @@ Handle(TopoDS_TShape) vertex_with_tolerance(const TopoDS_Shape &old, double tole
 // partition marks and failed calls keep the old body, which shares every sub-shape this one does
 // not replace. Null when a vertex is hidden from the view or holds a representation this does
 // not copy.
-TopoDS_Shape with_precision(const TopoRef &r, int cls, double tolerance, Handle(BRepTools_History) *history,
+TopoDS_Shape with_precision(const TopoRef &r, int cls, double tolerance,
                             std::unordered_map<const void *, Handle(TopoDS_TShape)> *swapped) {
   const TopoView &v = *r.v;
   std::unordered_map<const void *, Handle(TopoDS_TShape)> &by = *swapped;
   std::unordered_set<const void *> holders;
-  *history = new BRepTools_History;
   // Every edge holding a new vertex is rebuilt around it, found by a walk of the whole body: the
   // view's edges of a vertex missed uses (a cutout across a bend then failed its shell check).
   bool walk_all = false;
@@ -490,15 +488,12 @@ TopoDS_Shape with_precision(const TopoRef &r, int cls, double tolerance, Handle(
     const TopoDS_Vertex &old = v.vertex_shapes[k];
     Handle(TopoDS_TShape) t = vertex_with_tolerance(old, tol);
     if (t.IsNull()) return false;
-    TopoDS_Shape n = old;
-    n.TShape(t);
-    (*history)->AddModified(old, n);
     by[old.TShape().get()] = t;
     return true;
   };
   if (cls == QZ_CLASS_vertex) {
     if (!swap_vertex(r.index, tolerance)) return TopoDS_Shape();
-    return swap_tshapes(r.bd->shape, by, nullptr, **history);
+    return swap_tshapes(r.bd->shape, by, nullptr);
   }
   const TopoDS_Edge &old = v.edge_shapes[r.index];
   // The vertices' own tolerances: the tool's answer never goes below the confusion distance.
@@ -519,10 +514,9 @@ TopoDS_Shape with_precision(const TopoRef &r, int cls, double tolerance, Handle(
     b.Add(e, k);  // Add undoes e's own place and sense
   }
   Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(tolerance);
-  (*history)->AddModified(old, e);
   by[old.TShape().get()] = e.TShape();
   for (int f : v.edges[r.index].fins) holders.insert(v.face_shapes[v.fins[f].face].TShape().get());
-  return swap_tshapes(r.bd->shape, by, walk_all ? nullptr : &holders, **history);
+  return swap_tshapes(r.bd->shape, by, walk_all ? nullptr : &holders);
 }
 
 // The body with one edge's or vertex's precision set, every tag kept. An edge never goes below
@@ -535,15 +529,15 @@ QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision,
   if (QZ_error_t e = resolve(s, topol, cls, &r)) return e;
   if (cls == QZ_CLASS_edge && precision < kSessionPrecision) return QZ_ERROR_precision_below_session;
   if (cls == QZ_CLASS_edge && (need ? *need : needed_precision(r, cls)) > precision) return QZ_ERROR_precision_too_tight;
-  Handle(BRepTools_History) history;
   std::unordered_map<const void *, Handle(TopoDS_TShape)> swapped;
-  TopoDS_Shape out = with_precision(r, cls, precision, &history, &swapped);
+  TopoDS_Shape out = with_precision(r, cls, precision, &swapped);
   if (!out.IsNull()) {
     swap_in_view(s, r.body, out, swapped);
     return QZ_ERROR_no_errors;
   }
   // Otherwise a copy of the whole body, ours alone, so its tolerances may be set before anyone
   // sees it.
+  Handle(BRepTools_History) history;
   TopoDS_Shape copy = copy_shape(r.bd->shape, &history);
   const TopoDS_Shape old = cls == QZ_CLASS_edge ? TopoDS_Shape(r.v->edge_shapes[r.index])
                                                 : TopoDS_Shape(r.v->vertex_shapes[r.index]);

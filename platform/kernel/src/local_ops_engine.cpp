@@ -1290,17 +1290,17 @@ namespace {
 // What the solid analyser finds wrong with a solid. Of one shell and nothing else, all it can
 // find is a face in the solid twice (which the shell check refuses as well) or a shell of
 // internal faces only; it asks first whether that shell is closed, a walk of every edge of the
-// body whose answer it uses only with two shells or more. Anything else goes to the analyser.
+// body whose answer it uses only with two shells or more. A shell with internal faces, and
+// anything else, goes to the analyser.
 bool solid_is_sound(const TopoDS_Solid &solid) {
   TopoDS_Iterator child(solid);
   if (child.More() && child.Value().ShapeType() == TopAbs_SHELL) {
     const TopoDS_Shape shell = child.Value();
     child.Next();
-    if (!child.More()) {
-      for (TopoDS_Iterator f(shell); f.More(); f.Next())
-        if (f.Value().Orientation() == TopAbs_INTERNAL) return false;
-      return true;
-    }
+    bool internal = false;
+    for (TopoDS_Iterator f(shell); f.More() && !internal; f.Next())
+      internal = f.Value().Orientation() == TopAbs_INTERNAL;
+    if (!child.More() && !internal) return true;
   }
   return all_clear(Handle(BRepCheck_Solid)(new BRepCheck_Solid(solid))->Status());
 }
