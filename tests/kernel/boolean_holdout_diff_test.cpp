@@ -228,8 +228,11 @@ TEST(KernelHoldOut, ToolsAtBothEndsHoldOutTheFeaturesBetweenThem) {
                                         Block(6, 20, 8, -30, rng.Uniform(-10, 10), -2)};
     for (int function : {QZ_boolean_unite_c, QZ_boolean_subtract_c}) {
       SCOPED_TRACE("plate " + std::to_string(seed) + ", function " + std::to_string(function));
-      ExpectSame(RunOnCopies(plate, ends, function, true, false, mark),
-                 RunOnCopies(plate, ends, function, true, true, mark));
+      // A run on the whole plate made to fail: only a run that held the middle out succeeds.
+      EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_run", 1), 0);
+      const Outcome held = RunOnCopies(plate, ends, function, true, false, mark);
+      EXPECT_NE(held.status, QZ_boolean_result_failed_c);
+      ExpectSame(held, RunOnCopies(plate, ends, function, true, true, mark));
     }
     for (QZ_tag_t t : ends) QZ_ENTITY_delete(1, &t);
     QZ_ENTITY_delete(1, &plate.body);

@@ -233,6 +233,11 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, double fuzzy, Boole
     err = run_boolean(run, held, done_run);
     whole = err || done_run->failed;
   }
+  if (whole && injected_failure("QZ_BODY_boolean_2:whole_run")) {  // test support: shows what was held out
+    *done_run = BooleanRunResult{};
+    done_run->failed = true;
+    return QZ_ERROR_no_errors;
+  }
   if (whole) err = run_boolean(run, HeldFeatures(tb.shape), done_run);
   if (!err && done_run->failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue &&
       !run.touch_glue) {

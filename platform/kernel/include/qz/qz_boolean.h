@@ -133,7 +133,9 @@ QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
  * arming "QZ_BODY_boolean_2:splitter" (any code) makes the next cut by sheets that needs the
  * modeller's splitter fail (sheets that each span exactly a solid's section, split directly, do
  * not); arming "QZ_BODY_boolean_2:general" (any code) makes the next boolean that takes the
- * general path fail (a union of solids that only touch, glued directly, does not).
+ * general path fail (a union of solids that only touch, glued directly, does not); arming
+ * "QZ_BODY_boolean_2:whole_run" (any code) makes the next run on the whole target fail, so a
+ * boolean that holds far features out still succeeds.
  * A unite whose result holds nothing fails (QZ_boolean_result_failed_c) and changes nothing. */
 QZ_error_t QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                              QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
