@@ -45,6 +45,12 @@ std::vector<int> Faces(int body) {
   return body ? KrMAskTags(QZ_BODY_ask_faces, body, &status) : std::vector<int>{};
 }
 
+bool PartAnswersForFaces(int body) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> all;
+  return QZ_BODY_ask_faces(body, &n, all.out()) == 0;
+}
+
 bool Alive(int tag) {
   QZ_logical_t alive = QZ_LOGICAL_false;
   return tag && QZ_ENTITY_is(tag, &alive) == 0 && alive;
@@ -242,9 +248,14 @@ int KrMDeleteOperationAttributes(int part) {
   // The part is asked once per definition for the markers it carries (one walk inside the
   // kernel): asking every face, edge and vertex in turn made each request cost as much as the
   // part's size times the definitions. Only the faces', edges', vertices' and part's own go.
+  // Each such question reads all the part's attributes, so only the definitions the part uses
+  // are asked: most requests leave none of these markers behind.
+  int nUsed = 0;
+  TWKernelArray<QZ_tag_t> used;
+  const bool usedKnown = QZ_PART_ask_all_attdefs(part, &nUsed, used.out()) == 0;
   std::vector<QZ_tag_t> doomed;
   for (int def : definitions) {
-    if (!def) continue;
+    if (!def || (usedKnown && std::find(used.get(), used.get() + nUsed, def) == used.get() + nUsed)) continue;
     int n = 0;
     TWKernelArray<QZ_tag_t> found;
     // This clean-up answers 0 by design: it removes what it can, and no later step reads a marker.
@@ -626,8 +637,11 @@ void CheckFeatureFaces(ProtrusionJob &j, const std::vector<int> &facesAfter) {
   const KrMProtrusionData &q = j.q;
   int &code = *j.errorCode;
   TAG_LIST featureFaces;
-  if (KrMMNKRGetAllFacesOfFeatureWithOid(*j.target, q.oid, &featureFaces) < 0)
-    return j.Fail(KrMRejected, "Failed in KrMMNKRGetAllFacesOfFeatureWithOid : KrMProtrusionFunction\n");
+  // Only a feature with an oid reads its faces, which costs a name lookup on every face of the
+  // part; without one the query stands only for whether the part still answers for its faces.
+  const bool answered = q.oid == -1 ? PartAnswersForFaces(*j.target)
+                                    : KrMMNKRGetAllFacesOfFeatureWithOid(*j.target, q.oid, &featureFaces) >= 0;
+  if (!answered) return j.Fail(KrMRejected, "Failed in KrMMNKRGetAllFacesOfFeatureWithOid : KrMProtrusionFunction\n");
   const bool equal = j.facesBefore.size() == facesAfter.size();
   if (q.oid == -1) {
     if (code == 0 || code == KrMNoChangeWarning) code = 0;
