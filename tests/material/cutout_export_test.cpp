@@ -14,6 +14,7 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "material/protrusion_driver.h"
+#include "moniker/material_services.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
@@ -64,6 +65,30 @@ int32_t Cut(int32_t *body, const CutRequest &c) {
                                      c.extent, c.side, c.distance, c.secondExtent, c.secondSide, c.secondDistance, 0.0,
                                      44, 0.0, 44, nullptr, nullptr, 20, -1);
 }
+
+// A one-profile request of the protrusion driver, cutting down (against the normal) from the
+// profile's plane z = planeZ; built in place, as the request points into it.
+struct DriverRequest {
+  KrMProfileRecord profile;
+  KrMProfilePlane plane;
+  int target = 0, errorCode = 0;
+  KrMProtrusionData q;
+  DriverRequest(int body, int sheet, double planeZ, int extent, int sheetMetalMode)
+      : plane{{0, 0, planeZ}, {0, 0, 1}, {1, 0, 0}}, target(body) {
+    profile.sheet = sheet;
+    q.target = &target;
+    q.profileCount = 1;
+    q.profiles = &profile;
+    q.plane = &plane;
+    q.extent = extent;
+    q.side = KrMSideAgainst;
+    q.extensionMode = 4;
+    q.sheetMetalMode = sheetMetalMode;
+    q.errorCode = &errorCode;
+  }
+  DriverRequest(const DriverRequest &) = delete;
+  DriverRequest &operator=(const DriverRequest &) = delete;
+};
 
 class Cutout : public ::testing::Test {
  protected:
@@ -388,27 +413,43 @@ TEST_F(Cutout, MissingFiniteCutLeavesPlateAndWarns) {
     smfix::Plate p = smfix::MakePlate(100, 60, 2);
     const double before = Volume(p.body);
     const size_t faces = Ask(QZ_BODY_ask_faces, p.body).size();
-    KrMProfileRecord profile;
-    profile.sheet = Circle(2.5, c, n);
-    KrMProfilePlane plane{{0, 0, 2}, {0, 0, 1}, {1, 0, 0}};
-    int target = p.body, errorCode = 0;
-    KrMProtrusionData q;
-    q.target = &target;
-    q.profileCount = 1;
-    q.profiles = &profile;
-    q.plane = &plane;
-    q.extent = KrMExtentFinite;
-    q.side = KrMSideAgainst;
-    q.distance = 5;
-    q.extensionMode = 4;
-    q.sheetMetalMode = mode;
-    q.errorCode = &errorCode;
-    EXPECT_EQ(KrMProtrusionFunction(q), 0);
-    EXPECT_EQ(errorCode, KrMNoChangeWarning);
-    EXPECT_EQ(target, p.body);
+    DriverRequest r(p.body, Circle(2.5, c, n), 2, KrMExtentFinite, mode);
+    r.q.distance = 5;
+    EXPECT_EQ(KrMProtrusionFunction(r.q), 0);
+    EXPECT_EQ(r.errorCode, KrMNoChangeWarning);
+    EXPECT_EQ(r.target, p.body);
     EXPECT_NEAR(Volume(p.body), before, 1e-9);
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.body).size(), faces);
-    EXPECT_EQ(profile.sheet, 0);
+    EXPECT_EQ(r.profile.sheet, 0);
+  }
+}
+
+// The feature-face check at the end of a request: a feature with an oid must find the faces
+// named for it (else it warns that it left no trace, 137); one without an oid is not looked up by
+// name. Both cut the same hole, with and without the sheet-metal mode.
+TEST_F(Cutout, HoleWithOrWithoutOidCutsAlikeAndNamesItsWall) {
+  constexpr double r = 2.5, t = 2.0;
+  constexpr int kOid = 7;
+  const double c[3] = {10, 5, t}, n[3] = {0, 0, 1};
+  struct Case {
+    int oid;
+    int sheetMetalMode;
+  } cases[] = {{-1, 1}, {kOid, 1}, {-1, 0}, {kOid, 0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "oid " << k.oid << " mode " << k.sheetMetalMode);
+    smfix::Plate p = smfix::MakePlate(100, 60, t);
+    const double before = Volume(p.body);
+    DriverRequest req(p.body, Circle(r, c, n), t, KrMExtentThrough, k.sheetMetalMode);
+    req.q.oid = k.oid;
+    ASSERT_EQ(KrMProtrusionFunction(req.q), 0);
+    EXPECT_EQ(req.errorCode, 0);  // no 137: the hole is the feature's trace
+    EXPECT_EQ(req.target, p.body);
+    EXPECT_NEAR(before - Volume(p.body), kPi * r * r * t, kVolumeTol);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.body).size(), 7u);
+    // The wall carries the oid it was cut with, and nothing carries one it was not cut with.
+    TAG_LIST named;
+    ASSERT_EQ(KrMMNKRGetAllFacesOfFeatureWithOid(p.body, kOid, &named), 0);
+    EXPECT_EQ(named.valid_count() > 0, k.oid == kOid);
   }
 }
 
