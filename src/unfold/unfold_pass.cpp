@@ -162,6 +162,16 @@ int UniteByKernel(int base, const TAG_LIST &bendPieces, const TAG_LIST &detached
   return TW_OK;
 }
 
+// The kernel union of the pieces into the base, whose faces the imprints left unnamed take the
+// fallback name; *body the result.
+int UniteWithFallbackNaming(int *body, int base, const TAG_LIST &pieces, const TAG_LIST &developed,
+                            int namingFeatureId, int namingOwner) {
+  int result = 0;
+  if (UniteByKernel(base, pieces, developed, &result) != 0) return TW_E_FAIL;
+  *body = result;
+  return TWSMFallbackImprintDone ? TW_OK : RegisterFallbackNaming(*body, namingFeatureId, namingOwner);
+}
+
 // The stationary side's piece-to-bend entry when the stationary face is itself a bend.
 int PieceOfBend(const TWSMPieceToBendMap &map, int bend) {
   for (const auto &[piece, b] : map)
@@ -190,10 +200,7 @@ int JoinPieces(int *body, int base, TAG_LIST *pieces, TAG_LIST *developed, int u
     *body = base;
     return TW_OK;
   }
-  int result = 0;
-  if (UniteByKernel(base, *pieces, *developed, &result) != 0) return TW_E_FAIL;
-  *body = result;
-  return TWSMFallbackImprintDone ? TW_OK : RegisterFallbackNaming(*body, namingFeatureId, namingOwner);
+  return UniteWithFallbackNaming(body, base, *pieces, *developed, namingFeatureId, namingOwner);
 }
 
 }  // namespace
@@ -623,13 +630,8 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
       united = true;
     }
     if (!united) {
-      int result = 0;
-      if (UniteByKernel(base, U, detached, &result) != 0) return KrMSetOutcome(TW_E_FAIL);
-      *body = result;
-      if (!TWSMFallbackImprintDone) {
-        const int status = RegisterFallbackNaming(*body, namingFeatureId, namingOwner);
-        if (status < 0) return KrMSetOutcome(status);
-      }
+      const int status = UniteWithFallbackNaming(body, base, U, detached, namingFeatureId, namingOwner);
+      if (status < 0) return KrMSetOutcome(status);
     }
 
     if (!movedSurfaces.empty() && !TWSMRemapNeutralDRSGeomIds(*body, &movedSurfaces)) return KrMSetOutcome(TW_E_FAIL);
