@@ -54,8 +54,8 @@ QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config
 
 const QZ_boolean_config_t kSlicerConfig{1, QZ_LOGICAL_true, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_false};
 
-// Sheets that a failed first cut would have consumed: copies made beforehand, deleted when the
-// slicer is done with them.
+// Scratch sheets of a slicer (copies made ahead of a cut, or the sheets of a refused one), deleted
+// when the slicer is done with them.
 struct SheetCopies {
   std::vector<QZ_tag_t> tags;
   ~SheetCopies() {
@@ -428,7 +428,9 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
   int err = TW_QZ_BODY_boolean_by_version(body, static_cast<int>(sheets.size()), sheets.data(), &cut, booleanVersion,
                                           &n, results.out());
   if ((err == QZ_ERROR_sheet_not_through || err == QZ_ERROR_bad_boolean_tool) && slicers.size() > 1) {
-    // The first cut may have used its sheets up: the extended cut starts from the same sheets made again.
+    // The refused cut left its sheets as they were, perhaps united: the extended cut starts from
+    // the slicers made again, and the sheets go with them.
+    const SheetCopies refused{sheets};
     SheetCopies again;
     for (const Slicer &slicer : slicers) {
       QZ_tag_t sheet = 0;
