@@ -136,17 +136,6 @@ int MovePiece(int piece, int partBody, CTWScratchBody *transform, std::vector<st
   return TW_OK;
 }
 
-int RegisterFallbackNaming(int body, int namingFeatureId, int namingOwner) {
-  TAG_LIST faces;
-  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
-  for (int face : faces.to_vector()) {
-    if (KrMHasMoniker(face)) continue;
-    const int status = KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
-    if (status < 0) return status;
-  }
-  return TW_OK;
-}
-
 // The plain kernel union of every piece into the base; *united the one resulting body.
 int UniteByKernel(int base, const TAG_LIST &bendPieces, const TAG_LIST &detached, int *united) {
   std::vector<int> tools = bendPieces.to_vector();
@@ -169,7 +158,7 @@ int UniteWithFallbackNaming(int *body, int base, const TAG_LIST &pieces, const T
   int result = 0;
   if (UniteByKernel(base, pieces, developed, &result) != 0) return TW_E_FAIL;
   *body = result;
-  return TWSMFallbackImprintDone ? TW_OK : RegisterFallbackNaming(*body, namingFeatureId, namingOwner);
+  return TWSMFallbackImprintDone ? TW_OK : TWSMNameUnnamedFaces(*body, namingFeatureId, namingOwner);
 }
 
 // The stationary side's piece-to-bend entry when the stationary face is itself a bend.
@@ -204,6 +193,17 @@ int JoinPieces(int *body, int base, TAG_LIST *pieces, TAG_LIST *developed, int u
 }
 
 }  // namespace
+
+int TWSMNameUnnamedFaces(int body, int namingFeatureId, int namingOwner) {
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int face : faces.to_vector()) {
+    if (KrMHasMoniker(face)) continue;
+    const int status = KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
+    if (status < 0) return status;
+  }
+  return TW_OK;
+}
 
 int TWSMMoveAddedGeometryOfBody(int body, int transform) {
   TAG_LIST faces;
