@@ -43,30 +43,21 @@ int BendFacesIn(int body, int bend, TAG_LIST *layer1, TAG_LIST *layer2) {
 }
 
 // The edges between the other-layer twins of an edge's two faces, kept for the next bend-line
-// end while nothing is imprinted: each layer's faces are found by a search of the whole part.
+// end while nothing is imprinted (each layer's faces are found by a search of the whole part):
+// an edge among the same-layer edges found with them has the same twins.
 struct OtherLayerEdges {
-  TWSMID twins[2] = {};
-  TAG_LIST edges;
+  TAG_LIST sameLayer, otherLayer;
   bool held = false;
 };
 
 bool OtherLayerEdgesOf(int edge, TAG_LIST *edges, OtherLayerEdges *kept) {
-  std::vector<int> faces;
-  QZ_tag_t body = 0;
-  if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) || faces.size() != 2 || QZ_EDGE_ask_body(edge, &body))
-    return false;
-  TWSMID ids[2] = {}, twins[2] = {};
-  for (int i = 0; i < 2; ++i)
-    if (TWSMGetSMID(faces[i], &ids[i]) < 0 || TWSMGetOtherLayerSMID(faces[i], &twins[i]) < 0) return false;
-  if (kept && kept->held && TWSMIsSameSMID(&kept->twins[0], &twins[0]) && TWSMIsSameSMID(&kept->twins[1], &twins[1])) {
-    *edges = kept->edges;
+  if (kept && kept->held && kept->sameLayer.find(edge) >= 0) {
+    *edges = kept->otherLayer;
     return true;
   }
-  TAG_LIST a, b;
-  if (!TWSMConvertIDtoFace(body, twins[0], &a) || !TWSMConvertIDtoFace(body, twins[1], &b) ||
-      TWSMFindCommonEdgesBetweenTagLists(a, b, edges))
-    return false;
-  if (kept) *kept = OtherLayerEdges{{twins[0], twins[1]}, *edges, true};
+  TAG_LIST sameLayer;
+  if (TWSMGetAllRelatedLayerEdges(edge, &sameLayer, edges) < 0) return false;
+  if (kept) *kept = OtherLayerEdges{sameLayer, *edges, true};
   return true;
 }
 

@@ -54,8 +54,8 @@ QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config
 
 const QZ_boolean_config_t kSlicerConfig{1, QZ_LOGICAL_true, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_false};
 
-// Sheets that a failed first cut would have consumed: copies made beforehand, deleted when the
-// slicer is done with them.
+// Scratch sheets of a slicer (copies made ahead of a cut, or the sheets of a refused one), deleted
+// when the slicer is done with them.
 struct SheetCopies {
   std::vector<QZ_tag_t> tags;
   ~SheetCopies() {
@@ -101,6 +101,16 @@ bool UniteSheets(std::vector<QZ_tag_t> &sheets, int booleanVersion) {
     if (results[static_cast<std::size_t>(i)] != sheets[0]) tools.push_back(results[static_cast<std::size_t>(i)]);
   sheets = tools;
   return true;
+}
+
+// A bend line's slicer: a rectangle across the thickness, cheaper made again than copied.
+struct Slicer {
+  double length, height;
+  QZ_AXIS2_sf_t basis;
+};
+
+bool MakeSlicer(const Slicer &slicer, QZ_tag_t *sheet) {
+  return QZ_BODY_create_sheet_rectangle(slicer.length, slicer.height, &slicer.basis, sheet) == QZ_ERROR_no_errors;
 }
 
 bool CopySheets(const std::vector<QZ_tag_t> &sheets, SheetCopies *copies) {
@@ -374,6 +384,7 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
                              unsigned computeVersion, TAG_LIST *pieces) {
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
   std::vector<QZ_tag_t> sheets;
+  std::vector<Slicer> slicers;
   for (const BendLine &line : BendLinesToCut(bendFaces)) {
     const int chosen = line.face, e = line.edge;
     {
@@ -399,16 +410,15 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
                                   p0[2] + line[2] / 2 - thickness / 2 * n[2]}},
                                 {{d[0], d[1], d[2]}},
                                 {{across[0], across[1], across[2]}}};
+      const Slicer slicer{length, std::max(thickness, kMinSlicerHeight), basis};
       QZ_tag_t sheet = 0;
-      if (QZ_BODY_create_sheet_rectangle(length, std::max(thickness, kMinSlicerHeight), &basis, &sheet))
-        return TW_E_FAIL;
+      if (!MakeSlicer(slicer, &sheet)) return TW_E_FAIL;
       TW_BODY_save_to_file(sheet, "slicer");
       sheets.push_back(sheet);
+      slicers.push_back(slicer);
     }
   }
   if (sheets.empty()) return TW_E_FAIL;
-  SheetCopies copies;
-  if (sheets.size() > 1 && !CopySheets(sheets, &copies)) return TW_E_FAIL;
   if (!UniteSheets(sheets, booleanVersion)) return TW_E_FAIL;
   // Every piece of the cut is wanted, each a body of its own: this kernel keeps only one side of a
   // fenced sheet and holds the pieces in one body unless asked for separate ones.
@@ -417,9 +427,19 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
   int n = 0;
   int err = TW_QZ_BODY_boolean_by_version(body, static_cast<int>(sheets.size()), sheets.data(), &cut, booleanVersion,
                                           &n, results.out());
-  if ((err == QZ_ERROR_sheet_not_through || err == QZ_ERROR_bad_boolean_tool) && copies.tags.size() > 1)
-    err = TWSMSliceWithExtendedSheets(body, static_cast<int>(copies.tags.size()), copies.tags.data(), thickness,
+  if ((err == QZ_ERROR_sheet_not_through || err == QZ_ERROR_bad_boolean_tool) && slicers.size() > 1) {
+    // The refused cut left its sheets as they were, perhaps united: the extended cut starts from
+    // the slicers made again, and the sheets go with them.
+    const SheetCopies refused{sheets};
+    SheetCopies again;
+    for (const Slicer &slicer : slicers) {
+      QZ_tag_t sheet = 0;
+      if (!MakeSlicer(slicer, &sheet)) return TW_E_FAIL;
+      again.tags.push_back(sheet);
+    }
+    err = TWSMSliceWithExtendedSheets(body, static_cast<int>(again.tags.size()), again.tags.data(), thickness,
                                       featureType, computeVersion, &n, results.out());
+  }
   if (err) return TW_E_FAIL;
   for (int i = 0; i < n; ++i) pieces->add_no_check(results[static_cast<std::size_t>(i)]);
   return TW_OK;

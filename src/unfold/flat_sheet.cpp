@@ -108,6 +108,44 @@ int DevelopPlug(int boundary, int modelEdge, int sheetSlot, unsigned version, co
   return TW_OK;
 }
 
+// The sense in which the plane z = 0 goes onto a face made from a flat wire so that the face's
+// loop runs anticlockwise about its normal: the sign of the area the loop bounds, read from
+// points along its fins. A surface put on the wrong way round costs the kernel a second attach
+// and the sheet repair a second check. True when the loop cannot be read or bounds no area.
+QZ_logical_t SenseOfLoopAboutZ(int face) {
+  // Points along a fin that is no line; its area then comes within a few parts in a thousand.
+  constexpr int kSamples = 16;
+  TWKernelArray<int> loops;
+  int nLoops = 0;
+  std::vector<int> fins;
+  if (QZ_FACE_ask_loops(face, &nLoops, loops.out()) || nLoops != 1 || TWAskKernelList(QZ_LOOP_ask_fins, loops[0], &fins))
+    return QZ_LOGICAL_true;
+  double area = 0;
+  for (int fin : fins) {
+    QZ_tag_t edge = 0, curve = 0;
+    QZ_logical_t positive = QZ_LOGICAL_true, sense = QZ_LOGICAL_true;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval{};
+    if (QZ_FIN_ask_edge(fin, &edge) || QZ_FIN_is_positive(fin, &positive) ||
+        QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense))
+      return QZ_LOGICAL_true;
+    std::vector<QZ_VECTOR_t> points{ends[0]};
+    for (int k = 1; klass != QZ_CLASS_line && k < kSamples; ++k) {
+      QZ_VECTOR_t p;
+      const double t = interval.value[0] + (interval.value[1] - interval.value[0]) * k / kSamples;
+      if (QZ_CURVE_eval(curve, t, 0, &p)) return QZ_LOGICAL_true;
+      points.push_back(p);
+    }
+    points.push_back(ends[1]);
+    double twice = 0;  // the fin's share in curve order
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+      twice += points[i].coord[0] * points[i + 1].coord[1] - points[i + 1].coord[0] * points[i].coord[1];
+    area += (positive != 0) == (sense != 0) ? twice : -twice;
+  }
+  return area < -tw::kLinearTolerance * tw::kLinearTolerance ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+}
+
 }  // namespace
 
 void AdjustCurves(int start, const int *edges, int *curves, double (*intervals)[2], int count) {
@@ -343,7 +381,8 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
   int face = 0, plane = 0;
   QZ_PLANE_sf_t flat{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
   if (nNew < 1 || QZ_EDGE_make_faces_from_wire(1, newEdges.get(), nullptr, nullptr, &face) ||
-      QZ_PLANE_create(&flat, &plane) || !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{*sheet, plane, pairs, nullptr}))
+      QZ_PLANE_create(&flat, &plane) ||
+      !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{*sheet, plane, pairs, nullptr, SenseOfLoopAboutZ(face)}))
     return fail(TW_E_FAIL);
   return KrMSetOutcome(TW_OK);
 }

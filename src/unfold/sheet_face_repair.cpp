@@ -54,7 +54,7 @@ int TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs args) {
   QZ_tag_t face = 0, surface = 0;
   if (QZ_BODY_ask_first_face(args.sheet, &face) || !face || QZ_FACE_ask_surf(face, &surface)) return 0;
   if (surface) return 1;
-  QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_logical_t sense = args.firstSense ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   if (QZ_FACE_attach_surfs(1, &face, &args.surface, &sense)) return 0;
   for (int round = 0; round < kRepairRounds; ++round) {
     TWSheetFaceFaults faults;

@@ -28,6 +28,8 @@ struct TWSMAttachSurfaceArgs {
   int surface;              // attached to it
   TWTagPairArray *edgeMap;  // may be null: {model edge, edge of the face}, the precision to reach
   int *reattached;          // may be null: 1 when the surface went on again the other way round
+  // The sense tried first; the check still turns it when the face's loops want the other.
+  QZ_logical_t firstSense = QZ_LOGICAL_true;
 };
 // Attaches the surface to the sheet's face unless the face has one already (then nothing is
 // done), and repairs what the face check finds, in at most three rounds. 1, or 0 on failure;

@@ -37,7 +37,7 @@ int ClassOf(int entity) {
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
 }
 
-// The role the naming services give every face an unbend leaves without a name.
+// The role an unbend gives what it rebuilt without a name, as it does the faces it leaves unnamed.
 int RegisterUnbendNaming(int entity, int namingFeatureId, int body) {
   return KrMRegisterFlangeBindData(entity, namingFeatureId, body, 1, 1, 108, 0, 0, 0);
 }
@@ -115,13 +115,8 @@ int FinishUnbend(int *body, const TWSMIDArray &deformedGroups, double thickness,
     }
   }
   if (V >= 1) {
-    TAG_LIST faces;
-    if (!query_topology(*body, TWFaceClass, &faces)) return TW_E_FAIL;
-    for (int face : faces.to_vector()) {
-      if (KrMHasMoniker(face)) continue;
-      status = RegisterUnbendNaming(face, namingFeatureId, *body);
-      if (status < 0) return status;
-    }
+    status = TWSMNameUnnamedFaces(*body, namingFeatureId, 0);
+    if (status < 0) return status;
   }
   // Temporary markers of the steps are scratch: their removal cannot fail the unbend.
   (void)KrMSMRemoveAllAttributes(*body);

@@ -136,17 +136,6 @@ int MovePiece(int piece, int partBody, CTWScratchBody *transform, std::vector<st
   return TW_OK;
 }
 
-int RegisterFallbackNaming(int body, int namingFeatureId, int namingOwner) {
-  TAG_LIST faces;
-  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
-  for (int face : faces.to_vector()) {
-    if (KrMHasMoniker(face)) continue;
-    const int status = KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
-    if (status < 0) return status;
-  }
-  return TW_OK;
-}
-
 // The plain kernel union of every piece into the base; *united the one resulting body.
 int UniteByKernel(int base, const TAG_LIST &bendPieces, const TAG_LIST &detached, int *united) {
   std::vector<int> tools = bendPieces.to_vector();
@@ -160,6 +149,16 @@ int UniteByKernel(int base, const TAG_LIST &bendPieces, const TAG_LIST &detached
   if (n != 1) return TW_E_FAIL;
   *united = bodies[0];
   return TW_OK;
+}
+
+// The kernel union of the pieces into the base, whose faces the imprints left unnamed take the
+// fallback name; *body the result.
+int UniteWithFallbackNaming(int *body, int base, const TAG_LIST &pieces, const TAG_LIST &developed,
+                            int namingFeatureId, int namingOwner) {
+  int result = 0;
+  if (UniteByKernel(base, pieces, developed, &result) != 0) return TW_E_FAIL;
+  *body = result;
+  return TWSMFallbackImprintDone ? TW_OK : TWSMNameUnnamedFaces(*body, namingFeatureId, namingOwner);
 }
 
 // The stationary side's piece-to-bend entry when the stationary face is itself a bend.
@@ -190,13 +189,21 @@ int JoinPieces(int *body, int base, TAG_LIST *pieces, TAG_LIST *developed, int u
     *body = base;
     return TW_OK;
   }
-  int result = 0;
-  if (UniteByKernel(base, *pieces, *developed, &result) != 0) return TW_E_FAIL;
-  *body = result;
-  return TWSMFallbackImprintDone ? TW_OK : RegisterFallbackNaming(*body, namingFeatureId, namingOwner);
+  return UniteWithFallbackNaming(body, base, *pieces, *developed, namingFeatureId, namingOwner);
 }
 
 }  // namespace
+
+int TWSMNameUnnamedFaces(int body, int namingFeatureId, int namingOwner) {
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int face : faces.to_vector()) {
+    if (KrMHasMoniker(face)) continue;
+    const int status = KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
+    if (status < 0) return status;
+  }
+  return TW_OK;
+}
 
 int TWSMMoveAddedGeometryOfBody(int body, int transform) {
   TAG_LIST faces;
@@ -623,13 +630,8 @@ PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_
       united = true;
     }
     if (!united) {
-      int result = 0;
-      if (UniteByKernel(base, U, detached, &result) != 0) return KrMSetOutcome(TW_E_FAIL);
-      *body = result;
-      if (!TWSMFallbackImprintDone) {
-        const int status = RegisterFallbackNaming(*body, namingFeatureId, namingOwner);
-        if (status < 0) return KrMSetOutcome(status);
-      }
+      const int status = UniteWithFallbackNaming(body, base, U, detached, namingFeatureId, namingOwner);
+      if (status < 0) return KrMSetOutcome(status);
     }
 
     if (!movedSurfaces.empty() && !TWSMRemapNeutralDRSGeomIds(*body, &movedSurfaces)) return KrMSetOutcome(TW_E_FAIL);

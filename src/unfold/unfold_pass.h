@@ -55,6 +55,9 @@ struct TWSMDeferredPieces {
 [[nodiscard]] int TWSMIsIsolatedBend(int bend, int body, int *isolated);
 // *clash 1 when a moved piece clashes with an unmoved one; 1, or 0 on failure.
 [[nodiscard]] int TWSMDoMovedPiecesClash(TAG_LIST *unmoved, TAG_LIST *moved, int *clash);
+// Gives every face of the body without a name the role an unfold gives the faces it leaves
+// unnamed. 0 or a negative status.
+[[nodiscard]] int TWSMNameUnnamedFaces(int body, int namingFeatureId, int namingOwner);
 // Relates the names of the piece's named faces to themselves for the feature; 0 or 0x80004005.
 [[nodiscard]] int TWSMCopyMonikerAttribsOnBodyFaces(int piece, int namingFeatureId, int body, int namingOwner);
 // Transforms each geometry of the list (a transform entity as a frame); *out is a new array of
