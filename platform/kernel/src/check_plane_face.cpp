@@ -2,7 +2,7 @@
 // a sheet-metal part are of this kind, and the analyser spends most of its time on them projecting
 // each edge onto the plane again and classifying each loop with a sampled polygon.
 #include "check_plane_face.h"
-#include "imprint_support.h"
+#include "check_support.h"
 #include "kernel_internal.h"
 
 #include <BRepCheck_Analyzer.hxx>
