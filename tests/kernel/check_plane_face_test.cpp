@@ -13,8 +13,9 @@
 
 #include "kernel_fixtures.h"
 
-// A face on the cylinder of the radius about z from rows of six numbers per edge (start u v, end
-// u v, a change of the edge's curve's radius, a shift along the axis of its stored 2-D curve; a
+// A face on the cylinder of the radius about z from rows of seven numbers per edge (start u v, end
+// u v, a change of the edge's curve's radius, a shift along the axis of its stored 2-D curve, the
+// fraction of the edge its curve is trimmed to, 0 for an untrimmed curve; a
 // line running back along one a turn away is that edge again, a seam), judged as
 // QZ_TEST_check_plane_face judges a plane face.
 extern "C" QZ_error_t QZ_TEST_check_cylinder_face(double radius, int n_edges, const double *rows, int *direct,
@@ -145,7 +146,7 @@ TEST(PlaneFaceCheck, ForcedGeneralPathGivesTheSameVerdicts) {
 // A bend's face and its faulty kin, on a cylinder of radius 10 about z: a line at u runs along the
 // axis, an arc at v round it.
 struct CylEdge {
-  double u0, v0, u1, v1, off = 0, shift = 0;
+  double u0, v0, u1, v1, off = 0, shift = 0, trim = 0;
 };
 using CylLoop = std::vector<CylEdge>;
 
@@ -153,7 +154,7 @@ CylLoop CylPolygon(const std::vector<std::pair<double, double>> &pts) { return P
 
 Verdicts JudgeOnCylinder(const CylLoop &loop) {
   std::vector<double> rows;
-  for (const CylEdge &e : loop) rows.insert(rows.end(), {e.u0, e.v0, e.u1, e.v1, e.off, e.shift});
+  for (const CylEdge &e : loop) rows.insert(rows.end(), {e.u0, e.v0, e.u1, e.v1, e.off, e.shift, e.trim});
   Verdicts v;
   EXPECT_EQ(QZ_TEST_check_cylinder_face(10, static_cast<int>(loop.size()), rows.data(), &v.direct, &v.analyser,
                                         &v.checked),
@@ -175,6 +176,10 @@ std::vector<CylRow> CylRows() {
   off_edge[1].shift = 0.01;
   CylLoop barely_off = bend;
   barely_off[1].shift = 1e-12;
+  CylLoop trimmed = bend;
+  trimmed[0].trim = trimmed[1].trim = 1;
+  CylLoop trimmed_short = bend;
+  trimmed_short[0].trim = 0.5;
   CylLoop arc_off = bend;
   arc_off[0].off = 0.01;
   CylLoop gap = bend;
@@ -188,6 +193,8 @@ std::vector<CylRow> CylRows() {
       {"a notched bend", CylPolygon({{0, 0}, {q, 0}, {q, 20}, {1, 20}, {1, 15}, {0.5, 15}, {0.5, 20}, {0, 20}}),
        true, true},
       {"a stored curve on its edge", barely_off, true, true},
+      {"trimmed curves", trimmed, true, true},
+      {"an arc trimmed short of its edge", trimmed_short, true, false},
       {"a band round a seam", CylPolygon({{0, 0}, {t, 0}, {t, 20}, {0, 20}}), true, false},
       {"a stored curve off its edge", off_edge, false, false},
       {"an arc off the cylinder", arc_off, false, false},

@@ -29,6 +29,7 @@
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -286,6 +287,11 @@ EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, 
     }
   }
   if (n3d != 1 || curve.IsNull()) return out;
+  // A trimmed line or circle is its basis, read at the same parameters, when the trim holds the range.
+  if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) {
+    if (trimmed->FirstParameter() - out.first > 1e-9 || out.last - trimmed->LastParameter() > 1e-9) return out;
+    curve = trimmed->BasisCurve();
+  }
   const Handle(Standard_Type) &type = curve->DynamicType();
   if (type != STANDARD_TYPE(Geom_Line) && type != STANDARD_TYPE(Geom_Circle)) return out;
   out.curve = curve;
@@ -430,8 +436,9 @@ bool readable_face(const TopoDS_Face &face, const Handle(Standard_Type) &surface
 // The face's loops read edge by edge, `geometry` giving each edge's piece from what `read_edge`
 // found (its ends and sense as the curve runs); the piece is then turned as the loop runs it,
 // given its vertices, and boxed. False when any edge or loop is not of the kind followed.
+template <class Geometry>
 bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at,
-                bool with_internal, PlaneLoops *out, const std::function<bool(const EdgeRead &, Piece *)> &geometry) {
+                bool with_internal, PlaneLoops *out, const Geometry &geometry) {
   std::vector<Piece> &pieces = out->pieces;
   std::vector<size_t> &loop_start = out->loop_start;
   pieces.clear();
@@ -550,6 +557,19 @@ bool stored_line(const Handle(Geom2d_Curve) &stored, double first, double last, 
   return true;
 }
 
+// Whether an edge of the face has two curves on its surface: a seam, told before anything is read
+// (a hole's wall is one).
+bool has_seam(const TopoDS_Face &face, const Handle(Geom_Surface) &surface) {
+  for (TopoDS_Iterator w(face); w.More(); w.Next())
+    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
+      const Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.Value().TShape());
+      if (te.IsNull()) continue;
+      for (const Handle(BRep_CurveRepresentation) &cr : te->Curves())
+        if (cr->IsCurveOnClosedSurface() && cr->Surface() == surface) return true;
+    }
+  return false;
+}
+
 // A cylinder face's loop unrolled: each piece a straight run on (radius * u, v), where lengths
 // along the surface are lengths in space. Lines along the axis and circles square to it are the
 // only edges it takes, each with its stored curve a line on the parameters that keeps within a
@@ -559,7 +579,7 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
   if (!readable_face(face, STANDARD_TYPE(Geom_CylindricalSurface))) return false;
   TopLoc_Location surface_at;
   const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, surface_at);
-  if (!rigid(surface_at)) return false;
+  if (!rigid(surface_at) || has_seam(face, surface)) return false;
   const gp_Cylinder cyl =
       Handle(Geom_CylindricalSurface)::DownCast(surface)->Cylinder().Transformed(surface_at.Transformation());
   const double radius = cyl.Radius();
@@ -778,9 +798,10 @@ TopoDS_Face test_face(int n_loops, const int *loop_edges, const double *rows) {
   return face;
 }
 
-// A face on the cylinder of the radius about z from rows of six numbers per edge: start u v, end
+// A face on the cylinder of the radius about z from rows of seven numbers per edge: start u v, end
 // u v (u equal: a line along the axis; v equal: a circle round it), a change of the edge's curve's
-// radius, and a shift along the axis of its stored curve. A line running back along one a turn
+// radius, a shift along the axis of its stored curve, and a trim of its curve (0 none, else the
+// curve trimmed to that fraction of the edge). A line running back along one a turn
 // away in u is that edge again, a seam with a stored curve for each side. Ends at one place share
 // a vertex.
 TopoDS_Face test_cylinder_face(double radius, int n_edges, const double *rows) {
@@ -807,7 +828,7 @@ TopoDS_Face test_cylinder_face(double radius, int n_edges, const double *rows) {
   std::vector<Line> lines;
   TopoDS_Wire wire;
   bb.MakeWire(wire);
-  for (int i = 0; i < n_edges; ++i, rows += 6) {
+  for (int i = 0; i < n_edges; ++i, rows += 7) {
     const double u0 = rows[0], v0 = rows[1], u1 = rows[2], v1 = rows[3], off = rows[4], shift = rows[5];
     const bool line = u0 == u1;
     const double sense = line ? (v1 > v0 ? 1 : -1) : (u1 > u0 ? 1 : -1);
@@ -831,6 +852,7 @@ TopoDS_Face test_cylinder_face(double radius, int n_edges, const double *rows) {
     else
       curve = new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, v0), gp_Dir(0, 0, sense), gp_Dir(std::cos(u0), std::sin(u0), 0)),
                               radius + off);
+    if (rows[6] != 0) curve = new Geom_TrimmedCurve(curve, 0, rows[6] * length);
     TopoDS_Edge e;
     bb.MakeEdge(e, curve, kTol);
     bb.Add(e, vertex_at(u0, v0).Oriented(TopAbs_FORWARD));
