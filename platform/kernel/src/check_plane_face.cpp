@@ -413,7 +413,11 @@ bool read_edge(const TopoDS_Shape &item, bool with_internal, const Handle(Geom_S
   for (const auto &[cr, place] : ec.on_surfaces) {
     double f, l;
     Handle(BRep_GCurve)::DownCast(cr)->Range(f, l);
-    for (const Handle(Geom2d_Curve) &pc : {cr->PCurve(), cr->IsCurveOnClosedSurface() ? cr->PCurve2() : cr->PCurve()}) {
+    // A seam's two curves, or the one curve of any other edge.
+    const bool seam = cr->IsCurveOnClosedSurface();
+    const Handle(Geom2d_Curve) stored[2] = {cr->PCurve(), seam ? cr->PCurve2() : Handle(Geom2d_Curve)()};
+    for (int k = 0; k < (seam ? 2 : 1); ++k) {
+      const Handle(Geom2d_Curve) &pc = stored[k];
       if (pc.IsNull()) return false;
       const gp_Pnt2d uf = pc->Value(f), ul = pc->Value(l);
       if (cr->Surface()->Value(uf.X(), uf.Y()).Transformed(place).Distance(pf) > 0.5 * tol_f ||
