@@ -185,6 +185,9 @@ std::vector<CylRow> CylRows() {
   CylLoop gap = bend;
   gap[3].v1 = 0.01;  // the last line stops short of the first arc
   const double t = 2 * M_PI;
+  const CylLoop band = CylPolygon({{0, 0}, {t, 0}, {t, 20}, {0, 20}});
+  CylLoop seam_off = band;
+  seam_off[3].shift = 0.01;
   return {
       {"a bend", bend, true, true},
       {"a bend across u = 0", CylPolygon({{-1, 0}, {0.5, 0}, {0.5, 20}, {-1, 20}}), true, true},
@@ -195,7 +198,9 @@ std::vector<CylRow> CylRows() {
       {"a stored curve on its edge", barely_off, true, true},
       {"trimmed curves", trimmed, true, true},
       {"an arc trimmed short of its edge", trimmed_short, true, false},
-      {"a band round a seam", CylPolygon({{0, 0}, {t, 0}, {t, 20}, {0, 20}}), true, false},
+      {"a band round a seam", band, true, true},
+      {"a band a turn and a half round", CylPolygon({{0, 0}, {t, 0}, {t + 3, 0}, {t + 3, 20}, {0, 20}}), false, false},
+      {"a seam's second curve off its edge", seam_off, false, false},
       {"a stored curve off its edge", off_edge, false, false},
       {"an arc off the cylinder", arc_off, false, false},
       {"a gap in the loop", gap, false, false},

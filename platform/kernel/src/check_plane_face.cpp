@@ -43,6 +43,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace qzk {
@@ -259,9 +260,11 @@ struct EdgeCurves {
   double first = 0, last = 0;
   std::vector<std::pair<Handle(BRep_CurveRepresentation), gp_Trsf>> on_surfaces;
   Handle(BRep_CurveRepresentation) on_plane;  // the one on the face's own surface, if stored
+  bool seam = false;                          // and that one holds two curves
 };
 
-EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at) {
+EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at,
+                     bool seams) {
   EdgeCurves out;
   const Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.TShape());
   if (te.IsNull()) return out;
@@ -278,8 +281,9 @@ EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, 
       Handle(BRep_GCurve)::DownCast(cr)->Range(out.first, out.last);
     } else if (cr->IsCurveOnSurface()) {
       if (cr->IsCurveOnSurface(surface, on_face)) {
-        if (!out.on_plane.IsNull() || cr->IsCurveOnClosedSurface()) return out;
+        if (!out.on_plane.IsNull() || (cr->IsCurveOnClosedSurface() && !seams)) return out;
         out.on_plane = cr;
+        out.seam = cr->IsCurveOnClosedSurface();
       }
       out.on_surfaces.emplace_back(cr, at.Transformation());
     } else if (!cr->IsRegularity()) {
@@ -374,13 +378,15 @@ struct EdgeRead {
   gp_Pnt cf, cl;  // the curve's ends, placed
   TopAbs_Orientation sense = TopAbs_FORWARD;
   bool internal = false;
+  int index = 0;  // of the edge, in the order the face's loops first meet them
 };
 
 // The edge's curves, vertices and tolerances, when they are of the kinds the closed-form readers
 // follow: one 3-D line or circle with its ends on its two vertices, tolerances growing from edge
 // to vertex, every point record and every stored curve's ends on the vertices within a fraction
-// of their tolerances. False for anything else, and for an edge met twice (`edges` keeps them).
-bool read_edge(const TopoDS_Shape &item, bool with_internal, const Handle(Geom_Surface) &surface,
+// of their tolerances. False for anything else, and for an edge met twice (`edges` keeps them)
+// unless `seams` lets a seam of the surface be met again.
+bool read_edge(const TopoDS_Shape &item, bool with_internal, bool seams, const Handle(Geom_Surface) &surface,
                const TopLoc_Location &surface_at, TopTools_IndexedMapOfShape &edges, EdgeRead *r) {
   if (item.ShapeType() != TopAbs_EDGE) return false;
   const TopoDS_Edge &e = TopoDS::Edge(item);
@@ -388,12 +394,14 @@ bool read_edge(const TopoDS_Shape &item, bool with_internal, const Handle(Geom_S
   r->sense = r->internal ? TopAbs_FORWARD : e.Orientation();
   if ((r->sense != TopAbs_FORWARD && r->sense != TopAbs_REVERSED) || BRep_Tool::Degenerated(e)) return false;
   const int n_edges = edges.Extent();
-  if (edges.Add(e) <= n_edges) return false;  // an edge twice
+  r->index = edges.Add(e);
+  const bool again = r->index <= n_edges;
+  if (again && !seams) return false;  // an edge twice
   r->tol_e = BRep_Tool::Tolerance(e);
   if (!finite_tolerance(r->tol_e) || (BRep_Tool::SameParameter(e) && !BRep_Tool::SameRange(e))) return false;
-  r->ec = curves_of(e, surface, surface_at);
+  r->ec = curves_of(e, surface, surface_at, seams);
   const EdgeCurves &ec = r->ec;
-  if (ec.curve.IsNull() || !(ec.last - ec.first > 1e-9)) return false;
+  if (ec.curve.IsNull() || !(ec.last - ec.first > 1e-9) || (again && !ec.seam)) return false;
   // Its vertices: one at each end, nothing inside.
   TopoDS_Vertex &vf = r->vf, &vl = r->vl;
   int n_vertices = 0;
@@ -442,7 +450,7 @@ bool readable_face(const TopoDS_Face &face, const Handle(Standard_Type) &surface
 // given its vertices, and boxed. False when any edge or loop is not of the kind followed.
 template <class Geometry>
 bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at,
-                bool with_internal, PlaneLoops *out, const Geometry &geometry) {
+                bool with_internal, bool seams, PlaneLoops *out, const Geometry &geometry) {
   std::vector<Piece> &pieces = out->pieces;
   std::vector<size_t> &loop_start = out->loop_start;
   pieces.clear();
@@ -461,7 +469,7 @@ bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, co
     loop_start.push_back(pieces.size());
     for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
       EdgeRead r;
-      if (!read_edge(it.Value(), with_internal, surface, surface_at, edges, &r)) return false;
+      if (!read_edge(it.Value(), with_internal, seams, surface, surface_at, edges, &r)) return false;
       Piece p;
       p.loop = loop;
       p.internal = r.internal;
@@ -512,7 +520,7 @@ bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_interna
   const gp_XYZ uv_normal = frame.normal();  // the normal the parameters turn about
   const std::function<gp_Pnt(const gp_XY &)> to_space = [&](const gp_XY &uv) { return frame.at(uv); };
   auto off_plane = [&](const gp_Pnt &p) { return std::abs((p.XYZ() - frame.o).Dot(uv_normal)); };
-  return read_loops(face, surface, surface_at, with_internal, out, [&](const EdgeRead &r, Piece *p) {
+  return read_loops(face, surface, surface_at, with_internal, false, out, [&](const EdgeRead &r, Piece *p) {
     const EdgeCurves &ec = r.ec;
     if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(ec.curve)) {
       if (off_plane(r.cf) > 0.2 * r.tol_e || off_plane(r.cl) > 0.2 * r.tol_e) return false;
@@ -561,29 +569,17 @@ bool stored_line(const Handle(Geom2d_Curve) &stored, double first, double last, 
   return true;
 }
 
-// Whether an edge of the face has two curves on its surface: a seam, told before anything is read
-// (a hole's wall is one).
-bool has_seam(const TopoDS_Face &face, const Handle(Geom_Surface) &surface) {
-  for (TopoDS_Iterator w(face); w.More(); w.Next())
-    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
-      const Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.Value().TShape());
-      if (te.IsNull()) continue;
-      for (const Handle(BRep_CurveRepresentation) &cr : te->Curves())
-        if (cr->IsCurveOnClosedSurface() && cr->Surface() == surface) return true;
-    }
-  return false;
-}
-
 // A cylinder face's loop unrolled: each piece a straight run on (radius * u, v), where lengths
 // along the surface are lengths in space. Lines along the axis and circles square to it are the
 // only edges it takes, each with its stored curve a line on the parameters that keeps within a
-// fraction of the edge's tolerance of the edge's curve all along; no seam, one loop, its stored
-// curves meeting end to end in the parameters, and less than a turn round the axis.
+// fraction of the edge's tolerance of the edge's curve all along; one loop, its stored curves
+// meeting end to end in the parameters, less than a turn round the axis, or a whole turn from one
+// use of a seam to the other (a band: a hole's wall).
 bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
   if (!readable_face(face, STANDARD_TYPE(Geom_CylindricalSurface))) return false;
   TopLoc_Location surface_at;
   const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, surface_at);
-  if (!rigid(surface_at) || has_seam(face, surface)) return false;
+  if (!rigid(surface_at)) return false;
   const gp_Cylinder cyl =
       Handle(Geom_CylindricalSurface)::DownCast(surface)->Cylinder().Transformed(surface_at.Transformation());
   const double radius = cyl.Radius();
@@ -593,14 +589,18 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
     return o + radius * (std::cos(uv.X()) * x + std::sin(uv.X()) * y) + uv.Y() * z;
   };
   out->plane = gp_Ax3();
-  const bool read = read_loops(face, surface, surface_at, false, out, [&](const EdgeRead &r, Piece *p) {
+  std::vector<std::pair<int, TopAbs_Orientation>> seam_uses;
+  const bool read = read_loops(face, surface, surface_at, false, true, out, [&](const EdgeRead &r, Piece *p) {
     const EdgeCurves &ec = r.ec;
     if (ec.on_plane.IsNull()) return false;
     double f, l;
     Handle(BRep_GCurve)::DownCast(ec.on_plane)->Range(f, l);
     if (std::abs(f - ec.first) > 1e-9 || std::abs(l - ec.last) > 1e-9) return false;
+    // A seam's second curve is the one its reversed use runs.
+    if (ec.seam) seam_uses.emplace_back(r.index, r.sense);
+    const bool second = ec.seam && r.sense == TopAbs_REVERSED;
     gp_Lin2d pl;
-    if (!stored_line(ec.on_plane->PCurve(), f, l, &pl)) return false;
+    if (!stored_line(second ? ec.on_plane->PCurve2() : ec.on_plane->PCurve(), f, l, &pl)) return false;
     const gp_XY d = pl.Direction().XY();
     auto stored_at = [&](double t) { return pl.Location().XY() + t * d; };
     const gp_XY uv_f = stored_at(f), uv_l = stored_at(l);
@@ -631,21 +631,37 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
     return true;
   });
   if (!read || out->loop_start.size() != 2) return false;
+  // At most one seam, run once each way.
+  if (!seam_uses.empty() && (seam_uses.size() != 2 || seam_uses[0].first != seam_uses[1].first ||
+                             seam_uses[0].second == seam_uses[1].second))
+    return false;
+  std::vector<Piece> &pieces = out->pieces;
+  double lo = pieces[0].a.X(), hi = lo;
+  for (const Piece &p : pieces) lo = std::min(lo, p.a.X()), hi = std::max(hi, p.a.X());
+  const double turn = kTwoPi * radius;
+  if (seam_uses.empty() ? !(hi - lo < turn - 1e-6 * radius) : std::abs(hi - lo - turn) > 1e-9 * std::max(1.0, radius))
+    return false;
+  if (!seam_uses.empty()) {
+    // A vertex on the seam is two places on the parameters, a turn apart: each its own corner.
+    std::map<std::pair<int, long>, int> corners;
+    auto corner = [&](int v, const gp_XY &at) {
+      return corners.emplace(std::make_pair(v, std::lround((at.X() - lo) / turn)), static_cast<int>(corners.size()) + 1)
+          .first->second;
+    };
+    for (Piece &p : pieces) p.va = corner(p.va, p.a), p.vb = corner(p.vb, p.b);
+  }
   // The analyser follows the loop on the parameters, where a turn later is another place: each
   // stored curve must start where the one before it ends.
-  const std::vector<Piece> &pieces = out->pieces;
-  std::vector<int> starting(out->vertices.Extent() + 1, -1);
-  double lo = pieces[0].a.X(), hi = lo;
+  std::vector<int> starting(2 * pieces.size() + 1, -1);
   for (size_t i = 0; i < pieces.size(); ++i) {
-    if (starting[pieces[i].va] >= 0) return false;
+    if (pieces[i].va >= static_cast<int>(starting.size()) || starting[pieces[i].va] >= 0) return false;
     starting[pieces[i].va] = static_cast<int>(i);
-    lo = std::min(lo, pieces[i].a.X()), hi = std::max(hi, pieces[i].a.X());
   }
   for (const Piece &p : pieces) {
-    const int next = starting[p.vb];
+    const int next = p.vb < static_cast<int>(starting.size()) ? starting[p.vb] : -1;
     if (next < 0 || (pieces[next].a - p.b).Modulus() > 0.4 * p.tol_b) return false;
   }
-  return hi - lo < radius * (kTwoPi - 1e-6);
+  return true;
 }
 
 // Whether loops read in closed form bound a sound face: each a simple chain, no two pieces meeting
@@ -654,13 +670,14 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
 bool loops_surely_valid(const PlaneLoops &read) {
   const std::vector<Piece> &pieces = read.pieces;
   const std::vector<size_t> &loop_start = read.loop_start;
-  const TopTools_IndexedMapOfShape &vertices = read.vertices;
   const double margin = read.margin;
   const int n_loops = static_cast<int>(loop_start.size()) - 1;
+  int n_vertices = 0;  // as the pieces number them
+  for (const Piece &p : pieces) n_vertices = std::max({n_vertices, p.va, p.vb});
 
   // Each loop a simple chain, however its edges are stored: every vertex the start of one piece and
   // the end of one, and the pieces of a loop reached from its first one going from end to start.
-  std::vector<int> from(vertices.Extent() + 1, -1), to(vertices.Extent() + 1, -1);
+  std::vector<int> from(n_vertices + 1, -1), to(n_vertices + 1, -1);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (from[pieces[i].va] >= 0 || to[pieces[i].vb] >= 0) return false;
     from[pieces[i].va] = static_cast<int>(i);
@@ -806,7 +823,8 @@ TopoDS_Face test_face(int n_loops, const int *loop_edges, const double *rows) {
 // u v (u equal: a line along the axis; v equal: a circle round it), a change of the edge's curve's
 // radius, a shift along the axis of its stored curve, and a trim of its curve (0 none, else the
 // curve trimmed to that fraction of the edge). A line running back along one a turn
-// away in u is that edge again, a seam with a stored curve for each side. Ends at one place share
+// away in u is that edge again, a seam with a stored curve for each side (the shift moving the
+// second). Ends at one place share
 // a vertex.
 TopoDS_Face test_cylinder_face(double radius, int n_edges, const double *rows) {
   constexpr double kTol = 1e-7;
@@ -844,7 +862,7 @@ TopoDS_Face test_cylinder_face(double radius, int n_edges, const double *rows) {
       });
       if (twin != lines.end()) {
         const Handle(Geom2d_Line) first = new Geom2d_Line(gp_Pnt2d(twin->u, twin->v0), gp_Dir2d(0, -sense));
-        const Handle(Geom2d_Line) second = new Geom2d_Line(gp_Pnt2d(u0, v1), gp_Dir2d(0, -sense));
+        const Handle(Geom2d_Line) second = new Geom2d_Line(gp_Pnt2d(u0, v1 + shift), gp_Dir2d(0, -sense));
         bb.UpdateEdge(twin->e, first, second, cylinder, TopLoc_Location(), kTol);
         bb.Range(twin->e, 0, length);
         bb.Add(wire, twin->e.Reversed());

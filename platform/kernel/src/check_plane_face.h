@@ -22,7 +22,8 @@ bool plane_face_surely_valid(const TopoDS_Face &face);
 
 // The same for a cylinder face bounded by lines along the axis and circles square to it, each with
 // its stored curve a line on the parameters: one loop, counter-clockwise on them, less than a turn
-// round, without a seam (a bend as it is made, or a piece of one).
+// round (a bend as it is made, or a piece of one) or a whole turn between the two sides of a seam
+// (a hole's wall).
 bool cylinder_face_surely_valid(const TopoDS_Face &face);
 
 // `plane_face_surely_valid` or `cylinder_face_surely_valid`, unless a test has the general paths forced.
