@@ -13,6 +13,14 @@
 
 #include "kernel_fixtures.h"
 
+// A face on the cylinder of the radius about z from rows of seven numbers per edge (start u v, end
+// u v, a change of the edge's curve's radius, a shift along the axis of its stored 2-D curve, the
+// fraction of the edge its curve is trimmed to, 0 for an untrimmed curve; a
+// line running back along one a turn away is that edge again, a seam), judged as
+// QZ_TEST_check_plane_face judges a plane face.
+extern "C" QZ_error_t QZ_TEST_check_cylinder_face(double radius, int n_edges, const double *rows, int *direct,
+                                                  int *analyser, int *checked);
+
 namespace {
 
 // An edge from (x0, y0) to (x1, y1): bulge the tangent of a quarter of its arc's signed turn (0 a
@@ -24,9 +32,10 @@ struct Edge {
 };
 using Loop = std::vector<Edge>;
 
-// The closed polygon through the points, in their order.
-Loop Polygon(const std::vector<std::pair<double, double>> &pts) {
-  Loop out;
+// The closed polygon through the points, in their order (on a cylinder too, with CylEdge).
+template <class E = Edge>
+std::vector<E> Polygon(const std::vector<std::pair<double, double>> &pts) {
+  std::vector<E> out;
   for (size_t i = 0; i < pts.size(); ++i) {
     const auto &a = pts[i], &b = pts[(i + 1) % pts.size()];
     out.push_back({a.first, a.second, b.first, b.second});
@@ -56,6 +65,13 @@ Verdicts Judge(const std::vector<Loop> &loops) {
                                      &v.checked),
             0);
   return v;
+}
+
+// The analyser's verdict as expected, the closed form's, and the check's the analyser's.
+void ExpectVerdicts(const Verdicts &v, bool sound, bool direct) {
+  EXPECT_EQ(v.analyser, sound ? 1 : 0);
+  EXPECT_EQ(v.direct, direct ? 1 : 0);
+  EXPECT_EQ(v.checked, v.analyser);
 }
 
 struct Row {
@@ -113,10 +129,7 @@ std::vector<Row> Rows() {
 TEST(PlaneFaceCheck, PassesSoundFacesAndLeavesFaultyOnesToTheAnalyser) {
   for (const Row &row : Rows()) {
     SCOPED_TRACE(row.what);
-    const Verdicts v = Judge(row.loops);
-    EXPECT_EQ(v.analyser, row.sound ? 1 : 0);
-    EXPECT_EQ(v.direct, row.sound ? 1 : 0);
-    EXPECT_EQ(v.checked, v.analyser);
+    ExpectVerdicts(Judge(row.loops), row.sound, row.sound);
   }
 }
 
@@ -128,6 +141,85 @@ TEST(PlaneFaceCheck, ForcedGeneralPathGivesTheSameVerdicts) {
     EXPECT_EQ(v.checked, row.sound ? 1 : 0);
   }
   QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+}
+
+// A bend's face and its faulty kin, on a cylinder of radius 10 about z: a line at u runs along the
+// axis, an arc at v round it.
+struct CylEdge {
+  double u0, v0, u1, v1, off = 0, shift = 0, trim = 0;
+};
+using CylLoop = std::vector<CylEdge>;
+
+CylLoop CylPolygon(const std::vector<std::pair<double, double>> &pts) { return Polygon<CylEdge>(pts); }
+
+Verdicts JudgeOnCylinder(const CylLoop &loop) {
+  std::vector<double> rows;
+  for (const CylEdge &e : loop) rows.insert(rows.end(), {e.u0, e.v0, e.u1, e.v1, e.off, e.shift, e.trim});
+  Verdicts v;
+  EXPECT_EQ(QZ_TEST_check_cylinder_face(10, static_cast<int>(loop.size()), rows.data(), &v.direct, &v.analyser,
+                                        &v.checked),
+            0);
+  return v;
+}
+
+struct CylRow {
+  std::string what;
+  CylLoop loop;
+  bool sound;   // the analyser passes it
+  bool direct;  // and the closed form does
+};
+
+std::vector<CylRow> CylRows() {
+  const double q = M_PI / 2;
+  const CylLoop bend = CylPolygon({{0, 0}, {q, 0}, {q, 20}, {0, 20}});
+  CylLoop off_edge = bend;
+  off_edge[1].shift = 0.01;
+  CylLoop barely_off = bend;
+  barely_off[1].shift = 1e-12;
+  CylLoop trimmed = bend;
+  trimmed[0].trim = trimmed[1].trim = 1;
+  CylLoop trimmed_short = bend;
+  trimmed_short[0].trim = 0.5;
+  CylLoop arc_off = bend;
+  arc_off[0].off = 0.01;
+  CylLoop gap = bend;
+  gap[3].v1 = 0.01;  // the last line stops short of the first arc
+  const double t = 2 * M_PI;
+  const CylLoop band = CylPolygon({{0, 0}, {t, 0}, {t, 20}, {0, 20}});
+  CylLoop seam_off = band;
+  seam_off[3].shift = 0.01;
+  return {
+      {"a bend", bend, true, true},
+      {"a bend across u = 0", CylPolygon({{-1, 0}, {0.5, 0}, {0.5, 20}, {-1, 20}}), true, true},
+      {"a bend a turn on", CylPolygon({{t + 1, -5}, {t + 2, -5}, {t + 2, 5}, {t + 1, 5}}), true, true},
+      {"a bend with an arc in two", CylPolygon({{0, 0}, {0.5, 0}, {q, 0}, {q, 20}, {0, 20}}), true, true},
+      {"a notched bend", CylPolygon({{0, 0}, {q, 0}, {q, 20}, {1, 20}, {1, 15}, {0.5, 15}, {0.5, 20}, {0, 20}}),
+       true, true},
+      {"a stored curve on its edge", barely_off, true, true},
+      {"trimmed curves", trimmed, true, true},
+      {"an arc trimmed short of its edge", trimmed_short, true, false},
+      {"a band round a seam", band, true, true},
+      {"a band a turn and a half round", CylPolygon({{0, 0}, {t, 0}, {t + 3, 0}, {t + 3, 20}, {0, 20}}), false, false},
+      {"a seam's second curve off its edge", seam_off, false, false},
+      {"a stored curve off its edge", off_edge, false, false},
+      {"an arc off the cylinder", arc_off, false, false},
+      {"a gap in the loop", gap, false, false},
+      {"the loop reversed", CylPolygon({{0, 0}, {0, 20}, {q, 20}, {q, 0}}), false, false},
+      {"a loop crossing itself",
+       CylPolygon({{0, 0}, {q, 0}, {q, 10}, {0.5, 10}, {0.5, 20}, {1, 20}, {1, 5}, {0, 5}}), false, false},
+  };
+}
+
+// Each row judged in closed form where it can be, then with the general paths forced: the
+// check's verdict is the analyser's either way.
+TEST(CylinderFaceCheck, PassesBendFacesLeavesTheRestToTheAnalyserAndAgreesWithIt) {
+  for (const CylRow &row : CylRows()) {
+    SCOPED_TRACE(row.what);
+    ExpectVerdicts(JudgeOnCylinder(row.loop), row.sound, row.direct);
+    QZ_TEST_general_paths_only(QZ_LOGICAL_true);
+    EXPECT_EQ(JudgeOnCylinder(row.loop).checked, row.sound ? 1 : 0);
+    QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  }
 }
 
 // Holes cut through a plate and the plate united with a block: the same body with the faces the

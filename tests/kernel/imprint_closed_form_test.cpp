@@ -50,6 +50,7 @@ struct Row {
   double t0, t1;
   int new_faces;  // the faces the imprint adds
   bool after_stub = false;  // imprinted after a line from the left edge to (0, 0), an edge inside the top face
+  bool closed_form = true;  // found in closed form, the modeller not asked
 };
 
 struct Outcome {
@@ -69,10 +70,13 @@ Outcome Imprint(const Row &row, bool general) {
   }
   Outcome out;
   QZ_tag_t *edges = nullptr, *faces = nullptr;
+  // Armed, the modeller's way fails: a case meant for the closed form fails if it goes there.
+  if (!general && row.closed_form) QZ_TEST_fail_next("QZ_FACE_imprint_curve:modeller", QZ_ERROR_modelling_failure);
   out.status = row.whole_body ? QZ_BODY_imprint_curve(plate, curve, row.t0, row.t1, &out.n_edges, &edges, &out.n_faces, &faces)
                               : QZ_FACE_imprint_curve(kbt::FaceAt(plate, 2, 4), curve, row.t0, row.t1, &out.n_edges, &edges,
                                                       &out.n_faces, &faces);
   QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  QZ_TEST_clear_failures();
   QZ_MEMORY_free(edges);
   QZ_MEMORY_free(faces);
   kfix::ExpectValid(plate);
@@ -89,17 +93,19 @@ TEST(ImprintClosedForm, CurvesOnPlaneFacesComeOutAsThroughTheModeller) {
       {"a line across the face", false, false, [] { return kbt::Line(-40, 5, 4, 1, 0, 0); }, 0, 80, 1},
       {"a line from edge to edge", false, false, [] { return kbt::Line(-30, 5, 4, 1, 0, 0); }, 0, 60, 1},
       {"a line ending inside", false, false, [] { return kbt::Line(-40, 5, 4, 1, 0, 0); }, 0, 30, 0},
-      {"a line across the hole", true, false, [] { return kbt::Line(-40, 0, 4, 1, 0, 0); }, 0, 80, 1},
+      {"a line across the hole", true, false, [] { return kbt::Line(-40, 0, 4, 1, 0, 0); }, 0, 80, 1, false, false},
       {"a slanted line past the hole", true, false, [] { return kbt::Line(-40, -25, 4, 0.8, 0.6, 0); }, 0, 80, 1},
       {"an arc across a corner", false, false, [] { return Circle(30, 20, 4, 6); }, M_PI, 1.5 * M_PI, 1},
       {"an arc round the hole", true, false, [] { return Circle(10, 0, 4, 5); }, 0, 1.5 * M_PI, 0},
-      {"a line through a corner", false, false, [] { return kbt::Line(-20, -30, 4, M_SQRT1_2, M_SQRT1_2, 0); }, 0, 100, 1},
-      {"a line along an edge", false, false, [] { return kbt::Line(-40, 20, 4, 1, 0, 0); }, 0, 80, 0},
-      {"a line touching the hole", true, false, [] { return kbt::Line(-40, 3, 4, 1, 0, 0); }, 0, 80, 1},
+      {"a line through a corner", false, false, [] { return kbt::Line(-20, -30, 4, M_SQRT1_2, M_SQRT1_2, 0); }, 0, 100, 1,
+       false, false},
+      {"a line along an edge", false, false, [] { return kbt::Line(-40, 20, 4, 1, 0, 0); }, 0, 80, 0, false, false},
+      {"a line touching the hole", true, false, [] { return kbt::Line(-40, 3, 4, 1, 0, 0); }, 0, 80, 1, false, false},
       {"a line across an edge inside the face", false, false, [] { return kbt::Line(-10, -30, 4, 0, 1, 0); }, 0, 60, 2,
        true},
       {"the body: a line across the top", false, true, [] { return kbt::Line(-40, 5, 4, 1, 0, 0); }, 0, 80, 1},
-      {"the body: a line across the hole", true, true, [] { return kbt::Line(-40, 0, 4, 1, 0, 0); }, 0, 80, 1},
+      {"the body: a line across the hole", true, true, [] { return kbt::Line(-40, 0, 4, 1, 0, 0); }, 0, 80, 1, false,
+       false},
       {"the body: a line down a side", false, true, [] { return kbt::Line(0, -20, -1, 0, 0, 1); }, 0, 6, 1},
   };
   for (const Row &row : rows) {
@@ -113,6 +119,19 @@ TEST(ImprintClosedForm, CurvesOnPlaneFacesComeOutAsThroughTheModeller) {
     EXPECT_EQ(general.counts, closed.counts);
     EXPECT_EQ(general.areas, closed.areas);
   }
+}
+
+// The failure point the rows above arm is live: a line through a corner goes to the modeller, and
+// with the point armed the imprint fails, leaving the plate as it was.
+TEST(ImprintClosedForm, ArmedModellerWayFailsACurveTheClosedFormLeavesToIt) {
+  Row corner{"a line through a corner", false, false, [] { return kbt::Line(-20, -30, 4, M_SQRT1_2, M_SQRT1_2, 0); },
+             0, 100, 1};
+  const Outcome armed = Imprint(corner, false);
+  EXPECT_EQ(armed.status, QZ_ERROR_missed_face);
+  EXPECT_EQ(armed.n_faces, 0);
+  QZ_tag_t plain = kbt::Block(60, 40, 4, 0, 0, 0);
+  EXPECT_EQ(armed.counts, kbool::CountsOf(plain));
+  QZ_ENTITY_delete(1, &plain);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // a sheet-metal part are of this kind, and the analyser spends most of its time on them projecting
 // each edge onto the plane again and classifying each loop with a sampled polygon.
 #include "check_plane_face.h"
-#include "imprint_support.h"
+#include "check_support.h"
 #include "kernel_internal.h"
 
 #include <BRepCheck_Analyzer.hxx>
@@ -23,9 +23,13 @@
 #include <Geom2d_Line.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
 #include <Geom_Circle.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Lin2d.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -39,6 +43,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace qzk {
@@ -52,6 +57,23 @@ using Piece = PlanePiece;
 double cross(const gp_XY &u, const gp_XY &v) { return u.X() * v.Y() - u.Y() * v.X(); }
 
 }  // namespace
+
+PlaneFrame::PlaneFrame(const gp_Ax3 &ax)
+    : o(ax.Location().XYZ()), x(ax.XDirection().XYZ()), y(ax.YDirection().XYZ()) {}
+
+gp_XY PlaneFrame::uv(const gp_Pnt &p) const { return gp_XY((p.XYZ() - o).Dot(x), (p.XYZ() - o).Dot(y)); }
+
+gp_Pnt PlaneFrame::at(const gp_XY &uv) const { return gp_Pnt(o + uv.X() * x + uv.Y() * y); }
+
+void PlaneFrame::arc(const gp_Circ &c, double first, double last, PlanePiece *p) const {
+  const double turn = c.Axis().Direction().XYZ().Dot(normal()) > 0 ? 1 : -1;
+  const gp_XYZ cx = c.XAxis().Direction().XYZ();
+  p->arc = true;
+  p->c = uv(c.Location());
+  p->r = c.Radius();
+  p->t0 = std::atan2(cx.Dot(y), cx.Dot(x)) + turn * first;
+  p->sweep = turn * (last - first);
+}
 
 // Where on the piece the point lies, as a fraction (line) or a turn from the start (arc), and
 // whether that is on the piece or within `margin` of it.
@@ -238,9 +260,11 @@ struct EdgeCurves {
   double first = 0, last = 0;
   std::vector<std::pair<Handle(BRep_CurveRepresentation), gp_Trsf>> on_surfaces;
   Handle(BRep_CurveRepresentation) on_plane;  // the one on the face's own surface, if stored
+  bool seam = false;                          // and that one holds two curves
 };
 
-EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at) {
+EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at,
+                     bool seams) {
   EdgeCurves out;
   const Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.TShape());
   if (te.IsNull()) return out;
@@ -257,8 +281,9 @@ EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, 
       Handle(BRep_GCurve)::DownCast(cr)->Range(out.first, out.last);
     } else if (cr->IsCurveOnSurface()) {
       if (cr->IsCurveOnSurface(surface, on_face)) {
-        if (!out.on_plane.IsNull() || cr->IsCurveOnClosedSurface()) return out;
+        if (!out.on_plane.IsNull() || (cr->IsCurveOnClosedSurface() && !seams)) return out;
         out.on_plane = cr;
+        out.seam = cr->IsCurveOnClosedSurface();
       }
       out.on_surfaces.emplace_back(cr, at.Transformation());
     } else if (!cr->IsRegularity()) {
@@ -266,6 +291,11 @@ EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, 
     }
   }
   if (n3d != 1 || curve.IsNull()) return out;
+  // A trimmed line or circle is its basis, read at the same parameters, when the trim holds the range.
+  if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) {
+    if (trimmed->FirstParameter() - out.first > 1e-9 || out.last - trimmed->LastParameter() > 1e-9) return out;
+    curve = trimmed->BasisCurve();
+  }
   const Handle(Standard_Type) &type = curve->DynamicType();
   if (type != STANDARD_TYPE(Geom_Line) && type != STANDARD_TYPE(Geom_Circle)) return out;
   out.curve = curve;
@@ -337,30 +367,94 @@ bool stored_piece(const Handle(Geom2d_Curve) &stored, double first, double last,
 
 }  // namespace
 
-bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_internal) {
-  const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
-  if (tf.IsNull() || tf->Surface().IsNull() || tf->Surface()->DynamicType() != STANDARD_TYPE(Geom_Plane)) return false;
-  if (tf->NaturalRestriction() || !tf->Triangulations().IsEmpty() || !tf->Triangulation().IsNull() ||
-      !finite_tolerance(tf->Tolerance()))
-    return false;
-  TopLoc_Location surface_at;
-  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, surface_at);
-  if (!rigid(surface_at)) return false;
-  const gp_Pln pln = Handle(Geom_Plane)::DownCast(surface)->Pln().Transformed(surface_at.Transformation());
-  const gp_Ax3 &ax = pln.Position();
-  const gp_XYZ o = ax.Location().XYZ(), xd = ax.XDirection().XYZ(), yd = ax.YDirection().XYZ();
-  const gp_XYZ uv_normal = xd.Crossed(yd);  // the normal the parameters turn about
-  auto to_uv = [&](const gp_Pnt &p) { return gp_XY((p.XYZ() - o).Dot(xd), (p.XYZ() - o).Dot(yd)); };
-  const std::function<gp_Pnt(const gp_XY &)> to_space = [&](const gp_XY &uv) {
-    return gp_Pnt(o + uv.X() * xd + uv.Y() * yd);
-  };
-  auto off_plane = [&](const gp_Pnt &p) { return std::abs((p.XYZ() - o).Dot(uv_normal)); };
+namespace {
 
+// What every reader of a face's loops takes from one edge as its loop runs it.
+struct EdgeRead {
+  EdgeCurves ec;
+  TopoDS_Vertex vf, vl;  // at the curve's first and last parameters
+  double tol_e = 0, tol_f = 0, tol_l = 0;
+  gp_Pnt pf, pl;  // the vertices' points
+  gp_Pnt cf, cl;  // the curve's ends, placed
+  TopAbs_Orientation sense = TopAbs_FORWARD;
+  bool internal = false;
+  int index = 0;  // of the edge, in the order the face's loops first meet them
+};
+
+// The edge's curves, vertices and tolerances, when they are of the kinds the closed-form readers
+// follow: one 3-D line or circle with its ends on its two vertices, tolerances growing from edge
+// to vertex, every point record and every stored curve's ends on the vertices within a fraction
+// of their tolerances. False for anything else, and for an edge met twice (`edges` keeps them)
+// unless `seams` lets a seam of the surface be met again.
+bool read_edge(const TopoDS_Shape &item, bool with_internal, bool seams, const Handle(Geom_Surface) &surface,
+               const TopLoc_Location &surface_at, TopTools_IndexedMapOfShape &edges, EdgeRead *r) {
+  if (item.ShapeType() != TopAbs_EDGE) return false;
+  const TopoDS_Edge &e = TopoDS::Edge(item);
+  r->internal = e.Orientation() == TopAbs_INTERNAL && with_internal;
+  r->sense = r->internal ? TopAbs_FORWARD : e.Orientation();
+  if ((r->sense != TopAbs_FORWARD && r->sense != TopAbs_REVERSED) || BRep_Tool::Degenerated(e)) return false;
+  const int n_edges = edges.Extent();
+  r->index = edges.Add(e);
+  const bool again = r->index <= n_edges;
+  if (again && !seams) return false;  // an edge twice
+  r->tol_e = BRep_Tool::Tolerance(e);
+  if (!finite_tolerance(r->tol_e) || (BRep_Tool::SameParameter(e) && !BRep_Tool::SameRange(e))) return false;
+  r->ec = curves_of(e, surface, surface_at, seams);
+  const EdgeCurves &ec = r->ec;
+  if (ec.curve.IsNull() || !(ec.last - ec.first > 1e-9) || (again && !ec.seam)) return false;
+  // Its vertices: one at each end, nothing inside.
+  TopoDS_Vertex &vf = r->vf, &vl = r->vl;
+  int n_vertices = 0;
+  for (TopoDS_Iterator v(e.Oriented(TopAbs_FORWARD)); v.More(); v.Next(), ++n_vertices) {
+    if (v.Value().Orientation() == TopAbs_FORWARD && vf.IsNull()) vf = TopoDS::Vertex(v.Value());
+    else if (v.Value().Orientation() == TopAbs_REVERSED && vl.IsNull()) vl = TopoDS::Vertex(v.Value());
+    else return false;
+  }
+  if (n_vertices != 2 || vf.IsNull() || vl.IsNull() || !rigid(vf.Location()) || !rigid(vl.Location())) return false;
+  r->tol_f = BRep_Tool::Tolerance(vf), r->tol_l = BRep_Tool::Tolerance(vl);
+  const double tol_f = r->tol_f, tol_l = r->tol_l;
+  if (!finite_tolerance(tol_f) || !finite_tolerance(tol_l) || r->tol_e > tol_f || r->tol_e > tol_l) return false;
+  const gp_Pnt pf = r->pf = BRep_Tool::Pnt(vf), pl = r->pl = BRep_Tool::Pnt(vl);
+  r->cf = ec.curve->Value(ec.first).Transformed(ec.place), r->cl = ec.curve->Value(ec.last).Transformed(ec.place);
+  if (r->cf.Distance(pf) > 0.2 * tol_f || r->cl.Distance(pl) > 0.2 * tol_l) return false;
+  if (!vertex_records_hold(vf, pf, tol_f) || !vertex_records_hold(vl, pl, tol_l)) return false;
+  for (const auto &[cr, place] : ec.on_surfaces) {
+    double f, l;
+    Handle(BRep_GCurve)::DownCast(cr)->Range(f, l);
+    // A seam's two curves, or the one curve of any other edge.
+    const bool seam = cr->IsCurveOnClosedSurface();
+    const Handle(Geom2d_Curve) stored[2] = {cr->PCurve(), seam ? cr->PCurve2() : Handle(Geom2d_Curve)()};
+    for (int k = 0; k < (seam ? 2 : 1); ++k) {
+      const Handle(Geom2d_Curve) &pc = stored[k];
+      if (pc.IsNull()) return false;
+      const gp_Pnt2d uf = pc->Value(f), ul = pc->Value(l);
+      if (cr->Surface()->Value(uf.X(), uf.Y()).Transformed(place).Distance(pf) > 0.5 * tol_f ||
+          cr->Surface()->Value(ul.X(), ul.Y()).Transformed(place).Distance(pl) > 0.5 * tol_l)
+        return false;
+    }
+  }
+  return true;
+}
+
+// Whether the face is one the readers follow: an untriangulated face of the given surface type,
+// bounded by its loops, placed by a motion.
+bool readable_face(const TopoDS_Face &face, const Handle(Standard_Type) &surface_type) {
+  const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
+  return !tf.IsNull() && !tf->Surface().IsNull() && tf->Surface()->DynamicType() == surface_type &&
+         !tf->NaturalRestriction() && tf->Triangulations().IsEmpty() && tf->Triangulation().IsNull() &&
+         finite_tolerance(tf->Tolerance());
+}
+
+// The face's loops read edge by edge, `geometry` giving each edge's piece from what `read_edge`
+// found (its ends and sense as the curve runs); the piece is then turned as the loop runs it,
+// given its vertices, and boxed. False when any edge or loop is not of the kind followed.
+template <class Geometry>
+bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at,
+                bool with_internal, bool seams, PlaneLoops *out, const Geometry &geometry) {
   std::vector<Piece> &pieces = out->pieces;
   std::vector<size_t> &loop_start = out->loop_start;
   pieces.clear();
   loop_start.clear();
-  out->plane = ax;
   TopTools_IndexedMapOfShape edges, &vertices = out->vertices;
   vertices.Clear();
   double &margin = out->margin;
@@ -374,92 +468,25 @@ bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_interna
       return false;
     loop_start.push_back(pieces.size());
     for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
-      if (it.Value().ShapeType() != TopAbs_EDGE) return false;
-      const TopoDS_Edge &e = TopoDS::Edge(it.Value());
-      const bool internal = e.Orientation() == TopAbs_INTERNAL && with_internal;
-      const TopAbs_Orientation sense = internal ? TopAbs_FORWARD : e.Orientation();
-      if ((sense != TopAbs_FORWARD && sense != TopAbs_REVERSED) || BRep_Tool::Degenerated(e)) return false;
-      const int n_edges = edges.Extent();
-      if (edges.Add(e) <= n_edges) return false;  // an edge twice
-      const double tol_e = BRep_Tool::Tolerance(e);
-      if (!finite_tolerance(tol_e) || (BRep_Tool::SameParameter(e) && !BRep_Tool::SameRange(e))) return false;
-      const EdgeCurves ec = curves_of(e, surface, surface_at);
-      if (ec.curve.IsNull() || !(ec.last - ec.first > 1e-9)) return false;
-      // Its vertices: one at each end, nothing inside.
-      TopoDS_Vertex vf, vl;
-      int n_vertices = 0;
-      for (TopoDS_Iterator v(e.Oriented(TopAbs_FORWARD)); v.More(); v.Next(), ++n_vertices) {
-        if (v.Value().Orientation() == TopAbs_FORWARD && vf.IsNull()) vf = TopoDS::Vertex(v.Value());
-        else if (v.Value().Orientation() == TopAbs_REVERSED && vl.IsNull()) vl = TopoDS::Vertex(v.Value());
-        else return false;
-      }
-      if (n_vertices != 2 || vf.IsNull() || vl.IsNull() || !rigid(vf.Location()) || !rigid(vl.Location())) return false;
-      const double tol_f = BRep_Tool::Tolerance(vf), tol_l = BRep_Tool::Tolerance(vl);
-      if (!finite_tolerance(tol_f) || !finite_tolerance(tol_l) || tol_e > tol_f || tol_e > tol_l) return false;
-      const gp_Pnt pf = BRep_Tool::Pnt(vf), pl = BRep_Tool::Pnt(vl);
-      const gp_Pnt cf = ec.curve->Value(ec.first).Transformed(ec.place), cl = ec.curve->Value(ec.last).Transformed(ec.place);
-      if (cf.Distance(pf) > 0.2 * tol_f || cl.Distance(pl) > 0.2 * tol_l) return false;
-      if (!vertex_records_hold(vf, pf, tol_f) || !vertex_records_hold(vl, pl, tol_l)) return false;
-      for (const auto &[cr, place] : ec.on_surfaces) {
-        double f, l;
-        Handle(BRep_GCurve)::DownCast(cr)->Range(f, l);
-        for (const Handle(Geom2d_Curve) &pc : {cr->PCurve(), cr->IsCurveOnClosedSurface() ? cr->PCurve2() : cr->PCurve()}) {
-          if (pc.IsNull()) return false;
-          const gp_Pnt2d uf = pc->Value(f), ul = pc->Value(l);
-          if (cr->Surface()->Value(uf.X(), uf.Y()).Transformed(place).Distance(pf) > 0.5 * tol_f ||
-              cr->Surface()->Value(ul.X(), ul.Y()).Transformed(place).Distance(pl) > 0.5 * tol_l)
-            return false;
-        }
-      }
+      EdgeRead r;
+      if (!read_edge(it.Value(), with_internal, seams, surface, surface_at, edges, &r)) return false;
       Piece p;
       p.loop = loop;
-      p.internal = internal;
-      if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(ec.curve)) {
-        if (off_plane(cf) > 0.2 * tol_e || off_plane(cl) > 0.2 * tol_e) return false;
-        p.a = to_uv(cf);
-        p.b = to_uv(cl);
-      } else {
-        const gp_Circ circ = Handle(Geom_Circle)::DownCast(ec.curve)->Circ().Transformed(ec.place);
-        if (ec.last - ec.first > kTwoPi + 1e-12) return false;
-        const double along = circ.Axis().Direction().XYZ().Dot(uv_normal);
-        const double tilt = std::sqrt(std::max(0.0, 1 - along * along));
-        if (off_plane(circ.Location()) + circ.Radius() * tilt > 0.2 * tol_e) return false;
-        const double turn = along > 0 ? 1 : -1;
-        const gp_XYZ cx = circ.XAxis().Direction().XYZ();
-        p.arc = true;
-        p.c = to_uv(circ.Location());
-        p.r = circ.Radius();
-        p.t0 = std::atan2(cx.Dot(yd), cx.Dot(xd)) + turn * ec.first;
-        p.sweep = turn * (ec.last - ec.first);
-        p.a = to_uv(cf);
-        p.b = to_uv(cl);
-        margin = std::max(margin, p.r * tilt * tilt);
-      }
-      if (!ec.on_plane.IsNull()) {
-        // The analyser reads the stored curve, not the projection: the piece is that curve's.
-        double f, l;
-        Handle(BRep_GCurve)::DownCast(ec.on_plane)->Range(f, l);
-        if (std::abs(f - ec.first) > 1e-9 || std::abs(l - ec.last) > 1e-9) return false;
-        const bool ccw = p.sweep > 0;
-        if (!stored_piece(ec.on_plane->PCurve(), f, l, ec.curve, ec.place, to_space, 0.2 * tol_e, &p)) return false;
-        if (p.arc && (p.sweep > 0) != ccw) return false;
-        const gp_Pnt2d sa = ec.on_plane->PCurve()->Value(f), sb = ec.on_plane->PCurve()->Value(l);
-        p.a = sa.XY();
-        p.b = sb.XY();
-      }
-      if (sense == TopAbs_REVERSED) {
+      p.internal = r.internal;
+      if (!geometry(r, &p)) return false;
+      if (r.sense == TopAbs_REVERSED) {
         std::swap(p.a, p.b);
         if (p.arc) p.t0 += p.sweep, p.sweep = -p.sweep;
       }
-      const bool forward = sense == TopAbs_FORWARD;
-      p.va = vertices.Add(forward ? vf : vl);
-      p.vb = vertices.Add(forward ? vl : vf);
-      p.tol_a = forward ? tol_f : tol_l;
-      p.tol_b = forward ? tol_l : tol_f;
+      const bool forward = r.sense == TopAbs_FORWARD;
+      p.va = vertices.Add(forward ? r.vf : r.vl);
+      p.vb = vertices.Add(forward ? r.vl : r.vf);
+      p.tol_a = forward ? r.tol_f : r.tol_l;
+      p.tol_b = forward ? r.tol_l : r.tol_f;
       // Too short beside its tolerances, the analyser's view of its ends is its own business.
       const double length = p.arc ? p.r * std::abs(p.sweep) : (p.b - p.a).Modulus();
-      if (length <= 10 * (tol_e + tol_f + tol_l)) return false;
-      margin = std::max(margin, 2 * tol_e);
+      if (length <= 10 * (r.tol_e + r.tol_f + r.tol_l)) return false;
+      margin = std::max(margin, 2 * r.tol_e);
       pieces.push_back(p);
     }
     if (pieces.size() == loop_start.back()) return false;  // an empty loop
@@ -479,18 +506,178 @@ bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_interna
   return true;
 }
 
-bool plane_face_surely_valid(const TopoDS_Face &face) {
-  PlaneLoops read;
-  if (!read_plane_face(face, &read)) return false;
+}  // namespace
+
+bool read_plane_face(const TopoDS_Face &face, PlaneLoops *out, bool with_internal) {
+  if (!readable_face(face, STANDARD_TYPE(Geom_Plane))) return false;
+  TopLoc_Location surface_at;
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, surface_at);
+  if (!rigid(surface_at)) return false;
+  const gp_Pln pln = Handle(Geom_Plane)::DownCast(surface)->Pln().Transformed(surface_at.Transformation());
+  const gp_Ax3 &ax = pln.Position();
+  out->plane = ax;
+  const PlaneFrame frame(ax);
+  const gp_XYZ uv_normal = frame.normal();  // the normal the parameters turn about
+  const std::function<gp_Pnt(const gp_XY &)> to_space = [&](const gp_XY &uv) { return frame.at(uv); };
+  auto off_plane = [&](const gp_Pnt &p) { return std::abs((p.XYZ() - frame.o).Dot(uv_normal)); };
+  return read_loops(face, surface, surface_at, with_internal, false, out, [&](const EdgeRead &r, Piece *p) {
+    const EdgeCurves &ec = r.ec;
+    if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(ec.curve)) {
+      if (off_plane(r.cf) > 0.2 * r.tol_e || off_plane(r.cl) > 0.2 * r.tol_e) return false;
+      p->a = frame.uv(r.cf);
+      p->b = frame.uv(r.cl);
+    } else {
+      const gp_Circ circ = Handle(Geom_Circle)::DownCast(ec.curve)->Circ().Transformed(ec.place);
+      if (ec.last - ec.first > kTwoPi + 1e-12) return false;
+      const double along = circ.Axis().Direction().XYZ().Dot(uv_normal);
+      const double tilt = std::sqrt(std::max(0.0, 1 - along * along));
+      if (off_plane(circ.Location()) + circ.Radius() * tilt > 0.2 * r.tol_e) return false;
+      frame.arc(circ, ec.first, ec.last, p);
+      p->a = frame.uv(r.cf);
+      p->b = frame.uv(r.cl);
+      out->margin = std::max(out->margin, p->r * tilt * tilt);  // the tilted circle's shadow strays this far
+    }
+    if (!ec.on_plane.IsNull()) {
+      // The analyser reads the stored curve, not the projection: the piece is that curve's.
+      double f, l;
+      Handle(BRep_GCurve)::DownCast(ec.on_plane)->Range(f, l);
+      if (std::abs(f - ec.first) > 1e-9 || std::abs(l - ec.last) > 1e-9) return false;
+      const bool ccw = p->sweep > 0;
+      if (!stored_piece(ec.on_plane->PCurve(), f, l, ec.curve, ec.place, to_space, 0.2 * r.tol_e, p)) return false;
+      if (p->arc && (p->sweep > 0) != ccw) return false;
+      const gp_Pnt2d sa = ec.on_plane->PCurve()->Value(f), sb = ec.on_plane->PCurve()->Value(l);
+      p->a = sa.XY();
+      p->b = sb.XY();
+    }
+    return true;
+  });
+}
+
+namespace {
+
+// The parameter line a stored curve runs over [first, last]: a line, or a trimmed one holding
+// the range. False for a curve of any other kind.
+bool stored_line(const Handle(Geom2d_Curve) &stored, double first, double last, gp_Lin2d *out) {
+  Handle(Geom2d_Curve) pc = stored;
+  if (const Handle(Geom2d_TrimmedCurve) trimmed = Handle(Geom2d_TrimmedCurve)::DownCast(stored)) {
+    pc = trimmed->BasisCurve();
+    if (trimmed->FirstParameter() - first > 1e-9 || last - trimmed->LastParameter() > 1e-9) return false;
+  }
+  const Handle(Geom2d_Line) line = Handle(Geom2d_Line)::DownCast(pc);
+  if (line.IsNull()) return false;
+  *out = line->Lin2d();
+  return true;
+}
+
+// A cylinder face's loop unrolled: each piece a straight run on (radius * u, v), where lengths
+// along the surface are lengths in space. Lines along the axis and circles square to it are the
+// only edges it takes, each with its stored curve a line on the parameters that keeps within a
+// fraction of the edge's tolerance of the edge's curve all along; one loop, its stored curves
+// meeting end to end in the parameters, less than a turn round the axis, or a whole turn from one
+// use of a seam to the other (a band: a hole's wall).
+bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
+  if (!readable_face(face, STANDARD_TYPE(Geom_CylindricalSurface))) return false;
+  TopLoc_Location surface_at;
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, surface_at);
+  if (!rigid(surface_at)) return false;
+  const gp_Cylinder cyl =
+      Handle(Geom_CylindricalSurface)::DownCast(surface)->Cylinder().Transformed(surface_at.Transformation());
+  const double radius = cyl.Radius();
+  const gp_XYZ o = cyl.Location().XYZ(), x = cyl.XAxis().Direction().XYZ(), y = cyl.YAxis().Direction().XYZ(),
+               z = cyl.Axis().Direction().XYZ(), turn_axis = x.Crossed(y);
+  auto on_surface = [&](const gp_XY &uv) {
+    return o + radius * (std::cos(uv.X()) * x + std::sin(uv.X()) * y) + uv.Y() * z;
+  };
+  out->plane = gp_Ax3();
+  std::vector<std::pair<int, TopAbs_Orientation>> seam_uses;
+  const bool read = read_loops(face, surface, surface_at, false, true, out, [&](const EdgeRead &r, Piece *p) {
+    const EdgeCurves &ec = r.ec;
+    if (ec.on_plane.IsNull()) return false;
+    double f, l;
+    Handle(BRep_GCurve)::DownCast(ec.on_plane)->Range(f, l);
+    if (std::abs(f - ec.first) > 1e-9 || std::abs(l - ec.last) > 1e-9) return false;
+    // A seam's second curve is the one its reversed use runs.
+    if (ec.seam) seam_uses.emplace_back(r.index, r.sense);
+    const bool second = ec.seam && r.sense == TopAbs_REVERSED;
+    gp_Lin2d pl;
+    if (!stored_line(second ? ec.on_plane->PCurve2() : ec.on_plane->PCurve(), f, l, &pl)) return false;
+    const gp_XY d = pl.Direction().XY();
+    auto stored_at = [&](double t) { return pl.Location().XY() + t * d; };
+    const gp_XY uv_f = stored_at(f), uv_l = stored_at(l);
+    const double span = l - f;
+    auto gap_at = [&](double t, const gp_XY &uv) {
+      return ec.curve->Value(t).Transformed(ec.place).XYZ() - on_surface(uv);
+    };
+    const gp_XYZ gap_f = gap_at(f, uv_f), gap_l = gap_at(l, uv_l);
+    double bound;
+    if (ec.curve->DynamicType() == STANDARD_TYPE(Geom_Line)) {
+      // Both run straight at unit speed, but for the stored line's slant round the axis.
+      if (std::abs(d.X()) > 1e-9) return false;
+      bound = std::max(gap_f.Modulus(), gap_l.Modulus()) + radius * std::abs(d.X()) * span;
+    } else {
+      // Two circles turning one way at one rate about parallel axes stay apart by the gap of
+      // their centres and the fixed turning part, plus what a tilt or a slant can add.
+      if (std::abs(d.Y()) > 1e-9 || span > kTwoPi + 1e-12) return false;
+      const gp_Circ circ = Handle(Geom_Circle)::DownCast(ec.curve)->Circ().Transformed(ec.place);
+      const gp_XYZ n = circ.Axis().Direction().XYZ();
+      if (n.Dot(turn_axis) * d.X() <= 0) return false;
+      const gp_XYZ centres = circ.Location().XYZ() - (o + uv_f.Y() * z);
+      bound = centres.Modulus() + (gap_f - centres).Modulus() + 2 * circ.Radius() * n.Crossed(turn_axis).Modulus() +
+              (radius * (1 - std::abs(d.X())) + std::abs(d.Y())) * span;
+    }
+    if (!(bound <= 0.2 * r.tol_e)) return false;
+    p->a = gp_XY(radius * uv_f.X(), uv_f.Y());
+    p->b = gp_XY(radius * uv_l.X(), uv_l.Y());
+    return true;
+  });
+  if (!read || out->loop_start.size() != 2) return false;
+  // At most one seam, run once each way.
+  if (!seam_uses.empty() && (seam_uses.size() != 2 || seam_uses[0].first != seam_uses[1].first ||
+                             seam_uses[0].second == seam_uses[1].second))
+    return false;
+  std::vector<Piece> &pieces = out->pieces;
+  double lo = pieces[0].a.X(), hi = lo;
+  for (const Piece &p : pieces) lo = std::min(lo, p.a.X()), hi = std::max(hi, p.a.X());
+  const double turn = kTwoPi * radius;
+  if (seam_uses.empty() ? !(hi - lo < turn - 1e-6 * radius) : std::abs(hi - lo - turn) > 1e-9 * std::max(1.0, radius))
+    return false;
+  if (!seam_uses.empty()) {
+    // A vertex on the seam is two places on the parameters, a turn apart: each its own corner.
+    std::map<std::pair<int, long>, int> corners;
+    auto corner = [&](int v, const gp_XY &at) {
+      return corners.emplace(std::make_pair(v, std::lround((at.X() - lo) / turn)), static_cast<int>(corners.size()) + 1)
+          .first->second;
+    };
+    for (Piece &p : pieces) p.va = corner(p.va, p.a), p.vb = corner(p.vb, p.b);
+  }
+  // The analyser follows the loop on the parameters, where a turn later is another place: each
+  // stored curve must start where the one before it ends.
+  std::vector<int> starting(2 * pieces.size() + 1, -1);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].va >= static_cast<int>(starting.size()) || starting[pieces[i].va] >= 0) return false;
+    starting[pieces[i].va] = static_cast<int>(i);
+  }
+  for (const Piece &p : pieces) {
+    const int next = p.vb < static_cast<int>(starting.size()) ? starting[p.vb] : -1;
+    if (next < 0 || (pieces[next].a - p.b).Modulus() > 0.4 * p.tol_b) return false;
+  }
+  return true;
+}
+
+// Whether loops read in closed form bound a sound face: each a simple chain, no two pieces meeting
+// but at a vertex they share, one outer loop counter-clockwise round holes that run clockwise, lie
+// inside it and outside each other.
+bool loops_surely_valid(const PlaneLoops &read) {
   const std::vector<Piece> &pieces = read.pieces;
   const std::vector<size_t> &loop_start = read.loop_start;
-  const TopTools_IndexedMapOfShape &vertices = read.vertices;
   const double margin = read.margin;
   const int n_loops = static_cast<int>(loop_start.size()) - 1;
+  int n_vertices = 0;  // as the pieces number them
+  for (const Piece &p : pieces) n_vertices = std::max({n_vertices, p.va, p.vb});
 
   // Each loop a simple chain, however its edges are stored: every vertex the start of one piece and
   // the end of one, and the pieces of a loop reached from its first one going from end to start.
-  std::vector<int> from(vertices.Extent() + 1, -1), to(vertices.Extent() + 1, -1);
+  std::vector<int> from(n_vertices + 1, -1), to(n_vertices + 1, -1);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (from[pieces[i].va] >= 0 || to[pieces[i].vb] >= 0) return false;
     from[pieces[i].va] = static_cast<int>(i);
@@ -541,7 +728,26 @@ bool plane_face_surely_valid(const TopoDS_Face &face) {
   return true;
 }
 
-bool face_shown_valid(const TopoDS_Face &face) { return !general_paths_only() && plane_face_surely_valid(face); }
+}  // namespace
+
+bool plane_face_surely_valid(const TopoDS_Face &face) {
+  PlaneLoops read;
+  return read_plane_face(face, &read) && loops_surely_valid(read);
+}
+
+bool cylinder_face_surely_valid(const TopoDS_Face &face) {
+  PlaneLoops read;
+  return read_cylinder_face(face, &read) && loops_surely_valid(read);
+}
+
+bool face_shown_valid(const TopoDS_Face &face) {
+  if (general_paths_only()) return false;
+  const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
+  if (tf.IsNull() || tf->Surface().IsNull()) return false;
+  const Handle(Standard_Type) &type = tf->Surface()->DynamicType();
+  if (type == STANDARD_TYPE(Geom_Plane)) return plane_face_surely_valid(face);
+  return type == STANDARD_TYPE(Geom_CylindricalSurface) && cylinder_face_surely_valid(face);
+}
 
 bool face_is_valid(const TopoDS_Face &face) {
   if (face_shown_valid(face)) return true;
@@ -613,9 +819,94 @@ TopoDS_Face test_face(int n_loops, const int *loop_edges, const double *rows) {
   return face;
 }
 
+// A face on the cylinder of the radius about z from rows of seven numbers per edge: start u v, end
+// u v (u equal: a line along the axis; v equal: a circle round it), a change of the edge's curve's
+// radius, a shift along the axis of its stored curve, and a trim of its curve (0 none, else the
+// curve trimmed to that fraction of the edge). A line running back along one a turn
+// away in u is that edge again, a seam with a stored curve for each side (the shift moving the
+// second). Ends at one place share
+// a vertex.
+TopoDS_Face test_cylinder_face(double radius, int n_edges, const double *rows) {
+  constexpr double kTol = 1e-7;
+  const Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp::XOY(), radius);
+  BRep_Builder bb;
+  TopoDS_Face face;
+  bb.MakeFace(face, cylinder, kTol);
+  auto at = [&](double u, double v, double r) { return gp_Pnt(r * std::cos(u), r * std::sin(u), v); };
+  std::vector<std::pair<gp_XY, TopoDS_Vertex>> made;
+  auto vertex_at = [&](double u, double v) {
+    const gp_XY key(std::remainder(u, kTwoPi), v);
+    for (const auto &[k, vx] : made)
+      if ((k - key).Modulus() < 1e-12) return vx;
+    TopoDS_Vertex vx;
+    bb.MakeVertex(vx, at(u, v, radius), kTol);
+    made.emplace_back(key, vx);
+    return vx;
+  };
+  struct Line {
+    double u, v0, v1;
+    TopoDS_Edge e;
+  };
+  std::vector<Line> lines;
+  TopoDS_Wire wire;
+  bb.MakeWire(wire);
+  for (int i = 0; i < n_edges; ++i, rows += 7) {
+    const double u0 = rows[0], v0 = rows[1], u1 = rows[2], v1 = rows[3], off = rows[4], shift = rows[5];
+    const bool line = u0 == u1;
+    const double sense = line ? (v1 > v0 ? 1 : -1) : (u1 > u0 ? 1 : -1);
+    const double length = line ? std::abs(v1 - v0) : std::abs(u1 - u0);
+    const Handle(Geom2d_Line) stored = new Geom2d_Line(gp_Pnt2d(u0, v0 + shift), line ? gp_Dir2d(0, sense) : gp_Dir2d(sense, 0));
+    if (line) {
+      const auto twin = std::find_if(lines.begin(), lines.end(), [&](const Line &l) {
+        return std::abs(std::abs(l.u - u0) - kTwoPi) < 1e-12 && l.v0 == v1 && l.v1 == v0;
+      });
+      if (twin != lines.end()) {
+        const Handle(Geom2d_Line) first = new Geom2d_Line(gp_Pnt2d(twin->u, twin->v0), gp_Dir2d(0, -sense));
+        const Handle(Geom2d_Line) second = new Geom2d_Line(gp_Pnt2d(u0, v1 + shift), gp_Dir2d(0, -sense));
+        bb.UpdateEdge(twin->e, first, second, cylinder, TopLoc_Location(), kTol);
+        bb.Range(twin->e, 0, length);
+        bb.Add(wire, twin->e.Reversed());
+        continue;
+      }
+    }
+    Handle(Geom_Curve) curve;
+    if (line) curve = new Geom_Line(at(u0, v0, radius + off), gp_Dir(0, 0, sense));
+    else
+      curve = new Geom_Circle(gp_Ax2(gp_Pnt(0, 0, v0), gp_Dir(0, 0, sense), gp_Dir(std::cos(u0), std::sin(u0), 0)),
+                              radius + off);
+    if (rows[6] != 0) curve = new Geom_TrimmedCurve(curve, 0, rows[6] * length);
+    TopoDS_Edge e;
+    bb.MakeEdge(e, curve, kTol);
+    bb.Add(e, vertex_at(u0, v0).Oriented(TopAbs_FORWARD));
+    bb.Add(e, vertex_at(u1, v1).Oriented(TopAbs_REVERSED));
+    bb.UpdateEdge(e, stored, cylinder, TopLoc_Location(), kTol);
+    bb.Range(e, 0, length);
+    if (line) lines.push_back({u0, v0, v1, e});
+    bb.Add(wire, e);
+  }
+  bb.Add(face, wire);
+  return face;
+}
+
 }  // namespace
 
 }  // namespace qzk
+
+// Test-only: the cylinder face the rows describe (see test_cylinder_face) judged as
+// QZ_TEST_check_plane_face judges a plane one.
+extern "C" QZ_error_t QZ_TEST_check_cylinder_face(double radius, int n_edges, const double *rows, int *direct,
+                                                  int *analyser, int *checked) {
+  if (!(radius > 0) || n_edges < 1 || !rows || !direct || !analyser || !checked) return QZ_ERROR_bad_argument;
+  try {
+    const TopoDS_Face face = qzk::test_cylinder_face(radius, n_edges, rows);
+    *direct = qzk::cylinder_face_surely_valid(face);
+    *analyser = BRepCheck_Analyzer(face).IsValid();
+    *checked = qzk::face_is_valid(face);
+  } catch (const Standard_Failure &) {
+    return QZ_ERROR_bad_argument;
+  }
+  return QZ_ERROR_no_errors;
+}
 
 // Test-only: the face the rows describe (see test_face) judged three ways: in closed form (1 when
 // it is shown sound, 0 when the analyser must judge), by the analyser, and by the check the

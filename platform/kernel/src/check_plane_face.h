@@ -4,6 +4,8 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Ax3.hxx>
+#include <gp_Circ.hxx>
+#include <gp_Pnt.hxx>
 #include <gp_XY.hxx>
 
 #include <vector>
@@ -18,7 +20,13 @@ namespace qzk {
 // False says nothing: the face may still be sound, and the analyser must judge it.
 bool plane_face_surely_valid(const TopoDS_Face &face);
 
-// `plane_face_surely_valid`, unless a test has the general paths forced.
+// The same for a cylinder face bounded by lines along the axis and circles square to it, each with
+// its stored curve a line on the parameters: one loop, counter-clockwise on them, less than a turn
+// round (a bend as it is made, or a piece of one) or a whole turn between the two sides of a seam
+// (a hole's wall).
+bool cylinder_face_surely_valid(const TopoDS_Face &face);
+
+// `plane_face_surely_valid` or `cylinder_face_surely_valid`, unless a test has the general paths forced.
 bool face_shown_valid(const TopoDS_Face &face);
 
 // ---- a plane face's loops in closed form, for the check and for the imprint ----
@@ -34,6 +42,17 @@ struct PlanePiece {
   double lo[2], hi[2];              // box
   int loop = 0;
   bool internal = false;  // an edge inside the face, bounding nothing
+};
+
+// A plane's parameters: lengths along its placed x and y.
+struct PlaneFrame {
+  gp_XYZ o, x, y;
+  explicit PlaneFrame(const gp_Ax3 &ax);
+  gp_XY uv(const gp_Pnt &p) const;
+  gp_Pnt at(const gp_XY &uv) const;
+  gp_XYZ normal() const { return x.Crossed(y); }  // the one the parameters turn about
+  // The circle over [first, last] as an arc: centre, radius, start angle and signed sweep (not its ends).
+  void arc(const gp_Circ &c, double first, double last, PlanePiece *p) const;
 };
 
 struct PlaneLoops {

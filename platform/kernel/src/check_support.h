@@ -1,4 +1,5 @@
-// Kernel-private: the spur-aware view of a face shared by the body and face checks.
+// Kernel-private: the spur-aware view of a face shared by the body and face checks, and the test
+// switch that turns the closed-form shortcuts off.
 #pragma once
 
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -9,6 +10,10 @@
 #include <vector>
 
 namespace qzk {
+
+// True while a test has the kernel's closed-form shortcuts off (the face checks, the imprint, the
+// coincidence test, the booleans' direct ways), to compare their answers with the general ones.
+bool general_paths_only();
 
 // A spur edge runs out and back inside one face: used there once each way, not a seam and in no
 // other face. The analyser takes it for an open or unorientable loop, so checks judge the face's

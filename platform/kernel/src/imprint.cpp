@@ -225,6 +225,7 @@ std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &fac
   std::vector<TopoDS_Shape> out;
   if (edges_on_in_closed_form(e, faces, &out)) return out;
   out.clear();
+  if (injected_failure("QZ_FACE_imprint_curve:modeller")) return out;  // test support: shows which way it went
   BRepAlgoAPI_Common common(e, faces);
   if (!common.IsDone() || common.HasErrors()) return out;
   for (TopExp_Explorer ex(common.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) out.push_back(ex.Current());

@@ -70,23 +70,13 @@ Lies on_cylinder(const Curve &c, const gp_Cylinder &cyl) {
 bool ranges_in_face(const Curve &c, const TopoDS_Face &face, std::vector<std::pair<double, double>> *out) {
   PlaneLoops loops;
   if (!read_plane_face(face, &loops, true)) return false;
-  const gp_Ax3 &ax = loops.plane;
-  const gp_XYZ o = ax.Location().XYZ(), xd = ax.XDirection().XYZ(), yd = ax.YDirection().XYZ();
-  auto to_uv = [&](const gp_Pnt &p) { return gp_XY((p.XYZ() - o).Dot(xd), (p.XYZ() - o).Dot(yd)); };
+  const PlaneFrame frame(loops.plane);
   const double near = std::max(1e-7, 10 * loops.margin);
   PlanePiece cp;
-  cp.a = to_uv(c.at(c.first));
-  cp.b = to_uv(c.at(c.last));
-  double turn = 1;
-  if (c.arc) {
-    turn = c.circ.Axis().Direction().XYZ().Dot(xd.Crossed(yd)) > 0 ? 1 : -1;
-    const gp_XYZ cx = c.circ.XAxis().Direction().XYZ();
-    cp.arc = true;
-    cp.c = to_uv(c.circ.Location());
-    cp.r = c.circ.Radius();
-    cp.t0 = std::atan2(cx.Dot(yd), cx.Dot(xd)) + turn * c.first;
-    cp.sweep = turn * (c.last - c.first);
-  }
+  if (c.arc) frame.arc(c.circ, c.first, c.last, &cp);
+  cp.a = frame.uv(c.at(c.first));
+  cp.b = frame.uv(c.at(c.last));
+  const double turn = cp.sweep < 0 ? -1 : 1;
   // The curve's parameter at a point of it.
   auto param = [&](const gp_XY &x) {
     if (!c.arc) return c.first + (x - cp.a).Dot((cp.b - cp.a).Normalized());
@@ -113,7 +103,7 @@ bool ranges_in_face(const Curve &c, const TopoDS_Face &face, std::vector<std::pa
   std::sort(cuts.begin(), cuts.end());
   for (size_t i = 0; i + 1 < cuts.size(); ++i) {
     if (cuts[i + 1] - cuts[i] <= near / (c.arc ? c.circ.Radius() : 1)) return false;
-    const gp_XY mid = to_uv(c.at(0.5 * (cuts[i] + cuts[i + 1])));
+    const gp_XY mid = frame.uv(c.at(0.5 * (cuts[i] + cuts[i + 1])));
     int holders = 0;
     for (size_t k = 0; k + 1 < loops.loop_start.size(); ++k) {
       const int in = inside(loops.pieces, loops.loop_start[k], loops.loop_start[k + 1], mid, near);

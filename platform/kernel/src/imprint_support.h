@@ -3,6 +3,7 @@
 #pragma once
 
 #include "boolean_support.h"
+#include "check_support.h"
 
 #include <Geom_Curve.hxx>
 #include <TopoDS_Edge.hxx>
@@ -56,9 +57,6 @@ QZ_error_t given_faces(const Session &s, int n_faces, const QZ_tag_t *faces, QZ_
                        std::vector<int> *indices);
 // The direction a call was given, refusing a missing or zero one.
 QZ_error_t unit_direction(const QZ_VECTOR_t *direction, gp_Dir *dir);
-// True while a test has the closed-form shortcuts of the imprint and the coincidence test off,
-// to compare their answers with the general ones.
-bool general_paths_only();
 // An empty tracking record, so that a refused call leaves nothing for the caller to free.
 void clear_tracking(QZ_TOPOL_track_r_t *tracking);
 

@@ -6,7 +6,7 @@
 #include "local_ops.h"
 #include "geometry_access.h"
 #include "check_plane_face.h"
-#include "imprint_support.h"
+#include "check_support.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
