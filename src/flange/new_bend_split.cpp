@@ -169,13 +169,33 @@ bool CutTookTheSlab(int body, const Plane &plane, const FacesBehind &before, dou
 
 enum class WallSplit { kTaken, kNotTaken, kFailed };
 
+// The slab's volume and area, read off the one face of the sheet it is swept from: a prism of
+// the thickness square to that face. known is false for a sheet of several faces.
+struct SlabSize {
+  bool known = false;
+  double volume = 0, area = 0;
+  SlabSize(int sheet, double thickness) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_BODY_ask_faces(sheet, &n, faces.out()) != QZ_ERROR_no_errors || n != 1) return;
+    const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_yes_c};
+    double profile = 0, perimeter = 0;
+    if (QZ_TOPOL_eval_mass_props(1, faces.get(), 1.0, &options, &profile, nullptr, nullptr, nullptr, &perimeter) !=
+        QZ_ERROR_no_errors)
+      return;
+    known = true;
+    volume = profile * thickness;
+    area = 2 * profile + perimeter * thickness;
+  }
+};
+
 // Where the part behind the slab's far wall is the slab itself, the subtraction leaves what a cut
 // of the part along that wall keeps in front of it, and the kernel makes such a cut directly: the
 // part keeps its tags and a copy of the wall (which carries nothing a copy could lose) closes it
 // as the slab's wall does in the subtraction. The faces reaching behind the wall must be planar,
 // and the cut must be seen to have taken the slab (CutTookTheSlab); on any doubt the part goes
 // back to where it was and the subtraction runs.
-WallSplit SplitAtFarWall(int body, int slab, int wall, double fuzzy) {
+WallSplit SplitAtFarWall(int body, int slab, int wall, double fuzzy, const SlabSize &size) {
   Plane plane{};
   bool planar = false;
   TWDirection3 normal{};
@@ -195,12 +215,7 @@ WallSplit SplitAtFarWall(int body, int slab, int wall, double fuzzy) {
   }
   FacesBehind before;
   if (!before.Measure(body, plane) || !before.inPlane.empty()) return WallSplit::kNotTaken;
-  const QZ_TOPOL_eval_mass_props_o_t whole{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_yes_c};
-  const QZ_tag_t slabs[1] = {static_cast<QZ_tag_t>(slab)};
-  double slabVolume = 0, slabArea = 0;
-  if (QZ_TOPOL_eval_mass_props(1, slabs, 1.0, &whole, &slabVolume, nullptr, nullptr, nullptr, &slabArea) !=
-      QZ_ERROR_no_errors)
-    return WallSplit::kNotTaken;
+  const double slabVolume = size.volume, slabArea = size.area;
 
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return WallSplit::kNotTaken;
@@ -335,6 +350,7 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     }
   }
   const QZ_tag_t sheet = slab.Get();
+  const SlabSize size(sheet, a.thickness);
   const QZ_VECTOR_t path{{-a.thickness * nF[0], -a.thickness * nF[1], -a.thickness * nF[2]}};
   int nLaterals = 0, localCheck = 0;
   TWKernelArray<QZ_tag_t> laterals, bases;
@@ -357,8 +373,8 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     if (status < 0) return status;
   }
   if (a.wantSyncData && *a.body && farFace) TWSMMarkNoMergeEdgesAtFace(*a.body, farFace);
-  if (const int wall = FarWall(a.sideFace, nF, laterals.get(), nLaterals)) {
-    const WallSplit cut = SplitAtFarWall(*a.body, sheet, wall, version == 2 ? 0.0 : tw::kPointTolerance);
+  if (const int wall = size.known ? FarWall(a.sideFace, nF, laterals.get(), nLaterals) : 0) {
+    const WallSplit cut = SplitAtFarWall(*a.body, sheet, wall, version == 2 ? 0.0 : tw::kPointTolerance, size);
     if (cut == WallSplit::kFailed) return TW_E_FAIL;
     if (cut == WallSplit::kTaken) return TW_OK;  // the slab, not consumed, goes with its owner
   }
