@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -39,6 +40,206 @@ bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr
 bool IsEdge(int entity) {
   QZ_class_t klass = 0;
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_edge;
+}
+
+// A plane through a point, its normal unit and pointing out of the slab it bounds.
+struct Plane {
+  double point[3], normal[3];
+  [[nodiscard]] double Distance(const double x[3]) const {
+    return (x[0] - point[0]) * normal[0] + (x[1] - point[1]) * normal[1] + (x[2] - point[2]) * normal[2];
+  }
+};
+
+// Area and centroid of a face; false when the kernel cannot measure it.
+bool AreaAndCentroid(int face, double *area, double centroid[3]) {
+  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  const QZ_tag_t topol[1] = {static_cast<QZ_tag_t>(face)};
+  QZ_VECTOR_t c{};
+  if (QZ_TOPOL_eval_mass_props(1, topol, 1.0, &options, area, nullptr, &c, nullptr, nullptr) != QZ_ERROR_no_errors)
+    return false;
+  for (int k = 0; k < 3; ++k) centroid[k] = c.coord[k];
+  return true;
+}
+
+// The faces of a body whose boxes reach the plane or its back (within the point tolerance), the
+// only ones a cut along the plane can change, with their area and their moment: the sum of each
+// face's area times the distance of its plane from the plane's point along the face's normal
+// (three times the volume they bound, closed by the plane). False when one of them is not planar
+// or cannot be measured.
+struct FacesBehind {
+  double area = 0, moment = 0;
+  std::set<int> faces;
+  std::vector<int> inPlane;  // lying in the plane
+  std::set<int> ahead;       // reaching in front of it as well
+  std::set<int> edges;       // of all the faces
+  bool Measure(int body, const Plane &plane) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> all;
+    if (QZ_BODY_ask_faces(body, &n, all.out()) != QZ_ERROR_no_errors) return false;
+    for (int i = 0; i < n; ++i) {
+      const int face = all[i];
+      QZ_BOX_t box{};
+      if (QZ_TOPOL_find_box(face, &box) != QZ_ERROR_no_errors) return false;
+      double lowest = HUGE_VAL, highest = -HUGE_VAL;
+      for (int corner = 0; corner < 8; ++corner) {
+        const double x[3] = {box.coord[corner & 1 ? 3 : 0], box.coord[corner & 2 ? 4 : 1], box.coord[corner & 4 ? 5 : 2]};
+        lowest = std::min(lowest, plane.Distance(x));
+        highest = std::max(highest, plane.Distance(x));
+      }
+      if (lowest > tw::kPointTolerance) continue;
+      bool planar = false;
+      TWDirection3 normal{};
+      TWGetPlanarFaceNormal(&normal, face, &planar);
+      double a = 0, c[3];
+      if (!planar || !AreaAndCentroid(face, &a, c)) return false;
+      area += a;
+      moment += a * ((c[0] - plane.point[0]) * normal.x + (c[1] - plane.point[1]) * normal.y +
+                     (c[2] - plane.point[2]) * normal.z);
+      faces.insert(face);
+      if (highest >= tw::kPointTolerance) ahead.insert(face);
+      else if (lowest > -tw::kPointTolerance) inPlane.push_back(face);
+      int nEdges = 0;
+      TWKernelArray<QZ_tag_t> own;
+      if (QZ_FACE_ask_edges(face, &nEdges, own.out()) != QZ_ERROR_no_errors) return false;
+      edges.insert(own.get(), own.get() + nEdges);
+    }
+    return true;
+  }
+};
+
+bool HasAttributes(int entity) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> attribs;
+  return QZ_ENTITY_ask_attribs(entity, 0, &n, attribs.out()) != QZ_ERROR_no_errors || n > 0;
+}
+
+// True when the face, its edges or its vertices carry an attribute (or cannot be asked).
+bool FaceOrBoundaryHasAttributes(int face) {
+  if (HasAttributes(face)) return true;
+  for (auto ask : {QZ_FACE_ask_edges, QZ_FACE_ask_vertices}) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> items;
+    if (ask(face, &n, items.out()) != QZ_ERROR_no_errors) return true;
+    for (int i = 0; i < n; ++i)
+      if (HasAttributes(items[i])) return true;
+  }
+  return false;
+}
+
+// The one planar side wall of the slab that faces away from the part's side face, or 0.
+int FarWall(int sideFace, const double nF[3], const QZ_tag_t *laterals, int nLaterals) {
+  double nS[3];
+  if (!Normal(sideFace, nS)) return 0;
+  int wall = 0;
+  for (int i = 0; i < nLaterals; ++i) {
+    double n[3];
+    if (!laterals[i] || !TWVYIsPlanar(laterals[i]) || !Normal(laterals[i], n)) continue;
+    if (std::fabs(TWDotProductXYZ(n, nS) + 1) >= kAgainstTolerance ||
+        std::fabs(TWDotProductXYZ(n, nF)) >= kAgainstTolerance)
+      continue;
+    if (wall) return 0;
+    wall = laterals[i];
+  }
+  return wall;
+}
+
+// What the cut along the wall left is what the subtraction of the slab leaves: the faces that
+// reach in front of the wall are all there, with no new face but the one the wall's copy made
+// and no new edge off that face, and what went behind has the slab's volume and area.
+bool CutTookTheSlab(int body, const Plane &plane, const FacesBehind &before, double wallArea, double slabVolume,
+                    double slabArea) {
+  FacesBehind after;
+  if (!after.Measure(body, plane) || after.inPlane.size() != 1) return false;
+  const int cut = after.inPlane.front();
+  if (before.faces.count(cut) || after.faces.size() != before.ahead.size() + 1) return false;
+  for (int face : after.faces)
+    if (face != cut && !before.ahead.count(face)) return false;
+  int nCutEdges = 0;
+  TWKernelArray<QZ_tag_t> cutEdges;
+  if (QZ_FACE_ask_edges(cut, &nCutEdges, cutEdges.out()) != QZ_ERROR_no_errors) return false;
+  const std::set<int> onCut(cutEdges.get(), cutEdges.get() + nCutEdges);
+  for (int edge : after.edges)
+    if (!before.edges.count(edge) && !onCut.count(edge)) return false;
+  double cutArea = 0, centroid[3];
+  if (!AreaAndCentroid(cut, &cutArea, centroid)) return false;
+  const double volume = (before.moment - after.moment) / 3, area = before.area - after.area + 2 * cutArea;
+  const auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(y)); };
+  return near(cutArea, wallArea) && near(volume, slabVolume) && near(area, slabArea);
+}
+
+enum class WallSplit { kTaken, kNotTaken, kFailed };
+
+// The slab's volume and area, read off the one face of the sheet it is swept from: a prism of
+// the thickness square to that face. known is false for a sheet of several faces.
+struct SlabSize {
+  bool known = false;
+  double volume = 0, area = 0;
+  SlabSize(int sheet, double thickness) {
+    int n = 0;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_BODY_ask_faces(sheet, &n, faces.out()) != QZ_ERROR_no_errors || n != 1) return;
+    const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_yes_c};
+    double profile = 0, perimeter = 0;
+    if (QZ_TOPOL_eval_mass_props(1, faces.get(), 1.0, &options, &profile, nullptr, nullptr, nullptr, &perimeter) !=
+        QZ_ERROR_no_errors)
+      return;
+    known = true;
+    volume = profile * thickness;
+    area = 2 * profile + perimeter * thickness;
+  }
+};
+
+// Where the part behind the slab's far wall is the slab itself, the subtraction leaves what a cut
+// of the part along that wall keeps in front of it, and the kernel makes such a cut directly: the
+// part keeps its tags and a copy of the wall (which carries nothing a copy could lose) closes it
+// as the slab's wall does in the subtraction. The faces reaching behind the wall must be planar,
+// and the cut must be seen to have taken the slab (CutTookTheSlab); on any doubt the part goes
+// back to where it was and the subtraction runs.
+WallSplit SplitAtFarWall(int body, int slab, int wall, double fuzzy, const SlabSize &size) {
+  Plane plane{};
+  bool planar = false;
+  TWDirection3 normal{};
+  TWGetPlanarFaceNormal(&normal, wall, &planar);
+  double wallArea = 0;
+  if (!planar || !AreaAndCentroid(wall, &wallArea, plane.point) || FaceOrBoundaryHasAttributes(wall))
+    return WallSplit::kNotTaken;
+  plane.normal[0] = normal.x;
+  plane.normal[1] = normal.y;
+  plane.normal[2] = normal.z;
+  QZ_BOX_t slabBox{};
+  if (QZ_TOPOL_find_box(slab, &slabBox) != QZ_ERROR_no_errors) return WallSplit::kNotTaken;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double x[3] = {slabBox.coord[corner & 1 ? 3 : 0], slabBox.coord[corner & 2 ? 4 : 1],
+                         slabBox.coord[corner & 4 ? 5 : 2]};
+    if (plane.Distance(x) > tw::kPointTolerance) return WallSplit::kNotTaken;
+  }
+  FacesBehind before;
+  if (!before.Measure(body, plane) || !before.inPlane.empty()) return WallSplit::kNotTaken;
+  const double slabVolume = size.volume, slabArea = size.area;
+
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return WallSplit::kNotTaken;
+  CTWScratchBody sheet;
+  if (TW_QZ_FACE_make_sheet_body(1, &wall, sheet.Out()) != 0) return WallSplit::kNotTaken;  // the mark undoes it
+  QZ_BODY_boolean_o_t options = SplitOptions(QZ_boolean_subtract_c, true);
+  options.default_tol = fuzzy;
+  options.fence = QZ_boolean_fence_front_c;
+  const QZ_tag_t tools[1] = {sheet.Get()};
+  bool same = false;
+  {
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    same = TW_QZ_BODY_boolean_2(body, 1, tools, &options, tracking.Out(), results.Out()) == 0 &&
+           results->result != QZ_boolean_result_failed_c && results->n_bodies == 1 &&
+           results->bodies[0] == static_cast<QZ_tag_t>(body) &&
+           CutTookTheSlab(body, plane, before, wallArea, slabVolume, slabArea);
+  }
+  if (same) {
+    sheet.Release();  // consumed by the cut
+    return mark.Commit() == QZ_ERROR_no_errors ? WallSplit::kTaken : WallSplit::kFailed;
+  }
+  if (mark.RollBack() != QZ_ERROR_no_errors) return WallSplit::kFailed;
+  return WallSplit::kNotTaken;  // the sheet, back with the rollback, goes with its owner
 }
 
 // The two strips of the part copied into one sheet and merged across their common edge: the one
@@ -149,6 +350,7 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     }
   }
   const QZ_tag_t sheet = slab.Get();
+  const SlabSize size(sheet, a.thickness);
   const QZ_VECTOR_t path{{-a.thickness * nF[0], -a.thickness * nF[1], -a.thickness * nF[2]}};
   int nLaterals = 0, localCheck = 0;
   TWKernelArray<QZ_tag_t> laterals, bases;
@@ -171,6 +373,11 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     if (status < 0) return status;
   }
   if (a.wantSyncData && *a.body && farFace) TWSMMarkNoMergeEdgesAtFace(*a.body, farFace);
+  if (const int wall = size.known ? FarWall(a.sideFace, nF, laterals.get(), nLaterals) : 0) {
+    const WallSplit cut = SplitAtFarWall(*a.body, sheet, wall, version == 2 ? 0.0 : tw::kPointTolerance, size);
+    if (cut == WallSplit::kFailed) return TW_E_FAIL;
+    if (cut == WallSplit::kTaken) return TW_OK;  // the slab, not consumed, goes with its owner
+  }
   const QZ_BODY_boolean_o_t subtract = SplitOptions(QZ_boolean_subtract_c, true);
   int n = 0;
   int *bodies = nullptr;
