@@ -1,6 +1,7 @@
 // Body checks: an edge running out and back inside a face is sound; broken loops are still caught.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <array>
 #include <cmath>
@@ -357,6 +358,46 @@ TEST(BodyCheckTest, ArmedFaultIsReportedOnce) {
   QZ_MEMORY_free(faults);
   EXPECT_NEAR(kfix::Volume(box), 6000, 1e-9);
   QZ_ENTITY_delete(1, &box);
+}
+
+// Sound solids are passed without the whole-body analyser when their faces are shown sound in
+// closed form; every other solid is analysed whole. Either way the faults are the analyser's.
+TEST(BodyCheckTest, FaultsAreTheSameWithTheGeneralPathsForced) {
+  struct Row {
+    const char *name;
+    QZ_tag_t body;
+    bool sound;
+  };
+  const std::vector<Row> rows = {
+      {"box", kfix::MakeBox(10, 20, 30), true},
+      {"plate with a hole", kfix::MakePlateWithHole(), true},
+      {"cylinder", kfix::MakeCylinder(), true},
+      {"plate with a grid of holes", kfix::MakePlateWithHoleGrid(3), true},
+      {"a face turned", kfix::ReceiveBody(KERNEL_TEST_DATA "/turned_face_box.brep"), false},
+      {"open at the top", kfix::ReceiveBody(KERNEL_TEST_DATA "/open_box.brep"), false},
+      {"faces all internal", kfix::ReceiveBody(KERNEL_TEST_DATA "/internal_box.brep"), false},
+      {"inside out", kfix::ReceiveBody(KERNEL_TEST_DATA "/inside_out_box.brep"), true},
+  };
+  auto listed = [](QZ_tag_t body) {
+    std::vector<std::array<double, 5>> out;
+    for (const QZ_check_fault_t &f : Faults(body))
+      out.push_back({double(f.state), double(f.entity_1), f.point.coord[0], f.point.coord[1], f.point.coord[2]});
+    return out;
+  };
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_NE(r.body, 0);
+    const auto direct = listed(r.body);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_true), 0);
+    const auto general = listed(r.body);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_false), 0);
+    EXPECT_EQ(direct, general);
+    EXPECT_EQ(direct.empty(), r.sound);
+  }
+  for (const Row &r : rows) {
+    QZ_tag_t gone = r.body;
+    QZ_ENTITY_delete(1, &gone);
+  }
 }
 
 }  // namespace

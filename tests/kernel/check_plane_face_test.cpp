@@ -13,14 +13,6 @@
 
 #include "kernel_fixtures.h"
 
-// A face on the cylinder of the radius about z from rows of seven numbers per edge (start u v, end
-// u v, a change of the edge's curve's radius, a shift along the axis of its stored 2-D curve, the
-// fraction of the edge its curve is trimmed to, 0 for an untrimmed curve; a
-// line running back along one a turn away is that edge again, a seam), judged as
-// QZ_TEST_check_plane_face judges a plane face.
-extern "C" QZ_error_t QZ_TEST_check_cylinder_face(double radius, int n_edges, const double *rows, int *direct,
-                                                  int *analyser, int *checked);
-
 namespace {
 
 // An edge from (x0, y0) to (x1, y1): bulge the tangent of a quarter of its arc's signed turn (0 a

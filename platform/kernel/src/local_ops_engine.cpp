@@ -853,10 +853,6 @@ TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wir
   return TopoDS::Face(copy);
 }
 
-namespace {
-int sound_face_by_face(const TopoDS_Shape &shape);
-}  // namespace
-
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
   if (shape.IsNull()) return false;
   const int sound = sound_face_by_face(shape);
@@ -1307,13 +1303,10 @@ bool solid_is_sound(const TopoDS_Solid &solid) {
 
 }  // namespace
 
-namespace {
-
-// The analyser's verdict on a solid, or a compound of solids, some of whose faces are shown sound
-// in closed form: of such a shape it checks each face on its own (the rest of the faces it is
-// left here to judge one by one) and then its shells and solids, judged here as
-// `changes_are_valid` judges them. 1 sound, 0 not, -1 for any other shape, left to the analyser
-// whole (the closed form would save nothing there).
+// Of a shape some of whose faces are shown sound in closed form the analyser's verdict is reached
+// face by face (the faces not shown sound each analysed on their own), then by its shells and
+// solids, judged as `changes_are_valid` judges them; for any other shape the closed form would
+// save nothing.
 int sound_face_by_face(const TopoDS_Shape &shape) {
   std::vector<TopoDS_Shape> solids;
   if (shape.ShapeType() == TopAbs_SOLID) {
@@ -1346,8 +1339,6 @@ int sound_face_by_face(const TopoDS_Shape &shape) {
   }
   return 1;
 }
-
-}  // namespace
 
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
   if (result.IsNull()) return false;

@@ -3,6 +3,7 @@
 #include "entities.h"
 #include "geometry_access.h"
 #include "history_rebind.h"
+#include "local_ops.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
@@ -167,6 +168,9 @@ extern "C" QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *opti
       return out_array(found, n_faults, faults);
     }
     const int max_faults = options && options->max_faults > 0 ? options->max_faults : 0;
+    // A solid whose every face, shell and solid is shown sound without the analyser has no fault
+    // to report: only a body that may have one is analysed whole.
+    if (sound_face_by_face(r.bd->shape) == 1) return out_array(found, n_faults, faults);
     BRepCheck_Analyzer ana(r.bd->shape);
     if (!ana.IsValid()) {
       TopTools_IndexedMapOfShape subs;

@@ -19,9 +19,11 @@ QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, 
 QZ_error_t QZ_TEST_create_group(QZ_tag_t part, int n_members, const QZ_tag_t *members, QZ_tag_t *group);
 
 /* On, the imprint, the coincidence test, the subtraction of straight prisms through a slab, the
- * split by sheets that span a solid's section, the glued union of solids that only touch, and the
- * closed-form face checks and curve pieces on plane faces leave their direct shortcuts and take the
- * general paths (the modeller's analyser and common), so tests can compare the two answers. */
+ * split by sheets that span a solid's section, the glued union of solids that only touch, the
+ * closed-form face checks (plane faces, and cylinder faces bounded by lines along the axis and
+ * circles round it; the body check and the operations' result checks use them) and curve pieces on
+ * plane faces leave their direct shortcuts and take the general paths (the modeller's analyser and
+ * common), so tests can compare the two answers. */
 QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
 
 /* A face on the plane z = 0 built from rows of 7 numbers per edge (loop_edges[i] edges in loop i;
@@ -30,6 +32,14 @@ QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
  * must judge), *analyser is the modeller's analyser's verdict, *checked the check operations use. */
 QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const double *rows, int *direct,
                                     int *analyser, int *checked);
+
+/* A face on the cylinder of the given radius about z from rows of 7 numbers per edge (start u v,
+ * end u v: a line along the axis when the u are equal, an arc round it when the v are; a change of
+ * the edge curve's radius; a shift along the axis of its stored 2-D curve; the fraction of the edge
+ * its curve is trimmed to, 0 for an untrimmed curve; a line running back along one a turn away is
+ * that edge again, a seam), judged as QZ_TEST_check_plane_face judges a plane face. */
+QZ_error_t QZ_TEST_check_cylinder_face(double radius, int n_edges, const double *rows, int *direct,
+                                       int *analyser, int *checked);
 
 #ifdef __cplusplus
 }
