@@ -8,7 +8,10 @@
 #include <BOPTools_AlgoTools.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepGProp.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BndLib_Add3dCurve.hxx>
+#include <gp_Circ.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <NCollection_DataMap.hxx>
@@ -42,6 +45,7 @@
 #include <mutex>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -806,11 +810,146 @@ bool solids_known_outward(const std::vector<TopoDS_Shape> &shapes) {
   return true;
 }
 
+namespace {
+
+// Where an edge reaches along a direction: exact for lines and circles, the corners of its box
+// otherwise (wider, never narrower).
+struct EdgeReach {
+  enum { kPoints, kArc } kind = kPoints;
+  std::vector<gp_Pnt> points;  // the ends of a line, the box corners of any other curve
+  gp_Circ circle;
+  double t0 = 0, t1 = 0;
+  void extend(const gp_Dir &n, double *lo, double *hi) const {
+    const gp_XYZ d = n.XYZ();
+    if (kind == kArc) {
+      double a, b;
+      const double r = circle.Radius(), c = circle.Location().XYZ().Dot(d);
+      trig_range(r * circle.XAxis().Direction().XYZ().Dot(d), r * circle.YAxis().Direction().XYZ().Dot(d), t0, t1, &a,
+                 &b);
+      *lo = std::min(*lo, c + a);
+      *hi = std::max(*hi, c + b);
+      return;
+    }
+    for (const gp_Pnt &p : points) {
+      const double x = p.XYZ().Dot(d);
+      *lo = std::min(*lo, x);
+      *hi = std::max(*hi, x);
+    }
+  }
+};
+
+EdgeReach reach_of(const TopoDS_Edge &e) {
+  EdgeReach r;
+  const BRepAdaptor_Curve c(e);
+  const double t0 = c.FirstParameter(), t1 = c.LastParameter();
+  if (c.GetType() == GeomAbs_Line) {
+    r.points = {c.Value(t0), c.Value(t1)};
+  } else if (c.GetType() == GeomAbs_Circle && t0 <= t1) {
+    r.kind = EdgeReach::kArc;
+    r.circle = c.Circle();
+    r.t0 = t0;
+    r.t1 = t1;
+  } else {
+    Bnd_Box box;
+    BndLib_Add3dCurve::Add(c, 0., box);
+    if (box.IsVoid()) return {};
+    const std::array<gp_Pnt, 8> corners = box_corners(box);
+    r.points.assign(corners.begin(), corners.end());
+  }
+  return r;
+}
+
+// Whether a solid of planes and cylinders is inside out, read off the plane faces that lie where
+// it reaches furthest along some plane's normal: the solid lies all to one side of such a face,
+// so the face's own normal tells whether it points out. Its reach is on its edges: a plane or a
+// cylinder reaches no further inside a face than on the face's edges (a cylinder's furthest
+// line runs along its axis until it meets one). This holds only for one closed shell
+// whose faces agree in sense (each edge run once each way), which is checked; nothing when the
+// solid is not such a one or no face lies at its reach, so that OpenCASCADE's test decides.
+std::optional<bool> inside_out_by_reach(const TopoDS_Shape &solid) {
+  int shells = 0;
+  for (TopoDS_Iterator it(solid); it.More(); it.Next())
+    if (it.Value().ShapeType() != TopAbs_SHELL || ++shells > 1) return std::nullopt;
+  if (shells != 1) return std::nullopt;
+  struct PlaneFace {
+    gp_Dir axis;     // the plane's axis, placed
+    double offset;   // along the axis
+    bool out_along;  // the face's normal runs with the axis
+  };
+  std::vector<PlaneFace> planes;
+  TopTools_IndexedMapOfShape edges;
+  std::vector<std::array<int, 2>> runs;  // each edge's forward and reversed uses
+  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &face = TopoDS::Face(f.Current());
+    const TopAbs_Orientation fo = face.Orientation();
+    if (fo != TopAbs_FORWARD && fo != TopAbs_REVERSED) return std::nullopt;
+    const BRepAdaptor_Surface s(face, Standard_False);
+    if (s.GetType() == GeomAbs_Plane) {
+      const gp_Pln pl = s.Plane();
+      const gp_Dir axis = pl.Axis().Direction();
+      planes.push_back({axis, pl.Location().XYZ().Dot(axis.XYZ()), pl.Direct() == (fo == TopAbs_FORWARD)});
+    } else if (s.GetType() != GeomAbs_Cylinder) {
+      return std::nullopt;
+    }
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+      const TopAbs_Orientation eo = e.Current().Orientation();
+      if (eo != TopAbs_FORWARD && eo != TopAbs_REVERSED) return std::nullopt;
+      const int i = edges.Add(e.Current());
+      if (i > static_cast<int>(runs.size())) runs.push_back({0, 0});
+      ++runs[i - 1][eo == TopAbs_FORWARD ? 0 : 1];
+    }
+  }
+  if (planes.empty()) return std::nullopt;
+  std::vector<EdgeReach> reaches;
+  reaches.reserve(runs.size());
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    if (runs[i - 1][0] != 1 || runs[i - 1][1] != 1) return std::nullopt;
+    reaches.push_back(reach_of(TopoDS::Edge(edges(i))));
+    if (reaches.back().kind == EdgeReach::kPoints && reaches.back().points.empty()) return std::nullopt;
+  }
+  // Far below any feature of a part, far above the rounding of a plane's edges.
+  constexpr double kTol = 1e-6;
+  constexpr int kDirections = 3;
+  std::vector<gp_Dir> tried;
+  for (const PlaneFace &pf : planes) {
+    if (static_cast<int>(tried.size()) == kDirections) break;
+    if (std::any_of(tried.begin(), tried.end(), [&](const gp_Dir &d) { return d.IsParallel(pf.axis, 1e-9); })) continue;
+    tried.push_back(pf.axis);
+    const gp_Dir &n = pf.axis;
+    double lo = 1e300, hi = -1e300;
+    for (const EdgeReach &r : reaches) r.extend(n, &lo, &hi);
+    int verdict = 0;  // +1 outward, -1 inside out
+    for (const PlaneFace &q : planes) {
+      if (!q.axis.IsParallel(n, 1e-9)) continue;
+      const bool same_axis = q.axis.Dot(n) > 0;
+      const double offset = same_axis ? q.offset : -q.offset;
+      const bool normal_along_n = q.out_along == same_axis;
+      int here = 0;
+      if (std::abs(offset - hi) <= kTol) here = normal_along_n ? 1 : -1;
+      else if (std::abs(offset - lo) <= kTol) here = normal_along_n ? -1 : 1;
+      if (!here) continue;
+      if (verdict && here != verdict) return std::nullopt;
+      verdict = here;
+    }
+    if (verdict) return verdict < 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes) {
   for (const TopoDS_Shape &shape : shapes)
-    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next())
-      if (!solids_known_outward({so.Current()}) && BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(so.Current())))
-        return true;
+    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next()) {
+      if (solids_known_outward({so.Current()})) continue;
+      std::optional<bool> quick;
+      try {
+        if (!general_paths_only()) quick = inside_out_by_reach(so.Current());
+      } catch (const Standard_Failure &) {
+        quick.reset();
+      }
+      if (quick ? *quick : BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(so.Current()))) return true;
+    }
   return false;
 }
 
