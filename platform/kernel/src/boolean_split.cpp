@@ -190,9 +190,7 @@ class OneSplit {
   int run(std::vector<TopoDS_Shape> *pieces) {
     BRepBndLib::Add(sh_.face, near_, false);
     near_.Enlarge(clearing_);
-    TopExp::MapShapes(solid_, TopAbs_VERTEX, vertices_);
-    TopExp::MapShapes(solid_, TopAbs_EDGE, edges_);
-    TopExp::MapShapes(solid_, TopAbs_FACE, faces_);
+    map_sub_shapes(solid_, &faces_, &edges_, &vertices_);
     if (!classify()) return -1;
     if (on_.empty() && chords_wanted_ == 0 && lying_.empty()) return 0;
     if (!match_sheet()) return -1;

@@ -275,30 +275,37 @@ void write_tracking(const std::vector<TrackRec> &recs, QZ_TOPOL_track_r_t *out) 
 
 namespace {
 
-// One walk down a shape gathering its faces, edges and vertices in the order three explorers
-// would meet them first. A face or edge met again is not gone into: all below it was gathered
-// when it was first met. Three explorers walked every wire of the body three times and every
-// vertex once per edge end, per boolean.
-void gather_sub_shapes(const TopoDS_Shape &s, TopTools_MapOfShape &seen, std::vector<TopoDS_Shape> (&by_type)[3]) {
+// One walk down a shape mapping its faces, edges and vertices in the order three explorers would
+// meet them first. A face or edge met again is not gone into: all below it was mapped when it
+// was first met. Three explorers walk every wire of a body three times and every vertex once per
+// edge end.
+void map_sub_shapes_below(const TopoDS_Shape &s, TopTools_IndexedMapOfShape &faces, TopTools_IndexedMapOfShape &edges,
+                          TopTools_IndexedMapOfShape &vertices) {
   const TopAbs_ShapeEnum t = s.ShapeType();
   if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX) {
-    if (!seen.Add(s)) return;
-    by_type[t == TopAbs_FACE ? 0 : t == TopAbs_EDGE ? 1 : 2].push_back(s);
-    if (t == TopAbs_VERTEX) return;
+    TopTools_IndexedMapOfShape &m = t == TopAbs_FACE ? faces : t == TopAbs_EDGE ? edges : vertices;
+    const int known = m.Extent();
+    if (m.Add(s) <= known || t == TopAbs_VERTEX) return;
   }
-  for (TopoDS_Iterator it(s); it.More(); it.Next()) gather_sub_shapes(it.Value(), seen, by_type);
+  for (TopoDS_Iterator it(s); it.More(); it.Next()) map_sub_shapes_below(it.Value(), faces, edges, vertices);
 }
 
 }  // namespace
 
+void map_sub_shapes(const TopoDS_Shape &s, TopTools_IndexedMapOfShape *faces, TopTools_IndexedMapOfShape *edges,
+                    TopTools_IndexedMapOfShape *vertices) {
+  if (!s.IsNull()) map_sub_shapes_below(s, *faces, *edges, *vertices);
+}
+
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
-  TopTools_MapOfShape seen;
+  TopTools_IndexedMapOfShape maps[3];  // faces, edges, vertices
   std::vector<TopoDS_Shape> out;
   for (const TopoDS_Shape &sh : shapes) {
-    if (sh.IsNull()) continue;
-    std::vector<TopoDS_Shape> by_type[3];
-    gather_sub_shapes(sh, seen, by_type);
-    for (std::vector<TopoDS_Shape> &v : by_type) out.insert(out.end(), v.begin(), v.end());
+    int known[3];
+    for (int k = 0; k < 3; ++k) known[k] = maps[k].Extent();
+    map_sub_shapes(sh, &maps[0], &maps[1], &maps[2]);
+    for (int k = 0; k < 3; ++k)
+      for (int i = known[k] + 1; i <= maps[k].Extent(); ++i) out.push_back(maps[k](i));
   }
   return out;
 }
