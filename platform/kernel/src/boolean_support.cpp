@@ -20,6 +20,8 @@
 #include <gp_Pln.hxx>
 #include <GProp_GProps.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
@@ -465,9 +467,21 @@ bool open_edge(const TopoDS_Edge &e) {
   return !v1.IsNull() && !v2.IsNull() && !v1.IsSame(v2);
 }
 
+// Whether the edge holds a curve or polygon on a closed surface or triangulation at all: only
+// then can it be a seam of some face (BRep_Tool::IsClosed asks each face's surface for it).
+bool maybe_a_seam(const TopoDS_Edge &e) {
+  const auto *te = dynamic_cast<const BRep_TEdge *>(e.TShape().get());
+  if (!te) return true;
+  for (const Handle(BRep_CurveRepresentation) &cr : te->Curves())
+    if (cr->IsCurveOnClosedSurface() || cr->IsPolygonOnClosedTriangulation() || cr->IsPolygonOnClosedSurface())
+      return true;
+  return false;
+}
+
 // A seam of one of its faces, or degenerate: the merge joins the edges at a vertex past these.
 bool passed_over(const TopoDS_Edge &e, const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces) {
   if (BRep_Tool::Degenerated(e)) return true;
+  if (!maybe_a_seam(e)) return false;
   if (const TopTools_ListOfShape *fs = edge_faces.Seek(e))
     for (const TopoDS_Shape &f : *fs)
       if (BRep_Tool::IsClosed(e, TopoDS::Face(f))) return true;
