@@ -312,20 +312,43 @@ std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
   return out;
 }
 
+namespace {
+
+// Each image of a sub-shape through a history, as history_images lists them, without a list.
+template <class F>
+void for_each_image(const Handle(BRepTools_History) &h, const TopoDS_Shape &s, F &&each) {
+  if (h.IsNull()) return each(s);
+  if (h->IsRemoved(s)) return;
+  const TopTools_ListOfShape &m = h->Modified(s);
+  if (m.IsEmpty()) return each(s);
+  for (const TopoDS_Shape &x : m) each(x);
+}
+
+}  // namespace
+
 Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &inputs, const Handle(BRepTools_History) &first,
                                           const Handle(BRepTools_History) &second) {
   Handle(BRepTools_History) h = new BRepTools_History();
-  // Most sub-shapes of a large body go through both operations untouched: skip them cheaply.
-  const auto unchanged = [](const Handle(BRepTools_History) &k, const TopoDS_Shape &s) {
-    return k.IsNull() || (!k->IsRemoved(s) && k->Modified(s).IsEmpty());
-  };
+  // Most sub-shapes of a large body go through both operations untouched, and the rest have a
+  // few images each: those are told apart in a short list, a map only past it.
+  constexpr size_t kListed = 16;
+  std::vector<TopoDS_Shape> fin;
+  TopTools_MapOfShape seen;
   for (const TopoDS_Shape &s : inputs) {
-    if (unchanged(first, s) && unchanged(second, s)) continue;
-    std::vector<TopoDS_Shape> fin;
-    TopTools_MapOfShape seen;
-    for (const TopoDS_Shape &m : history_images(first, s))
-      for (const TopoDS_Shape &m2 : history_images(second, m))
+    fin.clear();
+    if (!seen.IsEmpty()) seen.Clear();
+    for_each_image(first, s, [&](const TopoDS_Shape &m) {
+      for_each_image(second, m, [&](const TopoDS_Shape &m2) {
+        if (fin.size() < kListed) {
+          if (std::none_of(fin.begin(), fin.end(), [&](const TopoDS_Shape &x) { return x.IsSame(m2); }))
+            fin.push_back(m2);
+          return;
+        }
+        if (seen.IsEmpty())
+          for (const TopoDS_Shape &x : fin) seen.Add(x);
         if (seen.Add(m2)) fin.push_back(m2);
+      });
+    });
     if (fin.empty()) {
       h->Remove(s);
     } else if (!(fin.size() == 1 && fin[0].IsSame(s))) {
