@@ -40,10 +40,12 @@ constexpr double kClearing = 1e-5;  // further than this is clear of it; between
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
+// A vertex holds nothing below it: only its own place is read.
 bool placed_plainly(const TopoDS_Shape &s) {
   if (!s.Location().IsIdentity()) return false;
   for (TopoDS_Iterator it(s, false, false); it.More(); it.Next())
-    if (!placed_plainly(it.Value())) return false;
+    if (it.Value().ShapeType() == TopAbs_VERTEX ? !it.Value().Location().IsIdentity() : !placed_plainly(it.Value()))
+      return false;
   return true;
 }
 
