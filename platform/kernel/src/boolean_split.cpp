@@ -40,10 +40,12 @@ constexpr double kClearing = 1e-5;  // further than this is clear of it; between
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
+// A vertex holds nothing below it: only its own place is read.
 bool placed_plainly(const TopoDS_Shape &s) {
   if (!s.Location().IsIdentity()) return false;
   for (TopoDS_Iterator it(s, false, false); it.More(); it.Next())
-    if (!placed_plainly(it.Value())) return false;
+    if (it.Value().ShapeType() == TopAbs_VERTEX ? !it.Value().Location().IsIdentity() : !placed_plainly(it.Value()))
+      return false;
   return true;
 }
 
@@ -190,9 +192,7 @@ class OneSplit {
   int run(std::vector<TopoDS_Shape> *pieces) {
     BRepBndLib::Add(sh_.face, near_, false);
     near_.Enlarge(clearing_);
-    TopExp::MapShapes(solid_, TopAbs_VERTEX, vertices_);
-    TopExp::MapShapes(solid_, TopAbs_EDGE, edges_);
-    TopExp::MapShapes(solid_, TopAbs_FACE, faces_);
+    map_sub_shapes(solid_, &faces_, &edges_, &vertices_);
     if (!classify()) return -1;
     if (on_.empty() && chords_wanted_ == 0 && lying_.empty()) return 0;
     if (!match_sheet()) return -1;

@@ -8,7 +8,10 @@
 #include <BOPTools_AlgoTools.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepGProp.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BndLib_Add3dCurve.hxx>
+#include <gp_Circ.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <NCollection_DataMap.hxx>
@@ -17,6 +20,8 @@
 #include <gp_Pln.hxx>
 #include <GProp_GProps.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
@@ -42,6 +47,7 @@
 #include <mutex>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -271,48 +277,78 @@ void write_tracking(const std::vector<TrackRec> &recs, QZ_TOPOL_track_r_t *out) 
 
 namespace {
 
-// One walk down a shape gathering its faces, edges and vertices in the order three explorers
-// would meet them first. A face or edge met again is not gone into: all below it was gathered
-// when it was first met. Three explorers walked every wire of the body three times and every
-// vertex once per edge end, per boolean.
-void gather_sub_shapes(const TopoDS_Shape &s, TopTools_MapOfShape &seen, std::vector<TopoDS_Shape> (&by_type)[3]) {
+// One walk down a shape mapping its faces, edges and vertices in the order three explorers would
+// meet them first. A face or edge met again is not gone into: all below it was mapped when it
+// was first met. Three explorers walk every wire of a body three times and every vertex once per
+// edge end.
+void map_sub_shapes_below(const TopoDS_Shape &s, TopTools_IndexedMapOfShape &faces, TopTools_IndexedMapOfShape &edges,
+                          TopTools_IndexedMapOfShape &vertices) {
   const TopAbs_ShapeEnum t = s.ShapeType();
   if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX) {
-    if (!seen.Add(s)) return;
-    by_type[t == TopAbs_FACE ? 0 : t == TopAbs_EDGE ? 1 : 2].push_back(s);
-    if (t == TopAbs_VERTEX) return;
+    TopTools_IndexedMapOfShape &m = t == TopAbs_FACE ? faces : t == TopAbs_EDGE ? edges : vertices;
+    const int known = m.Extent();
+    if (m.Add(s) <= known || t == TopAbs_VERTEX) return;
   }
-  for (TopoDS_Iterator it(s); it.More(); it.Next()) gather_sub_shapes(it.Value(), seen, by_type);
+  for (TopoDS_Iterator it(s); it.More(); it.Next()) map_sub_shapes_below(it.Value(), faces, edges, vertices);
 }
 
 }  // namespace
 
+void map_sub_shapes(const TopoDS_Shape &s, TopTools_IndexedMapOfShape *faces, TopTools_IndexedMapOfShape *edges,
+                    TopTools_IndexedMapOfShape *vertices) {
+  if (!s.IsNull()) map_sub_shapes_below(s, *faces, *edges, *vertices);
+}
+
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
-  TopTools_MapOfShape seen;
+  TopTools_IndexedMapOfShape maps[3];  // faces, edges, vertices
   std::vector<TopoDS_Shape> out;
   for (const TopoDS_Shape &sh : shapes) {
-    if (sh.IsNull()) continue;
-    std::vector<TopoDS_Shape> by_type[3];
-    gather_sub_shapes(sh, seen, by_type);
-    for (std::vector<TopoDS_Shape> &v : by_type) out.insert(out.end(), v.begin(), v.end());
+    int known[3];
+    for (int k = 0; k < 3; ++k) known[k] = maps[k].Extent();
+    map_sub_shapes(sh, &maps[0], &maps[1], &maps[2]);
+    for (int k = 0; k < 3; ++k)
+      for (int i = known[k] + 1; i <= maps[k].Extent(); ++i) out.push_back(maps[k](i));
   }
   return out;
 }
 
+namespace {
+
+// Each image of a sub-shape through a history, as history_images lists them, without a list.
+template <class F>
+void for_each_image(const Handle(BRepTools_History) &h, const TopoDS_Shape &s, F &&each) {
+  if (h.IsNull()) return each(s);
+  if (h->IsRemoved(s)) return;
+  const TopTools_ListOfShape &m = h->Modified(s);
+  if (m.IsEmpty()) return each(s);
+  for (const TopoDS_Shape &x : m) each(x);
+}
+
+}  // namespace
+
 Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &inputs, const Handle(BRepTools_History) &first,
                                           const Handle(BRepTools_History) &second) {
   Handle(BRepTools_History) h = new BRepTools_History();
-  // Most sub-shapes of a large body go through both operations untouched: skip them cheaply.
-  const auto unchanged = [](const Handle(BRepTools_History) &k, const TopoDS_Shape &s) {
-    return k.IsNull() || (!k->IsRemoved(s) && k->Modified(s).IsEmpty());
-  };
+  // Most sub-shapes of a large body go through both operations untouched, and the rest have a
+  // few images each: those are told apart in a short list, a map only past it.
+  constexpr size_t kListed = 16;
+  std::vector<TopoDS_Shape> fin;
+  TopTools_MapOfShape seen;
   for (const TopoDS_Shape &s : inputs) {
-    if (unchanged(first, s) && unchanged(second, s)) continue;
-    std::vector<TopoDS_Shape> fin;
-    TopTools_MapOfShape seen;
-    for (const TopoDS_Shape &m : history_images(first, s))
-      for (const TopoDS_Shape &m2 : history_images(second, m))
+    fin.clear();
+    if (!seen.IsEmpty()) seen.Clear();
+    for_each_image(first, s, [&](const TopoDS_Shape &m) {
+      for_each_image(second, m, [&](const TopoDS_Shape &m2) {
+        if (fin.size() < kListed) {
+          if (std::none_of(fin.begin(), fin.end(), [&](const TopoDS_Shape &x) { return x.IsSame(m2); }))
+            fin.push_back(m2);
+          return;
+        }
+        if (seen.IsEmpty())
+          for (const TopoDS_Shape &x : fin) seen.Add(x);
         if (seen.Add(m2)) fin.push_back(m2);
+      });
+    });
     if (fin.empty()) {
       h->Remove(s);
     } else if (!(fin.size() == 1 && fin[0].IsSame(s))) {
@@ -454,9 +490,21 @@ bool open_edge(const TopoDS_Edge &e) {
   return !v1.IsNull() && !v2.IsNull() && !v1.IsSame(v2);
 }
 
+// Whether the edge holds a curve or polygon on a closed surface or triangulation at all: only
+// then can it be a seam of some face (BRep_Tool::IsClosed asks each face's surface for it).
+bool maybe_a_seam(const TopoDS_Edge &e) {
+  const auto *te = dynamic_cast<const BRep_TEdge *>(e.TShape().get());
+  if (!te) return true;
+  for (const Handle(BRep_CurveRepresentation) &cr : te->Curves())
+    if (cr->IsCurveOnClosedSurface() || cr->IsPolygonOnClosedTriangulation() || cr->IsPolygonOnClosedSurface())
+      return true;
+  return false;
+}
+
 // A seam of one of its faces, or degenerate: the merge joins the edges at a vertex past these.
 bool passed_over(const TopoDS_Edge &e, const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces) {
   if (BRep_Tool::Degenerated(e)) return true;
+  if (!maybe_a_seam(e)) return false;
   if (const TopTools_ListOfShape *fs = edge_faces.Seek(e))
     for (const TopoDS_Shape &f : *fs)
       if (BRep_Tool::IsClosed(e, TopoDS::Face(f))) return true;
@@ -806,11 +854,146 @@ bool solids_known_outward(const std::vector<TopoDS_Shape> &shapes) {
   return true;
 }
 
+namespace {
+
+// Where an edge reaches along a direction: exact for lines and circles, the corners of its box
+// otherwise (wider, never narrower).
+struct EdgeReach {
+  enum { kPoints, kArc } kind = kPoints;
+  std::vector<gp_Pnt> points;  // the ends of a line, the box corners of any other curve
+  gp_Circ circle;
+  double t0 = 0, t1 = 0;
+  void extend(const gp_Dir &n, double *lo, double *hi) const {
+    const gp_XYZ d = n.XYZ();
+    if (kind == kArc) {
+      double a, b;
+      const double r = circle.Radius(), c = circle.Location().XYZ().Dot(d);
+      trig_range(r * circle.XAxis().Direction().XYZ().Dot(d), r * circle.YAxis().Direction().XYZ().Dot(d), t0, t1, &a,
+                 &b);
+      *lo = std::min(*lo, c + a);
+      *hi = std::max(*hi, c + b);
+      return;
+    }
+    for (const gp_Pnt &p : points) {
+      const double x = p.XYZ().Dot(d);
+      *lo = std::min(*lo, x);
+      *hi = std::max(*hi, x);
+    }
+  }
+};
+
+EdgeReach reach_of(const TopoDS_Edge &e) {
+  EdgeReach r;
+  const BRepAdaptor_Curve c(e);
+  const double t0 = c.FirstParameter(), t1 = c.LastParameter();
+  if (c.GetType() == GeomAbs_Line) {
+    r.points = {c.Value(t0), c.Value(t1)};
+  } else if (c.GetType() == GeomAbs_Circle && t0 <= t1) {
+    r.kind = EdgeReach::kArc;
+    r.circle = c.Circle();
+    r.t0 = t0;
+    r.t1 = t1;
+  } else {
+    Bnd_Box box;
+    BndLib_Add3dCurve::Add(c, 0., box);
+    if (box.IsVoid()) return {};
+    const std::array<gp_Pnt, 8> corners = box_corners(box);
+    r.points.assign(corners.begin(), corners.end());
+  }
+  return r;
+}
+
+// Whether a solid of planes and cylinders is inside out, read off the plane faces that lie where
+// it reaches furthest along some plane's normal: the solid lies all to one side of such a face,
+// so the face's own normal tells whether it points out. Its reach is on its edges: a plane or a
+// cylinder reaches no further inside a face than on the face's edges (a cylinder's furthest
+// line runs along its axis until it meets one). This holds only for one closed shell
+// whose faces agree in sense (each edge run once each way), which is checked; nothing when the
+// solid is not such a one or no face lies at its reach, so that OpenCASCADE's test decides.
+std::optional<bool> inside_out_by_reach(const TopoDS_Shape &solid) {
+  int shells = 0;
+  for (TopoDS_Iterator it(solid); it.More(); it.Next())
+    if (it.Value().ShapeType() != TopAbs_SHELL || ++shells > 1) return std::nullopt;
+  if (shells != 1) return std::nullopt;
+  struct PlaneFace {
+    gp_Dir axis;     // the plane's axis, placed
+    double offset;   // along the axis
+    bool out_along;  // the face's normal runs with the axis
+  };
+  std::vector<PlaneFace> planes;
+  TopTools_IndexedMapOfShape edges;
+  std::vector<std::array<int, 2>> runs;  // each edge's forward and reversed uses
+  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &face = TopoDS::Face(f.Current());
+    const TopAbs_Orientation fo = face.Orientation();
+    if (fo != TopAbs_FORWARD && fo != TopAbs_REVERSED) return std::nullopt;
+    const BRepAdaptor_Surface s(face, Standard_False);
+    if (s.GetType() == GeomAbs_Plane) {
+      const gp_Pln pl = s.Plane();
+      const gp_Dir axis = pl.Axis().Direction();
+      planes.push_back({axis, pl.Location().XYZ().Dot(axis.XYZ()), pl.Direct() == (fo == TopAbs_FORWARD)});
+    } else if (s.GetType() != GeomAbs_Cylinder) {
+      return std::nullopt;
+    }
+    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+      const TopAbs_Orientation eo = e.Current().Orientation();
+      if (eo != TopAbs_FORWARD && eo != TopAbs_REVERSED) return std::nullopt;
+      const int i = edges.Add(e.Current());
+      if (i > static_cast<int>(runs.size())) runs.push_back({0, 0});
+      ++runs[i - 1][eo == TopAbs_FORWARD ? 0 : 1];
+    }
+  }
+  if (planes.empty()) return std::nullopt;
+  std::vector<EdgeReach> reaches;
+  reaches.reserve(runs.size());
+  for (int i = 1; i <= edges.Extent(); ++i) {
+    if (runs[i - 1][0] != 1 || runs[i - 1][1] != 1) return std::nullopt;
+    reaches.push_back(reach_of(TopoDS::Edge(edges(i))));
+    if (reaches.back().kind == EdgeReach::kPoints && reaches.back().points.empty()) return std::nullopt;
+  }
+  // Far below any feature of a part, far above the rounding of a plane's edges.
+  constexpr double kTol = 1e-6;
+  constexpr int kDirections = 3;
+  std::vector<gp_Dir> tried;
+  for (const PlaneFace &pf : planes) {
+    if (static_cast<int>(tried.size()) == kDirections) break;
+    if (std::any_of(tried.begin(), tried.end(), [&](const gp_Dir &d) { return d.IsParallel(pf.axis, 1e-9); })) continue;
+    tried.push_back(pf.axis);
+    const gp_Dir &n = pf.axis;
+    double lo = 1e300, hi = -1e300;
+    for (const EdgeReach &r : reaches) r.extend(n, &lo, &hi);
+    int verdict = 0;  // +1 outward, -1 inside out
+    for (const PlaneFace &q : planes) {
+      if (!q.axis.IsParallel(n, 1e-9)) continue;
+      const bool same_axis = q.axis.Dot(n) > 0;
+      const double offset = same_axis ? q.offset : -q.offset;
+      const bool normal_along_n = q.out_along == same_axis;
+      int here = 0;
+      if (std::abs(offset - hi) <= kTol) here = normal_along_n ? 1 : -1;
+      else if (std::abs(offset - lo) <= kTol) here = normal_along_n ? -1 : 1;
+      if (!here) continue;
+      if (verdict && here != verdict) return std::nullopt;
+      verdict = here;
+    }
+    if (verdict) return verdict < 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes) {
   for (const TopoDS_Shape &shape : shapes)
-    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next())
-      if (!solids_known_outward({so.Current()}) && BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(so.Current())))
-        return true;
+    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next()) {
+      if (solids_known_outward({so.Current()})) continue;
+      std::optional<bool> quick;
+      try {
+        if (!general_paths_only()) quick = inside_out_by_reach(so.Current());
+      } catch (const Standard_Failure &) {
+        quick.reset();
+      }
+      if (quick ? *quick : BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(so.Current()))) return true;
+    }
   return false;
 }
 

@@ -11,6 +11,7 @@
 
 #include <BRepTools_History.hxx>
 #include <Bnd_Box.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 #include <gp_Dir.hxx>
@@ -100,6 +101,10 @@ bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n);
 
 // Every face, edge and vertex of the shapes.
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes);
+// The faces, edges and vertices of a shape mapped as TopExp::MapShapes maps each kind (same order,
+// same first-met sense and place), in one walk that goes into each face and edge once.
+void map_sub_shapes(const TopoDS_Shape &s, TopTools_IndexedMapOfShape *faces, TopTools_IndexedMapOfShape *edges,
+                    TopTools_IndexedMapOfShape *vertices);
 
 // Kernel arrays for result records.
 QZ_tag_t *kernel_tags(const std::vector<QZ_tag_t> &tags);

@@ -43,3 +43,17 @@ extern "C" QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag
     return rebind(s, req, nullptr);
   });
 }
+
+// kmerge: whether some solid of a body is inside out, as the booleans ask it before they run
+// (each way, as general_paths_only() is set).
+#include "boolean_support.h"
+
+extern "C" QZ_error_t QZ_TEST_body_inside_out(QZ_tag_t body, QZ_logical_t *inside_out) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!inside_out) return QZ_ERROR_bad_argument;
+    const BodyData *bd = body_data(s, body);
+    if (!bd) return need(s, body, QZ_CLASS_body, nullptr);
+    *inside_out = some_solid_inside_out({bd->shape}) ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}
