@@ -1,5 +1,6 @@
 // Attribute definitions and attributes.
 #include "entities.h"
+#include "flat_set.h"
 #include "input_checks.h"
 
 #include <algorithm>
@@ -84,46 +85,103 @@ std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attd
   return out;
 }
 
-// Every attribute in the part, in creation order.
-std::vector<QZ_tag_t> all_part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part) {
-  std::vector<QZ_tag_t> out = attribs_of(s, part, 0);
-  for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
-                        &bd.curves, &bd.points, &bd.construction})
-    for (QZ_tag_t t : *v) {
+// The part's attributes, kept from one finding to the next: callers ask for a part's attributes
+// many times over, between changes that touch a few of its entities, and a walk of every entity
+// of a large part costs more than the rest of the asking. The part's tags are kept grouped by the
+// chunk of the table holding their slots, each group with the attributes its entities held, and
+// the chunk as it was; a held chunk never changes (an edit copies it), so only the groups whose
+// chunk was replaced are read again. Another body (a change of the part's topology) reads all.
+class PartAttribs {
+ public:
+  struct Found {
+    QZ_tag_t attrib, attdef;
+    bool operator<(const Found &o) const { return attrib < o.attrib; }
+  };
+  // Every attribute in the part with its definition, in creation order, as the entities list them.
+  const std::vector<Found> &of(const Session &s, const Slot &part_slot, QZ_tag_t part) {
+    bool changed = false;
+    if (part_ != part || body_.lock() != part_slot.data) {
+      regroup(part_slot, part);
+      changed = true;
+    }
+    for (Group &g : groups_) {
+      std::shared_ptr<const SlotTable::Chunk> now = s.slots.chunk_of(g.tags.front());
+      if (g.read && now == g.chunk) continue;
+      g.read = true;
+      g.chunk = std::move(now);
+      read(s, g);
+      changed = true;
+    }
+    if (changed) {
+      all_.clear();
+      for (const Group &g : groups_) all_.insert(all_.end(), g.attribs.begin(), g.attribs.end());
+      std::sort(all_.begin(), all_.end());
+    }
+    return all_;
+  }
+  QZ_tag_t part() const { return part_; }
+
+ private:
+  struct Group {
+    std::shared_ptr<const SlotTable::Chunk> chunk;
+    bool read = false;
+    std::vector<QZ_tag_t> tags;  // of the part's entities with slots in this chunk
+    std::vector<Found> attribs;
+  };
+  void regroup(const Slot &part_slot, QZ_tag_t part) {
+    part_ = part;
+    body_ = part_slot.data;
+    groups_.clear();
+    all_.clear();
+    const BodyData &bd = *data_of<BodyData>(&part_slot);
+    FlatMap<size_t, size_t> group_of;  // chunk -> one past its group
+    auto add = [&](QZ_tag_t t) {
+      if (t < kFirstTag) return;
+      size_t &g = group_of.get(static_cast<size_t>(t - kFirstTag) / SlotTable::kChunk);
+      if (!g) {
+        groups_.emplace_back();
+        g = groups_.size();
+      }
+      groups_[g - 1].tags.push_back(t);
+    };
+    add(part);
+    for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
+                          &bd.curves, &bd.points, &bd.construction})
+      for (QZ_tag_t t : *v) add(t);
+  }
+  static void read(const Session &s, Group &g) {
+    g.attribs.clear();
+    for (QZ_tag_t t : g.tags) {
       const Slot *o = s.find(t);
       if (!o || !o->attribs) continue;
-      const std::vector<QZ_tag_t> a = attribs_of(s, t, 0);
-      out.insert(out.end(), a.begin(), a.end());
+      for (QZ_tag_t a : *o->attribs)
+        if (const AttribData *ad = data_of<AttribData>(s.find(a))) g.attribs.push_back({a, ad->attdef});
     }
-  std::sort(out.begin(), out.end());
-  return out;
-}
+  }
 
-// The part's attributes as last found, kept while no table changed: callers ask for the same
-// part's attributes many times over between two edits, and each finding walks every entity of
-// the part.
-struct PartAttribsMemo {
-  unsigned long epoch = 0;
-  std::vector<std::pair<QZ_tag_t, std::vector<QZ_tag_t>>> parts;  // few: read by a linear search
+  QZ_tag_t part_ = 0;
+  std::weak_ptr<const Data> body_;
+  std::vector<Group> groups_;
+  std::vector<Found> all_;
 };
-PartAttribsMemo g_part_attribs;
 
-std::vector<QZ_tag_t> part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part, QZ_tag_t attdef) {
-  PartAttribsMemo &m = g_part_attribs;
-  if (m.epoch != SlotTable::epoch()) {
-    m.parts.clear();
-    m.epoch = SlotTable::epoch();
+// A few parts are kept: callers go between a part and its tools.
+std::vector<PartAttribs> g_part_attribs;
+
+// The part's attributes of the definition (all when 0), in creation order.
+std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef) {
+  auto it = std::find_if(g_part_attribs.begin(), g_part_attribs.end(),
+                         [&](const PartAttribs &p) { return p.part() == part; });
+  if (it == g_part_attribs.end()) {
+    if (g_part_attribs.size() >= 8) g_part_attribs.erase(g_part_attribs.begin());
+    it = g_part_attribs.emplace(g_part_attribs.end());
   }
-  auto it = std::find_if(m.parts.begin(), m.parts.end(), [&](const auto &p) { return p.first == part; });
-  if (it == m.parts.end()) {
-    if (m.parts.size() >= 8) m.parts.erase(m.parts.begin());
-    m.parts.emplace_back(part, all_part_attribs(s, bd, part));
-    it = std::prev(m.parts.end());
-  }
-  if (!attdef) return it->second;
   std::vector<QZ_tag_t> out;
-  for (QZ_tag_t a : it->second)
-    if (data_of<AttribData>(s.find(a))->attdef == attdef) out.push_back(a);
+  for (const PartAttribs::Found &f : it->of(s, part_slot, part)) {
+    if (attdef && f.attdef != attdef) continue;
+    const Slot *a = s.find(f.attrib);  // tags are never reused: a live attribute is the one read
+    if (a && a->cls == QZ_CLASS_attrib) out.push_back(f.attrib);
+  }
   return out;
 }
 
@@ -148,8 +206,8 @@ QZ_error_t filtered(const Session &s, QZ_tag_t part, QZ_tag_t attdef, int n_filt
   if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
   if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
   if (n_filters < 0 || (n_filters && !filters)) return QZ_ERROR_bad_argument;
-  for (QZ_tag_t a : part_attribs(s, *data_of<BodyData>(ps), part, attdef))
-    if (passes(s, a, n_filters, filters)) attribs->push_back(a);
+  for (QZ_tag_t a : part_attribs(s, *ps, part, attdef))
+    if (!n_filters || passes(s, a, n_filters, filters)) attribs->push_back(a);
   return QZ_ERROR_no_errors;
 }
 

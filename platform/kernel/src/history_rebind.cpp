@@ -725,21 +725,28 @@ void swap_in_view(Session &s, QZ_tag_t body, const TopoDS_Shape &shape,
                   const std::unordered_map<const void *, Handle(TopoDS_TShape)> &swapped) {
   const BodyData *old = body_data(s, body);
   auto view = std::make_shared<TopoView>(*old->view);
-  auto swap = [&](auto &shapes, std::unordered_map<const void *, int> &index) {
+  auto swap = [&](auto &shapes, TopoView::Index &index, auto &&on_swap) {
+    bool any = false;
     for (const auto &[from, to] : swapped) {
-      const auto at = index.find(from);
-      if (at == index.end()) continue;
-      const int i = at->second;
-      index.erase(at);
-      shapes[i].TShape(to);
-      index[to.get()] = i;
+      const int *at = index.find(from);
+      if (!at) continue;
+      shapes[*at].TShape(to);
+      on_swap(*at);
+      any = true;
     }
+    if (!any) return;
+    // The index is made again, of the shapes as they are now.
+    index = TopoView::Index();
+    index.reserve(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) index.emplace(shapes[i].TShape().get(), static_cast<int>(i));
   };
-  swap(view->face_shapes, view->face_of);
-  swap(view->edge_shapes, view->edge_of);
-  swap(view->vertex_shapes, view->vertex_of);
-  // What the faces held was read from the old sub-shapes: a later view reads the faces afresh.
-  if (!swapped.empty()) view->face_records.assign(view->face_records.size(), nullptr);
+  // A face holding a swapped edge or vertex is swapped itself, so the faces not swapped hold what
+  // their records say; a swapped face's record lists the old sub-shapes and is read afresh later.
+  swap(view->face_shapes, view->face_of, [&](int i) {
+    if (static_cast<size_t>(i) < view->face_records.size()) view->face_records[i] = nullptr;
+  });
+  swap(view->edge_shapes, view->edge_of, [](int) {});
+  swap(view->vertex_shapes, view->vertex_of, [](int) {});
   auto bd = std::make_shared<BodyData>(*old);
   bd->shape = shape;
   bd->view = view;

@@ -219,7 +219,8 @@ class HintFaces {
     if (hints.size() <= kScanned) return;
     for (const TopoView *h : hints)
       if (h)
-        for (const auto &[k, i] : h->face_of) merged_.emplace(k, std::make_pair(h, i));
+        for (size_t i = 0; i < h->face_shapes.size(); ++i)
+          merged_.emplace(key(h->face_shapes[i]), std::make_pair(h, static_cast<int>(i)));
   }
   // The first hint view holding this very face (same sub-shape, placement and orientation), and
   // its index there; null when none does.
@@ -262,7 +263,7 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
   switch (s.ShapeType()) {
     case TopAbs_FACE: {
       // A face met again holds nothing not met already.
-      if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size())).second) return;
+      if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size()))) return;
       v.face_shapes.push_back(TopoDS::Face(s));
       std::shared_ptr<const FaceRecord> r = hints.record(s);
       if (!r) r = record_face(TopoDS::Face(s));
