@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "face_loops.h"
+#include "fresh_copy.h"
 #include "kernel_fixtures.h"
 
 namespace {
@@ -37,6 +37,25 @@ std::vector<QZ_tag_t> PartWide(QZ_tag_t body, QZ_tag_t def) {
 
 void Subtract(QZ_tag_t body, QZ_tag_t tool) {
   ASSERT_EQ(QZ_TEST_boolean(body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+}
+
+// The definitions of the part's attributes in the order of their first attribute, as the
+// part-wide enquiry must answer, and its answer.
+std::vector<QZ_tag_t> WalkedDefs(QZ_tag_t body) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t a : Walked(body, 0)) {
+    QZ_tag_t def = 0;
+    EXPECT_EQ(QZ_ATTRIB_ask_attdef(a, &def), 0);
+    if (std::find(out.begin(), out.end(), def) == out.end()) out.push_back(def);
+  }
+  return out;
+}
+
+std::vector<QZ_tag_t> PartWideDefs(QZ_tag_t body) {
+  int n = 0;
+  QZ_tag_t *defs = nullptr;
+  EXPECT_EQ(QZ_PART_ask_all_attdefs(body, &n, &defs), 0);
+  return kfix::Take(n, defs);
 }
 
 struct AttribChange {
@@ -120,36 +139,9 @@ TEST(KeptReadings, PartAttributesFollowChangesToFewEntitiesOfALargePart) {
     EXPECT_EQ(after, Walked(plate, def));
     EXPECT_EQ(static_cast<int>(after.size()), static_cast<int>(before.size()) + gained);
     EXPECT_EQ(PartWide(plate, 0).size(), after.size() + Walked(plate, other).size());
+    EXPECT_EQ(PartWideDefs(plate), WalkedDefs(plate));
   }
   QZ_ENTITY_delete(1, &plate);
-}
-
-// Each face's loops and fins, and each edge's vertices, by their places in the body.
-struct Read {
-  kview::FaceLoops faces;
-  std::vector<std::pair<int, int>> edge_vertices;
-};
-
-Read ReadOf(QZ_tag_t body) {
-  Read out;
-  out.faces = kview::FaceLoopsOf(body);
-  const auto vertices = Ask(QZ_BODY_ask_vertices, body);
-  for (QZ_tag_t edge : Ask(QZ_BODY_ask_edges, body)) {
-    QZ_tag_t ends[2] = {0, 0};
-    EXPECT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
-    out.edge_vertices.emplace_back(kview::PlaceOf(vertices, ends[0]), kview::PlaceOf(vertices, ends[1]));
-  }
-  return out;
-}
-
-void ExpectReadsAsFreshCopy(QZ_tag_t body) {
-  QZ_tag_t copy = 0;
-  ASSERT_EQ(QZ_ENTITY_copy(body, &copy), 0);
-  const Read changed = ReadOf(body), fresh = ReadOf(copy);
-  kview::ExpectSameFaceLoops(changed.faces, fresh.faces);
-  EXPECT_EQ(changed.edge_vertices, fresh.edge_vertices);
-  kfix::ExpectValid(body);
-  QZ_ENTITY_delete(1, &copy);
 }
 
 struct PrecisionChange {
@@ -183,14 +175,14 @@ TEST(KeptReadings, ChangesAfterAPrecisionIsSetReadAsAFreshCopy) {
     const size_t faces = Ask(QZ_BODY_ask_faces, plate).size();
     c.apply(plate);
     ASSERT_FALSE(HasFatalFailure());
-    ExpectReadsAsFreshCopy(plate);
+    kfresh::ExpectReadsAsFreshCopy(plate);
     // A slot through the plate between the holes, then a square hole swallowing the middle one.
     Subtract(plate, kbt::Block(2, 8, 3, -5, 0, -1));
     ASSERT_FALSE(HasFatalFailure());
-    ExpectReadsAsFreshCopy(plate);
+    kfresh::ExpectReadsAsFreshCopy(plate);
     Subtract(plate, kbt::Block(6, 6, 3, 0, 0, -1));
     ASSERT_FALSE(HasFatalFailure());
-    ExpectReadsAsFreshCopy(plate);
+    kfresh::ExpectReadsAsFreshCopy(plate);
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, plate).size(), faces + 7);
     QZ_ENTITY_delete(1, &plate);
   }

@@ -116,9 +116,19 @@ class PartAttribs {
       all_.clear();
       for (const Group &g : groups_) all_.insert(all_.end(), g.attribs.begin(), g.attribs.end());
       std::sort(all_.begin(), all_.end());
+      by_def_ = all_;
+      std::stable_sort(by_def_.begin(), by_def_.end(),
+                       [](const Found &a, const Found &b) { return a.attdef < b.attdef; });
     }
     return all_;
   }
+  // Those of one definition, in creation order: callers mostly ask for one of a part's many.
+  std::pair<const Found *, const Found *> of_def(QZ_tag_t attdef) const {
+    const auto [lo, hi] = std::equal_range(by_def_.begin(), by_def_.end(), Found{0, attdef},
+                                           [](const Found &a, const Found &b) { return a.attdef < b.attdef; });
+    return {by_def_.data() + (lo - by_def_.begin()), by_def_.data() + (hi - by_def_.begin())};
+  }
+  const std::vector<Found> &by_def() const { return by_def_; }
   QZ_tag_t part() const { return part_; }
 
  private:
@@ -163,25 +173,57 @@ class PartAttribs {
   std::weak_ptr<const Data> body_;
   std::vector<Group> groups_;
   std::vector<Found> all_;
+  std::vector<Found> by_def_;  // all_ by definition, then creation
 };
 
 // A few parts are kept: callers go between a part and its tools.
 std::vector<PartAttribs> g_part_attribs;
 
-// The part's attributes of the definition (all when 0), in creation order.
-std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef) {
+PartAttribs &part_memo(QZ_tag_t part) {
   auto it = std::find_if(g_part_attribs.begin(), g_part_attribs.end(),
                          [&](const PartAttribs &p) { return p.part() == part; });
-  if (it == g_part_attribs.end()) {
-    if (g_part_attribs.size() >= 8) g_part_attribs.erase(g_part_attribs.begin());
-    it = g_part_attribs.emplace(g_part_attribs.end());
-  }
+  if (it != g_part_attribs.end()) return *it;
+  if (g_part_attribs.size() >= 8) g_part_attribs.erase(g_part_attribs.begin());
+  return g_part_attribs.emplace_back();
+}
+
+// Tags are never reused: an attribute found alive is the one read.
+bool alive(const Session &s, QZ_tag_t attrib) {
+  const Slot *a = s.find(attrib);
+  return a && a->cls == QZ_CLASS_attrib;
+}
+
+// The part's attributes of the definition (all when 0), in creation order.
+std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef) {
+  PartAttribs &memo = part_memo(part);
+  const std::vector<PartAttribs::Found> &all = memo.of(s, part_slot, part);
+  const auto [begin, end] = attdef ? memo.of_def(attdef) : std::make_pair(all.data(), all.data() + all.size());
   std::vector<QZ_tag_t> out;
-  for (const PartAttribs::Found &f : it->of(s, part_slot, part)) {
-    if (attdef && f.attdef != attdef) continue;
-    const Slot *a = s.find(f.attrib);  // tags are never reused: a live attribute is the one read
-    if (a && a->cls == QZ_CLASS_attrib) out.push_back(f.attrib);
+  for (const PartAttribs::Found *f = begin; f != end; ++f)
+    if (alive(s, f->attrib)) out.push_back(f->attrib);
+  return out;
+}
+
+// The definitions of the part's attributes, each once, in the order of its first attribute.
+std::vector<QZ_tag_t> part_attdefs(const Session &s, const Slot &part_slot, QZ_tag_t part) {
+  PartAttribs &memo = part_memo(part);
+  memo.of(s, part_slot, part);
+  std::vector<PartAttribs::Found> firsts;  // each definition's first attribute alive
+  const std::vector<PartAttribs::Found> &by_def = memo.by_def();
+  for (size_t k = 0; k < by_def.size();) {
+    size_t next = k;
+    bool found = false;
+    for (; next < by_def.size() && by_def[next].attdef == by_def[k].attdef; ++next)
+      if (!found && alive(s, by_def[next].attrib)) {
+        firsts.push_back(by_def[next]);
+        found = true;
+      }
+    k = next;
   }
+  std::sort(firsts.begin(), firsts.end());
+  std::vector<QZ_tag_t> out;
+  out.reserve(firsts.size());
+  for (const PartAttribs::Found &f : firsts) out.push_back(f.attdef);
   return out;
 }
 
@@ -517,13 +559,9 @@ extern "C" QZ_error_t QZ_PART_ask_attrib_owners(QZ_tag_t part, QZ_tag_t attdef, 
 
 extern "C" QZ_error_t QZ_PART_ask_all_attdefs(QZ_tag_t part, int *n_attdefs, QZ_tag_t **attdefs) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
-    std::vector<QZ_tag_t> found, out;
-    if (QZ_error_t e = filtered(s, part, 0, 0, nullptr, &found)) return e;
-    for (QZ_tag_t a : found) {
-      QZ_tag_t d = data_of<AttribData>(s.find(a))->attdef;
-      if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
-    }
-    return out_array(out, n_attdefs, attdefs);
+    const Slot *ps;
+    if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
+    return out_array(part_attdefs(s, *ps, part), n_attdefs, attdefs);
   });
 }
 
