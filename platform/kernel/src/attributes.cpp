@@ -4,6 +4,8 @@
 #include "input_checks.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cstring>
 
 using namespace qzk;
@@ -99,39 +101,56 @@ class PartAttribs {
   };
   // Every attribute in the part with its definition, in creation order, as the entities list them.
   const std::vector<Found> &of(const Session &s, const Slot &part_slot, QZ_tag_t part) {
-    bool changed = false;
-    if (part_ != part || body_.lock() != part_slot.data) {
-      regroup(part_slot, part);
-      changed = true;
-    }
+    const bool regrouped = part_ != part || body_.lock() != part_slot.data;
+    if (regrouped) regroup(part_slot, part);
+    std::vector<Found> gone, came;  // of the groups read again
     for (Group &g : groups_) {
       std::shared_ptr<const SlotTable::Chunk> now = s.slots.chunk_of(g.tags.front());
       if (g.read && now == g.chunk) continue;
+      if (g.read) gone.insert(gone.end(), g.attribs.begin(), g.attribs.end());
       g.read = true;
       g.chunk = std::move(now);
       read(s, g);
-      changed = true;
+      came.insert(came.end(), g.attribs.begin(), g.attribs.end());
     }
-    if (changed) {
-      all_.clear();
-      for (const Group &g : groups_) all_.insert(all_.end(), g.attribs.begin(), g.attribs.end());
+    if (regrouped) {
+      all_ = std::move(came);
       std::sort(all_.begin(), all_.end());
       by_def_ = all_;
-      std::stable_sort(by_def_.begin(), by_def_.end(),
-                       [](const Found &a, const Found &b) { return a.attdef < b.attdef; });
+      std::stable_sort(by_def_.begin(), by_def_.end(), def_less);
+    } else if (!gone.empty() || !came.empty()) {
+      // The groups read again leave what they held and bring what they hold: both lists stay
+      // sorted without sorting the part's attributes again.
+      replace(all_, gone, came, std::less<Found>());
+      replace(by_def_, gone, came, by_def_then_made);
     }
     return all_;
   }
   // Those of one definition, in creation order: callers mostly ask for one of a part's many.
   std::pair<const Found *, const Found *> of_def(QZ_tag_t attdef) const {
-    const auto [lo, hi] = std::equal_range(by_def_.begin(), by_def_.end(), Found{0, attdef},
-                                           [](const Found &a, const Found &b) { return a.attdef < b.attdef; });
+    const auto [lo, hi] = std::equal_range(by_def_.begin(), by_def_.end(), Found{0, attdef}, def_less);
     return {by_def_.data() + (lo - by_def_.begin()), by_def_.data() + (hi - by_def_.begin())};
   }
   const std::vector<Found> &by_def() const { return by_def_; }
   QZ_tag_t part() const { return part_; }
 
  private:
+  static bool def_less(const Found &a, const Found &b) { return a.attdef < b.attdef; }
+  static bool by_def_then_made(const Found &a, const Found &b) {
+    return a.attdef != b.attdef ? a.attdef < b.attdef : a.attrib < b.attrib;
+  }
+  // The sorted list without `gone` (each once for each time it is listed there) and with `came`.
+  template <class Less>
+  static void replace(std::vector<Found> &list, std::vector<Found> &gone, std::vector<Found> &came, Less less) {
+    std::sort(gone.begin(), gone.end(), less);
+    std::sort(came.begin(), came.end(), less);
+    std::vector<Found> kept;
+    kept.reserve(list.size());
+    std::set_difference(list.begin(), list.end(), gone.begin(), gone.end(), std::back_inserter(kept), less);
+    list.clear();
+    std::merge(kept.begin(), kept.end(), came.begin(), came.end(), std::back_inserter(list), less);
+  }
+
   struct Group {
     std::shared_ptr<const SlotTable::Chunk> chunk;
     bool read = false;
