@@ -1,8 +1,11 @@
 // Attribute definitions and attributes.
 #include "entities.h"
+#include "flat_set.h"
 #include "input_checks.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <cstring>
 
 using namespace qzk;
@@ -84,46 +87,162 @@ std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attd
   return out;
 }
 
-// Every attribute in the part, in creation order.
-std::vector<QZ_tag_t> all_part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part) {
-  std::vector<QZ_tag_t> out = attribs_of(s, part, 0);
-  for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
-                        &bd.curves, &bd.points, &bd.construction})
-    for (QZ_tag_t t : *v) {
+// The part's attributes, kept from one finding to the next: callers ask for a part's attributes
+// many times over, between changes that touch a few of its entities, and a walk of every entity
+// of a large part costs more than the rest of the asking. The part's tags are kept grouped by the
+// chunk of the table holding their slots, each group with the attributes its entities held, and
+// the chunk as it was; a held chunk never changes (an edit copies it), so only the groups whose
+// chunk was replaced are read again. Another body (a change of the part's topology) reads all.
+class PartAttribs {
+ public:
+  struct Found {
+    QZ_tag_t attrib, attdef;
+    bool operator<(const Found &o) const { return attrib < o.attrib; }
+  };
+  // Every attribute in the part with its definition, in creation order, as the entities list them.
+  const std::vector<Found> &of(const Session &s, const Slot &part_slot, QZ_tag_t part) {
+    const bool regrouped = part_ != part || body_.lock() != part_slot.data;
+    if (regrouped) regroup(part_slot, part);
+    std::vector<Found> gone, came;  // of the groups read again
+    for (Group &g : groups_) {
+      std::shared_ptr<const SlotTable::Chunk> now = s.slots.chunk_of(g.tags.front());
+      if (g.read && now == g.chunk) continue;
+      if (g.read) gone.insert(gone.end(), g.attribs.begin(), g.attribs.end());
+      g.read = true;
+      g.chunk = std::move(now);
+      read(s, g);
+      came.insert(came.end(), g.attribs.begin(), g.attribs.end());
+    }
+    if (regrouped) {
+      all_ = std::move(came);
+      std::sort(all_.begin(), all_.end());
+      by_def_ = all_;
+      std::stable_sort(by_def_.begin(), by_def_.end(), def_less);
+    } else if (!gone.empty() || !came.empty()) {
+      // The groups read again leave what they held and bring what they hold: both lists stay
+      // sorted without sorting the part's attributes again.
+      replace(all_, gone, came, std::less<Found>());
+      replace(by_def_, gone, came, by_def_then_made);
+    }
+    return all_;
+  }
+  // Those of one definition, in creation order: callers mostly ask for one of a part's many.
+  std::pair<const Found *, const Found *> of_def(QZ_tag_t attdef) const {
+    const auto [lo, hi] = std::equal_range(by_def_.begin(), by_def_.end(), Found{0, attdef}, def_less);
+    return {by_def_.data() + (lo - by_def_.begin()), by_def_.data() + (hi - by_def_.begin())};
+  }
+  const std::vector<Found> &by_def() const { return by_def_; }
+  QZ_tag_t part() const { return part_; }
+
+ private:
+  static bool def_less(const Found &a, const Found &b) { return a.attdef < b.attdef; }
+  static bool by_def_then_made(const Found &a, const Found &b) {
+    return a.attdef != b.attdef ? a.attdef < b.attdef : a.attrib < b.attrib;
+  }
+  // The sorted list without `gone` (each once for each time it is listed there) and with `came`.
+  template <class Less>
+  static void replace(std::vector<Found> &list, std::vector<Found> &gone, std::vector<Found> &came, Less less) {
+    std::sort(gone.begin(), gone.end(), less);
+    std::sort(came.begin(), came.end(), less);
+    std::vector<Found> kept;
+    kept.reserve(list.size());
+    std::set_difference(list.begin(), list.end(), gone.begin(), gone.end(), std::back_inserter(kept), less);
+    list.clear();
+    std::merge(kept.begin(), kept.end(), came.begin(), came.end(), std::back_inserter(list), less);
+  }
+
+  struct Group {
+    std::shared_ptr<const SlotTable::Chunk> chunk;
+    bool read = false;
+    std::vector<QZ_tag_t> tags;  // of the part's entities with slots in this chunk
+    std::vector<Found> attribs;
+  };
+  void regroup(const Slot &part_slot, QZ_tag_t part) {
+    part_ = part;
+    body_ = part_slot.data;
+    groups_.clear();
+    all_.clear();
+    const BodyData &bd = *data_of<BodyData>(&part_slot);
+    FlatMap<size_t, size_t> group_of;  // chunk -> one past its group
+    auto add = [&](QZ_tag_t t) {
+      if (t < kFirstTag) return;
+      size_t &g = group_of.get(static_cast<size_t>(t - kFirstTag) / SlotTable::kChunk);
+      if (!g) {
+        groups_.emplace_back();
+        g = groups_.size();
+      }
+      groups_[g - 1].tags.push_back(t);
+    };
+    add(part);
+    for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
+                          &bd.curves, &bd.points, &bd.construction})
+      for (QZ_tag_t t : *v) add(t);
+  }
+  static void read(const Session &s, Group &g) {
+    g.attribs.clear();
+    for (QZ_tag_t t : g.tags) {
       const Slot *o = s.find(t);
       if (!o || !o->attribs) continue;
-      const std::vector<QZ_tag_t> a = attribs_of(s, t, 0);
-      out.insert(out.end(), a.begin(), a.end());
+      for (QZ_tag_t a : *o->attribs)
+        if (const AttribData *ad = data_of<AttribData>(s.find(a))) g.attribs.push_back({a, ad->attdef});
     }
-  std::sort(out.begin(), out.end());
+  }
+
+  QZ_tag_t part_ = 0;
+  std::weak_ptr<const Data> body_;
+  std::vector<Group> groups_;
+  std::vector<Found> all_;
+  std::vector<Found> by_def_;  // all_ by definition, then creation
+};
+
+// A few parts are kept: callers go between a part and its tools.
+std::vector<PartAttribs> g_part_attribs;
+
+PartAttribs &part_memo(QZ_tag_t part) {
+  auto it = std::find_if(g_part_attribs.begin(), g_part_attribs.end(),
+                         [&](const PartAttribs &p) { return p.part() == part; });
+  if (it != g_part_attribs.end()) return *it;
+  if (g_part_attribs.size() >= 8) g_part_attribs.erase(g_part_attribs.begin());
+  return g_part_attribs.emplace_back();
+}
+
+// Tags are never reused: an attribute found alive is the one read.
+bool alive(const Session &s, QZ_tag_t attrib) {
+  const Slot *a = s.find(attrib);
+  return a && a->cls == QZ_CLASS_attrib;
+}
+
+// The part's attributes of the definition (all when 0), in creation order.
+std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef) {
+  PartAttribs &memo = part_memo(part);
+  const std::vector<PartAttribs::Found> &all = memo.of(s, part_slot, part);
+  const auto [begin, end] = attdef ? memo.of_def(attdef) : std::make_pair(all.data(), all.data() + all.size());
+  std::vector<QZ_tag_t> out;
+  for (const PartAttribs::Found *f = begin; f != end; ++f)
+    if (alive(s, f->attrib)) out.push_back(f->attrib);
   return out;
 }
 
-// The part's attributes as last found, kept while no table changed: callers ask for the same
-// part's attributes many times over between two edits, and each finding walks every entity of
-// the part.
-struct PartAttribsMemo {
-  unsigned long epoch = 0;
-  std::vector<std::pair<QZ_tag_t, std::vector<QZ_tag_t>>> parts;  // few: read by a linear search
-};
-PartAttribsMemo g_part_attribs;
-
-std::vector<QZ_tag_t> part_attribs(const Session &s, const BodyData &bd, QZ_tag_t part, QZ_tag_t attdef) {
-  PartAttribsMemo &m = g_part_attribs;
-  if (m.epoch != SlotTable::epoch()) {
-    m.parts.clear();
-    m.epoch = SlotTable::epoch();
+// The definitions of the part's attributes, each once, in the order of its first attribute.
+std::vector<QZ_tag_t> part_attdefs(const Session &s, const Slot &part_slot, QZ_tag_t part) {
+  PartAttribs &memo = part_memo(part);
+  memo.of(s, part_slot, part);
+  std::vector<PartAttribs::Found> firsts;  // each definition's first attribute alive
+  const std::vector<PartAttribs::Found> &by_def = memo.by_def();
+  for (size_t k = 0; k < by_def.size();) {
+    size_t next = k;
+    bool found = false;
+    for (; next < by_def.size() && by_def[next].attdef == by_def[k].attdef; ++next)
+      if (!found && alive(s, by_def[next].attrib)) {
+        firsts.push_back(by_def[next]);
+        found = true;
+      }
+    k = next;
   }
-  auto it = std::find_if(m.parts.begin(), m.parts.end(), [&](const auto &p) { return p.first == part; });
-  if (it == m.parts.end()) {
-    if (m.parts.size() >= 8) m.parts.erase(m.parts.begin());
-    m.parts.emplace_back(part, all_part_attribs(s, bd, part));
-    it = std::prev(m.parts.end());
-  }
-  if (!attdef) return it->second;
+  std::sort(firsts.begin(), firsts.end());
   std::vector<QZ_tag_t> out;
-  for (QZ_tag_t a : it->second)
-    if (data_of<AttribData>(s.find(a))->attdef == attdef) out.push_back(a);
+  out.reserve(firsts.size());
+  for (const PartAttribs::Found &f : firsts) out.push_back(f.attdef);
   return out;
 }
 
@@ -148,8 +267,8 @@ QZ_error_t filtered(const Session &s, QZ_tag_t part, QZ_tag_t attdef, int n_filt
   if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
   if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
   if (n_filters < 0 || (n_filters && !filters)) return QZ_ERROR_bad_argument;
-  for (QZ_tag_t a : part_attribs(s, *data_of<BodyData>(ps), part, attdef))
-    if (passes(s, a, n_filters, filters)) attribs->push_back(a);
+  for (QZ_tag_t a : part_attribs(s, *ps, part, attdef))
+    if (!n_filters || passes(s, a, n_filters, filters)) attribs->push_back(a);
   return QZ_ERROR_no_errors;
 }
 
@@ -459,13 +578,9 @@ extern "C" QZ_error_t QZ_PART_ask_attrib_owners(QZ_tag_t part, QZ_tag_t attdef, 
 
 extern "C" QZ_error_t QZ_PART_ask_all_attdefs(QZ_tag_t part, int *n_attdefs, QZ_tag_t **attdefs) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
-    std::vector<QZ_tag_t> found, out;
-    if (QZ_error_t e = filtered(s, part, 0, 0, nullptr, &found)) return e;
-    for (QZ_tag_t a : found) {
-      QZ_tag_t d = data_of<AttribData>(s.find(a))->attdef;
-      if (std::find(out.begin(), out.end(), d) == out.end()) out.push_back(d);
-    }
-    return out_array(out, n_attdefs, attdefs);
+    const Slot *ps;
+    if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
+    return out_array(part_attdefs(s, *ps, part), n_attdefs, attdefs);
   });
 }
 

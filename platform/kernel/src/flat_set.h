@@ -45,6 +45,14 @@ class FlatMap {
     }
     return values_[i];
   }
+  // Puts the value in unless the key is in already; false then (the held value stays).
+  bool emplace(Key k, Value value) {
+    bool added = false;
+    Value &v = get(k, &added);
+    if (added) v = std::move(value);
+    return added;
+  }
+  size_t count(Key k) const { return find(k) ? 1 : 0; }
 
  private:
   // The key's place, or the empty place where it would go.

@@ -642,9 +642,24 @@ class Rebinder {
     for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i));
   }
 
+  // The class of the surface or curve attached to face or edge i of a result (0 when none). One
+  // that stays on the very face or edge it was on (same sub-shape, place and sense) keeps its
+  // class: reading it from the geometry again costs more than the rest of writing its slot.
+  int geometry_class(const Result &r, int kind, int i) const {
+    const QZ_tag_t g = geom_for(*r.bd, kind)[i];
+    if (!g) return 0;
+    const auto [si, oi] = r.origin[kind][i];
+    if (si >= 0 && geom_for(*src_[si].bd, kind)[oi] == g) {
+      const Slot *was = s_.find(g);
+      if (was && was->owner == src_[si].body && was->index == oi &&
+          shape_of(*src_[si].bd->view, kind, oi).IsEqual(shape_of(*r.view, kind, i)))
+        return was->cls;
+    }
+    return kind == kFace ? geometry_class_of_face(*r.view, i) : geometry_class_of_edge(*r.view, i);
+  }
+
   // The slots of one result.
   void write_result(Result &r) {
-    const TopoView &v = *r.view;
     const BodyData &bd = *r.bd;
     write_all(bd.faces, QZ_CLASS_face, r.tag);
     write_all(bd.edges, QZ_CLASS_edge, r.tag);
@@ -654,9 +669,9 @@ class Rebinder {
     write_all(bd.shells, QZ_CLASS_shell, r.tag);
     write_all(bd.regions, QZ_CLASS_region, r.tag);
     for (size_t i = 0; i < bd.surfs.size(); ++i)
-      write(bd.surfs[i], geometry_class_of_face(v, static_cast<int>(i)), r.tag, static_cast<int>(i));
+      write(bd.surfs[i], geometry_class(r, kFace, static_cast<int>(i)), r.tag, static_cast<int>(i));
     for (size_t i = 0; i < bd.curves.size(); ++i)
-      write(bd.curves[i], geometry_class_of_edge(v, static_cast<int>(i)), r.tag, static_cast<int>(i));
+      write(bd.curves[i], geometry_class(r, kEdge, static_cast<int>(i)), r.tag, static_cast<int>(i));
     write_all(bd.points, QZ_CLASS_point, r.tag);
     for (QZ_tag_t g : bd.construction) {
       const Slot *gs = s_.find(g);
@@ -725,21 +740,28 @@ void swap_in_view(Session &s, QZ_tag_t body, const TopoDS_Shape &shape,
                   const std::unordered_map<const void *, Handle(TopoDS_TShape)> &swapped) {
   const BodyData *old = body_data(s, body);
   auto view = std::make_shared<TopoView>(*old->view);
-  auto swap = [&](auto &shapes, std::unordered_map<const void *, int> &index) {
+  auto swap = [&](auto &shapes, TopoView::Index &index, auto &&on_swap) {
+    bool any = false;
     for (const auto &[from, to] : swapped) {
-      const auto at = index.find(from);
-      if (at == index.end()) continue;
-      const int i = at->second;
-      index.erase(at);
-      shapes[i].TShape(to);
-      index[to.get()] = i;
+      const int *at = index.find(from);
+      if (!at) continue;
+      shapes[*at].TShape(to);
+      on_swap(*at);
+      any = true;
     }
+    if (!any) return;
+    // The index is made again, of the shapes as they are now.
+    index = TopoView::Index();
+    index.reserve(shapes.size());
+    for (size_t i = 0; i < shapes.size(); ++i) index.emplace(shapes[i].TShape().get(), static_cast<int>(i));
   };
-  swap(view->face_shapes, view->face_of);
-  swap(view->edge_shapes, view->edge_of);
-  swap(view->vertex_shapes, view->vertex_of);
-  // What the faces held was read from the old sub-shapes: a later view reads the faces afresh.
-  if (!swapped.empty()) view->face_records.assign(view->face_records.size(), nullptr);
+  // A face holding a swapped edge or vertex is swapped itself, so the faces not swapped hold what
+  // their records say; a swapped face's record lists the old sub-shapes and is read afresh later.
+  swap(view->face_shapes, view->face_of, [&](int i) {
+    if (static_cast<size_t>(i) < view->face_records.size()) view->face_records[i] = nullptr;
+  });
+  swap(view->edge_shapes, view->edge_of, [](int) {});
+  swap(view->vertex_shapes, view->vertex_of, [](int) {});
   auto bd = std::make_shared<BodyData>(*old);
   bd->shape = shape;
   bd->view = view;

@@ -7,6 +7,8 @@
 // attribute values), so a snapshot never sees a later change.
 #pragma once
 
+#include "flat_set.h"
+
 #include <qz/qz.h>
 
 #include <TopoDS_Shape.hxx>
@@ -96,7 +98,7 @@ class SlotTable {
   struct Undo {
     size_t size = 0;
     std::vector<std::pair<size_t, std::shared_ptr<Chunk>>> chunks;
-    std::unordered_set<size_t> seen;
+    FlatSet<size_t> seen;
   };
 
   SlotTable() = default;
@@ -132,6 +134,13 @@ class SlotTable {
     return (*chunk)[i % kChunk];
   }
   size_t n_chunks() const { return n_chunks_; }
+  // The chunk holding the tag's slot, null when there is none. While held, its slots stay as they
+  // are: an edit copies a chunk someone else holds.
+  std::shared_ptr<const Chunk> chunk_of(QZ_tag_t tag) const {
+    if (tag < kFirstTag) return nullptr;
+    const std::shared_ptr<Chunk> *p = chunk_ptr_at(static_cast<size_t>(tag - kFirstTag) / kChunk);
+    return p ? *p : nullptr;
+  }
   bool same_chunk(const SlotTable &o, size_t c) const {
     if (c >= n_chunks_ || c >= o.n_chunks_) return false;
     const size_t b = c / kBlock;
@@ -142,7 +151,7 @@ class SlotTable {
   void begin_change(Undo *undo) {
     undo->size = n_chunks_;
     undo->chunks.clear();
-    undo->seen.clear();
+    undo->seen = {};
     changes_.push_back(undo);
   }
   void keep_change() {
@@ -151,7 +160,7 @@ class SlotTable {
     if (changes_.empty()) return;
     Undo &outer = *changes_.back();
     for (auto &[c, old] : done->chunks)
-      if (c < outer.size && outer.seen.insert(c).second) outer.chunks.emplace_back(c, std::move(old));
+      if (c < outer.size && outer.seen.insert(c)) outer.chunks.emplace_back(c, std::move(old));
   }
   void undo_change() {
     ++epoch_;
@@ -201,7 +210,7 @@ class SlotTable {
   void note(size_t c) {
     if (changes_.empty()) return;
     Undo &u = *changes_.back();
-    if (c < u.size && u.seen.insert(c).second) {
+    if (c < u.size && u.seen.insert(c)) {
       const std::shared_ptr<Chunk> *p = chunk_ptr_at(c);
       u.chunks.emplace_back(c, p ? *p : nullptr);
     }

@@ -5,6 +5,7 @@
 
 #include <qz/qz.h>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
@@ -123,6 +124,7 @@ struct TopoView::FaceRecord {
   // Each edge of the face once (first use), and whether it is a seam of the face: used both
   // ways and closed on it.
   std::vector<std::pair<const void *, bool>> uses;
+  bool wires_only = true;  // the face holds wires only, so `met` is their edges and vertices in order
 };
 
 namespace {
@@ -178,29 +180,39 @@ void find_uses(const TopoDS_Face &f, FaceRecord &r) {
     }
 }
 
+// Adds a wire of the face with its edges and their vertices; false when the wire holds anything
+// but edges, or an edge anything but vertices.
+bool record_wire(const TopoDS_Shape &w, FaceRecord &r) {
+  r.wires.emplace_back(TopoDS::Wire(w), std::vector<TopoDS_Edge>{});
+  for (TopoDS_Iterator e(w); e.More(); e.Next()) {
+    if (e.Value().ShapeType() != TopAbs_EDGE) return false;
+    r.wires.back().second.push_back(TopoDS::Edge(e.Value()));
+    const size_t at = r.met.size();
+    record_edge(e.Value(), r);
+    if (r.met.size() - at != 1 + static_cast<size_t>(r.met[at].vertices)) return false;
+  }
+  return true;
+}
+
 // The face's record, or null when it holds something other than wires of edges, edges and
 // vertices (it is then walked as any other shape).
 std::shared_ptr<const FaceRecord> record_face(const TopoDS_Face &f) {
   auto r = std::make_shared<FaceRecord>();
+  r->wires.reserve(f.NbChildren());
   for (TopoDS_Iterator it(f); it.More(); it.Next()) {
     const TopoDS_Shape &c = it.Value();
     const size_t before = r->met.size();
     switch (c.ShapeType()) {
       case TopAbs_WIRE:
-        r->wires.emplace_back(TopoDS::Wire(c), std::vector<TopoDS_Edge>{});
-        for (TopoDS_Iterator e(c); e.More(); e.Next()) {
-          if (e.Value().ShapeType() != TopAbs_EDGE) return nullptr;
-          r->wires.back().second.push_back(TopoDS::Edge(e.Value()));
-          const size_t at = r->met.size();
-          record_edge(e.Value(), *r);
-          if (r->met.size() - at != 1 + static_cast<size_t>(r->met[at].vertices)) return nullptr;
-        }
+        if (!record_wire(c, *r)) return nullptr;
         break;
       case TopAbs_EDGE:
+        r->wires_only = false;
         record_edge(c, *r);
         if (r->met.size() - before != 1 + static_cast<size_t>(r->met[before].vertices)) return nullptr;
         break;
       case TopAbs_VERTEX:
+        r->wires_only = false;
         r->met.push_back({c, false, false, 0});
         break;
       default:
@@ -208,6 +220,46 @@ std::shared_ptr<const FaceRecord> record_face(const TopoDS_Face &f) {
     }
   }
   find_uses(f, *r);
+  return r;
+}
+
+// The record of a face that holds the wires of an earlier face (`old`, on the same surface in the
+// same place), in the same order, and then more wires of new edges only: a cut that adds a hole to
+// a face with many. What the old wires hold is the old record's; only the new wires are read.
+// Null when the face is not such a face.
+std::shared_ptr<const FaceRecord> grown_record(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &children,
+                                               const FaceRecord &old) {
+  const size_t n_old = old.wires.size();
+  if (!old.wires_only || n_old == 0 || n_old > children.size()) return nullptr;
+  for (size_t k = 0; k < n_old; ++k)
+    if (!children[k].IsEqual(old.wires[k].first)) return nullptr;
+  FaceRecord grown;
+  for (size_t k = n_old; k < children.size(); ++k)
+    if (children[k].ShapeType() != TopAbs_WIRE || !record_wire(children[k], grown)) return nullptr;
+  find_uses(f, grown);
+  // New edges only: an old edge used again would change what the face's uses of it say.
+  constexpr size_t kScanned = 4096;  // pairs compared before the old edges are put in a set
+  if (grown.uses.size() * old.uses.size() <= kScanned) {
+    for (const auto &u : grown.uses)
+      for (const auto &o : old.uses)
+        if (o.first == u.first) return nullptr;
+  } else {
+    FlatSet<const void *> old_edges;
+    old_edges.reserve(old.uses.size());
+    for (const auto &o : old.uses) old_edges.insert(o.first);
+    for (const auto &u : grown.uses)
+      if (old_edges.count(u.first)) return nullptr;
+  }
+  auto r = std::make_shared<FaceRecord>();
+  r->wires.reserve(children.size());
+  r->wires = old.wires;
+  r->wires.insert(r->wires.end(), std::make_move_iterator(grown.wires.begin()), std::make_move_iterator(grown.wires.end()));
+  r->met.reserve(old.met.size() + grown.met.size());
+  r->met = old.met;
+  r->met.insert(r->met.end(), grown.met.begin(), grown.met.end());
+  r->uses.reserve(old.uses.size() + grown.uses.size());
+  r->uses = old.uses;
+  r->uses.insert(r->uses.end(), grown.uses.begin(), grown.uses.end());
   return r;
 }
 
@@ -219,7 +271,8 @@ class HintFaces {
     if (hints.size() <= kScanned) return;
     for (const TopoView *h : hints)
       if (h)
-        for (const auto &[k, i] : h->face_of) merged_.emplace(k, std::make_pair(h, i));
+        for (size_t i = 0; i < h->face_shapes.size(); ++i)
+          merged_.emplace(key(h->face_shapes[i]), std::make_pair(h, static_cast<int>(i)));
   }
   // The first hint view holding this very face (same sub-shape, placement and orientation), and
   // its index there; null when none does.
@@ -240,6 +293,30 @@ class HintFaces {
     const auto [h, hi] = find(f);
     return h && static_cast<size_t>(hi) < h->face_records.size() ? h->face_records[hi] : nullptr;
   }
+  // A face of a hint view that this face grew from (see grown_record), found through the first
+  // edge of its first wire, and the face's record; {null, -1} when none. Only few views are
+  // searched: a face new to all of them would look in every one.
+  std::pair<const TopoView *, int> grown_from(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &children,
+                                             std::shared_ptr<const TopoView::FaceRecord> *record) const {
+    if (hints_.size() > kScanned || children.empty() || children[0].ShapeType() != TopAbs_WIRE) return {nullptr, -1};
+    TopoDS_Iterator first(children[0]);
+    if (!first.More()) return {nullptr, -1};
+    TopLoc_Location at;
+    const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
+    for (const TopoView *h : hints_) {
+      const int ei = h ? h->find_edge(first.Value()) : -1;
+      if (ei < 0) continue;
+      for (int fin : h->edges[ei].fins) {
+        const int fi = h->fins[fin].face;
+        if (static_cast<size_t>(fi) >= h->face_records.size() || !h->face_records[fi]) continue;
+        TopLoc_Location old_at;
+        if (BRep_Tool::Surface(h->face_shapes[fi], old_at) != surface || !(old_at == at)) continue;
+        *record = grown_record(f, children, *h->face_records[fi]);
+        if (*record) return {h, fi};
+      }
+    }
+    return {nullptr, -1};
+  }
 
  private:
   static constexpr size_t kScanned = 4;
@@ -252,6 +329,7 @@ class HintFaces {
 // per kind, each of which walks the whole shape again.
 struct Gathered {
   std::vector<std::shared_ptr<const FaceRecord>> face_wires;  // per face of the view
+  std::vector<std::pair<const TopoView *, int>> grown_from;   // per face: the hint face it grew from
   std::vector<TopoDS_Edge> edges;
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
@@ -262,10 +340,18 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
   switch (s.ShapeType()) {
     case TopAbs_FACE: {
       // A face met again holds nothing not met already.
-      if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size())).second) return;
+      if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size()))) return;
       v.face_shapes.push_back(TopoDS::Face(s));
       std::shared_ptr<const FaceRecord> r = hints.record(s);
+      std::pair<const TopoView *, int> grown{nullptr, -1};
+      if (!r) {
+        std::vector<TopoDS_Shape> children;
+        children.reserve(s.NbChildren());
+        for (TopoDS_Iterator it(s); it.More(); it.Next()) children.push_back(it.Value());
+        grown = hints.grown_from(TopoDS::Face(s), children, &r);
+      }
       if (!r) r = record_face(TopoDS::Face(s));
+      g.grown_from.push_back(grown);
       if (!r) {
         // Not a face of wires, edges and vertices only: walked as it comes, without a record.
         auto walked = std::make_shared<FaceRecord>();
@@ -465,7 +551,7 @@ class ViewBuilder {
     for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) {
       const StoredWires &stored = g_.face_wires[fi]->wires;
       v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
-      if (!copy_hinted_walk(hints_, v_.face_shapes[fi], stored, &v_.walks)) record_walks(fi);
+      if (!copy_hinted_walk(hints_, v_.face_shapes[fi], stored, &v_.walks) && !grown_walks(fi)) record_walks(fi);
       size_t at = static_cast<size_t>(v_.walk_begin.back()) + 1;
       for (size_t wi = 0; wi < stored.size(); ++wi) {
         const int n_walk = v_.walks[at];
@@ -476,7 +562,10 @@ class ViewBuilder {
     }
     v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
   }
-  void record_walks(size_t fi) {
+  void record_walks(size_t fi) { record_walks_from(fi, 0, nullptr); }
+  // The walks of face fi's wires, those before `from` copied from `old` (a record of the same
+  // wires, laid out as in walks) with their outer flags set afresh.
+  void record_walks_from(size_t fi, size_t from, const int *old) {
     const TopoDS_Face &f = v_.face_shapes[fi];
     const StoredWires &stored = g_.face_wires[fi]->wires;
     // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there
@@ -484,12 +573,46 @@ class ViewBuilder {
     TopoDS_Shape outer = stored.size() == 1 ? TopoDS_Shape(stored[0].first) : outer_by_boxes(f);
     if (outer.IsNull()) outer = BRepTools::OuterWire(f);
     v_.walks.push_back(static_cast<int>(stored.size()));
-    for (const auto &[w, edges] : stored) {
+    for (size_t wi = 0; wi < stored.size(); ++wi) {
+      const auto &[w, edges] = stored[wi];
+      const int is_outer = !outer.IsNull() && w.TShape() == outer.TShape() ? 1 : 0;
+      if (wi < from) {
+        const int n = old[0];
+        v_.walks.push_back(n);
+        v_.walks.push_back(is_outer);
+        v_.walks.insert(v_.walks.end(), old + 2, old + 2 + n);
+        old += 2 + n;
+        continue;
+      }
       const std::vector<int> order = walk_positions(edges, w, f);
       v_.walks.push_back(static_cast<int>(order.size()));
-      v_.walks.push_back(!outer.IsNull() && w.TShape() == outer.TShape() ? 1 : 0);
+      v_.walks.push_back(is_outer);
       v_.walks.insert(v_.walks.end(), order.begin(), order.end());
     }
+  }
+  // A face grown from a hint face by more wires takes that face's walks of the wires they share.
+  // On a plane the walk of a wire does not depend on the face's other wires (the explorer reads
+  // the face's bounds only on cones and spline surfaces).
+  bool grown_walks(size_t fi) {
+    const auto [h, hi] = g_.grown_from[fi];
+    if (!h || static_cast<size_t>(hi) + 1 >= h->walk_begin.size()) return false;
+    if (BRepAdaptor_Surface(v_.face_shapes[fi], Standard_False).GetType() != GeomAbs_Plane) return false;
+    const StoredWires &stored = g_.face_wires[fi]->wires;
+    const int *p = h->walks.data() + h->walk_begin[hi];
+    const int *end = h->walks.data() + h->walk_begin[hi + 1];
+    if (p >= end) return false;
+    const size_t n_old = static_cast<size_t>(*p++);
+    if (n_old > stored.size()) return false;
+    const int *old = p;
+    for (size_t wi = 0; wi < n_old; ++wi) {
+      const int n = static_cast<int>(stored[wi].second.size());
+      if (end - p < 2 + n || p[0] != n) return false;
+      for (int k = 0; k < n; ++k)
+        if (p[2 + k] < 0 || p[2 + k] >= n) return false;
+      p += 2 + n;
+    }
+    record_walks_from(fi, n_old, old);
+    return true;
   }
   // The loops of one wire of face fi: its edges (stored order) taken at the walk's positions.
   void make_wire_loops(int fi, const std::vector<TopoDS_Edge> &stored, const int *walk, int n_walk, bool is_outer) {

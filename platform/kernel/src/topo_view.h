@@ -15,6 +15,8 @@
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Vertex.hxx>
 
+#include "flat_set.h"
+
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -72,7 +74,8 @@ struct TopoView {
   std::vector<Shell> shells;
   std::vector<Region> regions;  // regions[0] is the void outside
 
-  std::unordered_map<const void *, int> face_of, edge_of, vertex_of;  // by TShape
+  using Index = FlatMap<const void *, int>;
+  Index face_of, edge_of, vertex_of;  // by TShape
 
   // How each face's wires were walked (positions in their stored edge order), so that a later
   // view of a shape sharing the face need not walk them again; walk_begin[i] starts face i's record.
@@ -99,9 +102,9 @@ struct TopoView {
   std::vector<int> vertex_shells(int vertex) const;
 
  private:
-  static int lookup(const std::unordered_map<const void *, int> &m, const TopoDS_Shape &s) {
-    auto it = m.find(s.TShape().get());
-    return it == m.end() ? -1 : it->second;
+  static int lookup(const Index &m, const TopoDS_Shape &s) {
+    const int *i = m.find(s.TShape().get());
+    return i ? *i : -1;
   }
 };
 
