@@ -16,8 +16,6 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
-extern "C" QZ_error_t QZ_TEST_body_inside_out(QZ_tag_t body, QZ_logical_t *inside_out);
-
 namespace {
 
 using kbt::Block;

@@ -44,7 +44,7 @@ extern "C" QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag
   });
 }
 
-// kmerge: whether some solid of a body is inside out, as the booleans ask it before they run
+// Whether some solid of a body is inside out, as the booleans ask it before they run
 // (each way, as general_paths_only() is set).
 #include "boolean_support.h"
 

@@ -21,8 +21,8 @@ QZ_error_t QZ_TEST_create_group(QZ_tag_t part, int n_members, const QZ_tag_t *me
 /* On, the imprint, the coincidence test, the subtraction of straight prisms through a slab, the
  * split by sheets that span a solid's section, the glued union of solids that only touch, the
  * closed-form face checks (plane faces, and cylinder faces bounded by lines along the axis and
- * circles round it; the body check and the operations' result checks use them) and curve pieces on
- * plane faces leave their direct shortcuts and take the general paths (the modeller's analyser and
+ * circles round it; the body check and the operations' result checks use them), the inside-out
+ * test of solids of planes and cylinders, and curve pieces on plane faces leave their direct shortcuts and take the general paths (the modeller's analyser and
  * common), so tests can compare the two answers. */
 QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
 
@@ -32,6 +32,11 @@ QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
  * must judge), *analyser is the modeller's analyser's verdict, *checked the check operations use. */
 QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const double *rows, int *direct,
                                     int *analyser, int *checked);
+
+/* Whether some solid of the body is inside out, as the booleans ask it before they run: solids of
+ * planes and cylinders in closed form, others (or all, with the general paths on) by the modeller's
+ * classification. */
+QZ_error_t QZ_TEST_body_inside_out(QZ_tag_t body, QZ_logical_t *inside_out);
 
 /* A face on the cylinder of the given radius about z from rows of 7 numbers per edge (start u v,
  * end u v: a line along the axis when the u are equal, an arc round it when the v are; a change of
