@@ -148,8 +148,24 @@ TEST(InsideOutTest, SolidsOfPlanesAndCylindersAreJudgedAsTheGeneralTestJudgesThe
   }
 }
 
+// A rod of radius 4 along y cut in half along its axis, lying on its flat face at z = 0: the arcs
+// reach 4 above that face along its normal, their ends not at all. Turned, so that no boolean's
+// note that it points out holds for it.
+QZ_tag_t HalfRod() {
+  const QZ_tag_t rod = Cylinder(4, 20, {{0, -10, 0}}, {{0, 1, 0}}, {{1, 0, 0}});
+  QZ_tag_t below = Block(20, 30, 10, 0, 0, -10);
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(rod, 1, &below, &o, nullptr, &r), 0);
+  QZ_boolean_r_f(&r);
+  return Turned(rod, 1, 2, 3, 23);
+}
+
 // The question itself, both ways, on bodies no boolean has checked yet (a boolean's result is
-// known to point out and not asked again).
+// known to point out and not asked again). Armed, the modeller's way answers "inside out", so a
+// sound solid meant for the closed form fails if it goes there.
 TEST(InsideOutTest, EachWayGivesTheSameAnswer) {
   const struct {
     const char *what;
@@ -166,6 +182,7 @@ TEST(InsideOutTest, EachWayGivesTheSameAnswer) {
       {"inside-out cube", [] { return Received("inside_out_box.brep"); }, true},
       {"inside-out cube turned", [] { return Turned(Received("inside_out_box.brep"), 1, 1, 0, 30); }, true},
       {"inside-out cube mirrored", [] { return Mirrored(Received("inside_out_box.brep")); }, true},
+      {"half a rod lying on its flat face, turned", HalfRod, false},
   };
   for (const auto &row : rows) {
     SCOPED_TRACE(row.what);
@@ -174,7 +191,9 @@ TEST(InsideOutTest, EachWayGivesTheSameAnswer) {
       const QZ_tag_t body = row.make();
       ASSERT_NE(body, 0);
       QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+      if (!general) QZ_TEST_fail_next("QZ_BODY_boolean_2:inside_out_general", QZ_ERROR_modelling_failure);
       EXPECT_EQ(QZ_TEST_body_inside_out(body, &answer[general]), 0);
+      QZ_TEST_clear_failures();
       QZ_TEST_general_paths_only(QZ_LOGICAL_false);
       QZ_ENTITY_delete(1, &body);
     }

@@ -154,11 +154,9 @@ int loose_side(const TopoDS_Shape &piece, const std::vector<TopoDS_Shape> &sheet
 }  // namespace
 
 std::vector<TopoDS_Shape> history_images(const Handle(BRepTools_History) &h, const TopoDS_Shape &s) {
-  if (h.IsNull()) return {s};
-  if (h->IsRemoved(s)) return {};
-  const TopTools_ListOfShape &m = h->Modified(s);
-  if (m.IsEmpty()) return {s};
-  return std::vector<TopoDS_Shape>(m.begin(), m.end());
+  std::vector<TopoDS_Shape> out;
+  for_each_image(h, s, [&](const TopoDS_Shape &m) { out.push_back(m); });
+  return out;
 }
 
 bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n) {
@@ -311,20 +309,6 @@ std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
   }
   return out;
 }
-
-namespace {
-
-// Each image of a sub-shape through a history, as history_images lists them, without a list.
-template <class F>
-void for_each_image(const Handle(BRepTools_History) &h, const TopoDS_Shape &s, F &&each) {
-  if (h.IsNull()) return each(s);
-  if (h->IsRemoved(s)) return;
-  const TopTools_ListOfShape &m = h->Modified(s);
-  if (m.IsEmpty()) return each(s);
-  for (const TopoDS_Shape &x : m) each(x);
-}
-
-}  // namespace
 
 Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &inputs, const Handle(BRepTools_History) &first,
                                           const Handle(BRepTools_History) &second) {
@@ -992,7 +976,14 @@ bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes) {
       } catch (const Standard_Failure &) {
         quick.reset();
       }
-      if (quick ? *quick : BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(so.Current()))) return true;
+      if (quick) {
+        if (*quick) return true;
+        continue;
+      }
+      // Test support: a solid meant to be answered in closed form that reaches here is judged
+      // inside out, so the row shows it.
+      if (injected_failure("QZ_BODY_boolean_2:inside_out_general")) return true;
+      if (BOPTools_AlgoTools::IsInvertedSolid(TopoDS::Solid(so.Current()))) return true;
     }
   return false;
 }

@@ -52,6 +52,15 @@ void write_tracking(const std::vector<TrackRec> &recs, QZ_TOPOL_track_r_t *out);
 // What a sub-shape became through a history: itself when untouched (or the history is null),
 // nothing when removed.
 std::vector<TopoDS_Shape> history_images(const Handle(BRepTools_History) &h, const TopoDS_Shape &s);
+// The same, handed one by one to `each` without a list.
+template <class F>
+void for_each_image(const Handle(BRepTools_History) &h, const TopoDS_Shape &s, F &&each) {
+  if (h.IsNull()) return each(s);
+  if (h->IsRemoved(s)) return;
+  const TopTools_ListOfShape &m = h->Modified(s);
+  if (m.IsEmpty()) return each(s);
+  for (const TopoDS_Shape &x : m) each(x);
+}
 
 // The history of two operations run one after the other, for every face, edge and vertex of
 // the inputs (the OpenCASCADE merge loses inputs the first operation left untouched).

@@ -455,8 +455,7 @@ bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, co
   std::vector<size_t> &loop_start = out->loop_start;
   pieces.clear();
   loop_start.clear();
-  TopTools_IndexedMapOfShape edges, &vertices = out->vertices;
-  vertices.Clear();
+  TopTools_IndexedMapOfShape edges, vertices;
   double &margin = out->margin;
   margin = 1e-9;
   int loop = 0;
@@ -741,12 +740,8 @@ bool cylinder_face_surely_valid(const TopoDS_Face &face) {
 }
 
 bool face_shown_valid(const TopoDS_Face &face) {
-  if (general_paths_only()) return false;
-  const Handle(BRep_TFace) tf = Handle(BRep_TFace)::DownCast(face.TShape());
-  if (tf.IsNull() || tf->Surface().IsNull()) return false;
-  const Handle(Standard_Type) &type = tf->Surface()->DynamicType();
-  if (type == STANDARD_TYPE(Geom_Plane)) return plane_face_surely_valid(face);
-  return type == STANDARD_TYPE(Geom_CylindricalSurface) && cylinder_face_surely_valid(face);
+  // Each reader refuses a face on another surface at once.
+  return !general_paths_only() && (plane_face_surely_valid(face) || cylinder_face_surely_valid(face));
 }
 
 bool face_is_valid(const TopoDS_Face &face) {

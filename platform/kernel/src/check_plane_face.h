@@ -37,7 +37,7 @@ struct PlanePiece {
   gp_XY a, b;                       // start and end
   gp_XY c;                          // arc: centre
   double r = 0, t0 = 0, sweep = 0;  // arc: radius, start angle, signed sweep
-  int va = 0, vb = 0;               // start and end vertices, as numbered in `PlaneLoops::vertices`
+  int va = 0, vb = 0;               // start and end vertex numbers, equal where pieces meet
   double tol_a = 0, tol_b = 0;      // their tolerances
   double lo[2], hi[2];              // box
   int loop = 0;
@@ -59,7 +59,6 @@ struct PlaneLoops {
   gp_Ax3 plane;  // placed: the parameters are lengths along its x and y
   std::vector<PlanePiece> pieces;  // loop after loop
   std::vector<size_t> loop_start;  // and one past the last loop
-  TopTools_IndexedMapOfShape vertices;
   double margin = 0;  // nearer than this, two curves may touch
 };
 

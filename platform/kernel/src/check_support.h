@@ -15,6 +15,11 @@ namespace qzk {
 // coincidence test, the booleans' direct ways), to compare their answers with the general ones.
 bool general_paths_only();
 
+// The analyser's verdict on a solid, or a compound of solids, some of whose faces are shown sound
+// in closed form, reached face by face: 1 sound, 0 not, -1 when it must judge the shape whole
+// (another kind of shape, no face shown sound, or the general paths asked for).
+int sound_face_by_face(const TopoDS_Shape &shape);
+
 // A spur edge runs out and back inside one face: used there once each way, not a seam and in no
 // other face. The analyser takes it for an open or unorientable loop, so checks judge the face's
 // loops on a copy with the spur uses taken out and the rest of each wire kept. The copy is new

@@ -72,10 +72,6 @@ TopoDS_Shape outer_by_boxes(const TopoDS_Face &f);
 // ---- checks ----
 // OpenCASCADE's analyser, a solid that is not inside out, and with fa_fa no faces crossing.
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa);
-// The analyser's verdict on a solid, or a compound of solids, some of whose faces are shown sound
-// in closed form, reached face by face: 1 sound, 0 not, -1 when it must judge the shape whole
-// (another kind of shape, no face shown sound, or the general paths asked for).
-int sound_face_by_face(const TopoDS_Shape &shape);
 // Whether the solid faces outwards: it encloses a positive volume.
 bool encloses_volume(const TopoDS_Shape &solid);
 // The same for an operation's result, judging only what it made: faces, loose edges and shells

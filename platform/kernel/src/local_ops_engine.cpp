@@ -4,6 +4,7 @@
 // projected onto the new surface, a vertex is where its new edge meets the third surface at it.
 // OpenCASCADE's modifier rebuilds the shape from these answers and shares everything else.
 #include "local_ops.h"
+#include "check_support.h"
 #include "check_plane_face.h"
 #include "shape_memo.h"
 

@@ -3,7 +3,6 @@
 #include "entities.h"
 #include "geometry_access.h"
 #include "history_rebind.h"
-#include "local_ops.h"
 
 #include <BRepBndLib.hxx>
 #include <BRepCheck_Analyzer.hxx>
