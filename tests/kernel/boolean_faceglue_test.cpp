@@ -101,13 +101,13 @@ TEST(FaceGluedUnite, SolidsMeetingOnCoincidentFacesUniteAsTheGeneralBooleanUnite
        400 + 40 * tw::kPi},
       {"plate, bend, plate", [] { return std::vector<QZ_tag_t>{PlateBefore(), Bend(), PlateAfter()}; }, Way::direct,
        600 + 40 * tw::kPi},
-      // Faces that coincide only in part are glued, as are blocks that also touch along an edge;
-      // bodies that overlap go the general way.
+      // Two blocks touching only along an edge that the faces they share with a third make one.
+      {"blocks in an L, two touching along an edge",
+       [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 10, 0, 0}, {10, 10, 10, 10, 0, 10}}); }, Way::direct,
+       3000},
+      // Faces that coincide only in part are glued; bodies that overlap go the general way.
       {"block against half a face", [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 5, 10, 10, 2.5, 0}}); }, Way::glued,
        1500},
-      {"block sharing a face and touching another block's edge",
-       [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 10, 0, 0}, {10, 10, 10, 10, 0, 10}}); }, Way::glued,
-       3000},
       {"overlapping blocks", [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 5, 0, 0}}); }, Way::general, 1500},
   };
   const QZ_tag_t mark = kbt::Def("test/face_glued_unite_mark");

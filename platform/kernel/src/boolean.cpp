@@ -91,6 +91,7 @@ struct BooleanRun {
   int fence = QZ_boolean_fence_none_c;
   bool check = true, merge = false, glue = false, sheet_cut = false;
   bool touch_glue = false;   // a union of solids that only touch, glued and then checked to add up
+  bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   double fuzzy = 0;
   double touch_tol = 0;             // how near arguments that only touch are taken to meet
@@ -270,7 +271,8 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, double fuzzy, Boole
   return err;
 }
 
-// A union of solids that only touch is built directly where they meet on coinciding faces alone,
+// A union of solids that only touch is built directly where they meet on coinciding faces alone
+// (whether or not the caller matched faces to glue: the direct build is the glued run's result),
 // else glued; what the glued run refuses, or builds with a volume other than the arguments' own,
 // goes the general way, so neither changes an answer.
 QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
@@ -279,9 +281,11 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, Boolea
     done_run->failed = true;
     return QZ_ERROR_no_errors;
   }
-  if (run.touch_glue) {
+  if (run.only_touch) {
     *done_run = BooleanRunResult{};
     if (unite_directly(run, done_run)) return QZ_ERROR_no_errors;
+  }
+  if (run.touch_glue) {
     if (!injected_failure("QZ_BODY_boolean_2:glue")) {  // test support: shows which unions were glued
       const QZ_error_t err = run_held_out(run, tb, fuzzy, done_run);
       if (!err && !done_run->failed) return err;
@@ -379,8 +383,9 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
   run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
   run.touch_tol = std::max(run.fuzzy, Precision::Confusion());
-  run.touch_glue = o.function == QZ_boolean_unite_c && !glue && !general_paths_only() &&
+  run.only_touch = o.function == QZ_boolean_unite_c && !general_paths_only() &&
                    solids_only_touch(inputs, run.touch_tol, &run.touches);
+  run.touch_glue = run.only_touch && !glue;
   BooleanRunResult done_run;
   QZ_error_t err = QZ_ERROR_no_errors;
   if (!cut_directly(run, *tb->view, hold_out_gap(fuzzy, tool_shapes), &done_run)) {

@@ -7,6 +7,7 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 namespace qzk {
 namespace {
@@ -38,10 +40,10 @@ namespace {
 struct Argument {
   TopoDS_Shape solid;
   std::vector<TopoDS_Face> faces;
-  TopTools_IndexedMapOfShape edges, vertices;
+  TopTools_IndexedMapOfShape face_index, edges, vertices;
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
   std::vector<gp_Pnt> points;  // of the vertices
-  size_t vertex_base = 0;  // of its vertices among all arguments'
+  size_t vertex_base = 0, edge_base = 0;  // of its vertices and edges among all arguments'
 };
 
 bool read_argument(const TopoDS_Shape &s, Argument *a) {
@@ -57,6 +59,7 @@ bool read_argument(const TopoDS_Shape &s, Argument *a) {
     return false;
   for (TopExp_Explorer f(a->solid, TopAbs_FACE); f.More(); f.Next()) {
     a->faces.push_back(TopoDS::Face(f.Current()));
+    if (a->face_index.Add(f.Current()) != static_cast<int>(a->faces.size())) return false;
   }
   TopExp::MapShapesAndAncestors(a->solid, TopAbs_EDGE, TopAbs_FACE, a->edge_faces);
   for (int i = 1; i <= a->edge_faces.Extent(); ++i) {
@@ -165,10 +168,32 @@ struct EdgePair {
   int first, second;  // indices into each argument's edges
 };
 
+// One contact: what of each side lies in its plane, and which of that its pairs account for.
+struct Contact {
+  size_t first, second;
+  gp_XYZ n;
+  InPlane in[2];
+  std::vector<char> paired_faces[2], paired_edges[2], paired_vertices[2];
+};
+
 struct Pairing {
   std::vector<std::vector<char>> removed;  // per argument, per face
   std::vector<EdgePair> edges;
   std::vector<std::pair<size_t, size_t>> vertices;  // global vertex ids, matched
+  std::vector<Contact> contacts;
+};
+
+struct Groups {
+  std::vector<size_t> parent;
+  explicit Groups(size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
+  size_t find(size_t x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
+  }
+  void join(size_t x, size_t y) {
+    x = find(x), y = find(y);
+    if (x != y) parent[std::max(x, y)] = std::min(x, y);
+  }
 };
 
 // The faces of b in the plane coinciding with face fa of a: edge for edge, vertex for vertex.
@@ -250,64 +275,184 @@ Bnd_Box box_of(const TopoDS_Shape &s, double tol) {
   return b;
 }
 
-// True when each item of one side in the plane that no pair accounts for keeps clear of every
-// item of the other side there.
-bool unpaired_clear(const Argument &a, const InPlane &pa, const std::vector<char> &a_removed,
-                    const std::vector<char> &a_edge_paired, const std::vector<char> &a_vertex_paired,
-                    const Argument &b, const InPlane &pb, double tol) {
-  std::vector<Bnd_Box> loose;
+// A face, edge or vertex of one side in a contact's plane, as the polygon, segment or point it is.
+struct Item {
+  TopoDS_Shape shape;
+  std::vector<int> vertices, edges;  // of the argument: the vertices, the straight edges
+  std::vector<gp_Circ> arcs;         // its circular edges, each from t0 to t1
+  std::vector<std::pair<double, double>> spans;
+  bool known = true;                 // every edge a line or an arc
+  Bnd_Box box;
+};
+
+Item item_of(const Argument &a, const TopoDS_Shape &s, double tol) {
+  Item it;
+  it.shape = s;
+  it.box = box_of(s, tol);
+  if (s.ShapeType() == TopAbs_VERTEX) {
+    it.vertices.push_back(index_of(a.vertices, s));
+    return it;
+  }
+  for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) {
+    const int e = index_of(a.edges, x.Current());
+    if (std::find(it.edges.begin(), it.edges.end(), e) != it.edges.end()) continue;
+    it.edges.push_back(e);
+    int v0, v1;
+    const BRepAdaptor_Curve c(TopoDS::Edge(x.Current()));
+    if (!ends_of(a, TopoDS::Edge(x.Current()), &v0, &v1) ||
+        (c.GetType() != GeomAbs_Line && c.GetType() != GeomAbs_Circle)) {
+      it.known = false;
+      continue;
+    }
+    if (c.GetType() == GeomAbs_Circle) {
+      it.edges.pop_back();
+      it.arcs.push_back(c.Circle());
+      it.spans.push_back({c.FirstParameter(), c.LastParameter()});
+    }
+    for (int v : {v0, v1})
+      if (std::find(it.vertices.begin(), it.vertices.end(), v) == it.vertices.end()) it.vertices.push_back(v);
+  }
+  return it;
+}
+
+// The groups of vertices and edges the pairs make one, over all arguments.
+struct Joins {
+  Groups vertices, edges;
+  size_t vertex(const Argument &a, int i) { return vertices.find(a.vertex_base + i); }
+  size_t edge(const Argument &a, int i) { return edges.find(a.edge_base + i); }
+};
+
+// True when items x of a and y of b, each on its side of the line of some straight edge of
+// either, meet on that line only in a vertex or an edge the pairs make one of theirs.
+bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b, const Item &y, const gp_XYZ &n,
+                             Joins &j, double tol) {
+  if (!x.known || !y.known) return false;
+  if (x.edges.empty() && y.edges.empty()) {
+    return a.points[x.vertices[0]].Distance(b.points[y.vertices[0]]) > tol ||
+           j.vertex(a, x.vertices[0]) == j.vertex(b, y.vertices[0]);
+  }
+  std::vector<std::pair<const Argument *, int>> lines;
+  for (int e : x.edges) lines.push_back({&a, e});
+  for (int e : y.edges) lines.push_back({&b, e});
+  for (const auto &[owner, e] : lines) {
+    int v0, v1;
+    ends_of(*owner, TopoDS::Edge(owner->edges(e + 1)), &v0, &v1);
+    const gp_XYZ p0 = owner->points[v0].XYZ(), along = (owner->points[v1].XYZ() - p0).Normalized();
+    const gp_XYZ across = n.Crossed(along);
+    // Each side's extent across the line, and its vertices on it with their places along it.
+    // An arc reaching the line inside itself meets it where no vertex tells: *inside set then.
+    auto side_of = [&](const Argument &arg, const Item &it, double *lo, double *hi, std::vector<std::pair<double, int>> *on,
+                       bool *inside) {
+      *lo = RealLast(), *hi = RealFirst();
+      for (int v : it.vertices) {
+        const gp_XYZ d = arg.points[v].XYZ() - p0;
+        const double s = across.Dot(d);
+        *lo = std::min(*lo, s), *hi = std::max(*hi, s);
+        if (std::abs(s) <= tol) on->push_back({along.Dot(d), v});
+      }
+      for (size_t k = 0; k < it.arcs.size(); ++k) {
+        const gp_Ax2 &ax = it.arcs[k].Position();
+        const double r = it.arcs[k].Radius(), base = across.Dot(ax.Location().XYZ() - p0);
+        const double u = r * across.Dot(ax.XDirection().XYZ()), v = r * across.Dot(ax.YDirection().XYZ());
+        const auto [t0, t1] = it.spans[k];
+        double from = 0, to = 0;
+        trig_range(u, v, t0, t1, &from, &to);
+        const double e0 = u * std::cos(t0) + v * std::sin(t0), e1 = u * std::cos(t1) + v * std::sin(t1);
+        if ((to > std::max(e0, e1) + Precision::Confusion() && std::abs(base + to) <= tol) ||
+            (from < std::min(e0, e1) - Precision::Confusion() && std::abs(base + from) <= tol))
+          *inside = true;
+        *lo = std::min(*lo, base + from), *hi = std::max(*hi, base + to);
+      }
+      std::sort(on->begin(), on->end());
+    };
+    double xlo, xhi, ylo, yhi;
+    std::vector<std::pair<double, int>> xon, yon;
+    bool inside = false;
+    side_of(a, x, &xlo, &xhi, &xon, &inside);
+    side_of(b, y, &ylo, &yhi, &yon, &inside);
+    if (inside || !((xhi <= tol && ylo >= -tol) || (xlo >= -tol && yhi <= tol))) continue;
+    if (xon.empty() || yon.empty() || xon.size() > 2 || yon.size() > 2) return xon.empty() || yon.empty();
+    const double overlap = std::min(xon.back().first, yon.back().first) - std::max(xon.front().first, yon.front().first);
+    if (overlap < -tol) return true;
+    if (overlap <= tol) {
+      for (const auto &[tx, vx] : xon)
+        for (const auto &[ty, vy] : yon)
+          if (std::abs(tx - ty) <= tol) return j.vertex(a, vx) == j.vertex(b, vy);
+      return false;
+    }
+    // Along a stretch: an edge of each between its two vertices there, made one.
+    auto edge_between = [](const Argument &arg, const Item &it, int va, int vb) {
+      for (int e : it.edges) {
+        int w0, w1;
+        if (ends_of(arg, TopoDS::Edge(arg.edges(e + 1)), &w0, &w1) && ((w0 == va && w1 == vb) || (w0 == vb && w1 == va)))
+          return e;
+      }
+      return -1;
+    };
+    if (xon.size() != 2 || yon.size() != 2) return false;
+    const int ex = edge_between(a, x, xon[0].second, xon[1].second), ey = edge_between(b, y, yon[0].second, yon[1].second);
+    return ex >= 0 && ey >= 0 && j.edge(a, ex) == j.edge(b, ey);
+  }
+  // No line parts them (an arc bulging past the lines there): apart by measure, or not at all.
+  BRepExtrema_DistShapeShape apart(x.shape, y.shape);
+  return apart.IsDone() && apart.Value() > tol;
+}
+
+// True when what side s of a contact holds in its plane, and its pairs there do not account for,
+// meets the other side's items only where the pairs join the two.
+bool contact_clear(const std::vector<Argument> &args, const Contact &c, int s, Joins &j, double tol) {
+  const Argument &a = args[s == 0 ? c.first : c.second], &b = args[s == 0 ? c.second : c.first];
+  const InPlane &pa = c.in[s], &pb = c.in[1 - s];
+  std::vector<Item> loose, other;
   for (int f : pa.faces)
-    if (!a_removed[f]) loose.push_back(box_of(a.faces[f], tol));
+    if (!c.paired_faces[s][f]) loose.push_back(item_of(a, a.faces[f], tol));
   for (int e : pa.edges)
-    if (!a_edge_paired[e]) loose.push_back(box_of(a.edges(e + 1), tol));
+    if (!c.paired_edges[s][e]) loose.push_back(item_of(a, a.edges(e + 1), tol));
   for (int v : pa.vertices)
-    if (!a_vertex_paired[v]) loose.push_back(box_of(a.vertices(v + 1), tol));
+    if (!c.paired_vertices[s][v]) loose.push_back(item_of(a, a.vertices(v + 1), tol));
   if (loose.empty()) return true;
-  std::vector<Bnd_Box> other;
-  for (int f : pb.faces) other.push_back(box_of(b.faces[f], tol));
-  for (int e : pb.edges) other.push_back(box_of(b.edges(e + 1), tol));
-  for (int v : pb.vertices) other.push_back(box_of(b.vertices(v + 1), tol));
-  for (const Bnd_Box &x : loose)
-    for (const Bnd_Box &y : other)
-      if (!x.IsOut(y)) return false;
+  for (int f : pb.faces) other.push_back(item_of(b, b.faces[f], tol));
+  for (int e : pb.edges) other.push_back(item_of(b, b.edges(e + 1), tol));
+  for (int v : pb.vertices) other.push_back(item_of(b, b.vertices(v + 1), tol));
+  for (const Item &x : loose)
+    for (const Item &y : other)
+      if (!x.box.IsOut(y.box) && !touch_only_where_joined(a, x, b, y, c.n, j, tol)) return false;
   return true;
 }
 
-// The pairs of one contact: every face of either side in the plane coincides with one of the
-// other's, or it and every other item there left unpaired keep clear of the other side.
+// The pairs of one contact: the faces of either side in its plane that coincide with one of the
+// other's.
 bool pair_contact(const std::vector<Argument> &args, const TouchPlane &p, double tol, Pairing *out) {
   const Argument &a = args[p.first], &b = args[p.second];
-  InPlane pa, pb;
-  if (!in_plane(a, p.n, p.d, -1, tol, &pa) || !in_plane(b, p.n, p.d, 1, tol, &pb)) return false;
-  std::vector<char> a_edge(a.edges.Extent()), b_edge(b.edges.Extent()), a_vertex(a.points.size()),
-      b_vertex(b.points.size());
+  Contact c{p.first, p.second, p.n, {}, {}, {}, {}};
+  if (!in_plane(a, p.n, p.d, -1, tol, &c.in[0]) || !in_plane(b, p.n, p.d, 1, tol, &c.in[1])) return false;
+  for (int s = 0; s < 2; ++s) {
+    const Argument &arg = s == 0 ? a : b;
+    c.paired_faces[s].assign(arg.faces.size(), 0);
+    c.paired_edges[s].assign(arg.edges.Extent(), 0);
+    c.paired_vertices[s].assign(arg.points.size(), 0);
+  }
   std::vector<char> &a_removed = out->removed[p.first], &b_removed = out->removed[p.second];
   std::vector<std::pair<int, int>> vmatch, ematch;
-  for (int fa : pa.faces) {
-    if (a_removed[fa]) return false;
+  for (int fa : c.in[0].faces) {
+    if (a_removed[fa]) continue;  // paired in another contact: checked as any other item here
     int fb = -1;
-    if (!match_face(a, fa, b, pb, b_removed, tol, &fb, &vmatch, &ematch)) continue;
+    if (!match_face(a, fa, b, c.in[1], b_removed, tol, &fb, &vmatch, &ematch)) continue;
     a_removed[fa] = b_removed[fb] = 1;
+    c.paired_faces[0][fa] = c.paired_faces[1][fb] = 1;
     for (const auto &[va, vb] : vmatch) {
-      a_vertex[va] = b_vertex[vb] = 1;
+      c.paired_vertices[0][va] = c.paired_vertices[1][vb] = 1;
       out->vertices.push_back({a.vertex_base + va, b.vertex_base + vb});
     }
     for (const auto &[ea, eb] : ematch) {
-      a_edge[ea] = b_edge[eb] = 1;
+      c.paired_edges[0][ea] = c.paired_edges[1][eb] = 1;
       out->edges.push_back({p.first, p.second, ea, eb});
     }
   }
-  return unpaired_clear(a, pa, a_removed, a_edge, a_vertex, b, pb, tol) &&
-         unpaired_clear(b, pb, b_removed, b_edge, b_vertex, a, pa, tol);
+  out->contacts.push_back(std::move(c));
+  return true;
 }
 
-struct Groups {
-  std::vector<size_t> parent;
-  size_t find(size_t x) {
-    while (parent[x] != x) x = parent[x] = parent[parent[x]];
-    return x;
-  }
-};
 
 // The edge with its vertices replaced where the map says; the new vertices learn their
 // parameters on it.
@@ -348,19 +493,14 @@ bool closed_shell(const TopoDS_Shell &shell) {
   return true;
 }
 
-bool build(std::vector<Argument> &args, const Pairing &pairs, TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+bool build(std::vector<Argument> &args, const Pairing &pairs, Joins &joins, TopoDS_Shape *result,
+           Handle(BRepTools_History) *history) {
   BRep_Builder bb;
   Handle(BRepTools_History) h = new BRepTools_History();
   const size_t n_vertices = args.back().vertex_base + args.back().points.size();
-  Groups groups{std::vector<size_t>(n_vertices)};
-  std::iota(groups.parent.begin(), groups.parent.end(), 0);
   std::vector<std::pair<size_t, size_t>> vertex_of(n_vertices);  // argument, index
   for (size_t k = 0; k < args.size(); ++k)
     for (size_t i = 0; i < args[k].points.size(); ++i) vertex_of[args[k].vertex_base + i] = {k, i};
-  for (const auto &[x, y] : pairs.vertices) {
-    const size_t gx = groups.find(x), gy = groups.find(y);
-    if (gx != gy) groups.parent[std::max(gx, gy)] = std::min(gx, gy);
-  }
   // One new vertex for each group, where its first member (of the earliest argument) lies; one
   // member of each argument at most.
   TopTools_DataMapOfShapeShape new_vertex;
@@ -376,12 +516,12 @@ bool build(std::vector<Argument> &args, const Pairing &pairs, TopoDS_Shape *resu
     const auto [k, i] = vertex_of[m];
     for (size_t j = 0; j < args.size(); ++j)
       if (j != k && args[j].vertices.Contains(args[k].vertices(static_cast<int>(i) + 1))) return false;
-    group_args.push_back({groups.find(m), k});
+    group_args.push_back({joins.vertices.find(m), k});
   }
   std::sort(group_args.begin(), group_args.end());
   if (std::adjacent_find(group_args.begin(), group_args.end()) != group_args.end()) return false;
   for (size_t m : members) {
-    const size_t root = groups.find(m);
+    const size_t root = joins.vertices.find(m);
     const auto [k, i] = vertex_of[m];
     const TopoDS_Vertex &old = TopoDS::Vertex(args[k].vertices(static_cast<int>(i) + 1));
     if (made[root].IsNull()) {
@@ -393,40 +533,52 @@ bool build(std::vector<Argument> &args, const Pairing &pairs, TopoDS_Shape *resu
     new_vertex.Bind(old, made[root]);
     h->AddModified(old, made[root]);
   }
-  // Which edges are replaced: the paired ones by one edge each, those meeting a new vertex by copies.
-  TopTools_DataMapOfShapeShape new_edge;
+  // Edges made one: each group becomes a copy of its first member on the new vertices, bounding
+  // the two faces its members keep between them (the pairs' own faces go).
+  std::vector<std::tuple<size_t, size_t, int>> edge_members;  // group, argument, edge
   for (const EdgePair &p : pairs.edges) {
-    const TopoDS_Edge &e1 = TopoDS::Edge(args[p.first_arg].edges(p.first + 1));
-    const TopoDS_Edge &e2 = TopoDS::Edge(args[p.second_arg].edges(p.second + 1));
-    if (new_edge.IsBound(e1) || new_edge.IsBound(e2)) return false;
-    // Each side keeps one face on the edge: the pair's own face goes.
-    TopoDS_Face kept[2];
-    int side = 0;
-    for (const auto &[k, e] : {std::pair{p.first_arg, e1}, std::pair{p.second_arg, e2}}) {
-      const TopTools_ListOfShape &faces = args[k].edge_faces.FindFromKey(e);
-      int n_kept = 0, n_all = 0;
-      for (const TopoDS_Shape &f : faces) {
-        const auto at = std::find_if(args[k].faces.begin(), args[k].faces.end(), [&](const TopoDS_Face &g) { return g.IsSame(f); });
-        if (at == args[k].faces.end()) return false;
+    edge_members.emplace_back(joins.edge(args[p.first_arg], p.first), p.first_arg, p.first);
+    edge_members.emplace_back(joins.edge(args[p.second_arg], p.second), p.second_arg, p.second);
+  }
+  std::sort(edge_members.begin(), edge_members.end());
+  edge_members.erase(std::unique(edge_members.begin(), edge_members.end()), edge_members.end());
+  TopTools_DataMapOfShapeShape new_edge;
+  for (size_t g = 0; g < edge_members.size();) {
+    size_t end = g;
+    while (end < edge_members.size() && std::get<0>(edge_members[end]) == std::get<0>(edge_members[g])) ++end;
+    std::vector<std::pair<size_t, TopoDS_Face>> kept;  // member, face
+    for (size_t m = g; m < end; ++m) {
+      const auto &[root, k, e] = edge_members[m];
+      int n_all = 0;
+      for (const TopoDS_Shape &f : args[k].edge_faces.FindFromKey(args[k].edges(e + 1))) {
+        const int fi = args[k].face_index.FindIndex(f) - 1;
+        if (fi < 0) return false;
         ++n_all;
-        if (!pairs.removed[k][at - args[k].faces.begin()]) kept[side] = *at, ++n_kept;
+        if (!pairs.removed[k][fi]) kept.push_back({m, args[k].faces[fi]});
       }
-      if (n_all != 2 || n_kept != 1) return false;
-      ++side;
+      if (n_all != 2) return false;
     }
+    if (kept.size() != 2) return false;
+    const TopoDS_Edge &e1 = TopoDS::Edge(args[std::get<1>(edge_members[g])].edges(std::get<2>(edge_members[g]) + 1));
     TopoDS_Edge shared = copy_edge(e1, new_vertex);
-    TopoDS_Vertex f1, l1, f2, l2;
+    TopoDS_Vertex f1, l1;
     TopExp::Vertices(TopoDS::Edge(e1.Oriented(TopAbs_FORWARD)), f1, l1);
-    TopExp::Vertices(TopoDS::Edge(e2.Oriented(TopAbs_FORWARD)), f2, l2);
-    const bool same_sense = new_vertex.Find(f1).IsSame(new_vertex.Find(f2));
-    if (!new_vertex.Find(same_sense ? l1 : f1).IsSame(new_vertex.Find(l2))) return false;
-    if (BRepAdaptor_Surface(kept[1], Standard_False).GetType() != GeomAbs_Plane)
-      BOPTools_AlgoTools2D::BuildPCurveForEdgeOnFace(shared, kept[1]);
-    bb.UpdateEdge(shared, std::max(BRep_Tool::Tolerance(e1), BRep_Tool::Tolerance(e2)));
-    new_edge.Bind(e1, shared);
-    new_edge.Bind(e2, same_sense ? TopoDS_Shape(shared) : shared.Reversed());
-    h->AddModified(e1, shared);
-    h->AddModified(e2, shared);
+    double tolerance = 0;
+    for (size_t m = g; m < end; ++m) {
+      const TopoDS_Edge &e = TopoDS::Edge(args[std::get<1>(edge_members[m])].edges(std::get<2>(edge_members[m]) + 1));
+      TopoDS_Vertex f, l;
+      TopExp::Vertices(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)), f, l);
+      const bool same_sense = new_vertex.Find(f1).IsSame(new_vertex.Find(f));
+      if (!new_vertex.Find(same_sense ? l1 : f1).IsSame(new_vertex.Find(l))) return false;
+      for (const auto &[member, face] : kept)
+        if (member == m && m != g && BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane)
+          BOPTools_AlgoTools2D::BuildPCurveForEdgeOnFace(shared, face);
+      tolerance = std::max(tolerance, BRep_Tool::Tolerance(e));
+      new_edge.Bind(e, same_sense ? TopoDS_Shape(shared) : shared.Reversed());
+      h->AddModified(e, shared);
+    }
+    bb.UpdateEdge(shared, tolerance);
+    g = end;
   }
   for (Argument &a : args)
     for (int i = 1; i <= a.edges.Extent(); ++i) {
@@ -492,11 +644,13 @@ bool unite_on_coincident_faces(const std::vector<TopoDS_Shape> &arguments, const
   if (arguments.size() < 2 || planes.empty()) return false;
   try {
     std::vector<Argument> args(arguments.size());
-    size_t vertex_base = 0;
+    size_t vertex_base = 0, edge_base = 0;
     for (size_t k = 0; k < arguments.size(); ++k) {
       if (!read_argument(arguments[k], &args[k])) return false;
       args[k].vertex_base = vertex_base;
+      args[k].edge_base = edge_base;
       vertex_base += args[k].points.size();
+      edge_base += args[k].edges.Extent();
     }
     Pairing pairs;
     pairs.removed.resize(args.size());
@@ -504,12 +658,17 @@ bool unite_on_coincident_faces(const std::vector<TopoDS_Shape> &arguments, const
     for (const TouchPlane &p : planes)
       if (!pair_contact(args, p, tol, &pairs)) return false;
     // The arguments must hang together through the pairs, or the union is no single solid.
-    Groups joined{std::vector<size_t>(args.size())};
-    std::iota(joined.parent.begin(), joined.parent.end(), 0);
-    for (const EdgePair &e : pairs.edges) joined.parent[joined.find(e.first_arg)] = joined.find(e.second_arg);
+    Groups joined(args.size());
+    for (const EdgePair &e : pairs.edges) joined.join(e.first_arg, e.second_arg);
     for (size_t k = 1; k < args.size(); ++k)
       if (joined.find(k) != joined.find(0)) return false;
-    return build(args, pairs, result, history);
+    Joins joins{Groups(vertex_base), Groups(edge_base)};
+    for (const auto &[x, y] : pairs.vertices) joins.vertices.join(x, y);
+    for (const EdgePair &e : pairs.edges)
+      joins.edges.join(args[e.first_arg].edge_base + e.first, args[e.second_arg].edge_base + e.second);
+    for (const Contact &c : pairs.contacts)
+      if (!contact_clear(args, c, 0, joins, tol) || !contact_clear(args, c, 1, joins, tol)) return false;
+    return build(args, pairs, joins, result, history);
   } catch (const Standard_Failure &) {
     return false;
   }
