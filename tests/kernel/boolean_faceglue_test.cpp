@@ -58,14 +58,20 @@ struct Row {
 };
 
 // The row's union on fresh bodies, every face and edge marked, with the failure points armed;
-// the target's outcome, the result checked valid and of the row's volume when it succeeds.
-kbool::Outcome Unite(const Row &row, QZ_tag_t mark, bool general, const std::vector<const char *> &fail) {
+// the target's outcome, the result checked valid and of the row's volume when it succeeds. With
+// `matched` the caller matches the target's and the first tool's faces in the plane x = 5 to glue.
+kbool::Outcome Unite(const Row &row, QZ_tag_t mark, bool general, const std::vector<const char *> &fail,
+                     bool matched = false) {
   const std::vector<QZ_tag_t> bodies = row.bodies();
   const std::vector<QZ_tag_t> tools(bodies.begin() + 1, bodies.end());
   const kbool::Marked before = kbool::MarkAll(bodies, mark);
   const double volume = row.volume, target_volume = kfix::Volume(bodies[0]);
   QZ_BODY_boolean_o_t o = kbool::Options(QZ_boolean_unite_c);
   o.merge_imprinted = QZ_LOGICAL_true;
+  const QZ_boolean_match_region_t region{1, {kbt::FaceAt(bodies[0], 0, 5), kbt::FaceAt(bodies[1], 0, 5)},
+                                         QZ_boolean_match_exact_c, 1e-6};
+  const QZ_boolean_matched_region_t regions{1, 1, &region, QZ_LOGICAL_false, 0, QZ_boolean_match_style_basic_c};
+  if (matched) o.matched_region = &regions;
   QZ_TOPOL_track_r_t tracking{};
   QZ_boolean_r_t r{};
   for (const char *point : fail) EXPECT_EQ(QZ_TEST_fail_next(point, 1), 0);
@@ -123,6 +129,28 @@ TEST(FaceGluedUnite, SolidsMeetingOnCoincidentFacesUniteAsTheGeneralBooleanUnite
               row.way == Way::direct ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
     EXPECT_EQ(Unite(row, mark, false, {general}).status,
               row.way == Way::general ? QZ_boolean_result_failed_c : QZ_boolean_result_success_c);
+  }
+}
+
+// A union the caller glues by matching faces: built directly when the matched faces are all the
+// bodies share, else by the caller's glued run, and either way as that run builds it.
+TEST(FaceGluedUnite, UnionsGluedOnMatchedFacesComeOutAsTheGluedRunMakesThem) {
+  const std::vector<Row> rows = {
+      {"two blocks sharing a whole face", [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 10, 0, 0}}); },
+       Way::direct, 2000},
+      {"blocks in an L", [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 10, 0, 0}, {10, 10, 10, 10, 0, 10}}); },
+       Way::direct, 3000},
+      {"block against half a face", [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 5, 10, 10, 2.5, 0}}); }, Way::general,
+       1500},
+  };
+  const QZ_tag_t mark = kbt::Def("test/face_glued_unite_mark");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    const kbool::Outcome reference = Unite(row, mark, true, {}, true);
+    EXPECT_EQ(reference.status, QZ_boolean_result_success_c);
+    kbool::ExpectSame(Unite(row, mark, false, {}, true), reference);
+    EXPECT_EQ(Unite(row, mark, false, {"QZ_BODY_boolean_2:general"}, true).status,
+              row.way == Way::direct ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
   }
 }
 
