@@ -107,6 +107,10 @@ TEST(FaceGluedUnite, SolidsMeetingOnCoincidentFacesUniteAsTheGeneralBooleanUnite
        400 + 40 * tw::kPi},
       {"plate, bend, plate", [] { return std::vector<QZ_tag_t>{PlateBefore(), Bend(), PlateAfter()}; }, Way::direct,
        600 + 40 * tw::kPi},
+      // The holes' circles keep off the shared face.
+      {"plate with a hole and a block on its end",
+       [] { return std::vector<QZ_tag_t>{kfix::MakePlateWithHole(100, 60, 2, 10), Block(20, 60, 2, 60, 0, 0)}; },
+       Way::direct, 14400 - 200 * tw::kPi},
       // Two blocks touching only along an edge that the faces they share with a third make one.
       {"blocks in an L, two touching along an edge",
        [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 10, 0, 0}, {10, 10, 10, 10, 0, 10}}); }, Way::direct,

@@ -102,8 +102,25 @@ bool in_plane(const Argument &a, const gp_XYZ &n, double d, int side, double tol
     const TopoDS_Edge &e = TopoDS::Edge(a.edges(i));
     if (BRep_Tool::Degenerated(e)) continue;
     int v0 = -1, v1 = -1;
-    if (!ends_of(a, e, &v0, &v1)) return false;
     const BRepAdaptor_Curve c(e);
+    if (!ends_of(a, e, &v0, &v1)) {
+      // A closed edge (a hole's circle): clear of the plane all round, or no contact it could tell.
+      double lo = RealLast(), hi = RealFirst();
+      if (c.GetType() == GeomAbs_Circle) {
+        const gp_Ax2 &ax = c.Circle().Position();
+        const double r = c.Circle().Radius(), base = n.Dot(ax.Location().XYZ());
+        double from = 0, to = 0;
+        trig_range(r * n.Dot(ax.XDirection().XYZ()), r * n.Dot(ax.YDirection().XYZ()), c.FirstParameter(),
+                   c.LastParameter(), &from, &to);
+        lo = base + from, hi = base + to;
+      } else {
+        Bnd_Box b;
+        BRepBndLib::Add(e, b, false);
+        for (const gp_Pnt &p : box_corners(b)) lo = std::min(lo, n.Dot(p.XYZ())), hi = std::max(hi, n.Dot(p.XYZ()));
+      }
+      if (side < 0 ? hi >= d - tol : lo <= d + tol) return false;
+      continue;
+    }
     if (c.GetType() == GeomAbs_Line) {
       if (on[v0] && on[v1]) out->edges.push_back(i - 1);
       continue;
