@@ -3,6 +3,7 @@
 #include "input_checks.h"
 #include "boolean.h"
 
+#include "boolean_faceglue.h"
 #include "boolean_glue.h"
 #include "boolean_holdout.h"
 #include "boolean_prism_cut.h"
@@ -90,8 +91,11 @@ struct BooleanRun {
   int fence = QZ_boolean_fence_none_c;
   bool check = true, merge = false, glue = false, sheet_cut = false;
   bool touch_glue = false;   // a union of solids that only touch, glued and then checked to add up
+  bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   double fuzzy = 0;
+  double touch_tol = 0;             // how near arguments that only touch are taken to meet
+  std::vector<TouchPlane> touches;  // the planes they meet in
   std::vector<TopoDS_Shape> tools;
   const std::vector<TopoDS_Shape> *subs = nullptr;  // every sub-shape of the target and tools
   std::vector<TopoDS_Shape> keep_edges;             // edges the merge must keep
@@ -134,6 +138,22 @@ double hold_out_gap(double fuzzy, const std::vector<TopoDS_Shape> &tools) {
   for (const TopoDS_Shape &t : tools) BRepBndLib::Add(t, b, false);
   const double size = b.IsVoid() ? 0 : std::sqrt(b.SquareExtent());
   return 10 * std::max(fuzzy, Precision::Confusion()) + 1e-6 * size;
+}
+
+// The merge of the result and, with the check asked for, the analyser's verdict on it: a result
+// it rejects is refused (false) and nothing changes.
+bool merge_and_check(const BooleanRun &r, TopoDS_Shape result, Handle(BRepTools_History) history,
+                     BooleanRunResult *out) {
+  if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history, r.whole_merge);
+  if (r.check && !result.IsNull()) {
+    std::vector<TopoDS_Shape> whole_inputs{r.target};
+    whole_inputs.insert(whole_inputs.end(), r.tools.begin(), r.tools.end());
+    if (!changes_are_valid(result, whole_inputs)) return false;
+  }
+  out->result = result;
+  out->history = history;
+  if (r.check && !out->result.IsNull()) note_outward_solids(out->result);
+  return true;
 }
 
 // The boolean on the target with its far features held out (or none held), the merge and the
@@ -188,21 +208,22 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
     return QZ_ERROR_no_errors;
   }
   history = chain_histories(*r.subs, history, put_back);
-  result = restored;
-  if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history, r.whole_merge);
-  // With the check asked for, a result the analyser rejects is refused and nothing changes.
-  if (r.check && !result.IsNull()) {
-    std::vector<TopoDS_Shape> whole_inputs{r.target};
-    whole_inputs.insert(whole_inputs.end(), r.tools.begin(), r.tools.end());
-    if (!changes_are_valid(result, whole_inputs)) {
-      out->failed = true;
-      return QZ_ERROR_no_errors;
-    }
-  }
-  out->result = result;
-  out->history = history;
-  if (r.check && !out->result.IsNull()) note_outward_solids(out->result);
+  out->failed = !merge_and_check(r, restored, history, out);
   return QZ_ERROR_no_errors;
+}
+
+// Solids that meet only on faces coinciding exactly are united directly, as the glued run would
+// unite them; the volume adds up by construction, the analyser's check stays. False when they do
+// not meet so, or the check refuses the result: the glued run decides then.
+bool unite_directly(const BooleanRun &r, BooleanRunResult *out) {
+  std::vector<TopoDS_Shape> inputs{r.target};
+  inputs.insert(inputs.end(), r.tools.begin(), r.tools.end());
+  TopoDS_Shape result;
+  Handle(BRepTools_History) history;
+  // An inside-out solid holds all space but its own: it is no solid that only touches.
+  if (some_solid_inside_out(inputs) || !unite_on_coincident_faces(inputs, r.touches, r.touch_tol, &result, &history))
+    return false;
+  return merge_and_check(r, result, history, out);
 }
 
 // Tools that are straight prisms through a slab of the target are cut directly (the general
@@ -250,18 +271,25 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, double fuzzy, Boole
   return err;
 }
 
-// A union of solids that only touch is glued first; what the glued run refuses, or builds with
-// a volume other than the arguments' own, goes the general way, so the glue never changes an
-// answer.
+// A union of solids that only touch is built directly where they meet on coinciding faces alone
+// (whether or not the caller matched faces to glue: the direct build is the glued run's result),
+// else glued; what the glued run refuses, or builds with a volume other than the arguments' own,
+// goes the general way, so neither changes an answer.
 QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
   if (injected_failure("QZ_BODY_boolean_2:modeller")) {
     *done_run = BooleanRunResult{};
     done_run->failed = true;
     return QZ_ERROR_no_errors;
   }
+  if (run.only_touch) {
+    *done_run = BooleanRunResult{};
+    if (unite_directly(run, done_run)) return QZ_ERROR_no_errors;
+  }
   if (run.touch_glue) {
-    const QZ_error_t err = run_held_out(run, tb, fuzzy, done_run);
-    if (!err && !done_run->failed) return err;
+    if (!injected_failure("QZ_BODY_boolean_2:glue")) {  // test support: shows which unions were glued
+      const QZ_error_t err = run_held_out(run, tb, fuzzy, done_run);
+      if (!err && !done_run->failed) return err;
+    }
     run.touch_glue = false;
   }
   if (injected_failure("QZ_BODY_boolean_2:general")) {  // test support: shows which way a run went
@@ -354,8 +382,10 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.subs = &subs;
   run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
   run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
-  run.touch_glue = o.function == QZ_boolean_unite_c && !glue && !general_paths_only() &&
-                   solids_only_touch(inputs, std::max(run.fuzzy, Precision::Confusion()));
+  run.touch_tol = std::max(run.fuzzy, Precision::Confusion());
+  run.only_touch = o.function == QZ_boolean_unite_c && !general_paths_only() &&
+                   solids_only_touch(inputs, run.touch_tol, &run.touches);
+  run.touch_glue = run.only_touch && !glue;
   BooleanRunResult done_run;
   QZ_error_t err = QZ_ERROR_no_errors;
   if (!cut_directly(run, *tb->view, hold_out_gap(fuzzy, tool_shapes), &done_run)) {

@@ -129,8 +129,8 @@ bool curved_faces_clear(const Bounds &b, const gp_XYZ &n, double d, double tol) 
 }
 
 // True when some plane of a planar face of a, shared by a planar face of b, has a on one side
-// and b on the other.
-bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol) {
+// and b on the other: the plane then, oriented from a to b.
+bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol, gp_XYZ *plane_n, double *plane_d) {
   std::vector<gp_Pln> tried;
   for (const gp_Pln &pa : a.planes) {
     const gp_Ax1 axis = pa.Axis();
@@ -148,16 +148,20 @@ bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol) {
     double alo, ahi, blo, bhi;
     extent_along(a, n, &alo, &ahi);
     extent_along(b, n, &blo, &bhi);
-    if (((ahi <= d + tol && blo >= d - tol) || (alo >= d - tol && bhi <= d + tol)) && curved_faces_clear(a, n, d, tol) &&
-        curved_faces_clear(b, n, d, tol))
+    const bool below = ahi <= d + tol && blo >= d - tol;
+    if ((below || (alo >= d - tol && bhi <= d + tol)) && curved_faces_clear(a, n, d, tol) &&
+        curved_faces_clear(b, n, d, tol)) {
+      *plane_n = below ? n : n.Reversed();
+      *plane_d = below ? d : -d;
       return true;
+    }
   }
   return false;
 }
 
 }  // namespace
 
-bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol) {
+bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, std::vector<TouchPlane> *planes) {
   if (arguments.size() < 2) return false;
   std::vector<Bounds> bounds(arguments.size());
   for (size_t i = 0; i < arguments.size(); ++i)
@@ -167,7 +171,9 @@ bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol) {
       Bnd_Box bi = bounds[i].box;
       bi.Enlarge(tol);
       if (bi.IsOut(bounds[j].box)) continue;
-      if (!split_by_shared_plane(bounds[i], bounds[j], tol)) return false;
+      TouchPlane p{i, j, gp_XYZ(), 0};
+      if (!split_by_shared_plane(bounds[i], bounds[j], tol, &p.n, &p.d)) return false;
+      if (planes) planes->push_back(p);
     }
   return true;
 }

@@ -6,14 +6,24 @@
 #pragma once
 
 #include <TopoDS_Shape.hxx>
+#include <gp_XYZ.hxx>
 
 #include <vector>
 
 namespace qzk {
 
+// The plane two arguments meet in: the first lies where n . p <= d, the second where n . p >= d.
+struct TouchPlane {
+  size_t first, second;
+  gp_XYZ n;
+  double d;
+};
+
 // True when every argument is made of solids and each two of them either lie apart (beyond tol)
-// or on either side of a plane holding a planar face of each, each within tol of its side.
-bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol);
+// or on either side of a plane holding a planar face of each, each within tol of its side; the
+// planes of the pairs whose boxes meet go to *planes when given.
+bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol,
+                       std::vector<TouchPlane> *planes = nullptr);
 
 // True when the union's volume is the arguments' volumes added up, as it must be for arguments
 // that only touch; the glued run is trusted no further than that.

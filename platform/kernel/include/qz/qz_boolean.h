@@ -134,6 +134,8 @@ QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
  * modeller's splitter fail (sheets that each span exactly a solid's section, split directly, do
  * not); arming "QZ_BODY_boolean_2:general" (any code) makes the next boolean that takes the
  * general path fail (a union of solids that only touch, glued directly, does not); arming
+ * "QZ_BODY_boolean_2:glue" (any code) makes the next union of solids that only touch, but not
+ * only on faces that coincide exactly (those are united directly), skip the glued run; arming
  * "QZ_BODY_boolean_2:whole_run" (any code) makes the next run on the whole target fail, so a
  * boolean that holds far features out still succeeds.
  * A unite whose result holds nothing fails (QZ_boolean_result_failed_c) and changes nothing. */
