@@ -21,10 +21,11 @@ namespace {
 
 using kbt::Block;
 
-// A quarter of a bend, 10 wide in y: the section x = 0, z 0..2 turned a right angle about the line
-// x = 0, z = 5 towards +x, ending in the plane z = 5 (x 3..5). Volume 40 pi.
-QZ_tag_t Bend() {
-  const QZ_AXIS2_sf_t at{{{0, 5, 1}}, {{1, 0, 0}}, {{0, 1, 0}}};
+// A quarter of a bend, 10 wide in y (from y0): the section x = 0, z 0..2 turned a right angle about
+// the line x = 0, z = 5 towards +x, ending in the plane z = 5 (x 3..5). Volume 40 pi. Its sides
+// in the planes y = y0 and y0 + 10 are bounded by arcs.
+QZ_tag_t Bend(double y0 = 0) {
+  const QZ_AXIS2_sf_t at{{{0, y0 + 5, 1}}, {{1, 0, 0}}, {{0, 1, 0}}};
   QZ_tag_t section = 0;
   EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 2, &at, &section), 0);
   const QZ_AXIS1_sf_t axis{{{0, 0, 5}}, {{0, -1, 0}}};
@@ -61,13 +62,13 @@ struct Row {
 // the target's outcome, the result checked valid and of the row's volume when it succeeds. With
 // `matched` the caller matches the target's and the first tool's faces in the plane x = 5 to glue.
 kbool::Outcome Unite(const Row &row, QZ_tag_t mark, bool general, const std::vector<const char *> &fail,
-                     bool matched = false) {
+                     bool matched = false, bool merge = true) {
   const std::vector<QZ_tag_t> bodies = row.bodies();
   const std::vector<QZ_tag_t> tools(bodies.begin() + 1, bodies.end());
   const kbool::Marked before = kbool::MarkAll(bodies, mark);
   const double volume = row.volume, target_volume = kfix::Volume(bodies[0]);
   QZ_BODY_boolean_o_t o = kbool::Options(QZ_boolean_unite_c);
-  o.merge_imprinted = QZ_LOGICAL_true;
+  o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   const QZ_boolean_match_region_t region{1, {kbt::FaceAt(bodies[0], 0, 5), kbt::FaceAt(bodies[1], 0, 5)},
                                          QZ_boolean_match_exact_c, 1e-6};
   const QZ_boolean_matched_region_t regions{1, 1, &region, QZ_LOGICAL_false, 0, QZ_boolean_match_style_basic_c};
@@ -81,7 +82,10 @@ kbool::Outcome Unite(const Row &row, QZ_tag_t mark, bool general, const std::vec
     for (QZ_tag_t t : tools) EXPECT_TRUE(kfix::Alive(t));
   } else {
     kfix::ExpectValid(bodies[0]);
-    EXPECT_NEAR(kfix::Volume(bodies[0]), volume, 1e-9 * volume);
+    // Unmerged, a gap the union closes leaves its faces as it moved them: only the ways compare.
+    if (merge) {
+      EXPECT_NEAR(kfix::Volume(bodies[0]), volume, 1e-9 * volume);
+    }
     EXPECT_EQ(kfix::SolidRegions(bodies[0]), 1);
   }
   const kbool::Outcome out = kbool::Read(bodies[0], before, mark, &r, &tracking);
@@ -107,6 +111,12 @@ TEST(FaceGluedUnite, SolidsMeetingOnCoincidentFacesUniteAsTheGeneralBooleanUnite
        400 + 40 * tw::kPi},
       {"plate, bend, plate", [] { return std::vector<QZ_tag_t>{PlateBefore(), Bend(), PlateAfter()}; }, Way::direct,
        600 + 40 * tw::kPi},
+      // Faces bounded by arcs: the shared edges are arcs, their curves on the cylinders made anew.
+      {"two bends side by side", [] { return std::vector<QZ_tag_t>{Bend(0), Bend(10)}; }, Way::direct, 80 * tw::kPi},
+      // Faces apart by more than the edges' tolerance, though within the reach of the union: the
+      // general boolean closes the gap, so neither the direct union nor the glued one may take them.
+      {"block 5e-7 off the face it meets", [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 10 + 5e-7, 0, 0}}); },
+       Way::general, 2000 + 100 * 5e-7},
       // The holes' circles keep off the shared face.
       {"plate with a hole and a block on its end",
        [] { return std::vector<QZ_tag_t>{kfix::MakePlateWithHole(100, 60, 2, 10), Block(20, 60, 2, 60, 0, 0)}; },
@@ -127,6 +137,8 @@ TEST(FaceGluedUnite, SolidsMeetingOnCoincidentFacesUniteAsTheGeneralBooleanUnite
     const kbool::Outcome reference = Unite(row, mark, true, {});
     EXPECT_EQ(reference.status, QZ_boolean_result_success_c);
     kbool::ExpectSame(Unite(row, mark, false, {}), reference);
+    // Without the merge, what the union itself makes is compared.
+    kbool::ExpectSame(Unite(row, mark, false, {}, false, false), Unite(row, mark, true, {}, false, false));
     // With the glued run failing, every row still comes out as the general boolean makes it.
     kbool::ExpectSame(Unite(row, mark, false, {glue}), reference);
     EXPECT_EQ(Unite(row, mark, false, {glue, general}).status,

@@ -19,7 +19,6 @@
 #include <TopTools_DataMapOfShapeShape.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <TopTools_MapOfShape.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -85,6 +84,20 @@ bool ends_of(const Argument &a, const TopoDS_Edge &e, int *v0, int *v1) {
   return *v0 >= 0 && *v1 >= 0;
 }
 
+// Whether the edge keeps clear of the plane n . p = d on the side `side`, judged by its reach: a
+// circle's exactly, any other curve's by its box.
+bool clear_of_plane(const BRepAdaptor_Curve &c, const TopoDS_Edge &e, const gp_XYZ &n, double d, int side, double tol) {
+  double lo = RealLast(), hi = RealFirst();
+  if (c.GetType() == GeomAbs_Circle) {
+    circle_reach_along(c.Circle(), c.FirstParameter(), c.LastParameter(), n, &lo, &hi);
+  } else {
+    Bnd_Box b;
+    BRepBndLib::Add(e, b, false);
+    box_reach_along(b, n, &lo, &hi);
+  }
+  return side < 0 ? hi < d - tol : lo > d + tol;
+}
+
 // What of one argument lies in the plane of a contact.
 struct InPlane {
   std::vector<int> faces, edges, vertices;
@@ -105,20 +118,7 @@ bool in_plane(const Argument &a, const gp_XYZ &n, double d, int side, double tol
     const BRepAdaptor_Curve c(e);
     if (!ends_of(a, e, &v0, &v1)) {
       // A closed edge (a hole's circle): clear of the plane all round, or no contact it could tell.
-      double lo = RealLast(), hi = RealFirst();
-      if (c.GetType() == GeomAbs_Circle) {
-        const gp_Ax2 &ax = c.Circle().Position();
-        const double r = c.Circle().Radius(), base = n.Dot(ax.Location().XYZ());
-        double from = 0, to = 0;
-        trig_range(r * n.Dot(ax.XDirection().XYZ()), r * n.Dot(ax.YDirection().XYZ()), c.FirstParameter(),
-                   c.LastParameter(), &from, &to);
-        lo = base + from, hi = base + to;
-      } else {
-        Bnd_Box b;
-        BRepBndLib::Add(e, b, false);
-        for (const gp_Pnt &p : box_corners(b)) lo = std::min(lo, n.Dot(p.XYZ())), hi = std::max(hi, n.Dot(p.XYZ()));
-      }
-      if (side < 0 ? hi >= d - tol : lo <= d + tol) return false;
+      if (!clear_of_plane(c, e, n, d, side, tol)) return false;
       continue;
     }
     if (c.GetType() == GeomAbs_Line) {
@@ -126,11 +126,7 @@ bool in_plane(const Argument &a, const gp_XYZ &n, double d, int side, double tol
       continue;
     }
     if (c.GetType() != GeomAbs_Circle) {
-      Bnd_Box b;
-      BRepBndLib::Add(e, b, false);
-      double lo = RealLast(), hi = RealFirst();
-      for (const gp_Pnt &p : box_corners(b)) lo = std::min(lo, n.Dot(p.XYZ())), hi = std::max(hi, n.Dot(p.XYZ()));
-      if (side < 0 ? hi >= d - tol : lo <= d + tol) return false;
+      if (!clear_of_plane(c, e, n, d, side, tol)) return false;
       continue;
     }
     const gp_Circ circle = c.Circle();
@@ -344,7 +340,7 @@ struct Joins {
 bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b, const Item &y, const gp_XYZ &n,
                              Joins &j, double tol) {
   if (!x.known || !y.known) return false;
-  if (x.edges.empty() && y.edges.empty()) {
+  if (x.shape.ShapeType() == TopAbs_VERTEX && y.shape.ShapeType() == TopAbs_VERTEX) {
     return a.points[x.vertices[0]].Distance(b.points[y.vertices[0]]) > tol ||
            j.vertex(a, x.vertices[0]) == j.vertex(b, y.vertices[0]);
   }
@@ -587,6 +583,12 @@ bool build(std::vector<Argument> &args, const Pairing &pairs, Joins &joins, Topo
       TopExp::Vertices(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)), f, l);
       const bool same_sense = new_vertex.Find(f1).IsSame(new_vertex.Find(f));
       if (!new_vertex.Find(same_sense ? l1 : f1).IsSame(new_vertex.Find(l))) return false;
+      // The member's faces go onto the first member's curve: it must lie well within both
+      // edges' tolerances of this one, or the faces would stand off the shared edge.
+      const double gap = std::max({BRep_Tool::Pnt(f).Distance(BRep_Tool::Pnt(same_sense ? f1 : l1)),
+                                   BRep_Tool::Pnt(l).Distance(BRep_Tool::Pnt(same_sense ? l1 : f1)),
+                                   middle_of(e).Distance(middle_of(e1))});
+      if (gap > 0.5 * std::min(BRep_Tool::Tolerance(e), BRep_Tool::Tolerance(e1))) return false;
       for (const auto &[member, face] : kept)
         if (member == m && m != g && BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane)
           BOPTools_AlgoTools2D::BuildPCurveForEdgeOnFace(shared, face);

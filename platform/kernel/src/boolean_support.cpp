@@ -72,6 +72,22 @@ std::array<gp_Pnt, 8> box_corners(const Bnd_Box &b) {
   for (int i = 0; i < 8; ++i) out[i] = gp_Pnt(i & 1 ? x1 : x0, i & 2 ? y1 : y0, i & 4 ? z1 : z0);
   return out;
 }
+
+void circle_reach_along(const gp_Circ &c, double t0, double t1, const gp_XYZ &n, double *lo, double *hi) {
+  const gp_Ax2 &ax = c.Position();
+  const double r = c.Radius(), base = n.Dot(ax.Location().XYZ());
+  double from = 0, to = 0;
+  trig_range(r * n.Dot(ax.XDirection().XYZ()), r * n.Dot(ax.YDirection().XYZ()), t0, t1, &from, &to);
+  *lo = std::min(*lo, base + from);
+  *hi = std::max(*hi, base + to);
+}
+
+void box_reach_along(const Bnd_Box &b, const gp_XYZ &n, double *lo, double *hi) {
+  for (const gp_Pnt &p : box_corners(b)) {
+    *lo = std::min(*lo, n.Dot(p.XYZ()));
+    *hi = std::max(*hi, n.Dot(p.XYZ()));
+  }
+}
 namespace {
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }

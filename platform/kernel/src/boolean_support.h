@@ -14,6 +14,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
 
@@ -27,6 +28,10 @@ namespace qzk {
 void trig_range(double a, double b, double t0, double t1, double *lo, double *hi);
 // The eight corners of a box that is not void.
 std::array<gp_Pnt, 8> box_corners(const Bnd_Box &b);
+// The least and greatest of n . p over a circle between the parameters (its ends and turning
+// points), and over a box (its corners: wider than what it holds, never narrower).
+void circle_reach_along(const gp_Circ &c, double t0, double t1, const gp_XYZ &n, double *lo, double *hi);
+void box_reach_along(const Bnd_Box &b, const gp_XYZ &n, double *lo, double *hi);
 
 // Faces and edges of bodies before a change, to tell afterwards what became of them.
 struct Snapshot {
