@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -50,6 +51,17 @@ struct Plane {
   }
 };
 
+// The lowest and highest distance of a box's corners from the plane.
+std::pair<double, double> SpanOfBox(const QZ_BOX_t &box, const Plane &plane) {
+  double lowest = HUGE_VAL, highest = -HUGE_VAL;
+  for (int corner = 0; corner < 8; ++corner) {
+    const double x[3] = {box.coord[corner & 1 ? 3 : 0], box.coord[corner & 2 ? 4 : 1], box.coord[corner & 4 ? 5 : 2]};
+    lowest = std::min(lowest, plane.Distance(x));
+    highest = std::max(highest, plane.Distance(x));
+  }
+  return {lowest, highest};
+}
+
 // Area and centroid of a face; false when the kernel cannot measure it.
 bool AreaAndCentroid(int face, double *area, double centroid[3]) {
   const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
@@ -80,12 +92,7 @@ struct FacesBehind {
       const int face = all[i];
       QZ_BOX_t box{};
       if (QZ_TOPOL_find_box(face, &box) != QZ_ERROR_no_errors) return false;
-      double lowest = HUGE_VAL, highest = -HUGE_VAL;
-      for (int corner = 0; corner < 8; ++corner) {
-        const double x[3] = {box.coord[corner & 1 ? 3 : 0], box.coord[corner & 2 ? 4 : 1], box.coord[corner & 4 ? 5 : 2]};
-        lowest = std::min(lowest, plane.Distance(x));
-        highest = std::max(highest, plane.Distance(x));
-      }
+      const auto [lowest, highest] = SpanOfBox(box, plane);
       if (lowest > tw::kPointTolerance) continue;
       bool planar = false;
       TWDirection3 normal{};
@@ -126,47 +133,6 @@ bool FaceOrBoundaryHasAttributes(int face) {
   return false;
 }
 
-// The one planar side wall of the slab that faces away from the part's side face, or 0.
-int FarWall(int sideFace, const double nF[3], const QZ_tag_t *laterals, int nLaterals) {
-  double nS[3];
-  if (!Normal(sideFace, nS)) return 0;
-  int wall = 0;
-  for (int i = 0; i < nLaterals; ++i) {
-    double n[3];
-    if (!laterals[i] || !TWVYIsPlanar(laterals[i]) || !Normal(laterals[i], n)) continue;
-    if (std::fabs(TWDotProductXYZ(n, nS) + 1) >= kAgainstTolerance ||
-        std::fabs(TWDotProductXYZ(n, nF)) >= kAgainstTolerance)
-      continue;
-    if (wall) return 0;
-    wall = laterals[i];
-  }
-  return wall;
-}
-
-// What the cut along the wall left is what the subtraction of the slab leaves: the faces that
-// reach in front of the wall are all there, with no new face but the one the wall's copy made
-// and no new edge off that face, and what went behind has the slab's volume and area.
-bool CutTookTheSlab(int body, const Plane &plane, const FacesBehind &before, double wallArea, double slabVolume,
-                    double slabArea) {
-  FacesBehind after;
-  if (!after.Measure(body, plane) || after.inPlane.size() != 1) return false;
-  const int cut = after.inPlane.front();
-  if (before.faces.count(cut) || after.faces.size() != before.ahead.size() + 1) return false;
-  for (int face : after.faces)
-    if (face != cut && !before.ahead.count(face)) return false;
-  int nCutEdges = 0;
-  TWKernelArray<QZ_tag_t> cutEdges;
-  if (QZ_FACE_ask_edges(cut, &nCutEdges, cutEdges.out()) != QZ_ERROR_no_errors) return false;
-  const std::set<int> onCut(cutEdges.get(), cutEdges.get() + nCutEdges);
-  for (int edge : after.edges)
-    if (!before.edges.count(edge) && !onCut.count(edge)) return false;
-  double cutArea = 0, centroid[3];
-  if (!AreaAndCentroid(cut, &cutArea, centroid)) return false;
-  const double volume = (before.moment - after.moment) / 3, area = before.area - after.area + 2 * cutArea;
-  const auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(y)); };
-  return near(cutArea, wallArea) && near(volume, slabVolume) && near(area, slabArea);
-}
-
 enum class WallSplit { kTaken, kNotTaken, kFailed };
 
 // The slab's volume and area, read off the one face of the sheet it is swept from: a prism of
@@ -189,13 +155,36 @@ struct SlabSize {
   }
 };
 
+// What the cut along the wall left is what the subtraction of the slab leaves: the faces that
+// reach in front of the wall are all there, with no new face but the one the wall's copy made
+// and no new edge off that face, and what went behind has the slab's volume and area.
+bool CutTookTheSlab(int body, const Plane &plane, const FacesBehind &before, double wallArea, const SlabSize &slab) {
+  FacesBehind after;
+  if (!after.Measure(body, plane) || after.inPlane.size() != 1) return false;
+  const int cut = after.inPlane.front();
+  if (before.faces.count(cut) || after.faces.size() != before.ahead.size() + 1) return false;
+  for (int face : after.faces)
+    if (face != cut && !before.ahead.count(face)) return false;
+  int nCutEdges = 0;
+  TWKernelArray<QZ_tag_t> cutEdges;
+  if (QZ_FACE_ask_edges(cut, &nCutEdges, cutEdges.out()) != QZ_ERROR_no_errors) return false;
+  const std::set<int> onCut(cutEdges.get(), cutEdges.get() + nCutEdges);
+  for (int edge : after.edges)
+    if (!before.edges.count(edge) && !onCut.count(edge)) return false;
+  double cutArea = 0, centroid[3];
+  if (!AreaAndCentroid(cut, &cutArea, centroid)) return false;
+  const double volume = (before.moment - after.moment) / 3, area = before.area - after.area + 2 * cutArea;
+  const auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-9 * std::max(1.0, std::fabs(y)); };
+  return near(cutArea, wallArea) && near(volume, slab.volume) && near(area, slab.area);
+}
+
 // Where the part behind the slab's far wall is the slab itself, the subtraction leaves what a cut
 // of the part along that wall keeps in front of it, and the kernel makes such a cut directly: the
 // part keeps its tags and a copy of the wall (which carries nothing a copy could lose) closes it
 // as the slab's wall does in the subtraction. The faces reaching behind the wall must be planar,
 // and the cut must be seen to have taken the slab (CutTookTheSlab); on any doubt the part goes
 // back to where it was and the subtraction runs.
-WallSplit SplitAtFarWall(int body, int slab, int wall, double fuzzy, const SlabSize &size) {
+WallSplit SplitAtFarWall(int body, const QZ_BOX_t &slabBox, int wall, int version, const SlabSize &size) {
   Plane plane{};
   bool planar = false;
   TWDirection3 normal{};
@@ -206,23 +195,18 @@ WallSplit SplitAtFarWall(int body, int slab, int wall, double fuzzy, const SlabS
   plane.normal[0] = normal.x;
   plane.normal[1] = normal.y;
   plane.normal[2] = normal.z;
-  QZ_BOX_t slabBox{};
-  if (QZ_TOPOL_find_box(slab, &slabBox) != QZ_ERROR_no_errors) return WallSplit::kNotTaken;
-  for (int corner = 0; corner < 8; ++corner) {
-    const double x[3] = {slabBox.coord[corner & 1 ? 3 : 0], slabBox.coord[corner & 2 ? 4 : 1],
-                         slabBox.coord[corner & 4 ? 5 : 2]};
-    if (plane.Distance(x) > tw::kPointTolerance) return WallSplit::kNotTaken;
-  }
+  if (SpanOfBox(slabBox, plane).second > tw::kPointTolerance) return WallSplit::kNotTaken;
   FacesBehind before;
   if (!before.Measure(body, plane) || !before.inPlane.empty()) return WallSplit::kNotTaken;
-  const double slabVolume = size.volume, slabArea = size.area;
 
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return WallSplit::kNotTaken;
   CTWScratchBody sheet;
-  if (TW_QZ_FACE_make_sheet_body(1, &wall, sheet.Out()) != 0) return WallSplit::kNotTaken;  // the mark undoes it
+  if (TW_QZ_FACE_make_sheet_body(1, &wall, sheet.Out()) != 0) return WallSplit::kNotTaken;
+  // The newer boolean in every version, with the version's tolerance: this try must not take the
+  // older one's kernel call, whose refusals are meant for the subtraction and the booleans after.
   QZ_BODY_boolean_o_t options = SplitOptions(QZ_boolean_subtract_c, true);
-  options.default_tol = fuzzy;
+  if (version == 2) options.default_tol = 0.0;
   options.fence = QZ_boolean_fence_front_c;
   const QZ_tag_t tools[1] = {sheet.Get()};
   bool same = false;
@@ -231,15 +215,13 @@ WallSplit SplitAtFarWall(int body, int slab, int wall, double fuzzy, const SlabS
     CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
     same = TW_QZ_BODY_boolean_2(body, 1, tools, &options, tracking.Out(), results.Out()) == 0 &&
            results->result != QZ_boolean_result_failed_c && results->n_bodies == 1 &&
-           results->bodies[0] == static_cast<QZ_tag_t>(body) &&
-           CutTookTheSlab(body, plane, before, wallArea, slabVolume, slabArea);
+           results->bodies[0] == static_cast<QZ_tag_t>(body) && CutTookTheSlab(body, plane, before, wallArea, size);
   }
-  if (same) {
-    sheet.Release();  // consumed by the cut
-    return mark.Commit() == QZ_ERROR_no_errors ? WallSplit::kTaken : WallSplit::kFailed;
-  }
-  if (mark.RollBack() != QZ_ERROR_no_errors) return WallSplit::kFailed;
-  return WallSplit::kNotTaken;  // the sheet, back with the rollback, goes with its owner
+  // Cut or refused, the sheet is no longer ours to delete: the cut consumes it, the rollback
+  // takes it with everything else made since the mark.
+  sheet.Release();
+  if (same) return mark.Commit() == QZ_ERROR_no_errors ? WallSplit::kTaken : WallSplit::kFailed;
+  return mark.RollBack() == QZ_ERROR_no_errors ? WallSplit::kNotTaken : WallSplit::kFailed;
 }
 
 // The two strips of the part copied into one sheet and merged across their common edge: the one
@@ -322,7 +304,7 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
   QZ_tag_t start = 0;
   if (QZ_FACE_ask_body(a.sideFace, &start) != QZ_ERROR_no_errors) return TW_E_FAIL;
   double nS[3] = {0, 0, 0};
-  if (a.wantSyncData && !Normal(a.sideFace, nS)) nS[0] = nS[1] = nS[2] = 0;
+  const bool sideKnown = Normal(a.sideFace, nS);
   double nF[3];
   if (!Normal(a.bendFace, nF)) return TW_E_FAIL;
   QZ_tag_t cutBody = 0;
@@ -357,13 +339,20 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
   if (TW_QZ_BODY_sweep(sheet, &path, QZ_LOGICAL_false, &nLaterals, laterals.out(), bases.out(), &localCheck) != 0)
     return TW_E_FAIL;
   const double base[3] = {a.baseDirection.x, a.baseDirection.y, a.baseDirection.z};
-  int farFace = 0;
+  // The slab's planar wall facing away from the side face: the only one, square to the strips,
+  // is where the part can be cut instead of the slab subtracted.
+  int farFace = 0, nFarFaces = 0;
+  bool farFaceSquare = false;
   for (int i = 0; i < nLaterals; ++i) {
     const int face = laterals[i];
     if (!face || !TWVYIsPlanar(face)) continue;
     double n[3];
     if (!Normal(face, n)) return TW_E_FAIL;
-    if (a.wantSyncData && (nS[0] || nS[1] || nS[2]) && std::fabs(TWDotProductXYZ(n, nS) + 1) < kAgainstTolerance) farFace = face;
+    if (sideKnown && std::fabs(TWDotProductXYZ(n, nS) + 1) < kAgainstTolerance) {
+      farFace = face;
+      ++nFarFaces;
+      farFaceSquare = std::fabs(TWDotProductXYZ(n, nF)) < kAgainstTolerance;
+    }
     const double along = TWDotProductXYZ(n, base);
     if (std::fabs(along) < tw::kLinearTolerance) continue;  // a wall along the bend line
     const bool before = along < 0;
@@ -373,8 +362,9 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     if (status < 0) return status;
   }
   if (a.wantSyncData && *a.body && farFace) TWSMMarkNoMergeEdgesAtFace(*a.body, farFace);
-  if (const int wall = size.known ? FarWall(a.sideFace, nF, laterals.get(), nLaterals) : 0) {
-    const WallSplit cut = SplitAtFarWall(*a.body, sheet, wall, version == 2 ? 0.0 : tw::kPointTolerance, size);
+  QZ_BOX_t slabBox{};
+  if (size.known && nFarFaces == 1 && farFaceSquare && QZ_TOPOL_find_box(sheet, &slabBox) == QZ_ERROR_no_errors) {
+    const WallSplit cut = SplitAtFarWall(*a.body, slabBox, farFace, version, size);
     if (cut == WallSplit::kFailed) return TW_E_FAIL;
     if (cut == WallSplit::kTaken) return TW_OK;  // the slab, not consumed, goes with its owner
   }

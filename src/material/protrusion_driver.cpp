@@ -40,15 +40,12 @@ constexpr int kStrictCountFrom = 18;
 
 void Fail(const char *message) { std::printf("%s", message); }
 
-std::vector<int> Faces(int body) {
-  int status = 0;
-  return body ? KrMAskTags(QZ_BODY_ask_faces, body, &status) : std::vector<int>{};
-}
-
-bool PartAnswersForFaces(int body) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> all;
-  return QZ_BODY_ask_faces(body, &n, all.out()) == 0;
+// The body's faces; *status (when asked) 0 when the body answered for them, no body never does.
+std::vector<int> Faces(int body, int *status = nullptr) {
+  int answer = -1;
+  std::vector<int> faces = body ? KrMAskTags(QZ_BODY_ask_faces, body, &answer) : std::vector<int>{};
+  if (status) *status = answer;
+  return faces;
 }
 
 bool Alive(int tag) {
@@ -633,13 +630,13 @@ void CollectFaceTracks(ProtrusionJob &j) {
 }
 
 // Warns (137) when the feature left no trace on the target, by the rules of its oid and type.
-void CheckFeatureFaces(ProtrusionJob &j, const std::vector<int> &facesAfter) {
+void CheckFeatureFaces(ProtrusionJob &j, const std::vector<int> &facesAfter, int facesAfterStatus) {
   const KrMProtrusionData &q = j.q;
   int &code = *j.errorCode;
   TAG_LIST featureFaces;
   // Only a feature with an oid reads its faces, which costs a name lookup on every face of the
-  // part; without one the query stands only for whether the part still answers for its faces.
-  const bool answered = q.oid == -1 ? PartAnswersForFaces(*j.target)
+  // part; without one the query stands only for whether the part answered for its faces.
+  const bool answered = q.oid == -1 ? facesAfterStatus == 0
                                     : KrMMNKRGetAllFacesOfFeatureWithOid(*j.target, q.oid, &featureFaces) >= 0;
   if (!answered) return j.Fail(KrMRejected, "Failed in KrMMNKRGetAllFacesOfFeatureWithOid : KrMProtrusionFunction\n");
   const bool equal = j.facesBefore.size() == facesAfter.size();
@@ -698,8 +695,9 @@ int KrMProtrusionFunction(KrMProtrusionData q) {
   j.throughCuts = nullptr;
   if (!j.failed) CheckPassOutcome(j);
   if (!j.failed && j.faceTrack && *j.target) CollectFaceTracks(j);
-  const std::vector<int> facesAfter = q.skipFaceBookkeeping ? std::vector<int>{} : Faces(*j.target);
-  if (!j.failed && !q.skipFaceBookkeeping) CheckFeatureFaces(j, facesAfter);
+  int facesAfterStatus = 0;
+  const std::vector<int> facesAfter = q.skipFaceBookkeeping ? std::vector<int>{} : Faces(*j.target, &facesAfterStatus);
+  if (!j.failed && !q.skipFaceBookkeeping) CheckFeatureFaces(j, facesAfter, facesAfterStatus);
   FinishRequest(j, facesAfter);
   return (j.failed || j.status < 0) ? TW_E_FAIL : 0;
 }

@@ -12,7 +12,6 @@
 #include "moniker/sm_attribute_defs.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "sheetmetal/flange_bind_data.h"
 #include "flatpattern/services.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/fab_accessors.h"
@@ -35,11 +34,6 @@ namespace {
 int ClassOf(int entity) {
   QZ_class_t klass = 0;
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
-}
-
-// The role an unbend gives what it rebuilt without a name, as it does the faces it leaves unnamed.
-int RegisterUnbendNaming(int entity, int namingFeatureId, int body) {
-  return KrMRegisterFlangeBindData(entity, namingFeatureId, body, 1, 1, 108, 0, 0, 0);
 }
 
 PartOutcome Propagate(int body, int entity, double thickness, int bend, TAG_LIST *bends, int version) {
@@ -110,7 +104,7 @@ int FinishUnbend(int *body, const TWSMIDArray &deformedGroups, double thickness,
     status = TWSMRebuildCloseCornersForBendAngleEdit(*body, featureType, V, &rebuilt);
     if (status < 0) return status;
     for (int entity : rebuilt.to_vector()) {
-      status = RegisterUnbendNaming(entity, namingFeatureId, *body);
+      status = TWSMNameAsUnnamed(entity, namingFeatureId, *body, 0);
       if (status < 0) return status;
     }
   }

@@ -194,12 +194,16 @@ int JoinPieces(int *body, int base, TAG_LIST *pieces, TAG_LIST *developed, int u
 
 }  // namespace
 
+int TWSMNameAsUnnamed(int entity, int namingFeatureId, int body, int namingOwner) {
+  return KrMRegisterFlangeBindData(entity, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
+}
+
 int TWSMNameUnnamedFaces(int body, int namingFeatureId, int namingOwner) {
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
   for (int face : faces.to_vector()) {
     if (KrMHasMoniker(face)) continue;
-    const int status = KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
+    const int status = TWSMNameAsUnnamed(face, namingFeatureId, body, namingOwner);
     if (status < 0) return status;
   }
   return TW_OK;

@@ -55,6 +55,9 @@ struct TWSMDeferredPieces {
 [[nodiscard]] int TWSMIsIsolatedBend(int bend, int body, int *isolated);
 // *clash 1 when a moved piece clashes with an unmoved one; 1, or 0 on failure.
 [[nodiscard]] int TWSMDoMovedPiecesClash(TAG_LIST *unmoved, TAG_LIST *moved, int *clash);
+// Gives the entity of the body the role an unfold gives what it leaves unnamed. 0 or a negative
+// status.
+[[nodiscard]] int TWSMNameAsUnnamed(int entity, int namingFeatureId, int body, int namingOwner);
 // Gives every face of the body without a name the role an unfold gives the faces it leaves
 // unnamed. 0 or a negative status.
 [[nodiscard]] int TWSMNameUnnamedFaces(int body, int namingFeatureId, int namingOwner);

@@ -26,10 +26,10 @@ inline void ImprintSegment(QZ_tag_t body, std::array<double, 3> p, std::array<do
   QZ_MEMORY_free(faces);
 }
 
-// The bottom face (z = 0) of the body that holds the point.
-inline QZ_tag_t BottomFaceAt(QZ_tag_t body, double x, double y) {
-  const QZ_VECTOR_t p{{x, y, 0}};
-  for (QZ_tag_t face : kbt::FacesAt(body, 2, 0)) {
+// The face of the body in the plane z = height that holds the point (x, y).
+inline QZ_tag_t FaceAtHeight(QZ_tag_t body, double height, double x, double y) {
+  const QZ_VECTOR_t p{{x, y, height}};
+  for (QZ_tag_t face : kbt::FacesAt(body, 2, height)) {
     QZ_FACE_contains_vectors_o_t options{2, 0.0};
     QZ_tag_t *where = nullptr;
     EXPECT_EQ(QZ_FACE_contains_vectors(face, &options, 1, &p, &where), 0);
@@ -39,6 +39,12 @@ inline QZ_tag_t BottomFaceAt(QZ_tag_t body, double x, double y) {
   }
   return 0;
 }
+
+// The bottom face (z = 0) of the body that holds the point.
+inline QZ_tag_t BottomFaceAt(QZ_tag_t body, double x, double y) { return FaceAtHeight(body, 0, x, y); }
+
+// The top face (z = 2, the tab's thickness) of the body that holds the point.
+inline QZ_tag_t TopFaceAt(QZ_tag_t body, double x, double y) { return FaceAtHeight(body, 2, x, y); }
 
 inline TWSMSplitArgs SplitArgs(const Tab &t, QZ_tag_t bendFace, QZ_tag_t cutFace, int *body) {
   TWSMSplitArgs a{};

@@ -28,11 +28,26 @@ using bendtab::MakeTab;
 using bendtab::SplitArgs;
 using bendtab::Tab;
 
+// The kernel calls of the cut along the far wall and of the subtraction (the tab's feature and
+// compute version take the older boolean).
+constexpr const char *kWallCutCall = "QZ_BODY_boolean_2";
+constexpr const char *kSubtractionCall = "QZ_BODY_boolean";
+constexpr QZ_error_t kRefusal = QZ_ERROR_modelling_failure;
+
+// Whether the function still holds the refusal armed for it; asking uses it up.
+bool StillArmed(const char *function) {
+  if (std::string(function) == "QZ_BODY_boolean_2")
+    return QZ_BODY_boolean_2(0, 0, nullptr, nullptr, nullptr, nullptr) == kRefusal;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  return QZ_BODY_boolean(0, 0, nullptr, nullptr, &n, &bodies) == kRefusal;
+}
+
 // The attributes of an entity as text: each definition's name and integer values, in order. The
 // face-and-bend records carry the ids the tab was given and values past the first tag are tags:
 // both differ between two tabs made one after the other, so they are left out. The names the cut
-// gives the slab's end walls are no part of the plain subtraction and are left out too.
-std::string AttributeText(QZ_tag_t entity) {
+// gives the slab's end walls are no part of the plain subtraction: withNames leaves them in.
+std::string AttributeText(QZ_tag_t entity, bool withNames) {
   std::string text;
   int n = 0;
   QZ_tag_t *attribs = nullptr;
@@ -43,7 +58,7 @@ std::string AttributeText(QZ_tag_t entity) {
     EXPECT_EQ(QZ_ATTRIB_ask_attdef(attrib, &def), 0);
     EXPECT_EQ(QZ_ATTDEF_ask(def, &sf), 0);
     const std::string name = sf.name ? sf.name : "?";
-    if (name == "Tinsmith/KrMBindData") continue;
+    if (!withNames && name == "Tinsmith/KrMBindData") continue;
     text += "[" + name;
     for (int field = 0; field < sf.n_fields && name != "Tinsmith/SMFaceAndBend"; ++field) {
       if (sf.field_types[field] != QZ_ATTRIB_field_integer_c) continue;
@@ -66,7 +81,7 @@ struct Signature {
   std::vector<std::string> rows;
 };
 
-Signature Sign(QZ_tag_t body) {
+Signature Sign(QZ_tag_t body, bool withNames = false) {
   Signature s;
   s.volume = kfix::Volume(body);
   const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, body);
@@ -78,7 +93,7 @@ Signature Sign(QZ_tag_t body) {
     char row[200];
     std::snprintf(row, sizeof row, "%.6f | %.4f %.4f %.4f %.4f %.4f %.4f | ", kbt::Area(face), b.coord[0], b.coord[1],
                   b.coord[2], b.coord[3], b.coord[4], b.coord[5]);
-    s.rows.push_back(row + AttributeText(face));
+    s.rows.push_back(row + AttributeText(face, withNames));
   }
   std::sort(s.rows.begin(), s.rows.end());
   return s;
@@ -166,7 +181,26 @@ struct WallCase {
   bool twoStrips;
   Extra extra;
   bool syncData;
+  bool wallCut;  // the part is cut along the slab's far wall, not the slab subtracted
 };
+
+TWSMSplitArgs ArgsFor(const Prepared &p, const WallCase &c, int *body) {
+  TWSMSplitArgs a = SplitArgs(p.tab, p.bendFace, p.cutFace, body);
+  a.wantSyncData = c.syncData ? 1 : 0;
+  return a;
+}
+
+// The cut with the kernel refusing the cut along the far wall, so that the subtraction makes it,
+// names included: the refusal must have been met.
+Signature RefusedWallCut(const WallCase &c) {
+  const Prepared p = Prepare(c.twoStrips, c.extra);
+  int body = p.tab.body;
+  EXPECT_EQ(QZ_TEST_fail_next(kWallCutCall, kRefusal), 0);
+  EXPECT_EQ(TWSMSplitBodyAtNewBend(ArgsFor(p, c, &body)), 0);
+  EXPECT_FALSE(StillArmed(kWallCutCall));
+  EXPECT_EQ(QZ_TEST_clear_failures(), 0);
+  return Sign(body, true);
+}
 
 class NewBendSplitAgainstSubtraction : public ::testing::TestWithParam<WallCase> {};
 
@@ -175,31 +209,40 @@ TEST_P(NewBendSplitAgainstSubtraction, LeavesWhatTheSubtractionLeaves) {
   const Prepared reference = Prepare(c.twoStrips, c.extra);
   const Signature want = Subtracted(reference);
   ASSERT_GT(want.faces, 0u);
+  const Signature wantNamed = RefusedWallCut(c);
 
   const Prepared p = Prepare(c.twoStrips, c.extra);
   ASSERT_TRUE(p.bendFace);
-  const QZ_tag_t top = kbt::FaceAt(p.tab.body, 2, 2), back = kbt::FaceAt(p.tab.body, 1, 150);
+  const QZ_tag_t top = bendtab::TopFaceAt(p.tab.body, 50, 100), back = kbt::FaceAt(p.tab.body, 1, 150);
   ASSERT_TRUE(top && back);
   int body = p.tab.body;
-  TWSMSplitArgs a = SplitArgs(p.tab, p.bendFace, p.cutFace, &body);
-  a.wantSyncData = c.syncData ? 1 : 0;
-  ASSERT_EQ(TWSMSplitBodyAtNewBend(a), 0);
+  // Where the wall cut is meant, the subtraction is refused: only the wall cut can succeed, and
+  // the refusal is left unmet.
+  if (c.wallCut) {
+    ASSERT_EQ(QZ_TEST_fail_next(kSubtractionCall, kRefusal), 0);
+  }
+  const int status = TWSMSplitBodyAtNewBend(ArgsFor(p, c, &body));
+  EXPECT_EQ(StillArmed(kSubtractionCall), c.wallCut);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  ASSERT_EQ(status, 0);
   ExpectSame(Sign(body), want);
-  if (c.extra != Extra::kBossUnderStrip) {
+  ExpectSame(Sign(body, true), wantNamed);
+  if (c.wallCut) {
     // The part keeps its tag and so do its faces in front of the strips.
     EXPECT_EQ(body, static_cast<int>(p.tab.body));
     const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, body);
     EXPECT_TRUE(kbt::Contains(faces, back));
-    EXPECT_TRUE(kbt::Contains(faces, top) || kbt::Contains(faces, kbt::FaceAt(body, 2, 2)));
+    EXPECT_TRUE(kbt::Contains(faces, top));
   }
   kfix::ExpectValid(body);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Strips, NewBendSplitAgainstSubtraction,
-    ::testing::Values(WallCase{"OneStrip", false, Extra::kNone, false}, WallCase{"TwoStrips", true, Extra::kNone, false},
-                      WallCase{"FarHoleWithSyncData", false, Extra::kFarHole, true},
-                      WallCase{"BossUnderTheStrip", false, Extra::kBossUnderStrip, false}),
+    ::testing::Values(WallCase{"OneStrip", false, Extra::kNone, false, true},
+                      WallCase{"TwoStrips", true, Extra::kNone, false, true},
+                      WallCase{"FarHoleWithSyncData", false, Extra::kFarHole, true, true},
+                      WallCase{"BossUnderTheStrip", false, Extra::kBossUnderStrip, false, false}),
     [](const ::testing::TestParamInfo<WallCase> &info) { return std::string(info.param.name); });
 
 TEST(NewBendSplitWall, AKernelRefusalOfTheCutLeavesTheSubtractionToDoIt) {
@@ -207,8 +250,9 @@ TEST(NewBendSplitWall, AKernelRefusalOfTheCutLeavesTheSubtractionToDoIt) {
   const Signature want = Subtracted(reference);
   const Prepared p = Prepare(false, Extra::kNone);
   int body = p.tab.body;
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2", QZ_ERROR_modelling_failure), 0);
+  ASSERT_EQ(QZ_TEST_fail_next(kWallCutCall, kRefusal), 0);
   const int status = TWSMSplitBodyAtNewBend(SplitArgs(p.tab, p.bendFace, 0, &body));
+  EXPECT_FALSE(StillArmed(kWallCutCall));  // the cut along the wall met the refusal
   ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   ASSERT_EQ(status, 0);
   EXPECT_EQ(body, static_cast<int>(p.tab.body));
