@@ -94,15 +94,7 @@ void extent_along(const Bounds &b, const gp_XYZ &n, double *lo, double *hi) {
     *hi = std::max(*hi, v);
   };
   for (const gp_Pnt &p : b.points) take(n.Dot(p.XYZ()));
-  for (const Arc &a : b.arcs) {
-    // n . p(t) = k + u cos t + v sin t: its ends and the turning points inside the arc.
-    const gp_Ax2 &ax = a.circle.Position();
-    const double k = n.Dot(ax.Location().XYZ()), r = a.circle.Radius();
-    double from = 0, to = 0;
-    trig_range(r * n.Dot(ax.XDirection().XYZ()), r * n.Dot(ax.YDirection().XYZ()), a.t0, a.t1, &from, &to);
-    take(k + from);
-    take(k + to);
-  }
+  for (const Arc &a : b.arcs) circle_reach_along(a.circle, a.t0, a.t1, n, lo, hi);
 }
 
 // True when no curved face of the solid may touch the plane n . p = d inside itself, where the
@@ -116,13 +108,9 @@ bool curved_faces_clear(const Bounds &b, const gp_XYZ &n, double d, double tol) 
     if (std::abs(k + c.Radius() - d) <= tol || std::abs(k - c.Radius() - d) <= tol) return false;
   }
   for (const Bnd_Box &box : b.curved) {
-    std::vector<gp_Pnt> corners;
-    add_corners(box, &corners);
+    if (box.IsVoid()) continue;
     double lo = RealLast(), hi = RealFirst();
-    for (const gp_Pnt &p : corners) {
-      lo = std::min(lo, n.Dot(p.XYZ()));
-      hi = std::max(hi, n.Dot(p.XYZ()));
-    }
+    box_reach_along(box, n, &lo, &hi);
     if (lo <= d + tol && hi >= d - tol) return false;
   }
   return true;

@@ -865,15 +865,7 @@ struct EdgeReach {
   double t0 = 0, t1 = 0;
   void extend(const gp_Dir &n, double *lo, double *hi) const {
     const gp_XYZ d = n.XYZ();
-    if (kind == kArc) {
-      double a, b;
-      const double r = circle.Radius(), c = circle.Location().XYZ().Dot(d);
-      trig_range(r * circle.XAxis().Direction().XYZ().Dot(d), r * circle.YAxis().Direction().XYZ().Dot(d), t0, t1, &a,
-                 &b);
-      *lo = std::min(*lo, c + a);
-      *hi = std::max(*hi, c + b);
-      return;
-    }
+    if (kind == kArc) return circle_reach_along(circle, t0, t1, d, lo, hi);
     for (const gp_Pnt &p : points) {
       const double x = p.XYZ().Dot(d);
       *lo = std::min(*lo, x);
