@@ -107,13 +107,8 @@ class SlotTable {
   SlotTable &operator=(const SlotTable &o) {
     blocks_ = o.blocks_;
     n_chunks_ = o.n_chunks_;
-    ++epoch_;
     return *this;
   }
-  // Moves on with every edit of any table, so an answer computed from the table holds while the
-  // epoch it was computed at is still current.
-  static unsigned long epoch() { return epoch_; }
-
   const Slot *find(QZ_tag_t tag) const {
     if (tag < kFirstTag) return nullptr;
     size_t i = static_cast<size_t>(tag - kFirstTag);
@@ -123,7 +118,6 @@ class SlotTable {
     return s.cls ? &s : nullptr;
   }
   Slot &edit(QZ_tag_t tag) {
-    ++epoch_;
     size_t i = static_cast<size_t>(tag - kFirstTag);
     size_t c = i / kChunk;
     if (c >= n_chunks_) grow(c + 1);
@@ -163,7 +157,6 @@ class SlotTable {
       if (c < outer.size && outer.seen.insert(c)) outer.chunks.emplace_back(c, std::move(old));
   }
   void undo_change() {
-    ++epoch_;
     Undo *done = changes_.back();
     changes_.pop_back();
     for (auto &[c, old] : done->chunks) {
@@ -218,7 +211,6 @@ class SlotTable {
   std::vector<std::shared_ptr<Block>> blocks_;
   size_t n_chunks_ = 0;
   std::vector<Undo *> changes_;
-  inline static unsigned long epoch_ = 0;
 };
 
 struct MarkInfo {
