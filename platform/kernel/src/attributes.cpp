@@ -131,7 +131,6 @@ class PartAttribs {
     const auto [lo, hi] = std::equal_range(by_def_.begin(), by_def_.end(), Found{0, attdef}, def_less);
     return {by_def_.data() + (lo - by_def_.begin()), by_def_.data() + (hi - by_def_.begin())};
   }
-  const std::vector<Found> &by_def() const { return by_def_; }
   QZ_tag_t part() const { return part_; }
 
  private:
@@ -226,23 +225,13 @@ std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_t
 // The definitions of the part's attributes, each once, in the order of its first attribute.
 std::vector<QZ_tag_t> part_attdefs(const Session &s, const Slot &part_slot, QZ_tag_t part) {
   PartAttribs &memo = part_memo(part);
-  memo.of(s, part_slot, part);
-  std::vector<PartAttribs::Found> firsts;  // each definition's first attribute alive
-  const std::vector<PartAttribs::Found> &by_def = memo.by_def();
-  for (size_t k = 0; k < by_def.size();) {
-    size_t next = k;
-    bool found = false;
-    for (; next < by_def.size() && by_def[next].attdef == by_def[k].attdef; ++next)
-      if (!found && alive(s, by_def[next].attrib)) {
-        firsts.push_back(by_def[next]);
-        found = true;
-      }
-    k = next;
-  }
-  std::sort(firsts.begin(), firsts.end());
   std::vector<QZ_tag_t> out;
-  out.reserve(firsts.size());
-  for (const PartAttribs::Found &f : firsts) out.push_back(f.attdef);
+  FlatSet<QZ_tag_t> seen;
+  for (const PartAttribs::Found &f : memo.of(s, part_slot, part))
+    if (!seen.count(f.attdef) && alive(s, f.attrib)) {
+      seen.insert(f.attdef);
+      out.push_back(f.attdef);
+    }
   return out;
 }
 
