@@ -91,8 +91,9 @@ std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attd
 // many times over, between changes that touch a few of its entities, and a walk of every entity
 // of a large part costs more than the rest of the asking. The part's tags are kept grouped by the
 // chunk of the table holding their slots, each group with the attributes its entities held, and
-// the chunk as it was; a held chunk never changes (an edit copies it), so only the groups whose
-// chunk was replaced are read again. Another body (a change of the part's topology) reads all.
+// the chunk's stamp as it was; only the groups whose chunk was edited since (its stamp differs)
+// are read again. Another body (a change of the part's topology) reads all. Stamps, not the
+// chunks, are kept, so that a kept part holds no old slots alive and an edit need not copy them.
 class PartAttribs {
  public:
   struct Found {
@@ -105,11 +106,11 @@ class PartAttribs {
     if (regrouped) regroup(part_slot, part);
     std::vector<Found> gone, came;  // of the groups read again
     for (Group &g : groups_) {
-      std::shared_ptr<const SlotTable::Chunk> now = s.slots.chunk_of(g.tags.front());
-      if (g.read && now == g.chunk) continue;
+      const unsigned long now = s.slots.stamp_of(g.tags.front());
+      if (g.read && now == g.stamp) continue;
       if (g.read) gone.insert(gone.end(), g.attribs.begin(), g.attribs.end());
       g.read = true;
-      g.chunk = std::move(now);
+      g.stamp = now;
       read(s, g);
       came.insert(came.end(), g.attribs.begin(), g.attribs.end());
     }
@@ -151,7 +152,7 @@ class PartAttribs {
   }
 
   struct Group {
-    std::shared_ptr<const SlotTable::Chunk> chunk;
+    unsigned long stamp = 0;  // of the chunk as read
     bool read = false;
     std::vector<QZ_tag_t> tags;  // of the part's entities with slots in this chunk
     std::vector<Found> attribs;
