@@ -42,6 +42,9 @@ struct Row {
   // The k-th tool (k = 0, 1, 2), each cut in turn at a place of its own.
   std::function<QZ_tag_t(int k)> tool;
   int faces_gained;  // by each cut
+  // Whether a cut's faces take what was known of the faces they grew from by a loop (the plates'),
+  // rather than being read afresh.
+  bool grown;
 };
 
 void PrintTo(const Row &r, std::ostream *os) { *os << r.name; }
@@ -50,17 +53,17 @@ const std::vector<Row> &Rows() {
   static const std::vector<Row> rows = {
       // Round holes through a plate of many, between its rows: its top and bottom faces each gain a loop.
       {"round_holes_through_a_plate_of_holes", [] { return kfix::MakePlateWithHoleGrid(4); },
-       [](int k) { return Rod(1, 3, {{-15.0 + 10 * k, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}); }, 1},
+       [](int k) { return Rod(1, 3, {{-15.0 + 10 * k, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}); }, 1, true},
       // The first hole through a plate of one loop a face, then more.
       {"square_holes_through_a_plain_plate", [] { return kfix::MakeBox(60, 40, 2); },
-       [](int k) { return kbt::Block(4, 4, 6, -20 + 15 * k, 0, -3); }, 4},
+       [](int k) { return kbt::Block(4, 4, 6, -20 + 15 * k, 0, -3); }, 4, true},
       // Pockets sunk in the top face only, and holes into a curved face: cuts that make the face's
       // loops afresh, so that a face is taken for one grown from another only when it is one.
       {"pockets_in_the_top_face", [] { return kfix::MakeBox(60, 40, 4); },
-       [](int k) { return kbt::Block(4, 4, 4, -20 + 15 * k, 5, 1); }, 5},
+       [](int k) { return kbt::Block(4, 4, 4, -20 + 15 * k, 5, 1); }, 5, false},
       // Radial holes into the side of a cylinder, clear of its seam.
       {"blind_holes_in_a_cylinder_side", [] { return kfix::MakeCylinder(5, 20); },
-       [](int k) { return Rod(1, 4, {{-7, 0, 4.0 + 5 * k}}, {{1, 0, 0}}, {{0, 1, 0}}); }, 2},
+       [](int k) { return Rod(1, 4, {{-7, 0, 4.0 + 5 * k}}, {{1, 0, 0}}, {{0, 1, 0}}); }, 2, false},
   };
   return rows;
 }
@@ -71,6 +74,8 @@ TEST_P(GrownFaces, EachCutReadsAsAFreshCopy) {
   const Row &row = GetParam();
   const QZ_tag_t body = row.body();
   size_t faces = Ask(QZ_BODY_ask_faces, body).size();
+  long records_before = 0, walks_before = 0;
+  ASSERT_EQ(QZ_TEST_view_stats(&records_before, &walks_before), 0);
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE("cut " + std::to_string(k));
     Subtract(body, row.tool(k));
@@ -80,6 +85,10 @@ TEST_P(GrownFaces, EachCutReadsAsAFreshCopy) {
     faces = now;
     kfresh::ExpectReadsAsFreshCopy(body);
   }
+  long records = 0, walks = 0;
+  ASSERT_EQ(QZ_TEST_view_stats(&records, &walks), 0);
+  EXPECT_EQ(records > records_before, row.grown);
+  EXPECT_EQ(walks > walks_before, row.grown);
   QZ_ENTITY_delete(1, &body);
 }
 

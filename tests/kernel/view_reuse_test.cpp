@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "face_loops.h"
+#include "fresh_copy.h"
 #include "kernel_fixtures.h"
 
 namespace {
@@ -33,12 +33,8 @@ TEST_P(ViewReuse, TopologyAfterAChangeReadsAsAFreshCopy) {
   GetParam().apply(plate);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_GT(Ask(QZ_BODY_ask_faces, plate).size(), faces_before);  // the change did change faces
-  QZ_tag_t copy = 0;
-  ASSERT_EQ(QZ_ENTITY_copy(plate, &copy), 0);
-  kview::ExpectSameFaceLoops(kview::FaceLoopsOf(plate), kview::FaceLoopsOf(copy));
-  kfix::ExpectValid(plate);
-  QZ_tag_t both[] = {plate, copy};
-  QZ_ENTITY_delete(2, both);
+  kfresh::ExpectReadsAsFreshCopy(plate);
+  QZ_ENTITY_delete(1, &plate);
 }
 
 INSTANTIATE_TEST_SUITE_P(

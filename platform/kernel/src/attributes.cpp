@@ -91,8 +91,9 @@ std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attd
 // many times over, between changes that touch a few of its entities, and a walk of every entity
 // of a large part costs more than the rest of the asking. The part's tags are kept grouped by the
 // chunk of the table holding their slots, each group with the attributes its entities held, and
-// the chunk as it was; a held chunk never changes (an edit copies it), so only the groups whose
-// chunk was replaced are read again. Another body (a change of the part's topology) reads all.
+// the chunk's stamp as it was; only the groups whose chunk was edited since (its stamp differs)
+// are read again. Another body (a change of the part's topology) reads all. Stamps, not the
+// chunks, are kept, so that a kept part holds no old slots alive and an edit need not copy them.
 class PartAttribs {
  public:
   struct Found {
@@ -105,11 +106,11 @@ class PartAttribs {
     if (regrouped) regroup(part_slot, part);
     std::vector<Found> gone, came;  // of the groups read again
     for (Group &g : groups_) {
-      std::shared_ptr<const SlotTable::Chunk> now = s.slots.chunk_of(g.tags.front());
-      if (g.read && now == g.chunk) continue;
+      const unsigned long now = s.slots.stamp_of(g.tags.front());
+      if (g.read && now == g.stamp) continue;
       if (g.read) gone.insert(gone.end(), g.attribs.begin(), g.attribs.end());
       g.read = true;
-      g.chunk = std::move(now);
+      g.stamp = now;
       read(s, g);
       came.insert(came.end(), g.attribs.begin(), g.attribs.end());
     }
@@ -131,7 +132,6 @@ class PartAttribs {
     const auto [lo, hi] = std::equal_range(by_def_.begin(), by_def_.end(), Found{0, attdef}, def_less);
     return {by_def_.data() + (lo - by_def_.begin()), by_def_.data() + (hi - by_def_.begin())};
   }
-  const std::vector<Found> &by_def() const { return by_def_; }
   QZ_tag_t part() const { return part_; }
 
  private:
@@ -152,7 +152,7 @@ class PartAttribs {
   }
 
   struct Group {
-    std::shared_ptr<const SlotTable::Chunk> chunk;
+    unsigned long stamp = 0;  // of the chunk as read
     bool read = false;
     std::vector<QZ_tag_t> tags;  // of the part's entities with slots in this chunk
     std::vector<Found> attribs;
@@ -226,23 +226,13 @@ std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_t
 // The definitions of the part's attributes, each once, in the order of its first attribute.
 std::vector<QZ_tag_t> part_attdefs(const Session &s, const Slot &part_slot, QZ_tag_t part) {
   PartAttribs &memo = part_memo(part);
-  memo.of(s, part_slot, part);
-  std::vector<PartAttribs::Found> firsts;  // each definition's first attribute alive
-  const std::vector<PartAttribs::Found> &by_def = memo.by_def();
-  for (size_t k = 0; k < by_def.size();) {
-    size_t next = k;
-    bool found = false;
-    for (; next < by_def.size() && by_def[next].attdef == by_def[k].attdef; ++next)
-      if (!found && alive(s, by_def[next].attrib)) {
-        firsts.push_back(by_def[next]);
-        found = true;
-      }
-    k = next;
-  }
-  std::sort(firsts.begin(), firsts.end());
   std::vector<QZ_tag_t> out;
-  out.reserve(firsts.size());
-  for (const PartAttribs::Found &f : firsts) out.push_back(f.attdef);
+  FlatSet<QZ_tag_t> seen;
+  for (const PartAttribs::Found &f : memo.of(s, part_slot, part))
+    if (!seen.count(f.attdef) && alive(s, f.attrib)) {
+      seen.insert(f.attdef);
+      out.push_back(f.attdef);
+    }
   return out;
 }
 

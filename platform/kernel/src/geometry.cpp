@@ -31,6 +31,7 @@
 #include <Geom_ToroidalSurface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
+#include <TopLoc_Location.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array2OfReal.hxx>
@@ -84,14 +85,18 @@ int surf_class(const Handle(Geom_Surface) &f0) {
   return QZ_CLASS_fsurf;
 }
 
+// The class does not depend on where the geometry is placed: it is read from the unplaced
+// geometry, as placing it would copy it.
 int geometry_class_of_face(const TopoView &v, int i) {
-  int c = surf_class(BRep_Tool::Surface(v.face_shapes[i]));
+  TopLoc_Location loc;
+  int c = surf_class(BRep_Tool::Surface(v.face_shapes[i], loc));
   return c ? c : QZ_CLASS_fsurf;
 }
 
 int geometry_class_of_edge(const TopoView &v, int i) {
+  TopLoc_Location loc;
   double a, b;
-  int c = curve_class(BRep_Tool::Curve(v.edge_shapes[i], a, b));
+  int c = curve_class(BRep_Tool::Curve(v.edge_shapes[i], loc, a, b));
   return c ? c : QZ_CLASS_fcurve;
 }
 

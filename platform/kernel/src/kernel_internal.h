@@ -91,7 +91,11 @@ struct Slot {
 class SlotTable {
  public:
   static constexpr int kChunk = 256;
-  using Chunk = std::array<Slot, kChunk>;
+  // Slots with a stamp that each edit renews: a reader that kept a chunk's stamp knows its slots
+  // are as it read them while the stamp stays (an undo brings an old chunk back with its stamp).
+  struct Chunk : std::array<Slot, kChunk> {
+    unsigned long stamp = 0;
+  };
   // What a running change needs to undo its edits: the table's size when it began and each chunk
   // it replaced, as that chunk stood before the change first edited it. Kept per change so that
   // undoing costs what the change touched, not the whole session.
@@ -107,13 +111,8 @@ class SlotTable {
   SlotTable &operator=(const SlotTable &o) {
     blocks_ = o.blocks_;
     n_chunks_ = o.n_chunks_;
-    ++epoch_;
     return *this;
   }
-  // Moves on with every edit of any table, so an answer computed from the table holds while the
-  // epoch it was computed at is still current.
-  static unsigned long epoch() { return epoch_; }
-
   const Slot *find(QZ_tag_t tag) const {
     if (tag < kFirstTag) return nullptr;
     size_t i = static_cast<size_t>(tag - kFirstTag);
@@ -123,7 +122,6 @@ class SlotTable {
     return s.cls ? &s : nullptr;
   }
   Slot &edit(QZ_tag_t tag) {
-    ++epoch_;
     size_t i = static_cast<size_t>(tag - kFirstTag);
     size_t c = i / kChunk;
     if (c >= n_chunks_) grow(c + 1);
@@ -131,15 +129,16 @@ class SlotTable {
     std::shared_ptr<Chunk> &chunk = own_block(c)[c % kBlock];
     if (!chunk) chunk = std::make_shared<Chunk>();
     else if (chunk.use_count() > 1) chunk = std::make_shared<Chunk>(*chunk);
+    chunk->stamp = ++last_stamp_;
     return (*chunk)[i % kChunk];
   }
   size_t n_chunks() const { return n_chunks_; }
-  // The chunk holding the tag's slot, null when there is none. While held, its slots stay as they
-  // are: an edit copies a chunk someone else holds.
-  std::shared_ptr<const Chunk> chunk_of(QZ_tag_t tag) const {
-    if (tag < kFirstTag) return nullptr;
-    const std::shared_ptr<Chunk> *p = chunk_ptr_at(static_cast<size_t>(tag - kFirstTag) / kChunk);
-    return p ? *p : nullptr;
+  // The stamp of the chunk holding the tag's slot, 0 when there is none. Stamps of every table
+  // come from one count, so one is never given to two different states of slots.
+  unsigned long stamp_of(QZ_tag_t tag) const {
+    if (tag < kFirstTag) return 0;
+    const Chunk *c = chunk_at(static_cast<size_t>(tag - kFirstTag) / kChunk);
+    return c ? c->stamp : 0;
   }
   bool same_chunk(const SlotTable &o, size_t c) const {
     if (c >= n_chunks_ || c >= o.n_chunks_) return false;
@@ -163,7 +162,6 @@ class SlotTable {
       if (c < outer.size && outer.seen.insert(c)) outer.chunks.emplace_back(c, std::move(old));
   }
   void undo_change() {
-    ++epoch_;
     Undo *done = changes_.back();
     changes_.pop_back();
     for (auto &[c, old] : done->chunks) {
@@ -218,7 +216,7 @@ class SlotTable {
   std::vector<std::shared_ptr<Block>> blocks_;
   size_t n_chunks_ = 0;
   std::vector<Undo *> changes_;
-  inline static unsigned long epoch_ = 0;
+  inline static unsigned long last_stamp_ = 0;
 };
 
 struct MarkInfo {

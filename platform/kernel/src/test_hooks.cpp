@@ -1,8 +1,10 @@
 // Test-only boolean over OpenCASCADE, rebound through the history component.
 #include <qz/qz_test.h>
 
+#include "boolean_support.h"
 #include "entities.h"
 #include "history_rebind.h"
+#include "topo_view.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
@@ -46,7 +48,6 @@ extern "C" QZ_error_t QZ_TEST_boolean(QZ_tag_t target, int n_tools, const QZ_tag
 
 // Whether some solid of a body is inside out, as the booleans ask it before they run
 // (each way, as general_paths_only() is set).
-#include "boolean_support.h"
 
 extern "C" QZ_error_t QZ_TEST_body_inside_out(QZ_tag_t body, QZ_logical_t *inside_out) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
@@ -56,4 +57,13 @@ extern "C" QZ_error_t QZ_TEST_body_inside_out(QZ_tag_t body, QZ_logical_t *insid
     *inside_out = some_solid_inside_out({bd->shape}) ? QZ_LOGICAL_true : QZ_LOGICAL_false;
     return QZ_ERROR_no_errors;
   });
+}
+
+// mendkern: tallies of the view's grown-face shortcut.
+extern "C" QZ_error_t QZ_TEST_view_stats(long *records, long *walks) {
+  if (!records || !walks) return QZ_ERROR_bad_argument;
+  const GrownCounts c = grown_counts();
+  *records = c.records;
+  *walks = c.walks;
+  return QZ_ERROR_no_errors;
 }

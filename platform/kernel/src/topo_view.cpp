@@ -19,6 +19,7 @@
 #include <TopoDS_Wire.hxx>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 #include <utility>
@@ -129,6 +130,8 @@ struct TopoView::FaceRecord {
 
 namespace {
 
+std::atomic<long> grown_records_taken{0}, grown_walks_taken{0};
+
 using FaceRecord = TopoView::FaceRecord;
 
 // Adds an edge met in a face, then its vertices.
@@ -238,18 +241,11 @@ std::shared_ptr<const FaceRecord> grown_record(const TopoDS_Face &f, const std::
     if (children[k].ShapeType() != TopAbs_WIRE || !record_wire(children[k], grown)) return nullptr;
   find_uses(f, grown);
   // New edges only: an old edge used again would change what the face's uses of it say.
-  constexpr size_t kScanned = 4096;  // pairs compared before the old edges are put in a set
-  if (grown.uses.size() * old.uses.size() <= kScanned) {
-    for (const auto &u : grown.uses)
-      for (const auto &o : old.uses)
-        if (o.first == u.first) return nullptr;
-  } else {
-    FlatSet<const void *> old_edges;
-    old_edges.reserve(old.uses.size());
-    for (const auto &o : old.uses) old_edges.insert(o.first);
-    for (const auto &u : grown.uses)
-      if (old_edges.count(u.first)) return nullptr;
-  }
+  FlatSet<const void *> old_edges;
+  old_edges.reserve(old.uses.size());
+  for (const auto &o : old.uses) old_edges.insert(o.first);
+  for (const auto &u : grown.uses)
+    if (old_edges.count(u.first)) return nullptr;
   auto r = std::make_shared<FaceRecord>();
   r->wires.reserve(children.size());
   r->wires = old.wires;
@@ -312,7 +308,10 @@ class HintFaces {
         TopLoc_Location old_at;
         if (BRep_Tool::Surface(h->face_shapes[fi], old_at) != surface || !(old_at == at)) continue;
         *record = grown_record(f, children, *h->face_records[fi]);
-        if (*record) return {h, fi};
+        if (*record) {
+          grown_records_taken.fetch_add(1, std::memory_order_relaxed);
+          return {h, fi};
+        }
       }
     }
     return {nullptr, -1};
@@ -591,8 +590,8 @@ class ViewBuilder {
     }
   }
   // A face grown from a hint face by more wires takes that face's walks of the wires they share.
-  // On a plane the walk of a wire does not depend on the face's other wires (the explorer reads
-  // the face's bounds only on cones and spline surfaces).
+  // Taken on planes only, where the walk of a wire does not depend on the face's other wires;
+  // other surfaces fall back to walking.
   bool grown_walks(size_t fi) {
     const auto [h, hi] = g_.grown_from[fi];
     if (!h || static_cast<size_t>(hi) + 1 >= h->walk_begin.size()) return false;
@@ -612,6 +611,7 @@ class ViewBuilder {
       p += 2 + n;
     }
     record_walks_from(fi, n_old, old);
+    grown_walks_taken.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
   // The loops of one wire of face fi: its edges (stored order) taken at the walk's positions.
@@ -880,6 +880,10 @@ std::vector<int> TopoView::vertex_shells(int vertex) const {
   for (int e : vertices[vertex].edges)
     for (int s : edge_shells(e)) push_unique(out, seen, s);
   return out;
+}
+
+GrownCounts grown_counts() {
+  return {grown_records_taken.load(std::memory_order_relaxed), grown_walks_taken.load(std::memory_order_relaxed)};
 }
 
 }  // namespace qzk

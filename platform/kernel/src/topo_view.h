@@ -18,7 +18,6 @@
 #include "flat_set.h"
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace qzk {
@@ -111,5 +110,12 @@ struct TopoView {
 // Faces the hints hold unchanged (the same sub-shape, placement and orientation) take the hints'
 // walks of their wires; the view is the same as without hints.
 TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints = {});
+
+// How many faces of the views built so far took their record, and their walks, from a face of a
+// hint they grew from (for tests: that the shortcut is taken where it should be).
+struct GrownCounts {
+  long records = 0, walks = 0;
+};
+GrownCounts grown_counts();
 
 }  // namespace qzk

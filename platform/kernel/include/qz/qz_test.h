@@ -46,6 +46,10 @@ QZ_error_t QZ_TEST_body_inside_out(QZ_tag_t body, QZ_logical_t *inside_out);
 QZ_error_t QZ_TEST_check_cylinder_face(double radius, int n_edges, const double *rows, int *direct,
                                        int *analyser, int *checked);
 
+/* How many faces of the topologies read so far (in this process) took what was known of a face
+ * they grew from by more loops: *records what the face holds, *walks the order of its loops' fins. */
+QZ_error_t QZ_TEST_view_stats(long *records, long *walks);
+
 #ifdef __cplusplus
 }
 #endif
