@@ -58,17 +58,21 @@ std::string AttributeText(QZ_tag_t entity, bool withNames) {
     EXPECT_EQ(QZ_ATTRIB_ask_attdef(attrib, &def), 0);
     EXPECT_EQ(QZ_ATTDEF_ask(def, &sf), 0);
     const std::string name = sf.name ? sf.name : "?";
-    if (!withNames && name == "Tinsmith/KrMBindData") continue;
-    text += "[" + name;
-    for (int field = 0; field < sf.n_fields && name != "Tinsmith/SMFaceAndBend"; ++field) {
-      if (sf.field_types[field] != QZ_ATTRIB_field_integer_c) continue;
-      int count = 0;
-      int *values = nullptr;
-      EXPECT_EQ(QZ_ATTRIB_ask_ints(attrib, field, &count, &values), 0);
-      for (int i = 0; i < count; ++i) text += values[i] >= kFirstTag ? std::string(" tag") : " " + std::to_string(values[i]);
-      QZ_MEMORY_free(values);
+    if (withNames || name != "Tinsmith/KrMBindData") {
+      text += "[" + name;
+      for (int field = 0; field < sf.n_fields && name != "Tinsmith/SMFaceAndBend"; ++field) {
+        if (sf.field_types[field] != QZ_ATTRIB_field_integer_c) continue;
+        int count = 0;
+        int *values = nullptr;
+        EXPECT_EQ(QZ_ATTRIB_ask_ints(attrib, field, &count, &values), 0);
+        for (int i = 0; i < count; ++i)
+          text += values[i] >= kFirstTag ? std::string(" tag") : " " + std::to_string(values[i]);
+        QZ_MEMORY_free(values);
+      }
+      text += "]";
     }
-    text += "]";
+    QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
+    QZ_MEMORY_free(const_cast<int *>(sf.field_types));
   }
   return text;
 }
