@@ -17,24 +17,6 @@ namespace {
 
 using kfix::Ask;
 
-std::vector<QZ_tag_t> Walked(QZ_tag_t body, QZ_tag_t def) {
-  std::vector<QZ_tag_t> out = kbt::Attribs(body, def);
-  for (auto enquiry : {QZ_BODY_ask_faces, QZ_BODY_ask_edges, QZ_BODY_ask_vertices})
-    for (QZ_tag_t t : Ask(enquiry, body)) {
-      const std::vector<QZ_tag_t> a = kbt::Attribs(t, def);
-      out.insert(out.end(), a.begin(), a.end());
-    }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<QZ_tag_t> PartWide(QZ_tag_t body, QZ_tag_t def) {
-  int n = 0;
-  QZ_tag_t *attribs = nullptr;
-  EXPECT_EQ(QZ_PART_ask_all_attribs(body, def, &n, &attribs), 0);
-  return kfix::Take(n, attribs);
-}
-
 void Subtract(QZ_tag_t body, QZ_tag_t tool) {
   ASSERT_EQ(QZ_TEST_boolean(body, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
 }
@@ -43,7 +25,7 @@ void Subtract(QZ_tag_t body, QZ_tag_t tool) {
 // part-wide enquiry must answer, and its answer.
 std::vector<QZ_tag_t> WalkedDefs(QZ_tag_t body) {
   std::vector<QZ_tag_t> out;
-  for (QZ_tag_t a : Walked(body, 0)) {
+  for (QZ_tag_t a : kbt::WalkedAttribs(body, 0)) {
     QZ_tag_t def = 0;
     EXPECT_EQ(QZ_ATTRIB_ask_attdef(a, &def), 0);
     if (std::find(out.begin(), out.end(), def) == out.end()) out.push_back(def);
@@ -99,7 +81,7 @@ TEST(KeptReadings, PartAttributesFollowChangesToFewEntitiesOfALargePart) {
          EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
          EXPECT_EQ(QZ_PARTITION_make_pmark(partition, &mark), 0);
          for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) kbt::Put(f, def, 3);
-         EXPECT_EQ(PartWide(body, def), Walked(body, def));
+         EXPECT_EQ(kbt::PartWideAttribs(body, def), kbt::WalkedAttribs(body, def));
          EXPECT_EQ(QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
          EXPECT_EQ(QZ_PMARK_delete(mark), 0);
          return 0;
@@ -127,18 +109,18 @@ TEST(KeptReadings, PartAttributesFollowChangesToFewEntitiesOfALargePart) {
       kbt::Put(t, k % 2 ? other : def, k);
       ++k;
     }
-  ASSERT_GT(Walked(plate, def).size(), 150u);
+  ASSERT_GT(kbt::WalkedAttribs(plate, def).size(), 150u);
   for (const AttribChange &c : changes) {
     SCOPED_TRACE(c.what);
-    const std::vector<QZ_tag_t> before = PartWide(plate, def);
-    ASSERT_EQ(before, Walked(plate, def));
-    EXPECT_EQ(PartWide(plate, def), before);
+    const std::vector<QZ_tag_t> before = kbt::PartWideAttribs(plate, def);
+    ASSERT_EQ(before, kbt::WalkedAttribs(plate, def));
+    EXPECT_EQ(kbt::PartWideAttribs(plate, def), before);
     const int gained = c.apply(plate, def);
     ASSERT_FALSE(HasFatalFailure());
-    const std::vector<QZ_tag_t> after = PartWide(plate, def);
-    EXPECT_EQ(after, Walked(plate, def));
+    const std::vector<QZ_tag_t> after = kbt::PartWideAttribs(plate, def);
+    EXPECT_EQ(after, kbt::WalkedAttribs(plate, def));
     EXPECT_EQ(static_cast<int>(after.size()), static_cast<int>(before.size()) + gained);
-    EXPECT_EQ(PartWide(plate, 0).size(), after.size() + Walked(plate, other).size());
+    EXPECT_EQ(kbt::PartWideAttribs(plate, 0).size(), after.size() + kbt::WalkedAttribs(plate, other).size());
     EXPECT_EQ(PartWideDefs(plate), WalkedDefs(plate));
   }
   QZ_ENTITY_delete(1, &plate);

@@ -16,26 +16,6 @@ namespace {
 
 using kfix::Ask;
 
-// The part's attributes of the definition found entity by entity, sorted: what the part-wide
-// enquiry must answer.
-std::vector<QZ_tag_t> Walked(QZ_tag_t body, QZ_tag_t def) {
-  std::vector<QZ_tag_t> out = kbt::Attribs(body, def);
-  for (auto enquiry : {QZ_BODY_ask_faces, QZ_BODY_ask_edges, QZ_BODY_ask_vertices})
-    for (QZ_tag_t t : Ask(enquiry, body)) {
-      std::vector<QZ_tag_t> a = kbt::Attribs(t, def);
-      out.insert(out.end(), a.begin(), a.end());
-    }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::vector<QZ_tag_t> PartWide(QZ_tag_t body, QZ_tag_t def) {
-  int n = 0;
-  QZ_tag_t *attribs = nullptr;
-  EXPECT_EQ(QZ_PART_ask_all_attribs(body, def, &n, &attribs), 0);
-  return kfix::Take(n, attribs);
-}
-
 struct Step {
   const char *what;
   // Changes the model between two enquiries; returns how many attributes of `def` the part has then.
@@ -81,7 +61,7 @@ TEST(PartAttribsRepeat, EveryChangeShowsInTheNextEnquiry) {
          EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
          EXPECT_EQ(QZ_PARTITION_make_pmark(partition, &mark), 0);
          for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) kbt::Put(v, def, 4);
-         EXPECT_EQ(PartWide(body, def).size(), Walked(body, def).size());
+         EXPECT_EQ(kbt::PartWideAttribs(body, def).size(), kbt::WalkedAttribs(body, def).size());
          EXPECT_EQ(QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
          EXPECT_EQ(QZ_PMARK_delete(mark), 0);
          return size_t{0};
@@ -104,13 +84,13 @@ TEST(PartAttribsRepeat, EveryChangeShowsInTheNextEnquiry) {
     SCOPED_TRACE(step.what);
     // Asked twice and for another part first, so that an answer kept from before the change is
     // there to be wrongly given back.
-    const std::vector<QZ_tag_t> before = PartWide(body, def);
-    EXPECT_EQ(PartWide(body, def), before);
-    EXPECT_EQ(PartWide(other_body, def).size(), 1u);
+    const std::vector<QZ_tag_t> before = kbt::PartWideAttribs(body, def);
+    EXPECT_EQ(kbt::PartWideAttribs(body, def), before);
+    EXPECT_EQ(kbt::PartWideAttribs(other_body, def).size(), 1u);
     const size_t added = step.change(body, def, other);
-    const std::vector<QZ_tag_t> after = PartWide(body, def);
-    EXPECT_EQ(after, Walked(body, def));
-    EXPECT_EQ(PartWide(body, 0).size(), Walked(body, def).size() + Walked(body, other).size());
+    const std::vector<QZ_tag_t> after = kbt::PartWideAttribs(body, def);
+    EXPECT_EQ(after, kbt::WalkedAttribs(body, def));
+    EXPECT_EQ(kbt::PartWideAttribs(body, 0).size(), kbt::WalkedAttribs(body, def).size() + kbt::WalkedAttribs(body, other).size());
     if (std::string(step.what) == "deleted")
       EXPECT_EQ(after.size(), before.size() - 1);
     else
@@ -118,7 +98,7 @@ TEST(PartAttribsRepeat, EveryChangeShowsInTheNextEnquiry) {
     expected = after.size();
   }
   EXPECT_GT(expected, 0u);
-  EXPECT_EQ(PartWide(other_body, def).size(), 1u);
+  EXPECT_EQ(kbt::PartWideAttribs(other_body, def).size(), 1u);
 }
 
 }  // namespace

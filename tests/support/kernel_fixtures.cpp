@@ -186,6 +186,24 @@ std::vector<QZ_tag_t> Attribs(QZ_tag_t owner, QZ_tag_t def) {
   return kfix::Take(n, attribs);
 }
 
+std::vector<QZ_tag_t> WalkedAttribs(QZ_tag_t body, QZ_tag_t def) {
+  std::vector<QZ_tag_t> out = Attribs(body, def);
+  for (auto enquiry : {QZ_BODY_ask_faces, QZ_BODY_ask_edges, QZ_BODY_ask_vertices})
+    for (QZ_tag_t t : kfix::Ask(enquiry, body)) {
+      const std::vector<QZ_tag_t> a = Attribs(t, def);
+      out.insert(out.end(), a.begin(), a.end());
+    }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<QZ_tag_t> PartWideAttribs(QZ_tag_t body, QZ_tag_t def) {
+  int n = 0;
+  QZ_tag_t *attribs = nullptr;
+  EXPECT_EQ(QZ_PART_ask_all_attribs(body, def, &n, &attribs), 0);
+  return kfix::Take(n, attribs);
+}
+
 int AttribCount(QZ_tag_t owner, QZ_tag_t def) { return static_cast<int>(Attribs(owner, def).size()); }
 
 std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def) {

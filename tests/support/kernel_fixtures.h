@@ -67,6 +67,10 @@ QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, int value);
 // The values of the owner's attributes of the definition, sorted.
 // The owner's attributes of the definition.
 std::vector<QZ_tag_t> Attribs(QZ_tag_t owner, QZ_tag_t def);
+// The body's attributes of the definition gathered owner by owner (the body, its faces, edges and
+// vertices), sorted; and the same as the part-wide enquiry answers it.
+std::vector<QZ_tag_t> WalkedAttribs(QZ_tag_t body, QZ_tag_t def);
+std::vector<QZ_tag_t> PartWideAttribs(QZ_tag_t body, QZ_tag_t def);
 int AttribCount(QZ_tag_t owner, QZ_tag_t def);
 std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
 double Area(QZ_tag_t topol);
