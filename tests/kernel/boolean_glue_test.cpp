@@ -36,11 +36,7 @@ QZ_tag_t Peg(double r, double h, double x, double y, double z) {
 QZ_tag_t Turned(QZ_tag_t body, double degrees) {
   const double a = degrees * tw::kPi / 180, c = std::cos(a), s = std::sin(a);
   const QZ_TRANSF_sf_t turn{{{c, -s, 0, 0}, {s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-  QZ_tag_t t = 0;
-  EXPECT_EQ(QZ_TRANSF_create(&turn, &t), 0);
-  EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
-  QZ_ENTITY_delete(1, &t);
-  return body;
+  return kbt::Transformed(body, turn);
 }
 
 // A block x -7..2, y -5..5, z 10..15 with a roller of radius 2 along y through it whose lowest

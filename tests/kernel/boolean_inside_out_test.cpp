@@ -36,11 +36,7 @@ QZ_tag_t Turned(QZ_tag_t body, double x, double y, double z, double degrees) {
                              {t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0},
                              {t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0},
                              {0, 0, 0, 1}}};
-  QZ_tag_t tr = 0;
-  EXPECT_EQ(QZ_TRANSF_create(&turn, &tr), 0);
-  EXPECT_EQ(QZ_BODY_transform(body, tr, 1e-5), 0);
-  QZ_ENTITY_delete(1, &tr);
-  return body;
+  return kbt::Transformed(body, turn);
 }
 
 // A plate x -20..20, y -10..10, z 0..4 with a rod of radius 4 along y on top (its highest line
@@ -65,11 +61,7 @@ QZ_tag_t PlateWithRod() {
 // The body mirrored in the plane x = 0.
 QZ_tag_t Mirrored(QZ_tag_t body) {
   const QZ_TRANSF_sf_t mirror{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-  QZ_tag_t tr = 0;
-  EXPECT_EQ(QZ_TRANSF_create(&mirror, &tr), 0);
-  EXPECT_EQ(QZ_BODY_transform(body, tr, 1e-5), 0);
-  QZ_ENTITY_delete(1, &tr);
-  return body;
+  return kbt::Transformed(body, mirror);
 }
 
 QZ_tag_t Received(const char *file) { return kfix::ReceiveBody((std::string(KERNEL_TEST_DATA "/") + file).c_str()); }

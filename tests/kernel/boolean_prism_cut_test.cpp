@@ -101,11 +101,7 @@ QZ_tag_t NotchedPlate() { return PlateLess(Block(30, 20, 10, 15, 10, -3)); }
 // The body moved up by dz (its shape then carries the move as a placement).
 QZ_tag_t Raised(QZ_tag_t body, double dz) {
   const QZ_TRANSF_sf_t up{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, dz}, {0, 0, 0, 1}}};
-  QZ_tag_t t = 0;
-  EXPECT_EQ(QZ_TRANSF_create(&up, &t), 0);
-  EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
-  QZ_ENTITY_delete(1, &t);
-  return body;
+  return kbt::Transformed(body, up);
 }
 
 TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {

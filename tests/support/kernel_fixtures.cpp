@@ -186,6 +186,14 @@ std::vector<QZ_tag_t> Attribs(QZ_tag_t owner, QZ_tag_t def) {
   return kfix::Take(n, attribs);
 }
 
+QZ_tag_t Transformed(QZ_tag_t body, const QZ_TRANSF_sf_t &matrix) {
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_TRANSF_create(&matrix, &t), 0);
+  EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
+  QZ_ENTITY_delete(1, &t);
+  return body;
+}
+
 std::vector<QZ_tag_t> WalkedAttribs(QZ_tag_t body, QZ_tag_t def) {
   std::vector<QZ_tag_t> out = Attribs(body, def);
   for (auto enquiry : {QZ_BODY_ask_faces, QZ_BODY_ask_edges, QZ_BODY_ask_vertices})

@@ -54,6 +54,8 @@ namespace kbt {
 
 // A block x by y by z centred in x and y on (cx, cy), standing on z = cz.
 QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
+// The body moved by the matrix (rows of a 4 x 4 transform), in place; the body returned.
+QZ_tag_t Transformed(QZ_tag_t body, const QZ_TRANSF_sf_t &matrix);
 // A rectangular sheet centred at c with its normal along +z (or -z when down).
 QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down = false);
 // The face of the body whose box lies in the plane coordinate[axis] == value (0 when none).
