@@ -50,6 +50,12 @@ QZ_error_t QZ_TEST_check_cylinder_face(double radius, int n_edges, const double 
  * they grew from by more loops: *records what the face holds, *walks the order of its loops' fins. */
 QZ_error_t QZ_TEST_view_stats(long *records, long *walks);
 
+/* Walks the body's shape (as it is, turned over and moved, and deep in compounds beside loose
+ * pieces of itself) by every pair of sought and avoided types, and maps its sub-shapes and their
+ * ancestors, both by the kernel's own walks and by the modeller's, and counts the steps
+ * compared and those that differ (sub-shape, sense, place or depth). */
+QZ_error_t QZ_TEST_explorer_check(QZ_tag_t body, int *compared, int *differing);
+
 #ifdef __cplusplus
 }
 #endif
