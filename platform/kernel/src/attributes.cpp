@@ -270,7 +270,7 @@ extern "C" QZ_error_t QZ_ATTDEF_create(const QZ_ATTDEF_sf_t *sf, QZ_tag_t *attde
         (sf->n_owner_types && !sf->owner_types) || (sf->n_fields && !sf->field_types))
       return QZ_ERROR_bad_argument;
     *attdef = 0;
-    if (s.attdef_by_name.count(sf->name)) return QZ_ERROR_bad_argument;  // names are unique
+    if (s.attdef_by_name.contains(std::string_view(sf->name))) return QZ_ERROR_bad_argument;  // names are unique
     auto d = std::make_shared<AttdefData>();
     Behaviour b;
     if (!class_behaviour(sf->attdef_class, &b)) return QZ_ERROR_bad_argument;
@@ -303,7 +303,7 @@ extern "C" QZ_error_t QZ_ATTDEF_create(const QZ_ATTDEF_sf_t *sf, QZ_tag_t *attde
 extern "C" QZ_error_t QZ_ATTDEF_find(const char *name, QZ_tag_t *attdef) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!name || !attdef) return QZ_ERROR_bad_argument;
-    auto it = s.attdef_by_name.find(name);
+    auto it = s.attdef_by_name.find(std::string_view(name));
     *attdef = it == s.attdef_by_name.end() ? 0 : it->second;
     return QZ_ERROR_no_errors;
   });

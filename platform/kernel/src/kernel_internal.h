@@ -21,6 +21,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -230,6 +231,12 @@ struct PartitionInfo {
   unsigned long version_at_mark = 0;
 };
 
+// Hashes a name as it comes, so a look-up by a caller's C string copies nothing.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 class Session {
  public:
   static Session &get();
@@ -242,7 +249,7 @@ class Session {
   QZ_tag_t default_partition = 0;
   std::map<QZ_tag_t, MarkInfo> marks;
   std::map<QZ_tag_t, PartitionInfo> partitions;
-  std::unordered_map<std::string, QZ_tag_t> attdef_by_name;
+  std::unordered_map<std::string, QZ_tag_t, NameHash, std::equal_to<>> attdef_by_name;
   // Every tag that was made a body and may be one now (a rollback or a mark can bring a body
   // back): the body enquiries walk these instead of every tag ever handed out.
   std::set<QZ_tag_t> body_tags;

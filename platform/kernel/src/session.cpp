@@ -18,7 +18,8 @@ namespace {
 std::unique_ptr<Session> g_session;
 // Tags are never reused, not even by a session started after a stop.
 QZ_tag_t g_next_tag = kFirstTag;
-std::map<std::string, std::deque<QZ_error_t>> g_armed;
+// Looked up by the calling function's name on every entry: compared as it comes, not copied.
+std::map<std::string, std::deque<QZ_error_t>, std::less<>> g_armed;
 std::unordered_set<void *> g_memory;
 
 }  // namespace
@@ -97,7 +98,8 @@ QZ_error_t need(const Session &s, QZ_tag_t tag, int cls, const Slot **slot) {
 }
 
 QZ_error_t injected_failure(const char *function) {
-  auto it = g_armed.find(function);
+  if (g_armed.empty()) return QZ_ERROR_no_errors;
+  auto it = g_armed.find(std::string_view(function));
   if (it == g_armed.end() || it->second.empty()) return QZ_ERROR_no_errors;
   QZ_error_t code = it->second.front();
   it->second.pop_front();
