@@ -33,6 +33,7 @@ inline constexpr QZ_tag_t kFirstTag = 1000000;
 inline constexpr double kSessionPrecision = 1.0e-8;
 
 struct TopoView;
+struct Slot;
 
 struct Data {
   virtual ~Data() = default;
@@ -47,6 +48,11 @@ struct BodyData : Data {
   std::vector<QZ_tag_t> surfs, curves, points;  // attached geometry, per face, edge, vertex
   std::vector<QZ_tag_t> construction;           // free geometry added to the part
   int curve_nmnl_state = QZ_BODY_curve_nmnl_off_c;
+  // Topology (not attached geometry) whose view index is not the one its slot holds: a change
+  // that only moves an entity within the view leaves its slot, and its chunk of the table, alone.
+  FlatMap<QZ_tag_t, int> moved;
+  // The entity's index in this body's view, of its slot as found in the body's own table.
+  int index_of(QZ_tag_t tag, const Slot &slot) const;
 };
 
 struct GeomData : Data {
@@ -87,6 +93,11 @@ struct Slot {
   std::shared_ptr<const Data> data;
   std::shared_ptr<const AttribList> attribs;  // creation order
 };
+
+inline int BodyData::index_of(QZ_tag_t tag, const Slot &slot) const {
+  const int *m = moved.find(tag);
+  return m ? *m : slot.index;
+}
 
 class SlotTable {
  public:
