@@ -89,7 +89,7 @@ struct Slot {
   int cls = 0;            // 0: no entity
   QZ_tag_t owner = 0;     // owning body of topology and attached geometry; owner of an attribute
   QZ_tag_t partition = 0; // 0: belongs to the session, never rolled back
-  int index = -1;         // position in the owning body's view
+  int index = -1;         // position in the owning body's view (of topology: see BodyData::moved)
   std::shared_ptr<const Data> data;
   std::shared_ptr<const AttribList> attribs;  // creation order
 };
@@ -101,7 +101,9 @@ inline int BodyData::index_of(QZ_tag_t tag, const Slot &slot) const {
 
 class SlotTable {
  public:
-  static constexpr int kChunk = 256;
+  // Small chunks: most changes edit a few slots each in chunks shared with a mark or an undo, and
+  // the first edit of a chunk copies all of it.
+  static constexpr int kChunk = 64;
   // Slots with a stamp that each edit renews: a reader that kept a chunk's stamp knows its slots
   // are as it read them while the stamp stays (an undo brings an old chunk back with its stamp).
   struct Chunk : std::array<Slot, kChunk> {
