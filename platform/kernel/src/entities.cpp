@@ -23,7 +23,7 @@ QZ_error_t resolve(const Session &s, QZ_tag_t tag, int cls, TopoRef *ref) {
   } else {
     ref->body = sl->owner;
     ref->bd = body_data(s, sl->owner);
-    ref->index = sl->index;
+    ref->index = ref->bd ? ref->bd->index_of(tag, *sl) : sl->index;
   }
   if (!ref->bd) return QZ_ERROR_not_an_entity;
   ref->v = ref->bd->view.get();

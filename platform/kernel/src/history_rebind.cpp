@@ -621,15 +621,21 @@ class Rebinder {
       if (!plan_.moved.count(d) && s_.find(d)) s_.erase(d);
   }
 
-  void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index) {
+  // Writes the slot of an entity of a result. The view index of topology may differ from its
+  // slot's (see BodyData::moved; noted in moved_ meanwhile); that of attached geometry may not.
+  void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index, bool topology = false) {
     if (!tag) return;
     std::shared_ptr<const AttribList> attribs = final_attribs(tag, s_.find(tag) != nullptr);
     // A slot that would be written as it stands is left alone: its chunk of the table stays
-    // shared with the partition's marks, so a change to a large body costs what it changes.
+    // shared with the partition's marks, so a change to a large body costs what it changes. A
+    // face that gains a loop shifts the indices of the loops and fins after it, and often of
+    // edges: those stay as they are and the body notes where they are now.
     const Slot *was = s_.find(tag);  // found again: final_attribs may have copied its chunk
-    if (was && was->cls == cls && was->owner == owner && was->partition == partition_ && was->index == index &&
-        !was->data && was->attribs == attribs)
+    if (was && was->cls == cls && was->owner == owner && was->partition == partition_ && !was->data &&
+        was->attribs == attribs && (was->index == index || topology)) {
+      if (was->index != index) moved_.emplace_back(tag, index);
       return;
+    }
     Slot sl;
     sl.cls = cls;
     sl.owner = owner;
@@ -638,8 +644,8 @@ class Rebinder {
     sl.attribs = std::move(attribs);
     s_.edit(tag) = std::move(sl);
   }
-  void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner) {
-    for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i));
+  void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner, bool topology = false) {
+    for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i), topology);
   }
 
   // The class of the surface or curve attached to face or edge i of a result (0 when none). One
@@ -660,14 +666,17 @@ class Rebinder {
 
   // The slots of one result.
   void write_result(Result &r) {
-    const BodyData &bd = *r.bd;
-    write_all(bd.faces, QZ_CLASS_face, r.tag);
-    write_all(bd.edges, QZ_CLASS_edge, r.tag);
-    write_all(bd.vertices, QZ_CLASS_vertex, r.tag);
-    write_all(bd.loops, QZ_CLASS_loop, r.tag);
-    write_all(bd.fins, QZ_CLASS_fin, r.tag);
-    write_all(bd.shells, QZ_CLASS_shell, r.tag);
-    write_all(bd.regions, QZ_CLASS_region, r.tag);
+    BodyData &bd = *r.bd;
+    write_all(bd.faces, QZ_CLASS_face, r.tag, true);
+    write_all(bd.edges, QZ_CLASS_edge, r.tag, true);
+    write_all(bd.vertices, QZ_CLASS_vertex, r.tag, true);
+    write_all(bd.loops, QZ_CLASS_loop, r.tag, true);
+    write_all(bd.fins, QZ_CLASS_fin, r.tag, true);
+    write_all(bd.shells, QZ_CLASS_shell, r.tag, true);
+    write_all(bd.regions, QZ_CLASS_region, r.tag, true);
+    bd.moved.reserve(moved_.size());  // sized once: growing it as found cost more than the writes saved
+    for (const auto &[tag, index] : moved_) bd.moved.emplace(tag, index);
+    moved_.clear();
     for (size_t i = 0; i < bd.surfs.size(); ++i)
       write(bd.surfs[i], geometry_class(r, kFace, static_cast<int>(i)), r.tag, static_cast<int>(i));
     for (size_t i = 0; i < bd.curves.size(); ++i)
@@ -717,6 +726,7 @@ class Rebinder {
   std::unordered_map<QZ_tag_t, QZ_tag_t> old_shell_region_;  // old shell -> old region tag
   std::unordered_map<QZ_tag_t, QZ_tag_t> shell_old_of_new_;
   std::vector<int> touched_;  // scratch of loop_by_edges: the old loops sharing any edge
+  std::vector<std::pair<QZ_tag_t, int>> moved_;  // scratch of write_result: topology moved in the view
 };
 
 }  // namespace

@@ -34,6 +34,7 @@ inline constexpr QZ_tag_t kFirstTag = 1000000;
 inline constexpr double kSessionPrecision = 1.0e-8;
 
 struct TopoView;
+struct Slot;
 
 struct Data {
   virtual ~Data() = default;
@@ -48,6 +49,11 @@ struct BodyData : Data {
   std::vector<QZ_tag_t> surfs, curves, points;  // attached geometry, per face, edge, vertex
   std::vector<QZ_tag_t> construction;           // free geometry added to the part
   int curve_nmnl_state = QZ_BODY_curve_nmnl_off_c;
+  // Topology (not attached geometry) whose view index is not the one its slot holds: a change
+  // that only moves an entity within the view leaves its slot, and its chunk of the table, alone.
+  FlatMap<QZ_tag_t, int> moved;
+  // The entity's index in this body's view, of its slot as found in the body's own table.
+  int index_of(QZ_tag_t tag, const Slot &slot) const;
 };
 
 struct GeomData : Data {
@@ -84,14 +90,21 @@ struct Slot {
   int cls = 0;            // 0: no entity
   QZ_tag_t owner = 0;     // owning body of topology and attached geometry; owner of an attribute
   QZ_tag_t partition = 0; // 0: belongs to the session, never rolled back
-  int index = -1;         // position in the owning body's view
+  int index = -1;         // position in the owning body's view (of topology: see BodyData::moved)
   std::shared_ptr<const Data> data;
   std::shared_ptr<const AttribList> attribs;  // creation order
 };
 
+inline int BodyData::index_of(QZ_tag_t tag, const Slot &slot) const {
+  const int *m = moved.find(tag);
+  return m ? *m : slot.index;
+}
+
 class SlotTable {
  public:
-  static constexpr int kChunk = 256;
+  // Small chunks: most changes edit a few slots each in chunks shared with a mark or an undo, and
+  // the first edit of a chunk copies all of it.
+  static constexpr int kChunk = 64;
   // Slots with a stamp that each edit renews: a reader that kept a chunk's stamp knows its slots
   // are as it read them while the stamp stays (an undo brings an old chunk back with its stamp).
   struct Chunk : std::array<Slot, kChunk> {

@@ -33,9 +33,17 @@ namespace {
 
 QZ_error_t need_partition(const Session &s, QZ_tag_t partition) { return need(s, partition, QZ_CLASS_partition, nullptr); }
 
-bool same_slot(const Slot &a, const Slot &b) {
-  return a.cls == b.cls && a.owner == b.owner && a.partition == b.partition && a.index == b.index &&
-         a.data == b.data && a.attribs == b.attribs;
+// The view index of the entity of a slot in a table: its owning body may note a newer one.
+int index_in(const SlotTable &table, QZ_tag_t tag, const Slot &sl) {
+  const Slot *owner = sl.owner ? table.find(sl.owner) : nullptr;
+  const BodyData *bd = owner && owner->cls == QZ_CLASS_body ? data_of<BodyData>(owner) : nullptr;
+  return bd ? bd->index_of(tag, sl) : sl.index;
+}
+
+// Whether the tag's slot in one table stands as in the other.
+bool same_slot(QZ_tag_t tag, const SlotTable &ta, const Slot &a, const SlotTable &tb, const Slot &b) {
+  return a.cls == b.cls && a.owner == b.owner && a.partition == b.partition && a.data == b.data &&
+         a.attribs == b.attribs && index_in(ta, tag, a) == index_in(tb, tag, b);
 }
 
 }  // namespace
@@ -161,6 +169,9 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
     const MarkInfo mark = s.marks.at(pmark);  // copied: later marks leave the map below
     const QZ_tag_t p = mark.partition;
     std::vector<QZ_tag_t> came_back, changed, went;
+    // Slots are compared as the table stands before any goes back: a slot's index is read through
+    // its body's. Null: the tag goes.
+    std::vector<std::pair<QZ_tag_t, const Slot *>> back;
     const size_t n_chunks = std::max(s.slots.n_chunks(), mark.snapshot.n_chunks());
     for (size_t c = 0; c < n_chunks; ++c) {
       if (s.slots.same_chunk(mark.snapshot, c)) continue;
@@ -174,19 +185,20 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
         if (old && old->cls == QZ_CLASS_body) s.body_tags.insert(t);
         if (old_in) {
           if (!cur) came_back.push_back(t);
-          else if (same_slot(*cur, *old)) continue;
+          else if (same_slot(t, s.slots, *cur, mark.snapshot, *old)) continue;
           else changed.push_back(t);
-          s.slots.edit(t) = *old;
+          back.emplace_back(t, old);
         } else if (old) {
           // It moved in from another partition since the mark: back to where it was then.
           changed.push_back(t);
-          s.slots.edit(t) = *old;
+          back.emplace_back(t, old);
         } else {
           went.push_back(t);
-          s.slots.edit(t) = Slot{};
+          back.emplace_back(t, nullptr);
         }
       }
     }
+    for (const auto &[t, old] : back) s.slots.edit(t) = old ? *old : Slot{};
     for (auto it = s.marks.begin(); it != s.marks.end();)
       it = (it->second.partition == p && it->first > pmark) ? s.marks.erase(it) : std::next(it);
     PartitionInfo &info = s.partitions[p];

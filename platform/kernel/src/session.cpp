@@ -20,6 +20,9 @@ std::unique_ptr<Session> g_session;
 QZ_tag_t g_next_tag = kFirstTag;
 // Looked up by the calling function's name on every entry: compared as it comes, not copied.
 std::map<std::string, std::deque<QZ_error_t>, std::less<>> g_armed;
+// Entries queued over all of g_armed: with none, every call passes without looking its name up
+// (every call and many steps inside calls ask).
+size_t g_armed_entries = 0;
 std::unordered_set<void *> g_memory;
 
 }  // namespace
@@ -98,11 +101,12 @@ QZ_error_t need(const Session &s, QZ_tag_t tag, int cls, const Slot **slot) {
 }
 
 QZ_error_t injected_failure(const char *function) {
-  if (g_armed.empty()) return QZ_ERROR_no_errors;
+  if (g_armed_entries == 0) return QZ_ERROR_no_errors;
   auto it = g_armed.find(std::string_view(function));
   if (it == g_armed.end() || it->second.empty()) return QZ_ERROR_no_errors;
   QZ_error_t code = it->second.front();
   it->second.pop_front();
+  --g_armed_entries;
   return code;
 }
 
@@ -349,6 +353,7 @@ extern "C" QZ_error_t QZ_ERROR_ask_last(QZ_ERROR_sf_t *error) {
 extern "C" QZ_error_t QZ_TEST_fail_next(const char *function, QZ_error_t code) {
   if (!function || !*function || !code) return QZ_ERROR_bad_argument;
   g_armed[function].push_back(code);
+  ++g_armed_entries;
   return QZ_ERROR_no_errors;
 }
 
@@ -359,10 +364,12 @@ extern "C" QZ_error_t QZ_TEST_fail_after(const char *function, int n_passes, QZ_
   std::deque<QZ_error_t> &queue = g_armed[function];
   queue.insert(queue.end(), static_cast<size_t>(n_passes), QZ_ERROR_no_errors);
   queue.push_back(code);
+  g_armed_entries += static_cast<size_t>(n_passes) + 1;
   return QZ_ERROR_no_errors;
 }
 
 extern "C" QZ_error_t QZ_TEST_clear_failures(void) {
   g_armed.clear();
+  g_armed_entries = 0;
   return QZ_ERROR_no_errors;
 }

@@ -1,0 +1,138 @@
+// A change that adds a loop to a face moves the loops, fins and edges after it to new places in the
+// body, while the entities themselves live on under their tags. Every enquiry of such an entity
+// must answer from its new place, through further changes and roll-backs, and a roll-back must
+// report each entity whose place it gives back as modified.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace {
+
+using kfix::Ask;
+
+// Each face, loop, fin, edge and vertex of the body by tag: its class and place in the body.
+using Places = std::map<QZ_tag_t, std::pair<int, int>>;
+
+Places PlacesOf(QZ_tag_t body) {
+  Places out;
+  const std::pair<kfix::Enquiry, int> lists[] = {{QZ_BODY_ask_faces, QZ_CLASS_face},
+                                                 {QZ_BODY_ask_loops, QZ_CLASS_loop},
+                                                 {QZ_BODY_ask_fins, QZ_CLASS_fin},
+                                                 {QZ_BODY_ask_edges, QZ_CLASS_edge},
+                                                 {QZ_BODY_ask_vertices, QZ_CLASS_vertex}};
+  for (const auto &[ask, cls] : lists) {
+    const auto tags = Ask(ask, body);
+    for (size_t i = 0; i < tags.size(); ++i) out[tags[i]] = {cls, static_cast<int>(i)};
+  }
+  return out;
+}
+
+// Tags in both that are at different places.
+std::vector<QZ_tag_t> Moved(const Places &a, const Places &b) {
+  std::vector<QZ_tag_t> out;
+  for (const auto &[tag, place] : a) {
+    const auto it = b.find(tag);
+    if (it != b.end() && it->second != place) out.push_back(tag);
+  }
+  return out;
+}
+
+// Each fin, loop and edge answers from its own place: a fin is in the fins of its loop and of its
+// edge, and a loop in the loops of its face, in the body as it is.
+void ExpectEachAnswersFromItsPlace(QZ_tag_t body, const std::string &when) {
+  SCOPED_TRACE(when);
+  for (QZ_tag_t fin : Ask(QZ_BODY_ask_fins, body)) {
+    QZ_tag_t loop = 0, edge = 0;
+    ASSERT_EQ(QZ_FIN_ask_loop(fin, &loop), 0);
+    ASSERT_EQ(QZ_FIN_ask_edge(fin, &edge), 0);
+    EXPECT_TRUE(kbt::Contains(Ask(QZ_LOOP_ask_fins, loop), fin)) << "fin " << fin;
+    EXPECT_TRUE(kbt::Contains(Ask(QZ_EDGE_ask_fins, edge), fin)) << "fin " << fin;
+  }
+  for (QZ_tag_t loop : Ask(QZ_BODY_ask_loops, body)) {
+    QZ_tag_t face = 0;
+    ASSERT_EQ(QZ_LOOP_ask_face(loop, &face), 0);
+    EXPECT_TRUE(kbt::Contains(Ask(QZ_FACE_ask_loops, face), loop)) << "loop " << loop;
+  }
+}
+
+void Subtract(QZ_tag_t plate, QZ_tag_t tool) {
+  ASSERT_EQ(QZ_TEST_boolean(plate, 1, &tool, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+}
+
+struct Cut {
+  const char *name;
+  std::function<void(QZ_tag_t)> apply;
+};
+
+void PrintTo(const Cut &c, std::ostream *os) { *os << c.name; }
+
+// On the 30 x 30 x 1 plate with holes of radius 2 at -10, 0, 10 (top at z = 1).
+const std::vector<Cut> &Cuts() {
+  static const std::vector<Cut> cuts = {
+      // Both big faces gain a loop; no hole is touched.
+      {"slot_between_holes", [](QZ_tag_t plate) { Subtract(plate, kbt::Block(2, 8, 3, -5, 0, -1)); }},
+      // Both big faces gain two loops at once.
+      {"two_slots",
+       [](QZ_tag_t plate) {
+         Subtract(plate, kbt::Block(2, 4, 3, -5, 5, -1));
+         Subtract(plate, kbt::Block(2, 4, 3, 5, -5, -1));
+       }},
+      // A square hole swallows a round one: loops go as well as come.
+      {"hole_swallowed", [](QZ_tag_t plate) { Subtract(plate, kbt::Block(6, 6, 3, 10, 10, -1)); }},
+  };
+  return cuts;
+}
+
+class MovedPlaces : public ::testing::TestWithParam<Cut> {};
+
+TEST_P(MovedPlaces, EntitiesAnswerFromTheirNewPlacesAndARollBackReportsThem) {
+  const QZ_tag_t plate = kfix::MakePlateWithHoleGrid(3);
+  const Places before = PlacesOf(plate);
+  QZ_tag_t partition = 0, mark = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &mark), 0);
+  GetParam().apply(plate);
+  ASSERT_FALSE(HasFatalFailure());
+  const Places after = PlacesOf(plate);
+  const std::vector<QZ_tag_t> moved = Moved(before, after);
+  ASSERT_FALSE(moved.empty()) << "the cut must move entities that live on, or it shows nothing";
+  ExpectEachAnswersFromItsPlace(plate, "after the cut");
+
+  // Another cut on top, then back to the mark: every entity there before is where it was, and
+  // each that the roll-back moved back is reported as modified.
+  Subtract(plate, kbt::Block(2, 2, 3, 0, -10, -1));
+  ASSERT_FALSE(HasFatalFailure());
+  ExpectEachAnswersFromItsPlace(plate, "after a second cut");
+  const Places later = PlacesOf(plate);
+  int n_new = 0, n_mod = 0, n_del = 0;
+  QZ_tag_t *added = nullptr, *changed = nullptr, *removed = nullptr;
+  ASSERT_EQ(QZ_PMARK_goto(mark, &n_new, &added, &n_mod, &changed, &n_del, &removed), 0);
+  const auto modified = kfix::Take(n_mod, changed);
+  kfix::Take(n_new, added), kfix::Take(n_del, removed);
+  EXPECT_EQ(PlacesOf(plate), before);
+  ExpectEachAnswersFromItsPlace(plate, "rolled back");
+  const std::vector<QZ_tag_t> moved_back = Moved(later, before);
+  EXPECT_FALSE(moved_back.empty());
+  for (QZ_tag_t t : moved_back) EXPECT_TRUE(kbt::Contains(modified, t)) << "moved back, not reported: " << t;
+
+  // The same cut again on the body rolled back moves the same entities to the same places.
+  GetParam().apply(plate);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(Moved(before, PlacesOf(plate)), moved);
+  ExpectEachAnswersFromItsPlace(plate, "cut again after the roll-back");
+  ASSERT_EQ(QZ_PMARK_delete(mark), 0);
+  QZ_ENTITY_delete(1, &plate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, MovedPlaces, ::testing::ValuesIn(Cuts()),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
