@@ -93,14 +93,25 @@ const std::vector<Cut> &Cuts() {
 
 class MovedPlaces : public ::testing::TestWithParam<Cut> {};
 
-TEST_P(MovedPlaces, EntitiesAnswerFromTheirNewPlacesAndARollBackReportsThem) {
+// Hands out and drops n tags, so that the plate made next sits elsewhere in the slot table's
+// chunks: whether a moved entity shares a chunk with a changed one depends on it.
+void SpendTags(int n) {
+  const QZ_POINT_sf_t sf{{{0, 0, 0}}};
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t point = 0;
+    ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+    QZ_ENTITY_delete(1, &point);
+  }
+}
+
+void CutAndRollBack(const Cut &cut) {
   const QZ_tag_t plate = kfix::MakePlateWithHoleGrid(3);
   const Places before = PlacesOf(plate);
   QZ_tag_t partition = 0, mark = 0;
   ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
   ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &mark), 0);
-  GetParam().apply(plate);
-  ASSERT_FALSE(HasFatalFailure());
+  cut.apply(plate);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const Places after = PlacesOf(plate);
   const std::vector<QZ_tag_t> moved = Moved(before, after);
   ASSERT_FALSE(moved.empty()) << "the cut must move entities that live on, or it shows nothing";
@@ -109,7 +120,7 @@ TEST_P(MovedPlaces, EntitiesAnswerFromTheirNewPlacesAndARollBackReportsThem) {
   // Another cut on top, then back to the mark: every entity there before is where it was, and
   // each that the roll-back moved back is reported as modified.
   Subtract(plate, kbt::Block(2, 2, 3, 0, -10, -1));
-  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ExpectEachAnswersFromItsPlace(plate, "after a second cut");
   const Places later = PlacesOf(plate);
   int n_new = 0, n_mod = 0, n_del = 0;
@@ -124,12 +135,21 @@ TEST_P(MovedPlaces, EntitiesAnswerFromTheirNewPlacesAndARollBackReportsThem) {
   for (QZ_tag_t t : moved_back) EXPECT_TRUE(kbt::Contains(modified, t)) << "moved back, not reported: " << t;
 
   // The same cut again on the body rolled back moves the same entities to the same places.
-  GetParam().apply(plate);
-  ASSERT_FALSE(HasFatalFailure());
+  cut.apply(plate);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   EXPECT_EQ(Moved(before, PlacesOf(plate)), moved);
   ExpectEachAnswersFromItsPlace(plate, "cut again after the roll-back");
   ASSERT_EQ(QZ_PMARK_delete(mark), 0);
   QZ_ENTITY_delete(1, &plate);
+}
+
+TEST_P(MovedPlaces, EntitiesAnswerFromTheirNewPlacesAndARollBackReportsThem) {
+  for (int shift = 0; shift < 64; shift += 7) {
+    SCOPED_TRACE("plate made after " + std::to_string(shift) + " more tags");
+    SpendTags(shift);
+    CutAndRollBack(GetParam());
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, MovedPlaces, ::testing::ValuesIn(Cuts()),

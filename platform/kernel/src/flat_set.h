@@ -53,6 +53,13 @@ class FlatMap {
     return added;
   }
   size_t count(Key k) const { return find(k) ? 1 : 0; }
+  // Calls f(key, value) for every entry, in no particular order.
+  template <typename F>
+  void for_each(F f) const {
+    if (has_empty_) f(Key{}, empty_value_);
+    for (size_t i = 0; i < keys_.size(); ++i)
+      if (keys_[i] != Key{}) f(keys_[i], values_[i]);
+  }
 
  private:
   // The key's place, or the empty place where it would go.

@@ -33,10 +33,15 @@ namespace {
 
 QZ_error_t need_partition(const Session &s, QZ_tag_t partition) { return need(s, partition, QZ_CLASS_partition, nullptr); }
 
+// The body of the tag in a table, or null.
+const BodyData *body_in(const SlotTable &table, QZ_tag_t body) {
+  const Slot *sl = table.find(body);
+  return sl && sl->cls == QZ_CLASS_body ? data_of<BodyData>(sl) : nullptr;
+}
+
 // The view index of the entity of a slot in a table: its owning body may note a newer one.
 int index_in(const SlotTable &table, QZ_tag_t tag, const Slot &sl) {
-  const Slot *owner = sl.owner ? table.find(sl.owner) : nullptr;
-  const BodyData *bd = owner && owner->cls == QZ_CLASS_body ? data_of<BodyData>(owner) : nullptr;
+  const BodyData *bd = sl.owner ? body_in(table, sl.owner) : nullptr;
   return bd ? bd->index_of(tag, sl) : sl.index;
 }
 
@@ -172,6 +177,7 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
     // Slots are compared as the table stands before any goes back: a slot's index is read through
     // its body's. Null: the tag goes.
     std::vector<std::pair<QZ_tag_t, const Slot *>> back;
+    std::vector<QZ_tag_t> bodies;  // bodies of the chunks that changed
     const size_t n_chunks = std::max(s.slots.n_chunks(), mark.snapshot.n_chunks());
     for (size_t c = 0; c < n_chunks; ++c) {
       if (s.slots.same_chunk(mark.snapshot, c)) continue;
@@ -183,6 +189,7 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
         bool cur_in = cur && cur->partition == p, old_in = old && old->partition == p;
         if (!cur_in && !old_in) continue;
         if (old && old->cls == QZ_CLASS_body) s.body_tags.insert(t);
+        if ((cur && cur->cls == QZ_CLASS_body) || (old && old->cls == QZ_CLASS_body)) bodies.push_back(t);
         if (old_in) {
           if (!cur) came_back.push_back(t);
           else if (same_slot(t, s.slots, *cur, mark.snapshot, *old)) continue;
@@ -198,6 +205,22 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
         }
       }
     }
+    // An entity can move in its body's view while its slot stays (its body notes the place), so
+    // a body that changed can have moved entities in chunks that did not: report those too.
+    FlatSet<QZ_tag_t> seen;
+    for (QZ_tag_t b : bodies)
+      for (const SlotTable *table : {static_cast<const SlotTable *>(&s.slots), &mark.snapshot}) {
+        const BodyData *bd = body_in(*table, b);
+        if (!bd) continue;
+        bd->moved.for_each([&](QZ_tag_t t, int) {
+          const size_t c = static_cast<size_t>(t - kFirstTag) / SlotTable::kChunk;
+          if (!s.slots.same_chunk(mark.snapshot, c) || !seen.insert(t)) return;  // walked above
+          const Slot *cur = s.slots.find(t), *old = mark.snapshot.find(t);
+          if (cur && old && old->partition == p && index_in(s.slots, t, *cur) != index_in(mark.snapshot, t, *old))
+            changed.push_back(t);
+        });
+      }
+    std::sort(changed.begin(), changed.end());
     for (const auto &[t, old] : back) s.slots.edit(t) = old ? *old : Slot{};
     for (auto it = s.marks.begin(); it != s.marks.end();)
       it = (it->second.partition == p && it->first > pmark) ? s.marks.erase(it) : std::next(it);
