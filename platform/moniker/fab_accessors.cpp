@@ -336,6 +336,27 @@ int TWSMGetFABAttributeTag(int e, int *a) {
   return HasKind(e, a, [](int t) { return t >= TWSMFABFace && t <= TWSMFABDeformWeb; });
 }
 
+TWSMFABKindSet::TWSMFABKindSet(int body, int kind) : kind_(kind) {
+  const int def = TWGetSMFABAttributeDef();
+  if (!def || !body) return;
+  const QZ_ATTRIB_int_filter_t filter{0, kType, QZ_LOGICAL_true, kind};
+  int n = 0;
+  int *owners = nullptr;
+  const int err = QZ_PART_ask_attrib_owners(body, def, 1, &filter, &n, &owners);
+  if (err != QZ_ERROR_not_found && err != QZ_ERROR_no_errors) return;
+  if (owners) {
+    owners_.assign(owners, owners + n);
+    QZ_MEMORY_free(owners);
+  }
+  std::sort(owners_.begin(), owners_.end());
+  read_ = true;
+}
+
+bool TWSMFABKindSet::Has(int entity) const {
+  if (read_) return std::binary_search(owners_.begin(), owners_.end(), entity);
+  return HasKind(entity, nullptr, [&](int t) { return t == kind_; }) != 0;
+}
+
 // ---- sheet-metal ids ------------------------------------------------------------------------
 
 int TWGetNewSMID(TWSMID *id) {
