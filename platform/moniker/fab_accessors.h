@@ -126,6 +126,8 @@ class TWSMFABKindSet {
  public:
   TWSMFABKindSet(int body, int kind);
   bool Has(int entity) const;
+  // The entities, sorted; null when the body was not read.
+  const std::vector<int> *Owners() const { return read_ ? &owners_ : nullptr; }
 
  private:
   int kind_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -19,6 +21,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/marked_neighbours.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/sm_face_bend.h"
@@ -241,15 +244,28 @@ namespace {
 
 // The kinds of faces a sheet region spreads over, read once for the body of its faces: a region
 // walk asks them of every neighbour, and a flat with many holes has hundreds of them.
+// Only neighbours of those kinds are walked, so the neighbours are found among them alone.
 struct RegionKinds {
   explicit RegionKinds(int body)
-      : sheet(body, TWSMFABFace), bend(body, TWSMFABBend), deformed(body, TWSMFABDeformFace) {}
+      : sheet(body, TWSMFABFace), bend(body, TWSMFABBend), deformed(body, TWSMFABDeformFace) {
+    std::vector<int> all;
+    for (const TWSMFABKindSet *set : {&sheet, &bend, &deformed}) {
+      if (!set->Owners()) return;
+      all.insert(all.end(), set->Owners()->begin(), set->Owners()->end());
+    }
+    marked.emplace(std::move(all));
+  }
+  // The face's neighbours, or the kinds' faces among them, in the order of all its neighbours.
+  bool Neighbours(int face, TAG_LIST *out) const {
+    return marked ? marked->Of(face, out) : query_topology(face, TWFaceClass, out) != 0;
+  }
   TWSMFABKindSet sheet, bend, deformed;
+  std::optional<TWSMMarkedNeighbours> marked;
 };
 
 int CollectRegion(int face, const TAG_LIST &stop, const RegionKinds &kinds, TAG_LIST *region) {
   TAG_LIST neighbours;
-  if (!query_topology(face, TWFaceClass, &neighbours)) return TW_E_FAIL;
+  if (!kinds.Neighbours(face, &neighbours)) return TW_E_FAIL;
   for (int n : neighbours.to_vector()) {
     const bool sheet = kinds.sheet.Has(n);
     if (!sheet && !kinds.bend.Has(n) && !kinds.deformed.Has(n)) continue;

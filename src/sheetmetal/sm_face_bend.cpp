@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/kernel_error_report.h"
+#include "sheetmetal/marked_neighbours.h"
 #include "sheetmetal/record_setter.h"
 #include "sheetmetal/ref_thickness.h"
 
@@ -263,7 +265,15 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
   TAG_LIST faces, bends;
   // The carriers, their edges and neighbours all lie on the body: one read of its bends serves
   // them all (a flat with many holes has hundreds of edges).
-  const TWSMFABKindSet bendSet(body, TWSMFABBend);
+  // Only neighbours that are bends or layer faces count, so a face's neighbours are found among
+  // those alone.
+  const TWSMFABKindSet bendSet(body, TWSMFABBend), faceSet(body, TWSMFABFace);
+  std::optional<TWSMMarkedNeighbours> marked;
+  if (bendSet.Owners() && faceSet.Owners()) {
+    std::vector<int> candidates = *bendSet.Owners();
+    candidates.insert(candidates.end(), faceSet.Owners()->begin(), faceSet.Owners()->end());
+    marked.emplace(std::move(candidates));
+  }
   for (int e : carriers.to_vector()) {
     int klass = 0;
     if (QZ_ENTITY_ask_class(e, &klass)) return TW_E_FAIL;
@@ -272,7 +282,8 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
     else if (klass != QZ_CLASS_face) return TW_E_FAIL;
     else if (carrierIsBend) bendMode = true;
     TAG_LIST neighbours;
-    if (!query_topology(e, TWFaceClass, &neighbours)) return TW_E_FAIL;
+    if (!(klass == QZ_CLASS_face && marked ? marked->Of(e, &neighbours) : query_topology(e, TWFaceClass, &neighbours)))
+      return TW_E_FAIL;
     if (!edgeMode) {
       TAG_LIST edges;
       if (!query_topology(e, TWEdgeClass, &edges)) return TW_E_FAIL;
