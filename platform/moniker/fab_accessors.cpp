@@ -112,12 +112,19 @@ int SetTmat(const int *attribute, int index, const TWTmat *t) {
   return SetDoubles(attribute, index, kTWSMTmatDoubleCount, d);
 }
 
-// The entity's FAB attributes in creation order.
+// The entity's FAB attributes in creation order. Most entities asked carry none or one: those
+// are answered from the count and the first, without a list copied out of the kernel and freed.
 std::vector<int> FabAttributes(int entity) {
   std::vector<int> out;
   const int def = TWGetSMFABAttributeDef();
   if (!def || !entity) return out;
   int n = 0;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, nullptr) != QZ_ERROR_no_errors || n == 0) return out;
+  if (n == 1) {
+    int first = 0;
+    if (QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors && first) out.push_back(first);
+    return out;
+  }
   int *attribs = nullptr;
   if (QZ_ENTITY_ask_attribs(entity, def, &n, &attribs) != QZ_ERROR_no_errors) return out;
   out.assign(attribs, attribs + n);
@@ -144,8 +151,10 @@ int HasKind(int entity, int *attribute, Pred pred) {
 }
 
 int FirstFab(int entity) {
-  const std::vector<int> a = FabAttributes(entity);
-  return a.empty() ? 0 : a.front();
+  const int def = TWGetSMFABAttributeDef();
+  int first = 0;
+  if (!def || !entity || QZ_ENTITY_ask_first_attrib(entity, def, &first) != QZ_ERROR_no_errors) return 0;
+  return first;
 }
 
 int PartFabAttributes(int body, std::vector<int> *out) {
@@ -334,6 +343,27 @@ int TWGetSMFaceAttributeTag(int e, int *a) { return a ? TWSMHasSMFaceAttribute(e
 int TWGetSMBendAttributeTag(int e, int *a) { return a ? TWSMHasSMBendAttribute(e, a) : 0; }
 int TWSMGetFABAttributeTag(int e, int *a) {
   return HasKind(e, a, [](int t) { return t >= TWSMFABFace && t <= TWSMFABDeformWeb; });
+}
+
+TWSMFABKindSet::TWSMFABKindSet(int body, int kind) : kind_(kind) {
+  const int def = TWGetSMFABAttributeDef();
+  if (!def || !body) return;
+  const QZ_ATTRIB_int_filter_t filter{0, kType, QZ_LOGICAL_true, kind};
+  int n = 0;
+  int *owners = nullptr;
+  const int err = QZ_PART_ask_attrib_owners(body, def, 1, &filter, &n, &owners);
+  if (err != QZ_ERROR_not_found && err != QZ_ERROR_no_errors) return;
+  if (owners) {
+    owners_.assign(owners, owners + n);
+    QZ_MEMORY_free(owners);
+  }
+  std::sort(owners_.begin(), owners_.end());
+  read_ = true;
+}
+
+bool TWSMFABKindSet::Has(int entity) const {
+  if (read_) return std::binary_search(owners_.begin(), owners_.end(), entity);
+  return HasKind(entity, nullptr, [&](int t) { return t == kind_; }) != 0;
 }
 
 // ---- sheet-metal ids ------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 // 1 and this implementation accepts any value.
 #pragma once
 
+#include <vector>
+
 #include "math/tw_math.h"
 #include "moniker/sm_id.h"
 
@@ -115,6 +117,23 @@ int TWGetSMFaceAttributeTag(int entity, int *attribute);
 int TWGetSMBendAttributeTag(int entity, int *attribute);
 // The entity's first FAB attribute of any kind; non-zero when found.
 int TWSMGetFABAttributeTag(int entity, int *attribute);
+
+// Which entities of one body carry a FAB attribute of one kind, read for the whole body at once:
+// a walk over a flat with many holes asks it of hundreds of edges and faces, each ask a kernel
+// call. Answers as the TWSMHas...Attribute of the kind for entities of that body (the only ones
+// to ask); when the body cannot be read each entity is asked on its own.
+class TWSMFABKindSet {
+ public:
+  TWSMFABKindSet(int body, int kind);
+  bool Has(int entity) const;
+  // The entities, sorted; null when the body was not read.
+  const std::vector<int> *Owners() const { return read_ ? &owners_ : nullptr; }
+
+ private:
+  int kind_;
+  bool read_ = false;
+  std::vector<int> owners_;  // sorted
+};
 
 // ---- sheet-metal ids ------------------------------------------------------------------------
 // A fresh id: non-zero when it filled *id. Ids count up per part: the last one handed out is

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -34,6 +35,11 @@ std::vector<int> AttribsOf(int entity, int def) {
   return out;
 }
 
+// Whether the entity carries an attribute of the definition, asked without copying the list out.
+bool HasAttrib(int entity, int def) {
+  int first = 0;
+  return def && QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors && first;
+}
 
 int IdentifierOf(int entity) {
   int id = 0;
@@ -180,8 +186,24 @@ int KrMGetBindData(int entity, std::vector<KrMBindDataRecord> *records) {
 }
 
 int KrMHasMoniker(int entity) {
-  return !AttribsOf(entity, KrMGetMonikerAttributeDef()).empty() ||
-         !AttribsOf(entity, KrMGetBindDataAttributeDef()).empty();
+  return HasAttrib(entity, KrMGetMonikerAttributeDef()) || HasAttrib(entity, KrMGetBindDataAttributeDef());
+}
+
+bool KrMNamedEntitiesOf(int body, std::vector<int> *named) {
+  named->clear();
+  for (int def : {KrMGetMonikerAttributeDef(), KrMGetBindDataAttributeDef()}) {
+    if (!def || !body) return false;
+    int n = 0;
+    int *owners = nullptr;
+    const int err = QZ_PART_ask_attrib_owners(body, def, 0, nullptr, &n, &owners);
+    if (err != QZ_ERROR_not_found && err != QZ_ERROR_no_errors) return false;
+    if (owners) {
+      named->insert(named->end(), owners, owners + n);
+      QZ_MEMORY_free(owners);
+    }
+  }
+  std::sort(named->begin(), named->end());
+  return true;
 }
 
 int KrMGetMoniker(int entity, KrMMonikerName *name) {

@@ -52,6 +52,9 @@ int KrMGetBindData(int entity, std::vector<KrMBindDataRecord> *records);
 
 // Non-zero when the entity has a name or bind data.
 int KrMHasMoniker(int entity);
+// The entities of the body that carry a name (as KrMHasMoniker answers), sorted: one read of
+// the body where naming its unnamed faces would ask each face. False when it cannot be read.
+bool KrMNamedEntitiesOf(int body, std::vector<int> *named);
 // The entity's name; 0, or a negative value when it has none.
 int KrMGetMoniker(int entity, KrMMonikerName *name);
 // Removes the entity's name and bind data; 0 also when it had none.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -19,6 +21,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/marked_neighbours.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/sm_face_bend.h"
@@ -27,10 +30,6 @@
 namespace {
 
 constexpr int kReferenceEdgeMark = 10009;
-
-bool IsSheetFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
-bool IsBendFace(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
-
 
 void UnitBetween(const double to[3], const double from[3], double out[3]) {
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
@@ -241,22 +240,54 @@ int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, i
   return 0;
 }
 
-int TWSMCollectConnectedSheetRegion(int face, const TAG_LIST &stop, TAG_LIST *region) {
-  if (!region) return TW_E_INVALIDARG;
+namespace {
+
+// The kinds of faces a sheet region spreads over, read once for the body of its faces: a region
+// walk asks them of every neighbour, and a flat with many holes has hundreds of them.
+// Only neighbours of those kinds are walked, so the neighbours are found among them alone.
+struct RegionKinds {
+  explicit RegionKinds(int body)
+      : sheet(body, TWSMFABFace), bend(body, TWSMFABBend), deformed(body, TWSMFABDeformFace) {
+    std::vector<int> all;
+    for (const TWSMFABKindSet *set : {&sheet, &bend, &deformed}) {
+      if (!set->Owners()) return;
+      all.insert(all.end(), set->Owners()->begin(), set->Owners()->end());
+    }
+    marked.emplace(std::move(all));
+  }
+  // The face's neighbours, or the kinds' faces among them, in the order of all its neighbours.
+  bool Neighbours(int face, TAG_LIST *out) const {
+    return marked ? marked->Of(face, out) : query_topology(face, TWFaceClass, out) != 0;
+  }
+  TWSMFABKindSet sheet, bend, deformed;
+  std::optional<TWSMMarkedNeighbours> marked;
+};
+
+int CollectRegion(int face, const TAG_LIST &stop, const RegionKinds &kinds, TAG_LIST *region) {
   TAG_LIST neighbours;
-  if (!query_topology(face, TWFaceClass, &neighbours)) return TW_E_FAIL;
+  if (!kinds.Neighbours(face, &neighbours)) return TW_E_FAIL;
   for (int n : neighbours.to_vector()) {
-    const bool sheet = IsSheetFace(n);
-    if (!sheet && !IsBendFace(n) && !TWSMHasSMDeformFaceAttribute(n, nullptr)) continue;
+    const bool sheet = kinds.sheet.Has(n);
+    if (!sheet && !kinds.bend.Has(n) && !kinds.deformed.Has(n)) continue;
     int twin = 0;
     if (sheet && TWSMFindCorrespondingFaceOnOtherLayer(n, &twin)) continue;
     const auto reached = [&](int f) { return f && (stop.find(f) >= 0 || region->find(f) >= 0); };
     if (reached(n) || (sheet && reached(twin))) continue;
     region->add(n);
-    const int status = TWSMCollectConnectedSheetRegion(n, stop, region);
+    const int status = CollectRegion(n, stop, kinds, region);
     if (status < 0) return status;
   }
   return TW_OK;
+}
+
+}  // namespace
+
+int TWSMCollectConnectedSheetRegion(int face, const TAG_LIST &stop, TAG_LIST *region) {
+  if (!region) return TW_E_INVALIDARG;
+  // Off a face the kinds are asked entity by entity (a body of 0 reads nothing).
+  int body = 0;
+  if (QZ_FACE_ask_body(face, &body)) body = 0;
+  return CollectRegion(face, stop, RegionKinds(body), region);
 }
 
 int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result) {
@@ -284,6 +315,7 @@ int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result) {
     status = TWSMFindCorrespondingFaceOnOtherLayer(bend, &twin);
     if (status < 0) return status;
   }
+  const RegionKinds kinds(body);
   for (int g : group.to_vector()) {
     TAG_LIST neighbours;
     if (!query_topology(g, TWFaceClass, &neighbours)) return TW_E_FAIL;
@@ -291,7 +323,7 @@ int TWSMFindNeighbourRefFaceForBend(int referenceFace, int bend, int *result) {
       if (!TWSMIsSMFaceOrBend(f)) continue;
       TAG_LIST region;
       region.add(f);
-      status = TWSMCollectConnectedSheetRegion(f, group, &region);
+      status = CollectRegion(f, group, kinds, &region);
       if (status < 0) return status;
       if ((bend && region.find(bend) >= 0) || (twin && region.find(twin) >= 0)) {
         *result = f;

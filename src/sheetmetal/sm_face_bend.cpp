@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/kernel_error_report.h"
+#include "sheetmetal/marked_neighbours.h"
 #include "sheetmetal/record_setter.h"
 #include "sheetmetal/ref_thickness.h"
 
@@ -261,26 +263,39 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
   bool edgeMode = false;
   bool bendMode = false;
   TAG_LIST faces, bends;
+  // The carriers, their edges and neighbours all lie on the body: one read of its bends serves
+  // them all (a flat with many holes has hundreds of edges).
+  // Only neighbours that are bends or layer faces count, so a face's neighbours are found among
+  // those alone.
+  const TWSMFABKindSet bendSet(body, TWSMFABBend), faceSet(body, TWSMFABFace);
+  std::optional<TWSMMarkedNeighbours> marked;
+  if (bendSet.Owners() && faceSet.Owners()) {
+    std::vector<int> candidates = *bendSet.Owners();
+    candidates.insert(candidates.end(), faceSet.Owners()->begin(), faceSet.Owners()->end());
+    marked.emplace(std::move(candidates));
+  }
   for (int e : carriers.to_vector()) {
     int klass = 0;
     if (QZ_ENTITY_ask_class(e, &klass)) return TW_E_FAIL;
+    const bool carrierIsBend = bendSet.Has(e);
     if (klass == QZ_CLASS_edge) edgeMode = true;
     else if (klass != QZ_CLASS_face) return TW_E_FAIL;
-    else if (TWSMHasSMBendAttribute(e, nullptr)) bendMode = true;
+    else if (carrierIsBend) bendMode = true;
     TAG_LIST neighbours;
-    if (!query_topology(e, TWFaceClass, &neighbours)) return TW_E_FAIL;
+    if (!(klass == QZ_CLASS_face && marked ? marked->Of(e, &neighbours) : query_topology(e, TWFaceClass, &neighbours)))
+      return TW_E_FAIL;
     if (!edgeMode) {
       TAG_LIST edges;
       if (!query_topology(e, TWEdgeClass, &edges)) return TW_E_FAIL;
       for (int edge : edges.to_vector())
-        if (TWSMHasSMBendAttribute(edge, nullptr)) {
+        if (bendSet.Has(edge)) {
           bends.add(edge);  // a sharp bend: its inner side is this edge
           neighbours.remove(TWSMGetOtherFaceOfEdge(edge, e));
         }
     }
     for (int n : neighbours.to_vector()) {
-      if (TWSMHasSMBendAttribute(n, nullptr)) {
-        if (edgeMode || !TWSMHasSMBendAttribute(e, nullptr) || !MeetsOnlyAcrossClosedCorner(e, n)) bends.add(n);
+      if (bendSet.Has(n)) {
+        if (edgeMode || !carrierIsBend || !MeetsOnlyAcrossClosedCorner(e, n)) bends.add(n);
       } else if ((edgeMode || bendMode) && TWSMHasSMFaceAttribute(n, nullptr)) {
         faces.add(n);
       }

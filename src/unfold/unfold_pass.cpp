@@ -201,8 +201,10 @@ int TWSMNameAsUnnamed(int entity, int namingFeatureId, int body, int namingOwner
 int TWSMNameUnnamedFaces(int body, int namingFeatureId, int namingOwner) {
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  std::vector<int> named;
+  const bool read = KrMNamedEntitiesOf(body, &named);
   for (int face : faces.to_vector()) {
-    if (KrMHasMoniker(face)) continue;
+    if (read ? std::binary_search(named.begin(), named.end(), face) : KrMHasMoniker(face) != 0) continue;
     const int status = TWSMNameAsUnnamed(face, namingFeatureId, body, namingOwner);
     if (status < 0) return status;
   }
