@@ -15,6 +15,7 @@
 #include <BRepTools.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <NCollection_DataMap.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <gp_Pln.hxx>
@@ -314,7 +315,11 @@ void map_sub_shapes(const TopoDS_Shape &s, TopTools_IndexedMapOfShape *faces, To
 }
 
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
-  TopTools_IndexedMapOfShape maps[3];  // faces, edges, vertices
+  // The maps live only here: their entries come from one block store, freed at once, rather than
+  // one heap allocation each across a large body.
+  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+  TopTools_IndexedMapOfShape maps[3] = {TopTools_IndexedMapOfShape(1, store), TopTools_IndexedMapOfShape(1, store),
+                                        TopTools_IndexedMapOfShape(1, store)};  // faces, edges, vertices
   std::vector<TopoDS_Shape> out;
   for (const TopoDS_Shape &sh : shapes) {
     int known[3];
@@ -549,7 +554,7 @@ void map_faces_and_edges_about(const TopoDS_Shape &shape, TopTools_IndexedDataMa
   const auto add = [](TopTools_IndexedDataMapOfShapeListOfShape &m, const TopoDS_Shape &key, const TopoDS_Shape &up) {
     int i = m.FindIndex(key);
     const bool fresh = i == 0;
-    if (fresh) i = m.Add(key, TopTools_ListOfShape());
+    if (fresh) i = m.Add(key, TopTools_ListOfShape(m.Allocator()));
     TopTools_ListOfShape &list = m(i);
     if (std::none_of(list.cbegin(), list.cend(), [&](const TopoDS_Shape &x) { return x.IsSame(up); })) list.Append(up);
     return fresh;
@@ -794,7 +799,9 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
     for (const TopoDS_Shape &m : history_images(*history, e)) keep.Add(m);
   // The merge over a large body costs the whole body each time, though a boolean leaves most of
   // it as the last merge left it: only the faces the merge could change go through it.
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces, vertex_edges;
+  // The maps and their lists live only through this merge: one block store serves them all.
+  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces(1, store), vertex_edges(1, store);
   map_faces_and_edges_about(shape, edge_faces, vertex_edges);
   const TopTools_MapOfShape part = whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges);
   if (!whole && part.IsEmpty()) return shape;

@@ -56,6 +56,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <NCollection_DataMap.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopTools_MapOfOrientedShape.hxx>
 #include <TopTools_MapOfShape.hxx>
@@ -883,14 +884,16 @@ struct OldLoop {
   TopLoc_Location at;
   int face;
   int uses;  // its edges, each counted once per sense
+  TopoDS_Shape wire;  // placed as the face holds it
 };
 
 // The edges of each loop of a face, oriented and placed as the face runs them.
 template <typename Fn>
 void for_each_loop(const TopoDS_Face &f, Fn fn) {
+  std::vector<TopoDS_Shape> edges;  // one buffer for all the loops
   for (TopoDS_Iterator w(f); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
-    std::vector<TopoDS_Shape> edges;
+    edges.clear();
     for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) edges.push_back(e.Value());
     fn(w.Value(), edges);
   }
@@ -916,7 +919,8 @@ class LoopIndex {
   // Gathers the inputs' faces into `input_faces` on the way: the check needs them too, and one
   // walk of a large body serves both.
   LoopIndex(const std::vector<TopoDS_Shape> &inputs, const TopTools_IndexedMapOfShape &result_faces,
-            TopTools_MapOfShape *input_faces) {
+            TopTools_MapOfShape *input_faces, const Handle(NCollection_IncAllocator) &store)
+      : by_edge_(1, store) {
     int face = 0;
     for (const TopoDS_Shape &in : inputs)
       for (TopExp_Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
@@ -925,39 +929,46 @@ class LoopIndex {
         const TopoDS_Face &f = TopoDS::Face(ex.Current());
         TopLoc_Location at;
         const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-        for_each_loop(f, [&](const TopoDS_Shape &, const std::vector<TopoDS_Shape> &edges) {
+        for_each_loop(f, [&](const TopoDS_Shape &wire, const std::vector<TopoDS_Shape> &edges) {
           if (edges.empty()) return;
           const int k = static_cast<int>(loops_.size());
-          loops_.push_back(OldLoop{surface, at, face, 0});
+          loops_.push_back(OldLoop{surface, at, face, 0, wire});
           for (const TopoDS_Shape &e : edges) {
-            std::vector<Use> *slot = by_edge_.ChangeSeek(e);
-            if (!slot) slot = by_edge_.Bound(e, {});
-            if (!holds(*slot, k, e.Orientation())) {
-              slot->push_back(Use{k, e.Orientation()});
+            Chain *chain = by_edge_.ChangeSeek(e);
+            if (!chain) chain = by_edge_.Bound(e, Chain{-1, -1});
+            if (!holds(chain->first, k, e.Orientation())) {
+              const int n = static_cast<int>(uses_.size());
+              uses_.push_back(Use{k, e.Orientation(), -1});
+              (chain->last < 0 ? chain->first : uses_[chain->last].next) = n;
+              chain->last = n;
               ++loops_.back().uses;
             }
           }
         });
       }
   }
-  // The input loop that the face's loop repeats edge for edge on the same surface, or null.
-  const OldLoop *same_as(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &edges) const {
+  // The input loop that the face's loop repeats edge for edge on the same surface, or null;
+  // `turned` tells whether the face runs it the other way.
+  const OldLoop *same_as(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &edges, bool *turned_out) const {
     if (edges.empty()) return nullptr;
-    const std::vector<Use> *candidates = by_edge_.Seek(edges.front());
+    const Chain *candidates = by_edge_.Seek(edges.front());
     if (!candidates) return nullptr;
     TopLoc_Location at;
     const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-    for (const Use &u : *candidates) {
+    for (int c = candidates->first; c >= 0; c = uses_[c].next) {
+      const Use &u = uses_[c];
       const OldLoop &old = loops_[u.loop];
       if (!(at == old.at) || !same_surface(surface, old.surface) || static_cast<int>(edges.size()) != old.uses)
         continue;
       // The face may run the loop the other way (a face turned over): every edge then turns.
       const bool turned = u.sense != edges.front().Orientation();
       if (std::all_of(edges.begin(), edges.end(), [&](const TopoDS_Shape &e) {
-            const std::vector<Use> *slot = by_edge_.Seek(e);
-            return slot && holds(*slot, u.loop, turned ? TopAbs::Reverse(e.Orientation()) : e.Orientation());
-          }))
+            const Chain *chain = by_edge_.Seek(e);
+            return chain && holds(chain->first, u.loop, turned ? TopAbs::Reverse(e.Orientation()) : e.Orientation());
+          })) {
+        *turned_out = turned;
         return &old;
+      }
     }
     return nullptr;
   }
@@ -966,12 +977,19 @@ class LoopIndex {
   struct Use {
     int loop;
     TopAbs_Orientation sense;
+    int next;  // the edge's next use, or -1
   };
-  static bool holds(const std::vector<Use> &slot, int loop, TopAbs_Orientation sense) {
-    return std::any_of(slot.begin(), slot.end(), [&](const Use &u) { return u.loop == loop && u.sense == sense; });
+  struct Chain {  // an edge's uses, in the order the inputs run them
+    int first, last;
+  };
+  bool holds(int head, int loop, TopAbs_Orientation sense) const {
+    for (int c = head; c >= 0; c = uses_[c].next)
+      if (uses_[c].loop == loop && uses_[c].sense == sense) return true;
+    return false;
   }
   std::vector<OldLoop> loops_;
-  NCollection_DataMap<TopoDS_Shape, std::vector<Use>, TopTools_ShapeMapHasher> by_edge_;  // the loops running each edge
+  std::vector<Use> uses_;
+  NCollection_DataMap<TopoDS_Shape, Chain, TopTools_ShapeMapHasher> by_edge_;  // the loops running each edge
 };
 
 
@@ -1000,7 +1018,10 @@ struct LoopBox {
   double tolerance;
 };
 
-LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
+// `same_loop`, when given, is a placed wire of the same edges, each run the same way, on the
+// face's own surface in the same place: its box, kept or measured, is this loop's (a rebuilt
+// face's wires are new, their edges the old ones).
+LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed, const TopoDS_Wire *same_loop = nullptr) {
   static ShapeMemo<LoopBox> kept(50000);  // let go at exit, as the face shares
   ShapeMemo<LoopBox> *boxes = &kept;
   TopLoc_Location at;
@@ -1008,6 +1029,7 @@ LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
   return boxes->get(
       placed, [&](const LoopBox &b) { return b.surface == surface && b.at == at; },
       [&] {
+        if (same_loop) return loop_box(f, *same_loop);
         LoopBox b{surface, at, {}, 0};
         BRepTools::AddUVBounds(f, placed, b.box);
         b.tolerance = BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX);
@@ -1042,6 +1064,18 @@ TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
 }
 
 namespace {
+
+// The first edge an explorer of the wire would meet, without the explorer's own allocations.
+TopoDS_Shape first_edge(const TopoDS_Shape &wire) {
+  for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
+    if (it.Value().ShapeType() == TopAbs_EDGE) return it.Value();
+    if (it.Value().ShapeType() < TopAbs_EDGE) {  // an edge further down: the explorer finds it
+      TopExp_Explorer e(wire, TopAbs_EDGE);
+      return e.More() ? e.Current() : TopoDS_Shape();
+    }
+  }
+  return TopoDS_Shape();
+}
 
 // The loops of a plane face with many holes, judged with the same checks as the whole face but
 // only where they can disagree: each inner loop against the outer one, and two inner loops only
@@ -1079,10 +1113,10 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
   auto clear_inside = [&](const TopoDS_Wire &placed, const Bnd_Box2d &box) {
     if (std::any_of(outer_edges.begin(), outer_edges.end(), [&](const Bnd_Box2d &b) { return !b.IsOut(box); }))
       return false;
-    TopExp_Explorer e(placed, TopAbs_EDGE);
-    if (!e.More()) return false;
+    const TopoDS_Shape edge = first_edge(placed);
+    if (edge.IsNull()) return false;
     double a = 0, b = 0;
-    const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Current()), f, a, b);
+    const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(edge), f, a, b);
     return !pc.IsNull() && inside->Perform(pc->Value(0.5 * (a + b))) == TopAbs_IN;
   };
   struct Loop {
@@ -1128,13 +1162,22 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   std::vector<TopoDS_Shape> fresh, kept;  // wires as the face holds them
   int source = -1;
   bool one_source = true;
+  std::vector<TopoDS_Shape> edges;  // of each loop in turn
+  constexpr int kManyLoops = 16;
+  const bool many = f.NbChildren() >= kManyLoops;
+  std::vector<std::pair<TopoDS_Wire, const OldLoop *>> same_boxes;  // kept loops as placed, boxed as their old ones
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) return face_is_valid(f);
-    std::vector<TopoDS_Shape> edges;
+    edges.clear();
     const TopoDS_Shape placed =
         w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
     for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
-    const OldLoop *old = index.same_as(f, edges);
+    bool turned = false;
+    const OldLoop *old = index.same_as(f, edges, &turned);
+    // On the very surface and run the same way, the loop's edges give its box as they gave the old one's.
+    if (many && old && !turned && old->surface == surface) same_boxes.emplace_back(TopoDS::Wire(placed), old);
     if (old && (source < 0 || source == old->face)) {
       source = old->face;
       kept.push_back(w.Value());
@@ -1143,8 +1186,8 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
       fresh.push_back(w.Value());
     }
   }
-  constexpr size_t kManyLoops = 16;
-  if (fresh.size() + kept.size() >= kManyLoops && is_plane(f)) {
+  if (many && is_plane(f)) {
+    for (const auto &[placed, old] : same_boxes) (void)loop_box(f, placed, &TopoDS::Wire(old->wire));
     if (!one_source) {  // loops of several faces: none was judged against the others
       fresh.insert(fresh.end(), kept.begin(), kept.end());
       kept.clear();
@@ -1198,8 +1241,10 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
   auto oriented = [](const TopoDS_Shape &s) {
     return s.Orientation() == TopAbs_FORWARD || s.Orientation() == TopAbs_REVERSED;
   };
-  TopTools_IndexedMapOfShape faces, edges;
-  TopTools_MapOfShape unoriented;  // edges some oriented face holds inside or outside: not judged
+  // The maps live only through this check: their entries come from one block store.
+  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+  TopTools_IndexedMapOfShape faces(1, store), edges(1, store);
+  TopTools_MapOfShape unoriented(1, store);  // edges some oriented face holds inside or outside: not judged
   // Each face's edges as its explorer would give them (placed and turned as the face runs
   // them), read once: the passes below go through them twice.
   std::vector<TopoDS_Shape> face_edges;
@@ -1343,18 +1388,20 @@ int sound_face_by_face(const TopoDS_Shape &shape) {
 
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
   if (result.IsNull()) return false;
-  TopTools_MapOfShape old;  // the inputs' shells and faces
+  // The maps live only through this check: their entries come from one block store.
+  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+  TopTools_MapOfShape old(1, store);  // the inputs' shells and faces
   for (const TopoDS_Shape &in : inputs)
     for (TopExp_Explorer ex(in, TopAbs_SHELL); ex.More(); ex.Next()) old.Add(ex.Current());
   // A face the operation passed through keeps its wires, edges and vertices: classifying its
   // loops again would only repeat the check that made it.
-  TopTools_IndexedMapOfShape faces;
+  TopTools_IndexedMapOfShape faces(1, store);
   TopExp::MapShapes(result, TopAbs_FACE, faces);
-  const LoopIndex loops(inputs, faces, &old);
+  const LoopIndex loops(inputs, faces, &old, store);
   for (int i = 1; i <= faces.Extent(); ++i)
     if (!old.Contains(faces(i)) && !rebuilt_face_is_valid(TopoDS::Face(faces(i)), loops)) return false;
   // Edges outside every face (the explorer does not go into faces), unless an input held them.
-  TopTools_MapOfShape old_edges;
+  TopTools_MapOfShape old_edges(1, store);
   bool edges_gathered = false;
   for (TopExp_Explorer ex(result, TopAbs_EDGE, TopAbs_FACE); ex.More(); ex.Next()) {
     if (!edges_gathered) {
@@ -1365,7 +1412,7 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
     if (!old_edges.Contains(ex.Current()) && !BRepCheck_Analyzer(ex.Current()).IsValid()) return false;
   }
   // Shells and solids are checked whole, in time linear in their faces and edges.
-  TopTools_MapOfShape in_solid;
+  TopTools_MapOfShape in_solid(1, store);
   for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next()) {
     if (!solid_is_sound(TopoDS::Solid(so.Current()))) return false;
     for (TopExp_Explorer sh(so.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
