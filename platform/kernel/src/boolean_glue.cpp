@@ -9,7 +9,6 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
-#include <Geom_Line.hxx>
 #include <NCollection_IncAllocator.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
@@ -35,60 +34,13 @@ struct Arc {
 // being planes, cylinders or cones, whose interiors bulge past no edge along a line), so the
 // ends of straight edges, circular arcs and boxes round the other edges and faces bound it.
 struct Bounds {
-  const TopoDS_Shape *shape = nullptr;  // the caller's, kept while these are read
-  // Within the library's box of the shape (see bounds_of); that box itself, which boxes every
-  // face and edge, only when this one cannot tell.
-  Bnd_Box inner;
-  const Bnd_Box &box() {
-    if (!boxed) BRepBndLib::Add(*shape, box_, false);
-    boxed = true;
-    return box_;
-  }
+  Bnd_Box box;
   std::vector<gp_Pnt> points;
   std::vector<Arc> arcs;
   std::vector<gp_Pln> planes;  // of its planar faces
   std::vector<gp_Cylinder> cylinders;
   std::vector<Bnd_Box> curved;  // boxes of its faces neither planar nor cylindrical
-
- private:
-  Bnd_Box box_;
-  bool boxed = false;
 };
-
-// The ends of the straight edges of planar faces, which the library's box of the shape holds: it
-// boxes a planar face by its edges' curves, a straight one by its ends. Drawn in by far more than
-// the rounding of either reckoning, so that the box round them lies within that one.
-Bnd_Box inner_box(const std::vector<TopoDS_Face> &planar) {
-  double lo[3] = {RealLast(), RealLast(), RealLast()}, hi[3] = {RealFirst(), RealFirst(), RealFirst()};
-  bool any = false;
-  for (const TopoDS_Face &f : planar)
-    for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
-      TopLoc_Location at;
-      double t0 = 0, t1 = 0;
-      const Handle(Geom_Curve) &c = BRep_Tool::Curve(TopoDS::Edge(x.Current()), at, t0, t1);
-      if (c.IsNull() || c->DynamicType() != STANDARD_TYPE(Geom_Line) || Precision::IsInfinite(t0) ||
-          Precision::IsInfinite(t1))
-        continue;
-      for (const double t : {t0, t1}) {
-        gp_Pnt p = c->Value(t);
-        if (!at.IsIdentity()) p.Transform(at.Transformation());
-        for (int k = 0; k < 3; ++k) {
-          lo[k] = std::min(lo[k], p.Coord(k + 1));
-          hi[k] = std::max(hi[k], p.Coord(k + 1));
-        }
-        any = true;
-      }
-    }
-  Bnd_Box b;
-  if (!any) return b;
-  double far = 0;
-  for (int k = 0; k < 3; ++k) far = std::max({far, std::abs(lo[k]), std::abs(hi[k])});
-  const double in = 1e-7 + 1e-9 * far;
-  for (int k = 0; k < 3; ++k)
-    if (hi[k] - lo[k] < 2 * in) return b;
-  b.Update(lo[0] + in, lo[1] + in, lo[2] + in, hi[0] - in, hi[1] - in, hi[2] - in);
-  return b;
-}
 
 void add_corners(const Bnd_Box &b, std::vector<gp_Pnt> *points) {
   if (b.IsVoid()) return;
@@ -102,13 +54,12 @@ bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
   TopTools_IndexedMapOfShape face_map(1, arena), edge_map(1, arena);
   TopExp::MapShapes(s, TopAbs_FACE, face_map);
   TopExp::MapShapes(s, TopAbs_EDGE, edge_map);
-  out->shape = &s;
-  std::vector<TopoDS_Face> planar;
+  BRepBndLib::Add(s, out->box, false);
   for (int i = 1; i <= face_map.Extent(); ++i) {
     const TopoDS_Face &f = TopoDS::Face(face_map(i));
     const BRepAdaptor_Surface surf(f, Standard_False);
     const GeomAbs_SurfaceType t = surf.GetType();
-    if (t == GeomAbs_Plane) out->planes.push_back(surf.Plane()), planar.push_back(f);
+    if (t == GeomAbs_Plane) out->planes.push_back(surf.Plane());
     else if (t == GeomAbs_Cylinder) out->cylinders.push_back(surf.Cylinder());
     else {
       Bnd_Box b;
@@ -117,7 +68,6 @@ bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
       if (t != GeomAbs_Cone) add_corners(b, &out->points);
     }
   }
-  out->inner = inner_box(planar);
   for (int i = 1; i <= edge_map.Extent(); ++i) {
     const TopoDS_Edge &e = TopoDS::Edge(edge_map(i));
     if (BRep_Tool::Degenerated(e)) continue;
@@ -221,16 +171,9 @@ bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, s
     if (!bounds_of(arguments[i], &bounds[i])) return false;
   for (size_t i = 0; i < bounds.size(); ++i)
     for (size_t j = i + 1; j < bounds.size(); ++j) {
-      // Boxes within each argument's own that meet tell that those meet, without boxing every
-      // face and edge of both.
-      Bnd_Box near = bounds[i].inner;
-      near.Enlarge(tol);
-      const bool meet_inner = !near.IsOut(bounds[j].inner);
-      if (!meet_inner) {
-        Bnd_Box bi = bounds[i].box();
-        bi.Enlarge(tol);
-        if (bi.IsOut(bounds[j].box())) continue;
-      }
+      Bnd_Box bi = bounds[i].box;
+      bi.Enlarge(tol);
+      if (bi.IsOut(bounds[j].box)) continue;
       TouchPlane p{i, j, gp_XYZ(), 0};
       if (!split_by_shared_plane(bounds[i], bounds[j], tol, &p.n, &p.d)) return false;
       if (planes) planes->push_back(p);
