@@ -94,6 +94,7 @@ struct BooleanRun {
   bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   double fuzzy = 0;
+  double hold_gap = 0;              // the room left round the tools (hold_out_gap)
   double touch_tol = 0;             // how near arguments that only touch are taken to meet
   std::vector<TouchPlane> touches;  // the planes they meet in
   std::vector<TopoDS_Shape> tools;
@@ -244,9 +245,9 @@ bool cut_directly(const BooleanRun &r, const TopoView &view, double gap, Boolean
 
 // The boolean through OpenCASCADE: with far features held out first; whatever does not come
 // out clean that way is run again on the whole body, so holding out never changes an answer.
-QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
+QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run) {
   const bool hold_out = !injected_failure("QZ_BODY_boolean_2:whole_body");
-  const HeldFeatures held = hold_out ? HeldFeatures(tb.shape, run.tools, hold_out_gap(fuzzy, run.tools), *tb.view)
+  const HeldFeatures held = hold_out ? HeldFeatures(tb.shape, run.tools, run.hold_gap, *tb.view)
                                      : HeldFeatures(tb.shape);
   QZ_error_t err = QZ_ERROR_no_errors;
   bool whole = !held.holds_any();
@@ -275,7 +276,7 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, double fuzzy, Boole
 // (whether or not the caller matched faces to glue: the direct build is the glued run's result),
 // else glued; what the glued run refuses, or builds with a volume other than the arguments' own,
 // goes the general way, so neither changes an answer.
-QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, BooleanRunResult *done_run) {
+QZ_error_t run_general(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run) {
   if (injected_failure("QZ_BODY_boolean_2:modeller")) {
     *done_run = BooleanRunResult{};
     done_run->failed = true;
@@ -287,7 +288,7 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, Boolea
   }
   if (run.touch_glue) {
     if (!injected_failure("QZ_BODY_boolean_2:glue")) {  // test support: shows which unions were glued
-      const QZ_error_t err = run_held_out(run, tb, fuzzy, done_run);
+      const QZ_error_t err = run_held_out(run, tb, done_run);
       if (!err && !done_run->failed) return err;
     }
     run.touch_glue = false;
@@ -297,7 +298,7 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, double fuzzy, Boolea
     done_run->failed = true;
     return QZ_ERROR_no_errors;
   }
-  return run_held_out(run, tb, fuzzy, done_run);
+  return run_held_out(run, tb, done_run);
 }
 
 }  // namespace
@@ -379,6 +380,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.glue = glue;
   run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
   run.tools = tool_shapes;
+  run.hold_gap = hold_out_gap(fuzzy, tool_shapes);  // boxes every tool: once for the direct cut and the held run
   run.subs = &subs;
   run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
   run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
@@ -388,9 +390,9 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.touch_glue = run.only_touch && !glue;
   BooleanRunResult done_run;
   QZ_error_t err = QZ_ERROR_no_errors;
-  if (!cut_directly(run, *tb->view, hold_out_gap(fuzzy, tool_shapes), &done_run)) {
+  if (!cut_directly(run, *tb->view, run.hold_gap, &done_run)) {
     subs = sub_shapes(inputs);
-    err = run_general(run, *tb, fuzzy, &done_run);
+    err = run_general(run, *tb, &done_run);
   }
   if (err) return err;
   if (done_run.failed) {

@@ -12,6 +12,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <NCollection_DataMap.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
@@ -35,12 +36,14 @@
 namespace qzk {
 namespace {
 
-// One argument's faces (as its solid orients them), edges and vertices, indexed.
+// One argument's faces (as its solid orients them), edges and vertices, indexed. The maps' nodes
+// come from one arena, let go together.
 struct Argument {
   TopoDS_Shape solid;
   std::vector<TopoDS_Face> faces;
-  TopTools_IndexedMapOfShape face_index, edges, vertices;
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  Handle(NCollection_IncAllocator) arena = new NCollection_IncAllocator();
+  TopTools_IndexedMapOfShape face_index{1, arena}, edges{1, arena}, vertices{1, arena};
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces{1, arena};
   std::vector<gp_Pnt> points;  // of the vertices
   size_t vertex_base = 0, edge_base = 0;  // of its vertices and edges among all arguments'
 };
@@ -89,7 +92,12 @@ bool ends_of(const Argument &a, const TopoDS_Edge &e, int *v0, int *v1) {
 bool clear_of_plane(const BRepAdaptor_Curve &c, const TopoDS_Edge &e, const gp_XYZ &n, double d, int side, double tol) {
   double lo = RealLast(), hi = RealFirst();
   if (c.GetType() == GeomAbs_Circle) {
-    circle_reach_along(c.Circle(), c.FirstParameter(), c.LastParameter(), n, &lo, &hi);
+    // Most circles (a plate's holes) keep well off the plane, told by centre and radius alone.
+    const gp_Circ circle = c.Circle();
+    double clo, chi;
+    circle_bounds_along(circle, n, &clo, &chi);
+    if (side < 0 ? chi < d - tol : clo > d + tol) return true;
+    circle_reach_along(circle, c.FirstParameter(), c.LastParameter(), n, &lo, &hi);
   } else {
     Bnd_Box b;
     BRepBndLib::Add(e, b, false);

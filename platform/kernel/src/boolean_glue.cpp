@@ -9,6 +9,7 @@
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -49,7 +50,8 @@ void add_corners(const Bnd_Box &b, std::vector<gp_Pnt> *points) {
 // False when the shape has faces outside solids or nothing to bound.
 bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
   if (!TopExp_Explorer(s, TopAbs_FACE).More() || TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More()) return false;
-  TopTools_IndexedMapOfShape face_map, edge_map;
+  const Handle(NCollection_IncAllocator) arena = new NCollection_IncAllocator();  // the maps' nodes, let go at once
+  TopTools_IndexedMapOfShape face_map(1, arena), edge_map(1, arena);
   TopExp::MapShapes(s, TopAbs_FACE, face_map);
   TopExp::MapShapes(s, TopAbs_EDGE, edge_map);
   BRepBndLib::Add(s, out->box, false);
@@ -94,7 +96,13 @@ void extent_along(const Bounds &b, const gp_XYZ &n, double *lo, double *hi) {
     *hi = std::max(*hi, v);
   };
   for (const gp_Pnt &p : b.points) take(n.Dot(p.XYZ()));
-  for (const Arc &a : b.arcs) circle_reach_along(a.circle, a.t0, a.t1, n, lo, hi);
+  // An arc well inside what is found so far (a hole of a plate) cannot widen it.
+  for (const Arc &a : b.arcs) {
+    double alo, ahi;
+    circle_bounds_along(a.circle, n, &alo, &ahi);
+    if (alo > *lo && ahi < *hi) continue;
+    circle_reach_along(a.circle, a.t0, a.t1, n, lo, hi);
+  }
 }
 
 // True when no curved face of the solid may touch the plane n . p = d inside itself, where the
@@ -148,6 +156,13 @@ bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol, gp_XYZ 
 }
 
 }  // namespace
+
+void circle_bounds_along(const gp_Circ &c, const gp_XYZ &n, double *lo, double *hi) {
+  const double centre = n.Dot(c.Location().XYZ()), r = c.Radius();
+  const double margin = 1e-7 + 1e-9 * (std::abs(centre) + r);
+  *lo = centre - r - margin;
+  *hi = centre + r + margin;
+}
 
 bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, std::vector<TouchPlane> *planes) {
   if (arguments.size() < 2) return false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <TopoDS_Shape.hxx>
+#include <gp_Circ.hxx>
 #include <gp_XYZ.hxx>
 
 #include <vector>
@@ -24,6 +25,11 @@ struct TouchPlane {
 // planes of the pairs whose boxes meet go to *planes when given.
 bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol,
                        std::vector<TouchPlane> *planes = nullptr);
+
+// Bounds on the reach of any arc of a circle along the unit direction n, from its centre and
+// radius alone, widened well past the rounding of either that or the arc's exact reach: an arc
+// these keep off a plane, or inside bounds found already, need not be measured.
+void circle_bounds_along(const gp_Circ &c, const gp_XYZ &n, double *lo, double *hi);
 
 // True when the union's volume is the arguments' volumes added up, as it must be for arguments
 // that only touch; the glued run is trusted no further than that.

@@ -16,7 +16,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <TopTools_MapOfShape.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
@@ -30,7 +30,6 @@
 #include <memory>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qzk {
 namespace {
@@ -72,6 +71,16 @@ class PlaneClassifier {
   BRepTopAdaptor_FClass2d inside_;
 };
 
+// The first vertex of a wire, as an explorer of its vertices meets it.
+TopoDS_Vertex first_vertex(const TopoDS_Wire &w) {
+  TopoDS_Iterator e(w);
+  if (e.More() && e.Value().ShapeType() == TopAbs_EDGE) {
+    const TopoDS_Iterator v(e.Value());
+    if (v.More() && v.Value().ShapeType() == TopAbs_VERTEX) return TopoDS::Vertex(v.Value());
+  }
+  return TopoDS::Vertex(TopExp_Explorer(w, TopAbs_VERTEX).Current());
+}
+
 int find_root(std::vector<int> &parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
@@ -99,25 +108,63 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view) {
   return b;
 }
 
-// A copy of a face without the given wires of it. The wires are looked up in a set: a plate
-// with thousands of holes gives as many wires both ways.
+// A copy of a face without the given wires of it. The wires are looked up by their TShape in a
+// sorted list, then matched as the same shape: a plate with thousands of holes gives as many
+// wires both ways, and a hashed set would allocate a node for each.
 TopoDS_Face without_wires(const TopoDS_Face &f, const std::vector<TopoDS_Wire> &wires) {
   BRep_Builder bb;
-  TopTools_MapOfShape taken;
-  for (const TopoDS_Wire &w : wires) taken.Add(w);
+  std::vector<std::pair<const void *, const TopoDS_Wire *>> taken;
+  taken.reserve(wires.size());
+  for (const TopoDS_Wire &w : wires) taken.push_back({key(w), &w});
+  std::sort(taken.begin(), taken.end());
   TopoDS_Face copy = TopoDS::Face(f.EmptyCopied());
-  for (TopoDS_Iterator w(f); w.More(); w.Next())
-    if (!taken.Contains(w.Value())) bb.Add(copy, w.Value());
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+    const auto [from, to] = std::equal_range(taken.begin(), taken.end(), std::make_pair(key(w.Value()), nullptr),
+                                             [](const auto &a, const auto &b) { return a.first < b.first; });
+    if (std::none_of(from, to, [&](const auto &t) { return t.second->IsSame(w.Value()); })) bb.Add(copy, w.Value());
+  }
   return copy;
 }
 
-// The target's faces as the search for far features reads them.
+// The distinct faces of an edge: two on a manifold body, kept in place; more only where faces
+// meet along it otherwise.
+struct EdgeFaces {
+  int n = 0;
+  int two[2] = {-1, -1};
+  std::vector<int> more;  // from the third on
+  int size() const { return n; }
+  int operator[](int k) const { return k < 2 ? two[k] : more[k - 2]; }
+  bool has(int f) const {
+    return (n > 0 && two[0] == f) || (n > 1 && two[1] == f) || std::find(more.begin(), more.end(), f) != more.end();
+  }
+  void add(int f) {
+    if (has(f)) return;
+    if (n < 2) two[n] = f;
+    else more.push_back(f);
+    ++n;
+  }
+  template <typename Pred>
+  bool all(Pred pred) const {
+    for (int k = 0; k < n; ++k)
+      if (!pred((*this)[k])) return false;
+    return true;
+  }
+};
+
+// The target's faces as the search for far features reads them. The maps' nodes come from one
+// arena, let go together with the table.
 struct FaceTable {
-  TopTools_IndexedMapOfShape faces;
+  Handle(NCollection_IncAllocator) arena = new NCollection_IncAllocator();
+  TopTools_IndexedMapOfShape faces{1, arena};
   std::vector<char> planar, far;
   std::vector<Bnd_Box> boxes;
-  TopTools_IndexedMapOfShape edges;       // of the faces
-  std::vector<std::vector<int>> faces_of;  // per edge: its distinct faces
+  TopTools_IndexedMapOfShape edges{1, arena};  // of the faces
+  std::vector<EdgeFaces> faces_of;             // per edge
+  // Per face, the edges met in its wires and edges in turn (places in `edges`, from 0): those of
+  // face i are edge_at[edges_from[i] .. edges_from[i + 1]), those of its k-th wire (among its
+  // sub-shapes, in turn) edge_at[wire_span[wires_from[i] + k]].
+  std::vector<int> edge_at, edges_from, wires_from;
+  std::vector<std::pair<int, int>> wire_span;
   int size() const { return faces.Extent(); }
   const TopoDS_Face &face(int i) const { return TopoDS::Face(faces(i + 1)); }
 };
@@ -178,16 +225,25 @@ void map_edge_faces(FaceTable &t) {
   const auto add = [&](const TopoDS_Shape &e, int i) {
     const int k = t.edges.Add(e);
     if (k > static_cast<int>(t.faces_of.size())) t.faces_of.emplace_back();
-    std::vector<int> &of = t.faces_of[k - 1];
-    if (std::find(of.begin(), of.end(), i) == of.end()) of.push_back(i);
+    t.faces_of[k - 1].add(i);
+    t.edge_at.push_back(k - 1);
   };
-  for (int i = 0; i < t.size(); ++i)
+  t.edges_from.reserve(t.size() + 1);
+  t.wires_from.reserve(t.size() + 1);
+  for (int i = 0; i < t.size(); ++i) {
+    t.edges_from.push_back(static_cast<int>(t.edge_at.size()));
+    t.wires_from.push_back(static_cast<int>(t.wire_span.size()));
     for (TopoDS_Iterator w(t.face(i)); w.More(); w.Next()) {
       if (w.Value().ShapeType() == TopAbs_EDGE) add(w.Value(), i);
       if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+      const int from = static_cast<int>(t.edge_at.size());
       for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
         if (e.Value().ShapeType() == TopAbs_EDGE) add(e.Value(), i);
+      t.wire_span.push_back({from, static_cast<int>(t.edge_at.size())});
     }
+  }
+  t.edges_from.push_back(static_cast<int>(t.edge_at.size()));
+  t.wires_from.push_back(static_cast<int>(t.wire_span.size()));
 }
 
 // The inner loops of planar faces: where a feature may end.
@@ -198,18 +254,20 @@ struct InnerLoop {
 };
 struct InnerLoops {
   std::vector<InnerLoop> loops;
-  std::vector<std::vector<int>> of_edge;  // per edge: the inner loops holding it
+  std::vector<int> from, at;  // per edge e, the inner loops holding it: at[from[e] .. from[e + 1])
+  const int *begin_of(int e) const { return at.data() + from[e]; }
+  const int *end_of(int e) const { return at.data() + from[e + 1]; }
 };
 
 InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
   InnerLoops inner;
-  inner.of_edge.resize(t.edges.Extent());
+  std::vector<std::pair<int, int>> held;  // edge, loop
+  std::vector<int> edges;
   for (int i = 0; i < t.size(); ++i) {
-    const TopoDS_Face &f = t.face(i);
     if (!t.planar[i]) continue;
-    int wires = 0;
-    for (TopoDS_Iterator w(f); w.More(); w.Next()) wires += w.Value().ShapeType() == TopAbs_WIRE;
+    const int wires = t.wires_from[i + 1] - t.wires_from[i];
     if (wires < 2) continue;
+    const TopoDS_Face &f = t.face(i);
     // The view already knows which wire is outer; a face it does not know holds no feature.
     const std::vector<bool> outer = view.outer_wires(view.find_face(f));
     if (static_cast<int>(outer.size()) != wires) continue;
@@ -217,16 +275,22 @@ InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
     for (TopoDS_Iterator w(f); w.More(); w.Next()) {
       if (w.Value().ShapeType() != TopAbs_WIRE) continue;
       if (outer[++wire]) continue;
-      // The loop's distinct edges, by their place in the table (every edge of a face has one).
-      std::vector<int> edges;
-      for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) edges.push_back(t.edges.FindIndex(e.Value()));
+      // The loop's distinct edges.
+      const auto [from, to] = t.wire_span[t.wires_from[i] + wire];
+      edges.assign(t.edge_at.begin() + from, t.edge_at.begin() + to);
       std::sort(edges.begin(), edges.end());
       edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-      for (const int e : edges)
-        if (e) inner.of_edge[e - 1].push_back(int(inner.loops.size()));
+      for (const int e : edges) held.push_back({e, static_cast<int>(inner.loops.size())});
       inner.loops.push_back({i, TopoDS::Wire(w.Value()), static_cast<int>(edges.size())});
     }
   }
+  // Laid out by edge, each edge's loops in the order found.
+  inner.from.assign(t.edges.Extent() + 1, 0);
+  for (const auto &[e, loop] : held) ++inner.from[e + 1];
+  std::partial_sum(inner.from.begin(), inner.from.end(), inner.from.begin());
+  inner.at.resize(held.size());
+  std::vector<int> next(inner.from.begin(), inner.from.end() - 1);
+  for (const auto &[e, loop] : held) inner.at[next[e]++] = loop;
   return inner;
 }
 
@@ -236,8 +300,8 @@ std::unordered_map<int, std::vector<int>> far_groups(const FaceTable &t, const I
   std::vector<int> parent(t.size());
   std::iota(parent.begin(), parent.end(), 0);
   for (int e = 0; e < t.edges.Extent(); ++e) {
-    const std::vector<int> &of = t.faces_of[e];
-    if (of.size() == 2 && t.far[of[0]] && t.far[of[1]] && inner.of_edge[e].empty())
+    const EdgeFaces &of = t.faces_of[e];
+    if (of.size() == 2 && t.far[of[0]] && t.far[of[1]] && inner.begin_of(e) == inner.end_of(e))
       parent[find_root(parent, of[0])] = find_root(parent, of[1]);
   }
   std::unordered_map<int, std::vector<int>> groups;
@@ -248,23 +312,33 @@ std::unordered_map<int, std::vector<int>> far_groups(const FaceTable &t, const I
 
 // The inner loops of the faces round a group on which the group's boundary runs, each with its
 // count of edges on that boundary; false when some boundary edge lies on no inner loop of the
-// face across it. `in` marks the group's faces with 1.
+// face across it. `in` marks the group's faces with 1; `seen` is scratch, all 0 on entry and on
+// return.
 bool border_loops(const FaceTable &t, const InnerLoops &inner, const std::vector<int> &members,
-                  const std::vector<char> &in, std::unordered_map<int, int> *on_border) {
-  std::unordered_set<int> seen;
-  for (int i : members)
-    for (TopExp_Explorer ex(t.faces(i + 1), TopAbs_EDGE); ex.More(); ex.Next()) {
-      const int e = t.edges.FindIndex(ex.Current()) - 1;
-      const std::vector<int> &of = t.faces_of[e];
-      if (!seen.insert(e).second || std::all_of(of.begin(), of.end(), [&](int k) { return in[k] == 1; })) continue;
-      if (of.size() != 2) return false;
+                  const std::vector<char> &in, std::vector<char> &seen, std::unordered_map<int, int> *on_border) {
+  std::vector<int> met;
+  bool ok = true;
+  for (size_t m = 0; m < members.size() && ok; ++m) {
+    const int i = members[m];
+    for (int k = t.edges_from[i]; k < t.edges_from[i + 1] && ok; ++k) {
+      const int e = t.edge_at[k];
+      if (seen[e]) continue;
+      seen[e] = 1;
+      met.push_back(e);
+      const EdgeFaces &of = t.faces_of[e];
+      if (of.all([&](int f) { return in[f] == 1; })) continue;
+      if (of.size() != 2) {
+        ok = false;
+        break;
+      }
       const int holder = in[of[0]] == 1 ? of[1] : of[0];
-      const std::vector<int> &loops = inner.of_edge[e];
-      const auto loop = std::find_if(loops.begin(), loops.end(), [&](int l) { return inner.loops[l].face == holder; });
-      if (loop == loops.end()) return false;
-      ++(*on_border)[*loop];
+      const int *loop = std::find_if(inner.begin_of(e), inner.end_of(e), [&](int l) { return inner.loops[l].face == holder; });
+      if (loop == inner.end_of(e)) ok = false;
+      else ++(*on_border)[*loop];
     }
-  return true;
+  }
+  for (const int e : met) seen[e] = 0;
+  return ok;
 }
 
 // Whether a group of far faces is a feature: its box lies outside the reach, its boundary runs
@@ -272,12 +346,13 @@ bool border_loops(const FaceTable &t, const InnerLoops &inner, const std::vector
 // through its box (OpenCASCADE's booleans take no self-intersecting argument, and the feature's
 // space will be closed over). `in` is scratch, all 0 on entry and on return.
 bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &tree, const Reach &reach,
-                const std::vector<int> &members, std::vector<char> &in, std::unordered_map<int, int> *on_border) {
+                const std::vector<int> &members, std::vector<char> &in, std::vector<char> &seen,
+                std::unordered_map<int, int> *on_border) {
   Bnd_Box box;
   for (int i : members) box.Add(t.boxes[i]);
   if (!reach.IsOut(box)) return false;
   for (int i : members) in[i] = 1;  // 1: in the feature, 2: holds one of its loops
-  bool ok = border_loops(t, inner, members, in, on_border) && !on_border->empty();
+  bool ok = border_loops(t, inner, members, in, seen, on_border) && !on_border->empty();
   for (const auto &[loop, count] : *on_border) {
     ok = ok && count == inner.loops[loop].n_edges;
     in[inner.loops[loop].face] = 2;
@@ -324,10 +399,10 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
 
   BRepTools_ReShape reshape;
   std::unordered_map<int, std::vector<TopoDS_Wire>> held_loops;  // face index -> wires taken out
-  std::vector<char> in(t.size(), 0);
+  std::vector<char> in(t.size(), 0), seen(t.edges.Extent(), 0);
   for (auto &[root, members] : far_groups(t, inner)) {
     std::unordered_map<int, int> on_border;  // inner loop -> its edges on the feature's boundary
-    if (!is_feature(t, inner, tree, reach, members, in, &on_border)) continue;
+    if (!is_feature(t, inner, tree, reach, members, in, seen, &on_border)) continue;
     Feature feature;
     for (int i : members) {
       feature.faces.push_back(t.face(i));
@@ -379,24 +454,42 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   std::vector<ShellChange> shells;
   std::unordered_map<const void *, size_t> shell_of;
 
+  // What a holder face's loops may go into: its images in the result, planar and facing as it
+  // does, each with its classifier. Most loops of a plate share a few holders, so each holder's
+  // images are sorted out once.
+  struct Candidate {
+    TopoDS_Face image;  // as it sits in the result
+    const PlaneClassifier *inside;
+  };
   std::unordered_map<const void *, std::unique_ptr<PlaneClassifier>> classifiers;
+  std::unordered_map<const void *, std::pair<TopoDS_Face, std::vector<Candidate>>> holders;
+  const auto candidates_of = [&](const TopoDS_Face &holder) -> const std::vector<Candidate> & {
+    auto [at, added] = holders.try_emplace(key(holder));
+    if (!added && at->second.first.IsEqual(holder)) return at->second.second;
+    at->second.first = holder;
+    std::vector<Candidate> &out = at->second.second;
+    out.clear();
+    const gp_Dir normal = plane_normal(holder);
+    for (const TopoDS_Shape &m : history_images(history, holder)) {
+      const int found = face_shells.FindIndex(m);
+      if (found == 0) continue;
+      const TopoDS_Face &image = TopoDS::Face(face_shells.FindKey(found));
+      if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) continue;
+      auto c = classifiers.find(key(image));
+      if (c == classifiers.end()) c = classifiers.emplace(key(image), std::make_unique<PlaneClassifier>(image)).first;
+      out.push_back({image, c->second.get()});
+    }
+    return out;
+  };
   for (const Feature &feature : features_) {
     const void *feature_shell = nullptr;
     for (const Loop &loop : feature.loops) {
-      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(TopExp_Explorer(loop.wire, TopAbs_VERTEX).Current()));
-      const gp_Dir normal = plane_normal(loop.face);
+      const gp_Pnt p = BRep_Tool::Pnt(first_vertex(loop.wire));
       TopoDS_Face found;
-      for (const TopoDS_Shape &m : history_images(history, loop.face)) {
-        const int at = face_shells.FindIndex(m);
-        if (at == 0) continue;
-        const TopoDS_Face &image = TopoDS::Face(face_shells.FindKey(at));
-        if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) continue;
-        auto c = classifiers.find(key(image));
-        if (c == classifiers.end())
-          c = classifiers.emplace(key(image), std::make_unique<PlaneClassifier>(image)).first;
-        if (c->second->state(p) != TopAbs_IN) continue;
+      for (const Candidate &c : candidates_of(loop.face)) {
+        if (c.inside->state(p) != TopAbs_IN) continue;
         if (!found.IsNull()) return false;
-        found = image;
+        found = c.image;
       }
       if (found.IsNull()) return false;
       const TopTools_ListOfShape &holding = face_shells.FindFromKey(found);
