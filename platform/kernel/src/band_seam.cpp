@@ -1,3 +1,4 @@
+#include "explore.h"
 #include "band_seam.h"
 
 #include <BRepTools_ReShape.hxx>
@@ -15,7 +16,6 @@
 #include <ShapeAnalysis_Edge.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
@@ -209,7 +209,7 @@ class BandBuilder {
     bb_.Add(loop, bound_[0]);
     loop.Closed(true);
     bb_.Add(band_, loop);
-    for (TopExp_Explorer e(band_, TopAbs_EDGE); e.More(); e.Next()) cover_deviation(TopoDS::Edge(e.Current()), band_);
+    for (Explorer e(band_, TopAbs_EDGE); e.More(); e.Next()) cover_deviation(TopoDS::Edge(e.Current()), band_);
     return band_;
   }
 
@@ -266,7 +266,7 @@ TopoDS_Face seamed_band(const TopoDS_Face &face, const Handle(BRepTools_History)
 TopoDS_Shape seamed_bands(const TopoDS_Shape &shape, const Handle(BRepTools_History) &history) {
   BRepTools_ReShape reshape;
   bool any = false;
-  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face sound = seamed_band(TopoDS::Face(f.Current()), history);
     if (sound.IsNull()) continue;
     reshape.Replace(f.Current(), sound);

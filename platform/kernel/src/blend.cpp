@@ -2,6 +2,7 @@
 // through splits, copies, transforms and partition rollbacks like any attribute), then all
 // blends of a body are made at once by OpenCASCADE's fillet and chamfer builders. Also the
 // recognition of blend faces and their removal.
+#include "explore.h"
 #include "blend.h"
 #include "boolean_support.h"
 #include "local_ops.h"
@@ -30,7 +31,6 @@
 #include <TopoDS.hxx>
 #include <BRepBuilderAPI_MakeShape.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <Geom2d_Curve.hxx>
@@ -243,8 +243,8 @@ void collect_made(BRepBuilderAPI_MakeShape &maker, const TopoDS_Shape &input,
                   const std::vector<std::pair<TopoDS_Shape, QZ_tag_t>> &sources,
                   const std::function<QZ_tag_t(const TopoDS_Shape &)> &vertex_tag, std::vector<Made> *made) {
   TopTools_IndexedDataMapOfShapeListOfShape ef, vf;
-  TopExp::MapShapesAndUniqueAncestors(input, TopAbs_EDGE, TopAbs_FACE, ef);
-  TopExp::MapShapesAndUniqueAncestors(input, TopAbs_VERTEX, TopAbs_FACE, vf);
+  map_shapes_and_ancestors(input, TopAbs_EDGE, TopAbs_FACE, ef, true);
+  map_shapes_and_ancestors(input, TopAbs_VERTEX, TopAbs_FACE, vf, true);
   auto add = [&](const TopoDS_Shape &src, QZ_tag_t tag, const TopTools_IndexedDataMapOfShapeListOfShape &anc) {
     for (const TopoDS_Shape &g : maker.Generated(src)) {
       if (g.ShapeType() != TopAbs_FACE) continue;
@@ -258,7 +258,7 @@ void collect_made(BRepBuilderAPI_MakeShape &maker, const TopoDS_Shape &input,
   std::set<const void *> seen;
   for (const auto &[e, tag] : sources) {
     add(e, tag, ef);
-    for (TopExp_Explorer x(e, TopAbs_VERTEX); x.More(); x.Next())
+    for (Explorer x(e, TopAbs_VERTEX); x.More(); x.Next())
       if (seen.insert(x.Current().TShape().get()).second) add(x.Current(), vertex_tag(x.Current()), vf);
   }
 }
@@ -355,7 +355,7 @@ double volume_of(const TopoDS_Shape &shape) {
 
 // The face as the body's shell uses it (its orientation counts for its normal).
 TopoDS_Face used_face(const TopoDS_Shape &body, const TopoDS_Shape &face) {
-  for (TopExp_Explorer f(body, TopAbs_FACE); f.More(); f.Next())
+  for (Explorer f(body, TopAbs_FACE); f.More(); f.Next())
     if (f.Current().IsSame(face)) return TopoDS::Face(f.Current());
   return {};
 }
@@ -363,7 +363,7 @@ TopoDS_Face used_face(const TopoDS_Shape &body, const TopoDS_Shape &face) {
 // The direction from the edge into the face, across the edge: the face's interior lies left of
 // its edges as it uses them, looking down its normal.
 bool into_face(const TopoDS_Face &face, const TopoDS_Edge &edge, const gp_Dir &along, const gp_Dir &normal, gp_Dir *into) {
-  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
     if (!e.Current().IsSame(edge)) continue;
     const bool with = e.Current().Orientation() == TopAbs_FORWARD;
     *into = normal.Crossed(with ? along : along.Reversed());
@@ -452,7 +452,7 @@ std::vector<CornerFill> corner_fills(const Session &s, QZ_tag_t body, const Topo
     corner_fill(shape, v, i, d, range_face, &f);
     if (f.prism.IsNull()) return {};
     std::set<const void *> own;
-    for (TopExp_Explorer x(v.edge_shapes[i], TopAbs_VERTEX); x.More(); x.Next()) own.insert(x.Current().TShape().get());
+    for (Explorer x(v.edge_shapes[i], TopAbs_VERTEX); x.More(); x.Next()) own.insert(x.Current().TShape().get());
     for (const void *x : own)
       if (!ends.insert(x).second) return {};
     fills.push_back(f);
@@ -487,17 +487,17 @@ bool join_fills(const TopoDS_Shape &shape, const TopoView &v, const std::vector<
   // The caps and the plane faces beside them become one face each; every other edge stays.
   TopTools_MapOfShape caps, keep;
   for (const CornerFill &f : fills)
-    for (TopExp_Explorer x(f.prism, TopAbs_FACE); x.More(); x.Next())
+    for (Explorer x(f.prism, TopAbs_FACE); x.More(); x.Next())
       if (!x.Current().IsSame(f.blend))
         for (const TopoDS_Shape &g : history_images(h, x.Current())) caps.Add(g);
   TopTools_IndexedDataMapOfShapeListOfShape ef;
-  TopExp::MapShapesAndUniqueAncestors(joined, TopAbs_EDGE, TopAbs_FACE, ef);
+  map_shapes_and_ancestors(joined, TopAbs_EDGE, TopAbs_FACE, ef, true);
   for (int i = 1; i <= ef.Extent(); ++i) {
     const TopTools_ListOfShape &fs = ef(i);
     const bool cap_edge = fs.Extent() == 2 && (caps.Contains(fs.First()) || caps.Contains(fs.Last()));
     if (!cap_edge) keep.Add(ef.FindKey(i));
   }
-  for (TopExp_Explorer x(joined, TopAbs_VERTEX); x.More(); x.Next()) keep.Add(x.Current());
+  for (Explorer x(joined, TopAbs_VERTEX); x.More(); x.Next()) keep.Add(x.Current());
   ShapeUpgrade_UnifySameDomain usd(joined, Standard_False, Standard_True, Standard_False);
   usd.KeepShapes(keep);
   usd.Build();
@@ -945,7 +945,7 @@ extern "C" QZ_error_t QZ_FACE_delete_blends(int n_faces, const QZ_tag_t *faces, 
     bool removed = df.IsDone() && !df.HasErrors();
     if (removed) {
       TopTools_IndexedMapOfShape left;
-      TopExp::MapShapes(df.Shape(), TopAbs_FACE, left);
+      map_shapes(df.Shape(), TopAbs_FACE, left);
       for (int f : idx) removed = removed && !left.Contains(body.v->face_shapes[f]);
     }
     if (!removed || !shape_is_valid(df.Shape(), fa_fa)) {

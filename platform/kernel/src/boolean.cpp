@@ -1,5 +1,6 @@
 // Body booleans: unite, subtract and intersect over OpenCASCADE's Boolean operations, fenced
 // sheet cuts over its splitter, the merge of imprinted faces, and the result records.
+#include "explore.h"
 #include "input_checks.h"
 #include "boolean.h"
 
@@ -23,7 +24,6 @@
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <Precision.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pln.hxx>
@@ -66,7 +66,7 @@ bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_
 }
 
 bool untouched(const Handle(BRepTools_History) &h, const TopoDS_Shape &s) {
-  for (TopExp_Explorer ex(s, TopAbs_FACE); ex.More(); ex.Next())
+  for (Explorer ex(s, TopAbs_FACE); ex.More(); ex.Next())
     if (!h.IsNull() && (h->IsRemoved(ex.Current()) || !h->Modified(ex.Current()).IsEmpty()))
       return false;
   return true;
@@ -74,9 +74,9 @@ bool untouched(const Handle(BRepTools_History) &h, const TopoDS_Shape &s) {
 
 bool all_removed(const Handle(BRepTools_History) &h, const std::vector<TopoDS_Shape> &tools, const TopoDS_Shape &result) {
   for (const TopoDS_Shape &t : tools)
-    for (TopExp_Explorer ex(t, TopAbs_FACE); ex.More(); ex.Next()) {
+    for (Explorer ex(t, TopAbs_FACE); ex.More(); ex.Next()) {
       if (h.IsNull() || !h->IsRemoved(ex.Current())) {
-        for (TopExp_Explorer r(result, TopAbs_FACE); r.More(); r.Next())
+        for (Explorer r(result, TopAbs_FACE); r.More(); r.Next())
           if (r.Current().IsSame(ex.Current())) return false;
         if (!h.IsNull() && !h->Modified(ex.Current()).IsEmpty()) return false;
       }
@@ -117,7 +117,7 @@ double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs) 
   constexpr double kCoincident = 1e-6;
   std::vector<std::vector<gp_Pln>> planes(inputs.size());
   for (size_t k = 0; k < inputs.size(); ++k)
-    for (TopExp_Explorer x(inputs[k], TopAbs_FACE); x.More(); x.Next()) {
+    for (Explorer x(inputs[k], TopAbs_FACE); x.More(); x.Next()) {
       const BRepAdaptor_Surface s(TopoDS::Face(x.Current()), Standard_False);
       if (s.GetType() == GeomAbs_Plane) planes[k].push_back(s.Plane());
     }
@@ -590,10 +590,10 @@ QZ_error_t select_tool_regions(Session &s, QZ_tag_t target, QZ_tag_t tool, const
   TopoDS_Compound kept;
   bb.MakeCompound(kept);
   int n_regions = 0, n_kept = 0;
-  for (TopExp_Explorer r(sp.Shape(), TopAbs_SOLID); r.More(); r.Next()) {
+  for (Explorer r(sp.Shape(), TopAbs_SOLID); r.More(); r.Next()) {
     ++n_regions;
     bool next_to = false;
-    for (TopExp_Explorer f(r.Current(), TopAbs_FACE); f.More() && !next_to; f.Next())
+    for (Explorer f(r.Current(), TopAbs_FACE); f.More() && !next_to; f.Next())
       next_to = std::any_of(images.begin(), images.end(), [&](const TopoDS_Shape &x) { return x.IsSame(f.Current()); });
     if (next_to == sel.include) {
       bb.Add(kept, r.Current());
@@ -620,10 +620,10 @@ QZ_error_t select_result_pieces(Session &s, QZ_tag_t target, const Selection &se
   TopoDS_Compound kept;
   bb.MakeCompound(kept);
   int n_pieces = 0, n_kept = 0;
-  for (TopExp_Explorer r(shape, TopAbs_SOLID); r.More(); r.Next()) {
+  for (Explorer r(shape, TopAbs_SOLID); r.More(); r.Next()) {
     ++n_pieces;
     bool next_to = false;
-    for (TopExp_Explorer f(r.Current(), TopAbs_FACE); f.More() && !next_to; f.Next())
+    for (Explorer f(r.Current(), TopAbs_FACE); f.More() && !next_to; f.Next())
       next_to = std::any_of(faces.begin(), faces.end(), [&](const TopoDS_Shape &x) { return x.IsSame(f.Current()); });
     if (next_to == sel.include) {
       bb.Add(kept, r.Current());

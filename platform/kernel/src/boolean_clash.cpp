@@ -1,4 +1,5 @@
 // Clash tests between bodies, faces and edges.
+#include "explore.h"
 #include "boolean_support.h"
 #include "topo_view.h"
 
@@ -13,7 +14,6 @@
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
@@ -38,7 +38,7 @@ double measure_length(const TopoDS_Shape &s) {
   return p.Mass();
 }
 
-bool has_solid(const TopoDS_Shape &s) { return TopExp_Explorer(s, TopAbs_SOLID).More(); }
+bool has_solid(const TopoDS_Shape &s) { return Explorer(s, TopAbs_SOLID).More(); }
 
 // The edge lies on the shape: its ends and middle do.
 bool lies_on(const TopoDS_Edge &e, const TopoDS_Shape &s) {
@@ -67,7 +67,7 @@ int face_contact(const TopoDS_Face &a, const TopoDS_Face &b) {
   common.SetFuzzyValue(kTol);
   common.Build();
   if (common.IsDone() && !common.HasErrors())
-    for (TopExp_Explorer ex(common.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
+    for (Explorer ex(common.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
       GProp_GProps props;
       BRepGProp::SurfaceProperties(ex.Current(), props);
       if (props.Mass() <= kTol) continue;
@@ -78,13 +78,13 @@ int face_contact(const TopoDS_Face &a, const TopoDS_Face &b) {
   // A section edge away from both boundaries means the faces cross.
   BRepAlgoAPI_Section sec(a, b);
   if (sec.IsDone())
-    for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
+    for (Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
       bool on_boundary = false;
       for (const TopoDS_Face *f : {&a, &b}) {
         TopoDS_Compound edges;
         BRep_Builder bb;
         bb.MakeCompound(edges);
-        for (TopExp_Explorer e(*f, TopAbs_EDGE); e.More(); e.Next()) bb.Add(edges, e.Current());
+        for (Explorer e(*f, TopAbs_EDGE); e.More(); e.Next()) bb.Add(edges, e.Current());
         on_boundary = on_boundary || lies_on(TopoDS::Edge(ex.Current()), edges);
       }
       if (!on_boundary) return QZ_clash_interfere_c;
@@ -115,8 +115,8 @@ int body_contact(const TopoDS_Shape &a, const TopoDS_Shape &b) {
       return QZ_clash_interfere_c;
     }
   }
-  for (TopExp_Explorer fa(a, TopAbs_FACE); fa.More(); fa.Next())
-    for (TopExp_Explorer fb(b, TopAbs_FACE); fb.More(); fb.Next()) {
+  for (Explorer fa(a, TopAbs_FACE); fa.More(); fa.Next())
+    for (Explorer fb(b, TopAbs_FACE); fb.More(); fb.Next()) {
       BRepExtrema_DistShapeShape d(fa.Current(), fb.Current());
       if (!d.IsDone() || d.Value() > kTol) continue;
       int k = face_contact(TopoDS::Face(fa.Current()), TopoDS::Face(fb.Current()));

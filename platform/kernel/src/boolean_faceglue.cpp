@@ -1,5 +1,6 @@
 // Unions of solids that meet only on faces coinciding exactly: the pairs found, checked to be
 // the only contacts, and the shell of the union built from the arguments' own faces.
+#include "explore.h"
 #include "boolean_faceglue.h"
 #include "boolean_support.h"
 
@@ -16,7 +17,6 @@
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_DataMapOfShapeShape.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -49,25 +49,25 @@ struct Argument {
 };
 
 bool read_argument(const TopoDS_Shape &s, Argument *a) {
-  TopExp_Explorer so(s, TopAbs_SOLID);
+  Explorer so(s, TopAbs_SOLID);
   if (!so.More()) return false;
   a->solid = so.Current();
   so.Next();
   if (so.More()) return false;
   int shells = 0;
-  for (TopExp_Explorer sh(s, TopAbs_SHELL); sh.More(); sh.Next()) ++shells;
-  if (shells != 1 || TopExp_Explorer(s, TopAbs_FACE, TopAbs_SHELL).More() ||
-      TopExp_Explorer(s, TopAbs_EDGE, TopAbs_FACE).More())
+  for (Explorer sh(s, TopAbs_SHELL); sh.More(); sh.Next()) ++shells;
+  if (shells != 1 || Explorer(s, TopAbs_FACE, TopAbs_SHELL).More() ||
+      Explorer(s, TopAbs_EDGE, TopAbs_FACE).More())
     return false;
-  for (TopExp_Explorer f(a->solid, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(a->solid, TopAbs_FACE); f.More(); f.Next()) {
     a->faces.push_back(TopoDS::Face(f.Current()));
     if (a->face_index.Add(f.Current()) != static_cast<int>(a->faces.size())) return false;
   }
-  TopExp::MapShapesAndAncestors(a->solid, TopAbs_EDGE, TopAbs_FACE, a->edge_faces);
+  map_shapes_and_ancestors(a->solid, TopAbs_EDGE, TopAbs_FACE, a->edge_faces);
   for (int i = 1; i <= a->edge_faces.Extent(); ++i) {
     a->edges.Add(a->edge_faces.FindKey(i));
   }
-  TopExp::MapShapes(a->solid, TopAbs_VERTEX, a->vertices);
+  map_shapes(a->solid, TopAbs_VERTEX, a->vertices);
   a->points.reserve(a->vertices.Extent());
   for (int i = 1; i <= a->vertices.Extent(); ++i) a->points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(a->vertices(i))));
   return true;
@@ -166,7 +166,7 @@ bool in_plane(const Argument &a, const gp_XYZ &n, double d, int side, double tol
 // The edges of a face (indices into the argument's edges), each once.
 std::vector<int> edges_of(const Argument &a, const TopoDS_Face &f) {
   std::vector<int> out;
-  for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) out.push_back(index_of(a.edges, x.Current()));
+  for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) out.push_back(index_of(a.edges, x.Current()));
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
@@ -314,7 +314,7 @@ Item item_of(const Argument &a, const TopoDS_Shape &s, double tol) {
     it.vertices.push_back(index_of(a.vertices, s));
     return it;
   }
-  for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) {
     const int e = index_of(a.edges, x.Current());
     if (std::find(it.edges.begin(), it.edges.end(), e) != it.edges.end()) continue;
     it.edges.push_back(e);
@@ -499,7 +499,7 @@ TopoDS_Edge copy_edge(const TopoDS_Edge &e, const TopTools_DataMapOfShapeShape &
 // True when the shell is closed: each edge bounds two faces, once in each sense.
 bool closed_shell(const TopoDS_Shell &shell) {
   NCollection_DataMap<TopoDS_Shape, std::pair<int, int>, TopTools_ShapeMapHasher> uses;
-  for (TopExp_Explorer x(shell, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(shell, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     if (BRep_Tool::Degenerated(e)) continue;
     std::pair<int, int> *u = uses.ChangeSeek(e);
@@ -629,7 +629,7 @@ bool build(std::vector<Argument> &args, const Pairing &pairs, Joins &joins, Topo
         continue;
       }
       bool touched = false;
-      for (TopExp_Explorer x(f, TopAbs_EDGE); x.More() && !touched; x.Next()) touched = new_edge.IsBound(x.Current());
+      for (Explorer x(f, TopAbs_EDGE); x.More() && !touched; x.Next()) touched = new_edge.IsBound(x.Current());
       if (!touched) {
         bb.Add(shell, f);
         continue;

@@ -1,4 +1,5 @@
 // Unions of solids that only touch: the test that lets them be glued, and the check after.
+#include "explore.h"
 #include "boolean_glue.h"
 #include "boolean_support.h"
 
@@ -12,7 +13,6 @@
 #include <NCollection_IncAllocator.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
@@ -49,11 +49,11 @@ void add_corners(const Bnd_Box &b, std::vector<gp_Pnt> *points) {
 
 // False when the shape has faces outside solids or nothing to bound.
 bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
-  if (!TopExp_Explorer(s, TopAbs_FACE).More() || TopExp_Explorer(s, TopAbs_FACE, TopAbs_SOLID).More()) return false;
+  if (!Explorer(s, TopAbs_FACE).More() || Explorer(s, TopAbs_FACE, TopAbs_SOLID).More()) return false;
   const Handle(NCollection_IncAllocator) arena = new NCollection_IncAllocator();  // the maps' nodes, let go at once
   TopTools_IndexedMapOfShape face_map(1, arena), edge_map(1, arena);
-  TopExp::MapShapes(s, TopAbs_FACE, face_map);
-  TopExp::MapShapes(s, TopAbs_EDGE, edge_map);
+  map_shapes(s, TopAbs_FACE, face_map);
+  map_shapes(s, TopAbs_EDGE, edge_map);
   BRepBndLib::Add(s, out->box, false);
   for (int i = 1; i <= face_map.Extent(); ++i) {
     const TopoDS_Face &f = TopoDS::Face(face_map(i));

@@ -1,3 +1,4 @@
+#include "explore.h"
 #include "boolean_holdout.h"
 
 #include "boolean_support.h"
@@ -13,7 +14,6 @@
 #include <Bnd_Box.hxx>
 #include <Bnd_Tools.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <NCollection_IncAllocator.hxx>
@@ -78,7 +78,7 @@ TopoDS_Vertex first_vertex(const TopoDS_Wire &w) {
     const TopoDS_Iterator v(e.Value());
     if (v.More() && v.Value().ShapeType() == TopAbs_VERTEX) return TopoDS::Vertex(v.Value());
   }
-  return TopoDS::Vertex(TopExp_Explorer(w, TopAbs_VERTEX).Current());
+  return TopoDS::Vertex(Explorer(w, TopAbs_VERTEX).Current());
 }
 
 int find_root(std::vector<int> &parent, int i) {
@@ -202,7 +202,7 @@ namespace {
 // Fills the table's faces, each with its box and whether it lies outside the reach; false when
 // none does.
 bool find_far_faces(const TopoDS_Shape &target, const Reach &reach, const TopoView &view, FaceTable &t) {
-  TopExp::MapShapes(target, TopAbs_FACE, t.faces);
+  map_shapes(target, TopAbs_FACE, t.faces);
   const int n = t.size();
   t.planar.resize(n);
   t.far.resize(n);
@@ -375,8 +375,8 @@ bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &t
 HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double gap,
                            const TopoView &view)
     : reduced_(target), history_(new BRepTools_History()) {
-  if (tools.empty() || target.IsNull() || !TopExp_Explorer(target, TopAbs_SOLID).More()) return;
-  if (TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More()) return;  // faces outside solids
+  if (tools.empty() || target.IsNull() || !Explorer(target, TopAbs_SOLID).More()) return;
+  if (Explorer(target, TopAbs_FACE, TopAbs_SOLID).More()) return;  // faces outside solids
   Reach reach;
   for (const TopoDS_Shape &t : tools) {
     Bnd_Box b;
@@ -438,7 +438,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   if (!holds_any()) return true;
   if (result.IsNull()) return false;
   TopTools_IndexedDataMapOfShapeListOfShape face_shells;
-  TopExp::MapShapesAndAncestors(result, TopAbs_FACE, TopAbs_SHELL, face_shells);
+  map_shapes_and_ancestors(result, TopAbs_FACE, TopAbs_SHELL, face_shells);
 
   struct Receiver {
     TopoDS_Face image;         // as it sits in the result

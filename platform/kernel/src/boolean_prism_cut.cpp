@@ -1,3 +1,4 @@
+#include "explore.h"
 #include "boolean_prism_cut.h"
 
 #include "boolean_holdout.h"
@@ -22,7 +23,6 @@
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_DataMapOfShapeShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
@@ -113,7 +113,7 @@ struct Prism {
 // The one solid of a shape with one shell, or null.
 TopoDS_Shape one_solid(const TopoDS_Shape &s) {
   TopoDS_Shape solid;
-  for (TopExp_Explorer x(s, TopAbs_SOLID); x.More(); x.Next()) {
+  for (Explorer x(s, TopAbs_SOLID); x.More(); x.Next()) {
     if (!solid.IsNull()) return TopoDS_Shape();
     solid = x.Current();
   }
@@ -127,7 +127,7 @@ TopoDS_Shape one_solid(const TopoDS_Shape &s) {
 bool read_prism(const TopoDS_Shape &tool, const gp_Dir &n, double low, double high, double gap, Prism *p) {
   const TopoDS_Shape solid = one_solid(tool);
   if (solid.IsNull()) return false;
-  for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
+  for (Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
     const TopoDS_Face &f = TopoDS::Face(x.Current());
     gp_Dir out;
     double level = 0;
@@ -149,9 +149,9 @@ bool read_prism(const TopoDS_Shape &tool, const gp_Dir &n, double low, double hi
     if (!p->on[k] && !(k ? p->level[k] > high + gap : p->level[k] < low - gap)) return false;
   }
   for (int k = 0; k < 2; ++k)
-    for (TopExp_Explorer x(p->cap[k], TopAbs_EDGE); x.More(); x.Next()) p->cap_edges[k].Add(x.Current());
+    for (Explorer x(p->cap[k], TopAbs_EDGE); x.More(); x.Next()) p->cap_edges[k].Add(x.Current());
   for (const TopoDS_Face &s : p->sides)
-    for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) {
+    for (Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) {
       const TopoDS_Edge &e = TopoDS::Edge(x.Current());
       if (BRep_Tool::Degenerated(e)) return false;
       if (p->cap_edges[0].Contains(e) || p->cap_edges[1].Contains(e)) continue;
@@ -272,7 +272,7 @@ bool read_tools(const TopoView &view, const std::vector<TopoDS_Shape> &tools, do
     if (!read_prism(tools[t], a.out, low, high, gap, &p)) return false;
     // The sections lie inside both faces: no other face comes near, so either all of each
     // section is inside or none of it.
-    TopExp_Explorer v(p.cap[1], TopAbs_VERTEX);
+    Explorer v(p.cap[1], TopAbs_VERTEX);
     const gp_Pnt at = BRep_Tool::Pnt(TopoDS::Vertex(v.Current()));
     const gp_Vec n(a.out);
     if (!inside.inside(a.face, at.Translated(n * (high - level_of(a.out, at)))) ||
@@ -303,7 +303,7 @@ class PrismTrim {
       TopLoc_Location at;
       const Handle(Geom_Surface) surf = BRep_Tool::Surface(s, at);
       TopTools_MapOfShape seen;  // a seam comes twice
-      for (TopExp_Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) {
+      for (Explorer x(s, TopAbs_EDGE); x.More(); x.Next()) {
         const TopoDS_Edge e = TopoDS::Edge(x.Current().Oriented(TopAbs_FORWARD));
         if (!seen.Add(e)) continue;
         const int cap = p_.cap_edges[0].Contains(e) ? 0 : p_.cap_edges[1].Contains(e) ? 1 : -1;
@@ -481,8 +481,8 @@ bool cut_prisms_through_slab(const TopoDS_Shape &target, const TopoView &view, c
     for (int k = 0; k < 2; ++k) {
       h->Remove(p.cap[k]);
       if (p.on[k]) continue;
-      for (TopExp_Explorer x(p.cap[k], TopAbs_EDGE); x.More(); x.Next()) h->Remove(x.Current());
-      for (TopExp_Explorer x(p.cap[k], TopAbs_VERTEX); x.More(); x.Next()) h->Remove(x.Current());
+      for (Explorer x(p.cap[k], TopAbs_EDGE); x.More(); x.Next()) h->Remove(x.Current());
+      for (Explorer x(p.cap[k], TopAbs_VERTEX); x.More(); x.Next()) h->Remove(x.Current());
     }
   }
 

@@ -1,3 +1,4 @@
+#include "explore.h"
 #include "boolean_split.h"
 #include "boolean_support.h"
 
@@ -16,7 +17,6 @@
 #include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -81,12 +81,12 @@ struct Sheet {
 };
 
 bool read_sheet(const TopoDS_Shape &sheet, Sheet *out) {
-  TopExp_Explorer fx(sheet, TopAbs_FACE);
+  Explorer fx(sheet, TopAbs_FACE);
   if (!fx.More()) return false;
   const TopoDS_Face face = TopoDS::Face(fx.Current().Oriented(TopAbs_FORWARD));
   fx.Next();
-  if (fx.More() || TopExp_Explorer(sheet, TopAbs_EDGE, TopAbs_FACE).More() ||
-      TopExp_Explorer(sheet, TopAbs_VERTEX, TopAbs_EDGE).More() || face.NbChildren() != 1)
+  if (fx.More() || Explorer(sheet, TopAbs_EDGE, TopAbs_FACE).More() ||
+      Explorer(sheet, TopAbs_VERTEX, TopAbs_EDGE).More() || face.NbChildren() != 1)
     return false;
   const BRepAdaptor_Surface surf(face, Standard_False);
   if (surf.GetType() != GeomAbs_Plane) return false;
@@ -99,8 +99,8 @@ bool read_sheet(const TopoDS_Shape &sheet, Sheet *out) {
   for (BRepTools_WireExplorer w(TopoDS::Wire(TopoDS_Iterator(face).Value()), face); w.More(); w.Next())
     out->outline.push_back(out->in_plane(BRep_Tool::Pnt(w.CurrentVertex())));
   TopTools_IndexedMapOfShape vs, es;
-  TopExp::MapShapes(face, TopAbs_VERTEX, vs);
-  TopExp::MapShapes(face, TopAbs_EDGE, es);
+  map_shapes(face, TopAbs_VERTEX, vs);
+  map_shapes(face, TopAbs_EDGE, es);
   for (int i = 1; i <= vs.Extent(); ++i) out->corners.push_back(TopoDS::Vertex(vs(i)));
   for (int i = 1; i <= es.Extent(); ++i) {
     const TopoDS_Edge e = TopoDS::Edge(es(i).Oriented(TopAbs_FORWARD));
@@ -252,7 +252,7 @@ class OneSplit {
   // sheet across its edges, which lie on other faces and edges (or on a chord of this face).
   bool face_near_sheet(const TopoDS_Face &f) {
     if (BRepAdaptor_Surface(f, Standard_False).GetType() != GeomAbs_Plane) return near_sheet(f);
-    for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next())
+    for (Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next())
       if (edge_near_sheet(edges_.FindIndex(ex.Current()))) return true;
     return false;
   }
@@ -301,12 +301,12 @@ class OneSplit {
     eside_.assign(edges_.Extent() + 1, kUnread);
     enear_.assign(edges_.Extent() + 1, 0);
     fside_.assign(faces_.Extent() + 1, kUnread);
-    for (TopExp_Explorer fx(solid_, TopAbs_FACE); fx.More(); fx.Next()) {
+    for (Explorer fx(solid_, TopAbs_FACE); fx.More(); fx.Next()) {
       const TopoDS_Face f = TopoDS::Face(fx.Current());
       const int i = faces_.FindIndex(f);
       if (fside_[i] != kUnread || !face_near_sheet(f)) continue;
       bool p = false, m = false, in_plane = false;
-      for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
+      for (Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
         const int e = edges_.FindIndex(ex.Current());
         const int s = edge_side(e);
         if (s == kDoubt) return false;
@@ -385,7 +385,7 @@ class OneSplit {
       // Its only vertices in the plane are the chord's ends: the plane meets it there alone.
       std::vector<TopoDS_Shape> on;
       TopTools_IndexedMapOfShape fv;
-      TopExp::MapShapes(faces_(i), TopAbs_VERTEX, fv);
+      map_shapes(faces_(i), TopAbs_VERTEX, fv);
       for (int k = 1; k <= fv.Extent(); ++k)
         if (vertex_side(vertices_.FindIndex(fv(k))) == 0) on.push_back(fv(k));
       if (on.size() != 2 || !corner_of_.count(vertices_.FindIndex(on[0])) ||
@@ -462,7 +462,7 @@ class OneSplit {
     // The face's one loop meets the plane at the chord's ends alone, and runs on both sides of
     // it: the face, all of a piece, meets the plane along the chord, every point of it.
     TopoDS_Face f;
-    for (TopExp_Explorer ex(solid_, TopAbs_FACE); ex.More() && f.IsNull(); ex.Next())
+    for (Explorer ex(solid_, TopAbs_FACE); ex.More() && f.IsNull(); ex.Next())
       if (ex.Current().IsSame(faces_(fi))) f = TopoDS::Face(ex.Current());
     const BRepAdaptor_Surface s(f, Standard_False);
     gp_Dir outward = s.Plane().Position().XDirection().Crossed(s.Plane().Position().YDirection());
@@ -624,7 +624,7 @@ class OneSplit {
     // The faces as the solid holds them, each with the side it lies on when it is a half.
     std::vector<TopoDS_Shape> faces;
     std::vector<int> half_side;
-    for (TopExp_Explorer ex(solid_, TopAbs_FACE); ex.More(); ex.Next()) {
+    for (Explorer ex(solid_, TopAbs_FACE); ex.More(); ex.Next()) {
       const TopoDS_Face f = TopoDS::Face(ex.Current());
       const int i = faces_.FindIndex(f);
       if (auto it = split.find(i); it != split.end()) {
@@ -635,7 +635,7 @@ class OneSplit {
         continue;
       }
       bool changed = false;
-      for (TopExp_Explorer e(f, TopAbs_EDGE); e.More() && !changed; e.Next())
+      for (Explorer e(f, TopAbs_EDGE); e.More() && !changed; e.Next())
         changed = edge_changed[edges_.FindIndex(e.Current())] != 0;
       TopoDS_Shape now = f;
       if (changed) {
@@ -649,7 +649,7 @@ class OneSplit {
       }
       faces.push_back(now);
       bool at_loop = false;
-      for (TopExp_Explorer e(f, TopAbs_EDGE); e.More() && !at_loop; e.Next())
+      for (Explorer e(f, TopAbs_EDGE); e.More() && !at_loop; e.Next())
         at_loop = common_.count(edges_.FindIndex(e.Current())) != 0;
       half_side.push_back(at_loop && fside_[i] != kUnread && fside_[i] != kDoubt ? fside_[i] : 0);
     }
@@ -662,7 +662,7 @@ class OneSplit {
     };
     std::unordered_map<const void *, int> first_face;
     for (size_t i = 0; i < faces.size(); ++i)
-      for (TopExp_Explorer e(faces[i], TopAbs_EDGE); e.More(); e.Next()) {
+      for (Explorer e(faces[i], TopAbs_EDGE); e.More(); e.Next()) {
         if (loop.count(key(e.Current()))) continue;
         auto [it, fresh] = first_face.emplace(key(e.Current()), static_cast<int>(i));
         if (!fresh) parent[root(static_cast<int>(i))] = root(it->second);

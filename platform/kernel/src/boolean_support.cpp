@@ -1,3 +1,4 @@
+#include "explore.h"
 #include "boolean_support.h"
 
 #include "boolean_split.h"
@@ -30,7 +31,6 @@
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
@@ -104,7 +104,7 @@ std::vector<std::vector<TopoDS_Shape>> connected(const std::vector<TopoDS_Shape>
   std::iota(parent.begin(), parent.end(), 0);
   std::unordered_map<const void *, int> first;
   for (size_t i = 0; i < items.size(); ++i)
-    for (TopExp_Explorer ex(items[i], via); ex.More(); ex.Next()) {
+    for (Explorer ex(items[i], via); ex.More(); ex.Next()) {
       auto [it, fresh] = first.emplace(key(ex.Current()), static_cast<int>(i));
       if (!fresh) parent[find_root(parent, static_cast<int>(i))] = find_root(parent, it->second);
     }
@@ -123,7 +123,7 @@ std::vector<std::vector<TopoDS_Shape>> connected(const std::vector<TopoDS_Shape>
 // A point well inside a face's boundary for the side test: its first vertex does (a vertex
 // lies on the face's surface exactly), and the test only reads surface normals.
 gp_Pnt sample_point(const TopoDS_Face &f) {
-  TopExp_Explorer ex(f, TopAbs_VERTEX);
+  Explorer ex(f, TopAbs_VERTEX);
   return ex.More() ? BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())) : gp_Pnt();
 }
 
@@ -132,7 +132,7 @@ gp_Pnt sample_point(const TopoDS_Face &f) {
 // or they disagree (the sheet does not divide the solid there).
 int solid_side(const TopoDS_Shape &piece, const std::unordered_map<const void *, TopoDS_Face> &sheet_face_of) {
   int side = 0;
-  for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) {
     auto it = sheet_face_of.find(key(f.Current()));
     if (it == sheet_face_of.end()) continue;
     const TopoDS_Face &piece_face = TopoDS::Face(f.Current());
@@ -151,13 +151,13 @@ int solid_side(const TopoDS_Shape &piece, const std::unordered_map<const void *,
 // The side of a sheet or wire piece: where its centre lies against the nearest sheet face.
 int loose_side(const TopoDS_Shape &piece, const std::vector<TopoDS_Shape> &sheets) {
   GProp_GProps props;
-  if (TopExp_Explorer(piece, TopAbs_FACE).More()) BRepGProp::SurfaceProperties(piece, props);
+  if (Explorer(piece, TopAbs_FACE).More()) BRepGProp::SurfaceProperties(piece, props);
   else BRepGProp::LinearProperties(piece, props);
   gp_Pnt c = props.CentreOfMass();
   double best = 1e300;
   int side = 2;
   for (const TopoDS_Shape &sh : sheets)
-    for (TopExp_Explorer ex(sh, TopAbs_FACE); ex.More(); ex.Next()) {
+    for (Explorer ex(sh, TopAbs_FACE); ex.More(); ex.Next()) {
       const TopoDS_Face &f = TopoDS::Face(ex.Current());
       GeomAPI_ProjectPointOnSurf proj(c, BRep_Tool::Surface(f));
       gp_Dir n;
@@ -367,16 +367,16 @@ Handle(BRepTools_History) chain_histories(const std::vector<TopoDS_Shape> &input
 std::vector<TopoDS_Shape> pieces_of(const TopoDS_Shape &result) {
   std::vector<TopoDS_Shape> out;
   if (result.IsNull()) return out;
-  for (TopExp_Explorer ex(result, TopAbs_SOLID); ex.More(); ex.Next()) out.push_back(ex.Current());
+  for (Explorer ex(result, TopAbs_SOLID); ex.More(); ex.Next()) out.push_back(ex.Current());
   // Most results are solids alone: the faces and edges of the whole result are gathered only
   // when something lies outside the solids (outside the faces), which may still be theirs.
   TopTools_MapOfShape in_solid, in_face;
   bool solids_mapped = false;
   std::vector<TopoDS_Shape> faces;
-  for (TopExp_Explorer ex(result, TopAbs_FACE, TopAbs_SOLID); ex.More(); ex.Next()) {
+  for (Explorer ex(result, TopAbs_FACE, TopAbs_SOLID); ex.More(); ex.Next()) {
     if (!solids_mapped) {
-      for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next())
-        for (TopExp_Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next()) in_solid.Add(f.Current());
+      for (Explorer so(result, TopAbs_SOLID); so.More(); so.Next())
+        for (Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next()) in_solid.Add(f.Current());
       solids_mapped = true;
     }
     if (!in_solid.Contains(ex.Current()) && in_face.Add(ex.Current())) faces.push_back(ex.Current());
@@ -392,10 +392,10 @@ std::vector<TopoDS_Shape> pieces_of(const TopoDS_Shape &result) {
   bool faces_mapped = false;
   std::vector<TopoDS_Shape> edges;
   TopTools_MapOfShape seen_edges;
-  for (TopExp_Explorer ex(result, TopAbs_EDGE, TopAbs_FACE); ex.More(); ex.Next()) {
+  for (Explorer ex(result, TopAbs_EDGE, TopAbs_FACE); ex.More(); ex.Next()) {
     if (!faces_mapped) {
-      for (TopExp_Explorer f(result, TopAbs_FACE); f.More(); f.Next())
-        for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) face_edges.Add(e.Current());
+      for (Explorer f(result, TopAbs_FACE); f.More(); f.Next())
+        for (Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) face_edges.Add(e.Current());
       faces_mapped = true;
     }
     if (!face_edges.Contains(ex.Current()) && seen_edges.Add(ex.Current())) edges.push_back(ex.Current());
@@ -566,14 +566,14 @@ void map_faces_and_edges_about(const TopoDS_Shape &shape, TopTools_IndexedDataMa
   const auto on_face = [&](const TopoDS_Shape &e, const TopoDS_Shape &f) {
     if (add(edge_faces, e, f)) about_edge(e);
   };
-  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+  for (Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
     for (TopoDS_Iterator w(f.Current()); w.More(); w.Next()) {
       if (w.Value().ShapeType() == TopAbs_EDGE) on_face(w.Value(), f.Current());
       if (w.Value().ShapeType() != TopAbs_WIRE) continue;
       for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
         if (e.Value().ShapeType() == TopAbs_EDGE) on_face(e.Value(), f.Current());
     }
-  for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) about_edge(e.Current());
+  for (Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next()) about_edge(e.Current());
 }
 
 // The merge over the whole shape.
@@ -629,7 +629,7 @@ std::vector<TopoDS_Shape> loops_past_the_merge(const TopoDS_Face &f, const TopTo
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE || w.Value().Moved(f.Location()).IsSame(outer)) continue;
     bool beyond = true;
-    for (TopExp_Explorer e(w.Value(), TopAbs_EDGE); e.More() && beyond; e.Next()) {
+    for (Explorer e(w.Value(), TopAbs_EDGE); e.More() && beyond; e.Next()) {
       const TopTools_ListOfShape *fs = edge_faces.Seek(e.Current().Moved(f.Location()));
       bool outside = false;
       if (fs)
@@ -690,24 +690,24 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
   };
   // The faces go in shell by shell, so that the merge joins only faces of one shell, as it does
   // over the whole shape; faces outside shells go in loose.
-  for (TopExp_Explorer sh(shape, TopAbs_SHELL); sh.More(); sh.Next()) {
+  for (Explorer sh(shape, TopAbs_SHELL); sh.More(); sh.Next()) {
     TopoDS_Shell shell;
     bb.MakeShell(shell);
     bool any = false;
-    for (TopExp_Explorer f(sh.Current(), TopAbs_FACE); f.More(); f.Next())
+    for (Explorer f(sh.Current(), TopAbs_FACE); f.More(); f.Next())
       if (part.Contains(f.Current()) && placed.Add(f.Current())) {
         bb.Add(shell, take(f.Current()));
         any = true;
       }
     if (any) bb.Add(region, shell);
   }
-  for (TopExp_Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next())
+  for (Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next())
     if (part.Contains(f.Current()) && placed.Add(f.Current())) bb.Add(region, take(f.Current()));
   TopTools_MapOfShape hold = keep, region_edges;
   std::vector<TopoDS_Shape> edges, vertices, border;
   TopTools_MapOfShape region_vertices;
   for (const TopoDS_Shape &f : given)
-    for (TopExp_Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
+    for (Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
       if (region_edges.Add(e.Current())) edges.push_back(e.Current());
   for (const TopoDS_Shape &e : edges) {
     const TopTools_ListOfShape *fs = edge_faces.Seek(e);
@@ -718,7 +718,7 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
       hold.Add(e);
       border.push_back(e);
     }
-    for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) {
+    for (Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) {
       if (region_vertices.Add(v.Current())) vertices.push_back(v.Current());
       const TopTools_ListOfShape *es = vertex_edges.Seek(v.Current());
       bool shared = outside;
@@ -806,7 +806,7 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   const TopTools_MapOfShape part = whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges);
   if (!whole && part.IsEmpty()) return shape;
   TopTools_IndexedMapOfShape all_faces;
-  TopExp::MapShapes(shape, TopAbs_FACE, all_faces);
+  map_shapes(shape, TopAbs_FACE, all_faces);
   TopoDS_Shape merged;
   Handle(BRepTools_History) step;
   // A part near the whole is merged whole: putting it back would cost more than it saves.
@@ -842,7 +842,7 @@ void note_outward_solids(const TopoDS_Shape &checked) {
   constexpr size_t kRemembered = 64;
   std::lock_guard<std::mutex> hold(outward_lock);
   std::deque<TopoDS_Shape> &known = outward();
-  for (TopExp_Explorer so(checked, TopAbs_SOLID); so.More(); so.Next())
+  for (Explorer so(checked, TopAbs_SOLID); so.More(); so.Next())
     if (keeps_handedness(so.Current())) known.push_back(so.Current());
   while (known.size() > kRemembered) known.pop_front();
 }
@@ -851,7 +851,7 @@ bool solids_known_outward(const std::vector<TopoDS_Shape> &shapes) {
   std::lock_guard<std::mutex> hold(outward_lock);
   const std::deque<TopoDS_Shape> &known = outward();
   for (const TopoDS_Shape &shape : shapes)
-    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next()) {
+    for (Explorer so(shape, TopAbs_SOLID); so.More(); so.Next()) {
       const TopoDS_Shape &s = so.Current();
       if (!keeps_handedness(s) || std::none_of(known.begin(), known.end(), [&](const TopoDS_Shape &k) {
             return k.TShape() == s.TShape() && k.Orientation() == s.Orientation();
@@ -922,7 +922,7 @@ std::optional<bool> inside_out_by_reach(const TopoDS_Shape &solid) {
   std::vector<PlaneFace> planes;
   TopTools_IndexedMapOfShape edges;
   std::vector<std::array<int, 2>> runs;  // each edge's forward and reversed uses
-  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     const TopAbs_Orientation fo = face.Orientation();
     if (fo != TopAbs_FORWARD && fo != TopAbs_REVERSED) return std::nullopt;
@@ -934,7 +934,7 @@ std::optional<bool> inside_out_by_reach(const TopoDS_Shape &solid) {
     } else if (s.GetType() != GeomAbs_Cylinder) {
       return std::nullopt;
     }
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
       const TopAbs_Orientation eo = e.Current().Orientation();
       if (eo != TopAbs_FORWARD && eo != TopAbs_REVERSED) return std::nullopt;
       const int i = edges.Add(e.Current());
@@ -983,7 +983,7 @@ std::optional<bool> inside_out_by_reach(const TopoDS_Shape &solid) {
 
 bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes) {
   for (const TopoDS_Shape &shape : shapes)
-    for (TopExp_Explorer so(shape, TopAbs_SOLID); so.More(); so.Next()) {
+    for (Explorer so(shape, TopAbs_SOLID); so.More(); so.Next()) {
       if (solids_known_outward({so.Current()})) continue;
       std::optional<bool> quick;
       try {
@@ -1011,12 +1011,12 @@ namespace {
 // some sheet is not such a sheet.
 bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                               TopoDS_Shape *result, Handle(BRepTools_History) *history) {
-  if (sheets.empty() || TopExp_Explorer(target, TopAbs_FACE, TopAbs_SOLID).More() ||
-      TopExp_Explorer(target, TopAbs_EDGE, TopAbs_FACE).More() ||
-      TopExp_Explorer(target, TopAbs_VERTEX, TopAbs_EDGE).More())
+  if (sheets.empty() || Explorer(target, TopAbs_FACE, TopAbs_SOLID).More() ||
+      Explorer(target, TopAbs_EDGE, TopAbs_FACE).More() ||
+      Explorer(target, TopAbs_VERTEX, TopAbs_EDGE).More())
     return false;
   std::vector<TopoDS_Shape> solids;
-  for (TopExp_Explorer so(target, TopAbs_SOLID); so.More(); so.Next()) solids.push_back(so.Current());
+  for (Explorer so(target, TopAbs_SOLID); so.More(); so.Next()) solids.push_back(so.Current());
   if (solids.empty()) return false;
   std::vector<TopoDS_Shape> inputs;  // gathered for the second sheet, a first needs none
   Handle(BRepTools_History) h;
@@ -1035,12 +1035,12 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
   // The splitter's order: by the target's faces each piece holds pieces of, first to last.
   std::unordered_map<const void *, int> origin_of;
   int k = 0;
-  for (TopExp_Explorer f(target, TopAbs_FACE); f.More(); f.Next(), ++k)
+  for (Explorer f(target, TopAbs_FACE); f.More(); f.Next(), ++k)
     for (const TopoDS_Shape &m : history_images(h, f.Current())) origin_of.emplace(key(m), k);
   std::vector<std::pair<std::vector<int>, TopoDS_Shape>> ranked;
   for (const TopoDS_Shape &so : solids) {
     std::vector<int> origins;
-    for (TopExp_Explorer f(so, TopAbs_FACE); f.More(); f.Next())
+    for (Explorer f(so, TopAbs_FACE); f.More(); f.Next())
       if (auto it = origin_of.find(key(f.Current())); it != origin_of.end()) origins.push_back(it->second);
     std::sort(origins.begin(), origins.end());
     origins.erase(std::unique(origins.begin(), origins.end()), origins.end());
@@ -1061,7 +1061,7 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                            std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
                            bool check_inverted) {
-  const bool loose = !TopExp_Explorer(target, TopAbs_SOLID).More();
+  const bool loose = !Explorer(target, TopAbs_SOLID).More();
   TopoDS_Shape split;
   if (loose || check_inverted || general_paths_only() ||
       !split_by_spanning_sheets(target, sheets, fuzzy, &split, history)) {
@@ -1082,7 +1082,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
   // Pieces of the sheets in the split, each with the front normal of the sheet it came from.
   std::unordered_map<const void *, TopoDS_Face> sheet_face_of;
   for (const TopoDS_Shape &sh : sheets)
-    for (TopExp_Explorer ex(sh, TopAbs_FACE); ex.More(); ex.Next())
+    for (Explorer ex(sh, TopAbs_FACE); ex.More(); ex.Next())
       for (const TopoDS_Shape &m : history_images(*history, ex.Current())) sheet_face_of[key(m)] = TopoDS::Face(ex.Current());
   pieces->clear();
   // Faces and edges outside solids go to their side one by one: the pieces of a cut sheet or
@@ -1098,8 +1098,8 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
       pieces->push_back({piece, side});
       continue;
     }
-    TopAbs_ShapeEnum unit = TopExp_Explorer(piece, TopAbs_FACE).More() ? TopAbs_FACE : TopAbs_EDGE;
-    for (TopExp_Explorer ex(piece, unit); ex.More(); ex.Next()) {
+    TopAbs_ShapeEnum unit = Explorer(piece, TopAbs_FACE).More() ? TopAbs_FACE : TopAbs_EDGE;
+    for (Explorer ex(piece, unit); ex.More(); ex.Next()) {
       int side = loose_side(ex.Current(), sheets);
       if (side == 2) return QZ_ERROR_sheet_not_through;
       bb.Add(loose_of[side > 0 ? 0 : 1], ex.Current());
@@ -1115,7 +1115,7 @@ void target_piece_first(const TopoView &tv, const Handle(BRepTools_History) &h, 
   for (const TopoDS_Face &f : tv.face_shapes)
     for (const TopoDS_Shape &m : history_images(h, f))
       for (size_t i = 0; i < pieces->size(); ++i) {
-        for (TopExp_Explorer ex((*pieces)[i], TopAbs_FACE); ex.More(); ex.Next())
+        for (Explorer ex((*pieces)[i], TopAbs_FACE); ex.More(); ex.Next())
           if (ex.Current().IsSame(m)) {
             std::rotate(pieces->begin(), pieces->begin() + i, pieces->begin() + i + 1);
             return;

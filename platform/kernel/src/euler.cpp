@@ -1,5 +1,6 @@
 // Euler operations: topology changes that keep every surviving tag. Geometry is not checked:
 // callers fit surfaces and straighten edges afterwards.
+#include "explore.h"
 #include "input_checks.h"
 #include "local_ops.h"
 
@@ -8,7 +9,6 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepTools_History.hxx>
 #include <ChFi2d_FilletAPI.hxx>
-#include <TopExp_Explorer.hxx>
 #include <gp_Pln.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
@@ -759,7 +759,7 @@ extern "C" QZ_error_t QZ_VERTEX_euler_delete(QZ_tag_t vertex) {
     for (int fin : edge.fins)
       for (TopoDS_Iterator w(v.face_shapes[v.fins[fin].face]); w.More(); w.Next()) {
         TopTools_IndexedMapOfShape held;
-        TopExp::MapShapes(w.Value(), TopAbs_EDGE, held);
+        map_shapes(w.Value(), TopAbs_EDGE, held);
         if (held.Extent() == 1 && held(1).IsSame(gone)) return without(s, r, w.Value());
       }
     return without(s, r, gone);
@@ -983,7 +983,7 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
     // The arc joins the wire that holds the first edge.
     const TopoDS_Shape cut1_now = reshape->Value(e1);
     TopoDS_Shape holder;
-    for (TopExp_Explorer w(out, TopAbs_WIRE); w.More() && holder.IsNull(); w.Next())
+    for (Explorer w(out, TopAbs_WIRE); w.More() && holder.IsNull(); w.Next())
       for (TopoDS_Iterator it(w.Current()); it.More(); it.Next())
         if (it.Value().IsSame(cut1_now)) holder = w.Current();
     BRep_Builder bb;

@@ -2,6 +2,7 @@
 // fitted to a face's edges. A span lies on the wire's plane when there is one, else on a
 // filling surface through the wire's edges; it always uses the wire's own edges, so a span
 // shares its boundary with the faces around the hole.
+#include "explore.h"
 #include "boolean_support.h"
 #include "fill_support.h"
 #include "geometry_access.h"
@@ -53,7 +54,6 @@
 #include <ShapeFix_Face.hxx>
 #include <TopAbs.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -107,7 +107,7 @@ Handle(Geom_Surface) plane_of(const TopoDS_Shape &wire) {
   if (!fs.Found()) return nullptr;
   const Handle(Geom_Surface) plane =
       Handle(Geom_Surface)::DownCast(fs.Surface()->Transformed(fs.Location().Transformation()));
-  for (TopExp_Explorer x(wire, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(wire, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     double a = 0, b = 0;
     const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
@@ -265,7 +265,7 @@ Handle(Geom_Surface) filling_of(const TopoDS_Wire &wire, bool exact_bounds) {
   if (exact_bounds)
     if (const Handle(Geom_Surface) patch = patch_through(wire)) return patch;
   std::vector<TopoDS_Edge> edges;
-  for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next())
+  for (Explorer e(wire, TopAbs_EDGE); e.More(); e.Next())
     if (!BRep_Tool::Degenerated(TopoDS::Edge(e.Current()))) edges.push_back(TopoDS::Edge(e.Current()));
   if (edges.empty()) return nullptr;
   const int pieces = static_cast<int>(std::ceil(4.0 / static_cast<double>(edges.size())));
@@ -295,7 +295,7 @@ int turn_of(const TopoDS_Face &f) {
   if (wires != 1) return 0;
   double twice_area = 0;
   Bnd_Box2d box;
-  for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     double a, b;
     const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, f, a, b);
@@ -347,9 +347,9 @@ TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire, b
     if (area.Mass() > 0) break;
   }
   // The fix may rebuild edges; a span must keep the wire's own.
-  for (TopExp_Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
+  for (Explorer e(wire, TopAbs_EDGE); e.More(); e.Next()) {
     bool kept = false;
-    for (TopExp_Explorer g(f, TopAbs_EDGE); g.More() && !kept; g.Next()) kept = g.Current().IsSame(e.Current());
+    for (Explorer g(f, TopAbs_EDGE); g.More() && !kept; g.Next()) kept = g.Current().IsSame(e.Current());
     if (!kept) return TopoDS_Face();
   }
   return f;
@@ -360,13 +360,13 @@ TopoDS_Face face_on(const Handle(Geom_Surface) &surf, const TopoDS_Wire &wire, b
 // face's old surface, or a fit that came only near them). They are the caller's own copies.
 void tighten_edges_of(const TopoDS_Shape &shape, const TopoDS_Face &face) {
   TopTools_IndexedMapOfShape edges;
-  TopExp::MapShapes(face, TopAbs_EDGE, edges);
+  map_shapes(face, TopAbs_EDGE, edges);
   set_needed_tolerances(shape, edges, TopTools_MapOfShape(), true);
 }
 
 // Orientation of the edge as the face uses it, the face's own orientation included.
 bool fin_forward(const TopoDS_Shape &face, const TopoDS_Edge &edge, bool *found) {
-  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
     if (e.Current().IsSame(edge)) {
       *found = true;
       return e.Current().Orientation() == TopAbs_FORWARD;
@@ -431,9 +431,9 @@ TopoDS_Face cap_wire(const TopoDS_Shape &around, const TopoDS_Wire &wire, bool f
     f = face_on(surf, wire);
   }
   if (f.IsNull() || around.IsNull()) return f;
-  TopExp_Explorer first(wire, TopAbs_EDGE);
+  Explorer first(wire, TopAbs_EDGE);
   const TopoDS_Edge &e = TopoDS::Edge(first.Current());
-  for (TopExp_Explorer n(around, TopAbs_FACE); n.More(); n.Next()) {
+  for (Explorer n(around, TopAbs_FACE); n.More(); n.Next()) {
     bool in_neighbour = false, in_cap = false;
     const bool theirs = fin_forward(n.Current(), e, &in_neighbour);
     if (!in_neighbour) continue;
@@ -479,7 +479,7 @@ QZ_error_t fill_hole(Session &s, QZ_tag_t body, int n_edges, const QZ_tag_t *edg
   BRep_Builder bb;
   TopoDS_Compound all;
   bb.MakeCompound(all);
-  for (TopExp_Explorer f(copy, TopAbs_FACE); f.More(); f.Next()) bb.Add(all, f.Current());
+  for (Explorer f(copy, TopAbs_FACE); f.More(); f.Next()) bb.Add(all, f.Current());
   std::vector<TopoDS_Face> caps;
   for (size_t w = 0; w < wires.size(); ++w) {
     TopoDS_Face cap = cap_wire(copy, wires[w], true, true);
@@ -659,7 +659,7 @@ TopoDS_Shape turned_over(const TopoDS_Shape &shape, const TopoDS_Shape &face, co
 // Every edge of the face lies on the plane, cylinder or sphere within the kernel's precision.
 bool edges_lie_on(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
   constexpr int kSamples = 8;
-  for (TopExp_Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
     double a = 0, b = 0;
     const Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(x.Current()), a, b);
     if (c.IsNull()) return false;
@@ -747,7 +747,7 @@ QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surfac
   if (keep_loops && !Handle(Geom_CylindricalSurface)::DownCast(surf).IsNull() && edges_lie_on(f, surf)) {
     // Its vertices too, when its edges stay as they are: each is made again where it is.
     change.fresh_vertex_tolerances = true;
-    for (TopExp_Explorer v(f, TopAbs_VERTEX); v.More(); v.Next())
+    for (Explorer v(f, TopAbs_VERTEX); v.More(); v.Next())
       change.points.emplace(v.Current().TShape().get(), BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
   }
   if (!local_ok(change_body(s, r.body, change, false, nullptr, false))) return QZ_ERROR_modelling_failure;
@@ -770,11 +770,11 @@ QZ_error_t refit_face(Session &s, const TopoRef &r,
   const TopTools_ListOfShape &images = copied->Modified(r.v->face_shapes[r.index]);
   if (images.IsEmpty()) return QZ_ERROR_modelling_failure;
   TopoDS_Face used;  // as the copy uses it
-  for (TopExp_Explorer f(copy, TopAbs_FACE); f.More() && used.IsNull(); f.Next())
+  for (Explorer f(copy, TopAbs_FACE); f.More() && used.IsNull(); f.Next())
     if (f.Current().IsSame(images.First())) used = TopoDS::Face(f.Current());
   const TopoDS_Face forward = TopoDS::Face(used.Oriented(TopAbs_FORWARD));
   int n_wires = 0;
-  for (TopExp_Explorer w(forward, TopAbs_WIRE); w.More(); w.Next()) ++n_wires;
+  for (Explorer w(forward, TopAbs_WIRE); w.More(); w.Next()) ++n_wires;
   if (n_wires != 1) return QZ_ERROR_cant_fit;
   const TopoDS_Wire outer = BRepTools::OuterWire(forward);
   const Handle(Geom_Surface) surf = fit ? fit(outer) : filling_of(outer, true);
@@ -784,7 +784,7 @@ QZ_error_t refit_face(Session &s, const TopoRef &r,
   // The fit keeps the loops running as the body uses them when they run with its shell (its
   // normal follows them), else the face's side.
   bool in_used = false, in_fitted = false;
-  const TopoDS_Edge first = TopoDS::Edge(TopExp_Explorer(outer, TopAbs_EDGE).Current());
+  const TopoDS_Edge first = TopoDS::Edge(Explorer(outer, TopAbs_EDGE).Current());
   const bool turn = loops_run_with_shell(*r.v, r.index)
                         ? fin_forward(fitted, first, &in_fitted) != fin_forward(used, first, &in_used)
                         : face_normal(fitted, nullptr).Dot(face_normal(used, nullptr)) < 0;

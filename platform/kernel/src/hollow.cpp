@@ -1,6 +1,7 @@
 // Hollowing a solid into walls with OpenCASCADE's thick-solid builder. The outer faces keep
 // their tags; each wall's inner face is new and carries copies of its outer face's attributes;
 // the faces left out of the list are removed and leave the openings.
+#include "explore.h"
 #include "blend.h"
 #include "local_ops.h"
 
@@ -56,7 +57,7 @@ QZ_error_t hollow(Session &s, int n_faces, const QZ_tag_t *faces, const double *
   // Outer faces come through untouched; the inner faces are the offset images of the listed
   // faces, the removed faces have none.
   TopTools_IndexedMapOfShape in_result;
-  TopExp::MapShapes(result, TopAbs_FACE, in_result);
+  map_shapes(result, TopAbs_FACE, in_result);
   Handle(BRepTools_History) history = new BRepTools_History();
   for (size_t f = 0; f < v.face_shapes.size(); ++f)
     if (!listed.count(static_cast<int>(f)) && !in_result.Contains(v.face_shapes[f])) history->Remove(v.face_shapes[f]);

@@ -1,6 +1,7 @@
 // Imprints of curves and points: the body is split by OpenCASCADE's splitter (faces by edges
 // lying on them, edges by vertices) or, for wire-frame bodies, fused with the new edges, and the
 // result is rebound so the old face or edge keeps its tag on one piece.
+#include "explore.h"
 #include "boolean_support.h"
 #include "input_checks.h"
 #include "fill_support.h"
@@ -23,7 +24,6 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -172,7 +172,7 @@ QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const 
   Handle(BRepTools_ReShape) swap = new BRepTools_ReShape();
   Handle(IntTools_Context) context = new IntTools_Context();
   TopTools_IndexedMapOfShape subs;
-  for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(face, t, subs);
+  for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(face, t, subs);
   BRep_Builder bb;
   std::unordered_set<const void *> replaced;
   for (int i = 1; i <= subs.Extent(); ++i) {
@@ -208,7 +208,7 @@ bool along_an_edge(const TopoDS_Edge &piece, const TopoDS_Face &face) {
   const Handle(Geom_Curve) c = BRep_Tool::Curve(piece, a, b);
   if (c.IsNull()) return false;
   constexpr int kSamples = 5;
-  for (TopExp_Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     const double tol = std::max(BRep_Tool::Tolerance(e), BRep_Tool::Tolerance(piece)) + kSessionPrecision;
     bool along = true;
@@ -228,7 +228,7 @@ std::vector<TopoDS_Shape> edges_on(const TopoDS_Edge &e, const TopoDS_Shape &fac
   if (injected_failure("QZ_FACE_imprint_curve:modeller")) return out;  // test support: shows which way it went
   BRepAlgoAPI_Common common(e, faces);
   if (!common.IsDone() || common.HasErrors()) return out;
-  for (TopExp_Explorer ex(common.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) out.push_back(ex.Current());
+  for (Explorer ex(common.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) out.push_back(ex.Current());
   return out;
 }
 
@@ -278,7 +278,7 @@ QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double 
   Handle(BRepTools_History) h = chain_histories(sub_shapes({bd->shape}), gf.History(), nullptr);
   // Acorns the curve missed (a minimum body's vertex beside it) stay as they are.
   std::vector<TopoDS_Shape> pieces = pieces_of(gf.Shape());
-  for (TopExp_Explorer ex(gf.Shape(), TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) pieces.push_back(ex.Current());
+  for (Explorer ex(gf.Shape(), TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) pieces.push_back(ex.Current());
   // A planar loop the new edge closes becomes a face, so that a profile extended to close on the
   // target sweeps into a solid. Faces get pcurves on their edges: they are made on a private copy.
   Handle(BRepTools_History) copied;
@@ -287,7 +287,7 @@ QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double 
   std::set<const void *> new_edges;
   for (const TopoDS_Shape &img : tool_history->Modified(edge)) new_edges.insert(img.TShape().get());
   std::vector<TopoDS_Edge> edges;
-  for (TopExp_Explorer ex(copy, TopAbs_EDGE); ex.More(); ex.Next()) edges.push_back(TopoDS::Edge(ex.Current()));
+  for (Explorer ex(copy, TopAbs_EDGE); ex.More(); ex.Next()) edges.push_back(TopoDS::Edge(ex.Current()));
   std::vector<std::vector<int>> members;
   std::vector<int> open;
   const std::vector<TopoDS_Wire> wires = closed_wires(edges, &members, &open);
@@ -304,7 +304,7 @@ QZ_error_t imprint_curve_into(Session &s, QZ_tag_t body, QZ_tag_t curve, double 
   if (parts.empty()) return rebind_imprint(s, body, assemble(pieces), h, gf.History(), {edge}, out);
   for (size_t k = 0; k < edges.size(); ++k)
     if (!in_face[k]) parts.push_back(edges[k]);
-  for (TopExp_Explorer ex(copy, TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) parts.push_back(ex.Current());
+  for (Explorer ex(copy, TopAbs_VERTEX, TopAbs_EDGE); ex.More(); ex.Next()) parts.push_back(ex.Current());
   const Handle(BRepTools_History) whole = chain_histories(sub_shapes({bd->shape}), h, copied);
   return rebind_imprint(s, body, assemble(pieces_of(assemble(parts))), whole, tool_history, {edge}, out);
 }

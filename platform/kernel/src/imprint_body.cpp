@@ -1,6 +1,7 @@
 // Imprint of one body on another and the face sets it leaves. The curves where the two
 // boundaries meet come from OpenCASCADE's section; each body is split by them and rebound, and
 // the common edges of the two bodies are paired by position.
+#include "explore.h"
 #include "entities.h"
 #include "imprint_support.h"
 #include "local_ops.h"
@@ -39,7 +40,6 @@
 #include <BRep_Tool.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pnt2d.hxx>
@@ -226,7 +226,7 @@ bool ruled_face_box(const TopoDS_Face &f, Bnd_Box *b) {
   const Handle(Geom_Surface) surf = BRep_Tool::Surface(f, loc);
   if (Handle(Geom_Plane)::DownCast(surf).IsNull() && Handle(Geom_CylindricalSurface)::DownCast(surf).IsNull())
     return false;
-  for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) b->Add(quick_edge_box(TopoDS::Edge(ex.Current())));
+  for (Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) b->Add(quick_edge_box(TopoDS::Edge(ex.Current())));
   if (b->IsVoid()) return false;
   b->Enlarge(BRep_Tool::Tolerance(f));
   return true;
@@ -234,7 +234,7 @@ bool ruled_face_box(const TopoDS_Face &f, Bnd_Box *b) {
 
 std::vector<FaceOfSection> faces_with_boxes(const TopoDS_Shape &shape) {
   std::vector<FaceOfSection> out;
-  for (TopExp_Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
+  for (Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     FaceOfSection f{TopoDS::Face(ex.Current()), {}};
     if (!ruled_face_box(f.face, &f.box)) {
       f.box.SetVoid();
@@ -273,7 +273,7 @@ bool clear_inside(const TopoDS_Face &plane_face, const gp_Pln &pln, const TopoDS
     for (TopoDS_Iterator ed(placed); ed.More(); ed.Next())
       if (ed.Value().ShapeType() == TopAbs_EDGE) loop.box.Add(quick_edge_box(TopoDS::Edge(ed.Value())));
     if (!loop.box.IsOut(around))
-      for (TopExp_Explorer ex(placed, TopAbs_EDGE); ex.More(); ex.Next()) {
+      for (Explorer ex(placed, TopAbs_EDGE); ex.More(); ex.Next()) {
         Bnd_Box eb;
         BRepBndLib::Add(ex.Current(), eb);
         if (!eb.IsOut(around)) return false;
@@ -316,7 +316,7 @@ bool plane_on_cylinder(const TopoDS_Face &plane_face, const gp_Pln &pln, const T
   const double h = gp_Vec(axis.Location(), pln.Location()).Dot(gp_Vec(axis.Direction()));
   if (h < v0 - kSamePlace || h > v1 + kSamePlace) return true;
   TopoDS_Edge bound;
-  for (TopExp_Explorer ex(cyl_face, TopAbs_EDGE); ex.More(); ex.Next()) {
+  for (Explorer ex(cyl_face, TopAbs_EDGE); ex.More(); ex.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(ex.Current());
     BRepAdaptor_Curve c(e);
     if (c.GetType() == GeomAbs_Line && c.Line().Direction().IsParallel(axis.Direction(), Precision::Angular()))
@@ -345,7 +345,7 @@ bool plane_on_cylinder(const TopoDS_Face &plane_face, const gp_Pln &pln, const T
 // The one edge of a face bounded by one whole circle, or a null edge.
 TopoDS_Edge circle_bound(const TopoDS_Face &f) {
   TopoDS_Edge only;
-  for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
+  for (Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
     if (!only.IsNull() && !only.IsSame(ex.Current())) return TopoDS_Edge();
     only = TopoDS::Edge(ex.Current());
   }
@@ -594,11 +594,11 @@ QZ_error_t imprint_shapes(Session &s, QZ_tag_t target, const TopoDS_Shape &targe
     sec.Build();
     if (!sec.IsDone() || sec.HasErrors()) return QZ_ERROR_modelling_failure;
     TopTools_MapOfShape edge_vertices;
-    for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
+    for (Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
       tools.push_back(ex.Current());
-      for (TopExp_Explorer v(ex.Current(), TopAbs_VERTEX); v.More(); v.Next()) edge_vertices.Add(v.Current());
+      for (Explorer v(ex.Current(), TopAbs_VERTEX); v.More(); v.Next()) edge_vertices.Add(v.Current());
     }
-    for (TopExp_Explorer ex(sec.Shape(), TopAbs_VERTEX); ex.More(); ex.Next())
+    for (Explorer ex(sec.Shape(), TopAbs_VERTEX); ex.More(); ex.Next())
       if (!edge_vertices.Contains(ex.Current())) tools.push_back(ex.Current());
   }
   if (tools.empty()) return QZ_ERROR_no_change;
@@ -736,7 +736,7 @@ TopAbs_State state_against(const BodyData &bd, const gp_Pnt &p) {
   // Solid by solid: the classifier keeps one intersector per face and leaks the first when a face
   // occurs twice in what it is given, as a face two solids of one body share does.
   bool any = false;
-  for (TopExp_Explorer ex(bd.shape, TopAbs_SOLID); ex.More(); ex.Next()) {
+  for (Explorer ex(bd.shape, TopAbs_SOLID); ex.More(); ex.Next()) {
     any = true;
     BRepClass3d_SolidClassifier c(ex.Current(), p, Precision::Confusion());
     if (c.State() == TopAbs_IN) return TopAbs_IN;

@@ -1,6 +1,7 @@
 // The pieces of a line or an arc lying on plane faces, found in closed form: where the curve crosses
 // the faces' edges and which of the stretches between lie inside. The modeller's common of an edge
 // with the faces gives the same pieces for many times the work.
+#include "explore.h"
 #include "check_plane_face.h"
 #include "imprint_support.h"
 
@@ -10,7 +11,6 @@
 #include <ElCLib.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_Line.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
@@ -132,7 +132,7 @@ bool edges_on_in_closed_form(const TopoDS_Edge &e, const TopoDS_Shape &faces, st
     return false;
   }
   std::vector<std::pair<double, double>> ranges;
-  for (TopExp_Explorer f(faces, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(faces, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     const BRepAdaptor_Surface s(face, false);
     Lies lies = Lies::unsure;

@@ -2,6 +2,7 @@
 // direction. Cylinders and cones have rulings for isoclines, found in closed form; other curved
 // surfaces have the level set of the angle traced over the face's parameter box. Either way the
 // curves are clipped to their face and split into the body with the shared imprint machinery.
+#include "explore.h"
 #include "input_checks.h"
 #include "imprint_support.h"
 #include "local_ops.h"
@@ -24,7 +25,6 @@
 #include <TColgp_HArray1OfPnt2d.hxx>
 #include <TopAbs_State.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -355,9 +355,9 @@ QZ_error_t split_along(Session &s, QZ_tag_t body, const std::vector<TopoDS_Face>
   for (const TopoDS_Shape &t : sub_shapes(tools))
     for (const TopoDS_Shape &m : history_images(h, t)) on_isocline.Add(m);
   TopTools_IndexedDataMapOfShapeListOfShape faces_of_edge;
-  TopExp::MapShapesAndAncestors(result, TopAbs_EDGE, TopAbs_FACE, faces_of_edge);
+  map_shapes_and_ancestors(result, TopAbs_EDGE, TopAbs_FACE, faces_of_edge);
   for (const TopoDS_Face &f : split_faces)
-    for (TopExp_Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
+    for (Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) {
       if (!BRep_Tool::IsClosed(TopoDS::Edge(ex.Current()), f)) continue;
       for (const TopoDS_Shape &m : history_images(h, ex.Current())) {
         if (on_isocline.Contains(m) || !faces_of_edge.Contains(m)) continue;

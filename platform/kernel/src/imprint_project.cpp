@@ -2,6 +2,7 @@
 // projection) or along a direction (the section of the faces with the curve swept forward along
 // it). Every projected piece remembers its curve and face, so that the tracking can name both
 // for each edge the splitter leaves.
+#include "explore.h"
 #include "input_checks.h"
 #include "imprint_support.h"
 #include "local_ops.h"
@@ -16,7 +17,6 @@
 #include <Bnd_Box.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <Precision.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
@@ -86,7 +86,7 @@ Projector along_normals(double tolerance, const QZ_imprint_cus_normal_o_t *optio
     proj.SetLimit(Standard_True);
     proj.Build();
     if (!proj.IsDone()) return QZ_ERROR_no_errors;  // nothing of the curve reaches a face
-    for (TopExp_Explorer ex(proj.Projection(), TopAbs_EDGE); ex.More(); ex.Next()) {
+    for (Explorer ex(proj.Projection(), TopAbs_EDGE); ex.More(); ex.Next()) {
       const TopoDS_Edge &piece = TopoDS::Edge(ex.Current());
       if (bound >= 0 && farthest_from(piece, curve) > std::max(bound, tol)) continue;
       out->push_back({TopoDS::Face(proj.Couple(piece)), piece});
@@ -115,7 +115,7 @@ Projector along_vector(const gp_Dir &dir) {
     sec.Approximation(Standard_True);
     sec.Build();
     if (!sec.IsDone() || sec.HasErrors()) return QZ_ERROR_modelling_failure;
-    for (TopExp_Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
+    for (Explorer ex(sec.Shape(), TopAbs_EDGE); ex.More(); ex.Next()) {
       TopoDS_Shape face;
       if (!sec.HasAncestorFaceOn1(ex.Current(), face)) continue;
       // A face running along the direction only meets the sweep in the shadow of one point.

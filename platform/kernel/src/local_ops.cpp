@@ -1,6 +1,7 @@
 // Local face changes (taper, moves, surface replacement, combined changes), attaching and
 // detaching geometry, precision, the face check and construction-geometry enquiries. Every
 // change is a LocalChange run through the engine, so neighbours follow and tags stay.
+#include "explore.h"
 #include "input_checks.h"
 #include "local_ops.h"
 #include "check_plane_face.h"
@@ -38,7 +39,6 @@
 #include <ShapeAnalysis_Edge.hxx>
 #include <ShapeFix_Edge.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -239,7 +239,7 @@ TopoDS_Shape merge_swept_sides(const TopoDS_Shape &swept, const TopoDS_Face &fac
                                const std::vector<std::vector<TopoDS_Shape>> &continued,
                                const Handle(BRepTools_History) &h) {
   TopTools_MapOfShape old_corners, keep;
-  for (TopExp_Explorer x(face, TopAbs_VERTEX); x.More(); x.Next()) old_corners.Add(x.Current());
+  for (Explorer x(face, TopAbs_VERTEX); x.More(); x.Next()) old_corners.Add(x.Current());
   const auto joins = [&](const TopoDS_Shape &a, const TopoDS_Shape &b) {
     for (size_t k = 0; k < sides.size(); ++k)
       for (const TopoDS_Shape &side : sides[k])
@@ -248,12 +248,12 @@ TopoDS_Shape merge_swept_sides(const TopoDS_Shape &swept, const TopoDS_Face &fac
     return false;
   };
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndUniqueAncestors(swept, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  map_shapes_and_ancestors(swept, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
   for (int i = 1; i <= edge_faces.Extent(); ++i) {
     const TopTools_ListOfShape &fs = edge_faces(i);
     if (fs.Extent() != 2 || !joins(fs.First(), fs.Last())) keep.Add(edge_faces.FindKey(i));
   }
-  for (TopExp_Explorer x(swept, TopAbs_VERTEX); x.More(); x.Next())
+  for (Explorer x(swept, TopAbs_VERTEX); x.More(); x.Next())
     if (!old_corners.Contains(x.Current())) keep.Add(x.Current());
   ShapeUpgrade_UnifySameDomain merge(swept, Standard_True, Standard_True, Standard_False);
   merge.KeepShapes(keep);
@@ -275,10 +275,10 @@ void follow_moved_boundary(const TopoDS_Shape &moved, const TopoDS_Face &face, c
     return c.IsNull() ? gp_Pnt(Precision::Infinite(), 0, 0) : c->Value(0.5 * (a + b));
   };
   for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
-    for (TopExp_Explorer x(face, type); x.More(); x.Next()) {
+    for (Explorer x(face, type); x.More(); x.Next()) {
       if (!h->IsRemoved(x.Current())) continue;
       const gp_Pnt to = middle(x.Current()).Translated(v);
-      for (TopExp_Explorer y(moved, type); y.More(); y.Next())
+      for (Explorer y(moved, type); y.More(); y.Next())
         if (middle(y.Current()).Distance(to) < kSamePlace) {
           h->AddModified(x.Current(), y.Current());
           break;
@@ -548,7 +548,7 @@ QZ_error_t set_precision(Session &s, QZ_tag_t topol, int cls, double precision,
     Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(precision);
     // Its vertices must be at least as loose as the edge.
     BRep_Builder b;
-    for (TopExp_Explorer x(e, TopAbs_VERTEX); x.More(); x.Next()) b.UpdateVertex(TopoDS::Vertex(x.Current()), precision);
+    for (Explorer x(e, TopAbs_VERTEX); x.More(); x.Next()) b.UpdateVertex(TopoDS::Vertex(x.Current()), precision);
   } else {
     Handle(BRep_TVertex)::DownCast(mods.First().TShape())->Tolerance(precision);
   }
@@ -938,14 +938,14 @@ extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *opti
       const BRepCheck_Analyzer &ana = *analysed;
       // Spurs are sound: the loops are judged without them, the edges (spurs too) as they are.
       TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-      TopExp::MapShapesAndUniqueAncestors(r.bd->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+      map_shapes_and_ancestors(r.bd->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
       SpurFreeFace clean;
       std::optional<BRepCheck_Analyzer> without;
       if (without_spurs(f, edge_faces, clean)) without.emplace(clean.face);
       const TopoDS_Face &bounded = without ? clean.face : f;
       TopTools_IndexedMapOfShape subs;
-      TopExp::MapShapes(f, TopAbs_EDGE, subs);
-      for (TopAbs_ShapeEnum t : {TopAbs_WIRE, TopAbs_FACE}) TopExp::MapShapes(bounded, t, subs);
+      map_shapes(f, TopAbs_EDGE, subs);
+      for (TopAbs_ShapeEnum t : {TopAbs_WIRE, TopAbs_FACE}) map_shapes(bounded, t, subs);
       for (int i = 1; i <= subs.Extent(); ++i) {
         const BRepCheck_Analyzer &by = without && subs(i).ShapeType() != TopAbs_EDGE ? *without : ana;
         const Handle(BRepCheck_Result) &res = by.Result(subs(i));

@@ -3,6 +3,7 @@
 // the intersection of their surfaces, a boundary edge of a changed sheet face is its old curve
 // projected onto the new surface, a vertex is where its new edge meets the third surface at it.
 // OpenCASCADE's modifier rebuilds the shape from these answers and shares everything else.
+#include "explore.h"
 #include "local_ops.h"
 #include "check_support.h"
 #include "check_plane_face.h"
@@ -54,7 +55,6 @@
 #include <Geom_TrimmedCurve.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <NCollection_DataMap.hxx>
 #include <NCollection_IncAllocator.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
@@ -196,9 +196,9 @@ bool parameters_comparable(const Handle(Geom_Surface) &a, const Handle(Geom_Surf
 class Modification : public BRepTools_Modification {
  public:
   Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
-    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces_);
-    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges_);
-    TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_VERTEX, TopAbs_FACE, vertex_faces_);
+    map_shapes_and_ancestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces_, true);
+    map_shapes_and_ancestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges_, true);
+    map_shapes_and_ancestors(shape, TopAbs_VERTEX, TopAbs_FACE, vertex_faces_, true);
   }
 
   Standard_Boolean NewSurface(const TopoDS_Face &f, Handle(Geom_Surface) &s, TopLoc_Location &l, Standard_Real &tol,
@@ -571,7 +571,7 @@ class Modification : public BRepTools_Modification {
     gp_XYZ sum(0, 0, 0);
     int n = 0;
     TopTools_IndexedMapOfShape vs;
-    TopExp::MapShapes(f, TopAbs_VERTEX, vs);
+    map_shapes(f, TopAbs_VERTEX, vs);
     for (int i = 1; i <= vs.Extent(); ++i, ++n) sum += BRep_Tool::Pnt(TopoDS::Vertex(vs(i))).XYZ();
     gp_Pnt2d uv(0, 0);
     if (n) {
@@ -718,7 +718,7 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
   if (plane.IsNull()) return false;
   const gp_Pln pln = plane->Pln();
   double twice = 0;
-  for (TopExp_Explorer e(f.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
+  for (Explorer e(f.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
     double swept = 0;
     if (!twice_swept_area(pln, TopoDS::Edge(e.Current()), &swept)) return false;
     twice += swept;
@@ -748,7 +748,7 @@ bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out
   auto G = [&](double u) { return s * r * (-a * std::cos(u) - b * std::sin(u) + r * u * u / 2); };  // G' = F
   const TopoDS_Face forward = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
   double integral = 0;
-  for (TopExp_Explorer x(forward, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(forward, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     double first = 0, last = 0;
     Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, forward, first, last);
@@ -832,11 +832,11 @@ gp_Pnt reference_point(const gp_Pnt &near) {
 // that make it up (a solid collapsed flat sums to nothing).
 bool encloses_volume(const TopoDS_Shape &solid) {
   constexpr double kCancelled = 1e-9;  // of the sum of the shares' sizes
-  TopExp_Explorer first(solid, TopAbs_VERTEX);
+  Explorer first(solid, TopAbs_VERTEX);
   if (!first.More()) return false;
   const gp_Pnt about = reference_point(BRep_Tool::Pnt(TopoDS::Vertex(first.Current())));
   double volume = 0, scale = 0;
-  for (TopExp_Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
+  for (Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
     const double share = kept_share(TopoDS::Face(x.Current()), about);
     volume += share;
     scale += std::fabs(share);
@@ -860,7 +860,7 @@ bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
   const int sound = sound_face_by_face(shape);
   if (sound == 0 || (sound < 0 && !BRepCheck_Analyzer(shape).IsValid())) return false;
   TopTools_IndexedMapOfShape solids;
-  TopExp::MapShapes(shape, TopAbs_SOLID, solids);
+  map_shapes(shape, TopAbs_SOLID, solids);
   for (int i = 1; i <= solids.Extent(); ++i)
     if (!encloses_volume(solids(i))) return false;
   if (check_fa_fa) {
@@ -923,7 +923,7 @@ class LoopIndex {
       : by_edge_(1, store) {
     int face = 0;
     for (const TopoDS_Shape &in : inputs)
-      for (TopExp_Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
+      for (Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
         input_faces->Add(ex.Current());
         if (result_faces.Contains(ex.Current())) continue;
         const TopoDS_Face &f = TopoDS::Face(ex.Current());
@@ -1070,7 +1070,7 @@ TopoDS_Shape first_edge(const TopoDS_Shape &wire) {
   for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
     if (it.Value().ShapeType() == TopAbs_EDGE) return it.Value();
     if (it.Value().ShapeType() < TopAbs_EDGE) {  // an edge further down: the explorer finds it
-      TopExp_Explorer e(wire, TopAbs_EDGE);
+      Explorer e(wire, TopAbs_EDGE);
       return e.More() ? e.Current() : TopoDS_Shape();
     }
   }
@@ -1100,7 +1100,7 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
   std::optional<BRepTopAdaptor_FClass2d> inside;
   if (!outer_kept) {
     const TopoDS_Face bounded = face_with(f, {outer});
-    for (TopExp_Explorer e(outer.Moved(f.Location()), TopAbs_EDGE); e.More(); e.Next()) {
+    for (Explorer e(outer.Moved(f.Location()), TopAbs_EDGE); e.More(); e.Next()) {
       Bnd_Box2d box;
       BRepTools::AddUVBounds(f, TopoDS::Edge(e.Current()), box);
       box.Enlarge(BRep_Tool::Tolerance(TopoDS::Edge(e.Current())) + BRep_Tool::MaxTolerance(e.Current(), TopAbs_VERTEX) +
@@ -1249,7 +1249,7 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
   // them), read once: the passes below go through them twice.
   std::vector<TopoDS_Shape> face_edges;
   std::vector<size_t> first_edge{0};
-  for (TopExp_Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) {
     if (faces.Contains(f.Current())) return false;  // a face twice
     faces.Add(f.Current());
     for (TopoDS_Iterator w(f.Current()); w.More(); w.Next()) {
@@ -1392,36 +1392,36 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
   const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
   TopTools_MapOfShape old(1, store);  // the inputs' shells and faces
   for (const TopoDS_Shape &in : inputs)
-    for (TopExp_Explorer ex(in, TopAbs_SHELL); ex.More(); ex.Next()) old.Add(ex.Current());
+    for (Explorer ex(in, TopAbs_SHELL); ex.More(); ex.Next()) old.Add(ex.Current());
   // A face the operation passed through keeps its wires, edges and vertices: classifying its
   // loops again would only repeat the check that made it.
   TopTools_IndexedMapOfShape faces(1, store);
-  TopExp::MapShapes(result, TopAbs_FACE, faces);
+  map_shapes(result, TopAbs_FACE, faces);
   const LoopIndex loops(inputs, faces, &old, store);
   for (int i = 1; i <= faces.Extent(); ++i)
     if (!old.Contains(faces(i)) && !rebuilt_face_is_valid(TopoDS::Face(faces(i)), loops)) return false;
   // Edges outside every face (the explorer does not go into faces), unless an input held them.
   TopTools_MapOfShape old_edges(1, store);
   bool edges_gathered = false;
-  for (TopExp_Explorer ex(result, TopAbs_EDGE, TopAbs_FACE); ex.More(); ex.Next()) {
+  for (Explorer ex(result, TopAbs_EDGE, TopAbs_FACE); ex.More(); ex.Next()) {
     if (!edges_gathered) {
       for (const TopoDS_Shape &in : inputs)
-        for (TopExp_Explorer e(in, TopAbs_EDGE); e.More(); e.Next()) old_edges.Add(e.Current());
+        for (Explorer e(in, TopAbs_EDGE); e.More(); e.Next()) old_edges.Add(e.Current());
       edges_gathered = true;
     }
     if (!old_edges.Contains(ex.Current()) && !BRepCheck_Analyzer(ex.Current()).IsValid()) return false;
   }
   // Shells and solids are checked whole, in time linear in their faces and edges.
   TopTools_MapOfShape in_solid(1, store);
-  for (TopExp_Explorer so(result, TopAbs_SOLID); so.More(); so.Next()) {
+  for (Explorer so(result, TopAbs_SOLID); so.More(); so.Next()) {
     if (!solid_is_sound(TopoDS::Solid(so.Current()))) return false;
-    for (TopExp_Explorer sh(so.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
+    for (Explorer sh(so.Current(), TopAbs_SHELL); sh.More(); sh.Next()) {
       in_solid.Add(sh.Current());
       if (!shell_is_sound(TopoDS::Shell(sh.Current()))) return false;
     }
     if (!encloses_volume(so.Current())) return false;
   }
-  for (TopExp_Explorer sh(result, TopAbs_SHELL); sh.More(); sh.Next())
+  for (Explorer sh(result, TopAbs_SHELL); sh.More(); sh.Next())
     if (!in_solid.Contains(sh.Current()) && !old.Contains(sh.Current()) &&
         !all_clear(Handle(BRepCheck_Shell)(new BRepCheck_Shell(TopoDS::Shell(sh.Current())))->Status()))
       return false;
@@ -1437,15 +1437,15 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
                     const Handle(BRepTools_History) &history) {
   TopTools_MapOfShape kept;
   for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_VERTEX})
-    for (TopExp_Explorer x(input, t); x.More(); x.Next()) kept.Add(x.Current());
+    for (Explorer x(input, t); x.More(); x.Next()) kept.Add(x.Current());
   TopTools_IndexedMapOfShape edges;
-  for (TopExp_Explorer f(input, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(input, TopAbs_FACE); f.More(); f.Next()) {
     if (!change.faces.count(key(f.Current()))) continue;
     for (const TopoDS_Shape &now : history->Modified(f.Current()))
-      for (TopExp_Explorer e(now, TopAbs_EDGE); e.More(); e.Next())
+      for (Explorer e(now, TopAbs_EDGE); e.More(); e.Next())
         if (!kept.Contains(e.Current())) edges.Add(e.Current());
   }
-  for (TopExp_Explorer e(input, TopAbs_EDGE); e.More(); e.Next())
+  for (Explorer e(input, TopAbs_EDGE); e.More(); e.Next())
     if (change.curves.count(key(e.Current())) || change.fresh_vertex_tolerances)
       for (const TopoDS_Shape &now : history->Modified(e.Current()))
         if (!kept.Contains(now)) edges.Add(now);
@@ -1460,7 +1460,7 @@ void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMap
   // the stand-in, which no face uses any more.
   TopTools_IndexedMapOfShape vertices;
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndUniqueAncestors(result, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  map_shapes_and_ancestors(result, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
   ShapeAnalysis_Edge measure;
   for (int i = 1; i <= edges.Extent(); ++i) {
     const TopoDS_Edge &e = TopoDS::Edge(edges(i));
@@ -1473,12 +1473,12 @@ void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMap
       need = std::max(need, deviation);
     }
     Handle(BRep_TEdge)::DownCast(e.TShape())->Tolerance(need);
-    for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next())
+    for (Explorer v(e, TopAbs_VERTEX); v.More(); v.Next())
       if (!kept.Contains(v.Current())) vertices.Add(v.Current());
   }
   if (vertices.IsEmpty() || !vertices_too) return;
   TopTools_IndexedDataMapOfShapeListOfShape vertex_edges;
-  TopExp::MapShapesAndUniqueAncestors(result, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges);
+  map_shapes_and_ancestors(result, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges, true);
   for (int i = 1; i <= vertices.Extent(); ++i) {
     const TopoDS_Vertex &v = TopoDS::Vertex(vertices(i));
     double need = kMinTol;
@@ -1508,7 +1508,7 @@ TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &ch
   if (history || change.fresh_tolerances) {
     Handle(BRepTools_History) h = new BRepTools_History();
     TopTools_IndexedMapOfShape subs;
-    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(shape, t, subs);
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(shape, t, subs);
     for (int i = 1; i <= subs.Extent(); ++i) {
       TopoDS_Shape n = mod.ModifiedShape(subs(i));
       if (!n.IsNull() && !n.IsSame(subs(i))) h->AddModified(subs(i), n);

@@ -1,4 +1,5 @@
 // Body makers and whole-body changes (transform, reversal).
+#include "explore.h"
 #include "input_checks.h"
 #include "entities.h"
 #include "geometry_access.h"
@@ -22,7 +23,6 @@
 #include <Geom_Plane.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shell.hxx>
@@ -204,7 +204,7 @@ QZ_error_t wire_of(const std::vector<TopoDS_Edge> &edges, bool allow_disjoint, T
 void fit_vertex_tolerances(const TopoDS_Shape &wire) {
   constexpr double kMargin = 1e-3;
   TopTools_IndexedDataMapOfShapeListOfShape edges_of;
-  TopExp::MapShapesAndUniqueAncestors(wire, TopAbs_VERTEX, TopAbs_EDGE, edges_of);
+  map_shapes_and_ancestors(wire, TopAbs_VERTEX, TopAbs_EDGE, edges_of, true);
   for (int i = 1; i <= edges_of.Extent(); ++i) {
     const TopoDS_Vertex &v = TopoDS::Vertex(edges_of.FindKey(i));
     const gp_Pnt p = BRep_Tool::Pnt(v);
@@ -214,7 +214,7 @@ void fit_vertex_tolerances(const TopoDS_Shape &wire) {
       double a = 0, b = 0;
       const Handle(Geom_Curve) c = BRep_Tool::Curve(edge, a, b);
       if (c.IsNull()) continue;
-      for (TopExp_Explorer x(edge, TopAbs_VERTEX); x.More(); x.Next())
+      for (Explorer x(edge, TopAbs_VERTEX); x.More(); x.Next())
         if (x.Current().IsSame(v))
           need = std::max(need, p.Distance(c->Value(BRep_Tool::Parameter(TopoDS::Vertex(x.Current()), edge))) * (1 + kMargin));
     }
@@ -399,7 +399,7 @@ extern "C" QZ_error_t QZ_CURVE_make_wire_body_2(int n_curves, const QZ_tag_t *cu
     if (tolerance > 0) {
       BRep_Builder b;
       for (const TopoDS_Edge &e : edges)
-        for (TopExp_Explorer x(e, TopAbs_VERTEX); x.More(); x.Next())
+        for (Explorer x(e, TopAbs_VERTEX); x.More(); x.Next())
           b.UpdateVertex(TopoDS::Vertex(x.Current()), std::max(tolerance / 2, BRep_Tool::Tolerance(TopoDS::Vertex(x.Current()))));
     }
     TopoDS_Shape wire;

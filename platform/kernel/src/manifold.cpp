@@ -1,5 +1,6 @@
 // Splitting a body into its separate lumps, and knitting bodies together across faces whose
 // geometry was detached: the faces go and the rest is sewn into one solid.
+#include "explore.h"
 #include "local_ops.h"
 
 #include <qz/qz_blend.h>
@@ -11,7 +12,6 @@
 #include <BRep_Tool.hxx>
 #include <ShapeFix_Solid.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -166,7 +166,7 @@ extern "C" QZ_error_t QZ_BODY_apply_knit_pattern(QZ_tag_t body, const QZ_knit_pa
     }
     TopoDS_Shell shell;
     int n_shells = 0;
-    for (TopExp_Explorer x(sewing.SewedShape(), TopAbs_SHELL); x.More(); x.Next(), ++n_shells) shell = TopoDS::Shell(x.Current());
+    for (Explorer x(sewing.SewedShape(), TopAbs_SHELL); x.More(); x.Next(), ++n_shells) shell = TopoDS::Shell(x.Current());
     if (!problems.empty() || n_shells != 1) {
       if (problems.empty()) problems.push_back(body);
       return out_array(problems, &results->n_problems, &results->problems);
@@ -176,7 +176,7 @@ extern "C" QZ_error_t QZ_BODY_apply_knit_pattern(QZ_tag_t body, const QZ_knit_pa
     if (solid.IsNull() || !BRepCheck_Analyzer(solid).IsValid()) return QZ_ERROR_modelling_failure;
     for (const TopoDS_Shape &in : inputs)
       for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
-        for (TopExp_Explorer x(in, t); x.More(); x.Next())
+        for (Explorer x(in, t); x.More(); x.Next())
           if (sewing.IsModifiedSubShape(x.Current())) h->AddModified(x.Current(), sewing.ModifiedSubShape(x.Current()));
     RebindRequest req;
     req.sources = sources;

@@ -1,5 +1,6 @@
 // Shape healing: gaps closed along a loop, and the mend of a whole body. OpenCASCADE's healing
 // changes some sub-shapes where they lie, so it always works on a private copy of the body.
+#include "explore.h"
 #include "boolean_support.h"
 #include "geometry_access.h"
 #include "local_ops.h"
@@ -18,7 +19,6 @@
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // edges they make the feature's solid, which is placed at every transform and united with the
 // body (a boss) or cut from it (a pocket) in one boolean. The copied faces carry the attributes
 // of the faces they copy, as faces split off them would.
+#include "explore.h"
 #include "blend.h"
 #include "boolean.h"
 #include "local_ops.h"
@@ -15,7 +16,6 @@
 #include <BRep_Builder.hxx>
 #include <Precision.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
@@ -41,14 +41,14 @@ bool make_feature(const std::vector<TopoDS_Face> &faces, Feature *f) {
   BRepBuilderAPI_Sewing sew(Precision::Confusion());
   for (const TopoDS_Face &x : faces) sew.Add(x);
   ShapeAnalysis_FreeBounds bounds(set, Precision::Confusion());
-  for (TopExp_Explorer w(bounds.GetClosedWires(), TopAbs_WIRE); w.More(); w.Next()) {
+  for (Explorer w(bounds.GetClosedWires(), TopAbs_WIRE); w.More(); w.Next()) {
     BRepBuilderAPI_MakeFace cap(TopoDS::Wire(w.Current()), Standard_True);
     if (!cap.IsDone()) return false;
     sew.Add(cap.Face());
   }
   sew.Perform();
   TopoDS_Shape sewn = sew.SewedShape();
-  TopExp_Explorer shells(sewn, TopAbs_SHELL);
+  Explorer shells(sewn, TopAbs_SHELL);
   if (!shells.More()) return false;
   BRepBuilderAPI_MakeSolid ms(TopoDS::Shell(shells.Current()));
   if (!ms.IsDone()) return false;

@@ -3,6 +3,7 @@
 #include <qz/qz_range.h>
 #include <qz/qz_boolean.h>
 
+#include "explore.h"
 #include "input_checks.h"
 #include "boolean_support.h"
 
@@ -31,7 +32,6 @@
 #include <Extrema_ExtPC.hxx>
 #include <Geom_CartesianPoint.hxx>
 #include <Precision.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
@@ -675,7 +675,7 @@ extern "C" QZ_error_t QZ_BODY_contains_vector(QZ_tag_t body, const QZ_VECTOR_t *
       return QZ_ERROR_no_errors;
     }
     *containment = QZ_containment_out_c;
-    for (TopExp_Explorer ex(r.bd->shape, TopAbs_SOLID); ex.More(); ex.Next()) {
+    for (Explorer ex(r.bd->shape, TopAbs_SOLID); ex.More(); ex.Next()) {
       BRepClass3d_SolidClassifier cls(ex.Current(), p, kOnTol);
       if (cls.State() == TopAbs_IN) *containment = QZ_containment_in_c;
     }
@@ -776,7 +776,7 @@ extern "C" QZ_error_t QZ_FACE_is_coincident(QZ_tag_t face_1, QZ_tag_t face_2, do
     common.SetFuzzyValue(tol);
     common.Build();
     if (!common.IsDone() || common.HasErrors()) return QZ_ERROR_no_errors;
-    for (TopExp_Explorer ex(common.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
+    for (Explorer ex(common.Shape(), TopAbs_FACE); ex.More(); ex.Next()) {
       GProp_GProps props;
       BRepGProp::SurfaceProperties(ex.Current(), props);
       if (props.Mass() <= tol) continue;

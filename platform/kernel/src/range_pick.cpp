@@ -2,6 +2,7 @@
 // direction.
 #include <qz/qz_range.h>
 
+#include "explore.h"
 #include "input_checks.h"
 #include "entities.h"
 #include "geometry_access.h"
@@ -14,7 +15,6 @@
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <Extrema_ExtPC.hxx>
-#include <TopExp_Explorer.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
@@ -110,7 +110,7 @@ class NearestOnEdge {
  public:
   explicit NearestOnEdge(const TopoDS_Edge &e) : curve_(e) {
     extrema_.Initialize(curve_, curve_.FirstParameter(), curve_.LastParameter());
-    for (TopExp_Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) ends_.push_back(BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
+    for (Explorer v(e, TopAbs_VERTEX); v.More(); v.Next()) ends_.push_back(BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
   }
   double operator()(const gp_Pnt &p, gp_Pnt *nearest) {
     double best = -1;

@@ -3,6 +3,7 @@
 // graphical-output functions.
 #include <qz/qz_render.h>
 
+#include "explore.h"
 #include "entities.h"
 #include "geometry_access.h"
 
@@ -22,7 +23,6 @@
 #include <HLRBRep_ShapeBounds.hxx>
 #include <HLRTopoBRep_OutLiner.hxx>
 #include <TColStd_Array1OfReal.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // Repairs and merges: redundant topology, face deletion with and without healing, faces and
 // holes taken out of sheets, and sewing of sheets.
+#include "explore.h"
 #include "input_checks.h"
 #include "boolean_support.h"
 #include "topo_view.h"
@@ -24,7 +25,6 @@
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -191,9 +191,9 @@ class HealingRemoval : public BOPAlgo_RemoveFeatures {
  private:
   void KeepOldEdges() {
     TopTools_IndexedMapOfShape now;
-    TopExp::MapShapes(myShape, TopAbs_EDGE, now);
+    map_shapes(myShape, TopAbs_EDGE, now);
     TopTools_MapOfShape keep;
-    for (TopExp_Explorer e(myInputShape, TopAbs_EDGE); e.More(); e.Next()) {
+    for (Explorer e(myInputShape, TopAbs_EDGE); e.More(); e.Next()) {
       if (now.Contains(e.Current())) keep.Add(e.Current());
       if (!myHistory.IsNull())
         for (const TopoDS_Shape &m : myHistory->Modified(e.Current()))
@@ -226,7 +226,7 @@ bool capped_rest(const TopoView &v, const TopoDS_Shape &body, const std::vector<
   BRep_Builder bb;
   TopoDS_Compound kept;  // the copy's other faces as the body uses them
   bb.MakeCompound(kept);
-  for (TopExp_Explorer f(copy, TopAbs_FACE); f.More(); f.Next())
+  for (Explorer f(copy, TopAbs_FACE); f.More(); f.Next())
     if (!doomed.Contains(f.Current())) bb.Add(kept, f.Current());
   std::vector<TopoDS_Shape> solids;
   for (const TopoDS_Shape &piece : pieces_of(kept)) {
@@ -234,7 +234,7 @@ bool capped_rest(const TopoView &v, const TopoDS_Shape &body, const std::vector<
     std::vector<TopoDS_Face> caps;
     if (close_into_solid(piece, QZ_FACE_heal_cap_c, &solid, &caps)) return false;
     for (const TopoDS_Face &cap : caps)
-      for (TopExp_Explorer f(body, TopAbs_FACE); f.More(); f.Next())
+      for (Explorer f(body, TopAbs_FACE); f.More(); f.Next())
         if (BRepAdaptor_Surface(TopoDS::Face(f.Current()), Standard_False).GetType() == GeomAbs_Plane &&
             may_share_surface(cap, TopoDS::Face(f.Current())))
           return false;
@@ -251,7 +251,7 @@ bool capped_rest(const TopoView &v, const TopoDS_Shape &body, const std::vector<
 // Faces of the shape as it uses them (orientations composed), by their TShapes.
 std::vector<TopoDS_Face> oriented_faces(const TopoDS_Shape &shape, const TopTools_IndexedMapOfShape &of) {
   std::vector<TopoDS_Face> out(of.Extent());
-  for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next())
+  for (Explorer x(shape, TopAbs_FACE); x.More(); x.Next())
     if (const int k = of.FindIndex(x.Current())) out[k - 1] = TopoDS::Face(x.Current());
   return out;
 }
@@ -293,9 +293,9 @@ bool on_faces_facing(const gp_Pnt &p, const gp_Dir &normal, const std::vector<To
 bool keeps_kept_faces(const TopoView &v, const TopoDS_Shape &before, const std::vector<int> &gone,
                       const TopoDS_Shape &after, const Handle(BRepTools_History) &h) {
   TopTools_IndexedMapOfShape old_faces, new_faces, gone_vertices;
-  TopExp::MapShapes(before, TopAbs_FACE, old_faces);
-  TopExp::MapShapes(after, TopAbs_FACE, new_faces);
-  for (int g : gone) TopExp::MapShapes(v.face_shapes[g], TopAbs_VERTEX, gone_vertices);
+  map_shapes(before, TopAbs_FACE, old_faces);
+  map_shapes(after, TopAbs_FACE, new_faces);
+  for (int g : gone) map_shapes(v.face_shapes[g], TopAbs_VERTEX, gone_vertices);
   const std::vector<TopoDS_Face> old_oriented = oriented_faces(before, old_faces);
   const std::vector<TopoDS_Face> new_oriented = oriented_faces(after, new_faces);
   for (size_t i = 0; i < v.face_shapes.size(); ++i) {
@@ -313,7 +313,7 @@ bool keeps_kept_faces(const TopoView &v, const TopoDS_Shape &before, const std::
     gp_Pnt inside;
     double u = 0, w = 0;
     if (BRepClass3d_SolidExplorer::FindAPointInTheFace(was, inside, u, w)) probes.push_back(inside);
-    for (TopExp_Explorer x(was, TopAbs_VERTEX); x.More(); x.Next())
+    for (Explorer x(was, TopAbs_VERTEX); x.More(); x.Next())
       if (!gone_vertices.Contains(x.Current())) probes.push_back(BRep_Tool::Pnt(TopoDS::Vertex(x.Current())));
     for (const gp_Pnt &p : probes) {
       gp_Dir normal;
@@ -354,7 +354,7 @@ extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int hea
       // A face its neighbours cannot close over is left in place with only a warning: the
       // deletion did not happen, and saying so is the caller's cue to try another way.
       TopTools_IndexedMapOfShape left;
-      TopExp::MapShapes(df.Shape(), TopAbs_FACE, left);
+      map_shapes(df.Shape(), TopAbs_FACE, left);
       for (const TopoDS_Shape &f : list)
         if (left.Contains(f) || !df.History()->Modified(f).IsEmpty()) return QZ_ERROR_modelling_failure;
       result = df.Shape();
@@ -394,9 +394,9 @@ extern "C" QZ_error_t QZ_LOOP_delete_from_sheet_body(QZ_tag_t loop) {
     TopoDS_Face ff = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
     TopoDS_Face nf = TopoDS::Face(ff.EmptyCopied());
     BRep_Builder bb;
-    for (TopExp_Explorer w(ff, TopAbs_WIRE); w.More(); w.Next()) {
+    for (Explorer w(ff, TopAbs_WIRE); w.More(); w.Next()) {
       bool hole = false;
-      for (TopExp_Explorer e(w.Current(), TopAbs_EDGE); e.More() && !hole; e.Next()) hole = e.Current().IsSame(first);
+      for (Explorer e(w.Current(), TopAbs_EDGE); e.More() && !hole; e.Next()) hole = e.Current().IsSame(first);
       if (!hole) bb.Add(nf, w.Current());
     }
     BRepTools_ReShape reshape;
@@ -428,15 +428,15 @@ QZ_error_t change_region(Session &s, QZ_tag_t region, bool solid) {
   std::vector<TopoDS_Shape> pieces;
   for (const TopoDS_Shape &p : pieces_of(r.bd->shape)) {
     bool in_region = false;
-    for (TopExp_Explorer f(p, TopAbs_FACE); f.More() && !in_region; f.Next()) in_region = bounding.Contains(f.Current());
+    for (Explorer f(p, TopAbs_FACE); f.More() && !in_region; f.Next()) in_region = bounding.Contains(f.Current());
     if (!in_region) {
       pieces.push_back(p);
       continue;
     }
     if (!solid) {
-      for (TopExp_Explorer sh(p, TopAbs_SHELL); sh.More(); sh.Next()) pieces.push_back(sh.Current());
+      for (Explorer sh(p, TopAbs_SHELL); sh.More(); sh.Next()) pieces.push_back(sh.Current());
     } else {
-      for (TopExp_Explorer sh(p, TopAbs_SHELL); sh.More(); sh.Next()) {
+      for (Explorer sh(p, TopAbs_SHELL); sh.More(); sh.Next()) {
         if (!BRep_Tool::IsClosed(sh.Current())) return QZ_ERROR_bad_argument;
         BRepBuilderAPI_MakeSolid ms(TopoDS::Shell(sh.Current()));
         if (!ms.IsDone()) return QZ_ERROR_modelling_failure;
@@ -498,12 +498,12 @@ extern "C" QZ_error_t QZ_FACE_delete_from_gen_body(int n_faces, const QZ_tag_t *
     bb.MakeCompound(rest);
     for (const TopoDS_Shape &p : pieces_of(r.bd->shape)) {
       bool touched = false;
-      for (TopExp_Explorer f(p, TopAbs_FACE); f.More() && !touched; f.Next()) touched = doomed.Contains(f.Current());
+      for (Explorer f(p, TopAbs_FACE); f.More() && !touched; f.Next()) touched = doomed.Contains(f.Current());
       if (!touched) {
         bb.Add(rest, p);
         continue;
       }
-      for (TopExp_Explorer f(p, TopAbs_FACE); f.More(); f.Next())
+      for (Explorer f(p, TopAbs_FACE); f.More(); f.Next())
         if (!doomed.Contains(f.Current())) bb.Add(rest, f.Current());
     }
     std::vector<TopoDS_Shape> pieces = pieces_of(rest);

@@ -1,5 +1,6 @@
 // Sections of bodies by sheets and surfaces: the body is split by OpenCASCADE's splitter, each
 // piece is sorted to the front or the back of the sheet, and the kept pieces are rebound.
+#include "explore.h"
 #include "boolean_support.h"
 #include "geometry_access.h"
 #include "topo_view.h"
@@ -9,7 +10,6 @@
 #include <Bnd_Box.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Precision.hxx>
-#include <TopExp_Explorer.hxx>
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ QZ_error_t section(Session &s, QZ_tag_t target, const TopoDS_Shape &sheet, const
   if (QZ_error_t e = rebind(s, req, &done)) return e;
   std::vector<QZ_tag_t> front, back, on_sheet;
   std::vector<TopoDS_Shape> sheet_faces;
-  for (TopExp_Explorer ex(sheet, TopAbs_FACE); ex.More(); ex.Next()) sheet_faces.push_back(ex.Current());
+  for (Explorer ex(sheet, TopAbs_FACE); ex.More(); ex.Next()) sheet_faces.push_back(ex.Current());
   for (size_t i = 0; i < done.bodies.size(); ++i) {
     (sides[i] == 1 ? front : back).push_back(done.bodies[i]);
     // Faces that are not images of the target's faces lie on the sheet.

@@ -1,6 +1,7 @@
 // Intersections of curves, surfaces and faces.
 #include <qz/qz_boolean.h>
 
+#include "explore.h"
 #include "entities.h"
 #include "input_checks.h"
 #include "geometry_access.h"
@@ -21,7 +22,6 @@
 #include <IntTools_CommonPrt.hxx>
 #include <IntTools_EdgeEdge.hxx>
 #include <Precision.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
 #include <algorithm>
@@ -97,7 +97,7 @@ QZ_error_t write_curves(Session &s, const TopoDS_Shape &section, int *n, QZ_tag_
   if (!n) return QZ_ERROR_bad_argument;
   std::vector<QZ_tag_t> tags;
   std::vector<QZ_INTERVAL_t> ivs;
-  for (TopExp_Explorer ex(section, TopAbs_EDGE); ex.More(); ex.Next()) {
+  for (Explorer ex(section, TopAbs_EDGE); ex.More(); ex.Next()) {
     double a, b;
     Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(ex.Current()), a, b);
     if (c.IsNull()) continue;
@@ -146,7 +146,7 @@ std::vector<Hit> coincident_stretches(const TopoDS_Face &face, const Handle(Geom
                                       const Handle(Geom_Curve) &c, double a, double b, double tol) {
   std::vector<double> breaks{a, b};
   const TopoDS_Edge along = BRepBuilderAPI_MakeEdge(c, a, b);
-  for (TopExp_Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
+  for (Explorer ex(face, TopAbs_EDGE); ex.More(); ex.Next()) {
     IntTools_EdgeEdge ee(along, TopoDS::Edge(ex.Current()));
     ee.SetFuzzyValue(tol);
     ee.Perform();

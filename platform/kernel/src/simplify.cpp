@@ -1,5 +1,6 @@
 // Geometry simplification: free-form faces that are planar become planes and free-form edges
 // that are straight become lines; the history keeps every tag.
+#include "explore.h"
 #include "local_ops.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -19,7 +20,6 @@
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
@@ -67,7 +67,7 @@ TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_
   std::unordered_set<const void *> planes;
   std::vector<TopoDS_Shape> changed;
   BRep_Builder b;
-  for (TopExp_Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
+  for (Explorer x(shape, TopAbs_FACE); x.More(); x.Next()) {
     const TopoDS_Face f = TopoDS::Face(x.Current().Oriented(TopAbs_FORWARD));
     if ((only_faces && !only.count(key(f))) || planes.count(key(f))) continue;
     TopLoc_Location loc;
@@ -92,15 +92,15 @@ TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_
     changed.push_back(f);
   }
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndUniqueAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  map_shapes_and_ancestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
   std::unordered_set<const void *> lines;
-  for (TopExp_Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
+  for (Explorer x(shape, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge e = TopoDS::Edge(x.Current().Oriented(TopAbs_FORWARD));
     if (lines.count(key(e)) || BRep_Tool::Degenerated(e)) continue;
     if (only_faces) {
       bool of_face = false;
       for (const TopoDS_Shape &f : *only_faces)
-        for (TopExp_Explorer y(f, TopAbs_EDGE); y.More() && !of_face; y.Next()) of_face = y.Current().IsSame(e);
+        for (Explorer y(f, TopAbs_EDGE); y.More() && !of_face; y.Next()) of_face = y.Current().IsSame(e);
       if (!of_face) continue;
     }
     // Only between planes: curves on other surfaces would have to be made again.

@@ -1,5 +1,6 @@
 // Solid bodies made from copies of faces, their open loops closed by spanning faces; and faces
 // taken out of a body into such solids.
+#include "explore.h"
 #include "boolean_support.h"
 #include "fill_support.h"
 #include "local_ops.h"
@@ -11,7 +12,6 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -25,7 +25,7 @@ namespace qzk {
 
 std::vector<TopoDS_Edge> open_edges(const TopoDS_Shape &faces) {
   TopTools_IndexedDataMapOfShapeListOfShape users;
-  TopExp::MapShapesAndUniqueAncestors(faces, TopAbs_EDGE, TopAbs_FACE, users);
+  map_shapes_and_ancestors(faces, TopAbs_EDGE, TopAbs_FACE, users, true);
   std::vector<TopoDS_Edge> out;
   for (int i = 1; i <= users.Extent(); ++i) {
     const TopoDS_Edge &e = TopoDS::Edge(users.FindKey(i));
@@ -44,7 +44,7 @@ QZ_error_t close_into_solid(const TopoDS_Shape &piece, int heal, TopoDS_Shape *s
   BRep_Builder bb;
   TopoDS_Shell shell;
   bb.MakeShell(shell);
-  for (TopExp_Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) bb.Add(shell, f.Current());
+  for (Explorer f(piece, TopAbs_FACE); f.More(); f.Next()) bb.Add(shell, f.Current());
   for (const TopoDS_Wire &w : loops) {
     const TopoDS_Face cap = cap_wire(piece, w, heal != QZ_FACE_heal_cap_c);
     if (cap.IsNull()) return QZ_ERROR_modelling_failure;

@@ -2,6 +2,7 @@
 // and extrusions between bounds. The profile's own
 // faces, edges and vertices are kept by the sweep (they become the start cap), so only the new
 // entities need tags; lateral faces are found again from each profile edge's generated face.
+#include "explore.h"
 #include "input_checks.h"
 #include "local_ops.h"
 #include "geometry_access.h"
@@ -19,7 +20,6 @@
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -86,9 +86,9 @@ bool prism_of_sound_face(const TopoDS_Shape &profile, const gp_Vec &path, const 
   if (general_paths_only() || out.IsNull() || out.ShapeType() != TopAbs_SOLID) return false;
   TopoDS_Face face;
   int faces = 0;
-  for (TopExp_Explorer x(profile, TopAbs_FACE); x.More(); x.Next()) face = TopoDS::Face(x.Current()), ++faces;
+  for (Explorer x(profile, TopAbs_FACE); x.More(); x.Next()) face = TopoDS::Face(x.Current()), ++faces;
   if (faces != 1) return false;
-  TopExp_Explorer loose(profile, TopAbs_EDGE, TopAbs_FACE);
+  Explorer loose(profile, TopAbs_EDGE, TopAbs_FACE);
   if (loose.More()) return false;  // a wire edge beside the face sweeps to a sheet of its own
   const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face));
   if (plane.IsNull()) return false;
@@ -130,7 +130,7 @@ QZ_error_t sweep_in_place(Session &s, QZ_tag_t body, QZ_logical_t local_check, i
     // moved): the copies in the start cap continue the profile's entities.
     Handle(BRepTools_History) history = new BRepTools_History();
     TopTools_IndexedMapOfShape subs;
-    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(profile_shape, t, subs);
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(profile_shape, t, subs);
     for (int i = 1; i <= subs.Extent(); ++i) {
       TopoDS_Shape first = maker.FirstShape(subs(i));
       if (!first.IsNull() && !first.IsSame(subs(i))) history->AddModified(subs(i), first);

@@ -1,6 +1,7 @@
 // Sweeps of profiles along path wires and swept tools. The profiles are copied before the
 // sweep so the new body shares nothing with them; faces are traced back to the profile edges
 // that made them through the copies.
+#include "explore.h"
 #include "local_ops.h"
 #include "profile_chains.h"
 
@@ -13,7 +14,6 @@
 #include <gp_Ax2.hxx>
 #include <GProp_GProps.hxx>
 #include <Standard_Failure.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Solid.hxx>
@@ -70,7 +70,7 @@ void finish_swept_body(Session &s, TopoDS_Shape shape, const std::vector<Chain> 
   // Caps: the faces no profile edge made, the one nearer the first profile first.
   if (profiles.front().sheet) {
     const BodyData *bd = body_data(s, *body);
-    gp_Pnt from = BRep_Tool::Pnt(TopoDS::Vertex(TopExp_Explorer(profiles.front().wire(), TopAbs_VERTEX).Current()));
+    gp_Pnt from = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(profiles.front().wire(), TopAbs_VERTEX).Current()));
     std::vector<std::pair<double, QZ_tag_t>> caps;
     for (size_t f = 0; f < bd->faces.size(); ++f) {
       if (lateral.count(bd->faces[f])) continue;

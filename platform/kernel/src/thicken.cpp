@@ -1,6 +1,7 @@
 // Thickening a sheet into a solid: the sheet is first moved front along its normals (its faces
 // keep their tags there), then OpenCASCADE's simple thick-solid builder adds the back faces and
 // a side face on every boundary edge. Nothing changes unless the solid is valid.
+#include "explore.h"
 #include "band_seam.h"
 #include "boolean_support.h"
 #include "input_checks.h"
@@ -46,7 +47,6 @@
 #include <ShapeFix_Face.hxx>
 #include <TopAbs.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -79,13 +79,13 @@ TopoDS_Shape exact_wall_planes(const TopoDS_Shape &solid, const TopTools_MapOfSh
   constexpr double kTilt = 1e-9, kOff = 1e-8;
   BRep_Builder bb;
   bool any = false;
-  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (layer_faces.Contains(face)) continue;
     const BRepAdaptor_Surface surface(face, false);
     if (surface.GetType() != GeomAbs_Plane) continue;
     const gp_Pln fitted = surface.Plane();
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
       const BRepAdaptor_Curve curve(TopoDS::Edge(e.Current()));
       if (curve.GetType() != GeomAbs_Circle) continue;
       const gp_Circ arc = curve.Circle();
@@ -118,7 +118,7 @@ bool free_form(const Handle(Geom_Curve) &c) {
 Handle(Geom_Surface) exact_wall_cylinder(const TopoDS_Face &face) {
   const Handle(Geom_Surface) fitted = BRep_Tool::Surface(face);
   if (fitted.IsNull() || analytic_distance(fitted, gp_Pnt()) >= 0) return nullptr;
-  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
     double a = 0, b = 0;
     const Handle(Geom_Circle) arc = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(TopoDS::Edge(e.Current()), a, b));
     if (arc.IsNull()) continue;
@@ -254,7 +254,7 @@ Handle(Geom_Curve) exact_seam_of(const TopoDS_Edge &e, const Handle(Geom_Surface
 }
 
 bool has_seam(const TopoDS_Face &face) {
-  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
     if (BRep_Tool::IsClosed(TopoDS::Edge(e.Current()), face)) return true;
   return false;
 }
@@ -266,14 +266,14 @@ bool has_seam(const TopoDS_Face &face) {
 TopoDS_Shape exact_closed_walls(const TopoDS_Shape &solid, const Handle(BRepTools_History) &history) {
   BRepTools_ReShape reshape;
   bool any = false;
-  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (!has_seam(face)) continue;
     const Handle(Geom_Surface) cylinder = exact_wall_cylinder(face);
     if (cylinder.IsNull()) continue;
     BRep_Builder bb;
     bool ruled = true;
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More() && ruled; e.Next()) {
+    for (Explorer e(face, TopAbs_EDGE); e.More() && ruled; e.Next()) {
       const TopoDS_Edge &seam = TopoDS::Edge(e.Current());
       if (!BRep_Tool::IsClosed(seam, face)) continue;
       const Handle(Geom_Curve) ruling = exact_seam_of(seam, cylinder);
@@ -307,8 +307,8 @@ TopoDS_Shape exact_closed_walls(const TopoDS_Shape &solid, const Handle(BRepTool
     onto = fix.Face();
     // The face must keep its own edges (shared with its neighbours) and face the way it did.
     TopTools_IndexedMapOfShape was, now;
-    TopExp::MapShapes(face, TopAbs_EDGE, was);
-    TopExp::MapShapes(onto, TopAbs_EDGE, now);
+    map_shapes(face, TopAbs_EDGE, was);
+    map_shapes(onto, TopAbs_EDGE, now);
     bool same = was.Extent() == now.Extent();
     for (int i = 1; same && i <= was.Extent(); ++i) same = now.Contains(was(i));
     if (!same) continue;
@@ -330,10 +330,10 @@ TopoDS_Shape exact_closed_walls(const TopoDS_Shape &solid, const Handle(BRepTool
 // history maps what changed (the caller checks the exact solid).
 TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *history) {
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-  TopExp::MapShapesAndUniqueAncestors(solid, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  map_shapes_and_ancestors(solid, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
   LocalChange change;
   std::unordered_map<const void *, Handle(Geom_Surface)> walls;
-  for (TopExp_Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(solid, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (Handle(Geom_Surface) cylinder = exact_wall_cylinder(face)) {
       if (has_seam(face)) {
@@ -377,7 +377,7 @@ TopoDS_Shape exact_edges(const TopoDS_Shape &solid, Handle(BRepTools_History) *h
   }
   // Every vertex is made again where it is, so that it takes the tolerance its exact curves need
   // rather than the one fits asked for on the way (a sheet's stand-in surface, the builder's).
-  for (TopExp_Explorer v(solid, TopAbs_VERTEX); v.More(); v.Next())
+  for (Explorer v(solid, TopAbs_VERTEX); v.More(); v.Next())
     if (BRep_Tool::Tolerance(TopoDS::Vertex(v.Current())) > Precision::Confusion())
       change.points.emplace(v.Current().TShape().get(), BRep_Tool::Pnt(TopoDS::Vertex(v.Current())));
   Handle(BRepTools_History) h = new BRepTools_History();
@@ -431,7 +431,7 @@ TopoDS_Edge meridian_arc(const gp_Torus &torus, const gp_Pnt p[3], const TopoDS_
 // the builder's solid only lends its faces, edges and vertices' history, matched by position.
 // Null when the sheet is no such band or the rebuilt solid does not match the fitted one.
 TopoDS_Shape revolved_section(const TopoDS_Shape &sheet, double front, double back) {
-  TopExp_Explorer only(sheet, TopAbs_FACE);
+  Explorer only(sheet, TopAbs_FACE);
   if (!only.More()) return TopoDS_Shape();
   const TopoDS_Face face = TopoDS::Face(only.Current());
   only.Next();
@@ -457,7 +457,7 @@ TopoDS_Shape revolved_section(const TopoDS_Shape &sheet, double front, double ba
     return std::fabs(r - rv) <= kNear && std::fabs(h - hv) <= kNear;
   };
   bool bounded[2] = {false, false};
-  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
     const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
     if (BRep_Tool::Degenerated(edge) || BRep_Tool::IsClosed(edge, face)) continue;
     const BRepAdaptor_Curve curve(edge);
@@ -518,21 +518,21 @@ TopoDS_Shape revolved_section(const TopoDS_Shape &sheet, double front, double ba
   } catch (const Standard_Failure &) {
     return TopoDS_Shape();
   }
-  TopExp_Explorer solid(section, TopAbs_SOLID);
+  Explorer solid(section, TopAbs_SOLID);
   if (!solid.More()) return TopoDS_Shape();
   TopoDS_Solid out = TopoDS::Solid(solid.Current());
   BRepLib::OrientClosedSolid(out);
   // A flat wall is an annulus: its two circles bound it, without the sweep's seam across it.
   BRepTools_ReShape reshape;
   BRep_Builder bb;
-  for (TopExp_Explorer f(out, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(out, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &wall = TopoDS::Face(f.Current());
     if (BRepAdaptor_Surface(wall, false).GetType() != GeomAbs_Plane) continue;
     TopLoc_Location at;
     const Handle(Geom_Surface) plane = BRep_Tool::Surface(wall, at);
     TopoDS_Face annulus;
     bb.MakeFace(annulus, plane, at, BRep_Tool::Tolerance(wall));
-    for (TopExp_Explorer e(wall.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
+    for (Explorer e(wall.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
       const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
       if (BRep_Tool::IsClosed(edge, wall)) continue;
       TopoDS_Wire loop;
@@ -567,17 +567,17 @@ Handle(BRepTools_History) matched_history(const TopoDS_Shape &fitted, const Topo
   };
   Handle(BRepTools_History) h = new BRepTools_History();
   TopTools_IndexedMapOfShape edges, vertices, own_vertices;
-  TopExp::MapShapes(exact, TopAbs_EDGE, edges);
-  TopExp::MapShapes(exact, TopAbs_VERTEX, vertices);
-  TopExp::MapShapes(fitted, TopAbs_VERTEX, own_vertices);
+  map_shapes(exact, TopAbs_EDGE, edges);
+  map_shapes(exact, TopAbs_VERTEX, vertices);
+  map_shapes(fitted, TopAbs_VERTEX, own_vertices);
   for (int i = 1; i <= own_vertices.Extent(); ++i) {
     const TopoDS_Shape to = partner(vertices, {BRep_Tool::Pnt(TopoDS::Vertex(own_vertices(i)))});
     if (to.IsNull()) return nullptr;
     h->AddModified(own_vertices(i), to);
   }
   TopTools_IndexedDataMapOfShapeListOfShape own_edge_faces, edge_faces;
-  TopExp::MapShapesAndUniqueAncestors(fitted, TopAbs_EDGE, TopAbs_FACE, own_edge_faces);
-  TopExp::MapShapesAndUniqueAncestors(exact, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+  map_shapes_and_ancestors(fitted, TopAbs_EDGE, TopAbs_FACE, own_edge_faces, true);
+  map_shapes_and_ancestors(exact, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
   std::vector<TopoDS_Shape> edge_to(own_edge_faces.Extent() + 1);
   for (int i = 1; i <= own_edge_faces.Extent(); ++i) {
     const TopoDS_Edge &e = TopoDS::Edge(own_edge_faces.FindKey(i));
@@ -596,12 +596,12 @@ Handle(BRepTools_History) matched_history(const TopoDS_Shape &fitted, const Topo
     }
   }
   TopTools_IndexedMapOfShape own_faces, faces;
-  TopExp::MapShapes(fitted, TopAbs_FACE, own_faces);
-  TopExp::MapShapes(exact, TopAbs_FACE, faces);
+  map_shapes(fitted, TopAbs_FACE, own_faces);
+  map_shapes(exact, TopAbs_FACE, faces);
   if (own_faces.Extent() != faces.Extent()) return nullptr;
   for (int f = 1; f <= own_faces.Extent(); ++f) {
     std::vector<TopoDS_Shape> candidates(faces.cbegin(), faces.cend());
-    for (TopExp_Explorer e(own_faces(f), TopAbs_EDGE); e.More(); e.Next()) {
+    for (Explorer e(own_faces(f), TopAbs_EDGE); e.More(); e.Next()) {
       const TopoDS_Shape &to = edge_to[own_edge_faces.FindIndex(e.Current())];
       if (to.IsNull()) continue;
       const TopTools_ListOfShape &beside = edge_faces.FindFromKey(to);
@@ -620,9 +620,9 @@ Handle(BRepTools_History) matched_history(const TopoDS_Shape &fitted, const Topo
 // its projection; false when one cannot be made.
 bool curves_on_faces(const TopoDS_Shape &sheet) {
   ShapeFix_Edge fix;
-  for (TopExp_Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
-    for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
       const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
       double a = 0, b = 0;
       if (BRep_Tool::Degenerated(edge) || !BRep_Tool::CurveOnSurface(edge, face, a, b).IsNull()) continue;
@@ -664,7 +664,7 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     }
     at_front = mover->Shape();
     TopTools_IndexedMapOfShape subs;
-    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) TopExp::MapShapes(sheet_shape, t, subs);
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(sheet_shape, t, subs);
     for (int i = 1; i <= subs.Extent(); ++i)
       for (const TopoDS_Shape &g : mover->Generated(subs(i)))
         if (g.ShapeType() == subs(i).ShapeType()) history->AddModified(subs(i), g);
@@ -686,7 +686,7 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     return QZ_ERROR_no_errors;
   }
   TopTools_MapOfShape layer_faces;
-  for (TopExp_Explorer f(at_front, TopAbs_FACE); f.More(); f.Next()) {
+  for (Explorer f(at_front, TopAbs_FACE); f.More(); f.Next()) {
     layer_faces.Add(f.Current());
     for (const TopoDS_Shape &g : maker.Generated(f.Current())) layer_faces.Add(g);
   }

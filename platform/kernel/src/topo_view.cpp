@@ -1,3 +1,4 @@
+#include "explore.h"
 #include "topo_view.h"
 
 #include "flat_set.h"
@@ -13,7 +14,6 @@
 #include <GProp_GProps.hxx>
 #include <Precision.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Wire.hxx>
@@ -323,7 +323,7 @@ class HintFaces {
   std::unordered_map<const void *, std::pair<const TopoView *, int>> merged_;
 };
 
-// What one pass over a shape meets, in the order TopExp_Explorer meets it: faces (into the view),
+// What one pass over a shape meets, in the order Explorer meets it: faces (into the view),
 // their wires, and edges and vertices each at its first meeting. One pass replaces an explorer
 // per kind, each of which walks the whole shape again.
 struct Gathered {
@@ -697,7 +697,7 @@ class ViewBuilder {
   }
   // Each solid is a solid region; each of its shells is two shells, inside and outside.
   void make_solid_shells() {
-    for (TopExp_Explorer ex(shape_, TopAbs_SOLID); ex.More(); ex.Next()) {
+    for (Explorer ex(shape_, TopAbs_SOLID); ex.More(); ex.Next()) {
       ++n_solids_;
       v_.regions.push_back(TopoView::Region{true, {}});
       int r = static_cast<int>(v_.regions.size()) - 1;
@@ -705,7 +705,7 @@ class ViewBuilder {
         if (it.Value().ShapeType() != TopAbs_SHELL) continue;
         int in = new_shell(r, true);
         int out = new_shell(0, false);
-        for (TopExp_Explorer fe(it.Value(), TopAbs_FACE); fe.More(); fe.Next()) {
+        for (Explorer fe(it.Value(), TopAbs_FACE); fe.More(); fe.Next()) {
           int fi = v_.find_face(fe.Current());
           if (fi >= 0) bound_face(fi, out, in, true);
         }
@@ -713,7 +713,7 @@ class ViewBuilder {
     }
   }
   void add_sheet_faces(const TopoDS_Shape &holder, int sh) {
-    for (TopExp_Explorer fe(holder, TopAbs_FACE); fe.More(); fe.Next()) {
+    for (Explorer fe(holder, TopAbs_FACE); fe.More(); fe.Next()) {
       int fi = v_.find_face(fe.Current());
       if (fi < 0 || v_.faces[fi].front_shell >= 0) continue;
       ++n_free_faces_;
@@ -724,7 +724,7 @@ class ViewBuilder {
   }
   // Shells outside solids, and faces outside shells, are sheets.
   void make_sheet_shells() {
-    for (TopExp_Explorer ex(shape_, TopAbs_SHELL, TopAbs_SOLID); ex.More(); ex.Next()) {
+    for (Explorer ex(shape_, TopAbs_SHELL, TopAbs_SOLID); ex.More(); ex.Next()) {
       const double volume = enclosed_volume(ex.Current());
       if (volume == 0) {
         add_sheet_faces(ex.Current(), new_shell(0, false));
@@ -734,20 +734,20 @@ class ViewBuilder {
       v_.regions.push_back(TopoView::Region{false, {}});
       const int out = new_shell(0, false), in = new_shell(static_cast<int>(v_.regions.size()) - 1, true);
       const bool outward = volume > 0;  // face normals point away from the enclosed region
-      for (TopExp_Explorer fe(ex.Current(), TopAbs_FACE); fe.More(); fe.Next()) {
+      for (Explorer fe(ex.Current(), TopAbs_FACE); fe.More(); fe.Next()) {
         int fi = v_.find_face(fe.Current());
         if (fi < 0 || v_.faces[fi].front_shell >= 0) continue;
         ++n_free_faces_;
         bound_face(fi, out, in, outward);
       }
     }
-    for (TopExp_Explorer ex(shape_, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next()) {
+    for (Explorer ex(shape_, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next()) {
       int fi = v_.find_face(ex.Current());
       if (fi >= 0 && v_.faces[fi].front_shell < 0) add_sheet_faces(ex.Current(), new_shell(0, false));
     }
   }
   void add_wire_edges(const TopoDS_Shape &holder, int sh) {
-    for (TopExp_Explorer ee(holder, TopAbs_EDGE); ee.More(); ee.Next()) {
+    for (Explorer ee(holder, TopAbs_EDGE); ee.More(); ee.Next()) {
       int ei = v_.find_edge(ee.Current());
       if (ei < 0 || v_.edges[ei].wire_shell >= 0) continue;
       v_.edges[ei].wire_shell = sh;
@@ -755,9 +755,9 @@ class ViewBuilder {
     }
   }
   void make_wire_shells() {
-    for (TopExp_Explorer ex(shape_, TopAbs_WIRE, TopAbs_FACE); ex.More(); ex.Next())
+    for (Explorer ex(shape_, TopAbs_WIRE, TopAbs_FACE); ex.More(); ex.Next())
       add_wire_edges(ex.Current(), new_shell(0, false));
-    for (TopExp_Explorer ex(shape_, TopAbs_EDGE, TopAbs_WIRE); ex.More(); ex.Next()) {
+    for (Explorer ex(shape_, TopAbs_EDGE, TopAbs_WIRE); ex.More(); ex.Next()) {
       int ei = v_.find_edge(ex.Current());
       if (ei >= 0 && v_.edges[ei].wire_shell < 0 && v_.edges[ei].fins.empty())
         add_wire_edges(ex.Current(), new_shell(0, false));

@@ -1,4 +1,5 @@
 // Topology enquiries over the kernel's view of a body, boxes and mass properties.
+#include "explore.h"
 #include "entities.h"
 #include "geometry_access.h"
 #include "shape_memo.h"
@@ -13,7 +14,6 @@
 #include <Bnd_Box.hxx>
 #include <Geom_Surface.hxx>
 #include <GProp_GProps.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
@@ -381,7 +381,7 @@ TopoDS_Shape shape_of(const TopoRef &r) {
 // Faces or edges off the analytic kinds. OpenCASCADE's fixed Gauss rule is exact for those only;
 // on B-spline faces and fitted edges it reads volumes some tenths of a percent out.
 bool free_form(const TopoDS_Shape &sh) {
-  for (TopExp_Explorer f(sh, TopAbs_FACE); f.More(); f.Next())
+  for (Explorer f(sh, TopAbs_FACE); f.More(); f.Next())
     switch (BRepAdaptor_Surface(TopoDS::Face(f.Current()), Standard_False).GetType()) {
       case GeomAbs_Plane:
       case GeomAbs_Cylinder:
@@ -390,7 +390,7 @@ bool free_form(const TopoDS_Shape &sh) {
       case GeomAbs_Torus: break;
       default: return true;
     }
-  for (TopExp_Explorer e(sh, TopAbs_EDGE); e.More(); e.Next()) {
+  for (Explorer e(sh, TopAbs_EDGE); e.More(); e.Next()) {
     const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
     if (BRep_Tool::Degenerated(edge) || !BRep_Tool::IsGeometric(edge)) continue;
     switch (BRepAdaptor_Curve(edge).GetType()) {
@@ -419,7 +419,7 @@ Bnd_Box face_box(const TopoDS_Face &face) {
   const GeomAbs_SurfaceType type = BRepAdaptor_Surface(face, Standard_False).GetType();
   if (b.IsVoid() || (type != GeomAbs_BSplineSurface && type != GeomAbs_BezierSurface)) return b;
   Bnd_Box edges;
-  for (TopExp_Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next())
     BRepBndLib::AddOptimal(e.Current(), edges, Standard_False, Standard_False);
   if (edges.IsVoid()) return b;
   double lo[3], hi[3], elo[3], ehi[3];
@@ -458,10 +458,10 @@ Bnd_Box kept_face_box(const TopoDS_Face &face) {
 // The shape's box: its faces', and its edges and vertices outside any face.
 Bnd_Box shape_box(const TopoDS_Shape &shape) {
   Bnd_Box b;
-  for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) b.Add(kept_face_box(TopoDS::Face(f.Current())));
-  for (TopExp_Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next())
+  for (Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) b.Add(kept_face_box(TopoDS::Face(f.Current())));
+  for (Explorer e(shape, TopAbs_EDGE, TopAbs_FACE); e.More(); e.Next())
     BRepBndLib::AddOptimal(e.Current(), b, Standard_False, Standard_False);
-  for (TopExp_Explorer v(shape, TopAbs_VERTEX, TopAbs_EDGE); v.More(); v.Next())
+  for (Explorer v(shape, TopAbs_VERTEX, TopAbs_EDGE); v.More(); v.Next())
     BRepBndLib::AddOptimal(v.Current(), b, Standard_False, Standard_False);
   return b;
 }

@@ -1,4 +1,5 @@
 // Transmit files (OpenCASCADE BREP, text or binary) and body checks with OpenCASCADE's analyser.
+#include "explore.h"
 #include "check_support.h"
 #include "entities.h"
 #include "geometry_access.h"
@@ -13,7 +14,6 @@
 #include <BinTools.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -132,7 +132,7 @@ bool verdict_without_spurs(const TopoDS_Face &face, const TopTools_IndexedDataMa
   BRepCheck_Analyzer ana(copy);
   // The analyser keys its verdicts by shapes as the face runs them, orientation included.
   std::map<const TopoDS_TShape *, TopoDS_Shape> as_run;
-  for (TopExp_Explorer x(copy, TopAbs_WIRE); x.More(); x.Next())
+  for (Explorer x(copy, TopAbs_WIRE); x.More(); x.Next())
     as_run.emplace(x.Current().TShape().get(), x.Current());
   FaceVerdict &v = verdicts[face.TShape().get()];
   v.face = face.TShape().get();
@@ -174,9 +174,9 @@ extern "C" QZ_error_t QZ_BODY_check(QZ_tag_t body, const QZ_BODY_check_o_t *opti
     if (!ana.IsValid()) {
       TopTools_IndexedMapOfShape subs;
       for (TopAbs_ShapeEnum t : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_WIRE, TopAbs_FACE, TopAbs_SHELL, TopAbs_SOLID})
-        TopExp::MapShapes(r.bd->shape, t, subs);
+        map_shapes(r.bd->shape, t, subs);
       TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
-      TopExp::MapShapesAndUniqueAncestors(r.bd->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces);
+      map_shapes_and_ancestors(r.bd->shape, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
       std::map<const TopoDS_TShape *, FaceVerdict> spur_faces;
       std::map<const TopoDS_TShape *, const FaceVerdict *> wire_face;  // wires of faces with spurs
       for (int i = 1; i <= subs.Extent(); ++i)
