@@ -112,19 +112,12 @@ int SetTmat(const int *attribute, int index, const TWTmat *t) {
   return SetDoubles(attribute, index, kTWSMTmatDoubleCount, d);
 }
 
-// The entity's FAB attributes in creation order. Most entities asked carry none or one: those
-// are answered from the count and the first, without a list copied out of the kernel and freed.
+// The entity's FAB attributes in creation order.
 std::vector<int> FabAttributes(int entity) {
   std::vector<int> out;
   const int def = TWGetSMFABAttributeDef();
   if (!def || !entity) return out;
   int n = 0;
-  if (QZ_ENTITY_ask_attribs(entity, def, &n, nullptr) != QZ_ERROR_no_errors || n == 0) return out;
-  if (n == 1) {
-    int first = 0;
-    if (QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors && first) out.push_back(first);
-    return out;
-  }
   int *attribs = nullptr;
   if (QZ_ENTITY_ask_attribs(entity, def, &n, &attribs) != QZ_ERROR_no_errors) return out;
   out.assign(attribs, attribs + n);

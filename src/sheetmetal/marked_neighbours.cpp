@@ -68,3 +68,12 @@ bool TWSMMarkedNeighbours::Of(int face, TAG_LIST *neighbours) const {
   }
   return true;
 }
+
+std::optional<TWSMMarkedNeighbours> TWSMMarkedNeighbours::Among(std::initializer_list<const TWSMFABKindSet *> kinds) {
+  std::vector<int> candidates;
+  for (const TWSMFABKindSet *kind : kinds) {
+    if (!kind->Owners()) return std::nullopt;
+    candidates.insert(candidates.end(), kind->Owners()->begin(), kind->Owners()->end());
+  }
+  return TWSMMarkedNeighbours(std::move(candidates));
+}

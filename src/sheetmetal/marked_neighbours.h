@@ -4,9 +4,12 @@
 // faces and bends ask this of the flat again and again.
 #pragma once
 
+#include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
+#include "moniker/fab_accessors.h"
 #include "taglist/tag_list.h"
 
 class TWSMMarkedNeighbours {
@@ -17,6 +20,8 @@ class TWSMMarkedNeighbours {
   // every one of them for a face of few edges, else the candidates among them alone. False when
   // the face's edges (or a candidate's) cannot be read.
   bool Of(int face, TAG_LIST *neighbours) const;
+  // The neighbours among the owners of the kinds, when every kind's owners were read.
+  static std::optional<TWSMMarkedNeighbours> Among(std::initializer_list<const TWSMFABKindSet *> kinds);
 
  private:
   bool Index() const;

@@ -247,14 +247,8 @@ namespace {
 // Only neighbours of those kinds are walked, so the neighbours are found among them alone.
 struct RegionKinds {
   explicit RegionKinds(int body)
-      : sheet(body, TWSMFABFace), bend(body, TWSMFABBend), deformed(body, TWSMFABDeformFace) {
-    std::vector<int> all;
-    for (const TWSMFABKindSet *set : {&sheet, &bend, &deformed}) {
-      if (!set->Owners()) return;
-      all.insert(all.end(), set->Owners()->begin(), set->Owners()->end());
-    }
-    marked.emplace(std::move(all));
-  }
+      : sheet(body, TWSMFABFace), bend(body, TWSMFABBend), deformed(body, TWSMFABDeformFace),
+        marked(TWSMMarkedNeighbours::Among({&sheet, &bend, &deformed})) {}
   // The face's neighbours, or the kinds' faces among them, in the order of all its neighbours.
   bool Neighbours(int face, TAG_LIST *out) const {
     return marked ? marked->Of(face, out) : query_topology(face, TWFaceClass, out) != 0;

@@ -268,12 +268,7 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
   // Only neighbours that are bends or layer faces count, so a face's neighbours are found among
   // those alone.
   const TWSMFABKindSet bendSet(body, TWSMFABBend), faceSet(body, TWSMFABFace);
-  std::optional<TWSMMarkedNeighbours> marked;
-  if (bendSet.Owners() && faceSet.Owners()) {
-    std::vector<int> candidates = *bendSet.Owners();
-    candidates.insert(candidates.end(), faceSet.Owners()->begin(), faceSet.Owners()->end());
-    marked.emplace(std::move(candidates));
-  }
+  const std::optional<TWSMMarkedNeighbours> marked = TWSMMarkedNeighbours::Among({&bendSet, &faceSet});
   for (int e : carriers.to_vector()) {
     int klass = 0;
     if (QZ_ENTITY_ask_class(e, &klass)) return TW_E_FAIL;
@@ -296,7 +291,7 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
     for (int n : neighbours.to_vector()) {
       if (bendSet.Has(n)) {
         if (edgeMode || !carrierIsBend || !MeetsOnlyAcrossClosedCorner(e, n)) bends.add(n);
-      } else if ((edgeMode || bendMode) && TWSMHasSMFaceAttribute(n, nullptr)) {
+      } else if ((edgeMode || bendMode) && faceSet.Has(n)) {
         faces.add(n);
       }
     }

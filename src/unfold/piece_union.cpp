@@ -102,7 +102,7 @@ class NoMergeMarks {
       if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
       for (QZ_tag_t e : edges) {
         TWKernelArray<QZ_tag_t> own;
-        if (!MarksOf(e, &own)) return false;
+        if (QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
         if (own.count() > 0) {
           for (QZ_tag_t a : own) kept_.insert(a);
           continue;
@@ -119,7 +119,7 @@ class NoMergeMarks {
     if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
     for (QZ_tag_t e : edges) {
       TWKernelArray<QZ_tag_t> marks;
-      if (!MarksOf(e, &marks)) return false;
+      if (QZ_ENTITY_ask_attribs(e, def_, marks.count_out(), marks.out())) return false;
       std::vector<QZ_tag_t> ours;
       for (QZ_tag_t a : marks)
         if (!kept_.count(a)) ours.push_back(a);
@@ -129,12 +129,6 @@ class NoMergeMarks {
   }
 
  private:
-  // The edge's marks; most edges have none, and those are counted without a list copied out.
-  bool MarksOf(QZ_tag_t edge, TWKernelArray<QZ_tag_t> *marks) const {
-    int n = 0;
-    if (QZ_ENTITY_ask_attribs(edge, def_, &n, nullptr)) return false;
-    return n == 0 || QZ_ENTITY_ask_attribs(edge, def_, marks->count_out(), marks->out()) == QZ_ERROR_no_errors;
-  }
   // What the marks ask of a face, read once: a face meets many edges (a tab's every hole).
   struct FaceFacts {
     bool layer = false;

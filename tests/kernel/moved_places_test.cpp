@@ -45,8 +45,9 @@ std::vector<QZ_tag_t> Moved(const Places &a, const Places &b) {
   return out;
 }
 
-// Each fin, loop and edge answers from its own place: a fin is in the fins of its loop and of its
-// edge, and a loop in the loops of its face, in the body as it is.
+// Each fin, loop, edge and vertex answers from its own place: a fin is in the fins of its loop
+// and of its edge, a loop in the loops of its face, and an edge in the edges of its vertices, in
+// the body as it is.
 void ExpectEachAnswersFromItsPlace(QZ_tag_t body, const std::string &when) {
   SCOPED_TRACE(when);
   for (QZ_tag_t fin : Ask(QZ_BODY_ask_fins, body)) {
@@ -55,6 +56,17 @@ void ExpectEachAnswersFromItsPlace(QZ_tag_t body, const std::string &when) {
     ASSERT_EQ(QZ_FIN_ask_edge(fin, &edge), 0);
     EXPECT_TRUE(kbt::Contains(Ask(QZ_LOOP_ask_fins, loop), fin)) << "fin " << fin;
     EXPECT_TRUE(kbt::Contains(Ask(QZ_EDGE_ask_fins, edge), fin)) << "fin " << fin;
+  }
+  for (QZ_tag_t edge : Ask(QZ_BODY_ask_edges, body)) {
+    QZ_tag_t ends[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
+    for (QZ_tag_t vertex : ends) {
+      if (!vertex) continue;
+      int n = 0;
+      QZ_tag_t *edges = nullptr;
+      ASSERT_EQ(QZ_VERTEX_ask_oriented_edges(vertex, &n, &edges, nullptr), 0);
+      EXPECT_TRUE(kbt::Contains(kfix::Take(n, edges), edge)) << "vertex " << vertex;
+    }
   }
   for (QZ_tag_t loop : Ask(QZ_BODY_ask_loops, body)) {
     QZ_tag_t face = 0;

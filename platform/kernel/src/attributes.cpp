@@ -166,7 +166,7 @@ class PartAttribs {
     FlatMap<size_t, size_t> group_of;  // chunk -> one past its group
     auto add = [&](QZ_tag_t t) {
       if (t < kFirstTag) return;
-      size_t &g = group_of.get(static_cast<size_t>(t - kFirstTag) / SlotTable::kChunk);
+      size_t &g = group_of.get(SlotTable::chunk_of(t));
       if (!g) {
         groups_.emplace_back();
         g = groups_.size();

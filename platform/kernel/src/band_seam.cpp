@@ -1,5 +1,6 @@
-#include "explore.h"
 #include "band_seam.h"
+
+#include "explore.h"
 
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>

@@ -2,9 +2,9 @@
 // through splits, copies, transforms and partition rollbacks like any attribute), then all
 // blends of a body are made at once by OpenCASCADE's fillet and chamfer builders. Also the
 // recognition of blend faces and their removal.
-#include "explore.h"
 #include "blend.h"
 #include "boolean_support.h"
+#include "explore.h"
 #include "local_ops.h"
 
 #include <BRepAlgoAPI_Defeaturing.hxx>
@@ -30,7 +30,6 @@
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <BRepBuilderAPI_MakeShape.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <Geom2d_Curve.hxx>

@@ -230,10 +230,10 @@ bool unite_directly(const BooleanRun &r, BooleanRunResult *out) {
 // Tools that are straight prisms through a slab of the target are cut directly (the general
 // subtraction's result and history, built without its classification) and checked as the
 // general run is. False when they are not, or the check refuses the result.
-bool cut_directly(const BooleanRun &r, const TopoView &view, double gap, BooleanRunResult *out) {
+bool cut_directly(const BooleanRun &r, const TopoView &view, BooleanRunResult *out) {
   if (r.function != QZ_boolean_subtract_c || r.sheet_cut || r.glue || r.merge || general_paths_only()) return false;
   *out = BooleanRunResult{};
-  if (!cut_prisms_through_slab(r.target, view, r.tools, gap, &out->result, &out->history)) return false;
+  if (!cut_prisms_through_slab(r.target, view, r.tools, r.hold_gap, &out->result, &out->history)) return false;
   if (r.check) {
     std::vector<TopoDS_Shape> inputs{r.target};
     inputs.insert(inputs.end(), r.tools.begin(), r.tools.end());
@@ -390,7 +390,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.touch_glue = run.only_touch && !glue;
   BooleanRunResult done_run;
   QZ_error_t err = QZ_ERROR_no_errors;
-  if (!cut_directly(run, *tb->view, run.hold_gap, &done_run)) {
+  if (!cut_directly(run, *tb->view, &done_run)) {
     subs = sub_shapes(inputs);
     err = run_general(run, *tb, &done_run);
   }

@@ -1,6 +1,6 @@
 // Clash tests between bodies, faces and edges.
-#include "explore.h"
 #include "boolean_support.h"
+#include "explore.h"
 #include "topo_view.h"
 
 #include <BRepAdaptor_Curve.hxx>

@@ -1,8 +1,8 @@
 // Unions of solids that meet only on faces coinciding exactly: the pairs found, checked to be
 // the only contacts, and the shell of the union built from the arguments' own faces.
-#include "explore.h"
 #include "boolean_faceglue.h"
 #include "boolean_support.h"
+#include "explore.h"
 
 #include <BOPTools_AlgoTools2D.hxx>
 #include <BRepAdaptor_Curve.hxx>
@@ -473,7 +473,6 @@ bool pair_contact(const std::vector<Argument> &args, const TouchPlane &p, double
   out->contacts.push_back(std::move(c));
   return true;
 }
-
 
 // The edge with its vertices replaced where the map says; the new vertices learn their
 // parameters on it.

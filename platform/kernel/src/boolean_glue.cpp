@@ -1,7 +1,7 @@
 // Unions of solids that only touch: the test that lets them be glued, and the check after.
-#include "explore.h"
 #include "boolean_glue.h"
 #include "boolean_support.h"
+#include "explore.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -12,7 +12,6 @@
 #include <GProp_GProps.hxx>
 #include <NCollection_IncAllocator.hxx>
 #include <Precision.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Circ.hxx>
@@ -156,13 +155,6 @@ bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol, gp_XYZ 
 }
 
 }  // namespace
-
-void circle_bounds_along(const gp_Circ &c, const gp_XYZ &n, double *lo, double *hi) {
-  const double centre = n.Dot(c.Location().XYZ()), r = c.Radius();
-  const double margin = 1e-7 + 1e-9 * (std::abs(centre) + r);
-  *lo = centre - r - margin;
-  *hi = centre + r + margin;
-}
 
 bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, std::vector<TouchPlane> *planes) {
   if (arguments.size() < 2) return false;

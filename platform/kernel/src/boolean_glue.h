@@ -26,11 +26,6 @@ struct TouchPlane {
 bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol,
                        std::vector<TouchPlane> *planes = nullptr);
 
-// Bounds on the reach of any arc of a circle along the unit direction n, from its centre and
-// radius alone, widened well past the rounding of either that or the arc's exact reach: an arc
-// these keep off a plane, or inside bounds found already, need not be measured.
-void circle_bounds_along(const gp_Circ &c, const gp_XYZ &n, double *lo, double *hi);
-
 // True when the union's volume is the arguments' volumes added up, as it must be for arguments
 // that only touch; the glued run is trusted no further than that.
 bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result);

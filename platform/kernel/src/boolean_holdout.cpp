@@ -1,7 +1,7 @@
-#include "explore.h"
 #include "boolean_holdout.h"
 
 #include "boolean_support.h"
+#include "explore.h"
 #include "shape_memo.h"
 
 #include <BRepAdaptor_Surface.hxx>
@@ -13,7 +13,6 @@
 #include <BOPTools_BoxTree.hxx>
 #include <Bnd_Box.hxx>
 #include <Bnd_Tools.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <NCollection_IncAllocator.hxx>
@@ -70,16 +69,6 @@ class PlaneClassifier {
   gp_Pln plane_;
   BRepTopAdaptor_FClass2d inside_;
 };
-
-// The first vertex of a wire, as an explorer of its vertices meets it.
-TopoDS_Vertex first_vertex(const TopoDS_Wire &w) {
-  TopoDS_Iterator e(w);
-  if (e.More() && e.Value().ShapeType() == TopAbs_EDGE) {
-    const TopoDS_Iterator v(e.Value());
-    if (v.More() && v.Value().ShapeType() == TopAbs_VERTEX) return TopoDS::Vertex(v.Value());
-  }
-  return TopoDS::Vertex(Explorer(w, TopAbs_VERTEX).Current());
-}
 
 int find_root(std::vector<int> &parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
@@ -484,7 +473,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   for (const Feature &feature : features_) {
     const void *feature_shell = nullptr;
     for (const Loop &loop : feature.loops) {
-      const gp_Pnt p = BRep_Tool::Pnt(first_vertex(loop.wire));
+      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(loop.wire, TopAbs_VERTEX).Current()));
       TopoDS_Face found;
       for (const Candidate &c : candidates_of(loop.face)) {
         if (c.inside->state(p) != TopAbs_IN) continue;

@@ -1,7 +1,7 @@
-#include "explore.h"
 #include "boolean_prism_cut.h"
 
 #include "boolean_holdout.h"
+#include "explore.h"
 #include "local_ops.h"
 
 #include <BOPTools_BoxTree.hxx>

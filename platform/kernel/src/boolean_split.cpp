@@ -1,6 +1,6 @@
-#include "explore.h"
 #include "boolean_split.h"
 #include "boolean_support.h"
+#include "explore.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>

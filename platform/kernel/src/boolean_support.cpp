@@ -1,7 +1,7 @@
-#include "explore.h"
 #include "boolean_support.h"
 
 #include "boolean_split.h"
+#include "explore.h"
 #include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
@@ -74,6 +74,13 @@ std::array<gp_Pnt, 8> box_corners(const Bnd_Box &b) {
   return out;
 }
 
+void circle_bounds_along(const gp_Circ &c, const gp_XYZ &n, double *lo, double *hi) {
+  const double centre = n.Dot(c.Location().XYZ()), r = c.Radius();
+  const double margin = 1e-7 + 1e-9 * (std::abs(centre) + r);
+  *lo = centre - r - margin;
+  *hi = centre + r + margin;
+}
+
 void circle_reach_along(const gp_Circ &c, double t0, double t1, const gp_XYZ &n, double *lo, double *hi) {
   const gp_Ax2 &ax = c.Position();
   const double r = c.Radius(), base = n.Dot(ax.Location().XYZ());
@@ -126,7 +133,6 @@ gp_Pnt sample_point(const TopoDS_Face &f) {
   Explorer ex(f, TopAbs_VERTEX);
   return ex.More() ? BRep_Tool::Pnt(TopoDS::Vertex(ex.Current())) : gp_Pnt();
 }
-
 
 // The side of a solid piece: from the sheet faces that bound it. 2 when no sheet face bounds it
 // or they disagree (the sheet does not divide the solid there).

@@ -32,6 +32,10 @@ std::array<gp_Pnt, 8> box_corners(const Bnd_Box &b);
 // points), and over a box (its corners: wider than what it holds, never narrower).
 void circle_reach_along(const gp_Circ &c, double t0, double t1, const gp_XYZ &n, double *lo, double *hi);
 void box_reach_along(const Bnd_Box &b, const gp_XYZ &n, double *lo, double *hi);
+// Bounds on the reach of any arc of a circle along the unit direction n, from its centre and
+// radius alone, widened well past the rounding of either that or the arc's exact reach: an arc
+// these keep off a plane, or inside bounds found already, need not be measured.
+void circle_bounds_along(const gp_Circ &c, const gp_XYZ &n, double *lo, double *hi);
 
 // Faces and edges of bodies before a change, to tell afterwards what became of them.
 struct Snapshot {

@@ -1,8 +1,6 @@
 // Kernel-private: walks of a shape's sub-shapes that allocate nothing.
 #pragma once
 
-#include <NCollection_IndexedDataMap.hxx>
-#include <NCollection_IndexedMap.hxx>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -120,7 +118,7 @@ inline void map_shapes(const TopoDS_Shape &shape, TopAbs_ShapeEnum type, TopTool
 inline void map_shapes_and_ancestors(const TopoDS_Shape &shape, TopAbs_ShapeEnum type, TopAbs_ShapeEnum ancestor,
                                      TopTools_IndexedDataMapOfShapeListOfShape &map, bool unique = false,
                                      bool sensed = false) {
-  const TopTools_ListOfShape none;
+  const TopTools_ListOfShape none(map.Allocator());  // the lists draw on the map's allocator
   Explorer inner;
   for (Explorer outer(shape, ancestor); outer.More(); outer.Next()) {
     const TopoDS_Shape &anc = outer.Current();

@@ -2,8 +2,8 @@
 // fitted to a face's edges. A span lies on the wire's plane when there is one, else on a
 // filling surface through the wire's edges; it always uses the wire's own edges, so a span
 // shares its boundary with the faces around the hole.
-#include "explore.h"
 #include "boolean_support.h"
+#include "explore.h"
 #include "fill_support.h"
 #include "geometry_access.h"
 #include "local_ops.h"

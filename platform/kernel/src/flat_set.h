@@ -11,7 +11,7 @@ namespace qzk {
 
 // Open addressing with linear probing: a view or a rebind of a large body puts tens of thousands
 // of keys in its sets and maps, and a node per key cost more than the rest of the work. Key{} (0,
-// null) may be held too. Neither can be walked.
+// null) may be held too. A map is walked with for_each, in no particular order.
 template <typename Key, typename Value>
 class FlatMap {
  public:

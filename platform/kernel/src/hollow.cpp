@@ -1,13 +1,12 @@
 // Hollowing a solid into walls with OpenCASCADE's thick-solid builder. The outer faces keep
 // their tags; each wall's inner face is new and carries copies of its outer face's attributes;
 // the faces left out of the list are removed and leave the openings.
-#include "explore.h"
 #include "blend.h"
+#include "explore.h"
 #include "local_ops.h"
 
 #include <BRepOffset_MakeOffset.hxx>
 #include <Precision.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // Imprints of curves and points: the body is split by OpenCASCADE's splitter (faces by edges
 // lying on them, edges by vertices) or, for wire-frame bodies, fused with the new edges, and the
 // result is rebound so the old face or edge keeps its tag on one piece.
-#include "explore.h"
 #include "boolean_support.h"
+#include "explore.h"
 #include "input_checks.h"
 #include "fill_support.h"
 #include "imprint_support.h"
@@ -20,7 +20,6 @@
 #include <BRepTools_ReShape.hxx>
 #include <BOPTools_AlgoTools.hxx>
 #include <IntTools_Context.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>

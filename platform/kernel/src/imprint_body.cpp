@@ -1,8 +1,8 @@
 // Imprint of one body on another and the face sets it leaves. The curves where the two
 // boundaries meet come from OpenCASCADE's section; each body is split by them and rebound, and
 // the common edges of the two bodies are paired by position.
-#include "explore.h"
 #include "entities.h"
+#include "explore.h"
 #include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"

@@ -1,8 +1,8 @@
 // The pieces of a line or an arc lying on plane faces, found in closed form: where the curve crosses
 // the faces' edges and which of the stretches between lie inside. The modeller's common of an edge
 // with the faces gives the same pieces for many times the work.
-#include "explore.h"
 #include "check_plane_face.h"
+#include "explore.h"
 #include "imprint_support.h"
 
 #include <BRepAdaptor_Surface.hxx>

@@ -24,7 +24,6 @@
 #include <Precision.hxx>
 #include <TColgp_HArray1OfPnt2d.hxx>
 #include <TopAbs_State.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>

@@ -147,11 +147,13 @@ class SlotTable {
     return (*chunk)[i % kChunk];
   }
   size_t n_chunks() const { return n_chunks_; }
+  // The chunk that holds the tag's slot.
+  static size_t chunk_of(QZ_tag_t tag) { return static_cast<size_t>(tag - kFirstTag) / kChunk; }
   // The stamp of the chunk holding the tag's slot, 0 when there is none. Stamps of every table
   // come from one count, so one is never given to two different states of slots.
   unsigned long stamp_of(QZ_tag_t tag) const {
     if (tag < kFirstTag) return 0;
-    const Chunk *c = chunk_at(static_cast<size_t>(tag - kFirstTag) / kChunk);
+    const Chunk *c = chunk_at(chunk_of(tag));
     return c ? c->stamp : 0;
   }
   bool same_chunk(const SlotTable &o, size_t c) const {

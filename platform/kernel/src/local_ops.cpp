@@ -52,7 +52,6 @@ using namespace qzk;
 
 namespace {
 
-
 // ---- building changes ----
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }

@@ -947,14 +947,13 @@ class LoopIndex {
         });
       }
   }
-  // The input loop that the face's loop repeats edge for edge on the same surface, or null;
-  // `turned` tells whether the face runs it the other way.
-  const OldLoop *same_as(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &edges, bool *turned_out) const {
+  // The input loop that a loop of a face on the surface (placed at `at`) repeats edge for edge on
+  // the same surface, or null; `turned` tells whether the face runs it the other way.
+  const OldLoop *same_as(const Handle(Geom_Surface) &surface, const TopLoc_Location &at,
+                         const std::vector<TopoDS_Shape> &edges, bool *turned_out) const {
     if (edges.empty()) return nullptr;
     const Chain *candidates = by_edge_.Seek(edges.front());
     if (!candidates) return nullptr;
-    TopLoc_Location at;
-    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
     for (int c = candidates->first; c >= 0; c = uses_[c].next) {
       const Use &u = uses_[c];
       const OldLoop &old = loops_[u.loop];
@@ -991,7 +990,6 @@ class LoopIndex {
   std::vector<Use> uses_;
   NCollection_DataMap<TopoDS_Shape, Chain, TopTools_ShapeMapHasher> by_edge_;  // the loops running each edge
 };
-
 
 // Whether the wire checks of the face's analyser (crossing, nesting and sense of its loops) find
 // nothing wrong; a face shown sound whole has them clear.
@@ -1065,18 +1063,6 @@ TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
 
 namespace {
 
-// The first edge an explorer of the wire would meet, without the explorer's own allocations.
-TopoDS_Shape first_edge(const TopoDS_Shape &wire) {
-  for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
-    if (it.Value().ShapeType() == TopAbs_EDGE) return it.Value();
-    if (it.Value().ShapeType() < TopAbs_EDGE) {  // an edge further down: the explorer finds it
-      Explorer e(wire, TopAbs_EDGE);
-      return e.More() ? e.Current() : TopoDS_Shape();
-    }
-  }
-  return TopoDS_Shape();
-}
-
 // The loops of a plane face with many holes, judged with the same checks as the whole face but
 // only where they can disagree: each inner loop against the outer one, and two inner loops only
 // where their boxes, grown by their tolerances, meet. Loops that cross, nest, or touch lie in
@@ -1113,10 +1099,10 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
   auto clear_inside = [&](const TopoDS_Wire &placed, const Bnd_Box2d &box) {
     if (std::any_of(outer_edges.begin(), outer_edges.end(), [&](const Bnd_Box2d &b) { return !b.IsOut(box); }))
       return false;
-    const TopoDS_Shape edge = first_edge(placed);
-    if (edge.IsNull()) return false;
+    Explorer edge(placed, TopAbs_EDGE);
+    if (!edge.More()) return false;
     double a = 0, b = 0;
-    const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(edge), f, a, b);
+    const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), f, a, b);
     return !pc.IsNull() && inside->Perform(pc->Value(0.5 * (a + b))) == TopAbs_IN;
   };
   struct Loop {
@@ -1175,7 +1161,7 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
         w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
     for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
     bool turned = false;
-    const OldLoop *old = index.same_as(f, edges, &turned);
+    const OldLoop *old = index.same_as(surface, at, edges, &turned);
     // On the very surface and run the same way, the loop's edges give its box as they gave the old one's.
     if (many && old && !turned && old->surface == surface) same_boxes.emplace_back(TopoDS::Wire(placed), old);
     if (old && (source < 0 || source == old->face)) {

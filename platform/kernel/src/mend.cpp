@@ -1,6 +1,5 @@
 // Shape healing: gaps closed along a loop, and the mend of a whole body. OpenCASCADE's healing
 // changes some sub-shapes where they lie, so it always works on a private copy of the body.
-#include "explore.h"
 #include "boolean_support.h"
 #include "geometry_access.h"
 #include "local_ops.h"

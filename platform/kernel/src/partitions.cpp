@@ -213,8 +213,7 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
         const BodyData *bd = body_in(*table, b);
         if (!bd) continue;
         bd->moved.for_each([&](QZ_tag_t t, int) {
-          const size_t c = static_cast<size_t>(t - kFirstTag) / SlotTable::kChunk;
-          if (!s.slots.same_chunk(mark.snapshot, c) || !seen.insert(t)) return;  // walked above
+          if (!s.slots.same_chunk(mark.snapshot, SlotTable::chunk_of(t)) || !seen.insert(t)) return;  // walked above
           const Slot *cur = s.slots.find(t), *old = mark.snapshot.find(t);
           if (cur && old && old->partition == p && index_in(s.slots, t, *cur) != index_in(mark.snapshot, t, *old))
             changed.push_back(t);

@@ -2,9 +2,9 @@
 // edges they make the feature's solid, which is placed at every transform and united with the
 // body (a boss) or cut from it (a pocket) in one boolean. The copied faces carry the attributes
 // of the faces they copy, as faces split off them would.
-#include "explore.h"
 #include "blend.h"
 #include "boolean.h"
+#include "explore.h"
 #include "local_ops.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>

@@ -3,7 +3,6 @@
 // graphical-output functions.
 #include <qz/qz_render.h>
 
-#include "explore.h"
 #include "entities.h"
 #include "geometry_access.h"
 

@@ -1,7 +1,7 @@
 // Sections of bodies by sheets and surfaces: the body is split by OpenCASCADE's splitter, each
 // piece is sorted to the front or the back of the sheet, and the kept pieces are rebound.
-#include "explore.h"
 #include "boolean_support.h"
+#include "explore.h"
 #include "geometry_access.h"
 #include "topo_view.h"
 

@@ -1,8 +1,8 @@
 // Intersections of curves, surfaces and faces.
 #include <qz/qz_boolean.h>
 
-#include "explore.h"
 #include "entities.h"
+#include "explore.h"
 #include "input_checks.h"
 #include "geometry_access.h"
 #include "topo_view.h"

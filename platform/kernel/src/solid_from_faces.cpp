@@ -1,7 +1,7 @@
 // Solid bodies made from copies of faces, their open loops closed by spanning faces; and faces
 // taken out of a body into such solids.
-#include "explore.h"
 #include "boolean_support.h"
+#include "explore.h"
 #include "fill_support.h"
 #include "local_ops.h"
 
@@ -11,7 +11,6 @@
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>

@@ -86,7 +86,6 @@ void finish_swept_body(Session &s, TopoDS_Shape shape, const std::vector<Chain> 
   }
 }
 
-
 namespace {
 
 struct Profile {

@@ -1,9 +1,9 @@
 // Thickening a sheet into a solid: the sheet is first moved front along its normals (its faces
 // keep their tags there), then OpenCASCADE's simple thick-solid builder adds the back faces and
 // a side face on every boundary edge. Nothing changes unless the solid is valid.
-#include "explore.h"
 #include "band_seam.h"
 #include "boolean_support.h"
+#include "explore.h"
 #include "input_checks.h"
 #include "local_ops.h"
 

@@ -1,6 +1,6 @@
-#include "explore.h"
 #include "topo_view.h"
 
+#include "explore.h"
 #include "flat_set.h"
 #include "local_ops.h"
 

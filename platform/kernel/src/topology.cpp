@@ -1,6 +1,6 @@
 // Topology enquiries over the kernel's view of a body, boxes and mass properties.
-#include "explore.h"
 #include "entities.h"
+#include "explore.h"
 #include "geometry_access.h"
 #include "shape_memo.h"
 

@@ -1,7 +1,7 @@
 // Transmit files (OpenCASCADE BREP, text or binary) and body checks with OpenCASCADE's analyser.
-#include "explore.h"
 #include "check_support.h"
 #include "entities.h"
+#include "explore.h"
 #include "geometry_access.h"
 #include "history_rebind.h"
 
@@ -13,7 +13,6 @@
 #include <BRep_Builder.hxx>
 #include <BinTools.hxx>
 #include <Bnd_Box.hxx>
-#include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
