@@ -342,14 +342,6 @@ TEST(BlendTest, FaceFaceBlendsAreNotProvided) {
 // x = 102: the concave edge (100, 4, 0)-(100, 4, 2) lies between the upright's end x = 100, which
 // runs on past both ends of the edge round the bend, and the wall y = 4 of the gap.
 QZ_tag_t BentCorner() {
-  const auto unite = [](QZ_tag_t target, QZ_tag_t tool, int function) {
-    QZ_BODY_boolean_o_t o;
-    EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-    o.function = function;
-    QZ_boolean_r_t r{};
-    EXPECT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), 0);
-    QZ_boolean_r_f(&r);
-  };
   const auto cylinder = [](double radius) {
     const QZ_AXIS2_sf_t axis{{{20, 4, 4}}, {{1, 0, 0}}, {{0, 1, 0}}};
     QZ_tag_t c = 0;
@@ -357,12 +349,12 @@ QZ_tag_t BentCorner() {
     return c;
   };
   const QZ_tag_t bend = kbt::Block(80, 4, 4, 60, 2, 0);
-  unite(bend, cylinder(4), QZ_boolean_intersect_c);
-  unite(bend, cylinder(2), QZ_boolean_subtract_c);
+  kbt::Combine(bend, cylinder(4), QZ_boolean_intersect_c);
+  kbt::Combine(bend, cylinder(2), QZ_boolean_subtract_c);
   const QZ_tag_t plate = kbt::Block(200, 146, 2, 100, 77, 0);
-  unite(plate, kbt::Block(98, 4, 2, 151, 2, 0), QZ_boolean_unite_c);
-  unite(plate, bend, QZ_boolean_unite_c);
-  unite(plate, kbt::Block(80, 2, 26, 60, 1, 4), QZ_boolean_unite_c);
+  kbt::Combine(plate, kbt::Block(98, 4, 2, 151, 2, 0), QZ_boolean_unite_c);
+  kbt::Combine(plate, bend, QZ_boolean_unite_c);
+  kbt::Combine(plate, kbt::Block(80, 2, 26, 60, 1, 4), QZ_boolean_unite_c);
   return plate;
 }
 

@@ -45,15 +45,6 @@ QZ_tag_t SheetX(double at) {
   return b;
 }
 
-void Apply(QZ_tag_t target, QZ_tag_t tool, int function) {
-  QZ_BODY_boolean_o_t o;
-  ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = function;
-  QZ_boolean_r_t r{};
-  ASSERT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), 0);
-  QZ_boolean_r_f(&r);
-}
-
 // Feature cells of the plate x -30..30, y -20..20, z 0..4: centres on a 3 x 2 grid, 20 apart.
 constexpr double kCellX[3] = {-20, 0, 20}, kCellY[2] = {-10, 10};
 
@@ -70,17 +61,17 @@ Plate MakePlate(Rng &rng) {
     for (double cy : kCellY) {
       const double x = cx + rng.Uniform(-2, 2), y = cy + rng.Uniform(-2, 2), size = rng.Uniform(2, 4);
       switch (rng.Below(7)) {
-        case 0: Apply(p.body, Cylinder(size, 6, x, y, -1), QZ_boolean_subtract_c); break;
-        case 1: Apply(p.body, Block(2 * size, 1.5 * size, 3, x, y, 2), QZ_boolean_subtract_c); break;
-        case 2: Apply(p.body, Cylinder(size, 3, x, y, 4), QZ_boolean_unite_c); break;
-        case 3: Apply(p.body, Block(2 * size, 2 * size, 2, x, y, 4), QZ_boolean_unite_c); break;
+        case 0: kbt::Combine(p.body, Cylinder(size, 6, x, y, -1), QZ_boolean_subtract_c); break;
+        case 1: kbt::Combine(p.body, Block(2 * size, 1.5 * size, 3, x, y, 2), QZ_boolean_subtract_c); break;
+        case 2: kbt::Combine(p.body, Cylinder(size, 3, x, y, 4), QZ_boolean_unite_c); break;
+        case 3: kbt::Combine(p.body, Block(2 * size, 2 * size, 2, x, y, 4), QZ_boolean_unite_c); break;
         case 4:  // an L-shaped pocket of two cuts: its floor and a wall stay split where they met
-          Apply(p.body, Block(2 * size, size, 3, x, y, 2), QZ_boolean_subtract_c);
-          Apply(p.body, Block(size, 2 * size, 3, x - size / 2, y + size / 2, 2), QZ_boolean_subtract_c);
+          kbt::Combine(p.body, Block(2 * size, size, 3, x, y, 2), QZ_boolean_subtract_c);
+          kbt::Combine(p.body, Block(size, 2 * size, 3, x - size / 2, y + size / 2, 2), QZ_boolean_subtract_c);
           break;
         case 5:  // a boss of two blocks: its top and a side stay split
-          Apply(p.body, Block(2 * size, size, 2, x, y, 4), QZ_boolean_unite_c);
-          Apply(p.body, Block(2 * size, size, 2, x, y + size, 4), QZ_boolean_unite_c);
+          kbt::Combine(p.body, Block(2 * size, size, 2, x, y, 4), QZ_boolean_unite_c);
+          kbt::Combine(p.body, Block(2 * size, size, 2, x, y + size, 4), QZ_boolean_unite_c);
           break;
         default: continue;
       }

@@ -48,14 +48,7 @@ QZ_tag_t PlateWithRod() {
   QZ_tag_t *bodies = nullptr;
   EXPECT_EQ(QZ_BODY_unite_bodies(plate, 1, tools, &n, &bodies), 0);
   QZ_MEMORY_free(bodies);
-  QZ_tag_t hole = Cylinder(2, 4, {{12, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}});
-  QZ_BODY_boolean_o_t o;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = QZ_boolean_subtract_c;
-  QZ_boolean_r_t r{};
-  EXPECT_EQ(QZ_BODY_boolean_2(plate, 1, &hole, &o, nullptr, &r), 0);
-  QZ_boolean_r_f(&r);
-  return plate;
+  return kbt::Combine(plate, Cylinder(2, 4, {{12, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}), QZ_boolean_subtract_c);
 }
 
 // The body mirrored in the plane x = 0.
@@ -145,13 +138,7 @@ TEST(InsideOutTest, SolidsOfPlanesAndCylindersAreJudgedAsTheGeneralTestJudgesThe
 // note that it points out holds for it.
 QZ_tag_t HalfRod() {
   const QZ_tag_t rod = Cylinder(4, 20, {{0, -10, 0}}, {{0, 1, 0}}, {{1, 0, 0}});
-  QZ_tag_t below = Block(20, 30, 10, 0, 0, -10);
-  QZ_BODY_boolean_o_t o;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = QZ_boolean_subtract_c;
-  QZ_boolean_r_t r{};
-  EXPECT_EQ(QZ_BODY_boolean_2(rod, 1, &below, &o, nullptr, &r), 0);
-  QZ_boolean_r_f(&r);
+  kbt::Combine(rod, Block(20, 30, 10, 0, 0, -10), QZ_boolean_subtract_c);
   return Turned(rod, 1, 2, 3, 23);
 }
 

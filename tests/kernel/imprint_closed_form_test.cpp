@@ -26,13 +26,7 @@ QZ_tag_t Plate(bool holed) {
   QZ_tag_t peg = 0;
   const QZ_AXIS2_sf_t at{{{10, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
   EXPECT_EQ(QZ_BODY_create_solid_cyl(3, 6, &at, &peg), 0);
-  QZ_BODY_boolean_o_t o;
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-  o.function = QZ_boolean_subtract_c;
-  QZ_boolean_r_t r{};
-  EXPECT_EQ(QZ_BODY_boolean_2(plate, 1, &peg, &o, nullptr, &r), 0);
-  QZ_boolean_r_f(&r);
-  return plate;
+  return kbt::Combine(plate, peg, QZ_boolean_subtract_c);
 }
 
 QZ_tag_t Circle(double cx, double cy, double cz, double r) {

@@ -733,12 +733,7 @@ TEST(FaceTransformTest, AnEndMovedOverAStripSweepsItAway) {
   for (const Row &row : {Row{2, 0, 0}, Row{4, 0, 1}, Row{4, 3, 1}}) {
     SCOPED_TRACE(testing::Message() << row.dy << " " << row.dz);
     const QZ_tag_t step = kbt::Block(10, 10, 2, 5, 5, 0), upper = kbt::Block(10, 6, 2, 5, 3, 2);
-    QZ_BODY_boolean_o_t o;
-    ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-    o.function = QZ_boolean_unite_c;
-    QZ_boolean_r_t united{};
-    ASSERT_EQ(QZ_BODY_boolean_2(step, 1, &upper, &o, nullptr, &united), 0);
-    QZ_boolean_r_f(&united);
+    kbt::Combine(step, upper, QZ_boolean_unite_c);
     ASSERT_NEAR(Volume(step), 320, 1e-9);
     const size_t faces = Ask(QZ_BODY_ask_faces, step).size();
     QZ_tag_t end = 0;

@@ -39,15 +39,7 @@ QZ_tag_t Disc(double r, double z) {
   return sheet;
 }
 
-QZ_tag_t Subtract(QZ_tag_t target, QZ_tag_t tool) {
-  QZ_BODY_boolean_o_t options{};
-  EXPECT_EQ(QZ_BODY_boolean_o_m(&options), 0);
-  options.function = QZ_boolean_subtract_c;
-  QZ_boolean_r_t r{};
-  EXPECT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &options, nullptr, &r), 0);
-  QZ_boolean_r_f(&r);
-  return target;
-}
+QZ_tag_t Subtract(QZ_tag_t target, QZ_tag_t tool) { return kbt::Combine(target, tool, QZ_boolean_subtract_c); }
 
 QZ_tag_t SlottedBlock() { return Subtract(Block(100, 60, 20, 0, 0, 0), Block(20, 80, 15, 0, 0, 5)); }
 

@@ -136,6 +136,16 @@ QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz) {
   return b;
 }
 
+QZ_tag_t Combine(QZ_tag_t target, QZ_tag_t tool, int function) {
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = function;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), 0);
+  QZ_boolean_r_f(&r);
+  return target;
+}
+
 QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down) {
   QZ_tag_t b = 0;
   QZ_AXIS2_sf_t at{{{cx, cy, cz}}, {{0, 0, down ? -1.0 : 1.0}}, {{1, 0, 0}}};

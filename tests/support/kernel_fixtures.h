@@ -54,6 +54,9 @@ namespace kbt {
 
 // A block x by y by z centred in x and y on (cx, cy), standing on z = cz.
 QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
+// The target after the boolean of the function (QZ_boolean_unite_c, ..._subtract_c, ...) with
+// the tool, under default options; the call is expected to succeed.
+QZ_tag_t Combine(QZ_tag_t target, QZ_tag_t tool, int function);
 // The body moved by the matrix (rows of a 4 x 4 transform), in place; the body returned.
 QZ_tag_t Transformed(QZ_tag_t body, const QZ_TRANSF_sf_t &matrix);
 // A rectangular sheet centred at c with its normal along +z (or -z when down).

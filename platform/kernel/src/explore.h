@@ -15,10 +15,10 @@
 
 namespace qzk {
 
-// Visits what TopExp_Explorer visits, in its order and with its senses and places, through the
-// same members. TopExp_Explorer takes its stack from the heap on every start (a block big enough
-// to make the allocator sweep its small free chunks each time), and the kernel starts explorers
-// in its innermost loops; this one keeps the usual depths in itself.
+// Visits what TopExp_Explorer visits, in its order and with its senses, places and depths,
+// through the members the kernel uses. TopExp_Explorer takes its stack from the heap on every
+// start (a block big enough to make the allocator sweep its small free chunks each time), and the
+// kernel starts explorers in its innermost loops; this one keeps the usual depths in itself.
 class Explorer {
  public:
   Explorer() = default;
@@ -47,8 +47,6 @@ class Explorer {
 
   bool More() const { return more_; }
   const TopoDS_Shape &Current() const { return top_ >= 0 ? level(top_).Value() : shape_; }
-  const TopoDS_Shape &Value() const { return Current(); }
-  const TopoDS_Shape &ExploredShape() const { return shape_; }
   int Depth() const { return top_; }
 
   void Next() {
