@@ -302,8 +302,16 @@ int KrMCompleteFeatureMonikers(int, int body, int, int, int, int) {
   const std::vector<int> edges = Topology(body, QZ_BODY_ask_edges, &ok);
   if (!ok) return kFailed;
   entities.insert(entities.end(), edges.begin(), edges.end());
-  for (int e : entities)
-    if (!KrMHasMoniker(e) && KrMReplaceMonikerName(e, KrMMonikerCompleted, ++gCompletionSerial, 0) != 0) return kFailed;
+  // The definitions are looked up by name once (a lookup per entity cost as much as the test),
+  // the second when first needed, as the test asks it.
+  const int names = KrMGetMonikerAttributeDef();
+  int binds = -1;
+  for (int e : entities) {
+    if (HasAttrib(e, names)) continue;
+    if (binds < 0) binds = KrMGetBindDataAttributeDef();
+    if (!HasAttrib(e, binds) && KrMReplaceMonikerName(e, KrMMonikerCompleted, ++gCompletionSerial, 0) != 0)
+      return kFailed;
+  }
   return 0;
 }
 

@@ -762,14 +762,15 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
   if (c.profileCopy) scratch.Add(c.profileCopy);
   if (const int status = CutHeldFirst(c)) return status;
   if (offsetLayer) return KrMCutByOffsetLayerSheet(c, 1, c.sheetMetalMode == KrMCutMidThickness);
-  QZ_tag_t kept = 0;
-  if (QZ_ENTITY_copy(*c.tool, &kept) == 0) scratch.Add(kept);
   int status = c.profileCopy ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false)
                              : KrMPlanarCutNotThrough;
   if (status == 0) return 0;
   status = KrMCutByThickenedLayerSheets(c, 1);
-  if (status == kRetryLayerCut && kept) {
-    QZ_tag_t retryTool = kept;
+  // The retry cuts with a copy: neither failed cut took the tool, and the common way through never
+  // needs one.
+  QZ_tag_t retryTool = 0;
+  if (status == kRetryLayerCut && QZ_ENTITY_copy(*c.tool, &retryTool) == 0) {
+    scratch.Add(retryTool);
     status = KrMCutWithPlanarToolThroughThickness(c.target, &retryTool, c.profileCopy, c.thickness, true);
   }
   return status;
