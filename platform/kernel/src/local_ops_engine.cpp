@@ -708,6 +708,64 @@ bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
   return true;
 }
 
+// The sum of `twice_swept_area` over the edges of a loop, placed and turned as its face runs it.
+bool sum_swept_areas(const gp_Pln &plane, const TopoDS_Shape &loop, double *out) {
+  double twice = 0;
+  for (Explorer e(loop, TopAbs_EDGE); e.More(); e.Next()) {
+    double swept = 0;
+    if (!twice_swept_area(plane, TopoDS::Edge(e.Current()), &swept)) return false;
+    twice += swept;
+  }
+  *out = twice;
+  return true;
+}
+
+// A loop's swept area run forward on the plane it was measured on (`ok` false when some edge has
+// no closed form), kept from one check to the next: a boolean hands most loops of a face with
+// many holes on unchanged to the rebuilt face, whose share would otherwise be summed edge by edge
+// again on every cut.
+struct LoopArea {
+  gp_Ax3 plane;
+  bool ok;
+  bool turns;  // every edge forward or reversed, so that the loop run the other way gives minus the area
+  double twice;
+};
+
+bool same_frame(const gp_Ax3 &a, const gp_Ax3 &b) {
+  auto same = [](const gp_XYZ &x, const gp_XYZ &y) { return x.X() == y.X() && x.Y() == y.Y() && x.Z() == y.Z(); };
+  return same(a.Location().XYZ(), b.Location().XYZ()) && same(a.Direction().XYZ(), b.Direction().XYZ()) &&
+         same(a.XDirection().XYZ(), b.XDirection().XYZ()) && same(a.YDirection().XYZ(), b.YDirection().XYZ());
+}
+
+// Twice the signed area a face's child (as the face run forward holds it) sweeps about the plane's
+// origin, as `sum_swept_areas` gives it.
+bool twice_loop_area(const gp_Pln &plane, const TopoDS_Shape &child, double *out) {
+  const TopAbs_Orientation o = child.Orientation();
+  if (child.ShapeType() != TopAbs_WIRE || (o != TopAbs_FORWARD && o != TopAbs_REVERSED) || general_paths_only())
+    return child.ShapeType() == TopAbs_EDGE ? twice_swept_area(plane, TopoDS::Edge(child), out)
+                                            : sum_swept_areas(plane, child, out);
+  static ShapeMemo<LoopArea> kept(50000);  // let go at exit, as the face shares
+  ShapeMemo<LoopArea> *areas = &kept;
+  const LoopArea a = areas->get(
+      child, [&](const LoopArea &k) { return same_frame(k.plane, plane.Position()); },
+      [&] {
+        LoopArea k{plane.Position(), false, true, 0};
+        const TopoDS_Shape forward = child.Oriented(TopAbs_FORWARD);
+        for (Explorer e(forward, TopAbs_EDGE); e.More() && k.turns; e.Next())
+          k.turns = e.Current().Orientation() == TopAbs_FORWARD || e.Current().Orientation() == TopAbs_REVERSED;
+        k.ok = sum_swept_areas(plane, forward, &k.twice);
+        return k;
+      });
+  if (!a.ok) return false;
+  if (o == TopAbs_FORWARD) {
+    *out = a.twice;
+    return true;
+  }
+  if (!a.turns) return sum_swept_areas(plane, child, out);
+  *out = -a.twice;
+  return true;
+}
+
 // A plane face's share of a solid's volume about the point `about` (a third of the integral of
 // (p - about) . n over it): its plane's signed distance from that point times its area, the area
 // from its loops in closed form. False for any other face, or a plane bounded by other curves.
@@ -718,9 +776,9 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
   if (plane.IsNull()) return false;
   const gp_Pln pln = plane->Pln();
   double twice = 0;
-  for (Explorer e(f.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
+  for (TopoDS_Iterator w(f.Oriented(TopAbs_FORWARD)); w.More(); w.Next()) {
     double swept = 0;
-    if (!twice_swept_area(pln, TopoDS::Edge(e.Current()), &swept)) return false;
+    if (!twice_loop_area(pln, w.Value(), &swept)) return false;
     twice += swept;
   }
   gp_Vec n = gp_Vec(pln.Position().XDirection()).Crossed(gp_Vec(pln.Position().YDirection()));
@@ -1035,6 +1093,23 @@ LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed, const TopoDS_W
       });
 }
 
+// Of a face's loops, boxed in the face's order, the one whose box holds the others' as far as the
+// boxes tell: its index, or -1 when there is none or a box is void.
+int outer_of(const std::vector<Bnd_Box2d> &boxes) {
+  int outer = -1;
+  double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].IsVoid()) return -1;
+    double a0, b0, a1, b1;
+    boxes[i].Get(a0, b0, a1, b1);
+    if (outer < 0 || (a0 <= u0 && a1 >= u1 && b0 <= v0 && b1 >= v1)) {
+      outer = static_cast<int>(i);
+      u0 = a0, v0 = b0, u1 = a1, v1 = b1;
+    }
+  }
+  return outer;
+}
+
 }  // namespace
 
 Bnd_Box2d kept_loop_box(const TopoDS_Face &f, const TopoDS_Shape &wire) {
@@ -1045,20 +1120,17 @@ Bnd_Box2d kept_loop_box(const TopoDS_Face &f, const TopoDS_Shape &wire) {
 }
 
 TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
-  TopoDS_Shape outer;
-  double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  std::vector<TopoDS_Shape> wires;
+  std::vector<Bnd_Box2d> boxes;
+  wires.reserve(f.NbChildren());
+  boxes.reserve(f.NbChildren());
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
-    const Bnd_Box2d box = loop_box(f, TopoDS::Wire(w.Value().Moved(f.Location()))).box;
-    if (box.IsVoid()) return TopoDS_Shape();
-    double a0, b0, a1, b1;
-    box.Get(a0, b0, a1, b1);
-    if (outer.IsNull() || (a0 <= u0 && a1 >= u1 && b0 <= v0 && b1 >= v1)) {
-      outer = w.Value();
-      u0 = a0, v0 = b0, u1 = a1, v1 = b1;
-    }
+    wires.push_back(w.Value());
+    boxes.push_back(loop_box(f, TopoDS::Wire(w.Value().Moved(f.Location()))).box);
   }
-  return outer;
+  const int outer = outer_of(boxes);
+  return outer < 0 ? TopoDS_Shape() : wires[outer];
 }
 
 namespace {
@@ -1071,13 +1143,15 @@ namespace {
 // among them when it is kept, so a cut that adds a hole to a face with many judges only the new
 // hole. The whole-face check compares every loop with every other, which grows with the square
 // of the holes.
-bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &fresh,
-                          const std::vector<TopoDS_Shape> &kept) {
-  // The face's own wire, as `fresh` and `kept` hold them.
-  const TopoDS_Shape outer = outer_by_boxes(f);
-  if (outer.IsNull()) return false;
-  const bool outer_kept =
-      std::any_of(kept.begin(), kept.end(), [&](const TopoDS_Shape &w) { return w.IsSame(outer); });
+// A loop of a face with many holes and its parameter box, grown by its tolerances.
+struct BoxedLoop {
+  TopoDS_Shape wire;  // as the face holds it
+  bool kept;
+  Bnd_Box2d box;
+};
+
+bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool outer_kept,
+                          const std::vector<BoxedLoop> &inner) {
   if (!outer_kept && !face_is_valid(face_with(f, {outer}))) return false;
   // A kept loop can meet a new outer loop only where its box meets the box of one of that loop's
   // edges; a kept loop clear of them all lies wholly inside the outer loop or wholly outside it,
@@ -1105,35 +1179,39 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
     const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), f, a, b);
     return !pc.IsNull() && inside->Perform(pc->Value(0.5 * (a + b))) == TopAbs_IN;
   };
-  struct Loop {
-    TopoDS_Shape wire;
-    bool kept;
-    Bnd_Box2d box;
-  };
-  std::vector<Loop> inner;
-  for (const std::vector<TopoDS_Shape> *group : {&fresh, &kept})
-    for (const TopoDS_Shape &w : *group) {
-      if (w.IsSame(outer)) continue;
-      const TopoDS_Wire placed = TopoDS::Wire(w.Moved(f.Location()));
-      const LoopBox measured = loop_box(f, placed);
-      Loop l{.wire = w, .kept = group == &kept, .box = measured.box};
-      if (l.box.IsVoid()) return false;
-      l.box.Enlarge(measured.tolerance + Precision::Confusion());
-      if (!l.kept) {
-        if (!face_is_valid(face_with(f, {outer, w}))) return false;  // its edges too: they are new
-      } else if (!outer_kept && !clear_inside(placed, l.box)) {
-        if (!loops_are_clear(face_with(f, {outer, w}))) return false;
-      }
-      inner.push_back(std::move(l));
+  std::vector<size_t> fresh;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    const BoxedLoop &l = inner[i];
+    if (!l.kept) {
+      fresh.push_back(i);
+      if (!face_is_valid(face_with(f, {outer, l.wire}))) return false;  // its edges too: they are new
+    } else if (!outer_kept && !clear_inside(TopoDS::Wire(l.wire.Moved(f.Location())), l.box)) {
+      if (!loops_are_clear(face_with(f, {outer, l.wire}))) return false;
     }
+  }
   std::vector<std::array<double, 4>> at(inner.size());  // umin, vmin, umax, vmax
   for (size_t i = 0; i < inner.size(); ++i) inner[i].box.Get(at[i][0], at[i][1], at[i][2], at[i][3]);
+  // Two loops whose boxes meet, the one further left first.
+  auto pair_is_clear = [&](size_t a, size_t b) {
+    if (at[b][0] < at[a][0]) std::swap(a, b);
+    return inner[a].box.IsOut(inner[b].box) || loops_are_clear(face_with(f, {outer, inner[a].wire, inner[b].wire}));
+  };
+  // A few new loops against every other: no sort of all the kept ones, whose boxes met before.
+  constexpr size_t kFewFresh = 8;
+  if (fresh.size() <= kFewFresh && !general_paths_only()) {
+    for (size_t k = 0; k < fresh.size(); ++k)
+      for (size_t j = 0; j < inner.size(); ++j) {
+        const bool earlier_fresh = !inner[j].kept && std::find(fresh.begin(), fresh.begin() + k, j) != fresh.begin() + k;
+        if (j != fresh[k] && !earlier_fresh && !pair_is_clear(fresh[k], j)) return false;
+      }
+    return true;
+  }
   std::vector<size_t> order(inner.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a][0] < at[b][0]; });
   for (size_t i = 0; i < order.size(); ++i)
     for (size_t j = i + 1; j < order.size() && at[order[j]][0] <= at[order[i]][2]; ++j) {
-      const Loop &a = inner[order[i]], &b = inner[order[j]];
+      const BoxedLoop &a = inner[order[i]], &b = inner[order[j]];
       if ((a.kept && b.kept) || a.box.IsOut(b.box)) continue;
       if (!loops_are_clear(face_with(f, {outer, a.wire, b.wire}))) return false;
     }
@@ -1150,8 +1228,17 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   bool one_source = true;
   std::vector<TopoDS_Shape> edges;  // of each loop in turn
   constexpr int kManyLoops = 16;
-  const bool many = f.NbChildren() >= kManyLoops;
-  std::vector<std::pair<TopoDS_Wire, const OldLoop *>> same_boxes;  // kept loops as placed, boxed as their old ones
+  const bool many = f.NbChildren() >= kManyLoops && is_plane(f);
+  // Of a face with many holes, every loop in the face's order: the wire as the face holds it,
+  // whether it is kept, and the old loop it repeats on the very surface, run the same way, whose
+  // box is its box (its edges give it as they gave the old one's).
+  struct Held {
+    TopoDS_Shape wire;
+    bool kept;
+    const OldLoop *same_box;
+  };
+  std::vector<Held> held;
+  if (many) held.reserve(f.NbChildren());
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
@@ -1162,9 +1249,9 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
     for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
     bool turned = false;
     const OldLoop *old = index.same_as(surface, at, edges, &turned);
-    // On the very surface and run the same way, the loop's edges give its box as they gave the old one's.
-    if (many && old && !turned && old->surface == surface) same_boxes.emplace_back(TopoDS::Wire(placed), old);
-    if (old && (source < 0 || source == old->face)) {
+    const bool keep = old && (source < 0 || source == old->face);
+    if (many) held.push_back(Held{w.Value(), keep, old && !turned && old->surface == surface ? old : nullptr});
+    if (keep) {
       source = old->face;
       kept.push_back(w.Value());
     } else {
@@ -1172,13 +1259,32 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
       fresh.push_back(w.Value());
     }
   }
-  if (many && is_plane(f)) {
-    for (const auto &[placed, old] : same_boxes) (void)loop_box(f, placed, &TopoDS::Wire(old->wire));
-    if (!one_source) {  // loops of several faces: none was judged against the others
-      fresh.insert(fresh.end(), kept.begin(), kept.end());
-      kept.clear();
+  if (many) {
+    // Each loop boxed once, as `outer_by_boxes` boxes it.
+    std::vector<Bnd_Box2d> boxes(held.size());
+    std::vector<double> tolerances(held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+      const TopoDS_Wire placed = TopoDS::Wire(held[i].wire.Moved(f.Location()));
+      const LoopBox b = loop_box(f, placed, held[i].same_box ? &TopoDS::Wire(held[i].same_box->wire) : nullptr);
+      boxes[i] = b.box;
+      tolerances[i] = b.tolerance;
     }
-    return many_loops_are_valid(f, fresh, kept);
+    const int outer = outer_of(boxes);
+    if (outer < 0) return false;
+    const TopoDS_Shape &outer_wire = held[outer].wire;
+    // Loops of several faces: none was judged against the others.
+    auto judged = [&](size_t i) { return one_source && held[i].kept; };
+    std::vector<BoxedLoop> inner;
+    inner.reserve(held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+      if (held[i].wire.IsSame(outer_wire)) continue;
+      inner.push_back(BoxedLoop{held[i].wire, judged(i), boxes[i]});
+      inner.back().box.Enlarge(tolerances[i] + Precision::Confusion());
+    }
+    const bool outer_kept = std::any_of(held.begin(), held.end(), [&](const Held &h) {
+      return h.wire.IsSame(outer_wire) && judged(&h - held.data());
+    });
+    return many_loops_are_valid(f, outer_wire, outer_kept, inner);
   }
   constexpr size_t kFewLoops = 4;
   if (!one_source || kept.size() < kFewLoops) return face_is_valid(f);
