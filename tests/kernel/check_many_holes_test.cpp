@@ -84,7 +84,10 @@ TEST(ManyHoleCheck, HolesCutOneByOneComeOutAsWithEveryLoopJudgedAfresh) {
       out[general] = kbool::Read(target, marked, mark, &r, &tracking);
       kbool::DeleteAlive(tools);
       ASSERT_EQ(out[general].status, QZ_boolean_result_success_c);
+      // The copy is judged the general way throughout: its shells are not kept to judge the plate's by.
+      QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
       kfix::ExpectValid(target);
+      QZ_TEST_general_paths_only(QZ_LOGICAL_false);
     }
     QZ_ENTITY_delete(1, &copy);
     kbool::ExpectSame(out[0], out[1]);

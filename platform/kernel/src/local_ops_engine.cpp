@@ -76,6 +76,7 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace qzk {
@@ -1319,6 +1320,175 @@ class FaceGroups {
   std::vector<int> up_;
 };
 
+// Addresses of shapes' TShapes, in open addressing: inserts and look-ups without a heap block each.
+class AddressSet {
+ public:
+  void clear() {
+    slots_.assign(slots_.size(), nullptr);
+    size_ = 0;
+  }
+  bool contains(const void *p) const {
+    if (slots_.empty()) return false;
+    for (size_t i = slot(p);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == p) return true;
+      if (!slots_[i]) return false;
+    }
+  }
+  void insert(const void *p) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    size_t i = slot(p);
+    for (; slots_[i] && slots_[i] != p; i = (i + 1) & (slots_.size() - 1)) {
+    }
+    if (!slots_[i]) slots_[i] = p, ++size_;
+  }
+
+ private:
+  size_t slot(const void *p) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<const void *> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
+    size_ = 0;
+    for (const void *p : old)
+      if (p) insert(p);
+  }
+  std::vector<const void *> slots_;
+  size_t size_ = 0;
+};
+
+// A few shells judged sound lately, each held with the TShapes of its faces and edges (and of
+// faces it replaced since, which only send a check the general way). A boolean that cuts a hole hands the
+// next check a shell of the same faces in the same order, those it cut rebuilt with their old
+// loops first and new ones after, and the hole's new faces at the end: the new shell is sound
+// when those new loops and faces close up among themselves, on edges of their own, and every
+// new face reaches a rebuilt one. Anything else, or any doubt, is judged whole.
+class SoundShell {
+ public:
+  // Whether the shell follows from the one kept as described and is sound; false: judge it whole.
+  bool follows(const TopoDS_Shell &shell) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Kept &k : kept_)
+      if (follows(k, shell)) return true;
+    return false;
+  }
+  // A shell with an edge on three or more faces is not kept: the analyser's count of its cavities
+  // is not worked out piece by piece.
+  void remember(const TopoDS_Shell &shell, const TopTools_IndexedMapOfShape &faces,
+                const TopTools_IndexedMapOfShape &edges, bool many) {
+    if (many) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    Kept &k = kept_[next_];
+    next_ = (next_ + 1) % kept_.size();
+    k.shell = shell;
+    k.held.clear();
+    for (int i = 1; i <= faces.Extent(); ++i) k.held.insert(faces(i).TShape().get());
+    for (int i = 1; i <= edges.Extent(); ++i) k.held.insert(edges(i).TShape().get());
+  }
+
+ private:
+  struct Kept {
+    TopoDS_Shape shell;
+    AddressSet held;
+  };
+
+  static bool follows(Kept &kept, const TopoDS_Shell &shell) {
+    const TopoDS_Shape &shell_ = kept.shell;
+    AddressSet &held_ = kept.held;
+    if (shell_.IsNull() || shell.Orientation() != shell_.Orientation() || !(shell.Location() == shell_.Location()))
+      return false;
+    auto same = [](const TopoDS_Shape &a, const TopoDS_Shape &b) {
+      return a.TShape() == b.TShape() && a.Orientation() == b.Orientation() && a.Location() == b.Location();
+    };
+    auto oriented = [](const TopoDS_Shape &x) {
+      return x.Orientation() == TopAbs_FORWARD || x.Orientation() == TopAbs_REVERSED;
+    };
+    struct Fin {
+      TopoDS_Shape edge;
+      int face;
+      bool forward, degenerate;
+    };
+    std::vector<Fin> fins;
+    std::vector<TopoDS_Shape> fresh_faces;  // rebuilt ones first
+    int rebuilt = 0;
+    // The edges of loops a new face or new loop brings, as the shell runs them.
+    auto take_loop = [&](const TopoDS_Shape &wire, int face) {
+      if (wire.ShapeType() != TopAbs_WIRE || !oriented(wire)) return false;
+      for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+        const TopoDS_Shape &x = e.Value();
+        if (x.ShapeType() != TopAbs_EDGE || !oriented(x) || held_.contains(x.TShape().get())) return false;
+        fins.push_back(Fin{x, face, x.Orientation() == TopAbs_FORWARD, BRep_Tool::Degenerated(TopoDS::Edge(x))});
+      }
+      return true;
+    };
+    auto new_face = [&](const TopoDS_Shape &f) {
+      if (f.ShapeType() != TopAbs_FACE || !oriented(f) || held_.contains(f.TShape().get())) return -1;
+      for (const TopoDS_Shape &g : fresh_faces)
+        if (g.TShape() == f.TShape()) return -1;
+      fresh_faces.push_back(f);
+      return static_cast<int>(fresh_faces.size()) - 1;
+    };
+    TopoDS_Iterator now(shell);
+    for (TopoDS_Iterator was(shell_); was.More(); was.Next(), now.Next()) {
+      if (!now.More()) return false;
+      if (same(now.Value(), was.Value())) continue;
+      const TopoDS_Shape &f = now.Value();
+      if (f.Orientation() != was.Value().Orientation() || !(f.Location() == was.Value().Location())) return false;
+      const int k = new_face(f);
+      if (k < 0 || k != rebuilt++) return false;
+      TopoDS_Iterator loop(f);
+      for (TopoDS_Iterator old(was.Value()); old.More(); old.Next(), loop.Next())
+        if (!loop.More() || !same(loop.Value(), old.Value())) return false;
+      for (; loop.More(); loop.Next())
+        if (!take_loop(loop.Value(), k)) return false;
+    }
+    for (; now.More(); now.Next()) {
+      const int k = new_face(now.Value());
+      if (k < 0) return false;
+      for (TopoDS_Iterator loop(now.Value()); loop.More(); loop.Next())
+        if (!take_loop(loop.Value(), k)) return false;
+    }
+    if (fresh_faces.size() > static_cast<size_t>(rebuilt) && rebuilt == 0) return false;  // nothing to reach
+    // Each new edge on two new faces, run once each way, or twice by one face (a seam); the new
+    // faces joined through them to the rebuilt ones.
+    std::sort(fins.begin(), fins.end(),
+              [](const Fin &a, const Fin &b) { return a.edge.TShape().get() < b.edge.TShape().get(); });
+    std::vector<int> up(fresh_faces.size());
+    for (size_t i = 0; i < up.size(); ++i) up[i] = static_cast<int>(i);
+    auto root = [&](int i) {
+      while (up[i] != i) i = up[i] = up[up[i]];
+      return i;
+    };
+    for (size_t a = 0, b = 0; a < fins.size(); a = b) {
+      while (b < fins.size() && fins[b].edge.TShape() == fins[a].edge.TShape()) ++b;
+      for (size_t x = a + 1; x < b; ++x)
+        if (!(fins[x].edge.Location() == fins[a].edge.Location())) return false;
+      const size_t n = b - a;
+      if (n == 1 && !fins[a].degenerate) return false;
+      if (n >= 3) return false;
+      if (n == 2 && fins[a].face != fins[a + 1].face && fins[a].forward == fins[a + 1].forward) return false;
+      for (size_t x = a + 1; x < b; ++x) up[root(fins[x].face)] = root(fins[a].face);
+    }
+    for (size_t i = rebuilt; i < fresh_faces.size(); ++i) {
+      bool reached = false;
+      for (int r = 0; r < rebuilt && !reached; ++r) reached = root(static_cast<int>(i)) == root(r);
+      if (!reached) return false;
+    }
+    kept.shell = shell;
+    for (const TopoDS_Shape &f : fresh_faces) held_.insert(f.TShape().get());
+    for (const Fin &x : fins) held_.insert(x.edge.TShape().get());
+    return true;
+  }
+  std::mutex lock_;
+  std::array<Kept, 4> kept_;  // the shells of the bodies a few operations in turn work on
+  size_t next_ = 0;
+};
+
+SoundShell &sound_shell() {
+  static SoundShell kept;  // let go at exit, as the face shares
+  return kept;
+}
+
 // Whether a solid's shell is sound as the shell analyser judges it, connected, closed and its faces
 // turned alike, read from one pass over its faces. The rules are the analyser's: no face twice;
 // every face reached from the first through shared edges, and every oriented face from the
@@ -1330,6 +1500,7 @@ class FaceGroups {
 // of the edges of a face with many holes. An edge on three or more faces is left to the
 // analyser's count of the shell's cavities.
 bool shell_is_sound(const TopoDS_Shell &shell) {
+  if (!general_paths_only() && sound_shell().follows(shell)) return true;
   auto oriented = [](const TopoDS_Shape &s) {
     return s.Orientation() == TopAbs_FORWARD || s.Orientation() == TopAbs_REVERSED;
   };
@@ -1414,6 +1585,7 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
     }
     if (balance != 0) return false;
   }
+  if (!general_paths_only()) sound_shell().remember(shell, faces, edges, many);
   return true;
 }
 
