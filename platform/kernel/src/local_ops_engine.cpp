@@ -1078,20 +1078,26 @@ struct LoopBox {
 // `same_loop`, when given, is a placed wire of the same edges, each run the same way, on the
 // face's own surface in the same place: its box, kept or measured, is this loop's (a rebuilt
 // face's wires are new, their edges the old ones).
-LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed, const TopoDS_Wire *same_loop = nullptr) {
+// `surface` and `at` are the face's, as stored (a face's many loops read them once).
+LoopBox loop_box(const TopoDS_Face &f, const Handle(Geom_Surface) &surface, const TopLoc_Location &at,
+                 const TopoDS_Wire &placed, const TopoDS_Wire *same_loop = nullptr) {
   static ShapeMemo<LoopBox> kept(50000);  // let go at exit, as the face shares
   ShapeMemo<LoopBox> *boxes = &kept;
-  TopLoc_Location at;
-  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   return boxes->get(
       placed, [&](const LoopBox &b) { return b.surface == surface && b.at == at; },
       [&] {
-        if (same_loop) return loop_box(f, *same_loop);
+        if (same_loop) return loop_box(f, surface, at, *same_loop);
         LoopBox b{surface, at, {}, 0};
         BRepTools::AddUVBounds(f, placed, b.box);
         b.tolerance = BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX);
         return b;
       });
+}
+
+LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+  return loop_box(f, surface, at, placed);
 }
 
 // Of a face's loops, boxed in the face's order, the one whose box holds the others' as far as the
@@ -1125,10 +1131,12 @@ TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
   std::vector<Bnd_Box2d> boxes;
   wires.reserve(f.NbChildren());
   boxes.reserve(f.NbChildren());
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
     wires.push_back(w.Value());
-    boxes.push_back(loop_box(f, TopoDS::Wire(w.Value().Moved(f.Location()))).box);
+    boxes.push_back(loop_box(f, surface, at, TopoDS::Wire(w.Value().Moved(f.Location()))).box);
   }
   const int outer = outer_of(boxes);
   return outer < 0 ? TopoDS_Shape() : wires[outer];
@@ -1266,7 +1274,8 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
     std::vector<double> tolerances(held.size());
     for (size_t i = 0; i < held.size(); ++i) {
       const TopoDS_Wire placed = TopoDS::Wire(held[i].wire.Moved(f.Location()));
-      const LoopBox b = loop_box(f, placed, held[i].same_box ? &TopoDS::Wire(held[i].same_box->wire) : nullptr);
+      const LoopBox b =
+          loop_box(f, surface, at, placed, held[i].same_box ? &TopoDS::Wire(held[i].same_box->wire) : nullptr);
       boxes[i] = b.box;
       tolerances[i] = b.tolerance;
     }
