@@ -1332,8 +1332,12 @@ class FaceGroups {
 // Addresses of shapes' TShapes, in open addressing: inserts and look-ups without a heap block each.
 class AddressSet {
  public:
-  void clear() {
-    slots_.assign(slots_.size(), nullptr);
+  // Empty, with room for about `expected` addresses: a table left large by a large body is not
+  // swept whole for every small one after it.
+  void clear(size_t expected) {
+    size_t room = 64;
+    while (room < 2 * expected) room *= 2;
+    slots_.assign(slots_.size() > 4 * room ? room : std::max(room, slots_.size()), nullptr);
     size_ = 0;
   }
   bool contains(const void *p) const {
@@ -1390,7 +1394,7 @@ class SoundShell {
     Kept &k = kept_[next_];
     next_ = (next_ + 1) % kept_.size();
     k.shell = shell;
-    k.held.clear();
+    k.held.clear(static_cast<size_t>(faces.Extent() + edges.Extent()));
     for (int i = 1; i <= faces.Extent(); ++i) k.held.insert(faces(i).TShape().get());
     for (int i = 1; i <= edges.Extent(); ++i) k.held.insert(edges(i).TShape().get());
   }
