@@ -76,6 +76,7 @@
 #include <cmath>
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <optional>
 
 namespace qzk {
@@ -708,6 +709,64 @@ bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
   return true;
 }
 
+// The sum of `twice_swept_area` over the edges of a loop, placed and turned as its face runs it.
+bool sum_swept_areas(const gp_Pln &plane, const TopoDS_Shape &loop, double *out) {
+  double twice = 0;
+  for (Explorer e(loop, TopAbs_EDGE); e.More(); e.Next()) {
+    double swept = 0;
+    if (!twice_swept_area(plane, TopoDS::Edge(e.Current()), &swept)) return false;
+    twice += swept;
+  }
+  *out = twice;
+  return true;
+}
+
+// A loop's swept area run forward on the plane it was measured on (`ok` false when some edge has
+// no closed form), kept from one check to the next: a boolean hands most loops of a face with
+// many holes on unchanged to the rebuilt face, whose share would otherwise be summed edge by edge
+// again on every cut.
+struct LoopArea {
+  gp_Ax3 plane;
+  bool ok;
+  bool turns;  // every edge forward or reversed, so that the loop run the other way gives minus the area
+  double twice;
+};
+
+bool same_frame(const gp_Ax3 &a, const gp_Ax3 &b) {
+  auto same = [](const gp_XYZ &x, const gp_XYZ &y) { return x.X() == y.X() && x.Y() == y.Y() && x.Z() == y.Z(); };
+  return same(a.Location().XYZ(), b.Location().XYZ()) && same(a.Direction().XYZ(), b.Direction().XYZ()) &&
+         same(a.XDirection().XYZ(), b.XDirection().XYZ()) && same(a.YDirection().XYZ(), b.YDirection().XYZ());
+}
+
+// Twice the signed area a face's child (as the face run forward holds it) sweeps about the plane's
+// origin, as `sum_swept_areas` gives it.
+bool twice_loop_area(const gp_Pln &plane, const TopoDS_Shape &child, double *out) {
+  const TopAbs_Orientation o = child.Orientation();
+  if (child.ShapeType() != TopAbs_WIRE || (o != TopAbs_FORWARD && o != TopAbs_REVERSED) || general_paths_only())
+    return child.ShapeType() == TopAbs_EDGE ? twice_swept_area(plane, TopoDS::Edge(child), out)
+                                            : sum_swept_areas(plane, child, out);
+  static ShapeMemo<LoopArea> kept(50000);  // let go at exit, as the face shares
+  ShapeMemo<LoopArea> *areas = &kept;
+  const LoopArea a = areas->get(
+      child, [&](const LoopArea &k) { return same_frame(k.plane, plane.Position()); },
+      [&] {
+        LoopArea k{plane.Position(), false, true, 0};
+        const TopoDS_Shape forward = child.Oriented(TopAbs_FORWARD);
+        for (Explorer e(forward, TopAbs_EDGE); e.More() && k.turns; e.Next())
+          k.turns = e.Current().Orientation() == TopAbs_FORWARD || e.Current().Orientation() == TopAbs_REVERSED;
+        k.ok = sum_swept_areas(plane, forward, &k.twice);
+        return k;
+      });
+  if (!a.ok) return false;
+  if (o == TopAbs_FORWARD) {
+    *out = a.twice;
+    return true;
+  }
+  if (!a.turns) return sum_swept_areas(plane, child, out);
+  *out = -a.twice;
+  return true;
+}
+
 // A plane face's share of a solid's volume about the point `about` (a third of the integral of
 // (p - about) . n over it): its plane's signed distance from that point times its area, the area
 // from its loops in closed form. False for any other face, or a plane bounded by other curves.
@@ -718,9 +777,9 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
   if (plane.IsNull()) return false;
   const gp_Pln pln = plane->Pln();
   double twice = 0;
-  for (Explorer e(f.Oriented(TopAbs_FORWARD), TopAbs_EDGE); e.More(); e.Next()) {
+  for (TopoDS_Iterator w(f.Oriented(TopAbs_FORWARD)); w.More(); w.Next()) {
     double swept = 0;
-    if (!twice_swept_area(pln, TopoDS::Edge(e.Current()), &swept)) return false;
+    if (!twice_loop_area(pln, w.Value(), &swept)) return false;
     twice += swept;
   }
   gp_Vec n = gp_Vec(pln.Position().XDirection()).Crossed(gp_Vec(pln.Position().YDirection()));
@@ -1019,20 +1078,43 @@ struct LoopBox {
 // `same_loop`, when given, is a placed wire of the same edges, each run the same way, on the
 // face's own surface in the same place: its box, kept or measured, is this loop's (a rebuilt
 // face's wires are new, their edges the old ones).
-LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed, const TopoDS_Wire *same_loop = nullptr) {
+// `surface` and `at` are the face's, as stored (a face's many loops read them once).
+LoopBox loop_box(const TopoDS_Face &f, const Handle(Geom_Surface) &surface, const TopLoc_Location &at,
+                 const TopoDS_Wire &placed, const TopoDS_Wire *same_loop = nullptr) {
   static ShapeMemo<LoopBox> kept(50000);  // let go at exit, as the face shares
   ShapeMemo<LoopBox> *boxes = &kept;
-  TopLoc_Location at;
-  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   return boxes->get(
       placed, [&](const LoopBox &b) { return b.surface == surface && b.at == at; },
       [&] {
-        if (same_loop) return loop_box(f, *same_loop);
+        if (same_loop) return loop_box(f, surface, at, *same_loop);
         LoopBox b{surface, at, {}, 0};
         BRepTools::AddUVBounds(f, placed, b.box);
         b.tolerance = BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX);
         return b;
       });
+}
+
+LoopBox loop_box(const TopoDS_Face &f, const TopoDS_Wire &placed) {
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+  return loop_box(f, surface, at, placed);
+}
+
+// Of a face's loops, boxed in the face's order, the one whose box holds the others' as far as the
+// boxes tell: its index, or -1 when there is none or a box is void.
+int outer_of(const std::vector<Bnd_Box2d> &boxes) {
+  int outer = -1;
+  double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].IsVoid()) return -1;
+    double a0, b0, a1, b1;
+    boxes[i].Get(a0, b0, a1, b1);
+    if (outer < 0 || (a0 <= u0 && a1 >= u1 && b0 <= v0 && b1 >= v1)) {
+      outer = static_cast<int>(i);
+      u0 = a0, v0 = b0, u1 = a1, v1 = b1;
+    }
+  }
+  return outer;
 }
 
 }  // namespace
@@ -1045,20 +1127,19 @@ Bnd_Box2d kept_loop_box(const TopoDS_Face &f, const TopoDS_Shape &wire) {
 }
 
 TopoDS_Shape outer_by_boxes(const TopoDS_Face &f) {
-  TopoDS_Shape outer;
-  double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  std::vector<TopoDS_Shape> wires;
+  std::vector<Bnd_Box2d> boxes;
+  wires.reserve(f.NbChildren());
+  boxes.reserve(f.NbChildren());
+  TopLoc_Location at;
+  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
-    const Bnd_Box2d box = loop_box(f, TopoDS::Wire(w.Value().Moved(f.Location()))).box;
-    if (box.IsVoid()) return TopoDS_Shape();
-    double a0, b0, a1, b1;
-    box.Get(a0, b0, a1, b1);
-    if (outer.IsNull() || (a0 <= u0 && a1 >= u1 && b0 <= v0 && b1 >= v1)) {
-      outer = w.Value();
-      u0 = a0, v0 = b0, u1 = a1, v1 = b1;
-    }
+    wires.push_back(w.Value());
+    boxes.push_back(loop_box(f, surface, at, TopoDS::Wire(w.Value().Moved(f.Location()))).box);
   }
-  return outer;
+  const int outer = outer_of(boxes);
+  return outer < 0 ? TopoDS_Shape() : wires[outer];
 }
 
 namespace {
@@ -1071,13 +1152,15 @@ namespace {
 // among them when it is kept, so a cut that adds a hole to a face with many judges only the new
 // hole. The whole-face check compares every loop with every other, which grows with the square
 // of the holes.
-bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &fresh,
-                          const std::vector<TopoDS_Shape> &kept) {
-  // The face's own wire, as `fresh` and `kept` hold them.
-  const TopoDS_Shape outer = outer_by_boxes(f);
-  if (outer.IsNull()) return false;
-  const bool outer_kept =
-      std::any_of(kept.begin(), kept.end(), [&](const TopoDS_Shape &w) { return w.IsSame(outer); });
+// A loop of a face with many holes and its parameter box, grown by its tolerances.
+struct BoxedLoop {
+  TopoDS_Shape wire;  // as the face holds it
+  bool kept;
+  Bnd_Box2d box;
+};
+
+bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool outer_kept,
+                          const std::vector<BoxedLoop> &inner) {
   if (!outer_kept && !face_is_valid(face_with(f, {outer}))) return false;
   // A kept loop can meet a new outer loop only where its box meets the box of one of that loop's
   // edges; a kept loop clear of them all lies wholly inside the outer loop or wholly outside it,
@@ -1105,35 +1188,39 @@ bool many_loops_are_valid(const TopoDS_Face &f, const std::vector<TopoDS_Shape> 
     const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), f, a, b);
     return !pc.IsNull() && inside->Perform(pc->Value(0.5 * (a + b))) == TopAbs_IN;
   };
-  struct Loop {
-    TopoDS_Shape wire;
-    bool kept;
-    Bnd_Box2d box;
-  };
-  std::vector<Loop> inner;
-  for (const std::vector<TopoDS_Shape> *group : {&fresh, &kept})
-    for (const TopoDS_Shape &w : *group) {
-      if (w.IsSame(outer)) continue;
-      const TopoDS_Wire placed = TopoDS::Wire(w.Moved(f.Location()));
-      const LoopBox measured = loop_box(f, placed);
-      Loop l{.wire = w, .kept = group == &kept, .box = measured.box};
-      if (l.box.IsVoid()) return false;
-      l.box.Enlarge(measured.tolerance + Precision::Confusion());
-      if (!l.kept) {
-        if (!face_is_valid(face_with(f, {outer, w}))) return false;  // its edges too: they are new
-      } else if (!outer_kept && !clear_inside(placed, l.box)) {
-        if (!loops_are_clear(face_with(f, {outer, w}))) return false;
-      }
-      inner.push_back(std::move(l));
+  std::vector<size_t> fresh;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    const BoxedLoop &l = inner[i];
+    if (!l.kept) {
+      fresh.push_back(i);
+      if (!face_is_valid(face_with(f, {outer, l.wire}))) return false;  // its edges too: they are new
+    } else if (!outer_kept && !clear_inside(TopoDS::Wire(l.wire.Moved(f.Location())), l.box)) {
+      if (!loops_are_clear(face_with(f, {outer, l.wire}))) return false;
     }
+  }
   std::vector<std::array<double, 4>> at(inner.size());  // umin, vmin, umax, vmax
   for (size_t i = 0; i < inner.size(); ++i) inner[i].box.Get(at[i][0], at[i][1], at[i][2], at[i][3]);
+  // Two loops whose boxes meet, the one further left first.
+  auto pair_is_clear = [&](size_t a, size_t b) {
+    if (at[b][0] < at[a][0]) std::swap(a, b);
+    return inner[a].box.IsOut(inner[b].box) || loops_are_clear(face_with(f, {outer, inner[a].wire, inner[b].wire}));
+  };
+  // A few new loops against every other: no sort of all the kept ones, whose boxes met before.
+  constexpr size_t kFewFresh = 8;
+  if (fresh.size() <= kFewFresh && !general_paths_only()) {
+    for (size_t k = 0; k < fresh.size(); ++k)
+      for (size_t j = 0; j < inner.size(); ++j) {
+        const bool earlier_fresh = !inner[j].kept && std::find(fresh.begin(), fresh.begin() + k, j) != fresh.begin() + k;
+        if (j != fresh[k] && !earlier_fresh && !pair_is_clear(fresh[k], j)) return false;
+      }
+    return true;
+  }
   std::vector<size_t> order(inner.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a][0] < at[b][0]; });
   for (size_t i = 0; i < order.size(); ++i)
     for (size_t j = i + 1; j < order.size() && at[order[j]][0] <= at[order[i]][2]; ++j) {
-      const Loop &a = inner[order[i]], &b = inner[order[j]];
+      const BoxedLoop &a = inner[order[i]], &b = inner[order[j]];
       if ((a.kept && b.kept) || a.box.IsOut(b.box)) continue;
       if (!loops_are_clear(face_with(f, {outer, a.wire, b.wire}))) return false;
     }
@@ -1150,8 +1237,17 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   bool one_source = true;
   std::vector<TopoDS_Shape> edges;  // of each loop in turn
   constexpr int kManyLoops = 16;
-  const bool many = f.NbChildren() >= kManyLoops;
-  std::vector<std::pair<TopoDS_Wire, const OldLoop *>> same_boxes;  // kept loops as placed, boxed as their old ones
+  const bool many = f.NbChildren() >= kManyLoops && is_plane(f);
+  // Of a face with many holes, every loop in the face's order: the wire as the face holds it,
+  // whether it is kept, and the old loop it repeats on the very surface, run the same way, whose
+  // box is its box (its edges give it as they gave the old one's).
+  struct Held {
+    TopoDS_Shape wire;
+    bool kept;
+    const OldLoop *same_box;
+  };
+  std::vector<Held> held;
+  if (many) held.reserve(f.NbChildren());
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
@@ -1162,9 +1258,9 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
     for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
     bool turned = false;
     const OldLoop *old = index.same_as(surface, at, edges, &turned);
-    // On the very surface and run the same way, the loop's edges give its box as they gave the old one's.
-    if (many && old && !turned && old->surface == surface) same_boxes.emplace_back(TopoDS::Wire(placed), old);
-    if (old && (source < 0 || source == old->face)) {
+    const bool keep = old && (source < 0 || source == old->face);
+    if (many) held.push_back(Held{w.Value(), keep, old && !turned && old->surface == surface ? old : nullptr});
+    if (keep) {
       source = old->face;
       kept.push_back(w.Value());
     } else {
@@ -1172,13 +1268,33 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
       fresh.push_back(w.Value());
     }
   }
-  if (many && is_plane(f)) {
-    for (const auto &[placed, old] : same_boxes) (void)loop_box(f, placed, &TopoDS::Wire(old->wire));
-    if (!one_source) {  // loops of several faces: none was judged against the others
-      fresh.insert(fresh.end(), kept.begin(), kept.end());
-      kept.clear();
+  if (many) {
+    // Each loop boxed once, as `outer_by_boxes` boxes it.
+    std::vector<Bnd_Box2d> boxes(held.size());
+    std::vector<double> tolerances(held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+      const TopoDS_Wire placed = TopoDS::Wire(held[i].wire.Moved(f.Location()));
+      const LoopBox b =
+          loop_box(f, surface, at, placed, held[i].same_box ? &TopoDS::Wire(held[i].same_box->wire) : nullptr);
+      boxes[i] = b.box;
+      tolerances[i] = b.tolerance;
     }
-    return many_loops_are_valid(f, fresh, kept);
+    const int outer = outer_of(boxes);
+    if (outer < 0) return false;
+    const TopoDS_Shape &outer_wire = held[outer].wire;
+    // Loops of several faces: none was judged against the others.
+    auto judged = [&](size_t i) { return one_source && held[i].kept; };
+    std::vector<BoxedLoop> inner;
+    inner.reserve(held.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+      if (held[i].wire.IsSame(outer_wire)) continue;
+      inner.push_back(BoxedLoop{held[i].wire, judged(i), boxes[i]});
+      inner.back().box.Enlarge(tolerances[i] + Precision::Confusion());
+    }
+    const bool outer_kept = std::any_of(held.begin(), held.end(), [&](const Held &h) {
+      return h.wire.IsSame(outer_wire) && judged(&h - held.data());
+    });
+    return many_loops_are_valid(f, outer_wire, outer_kept, inner);
   }
   constexpr size_t kFewLoops = 4;
   if (!one_source || kept.size() < kFewLoops) return face_is_valid(f);
@@ -1213,6 +1329,179 @@ class FaceGroups {
   std::vector<int> up_;
 };
 
+// Addresses of shapes' TShapes, in open addressing: inserts and look-ups without a heap block each.
+class AddressSet {
+ public:
+  // Empty, with room for about `expected` addresses: a table left large by a large body is not
+  // swept whole for every small one after it.
+  void clear(size_t expected) {
+    size_t room = 64;
+    while (room < 2 * expected) room *= 2;
+    slots_.assign(slots_.size() > 4 * room ? room : std::max(room, slots_.size()), nullptr);
+    size_ = 0;
+  }
+  bool contains(const void *p) const {
+    if (slots_.empty()) return false;
+    for (size_t i = slot(p);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == p) return true;
+      if (!slots_[i]) return false;
+    }
+  }
+  void insert(const void *p) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    size_t i = slot(p);
+    for (; slots_[i] && slots_[i] != p; i = (i + 1) & (slots_.size() - 1)) {
+    }
+    if (!slots_[i]) slots_[i] = p, ++size_;
+  }
+
+ private:
+  size_t slot(const void *p) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<const void *> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
+    size_ = 0;
+    for (const void *p : old)
+      if (p) insert(p);
+  }
+  std::vector<const void *> slots_;
+  size_t size_ = 0;
+};
+
+// A few shells judged sound lately, each held with the TShapes of its faces and edges (and of
+// faces it replaced since, which only send a check the general way). A boolean that cuts a hole hands the
+// next check a shell of the same faces in the same order, those it cut rebuilt with their old
+// loops first and new ones after, and the hole's new faces at the end: the new shell is sound
+// when those new loops and faces close up among themselves, on edges of their own, and every
+// new face reaches a rebuilt one. Anything else, or any doubt, is judged whole.
+class SoundShell {
+ public:
+  // Whether the shell follows from the one kept as described and is sound; false: judge it whole.
+  bool follows(const TopoDS_Shell &shell) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Kept &k : kept_)
+      if (follows(k, shell)) return true;
+    return false;
+  }
+  // A shell with an edge on three or more faces is not kept: the analyser's count of its cavities
+  // is not worked out piece by piece.
+  void remember(const TopoDS_Shell &shell, const TopTools_IndexedMapOfShape &faces,
+                const TopTools_IndexedMapOfShape &edges, bool many) {
+    if (many) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    Kept &k = kept_[next_];
+    next_ = (next_ + 1) % kept_.size();
+    k.shell = shell;
+    k.held.clear(static_cast<size_t>(faces.Extent() + edges.Extent()));
+    for (int i = 1; i <= faces.Extent(); ++i) k.held.insert(faces(i).TShape().get());
+    for (int i = 1; i <= edges.Extent(); ++i) k.held.insert(edges(i).TShape().get());
+  }
+
+ private:
+  struct Kept {
+    TopoDS_Shape shell;
+    AddressSet held;
+  };
+
+  static bool follows(Kept &kept, const TopoDS_Shell &shell) {
+    const TopoDS_Shape &shell_ = kept.shell;
+    AddressSet &held_ = kept.held;
+    if (shell_.IsNull() || shell.Orientation() != shell_.Orientation() || !(shell.Location() == shell_.Location()))
+      return false;
+    auto same = [](const TopoDS_Shape &a, const TopoDS_Shape &b) {
+      return a.TShape() == b.TShape() && a.Orientation() == b.Orientation() && a.Location() == b.Location();
+    };
+    auto oriented = [](const TopoDS_Shape &x) {
+      return x.Orientation() == TopAbs_FORWARD || x.Orientation() == TopAbs_REVERSED;
+    };
+    struct Fin {
+      TopoDS_Shape edge;
+      int face;
+      bool forward, degenerate;
+    };
+    std::vector<Fin> fins;
+    std::vector<TopoDS_Shape> fresh_faces;  // rebuilt ones first
+    int rebuilt = 0;
+    // The edges of loops a new face or new loop brings, as the shell runs them.
+    auto take_loop = [&](const TopoDS_Shape &wire, int face) {
+      if (wire.ShapeType() != TopAbs_WIRE || !oriented(wire)) return false;
+      for (TopoDS_Iterator e(wire); e.More(); e.Next()) {
+        const TopoDS_Shape &x = e.Value();
+        if (x.ShapeType() != TopAbs_EDGE || !oriented(x) || held_.contains(x.TShape().get())) return false;
+        fins.push_back(Fin{x, face, x.Orientation() == TopAbs_FORWARD, BRep_Tool::Degenerated(TopoDS::Edge(x))});
+      }
+      return true;
+    };
+    auto new_face = [&](const TopoDS_Shape &f) {
+      if (f.ShapeType() != TopAbs_FACE || !oriented(f) || held_.contains(f.TShape().get())) return -1;
+      for (const TopoDS_Shape &g : fresh_faces)
+        if (g.TShape() == f.TShape()) return -1;
+      fresh_faces.push_back(f);
+      return static_cast<int>(fresh_faces.size()) - 1;
+    };
+    TopoDS_Iterator now(shell);
+    for (TopoDS_Iterator was(shell_); was.More(); was.Next(), now.Next()) {
+      if (!now.More()) return false;
+      if (same(now.Value(), was.Value())) continue;
+      const TopoDS_Shape &f = now.Value();
+      if (f.Orientation() != was.Value().Orientation() || !(f.Location() == was.Value().Location())) return false;
+      const int k = new_face(f);
+      if (k < 0 || k != rebuilt++) return false;
+      TopoDS_Iterator loop(f);
+      for (TopoDS_Iterator old(was.Value()); old.More(); old.Next(), loop.Next())
+        if (!loop.More() || !same(loop.Value(), old.Value())) return false;
+      for (; loop.More(); loop.Next())
+        if (!take_loop(loop.Value(), k)) return false;
+    }
+    for (; now.More(); now.Next()) {
+      const int k = new_face(now.Value());
+      if (k < 0) return false;
+      for (TopoDS_Iterator loop(now.Value()); loop.More(); loop.Next())
+        if (!take_loop(loop.Value(), k)) return false;
+    }
+    if (fresh_faces.size() > static_cast<size_t>(rebuilt) && rebuilt == 0) return false;  // nothing to reach
+    // Each new edge on two new faces, run once each way, or twice by one face (a seam); the new
+    // faces joined through them to the rebuilt ones.
+    std::sort(fins.begin(), fins.end(),
+              [](const Fin &a, const Fin &b) { return a.edge.TShape().get() < b.edge.TShape().get(); });
+    std::vector<int> up(fresh_faces.size());
+    for (size_t i = 0; i < up.size(); ++i) up[i] = static_cast<int>(i);
+    auto root = [&](int i) {
+      while (up[i] != i) i = up[i] = up[up[i]];
+      return i;
+    };
+    for (size_t a = 0, b = 0; a < fins.size(); a = b) {
+      while (b < fins.size() && fins[b].edge.TShape() == fins[a].edge.TShape()) ++b;
+      for (size_t x = a + 1; x < b; ++x)
+        if (!(fins[x].edge.Location() == fins[a].edge.Location())) return false;
+      const size_t n = b - a;
+      if (n == 1 && !fins[a].degenerate) return false;
+      if (n >= 3) return false;
+      if (n == 2 && fins[a].face != fins[a + 1].face && fins[a].forward == fins[a + 1].forward) return false;
+      for (size_t x = a + 1; x < b; ++x) up[root(fins[x].face)] = root(fins[a].face);
+    }
+    for (size_t i = rebuilt; i < fresh_faces.size(); ++i) {
+      bool reached = false;
+      for (int r = 0; r < rebuilt && !reached; ++r) reached = root(static_cast<int>(i)) == root(r);
+      if (!reached) return false;
+    }
+    kept.shell = shell;
+    for (const TopoDS_Shape &f : fresh_faces) held_.insert(f.TShape().get());
+    for (const Fin &x : fins) held_.insert(x.edge.TShape().get());
+    return true;
+  }
+  std::mutex lock_;
+  std::array<Kept, 4> kept_;  // the shells of the bodies a few operations in turn work on
+  size_t next_ = 0;
+};
+
+SoundShell &sound_shell() {
+  static SoundShell kept;  // let go at exit, as the face shares
+  return kept;
+}
+
 // Whether a solid's shell is sound as the shell analyser judges it, connected, closed and its faces
 // turned alike, read from one pass over its faces. The rules are the analyser's: no face twice;
 // every face reached from the first through shared edges, and every oriented face from the
@@ -1224,6 +1513,7 @@ class FaceGroups {
 // of the edges of a face with many holes. An edge on three or more faces is left to the
 // analyser's count of the shell's cavities.
 bool shell_is_sound(const TopoDS_Shell &shell) {
+  if (!general_paths_only() && sound_shell().follows(shell)) return true;
   auto oriented = [](const TopoDS_Shape &s) {
     return s.Orientation() == TopAbs_FORWARD || s.Orientation() == TopAbs_REVERSED;
   };
@@ -1308,6 +1598,7 @@ bool shell_is_sound(const TopoDS_Shell &shell) {
     }
     if (balance != 0) return false;
   }
+  if (!general_paths_only()) sound_shell().remember(shell, faces, edges, many);
   return true;
 }
 
