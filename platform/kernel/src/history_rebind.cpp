@@ -173,11 +173,15 @@ class Rebinder {
     std::vector<const TopoView *> hints;
     if (!copy_)
       for (const Source &sr : src_) hints.push_back(sr.bd->view.get());
+    // A change or copy with one result makes a view of about the size of its first source's.
+    const size_t n_results = std::count_if(req_.results.begin(), req_.results.end(),
+                                           [](const TopoDS_Shape &shape) { return !shape.IsNull(); });
+    const TopoView *like = n_results == 1 && !src_.empty() ? src_[0].bd->view.get() : nullptr;
     for (const TopoDS_Shape &shape : req_.results) {
       if (shape.IsNull()) continue;
       Result r;
       r.shape = shape;
-      r.view = std::make_shared<TopoView>(build_view(shape, hints));
+      r.view = std::make_shared<TopoView>(build_view(shape, hints, like));
       r.bd = std::make_shared<BodyData>();
       r.bd->shape = shape;
       r.bd->view = r.view;
@@ -621,9 +625,9 @@ class Rebinder {
       if (!plan_.moved.count(d) && s_.find(d)) s_.erase(d);
   }
 
-  // Writes the slot of an entity of a result. The view index of topology may differ from its
-  // slot's (see BodyData::moved; noted in moved_ meanwhile); that of attached geometry may not.
-  void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index, bool topology = false) {
+  // Writes the slot of an entity of a result. The view index of a movable entity may differ from
+  // its slot's (see BodyData::moved; noted in moved_ meanwhile).
+  void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index, bool movable = false) {
     if (!tag) return;
     std::shared_ptr<const AttribList> attribs = final_attribs(tag, s_.find(tag) != nullptr);
     // A slot that would be written as it stands is left alone: its chunk of the table stays
@@ -632,7 +636,7 @@ class Rebinder {
     // edges: those stay as they are and the body notes where they are now.
     const Slot *was = s_.find(tag);  // found again: final_attribs may have copied its chunk
     if (was && was->cls == cls && was->owner == owner && was->partition == partition_ && !was->data &&
-        was->attribs == attribs && (was->index == index || topology)) {
+        was->attribs == attribs && (was->index == index || movable)) {
       if (was->index != index) moved_.emplace_back(tag, index);
       return;
     }
@@ -644,8 +648,8 @@ class Rebinder {
     sl.attribs = std::move(attribs);
     s_.edit(tag) = std::move(sl);
   }
-  void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner, bool topology = false) {
-    for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i), topology);
+  void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner, bool movable = false) {
+    for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i), movable);
   }
 
   // The class of the surface or curve attached to face or edge i of a result (0 when none). One
@@ -657,7 +661,7 @@ class Rebinder {
     const auto [si, oi] = r.origin[kind][i];
     if (si >= 0 && geom_for(*src_[si].bd, kind)[oi] == g) {
       const Slot *was = s_.find(g);
-      if (was && was->owner == src_[si].body && was->index == oi &&
+      if (was && was->owner == src_[si].body && src_[si].bd->index_of(g, *was) == oi &&
           shape_of(*src_[si].bd->view, kind, oi).IsEqual(shape_of(*r.view, kind, i)))
         return was->cls;
     }
@@ -674,14 +678,14 @@ class Rebinder {
     write_all(bd.fins, QZ_CLASS_fin, r.tag, true);
     write_all(bd.shells, QZ_CLASS_shell, r.tag, true);
     write_all(bd.regions, QZ_CLASS_region, r.tag, true);
-    bd.moved.reserve(moved_.size());  // sized once: growing it as found cost more than the writes saved
-    for (const auto &[tag, index] : moved_) bd.moved.emplace(tag, index);
-    moved_.clear();
     for (size_t i = 0; i < bd.surfs.size(); ++i)
       write(bd.surfs[i], geometry_class(r, kFace, static_cast<int>(i)), r.tag, static_cast<int>(i));
     for (size_t i = 0; i < bd.curves.size(); ++i)
-      write(bd.curves[i], geometry_class(r, kEdge, static_cast<int>(i)), r.tag, static_cast<int>(i));
-    write_all(bd.points, QZ_CLASS_point, r.tag);
+      write(bd.curves[i], geometry_class(r, kEdge, static_cast<int>(i)), r.tag, static_cast<int>(i), true);
+    write_all(bd.points, QZ_CLASS_point, r.tag, true);
+    bd.moved.reserve(moved_.size());  // sized once: growing it as found cost more than the writes saved
+    for (const auto &[tag, index] : moved_) bd.moved.emplace(tag, index);
+    moved_.clear();
     for (QZ_tag_t g : bd.construction) {
       const Slot *gs = s_.find(g);
       if (gs && gs->partition != partition_) s_.edit(g).partition = partition_;

@@ -431,7 +431,10 @@ double enclosed_volume(const TopoDS_Shape &shell) {
 // One view being built: each step reads what the earlier ones made and adds one kind of part.
 class ViewBuilder {
  public:
-  ViewBuilder(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) : shape_(shape), hints_(hints) {}
+  ViewBuilder(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like)
+      : shape_(shape), hints_(hints) {
+    if (like) reserve_like(*like);
+  }
 
   TopoView build() {
     v_.regions.push_back(TopoView::Region{});
@@ -446,6 +449,7 @@ class ViewBuilder {
     link_edge_ends();
     make_loops();
     make_vertex_loops();
+    list_fins_and_loops();
     make_solid_shells();
     make_sheet_shells();
     make_wire_shells();
@@ -526,19 +530,64 @@ class ViewBuilder {
     v_.vertices.resize(v_.vertex_shapes.size());
   }
 
+  // Small lists per entity are sized before they are filled: growing them one by one made most
+  // of a view's allocations, and a body's view is rebuilt at every change.
+  void reserve_like(const TopoView &like) {
+    v_.face_shapes.reserve(like.face_shapes.size());
+    v_.face_records.reserve(like.face_shapes.size());
+    v_.face_of.reserve(like.face_shapes.size());
+    g_.face_wires.reserve(like.face_shapes.size());
+    g_.grown_from.reserve(like.face_shapes.size());
+    g_.edges.reserve(like.edge_shapes.size());
+    g_.vertices.reserve(like.vertex_shapes.size());
+    g_.seen.reserve(like.edge_shapes.size() + like.vertex_shapes.size());
+    v_.walks.reserve(like.walks.size());
+    v_.loops.reserve(like.loops.size());
+    v_.fins.reserve(like.fins.size());
+  }
+
   void link_edge_ends() {
+    std::vector<int> &n_edges = idx_;  // per vertex: the edges it will list
+    n_edges.assign(v_.vertex_shapes.size(), 0);
+    const auto each_end = [&](auto &&f) {
+      for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
+        const TopoView::Edge &e = v_.edges[i];
+        for (int k = 0; k < 2; ++k) {
+          if (e.v[k] < 0) continue;
+          if (k == 1 && e.v[1] == e.v[0]) continue;  // a closed edge is listed once at its vertex
+          f(static_cast<int>(i), k);
+        }
+      }
+    };
     for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
       const auto &[a, b] = ends_[i];
       TopoView::Edge &e = v_.edges[i];
       if (!a.IsNull()) e.v[0] = v_.find_vertex(a);
       if (!b.IsNull()) e.v[1] = v_.find_vertex(b);
-      for (int k = 0; k < 2; ++k) {
-        if (e.v[k] < 0) continue;
-        if (k == 1 && e.v[1] == e.v[0]) continue;  // a closed edge is listed once at its vertex
-        v_.vertices[e.v[k]].edges.push_back(static_cast<int>(i));
-        v_.vertices[e.v[k]].starts.push_back(k == 0);
-      }
     }
+    each_end([&](int i, int k) { ++n_edges[v_.edges[i].v[k]]; });
+    for (size_t x = 0; x < v_.vertices.size(); ++x) {
+      v_.vertices[x].edges.reserve(n_edges[x]);
+      v_.vertices[x].starts.reserve(n_edges[x]);
+    }
+    each_end([&](int i, int k) {
+      TopoView::Vertex &x = v_.vertices[v_.edges[i].v[k]];
+      x.edges.push_back(i);
+      x.starts.push_back(k == 0);
+    });
+  }
+
+  // Each edge's fins and each face's loops, in the order made: counted first, then listed.
+  void list_fins_and_loops() {
+    std::vector<int> &n = idx_;
+    n.assign(v_.edges.size(), 0);
+    for (const TopoView::Fin &f : v_.fins) ++n[f.edge];
+    for (size_t e = 0; e < v_.edges.size(); ++e) v_.edges[e].fins.reserve(n[e]);
+    for (size_t f = 0; f < v_.fins.size(); ++f) v_.edges[v_.fins[f].edge].fins.push_back(static_cast<int>(f));
+    n.assign(v_.faces.size(), 0);
+    for (const TopoView::Loop &l : v_.loops) ++n[l.face];
+    for (size_t f = 0; f < v_.faces.size(); ++f) v_.faces[f].loops.reserve(n[f]);
+    for (size_t l = 0; l < v_.loops.size(); ++l) v_.faces[v_.loops[l].face].loops.push_back(static_cast<int>(l));
   }
 
   // Loops and fins: each wire's edge cycle is cut at its hidden edges; the pieces between two
@@ -655,7 +704,6 @@ class ViewBuilder {
       fin.positive = stored[walk[k]].Orientation() != TopAbs_REVERSED;
       const int ni = static_cast<int>(v_.fins.size());
       loop.fins.push_back(ni);
-      v_.edges[fin.edge].fins.push_back(ni);
       v_.fins.push_back(fin);
     }
     const size_t n = loop.fins.size();
@@ -663,7 +711,6 @@ class ViewBuilder {
       v_.fins[loop.fins[k]].next = loop.fins[(k + 1) % n];
       v_.fins[loop.fins[k]].prev = loop.fins[(k + n - 1) % n];
     }
-    v_.faces[fi].loops.push_back(li);
     v_.loops.push_back(std::move(loop));
   }
 
@@ -674,7 +721,6 @@ class ViewBuilder {
       loop.type = QZ_LOOP_type_vertex_c;
       loop.vertex = vi;
       v_.vertices[vi].loop = static_cast<int>(v_.loops.size());
-      v_.faces[fi].loops.push_back(static_cast<int>(v_.loops.size()));
       v_.loops.push_back(std::move(loop));
     }
   }
@@ -791,14 +837,16 @@ class ViewBuilder {
   std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends_;  // per edge: start, end
   std::vector<std::pair<int, int>> face_points_;  // face, vertex inside it
   std::vector<int> acorns_;
-  std::vector<int> idx_;  // scratch of make_wire_loops: per walked edge, its view index or -1 when hidden
+  // Scratch: of make_wire_loops, per walked edge its view index or -1 when hidden; of the
+  // listings, counts per entity.
+  std::vector<int> idx_;
   int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0;
 };
 
 }  // namespace
 
-TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) {
-  return ViewBuilder(shape, hints).build();
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like) {
+  return ViewBuilder(shape, hints, like).build();
 }
 
 std::vector<bool> TopoView::outer_wires(int face) const {

@@ -108,8 +108,10 @@ struct TopoView {
 };
 
 // Faces the hints hold unchanged (the same sub-shape, placement and orientation) take the hints'
-// walks of their wires; the view is the same as without hints.
-TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints = {});
+// walks of their wires; the view is the same as without hints. `like`, when given, is a view of
+// about the size this one will have, by which its lists are sized beforehand.
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints = {},
+                    const TopoView *like = nullptr);
 
 // How many faces of the views built so far took their record, and their walks, from a face of a
 // hint they grew from (for tests: that the shortcut is taken where it should be).
