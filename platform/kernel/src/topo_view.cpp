@@ -284,6 +284,22 @@ class HintFaces {
     }
     return {nullptr, -1};
   }
+  // The start and end of an open edge (forward) that a hint view holds with both ends: the same
+  // sub-shapes as the edge's own, but found without walking it. False for any other edge: a
+  // closed edge's ends are compared by place as well, which the view does not keep.
+  bool ends(const TopoDS_Edge &e, TopoDS_Vertex *a, TopoDS_Vertex *b) const {
+    if (hints_.size() > kScanned) return false;
+    for (const TopoView *h : hints_) {
+      const int hi = h ? h->find_edge(e) : -1;
+      if (hi < 0) continue;
+      const int *v = h->edges[hi].v;
+      if (v[0] < 0 || v[1] < 0 || v[0] == v[1]) return false;
+      *a = h->vertex_shapes[v[0]];
+      *b = h->vertex_shapes[v[1]];
+      return true;
+    }
+    return false;
+  }
   // The record the first hint view holding this very face has of it.
   std::shared_ptr<const TopoView::FaceRecord> record(const TopoDS_Shape &f) const {
     const auto [h, hi] = find(f);
@@ -333,6 +349,9 @@ struct Gathered {
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
   FlatSet<const void *> seen, seen_loose;
+  // Whether a wire was met outside a face, or an edge outside a wire: only then can the shape
+  // have wire edges, and only then are they looked for.
+  bool wire_outside_face = false, edge_outside_wire = false;
 };
 
 void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const HintFaces &hints) {
@@ -356,6 +375,7 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
         auto walked = std::make_shared<FaceRecord>();
         for (TopoDS_Iterator it(s); it.More(); it.Next()) {
           if (it.Value().ShapeType() != TopAbs_WIRE) {
+            g.edge_outside_wire = true;
             gather(it.Value(), in_edge, v, g, hints);
             continue;
           }
@@ -370,6 +390,7 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
         v.face_records.push_back(nullptr);
         return;
       }
+      if (!r->wires_only) g.edge_outside_wire = true;
       for (size_t k = 0; k < r->met.size(); ++k) {
         const FaceRecord::Met &m = r->met[k];
         if (m.edge) {
@@ -394,7 +415,11 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       if (g.seen.insert(key(s))) g.vertices.push_back(TopoDS::Vertex(s));
       return;
     default:
-      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), in_edge, v, g, hints);
+      if (s.ShapeType() == TopAbs_WIRE) g.wire_outside_face = true;
+      for (TopoDS_Iterator it(s); it.More(); it.Next()) {
+        if (s.ShapeType() != TopAbs_WIRE && it.Value().ShapeType() == TopAbs_EDGE) g.edge_outside_wire = true;
+        gather(it.Value(), in_edge, v, g, hints);
+      }
   }
 }
 
@@ -442,6 +467,7 @@ class ViewBuilder {
       v_.body_type = QZ_BODY_type_empty_c;
       return std::move(v_);
     }
+    if (shape_.ShapeType() == TopAbs_EDGE) g_.edge_outside_wire = true;
     gather(shape_, false, v_, g_, hints_);
     v_.faces.resize(v_.face_shapes.size());
     pick_edges();
@@ -504,7 +530,7 @@ class ViewBuilder {
     ends_.resize(v_.edge_shapes.size());
     for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
       TopoDS_Vertex &a = ends_[i].first, &b = ends_[i].second;
-      TopExp::Vertices(v_.edge_shapes[i], a, b);
+      if (!hints_.ends(v_.edge_shapes[i], &a, &b)) TopExp::Vertices(v_.edge_shapes[i], a, b);
       if (a.IsNull() || b.IsNull()) continue;
       if (!a.IsSame(b) || faceless_.count(key(v_.edge_shapes[i]))) {
         seen_vertex.insert(key(a));
@@ -801,6 +827,7 @@ class ViewBuilder {
     }
   }
   void make_wire_shells() {
+    if (!g_.wire_outside_face && !g_.edge_outside_wire) return;
     for (Explorer ex(shape_, TopAbs_WIRE, TopAbs_FACE); ex.More(); ex.Next())
       add_wire_edges(ex.Current(), new_shell(0, false));
     for (Explorer ex(shape_, TopAbs_EDGE, TopAbs_WIRE); ex.More(); ex.Next()) {
