@@ -29,10 +29,31 @@ namespace {
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
+// Appends each value given once, in the order first given, after what the list held before.
+// Most lists of an entity's neighbours are short: those are searched, and a set is made only for
+// a long one, so that an enquiry of a small list allocates nothing but the list.
 template <class T>
-void push_unique(std::vector<T> &v, FlatSet<T> &seen, T x) {
-  if (seen.insert(x)) v.push_back(x);
-}
+class UniqueList {
+ public:
+  explicit UniqueList(std::vector<T> &out) : out_(out), from_(out.size()) {}
+  void add(T x) {
+    const auto mine = out_.begin() + static_cast<std::ptrdiff_t>(from_);
+    if (out_.size() - from_ < kSearched) {
+      if (std::find(mine, out_.end(), x) != out_.end()) return;
+      out_.push_back(x);
+      if (out_.size() - from_ == kSearched)
+        for (size_t k = from_; k < out_.size(); ++k) seen_.insert(out_[k]);
+      return;
+    }
+    if (seen_.insert(x)) out_.push_back(x);
+  }
+
+ private:
+  static constexpr size_t kSearched = 16;
+  std::vector<T> &out_;
+  const size_t from_;
+  FlatSet<T> seen_;
+};
 
 // The order (as positions in the stored order) in which BRepTools_WireExplorer walks the edges of
 // a wire when that walk is forced: every edge forward or reversed and open, each vertex starting
@@ -890,70 +911,71 @@ std::vector<bool> TopoView::outer_wires(int face) const {
 
 std::vector<int> TopoView::face_edges(int face) const {
   std::vector<int> out;
-  FlatSet<int> seen;
+  UniqueList<int> list(out);
   for (int l : faces[face].loops)
-    for (int f : loops[l].fins) push_unique(out, seen, fins[f].edge);
+    for (int f : loops[l].fins) list.add(fins[f].edge);
   return out;
 }
 
 std::vector<int> TopoView::loop_vertices(int loop) const {
   if (loops[loop].vertex >= 0) return {loops[loop].vertex};
   std::vector<int> out;
-  FlatSet<int> seen;
+  UniqueList<int> list(out);
   for (int f : loops[loop].fins) {
     const Edge &e = edges[fins[f].edge];
     int first = fins[f].positive ? e.v[0] : e.v[1];
-    if (first >= 0) push_unique(out, seen, first);
+    if (first >= 0) list.add(first);
   }
   return out;
 }
 
 std::vector<int> TopoView::face_vertices(int face) const {
   std::vector<int> out;
-  FlatSet<int> seen;
+  UniqueList<int> list(out);
   for (int l : faces[face].loops)
-    for (int x : loop_vertices(l)) push_unique(out, seen, x);
+    for (int x : loop_vertices(l)) list.add(x);
   return out;
 }
 
 std::vector<int> TopoView::edge_faces(int edge) const {
   std::vector<int> out;
-  FlatSet<int> seen;
-  for (int f : edges[edge].fins) push_unique(out, seen, fins[f].face);
+  out.reserve(edges[edge].fins.size());
+  UniqueList<int> list(out);
+  for (int f : edges[edge].fins) list.add(fins[f].face);
   return out;
 }
 
 std::vector<int> TopoView::vertex_faces(int vertex) const {
   std::vector<int> out;
-  FlatSet<int> seen;
-  if (vertices[vertex].loop >= 0) push_unique(out, seen, loops[vertices[vertex].loop].face);
+  UniqueList<int> list(out);
+  if (vertices[vertex].loop >= 0) list.add(loops[vertices[vertex].loop].face);
   for (int e : vertices[vertex].edges)
-    for (int f : edge_faces(e)) push_unique(out, seen, f);
+    for (int f : edge_faces(e)) list.add(f);
   return out;
 }
 
 std::vector<int> TopoView::edge_shells(int edge) const {
   std::vector<int> out;
-  FlatSet<int> seen;
   if (edges[edge].wire_shell >= 0) out.push_back(edges[edge].wire_shell);
+  UniqueList<int> list(out);
   for (int f : edge_faces(edge)) {
-    push_unique(out, seen, faces[f].front_shell);
-    push_unique(out, seen, faces[f].back_shell);
+    list.add(faces[f].front_shell);
+    list.add(faces[f].back_shell);
   }
   return out;
 }
 
 std::vector<int> TopoView::vertex_shells(int vertex) const {
   std::vector<int> out;
-  FlatSet<int> seen;
   if (vertices[vertex].acorn_shell >= 0) out.push_back(vertices[vertex].acorn_shell);
+  UniqueList<int> list(out);
   if (vertices[vertex].loop >= 0) {
     const Face &f = faces[loops[vertices[vertex].loop].face];
-    push_unique(out, seen, f.front_shell);
-    push_unique(out, seen, f.back_shell);
+    list.add(f.front_shell);
+    list.add(f.back_shell);
   }
   for (int e : vertices[vertex].edges)
-    for (int s : edge_shells(e)) push_unique(out, seen, s);
+    for (int s : edge_shells(e)) list.add(s);
   return out;
 }
 
