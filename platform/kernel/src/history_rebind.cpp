@@ -405,7 +405,7 @@ class Rebinder {
       int of, oe;
       if (!old_face_and_edge(r, v.fins[f], &si, &of, &oe)) continue;
       const TopoView &ov = *src_[si].bd->view;
-      const std::vector<int> &on_edge = ov.edges[oe].fins;
+      const auto &on_edge = ov.edges[oe].fins;
       for (size_t k = 0; k < on_edge.size(); ++k) {
         const TopoView::Fin &old = ov.fins[on_edge[k]];
         if (old.face != of) continue;
