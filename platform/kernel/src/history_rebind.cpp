@@ -37,7 +37,7 @@ std::vector<QZ_tag_t> &geom_for(BodyData &bd, int kind) {
 size_t count_of(const TopoView &v, int kind) {
   return kind == kFace ? v.face_shapes.size() : kind == kEdge ? v.edge_shapes.size() : v.vertex_shapes.size();
 }
-TopoDS_Shape shape_of(const TopoView &v, int kind, int i) {
+const TopoDS_Shape &shape_of(const TopoView &v, int kind, int i) {
   if (kind == kFace) return v.face_shapes[i];
   if (kind == kEdge) return v.edge_shapes[i];
   return v.vertex_shapes[i];
@@ -231,7 +231,7 @@ class Rebinder {
     for (size_t oi = 0; oi < n; ++oi) {
       const size_t first = flat.size();
       images.begin.push_back(first);
-      TopoDS_Shape o = shape_of(ov, kind, static_cast<int>(oi));
+      const TopoDS_Shape &o = shape_of(ov, kind, static_cast<int>(oi));
       auto add = [&](const TopoDS_Shape &m) {
         for (size_t ri = 0; ri < res_.size(); ++ri) {
           int ni = find_in(*res_[ri].view, kind, m);
