@@ -45,9 +45,46 @@ std::vector<QZ_tag_t> Moved(const Places &a, const Places &b) {
   return out;
 }
 
+bool InBox(const QZ_BOX_t &box, const QZ_VECTOR_t &p) {
+  constexpr double kSlack = 1e-6;
+  for (int k = 0; k < 3; ++k)
+    if (p.coord[k] < box.coord[k] - kSlack || p.coord[k] > box.coord[k + 3] + kSlack) return false;
+  return true;
+}
+
+// Each edge's curve and each vertex's point read as the geometry of that edge or vertex (inside
+// its box), not of the one that had its place before: the hole circles and their vertices lie
+// apart, so a curve or point read from another place lies outside the box.
+void ExpectGeometryOnItsOwner(QZ_tag_t body) {
+  for (QZ_tag_t edge : Ask(QZ_BODY_ask_edges, body)) {
+    QZ_tag_t curve = 0;
+    QZ_INTERVAL_t t{};
+    QZ_BOX_t box{};
+    QZ_VECTOR_t at{};
+    ASSERT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
+    ASSERT_NE(curve, 0) << "edge " << edge;
+    ASSERT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
+    ASSERT_EQ(QZ_TOPOL_find_box(edge, &box), 0);
+    for (double w : {0.0, 0.5, 1.0}) {
+      ASSERT_EQ(QZ_CURVE_eval(curve, (1 - w) * t.value[0] + w * t.value[1], 0, &at), 0);
+      EXPECT_TRUE(InBox(box, at)) << "edge " << edge << " curve " << curve;
+    }
+  }
+  for (QZ_tag_t vertex : Ask(QZ_BODY_ask_vertices, body)) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
+    ASSERT_NE(point, 0) << "vertex " << vertex;
+    ASSERT_EQ(QZ_POINT_ask(point, &sf), 0);
+    ASSERT_EQ(QZ_TOPOL_find_box(vertex, &box), 0);
+    EXPECT_TRUE(InBox(box, sf.position)) << "vertex " << vertex << " point " << point;
+  }
+}
+
 // Each fin, loop, edge and vertex answers from its own place: a fin is in the fins of its loop
 // and of its edge, a loop in the loops of its face, and an edge in the edges of its vertices, in
-// the body as it is.
+// the body as it is; so does the geometry on its edges and vertices.
 void ExpectEachAnswersFromItsPlace(QZ_tag_t body, const std::string &when) {
   SCOPED_TRACE(when);
   for (QZ_tag_t fin : Ask(QZ_BODY_ask_fins, body)) {
@@ -73,6 +110,7 @@ void ExpectEachAnswersFromItsPlace(QZ_tag_t body, const std::string &when) {
     ASSERT_EQ(QZ_LOOP_ask_face(loop, &face), 0);
     EXPECT_TRUE(kbt::Contains(Ask(QZ_FACE_ask_loops, face), loop)) << "loop " << loop;
   }
+  ExpectGeometryOnItsOwner(body);
 }
 
 void Subtract(QZ_tag_t plate, QZ_tag_t tool) {

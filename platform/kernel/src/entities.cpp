@@ -30,11 +30,11 @@ QZ_error_t resolve(const Session &s, QZ_tag_t tag, int cls, TopoRef *ref) {
   return QZ_ERROR_no_errors;
 }
 
-std::vector<QZ_tag_t> tags_of(const std::vector<QZ_tag_t> &table, const std::vector<int> &indices) {
+std::vector<QZ_tag_t> tags_of(const std::vector<QZ_tag_t> &table, const int *indices, size_t n) {
   std::vector<QZ_tag_t> out;
-  out.reserve(indices.size());
-  for (int i : indices)
-    if (i >= 0) out.push_back(table[i]);
+  out.reserve(n);
+  for (size_t k = 0; k < n; ++k)
+    if (indices[k] >= 0) out.push_back(table[indices[k]]);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kernel_internal.h"
+#include "small_list.h"
 #include "topo_view.h"
 
 namespace qzk {
@@ -38,6 +39,13 @@ struct TopoRef {
 QZ_error_t resolve(const Session &s, QZ_tag_t tag, int cls, TopoRef *ref);
 
 // Tags of view indices of one class of the body.
-std::vector<QZ_tag_t> tags_of(const std::vector<QZ_tag_t> &table, const std::vector<int> &indices);
+std::vector<QZ_tag_t> tags_of(const std::vector<QZ_tag_t> &table, const int *indices, size_t n);
+inline std::vector<QZ_tag_t> tags_of(const std::vector<QZ_tag_t> &table, const std::vector<int> &indices) {
+  return tags_of(table, indices.data(), indices.size());
+}
+template <size_t N>
+std::vector<QZ_tag_t> tags_of(const std::vector<QZ_tag_t> &table, const SmallList<int, N> &indices) {
+  return tags_of(table, indices.data(), indices.size());
+}
 
 }  // namespace qzk

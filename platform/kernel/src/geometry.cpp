@@ -107,7 +107,7 @@ QZ_error_t get_curve(const Session &s, QZ_tag_t tag, Handle(Geom_Curve) *curve) 
     const BodyData *bd = body_data(s, sl->owner);
     if (!bd) return QZ_ERROR_not_an_entity;
     double a, b;
-    *curve = unwrap(BRep_Tool::Curve(bd->view->edge_shapes[sl->index], a, b));
+    *curve = unwrap(BRep_Tool::Curve(bd->view->edge_shapes[bd->index_of(tag, *sl)], a, b));
   } else {
     *curve = Handle(Geom_Curve)::DownCast(data_of<GeomData>(sl)->geom);
   }
@@ -120,7 +120,7 @@ QZ_error_t get_surface(const Session &s, QZ_tag_t tag, Handle(Geom_Surface) *sur
   if (sl->index >= 0) {
     const BodyData *bd = body_data(s, sl->owner);
     if (!bd) return QZ_ERROR_not_an_entity;
-    *surf = unwrap(BRep_Tool::Surface(bd->view->face_shapes[sl->index]));
+    *surf = unwrap(BRep_Tool::Surface(bd->view->face_shapes[bd->index_of(tag, *sl)]));
   } else {
     *surf = Handle(Geom_Surface)::DownCast(data_of<GeomData>(sl)->geom);
   }
@@ -133,7 +133,7 @@ QZ_error_t get_point(const Session &s, QZ_tag_t tag, gp_Pnt *point) {
   if (sl->index >= 0) {
     const BodyData *bd = body_data(s, sl->owner);
     if (!bd) return QZ_ERROR_not_an_entity;
-    *point = BRep_Tool::Pnt(bd->view->vertex_shapes[sl->index]);
+    *point = BRep_Tool::Pnt(bd->view->vertex_shapes[bd->index_of(tag, *sl)]);
   } else {
     *point = Handle(Geom_CartesianPoint)::DownCast(data_of<GeomData>(sl)->geom)->Pnt();
   }

@@ -37,7 +37,7 @@ std::vector<QZ_tag_t> &geom_for(BodyData &bd, int kind) {
 size_t count_of(const TopoView &v, int kind) {
   return kind == kFace ? v.face_shapes.size() : kind == kEdge ? v.edge_shapes.size() : v.vertex_shapes.size();
 }
-TopoDS_Shape shape_of(const TopoView &v, int kind, int i) {
+const TopoDS_Shape &shape_of(const TopoView &v, int kind, int i) {
   if (kind == kFace) return v.face_shapes[i];
   if (kind == kEdge) return v.edge_shapes[i];
   return v.vertex_shapes[i];
@@ -173,11 +173,15 @@ class Rebinder {
     std::vector<const TopoView *> hints;
     if (!copy_)
       for (const Source &sr : src_) hints.push_back(sr.bd->view.get());
+    // A change or copy with one result makes a view of about the size of its first source's.
+    const size_t n_results = std::count_if(req_.results.begin(), req_.results.end(),
+                                           [](const TopoDS_Shape &shape) { return !shape.IsNull(); });
+    const TopoView *like = n_results == 1 && !src_.empty() ? src_[0].bd->view.get() : nullptr;
     for (const TopoDS_Shape &shape : req_.results) {
       if (shape.IsNull()) continue;
       Result r;
       r.shape = shape;
-      r.view = std::make_shared<TopoView>(build_view(shape, hints));
+      r.view = std::make_shared<TopoView>(build_view(shape, hints, like));
       r.bd = std::make_shared<BodyData>();
       r.bd->shape = shape;
       r.bd->view = r.view;
@@ -227,7 +231,7 @@ class Rebinder {
     for (size_t oi = 0; oi < n; ++oi) {
       const size_t first = flat.size();
       images.begin.push_back(first);
-      TopoDS_Shape o = shape_of(ov, kind, static_cast<int>(oi));
+      const TopoDS_Shape &o = shape_of(ov, kind, static_cast<int>(oi));
       auto add = [&](const TopoDS_Shape &m) {
         for (size_t ri = 0; ri < res_.size(); ++ri) {
           int ni = find_in(*res_[ri].view, kind, m);
@@ -338,123 +342,104 @@ class Rebinder {
     return t ? t : s_.new_tag();
   }
 
-  // Fins by face and edge; the sense decides between the two fins of an edge on one face and
-  // may have turned (reversal, reflection).
-  static uint64_t face_edge(QZ_tag_t face, QZ_tag_t edge) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(face)) << 32 | static_cast<uint32_t>(edge);
+  // The old face and edge a new fin's face and edge continue, in one source; false when they do
+  // not continue entities of the same source (tags belong to one entity of one body, so no old
+  // fin is then on both).
+  bool old_face_and_edge(const Result &r, const TopoView::Fin &f, int *si, int *of, int *oe) const {
+    const auto [sf, face] = r.origin[kFace][f.face];
+    const auto [se, edge] = r.origin[kEdge][f.edge];
+    if (sf < 0 || sf != se || !src_[sf].bd->faces[face] || !src_[sf].bd->edges[edge]) return false;
+    *si = sf, *of = face, *oe = edge;
+    return true;
   }
-  // Old fins (and shells) by key are a sorted array, stably so that each key keeps source then
-  // view order, not a map with a list per key: a rebind of a large body reads every fin of it.
-  struct OldTagged {
-    uint64_t key;  // of a fin: face_edge of its face and edge
-    QZ_tag_t tag;
-    bool positive;  // of a fin: its sense
-  };
-  static bool tagged_less(const OldTagged &a, const OldTagged &b) { return a.key < b.key; }
+
+  // Fins by face and edge, found through the old edge's fins (in view order) on the old face; the
+  // sense decides between the two fins of an edge on one face and may have turned (reversal,
+  // reflection). Looking there, not in a table of every old fin, makes this cost the new body's
+  // fins, not a sort of the old body's.
   void bind_fins() {
-    std::vector<OldTagged> old_fins;
-    for (const auto &sr : src_) {
-      const TopoView &ov = *sr.bd->view;
-      old_fins.reserve(old_fins.size() + ov.fins.size());
-      for (size_t i = 0; i < ov.fins.size(); ++i) {
-        const auto &f = ov.fins[i];
-        old_fins.push_back({face_edge(sr.bd->faces[f.face], sr.bd->edges[f.edge]), sr.bd->fins[i], f.positive});
-      }
-    }
-    std::stable_sort(old_fins.begin(), old_fins.end(), tagged_less);
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->fins.assign(v.fins.size(), 0);
       for (size_t i = 0; i < v.fins.size(); ++i) {
         const auto &f = v.fins[i];
-        const OldTagged want{face_edge(origin_tag(r, kFace, f.face), origin_tag(r, kEdge, f.edge)), 0, false};
-        const auto [lo, hi] = std::equal_range(old_fins.begin(), old_fins.end(), want, tagged_less);
         QZ_tag_t cand = 0;
-        for (auto it = lo; it != hi; ++it)
-          if (!used_.count(it->tag) && (it->positive == f.positive || !cand)) cand = it->tag;
+        int si, of, oe;
+        if (old_face_and_edge(r, f, &si, &of, &oe)) {
+          const TopoView &ov = *src_[si].bd->view;
+          for (int k : ov.edges[oe].fins) {
+            const QZ_tag_t t = src_[si].bd->fins[k];
+            if (ov.fins[k].face == of && !used_.count(t) && (ov.fins[k].positive == f.positive || !cand)) cand = t;
+          }
+        }
         r.bd->fins[i] = take_or_new(cand);
       }
     }
   }
 
-  // Loops by face and the edges they share; a loop of one vertex by that vertex, which may since
-  // have grown edges in the same face. The old loops are numbered in source then view order, so
-  // the first of a face's loops is also the first in that numbering; the lists by face and edge
-  // are sorted arrays, not a map per face, for the same reason as the fins'.
-  struct Keyed {
-    uint64_t key;  // face_edge of an old face and edge, or of an old face and 0
-    int loop;      // into the old loops' numbering
-    QZ_tag_t vertex = 0;  // of an isolated-vertex loop
-  };
-  struct OldLoopIndex {
-    std::vector<QZ_tag_t> tags;  // per old loop
-    std::vector<Keyed> by_edge;  // (face, edge) -> the loops of that face holding the edge
-    std::vector<Keyed> points;   // (face, 0) -> its isolated-vertex loops
-  };
-  static bool key_less(const Keyed &a, const Keyed &b) { return a.key < b.key; }
-  OldLoopIndex old_loop_index() const {
-    OldLoopIndex x;
-    for (const auto &sr : src_) {
-      const TopoView &ov = *sr.bd->view;
-      for (size_t i = 0; i < ov.loops.size(); ++i) {
-        const int at = static_cast<int>(x.tags.size());
-        const QZ_tag_t face = sr.bd->faces[ov.loops[i].face];
-        x.tags.push_back(sr.bd->loops[i]);
-        if (ov.loops[i].vertex >= 0) x.points.push_back({face_edge(face, 0), at, sr.bd->vertices[ov.loops[i].vertex]});
-        for (int f : ov.loops[i].fins) x.by_edge.push_back({face_edge(face, sr.bd->edges[ov.fins[f].edge]), at});
-      }
-    }
-    std::stable_sort(x.by_edge.begin(), x.by_edge.end(), key_less);
-    // A loop holding an edge twice holds it once here; its entries are next to each other.
-    x.by_edge.erase(std::unique(x.by_edge.begin(), x.by_edge.end(),
-                                [](const Keyed &a, const Keyed &b) { return a.key == b.key && a.loop == b.loop; }),
-                    x.by_edge.end());
-    std::stable_sort(x.points.begin(), x.points.end(), key_less);
-    return x;
-  }
+  // Loops by face and the edges they share, found as the fins are; a loop of one vertex by that
+  // vertex, which may since have grown edges in the same face. The old loops are numbered in
+  // source then view order, so the first of a face's loops is also the first in that numbering.
   void bind_loops() {
-    const OldLoopIndex x = old_loop_index();
-    std::vector<size_t> shared(x.tags.size(), 0);  // per old loop: fins of the new loop on its edges
+    std::vector<size_t> first(src_.size() + 1, 0);  // per source, its first loop's number
+    for (size_t si = 0; si < src_.size(); ++si) first[si + 1] = first[si] + src_[si].bd->loops.size();
+    std::vector<size_t> shared(first.back(), 0);  // per old loop: fins of the new loop on its edges
     for (auto &r : res_) {
       const TopoView &v = *r.view;
       r.bd->loops.assign(v.loops.size(), 0);
       for (size_t i = 0; i < v.loops.size(); ++i) {
-        const QZ_tag_t face = origin_tag(r, kFace, v.loops[i].face);
-        QZ_tag_t best = face ? loop_by_edges(r, static_cast<int>(i), face, x, shared) : 0;
-        if (!best && face) best = loop_by_vertex(r, static_cast<int>(i), face, x);
+        const auto [sf, of] = r.origin[kFace][v.loops[i].face];
+        const bool has_face = sf >= 0 && src_[sf].bd->faces[of];
+        QZ_tag_t best = has_face ? loop_by_edges(r, static_cast<int>(i), first, shared) : 0;
+        if (!best && has_face) best = loop_by_vertex(r, static_cast<int>(i), sf, of);
         r.bd->loops[i] = take_or_new(best);
       }
     }
   }
   // The free old loop of the face sharing most edges with new loop i, the first of them on a tie.
-  QZ_tag_t loop_by_edges(const Result &r, int i, QZ_tag_t face, const OldLoopIndex &x, std::vector<size_t> &shared) {
+  QZ_tag_t loop_by_edges(const Result &r, int i, const std::vector<size_t> &first, std::vector<size_t> &shared) {
     const TopoView &v = *r.view;
     touched_.clear();
+    int si = -1;
     for (int f : v.loops[i].fins) {
-      const Keyed want{face_edge(face, origin_tag(r, kEdge, v.fins[f].edge)), 0, 0};
-      const auto [lo, hi] = std::equal_range(x.by_edge.begin(), x.by_edge.end(), want, key_less);
-      for (auto it = lo; it != hi; ++it)
-        if (shared[it->loop]++ == 0) touched_.push_back(it->loop);
+      int of, oe;
+      if (!old_face_and_edge(r, v.fins[f], &si, &of, &oe)) continue;
+      const TopoView &ov = *src_[si].bd->view;
+      const auto &on_edge = ov.edges[oe].fins;
+      for (size_t k = 0; k < on_edge.size(); ++k) {
+        const TopoView::Fin &old = ov.fins[on_edge[k]];
+        if (old.face != of) continue;
+        // A loop holding the edge twice shares it once.
+        bool again = false;
+        for (size_t j = 0; j < k && !again; ++j) again = ov.fins[on_edge[j]].face == of && ov.fins[on_edge[j]].loop == old.loop;
+        if (again) continue;
+        const size_t at = first[si] + static_cast<size_t>(old.loop);
+        if (shared[at]++ == 0) touched_.push_back(static_cast<int>(at));
+      }
     }
     std::sort(touched_.begin(), touched_.end());
     QZ_tag_t best = 0;
     size_t best_n = 0;
     for (int k : touched_) {
-      if (shared[k] > best_n && !used_.count(x.tags[k])) best = x.tags[k], best_n = shared[k];
+      // Numbers of one source run together, and a face is of one source.
+      const size_t s = std::upper_bound(first.begin(), first.end(), static_cast<size_t>(k)) - first.begin() - 1;
+      const QZ_tag_t tag = src_[s].bd->loops[k - first[s]];
+      if (shared[k] > best_n && !used_.count(tag)) best = tag, best_n = shared[k];
       shared[k] = 0;
     }
     return best;
   }
-  // The free old isolated-vertex loop of the face at one of new loop i's vertices.
-  QZ_tag_t loop_by_vertex(const Result &r, int i, QZ_tag_t face, const OldLoopIndex &x) const {
-    const Keyed want{face_edge(face, 0), 0, 0};
-    const auto [lo, hi] = std::equal_range(x.points.begin(), x.points.end(), want, key_less);
-    if (lo == hi) return 0;
+  // The free old isolated-vertex loop of the old face at one of new loop i's vertices.
+  QZ_tag_t loop_by_vertex(const Result &r, int i, int si, int of) const {
+    const BodyData &ob = *src_[si].bd;
+    const TopoView &ov = *ob.view;
     std::set<QZ_tag_t> vertices;
-    for (int vx : r.view->loop_vertices(i)) vertices.insert(origin_tag(r, kVertex, vx));
-    for (auto it = lo; it != hi; ++it) {
-      const QZ_tag_t tag = x.tags[it->loop];
-      if (!used_.count(tag) && vertices.count(it->vertex)) return tag;
+    for (int l : ov.faces[of].loops) {
+      if (ov.loops[l].vertex < 0) continue;
+      if (vertices.empty())
+        for (int vx : r.view->loop_vertices(i)) vertices.insert(origin_tag(r, kVertex, vx));
+      const QZ_tag_t tag = ob.loops[l];
+      if (!used_.count(tag) && vertices.count(ob.vertices[ov.loops[l].vertex])) return tag;
     }
     return 0;
   }
@@ -463,8 +448,15 @@ class Rebinder {
   static uint64_t side_member(bool inside, QZ_tag_t member) {
     return static_cast<uint64_t>(static_cast<uint32_t>(member)) << 1 | (inside ? 1 : 0);
   }
+  // Old shells by key are a sorted array, stably so that each key keeps source then view order,
+  // not a map with a list per key.
+  struct OldTagged {
+    uint64_t key;
+    QZ_tag_t tag;
+  };
+  static bool tagged_less(const OldTagged &a, const OldTagged &b) { return a.key < b.key; }
   void bind_shells() {
-    // By side and member, in source then view order; a sorted array for the reason the fins' is.
+    // By side and member, in source then view order.
     std::vector<OldTagged> shells_by_member;
     for (const auto &sr : src_) {
       const TopoView &ov = *sr.bd->view;
@@ -472,9 +464,9 @@ class Rebinder {
         const auto &sh = ov.shells[i];
         QZ_tag_t st = sr.bd->shells[i];
         old_shell_region_[st] = sr.bd->regions[sh.region];
-        for (int f : sh.faces) shells_by_member.push_back({side_member(sh.inside, sr.bd->faces[f]), st, false});
-        for (int e : sh.edges) shells_by_member.push_back({side_member(sh.inside, sr.bd->edges[e]), st, false});
-        for (int x : sh.vertices) shells_by_member.push_back({side_member(sh.inside, sr.bd->vertices[x]), st, false});
+        for (int f : sh.faces) shells_by_member.push_back({side_member(sh.inside, sr.bd->faces[f]), st});
+        for (int e : sh.edges) shells_by_member.push_back({side_member(sh.inside, sr.bd->edges[e]), st});
+        for (int x : sh.vertices) shells_by_member.push_back({side_member(sh.inside, sr.bd->vertices[x]), st});
       }
     }
     std::stable_sort(shells_by_member.begin(), shells_by_member.end(), tagged_less);
@@ -485,7 +477,7 @@ class Rebinder {
         const auto &sh = v.shells[i];
         std::map<QZ_tag_t, size_t> votes;
         auto vote = [&](QZ_tag_t member) {
-          const OldTagged want{side_member(sh.inside, member), 0, false};
+          const OldTagged want{side_member(sh.inside, member), 0};
           const auto [lo, hi] = std::equal_range(shells_by_member.begin(), shells_by_member.end(), want, tagged_less);
           for (auto it = lo; it != hi; ++it) ++votes[it->tag];
         };
@@ -621,9 +613,9 @@ class Rebinder {
       if (!plan_.moved.count(d) && s_.find(d)) s_.erase(d);
   }
 
-  // Writes the slot of an entity of a result. The view index of topology may differ from its
-  // slot's (see BodyData::moved; noted in moved_ meanwhile); that of attached geometry may not.
-  void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index, bool topology = false) {
+  // Writes the slot of an entity of a result. The view index of a movable entity may differ from
+  // its slot's (see BodyData::moved; noted in moved_ meanwhile).
+  void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index, bool movable = false) {
     if (!tag) return;
     std::shared_ptr<const AttribList> attribs = final_attribs(tag, s_.find(tag) != nullptr);
     // A slot that would be written as it stands is left alone: its chunk of the table stays
@@ -632,7 +624,7 @@ class Rebinder {
     // edges: those stay as they are and the body notes where they are now.
     const Slot *was = s_.find(tag);  // found again: final_attribs may have copied its chunk
     if (was && was->cls == cls && was->owner == owner && was->partition == partition_ && !was->data &&
-        was->attribs == attribs && (was->index == index || topology)) {
+        was->attribs == attribs && (was->index == index || movable)) {
       if (was->index != index) moved_.emplace_back(tag, index);
       return;
     }
@@ -644,8 +636,8 @@ class Rebinder {
     sl.attribs = std::move(attribs);
     s_.edit(tag) = std::move(sl);
   }
-  void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner, bool topology = false) {
-    for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i), topology);
+  void write_all(const std::vector<QZ_tag_t> &tags, int cls, QZ_tag_t owner, bool movable = false) {
+    for (size_t i = 0; i < tags.size(); ++i) write(tags[i], cls, owner, static_cast<int>(i), movable);
   }
 
   // The class of the surface or curve attached to face or edge i of a result (0 when none). One
@@ -657,7 +649,7 @@ class Rebinder {
     const auto [si, oi] = r.origin[kind][i];
     if (si >= 0 && geom_for(*src_[si].bd, kind)[oi] == g) {
       const Slot *was = s_.find(g);
-      if (was && was->owner == src_[si].body && was->index == oi &&
+      if (was && was->owner == src_[si].body && src_[si].bd->index_of(g, *was) == oi &&
           shape_of(*src_[si].bd->view, kind, oi).IsEqual(shape_of(*r.view, kind, i)))
         return was->cls;
     }
@@ -674,14 +666,14 @@ class Rebinder {
     write_all(bd.fins, QZ_CLASS_fin, r.tag, true);
     write_all(bd.shells, QZ_CLASS_shell, r.tag, true);
     write_all(bd.regions, QZ_CLASS_region, r.tag, true);
-    bd.moved.reserve(moved_.size());  // sized once: growing it as found cost more than the writes saved
-    for (const auto &[tag, index] : moved_) bd.moved.emplace(tag, index);
-    moved_.clear();
     for (size_t i = 0; i < bd.surfs.size(); ++i)
       write(bd.surfs[i], geometry_class(r, kFace, static_cast<int>(i)), r.tag, static_cast<int>(i));
     for (size_t i = 0; i < bd.curves.size(); ++i)
-      write(bd.curves[i], geometry_class(r, kEdge, static_cast<int>(i)), r.tag, static_cast<int>(i));
-    write_all(bd.points, QZ_CLASS_point, r.tag);
+      write(bd.curves[i], geometry_class(r, kEdge, static_cast<int>(i)), r.tag, static_cast<int>(i), true);
+    write_all(bd.points, QZ_CLASS_point, r.tag, true);
+    bd.moved.reserve(moved_.size());  // sized once: growing it as found cost more than the writes saved
+    for (const auto &[tag, index] : moved_) bd.moved.emplace(tag, index);
+    moved_.clear();
     for (QZ_tag_t g : bd.construction) {
       const Slot *gs = s_.find(g);
       if (gs && gs->partition != partition_) s_.edit(g).partition = partition_;

@@ -49,8 +49,9 @@ struct BodyData : Data {
   std::vector<QZ_tag_t> surfs, curves, points;  // attached geometry, per face, edge, vertex
   std::vector<QZ_tag_t> construction;           // free geometry added to the part
   int curve_nmnl_state = QZ_BODY_curve_nmnl_off_c;
-  // Topology (not attached geometry) whose view index is not the one its slot holds: a change
-  // that only moves an entity within the view leaves its slot, and its chunk of the table, alone.
+  // Topology, attached curves and attached points whose view index is not the one their slot
+  // holds: a change that only moves an entity within the view leaves its slot, and its chunk of
+  // the table, alone. (A surface's slot is rewritten: its index is read as its face's directly.)
   FlatMap<QZ_tag_t, int> moved;
   // The entity's index in this body's view, of its slot as found in the body's own table.
   int index_of(QZ_tag_t tag, const Slot &slot) const;
@@ -90,7 +91,7 @@ struct Slot {
   int cls = 0;            // 0: no entity
   QZ_tag_t owner = 0;     // owning body of topology and attached geometry; owner of an attribute
   QZ_tag_t partition = 0; // 0: belongs to the session, never rolled back
-  int index = -1;         // position in the owning body's view (of topology: see BodyData::moved)
+  int index = -1;         // position in the owning body's view (see BodyData::moved)
   std::shared_ptr<const Data> data;
   std::shared_ptr<const AttribList> attribs;  // creation order
 };

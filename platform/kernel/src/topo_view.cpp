@@ -29,10 +29,31 @@ namespace {
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
+// Appends each value given once, in the order first given, after what the list held before.
+// Most lists of an entity's neighbours are short: those are searched, and a set is made only for
+// a long one, so that an enquiry of a small list allocates nothing but the list.
 template <class T>
-void push_unique(std::vector<T> &v, FlatSet<T> &seen, T x) {
-  if (seen.insert(x)) v.push_back(x);
-}
+class UniqueList {
+ public:
+  explicit UniqueList(std::vector<T> &out) : out_(out), from_(out.size()) {}
+  void add(T x) {
+    const auto mine = out_.begin() + static_cast<std::ptrdiff_t>(from_);
+    if (out_.size() - from_ < kSearched) {
+      if (std::find(mine, out_.end(), x) != out_.end()) return;
+      out_.push_back(x);
+      if (out_.size() - from_ == kSearched)
+        for (size_t k = from_; k < out_.size(); ++k) seen_.insert(out_[k]);
+      return;
+    }
+    if (seen_.insert(x)) out_.push_back(x);
+  }
+
+ private:
+  static constexpr size_t kSearched = 16;
+  std::vector<T> &out_;
+  const size_t from_;
+  FlatSet<T> seen_;
+};
 
 // The order (as positions in the stored order) in which BRepTools_WireExplorer walks the edges of
 // a wire when that walk is forced: every edge forward or reversed and open, each vertex starting
@@ -284,6 +305,22 @@ class HintFaces {
     }
     return {nullptr, -1};
   }
+  // The start and end of an open edge (forward) that a hint view holds with both ends: the same
+  // sub-shapes as the edge's own, but found without walking it. False for any other edge: a
+  // closed edge's ends are compared by place as well, which the view does not keep.
+  bool ends(const TopoDS_Edge &e, TopoDS_Vertex *a, TopoDS_Vertex *b) const {
+    if (hints_.size() > kScanned) return false;
+    for (const TopoView *h : hints_) {
+      const int hi = h ? h->find_edge(e) : -1;
+      if (hi < 0) continue;
+      const int *v = h->edges[hi].v;
+      if (v[0] < 0 || v[1] < 0 || v[0] == v[1]) return false;
+      *a = h->vertex_shapes[v[0]];
+      *b = h->vertex_shapes[v[1]];
+      return true;
+    }
+    return false;
+  }
   // The record the first hint view holding this very face has of it.
   std::shared_ptr<const TopoView::FaceRecord> record(const TopoDS_Shape &f) const {
     const auto [h, hi] = find(f);
@@ -333,6 +370,9 @@ struct Gathered {
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
   FlatSet<const void *> seen, seen_loose;
+  // Whether a wire was met outside a face, or an edge outside a wire: only then can the shape
+  // have wire edges, and only then are they looked for.
+  bool wire_outside_face = false, edge_outside_wire = false;
 };
 
 void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const HintFaces &hints) {
@@ -356,6 +396,7 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
         auto walked = std::make_shared<FaceRecord>();
         for (TopoDS_Iterator it(s); it.More(); it.Next()) {
           if (it.Value().ShapeType() != TopAbs_WIRE) {
+            g.edge_outside_wire = true;
             gather(it.Value(), in_edge, v, g, hints);
             continue;
           }
@@ -370,6 +411,7 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
         v.face_records.push_back(nullptr);
         return;
       }
+      if (!r->wires_only) g.edge_outside_wire = true;
       for (size_t k = 0; k < r->met.size(); ++k) {
         const FaceRecord::Met &m = r->met[k];
         if (m.edge) {
@@ -394,7 +436,11 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       if (g.seen.insert(key(s))) g.vertices.push_back(TopoDS::Vertex(s));
       return;
     default:
-      for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), in_edge, v, g, hints);
+      if (s.ShapeType() == TopAbs_WIRE) g.wire_outside_face = true;
+      for (TopoDS_Iterator it(s); it.More(); it.Next()) {
+        if (s.ShapeType() != TopAbs_WIRE && it.Value().ShapeType() == TopAbs_EDGE) g.edge_outside_wire = true;
+        gather(it.Value(), in_edge, v, g, hints);
+      }
   }
 }
 
@@ -431,7 +477,10 @@ double enclosed_volume(const TopoDS_Shape &shell) {
 // One view being built: each step reads what the earlier ones made and adds one kind of part.
 class ViewBuilder {
  public:
-  ViewBuilder(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) : shape_(shape), hints_(hints) {}
+  ViewBuilder(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like)
+      : shape_(shape), hints_(hints) {
+    if (like) reserve_like(*like);
+  }
 
   TopoView build() {
     v_.regions.push_back(TopoView::Region{});
@@ -439,6 +488,7 @@ class ViewBuilder {
       v_.body_type = QZ_BODY_type_empty_c;
       return std::move(v_);
     }
+    if (shape_.ShapeType() == TopAbs_EDGE) g_.edge_outside_wire = true;
     gather(shape_, false, v_, g_, hints_);
     v_.faces.resize(v_.face_shapes.size());
     pick_edges();
@@ -446,6 +496,7 @@ class ViewBuilder {
     link_edge_ends();
     make_loops();
     make_vertex_loops();
+    list_fins_and_loops();
     make_solid_shells();
     make_sheet_shells();
     make_wire_shells();
@@ -500,7 +551,7 @@ class ViewBuilder {
     ends_.resize(v_.edge_shapes.size());
     for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
       TopoDS_Vertex &a = ends_[i].first, &b = ends_[i].second;
-      TopExp::Vertices(v_.edge_shapes[i], a, b);
+      if (!hints_.ends(v_.edge_shapes[i], &a, &b)) TopExp::Vertices(v_.edge_shapes[i], a, b);
       if (a.IsNull() || b.IsNull()) continue;
       if (!a.IsSame(b) || faceless_.count(key(v_.edge_shapes[i]))) {
         seen_vertex.insert(key(a));
@@ -526,19 +577,64 @@ class ViewBuilder {
     v_.vertices.resize(v_.vertex_shapes.size());
   }
 
+  // Small lists per entity are sized before they are filled: growing them one by one made most
+  // of a view's allocations, and a body's view is rebuilt at every change.
+  void reserve_like(const TopoView &like) {
+    v_.face_shapes.reserve(like.face_shapes.size());
+    v_.face_records.reserve(like.face_shapes.size());
+    v_.face_of.reserve(like.face_shapes.size());
+    g_.face_wires.reserve(like.face_shapes.size());
+    g_.grown_from.reserve(like.face_shapes.size());
+    g_.edges.reserve(like.edge_shapes.size());
+    g_.vertices.reserve(like.vertex_shapes.size());
+    g_.seen.reserve(like.edge_shapes.size() + like.vertex_shapes.size());
+    v_.walks.reserve(like.walks.size());
+    v_.loops.reserve(like.loops.size());
+    v_.fins.reserve(like.fins.size());
+  }
+
   void link_edge_ends() {
+    std::vector<int> &n_edges = idx_;  // per vertex: the edges it will list
+    n_edges.assign(v_.vertex_shapes.size(), 0);
+    const auto each_end = [&](auto &&f) {
+      for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
+        const TopoView::Edge &e = v_.edges[i];
+        for (int k = 0; k < 2; ++k) {
+          if (e.v[k] < 0) continue;
+          if (k == 1 && e.v[1] == e.v[0]) continue;  // a closed edge is listed once at its vertex
+          f(static_cast<int>(i), k);
+        }
+      }
+    };
     for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
       const auto &[a, b] = ends_[i];
       TopoView::Edge &e = v_.edges[i];
       if (!a.IsNull()) e.v[0] = v_.find_vertex(a);
       if (!b.IsNull()) e.v[1] = v_.find_vertex(b);
-      for (int k = 0; k < 2; ++k) {
-        if (e.v[k] < 0) continue;
-        if (k == 1 && e.v[1] == e.v[0]) continue;  // a closed edge is listed once at its vertex
-        v_.vertices[e.v[k]].edges.push_back(static_cast<int>(i));
-        v_.vertices[e.v[k]].starts.push_back(k == 0);
-      }
     }
+    each_end([&](int i, int k) { ++n_edges[v_.edges[i].v[k]]; });
+    for (size_t x = 0; x < v_.vertices.size(); ++x) {
+      v_.vertices[x].edges.reserve(n_edges[x]);
+      v_.vertices[x].starts.reserve(n_edges[x]);
+    }
+    each_end([&](int i, int k) {
+      TopoView::Vertex &x = v_.vertices[v_.edges[i].v[k]];
+      x.edges.push_back(i);
+      x.starts.push_back(k == 0);
+    });
+  }
+
+  // Each edge's fins and each face's loops, in the order made: counted first, then listed.
+  void list_fins_and_loops() {
+    std::vector<int> &n = idx_;
+    n.assign(v_.edges.size(), 0);
+    for (const TopoView::Fin &f : v_.fins) ++n[f.edge];
+    for (size_t e = 0; e < v_.edges.size(); ++e) v_.edges[e].fins.reserve(n[e]);
+    for (size_t f = 0; f < v_.fins.size(); ++f) v_.edges[v_.fins[f].edge].fins.push_back(static_cast<int>(f));
+    n.assign(v_.faces.size(), 0);
+    for (const TopoView::Loop &l : v_.loops) ++n[l.face];
+    for (size_t f = 0; f < v_.faces.size(); ++f) v_.faces[f].loops.reserve(n[f]);
+    for (size_t l = 0; l < v_.loops.size(); ++l) v_.faces[v_.loops[l].face].loops.push_back(static_cast<int>(l));
   }
 
   // Loops and fins: each wire's edge cycle is cut at its hidden edges; the pieces between two
@@ -655,7 +751,6 @@ class ViewBuilder {
       fin.positive = stored[walk[k]].Orientation() != TopAbs_REVERSED;
       const int ni = static_cast<int>(v_.fins.size());
       loop.fins.push_back(ni);
-      v_.edges[fin.edge].fins.push_back(ni);
       v_.fins.push_back(fin);
     }
     const size_t n = loop.fins.size();
@@ -663,7 +758,6 @@ class ViewBuilder {
       v_.fins[loop.fins[k]].next = loop.fins[(k + 1) % n];
       v_.fins[loop.fins[k]].prev = loop.fins[(k + n - 1) % n];
     }
-    v_.faces[fi].loops.push_back(li);
     v_.loops.push_back(std::move(loop));
   }
 
@@ -674,7 +768,6 @@ class ViewBuilder {
       loop.type = QZ_LOOP_type_vertex_c;
       loop.vertex = vi;
       v_.vertices[vi].loop = static_cast<int>(v_.loops.size());
-      v_.faces[fi].loops.push_back(static_cast<int>(v_.loops.size()));
       v_.loops.push_back(std::move(loop));
     }
   }
@@ -755,6 +848,7 @@ class ViewBuilder {
     }
   }
   void make_wire_shells() {
+    if (!g_.wire_outside_face && !g_.edge_outside_wire) return;
     for (Explorer ex(shape_, TopAbs_WIRE, TopAbs_FACE); ex.More(); ex.Next())
       add_wire_edges(ex.Current(), new_shell(0, false));
     for (Explorer ex(shape_, TopAbs_EDGE, TopAbs_WIRE); ex.More(); ex.Next()) {
@@ -791,14 +885,16 @@ class ViewBuilder {
   std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends_;  // per edge: start, end
   std::vector<std::pair<int, int>> face_points_;  // face, vertex inside it
   std::vector<int> acorns_;
-  std::vector<int> idx_;  // scratch of make_wire_loops: per walked edge, its view index or -1 when hidden
+  // Scratch: of make_wire_loops, per walked edge its view index or -1 when hidden; of the
+  // listings, counts per entity.
+  std::vector<int> idx_;
   int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0;
 };
 
 }  // namespace
 
-TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints) {
-  return ViewBuilder(shape, hints).build();
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like) {
+  return ViewBuilder(shape, hints, like).build();
 }
 
 std::vector<bool> TopoView::outer_wires(int face) const {
@@ -815,70 +911,71 @@ std::vector<bool> TopoView::outer_wires(int face) const {
 
 std::vector<int> TopoView::face_edges(int face) const {
   std::vector<int> out;
-  FlatSet<int> seen;
+  UniqueList<int> list(out);
   for (int l : faces[face].loops)
-    for (int f : loops[l].fins) push_unique(out, seen, fins[f].edge);
+    for (int f : loops[l].fins) list.add(fins[f].edge);
   return out;
 }
 
 std::vector<int> TopoView::loop_vertices(int loop) const {
   if (loops[loop].vertex >= 0) return {loops[loop].vertex};
   std::vector<int> out;
-  FlatSet<int> seen;
+  UniqueList<int> list(out);
   for (int f : loops[loop].fins) {
     const Edge &e = edges[fins[f].edge];
     int first = fins[f].positive ? e.v[0] : e.v[1];
-    if (first >= 0) push_unique(out, seen, first);
+    if (first >= 0) list.add(first);
   }
   return out;
 }
 
 std::vector<int> TopoView::face_vertices(int face) const {
   std::vector<int> out;
-  FlatSet<int> seen;
+  UniqueList<int> list(out);
   for (int l : faces[face].loops)
-    for (int x : loop_vertices(l)) push_unique(out, seen, x);
+    for (int x : loop_vertices(l)) list.add(x);
   return out;
 }
 
 std::vector<int> TopoView::edge_faces(int edge) const {
   std::vector<int> out;
-  FlatSet<int> seen;
-  for (int f : edges[edge].fins) push_unique(out, seen, fins[f].face);
+  out.reserve(edges[edge].fins.size());
+  UniqueList<int> list(out);
+  for (int f : edges[edge].fins) list.add(fins[f].face);
   return out;
 }
 
 std::vector<int> TopoView::vertex_faces(int vertex) const {
   std::vector<int> out;
-  FlatSet<int> seen;
-  if (vertices[vertex].loop >= 0) push_unique(out, seen, loops[vertices[vertex].loop].face);
+  UniqueList<int> list(out);
+  if (vertices[vertex].loop >= 0) list.add(loops[vertices[vertex].loop].face);
   for (int e : vertices[vertex].edges)
-    for (int f : edge_faces(e)) push_unique(out, seen, f);
+    for (int f : edge_faces(e)) list.add(f);
   return out;
 }
 
 std::vector<int> TopoView::edge_shells(int edge) const {
   std::vector<int> out;
-  FlatSet<int> seen;
   if (edges[edge].wire_shell >= 0) out.push_back(edges[edge].wire_shell);
+  UniqueList<int> list(out);
   for (int f : edge_faces(edge)) {
-    push_unique(out, seen, faces[f].front_shell);
-    push_unique(out, seen, faces[f].back_shell);
+    list.add(faces[f].front_shell);
+    list.add(faces[f].back_shell);
   }
   return out;
 }
 
 std::vector<int> TopoView::vertex_shells(int vertex) const {
   std::vector<int> out;
-  FlatSet<int> seen;
   if (vertices[vertex].acorn_shell >= 0) out.push_back(vertices[vertex].acorn_shell);
+  UniqueList<int> list(out);
   if (vertices[vertex].loop >= 0) {
     const Face &f = faces[loops[vertices[vertex].loop].face];
-    push_unique(out, seen, f.front_shell);
-    push_unique(out, seen, f.back_shell);
+    list.add(f.front_shell);
+    list.add(f.back_shell);
   }
   for (int e : vertices[vertex].edges)
-    for (int s : edge_shells(e)) push_unique(out, seen, s);
+    for (int s : edge_shells(e)) list.add(s);
   return out;
 }
 

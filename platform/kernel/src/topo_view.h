@@ -16,6 +16,7 @@
 #include <TopoDS_Vertex.hxx>
 
 #include "flat_set.h"
+#include "small_list.h"
 
 #include <memory>
 #include <vector>
@@ -31,21 +32,21 @@ struct TopoView {
   struct Loop {
     int face = -1;
     int type = 0;
-    std::vector<int> fins;
+    SmallList<int, 4> fins;
     int vertex = -1;  // the one vertex of an isolated-vertex loop (which has no fins)
   };
   struct Face {
-    std::vector<int> loops;
+    SmallList<int, 2> loops;
     int front_shell = -1, back_shell = -1;
   };
   struct Edge {
-    std::vector<int> fins;  // in face order
+    SmallList<int, 2> fins;  // in face order
     int v[2] = {-1, -1};    // start, end; -1 when hidden (ring edge)
     int wire_shell = -1;    // shell of an edge that belongs to no face
   };
   struct Vertex {
-    std::vector<int> edges;
-    std::vector<bool> starts;  // the vertex is that edge's start
+    SmallList<int, 4> edges;
+    SmallList<bool, 4> starts;  // the vertex is that edge's start
     int acorn_shell = -1;
     int loop = -1;  // isolated-vertex loop when the vertex lies inside a face
   };
@@ -108,8 +109,10 @@ struct TopoView {
 };
 
 // Faces the hints hold unchanged (the same sub-shape, placement and orientation) take the hints'
-// walks of their wires; the view is the same as without hints.
-TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints = {});
+// walks of their wires; the view is the same as without hints. `like`, when given, is a view of
+// about the size this one will have, by which its lists are sized beforehand.
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints = {},
+                    const TopoView *like = nullptr);
 
 // How many faces of the views built so far took their record, and their walks, from a face of a
 // hint they grew from (for tests: that the shortcut is taken where it should be).
