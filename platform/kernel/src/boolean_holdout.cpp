@@ -93,6 +93,7 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
     if (by_outer && !outer[++wire]) continue;
     for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) BRepBndLib::Add(e.Value(), b, false);
+    if (by_outer) break;  // the one outer wire: the holes after it add nothing
   }
   return b;
 }

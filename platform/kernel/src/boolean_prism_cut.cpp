@@ -33,9 +33,11 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Pln.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace qzk {
@@ -168,6 +170,52 @@ bool read_prism(const TopoDS_Shape &tool, const gp_Dir &n, double low, double hi
   return true;
 }
 
+// The loop boxes of kept_loop_box, kept again by wire for the faces a cut reads: a plate's holder
+// face is new after every cut, but its loops are the same wires, and a plate with many holes is
+// read loop by loop at each cut. An entry holds its wire and the face's surface, so neither address
+// is reused while it is kept, and serves only the wire as placed and oriented then, in a face on the
+// same surface, placed and oriented as then; entries that only the memo still holds go as it grows.
+class LoopBoxMemo {
+ public:
+  Bnd_Box2d box(const TopoDS_Face &f, const TopoDS_Shape &wire) {
+    TopLoc_Location at;
+    const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
+    auto it = entries_.find(wire.TShape().get());
+    if (it != entries_.end()) {
+      const Entry &m = it->second;
+      if (m.wire.IsEqual(wire) && m.surface == surface && m.face_at.IsEqual(f.Location()) &&
+          m.face_sense == f.Orientation())
+        return m.box;
+    }
+    const Bnd_Box2d b = kept_loop_box(f, wire);
+    if (entries_.size() >= limit_) forget_unheld();
+    entries_[wire.TShape().get()] = Entry{wire, surface, f.Location(), f.Orientation(), b};
+    return b;
+  }
+
+ private:
+  struct Entry {
+    TopoDS_Shape wire;
+    Handle(Geom_Surface) surface;
+    TopLoc_Location face_at;
+    TopAbs_Orientation face_sense;
+    Bnd_Box2d box;
+  };
+  void forget_unheld() {
+    for (auto it = entries_.begin(); it != entries_.end();)
+      it = it->second.wire.TShape()->GetRefCount() == 1 ? entries_.erase(it) : std::next(it);
+    limit_ = std::max<size_t>(kFirstLimit, 2 * entries_.size());
+  }
+  static constexpr size_t kFirstLimit = 4096;
+  std::unordered_map<const TopoDS_TShape *, Entry> entries_;
+  size_t limit_ = kFirstLimit;
+};
+
+Bnd_Box2d loop_box_of(const TopoDS_Face &f, const TopoDS_Shape &wire) {
+  thread_local LoopBoxMemo memo;
+  return memo.box(f, wire);
+}
+
 // Whether points of planes lie inside planar faces, clear of their boundaries. Only the loops
 // whose boxes hold a point can have it inside or on them: a plate with a thousand holes is
 // classified against its outer loop and the few holes round the point. Tools far apart mostly
@@ -181,7 +229,7 @@ class InsideFaces {
     std::vector<TopoDS_Shape> near;
     std::vector<const void *> key{f.TShape().get()};
     for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
-      if (w.Value().ShapeType() == TopAbs_WIRE && !kept_loop_box(f, w.Value()).IsOut(gp_Pnt2d(u, v))) {
+      if (w.Value().ShapeType() == TopAbs_WIRE && !loop_box_of(f, w.Value()).IsOut(gp_Pnt2d(u, v))) {
         near.push_back(w.Value());
         key.push_back(w.Value().TShape().get());
       }

@@ -94,10 +94,24 @@ bool may_match(const TopoDS_Edge &e, const EdgeKey &k) {
   return (pa.Distance(k.a) <= ra && pb.Distance(k.b) <= rb) || (pa.Distance(k.b) <= ra && pb.Distance(k.a) <= rb);
 }
 
+// Whether the piece's ends may lie on the edge's curve: false only for a circle (as the edge holds
+// it, placed) that one of them lies farther from than a match allows, which no piece of the circle
+// matches. An edge on any other curve may.
+bool ends_may_lie_on(const TopoDS_Edge &e, const EdgeKey &k) {
+  TopLoc_Location loc;
+  double f = 0, l = 0;
+  const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(e, loc, f, l));
+  if (circle.IsNull()) return true;
+  const gp_Circ c = circle->Circ().Transformed(loc.Transformation());
+  constexpr double kReach = kMatchTol + 1e-9;  // room for the rounding of the distances
+  return c.Distance(k.a) <= kReach && c.Distance(k.b) <= kReach;
+}
+
 // The edge of the body (among the candidates, or any when none are given) on the same curve piece.
 // Without candidates, only edges both of whose vertices lie near the piece's ends can pass
 // may_match; the vertices are told by the view's points, far cheaper than each edge's own walk to
-// its vertices on a part with many holes. An edge whose ends the view hides is tried as before.
+// its vertices on a part with many holes. An edge whose ends the view hides (a hole's circle) is
+// first told by its curve.
 QZ_tag_t matching_edge(const BodyData &bd, const EdgeKey &k, const std::vector<QZ_tag_t> *candidates) {
   const TopoView &v = *bd.view;
   const bool by_ends = !candidates && !general_paths_only();
@@ -115,6 +129,7 @@ QZ_tag_t matching_edge(const BodyData &bd, const EdgeKey &k, const std::vector<Q
     if (by_ends) {
       const int a = v.edges[i].v[0], b = v.edges[i].v[1];
       if ((a >= 0 && !near_end[a]) || (b >= 0 && !near_end[b])) continue;
+      if ((a < 0 || b < 0) && !ends_may_lie_on(v.edge_shapes[i], k)) continue;
     }
     if (may_match(v.edge_shapes[i], k) && same_piece(k, key_of(v.edge_shapes[i]))) return bd.edges[i];
   }
