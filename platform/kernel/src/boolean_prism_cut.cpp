@@ -2,6 +2,7 @@
 
 #include "boolean_holdout.h"
 #include "explore.h"
+#include "imprint_memo.h"
 #include "local_ops.h"
 
 #include <BOPTools_BoxTree.hxx>
@@ -33,11 +34,9 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Pln.hxx>
 
-#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace qzk {
@@ -180,35 +179,24 @@ class LoopBoxMemo {
   Bnd_Box2d box(const TopoDS_Face &f, const TopoDS_Shape &wire) {
     TopLoc_Location at;
     const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
-    auto it = entries_.find(wire.TShape().get());
-    if (it != entries_.end()) {
-      const Entry &m = it->second;
-      if (m.wire.IsEqual(wire) && m.surface == surface && m.face_at.IsEqual(f.Location()) &&
-          m.face_sense == f.Orientation())
-        return m.box;
-    }
+    if (const Entry *m = memo_.find(wire))
+      if (m->held.IsEqual(wire) && m->surface == surface && m->face_at.IsEqual(f.Location()) &&
+          m->face_sense == f.Orientation())
+        return m->box;
     const Bnd_Box2d b = kept_loop_box(f, wire);
-    if (entries_.size() >= limit_) forget_unheld();
-    entries_[wire.TShape().get()] = Entry{wire, surface, f.Location(), f.Orientation(), b};
+    memo_.put(Entry{wire, surface, f.Location(), f.Orientation(), b});
     return b;
   }
 
  private:
   struct Entry {
-    TopoDS_Shape wire;
+    TopoDS_Shape held;  // the wire, placed and oriented
     Handle(Geom_Surface) surface;
     TopLoc_Location face_at;
     TopAbs_Orientation face_sense;
     Bnd_Box2d box;
   };
-  void forget_unheld() {
-    for (auto it = entries_.begin(); it != entries_.end();)
-      it = it->second.wire.TShape()->GetRefCount() == 1 ? entries_.erase(it) : std::next(it);
-    limit_ = std::max<size_t>(kFirstLimit, 2 * entries_.size());
-  }
-  static constexpr size_t kFirstLimit = 4096;
-  std::unordered_map<const TopoDS_TShape *, Entry> entries_;
-  size_t limit_ = kFirstLimit;
+  HeldShapeMemo<Entry> memo_;
 };
 
 Bnd_Box2d loop_box_of(const TopoDS_Face &f, const TopoDS_Shape &wire) {

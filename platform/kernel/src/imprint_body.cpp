@@ -3,9 +3,9 @@
 // the common edges of the two bodies are paired by position.
 #include "entities.h"
 #include "explore.h"
+#include "imprint_memo.h"
 #include "imprint_support.h"
 #include "local_ops.h"
-#include "shape_memo.h"
 #include "topo_view.h"
 
 #include <qz/qz_test.h>
@@ -220,33 +220,22 @@ class EdgeBoxMemo {
     double f = 0, l = 0;
     const Handle(Geom_Curve) &c = BRep_Tool::Curve(e, loc, f, l);
     const double tol = BRep_Tool::Tolerance(e);
-    auto it = entries_.find(e.TShape().get());
-    if (it != entries_.end()) {
-      const Entry &m = it->second;
-      if (m.edge.Location().IsEqual(e.Location()) && m.curve == c.get() && m.first == f && m.last == l && m.tol == tol)
-        return m.box;
-    }
+    if (const Entry *m = memo_.find(e))
+      if (m->held.Location().IsEqual(e.Location()) && m->curve == c.get() && m->first == f && m->last == l && m->tol == tol)
+        return m->box;
     const Bnd_Box b = quick_edge_box(e, c, loc, f, l);
-    if (entries_.size() >= limit_) forget_unheld();
-    entries_[e.TShape().get()] = Entry{e, c.get(), f, l, tol, b};
+    memo_.put(Entry{e, c.get(), f, l, tol, b});
     return b;
   }
 
  private:
   struct Entry {
-    TopoDS_Edge edge;
+    TopoDS_Shape held;  // the edge
     const Geom_Curve *curve;
     double first, last, tol;
     Bnd_Box box;
   };
-  void forget_unheld() {
-    for (auto it = entries_.begin(); it != entries_.end();)
-      it = it->second.edge.TShape()->GetRefCount() == 1 ? entries_.erase(it) : std::next(it);
-    limit_ = std::max<size_t>(kFirstLimit, 2 * entries_.size());
-  }
-  static constexpr size_t kFirstLimit = 4096;
-  std::unordered_map<const TopoDS_TShape *, Entry> entries_;
-  size_t limit_ = kFirstLimit;
+  HeldShapeMemo<Entry> memo_;
 };
 
 Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
@@ -290,9 +279,10 @@ bool ruled_face_box(const TopoDS_Face &f, const std::vector<Bnd_Box> &child_boxe
 
 // A face's section box and its children's boxes, as kept: each imprint of a tool on a part boxes
 // every face of the part, and a cut hands on all but the faces it touched unchanged. Kept with the
-// face's surface (as stored), child count and tolerance, so a face given new geometry or loops in
-// place is boxed again.
+// face's place, surface (as stored), child count and tolerance, so a face given new geometry or
+// loops in place is boxed again.
 struct SectionBox {
+  TopoDS_Shape held;  // the face
   Handle(Geom_Surface) surface;
   int children = 0;
   double tol = 0;
@@ -300,32 +290,32 @@ struct SectionBox {
   std::shared_ptr<const std::vector<Bnd_Box>> child_boxes;  // of a plane or cylinder face
 };
 
-SectionBox section_box(const TopoDS_Face &face) {
-  static ShapeMemo<SectionBox> kept(20000);  // let go at exit, so no shape it holds outlives the process
+// In place until the next face is boxed.
+const SectionBox &section_box(const TopoDS_Face &face) {
+  thread_local HeldShapeMemo<SectionBox> kept;  // let go at exit, so no shape it holds outlives the thread
   TopLoc_Location at;
-  const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, at);
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, at);
   const int children = face.NbChildren();
   const double tol = BRep_Tool::Tolerance(face);
-  return kept.get(
-      face, [&](const SectionBox &k) { return k.surface == surface && k.children == children && k.tol == tol; },
-      [&] {
-        SectionBox made{surface, children, tol, {}, nullptr};
-        if (ruled(surface)) made.child_boxes = std::make_shared<const std::vector<Bnd_Box>>(child_boxes_of(face));
-        if (!made.child_boxes || !ruled_face_box(face, *made.child_boxes, &made.box)) {
-          made.box.SetVoid();
-          BRepBndLib::Add(face, made.box, Standard_False);
-        }
-        made.box.Enlarge(kClearance);
-        return made;
-      });
+  if (const SectionBox *k = kept.find(face))
+    if (k->held.Location().IsEqual(face.Location()) && k->surface == surface && k->children == children && k->tol == tol)
+      return *k;
+  SectionBox made{face, surface, children, tol, {}, nullptr};
+  if (ruled(surface)) made.child_boxes = std::make_shared<const std::vector<Bnd_Box>>(child_boxes_of(face));
+  if (!made.child_boxes || !ruled_face_box(face, *made.child_boxes, &made.box)) {
+    made.box.SetVoid();
+    BRepBndLib::Add(face, made.box, Standard_False);
+  }
+  made.box.Enlarge(kClearance);
+  return kept.put(std::move(made));
 }
 
 std::vector<FaceOfSection> faces_with_boxes(const TopoDS_Shape &shape) {
   std::vector<FaceOfSection> out;
   for (Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
     const TopoDS_Face &face = TopoDS::Face(ex.Current());
-    SectionBox kept = section_box(face);
-    out.push_back(FaceOfSection{face, kept.box, std::move(kept.child_boxes)});
+    const SectionBox &kept = section_box(face);
+    out.push_back(FaceOfSection{face, kept.box, kept.child_boxes});
   }
   return out;
 }
