@@ -338,8 +338,13 @@ bool clear_inside(const FaceOfSection &plane, const gp_Pln &pln, const TopoDS_Ed
   const BRepAdaptor_Curve c(e);
   const gp_Pnt at = c.Value(c.FirstParameter());
   if (boxes.empty()) return false;
+  // The loops are walked only as far as the last one measured or taken.
+  size_t last_near = 0;
+  bool any_near = false;
+  for (size_t k = 0; k < boxes.size(); ++k)
+    if (!boxes[k].IsOut(around)) any_near = true, last_near = k;
   size_t i = 0;
-  for (TopoDS_Iterator w(plane.face); w.More(); w.Next(), ++i)
+  for (TopoDS_Iterator w(plane.face); any_near && w.More() && i <= last_near; w.Next(), ++i)
     if (!boxes[i].IsOut(around))
       for (Explorer ex(w.Value(), TopAbs_EDGE); ex.More(); ex.Next()) {
         Bnd_Box eb;
@@ -350,10 +355,13 @@ bool clear_inside(const FaceOfSection &plane, const gp_Pln &pln, const TopoDS_Ed
   size_t outer = 0;
   for (size_t k = 1; k < boxes.size(); ++k)
     if (boxes[k].SquareExtent() > boxes[outer].SquareExtent()) outer = k;
+  size_t last_taken = outer;
+  for (size_t k = outer + 1; k < boxes.size(); ++k)
+    if (!boxes[k].IsOut(at)) last_taken = k;
   TopoDS_Face near = TopoDS::Face(plane.face.EmptyCopied());
   BRep_Builder bb;
   i = 0;
-  for (TopoDS_Iterator w(plane.face); w.More(); w.Next(), ++i)
+  for (TopoDS_Iterator w(plane.face); w.More() && i <= last_taken; w.Next(), ++i)
     if (i == outer || !boxes[i].IsOut(at)) bb.Add(near, w.Value());
   double su = 0, sv = 0;
   ElSLib::Parameters(pln, at, su, sv);
