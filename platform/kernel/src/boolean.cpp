@@ -18,9 +18,12 @@
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Plane.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <Precision.hxx>
@@ -113,13 +116,30 @@ struct BooleanRunResult {
 // and further apart than the library's coincidence but within the reach (the return of a flat
 // hem, 4e-6 above its part): the reach would close the gap and fold the hem away. Faces closer
 // than the coincidence are still taken as one.
+// The face's plane, placed, as the surface adaptor gives it; false for a face on any other surface.
+// A plane or cylinder as stored is read directly: building an adaptor for every face of a part
+// with many holes costs more than the rest of the search.
+bool plane_of_face(const TopoDS_Face &f, gp_Pln *pln) {
+  TopLoc_Location at;
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
+  if (const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface)) {
+    *pln = plane->Pln().Transformed(at.Transformation());
+    return true;
+  }
+  if (!Handle(Geom_CylindricalSurface)::DownCast(surface).IsNull()) return false;
+  const BRepAdaptor_Surface s(f, Standard_False);
+  if (s.GetType() != GeomAbs_Plane) return false;
+  *pln = s.Plane();
+  return true;
+}
+
 double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs) {
   constexpr double kCoincident = 1e-6;
   std::vector<std::vector<gp_Pln>> planes(inputs.size());
   for (size_t k = 0; k < inputs.size(); ++k)
     for (Explorer x(inputs[k], TopAbs_FACE); x.More(); x.Next()) {
-      const BRepAdaptor_Surface s(TopoDS::Face(x.Current()), Standard_False);
-      if (s.GetType() == GeomAbs_Plane) planes[k].push_back(s.Plane());
+      gp_Pln pln;
+      if (plane_of_face(TopoDS::Face(x.Current()), &pln)) planes[k].push_back(pln);
     }
   double reach = fuzzy;
   for (size_t a = 0; a < inputs.size(); ++a)

@@ -2,7 +2,7 @@
 
 #include "boolean_support.h"
 #include "explore.h"
-#include "shape_memo.h"
+#include "imprint_memo.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -93,6 +93,7 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
     if (by_outer && !outer[++wire]) continue;
     for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) BRepBndLib::Add(e.Value(), b, false);
+    if (by_outer) break;  // the one outer wire: the holes after it add nothing
   }
   return b;
 }
@@ -162,24 +163,24 @@ struct FaceTable {
 // and most come back unchanged from the last one. Kept with the face's surface (as stored) and
 // loop count, so a face given new geometry in place is boxed again.
 struct KeptBox {
+  TopoDS_Shape held;  // the face
   Handle(Geom_Surface) surface;
   int loops;
   bool planar;
   Bnd_Box box;
 };
 
-KeptBox kept_box(const TopoDS_Face &f, const TopoView &view) {
-  static ShapeMemo<KeptBox> kept(20000);  // let go at exit, so no shape it holds outlives the process
-  ShapeMemo<KeptBox> *boxes = &kept;
+// Kept per thread, by the face as placed; read in place, as every face of a part is read at each
+// boolean and most are found.
+const KeptBox &kept_box(const TopoDS_Face &f, const TopoView &view) {
+  thread_local HeldShapeMemo<KeptBox> kept;  // let go at exit, so no shape it holds outlives the thread
   TopLoc_Location at;
-  const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
   const int loops = f.NbChildren();
-  return boxes->get(
-      f, [&](const KeptBox &k) { return k.surface == surface && k.loops == loops; },
-      [&] {
-        const bool planar = is_planar(f);
-        return KeptBox{surface, loops, planar, face_box(f, planar, view)};
-      });
+  if (const KeptBox *k = kept.find(f))
+    if (k->held.Location().IsEqual(f.Location()) && k->surface == surface && k->loops == loops) return *k;
+  const bool planar = is_planar(f);
+  return kept.put(KeptBox{f, surface, loops, planar, face_box(f, planar, view)});
 }
 
 }  // namespace
@@ -198,7 +199,7 @@ bool find_far_faces(const TopoDS_Shape &target, const Reach &reach, const TopoVi
   t.boxes.resize(n);
   bool any_far = false;
   for (int i = 0; i < n; ++i) {
-    const KeptBox kept = kept_box(t.face(i), view);
+    const KeptBox &kept = kept_box(t.face(i), view);
     t.planar[i] = kept.planar;
     t.boxes[i] = kept.box;
     t.far[i] = !t.boxes[i].IsVoid() && reach.IsOut(t.boxes[i]);

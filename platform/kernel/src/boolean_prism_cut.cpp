@@ -2,6 +2,7 @@
 
 #include "boolean_holdout.h"
 #include "explore.h"
+#include "imprint_memo.h"
 #include "local_ops.h"
 
 #include <BOPTools_BoxTree.hxx>
@@ -168,6 +169,41 @@ bool read_prism(const TopoDS_Shape &tool, const gp_Dir &n, double low, double hi
   return true;
 }
 
+// The loop boxes of kept_loop_box, kept again by wire for the faces a cut reads: a plate's holder
+// face is new after every cut, but its loops are the same wires, and a plate with many holes is
+// read loop by loop at each cut. An entry holds its wire and the face's surface, so neither address
+// is reused while it is kept, and serves only the wire as placed and oriented then, in a face on the
+// same surface, placed and oriented as then; entries that only the memo still holds go as it grows.
+class LoopBoxMemo {
+ public:
+  Bnd_Box2d box(const TopoDS_Face &f, const TopoDS_Shape &wire) {
+    TopLoc_Location at;
+    const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
+    if (const Entry *m = memo_.find(wire))
+      if (m->held.IsEqual(wire) && m->surface == surface && m->face_at.IsEqual(f.Location()) &&
+          m->face_sense == f.Orientation())
+        return m->box;
+    const Bnd_Box2d b = kept_loop_box(f, wire);
+    memo_.put(Entry{wire, surface, f.Location(), f.Orientation(), b});
+    return b;
+  }
+
+ private:
+  struct Entry {
+    TopoDS_Shape held;  // the wire, placed and oriented
+    Handle(Geom_Surface) surface;
+    TopLoc_Location face_at;
+    TopAbs_Orientation face_sense;
+    Bnd_Box2d box;
+  };
+  HeldShapeMemo<Entry> memo_;
+};
+
+Bnd_Box2d loop_box_of(const TopoDS_Face &f, const TopoDS_Shape &wire) {
+  thread_local LoopBoxMemo memo;
+  return memo.box(f, wire);
+}
+
 // Whether points of planes lie inside planar faces, clear of their boundaries. Only the loops
 // whose boxes hold a point can have it inside or on them: a plate with a thousand holes is
 // classified against its outer loop and the few holes round the point. Tools far apart mostly
@@ -181,7 +217,7 @@ class InsideFaces {
     std::vector<TopoDS_Shape> near;
     std::vector<const void *> key{f.TShape().get()};
     for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
-      if (w.Value().ShapeType() == TopAbs_WIRE && !kept_loop_box(f, w.Value()).IsOut(gp_Pnt2d(u, v))) {
+      if (w.Value().ShapeType() == TopAbs_WIRE && !loop_box_of(f, w.Value()).IsOut(gp_Pnt2d(u, v))) {
         near.push_back(w.Value());
         key.push_back(w.Value().TShape().get());
       }

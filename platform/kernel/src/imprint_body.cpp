@@ -3,6 +3,7 @@
 // the common edges of the two bodies are paired by position.
 #include "entities.h"
 #include "explore.h"
+#include "imprint_memo.h"
 #include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
@@ -48,6 +49,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <tuple>
 #include <unordered_map>
@@ -92,11 +94,44 @@ bool may_match(const TopoDS_Edge &e, const EdgeKey &k) {
   return (pa.Distance(k.a) <= ra && pb.Distance(k.b) <= rb) || (pa.Distance(k.b) <= ra && pb.Distance(k.a) <= rb);
 }
 
+// Whether the piece's ends may lie on the edge's curve: false only for a circle (as the edge holds
+// it, placed) that one of them lies farther from than a match allows, which no piece of the circle
+// matches. An edge on any other curve may.
+bool ends_may_lie_on(const TopoDS_Edge &e, const EdgeKey &k) {
+  TopLoc_Location loc;
+  double f = 0, l = 0;
+  const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(e, loc, f, l));
+  if (circle.IsNull()) return true;
+  const gp_Circ c = circle->Circ().Transformed(loc.Transformation());
+  constexpr double kReach = kMatchTol + 1e-9;  // room for the rounding of the distances
+  return c.Distance(k.a) <= kReach && c.Distance(k.b) <= kReach;
+}
+
 // The edge of the body (among the candidates, or any when none are given) on the same curve piece.
+// Without candidates, only edges both of whose vertices lie near the piece's ends can pass
+// may_match; the vertices are told by the view's points, far cheaper than each edge's own walk to
+// its vertices on a part with many holes. An edge whose ends the view hides (a hole's circle) is
+// first told by its curve.
 QZ_tag_t matching_edge(const BodyData &bd, const EdgeKey &k, const std::vector<QZ_tag_t> *candidates) {
+  const TopoView &v = *bd.view;
+  const bool by_ends = !candidates && !general_paths_only();
+  std::vector<char> near_end;
+  if (by_ends) {
+    near_end.resize(v.vertex_shapes.size());
+    for (size_t j = 0; j < v.vertex_shapes.size(); ++j) {
+      const gp_Pnt p = BRep_Tool::Pnt(v.vertex_shapes[j]);
+      const double r = kMatchTol + std::max(BRep_Tool::Tolerance(v.vertex_shapes[j]), kVertexReach);
+      near_end[j] = p.Distance(k.a) <= r || p.Distance(k.b) <= r;
+    }
+  }
   for (size_t i = 0; i < bd.edges.size(); ++i) {
     if (candidates && std::find(candidates->begin(), candidates->end(), bd.edges[i]) == candidates->end()) continue;
-    if (may_match(bd.view->edge_shapes[i], k) && same_piece(k, key_of(bd.view->edge_shapes[i]))) return bd.edges[i];
+    if (by_ends) {
+      const int a = v.edges[i].v[0], b = v.edges[i].v[1];
+      if ((a >= 0 && !near_end[a]) || (b >= 0 && !near_end[b])) continue;
+      if ((a < 0 || b < 0) && !ends_may_lie_on(v.edge_shapes[i], k)) continue;
+    }
+    if (may_match(v.edge_shapes[i], k) && same_piece(k, key_of(v.edge_shapes[i]))) return bd.edges[i];
   }
   return 0;
 }
@@ -145,6 +180,7 @@ constexpr double kSamePlace = 1e-9;
 struct FaceOfSection {
   TopoDS_Face face;
   Bnd_Box box;
+  std::shared_ptr<const std::vector<Bnd_Box>> child_boxes;  // of the face's children in turn, or null
 };
 
 // A box holding the edge: a line's ends, a circle's extent about its axis (OpenCASCADE's bounding
@@ -184,33 +220,22 @@ class EdgeBoxMemo {
     double f = 0, l = 0;
     const Handle(Geom_Curve) &c = BRep_Tool::Curve(e, loc, f, l);
     const double tol = BRep_Tool::Tolerance(e);
-    auto it = entries_.find(e.TShape().get());
-    if (it != entries_.end()) {
-      const Entry &m = it->second;
-      if (m.edge.Location().IsEqual(e.Location()) && m.curve == c.get() && m.first == f && m.last == l && m.tol == tol)
-        return m.box;
-    }
+    if (const Entry *m = memo_.find(e))
+      if (m->held.Location().IsEqual(e.Location()) && m->curve == c.get() && m->first == f && m->last == l && m->tol == tol)
+        return m->box;
     const Bnd_Box b = quick_edge_box(e, c, loc, f, l);
-    if (entries_.size() >= limit_) forget_unheld();
-    entries_[e.TShape().get()] = Entry{e, c.get(), f, l, tol, b};
+    memo_.put(Entry{e, c.get(), f, l, tol, b});
     return b;
   }
 
  private:
   struct Entry {
-    TopoDS_Edge edge;
+    TopoDS_Shape held;  // the edge
     const Geom_Curve *curve;
     double first, last, tol;
     Bnd_Box box;
   };
-  void forget_unheld() {
-    for (auto it = entries_.begin(); it != entries_.end();)
-      it = it->second.edge.TShape()->GetRefCount() == 1 ? entries_.erase(it) : std::next(it);
-    limit_ = std::max<size_t>(kFirstLimit, 2 * entries_.size());
-  }
-  static constexpr size_t kFirstLimit = 4096;
-  std::unordered_map<const TopoDS_TShape *, Entry> entries_;
-  size_t limit_ = kFirstLimit;
+  HeldShapeMemo<Entry> memo_;
 };
 
 Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
@@ -218,30 +243,79 @@ Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
   return memo.box(e);
 }
 
+// The quick boxes of the face's children in turn: a wire's is its edges', any other's is void. A
+// wire's children are its edges: iterated without an explorer's stack, which costs more than the
+// memo's box on a face with many holes.
+std::vector<Bnd_Box> child_boxes_of(const TopoDS_Face &f) {
+  std::vector<Bnd_Box> out;
+  out.reserve(f.NbChildren());
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+    Bnd_Box cb;
+    if (w.Value().ShapeType() == TopAbs_WIRE)
+      for (TopoDS_Iterator ed(w.Value()); ed.More(); ed.Next())
+        if (ed.Value().ShapeType() == TopAbs_EDGE) cb.Add(quick_edge_box(TopoDS::Edge(ed.Value())));
+    out.push_back(cb);
+  }
+  return out;
+}
+
+bool ruled(const Handle(Geom_Surface) &surf) {
+  return !Handle(Geom_Plane)::DownCast(surf).IsNull() || !Handle(Geom_CylindricalSurface)::DownCast(surf).IsNull();
+}
+
 // Every point of a plane or cylinder face lies between two points of its boundary (on a line of
 // the plane, on the cylinder's ruling), so its edges' boxes hold it: far cheaper than bounding the
 // surface, and on a face with many holes the holes' circles need no curve bounding.
-bool ruled_face_box(const TopoDS_Face &f, Bnd_Box *b) {
-  TopLoc_Location loc;
-  const Handle(Geom_Surface) surf = BRep_Tool::Surface(f, loc);
-  if (Handle(Geom_Plane)::DownCast(surf).IsNull() && Handle(Geom_CylindricalSurface)::DownCast(surf).IsNull())
-    return false;
-  for (Explorer ex(f, TopAbs_EDGE); ex.More(); ex.Next()) b->Add(quick_edge_box(TopoDS::Edge(ex.Current())));
+bool ruled_face_box(const TopoDS_Face &f, const std::vector<Bnd_Box> &child_boxes, Bnd_Box *b) {
+  size_t i = 0;
+  for (TopoDS_Iterator w(f); w.More(); w.Next(), ++i) {
+    if (w.Value().ShapeType() == TopAbs_EDGE) b->Add(quick_edge_box(TopoDS::Edge(w.Value())));
+    else b->Add(child_boxes[i]);
+  }
   if (b->IsVoid()) return false;
   b->Enlarge(BRep_Tool::Tolerance(f));
   return true;
 }
 
+// A face's section box and its children's boxes, as kept: each imprint of a tool on a part boxes
+// every face of the part, and a cut hands on all but the faces it touched unchanged. Kept with the
+// face's place, surface (as stored), child count and tolerance, so a face given new geometry or
+// loops in place is boxed again.
+struct SectionBox {
+  TopoDS_Shape held;  // the face
+  Handle(Geom_Surface) surface;
+  int children = 0;
+  double tol = 0;
+  Bnd_Box box;
+  std::shared_ptr<const std::vector<Bnd_Box>> child_boxes;  // of a plane or cylinder face
+};
+
+// In place until the next face is boxed.
+const SectionBox &section_box(const TopoDS_Face &face) {
+  thread_local HeldShapeMemo<SectionBox> kept;  // let go at exit, so no shape it holds outlives the thread
+  TopLoc_Location at;
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, at);
+  const int children = face.NbChildren();
+  const double tol = BRep_Tool::Tolerance(face);
+  if (const SectionBox *k = kept.find(face))
+    if (k->held.Location().IsEqual(face.Location()) && k->surface == surface && k->children == children && k->tol == tol)
+      return *k;
+  SectionBox made{face, surface, children, tol, {}, nullptr};
+  if (ruled(surface)) made.child_boxes = std::make_shared<const std::vector<Bnd_Box>>(child_boxes_of(face));
+  if (!made.child_boxes || !ruled_face_box(face, *made.child_boxes, &made.box)) {
+    made.box.SetVoid();
+    BRepBndLib::Add(face, made.box, Standard_False);
+  }
+  made.box.Enlarge(kClearance);
+  return kept.put(std::move(made));
+}
+
 std::vector<FaceOfSection> faces_with_boxes(const TopoDS_Shape &shape) {
   std::vector<FaceOfSection> out;
   for (Explorer ex(shape, TopAbs_FACE); ex.More(); ex.Next()) {
-    FaceOfSection f{TopoDS::Face(ex.Current()), {}};
-    if (!ruled_face_box(f.face, &f.box)) {
-      f.box.SetVoid();
-      BRepBndLib::Add(f.face, f.box, Standard_False);
-    }
-    f.box.Enlarge(kClearance);
-    out.push_back(f);
+    const TopoDS_Face &face = TopoDS::Face(ex.Current());
+    const SectionBox &kept = section_box(face);
+    out.push_back(FaceOfSection{face, kept.box, kept.child_boxes});
   }
   return out;
 }
@@ -253,42 +327,42 @@ bool whole_circle(const BRepAdaptor_Curve &c) {
 // True when the edge lies in the plane face clear of its boundary: no boundary edge comes near it
 // and one point of it is inside. Only the loops whose quick boxes come near the edge are measured
 // edge by edge, and the point is classified against the outer loop and the loops whose boxes hold
-// it: on a face with many holes the others can change neither answer.
-bool clear_inside(const TopoDS_Face &plane_face, const gp_Pln &pln, const TopoDS_Edge &e) {
+// it: on a face with many holes the others can change neither answer. The loops' boxes are the
+// ones the face's section box was made of.
+bool clear_inside(const FaceOfSection &plane, const gp_Pln &pln, const TopoDS_Edge &e) {
+  const std::vector<Bnd_Box> boxes_here = plane.child_boxes ? std::vector<Bnd_Box>() : child_boxes_of(plane.face);
+  const std::vector<Bnd_Box> &boxes = plane.child_boxes ? *plane.child_boxes : boxes_here;
   Bnd_Box around;
   BRepBndLib::Add(e, around);
   around.Enlarge(kClearance);
   const BRepAdaptor_Curve c(e);
   const gp_Pnt at = c.Value(c.FirstParameter());
-  struct Loop {
-    TopoDS_Shape wire;  // placed and oriented as in the face (the builder puts it back so)
-    Bnd_Box box;
-  };
-  std::vector<Loop> loops;
-  for (TopoDS_Iterator w(plane_face); w.More(); w.Next()) {
-    const TopoDS_Shape &placed = w.Value();
-    Loop loop{placed, {}};
-    // A wire's children are its edges: iterated without an explorer's stack, which costs more
-    // than the memo's box on a face with many holes.
-    for (TopoDS_Iterator ed(placed); ed.More(); ed.Next())
-      if (ed.Value().ShapeType() == TopAbs_EDGE) loop.box.Add(quick_edge_box(TopoDS::Edge(ed.Value())));
-    if (!loop.box.IsOut(around))
-      for (Explorer ex(placed, TopAbs_EDGE); ex.More(); ex.Next()) {
+  if (boxes.empty()) return false;
+  // The loops are walked only as far as the last one measured or taken.
+  size_t last_near = 0;
+  bool any_near = false;
+  for (size_t k = 0; k < boxes.size(); ++k)
+    if (!boxes[k].IsOut(around)) any_near = true, last_near = k;
+  size_t i = 0;
+  for (TopoDS_Iterator w(plane.face); any_near && w.More() && i <= last_near; w.Next(), ++i)
+    if (!boxes[i].IsOut(around))
+      for (Explorer ex(w.Value(), TopAbs_EDGE); ex.More(); ex.Next()) {
         Bnd_Box eb;
         BRepBndLib::Add(ex.Current(), eb);
         if (!eb.IsOut(around)) return false;
       }
-    loops.push_back(loop);
-  }
-  if (loops.empty()) return false;
   // The outer loop holds every other, so its box is the largest.
   size_t outer = 0;
-  for (size_t i = 1; i < loops.size(); ++i)
-    if (loops[i].box.SquareExtent() > loops[outer].box.SquareExtent()) outer = i;
-  TopoDS_Face near = TopoDS::Face(plane_face.EmptyCopied());
+  for (size_t k = 1; k < boxes.size(); ++k)
+    if (boxes[k].SquareExtent() > boxes[outer].SquareExtent()) outer = k;
+  size_t last_taken = outer;
+  for (size_t k = outer + 1; k < boxes.size(); ++k)
+    if (!boxes[k].IsOut(at)) last_taken = k;
+  TopoDS_Face near = TopoDS::Face(plane.face.EmptyCopied());
   BRep_Builder bb;
-  for (size_t i = 0; i < loops.size(); ++i)
-    if (i == outer || !loops[i].box.IsOut(at)) bb.Add(near, loops[i].wire);
+  i = 0;
+  for (TopoDS_Iterator w(plane.face); w.More() && i <= last_taken; w.Next(), ++i)
+    if (i == outer || !boxes[i].IsOut(at)) bb.Add(near, w.Value());
   double su = 0, sv = 0;
   ElSLib::Parameters(pln, at, su, sv);
   BRepClass_FaceClassifier fc(near, gp_Pnt2d(su, sv), Precision::Confusion());
@@ -304,7 +378,7 @@ void add_once(const TopoDS_Shape &e, std::vector<TopoDS_Shape> *edges) {
 // faces: the cylinder face is a band bounded by whole circles and lines along its axis only. Inside
 // the band it is a new circle starting on the band's seam (where the section puts its vertex); on
 // one of the band's circles it is that edge.
-bool plane_on_cylinder(const TopoDS_Face &plane_face, const gp_Pln &pln, const TopoDS_Face &cyl_face,
+bool plane_on_cylinder(const FaceOfSection &plane_face, const gp_Pln &pln, const TopoDS_Face &cyl_face,
                        const BRepAdaptor_Surface &cs, std::vector<TopoDS_Shape> *edges) {
   const gp_Cylinder cyl = cs.Cylinder();
   const gp_Ax1 axis = cyl.Axis();
@@ -354,15 +428,15 @@ TopoDS_Edge circle_bound(const TopoDS_Face &f) {
 
 // Two faces on parallel planes: apart they do not meet; on one plane, a disc lying clear inside the
 // other face meets it along its circle.
-bool planes(const TopoDS_Face &f1, const gp_Pln &a, const TopoDS_Face &f2, const gp_Pln &b,
+bool planes(const FaceOfSection &f1, const gp_Pln &a, const FaceOfSection &f2, const gp_Pln &b,
             std::vector<TopoDS_Shape> *edges) {
   if (!a.Axis().IsParallel(b.Axis(), Precision::Angular())) return false;
   const double gap = a.Distance(b.Location());
   if (gap > kClearance) return true;
   if (gap > kSamePlace) return false;
-  for (const auto &[disc, other, pln] : {std::tuple{f2, f1, a}, std::tuple{f1, f2, b}}) {
-    const TopoDS_Edge e = circle_bound(disc);
-    if (!e.IsNull() && clear_inside(other, pln, e)) {
+  for (const auto &[disc, other, pln] : {std::tuple{&f2, &f1, a}, std::tuple{&f1, &f2, b}}) {
+    const TopoDS_Edge e = circle_bound(disc->face);
+    if (!e.IsNull() && clear_inside(*other, pln, e)) {
       add_once(e, edges);
       return true;
     }
@@ -372,12 +446,12 @@ bool planes(const TopoDS_Face &f1, const gp_Pln &a, const TopoDS_Face &f2, const
 
 // One pair of faces whose boxes meet: true when closed form decides it, with the section edge
 // added to *edges when there is one.
-bool pair_in_closed_form(const TopoDS_Face &f1, const TopoDS_Face &f2, std::vector<TopoDS_Shape> *edges) {
-  const BRepAdaptor_Surface s1(f1, Standard_False), s2(f2, Standard_False);
+bool pair_in_closed_form(const FaceOfSection &f1, const FaceOfSection &f2, std::vector<TopoDS_Shape> *edges) {
+  const BRepAdaptor_Surface s1(f1.face, Standard_False), s2(f2.face, Standard_False);
   const bool p1 = s1.GetType() == GeomAbs_Plane, p2 = s2.GetType() == GeomAbs_Plane;
   if (p1 && p2) return planes(f1, s1.Plane(), f2, s2.Plane(), edges);
-  if (p1 && s2.GetType() == GeomAbs_Cylinder) return plane_on_cylinder(f1, s1.Plane(), f2, s2, edges);
-  if (p2 && s1.GetType() == GeomAbs_Cylinder) return plane_on_cylinder(f2, s2.Plane(), f1, s1, edges);
+  if (p1 && s2.GetType() == GeomAbs_Cylinder) return plane_on_cylinder(f1, s1.Plane(), f2.face, s2, edges);
+  if (p2 && s1.GetType() == GeomAbs_Cylinder) return plane_on_cylinder(f2, s2.Plane(), f1.face, s1, edges);
   return false;
 }
 
@@ -389,7 +463,7 @@ bool section_in_closed_form(const TopoDS_Shape &a, const TopoDS_Shape &b, std::v
   const std::vector<FaceOfSection> fa = faces_with_boxes(a), fb = faces_with_boxes(b);
   for (const FaceOfSection &x : fa)
     for (const FaceOfSection &y : fb)
-      if (!x.box.IsOut(y.box) && !pair_in_closed_form(x.face, y.face, edges)) return false;
+      if (!x.box.IsOut(y.box) && !pair_in_closed_form(x, y, edges)) return false;
   return true;
 }
 
