@@ -1,6 +1,8 @@
 // Topology enquiries over the kernel's view of a body, boxes and mass properties.
 #include "entities.h"
+#include "check_support.h"
 #include "explore.h"
+#include "flat_set.h"
 #include "geometry_access.h"
 #include "shape_memo.h"
 
@@ -12,12 +14,15 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <Geom_Surface.hxx>
 #include <GProp_GProps.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_set>
 
 using namespace qzk;
@@ -443,15 +448,129 @@ struct KeptFaceBox {
   Bnd_Box box;
 };
 
+// A plane face's box is its edges' boxes together, each as BRepBndLib::AddOptimal finds it for a
+// face of a kind its edges bound. A cut through a plate makes the plate's faces again with the
+// edges they had and one hole's more: the face keeps its surface, so the box kept under the
+// surface grows by the new edges' boxes, not all its edges' again. Kept for a face whose every
+// edge and the face itself are in place (no location), with each edge's curve and range, so
+// that an edge given other geometry is not taken for the one boxed.
+class PlaneBoxes {
+ public:
+  // The face's box when a face of the same surface was boxed with a subset of its edges; else
+  // boxes it (false when it does not qualify: the caller boxes it the general way).
+  bool box(const TopoDS_Face &face, Bnd_Box *out) {
+    if (general_paths_only() || !face.Location().IsIdentity()) return false;
+    TopLoc_Location at;
+    const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, at);
+    if (surface.IsNull() || BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) return false;
+    std::lock_guard<std::mutex> hold(lock_);
+    const Kept *k = find(surface);
+    Kept made;
+    if (!walk(face, k, &made) || !made.n_edges) return false;
+    const bool grows = k && made.old_met == k->n_edges;
+    if (grows) {
+      made.box = k->box;
+    } else if (k) {  // an edge boxed before is gone: box them all
+      made = Kept();
+      walk(face, nullptr, &made);
+    }
+    made.surface = surface;
+    made.face = face;
+    for (const Bnd_Box &eb : made.grown) made.box.Add(eb);
+    made.grown.clear();
+    double lo[3], hi[3];
+    made.box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    out->SetVoid();
+    out->Update(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    keep(std::move(made));
+    return true;
+  }
+
+ private:
+  struct EdgeMark {
+    Handle(Geom_Curve) curve;
+    double first = 0, last = 0;
+    bool operator==(const EdgeMark &o) const { return curve == o.curve && first == o.first && last == o.last; }
+  };
+  struct Kept {
+    Handle(Geom_Surface) surface;
+    TopoDS_Face face;  // holds the edges whose addresses key `edges`
+    FlatMap<const void *, EdgeMark> edges;
+    size_t n_edges = 0;
+    Bnd_Box box;  // the edges' boxes together, as AddOptimal gathers them for the face
+    // While made: the boxes of edges not in the kept face, and how many of its edges were met.
+    std::vector<Bnd_Box> grown;
+    size_t old_met = 0;
+  };
+  // The face's wires and their edges as stored: with the face and its wires in place, each
+  // edge's place is its own, as an explorer of the face would compose it. Edges `k` holds with
+  // the same geometry are counted, the others boxed. False when the face does not qualify (then
+  // as when it holds no edge: AddOptimal boxes its surface).
+  static bool walk(const TopoDS_Face &face, const Kept *k, Kept *made) {
+    bool any = false;
+    made->edges.reserve(k ? k->n_edges + 8 : 16);
+    for (TopoDS_Iterator w(face, Standard_False, Standard_False); w.More(); w.Next()) {
+      if (w.Value().ShapeType() != TopAbs_WIRE || !w.Value().Location().IsIdentity()) return false;
+      for (TopoDS_Iterator e(w.Value(), Standard_False, Standard_False); e.More(); e.Next()) {
+        if (e.Value().ShapeType() == TopAbs_VERTEX) continue;
+        if (e.Value().ShapeType() != TopAbs_EDGE || !e.Value().Location().IsIdentity()) return false;
+        const TopoDS_Edge &edge = TopoDS::Edge(e.Value());
+        any = true;
+        if (BRep_Tool::Degenerated(edge)) continue;
+        EdgeMark mark;
+        TopLoc_Location at;
+        mark.curve = BRep_Tool::Curve(edge, at, mark.first, mark.last);
+        if (!at.IsIdentity()) return false;
+        const void *key = edge.TShape().get();
+        if (!made->edges.emplace(key, mark)) continue;  // met again (a seam): boxed once is enough
+        ++made->n_edges;
+        const EdgeMark *was = k ? k->edges.find(key) : nullptr;
+        if (was && *was == mark) {
+          ++made->old_met;
+          continue;
+        }
+        Bnd_Box eb;
+        BndLib_Add3dCurve::AddOptimal(BRepAdaptor_Curve(edge), 0., eb);
+        made->grown.push_back(eb);
+      }
+    }
+    return any;
+  }
+  Kept *find(const Handle(Geom_Surface) &surface) {
+    for (Kept &k : kept_)
+      if (k.surface == surface) return &k;
+    return nullptr;
+  }
+  // The latest last: the one let go when full is the one boxed longest ago.
+  void keep(Kept &&made) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->surface == made.surface) {
+        kept_.erase(it);
+        break;
+      }
+    if (kept_.size() >= kMost) kept_.erase(kept_.begin());
+    kept_.push_back(std::move(made));
+  }
+  // A few: the faces a run of cuts goes through again are a plate's two sides.
+  static constexpr size_t kMost = 8;
+  std::mutex lock_;
+  std::vector<Kept> kept_;
+};
+
 Bnd_Box kept_face_box(const TopoDS_Face &face) {
   static ShapeMemo<KeptFaceBox> kept(20000);  // let go at exit, so no shape it holds outlives the process
+  static PlaneBoxes planes;
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, at);
   const int loops = face.NbChildren();
   return kept
       .get(
           face, [&](const KeptFaceBox &k) { return k.surface == surface && k.loops == loops; },
-          [&] { return KeptFaceBox{surface, loops, face_box(face)}; })
+          [&] {
+            Bnd_Box b;
+            if (!planes.box(face, &b)) b = face_box(face);
+            return KeptFaceBox{surface, loops, b};
+          })
       .box;
 }
 
@@ -466,12 +585,27 @@ Bnd_Box shape_box(const TopoDS_Shape &shape) {
   return b;
 }
 
+// A body's box from its view: its faces', when the view holds no edge outside a face and no
+// vertex outside an edge; a walk of the shape for those would meet every edge of the body.
+Bnd_Box body_box(const TopoRef &r) {
+  const TopoView &v = *r.v;
+  bool loose = general_paths_only();
+  for (size_t e = 0; !loose && e < v.edges.size(); ++e) loose = v.edges[e].fins.empty();
+  for (size_t x = 0; !loose && x < v.vertices.size(); ++x)
+    loose = v.vertices[x].acorn_shell >= 0 || v.vertices[x].loop >= 0;
+  if (loose) return shape_box(r.bd->shape);
+  Bnd_Box b;
+  for (const TopoDS_Face &f : v.face_shapes) b.Add(kept_face_box(f));
+  return b;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_TOPOL_find_box(QZ_tag_t topol, QZ_BOX_t *box) {
   return enquire(__func__, topol, 0, [&](Session &, const TopoRef &r) -> QZ_error_t {
     if (!box) return QZ_ERROR_bad_argument;
-    const Bnd_Box b = shape_box(shape_of(r));
+    const bool whole = r.cls == QZ_CLASS_body || (r.cls == QZ_CLASS_region && r.index == 0);
+    const Bnd_Box b = whole ? body_box(r) : shape_box(shape_of(r));
     if (b.IsVoid()) return QZ_ERROR_modelling_failure;
     double x0, y0, z0, x1, y1, z1;
     b.Get(x0, y0, z0, x1, y1, z1);
