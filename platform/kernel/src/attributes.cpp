@@ -1,5 +1,6 @@
 // Attribute definitions and attributes.
 #include "entities.h"
+#include "flat_set.h"
 #include "input_checks.h"
 
 #include <algorithm>
@@ -266,15 +267,16 @@ bool alive(const Session &s, QZ_tag_t attrib) {
   return a && a->cls == QZ_CLASS_attrib;
 }
 
-// The part's attributes of the definition (all when 0), in creation order.
-std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef) {
+// Calls each(attrib) for the part's attributes of the definition (all when 0) alive, in creation
+// order; `size` is first told how many there may be.
+template <class Size, class Each>
+void part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef, Size &&size, Each &&each) {
   PartAttribs &memo = part_memo(part);
   const std::vector<PartAttribs::Found> &all = memo.of(s, part_slot, part);
   const auto [begin, end] = attdef ? memo.of_def(attdef) : std::make_pair(all.data(), all.data() + all.size());
-  std::vector<QZ_tag_t> out;
+  size(static_cast<size_t>(end - begin));
   for (const PartAttribs::Found *f = begin; f != end; ++f)
-    if (alive(s, f->attrib)) out.push_back(f->attrib);
-  return out;
+    if (alive(s, f->attrib)) each(f->attrib);
 }
 
 // The definitions of the part's attributes, each once, in the order of its first attribute.
@@ -319,8 +321,11 @@ QZ_error_t filtered(const Session &s, QZ_tag_t part, QZ_tag_t attdef, int n_filt
   if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
   if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
   if (n_filters < 0 || (n_filters && !filters)) return QZ_ERROR_bad_argument;
-  for (QZ_tag_t a : part_attribs(s, *ps, part, attdef))
-    if (!n_filters || passes(s, a, n_filters, filters)) attribs->push_back(a);
+  part_attribs(
+      s, *ps, part, attdef, [&](size_t most) { attribs->reserve(attribs->size() + most); },
+      [&](QZ_tag_t a) {
+        if (!n_filters || passes(s, a, n_filters, filters)) attribs->push_back(a);
+      });
   return QZ_ERROR_no_errors;
 }
 
@@ -416,7 +421,11 @@ extern "C" QZ_error_t QZ_ATTRIB_create_empty(QZ_tag_t owner, QZ_tag_t attdef, QZ
     sl.partition = os->partition;
     sl.data = ad;
     *attrib = s.add(sl);
-    auto list = std::make_shared<AttribList>(os->attribs ? *os->attribs : AttribList{});
+    auto list = std::make_shared<AttribList>();
+    if (os->attribs) {
+      list->reserve(os->attribs->size() + 1);  // room for the newest, so it goes in without moving the rest
+      list->assign(os->attribs->begin(), os->attribs->end());
+    }
     list->push_back(*attrib);  // the newest tag: the list stays in creation order
     s.edit(owner).attribs = list;
     return QZ_ERROR_no_errors;
@@ -627,9 +636,12 @@ extern "C" QZ_error_t QZ_PART_ask_attrib_owners(QZ_tag_t part, QZ_tag_t attdef, 
     if (n_owners) *n_owners = 0;
     std::vector<QZ_tag_t> found, out;
     if (QZ_error_t e = filtered(s, part, attdef, n_filters, filters, &found)) return e;
+    // Each owner once, in the order of its first attribute; a set when there are many.
+    FlatSet<QZ_tag_t> seen;
+    const bool many = found.size() > 16;
     for (QZ_tag_t a : found) {
       QZ_tag_t o = s.find(a)->owner;
-      if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+      if (many ? seen.insert(o) : std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
     }
     if (out.empty()) return QZ_ERROR_not_found;
     return out_array(out, n_owners, owners);

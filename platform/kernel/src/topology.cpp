@@ -22,6 +22,7 @@
 #include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -45,6 +46,42 @@ QZ_error_t out_tag(QZ_tag_t t, QZ_tag_t *out) {
 }
 
 QZ_tag_t at(const std::vector<QZ_tag_t> &table, int i) { return i >= 0 ? table[i] : 0; }
+
+// A few tags gathered for an answer, on the stack while they are few: an edge has a face or two,
+// two faces an edge or two in common, and such enquiries come in their thousands.
+class SmallTags {
+ public:
+  void push_back(QZ_tag_t t) {
+    if (n_ < kFew) few_[n_] = t;
+    else {
+      if (n_ == kFew) more_.assign(few_, few_ + kFew);
+      more_.push_back(t);
+    }
+    ++n_;
+  }
+  bool contains(QZ_tag_t t) const {
+    const QZ_tag_t *b = data();
+    return std::find(b, b + n_, t) != b + n_;
+  }
+  QZ_error_t out(int *n, QZ_tag_t **tags) const {
+    if (!n) return QZ_ERROR_bad_argument;
+    *n = static_cast<int>(n_);
+    if (!tags) return QZ_ERROR_no_errors;
+    *tags = nullptr;
+    if (n_) {
+      *tags = static_cast<QZ_tag_t *>(kernel_alloc(n_ * sizeof(QZ_tag_t)));
+      std::memcpy(*tags, data(), n_ * sizeof(QZ_tag_t));
+    }
+    return QZ_ERROR_no_errors;
+  }
+
+ private:
+  static constexpr size_t kFew = 8;
+  const QZ_tag_t *data() const { return n_ <= kFew ? few_ : more_.data(); }
+  QZ_tag_t few_[kFew];
+  std::vector<QZ_tag_t> more_;
+  size_t n_ = 0;
+};
 
 std::vector<int> loop_edges(const TopoView &v, int loop) {
   std::vector<int> out;
@@ -170,14 +207,23 @@ extern "C" QZ_error_t QZ_FACE_find_edges_common(QZ_tag_t face1, QZ_tag_t face2, 
   return enquire(__func__, face1, QZ_CLASS_face, [&](Session &s, const TopoRef &r) -> QZ_error_t {
     TopoRef r2;
     if (QZ_error_t e = resolve(s, face2, QZ_CLASS_face, &r2)) return e;
-    std::vector<QZ_tag_t> common;
+    // The first face's edges in fin order, each once, that have a fin on the second face.
+    SmallTags common;
     if (r2.body == r.body) {
-      std::vector<int> e2 = r.v->face_edges(r2.index);
-      std::unordered_set<int> in2(e2.begin(), e2.end());
-      for (int e : r.v->face_edges(r.index))
-        if (in2.count(e)) common.push_back(r.bd->edges[e]);
+      const TopoView &v = *r.v;
+      for (int l : v.faces[r.index].loops)
+        for (int f : v.loops[l].fins) {
+          const int e = v.fins[f].edge;
+          const QZ_tag_t tag = r.bd->edges[e];
+          if (common.contains(tag)) continue;
+          for (int g : v.edges[e].fins)
+            if (v.fins[g].face == r2.index) {
+              common.push_back(tag);
+              break;
+            }
+        }
     }
-    return out_array(common, n_edges, edges);
+    return common.out(n_edges, edges);
   });
 }
 
@@ -235,7 +281,17 @@ extern "C" QZ_error_t QZ_FIN_ask_geometry(QZ_tag_t fin, QZ_logical_t, QZ_tag_t *
 
 // ---- edge ----
 QZ_ONE(QZ_EDGE_ask_body, QZ_CLASS_edge, r.body)
-QZ_LIST(QZ_EDGE_ask_faces, QZ_CLASS_edge, tags_of(bd.faces, v.edge_faces(i)))
+extern "C" QZ_error_t QZ_EDGE_ask_faces(QZ_tag_t edge, int *n_faces, QZ_tag_t **faces) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    // The faces of the edge's fins in fin order, each once.
+    SmallTags out;
+    for (int f : r.v->edges[r.index].fins) {
+      const int face = r.v->fins[f].face;
+      if (face >= 0 && !out.contains(r.bd->faces[face])) out.push_back(r.bd->faces[face]);
+    }
+    return out.out(n_faces, faces);
+  });
+}
 QZ_LIST(QZ_EDGE_ask_fins, QZ_CLASS_edge, tags_of(bd.fins, v.edges[i].fins))
 QZ_ONE(QZ_EDGE_ask_first_fin, QZ_CLASS_edge, v.edges[i].fins.empty() ? 0 : bd.fins[v.edges[i].fins[0]])
 QZ_LIST(QZ_EDGE_ask_shells, QZ_CLASS_edge, tags_of(bd.shells, v.edge_shells(i)))
@@ -495,7 +551,8 @@ class PlaneBoxes {
   struct Kept {
     Handle(Geom_Surface) surface;
     TopoDS_Face face;  // holds the edges whose addresses key `edges`
-    FlatMap<const void *, EdgeMark> edges;
+    FlatMap<const void *, int> edges;  // the place of each edge's mark
+    std::vector<EdgeMark> marks;
     size_t n_edges = 0;
     Bnd_Box box;  // the edges' boxes together, as AddOptimal gathers them for the face
     // While made: the boxes of edges not in the kept face, and how many of its edges were met.
@@ -509,6 +566,7 @@ class PlaneBoxes {
   static bool walk(const TopoDS_Face &face, const Kept *k, Kept *made) {
     bool any = false;
     made->edges.reserve(k ? k->n_edges + 8 : 16);
+    made->marks.reserve(k ? k->n_edges + 8 : 16);
     for (TopoDS_Iterator w(face, Standard_False, Standard_False); w.More(); w.Next()) {
       if (w.Value().ShapeType() != TopAbs_WIRE || !w.Value().Location().IsIdentity()) return false;
       for (TopoDS_Iterator e(w.Value(), Standard_False, Standard_False); e.More(); e.Next()) {
@@ -522,10 +580,12 @@ class PlaneBoxes {
         mark.curve = BRep_Tool::Curve(edge, at, mark.first, mark.last);
         if (!at.IsIdentity()) return false;
         const void *key = edge.TShape().get();
-        if (!made->edges.emplace(key, mark)) continue;  // met again (a seam): boxed once is enough
+        if (!made->edges.emplace(key, static_cast<int>(made->marks.size()))) continue;  // met again: boxed once
         ++made->n_edges;
-        const EdgeMark *was = k ? k->edges.find(key) : nullptr;
-        if (was && *was == mark) {
+        const int *was = k ? k->edges.find(key) : nullptr;
+        const bool same = was && k->marks[*was] == mark;
+        made->marks.push_back(std::move(mark));
+        if (same) {
           ++made->old_met;
           continue;
         }
