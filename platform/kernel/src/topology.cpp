@@ -645,6 +645,49 @@ Bnd_Box shape_box(const TopoDS_Shape &shape) {
   return b;
 }
 
+// The faces' boxes of the body boxed last, by face: a body a change made asks for the box of
+// faces most of which the body before it held (the same shapes, which the kept view holds alive,
+// so an address met again is the same face), and a look-up by address costs less than one by
+// shape. Each face is still checked for its surface and loops, as the kept face boxes are.
+class LastBodyFaces {
+ public:
+  Bnd_Box box(const std::shared_ptr<const TopoView> &view) {
+    std::vector<FaceBox> boxes;
+    boxes.reserve(view->face_shapes.size());
+    Bnd_Box b;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const TopoDS_Face &f : view->face_shapes) {
+      TopLoc_Location at;
+      const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
+      const int loops = f.NbChildren();
+      const int was = view_ ? view_->find_face(f) : -1;
+      if (was >= 0 && view_->face_shapes[was].IsSame(f) && boxes_[was].surface == surface && boxes_[was].loops == loops)
+        boxes.push_back(boxes_[was]);
+      else
+        boxes.push_back(FaceBox{surface, loops, kept_face_box(f)});
+      b.Add(boxes.back().box);
+    }
+    view_ = view;
+    boxes_ = std::move(boxes);
+    return b;
+  }
+
+ private:
+  struct FaceBox {
+    Handle(Geom_Surface) surface;
+    int loops;
+    Bnd_Box box;
+  };
+  std::mutex lock_;
+  std::shared_ptr<const TopoView> view_;
+  std::vector<FaceBox> boxes_;  // by face of view_
+};
+
+LastBodyFaces &last_body_faces() {
+  static LastBodyFaces last;  // let go at exit, with the view it holds
+  return last;
+}
+
 // A body's box from its view: its faces', when the view holds no edge outside a face and no
 // vertex outside an edge; a walk of the shape for those would meet every edge of the body.
 Bnd_Box body_box(const TopoRef &r) {
@@ -654,9 +697,7 @@ Bnd_Box body_box(const TopoRef &r) {
   for (size_t x = 0; !loose && x < v.vertices.size(); ++x)
     loose = v.vertices[x].acorn_shell >= 0 || v.vertices[x].loop >= 0;
   if (loose) return shape_box(r.bd->shape);
-  Bnd_Box b;
-  for (const TopoDS_Face &f : v.face_shapes) b.Add(kept_face_box(f));
-  return b;
+  return last_body_faces().box(r.bd->view);
 }
 
 }  // namespace
