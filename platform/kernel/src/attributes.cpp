@@ -150,12 +150,18 @@ class PartAttribs {
   static bool by_def_then_made(const Found &a, const Found &b) {
     return a.attdef != b.attdef ? a.attdef < b.attdef : a.attrib < b.attrib;
   }
-  // The sorted list without `gone` (each once for each time it is listed there) and with `came`.
-  // A few go and come in place: moving the list's tail costs less than comparing all of it.
+  // The sorted list without `gone` (each once for each time it is listed there; all are in it)
+  // and with `came`. A few go and come in place: moving the list's tail costs less than comparing all of it.
   template <class Less>
   static void replace(std::vector<Found> &list, std::vector<Found> &gone, std::vector<Found> &came, Less less) {
     std::sort(gone.begin(), gone.end(), less);
     std::sort(came.begin(), came.end(), less);
+    // A group read again mostly brings back what it held: those need not leave and come back.
+    std::vector<Found> left, brought;
+    std::set_difference(gone.begin(), gone.end(), came.begin(), came.end(), std::back_inserter(left), less);
+    std::set_difference(came.begin(), came.end(), gone.begin(), gone.end(), std::back_inserter(brought), less);
+    gone.swap(left);
+    came.swap(brought);
     if (gone.size() + came.size() <= kFewInPlace) {
       for (const Found &f : gone) {
         const auto at = std::lower_bound(list.begin(), list.end(), f, less);
