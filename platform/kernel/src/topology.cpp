@@ -645,66 +645,6 @@ Bnd_Box shape_box(const TopoDS_Shape &shape) {
   return b;
 }
 
-// The faces' boxes of the bodies boxed last, by face: a body a change made asks for the box of
-// faces most of which the body before it held (the same shapes, which the kept view holds alive,
-// so an address met again is the same face), and a look-up by address costs less than one by
-// shape. Kept by body (tags are never reused), a few: callers box a part and its tools in turn.
-// Each face is still checked for its surface and loops, as the kept face boxes are.
-class LastBodyFaces {
- public:
-  Bnd_Box box(QZ_tag_t body, const std::shared_ptr<const TopoView> &view) {
-    std::lock_guard<std::mutex> hold(lock_);
-    Kept *k = nullptr;
-    for (Kept &x : kept_)
-      if (x.body == body) k = &x;
-    if (!k) {
-      if (kept_.size() < kMost) kept_.emplace_back();
-      k = &kept_[next_++ % kept_.size()];
-      *k = Kept();
-      k->body = body;
-    }
-    std::vector<FaceBox> boxes;
-    boxes.reserve(view->face_shapes.size());
-    Bnd_Box b;
-    for (const TopoDS_Face &f : view->face_shapes) {
-      TopLoc_Location at;
-      const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
-      const int loops = f.NbChildren();
-      const int was = k->view ? k->view->find_face(f) : -1;
-      if (was >= 0 && k->view->face_shapes[was].IsSame(f) && k->boxes[was].surface == surface &&
-          k->boxes[was].loops == loops)
-        boxes.push_back(k->boxes[was]);
-      else
-        boxes.push_back(FaceBox{surface, loops, kept_face_box(f)});
-      b.Add(boxes.back().box);
-    }
-    k->view = view;
-    k->boxes = std::move(boxes);
-    return b;
-  }
-
- private:
-  struct FaceBox {
-    Handle(Geom_Surface) surface;
-    int loops;
-    Bnd_Box box;
-  };
-  struct Kept {
-    QZ_tag_t body = 0;
-    std::shared_ptr<const TopoView> view;
-    std::vector<FaceBox> boxes;  // by face of view
-  };
-  static constexpr size_t kMost = 4;
-  std::mutex lock_;
-  std::vector<Kept> kept_;
-  size_t next_ = 0;
-};
-
-LastBodyFaces &last_body_faces() {
-  static LastBodyFaces last;  // let go at exit, with the views it holds
-  return last;
-}
-
 // A body's box from its view: its faces', when the view holds no edge outside a face and no
 // vertex outside an edge; a walk of the shape for those would meet every edge of the body.
 Bnd_Box body_box(const TopoRef &r) {
@@ -714,7 +654,9 @@ Bnd_Box body_box(const TopoRef &r) {
   for (size_t x = 0; !loose && x < v.vertices.size(); ++x)
     loose = v.vertices[x].acorn_shell >= 0 || v.vertices[x].loop >= 0;
   if (loose) return shape_box(r.bd->shape);
-  return last_body_faces().box(r.body, r.bd->view);
+  Bnd_Box b;
+  for (const TopoDS_Face &f : v.face_shapes) b.Add(kept_face_box(f));
+  return b;
 }
 
 }  // namespace
