@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <cstdint>
 #include <cstring>
 
 using namespace qzk;
@@ -89,11 +90,13 @@ std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attd
 
 // The part's attributes, kept from one finding to the next: callers ask for a part's attributes
 // many times over, between changes that touch a few of its entities, and a walk of every entity
-// of a large part costs more than the rest of the asking. The part's tags are kept grouped by the
-// chunk of the table holding their slots, each group with the attributes its entities held, and
-// the chunk's stamp as it was; only the groups whose chunk was edited since (its stamp differs)
-// are read again. Another body (a change of the part's topology) reads all. Stamps, not the
-// chunks, are kept, so that a kept part holds no old slots alive and an edit need not copy them.
+// of a large part costs more than the rest of the asking. The part's entities are kept grouped by
+// the chunk of the table holding their slots (a mask of the chunk's slots), each group with the
+// attributes its entities held and the chunk's stamp as it was; only the groups whose chunk was
+// edited since (its stamp differs) or whose members changed are read again. Another body of the
+// same part (a change of its topology) regroups by masks, which costs a few instructions a tag, and
+// keeps what each unchanged group read. Stamps, not the chunks, are kept, so that a kept part holds
+// no old slots alive and an edit need not copy them.
 class PartAttribs {
  public:
   struct Found {
@@ -102,11 +105,17 @@ class PartAttribs {
   };
   // Every attribute in the part with its definition, in creation order, as the entities list them.
   const std::vector<Found> &of(const Session &s, const Slot &part_slot, QZ_tag_t part) {
-    const bool regrouped = part_ != part || body_.lock() != part_slot.data;
-    if (regrouped) regroup(part_slot, part);
+    const bool fresh = part_ != part;
+    if (fresh) {
+      part_ = part;
+      groups_.clear();
+      all_.clear();
+      by_def_.clear();
+    }
     std::vector<Found> gone, came;  // of the groups read again
+    if (fresh || body_.lock() != part_slot.data) regroup(s, part_slot, part, &gone);
     for (Group &g : groups_) {
-      const unsigned long now = s.slots.stamp_of(g.tags.front());
+      const unsigned long now = s.slots.stamp_of(first_tag(g.chunk));
       if (g.read && now == g.stamp) continue;
       if (g.read) gone.insert(gone.end(), g.attribs.begin(), g.attribs.end());
       g.read = true;
@@ -114,7 +123,7 @@ class PartAttribs {
       read(s, g);
       came.insert(came.end(), g.attribs.begin(), g.attribs.end());
     }
-    if (regrouped) {
+    if (fresh) {
       all_ = std::move(came);
       std::sort(all_.begin(), all_.end());
       by_def_ = all_;
@@ -132,6 +141,8 @@ class PartAttribs {
     const auto [lo, hi] = std::equal_range(by_def_.begin(), by_def_.end(), Found{0, attdef}, def_less);
     return {by_def_.data() + (lo - by_def_.begin()), by_def_.data() + (hi - by_def_.begin())};
   }
+  // The part's attributes by definition, then creation; as of the last `of`.
+  const std::vector<Found> &by_def() const { return by_def_; }
   QZ_tag_t part() const { return part_; }
 
  private:
@@ -139,49 +150,97 @@ class PartAttribs {
   static bool by_def_then_made(const Found &a, const Found &b) {
     return a.attdef != b.attdef ? a.attdef < b.attdef : a.attrib < b.attrib;
   }
-  // The sorted list without `gone` (each once for each time it is listed there) and with `came`.
+  // The sorted list without `gone` (each once for each time it is listed there; all are in it)
+  // and with `came`. A few go and come in place: moving the list's tail costs less than comparing all of it.
   template <class Less>
   static void replace(std::vector<Found> &list, std::vector<Found> &gone, std::vector<Found> &came, Less less) {
     std::sort(gone.begin(), gone.end(), less);
     std::sort(came.begin(), came.end(), less);
+    // A group read again mostly brings back what it held: those need not leave and come back.
+    std::vector<Found> left, brought;
+    std::set_difference(gone.begin(), gone.end(), came.begin(), came.end(), std::back_inserter(left), less);
+    std::set_difference(came.begin(), came.end(), gone.begin(), gone.end(), std::back_inserter(brought), less);
+    gone.swap(left);
+    came.swap(brought);
+    if (gone.size() + came.size() <= kFewInPlace) {
+      for (const Found &f : gone) {
+        const auto at = std::lower_bound(list.begin(), list.end(), f, less);
+        if (at != list.end() && !less(f, *at)) list.erase(at);
+      }
+      for (const Found &f : came) list.insert(std::upper_bound(list.begin(), list.end(), f, less), f);
+      return;
+    }
     std::vector<Found> kept;
     kept.reserve(list.size());
     std::set_difference(list.begin(), list.end(), gone.begin(), gone.end(), std::back_inserter(kept), less);
     list.clear();
     std::merge(kept.begin(), kept.end(), came.begin(), came.end(), std::back_inserter(list), less);
   }
+  static constexpr size_t kFewInPlace = 16;
+
+  static constexpr int kChunk = SlotTable::kChunk;
+  static_assert(kChunk == 64, "a group's members are one bit each of a 64-bit mask");
+  static QZ_tag_t first_tag(size_t chunk) { return kFirstTag + static_cast<QZ_tag_t>(chunk * kChunk); }
 
   struct Group {
+    size_t chunk = 0;
+    uint64_t members = 0;  // the part's slots in the chunk, one bit each
     unsigned long stamp = 0;  // of the chunk as read
     bool read = false;
-    std::vector<QZ_tag_t> tags;  // of the part's entities with slots in this chunk
     std::vector<Found> attribs;
   };
-  void regroup(const Slot &part_slot, QZ_tag_t part) {
-    part_ = part;
+  // Groups the body's entities by chunk, in chunk order. A group with the same members as before
+  // keeps what it read; what the others held goes to `gone`.
+  void regroup(const Session &s, const Slot &part_slot, QZ_tag_t part, std::vector<Found> *gone) {
     body_ = part_slot.data;
-    groups_.clear();
-    all_.clear();
     const BodyData &bd = *data_of<BodyData>(&part_slot);
-    FlatMap<size_t, size_t> group_of;  // chunk -> one past its group
-    auto add = [&](QZ_tag_t t) {
-      if (t < kFirstTag) return;
-      size_t &g = group_of.get(SlotTable::chunk_of(t));
-      if (!g) {
-        groups_.emplace_back();
-        g = groups_.size();
+    std::vector<size_t> &touched = touched_;
+    touched.clear();
+    if (masks_.size() < s.slots.n_chunks()) masks_.resize(s.slots.n_chunks(), 0);
+    const QZ_tag_t one[] = {part};
+    for (const auto &[begin, end] : {std::make_pair(one, one + 1), span(bd.faces), span(bd.edges), span(bd.vertices),
+                                     span(bd.loops), span(bd.fins), span(bd.shells), span(bd.regions), span(bd.surfs),
+                                     span(bd.curves), span(bd.points), span(bd.construction)})
+      for (const QZ_tag_t *t = begin; t != end; ++t) {
+        if (*t < kFirstTag) continue;
+        const size_t i = static_cast<size_t>(*t - kFirstTag), c = i / kChunk;
+        if (c >= masks_.size()) masks_.resize(c + 1, 0);
+        uint64_t &m = masks_[c];
+        if (!m) touched.push_back(c);
+        m |= uint64_t{1} << (i % kChunk);
       }
-      groups_[g - 1].tags.push_back(t);
-    };
-    add(part);
-    for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
-                          &bd.curves, &bd.points, &bd.construction})
-      for (QZ_tag_t t : *v) add(t);
+    std::sort(touched.begin(), touched.end());
+    std::vector<Group> old = std::move(groups_);
+    groups_.clear();
+    groups_.reserve(touched.size());
+    auto o = old.begin();
+    for (size_t c : touched) {
+      for (; o != old.end() && o->chunk < c; ++o)
+        if (o->read) gone->insert(gone->end(), o->attribs.begin(), o->attribs.end());
+      const uint64_t m = masks_[c];
+      masks_[c] = 0;
+      if (o != old.end() && o->chunk == c && o->members == m) {
+        groups_.push_back(std::move(*o++));
+        continue;
+      }
+      if (o != old.end() && o->chunk == c) {
+        if (o->read) gone->insert(gone->end(), o->attribs.begin(), o->attribs.end());
+        ++o;
+      }
+      Group &g = groups_.emplace_back();
+      g.chunk = c;
+      g.members = m;
+    }
+    for (; o != old.end(); ++o)
+      if (o->read) gone->insert(gone->end(), o->attribs.begin(), o->attribs.end());
+  }
+  static std::pair<const QZ_tag_t *, const QZ_tag_t *> span(const std::vector<QZ_tag_t> &v) {
+    return {v.data(), v.data() + v.size()};
   }
   static void read(const Session &s, Group &g) {
     g.attribs.clear();
-    for (QZ_tag_t t : g.tags) {
-      const Slot *o = s.find(t);
+    for (uint64_t m = g.members; m; m &= m - 1) {
+      const Slot *o = s.find(first_tag(g.chunk) + __builtin_ctzll(m));
       if (!o || !o->attribs) continue;
       for (QZ_tag_t a : *o->attribs)
         if (const AttribData *ad = data_of<AttribData>(s.find(a))) g.attribs.push_back({a, ad->attdef});
@@ -190,9 +249,11 @@ class PartAttribs {
 
   QZ_tag_t part_ = 0;
   std::weak_ptr<const Data> body_;
-  std::vector<Group> groups_;
+  std::vector<Group> groups_;  // by chunk
   std::vector<Found> all_;
   std::vector<Found> by_def_;  // all_ by definition, then creation
+  std::vector<uint64_t> masks_;  // by chunk, all zero between regroupings
+  std::vector<size_t> touched_;
 };
 
 // A few parts are kept: callers go between a part and its tools.
@@ -212,27 +273,36 @@ bool alive(const Session &s, QZ_tag_t attrib) {
   return a && a->cls == QZ_CLASS_attrib;
 }
 
-// The part's attributes of the definition (all when 0), in creation order.
-std::vector<QZ_tag_t> part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef) {
+// Calls each(attrib) for the part's attributes of the definition (all when 0) alive, in creation
+// order; `size` is first told how many there may be.
+template <class Size, class Each>
+void part_attribs(const Session &s, const Slot &part_slot, QZ_tag_t part, QZ_tag_t attdef, Size &&size, Each &&each) {
   PartAttribs &memo = part_memo(part);
   const std::vector<PartAttribs::Found> &all = memo.of(s, part_slot, part);
   const auto [begin, end] = attdef ? memo.of_def(attdef) : std::make_pair(all.data(), all.data() + all.size());
-  std::vector<QZ_tag_t> out;
+  size(static_cast<size_t>(end - begin));
   for (const PartAttribs::Found *f = begin; f != end; ++f)
-    if (alive(s, f->attrib)) out.push_back(f->attrib);
-  return out;
+    if (alive(s, f->attrib)) each(f->attrib);
 }
 
 // The definitions of the part's attributes, each once, in the order of its first attribute.
 std::vector<QZ_tag_t> part_attdefs(const Session &s, const Slot &part_slot, QZ_tag_t part) {
   PartAttribs &memo = part_memo(part);
+  memo.of(s, part_slot, part);
+  // By definition, each definition's first attribute alive: a look at a few, not at them all.
+  std::vector<PartAttribs::Found> first;
+  const std::vector<PartAttribs::Found> &by_def = memo.by_def();
+  for (size_t i = 0; i < by_def.size();) {
+    size_t j = i;
+    while (j < by_def.size() && by_def[j].attdef == by_def[i].attdef && !alive(s, by_def[j].attrib)) ++j;
+    if (j < by_def.size() && by_def[j].attdef == by_def[i].attdef) first.push_back(by_def[j]);
+    while (j < by_def.size() && by_def[j].attdef == by_def[i].attdef) ++j;
+    i = j;
+  }
+  std::sort(first.begin(), first.end());
   std::vector<QZ_tag_t> out;
-  FlatSet<QZ_tag_t> seen;
-  for (const PartAttribs::Found &f : memo.of(s, part_slot, part))
-    if (!seen.count(f.attdef) && alive(s, f.attrib)) {
-      seen.insert(f.attdef);
-      out.push_back(f.attdef);
-    }
+  out.reserve(first.size());
+  for (const PartAttribs::Found &f : first) out.push_back(f.attdef);
   return out;
 }
 
@@ -257,8 +327,11 @@ QZ_error_t filtered(const Session &s, QZ_tag_t part, QZ_tag_t attdef, int n_filt
   if (QZ_error_t e = need(s, part, QZ_CLASS_body, &ps)) return e;
   if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
   if (n_filters < 0 || (n_filters && !filters)) return QZ_ERROR_bad_argument;
-  for (QZ_tag_t a : part_attribs(s, *ps, part, attdef))
-    if (!n_filters || passes(s, a, n_filters, filters)) attribs->push_back(a);
+  part_attribs(
+      s, *ps, part, attdef, [&](size_t most) { attribs->reserve(attribs->size() + most); },
+      [&](QZ_tag_t a) {
+        if (!n_filters || passes(s, a, n_filters, filters)) attribs->push_back(a);
+      });
   return QZ_ERROR_no_errors;
 }
 
@@ -354,7 +427,11 @@ extern "C" QZ_error_t QZ_ATTRIB_create_empty(QZ_tag_t owner, QZ_tag_t attdef, QZ
     sl.partition = os->partition;
     sl.data = ad;
     *attrib = s.add(sl);
-    auto list = std::make_shared<AttribList>(os->attribs ? *os->attribs : AttribList{});
+    auto list = std::make_shared<AttribList>();
+    if (os->attribs) {
+      list->reserve(os->attribs->size() + 1);  // room for the newest, so it goes in without moving the rest
+      list->assign(os->attribs->begin(), os->attribs->end());
+    }
     list->push_back(*attrib);  // the newest tag: the list stays in creation order
     s.edit(owner).attribs = list;
     return QZ_ERROR_no_errors;
@@ -513,8 +590,16 @@ extern "C" QZ_error_t QZ_ENTITY_ask_first_attrib(QZ_tag_t entity, QZ_tag_t attde
     if (!attrib) return QZ_ERROR_bad_argument;
     if (QZ_error_t e = need(s, entity, 0, nullptr)) return e;
     if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
-    auto list = attribs_of(s, entity, attdef);
-    *attrib = list.empty() ? 0 : list.front();
+    *attrib = 0;
+    const Slot *o = s.find(entity);
+    if (!o->attribs) return QZ_ERROR_no_errors;
+    for (QZ_tag_t a : *o->attribs) {
+      const AttribData *ad = data_of<AttribData>(s.find(a));
+      if (ad && (!attdef || ad->attdef == attdef)) {
+        *attrib = a;
+        break;
+      }
+    }
     return QZ_ERROR_no_errors;
   });
 }
@@ -557,9 +642,12 @@ extern "C" QZ_error_t QZ_PART_ask_attrib_owners(QZ_tag_t part, QZ_tag_t attdef, 
     if (n_owners) *n_owners = 0;
     std::vector<QZ_tag_t> found, out;
     if (QZ_error_t e = filtered(s, part, attdef, n_filters, filters, &found)) return e;
+    // Each owner once, in the order of its first attribute; a set when there are many.
+    FlatSet<QZ_tag_t> seen;
+    const bool many = found.size() > 16;
     for (QZ_tag_t a : found) {
       QZ_tag_t o = s.find(a)->owner;
-      if (std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
+      if (many ? seen.insert(o) : std::find(out.begin(), out.end(), o) == out.end()) out.push_back(o);
     }
     if (out.empty()) return QZ_ERROR_not_found;
     return out_array(out, n_owners, owners);

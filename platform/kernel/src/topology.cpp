@@ -1,6 +1,8 @@
 // Topology enquiries over the kernel's view of a body, boxes and mass properties.
 #include "entities.h"
+#include "check_support.h"
 #include "explore.h"
+#include "flat_set.h"
 #include "geometry_access.h"
 #include "shape_memo.h"
 
@@ -12,12 +14,16 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <BndLib_Add3dCurve.hxx>
 #include <Geom_Surface.hxx>
 #include <GProp_GProps.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
 #include <unordered_set>
 
 using namespace qzk;
@@ -40,6 +46,42 @@ QZ_error_t out_tag(QZ_tag_t t, QZ_tag_t *out) {
 }
 
 QZ_tag_t at(const std::vector<QZ_tag_t> &table, int i) { return i >= 0 ? table[i] : 0; }
+
+// A few tags gathered for an answer, on the stack while they are few: an edge has a face or two,
+// two faces an edge or two in common, and such enquiries come in their thousands.
+class SmallTags {
+ public:
+  void push_back(QZ_tag_t t) {
+    if (n_ < kFew) few_[n_] = t;
+    else {
+      if (n_ == kFew) more_.assign(few_, few_ + kFew);
+      more_.push_back(t);
+    }
+    ++n_;
+  }
+  bool contains(QZ_tag_t t) const {
+    const QZ_tag_t *b = data();
+    return std::find(b, b + n_, t) != b + n_;
+  }
+  QZ_error_t out(int *n, QZ_tag_t **tags) const {
+    if (!n) return QZ_ERROR_bad_argument;
+    *n = static_cast<int>(n_);
+    if (!tags) return QZ_ERROR_no_errors;
+    *tags = nullptr;
+    if (n_) {
+      *tags = static_cast<QZ_tag_t *>(kernel_alloc(n_ * sizeof(QZ_tag_t)));
+      std::memcpy(*tags, data(), n_ * sizeof(QZ_tag_t));
+    }
+    return QZ_ERROR_no_errors;
+  }
+
+ private:
+  static constexpr size_t kFew = 8;
+  const QZ_tag_t *data() const { return n_ <= kFew ? few_ : more_.data(); }
+  QZ_tag_t few_[kFew];
+  std::vector<QZ_tag_t> more_;
+  size_t n_ = 0;
+};
 
 std::vector<int> loop_edges(const TopoView &v, int loop) {
   std::vector<int> out;
@@ -165,14 +207,23 @@ extern "C" QZ_error_t QZ_FACE_find_edges_common(QZ_tag_t face1, QZ_tag_t face2, 
   return enquire(__func__, face1, QZ_CLASS_face, [&](Session &s, const TopoRef &r) -> QZ_error_t {
     TopoRef r2;
     if (QZ_error_t e = resolve(s, face2, QZ_CLASS_face, &r2)) return e;
-    std::vector<QZ_tag_t> common;
+    // The first face's edges in fin order, each once, that have a fin on the second face.
+    SmallTags common;
     if (r2.body == r.body) {
-      std::vector<int> e2 = r.v->face_edges(r2.index);
-      std::unordered_set<int> in2(e2.begin(), e2.end());
-      for (int e : r.v->face_edges(r.index))
-        if (in2.count(e)) common.push_back(r.bd->edges[e]);
+      const TopoView &v = *r.v;
+      for (int l : v.faces[r.index].loops)
+        for (int f : v.loops[l].fins) {
+          const int e = v.fins[f].edge;
+          const QZ_tag_t tag = r.bd->edges[e];
+          if (common.contains(tag)) continue;
+          for (int g : v.edges[e].fins)
+            if (v.fins[g].face == r2.index) {
+              common.push_back(tag);
+              break;
+            }
+        }
     }
-    return out_array(common, n_edges, edges);
+    return common.out(n_edges, edges);
   });
 }
 
@@ -230,7 +281,17 @@ extern "C" QZ_error_t QZ_FIN_ask_geometry(QZ_tag_t fin, QZ_logical_t, QZ_tag_t *
 
 // ---- edge ----
 QZ_ONE(QZ_EDGE_ask_body, QZ_CLASS_edge, r.body)
-QZ_LIST(QZ_EDGE_ask_faces, QZ_CLASS_edge, tags_of(bd.faces, v.edge_faces(i)))
+extern "C" QZ_error_t QZ_EDGE_ask_faces(QZ_tag_t edge, int *n_faces, QZ_tag_t **faces) {
+  return enquire(__func__, edge, QZ_CLASS_edge, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    // The faces of the edge's fins in fin order, each once.
+    SmallTags out;
+    for (int f : r.v->edges[r.index].fins) {
+      const int face = r.v->fins[f].face;
+      if (face >= 0 && !out.contains(r.bd->faces[face])) out.push_back(r.bd->faces[face]);
+    }
+    return out.out(n_faces, faces);
+  });
+}
 QZ_LIST(QZ_EDGE_ask_fins, QZ_CLASS_edge, tags_of(bd.fins, v.edges[i].fins))
 QZ_ONE(QZ_EDGE_ask_first_fin, QZ_CLASS_edge, v.edges[i].fins.empty() ? 0 : bd.fins[v.edges[i].fins[0]])
 QZ_LIST(QZ_EDGE_ask_shells, QZ_CLASS_edge, tags_of(bd.shells, v.edge_shells(i)))
@@ -443,15 +504,133 @@ struct KeptFaceBox {
   Bnd_Box box;
 };
 
+// A plane face's box is its edges' boxes together, each as BRepBndLib::AddOptimal finds it for a
+// face of a kind its edges bound. A cut through a plate makes the plate's faces again with the
+// edges they had and one hole's more: the face keeps its surface, so the box kept under the
+// surface grows by the new edges' boxes, not all its edges' again. Kept for a face whose every
+// edge and the face itself are in place (no location), with each edge's curve and range, so
+// that an edge given other geometry is not taken for the one boxed.
+class PlaneBoxes {
+ public:
+  // The face's box when a face of the same surface was boxed with a subset of its edges; else
+  // boxes it (false when it does not qualify: the caller boxes it the general way).
+  bool box(const TopoDS_Face &face, Bnd_Box *out) {
+    if (general_paths_only() || !face.Location().IsIdentity()) return false;
+    TopLoc_Location at;
+    const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, at);
+    if (surface.IsNull() || BRepAdaptor_Surface(face, Standard_False).GetType() != GeomAbs_Plane) return false;
+    std::lock_guard<std::mutex> hold(lock_);
+    const Kept *k = find(surface);
+    Kept made;
+    if (!walk(face, k, &made) || !made.n_edges) return false;
+    const bool grows = k && made.old_met == k->n_edges;
+    if (grows) {
+      made.box = k->box;
+    } else if (k) {  // an edge boxed before is gone: box them all
+      made = Kept();
+      walk(face, nullptr, &made);
+    }
+    made.surface = surface;
+    made.face = face;
+    for (const Bnd_Box &eb : made.grown) made.box.Add(eb);
+    made.grown.clear();
+    double lo[3], hi[3];
+    made.box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    out->SetVoid();
+    out->Update(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+    keep(std::move(made));
+    return true;
+  }
+
+ private:
+  struct EdgeMark {
+    Handle(Geom_Curve) curve;
+    double first = 0, last = 0;
+    bool operator==(const EdgeMark &o) const { return curve == o.curve && first == o.first && last == o.last; }
+  };
+  struct Kept {
+    Handle(Geom_Surface) surface;
+    TopoDS_Face face;  // holds the edges whose addresses key `edges`
+    FlatMap<const void *, int> edges;  // the place of each edge's mark
+    std::vector<EdgeMark> marks;
+    size_t n_edges = 0;
+    Bnd_Box box;  // the edges' boxes together, as AddOptimal gathers them for the face
+    // While made: the boxes of edges not in the kept face, and how many of its edges were met.
+    std::vector<Bnd_Box> grown;
+    size_t old_met = 0;
+  };
+  // The face's wires and their edges as stored: with the face and its wires in place, each
+  // edge's place is its own, as an explorer of the face would compose it. Edges `k` holds with
+  // the same geometry are counted, the others boxed. False when the face does not qualify (then
+  // as when it holds no edge: AddOptimal boxes its surface).
+  static bool walk(const TopoDS_Face &face, const Kept *k, Kept *made) {
+    bool any = false;
+    made->edges.reserve(k ? k->n_edges + 8 : 16);
+    made->marks.reserve(k ? k->n_edges + 8 : 16);
+    for (TopoDS_Iterator w(face, Standard_False, Standard_False); w.More(); w.Next()) {
+      if (w.Value().ShapeType() != TopAbs_WIRE || !w.Value().Location().IsIdentity()) return false;
+      for (TopoDS_Iterator e(w.Value(), Standard_False, Standard_False); e.More(); e.Next()) {
+        if (e.Value().ShapeType() == TopAbs_VERTEX) continue;
+        if (e.Value().ShapeType() != TopAbs_EDGE || !e.Value().Location().IsIdentity()) return false;
+        const TopoDS_Edge &edge = TopoDS::Edge(e.Value());
+        any = true;
+        if (BRep_Tool::Degenerated(edge)) continue;
+        EdgeMark mark;
+        TopLoc_Location at;
+        mark.curve = BRep_Tool::Curve(edge, at, mark.first, mark.last);
+        if (!at.IsIdentity()) return false;
+        const void *key = edge.TShape().get();
+        if (!made->edges.emplace(key, static_cast<int>(made->marks.size()))) continue;  // met again: boxed once
+        ++made->n_edges;
+        const int *was = k ? k->edges.find(key) : nullptr;
+        const bool same = was && k->marks[*was] == mark;
+        made->marks.push_back(std::move(mark));
+        if (same) {
+          ++made->old_met;
+          continue;
+        }
+        Bnd_Box eb;
+        BndLib_Add3dCurve::AddOptimal(BRepAdaptor_Curve(edge), 0., eb);
+        made->grown.push_back(eb);
+      }
+    }
+    return any;
+  }
+  Kept *find(const Handle(Geom_Surface) &surface) {
+    for (Kept &k : kept_)
+      if (k.surface == surface) return &k;
+    return nullptr;
+  }
+  // The latest last: the one let go when full is the one boxed longest ago.
+  void keep(Kept &&made) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->surface == made.surface) {
+        kept_.erase(it);
+        break;
+      }
+    if (kept_.size() >= kMost) kept_.erase(kept_.begin());
+    kept_.push_back(std::move(made));
+  }
+  // A few: the faces a run of cuts goes through again are a plate's two sides.
+  static constexpr size_t kMost = 8;
+  std::mutex lock_;
+  std::vector<Kept> kept_;
+};
+
 Bnd_Box kept_face_box(const TopoDS_Face &face) {
   static ShapeMemo<KeptFaceBox> kept(20000);  // let go at exit, so no shape it holds outlives the process
+  static PlaneBoxes planes;
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, at);
   const int loops = face.NbChildren();
   return kept
       .get(
           face, [&](const KeptFaceBox &k) { return k.surface == surface && k.loops == loops; },
-          [&] { return KeptFaceBox{surface, loops, face_box(face)}; })
+          [&] {
+            Bnd_Box b;
+            if (!planes.box(face, &b)) b = face_box(face);
+            return KeptFaceBox{surface, loops, b};
+          })
       .box;
 }
 
@@ -466,12 +645,27 @@ Bnd_Box shape_box(const TopoDS_Shape &shape) {
   return b;
 }
 
+// A body's box from its view: its faces', when the view holds no edge outside a face and no
+// vertex outside an edge; a walk of the shape for those would meet every edge of the body.
+Bnd_Box body_box(const TopoRef &r) {
+  const TopoView &v = *r.v;
+  bool loose = general_paths_only();
+  for (size_t e = 0; !loose && e < v.edges.size(); ++e) loose = v.edges[e].fins.empty();
+  for (size_t x = 0; !loose && x < v.vertices.size(); ++x)
+    loose = v.vertices[x].acorn_shell >= 0 || v.vertices[x].loop >= 0;
+  if (loose) return shape_box(r.bd->shape);
+  Bnd_Box b;
+  for (const TopoDS_Face &f : v.face_shapes) b.Add(kept_face_box(f));
+  return b;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_TOPOL_find_box(QZ_tag_t topol, QZ_BOX_t *box) {
   return enquire(__func__, topol, 0, [&](Session &, const TopoRef &r) -> QZ_error_t {
     if (!box) return QZ_ERROR_bad_argument;
-    const Bnd_Box b = shape_box(shape_of(r));
+    const bool whole = r.cls == QZ_CLASS_body || (r.cls == QZ_CLASS_region && r.index == 0);
+    const Bnd_Box b = whole ? body_box(r) : shape_box(shape_of(r));
     if (b.IsVoid()) return QZ_ERROR_modelling_failure;
     double x0, y0, z0, x1, y1, z1;
     b.Get(x0, y0, z0, x1, y1, z1);
