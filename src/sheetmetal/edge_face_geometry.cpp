@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
+#include "moniker/common_edges.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -126,10 +127,9 @@ int TWSMGetOtherFaceOfEdge(int edge, int face) {
 
 int TWSMGetCommonEdgesOfFaces(int faceA, int faceB, TAG_LIST *edges) {
   if (!faceA || !faceB || !edges) return 0;
-  int n = 0;
-  TWKernelArray<int> common;
-  if (QZ_FACE_find_edges_common(faceA, faceB, &n, common.out()) != QZ_ERROR_no_errors) return 0;
-  TWAddArrayToTagList(n, common.get(), edges, 1);
+  std::vector<int> common;
+  if (TWSMAppendCommonEdges(faceA, faceB, &common) != QZ_ERROR_no_errors) return 0;
+  TWAddArrayToTagList(static_cast<int>(common.size()), common.data(), edges, 1);
   return 1;
 }
 

@@ -6,8 +6,10 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -100,6 +102,8 @@ class NoMergeMarks {
     for (int body : bodies) {
       TWKernelArray<QZ_tag_t> edges;
       if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
+      edgeFaces_.clear();
+      walked_ = WalkFaces(body);
       for (QZ_tag_t e : edges) {
         TWKernelArray<QZ_tag_t> own;
         if (QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
@@ -149,8 +153,8 @@ class NoMergeMarks {
   // pieces meet at a closed corner, such faces vanish into the join and the bends' layer faces
   // become coplanar neighbours; merged, no bend could refold alone).
   bool KeptApart(int edge, const std::set<int> &cutFaces) {
-    TWKernelArray<QZ_tag_t> faces;
-    if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) || faces.count() != 2) return false;
+    int faces[2] = {0, 0};
+    if (!FacesOf(edge, faces)) return false;
     const FaceFacts &a = Facts(faces[0]), &b = Facts(faces[1]);
     if (a.layer != b.layer) {
       const int side = a.layer ? faces[1] : faces[0];
@@ -163,7 +167,40 @@ class NoMergeMarks {
     if (!a.layer || a.idStatus < 0 || b.idStatus < 0) return false;
     return a.id.word0 != b.id.word0 || a.id.word1 != b.id.word1;
   }
+  // Every edge's faces in one walk of the body's faces, asked once per face rather than once per
+  // edge; each face lists an edge once, as the kernel's own answer for the edge lists each face
+  // once. Whether an edge is kept apart does not depend on the order of its two faces.
+  bool WalkFaces(int body) {
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return false;
+    for (QZ_tag_t f : faces) {
+      TWKernelArray<QZ_tag_t> edges;
+      if (QZ_FACE_ask_edges(f, edges.count_out(), edges.out())) return false;
+      for (QZ_tag_t e : edges) edgeFaces_.emplace_back(e, f);
+    }
+    std::sort(edgeFaces_.begin(), edgeFaces_.end());
+    return true;
+  }
+  // The edge's two faces; false for an edge of one face or none, or that cannot be read. When the
+  // walk failed, the edge is asked alone.
+  bool FacesOf(int edge, int faces[2]) const {
+    if (!walked_) {
+      TWKernelArray<QZ_tag_t> own;
+      if (QZ_EDGE_ask_faces(edge, own.count_out(), own.out()) || own.count() != 2) return false;
+      faces[0] = own[0];
+      faces[1] = own[1];
+      return true;
+    }
+    const auto [from, to] = std::equal_range(edgeFaces_.begin(), edgeFaces_.end(), std::pair<int, int>(edge, 0),
+                                             [](const auto &x, const auto &y) { return x.first < y.first; });
+    if (to - from != 2) return false;
+    faces[0] = from->second;
+    faces[1] = std::next(from)->second;
+    return true;
+  }
   std::map<int, FaceFacts> facts_;
+  std::vector<std::pair<int, int>> edgeFaces_;  // (edge, face), by edge
+  bool walked_ = false;
   QZ_tag_t def_ = 0;
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };
