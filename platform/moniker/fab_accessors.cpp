@@ -46,6 +46,18 @@ int ReadDoubles(int attribute, int field, std::vector<double> *values) {
 
 int GetInts(const int *attribute, int index, int count, int *out) {
   if (!attribute || !out) return kInvalidArg;
+  // A field is one or two words of a long mark: read them where they lie. Any refusal (a short
+  // mark, no mark) is answered by reading the whole, which reports it as it always did.
+  if (count > 0 && count <= 2 && index >= 0) {
+    int words[2] = {0, 0};
+    bool read = true;
+    for (int i = 0; i < count && read; ++i)
+      read = QZ_ATTRIB_ask_nth_int(*attribute, 0, index + i, &words[i]) == QZ_ERROR_no_errors;
+    if (read) {
+      std::copy_n(words, count, out);
+      return 0;
+    }
+  }
   std::vector<int> v;
   const int err = ReadInts(*attribute, &v);
   if (err) return err;

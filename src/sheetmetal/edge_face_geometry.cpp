@@ -113,11 +113,32 @@ int TWSMAskEdgeCurve(int edge, TWSMEdgeCurve *g) {
   return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->klass, g->ends, &g->interval, &g->sense);
 }
 
+bool TWSMWalkEdgeFins(int edge, int face, bool *onEdge, int *other) {
+  constexpr int kMostFins = 16;
+  *onEdge = false;
+  *other = 0;
+  QZ_tag_t first = 0;
+  if (QZ_EDGE_ask_first_fin(edge, &first) || !first) return false;
+  QZ_tag_t fin = first;
+  for (int i = 0; i < kMostFins; ++i) {
+    QZ_tag_t f = 0, next = 0;
+    if (QZ_FIN_ask_face(fin, &f) || !f || QZ_FIN_ask_next_of_edge(fin, &next) || !next) return false;
+    if (f == face) *onEdge = true;
+    else if (!*other) *other = f;
+    if (next == first) return true;
+    fin = next;
+  }
+  return false;
+}
+
 int TWSMGetOtherFaceOfEdge(int edge, int face) {
   if (!edge || !face) return 0;
+  bool onEdge = false;
+  int other = 0;
+  if (TWSMWalkEdgeFins(edge, face, &onEdge, &other)) return onEdge ? other : 0;
   bool ok = true;
   const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
-  bool onEdge = false;
+  onEdge = false;  // a walk that broke off may have seen the face
   for (int f : faces) onEdge = onEdge || f == face;
   if (!ok || !onEdge) return 0;
   for (int f : faces)
