@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -113,22 +114,35 @@ int TWSMAskEdgeCurve(int edge, TWSMEdgeCurve *g) {
   return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->klass, g->ends, &g->interval, &g->sense);
 }
 
-bool TWSMWalkEdgeFins(int edge, int face, bool *onEdge, int *other) {
+bool TWSMEdgeFacesByFins(int edge, int *faces, int capacity, int *count) {
   constexpr int kMostFins = 16;
-  *onEdge = false;
-  *other = 0;
+  *count = 0;
   QZ_tag_t first = 0;
   if (QZ_EDGE_ask_first_fin(edge, &first) || !first) return false;
   QZ_tag_t fin = first;
   for (int i = 0; i < kMostFins; ++i) {
     QZ_tag_t f = 0, next = 0;
     if (QZ_FIN_ask_face(fin, &f) || !f || QZ_FIN_ask_next_of_edge(fin, &next) || !next) return false;
-    if (f == face) *onEdge = true;
-    else if (!*other) *other = f;
+    if (std::find(faces, faces + *count, f) == faces + *count) {
+      if (*count == capacity) return false;
+      faces[(*count)++] = f;
+    }
     if (next == first) return true;
     fin = next;
   }
   return false;
+}
+
+bool TWSMWalkEdgeFins(int edge, int face, bool *onEdge, int *other) {
+  *onEdge = false;
+  *other = 0;
+  int faces[16], count = 0;
+  if (!TWSMEdgeFacesByFins(edge, faces, 16, &count)) return false;
+  for (int i = 0; i < count; ++i) {
+    if (faces[i] == face) *onEdge = true;
+    else if (!*other) *other = faces[i];
+  }
+  return true;
 }
 
 int TWSMGetOtherFaceOfEdge(int edge, int face) {

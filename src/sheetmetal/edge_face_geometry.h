@@ -16,6 +16,9 @@
 // other face in fin order. False when the walk cannot answer (a wire edge, a failed enquiry, an
 // edge of very many fins); the caller asks for the edge's faces then.
 [[nodiscard]] bool TWSMWalkEdgeFins(int edge, int face, bool *onEdge, int *other);
+// The edge's faces read the same way, each once, in the order of the face list: false when the
+// walk cannot answer or the edge has more than capacity faces.
+[[nodiscard]] bool TWSMEdgeFacesByFins(int edge, int *faces, int capacity, int *count);
 // Adds (unique) the edges the two faces share; true when the query ran.
 [[nodiscard]] int TWSMGetCommonEdgesOfFaces(int faceA, int faceB, TAG_LIST *edges);
 // Adds, for each edge of the face, the face across it; the result of the edge query (1/0).

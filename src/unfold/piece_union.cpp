@@ -6,10 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <set>
-#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -102,8 +100,6 @@ class NoMergeMarks {
     for (int body : bodies) {
       TWKernelArray<QZ_tag_t> edges;
       if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
-      edgeFaces_.clear();
-      walked_ = WalkFaces(body);
       for (QZ_tag_t e : edges) {
         TWKernelArray<QZ_tag_t> own;
         if (QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
@@ -167,40 +163,24 @@ class NoMergeMarks {
     if (!a.layer || a.idStatus < 0 || b.idStatus < 0) return false;
     return a.id.word0 != b.id.word0 || a.id.word1 != b.id.word1;
   }
-  // Every edge's faces in one walk of the body's faces, asked once per face rather than once per
-  // edge; each face lists an edge once, as the kernel's own answer for the edge lists each face
-  // once. Whether an edge is kept apart does not depend on the order of its two faces.
-  bool WalkFaces(int body) {
-    TWKernelArray<QZ_tag_t> faces;
-    if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return false;
-    for (QZ_tag_t f : faces) {
-      TWKernelArray<QZ_tag_t> edges;
-      if (QZ_FACE_ask_edges(f, edges.count_out(), edges.out())) return false;
-      for (QZ_tag_t e : edges) edgeFaces_.emplace_back(e, f);
-    }
-    std::sort(edgeFaces_.begin(), edgeFaces_.end());
-    return true;
-  }
-  // The edge's two faces; false for an edge of one face or none, or that cannot be read. When the
-  // walk failed, the edge is asked alone.
-  bool FacesOf(int edge, int faces[2]) const {
-    if (!walked_) {
-      TWKernelArray<QZ_tag_t> own;
-      if (QZ_EDGE_ask_faces(edge, own.count_out(), own.out()) || own.count() != 2) return false;
-      faces[0] = own[0];
-      faces[1] = own[1];
+  // The edge's two faces, read fin by fin (a face list is a fresh array per edge, and the join
+  // looks at every edge of every piece); false for an edge of one face, none or more than two,
+  // or that cannot be read. When the walk cannot answer, the edge's faces are asked for.
+  static bool FacesOf(int edge, int faces[2]) {
+    int found[3], count = 0;
+    if (TWSMEdgeFacesByFins(edge, found, 3, &count)) {
+      if (count != 2) return false;
+      faces[0] = found[0];
+      faces[1] = found[1];
       return true;
     }
-    const auto [from, to] = std::equal_range(edgeFaces_.begin(), edgeFaces_.end(), std::pair<int, int>(edge, 0),
-                                             [](const auto &x, const auto &y) { return x.first < y.first; });
-    if (to - from != 2) return false;
-    faces[0] = from->second;
-    faces[1] = std::next(from)->second;
+    TWKernelArray<QZ_tag_t> own;
+    if (QZ_EDGE_ask_faces(edge, own.count_out(), own.out()) || own.count() != 2) return false;
+    faces[0] = own[0];
+    faces[1] = own[1];
     return true;
   }
   std::map<int, FaceFacts> facts_;
-  std::vector<std::pair<int, int>> edgeFaces_;  // (edge, face), by edge
-  bool walked_ = false;
   QZ_tag_t def_ = 0;
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };

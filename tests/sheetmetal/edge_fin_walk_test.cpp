@@ -44,12 +44,21 @@ TEST(EdgeFinWalk, AnswersAsTheEdgesFaceListForEveryEdgeAndFace) {
         }
         across += expected != 0;
       }
+    for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body)) {
+      const std::vector<QZ_tag_t> list = kfix::Ask(QZ_EDGE_ask_faces, edge);
+      int found[3] = {0, 0, 0}, count = -1;
+      ASSERT_TRUE(TWSMEdgeFacesByFins(edge, found, 3, &count)) << edge;
+      EXPECT_EQ(std::vector<int>(found, found + count), list) << edge;
+      if (list.size() == 2) {  // too little room is no answer, not a short one
+        EXPECT_FALSE(TWSMEdgeFacesByFins(edge, found, 1, &count)) << edge;
+      }
+    }
   }
   EXPECT_GT(across, 40);
   EXPECT_GT(walked, 100);
 }
 
-// A wire edge has no fins: the walk declines and the answers are those of an empty face list.
+// A wire edge has no fins: the walks decline and the answers are those of an empty face list.
 TEST(EdgeFinWalk, AWireEdgeOrATagThatIsNoEdgeHasNoFaces) {
   const QZ_tag_t wire = kbt::LineEdge(0, 0, 0, 1, 0, 0);
   const QZ_tag_t body = kfix::MakeBox();
@@ -58,6 +67,8 @@ TEST(EdgeFinWalk, AWireEdgeOrATagThatIsNoEdgeHasNoFaces) {
     bool onEdge = true;
     int other = -1;
     EXPECT_FALSE(TWSMWalkEdgeFins(edge, face, &onEdge, &other)) << edge;
+    int faces[2], count = -1;
+    EXPECT_FALSE(TWSMEdgeFacesByFins(edge, faces, 2, &count)) << edge;
     EXPECT_EQ(TWSMGetOtherFaceOfEdge(edge, face), 0) << edge;
     EXPECT_EQ(TWSMIsFaceOfEdge(edge, face), 0) << edge;
   }
