@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/status_codes.h"
+#include "moniker/common_edges.h"
 #include "moniker/sm_attribute_defs.h"
 #include "taglist/tag_list.h"
 
@@ -45,6 +46,18 @@ int ReadDoubles(int attribute, int field, std::vector<double> *values) {
 
 int GetInts(const int *attribute, int index, int count, int *out) {
   if (!attribute || !out) return kInvalidArg;
+  // A field is one or two words of a long mark: read them where they lie. Any refusal (a short
+  // mark, no mark) is answered by reading the whole, which reports it as it always did.
+  if (count > 0 && count <= 2 && index >= 0) {
+    int words[2] = {0, 0};
+    bool read = true;
+    for (int i = 0; i < count && read; ++i)
+      read = QZ_ATTRIB_ask_nth_int(*attribute, 0, index + i, &words[i]) == QZ_ERROR_no_errors;
+    if (read) {
+      std::copy_n(words, count, out);
+      return 0;
+    }
+  }
   std::vector<int> v;
   const int err = ReadInts(*attribute, &v);
   if (err) return err;
@@ -130,10 +143,21 @@ int TypeOf(int attribute) {
   return QZ_ATTRIB_ask_nth_int(attribute, 0, kType, &type) == QZ_ERROR_no_errors ? type : 0;
 }
 
-// First FAB attribute whose kind passes the test.
+// First FAB attribute whose kind passes the test. An entity mostly holds one mark or none: its
+// first one answers without the kernel handing back (and the walk copying) the whole list.
 template <typename Pred>
 int HasKind(int entity, int *attribute, Pred pred) {
   if (attribute) *attribute = 0;
+  const int def = TWGetSMFABAttributeDef();
+  if (!def || !entity) return 0;
+  int first = 0;
+  if (QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors) {
+    if (!first) return 0;
+    if (pred(TypeOf(first))) {
+      if (attribute) *attribute = first;
+      return 1;
+    }
+  }
   for (int a : FabAttributes(entity)) {
     if (pred(TypeOf(a))) {
       if (attribute) *attribute = a;
@@ -178,23 +202,27 @@ int CollectById(int body, const TWSMID &id, int index, bool wantOwners, bool ben
   const int err = QZ_PART_ask_attribs_filter(body, def, 2, filters, &n, &found);
   if (err == QZ_ERROR_not_found) return 1;
   if (err != QZ_ERROR_no_errors) return 0;
-  const std::vector<int> attribs(found, found + n);
-  QZ_MEMORY_free(found);
-  if (TWSMIsNullSMID(id)) return 1;  // a null id names no face: "nothing" is not "everything"
-  for (int a : attribs) {
+  // Read in place: the answer is released on every path below.
+  const auto release = [found](int result) {
+    QZ_MEMORY_free(found);
+    return result;
+  };
+  if (TWSMIsNullSMID(id)) return release(1);  // a null id names no face: "nothing" is not "everything"
+  for (int i = 0; i < n; ++i) {
+    const int a = found[i];
     if (bendsOnly) {
       const int type = TypeOf(a);
       if (type != TWSMFABBend && type != TWSMFABDeformBend && type != TWSMFABDeformWeb) continue;
     }
     if (wantOwners) {
       int owner = 0;
-      if (QZ_ATTRIB_ask_owner(a, &owner) != QZ_ERROR_no_errors) return 0;
+      if (QZ_ATTRIB_ask_owner(a, &owner) != QZ_ERROR_no_errors) return release(0);
       out->add(owner);
     } else {
       out->add(a);
     }
   }
-  return 1;
+  return release(1);
 }
 
 int gProcessLastId = 0;
@@ -623,14 +651,14 @@ int TWSMHasCloseCornerAttribute(int entity, int *role) {
 
 int TWSMFindCommonEdgesBetweenTagLists(const TAG_LIST &facesA, const TAG_LIST &facesB, TAG_LIST *edges) {
   if (!edges) return TW_E_INVALIDARG;
+  TWSMCommonEdgeReader reader;
+  const std::vector<int> second = facesB.to_vector();
+  std::vector<int> common;
   for (int a : facesA.to_vector()) {
-    for (int b : facesB.to_vector()) {
-      int n = 0;
-      QZ_tag_t *common = nullptr;
-      const int err = QZ_FACE_find_edges_common(a, b, &n, &common);
-      if (err) return err;
-      edges->add(common, n);
-      QZ_MEMORY_free(common);
+    for (int b : second) {
+      common.clear();
+      if (const int err = reader.Append(a, b, &common)) return err;
+      edges->add(common.data(), static_cast<int>(common.size()));
     }
   }
   return TW_OK;

@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -132,9 +133,14 @@ int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, c
   if (!entity || !bindFunction || !*bindFunction || !record || length < 4 || length % 4 != 0) return kFailed;
   const int def = KrMGetBindDataAttributeDef();
   if (!def) return kFailed;
-  std::vector<int> words(static_cast<std::size_t>(length / 4));
+  // Records are short and a flat names each of its faces with one: words on the stack when they fit.
+  const std::size_t count = static_cast<std::size_t>(length / 4);
+  std::array<int, 64> local{};
+  std::vector<int> heap;
+  if (count > local.size()) heap.resize(count);
+  int *const words = heap.empty() ? local.data() : heap.data();
   const auto *bytes = static_cast<const unsigned char *>(record);
-  for (std::size_t i = 0; i < words.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     std::uint32_t w = 0;
     for (int b = 3; b >= 0; --b) w = (w << 8) | bytes[4 * i + static_cast<std::size_t>(b)];
     words[i] = static_cast<int>(w);
@@ -143,7 +149,7 @@ int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, c
   if (QZ_ATTRIB_create_empty(entity, def, &a) != QZ_ERROR_no_errors) return kFailed;
   const int tags[3] = {namingOwner, namingTag, body};
   if (QZ_ATTRIB_set_string(a, 0, bindFunction) != QZ_ERROR_no_errors ||
-      QZ_ATTRIB_set_ints(a, 1, static_cast<int>(words.size()), words.data()) != QZ_ERROR_no_errors ||
+      QZ_ATTRIB_set_ints(a, 1, static_cast<int>(count), words) != QZ_ERROR_no_errors ||
       QZ_ATTRIB_set_ints(a, 2, 3, tags) != QZ_ERROR_no_errors) {
     QZ_ENTITY_delete(1, &a);
     return kFailed;
