@@ -52,10 +52,17 @@ bool InBox(const QZ_BOX_t &box, const QZ_VECTOR_t &p) {
   return true;
 }
 
-// Each edge's curve and each vertex's point read as the geometry of that edge or vertex (inside
-// its box), not of the one that had its place before: the hole circles and their vertices lie
-// apart, so a curve or point read from another place lies outside the box.
+// Each face's surface lies under that face; each edge's curve and each vertex's point read as the
+// geometry of that edge or vertex (inside its box), not of the one that had its place before:
+// the hole circles and their vertices lie apart, so a curve or point read from another place lies
+// outside the box.
 void ExpectGeometryOnItsOwner(QZ_tag_t body) {
+  for (QZ_tag_t face : Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+    ASSERT_NE(surf, 0) << "face " << face;
+    EXPECT_EQ(Ask(QZ_SURF_ask_faces, surf), std::vector<QZ_tag_t>{face}) << "face " << face << " surf " << surf;
+  }
   for (QZ_tag_t edge : Ask(QZ_BODY_ask_edges, body)) {
     QZ_tag_t curve = 0;
     QZ_INTERVAL_t t{};

@@ -55,7 +55,9 @@ TEST_P(NeighbourLists, ReadAsDistinctEntitiesInFinOrder) {
     EXPECT_EQ(Ask(QZ_VERTEX_ask_faces, vertex), faces) << "vertex " << vertex;
   }
   // The grid decides which way the lists are gathered: a plate of one hole has only short ones.
-  if (GetParam() >= 5) EXPECT_GT(longest, 16u);
+  if (GetParam() >= 5) {
+    EXPECT_GT(longest, 16u);
+  }
   QZ_ENTITY_delete(1, &plate);
 }
 

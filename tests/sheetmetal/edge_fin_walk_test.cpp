@@ -40,7 +40,9 @@ TEST(EdgeFinWalk, AnswersAsTheEdgesFaceListForEveryEdgeAndFace) {
         if (TWSMWalkEdgeFins(edge, face, &onEdge, &other)) {
           ++walked;
           EXPECT_EQ(onEdge, on);
-          if (on) EXPECT_EQ(other, expected);
+          if (on) {
+            EXPECT_EQ(other, expected);
+          }
         }
         across += expected != 0;
       }

@@ -112,10 +112,6 @@ struct BooleanRunResult {
   bool no_clash = false;
 };
 
-// The default reach narrowed below the gap of planar faces of two arguments that are parallel
-// and further apart than the library's coincidence but within the reach (the return of a flat
-// hem, 4e-6 above its part): the reach would close the gap and fold the hem away. Faces closer
-// than the coincidence are still taken as one.
 // The face's plane, placed, as the surface adaptor gives it; false for a face on any other surface.
 // A plane or cylinder as stored is read directly: building an adaptor for every face of a part
 // with many holes costs more than the rest of the search.
@@ -133,6 +129,10 @@ bool plane_of_face(const TopoDS_Face &f, gp_Pln *pln) {
   return true;
 }
 
+// The default reach narrowed below the gap of planar faces of two arguments that are parallel
+// and further apart than the library's coincidence but within the reach (the return of a flat
+// hem, 4e-6 above its part): the reach would close the gap and fold the hem away. Faces closer
+// than the coincidence are still taken as one.
 double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs) {
   constexpr double kCoincident = 1e-6;
   std::vector<std::vector<gp_Pln>> planes(inputs.size());

@@ -53,7 +53,7 @@ namespace {
 
 // The loop's edges as the face in the body runs them, starting after `skip` and leaving it out.
 std::vector<TopoDS_Edge> loop_edges(const TopoView &v, int loop, int skip_edge) {
-  const std::vector<int> &fins = v.loops[loop].fins;
+  const auto &fins = v.loops[loop].fins;
   size_t start = 0;
   for (size_t k = 0; k < fins.size(); ++k)
     if (v.fins[fins[k]].edge == skip_edge) start = k + 1;
@@ -228,7 +228,7 @@ extern "C" QZ_error_t QZ_EDGE_euler_delete_with_face(QZ_tag_t edge, QZ_logical_t
     TopoRef r;
     if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
     const TopoView &v = *r.v;
-    const std::vector<int> &fins = v.edges[r.index].fins;
+    const auto &fins = v.edges[r.index].fins;
     if (fins.size() != 2) return QZ_ERROR_bad_argument;
     int pos = v.fins[fins[0]].positive ? 0 : 1;
     int gone = v.fins[fins[delete_positive ? pos : 1 - pos]].face;
@@ -389,7 +389,7 @@ extern "C" QZ_error_t QZ_VERTEX_euler_merge_edges(QZ_tag_t vertex) {
     TopoRef r;
     if (QZ_error_t e = resolve(s, vertex, QZ_CLASS_vertex, &r)) return e;
     const TopoView &v = *r.v;
-    const std::vector<int> &es = v.vertices[r.index].edges;
+    const auto &es = v.vertices[r.index].edges;
     if (es.size() != 2 || es[0] == es[1]) return QZ_ERROR_bad_argument;
     // The edge that ends at the vertex keeps its tag and runs on through the other.
     int e1 = es[0], e2 = es[1];
@@ -561,7 +561,7 @@ extern "C" QZ_error_t QZ_LOOP_euler_make_edge_face(QZ_tag_t loop, QZ_tag_t fin_1
 
     // The loop runs fin_1, [new edge], after fin_2 ... for the face; after fin_1 ... fin_2,
     // [new edge back] for the new face. Edges are listed as the face in the body runs them.
-    const std::vector<int> &fins = v.loops[rl.index].fins;
+    const auto &fins = v.loops[rl.index].fins;
     const int n = static_cast<int>(fins.size());
     const int p1 = static_cast<int>(std::find(fins.begin(), fins.end(), r1.index) - fins.begin());
     const int p2 = static_cast<int>(std::find(fins.begin(), fins.end(), r2.index) - fins.begin());
@@ -743,7 +743,7 @@ extern "C" QZ_error_t QZ_VERTEX_euler_delete(QZ_tag_t vertex) {
     TopoRef r;
     if (QZ_error_t e = resolve(s, vertex, QZ_CLASS_vertex, &r)) return e;
     const TopoView &v = *r.v;
-    const std::vector<int> &es = v.vertices[r.index].edges;
+    const auto &es = v.vertices[r.index].edges;
     if (es.size() != 1) return QZ_ERROR_bad_argument;
     const TopoView::Edge &edge = v.edges[es[0]];
     if (edge.v[0] == edge.v[1]) return QZ_ERROR_bad_argument;
@@ -812,7 +812,7 @@ QZ_error_t face_without_edge(const TopoView &v, int edge, TopoDS_Face *out) {
   if (ed.fins.size() != 2) return QZ_ERROR_bad_argument;
   const int loop = v.fins[ed.fins[0]].loop;
   if (v.fins[ed.fins[1]].loop != loop) return QZ_ERROR_bad_argument;
-  const std::vector<int> &fins = v.loops[loop].fins;
+  const auto &fins = v.loops[loop].fins;
   if (held != static_cast<int>(fins.size())) return QZ_ERROR_bad_argument;  // hidden edges in the wire
   const int n = static_cast<int>(fins.size());
   const int p1 = static_cast<int>(std::find(fins.begin(), fins.end(), ed.fins[0]) - fins.begin());
@@ -913,7 +913,7 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
     TopoRef r;
     if (QZ_error_t e = resolve(s, vertex, QZ_CLASS_vertex, &r)) return e;
     const TopoView &v = *r.v;
-    const std::vector<int> &es = v.vertices[r.index].edges;
+    const auto &es = v.vertices[r.index].edges;
     if (es.size() != 2 || es[0] == es[1]) return QZ_ERROR_bad_argument;
     for (int e : es)
       if (!v.edges[e].fins.empty() || v.edges[e].v[0] == v.edges[e].v[1]) return QZ_ERROR_bad_argument;

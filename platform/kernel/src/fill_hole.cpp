@@ -677,7 +677,7 @@ bool edges_lie_on(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
 // tell which side it faces; where a neighbour contradicts them the loops are no guide.
 bool loops_run_with_shell(const TopoView &v, int face) {
   for (int e : v.face_edges(face)) {
-    const std::vector<int> &fins = v.edges[e].fins;
+    const auto &fins = v.edges[e].fins;
     if (fins.size() > 2) return false;
     if (fins.size() == 2 && v.fins[fins[0]].positive == v.fins[fins[1]].positive) return false;
   }

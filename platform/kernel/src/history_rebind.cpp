@@ -667,7 +667,7 @@ class Rebinder {
     write_all(bd.shells, QZ_CLASS_shell, r.tag, true);
     write_all(bd.regions, QZ_CLASS_region, r.tag, true);
     for (size_t i = 0; i < bd.surfs.size(); ++i)
-      write(bd.surfs[i], geometry_class(r, kFace, static_cast<int>(i)), r.tag, static_cast<int>(i));
+      write(bd.surfs[i], geometry_class(r, kFace, static_cast<int>(i)), r.tag, static_cast<int>(i), true);
     for (size_t i = 0; i < bd.curves.size(); ++i)
       write(bd.curves[i], geometry_class(r, kEdge, static_cast<int>(i)), r.tag, static_cast<int>(i), true);
     write_all(bd.points, QZ_CLASS_point, r.tag, true);
@@ -718,7 +718,7 @@ class Rebinder {
   std::unordered_map<QZ_tag_t, QZ_tag_t> old_shell_region_;  // old shell -> old region tag
   std::unordered_map<QZ_tag_t, QZ_tag_t> shell_old_of_new_;
   std::vector<int> touched_;  // scratch of loop_by_edges: the old loops sharing any edge
-  std::vector<std::pair<QZ_tag_t, int>> moved_;  // scratch of write_result: topology moved in the view
+  std::vector<std::pair<QZ_tag_t, int>> moved_;  // scratch of write_result: entities moved in the view
 };
 
 }  // namespace

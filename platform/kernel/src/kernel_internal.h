@@ -49,9 +49,8 @@ struct BodyData : Data {
   std::vector<QZ_tag_t> surfs, curves, points;  // attached geometry, per face, edge, vertex
   std::vector<QZ_tag_t> construction;           // free geometry added to the part
   int curve_nmnl_state = QZ_BODY_curve_nmnl_off_c;
-  // Topology, attached curves and attached points whose view index is not the one their slot
-  // holds: a change that only moves an entity within the view leaves its slot, and its chunk of
-  // the table, alone. (A surface's slot is rewritten: its index is read as its face's directly.)
+  // Topology and attached geometry whose view index is not the one their slot holds: a change
+  // that only moves an entity within the view leaves its slot, and its chunk of the table, alone.
   FlatMap<QZ_tag_t, int> moved;
   // The entity's index in this body's view, of its slot as found in the body's own table.
   int index_of(QZ_tag_t tag, const Slot &slot) const;

@@ -12,7 +12,7 @@ namespace qzk {
 
 // A body's view keeps a short list per face, loop, edge and vertex (two fins an edge, three or
 // four edges a vertex): held in place, they cost no allocation to make, copy or free, where a
-// std::vector costs one or more each. Reads as a vector of T, and converts to one.
+// std::vector costs one or more each. Reads as a vector of T; a copy into a vector is asked for by name.
 template <typename T, size_t N>
 class SmallList {
   static_assert(std::is_trivially_copyable_v<T>);
@@ -62,7 +62,7 @@ class SmallList {
   }
   void clear() { size_ = 0; }
 
-  operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
+  explicit operator std::vector<T>() const { return std::vector<T>(begin(), end()); }
   bool operator==(const SmallList &o) const { return std::equal(begin(), end(), o.begin(), o.end()); }
   bool operator!=(const SmallList &o) const { return !(*this == o); }
 

@@ -391,7 +391,7 @@ extern "C" QZ_error_t QZ_VERTEX_ask_oriented_edges(QZ_tag_t vertex, int *n_edges
   return enquire(__func__, vertex, QZ_CLASS_vertex, [&](Session &, const TopoRef &r) -> QZ_error_t {
     const auto &x = r.v->vertices[r.index];
     if (QZ_error_t e = out_array(tags_of(r.bd->edges, x.edges), n_edges, edges)) return e;
-    return out_logicals(x.starts, orients);
+    return out_logicals(std::vector<bool>(x.starts.begin(), x.starts.end()), orients);
   });
 }
 extern "C" QZ_error_t QZ_VERTEX_ask_precision(QZ_tag_t vertex, double *precision) {
@@ -756,7 +756,7 @@ extern "C" QZ_error_t QZ_SURF_ask_faces(QZ_tag_t surf, int *n_faces, QZ_tag_t **
     if (sl->index >= 0) {
       const BodyData *bd = body_data(s, sl->owner);
       if (!bd) return QZ_ERROR_not_an_entity;
-      on.push_back(bd->faces[sl->index]);
+      on.push_back(bd->faces[bd->index_of(surf, *sl)]);
     }
     return out_array(on, n_faces, faces);
   });
