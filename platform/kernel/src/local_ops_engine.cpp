@@ -1448,7 +1448,8 @@ class SoundShell {
       const TopoDS_Shape &f = now.Value();
       if (f.Orientation() != was.Value().Orientation() || !(f.Location() == was.Value().Location())) return false;
       const int k = new_face(f);
-      if (k < 0 || k != rebuilt++) return false;
+      if (k < 0) return false;
+      ++rebuilt;
       TopoDS_Iterator loop(f);
       for (TopoDS_Iterator old(was.Value()); old.More(); old.Next(), loop.Next())
         if (!loop.More() || !same(loop.Value(), old.Value())) return false;
@@ -1461,7 +1462,6 @@ class SoundShell {
       for (TopoDS_Iterator loop(now.Value()); loop.More(); loop.Next())
         if (!take_loop(loop.Value(), k)) return false;
     }
-    if (fresh_faces.size() > static_cast<size_t>(rebuilt) && rebuilt == 0) return false;  // nothing to reach
     // Each new edge on two new faces, run once each way, or twice by one face (a seam); the new
     // faces joined through them to the rebuilt ones.
     std::sort(fins.begin(), fins.end(),
@@ -1512,8 +1512,12 @@ SoundShell &sound_shell() {
 // edge and searches a face's edge list anew for each of its edges, which grows with the square
 // of the edges of a face with many holes. An edge on three or more faces is left to the
 // analyser's count of the shell's cavities.
-bool shell_is_sound(const TopoDS_Shell &shell) {
-  if (!general_paths_only() && sound_shell().follows(shell)) return true;
+bool shell_is_sound(const TopoDS_Shell &shell, bool *followed = nullptr) {
+  if (followed) *followed = false;
+  if (!general_paths_only() && sound_shell().follows(shell)) {
+    if (followed) *followed = true;
+    return true;
+  }
   auto oriented = [](const TopoDS_Shape &s) {
     return s.Orientation() == TopAbs_FORWARD || s.Orientation() == TopAbs_REVERSED;
   };
@@ -1625,6 +1629,9 @@ bool solid_is_sound(const TopoDS_Solid &solid) {
 }
 
 }  // namespace
+
+// For the test hooks: the verdict, and whether it came from a shell kept before.
+bool shell_is_sound_traced(const TopoDS_Shell &shell, bool *followed) { return shell_is_sound(shell, followed); }
 
 // Of a shape some of whose faces are shown sound in closed form the analyser's verdict is reached
 // face by face (the faces not shown sound each analysed on their own), then by its shells and

@@ -67,3 +67,148 @@ extern "C" QZ_error_t QZ_TEST_view_stats(long *records, long *walks) {
   *walks = c.walks;
   return QZ_ERROR_no_errors;
 }
+
+// kshell: shells that follow a kept one, sound or not, judged as the result checks judge them.
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <gp_Pnt.hxx>
+
+#include <initializer_list>
+#include <vector>
+
+namespace qzk {
+bool shell_is_sound_traced(const TopoDS_Shell &shell, bool *followed);
+}
+
+namespace {
+
+// The checks read only which faces hold which edges, and how they run them: any curve will do.
+TopoDS_Shape new_edge() {
+  static int made = 0;
+  ++made;
+  return BRepBuilderAPI_MakeEdge(gp_Pnt(made, 0, 0), gp_Pnt(made, 1, 0)).Edge();
+}
+
+TopoDS_Shape loop_of(std::initializer_list<TopoDS_Shape> edges) {
+  BRep_Builder b;
+  TopoDS_Wire w;
+  b.MakeWire(w);
+  for (const TopoDS_Shape &e : edges) b.Add(w, e);
+  return w;
+}
+
+// A new face on the surface of `like`, turned and placed as it is, with its loops if asked and
+// then the given ones, each run as it is given.
+TopoDS_Shape face_like(const TopoDS_Shape &like, bool old_loops, std::initializer_list<TopoDS_Shape> loops) {
+  TopoDS_Shape f = like.EmptyCopied();
+  BRep_Builder b;
+  if (old_loops)
+    for (TopoDS_Iterator w(like); w.More(); w.Next()) b.Add(f, w.Value());
+  for (const TopoDS_Shape &w : loops) b.Add(f, w);
+  return f;
+}
+
+// The shell with its first two faces put by `top` and `bottom` (when not null) and `added` after.
+TopoDS_Shell shell_with(const TopoDS_Shape &shell, const TopoDS_Shape &top, const TopoDS_Shape &bottom,
+                        std::initializer_list<TopoDS_Shape> added) {
+  BRep_Builder b;
+  TopoDS_Shell out;
+  b.MakeShell(out);
+  int i = 0;
+  for (TopoDS_Iterator f(shell); f.More(); f.Next(), ++i)
+    b.Add(out, i == 0 && !top.IsNull() ? top : i == 1 && !bottom.IsNull() ? bottom : f.Value());
+  for (const TopoDS_Shape &f : added) b.Add(out, f);
+  return out;
+}
+
+bool changed_shell(const TopoDS_Shell &shell, int change, TopoDS_Shell &out) {
+  std::vector<TopoDS_Shape> faces;
+  for (TopoDS_Iterator f(shell); f.More(); f.Next()) faces.push_back(f.Value());
+  if (faces.size() < 2) return false;
+  const TopoDS_Shape &f1 = faces[0], &f2 = faces[1];
+  TopExp_Explorer old(f1, TopAbs_EDGE);
+  if (!old.More()) return false;
+  const TopoDS_Shape e = old.Current();  // as the first face runs it
+  const TopoDS_Shape c1 = new_edge(), c2 = new_edge(), s = new_edge();
+  const TopoDS_Shape top = face_like(f1, true, {loop_of({c1})}), bottom = face_like(f2, true, {loop_of({c2})});
+  const TopoDS_Shape side_loop = loop_of({c1.Reversed(), s, c2.Reversed(), s.Reversed()});
+  const TopoDS_Shape side = face_like(f1, false, {side_loop});
+  const TopoDS_Shape a = new_edge(), b = new_edge();
+  const TopoDS_Shape pillow[2] = {face_like(f1, false, {loop_of({a, b})}),
+                                  face_like(f1, false, {loop_of({a.Reversed(), b.Reversed()})})};
+  switch (change) {
+    case QZ_TEST_shell_as_is_c:
+      out = shell;
+      return true;
+    case QZ_TEST_shell_hole_c:
+      out = shell_with(shell, top, bottom, {side});
+      return true;
+    case QZ_TEST_shell_hole_two_sides_c: {
+      const TopoDS_Shape c1b = new_edge(), c2b = new_edge(), s2 = new_edge();
+      out = shell_with(shell, face_like(f1, true, {loop_of({c1, c1b})}), face_like(f2, true, {loop_of({c2, c2b})}),
+                       {face_like(f1, false, {loop_of({c1.Reversed(), s, c2.Reversed(), s2.Reversed()})}),
+                        face_like(f1, false, {loop_of({c1b.Reversed(), s2, c2b.Reversed(), s.Reversed()})})});
+      return true;
+    }
+    case QZ_TEST_shell_side_missing_c:
+      out = shell_with(shell, top, bottom, {});
+      return true;
+    case QZ_TEST_shell_side_turned_c:
+      out = shell_with(shell, top, bottom, {side.Reversed()});
+      return true;
+    case QZ_TEST_shell_side_edge_turned_c:
+      out = shell_with(shell, top, bottom, {face_like(f1, false, {loop_of({c1.Reversed(), s, c2, s.Reversed()})})});
+      return true;
+    case QZ_TEST_shell_side_twice_c:
+      out = shell_with(shell, top, bottom, {side, side});
+      return true;
+    case QZ_TEST_shell_second_side_c:
+      out = shell_with(shell, top, bottom, {side, face_like(f1, false, {side_loop})});
+      return true;
+    case QZ_TEST_shell_loose_pillow_c:
+      out = shell_with(shell, top, bottom, {side, pillow[0], pillow[1]});
+      return true;
+    case QZ_TEST_shell_pillow_only_c:
+      out = shell_with(shell, TopoDS_Shape(), TopoDS_Shape(), {pillow[0], pillow[1]});
+      return true;
+    case QZ_TEST_shell_old_loops_dropped_c:
+      out = shell_with(shell, face_like(f1, false, {loop_of({c1})}), bottom, {side});
+      return true;
+    case QZ_TEST_shell_old_edge_borrowed_c:
+      out = shell_with(shell, face_like(f1, true, {loop_of({e.Reversed(), c1})}), bottom, {side});
+      return true;
+    case QZ_TEST_shell_old_edge_shared_c:
+      out = shell_with(shell, face_like(f1, true, {loop_of({c1, e.Reversed()})}), bottom,
+                       {face_like(f1, false, {loop_of({c1.Reversed(), s, c2.Reversed(), s.Reversed(), e})})});
+      return true;
+    case QZ_TEST_shell_rebuilt_turned_c:
+      out = shell_with(shell, top.Reversed(), bottom, {side});
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_TEST_shell_check(QZ_tag_t body, int change, QZ_logical_t *sound, QZ_logical_t *shortcut) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!sound || !shortcut) return QZ_ERROR_bad_argument;
+    const BodyData *bd = body_data(s, body);
+    if (!bd) return need(s, body, QZ_CLASS_body, nullptr);
+    TopExp_Explorer first(bd->shape, TopAbs_SHELL);
+    if (!first.More()) return QZ_ERROR_bad_argument;
+    const TopoDS_Shell shell = TopoDS::Shell(first.Current());
+    TopoDS_Shell changed;
+    if (!changed_shell(shell, change, changed)) return QZ_ERROR_bad_argument;
+    bool followed = false;
+    if (!shell_is_sound_traced(shell, &followed)) return QZ_ERROR_bad_argument;
+    const bool verdict = shell_is_sound_traced(changed, &followed);
+    *sound = verdict ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    *shortcut = followed ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    return QZ_ERROR_no_errors;
+  });
+}

@@ -56,6 +56,29 @@ QZ_error_t QZ_TEST_view_stats(long *records, long *walks);
  * compared and those that differ (sub-shape, sense, place or depth). */
 QZ_error_t QZ_TEST_explorer_check(QZ_tag_t body, int *compared, int *differing);
 
+/* Shells that follow a body's shell as a cut through its first two faces leaves them: those faces
+ * rebuilt with their loops and a new loop each, new faces after the rest. */
+enum {
+  QZ_TEST_shell_as_is_c = 0,          /* the shell itself again */
+  QZ_TEST_shell_hole_c,               /* a hole: a side face with a seam joining the two new loops */
+  QZ_TEST_shell_hole_two_sides_c,     /* the hole's side in two faces, joined on two new edges */
+  QZ_TEST_shell_side_missing_c,       /* the new loops with no side face: open */
+  QZ_TEST_shell_side_turned_c,        /* the side face turned over */
+  QZ_TEST_shell_side_edge_turned_c,   /* the side face runs one loop's edge as the loop does */
+  QZ_TEST_shell_side_twice_c,         /* the side face in the shell twice */
+  QZ_TEST_shell_second_side_c,        /* another side face on the same edges: edges on three faces */
+  QZ_TEST_shell_loose_pillow_c,       /* the hole, and two new faces closed on edges of their own */
+  QZ_TEST_shell_pillow_only_c,        /* nothing rebuilt, only the two closed faces added */
+  QZ_TEST_shell_old_loops_dropped_c,  /* the hole, its first face without its old loops */
+  QZ_TEST_shell_old_edge_borrowed_c,  /* the hole, one of its loops borrowing an edge of that face */
+  QZ_TEST_shell_old_edge_shared_c,    /* the hole, its new faces running an edge of that face once each way */
+  QZ_TEST_shell_rebuilt_turned_c      /* the hole, its first face turned over */
+};
+/* Judges the body's first shell as the result checks do (kept for later checks, unless the general
+ * paths are on), then that shell changed as `change` says: *sound is the verdict on the changed
+ * one, *shortcut whether it came from the shell kept before without a walk of the whole. */
+QZ_error_t QZ_TEST_shell_check(QZ_tag_t body, int change, QZ_logical_t *sound, QZ_logical_t *shortcut);
+
 #ifdef __cplusplus
 }
 #endif
