@@ -9,6 +9,9 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_ListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <BOPTools_BoxTree.hxx>
 #include <Bnd_Box.hxx>
@@ -19,7 +22,6 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
-#include <Geom2d_Curve.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <ElSLib.hxx>
@@ -85,24 +87,39 @@ struct BoxSource {
     TopoDS_Shape held;  // so its address is not reused while kept
     TopLoc_Location at;
     Handle(Geom_Curve) curve;
-    Handle(Geom2d_Curve) on_face;  // read for a curved face only, whose box follows its parameter range
-    double tolerance, first, last, on_first, on_last;
+    double tolerance, first, last;
+    // Of an edge of a curved face, whose box follows its parameter range: the edge's curves as
+    // stored, each with its range. A curve on a surface is changed by replacing it.
+    struct Rep {
+      Handle(BRep_CurveRepresentation) held;
+      const BRep_GCurve *ranged;
+      double first, last;
+    };
+    std::vector<Rep> reps;
   };
   double tolerance = 0;
   int wire = -1;  // the one wire read, among the face's children; -1 for all of them
   std::vector<Edge> edges;
 };
 
-BoxSource::Edge read_edge(const TopoDS_Shape &e, const TopoDS_Face &f, bool planar) {
+const BRep_ListOfCurveRepresentation &curves_of(const TopoDS_Edge &e) {
+  return static_cast<const BRep_TEdge *>(e.TShape().get())->Curves();
+}
+
+BoxSource::Edge read_edge(const TopoDS_Shape &e, bool planar) {
   const TopoDS_Edge &edge = TopoDS::Edge(e);
-  BoxSource::Edge r{e, {}, {}, {}, BRep_Tool::Tolerance(edge), 0, 0, 0, 0};
+  BoxSource::Edge r{e, {}, {}, BRep_Tool::Tolerance(edge), 0, 0, {}};
   r.curve = BRep_Tool::Curve(edge, r.at, r.first, r.last);
-  if (!planar) r.on_face = BRep_Tool::CurveOnSurface(edge, f, r.on_first, r.on_last);
+  if (planar) return r;
+  for (BRep_ListIteratorOfListOfCurveRepresentation c(curves_of(edge)); c.More(); c.Next()) {
+    const BRep_GCurve *ranged = dynamic_cast<const BRep_GCurve *>(c.Value().get());
+    r.reps.push_back({c.Value(), ranged, ranged ? ranged->First() : 0, ranged ? ranged->Last() : 0});
+  }
   return r;
 }
 
 // Whether an edge read before is the given one, with the same tolerance and curves.
-bool same_edge(const BoxSource::Edge &a, const TopoDS_Shape &e, const TopoDS_Face &f, bool planar) {
+bool same_edge(const BoxSource::Edge &a, const TopoDS_Shape &e, bool planar) {
   if (a.held.TShape() != e.TShape() || !a.held.Location().IsEqual(e.Location()) ||
       a.held.Orientation() != e.Orientation())
     return false;
@@ -113,8 +130,13 @@ bool same_edge(const BoxSource::Edge &a, const TopoDS_Shape &e, const TopoDS_Fac
       !at.IsEqual(a.at) || first != a.first || last != a.last)
     return false;
   if (planar) return true;
-  return BRep_Tool::CurveOnSurface(edge, f, first, last) == a.on_face && first == a.on_first &&
-         last == a.on_last;
+  size_t i = 0;
+  for (BRep_ListIteratorOfListOfCurveRepresentation c(curves_of(edge)); c.More(); c.Next(), ++i) {
+    if (i == a.reps.size() || c.Value() != a.reps[i].held) return false;
+    const BoxSource::Edge::Rep &r = a.reps[i];
+    if (r.ranged && (r.ranged->First() != r.first || r.ranged->Last() != r.last)) return false;
+  }
+  return i == a.reps.size();
 }
 
 // Calls read(edge) for each edge the box of the face reads: of the given wire (among its
@@ -141,7 +163,7 @@ bool still_reads(const BoxSource &source, const TopoDS_Face &f, bool planar) {
   if (BRep_Tool::Tolerance(f) != source.tolerance) return false;
   size_t i = 0;
   return read_edges(f, source.wire, [&](const TopoDS_Shape &e) {
-           return i < source.edges.size() && same_edge(source.edges[i++], e, f, planar);
+           return i < source.edges.size() && same_edge(source.edges[i++], e, planar);
          }) &&
          i == source.edges.size();
 }
@@ -154,7 +176,7 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view, BoxSou
   Bnd_Box b;
   if (!planar) {
     read_edges(f, -1, [&](const TopoDS_Shape &e) {
-      source->edges.push_back(read_edge(e, f, planar));
+      source->edges.push_back(read_edge(e, planar));
       return true;
     });
     BRepBndLib::Add(f, b, false);
@@ -171,7 +193,7 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view, BoxSou
     source->wire = child;  // the one outer wire: the holes after it add nothing
   }
   read_edges(f, source->wire, [&](const TopoDS_Shape &e) {
-    source->edges.push_back(read_edge(e, f, planar));
+    source->edges.push_back(read_edge(e, planar));
     BRepBndLib::Add(e, b, false);
     return true;
   });
