@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "math/status_codes.h"
-#include "moniker/common_edges.h"
 #include "moniker/sm_attribute_defs.h"
 #include "taglist/tag_list.h"
 
@@ -651,14 +650,15 @@ int TWSMHasCloseCornerAttribute(int entity, int *role) {
 
 int TWSMFindCommonEdgesBetweenTagLists(const TAG_LIST &facesA, const TAG_LIST &facesB, TAG_LIST *edges) {
   if (!edges) return TW_E_INVALIDARG;
-  TWSMCommonEdgeReader reader;
   const std::vector<int> second = facesB.to_vector();
-  std::vector<int> common;
   for (int a : facesA.to_vector()) {
     for (int b : second) {
-      common.clear();
-      if (const int err = reader.Append(a, b, &common)) return err;
-      edges->add(common.data(), static_cast<int>(common.size()));
+      int n = 0;
+      QZ_tag_t *common = nullptr;
+      const int err = QZ_FACE_find_edges_common(a, b, &n, &common);
+      if (err) return err;
+      edges->add(common, n);
+      QZ_MEMORY_free(common);
     }
   }
   return TW_OK;

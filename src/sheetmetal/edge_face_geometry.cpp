@@ -2,7 +2,6 @@
 
 #include <qz/qz.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
-#include "moniker/common_edges.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -114,45 +112,11 @@ int TWSMAskEdgeCurve(int edge, TWSMEdgeCurve *g) {
   return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->klass, g->ends, &g->interval, &g->sense);
 }
 
-bool TWSMEdgeFacesByFins(int edge, int *faces, int capacity, int *count) {
-  constexpr int kMostFins = 16;
-  *count = 0;
-  QZ_tag_t first = 0;
-  if (QZ_EDGE_ask_first_fin(edge, &first) || !first) return false;
-  QZ_tag_t fin = first;
-  for (int i = 0; i < kMostFins; ++i) {
-    QZ_tag_t f = 0, next = 0;
-    if (QZ_FIN_ask_face(fin, &f) || !f || QZ_FIN_ask_next_of_edge(fin, &next) || !next) return false;
-    if (std::find(faces, faces + *count, f) == faces + *count) {
-      if (*count == capacity) return false;
-      faces[(*count)++] = f;
-    }
-    if (next == first) return true;
-    fin = next;
-  }
-  return false;
-}
-
-bool TWSMWalkEdgeFins(int edge, int face, bool *onEdge, int *other) {
-  *onEdge = false;
-  *other = 0;
-  int faces[16], count = 0;
-  if (!TWSMEdgeFacesByFins(edge, faces, 16, &count)) return false;
-  for (int i = 0; i < count; ++i) {
-    if (faces[i] == face) *onEdge = true;
-    else if (!*other) *other = faces[i];
-  }
-  return true;
-}
-
 int TWSMGetOtherFaceOfEdge(int edge, int face) {
   if (!edge || !face) return 0;
-  bool onEdge = false;
-  int other = 0;
-  if (TWSMWalkEdgeFins(edge, face, &onEdge, &other)) return onEdge ? other : 0;
   bool ok = true;
   const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
-  onEdge = false;  // a walk that broke off may have seen the face
+  bool onEdge = false;
   for (int f : faces) onEdge = onEdge || f == face;
   if (!ok || !onEdge) return 0;
   for (int f : faces)
@@ -162,9 +126,10 @@ int TWSMGetOtherFaceOfEdge(int edge, int face) {
 
 int TWSMGetCommonEdgesOfFaces(int faceA, int faceB, TAG_LIST *edges) {
   if (!faceA || !faceB || !edges) return 0;
-  std::vector<int> common;
-  if (TWSMAppendCommonEdges(faceA, faceB, &common) != QZ_ERROR_no_errors) return 0;
-  TWAddArrayToTagList(static_cast<int>(common.size()), common.data(), edges, 1);
+  int n = 0;
+  TWKernelArray<int> common;
+  if (QZ_FACE_find_edges_common(faceA, faceB, &n, common.out()) != QZ_ERROR_no_errors) return 0;
+  TWAddArrayToTagList(n, common.get(), edges, 1);
   return 1;
 }
 

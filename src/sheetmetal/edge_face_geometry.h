@@ -11,14 +11,6 @@
 // The first face of the edge other than the face; 0 when the face is not on the edge, the edge
 // has no other face, or a query fails.
 [[nodiscard]] int TWSMGetOtherFaceOfEdge(int edge, int face);
-// Walks the edge's fins one at a time (a face list is a fresh array per edge, and the unfold looks
-// across most edges of the part): whether the face is one of the edge's faces, and the first
-// other face in fin order. False when the walk cannot answer (a wire edge, a failed enquiry, an
-// edge of very many fins); the caller asks for the edge's faces then.
-[[nodiscard]] bool TWSMWalkEdgeFins(int edge, int face, bool *onEdge, int *other);
-// The edge's faces read the same way, each once, in the order of the face list: false when the
-// walk cannot answer or the edge has more than capacity faces.
-[[nodiscard]] bool TWSMEdgeFacesByFins(int edge, int *faces, int capacity, int *count);
 // Adds (unique) the edges the two faces share; true when the query ran.
 [[nodiscard]] int TWSMGetCommonEdgesOfFaces(int faceA, int faceB, TAG_LIST *edges);
 // Adds, for each edge of the face, the face across it; the result of the edge query (1/0).

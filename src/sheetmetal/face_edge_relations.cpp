@@ -71,9 +71,6 @@ int TWSMFindCommonEdgeOfFaces(int faceA, int faceB, int *edge) {
 }
 
 int TWSMIsFaceOfEdge(int edge, int face) {
-  bool onEdge = false;
-  int other = 0;
-  if (TWSMWalkEdgeFins(edge, face, &onEdge, &other)) return onEdge ? 1 : 0;
   TWKernelArray<int> faces;
   if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out())) return 0;
   return std::find(faces.begin(), faces.end(), face) != faces.end() ? 1 : 0;

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "base/kernel_array.h"
-#include "sheetmetal/edge_face_geometry.h"
 
 namespace {
 
@@ -16,17 +15,10 @@ constexpr int kAskEachEdge = 32;
 // Adds the edge's faces other than the face, in the edge's order; false when they cannot be read.
 bool AddFacesOfEdge(int edge, int face, TAG_LIST *neighbours, const std::pair<int, int> *from = nullptr,
                     const std::pair<int, int> *to = nullptr) {
-  const auto add = [&](int f) {
-    if (f != face && (!from || std::binary_search(from, to, std::pair<int, int>{edge, f}))) neighbours->add(f);
-  };
-  int walked[16], count = 0;
-  if (TWSMEdgeFacesByFins(edge, walked, 16, &count)) {
-    std::for_each(walked, walked + count, add);
-    return true;
-  }
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return false;
-  std::for_each(faces.begin(), faces.end(), add);
+  for (QZ_tag_t f : faces)
+    if (f != face && (!from || std::binary_search(from, to, std::pair<int, int>{edge, f}))) neighbours->add(f);
   return true;
 }
 

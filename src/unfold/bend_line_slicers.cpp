@@ -22,7 +22,6 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
-#include "moniker/common_edges.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -263,15 +262,13 @@ int TWSMChooseSlicingLayerFace(int face, int *chosen) {
   if (TWSMFindCorrespondingFaceOnOtherLayer(face, &twin) || !twin) return TW_OK;
   TAG_LIST edges;
   if (TWSMGetSMNeighbourEdgesOfFace(face, &edges) < 0) return TW_OK;
-  TWSMCommonEdgeReader reader;
-  std::vector<int> found;
   for (int e : edges.to_vector()) {
     const int across = TWSMGetOtherFaceOfEdge(e, face);
     int acrossTwin = 0;
     if (!across || TWSMFindCorrespondingFaceOnOtherLayer(across, &acrossTwin) || !acrossTwin) return TW_OK;
-    found.clear();
-    if (reader.Append(twin, acrossTwin, &found)) return TW_OK;
-    if (found.size() != 1) continue;
+    TWKernelArray<QZ_tag_t> found;
+    if (QZ_FACE_find_edges_common(twin, acrossTwin, found.count_out(), found.out())) return TW_OK;
+    if (found.count() != 1) continue;
     double own = 0, twinLength = 0;
     if (TWSMGetEdgeLength(e, &own) || TWSMGetEdgeLength(found[0], &twinLength)) return TW_OK;
     if (twinLength - own > kSlicerTolerance) {

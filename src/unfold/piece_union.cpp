@@ -149,8 +149,8 @@ class NoMergeMarks {
   // pieces meet at a closed corner, such faces vanish into the join and the bends' layer faces
   // become coplanar neighbours; merged, no bend could refold alone).
   bool KeptApart(int edge, const std::set<int> &cutFaces) {
-    int faces[2] = {0, 0};
-    if (!FacesOf(edge, faces)) return false;
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) || faces.count() != 2) return false;
     const FaceFacts &a = Facts(faces[0]), &b = Facts(faces[1]);
     if (a.layer != b.layer) {
       const int side = a.layer ? faces[1] : faces[0];
@@ -162,23 +162,6 @@ class NoMergeMarks {
     }
     if (!a.layer || a.idStatus < 0 || b.idStatus < 0) return false;
     return a.id.word0 != b.id.word0 || a.id.word1 != b.id.word1;
-  }
-  // The edge's two faces, read fin by fin (a face list is a fresh array per edge, and the join
-  // looks at every edge of every piece); false for an edge of one face, none or more than two,
-  // or that cannot be read. When the walk cannot answer, the edge's faces are asked for.
-  static bool FacesOf(int edge, int faces[2]) {
-    int found[3], count = 0;
-    if (TWSMEdgeFacesByFins(edge, found, 3, &count)) {
-      if (count != 2) return false;
-      faces[0] = found[0];
-      faces[1] = found[1];
-      return true;
-    }
-    TWKernelArray<QZ_tag_t> own;
-    if (QZ_EDGE_ask_faces(edge, own.count_out(), own.out()) || own.count() != 2) return false;
-    faces[0] = own[0];
-    faces[1] = own[1];
-    return true;
   }
   std::map<int, FaceFacts> facts_;
   QZ_tag_t def_ = 0;

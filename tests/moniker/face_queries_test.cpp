@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
-#include "moniker/common_edges.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "taglist/tag_list.h"
 
 namespace {
 
-// The kernel's own common-edge answer, the reference the edge-list reading must match.
+// The kernel's common edges of two faces.
 std::vector<int> KernelCommon(int a, int b, int *err) {
   int n = 0;
   QZ_tag_t *edges = nullptr;
@@ -20,47 +19,6 @@ std::vector<int> KernelCommon(int a, int b, int *err) {
   std::vector<int> out(edges, edges + (*err ? 0 : n));
   QZ_MEMORY_free(edges);
   return out;
-}
-
-// Every ordered pair of faces of the bodies, a face with itself and faces of different bodies
-// included, in the kernel's order; one reader serves all pairs, so what it keeps must not leak
-// from one pair into the next.
-TEST(CommonEdges, MatchTheKernelForEveryPairOfFaces) {
-  const std::vector<QZ_tag_t> bodies = {kfix::MakePlateWithHoleGrid(2), kfix::MakeLSolid(), kfix::MakeCylinder()};
-  std::vector<int> faces;
-  for (QZ_tag_t body : bodies)
-    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) faces.push_back(f);
-  TWSMCommonEdgeReader reader;
-  int shared = 0;
-  for (int a : faces)
-    for (int b : faces) {
-      int err = 0;
-      const std::vector<int> expected = KernelCommon(a, b, &err);
-      ASSERT_EQ(err, 0);
-      std::vector<int> alone = {-7}, kept = {-7};  // appended to, never replaced
-      ASSERT_EQ(TWSMAppendCommonEdges(a, b, &alone), 0);
-      ASSERT_EQ(reader.Append(a, b, &kept), 0);
-      std::vector<int> want = {-7};
-      want.insert(want.end(), expected.begin(), expected.end());
-      EXPECT_EQ(alone, want) << a << " " << b;
-      EXPECT_EQ(kept, want) << a << " " << b;
-      shared += a != b && !expected.empty();
-    }
-  EXPECT_GT(shared, 20);  // the table holds real neighbours, not only disjoint faces
-}
-
-TEST(CommonEdges, ATagThatIsNoFaceFailsAsTheKernelDoesAndAppendsNothing) {
-  const QZ_tag_t body = kfix::MakePlateWithHole();
-  const int face = kfix::Ask(QZ_BODY_ask_faces, body).front();
-  const int edge = kfix::Ask(QZ_BODY_ask_edges, body).front();
-  for (const auto &[a, b] : std::vector<std::pair<int, int>>{{edge, face}, {face, edge}, {face, 0}, {0, face}}) {
-    int err = 0;
-    (void)KernelCommon(a, b, &err);
-    ASSERT_NE(err, 0);
-    std::vector<int> got;
-    EXPECT_EQ(TWSMAppendCommonEdges(a, b, &got), err) << a << " " << b;
-    EXPECT_TRUE(got.empty());
-  }
 }
 
 TEST(CommonEdges, BetweenListsCollectEachSharedEdgeOnce) {

@@ -20,12 +20,12 @@ int OtherFromList(int edge, int face) {
   return 0;
 }
 
-// Every edge against every face of bodies with holes, seams and a lone face: walked fin by fin,
-// the answers are the face list's.
-TEST(EdgeFinWalk, AnswersAsTheEdgesFaceListForEveryEdgeAndFace) {
+// Every edge against every face of bodies with holes, seams and a lone face: the answers are the
+// face list's.
+TEST(EdgeFaces, AnswersAsTheEdgesFaceListForEveryEdgeAndFace) {
   const std::vector<QZ_tag_t> bodies = {kfix::MakePlateWithHoleGrid(2), kfix::MakeCylinder(),
                                         kbt::SheetZ(4, 3, 0, 0, 0)};
-  int across = 0, walked = 0;
+  int across = 0;
   for (QZ_tag_t body : bodies) {
     const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, body);
     for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body))
@@ -35,42 +35,18 @@ TEST(EdgeFinWalk, AnswersAsTheEdgesFaceListForEveryEdgeAndFace) {
         const bool on = std::find(list.begin(), list.end(), face) != list.end();
         EXPECT_EQ(TWSMGetOtherFaceOfEdge(edge, face), expected) << edge << " " << face;
         EXPECT_EQ(TWSMIsFaceOfEdge(edge, face), on ? 1 : 0) << edge << " " << face;
-        bool onEdge = false;
-        int other = -1;
-        if (TWSMWalkEdgeFins(edge, face, &onEdge, &other)) {
-          ++walked;
-          EXPECT_EQ(onEdge, on);
-          if (on) {
-            EXPECT_EQ(other, expected);
-          }
-        }
         across += expected != 0;
       }
-    for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body)) {
-      const std::vector<QZ_tag_t> list = kfix::Ask(QZ_EDGE_ask_faces, edge);
-      int found[3] = {0, 0, 0}, count = -1;
-      ASSERT_TRUE(TWSMEdgeFacesByFins(edge, found, 3, &count)) << edge;
-      EXPECT_EQ(std::vector<int>(found, found + count), list) << edge;
-      if (list.size() == 2) {  // too little room is no answer, not a short one
-        EXPECT_FALSE(TWSMEdgeFacesByFins(edge, found, 1, &count)) << edge;
-      }
-    }
   }
   EXPECT_GT(across, 40);
-  EXPECT_GT(walked, 100);
 }
 
-// A wire edge has no fins: the walks decline and the answers are those of an empty face list.
-TEST(EdgeFinWalk, AWireEdgeOrATagThatIsNoEdgeHasNoFaces) {
+// A wire edge has no faces: the answers are those of an empty face list.
+TEST(EdgeFaces, AWireEdgeOrATagThatIsNoEdgeHasNoFaces) {
   const QZ_tag_t wire = kbt::LineEdge(0, 0, 0, 1, 0, 0);
   const QZ_tag_t body = kfix::MakeBox();
   const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, body).front();
   for (int edge : {static_cast<int>(wire), static_cast<int>(face), 0}) {
-    bool onEdge = true;
-    int other = -1;
-    EXPECT_FALSE(TWSMWalkEdgeFins(edge, face, &onEdge, &other)) << edge;
-    int faces[2], count = -1;
-    EXPECT_FALSE(TWSMEdgeFacesByFins(edge, faces, 2, &count)) << edge;
     EXPECT_EQ(TWSMGetOtherFaceOfEdge(edge, face), 0) << edge;
     EXPECT_EQ(TWSMIsFaceOfEdge(edge, face), 0) << edge;
   }
