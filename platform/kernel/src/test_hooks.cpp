@@ -4,11 +4,21 @@
 #include "boolean_support.h"
 #include "entities.h"
 #include "history_rebind.h"
+#include "local_ops.h"
 #include "topo_view.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <gp_Pnt.hxx>
+
+#include <initializer_list>
+#include <vector>
 
 using namespace qzk;
 
@@ -69,19 +79,6 @@ extern "C" QZ_error_t QZ_TEST_view_stats(long *records, long *walks) {
 }
 
 // kshell: shells that follow a kept one, sound or not, judged as the result checks judge them.
-#include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRep_Builder.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Iterator.hxx>
-#include <gp_Pnt.hxx>
-
-#include <initializer_list>
-#include <vector>
-
-namespace qzk {
-bool shell_is_sound_traced(const TopoDS_Shell &shell, bool *followed);
-}
 
 namespace {
 
