@@ -9,6 +9,9 @@
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_ListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <BOPTools_BoxTree.hxx>
 #include <Bnd_Box.hxx>
@@ -19,6 +22,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
+#include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <ElSLib.hxx>
 #include <Precision.hxx>
@@ -75,12 +79,106 @@ int find_root(std::vector<int> &parent, int i) {
   return i;
 }
 
+// What a face's box was read from besides its surface and place. Each can change in place under
+// the same face, as when a boolean or blend raises the tolerance of the edges it meets: the face's
+// tolerance and, in turn, each edge read with its tolerance and the curves it is bounded by.
+struct BoxSource {
+  struct Edge {
+    TopoDS_Shape held;  // so its address is not reused while kept
+    TopLoc_Location at;
+    Handle(Geom_Curve) curve;
+    double tolerance, first, last;
+    // Of an edge of a curved face, whose box follows its parameter range: the edge's curves as
+    // stored, each with its range. A curve on a surface is changed by replacing it.
+    struct Rep {
+      Handle(BRep_CurveRepresentation) held;
+      const BRep_GCurve *ranged;
+      double first, last;
+    };
+    std::vector<Rep> reps;
+  };
+  double tolerance = 0;
+  int wire = -1;  // the one wire read, among the face's children; -1 for all of them
+  std::vector<Edge> edges;
+};
+
+const BRep_ListOfCurveRepresentation &curves_of(const TopoDS_Edge &e) {
+  return static_cast<const BRep_TEdge *>(e.TShape().get())->Curves();
+}
+
+BoxSource::Edge read_edge(const TopoDS_Shape &e, bool planar) {
+  const TopoDS_Edge &edge = TopoDS::Edge(e);
+  BoxSource::Edge r{e, {}, {}, BRep_Tool::Tolerance(edge), 0, 0, {}};
+  r.curve = BRep_Tool::Curve(edge, r.at, r.first, r.last);
+  if (planar) return r;
+  for (BRep_ListIteratorOfListOfCurveRepresentation c(curves_of(edge)); c.More(); c.Next()) {
+    const BRep_GCurve *ranged = dynamic_cast<const BRep_GCurve *>(c.Value().get());
+    r.reps.push_back({c.Value(), ranged, ranged ? ranged->First() : 0, ranged ? ranged->Last() : 0});
+  }
+  return r;
+}
+
+// Whether an edge read before is the given one, with the same tolerance and curves.
+bool same_edge(const BoxSource::Edge &a, const TopoDS_Shape &e, bool planar) {
+  if (a.held.TShape() != e.TShape() || !a.held.Location().IsEqual(e.Location()) ||
+      a.held.Orientation() != e.Orientation())
+    return false;
+  const TopoDS_Edge &edge = TopoDS::Edge(e);
+  TopLoc_Location at;
+  double first = 0, last = 0;
+  if (BRep_Tool::Tolerance(edge) != a.tolerance || BRep_Tool::Curve(edge, at, first, last) != a.curve ||
+      !at.IsEqual(a.at) || first != a.first || last != a.last)
+    return false;
+  if (planar) return true;
+  size_t i = 0;
+  for (BRep_ListIteratorOfListOfCurveRepresentation c(curves_of(edge)); c.More(); c.Next(), ++i) {
+    if (i == a.reps.size() || c.Value() != a.reps[i].held) return false;
+    const BoxSource::Edge::Rep &r = a.reps[i];
+    if (r.ranged && (r.ranged->First() != r.first || r.ranged->Last() != r.last)) return false;
+  }
+  return i == a.reps.size();
+}
+
+// Calls read(edge) for each edge the box of the face reads: of the given wire (among its
+// children) only, or of all of them.
+template <typename Read>
+bool read_edges(const TopoDS_Face &f, int wire, Read read) {
+  int k = -1;
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
+    ++k;
+    if (wire >= 0 && k != wire) continue;
+    if (w.Value().ShapeType() == TopAbs_EDGE) {
+      if (!read(w.Value())) return false;
+      continue;
+    }
+    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next())
+      if (e.Value().ShapeType() == TopAbs_EDGE && !read(e.Value())) return false;
+    if (wire >= 0) return true;
+  }
+  return wire < 0;
+}
+
+// Whether the face still has what its box was read from.
+bool still_reads(const BoxSource &source, const TopoDS_Face &f, bool planar) {
+  if (BRep_Tool::Tolerance(f) != source.tolerance) return false;
+  size_t i = 0;
+  return read_edges(f, source.wire, [&](const TopoDS_Shape &e) {
+           return i < source.edges.size() && same_edge(source.edges[i++], e, planar);
+         }) &&
+         i == source.edges.size();
+}
+
 // A face's box. A planar region lies within the box of its boundary, which the edges give
 // cheaply; of a face with many loops, within the box of its outer loop, which the view names
-// (every loop's edges when it does not know the face).
-Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view) {
+// (every loop's edges when it does not know the face). What it was read from goes to source.
+Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view, BoxSource *source) {
+  source->tolerance = BRep_Tool::Tolerance(f);
   Bnd_Box b;
   if (!planar) {
+    read_edges(f, -1, [&](const TopoDS_Shape &e) {
+      source->edges.push_back(read_edge(e, planar));
+      return true;
+    });
     BRepBndLib::Add(f, b, false);
     return b;
   }
@@ -88,13 +186,17 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view) {
   for (TopoDS_Iterator w(f); w.More(); w.Next()) wires += w.Value().ShapeType() == TopAbs_WIRE;
   const std::vector<bool> outer = wires > 1 ? view.outer_wires(view.find_face(f)) : std::vector<bool>{};
   const bool by_outer = static_cast<int>(outer.size()) == wires && std::count(outer.begin(), outer.end(), true) == 1;
-  int wire = -1;
-  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
-    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
-    if (by_outer && !outer[++wire]) continue;
-    for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) BRepBndLib::Add(e.Value(), b, false);
-    if (by_outer) break;  // the one outer wire: the holes after it add nothing
+  if (by_outer) {
+    int child = 0, wire = -1;
+    for (TopoDS_Iterator w(f); w.More(); w.Next(), ++child)
+      if (w.Value().ShapeType() == TopAbs_WIRE && outer[++wire]) break;
+    source->wire = child;  // the one outer wire: the holes after it add nothing
   }
+  read_edges(f, source->wire, [&](const TopoDS_Shape &e) {
+    source->edges.push_back(read_edge(e, planar));
+    BRepBndLib::Add(e, b, false);
+    return true;
+  });
   return b;
 }
 
@@ -160,14 +262,15 @@ struct FaceTable {
 };
 
 // A face's box and whether it is planar, as kept: every boolean boxes every face of its target,
-// and most come back unchanged from the last one. Kept with the face's surface (as stored) and
-// loop count, so a face given new geometry in place is boxed again.
+// and most come back unchanged from the last one. Kept with the face's surface (as stored), loop
+// count and what the box was read from, so a face changed in place is boxed again.
 struct KeptBox {
   TopoDS_Shape held;  // the face
   Handle(Geom_Surface) surface;
   int loops;
   bool planar;
   Bnd_Box box;
+  BoxSource source;
 };
 
 // Kept per thread, by the face as placed; read in place, as every face of a part is read at each
@@ -178,9 +281,12 @@ const KeptBox &kept_box(const TopoDS_Face &f, const TopoView &view) {
   const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
   const int loops = f.NbChildren();
   if (const KeptBox *k = kept.find(f))
-    if (k->held.Location().IsEqual(f.Location()) && k->surface == surface && k->loops == loops) return *k;
-  const bool planar = is_planar(f);
-  return kept.put(KeptBox{f, surface, loops, planar, face_box(f, planar, view)});
+    if (k->held.Location().IsEqual(f.Location()) && k->surface == surface && k->loops == loops &&
+        still_reads(k->source, f, k->planar))
+      return *k;
+  KeptBox made{f, surface, loops, is_planar(f), Bnd_Box(), BoxSource()};
+  made.box = face_box(f, made.planar, view, &made.source);
+  return kept.put(std::move(made));
 }
 
 }  // namespace

@@ -209,3 +209,44 @@ extern "C" QZ_error_t QZ_TEST_shell_check(QZ_tag_t body, int change, QZ_logical_
     return QZ_ERROR_no_errors;
   });
 }
+
+// kstale: a face's box as the boolean keeps it between calls, and tolerances raised in place, as
+// a blend or a boolean raises those of the edges it meets.
+#include "boolean_holdout.h"
+
+#include <BRep_Builder.hxx>
+#include <TopExp.hxx>
+#include <TopoDS_Vertex.hxx>
+
+extern "C" QZ_error_t QZ_TEST_kept_face_box(QZ_tag_t face, double box[6]) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!box) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (const QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
+    const Bnd_Box b = kept_face_box(r.v->face_shapes[r.index], *r.v);
+    if (b.IsVoid()) return QZ_ERROR_modelling_failure;
+    b.Get(box[0], box[1], box[2], box[3], box[4], box[5]);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_TEST_raise_tolerance(QZ_tag_t topol, double tolerance) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (const QZ_error_t e = resolve(s, topol, 0, &r)) return e;
+    BRep_Builder bb;
+    if (r.cls == QZ_CLASS_face) {
+      bb.UpdateFace(r.v->face_shapes[r.index], tolerance);
+    } else if (r.cls == QZ_CLASS_edge) {
+      const TopoDS_Edge &edge = r.v->edge_shapes[r.index];
+      bb.UpdateEdge(edge, tolerance);
+      TopoDS_Vertex first, last;
+      TopExp::Vertices(edge, first, last);
+      if (!first.IsNull()) bb.UpdateVertex(first, tolerance);
+      if (!last.IsNull()) bb.UpdateVertex(last, tolerance);
+    } else {
+      return QZ_ERROR_bad_argument;
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
