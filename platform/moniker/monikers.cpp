@@ -309,7 +309,7 @@ int KrMCompleteFeatureMonikers(int, int body, int, int, int, int) {
   if (!ok) return kFailed;
   entities.insert(entities.end(), edges.begin(), edges.end());
   // The definitions are looked up by name once (a lookup per entity cost as much as the test),
-  // the second when first needed, as the test asks it.
+  // the second only when first needed: asking for it defines it.
   const int names = KrMGetMonikerAttributeDef();
   int binds = -1;
   for (int e : entities) {

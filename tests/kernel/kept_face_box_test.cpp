@@ -14,10 +14,6 @@
 
 #include "kernel_fixtures.h"
 
-// Test hooks of the kernel: the box kept for a face, and a tolerance raised in place.
-extern "C" QZ_error_t QZ_TEST_kept_face_box(QZ_tag_t face, double box[6]);
-extern "C" QZ_error_t QZ_TEST_raise_tolerance(QZ_tag_t topol, double tolerance);
-
 namespace {
 
 using kfix::Ask;

@@ -77,14 +77,23 @@ QZ_error_t check_attdef_filter(const Session &s, QZ_tag_t attdef) {
   return attdef ? need(s, attdef, QZ_CLASS_attdef, nullptr) : QZ_ERROR_no_errors;
 }
 
-std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attdef) {
-  std::vector<QZ_tag_t> out;
+// Visits the owner's attributes of the definition (any, for 0) in order until `take` says stop.
+template <typename Take>
+void visit_attribs(const Session &s, QZ_tag_t owner, QZ_tag_t attdef, Take take) {
   const Slot *o = s.find(owner);
-  if (!o || !o->attribs) return out;
+  if (!o || !o->attribs) return;
   for (QZ_tag_t a : *o->attribs) {
     const AttribData *ad = data_of<AttribData>(s.find(a));
-    if (ad && (!attdef || ad->attdef == attdef)) out.push_back(a);
+    if (ad && (!attdef || ad->attdef == attdef) && !take(a)) return;
   }
+}
+
+std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attdef) {
+  std::vector<QZ_tag_t> out;
+  visit_attribs(s, owner, attdef, [&](QZ_tag_t a) {
+    out.push_back(a);
+    return true;
+  });
   return out;
 }
 
@@ -591,15 +600,10 @@ extern "C" QZ_error_t QZ_ENTITY_ask_first_attrib(QZ_tag_t entity, QZ_tag_t attde
     if (QZ_error_t e = need(s, entity, 0, nullptr)) return e;
     if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
     *attrib = 0;
-    const Slot *o = s.find(entity);
-    if (!o->attribs) return QZ_ERROR_no_errors;
-    for (QZ_tag_t a : *o->attribs) {
-      const AttribData *ad = data_of<AttribData>(s.find(a));
-      if (ad && (!attdef || ad->attdef == attdef)) {
-        *attrib = a;
-        break;
-      }
-    }
+    visit_attribs(s, entity, attdef, [&](QZ_tag_t a) {
+      *attrib = a;
+      return false;
+    });
     return QZ_ERROR_no_errors;
   });
 }

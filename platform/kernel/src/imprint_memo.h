@@ -31,9 +31,12 @@ class HeldShapeMemo {
   void forget_unheld() {
     for (auto it = entries_.begin(); it != entries_.end();)
       it = it->second.held.TShape()->GetRefCount() == 1 ? entries_.erase(it) : std::next(it);
+    // A host that keeps many old bodies alive (an undo history) would otherwise grow it without
+    // end: past the ceiling it starts again empty.
+    if (entries_.size() > kCeiling) entries_.clear();
     limit_ = std::max<size_t>(kFirstLimit, 2 * entries_.size());
   }
-  static constexpr size_t kFirstLimit = 4096;
+  static constexpr size_t kFirstLimit = 4096, kCeiling = size_t{1} << 17;
   std::unordered_map<const TopoDS_TShape *, Entry> entries_;
   size_t limit_ = kFirstLimit;
 };

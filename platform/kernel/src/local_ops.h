@@ -12,6 +12,7 @@
 #include <Geom_Surface.hxx>
 #include <Bnd_Box2d.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopoDS_Shell.hxx>
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 #include <BRepTools_History.hxx>
@@ -77,6 +78,9 @@ bool encloses_volume(const TopoDS_Shape &solid);
 // The same for an operation's result, judging only what it made: faces, loose edges and shells
 // that are not among the inputs' own, and every solid's closure and volume.
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs);
+// The closure check of a solid's shell as the result check makes it; `followed` tells whether it
+// was judged from a kept shell it follows (for the test hooks).
+bool shell_is_sound_traced(const TopoDS_Shell &shell, bool *followed);
 
 // ---- the local-change engine ----
 struct LocalChange {

@@ -1,14 +1,27 @@
 // Test-only boolean over OpenCASCADE, rebound through the history component.
 #include <qz/qz_test.h>
 
+#include "boolean_holdout.h"
 #include "boolean_support.h"
 #include "entities.h"
 #include "history_rebind.h"
+#include "local_ops.h"
 #include "topo_view.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <gp_Pnt.hxx>
+
+#include <initializer_list>
+#include <vector>
 
 using namespace qzk;
 
@@ -69,19 +82,6 @@ extern "C" QZ_error_t QZ_TEST_view_stats(long *records, long *walks) {
 }
 
 // kshell: shells that follow a kept one, sound or not, judged as the result checks judge them.
-#include <BRepBuilderAPI_MakeEdge.hxx>
-#include <BRep_Builder.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Iterator.hxx>
-#include <gp_Pnt.hxx>
-
-#include <initializer_list>
-#include <vector>
-
-namespace qzk {
-bool shell_is_sound_traced(const TopoDS_Shell &shell, bool *followed);
-}
 
 namespace {
 
@@ -215,12 +215,6 @@ extern "C" QZ_error_t QZ_TEST_shell_check(QZ_tag_t body, int change, QZ_logical_
 
 // kstale: a face's box as the boolean keeps it between calls, and tolerances raised in place, as
 // a blend or a boolean raises those of the edges it meets.
-#include "boolean_holdout.h"
-
-#include <BRep_Builder.hxx>
-#include <TopExp.hxx>
-#include <TopoDS_Vertex.hxx>
-
 extern "C" QZ_error_t QZ_TEST_kept_face_box(QZ_tag_t face, double box[6]) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!box) return QZ_ERROR_bad_argument;

@@ -79,6 +79,11 @@ enum {
  * one, *shortcut whether it came from the shell kept before without a walk of the whole. */
 QZ_error_t QZ_TEST_shell_check(QZ_tag_t body, int change, QZ_logical_t *sound, QZ_logical_t *shortcut);
 
+/* The box a boolean keeps for a face between calls (lo x y z, hi x y z). */
+QZ_error_t QZ_TEST_kept_face_box(QZ_tag_t face, double box[6]);
+/* Raises in place the tolerance of a face, or of an edge and its vertices. */
+QZ_error_t QZ_TEST_raise_tolerance(QZ_tag_t topol, double tolerance);
+
 #ifdef __cplusplus
 }
 #endif
