@@ -497,16 +497,19 @@ class PlaneBoxes {
     const Kept *k = find(surface);
     Kept made;
     if (!walk(face, k, &made) || !made.n_edges) return false;
-    // Boxed in the walk's order either way, so the box comes out as a walk of all edges makes it.
     const bool grows = k && made.old_met == k->n_edges;
-    if (grows) made.box = k->box;
-    for (const Met &m : made.met)
-      if (!grows || !m.old) {
-        Bnd_Box eb;
-        BndLib_Add3dCurve::AddOptimal(BRepAdaptor_Curve(m.edge), 0., eb);
-        made.box.Add(eb);
-      }
-    made.met.clear();
+    if (grows) {
+      made.box = k->box;
+    } else if (made.old_met) {  // an edge boxed before is gone: box them all, in the walk's order
+      made = Kept();
+      walk(face, nullptr, &made);
+    }
+    for (const TopoDS_Edge &edge : made.fresh) {
+      Bnd_Box eb;
+      BndLib_Add3dCurve::AddOptimal(BRepAdaptor_Curve(edge), 0., eb);
+      made.box.Add(eb);
+    }
+    made.fresh.clear();
     made.surface = surface;
     made.face = face;
     double lo[3], hi[3];
@@ -523,10 +526,6 @@ class PlaneBoxes {
     double first = 0, last = 0;
     bool operator==(const EdgeMark &o) const { return curve == o.curve && first == o.first && last == o.last; }
   };
-  struct Met {
-    TopoDS_Edge edge;
-    bool old;
-  };
   struct Kept {
     Handle(Geom_Surface) surface;
     TopoDS_Face face;  // holds the edges whose addresses key `edges`
@@ -534,15 +533,14 @@ class PlaneBoxes {
     std::vector<EdgeMark> marks;
     size_t n_edges = 0;
     Bnd_Box box;  // the edges' boxes together, as AddOptimal gathers them for the face
-    // While made: the edges in the walk's order, each once, marked when the kept face holds it as
-    // it is; and how many of its edges were met.
-    std::vector<Met> met;
+    // While made: the edges not in the kept face, to be boxed, and how many of its edges were met.
+    std::vector<TopoDS_Edge> fresh;
     size_t old_met = 0;
   };
   // The face's wires and their edges as stored: with the face and its wires in place, each
   // edge's place is its own, as an explorer of the face would compose it. Edges `k` holds with
-  // the same geometry are counted and marked old. False when the face does not qualify (then as
-  // when it holds no edge: AddOptimal boxes its surface).
+  // the same geometry are counted, the others gathered to be boxed. False when the face does not
+  // qualify (then as when it holds no edge: AddOptimal boxes its surface).
   static bool walk(const TopoDS_Face &face, const Kept *k, Kept *made) {
     bool any = false;
     made->edges.reserve(k ? k->n_edges + 8 : 16);
@@ -566,8 +564,8 @@ class PlaneBoxes {
         const int *was = k ? k->edges.find(key) : nullptr;
         const bool same = was && k->marks[*was] == mark;
         made->marks.push_back(std::move(mark));
-        made->old_met += same;
-        made->met.push_back(Met{edge, same});
+        if (same) ++made->old_met;
+        else made->fresh.push_back(edge);
       }
     }
     return any;
