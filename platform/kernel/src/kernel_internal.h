@@ -361,17 +361,21 @@ QZ_error_t run_change(const char *function, F &&body) {
 void *kernel_alloc(size_t bytes);
 
 template <class T>
-QZ_error_t out_array(const std::vector<T> &v, int *n, T **arr) {
+QZ_error_t out_array(const T *items, size_t count, int *n, T **arr) {
   if (!n) return QZ_ERROR_bad_argument;
-  *n = static_cast<int>(v.size());
+  *n = static_cast<int>(count);
   if (arr) {
     *arr = nullptr;
-    if (!v.empty()) {
-      *arr = static_cast<T *>(kernel_alloc(v.size() * sizeof(T)));
-      std::memcpy(*arr, v.data(), v.size() * sizeof(T));
+    if (count) {
+      *arr = static_cast<T *>(kernel_alloc(count * sizeof(T)));
+      std::memcpy(*arr, items, count * sizeof(T));
     }
   }
   return QZ_ERROR_no_errors;
+}
+template <class T>
+QZ_error_t out_array(const std::vector<T> &v, int *n, T **arr) {
+  return out_array(v.data(), v.size(), n, arr);
 }
 QZ_error_t out_logicals(const std::vector<bool> &v, QZ_logical_t **arr);
 

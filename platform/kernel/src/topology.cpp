@@ -5,6 +5,7 @@
 #include "flat_set.h"
 #include "geometry_access.h"
 #include "shape_memo.h"
+#include "small_list.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -49,39 +50,9 @@ QZ_tag_t at(const std::vector<QZ_tag_t> &table, int i) { return i >= 0 ? table[i
 
 // A few tags gathered for an answer, on the stack while they are few: an edge has a face or two,
 // two faces an edge or two in common, and such enquiries come in their thousands.
-class SmallTags {
- public:
-  void push_back(QZ_tag_t t) {
-    if (n_ < kFew) few_[n_] = t;
-    else {
-      if (n_ == kFew) more_.assign(few_, few_ + kFew);
-      more_.push_back(t);
-    }
-    ++n_;
-  }
-  bool contains(QZ_tag_t t) const {
-    const QZ_tag_t *b = data();
-    return std::find(b, b + n_, t) != b + n_;
-  }
-  QZ_error_t out(int *n, QZ_tag_t **tags) const {
-    if (!n) return QZ_ERROR_bad_argument;
-    *n = static_cast<int>(n_);
-    if (!tags) return QZ_ERROR_no_errors;
-    *tags = nullptr;
-    if (n_) {
-      *tags = static_cast<QZ_tag_t *>(kernel_alloc(n_ * sizeof(QZ_tag_t)));
-      std::memcpy(*tags, data(), n_ * sizeof(QZ_tag_t));
-    }
-    return QZ_ERROR_no_errors;
-  }
+using SmallTags = SmallList<QZ_tag_t, 8>;
 
- private:
-  static constexpr size_t kFew = 8;
-  const QZ_tag_t *data() const { return n_ <= kFew ? few_ : more_.data(); }
-  QZ_tag_t few_[kFew];
-  std::vector<QZ_tag_t> more_;
-  size_t n_ = 0;
-};
+bool contains(const SmallTags &tags, QZ_tag_t t) { return std::find(tags.begin(), tags.end(), t) != tags.end(); }
 
 std::vector<int> loop_edges(const TopoView &v, int loop) {
   std::vector<int> out;
@@ -208,22 +179,25 @@ extern "C" QZ_error_t QZ_FACE_find_edges_common(QZ_tag_t face1, QZ_tag_t face2, 
     TopoRef r2;
     if (QZ_error_t e = resolve(s, face2, QZ_CLASS_face, &r2)) return e;
     // The first face's edges in fin order, each once, that have a fin on the second face.
+    // Only an edge with two fins on the first face can come round again: the others are taken
+    // without a search, so a face with thousands of edges is not quadratic.
     SmallTags common;
     if (r2.body == r.body) {
       const TopoView &v = *r.v;
       for (int l : v.faces[r.index].loops)
         for (int f : v.loops[l].fins) {
           const int e = v.fins[f].edge;
+          int on_first = 0;
+          bool on_second = false;
+          for (int g : v.edges[e].fins) {
+            on_first += v.fins[g].face == r.index;
+            on_second = on_second || v.fins[g].face == r2.index;
+          }
           const QZ_tag_t tag = r.bd->edges[e];
-          if (common.contains(tag)) continue;
-          for (int g : v.edges[e].fins)
-            if (v.fins[g].face == r2.index) {
-              common.push_back(tag);
-              break;
-            }
+          if (on_second && (on_first < 2 || !contains(common, tag))) common.push_back(tag);
         }
     }
-    return common.out(n_edges, edges);
+    return out_array(common.data(), common.size(), n_edges, edges);
   });
 }
 
@@ -287,9 +261,9 @@ extern "C" QZ_error_t QZ_EDGE_ask_faces(QZ_tag_t edge, int *n_faces, QZ_tag_t **
     SmallTags out;
     for (int f : r.v->edges[r.index].fins) {
       const int face = r.v->fins[f].face;
-      if (face >= 0 && !out.contains(r.bd->faces[face])) out.push_back(r.bd->faces[face]);
+      if (face >= 0 && !contains(out, r.bd->faces[face])) out.push_back(r.bd->faces[face]);
     }
-    return out.out(n_faces, faces);
+    return out_array(out.data(), out.size(), n_faces, faces);
   });
 }
 QZ_LIST(QZ_EDGE_ask_fins, QZ_CLASS_edge, tags_of(bd.fins, v.edges[i].fins))
@@ -526,14 +500,18 @@ class PlaneBoxes {
     const bool grows = k && made.old_met == k->n_edges;
     if (grows) {
       made.box = k->box;
-    } else if (k) {  // an edge boxed before is gone: box them all
+    } else if (made.old_met) {  // an edge boxed before is gone: box them all, in the walk's order
       made = Kept();
       walk(face, nullptr, &made);
     }
+    for (const TopoDS_Edge &edge : made.fresh) {
+      Bnd_Box eb;
+      BndLib_Add3dCurve::AddOptimal(BRepAdaptor_Curve(edge), 0., eb);
+      made.box.Add(eb);
+    }
+    made.fresh.clear();
     made.surface = surface;
     made.face = face;
-    for (const Bnd_Box &eb : made.grown) made.box.Add(eb);
-    made.grown.clear();
     double lo[3], hi[3];
     made.box.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
     out->SetVoid();
@@ -555,14 +533,14 @@ class PlaneBoxes {
     std::vector<EdgeMark> marks;
     size_t n_edges = 0;
     Bnd_Box box;  // the edges' boxes together, as AddOptimal gathers them for the face
-    // While made: the boxes of edges not in the kept face, and how many of its edges were met.
-    std::vector<Bnd_Box> grown;
+    // While made: the edges not in the kept face, to be boxed, and how many of its edges were met.
+    std::vector<TopoDS_Edge> fresh;
     size_t old_met = 0;
   };
   // The face's wires and their edges as stored: with the face and its wires in place, each
   // edge's place is its own, as an explorer of the face would compose it. Edges `k` holds with
-  // the same geometry are counted, the others boxed. False when the face does not qualify (then
-  // as when it holds no edge: AddOptimal boxes its surface).
+  // the same geometry are counted, the others gathered to be boxed. False when the face does not
+  // qualify (then as when it holds no edge: AddOptimal boxes its surface).
   static bool walk(const TopoDS_Face &face, const Kept *k, Kept *made) {
     bool any = false;
     made->edges.reserve(k ? k->n_edges + 8 : 16);
@@ -578,20 +556,16 @@ class PlaneBoxes {
         EdgeMark mark;
         TopLoc_Location at;
         mark.curve = BRep_Tool::Curve(edge, at, mark.first, mark.last);
-        if (!at.IsIdentity()) return false;
+        // Without a curve the mark would be its range alone, which another edge may share.
+        if (mark.curve.IsNull() || !at.IsIdentity()) return false;
         const void *key = edge.TShape().get();
         if (!made->edges.emplace(key, static_cast<int>(made->marks.size()))) continue;  // met again: boxed once
         ++made->n_edges;
         const int *was = k ? k->edges.find(key) : nullptr;
         const bool same = was && k->marks[*was] == mark;
         made->marks.push_back(std::move(mark));
-        if (same) {
-          ++made->old_met;
-          continue;
-        }
-        Bnd_Box eb;
-        BndLib_Add3dCurve::AddOptimal(BRepAdaptor_Curve(edge), 0., eb);
-        made->grown.push_back(eb);
+        if (same) ++made->old_met;
+        else made->fresh.push_back(edge);
       }
     }
     return any;
