@@ -25,13 +25,6 @@ using kfix::Ask;
 // The target: x -10..10, y -10..10, z 0..10.
 QZ_tag_t Target() { return Block(20, 20, 10, 0, 0, 0); }
 
-QZ_tag_t Peg(double r, double h, double x, double y, double z) {
-  const QZ_AXIS2_sf_t at{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t c = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &c), 0);
-  return c;
-}
-
 // The body turned by the angle (degrees) about the z axis.
 QZ_tag_t Turned(QZ_tag_t body, double degrees) {
   const double a = degrees * tw::kPi / 180, c = std::cos(a), s = std::sin(a);
@@ -101,14 +94,14 @@ TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
        1},
       {"block touching the side along half of it", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 15, 5, 5)}; },
        true, 1000, 1},
-      {"peg standing on the top", [] { return std::vector<QZ_tag_t>{Peg(3, 5, 2, 1, 10)}; }, true, peg, 1},
+      {"peg standing on the top", [] { return std::vector<QZ_tag_t>{kbt::Rod(3, 5, 2, 1, 10)}; }, true, peg, 1},
       {"blocks on the top and against a side",
        [] { return std::vector<QZ_tag_t>{Block(10, 10, 5, 0, 0, 10), Block(10, 10, 10, 15, 0, 0)}; }, true, 1500, 1},
       {"block turned on the top", [] { return std::vector<QZ_tag_t>{Turned(Block(10, 10, 5, 0, 0, 10), 30)}; }, true,
        500, 1},
       {"block turned over the top's edge", [] { return std::vector<QZ_tag_t>{Turned(Block(10, 10, 5, 8, 0, 10), 30)}; },
        true, 500, 1},
-      {"peg overhanging the top's corner", [] { return std::vector<QZ_tag_t>{Peg(3, 5, 9, 9, 10)}; }, true, peg, 1},
+      {"peg overhanging the top's corner", [] { return std::vector<QZ_tag_t>{kbt::Rod(3, 5, 9, 9, 10)}; }, true, peg, 1},
       {"block apart", [] { return std::vector<QZ_tag_t>{Block(4, 4, 4, 30, 0, 0)}; }, true, 64, 2},
       // Those the general boolean must unite.
       {"block sunk into the top", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 0, 0, 5)}; }, false, 500, 1},
@@ -116,7 +109,7 @@ TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
        1000 - 5 * 5 * 2, 1},
       {"block with a roller lying on the top", [] { return std::vector<QZ_tag_t>{BlockWithRoller()}; }, false,
        450 + tw::kPi * 4 * 10 - (4 * std::acos(0.5) - std::sqrt(3.0)) * 10, 1},
-      {"peg standing in a hollow of the top", [] { return std::vector<QZ_tag_t>{Peg(3, 5, 2, 1, 9)}; }, false,
+      {"peg standing in a hollow of the top", [] { return std::vector<QZ_tag_t>{kbt::Rod(3, 5, 2, 1, 9)}; }, false,
        tw::kPi * 9 * 4, 1},
   };
   const QZ_tag_t mark = kbt::Def("test/glued_unite_mark");

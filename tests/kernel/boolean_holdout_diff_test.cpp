@@ -30,13 +30,6 @@ struct Rng {
   int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
 };
 
-QZ_tag_t Cylinder(double r, double h, double x, double y, double z) {
-  const QZ_AXIS2_sf_t at{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t c = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &c), 0);
-  return c;
-}
-
 // A vertical sheet in x = at, 100 x 100, its front towards +x.
 QZ_tag_t SheetX(double at) {
   const QZ_AXIS2_sf_t frame{{{at, 0, 2}}, {{1, 0, 0}}, {{0, 1, 0}}};
@@ -61,9 +54,9 @@ Plate MakePlate(Rng &rng) {
     for (double cy : kCellY) {
       const double x = cx + rng.Uniform(-2, 2), y = cy + rng.Uniform(-2, 2), size = rng.Uniform(2, 4);
       switch (rng.Below(7)) {
-        case 0: kbt::Combine(p.body, Cylinder(size, 6, x, y, -1), QZ_boolean_subtract_c); break;
+        case 0: kbt::Combine(p.body, kbt::Rod(size, 6, x, y, -1), QZ_boolean_subtract_c); break;
         case 1: kbt::Combine(p.body, Block(2 * size, 1.5 * size, 3, x, y, 2), QZ_boolean_subtract_c); break;
-        case 2: kbt::Combine(p.body, Cylinder(size, 3, x, y, 4), QZ_boolean_unite_c); break;
+        case 2: kbt::Combine(p.body, kbt::Rod(size, 3, x, y, 4), QZ_boolean_unite_c); break;
         case 3: kbt::Combine(p.body, Block(2 * size, 2 * size, 2, x, y, 4), QZ_boolean_unite_c); break;
         case 4:  // an L-shaped pocket of two cuts: its floor and a wall stay split where they met
           kbt::Combine(p.body, Block(2 * size, size, 3, x, y, 2), QZ_boolean_subtract_c);
@@ -89,7 +82,7 @@ QZ_tag_t MakeTool(Rng &rng, const Plate &p, int function, std::string *what) {
     case 0: *what = "box across the rim"; return Block(6, rng.Uniform(10, 30), 8, 30, rng.Uniform(-10, 10), -2);
     case 1: *what = "box enclosing a feature"; return Block(2 * f[2] + 6, 2 * f[2] + 6, 10, f[0], f[1], -3);
     case 2: *what = "box cutting a feature's rim"; return Block(4, 4, 10, f[0] + f[2], f[1], -3);
-    case 3: *what = "cylinder"; return Cylinder(rng.Uniform(2, 5), 10, rng.Uniform(-28, 28), rng.Uniform(-18, 18), -3);
+    case 3: *what = "cylinder"; return kbt::Rod(rng.Uniform(2, 5), 10, rng.Uniform(-28, 28), rng.Uniform(-18, 18), -3);
     case 4: *what = "post on a corner"; return Block(3, 3, 3, 29, 19, 3.5);
     default: *what = "sheet across"; return SheetX(rng.Uniform(-25, 25));
   }

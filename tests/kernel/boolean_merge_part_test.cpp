@@ -19,13 +19,6 @@ namespace {
 using kbt::Block;
 using kfix::Ask;
 
-QZ_tag_t Cylinder(double r, double h, double x, double y, double z) {
-  const QZ_AXIS2_sf_t at{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t c = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &c), 0);
-  return c;
-}
-
 // One boolean, the merge on or off; the tool is consumed.
 void Apply(QZ_tag_t target, QZ_tag_t tool, int function, bool merge) {
   QZ_BODY_boolean_o_t o;
@@ -52,10 +45,10 @@ QZ_tag_t MakePlate(int unmerged) {
   }
   for (double x : {-24.0, -12.0, 0.0, 12.0, 24.0})
     for (double y : {-12.0, 0.0, 12.0})
-      if (unmerged != 2 || x != 24 || y != -12) Apply(plate, Cylinder(2, 4, x, y, 0), QZ_boolean_subtract_c, false);
+      if (unmerged != 2 || x != 24 || y != -12) Apply(plate, kbt::Rod(2, 4, x, y, 0), QZ_boolean_subtract_c, false);
   if (unmerged == 2) {
-    Apply(plate, Cylinder(3, 2, 24, -12, 4), QZ_boolean_unite_c, false);
-    Apply(plate, Cylinder(3, 2, 24, -12, 6), QZ_boolean_unite_c, false);
+    Apply(plate, kbt::Rod(3, 2, 24, -12, 4), QZ_boolean_unite_c, false);
+    Apply(plate, kbt::Rod(3, 2, 24, -12, 6), QZ_boolean_unite_c, false);
   }
   return plate;
 }
@@ -100,7 +93,7 @@ Outcome MergeOn(int unmerged, QZ_tag_t (*tool)(), int function, bool whole, QZ_t
 // cylinder r 4 cutting through the middle hole's rim.
 QZ_tag_t FlushBlock() { return Block(10, 40, 4, -35, 0, 0); }
 QZ_tag_t Notch() { return Block(4, 8, 6, 6, -19, -1); }
-QZ_tag_t Rim() { return Cylinder(4, 6, 3, 0, -1); }
+QZ_tag_t Rim() { return kbt::Rod(4, 6, 3, 0, -1); }
 
 TEST(BooleanMergePart, MergingWhereItCouldChangeGivesWhatTheWholeMergeGives) {
   const QZ_tag_t mark = kbt::Def("test/merge_part_mark");

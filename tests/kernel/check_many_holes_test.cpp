@@ -18,12 +18,7 @@
 namespace {
 
 // A peg of radius r through the 1 mm plate at (x, y), its underside at z.
-QZ_tag_t Peg(double r, double x, double y, double z) {
-  const QZ_AXIS2_sf_t at{{{x, y, z - 1}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t c = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, 3, &at, &c), 0);
-  return c;
-}
+QZ_tag_t Peg(double r, double x, double y, double z) { return kbt::Rod(r, 3, x, y, z - 1); }
 
 struct Cut {
   const char *what;

@@ -17,12 +17,7 @@ namespace {
 
 using kfix::Ask;
 
-QZ_tag_t Pin(double r, double x, double y, double z0, double h) {
-  QZ_tag_t body = 0;
-  const QZ_AXIS2_sf_t at{{{x, y, z0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &body), 0);
-  return body;
-}
+QZ_tag_t Pin(double r, double x, double y, double z0, double h) { return kbt::Rod(r, h, x, y, z0); }
 
 struct Outcome {
   QZ_error_t status = 0;

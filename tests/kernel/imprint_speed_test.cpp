@@ -27,13 +27,6 @@ struct GeneralPathsOnly {
   ~GeneralPathsOnly() { QZ_TEST_general_paths_only(QZ_LOGICAL_false); }
 };
 
-QZ_tag_t Cylinder(double r, double h, double x, double y, double z) {
-  QZ_tag_t body = 0;
-  QZ_AXIS2_sf_t at{{{x, y, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &body), 0);
-  return body;
-}
-
 QZ_tag_t Box(double x, double y, double z, double ox, double oy, double oz) {
   QZ_tag_t body = 0;
   QZ_AXIS2_sf_t at{{{ox, oy, oz}}, {{0, 0, 1}}, {{1, 0, 0}}};
@@ -50,7 +43,7 @@ int Coincidence(QZ_tag_t f1, QZ_tag_t f2) {
 TEST(ImprintSpeed, CoincidenceAnswersAsTheGeneralPath) {
   // A disc r 5 and a 10 x 10 square, both with their top at z 20, against a second body whose
   // bottom (or top) face is asked.
-  QZ_tag_t post = Cylinder(5, 20, 0, 0, 0), block = Box(10, 10, 20, 50, 0, 0);
+  QZ_tag_t post = kbt::Rod(5, 20, 0, 0, 0), block = Box(10, 10, 20, 50, 0, 0);
   struct Case {
     const char *what;
     QZ_tag_t first;
@@ -58,13 +51,13 @@ TEST(ImprintSpeed, CoincidenceAnswersAsTheGeneralPath) {
     double face_z;
     int expected;
   } cases[] = {
-      {"disc on disc, facing", post, Cylinder(5, 10, 0, 0, 20), 20, QZ_FACE_coi_opposed_c},
-      {"disc on disc, same way", post, Cylinder(5, 10, 0, 0, 10), 20, QZ_FACE_coi_same_c},
-      {"disc on a smaller disc", post, Cylinder(3, 10, 1, 0, 20), 20, QZ_FACE_coi_opposed_c},
-      {"disc on a disc beside it", post, Cylinder(5, 10, 20, 0, 20), 20, QZ_FACE_coi_no_c},
-      {"disc on a disc 5 above", post, Cylinder(5, 10, 0, 0, 25), 25, QZ_FACE_coi_no_c},
-      {"disc on a disc 3e-6 above", post, Cylinder(5, 10, 0, 0, 20 + 3e-6), 20 + 3e-6, QZ_FACE_coi_no_c},
-      {"disc on a disc 5e-7 above", post, Cylinder(5, 10, 0, 0, 20 + 5e-7), 20 + 5e-7, QZ_FACE_coi_opposed_c},
+      {"disc on disc, facing", post, kbt::Rod(5, 10, 0, 0, 20), 20, QZ_FACE_coi_opposed_c},
+      {"disc on disc, same way", post, kbt::Rod(5, 10, 0, 0, 10), 20, QZ_FACE_coi_same_c},
+      {"disc on a smaller disc", post, kbt::Rod(3, 10, 1, 0, 20), 20, QZ_FACE_coi_opposed_c},
+      {"disc on a disc beside it", post, kbt::Rod(5, 10, 20, 0, 20), 20, QZ_FACE_coi_no_c},
+      {"disc on a disc 5 above", post, kbt::Rod(5, 10, 0, 0, 25), 25, QZ_FACE_coi_no_c},
+      {"disc on a disc 3e-6 above", post, kbt::Rod(5, 10, 0, 0, 20 + 3e-6), 20 + 3e-6, QZ_FACE_coi_no_c},
+      {"disc on a disc 5e-7 above", post, kbt::Rod(5, 10, 0, 0, 20 + 5e-7), 20 + 5e-7, QZ_FACE_coi_opposed_c},
       {"square on square, facing", block, Box(10, 10, 5, 50, 0, 20), 20, QZ_FACE_coi_opposed_c},
       {"square on a square half over", block, Box(10, 10, 5, 55, 0, 20), 20, QZ_FACE_coi_opposed_c},
       {"square on a square apart", block, Box(10, 10, 5, 50, 0, 22), 22, QZ_FACE_coi_no_c},
@@ -86,7 +79,7 @@ TEST(ImprintSpeed, CoincidenceAnswersAsTheGeneralPath) {
     EXPECT_EQ(Coincidence(near, top), c.expected);
   }
   // A disc against the post's own side: not planes, the general path answers.
-  const QZ_tag_t other = Cylinder(5, 10, 0, 0, 20);
+  const QZ_tag_t other = kbt::Rod(5, 10, 0, 0, 20);
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, other)) {
     if (ktest::SurfaceClass(f) != QZ_CLASS_cyl) continue;
     EXPECT_EQ(Coincidence(FaceAt(post, 2, 20), f), QZ_FACE_coi_no_c);
@@ -184,7 +177,7 @@ TEST(ImprintSpeed, PinThroughAPlateImprintsAsTheGeneralPath) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    const QZ_tag_t pin = Cylinder(r, c.h, c.x, c.y, c.z0);
+    const QZ_tag_t pin = kbt::Rod(r, c.h, c.x, c.y, c.z0);
     const ImprintOutcome fast = ImprintOnCopies(pin, plate, c.imprint_tool);
     ImprintOutcome general;
     {
@@ -229,7 +222,7 @@ TEST(ImprintSpeed, PinThroughAPlateWithHolesImprintsAsTheGeneralPath) {
   // pin, and a point inside a loop's box but outside the loop (the L's notch) is on the face.
   const QZ_tag_t plate = Box(100, 60, 2, 0, 0, 0);
   for (double x : {-30.0, -20.0, -10.0})
-    for (double y : {-10.0, 0.0, 10.0}) Cut(plate, Cylinder(3, 10, x, y, -4));
+    for (double y : {-10.0, 0.0, 10.0}) Cut(plate, kbt::Rod(3, 10, x, y, -4));
   Cut(plate, Box(10, 10, 10, 15, -15, -4));
   Cut(plate, Box(20, 5, 10, 20, 7.5, -4));
   Cut(plate, Box(5, 20, 10, 12.5, 15, -4));
@@ -249,7 +242,7 @@ TEST(ImprintSpeed, PinThroughAPlateWithHolesImprintsAsTheGeneralPath) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const double h = 15;
-    const QZ_tag_t pin = Cylinder(c.r, h, c.x, c.y, -5);
+    const QZ_tag_t pin = kbt::Rod(c.r, h, c.x, c.y, -5);
     const ImprintOutcome fast = ImprintOnCopies(pin, plate, false);
     ImprintOutcome general;
     {

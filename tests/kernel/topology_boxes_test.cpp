@@ -16,12 +16,7 @@ namespace {
 
 using kfix::Ask;
 
-QZ_tag_t Peg(double r, double x, double y, double z0, double h) {
-  const QZ_AXIS2_sf_t at{{{x, y, z0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t c = 0;
-  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &c), 0);
-  return c;
-}
+QZ_tag_t Peg(double r, double x, double y, double z0, double h) { return kbt::Rod(r, h, x, y, z0); }
 
 QZ_BOX_t BoxOf(QZ_tag_t topol) {
   QZ_BOX_t b{};

@@ -136,6 +136,13 @@ QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz) {
   return b;
 }
 
+QZ_tag_t Rod(double r, double h, double cx, double cy, double cz) {
+  QZ_tag_t c = 0;
+  QZ_AXIS2_sf_t at = kfix::Frame(cx, cy, cz);
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &at, &c), 0);
+  return c;
+}
+
 QZ_tag_t Combine(QZ_tag_t target, QZ_tag_t tool, int function) {
   QZ_BODY_boolean_o_t o;
   EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);

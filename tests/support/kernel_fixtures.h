@@ -54,6 +54,8 @@ namespace kbt {
 
 // A block x by y by z centred in x and y on (cx, cy), standing on z = cz.
 QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz);
+// A round bar of radius r and height h on the z axis through (cx, cy), standing on z = cz.
+QZ_tag_t Rod(double r, double h, double cx, double cy, double cz);
 // The target after the boolean of the function (QZ_boolean_unite_c, ..._subtract_c, ...) with
 // the tool, under default options; the call is expected to succeed.
 QZ_tag_t Combine(QZ_tag_t target, QZ_tag_t tool, int function);

@@ -72,7 +72,7 @@ extern "C" QZ_error_t QZ_TEST_body_inside_out(QZ_tag_t body, QZ_logical_t *insid
   });
 }
 
-// mendkern: tallies of the view's grown-face shortcut.
+// Tallies of the view's grown-face shortcut.
 extern "C" QZ_error_t QZ_TEST_view_stats(long *records, long *walks) {
   if (!records || !walks) return QZ_ERROR_bad_argument;
   const GrownCounts c = grown_counts();
@@ -81,7 +81,7 @@ extern "C" QZ_error_t QZ_TEST_view_stats(long *records, long *walks) {
   return QZ_ERROR_no_errors;
 }
 
-// kshell: shells that follow a kept one, sound or not, judged as the result checks judge them.
+// Shells that follow a kept one, sound or not, judged as the result checks judge them.
 
 namespace {
 
@@ -213,7 +213,7 @@ extern "C" QZ_error_t QZ_TEST_shell_check(QZ_tag_t body, int change, QZ_logical_
   });
 }
 
-// kstale: a face's box as the boolean keeps it between calls, and tolerances raised in place, as
+// A face's box as the boolean keeps it between calls, and tolerances raised in place, as
 // a blend or a boolean raises those of the edges it meets.
 extern "C" QZ_error_t QZ_TEST_kept_face_box(QZ_tag_t face, double box[6]) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
