@@ -3,6 +3,7 @@
 // roll-back of a failed request. Volumes are checked against their closed forms.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <algorithm>
 #include <climits>
@@ -165,6 +166,48 @@ TEST_F(Cutout, GridOfHolesInOneCutout) {
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 6u + n * n);
     ExpectValid(body);
   }
+}
+
+// A 6 x 6 grid of circles cut through the 100 x 60 x 2 plate one cutout at a time, as a host adds
+// holes one by one: each cut removes exactly pi r^2 t (to 1e-9 of the plate) from a face that
+// already holds the earlier holes, and the part ends as the kernel's general paths alone make it.
+TEST_F(Cutout, ManyCutoutsInARowEachRemoveTheirHole) {
+  const double r = 2.5, t = 2.0;
+  const int n = 6;
+  std::vector<double> volumes[2];
+  size_t faces[2] = {0, 0};
+  struct ShortcutsBackOn {
+    ~ShortcutsBackOn() { QZ_TEST_general_paths_only(QZ_LOGICAL_false); }
+  } back_on;
+  for (const bool general : {false, true}) {
+    SCOPED_TRACE(general ? "general paths only" : "shortcuts on");
+    QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+    smfix::Plate p = smfix::MakePlate(100, 60, t);
+    int32_t body = p.body;
+    double before = Volume(body);
+    const double plane[6] = {0, 0, t, 0, 0, 1};
+    const double normal[3] = {0, 0, 1};
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const double c[3] = {-40.0 + 16 * i, -25.0 + 10 * j, t};
+        CutRequest req;
+        req.profiles = {Circle(r, c, normal)};
+        std::copy(plane, plane + 6, req.plane);
+        req.extent = 14;
+        req.side = 6;
+        ASSERT_EQ(Cut(&body, req), 0) << i << " " << j;
+        const double after = Volume(body);
+        EXPECT_NEAR(before - after, kPi * r * r * t, 1e-9 * before) << i << " " << j;
+        volumes[general].push_back(after);
+        before = after;
+      }
+    EXPECT_EQ(body, p.body);
+    faces[general] = Ask(QZ_BODY_ask_faces, body).size();
+    EXPECT_EQ(faces[general], 6u + n * n);
+    ExpectValid(body);
+  }
+  ASSERT_EQ(volumes[0].size(), volumes[1].size());
+  for (size_t k = 0; k < volumes[0].size(); ++k) EXPECT_NEAR(volumes[0][k], volumes[1][k], 1e-9 * volumes[1][k]);
 }
 
 // An attribute as two models made apart can share it: its definition, and for a persistent name
