@@ -5,13 +5,16 @@
 // Counters: seconds_per_unbend, and faces (the complexity) so that the growth with n can be read
 // as growth in faces. The flat is checked once per size.
 // BM_UnbendTrayAmongOthers: the same unbend with other trays in the session, which it does not
-// touch and whose presence should not cost it anything.
+// touch and whose presence should not cost it anything. BM_UnbendTrayOnFragmentedHeap: the same
+// unbend after the process heap was left in holes by blocks that are none of the kernel's, to tell
+// what the session costs from what the allocator costs.
 #include <benchmark/benchmark.h>
 #include <qz/qz.h>
 
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -134,6 +137,35 @@ void BM_UnbendTrayAmongOthers(benchmark::State &state) {
 BENCHMARK(BM_UnbendTrayAmongOthers)
     ->ArgsProduct({{0, 20}, {0, 10}})
     ->ArgNames({"n", "others"})
+    ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+
+// Arguments: n, and whether the heap is fragmented first: about as many small blocks as ten such
+// trays hold (the tray at n = 20 holds about 3 MB in 130-byte blocks on average) are allocated
+// and every other one freed, so that later allocations land in scattered holes. The blocks are
+// freed when the run ends.
+void BM_UnbendTrayOnFragmentedHeap(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<void *> blocks;
+  if (state.range(1)) {
+    constexpr std::size_t kBlocks = 250000;
+    blocks.reserve(kBlocks);
+    for (std::size_t i = 0; i < kBlocks; ++i) blocks.push_back(std::malloc(16 + (i * 37) % 230));
+    for (std::size_t i = 0; i < kBlocks; i += 2) {
+      std::free(blocks[i]);
+      blocks[i] = nullptr;
+    }
+  }
+  {
+    benchfix::SessionSweep sweep;
+    const smparts::Tray tray = smparts::MakeTray(n);
+    UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, n, 5);
+  }
+  for (void *b : blocks) std::free(b);
+}
+BENCHMARK(BM_UnbendTrayOnFragmentedHeap)
+    ->ArgsProduct({{0, 20}, {0, 1}})
+    ->ArgNames({"n", "fragmented"})
     ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
