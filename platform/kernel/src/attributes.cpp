@@ -73,8 +73,11 @@ QZ_error_t set_field(const char *fn, QZ_tag_t attrib, int field, int type, F &&f
   });
 }
 
+// need()'s check, here where it is asked for every face and edge of a part in turn.
 QZ_error_t check_attdef_filter(const Session &s, QZ_tag_t attdef) {
-  return attdef ? need(s, attdef, QZ_CLASS_attdef, nullptr) : QZ_ERROR_no_errors;
+  if (!attdef) return QZ_ERROR_no_errors;
+  const Slot *d = s.find(attdef);
+  return !d ? QZ_ERROR_not_an_entity : d->cls != QZ_CLASS_attdef ? QZ_ERROR_wrong_class : QZ_ERROR_no_errors;
 }
 
 // The attribute's data. Every attribute slot holds attribute data: the class is checked instead
@@ -606,8 +609,8 @@ extern "C" QZ_error_t QZ_ENTITY_ask_attribs(QZ_tag_t entity, QZ_tag_t attdef, in
 extern "C" QZ_error_t QZ_ENTITY_ask_first_attrib(QZ_tag_t entity, QZ_tag_t attdef, QZ_tag_t *attrib) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!attrib) return QZ_ERROR_bad_argument;
-    const Slot *owner;
-    if (QZ_error_t e = need(s, entity, 0, &owner)) return e;
+    const Slot *owner = s.find(entity);  // need()'s check for any class
+    if (!owner) return QZ_ERROR_not_an_entity;
     if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
     *attrib = 0;
     visit_attribs(s, owner, attdef, [&](QZ_tag_t a) {
