@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -59,6 +61,47 @@ TEST_F(Completion, NamesOnlyTheUnnamedAndUnbound) {
   }
   EXPECT_EQ(again, values);
   EXPECT_NE(KrMGetMoniker(faces[1], &name), 0);
+}
+
+// After a change of the part (holes cut through a named plate, enough for the part's many
+// entities), completion keeps every name the change left, names each face and edge left without
+// one, and numbers those afresh in the order of the part's faces, then its edges.
+TEST_F(Completion, AfterCutsNamesWhatTheCutsMadeInFaceThenEdgeOrder) {
+  const QZ_tag_t plate = kbt::Block(100, 80, 2, 0, 0, 0);
+  ASSERT_EQ(KrMCompleteFeatureMonikers(0, plate, 0, 1, 1, 0), 0);
+  for (int i = 0; i < 6; ++i) kbt::Combine(plate, kbt::Rod(2, 4, -35 + 14 * i, 10 * (i % 3) - 10, -1), QZ_boolean_subtract_c);
+  auto entities = [&] {
+    std::vector<QZ_tag_t> all = kfix::Ask(QZ_BODY_ask_faces, plate);
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, plate)) all.push_back(e);
+    return all;
+  };
+  std::map<QZ_tag_t, KrMMonikerName> before;
+  int highest = 0;
+  for (QZ_tag_t e : entities()) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(e, &name) != 0) continue;
+    before[e] = name;
+    if (name.kind == KrMMonikerCompleted) highest = std::max(highest, name.value);
+  }
+  const std::vector<QZ_tag_t> after = entities();
+  ASSERT_GT(after.size(), 16u + before.size());
+  ASSERT_EQ(KrMCompleteFeatureMonikers(0, plate, 0, 1, 1, 0), 0);
+  int last = highest, fresh = 0;
+  for (QZ_tag_t e : after) {
+    KrMMonikerName name{};
+    ASSERT_EQ(KrMGetMoniker(e, &name), 0) << "entity " << e;
+    const auto was = before.find(e);
+    if (was != before.end()) {
+      EXPECT_EQ(name.kind, was->second.kind);
+      EXPECT_EQ(name.value, was->second.value);
+      continue;
+    }
+    EXPECT_EQ(name.kind, KrMMonikerCompleted);
+    EXPECT_GT(name.value, last) << "entity " << e;
+    last = name.value;
+    ++fresh;
+  }
+  EXPECT_GE(fresh, 18);  // each hole's wall and its two rims at least
 }
 
 }  // namespace

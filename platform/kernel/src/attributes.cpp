@@ -73,19 +73,31 @@ QZ_error_t set_field(const char *fn, QZ_tag_t attrib, int field, int type, F &&f
   });
 }
 
+// need()'s check, here where it is asked for every face and edge of a part in turn.
 QZ_error_t check_attdef_filter(const Session &s, QZ_tag_t attdef) {
-  return attdef ? need(s, attdef, QZ_CLASS_attdef, nullptr) : QZ_ERROR_no_errors;
+  if (!attdef) return QZ_ERROR_no_errors;
+  const Slot *d = s.find(attdef);
+  return !d ? QZ_ERROR_not_an_entity : d->cls != QZ_CLASS_attdef ? QZ_ERROR_wrong_class : QZ_ERROR_no_errors;
+}
+
+// The attribute's data. Every attribute slot holds attribute data: the class is checked instead
+// of the data's type, which cost as much as the rest of a first-attribute question.
+const AttribData *attrib_data_of(const Slot *a) {
+  return a && a->cls == QZ_CLASS_attrib ? static_cast<const AttribData *>(a->data.get()) : nullptr;
 }
 
 // Visits the owner's attributes of the definition (any, for 0) in order until `take` says stop.
 template <typename Take>
-void visit_attribs(const Session &s, QZ_tag_t owner, QZ_tag_t attdef, Take take) {
-  const Slot *o = s.find(owner);
+void visit_attribs(const Session &s, const Slot *o, QZ_tag_t attdef, Take take) {
   if (!o || !o->attribs) return;
   for (QZ_tag_t a : *o->attribs) {
-    const AttribData *ad = data_of<AttribData>(s.find(a));
+    const AttribData *ad = attrib_data_of(s.find(a));
     if (ad && (!attdef || ad->attdef == attdef) && !take(a)) return;
   }
+}
+template <typename Take>
+void visit_attribs(const Session &s, QZ_tag_t owner, QZ_tag_t attdef, Take take) {
+  visit_attribs(s, s.find(owner), attdef, take);
 }
 
 std::vector<QZ_tag_t> attribs_of(const Session &s, QZ_tag_t owner, QZ_tag_t attdef) {
@@ -252,7 +264,7 @@ class PartAttribs {
       const Slot *o = s.find(first_tag(g.chunk) + __builtin_ctzll(m));
       if (!o || !o->attribs) continue;
       for (QZ_tag_t a : *o->attribs)
-        if (const AttribData *ad = data_of<AttribData>(s.find(a))) g.attribs.push_back({a, ad->attdef});
+        if (const AttribData *ad = attrib_data_of(s.find(a))) g.attribs.push_back({a, ad->attdef});
     }
   }
 
@@ -597,10 +609,11 @@ extern "C" QZ_error_t QZ_ENTITY_ask_attribs(QZ_tag_t entity, QZ_tag_t attdef, in
 extern "C" QZ_error_t QZ_ENTITY_ask_first_attrib(QZ_tag_t entity, QZ_tag_t attdef, QZ_tag_t *attrib) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!attrib) return QZ_ERROR_bad_argument;
-    if (QZ_error_t e = need(s, entity, 0, nullptr)) return e;
+    const Slot *owner = s.find(entity);  // need()'s check for any class
+    if (!owner) return QZ_ERROR_not_an_entity;
     if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
     *attrib = 0;
-    visit_attribs(s, entity, attdef, [&](QZ_tag_t a) {
+    visit_attribs(s, owner, attdef, [&](QZ_tag_t a) {
       *attrib = a;
       return false;
     });
