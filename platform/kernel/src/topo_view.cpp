@@ -129,8 +129,31 @@ std::vector<int> walk_positions(const std::vector<TopoDS_Edge> &stored, const To
 
 // A face's wire with its edges in stored order, composed with the face's orientation.
 using StoredWire = std::pair<TopoDS_Wire, std::vector<TopoDS_Edge>>;
-// A face's wires, in the order the face holds them.
-using StoredWires = std::vector<const StoredWire *>;
+// A face's wires, in the order the face holds them: those of its one piece, or pointers into its
+// pieces when it has more (most faces have one, and pay no list of their own).
+class StoredWires {
+ public:
+  size_t size() const { return one_ ? one_->size() : many_.size(); }
+  const StoredWire *operator[](size_t i) const { return one_ ? &(*one_)[i] : many_[i]; }
+  template <class Pieces>
+  void list(const Pieces &pieces) {
+    one_ = nullptr;
+    many_.clear();
+    if (pieces.size() == 1) {
+      one_ = &pieces[0]->wires;
+      return;
+    }
+    size_t n = 0;
+    for (const auto &p : pieces) n += p->wires.size();
+    many_.reserve(n);
+    for (const auto &p : pieces)
+      for (const StoredWire &w : p->wires) many_.push_back(&w);
+  }
+
+ private:
+  const std::vector<StoredWire> *one_ = nullptr;
+  std::vector<const StoredWire *> many_;
+};
 
 }  // namespace
 
@@ -173,14 +196,7 @@ struct TopoView::FaceRecord {
     for (const auto &p : pieces)
       for (const auto &u : p->uses) f(u);
   }
-  void list_wires() {
-    size_t n = 0;
-    for (const auto &p : pieces) n += p->wires.size();
-    wires.clear();
-    wires.reserve(n);
-    for (const auto &p : pieces)
-      for (const StoredWire &w : p->wires) wires.push_back(&w);
-  }
+  void list_wires() { wires.list(pieces); }
 };
 
 namespace {
@@ -387,11 +403,6 @@ class HintFaces {
     }
     return false;
   }
-  // The record the first hint view holding this very face has of it.
-  std::shared_ptr<const TopoView::FaceRecord> record(const TopoDS_Shape &f) const {
-    const auto [h, hi] = find(f);
-    return h && static_cast<size_t>(hi) < h->face_records.size() ? h->face_records[hi] : nullptr;
-  }
   // A face of a hint view that this face grew from (see grown_record), found through the first
   // edge of its first wire, and the face's record; {null, -1} when none. Only few views are
   // searched: a face new to all of them would look in every one.
@@ -433,6 +444,7 @@ struct Gathered {
   std::vector<std::shared_ptr<const FaceRecord>> face_wires;  // per face of the view
   std::vector<char> own;  // per face: its record was made by this view, which may note its outer wire
   std::vector<std::pair<const TopoView *, int>> grown_from;   // per face: the hint face it grew from
+  std::vector<std::pair<const TopoView *, int>> hinted;       // per face: the hint face it is
   std::vector<TopoDS_Edge> edges;
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
@@ -448,7 +460,10 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       // A face met again holds nothing not met already.
       if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size()))) return;
       v.face_shapes.push_back(TopoDS::Face(s));
-      std::shared_ptr<const FaceRecord> r = hints.record(s);
+      const auto [h, hi] = hints.find(s);
+      g.hinted.emplace_back(h, hi);
+      std::shared_ptr<const FaceRecord> r =
+          h && static_cast<size_t>(hi) < h->face_records.size() ? h->face_records[hi] : nullptr;
       std::pair<const TopoView *, int> grown{nullptr, -1};
       bool own = false;
       if (!r) {
@@ -520,15 +535,15 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
 
 // Appends the walk record a hint view holds for this very face (same sub-shape, placement and
 // orientation, so the same wires); false when no hint has it or its record does not fit.
-bool copy_hinted_walk(const HintFaces &hints, const TopoDS_Face &f, const StoredWires &wires, std::vector<int> *walks) {
-  const auto [h, hi] = hints.find(f);
+bool copy_hinted_walk(std::pair<const TopoView *, int> hinted, const StoredWires &wires, std::vector<int> *walks) {
+  const auto [h, hi] = hinted;
   if (!h) return false;
   const int *begin = h->walks.data() + h->walk_begin[hi];
   const int *end = h->walks.data() + h->walk_begin[hi + 1];
   const int *p = begin;
   if (p >= end || *p++ != static_cast<int>(wires.size())) return false;
-  for (const StoredWire *wire : wires) {
-    const int n = static_cast<int>(wire->second.size());
+  for (size_t wi = 0; wi < wires.size(); ++wi) {
+    const int n = static_cast<int>(wires[wi]->second.size());
     if (end - p < 2 + n || p[0] != n) return false;
     for (int k = 0; k < n; ++k)
       if (p[2 + k] < 0 || p[2 + k] >= n) return false;
@@ -639,9 +654,10 @@ class ViewBuilder {
         if (!v_.vertex_of.count(key(x))) face_points_.emplace_back(static_cast<int>(fi), add_vertex(TopoDS::Vertex(x)));
       };
       if (const TopoView::FaceRecord *r = v_.face_records[fi].get()) {
-        r->each_met([&](const FaceRecord::Met &m) {
-          if (!m.edge && !m.in_edge) add_point(m.shape);
-        });
+        if (!r->wires_only)  // a face of wires only holds no vertex of its own
+          r->each_met([&](const FaceRecord::Met &m) {
+            if (!m.edge && !m.in_edge) add_point(m.shape);
+          });
         continue;
       }
       for (TopoDS_Iterator it(v_.face_shapes[fi]); it.More(); it.Next())
@@ -660,6 +676,7 @@ class ViewBuilder {
     v_.face_of.reserve(like.face_shapes.size());
     g_.face_wires.reserve(like.face_shapes.size());
     g_.grown_from.reserve(like.face_shapes.size());
+    g_.hinted.reserve(like.face_shapes.size());
     g_.edges.reserve(like.edge_shapes.size());
     g_.vertices.reserve(like.vertex_shapes.size());
     g_.seen.reserve(like.edge_shapes.size() + like.vertex_shapes.size());
@@ -721,7 +738,7 @@ class ViewBuilder {
     for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) {
       const StoredWires &stored = g_.face_wires[fi]->wires;
       v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
-      if (!copy_hinted_walk(hints_, v_.face_shapes[fi], stored, &v_.walks) && !grown_walks(fi)) record_walks(fi);
+      if (!copy_hinted_walk(g_.hinted[fi], stored, &v_.walks) && !grown_walks(fi)) record_walks(fi);
       size_t at = static_cast<size_t>(v_.walk_begin.back()) + 1;
       for (size_t wi = 0; wi < stored.size(); ++wi) {
         const int n_walk = v_.walks[at];
@@ -1012,6 +1029,7 @@ class ViewBuilder {
 };
 
 }  // namespace
+
 
 
 TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like) {
