@@ -14,7 +14,6 @@
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <Precision.hxx>
-#include <TopAbs.hxx>
 #include <TopExp.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -447,7 +446,6 @@ struct Gathered {
   std::vector<std::pair<const TopoView *, int>> grown_from;   // per face: the hint face it grew from
   std::vector<std::pair<const TopoView *, int>> hinted;       // per face: the hint face it is
   std::vector<TopoDS_Edge> edges;
-  std::vector<const FaceRecord::Met *> edge_met;  // per edge: where a face's record met it first, or null
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
   FlatSet<const void *> seen, seen_loose;
@@ -506,10 +504,7 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
           const FaceRecord::Met &m = met[k];
           if (m.edge) {
             if (!g.seen.insert(key(m.shape))) k += m.vertices;  // its vertices were met with it
-            else {
-              g.edges.push_back(TopoDS::Edge(m.shape));
-              g.edge_met.push_back(&m);
-            }
+            else g.edges.push_back(TopoDS::Edge(m.shape));
             continue;
           }
           if (!m.in_edge && !in_edge && g.seen_loose.insert(key(m.shape))) g.loose.push_back(TopoDS::Vertex(m.shape));
@@ -523,7 +518,6 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
     case TopAbs_EDGE:
       if (!g.seen.insert(key(s))) return;
       g.edges.push_back(TopoDS::Edge(s));
-      g.edge_met.push_back(nullptr);
       for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), true, v, g, hints);
       return;
     case TopAbs_VERTEX:
@@ -613,15 +607,13 @@ class ViewBuilder {
     v_.edge_of.reserve(g_.edges.size());
     v_.vertex_of.reserve(g_.vertices.size());
     for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) count_face_uses(fi, use);
-    for (size_t j = 0; j < g_.edges.size(); ++j) {
-      const TopoDS_Edge &e = g_.edges[j];
+    for (const TopoDS_Edge &e : g_.edges) {
       const Use *u = use.find(key(e));
       const bool in_faces = u && u->faces > 0;
       if (BRep_Tool::Degenerated(e) || (in_faces && u->seam_in == u->faces)) continue;
       if (!in_faces) faceless_.insert(key(e));
       v_.edge_of.emplace(key(e), static_cast<int>(v_.edge_shapes.size()));
       v_.edge_shapes.push_back(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)));
-      edge_met_.push_back(g_.edge_met[j]);
     }
     v_.edges.resize(v_.edge_shapes.size());
   }
@@ -648,7 +640,7 @@ class ViewBuilder {
     ends_.resize(v_.edge_shapes.size());
     for (size_t i = 0; i < v_.edge_shapes.size(); ++i) {
       TopoDS_Vertex &a = ends_[i].first, &b = ends_[i].second;
-      if (!hints_.ends(v_.edge_shapes[i], &a, &b) && !met_ends(i, &a, &b)) TopExp::Vertices(v_.edge_shapes[i], a, b);
+      if (!hints_.ends(v_.edge_shapes[i], &a, &b)) TopExp::Vertices(v_.edge_shapes[i], a, b);
       if (a.IsNull() || b.IsNull()) continue;
       if (!a.IsSame(b) || faceless_.count(key(v_.edge_shapes[i]))) {
         seen_vertex.insert(key(a));
@@ -676,25 +668,6 @@ class ViewBuilder {
     v_.vertices.resize(v_.vertex_shapes.size());
   }
 
-  // The start and end of edge i as TopExp::Vertices gives them (the vertices the edge holds forward
-  // and reversed, the last of each), read from the record that met the edge: its vertices follow
-  // it there, turned with it. False when no record met it, or it was met neither forward nor reversed.
-  bool met_ends(size_t i, TopoDS_Vertex *a, TopoDS_Vertex *b) const {
-    const FaceRecord::Met *m = edge_met_[i];
-    if (!m) return false;
-    const TopAbs_Orientation turned = m->shape.Orientation();
-    if (turned != TopAbs_FORWARD && turned != TopAbs_REVERSED) return false;
-    a->Nullify();
-    b->Nullify();
-    for (int k = 1; k <= m->vertices; ++k) {
-      const TopoDS_Shape &x = m[k].shape;
-      const TopAbs_Orientation o = turned == TopAbs_REVERSED ? TopAbs::Reverse(x.Orientation()) : x.Orientation();
-      if (o == TopAbs_FORWARD) *a = TopoDS::Vertex(x.Oriented(o));
-      else if (o == TopAbs_REVERSED) *b = TopoDS::Vertex(x.Oriented(o));
-    }
-    return true;
-  }
-
   // Small lists per entity are sized before they are filled: growing them one by one made most
   // of a view's allocations, and a body's view is rebuilt at every change.
   void reserve_like(const TopoView &like) {
@@ -705,7 +678,6 @@ class ViewBuilder {
     g_.grown_from.reserve(like.face_shapes.size());
     g_.hinted.reserve(like.face_shapes.size());
     g_.edges.reserve(like.edge_shapes.size());
-    g_.edge_met.reserve(like.edge_shapes.size());
     g_.vertices.reserve(like.vertex_shapes.size());
     g_.seen.reserve(like.edge_shapes.size() + like.vertex_shapes.size());
     v_.walks.reserve(like.walks.size());
@@ -1047,7 +1019,6 @@ class ViewBuilder {
   TopoView v_;
   Gathered g_;
   FlatSet<const void *> faceless_;  // edges in no face
-  std::vector<const FaceRecord::Met *> edge_met_;  // per edge of the view, as Gathered::edge_met
   std::vector<std::pair<TopoDS_Vertex, TopoDS_Vertex>> ends_;  // per edge: start, end
   std::vector<std::pair<int, int>> face_points_;  // face, vertex inside it
   std::vector<int> acorns_;
@@ -1058,7 +1029,6 @@ class ViewBuilder {
 };
 
 }  // namespace
-
 
 
 
