@@ -2,6 +2,7 @@
 
 #include "explore.h"
 #include "flat_set.h"
+#include "check_support.h"
 #include "local_ops.h"
 
 #include <qz/qz.h>
@@ -126,8 +127,33 @@ std::vector<int> walk_positions(const std::vector<TopoDS_Edge> &stored, const To
   return order;
 }
 
-// A face's wires with their edges in stored order, composed with the face's orientation.
-using StoredWires = std::vector<std::pair<TopoDS_Wire, std::vector<TopoDS_Edge>>>;
+// A face's wire with its edges in stored order, composed with the face's orientation.
+using StoredWire = std::pair<TopoDS_Wire, std::vector<TopoDS_Edge>>;
+// A face's wires, in the order the face holds them: those of its one piece, or pointers into its
+// pieces when it has more (most faces have one, and pay no list of their own).
+class StoredWires {
+ public:
+  size_t size() const { return one_ ? one_->size() : many_.size(); }
+  const StoredWire *operator[](size_t i) const { return one_ ? &(*one_)[i] : many_[i]; }
+  template <class Pieces>
+  void list(const Pieces &pieces) {
+    one_ = nullptr;
+    many_.clear();
+    if (pieces.size() == 1) {
+      one_ = &pieces[0]->wires;
+      return;
+    }
+    size_t n = 0;
+    for (const auto &p : pieces) n += p->wires.size();
+    many_.reserve(n);
+    for (const auto &p : pieces)
+      for (const StoredWire &w : p->wires) many_.push_back(&w);
+  }
+
+ private:
+  const std::vector<StoredWire> *one_ = nullptr;
+  std::vector<const StoredWire *> many_;
+};
 
 }  // namespace
 
@@ -141,12 +167,36 @@ struct TopoView::FaceRecord {
     bool edge = false, in_edge = false;
     int vertices = 0;
   };
-  StoredWires wires;
-  std::vector<Met> met;
-  // Each edge of the face once (first use), and whether it is a seam of the face: used both
-  // ways and closed on it.
-  std::vector<std::pair<const void *, bool>> uses;
+  // A run of the face's wires and what they hold. A face that gains wires shares the pieces of
+  // the face it grew from, so that a cut adding a hole to a face of many copies none of the others.
+  struct Piece {
+    std::vector<StoredWire> wires;
+    std::vector<Met> met;
+    // Each edge of the piece once (first use), and whether it is a seam of the face: used both
+    // ways and closed on it. Pieces of one face share no edge.
+    std::vector<std::pair<const void *, bool>> uses;
+  };
+  std::vector<std::shared_ptr<const Piece>> pieces;
+  StoredWires wires;  // into the pieces
   bool wires_only = true;  // the face holds wires only, so `met` is their edges and vertices in order
+  // No edge of the face is degenerate or its seam: a view holding the face holds all its edges.
+  bool plain = true;
+  // The wire the boxes of the face's wires name outer, when they name one (as BRepTools::OuterWire
+  // is not asked): a face grown from this one by more wires need box only those and this one.
+  // Set by the view that made the record, before any other sees it; -1 when not known.
+  mutable int boxed_outer = -1;
+
+  template <class F>
+  void each_met(F &&f) const {
+    for (const auto &p : pieces)
+      for (const Met &m : p->met) f(m);
+  }
+  template <class F>
+  void each_use(F &&f) const {
+    for (const auto &p : pieces)
+      for (const auto &u : p->uses) f(u);
+  }
+  void list_wires() { wires.list(pieces); }
 };
 
 namespace {
@@ -154,9 +204,10 @@ namespace {
 std::atomic<long> grown_records_taken{0}, grown_walks_taken{0};
 
 using FaceRecord = TopoView::FaceRecord;
+using Piece = FaceRecord::Piece;
 
 // Adds an edge met in a face, then its vertices.
-void record_edge(const TopoDS_Shape &e, FaceRecord &r) {
+void record_edge(const TopoDS_Shape &e, Piece &r) {
   const size_t at = r.met.size();
   r.met.push_back({e, true, false, 0});
   for (TopoDS_Iterator v(e); v.More(); v.Next()) {
@@ -166,9 +217,9 @@ void record_edge(const TopoDS_Shape &e, FaceRecord &r) {
   }
 }
 
-// Each distinct edge of the face, and whether it is the face's seam. Faces with few edge uses
-// look their edges up by a scan.
-void find_uses(const TopoDS_Face &f, FaceRecord &r) {
+// Each distinct edge of the piece's wires, and whether it is the face's seam. Faces with few edge
+// uses look their edges up by a scan. False when an edge is degenerate or a seam.
+bool find_uses(const TopoDS_Face &f, Piece &r) {
   constexpr size_t kScanned = 32;
   size_t n = 0;
   for (const auto &wire : r.wires) n += wire.second.size();
@@ -186,10 +237,12 @@ void find_uses(const TopoDS_Face &f, FaceRecord &r) {
     senses.emplace_back(k, 0);
     return senses.back().second;
   };
+  bool plain = true;
   for (const auto &wire : r.wires)
     for (const TopoDS_Edge &e : wire.second) {
       const TopAbs_Orientation o = e.Orientation();
       sense_of(key(e)) |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
+      if (BRep_Tool::Degenerated(e)) plain = false;
     }
   r.uses.reserve(senses.size());
   for (const auto &[k, sense] : senses) r.uses.emplace_back(k, false);
@@ -199,14 +252,16 @@ void find_uses(const TopoDS_Face &f, FaceRecord &r) {
       if (sense != 3) continue;
       sense = 0;  // asked once per face
       if (!BRep_Tool::IsClosed(e, f)) continue;
+      plain = false;
       for (auto &u : r.uses)
         if (u.first == key(e)) u.second = true;
     }
+  return plain;
 }
 
 // Adds a wire of the face with its edges and their vertices; false when the wire holds anything
 // but edges, or an edge anything but vertices.
-bool record_wire(const TopoDS_Shape &w, FaceRecord &r) {
+bool record_wire(const TopoDS_Shape &w, Piece &r) {
   r.wires.emplace_back(TopoDS::Wire(w), std::vector<TopoDS_Edge>{});
   for (TopoDS_Iterator e(w); e.More(); e.Next()) {
     if (e.Value().ShapeType() != TopAbs_EDGE) return false;
@@ -218,65 +273,92 @@ bool record_wire(const TopoDS_Shape &w, FaceRecord &r) {
   return true;
 }
 
+// A record of one piece.
+std::shared_ptr<FaceRecord> record_of(const TopoDS_Face &f, std::shared_ptr<Piece> piece, bool wires_only) {
+  auto r = std::make_shared<FaceRecord>();
+  r->plain = find_uses(f, *piece);
+  r->wires_only = wires_only;
+  r->pieces.push_back(std::move(piece));
+  r->list_wires();
+  return r;
+}
+
 // The face's record, or null when it holds something other than wires of edges, edges and
 // vertices (it is then walked as any other shape).
-std::shared_ptr<const FaceRecord> record_face(const TopoDS_Face &f) {
-  auto r = std::make_shared<FaceRecord>();
-  r->wires.reserve(f.NbChildren());
+std::shared_ptr<FaceRecord> record_face(const TopoDS_Face &f) {
+  auto p = std::make_shared<Piece>();
+  bool wires_only = true;
+  p->wires.reserve(f.NbChildren());
   for (TopoDS_Iterator it(f); it.More(); it.Next()) {
     const TopoDS_Shape &c = it.Value();
-    const size_t before = r->met.size();
+    const size_t before = p->met.size();
     switch (c.ShapeType()) {
       case TopAbs_WIRE:
-        if (!record_wire(c, *r)) return nullptr;
+        if (!record_wire(c, *p)) return nullptr;
         break;
       case TopAbs_EDGE:
-        r->wires_only = false;
-        record_edge(c, *r);
-        if (r->met.size() - before != 1 + static_cast<size_t>(r->met[before].vertices)) return nullptr;
+        wires_only = false;
+        record_edge(c, *p);
+        if (p->met.size() - before != 1 + static_cast<size_t>(p->met[before].vertices)) return nullptr;
         break;
       case TopAbs_VERTEX:
-        r->wires_only = false;
-        r->met.push_back({c, false, false, 0});
+        wires_only = false;
+        p->met.push_back({c, false, false, 0});
         break;
       default:
         return nullptr;
     }
   }
-  find_uses(f, *r);
-  return r;
+  return record_of(f, std::move(p), wires_only);
+}
+
+// Pieces shared by grown faces are merged while the last is at least as large as the one before
+// (by wires), so that a face of n wires has about log n pieces and each wire is copied about log n
+// times over all the cuts that grew it.
+void merge_pieces(std::vector<std::shared_ptr<const Piece>> &pieces) {
+  while (pieces.size() >= 2 && pieces[pieces.size() - 2]->wires.size() <= pieces.back()->wires.size()) {
+    auto merged = std::make_shared<Piece>(*pieces[pieces.size() - 2]);
+    const Piece &last = *pieces.back();
+    merged->wires.insert(merged->wires.end(), last.wires.begin(), last.wires.end());
+    merged->met.insert(merged->met.end(), last.met.begin(), last.met.end());
+    merged->uses.insert(merged->uses.end(), last.uses.begin(), last.uses.end());
+    pieces.pop_back();
+    pieces.back() = std::move(merged);
+  }
 }
 
 // The record of a face that holds the wires of an earlier face (`old`, on the same surface in the
-// same place), in the same order, and then more wires of new edges only: a cut that adds a hole to
-// a face with many. What the old wires hold is the old record's; only the new wires are read.
-// Null when the face is not such a face.
-std::shared_ptr<const FaceRecord> grown_record(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &children,
-                                               const FaceRecord &old) {
+// same place, held by the view `h`), in the same order, and then more wires of new edges only: a
+// cut that adds a hole to a face with many. What the old wires hold is the old record's; only the
+// new wires are read. Null when the face is not such a face.
+std::shared_ptr<FaceRecord> grown_record(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &children,
+                                         const FaceRecord &old, const TopoView &h) {
   const size_t n_old = old.wires.size();
   if (!old.wires_only || n_old == 0 || n_old > children.size()) return nullptr;
   for (size_t k = 0; k < n_old; ++k)
-    if (!children[k].IsEqual(old.wires[k].first)) return nullptr;
-  FaceRecord grown;
+    if (!children[k].IsEqual(old.wires[k]->first)) return nullptr;
+  auto grown = std::make_shared<Piece>();
   for (size_t k = n_old; k < children.size(); ++k)
-    if (children[k].ShapeType() != TopAbs_WIRE || !record_wire(children[k], grown)) return nullptr;
-  find_uses(f, grown);
-  // New edges only: an old edge used again would change what the face's uses of it say.
-  FlatSet<const void *> old_edges;
-  old_edges.reserve(old.uses.size());
-  for (const auto &o : old.uses) old_edges.insert(o.first);
-  for (const auto &u : grown.uses)
-    if (old_edges.count(u.first)) return nullptr;
+    if (children[k].ShapeType() != TopAbs_WIRE || !record_wire(children[k], *grown)) return nullptr;
+  const bool plain = find_uses(f, *grown);
+  // New edges only: an old edge used again would change what the face's uses of it say. Every
+  // edge of a plain face is an edge of the view holding it, so that view's index tells.
+  if (old.plain) {
+    for (const auto &u : grown->uses)
+      if (h.edge_of.find(u.first)) return nullptr;
+  } else {
+    FlatSet<const void *> old_edges;
+    old.each_use([&](const auto &o) { old_edges.insert(o.first); });
+    for (const auto &u : grown->uses)
+      if (old_edges.count(u.first)) return nullptr;
+  }
   auto r = std::make_shared<FaceRecord>();
-  r->wires.reserve(children.size());
-  r->wires = old.wires;
-  r->wires.insert(r->wires.end(), std::make_move_iterator(grown.wires.begin()), std::make_move_iterator(grown.wires.end()));
-  r->met.reserve(old.met.size() + grown.met.size());
-  r->met = old.met;
-  r->met.insert(r->met.end(), grown.met.begin(), grown.met.end());
-  r->uses.reserve(old.uses.size() + grown.uses.size());
-  r->uses = old.uses;
-  r->uses.insert(r->uses.end(), grown.uses.begin(), grown.uses.end());
+  r->plain = old.plain && plain;
+  r->pieces.reserve(old.pieces.size() + 1);
+  r->pieces = old.pieces;
+  r->pieces.push_back(std::move(grown));
+  merge_pieces(r->pieces);
+  r->list_wires();
   return r;
 }
 
@@ -321,16 +403,11 @@ class HintFaces {
     }
     return false;
   }
-  // The record the first hint view holding this very face has of it.
-  std::shared_ptr<const TopoView::FaceRecord> record(const TopoDS_Shape &f) const {
-    const auto [h, hi] = find(f);
-    return h && static_cast<size_t>(hi) < h->face_records.size() ? h->face_records[hi] : nullptr;
-  }
   // A face of a hint view that this face grew from (see grown_record), found through the first
   // edge of its first wire, and the face's record; {null, -1} when none. Only few views are
   // searched: a face new to all of them would look in every one.
   std::pair<const TopoView *, int> grown_from(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &children,
-                                             std::shared_ptr<const TopoView::FaceRecord> *record) const {
+                                             std::shared_ptr<TopoView::FaceRecord> *record) const {
     if (hints_.size() > kScanned || children.empty() || children[0].ShapeType() != TopAbs_WIRE) return {nullptr, -1};
     TopoDS_Iterator first(children[0]);
     if (!first.More()) return {nullptr, -1};
@@ -344,7 +421,7 @@ class HintFaces {
         if (static_cast<size_t>(fi) >= h->face_records.size() || !h->face_records[fi]) continue;
         TopLoc_Location old_at;
         if (BRep_Tool::Surface(h->face_shapes[fi], old_at) != surface || !(old_at == at)) continue;
-        *record = grown_record(f, children, *h->face_records[fi]);
+        *record = grown_record(f, children, *h->face_records[fi], *h);
         if (*record) {
           grown_records_taken.fetch_add(1, std::memory_order_relaxed);
           return {h, fi};
@@ -365,7 +442,9 @@ class HintFaces {
 // per kind, each of which walks the whole shape again.
 struct Gathered {
   std::vector<std::shared_ptr<const FaceRecord>> face_wires;  // per face of the view
+  std::vector<char> own;  // per face: its record was made by this view, which may note its outer wire
   std::vector<std::pair<const TopoView *, int>> grown_from;   // per face: the hint face it grew from
+  std::vector<std::pair<const TopoView *, int>> hinted;       // per face: the hint face it is
   std::vector<TopoDS_Edge> edges;
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
@@ -381,46 +460,56 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       // A face met again holds nothing not met already.
       if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size()))) return;
       v.face_shapes.push_back(TopoDS::Face(s));
-      std::shared_ptr<const FaceRecord> r = hints.record(s);
+      const auto [h, hi] = hints.find(s);
+      g.hinted.emplace_back(h, hi);
+      std::shared_ptr<const FaceRecord> r =
+          h && static_cast<size_t>(hi) < h->face_records.size() ? h->face_records[hi] : nullptr;
       std::pair<const TopoView *, int> grown{nullptr, -1};
+      bool own = false;
       if (!r) {
         std::vector<TopoDS_Shape> children;
         children.reserve(s.NbChildren());
         for (TopoDS_Iterator it(s); it.More(); it.Next()) children.push_back(it.Value());
-        grown = hints.grown_from(TopoDS::Face(s), children, &r);
+        std::shared_ptr<FaceRecord> made;
+        grown = hints.grown_from(TopoDS::Face(s), children, &made);
+        if (!made) made = record_face(TopoDS::Face(s));
+        own = made != nullptr;
+        r = std::move(made);
       }
-      if (!r) r = record_face(TopoDS::Face(s));
       g.grown_from.push_back(grown);
+      g.own.push_back(own);
       if (!r) {
         // Not a face of wires, edges and vertices only: walked as it comes, without a record.
-        auto walked = std::make_shared<FaceRecord>();
+        auto piece = std::make_shared<Piece>();
         for (TopoDS_Iterator it(s); it.More(); it.Next()) {
           if (it.Value().ShapeType() != TopAbs_WIRE) {
             g.edge_outside_wire = true;
             gather(it.Value(), in_edge, v, g, hints);
             continue;
           }
-          walked->wires.emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
+          piece->wires.emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
           for (TopoDS_Iterator e(it.Value()); e.More(); e.Next()) {
-            walked->wires.back().second.push_back(TopoDS::Edge(e.Value()));
+            piece->wires.back().second.push_back(TopoDS::Edge(e.Value()));
             gather(e.Value(), in_edge, v, g, hints);
           }
         }
-        find_uses(TopoDS::Face(s), *walked);
-        g.face_wires.push_back(walked);
+        g.face_wires.push_back(record_of(TopoDS::Face(s), std::move(piece), false));
         v.face_records.push_back(nullptr);
         return;
       }
       if (!r->wires_only) g.edge_outside_wire = true;
-      for (size_t k = 0; k < r->met.size(); ++k) {
-        const FaceRecord::Met &m = r->met[k];
-        if (m.edge) {
-          if (!g.seen.insert(key(m.shape))) k += m.vertices;  // its vertices were met with it
-          else g.edges.push_back(TopoDS::Edge(m.shape));
-          continue;
+      for (const auto &piece : r->pieces) {
+        const std::vector<FaceRecord::Met> &met = piece->met;
+        for (size_t k = 0; k < met.size(); ++k) {
+          const FaceRecord::Met &m = met[k];
+          if (m.edge) {
+            if (!g.seen.insert(key(m.shape))) k += m.vertices;  // its vertices were met with it
+            else g.edges.push_back(TopoDS::Edge(m.shape));
+            continue;
+          }
+          if (!m.in_edge && !in_edge && g.seen_loose.insert(key(m.shape))) g.loose.push_back(TopoDS::Vertex(m.shape));
+          if (g.seen.insert(key(m.shape))) g.vertices.push_back(TopoDS::Vertex(m.shape));
         }
-        if (!m.in_edge && !in_edge && g.seen_loose.insert(key(m.shape))) g.loose.push_back(TopoDS::Vertex(m.shape));
-        if (g.seen.insert(key(m.shape))) g.vertices.push_back(TopoDS::Vertex(m.shape));
       }
       g.face_wires.push_back(r);
       v.face_records.push_back(r);
@@ -446,15 +535,15 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
 
 // Appends the walk record a hint view holds for this very face (same sub-shape, placement and
 // orientation, so the same wires); false when no hint has it or its record does not fit.
-bool copy_hinted_walk(const HintFaces &hints, const TopoDS_Face &f, const StoredWires &wires, std::vector<int> *walks) {
-  const auto [h, hi] = hints.find(f);
+bool copy_hinted_walk(std::pair<const TopoView *, int> hinted, const StoredWires &wires, std::vector<int> *walks) {
+  const auto [h, hi] = hinted;
   if (!h) return false;
   const int *begin = h->walks.data() + h->walk_begin[hi];
   const int *end = h->walks.data() + h->walk_begin[hi + 1];
   const int *p = begin;
   if (p >= end || *p++ != static_cast<int>(wires.size())) return false;
-  for (const auto &wire : wires) {
-    const int n = static_cast<int>(wire.second.size());
+  for (size_t wi = 0; wi < wires.size(); ++wi) {
+    const int n = static_cast<int>(wires[wi]->second.size());
     if (end - p < 2 + n || p[0] != n) return false;
     for (int k = 0; k < n; ++k)
       if (p[2 + k] < 0 || p[2 + k] >= n) return false;
@@ -530,11 +619,11 @@ class ViewBuilder {
   }
   // Counts face fi once for each edge it holds, and once more where that edge is its seam.
   void count_face_uses(size_t fi, FlatMap<const void *, Use> &use) {
-    for (const auto &[k, seam] : g_.face_wires[fi]->uses) {
-      Use &u = use.get(k);
+    g_.face_wires[fi]->each_use([&](const std::pair<const void *, bool> &k_seam) {
+      Use &u = use.get(k_seam.first);
       ++u.faces;
-      if (seam) ++u.seam_in;
-    }
+      if (k_seam.second) ++u.seam_in;
+    });
   }
 
   int add_vertex(const TopoDS_Vertex &x) {
@@ -565,8 +654,10 @@ class ViewBuilder {
         if (!v_.vertex_of.count(key(x))) face_points_.emplace_back(static_cast<int>(fi), add_vertex(TopoDS::Vertex(x)));
       };
       if (const TopoView::FaceRecord *r = v_.face_records[fi].get()) {
-        for (const auto &m : r->met)
-          if (!m.edge && !m.in_edge) add_point(m.shape);
+        if (!r->wires_only)  // a face of wires only holds no vertex of its own
+          r->each_met([&](const FaceRecord::Met &m) {
+            if (!m.edge && !m.in_edge) add_point(m.shape);
+          });
         continue;
       }
       for (TopoDS_Iterator it(v_.face_shapes[fi]); it.More(); it.Next())
@@ -585,6 +676,7 @@ class ViewBuilder {
     v_.face_of.reserve(like.face_shapes.size());
     g_.face_wires.reserve(like.face_shapes.size());
     g_.grown_from.reserve(like.face_shapes.size());
+    g_.hinted.reserve(like.face_shapes.size());
     g_.edges.reserve(like.edge_shapes.size());
     g_.vertices.reserve(like.vertex_shapes.size());
     g_.seen.reserve(like.edge_shapes.size() + like.vertex_shapes.size());
@@ -646,30 +738,75 @@ class ViewBuilder {
     for (size_t fi = 0; fi < v_.face_shapes.size(); ++fi) {
       const StoredWires &stored = g_.face_wires[fi]->wires;
       v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
-      if (!copy_hinted_walk(hints_, v_.face_shapes[fi], stored, &v_.walks) && !grown_walks(fi)) record_walks(fi);
+      if (!copy_hinted_walk(g_.hinted[fi], stored, &v_.walks) && !grown_walks(fi)) record_walks(fi);
       size_t at = static_cast<size_t>(v_.walk_begin.back()) + 1;
       for (size_t wi = 0; wi < stored.size(); ++wi) {
         const int n_walk = v_.walks[at];
         const bool is_outer = v_.walks[at + 1] != 0;
-        make_wire_loops(static_cast<int>(fi), stored[wi].second, &v_.walks[at + 2], n_walk, is_outer);
+        make_wire_loops(static_cast<int>(fi), stored[wi]->second, &v_.walks[at + 2], n_walk, is_outer);
         at += 2 + n_walk;
       }
     }
     v_.walk_begin.push_back(static_cast<int>(v_.walks.size()));
   }
-  void record_walks(size_t fi) { record_walks_from(fi, 0, nullptr); }
-  // The walks of face fi's wires, those before `from` copied from `old` (a record of the same
-  // wires, laid out as in walks) with their outer flags set afresh.
-  void record_walks_from(size_t fi, size_t from, const int *old) {
+  void record_walks(size_t fi) { record_walks_from(fi, 0, nullptr, nullptr); }
+  // The wire of face fi the boxes of its wires name outer (null when they name none), and its
+  // place among them when that is known. The boxes are compared in the face's order, each with the
+  // one named so far: of a face grown by the wires from `from` on from a face whose boxes named
+  // one (`old`), that one and the new wires are compared alone.
+  TopoDS_Shape outer_by_boxes_of(size_t fi, size_t from, const FaceRecord *old, int *at) {
     const TopoDS_Face &f = v_.face_shapes[fi];
     const StoredWires &stored = g_.face_wires[fi]->wires;
+    *at = -1;
     // A lone wire is the outer one (BRepTools::OuterWire compares the wires' boxes only when there
-    // are more); of more, the kept boxes tell: a face that gained a hole keeps the others' boxes.
-    TopoDS_Shape outer = stored.size() == 1 ? TopoDS_Shape(stored[0].first) : outer_by_boxes(f);
+    // are more); a face grown from it compares its box with the new ones.
+    if (stored.size() == 1) {
+      *at = 0;
+      return stored[0]->first;
+    }
+    const int o = old ? old->boxed_outer : -1;
+    if (o < 0 || static_cast<size_t>(o) >= from || general_paths_only()) {
+      const TopoDS_Shape outer = outer_by_boxes(f);
+      if (!outer.IsNull()) *at = only_wire_like(stored, 0, outer);
+      return outer;
+    }
+    // The face holds its wires unplaced and unturned; a stored wire is placed and turned with it.
+    const auto own = [&](const TopoDS_Shape &w) {
+      TopoDS_Shape raw = w.Moved(f.Location().Inverted());
+      if (f.Orientation() == TopAbs_REVERSED) raw.Reverse();
+      return raw;
+    };
+    std::vector<TopoDS_Shape> named{own(stored[o]->first)};
+    named.reserve(1 + stored.size() - from);
+    for (size_t wi = from; wi < stored.size(); ++wi) named.push_back(own(stored[wi]->first));
+    const TopoDS_Shape outer = outer_by_boxes(face_with(f, named));
+    if (outer.IsNull()) return outer;
+    *at = outer.TShape() == stored[o]->first.TShape() ? o : only_wire_like(stored, from, outer);
+    return outer;
+  }
+  // The one wire from `from` on with the shape's TShape; -1 when none or more.
+  static int only_wire_like(const StoredWires &stored, size_t from, const TopoDS_Shape &w) {
+    int at = -1;
+    for (size_t wi = from; wi < stored.size(); ++wi) {
+      if (stored[wi]->first.TShape() != w.TShape()) continue;
+      if (at >= 0) return -1;
+      at = static_cast<int>(wi);
+    }
+    return at;
+  }
+  // The walks of face fi's wires, those before `from` copied from `old` (a record of the same
+  // wires, laid out as in walks, of the face recorded by `old_record`) with their outer flags set
+  // afresh.
+  void record_walks_from(size_t fi, size_t from, const int *old, const FaceRecord *old_record) {
+    const TopoDS_Face &f = v_.face_shapes[fi];
+    const StoredWires &stored = g_.face_wires[fi]->wires;
+    int outer_at = -1;
+    TopoDS_Shape outer = outer_by_boxes_of(fi, from, old_record, &outer_at);
     if (outer.IsNull()) outer = BRepTools::OuterWire(f);
+    if (g_.own[fi]) g_.face_wires[fi]->boxed_outer = outer_at;
     v_.walks.push_back(static_cast<int>(stored.size()));
     for (size_t wi = 0; wi < stored.size(); ++wi) {
-      const auto &[w, edges] = stored[wi];
+      const auto &[w, edges] = *stored[wi];
       const int is_outer = !outer.IsNull() && w.TShape() == outer.TShape() ? 1 : 0;
       if (wi < from) {
         const int n = old[0];
@@ -700,13 +837,13 @@ class ViewBuilder {
     if (n_old > stored.size()) return false;
     const int *old = p;
     for (size_t wi = 0; wi < n_old; ++wi) {
-      const int n = static_cast<int>(stored[wi].second.size());
+      const int n = static_cast<int>(stored[wi]->second.size());
       if (end - p < 2 + n || p[0] != n) return false;
       for (int k = 0; k < n; ++k)
         if (p[2 + k] < 0 || p[2 + k] >= n) return false;
       p += 2 + n;
     }
-    record_walks_from(fi, n_old, old);
+    record_walks_from(fi, n_old, old, h->face_records[hi].get());
     grown_walks_taken.fetch_add(1, std::memory_order_relaxed);
     return true;
   }
@@ -892,6 +1029,8 @@ class ViewBuilder {
 };
 
 }  // namespace
+
+
 
 TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like) {
   return ViewBuilder(shape, hints, like).build();
