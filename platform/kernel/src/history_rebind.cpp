@@ -240,6 +240,12 @@ class Rebinder {
     const QZ_tag_t lo = lo_less == UINT32_MAX ? 1 : static_cast<QZ_tag_t>(lo_less + 1u);
     kept_tags_.span(lo, hi);
     used_.span(lo, hi);
+    // A change keeps most of a large body's faces, edges and vertices.
+    if (!copy_) {
+      size_t basic = 0;
+      for (const Source &sr : src_) basic += sr.bd->faces.size() + sr.bd->edges.size() + sr.bd->vertices.size();
+      out_.kept.reserve(basic);
+    }
   }
 
   // Faces, edges, vertices through the history.
@@ -818,6 +824,9 @@ class Rebinder {
   // The slots of one result.
   void write_result(Result &r) {
     BodyData &bd = *r.bd;
+    // Sized for the most that can move, so that a large body's many moved entries are not copied as found.
+    moved_.reserve(bd.faces.size() + bd.edges.size() + bd.vertices.size() + bd.loops.size() + bd.fins.size() +
+                   bd.shells.size() + bd.regions.size() + bd.surfs.size() + bd.curves.size() + bd.points.size());
     write_all(bd.faces, QZ_CLASS_face, r.tag, true);
     write_all(bd.edges, QZ_CLASS_edge, r.tag, true);
     write_all(bd.vertices, QZ_CLASS_vertex, r.tag, true);
