@@ -118,11 +118,13 @@ struct BooleanRunResult {
 bool plane_of_face(const TopoDS_Face &f, gp_Pln *pln) {
   TopLoc_Location at;
   const Handle(Geom_Surface) &surface = BRep_Tool::Surface(f, at);
-  if (const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface)) {
-    *pln = plane->Pln().Transformed(at.Transformation());
+  // Told by type: a cast for each face of such a part costs more than the rest.
+  if (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_Plane))) {
+    const gp_Pln own = static_cast<const Geom_Plane &>(*surface).Pln();
+    *pln = at.IsIdentity() ? own : own.Transformed(at.Transformation());
     return true;
   }
-  if (!Handle(Geom_CylindricalSurface)::DownCast(surface).IsNull()) return false;
+  if (!surface.IsNull() && surface->IsKind(STANDARD_TYPE(Geom_CylindricalSurface))) return false;
   const BRepAdaptor_Surface s(f, Standard_False);
   if (s.GetType() != GeomAbs_Plane) return false;
   *pln = s.Plane();

@@ -198,6 +198,11 @@ bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n) {
 
 Snapshot snapshot_of(const Session &s, const std::vector<QZ_tag_t> &bodies) {
   Snapshot snap;
+  size_t n_faces = 0, n_edges = 0;
+  for (QZ_tag_t b : bodies)
+    if (const BodyData *bd = body_data(s, b)) n_faces += bd->faces.size(), n_edges += bd->edges.size();
+  snap.faces.reserve(n_faces);
+  snap.edges.reserve(n_edges);
   for (QZ_tag_t b : bodies) {
     const BodyData *bd = body_data(s, b);
     if (!bd) continue;
@@ -1118,6 +1123,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
 }
 
 void target_piece_first(const TopoView &tv, const Handle(BRepTools_History) &h, std::vector<TopoDS_Shape> *pieces) {
+  if (pieces->size() < 2) return;  // nothing to put first: the target's faces need not be read
   for (const TopoDS_Face &f : tv.face_shapes)
     for (const TopoDS_Shape &m : history_images(h, f))
       for (size_t i = 0; i < pieces->size(); ++i) {

@@ -97,12 +97,15 @@ bool may_match(const TopoDS_Edge &e, const EdgeKey &k) {
 // Whether the piece's ends may lie on the edge's curve: false only for a circle (as the edge holds
 // it, placed) that one of them lies farther from than a match allows, which no piece of the circle
 // matches. An edge on any other curve may.
+// A part with many holes has a ring edge for each, all passed here at each imprint: the circle is
+// told by its type and read in place, without a cast or a copy of its handle.
 bool ends_may_lie_on(const TopoDS_Edge &e, const EdgeKey &k) {
   TopLoc_Location loc;
   double f = 0, l = 0;
-  const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(BRep_Tool::Curve(e, loc, f, l));
-  if (circle.IsNull()) return true;
-  const gp_Circ c = circle->Circ().Transformed(loc.Transformation());
+  const Handle(Geom_Curve) &curve = BRep_Tool::Curve(e, loc, f, l);
+  if (curve.IsNull() || !curve->IsKind(STANDARD_TYPE(Geom_Circle))) return true;
+  const Geom_Circle &circle = static_cast<const Geom_Circle &>(*curve);
+  const gp_Circ c = loc.IsIdentity() ? circle.Circ() : circle.Circ().Transformed(loc.Transformation());
   constexpr double kReach = kMatchTol + 1e-9;  // room for the rounding of the distances
   return c.Distance(k.a) <= kReach && c.Distance(k.b) <= kReach;
 }
@@ -243,19 +246,21 @@ Bnd_Box quick_edge_box(const TopoDS_Edge &e) {
   return memo.box(e);
 }
 
-// The quick boxes of the face's children in turn: a wire's is its edges', any other's is void. A
-// wire's children are its edges: iterated without an explorer's stack, which costs more than the
-// memo's box on a face with many holes.
+// The quick box of one child of a face: a wire's is its edges', any other's is void. A wire's
+// children are its edges: iterated without an explorer's stack, which costs more than the memo's
+// box on a face with many holes.
+Bnd_Box child_box(const TopoDS_Shape &child) {
+  Bnd_Box cb;
+  if (child.ShapeType() == TopAbs_WIRE)
+    for (TopoDS_Iterator ed(child); ed.More(); ed.Next())
+      if (ed.Value().ShapeType() == TopAbs_EDGE) cb.Add(quick_edge_box(TopoDS::Edge(ed.Value())));
+  return cb;
+}
+
 std::vector<Bnd_Box> child_boxes_of(const TopoDS_Face &f) {
   std::vector<Bnd_Box> out;
   out.reserve(f.NbChildren());
-  for (TopoDS_Iterator w(f); w.More(); w.Next()) {
-    Bnd_Box cb;
-    if (w.Value().ShapeType() == TopAbs_WIRE)
-      for (TopoDS_Iterator ed(w.Value()); ed.More(); ed.Next())
-        if (ed.Value().ShapeType() == TopAbs_EDGE) cb.Add(quick_edge_box(TopoDS::Edge(ed.Value())));
-    out.push_back(cb);
-  }
+  for (TopoDS_Iterator w(f); w.More(); w.Next()) out.push_back(child_box(w.Value()));
   return out;
 }
 
@@ -301,7 +306,8 @@ const SectionBox &section_box(const TopoDS_Face &face) {
     if (k->held.Location().IsEqual(face.Location()) && k->surface == surface && k->children == children && k->tol == tol)
       return *k;
   SectionBox made{face, surface, children, tol, {}, nullptr};
-  if (ruled(surface)) made.child_boxes = std::make_shared<const std::vector<Bnd_Box>>(child_boxes_of(face));
+  thread_local ChildCarry<Bnd_Box> carry(true);  // a part's holder face is new after each cut, its loops are not
+  if (ruled(surface)) made.child_boxes = carry.values(face, surface, !general_paths_only(), child_box);
   if (!made.child_boxes || !ruled_face_box(face, *made.child_boxes, &made.box)) {
     made.box.SetVoid();
     BRepBndLib::Add(face, made.box, Standard_False);

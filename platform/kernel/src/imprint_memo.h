@@ -1,11 +1,16 @@
 // Kernel-private: values worked out for a sub-shape, kept by the sub-shape across calls.
 #pragma once
 
+#include <Geom_Surface.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_TShape.hxx>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace qzk {
 
@@ -39,6 +44,76 @@ class HeldShapeMemo {
   static constexpr size_t kFirstLimit = 4096, kCeiling = size_t{1} << 17;
   std::unordered_map<const TopoDS_TShape *, Entry> entries_;
   size_t limit_ = kFirstLimit;
+};
+
+}  // namespace qzk
+
+namespace qzk {
+
+// Values worked out for each child of a face, handed on to the next face on the same surface (as
+// stored): a cut or an imprint rebuilds a face with many holes on its old surface and gives it the
+// old loops in their order, a loop or two added or taken. Children the two faces share (the same
+// sub-shape, oriented alike, unmoved and holding as many sub-shapes, in a face placed and
+// oriented alike) take the old face's values; only the others are worked out again. Keeps the last
+// face per surface, holding both, so that neither address is reused while kept. Not shared between
+// threads: keep one per thread.
+template <typename Value>
+class ChildCarry {
+ public:
+  // With placed, the children as the face places and orients them; else as it holds them.
+  explicit ChildCarry(bool placed) : placed_(placed) {}
+  // The values of the face's children in turn, make(child) for each not handed on; with carry
+  // false every one is made.
+  template <typename Make>
+  std::shared_ptr<const std::vector<Value>> values(const TopoDS_Face &f, const Handle(Geom_Surface) &surface,
+                                                   bool carry, Make make) {
+    auto it = last_.find(surface.get());
+    const Face *was = nullptr;
+    if (carry && it != last_.end() && it->second.surface == surface && it->second.face.Location().IsEqual(f.Location()) &&
+        it->second.face.Orientation() == f.Orientation())
+      was = &it->second;
+    Face now{surface, f, {}, nullptr};
+    const int n = f.NbChildren();
+    now.children.reserve(n);
+    std::vector<Value> out;
+    out.reserve(n);
+    size_t j = 0;
+    for (TopoDS_Iterator c(f, placed_, placed_); c.More(); c.Next()) {
+      const TopoDS_Shape &child = c.Value();
+      // A child moved by a placement (its own or the face's) is not handed on.
+      const Child key{child.TShape().get(), child.NbChildren(), child.Orientation(), child.Location().IsIdentity()};
+      if (was && j < was->children.size() && key.unmoved && was->children[j] == key)
+        out.push_back((*was->values)[j++]);
+      else out.push_back(make(child));
+      now.children.push_back(key);
+    }
+    now.values = std::make_shared<const std::vector<Value>>(std::move(out));
+    if (last_.size() >= kLimit && it == last_.end()) last_.clear();
+    Face &slot = last_[surface.get()];
+    slot = std::move(now);
+    return slot.values;
+  }
+
+ private:
+  // A child as iterated; its address stays its own while the face that holds it is kept.
+  struct Child {
+    const void *tshape;
+    int count;  // its own child count
+    TopAbs_Orientation orientation;
+    bool unmoved;
+    bool operator==(const Child &o) const {
+      return tshape == o.tshape && count == o.count && orientation == o.orientation && unmoved == o.unmoved;
+    }
+  };
+  struct Face {
+    Handle(Geom_Surface) surface;
+    TopoDS_Shape face;  // held: it holds its children
+    std::vector<Child> children;
+    std::shared_ptr<const std::vector<Value>> values;
+  };
+  static constexpr size_t kLimit = 256;
+  bool placed_;
+  std::unordered_map<const Geom_Surface *, Face> last_;
 };
 
 }  // namespace qzk
