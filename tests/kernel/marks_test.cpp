@@ -148,6 +148,43 @@ TEST(KernelMarks, LaterMarksGoAndOtherPartitionsStay) {
   QZ_ENTITY_delete(1, &elsewhere);
 }
 
+// Deleting a partition's current mark makes its latest earlier mark current, passing over the
+// marks of other partitions made between them.
+TEST(KernelMarks, DeletingTheCurrentMarkFallsBackToTheLatestEarlierOneOfItsPartition) {
+  QZ_tag_t original = 0, p = 0, other = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&original), 0);
+  ASSERT_EQ(QZ_PARTITION_create_empty(&p), 0);
+  ASSERT_EQ(QZ_PARTITION_create_empty(&other), 0);
+  QZ_tag_t a[3] = {}, b[2] = {};
+  ASSERT_EQ(QZ_PARTITION_make_pmark(p, &a[0]), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(other, &b[0]), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(p, &a[1]), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(other, &b[1]), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(p, &a[2]), 0);
+  auto current = [](QZ_tag_t partition) {
+    QZ_tag_t mark = -1;
+    QZ_logical_t at = QZ_LOGICAL_false;
+    EXPECT_EQ(QZ_PARTITION_ask_pmark(partition, &mark, &at), 0);
+    return mark;
+  };
+  struct Step {
+    QZ_tag_t deleted, partition, current_after;
+  };
+  const Step steps[] = {
+      {a[2], p, a[1]},     // b[1] lies between, of the other partition
+      {b[0], other, b[1]}, // not the current one: the current stays
+      {a[1], p, a[0]},     // b[0] is gone, b[1] lies after
+      {b[1], other, 0},    // no earlier mark left
+      {a[0], p, 0},
+  };
+  for (const Step &st : steps) {
+    SCOPED_TRACE(testing::Message() << "mark " << st.deleted);
+    ASSERT_EQ(QZ_PMARK_delete(st.deleted), 0);
+    EXPECT_EQ(current(st.partition), st.current_after);
+  }
+  ASSERT_EQ(QZ_PARTITION_set_current(original), 0);
+}
+
 std::vector<QZ_tag_t> BodiesOf(QZ_tag_t partition) {
   int n = 0;
   QZ_tag_t *bodies = nullptr;

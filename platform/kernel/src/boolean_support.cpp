@@ -198,18 +198,8 @@ bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n) {
 
 Snapshot snapshot_of(const Session &s, const std::vector<QZ_tag_t> &bodies) {
   Snapshot snap;
-  size_t n_faces = 0, n_edges = 0;
   for (QZ_tag_t b : bodies)
-    if (const BodyData *bd = body_data(s, b)) n_faces += bd->faces.size(), n_edges += bd->edges.size();
-  snap.faces.reserve(n_faces);
-  snap.edges.reserve(n_edges);
-  for (QZ_tag_t b : bodies) {
-    const BodyData *bd = body_data(s, b);
-    if (!bd) continue;
-    const TopoView &v = *bd->view;
-    for (size_t i = 0; i < bd->faces.size(); ++i) snap.faces.push_back({bd->faces[i], v.face_shapes[i]});
-    for (size_t i = 0; i < bd->edges.size(); ++i) snap.edges.push_back({bd->edges[i], v.edge_shapes[i]});
-  }
+    if (body_data(s, b)) snap.bodies.push_back(std::static_pointer_cast<const BodyData>(s.find(b)->data));
   return snap;
 }
 
@@ -219,8 +209,18 @@ std::vector<TrackRec> track_changes(const Session &s, const Snapshot &before, co
   std::vector<const BodyData *> res;
   for (QZ_tag_t b : result_bodies)
     if (const BodyData *bd = body_data(s, b)) res.push_back(bd);
+  struct Ent {
+    QZ_tag_t tag;
+    const TopoDS_Shape &shape;
+  };
+  std::vector<Ent> faces, edges;
+  for (const auto &bd : before.bodies) {
+    const TopoView &v = *bd->view;
+    for (size_t i = 0; i < bd->faces.size(); ++i) faces.push_back({bd->faces[i], v.face_shapes[i]});
+    for (size_t i = 0; i < bd->edges.size(); ++i) edges.push_back({bd->edges[i], v.edge_shapes[i]});
+  }
   for (int kind = 0; kind < 2; ++kind) {
-    const auto &ents = kind == 0 ? before.faces : before.edges;
+    const auto &ents = kind == 0 ? faces : edges;
     const int klass = kind == 0 ? QZ_CLASS_face : QZ_CLASS_edge;
     auto tag_of = [&](const TopoDS_Shape &sh) -> QZ_tag_t {
       for (const BodyData *bd : res) {

@@ -19,6 +19,7 @@
 #include <gp_Pnt.hxx>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace qzk {
@@ -37,13 +38,11 @@ void box_reach_along(const Bnd_Box &b, const gp_XYZ &n, double *lo, double *hi);
 // these keep off a plane, or inside bounds found already, need not be measured.
 void circle_bounds_along(const gp_Circ &c, const gp_XYZ &n, double *lo, double *hi);
 
-// Faces and edges of bodies before a change, to tell afterwards what became of them.
+// Bodies before a change, to tell afterwards what became of their faces and edges. A body's data
+// is never changed in place, so holding it keeps every face and edge with its tag and shape as it
+// was, and taking it costs nothing per face when nobody asks what became of them.
 struct Snapshot {
-  struct Ent {
-    QZ_tag_t tag;
-    TopoDS_Shape shape;
-  };
-  std::vector<Ent> faces, edges;
+  std::vector<std::shared_ptr<const BodyData>> bodies;
 };
 Snapshot snapshot_of(const Session &s, const std::vector<QZ_tag_t> &bodies);
 

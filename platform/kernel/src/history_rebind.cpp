@@ -1,5 +1,6 @@
 #include "history_rebind.h"
 
+#include "check_support.h"
 #include "entities.h"
 #include "flat_set.h"
 #include "geometry_access.h"
@@ -8,6 +9,7 @@
 #include <TopTools_ListOfShape.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -70,7 +72,37 @@ struct Result {
   std::vector<std::pair<int, int>> origin[3];
 };
 
-using TagSet = FlatSet<QZ_tag_t>;
+// A set of old tags, one bit each over the span of the sources' tags: the rebind asks it of
+// every old entity, and a bit costs less than a hash. A tag outside the span goes to a hashed set.
+class TagBits {
+ public:
+  void span(QZ_tag_t lo, QZ_tag_t hi) {
+    lo_ = lo;
+    n_ = hi >= lo ? static_cast<size_t>(hi - lo) + 1 : 0;
+    bits_.assign((n_ + 63) / 64, 0);
+  }
+  // False when the tag was in already.
+  bool insert(QZ_tag_t t) {
+    const size_t i = static_cast<size_t>(t - lo_);
+    if (t < lo_ || i >= n_) return rest_.insert(t);
+    uint64_t &w = bits_[i / 64];
+    const uint64_t b = uint64_t{1} << (i % 64);
+    if (w & b) return false;
+    w |= b;
+    return true;
+  }
+  bool count(QZ_tag_t t) const {
+    const size_t i = static_cast<size_t>(t - lo_);
+    if (t < lo_ || i >= n_) return rest_.count(t) != 0;
+    return (bits_[i / 64] >> (i % 64)) & 1;
+  }
+
+ private:
+  QZ_tag_t lo_ = 0;
+  size_t n_ = 0;
+  std::vector<uint64_t> bits_;
+  FlatSet<QZ_tag_t> rest_;
+};
 
 const AttdefData *attdef_of(const Session &s, QZ_tag_t attrib) {
   const Slot *a = s.find(attrib);
@@ -138,10 +170,9 @@ class Rebinder {
     if (QZ_error_t e = gather_sources()) return e;
     build_results();
     // ---- from here on nothing throws: plan, then write ----
-    reserve_old_tags();
+    span_old_tags();
     for (int kind = 0; kind < 3; ++kind) bind_basic(kind);
     attach_geometry();
-    used_.reserve(n_old_parts_);
     bind_fins();
     bind_loops();
     bind_shells();
@@ -190,16 +221,31 @@ class Rebinder {
     target_lives_ = target_lives_ && !res_.empty();
   }
 
-  void reserve_old_tags() {
-    size_t n_old = 0;  // old entities; of them fins, loops, shells, regions in n_old_parts_
+  // Every old tag the sets are asked of belongs to a source.
+  void span_old_tags() {
+    // Tags are positive and 0 is none: one less, unsigned, 0 is the largest and never the least.
+    uint32_t lo_less = UINT32_MAX;
+    QZ_tag_t hi = 0;
+    auto widen = [&](QZ_tag_t t) {
+      lo_less = std::min(lo_less, static_cast<uint32_t>(t) - 1u);
+      hi = std::max(hi, t);
+    };
     for (const Source &sr : src_) {
       const BodyData &bd = *sr.bd;
-      const size_t parts = bd.fins.size() + bd.loops.size() + bd.shells.size() + bd.regions.size();
-      n_old_parts_ += parts;
-      n_old += parts + bd.faces.size() + bd.edges.size() + bd.vertices.size() + bd.surfs.size() + bd.curves.size() +
-               bd.points.size() + bd.construction.size() + 1;
+      for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions,
+                            &bd.surfs, &bd.curves, &bd.points, &bd.construction})
+        for (QZ_tag_t t : *v) widen(t);
+      widen(sr.body);
     }
-    kept_tags_.reserve(n_old);  // a change keeps most of a large body
+    const QZ_tag_t lo = lo_less == UINT32_MAX ? 1 : static_cast<QZ_tag_t>(lo_less + 1u);
+    kept_tags_.span(lo, hi);
+    used_.span(lo, hi);
+    // A change keeps most of a large body's faces, edges and vertices.
+    if (!copy_) {
+      size_t basic = 0;
+      for (const Source &sr : src_) basic += sr.bd->faces.size() + sr.bd->edges.size() + sr.bd->vertices.size();
+      out_.kept.reserve(basic);
+    }
   }
 
   // Faces, edges, vertices through the history.
@@ -245,8 +291,10 @@ class Rebinder {
         if (mods.IsEmpty()) add(o);
         for (const TopoDS_Shape &m : mods) add(m);
       }
-      std::sort(flat.begin() + first, flat.end());
-      flat.erase(std::unique(flat.begin() + first, flat.end()), flat.end());
+      if (flat.size() - first > 1) {
+        std::sort(flat.begin() + first, flat.end());
+        flat.erase(std::unique(flat.begin() + first, flat.end()), flat.end());
+      }
     }
     images.begin.push_back(flat.size());
     return images;
@@ -456,6 +504,13 @@ class Rebinder {
   };
   static bool tagged_less(const OldTagged &a, const OldTagged &b) { return a.key < b.key; }
   void bind_shells() {
+    for (const auto &sr : src_) {
+      const TopoView &ov = *sr.bd->view;
+      for (size_t i = 0; i < ov.shells.size(); ++i) old_shell_region_[sr.bd->shells[i]] = sr.bd->regions[ov.shells[i].region];
+    }
+    if (general_paths_only() || !bind_shells_by_holders()) bind_shells_by_search();
+  }
+  void bind_shells_by_search() {
     // By side and member, in source then view order.
     std::vector<OldTagged> shells_by_member;
     for (const auto &sr : src_) {
@@ -463,7 +518,6 @@ class Rebinder {
       for (size_t i = 0; i < ov.shells.size(); ++i) {
         const auto &sh = ov.shells[i];
         QZ_tag_t st = sr.bd->shells[i];
-        old_shell_region_[st] = sr.bd->regions[sh.region];
         for (int f : sh.faces) shells_by_member.push_back({side_member(sh.inside, sr.bd->faces[f]), st});
         for (int e : sh.edges) shells_by_member.push_back({side_member(sh.inside, sr.bd->edges[e]), st});
         for (int x : sh.vertices) shells_by_member.push_back({side_member(sh.inside, sr.bd->vertices[x]), st});
@@ -488,11 +542,96 @@ class Rebinder {
         size_t best_n = 0;
         for (auto [ot, n] : votes)
           if (!used_.count(ot) && n > best_n) best = ot, best_n = n;
-        QZ_tag_t t = take(best);
-        r.bd->shells[i] = t ? t : s_.new_tag();
-        if (t) shell_old_of_new_[r.bd->shells[i]] = best;
+        hand_on_shell(r, i, best);
       }
     }
+  }
+
+  // The old shell a new one continues: its own tag is kept when free.
+  void hand_on_shell(Result &r, size_t i, QZ_tag_t best) {
+    QZ_tag_t t = take(best);
+    r.bd->shells[i] = t ? t : s_.new_tag();
+    if (t) shell_old_of_new_[r.bd->shells[i]] = best;
+  }
+
+  // The same vote, with each new member reaching the old shells that held its origin through a
+  // table per source and kind (view index to shells), not a search of every old member's tag.
+  // False, having bound nothing, where tags alone decide differently: a source given twice, or an
+  // old member without a tag.
+  bool bind_shells_by_holders() {
+    struct Holders {
+      std::vector<int> begin;  // per old entity, and one past the last; empty: none held
+      std::vector<int> shells;  // numbers of the old shells, source then view order
+      std::span<const int> of(int i) const {
+        if (begin.empty()) return {};
+        return {shells.data() + begin[i], shells.data() + begin[i + 1]};
+      }
+    };
+    std::vector<std::array<Holders, 3>> holders(src_.size());
+    std::vector<QZ_tag_t> old_tag;  // per old shell number
+    std::vector<bool> old_inside;
+    for (size_t si = 0; si < src_.size(); ++si) {
+      const BodyData &bd = *src_[si].bd;
+      for (size_t sj = 0; sj < si; ++sj)
+        if (src_[sj].body == src_[si].body) return false;
+      const TopoView &ov = *bd.view;
+      const int first = static_cast<int>(old_tag.size());
+      for (size_t j = 0; j < ov.shells.size(); ++j) {
+        old_tag.push_back(bd.shells[j]);
+        old_inside.push_back(ov.shells[j].inside);
+      }
+      for (int kind = 0; kind < 3; ++kind) {
+        auto members = [&](const TopoView::Shell &sh) -> const std::vector<int> & {
+          return kind == kFace ? sh.faces : kind == kEdge ? sh.edges : sh.vertices;
+        };
+        Holders &h = holders[si][kind];
+        size_t total = 0;
+        for (const auto &sh : ov.shells) total += members(sh).size();
+        if (!total) continue;
+        const auto &tags = tags_for(bd, kind);
+        h.begin.assign(tags.size() + 1, 0);
+        for (const auto &sh : ov.shells)
+          for (int m : members(sh)) {
+            if (!tags[m]) return false;
+            ++h.begin[m + 1];
+          }
+        for (size_t k = 1; k < h.begin.size(); ++k) h.begin[k] += h.begin[k - 1];
+        h.shells.resize(total);
+        std::vector<int> at(h.begin.begin(), h.begin.end() - 1);
+        for (size_t j = 0; j < ov.shells.size(); ++j)
+          for (int m : members(ov.shells[j])) h.shells[at[m]++] = first + static_cast<int>(j);
+      }
+    }
+    std::vector<size_t> votes(old_tag.size(), 0);
+    std::vector<int> touched;
+    for (auto &r : res_) {
+      const TopoView &v = *r.view;
+      r.bd->shells.assign(v.shells.size(), 0);
+      for (size_t i = 0; i < v.shells.size(); ++i) {
+        const auto &sh = v.shells[i];
+        touched.clear();
+        auto vote = [&](int kind, int m) {
+          const auto [si, oi] = r.origin[kind][m];
+          if (si < 0) return;
+          for (int g : holders[si][kind].of(oi))
+            if (old_inside[g] == sh.inside && votes[g]++ == 0) touched.push_back(g);
+        };
+        for (int f : sh.faces) vote(kFace, f);
+        for (int e : sh.edges) vote(kEdge, e);
+        for (int x : sh.vertices) vote(kVertex, x);
+        // The most votes, the lowest tag on a tie, as a vote by tag would choose.
+        QZ_tag_t best = 0;
+        size_t best_n = 0;
+        for (int g : touched) {
+          const QZ_tag_t ot = old_tag[g];
+          const size_t n = votes[g];
+          votes[g] = 0;
+          if (!used_.count(ot) && (n > best_n || (n == best_n && ot < best))) best = ot, best_n = n;
+        }
+        hand_on_shell(r, i, best);
+      }
+    }
+    return true;
   }
 
   // Regions: the target's void region stays with the first result; solid regions follow the
@@ -536,16 +675,35 @@ class Rebinder {
     if (target_lives_) kept_tags_.insert(src_[0].body);
   }
 
+  // Whether attributes are planned to move or be copied to the entity.
+  bool receives(QZ_tag_t owner) const {
+    return (!plan_.moves_to.empty() && plan_.moves_to.count(owner)) ||
+           (!plan_.copies_to.empty() && plan_.copies_to.count(owner));
+  }
+
+  // Whether an entity's own attributes stay its list as it is, each already owned by it in the
+  // result's partition (what final_attribs would find and return unchanged).
+  bool keeps_as_owned(QZ_tag_t owner, const AttribList &list) const {
+    if (!plan_.deleted.empty() || !plan_.purges.empty() || req_.mode == RebindMode::transform ||
+        !std::is_sorted(list.begin(), list.end()))
+      return false;
+    for (QZ_tag_t a : list) {
+      const Slot *as = s_.find(a);
+      if (as && (as->owner != owner || as->partition != partition_)) return false;
+    }
+    return true;
+  }
+
   // The attributes an entity ends with: its own that survive, those moved and copied to it,
   // each owned by it in the result's partition.
   std::shared_ptr<const AttribList> final_attribs(QZ_tag_t owner, bool existed) {
     // Most entities carry no attributes and receive none: nothing to gather for them.
     const Slot *own = existed ? s_.find(owner) : nullptr;
-    const bool receives = plan_.moves_to.count(owner) || plan_.copies_to.count(owner);
-    if ((!own || !own->attribs) && !receives) return nullptr;
+    const bool gains = receives(owner);
+    if ((!own || !own->attribs) && !gains) return nullptr;
     // An entity that keeps its own attributes as they are (nothing planned touches them) keeps
     // its list itself: a change to a large body passes by thousands of them.
-    if (own && own->attribs && !receives && plan_.deleted.empty() && plan_.purges.empty() &&
+    if (own && own->attribs && !gains && plan_.deleted.empty() && plan_.purges.empty() &&
         req_.mode != RebindMode::transform && std::is_sorted(own->attribs->begin(), own->attribs->end())) {
       const std::shared_ptr<const AttribList> kept = own->attribs;  // `own` may move as attributes are edited
       own_attribs(*kept, owner);
@@ -617,6 +775,13 @@ class Rebinder {
   // its slot's (see BodyData::moved; noted in moved_ meanwhile).
   void write(QZ_tag_t tag, int cls, QZ_tag_t owner, int index, bool movable = false) {
     if (!tag) return;
+    // Most slots of a change stand as they were, attributes and all: one look settles them.
+    if (const Slot *was = s_.find(tag);
+        was && !was->data && was->cls == cls && was->owner == owner && was->partition == partition_ &&
+        (was->index == index || movable) && !receives(tag) && (!was->attribs || keeps_as_owned(tag, *was->attribs))) {
+      if (was->index != index) moved_.emplace_back(tag, index);
+      return;
+    }
     std::shared_ptr<const AttribList> attribs = final_attribs(tag, s_.find(tag) != nullptr);
     // A slot that would be written as it stands is left alone: its chunk of the table stays
     // shared with the partition's marks, so a change to a large body costs what it changes. A
@@ -659,6 +824,9 @@ class Rebinder {
   // The slots of one result.
   void write_result(Result &r) {
     BodyData &bd = *r.bd;
+    // Sized for the most that can move, so that a large body's many moved entries are not copied as found.
+    moved_.reserve(bd.faces.size() + bd.edges.size() + bd.vertices.size() + bd.loops.size() + bd.fins.size() +
+                   bd.shells.size() + bd.regions.size() + bd.surfs.size() + bd.curves.size() + bd.points.size());
     write_all(bd.faces, QZ_CLASS_face, r.tag, true);
     write_all(bd.edges, QZ_CLASS_edge, r.tag, true);
     write_all(bd.vertices, QZ_CLASS_vertex, r.tag, true);
@@ -711,9 +879,8 @@ class Rebinder {
   bool target_lives_ = false;
   std::vector<Source> src_;
   std::vector<Result> res_;
-  TagSet kept_tags_;  // old tags that live on
-  TagSet used_;       // old part tags already handed on
-  size_t n_old_parts_ = 0;
+  TagBits kept_tags_;  // old tags that live on
+  TagBits used_;       // old part tags already handed on
   AttribPlan plan_;
   std::unordered_map<QZ_tag_t, QZ_tag_t> old_shell_region_;  // old shell -> old region tag
   std::unordered_map<QZ_tag_t, QZ_tag_t> shell_old_of_new_;

@@ -19,9 +19,14 @@ void delete_pmark(Session &s, QZ_tag_t pmark) {
   s.slots.edit(pmark) = Slot{};  // not a change of the model: the partition stays at its mark
   PartitionInfo &info = s.partitions[p];
   if (info.current_mark == pmark) {
+    // The partition's latest mark before this one: looked for from here back, as a session that
+    // keeps a mark per change holds many.
     info.current_mark = 0;
-    for (const auto &[tag, m] : s.marks)
-      if (m.partition == p && tag < pmark) info.current_mark = tag;
+    for (auto at = s.marks.lower_bound(pmark); at != s.marks.begin();)
+      if ((--at)->second.partition == p) {
+        info.current_mark = at->first;
+        break;
+      }
   }
 }
 
