@@ -1264,7 +1264,10 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
 // boundary it cuts, with new wires of the same edges): those loops were judged against each other
 // before, so each is judged only against the outer loop and the new ones, which keeps the check
 // linear in a face's holes rather than quadratic.
-bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
+// The first `own_loops` loops, when given, are known to be those of the one face the face was
+// rebuilt from, on its surface in its place, that no other face of the index may have handed on:
+// they are kept without looking them up.
+bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own_loops = 0) {
   std::vector<TopoDS_Shape> fresh, kept;  // wires as the face holds them
   int source = -1;
   bool one_source = true;
@@ -1283,18 +1286,25 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   if (many) held.reserve(f.NbChildren());
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
+  constexpr int kOwnFace = std::numeric_limits<int>::max();  // the face it was rebuilt from, not in the index
+  int loop = 0;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next(), ++loop) {
     if (w.Value().ShapeType() != TopAbs_WIRE) return face_is_valid(f);
-    edges.clear();
-    const TopoDS_Shape placed =
-        w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
-    for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
+    const bool own = loop < own_loops;
     bool turned = false;
-    const OldLoop *old = index.same_as(surface, at, edges, &turned);
-    const bool keep = old && (source < 0 || source == old->face);
+    const OldLoop *old = nullptr;
+    if (!own) {
+      edges.clear();
+      const TopoDS_Shape placed =
+          w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
+      for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
+      old = index.same_as(surface, at, edges, &turned);
+    }
+    const bool keep = own || (old && (source < 0 || source == old->face));
+    // An own loop is its old wire itself: boxed as it was.
     if (many) held.push_back(Held{w.Value(), keep, old && !turned && old->surface == surface ? old : nullptr});
     if (keep) {
-      source = old->face;
+      source = own ? kOwnFace : old->face;
       kept.push_back(w.Value());
     } else {
       one_source = one_source && !old;
@@ -1440,6 +1450,15 @@ double grown_share(const TopoDS_Face &now, const TopoDS_Face &was, int old_loops
   return kept_share(now, about);
 }
 
+// Whether no edge of the face is on two of its loops or twice on one: then no loop of it repeats
+// another's edges.
+char loops_apart(const TopoDS_Shape &face) {
+  std::vector<const TopoDS_TShape *> edges;
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) edges.push_back(e.Current().TShape().get());
+  std::sort(edges.begin(), edges.end());
+  return std::adjacent_find(edges.begin(), edges.end()) == edges.end();
+}
+
 // A few shells judged sound lately, each held with the TShapes of its faces and edges (and of
 // faces it replaced since, which only send a check the general way). A boolean that cuts a hole hands the
 // next check a shell of the same faces in the same order, those it cut rebuilt with their old
@@ -1456,6 +1475,7 @@ class SoundShell {
     std::vector<TopoDS_Shape> replaced;     // the kept shell's face where each rebuilt one is
     std::vector<int> places, old_loops;     // of each rebuilt face: its place, and the loops it kept
     std::vector<const TopoDS_TShape *> fresh_edges;
+    std::vector<char> fresh_apart;  // of each new face: whether its new loops share no edge
     int count = 0;  // faces of the kept shell
   };
 
@@ -1488,16 +1508,20 @@ class SoundShell {
     for (TopoDS_Iterator f(shell); f.More(); f.Next(), ++k.count)
       k.plain = k.plain && f.Value().ShapeType() == TopAbs_FACE && f.Value().Orientation() != TopAbs_INTERNAL;
     k.shares.clear();
+    k.apart.clear();
   }
   // Keeps the shares of the faces of a solid whose lone shell is kept, about `about`, in its order.
   void keep_shares(const TopoDS_Shape &solid, const gp_Pnt &about, std::vector<double> shares) {
     TopoDS_Shape in, shell;
     if (!lone_shell(solid, &in, &shell)) return;
+    std::vector<char> apart;
+    for (TopoDS_Iterator f(shell); f.More(); f.Next()) apart.push_back(loops_apart(f.Value()));
     std::lock_guard<std::mutex> hold(lock_);
     for (Kept &k : kept_)
       if (same_shape(k.shell, shell) && k.count == static_cast<int>(shares.size())) {
         k.about = about;
         k.shares = std::move(shares);
+        k.apart = std::move(apart);
         return;
       }
   }
@@ -1511,6 +1535,7 @@ class SoundShell {
     Step step;
     std::vector<TopoDS_Shape> tool_faces;
     std::vector<double> shares;
+    std::vector<char> apart;
     gp_Pnt kept_about;
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -1525,6 +1550,7 @@ class SoundShell {
           tool_faces.push_back(t.Current());
         }
       shares = from->shares;
+      apart = from->apart;
       kept_about = from->about;
     }
     const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
@@ -1534,26 +1560,41 @@ class SoundShell {
     // The input faces the result no longer holds, in the inputs' order: those rebuilt (a sound
     // shell holds no face twice, and the result's new faces are none of its own) and the tools'
     // faces the result did not take.
-    std::vector<TopoDS_Shape> gone = step.replaced;
+    std::vector<TopoDS_Shape> gone;
     for (const TopoDS_Shape &t : tool_faces)
       if (!fresh.Contains(t)) gone.push_back(t);
-    const LoopIndex loops(gone, store);
-    for (const TopoDS_Shape &f : step.fresh_faces)
-      if (!tools.Contains(f) && !rebuilt_face_is_valid(TopoDS::Face(f), loops)) return 0;
-    // Nothing but faces below the solid, none internal: its checks pass, no edge lies outside a
-    // face, and the shell follows from a sound one. Left: the volume.
     gp_Pnt about;
     if (!share_point(solid, &about)) return 0;
-    if (static_cast<int>(shares.size()) == step.count && about.IsEqual(kept_about, 0)) {
+    const bool known = static_cast<int>(shares.size()) == step.count && static_cast<int>(apart.size()) == step.count &&
+                       about.IsEqual(kept_about, 0);
+    // A rebuilt face keeps the loops of the face it replaces without looking them up when only
+    // that face could have handed them on: the face it replaces on the same surface in the same
+    // place, its loops apart, and no other face gone on that surface.
+    const bool own = known && rebuilt_on_own_surfaces(step, apart, gone);
+    if (!own) gone.insert(gone.begin(), step.replaced.begin(), step.replaced.end());
+    const LoopIndex loops(gone, store);
+    for (size_t i = 0; i < step.fresh_faces.size(); ++i) {
+      const TopoDS_Shape &f = step.fresh_faces[i];
+      const int own_loops = own && i < step.replaced.size() ? step.old_loops[i] : 0;
+      if (!tools.Contains(f) && !rebuilt_face_is_valid(TopoDS::Face(f), loops, own_loops)) return 0;
+    }
+    // Nothing but faces below the solid, none internal: its checks pass, no edge lies outside a
+    // face, and the shell follows from a sound one. Left: the volume.
+    if (known) {
       for (size_t i = 0; i < step.replaced.size(); ++i) {
         double &share = shares[step.places[i]];
         share = grown_share(TopoDS::Face(step.fresh_faces[i]), TopoDS::Face(step.replaced[i]), step.old_loops[i], share,
                             about);
+        apart[step.places[i]] = apart[step.places[i]] && step.fresh_apart[i];
       }
-      for (size_t i = step.replaced.size(); i < step.fresh_faces.size(); ++i)
+      for (size_t i = step.replaced.size(); i < step.fresh_faces.size(); ++i) {
         shares.push_back(kept_share(TopoDS::Face(step.fresh_faces[i]), about));
+        apart.push_back(step.fresh_apart[i]);
+      }
     } else {
       shares = face_shares(solid, about);
+      apart.clear();
+      for (TopoDS_Iterator f(shell); f.More(); f.Next()) apart.push_back(loops_apart(f.Value()));
     }
     if (!shares_enclose_volume(shares)) return 0;
     std::lock_guard<std::mutex> hold(lock_);
@@ -1562,6 +1603,7 @@ class SoundShell {
         apply(k, shell, step);
         k.about = about;
         k.shares = std::move(shares);
+        k.apart = std::move(apart);
         break;
       }
     return 1;
@@ -1575,7 +1617,39 @@ class SoundShell {
     bool plain = false;  // nothing but faces in it, none internal
     gp_Pnt about;
     std::vector<double> shares;  // of its faces, in its order, when known
+    std::vector<char> apart;     // of its faces, as `loops_apart` tells, when the shares are known
   };
+
+  // Whether each rebuilt face lies on the surface, in the place, of the face it replaces, whose
+  // loops are apart, and whose new loops share no edge; and no other face gone lies there.
+  static bool rebuilt_on_own_surfaces(const Step &step, const std::vector<char> &apart,
+                                      const std::vector<TopoDS_Shape> &gone_tools) {
+    struct On {
+      Handle(Geom_Surface) surface;
+      TopLoc_Location at;
+    };
+    auto on = [](const TopoDS_Shape &f) {
+      On o;
+      o.surface = BRep_Tool::Surface(TopoDS::Face(f), o.at);
+      return o;
+    };
+    std::vector<On> was, tools;
+    for (size_t i = 0; i < step.replaced.size(); ++i) {
+      was.push_back(on(step.replaced[i]));
+      const On now = on(step.fresh_faces[i]);
+      if (!apart[step.places[i]] || !step.fresh_apart[i] || now.surface != was.back().surface || !(now.at == was.back().at))
+        return false;
+    }
+    for (const TopoDS_Shape &t : gone_tools) tools.push_back(on(t));
+    auto meet = [](const On &a, const On &b) { return a.at == b.at && same_surface(a.surface, b.surface); };
+    for (size_t i = 0; i < was.size(); ++i) {
+      for (size_t j = 0; j < was.size(); ++j)
+        if (j != i && meet(was[i], was[j])) return false;
+      for (const On &t : tools)
+        if (meet(was[i], t)) return false;
+    }
+    return true;
+  }
 
   static void apply(Kept &kept, const TopoDS_Shape &shell, const Step &step) {
     kept.shell = shell;
@@ -1583,6 +1657,7 @@ class SoundShell {
     for (const TopoDS_TShape *e : step.fresh_edges) kept.held.insert(e);
     kept.count += static_cast<int>(step.fresh_faces.size() - step.replaced.size());
     kept.shares.clear();
+    kept.apart.clear();
   }
 
   static bool step_from(const Kept &kept, const TopoDS_Shell &shell, Step *step) {
@@ -1647,6 +1722,7 @@ class SoundShell {
     }
     // Each new edge on two new faces, run once each way, or twice by one face (a seam); the new
     // faces joined through them to the rebuilt ones.
+    step->fresh_apart.assign(fresh_faces.size(), true);
     std::sort(fins.begin(), fins.end(),
               [](const Fin &a, const Fin &b) { return a.edge.TShape().get() < b.edge.TShape().get(); });
     std::vector<int> up(fresh_faces.size());
@@ -1663,6 +1739,7 @@ class SoundShell {
       if (n == 1 && !fins[a].degenerate) return false;
       if (n >= 3) return false;
       if (n == 2 && fins[a].face != fins[a + 1].face && fins[a].forward == fins[a + 1].forward) return false;
+      if (n == 2 && fins[a].face == fins[a + 1].face) step->fresh_apart[fins[a].face] = false;
       for (size_t x = a + 1; x < b; ++x) up[root(fins[x].face)] = root(fins[a].face);
     }
     for (size_t i = rebuilt; i < fresh_faces.size(); ++i) {
