@@ -1514,14 +1514,11 @@ class SoundShell {
   void keep_shares(const TopoDS_Shape &solid, const gp_Pnt &about, std::vector<double> shares) {
     TopoDS_Shape in, shell;
     if (!lone_shell(solid, &in, &shell)) return;
-    std::vector<char> apart;
-    for (TopoDS_Iterator f(shell); f.More(); f.Next()) apart.push_back(loops_apart(f.Value()));
     std::lock_guard<std::mutex> hold(lock_);
     for (Kept &k : kept_)
       if (same_shape(k.shell, shell) && k.count == static_cast<int>(shares.size())) {
         k.about = about;
         k.shares = std::move(shares);
-        k.apart = std::move(apart);
         return;
       }
   }
@@ -1565,8 +1562,11 @@ class SoundShell {
       if (!fresh.Contains(t)) gone.push_back(t);
     gp_Pnt about;
     if (!share_point(solid, &about)) return 0;
-    const bool known = static_cast<int>(shares.size()) == step.count && static_cast<int>(apart.size()) == step.count &&
-                       about.IsEqual(kept_about, 0);
+    const bool known = static_cast<int>(shares.size()) == step.count && about.IsEqual(kept_about, 0);
+    if (known && static_cast<int>(apart.size()) != step.count) {  // read once, then kept with the shares
+      apart.clear();
+      for (TopoDS_Iterator f(before); f.More(); f.Next()) apart.push_back(loops_apart(f.Value()));
+    }
     // A rebuilt face keeps the loops of the face it replaces without looking them up when only
     // that face could have handed them on: the face it replaces on the same surface in the same
     // place, its loops apart, and no other face gone on that surface.
@@ -1594,7 +1594,6 @@ class SoundShell {
     } else {
       shares = face_shares(solid, about);
       apart.clear();
-      for (TopoDS_Iterator f(shell); f.More(); f.Next()) apart.push_back(loops_apart(f.Value()));
     }
     if (!shares_enclose_volume(shares)) return 0;
     std::lock_guard<std::mutex> hold(lock_);
@@ -1617,7 +1616,7 @@ class SoundShell {
     bool plain = false;  // nothing but faces in it, none internal
     gp_Pnt about;
     std::vector<double> shares;  // of its faces, in its order, when known
-    std::vector<char> apart;     // of its faces, as `loops_apart` tells, when the shares are known
+    std::vector<char> apart;     // of its faces, as `loops_apart` tells, when known
   };
 
   // Whether each rebuilt face lies on the surface, in the place, of the face it replaces, whose
