@@ -76,8 +76,10 @@ bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa);
 // Whether the solid faces outwards: it encloses a positive volume.
 bool encloses_volume(const TopoDS_Shape &solid);
 // The same for an operation's result, judging only what it made: faces, loose edges and shells
-// that are not among the inputs' own, and every solid's closure and volume.
-bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs);
+// that are not among the inputs' own, and every solid's closure and volume. `from_kept` tells
+// whether it was judged from the kept shell of the first input (for the test hooks).
+bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs,
+                       bool *from_kept = nullptr);
 // The closure check of a solid's shell as the result check makes it; `followed` tells whether it
 // was judged from a kept shell it follows (for the test hooks).
 bool shell_is_sound_traced(const TopoDS_Shell &shell, bool *followed);

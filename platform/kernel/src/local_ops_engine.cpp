@@ -770,14 +770,17 @@ bool twice_loop_area(const gp_Pln &plane, const TopoDS_Shape &child, double *out
 // A plane face's share of a solid's volume about the point `about` (a third of the integral of
 // (p - about) . n over it): its plane's signed distance from that point times its area, the area
 // from its loops in closed form. False for any other face, or a plane bounded by other curves.
-bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
+// The first `skip` loops are left out: the shares of a face's loops add up to the face's.
+bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, int skip = 0) {
   Handle(Geom_Surface) surface = BRep_Tool::Surface(f);  // placed
   if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = t->BasisSurface();
   const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
   if (plane.IsNull()) return false;
   const gp_Pln pln = plane->Pln();
   double twice = 0;
+  int loop = 0;
   for (TopoDS_Iterator w(f.Oriented(TopAbs_FORWARD)); w.More(); w.Next()) {
+    if (loop++ < skip) continue;
     double swept = 0;
     if (!twice_loop_area(pln, w.Value(), &swept)) return false;
     twice += swept;
@@ -793,8 +796,9 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
 // With a, b the components of (origin - about) along the axis frame's x and y, (p - about) . n
 // dA is s r (a cos u + b sin u + r) du dv (s = +1 for a right-handed frame, else -1), which
 // Green's theorem turns into the loop integral of F(u) dv, F(u) = s r (a sin u - b cos u + r u):
-// closed form along each straight pcurve. False for any other face.
-bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out) {
+// closed form along each straight pcurve. False for any other face. The first `skip` loops are
+// left out, as for a plane.
+bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, int skip = 0) {
   Handle(Geom_Surface) surface = BRep_Tool::Surface(f);  // placed
   if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = t->BasisSurface();
   const Handle(Geom_CylindricalSurface) cylinder = Handle(Geom_CylindricalSurface)::DownCast(surface);
@@ -807,19 +811,23 @@ bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out
   auto G = [&](double u) { return s * r * (-a * std::cos(u) - b * std::sin(u) + r * u * u / 2); };  // G' = F
   const TopoDS_Face forward = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
   double integral = 0;
-  for (Explorer x(forward, TopAbs_EDGE); x.More(); x.Next()) {
-    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
-    double first = 0, last = 0;
-    Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, forward, first, last);
-    if (pc.IsNull()) return false;
-    Handle(Geom2d_Curve) basis = pc;
-    while (basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve))) basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
-    if (!basis->IsKind(STANDARD_TYPE(Geom2d_Line))) return false;
-    gp_Pnt2d p = pc->Value(first), q = pc->Value(last);
-    if (e.Orientation() == TopAbs_REVERSED) std::swap(p, q);
-    const double du = q.X() - p.X(), dv = q.Y() - p.Y();
-    constexpr double kIso = 1e-12;  // of a turn: the pcurve runs along v
-    integral += std::fabs(du) <= kIso ? F(p.X()) * dv : dv / du * (G(q.X()) - G(p.X()));
+  int loop = 0;
+  for (TopoDS_Iterator w(forward); w.More(); w.Next()) {
+    if (loop++ < skip) continue;
+    for (Explorer x(w.Value(), TopAbs_EDGE); x.More(); x.Next()) {
+      const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+      double first = 0, last = 0;
+      Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, forward, first, last);
+      if (pc.IsNull()) return false;
+      Handle(Geom2d_Curve) basis = pc;
+      while (basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve))) basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
+      if (!basis->IsKind(STANDARD_TYPE(Geom2d_Line))) return false;
+      gp_Pnt2d p = pc->Value(first), q = pc->Value(last);
+      if (e.Orientation() == TopAbs_REVERSED) std::swap(p, q);
+      const double du = q.X() - p.X(), dv = q.Y() - p.Y();
+      constexpr double kIso = 1e-12;  // of a turn: the pcurve runs along v
+      integral += std::fabs(du) <= kIso ? F(p.X()) * dv : dv / du * (G(q.X()) - G(p.X()));
+    }
   }
   *out = (f.Orientation() == TopAbs_REVERSED ? -integral : integral) / 3;
   return true;
@@ -887,20 +895,40 @@ gp_Pnt reference_point(const gp_Pnt &near) {
 
 }  // namespace
 
-// Whether the solid encloses a volume, positive and more than the rounding of the faces' shares
-// that make it up (a solid collapsed flat sums to nothing).
-bool encloses_volume(const TopoDS_Shape &solid) {
+namespace {
+
+// Whether shares of a solid's volume, summed in the solid's order of faces, give a volume positive
+// and more than their rounding (a solid collapsed flat sums to nothing).
+bool shares_enclose_volume(const std::vector<double> &shares) {
   constexpr double kCancelled = 1e-9;  // of the sum of the shares' sizes
-  Explorer first(solid, TopAbs_VERTEX);
-  if (!first.More()) return false;
-  const gp_Pnt about = reference_point(BRep_Tool::Pnt(TopoDS::Vertex(first.Current())));
   double volume = 0, scale = 0;
-  for (Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) {
-    const double share = kept_share(TopoDS::Face(x.Current()), about);
+  for (const double share : shares) {
     volume += share;
     scale += std::fabs(share);
   }
   return volume > kCancelled * scale;
+}
+
+// The point a solid's shares are taken about, from its first vertex; false when it has none.
+bool share_point(const TopoDS_Shape &solid, gp_Pnt *about) {
+  Explorer first(solid, TopAbs_VERTEX);
+  if (!first.More()) return false;
+  *about = reference_point(BRep_Tool::Pnt(TopoDS::Vertex(first.Current())));
+  return true;
+}
+
+// The solid's faces' shares of its volume about `about`, in the explorer's order.
+std::vector<double> face_shares(const TopoDS_Shape &solid, const gp_Pnt &about) {
+  std::vector<double> shares;
+  for (Explorer x(solid, TopAbs_FACE); x.More(); x.Next()) shares.push_back(kept_share(TopoDS::Face(x.Current()), about));
+  return shares;
+}
+
+}  // namespace
+
+bool encloses_volume(const TopoDS_Shape &solid) {
+  gp_Pnt about;
+  return share_point(solid, &about) && shares_enclose_volume(face_shares(solid, about));
 }
 
 TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) {
@@ -984,27 +1012,12 @@ class LoopIndex {
     for (const TopoDS_Shape &in : inputs)
       for (Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next(), ++face) {
         input_faces->Add(ex.Current());
-        if (result_faces.Contains(ex.Current())) continue;
-        const TopoDS_Face &f = TopoDS::Face(ex.Current());
-        TopLoc_Location at;
-        const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-        for_each_loop(f, [&](const TopoDS_Shape &wire, const std::vector<TopoDS_Shape> &edges) {
-          if (edges.empty()) return;
-          const int k = static_cast<int>(loops_.size());
-          loops_.push_back(OldLoop{surface, at, face, 0, wire});
-          for (const TopoDS_Shape &e : edges) {
-            Chain *chain = by_edge_.ChangeSeek(e);
-            if (!chain) chain = by_edge_.Bound(e, Chain{-1, -1});
-            if (!holds(chain->first, k, e.Orientation())) {
-              const int n = static_cast<int>(uses_.size());
-              uses_.push_back(Use{k, e.Orientation(), -1});
-              (chain->last < 0 ? chain->first : uses_[chain->last].next) = n;
-              chain->last = n;
-              ++loops_.back().uses;
-            }
-          }
-        });
+        if (!result_faces.Contains(ex.Current())) add(TopoDS::Face(ex.Current()), face);
       }
+  }
+  // Of the input faces the result no longer holds, given in the inputs' order.
+  LoopIndex(const std::vector<TopoDS_Shape> &gone, const Handle(NCollection_IncAllocator) &store) : by_edge_(1, store) {
+    for (size_t i = 0; i < gone.size(); ++i) add(TopoDS::Face(gone[i]), static_cast<int>(i));
   }
   // The input loop that a loop of a face on the surface (placed at `at`) repeats edge for edge on
   // the same surface, or null; `turned` tells whether the face runs it the other way.
@@ -1040,6 +1053,26 @@ class LoopIndex {
   struct Chain {  // an edge's uses, in the order the inputs run them
     int first, last;
   };
+  void add(const TopoDS_Face &f, int face) {
+    TopLoc_Location at;
+    const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
+    for_each_loop(f, [&](const TopoDS_Shape &wire, const std::vector<TopoDS_Shape> &edges) {
+      if (edges.empty()) return;
+      const int k = static_cast<int>(loops_.size());
+      loops_.push_back(OldLoop{surface, at, face, 0, wire});
+      for (const TopoDS_Shape &e : edges) {
+        Chain *chain = by_edge_.ChangeSeek(e);
+        if (!chain) chain = by_edge_.Bound(e, Chain{-1, -1});
+        if (!holds(chain->first, k, e.Orientation())) {
+          const int n = static_cast<int>(uses_.size());
+          uses_.push_back(Use{k, e.Orientation(), -1});
+          (chain->last < 0 ? chain->first : uses_[chain->last].next) = n;
+          chain->last = n;
+          ++loops_.back().uses;
+        }
+      }
+    });
+  }
   bool holds(int head, int loop, TopAbs_Orientation sense) const {
     for (int c = head; c >= 0; c = uses_[c].next)
       if (uses_[c].loop == loop && uses_[c].sense == sense) return true;
@@ -1231,7 +1264,10 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
 // boundary it cuts, with new wires of the same edges): those loops were judged against each other
 // before, so each is judged only against the outer loop and the new ones, which keeps the check
 // linear in a face's holes rather than quadratic.
-bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
+// The first `own_loops` loops, when given, are known to be those of the one face the face was
+// rebuilt from, on its surface in its place, that no other face of the index may have handed on:
+// they are kept without looking them up.
+bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own_loops = 0) {
   std::vector<TopoDS_Shape> fresh, kept;  // wires as the face holds them
   int source = -1;
   bool one_source = true;
@@ -1250,18 +1286,25 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index) {
   if (many) held.reserve(f.NbChildren());
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
+  constexpr int kOwnFace = std::numeric_limits<int>::max();  // the face it was rebuilt from, not in the index
+  int loop = 0;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next(), ++loop) {
     if (w.Value().ShapeType() != TopAbs_WIRE) return face_is_valid(f);
-    edges.clear();
-    const TopoDS_Shape placed =
-        w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
-    for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
+    const bool own = loop < own_loops;
     bool turned = false;
-    const OldLoop *old = index.same_as(surface, at, edges, &turned);
-    const bool keep = old && (source < 0 || source == old->face);
+    const OldLoop *old = nullptr;
+    if (!own) {
+      edges.clear();
+      const TopoDS_Shape placed =
+          w.Value().Moved(f.Location()).Oriented(TopAbs::Compose(f.Orientation(), w.Value().Orientation()));
+      for (TopoDS_Iterator e(placed); e.More(); e.Next()) edges.push_back(e.Value());
+      old = index.same_as(surface, at, edges, &turned);
+    }
+    const bool keep = own || (old && (source < 0 || source == old->face));
+    // An own loop is its old wire itself: boxed as it was.
     if (many) held.push_back(Held{w.Value(), keep, old && !turned && old->surface == surface ? old : nullptr});
     if (keep) {
-      source = old->face;
+      source = own ? kOwnFace : old->face;
       kept.push_back(w.Value());
     } else {
       one_source = one_source && !old;
@@ -1370,19 +1413,82 @@ class AddressSet {
   size_t size_ = 0;
 };
 
+bool same_shape(const TopoDS_Shape &a, const TopoDS_Shape &b) {
+  return a.TShape() == b.TShape() && a.Orientation() == b.Orientation() && a.Location() == b.Location();
+}
+
+// Of a shape that is one solid of one shell (alone or in a compound), every level forward and in
+// place, so that the faces an explorer finds are the shell's own children in its order: the
+// solid and the shell. False for any other shape.
+bool lone_shell(const TopoDS_Shape &shape, TopoDS_Shape *solid, TopoDS_Shape *shell) {
+  auto plain = [](const TopoDS_Shape &s) { return s.Orientation() == TopAbs_FORWARD && s.Location().IsIdentity(); };
+  // The one child of a plain shape, of the type asked for.
+  auto only = [&](const TopoDS_Shape &s, TopAbs_ShapeEnum type, TopoDS_Shape *out) {
+    if (!plain(s)) return false;
+    TopoDS_Iterator it(s);
+    if (!it.More() || it.Value().ShapeType() != type) return false;
+    *out = it.Value();
+    it.Next();
+    return !it.More();
+  };
+  if (shape.IsNull()) return false;
+  if (shape.ShapeType() == TopAbs_SOLID) *solid = shape;
+  else if (shape.ShapeType() != TopAbs_COMPOUND || !only(shape, TopAbs_SOLID, solid)) return false;
+  return only(*solid, TopAbs_SHELL, shell) && plain(*shell);
+}
+
+// A face rebuilt from `was` with its loops first and new ones after: its share of the volume,
+// from the share `was` had and those of the new loops when the face lies on the same surface as
+// `was`, in the same place and sense, and their shares have a closed form; else worked out whole.
+double grown_share(const TopoDS_Face &now, const TopoDS_Face &was, int old_loops, double was_share,
+                   const gp_Pnt &about) {
+  TopLoc_Location a, b;
+  double added = 0;
+  if (BRep_Tool::Surface(now, a) == BRep_Tool::Surface(was, b) && a == b && now.Orientation() == was.Orientation() &&
+      (plane_face_volume(now, about, &added, old_loops) || cylinder_face_volume(now, about, &added, old_loops)))
+    return was_share + added;
+  return kept_share(now, about);
+}
+
+// Whether no edge of the face is on two of its loops or twice on one: then no loop of it repeats
+// another's edges.
+char loops_apart(const TopoDS_Shape &face) {
+  std::vector<const TopoDS_TShape *> edges;
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) edges.push_back(e.Current().TShape().get());
+  std::sort(edges.begin(), edges.end());
+  return std::adjacent_find(edges.begin(), edges.end()) == edges.end();
+}
+
 // A few shells judged sound lately, each held with the TShapes of its faces and edges (and of
 // faces it replaced since, which only send a check the general way). A boolean that cuts a hole hands the
 // next check a shell of the same faces in the same order, those it cut rebuilt with their old
 // loops first and new ones after, and the hole's new faces at the end: the new shell is sound
 // when those new loops and faces close up among themselves, on edges of their own, and every
 // new face reaches a rebuilt one. Anything else, or any doubt, is judged whole.
+// Of a shell that is all its solid holds, each face's share of the solid's volume is kept too:
+// the whole check of such a cut then reads only the faces the cut made and the ones they replace.
 class SoundShell {
  public:
+  // How a shell follows from a kept one.
+  struct Step {
+    std::vector<TopoDS_Shape> fresh_faces;  // rebuilt ones first, in the shell's order
+    std::vector<TopoDS_Shape> replaced;     // the kept shell's face where each rebuilt one is
+    std::vector<int> places, old_loops;     // of each rebuilt face: its place, and the loops it kept
+    std::vector<const TopoDS_TShape *> fresh_edges;
+    std::vector<char> fresh_apart;  // of each new face: whether its new loops share no edge
+    int count = 0;  // faces of the kept shell
+  };
+
   // Whether the shell follows from the one kept as described and is sound; false: judge it whole.
   bool follows(const TopoDS_Shell &shell) {
     std::lock_guard<std::mutex> hold(lock_);
-    for (Kept &k : kept_)
-      if (follows(k, shell)) return true;
+    for (Kept &k : kept_) {
+      Step step;
+      if (step_from(k, shell, &step)) {
+        apply(k, shell, step);
+        return true;
+      }
+    }
     return false;
   }
   // A shell with an edge on three or more faces is not kept: the analyser's count of its cavities
@@ -1397,22 +1503,167 @@ class SoundShell {
     k.held.clear(static_cast<size_t>(faces.Extent() + edges.Extent()));
     for (int i = 1; i <= faces.Extent(); ++i) k.held.insert(faces(i).TShape().get());
     for (int i = 1; i <= edges.Extent(); ++i) k.held.insert(edges(i).TShape().get());
+    k.count = 0;
+    k.plain = true;
+    for (TopoDS_Iterator f(shell); f.More(); f.Next(), ++k.count)
+      k.plain = k.plain && f.Value().ShapeType() == TopAbs_FACE && f.Value().Orientation() != TopAbs_INTERNAL;
+    k.shares.clear();
+    k.apart.clear();
+  }
+  // Keeps the shares of the faces of a solid whose lone shell is kept, about `about`, in its order.
+  void keep_shares(const TopoDS_Shape &solid, const gp_Pnt &about, std::vector<double> shares) {
+    TopoDS_Shape in, shell;
+    if (!lone_shell(solid, &in, &shell)) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Kept &k : kept_)
+      if (same_shape(k.shell, shell) && k.count == static_cast<int>(shares.size())) {
+        k.about = about;
+        k.shares = std::move(shares);
+        return;
+      }
+  }
+  // The verdict `changes_are_valid` gives a result whose lone shell follows from the kept lone
+  // shell of the first input, the others being tools: 1 or 0; -1 when it does not (judge it the
+  // general way). The checks are the general ones, on the faces the result does not pass through.
+  int judge(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
+    TopoDS_Shape solid, shell, before_solid, before;
+    if (inputs.empty() || !lone_shell(result, &solid, &shell) || !lone_shell(inputs[0], &before_solid, &before))
+      return -1;
+    Step step;
+    std::vector<TopoDS_Shape> tool_faces;
+    std::vector<double> shares;
+    std::vector<char> apart;
+    gp_Pnt kept_about;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const Kept *from = nullptr;
+      for (const Kept &k : kept_)
+        if (!from && k.plain && same_shape(k.shell, before)) from = &k;
+      if (!from || !step_from(*from, TopoDS::Shell(shell), &step)) return -1;
+      // A tool's face the kept shell holds could be passed through as the body's: no shortcut.
+      for (size_t i = 1; i < inputs.size(); ++i)
+        for (Explorer t(inputs[i], TopAbs_FACE); t.More(); t.Next()) {
+          if (from->held.contains(t.Current().TShape().get())) return -1;
+          tool_faces.push_back(t.Current());
+        }
+      shares = from->shares;
+      apart = from->apart;
+      kept_about = from->about;
+    }
+    const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+    TopTools_MapOfShape tools(1, store), fresh(1, store);
+    for (const TopoDS_Shape &t : tool_faces) tools.Add(t);
+    for (const TopoDS_Shape &f : step.fresh_faces) fresh.Add(f);
+    // The input faces the result no longer holds, in the inputs' order: those rebuilt (a sound
+    // shell holds no face twice, and the result's new faces are none of its own) and the tools'
+    // faces the result did not take.
+    std::vector<TopoDS_Shape> gone;
+    for (const TopoDS_Shape &t : tool_faces)
+      if (!fresh.Contains(t)) gone.push_back(t);
+    gp_Pnt about;
+    if (!share_point(solid, &about)) return 0;
+    const bool known = static_cast<int>(shares.size()) == step.count && about.IsEqual(kept_about, 0);
+    if (known && static_cast<int>(apart.size()) != step.count) {  // read once, then kept with the shares
+      apart.clear();
+      for (TopoDS_Iterator f(before); f.More(); f.Next()) apart.push_back(loops_apart(f.Value()));
+    }
+    // A rebuilt face keeps the loops of the face it replaces without looking them up when only
+    // that face could have handed them on: the face it replaces on the same surface in the same
+    // place, its loops apart, and no other face gone on that surface.
+    const bool own = known && rebuilt_on_own_surfaces(step, apart, gone);
+    if (!own) gone.insert(gone.begin(), step.replaced.begin(), step.replaced.end());
+    const LoopIndex loops(gone, store);
+    for (size_t i = 0; i < step.fresh_faces.size(); ++i) {
+      const TopoDS_Shape &f = step.fresh_faces[i];
+      const int own_loops = own && i < step.replaced.size() ? step.old_loops[i] : 0;
+      if (!tools.Contains(f) && !rebuilt_face_is_valid(TopoDS::Face(f), loops, own_loops)) return 0;
+    }
+    // Nothing but faces below the solid, none internal: its checks pass, no edge lies outside a
+    // face, and the shell follows from a sound one. Left: the volume.
+    if (known) {
+      for (size_t i = 0; i < step.replaced.size(); ++i) {
+        double &share = shares[step.places[i]];
+        share = grown_share(TopoDS::Face(step.fresh_faces[i]), TopoDS::Face(step.replaced[i]), step.old_loops[i], share,
+                            about);
+        apart[step.places[i]] = apart[step.places[i]] && step.fresh_apart[i];
+      }
+      for (size_t i = step.replaced.size(); i < step.fresh_faces.size(); ++i) {
+        shares.push_back(kept_share(TopoDS::Face(step.fresh_faces[i]), about));
+        apart.push_back(step.fresh_apart[i]);
+      }
+    } else {
+      shares = face_shares(solid, about);
+      apart.clear();
+    }
+    if (!shares_enclose_volume(shares)) return 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (Kept &k : kept_)
+      if (same_shape(k.shell, before)) {
+        apply(k, shell, step);
+        k.about = about;
+        k.shares = std::move(shares);
+        k.apart = std::move(apart);
+        break;
+      }
+    return 1;
   }
 
  private:
   struct Kept {
     TopoDS_Shape shell;
     AddressSet held;
+    int count = 0;       // of its faces
+    bool plain = false;  // nothing but faces in it, none internal
+    gp_Pnt about;
+    std::vector<double> shares;  // of its faces, in its order, when known
+    std::vector<char> apart;     // of its faces, as `loops_apart` tells, when known
   };
 
-  static bool follows(Kept &kept, const TopoDS_Shell &shell) {
+  // Whether each rebuilt face lies on the surface, in the place, of the face it replaces, whose
+  // loops are apart, and whose new loops share no edge; and no other face gone lies there.
+  static bool rebuilt_on_own_surfaces(const Step &step, const std::vector<char> &apart,
+                                      const std::vector<TopoDS_Shape> &gone_tools) {
+    struct On {
+      Handle(Geom_Surface) surface;
+      TopLoc_Location at;
+    };
+    auto on = [](const TopoDS_Shape &f) {
+      On o;
+      o.surface = BRep_Tool::Surface(TopoDS::Face(f), o.at);
+      return o;
+    };
+    std::vector<On> was, tools;
+    for (size_t i = 0; i < step.replaced.size(); ++i) {
+      was.push_back(on(step.replaced[i]));
+      const On now = on(step.fresh_faces[i]);
+      if (!apart[step.places[i]] || !step.fresh_apart[i] || now.surface != was.back().surface || !(now.at == was.back().at))
+        return false;
+    }
+    for (const TopoDS_Shape &t : gone_tools) tools.push_back(on(t));
+    auto meet = [](const On &a, const On &b) { return a.at == b.at && same_surface(a.surface, b.surface); };
+    for (size_t i = 0; i < was.size(); ++i) {
+      for (size_t j = 0; j < was.size(); ++j)
+        if (j != i && meet(was[i], was[j])) return false;
+      for (const On &t : tools)
+        if (meet(was[i], t)) return false;
+    }
+    return true;
+  }
+
+  static void apply(Kept &kept, const TopoDS_Shape &shell, const Step &step) {
+    kept.shell = shell;
+    for (const TopoDS_Shape &f : step.fresh_faces) kept.held.insert(f.TShape().get());
+    for (const TopoDS_TShape *e : step.fresh_edges) kept.held.insert(e);
+    kept.count += static_cast<int>(step.fresh_faces.size() - step.replaced.size());
+    kept.shares.clear();
+    kept.apart.clear();
+  }
+
+  static bool step_from(const Kept &kept, const TopoDS_Shell &shell, Step *step) {
     const TopoDS_Shape &shell_ = kept.shell;
-    AddressSet &held_ = kept.held;
+    const AddressSet &held_ = kept.held;
     if (shell_.IsNull() || shell.Orientation() != shell_.Orientation() || !(shell.Location() == shell_.Location()))
       return false;
-    auto same = [](const TopoDS_Shape &a, const TopoDS_Shape &b) {
-      return a.TShape() == b.TShape() && a.Orientation() == b.Orientation() && a.Location() == b.Location();
-    };
     auto oriented = [](const TopoDS_Shape &x) {
       return x.Orientation() == TopAbs_FORWARD || x.Orientation() == TopAbs_REVERSED;
     };
@@ -1422,7 +1673,7 @@ class SoundShell {
       bool forward, degenerate;
     };
     std::vector<Fin> fins;
-    std::vector<TopoDS_Shape> fresh_faces;  // rebuilt ones first
+    std::vector<TopoDS_Shape> &fresh_faces = step->fresh_faces;  // rebuilt ones first
     int rebuilt = 0;
     // The edges of loops a new face or new loop brings, as the shell runs them.
     auto take_loop = [&](const TopoDS_Shape &wire, int face) {
@@ -1442,20 +1693,26 @@ class SoundShell {
       return static_cast<int>(fresh_faces.size()) - 1;
     };
     TopoDS_Iterator now(shell);
-    for (TopoDS_Iterator was(shell_); was.More(); was.Next(), now.Next()) {
+    int place = 0;
+    for (TopoDS_Iterator was(shell_); was.More(); was.Next(), now.Next(), ++place) {
       if (!now.More()) return false;
-      if (same(now.Value(), was.Value())) continue;
+      if (same_shape(now.Value(), was.Value())) continue;
       const TopoDS_Shape &f = now.Value();
       if (f.Orientation() != was.Value().Orientation() || !(f.Location() == was.Value().Location())) return false;
       const int k = new_face(f);
       if (k < 0) return false;
       ++rebuilt;
+      step->replaced.push_back(was.Value());
+      step->places.push_back(place);
       TopoDS_Iterator loop(f);
-      for (TopoDS_Iterator old(was.Value()); old.More(); old.Next(), loop.Next())
-        if (!loop.More() || !same(loop.Value(), old.Value())) return false;
+      int loops = 0;
+      for (TopoDS_Iterator old(was.Value()); old.More(); old.Next(), loop.Next(), ++loops)
+        if (!loop.More() || !same_shape(loop.Value(), old.Value())) return false;
+      step->old_loops.push_back(loops);
       for (; loop.More(); loop.Next())
         if (!take_loop(loop.Value(), k)) return false;
     }
+    step->count = place;
     for (; now.More(); now.Next()) {
       const int k = new_face(now.Value());
       if (k < 0) return false;
@@ -1464,6 +1721,7 @@ class SoundShell {
     }
     // Each new edge on two new faces, run once each way, or twice by one face (a seam); the new
     // faces joined through them to the rebuilt ones.
+    step->fresh_apart.assign(fresh_faces.size(), true);
     std::sort(fins.begin(), fins.end(),
               [](const Fin &a, const Fin &b) { return a.edge.TShape().get() < b.edge.TShape().get(); });
     std::vector<int> up(fresh_faces.size());
@@ -1480,6 +1738,7 @@ class SoundShell {
       if (n == 1 && !fins[a].degenerate) return false;
       if (n >= 3) return false;
       if (n == 2 && fins[a].face != fins[a + 1].face && fins[a].forward == fins[a + 1].forward) return false;
+      if (n == 2 && fins[a].face == fins[a + 1].face) step->fresh_apart[fins[a].face] = false;
       for (size_t x = a + 1; x < b; ++x) up[root(fins[x].face)] = root(fins[a].face);
     }
     for (size_t i = rebuilt; i < fresh_faces.size(); ++i) {
@@ -1487,9 +1746,7 @@ class SoundShell {
       for (int r = 0; r < rebuilt && !reached; ++r) reached = root(static_cast<int>(i)) == root(r);
       if (!reached) return false;
     }
-    kept.shell = shell;
-    for (const TopoDS_Shape &f : fresh_faces) held_.insert(f.TShape().get());
-    for (const Fin &x : fins) held_.insert(x.edge.TShape().get());
+    for (const Fin &x : fins) step->fresh_edges.push_back(x.edge.TShape().get());
     return true;
   }
   std::mutex lock_;
@@ -1670,8 +1927,14 @@ int sound_face_by_face(const TopoDS_Shape &shape) {
   return 1;
 }
 
-bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
+bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs, bool *from_kept) {
+  if (from_kept) *from_kept = false;
   if (result.IsNull()) return false;
+  if (!general_paths_only())
+    if (const int verdict = sound_shell().judge(result, inputs); verdict >= 0) {
+      if (from_kept) *from_kept = true;
+      return verdict == 1;
+    }
   // The maps live only through this check: their entries come from one block store.
   const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
   TopTools_MapOfShape old(1, store);  // the inputs' shells and faces
@@ -1703,7 +1966,11 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
       in_solid.Add(sh.Current());
       if (!shell_is_sound(TopoDS::Shell(sh.Current()))) return false;
     }
-    if (!encloses_volume(so.Current())) return false;
+    gp_Pnt about;
+    if (!share_point(so.Current(), &about)) return false;
+    std::vector<double> shares = face_shares(so.Current(), about);
+    if (!shares_enclose_volume(shares)) return false;
+    if (!general_paths_only()) sound_shell().keep_shares(so.Current(), about, std::move(shares));
   }
   for (Explorer sh(result, TopAbs_SHELL); sh.More(); sh.Next())
     if (!in_solid.Contains(sh.Current()) && !old.Contains(sh.Current()) &&
