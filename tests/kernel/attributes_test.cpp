@@ -164,4 +164,34 @@ TEST(KernelAttributes, OrderOwnersFiltersAndDeletion) {
   QZ_ENTITY_delete(1, &box);
 }
 
+// The first-attribute question refuses what is not there or not a definition, leaving its answer
+// alone, for owners and definitions alike.
+TEST(KernelAttributes, FirstAttributeRefusesDeadTagsAndWrongClasses) {
+  const QZ_tag_t d = Define("test/first", {QZ_ATTRIB_field_integer_c});
+  QZ_tag_t box = kfix::MakeBox();
+  const auto faces = kfix::Ask(QZ_BODY_ask_faces, box);
+  QZ_tag_t a = 0;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(faces[0], d, &a), 0);
+  QZ_tag_t dead = kfix::MakeBox();
+  QZ_ENTITY_delete(1, &dead);
+  struct Row {
+    const char *what;
+    QZ_tag_t owner, attdef;
+    QZ_error_t expected;
+  };
+  const Row rows[] = {
+      {"owner deleted", dead, d, QZ_ERROR_not_an_entity},
+      {"owner never made", 0x7fffff00, 0, QZ_ERROR_not_an_entity},
+      {"a face as the definition", faces[0], faces[1], QZ_ERROR_wrong_class},
+      {"a definition never made", faces[0], 0x7fffff01, QZ_ERROR_not_an_entity},
+      {"the attribute's own definition", faces[0], d, QZ_ERROR_no_errors},
+  };
+  for (const Row &r : rows) {
+    QZ_tag_t first = -1;
+    EXPECT_EQ(QZ_ENTITY_ask_first_attrib(r.owner, r.attdef, &first), r.expected) << r.what;
+    EXPECT_EQ(first, r.expected == QZ_ERROR_no_errors ? a : -1) << r.what;
+  }
+  QZ_ENTITY_delete(1, &box);
+}
+
 }  // namespace

@@ -1,7 +1,6 @@
 #include "boolean_prism_cut.h"
 
 #include "boolean_holdout.h"
-#include "check_support.h"
 #include "explore.h"
 #include "imprint_memo.h"
 #include "local_ops.h"
@@ -217,16 +216,8 @@ class InsideFaces {
     ElSLib::Parameters(BRepAdaptor_Surface(f, Standard_False).Plane(), p, u, v);
     std::vector<TopoDS_Shape> near;
     std::vector<const void *> key{f.TShape().get()};
-    // A plate's crossed face is new after every cut, its loops are not: their boxes are handed on.
-    thread_local ChildCarry<Bnd_Box2d> carry(false);
-    TopLoc_Location at;
-    const std::shared_ptr<const std::vector<Bnd_Box2d>> boxes =
-        carry.values(f, BRep_Tool::Surface(f, at), !general_paths_only(), [&](const TopoDS_Shape &c) {
-          return c.ShapeType() == TopAbs_WIRE ? loop_box_of(f, c) : Bnd_Box2d();
-        });
-    size_t i = 0;
-    for (TopoDS_Iterator w(f, false, false); w.More(); w.Next(), ++i)
-      if (w.Value().ShapeType() == TopAbs_WIRE && !(*boxes)[i].IsOut(gp_Pnt2d(u, v))) {
+    for (TopoDS_Iterator w(f, false, false); w.More(); w.Next())
+      if (w.Value().ShapeType() == TopAbs_WIRE && !loop_box_of(f, w.Value()).IsOut(gp_Pnt2d(u, v))) {
         near.push_back(w.Value());
         key.push_back(w.Value().TShape().get());
       }

@@ -307,7 +307,7 @@ const SectionBox &section_box(const TopoDS_Face &face) {
       return *k;
   SectionBox made{face, surface, children, tol, {}, nullptr};
   thread_local ChildCarry<Bnd_Box> carry(true);  // a part's holder face is new after each cut, its loops are not
-  if (ruled(surface)) made.child_boxes = carry.values(face, surface, !general_paths_only(), child_box);
+  if (ruled(surface)) made.child_boxes = carry.values(face, surface, at, !general_paths_only(), child_box);
   if (!made.child_boxes || !ruled_face_box(face, *made.child_boxes, &made.box)) {
     made.box.SetVoid();
     BRepBndLib::Add(face, made.box, Standard_False);

@@ -3,6 +3,7 @@
 
 #include <Geom_Surface.hxx>
 #include <TopoDS_Face.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_TShape.hxx>
@@ -46,49 +47,56 @@ class HeldShapeMemo {
   size_t limit_ = kFirstLimit;
 };
 
-}  // namespace qzk
-
-namespace qzk {
 
 // Values worked out for each child of a face, handed on to the next face on the same surface (as
 // stored): a cut or an imprint rebuilds a face with many holes on its old surface and gives it the
 // old loops in their order, a loop or two added or taken. Children the two faces share (the same
 // sub-shape, oriented alike, unmoved and holding as many sub-shapes, in a face placed and
-// oriented alike) take the old face's values; only the others are worked out again. Keeps the last
-// face per surface, holding both, so that neither address is reused while kept. Not shared between
-// threads: keep one per thread.
+// oriented alike) take the old face's values; only the others are worked out again. A value is
+// taken to depend on its child alone: the kernel edits copies, never a kept sub-shape in place.
+// Keeps the last face per surface, holding both, so that neither address is reused while kept.
+// Not shared between threads: keep one per thread.
 template <typename Value>
 class ChildCarry {
  public:
   // With placed, the children as the face places and orients them; else as it holds them.
   explicit ChildCarry(bool placed) : placed_(placed) {}
   // The values of the face's children in turn, make(child) for each not handed on; with carry
-  // false every one is made.
+  // false every one is made. surface and at are the face's, as BRep_Tool::Surface gives them.
   template <typename Make>
   std::shared_ptr<const std::vector<Value>> values(const TopoDS_Face &f, const Handle(Geom_Surface) &surface,
-                                                   bool carry, Make make) {
+                                                   const TopLoc_Location &at, bool carry, Make make) {
     auto it = last_.find(surface.get());
     const Face *was = nullptr;
-    if (carry && it != last_.end() && it->second.surface == surface && it->second.face.Location().IsEqual(f.Location()) &&
-        it->second.face.Orientation() == f.Orientation())
+    if (carry && it != last_.end() && it->second.at.IsEqual(at) && it->second.face.Orientation() == f.Orientation())
       was = &it->second;
-    Face now{surface, f, {}, nullptr};
+    Face now{surface, at, f, {}, nullptr};
     const int n = f.NbChildren();
     now.children.reserve(n);
     std::vector<Value> out;
     out.reserve(n);
     size_t j = 0;
+    bool all_old = was != nullptr;  // every child handed on, in the old order
     for (TopoDS_Iterator c(f, placed_, placed_); c.More(); c.Next()) {
       const TopoDS_Shape &child = c.Value();
       // A child moved by a placement (its own or the face's) is not handed on.
       const Child key{child.TShape().get(), child.NbChildren(), child.Orientation(), child.Location().IsIdentity()};
-      if (was && j < was->children.size() && key.unmoved && was->children[j] == key)
-        out.push_back((*was->values)[j++]);
-      else out.push_back(make(child));
+      size_t k = j;
+      if (was && key.unmoved)  // a loop or two taken out: look past them
+        while (k < was->children.size() && !(was->children[k] == key)) ++k;
+      if (was && key.unmoved && k < was->children.size()) {
+        all_old = all_old && k == j;
+        out.push_back((*was->values)[k]);
+        j = k + 1;
+      } else {
+        all_old = false;
+        out.push_back(make(child));
+      }
       now.children.push_back(key);
     }
-    now.values = std::make_shared<const std::vector<Value>>(std::move(out));
-    if (last_.size() >= kLimit && it == last_.end()) last_.clear();
+    now.values = all_old && j == was->children.size() ? was->values
+                                                       : std::make_shared<const std::vector<Value>>(std::move(out));
+    if (last_.size() >= kLimit && it == last_.end()) forget_unheld();
     Face &slot = last_[surface.get()];
     slot = std::move(now);
     return slot.values;
@@ -106,11 +114,18 @@ class ChildCarry {
     }
   };
   struct Face {
-    Handle(Geom_Surface) surface;
+    Handle(Geom_Surface) surface;  // held: its address is the key
+    TopLoc_Location at;
     TopoDS_Shape face;  // held: it holds its children
     std::vector<Child> children;
     std::shared_ptr<const std::vector<Value>> values;
   };
+  // Faces only the memo still holds go first; past the limit even so, it starts again empty.
+  void forget_unheld() {
+    for (auto e = last_.begin(); e != last_.end();)
+      e = e->second.face.TShape()->GetRefCount() == 1 ? last_.erase(e) : std::next(e);
+    if (last_.size() >= kLimit) last_.clear();
+  }
   static constexpr size_t kLimit = 256;
   bool placed_;
   std::unordered_map<const Geom_Surface *, Face> last_;
