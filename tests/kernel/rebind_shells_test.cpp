@@ -61,11 +61,13 @@ struct Outcome {
 Outcome ChangeBlock(const Case &c, bool general) {
   Outcome out;
   QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
-  const QZ_tag_t block = kbt::Combine(kbt::Block(40, 40, 40, 0, 0, 0), kbt::Block(10, 10, 10, 0, 0, 15),
-                                      QZ_boolean_subtract_c);
+  const QZ_tag_t cavity = kbt::Block(10, 10, 10, 0, 0, 15);  // made first: its shells' tags are the lower
+  const QZ_tag_t block = kbt::Combine(kbt::Block(40, 40, 40, 0, 0, 0), cavity, QZ_boolean_subtract_c);
   out.before = Ask(QZ_BODY_ask_shells, block);
   out.outer = ShellsOf(kbt::FaceAt(block, 0, 20));
   out.cavity = ShellsOf(kbt::FaceAt(block, 0, 5));
+  EXPECT_LT(*std::max_element(out.cavity.begin(), out.cavity.end()), *std::min_element(out.outer.begin(), out.outer.end()))
+      << "the tie below is decided by the cavity's lower tags";
   const auto regions_before = Ask(QZ_BODY_ask_regions, block);
   const auto faces_before = Ask(QZ_BODY_ask_faces, block);
   kbt::Combine(block, c.tool(), QZ_boolean_subtract_c);

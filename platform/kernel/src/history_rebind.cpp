@@ -76,9 +76,15 @@ struct Result {
 // every old entity, and a bit costs less than a hash. A tag outside the span goes to a hashed set.
 class TagBits {
  public:
-  void span(QZ_tag_t lo, QZ_tag_t hi) {
+  // Tags lo..hi, about count of them: a span much wider than the tags (a body made long before
+  // the tool it meets) takes them all hashed, so the cost stays the bodies' and not the session's.
+  void span(QZ_tag_t lo, QZ_tag_t hi, size_t count) {
     lo_ = lo;
     n_ = hi >= lo ? static_cast<size_t>(hi - lo) + 1 : 0;
+    if (n_ > 64 * (count + 1)) {
+      n_ = 0;
+      rest_.reserve(count);
+    }
     bits_.assign((n_ + 63) / 64, 0);
   }
   // False when the tag was in already.
@@ -230,16 +236,17 @@ class Rebinder {
       lo_less = std::min(lo_less, static_cast<uint32_t>(t) - 1u);
       hi = std::max(hi, t);
     };
+    size_t count = 0;
     for (const Source &sr : src_) {
-      const BodyData &bd = *sr.bd;
-      for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions,
-                            &bd.surfs, &bd.curves, &bd.points, &bd.construction})
-        for (QZ_tag_t t : *v) widen(t);
+      sr.bd->for_each_tag_list([&](const std::vector<QZ_tag_t> &v) {
+        count += v.size();
+        for (QZ_tag_t t : v) widen(t);
+      });
       widen(sr.body);
     }
     const QZ_tag_t lo = lo_less == UINT32_MAX ? 1 : static_cast<QZ_tag_t>(lo_less + 1u);
-    kept_tags_.span(lo, hi);
-    used_.span(lo, hi);
+    kept_tags_.span(lo, hi, count + src_.size());
+    used_.span(lo, hi, count + src_.size());
     // A change keeps most of a large body's faces, edges and vertices.
     if (!copy_) {
       size_t basic = 0;
@@ -857,9 +864,7 @@ class Rebinder {
     for (const auto &sr : src_) {
       const BodyData &bd = *sr.bd;
       std::vector<QZ_tag_t> all;
-      for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions,
-                            &bd.surfs, &bd.curves, &bd.points, &bd.construction})
-        all.insert(all.end(), v->begin(), v->end());
+      bd.for_each_tag_list([&](const std::vector<QZ_tag_t> &v) { all.insert(all.end(), v.begin(), v.end()); });
       all.push_back(sr.body);
       if (!kept_tags_.count(sr.body)) erase_groups_of(s_, sr.body);  // a consumed body's groups go with it
       for (QZ_tag_t t : all) {

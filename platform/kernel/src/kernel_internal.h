@@ -54,6 +54,13 @@ struct BodyData : Data {
   FlatMap<QZ_tag_t, int> moved;
   // The entity's index in this body's view, of its slot as found in the body's own table.
   int index_of(QZ_tag_t tag, const Slot &slot) const;
+  // Each list of entity tags in turn, topology then geometry (the body's own tag not among them).
+  template <typename Visit>
+  void for_each_tag_list(Visit visit) const {
+    for (const auto *v : {&faces, &edges, &vertices, &loops, &fins, &shells, &regions, &surfs, &curves, &points,
+                          &construction})
+      visit(*v);
+  }
 };
 
 struct GeomData : Data {

@@ -1652,6 +1652,7 @@ class SoundShell {
 
   static void apply(Kept &kept, const TopoDS_Shape &shell, const Step &step) {
     kept.shell = shell;
+    if (step.fresh_faces.empty()) return;  // the same faces in the same order: the shares still hold
     for (const TopoDS_Shape &f : step.fresh_faces) kept.held.insert(f.TShape().get());
     for (const TopoDS_TShape *e : step.fresh_edges) kept.held.insert(e);
     kept.count += static_cast<int>(step.fresh_faces.size() - step.replaced.size());

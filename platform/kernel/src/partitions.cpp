@@ -127,9 +127,9 @@ extern "C" QZ_error_t QZ_BODY_change_partition(QZ_tag_t body, QZ_tag_t partition
       if (attribs)
         for (QZ_tag_t a : *attribs) s.edit(a).partition = partition;
     };
-    for (const auto *v : {&bd.faces, &bd.edges, &bd.vertices, &bd.loops, &bd.fins, &bd.shells, &bd.regions, &bd.surfs,
-                          &bd.curves, &bd.points, &bd.construction})
-      for (QZ_tag_t t : *v) move(t);
+    bd.for_each_tag_list([&](const std::vector<QZ_tag_t> &v) {
+      for (QZ_tag_t t : v) move(t);
+    });
     move(body);
     return QZ_ERROR_no_errors;
   });

@@ -162,10 +162,10 @@ void erase_body(Session &s, QZ_tag_t body) {
   if (!bd) return;
   erase_groups_of(s, body);  // also for bodies consumed inside an operation
   std::shared_ptr<const Data> keep = s.find(body)->data;  // the arrays below live in it
-  for (const auto *v : {&bd->faces, &bd->edges, &bd->vertices, &bd->loops, &bd->fins, &bd->shells, &bd->regions,
-                        &bd->surfs, &bd->curves, &bd->points, &bd->construction})
-    for (QZ_tag_t t : *v)
+  bd->for_each_tag_list([&](const std::vector<QZ_tag_t> &v) {
+    for (QZ_tag_t t : v)
       if (t) erase_entity(s, t);
+  });
   erase_entity(s, body);
 }
 

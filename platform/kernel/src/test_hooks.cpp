@@ -263,22 +263,27 @@ extern "C" QZ_error_t QZ_TEST_raise_tolerance(QZ_tag_t topol, double tolerance) 
 
 namespace {
 
-// The body's solid with a round hole of radius r at (x, y) through its faces facing up and down,
-// the faces it cuts rebuilt in place with their loops first and the hole's side face added last,
-// as a cut through a slab leaves them; null when the body is not one solid with such faces.
+// The solid with a round hole of radius r at (x, y) through its faces facing up and down, the
+// faces it cuts rebuilt in place with their loops first and the hole's side face added last, as a
+// cut through a slab leaves them; null when the shape is not one solid with such faces.
 TopoDS_Shape with_hole(const TopoDS_Shape &body, double x, double y, double r) {
   TopExp_Explorer first(body, TopAbs_SHELL);
   if (!first.More()) return TopoDS_Shape();
   const TopoDS_Shape shell = first.Current();
-  double low = 0, high = 0;
+  auto facing_z = [](const TopoDS_Shape &f, double *z) {
+    BRepAdaptor_Surface s(TopoDS::Face(f));
+    if (s.GetType() != GeomAbs_Plane || !s.Plane().Axis().Direction().IsParallel(gp::DZ(), 1e-12)) return false;
+    *z = s.Plane().Location().Z();
+    return true;
+  };
+  double low = 0, high = 0, z = 0;
   int flat = 0;
-  for (TopoDS_Iterator f(shell); f.More(); f.Next()) {
-    BRepAdaptor_Surface s(TopoDS::Face(f.Value()));
-    if (s.GetType() != GeomAbs_Plane || !s.Plane().Axis().Direction().IsParallel(gp::DZ(), 1e-12)) continue;
-    const double z = s.Plane().Location().Z();
-    low = flat++ ? std::min(low, z) : z;
-    high = flat > 1 ? std::max(high, z) : z;
-  }
+  for (TopoDS_Iterator f(shell); f.More(); f.Next())
+    if (facing_z(f.Value(), &z)) {
+      low = flat ? std::min(low, z) : z;
+      high = flat ? std::max(high, z) : z;
+      ++flat;
+    }
   if (flat < 2 || high <= low) return TopoDS_Shape();
   const TopoDS_Face side =
       TopoDS::Face(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, low), gp::DZ()), r, high - low).Face().Reversed());
@@ -286,30 +291,19 @@ TopoDS_Shape with_hole(const TopoDS_Shape &body, double x, double y, double r) {
   TopoDS_Shell out;
   b.MakeShell(out);
   for (TopoDS_Iterator f(shell); f.More(); f.Next()) {
-    BRepAdaptor_Surface s(TopoDS::Face(f.Value()));
-    const bool cut = s.GetType() == GeomAbs_Plane && s.Plane().Axis().Direction().IsParallel(gp::DZ(), 1e-12);
-    if (!cut) {
+    if (!facing_z(f.Value(), &z)) {
       b.Add(out, f.Value());
       continue;
     }
     // The side's circle on this face, run the other way here.
-    const double z = s.Plane().Location().Z();
     TopoDS_Shape circle;
     for (TopExp_Explorer e(side, TopAbs_EDGE); e.More(); e.Next()) {
       const TopoDS_Edge &edge = TopoDS::Edge(e.Current());
       if (BRep_Tool::IsClosed(edge, side) || BRep_Tool::Degenerated(edge)) continue;
-      TopoDS_Vertex v = TopExp::FirstVertex(edge);
-      if (std::fabs(BRep_Tool::Pnt(v).Z() - z) < 1e-9) circle = edge.Reversed();
+      if (std::fabs(BRep_Tool::Pnt(TopExp::FirstVertex(edge)).Z() - z) < 1e-9) circle = edge.Reversed();
     }
     if (circle.IsNull()) return TopoDS_Shape();
-    TopoDS_Wire loop;
-    b.MakeWire(loop);
-    b.Add(loop, circle);
-    // The builder turns and places what it adds as the face is turned and placed.
-    TopoDS_Shape rebuilt = f.Value().EmptyCopied();
-    for (TopoDS_Iterator w(f.Value()); w.More(); w.Next()) b.Add(rebuilt, w.Value());
-    b.Add(rebuilt, loop);
-    b.Add(out, rebuilt);
+    b.Add(out, face_like(f.Value(), true, {loop_of({circle})}));
   }
   b.Add(out, side);
   TopoDS_Solid solid;
@@ -320,18 +314,24 @@ TopoDS_Shape with_hole(const TopoDS_Shape &body, double x, double y, double r) {
 
 }  // namespace
 
-extern "C" QZ_error_t QZ_TEST_hole_check(QZ_tag_t body, double x, double y, double r, QZ_logical_t *valid,
+extern "C" QZ_error_t QZ_TEST_hole_check(QZ_tag_t body, int n_holes, const double *holes, QZ_logical_t *valid,
                                          QZ_logical_t *from_kept) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
-    if (!valid || !from_kept) return QZ_ERROR_bad_argument;
+    if (n_holes < 1 || !holes || !valid || !from_kept) return QZ_ERROR_bad_argument;
     const BodyData *bd = body_data(s, body);
     if (!bd) return need(s, body, QZ_CLASS_body, nullptr);
-    const TopoDS_Shape holed = with_hole(bd->shape, x, y, r);
     // The body judged whole first, so that its shell is kept as an operation's result is.
-    if (holed.IsNull() || !changes_are_valid(bd->shape, {})) return QZ_ERROR_bad_argument;
-    bool kept = false;
-    *valid = changes_are_valid(holed, {bd->shape}, &kept) ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-    *from_kept = kept ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    if (!changes_are_valid(bd->shape, {})) return QZ_ERROR_bad_argument;
+    TopoDS_Shape now = bd->shape;
+    for (int i = 0; i < n_holes; ++i) {
+      const TopoDS_Shape holed = with_hole(now, holes[3 * i], holes[3 * i + 1], holes[3 * i + 2]);
+      if (holed.IsNull()) return QZ_ERROR_bad_argument;
+      bool kept = false;
+      const bool ok = changes_are_valid(holed, {now}, &kept);
+      valid[i] = ok ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+      from_kept[i] = kept ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+      if (ok) now = holed;  // the next hole follows the shell this one left
+    }
     return QZ_ERROR_no_errors;
   });
 }

@@ -79,6 +79,13 @@ enum {
  * one, *shortcut whether it came from the shell kept before without a walk of the whole. */
 QZ_error_t QZ_TEST_shell_check(QZ_tag_t body, int change, QZ_logical_t *sound, QZ_logical_t *shortcut);
 
+/* The body's solid given round holes through its faces facing up and down, one after another
+ * (holes: x, y and radius of each), each judged as an operation's result from the shape before it;
+ * a hole judged valid is kept for the next. valid and from_kept (judged from the shell kept by the
+ * check before) are set per hole. */
+QZ_error_t QZ_TEST_hole_check(QZ_tag_t body, int n_holes, const double *holes, QZ_logical_t *valid,
+                              QZ_logical_t *from_kept);
+
 /* The box a boolean keeps for a face between calls (lo x y z, hi x y z). */
 QZ_error_t QZ_TEST_kept_face_box(QZ_tag_t face, double box[6]);
 /* Raises in place the tolerance of a face, or of an edge and its vertices. */
