@@ -89,7 +89,7 @@ TEST(KeptShellCheck, HolesInARowFollowTheShellsTheHolesBeforeLeft) {
           {"round the third", 0, 10, 2.5, false},
           {"after the refusals, high left", -10, 10, 1.5, true},
       },
-      2);
+      8);
   QZ_ENTITY_delete(1, &plate);
 }
 

@@ -1397,6 +1397,15 @@ class AddressSet {
     }
     if (!slots_[i]) slots_[i] = p, ++size_;
   }
+  // Its place stays taken (the entries after it are still found) until the table grows.
+  void erase(const void *p) {
+    if (slots_.empty()) return;
+    for (size_t i = slot(p); slots_[i]; i = (i + 1) & (slots_.size() - 1))
+      if (slots_[i] == p) {
+        slots_[i] = gone();
+        return;
+      }
+  }
 
  private:
   size_t slot(const void *p) const {
@@ -1407,8 +1416,10 @@ class AddressSet {
     slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
     size_ = 0;
     for (const void *p : old)
-      if (p) insert(p);
+      if (p && p != gone()) insert(p);
   }
+  // No shape lives at this address.
+  static const void *gone() { return reinterpret_cast<const void *>(uintptr_t{1}); }
   std::vector<const void *> slots_;
   size_t size_ = 0;
 };
@@ -1653,6 +1664,8 @@ class SoundShell {
   static void apply(Kept &kept, const TopoDS_Shape &shell, const Step &step) {
     kept.shell = shell;
     if (step.fresh_faces.empty()) return;  // the same faces in the same order: the shares still hold
+    // A face replaced may be freed and its address taken by a later new face: it is no longer held.
+    for (const TopoDS_Shape &f : step.replaced) kept.held.erase(f.TShape().get());
     for (const TopoDS_Shape &f : step.fresh_faces) kept.held.insert(f.TShape().get());
     for (const TopoDS_TShape *e : step.fresh_edges) kept.held.insert(e);
     kept.count += static_cast<int>(step.fresh_faces.size() - step.replaced.size());
