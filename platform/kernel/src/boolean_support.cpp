@@ -665,11 +665,7 @@ TopoDS_Face face_without(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &
 TopoDS_Face face_adding(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &placed) {
   std::vector<TopoDS_Shape> wires;
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) wires.push_back(w.Value());
-  for (const TopoDS_Shape &w : placed) {
-    TopoDS_Shape own = w.Moved(f.Location().Inverted());  // as the face holds its wires
-    if (f.Orientation() == TopAbs_REVERSED) own.Reverse();
-    wires.push_back(own);
-  }
+  for (const TopoDS_Shape &w : placed) wires.push_back(held_as(f, w));
   return face_with(f, wires);
 }
 

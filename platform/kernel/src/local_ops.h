@@ -59,6 +59,8 @@ gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
 
 // A copy of the face, in its place and sense, holding the given wires (as a face holds them).
 TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires);
+// A wire as it runs on the face as placed, turned into the wire as the face holds it.
+TopoDS_Shape held_as(const TopoDS_Face &f, const TopoDS_Shape &placed);
 
 // The parameter box of one of the face's wires (as the face holds it) grown by its edges' and
 // vertices' tolerances; kept for the next time the same wire comes by.

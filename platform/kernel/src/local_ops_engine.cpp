@@ -931,6 +931,12 @@ bool encloses_volume(const TopoDS_Shape &solid) {
   return share_point(solid, &about) && shares_enclose_volume(face_shares(solid, about));
 }
 
+TopoDS_Shape held_as(const TopoDS_Face &f, const TopoDS_Shape &placed) {
+  TopoDS_Shape own = placed.Moved(f.Location().Inverted());
+  if (f.Orientation() == TopAbs_REVERSED) own.Reverse();
+  return own;
+}
+
 TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) {
   // The builder stores a child relative to its parent's place and sense: the raw wires go into
   // a forward copy at the origin, which then takes the face's place and sense.

@@ -1,8 +1,8 @@
 #include "topo_view.h"
 
+#include "check_support.h"
 #include "explore.h"
 #include "flat_set.h"
-#include "check_support.h"
 #include "local_ops.h"
 
 #include <qz/qz.h>
@@ -770,15 +770,10 @@ class ViewBuilder {
       if (!outer.IsNull()) *at = only_wire_like(stored, 0, outer);
       return outer;
     }
-    // The face holds its wires unplaced and unturned; a stored wire is placed and turned with it.
-    const auto own = [&](const TopoDS_Shape &w) {
-      TopoDS_Shape raw = w.Moved(f.Location().Inverted());
-      if (f.Orientation() == TopAbs_REVERSED) raw.Reverse();
-      return raw;
-    };
-    std::vector<TopoDS_Shape> named{own(stored[o]->first)};
+    // A stored wire is placed and turned with the face.
+    std::vector<TopoDS_Shape> named{held_as(f, stored[o]->first)};
     named.reserve(1 + stored.size() - from);
-    for (size_t wi = from; wi < stored.size(); ++wi) named.push_back(own(stored[wi]->first));
+    for (size_t wi = from; wi < stored.size(); ++wi) named.push_back(held_as(f, stored[wi]->first));
     const TopoDS_Shape outer = outer_by_boxes(face_with(f, named));
     if (outer.IsNull()) return outer;
     *at = outer.TShape() == stored[o]->first.TShape() ? o : only_wire_like(stored, from, outer);
@@ -1029,8 +1024,6 @@ class ViewBuilder {
 };
 
 }  // namespace
-
-
 
 TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like) {
   return ViewBuilder(shape, hints, like).build();
