@@ -248,7 +248,7 @@ extern "C" QZ_error_t QZ_TEST_raise_tolerance(QZ_tag_t topol, double tolerance) 
   });
 }
 
-// ---- result checks of a plate given one more hole (kcheck4) ----
+// ---- result checks of a plate given one more hole ----
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
