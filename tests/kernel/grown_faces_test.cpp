@@ -1,7 +1,9 @@
 // A face that gains a loop (a hole cut through it, a pocket sunk in it) keeps the loops it had,
 // and the kernel reads only the new one. After each cut, however it was made, the body must read
 // as a fresh copy of itself, which is read from scratch: each face's loops and fins, and each
-// edge's vertices, by their places in the body; and it must be valid.
+// edge's vertices, by their places in the body; and it must be valid. Long runs of cuts let what
+// is kept of a face's earlier loops be regrouped several times, and its outer loop be judged from
+// the new loops and the old outer one.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
@@ -39,12 +41,13 @@ void Subtract(QZ_tag_t body, QZ_tag_t tool) {
 struct Row {
   const char *name;
   std::function<QZ_tag_t()> body;
-  // The k-th tool (k = 0, 1, 2), each cut in turn at a place of its own.
+  // The k-th tool, each cut in turn at a place of its own.
   std::function<QZ_tag_t(int k)> tool;
   int faces_gained;  // by each cut
   // Whether a cut's faces take what was known of the faces they grew from by a loop (the plates'),
   // rather than being read afresh.
   bool grown;
+  int cuts = 3;
 };
 
 void PrintTo(const Row &r, std::ostream *os) { *os << r.name; }
@@ -64,6 +67,17 @@ const std::vector<Row> &Rows() {
       // Radial holes into the side of a cylinder, clear of its seam.
       {"blind_holes_in_a_cylinder_side", [] { return kfix::MakeCylinder(5, 20); },
        [](int k) { return Rod(1, 4, {{-7, 0, 4.0 + 5 * k}}, {{1, 0, 0}}, {{0, 1, 0}}); }, 2, false},
+      // A plain plate's top and bottom (one faces up, one down) gain a round hole at each of a long
+      // run of cuts.
+      {"round_holes_in_a_row_through_a_plain_plate", [] { return kfix::MakeBox(120, 40, 2); },
+       [](int k) { return Rod(1, 10, {{-55.0 + 10 * (k % 11), -10.0 + 20 * (k / 11), -5}}, {{0, 0, 1}}, {{1, 0, 0}}); },
+       1, true, 13},
+      {"round_holes_in_a_row_through_a_plate_of_holes", [] { return kfix::MakePlateWithHoleGrid(3); },
+       [](int k) { return Rod(1, 10, {{-12.0 + 6 * (k % 5), k < 5 ? -5.0 : 5.0, -5}}, {{0, 0, 1}}, {{1, 0, 0}}); }, 1,
+       true, 9},
+      // Holes cut from below, the tool standing on the far side of the plate.
+      {"round_holes_cut_from_below", [] { return kfix::MakeBox(60, 40, 2); },
+       [](int k) { return Rod(1.5, 10, {{-24.0 + 8 * k, 8, 5}}, {{0, 0, -1}}, {{1, 0, 0}}); }, 1, true, 7},
   };
   return rows;
 }
@@ -76,7 +90,8 @@ TEST_P(GrownFaces, EachCutReadsAsAFreshCopy) {
   size_t faces = Ask(QZ_BODY_ask_faces, body).size();
   long records_before = 0, walks_before = 0;
   ASSERT_EQ(QZ_TEST_view_stats(&records_before, &walks_before), 0);
-  for (int k = 0; k < 3; ++k) {
+  long records_cut = records_before, walks_cut = walks_before;
+  for (int k = 0; k < row.cuts; ++k) {
     SCOPED_TRACE("cut " + std::to_string(k));
     Subtract(body, row.tool(k));
     ASSERT_FALSE(HasFatalFailure());
@@ -84,6 +99,17 @@ TEST_P(GrownFaces, EachCutReadsAsAFreshCopy) {
     EXPECT_EQ(now, faces + row.faces_gained);
     faces = now;
     kfresh::ExpectReadsAsFreshCopy(body);
+    ASSERT_FALSE(HasFailure());
+    // Both faces a hole passes through grew from the plate's and were not read afresh (from the
+    // second cut on: the first may meet a plate the kernel read without records).
+    long records_now = 0, walks_now = 0;
+    ASSERT_EQ(QZ_TEST_view_stats(&records_now, &walks_now), 0);
+    if (row.grown && k > 0) {
+      EXPECT_GE(records_now - records_cut, 2);
+      EXPECT_GE(walks_now - walks_cut, 2);
+    }
+    records_cut = records_now;
+    walks_cut = walks_now;
   }
   long records = 0, walks = 0;
   ASSERT_EQ(QZ_TEST_view_stats(&records, &walks), 0);
