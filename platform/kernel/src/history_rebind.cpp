@@ -690,10 +690,14 @@ class Rebinder {
 
   // Whether an entity's own attributes stay its list as it is, each already owned by it in the
   // result's partition (what final_attribs would find and return unchanged).
+  // Whether nothing planned touches the list: no attribute deleted or purged, no transform, and
+  // the list in order.
+  bool list_stands(const AttribList &list) const {
+    return plan_.deleted.empty() && plan_.purges.empty() && req_.mode != RebindMode::transform &&
+           std::is_sorted(list.begin(), list.end());
+  }
   bool keeps_as_owned(QZ_tag_t owner, const AttribList &list) const {
-    if (!plan_.deleted.empty() || !plan_.purges.empty() || req_.mode == RebindMode::transform ||
-        !std::is_sorted(list.begin(), list.end()))
-      return false;
+    if (!list_stands(list)) return false;
     for (QZ_tag_t a : list) {
       const Slot *as = s_.find(a);
       if (as && (as->owner != owner || as->partition != partition_)) return false;
@@ -710,8 +714,7 @@ class Rebinder {
     if ((!own || !own->attribs) && !gains) return nullptr;
     // An entity that keeps its own attributes as they are (nothing planned touches them) keeps
     // its list itself: a change to a large body passes by thousands of them.
-    if (own && own->attribs && !gains && plan_.deleted.empty() && plan_.purges.empty() &&
-        req_.mode != RebindMode::transform && std::is_sorted(own->attribs->begin(), own->attribs->end())) {
+    if (own && own->attribs && !gains && list_stands(*own->attribs)) {
       const std::shared_ptr<const AttribList> kept = own->attribs;  // `own` may move as attributes are edited
       own_attribs(*kept, owner);
       return kept;
