@@ -223,4 +223,38 @@ TEST(KernelHoldOut, ToolsAtBothEndsHoldOutTheFeaturesBetweenThem) {
   }
 }
 
+// A plate crowded with holes and pockets, many more than one boolean usually holds out: with tools
+// at one end or at both, the held run alone (the whole-plate run made to fail) gives the whole
+// body's result, every feature's loops back in the faces that gave them; so does an
+// intersection, run whole.
+TEST(KernelHoldOut, ACrowdedPlateGivesWhatTheWholeBodyGives) {
+  const QZ_tag_t mark = kbt::Def("test/holdout_crowded_mark");
+  Plate plate;
+  plate.body = Block(60, 40, 4, 0, 0, 0);
+  size_t holes = 0, pockets = 0;
+  for (int i = 0; i < 11; ++i)
+    for (int j = 0; j < 7; ++j) {
+      const double x = -25 + 5 * i, y = -15 + 5 * j;
+      const bool pocket = (i + j) % 3 == 2;
+      ++(pocket ? pockets : holes);
+      kbt::Combine(plate.body, pocket ? Block(2, 1.5, 3, x, y, 2) : kbt::Rod(1, 6, x, y, -1), QZ_boolean_subtract_c);
+    }
+  ASSERT_EQ(Ask(QZ_BODY_ask_faces, plate.body).size(), 6 + holes + 5 * pockets);
+  const std::vector<std::vector<QZ_tag_t>> tool_sets = {{Block(6, 20, 8, 30, 3, -2)},
+                                                        {Block(6, 20, 8, 30, 3, -2), Block(6, 12, 8, -30, -5, -2)}};
+  for (const std::vector<QZ_tag_t> &tools : tool_sets)
+    for (int function : {QZ_boolean_unite_c, QZ_boolean_subtract_c, QZ_boolean_intersect_c}) {
+      SCOPED_TRACE(std::to_string(tools.size()) + " tools, function " + std::to_string(function));
+      // What an intersection keeps holds no feature's loops: its held run falls back.
+      const bool held_alone = function != QZ_boolean_intersect_c;
+      if (held_alone) EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_run", 1), 0);
+      const Outcome held = RunOnCopies(plate, tools, function, true, false, mark);
+      EXPECT_NE(held.status, QZ_boolean_result_failed_c);
+      ExpectSame(held, RunOnCopies(plate, tools, function, true, true, mark));
+    }
+  for (const std::vector<QZ_tag_t> &tools : tool_sets)
+    for (QZ_tag_t t : tools) QZ_ENTITY_delete(1, &t);
+  QZ_ENTITY_delete(1, &plate.body);
+}
+
 }  // namespace

@@ -31,7 +31,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <memory_resource>
 #include <numeric>
+#include <span>
 #include <unordered_map>
 
 namespace qzk {
@@ -74,7 +76,15 @@ class PlaneClassifier {
   BRepTopAdaptor_FClass2d inside_;
 };
 
-int find_root(std::vector<int> &parent, int i) {
+// The scratch of one search or restore comes from one arena, let go at its end: the maps and lists
+// made per group, feature and loop would otherwise each take their own small blocks, and the
+// process heap a long session leaves behind serves those slowly. The maps are the standard ones
+// (only their blocks come from elsewhere), so they are walked in the same order as before.
+using Arena = std::pmr::monotonic_buffer_resource;
+template <typename K, typename V>
+using ArenaMap = std::pmr::unordered_map<K, V>;
+
+int find_root(std::pmr::vector<int> &parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
 }
@@ -203,7 +213,7 @@ Bnd_Box face_box(const TopoDS_Face &f, bool planar, const TopoView &view, BoxSou
 // A copy of a face without the given wires of it. The wires are looked up by their TShape in a
 // sorted list, then matched as the same shape: a plate with thousands of holes gives as many
 // wires both ways, and a hashed set would allocate a node for each.
-TopoDS_Face without_wires(const TopoDS_Face &f, const std::vector<TopoDS_Wire> &wires) {
+TopoDS_Face without_wires(const TopoDS_Face &f, std::span<const TopoDS_Wire> wires) {
   BRep_Builder bb;
   std::vector<std::pair<const void *, const TopoDS_Wire *>> taken;
   taken.reserve(wires.size());
@@ -392,15 +402,15 @@ InnerLoops inner_loops_of(const FaceTable &t, const TopoView &view) {
 
 // Far faces grouped across every other edge, so that a far face holding loops stays apart from
 // what it holds; keyed by a member.
-std::unordered_map<int, std::vector<int>> far_groups(const FaceTable &t, const InnerLoops &inner) {
-  std::vector<int> parent(t.size());
+ArenaMap<int, std::pmr::vector<int>> far_groups(const FaceTable &t, const InnerLoops &inner, Arena &arena) {
+  std::pmr::vector<int> parent(t.size(), &arena);
   std::iota(parent.begin(), parent.end(), 0);
   for (int e = 0; e < t.edges.Extent(); ++e) {
     const EdgeFaces &of = t.faces_of[e];
     if (of.size() == 2 && t.far[of[0]] && t.far[of[1]] && inner.begin_of(e) == inner.end_of(e))
       parent[find_root(parent, of[0])] = find_root(parent, of[1]);
   }
-  std::unordered_map<int, std::vector<int>> groups;
+  ArenaMap<int, std::pmr::vector<int>> groups(&arena);
   for (int i = 0; i < t.size(); ++i)
     if (t.far[i]) groups[find_root(parent, i)].push_back(i);
   return groups;
@@ -409,10 +419,9 @@ std::unordered_map<int, std::vector<int>> far_groups(const FaceTable &t, const I
 // The inner loops of the faces round a group on which the group's boundary runs, each with its
 // count of edges on that boundary; false when some boundary edge lies on no inner loop of the
 // face across it. `in` marks the group's faces with 1; `seen` is scratch, all 0 on entry and on
-// return.
-bool border_loops(const FaceTable &t, const InnerLoops &inner, const std::vector<int> &members,
-                  const std::vector<char> &in, std::vector<char> &seen, std::unordered_map<int, int> *on_border) {
-  std::vector<int> met;
+// return, and so is `met`, empty on entry and on return.
+bool border_loops(const FaceTable &t, const InnerLoops &inner, std::span<const int> members, std::span<const char> in,
+                  std::span<char> seen, std::pmr::vector<int> &met, ArenaMap<int, int> *on_border) {
   bool ok = true;
   for (size_t m = 0; m < members.size() && ok; ++m) {
     const int i = members[m];
@@ -434,32 +443,49 @@ bool border_loops(const FaceTable &t, const InnerLoops &inner, const std::vector
     }
   }
   for (const int e : met) seen[e] = 0;
+  met.clear();
   return ok;
 }
+
+// Whether some face not marked in `in` has a box meeting the given one; the walk ends at the first.
+class StrayFinder : public BOPTools_BoxTreeSelector {
+ public:
+  explicit StrayFinder(std::span<const char> in) : in_(in) {}
+  bool found() const { return found_; }
+  Standard_Boolean Accept(const Standard_Integer index, const Standard_Boolean &inside) override {
+    if (!inside && RejectElement(index)) return false;
+    found_ = found_ || !in_[this->myBVHSet->Element(index)];
+    return true;
+  }
+  Standard_Boolean Stop() const override { return found_; }
+
+ private:
+  std::span<const char> in_;
+  bool found_ = false;
+};
 
 // Whether a group of far faces is a feature: its box lies outside the reach, its boundary runs
 // along whole inner loops of the faces round it (given in on_border), and no other face passes
 // through its box (OpenCASCADE's booleans take no self-intersecting argument, and the feature's
-// space will be closed over). `in` is scratch, all 0 on entry and on return.
+// space will be closed over). `in`, `seen` and `met` are scratch, as border_loops takes them.
 bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &tree, const Reach &reach,
-                const std::vector<int> &members, std::vector<char> &in, std::vector<char> &seen,
-                std::unordered_map<int, int> *on_border) {
+                std::span<const int> members, std::span<char> in, std::span<char> seen, std::pmr::vector<int> &met,
+                ArenaMap<int, int> *on_border) {
   Bnd_Box box;
   for (int i : members) box.Add(t.boxes[i]);
   if (!reach.IsOut(box)) return false;
   for (int i : members) in[i] = 1;  // 1: in the feature, 2: holds one of its loops
-  bool ok = border_loops(t, inner, members, in, seen, on_border) && !on_border->empty();
+  bool ok = border_loops(t, inner, members, in, seen, met, on_border) && !on_border->empty();
   for (const auto &[loop, count] : *on_border) {
     ok = ok && count == inner.loops[loop].n_edges;
     in[inner.loops[loop].face] = 2;
   }
   if (ok) {
-    BOPTools_BoxTreeSelector near;
+    StrayFinder near(in);
     near.SetBox(Bnd_Tools::Bnd2BVH(box));
     near.SetBVHSet(&tree);
     near.Select();
-    for (const int i : near.Indices())
-      if (!in[i]) ok = false;
+    ok = !near.found();
   }
   for (int i : members) in[i] = 0;
   for (const auto &[loop, count] : *on_border) in[inner.loops[loop].face] = 0;
@@ -493,30 +519,33 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
     if (!t.boxes[i].IsVoid()) tree.Add(i, Bnd_Tools::Bnd2BVH(t.boxes[i]));
   tree.Build();
 
+  Arena arena(256 * static_cast<size_t>(t.size()) + 1024);  // about what a plate of holes takes
   BRepTools_ReShape reshape;
-  std::unordered_map<int, std::vector<TopoDS_Wire>> held_loops;  // face index -> wires taken out
-  std::vector<char> in(t.size(), 0), seen(t.edges.Extent(), 0);
-  for (auto &[root, members] : far_groups(t, inner)) {
-    std::unordered_map<int, int> on_border;  // inner loop -> its edges on the feature's boundary
-    if (!is_feature(t, inner, tree, reach, members, in, seen, &on_border)) continue;
-    Feature feature;
+  ArenaMap<int, std::pmr::vector<TopoDS_Wire>> held_loops(&arena);  // face index -> wires taken out
+  std::pmr::vector<char> in(t.size(), 0, &arena), seen(t.edges.Extent(), 0, &arena);
+  std::pmr::vector<int> met(&arena), held_faces(&arena);  // the held faces' places, as in faces_
+  for (auto &[root, members] : far_groups(t, inner, arena)) {
+    ArenaMap<int, int> on_border(&arena);  // inner loop -> its edges on the feature's boundary
+    if (!is_feature(t, inner, tree, reach, members, in, seen, met, &on_border)) continue;
     for (int i : members) {
-      feature.faces.push_back(t.face(i));
+      faces_.push_back(t.face(i));
+      held_faces.push_back(i);
       reshape.Remove(t.faces(i + 1));
     }
     for (const auto &[loop, count] : on_border) {
       const InnerLoop &l = inner.loops[loop];
-      feature.loops.push_back({t.face(l.face), l.wire});
+      loops_.push_back({t.face(l.face), l.wire});
       held_loops[l.face].push_back(l.wire);
     }
-    features_.push_back(std::move(feature));
+    features_.push_back({static_cast<int>(faces_.size()), static_cast<int>(loops_.size())});
   }
   // A face both taken out and holding loops would be closed over and removed at once.
-  const bool clash = std::any_of(features_.begin(), features_.end(), [&](const Feature &f) {
-    return std::any_of(f.faces.begin(), f.faces.end(),
-                       [&](const TopoDS_Face &face) { return held_loops.count(t.faces.FindIndex(face) - 1) > 0; });
-  });
-  if (clash) features_.clear();
+  const bool clash = std::any_of(held_faces.begin(), held_faces.end(), [&](int i) { return held_loops.count(i) > 0; });
+  if (clash) {
+    features_.clear();
+    faces_.clear();
+    loops_.clear();
+  }
   if (features_.empty()) return;
   for (const auto &[holder, wires] : held_loops) {
     const TopoDS_Face &hf = t.face(holder);
@@ -536,19 +565,22 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   TopTools_IndexedDataMapOfShapeListOfShape face_shells;
   map_shapes_and_ancestors(result, TopAbs_FACE, TopAbs_SHELL, face_shells);
 
+  Arena arena(512 * loops_.size() + 1024);
   struct Receiver {
-    TopoDS_Face image;         // as it sits in the result
-    TopoDS_Face holder;        // the target's face whose loops it takes
-    std::vector<TopoDS_Wire> wires;
+    TopoDS_Face image;   // as it sits in the result
+    TopoDS_Face holder;  // the target's face whose loops it takes
+    std::pmr::vector<TopoDS_Wire> wires;
   };
-  std::vector<Receiver> receivers;
-  std::unordered_map<const void *, size_t> receiver_of;
+  std::pmr::vector<Receiver> receivers(&arena);
+  receivers.reserve(loops_.size());
+  ArenaMap<const void *, size_t> receiver_of(&arena);
   struct ShellChange {
     TopoDS_Shape shell;
-    std::vector<TopoDS_Face> added;
+    std::pmr::vector<TopoDS_Face> added;
   };
-  std::vector<ShellChange> shells;
-  std::unordered_map<const void *, size_t> shell_of;
+  std::pmr::vector<ShellChange> shells(&arena);
+  shells.reserve(features_.size());
+  ArenaMap<const void *, size_t> shell_of(&arena);
 
   // What a holder face's loops may go into: its images in the result, planar and facing as it
   // does, each with its classifier. Most loops of a plate share a few holders, so each holder's
@@ -557,13 +589,20 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     TopoDS_Face image;  // as it sits in the result
     const PlaneClassifier *inside;
   };
-  std::unordered_map<const void *, std::unique_ptr<PlaneClassifier>> classifiers;
-  std::unordered_map<const void *, std::pair<TopoDS_Face, std::vector<Candidate>>> holders;
-  const auto candidates_of = [&](const TopoDS_Face &holder) -> const std::vector<Candidate> & {
-    auto [at, added] = holders.try_emplace(key(holder));
-    if (!added && at->second.first.IsEqual(holder)) return at->second.second;
-    at->second.first = holder;
-    std::vector<Candidate> &out = at->second.second;
+  struct Images {
+    TopoDS_Face holder;
+    std::pmr::vector<Candidate> candidates;
+  };
+  ArenaMap<const void *, std::unique_ptr<PlaneClassifier>> classifiers(&arena);
+  std::pmr::vector<Images> images_of(&arena);
+  ArenaMap<const void *, size_t> holders(&arena);  // the holder's TShape -> its place in images_of
+  const auto candidates_of = [&](const TopoDS_Face &holder) -> const std::pmr::vector<Candidate> & {
+    auto [at, added] = holders.try_emplace(key(holder), images_of.size());
+    if (added) images_of.push_back({holder, std::pmr::vector<Candidate>(&arena)});
+    Images &images = images_of[at->second];
+    if (!added && images.holder.IsEqual(holder)) return images.candidates;
+    images.holder = holder;
+    std::pmr::vector<Candidate> &out = images.candidates;
     out.clear();
     const gp_Dir normal = plane_normal(holder);
     for (const TopoDS_Shape &m : history_images(history, holder)) {
@@ -577,9 +616,11 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     }
     return out;
   };
+  int faces_from = 0, loops_from = 0;
   for (const Feature &feature : features_) {
     const void *feature_shell = nullptr;
-    for (const Loop &loop : feature.loops) {
+    for (int k = loops_from; k < feature.loops_end; ++k) {
+      const Loop &loop = loops_[k];
       const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(loop.wire, TopAbs_VERTEX).Current()));
       TopoDS_Face found;
       for (const Candidate &c : candidates_of(loop.face)) {
@@ -594,25 +635,27 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
       if (feature_shell && feature_shell != sh) return false;
       if (!feature_shell) {
         feature_shell = sh;
-        if (shell_of.emplace(sh, shells.size()).second) shells.push_back({holding.First(), {}});
+        if (shell_of.try_emplace(sh, shells.size()).second)
+          shells.push_back({holding.First(), std::pmr::vector<TopoDS_Face>(&arena)});
       }
-      auto r = receiver_of.emplace(key(found), receivers.size());
-      if (r.second) receivers.push_back({found, loop.face, {}});
+      auto r = receiver_of.try_emplace(key(found), receivers.size());
+      if (r.second) receivers.push_back({found, loop.face, std::pmr::vector<TopoDS_Wire>(&arena)});
       receivers[r.first->second].wires.push_back(loop.wire);
     }
-    std::vector<TopoDS_Face> &added = shells[shell_of[feature_shell]].added;
-    added.insert(added.end(), feature.faces.begin(), feature.faces.end());
+    std::pmr::vector<TopoDS_Face> &added = shells[shell_of[feature_shell]].added;
+    added.insert(added.end(), faces_.begin() + faces_from, faces_.begin() + feature.faces_end);
+    faces_from = feature.faces_end;
+    loops_from = feature.loops_end;
   }
 
   BRep_Builder bb;
-  std::unordered_map<const void *, TopoDS_Face> replacement;
+  ArenaMap<const void *, TopoDS_Face> replacement(&arena);
   for (const Receiver &r : receivers) {
     TopoDS_Face face;
     // A face the boolean left alone that takes back every loop it gave is the target's own face.
     const TopTools_ListOfShape &stand_in = history_->Modified(r.holder);
-    size_t n_given = 0;
-    for (const Feature &f : features_)
-      for (const Loop &l : f.loops) n_given += l.face.IsSame(r.holder);
+    const size_t n_given =
+        std::count_if(loops_.begin(), loops_.end(), [&](const Loop &l) { return l.face.IsSame(r.holder); });
     if (!stand_in.IsEmpty() && stand_in.First().IsSame(r.image) && r.wires.size() == n_given) {
       face = r.holder;
       face.Orientation(r.image.Orientation() == stand_in.First().Orientation() ? r.holder.Orientation()

@@ -50,11 +50,14 @@ class HeldFeatures {
     TopoDS_Face face;  // the target's face holding it, oriented as in the target
     TopoDS_Wire wire;  // oriented as in that face
   };
+  // Each feature's faces and loops, laid end to end in faces_ and loops_: a plate holds out a
+  // hundred features at a boolean, and two lists apiece would be as many small blocks.
   struct Feature {
-    std::vector<TopoDS_Face> faces;  // oriented as in the target
-    std::vector<Loop> loops;
+    int faces_end, loops_end;  // past its last face and loop; it starts where the one before ends
   };
   std::vector<Feature> features_;
+  std::vector<TopoDS_Face> faces_;  // oriented as in the target
+  std::vector<Loop> loops_;
   TopoDS_Shape reduced_;
   Handle(BRepTools_History) history_;
 };
