@@ -84,6 +84,19 @@ using Arena = std::pmr::monotonic_buffer_resource;
 template <typename K, typename V>
 using ArenaMap = std::pmr::unordered_map<K, V>;
 
+// The point of the first vertex an explorer of the wire's vertices meets: under its first edge
+// that has one. Walked here, as the explorer sets up its own stack for each of a plate's loops.
+gp_Pnt first_point(const TopoDS_Wire &w) {
+  for (TopoDS_Iterator e(w); e.More(); e.Next()) {
+    const TopoDS_Shape &c = e.Value();
+    if (c.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(c));
+    if (c.ShapeType() != TopAbs_EDGE) break;  // more levels than a wire has: the explorer walks them
+    for (TopoDS_Iterator v(c); v.More(); v.Next())
+      if (v.Value().ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(v.Value()));
+  }
+  return BRep_Tool::Pnt(TopoDS::Vertex(Explorer(w, TopAbs_VERTEX).Current()));
+}
+
 int find_root(std::pmr::vector<int> &parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
@@ -464,11 +477,31 @@ class StrayFinder : public BOPTools_BoxTreeSelector {
   bool found_ = false;
 };
 
+// Every face's box, built when a group first needs it: many booleans find no group to test.
+class FaceTree {
+ public:
+  explicit FaceTree(const FaceTable &t) : t_(t) {}
+  BOPTools_BoxTree &get() {
+    if (built_) return tree_;
+    tree_.SetSize(t_.size());
+    for (int i = 0; i < t_.size(); ++i)
+      if (!t_.boxes[i].IsVoid()) tree_.Add(i, Bnd_Tools::Bnd2BVH(t_.boxes[i]));
+    tree_.Build();
+    built_ = true;
+    return tree_;
+  }
+
+ private:
+  const FaceTable &t_;
+  BOPTools_BoxTree tree_;
+  bool built_ = false;
+};
+
 // Whether a group of far faces is a feature: its box lies outside the reach, its boundary runs
 // along whole inner loops of the faces round it (given in on_border), and no other face passes
 // through its box (OpenCASCADE's booleans take no self-intersecting argument, and the feature's
 // space will be closed over). `in`, `seen` and `met` are scratch, as border_loops takes them.
-bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &tree, const Reach &reach,
+bool is_feature(const FaceTable &t, const InnerLoops &inner, FaceTree &tree, const Reach &reach,
                 std::span<const int> members, std::span<char> in, std::span<char> seen, std::pmr::vector<int> &met,
                 ArenaMap<int, int> *on_border) {
   Bnd_Box box;
@@ -483,7 +516,7 @@ bool is_feature(const FaceTable &t, const InnerLoops &inner, BOPTools_BoxTree &t
   if (ok) {
     StrayFinder near(in);
     near.SetBox(Bnd_Tools::Bnd2BVH(box));
-    near.SetBVHSet(&tree);
+    near.SetBVHSet(&tree.get());
     near.Select();
     ok = !near.found();
   }
@@ -513,12 +546,7 @@ HeldFeatures::HeldFeatures(const TopoDS_Shape &target, const std::vector<TopoDS_
   if (!find_far_faces(target, reach, view, t)) return;
   map_edge_faces(t);
   const InnerLoops inner = inner_loops_of(t, view);
-  BOPTools_BoxTree tree;  // every face's box
-  tree.SetSize(t.size());
-  for (int i = 0; i < t.size(); ++i)
-    if (!t.boxes[i].IsVoid()) tree.Add(i, Bnd_Tools::Bnd2BVH(t.boxes[i]));
-  tree.Build();
-
+  FaceTree tree(t);
   Arena arena(256 * static_cast<size_t>(t.size()) + 1024);  // about what a plate of holes takes
   BRepTools_ReShape reshape;
   ArenaMap<int, std::pmr::vector<TopoDS_Wire>> held_loops(&arena);  // face index -> wires taken out
@@ -621,7 +649,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     const void *feature_shell = nullptr;
     for (int k = loops_from; k < feature.loops_end; ++k) {
       const Loop &loop = loops_[k];
-      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(loop.wire, TopAbs_VERTEX).Current()));
+      const gp_Pnt p = first_point(loop.wire);
       TopoDS_Face found;
       for (const Candidate &c : candidates_of(loop.face)) {
         if (c.inside->state(p) != TopAbs_IN) continue;
