@@ -78,8 +78,9 @@ class PlaneClassifier {
 
 // The scratch of one search or restore comes from one arena, let go at its end: the maps and lists
 // made per group, feature and loop would otherwise each take their own small blocks, and the
-// process heap a long session leaves behind serves those slowly. The maps are the standard ones
-// (only their blocks come from elsewhere), so they are walked in the same order as before.
+// process heap a long session leaves behind serves those slowly. The maps are the standard ones,
+// only their blocks come from elsewhere, so they are walked in the order plain ones would be: the
+// order in which features and loops are put back shows in the result's faces and wires.
 using Arena = std::pmr::monotonic_buffer_resource;
 template <typename K, typename V>
 using ArenaMap = std::pmr::unordered_map<K, V>;
