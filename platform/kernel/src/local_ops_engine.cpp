@@ -39,6 +39,7 @@
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepGProp_Vinert.hxx>
+#include <ElCLib.hxx>
 #include <ElSLib.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BezierCurve.hxx>
@@ -198,7 +199,8 @@ bool parameters_comparable(const Handle(Geom_Surface) &a, const Handle(Geom_Surf
 
 class Modification : public BRepTools_Modification {
  public:
-  Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
+  Modification(const TopoDS_Shape &shape, const LocalChange &c)
+      : c_(c), edge_faces_(1, store_), vertex_edges_(1, store_), vertex_faces_(1, store_) {
     map_shapes_and_ancestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces_, true);
     map_shapes_and_ancestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges_, true);
     map_shapes_and_ancestors(shape, TopAbs_VERTEX, TopAbs_FACE, vertex_faces_, true);
@@ -260,9 +262,11 @@ class Modification : public BRepTools_Modification {
     // Keep the pcurve on the side of the old one on periodic surfaces (both sides of a seam).
     // Parameters on a surface of another kind or frame mean nothing here: then every curve of the
     // face goes within half a period of one point of the face, so its loops stay closed.
-    double of, ol;
-    Handle(Geom2d_Curve) old2d = BRep_Tool::CurveOnSurface(e, f, of, ol);
-    if (!old2d.IsNull() && (s->IsUPeriodic() || s->IsVPeriodic())) {
+    // The old pcurve is read only there: on a plane without one stored, reading it projects one.
+    double of = 0, ol = 0;
+    Handle(Geom2d_Curve) old2d;
+    if (s->IsUPeriodic() || s->IsVPeriodic()) old2d = BRep_Tool::CurveOnSurface(e, f, of, ol);
+    if (!old2d.IsNull()) {
       const Handle(Geom_Surface) was = BRep_Tool::Surface(f);
       const bool alike = !face_changed || (was->IsUPeriodic() == s->IsUPeriodic() && was->IsVPeriodic() == s->IsVPeriodic());
       // On a surface of another frame the middle of the face's old parameters stands for it: every
@@ -566,6 +570,8 @@ class Modification : public BRepTools_Modification {
   }
 
   const LocalChange &c_;
+  // The maps' entries and lists come from one block store, let go with the change.
+  const Handle(NCollection_IncAllocator) store_ = new NCollection_IncAllocator();
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces_, vertex_edges_, vertex_faces_;
   // Parameters on the face's new surface of the middle of its vertices.
   gp_Pnt2d reference_on(const TopoDS_Face &f, const Handle(Geom_Surface) &s) {
@@ -678,8 +684,10 @@ namespace {
 // parameters (the integral of u dv - v du along the edge as the face runs it), in closed form for
 // lines and for arcs in the plane; false for any other edge.
 bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
+  // The curve as stored, its line or circle placed here: placing the curve would make a copy.
   double a = 0, b = 0;
-  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);  // placed
+  TopLoc_Location at;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, at, a, b);
   if (c.IsNull()) return false;
   Handle(Geom_Curve) basis = c;
   while (basis->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) basis = Handle(Geom_TrimmedCurve)::DownCast(basis)->BasisCurve();
@@ -688,12 +696,14 @@ bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
     ElSLib::Parameters(plane, p, u, v);
     return gp_XY(u, v);
   };
-  const gp_XY p = uv(c->Value(a)), q = uv(c->Value(b));
   double twice = 0;
-  if (basis->IsKind(STANDARD_TYPE(Geom_Line))) {
+  if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(basis)) {
+    const gp_Lin l = at.IsIdentity() ? line->Lin() : line->Lin().Transformed(at.Transformation());
+    const gp_XY p = uv(ElCLib::Value(a, l)), q = uv(ElCLib::Value(b, l));
     twice = p.X() * q.Y() - q.X() * p.Y();
   } else if (const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis)) {
-    const gp_Circ &k = circle->Circ();
+    const gp_Circ k = at.IsIdentity() ? circle->Circ() : circle->Circ().Transformed(at.Transformation());
+    const gp_XY p = uv(ElCLib::Value(a, k)), q = uv(ElCLib::Value(b, k));
     // Copies: the circle hands its axes out by value, so a reference to their direction would dangle.
     const gp_Dir px = plane.Position().XDirection(), py = plane.Position().YDirection();
     const gp_Dir x = k.XAxis().Direction(), y = k.YAxis().Direction();
@@ -1227,6 +1237,20 @@ struct BoxedLoop {
   Bnd_Box2d box;
 };
 
+// What `many_loops_are_valid` works in.
+struct ManyLoopsRoom {
+  std::vector<Bnd_Box2d> outer_edges;
+  PlaneLoops outer_read;
+  std::vector<size_t> fresh, order;
+  std::vector<std::array<double, 4>> at;
+  void clear() {
+    outer_edges.clear();
+    fresh.clear();
+    order.clear();
+    at.clear();
+  }
+};
+
 bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool outer_kept,
                           const std::vector<BoxedLoop> &inner) {
   if (!outer_kept && !face_is_valid(face_with(f, {outer}))) return false;
@@ -1235,9 +1259,10 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
   // and one of its points says which. One classifier of the outer loop serves every such loop.
   // The point is placed in closed form where the outer loop reads as lines and arcs, by the
   // classifier (built once, when first needed) where it does not or the count cannot tell.
-  std::vector<Bnd_Box2d> outer_edges;
+  BorrowedRoom<ManyLoopsRoom> room;
+  std::vector<Bnd_Box2d> &outer_edges = room->outer_edges;
   TopoDS_Face bounded;
-  PlaneLoops outer_read;
+  PlaneLoops &outer_read = room->outer_read;
   bool read = false;
   std::optional<BRepTopAdaptor_FClass2d> inside;
   if (!outer_kept) {
@@ -1267,7 +1292,7 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
     const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), f, a, b);
     return !pc.IsNull() && is_inside(pc->Value(0.5 * (a + b)));
   };
-  std::vector<size_t> fresh;
+  std::vector<size_t> &fresh = room->fresh;
   for (size_t i = 0; i < inner.size(); ++i) {
     const BoxedLoop &l = inner[i];
     if (!l.kept) {
@@ -1277,7 +1302,8 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
       if (!loops_are_clear(face_with(f, {outer, l.wire}))) return false;
     }
   }
-  std::vector<std::array<double, 4>> at(inner.size());  // umin, vmin, umax, vmax
+  std::vector<std::array<double, 4>> &at = room->at;  // umin, vmin, umax, vmax
+  at.resize(inner.size());
   for (size_t i = 0; i < inner.size(); ++i) inner[i].box.Get(at[i][0], at[i][1], at[i][2], at[i][3]);
   // Two loops whose boxes meet, the one further left first.
   auto pair_is_clear = [&](size_t a, size_t b) {
@@ -1294,7 +1320,8 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
       }
     return true;
   }
-  std::vector<size_t> order(inner.size());
+  std::vector<size_t> &order = room->order;
+  order.resize(inner.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a][0] < at[b][0]; });
   for (size_t i = 0; i < order.size(); ++i)
