@@ -2,10 +2,13 @@
 // a sheet-metal part are of this kind, and the analyser spends most of its time on them projecting
 // each edge onto the plane again and classifying each loop with a sampled polygon.
 #include "check_plane_face.h"
+#include "check_room.h"
 #include "check_support.h"
 #include "kernel_internal.h"
 
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <Precision.hxx>
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
 #include <TopoDS_Wire.hxx>
@@ -176,7 +179,8 @@ namespace {
 // elsewhere. A meeting counts as at the vertex within 0.4 of its tolerance: with the curves' ends
 // within 0.2 of it and the curves within 0.2 of the plane and of their stored curves, the point
 // the analyser measures in space stays inside the 1.1 tolerances it allows there.
-bool apart_but_at_shared_vertices(const Piece &p, const Piece &q, double margin) {
+// `points` is room for the crossings.
+bool apart_but_at_shared_vertices(const Piece &p, const Piece &q, double margin, std::vector<gp_XY> &points) {
   std::array<std::pair<gp_XY, double>, 4> shared;
   int n_shared = 0;
   for (int i = 0; i < 2; ++i)
@@ -192,7 +196,7 @@ bool apart_but_at_shared_vertices(const Piece &p, const Piece &q, double margin)
       if ((x - shared[k].first).Modulus() <= 0.4 * shared[k].second) return true;
     return false;
   };
-  std::vector<gp_XY> points;
+  points.clear();
   if (!crossings(p, q, margin, &points)) return false;
   for (const gp_XY &x : points)
     if (on_piece(p, x, margin) && on_piece(q, x, margin) && !at_shared(x)) return false;
@@ -263,17 +267,23 @@ struct EdgeCurves {
   bool seam = false;                          // and that one holds two curves
 };
 
-EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at,
-                     bool seams) {
-  EdgeCurves out;
+// `out` is filled afresh; its list keeps its room from the edge before.
+void curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, const TopLoc_Location &surface_at,
+               bool seams, EdgeCurves &out) {
+  out.curve.Nullify();
+  out.place = gp_Trsf();
+  out.first = out.last = 0;
+  out.on_surfaces.clear();
+  out.on_plane.Nullify();
+  out.seam = false;
   const Handle(BRep_TEdge) te = Handle(BRep_TEdge)::DownCast(e.TShape());
-  if (te.IsNull()) return out;
+  if (te.IsNull()) return;
   const TopLoc_Location on_face = surface_at.Predivided(e.Location());
   Handle(Geom_Curve) curve;
   int n3d = 0;
   for (const Handle(BRep_CurveRepresentation) &cr : te->Curves()) {
     const TopLoc_Location at = e.Location() * cr->Location();
-    if (!rigid(at)) return out;
+    if (!rigid(at)) return;
     if (cr->IsCurve3D()) {
       ++n3d;
       curve = cr->Curve3D();
@@ -281,25 +291,24 @@ EdgeCurves curves_of(const TopoDS_Edge &e, const Handle(Geom_Surface) &surface, 
       Handle(BRep_GCurve)::DownCast(cr)->Range(out.first, out.last);
     } else if (cr->IsCurveOnSurface()) {
       if (cr->IsCurveOnSurface(surface, on_face)) {
-        if (!out.on_plane.IsNull() || (cr->IsCurveOnClosedSurface() && !seams)) return out;
+        if (!out.on_plane.IsNull() || (cr->IsCurveOnClosedSurface() && !seams)) return;
         out.on_plane = cr;
         out.seam = cr->IsCurveOnClosedSurface();
       }
       out.on_surfaces.emplace_back(cr, at.Transformation());
     } else if (!cr->IsRegularity()) {
-      return out;
+      return;
     }
   }
-  if (n3d != 1 || curve.IsNull()) return out;
+  if (n3d != 1 || curve.IsNull()) return;
   // A trimmed line or circle is its basis, read at the same parameters, when the trim holds the range.
   if (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(curve)) {
-    if (trimmed->FirstParameter() - out.first > 1e-9 || out.last - trimmed->LastParameter() > 1e-9) return out;
+    if (trimmed->FirstParameter() - out.first > 1e-9 || out.last - trimmed->LastParameter() > 1e-9) return;
     curve = trimmed->BasisCurve();
   }
   const Handle(Standard_Type) &type = curve->DynamicType();
-  if (type != STANDARD_TYPE(Geom_Line) && type != STANDARD_TYPE(Geom_Circle)) return out;
+  if (type != STANDARD_TYPE(Geom_Line) && type != STANDARD_TYPE(Geom_Circle)) return;
   out.curve = curve;
-  return out;
 }
 
 // Whether every point record of the vertex lies within a fraction of its tolerance.
@@ -369,6 +378,44 @@ bool stored_piece(const Handle(Geom2d_Curve) &stored, double first, double last,
 
 namespace {
 
+// Shapes numbered from 1 as first met, one number a shape however it is turned (as an indexed map
+// numbers them). A face's loops are read at every check of it, and a map takes a heap block for
+// each shape: this keeps its room from one read to the next.
+class ShapeNumbers {
+ public:
+  int size() const { return static_cast<int>(shapes_.size()); }
+  int add(const TopoDS_Shape &s) {
+    if (2 * (shapes_.size() + 1) > slots_.size()) grow();
+    size_t i = slot(s);
+    for (; slots_[i]; i = (i + 1) & (slots_.size() - 1))
+      if (shapes_[slots_[i] - 1].IsSame(s)) return slots_[i];
+    shapes_.push_back(s);
+    return slots_[i] = size();
+  }
+  // Empty, holding no shape; the room stays.
+  void clear() {
+    for (const TopoDS_Shape &s : shapes_)
+      for (size_t i = slot(s); slots_[i]; i = (i + 1) & (slots_.size() - 1)) slots_[i] = 0;
+    shapes_.clear();
+  }
+
+ private:
+  size_t slot(const TopoDS_Shape &s) const {
+    const auto p = reinterpret_cast<uintptr_t>(s.TShape().get());
+    return static_cast<size_t>((p >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
+  }
+  void grow() {
+    slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
+    for (size_t k = 0; k < shapes_.size(); ++k) {
+      size_t i = slot(shapes_[k]);
+      while (slots_[i]) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = static_cast<int>(k + 1);
+    }
+  }
+  std::vector<TopoDS_Shape> shapes_;
+  std::vector<int> slots_;  // a shape's number, 0 where none
+};
+
 // What every reader of a face's loops takes from one edge as its loop runs it.
 struct EdgeRead {
   EdgeCurves ec;
@@ -387,19 +434,20 @@ struct EdgeRead {
 // of their tolerances. False for anything else, and for an edge met twice (`edges` keeps them)
 // unless `seams` lets a seam of the surface be met again.
 bool read_edge(const TopoDS_Shape &item, bool with_internal, bool seams, const Handle(Geom_Surface) &surface,
-               const TopLoc_Location &surface_at, TopTools_IndexedMapOfShape &edges, EdgeRead *r) {
+               const TopLoc_Location &surface_at, ShapeNumbers &edges, EdgeRead *r) {
   if (item.ShapeType() != TopAbs_EDGE) return false;
   const TopoDS_Edge &e = TopoDS::Edge(item);
   r->internal = e.Orientation() == TopAbs_INTERNAL && with_internal;
   r->sense = r->internal ? TopAbs_FORWARD : e.Orientation();
   if ((r->sense != TopAbs_FORWARD && r->sense != TopAbs_REVERSED) || BRep_Tool::Degenerated(e)) return false;
-  const int n_edges = edges.Extent();
-  r->index = edges.Add(e);
+  const int n_edges = edges.size();
+  r->index = edges.add(e);
   const bool again = r->index <= n_edges;
   if (again && !seams) return false;  // an edge twice
   r->tol_e = BRep_Tool::Tolerance(e);
   if (!finite_tolerance(r->tol_e) || (BRep_Tool::SameParameter(e) && !BRep_Tool::SameRange(e))) return false;
-  r->ec = curves_of(e, surface, surface_at, seams);
+  r->vf.Nullify(), r->vl.Nullify();
+  curves_of(e, surface, surface_at, seams, r->ec);
   const EdgeCurves &ec = r->ec;
   if (ec.curve.IsNull() || !(ec.last - ec.first > 1e-9) || (again && !ec.seam)) return false;
   // Its vertices: one at each end, nothing inside.
@@ -445,6 +493,21 @@ bool readable_face(const TopoDS_Face &face, const Handle(Standard_Type) &surface
          finite_tolerance(tf->Tolerance());
 }
 
+// What a read of a face's loops works in, kept from one read to the next; it holds no shape
+// between reads.
+struct LoopReading {
+  ShapeNumbers edges, vertices;
+  EdgeRead edge;
+  void clear() {
+    edges.clear();
+    vertices.clear();
+    edge.ec.curve.Nullify();
+    edge.ec.on_surfaces.clear();
+    edge.ec.on_plane.Nullify();
+    edge.vf.Nullify(), edge.vl.Nullify();
+  }
+};
+
 // The face's loops read edge by edge, `geometry` giving each edge's piece from what `read_edge`
 // found (its ends and sense as the curve runs); the piece is then turned as the loop runs it,
 // given its vertices, and boxed. False when any edge or loop is not of the kind followed.
@@ -455,7 +518,9 @@ bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, co
   std::vector<size_t> &loop_start = out->loop_start;
   pieces.clear();
   loop_start.clear();
-  TopTools_IndexedMapOfShape edges, vertices;
+  BorrowedRoom<LoopReading> reading;
+  ShapeNumbers &edges = reading->edges, &vertices = reading->vertices;
+  EdgeRead &r = reading->edge;
   double &margin = out->margin;
   margin = 1e-9;
   int loop = 0;
@@ -467,7 +532,6 @@ bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, co
       return false;
     loop_start.push_back(pieces.size());
     for (TopoDS_Iterator it(wire); it.More(); it.Next()) {
-      EdgeRead r;
       if (!read_edge(it.Value(), with_internal, seams, surface, surface_at, edges, &r)) return false;
       Piece p;
       p.loop = loop;
@@ -478,8 +542,8 @@ bool read_loops(const TopoDS_Face &face, const Handle(Geom_Surface) &surface, co
         if (p.arc) p.t0 += p.sweep, p.sweep = -p.sweep;
       }
       const bool forward = r.sense == TopAbs_FORWARD;
-      p.va = vertices.Add(forward ? r.vf : r.vl);
-      p.vb = vertices.Add(forward ? r.vl : r.vf);
+      p.va = vertices.add(forward ? r.vf : r.vl);
+      p.vb = vertices.add(forward ? r.vl : r.vf);
       p.tol_a = forward ? r.tol_f : r.tol_l;
       p.tol_b = forward ? r.tol_l : r.tol_f;
       // Too short beside its tolerances, the analyser's view of its ends is its own business.
@@ -651,7 +715,8 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
   }
   // The analyser follows the loop on the parameters, where a turn later is another place: each
   // stored curve must start where the one before it ends.
-  std::vector<int> starting(2 * pieces.size() + 1, -1);
+  static thread_local std::vector<int> starting;  // room kept: a leaf, one use at a time
+  starting.assign(2 * pieces.size() + 1, -1);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (pieces[i].va >= static_cast<int>(starting.size()) || starting[pieces[i].va] >= 0) return false;
     starting[pieces[i].va] = static_cast<int>(i);
@@ -667,6 +732,13 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
 // but at a vertex they share, one outer loop counter-clockwise round holes that run clockwise, lie
 // inside it and outside each other.
 bool loops_surely_valid(const PlaneLoops &read) {
+  // Room kept from one check to the next: a leaf, so one use at a time.
+  struct Room {
+    std::vector<int> from, to;
+    std::vector<size_t> order;
+    std::vector<gp_XY> points;
+  };
+  static thread_local Room room;
   const std::vector<Piece> &pieces = read.pieces;
   const std::vector<size_t> &loop_start = read.loop_start;
   const double margin = read.margin;
@@ -676,7 +748,9 @@ bool loops_surely_valid(const PlaneLoops &read) {
 
   // Each loop a simple chain, however its edges are stored: every vertex the start of one piece and
   // the end of one, and the pieces of a loop reached from its first one going from end to start.
-  std::vector<int> from(n_vertices + 1, -1), to(n_vertices + 1, -1);
+  std::vector<int> &from = room.from, &to = room.to;
+  from.assign(n_vertices + 1, -1);
+  to.assign(n_vertices + 1, -1);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (from[pieces[i].va] >= 0 || to[pieces[i].vb] >= 0) return false;
     from[pieces[i].va] = static_cast<int>(i);
@@ -694,14 +768,15 @@ bool loops_surely_valid(const PlaneLoops &read) {
 
 
   // Pieces meeting anywhere but at a vertex they share, in a loop or across loops.
-  std::vector<size_t> order(pieces.size());
+  std::vector<size_t> &order = room.order;
+  order.resize(pieces.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return pieces[a].lo[0] < pieces[b].lo[0]; });
   for (size_t i = 0; i < order.size(); ++i)
     for (size_t j = i + 1; j < order.size() && pieces[order[j]].lo[0] <= pieces[order[i]].hi[0]; ++j) {
       const Piece &p = pieces[order[i]], &q = pieces[order[j]];
       if (p.lo[1] > q.hi[1] || q.lo[1] > p.hi[1]) continue;
-      if (!apart_but_at_shared_vertices(p, q, margin)) return false;
+      if (!apart_but_at_shared_vertices(p, q, margin, room.points)) return false;
     }
 
   // One outer loop counter-clockwise; holes clockwise, inside it and outside each other.
@@ -729,13 +804,30 @@ bool loops_surely_valid(const PlaneLoops &read) {
 
 }  // namespace
 
+int inside_lone_loop(const PlaneLoops &read, const gp_XY &x) {
+  if (read.loop_start.size() != 2) return -1;
+  const double area = 0.5 * twice_area(read.pieces, 0, read.pieces.size());
+  if (!(area > 1e-6 * read.margin)) return -1;  // a hole's sense: the classifier calls the far side in
+  return inside(read.pieces, 0, read.pieces.size(), x, read.margin);
+}
+
+namespace {
+
+// The loops a check reads, their room kept from one check to the next (a leaf: one use at a time).
+PlaneLoops &checked_loops() {
+  static thread_local PlaneLoops read;
+  return read;
+}
+
+}  // namespace
+
 bool plane_face_surely_valid(const TopoDS_Face &face) {
-  PlaneLoops read;
+  PlaneLoops &read = checked_loops();
   return read_plane_face(face, &read) && loops_surely_valid(read);
 }
 
 bool cylinder_face_surely_valid(const TopoDS_Face &face) {
-  PlaneLoops read;
+  PlaneLoops &read = checked_loops();
   return read_cylinder_face(face, &read) && loops_surely_valid(read);
 }
 
@@ -914,6 +1006,23 @@ extern "C" QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edge
     *direct = qzk::plane_face_surely_valid(face);
     *analyser = BRepCheck_Analyzer(face).IsValid();
     *checked = qzk::face_is_valid(face);
+  } catch (const Standard_Failure &) {
+    return QZ_ERROR_bad_argument;
+  }
+  return QZ_ERROR_no_errors;
+}
+
+// Test-only: whether (x, y) lies inside the one loop the rows describe (see test_face), in closed
+// form (1 or 0; -1 when the classifier must tell) and by the face classifier (1 in, 0 out, -1 on).
+extern "C" QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows, double x, double y, int *direct,
+                                                int *classifier) {
+  if (n_edges < 1 || !rows || !direct || !classifier) return QZ_ERROR_bad_argument;
+  try {
+    const TopoDS_Face face = qzk::test_face(1, &n_edges, rows);
+    qzk::PlaneLoops read;
+    *direct = qzk::read_plane_face(face, &read) ? qzk::inside_lone_loop(read, gp_XY(x, y)) : -1;
+    const TopAbs_State state = BRepTopAdaptor_FClass2d(face, Precision::Confusion()).Perform(gp_Pnt2d(x, y));
+    *classifier = state == TopAbs_IN ? 1 : state == TopAbs_OUT ? 0 : -1;
   } catch (const Standard_Failure &) {
     return QZ_ERROR_bad_argument;
   }

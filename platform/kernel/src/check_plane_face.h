@@ -79,6 +79,11 @@ bool crossings(const PlanePiece &p, const PlanePiece &q, double margin, std::vec
 // or 0, or -1 when the ray the count follows passes too near an end or grazes an arc to tell.
 int inside(const std::vector<PlanePiece> &pieces, size_t from, size_t to, const gp_XY &x, double margin);
 
+// Whether the point lies inside the one loop of `read`, as a face's classifier would place it: 1 or
+// 0, or -1 when that takes the classifier (more than one loop, a loop not run counter-clockwise,
+// or a ray too near an end or grazing an arc).
+int inside_lone_loop(const PlaneLoops &read, const gp_XY &x);
+
 // The analyser's verdict on the face, reached in closed form where `plane_face_surely_valid`
 // can give it (unless a test has the general paths forced).
 bool face_is_valid(const TopoDS_Face &face);

@@ -20,6 +20,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 
+#include <initializer_list>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,8 @@ gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
 
 // A copy of the face, in its place and sense, holding the given wires (as a face holds them).
 TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires);
+// The same for a few wires named in place, with no list made for them.
+TopoDS_Face face_with(const TopoDS_Face &f, std::initializer_list<TopoDS_Shape> wires);
 // A wire as it runs on the face as placed, turned into the wire as the face holds it.
 TopoDS_Shape held_as(const TopoDS_Face &f, const TopoDS_Shape &placed);
 

@@ -7,6 +7,7 @@
 #include "local_ops.h"
 #include "check_support.h"
 #include "check_plane_face.h"
+#include "check_room.h"
 #include "shape_memo.h"
 
 #include <BRepAlgoAPI_Check.hxx>
@@ -38,6 +39,7 @@
 #include <BRepGProp_Domain.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepGProp_Vinert.hxx>
+#include <ElCLib.hxx>
 #include <ElSLib.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BezierCurve.hxx>
@@ -45,6 +47,7 @@
 #include <Geom_ElementarySurface.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_Line.hxx>
+#include <gp_Cylinder.hxx>
 #include <gp_Pln.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
@@ -196,7 +199,8 @@ bool parameters_comparable(const Handle(Geom_Surface) &a, const Handle(Geom_Surf
 
 class Modification : public BRepTools_Modification {
  public:
-  Modification(const TopoDS_Shape &shape, const LocalChange &c) : c_(c) {
+  Modification(const TopoDS_Shape &shape, const LocalChange &c)
+      : c_(c), edge_faces_(1, store_), vertex_edges_(1, store_), vertex_faces_(1, store_) {
     map_shapes_and_ancestors(shape, TopAbs_EDGE, TopAbs_FACE, edge_faces_, true);
     map_shapes_and_ancestors(shape, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges_, true);
     map_shapes_and_ancestors(shape, TopAbs_VERTEX, TopAbs_FACE, vertex_faces_, true);
@@ -258,9 +262,11 @@ class Modification : public BRepTools_Modification {
     // Keep the pcurve on the side of the old one on periodic surfaces (both sides of a seam).
     // Parameters on a surface of another kind or frame mean nothing here: then every curve of the
     // face goes within half a period of one point of the face, so its loops stay closed.
-    double of, ol;
-    Handle(Geom2d_Curve) old2d = BRep_Tool::CurveOnSurface(e, f, of, ol);
-    if (!old2d.IsNull() && (s->IsUPeriodic() || s->IsVPeriodic())) {
+    // The old pcurve is read only there: on a plane without one stored, reading it projects one.
+    double of = 0, ol = 0;
+    Handle(Geom2d_Curve) old2d;
+    if (s->IsUPeriodic() || s->IsVPeriodic()) old2d = BRep_Tool::CurveOnSurface(e, f, of, ol);
+    if (!old2d.IsNull()) {
       const Handle(Geom_Surface) was = BRep_Tool::Surface(f);
       const bool alike = !face_changed || (was->IsUPeriodic() == s->IsUPeriodic() && was->IsVPeriodic() == s->IsVPeriodic());
       // On a surface of another frame the middle of the face's old parameters stands for it: every
@@ -564,6 +570,8 @@ class Modification : public BRepTools_Modification {
   }
 
   const LocalChange &c_;
+  // The maps' entries and lists come from one block store, let go with the change.
+  const Handle(NCollection_IncAllocator) store_ = new NCollection_IncAllocator();
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces_, vertex_edges_, vertex_faces_;
   // Parameters on the face's new surface of the middle of its vertices.
   gp_Pnt2d reference_on(const TopoDS_Face &f, const Handle(Geom_Surface) &s) {
@@ -676,8 +684,10 @@ namespace {
 // parameters (the integral of u dv - v du along the edge as the face runs it), in closed form for
 // lines and for arcs in the plane; false for any other edge.
 bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
+  // The curve as stored, its line or circle placed here: placing the curve would make a copy.
   double a = 0, b = 0;
-  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);  // placed
+  TopLoc_Location at;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, at, a, b);
   if (c.IsNull()) return false;
   Handle(Geom_Curve) basis = c;
   while (basis->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) basis = Handle(Geom_TrimmedCurve)::DownCast(basis)->BasisCurve();
@@ -686,12 +696,14 @@ bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
     ElSLib::Parameters(plane, p, u, v);
     return gp_XY(u, v);
   };
-  const gp_XY p = uv(c->Value(a)), q = uv(c->Value(b));
   double twice = 0;
-  if (basis->IsKind(STANDARD_TYPE(Geom_Line))) {
+  if (const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(basis)) {
+    const gp_Lin l = at.IsIdentity() ? line->Lin() : line->Lin().Transformed(at.Transformation());
+    const gp_XY p = uv(ElCLib::Value(a, l)), q = uv(ElCLib::Value(b, l));
     twice = p.X() * q.Y() - q.X() * p.Y();
   } else if (const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(basis)) {
-    const gp_Circ &k = circle->Circ();
+    const gp_Circ k = at.IsIdentity() ? circle->Circ() : circle->Circ().Transformed(at.Transformation());
+    const gp_XY p = uv(ElCLib::Value(a, k)), q = uv(ElCLib::Value(b, k));
     // Copies: the circle hands its axes out by value, so a reference to their direction would dangle.
     const gp_Dir px = plane.Position().XDirection(), py = plane.Position().YDirection();
     const gp_Dir x = k.XAxis().Direction(), y = k.YAxis().Direction();
@@ -772,11 +784,13 @@ bool twice_loop_area(const gp_Pln &plane, const TopoDS_Shape &child, double *out
 // from its loops in closed form. False for any other face, or a plane bounded by other curves.
 // The first `skip` loops are left out: the shares of a face's loops add up to the face's.
 bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, int skip = 0) {
-  Handle(Geom_Surface) surface = BRep_Tool::Surface(f);  // placed
+  // The plane as stored, placed here: placing the surface would make a copy of it.
+  TopLoc_Location at;
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = t->BasisSurface();
   const Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(surface);
   if (plane.IsNull()) return false;
-  const gp_Pln pln = plane->Pln();
+  const gp_Pln pln = at.IsIdentity() ? plane->Pln() : plane->Pln().Transformed(at.Transformation());
   double twice = 0;
   int loop = 0;
   for (TopoDS_Iterator w(f.Oriented(TopAbs_FORWARD)); w.More(); w.Next()) {
@@ -799,12 +813,15 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, i
 // closed form along each straight pcurve. False for any other face. The first `skip` loops are
 // left out, as for a plane.
 bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, int skip = 0) {
-  Handle(Geom_Surface) surface = BRep_Tool::Surface(f);  // placed
+  TopLoc_Location at;  // the cylinder as stored, placed here, as for a plane
+  Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)) surface = t->BasisSurface();
   const Handle(Geom_CylindricalSurface) cylinder = Handle(Geom_CylindricalSurface)::DownCast(surface);
   if (cylinder.IsNull()) return false;
-  const gp_Ax3 &frame = cylinder->Position();
-  const double r = cylinder->Radius(), s = frame.Direct() ? 1 : -1;
+  const gp_Cylinder placed =
+      at.IsIdentity() ? cylinder->Cylinder() : cylinder->Cylinder().Transformed(at.Transformation());
+  const gp_Ax3 &frame = placed.Position();
+  const double r = placed.Radius(), s = frame.Direct() ? 1 : -1;
   const gp_Vec from(about, frame.Location());
   const double a = from.Dot(gp_Vec(frame.XDirection())), b = from.Dot(gp_Vec(frame.YDirection()));
   auto F = [&](double u) { return s * r * (a * std::sin(u) - b * std::cos(u) + r * u); };
@@ -937,7 +954,10 @@ TopoDS_Shape held_as(const TopoDS_Face &f, const TopoDS_Shape &placed) {
   return own;
 }
 
-TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) {
+namespace {
+
+template <class Wires>
+TopoDS_Face face_holding(const TopoDS_Face &f, const Wires &wires) {
   // The builder stores a child relative to its parent's place and sense: the raw wires go into
   // a forward copy at the origin, which then takes the face's place and sense.
   TopoDS_Shape copy = f.Located(TopLoc_Location()).Oriented(TopAbs_FORWARD).EmptyCopied();
@@ -946,6 +966,14 @@ TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wir
   copy.Location(f.Location());
   copy.Orientation(f.Orientation());
   return TopoDS::Face(copy);
+}
+
+}  // namespace
+
+TopoDS_Face face_with(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &wires) { return face_holding(f, wires); }
+
+TopoDS_Face face_with(const TopoDS_Face &f, std::initializer_list<TopoDS_Shape> wires) {
+  return face_holding(f, wires);
 }
 
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
@@ -980,10 +1008,10 @@ struct OldLoop {
   TopoDS_Shape wire;  // placed as the face holds it
 };
 
-// The edges of each loop of a face, oriented and placed as the face runs them.
+// The edges of each loop of a face, oriented and placed as the face runs them, in `edges` (one
+// buffer for all the loops).
 template <typename Fn>
-void for_each_loop(const TopoDS_Face &f, Fn fn) {
-  std::vector<TopoDS_Shape> edges;  // one buffer for all the loops
+void for_each_loop(const TopoDS_Face &f, std::vector<TopoDS_Shape> &edges, Fn fn) {
   for (TopoDS_Iterator w(f); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) continue;
     edges.clear();
@@ -1062,7 +1090,7 @@ class LoopIndex {
   void add(const TopoDS_Face &f, int face) {
     TopLoc_Location at;
     const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
-    for_each_loop(f, [&](const TopoDS_Shape &wire, const std::vector<TopoDS_Shape> &edges) {
+    for_each_loop(f, edges_, [&](const TopoDS_Shape &wire, const std::vector<TopoDS_Shape> &edges) {
       if (edges.empty()) return;
       const int k = static_cast<int>(loops_.size());
       loops_.push_back(OldLoop{surface, at, face, 0, wire});
@@ -1086,6 +1114,7 @@ class LoopIndex {
   }
   std::vector<OldLoop> loops_;
   std::vector<Use> uses_;
+  std::vector<TopoDS_Shape> edges_;  // of the loop being added
   NCollection_DataMap<TopoDS_Shape, Chain, TopTools_ShapeMapHasher> by_edge_;  // the loops running each edge
 };
 
@@ -1102,6 +1131,16 @@ bool is_plane(const TopoDS_Face &f) {
   Handle(Geom_Surface) s = BRep_Tool::Surface(f);
   if (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)) s = t->BasisSurface();
   return !Handle(Geom_Plane)::DownCast(s).IsNull();
+}
+
+// BRep_Tool::MaxTolerance for edges or vertices, through Explorer (it takes an explorer's stack
+// from the heap).
+double max_tolerance(const TopoDS_Shape &shape, TopAbs_ShapeEnum type) {
+  double tol = 0;
+  for (Explorer x(shape, type); x.More(); x.Next())
+    tol = std::max(tol, type == TopAbs_EDGE ? BRep_Tool::Tolerance(TopoDS::Edge(x.Current()))
+                                            : BRep_Tool::Tolerance(TopoDS::Vertex(x.Current())));
+  return tol;
 }
 
 // The parameter box of a loop of a plane face (as `BRepTools::AddUVBounds` gives it) and the
@@ -1128,7 +1167,7 @@ LoopBox loop_box(const TopoDS_Face &f, const Handle(Geom_Surface) &surface, cons
         if (same_loop) return loop_box(f, surface, at, *same_loop);
         LoopBox b{surface, at, {}, 0};
         BRepTools::AddUVBounds(f, placed, b.box);
-        b.tolerance = BRep_Tool::MaxTolerance(placed, TopAbs_EDGE) + BRep_Tool::MaxTolerance(placed, TopAbs_VERTEX);
+        b.tolerance = max_tolerance(placed, TopAbs_EDGE) + max_tolerance(placed, TopAbs_VERTEX);
         return b;
       });
 }
@@ -1198,25 +1237,51 @@ struct BoxedLoop {
   Bnd_Box2d box;
 };
 
+// What `many_loops_are_valid` works in.
+struct ManyLoopsRoom {
+  std::vector<Bnd_Box2d> outer_edges;
+  PlaneLoops outer_read;
+  std::vector<size_t> fresh, order;
+  std::vector<std::array<double, 4>> at;
+  void clear() {
+    outer_edges.clear();
+    fresh.clear();
+    order.clear();
+    at.clear();
+  }
+};
+
 bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool outer_kept,
                           const std::vector<BoxedLoop> &inner) {
   if (!outer_kept && !face_is_valid(face_with(f, {outer}))) return false;
   // A kept loop can meet a new outer loop only where its box meets the box of one of that loop's
   // edges; a kept loop clear of them all lies wholly inside the outer loop or wholly outside it,
   // and one of its points says which. One classifier of the outer loop serves every such loop.
-  std::vector<Bnd_Box2d> outer_edges;
+  // The point is placed in closed form where the outer loop reads as lines and arcs, by the
+  // classifier (built once, when first needed) where it does not or the count cannot tell.
+  BorrowedRoom<ManyLoopsRoom> room;
+  std::vector<Bnd_Box2d> &outer_edges = room->outer_edges;
+  TopoDS_Face bounded;
+  PlaneLoops &outer_read = room->outer_read;
+  bool read = false;
   std::optional<BRepTopAdaptor_FClass2d> inside;
   if (!outer_kept) {
-    const TopoDS_Face bounded = face_with(f, {outer});
+    bounded = face_with(f, {outer});
     for (Explorer e(outer.Moved(f.Location()), TopAbs_EDGE); e.More(); e.Next()) {
       Bnd_Box2d box;
       BRepTools::AddUVBounds(f, TopoDS::Edge(e.Current()), box);
-      box.Enlarge(BRep_Tool::Tolerance(TopoDS::Edge(e.Current())) + BRep_Tool::MaxTolerance(e.Current(), TopAbs_VERTEX) +
+      box.Enlarge(BRep_Tool::Tolerance(TopoDS::Edge(e.Current())) + max_tolerance(e.Current(), TopAbs_VERTEX) +
                   Precision::Confusion());
       outer_edges.push_back(box);
     }
-    inside.emplace(bounded, Precision::Confusion());
+    read = !general_paths_only() && read_plane_face(bounded, &outer_read);
   }
+  auto is_inside = [&](const gp_Pnt2d &p) {
+    const int in = read ? inside_lone_loop(outer_read, p.XY()) : -1;
+    if (in >= 0) return in == 1;
+    if (!inside) inside.emplace(bounded, Precision::Confusion());
+    return inside->Perform(p) == TopAbs_IN;
+  };
   // Whether a kept loop clear of the new outer loop's edges lies inside it; false when it comes near them.
   auto clear_inside = [&](const TopoDS_Wire &placed, const Bnd_Box2d &box) {
     if (std::any_of(outer_edges.begin(), outer_edges.end(), [&](const Bnd_Box2d &b) { return !b.IsOut(box); }))
@@ -1225,9 +1290,9 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
     if (!edge.More()) return false;
     double a = 0, b = 0;
     const Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(TopoDS::Edge(edge.Current()), f, a, b);
-    return !pc.IsNull() && inside->Perform(pc->Value(0.5 * (a + b))) == TopAbs_IN;
+    return !pc.IsNull() && is_inside(pc->Value(0.5 * (a + b)));
   };
-  std::vector<size_t> fresh;
+  std::vector<size_t> &fresh = room->fresh;
   for (size_t i = 0; i < inner.size(); ++i) {
     const BoxedLoop &l = inner[i];
     if (!l.kept) {
@@ -1237,7 +1302,8 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
       if (!loops_are_clear(face_with(f, {outer, l.wire}))) return false;
     }
   }
-  std::vector<std::array<double, 4>> at(inner.size());  // umin, vmin, umax, vmax
+  std::vector<std::array<double, 4>> &at = room->at;  // umin, vmin, umax, vmax
+  at.resize(inner.size());
   for (size_t i = 0; i < inner.size(); ++i) inner[i].box.Get(at[i][0], at[i][1], at[i][2], at[i][3]);
   // Two loops whose boxes meet, the one further left first.
   auto pair_is_clear = [&](size_t a, size_t b) {
@@ -1254,7 +1320,8 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
       }
     return true;
   }
-  std::vector<size_t> order(inner.size());
+  std::vector<size_t> &order = room->order;
+  order.resize(inner.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return at[a][0] < at[b][0]; });
   for (size_t i = 0; i < order.size(); ++i)
@@ -1273,13 +1340,8 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
 // The first `own_loops` loops, when given, are known to be those of the one face the face was
 // rebuilt from, on its surface in its place, that no other face of the index may have handed on:
 // they are kept without looking them up.
-bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own_loops = 0) {
-  std::vector<TopoDS_Shape> fresh, kept;  // wires as the face holds them
-  int source = -1;
-  bool one_source = true;
-  std::vector<TopoDS_Shape> edges;  // of each loop in turn
-  constexpr int kManyLoops = 16;
-  const bool many = f.NbChildren() >= kManyLoops && is_plane(f);
+// What `rebuilt_face_is_valid` works in.
+struct RebuiltRoom {
   // Of a face with many holes, every loop in the face's order: the wire as the face holds it,
   // whether it is kept, and the old loop it repeats on the very surface, run the same way, whose
   // box is its box (its edges give it as they gave the old one's).
@@ -1288,8 +1350,33 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own
     bool kept;
     const OldLoop *same_box;
   };
+  std::vector<TopoDS_Shape> fresh, kept;  // wires as the face holds them
+  std::vector<TopoDS_Shape> edges;        // of each loop in turn
   std::vector<Held> held;
-  if (many) held.reserve(f.NbChildren());
+  std::vector<Bnd_Box2d> boxes;
+  std::vector<double> tolerances;
+  std::vector<BoxedLoop> inner;
+  void clear() {
+    fresh.clear();
+    kept.clear();
+    edges.clear();
+    held.clear();
+    boxes.clear();
+    tolerances.clear();
+    inner.clear();
+  }
+};
+
+bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own_loops = 0) {
+  BorrowedRoom<RebuiltRoom> room;
+  std::vector<TopoDS_Shape> &fresh = room->fresh, &kept = room->kept;
+  int source = -1;
+  bool one_source = true;
+  std::vector<TopoDS_Shape> &edges = room->edges;
+  constexpr int kManyLoops = 16;
+  const bool many = f.NbChildren() >= kManyLoops && is_plane(f);
+  using Held = RebuiltRoom::Held;
+  std::vector<Held> &held = room->held;
   TopLoc_Location at;
   const Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
   constexpr int kOwnFace = std::numeric_limits<int>::max();  // the face it was rebuilt from, not in the index
@@ -1319,8 +1406,10 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own
   }
   if (many) {
     // Each loop boxed once, as `outer_by_boxes` boxes it.
-    std::vector<Bnd_Box2d> boxes(held.size());
-    std::vector<double> tolerances(held.size());
+    std::vector<Bnd_Box2d> &boxes = room->boxes;
+    std::vector<double> &tolerances = room->tolerances;
+    boxes.resize(held.size());
+    tolerances.resize(held.size());
     for (size_t i = 0; i < held.size(); ++i) {
       const TopoDS_Wire placed = TopoDS::Wire(held[i].wire.Moved(f.Location()));
       const LoopBox b =
@@ -1333,8 +1422,7 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own
     const TopoDS_Shape &outer_wire = held[outer].wire;
     // Loops of several faces: none was judged against the others.
     auto judged = [&](size_t i) { return one_source && held[i].kept; };
-    std::vector<BoxedLoop> inner;
-    inner.reserve(held.size());
+    std::vector<BoxedLoop> &inner = room->inner;
     for (size_t i = 0; i < held.size(); ++i) {
       if (held[i].wire.IsSame(outer_wire)) continue;
       inner.push_back(BoxedLoop{held[i].wire, judged(i), boxes[i]});
@@ -1365,7 +1453,10 @@ bool rebuilt_face_is_valid(const TopoDS_Face &f, const LoopIndex &index, int own
 // Faces joined into groups through the edges they share.
 class FaceGroups {
  public:
-  explicit FaceGroups(int n) : up_(n + 1) {
+  explicit FaceGroups(int n = 0) { reset(n); }
+  // Faces 0 to n, each a group of its own.
+  void reset(int n) {
+    up_.resize(n + 1);
     for (int i = 0; i <= n; ++i) up_[i] = i;
   }
   int root(int i) {
@@ -1789,6 +1880,28 @@ SoundShell &sound_shell() {
 // edge and searches a face's edge list anew for each of its edges, which grows with the square
 // of the edges of a face with many holes. An edge on three or more faces is left to the
 // analyser's count of the shell's cavities.
+// What `shell_is_sound` works in.
+struct ShellRoom {
+  struct Fin {
+    int edge, face;
+    bool forward, degenerate;
+  };
+  std::vector<TopoDS_Shape> face_edges;
+  std::vector<size_t> first_edge;
+  std::vector<Fin> fins, by_edge;
+  std::vector<int> first_face, start, next;
+  FaceGroups all, judged;
+  void clear() {
+    face_edges.clear();
+    first_edge.clear();
+    fins.clear();
+    by_edge.clear();
+    first_face.clear();
+    start.clear();
+    next.clear();
+  }
+};
+
 bool shell_is_sound(const TopoDS_Shell &shell, bool *followed = nullptr) {
   if (followed) *followed = false;
   if (!general_paths_only() && sound_shell().follows(shell)) {
@@ -1804,8 +1917,10 @@ bool shell_is_sound(const TopoDS_Shell &shell, bool *followed = nullptr) {
   TopTools_MapOfShape unoriented(1, store);  // edges some oriented face holds inside or outside: not judged
   // Each face's edges as its explorer would give them (placed and turned as the face runs
   // them), read once: the passes below go through them twice.
-  std::vector<TopoDS_Shape> face_edges;
-  std::vector<size_t> first_edge{0};
+  BorrowedRoom<ShellRoom> room;
+  std::vector<TopoDS_Shape> &face_edges = room->face_edges;
+  std::vector<size_t> &first_edge = room->first_edge;
+  first_edge.push_back(0);
   for (Explorer f(shell, TopAbs_FACE); f.More(); f.Next()) {
     if (faces.Contains(f.Current())) return false;  // a face twice
     faces.Add(f.Current());
@@ -1821,13 +1936,12 @@ bool shell_is_sound(const TopoDS_Shell &shell, bool *followed = nullptr) {
       if (!oriented(face_edges[k])) unoriented.Add(face_edges[k]);
   }
   if (faces.IsEmpty()) return false;
-  struct Fin {
-    int edge, face;
-    bool forward, degenerate;
-  };
-  std::vector<Fin> fins;
-  FaceGroups all(faces.Extent()), judged(faces.Extent());
-  std::vector<int> first_face;  // of each edge, any face
+  using Fin = ShellRoom::Fin;
+  std::vector<Fin> &fins = room->fins;
+  FaceGroups &all = room->all, &judged = room->judged;
+  all.reset(faces.Extent());
+  judged.reset(faces.Extent());
+  std::vector<int> &first_face = room->first_face;  // of each edge, any face
   int oriented_faces = 0, first_oriented = 0;
   for (int i = 1; i <= faces.Extent(); ++i) {
     const bool judge = oriented(faces(i));
@@ -1845,11 +1959,14 @@ bool shell_is_sound(const TopoDS_Shell &shell, bool *followed = nullptr) {
   for (int i = 2; i <= faces.Extent(); ++i)
     if (all.root(i) != all.root(1)) return false;
   // The fins of each edge together, in the order the faces run them.
-  std::vector<int> start(edges.Extent() + 2, 0);
+  std::vector<int> &start = room->start;
+  start.assign(edges.Extent() + 2, 0);
   for (const Fin &x : fins) ++start[x.edge + 1];
   for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
-  std::vector<Fin> by_edge(fins.size());
-  std::vector<int> next(start.begin(), start.end() - 1);
+  std::vector<Fin> &by_edge = room->by_edge;
+  by_edge.resize(fins.size());
+  std::vector<int> &next = room->next;
+  next.assign(start.begin(), start.end() - 1);
   for (const Fin &x : fins) by_edge[next[x.edge]++] = x;
   bool many = false;
   for (int e = 1; e <= edges.Extent(); ++e) {
@@ -2005,11 +2122,11 @@ namespace {
 // geometry needs (never below kMinTol). They are new shapes that only `result` holds; edges the
 // change kept are left alone, and so are vertices: theirs may close gaps the wire was made with.
 void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const LocalChange &change,
-                    const Handle(BRepTools_History) &history) {
-  TopTools_MapOfShape kept;
+                    const Handle(BRepTools_History) &history, const Handle(NCollection_IncAllocator) &store) {
+  TopTools_MapOfShape kept(1, store);
   for (TopAbs_ShapeEnum t : {TopAbs_EDGE, TopAbs_VERTEX})
     for (Explorer x(input, t); x.More(); x.Next()) kept.Add(x.Current());
-  TopTools_IndexedMapOfShape edges;
+  TopTools_IndexedMapOfShape edges(1, store);
   for (Explorer f(input, TopAbs_FACE); f.More(); f.Next()) {
     if (!change.faces.count(key(f.Current()))) continue;
     for (const TopoDS_Shape &now : history->Modified(f.Current()))
@@ -2029,8 +2146,10 @@ void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMap
                            const TopTools_MapOfShape &kept, bool vertices_too) {
   // Measured against the faces that use the edge now: a copied edge still carries its curve on
   // the stand-in, which no face uses any more.
-  TopTools_IndexedMapOfShape vertices;
-  TopTools_IndexedDataMapOfShapeListOfShape edge_faces;
+  // The maps live only through this call: their entries come from one block store.
+  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+  TopTools_IndexedMapOfShape vertices(1, store);
+  TopTools_IndexedDataMapOfShapeListOfShape edge_faces(1, store);
   map_shapes_and_ancestors(result, TopAbs_EDGE, TopAbs_FACE, edge_faces, true);
   ShapeAnalysis_Edge measure;
   for (int i = 1; i <= edges.Extent(); ++i) {
@@ -2048,7 +2167,7 @@ void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMap
       if (!kept.Contains(v.Current())) vertices.Add(v.Current());
   }
   if (vertices.IsEmpty() || !vertices_too) return;
-  TopTools_IndexedDataMapOfShapeListOfShape vertex_edges;
+  TopTools_IndexedDataMapOfShapeListOfShape vertex_edges(1, store);
   map_shapes_and_ancestors(result, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges, true);
   for (int i = 1; i <= vertices.Extent(); ++i) {
     const TopoDS_Vertex &v = TopoDS::Vertex(vertices(i));
@@ -2078,13 +2197,15 @@ TopoDS_Shape apply_local_change(const TopoDS_Shape &shape, const LocalChange &ch
   TopoDS_Shape out = mod.ModifiedShape(shape);
   if (history || change.fresh_tolerances) {
     Handle(BRepTools_History) h = new BRepTools_History();
-    TopTools_IndexedMapOfShape subs;
+    // The maps live only through this call: their entries come from one block store.
+    const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+    TopTools_IndexedMapOfShape subs(1, store);
     for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(shape, t, subs);
     for (int i = 1; i <= subs.Extent(); ++i) {
       TopoDS_Shape n = mod.ModifiedShape(subs(i));
       if (!n.IsNull() && !n.IsSame(subs(i))) h->AddModified(subs(i), n);
     }
-    if (change.fresh_tolerances) fit_tolerances(out, shape, change, h);
+    if (change.fresh_tolerances) fit_tolerances(out, shape, change, h, store);
     if (history) *history = h;
   }
   return out;
