@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boolean_outcome.h"
@@ -99,6 +100,62 @@ TEST(BooleanMergePlanes, ReadingPlanesFromTheirSurfacesMergesAsTheGeneralWayDoes
       }
       kbool::ExpectSame(out[0], out[1]);
     }
+}
+
+// The plate split at x = 10 with the four edges of the split marked no-merge: the merge joins
+// the flush block with the plate's left half and must leave the right half apart, though its
+// faces lie on the left half's planes. The merge that passes over faces joined only across kept
+// edges, the general way and the whole merge must agree.
+TEST(BooleanMergePlanes, FacesJoinedOnlyAcrossKeptEdgesStayApartEveryWay) {
+  const QZ_tag_t mark = kbt::Def("test/merge_planes_mark");
+  QZ_tag_t no_merge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &no_merge), 0);
+  const char *whole = "QZ_BODY_boolean_2:whole_merge";
+  struct Way {
+    const char *name;
+    bool general;
+    int whole_merges;
+  };
+  const Way ways[] = {{"part", false, 0}, {"general", true, 0}, {"whole", false, 1}};
+  kbool::Outcome out[3];
+  for (int w = 0; w < 3; ++w) {
+    SCOPED_TRACE(ways[w].name);
+    const QZ_tag_t plate = HoledPlate(true);
+    // The split: the edges between the two faces in each of the planes z = 0, z = 4, y = -20,
+    // y = 20 (four on the top and bottom, where the holes at x = 12 touch the line x = 10).
+    int marked = 0;
+    for (const auto &[axis, at] : {std::pair{2, 0.0}, {2, 4.0}, {1, -20.0}, {1, 20.0}}) {
+      const std::vector<QZ_tag_t> halves = kbt::FacesAt(plate, axis, at);
+      ASSERT_EQ(halves.size(), 2u);
+      int n = 0;
+      QZ_tag_t *common = nullptr;
+      ASSERT_EQ(QZ_FACE_find_edges_common(halves[0], halves[1], &n, &common), 0);
+      for (int i = 0; i < n; ++i) {
+        QZ_tag_t a = 0;
+        ASSERT_EQ(QZ_ATTRIB_create_empty(common[i], no_merge, &a), 0);
+        ++marked;
+      }
+      QZ_MEMORY_free(common);
+    }
+    ASSERT_EQ(marked, 10);
+    const QZ_tag_t tool = FlushBlock();
+    const kbool::Marked before = kbool::MarkAll({plate}, mark);
+    QZ_BODY_boolean_o_t o = kbool::Options(QZ_boolean_unite_c);
+    o.merge_imprinted = QZ_LOGICAL_true;
+    QZ_TOPOL_track_r_t tracking{};
+    QZ_boolean_r_t r{};
+    ASSERT_EQ(kbool::Run(plate, {tool}, o, ways[w].general, whole, ways[w].whole_merges, &tracking, &r), 0);
+    out[w] = kbool::Read(plate, before, mark, &r, &tracking);
+    kfix::ExpectValid(plate);
+    EXPECT_NEAR(out[w].target.volume, 70 * 40 * 4 - kHoles, 1e-9 * 70 * 40 * 4);
+    // Each half: top, bottom, two long sides and its end (the left one the block's); the split
+    // between them, and fifteen hole walls.
+    EXPECT_EQ(out[w].target.counts.faces, 5u + 5u + 15u);
+    EXPECT_EQ(kbt::FacesAt(plate, 2, 4.0).size(), 2u);
+    kbool::DeleteAlive({plate, tool});
+  }
+  kbool::ExpectSame(out[0], out[1]);
+  kbool::ExpectSame(out[0], out[2]);
 }
 
 }  // namespace

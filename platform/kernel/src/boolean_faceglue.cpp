@@ -438,6 +438,7 @@ bool contact_clear(const std::vector<Argument> &args, const Contact &c, int s, J
   const Argument &a = args[s == 0 ? c.first : c.second], &b = args[s == 0 ? c.second : c.first];
   const InPlane &pa = c.in[s], &pb = c.in[1 - s];
   std::vector<Item> loose, other;
+  loose.reserve(pa.faces.size() + pa.edges.size() + pa.vertices.size());
   for (int f : pa.faces)
     if (!c.paired_faces[s][f]) loose.push_back(item_of(a, a.faces[f], tol));
   for (int e : pa.edges)
@@ -445,6 +446,7 @@ bool contact_clear(const std::vector<Argument> &args, const Contact &c, int s, J
   for (int v : pa.vertices)
     if (!c.paired_vertices[s][v]) loose.push_back(item_of(a, a.vertices(v + 1), tol));
   if (loose.empty()) return true;
+  other.reserve(pb.faces.size() + pb.edges.size() + pb.vertices.size());
   for (int f : pb.faces) other.push_back(item_of(b, b.faces[f], tol));
   for (int e : pb.edges) other.push_back(item_of(b, b.edges(e + 1), tol));
   for (int v : pb.vertices) other.push_back(item_of(b, b.vertices(v + 1), tol));

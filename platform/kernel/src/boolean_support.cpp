@@ -547,15 +547,19 @@ bool passed_over(const TopoDS_Edge &e, const TopTools_IndexedDataMapOfShapeListO
   return false;
 }
 
-// The faces the merge could change: both faces of an edge whose sides could be one surface, and
-// the faces along two open edges that alone meet at a vertex, seams aside (the merge joins such
-// edges).
+// The faces the merge could change: both faces of an edge not kept whose sides could be one
+// surface, and the faces along two open edges that alone meet at a vertex, seams aside (the merge
+// joins such edges). A kept edge holds its faces apart in the merge (it never joins faces across
+// one): a flat pattern's bend lines leave many faces joined only across such edges.
 TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
                                                  const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges,
+                                                 const TopTools_MapOfShape &keep,
                                                  const Handle(NCollection_BaseAllocator) &store) {
   TopTools_MapOfShape out(1, store);
   SurfaceKinds kinds(store);
+  const bool across_kept = general_paths_only();
   for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    if (!across_kept && keep.Contains(edge_faces.FindKey(i))) continue;
     const TopTools_ListOfShape &fs = edge_faces(i);
     for (auto a = fs.cbegin(); a != fs.cend(); ++a)
       for (auto b = std::next(a); b != fs.cend(); ++b)
@@ -861,7 +865,7 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces(1, store), vertex_edges(1, store);
   map_faces_and_edges_about(shape, edge_faces, vertex_edges);
   const TopTools_MapOfShape part =
-      whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges, store);
+      whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges, keep, store);
   if (!whole && part.IsEmpty()) return shape;
   TopTools_IndexedMapOfShape all_faces(1, store);
   map_shapes(shape, TopAbs_FACE, all_faces);
