@@ -3,6 +3,7 @@
 #include "boolean_faceglue.h"
 #include "boolean_support.h"
 #include "explore.h"
+#include "small_list.h"
 
 #include <BOPTools_AlgoTools2D.hxx>
 #include <BRepAdaptor_Curve.hxx>
@@ -343,6 +344,19 @@ struct Joins {
   size_t edge(const Argument &a, int i) { return edges.find(a.edge_base + i); }
 };
 
+// A straight edge of one argument, and a vertex on its line with its place along it: short
+// lists, checked for every pair of items that might touch, held in place.
+struct EdgeOf {
+  const Argument *owner;
+  int e;
+};
+struct PlaceOn {
+  double t;
+  int v;
+  bool operator<(const PlaceOn &o) const { return t < o.t || (t == o.t && v < o.v); }
+};
+using PlacesOn = SmallList<PlaceOn, 4>;
+
 // True when items x of a and y of b, each on its side of the line of some straight edge of
 // either, meet on that line only in a vertex or an edge the pairs make one of theirs.
 bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b, const Item &y, const gp_XYZ &n,
@@ -352,7 +366,7 @@ bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b
     return a.points[x.vertices[0]].Distance(b.points[y.vertices[0]]) > tol ||
            j.vertex(a, x.vertices[0]) == j.vertex(b, y.vertices[0]);
   }
-  std::vector<std::pair<const Argument *, int>> lines;
+  SmallList<EdgeOf, 8> lines;
   for (int e : x.edges) lines.push_back({&a, e});
   for (int e : y.edges) lines.push_back({&b, e});
   for (const auto &[owner, e] : lines) {
@@ -362,8 +376,7 @@ bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b
     const gp_XYZ across = n.Crossed(along);
     // Each side's extent across the line, and its vertices on it with their places along it.
     // An arc reaching the line inside itself meets it where no vertex tells: *inside set then.
-    auto side_of = [&](const Argument &arg, const Item &it, double *lo, double *hi, std::vector<std::pair<double, int>> *on,
-                       bool *inside) {
+    auto side_of = [&](const Argument &arg, const Item &it, double *lo, double *hi, PlacesOn *on, bool *inside) {
       *lo = RealLast(), *hi = RealFirst();
       for (int v : it.vertices) {
         const gp_XYZ d = arg.points[v].XYZ() - p0;
@@ -387,13 +400,13 @@ bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b
       std::sort(on->begin(), on->end());
     };
     double xlo, xhi, ylo, yhi;
-    std::vector<std::pair<double, int>> xon, yon;
+    PlacesOn xon, yon;
     bool inside = false;
     side_of(a, x, &xlo, &xhi, &xon, &inside);
     side_of(b, y, &ylo, &yhi, &yon, &inside);
     if (inside || !((xhi <= tol && ylo >= -tol) || (xlo >= -tol && yhi <= tol))) continue;
     if (xon.empty() || yon.empty() || xon.size() > 2 || yon.size() > 2) return xon.empty() || yon.empty();
-    const double overlap = std::min(xon.back().first, yon.back().first) - std::max(xon.front().first, yon.front().first);
+    const double overlap = std::min(xon.back().t, yon.back().t) - std::max(xon.front().t, yon.front().t);
     if (overlap < -tol) return true;
     if (overlap <= tol) {
       for (const auto &[tx, vx] : xon)
@@ -411,7 +424,7 @@ bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b
       return -1;
     };
     if (xon.size() != 2 || yon.size() != 2) return false;
-    const int ex = edge_between(a, x, xon[0].second, xon[1].second), ey = edge_between(b, y, yon[0].second, yon[1].second);
+    const int ex = edge_between(a, x, xon[0].v, xon[1].v), ey = edge_between(b, y, yon[0].v, yon[1].v);
     return ex >= 0 && ey >= 0 && j.edge(a, ex) == j.edge(b, ey);
   }
   // No line parts them (an arc bulging past the lines there): apart by measure, or not at all.
@@ -425,6 +438,7 @@ bool contact_clear(const std::vector<Argument> &args, const Contact &c, int s, J
   const Argument &a = args[s == 0 ? c.first : c.second], &b = args[s == 0 ? c.second : c.first];
   const InPlane &pa = c.in[s], &pb = c.in[1 - s];
   std::vector<Item> loose, other;
+  loose.reserve(pa.faces.size() + pa.edges.size() + pa.vertices.size());
   for (int f : pa.faces)
     if (!c.paired_faces[s][f]) loose.push_back(item_of(a, a.faces[f], tol));
   for (int e : pa.edges)
@@ -432,6 +446,7 @@ bool contact_clear(const std::vector<Argument> &args, const Contact &c, int s, J
   for (int v : pa.vertices)
     if (!c.paired_vertices[s][v]) loose.push_back(item_of(a, a.vertices(v + 1), tol));
   if (loose.empty()) return true;
+  other.reserve(pb.faces.size() + pb.edges.size() + pb.vertices.size());
   for (int f : pb.faces) other.push_back(item_of(b, b.faces[f], tol));
   for (int e : pb.edges) other.push_back(item_of(b, b.edges(e + 1), tol));
   for (int v : pb.vertices) other.push_back(item_of(b, b.vertices(v + 1), tol));
@@ -497,7 +512,8 @@ TopoDS_Edge copy_edge(const TopoDS_Edge &e, const TopTools_DataMapOfShapeShape &
 
 // True when the shell is closed: each edge bounds two faces, once in each sense.
 bool closed_shell(const TopoDS_Shell &shell) {
-  NCollection_DataMap<TopoDS_Shape, std::pair<int, int>, TopTools_ShapeMapHasher> uses;
+  // One block store for the map's entries, one per edge of the union.
+  NCollection_DataMap<TopoDS_Shape, std::pair<int, int>, TopTools_ShapeMapHasher> uses(1, new NCollection_IncAllocator());
   for (Explorer x(shell, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     if (BRep_Tool::Degenerated(e)) continue;
@@ -521,9 +537,11 @@ bool build(std::vector<Argument> &args, const Pairing &pairs, Joins &joins, Topo
   std::vector<std::pair<size_t, size_t>> vertex_of(n_vertices);  // argument, index
   for (size_t k = 0; k < args.size(); ++k)
     for (size_t i = 0; i < args[k].points.size(); ++i) vertex_of[args[k].vertex_base + i] = {k, i};
+  // The maps below live only through this build: their entries come from one block store.
+  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
   // One new vertex for each group, where its first member (of the earliest argument) lies; one
   // member of each argument at most.
-  TopTools_DataMapOfShapeShape new_vertex;
+  TopTools_DataMapOfShapeShape new_vertex(1, store);
   std::vector<TopoDS_Vertex> made(n_vertices);
   std::vector<size_t> members;
   for (const auto &[x, y] : pairs.vertices)
@@ -562,7 +580,7 @@ bool build(std::vector<Argument> &args, const Pairing &pairs, Joins &joins, Topo
   }
   std::sort(edge_members.begin(), edge_members.end());
   edge_members.erase(std::unique(edge_members.begin(), edge_members.end()), edge_members.end());
-  TopTools_DataMapOfShapeShape new_edge;
+  TopTools_DataMapOfShapeShape new_edge(1, store);
   for (size_t g = 0; g < edge_members.size();) {
     size_t end = g;
     while (end < edge_members.size() && std::get<0>(edge_members[end]) == std::get<0>(edge_members[g])) ++end;

@@ -1,6 +1,7 @@
 #include "boolean_split.h"
 #include "boolean_support.h"
 #include "explore.h"
+#include "flat_set.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -15,6 +16,7 @@
 #include <Geom2d_Curve.hxx>
 #include <gp_Pnt2d.hxx>
 #include <Bnd_Box.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -660,17 +662,21 @@ class OneSplit {
       while (parent[i] != i) i = parent[i] = parent[parent[i]];
       return i;
     };
-    std::unordered_map<const void *, int> first_face;
+    // Every edge is met twice: one array holds them, not a node each.
+    FlatMap<const void *, int> first_face;
+    first_face.reserve(edges_.Extent() + loop.size() + 2 * chord_of_.size());
     for (size_t i = 0; i < faces.size(); ++i)
       for (Explorer e(faces[i], TopAbs_EDGE); e.More(); e.Next()) {
         if (loop.count(key(e.Current()))) continue;
-        auto [it, fresh] = first_face.emplace(key(e.Current()), static_cast<int>(i));
-        if (!fresh) parent[root(static_cast<int>(i))] = root(it->second);
+        bool fresh = false;
+        int &first = first_face.get(key(e.Current()), &fresh);
+        if (fresh) first = static_cast<int>(i);
+        else parent[root(static_cast<int>(i))] = root(first);
       }
     std::vector<int> group_of(faces.size()), group_side;
     std::map<int, int> group_at;
     for (size_t i = 0; i < faces.size(); ++i) {
-      auto [it, fresh] = group_at.emplace(root(static_cast<int>(i)), static_cast<int>(group_side.size()));
+      auto [it, fresh] = group_at.try_emplace(root(static_cast<int>(i)), static_cast<int>(group_side.size()));
       if (fresh) group_side.push_back(0);
       group_of[i] = it->second;
       int &gs = group_side[it->second];
@@ -726,7 +732,10 @@ class OneSplit {
   double clearing_;
   Handle(BRepTools_History) h_;
   Bnd_Box near_;
-  TopTools_IndexedMapOfShape vertices_, edges_, faces_;
+  // The maps of the solid's faces, edges and vertices live only through this split: their
+  // entries come from one block store.
+  Handle(NCollection_IncAllocator) store_ = new NCollection_IncAllocator();
+  TopTools_IndexedMapOfShape vertices_{1, store_}, edges_{1, store_}, faces_{1, store_};
   std::vector<int> vside_, eside_, fside_;
   std::vector<char> enear_;  // 1 near the sheet, -1 not, 0 not yet read
   std::vector<int> on_, lying_;  // vertices in the plane near the sheet; edges lying in it near it

@@ -1,6 +1,7 @@
 #include "boolean_support.h"
 
 #include "boolean_split.h"
+#include "check_support.h"
 #include "explore.h"
 #include "imprint_support.h"
 #include "local_ops.h"
@@ -27,6 +28,7 @@
 #include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
+#include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_Failure.hxx>
@@ -454,6 +456,19 @@ std::vector<TopoDS_Shape> no_merge_edges(const Session &s, const std::vector<QZ_
 
 namespace {
 
+// A surface that is a plane itself, not one seen through a trim or an offset: the adaptor would
+// call it a plane and read that plane from it. An adaptor costs a few heap blocks, and the merge
+// asks this of most faces it looks at; any other surface goes to the adaptor.
+bool bare_plane(const Handle(Geom_Surface) &s) {
+  return !s.IsNull() && s->DynamicType() == STANDARD_TYPE(Geom_Plane) && !general_paths_only();
+}
+
+bool on_plane(const TopoDS_Face &f) {
+  TopLoc_Location at;
+  if (bare_plane(BRep_Tool::Surface(f, at))) return true;
+  return BRepAdaptor_Surface(f, Standard_False).GetType() == GeomAbs_Plane;
+}
+
 // A face's surface as the test below reads it, read once per face: every edge asks of both its
 // faces, and a body's faces are most of them on surfaces of their own.
 struct SurfaceKind {
@@ -465,11 +480,16 @@ struct SurfaceKind {
 
 class SurfaceKinds {
  public:
+  explicit SurfaceKinds(const Handle(NCollection_BaseAllocator) &store) : kinds_(1, store) {}
   const SurfaceKind &of(const TopoDS_Face &f) {
     if (const SurfaceKind *k = kinds_.Seek(f)) return *k;
     SurfaceKind k;
     k.surface = BRep_Tool::Surface(f, k.at);
-    if (!k.surface.IsNull()) {
+    if (bare_plane(k.surface)) {
+      // What the adaptor answers for a plane, without building one.
+      k.type = GeomAbs_Plane;
+      k.plane = Handle(Geom_Plane)::DownCast(k.surface)->Pln().Transformed(k.at.Transformation());
+    } else if (!k.surface.IsNull()) {
       const BRepAdaptor_Surface g(f, Standard_False);
       k.type = g.GetType();
       if (k.type == GeomAbs_Plane) k.plane = g.Plane();
@@ -527,14 +547,19 @@ bool passed_over(const TopoDS_Edge &e, const TopTools_IndexedDataMapOfShapeListO
   return false;
 }
 
-// The faces the merge could change: both faces of an edge whose sides could be one surface, and
-// the faces along two open edges that alone meet at a vertex, seams aside (the merge joins such
-// edges).
+// The faces the merge could change: both faces of an edge not kept whose sides could be one
+// surface, and the faces along two open edges that alone meet at a vertex, seams aside (the merge
+// joins such edges). A kept edge holds its faces apart in the merge (it never joins faces across
+// one): a flat pattern's bend lines leave many faces joined only across such edges.
 TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
-                                                 const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges) {
-  TopTools_MapOfShape out;
-  SurfaceKinds kinds;
+                                                 const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges,
+                                                 const TopTools_MapOfShape &keep,
+                                                 const Handle(NCollection_BaseAllocator) &store) {
+  TopTools_MapOfShape out(1, store);
+  SurfaceKinds kinds(store);
+  const bool across_kept = general_paths_only();
   for (int i = 1; i <= edge_faces.Extent(); ++i) {
+    if (!across_kept && keep.Contains(edge_faces.FindKey(i))) continue;
     const TopTools_ListOfShape &fs = edge_faces(i);
     for (auto a = fs.cbegin(); a != fs.cend(); ++a)
       for (auto b = std::next(a); b != fs.cend(); ++b)
@@ -543,8 +568,9 @@ TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOf
           out.Add(*b);
         }
   }
+  std::vector<TopoDS_Edge> joined;
   for (int i = 1; i <= vertex_edges.Extent(); ++i) {
-    std::vector<TopoDS_Edge> joined;
+    joined.clear();
     for (const TopoDS_Shape &e : vertex_edges(i))
       if (!passed_over(TopoDS::Edge(e), edge_faces)) joined.push_back(TopoDS::Edge(e));
     if (joined.size() != 2 || !open_edge(joined[0]) || !open_edge(joined[1])) continue;
@@ -596,14 +622,12 @@ TopoDS_Shape merge_whole(const TopoDS_Shape &shape, const TopTools_MapOfShape &k
   return usd.Shape();
 }
 
-// The normal of a face at the middle of its parameter range, turned with the face.
-bool face_normal(const TopoDS_Face &f, gp_Dir *n) {
-  double u0, u1, v0, v1;
-  BRepTools::UVBounds(f, u0, u1, v0, v1);
+// The normal of a face at (u, v), turned with the face.
+bool face_normal(const TopoDS_Face &f, double u, double v, gp_Dir *n) {
   const BRepAdaptor_Surface s(f, Standard_False);
   gp_Pnt p;
   gp_Vec du, dv;
-  s.D1((u0 + u1) / 2, (v0 + v1) / 2, p, du, dv);
+  s.D1(u, v, p, du, dv);
   const gp_Vec cross = du.Crossed(dv);
   if (cross.Magnitude() < gp::Resolution()) return false;
   *n = gp_Dir(f.Orientation() == TopAbs_REVERSED ? -cross : cross);
@@ -612,10 +636,25 @@ bool face_normal(const TopoDS_Face &f, gp_Dir *n) {
 
 // Whether the merged face g, as given, faces the way the old face f does at f's middle.
 bool turned_like(const TopoDS_Face &f, const TopoDS_Face &g, bool *same) {
-  gp_Dir nf;
-  if (!face_normal(f, &nf)) return false;
+  TopLoc_Location at_f, at_g;
+  const Handle(Geom_Surface) &sf = BRep_Tool::Surface(f, at_f), &sg = BRep_Tool::Surface(g, at_g);
+  if (bare_plane(sf) && bare_plane(sg)) {
+    // A plane's normal is the same everywhere: no middle (whose bounds walk every edge of the
+    // face, holes and all) and no projection are needed.
+    const auto normal = [](const Handle(Geom_Surface) &s, const TopLoc_Location &at, const TopoDS_Face &face) {
+      const gp_Ax3 pos = Handle(Geom_Plane)::DownCast(s)->Position().Transformed(at.Transformation());
+      gp_Vec n = gp_Vec(pos.XDirection()).Crossed(gp_Vec(pos.YDirection()));
+      if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+      return n;
+    };
+    *same = normal(sf, at_f, f).Dot(normal(sg, at_g, g)) > 0;
+    return true;
+  }
+  // The bounds are read once: each reading walks every edge of the face.
   double u0, u1, v0, v1;
   BRepTools::UVBounds(f, u0, u1, v0, v1);
+  gp_Dir nf;
+  if (!face_normal(f, (u0 + u1) / 2, (v0 + v1) / 2, &nf)) return false;
   const gp_Pnt p = BRepAdaptor_Surface(f).Value((u0 + u1) / 2, (v0 + v1) / 2);
   GeomAPI_ProjectPointOnSurf proj(p, BRep_Tool::Surface(g));
   if (!proj.NbPoints()) return false;
@@ -633,12 +672,15 @@ bool turned_like(const TopoDS_Face &f, const TopoDS_Face &g, bool *same) {
 // the merged part (the walls of a hole), as the face holds them; the outer loop is never one.
 std::vector<TopoDS_Shape> loops_past_the_merge(const TopoDS_Face &f, const TopTools_MapOfShape &part,
                                                const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces) {
-  if (f.NbChildren() < 2 || BRepAdaptor_Surface(f, Standard_False).GetType() != GeomAbs_Plane) return {};
-  const TopoDS_Wire outer = BRepTools::OuterWire(f);
-  if (outer.IsNull()) return {};
+  if (f.NbChildren() < 2 || !on_plane(f)) return {};
+  // The outer loop is sought (by the bounds of every loop) only once some loop lies past the
+  // merge: most faces of the part have none.
+  TopoDS_Wire outer;
+  bool outer_read = false;
   std::vector<TopoDS_Shape> out;
   for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
-    if (w.Value().ShapeType() != TopAbs_WIRE || w.Value().Moved(f.Location()).IsSame(outer)) continue;
+    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+    if (outer_read && w.Value().Moved(f.Location()).IsSame(outer)) continue;
     bool beyond = true;
     for (Explorer e(w.Value(), TopAbs_EDGE); e.More() && beyond; e.Next()) {
       const TopTools_ListOfShape *fs = edge_faces.Seek(e.Current().Moved(f.Location()));
@@ -647,7 +689,14 @@ std::vector<TopoDS_Shape> loops_past_the_merge(const TopoDS_Face &f, const TopTo
         for (const TopoDS_Shape &g : *fs) outside = outside || !part.Contains(g);
       beyond = outside;
     }
-    if (beyond) out.push_back(w.Value());
+    if (!beyond) continue;
+    if (!outer_read) {
+      outer = BRepTools::OuterWire(f);
+      outer_read = true;
+      if (outer.IsNull()) return {};
+      if (w.Value().Moved(f.Location()).IsSame(outer)) continue;
+    }
+    out.push_back(w.Value());
   }
   return out;
 }
@@ -677,15 +726,19 @@ TopoDS_Face face_adding(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &p
 // be done exactly (the whole merge decides then).
 bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, const TopTools_MapOfShape &keep,
                 const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
-                const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges, TopoDS_Shape *out,
-                Handle(BRepTools_History) *merged) {
+                const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges,
+                const Handle(NCollection_BaseAllocator) &store, TopoDS_Shape *out, Handle(BRepTools_History) *merged) {
   BRep_Builder bb;
   TopoDS_Compound region;
   bb.MakeCompound(region);
   std::vector<TopoDS_Shape> faces;  // as the shape holds them, each once
   std::vector<TopoDS_Shape> given;  // each as the merge is given it: without the holes past it
   std::vector<std::vector<TopoDS_Shape>> held_loops;  // those holes, placed as the face runs them
-  TopTools_MapOfShape placed;
+  faces.reserve(part.Extent());
+  given.reserve(part.Extent());
+  held_loops.reserve(part.Extent());
+  // The maps below live only through this merge: their entries come from the merge's store.
+  TopTools_MapOfShape placed(1, store);
   auto take = [&](const TopoDS_Shape &f) {
     faces.push_back(f);
     const std::vector<TopoDS_Shape> past = loops_past_the_merge(TopoDS::Face(f), part, edge_faces);
@@ -710,9 +763,10 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
   }
   for (Explorer f(shape, TopAbs_FACE, TopAbs_SHELL); f.More(); f.Next())
     if (part.Contains(f.Current()) && placed.Add(f.Current())) bb.Add(region, take(f.Current()));
-  TopTools_MapOfShape hold = keep, region_edges;
+  TopTools_MapOfShape hold(1, store), region_edges(1, store);
+  for (TopTools_MapOfShape::Iterator k(keep); k.More(); k.Next()) hold.Add(k.Key());
   std::vector<TopoDS_Shape> edges, vertices, border;
-  TopTools_MapOfShape region_vertices;
+  TopTools_MapOfShape region_vertices(1, store);
   for (const TopoDS_Shape &f : given)
     for (Explorer e(f, TopAbs_EDGE); e.More(); e.Next())
       if (region_edges.Add(e.Current())) edges.push_back(e.Current());
@@ -748,7 +802,7 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
     bool same;
   };
   std::vector<Image> images(faces.size());
-  TopTools_DataMapOfShapeListOfShape holes;  // by merged face
+  TopTools_DataMapOfShapeListOfShape holes(1, store);  // by merged face
   for (size_t i = 0; i < faces.size(); ++i) {
     if (h->IsRemoved(given[i])) continue;
     const TopTools_ListOfShape &m = h->Modified(given[i]);
@@ -757,17 +811,17 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
     bool same = true;
     if (!turned_like(TopoDS::Face(faces[i]), TopoDS::Face(m.First()), &same)) return false;
     images[i] = {m.First(), same};
-    if (!holes.IsBound(images[i].face)) holes.Bind(images[i].face, TopTools_ListOfShape());
+    if (!holes.IsBound(images[i].face)) holes.Bind(images[i].face, TopTools_ListOfShape(store));
     for (const TopoDS_Shape &w : held_loops[i]) holes(images[i].face).Append(images[i].same ? w : w.Reversed());
   }
-  TopTools_DataMapOfShapeShape whole;  // each merged face with its holes back
+  TopTools_DataMapOfShapeShape whole(1, store);  // each merged face with its holes back
   for (TopTools_DataMapIteratorOfDataMapOfShapeListOfShape it(holes); it.More(); it.Next())
     whole.Bind(it.Key(), it.Value().IsEmpty() ? it.Key()
                                               : face_adding(TopoDS::Face(it.Key()), std::vector<TopoDS_Shape>(
                                                                                         it.Value().begin(), it.Value().end())));
   Handle(BRepTools_History) step = new BRepTools_History();
   BRepTools_ReShape swap;
-  TopTools_MapOfShape used;
+  TopTools_MapOfShape used(1, store);
   for (size_t i = 0; i < faces.size(); ++i) {
     const TopoDS_Shape &f = faces[i];
     if (h->IsRemoved(given[i])) {
@@ -801,18 +855,19 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
 TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> &keep_edges,
                              const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history,
                              bool whole) {
-  TopTools_MapOfShape keep;
-  for (const TopoDS_Shape &e : keep_edges)
-    for (const TopoDS_Shape &m : history_images(*history, e)) keep.Add(m);
-  // The merge over a large body costs the whole body each time, though a boolean leaves most of
-  // it as the last merge left it: only the faces the merge could change go through it.
   // The maps and their lists live only through this merge: one block store serves them all.
   const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+  TopTools_MapOfShape keep(1, store);
+  for (const TopoDS_Shape &e : keep_edges)
+    for_each_image(*history, e, [&](const TopoDS_Shape &m) { keep.Add(m); });
+  // The merge over a large body costs the whole body each time, though a boolean leaves most of
+  // it as the last merge left it: only the faces the merge could change go through it.
   TopTools_IndexedDataMapOfShapeListOfShape edge_faces(1, store), vertex_edges(1, store);
   map_faces_and_edges_about(shape, edge_faces, vertex_edges);
-  const TopTools_MapOfShape part = whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges);
+  const TopTools_MapOfShape part =
+      whole ? TopTools_MapOfShape() : faces_the_merge_could_change(edge_faces, vertex_edges, keep, store);
   if (!whole && part.IsEmpty()) return shape;
-  TopTools_IndexedMapOfShape all_faces;
+  TopTools_IndexedMapOfShape all_faces(1, store);
   map_shapes(shape, TopAbs_FACE, all_faces);
   TopoDS_Shape merged;
   Handle(BRepTools_History) step;
@@ -822,7 +877,7 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   if (small) {
     // A part OpenCASCADE refuses is left to the whole merge, which answers as it always did.
     try {
-      done = merge_part(shape, part, keep, edge_faces, vertex_edges, &merged, &step);
+      done = merge_part(shape, part, keep, edge_faces, vertex_edges, store, &merged, &step);
     } catch (const Standard_Failure &) {
       done = false;
     }
