@@ -34,6 +34,14 @@ TAG_LIST &TAG_LIST::operator=(TAG_LIST &&other) noexcept {
   return *this;
 }
 
+namespace {
+// Room for more slots at once, growing as push_back would so that many small adds stay linear.
+void make_room(std::vector<std::int32_t> &slots, std::size_t more) {
+  const std::size_t need = slots.size() + more;
+  if (need > slots.capacity()) slots.reserve(std::max(need, 2 * slots.capacity()));
+}
+}  // namespace
+
 int TAG_LIST::add_no_check(int tag) {
   if (tag == 0) return 0;
   slots_.push_back(tag);
@@ -53,6 +61,7 @@ int TAG_LIST::add(const int *tags, int n) {
 }
 
 int TAG_LIST::add_no_check(const int *tags, int n) {
+  if (tags && n > 0) make_room(slots_, static_cast<std::size_t>(n));
   int added = 0;
   for (int i = 0; tags && i < n; ++i) added += add_no_check(tags[i]);
   return added;
@@ -66,10 +75,11 @@ int TAG_LIST::add(const TAG_LIST &other) {
 }
 
 int TAG_LIST::add_no_check(const TAG_LIST &other) {
-  // Copy first: appending a list to itself must not walk the slots it is appending.
-  const std::vector<std::int32_t> source = other.slots_;
+  // Appending a list to itself must not walk the slots it is appending: walk a count fixed first.
+  const std::size_t n = other.slots_.size();
+  make_room(slots_, n);
   int added = 0;
-  for (int tag : source) added += add_no_check(tag);
+  for (std::size_t i = 0; i < n; ++i) added += add_no_check(other.slots_[i]);
   return added;
 }
 

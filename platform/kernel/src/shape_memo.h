@@ -2,6 +2,7 @@
 #pragma once
 
 #include <NCollection_DataMap.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -14,11 +15,13 @@ namespace qzk {
 // time. The key holds its shape, so a freed shape's address cannot come back as another shape's;
 // a value carries what it was worked out from (a surface, a count of loops), and `still` tells
 // whether it holds for the shape as it is now. Bounded: when full, everything is let go (a miss
-// only costs time). Safe to use from several threads.
+// only costs time). Safe to use from several threads. Entries come from blocks of the memo's own,
+// so that a memo that lives as long as the process does not leave its entries scattered through
+// the heap, and a full memo starts over in the same blocks.
 template <typename Value>
 class ShapeMemo {
  public:
-  explicit ShapeMemo(int most) : most_(most) {}
+  explicit ShapeMemo(int most) : most_(most), store_(new NCollection_IncAllocator()), map_(1, store_) {}
 
   // The value kept for the shape if `still` accepts it, else the one `make` works out (then kept).
   template <typename Still, typename Make>
@@ -30,7 +33,10 @@ class ShapeMemo {
     }
     Value made = make();
     std::lock_guard<std::mutex> hold(lock_);
-    if (map_.Extent() >= most_) map_.Clear();
+    if (map_.Extent() >= most_) {
+      map_.Clear();
+      store_->Reset(false);
+    }
     map_.Bind(key, made);
     return made;
   }
@@ -38,6 +44,7 @@ class ShapeMemo {
  private:
   const int most_;
   std::mutex lock_;
+  Handle(NCollection_IncAllocator) store_;
   NCollection_DataMap<TopoDS_Shape, Value, TopTools_ShapeMapHasher> map_;
 };
 

@@ -33,6 +33,12 @@ QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
 QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const double *rows, int *direct,
                                     int *analyser, int *checked);
 
+/* Whether (x, y) lies inside the one loop built from rows as QZ_TEST_check_plane_face builds a
+ * face (n_edges rows of 7 numbers): *direct 1 or 0 by the closed-form count on lines and arcs, -1
+ * when the classifier must tell; *classifier the face classifier's answer (1 in, 0 out, -1 on). */
+QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows, double x, double y, int *direct,
+                                     int *classifier);
+
 /* Whether some solid of the body is inside out, as the booleans ask it before they run: solids of
  * planes and cylinders in closed form, others (or all, with the general paths on) by the modeller's
  * classification. */
