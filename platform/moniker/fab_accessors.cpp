@@ -124,19 +124,6 @@ int SetTmat(const int *attribute, int index, const TWTmat *t) {
   return SetDoubles(attribute, index, kTWSMTmatDoubleCount, d);
 }
 
-// The entity's FAB attributes in creation order.
-std::vector<int> FabAttributes(int entity) {
-  std::vector<int> out;
-  const int def = TWGetSMFABAttributeDef();
-  if (!def || !entity) return out;
-  int n = 0;
-  int *attribs = nullptr;
-  if (QZ_ENTITY_ask_attribs(entity, def, &n, &attribs) != QZ_ERROR_no_errors) return out;
-  out.assign(attribs, attribs + n);
-  QZ_MEMORY_free(attribs);
-  return out;
-}
-
 int TypeOf(int attribute) {
   int type = 0;
   return QZ_ATTRIB_ask_nth_int(attribute, 0, kType, &type) == QZ_ERROR_no_errors ? type : 0;
@@ -150,20 +137,27 @@ int HasKind(int entity, int *attribute, Pred pred) {
   const int def = TWGetSMFABAttributeDef();
   if (!def || !entity) return 0;
   int first = 0;
-  if (QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors) {
+  const bool firstRead = QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors;
+  if (firstRead) {
     if (!first) return 0;
     if (pred(TypeOf(first))) {
       if (attribute) *attribute = first;
       return 1;
     }
   }
-  for (int a : FabAttributes(entity)) {
-    if (pred(TypeOf(a))) {
-      if (attribute) *attribute = a;
-      return 1;
-    }
+  // Read in place: the list is walked once, so a copy of it is an allocation for nothing.
+  int n = 0;
+  int *all = nullptr;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, &all) != QZ_ERROR_no_errors) return 0;
+  int found = 0;
+  for (int i = 0; i < n && !found; ++i) {
+    const int a = all[i];
+    if (firstRead && a == first) continue;  // asked above
+    if (pred(TypeOf(a))) found = a;
   }
-  return 0;
+  QZ_MEMORY_free(all);
+  if (found && attribute) *attribute = found;
+  return found ? 1 : 0;
 }
 
 int FirstFab(int entity) {

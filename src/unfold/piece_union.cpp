@@ -149,8 +149,8 @@ class NoMergeMarks {
   // pieces meet at a closed corner, such faces vanish into the join and the bends' layer faces
   // become coplanar neighbours; merged, no bend could refold alone).
   bool KeptApart(int edge, const std::set<int> &cutFaces) {
-    TWKernelArray<QZ_tag_t> faces;
-    if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) || faces.count() != 2) return false;
+    const TWEdgeFaces faces(edge);
+    if (!faces.ok() || faces.count() != 2) return false;
     const FaceFacts &a = Facts(faces[0]), &b = Facts(faces[1]);
     if (a.layer != b.layer) {
       const int side = a.layer ? faces[1] : faces[0];
