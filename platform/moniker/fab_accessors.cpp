@@ -43,56 +43,63 @@ int ReadDoubles(int attribute, int field, std::vector<double> *values) {
   return 0;
 }
 
-int GetInts(const int *attribute, int index, int count, int *out) {
+// A mark's field as the kernel hands it back, read and written where it lies: a copy of it would
+// be a second allocation for each of the thousands of look-ups an operation makes.
+template <typename T>
+struct FieldValues {
+  int n = 0;
+  T *data = nullptr;
+  FieldValues() = default;
+  FieldValues(const FieldValues &) = delete;
+  FieldValues &operator=(const FieldValues &) = delete;
+  ~FieldValues() { QZ_MEMORY_free(data); }
+};
+// Words are field 0 of a mark, doubles field 1.
+int AskField(int attribute, FieldValues<int> *v) { return QZ_ATTRIB_ask_ints(attribute, 0, &v->n, &v->data); }
+int AskField(int attribute, FieldValues<double> *v) { return QZ_ATTRIB_ask_doubles(attribute, 1, &v->n, &v->data); }
+int AskNth(int attribute, int index, int *value) { return QZ_ATTRIB_ask_nth_int(attribute, 0, index, value); }
+int AskNth(int attribute, int index, double *value) { return QZ_ATTRIB_ask_nth_double(attribute, 1, index, value); }
+int SetField(int attribute, int n, const int *values) { return QZ_ATTRIB_set_ints(attribute, 0, n, values); }
+int SetField(int attribute, int n, const double *values) { return QZ_ATTRIB_set_doubles(attribute, 1, n, values); }
+
+template <typename T>
+int GetValues(const int *attribute, int index, int count, T *out) {
   if (!attribute || !out) return kInvalidArg;
-  // A field is one or two words of a long mark: read them where they lie. Any refusal (a short
+  // A field is one or two values of a long mark: read them where they lie. Any refusal (a short
   // mark, no mark) is answered by reading the whole, which reports it as it always did.
   if (count > 0 && count <= 2 && index >= 0) {
-    int words[2] = {0, 0};
+    T values[2] = {};
     bool read = true;
-    for (int i = 0; i < count && read; ++i)
-      read = QZ_ATTRIB_ask_nth_int(*attribute, 0, index + i, &words[i]) == QZ_ERROR_no_errors;
+    for (int i = 0; i < count && read; ++i) read = AskNth(*attribute, index + i, &values[i]) == QZ_ERROR_no_errors;
     if (read) {
-      std::copy_n(words, count, out);
+      std::copy_n(values, count, out);
       return 0;
     }
   }
-  std::vector<int> v;
-  const int err = ReadInts(*attribute, &v);
+  FieldValues<T> v;
+  const int err = AskField(*attribute, &v);
   if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(v.begin() + index, count, out);
+  if (v.n < index + count) return kFail;
+  std::copy_n(v.data + index, count, out);
   return 0;
 }
 
-int SetInts(const int *attribute, int index, int count, const int *in) {
+template <typename T>
+int SetValues(const int *attribute, int index, int count, const T *in) {
   if (!attribute || !in) return kInvalidArg;
-  std::vector<int> v;
-  const int err = ReadInts(*attribute, &v);
+  FieldValues<T> v;
+  const int err = AskField(*attribute, &v);
   if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(in, count, v.begin() + index);
-  return QZ_ATTRIB_set_ints(*attribute, 0, static_cast<int>(v.size()), v.data());
+  if (v.n < index + count) return kFail;
+  std::copy_n(in, count, v.data + index);
+  return SetField(*attribute, v.n, v.data);
 }
 
-int GetDoubles(const int *attribute, int index, int count, double *out) {
-  if (!attribute || !out) return kInvalidArg;
-  std::vector<double> v;
-  const int err = ReadDoubles(*attribute, 1, &v);
-  if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(v.begin() + index, count, out);
-  return 0;
-}
-
+int GetInts(const int *attribute, int index, int count, int *out) { return GetValues(attribute, index, count, out); }
+int SetInts(const int *attribute, int index, int count, const int *in) { return SetValues(attribute, index, count, in); }
+int GetDoubles(const int *attribute, int index, int count, double *out) { return GetValues(attribute, index, count, out); }
 int SetDoubles(const int *attribute, int index, int count, const double *in) {
-  if (!attribute || !in) return kInvalidArg;
-  std::vector<double> v;
-  const int err = ReadDoubles(*attribute, 1, &v);
-  if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(in, count, v.begin() + index);
-  return QZ_ATTRIB_set_doubles(*attribute, 1, static_cast<int>(v.size()), v.data());
+  return SetValues(attribute, index, count, in);
 }
 
 int GetId(const int *attribute, int index, TWSMID *id) {

@@ -396,6 +396,8 @@ std::vector<int> TWTopologyOf(int entity, int wanted, bool *ok) {
 }
 
 int TWAddArrayToTagList(int count, const int *tags, TAG_LIST *list, int check) {
+  // A plain add goes in as one array, so that the list can make its room once.
+  if (!check) return count > 0 && list->add_no_check(tags, count) > 0 && tags[count - 1] != 0 ? 1 : 0;
   int result = 0;
   for (int i = 0; i < count; ++i) result = check ? list->add(tags[i]) : list->add_no_check(tags[i]);
   return result;
