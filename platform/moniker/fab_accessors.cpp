@@ -152,8 +152,10 @@ int HasKind(int entity, int *attribute, Pred pred) {
       return 1;
     }
   }
+  // A face mostly holds one mark: counted first, the list is asked for only when there are more.
   // Read in place: the list is walked once, so a copy of it is an allocation for nothing.
   int n = 0;
+  if (firstRead && (QZ_ENTITY_ask_attribs(entity, def, &n, nullptr) != QZ_ERROR_no_errors || n < 2)) return 0;
   int *all = nullptr;
   if (QZ_ENTITY_ask_attribs(entity, def, &n, &all) != QZ_ERROR_no_errors) return 0;
   int found = 0;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <vector>
 
@@ -101,8 +102,11 @@ class NoMergeMarks {
       TWKernelArray<QZ_tag_t> edges;
       if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
       for (QZ_tag_t e : edges) {
+        // Nearly every edge is unmarked: its first mark says so without a list.
+        QZ_tag_t first = 0;
+        if (QZ_ENTITY_ask_first_attrib(e, def_, &first)) return false;
         TWKernelArray<QZ_tag_t> own;
-        if (QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
+        if (first && QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
         if (own.count() > 0) {
           for (QZ_tag_t a : own) kept_.insert(a);
           continue;
@@ -137,14 +141,12 @@ class NoMergeMarks {
     int corner = -1;  // whether it is a closed corner's face; -1 until asked
   };
   FaceFacts &Facts(int face) {
-    // Sorted by face, in one block: a map would allocate a node for each of hundreds of faces.
-    auto at = std::lower_bound(facts_.begin(), facts_.end(), face,
-                               [](const std::pair<int, FaceFacts> &f, int key) { return f.first < key; });
-    if (at != facts_.end() && at->first == face) return at->second;
-    FaceFacts facts;
-    facts.layer = TWSMHasSMLayerFaceAttribute(face, nullptr) != 0;
-    if (facts.layer) facts.idStatus = TWSMGetSMID(face, &facts.id);
-    return facts_.insert(at, {face, facts})->second;
+    const auto [at, added] = facts_.try_emplace(face);
+    if (added) {
+      at->second.layer = TWSMHasSMLayerFaceAttribute(face, nullptr) != 0;
+      if (at->second.layer) at->second.idStatus = TWSMGetSMID(face, &at->second.id);
+    }
+    return at->second;
   }
   // Whether the edge must keep its faces apart in the join: between layer faces of different
   // ids, on a cut face, or bounding a layer face on a closed corner's face (where two bends'
@@ -153,7 +155,7 @@ class NoMergeMarks {
   bool KeptApart(int edge, const std::set<int> &cutFaces) {
     const TWEdgeFaces faces(edge);
     if (!faces.ok() || faces.count() != 2) return false;
-    const FaceFacts a = Facts(faces[0]), b = Facts(faces[1]);  // copies: a look-up may insert
+    const FaceFacts &a = Facts(faces[0]), &b = Facts(faces[1]);
     if (a.layer != b.layer) {
       const int side = a.layer ? faces[1] : faces[0];
       if (cutFaces.count(side)) return true;
@@ -165,7 +167,9 @@ class NoMergeMarks {
     if (!a.layer || a.idStatus < 0 || b.idStatus < 0) return false;
     return a.id.word0 != b.id.word0 || a.id.word1 != b.id.word1;
   }
-  std::vector<std::pair<int, FaceFacts>> facts_;
+  // The faces' facts in a few blocks rather than a node each: a join reads hundreds of faces.
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::map<int, FaceFacts> facts_{&arena_};
   QZ_tag_t def_ = 0;
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };
