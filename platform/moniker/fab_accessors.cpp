@@ -43,56 +43,63 @@ int ReadDoubles(int attribute, int field, std::vector<double> *values) {
   return 0;
 }
 
-int GetInts(const int *attribute, int index, int count, int *out) {
+// A mark's field as the kernel hands it back, read and written where it lies: a copy of it would
+// be a second allocation for each of the thousands of look-ups an operation makes.
+template <typename T>
+struct FieldValues {
+  int n = 0;
+  T *data = nullptr;
+  FieldValues() = default;
+  FieldValues(const FieldValues &) = delete;
+  FieldValues &operator=(const FieldValues &) = delete;
+  ~FieldValues() { QZ_MEMORY_free(data); }
+};
+// Words are field 0 of a mark, doubles field 1.
+int AskField(int attribute, FieldValues<int> *v) { return QZ_ATTRIB_ask_ints(attribute, 0, &v->n, &v->data); }
+int AskField(int attribute, FieldValues<double> *v) { return QZ_ATTRIB_ask_doubles(attribute, 1, &v->n, &v->data); }
+int AskNth(int attribute, int index, int *value) { return QZ_ATTRIB_ask_nth_int(attribute, 0, index, value); }
+int AskNth(int attribute, int index, double *value) { return QZ_ATTRIB_ask_nth_double(attribute, 1, index, value); }
+int SetField(int attribute, int n, const int *values) { return QZ_ATTRIB_set_ints(attribute, 0, n, values); }
+int SetField(int attribute, int n, const double *values) { return QZ_ATTRIB_set_doubles(attribute, 1, n, values); }
+
+template <typename T>
+int GetValues(const int *attribute, int index, int count, T *out) {
   if (!attribute || !out) return kInvalidArg;
-  // A field is one or two words of a long mark: read them where they lie. Any refusal (a short
+  // A field is one or two values of a long mark: read them where they lie. Any refusal (a short
   // mark, no mark) is answered by reading the whole, which reports it as it always did.
   if (count > 0 && count <= 2 && index >= 0) {
-    int words[2] = {0, 0};
+    T values[2] = {};
     bool read = true;
-    for (int i = 0; i < count && read; ++i)
-      read = QZ_ATTRIB_ask_nth_int(*attribute, 0, index + i, &words[i]) == QZ_ERROR_no_errors;
+    for (int i = 0; i < count && read; ++i) read = AskNth(*attribute, index + i, &values[i]) == QZ_ERROR_no_errors;
     if (read) {
-      std::copy_n(words, count, out);
+      std::copy_n(values, count, out);
       return 0;
     }
   }
-  std::vector<int> v;
-  const int err = ReadInts(*attribute, &v);
+  FieldValues<T> v;
+  const int err = AskField(*attribute, &v);
   if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(v.begin() + index, count, out);
+  if (v.n < index + count) return kFail;
+  std::copy_n(v.data + index, count, out);
   return 0;
 }
 
-int SetInts(const int *attribute, int index, int count, const int *in) {
+template <typename T>
+int SetValues(const int *attribute, int index, int count, const T *in) {
   if (!attribute || !in) return kInvalidArg;
-  std::vector<int> v;
-  const int err = ReadInts(*attribute, &v);
+  FieldValues<T> v;
+  const int err = AskField(*attribute, &v);
   if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(in, count, v.begin() + index);
-  return QZ_ATTRIB_set_ints(*attribute, 0, static_cast<int>(v.size()), v.data());
+  if (v.n < index + count) return kFail;
+  std::copy_n(in, count, v.data + index);
+  return SetField(*attribute, v.n, v.data);
 }
 
-int GetDoubles(const int *attribute, int index, int count, double *out) {
-  if (!attribute || !out) return kInvalidArg;
-  std::vector<double> v;
-  const int err = ReadDoubles(*attribute, 1, &v);
-  if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(v.begin() + index, count, out);
-  return 0;
-}
-
+int GetInts(const int *attribute, int index, int count, int *out) { return GetValues(attribute, index, count, out); }
+int SetInts(const int *attribute, int index, int count, const int *in) { return SetValues(attribute, index, count, in); }
+int GetDoubles(const int *attribute, int index, int count, double *out) { return GetValues(attribute, index, count, out); }
 int SetDoubles(const int *attribute, int index, int count, const double *in) {
-  if (!attribute || !in) return kInvalidArg;
-  std::vector<double> v;
-  const int err = ReadDoubles(*attribute, 1, &v);
-  if (err) return err;
-  if (static_cast<int>(v.size()) < index + count) return kFail;
-  std::copy_n(in, count, v.begin() + index);
-  return QZ_ATTRIB_set_doubles(*attribute, 1, static_cast<int>(v.size()), v.data());
+  return SetValues(attribute, index, count, in);
 }
 
 int GetId(const int *attribute, int index, TWSMID *id) {
@@ -124,19 +131,6 @@ int SetTmat(const int *attribute, int index, const TWTmat *t) {
   return SetDoubles(attribute, index, kTWSMTmatDoubleCount, d);
 }
 
-// The entity's FAB attributes in creation order.
-std::vector<int> FabAttributes(int entity) {
-  std::vector<int> out;
-  const int def = TWGetSMFABAttributeDef();
-  if (!def || !entity) return out;
-  int n = 0;
-  int *attribs = nullptr;
-  if (QZ_ENTITY_ask_attribs(entity, def, &n, &attribs) != QZ_ERROR_no_errors) return out;
-  out.assign(attribs, attribs + n);
-  QZ_MEMORY_free(attribs);
-  return out;
-}
-
 int TypeOf(int attribute) {
   int type = 0;
   return QZ_ATTRIB_ask_nth_int(attribute, 0, kType, &type) == QZ_ERROR_no_errors ? type : 0;
@@ -150,20 +144,29 @@ int HasKind(int entity, int *attribute, Pred pred) {
   const int def = TWGetSMFABAttributeDef();
   if (!def || !entity) return 0;
   int first = 0;
-  if (QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors) {
+  const bool firstRead = QZ_ENTITY_ask_first_attrib(entity, def, &first) == QZ_ERROR_no_errors;
+  if (firstRead) {
     if (!first) return 0;
     if (pred(TypeOf(first))) {
       if (attribute) *attribute = first;
       return 1;
     }
   }
-  for (int a : FabAttributes(entity)) {
-    if (pred(TypeOf(a))) {
-      if (attribute) *attribute = a;
-      return 1;
-    }
+  // A face mostly holds one mark: counted first, the list is asked for only when there are more.
+  // Read in place: the list is walked once, so a copy of it is an allocation for nothing.
+  int n = 0;
+  if (firstRead && (QZ_ENTITY_ask_attribs(entity, def, &n, nullptr) != QZ_ERROR_no_errors || n < 2)) return 0;
+  int *all = nullptr;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, &all) != QZ_ERROR_no_errors) return 0;
+  int found = 0;
+  for (int i = 0; i < n && !found; ++i) {
+    const int a = all[i];
+    if (firstRead && a == first) continue;  // asked above
+    if (pred(TypeOf(a))) found = a;
   }
-  return 0;
+  QZ_MEMORY_free(all);
+  if (found && attribute) *attribute = found;
+  return found ? 1 : 0;
 }
 
 int FirstFab(int entity) {

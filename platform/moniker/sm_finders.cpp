@@ -18,6 +18,26 @@ std::vector<int> EdgeFaces(int edge) {
   return out;
 }
 
+// The two faces of an edge that has exactly two, in the edge's order; false for any other edge
+// or a failed enquiry. An edge of a sheet nearly always has two fins, and they give its faces
+// without the kernel handing back a list; any other edge is asked for its faces as a whole.
+bool TwoFaces(int edge, int faces[2]) {
+  QZ_EDGE_type_t type{};
+  if (QZ_EDGE_ask_type(edge, &type) != QZ_ERROR_no_errors) return false;
+  if (type.n_fins == 2) {
+    QZ_tag_t first = 0, second = 0;
+    if (QZ_EDGE_ask_first_fin(edge, &first) || QZ_FIN_ask_next_of_edge(first, &second) ||
+        QZ_FIN_ask_face(first, &faces[0]) || QZ_FIN_ask_face(second, &faces[1]))
+      return false;
+    return faces[0] && faces[1] && faces[0] != faces[1];
+  }
+  const std::vector<int> all = EdgeFaces(edge);
+  if (all.size() != 2) return false;
+  faces[0] = all[0];
+  faces[1] = all[1];
+  return true;
+}
+
 int ClassOf(int entity) {
   int klass = 0;
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
@@ -79,16 +99,16 @@ int TWSMFindThicknessFaces(int edge, int *first, int *second) {
 }
 
 int TWSMIsThicknessEdge(int edge) {
-  const std::vector<int> faces = EdgeFaces(edge);
-  if (faces.size() != 2) return 0;
+  int faces[2];
+  if (!TwoFaces(edge, faces)) return 0;
   int a = 0;
   // Where a layer (or bend) face meets a side face: exactly one of the two carries an attribute.
   return (TWSMGetFABAttributeTag(faces[0], &a) != 0) != (TWSMGetFABAttributeTag(faces[1], &a) != 0);
 }
 
 int TWSMIsMoldEdge(int edge) {
-  const std::vector<int> faces = EdgeFaces(edge);
-  if (faces.size() != 2) return 0;
+  int faces[2];
+  if (!TwoFaces(edge, faces)) return 0;
   const bool bend0 = TWSMHasSMBendAttribute(faces[0], nullptr) != 0;
   const bool bend1 = TWSMHasSMBendAttribute(faces[1], nullptr) != 0;
   return (bend0 && TWSMHasSMFaceAttribute(faces[1], nullptr)) || (bend1 && TWSMHasSMFaceAttribute(faces[0], nullptr));

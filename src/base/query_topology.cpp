@@ -2,7 +2,9 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <vector>
 
 #include "base/kernel_array.h"
@@ -26,11 +28,33 @@ using Step = int (*)(int, int, TAG_LIST *);
 // but without a message of its own.
 enum Asked { kAsked, kKernelFailed, kFreeFailed };
 
-Asked ask_list(ListEnquiry enquiry, int entity, std::vector<int> *tags) {
+// A kernel answer copied out before its release: in place while it is as short as most lists a
+// vertex, edge, loop or face gives, so that the copy is no second allocation.
+class Tags {
+ public:
+  void assign(const int *from, const int *to) {
+    n_ = static_cast<int>(to - from);
+    many_.clear();
+    if (n_ <= kHeld) std::copy(from, to, held_);
+    else many_.assign(from, to);
+  }
+  int size() const { return n_; }
+  const int *data() const { return n_ <= kHeld ? held_ : many_.data(); }
+  const int *begin() const { return data(); }
+  const int *end() const { return data() + n_; }
+  operator std::span<const int>() const { return {data(), static_cast<std::size_t>(n_)}; }
+
+ private:
+  static constexpr int kHeld = 32;
+  int held_[kHeld];
+  int n_ = 0;
+  std::vector<int> many_;
+};
+
+Asked ask_list(ListEnquiry enquiry, int entity, Tags *tags) {
   TWKernelArray<QZ_tag_t> arr;
   if (enquiry(entity, arr.count_out(), arr.out()) != QZ_ERROR_no_errors) return kKernelFailed;
-  const std::span<QZ_tag_t> items = arr.span();
-  tags->assign(items.begin(), items.end());
+  tags->assign(arr.begin(), arr.end());
   // A refused release fails the step; the owner tries once more on the way out, so the array
   // does not leak.
   return arr.reset() == QZ_ERROR_no_errors ? kAsked : kFreeFailed;
@@ -60,10 +84,10 @@ bool refuse(int own_class, int wanted, bool neighbours) {
 
 // A list enquiry whose answer is added to the output.
 int add_list(ListEnquiry enquiry, int entity, TAG_LIST *out, bool unique, const char *message) {
-  std::vector<int> tags;
+  Tags tags;
   Asked asked = ask_list(enquiry, entity, &tags);
   if (asked != kAsked) return fail_on(asked, message);
-  TWAddArrayToTagList(static_cast<int>(tags.size()), tags.data(), out, unique);
+  TWAddArrayToTagList(tags.size(), tags.data(), out, unique);
   return 1;
 }
 
@@ -76,7 +100,7 @@ int add_one(OneEnquiry enquiry, int entity, TAG_LIST *out, bool unique, const ch
 }
 
 // Each of the tags gives its entities of the wanted class through the step of its class.
-int through(const std::vector<int> &tags, Step step, int wanted, TAG_LIST *out, const char *message) {
+int through(std::span<const int> tags, Step step, int wanted, TAG_LIST *out, const char *message) {
   for (int t : tags)
     if (!step(t, wanted, out)) return fail(message);
   return 1;
@@ -84,7 +108,7 @@ int through(const std::vector<int> &tags, Step step, int wanted, TAG_LIST *out, 
 
 int through_list(ListEnquiry enquiry, int entity, const char *ask_message, Step step, int wanted, TAG_LIST *out,
                  const char *step_message) {
-  std::vector<int> tags;
+  Tags tags;
   Asked asked = ask_list(enquiry, entity, &tags);
   if (asked != kAsked) return fail_on(asked, ask_message);
   return through(tags, step, wanted, out, step_message);
@@ -94,7 +118,7 @@ int through_one(OneEnquiry enquiry, int entity, const char *ask_message, Step st
                 const char *step_message) {
   QZ_tag_t tag = 0;
   if (enquiry(entity, &tag) != QZ_ERROR_no_errors) return fail(ask_message);
-  return through({tag}, step, wanted, out, step_message);
+  return through(std::span<const int>(&tag, 1), step, wanted, out, step_message);
 }
 
 QZ_error_t vertex_edges(QZ_tag_t vertex, int *n, QZ_tag_t **edges) {
@@ -106,11 +130,11 @@ QZ_error_t shell_faces(QZ_tag_t shell, int *n, QZ_tag_t **faces) {
 
 // The vertex's distinct edges, in the kernel's order.
 int distinct_vertex_edges(int vertex, TAG_LIST *edges) {
-  std::vector<int> tags;
+  Tags tags;
   Asked asked = ask_list(vertex_edges, vertex, &tags);
   if (asked != kAsked) return fail_on(asked, "Failed to get edges of vertex");
   edges->purge();
-  TWAddArrayToTagList(static_cast<int>(tags.size()), tags.data(), edges, 1);
+  TWAddArrayToTagList(tags.size(), tags.data(), edges, 1);
   return 1;
 }
 
@@ -177,8 +201,12 @@ int query_edge_topology(int edge, int wanted, TAG_LIST *out) {
                           "Failed to get topology from fin");
     case TWFinClass:
       return add_list(QZ_EDGE_ask_fins, edge, out, false, "Failed to get fins of edge");
-    case TWFaceClass:
-      return add_list(QZ_EDGE_ask_faces, edge, out, true, "Failed to get faces of edge");
+    case TWFaceClass: {
+      TWEdgeFaces faces;
+      if (faces.Ask(edge) != QZ_ERROR_no_errors) return fail("Failed to get faces of edge");
+      TWAddArrayToTagList(faces.count(), faces.begin(), out, 1);
+      return 1;
+    }
     case TWShellClass:
       return add_list(QZ_EDGE_ask_shells, edge, out, false, "Failed to get shells of edge");
     case TWRegionClass:
@@ -230,14 +258,14 @@ int query_face_topology(int face, int wanted, TAG_LIST *out) {
       return add_list(QZ_FACE_ask_edges, face, out, unique, "Failed to get edges of face");
     case TWFaceClass: {
       if (out->count()) return fail("Re-entrancy not allowed here");
-      std::vector<int> edges;
+      Tags edges;
       Asked asked = ask_list(QZ_FACE_ask_edges, face, &edges);
       if (asked != kAsked) return fail_on(asked, "Failed to get edges of face");
       TAG_LIST across;
       for (int e : edges)
         if (!query_edge_topology(e, TWFaceClass, &across)) return fail("Could not get faces from edge");
-      for (int f : across.to_vector())
-        if (f != face) out->add_no_check(f);
+      for (int i = 0; i < across.count(); ++i)
+        if (const int f = across[i]; f && f != face) out->add_no_check(f);
       return 1;
     }
     case TWLoopClass:
@@ -285,9 +313,9 @@ int query_body_topology(int body, int wanted, TAG_LIST *out) {
   if (refuse(TWBodyClass, wanted, false)) return 0;
   switch (wanted) {
     case TWVertexClass: {
-      std::vector<int> tags;
+      Tags tags;
       if (ask_list(QZ_BODY_ask_vertices, body, &tags) != kAsked) return 0;
-      TWAddArrayToTagList(static_cast<int>(tags.size()), tags.data(), out, 0);
+      TWAddArrayToTagList(tags.size(), tags.data(), out, 0);
       return 1;
     }
     case TWEdgeClass:
@@ -368,6 +396,8 @@ std::vector<int> TWTopologyOf(int entity, int wanted, bool *ok) {
 }
 
 int TWAddArrayToTagList(int count, const int *tags, TAG_LIST *list, int check) {
+  // A plain add goes in as one array, so that the list can make its room once.
+  if (!check) return count > 0 && list->add_no_check(tags, count) > 0 && tags[count - 1] != 0 ? 1 : 0;
   int result = 0;
   for (int i = 0; i < count; ++i) result = check ? list->add(tags[i]) : list->add_no_check(tags[i]);
   return result;

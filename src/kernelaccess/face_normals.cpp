@@ -295,19 +295,22 @@ int TWGetEdgeTangentNearPosition(int edge, const double position[3], double tang
 }
 
 int TWFindFinOfEdgeOnFace(int edge, int face, int *fin) {
-  int n = 0;
-  TWKernelArray<QZ_tag_t> fins;
-  int err = QZ_EDGE_ask_fins(edge, &n, fins.out());
+  // Walked fin by fin in the edge's order: the kernel's list of them would be an allocation for
+  // the one or two fins an edge has.
+  QZ_tag_t first = 0;
+  int err = QZ_EDGE_ask_first_fin(edge, &first);
   if (err) return err;
-  const QZ_tag_t *f = fins.get();
-  for (int i = 0; i < n; ++i) {
-    QZ_tag_t finFace = 0;
-    err = QZ_FIN_ask_face(f[i], &finFace);
+  for (QZ_tag_t f = first; f;) {
+    QZ_tag_t finFace = 0, next = 0;
+    err = QZ_FIN_ask_face(f, &finFace);
     if (err) return err;
     if (finFace == face) {
-      *fin = f[i];
+      *fin = f;
       return 0;
     }
+    err = QZ_FIN_ask_next_of_edge(f, &next);
+    if (err) return err;
+    f = next == first ? 0 : next;
   }
   return TW_NO_FIN_ON_FACE;
 }

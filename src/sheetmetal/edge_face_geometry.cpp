@@ -114,11 +114,8 @@ int TWSMAskEdgeCurve(int edge, TWSMEdgeCurve *g) {
 
 int TWSMGetOtherFaceOfEdge(int edge, int face) {
   if (!edge || !face) return 0;
-  bool ok = true;
-  const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
-  bool onEdge = false;
-  for (int f : faces) onEdge = onEdge || f == face;
-  if (!ok || !onEdge) return 0;
+  const TWEdgeFaces faces(edge);
+  if (!faces.ok() || !faces.Has(face)) return 0;
   for (int f : faces)
     if (f != face) return f;
   return 0;

@@ -71,9 +71,8 @@ int TWSMFindCommonEdgeOfFaces(int faceA, int faceB, int *edge) {
 }
 
 int TWSMIsFaceOfEdge(int edge, int face) {
-  TWKernelArray<int> faces;
-  if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out())) return 0;
-  return std::find(faces.begin(), faces.end(), face) != faces.end() ? 1 : 0;
+  const TWEdgeFaces faces(edge);
+  return faces.ok() && faces.Has(face) ? 1 : 0;
 }
 
 int TWSMIsFaceOfEntity(int entity, int face) {

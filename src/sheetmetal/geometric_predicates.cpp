@@ -127,7 +127,8 @@ bool StraightIsoLine(int surface, const QZ_UV_t &uv, int index, double length, d
 }  // namespace
 
 int TWSMIsSMFaceOrBend(int face) {
-  return TWSMHasSMBendAttribute(face, nullptr) || TWSMHasSMFaceAttribute(face, nullptr) ? 1 : 0;
+  // A layer face is one marked as a face or as a bend: one look at its marks answers both.
+  return TWSMHasSMLayerFaceAttribute(face, nullptr) ? 1 : 0;
 }
 
 int TWSMArePlanarFacesCoplanar(int faceA, int faceB) {

@@ -15,9 +15,9 @@ constexpr int kAskEachEdge = 32;
 // Adds the edge's faces other than the face, in the edge's order; false when they cannot be read.
 bool AddFacesOfEdge(int edge, int face, TAG_LIST *neighbours, const std::pair<int, int> *from = nullptr,
                     const std::pair<int, int> *to = nullptr) {
-  TWKernelArray<QZ_tag_t> faces;
-  if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return false;
-  for (QZ_tag_t f : faces)
+  const TWEdgeFaces faces(edge);
+  if (!faces.ok()) return false;
+  for (int f : faces)
     if (f != face && (!from || std::binary_search(from, to, std::pair<int, int>{edge, f}))) neighbours->add(f);
   return true;
 }

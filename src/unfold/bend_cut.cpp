@@ -75,14 +75,14 @@ int TWSMDeleteGeometryIfSet(int geometry) {
 }
 
 int TWSMEdgeHasNoSMFace(int edge) {
-  std::vector<int> faces;
-  if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) || faces.size() != 2) return 1;
+  const TWEdgeFaces faces(edge);
+  if (!faces.ok() || faces.count() != 2) return 1;
   return !TWSMIsSMFaceOrBend(faces[0]) && !TWSMIsSMFaceOrBend(faces[1]) ? 1 : 0;
 }
 
 int TWSMEdgeNotBetweenSMFaces(int edge) {
-  std::vector<int> faces;
-  if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) || faces.size() != 2) return 1;
+  const TWEdgeFaces faces(edge);
+  if (!faces.ok() || faces.count() != 2) return 1;
   return TWSMIsSMFaceOrBend(faces[0]) && TWSMIsSMFaceOrBend(faces[1]) ? 0 : 1;
 }
 

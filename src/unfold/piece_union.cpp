@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory_resource>
 #include <set>
 #include <vector>
 
@@ -101,8 +102,11 @@ class NoMergeMarks {
       TWKernelArray<QZ_tag_t> edges;
       if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return false;
       for (QZ_tag_t e : edges) {
+        // Nearly every edge is unmarked: its first mark says so without a list.
+        QZ_tag_t first = 0;
+        if (QZ_ENTITY_ask_first_attrib(e, def_, &first)) return false;
         TWKernelArray<QZ_tag_t> own;
-        if (QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
+        if (first && QZ_ENTITY_ask_attribs(e, def_, own.count_out(), own.out())) return false;
         if (own.count() > 0) {
           for (QZ_tag_t a : own) kept_.insert(a);
           continue;
@@ -149,8 +153,8 @@ class NoMergeMarks {
   // pieces meet at a closed corner, such faces vanish into the join and the bends' layer faces
   // become coplanar neighbours; merged, no bend could refold alone).
   bool KeptApart(int edge, const std::set<int> &cutFaces) {
-    TWKernelArray<QZ_tag_t> faces;
-    if (QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out()) || faces.count() != 2) return false;
+    const TWEdgeFaces faces(edge);
+    if (!faces.ok() || faces.count() != 2) return false;
     const FaceFacts &a = Facts(faces[0]), &b = Facts(faces[1]);
     if (a.layer != b.layer) {
       const int side = a.layer ? faces[1] : faces[0];
@@ -163,7 +167,9 @@ class NoMergeMarks {
     if (!a.layer || a.idStatus < 0 || b.idStatus < 0) return false;
     return a.id.word0 != b.id.word0 || a.id.word1 != b.id.word1;
   }
-  std::map<int, FaceFacts> facts_;
+  // The faces' facts in a few blocks rather than a node each: a join reads hundreds of faces.
+  std::pmr::monotonic_buffer_resource arena_;
+  std::pmr::map<int, FaceFacts> facts_{&arena_};
   QZ_tag_t def_ = 0;
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };

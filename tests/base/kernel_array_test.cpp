@@ -119,3 +119,35 @@ TEST(KernelArray, ListEnquiryFailureLeavesTheListAlone) {
 }
 
 }  // namespace
+
+// The fin-by-fin reading of an edge's faces gives the kernel's list for every kind of edge: two
+// faces (box, plate, cylinder), one fin (sheet); and the kernel's code with an empty list for a
+// tag that is no edge.
+TEST(EdgeFaces, SameAsTheKernelListForEveryEdge) {
+  const QZ_tag_t bodies[] = {kfix::MakeBox(), kfix::MakePlateWithHole(), kfix::MakeCylinder(),
+                             kbt::SheetZ(10, 20, 0, 0, 0)};
+  bool laminarSeen = false;
+  for (QZ_tag_t body : bodies) {
+    ASSERT_NE(body, 0);
+    for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body)) {
+      const std::vector<QZ_tag_t> expected = kfix::Ask(QZ_EDGE_ask_faces, edge);
+      TWEdgeFaces faces;
+      ASSERT_EQ(faces.Ask(edge), QZ_ERROR_no_errors);
+      EXPECT_EQ(std::vector<int>(faces.begin(), faces.end()), expected) << "edge " << edge;
+      for (QZ_tag_t f : expected) EXPECT_TRUE(faces.Has(f));
+      laminarSeen = laminarSeen || kfix::Ask(QZ_EDGE_ask_fins, edge).size() == 1;
+    }
+  }
+  EXPECT_TRUE(laminarSeen);
+  const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, bodies[0])[0];
+  int n = 0;
+  QZ_tag_t *none = nullptr;
+  const int code = QZ_EDGE_ask_faces(face, &n, &none);
+  ASSERT_NE(code, QZ_ERROR_no_errors);
+  const TWEdgeFaces notAnEdge(face);
+  EXPECT_FALSE(notAnEdge.ok());
+  EXPECT_EQ(notAnEdge.count(), 0);
+  TWEdgeFaces asked;
+  EXPECT_EQ(asked.Ask(face), code);
+  QZ_ENTITY_delete(4, bodies);
+}
