@@ -13,19 +13,7 @@ namespace {
 
 using kfix::Alive;
 
-QZ_tag_t IntDefinition() {
-  QZ_tag_t d = 0;
-  QZ_ATTDEF_find("test/slot_undo_int", &d);
-  if (d) return d;
-  const int fields[] = {QZ_ATTRIB_field_integer_c};
-  QZ_ATTDEF_sf_t sf{};
-  sf.name = "test/slot_undo_int";
-  sf.attdef_class = QZ_ATTDEF_class_01_c;
-  sf.n_fields = 1;
-  sf.field_types = fields;
-  EXPECT_EQ(QZ_ATTDEF_create(&sf, &d), 0);
-  return d;
-}
+QZ_tag_t IntDefinition() { return kbt::Def("test/slot_undo_int"); }
 
 std::vector<int> Ints(QZ_tag_t attrib) {
   int n = 0;
@@ -36,11 +24,7 @@ std::vector<int> Ints(QZ_tag_t attrib) {
   return out;
 }
 
-int AttribCount(QZ_tag_t owner, QZ_tag_t attdef) {
-  int n = -1;
-  EXPECT_EQ(QZ_ENTITY_ask_attribs(owner, attdef, &n, nullptr), 0);
-  return n;
-}
+size_t AttribCount(QZ_tag_t owner, QZ_tag_t attdef) { return kbt::Attribs(owner, attdef).size(); }
 
 // Failing calls between kept ones, each editing one or two slots.
 TEST(SlotUndo, FailedChangePutsBackOnlyItsOwnEdits) {
@@ -57,13 +41,13 @@ TEST(SlotUndo, FailedChangePutsBackOnlyItsOwnEdits) {
   QZ_tag_t b = 0;
   ASSERT_EQ(QZ_TEST_fail_next("QZ_TEST:undo", QZ_ERROR_exception), 0);
   EXPECT_EQ(QZ_ATTRIB_create_empty(box, d, &b), QZ_ERROR_exception);
-  EXPECT_EQ(AttribCount(box, d), 1);
+  EXPECT_EQ(AttribCount(box, d), 1u);
   EXPECT_EQ(Ints(a), std::vector<int>{2});
 
   // The calls after them start from the kept state.
   ASSERT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &three), 0);
   ASSERT_EQ(QZ_ATTRIB_create_empty(box, d, &b), 0);
-  EXPECT_EQ(AttribCount(box, d), 2);
+  EXPECT_EQ(AttribCount(box, d), 2u);
   EXPECT_EQ(Ints(a), std::vector<int>{3});
   QZ_ENTITY_delete(1, &box);
 }
