@@ -266,6 +266,9 @@ class Rebinder {
     for (size_t si = 0; si < src_.size(); ++si) images_of(si, kind, images[si]);
     hand_on_tags(images, kind);
     // New tags for pieces nobody handed a tag to.
+    size_t fresh = out_.created.size();
+    for (const auto &r : res_) fresh += std::count(tags_for(*r.bd, kind).begin(), tags_for(*r.bd, kind).end(), 0);
+    out_.created.reserve(fresh);
     for (auto &r : res_)
       for (auto &t : tags_for(*r.bd, kind))
         if (!t) {
