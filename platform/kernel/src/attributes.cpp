@@ -133,7 +133,10 @@ class PartAttribs {
       all_.clear();
       by_def_.clear();
     }
-    std::vector<Found> gone, came;  // of the groups read again
+    // Of the groups read again; kept with their room from call to call, as is all the scratch here.
+    std::vector<Found> &gone = gone_, &came = came_;
+    gone.clear();
+    came.clear();
     if (fresh || body_.lock() != part_slot.data) regroup(s, part_slot, part, &gone);
     for (Group &g : groups_) {
       const unsigned long now = s.slots.stamp_of(first_tag(g.chunk));
@@ -145,15 +148,15 @@ class PartAttribs {
       came.insert(came.end(), g.attribs.begin(), g.attribs.end());
     }
     if (fresh) {
-      all_ = std::move(came);
+      all_.swap(came);
       std::sort(all_.begin(), all_.end());
       by_def_ = all_;
       std::stable_sort(by_def_.begin(), by_def_.end(), def_less);
     } else if (!gone.empty() || !came.empty()) {
       // The groups read again leave what they held and bring what they hold: both lists stay
       // sorted without sorting the part's attributes again.
-      replace(all_, gone, came, std::less<Found>());
-      replace(by_def_, gone, came, by_def_then_made);
+      replace(all_, gone, came, std::less<Found>(), scratch_);
+      replace(by_def_, gone, came, by_def_then_made, scratch_);
     }
     return all_;
   }
@@ -173,12 +176,18 @@ class PartAttribs {
   }
   // The sorted list without `gone` (each once for each time it is listed there; all are in it)
   // and with `came`. A few go and come in place: moving the list's tail costs less than comparing all of it.
+  struct Scratch {
+    std::vector<Found> left, brought, kept;
+  };
   template <class Less>
-  static void replace(std::vector<Found> &list, std::vector<Found> &gone, std::vector<Found> &came, Less less) {
+  static void replace(std::vector<Found> &list, std::vector<Found> &gone, std::vector<Found> &came, Less less,
+                      Scratch &scratch) {
     std::sort(gone.begin(), gone.end(), less);
     std::sort(came.begin(), came.end(), less);
     // A group read again mostly brings back what it held: those need not leave and come back.
-    std::vector<Found> left, brought;
+    std::vector<Found> &left = scratch.left, &brought = scratch.brought;
+    left.clear();
+    brought.clear();
     std::set_difference(gone.begin(), gone.end(), came.begin(), came.end(), std::back_inserter(left), less);
     std::set_difference(came.begin(), came.end(), gone.begin(), gone.end(), std::back_inserter(brought), less);
     gone.swap(left);
@@ -191,7 +200,8 @@ class PartAttribs {
       for (const Found &f : came) list.insert(std::upper_bound(list.begin(), list.end(), f, less), f);
       return;
     }
-    std::vector<Found> kept;
+    std::vector<Found> &kept = scratch.kept;
+    kept.clear();
     kept.reserve(list.size());
     std::set_difference(list.begin(), list.end(), gone.begin(), gone.end(), std::back_inserter(kept), less);
     list.clear();
@@ -275,6 +285,8 @@ class PartAttribs {
   std::vector<Found> by_def_;  // all_ by definition, then creation
   std::vector<uint64_t> masks_;  // by chunk, all zero between regroupings
   std::vector<size_t> touched_;
+  std::vector<Found> gone_, came_;
+  Scratch scratch_;
 };
 
 // A few parts are kept: callers go between a part and its tools.

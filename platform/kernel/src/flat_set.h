@@ -25,7 +25,7 @@ class FlatMap {
     if (k == Key{}) return has_empty_ ? &empty_value_ : nullptr;
     if (keys_.empty()) return nullptr;
     const size_t i = at(k);
-    return keys_[i] == k ? &values_[i] : nullptr;
+    return keys_[i] == k ? &value_at(i) : nullptr;
   }
   const Value *find(Key k) const { return const_cast<FlatMap *>(this)->find(k); }
   // The key's value, made (Value{}) when the key was not in; `added` tells which.
@@ -40,10 +40,10 @@ class FlatMap {
     if (added) *added = keys_[i] != k;
     if (keys_[i] != k) {
       keys_[i] = k;
-      values_[i] = Value{};
+      value_at(i) = Value{};
       ++size_;
     }
-    return values_[i];
+    return value_at(i);
   }
   // Puts the value in unless the key is in already; false then (the held value stays).
   bool emplace(Key k, Value value) {
@@ -53,12 +53,14 @@ class FlatMap {
     return added;
   }
   size_t count(Key k) const { return find(k) ? 1 : 0; }
+  size_t size() const { return size_ + (has_empty_ ? 1 : 0); }
+  bool empty() const { return size() == 0; }
   // Calls f(key, value) for every entry, in no particular order.
   template <typename F>
   void for_each(F f) const {
     if (has_empty_) f(Key{}, empty_value_);
     for (size_t i = 0; i < keys_.size(); ++i)
-      if (keys_[i] != Key{}) f(keys_[i], values_[i]);
+      if (keys_[i] != Key{}) f(keys_[i], value_at(i));
   }
 
  private:
@@ -73,14 +75,24 @@ class FlatMap {
     if constexpr (std::is_pointer_v<Key>) return reinterpret_cast<uintptr_t>(k) >> 3;  // aligned
     else return static_cast<uint64_t>(static_cast<uint32_t>(k));
   }
+  // A set's values are all the one empty value: it keeps no array of them.
+  static constexpr bool kNoValues = std::is_empty_v<Value>;
+  Value &value_at(size_t i) {
+    if constexpr (kNoValues) return empty_value_;
+    else return values_[i];
+  }
+  const Value &value_at(size_t i) const { return const_cast<FlatMap *>(this)->value_at(i); }
   void grow(size_t capacity) {
     std::vector<Key> old_keys = std::move(keys_);
     std::vector<Value> old_values = std::move(values_);
     keys_.assign(capacity, Key{});
-    values_.assign(capacity, Value{});
+    if constexpr (!kNoValues) values_.assign(capacity, Value{});
     size_ = 0;
-    for (size_t i = 0; i < old_keys.size(); ++i)
-      if (old_keys[i] != Key{}) get(old_keys[i]) = std::move(old_values[i]);
+    for (size_t i = 0; i < old_keys.size(); ++i) {
+      if (old_keys[i] == Key{}) continue;
+      if constexpr (kNoValues) get(old_keys[i]);
+      else get(old_keys[i]) = std::move(old_values[i]);
+    }
   }
   std::vector<Key> keys_;
   std::vector<Value> values_;
@@ -101,6 +113,8 @@ class FlatSet {
     return added;
   }
   size_t count(Key k) const { return map_.find(k) ? 1 : 0; }
+  size_t size() const { return map_.size(); }
+  bool empty() const { return map_.empty(); }
 
  private:
   struct Nothing {};

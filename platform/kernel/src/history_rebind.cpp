@@ -261,10 +261,14 @@ class Rebinder {
       tags_for(*r.bd, kind).assign(count_of(*r.view, kind), 0);
       r.origin[kind].assign(count_of(*r.view, kind), {-1, -1});
     }
-    std::vector<Images> images(src_.size());
-    for (size_t si = 0; si < src_.size(); ++si) images[si] = images_of(si, kind);
+    std::vector<Images> &images = images_;
+    images.resize(src_.size());
+    for (size_t si = 0; si < src_.size(); ++si) images_of(si, kind, images[si]);
     hand_on_tags(images, kind);
     // New tags for pieces nobody handed a tag to.
+    size_t fresh = out_.created.size();
+    for (const auto &r : res_) fresh += std::count(tags_for(*r.bd, kind).begin(), tags_for(*r.bd, kind).end(), 0);
+    out_.created.reserve(fresh);
     for (auto &r : res_)
       for (auto &t : tags_for(*r.bd, kind))
         if (!t) {
@@ -274,12 +278,15 @@ class Rebinder {
     plan_split_pieces(images, kind);
   }
 
-  // Images of every old entity of one source in the results, in result then view order.
-  Images images_of(size_t si, int kind) const {
-    Images images;
+  // Images of every old entity of one source in the results, in result then view order. Most
+  // entities have one image.
+  void images_of(size_t si, int kind, Images &images) const {
     const TopoView &ov = *src_[si].bd->view;
     const size_t n = tags_for(*src_[si].bd, kind).size();
     std::vector<NewKey> &flat = images.flat;
+    flat.clear();
+    flat.reserve(n + n / 4);
+    images.begin.clear();
     images.begin.reserve(n + 1);
     for (size_t oi = 0; oi < n; ++oi) {
       const size_t first = flat.size();
@@ -304,7 +311,6 @@ class Rebinder {
       }
     }
     images.begin.push_back(flat.size());
-    return images;
   }
 
   // The first piece of each old entity takes its tag unless an earlier entity took it.
@@ -892,6 +898,7 @@ class Rebinder {
   AttribPlan plan_;
   std::unordered_map<QZ_tag_t, QZ_tag_t> old_shell_region_;  // old shell -> old region tag
   std::unordered_map<QZ_tag_t, QZ_tag_t> shell_old_of_new_;
+  std::vector<Images> images_;  // scratch of bind_basic, per source
   std::vector<int> touched_;  // scratch of loop_by_edges: the old loops sharing any edge
   std::vector<std::pair<QZ_tag_t, int>> moved_;  // scratch of write_result: entities moved in the view
 };

@@ -107,6 +107,49 @@ inline int BodyData::index_of(QZ_tag_t tag, const Slot &slot) const {
   return m ? *m : slot.index;
 }
 
+// Hands out blocks of one size from a short list of blocks given back: a change copies each chunk
+// of the table it edits and lets go of the old copy when it is kept, so that a session of many
+// small changes takes and gives back the same few blocks instead of asking the heap each time.
+template <class T>
+struct RecycledAlloc {
+  using value_type = T;
+  RecycledAlloc() = default;
+  template <class U>
+  RecycledAlloc(const RecycledAlloc<U> &) {}
+  T *allocate(size_t n) {
+    Spares &s = spares();
+    if (n == 1 && s.n > 0) return static_cast<T *>(s.blocks[--s.n]);
+    return static_cast<T *>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T *p, size_t n) {
+    Spares &s = spares();
+    if (n == 1 && s.n < kKept) {
+      s.blocks[s.n++] = p;
+      return;
+    }
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const RecycledAlloc<U> &) const { return true; }
+
+ private:
+#if defined(__SANITIZE_ADDRESS__)
+  static constexpr size_t kKept = 0;  // a block given back stays poisoned, so a stale read is caught
+#else
+  static constexpr size_t kKept = 64;
+#endif
+  // Plain data, so that it outlives every table whatever the order of teardown (the blocks it
+  // holds at the thread's end are left to the process).
+  struct Spares {
+    void *blocks[kKept > 0 ? kKept : 1];
+    size_t n;
+  };
+  static Spares &spares() {
+    thread_local Spares s{};
+    return s;
+  }
+};
+
 class SlotTable {
  public:
   // Small chunks: most changes edit a few slots each in chunks shared with a mark or an undo, and
@@ -123,7 +166,26 @@ class SlotTable {
   struct Undo {
     size_t size = 0;
     std::vector<std::pair<size_t, std::shared_ptr<Chunk>>> chunks;
+    // The chunks' numbers, once there are more than a scan finds quickly: most changes edit a
+    // few chunks and then need no set.
     FlatSet<size_t> seen;
+    // Whether chunk c is not among the chunks yet; it is from now on.
+    bool first_note(size_t c) {
+      constexpr size_t kScanned = 16;
+      if (chunks.size() < kScanned) {
+        for (const auto &e : chunks)
+          if (e.first == c) return false;
+        return true;
+      }
+      if (seen.empty())
+        for (const auto &e : chunks) seen.insert(e.first);
+      return seen.insert(c);
+    }
+    // Lets go of the chunks held, keeping the room for the next change.
+    void clear() {
+      chunks.clear();
+      if (!seen.empty()) seen = {};
+    }
   };
 
   SlotTable() = default;
@@ -148,8 +210,8 @@ class SlotTable {
     if (c >= n_chunks_) grow(c + 1);
     note(c);
     std::shared_ptr<Chunk> &chunk = own_block(c)[c % kBlock];
-    if (!chunk) chunk = std::make_shared<Chunk>();
-    else if (chunk.use_count() > 1) chunk = std::make_shared<Chunk>(*chunk);
+    if (!chunk) chunk = std::allocate_shared<Chunk>(RecycledAlloc<Chunk>());
+    else if (chunk.use_count() > 1) chunk = std::allocate_shared<Chunk>(RecycledAlloc<Chunk>(), *chunk);
     chunk->stamp = ++last_stamp_;
     return (*chunk)[i % kChunk];
   }
@@ -169,20 +231,24 @@ class SlotTable {
     return blocks_[b] == o.blocks_[b] || chunk_at(c) == o.chunk_at(c);
   }
 
-  // A change begins (changes nest); it ends kept or undone, the innermost first.
-  void begin_change(Undo *undo) {
+  // A change begins (changes nest); it ends kept or undone, the innermost first. The undo
+  // records of each depth are kept for the next change at that depth, with their room.
+  void begin_change() {
+    if (changes_.size() == undos_.size()) undos_.push_back(std::make_unique<Undo>());
+    Undo *undo = undos_[changes_.size()].get();
+    undo->clear();
     undo->size = n_chunks_;
-    undo->chunks.clear();
-    undo->seen = {};
     changes_.push_back(undo);
   }
   void keep_change() {
     Undo *done = changes_.back();
     changes_.pop_back();
-    if (changes_.empty()) return;
-    Undo &outer = *changes_.back();
-    for (auto &[c, old] : done->chunks)
-      if (c < outer.size && outer.seen.insert(c)) outer.chunks.emplace_back(c, std::move(old));
+    if (!changes_.empty()) {
+      Undo &outer = *changes_.back();
+      for (auto &[c, old] : done->chunks)
+        if (c < outer.size && outer.first_note(c)) outer.chunks.emplace_back(c, std::move(old));
+    }
+    done->clear();  // the old chunks go now, so that the next edit of them copies nothing
   }
   void undo_change() {
     Undo *done = changes_.back();
@@ -192,6 +258,7 @@ class SlotTable {
       own_block(c)[c % kBlock] = std::move(old);
     }
     shrink(done->size);
+    done->clear();
   }
 
  private:
@@ -231,7 +298,7 @@ class SlotTable {
   void note(size_t c) {
     if (changes_.empty()) return;
     Undo &u = *changes_.back();
-    if (c < u.size && u.seen.insert(c)) {
+    if (c < u.size && u.first_note(c)) {
       const std::shared_ptr<Chunk> *p = chunk_ptr_at(c);
       u.chunks.emplace_back(c, p ? *p : nullptr);
     }
@@ -239,6 +306,7 @@ class SlotTable {
   std::vector<std::shared_ptr<Block>> blocks_;
   size_t n_chunks_ = 0;
   std::vector<Undo *> changes_;
+  std::vector<std::unique_ptr<Undo>> undos_;  // per depth of nesting
   inline static unsigned long last_stamp_ = 0;
 };
 
@@ -341,8 +409,7 @@ QZ_error_t run(const char *function, F &&body) {
 template <class F>
 QZ_error_t run_change_keeping(const char *function, QZ_error_t keep, F &&body) {
   return run(function, [&](Session &s) -> QZ_error_t {
-    SlotTable::Undo undo;
-    s.slots.begin_change(&undo);
+    s.slots.begin_change();
     QZ_error_t code;
     try {
       code = body(s);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -42,8 +43,10 @@ class UniqueList {
     if (out_.size() - from_ < kSearched) {
       if (std::find(mine, out_.end(), x) != out_.end()) return;
       out_.push_back(x);
-      if (out_.size() - from_ == kSearched)
+      if (out_.size() - from_ == kSearched) {
+        seen_.reserve(out_.capacity() - from_);  // callers that know the list's length reserve it
         for (size_t k = from_; k < out_.size(); ++k) seen_.insert(out_[k]);
+      }
       return;
     }
     if (seen_.insert(x)) out_.push_back(x);
@@ -61,12 +64,22 @@ class UniqueList {
 // one edge and ending one, one cycle. The explorer then starts at the first edge and at each end
 // takes the one edge starting there; doing that here skips its maps and tolerance look-ups, which
 // dominate a view of a body with many holes. False (order untouched) when the walk is not forced.
-bool walk_forced_cycle(const std::vector<TopoDS_Edge> &edges, std::vector<int> *order) {
+// Lists a view reuses from wire to wire: walking the wires of a body was most of its view's
+// allocations.
+struct WalkScratch {
+  std::vector<TopoDS_Vertex> first, last;
+  std::vector<int> next, walk, order;
+  std::vector<TopoDS_Edge> walked;
+};
+
+bool walk_forced_cycle(std::span<const TopoDS_Edge> edges, WalkScratch &s) {
   constexpr size_t kMaxForced = 64;  // the pairwise vertex matching below is quadratic
   const size_t n = edges.size();
   if (n < 2) return true;  // the explorer gives a lone edge back whatever it is
   if (n > kMaxForced) return false;
-  std::vector<TopoDS_Vertex> first(n), last(n);
+  std::vector<TopoDS_Vertex> &first = s.first, &last = s.last;
+  first.assign(n, TopoDS_Vertex());
+  last.assign(n, TopoDS_Vertex());
   double tol = 0;
   for (size_t k = 0; k < n; ++k) {
     const TopAbs_Orientation o = edges[k].Orientation();
@@ -76,7 +89,8 @@ bool walk_forced_cycle(const std::vector<TopoDS_Edge> &edges, std::vector<int> *
     tol = std::max({tol, BRep_Tool::Tolerance(first[k]), BRep_Tool::Tolerance(last[k])});
   }
   if (tol < Precision::Confusion()) return false;  // the explorer gives up on such wires
-  std::vector<int> next(n, -1);
+  std::vector<int> &next = s.next;
+  next.assign(n, -1);
   for (size_t k = 0; k < n; ++k)
     for (size_t j = 0; j < n; ++j) {
       if (j > k && first[j].IsSame(first[k])) return false;
@@ -84,8 +98,8 @@ bool walk_forced_cycle(const std::vector<TopoDS_Edge> &edges, std::vector<int> *
       if (next[k] >= 0) return false;
       next[k] = static_cast<int>(j);
     }
-  std::vector<int> walk;
-  walk.reserve(n);
+  std::vector<int> &walk = s.walk;
+  walk.clear();
   int k = 0;
   do {
     if (k < 0) return false;  // open
@@ -93,20 +107,23 @@ bool walk_forced_cycle(const std::vector<TopoDS_Edge> &edges, std::vector<int> *
     k = next[k];
   } while (k != 0 && walk.size() < n);
   if (k != 0 || walk.size() != n) return false;  // not one cycle through every edge
-  *order = std::move(walk);
+  s.order.swap(walk);
   return true;
 }
 
 // The walking order of a wire's edges (given in stored order, composed with the face's
-// orientation) as positions in that order.
-std::vector<int> walk_positions(const std::vector<TopoDS_Edge> &stored, const TopoDS_Wire &w, const TopoDS_Face &f) {
-  std::vector<int> order(stored.size());
+// orientation) as positions in that order, into s.order.
+void walk_positions(std::span<const TopoDS_Edge> stored, const TopoDS_Wire &w, const TopoDS_Face &f,
+                    WalkScratch &s) {
+  std::vector<int> &order = s.order;
+  order.resize(stored.size());
   for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
-  if (walk_forced_cycle(stored, &order)) return order;
-  std::vector<TopoDS_Edge> walked;
+  if (walk_forced_cycle(stored, s)) return;
+  std::vector<TopoDS_Edge> &walked = s.walked;
+  walked.clear();
   for (BRepTools_WireExplorer wex(w, f); wex.More(); wex.Next()) walked.push_back(wex.Current());
   // The explorer drops edges it cannot chain (open or odd wires); keep the stored order then.
-  if (walked.size() != stored.size()) return order;
+  if (walked.size() != stored.size()) return;
   std::unordered_map<const void *, std::vector<int>> at;  // edge -> its stored positions, in order
   for (size_t k = 0; k < stored.size(); ++k) at[key(stored[k])].push_back(static_cast<int>(k));
   std::vector<bool> taken(stored.size(), false);
@@ -119,40 +136,55 @@ std::vector<int> walk_positions(const std::vector<TopoDS_Edge> &stored, const To
       }
     if (pos < 0) {  // not an edge of the wire as stored: keep the stored order
       for (size_t j = 0; j < order.size(); ++j) order[j] = static_cast<int>(j);
-      return order;
+      return;
     }
     taken[pos] = true;
     order[k] = pos;
   }
-  return order;
 }
 
 // A face's wire with its edges in stored order, composed with the face's orientation.
-using StoredWire = std::pair<TopoDS_Wire, std::vector<TopoDS_Edge>>;
+// Its edges are a run of its piece's edges, which hold all the piece's wires' edges in one list.
+struct StoredWire {
+  TopoDS_Wire first;
+  uint32_t begin = 0, end = 0;  // of the piece's edges
+};
+// A stored wire with its edges, as handed out.
+struct WireRef {
+  const TopoDS_Wire &first;
+  std::span<const TopoDS_Edge> second;
+  const WireRef *operator->() const { return this; }
+};
 // A face's wires, in the order the face holds them: those of its one piece, or pointers into its
 // pieces when it has more (most faces have one, and pay no list of their own).
 class StoredWires {
  public:
   size_t size() const { return one_ ? one_->size() : many_.size(); }
-  const StoredWire *operator[](size_t i) const { return one_ ? &(*one_)[i] : many_[i]; }
-  template <class Pieces>
-  void list(const Pieces &pieces) {
+  WireRef operator[](size_t i) const {
+    const auto [w, edges] = one_ ? std::make_pair(&(*one_)[i], one_edges_) : many_[i];
+    return {w->first, {edges + w->begin, edges + w->end}};
+  }
+  template <class Record>
+  void list(const Record &r) {
     one_ = nullptr;
     many_.clear();
-    if (pieces.size() == 1) {
-      one_ = &pieces[0]->wires;
+    if (r.shared.empty()) {
+      one_ = &r.own.wires;
+      one_edges_ = r.own.edges.data();
       return;
     }
     size_t n = 0;
-    for (const auto &p : pieces) n += p->wires.size();
+    r.each_piece([&](const auto &p) { n += p.wires.size(); });
     many_.reserve(n);
-    for (const auto &p : pieces)
-      for (const StoredWire &w : p->wires) many_.push_back(&w);
+    r.each_piece([&](const auto &p) {
+      for (const StoredWire &w : p.wires) many_.emplace_back(&w, p.edges.data());
+    });
   }
 
  private:
   const std::vector<StoredWire> *one_ = nullptr;
-  std::vector<const StoredWire *> many_;
+  const TopoDS_Edge *one_edges_ = nullptr;
+  std::vector<std::pair<const StoredWire *, const TopoDS_Edge *>> many_;
 };
 
 }  // namespace
@@ -171,12 +203,16 @@ struct TopoView::FaceRecord {
   // the face it grew from, so that a cut adding a hole to a face of many copies none of the others.
   struct Piece {
     std::vector<StoredWire> wires;
+    std::vector<TopoDS_Edge> edges;  // of all the wires, in order
     std::vector<Met> met;
     // Each edge of the piece once (first use), and whether it is a seam of the face: used both
     // ways and closed on it. Pieces of one face share no edge.
     std::vector<std::pair<const void *, bool>> uses;
   };
-  std::vector<std::shared_ptr<const Piece>> pieces;
+  // The face's pieces in order: those shared with the records it grew from, then its own, held in
+  // the record so that a face of one piece is one block (and its lists).
+  std::vector<std::shared_ptr<const Piece>> shared;
+  Piece own;
   StoredWires wires;  // into the pieces
   bool wires_only = true;  // the face holds wires only, so `met` is their edges and vertices in order
   // No edge of the face is degenerate or its seam: a view holding the face holds all its edges.
@@ -187,16 +223,23 @@ struct TopoView::FaceRecord {
   mutable int boxed_outer = -1;
 
   template <class F>
+  void each_piece(F &&f) const {
+    for (const auto &p : shared) f(*p);
+    f(own);
+  }
+  template <class F>
   void each_met(F &&f) const {
-    for (const auto &p : pieces)
-      for (const Met &m : p->met) f(m);
+    each_piece([&](const Piece &p) {
+      for (const Met &m : p.met) f(m);
+    });
   }
   template <class F>
   void each_use(F &&f) const {
-    for (const auto &p : pieces)
-      for (const auto &u : p->uses) f(u);
+    each_piece([&](const Piece &p) {
+      for (const auto &u : p.uses) f(u);
+    });
   }
-  void list_wires() { wires.list(pieces); }
+  void list_wires() { wires.list(*this); }
 };
 
 namespace {
@@ -205,6 +248,7 @@ std::atomic<long> grown_records_taken{0}, grown_walks_taken{0};
 
 using FaceRecord = TopoView::FaceRecord;
 using Piece = FaceRecord::Piece;
+using Senses = std::vector<std::pair<const void *, int>>;  // per edge: bit 1 forward, bit 2 reversed
 
 // Adds an edge met in a face, then its vertices.
 void record_edge(const TopoDS_Shape &e, Piece &r) {
@@ -219,11 +263,11 @@ void record_edge(const TopoDS_Shape &e, Piece &r) {
 
 // Each distinct edge of the piece's wires, and whether it is the face's seam. Faces with few edge
 // uses look their edges up by a scan. False when an edge is degenerate or a seam.
-bool find_uses(const TopoDS_Face &f, Piece &r) {
+// `senses` is scratch, kept by the caller from face to face.
+bool find_uses(const TopoDS_Face &f, Piece &r, Senses &senses) {
   constexpr size_t kScanned = 32;
-  size_t n = 0;
-  for (const auto &wire : r.wires) n += wire.second.size();
-  std::vector<std::pair<const void *, int>> senses;  // bit 1 forward, bit 2 reversed
+  const size_t n = r.edges.size();
+  senses.clear();
   FlatMap<const void *, size_t> sense_at;  // used by large faces only, one past the place
   auto sense_of = [&](const void *k) -> int & {
     if (n < kScanned) {
@@ -238,34 +282,33 @@ bool find_uses(const TopoDS_Face &f, Piece &r) {
     return senses.back().second;
   };
   bool plain = true;
-  for (const auto &wire : r.wires)
-    for (const TopoDS_Edge &e : wire.second) {
-      const TopAbs_Orientation o = e.Orientation();
-      sense_of(key(e)) |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
-      if (BRep_Tool::Degenerated(e)) plain = false;
-    }
+  for (const TopoDS_Edge &e : r.edges) {
+    const TopAbs_Orientation o = e.Orientation();
+    sense_of(key(e)) |= o == TopAbs_FORWARD ? 1 : o == TopAbs_REVERSED ? 2 : 0;
+    if (BRep_Tool::Degenerated(e)) plain = false;
+  }
   r.uses.reserve(senses.size());
   for (const auto &[k, sense] : senses) r.uses.emplace_back(k, false);
-  for (const auto &wire : r.wires)
-    for (const TopoDS_Edge &e : wire.second) {
-      int &sense = sense_of(key(e));
-      if (sense != 3) continue;
-      sense = 0;  // asked once per face
-      if (!BRep_Tool::IsClosed(e, f)) continue;
-      plain = false;
-      for (auto &u : r.uses)
-        if (u.first == key(e)) u.second = true;
-    }
+  for (const TopoDS_Edge &e : r.edges) {
+    int &sense = sense_of(key(e));
+    if (sense != 3) continue;
+    sense = 0;  // asked once per face
+    if (!BRep_Tool::IsClosed(e, f)) continue;
+    plain = false;
+    for (auto &u : r.uses)
+      if (u.first == key(e)) u.second = true;
+  }
   return plain;
 }
 
 // Adds a wire of the face with its edges and their vertices; false when the wire holds anything
 // but edges, or an edge anything but vertices.
 bool record_wire(const TopoDS_Shape &w, Piece &r) {
-  r.wires.emplace_back(TopoDS::Wire(w), std::vector<TopoDS_Edge>{});
+  r.wires.push_back({TopoDS::Wire(w), static_cast<uint32_t>(r.edges.size()), static_cast<uint32_t>(r.edges.size())});
   for (TopoDS_Iterator e(w); e.More(); e.Next()) {
     if (e.Value().ShapeType() != TopAbs_EDGE) return false;
-    r.wires.back().second.push_back(TopoDS::Edge(e.Value()));
+    r.edges.push_back(TopoDS::Edge(e.Value()));
+    r.wires.back().end = static_cast<uint32_t>(r.edges.size());
     const size_t at = r.met.size();
     record_edge(e.Value(), r);
     if (r.met.size() - at != 1 + static_cast<size_t>(r.met[at].vertices)) return false;
@@ -273,22 +316,27 @@ bool record_wire(const TopoDS_Shape &w, Piece &r) {
   return true;
 }
 
-// A record of one piece.
-std::shared_ptr<FaceRecord> record_of(const TopoDS_Face &f, std::shared_ptr<Piece> piece, bool wires_only) {
-  auto r = std::make_shared<FaceRecord>();
-  r->plain = find_uses(f, *piece);
+// Completes a record of one piece, its own.
+std::shared_ptr<FaceRecord> record_of(const TopoDS_Face &f, std::shared_ptr<FaceRecord> r, bool wires_only,
+                                      Senses &senses) {
+  r->plain = find_uses(f, r->own, senses);
   r->wires_only = wires_only;
-  r->pieces.push_back(std::move(piece));
   r->list_wires();
   return r;
 }
 
 // The face's record, or null when it holds something other than wires of edges, edges and
 // vertices (it is then walked as any other shape).
-std::shared_ptr<FaceRecord> record_face(const TopoDS_Face &f) {
-  auto p = std::make_shared<Piece>();
+std::shared_ptr<FaceRecord> record_face(const TopoDS_Face &f, Senses &senses) {
+  auto r = std::make_shared<FaceRecord>();
+  Piece *p = &r->own;
   bool wires_only = true;
   p->wires.reserve(f.NbChildren());
+  // An edge is met with its two vertices, mostly: the lists are sized once.
+  size_t n_edges = 0;
+  for (TopoDS_Iterator it(f); it.More(); it.Next()) n_edges += static_cast<size_t>(it.Value().NbChildren());
+  p->edges.reserve(n_edges);
+  p->met.reserve(f.NbChildren() + 3 * n_edges);
   for (TopoDS_Iterator it(f); it.More(); it.Next()) {
     const TopoDS_Shape &c = it.Value();
     const size_t before = p->met.size();
@@ -309,21 +357,30 @@ std::shared_ptr<FaceRecord> record_face(const TopoDS_Face &f) {
         return nullptr;
     }
   }
-  return record_of(f, std::move(p), wires_only);
+  return record_of(f, std::move(r), wires_only, senses);
 }
 
 // Pieces shared by grown faces are merged while the last is at least as large as the one before
 // (by wires), so that a face of n wires has about log n pieces and each wire is copied about log n
-// times over all the cuts that grew it.
-void merge_pieces(std::vector<std::shared_ptr<const Piece>> &pieces) {
-  while (pieces.size() >= 2 && pieces[pieces.size() - 2]->wires.size() <= pieces.back()->wires.size()) {
-    auto merged = std::make_shared<Piece>(*pieces[pieces.size() - 2]);
-    const Piece &last = *pieces.back();
-    merged->wires.insert(merged->wires.end(), last.wires.begin(), last.wires.end());
-    merged->met.insert(merged->met.end(), last.met.begin(), last.met.end());
-    merged->uses.insert(merged->uses.end(), last.uses.begin(), last.uses.end());
-    pieces.pop_back();
-    pieces.back() = std::move(merged);
+// times over all the cuts that grew it. The merged piece is the record's own.
+void merge_pieces(FaceRecord &r) {
+  while (!r.shared.empty() && r.shared.back()->wires.size() <= r.own.wires.size()) {
+    Piece merged;
+    const Piece &before = *r.shared.back();
+    const Piece &last = r.own;
+    merged.wires.reserve(before.wires.size() + last.wires.size());
+    merged.edges.reserve(before.edges.size() + last.edges.size());
+    merged.met.reserve(before.met.size() + last.met.size());
+    merged.uses.reserve(before.uses.size() + last.uses.size());
+    for (const Piece *p : {&before, &last}) {
+      const auto shift = static_cast<uint32_t>(merged.edges.size());
+      for (const StoredWire &w : p->wires) merged.wires.push_back({w.first, w.begin + shift, w.end + shift});
+      merged.edges.insert(merged.edges.end(), p->edges.begin(), p->edges.end());
+      merged.met.insert(merged.met.end(), p->met.begin(), p->met.end());
+      merged.uses.insert(merged.uses.end(), p->uses.begin(), p->uses.end());
+    }
+    r.own = std::move(merged);
+    r.shared.pop_back();
   }
 }
 
@@ -332,15 +389,19 @@ void merge_pieces(std::vector<std::shared_ptr<const Piece>> &pieces) {
 // cut that adds a hole to a face with many. What the old wires hold is the old record's; only the
 // new wires are read. Null when the face is not such a face.
 std::shared_ptr<FaceRecord> grown_record(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &children,
-                                         const FaceRecord &old, const TopoView &h) {
+                                         const std::shared_ptr<const FaceRecord> &old_record, const TopoView &h,
+                                         Senses &senses) {
+  const FaceRecord &old = *old_record;
   const size_t n_old = old.wires.size();
   if (!old.wires_only || n_old == 0 || n_old > children.size()) return nullptr;
   for (size_t k = 0; k < n_old; ++k)
     if (!children[k].IsEqual(old.wires[k]->first)) return nullptr;
-  auto grown = std::make_shared<Piece>();
+  auto r = std::make_shared<FaceRecord>();
+  Piece *grown = &r->own;
+  grown->wires.reserve(children.size() - n_old);
   for (size_t k = n_old; k < children.size(); ++k)
     if (children[k].ShapeType() != TopAbs_WIRE || !record_wire(children[k], *grown)) return nullptr;
-  const bool plain = find_uses(f, *grown);
+  const bool plain = find_uses(f, *grown, senses);
   // New edges only: an old edge used again would change what the face's uses of it say. Every
   // edge of a plain face is an edge of the view holding it, so that view's index tells.
   if (old.plain) {
@@ -352,12 +413,12 @@ std::shared_ptr<FaceRecord> grown_record(const TopoDS_Face &f, const std::vector
     for (const auto &u : grown->uses)
       if (old_edges.count(u.first)) return nullptr;
   }
-  auto r = std::make_shared<FaceRecord>();
   r->plain = old.plain && plain;
-  r->pieces.reserve(old.pieces.size() + 1);
-  r->pieces = old.pieces;
-  r->pieces.push_back(std::move(grown));
-  merge_pieces(r->pieces);
+  // The old record's own piece is shared through the old record, which it keeps.
+  r->shared.reserve(old.shared.size() + 1);
+  r->shared = old.shared;
+  r->shared.emplace_back(old_record, &old.own);
+  merge_pieces(*r);
   r->list_wires();
   return r;
 }
@@ -407,7 +468,7 @@ class HintFaces {
   // edge of its first wire, and the face's record; {null, -1} when none. Only few views are
   // searched: a face new to all of them would look in every one.
   std::pair<const TopoView *, int> grown_from(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &children,
-                                             std::shared_ptr<TopoView::FaceRecord> *record) const {
+                                             std::shared_ptr<TopoView::FaceRecord> *record, Senses &senses) const {
     if (hints_.size() > kScanned || children.empty() || children[0].ShapeType() != TopAbs_WIRE) return {nullptr, -1};
     TopoDS_Iterator first(children[0]);
     if (!first.More()) return {nullptr, -1};
@@ -421,7 +482,7 @@ class HintFaces {
         if (static_cast<size_t>(fi) >= h->face_records.size() || !h->face_records[fi]) continue;
         TopLoc_Location old_at;
         if (BRep_Tool::Surface(h->face_shapes[fi], old_at) != surface || !(old_at == at)) continue;
-        *record = grown_record(f, children, *h->face_records[fi], *h);
+        *record = grown_record(f, children, h->face_records[fi], *h, senses);
         if (*record) {
           grown_records_taken.fetch_add(1, std::memory_order_relaxed);
           return {h, fi};
@@ -449,6 +510,8 @@ struct Gathered {
   std::vector<TopoDS_Vertex> vertices;
   std::vector<TopoDS_Vertex> loose;  // vertices met outside any edge, at their first such meeting
   FlatSet<const void *> seen, seen_loose;
+  std::vector<TopoDS_Shape> children;  // scratch: of the face being gathered
+  Senses senses;                       // scratch of find_uses
   // Whether a wire was met outside a face, or an edge outside a wire: only then can the shape
   // have wire edges, and only then are they looked for.
   bool wire_outside_face = false, edge_outside_wire = false;
@@ -467,12 +530,12 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       std::pair<const TopoView *, int> grown{nullptr, -1};
       bool own = false;
       if (!r) {
-        std::vector<TopoDS_Shape> children;
-        children.reserve(s.NbChildren());
+        std::vector<TopoDS_Shape> &children = g.children;
+        children.clear();
         for (TopoDS_Iterator it(s); it.More(); it.Next()) children.push_back(it.Value());
         std::shared_ptr<FaceRecord> made;
-        grown = hints.grown_from(TopoDS::Face(s), children, &made);
-        if (!made) made = record_face(TopoDS::Face(s));
+        grown = hints.grown_from(TopoDS::Face(s), children, &made, g.senses);
+        if (!made) made = record_face(TopoDS::Face(s), g.senses);
         own = made != nullptr;
         r = std::move(made);
       }
@@ -480,26 +543,29 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       g.own.push_back(own);
       if (!r) {
         // Not a face of wires, edges and vertices only: walked as it comes, without a record.
-        auto piece = std::make_shared<Piece>();
+        auto made_here = std::make_shared<FaceRecord>();
+        Piece *piece = &made_here->own;
         for (TopoDS_Iterator it(s); it.More(); it.Next()) {
           if (it.Value().ShapeType() != TopAbs_WIRE) {
             g.edge_outside_wire = true;
             gather(it.Value(), in_edge, v, g, hints);
             continue;
           }
-          piece->wires.emplace_back(TopoDS::Wire(it.Value()), std::vector<TopoDS_Edge>{});
+          const auto at = static_cast<uint32_t>(piece->edges.size());
+          piece->wires.push_back({TopoDS::Wire(it.Value()), at, at});
           for (TopoDS_Iterator e(it.Value()); e.More(); e.Next()) {
-            piece->wires.back().second.push_back(TopoDS::Edge(e.Value()));
+            piece->edges.push_back(TopoDS::Edge(e.Value()));
+            piece->wires.back().end = static_cast<uint32_t>(piece->edges.size());
             gather(e.Value(), in_edge, v, g, hints);
           }
         }
-        g.face_wires.push_back(record_of(TopoDS::Face(s), std::move(piece), false));
+        g.face_wires.push_back(record_of(TopoDS::Face(s), std::move(made_here), false, g.senses));
         v.face_records.push_back(nullptr);
         return;
       }
       if (!r->wires_only) g.edge_outside_wire = true;
-      for (const auto &piece : r->pieces) {
-        const std::vector<FaceRecord::Met> &met = piece->met;
+      r->each_piece([&](const Piece &piece) {
+        const std::vector<FaceRecord::Met> &met = piece.met;
         for (size_t k = 0; k < met.size(); ++k) {
           const FaceRecord::Met &m = met[k];
           if (m.edge) {
@@ -510,7 +576,7 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
           if (!m.in_edge && !in_edge && g.seen_loose.insert(key(m.shape))) g.loose.push_back(TopoDS::Vertex(m.shape));
           if (g.seen.insert(key(m.shape))) g.vertices.push_back(TopoDS::Vertex(m.shape));
         }
-      }
+      });
       g.face_wires.push_back(r);
       v.face_records.push_back(r);
       return;
@@ -679,6 +745,10 @@ class ViewBuilder {
     g_.hinted.reserve(like.face_shapes.size());
     g_.edges.reserve(like.edge_shapes.size());
     g_.vertices.reserve(like.vertex_shapes.size());
+    v_.edge_shapes.reserve(like.edge_shapes.size());
+    v_.vertex_shapes.reserve(like.vertex_shapes.size());
+    v_.shells.reserve(like.shells.size());
+    v_.regions.reserve(like.regions.size());
     g_.seen.reserve(like.edge_shapes.size() + like.vertex_shapes.size());
     v_.walks.reserve(like.walks.size());
     v_.loops.reserve(like.loops.size());
@@ -801,7 +871,7 @@ class ViewBuilder {
     if (g_.own[fi]) g_.face_wires[fi]->boxed_outer = outer_at;
     v_.walks.push_back(static_cast<int>(stored.size()));
     for (size_t wi = 0; wi < stored.size(); ++wi) {
-      const auto &[w, edges] = *stored[wi];
+      const auto [w, edges] = stored[wi];
       const int is_outer = !outer.IsNull() && w.TShape() == outer.TShape() ? 1 : 0;
       if (wi < from) {
         const int n = old[0];
@@ -811,7 +881,8 @@ class ViewBuilder {
         old += 2 + n;
         continue;
       }
-      const std::vector<int> order = walk_positions(edges, w, f);
+      walk_positions(edges, w, f, walk_scratch_);
+      const std::vector<int> &order = walk_scratch_.order;
       v_.walks.push_back(static_cast<int>(order.size()));
       v_.walks.push_back(is_outer);
       v_.walks.insert(v_.walks.end(), order.begin(), order.end());
@@ -843,7 +914,7 @@ class ViewBuilder {
     return true;
   }
   // The loops of one wire of face fi: its edges (stored order) taken at the walk's positions.
-  void make_wire_loops(int fi, const std::vector<TopoDS_Edge> &stored, const int *walk, int n_walk, bool is_outer) {
+  void make_wire_loops(int fi, std::span<const TopoDS_Edge> stored, const int *walk, int n_walk, bool is_outer) {
     idx_.resize(n_walk);
     int first_hidden = -1;
     bool seam = false;
@@ -867,7 +938,7 @@ class ViewBuilder {
     }
   }
   // A loop of face fi of the walk's edges from start to stop (positions modulo the walk).
-  void add_loop(int fi, int type, const std::vector<TopoDS_Edge> &stored, const int *walk, int n_walk, int start,
+  void add_loop(int fi, int type, std::span<const TopoDS_Edge> stored, const int *walk, int n_walk, int start,
                 int stop) {
     const int li = static_cast<int>(v_.loops.size());
     TopoView::Loop loop;
@@ -930,6 +1001,10 @@ class ViewBuilder {
         if (it.Value().ShapeType() != TopAbs_SHELL) continue;
         int in = new_shell(r, true);
         int out = new_shell(0, false);
+        for (int sh : {in, out}) {  // a shell holds its faces directly, mostly
+          v_.shells[sh].faces.reserve(it.Value().NbChildren());
+          v_.shells[sh].orients.reserve(it.Value().NbChildren());
+        }
         for (Explorer fe(it.Value(), TopAbs_FACE); fe.More(); fe.Next()) {
           int fi = v_.find_face(fe.Current());
           if (fi >= 0) bound_face(fi, out, in, true);
@@ -1020,6 +1095,7 @@ class ViewBuilder {
   // Scratch: of make_wire_loops, per walked edge its view index or -1 when hidden; of the
   // listings, counts per entity.
   std::vector<int> idx_;
+  WalkScratch walk_scratch_;
   int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0;
 };
 
@@ -1043,6 +1119,9 @@ std::vector<bool> TopoView::outer_wires(int face) const {
 
 std::vector<int> TopoView::face_edges(int face) const {
   std::vector<int> out;
+  size_t n = 0;
+  for (int l : faces[face].loops) n += loops[l].fins.size();
+  out.reserve(n);
   UniqueList<int> list(out);
   for (int l : faces[face].loops)
     for (int f : loops[l].fins) list.add(fins[f].edge);
