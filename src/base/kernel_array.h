@@ -110,55 +110,26 @@ inline std::vector<int> TWAskKernelList(TWKernelListEnquiry ask, int entity, boo
 }
 
 // The faces of an edge as QZ_EDGE_ask_faces lists them (the faces of its fins in fin order, each
-// once), read fin by fin into the object: an operation asks thousands of edges for their faces,
-// and every list the kernel hands back is an allocation of its own. An edge with more faces than
-// the object holds (a non-manifold edge) is asked for its list after all.
+// once), held for reading in place.
 class TWEdgeFaces {
  public:
   TWEdgeFaces() = default;
   // Asks at once; ok() says whether it succeeded.
-  explicit TWEdgeFaces(int edge) { code_ = Ask(edge); }
+  explicit TWEdgeFaces(int edge) { (void)Ask(edge); }
   // The kernel's code; the list is empty on failure.
   [[nodiscard]] int Ask(int edge) {
-    n_ = 0;
-    many_.clear();
-    QZ_tag_t first = 0;
-    int err = QZ_EDGE_ask_first_fin(edge, &first);
-    for (QZ_tag_t fin = first; !err && fin;) {
-      QZ_tag_t face = 0, next = 0;
-      err = QZ_FIN_ask_face(fin, &face);
-      if (err) break;
-      if (face && !Has(face)) {
-        if (n_ == kHeld) return AskWhole(edge);
-        held_[n_++] = face;
-      }
-      err = QZ_FIN_ask_next_of_edge(fin, &next);
-      fin = next == first ? 0 : next;
-    }
-    if (err) n_ = 0;
-    return err;
+    code_ = QZ_EDGE_ask_faces(edge, faces_.count_out(), faces_.out());
+    if (code_ != QZ_ERROR_no_errors) (void)faces_.reset();
+    return code_;
   }
   bool ok() const { return code_ == QZ_ERROR_no_errors; }
-  int count() const { return n_; }
-  const int *begin() const { return many_.empty() ? held_ : many_.data(); }
-  const int *end() const { return begin() + n_; }
-  int operator[](int i) const { return begin()[i]; }
+  int count() const { return faces_.count(); }
+  const int *begin() const { return faces_.begin(); }
+  const int *end() const { return faces_.end(); }
+  int operator[](int i) const { return faces_[static_cast<std::size_t>(i)]; }
   bool Has(int face) const { return std::find(begin(), end(), face) != end(); }
 
  private:
-  static constexpr int kHeld = 4;
-  int AskWhole(int edge) {
-    n_ = 0;
-    TWKernelArray<QZ_tag_t> faces;
-    const int err = QZ_EDGE_ask_faces(edge, faces.count_out(), faces.out());
-    if (err) return err;
-    many_.assign(faces.begin(), faces.end());
-    n_ = static_cast<int>(many_.size());
-    return err;
-  }
-
-  int held_[kHeld] = {};
-  int n_ = 0;
+  TWKernelArray<QZ_tag_t> faces_;
   int code_ = QZ_ERROR_no_errors;
-  std::vector<int> many_;
 };

@@ -396,10 +396,15 @@ std::vector<int> TWTopologyOf(int entity, int wanted, bool *ok) {
 }
 
 int TWAddArrayToTagList(int count, const int *tags, TAG_LIST *list, int check) {
-  // A plain add goes in as one array, so that the list can make its room once.
-  if (!check) return count > 0 && list->add_no_check(tags, count) > 0 && tags[count - 1] != 0 ? 1 : 0;
+  // The answer is that of the last add, as for adds one by one. A plain add goes in as one array,
+  // so that the list makes its room once.
+  if (count <= 0 || !tags) return 0;
+  if (!check) {
+    list->add_no_check(tags, count);
+    return tags[count - 1] != 0 ? 1 : 0;
+  }
   int result = 0;
-  for (int i = 0; i < count; ++i) result = check ? list->add(tags[i]) : list->add_no_check(tags[i]);
+  for (int i = 0; i < count; ++i) result = list->add(tags[i]);
   return result;
 }
 

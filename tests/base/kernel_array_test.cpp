@@ -120,34 +120,39 @@ TEST(KernelArray, ListEnquiryFailureLeavesTheListAlone) {
 
 }  // namespace
 
-// The fin-by-fin reading of an edge's faces gives the kernel's list for every kind of edge: two
-// faces (box, plate, cylinder), one fin (sheet); and the kernel's code with an empty list for a
-// tag that is no edge.
-TEST(EdgeFaces, SameAsTheKernelListForEveryEdge) {
-  const QZ_tag_t bodies[] = {kfix::MakeBox(), kfix::MakePlateWithHole(), kfix::MakeCylinder(),
-                             kbt::SheetZ(10, 20, 0, 0, 0)};
-  bool laminarSeen = false;
+// An edge's faces held for reading: the kernel's list for two faces and for one (a sheet's edge);
+// one holder asked again after a failure, or after a success, says what its last question got.
+TEST(EdgeFaces, HoldsTheLastAnswerOfTheKernel) {
+  const QZ_tag_t bodies[] = {kfix::MakePlateWithHole(), kbt::SheetZ(10, 20, 0, 0, 0)};
+  TWEdgeFaces faces;
+  std::size_t counts[3] = {};
   for (QZ_tag_t body : bodies) {
     ASSERT_NE(body, 0);
     for (QZ_tag_t edge : kfix::Ask(QZ_BODY_ask_edges, body)) {
       const std::vector<QZ_tag_t> expected = kfix::Ask(QZ_EDGE_ask_faces, edge);
-      TWEdgeFaces faces;
       ASSERT_EQ(faces.Ask(edge), QZ_ERROR_no_errors);
+      EXPECT_TRUE(faces.ok());
       EXPECT_EQ(std::vector<int>(faces.begin(), faces.end()), expected) << "edge " << edge;
       for (QZ_tag_t f : expected) EXPECT_TRUE(faces.Has(f));
-      laminarSeen = laminarSeen || kfix::Ask(QZ_EDGE_ask_fins, edge).size() == 1;
+      ++counts[std::min<std::size_t>(expected.size(), 2)];
     }
   }
-  EXPECT_TRUE(laminarSeen);
+  EXPECT_GT(counts[1], 0u);
+  EXPECT_GT(counts[2], 0u);
   const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, bodies[0])[0];
   int n = 0;
   QZ_tag_t *none = nullptr;
   const int code = QZ_EDGE_ask_faces(face, &n, &none);
   ASSERT_NE(code, QZ_ERROR_no_errors);
+  EXPECT_EQ(faces.Ask(face), code);  // after a good answer: the failure replaces it
+  EXPECT_FALSE(faces.ok());
+  EXPECT_EQ(faces.count(), 0);
+  EXPECT_FALSE(faces.Has(kfix::Ask(QZ_EDGE_ask_faces, kfix::Ask(QZ_BODY_ask_edges, bodies[0])[0])[0]));
   const TWEdgeFaces notAnEdge(face);
   EXPECT_FALSE(notAnEdge.ok());
-  EXPECT_EQ(notAnEdge.count(), 0);
-  TWEdgeFaces asked;
-  EXPECT_EQ(asked.Ask(face), code);
-  QZ_ENTITY_delete(4, bodies);
+  const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, bodies[0])[0];
+  ASSERT_EQ(faces.Ask(edge), QZ_ERROR_no_errors);  // and a good answer replaces a failure
+  EXPECT_TRUE(faces.ok());
+  EXPECT_EQ(faces.count(), 2);
+  QZ_ENTITY_delete(2, bodies);
 }

@@ -7,10 +7,12 @@
 #include <Standard_Version.hxx>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <deque>
 #include <new>
-#include <unordered_set>
+#include <memory_resource>
+#include <unordered_map>
 
 namespace qzk {
 namespace {
@@ -23,7 +25,12 @@ std::map<std::string, std::deque<QZ_error_t>, std::less<>> g_armed;
 // Entries queued over all of g_armed: with none, every call passes without looking its name up
 // (every call and many steps inside calls ask).
 size_t g_armed_entries = 0;
-std::unordered_set<void *> g_memory;
+// Arrays handed to callers, with their sizes: a caller asks thousands of short lists in one
+// operation and gives each back at once, so blocks and their entries come from pools that keep
+// what was given back for the next list, not from the process heap each time. Declared first,
+// let go last.
+std::pmr::unsynchronized_pool_resource g_pool;
+std::pmr::unordered_map<void *, size_t> g_memory(&g_pool);
 
 }  // namespace
 
@@ -129,9 +136,14 @@ QZ_error_t code_of_current_exception() {
 }
 
 void *kernel_alloc(size_t bytes) {
-  void *p = std::malloc(bytes ? bytes : 1);
-  if (!p) throw std::bad_alloc();
-  g_memory.insert(p);
+  if (!bytes) bytes = 1;
+  void *p = g_pool.allocate(bytes, alignof(std::max_align_t));
+  try {
+    g_memory.emplace(p, bytes);
+  } catch (...) {
+    g_pool.deallocate(p, bytes, alignof(std::max_align_t));
+    throw;
+  }
   return p;
 }
 
@@ -200,8 +212,9 @@ extern "C" QZ_error_t QZ_MEMORY_free(void *memory) {
     if (!memory) return QZ_ERROR_no_errors;
     auto it = g_memory.find(memory);
     if (it == g_memory.end()) return QZ_ERROR_bad_argument;
+    const size_t bytes = it->second;
     g_memory.erase(it);
-    std::free(memory);
+    g_pool.deallocate(memory, bytes, alignof(std::max_align_t));
     return QZ_ERROR_no_errors;
   });
 }
