@@ -1,14 +1,26 @@
 // Kernel-private: working room for the checks, kept from one call to the next.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 namespace qzk {
 
+// More entries than this in a kept list is a huge body's peak, not what most calls use: its room
+// is let go rather than held for the thread's life.
+constexpr size_t kKeptRoomCap = size_t{1} << 16;
+
+// Empties a kept list, keeping its room unless a huge body left it beyond the cap.
+template <class List>
+void clear_kept(List &list) {
+  if (list.capacity() > kKeptRoomCap) List().swap(list);
+  else list.clear();
+}
+
 // The checks run on every face and shell a boolean or a local change makes, and each call would
 // otherwise take its lists from the heap afresh. `Room` (with a `clear()` that empties it, holding
-// no shape, and keeps its capacity) is kept per thread; a call made while it is in use (nested)
-// works in room of its own.
+// no shape, and keeps its capacity up to the cap, with `clear_kept`) is kept per thread; a call
+// made while it is in use (nested) works in room of its own.
 template <class Room>
 class BorrowedRoom {
  public:
