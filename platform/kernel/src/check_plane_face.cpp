@@ -406,10 +406,7 @@ class ShapeNumbers {
   }
 
  private:
-  size_t slot(const TopoDS_Shape &s) const {
-    const auto p = reinterpret_cast<uintptr_t>(s.TShape().get());
-    return static_cast<size_t>((p >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
-  }
+  size_t slot(const TopoDS_Shape &s) const { return address_slot(s.TShape().get(), slots_.size()); }
   void grow() {
     slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
     for (size_t k = 0; k < shapes_.size(); ++k) {

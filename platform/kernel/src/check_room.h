@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace qzk {
@@ -9,6 +10,12 @@ namespace qzk {
 // More entries than this in a kept list is a huge body's peak, not what most calls use: its room
 // is let go rather than held for the thread's life.
 constexpr size_t kKeptRoomCap = size_t{1} << 16;
+
+// The first slot to probe for an address in an open-addressing table of `slots` (a power of two):
+// heap blocks share their low bits, so these are shifted off and the rest spread.
+inline size_t address_slot(const void *p, size_t slots) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots - 1);
+}
 
 // Empties a kept list, keeping its room unless a huge body left it beyond the cap.
 template <class List>

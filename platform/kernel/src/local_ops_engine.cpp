@@ -1508,9 +1508,7 @@ class AddressSet {
   }
 
  private:
-  size_t slot(const void *p) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
-  }
+  size_t slot(const void *p) const { return address_slot(p, slots_.size()); }
   void grow() {
     std::vector<const void *> old = std::move(slots_);
     slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
