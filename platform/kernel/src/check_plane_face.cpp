@@ -824,16 +824,17 @@ bool loops_surely_valid(const PlaneLoops &read) {
 int inside_lone_loop(const PlaneLoops &read, const gp_XY &x) {
   if (read.loop_start.size() != 2) return -1;
   const std::vector<Piece> &pieces = read.pieces;
-  // A loop run clockwise is a hole, whose far side the classifier calls in; one whose area is no
-  // more than a strip of the margin's width along it has no sense to tell.
-  double perimeter = 0;
-  for (const Piece &p : pieces) perimeter += p.arc ? p.r * std::abs(p.sweep) : (p.b - p.a).Modulus();
-  if (!(0.5 * twice_area(pieces, 0, pieces.size()) > read.margin * perimeter)) return -1;
-  // Within the margin of the loop, the classifier may call the point on it.
-  for (const Piece &p : pieces)
+  double length = 0;  // of the loop, or more: lines taken as |du| + |dv|
+  for (const Piece &p : pieces) {
+    // Within the margin of the loop, the classifier may call the point on it.
     if (p.lo[0] <= x.X() && x.X() <= p.hi[0] && p.lo[1] <= x.Y() && x.Y() <= p.hi[1] &&
         distance_to(p, x) <= read.margin)
       return -1;
+    length += p.arc ? p.r * std::abs(p.sweep) : std::abs(p.b.X() - p.a.X()) + std::abs(p.b.Y() - p.a.Y());
+  }
+  // A loop run clockwise is a hole, whose far side the classifier calls in; one whose area is no
+  // more than a strip of the margin's width along it has no sense to tell.
+  if (!(0.5 * twice_area(pieces, 0, pieces.size()) > read.margin * length)) return -1;
   return inside(pieces, 0, pieces.size(), x, read.margin);
 }
 
