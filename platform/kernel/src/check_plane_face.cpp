@@ -41,12 +41,14 @@
 #include <gp_Circ.hxx>
 #include <gp_Circ2d.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace qzk {
@@ -392,18 +394,19 @@ class ShapeNumbers {
     shapes_.push_back(s);
     return slots_[i] = size();
   }
-  // Empty, holding no shape; the room stays.
+  // Empty, holding no shape; the room stays unless a huge body left it beyond the cap.
   void clear() {
+    if (shapes_.capacity() > kKeptRoomCap) {
+      *this = ShapeNumbers();
+      return;
+    }
     for (const TopoDS_Shape &s : shapes_)
       for (size_t i = slot(s); slots_[i]; i = (i + 1) & (slots_.size() - 1)) slots_[i] = 0;
     shapes_.clear();
   }
 
  private:
-  size_t slot(const TopoDS_Shape &s) const {
-    const auto p = reinterpret_cast<uintptr_t>(s.TShape().get());
-    return static_cast<size_t>((p >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
-  }
+  size_t slot(const TopoDS_Shape &s) const { return address_slot(s.TShape().get(), slots_.size()); }
   void grow() {
     slots_.assign(std::max<size_t>(64, 2 * slots_.size()), 0);
     for (size_t k = 0; k < shapes_.size(); ++k) {
@@ -632,6 +635,12 @@ bool stored_line(const Handle(Geom2d_Curve) &stored, double first, double last, 
   return true;
 }
 
+// Which piece starts at each corner of a cylinder face's loop, kept from one read to the next.
+struct SeamStarts {
+  std::vector<int> starting;
+  void clear() { clear_kept(starting); }
+};
+
 // A cylinder face's loop unrolled: each piece a straight run on (radius * u, v), where lengths
 // along the surface are lengths in space. Lines along the axis and circles square to it are the
 // only edges it takes, each with its stored curve a line on the parameters that keeps within a
@@ -715,7 +724,8 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
   }
   // The analyser follows the loop on the parameters, where a turn later is another place: each
   // stored curve must start where the one before it ends.
-  static thread_local std::vector<int> starting;  // room kept: a leaf, one use at a time
+  BorrowedRoom<SeamStarts> starts;
+  std::vector<int> &starting = starts->starting;
   starting.assign(2 * pieces.size() + 1, -1);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (pieces[i].va >= static_cast<int>(starting.size()) || starting[pieces[i].va] >= 0) return false;
@@ -732,13 +742,20 @@ bool read_cylinder_face(const TopoDS_Face &face, PlaneLoops *out) {
 // but at a vertex they share, one outer loop counter-clockwise round holes that run clockwise, lie
 // inside it and outside each other.
 bool loops_surely_valid(const PlaneLoops &read) {
-  // Room kept from one check to the next: a leaf, so one use at a time.
+  // Room kept from one check to the next.
   struct Room {
     std::vector<int> from, to;
     std::vector<size_t> order;
     std::vector<gp_XY> points;
+    void clear() {
+      clear_kept(from);
+      clear_kept(to);
+      clear_kept(order);
+      clear_kept(points);
+    }
   };
-  static thread_local Room room;
+  BorrowedRoom<Room> kept;
+  Room &room = *kept;
   const std::vector<Piece> &pieces = read.pieces;
   const std::vector<size_t> &loop_start = read.loop_start;
   const double margin = read.margin;
@@ -806,29 +823,29 @@ bool loops_surely_valid(const PlaneLoops &read) {
 
 int inside_lone_loop(const PlaneLoops &read, const gp_XY &x) {
   if (read.loop_start.size() != 2) return -1;
-  const double area = 0.5 * twice_area(read.pieces, 0, read.pieces.size());
-  if (!(area > 1e-6 * read.margin)) return -1;  // a hole's sense: the classifier calls the far side in
-  return inside(read.pieces, 0, read.pieces.size(), x, read.margin);
+  const std::vector<Piece> &pieces = read.pieces;
+  double length = 0;  // of the loop, or more: lines taken as |du| + |dv|
+  for (const Piece &p : pieces) {
+    // Within the margin of the loop, the classifier may call the point on it.
+    if (p.lo[0] <= x.X() && x.X() <= p.hi[0] && p.lo[1] <= x.Y() && x.Y() <= p.hi[1] &&
+        distance_to(p, x) <= read.margin)
+      return -1;
+    length += p.arc ? p.r * std::abs(p.sweep) : std::abs(p.b.X() - p.a.X()) + std::abs(p.b.Y() - p.a.Y());
+  }
+  // A loop run clockwise is a hole, whose far side the classifier calls in; one whose area is no
+  // more than a strip of the margin's width along it has no sense to tell.
+  if (!(0.5 * twice_area(pieces, 0, pieces.size()) > read.margin * length)) return -1;
+  return inside(pieces, 0, pieces.size(), x, read.margin);
 }
-
-namespace {
-
-// The loops a check reads, their room kept from one check to the next (a leaf: one use at a time).
-PlaneLoops &checked_loops() {
-  static thread_local PlaneLoops read;
-  return read;
-}
-
-}  // namespace
 
 bool plane_face_surely_valid(const TopoDS_Face &face) {
-  PlaneLoops &read = checked_loops();
-  return read_plane_face(face, &read) && loops_surely_valid(read);
+  BorrowedRoom<PlaneLoops> read;
+  return read_plane_face(face, &*read) && loops_surely_valid(*read);
 }
 
 bool cylinder_face_surely_valid(const TopoDS_Face &face) {
-  PlaneLoops &read = checked_loops();
-  return read_cylinder_face(face, &read) && loops_surely_valid(read);
+  BorrowedRoom<PlaneLoops> read;
+  return read_cylinder_face(face, &*read) && loops_surely_valid(*read);
 }
 
 bool face_shown_valid(const TopoDS_Face &face) {
@@ -841,6 +858,13 @@ bool face_is_valid(const TopoDS_Face &face) {
   return BRepCheck_Analyzer(face).IsValid();
 }
 
+bool face_is_valid(const TopoDS_Face &face, PlaneLoops *read, bool *was_read) {
+  // A face the plane reader refuses is on another surface, or not of lines and arcs.
+  *was_read = !general_paths_only() && read_plane_face(face, read);
+  if (*was_read ? loops_surely_valid(*read) : !general_paths_only() && cylinder_face_surely_valid(face)) return true;
+  return BRepCheck_Analyzer(face).IsValid();
+}
+
 // ---- test support ----
 
 namespace {
@@ -849,7 +873,9 @@ namespace {
 // quarter of the arc's signed turn; 0 a line; an edge that starts where it ends is a whole circle
 // of radius |bulge| left of its start, clockwise when negative), a lift of its curve off the plane,
 // and a shift of a stored curve on the plane (0: none stored). Ends at one point share a vertex.
-TopoDS_Face test_face(int n_loops, const int *loop_edges, const double *rows) {
+// With `edges_reversed`, each edge's curves run from its end to its start and the loop holds it
+// reversed: the same loop, stored the other way.
+TopoDS_Face test_face(int n_loops, const int *loop_edges, const double *rows, bool edges_reversed = false) {
   constexpr double kTol = 1e-7;
   const Handle(Geom_Plane) plane = new Geom_Plane(gp::XOY());
   BRep_Builder bb;
@@ -891,14 +917,22 @@ TopoDS_Face test_face(int n_loops, const int *loop_edges, const double *rows) {
                                 0.5 * chord / std::sin(0.5 * std::abs(turn)));
         length = std::abs(turn);
       }
+      Handle(Geom2d_Curve) stored;
+      if (shift != 0 && bulge == 0)
+        stored = new Geom2d_Line(gp_Pnt2d(rows[0], rows[1] + shift), gp_Dir2d(rows[2] - rows[0], rows[3] - rows[1]));
+      double first = 0, last = length;
+      if (edges_reversed) {
+        first = curve->ReversedParameter(length), last = curve->ReversedParameter(0);
+        curve = curve->Reversed();
+        if (!stored.IsNull()) stored = stored->Reversed();
+      }
       TopoDS_Edge e;
       bb.MakeEdge(e, curve, kTol);
-      bb.Add(e, vertex_at(rows[0], rows[1]).Oriented(TopAbs_FORWARD));
-      bb.Add(e, vertex_at(rows[2], rows[3]).Oriented(TopAbs_REVERSED));
-      if (shift != 0 && bulge == 0)
-        bb.UpdateEdge(e, new Geom2d_Line(gp_Pnt2d(rows[0], rows[1] + shift), gp_Dir2d(rows[2] - rows[0], rows[3] - rows[1])),
-                      plane, TopLoc_Location(), kTol);
-      bb.Range(e, 0, length);
+      bb.Add(e, vertex_at(rows[0], rows[1]).Oriented(edges_reversed ? TopAbs_REVERSED : TopAbs_FORWARD));
+      bb.Add(e, vertex_at(rows[2], rows[3]).Oriented(edges_reversed ? TopAbs_FORWARD : TopAbs_REVERSED));
+      if (!stored.IsNull()) bb.UpdateEdge(e, stored, plane, TopLoc_Location(), kTol);
+      bb.Range(e, first, last);
+      if (edges_reversed) e.Reverse();
       bb.Add(wire, e);
     }
     bb.Add(face, wire);
@@ -1014,15 +1048,31 @@ extern "C" QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edge
 
 // Test-only: whether (x, y) lies inside the one loop the rows describe (see test_face), in closed
 // form (1 or 0; -1 when the classifier must tell) and by the face classifier (1 in, 0 out, -1 on).
+// The face is also judged moved by a motion, turned over, and with its edges stored the other way,
+// where the point on its parameters is the same place: both answers are -2 when any of these
+// answers otherwise.
 extern "C" QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows, double x, double y, int *direct,
                                                 int *classifier) {
   if (n_edges < 1 || !rows || !direct || !classifier) return QZ_ERROR_bad_argument;
   try {
+    auto judge = [&](const TopoDS_Face &face) {
+      qzk::PlaneLoops read;
+      const int in = qzk::read_plane_face(face, &read) ? qzk::inside_lone_loop(read, gp_XY(x, y)) : -1;
+      const TopAbs_State state = BRepTopAdaptor_FClass2d(face, Precision::Confusion()).Perform(gp_Pnt2d(x, y));
+      return std::make_pair(in, state == TopAbs_IN ? 1 : state == TopAbs_OUT ? 0 : -1);
+    };
     const TopoDS_Face face = qzk::test_face(1, &n_edges, rows);
-    qzk::PlaneLoops read;
-    *direct = qzk::read_plane_face(face, &read) ? qzk::inside_lone_loop(read, gp_XY(x, y)) : -1;
-    const TopAbs_State state = BRepTopAdaptor_FClass2d(face, Precision::Confusion()).Perform(gp_Pnt2d(x, y));
-    *classifier = state == TopAbs_IN ? 1 : state == TopAbs_OUT ? 0 : -1;
+    gp_Trsf motion;
+    motion.SetRotation(gp_Ax1(gp_Pnt(1, -2, 3), gp_Dir(1, 2, 3)), 0.7);
+    motion.SetTranslationPart(gp_Vec(5, -3, 2));
+    const auto answer = judge(face);
+    for (const TopoDS_Face &other : {TopoDS::Face(face.Moved(TopLoc_Location(motion))), TopoDS::Face(face.Reversed()),
+                                     qzk::test_face(1, &n_edges, rows, true)})
+      if (judge(other) != answer) {
+        *direct = *classifier = -2;
+        return QZ_ERROR_no_errors;
+      }
+    std::tie(*direct, *classifier) = answer;
   } catch (const Standard_Failure &) {
     return QZ_ERROR_bad_argument;
   }

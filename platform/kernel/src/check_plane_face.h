@@ -1,6 +1,8 @@
 // Kernel-private: a closed-form check of a plane face bounded by lines and circle arcs.
 #pragma once
 
+#include "check_room.h"
+
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Ax3.hxx>
@@ -60,6 +62,10 @@ struct PlaneLoops {
   std::vector<PlanePiece> pieces;  // loop after loop
   std::vector<size_t> loop_start;  // and one past the last loop
   double margin = 0;  // nearer than this, two curves may touch
+  void clear() {
+    clear_kept(pieces);
+    clear_kept(loop_start);
+  }
 };
 
 // The face's loops as lines and arcs, when it is a plane bounded by lines and arcs lying on it, with
@@ -81,11 +87,15 @@ int inside(const std::vector<PlanePiece> &pieces, size_t from, size_t to, const 
 
 // Whether the point lies inside the one loop of `read`, as a face's classifier would place it: 1 or
 // 0, or -1 when that takes the classifier (more than one loop, a loop not run counter-clockwise,
-// or a ray too near an end or grazing an arc).
+// a point within the margin of the loop, or a ray too near an end or grazing an arc).
 int inside_lone_loop(const PlaneLoops &read, const gp_XY &x);
 
 // The analyser's verdict on the face, reached in closed form where `plane_face_surely_valid`
 // can give it (unless a test has the general paths forced).
 bool face_is_valid(const TopoDS_Face &face);
+
+// The same, leaving the face's loops as its check read them in `read` (`*was_read` true) when it is
+// a plane face of lines and arcs its closed form follows, for a caller that goes on to use them.
+bool face_is_valid(const TopoDS_Face &face, PlaneLoops *read, bool *was_read);
 
 }  // namespace qzk

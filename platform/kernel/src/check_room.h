@@ -1,14 +1,33 @@
 // Kernel-private: working room for the checks, kept from one call to the next.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace qzk {
 
+// More entries than this in a kept list is a huge body's peak, not what most calls use: its room
+// is let go rather than held for the thread's life.
+constexpr size_t kKeptRoomCap = size_t{1} << 16;
+
+// The first slot to probe for an address in an open-addressing table of `slots` (a power of two):
+// heap blocks share their low bits, so these are shifted off and the rest spread.
+inline size_t address_slot(const void *p, size_t slots) {
+  return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots - 1);
+}
+
+// Empties a kept list, keeping its room unless a huge body left it beyond the cap.
+template <class List>
+void clear_kept(List &list) {
+  if (list.capacity() > kKeptRoomCap) List().swap(list);
+  else list.clear();
+}
+
 // The checks run on every face and shell a boolean or a local change makes, and each call would
 // otherwise take its lists from the heap afresh. `Room` (with a `clear()` that empties it, holding
-// no shape, and keeps its capacity) is kept per thread; a call made while it is in use (nested)
-// works in room of its own.
+// no shape, and keeps its capacity up to the cap, with `clear_kept`) is kept per thread; a call
+// made while it is in use (nested) works in room of its own.
 template <class Room>
 class BorrowedRoom {
  public:

@@ -1135,11 +1135,14 @@ bool is_plane(const TopoDS_Face &f) {
 
 // BRep_Tool::MaxTolerance for edges or vertices, through Explorer (it takes an explorer's stack
 // from the heap).
-double max_tolerance(const TopoDS_Shape &shape, TopAbs_ShapeEnum type) {
+template <TopAbs_ShapeEnum Type>
+double max_tolerance(const TopoDS_Shape &shape) {
+  static_assert(Type == TopAbs_EDGE || Type == TopAbs_VERTEX, "edges or vertices");
   double tol = 0;
-  for (Explorer x(shape, type); x.More(); x.Next())
-    tol = std::max(tol, type == TopAbs_EDGE ? BRep_Tool::Tolerance(TopoDS::Edge(x.Current()))
-                                            : BRep_Tool::Tolerance(TopoDS::Vertex(x.Current())));
+  for (Explorer x(shape, Type); x.More(); x.Next()) {
+    if constexpr (Type == TopAbs_EDGE) tol = std::max(tol, BRep_Tool::Tolerance(TopoDS::Edge(x.Current())));
+    else tol = std::max(tol, BRep_Tool::Tolerance(TopoDS::Vertex(x.Current())));
+  }
   return tol;
 }
 
@@ -1167,7 +1170,7 @@ LoopBox loop_box(const TopoDS_Face &f, const Handle(Geom_Surface) &surface, cons
         if (same_loop) return loop_box(f, surface, at, *same_loop);
         LoopBox b{surface, at, {}, 0};
         BRepTools::AddUVBounds(f, placed, b.box);
-        b.tolerance = max_tolerance(placed, TopAbs_EDGE) + max_tolerance(placed, TopAbs_VERTEX);
+        b.tolerance = max_tolerance<TopAbs_EDGE>(placed) + max_tolerance<TopAbs_VERTEX>(placed);
         return b;
       });
 }
@@ -1244,16 +1247,16 @@ struct ManyLoopsRoom {
   std::vector<size_t> fresh, order;
   std::vector<std::array<double, 4>> at;
   void clear() {
-    outer_edges.clear();
-    fresh.clear();
-    order.clear();
-    at.clear();
+    clear_kept(outer_edges);
+    clear_kept(fresh);
+    clear_kept(order);
+    clear_kept(at);
+    outer_read.clear();
   }
 };
 
 bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool outer_kept,
                           const std::vector<BoxedLoop> &inner) {
-  if (!outer_kept && !face_is_valid(face_with(f, {outer}))) return false;
   // A kept loop can meet a new outer loop only where its box meets the box of one of that loop's
   // edges; a kept loop clear of them all lies wholly inside the outer loop or wholly outside it,
   // and one of its points says which. One classifier of the outer loop serves every such loop.
@@ -1263,18 +1266,18 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
   std::vector<Bnd_Box2d> &outer_edges = room->outer_edges;
   TopoDS_Face bounded;
   PlaneLoops &outer_read = room->outer_read;
-  bool read = false;
+  bool read = false;  // the outer loop, into `outer_read`, as its check read it
   std::optional<BRepTopAdaptor_FClass2d> inside;
   if (!outer_kept) {
     bounded = face_with(f, {outer});
+    if (!face_is_valid(bounded, &outer_read, &read)) return false;
     for (Explorer e(outer.Moved(f.Location()), TopAbs_EDGE); e.More(); e.Next()) {
       Bnd_Box2d box;
       BRepTools::AddUVBounds(f, TopoDS::Edge(e.Current()), box);
-      box.Enlarge(BRep_Tool::Tolerance(TopoDS::Edge(e.Current())) + max_tolerance(e.Current(), TopAbs_VERTEX) +
+      box.Enlarge(BRep_Tool::Tolerance(TopoDS::Edge(e.Current())) + max_tolerance<TopAbs_VERTEX>(e.Current()) +
                   Precision::Confusion());
       outer_edges.push_back(box);
     }
-    read = !general_paths_only() && read_plane_face(bounded, &outer_read);
   }
   auto is_inside = [&](const gp_Pnt2d &p) {
     const int in = read ? inside_lone_loop(outer_read, p.XY()) : -1;
@@ -1357,13 +1360,13 @@ struct RebuiltRoom {
   std::vector<double> tolerances;
   std::vector<BoxedLoop> inner;
   void clear() {
-    fresh.clear();
-    kept.clear();
-    edges.clear();
-    held.clear();
-    boxes.clear();
-    tolerances.clear();
-    inner.clear();
+    clear_kept(fresh);
+    clear_kept(kept);
+    clear_kept(edges);
+    clear_kept(held);
+    clear_kept(boxes);
+    clear_kept(tolerances);
+    clear_kept(inner);
   }
 };
 
@@ -1505,9 +1508,7 @@ class AddressSet {
   }
 
  private:
-  size_t slot(const void *p) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots_.size() - 1);
-  }
+  size_t slot(const void *p) const { return address_slot(p, slots_.size()); }
   void grow() {
     std::vector<const void *> old = std::move(slots_);
     slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
@@ -1892,13 +1893,13 @@ struct ShellRoom {
   std::vector<int> first_face, start, next;
   FaceGroups all, judged;
   void clear() {
-    face_edges.clear();
-    first_edge.clear();
-    fins.clear();
-    by_edge.clear();
-    first_face.clear();
-    start.clear();
-    next.clear();
+    clear_kept(face_edges);
+    clear_kept(first_edge);
+    clear_kept(fins);
+    clear_kept(by_edge);
+    clear_kept(first_face);
+    clear_kept(start);
+    clear_kept(next);
   }
 };
 
