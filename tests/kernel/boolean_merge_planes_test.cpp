@@ -103,8 +103,7 @@ TEST(BooleanMergePlanes, ReadingPlanesFromTheirSurfacesMergesAsTheGeneralWayDoes
 // edges, the general way and the whole merge must agree. Imprinted as well: a block touching the
 // right half's near side from outside (x 14..18) splits that side in three; the merge joins them
 // back, and then the right top's and bottom's edges along that side, split at the ends of the
-// joined edges, must be joined too, though those faces themselves join nothing (four more holes
-// keep the merged part under half the body).
+// joined edges, must be joined too, though those faces themselves join nothing.
 TEST(BooleanMergePlanes, FacesJoinedOnlyAcrossKeptEdgesStayApartEveryWay) {
   const QZ_tag_t mark = kbt::Def("test/merge_planes_mark");
   QZ_tag_t no_merge = 0;
@@ -141,28 +140,29 @@ TEST(BooleanMergePlanes, FacesJoinedOnlyAcrossKeptEdgesStayApartEveryWay) {
       if (imprinted) {
         QZ_BODY_boolean_o_t o = kbool::Options(QZ_boolean_subtract_c);
         o.merge_imprinted = QZ_LOGICAL_false;
-        QZ_tag_t tools[] = {Block(4, 6, 8, 16, -23, -2), kbt::Rod(2, 4, 18, 6, 0), kbt::Rod(2, 4, 18, -6, 0),
-                            kbt::Rod(2, 4, -18, 6, 0), kbt::Rod(2, 4, -18, -6, 0)};
+        QZ_tag_t touching = Block(4, 6, 8, 16, -23, -2);
         QZ_boolean_r_t r{};
-        ASSERT_EQ(QZ_BODY_boolean_2(plate, 5, tools, &o, nullptr, &r), 0);
+        ASSERT_EQ(QZ_BODY_boolean_2(plate, 1, &touching, &o, nullptr, &r), 0);
         QZ_boolean_r_f(&r);
-        kbool::DeleteAlive(std::vector<QZ_tag_t>(std::begin(tools), std::end(tools)));
+        kbool::DeleteAlive({touching});
         ASSERT_EQ(kbt::FacesAt(plate, 1, -20.0).size(), 4u);
       }
-      const QZ_tag_t tool = FlushBlock();
+      // A hole cut into the left half leaves the side's three faces, on one surface, the only
+      // faces to join: the merge goes over them alone.
+      const QZ_tag_t tool = imprinted ? kbt::Rod(2, 4, -18, 6, 0) : FlushBlock();
       const kbool::Marked before = kbool::MarkAll({plate}, mark);
-      QZ_BODY_boolean_o_t o = kbool::Options(QZ_boolean_unite_c);
+      QZ_BODY_boolean_o_t o = kbool::Options(imprinted ? QZ_boolean_subtract_c : QZ_boolean_unite_c);
       o.merge_imprinted = QZ_LOGICAL_true;
       QZ_TOPOL_track_r_t tracking{};
       QZ_boolean_r_t r{};
       ASSERT_EQ(kbool::Run(plate, {tool}, o, ways[w].general, whole, ways[w].whole_merges, &tracking, &r), 0);
       out[imprinted][w] = kbool::Read(plate, before, mark, &r, &tracking);
       kfix::ExpectValid(plate);
-      EXPECT_NEAR(out[imprinted][w].target.volume, 70 * 40 * 4 - kHoles - imprinted * kHoles * 4 / 15,
-                  1e-9 * 70 * 40 * 4);
-      // Each half: top, bottom, two long sides and its end (the left one the block's); the split
-      // between them, and fifteen hole walls (four more imprinted).
-      EXPECT_EQ(out[imprinted][w].target.counts.faces, 5u + 5u + 15u + 4 * imprinted);
+      const double volume = imprinted ? 60 * 40 * 4 - kHoles * 16 / 15 : 70 * 40 * 4 - kHoles;
+      EXPECT_NEAR(out[imprinted][w].target.volume, volume, 1e-9 * volume);
+      // Each half: top, bottom, two long sides and its end (the left one the block's when
+      // united); the split between them, and fifteen hole walls (sixteen when cut).
+      EXPECT_EQ(out[imprinted][w].target.counts.faces, 5u + 5u + 15u + imprinted);
       EXPECT_EQ(kbt::FacesAt(plate, 2, 4.0).size(), 2u);
       kbool::DeleteAlive({plate, tool});
     }
@@ -171,9 +171,9 @@ TEST(BooleanMergePlanes, FacesJoinedOnlyAcrossKeptEdgesStayApartEveryWay) {
     kbool::ExpectSame(out[imprinted][0], out[imprinted][1]);
     kbool::ExpectSame(out[imprinted][0], out[imprinted][2]);
   }
-  // Nothing of the split side is left: only the four holes' walls and their rims.
+  // Nothing of the split side is left: only the new hole's wall and its rims.
   const kbool::Counts plain = out[0][0].target.counts;
-  EXPECT_EQ(out[1][0].target.counts, (kbool::Counts{plain.faces + 4, plain.edges + 8, plain.vertices}));
+  EXPECT_EQ(out[1][0].target.counts, (kbool::Counts{plain.faces + 1, plain.edges + 2, plain.vertices}));
 }
 
 }  // namespace
