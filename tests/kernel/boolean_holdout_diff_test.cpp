@@ -247,7 +247,9 @@ TEST(KernelHoldOut, ACrowdedPlateGivesWhatTheWholeBodyGives) {
       SCOPED_TRACE(std::to_string(tools.size()) + " tools, function " + std::to_string(function));
       // What an intersection keeps holds no feature's loops: its held run falls back.
       const bool held_alone = function != QZ_boolean_intersect_c;
-      if (held_alone) EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_run", 1), 0);
+      if (held_alone) {
+        EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:whole_run", 1), 0);
+      }
       const Outcome held = RunOnCopies(plate, tools, function, true, false, mark);
       EXPECT_NE(held.status, QZ_boolean_result_failed_c);
       ExpectSame(held, RunOnCopies(plate, tools, function, true, true, mark));

@@ -19,24 +19,13 @@
 namespace {
 
 using kbt::Block;
+using kbt::Turned;
 
 QZ_tag_t Cylinder(double r, double h, const QZ_VECTOR_t &at, const QZ_VECTOR_t &axis, const QZ_VECTOR_t &ref) {
   const QZ_AXIS2_sf_t a{at, axis, ref};
   QZ_tag_t c = 0;
   EXPECT_EQ(QZ_BODY_create_solid_cyl(r, h, &a, &c), 0);
   return c;
-}
-
-// The body turned about the axis through the origin along (x, y, z), by the angle in degrees.
-QZ_tag_t Turned(QZ_tag_t body, double x, double y, double z, double degrees) {
-  const double n = std::sqrt(x * x + y * y + z * z);
-  x /= n, y /= n, z /= n;
-  const double a = degrees * tw::kPi / 180, c = std::cos(a), s = std::sin(a), t = 1 - c;
-  const QZ_TRANSF_sf_t turn{{{t * x * x + c, t * x * y - s * z, t * x * z + s * y, 0},
-                             {t * x * y + s * z, t * y * y + c, t * y * z - s * x, 0},
-                             {t * x * z - s * y, t * y * z + s * x, t * z * z + c, 0},
-                             {0, 0, 0, 1}}};
-  return kbt::Transformed(body, turn);
 }
 
 // A plate x -20..20, y -10..10, z 0..4 with a rod of radius 4 along y on top (its highest line

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace kfix {
 
@@ -209,6 +210,17 @@ QZ_tag_t Transformed(QZ_tag_t body, const QZ_TRANSF_sf_t &matrix) {
   EXPECT_EQ(QZ_BODY_transform(body, t, 1e-5), 0);
   QZ_ENTITY_delete(1, &t);
   return body;
+}
+
+QZ_tag_t Turned(QZ_tag_t body, double x, double y, double z, double degrees, double dx, double dy, double dz) {
+  const double n = std::sqrt(x * x + y * y + z * z);
+  x /= n, y /= n, z /= n;
+  const double a = degrees * std::numbers::pi / 180, c = std::cos(a), s = std::sin(a), t = 1 - c;
+  const QZ_TRANSF_sf_t turn{{{t * x * x + c, t * x * y - s * z, t * x * z + s * y, dx},
+                             {t * x * y + s * z, t * y * y + c, t * y * z - s * x, dy},
+                             {t * x * z - s * y, t * y * z + s * x, t * z * z + c, dz},
+                             {0, 0, 0, 1}}};
+  return Transformed(body, turn);
 }
 
 std::vector<QZ_tag_t> WalkedAttribs(QZ_tag_t body, QZ_tag_t def) {

@@ -61,6 +61,10 @@ QZ_tag_t Rod(double r, double h, double cx, double cy, double cz);
 QZ_tag_t Combine(QZ_tag_t target, QZ_tag_t tool, int function);
 // The body moved by the matrix (rows of a 4 x 4 transform), in place; the body returned.
 QZ_tag_t Transformed(QZ_tag_t body, const QZ_TRANSF_sf_t &matrix);
+// The body turned about the axis through the origin along (x, y, z) by the angle in degrees,
+// then shifted by (dx, dy, dz), in place; the body returned.
+QZ_tag_t Turned(QZ_tag_t body, double x, double y, double z, double degrees, double dx = 0, double dy = 0,
+                double dz = 0);
 // A rectangular sheet centred at c with its normal along +z (or -z when down).
 QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down = false);
 // The face of the body whose box lies in the plane coordinate[axis] == value (0 when none).

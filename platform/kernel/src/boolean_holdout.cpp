@@ -85,19 +85,6 @@ using Arena = std::pmr::monotonic_buffer_resource;
 template <typename K, typename V>
 using ArenaMap = std::pmr::unordered_map<K, V>;
 
-// The point of the first vertex an explorer of the wire's vertices meets: under its first edge
-// that has one. Walked here, as the explorer sets up its own stack for each of a plate's loops.
-gp_Pnt first_point(const TopoDS_Wire &w) {
-  for (TopoDS_Iterator e(w); e.More(); e.Next()) {
-    const TopoDS_Shape &c = e.Value();
-    if (c.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(c));
-    if (c.ShapeType() != TopAbs_EDGE) break;  // more levels than a wire has: the explorer walks them
-    for (TopoDS_Iterator v(c); v.More(); v.Next())
-      if (v.Value().ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(v.Value()));
-  }
-  return BRep_Tool::Pnt(TopoDS::Vertex(Explorer(w, TopAbs_VERTEX).Current()));
-}
-
 int find_root(std::pmr::vector<int> &parent, int i) {
   while (parent[i] != i) i = parent[i] = parent[parent[i]];
   return i;
@@ -623,12 +610,10 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     std::pmr::vector<Candidate> candidates;
   };
   ArenaMap<const void *, std::unique_ptr<PlaneClassifier>> classifiers(&arena);
-  std::pmr::vector<Images> images_of(&arena);
-  ArenaMap<const void *, size_t> holders(&arena);  // the holder's TShape -> its place in images_of
+  ArenaMap<const void *, Images> images_of(&arena);  // by the holder's TShape
   const auto candidates_of = [&](const TopoDS_Face &holder) -> const std::pmr::vector<Candidate> & {
-    auto [at, added] = holders.try_emplace(key(holder), images_of.size());
-    if (added) images_of.push_back({holder, std::pmr::vector<Candidate>(&arena)});
-    Images &images = images_of[at->second];
+    auto [at, added] = images_of.try_emplace(key(holder), Images{holder, std::pmr::vector<Candidate>(&arena)});
+    Images &images = at->second;
     if (!added && images.holder.IsEqual(holder)) return images.candidates;
     images.holder = holder;
     std::pmr::vector<Candidate> &out = images.candidates;
@@ -650,7 +635,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     const void *feature_shell = nullptr;
     for (int k = loops_from; k < feature.loops_end; ++k) {
       const Loop &loop = loops_[k];
-      const gp_Pnt p = first_point(loop.wire);
+      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(loop.wire, TopAbs_VERTEX).Current()));
       TopoDS_Face found;
       for (const Candidate &c : candidates_of(loop.face)) {
         if (c.inside->state(p) != TopAbs_IN) continue;

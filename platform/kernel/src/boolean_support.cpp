@@ -548,14 +548,16 @@ bool passed_over(const TopoDS_Edge &e, const TopTools_IndexedDataMapOfShapeListO
 }
 
 // The faces the merge could change: both faces of an edge not kept whose sides could be one
-// surface, and the faces along two open edges that alone meet at a vertex, seams aside (the merge
-// joins such edges). A kept edge holds its faces apart in the merge (it never joins faces across
-// one): a flat pattern's bend lines leave many faces joined only across such edges.
+// surface, and the faces about a vertex where two open edges could be all that is left, seams
+// aside, once the merge has taken out some of those edges (it joins such edges; a face left out
+// would hold its edges there apart). A kept edge holds its faces apart in the merge (it never
+// joins faces across one): a flat pattern's bend lines leave many faces joined only across such
+// edges.
 TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOfShapeListOfShape &edge_faces,
                                                  const TopTools_IndexedDataMapOfShapeListOfShape &vertex_edges,
                                                  const TopTools_MapOfShape &keep,
                                                  const Handle(NCollection_BaseAllocator) &store) {
-  TopTools_MapOfShape out(1, store);
+  TopTools_MapOfShape out(1, store), could_go(1, store);  // could_go: edges the merge could take out
   SurfaceKinds kinds(store);
   const bool across_kept = general_paths_only();
   for (int i = 1; i <= edge_faces.Extent(); ++i) {
@@ -566,6 +568,7 @@ TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOf
         if (!a->IsSame(*b) && could_join(kinds.of(TopoDS::Face(*a)), kinds.of(TopoDS::Face(*b)))) {
           out.Add(*a);
           out.Add(*b);
+          could_go.Add(edge_faces.FindKey(i));
         }
   }
   std::vector<TopoDS_Edge> joined;
@@ -573,7 +576,17 @@ TopTools_MapOfShape faces_the_merge_could_change(const TopTools_IndexedDataMapOf
     joined.clear();
     for (const TopoDS_Shape &e : vertex_edges(i))
       if (!passed_over(TopoDS::Edge(e), edge_faces)) joined.push_back(TopoDS::Edge(e));
-    if (joined.size() != 2 || !open_edge(joined[0]) || !open_edge(joined[1])) continue;
+    if (joined.size() < 2) continue;
+    // The edges that stay whatever the merge does must be among the two left.
+    const size_t staying = std::count_if(joined.begin(), joined.end(), [&](const TopoDS_Edge &e) { return !could_go.Contains(e); });
+    if (staying > 2) continue;
+    bool two_left = false;
+    for (size_t a = 0; a < joined.size() && !two_left; ++a)
+      for (size_t b = a + 1; b < joined.size() && !two_left; ++b) {
+        const auto among = [&](const TopoDS_Edge &e) { return e.IsSame(joined[a]) || e.IsSame(joined[b]) || could_go.Contains(e); };
+        two_left = std::all_of(joined.begin(), joined.end(), among) && open_edge(joined[a]) && open_edge(joined[b]);
+      }
+    if (!two_left) continue;
     for (const TopoDS_Shape &e : vertex_edges(i))
       if (const TopTools_ListOfShape *fs = edge_faces.Seek(e))
         for (const TopoDS_Shape &f : *fs) out.Add(f);
