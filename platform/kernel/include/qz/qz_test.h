@@ -35,7 +35,9 @@ QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const do
 
 /* Whether (x, y) lies inside the one loop built from rows as QZ_TEST_check_plane_face builds a
  * face (n_edges rows of 7 numbers): *direct 1 or 0 by the closed-form count on lines and arcs, -1
- * when the classifier must tell; *classifier the face classifier's answer (1 in, 0 out, -1 on). */
+ * when the classifier must tell; *classifier the face classifier's answer (1 in, 0 out, -1 on).
+ * The face is also judged moved by a motion, turned over and with its edges stored the other way:
+ * both answers are -2 when any of these answers otherwise. */
 QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows, double x, double y, int *direct,
                                      int *classifier);
 
