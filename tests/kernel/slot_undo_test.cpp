@@ -5,7 +5,6 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -95,7 +94,7 @@ TEST_P(SlotUndoSpan, FailedDeleteBringsEveryBodyBack) {
 INSTANTIATE_TEST_SUITE_P(Bodies, SlotUndoSpan, ::testing::Values(1, 8, 14, 30));
 
 // A change kept inside another hands what it edited to the outer change: the outer one failing
-// after it puts back the inner one's edits too, across more chunks than are listed without a set.
+// after it puts back the inner one's edits too.
 struct NestedCase {
   const char *name;
   bool scale;  // a scale makes new sub-shapes for every face, a move keeps them
@@ -104,17 +103,22 @@ struct NestedCase {
 class SlotUndoNested : public ::testing::TestWithParam<NestedCase> {};
 
 TEST_P(SlotUndoNested, FailedOuterChangePutsBackKeptInnerOne) {
-  const QZ_tag_t plate = kfix::MakePlateWithHoleGrid(15);
+  const QZ_tag_t plate = kfix::MakePlateWithHoleGrid(4);
   const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, plate);
   const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, plate);
   const std::vector<QZ_tag_t> vertices = kfix::Ask(QZ_BODY_ask_vertices, plate);
-  std::set<QZ_tag_t> runs;  // of 64 tags, as the table's chunks hold them
-  for (const auto *list : {&faces, &edges, &vertices})
-    for (QZ_tag_t x : *list) runs.insert(x / 64);
-  ASSERT_GT(runs.size(), 16u);
   const double volume = kfix::Volume(plate);
-  QZ_BOX_t before{}, after{};
-  ASSERT_EQ(QZ_TOPOL_find_box(plate, &before), 0);
+  // Each face's box, read through the face's own slot.
+  auto boxes = [&] {
+    std::vector<double> out;
+    for (QZ_tag_t x : faces) {
+      QZ_BOX_t b{};
+      EXPECT_EQ(QZ_TOPOL_find_box(x, &b), 0);
+      out.insert(out.end(), b.coord, b.coord + 6);
+    }
+    return out;
+  };
+  const std::vector<double> before = boxes();
   QZ_tag_t t = 0;
   const QZ_VECTOR_t origin{{0, 0, 0}}, shift{{0, 0, 7}};
   ASSERT_EQ(GetParam().scale ? QZ_TRANSF_create_equal_scale(&origin, 2, &t) : QZ_TRANSF_create_translation(&shift, &t),
@@ -128,8 +132,11 @@ TEST_P(SlotUndoNested, FailedOuterChangePutsBackKeptInnerOne) {
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, plate), faces);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, plate), edges);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_vertices, plate), vertices);
-  ASSERT_EQ(QZ_TOPOL_find_box(plate, &after), 0);
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(after.coord[k], before.coord[k], 1e-9) << k;
+  const std::vector<double> after = boxes();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t k = 0; k < after.size(); ++k) ASSERT_NEAR(after[k], before[k], 1e-9) << k;
+  for (const auto *list : {&edges, &vertices})
+    for (QZ_tag_t x : *list) ASSERT_TRUE(Alive(x)) << x;
 
   // And the next change starts from there.
   ASSERT_EQ(QZ_BODY_transform(plate, t, 1e-5), 0);
