@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <string>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -63,6 +64,8 @@ TEST_P(SlotUndoSpan, FailedDeleteBringsEveryBodyBack) {
   for (int i = 0; i < n; ++i) boxes.push_back(kfix::MakeBox(1 + i % 5, 2, 3));
   QZ_tag_t a = 0;
   ASSERT_EQ(QZ_ATTRIB_create_empty(boxes.back(), d, &a), 0);
+  // The boxes' slots span more chunks than a change lists without a set.
+  if (n >= 14) ASSERT_GT(a - boxes.front(), 16 * 64);
   const int seven = 7, eight = 8;
   ASSERT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &seven), 0);
 
@@ -89,5 +92,61 @@ TEST_P(SlotUndoSpan, FailedDeleteBringsEveryBodyBack) {
 // A box takes more than one chunk of slots (about 80 tags): 14 boxes edit more chunks than the
 // sixteen a change lists without a set, 30 well over them.
 INSTANTIATE_TEST_SUITE_P(Bodies, SlotUndoSpan, ::testing::Values(1, 8, 14, 30));
+
+// A change kept inside another hands what it edited to the outer change: the outer one failing
+// after it puts back the inner one's edits too.
+struct NestedCase {
+  const char *name;
+  bool scale;  // a scale makes new sub-shapes for every face, a move keeps them
+};
+
+class SlotUndoNested : public ::testing::TestWithParam<NestedCase> {};
+
+TEST_P(SlotUndoNested, FailedOuterChangePutsBackKeptInnerOne) {
+  const QZ_tag_t plate = kfix::MakePlateWithHoleGrid(4);
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, plate);
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, plate);
+  const std::vector<QZ_tag_t> vertices = kfix::Ask(QZ_BODY_ask_vertices, plate);
+  const double volume = kfix::Volume(plate);
+  // Each face's box, read through the face's own slot.
+  auto boxes = [&] {
+    std::vector<double> out;
+    for (QZ_tag_t x : faces) {
+      QZ_BOX_t b{};
+      EXPECT_EQ(QZ_TOPOL_find_box(x, &b), 0);
+      out.insert(out.end(), b.coord, b.coord + 6);
+    }
+    return out;
+  };
+  const std::vector<double> before = boxes();
+  QZ_tag_t t = 0;
+  const QZ_VECTOR_t origin{{0, 0, 0}}, shift{{0, 0, 7}};
+  ASSERT_EQ(GetParam().scale ? QZ_TRANSF_create_equal_scale(&origin, 2, &t) : QZ_TRANSF_create_translation(&shift, &t),
+            0);
+
+  // The outer call keeps the transform it runs, then fails.
+  ASSERT_EQ(QZ_TEST_fail_after("QZ_TEST:undo", 1, QZ_ERROR_exception), 0);
+  EXPECT_EQ(QZ_BODY_transform_2(plate, t, 1e-5, nullptr, nullptr, nullptr), QZ_ERROR_exception);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_NEAR(kfix::Volume(plate), volume, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, plate), faces);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, plate), edges);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_vertices, plate), vertices);
+  const std::vector<double> after = boxes();
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t k = 0; k < after.size(); ++k) ASSERT_NEAR(after[k], before[k], 1e-9) << k;
+  for (const auto *list : {&edges, &vertices})
+    for (QZ_tag_t x : *list) ASSERT_TRUE(Alive(x)) << x;
+
+  // And the next change starts from there.
+  ASSERT_EQ(QZ_BODY_transform(plate, t, 1e-5), 0);
+  EXPECT_NEAR(kfix::Volume(plate), GetParam().scale ? 8 * volume : volume, 1e-6 * volume);
+  QZ_ENTITY_delete(1, &plate);
+  QZ_ENTITY_delete(1, &t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transforms, SlotUndoNested,
+                         ::testing::Values(NestedCase{"move", false}, NestedCase{"scale", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -55,6 +55,16 @@ class FlatMap {
   size_t count(Key k) const { return find(k) ? 1 : 0; }
   size_t size() const { return size_ + (has_empty_ ? 1 : 0); }
   bool empty() const { return size() == 0; }
+  // Empties the map and keeps its room.
+  void clear() {
+    if (empty()) return;
+    for (Key &k : keys_) k = Key{};
+    if constexpr (!kNoValues)
+      for (Value &v : values_) v = Value{};
+    size_ = 0;
+    has_empty_ = false;
+    empty_value_ = Value{};
+  }
   // Calls f(key, value) for every entry, in no particular order.
   template <typename F>
   void for_each(F f) const {
@@ -115,6 +125,7 @@ class FlatSet {
   size_t count(Key k) const { return map_.find(k) ? 1 : 0; }
   size_t size() const { return map_.size(); }
   bool empty() const { return map_.empty(); }
+  void clear() { map_.clear(); }
 
  private:
   struct Nothing {};

@@ -33,6 +33,22 @@ inline constexpr QZ_tag_t kFirstTag = 1000000;
 // The tightest precision an edge or vertex may have; points closer than it coincide.
 inline constexpr double kSessionPrecision = 1.0e-8;
 
+// Under AddressSanitizer memory given back goes back to the heap at once instead of to a list of
+// spares, so that it stays poisoned and a read after its free or past its end is caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define QZK_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QZK_ADDRESS_SANITIZED 1
+#endif
+#endif
+#ifdef QZK_ADDRESS_SANITIZED
+inline constexpr bool kSanitized = true;
+#undef QZK_ADDRESS_SANITIZED
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct TopoView;
 struct Slot;
 
@@ -133,11 +149,7 @@ struct RecycledAlloc {
   bool operator==(const RecycledAlloc<U> &) const { return true; }
 
  private:
-#if defined(__SANITIZE_ADDRESS__)
-  static constexpr size_t kKept = 0;  // a block given back stays poisoned, so a stale read is caught
-#else
-  static constexpr size_t kKept = 64;
-#endif
+  static constexpr size_t kKept = kSanitized ? 0 : 64;
   // Plain data, so that it outlives every table whatever the order of teardown (the blocks it
   // holds at the thread's end are left to the process).
   struct Spares {
@@ -169,9 +181,14 @@ class SlotTable {
     // The chunks' numbers, once there are more than a scan finds quickly: most changes edit a
     // few chunks and then need no set.
     FlatSet<size_t> seen;
+    static constexpr size_t kScanned = 16;
+    // Room for n chunks, so that noting them cannot fail.
+    void reserve(size_t n) {
+      chunks.reserve(n);
+      if (n >= kScanned) seen.reserve(n);
+    }
     // Whether chunk c is not among the chunks yet; it is from now on.
     bool first_note(size_t c) {
-      constexpr size_t kScanned = 16;
       if (chunks.size() < kScanned) {
         for (const auto &e : chunks)
           if (e.first == c) return false;
@@ -184,7 +201,7 @@ class SlotTable {
     // Lets go of the chunks held, keeping the room for the next change.
     void clear() {
       chunks.clear();
-      if (!seen.empty()) seen = {};
+      seen.clear();
     }
   };
 
@@ -234,25 +251,35 @@ class SlotTable {
   // A change begins (changes nest); it ends kept or undone, the innermost first. The undo
   // records of each depth are kept for the next change at that depth, with their room.
   void begin_change() {
-    if (changes_.size() == undos_.size()) undos_.push_back(std::make_unique<Undo>());
-    Undo *undo = undos_[changes_.size()].get();
-    undo->clear();
-    undo->size = n_chunks_;
-    changes_.push_back(undo);
+    if (depth_ == undos_.size()) undos_.push_back(std::make_unique<Undo>());
+    Undo &undo = *undos_[depth_];
+    undo.clear();
+    undo.size = n_chunks_;
+    ++depth_;
   }
   void keep_change() {
-    Undo *done = changes_.back();
-    changes_.pop_back();
-    if (!changes_.empty()) {
-      Undo &outer = *changes_.back();
-      for (auto &[c, old] : done->chunks)
+    Undo &done = top();
+    if (depth_ > 1) {
+      // The outer change's room first, while this change still runs: handing its chunks on then
+      // cannot fail halfway and lose some that the outer change must put back on an undo.
+      Undo &outer = *undos_[depth_ - 2];
+      try {
+        outer.reserve(outer.chunks.size() + done.chunks.size());
+      } catch (...) {
+        undo_change();  // a change that cannot be handed on is put back whole
+        throw;
+      }
+      --depth_;
+      for (auto &[c, old] : done.chunks)
         if (c < outer.size && outer.first_note(c)) outer.chunks.emplace_back(c, std::move(old));
+    } else {
+      --depth_;
     }
-    done->clear();  // the old chunks go now, so that the next edit of them copies nothing
+    done.clear();  // the old chunks go now, so that the next edit of them copies nothing
   }
   void undo_change() {
-    Undo *done = changes_.back();
-    changes_.pop_back();
+    Undo *done = &top();
+    --depth_;
     for (auto &[c, old] : done->chunks) {
       if (c >= n_chunks_) grow(c + 1);
       own_block(c)[c % kBlock] = std::move(old);
@@ -296,8 +323,8 @@ class SlotTable {
   }
   // The chunk as it stood before the innermost running change first edited it.
   void note(size_t c) {
-    if (changes_.empty()) return;
-    Undo &u = *changes_.back();
+    if (depth_ == 0) return;
+    Undo &u = top();
     if (c < u.size && u.first_note(c)) {
       const std::shared_ptr<Chunk> *p = chunk_ptr_at(c);
       u.chunks.emplace_back(c, p ? *p : nullptr);
@@ -305,8 +332,10 @@ class SlotTable {
   }
   std::vector<std::shared_ptr<Block>> blocks_;
   size_t n_chunks_ = 0;
-  std::vector<Undo *> changes_;
-  std::vector<std::unique_ptr<Undo>> undos_;  // per depth of nesting
+  // The innermost running change's record; undos_[0, depth_) are the running changes'.
+  Undo &top() { return *undos_[depth_ - 1]; }
+  std::vector<std::unique_ptr<Undo>> undos_;  // per depth of nesting, kept with their room
+  size_t depth_ = 0;
   inline static unsigned long last_stamp_ = 0;
 };
 

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <cstdlib>
 #include <deque>
 #include <new>
 #include <memory_resource>
@@ -31,6 +30,9 @@ size_t g_armed_entries = 0;
 // let go last.
 std::pmr::unsynchronized_pool_resource g_pool;
 std::pmr::unordered_map<void *, size_t> g_memory(&g_pool);
+// The arrays themselves come from the heap when sanitized, so that a read after QZ_MEMORY_free
+// or past an array's end is caught.
+std::pmr::memory_resource *arrays() { return kSanitized ? std::pmr::new_delete_resource() : &g_pool; }
 
 }  // namespace
 
@@ -137,11 +139,11 @@ QZ_error_t code_of_current_exception() {
 
 void *kernel_alloc(size_t bytes) {
   if (!bytes) bytes = 1;
-  void *p = g_pool.allocate(bytes, alignof(std::max_align_t));
+  void *p = arrays()->allocate(bytes, alignof(std::max_align_t));
   try {
     g_memory.emplace(p, bytes);
   } catch (...) {
-    g_pool.deallocate(p, bytes, alignof(std::max_align_t));
+    arrays()->deallocate(p, bytes, alignof(std::max_align_t));
     throw;
   }
   return p;
@@ -214,7 +216,7 @@ extern "C" QZ_error_t QZ_MEMORY_free(void *memory) {
     if (it == g_memory.end()) return QZ_ERROR_bad_argument;
     const size_t bytes = it->second;
     g_memory.erase(it);
-    g_pool.deallocate(memory, bytes, alignof(std::max_align_t));
+    arrays()->deallocate(memory, bytes, alignof(std::max_align_t));
     return QZ_ERROR_no_errors;
   });
 }

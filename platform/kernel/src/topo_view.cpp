@@ -146,14 +146,13 @@ void walk_positions(std::span<const TopoDS_Edge> stored, const TopoDS_Wire &w, c
 // A face's wire with its edges in stored order, composed with the face's orientation.
 // Its edges are a run of its piece's edges, which hold all the piece's wires' edges in one list.
 struct StoredWire {
-  TopoDS_Wire first;
+  TopoDS_Wire wire;
   uint32_t begin = 0, end = 0;  // of the piece's edges
 };
 // A stored wire with its edges, as handed out.
 struct WireRef {
-  const TopoDS_Wire &first;
-  std::span<const TopoDS_Edge> second;
-  const WireRef *operator->() const { return this; }
+  const TopoDS_Wire &wire;
+  std::span<const TopoDS_Edge> edges;
 };
 // A face's wires, in the order the face holds them: those of its one piece, or pointers into its
 // pieces when it has more (most faces have one, and pay no list of their own).
@@ -162,7 +161,7 @@ class StoredWires {
   size_t size() const { return one_ ? one_->size() : many_.size(); }
   WireRef operator[](size_t i) const {
     const auto [w, edges] = one_ ? std::make_pair(&(*one_)[i], one_edges_) : many_[i];
-    return {w->first, {edges + w->begin, edges + w->end}};
+    return {w->wire, {edges + w->begin, edges + w->end}};
   }
   template <class Record>
   void list(const Record &r) {
@@ -221,6 +220,11 @@ struct TopoView::FaceRecord {
   // is not asked): a face grown from this one by more wires need box only those and this one.
   // Set by the view that made the record, before any other sees it; -1 when not known.
   mutable int boxed_outer = -1;
+
+  // `wires` points into the record itself: a copy or a move would point into the one it came from.
+  FaceRecord() = default;
+  FaceRecord(const FaceRecord &) = delete;
+  FaceRecord &operator=(const FaceRecord &) = delete;
 
   template <class F>
   void each_piece(F &&f) const {
@@ -374,7 +378,7 @@ void merge_pieces(FaceRecord &r) {
     merged.uses.reserve(before.uses.size() + last.uses.size());
     for (const Piece *p : {&before, &last}) {
       const auto shift = static_cast<uint32_t>(merged.edges.size());
-      for (const StoredWire &w : p->wires) merged.wires.push_back({w.first, w.begin + shift, w.end + shift});
+      for (const StoredWire &w : p->wires) merged.wires.push_back({w.wire, w.begin + shift, w.end + shift});
       merged.edges.insert(merged.edges.end(), p->edges.begin(), p->edges.end());
       merged.met.insert(merged.met.end(), p->met.begin(), p->met.end());
       merged.uses.insert(merged.uses.end(), p->uses.begin(), p->uses.end());
@@ -395,7 +399,7 @@ std::shared_ptr<FaceRecord> grown_record(const TopoDS_Face &f, const std::vector
   const size_t n_old = old.wires.size();
   if (!old.wires_only || n_old == 0 || n_old > children.size()) return nullptr;
   for (size_t k = 0; k < n_old; ++k)
-    if (!children[k].IsEqual(old.wires[k]->first)) return nullptr;
+    if (!children[k].IsEqual(old.wires[k].wire)) return nullptr;
   auto r = std::make_shared<FaceRecord>();
   Piece *grown = &r->own;
   grown->wires.reserve(children.size() - n_old);
@@ -609,7 +613,7 @@ bool copy_hinted_walk(std::pair<const TopoView *, int> hinted, const StoredWires
   const int *p = begin;
   if (p >= end || *p++ != static_cast<int>(wires.size())) return false;
   for (size_t wi = 0; wi < wires.size(); ++wi) {
-    const int n = static_cast<int>(wires[wi]->second.size());
+    const int n = static_cast<int>(wires[wi].edges.size());
     if (end - p < 2 + n || p[0] != n) return false;
     for (int k = 0; k < n; ++k)
       if (p[2 + k] < 0 || p[2 + k] >= n) return false;
@@ -813,7 +817,7 @@ class ViewBuilder {
       for (size_t wi = 0; wi < stored.size(); ++wi) {
         const int n_walk = v_.walks[at];
         const bool is_outer = v_.walks[at + 1] != 0;
-        make_wire_loops(static_cast<int>(fi), stored[wi]->second, &v_.walks[at + 2], n_walk, is_outer);
+        make_wire_loops(static_cast<int>(fi), stored[wi].edges, &v_.walks[at + 2], n_walk, is_outer);
         at += 2 + n_walk;
       }
     }
@@ -832,7 +836,7 @@ class ViewBuilder {
     // are more); a face grown from it compares its box with the new ones.
     if (stored.size() == 1) {
       *at = 0;
-      return stored[0]->first;
+      return stored[0].wire;
     }
     const int o = old ? old->boxed_outer : -1;
     if (o < 0 || static_cast<size_t>(o) >= from || general_paths_only()) {
@@ -841,19 +845,19 @@ class ViewBuilder {
       return outer;
     }
     // A stored wire is placed and turned with the face.
-    std::vector<TopoDS_Shape> named{held_as(f, stored[o]->first)};
+    std::vector<TopoDS_Shape> named{held_as(f, stored[o].wire)};
     named.reserve(1 + stored.size() - from);
-    for (size_t wi = from; wi < stored.size(); ++wi) named.push_back(held_as(f, stored[wi]->first));
+    for (size_t wi = from; wi < stored.size(); ++wi) named.push_back(held_as(f, stored[wi].wire));
     const TopoDS_Shape outer = outer_by_boxes(face_with(f, named));
     if (outer.IsNull()) return outer;
-    *at = outer.TShape() == stored[o]->first.TShape() ? o : only_wire_like(stored, from, outer);
+    *at = outer.TShape() == stored[o].wire.TShape() ? o : only_wire_like(stored, from, outer);
     return outer;
   }
   // The one wire from `from` on with the shape's TShape; -1 when none or more.
   static int only_wire_like(const StoredWires &stored, size_t from, const TopoDS_Shape &w) {
     int at = -1;
     for (size_t wi = from; wi < stored.size(); ++wi) {
-      if (stored[wi]->first.TShape() != w.TShape()) continue;
+      if (stored[wi].wire.TShape() != w.TShape()) continue;
       if (at >= 0) return -1;
       at = static_cast<int>(wi);
     }
@@ -903,7 +907,7 @@ class ViewBuilder {
     if (n_old > stored.size()) return false;
     const int *old = p;
     for (size_t wi = 0; wi < n_old; ++wi) {
-      const int n = static_cast<int>(stored[wi]->second.size());
+      const int n = static_cast<int>(stored[wi].edges.size());
       if (end - p < 2 + n || p[0] != n) return false;
       for (int k = 0; k < n; ++k)
         if (p[2 + k] < 0 || p[2 + k] >= n) return false;
