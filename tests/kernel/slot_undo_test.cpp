@@ -65,7 +65,9 @@ TEST_P(SlotUndoSpan, FailedDeleteBringsEveryBodyBack) {
   QZ_tag_t a = 0;
   ASSERT_EQ(QZ_ATTRIB_create_empty(boxes.back(), d, &a), 0);
   // The boxes' slots span more chunks than a change lists without a set.
-  if (n >= 14) ASSERT_GT(a - boxes.front(), 16 * 64);
+  if (n >= 14) {
+    ASSERT_GT(a - boxes.front(), 16 * 64);
+  }
   const int seven = 7, eight = 8;
   ASSERT_EQ(QZ_ATTRIB_set_ints(a, 0, 1, &seven), 0);
 
