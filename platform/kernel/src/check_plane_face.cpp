@@ -748,10 +748,7 @@ bool loops_surely_valid(const PlaneLoops &read) {
     std::vector<size_t> order;
     std::vector<gp_XY> points;
     void clear() {
-      clear_kept(from);
-      clear_kept(to);
-      clear_kept(order);
-      clear_kept(points);
+      clear_kept(from, to, order, points);
     }
   };
   BorrowedRoom<Room> kept;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 namespace qzk {
 
@@ -17,11 +18,14 @@ inline size_t address_slot(const void *p, size_t slots) {
   return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (slots - 1);
 }
 
-// Empties a kept list, keeping its room unless a huge body left it beyond the cap.
-template <class List>
-void clear_kept(List &list) {
-  if (list.capacity() > kKeptRoomCap) List().swap(list);
-  else list.clear();
+// Empties kept lists, each keeping its room unless a huge body left it beyond the cap.
+template <class... Lists>
+void clear_kept(Lists &...lists) {
+  const auto one = [](auto &list) {
+    if (list.capacity() > kKeptRoomCap) std::remove_reference_t<decltype(list)>().swap(list);
+    else list.clear();
+  };
+  (one(lists), ...);
 }
 
 // The checks run on every face and shell a boolean or a local change makes, and each call would

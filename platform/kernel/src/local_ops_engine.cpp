@@ -1247,10 +1247,7 @@ struct ManyLoopsRoom {
   std::vector<size_t> fresh, order;
   std::vector<std::array<double, 4>> at;
   void clear() {
-    clear_kept(outer_edges);
-    clear_kept(fresh);
-    clear_kept(order);
-    clear_kept(at);
+    clear_kept(outer_edges, fresh, order, at);
     outer_read.clear();
   }
 };
@@ -1360,13 +1357,7 @@ struct RebuiltRoom {
   std::vector<double> tolerances;
   std::vector<BoxedLoop> inner;
   void clear() {
-    clear_kept(fresh);
-    clear_kept(kept);
-    clear_kept(edges);
-    clear_kept(held);
-    clear_kept(boxes);
-    clear_kept(tolerances);
-    clear_kept(inner);
+    clear_kept(fresh, kept, edges, held, boxes, tolerances, inner);
   }
 };
 
@@ -1893,13 +1884,7 @@ struct ShellRoom {
   std::vector<int> first_face, start, next;
   FaceGroups all, judged;
   void clear() {
-    clear_kept(face_edges);
-    clear_kept(first_edge);
-    clear_kept(fins);
-    clear_kept(by_edge);
-    clear_kept(first_face);
-    clear_kept(start);
-    clear_kept(next);
+    clear_kept(face_edges, first_edge, fins, by_edge, first_face, start, next);
   }
 };
 
