@@ -3,12 +3,12 @@
 #include "entities.h"
 #include "geometry_access.h"
 #include "input_checks.h"
+#include "surface_project.h"
 
 #include <BRep_Tool.hxx>
 #include <ElCLib.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -722,9 +722,9 @@ extern "C" QZ_error_t QZ_SURF_parameterise_vector(QZ_tag_t surf, const QZ_VECTOR
     if (!position || !uv) return QZ_ERROR_bad_argument;
     Handle(Geom_Surface) f;
     if (QZ_error_t e = get_surface(s, surf, &f)) return e;
-    GeomAPI_ProjectPointOnSurf proj(pnt(*position), f);
-    if (!proj.IsDone() || proj.NbPoints() == 0 || proj.LowerDistance() > kOnGeometry) return QZ_ERROR_not_on_surface;
-    proj.LowerDistanceParameters(uv->param[0], uv->param[1]);
+    SurfaceFoot foot;
+    if (!nearest_on_surface(f, pnt(*position), &foot) || foot.distance > kOnGeometry) return QZ_ERROR_not_on_surface;
+    uv->param[0] = foot.u, uv->param[1] = foot.v;
     return QZ_ERROR_no_errors;
   });
 }

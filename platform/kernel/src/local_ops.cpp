@@ -8,6 +8,7 @@
 #include "boolean_support.h"
 #include "check_support.h"
 #include "geometry_access.h"
+#include "surface_project.h"
 
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_Result.hxx>
@@ -22,7 +23,6 @@
 #include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -60,12 +60,10 @@ const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 LocalChange::Face keep_side(const TopoDS_Face &f, const Handle(Geom_Surface) &surf) {
   gp_Pnt p;
   gp_Dir n_face = face_normal(f, &p);
-  GeomAPI_ProjectPointOnSurf pr(p, surf);
   LocalChange::Face out{surf, false};
-  if (pr.NbPoints() == 0) return out;
-  double u, v;
-  pr.LowerDistanceParameters(u, v);
-  GeomLProp_SLProps props(surf, u, v, 1, 1e-9);
+  SurfaceFoot foot;
+  if (!nearest_on_surface(surf, p, &foot)) return out;
+  GeomLProp_SLProps props(surf, foot.u, foot.v, 1, 1e-9);
   if (!props.IsNormalDefined()) return out;
   gp_Dir ns = props.Normal();
   if (f.Orientation() == TopAbs_REVERSED) ns.Reverse();

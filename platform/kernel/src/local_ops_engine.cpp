@@ -9,6 +9,7 @@
 #include "check_plane_face.h"
 #include "check_room.h"
 #include "shape_memo.h"
+#include "surface_project.h"
 
 #include <BRepAlgoAPI_Check.hxx>
 #include <Bnd_Box2d.hxx>
@@ -33,7 +34,6 @@
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <GeomProjLib.hxx>
 #include <BRepGProp_Domain.hxx>
@@ -124,32 +124,40 @@ double nearest_param_or_end(const Handle(Geom_Curve) &c, const gp_Pnt &p, double
 bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &s) {
   constexpr int kSamples = 32;
   for (int i = 0; i <= kSamples; ++i) {
-    GeomAPI_ProjectPointOnSurf pr(c->Value(a + (b - a) * i / kSamples), s);
-    if (pr.NbPoints() == 0 || pr.LowerDistance() > kIntersectTol) return false;
+    SurfaceFoot foot;
+    if (!nearest_on_surface(s, c->Value(a + (b - a) * i / kSamples), &foot) || foot.distance > kIntersectTol) return false;
   }
   return true;
 }
 
 double distance_in_closed_form(const Handle(Geom_Surface) &surf, const gp_Pnt &p) {
-  Handle(Geom_Surface) s = surf;
-  while (Handle(Geom_RectangularTrimmedSurface) t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s))
-    s = t->BasisSurface();
-  if (Handle(Geom_Plane) pl = Handle(Geom_Plane)::DownCast(s)) return pl->Pln().Distance(p);
-  if (Handle(Geom_CylindricalSurface) cy = Handle(Geom_CylindricalSurface)::DownCast(s))
+  // Exact types compared rather than cast: this runs for every sample of every edge tested, and
+  // none of these classes has a subclass.
+  const Geom_Surface *s = surf.get();
+  while (s && s->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
+    s = static_cast<const Geom_RectangularTrimmedSurface *>(s)->BasisSurface().get();
+  if (!s) return -1;
+  const Handle(Standard_Type) &type = s->DynamicType();
+  if (type == STANDARD_TYPE(Geom_Plane)) return static_cast<const Geom_Plane *>(s)->Pln().Distance(p);
+  if (type == STANDARD_TYPE(Geom_CylindricalSurface)) {
+    const auto *cy = static_cast<const Geom_CylindricalSurface *>(s);
     return std::fabs(gp_Lin(cy->Cylinder().Axis()).Distance(p) - cy->Radius());
-  if (Handle(Geom_SphericalSurface) sp = Handle(Geom_SphericalSurface)::DownCast(s))
+  }
+  if (type == STANDARD_TYPE(Geom_SphericalSurface)) {
+    const auto *sp = static_cast<const Geom_SphericalSurface *>(s);
     return std::fabs(sp->Sphere().Location().Distance(p) - sp->Radius());
-  if (Handle(Geom_ConicalSurface) co = Handle(Geom_ConicalSurface)::DownCast(s)) {
+  }
+  if (type == STANDARD_TYPE(Geom_ConicalSurface)) {
     // Across the surface from the circle of the cone at the point's height: exact to first order,
     // which is all a test at the kernel's precision asks. Past the apex the radius runs negative.
-    const gp_Cone c = co->Cone();
+    const gp_Cone c = static_cast<const Geom_ConicalSurface *>(s)->Cone();
     const gp_Ax1 axis = c.Axis();
     const double h = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
     const double radius = std::fabs(c.RefRadius() + h * std::tan(c.SemiAngle()));
     return std::fabs(gp_Lin(axis).Distance(p) - radius) * std::cos(c.SemiAngle());
   }
-  if (Handle(Geom_ToroidalSurface) to = Handle(Geom_ToroidalSurface)::DownCast(s)) {
-    const gp_Torus t = to->Torus();
+  if (type == STANDARD_TYPE(Geom_ToroidalSurface)) {
+    const gp_Torus t = static_cast<const Geom_ToroidalSurface *>(s)->Torus();
     const gp_Ax1 axis = t.Axis();
     const double h = gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction()));
     const double off_ring = gp_Lin(axis).Distance(p) - t.MajorRadius();
@@ -560,8 +568,8 @@ class Modification : public BRepTools_Modification {
     } else {
       for (const auto &f : faces) {
         if (!c_.faces.count(key(f))) continue;
-        GeomAPI_ProjectPointOnSurf pr(old, surface_of(f));
-        if (pr.NbPoints() > 0) m.p = pr.NearestPoint(), m.moved = true;
+        SurfaceFoot foot;
+        if (nearest_on_surface(surface_of(f), old, &foot)) m.p = foot.point, m.moved = true;
         break;
       }
     }
@@ -584,12 +592,8 @@ class Modification : public BRepTools_Modification {
     for (int i = 1; i <= vs.Extent(); ++i, ++n) sum += BRep_Tool::Pnt(TopoDS::Vertex(vs(i))).XYZ();
     gp_Pnt2d uv(0, 0);
     if (n) {
-      GeomAPI_ProjectPointOnSurf pr(gp_Pnt(sum / n), s);
-      if (pr.NbPoints()) {
-        double u, v;
-        pr.LowerDistanceParameters(u, v);
-        uv.SetCoord(u, v);
-      }
+      SurfaceFoot foot;
+      if (nearest_on_surface(s, gp_Pnt(sum / n), &foot)) uv.SetCoord(foot.u, foot.v);
     }
     return refs_[key(f)] = uv;
   }
@@ -600,12 +604,8 @@ class Modification : public BRepTools_Modification {
     double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
     BRepTools::UVBounds(f, u0, u1, v0, v1);
     gp_Pnt2d uv(0, 0);
-    GeomAPI_ProjectPointOnSurf pr(was->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1)), s);
-    if (pr.NbPoints()) {
-      double u, v;
-      pr.LowerDistanceParameters(u, v);
-      uv.SetCoord(u, v);
-    }
+    SurfaceFoot foot;
+    if (nearest_on_surface(s, was->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1)), &foot)) uv.SetCoord(foot.u, foot.v);
     return middles_[key(f)] = uv;
   }
 

@@ -1,0 +1,24 @@
+// Kernel-private: the nearest point of a surface to a point, as the general projection finds it,
+// answered in closed form where the surface is a plane, cylinder, cone, sphere or torus.
+#pragma once
+
+#include <Geom_Surface.hxx>
+#include <gp_Pnt.hxx>
+
+namespace qzk {
+
+struct SurfaceFoot {
+  double u = 0, v = 0;  // in the surface's own ranges, as the projection reports them
+  gp_Pnt point;         // the surface's point there
+  double distance = 0;
+};
+
+// The projection's lowest-distance answer (parameters, point and distance) for p on s; false
+// where it finds no point. Elementary surfaces skip the projection's sampling set-up (and its
+// heap blocks) but take the same steps, so the answer is the one the projection would give.
+bool nearest_on_surface(const Handle(Geom_Surface) &s, const gp_Pnt &p, SurfaceFoot *foot);
+
+// The same, always through the general projection (what the closed form is checked against).
+bool nearest_on_surface_by_projection(const Handle(Geom_Surface) &s, const gp_Pnt &p, SurfaceFoot *foot);
+
+}  // namespace qzk

@@ -1,0 +1,260 @@
+// The nearest point of a plane, cylinder, cone, sphere or torus answered in closed form: the same
+// parameters and point as the general projection gives, on the seam, at poles and apexes, on
+// surfaces moved or mirrored by a transform, and the same local changes built from them.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "boolean_outcome.h"
+#include "kernel_fixtures.h"
+#include "sheetmetal_fixtures.h"
+
+namespace {
+
+const double kPi = std::acos(-1.0);
+
+struct Answer {
+  int error = -1;
+  QZ_UV_t uv{};
+  QZ_VECTOR_t at{};  // the surface's point at uv
+};
+
+Answer Parameterise(QZ_tag_t surf, const QZ_VECTOR_t &p, bool general) {
+  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  Answer a;
+  a.error = QZ_SURF_parameterise_vector(surf, &p, &a.uv);
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  if (a.error == 0) {
+    EXPECT_EQ(QZ_SURF_eval(surf, a.uv, 0, 0, QZ_LOGICAL_false, &a.at), 0);
+  }
+  return a;
+}
+
+double Distance(const QZ_VECTOR_t &a, const QZ_VECTOR_t &b) {
+  return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+}
+
+// A point off the surface at (u, v) along its normal (along z where it has none: a cone's apex).
+QZ_VECTOR_t Off(QZ_tag_t surf, double u, double v, double by) {
+  QZ_VECTOR_t p{}, n{{0, 0, 1}};
+  if (QZ_SURF_eval_with_normal(surf, QZ_UV_t{{u, v}}, 0, 0, QZ_LOGICAL_false, &p, &n) != 0) {
+    n = QZ_VECTOR_t{{0, 0, 1}};
+    EXPECT_EQ(QZ_SURF_eval(surf, QZ_UV_t{{u, v}}, 0, 0, QZ_LOGICAL_false, &p), 0);
+  }
+  for (int i = 0; i < 3; ++i) p.coord[i] += by * n.coord[i];
+  return p;
+}
+
+struct Surface {
+  const char *name;
+  std::function<QZ_tag_t()> make;
+  // Parameters of the points tried: the seam, just short of a full turn, poles, apexes, the tube's
+  // inner and outer equators...
+  std::vector<QZ_UV_t> places;
+};
+
+// Tilted frame through (1, -2, 3).
+const QZ_AXIS2_sf_t kFrame{{{1, -2, 3}}, {{0, 0.6, 0.8}}, {{1, 0, 0}}};
+
+std::vector<Surface> Surfaces() {
+  const double turn = 2 * kPi, apex = -2 / std::sin(0.3);
+  return {
+      {"plane", [] { QZ_PLANE_sf_t sf{kFrame}; QZ_tag_t t = 0; EXPECT_EQ(QZ_PLANE_create(&sf, &t), 0); return t; },
+       {{{0, 0}}, {{-3.5, 7.25}}, {{1e3, -2e3}}}},
+      {"cylinder", [] { QZ_CYL_sf_t sf{kFrame, 2}; QZ_tag_t t = 0; EXPECT_EQ(QZ_CYL_create(&sf, &t), 0); return t; },
+       {{{0, 0}}, {{0, -4}}, {{turn - 1e-13, 1}}, {{turn - 1e-7, 1}}, {{kPi, 2.5}}, {{1e-13, -1}}, {{4.5, 30}}}},
+      {"cone", [] { QZ_CONE_sf_t sf{kFrame, 2, 0.3}; QZ_tag_t t = 0; EXPECT_EQ(QZ_CONE_create(&sf, &t), 0); return t; },
+       {{{0, 0}}, {{turn - 1e-13, 1}}, {{kPi, 3}}, {{1.2, apex}}, {{1.2, apex - 2}}, {{5, apex + 1e-3}}}},
+      {"sphere", [] { QZ_SPHERE_sf_t sf{kFrame, 3}; QZ_tag_t t = 0; EXPECT_EQ(QZ_SPHERE_create(&sf, &t), 0); return t; },
+       {{{0, 0}}, {{0, kPi / 2}}, {{0, -kPi / 2}}, {{turn - 1e-13, 0.4}}, {{2, kPi / 2 - 1e-9}}, {{4, -1.2}}}},
+      {"torus", [] { QZ_TORUS_sf_t sf{kFrame, 5, 1.5}; QZ_tag_t t = 0; EXPECT_EQ(QZ_TORUS_create(&sf, &t), 0); return t; },
+       {{{0, 0}}, {{0, kPi}}, {{turn - 1e-13, turn - 1e-13}}, {{1, kPi / 2}}, {{3, 3 * kPi / 2}}, {{5.5, 1e-13}}}},
+  };
+}
+
+// The surface itself, moved by a rotation and translation, and mirrored (its frame turns left-handed).
+std::vector<std::pair<std::string, QZ_tag_t>> Placements(const Surface &s) {
+  std::vector<std::pair<std::string, QZ_tag_t>> out{{"as made", s.make()}};
+  const QZ_VECTOR_t at{{0.5, 1, -1}}, axis{{1, 2, 2}}, normal{{0.3, -1, 0.2}};
+  QZ_tag_t turn = 0, mirror = 0, moved = 0, mirrored = 0;
+  EXPECT_EQ(QZ_TRANSF_create_rotation(&at, &axis, 0.7, &turn), 0);
+  EXPECT_EQ(QZ_TRANSF_create_reflection(&at, &normal, &mirror), 0);
+  EXPECT_EQ(QZ_GEOM_transform(out[0].second, turn, 1e-8, &moved), 0);
+  EXPECT_EQ(QZ_GEOM_transform(out[0].second, mirror, 1e-8, &mirrored), 0);
+  out.emplace_back("moved", moved);
+  out.emplace_back("mirrored", mirrored);
+  return out;
+}
+
+// Each place on, just off (inside the session precision) and well off each surface: the status,
+// parameters and point match the projection's, and a point accepted is found where it lies.
+TEST(SurfaceProjectTest, ClosedFormMatchesTheProjection) {
+  int accepted = 0, refused = 0;
+  for (const Surface &s : Surfaces())
+    for (const auto &[placement, surf] : Placements(s))
+      for (const QZ_UV_t &uv : s.places)
+        for (double by : {0.0, 4e-7, -4e-7, 1e-3, -0.5}) {
+          SCOPED_TRACE(testing::Message() << s.name << " " << placement << " at (" << uv.param[0] << ", "
+                                          << uv.param[1] << ") off by " << by);
+          const QZ_VECTOR_t p = Off(surf, uv.param[0], uv.param[1], by);
+          const Answer general = Parameterise(surf, p, true), direct = Parameterise(surf, p, false);
+          ASSERT_EQ(direct.error, general.error);
+          if (general.error != 0) {
+            EXPECT_EQ(general.error, QZ_ERROR_not_on_surface);
+            EXPECT_GT(std::fabs(by), 1e-6);
+            ++refused;
+            continue;
+          }
+          ++accepted;
+          EXPECT_NEAR(direct.uv.param[0], general.uv.param[0], 1e-12);
+          EXPECT_NEAR(direct.uv.param[1], general.uv.param[1], 1e-12);
+          EXPECT_LT(Distance(direct.at, general.at), 1e-12);
+          EXPECT_LT(Distance(direct.at, p), 1e-6);
+        }
+  // Both outcomes were met: points near enough are accepted, the others refused.
+  EXPECT_GT(accepted, 100);
+  EXPECT_GT(refused, 100);
+}
+
+// Points with no single nearest point (on a cylinder's or torus's axis, at a sphere's centre)
+// are off those surfaces: both ways refuse them, and a B-surface keeps the projection.
+TEST(SurfaceProjectTest, PointsWithoutOneNearestPointAndOtherSurfaces) {
+  const Surface cases[] = {Surfaces()[1], Surfaces()[3], Surfaces()[4]};
+  for (const Surface &s : cases) {
+    SCOPED_TRACE(s.name);
+    const QZ_tag_t surf = s.make();
+    for (const QZ_VECTOR_t &p : {kFrame.location, QZ_VECTOR_t{{1, -2 + 0.6 * 7, 3 + 0.8 * 7}}}) {
+      EXPECT_EQ(Parameterise(surf, p, false).error, QZ_ERROR_not_on_surface);
+      EXPECT_EQ(Parameterise(surf, p, true).error, QZ_ERROR_not_on_surface);
+    }
+  }
+  const double poles[] = {0, 0, 0, 1, 0, 0.5, 0, 1, 0, 1, 1, 0.2};
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = sf.v_degree = 1;
+  sf.n_u_vertices = sf.n_v_vertices = 2;
+  sf.vertex_dim = 3;
+  sf.vertex = const_cast<double *>(poles);
+  const double knots[] = {0, 1};
+  const int mult[] = {2, 2};
+  sf.n_u_knots = sf.n_v_knots = 2;
+  sf.u_knot = sf.v_knot = const_cast<double *>(knots);
+  sf.u_knot_mult = sf.v_knot_mult = const_cast<int *>(mult);
+  QZ_tag_t bsurf = 0;
+  ASSERT_EQ(QZ_BSURF_create(&sf, &bsurf), 0);
+  const QZ_VECTOR_t on = Off(bsurf, 0.3, 0.6, 0);
+  const Answer direct = Parameterise(bsurf, on, false), general = Parameterise(bsurf, on, true);
+  ASSERT_EQ(direct.error, 0);
+  EXPECT_EQ(direct.uv.param[0], general.uv.param[0]);
+  EXPECT_EQ(direct.uv.param[1], general.uv.param[1]);
+  EXPECT_NEAR(direct.uv.param[0], 0.3, 1e-9);
+  EXPECT_NEAR(direct.uv.param[1], 0.6, 1e-9);
+}
+
+// Local changes whose vertices, references and sides are found on planes, cylinders and cones:
+// run both ways on fresh bodies, the same status, volume, counts, kept tags and tracking.
+using Run = std::function<int(QZ_TOPOL_track_r_t *)>;  // makes the change; the local status or the error
+struct Change {
+  const char *name;
+  std::function<std::pair<QZ_tag_t, Run>()> make;  // a fresh body and its change
+};
+
+int Status(QZ_error_t e, QZ_local_r_t *res) {
+  const int status = e ? e : res->status;
+  QZ_local_r_f(res);
+  return status;
+}
+
+std::vector<Change> Changes() {
+  return {
+      // The upright flange moves by (1, 0, 1), the bend faces take cylinders about the raised axis.
+      {"bend faces onto new cylinders while the flange moves",
+       [] {
+         const smfix::LBracket l = smfix::MakeLBracketSolid();
+         return std::pair{l.body, Run([l](QZ_TOPOL_track_r_t *tracking) {
+                            QZ_VECTOR_t d{{1, 0, 1}};
+                            QZ_tag_t move = 0, outer = 0, inner = 0;
+                            EXPECT_EQ(QZ_TRANSF_create_translation(&d, &move), 0);
+                            const QZ_AXIS2_sf_t axis{{{0, 0, 3}}, {{0, 1, 0}}, {{1, 0, 0}}};
+                            const QZ_CYL_sf_t outer_sf{axis, 3}, inner_sf{axis, 2};
+                            EXPECT_EQ(QZ_CYL_create(&outer_sf, &outer), 0);
+                            EXPECT_EQ(QZ_CYL_create(&inner_sf, &inner), 0);
+                            const QZ_FACE_change_t changes[3] = {
+                                {QZ_FACE_change_transform_c, 0, move, 0, 0},
+                                {QZ_FACE_change_surf_c, 0, 0, outer, QZ_LOGICAL_true},
+                                {QZ_FACE_change_surf_c, 0, 0, inner, QZ_LOGICAL_false}};
+                            const QZ_tag_t faces[5] = {l.outerFlat2, l.innerFlat2, l.end2, l.outerBend, l.innerBend};
+                            const int index[5] = {0, 0, 0, 1, 2};
+                            QZ_local_r_t res{};
+                            return Status(QZ_FACE_change(5, faces, index, 3, changes, 1e-8, nullptr, tracking, &res),
+                                          &res);
+                          })};
+       }},
+      {"a round wall tapered to a cone",
+       [] {
+         const QZ_tag_t body = kfix::MakeCylinder(2.5, 2);
+         return std::pair{body, Run([body](QZ_TOPOL_track_r_t *tracking) {
+                            const QZ_tag_t wall = ktest::FaceOfClass(body, QZ_CLASS_cyl);
+                            QZ_tag_t hinge = 0;
+                            for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, wall))
+                              if (std::fabs(ktest::Box(e).coord[5]) < 1e-6) hinge = e;
+                            const QZ_VECTOR_t d{{0, 0, 1}};
+                            QZ_local_r_t res{};
+                            return Status(QZ_FACE_taper(1, &wall, &hinge, &d, 0.2, 1e-6, nullptr, tracking, &res), &res);
+                          })};
+       }},
+      // The face keeps the side it faced: found from its surface's normal at its middle.
+      {"a hole's wall given a wider cylinder",
+       [] {
+         const QZ_tag_t body = kfix::MakePlateWithHole(100, 60, 2, 10);
+         return std::pair{body, Run([body](QZ_TOPOL_track_r_t *tracking) {
+                            const QZ_tag_t wall = ktest::FaceOfClass(body, QZ_CLASS_cyl);
+                            QZ_tag_t surf = 0, wider = 0;
+                            QZ_CYL_sf_t sf{};
+                            EXPECT_EQ(QZ_FACE_ask_surf(wall, &surf), 0);
+                            EXPECT_EQ(QZ_CYL_ask(surf, &sf), 0);
+                            sf.radius = 12.5;
+                            EXPECT_EQ(QZ_CYL_create(&sf, &wider), 0);
+                            (void)tracking;  // this form keeps no records
+                            int result = -1;
+                            const QZ_error_t e = QZ_FACE_replace_surfs(1, &wall, &wider, 1e-6, QZ_LOGICAL_true, &result);
+                            return e ? e : result;
+                          })};
+       }},
+  };
+}
+
+TEST(SurfaceProjectTest, LocalChangesBothWays) {
+  const QZ_tag_t mark = kbt::Def("test/surface_project_mark");
+  for (const Change &c : Changes()) {
+    SCOPED_TRACE(c.name);
+    kbool::Outcome out[2];
+    for (bool general : {true, false}) {
+      const auto [body, run] = c.make();
+      const kbool::Marked before = kbool::MarkAll({body}, mark);
+      const double was = kfix::Volume(body);
+      QZ_TOPOL_track_r_t tracking{};
+      QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+      const int status = run(&tracking);
+      QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+      kbool::Outcome &o = out[general ? 0 : 1];
+      o.status = status;
+      o.target = kbool::SignatureOf(body, before, mark);
+      o.tracks = kbool::TracksOf(&tracking);
+      // The change was made: refusals both ways would compare nothing.
+      EXPECT_TRUE(status == QZ_local_status_ok_c || status == QZ_local_status_nocheck_c ||
+                  status == QZ_local_check_ok_c)
+          << status;
+      EXPECT_GT(std::fabs(o.target.volume - was), 1e-3);
+      kfix::ExpectValid(body);
+      QZ_ENTITY_delete(1, &body);
+    }
+    kbool::ExpectSame(out[1], out[0]);
+  }
+}
+
+}  // namespace
