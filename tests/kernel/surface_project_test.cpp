@@ -121,6 +121,72 @@ TEST(SurfaceProjectTest, ClosedFormMatchesTheProjection) {
   EXPECT_GT(refused, 100);
 }
 
+// Lines and circles the same way through the curve's parameterisation: on, just off and well off,
+// at the circle's seam and just short of a turn, plain, moved and mirrored; an ellipse keeps the
+// projection and a circle's centre has no one nearest point.
+TEST(SurfaceProjectTest, ClosedFormMatchesTheProjectionOnCurves) {
+  const double turn = 2 * kPi;
+  const struct Curve {
+    const char *name;
+    std::function<QZ_tag_t()> make;
+    std::vector<double> places;
+  } curves[] = {
+      {"line", [] { QZ_LINE_sf_t sf{{{{1, -2, 3}}, {{0, 0.6, 0.8}}}}; QZ_tag_t t = 0; EXPECT_EQ(QZ_LINE_create(&sf, &t), 0); return t; },
+       {0, -7.5, 1e4}},
+      {"circle", [] { QZ_CIRCLE_sf_t sf{kFrame, 2}; QZ_tag_t t = 0; EXPECT_EQ(QZ_CIRCLE_create(&sf, &t), 0); return t; },
+       {0, 1e-13, kPi, turn - 1e-13, turn - 1e-7, 4}},
+      {"ellipse", [] { QZ_ELLIPSE_sf_t sf{kFrame, 3, 2}; QZ_tag_t t = 0; EXPECT_EQ(QZ_ELLIPSE_create(&sf, &t), 0); return t; },
+       {0, 2}},
+  };
+  auto find = [](QZ_tag_t curve, const QZ_VECTOR_t &p, bool general, double *t) {
+    QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+    const int e = QZ_CURVE_parameterise_vector(curve, &p, t);
+    QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+    return e;
+  };
+  int accepted = 0, refused = 0;
+  for (const Curve &c : curves) {
+    const QZ_VECTOR_t at{{0.5, 1, -1}}, axis{{1, 2, 2}}, normal{{0.3, -1, 0.2}};
+    QZ_tag_t turned = 0, mirror = 0;
+    ASSERT_EQ(QZ_TRANSF_create_rotation(&at, &axis, 0.7, &turned), 0);
+    ASSERT_EQ(QZ_TRANSF_create_reflection(&at, &normal, &mirror), 0);
+    const QZ_tag_t made = c.make();
+    QZ_tag_t moved = 0, mirrored = 0;
+    ASSERT_EQ(QZ_GEOM_transform(made, turned, 1e-8, &moved), 0);
+    ASSERT_EQ(QZ_GEOM_transform(made, mirror, 1e-8, &mirrored), 0);
+    for (QZ_tag_t curve : {made, moved, mirrored})
+      for (double t : c.places)
+        for (const QZ_VECTOR_t &off : {QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{3e-7, -2e-7, 1e-7}}, QZ_VECTOR_t{{1e-3, 0, 0}},
+                                       QZ_VECTOR_t{{0.3, 0.4, -0.2}}}) {
+          SCOPED_TRACE(testing::Message() << c.name << " " << curve << " at " << t << " off by " << off.coord[0]);
+          QZ_VECTOR_t p{};
+          ASSERT_EQ(QZ_CURVE_eval(curve, t, 0, &p), 0);
+          for (int i = 0; i < 3; ++i) p.coord[i] += off.coord[i];
+          double direct = 0, general = 0;
+          const int e = find(curve, p, false, &direct);
+          ASSERT_EQ(e, find(curve, p, true, &general));
+          if (e != 0) {
+            EXPECT_EQ(e, QZ_ERROR_not_on_surface);
+            ++refused;
+            continue;
+          }
+          ++accepted;
+          EXPECT_NEAR(direct, general, 1e-12);
+          QZ_VECTOR_t q{};
+          ASSERT_EQ(QZ_CURVE_eval(curve, direct, 0, &q), 0);
+          EXPECT_LT(Distance(q, p), 1e-6);
+        }
+  }
+  EXPECT_GT(accepted, 40);
+  EXPECT_GT(refused, 40);
+  // The circle's centre is equally near all of it: neither way calls it on the circle.
+  QZ_CIRCLE_sf_t sf{kFrame, 1e-7};
+  QZ_tag_t small = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &small), 0);
+  double t = 0;
+  EXPECT_EQ(find(small, kFrame.location, false, &t), find(small, kFrame.location, true, &t));
+}
+
 // Points with no single nearest point (on a cylinder's or torus's axis, at a sphere's centre)
 // are off those surfaces: both ways refuse them, and a B-surface keeps the projection.
 TEST(SurfaceProjectTest, PointsWithoutOneNearestPointAndOtherSurfaces) {

@@ -8,7 +8,6 @@
 #include <BRep_Tool.hxx>
 #include <ElCLib.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
-#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -608,9 +607,9 @@ extern "C" QZ_error_t QZ_CURVE_ask_param(QZ_tag_t curve, QZ_PARAM_sf_t *param) {
 
 namespace {
 QZ_error_t curve_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *t) {
-  GeomAPI_ProjectPointOnCurve proj(p, c);
-  if (proj.NbPoints() == 0 || proj.LowerDistance() > kOnGeometry) return QZ_ERROR_not_on_surface;
-  double u = proj.LowerDistanceParameter();
+  CurveFoot foot;
+  if (!nearest_on_curve(c, p, &foot) || foot.distance > kOnGeometry) return QZ_ERROR_not_on_surface;
+  double u = foot.t;
   if (c->IsPeriodic()) u = ElCLib::InPeriod(u, c->FirstParameter(), c->FirstParameter() + c->Period());
   *t = u;
   return QZ_ERROR_no_errors;

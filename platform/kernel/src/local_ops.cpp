@@ -22,7 +22,6 @@
 #include <BRep_Tool.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
-#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -823,9 +822,9 @@ extern "C" QZ_error_t QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, 
                     TopExp::Vertices(e, v[0], v[1]);
                     for (const TopoDS_Vertex &x : v) {
                       if (x.IsNull() || c->points.count(key(x))) continue;
-                      GeomAPI_ProjectPointOnCurve pr(BRep_Tool::Pnt(x), g);
-                      if (pr.NbPoints() == 0) return QZ_ERROR_not_on_surface;
-                      if (pr.LowerDistance() > Precision::Confusion()) c->points[key(x)] = pr.NearestPoint();
+                      CurveFoot foot;
+                      if (!nearest_on_curve(g, BRep_Tool::Pnt(x), &foot)) return QZ_ERROR_not_on_surface;
+                      if (foot.distance > Precision::Confusion()) c->points[key(x)] = foot.point;
                     }
                     return QZ_ERROR_no_errors;
                   });

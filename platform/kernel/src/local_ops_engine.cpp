@@ -33,7 +33,6 @@
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
-#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <GeomProjLib.hxx>
 #include <BRepGProp_Domain.hxx>
@@ -99,13 +98,13 @@ Handle(Geom_Curve) world_curve(const TopoDS_Edge &e, double *f, double *l) {
 }
 
 double nearest_param(const Handle(Geom_Curve) &c, const gp_Pnt &p, double *dist) {
-  GeomAPI_ProjectPointOnCurve pr(p, c);
-  if (pr.NbPoints() == 0) {
+  CurveFoot foot;
+  if (!nearest_on_curve(c, p, &foot)) {
     if (dist) *dist = std::numeric_limits<double>::max();
     return c->FirstParameter();
   }
-  if (dist) *dist = pr.LowerDistance();
-  return pr.LowerDistanceParameter();
+  if (dist) *dist = foot.distance;
+  return foot.t;
 }
 
 // The same, taking the nearer end of a bounded curve when no foot lies inside it: a new edge's
@@ -562,8 +561,8 @@ class Modification : public BRepTools_Modification {
         }
       }
       if (!m.moved) {
-        GeomAPI_ProjectPointOnCurve pr(old, c1);
-        if (pr.NbPoints() > 0) m.p = pr.NearestPoint(), m.moved = true;
+        CurveFoot foot;
+        if (nearest_on_curve(c1, old, &foot)) m.p = foot.point, m.moved = true;
       }
     } else {
       for (const auto &f : faces) {
@@ -2155,6 +2154,22 @@ void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMap
   if (vertices.IsEmpty() || !vertices_too) return;
   TopTools_IndexedDataMapOfShapeListOfShape vertex_edges(1, store);
   map_shapes_and_ancestors(result, TopAbs_VERTEX, TopAbs_EDGE, vertex_edges, true);
+  // An edge's two ends are measured on a face in one go, and both its vertices ask: each use
+  // measured once. (The measure reads the edge's tolerance, set above, never a vertex's.)
+  struct EndNeeds {
+    TopoDS_Shape edge, face;
+    double first, last;
+  };
+  std::unordered_map<const void *, std::vector<EndNeeds>> measured;
+  auto end_needs = [&](const TopoDS_Edge &e, const TopoDS_Face &f) -> const EndNeeds & {
+    std::vector<EndNeeds> &seen = measured[key(e)];
+    for (const EndNeeds &n : seen)
+      if (n.edge.IsEqual(e) && n.face.IsEqual(f)) return n;
+    EndNeeds n{e, f, 0, 0};
+    (void)measure.CheckVertexTolerance(e, f, n.first, n.last);  // the needs are what counts
+    seen.push_back(n);
+    return seen.back();
+  };
   for (int i = 1; i <= vertices.Extent(); ++i) {
     const TopoDS_Vertex &v = TopoDS::Vertex(vertices(i));
     double need = kMinTol;
@@ -2166,9 +2181,8 @@ void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMap
         need = std::max(need, BRep_Tool::Tolerance(e));
         if (const TopTools_ListOfShape *faces = edge_faces.Seek(e))
           for (const TopoDS_Shape &f : *faces) {
-            double first = 0, last = 0;
-            (void)measure.CheckVertexTolerance(e, TopoDS::Face(f), first, last);  // the needs are what counts
-            need = std::max({need, a.IsSame(v) ? first : 0.0, b.IsSame(v) ? last : 0.0});
+            const EndNeeds &n = end_needs(e, TopoDS::Face(f));
+            need = std::max({need, a.IsSame(v) ? n.first : 0.0, b.IsSame(v) ? n.last : 0.0});
           }
       }
     Handle(BRep_TVertex)::DownCast(v.TShape())->Tolerance(need);

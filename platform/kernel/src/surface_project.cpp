@@ -3,9 +3,15 @@
 #include "check_support.h"
 
 #include <ElCLib.hxx>
+#include <Extrema_ExtPElC.hxx>
 #include <Extrema_ExtPElS.hxx>
+#include <Extrema_POnCurv.hxx>
 #include <Extrema_POnSurf.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Plane.hxx>
@@ -82,6 +88,45 @@ bool nearest_on_surface(const Handle(Geom_Surface) &s, const gp_Pnt &p, SurfaceF
   }
   // No solution inside the ranges: the general way decides.
   if (!best) return nearest_on_surface_by_projection(s, p, foot);
+  foot->point = ext.Point(best).Value();
+  foot->distance = std::sqrt(best_sq);
+  return true;
+}
+
+bool nearest_on_curve_by_projection(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *foot) {
+  GeomAPI_ProjectPointOnCurve pr(p, c);
+  if (pr.NbPoints() == 0) return false;
+  foot->t = pr.LowerDistanceParameter();
+  foot->point = pr.NearestPoint();
+  foot->distance = pr.LowerDistance();
+  return true;
+}
+
+bool nearest_on_curve(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *foot) {
+  if (c.IsNull() || general_paths_only()) return nearest_on_curve_by_projection(c, p, foot);
+  const Handle(Standard_Type) &type = c->DynamicType();
+  if (type != STANDARD_TYPE(Geom_Line) && type != STANDARD_TYPE(Geom_Circle))
+    return nearest_on_curve_by_projection(c, p, foot);
+  // The projection's own elementary solver over the curve's range, with its tolerances and its
+  // step into the period.
+  const double t0 = c->FirstParameter(), t1 = c->LastParameter();
+  const double tol = GeomAdaptor_Curve(c).Resolution(Precision::Confusion());
+  Extrema_ExtPElC ext;
+  if (type == STANDARD_TYPE(Geom_Line))
+    ext.Perform(p, static_cast<const Geom_Line *>(c.get())->Lin(), Precision::Confusion(), t0, t1);
+  else
+    ext.Perform(p, static_cast<const Geom_Circle *>(c.get())->Circ(), Precision::Confusion(), t0, t1);
+  int best = 0;
+  double best_sq = 0;
+  for (int i = 1; ext.IsDone() && i <= ext.NbExt(); ++i) {
+    double t = ext.Point(i).Parameter();
+    if (c->IsPeriodic()) t = ElCLib::InPeriod(t, t0, t0 + c->Period());
+    if (t < t0 - tol || t > t1 + tol) continue;
+    if (best && ext.SquareDistance(i) >= best_sq) continue;
+    best = i, best_sq = ext.SquareDistance(i);
+    foot->t = t;
+  }
+  if (!best) return nearest_on_curve_by_projection(c, p, foot);
   foot->point = ext.Point(best).Value();
   foot->distance = std::sqrt(best_sq);
   return true;

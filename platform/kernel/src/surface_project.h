@@ -1,7 +1,9 @@
-// Kernel-private: the nearest point of a surface to a point, as the general projection finds it,
-// answered in closed form where the surface is a plane, cylinder, cone, sphere or torus.
+// Kernel-private: the nearest point of a surface (or curve) to a point, as the general projection
+// finds it, answered in closed form where the surface is a plane, cylinder, cone, sphere or torus
+// (the curve a line or circle).
 #pragma once
 
+#include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <gp_Pnt.hxx>
 
@@ -20,5 +22,16 @@ bool nearest_on_surface(const Handle(Geom_Surface) &s, const gp_Pnt &p, SurfaceF
 
 // The same, always through the general projection (what the closed form is checked against).
 bool nearest_on_surface_by_projection(const Handle(Geom_Surface) &s, const gp_Pnt &p, SurfaceFoot *foot);
+
+struct CurveFoot {
+  double t = 0;  // in the curve's own range, as the projection reports it
+  gp_Pnt point;
+  double distance = 0;
+};
+
+// The point projection's lowest-distance answer on the curve (whole, as it is bounded); false
+// where it finds none. Lines and circles answer in closed form.
+bool nearest_on_curve(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *foot);
+bool nearest_on_curve_by_projection(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *foot);
 
 }  // namespace qzk
