@@ -1,6 +1,7 @@
 // The nearest point of a plane, cylinder, cone, sphere or torus answered in closed form: the same
 // parameters and point as the general projection gives, on the seam, at poles and apexes, on
-// surfaces moved or mirrored by a transform, and the same local changes built from them.
+// surfaces moved or mirrored by a transform, and the same local changes built from them; the face
+// check's sense of a plane face's loops from their closed-form area.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
@@ -320,6 +321,85 @@ TEST(SurfaceProjectTest, LocalChangesBothWays) {
       QZ_ENTITY_delete(1, &body);
     }
     kbool::ExpectSame(out[1], out[0]);
+  }
+}
+
+// The faults the face check finds, in order.
+std::vector<std::pair<int, QZ_tag_t>> Faults(QZ_tag_t face, bool general) {
+  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  int n = 0;
+  QZ_check_fault_t *faults = nullptr;
+  EXPECT_EQ(QZ_FACE_check(face, nullptr, &n, &faults), 0);
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  std::vector<std::pair<int, QZ_tag_t>> out;
+  for (int i = 0; i < n; ++i) out.emplace_back(faults[i].state, faults[i].entity_1);
+  QZ_MEMORY_free(faults);
+  return out;
+}
+
+// A 10 x 6 rectangle in z = 0 run anticlockwise about +z, its face given the plane z = 0 (or a
+// B-surface there) with the sense asked (true: wrongly): loops running clockwise about the face's
+// normal bound a negative area.
+QZ_tag_t Rectangle(QZ_logical_t sense, bool bsurf) {
+  const double c[5][2] = {{0, 0}, {10, 0}, {10, 6}, {0, 6}, {0, 0}};
+  std::vector<QZ_tag_t> lines;
+  std::vector<QZ_INTERVAL_t> ranges;
+  for (int i = 0; i < 4; ++i) {
+    const double dx = c[i + 1][0] - c[i][0], dy = c[i + 1][1] - c[i][1], len = std::hypot(dx, dy);
+    QZ_LINE_sf_t sf{{{{c[i][0], c[i][1], 0}}, {{dx / len, dy / len, 0}}}};
+    QZ_tag_t line = 0;
+    EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
+    lines.push_back(line), ranges.push_back(QZ_INTERVAL_t{{0, len}});
+  }
+  QZ_CURVE_make_wire_body_o_t o{1, 1e-6, QZ_LOGICAL_false};
+  QZ_tag_t wire = 0, *edges = nullptr, face = 0, plane = 0;
+  int n = 0, *index = nullptr;
+  EXPECT_EQ(QZ_CURVE_make_wire_body_2(4, lines.data(), ranges.data(), &o, &wire, &n, &edges, &index), 0);
+  const QZ_logical_t along = QZ_LOGICAL_false;  // the face's normal -z by the wire's run
+  EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &along, nullptr, &face), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(index);
+  if (bsurf) {
+    // Bilinear over x in [-1, 11], y in [-1, 7], u along x: its normal +z as the plane's.
+    double poles[] = {-1, -1, 0, 11, -1, 0, -1, 7, 0, 11, 7, 0};
+    double knots[] = {0, 1};
+    int mult[] = {2, 2};
+    QZ_BSURF_sf_t sf{};
+    sf.u_degree = sf.v_degree = 1, sf.n_u_vertices = sf.n_v_vertices = 2, sf.vertex_dim = 3;
+    sf.vertex = poles, sf.n_u_knots = sf.n_v_knots = 2;
+    sf.u_knot_mult = sf.v_knot_mult = mult, sf.u_knot = sf.v_knot = knots;
+    EXPECT_EQ(QZ_BSURF_create(&sf, &plane), 0);
+  } else {
+    QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+    EXPECT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  }
+  EXPECT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, &sense), 0);
+  return face;
+}
+
+// Every face of solids of planes and cylinders, forward and reversed in their shells, and a loose
+// face on a plane or a B-surface attached either way: the same faults both ways, and the wrongly
+// attached face reported.
+TEST(SurfaceProjectTest, FaceCheckSenseBothWays) {
+  const std::vector<QZ_tag_t> bodies = {kfix::MakeBox(), kfix::MakePlateWithHole(100, 60, 2, 10),
+                                        kfix::MakeCylinder(2.5, 2), smfix::MakeLBracketSolid().body};
+  int faces = 0;
+  for (QZ_tag_t b : bodies)
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, b)) {
+      const auto general = Faults(f, true);
+      EXPECT_EQ(Faults(f, false), general) << "face " << f;
+      EXPECT_TRUE(general.empty()) << "face " << f;
+      ++faces;
+    }
+  EXPECT_GT(faces, 20);
+  for (bool bsurf : {false, true}) {
+    SCOPED_TRACE(bsurf ? "on a B-surface" : "on a plane");
+    const QZ_tag_t wrong = Rectangle(QZ_LOGICAL_true, bsurf), right = Rectangle(QZ_LOGICAL_false, bsurf);
+    const std::vector<std::pair<int, QZ_tag_t>> bad{{QZ_check_state_bad_orient_c, wrong}};
+    EXPECT_EQ(Faults(wrong, true), bad);
+    EXPECT_EQ(Faults(wrong, false), bad);
+    EXPECT_TRUE(Faults(right, true).empty());
+    EXPECT_TRUE(Faults(right, false).empty());
   }
 }
 

@@ -22,6 +22,7 @@
 #include <BRep_Tool.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Curve.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -38,6 +39,7 @@
 #include <ShapeAnalysis_Edge.hxx>
 #include <ShapeFix_Edge.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -46,6 +48,7 @@
 #include <map>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 using namespace qzk;
 
@@ -912,6 +915,72 @@ extern "C" QZ_error_t QZ_EDGE_repair(int n_edges, const QZ_tag_t *edges, const Q
 
 // ---- face check ----
 
+namespace {
+
+// Twice the signed area a face's loops bound in its surface's parameters, the face run forward,
+// summed along their 2-D curves (Simpson's rule: exact on lines), with the area of their box;
+// false when some edge has no 2-D curve or no sense, or a loop does not close in the parameters.
+bool twice_domain_area(const TopoDS_Face &f, double *twice, double *box_area) {
+  const TopoDS_Face forward = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
+  constexpr int kSteps = 16;
+  double sum = 0, u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+  bool first = true;
+  std::vector<gp_XY> gaps;  // each loop's run from start to end
+  for (TopoDS_Iterator w(forward); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) return false;
+    gp_XY run(0, 0);
+    for (TopExp_Explorer x(w.Value(), TopAbs_EDGE); x.More(); x.Next()) {
+      const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+      if (e.Orientation() != TopAbs_FORWARD && e.Orientation() != TopAbs_REVERSED) return false;
+      double a = 0, b = 0;
+      const Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(e, forward, a, b);
+      if (c.IsNull() || !std::isfinite(a) || !std::isfinite(b)) return false;
+      double along = 0;
+      for (int i = 0; i <= kSteps; ++i) {
+        gp_Pnt2d p;
+        gp_Vec2d d;
+        c->D1(a + (b - a) * i / kSteps, p, d);
+        along += (i == 0 || i == kSteps ? 1 : i % 2 ? 4 : 2) * (p.X() * d.Y() - p.Y() * d.X());
+        if (first) u0 = u1 = p.X(), v0 = v1 = p.Y(), first = false;
+        u0 = std::min(u0, p.X()), u1 = std::max(u1, p.X()), v0 = std::min(v0, p.Y()), v1 = std::max(v1, p.Y());
+      }
+      along *= (b - a) / (3 * kSteps);
+      const gp_XY step = c->Value(b).XY() - c->Value(a).XY();
+      const bool back = e.Orientation() == TopAbs_REVERSED;
+      sum += back ? -along : along;
+      run += back ? -step : step;
+    }
+    gaps.push_back(run);
+  }
+  if (first) return false;
+  // An open loop's area hangs on where the parameters start.
+  const double size = std::hypot(u1 - u0, v1 - v0);
+  for (const gp_XY &g : gaps)
+    if (g.Modulus() > 1e-6 * size) return false;
+  *twice = sum;
+  *box_area = (u1 - u0) * (v1 - v0);
+  return true;
+}
+
+// Whether the face's loops bound a negative area, answered without the general measure: the
+// area's sign is that of the area the loops bound in the surface's parameters, exact on a plane
+// bounded by lines and arcs, else summed along the loops. False (not sure) when that area is
+// small beside its box, or the general paths are asked for.
+bool sure_of_area_sign(const TopoDS_Face &f, bool *negative) {
+  if (general_paths_only()) return false;
+  constexpr double kSureArea = 1e-6, kSureShare = 1e-2;
+  double twice = 0, box = 0;
+  if (plane_face_twice_area(f, &twice)) {
+    if (std::fabs(twice) <= 2 * kSureArea) return false;
+  } else if (!twice_domain_area(f, &twice, &box) || !(std::fabs(twice) > 2 * kSureShare * box)) {
+    return false;
+  }
+  *negative = twice < 0;
+  return true;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *options, int *n_faults,
                                     QZ_check_fault_t **faults) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
@@ -963,9 +1032,13 @@ extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *opti
       }
     }
     // Loops that run the wrong way for the face's sense bound a negative area.
-    GProp_GProps g;
-    BRepGProp::SurfaceProperties(f, g);
-    if (g.Mass() < 0) add(QZ_check_state_bad_orient_c, face);
+    bool negative = false;
+    if (!sure_of_area_sign(f, &negative)) {
+      GProp_GProps g;
+      BRepGProp::SurfaceProperties(f, g);
+      negative = g.Mass() < 0;
+    }
+    if (negative) add(QZ_check_state_bad_orient_c, face);
     const int max_faults = options && options->max_faults > 0 ? options->max_faults : 0;
     if (max_faults && static_cast<int>(found.size()) > max_faults) found.resize(max_faults);
     return out_array(found, n_faults, faults);

@@ -55,6 +55,11 @@ Handle(Geom_Surface) offset_surface(const Handle(Geom_Surface) &surf, double off
 // or a torus (answered in closed form); negative for a surface of another kind.
 double analytic_distance(const Handle(Geom_Surface) &surf, const gp_Pnt &p);
 
+// Twice the signed area a plane face's loops bound in its plane's parameters, the face run
+// forward (positive when they run as a face's loops should), in closed form for loops of lines and
+// arcs; false for any other face.
+bool plane_face_twice_area(const TopoDS_Face &f, double *twice);
+
 // The face's normal (as the face faces) at a point inside it.
 gp_Dir face_normal(const TopoDS_Face &face, gp_Pnt *at);
 

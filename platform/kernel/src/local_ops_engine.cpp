@@ -778,11 +778,10 @@ bool twice_loop_area(const gp_Pln &plane, const TopoDS_Shape &child, double *out
   return true;
 }
 
-// A plane face's share of a solid's volume about the point `about` (a third of the integral of
-// (p - about) . n over it): its plane's signed distance from that point times its area, the area
-// from its loops in closed form. False for any other face, or a plane bounded by other curves.
-// The first `skip` loops are left out: the shares of a face's loops add up to the face's.
-bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, int skip = 0) {
+// Twice the signed area a plane face's loops (the first `skip` left out) bound in its plane's
+// parameters, the face run forward, in closed form, with the plane placed. False for any other
+// face, or a plane bounded by other curves.
+bool plane_loops_twice_area(const TopoDS_Face &f, int skip, gp_Pln *placed, double *out) {
   // The plane as stored, placed here: placing the surface would make a copy of it.
   TopLoc_Location at;
   Handle(Geom_Surface) surface = BRep_Tool::Surface(f, at);
@@ -798,6 +797,19 @@ bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, i
     if (!twice_loop_area(pln, w.Value(), &swept)) return false;
     twice += swept;
   }
+  *placed = pln;
+  *out = twice;
+  return true;
+}
+
+// A plane face's share of a solid's volume about the point `about` (a third of the integral of
+// (p - about) . n over it): its plane's signed distance from that point times its area, the area
+// from its loops in closed form. False for any other face, or a plane bounded by other curves.
+// The first `skip` loops are left out: the shares of a face's loops add up to the face's.
+bool plane_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out, int skip = 0) {
+  gp_Pln pln;
+  double twice = 0;
+  if (!plane_loops_twice_area(f, skip, &pln, &twice)) return false;
   gp_Vec n = gp_Vec(pln.Position().XDirection()).Crossed(gp_Vec(pln.Position().YDirection()));
   if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
   *out = gp_Vec(about, pln.Location()).Dot(n) * twice / 6;
@@ -910,6 +922,11 @@ gp_Pnt reference_point(const gp_Pnt &near) {
 }
 
 }  // namespace
+
+bool plane_face_twice_area(const TopoDS_Face &f, double *twice) {
+  gp_Pln placed;
+  return plane_loops_twice_area(f, 0, &placed, twice);
+}
 
 namespace {
 
