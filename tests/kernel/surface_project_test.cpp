@@ -6,6 +6,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -223,7 +224,8 @@ TEST(SurfaceProjectTest, PointsWithoutOneNearestPointAndOtherSurfaces) {
 }
 
 // Local changes whose vertices, references and sides are found on planes, cylinders and cones:
-// run both ways on fresh bodies, the same status, volume, counts, kept tags and tracking.
+// run both ways on fresh bodies, the same status, volume, counts, kept tags, tracking and the
+// precisions fitted to the new edges and vertices.
 using Run = std::function<int(QZ_TOPOL_track_r_t *)>;  // makes the change; the local status or the error
 struct Change {
   const char *name;
@@ -300,6 +302,7 @@ TEST(SurfaceProjectTest, LocalChangesBothWays) {
   for (const Change &c : Changes()) {
     SCOPED_TRACE(c.name);
     kbool::Outcome out[2];
+    std::vector<double> precisions[2];  // of the edges and vertices, sorted: fitted the same
     for (bool general : {true, false}) {
       const auto [body, run] = c.make();
       const kbool::Marked before = kbool::MarkAll({body}, mark);
@@ -312,6 +315,18 @@ TEST(SurfaceProjectTest, LocalChangesBothWays) {
       o.status = status;
       o.target = kbool::SignatureOf(body, before, mark);
       o.tracks = kbool::TracksOf(&tracking);
+      std::vector<double> &p = precisions[general ? 0 : 1];
+      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+        double x = 0;
+        EXPECT_EQ(QZ_EDGE_ask_precision(e, &x), 0);
+        p.push_back(x);
+      }
+      for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, body)) {
+        double x = 0;
+        EXPECT_EQ(QZ_VERTEX_ask_precision(v, &x), 0);
+        p.push_back(-x);
+      }
+      std::sort(p.begin(), p.end());
       // The change was made: refusals both ways would compare nothing.
       EXPECT_TRUE(status == QZ_local_status_ok_c || status == QZ_local_status_nocheck_c ||
                   status == QZ_local_check_ok_c)
@@ -321,6 +336,7 @@ TEST(SurfaceProjectTest, LocalChangesBothWays) {
       QZ_ENTITY_delete(1, &body);
     }
     kbool::ExpectSame(out[1], out[0]);
+    EXPECT_EQ(precisions[1], precisions[0]);
   }
 }
 

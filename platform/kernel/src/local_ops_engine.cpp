@@ -2144,6 +2144,47 @@ void fit_tolerances(const TopoDS_Shape &result, const TopoDS_Shape &input, const
 
 }  // namespace
 
+namespace {
+
+// Whether the edge's 2-D curves on the face surely keep within `limit` of its 3-D curve, as the
+// measure of their deviation would find: so when a line runs on a plane along a 2-D line over the
+// same range, the two meeting parameter for parameter. Their gap is then affine in the parameter,
+// its length largest at an end, so the ends bound every point the measure samples (it adds a
+// factor 1.00001, and rounding). False when not sure, for any other edge, or on the general paths.
+bool deviation_surely_below(const TopoDS_Edge &e, const TopoDS_Face &f, double limit) {
+  if (general_paths_only() || !BRep_Tool::SameParameter(e)) return false;
+  TopLoc_Location curve_at, face_at;
+  double a = 0, b = 0;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, curve_at, a, b);
+  const Handle(Geom_Surface) &s = BRep_Tool::Surface(f, face_at);
+  if (c.IsNull() || s.IsNull() || c->DynamicType() != STANDARD_TYPE(Geom_Line) ||
+      s->DynamicType() != STANDARD_TYPE(Geom_Plane))
+    return false;
+  const gp_Lin line = static_cast<const Geom_Line *>(c.get())->Lin().Transformed(curve_at.Transformation());
+  const gp_Pln plane = static_cast<const Geom_Plane *>(s.get())->Pln().Transformed(face_at.Transformation());
+  bool found = false;
+  double worst = 0;
+  for (int i = 1;; ++i) {
+    Handle(Geom2d_Curve) pc;
+    Handle(Geom_Surface) on;
+    TopLoc_Location at;
+    double pa = 0, pb = 0;
+    BRep_Tool::CurveOnSurface(e, pc, on, at, pa, pb, i);
+    if (pc.IsNull()) break;
+    if (on != s || at != face_at) continue;
+    if (pc->DynamicType() != STANDARD_TYPE(Geom2d_Line) || pa != a || pb != b) return false;
+    found = true;
+    for (double t : {a, b}) {
+      const gp_Pnt2d uv = pc->Value(t);
+      worst = std::max(worst, ElCLib::Value(t, line).Distance(ElSLib::Value(uv.X(), uv.Y(), plane)));
+    }
+  }
+  constexpr double kRounding = 1e-9;
+  return found && 1.00001 * (worst + kRounding) < limit;
+}
+
+}  // namespace
+
 void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMapOfShape &edges,
                            const TopTools_MapOfShape &kept, bool vertices_too) {
   // Measured against the faces that use the edge now: a copied edge still carries its curve on
@@ -2160,6 +2201,8 @@ void set_needed_tolerances(const TopoDS_Shape &result, const TopTools_IndexedMap
     if (BRep_Tool::Degenerated(e) || !faces) continue;
     double need = kMinTol;
     for (const TopoDS_Shape &f : *faces) {
+      // A deviation under the floor leaves the need where it is.
+      if (deviation_surely_below(e, TopoDS::Face(f), kMinTol)) continue;
       double deviation = 0;
       (void)measure.CheckSameParameter(e, TopoDS::Face(f), deviation);  // the answer compares with the old one
       need = std::max(need, deviation);
