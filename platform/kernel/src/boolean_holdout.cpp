@@ -1,6 +1,8 @@
 #include "boolean_holdout.h"
 
 #include "boolean_support.h"
+#include "check_plane_face.h"
+#include "check_support.h"
 #include "explore.h"
 #include "imprint_memo.h"
 
@@ -33,6 +35,7 @@
 #include <memory>
 #include <memory_resource>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -60,21 +63,40 @@ gp_Dir plane_normal(const TopoDS_Face &f) {
   return f.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
 }
 
-// Where points of a planar face's plane lie against the face; built once for many points.
+// Where points of a planar face's plane lie against the face; set up once for many points. A face
+// of lines and arcs is placed against by counting crossings of its loops: the classifier samples
+// every loop into a polygon of its own when built, which on a face of many holes is most of a
+// restore's blocks. It is built only for a point the count cannot place.
 class PlaneClassifier {
  public:
   explicit PlaneClassifier(const TopoDS_Face &f)
-      : plane_(BRepAdaptor_Surface(f, false).Plane()), inside_(f, Precision::Confusion()) {}
+      : face_(f), plane_(BRepAdaptor_Surface(f, false).Plane()),
+        counted_(!general_paths_only() && read_plane_region(f, &region_)) {}
   TopAbs_State state(const gp_Pnt &p) const {
     double u = 0, v = 0;
     ElSLib::Parameters(plane_, p, u, v);
-    return inside_.Perform(gp_Pnt2d(u, v));
+    if (counted_)
+      if (const int in = inside_region(region_, gp_XY(u, v)); in >= 0) return in ? TopAbs_IN : TopAbs_OUT;
+    if (!inside_) inside_.emplace(face_, Precision::Confusion());
+    return inside_->Perform(gp_Pnt2d(u, v));
   }
 
  private:
+  TopoDS_Face face_;
   gp_Pln plane_;
-  BRepTopAdaptor_FClass2d inside_;
+  PlaneRegion region_;
+  bool counted_;
+  mutable std::optional<BRepTopAdaptor_FClass2d> inside_;
 };
+
+// Where the first vertex of a wire an explorer meets lies: the first of its first edge, read
+// without the explorer's walk; the walk for a wire not starting so.
+gp_Pnt first_point(const TopoDS_Wire &w) {
+  if (TopoDS_Iterator e(w); e.More() && e.Value().ShapeType() == TopAbs_EDGE)
+    for (TopoDS_Iterator v(e.Value()); v.More(); v.Next())
+      if (v.Value().ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(v.Value()));
+  return BRep_Tool::Pnt(TopoDS::Vertex(Explorer(w, TopAbs_VERTEX).Current()));
+}
 
 // The scratch of one search or restore comes from one arena, let go at its end: the maps and lists
 // made per group, feature and loop would otherwise each take their own small blocks, and the
@@ -578,7 +600,8 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   *restore_history = new BRepTools_History();
   if (!holds_any()) return true;
   if (result.IsNull()) return false;
-  TopTools_IndexedDataMapOfShapeListOfShape face_shells;
+  // Its nodes and lists from one arena, let go with it.
+  TopTools_IndexedDataMapOfShapeListOfShape face_shells(1, new NCollection_IncAllocator());
   map_shapes_and_ancestors(result, TopAbs_FACE, TopAbs_SHELL, face_shells);
 
   Arena arena(512 * loops_.size() + 1024);
@@ -609,7 +632,15 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     TopoDS_Face holder;
     std::pmr::vector<Candidate> candidates;
   };
-  ArenaMap<const void *, std::unique_ptr<PlaneClassifier>> classifiers(&arena);
+  // Made in the arena and ended by hand: each holds shapes and may hold a classifier.
+  ArenaMap<const void *, PlaneClassifier *> classifiers(&arena);
+  struct EndClassifiers {
+    ArenaMap<const void *, PlaneClassifier *> &made;
+    ~EndClassifiers() {
+      for (auto &[k, c] : made)
+        if (c) c->~PlaneClassifier();
+    }
+  } end_classifiers{classifiers};
   ArenaMap<const void *, Images> images_of(&arena);  // by the holder's TShape
   const auto candidates_of = [&](const TopoDS_Face &holder) -> const std::pmr::vector<Candidate> & {
     auto [at, added] = images_of.try_emplace(key(holder), Images{holder, std::pmr::vector<Candidate>(&arena)});
@@ -619,15 +650,15 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     std::pmr::vector<Candidate> &out = images.candidates;
     out.clear();
     const gp_Dir normal = plane_normal(holder);
-    for (const TopoDS_Shape &m : history_images(history, holder)) {
+    for_each_image(history, holder, [&](const TopoDS_Shape &m) {
       const int found = face_shells.FindIndex(m);
-      if (found == 0) continue;
+      if (found == 0) return;
       const TopoDS_Face &image = TopoDS::Face(face_shells.FindKey(found));
-      if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) continue;
-      auto c = classifiers.find(key(image));
-      if (c == classifiers.end()) c = classifiers.emplace(key(image), std::make_unique<PlaneClassifier>(image)).first;
-      out.push_back({image, c->second.get()});
-    }
+      if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) return;
+      auto [c, added] = classifiers.try_emplace(key(image), nullptr);
+      if (added) c->second = new (arena.allocate(sizeof(PlaneClassifier), alignof(PlaneClassifier))) PlaneClassifier(image);
+      out.push_back({image, c->second});
+    });
     return out;
   };
   int faces_from = 0, loops_from = 0;
@@ -635,7 +666,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     const void *feature_shell = nullptr;
     for (int k = loops_from; k < feature.loops_end; ++k) {
       const Loop &loop = loops_[k];
-      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(loop.wire, TopAbs_VERTEX).Current()));
+      const gp_Pnt p = first_point(loop.wire);
       TopoDS_Face found;
       for (const Candidate &c : candidates_of(loop.face)) {
         if (c.inside->state(p) != TopAbs_IN) continue;
