@@ -52,34 +52,62 @@ QZ_tag_t MakePlate(const std::vector<std::array<double, 2>> &holes) {
   return plate;
 }
 
+// The boolean of the case's tools on a fresh plate with its holes, the general way or not, the run
+// on the whole plate made to fail: only a run that held features out and put every one back
+// succeeds. The plate's face count goes to *plate_faces.
+kbool::Outcome RunOnPlate(const Case &c, bool merge, bool general, QZ_tag_t mark, size_t *plate_faces) {
+  const QZ_tag_t plate = MakePlate(c.holes);
+  *plate_faces = kfix::Ask(QZ_BODY_ask_faces, plate).size();
+  const std::vector<QZ_tag_t> tools = c.tools();
+  const kbool::Marked before = kbool::MarkAll({plate}, mark);
+  QZ_BODY_boolean_o_t o = kbool::Options(c.function);
+  o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(kbool::Run(plate, tools, o, general, "QZ_BODY_boolean_2:whole_run", 1, &tracking, &r), 0);
+  kbool::Outcome out = kbool::Read(plate, before, mark, &r, &tracking);
+  kbool::DeleteAlive({plate});
+  kbool::DeleteAlive(tools);
+  return out;
+}
+
 TEST(HeldRestore, FeaturesPutBackWhereTheCountDefersGiveWhatTheGeneralPathsGive) {
   const QZ_tag_t mark = kbt::Def("test/held_restore_mark");
   for (const Case &c : Cases())
     for (bool merge : {false, true}) {
       SCOPED_TRACE(c.what + (merge ? ", merged" : ""));
-      kbool::Outcome outcomes[2];
       size_t plate_faces = 0;
-      for (bool general : {false, true}) {
-        const QZ_tag_t plate = MakePlate(c.holes);
-        plate_faces = kfix::Ask(QZ_BODY_ask_faces, plate).size();
-        const std::vector<QZ_tag_t> tools = c.tools();
-        const kbool::Marked before = kbool::MarkAll({plate}, mark);
-        QZ_BODY_boolean_o_t o = kbool::Options(c.function);
-        o.merge_imprinted = merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-        QZ_TOPOL_track_r_t tracking{};
-        QZ_boolean_r_t r{};
-        // The run on the whole plate made to fail: only a run that put every held feature back
-        // succeeds.
-        ASSERT_EQ(kbool::Run(plate, tools, o, general, "QZ_BODY_boolean_2:whole_run", 1, &tracking, &r), 0);
-        outcomes[general] = kbool::Read(plate, before, mark, &r, &tracking);
-        EXPECT_NE(outcomes[general].status, QZ_boolean_result_failed_c);
-        kbool::DeleteAlive({plate});
-        kbool::DeleteAlive(tools);
-      }
-      kbool::ExpectSame(outcomes[0], outcomes[1]);
+      const kbool::Outcome direct = RunOnPlate(c, merge, false, mark, &plate_faces);
+      EXPECT_NE(direct.status, QZ_boolean_result_failed_c);
+      kbool::ExpectSame(direct, RunOnPlate(c, merge, true, mark, &plate_faces));
       // Every hole still there, and more faces where the tools cut.
-      EXPECT_GT(outcomes[0].target.counts.faces, plate_faces);
+      EXPECT_GT(direct.target.counts.faces, plate_faces);
     }
+}
+
+// A feature is held out only where no other face's box meets its own (a hole's walls, across the
+// plate's depth, stand in every box a face of it meets): holes apart are held out and the run
+// succeeds, while holes whose boxes overlap or touch, though the holes are apart, stay in it and
+// the run, left to the whole plate, fails. The same with the general paths forced.
+TEST(HeldRestore, HolesWhoseBoxesMeetStayInTheRun) {
+  const QZ_tag_t mark = kbt::Def("test/held_restore_mark");
+  const auto notch = [] { return std::vector<QZ_tag_t>{kbt::Block(6, 10, 8, 30, 5, -2)}; };
+  struct Row {
+    Case c;
+    bool held;
+  };
+  const Row rows[] = {
+      {{"holes apart", {{-20, 0}, {-15, 0}, {-20, 10}}, QZ_boolean_subtract_c, notch}, true},
+      {{"holes whose boxes overlap", {{-20, 0}, {-18.4, 1.6}}, QZ_boolean_subtract_c, notch}, false},
+      {{"holes whose boxes touch", {{-20, 0}, {-18, 1.5}}, QZ_boolean_subtract_c, notch}, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.c.what);
+    size_t plate_faces = 0;
+    const kbool::Outcome direct = RunOnPlate(row.c, false, false, mark, &plate_faces);
+    EXPECT_EQ(direct.status != QZ_boolean_result_failed_c, row.held);
+    kbool::ExpectSame(direct, RunOnPlate(row.c, false, true, mark, &plate_faces));
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <gp_Pnt2d.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <memory_resource>
 #include <numeric>
@@ -487,24 +488,111 @@ class StrayFinder : public BOPTools_BoxTreeSelector {
   bool found_ = false;
 };
 
-// Every face's box, built when a group first needs it: many booleans find no group to test.
+// Every face's box, laid out when a group first needs it (many booleans find no group to test):
+// in a grid of cells over the boxes in x and y, each cell listing the faces whose boxes reach it,
+// so that a feature's box is held against the few faces round it. A bounding-volume tree over a
+// plate of holes cost more to build than all of a boolean's few hundred questions; it still serves
+// with the general paths forced, and where faces spanning the part would crowd every cell.
 class FaceTree {
  public:
   explicit FaceTree(const FaceTable &t) : t_(t) {}
-  BOPTools_BoxTree &get() {
-    if (built_) return tree_;
+  // Whether some face not marked in `in` has a box meeting `box` (touching counts).
+  bool stray(const Bnd_Box &box, std::span<const char> in) {
+    if (!built_) build();
+    if (!gridded_ || box.IsVoid()) {
+      StrayFinder near(in);
+      near.SetBox(Bnd_Tools::Bnd2BVH(box));
+      near.SetBVHSet(&tree());
+      near.Select();
+      return near.found();
+    }
+    const Corners q = corners(box);
+    const int x0 = cell(q.lo[0], 0), x1 = cell(q.hi[0], 0), y0 = cell(q.lo[1], 1), y1 = cell(q.hi[1], 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        for (int k = from_[y * n_ + x]; k < from_[y * n_ + x + 1]; ++k) {
+          const int i = at_[k];
+          if (!in[i] && meets(corners_[i], q)) return true;
+        }
+    return false;
+  }
+
+ private:
+  struct Corners {
+    double lo[3], hi[3];
+  };
+  static Corners corners(const Bnd_Box &b) {
+    Corners c;
+    b.Get(c.lo[0], c.lo[1], c.lo[2], c.hi[0], c.hi[1], c.hi[2]);
+    return c;
+  }
+  static bool meets(const Corners &a, const Corners &b) {
+    for (int d = 0; d < 3; ++d)
+      if (a.lo[d] > b.hi[d] || b.lo[d] > a.hi[d]) return false;
+    return true;
+  }
+  // The cell along axis d holding coordinate v; beyond the grid, its first or last.
+  int cell(double v, int d) const {
+    const double at = std::floor((v - origin_[d]) * scale_[d]);
+    return at >= n_ - 1 ? n_ - 1 : at > 0 ? static_cast<int>(at) : 0;
+  }
+  void build() {
+    built_ = true;
+    const int n = t_.size();
+    corners_.resize(n);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < n; ++i) {
+      if (t_.boxes[i].IsVoid()) continue;
+      corners_[i] = corners(t_.boxes[i]);
+      for (int d = 0; d < 2; ++d) lo[d] = std::min(lo[d], corners_[i].lo[d]), hi[d] = std::max(hi[d], corners_[i].hi[d]);
+    }
+    n_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 64);
+    for (int d = 0; d < 2; ++d) {
+      origin_[d] = lo[d];
+      scale_[d] = n_ / (hi[d] - lo[d]);
+      if (!std::isfinite(lo[d]) || !std::isfinite(scale_[d])) return;  // no grid: an open box, or all flat
+    }
+    // Each face in the cells its box reaches, counted first; too many entries and the tree serves.
+    from_.assign(n_ * n_ + 1, 0);
+    size_t entries = 0;
+    for (int i = 0; i < n; ++i) {
+      if (t_.boxes[i].IsVoid()) continue;
+      const Corners &c = corners_[i];
+      const int x0 = cell(c.lo[0], 0), x1 = cell(c.hi[0], 0), y0 = cell(c.lo[1], 1), y1 = cell(c.hi[1], 1);
+      entries += static_cast<size_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) ++from_[y * n_ + x + 1];
+    }
+    if (entries > 16 * static_cast<size_t>(n) + 256) return;
+    std::partial_sum(from_.begin(), from_.end(), from_.begin());
+    at_.resize(entries);
+    std::vector<int> next(from_.begin(), from_.end() - 1);
+    for (int i = 0; i < n; ++i) {
+      if (t_.boxes[i].IsVoid()) continue;
+      const Corners &c = corners_[i];
+      const int x0 = cell(c.lo[0], 0), x1 = cell(c.hi[0], 0), y0 = cell(c.lo[1], 1), y1 = cell(c.hi[1], 1);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) at_[next[y * n_ + x]++] = i;
+    }
+    gridded_ = !general_paths_only();
+  }
+  BOPTools_BoxTree &tree() {
+    if (tree_built_) return tree_;
     tree_.SetSize(t_.size());
     for (int i = 0; i < t_.size(); ++i)
       if (!t_.boxes[i].IsVoid()) tree_.Add(i, Bnd_Tools::Bnd2BVH(t_.boxes[i]));
     tree_.Build();
-    built_ = true;
+    tree_built_ = true;
     return tree_;
   }
 
- private:
   const FaceTable &t_;
+  bool built_ = false, gridded_ = false, tree_built_ = false;
+  std::vector<Corners> corners_;
+  int n_ = 1;  // cells along each axis
+  double origin_[2] = {0, 0}, scale_[2] = {0, 0};
+  std::vector<int> from_, at_;  // cell c's faces: at_[from_[c] .. from_[c + 1])
   BOPTools_BoxTree tree_;
-  bool built_ = false;
 };
 
 // Whether a group of far faces is a feature: its box lies outside the reach, its boundary runs
@@ -523,13 +611,7 @@ bool is_feature(const FaceTable &t, const InnerLoops &inner, FaceTree &tree, con
     ok = ok && count == inner.loops[loop].n_edges;
     in[inner.loops[loop].face] = 2;
   }
-  if (ok) {
-    StrayFinder near(in);
-    near.SetBox(Bnd_Tools::Bnd2BVH(box));
-    near.SetBVHSet(&tree.get());
-    near.Select();
-    ok = !near.found();
-  }
+  ok = ok && !tree.stray(box, in);
   for (int i : members) in[i] = 0;
   for (const auto &[loop, count] : *on_border) in[inner.loops[loop].face] = 0;
   return ok;
