@@ -704,11 +704,14 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   ArenaMap<const void *, size_t> shell_of(&arena);
 
   // What a holder face's loops may go into: its images in the result, planar and facing as it
-  // does, each with its classifier. Most loops of a plate share a few holders, so each holder's
-  // images are sorted out once.
+  // does, each with its classifier and the shells holding it, and the receiver of its loops once
+  // one goes in. Most loops of a plate share a few holders, so each holder's images are sorted
+  // out once.
   struct Candidate {
     TopoDS_Face image;  // as it sits in the result
     const PlaneClassifier *inside;
+    const TopTools_ListOfShape *holding;
+    int receiver = -1;  // in receivers
   };
   struct Images {
     TopoDS_Face holder;
@@ -724,10 +727,11 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     }
   } end_classifiers{classifiers};
   ArenaMap<const void *, Images> images_of(&arena);  // by the holder's TShape
-  const auto candidates_of = [&](const TopoDS_Face &holder) -> const std::pmr::vector<Candidate> & {
-    auto [at, added] = images_of.try_emplace(key(holder), Images{holder, std::pmr::vector<Candidate>(&arena)});
+  const auto candidates_of = [&](const TopoDS_Face &holder) -> std::pmr::vector<Candidate> & {
+    auto at = images_of.find(key(holder));
+    if (at != images_of.end() && at->second.holder.IsEqual(holder)) return at->second.candidates;
+    if (at == images_of.end()) at = images_of.emplace(key(holder), Images{holder, std::pmr::vector<Candidate>(&arena)}).first;
     Images &images = at->second;
-    if (!added && images.holder.IsEqual(holder)) return images.candidates;
     images.holder = holder;
     std::pmr::vector<Candidate> &out = images.candidates;
     out.clear();
@@ -739,7 +743,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
       if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) return;
       auto [c, added] = classifiers.try_emplace(key(image), nullptr);
       if (added) c->second = new (arena.allocate(sizeof(PlaneClassifier), alignof(PlaneClassifier))) PlaneClassifier(image);
-      out.push_back({image, c->second});
+      out.push_back({image, c->second, &face_shells(found)});
     });
     return out;
   };
@@ -749,14 +753,14 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     for (int k = loops_from; k < feature.loops_end; ++k) {
       const Loop &loop = loops_[k];
       const gp_Pnt p = first_point(loop.wire);
-      TopoDS_Face found;
-      for (const Candidate &c : candidates_of(loop.face)) {
+      Candidate *found = nullptr;
+      for (Candidate &c : candidates_of(loop.face)) {
         if (c.inside->state(p) != TopAbs_IN) continue;
-        if (!found.IsNull()) return false;
-        found = c.image;
+        if (found) return false;
+        found = &c;
       }
-      if (found.IsNull()) return false;
-      const TopTools_ListOfShape &holding = face_shells.FindFromKey(found);
+      if (!found) return false;
+      const TopTools_ListOfShape &holding = *found->holding;
       if (holding.Extent() != 1) return false;
       const void *sh = key(holding.First());
       if (feature_shell && feature_shell != sh) return false;
@@ -765,9 +769,12 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
         if (shell_of.try_emplace(sh, shells.size()).second)
           shells.push_back({holding.First(), std::pmr::vector<TopoDS_Face>(&arena)});
       }
-      auto r = receiver_of.try_emplace(key(found), receivers.size());
-      if (r.second) receivers.push_back({found, loop.face, std::pmr::vector<TopoDS_Wire>(&arena)});
-      receivers[r.first->second].wires.push_back(loop.wire);
+      if (found->receiver < 0) {
+        auto r = receiver_of.try_emplace(key(found->image), receivers.size());
+        if (r.second) receivers.push_back({found->image, loop.face, std::pmr::vector<TopoDS_Wire>(&arena)});
+        found->receiver = static_cast<int>(r.first->second);
+      }
+      receivers[found->receiver].wires.push_back(loop.wire);
     }
     std::pmr::vector<TopoDS_Face> &added = shells[shell_of[feature_shell]].added;
     added.insert(added.end(), faces_.begin() + faces_from, faces_.begin() + feature.faces_end);
