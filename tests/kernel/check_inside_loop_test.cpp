@@ -2,8 +2,9 @@
 // and arcs (the check of a face with many holes places each kept hole by it) agrees with the face
 // classifier wherever it answers, answers for points clear of the loop, and leaves to the
 // classifier a loop run clockwise, a point within the margin of the loop, and a point whose ray
-// passes through a vertex or grazes an arc. It answers alike for the face moved, turned over, or
-// with its edges stored the other way (the hook answers -2 where they differ).
+// passes through a vertex or grazes an arc. The count over all loops of a face (which places held
+// features back after a boolean) agrees with it likewise. Both answer alike for the face moved,
+// turned over, or with its edges stored the other way (the hooks answer -2 where they differ).
 #include <gtest/gtest.h>
 
 #include <qz/qz.h>
@@ -12,6 +13,14 @@
 #include <cmath>
 #include <string>
 #include <vector>
+
+// Whether (x, y) lies in the face of loops built from rows as QZ_TEST_check_plane_face builds one:
+// *direct 1 in, 0 out by the closed-form count over all its loops, -1 when the classifier must
+// tell; *classifier the face classifier's answer (1 in, 0 out, -1 on). The face is also judged
+// moved, turned over and with its edges stored the other way: both answers are -2 when any of
+// these answers otherwise.
+extern "C" QZ_error_t QZ_TEST_inside_plane_face(int n_loops, const int *loop_edges, const double *rows, double x,
+                                                double y, int *direct, int *classifier);
 
 namespace {
 
@@ -79,6 +88,75 @@ TEST(InsideLoop, ClosedFormCountAgreesWithTheClassifier) {
       EXPECT_EQ(direct, p.direct);
       if (direct >= 0) {
         EXPECT_EQ(classifier, direct);
+      }
+    }
+  }
+}
+
+// A face of several loops: a point is in when inside every counter-clockwise loop and outside
+// every clockwise one.
+struct FaceRow {
+  std::string what;
+  std::vector<std::vector<Edge>> loops;
+  std::vector<Probe> probes;
+};
+
+std::vector<FaceRow> FaceRows() {
+  const double quarter = std::tan(M_PI / 8);  // the bulge of a quarter turn
+  const std::vector<Edge> square = {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}};
+  // Holes run clockwise: a square 4..6 and a circle of radius 1 about (8, 2) starting at (9, 2).
+  const std::vector<Edge> square_hole = {{4, 4, 4, 6}, {4, 6, 6, 6}, {6, 6, 6, 4}, {6, 4, 4, 4}};
+  const std::vector<Edge> round_hole = {{9, 2, 9, 2, -1}};
+  // A square whose top right corner is rounded by a quarter arc of radius 3 about (7, 7).
+  const std::vector<Edge> rounded = {{0, 0, 10, 0}, {10, 0, 10, 7}, {10, 7, 7, 10, quarter}, {7, 10, 0, 10},
+                                     {0, 10, 0, 0}};
+  return {
+      {"square with a square and a round hole",
+       {square, square_hole, round_hole},
+       {{2, 7, 1},           // clear of both holes
+        {5, 7, 1},           // above the square hole, its ray clear of both
+        {5, 5, 0},           // in the square hole
+        {8, 2.5, 0},         // in the round hole
+        {12, 5, 0},          // beyond the outer loop
+        {-1, 2.5, 0},        // before it, the ray through both sides and the round hole
+        {2, 2, 1},           // level with the round hole's vertex, clear of its box
+        {7.2, 2, -1},        // in that box, the ray through the vertex
+        {7.1, 3, -1},        // the ray grazing the round hole's top
+        {8.9, 1, -1},        // and its bottom
+        {5, 6 + 1e-8, -1},   // within the margin of the square hole
+        {10 - 1e-8, 8, -1}}},  // within the margin of the outer loop
+      {"square rounded at a corner, with a square hole",
+       {rounded, square_hole},
+       {{9, 9, 1},        // inside the arc
+        {9.5, 9.5, 0},    // beyond it, still within the square
+        {2, 8, 1},        // the ray crossing the arc
+        {2, 7, -1},       // the ray through the arc's start
+        {11, 8.5, 0},     // beyond the outer loop's box
+        {2, 9.99, 1}}},   // near the top, clear of the arc's end
+      {"a hole alone, run clockwise: the face is all but the hole",
+       {round_hole},
+       {{8, 2.5, 0}, {20, 2.5, 1}, {8.5, 5, 1}, {2, 2.5, 1}, {7.1, 3, -1}, {8.2, 2, -1}}},
+  };
+}
+
+TEST(InsideLoop, CountOverAFacesLoopsAgreesWithTheClassifier) {
+  for (const FaceRow &row : FaceRows()) {
+    std::vector<double> rows;
+    std::vector<int> loop_edges;
+    for (const std::vector<Edge> &loop : row.loops) {
+      loop_edges.push_back(static_cast<int>(loop.size()));
+      for (const Edge &e : loop) rows.insert(rows.end(), {e.x0, e.y0, e.x1, e.y1, e.bulge, 0, 0});
+    }
+    for (const Probe &p : row.probes) {
+      SCOPED_TRACE(row.what + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+      int direct = -2, classifier = -2;
+      ASSERT_EQ(QZ_TEST_inside_plane_face(static_cast<int>(loop_edges.size()), loop_edges.data(), rows.data(), p.x,
+                                          p.y, &direct, &classifier),
+                0);
+      EXPECT_EQ(direct, p.direct);
+      // The classifier may call a point out of the face on where it passes near an edge.
+      if (direct >= 0) {
+        EXPECT_EQ(classifier == 1, direct == 1);
       }
     }
   }

@@ -1,6 +1,8 @@
 #include "boolean_holdout.h"
 
 #include "boolean_support.h"
+#include "check_plane_face.h"
+#include "check_support.h"
 #include "explore.h"
 #include "imprint_memo.h"
 
@@ -30,9 +32,11 @@
 #include <gp_Pnt2d.hxx>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <memory_resource>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -60,21 +64,40 @@ gp_Dir plane_normal(const TopoDS_Face &f) {
   return f.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
 }
 
-// Where points of a planar face's plane lie against the face; built once for many points.
+// Where points of a planar face's plane lie against the face; set up once for many points. A face
+// of lines and arcs is placed against by counting crossings of its loops: the classifier samples
+// every loop into a polygon of its own when built, which on a face of many holes is most of a
+// restore's blocks. It is built only for a point the count cannot place.
 class PlaneClassifier {
  public:
   explicit PlaneClassifier(const TopoDS_Face &f)
-      : plane_(BRepAdaptor_Surface(f, false).Plane()), inside_(f, Precision::Confusion()) {}
+      : face_(f), plane_(BRepAdaptor_Surface(f, false).Plane()),
+        counted_(!general_paths_only() && read_plane_region(f, &region_)) {}
   TopAbs_State state(const gp_Pnt &p) const {
     double u = 0, v = 0;
     ElSLib::Parameters(plane_, p, u, v);
-    return inside_.Perform(gp_Pnt2d(u, v));
+    if (counted_)
+      if (const int in = inside_region(region_, gp_XY(u, v)); in >= 0) return in ? TopAbs_IN : TopAbs_OUT;
+    if (!inside_) inside_.emplace(face_, Precision::Confusion());
+    return inside_->Perform(gp_Pnt2d(u, v));
   }
 
  private:
+  TopoDS_Face face_;
   gp_Pln plane_;
-  BRepTopAdaptor_FClass2d inside_;
+  PlaneRegion region_;
+  bool counted_;
+  mutable std::optional<BRepTopAdaptor_FClass2d> inside_;
 };
+
+// Where the first vertex of a wire an explorer meets lies: the first of its first edge, read
+// without the explorer's walk; the walk for a wire not starting so.
+gp_Pnt first_point(const TopoDS_Wire &w) {
+  if (TopoDS_Iterator e(w); e.More() && e.Value().ShapeType() == TopAbs_EDGE)
+    for (TopoDS_Iterator v(e.Value()); v.More(); v.Next())
+      if (v.Value().ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(v.Value()));
+  return BRep_Tool::Pnt(TopoDS::Vertex(Explorer(w, TopAbs_VERTEX).Current()));
+}
 
 // The scratch of one search or restore comes from one arena, let go at its end: the maps and lists
 // made per group, feature and loop would otherwise each take their own small blocks, and the
@@ -465,24 +488,111 @@ class StrayFinder : public BOPTools_BoxTreeSelector {
   bool found_ = false;
 };
 
-// Every face's box, built when a group first needs it: many booleans find no group to test.
+// Every face's box, laid out when a group first needs it (many booleans find no group to test):
+// in a grid of cells over the boxes in x and y, each cell listing the faces whose boxes reach it,
+// so that a feature's box is held against the few faces round it. A bounding-volume tree over a
+// plate of holes cost more to build than all of a boolean's few hundred questions; it still serves
+// with the general paths forced, and where faces spanning the part would crowd every cell.
 class FaceTree {
  public:
   explicit FaceTree(const FaceTable &t) : t_(t) {}
-  BOPTools_BoxTree &get() {
-    if (built_) return tree_;
+  // Whether some face not marked in `in` has a box meeting `box` (touching counts).
+  bool stray(const Bnd_Box &box, std::span<const char> in) {
+    if (!built_) build();
+    if (!gridded_ || box.IsVoid()) {
+      StrayFinder near(in);
+      near.SetBox(Bnd_Tools::Bnd2BVH(box));
+      near.SetBVHSet(&tree());
+      near.Select();
+      return near.found();
+    }
+    const Corners q = corners(box);
+    const int x0 = cell(q.lo[0], 0), x1 = cell(q.hi[0], 0), y0 = cell(q.lo[1], 1), y1 = cell(q.hi[1], 1);
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        for (int k = from_[y * n_ + x]; k < from_[y * n_ + x + 1]; ++k) {
+          const int i = at_[k];
+          if (!in[i] && meets(corners_[i], q)) return true;
+        }
+    return false;
+  }
+
+ private:
+  struct Corners {
+    double lo[3], hi[3];
+  };
+  static Corners corners(const Bnd_Box &b) {
+    Corners c;
+    b.Get(c.lo[0], c.lo[1], c.lo[2], c.hi[0], c.hi[1], c.hi[2]);
+    return c;
+  }
+  static bool meets(const Corners &a, const Corners &b) {
+    for (int d = 0; d < 3; ++d)
+      if (a.lo[d] > b.hi[d] || b.lo[d] > a.hi[d]) return false;
+    return true;
+  }
+  // The cell along axis d holding coordinate v; beyond the grid, its first or last.
+  int cell(double v, int d) const {
+    const double at = std::floor((v - origin_[d]) * scale_[d]);
+    return at >= n_ - 1 ? n_ - 1 : at > 0 ? static_cast<int>(at) : 0;
+  }
+  void build() {
+    built_ = true;
+    const int n = t_.size();
+    corners_.resize(n);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < n; ++i) {
+      if (t_.boxes[i].IsVoid()) continue;
+      corners_[i] = corners(t_.boxes[i]);
+      for (int d = 0; d < 2; ++d) lo[d] = std::min(lo[d], corners_[i].lo[d]), hi[d] = std::max(hi[d], corners_[i].hi[d]);
+    }
+    n_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 64);
+    for (int d = 0; d < 2; ++d) {
+      origin_[d] = lo[d];
+      scale_[d] = n_ / (hi[d] - lo[d]);
+      if (!std::isfinite(lo[d]) || !std::isfinite(scale_[d])) return;  // no grid: an open box, or all flat
+    }
+    // Each face in the cells its box reaches, counted first; too many entries and the tree serves.
+    from_.assign(n_ * n_ + 1, 0);
+    size_t entries = 0;
+    for (int i = 0; i < n; ++i) {
+      if (t_.boxes[i].IsVoid()) continue;
+      const Corners &c = corners_[i];
+      const int x0 = cell(c.lo[0], 0), x1 = cell(c.hi[0], 0), y0 = cell(c.lo[1], 1), y1 = cell(c.hi[1], 1);
+      entries += static_cast<size_t>(x1 - x0 + 1) * (y1 - y0 + 1);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) ++from_[y * n_ + x + 1];
+    }
+    if (entries > 16 * static_cast<size_t>(n) + 256) return;
+    std::partial_sum(from_.begin(), from_.end(), from_.begin());
+    at_.resize(entries);
+    std::vector<int> next(from_.begin(), from_.end() - 1);
+    for (int i = 0; i < n; ++i) {
+      if (t_.boxes[i].IsVoid()) continue;
+      const Corners &c = corners_[i];
+      const int x0 = cell(c.lo[0], 0), x1 = cell(c.hi[0], 0), y0 = cell(c.lo[1], 1), y1 = cell(c.hi[1], 1);
+      for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) at_[next[y * n_ + x]++] = i;
+    }
+    gridded_ = !general_paths_only();
+  }
+  BOPTools_BoxTree &tree() {
+    if (tree_built_) return tree_;
     tree_.SetSize(t_.size());
     for (int i = 0; i < t_.size(); ++i)
       if (!t_.boxes[i].IsVoid()) tree_.Add(i, Bnd_Tools::Bnd2BVH(t_.boxes[i]));
     tree_.Build();
-    built_ = true;
+    tree_built_ = true;
     return tree_;
   }
 
- private:
   const FaceTable &t_;
+  bool built_ = false, gridded_ = false, tree_built_ = false;
+  std::vector<Corners> corners_;
+  int n_ = 1;  // cells along each axis
+  double origin_[2] = {0, 0}, scale_[2] = {0, 0};
+  std::vector<int> from_, at_;  // cell c's faces: at_[from_[c] .. from_[c + 1])
   BOPTools_BoxTree tree_;
-  bool built_ = false;
 };
 
 // Whether a group of far faces is a feature: its box lies outside the reach, its boundary runs
@@ -501,13 +611,7 @@ bool is_feature(const FaceTable &t, const InnerLoops &inner, FaceTree &tree, con
     ok = ok && count == inner.loops[loop].n_edges;
     in[inner.loops[loop].face] = 2;
   }
-  if (ok) {
-    StrayFinder near(in);
-    near.SetBox(Bnd_Tools::Bnd2BVH(box));
-    near.SetBVHSet(&tree.get());
-    near.Select();
-    ok = !near.found();
-  }
+  ok = ok && !tree.stray(box, in);
   for (int i : members) in[i] = 0;
   for (const auto &[loop, count] : *on_border) in[inner.loops[loop].face] = 0;
   return ok;
@@ -578,7 +682,8 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   *restore_history = new BRepTools_History();
   if (!holds_any()) return true;
   if (result.IsNull()) return false;
-  TopTools_IndexedDataMapOfShapeListOfShape face_shells;
+  // Its nodes and lists from one arena, let go with it.
+  TopTools_IndexedDataMapOfShapeListOfShape face_shells(1, new NCollection_IncAllocator());
   map_shapes_and_ancestors(result, TopAbs_FACE, TopAbs_SHELL, face_shells);
 
   Arena arena(512 * loops_.size() + 1024);
@@ -599,35 +704,47 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
   ArenaMap<const void *, size_t> shell_of(&arena);
 
   // What a holder face's loops may go into: its images in the result, planar and facing as it
-  // does, each with its classifier. Most loops of a plate share a few holders, so each holder's
-  // images are sorted out once.
+  // does, each with its classifier and the shells holding it, and the receiver of its loops once
+  // one goes in. Most loops of a plate share a few holders, so each holder's images are sorted
+  // out once.
   struct Candidate {
     TopoDS_Face image;  // as it sits in the result
     const PlaneClassifier *inside;
+    const TopTools_ListOfShape *holding;
+    int receiver = -1;  // in receivers
   };
   struct Images {
     TopoDS_Face holder;
     std::pmr::vector<Candidate> candidates;
   };
-  ArenaMap<const void *, std::unique_ptr<PlaneClassifier>> classifiers(&arena);
+  // Made in the arena and ended by hand: each holds shapes and may hold a classifier.
+  ArenaMap<const void *, PlaneClassifier *> classifiers(&arena);
+  struct EndClassifiers {
+    ArenaMap<const void *, PlaneClassifier *> &made;
+    ~EndClassifiers() {
+      for (auto &[k, c] : made)
+        if (c) c->~PlaneClassifier();
+    }
+  } end_classifiers{classifiers};
   ArenaMap<const void *, Images> images_of(&arena);  // by the holder's TShape
-  const auto candidates_of = [&](const TopoDS_Face &holder) -> const std::pmr::vector<Candidate> & {
-    auto [at, added] = images_of.try_emplace(key(holder), Images{holder, std::pmr::vector<Candidate>(&arena)});
+  const auto candidates_of = [&](const TopoDS_Face &holder) -> std::pmr::vector<Candidate> & {
+    auto at = images_of.find(key(holder));
+    if (at != images_of.end() && at->second.holder.IsEqual(holder)) return at->second.candidates;
+    if (at == images_of.end()) at = images_of.emplace(key(holder), Images{holder, std::pmr::vector<Candidate>(&arena)}).first;
     Images &images = at->second;
-    if (!added && images.holder.IsEqual(holder)) return images.candidates;
     images.holder = holder;
     std::pmr::vector<Candidate> &out = images.candidates;
     out.clear();
     const gp_Dir normal = plane_normal(holder);
-    for (const TopoDS_Shape &m : history_images(history, holder)) {
+    for_each_image(history, holder, [&](const TopoDS_Shape &m) {
       const int found = face_shells.FindIndex(m);
-      if (found == 0) continue;
+      if (found == 0) return;
       const TopoDS_Face &image = TopoDS::Face(face_shells.FindKey(found));
-      if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) continue;
-      auto c = classifiers.find(key(image));
-      if (c == classifiers.end()) c = classifiers.emplace(key(image), std::make_unique<PlaneClassifier>(image)).first;
-      out.push_back({image, c->second.get()});
-    }
+      if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) return;
+      auto [c, added] = classifiers.try_emplace(key(image), nullptr);
+      if (added) c->second = new (arena.allocate(sizeof(PlaneClassifier), alignof(PlaneClassifier))) PlaneClassifier(image);
+      out.push_back({image, c->second, &face_shells(found)});
+    });
     return out;
   };
   int faces_from = 0, loops_from = 0;
@@ -635,15 +752,15 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     const void *feature_shell = nullptr;
     for (int k = loops_from; k < feature.loops_end; ++k) {
       const Loop &loop = loops_[k];
-      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(loop.wire, TopAbs_VERTEX).Current()));
-      TopoDS_Face found;
-      for (const Candidate &c : candidates_of(loop.face)) {
+      const gp_Pnt p = first_point(loop.wire);
+      Candidate *found = nullptr;
+      for (Candidate &c : candidates_of(loop.face)) {
         if (c.inside->state(p) != TopAbs_IN) continue;
-        if (!found.IsNull()) return false;
-        found = c.image;
+        if (found) return false;
+        found = &c;
       }
-      if (found.IsNull()) return false;
-      const TopTools_ListOfShape &holding = face_shells.FindFromKey(found);
+      if (!found) return false;
+      const TopTools_ListOfShape &holding = *found->holding;
       if (holding.Extent() != 1) return false;
       const void *sh = key(holding.First());
       if (feature_shell && feature_shell != sh) return false;
@@ -652,9 +769,12 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
         if (shell_of.try_emplace(sh, shells.size()).second)
           shells.push_back({holding.First(), std::pmr::vector<TopoDS_Face>(&arena)});
       }
-      auto r = receiver_of.try_emplace(key(found), receivers.size());
-      if (r.second) receivers.push_back({found, loop.face, std::pmr::vector<TopoDS_Wire>(&arena)});
-      receivers[r.first->second].wires.push_back(loop.wire);
+      if (found->receiver < 0) {
+        auto r = receiver_of.try_emplace(key(found->image), receivers.size());
+        if (r.second) receivers.push_back({found->image, loop.face, std::pmr::vector<TopoDS_Wire>(&arena)});
+        found->receiver = static_cast<int>(r.first->second);
+      }
+      receivers[found->receiver].wires.push_back(loop.wire);
     }
     std::pmr::vector<TopoDS_Face> &added = shells[shell_of[feature_shell]].added;
     added.insert(added.end(), faces_.begin() + faces_from, faces_.begin() + feature.faces_end);

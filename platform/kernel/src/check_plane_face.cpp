@@ -818,21 +818,77 @@ bool loops_surely_valid(const PlaneLoops &read) {
 
 }  // namespace
 
-int inside_lone_loop(const PlaneLoops &read, const gp_XY &x) {
-  if (read.loop_start.size() != 2) return -1;
-  const std::vector<Piece> &pieces = read.pieces;
+namespace {
+
+// A loop's sense: 1 counter-clockwise, -1 clockwise, 0 when its area is no more than a strip of
+// the margin's width along it, too thin for the classifier's sampled loop to share its sense.
+int loop_sense(const std::vector<Piece> &pieces, size_t from, size_t to, double margin) {
   double length = 0;  // of the loop, or more: lines taken as |du| + |dv|
-  for (const Piece &p : pieces) {
-    // Within the margin of the loop, the classifier may call the point on it.
-    if (p.lo[0] <= x.X() && x.X() <= p.hi[0] && p.lo[1] <= x.Y() && x.Y() <= p.hi[1] &&
-        distance_to(p, x) <= read.margin)
-      return -1;
+  for (size_t k = from; k < to; ++k) {
+    const Piece &p = pieces[k];
     length += p.arc ? p.r * std::abs(p.sweep) : std::abs(p.b.X() - p.a.X()) + std::abs(p.b.Y() - p.a.Y());
   }
-  // A loop run clockwise is a hole, whose far side the classifier calls in; one whose area is no
-  // more than a strip of the margin's width along it has no sense to tell.
-  if (!(0.5 * twice_area(pieces, 0, pieces.size()) > read.margin * length)) return -1;
-  return inside(pieces, 0, pieces.size(), x, read.margin);
+  const double area = 0.5 * twice_area(pieces, from, to);
+  return area > margin * length ? 1 : area < -margin * length ? -1 : 0;
+}
+
+// Whether the point lies inside the loop [from, to): 1 or 0, or -1 when it lies within the margin
+// of the loop (where the classifier may call it on it) or the count cannot tell.
+int side_of_loop(const std::vector<Piece> &pieces, size_t from, size_t to, const gp_XY &x, double margin) {
+  for (size_t k = from; k < to; ++k) {
+    const Piece &p = pieces[k];
+    if (p.lo[0] - margin <= x.X() && x.X() <= p.hi[0] + margin && p.lo[1] - margin <= x.Y() &&
+        x.Y() <= p.hi[1] + margin && distance_to(p, x) <= margin)
+      return -1;
+  }
+  return inside(pieces, from, to, x, margin);
+}
+
+}  // namespace
+
+int inside_lone_loop(const PlaneLoops &read, const gp_XY &x) {
+  if (read.loop_start.size() != 2) return -1;
+  // A loop run clockwise is a hole, whose far side the classifier calls in.
+  const size_t end = read.pieces.size();
+  if (loop_sense(read.pieces, 0, end, read.margin) != 1) return -1;
+  return side_of_loop(read.pieces, 0, end, x, read.margin);
+}
+
+bool read_plane_region(const TopoDS_Face &face, PlaneRegion *out) {
+  if (!read_plane_face(face, &out->read)) return false;
+  const PlaneLoops &read = out->read;
+  // The classifier calls a point this near an edge on it, whatever the edges' tolerances.
+  out->margin = std::max(read.margin, 2 * Precision::Confusion());
+  out->loops.clear();
+  out->thin = false;
+  for (size_t k = 0; k + 1 < read.loop_start.size(); ++k) {
+    PlaneRegion::Loop l{{HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL}, 0};
+    for (size_t i = read.loop_start[k]; i < read.loop_start[k + 1]; ++i)
+      for (int d = 0; d < 2; ++d) {
+        l.lo[d] = std::min(l.lo[d], read.pieces[i].lo[d] - out->margin);
+        l.hi[d] = std::max(l.hi[d], read.pieces[i].hi[d] + out->margin);
+      }
+    l.sense = loop_sense(read.pieces, read.loop_start[k], read.loop_start[k + 1], out->margin);
+    out->thin = out->thin || l.sense == 0;
+    out->loops.push_back(l);
+  }
+  return true;
+}
+
+int inside_region(const PlaneRegion &region, const gp_XY &x) {
+  if (region.thin) return -1;
+  const PlaneLoops &read = region.read;
+  for (size_t k = 0; k < region.loops.size(); ++k) {
+    const PlaneRegion::Loop &l = region.loops[k];
+    int side = 0;  // outside the loop's box, outside the loop
+    if (l.lo[0] <= x.X() && x.X() <= l.hi[0] && l.lo[1] <= x.Y() && x.Y() <= l.hi[1]) {
+      side = side_of_loop(read.pieces, read.loop_start[k], read.loop_start[k + 1], x, region.margin);
+      if (side < 0) return -1;
+    }
+    // Out of the face, whatever the other loops say: so the classifier finds it too.
+    if (side != (l.sense > 0 ? 1 : 0)) return 0;
+  }
+  return 1;
 }
 
 bool plane_face_surely_valid(const TopoDS_Face &face) {
@@ -1043,28 +1099,29 @@ extern "C" QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edge
   return QZ_ERROR_no_errors;
 }
 
-// Test-only: whether (x, y) lies inside the one loop the rows describe (see test_face), in closed
-// form (1 or 0; -1 when the classifier must tell) and by the face classifier (1 in, 0 out, -1 on).
-// The face is also judged moved by a motion, turned over, and with its edges stored the other way,
-// where the point on its parameters is the same place: both answers are -2 when any of these
-// answers otherwise.
-extern "C" QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows, double x, double y, int *direct,
-                                                int *classifier) {
-  if (n_edges < 1 || !rows || !direct || !classifier) return QZ_ERROR_bad_argument;
+namespace qzk {
+namespace {
+
+// The closed-form answer `count(face, point)` and the face classifier's (1 in, 0 out, -1 on) for
+// (x, y) on the face the rows describe (see test_face), judged also with the face moved by a
+// motion, turned over, and with its edges stored the other way, where the point on its parameters
+// is the same place: both answers are -2 when any of these answers otherwise.
+template <class Count>
+QZ_error_t judge_point(int n_loops, const int *loop_edges, const double *rows, double x, double y, Count count,
+                       int *direct, int *classifier) {
   try {
     auto judge = [&](const TopoDS_Face &face) {
-      qzk::PlaneLoops read;
-      const int in = qzk::read_plane_face(face, &read) ? qzk::inside_lone_loop(read, gp_XY(x, y)) : -1;
+      const int in = count(face, gp_XY(x, y));
       const TopAbs_State state = BRepTopAdaptor_FClass2d(face, Precision::Confusion()).Perform(gp_Pnt2d(x, y));
       return std::make_pair(in, state == TopAbs_IN ? 1 : state == TopAbs_OUT ? 0 : -1);
     };
-    const TopoDS_Face face = qzk::test_face(1, &n_edges, rows);
+    const TopoDS_Face face = test_face(n_loops, loop_edges, rows);
     gp_Trsf motion;
     motion.SetRotation(gp_Ax1(gp_Pnt(1, -2, 3), gp_Dir(1, 2, 3)), 0.7);
     motion.SetTranslationPart(gp_Vec(5, -3, 2));
     const auto answer = judge(face);
     for (const TopoDS_Face &other : {TopoDS::Face(face.Moved(TopLoc_Location(motion))), TopoDS::Face(face.Reversed()),
-                                     qzk::test_face(1, &n_edges, rows, true)})
+                                     test_face(n_loops, loop_edges, rows, true)})
       if (judge(other) != answer) {
         *direct = *classifier = -2;
         return QZ_ERROR_no_errors;
@@ -1074,4 +1131,36 @@ extern "C" QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows,
     return QZ_ERROR_bad_argument;
   }
   return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+}  // namespace qzk
+
+// Test-only: whether (x, y) lies inside the one loop the rows describe (see test_face), in closed
+// form (1 or 0; -1 when the classifier must tell) and by the face classifier, as judge_point
+// judges it.
+extern "C" QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows, double x, double y, int *direct,
+                                                int *classifier) {
+  if (n_edges < 1 || !rows || !direct || !classifier) return QZ_ERROR_bad_argument;
+  const auto count = [](const TopoDS_Face &face, const gp_XY &at) {
+    qzk::PlaneLoops read;
+    return qzk::read_plane_face(face, &read) ? qzk::inside_lone_loop(read, at) : -1;
+  };
+  return qzk::judge_point(1, &n_edges, rows, x, y, count, direct, classifier);
+}
+
+// Test-only: whether (x, y) lies in the face of the loops the rows describe (see test_face), by the
+// closed-form count over all its loops (1 in, 0 out; -1 when the classifier must tell) and by the
+// face classifier, as judge_point judges it.
+extern "C" QZ_error_t QZ_TEST_inside_plane_face(int n_loops, const int *loop_edges, const double *rows, double x,
+                                                double y, int *direct, int *classifier) {
+  if (n_loops < 1 || !loop_edges || !rows || !direct || !classifier) return QZ_ERROR_bad_argument;
+  for (int k = 0; k < n_loops; ++k)
+    if (loop_edges[k] < 1) return QZ_ERROR_bad_argument;
+  const auto count = [](const TopoDS_Face &face, const gp_XY &at) {
+    qzk::PlaneRegion region;
+    return qzk::read_plane_region(face, &region) ? qzk::inside_region(region, at) : -1;
+  };
+  return qzk::judge_point(n_loops, loop_edges, rows, x, y, count, direct, classifier);
 }

@@ -90,6 +90,29 @@ int inside(const std::vector<PlanePiece> &pieces, size_t from, size_t to, const 
 // a point within the margin of the loop, or a ray too near an end or grazing an arc).
 int inside_lone_loop(const PlaneLoops &read, const gp_XY &x);
 
+// A plane face's loops as read, each with its box and sense, for placing many points on the face.
+struct PlaneRegion {
+  struct Loop {
+    double lo[2], hi[2];  // the box of its pieces, widened by the margin
+    int sense;            // 1 counter-clockwise, -1 clockwise, 0 too thin to tell
+  };
+  PlaneLoops read;
+  std::vector<Loop> loops;
+  double margin = 0;  // the read's, or the classifier's tolerance where that is more
+  bool thin = false;  // some loop too thin to tell its sense
+};
+
+// The face's loops read as `read_plane_face` reads them, with each loop's box and sense; false
+// when that reader refuses the face.
+bool read_plane_region(const TopoDS_Face &face, PlaneRegion *out);
+
+// Where the point lies against the face read, as the face classifier to the confusion tolerance
+// places it: 1 in (inside every counter-clockwise loop and outside every clockwise one), 0 out of
+// the face (which the classifier calls out, or on where the point is near an edge of another
+// loop), or -1 when that takes the classifier (a loop too thin to tell its sense, a point within
+// the margin of a loop it reaches, or a ray too near an end or grazing an arc).
+int inside_region(const PlaneRegion &region, const gp_XY &x);
+
 // The analyser's verdict on the face, reached in closed form where `plane_face_surely_valid`
 // can give it (unless a test has the general paths forced).
 bool face_is_valid(const TopoDS_Face &face);
