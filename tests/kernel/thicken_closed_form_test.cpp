@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "boolean_outcome.h"
@@ -26,8 +25,6 @@ int ClosedForms() {
   EXPECT_EQ(QZ_TEST_thicken_closed_forms(&n), 0);
   return n;
 }
-
-using kfix::Ask;
 
 // A wire of lines and arcs extruded `length` along y (negative: the other way, which turns the
 // faces' normals round).
@@ -137,7 +134,7 @@ TEST(ThickenClosedFormTest, SheetsOfPlanesAndCylindersThickenAsTheGeneralBuilder
     size_t faces;  // of the solid: the sheet's, their back faces and a wall on each free edge
     double mid_area;  // of the sheet, whose solid 0.5 thick has that area times 0.5 when split
                       // evenly about it (0: creased, the volume is the builder's)
-    bool closed_form;  // thickened behind it
+    bool closed_form;
   } sheets[] = {
       {"rectangle", Rectangle, 1, 6, 40, true},
       {"rectangle with a hole", RectangleWithHole, 1, 10, 38, false},  // the cut leaves looser edges
@@ -155,12 +152,14 @@ TEST(ThickenClosedFormTest, SheetsOfPlanesAndCylindersThickenAsTheGeneralBuilder
       const Outcome quick = Thicken(sh.make, sd.front, sd.back, false);
       const Outcome general = Thicken(sh.make, sd.front, sd.back, true);
       ASSERT_EQ(quick.error, 0);
-      EXPECT_EQ(quick.closed_form, sh.closed_form && sd.front == 0);
+      EXPECT_EQ(quick.closed_form, sh.closed_form);
       EXPECT_FALSE(general.closed_form);
       EXPECT_EQ(quick.status, QZ_local_status_ok_c);
       EXPECT_EQ(quick.body.counts.faces, sh.faces);
       EXPECT_EQ(quick.back_pairs, sh.sheet_faces);
-      if (sh.mid_area > 0 && sd.front == sd.back) EXPECT_NEAR(quick.body.volume, 0.5 * sh.mid_area, 1e-9 * sh.mid_area);
+      if (sh.mid_area > 0 && sd.front == sd.back) {
+        EXPECT_NEAR(quick.body.volume, 0.5 * sh.mid_area, 1e-9 * sh.mid_area);
+      }
       EXPECT_EQ(quick.error, general.error);
       EXPECT_EQ(quick.status, general.status);
       kbool::ExpectSame(quick.body, general.body);

@@ -656,10 +656,17 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   // A band round a closed surface without a seam is offset in its sound form.
   const Handle(BRepTools_History) mended = new BRepTools_History();
   const TopoDS_Shape sheet_shape = seamed_bands(bd->shape, mended);
+  // A sheet of planes and cylinders thickens in closed form; the general way on any doubt.
+  DirectThick direct;
+  const bool closed_form = sheet_shape.IsSame(bd->shape) && direct_thick_solid(sheet_shape, front, back, &direct) &&
+                           shape_is_valid(direct.solid, false);
+  if (closed_form) ++g_closed_forms;
   TopoDS_Shape at_front = sheet_shape;
   Handle(BRepTools_History) history = new BRepTools_History();
   std::unique_ptr<BRepOffsetAPI_MakeOffsetShape> mover;
-  if (std::fabs(front) > Precision::Confusion()) {
+  if (closed_form) {
+    for (const auto &[from, to] : direct.moved) history->AddModified(from, to);
+  } else if (std::fabs(front) > Precision::Confusion()) {
     mover = std::make_unique<BRepOffsetAPI_MakeOffsetShape>();
     mover->PerformBySimple(sheet_shape, front);
     if (!mover->IsDone()) {
@@ -678,17 +685,16 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     const std::vector<TopoDS_Shape> sound = history_images(mended, sheet_sub);
     if (sound.empty()) return TopoDS_Shape();
     const TopoDS_Shape &x = sound.front();
+    if (closed_form && !direct.moved.empty()) {
+      for (const auto &[from, to] : direct.moved)
+        if (from.IsSame(x)) return to;
+      return TopoDS_Shape();
+    }
     if (!mover) return x;
     for (const TopoDS_Shape &g : mover->Generated(x))
       if (g.ShapeType() == x.ShapeType()) return g;
     return TopoDS_Shape();
   };
-  // A sheet of planes and cylinders thickens in closed form; the general way on any doubt.
-  DirectThick direct;
-  const bool closed_form = !mover && sheet_shape.IsSame(bd->shape) &&
-                           direct_thick_solid(sheet_shape, -(front + back), &direct) &&
-                           shape_is_valid(direct.solid, false);
-  if (closed_form) ++g_closed_forms;
   BRepOffsetAPI_MakeThickSolid maker;
   Handle(BRepTools_History) exact;
   TopoDS_Shape solid = direct.solid;

@@ -24,6 +24,7 @@
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -291,23 +292,38 @@ TopoDS_Face wall_face(const TopoDS_Edge &edge, const BRepTools_Modifier &copy,
 
 }  // namespace
 
-bool direct_thick_solid(const TopoDS_Shape &sheet, double offset, DirectThick *out) {
+bool direct_thick_solid(const TopoDS_Shape &sheet_in, double front, double back, DirectThick *out) {
   if (general_paths_only()) return false;
-  ExactOffset *m = new ExactOffset();
-  const Handle(BRepTools_Modification) hold(m);
-  if (!fill_offsets(sheet, offset, m)) return false;
   try {
+    // The sheet first moves to the front, as a copy (the general way's simple offset does the same).
+    TopoDS_Shape sheet = sheet_in;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> moved;
+    if (std::fabs(front) > Precision::Confusion()) {
+      ExactOffset *f = new ExactOffset();
+      const Handle(BRepTools_Modification) hold(f);
+      if (!fill_offsets(sheet_in, front, f)) return false;
+      BRepTools_Modifier move(sheet_in);
+      move.Perform(hold);
+      if (!move.IsDone()) return false;
+      sheet = move.ModifiedShape(sheet_in);
+      TopTools_IndexedMapOfShape subs;
+      for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(sheet_in, t, subs);
+      for (int i = 1; i <= subs.Extent(); ++i) moved.emplace_back(subs(i), move.ModifiedShape(subs(i)));
+    }
+    ExactOffset *m = new ExactOffset();
+    const Handle(BRepTools_Modification) hold(m);
+    if (!fill_offsets(sheet, -(front + back), m)) return false;
     BRepTools_Modifier copy(sheet);
     copy.Perform(hold);
     if (!copy.IsDone()) return false;
-    const TopoDS_Shape back = copy.ModifiedShape(sheet);
+    const TopoDS_Shape back_layer = copy.ModifiedShape(sheet);
     ShapeAnalysis_FreeBounds bounds(sheet);
     if (Explorer(bounds.GetOpenWires(), TopAbs_EDGE).More()) return false;
     BRep_Builder bb;
     TopoDS_Compound all;
     bb.MakeCompound(all);
     for (Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) bb.Add(all, f.Current());
-    for (Explorer f(back, TopAbs_FACE); f.More(); f.Next()) bb.Add(all, f.Current());
+    for (Explorer f(back_layer, TopAbs_FACE); f.More(); f.Next()) bb.Add(all, f.Current());
     std::unordered_map<const void *, TopoDS_Edge> risers;
     for (Explorer w(bounds.GetClosedWires(), TopAbs_WIRE); w.More(); w.Next())
       for (Explorer e(w.Current(), TopAbs_EDGE); e.More(); e.Next()) {
@@ -327,6 +343,7 @@ bool direct_thick_solid(const TopoDS_Shape &sheet, double offset, DirectThick *o
     bb.MakeSolid(solid);
     bb.Add(solid, shell);
     out->solid = solid;
+    out->moved = std::move(moved);
     out->back_faces.clear();
     for (Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) {
       TopoDS_Shape b = copy.ModifiedShape(f.Current());
