@@ -336,3 +336,14 @@ extern "C" QZ_error_t QZ_TEST_hole_check(QZ_tag_t body, int n_holes, const doubl
   });
 }
 
+// ---- thickening hooks ----
+namespace qzk {
+int closed_form_thickenings();
+}  // namespace qzk
+
+// How many thickenings have taken the closed form in this process.
+extern "C" QZ_error_t QZ_TEST_thicken_closed_forms(int *count) {
+  if (!count) return QZ_ERROR_bad_argument;
+  *count = qzk::closed_form_thickenings();
+  return QZ_ERROR_no_errors;
+}

@@ -1,11 +1,13 @@
 // Thickening a sheet into a solid: the sheet is first moved front along its normals (its faces
 // keep their tags there), then OpenCASCADE's simple thick-solid builder adds the back faces and
-// a side face on every boundary edge. Nothing changes unless the solid is valid.
+// a side face on every boundary edge (a sheet of planes and cylinders has that solid built in
+// closed form, thicken_direct.cpp). Nothing changes unless the solid is valid.
 #include "band_seam.h"
 #include "boolean_support.h"
 #include "explore.h"
 #include "input_checks.h"
 #include "local_ops.h"
+#include "thicken_direct.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -63,6 +65,8 @@
 using namespace qzk;
 
 namespace {
+
+int g_closed_forms = 0;
 
 struct Thickened {
   QZ_error_t code = QZ_ERROR_no_errors;  // a geometric failure: 1037, 5032 or 5035
@@ -652,10 +656,17 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   // A band round a closed surface without a seam is offset in its sound form.
   const Handle(BRepTools_History) mended = new BRepTools_History();
   const TopoDS_Shape sheet_shape = seamed_bands(bd->shape, mended);
+  // A sheet of planes and cylinders thickens in closed form; the general way on any doubt.
+  DirectThick direct;
+  const bool closed_form = sheet_shape.IsSame(bd->shape) && direct_thick_solid(sheet_shape, front, back, &direct) &&
+                           shape_is_valid(direct.solid, false);
+  if (closed_form) ++g_closed_forms;
   TopoDS_Shape at_front = sheet_shape;
   Handle(BRepTools_History) history = new BRepTools_History();
   std::unique_ptr<BRepOffsetAPI_MakeOffsetShape> mover;
-  if (std::fabs(front) > Precision::Confusion()) {
+  if (closed_form) {
+    for (const auto &[from, to] : direct.moved) history->AddModified(from, to);
+  } else if (std::fabs(front) > Precision::Confusion()) {
     mover = std::make_unique<BRepOffsetAPI_MakeOffsetShape>();
     mover->PerformBySimple(sheet_shape, front);
     if (!mover->IsDone()) {
@@ -674,37 +685,45 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     const std::vector<TopoDS_Shape> sound = history_images(mended, sheet_sub);
     if (sound.empty()) return TopoDS_Shape();
     const TopoDS_Shape &x = sound.front();
+    if (closed_form && !direct.moved.empty()) {
+      for (const auto &[from, to] : direct.moved)
+        if (from.IsSame(x)) return to;
+      return TopoDS_Shape();
+    }
     if (!mover) return x;
     for (const TopoDS_Shape &g : mover->Generated(x))
       if (g.ShapeType() == x.ShapeType()) return g;
     return TopoDS_Shape();
   };
   BRepOffsetAPI_MakeThickSolid maker;
-  maker.MakeThickSolidBySimple(at_front, -(front + back));
-  if (!maker.IsDone()) {
-    out->code = QZ_ERROR_offset_failed;
-    return QZ_ERROR_no_errors;
-  }
-  TopTools_MapOfShape layer_faces;
-  for (Explorer f(at_front, TopAbs_FACE); f.More(); f.Next()) {
-    layer_faces.Add(f.Current());
-    for (const TopoDS_Shape &g : maker.Generated(f.Current())) layer_faces.Add(g);
-  }
-  BRepTools_ReShape walls;
-  TopoDS_Shape solid = exact_wall_planes(maker.Shape(), layer_faces, &walls);
   Handle(BRepTools_History) exact;
-  const TopoDS_Shape fitted = solid;
-  const TopoDS_Shape band = revolved_section(sheet_shape, front, back);
-  if (!band.IsNull() && shape_is_valid(band, false)) exact = matched_history(solid, band);
-  solid = exact.IsNull() ? exact_edges(solid, &exact) : band;
-  if (!exact.IsNull() && !shape_is_valid(solid, false)) {
-    solid = fitted;  // the exact curves did not make a sound solid: the builder's fits stay
-    exact.Nullify();
-  }
-  if (!exact.IsNull()) history = chain_histories(sub_shapes({bd->shape}), history, exact);
-  if (exact.IsNull() && !shape_is_valid(solid, false)) {
-    out->code = QZ_ERROR_thicken_failed;
-    return QZ_ERROR_no_errors;
+  TopoDS_Shape solid = direct.solid;
+  if (!closed_form) {
+    maker.MakeThickSolidBySimple(at_front, -(front + back));
+    if (!maker.IsDone()) {
+      out->code = QZ_ERROR_offset_failed;
+      return QZ_ERROR_no_errors;
+    }
+    TopTools_MapOfShape layer_faces;
+    for (Explorer f(at_front, TopAbs_FACE); f.More(); f.Next()) {
+      layer_faces.Add(f.Current());
+      for (const TopoDS_Shape &g : maker.Generated(f.Current())) layer_faces.Add(g);
+    }
+    BRepTools_ReShape walls;
+    solid = exact_wall_planes(maker.Shape(), layer_faces, &walls);
+    const TopoDS_Shape fitted = solid;
+    const TopoDS_Shape band = revolved_section(sheet_shape, front, back);
+    if (!band.IsNull() && shape_is_valid(band, false)) exact = matched_history(solid, band);
+    solid = exact.IsNull() ? exact_edges(solid, &exact) : band;
+    if (!exact.IsNull() && !shape_is_valid(solid, false)) {
+      solid = fitted;  // the exact curves did not make a sound solid: the builder's fits stay
+      exact.Nullify();
+    }
+    if (!exact.IsNull()) history = chain_histories(sub_shapes({bd->shape}), history, exact);
+    if (exact.IsNull() && !shape_is_valid(solid, false)) {
+      out->code = QZ_ERROR_thicken_failed;
+      return QZ_ERROR_no_errors;
+    }
   }
   if (check_fa_fa && !shape_is_valid(solid, true)) {
     out->code = QZ_ERROR_face_face_clash;
@@ -717,6 +736,11 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
   auto product = [&](const TopoDS_Shape &x) -> QZ_tag_t {
     TopoDS_Shape m = moved(x);
     if (m.IsNull()) return 0;
+    if (closed_form) {
+      for (const auto &[face, back_face] : direct.back_faces)
+        if (face.IsSame(m)) return tag_in_body(s, sheet, back_face);
+      return 0;
+    }
     for (const TopoDS_Shape &g : maker.Generated(m))
       if (g.ShapeType() == TopAbs_FACE)
         for (const TopoDS_Shape &now : history_images(exact, g))
@@ -763,6 +787,8 @@ QZ_error_t thicken_tracked(const char *fn, QZ_tag_t sheet, double front, double 
 }
 
 }  // namespace
+
+int qzk::closed_form_thickenings() { return g_closed_forms; }
 
 extern "C" QZ_error_t QZ_BODY_thicken(QZ_tag_t sheet, double front, double back, double, QZ_logical_t check_fa_fa,
                                       int *n_faces, QZ_tag_t **sheet_faces, QZ_tag_t **back_faces) {

@@ -1,0 +1,171 @@
+// Thickening sheets of planes and cylinders, which the kernel builds in closed form, against the
+// general thick-solid builder: each sheet thickened both ways must give the same status, volume,
+// counts, box, faces (origin, surface class, area, attributes), kept edges and tracking.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_test.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "boolean_outcome.h"
+#include "kernel_fixtures.h"
+
+using namespace ktest;
+
+// The test hook that counts the thickenings built in closed form.
+extern "C" QZ_error_t QZ_TEST_thicken_closed_forms(int *count);
+
+namespace {
+
+int ClosedForms() {
+  int n = -1;
+  EXPECT_EQ(QZ_TEST_thicken_closed_forms(&n), 0);
+  return n;
+}
+
+// A wire of lines and arcs extruded `length` along y (negative: the other way, which turns the
+// faces' normals round).
+QZ_tag_t Extruded(const std::vector<QZ_tag_t> &curves, const std::vector<QZ_INTERVAL_t> &bounds, double length) {
+  QZ_tag_t profile = 0, sheet = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(static_cast<int>(curves.size()), curves.data(), bounds.data(), &profile), 0);
+  const QZ_VECTOR_t along{{0, length > 0 ? 1.0 : -1.0, 0}};
+  const QZ_BODY_extrude_o_t o{1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0.0},
+                              {QZ_bound_type_distance_c, QZ_LOGICAL_true, std::fabs(length)}};
+  EXPECT_EQ(QZ_BODY_extrude(profile, &along, &o, &sheet, nullptr, nullptr), 0);
+  QZ_ENTITY_delete(1, &profile);
+  return sheet;
+}
+
+QZ_tag_t Line(double x, double z, double dx, double dz) {
+  QZ_tag_t line = 0;
+  const QZ_LINE_sf_t sf{{{{x, 0, z}}, {{dx, 0, dz}}}};
+  EXPECT_EQ(QZ_LINE_create(&sf, &line), 0);
+  return line;
+}
+
+// The quarter circle of radius 2.5 about the y-wise line x 0, z 3, from (0, 0, 0.5) to (2.5, 0, 3).
+QZ_tag_t Quarter() {
+  QZ_tag_t arc = 0;
+  const QZ_CIRCLE_sf_t sf{{{{0, 0, 3}}, {{0, -1, 0}}, {{0, 0, -1}}}, 2.5};
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &arc), 0);
+  return arc;
+}
+
+// A bend zone with its flats: the flat z 0.5 from x -10 to 0, the quarter cylinder, the flat
+// x 2.5 from z 3 to 13, 10 wide in y.
+QZ_tag_t BendWithFlats(double length) {
+  return Extruded({Line(-10, 0.5, 1, 0), Quarter(), Line(2.5, 3, 0, 1)}, {{0, 10}, {0, M_PI / 2}, {0, 10}}, length);
+}
+
+// Two flats meeting square along y: creased, so their offsets part along the crease.
+QZ_tag_t LOfTwoPlanes() { return Extruded({Line(-10, 0, 1, 0), Line(0, 0, 0, 1)}, {{0, 10}, {0, 6}}, 8); }
+
+// A quarter cylinder alone, radius 2.5, 10 wide.
+QZ_tag_t CylinderPatch() { return Extruded({Quarter()}, {{0, M_PI / 2}}, 10); }
+
+QZ_tag_t Rectangle() {
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
+  return sheet;
+}
+
+// The 10 x 4 rectangle with a square hole 2 x 1 through it.
+QZ_tag_t RectangleWithHole() {
+  QZ_tag_t sheet = Rectangle();
+  return kbt::Combine(sheet, kbt::Block(2, 1, 4, 1, 0, -2), QZ_boolean_subtract_c);
+}
+
+std::vector<long long> Rounded(const QZ_BOX_t &b) {
+  std::vector<long long> out;
+  for (double c : b.coord) out.push_back(std::llround(c * 1e6));
+  return out;
+}
+
+struct Outcome {
+  int error = -1;
+  int status = -1;
+  kbool::Signature body;
+  kbool::Tracks tracks;
+  std::vector<long long> box;
+  int back_pairs = 0;
+  std::vector<std::vector<long long>> back_boxes;  // of the faces the sheet's faces derive, sorted
+  bool closed_form = false;
+};
+
+// The sheet thickened (the general way or not), read through marks put on its faces and edges.
+Outcome Thicken(const std::function<QZ_tag_t()> &make, double front, double back, bool general) {
+  const QZ_tag_t mark = kbt::Def("test/thicken_closed_form_mark");
+  const QZ_tag_t sheet = make();
+  const kbool::Marked before = kbool::MarkAll({sheet}, mark);
+  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  QZ_TOPOL_track_r_t track{};
+  QZ_local_r_t res{};
+  Outcome out;
+  const int closed_forms = ClosedForms();
+  out.error = QZ_BODY_thicken_3(sheet, front, back, 1e-8, nullptr, &track, &res);
+  out.closed_form = ClosedForms() > closed_forms;
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  out.status = res.status;
+  QZ_local_r_f(&res);
+  for (int i = 0; i < track.n_track_records; ++i)
+    if (track.track_records[i].original_classes[0] == QZ_CLASS_face) {
+      ++out.back_pairs;
+      out.back_boxes.push_back(Rounded(Box(track.track_records[i].product_topols[0])));
+    }
+  std::sort(out.back_boxes.begin(), out.back_boxes.end());
+  out.tracks = kbool::TracksOf(&track);
+  out.body = kbool::SignatureOf(sheet, before, mark);
+  out.box = Rounded(Box(sheet));
+  if (out.status == QZ_local_status_ok_c) kfix::ExpectValid(sheet);
+  QZ_ENTITY_delete(1, &sheet);
+  return out;
+}
+
+}  // namespace
+
+TEST(ThickenClosedFormTest, SheetsOfPlanesAndCylindersThickenAsTheGeneralBuilderDoes) {
+  struct Sheet {
+    const char *name;
+    std::function<QZ_tag_t()> make;
+    int sheet_faces;
+    size_t faces;  // of the solid: the sheet's, their back faces and a wall on each free edge
+    double mid_area;  // of the sheet, whose solid 0.5 thick has that area times 0.5 when split
+                      // evenly about it (0: creased, the volume is the builder's)
+    bool closed_form;
+  } sheets[] = {
+      {"rectangle", Rectangle, 1, 6, 40, true},
+      {"rectangle with a hole", RectangleWithHole, 1, 10, 38, false},  // the cut leaves looser edges
+      {"L of two planes", LOfTwoPlanes, 2, 10, 0, false},
+      {"bend with flats", [] { return BendWithFlats(10); }, 3, 14, 200 + 25 * M_PI / 2, true},
+      {"bend with flats, turned", [] { return BendWithFlats(-10); }, 3, 14, 200 + 25 * M_PI / 2, true},
+      {"cylinder patch", CylinderPatch, 1, 6, 25 * M_PI / 2, true},
+  };
+  struct Sides {
+    double front, back;
+  } sides[] = {{0, 0.5}, {0.5, 0}, {0.25, 0.25}};
+  for (const Sheet &sh : sheets)
+    for (const Sides &sd : sides) {
+      SCOPED_TRACE(testing::Message() << sh.name << ", front " << sd.front << ", back " << sd.back);
+      const Outcome quick = Thicken(sh.make, sd.front, sd.back, false);
+      const Outcome general = Thicken(sh.make, sd.front, sd.back, true);
+      ASSERT_EQ(quick.error, 0);
+      EXPECT_EQ(quick.closed_form, sh.closed_form);
+      EXPECT_FALSE(general.closed_form);
+      EXPECT_EQ(quick.status, QZ_local_status_ok_c);
+      EXPECT_EQ(quick.body.counts.faces, sh.faces);
+      EXPECT_EQ(quick.back_pairs, sh.sheet_faces);
+      if (sh.mid_area > 0 && sd.front == sd.back) {
+        EXPECT_NEAR(quick.body.volume, 0.5 * sh.mid_area, 1e-9 * sh.mid_area);
+      }
+      EXPECT_EQ(quick.error, general.error);
+      EXPECT_EQ(quick.status, general.status);
+      kbool::ExpectSame(quick.body, general.body);
+      EXPECT_EQ(quick.tracks, general.tracks);
+      EXPECT_EQ(quick.box, general.box);
+      EXPECT_EQ(quick.back_pairs, general.back_pairs);
+      EXPECT_EQ(quick.back_boxes, general.back_boxes);
+    }
+}
