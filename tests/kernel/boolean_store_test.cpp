@@ -1,8 +1,9 @@
 // Booleans that go to OpenCASCADE's modeller: its filler and builder draw on a block store of
 // the boolean's own, and a run that held nothing out keeps the history as the modeller's run
-// left it, not chained once more onto an empty putting back. Each row runs both ways on fresh
-// bodies (the general way with the common allocator and every chain): status, volumes, counts,
-// kept tags, attributes and tracking must agree.
+// left it, not chained once more onto an empty putting back. The merge after a boolean skips its
+// pass over the edges where every vertex of the merged part is kept. Each row runs both ways on
+// fresh bodies (the general way with the common allocator, every chain and every pass):
+// status, volumes, counts, kept tags, attributes and tracking must agree.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
@@ -49,6 +50,15 @@ kbool::Outcome Apply(const Row &row, QZ_tag_t mark, bool general, const char *fa
   return out;
 }
 
+// The row both ways: the quick run succeeds, tracks something and gives what the general run gives.
+void ExpectSameBothWays(const Row &row, QZ_tag_t mark) {
+  const kbool::Outcome general = Apply(row, mark, true);
+  const kbool::Outcome quick = Apply(row, mark, false);
+  EXPECT_EQ(quick.status, QZ_boolean_result_success_c);
+  EXPECT_FALSE(quick.tracks.empty());
+  kbool::ExpectSame(quick, general);
+}
+
 TEST(BooleanStore, ModellerRunsGiveWhatTheGeneralRunGives) {
   const std::vector<Row> rows = {
       {"a plate's end cut off over its whole section", [] { return Block(20, 2, 30, 0, 0, 0); },
@@ -69,16 +79,32 @@ TEST(BooleanStore, ModellerRunsGiveWhatTheGeneralRunGives) {
   const QZ_tag_t mark = kbt::Def("test/boolean_store_mark");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
-    const kbool::Outcome general = Apply(row, mark, true);
-    const kbool::Outcome quick = Apply(row, mark, false);
-    EXPECT_EQ(quick.status, QZ_boolean_result_success_c);
-    EXPECT_FALSE(quick.tracks.empty());
-    kbool::ExpectSame(quick, general);
+    ExpectSameBothWays(row, mark);
     // The row reaches the modeller (armed, that way fails and nothing else answers), and holds
     // features out of it or not as the row says (armed, the run on the whole body fails).
     EXPECT_EQ(Apply(row, mark, false, "QZ_BODY_boolean_2:general").status, QZ_boolean_result_failed_c);
     EXPECT_EQ(Apply(row, mark, false, "QZ_BODY_boolean_2:whole_run").status,
               row.held ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
+  }
+}
+
+// Blocks joined to the holed plate's end at x = -30, flush with its top and bottom: their top
+// and bottom merge with the plate's. A block narrower than the plate meets the plate's end
+// face, whose pieces stay beside it and keep every vertex of the merged part (the merge joins no
+// edges); a block as wide as the plate leaves its sides' edges to be joined with the plate's.
+TEST(BooleanStore, MergesThatCanJoinNoEdgesGiveWhatTheGeneralRunGives) {
+  const std::vector<Row> rows = {
+      {"a narrow block on the plate's end", HoledPlate, [] { return Block(10, 20, 4, -35, 0, 0); },
+       QZ_boolean_unite_c, true, false},
+      {"a narrow block off centre", HoledPlate, [] { return Block(10, 12, 4, -35, 6, 0); }, QZ_boolean_unite_c,
+       true, false},
+      {"a block as wide as the plate", HoledPlate, [] { return Block(10, 40, 4, -35, 0, 0); }, QZ_boolean_unite_c,
+       true, false},
+  };
+  const QZ_tag_t mark = kbt::Def("test/boolean_store_mark");
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    ExpectSameBothWays(row, mark);
   }
 }
 

@@ -801,7 +801,11 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
       if (shared && hold.Add(v.Current())) border.push_back(v.Current());
     }
   }
-  ShapeUpgrade_UnifySameDomain usd(region, Standard_True, Standard_True, Standard_False);
+  // The merge joins no edges at a vertex it keeps: with every vertex of the part kept, its pass
+  // over the edges would look at each of them and change nothing.
+  const bool edges_stay = !general_paths_only() && std::all_of(vertices.begin(), vertices.end(),
+                                                               [&](const TopoDS_Shape &v) { return hold.Contains(v); });
+  ShapeUpgrade_UnifySameDomain usd(region, edges_stay ? Standard_False : Standard_True, Standard_True, Standard_False);
   usd.KeepShapes(hold);
   usd.Build();
   const Handle(BRepTools_History) h = usd.History();
