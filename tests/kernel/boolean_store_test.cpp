@@ -2,8 +2,9 @@
 // the boolean's own, and a run that held nothing out keeps the history as the modeller's run
 // left it, not chained once more onto an empty putting back. The merge after a boolean skips its
 // pass over the edges where every vertex of the merged part is kept. Each row runs both ways on
-// fresh bodies (the general way with the common allocator, every chain and every pass):
-// status, volumes, counts, kept tags, attributes and tracking must agree.
+// fresh bodies (the general way with the common allocator, every chain and every pass, and the
+// inputs' sub-shapes gathered in maps): status, volumes, counts, kept tags, attributes and
+// tracking must agree. A turned body's sub-shapes sit moved, the rest unmoved.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
@@ -69,6 +70,9 @@ TEST(BooleanStore, ModellerRunsGiveWhatTheGeneralRunGives) {
        [] { return Block(10, 10, 10, 10, 5, 5); }, QZ_boolean_unite_c, true, false},
       {"a block and a rod through its corner, in common", [] { return Block(20, 20, 10, 0, 0, 0); },
        [] { return Rod(4, 20, 10, 10, -5); }, QZ_boolean_intersect_c, true, false},
+      {"a block placed by a turn, a pocket cut by a block turned with it",
+       [] { return kbt::Turned(Block(20, 20, 10, 0, 0, 0), 1, 2, 3, 37); },
+       [] { return kbt::Turned(Block(6, 6, 6, 0, 0, 7), 1, 2, 3, 37); }, QZ_boolean_subtract_c, true, false},
       {"a holed plate, a notch cut into its near side", HoledPlate, [] { return Block(4, 8, 6, 6, -19, -1); },
        QZ_boolean_subtract_c, true, true},
       {"a holed plate, a rod cut through a hole's rim", HoledPlate, [] { return Rod(4, 6, 3, 0, -1); },
