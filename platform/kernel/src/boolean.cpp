@@ -13,9 +13,7 @@
 #include "local_ops.h"
 #include "topo_view.h"
 
-#include <BRepAlgoAPI_Common.hxx>
-#include <BRepAlgoAPI_Cut.hxx>
-#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <Geom_CylindricalSurface.hxx>
@@ -26,6 +24,7 @@
 #include <BRep_Tool.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <Precision.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
@@ -44,27 +43,40 @@ constexpr double kDefaultTolerance = 1e-5;
 
 bool is_sheet_shape(int body_type) { return body_type == QZ_BODY_type_sheet_c; }
 
+// A boolean whose filler and builder take their working memory from one block store of its
+// own, dropped with it, in place of one heap block each from the common allocator. What
+// outlives the run (the result's shapes, the history) is allocated apart from the store, or
+// holds a handle to it.
+class StoredBoolean : public BRepAlgoAPI_BooleanOperation {
+ public:
+  StoredBoolean(BOPAlgo_Operation operation, const Handle(NCollection_BaseAllocator) &store) {
+    myOperation = operation;
+    myAllocator = store;
+  }
+};
+
 // Runs one OpenCASCADE boolean; false when it fails.
 bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double fuzzy, bool glue,
              bool check_inverted, TopoDS_Shape *result, Handle(BRepTools_History) *history) {
-  BRepAlgoAPI_Fuse fuse;
-  BRepAlgoAPI_Cut cut;
-  BRepAlgoAPI_Common common;
-  BRepAlgoAPI_BooleanOperation *op = function == QZ_boolean_unite_c      ? static_cast<BRepAlgoAPI_BooleanOperation *>(&fuse)
-                                     : function == QZ_boolean_subtract_c ? static_cast<BRepAlgoAPI_BooleanOperation *>(&cut)
-                                                                         : &common;
+  const BOPAlgo_Operation operation = function == QZ_boolean_unite_c      ? BOPAlgo_FUSE
+                                      : function == QZ_boolean_subtract_c ? BOPAlgo_CUT
+                                                                          : BOPAlgo_COMMON;
+  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
+  StoredBoolean op(operation, general_paths_only() ? NCollection_BaseAllocator::CommonBaseAllocator()
+                                                   : Handle(NCollection_BaseAllocator)(store));
+  if (op.RunParallel()) store->SetThreadSafe();
   TopTools_ListOfShape args, tls;
   args.Append(target);
   for (const TopoDS_Shape &t : tools) tls.Append(t);
-  op->SetArguments(args);
-  op->SetTools(tls);
-  if (fuzzy > Precision::Confusion()) op->SetFuzzyValue(fuzzy);
-  if (glue) op->SetGlue(BOPAlgo_GlueShift);
-  op->SetCheckInverted(check_inverted);
-  op->Build();
-  if (!op->IsDone() || op->HasErrors()) return false;
-  *result = op->Shape();
-  *history = op->History();
+  op.SetArguments(args);
+  op.SetTools(tls);
+  if (fuzzy > Precision::Confusion()) op.SetFuzzyValue(fuzzy);
+  if (glue) op.SetGlue(BOPAlgo_GlueShift);
+  op.SetCheckInverted(check_inverted);
+  op.Build();
+  if (!op.IsDone() || op.HasErrors()) return false;
+  *result = op.Shape();
+  *history = op.History();
   return true;
 }
 
@@ -230,7 +242,9 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
     out->failed = true;
     return QZ_ERROR_no_errors;
   }
-  history = chain_histories(*r.subs, history, put_back);
+  // With nothing held the putting back changed nothing, and the chain onto it would only copy
+  // the history over every sub-shape of the inputs once more.
+  if (held.holds_any() || general_paths_only()) history = chain_histories(*r.subs, history, put_back);
   out->failed = !merge_and_check(r, restored, history, out);
   return QZ_ERROR_no_errors;
 }

@@ -3,6 +3,7 @@
 #include "boolean_split.h"
 #include "check_support.h"
 #include "explore.h"
+#include "flat_set.h"
 #include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
@@ -327,13 +328,64 @@ void map_sub_shapes(const TopoDS_Shape &s, TopTools_IndexedMapOfShape *faces, To
   if (!s.IsNull()) map_sub_shapes_below(s, *faces, *edges, *vertices);
 }
 
+namespace {
+
+// The faces, edges and vertices of shapes in the order map_sub_shapes meets them, each kind in a
+// list of its own. One met before is told by its TShape in a flat set where it sits unmoved, as
+// nearly every sub-shape of a body does, and by a map of shapes only otherwise: a body's map of
+// sub-shapes would hash each one's place and hold a node for it. Kept per thread and emptied for
+// each use, with its room: every boolean walks its inputs so.
+class FirstMet {
+ public:
+  void clear() {
+    for (int k = 0; k < 3; ++k) {
+      met[k].clear();
+      unmoved_[k].clear();
+    }
+    if (!moved_.IsEmpty()) moved_.Clear();
+  }
+  void walk(const TopoDS_Shape &s) {
+    const TopAbs_ShapeEnum t = s.ShapeType();
+    if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX) {
+      const int k = t == TopAbs_FACE ? 0 : t == TopAbs_EDGE ? 1 : 2;
+      if (!(s.Location().IsIdentity() ? unmoved_[k].insert(s.TShape().get()) : moved_.Add(s))) return;
+      met[k].push_back(s);
+      if (t == TopAbs_VERTEX) return;
+    }
+    for (TopoDS_Iterator it(s); it.More(); it.Next()) walk(it.Value());
+  }
+  std::vector<TopoDS_Shape> met[3];  // faces, edges, vertices
+
+ private:
+  FlatSet<const void *> unmoved_[3];
+  TopTools_MapOfShape moved_;
+};
+
+}  // namespace
+
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
+  std::vector<TopoDS_Shape> out;
+  if (!general_paths_only()) {
+    thread_local FirstMet first;
+    first.clear();
+    std::vector<size_t> ends;  // of each shape's faces, edges and vertices in the lists
+    for (const TopoDS_Shape &sh : shapes) {
+      if (!sh.IsNull()) first.walk(sh);
+      for (int k = 0; k < 3; ++k) ends.push_back(first.met[k].size());
+    }
+    out.reserve(first.met[0].size() + first.met[1].size() + first.met[2].size());
+    for (size_t i = 0; i < shapes.size(); ++i)
+      for (int k = 0; k < 3; ++k)
+        out.insert(out.end(), first.met[k].begin() + (i ? ends[3 * (i - 1) + k] : 0),
+                   first.met[k].begin() + ends[3 * i + k]);
+    first.clear();  // holds no shapes past the walk
+    return out;
+  }
   // The maps live only here: their entries come from one block store, freed at once, rather than
   // one heap allocation each across a large body.
   const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
   TopTools_IndexedMapOfShape maps[3] = {TopTools_IndexedMapOfShape(1, store), TopTools_IndexedMapOfShape(1, store),
                                         TopTools_IndexedMapOfShape(1, store)};  // faces, edges, vertices
-  std::vector<TopoDS_Shape> out;
   for (const TopoDS_Shape &sh : shapes) {
     int known[3];
     for (int k = 0; k < 3; ++k) known[k] = maps[k].Extent();
@@ -801,7 +853,11 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
       if (shared && hold.Add(v.Current())) border.push_back(v.Current());
     }
   }
-  ShapeUpgrade_UnifySameDomain usd(region, Standard_True, Standard_True, Standard_False);
+  // The merge joins no edges at a vertex it keeps: with every vertex of the part kept, its pass
+  // over the edges would look at each of them and change nothing.
+  const bool edges_stay = !general_paths_only() && std::all_of(vertices.begin(), vertices.end(),
+                                                               [&](const TopoDS_Shape &v) { return hold.Contains(v); });
+  ShapeUpgrade_UnifySameDomain usd(region, edges_stay ? Standard_False : Standard_True, Standard_True, Standard_False);
   usd.KeepShapes(hold);
   usd.Build();
   const Handle(BRepTools_History) h = usd.History();
