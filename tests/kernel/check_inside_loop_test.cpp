@@ -14,14 +14,6 @@
 #include <string>
 #include <vector>
 
-// Whether (x, y) lies in the face of loops built from rows as QZ_TEST_check_plane_face builds one:
-// *direct 1 in, 0 out by the closed-form count over all its loops, -1 when the classifier must
-// tell; *classifier the face classifier's answer (1 in, 0 out, -1 on). The face is also judged
-// moved, turned over and with its edges stored the other way: both answers are -2 when any of
-// these answers otherwise.
-extern "C" QZ_error_t QZ_TEST_inside_plane_face(int n_loops, const int *loop_edges, const double *rows, double x,
-                                                double y, int *direct, int *classifier);
-
 namespace {
 
 // An edge from (x0, y0) to (x1, y1), bulge the tangent of a quarter of its arc's signed turn (0 a

@@ -15,9 +15,6 @@
 
 using namespace ktest;
 
-// The test hook that counts the thickenings built in closed form.
-extern "C" QZ_error_t QZ_TEST_thicken_closed_forms(int *count);
-
 namespace {
 
 int ClosedForms() {

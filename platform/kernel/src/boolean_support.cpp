@@ -6,6 +6,7 @@
 #include "flat_set.h"
 #include "imprint_support.h"
 #include "local_ops.h"
+#include "surface_project.h"
 #include "topo_view.h"
 
 #include <BOPTools_AlgoTools.hxx>
@@ -27,7 +28,6 @@
 #include <BRep_CurveRepresentation.hxx>
 #include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
@@ -168,11 +168,12 @@ int loose_side(const TopoDS_Shape &piece, const std::vector<TopoDS_Shape> &sheet
   for (const TopoDS_Shape &sh : sheets)
     for (Explorer ex(sh, TopAbs_FACE); ex.More(); ex.Next()) {
       const TopoDS_Face &f = TopoDS::Face(ex.Current());
-      GeomAPI_ProjectPointOnSurf proj(c, BRep_Tool::Surface(f));
+      SurfaceFoot foot;
       gp_Dir n;
-      if (!proj.NbPoints() || !face_normal_near(f, c, &n) || proj.LowerDistance() >= best) continue;
-      best = proj.LowerDistance();
-      side = gp_Vec(proj.NearestPoint(), c).Dot(gp_Vec(n)) >= 0 ? 1 : -1;
+      if (!nearest_on_surface(BRep_Tool::Surface(f), c, &foot) || !face_normal_near(f, c, &n) || foot.distance >= best)
+        continue;
+      best = foot.distance;
+      side = gp_Vec(foot.point, c).Dot(gp_Vec(n)) >= 0 ? 1 : -1;
     }
   return side;
 }
@@ -188,11 +189,9 @@ std::vector<TopoDS_Shape> history_images(const Handle(BRepTools_History) &h, con
 bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n) {
   Handle(Geom_Surface) surf = BRep_Tool::Surface(f);
   if (surf.IsNull()) return false;
-  GeomAPI_ProjectPointOnSurf proj(p, surf);
-  if (!proj.NbPoints()) return false;
-  double u, v;
-  proj.LowerDistanceParameters(u, v);
-  GeomLProp_SLProps props(surf, u, v, 1, 1e-9);
+  SurfaceFoot foot;
+  if (!nearest_on_surface(surf, p, &foot)) return false;
+  GeomLProp_SLProps props(surf, foot.u, foot.v, 1, 1e-9);
   if (!props.IsNormalDefined()) return false;
   *n = props.Normal();
   if (f.Orientation() == TopAbs_REVERSED) n->Reverse();
@@ -721,11 +720,9 @@ bool turned_like(const TopoDS_Face &f, const TopoDS_Face &g, bool *same) {
   gp_Dir nf;
   if (!face_normal(f, (u0 + u1) / 2, (v0 + v1) / 2, &nf)) return false;
   const gp_Pnt p = BRepAdaptor_Surface(f).Value((u0 + u1) / 2, (v0 + v1) / 2);
-  GeomAPI_ProjectPointOnSurf proj(p, BRep_Tool::Surface(g));
-  if (!proj.NbPoints()) return false;
-  double u, v;
-  proj.LowerDistanceParameters(u, v);
-  GeomLProp_SLProps props(BRep_Tool::Surface(g), u, v, 1, 1e-9);
+  SurfaceFoot foot;
+  if (!nearest_on_surface(BRep_Tool::Surface(g), p, &foot)) return false;
+  GeomLProp_SLProps props(BRep_Tool::Surface(g), foot.u, foot.v, 1, 1e-9);
   if (!props.IsNormalDefined()) return false;
   gp_Dir ng = props.Normal();
   if (g.Orientation() == TopAbs_REVERSED) ng.Reverse();

@@ -7,6 +7,7 @@
 #include "fill_support.h"
 #include "geometry_access.h"
 #include "local_ops.h"
+#include "surface_project.h"
 
 #include <qz/qz_repair.h>
 
@@ -733,11 +734,9 @@ QZ_error_t move_face_onto(Session &s, const TopoRef &r, const Handle(Geom_Surfac
   gp_Pnt at;
   gp_Dir n = face_normal(f, &at);
   if (!sense) n = side_to_keep(r);
-  GeomAPI_ProjectPointOnSurf pr(at, surf);
-  if (pr.NbPoints() == 0) return QZ_ERROR_cant_fit;
-  double u, v;
-  pr.LowerDistanceParameters(u, v);
-  GeomLProp_SLProps props(surf, u, v, 1, Precision::Confusion());
+  SurfaceFoot foot;
+  if (!nearest_on_surface(surf, at, &foot)) return QZ_ERROR_cant_fit;
+  GeomLProp_SLProps props(surf, foot.u, foot.v, 1, Precision::Confusion());
   if (!props.IsNormalDefined()) return QZ_ERROR_cant_fit;
   const bool along = props.Normal().Dot(n) > 0;  // the new surface faces the face's side
   // The change keeps the face's side; flip says its surface now faces the other way.

@@ -3,6 +3,7 @@
 #include "geometry_access.h"
 #include "history_rebind.h"
 #include "input_checks.h"
+#include "surface_project.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -11,7 +12,6 @@
 #include <BRepLib.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
-#include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <ShapeFix_Face.hxx>
 #include <TopExp.hxx>
@@ -34,8 +34,8 @@ constexpr double kTraceAllowance = 1e-5; // an SP-curve's 3-D form may stray thi
 bool lies_on(const Handle(Geom_Curve) &c, double a, double b, const Handle(Geom_Surface) &f, double tol) {
   for (int i = 0; i <= kSamples; ++i) {
     const gp_Pnt p = c->Value(a + (b - a) * i / kSamples);
-    GeomAPI_ProjectPointOnSurf proj(p, f);
-    if (!proj.IsDone() || proj.NbPoints() < 1 || proj.LowerDistance() > tol) return false;
+    SurfaceFoot foot;
+    if (!nearest_on_surface(f, p, &foot) || foot.distance > tol) return false;
   }
   return true;
 }

@@ -41,6 +41,17 @@ QZ_error_t QZ_TEST_check_plane_face(int n_loops, const int *loop_edges, const do
 QZ_error_t QZ_TEST_inside_plane_loop(int n_edges, const double *rows, double x, double y, int *direct,
                                      int *classifier);
 
+/* Whether (x, y) lies in the face of loops built from rows as QZ_TEST_check_plane_face builds one
+ * (loop_edges[i] edges in loop i): *direct 1 in, 0 out by the closed-form count over all its loops,
+ * -1 when the classifier must tell; *classifier the face classifier's answer (1 in, 0 out, -1 on).
+ * The face is also judged moved by a motion, turned over and with its edges stored the other way:
+ * both answers are -2 when any of these answers otherwise. */
+QZ_error_t QZ_TEST_inside_plane_face(int n_loops, const int *loop_edges, const double *rows, double x, double y,
+                                     int *direct, int *classifier);
+
+/* How many thickenings have taken the closed form in this process. */
+QZ_error_t QZ_TEST_thicken_closed_forms(int *count);
+
 /* Whether some solid of the body is inside out, as the booleans ask it before they run: solids of
  * planes and cylinders in closed form, others (or all, with the general paths on) by the modeller's
  * classification. */
