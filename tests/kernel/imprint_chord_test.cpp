@@ -16,6 +16,9 @@
 
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "sm_parts.h"
+#include "tinsmith/zb_api.h"
 
 namespace {
 
@@ -149,6 +152,63 @@ TEST(ImprintChord, ArmedSplitterFailsTheChordsLeftToIt) {
     EXPECT_EQ(armed.body.counts, kbool::CountsOf(fresh));
     QZ_ENTITY_delete(1, &fresh);
   }
+}
+
+// A full-width flange up the side y = -75 of a tab 200 x 150 x 2 centred on the origin: the flange
+// imprints its bend lines as chords across the tab's faces. Made with the splitter armed to fail it must still come
+// out, and as it comes out the general way: its faces and edges, each with its area or run and the
+// kinds of its attributes. (Sorted: the other shortcuts the general way turns off order faces
+// their own way.)
+struct Flanged {
+  int status = -1;
+  double volume = 0;
+  std::vector<std::pair<long long, std::vector<std::string>>> faces;
+  std::vector<std::pair<std::vector<long long>, std::vector<std::string>>> edges;
+};
+
+// The definitions of the entity's attributes, sorted: their values hold names numbered by the
+// session, which two models made one after the other do not share.
+std::vector<std::string> Kinds(QZ_tag_t owner) {
+  std::vector<std::string> out;
+  for (const std::string &a : snap::AttributesOf(owner)) out.push_back(a.substr(0, a.find(" [")));
+  return out;
+}
+
+Flanged MakeFlange(bool general) {
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t tab = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(200, 150, &basis, &tab), 0);
+  EXPECT_EQ(ZB_api_create_tab(tab, 0, 0, 1, 2.0, 1), 0);
+  TWSMFlangeParams p{};
+  EXPECT_EQ(smparts::SideFlangeRequest(tab, {1, -75, 100}, 2, 2, 30, 0.5, &p), 0);
+  QZ_tag_t profile = p.profile;
+  // Its material inside the side, bent about the side's bottom edge.
+  p.positionCode = 3;
+  p.edge = smparts::CommonEdge(p.sideFace, kbt::FaceAt(tab, 2, 0));
+  QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
+  if (!general) EXPECT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve:splitter", QZ_ERROR_modelling_failure), 0);
+  Flanged out;
+  out.status = ZB_api_create_flange(p);
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  QZ_TEST_clear_failures();
+  kfix::ExpectValid(tab);
+  out.volume = kfix::Volume(tab);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, tab)) out.faces.emplace_back(kbool::AreaKey(f), Kinds(f));
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, tab)) out.edges.emplace_back(Run(e), Kinds(e));
+  std::sort(out.faces.begin(), out.faces.end());
+  std::sort(out.edges.begin(), out.edges.end());
+  QZ_tag_t gone[] = {tab, profile};
+  QZ_ENTITY_delete(2, gone);
+  return out;
+}
+
+TEST(ImprintChord, FlangeComesOutAsThroughTheSplitter) {
+  const Flanged direct = MakeFlange(false), general = MakeFlange(true);
+  ASSERT_EQ(direct.status, 0);
+  ASSERT_EQ(general.status, 0);
+  EXPECT_NEAR(direct.volume, general.volume, 1e-9 * general.volume);
+  EXPECT_EQ(direct.faces, general.faces);
+  EXPECT_EQ(direct.edges, general.edges);
 }
 
 }  // namespace
