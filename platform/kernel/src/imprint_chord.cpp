@@ -1,7 +1,9 @@
-// A plane face split by one straight chord whose ends lie inside edges of its outer loop, built
-// directly: the two edges cut where the chord ends, the loop cut there into two runs each closed
-// by the chord, the holes placed in the half that holds them. The splitter reaches the same faces
-// through a general intersection of the face with the tool, many times the work.
+// A plane face split by one straight chord whose ends lie inside edges of its outer loop or on its
+// vertices, built directly: the edges cut where the chord ends, the loop cut there into two runs
+// each closed by the chord, the holes placed in the half that holds them, all as the splitter
+// would leave them (its pieces, their order and senses, tolerances and history). The splitter
+// reaches the same faces through a general intersection of the face with the tool, many times
+// the work.
 #include "boolean_split.h"
 #include "check_plane_face.h"
 #include "check_support.h"
@@ -16,6 +18,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -23,8 +26,8 @@ namespace qzk {
 
 namespace {
 
-// A chord end this near an edge's line lies on it; one this near a vertex, or nearer a vertex than
-// the doubt allows but not on it, is left to the splitter, which merges them its own way.
+// A chord end this near an edge's line lies on it, this near a vertex on the vertex; one nearer a
+// vertex than the doubt allows but not on it is left to the splitter.
 constexpr double kOnLine = 1e-9;
 
 double cross(const gp_XY &a, const gp_XY &b) { return a.X() * b.Y() - a.Y() * b.X(); }
@@ -58,10 +61,12 @@ PlanePiece part_of(const PlanePiece &p, const gp_XY &x, bool first) {
   return q;
 }
 
-// Where a chord end lies on an edge's piece: inside it, clear of its ends.
+// Where a chord end lies: inside an edge's piece, clear of its ends, or on the vertex a piece
+// starts at.
 struct EndOnEdge {
   int piece = -1;
-  double t = 0;  // the edge's own parameter there
+  int vertex = -1;  // the vertex's number among the loops', when the end lies on it
+  double t = 0;     // the edge's own parameter there
 };
 
 // The one edge of the loops the point lies inside; false when it lies on none, on more than one,
@@ -71,7 +76,15 @@ bool end_on_edge(const PlaneLoops &loops, const std::vector<TopoDS_Edge> &edges,
   for (size_t k = 0; k < loops.pieces.size(); ++k) {
     const PlanePiece &pc = loops.pieces[k];
     if (x.X() < pc.lo[0] || x.X() > pc.hi[0] || x.Y() < pc.lo[1] || x.Y() > pc.hi[1]) continue;
-    if ((x - pc.a).Modulus() <= near || (x - pc.b).Modulus() <= near) return false;
+    if ((x - pc.b).Modulus() <= near) continue;  // the next piece starts there
+    if ((x - pc.a).Modulus() <= near) {
+      // On the vertex itself, or too near it to tell.
+      const gp_Pnt v = BRep_Tool::Pnt(TopExp::FirstVertex(edges[k], Standard_True));
+      if (v.Distance(p) > kOnLine || out->piece >= 0) return false;
+      out->piece = static_cast<int>(k);
+      out->vertex = pc.va;
+      continue;
+    }
     const BRepAdaptor_Curve c(edges[k]);
     double t;
     if (c.GetType() == GeomAbs_Line) {
@@ -279,8 +292,13 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
     if (!crossings(cp, e, loops.margin, &points)) return false;
     for (const gp_XY &x : points) {
       if (!on_piece(cp, x, near) || !on_piece(e, x, near)) continue;
-      const int end = static_cast<int>(k) == on[0].piece ? 0 : static_cast<int>(k) == on[1].piece ? 1 : -1;
-      if (end < 0 || (x - (end ? cp.b : cp.a)).Modulus() > near) return false;
+      // Where it ends, on the edge it ends in or at a vertex of it.
+      auto at_end = [&](int end) {
+        const EndOnEdge &o = on[end];
+        const bool holds = o.vertex >= 0 ? e.va == o.vertex || e.vb == o.vertex : static_cast<int>(k) == o.piece;
+        return holds && (x - (end ? cp.b : cp.a)).Modulus() <= near;
+      };
+      if (!at_end(0) && !at_end(1)) return false;
     }
   }
   // Meeting no edge, the chord lies inside the face or outside it all along: a point of it tells
@@ -317,53 +335,100 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
 
   // Each chord end on the edge it cuts, its tolerance grown by how far it lies from the edge's
   // curve where it cuts it, as the splitter grows it: a vertex made anew, and the chord with it.
+  // An end on a vertex of the face merges with it into a new vertex holding both.
   TopoDS_Vertex cut_at[2];
   BRep_Builder bb;
   Handle(BRepTools_History) h = new BRepTools_History();
+  std::vector<const void *> merged;  // the face's vertices the chord ends on
+  std::vector<TopoDS_Vertex> merged_into;
   for (int k = 0; k < 2; ++k) {
     const TopoDS_Edge &e = edges[on[k].piece];
-    const BRepAdaptor_Curve c(e);
-    const double d = at[k].Distance(c.Value(on[k].t));
-    bb.MakeVertex(cut_at[k], at[k], std::max(BRep_Tool::Tolerance(ends[k]), d + BRep_Tool::Tolerance(e)));
+    if (on[k].vertex >= 0) {
+      const TopoDS_Vertex v = TopExp::FirstVertex(e, Standard_True);
+      const gp_Pnt pv = BRep_Tool::Pnt(v);
+      // The splitter widens the chord's tolerance to reach a vertex its curve misses by a hair,
+      // and keeps a vertex the chord already shares: only a chord ending exactly there is built.
+      if (v.IsSame(ends[k]) || pv.Distance(curve->Value(k ? c1 : c0)) > 0) return false;
+      const double tv = BRep_Tool::Tolerance(v), te = BRep_Tool::Tolerance(ends[k]), d = pv.Distance(at[k]);
+      // The least ball holding both vertices' balls.
+      gp_Pnt centre = pv;
+      double tol = tv;
+      if (d + te > tv) {
+        if (d + tv <= te) {
+          centre = at[k], tol = te;
+        } else {
+          tol = 0.5 * (d + tv + te);
+          centre = gp_Pnt(pv.XYZ() + (at[k].XYZ() - pv.XYZ()) * ((tol - tv) / d));
+        }
+      }
+      bb.MakeVertex(cut_at[k], centre, tol);
+      h->AddModified(v, cut_at[k]);
+      merged.push_back(key(v));
+      merged_into.push_back(cut_at[k]);
+    } else {
+      const BRepAdaptor_Curve c(e);
+      const double d = at[k].Distance(c.Value(on[k].t));
+      bb.MakeVertex(cut_at[k], at[k], std::max(BRep_Tool::Tolerance(ends[k]), d + BRep_Tool::Tolerance(e)));
+    }
     h->AddModified(ends[k], cut_at[k]);
   }
   const TopoDS_Edge across = piece_of_edge(TopoDS::Edge(chord.Oriented(TopAbs_FORWARD)), cut_at[0], c0, cut_at[1], c1);
   h->AddModified(chord, across);
-  // The cut edges: the piece into the chord's end and the piece out of it, as the loop runs.
+  // The face's edges as the splitter leaves them, each as the loop runs it: cut where a chord end
+  // lies inside it, rebuilt round a merged vertex, or as it was.
   const bool face_reversed = face.Orientation() == TopAbs_REVERSED;
-  TopoDS_Shape cut[2][2];
-  for (int k = 0; k < 2; ++k) {
-    const TopoDS_Edge &e = edges[on[k].piece];
+  std::vector<std::vector<TopoDS_Shape>> images(edges.size());
+  std::vector<std::vector<PlanePiece>> image_pieces(edges.size());
+  std::vector<int> cut_by(edges.size(), -1);
+  for (size_t k = 0; k < edges.size(); ++k) {
+    const TopoDS_Edge &e = edges[k];
     const TopoDS_Edge fwd = TopoDS::Edge(e.Oriented(TopAbs_FORWARD));
-    TopoDS_Vertex v0, v1;
-    TopExp::Vertices(fwd, v0, v1);
+    TopoDS_Vertex v[2];
+    TopExp::Vertices(fwd, v[0], v[1]);
+    bool moved = false;
+    for (TopoDS_Vertex &x : v) {
+      const int m = index_of(merged, key(x));
+      if (m >= 0) x = merged_into[m], moved = true;
+    }
+    const int end = static_cast<int>(k) == on[0].piece && on[0].vertex < 0   ? 0
+                    : static_cast<int>(k) == on[1].piece && on[1].vertex < 0 ? 1
+                                                                             : -1;
+    if (end < 0 && !moved) {
+      images[k] = {e};
+      image_pieces[k] = {loops.pieces[k]};
+      continue;
+    }
     const BRepAdaptor_Curve c(fwd);
-    const TopoDS_Edge lo = piece_of_edge(fwd, v0, c.FirstParameter(), cut_at[k], on[k].t);
-    const TopoDS_Edge hi = piece_of_edge(fwd, cut_at[k], on[k].t, v1, c.LastParameter());
     // As the splitter's history gives them: each piece in the sense its edge has in the face.
     const TopAbs_Orientation sense = face_reversed ? TopAbs::Reverse(e.Orientation()) : e.Orientation();
-    h->AddModified(fwd, lo.Oriented(sense));
-    h->AddModified(fwd, hi.Oriented(sense));
-    cut[k][0] = lo.Oriented(e.Orientation());
-    cut[k][1] = hi.Oriented(e.Orientation());
-    if (e.Orientation() == TopAbs_REVERSED) std::swap(cut[k][0], cut[k][1]);
+    std::vector<TopoDS_Edge> made;
+    if (end < 0) {
+      made = {piece_of_edge(fwd, v[0], c.FirstParameter(), v[1], c.LastParameter())};
+      image_pieces[k] = {loops.pieces[k]};
+    } else {
+      made = {piece_of_edge(fwd, v[0], c.FirstParameter(), cut_at[end], on[end].t),
+              piece_of_edge(fwd, cut_at[end], on[end].t, v[1], c.LastParameter())};
+      const gp_XY x = end ? cp.b : cp.a;
+      image_pieces[k] = {part_of(loops.pieces[k], x, true), part_of(loops.pieces[k], x, false)};
+      cut_by[k] = end;
+    }
+    for (const TopoDS_Edge &m : made) {
+      h->AddModified(fwd, m.Oriented(sense));
+      images[k].push_back(m.Oriented(e.Orientation()));
+    }
+    if (e.Orientation() == TopAbs_REVERSED) std::reverse(images[k].begin(), images[k].end());
   }
   std::vector<TopoDS_Shape> run;
   std::vector<PlanePiece> run_pieces;  // the same in the plane
   int at_end[2] = {-1, -1};
   for (int p : ring) {
-    const int k = p == on[0].piece ? 0 : p == on[1].piece ? 1 : -1;
-    if (k < 0) {
-      run.push_back(edges[p]);
-      run_pieces.push_back(loops.pieces[p]);
-      continue;
+    for (int k = 0; k < 2; ++k)
+      if (p == on[k].piece && on[k].vertex >= 0) at_end[k] = static_cast<int>(run.size());
+    for (size_t i = 0; i < images[p].size(); ++i) {
+      if (i == 1 && cut_by[p] >= 0) at_end[cut_by[p]] = static_cast<int>(run.size());
+      run.push_back(images[p][i]);
+      run_pieces.push_back(image_pieces[p][i]);
     }
-    const gp_XY x = k ? cp.b : cp.a;
-    run.push_back(cut[k][0]);
-    run_pieces.push_back(part_of(loops.pieces[p], x, true));
-    at_end[k] = static_cast<int>(run.size());
-    run.push_back(cut[k][1]);
-    run_pieces.push_back(part_of(loops.pieces[p], x, false));
   }
   std::vector<TopoDS_Shape> halves[2];
   runs_across_chord(run, at_end[0], at_end[1], across, halves);
@@ -372,14 +437,9 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
   // both ways; its wires from them, in its order.
   std::vector<TopoDS_Shape> given;
   for (size_t k = 0; k < edges.size(); ++k) {
-    const int end = static_cast<int>(k) == on[0].piece ? 0 : static_cast<int>(k) == on[1].piece ? 1 : -1;
-    if (end < 0) {
-      given.push_back(edges[k]);
-      continue;
-    }
-    const bool along = edges[k].Orientation() == TopAbs_FORWARD;
-    given.push_back(cut[end][along ? 0 : 1]);
-    given.push_back(cut[end][along ? 1 : 0]);
+    // Pieces in their order along the edge.
+    if (edges[k].Orientation() == TopAbs_FORWARD) given.insert(given.end(), images[k].begin(), images[k].end());
+    else given.insert(given.end(), images[k].rbegin(), images[k].rend());
   }
   given.push_back(across.Oriented(TopAbs_FORWARD));
   given.push_back(across.Oriented(TopAbs_REVERSED));
@@ -399,6 +459,7 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
       for (int j = at_end[k]; j != at_end[1 - k]; j = (j + 1) % n) outline[k].push_back(run_pieces[j]);
       outline[k].push_back(cp);
     }
+    int holes_in[2] = {0, 0};
     for (const std::vector<TopoDS_Shape> &hole : plain) {
       int holder = -1;
       for (const TopoDS_Shape &he : hole) {
@@ -414,6 +475,8 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
         if (in0 >= 0 && in1 >= 0 && in0 + in1 == 1) holder = in0 ? 0 : 1;
       }
       if (holder < 0) return false;
+      // The splitter orders several holes in one face its own way: that is left to it.
+      if (++holes_in[holder] > 1) return false;
       bb.Add(faces[holder == first_half ? 0 : 1], wire_of(hole));
     }
   }
