@@ -35,6 +35,36 @@
 #include <unordered_map>
 
 namespace qzk {
+
+TopoDS_Wire wire_of(const std::vector<TopoDS_Shape> &edges) {
+  BRep_Builder bb;
+  TopoDS_Wire w;
+  bb.MakeWire(w);
+  for (const TopoDS_Shape &e : edges) bb.Add(w, e);
+  w.Closed(true);
+  return w;
+}
+
+void runs_across_chord(const std::vector<TopoDS_Shape> &ring, int at_a, int at_b, const TopoDS_Edge &chord,
+                       std::vector<TopoDS_Shape> runs[2]) {
+  const int from[2] = {at_a, at_b}, to[2] = {at_b, at_a};
+  for (int k = 0; k < 2; ++k) {
+    runs[k].clear();
+    for (int j = from[k]; j != to[k]; j = (j + 1) % static_cast<int>(ring.size())) runs[k].push_back(ring[j]);
+    // The chord runs from a to b: back along it to close the run from a, forward from b.
+    runs[k].push_back(k == 0 ? chord.Reversed() : TopoDS_Shape(chord));
+  }
+}
+
+TopoDS_Face face_round(const TopoDS_Face &fwd, const std::vector<TopoDS_Shape> &loop, TopAbs_Orientation sense,
+                       const TopoDS_Edge &chord) {
+  BRep_Builder bb;
+  TopoDS_Face f = TopoDS::Face(fwd.EmptyCopied());
+  bb.Add(f, wire_of(loop).Oriented(sense));
+  BRepLib::BuildPCurveForEdgeOnPlane(chord, f);
+  return f;
+}
+
 namespace {
 
 constexpr double kOnFloor = 1e-7;   // nearer the plane than this (or the vertex's tolerance) is on it
@@ -516,15 +546,6 @@ class OneSplit {
     return ne;
   }
 
-  static TopoDS_Wire wire_of(const std::vector<TopoDS_Shape> &edges) {
-    BRep_Builder bb;
-    TopoDS_Wire w;
-    bb.MakeWire(w);
-    for (const TopoDS_Shape &e : edges) bb.Add(w, e);
-    w.Closed(true);
-    return w;
-  }
-
   TopoDS_Face rebuilt_face(const TopoDS_Face &f) const {
     const TopoDS_Face fwd = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
     TopoDS_Face nf = TopoDS::Face(fwd.EmptyCopied());
@@ -558,23 +579,20 @@ class OneSplit {
     }
     if (at_a < 0 || at_b < 0) return false;
     const int from[2] = {at_a, at_b}, to[2] = {at_b, at_a};
-    BRep_Builder bb;
+    std::vector<TopoDS_Shape> images;
+    for (const TopoDS_Edge &e : ring) images.push_back(image(e));
     for (int k = 0; k < 2; ++k) {
-      std::vector<TopoDS_Shape> es;
       side[k] = 0;
       for (int j = from[k]; j != to[k]; j = (j + 1) % static_cast<int>(ring.size())) {
-        es.push_back(image(ring[j]));
         const int s = edge_side(edges_.FindIndex(ring[j]));
         if (s == 0 || s == kDoubt || (side[k] && s != side[k])) return false;
         side[k] = s;
       }
       if (side[k] == 0) return false;
-      // The chord runs from a to b: back along it to close the run from a, forward from b.
-      es.push_back(k == 0 ? chord.Reversed() : TopoDS_Shape(chord));
-      out[k] = TopoDS::Face(fwd.EmptyCopied());
-      bb.Add(out[k], wire_of(es).Oriented(w.Orientation()));
-      BRepLib::BuildPCurveForEdgeOnPlane(chord, out[k]);
     }
+    std::vector<TopoDS_Shape> runs[2];
+    runs_across_chord(images, at_a, at_b, chord, runs);
+    for (int k = 0; k < 2; ++k) out[k] = face_round(fwd, runs[k], w.Orientation(), chord);
     return side[0] != side[1];
   }
 

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <BRepTools_History.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Wire.hxx>
 
 #include <vector>
 
@@ -22,5 +25,19 @@ namespace qzk {
 // the general splitter runs then.
 bool split_by_spanning_sheet(const std::vector<TopoDS_Shape> &solids, const TopoDS_Shape &sheet, double fuzzy,
                              std::vector<TopoDS_Shape> *pieces, Handle(BRepTools_History) *history);
+
+// A closed wire of the edges, in their order and senses.
+TopoDS_Wire wire_of(const std::vector<TopoDS_Shape> &edges);
+
+// The two loops of a face's loop cut by a chord from a to b: its edges as they run round it (each
+// already its image in the pieces), cut where the runs from a (ring[at_a] starts there) and from b
+// begin, the run from a closed by the chord back from b, the run from b by the chord from a.
+void runs_across_chord(const std::vector<TopoDS_Shape> &ring, int at_a, int at_b, const TopoDS_Edge &chord,
+                       std::vector<TopoDS_Shape> runs[2]);
+
+// A face on the plane face's surface (forward) bounded by the loop, its wire in the given sense,
+// with the chord's curve on it made.
+TopoDS_Face face_round(const TopoDS_Face &fwd, const std::vector<TopoDS_Shape> &loop, TopAbs_Orientation sense,
+                       const TopoDS_Edge &chord);
 
 }  // namespace qzk

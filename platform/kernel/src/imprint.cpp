@@ -9,6 +9,7 @@
 #include "geometry_access.h"
 #include "topo_view.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_BuilderAlgo.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
@@ -156,16 +157,20 @@ QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const 
   const BodyData *bd = body_data(s, body);
   // A moved body keeps the whole-body split: substitution below matches shapes as placed.
   if (!bd->shape.Location().IsIdentity() || !face.Location().IsIdentity()) return split_body(s, body, tools, out);
-  BRepAlgoAPI_Splitter sp;
-  TopTools_ListOfShape args, tls;
-  args.Append(face);
-  for (const TopoDS_Shape &t : tools) tls.Append(t);
-  sp.SetArguments(args);
-  sp.SetTools(tls);
-  sp.SetNonDestructive(Standard_True);  // the face's edges and vertices are shared with the rest
-  sp.Build();
-  if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
-  const Handle(BRepTools_History) split = sp.History();
+  Handle(BRepTools_History) split;
+  if (tools.size() != 1 || tools[0].ShapeType() != TopAbs_EDGE || !split_by_chord(face, TopoDS::Edge(tools[0]), &split)) {
+    if (injected_failure("QZ_FACE_imprint_curve:splitter")) return QZ_ERROR_modelling_failure;  // test support: which way it went
+    BRepAlgoAPI_Splitter sp;
+    TopTools_ListOfShape args, tls;
+    args.Append(face);
+    for (const TopoDS_Shape &t : tools) tls.Append(t);
+    sp.SetArguments(args);
+    sp.SetTools(tls);
+    sp.SetNonDestructive(Standard_True);  // the face's edges and vertices are shared with the rest
+    sp.Build();
+    if (!sp.IsDone() || sp.HasErrors()) return QZ_ERROR_modelling_failure;
+    split = sp.History();
+  }
   // The face's pieces, and the pieces of its edges and vertices, take their places in the body;
   // the faces beside it are rebuilt round the split edges, everything else stays as it was.
   Handle(BRepTools_ReShape) swap = new BRepTools_ReShape();
@@ -207,12 +212,24 @@ bool along_an_edge(const TopoDS_Edge &piece, const TopoDS_Face &face) {
   const Handle(Geom_Curve) c = BRep_Tool::Curve(piece, a, b);
   if (c.IsNull()) return false;
   constexpr int kSamples = 5;
+  const bool direct = !general_paths_only();
   for (Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     const double tol = std::max(BRep_Tool::Tolerance(e), BRep_Tool::Tolerance(piece)) + kSessionPrecision;
+    // A straight edge's nearest point to each sample is found on its segment directly.
+    const BRepAdaptor_Curve ec(e);
+    const bool straight = direct && ec.GetType() == GeomAbs_Line;
+    const gp_XYZ from = straight ? ec.Value(ec.FirstParameter()).XYZ() : gp_XYZ();
+    const gp_XYZ span = straight ? ec.Value(ec.LastParameter()).XYZ() - from : gp_XYZ();
     bool along = true;
     for (int k = 0; k < kSamples && along; ++k) {
-      BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(c->Value(a + (b - a) * k / (kSamples - 1))).Vertex(), e);
+      const gp_Pnt p = c->Value(a + (b - a) * k / (kSamples - 1));
+      if (straight) {
+        const double t = std::clamp((p.XYZ() - from).Dot(span) / std::max(span.SquareModulus(), 1e-300), 0.0, 1.0);
+        along = (p.XYZ() - (from + t * span)).Modulus() <= tol;
+        continue;
+      }
+      BRepExtrema_DistShapeShape d(BRepBuilderAPI_MakeVertex(p).Vertex(), e);
       along = d.IsDone() && d.Value() <= tol;
     }
     if (along) return true;

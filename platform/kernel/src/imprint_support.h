@@ -34,6 +34,12 @@ QZ_error_t split_body(Session &s, QZ_tag_t body, const std::vector<TopoDS_Shape>
 // and of its edges replace them in the body.
 QZ_error_t split_face(Session &s, QZ_tag_t body, const TopoDS_Face &face, const std::vector<TopoDS_Shape> &tools,
                       Imprinted *out);
+// What the splitter's history of a plane face split by one straight chord gives (the face's
+// pieces, its edges cut or rebuilt where the chord ends, the chord and its ends made anew), built
+// directly; false, with nothing built, unless the chord runs across the face between two points of
+// its outer loop (inside an edge or exactly on a vertex), meeting no other edge, with at most one
+// hole on either side, and everything lies unmoved on the plane.
+bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BRepTools_History) *history);
 // Tags of the body's edges and vertices that a tool edge or vertex became.
 std::vector<QZ_tag_t> tool_image_tags(const BodyData &bd, const Handle(BRepTools_History) &tool_history,
                                       const TopoDS_Shape &tool);
