@@ -76,7 +76,9 @@ Outcome Imprint(const Row &row, bool general, bool arm_splitter = false) {
   const QZ_tag_t face = kbt::FaceAt(body, 2, row.face_z);
   const QZ_tag_t curve = row.curve();
   QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
-  if (arm_splitter) EXPECT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve:splitter", QZ_ERROR_modelling_failure), 0);
+  if (arm_splitter) {
+    EXPECT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve:splitter", QZ_ERROR_modelling_failure), 0);
+  }
   Outcome out;
   int n_edges = 0, n_faces = 0;
   QZ_tag_t *edges = nullptr, *faces = nullptr;
@@ -187,7 +189,9 @@ Flanged MakeFlange(bool general) {
   p.positionCode = 3;
   p.edge = smparts::CommonEdge(p.sideFace, kbt::FaceAt(tab, 2, 0));
   QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false);
-  if (!general) EXPECT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve:splitter", QZ_ERROR_modelling_failure), 0);
+  if (!general) {
+    EXPECT_EQ(QZ_TEST_fail_next("QZ_FACE_imprint_curve:splitter", QZ_ERROR_modelling_failure), 0);
+  }
   Flanged out;
   out.status = ZB_api_create_flange(p);
   QZ_TEST_general_paths_only(QZ_LOGICAL_false);
