@@ -227,7 +227,10 @@ class PartAttribs {
     const BodyData &bd = *data_of<BodyData>(&part_slot);
     std::vector<size_t> &touched = touched_;
     touched.clear();
-    if (masks_.size() < s.slots.n_chunks()) masks_.resize(s.slots.n_chunks(), 0);
+    // One table of masks for every memo: sized by the session's chunks, it is zeroed once as the
+    // session grows, not again for each part newly asked about.
+    std::vector<uint64_t> &masks = shared_masks();
+    if (masks.size() < s.slots.n_chunks()) masks.resize(s.slots.n_chunks(), 0);
     const QZ_tag_t one[] = {part};
     for (const auto &[begin, end] : {std::make_pair(one, one + 1), span(bd.faces), span(bd.edges), span(bd.vertices),
                                      span(bd.loops), span(bd.fins), span(bd.shells), span(bd.regions), span(bd.surfs),
@@ -235,8 +238,8 @@ class PartAttribs {
       for (const QZ_tag_t *t = begin; t != end; ++t) {
         if (*t < kFirstTag) continue;
         const size_t i = static_cast<size_t>(*t - kFirstTag), c = i / kChunk;
-        if (c >= masks_.size()) masks_.resize(c + 1, 0);
-        uint64_t &m = masks_[c];
+        if (c >= masks.size()) masks.resize(c + 1, 0);
+        uint64_t &m = masks[c];
         if (!m) touched.push_back(c);
         m |= uint64_t{1} << (i % kChunk);
       }
@@ -248,8 +251,8 @@ class PartAttribs {
     for (size_t c : touched) {
       for (; o != old.end() && o->chunk < c; ++o)
         if (o->read) gone->insert(gone->end(), o->attribs.begin(), o->attribs.end());
-      const uint64_t m = masks_[c];
-      masks_[c] = 0;
+      const uint64_t m = masks[c];
+      masks[c] = 0;
       if (o != old.end() && o->chunk == c && o->members == m) {
         groups_.push_back(std::move(*o++));
         continue;
@@ -283,7 +286,11 @@ class PartAttribs {
   std::vector<Group> groups_;  // by chunk
   std::vector<Found> all_;
   std::vector<Found> by_def_;  // all_ by definition, then creation
-  std::vector<uint64_t> masks_;  // by chunk, all zero between regroupings
+  // By chunk, all zero between regroupings.
+  static std::vector<uint64_t> &shared_masks() {
+    static thread_local std::vector<uint64_t> masks;
+    return masks;
+  }
   std::vector<size_t> touched_;
   std::vector<Found> gone_, came_;
   Scratch scratch_;
