@@ -121,6 +121,40 @@ std::vector<EdgeKey> EdgesOf(QZ_tag_t body) {
   return out;
 }
 
+// A face's surface as the outcome compares it, to 1e-6: a plane by its normal and its distance
+// from the origin along it (a wall's plane origin and reference direction are where the builder's
+// fit through its loop puts them, which its fitted edges move, so they are left out); a cylinder
+// by its whole frame and radius.
+using Frame = std::vector<long long>;
+
+std::vector<Frame> FramesOf(QZ_tag_t body) {
+  const auto r = [](double c) { return std::llround(c * 1e6); };
+  std::vector<Frame> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surf), 0);
+    const QZ_class_t klass = ClassOf(surf);
+    Frame frame{klass};
+    if (klass == QZ_CLASS_plane) {
+      QZ_PLANE_sf_t sf{};
+      EXPECT_EQ(QZ_PLANE_ask(surf, &sf), 0);
+      const QZ_AXIS2_sf_t &b = sf.basis_set;
+      double along = 0;
+      for (int i = 0; i < 3; ++i) along += b.location.coord[i] * b.axis.coord[i], frame.push_back(r(b.axis.coord[i]));
+      frame.push_back(r(along));
+    } else if (klass == QZ_CLASS_cyl) {
+      QZ_CYL_sf_t sf{};
+      EXPECT_EQ(QZ_CYL_ask(surf, &sf), 0);
+      for (const QZ_VECTOR_t &v : {sf.basis_set.location, sf.basis_set.axis, sf.basis_set.ref_direction})
+        for (double c : v.coord) frame.push_back(r(c));
+      frame.push_back(r(sf.radius));
+    }
+    out.push_back(frame);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // The largest edge and vertex tolerances of the body.
 std::pair<double, double> LargestTolerances(QZ_tag_t body) {
   std::pair<double, double> out{0, 0};
@@ -150,6 +184,7 @@ struct Outcome {
   int back_pairs = 0;
   std::vector<Derived> derived;  // in the order of the origins
   std::vector<EdgeKey> edges;
+  std::vector<Frame> frames;
   std::pair<double, double> tolerances{0, 0};
   bool closed_form = false;
 };
@@ -187,6 +222,7 @@ Outcome Thicken(const std::function<QZ_tag_t()> &make, double front, double back
   out.body = kbool::SignatureOf(sheet, before, mark);
   out.box = Rounded(Box(sheet));
   out.edges = EdgesOf(sheet);
+  out.frames = FramesOf(sheet);
   out.tolerances = LargestTolerances(sheet);
   if (out.status == QZ_local_status_ok_c) kfix::ExpectValid(sheet);
   QZ_ENTITY_delete(1, &sheet);
@@ -203,6 +239,7 @@ void ExpectSame(const Outcome &quick, const Outcome &general) {
   EXPECT_EQ(quick.back_pairs, general.back_pairs);
   EXPECT_EQ(quick.derived, general.derived);
   EXPECT_EQ(quick.edges, general.edges);
+  EXPECT_EQ(quick.frames, general.frames);
   EXPECT_NEAR(quick.tolerances.first, general.tolerances.first, 1e-12);
   EXPECT_NEAR(quick.tolerances.second, general.tolerances.second, 1e-12);
 }
