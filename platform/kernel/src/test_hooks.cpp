@@ -337,9 +337,7 @@ extern "C" QZ_error_t QZ_TEST_hole_check(QZ_tag_t body, int n_holes, const doubl
 }
 
 // ---- thickening hooks ----
-namespace qzk {
-int closed_form_thickenings();
-}  // namespace qzk
+#include "thicken_direct.h"
 
 // How many thickenings have taken the closed form in this process.
 extern "C" QZ_error_t QZ_TEST_thicken_closed_forms(int *count) {

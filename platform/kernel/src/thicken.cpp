@@ -662,38 +662,31 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
                            shape_is_valid(direct.solid, false);
   if (closed_form) ++g_closed_forms;
   TopoDS_Shape at_front = sheet_shape;
-  Handle(BRepTools_History) history = new BRepTools_History();
-  std::unique_ptr<BRepOffsetAPI_MakeOffsetShape> mover;
-  if (closed_form) {
-    for (const auto &[from, to] : direct.moved) history->AddModified(from, to);
-  } else if (std::fabs(front) > Precision::Confusion()) {
-    mover = std::make_unique<BRepOffsetAPI_MakeOffsetShape>();
-    mover->PerformBySimple(sheet_shape, front);
-    if (!mover->IsDone()) {
+  // Each face, edge and vertex of the sound sheet to its copy at the front; null: it stays.
+  Handle(BRepTools_History) to_front = direct.moved;
+  if (!closed_form && std::fabs(front) > Precision::Confusion()) {
+    BRepOffsetAPI_MakeOffsetShape mover;
+    mover.PerformBySimple(sheet_shape, front);
+    if (!mover.IsDone()) {
       out->code = QZ_ERROR_offset_failed;
       return QZ_ERROR_no_errors;
     }
-    at_front = mover->Shape();
+    at_front = mover.Shape();
+    to_front = new BRepTools_History();
     TopTools_IndexedMapOfShape subs;
     for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(sheet_shape, t, subs);
     for (int i = 1; i <= subs.Extent(); ++i)
-      for (const TopoDS_Shape &g : mover->Generated(subs(i)))
-        if (g.ShapeType() == subs(i).ShapeType()) history->AddModified(subs(i), g);
+      for (const TopoDS_Shape &g : mover.Generated(subs(i)))
+        if (g.ShapeType() == subs(i).ShapeType()) to_front->AddModified(subs(i), g);
   }
+  Handle(BRepTools_History) history = to_front.IsNull() ? new BRepTools_History() : to_front;
   if (!sheet_shape.IsSame(bd->shape)) history = chain_histories(sub_shapes({bd->shape}), mended, history);
   auto moved = [&](const TopoDS_Shape &sheet_sub) -> TopoDS_Shape {
     const std::vector<TopoDS_Shape> sound = history_images(mended, sheet_sub);
     if (sound.empty()) return TopoDS_Shape();
-    const TopoDS_Shape &x = sound.front();
-    if (closed_form && !direct.moved.empty()) {
-      for (const auto &[from, to] : direct.moved)
-        if (from.IsSame(x)) return to;
-      return TopoDS_Shape();
-    }
-    if (!mover) return x;
-    for (const TopoDS_Shape &g : mover->Generated(x))
-      if (g.ShapeType() == x.ShapeType()) return g;
-    return TopoDS_Shape();
+    if (to_front.IsNull()) return sound.front();
+    const TopTools_ListOfShape &m = to_front->Modified(sound.front());
+    return m.IsEmpty() ? TopoDS_Shape() : m.First();
   };
   BRepOffsetAPI_MakeThickSolid maker;
   Handle(BRepTools_History) exact;
@@ -737,9 +730,8 @@ QZ_error_t thicken(Session &s, QZ_tag_t sheet, double front, double back, bool c
     TopoDS_Shape m = moved(x);
     if (m.IsNull()) return 0;
     if (closed_form) {
-      for (const auto &[face, back_face] : direct.back_faces)
-        if (face.IsSame(m)) return tag_in_body(s, sheet, back_face);
-      return 0;
+      const TopoDS_Shape *back_face = direct.back_faces.Seek(m);
+      return back_face ? tag_in_body(s, sheet, *back_face) : 0;
     }
     for (const TopoDS_Shape &g : maker.Generated(m))
       if (g.ShapeType() == TopAbs_FACE)

@@ -7,6 +7,7 @@
 
 #include "check_support.h"
 #include "explore.h"
+#include "local_ops.h"
 
 #include <BRepLib_FindSurface.hxx>
 #include <BRepLib_MakeEdge.hxx>
@@ -27,7 +28,6 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
-#include <TopoDS_Iterator.hxx>
 #include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
@@ -51,23 +51,17 @@ const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 constexpr double kLeastRadius = 0.1;
 
 // The face's surface moved `by` along its normal (the face's own, as it is oriented): a plane
-// goes along its axis, a cylinder changes radius about its axis. Null for any other surface, a
-// left-handed plane, or a cylinder the offset takes under kLeastRadius of its radius.
-Handle(Geom_Surface) offset_surface(const TopoDS_Face &face, double by) {
+// along its normal, a cylinder changing radius about its axis. Null for any other surface or a
+// cylinder the offset takes under kLeastRadius of its radius.
+Handle(Geom_Surface) face_offset(const TopoDS_Face &face, double by) {
   const Handle(Geom_Surface) s = BRep_Tool::Surface(face);
-  if (face.Orientation() == TopAbs_REVERSED) by = -by;
-  if (s->DynamicType() == STANDARD_TYPE(Geom_Plane)) {
-    const gp_Pln p = Handle(Geom_Plane)::DownCast(s)->Pln();
-    if (!p.Position().Direct()) return nullptr;
-    return new Geom_Plane(p.Translated(by * gp_Vec(p.Axis().Direction())));
-  }
-  if (s->DynamicType() == STANDARD_TYPE(Geom_CylindricalSurface)) {
-    const Handle(Geom_CylindricalSurface) c = Handle(Geom_CylindricalSurface)::DownCast(s);
-    const double r = c->Radius() + (c->Position().Direct() ? by : -by);
-    if (r < kLeastRadius * c->Radius()) return nullptr;
-    return new Geom_CylindricalSurface(c->Position(), r);
-  }
-  return nullptr;
+  const bool plane = s->DynamicType() == STANDARD_TYPE(Geom_Plane);
+  if (!plane && s->DynamicType() != STANDARD_TYPE(Geom_CylindricalSurface)) return nullptr;
+  const Handle(Geom_Surface) o = qzk::offset_surface(s, face.Orientation() == TopAbs_REVERSED ? -by : by);
+  if (plane || o.IsNull()) return o;
+  const double r = Handle(Geom_CylindricalSurface)::DownCast(s)->Radius();
+  if (Handle(Geom_CylindricalSurface)::DownCast(o)->Radius() < kLeastRadius * r) return nullptr;
+  return o;
 }
 
 // The edge's curve (a line or a circle lying on the face) moved with the face's surface by `by`,
@@ -82,7 +76,7 @@ Handle(Geom_Curve) offset_curve(const Handle(Geom_Curve) &c, const TopoDS_Face &
   const double tol = Precision::Confusion(), angle = Precision::Angular();
   if (s->DynamicType() == STANDARD_TYPE(Geom_Plane)) {
     const gp_Pln p = Handle(Geom_Plane)::DownCast(s)->Pln();
-    const gp_Dir n = p.Axis().Direction();
+    const gp_Dir n = p.Position().Direct() ? p.Axis().Direction() : p.Axis().Direction().Reversed();
     if (line ? !line->Lin().Direction().IsNormal(n, angle) || p.Distance(line->Lin().Location()) > tol
              : !circle->Axis().Direction().IsParallel(n, angle) || p.Distance(circle->Location()) > tol)
       return nullptr;
@@ -173,7 +167,7 @@ bool fill_offsets(const TopoDS_Shape &sheet, double by, ExactOffset *m) {
   const double least = Precision::Confusion();
   for (Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
-    Handle(Geom_Surface) s = offset_surface(face, by);
+    Handle(Geom_Surface) s = face_offset(face, by);
     if (s.IsNull()) return false;
     // A piece used twice, placed two ways, has two offsets: the general way sorts that out.
     if (!m->surfaces.emplace(key(face), s).second) return false;
@@ -297,7 +291,7 @@ bool direct_thick_solid(const TopoDS_Shape &sheet_in, double front, double back,
   try {
     // The sheet first moves to the front, as a copy (the general way's simple offset does the same).
     TopoDS_Shape sheet = sheet_in;
-    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> moved;
+    Handle(BRepTools_History) moved;
     if (std::fabs(front) > Precision::Confusion()) {
       ExactOffset *f = new ExactOffset();
       const Handle(BRepTools_Modification) hold(f);
@@ -308,7 +302,8 @@ bool direct_thick_solid(const TopoDS_Shape &sheet_in, double front, double back,
       sheet = move.ModifiedShape(sheet_in);
       TopTools_IndexedMapOfShape subs;
       for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) map_shapes(sheet_in, t, subs);
-      for (int i = 1; i <= subs.Extent(); ++i) moved.emplace_back(subs(i), move.ModifiedShape(subs(i)));
+      moved = new BRepTools_History();
+      for (int i = 1; i <= subs.Extent(); ++i) moved->AddModified(subs(i), move.ModifiedShape(subs(i)));
     }
     ExactOffset *m = new ExactOffset();
     const Handle(BRepTools_Modification) hold(m);
@@ -343,13 +338,10 @@ bool direct_thick_solid(const TopoDS_Shape &sheet_in, double front, double back,
     bb.MakeSolid(solid);
     bb.Add(solid, shell);
     out->solid = solid;
-    out->moved = std::move(moved);
-    out->back_faces.clear();
-    for (Explorer f(sheet, TopAbs_FACE); f.More(); f.Next()) {
-      TopoDS_Shape b = copy.ModifiedShape(f.Current());
-      if (quilt.IsCopied(b)) b = quilt.Copy(b);
-      out->back_faces.emplace_back(f.Current(), b);
-    }
+    out->moved = moved;
+    out->back_faces.Clear();
+    for (Explorer f(sheet, TopAbs_FACE); f.More(); f.Next())
+      out->back_faces.Bind(f.Current(), copy.ModifiedShape(f.Current()));
   } catch (const Standard_Failure &) {
     return false;
   }
