@@ -378,7 +378,9 @@ QZ_tag_t Loop(bool disc, QZ_logical_t sense, bool bsurf) {
   QZ_CURVE_make_wire_body_o_t o{1, 1e-6, QZ_LOGICAL_false};
   QZ_tag_t wire = 0, *edges = nullptr, face = 0, plane = 0;
   int n = 0, *index = nullptr;
-  EXPECT_EQ(QZ_CURVE_make_wire_body_2(static_cast<int>(lines.size()), lines.data(), ranges.data(), &o, &wire, &n, &edges, &index), 0);
+  EXPECT_EQ(QZ_CURVE_make_wire_body_2(static_cast<int>(lines.size()), lines.data(), ranges.data(), &o, &wire, &n,
+                                      &edges, &index),
+            0);
   const QZ_logical_t along = QZ_LOGICAL_false;  // the face's normal -z by the wire's run
   EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &along, nullptr, &face), 0);
   QZ_MEMORY_free(edges);
