@@ -353,14 +353,22 @@ std::vector<std::pair<int, QZ_tag_t>> Faults(QZ_tag_t face, bool general) {
   return out;
 }
 
-// A 10 x 6 rectangle in z = 0 run anticlockwise about +z, its face given the plane z = 0 (or a
-// B-surface there) with the sense asked (true: wrongly): loops running clockwise about the face's
-// normal bound a negative area.
-QZ_tag_t Rectangle(QZ_logical_t sense, bool bsurf) {
-  const double c[5][2] = {{0, 0}, {10, 0}, {10, 6}, {0, 6}, {0, 0}};
+// A loop in z = 0 run anticlockwise about +z, its face given the plane z = 0 (or a B-surface there)
+// with the sense asked (true: wrongly): loops running clockwise about the face's normal bound a
+// negative area. The loop is a 10 x 6 rectangle, or a disc of radius 3 about (5, 3) bounded by two
+// half circles: the analyser takes a loop of two edges running back to back for a thin one and
+// passes its sense, so there only the area's sign finds the fault.
+QZ_tag_t Loop(bool disc, QZ_logical_t sense, bool bsurf) {
   std::vector<QZ_tag_t> lines;
   std::vector<QZ_INTERVAL_t> ranges;
-  for (int i = 0; i < 4; ++i) {
+  if (disc) {
+    QZ_CIRCLE_sf_t sf{{{{5, 3, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 3};
+    QZ_tag_t circle = 0;
+    EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+    lines = {circle, circle}, ranges = {QZ_INTERVAL_t{{0, kPi}}, QZ_INTERVAL_t{{kPi, 2 * kPi}}};
+  }
+  const double c[5][2] = {{0, 0}, {10, 0}, {10, 6}, {0, 6}, {0, 0}};
+  for (int i = 0; !disc && i < 4; ++i) {
     const double dx = c[i + 1][0] - c[i][0], dy = c[i + 1][1] - c[i][1], len = std::hypot(dx, dy);
     QZ_LINE_sf_t sf{{{{c[i][0], c[i][1], 0}}, {{dx / len, dy / len, 0}}}};
     QZ_tag_t line = 0;
@@ -370,7 +378,9 @@ QZ_tag_t Rectangle(QZ_logical_t sense, bool bsurf) {
   QZ_CURVE_make_wire_body_o_t o{1, 1e-6, QZ_LOGICAL_false};
   QZ_tag_t wire = 0, *edges = nullptr, face = 0, plane = 0;
   int n = 0, *index = nullptr;
-  EXPECT_EQ(QZ_CURVE_make_wire_body_2(4, lines.data(), ranges.data(), &o, &wire, &n, &edges, &index), 0);
+  EXPECT_EQ(QZ_CURVE_make_wire_body_2(static_cast<int>(lines.size()), lines.data(), ranges.data(), &o, &wire, &n,
+                                      &edges, &index),
+            0);
   const QZ_logical_t along = QZ_LOGICAL_false;  // the face's normal -z by the wire's run
   EXPECT_EQ(QZ_EDGE_make_faces_from_wire(1, &edges[0], &along, nullptr, &face), 0);
   QZ_MEMORY_free(edges);
@@ -395,7 +405,7 @@ QZ_tag_t Rectangle(QZ_logical_t sense, bool bsurf) {
 
 // Every face of solids of planes and cylinders, forward and reversed in their shells, and a loose
 // face on a plane or a B-surface attached either way: the same faults both ways, and the wrongly
-// attached face reported.
+// attached face reported (the disc by the area's sign alone).
 TEST(SurfaceProjectTest, FaceCheckSenseBothWays) {
   const std::vector<QZ_tag_t> bodies = {kfix::MakeBox(), kfix::MakePlateWithHole(100, 60, 2, 10),
                                         kfix::MakeCylinder(2.5, 2), smfix::MakeLBracketSolid().body};
@@ -408,9 +418,10 @@ TEST(SurfaceProjectTest, FaceCheckSenseBothWays) {
       ++faces;
     }
   EXPECT_GT(faces, 20);
-  for (bool bsurf : {false, true}) {
-    SCOPED_TRACE(bsurf ? "on a B-surface" : "on a plane");
-    const QZ_tag_t wrong = Rectangle(QZ_LOGICAL_true, bsurf), right = Rectangle(QZ_LOGICAL_false, bsurf);
+  // (An arc laid on the B-surface is not its own edge's curve there: no disc on it.)
+  for (const auto &[disc, bsurf] : {std::pair{false, false}, {false, true}, {true, false}}) {
+    SCOPED_TRACE(std::string(disc ? "disc" : "rectangle") + (bsurf ? " on a B-surface" : " on a plane"));
+    const QZ_tag_t wrong = Loop(disc, QZ_LOGICAL_true, bsurf), right = Loop(disc, QZ_LOGICAL_false, bsurf);
     const std::vector<std::pair<int, QZ_tag_t>> bad{{QZ_check_state_bad_orient_c, wrong}};
     EXPECT_EQ(Faults(wrong, true), bad);
     EXPECT_EQ(Faults(wrong, false), bad);

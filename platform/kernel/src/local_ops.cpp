@@ -22,7 +22,11 @@
 #include <BRep_Tool.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
+#include <Geom2d_Circle.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom2d_Line.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <TColStd_Array1OfReal.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ConicalSurface.hxx>
@@ -917,34 +921,63 @@ extern "C" QZ_error_t QZ_EDGE_repair(int n_edges, const QZ_tag_t *edges, const Q
 
 namespace {
 
+// Where Simpson's rule starts afresh along a 2-D curve over [a, b]: a B-spline's knots, where its
+// polynomial changes (on one piece the rule is near exact, across a knot it is not).
+void simpson_pieces(const Handle(Geom2d_Curve) &c, double a, double b, std::vector<double> *ends) {
+  ends->assign({a, b});
+  const Handle(Standard_Type) &t = c->DynamicType();
+  if (t == STANDARD_TYPE(Geom2d_Line) || t == STANDARD_TYPE(Geom2d_Circle)) return;
+  Geom2dAdaptor_Curve on(c, a, b);
+  const int n = on.NbIntervals(GeomAbs_CN);
+  if (n < 2) return;
+  TColStd_Array1OfReal at(1, n + 1);
+  on.Intervals(at, GeomAbs_CN);
+  ends->resize(1);
+  for (int i = 2; i <= n; ++i)
+    if (at(i) > ends->back() && at(i) < b) ends->push_back(at(i));
+  ends->push_back(b);
+}
+
 // Twice the signed area a face's loops bound in its surface's parameters, the face run forward,
-// summed along their 2-D curves (Simpson's rule: exact on lines), with the area of their box;
-// false when some edge has no 2-D curve or no sense, or a loop does not close in the parameters.
+// summed along their 2-D curves (Simpson's rule on each curve's pieces: exact on lines), with the
+// area of their box; false when some edge has no 2-D curve or no sense, or a loop does not close
+// in the parameters. Each loop is summed about its own first point, so that the rule's error
+// scales with the loop's size, not with its distance from the parameters' origin (on a closed
+// loop the point changes nothing else).
 bool twice_domain_area(const TopoDS_Face &f, double *twice, double *box_area) {
   const TopoDS_Face forward = TopoDS::Face(f.Oriented(TopAbs_FORWARD));
   constexpr int kSteps = 16;
   double sum = 0, u0 = 0, u1 = 0, v0 = 0, v1 = 0;
   bool first = true;
   std::vector<gp_XY> gaps;  // each loop's run from start to end
+  std::vector<double> ends;
   for (TopoDS_Iterator w(forward); w.More(); w.Next()) {
     if (w.Value().ShapeType() != TopAbs_WIRE) return false;
-    gp_XY run(0, 0);
+    gp_XY run(0, 0), about(0, 0);
+    bool loop_start = true;
     for (TopExp_Explorer x(w.Value(), TopAbs_EDGE); x.More(); x.Next()) {
       const TopoDS_Edge &e = TopoDS::Edge(x.Current());
       if (e.Orientation() != TopAbs_FORWARD && e.Orientation() != TopAbs_REVERSED) return false;
       double a = 0, b = 0;
       const Handle(Geom2d_Curve) c = BRep_Tool::CurveOnSurface(e, forward, a, b);
       if (c.IsNull() || !std::isfinite(a) || !std::isfinite(b)) return false;
+      if (loop_start) about = c->Value(a).XY(), loop_start = false;
+      simpson_pieces(c, a, b, &ends);
       double along = 0;
-      for (int i = 0; i <= kSteps; ++i) {
-        gp_Pnt2d p;
-        gp_Vec2d d;
-        c->D1(a + (b - a) * i / kSteps, p, d);
-        along += (i == 0 || i == kSteps ? 1 : i % 2 ? 4 : 2) * (p.X() * d.Y() - p.Y() * d.X());
-        if (first) u0 = u1 = p.X(), v0 = v1 = p.Y(), first = false;
-        u0 = std::min(u0, p.X()), u1 = std::max(u1, p.X()), v0 = std::min(v0, p.Y()), v1 = std::max(v1, p.Y());
+      for (size_t k = 1; k < ends.size(); ++k) {
+        const double t0 = ends[k - 1], t1 = ends[k];
+        double piece = 0;
+        for (int i = 0; i <= kSteps; ++i) {
+          gp_Pnt2d p;
+          gp_Vec2d d;
+          c->D1(t0 + (t1 - t0) * i / kSteps, p, d);
+          const gp_XY r = p.XY() - about;
+          piece += (i == 0 || i == kSteps ? 1 : i % 2 ? 4 : 2) * (r.X() * d.Y() - r.Y() * d.X());
+          if (first) u0 = u1 = p.X(), v0 = v1 = p.Y(), first = false;
+          u0 = std::min(u0, p.X()), u1 = std::max(u1, p.X()), v0 = std::min(v0, p.Y()), v1 = std::max(v1, p.Y());
+        }
+        along += piece * (t1 - t0) / (3 * kSteps);
       }
-      along *= (b - a) / (3 * kSteps);
       const gp_XY step = c->Value(b).XY() - c->Value(a).XY();
       const bool back = e.Orientation() == TopAbs_REVERSED;
       sum += back ? -along : along;
@@ -962,17 +995,31 @@ bool twice_domain_area(const TopoDS_Face &f, double *twice, double *box_area) {
   return true;
 }
 
+// Whether the surface's area scale |Su x Sv| is the same everywhere, so that the area loops bound
+// in its parameters has the sign of the area they bound on it, however many loops there are.
+bool even_area_scale(const TopoDS_Face &f) {
+  TopLoc_Location at;
+  const Handle(Geom_Surface) &s = BRep_Tool::Surface(f, at);
+  if (s.IsNull()) return false;
+  const Handle(Standard_Type) &t = s->DynamicType();
+  return t == STANDARD_TYPE(Geom_Plane) || t == STANDARD_TYPE(Geom_CylindricalSurface);
+}
+
 // Whether the face's loops bound a negative area, answered without the general measure: the
 // area's sign is that of the area the loops bound in the surface's parameters, exact on a plane
-// bounded by lines and arcs, else summed along the loops. False (not sure) when that area is
-// small beside its box, or the general paths are asked for.
-bool sure_of_area_sign(const TopoDS_Face &f, bool *negative) {
+// bounded by lines and arcs, else summed along the loops. That holds where the surface's area
+// scale is even, or for one loop (all it bounds has one sign); with loops running both ways on a
+// cone, sphere or free surface the parameters' area may weigh them otherwise. False (not sure)
+// when that area is small beside its box, or the general paths are asked for. The plane's own
+// reading takes the 3-D curves: only on a face shown sound (its 2-D curves agree with them).
+bool sure_of_area_sign(const TopoDS_Face &f, bool shown_valid, bool *negative) {
   if (general_paths_only()) return false;
   constexpr double kSureArea = 1e-6, kSureShare = 1e-2;
   double twice = 0, box = 0;
-  if (plane_face_twice_area(f, &twice)) {
+  if (shown_valid && plane_face_twice_area(f, &twice)) {
     if (std::fabs(twice) <= 2 * kSureArea) return false;
-  } else if (!twice_domain_area(f, &twice, &box) || !(std::fabs(twice) > 2 * kSureShare * box)) {
+  } else if (!(even_area_scale(f) || f.NbChildren() == 1) || !twice_domain_area(f, &twice, &box) ||
+             !(std::fabs(twice) > 2 * kSureShare * box)) {
     return false;
   }
   *negative = twice < 0;
@@ -998,7 +1045,8 @@ extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *opti
     };
     // A face shown sound in closed form has nothing for the analyser to find.
     std::optional<BRepCheck_Analyzer> analysed;
-    if (!face_shown_valid(f)) analysed.emplace(f);
+    const bool shown_valid = face_shown_valid(f);
+    if (!shown_valid) analysed.emplace(f);
     if (analysed && !analysed->IsValid()) {
       const BRepCheck_Analyzer &ana = *analysed;
       // Spurs are sound: the loops are judged without them, the edges (spurs too) as they are.
@@ -1033,7 +1081,7 @@ extern "C" QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *opti
     }
     // Loops that run the wrong way for the face's sense bound a negative area.
     bool negative = false;
-    if (!sure_of_area_sign(f, &negative)) {
+    if (!sure_of_area_sign(f, shown_valid, &negative)) {
       GProp_GProps g;
       BRepGProp::SurfaceProperties(f, g);
       negative = g.Mass() < 0;

@@ -34,7 +34,8 @@ bool nearest_on_surface_by_projection(const Handle(Geom_Surface) &s, const gp_Pn
 
 namespace {
 
-// The elementary solver the projection itself runs on these surfaces, with its tolerance.
+// The elementary solver the projection itself runs on these surfaces, with its tolerance; false
+// for a surface of another type.
 bool solve_elementary(const Handle(Geom_Surface) &s, const gp_Pnt &p, Extrema_ExtPElS *ext) {
   // Exact types only: a trimmed or offset surface has other ranges or other points.
   const Handle(Standard_Type) &t = s->DynamicType();
@@ -51,7 +52,7 @@ bool solve_elementary(const Handle(Geom_Surface) &s, const gp_Pnt &p, Extrema_Ex
     ext->Perform(p, static_cast<const Geom_ToroidalSurface *>(s.get())->Torus(), tol);
   else
     return false;
-  return ext->IsDone() && ext->NbExt() > 0;
+  return true;
 }
 
 // A solution's parameters brought into the surface's ranges the way the projection brings them,
@@ -78,7 +79,7 @@ bool nearest_on_surface(const Handle(Geom_Surface) &s, const gp_Pnt &p, SurfaceF
   // The first of the lowest, as the projection picks.
   int best = 0;
   double best_sq = 0;
-  for (int i = 1; i <= ext.NbExt(); ++i) {
+  for (int i = 1; ext.IsDone() && i <= ext.NbExt(); ++i) {
     double u, v;
     ext.Point(i).Parameter(u, v);
     if (!in_ranges(s, &u, &v)) continue;
@@ -86,8 +87,8 @@ bool nearest_on_surface(const Handle(Geom_Surface) &s, const gp_Pnt &p, SurfaceF
     best = i, best_sq = ext.SquareDistance(i);
     foot->u = u, foot->v = v;
   }
-  // No solution inside the ranges: the general way decides.
-  if (!best) return nearest_on_surface_by_projection(s, p, foot);
+  // The projection runs this same solver and filter: with nothing left it finds nothing either.
+  if (!best) return false;
   foot->point = ext.Point(best).Value();
   foot->distance = std::sqrt(best_sq);
   return true;
@@ -126,7 +127,8 @@ bool nearest_on_curve(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *f
     best = i, best_sq = ext.SquareDistance(i);
     foot->t = t;
   }
-  if (!best) return nearest_on_curve_by_projection(c, p, foot);
+  // As on a surface: the projection's own solver, no point left, none found.
+  if (!best) return false;
   foot->point = ext.Point(best).Value();
   foot->distance = std::sqrt(best_sq);
   return true;
