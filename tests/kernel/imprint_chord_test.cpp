@@ -35,6 +35,14 @@ QZ_tag_t HoledPlate() {
   return kbt::Combine(Plate(), peg, QZ_boolean_subtract_c);
 }
 
+// The holed plate with a second such hole about (20, 0).
+QZ_tag_t TwoHolesPlate() {
+  QZ_tag_t peg = 0;
+  const QZ_AXIS2_sf_t at{{{20, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(3, 6, &at, &peg), 0);
+  return kbt::Combine(HoledPlate(), peg, QZ_boolean_subtract_c);
+}
+
 // An L: the plate's lower half (y -20..0) and its upper left corner (x -30..-10, y 0..20); the
 // inner corner at (-10, 0).
 QZ_tag_t LPlate() { return kbt::Combine(Plate(), kbt::Block(40, 20, 6, 10, 10, -1), QZ_boolean_subtract_c); }
@@ -194,6 +202,8 @@ const std::vector<Row> &Rows() {
        std::hypot(25 + 5 * M_SQRT1_2, 35 + 5 * M_SQRT1_2), 1, true},
       {"1e-5 from a corner of tolerance 1e-4", LooseCornerPlate, 4,
        [] { return kbt::Line(-30, -20 + 1e-5, 4, 0.6, 0.8, 0); }, 0, 50, 1, false},
+      {"both holes in one half: refused once the pieces are made", TwoHolesPlate, 4,
+       [] { return kbt::Line(0, -20, 4, 0, 1, 0); }, 0, 40, 1, false},
       {"touching the hole", HoledPlate, 4, [] { return kbt::Line(-30, 3, 4, 1, 0, 0); }, 0, 60, 1, false},
       {"through the hole: two pieces", HoledPlate, 4, [] { return kbt::Line(-30, 0, 4, 1, 0, 0); }, 0, 60, 1, false},
   };
