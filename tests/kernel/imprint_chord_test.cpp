@@ -2,7 +2,8 @@
 // directly, without the splitter; anything else goes to the splitter. Each case is imprinted both
 // ways (the direct split turned off through the kernel's test switch) and the bodies must come out
 // alike down to the order of their faces and edges: status, new edges and faces, counts, areas,
-// which piece kept each face's tag and marks, the marks on kept edges, and where every edge runs.
+// which piece kept each face's tag and marks, the marks on kept edges, where every edge runs, every
+// vertex's place and every precision, and each loop's fins in order with their senses.
 #include <gtest/gtest.h>
 
 #include <qz/qz.h>

@@ -396,7 +396,8 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
     }
     h->AddModified(ends[k], cut_at[k]);
   }
-  const TopoDS_Edge across = piece_of_edge(TopoDS::Edge(chord.Oriented(TopAbs_FORWARD)), cut_at[0], c0, cut_at[1], c1, &owed);
+  const TopoDS_Edge across =
+      piece_of_edge(TopoDS::Edge(chord.Oriented(TopAbs_FORWARD)), cut_at[0], c0, cut_at[1], c1, &owed);
   h->AddModified(chord, across);
   // The face's edges as the splitter leaves them, each as the loop runs it: cut where a chord end
   // lies inside it, rebuilt round a merged vertex, or as it was.
