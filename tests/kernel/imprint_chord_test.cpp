@@ -2,7 +2,8 @@
 // directly, without the splitter; anything else goes to the splitter. Each case is imprinted both
 // ways (the direct split turned off through the kernel's test switch) and the bodies must come out
 // alike down to the order of their faces and edges: status, new edges and faces, counts, areas,
-// which piece kept each face's tag and marks, the marks on kept edges, and where every edge runs.
+// which piece kept each face's tag and marks, the marks on kept edges, where every edge runs, every
+// vertex's place and every precision, and each loop's fins in order with their senses.
 #include <gtest/gtest.h>
 
 #include <qz/qz.h>
@@ -35,9 +36,49 @@ QZ_tag_t HoledPlate() {
   return kbt::Combine(Plate(), peg, QZ_boolean_subtract_c);
 }
 
+// The holed plate with a second such hole about (20, 0).
+QZ_tag_t TwoHolesPlate() {
+  QZ_tag_t peg = 0;
+  const QZ_AXIS2_sf_t at{{{20, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(3, 6, &at, &peg), 0);
+  return kbt::Combine(HoledPlate(), peg, QZ_boolean_subtract_c);
+}
+
 // An L: the plate's lower half (y -20..0) and its upper left corner (x -30..-10, y 0..20); the
 // inner corner at (-10, 0).
 QZ_tag_t LPlate() { return kbt::Combine(Plate(), kbt::Block(40, 20, 6, 10, 10, -1), QZ_boolean_subtract_c); }
+
+// The plate with the vertices of its upright edge at (-30, -20) given a tolerance of 1e-4: the top
+// face's corner there holds a chord end 1e-5 from it, which the splitter merges into the corner.
+QZ_tag_t LooseCornerPlate() {
+  const QZ_tag_t plate = Plate();
+  int raised = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, plate)) {
+    const std::vector<QZ_VECTOR_t> p = kbt::EdgePoints(e, 1);
+    if (std::abs(p[0].coord[0] + 30) < 1e-9 && std::abs(p[0].coord[1] + 20) < 1e-9 &&
+        std::abs(p[1].coord[0] + 30) < 1e-9 && std::abs(p[1].coord[1] + 20) < 1e-9) {
+      EXPECT_EQ(QZ_TEST_raise_tolerance(e, 1e-4), 0);
+      ++raised;
+    }
+  }
+  EXPECT_EQ(raised, 1);
+  return plate;
+}
+
+// The holed plate with its corner at (30, 20) rounded to radius 5 about (25, 15).
+QZ_tag_t RoundedHoledPlate() {
+  QZ_tag_t round = 0;
+  const QZ_AXIS2_sf_t at{{{25, 15, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(5, 8, &at, &round), 0);
+  const QZ_tag_t corner = kbt::Combine(kbt::Block(6, 6, 6, 28, 18, -1), round, QZ_boolean_subtract_c);
+  return kbt::Combine(HoledPlate(), corner, QZ_boolean_subtract_c);
+}
+
+// The line from (0, -20) on the top to the middle of the rounded corner's arc.
+QZ_tag_t ToTheArc() {
+  const double x = 25 + 5 * M_SQRT1_2, y = 15 + 5 * M_SQRT1_2 + 20, len = std::hypot(x, y);
+  return kbt::Line(0, -20, 4, x / len, y / len, 0);
+}
 
 struct Row {
   std::string what;
@@ -49,12 +90,14 @@ struct Row {
   bool direct;  // split without the splitter
 };
 
+long long Rounded(double x) { return std::llround(x * 1e6); }
+
 // Where an edge runs: its ends, rounded, the lesser first.
 std::vector<long long> Run(QZ_tag_t edge) {
   const std::vector<QZ_VECTOR_t> p = kbt::EdgePoints(edge, 2);
   std::vector<long long> ends[2];
   for (int k = 0; k < 2; ++k)
-    for (int i = 0; i < 3; ++i) ends[k].push_back(std::llround(p[k == 0 ? 0 : p.size() - 1].coord[i] * 1e6));
+    for (int i = 0; i < 3; ++i) ends[k].push_back(Rounded(p[k == 0 ? 0 : p.size() - 1].coord[i]));
   if (ends[1] < ends[0]) std::swap(ends[0], ends[1]);
   ends[0].insert(ends[0].end(), ends[1].begin(), ends[1].end());
   return ends[0];
@@ -65,6 +108,11 @@ struct Outcome {
   kbool::Signature body;
   std::vector<long long> face_areas;           // in the body's order
   std::vector<std::vector<long long>> edges;   // in the body's order
+  // Per vertex in the body's order: its point and precision (rounded); per edge its precision;
+  // per face its loops' fins, each as its edge's place in the body's order and its sense on it.
+  std::vector<std::vector<long long>> vertices;
+  std::vector<long long> edge_precisions;
+  std::vector<std::vector<std::vector<std::pair<int, int>>>> fins;
   std::vector<long long> new_face_areas;       // as the imprint returns them
   std::vector<std::vector<long long>> new_edges;
 };
@@ -92,7 +140,37 @@ Outcome Imprint(const Row &row, bool general, bool arm_splitter = false) {
   kfix::ExpectValid(body);
   out.body = kbool::SignatureOf(body, before, mark);
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) out.face_areas.push_back(kbool::AreaKey(f));
-  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) out.edges.push_back(Run(e));
+  const std::vector<QZ_tag_t> body_edges = Ask(QZ_BODY_ask_edges, body);
+  for (QZ_tag_t e : body_edges) {
+    out.edges.push_back(Run(e));
+    double tol = -1;
+    EXPECT_EQ(QZ_EDGE_ask_precision(e, &tol), 0);
+    out.edge_precisions.push_back(Rounded(tol * 1e6));
+  }
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, body)) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    double tol = -1;
+    EXPECT_EQ(QZ_VERTEX_ask_point(v, &point), 0);
+    EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+    EXPECT_EQ(QZ_VERTEX_ask_precision(v, &tol), 0);
+    out.vertices.push_back({Rounded(sf.position.coord[0]), Rounded(sf.position.coord[1]), Rounded(sf.position.coord[2]),
+                            Rounded(tol * 1e6)});
+  }
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    out.fins.emplace_back();
+    for (QZ_tag_t l : Ask(QZ_FACE_ask_loops, f)) {
+      out.fins.back().emplace_back();
+      for (QZ_tag_t fin : Ask(QZ_LOOP_ask_fins, l)) {
+        QZ_tag_t e = 0;
+        QZ_logical_t positive = QZ_LOGICAL_false;
+        EXPECT_EQ(QZ_FIN_ask_edge(fin, &e), 0);
+        EXPECT_EQ(QZ_FIN_is_positive(fin, &positive), 0);
+        const auto at = std::find(body_edges.begin(), body_edges.end(), e);
+        out.fins.back().back().emplace_back(static_cast<int>(at - body_edges.begin()), positive == QZ_LOGICAL_true);
+      }
+    }
+  }
   QZ_tag_t gone[] = {body, curve};
   QZ_ENTITY_delete(2, gone);
   return out;
@@ -121,6 +199,12 @@ const std::vector<Row> &Rows() {
       {"from the L's inner corner", LPlate, 4, [] { return kbt::Line(-10, 0, 4, M_SQRT1_2, -M_SQRT1_2, 0); }, 0,
        20 * M_SQRT2, 1, true},
       {"from a hair off a corner", Plate, 4, [] { return kbt::Line(-30, -20 + 1e-8, 4, 0.6, 0.8, 0); }, 0, 50, 1, false},
+      {"an arc of the rim cut, the hole in a half holding a piece of it", RoundedHoledPlate, 4, ToTheArc, 0,
+       std::hypot(25 + 5 * M_SQRT1_2, 35 + 5 * M_SQRT1_2), 1, true},
+      {"1e-5 from a corner of tolerance 1e-4", LooseCornerPlate, 4,
+       [] { return kbt::Line(-30, -20 + 1e-5, 4, 0.6, 0.8, 0); }, 0, 50, 1, false},
+      {"both holes in one half: refused once the pieces are made", TwoHolesPlate, 4,
+       [] { return kbt::Line(0, -20, 4, 0, 1, 0); }, 0, 40, 1, false},
       {"touching the hole", HoledPlate, 4, [] { return kbt::Line(-30, 3, 4, 1, 0, 0); }, 0, 60, 1, false},
       {"through the hole: two pieces", HoledPlate, 4, [] { return kbt::Line(-30, 0, 4, 1, 0, 0); }, 0, 60, 1, false},
   };
@@ -138,6 +222,9 @@ TEST(ImprintChord, ComesOutAsThroughTheSplitter) {
     kbool::ExpectSame(direct.body, general.body);
     EXPECT_EQ(direct.face_areas, general.face_areas);
     EXPECT_EQ(direct.edges, general.edges);
+    EXPECT_EQ(direct.vertices, general.vertices);
+    EXPECT_EQ(direct.edge_precisions, general.edge_precisions);
+    EXPECT_EQ(direct.fins, general.fins);
     EXPECT_EQ(direct.new_face_areas, general.new_face_areas);
     EXPECT_EQ(direct.new_edges, general.new_edges);
   }

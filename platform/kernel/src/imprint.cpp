@@ -217,10 +217,16 @@ bool along_an_edge(const TopoDS_Edge &piece, const TopoDS_Face &face) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
     const double tol = std::max(BRep_Tool::Tolerance(e), BRep_Tool::Tolerance(piece)) + kSessionPrecision;
     // A straight edge's nearest point to each sample is found on its segment directly.
-    const BRepAdaptor_Curve ec(e);
-    const bool straight = direct && ec.GetType() == GeomAbs_Line;
-    const gp_XYZ from = straight ? ec.Value(ec.FirstParameter()).XYZ() : gp_XYZ();
-    const gp_XYZ span = straight ? ec.Value(ec.LastParameter()).XYZ() - from : gp_XYZ();
+    bool straight = false;
+    gp_XYZ from, span;
+    if (direct) {
+      const BRepAdaptor_Curve ec(e);
+      if (ec.GetType() == GeomAbs_Line) {
+        straight = true;
+        from = ec.Value(ec.FirstParameter()).XYZ();
+        span = ec.Value(ec.LastParameter()).XYZ() - from;
+      }
+    }
     bool along = true;
     for (int k = 0; k < kSamples && along; ++k) {
       const gp_Pnt p = c->Value(a + (b - a) * k / (kSamples - 1));

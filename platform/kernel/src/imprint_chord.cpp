@@ -69,15 +69,19 @@ struct EndOnEdge {
   double t = 0;     // the edge's own parameter there
 };
 
-// The one edge of the loops the point lies inside; false when it lies on none, on more than one,
-// or near an end of one.
+// How near a chord end of tolerance `tol` lies to a vertex of tolerance `tv` when the splitter
+// would join the two: their balls overlapping, or within the doubt.
+double joined_within(double near, double tv, double tol) { return std::max(near, tv + tol + 1e-7); }
+
+// The one edge of the loops the point (the end of tolerance `tol`) lies inside; false when it lies
+// on none, on more than one, or near an end of one.
 bool end_on_edge(const PlaneLoops &loops, const std::vector<TopoDS_Edge> &edges, const gp_Pnt &p, const gp_XY &x,
-                 double near, EndOnEdge *out) {
+                 double tol, double near, EndOnEdge *out) {
   for (size_t k = 0; k < loops.pieces.size(); ++k) {
     const PlanePiece &pc = loops.pieces[k];
     if (x.X() < pc.lo[0] || x.X() > pc.hi[0] || x.Y() < pc.lo[1] || x.Y() > pc.hi[1]) continue;
-    if ((x - pc.b).Modulus() <= near) continue;  // the next piece starts there
-    if ((x - pc.a).Modulus() <= near) {
+    if ((x - pc.b).Modulus() <= joined_within(near, pc.tol_b, tol)) continue;  // the next piece starts there
+    if ((x - pc.a).Modulus() <= joined_within(near, pc.tol_a, tol)) {
       // On the vertex itself, or too near it to tell.
       const gp_Pnt v = BRep_Tool::Pnt(TopExp::FirstVertex(edges[k], Standard_True));
       if (v.Distance(p) > kOnLine || out->piece >= 0) return false;
@@ -109,16 +113,26 @@ bool end_on_edge(const PlaneLoops &loops, const std::vector<TopoDS_Edge> &edges,
   return out->piece >= 0;
 }
 
-// The edge over [t0, t1] of its curve between the vertices, as the splitter cuts one.
+// A vertex's parameter on a new edge, given to it only once the split is sure: the face's own
+// vertices are shared with the model, which a refused split leaves as it was.
+struct VertexOnEdge {
+  TopoDS_Vertex v;
+  double t;
+  TopoDS_Edge e;
+  double tol;
+};
+
+// The edge over [t0, t1] of its curve between the vertices, as the splitter cuts one; the vertices'
+// parameters on it owed in `owed`.
 TopoDS_Edge piece_of_edge(const TopoDS_Edge &e, const TopoDS_Vertex &v0, double t0, const TopoDS_Vertex &v1,
-                          double t1) {
+                          double t1, std::vector<VertexOnEdge> *owed) {
   BRep_Builder bb;
   TopoDS_Edge ne = TopoDS::Edge(e.Oriented(TopAbs_FORWARD).EmptyCopied());
   bb.Add(ne, v0.Oriented(TopAbs_FORWARD));
   bb.Add(ne, v1.Oriented(TopAbs_REVERSED));
   bb.Range(ne, t0, t1);
-  bb.UpdateVertex(v0, t0, ne, BRep_Tool::Tolerance(v0));
-  bb.UpdateVertex(v1, t1, ne, BRep_Tool::Tolerance(v1));
+  owed->push_back({v0, t0, ne, BRep_Tool::Tolerance(v0)});
+  owed->push_back({v1, t1, ne, BRep_Tool::Tolerance(v1)});
   return ne;
 }
 
@@ -257,11 +271,10 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
   if (at[0].Distance(curve->Value(c0)) > kOnLine || at[1].Distance(curve->Value(c1)) > kOnLine) return false;
 
   PlaneLoops loops;
-  if (!read_plane_face(face, &loops)) return false;
+  // More than two holes: one half holds two or more, which the splitter orders its own way.
+  if (!read_plane_face(face, &loops) || loops.loop_start.size() > 4) return false;
   std::vector<TopoDS_Edge> edges;  // as read: loop by loop, each as the forward face runs it
-  std::vector<TopoDS_Shape> wires;
   for (TopoDS_Iterator w(face.Oriented(TopAbs_FORWARD)); w.More(); w.Next()) {
-    wires.push_back(w.Value());
     for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
       if (!e.Value().Location().IsIdentity()) return false;
       edges.push_back(TopoDS::Edge(e.Value()));
@@ -278,18 +291,28 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
   cp.b = frame.uv(at[1]);
   if ((cp.b - cp.a).Modulus() <= 10 * near) return false;
 
+  const double chord_tol = BRep_Tool::Tolerance(chord);
+  const double end_tol[2] = {BRep_Tool::Tolerance(ends[0]), BRep_Tool::Tolerance(ends[1])};
   EndOnEdge on[2];
   for (int k = 0; k < 2; ++k)
-    if (!end_on_edge(loops, edges, at[k], k ? cp.b : cp.a, near, &on[k])) return false;
+    if (!end_on_edge(loops, edges, at[k], k ? cp.b : cp.a, end_tol[k], near, &on[k])) return false;
   if (on[0].piece == on[1].piece) return false;
   const int loop = loops.pieces[on[0].piece].loop;
   if (loops.pieces[on[1].piece].loop != loop) return false;
+  // No vertex but one a chord end lies on is near enough the chord for the splitter to put it there.
+  const double chord_reach = std::max({chord_tol, end_tol[0], end_tol[1]}) + loops.margin;
+  const gp_XY along = cp.b - cp.a;
+  for (const PlanePiece &pc : loops.pieces) {
+    if (pc.va == on[0].vertex || pc.va == on[1].vertex) continue;
+    const double s = std::clamp((pc.a - cp.a).Dot(along) / along.SquareModulus(), 0.0, 1.0);
+    if ((pc.a - (cp.a + s * along)).Modulus() <= pc.tol_a + chord_reach) return false;
+  }
   // The chord meets no edge but where it ends, and runs through the face.
   std::vector<gp_XY> points;
   for (size_t k = 0; k < loops.pieces.size(); ++k) {
     points.clear();
     const PlanePiece &e = loops.pieces[k];
-    if (!crossings(cp, e, loops.margin, &points)) return false;
+    if (!crossings(cp, e, std::max(loops.margin, chord_tol + BRep_Tool::Tolerance(edges[k])), &points)) return false;
     for (const gp_XY &x : points) {
       if (!on_piece(cp, x, near) || !on_piece(e, x, near)) continue;
       // Where it ends, on the edge it ends in or at a vertex of it.
@@ -338,6 +361,7 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
   // An end on a vertex of the face merges with it into a new vertex holding both.
   TopoDS_Vertex cut_at[2];
   BRep_Builder bb;
+  std::vector<VertexOnEdge> owed;
   Handle(BRepTools_History) h = new BRepTools_History();
   std::vector<const void *> merged;  // the face's vertices the chord ends on
   std::vector<TopoDS_Vertex> merged_into;
@@ -372,7 +396,8 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
     }
     h->AddModified(ends[k], cut_at[k]);
   }
-  const TopoDS_Edge across = piece_of_edge(TopoDS::Edge(chord.Oriented(TopAbs_FORWARD)), cut_at[0], c0, cut_at[1], c1);
+  const TopoDS_Edge across =
+      piece_of_edge(TopoDS::Edge(chord.Oriented(TopAbs_FORWARD)), cut_at[0], c0, cut_at[1], c1, &owed);
   h->AddModified(chord, across);
   // The face's edges as the splitter leaves them, each as the loop runs it: cut where a chord end
   // lies inside it, rebuilt round a merged vertex, or as it was.
@@ -403,11 +428,11 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
     const TopAbs_Orientation sense = face_reversed ? TopAbs::Reverse(e.Orientation()) : e.Orientation();
     std::vector<TopoDS_Edge> made;
     if (end < 0) {
-      made = {piece_of_edge(fwd, v[0], c.FirstParameter(), v[1], c.LastParameter())};
+      made = {piece_of_edge(fwd, v[0], c.FirstParameter(), v[1], c.LastParameter(), &owed)};
       image_pieces[k] = {loops.pieces[k]};
     } else {
-      made = {piece_of_edge(fwd, v[0], c.FirstParameter(), cut_at[end], on[end].t),
-              piece_of_edge(fwd, cut_at[end], on[end].t, v[1], c.LastParameter())};
+      made = {piece_of_edge(fwd, v[0], c.FirstParameter(), cut_at[end], on[end].t, &owed),
+              piece_of_edge(fwd, cut_at[end], on[end].t, v[1], c.LastParameter(), &owed)};
       const gp_XY x = end ? cp.b : cp.a;
       image_pieces[k] = {part_of(loops.pieces[k], x, true), part_of(loops.pieces[k], x, false)};
       cut_by[k] = end;
@@ -480,6 +505,7 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
       bb.Add(faces[holder == first_half ? 0 : 1], wire_of(hole));
     }
   }
+  for (const VertexOnEdge &o : owed) bb.UpdateVertex(o.v, o.t, o.e, o.tol);
   for (const TopoDS_Face &f : faces) h->AddModified(fwd, f.Oriented(face.Orientation()));
   *history = h;
   return true;
