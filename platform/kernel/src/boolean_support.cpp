@@ -336,22 +336,39 @@ std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
   if (!general_paths_only()) {
     // One met before is told by its TShape (faces, edges and vertices never share one) where it
     // sits unmoved, as nearly every sub-shape of a body does, and by a map of shapes only
-    // otherwise: a map of shapes would hash each one's place and hold a node for it.
-    FlatSet<const void *> unmoved;
-    TopTools_MapOfShape moved;
-    std::vector<TopoDS_Shape> met[3];  // the shape's faces, edges and vertices
-    auto first_time = [&](const TopoDS_Shape &sub, int k) {
-      if (!(sub.Location().IsIdentity() ? unmoved.insert(key(sub)) : moved.Add(sub))) return false;
-      met[k].push_back(sub);
+    // otherwise: a map of shapes would hash each one's place and hold a node for it. Kept per
+    // thread with their room, which a fresh set would grow again on every walk; a set far larger
+    // than this walk needed is dropped, as emptying it sweeps all its room.
+    struct Sets {
+      FlatSet<const void *> unmoved;
+      TopTools_MapOfShape moved;
+      std::vector<TopoDS_Shape> met[3];  // the shape's faces, edges and vertices
+      size_t room = 0;                   // the most the set has held since it was made
+    };
+    thread_local Sets sets_here;
+    Sets &sets = sets_here;  // reached once: a thread's own object costs a look-up each time
+    if (!sets.unmoved.empty() || !sets.moved.IsEmpty()) sets = Sets();  // left so by a walk cut short
+    auto first_time = [&sets](const TopoDS_Shape &sub, int k) {
+      if (!(sub.Location().IsIdentity() ? sets.unmoved.insert(key(sub)) : sets.moved.Add(sub))) return false;
+      sets.met[k].push_back(sub);
       return true;
     };
     for (const TopoDS_Shape &sh : shapes) {
       if (!sh.IsNull()) walk_sub_shapes(sh, first_time);
-      for (std::vector<TopoDS_Shape> &m : met) {
+      for (std::vector<TopoDS_Shape> &m : sets.met) {
         out.insert(out.end(), m.begin(), m.end());
-        m.clear();
+        m.clear();  // holds no shapes past the walk
       }
     }
+    const size_t used = sets.unmoved.size();
+    sets.room = std::max(sets.room, used);
+    if (8 * used < sets.room) {
+      sets.unmoved = FlatSet<const void *>();
+      sets.room = 0;
+    } else {
+      sets.unmoved.clear();
+    }
+    if (!sets.moved.IsEmpty()) sets.moved.Clear();
     return out;
   }
   // The maps live only here: their entries come from one block store, freed at once, rather than
