@@ -311,7 +311,7 @@ namespace {
 // notes it. A face or edge met again is not gone into: all below it was met when it was first
 // met. Three explorers walk every wire of a body three times and every vertex once per edge end.
 template <typename FirstTime>
-void walk_sub_shapes(const TopoDS_Shape &s, FirstTime &first_time) {
+void walk_sub_shapes(const TopoDS_Shape &s, FirstTime first_time) {  // first_time holds a pointer: passed by value
   const TopAbs_ShapeEnum t = s.ShapeType();
   if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX)
     if (!first_time(s, t == TopAbs_FACE ? 0 : t == TopAbs_EDGE ? 1 : 2) || t == TopAbs_VERTEX) return;
