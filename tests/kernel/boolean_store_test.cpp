@@ -16,6 +16,9 @@
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
+// How many merges after a boolean have left out the pass over their part's edges.
+extern "C" QZ_error_t QZ_TEST_merge_edge_pass_skips(int *count);
+
 namespace {
 
 using kbt::Block;
@@ -95,20 +98,32 @@ TEST(BooleanStore, ModellerRunsGiveWhatTheGeneralRunGives) {
 // Blocks joined to the holed plate's end at x = -30, flush with its top and bottom: their top
 // and bottom merge with the plate's. A block narrower than the plate meets the plate's end
 // face, whose pieces stay beside it and keep every vertex of the merged part (the merge joins no
-// edges); a block as wide as the plate leaves its sides' edges to be joined with the plate's.
+// edges and leaves its pass over them out); a block as wide as the plate leaves its sides' edges
+// to be joined with the plate's.
 TEST(BooleanStore, MergesThatCanJoinNoEdgesGiveWhatTheGeneralRunGives) {
-  const std::vector<Row> rows = {
-      {"a narrow block on the plate's end", HoledPlate, [] { return Block(10, 20, 4, -35, 0, 0); },
-       QZ_boolean_unite_c, true, false},
-      {"a narrow block off centre", HoledPlate, [] { return Block(10, 12, 4, -35, 6, 0); }, QZ_boolean_unite_c,
-       true, false},
-      {"a block as wide as the plate", HoledPlate, [] { return Block(10, 40, 4, -35, 0, 0); }, QZ_boolean_unite_c,
-       true, false},
+  struct MergeRow {
+    Row row;
+    bool edge_pass_left_out;
+  };
+  const std::vector<MergeRow> rows = {
+      {{"a narrow block on the plate's end", HoledPlate, [] { return Block(10, 20, 4, -35, 0, 0); },
+        QZ_boolean_unite_c, true, false},
+       true},
+      {{"a narrow block off centre", HoledPlate, [] { return Block(10, 12, 4, -35, 6, 0); }, QZ_boolean_unite_c,
+        true, false},
+       true},
+      {{"a block as wide as the plate", HoledPlate, [] { return Block(10, 40, 4, -35, 0, 0); }, QZ_boolean_unite_c,
+        true, false},
+       false},
   };
   const QZ_tag_t mark = kbt::Def("test/boolean_store_mark");
-  for (const Row &row : rows) {
-    SCOPED_TRACE(row.what);
-    ExpectSameBothWays(row, mark);
+  for (const MergeRow &r : rows) {
+    SCOPED_TRACE(r.row.what);
+    int before = 0, after = 0;
+    ASSERT_EQ(QZ_TEST_merge_edge_pass_skips(&before), 0);
+    ExpectSameBothWays(r.row, mark);
+    ASSERT_EQ(QZ_TEST_merge_edge_pass_skips(&after), 0);
+    EXPECT_EQ(after > before, r.edge_pass_left_out);
   }
 }
 

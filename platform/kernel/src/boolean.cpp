@@ -44,15 +44,11 @@ constexpr double kDefaultTolerance = 1e-5;
 bool is_sheet_shape(int body_type) { return body_type == QZ_BODY_type_sheet_c; }
 
 // A boolean whose filler and builder take their working memory from one block store of its
-// own, dropped with it, in place of one heap block each from the common allocator. What
-// outlives the run (the result's shapes, the history) is allocated apart from the store, or
-// holds a handle to it.
+// own, dropped with it, in place of one heap block each from the common allocator. The result
+// and the history are built with the common allocator, so nothing outlives the store.
 class StoredBoolean : public BRepAlgoAPI_BooleanOperation {
  public:
-  StoredBoolean(BOPAlgo_Operation operation, const Handle(NCollection_BaseAllocator) &store) {
-    myOperation = operation;
-    myAllocator = store;
-  }
+  explicit StoredBoolean(const Handle(NCollection_BaseAllocator) &store) { myAllocator = store; }
 };
 
 // Runs one OpenCASCADE boolean; false when it fails.
@@ -61,10 +57,12 @@ bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_
   const BOPAlgo_Operation operation = function == QZ_boolean_unite_c      ? BOPAlgo_FUSE
                                       : function == QZ_boolean_subtract_c ? BOPAlgo_CUT
                                                                           : BOPAlgo_COMMON;
-  const Handle(NCollection_IncAllocator) store = new NCollection_IncAllocator();
-  StoredBoolean op(operation, general_paths_only() ? NCollection_BaseAllocator::CommonBaseAllocator()
-                                                   : Handle(NCollection_BaseAllocator)(store));
-  if (op.RunParallel()) store->SetThreadSafe();
+  Handle(NCollection_IncAllocator) store;
+  if (!general_paths_only()) store = new NCollection_IncAllocator();
+  StoredBoolean op(store.IsNull() ? NCollection_BaseAllocator::CommonBaseAllocator()
+                                  : Handle(NCollection_BaseAllocator)(store));
+  op.SetOperation(operation);
+  if (!store.IsNull() && op.RunParallel()) store->SetThreadSafe();
   TopTools_ListOfShape args, tls;
   args.Append(target);
   for (const TopoDS_Shape &t : tools) tls.Append(t);

@@ -47,6 +47,7 @@
 #include <TopTools_DataMapIteratorOfDataMapOfShapeListOfShape.hxx>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <map>
@@ -305,79 +306,69 @@ void write_tracking(const std::vector<TrackRec> &recs, QZ_TOPOL_track_r_t *out) 
 
 namespace {
 
-// One walk down a shape mapping its faces, edges and vertices in the order three explorers would
-// meet them first. A face or edge met again is not gone into: all below it was mapped when it
-// was first met. Three explorers walk every wire of a body three times and every vertex once per
-// edge end.
-void map_sub_shapes_below(const TopoDS_Shape &s, TopTools_IndexedMapOfShape &faces, TopTools_IndexedMapOfShape &edges,
-                          TopTools_IndexedMapOfShape &vertices) {
+// One walk down a shape meeting its faces, edges and vertices in the order three explorers would
+// meet them first; first_time(s, k) (k: 0 face, 1 edge, 2 vertex) tells one not met before and
+// notes it. A face or edge met again is not gone into: all below it was met when it was first
+// met. Three explorers walk every wire of a body three times and every vertex once per edge end.
+template <typename FirstTime>
+void walk_sub_shapes(const TopoDS_Shape &s, FirstTime first_time) {  // first_time holds a pointer: passed by value
   const TopAbs_ShapeEnum t = s.ShapeType();
-  if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX) {
-    TopTools_IndexedMapOfShape &m = t == TopAbs_FACE ? faces : t == TopAbs_EDGE ? edges : vertices;
-    const int known = m.Extent();
-    if (m.Add(s) <= known || t == TopAbs_VERTEX) return;
-  }
-  for (TopoDS_Iterator it(s); it.More(); it.Next()) map_sub_shapes_below(it.Value(), faces, edges, vertices);
+  if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX)
+    if (!first_time(s, t == TopAbs_FACE ? 0 : t == TopAbs_EDGE ? 1 : 2) || t == TopAbs_VERTEX) return;
+  for (TopoDS_Iterator it(s); it.More(); it.Next()) walk_sub_shapes(it.Value(), first_time);
 }
 
 }  // namespace
 
 void map_sub_shapes(const TopoDS_Shape &s, TopTools_IndexedMapOfShape *faces, TopTools_IndexedMapOfShape *edges,
                     TopTools_IndexedMapOfShape *vertices) {
-  if (!s.IsNull()) map_sub_shapes_below(s, *faces, *edges, *vertices);
+  if (s.IsNull()) return;
+  TopTools_IndexedMapOfShape *maps[3] = {faces, edges, vertices};
+  auto first_time = [&](const TopoDS_Shape &sub, int k) {
+    const int known = maps[k]->Extent();
+    return maps[k]->Add(sub) > known;
+  };
+  walk_sub_shapes(s, first_time);
 }
-
-namespace {
-
-// The faces, edges and vertices of shapes in the order map_sub_shapes meets them, each kind in a
-// list of its own. One met before is told by its TShape in a flat set where it sits unmoved, as
-// nearly every sub-shape of a body does, and by a map of shapes only otherwise: a body's map of
-// sub-shapes would hash each one's place and hold a node for it. Kept per thread and emptied for
-// each use, with its room: every boolean walks its inputs so.
-class FirstMet {
- public:
-  void clear() {
-    for (int k = 0; k < 3; ++k) {
-      met[k].clear();
-      unmoved_[k].clear();
-    }
-    if (!moved_.IsEmpty()) moved_.Clear();
-  }
-  void walk(const TopoDS_Shape &s) {
-    const TopAbs_ShapeEnum t = s.ShapeType();
-    if (t == TopAbs_FACE || t == TopAbs_EDGE || t == TopAbs_VERTEX) {
-      const int k = t == TopAbs_FACE ? 0 : t == TopAbs_EDGE ? 1 : 2;
-      if (!(s.Location().IsIdentity() ? unmoved_[k].insert(s.TShape().get()) : moved_.Add(s))) return;
-      met[k].push_back(s);
-      if (t == TopAbs_VERTEX) return;
-    }
-    for (TopoDS_Iterator it(s); it.More(); it.Next()) walk(it.Value());
-  }
-  std::vector<TopoDS_Shape> met[3];  // faces, edges, vertices
-
- private:
-  FlatSet<const void *> unmoved_[3];
-  TopTools_MapOfShape moved_;
-};
-
-}  // namespace
 
 std::vector<TopoDS_Shape> sub_shapes(const std::vector<TopoDS_Shape> &shapes) {
   std::vector<TopoDS_Shape> out;
   if (!general_paths_only()) {
-    thread_local FirstMet first;
-    first.clear();
-    std::vector<size_t> ends;  // of each shape's faces, edges and vertices in the lists
+    // One met before is told by its TShape (faces, edges and vertices never share one) where it
+    // sits unmoved, as nearly every sub-shape of a body does, and by a map of shapes only
+    // otherwise: a map of shapes would hash each one's place and hold a node for it. Kept per
+    // thread with their room, which a fresh set would grow again on every walk; a set far larger
+    // than this walk needed is dropped, as emptying it sweeps all its room.
+    struct Sets {
+      FlatSet<const void *> unmoved;
+      TopTools_MapOfShape moved;
+      std::vector<TopoDS_Shape> met[3];  // the shape's faces, edges and vertices
+      size_t room = 0;                   // the most the set has held since it was made
+    };
+    thread_local Sets sets_here;
+    Sets &sets = sets_here;  // reached once: a thread's own object costs a look-up each time
+    if (!sets.unmoved.empty() || !sets.moved.IsEmpty()) sets = Sets();  // left so by a walk cut short
+    auto first_time = [&sets](const TopoDS_Shape &sub, int k) {
+      if (!(sub.Location().IsIdentity() ? sets.unmoved.insert(key(sub)) : sets.moved.Add(sub))) return false;
+      sets.met[k].push_back(sub);
+      return true;
+    };
     for (const TopoDS_Shape &sh : shapes) {
-      if (!sh.IsNull()) first.walk(sh);
-      for (int k = 0; k < 3; ++k) ends.push_back(first.met[k].size());
+      if (!sh.IsNull()) walk_sub_shapes(sh, first_time);
+      for (std::vector<TopoDS_Shape> &m : sets.met) {
+        out.insert(out.end(), m.begin(), m.end());
+        m.clear();  // holds no shapes past the walk
+      }
     }
-    out.reserve(first.met[0].size() + first.met[1].size() + first.met[2].size());
-    for (size_t i = 0; i < shapes.size(); ++i)
-      for (int k = 0; k < 3; ++k)
-        out.insert(out.end(), first.met[k].begin() + (i ? ends[3 * (i - 1) + k] : 0),
-                   first.met[k].begin() + ends[3 * i + k]);
-    first.clear();  // holds no shapes past the walk
+    const size_t used = sets.unmoved.size();
+    sets.room = std::max(sets.room, used);
+    if (8 * used < sets.room) {
+      sets.unmoved = FlatSet<const void *>();
+      sets.room = 0;
+    } else {
+      sets.unmoved.clear();
+    }
+    if (!sets.moved.IsEmpty()) sets.moved.Clear();
     return out;
   }
   // The maps live only here: their entries come from one block store, freed at once, rather than
@@ -780,6 +771,8 @@ TopoDS_Face face_adding(const TopoDS_Face &f, const std::vector<TopoDS_Shape> &p
   return face_with(f, wires);
 }
 
+std::atomic<int> g_merges_without_edge_pass{0};
+
 // The merge over the faces it could change only, the rest of the shape kept as it is: the
 // edges and vertices those faces share with the rest are held, and the merged faces are put in
 // place of theirs. A plane face's holes whose walls lie outside the part are left out of the
@@ -913,7 +906,9 @@ bool merge_part(const TopoDS_Shape &shape, const TopTools_MapOfShape &part, cons
   // Only faces are swapped: nothing below them needs a look.
   *out = swap.Apply(shape, TopAbs_FACE);
   *merged = step;
-  return !out->IsNull();
+  if (out->IsNull()) return false;
+  if (edges_stay) ++g_merges_without_edge_pass;
+  return true;
 }
 
 }  // namespace
@@ -953,6 +948,8 @@ TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS
   *history = chain_histories(inputs, *history, step);
   return merged;
 }
+
+int merges_without_edge_pass() { return g_merges_without_edge_pass; }
 
 namespace {
 

@@ -90,6 +90,8 @@ std::vector<TopoDS_Shape> no_merge_edges(const Session &s, const std::vector<QZ_
 TopoDS_Shape merge_redundant(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> &keep_edges,
                              const std::vector<TopoDS_Shape> &inputs, Handle(BRepTools_History) *history,
                              bool whole = false);
+// How many merges in this process joined their part with the pass over its edges left out.
+int merges_without_edge_pass();
 
 // OpenCASCADE's booleans classify a point at infinity against every argument solid to find
 // inside-out ones, one solid classification each (on a body with many holes as dear as the

@@ -345,3 +345,11 @@ extern "C" QZ_error_t QZ_TEST_thicken_closed_forms(int *count) {
   *count = qzk::closed_form_thickenings();
   return QZ_ERROR_no_errors;
 }
+
+// ---- merge hooks ----
+// How many merges after a boolean have left out the pass over their part's edges in this process.
+extern "C" QZ_error_t QZ_TEST_merge_edge_pass_skips(int *count) {
+  if (!count) return QZ_ERROR_bad_argument;
+  *count = qzk::merges_without_edge_pass();
+  return QZ_ERROR_no_errors;
+}
