@@ -862,8 +862,11 @@ bool read_plane_region(const TopoDS_Face &face, PlaneRegion *out) {
 
 void region_loops(PlaneRegion *out) {
   const PlaneLoops &read = out->read;
-  // The classifier calls a point this near an edge on it, whatever the edges' tolerances.
-  out->margin = std::max(read.margin, 2 * Precision::Confusion());
+  // The classifier calls a point this near an edge on it, whatever the edges' tolerances; after a
+  // boolean a vertex's tolerance may be more than its edges', and the loop may stray that far.
+  double vertex_tol = 0;
+  for (const PlanePiece &p : read.pieces) vertex_tol = std::max({vertex_tol, p.tol_a, p.tol_b});
+  out->margin = std::max({read.margin, 2 * Precision::Confusion(), 2 * vertex_tol});
   out->loops.clear();
   out->thin = false;
   for (size_t k = 0; k + 1 < read.loop_start.size(); ++k) {
