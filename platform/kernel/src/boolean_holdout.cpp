@@ -77,6 +77,16 @@ class PlaneClassifier {
   LazyClassifier inside_;
 };
 
+// Where the first vertex of a wire an explorer meets lies: the first of its first edge, read
+// without the explorer's walk (whose set-up costs more than the rest of placing the loop); the
+// walk for a wire not starting so.
+gp_Pnt first_point(const TopoDS_Wire &w) {
+  if (TopoDS_Iterator e(w); e.More() && e.Value().ShapeType() == TopAbs_EDGE)
+    for (TopoDS_Iterator v(e.Value()); v.More(); v.Next())
+      if (v.Value().ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(v.Value()));
+  return BRep_Tool::Pnt(TopoDS::Vertex(Explorer(w, TopAbs_VERTEX).Current()));
+}
+
 // The scratch of one search or restore comes from one arena, let go at its end: the maps and lists
 // made per group, feature and loop would otherwise each take their own small blocks, and the
 // process heap a long session leaves behind serves those slowly. The maps are the standard ones,
@@ -735,7 +745,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     const void *feature_shell = nullptr;
     for (int k = loops_from; k < feature.loops_end; ++k) {
       const Loop &loop = loops_[k];
-      const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(Explorer(loop.wire, TopAbs_VERTEX).Current()));
+      const gp_Pnt p = first_point(loop.wire);
       Candidate *found = nullptr;
       for (Candidate &c : candidates_of(loop.face)) {
         if (c.inside->state(p) != TopAbs_IN) continue;
