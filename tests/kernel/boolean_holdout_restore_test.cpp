@@ -87,8 +87,9 @@ TEST(HeldRestore, FeaturesPutBackWhereTheCountDefersGiveWhatTheGeneralPathsGive)
 
 // A feature is held out only where no other face's box meets its own (a hole's walls, across the
 // plate's depth, stand in every box a face of it meets): holes apart are held out and the run
-// succeeds, while holes whose boxes overlap or touch, though the holes are apart, stay in it and
-// the run, left to the whole plate, fails. The same with the general paths forced.
+// succeeds, while holes whose boxes overlap, though the holes are apart, stay in it and the run,
+// left to the whole plate, fails: so do holes whose boxes only touch until widened by the
+// tolerance gap every box is given. The same with the general paths forced.
 TEST(HeldRestore, HolesWhoseBoxesMeetStayInTheRun) {
   const QZ_tag_t mark = kbt::Def("test/held_restore_mark");
   const auto notch = [] { return std::vector<QZ_tag_t>{kbt::Block(6, 10, 8, 30, 5, -2)}; };
@@ -99,7 +100,7 @@ TEST(HeldRestore, HolesWhoseBoxesMeetStayInTheRun) {
   const Row rows[] = {
       {{"holes apart", {{-20, 0}, {-15, 0}, {-20, 10}}, QZ_boolean_subtract_c, notch}, true},
       {{"holes whose boxes overlap", {{-20, 0}, {-18.4, 1.6}}, QZ_boolean_subtract_c, notch}, false},
-      {{"holes whose boxes touch", {{-20, 0}, {-18, 1.5}}, QZ_boolean_subtract_c, notch}, false},
+      {{"holes whose boxes overlap by the tolerance gap", {{-20, 0}, {-18, 1.5}}, QZ_boolean_subtract_c, notch}, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.c.what);

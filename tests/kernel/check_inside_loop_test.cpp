@@ -125,6 +125,9 @@ std::vector<FaceRow> FaceRows() {
         {2, 7, -1},       // the ray through the arc's start
         {11, 8.5, 0},     // beyond the outer loop's box
         {2, 9.99, 1}}},   // near the top, clear of the arc's end
+      {"square with a sliver hole too thin to tell its sense: every point is the classifier's",
+       {square, {{4, 4, 6, 4}, {6, 4, 5, 4 + 1e-8}, {5, 4 + 1e-8, 4, 4}}},
+       {{2, 7, -1}, {12, 5, -1}}},
       {"a hole alone, run clockwise: the face is all but the hole",
        {round_hole},
        {{8, 2.5, 0}, {20, 2.5, 1}, {8.5, 5, 1}, {2, 2.5, 1}, {7.1, 3, -1}, {8.2, 2, -1}}},

@@ -8,7 +8,6 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRepTools_ReShape.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_GCurve.hxx>
@@ -29,14 +28,12 @@
 #include <ElSLib.hxx>
 #include <Precision.hxx>
 #include <gp_Pln.hxx>
-#include <gp_Pnt2d.hxx>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <memory_resource>
 #include <numeric>
-#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -64,34 +61,25 @@ gp_Dir plane_normal(const TopoDS_Face &f) {
   return f.Orientation() == TopAbs_REVERSED ? n.Reversed() : n;
 }
 
-// Where points of a planar face's plane lie against the face; set up once for many points. A face
-// of lines and arcs is placed against by counting crossings of its loops: the classifier samples
-// every loop into a polygon of its own when built, which on a face of many holes is most of a
-// restore's blocks. It is built only for a point the count cannot place.
+// Where points of a planar face's plane lie against the face; set up once for many points, each
+// placed on the plane's parameters by the face's lazy classifier.
 class PlaneClassifier {
  public:
-  explicit PlaneClassifier(const TopoDS_Face &f)
-      : face_(f), plane_(BRepAdaptor_Surface(f, false).Plane()),
-        counted_(!general_paths_only() && read_plane_region(f, &region_)) {}
+  explicit PlaneClassifier(const TopoDS_Face &f) : plane_(BRepAdaptor_Surface(f, false).Plane()), inside_(f) {}
   TopAbs_State state(const gp_Pnt &p) const {
     double u = 0, v = 0;
     ElSLib::Parameters(plane_, p, u, v);
-    if (counted_)
-      if (const int in = inside_region(region_, gp_XY(u, v)); in >= 0) return in ? TopAbs_IN : TopAbs_OUT;
-    if (!inside_) inside_.emplace(face_, Precision::Confusion());
-    return inside_->Perform(gp_Pnt2d(u, v));
+    return inside_.state(gp_XY(u, v));
   }
 
  private:
-  TopoDS_Face face_;
   gp_Pln plane_;
-  PlaneRegion region_;
-  bool counted_;
-  mutable std::optional<BRepTopAdaptor_FClass2d> inside_;
+  LazyClassifier inside_;
 };
 
 // Where the first vertex of a wire an explorer meets lies: the first of its first edge, read
-// without the explorer's walk; the walk for a wire not starting so.
+// without the explorer's walk (whose set-up costs more than the rest of placing the loop); the
+// walk for a wire not starting so.
 gp_Pnt first_point(const TopoDS_Wire &w) {
   if (TopoDS_Iterator e(w); e.More() && e.Value().ShapeType() == TopAbs_EDGE)
     for (TopoDS_Iterator v(e.Value()); v.More(); v.Next())
@@ -507,9 +495,9 @@ class FaceTree {
       return near.found();
     }
     const Corners q = corners(box);
-    const int x0 = cell(q.lo[0], 0), x1 = cell(q.hi[0], 0), y0 = cell(q.lo[1], 1), y1 = cell(q.hi[1], 1);
-    for (int y = y0; y <= y1; ++y)
-      for (int x = x0; x <= x1; ++x)
+    const Cells r = cells(q);
+    for (int y = r.y0; y <= r.y1; ++y)
+      for (int x = r.x0; x <= r.x1; ++x)
         for (int k = from_[y * n_ + x]; k < from_[y * n_ + x + 1]; ++k) {
           const int i = at_[k];
           if (!in[i] && meets(corners_[i], q)) return true;
@@ -531,37 +519,51 @@ class FaceTree {
       if (a.lo[d] > b.hi[d] || b.lo[d] > a.hi[d]) return false;
     return true;
   }
-  // The cell along axis d holding coordinate v; beyond the grid, its first or last.
+  // The cell along grid axis d holding coordinate v; beyond the grid, its first or last.
   int cell(double v, int d) const {
     const double at = std::floor((v - origin_[d]) * scale_[d]);
     return at >= n_ - 1 ? n_ - 1 : at > 0 ? static_cast<int>(at) : 0;
   }
+  struct Cells {
+    int x0, x1, y0, y1;
+  };
+  // The cells a box reaches.
+  Cells cells(const Corners &c) const {
+    return {cell(c.lo[axis_[0]], 0), cell(c.hi[axis_[0]], 0), cell(c.lo[axis_[1]], 1), cell(c.hi[axis_[1]], 1)};
+  }
   void build() {
     built_ = true;
+    if (general_paths_only()) return;
     const int n = t_.size();
     corners_.resize(n);
-    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
     for (int i = 0; i < n; ++i) {
       if (t_.boxes[i].IsVoid()) continue;
+      if (t_.boxes[i].IsOpen()) return;  // reaching to infinity: every cell on its side
       corners_[i] = corners(t_.boxes[i]);
-      for (int d = 0; d < 2; ++d) lo[d] = std::min(lo[d], corners_[i].lo[d]), hi[d] = std::max(hi[d], corners_[i].hi[d]);
+      for (int d = 0; d < 3; ++d) lo[d] = std::min(lo[d], corners_[i].lo[d]), hi[d] = std::max(hi[d], corners_[i].hi[d]);
     }
+    // Over the two widest axes: across a plate's depth, a hole's walls would reach every cell.
+    int narrowest = 0;
+    for (int d = 1; d < 3; ++d)
+      if (hi[d] - lo[d] < hi[narrowest] - lo[narrowest]) narrowest = d;
+    axis_[0] = narrowest == 0 ? 1 : 0;
+    axis_[1] = narrowest == 2 ? 1 : 2;
     n_ = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(n))), 1, 64);
     for (int d = 0; d < 2; ++d) {
-      origin_[d] = lo[d];
-      scale_[d] = n_ / (hi[d] - lo[d]);
-      if (!std::isfinite(lo[d]) || !std::isfinite(scale_[d])) return;  // no grid: an open box, or all flat
+      origin_[d] = lo[axis_[d]];
+      scale_[d] = n_ / (hi[axis_[d]] - lo[axis_[d]]);
+      if (!std::isfinite(origin_[d]) || !std::isfinite(scale_[d])) return;  // no grid: no box, or all flat
     }
     // Each face in the cells its box reaches, counted first; too many entries and the tree serves.
     from_.assign(n_ * n_ + 1, 0);
     size_t entries = 0;
     for (int i = 0; i < n; ++i) {
       if (t_.boxes[i].IsVoid()) continue;
-      const Corners &c = corners_[i];
-      const int x0 = cell(c.lo[0], 0), x1 = cell(c.hi[0], 0), y0 = cell(c.lo[1], 1), y1 = cell(c.hi[1], 1);
-      entries += static_cast<size_t>(x1 - x0 + 1) * (y1 - y0 + 1);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) ++from_[y * n_ + x + 1];
+      const Cells r = cells(corners_[i]);
+      entries += static_cast<size_t>(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
+      for (int y = r.y0; y <= r.y1; ++y)
+        for (int x = r.x0; x <= r.x1; ++x) ++from_[y * n_ + x + 1];
     }
     if (entries > 16 * static_cast<size_t>(n) + 256) return;
     std::partial_sum(from_.begin(), from_.end(), from_.begin());
@@ -569,12 +571,11 @@ class FaceTree {
     std::vector<int> next(from_.begin(), from_.end() - 1);
     for (int i = 0; i < n; ++i) {
       if (t_.boxes[i].IsVoid()) continue;
-      const Corners &c = corners_[i];
-      const int x0 = cell(c.lo[0], 0), x1 = cell(c.hi[0], 0), y0 = cell(c.lo[1], 1), y1 = cell(c.hi[1], 1);
-      for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) at_[next[y * n_ + x]++] = i;
+      const Cells r = cells(corners_[i]);
+      for (int y = r.y0; y <= r.y1; ++y)
+        for (int x = r.x0; x <= r.x1; ++x) at_[next[y * n_ + x]++] = i;
     }
-    gridded_ = !general_paths_only();
+    gridded_ = true;
   }
   BOPTools_BoxTree &tree() {
     if (tree_built_) return tree_;
@@ -589,7 +590,8 @@ class FaceTree {
   const FaceTable &t_;
   bool built_ = false, gridded_ = false, tree_built_ = false;
   std::vector<Corners> corners_;
-  int n_ = 1;  // cells along each axis
+  int n_ = 1;  // cells along each grid axis
+  int axis_[2] = {0, 1};  // the box axes the grid runs along
   double origin_[2] = {0, 0}, scale_[2] = {0, 0};
   std::vector<int> from_, at_;  // cell c's faces: at_[from_[c] .. from_[c + 1])
   BOPTools_BoxTree tree_;
@@ -717,15 +719,8 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
     TopoDS_Face holder;
     std::pmr::vector<Candidate> candidates;
   };
-  // Made in the arena and ended by hand: each holds shapes and may hold a classifier.
-  ArenaMap<const void *, PlaneClassifier *> classifiers(&arena);
-  struct EndClassifiers {
-    ArenaMap<const void *, PlaneClassifier *> &made;
-    ~EndClassifiers() {
-      for (auto &[k, c] : made)
-        if (c) c->~PlaneClassifier();
-    }
-  } end_classifiers{classifiers};
+  // By value: the map's nodes never move, so the candidates may point at them.
+  ArenaMap<const void *, PlaneClassifier> classifiers(&arena);
   ArenaMap<const void *, Images> images_of(&arena);  // by the holder's TShape
   const auto candidates_of = [&](const TopoDS_Face &holder) -> std::pmr::vector<Candidate> & {
     auto at = images_of.find(key(holder));
@@ -741,9 +736,7 @@ bool HeldFeatures::restore(const TopoDS_Shape &result, const Handle(BRepTools_Hi
       if (found == 0) return;
       const TopoDS_Face &image = TopoDS::Face(face_shells.FindKey(found));
       if (!is_planar(image) || plane_normal(image).Dot(normal) < 1 - 1e-9) return;
-      auto [c, added] = classifiers.try_emplace(key(image), nullptr);
-      if (added) c->second = new (arena.allocate(sizeof(PlaneClassifier), alignof(PlaneClassifier))) PlaneClassifier(image);
-      out.push_back({image, c->second, &face_shells(found)});
+      out.push_back({image, &classifiers.try_emplace(key(image), image).first->second, &face_shells(found)});
     });
     return out;
   };

@@ -856,9 +856,17 @@ int inside_lone_loop(const PlaneLoops &read, const gp_XY &x) {
 
 bool read_plane_region(const TopoDS_Face &face, PlaneRegion *out) {
   if (!read_plane_face(face, &out->read)) return false;
+  region_loops(out);
+  return true;
+}
+
+void region_loops(PlaneRegion *out) {
   const PlaneLoops &read = out->read;
-  // The classifier calls a point this near an edge on it, whatever the edges' tolerances.
-  out->margin = std::max(read.margin, 2 * Precision::Confusion());
+  // The classifier calls a point this near an edge on it, whatever the edges' tolerances; after a
+  // boolean a vertex's tolerance may be more than its edges', and the loop may stray that far.
+  double vertex_tol = 0;
+  for (const PlanePiece &p : read.pieces) vertex_tol = std::max({vertex_tol, p.tol_a, p.tol_b});
+  out->margin = std::max({read.margin, 2 * Precision::Confusion(), 2 * vertex_tol});
   out->loops.clear();
   out->thin = false;
   for (size_t k = 0; k + 1 < read.loop_start.size(); ++k) {
@@ -872,7 +880,6 @@ bool read_plane_region(const TopoDS_Face &face, PlaneRegion *out) {
     out->thin = out->thin || l.sense == 0;
     out->loops.push_back(l);
   }
-  return true;
 }
 
 int inside_region(const PlaneRegion &region, const gp_XY &x) {
@@ -889,6 +896,30 @@ int inside_region(const PlaneRegion &region, const gp_XY &x) {
     if (side != (l.sense > 0 ? 1 : 0)) return 0;
   }
   return 1;
+}
+
+LazyClassifier::LazyClassifier(const TopoDS_Face &face)
+    : face_(face), counted_(!general_paths_only() && read_plane_region(face, &region_)) {}
+
+void LazyClassifier::reset(const TopoDS_Face &face, bool read) {
+  face_ = face;
+  classifier_.reset();
+  counted_ = read;
+  if (read) region_loops(&region_);
+}
+
+TopAbs_State LazyClassifier::state(const gp_XY &uv) const {
+  if (counted_)
+    if (const int in = inside_region(region_, uv); in >= 0) return in ? TopAbs_IN : TopAbs_OUT;
+  if (!classifier_) classifier_.emplace(face_, Precision::Confusion());
+  return classifier_->Perform(gp_Pnt2d(uv));
+}
+
+void LazyClassifier::clear() {
+  face_.Nullify();
+  classifier_.reset();
+  counted_ = false;
+  region_.clear();
 }
 
 bool plane_face_surely_valid(const TopoDS_Face &face) {

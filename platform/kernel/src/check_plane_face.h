@@ -3,6 +3,8 @@
 
 #include "check_room.h"
 
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <TopAbs_State.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Ax3.hxx>
@@ -10,6 +12,7 @@
 #include <gp_Pnt.hxx>
 #include <gp_XY.hxx>
 
+#include <optional>
 #include <vector>
 
 namespace qzk {
@@ -100,11 +103,18 @@ struct PlaneRegion {
   std::vector<Loop> loops;
   double margin = 0;  // the read's, or the classifier's tolerance where that is more
   bool thin = false;  // some loop too thin to tell its sense
+  void clear() {
+    read.clear();
+    clear_kept(loops);
+  }
 };
 
 // The face's loops read as `read_plane_face` reads them, with each loop's box and sense; false
 // when that reader refuses the face.
 bool read_plane_region(const TopoDS_Face &face, PlaneRegion *out);
+
+// Each loop's box and sense, and the margin, for loops already in `out->read`.
+void region_loops(PlaneRegion *out);
 
 // Where the point lies against the face read, as the face classifier to the confusion tolerance
 // places it: 1 in (inside every counter-clockwise loop and outside every clockwise one), 0 out of
@@ -112,6 +122,31 @@ bool read_plane_region(const TopoDS_Face &face, PlaneRegion *out);
 // loop), or -1 when that takes the classifier (a loop too thin to tell its sense, a point within
 // the margin of a loop it reaches, or a ray too near an end or grazing an arc).
 int inside_region(const PlaneRegion &region, const gp_XY &x);
+
+// Where points of a face's parameters lie against it, as the face classifier to the confusion
+// tolerance places them: counted in closed form on the face's loops where that answers, by the
+// classifier where not. The classifier samples every loop into a polygon of its own when built,
+// which on a face of many holes costs more than all the counts, so it is built only for the first
+// point the count cannot place.
+class LazyClassifier {
+ public:
+  LazyClassifier() = default;
+  // For a plane face, its loops read here (unless a test has the general paths forced).
+  explicit LazyClassifier(const TopoDS_Face &face);
+  LazyClassifier(const LazyClassifier &) = delete;
+  LazyClassifier &operator=(const LazyClassifier &) = delete;
+  // For `face`, counted on `region().read` when `read` says that holds the face's loops.
+  void reset(const TopoDS_Face &face, bool read);
+  PlaneRegion &region() { return region_; }
+  TopAbs_State state(const gp_XY &uv) const;
+  void clear();  // holding no shape, its lists' room kept
+
+ private:
+  TopoDS_Face face_;
+  PlaneRegion region_;
+  bool counted_ = false;
+  mutable std::optional<BRepTopAdaptor_FClass2d> classifier_;
+};
 
 // The analyser's verdict on the face, reached in closed form where `plane_face_surely_valid`
 // can give it (unless a test has the general paths forced).

@@ -681,8 +681,13 @@ namespace {
 
 // Twice the signed area an edge of a plane face sweeps about the plane's origin, in the plane's
 // parameters (the integral of u dv - v du along the edge as the face runs it), in closed form for
-// lines and for arcs in the plane; false for any other edge.
+// lines and for arcs in the plane; false for any other edge. An edge inside the face or outside
+// it (neither forward nor reversed) bounds nothing and sweeps none, as the general measure skips it.
 bool twice_swept_area(const gp_Pln &plane, const TopoDS_Edge &e, double *out) {
+  if (e.Orientation() != TopAbs_FORWARD && e.Orientation() != TopAbs_REVERSED) {
+    *out = 0;
+    return true;
+  }
   // The curve as stored, its line or circle placed here: placing the curve would make a copy.
   double a = 0, b = 0;
   TopLoc_Location at;
@@ -739,7 +744,6 @@ bool sum_swept_areas(const gp_Pln &plane, const TopoDS_Shape &loop, double *out)
 struct LoopArea {
   gp_Ax3 plane;
   bool ok;
-  bool turns;  // every edge forward or reversed, so that the loop run the other way gives minus the area
   double twice;
 };
 
@@ -761,20 +765,13 @@ bool twice_loop_area(const gp_Pln &plane, const TopoDS_Shape &child, double *out
   const LoopArea a = areas->get(
       child, [&](const LoopArea &k) { return same_frame(k.plane, plane.Position()); },
       [&] {
-        LoopArea k{plane.Position(), false, true, 0};
-        const TopoDS_Shape forward = child.Oriented(TopAbs_FORWARD);
-        for (Explorer e(forward, TopAbs_EDGE); e.More() && k.turns; e.Next())
-          k.turns = e.Current().Orientation() == TopAbs_FORWARD || e.Current().Orientation() == TopAbs_REVERSED;
-        k.ok = sum_swept_areas(plane, forward, &k.twice);
+        LoopArea k{plane.Position(), false, 0};
+        k.ok = sum_swept_areas(plane, child.Oriented(TopAbs_FORWARD), &k.twice);
         return k;
       });
   if (!a.ok) return false;
-  if (o == TopAbs_FORWARD) {
-    *out = a.twice;
-    return true;
-  }
-  if (!a.turns) return sum_swept_areas(plane, child, out);
-  *out = -a.twice;
+  // Run the other way, each bounding edge sweeps minus its area; an edge inside sweeps none either way.
+  *out = o == TopAbs_FORWARD ? a.twice : -a.twice;
   return true;
 }
 
@@ -850,6 +847,8 @@ bool cylinder_face_volume(const TopoDS_Face &f, const gp_Pnt &about, double *out
       Handle(Geom2d_Curve) basis = pc;
       while (basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve))) basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
       if (!basis->IsKind(STANDARD_TYPE(Geom2d_Line))) return false;
+      // An edge inside the face (or outside it) bounds nothing: the general measure skips it.
+      if (e.Orientation() != TopAbs_FORWARD && e.Orientation() != TopAbs_REVERSED) continue;
       gp_Pnt2d p = pc->Value(first), q = pc->Value(last);
       if (e.Orientation() == TopAbs_REVERSED) std::swap(p, q);
       const double du = q.X() - p.X(), dv = q.Y() - p.Y();
@@ -1259,12 +1258,12 @@ struct BoxedLoop {
 // What `many_loops_are_valid` works in.
 struct ManyLoopsRoom {
   std::vector<Bnd_Box2d> outer_edges;
-  PlaneLoops outer_read;
+  LazyClassifier outer;
   std::vector<size_t> fresh, order;
   std::vector<std::array<double, 4>> at;
   void clear() {
     clear_kept(outer_edges, fresh, order, at);
-    outer_read.clear();
+    outer.clear();
   }
 };
 
@@ -1277,13 +1276,12 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
   // classifier (built once, when first needed) where it does not or the count cannot tell.
   BorrowedRoom<ManyLoopsRoom> room;
   std::vector<Bnd_Box2d> &outer_edges = room->outer_edges;
-  TopoDS_Face bounded;
-  PlaneLoops &outer_read = room->outer_read;
-  bool read = false;  // the outer loop, into `outer_read`, as its check read it
-  std::optional<BRepTopAdaptor_FClass2d> inside;
+  LazyClassifier &inside = room->outer;
   if (!outer_kept) {
-    bounded = face_with(f, {outer});
-    if (!face_is_valid(bounded, &outer_read, &read)) return false;
+    const TopoDS_Face bounded = face_with(f, {outer});
+    bool read = false;  // the outer loop, as its check read it
+    if (!face_is_valid(bounded, &inside.region().read, &read)) return false;
+    inside.reset(bounded, read);
     for (Explorer e(outer.Moved(f.Location()), TopAbs_EDGE); e.More(); e.Next()) {
       Bnd_Box2d box;
       BRepTools::AddUVBounds(f, TopoDS::Edge(e.Current()), box);
@@ -1292,12 +1290,7 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
       outer_edges.push_back(box);
     }
   }
-  auto is_inside = [&](const gp_Pnt2d &p) {
-    const int in = read ? inside_lone_loop(outer_read, p.XY()) : -1;
-    if (in >= 0) return in == 1;
-    if (!inside) inside.emplace(bounded, Precision::Confusion());
-    return inside->Perform(p) == TopAbs_IN;
-  };
+  auto is_inside = [&](const gp_Pnt2d &p) { return inside.state(p.XY()) == TopAbs_IN; };
   // Whether a kept loop clear of the new outer loop's edges lies inside it; false when it comes near them.
   auto clear_inside = [&](const TopoDS_Wire &placed, const Bnd_Box2d &box) {
     if (std::any_of(outer_edges.begin(), outer_edges.end(), [&](const Bnd_Box2d &b) { return !b.IsOut(box); }))
