@@ -16,9 +16,6 @@
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
-// How many merges after a boolean have left out the pass over their part's edges.
-extern "C" QZ_error_t QZ_TEST_merge_edge_pass_skips(int *count);
-
 namespace {
 
 using kbt::Block;

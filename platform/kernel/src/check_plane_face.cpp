@@ -96,13 +96,13 @@ bool on_piece(const Piece &p, const gp_XY &x, double margin) {
   return rel <= std::abs(p.sweep) + m || rel >= kTwoPi - m;
 }
 
-namespace {
-
 gp_XY middle(const Piece &p) {
   if (!p.arc) return 0.5 * (p.a + p.b);
   const double t = p.t0 + 0.5 * p.sweep;
   return p.c + p.r * gp_XY(std::cos(t), std::sin(t));
 }
+
+namespace {
 
 double distance_to(const Piece &p, const gp_XY &x) {
   if (!p.arc) {
@@ -210,7 +210,8 @@ bool apart_but_at_shared_vertices(const Piece &p, const Piece &q, double margin,
   return true;
 }
 
-// Twice the signed area a loop encloses (positive counter-clockwise).
+}  // namespace
+
 double twice_area(const std::vector<Piece> &pieces, size_t from, size_t to) {
   double sum = 0;
   for (size_t k = from; k < to; ++k) {
@@ -220,8 +221,6 @@ double twice_area(const std::vector<Piece> &pieces, size_t from, size_t to) {
   }
   return sum;
 }
-
-}  // namespace
 
 // Whether the point lies inside the loop, by the crossings of a ray towards +u; -1 when the ray
 // passes too near an end or grazes an arc to tell.

@@ -88,6 +88,12 @@ bool crossings(const PlanePiece &p, const PlanePiece &q, double margin, std::vec
 // or 0, or -1 when the ray the count follows passes too near an end or grazes an arc to tell.
 int inside(const std::vector<PlanePiece> &pieces, size_t from, size_t to, const gp_XY &x, double margin);
 
+// Twice the signed area the pieces [from, to) of one loop enclose (positive counter-clockwise).
+double twice_area(const std::vector<PlanePiece> &pieces, size_t from, size_t to);
+
+// The piece's middle: half way along a line, half its sweep round an arc.
+gp_XY middle(const PlanePiece &p);
+
 // Whether the point lies inside the one loop of `read`, as a face's classifier would place it: 1 or
 // 0, or -1 when that takes the classifier (more than one loop, a loop not run counter-clockwise,
 // a point within the margin of the loop, or a ray too near an end or grazing an arc).

@@ -30,19 +30,6 @@ namespace {
 // vertex than the doubt allows but not on it is left to the splitter.
 constexpr double kOnLine = 1e-9;
 
-double cross(const gp_XY &a, const gp_XY &b) { return a.X() * b.Y() - a.Y() * b.X(); }
-
-// Twice the area the pieces of one loop enclose, counter-clockwise positive.
-double twice_area_of(const std::vector<PlanePiece> &pieces, size_t from, size_t to) {
-  double a = 0;
-  for (size_t k = from; k < to; ++k) {
-    const PlanePiece &p = pieces[k];
-    a += cross(p.a, p.b);
-    if (p.arc) a += p.r * p.r * (p.sweep - std::sin(p.sweep));
-  }
-  return a;
-}
-
 // The piece from its start to x, or from x to its end.
 PlanePiece part_of(const PlanePiece &p, const gp_XY &x, bool first) {
   PlanePiece q = p;
@@ -342,7 +329,7 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
   if (holders % 2 != 1) return false;
   // The loop it crosses is the outer one: a chord between a hole and the rim joins them, splitting nothing.
   const size_t from = loops.loop_start[loop], to = loops.loop_start[loop + 1];
-  if (!(twice_area_of(loops.pieces, from, to) > 0)) return false;
+  if (!(twice_area(loops.pieces, from, to) > 0)) return false;
 
   // The loop's pieces as they run, head to tail.
   std::vector<int> ring{static_cast<int>(from)};
@@ -493,8 +480,7 @@ bool split_by_chord(const TopoDS_Face &face, const TopoDS_Edge &chord, Handle(BR
         if (holder >= 0) continue;
         const PlanePiece &pc = loops.pieces[k];
         if (pc.loop == loop) return false;
-        const gp_XY x = pc.arc ? pc.c + pc.r * gp_XY(std::cos(pc.t0 + 0.5 * pc.sweep), std::sin(pc.t0 + 0.5 * pc.sweep))
-                               : 0.5 * (pc.a + pc.b);
+        const gp_XY x = middle(pc);
         const int in0 = inside(outline[0], 0, outline[0].size(), x, near);
         const int in1 = inside(outline[1], 0, outline[1].size(), x, near);
         if (in0 >= 0 && in1 >= 0 && in0 + in1 == 1) holder = in0 ? 0 : 1;
