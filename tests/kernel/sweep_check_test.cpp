@@ -23,11 +23,7 @@ QZ_tag_t Polygon(const std::vector<QZ_VECTOR_t> &points) {
   return sheet;
 }
 
-QZ_tag_t Rectangle() {
-  QZ_tag_t sheet = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
-  return sheet;
-}
+QZ_tag_t Rectangle() { return kfix::MakeSheetRectangle(); }
 
 QZ_tag_t Disc() {
   QZ_tag_t sheet = 0;

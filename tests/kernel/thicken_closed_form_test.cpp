@@ -89,15 +89,11 @@ QZ_tag_t BendWithFlatsMirrored() {
   return sheet;
 }
 
-QZ_tag_t Rectangle() {
-  QZ_tag_t sheet = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
-  return sheet;
-}
+QZ_tag_t Rectangle() { return kfix::MakeSheetRectangle(); }
 
 // The 10 x 4 rectangle with a square hole 2 x 1 through it.
 QZ_tag_t RectangleWithHole() {
-  QZ_tag_t sheet = Rectangle();
+  QZ_tag_t sheet = kfix::MakeSheetRectangle();
   return kbt::Combine(sheet, kbt::Block(2, 1, 4, 1, 0, -2), QZ_boolean_subtract_c);
 }
 

@@ -18,12 +18,6 @@ using kfix::Ask;
 using kfix::Take;
 using kfix::Volume;
 
-QZ_tag_t Rectangle() {
-  QZ_tag_t sheet = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 4, nullptr, &sheet), 0);
-  return sheet;
-}
-
 static_assert(sizeof(QZ_BODY_thicken_o_t) == 112, "the thicken options record is 112 bytes");
 
 // Front moves the sheet face up along its normal, back goes below: the solid spans
@@ -33,7 +27,7 @@ TEST(ThickenTest, BothWaysPairsSheetFacesWithBackFaces) {
     double front, back;
   } cases[] = {{0.0, 1.5}, {1.0, 0.5}, {2.0, 0.0}};
   for (const Case &c : cases) {
-    QZ_tag_t sheet = Rectangle();
+    QZ_tag_t sheet = kfix::MakeSheetRectangle();
     QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
     int n = 0;
     QZ_tag_t *src = nullptr, *back = nullptr;
@@ -53,7 +47,7 @@ TEST(ThickenTest, BothWaysPairsSheetFacesWithBackFaces) {
 }
 
 TEST(ThickenTest, NewerThickenTracksFacesAndSides) {
-  QZ_tag_t sheet = Rectangle();
+  QZ_tag_t sheet = kfix::MakeSheetRectangle();
   QZ_tag_t face = Ask(QZ_BODY_ask_faces, sheet)[0];
   std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, sheet);
   QZ_BODY_thicken_o_t o{};
@@ -177,7 +171,7 @@ TEST(ThickenTest, ARingBandWithoutASeamThickensIntoItsSolid) {
 TEST(ThickenTest, StatusesThroughTheFaultHook) {
   // 5035, 1037 and 5032 are the codes callers retry on; each comes back unchanged.
   for (QZ_error_t code : {QZ_ERROR_thicken_failed, QZ_ERROR_offset_failed, QZ_ERROR_face_face_clash}) {
-    QZ_tag_t sheet = Rectangle();
+    QZ_tag_t sheet = kfix::MakeSheetRectangle();
     ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_thicken", code), 0);
     int n = 0;
     EXPECT_EQ(QZ_BODY_thicken(sheet, 0, 1, 1e-8, QZ_LOGICAL_true, &n, nullptr, nullptr), code);
@@ -188,7 +182,7 @@ TEST(ThickenTest, StatusesThroughTheFaultHook) {
   QZ_tag_t box = kfix::MakeBox();
   int n = 0;
   EXPECT_EQ(QZ_BODY_thicken(box, 0, 1, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr), QZ_ERROR_bad_body_type);
-  QZ_tag_t sheet = Rectangle();
+  QZ_tag_t sheet = kfix::MakeSheetRectangle();
   EXPECT_EQ(QZ_BODY_thicken(sheet, 0, 0, 1e-8, QZ_LOGICAL_false, &n, nullptr, nullptr), QZ_ERROR_bad_size);
 }
 

@@ -21,6 +21,12 @@ QZ_tag_t MakeBox(double x, double y, double z) {
   return body;
 }
 
+QZ_tag_t MakeSheetRectangle(double w, double h) {
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(w, h, nullptr, &sheet), 0);
+  return sheet;
+}
+
 QZ_tag_t MakePlateWithHole(double w, double d, double t, double r) {
   QZ_tag_t plate = MakeBox(w, d, t);
   QZ_tag_t pin = MakeCylinder(r, 3 * t);

@@ -12,6 +12,8 @@ namespace kfix {
 
 // A block x by y by z standing on the origin, centred in x and y.
 QZ_tag_t MakeBox(double x = 10, double y = 20, double z = 30);
+// A sheet rectangle w by h, as the kernel makes one with no placement given.
+QZ_tag_t MakeSheetRectangle(double w = 10, double h = 4);
 // A plate w by d by t standing on the origin with a through hole of radius r at its centre.
 QZ_tag_t MakePlateWithHole(double w = 100, double d = 60, double t = 2, double r = 10);
 // A solid cylinder of radius r and height h along z from the origin.
