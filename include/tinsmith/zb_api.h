@@ -183,10 +183,11 @@ int32_t ZB_api_getNormalToFace(int32_t face, double *x, double *y, double *z);
 int32_t ZB_api_isWireOpen(int32_t wireBody, int32_t *isOpen, int32_t *end1, int32_t *end2);
 int32_t ZB_api_isSheetMetalPart(int32_t body, uint8_t *isSheetMetal);
 int32_t ZB_api_getPartThickness(int32_t body, double *thickness);
-/* -1 for a null out pointer. */
-/* Not built yet: feature algorithm versions. */
+/* The algorithm version the host recorded (ZB_SetFeatureAlgorithmVersion of zb_platform.h) for
+ * the feature that made the face, or an edge's or vertex's faces; -1 for a null out pointer,
+ * 900 when there is none. */
 int32_t ZB_api_getFeatureAlgorithmVersion(int32_t entity, int32_t *version);
-/* Not built yet: feature algorithm versions. */
+/* The same for the feature id. */
 int32_t ZB_api_getFeatureAlgorithmVersionFromFeatureId(int32_t featureId, int32_t *version);
 /* connectEdge: required in both (900 without it). */
 int32_t ZB_api_getValidContourFlangeConnectEdge(int32_t body, int32_t profile,
@@ -233,8 +234,8 @@ int32_t ZB_api_TWSMPickOtherLayerFaceNew(int32_t body, int32_t face, int32_t *ot
 int32_t ZB_api_TWSMFindCorrespondingRipEdgeOnOtherLayer(int32_t ripEdge, int32_t *otherEdge,
                                                         int32_t *found);
 int32_t ZB_api_TWSMFindCorrespondingFaceOnOtherLayer(int32_t face, int32_t *otherFace);
-/* *faces and *edges: C-runtime arrays. */
-/* Not built yet: conversion to sheet metal. */
+/* The faces no sheet-metal feature explains (no face or bend attribute, no side face of the
+ * sheet) and the straight edges between two sheet faces; *faces and *edges: C-runtime arrays. */
 int32_t ZB_api_FindUnknownFaceList(int32_t body, int32_t **faces, int32_t **edges,
                                    int32_t *faceCount, int32_t *edgeCount);
 /* *bends: C-runtime array. */
@@ -274,7 +275,8 @@ int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, 
 /* Not built yet: recognition of common bend regions. */
 int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t unused);
 int32_t ZB_api_MaintainHoleForFlatPattern(int32_t body);
-/* Not built yet: registration of part attributes. */
+/* Makes the attribute definitions a sheet-metal part keeps in the session; 900 when one cannot
+ * be made. */
 int32_t ZB_api_RegisterPartAttributes(void);
 
 /* ---- Face-and-bend attribute fields --------------------------------------------------- */
@@ -367,11 +369,12 @@ int32_t ZB_CreateWireBodyFromGLine(const ZB_GLineRecord *line, int32_t *wireBody
 
 /* ---- Hot and construction edge geometry ----------------------------------------------- */
 
-/* Not built yet: hot and construction edges. */
+/* The hot edge of a flange to be placed on the edge (the line between its two edge points) as a
+ * wire body; i1..i3 and d1 are the flange's position, extent and offset codes and offset. */
 int32_t ZB_KrMGetHotEdgeGeometry(int32_t edge, double bendRadius, double thickness,
                                  double neutralFactor, double bendAngle, int32_t i1, int32_t i2,
                                  int32_t i3, double d1, int32_t *wireBody);
-/* Not built yet: hot and construction edges. */
+/* The construction edge: those points dropped onto the flange line set back from the edge. */
 int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double bendRadius, double thickness,
                                           double neutralFactor, double bendAngle, int32_t i1,
                                           int32_t i2, int32_t i3, double d1, int32_t *wireBody);

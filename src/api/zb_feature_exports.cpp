@@ -47,6 +47,7 @@
 #include "material/closed_profile.h"
 #include "material/open_profile.h"
 #include "material/protrusion_driver.h"
+#include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/pending.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
@@ -197,11 +198,16 @@ constexpr int kFixedLengthResizeFeatureType = 135;
 bool ToList(const int32_t *ids, uint32_t count, TAG_LIST *list) { return TWIdArrayToTagList(ids, count, list) == 0; }
 
 // The wire body of a line given as root point, direction and interval.
-int32_t WireFromLine(const double values[8], int32_t *wireBody) {
+// The line of the geometry library from its start to its end point as the host's line record
+// (parameters 0 to 1 along the direction start to end), made a wire body.
+int32_t WireFromSegment(const TWGCurve &segment, int32_t *wireBody) {
   ZB_GLineRecord line{};
-  for (int i = 0; i < 6; ++i) line.geometry[i] = values[i];
-  line.startParam = values[6];
-  line.endParam = values[7];
+  for (int i = 0; i < 3; ++i) {
+    line.geometry[i] = segment.start[i];
+    line.geometry[3 + i] = segment.end[i] - segment.start[i];
+  }
+  line.startParam = 0;
+  line.endParam = 1;
   return ZB_CreateWireBodyFromGLine(&line, wireBody);
 }
 
@@ -1159,19 +1165,19 @@ int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cor
 int32_t ZB_KrMGetHotEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle, int32_t a,
                                  int32_t b, int32_t c, double d, int32_t *wireBody) {
   return TWRunExport(TWExportCatch::All, {wireBody}, [&]() -> int32_t {
-    double values[8] = {};
-    if (KrMCreateRAThroughEdge(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0) return TW_EXPORT_FAILED;
-    return WireFromLine(values, wireBody);
+    TWGCurve line{};
+    if (KrMCreateRAThroughEdge(edge, radius, thickness, nf, angle, a, b, c, d, &line) < 0) return TW_EXPORT_FAILED;
+    return WireFromSegment(line, wireBody);
   });
 }
 
 int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle,
                                           int32_t a, int32_t b, int32_t c, double d, int32_t *wireBody) {
   return TWRunExport(TWExportCatch::All, {wireBody}, [&]() -> int32_t {
-    double values[8] = {};
-    if (KrMComputeConstructionEdgeGLine(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0)
+    TWGCurve line{};
+    if (KrMComputeConstructionEdgeGLine(edge, radius, thickness, nf, angle, a, b, c, d, &line) < 0)
       return TW_EXPORT_FAILED;
-    return WireFromLine(values, wireBody);
+    return WireFromSegment(line, wireBody);
   });
 }
 

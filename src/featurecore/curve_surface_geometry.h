@@ -180,3 +180,8 @@ struct TWMonikerRefEntry {
 void TWMonikerRefEntry_construct(TWMonikerRefEntry *entry);
 // Releases the bag when one is set and clears the handle; the edge stays.
 void TWMonikerRefEntry_destroy(TWMonikerRefEntry *entry);
+
+// The derivative of the unit tangent: D2 / |D1| - ((D1 . D2) / |D1|^3) D1, the part of D2 / |D1|
+// square to D1, from the six doubles {D1, D2} TWEvalCurveAtPoint gives. 0, or 0x80070057 for a
+// missing argument or a first derivative of no length.
+[[nodiscard]] int TWCurveTangentDerivative(const double derivatives[6], double out[3]);

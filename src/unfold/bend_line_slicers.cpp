@@ -581,6 +581,8 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
                                 unsigned computeVersion, int *resultCount, int **resultBodies) {
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
   std::vector<QZ_tag_t> tools(sheets, sheets + sheetCount);
+  SheetCopies copies;  // the sheets as they came, for the sectioning
+  if (!CopySheets(tools, &copies)) return TW_E_FAIL;
   QZ_BODY_extend_o_t extend{};
   extend.o_t_version = 8;
   extend.flag = QZ_LOGICAL_true;
@@ -603,10 +605,17 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
       if (united[static_cast<std::size_t>(i)] != tools[0]) kept.push_back(united[static_cast<std::size_t>(i)]);
     tools = kept;
   }
+  // A refused cut leaves its tools: those the union made are this function's to delete.
+  SheetCopies unitedTools;
+  for (QZ_tag_t tool : tools)
+    if (std::find(sheets, sheets + sheetCount, tool) == sheets + sheetCount) unitedTools.tags.push_back(tool);
   // Every piece is wanted, each a body of its own (see the slicers' cut).
   const QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &config, QZ_boolean_fence_none_c, true, false);
-  return TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &cut, booleanVersion,
-                                       resultCount, resultBodies);
+  const int err = TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &cut,
+                                                booleanVersion, resultCount, resultBodies);
+  if (err != QZ_ERROR_sheet_not_through) return err;
+  return TWSMSliceBySectioning(body, copies.tags.data(), static_cast<int>(copies.tags.size()), featureType,
+                               computeVersion, resultCount, resultBodies);
 }
 
 // The cut leaves the part's tag on whichever piece the kernel picks; when that is the bend's own

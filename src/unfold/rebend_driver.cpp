@@ -19,7 +19,6 @@
 #include "flatpattern/services.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
-#include "moniker/pending.h"
 #include "moniker/rebend_marks.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
