@@ -172,7 +172,7 @@ int ProcessBendReliefAndCornerReliefFaces(int body, std::set<int> *reliefFaces, 
 int UpdateOldFaceToNewFacesMap(int body, const std::set<int> &indexedFaces, OldEntityToNewEntitiesMap *map) {
   for (int a : indexedFaces) {
     TAG_LIST carriers;
-    const int status = KrMSMFindAttributeWithThisId(body, -a - kTWSMIndexMarkerBase, &carriers);
+    const int status = KrMSMFindAttributeWithThisId(body, TWSMTempIndexOfTag(a), &carriers);
     if (status != 0) return Fail("UpdateOldFaceToNewFacesMap => KrMSMFindAttributeWithThisId", status);
     std::set<int> derived;
     bool split = false;

@@ -425,7 +425,7 @@ int ProcessCandidatesForTWGRLSMTempAttributesAfterImprint(const TWSMFaceSet &can
         return status < 0 ? status : TW_E_FAIL;
       }
     }
-    const int status = KrMSMPutAttribute(face, -face - kTWSMIndexMarkerBase);
+    const int status = KrMSMPutAttribute(face, TWSMTempIndexOfTag(face));
     if (status != 0) return status < 0 ? status : TW_E_FAIL;
     if (out) out->insert(face);
   }
@@ -520,6 +520,11 @@ int TWSMLayerFaceCacheLayerFaces(int layer, TAG_LIST *faces) {
   if (!c.valid) return 0;
   faces->add(layer == 1 ? c.layerOne : c.layerTwo);
   return 1;
+}
+
+int TWSMLayerFaceCache::GetBody() {
+  const LayerFaceCache &c = Cache();
+  return c.valid ? c.body : 0;
 }
 
 void TWSMLayerFaceCacheClear() {

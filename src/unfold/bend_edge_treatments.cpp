@@ -135,9 +135,11 @@ struct Section {
   CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> cut;
 };
 
+}  // namespace
+
 // Straight or near enough (a line, or a free-form edge a little longer than its chord); the
 // ratio of chord to length when it is longer than the chord by more than a hair, else 1.
-bool NearlyStraight(int edge, double *ratio) {
+bool TWSMIsEdgeNearlyStraight(int edge, double *ratio) {
   *ratio = 1;
   int curve = 0;
   QZ_class_t klass = 0;
@@ -153,7 +155,7 @@ bool NearlyStraight(int edge, double *ratio) {
 }
 
 // The first other edge at each end of the edge runs parallel to that at the other end.
-bool EndNeighboursParallel(int edge) {
+bool TWSMAreEndNeighbourEdgesParallel(int edge) {
   QZ_tag_t ends[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, ends) || !ends[0] || !ends[1]) return false;
   double t[2][3];
@@ -170,6 +172,8 @@ bool EndNeighboursParallel(int edge) {
   }
   return std::fabs(1 - std::fabs(TWDot(TWUnit(TWVectorFrom(t[0])), TWUnit(TWVectorFrom(t[1]))))) < kParallelEnds;
 }
+
+namespace {
 
 // The cross-section of a straight leaning neighbour: its far end Q, and how far and at which
 // angle the face must reach to meet it.
@@ -226,7 +230,7 @@ Verdict StraightSection(int face, int edge, const Leaning &l, const TWPoint3 &P,
     *theta = TWMathAngle(Along(P - Q), nF);
   }
   if (ratio < 1 && at45) *d *= kCurvedBevelShrink;
-  else if (!EndNeighboursParallel(edge)) *d = -1.0;  // kept as a record, never extended
+  else if (!TWSMAreEndNeighbourEdgesParallel(edge)) *d = -1.0;  // kept as a record, never extended
   return Verdict::Record;
 }
 
@@ -262,7 +266,7 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
                   l.neighbourClass == QZ_CLASS_cone) ||
                  l.coneFlag;
   double ratio = 1;
-  const bool straight = k > 0 && NearlyStraight(cut.cut->target_edges[0], &ratio);
+  const bool straight = k > 0 && TWSMIsEdgeNearlyStraight(cut.cut->target_edges[0], &ratio);
   bool curved = false;
   if ((A && k == 2) || (!A && k == 1)) {
     if (straight) return StraightSection(face, edge, l, P, T, nF, W, cut, k, ratio, d, theta);
@@ -274,9 +278,11 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
   return Verdict::Skip;
 }
 
+}  // namespace
+
 // Every edge of a hole all of whose edges are bevelled takes the common larger value of its
 // two bevelled neighbours.
-int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distances, double *angles) {
+int TWSMEqualiseHoleEdgeValues(int face, int count, const int *edges, double *distances, double *angles) {
   TWKernelArray<QZ_tag_t> loops;
   int n = 0;
   if (QZ_FACE_ask_loops(face, &n, loops.out())) return 0;
@@ -287,13 +293,14 @@ int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distan
   };
   for (int i = 0; i < n; ++i) {
     int type = 0;
-    TAG_LIST loopEdges;
-    if (QZ_LOOP_ask_type(loops[i], &type) || !query_topology(loops[i], TWEdgeClass, &loopEdges)) return 0;
+    std::vector<int> loopEdges;
+    // The loop's own edges (asked of a loop, the topology query answers the whole face's).
+    if (QZ_LOOP_ask_type(loops[i], &type) || TWAskKernelList(QZ_LOOP_ask_edges, loops[i], &loopEdges)) return 0;
     if (type != QZ_LOOP_type_inner_c) continue;
     bool all = true;
-    for (int e : loopEdges.to_vector()) all = all && indexOf(e) >= 0;
+    for (int e : loopEdges) all = all && indexOf(e) >= 0;
     if (!all) continue;
-    for (int a : loopEdges.to_vector()) {
+    for (int a : loopEdges) {
       const int ia = indexOf(a);
       TAG_LIST around;
       if (!query_topology(a, TWEdgeClass, &around)) return 0;
@@ -311,8 +318,6 @@ int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distan
   }
   return 1;
 }
-
-}  // namespace
 
 int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, double *angle) {
   TAG_LIST around;
@@ -395,7 +400,7 @@ int TWSMAnalyseFlatFaceBendEdges(int face, int *count, int **edges, double **dis
   }
   // Nothing recorded: the caller gets null arrays, the held ones are released here.
   if (recorded == 0) return 1;
-  if (!EqualiseHoleEdgeValues(face, recorded, held.get(), heldDistances.get(), heldAngles.get())) return 0;
+  if (!TWSMEqualiseHoleEdgeValues(face, recorded, held.get(), heldDistances.get(), heldAngles.get())) return 0;
   *count = recorded;
   *edges = held.release();
   *distances = heldDistances.release();

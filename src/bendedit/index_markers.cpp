@@ -1,0 +1,3 @@
+#include "bendedit/bend_zone_imprint.h"
+
+int TWSMTempIndexOfTag(int tag) { return -tag - kTWSMIndexMarkerBase; }
