@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "flat_svg.h"
+#include "kernel_fixtures.h"
 #include "sm_parts.h"
 
 namespace roundtrip {
@@ -18,20 +19,9 @@ namespace {
 // of the part's size.
 constexpr double kRelative = 1e-9;
 
-std::vector<QZ_tag_t> FacesOf(QZ_tag_t body) {
-  int n = 0;
-  QZ_tag_t *faces = nullptr;
-  std::vector<QZ_tag_t> out;
-  if (QZ_BODY_ask_faces(body, &n, &faces) == 0) out.assign(faces, faces + n);
-  QZ_MEMORY_free(faces);
-  return out;
-}
+std::vector<QZ_tag_t> FacesOf(QZ_tag_t body) { return kfix::Ask(QZ_BODY_ask_faces, body); }
 
-double VolumeOf(QZ_tag_t body) {
-  double v = 0;
-  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &v, nullptr, nullptr, nullptr, nullptr), 0);
-  return v;
-}
+double VolumeOf(QZ_tag_t body) { return kfix::Volume(body); }
 
 QZ_BOX_t BoxOf(QZ_tag_t topol) {
   QZ_BOX_t box{};
