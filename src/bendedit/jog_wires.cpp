@@ -67,7 +67,7 @@ PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &
   const int rises = std::fabs(1.0 - TWDot(TWUnitVector(r.normal), bendDirection)) < tw::kParallelTolerance ? 1 : 0;
   const double T = r.thickness, R = r.radius;
   double A = *bendAngle, setback = 0, arc = 0;
-  if (!TWSMComputeBendAllowanceAndSetback(R, r.neutralFactor, T, M_PI - A, &setback, &arc)) return fail(TW_E_FAIL);
+  if (!TWSMComputeBendAllowanceAndSetback({.radius = R, .thickness = T, .neutralFactor = r.neutralFactor, .angle = M_PI - A}, &setback, &arc)) return fail(TW_E_FAIL);
   const double L = TWSMJogFlatLength(r.offset, R, T, A, rises, r.offsetCode);
   if (L < kTWSMJogLengthTolerance) {
     // The bends meet: the angle at which the two bends alone climb the translation distance.
@@ -76,7 +76,7 @@ PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &
     if (!(c >= -1.0 && c <= 1.0)) return fail(TW_E_FAIL);
     A = std::acos(c);
     *bendAngle = A;
-    if (!TWSMComputeBendAllowanceAndSetback(R, r.neutralFactor, T, M_PI - A, &setback, &arc)) return fail(TW_E_FAIL);
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = R, .thickness = T, .neutralFactor = r.neutralFactor, .angle = M_PI - A}, &setback, &arc)) return fail(TW_E_FAIL);
   }
   const int position = r.positionCode == 9 ? 5 : r.positionCode;
   if (position != 4 && position != 5) return fail(TW_E_FAIL);

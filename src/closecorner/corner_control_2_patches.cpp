@@ -244,7 +244,7 @@ int CCloseCornerControl_2::BuildCornerPatchSurface(int side, int *surface) {
   if (TWMathPointsEqual(v0, v1)) return TW_E_FAIL;
   const double radius = side == 1 ? RadiusA : RadiusB, angle = side == 1 ? AngleA : AngleB;
   double setback = 0, length = 0;
-  if (!TWSMComputeBendAllowanceAndSetback(radius - Thickness, NeutralFactor, Thickness, angle, &setback, &length))
+  if (!TWSMComputeBendAllowanceAndSetback({.radius = radius - Thickness, .thickness = Thickness, .neutralFactor = NeutralFactor, .angle = angle}, &setback, &length))
     return TW_E_FAIL;
   const TWSMCornerPatchSurfaceArgs args{.p0 = v0,
                                         .p1 = v1,

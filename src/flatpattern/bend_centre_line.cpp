@@ -178,7 +178,7 @@ bool TWSMGetSecondBendLine(int edge, int bendFace, TWPoint3 start, TWPoint3 end,
   if (std::fabs(angle) > tw::kLinearTolerance) {
     const double r = (props & TWSMFABPropInner) ? radius : radius - thickness;
     double setback = 0, length = 0;
-    if (!TWSMComputeBendAllowanceAndSetback(r, nf, thickness, angle, &setback, &length)) return false;
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = r, .thickness = thickness, .neutralFactor = nf, .angle = angle}, &setback, &length)) return false;
     const TWVector3 shift = TWMathMakeVector(across[0] * length, across[1] * length, across[2] * length);
     *otherStart = TWMathPointPlusVector(start, shift);
     *otherEnd = TWMathPointPlusVector(end, shift);
