@@ -44,7 +44,6 @@ namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
 constexpr int kBadArgument = static_cast<int>(0x80070057);
-constexpr int kNoMemory = static_cast<int>(0x8007000E);
 constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kNear = 10 * tw::kLinearTolerance;
 // From this compute version on, the flat edge of a deformed bend is first looked for by index.
@@ -276,12 +275,7 @@ int TWSMCollectDeformedBendGroup(int body, TWSMID groupId, TAG_LIST *chainFaces,
 
 int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offset, int *sheet, int *firstBendFace,
                                         int *startEdge, int *endEdge, int *anchorSurface) {
-  std::vector<int> sources;
-  try {
-    sources = faces->to_vector();
-  } catch (...) {
-    return kNoMemory;
-  }
+  const std::vector<int> sources = faces->to_vector();
   TWSMID anchorId{};
   if (!ReadId(anchor, &anchorId)) return kFail;
   std::vector<int> edges;

@@ -16,7 +16,7 @@
 
 // The neutral-layer sheet of the faces: copies of them offset by the offset, with the first bend
 // face on the anchor, its start edge (on the anchor) and end edge (on the next deformed face) on
-// the sheet, and the anchor's surface offset alike. 0, 0x8007000E, or 0x80004005.
+// the sheet, and the anchor's surface offset alike. 0 or 0x80004005.
 [[nodiscard]] int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offset, int *sheet,
                                                       int *firstBendFace, int *startEdge, int *endEdge,
                                                       int *anchorSurface);
