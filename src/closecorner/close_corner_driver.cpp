@@ -1,4 +1,5 @@
 #include "closecorner/close_corner_driver.h"
+#include "closecorner/close_corner_test.h"
 
 #include <qz/qz.h>
 
@@ -26,7 +27,8 @@ namespace {
 
 constexpr double kPerpendicularTolerance = 1e-8;
 
-TWSMCloseCornerObserver gObserver = nullptr;
+// Armed only by tests, through close_corner_test.h.
+TWSMCloseCornerObserver gTestObserver = nullptr;
 
 struct CornerEnds {
   TWPoint3 a{}, b{};
@@ -127,7 +129,7 @@ int CloseOneCorner(const TWSMCornerControl2Args &args, int index, const TWSMClos
   if (square == 0 && (status = c.SetupDataMemberThroughCornerEdge()) < 0) return status;
   if (params.SyncMode && (status = c.AddNonMergeAttributesOnStepFacesIfNotPresent()) < 0) return status;
   int prepared = c.PrepareSideFlanges();
-  if (gObserver) prepared = gObserver(index, &c, prepared);
+  if (gTestObserver) prepared = gTestObserver(index, &c, prepared);
   if (prepared < 0) *mergeOn = false;
   if (params.SyncMode && (status = c.ClearStepFaceMarks()) < 0) return status;
   c.SetControlOption(params.Option);
@@ -258,7 +260,7 @@ int CloseThreeBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSM
 
 }  // namespace
 
-void TWSMSetCloseCornerObserver(TWSMCloseCornerObserver observer) { gObserver = observer; }
+void TWSMTestObserveCloseCorners(TWSMCloseCornerObserver observer) { gTestObserver = observer; }
 
 int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, TWSMCloseCornerParams params) {
   if (!cornerEdges) return TW_E_FAIL;
