@@ -10,7 +10,7 @@
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"

@@ -12,7 +12,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"

@@ -21,7 +21,7 @@
 #include "base/query_topology.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/edge_comparisons.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"

@@ -1,4 +1,4 @@
-#include "flatpattern/deformed_bends.h"
+#include "unfold/deformed_bends.h"
 
 #include <qz/qz.h>
 
@@ -10,11 +10,10 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "flatpattern/deformed_face_curves.h"
-#include "flatpattern/deformed_face_mapping.h"
-#include "flatpattern/deformed_face_transfer.h"
-#include "flatpattern/deformed_geometry.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_face_curves.h"
+#include "unfold/deformed_face_mapping.h"
+#include "unfold/deformed_face_transfer.h"
+#include "unfold/deformed_geometry.h"
 #include "sheetmetal/region_bodies.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"

@@ -1,4 +1,4 @@
-#include "flatpattern/deformed_face_mapping.h"
+#include "unfold/deformed_face_mapping.h"
 
 #include <qz/qz.h>
 
@@ -9,7 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "flatpattern/deformed_geometry.h"
+#include "unfold/deformed_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
