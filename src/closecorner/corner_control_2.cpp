@@ -24,6 +24,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/closed_corner_faces.h"
+#include "closecorner/closed_corner_recognition.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/face_edge_relations.h"

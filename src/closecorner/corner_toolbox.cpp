@@ -185,31 +185,6 @@ int TWSMCollectSectionFacesOfSheet(int entity, int count, const int *faces, TAG_
   return 0;
 }
 
-int TWSMFindClosedCornersOfSideFace(int a, int b, int vertices[2], int edges[2], int, int *count, int *found) {
-  TWKernelArray<QZ_tag_t> common;
-  if (QZ_FACE_find_edges_common(a, b, common.count_out(), common.out())) return 1;
-  for (QZ_tag_t e : common) {
-    int ends[2] = {0, 0};
-    if (!EdgeVertices(e, ends)) return 1;
-    for (int v : ends) {
-      if (*count >= 2) return 1;
-      TAG_LIST at;
-      if (!Related(v, TWEdgeClass, &at)) return 0;
-      bool any = false;
-      for (int i = 0; i < at.count(); ++i) {
-        const int d = at[i];
-        if (!d || d == e || !TWSMIsFaceOfEdge(d, b) || !HasCloseCornerRole(d, 1)) continue;
-        vertices[*count] = v;
-        edges[*count] = d;
-        *found = 1;
-        any = true;
-      }
-      if (any) ++*count;
-    }
-  }
-  return 1;
-}
-
 int TWSMCollectFacesAlongCornerEdge(int face, int edge, TAG_LIST *out) {
   int fin = 0;
   if (TWSMGetFinOfEdgeOnFace(edge, face, &fin) || !fin) return TW_E_FAIL;
@@ -234,31 +209,6 @@ int TWSMCollectFacesAlongCornerEdge(int face, int edge, TAG_LIST *out) {
     if (!current) return TW_E_FAIL;
     if (TWSMIsEdgeStraight(current) || current == edge) return 0;
   }
-}
-
-bool TWSMFindCollinearEdgeContinuation(int edge, int *continuation, int ends[2]) {
-  TAG_LIST adjacent;
-  int e[2] = {0, 0}, faces[2] = {0, 0};
-  if (!Related(edge, TWEdgeClass, &adjacent) || !EdgeVertices(edge, e) || !TwoFaces(edge, faces)) return false;
-  if (!IsNonSMFace(faces[0]) || !IsNonSMFace(faces[1])) return false;
-  int junction = 0;
-  for (int i = 0; i < adjacent.count() && !junction; ++i) {
-    const int c = adjacent[i];
-    int cv[2] = {0, 0};
-    if (!c || !TWSMAreLinearEdgesCollinear(edge, c)) continue;
-    if (!EdgeVertices(c, cv)) return false;
-    if (e[0] == cv[0]) junction = e[0], ends[0] = e[1], ends[1] = cv[1];
-    else if (e[0] == cv[1]) junction = e[0], ends[0] = e[1], ends[1] = cv[0];
-    else if (e[1] == cv[1]) junction = e[1], ends[0] = e[0], ends[1] = cv[0];
-    else if (e[1] == cv[0]) junction = e[1], ends[0] = e[0], ends[1] = cv[1];
-    else continue;
-    *continuation = c;
-  }
-  if (!junction) return false;
-  TAG_LIST atJunction;
-  int cf[2] = {0, 0};
-  return Related(junction, TWEdgeClass, &atJunction) && atJunction.valid_count() <= 2 &&
-         TwoFaces(*continuation, cf) && IsNonSMFace(cf[0]) && IsNonSMFace(cf[1]);
 }
 
 int TWSMIsFaceNextToSecondBendEnd(int a, int b) {
