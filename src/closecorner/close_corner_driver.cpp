@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_topology.h"
@@ -111,7 +112,7 @@ int CheckSideFacesSquare(CCloseCornerControl_2 *c) {
   if (!Normal(c->FlangeA, &fa) || !Normal(c->SideFaceA, &sa) || !Normal(c->FlangeB, &fb) ||
       !Normal(c->SideFaceB, &sb))
     return TW_E_FAIL;
-  if (std::fabs(TWMathDot(fa, sa)) <= kPerpendicularTolerance && std::fabs(TWMathDot(fb, sb)) <= kPerpendicularTolerance)
+  if (std::fabs(TWDot(fa, sa)) <= kPerpendicularTolerance && std::fabs(TWDot(fb, sb)) <= kPerpendicularTolerance)
     return 1;
   if (!Touches(c->FlangeA, c->SideFaceA)) return TW_E_FAIL;
   return 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_control_2.h"
@@ -144,7 +145,7 @@ int TWSMCollectBendEndFaces(int cornerEdge, int baseFace, int bend, TAG_LIST *ou
   for (int current = start;;) {
     if (TWSMIsFaceOfEntity(bend, current)) {
       TWVector3 n{};
-      if (!FaceNormal(current, &n) || std::fabs(TWMathDot(Unit(n), along)) >= kUnitTolerance) out->add(current);
+      if (!FaceNormal(current, &n) || std::fabs(TWDot(Unit(n), along)) >= kUnitTolerance) out->add(current);
     }
     TAG_LIST neighbours;
     if (!Related(current, TWFaceClass, &neighbours)) return TW_E_FAIL;
@@ -170,7 +171,7 @@ int TWSMCollectSectionFacesOfSheet(int entity, int count, const int *faces, TAG_
     for (int i = 0; i < count; ++i) {
       TWVector3 ni{};
       if (!FaceNormal(faces[i], &ni)) return TW_E_FAIL;
-      if (std::fabs(1 - TWMathDot(Unit(ng), Unit(ni))) >= kUnitTolerance) continue;
+      if (std::fabs(1 - TWDot(Unit(ng), Unit(ni))) >= kUnitTolerance) continue;
       TWKernelArray<QZ_tag_t> vertices;
       if (QZ_FACE_ask_vertices(g, vertices.count_out(), vertices.out())) return TW_E_FAIL;
       if (vertices.count() == 0) continue;
@@ -241,7 +242,7 @@ int TWSMGetPlaneToLineDistance(int face, int edge, double *distance) {
       QZ_EDGE_ask_curve(edge, &curve) || !curve || !TWSMIsCurveEffectivelyLinear(curve) ||
       !TWSMGetEdgeVertexPoints(edge, &s, &e))
     return 0;
-  if (std::fabs(TWMathDot(Unit(n), Unit(TWMathPointDifference(e, s)))) > kUnitTolerance) return 0;
+  if (std::fabs(TWDot(Unit(n), Unit(TWMathPointDifference(e, s)))) > kUnitTolerance) return 0;
   QZ_range_r_t range{};
   if (QZ_GEOM_range(surf, curve, nullptr, &range) || range.result != QZ_range_result_found_c) return 0;
   *distance = range.distance;
@@ -272,7 +273,7 @@ int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
         if (props & 0x4) outer = true;
       } else if (g != faces[1 - i] && TWVYIsPlanar(g)) {
         TWVector3 gn{};
-        if (FaceNormal(g, &gn) && std::fabs(TWMathDot(Unit(gn), Unit(sideNormal))) < tw::kPointTolerance)
+        if (FaceNormal(g, &gn) && std::fabs(TWDot(Unit(gn), Unit(sideNormal))) < tw::kPointTolerance)
           gap->endFaces[i] = g;
       }
     }
@@ -331,7 +332,7 @@ int TWSMTranslateCornerBodyFaces(int body, TWVector3 v) {
     if (TWGetFaceNormalAtPoint(f, at, n) != 1) return TW_E_FAIL;
     // A face running along V (the tool's wrapped faces, whatever surface class the thicken gave
     // them) does not face along it, however the rounding falls.
-    if (TWMathDot(Unit(Vec(n)), Unit(v)) > kFacesAlong) {
+    if (TWDot(Unit(Vec(n)), Unit(v)) > kFacesAlong) {
       chosen = f;
       break;
     }

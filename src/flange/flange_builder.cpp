@@ -472,7 +472,7 @@ class FlangeBuild {
       return TW_E_FAIL;
     A_ = TWPointFrom(a);
     B_ = TWPointFrom(b);
-    if (TWMathDot(Snap(E2_ - E1_), Snap(B_ - A_)) < 0) {
+    if (TWDot(Snap(E2_ - E1_), Snap(B_ - A_)) < 0) {
       std::swap(E1_, E2_);
       // The ids follow their ends; the chord turns with them, or the bend would name each end
       // face with the other end's id.
@@ -613,8 +613,8 @@ class FlangeBuild {
     TWProjectPointOntoLine(E2_, A_, dE, s2);
     S1_ = TWPointFrom(s1);
     S2_ = TWPointFrom(s2);
-    if (C1_ != 1 && !TWMathPointsEqual(S1_, A_) && TWMathDot(Snap(S1_ - A_), dE) > 0) S1_ = A_;
-    if (C2_ != 1 && !TWMathPointsEqual(S2_, B_) && TWMathDot(Snap(S2_ - B_), dE) < 0) S2_ = B_;
+    if (C1_ != 1 && !TWMathPointsEqual(S1_, A_) && TWDot(Snap(S1_ - A_), dE) > 0) S1_ = A_;
+    if (C2_ != 1 && !TWMathPointsEqual(S2_, B_) && TWDot(Snap(S2_ - B_), dE) < 0) S2_ = B_;
     return TW_OK;
   }
 
@@ -883,7 +883,7 @@ class FlangeBuild {
     if (!TWSMGetEdgeVertexPoints(r_.edge, &start, &end)) return false;
     const TWVector3 x = nSide, z = nLayer;
     int error = 0;
-    const TWTmat frame = TWMathFrameToFrameTmat(start, x, TWMathCross(z, x), TWPoint3{0, 0, 0},
+    const TWTmat frame = TWMathFrameToFrameTmat(start, x, TWCross(z, x), TWPoint3{0, 0, 0},
                                                 TWVector3{1, 0, 0}, TWVector3{0, 1, 0}, &error);
     if (error) return true;
     if (!TransformBody(*body_, frame, kFrameTolerance)) return false;
