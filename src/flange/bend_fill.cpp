@@ -274,10 +274,24 @@ int TWSMCreateUnbendGeometry(TWSMUnbendGeometryRecord r) {
   const auto shifted = [&](const TWPoint3 &p, double by) { return TWMathPointPlusVector(foot(p), by * r.xAxis); };
   const TWPoint3 A = shifted(r.P3, r.width / 2), B = shifted(r.P4, r.width / 2);
   const TWPoint3 C = shifted(r.P5, r.width), D = shifted(r.P6, r.width);
-  TWSMFillSheetRecord half{r.edge,      r.face,        r.markDirection, r.xAxis,        r.unused1,
-                           r.bendAngle / 2, r.bendRadius, r.neutralFactor, r.thickness,   r.width,
-                           r.P1,        r.P2,          A,               B,              r.unused2,
-                           r.featureType, r.computeVersion, nullptr};
+  TWSMFillSheetRecord half{.edge = r.edge,
+                           .face = r.face,
+                           .markDirection = r.markDirection,
+                           .xAxis = r.xAxis,
+                           .unused1 = r.unused1,
+                           .bendAngle = r.bendAngle / 2,
+                           .bendRadius = r.bendRadius,
+                           .neutralFactor = r.neutralFactor,
+                           .thickness = r.thickness,
+                           .width = r.width,
+                           .P1 = r.P1,
+                           .P2 = r.P2,
+                           .P3 = A,
+                           .P4 = B,
+                           .unused2 = r.unused2,
+                           .featureType = r.featureType,
+                           .computeVersion = r.computeVersion,
+                           .outBody = nullptr};
   const auto clean = [](int body) {
     QZ_BODY_check_o_t options;
     int faults = 0;

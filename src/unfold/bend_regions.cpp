@@ -435,7 +435,7 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
   int nLoops = 0;
   if (QZ_FACE_ask_loops(face, &nLoops, loops.out())) return KrMSetOutcome(TW_E_FAIL);
   Sheets sheets;
-  int outer = 0;
+  CTWScratchBody outer;
   bool outerFound = false;
   for (int i = 0; i < nLoops; ++i) {
     int isOuter = 0;
@@ -467,21 +467,18 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
     }
     TW_BODY_save_to_file(flat, "ulbdry");
     if (!outerFound && isOuter) {
-      outer = flat;
+      outer.Reset(flat);
       outerFound = true;
     } else {
       sheets.holes.emplace_back(flat);
     }
   }
   if (!outer) return KrMSetOutcome(TW_E_FAIL);
-  const auto dropOuter = [&](int status) {
-    TWDeleteScratch(outer);
+  if (const int status = DevelopAddedCurves(face, R, Rn, toLocal.tag(), toGlobal.tag()))
     return KrMSetOutcome(status);
-  };
-  if (const int status = DevelopAddedCurves(face, R, Rn, toLocal.tag(), toGlobal.tag())) return dropOuter(status);
   TAG_LIST holes;
   for (const CTWScratchBody &h : sheets.holes) holes.add(h.Get());
-  if (!TWSMImprintOnOriginalBendFace(outer, holes, pairs)) return dropOuter(TW_E_FAIL);
-  *piece = outer;
+  if (!TWSMImprintOnOriginalBendFace(outer.Get(), holes, pairs)) return KrMSetOutcome(TW_E_FAIL);
+  *piece = outer.Release();
   return KrMSetOutcome(TW_OK);
 }
