@@ -71,6 +71,8 @@ Part Chain(const std::vector<std::array<Point, 2>> &chain, int version) {
 }
 
 const std::array<Point, 2> kFront = {Point{-100, -75, 2}, Point{100, -75, 2}};
+const std::array<Point, 2> kRight = {Point{100, -75, 2}, Point{100, 75, 2}};
+const std::array<Point, 2> kBack = {Point{-100, 75, 2}, Point{100, 75, 2}};
 
 TEST(ContourRoundTrip, BaseAndSecondaryContourFlanges) {
   const Row rows[] = {
@@ -117,6 +119,30 @@ TEST(ContourRoundTrip, ChainsRoundATab) {
        .outline = 2 * (384 + 1.5 * kPi)},
   };
   for (const Row &row : rows) roundtrip::Run(row);
+}
+
+// Chains with mitred joints, two and three edges round the tab: every unbend asked of them (all
+// bends, or each bend alone; about the tab or a wall) either gives the part back through the
+// rebend or is refused with 900 and the part as it was, never answered 0 with the part changed.
+TEST(ContourRoundTrip, MitredChainsRoundTripOrAreRefusedWithThePartAsItWas) {
+  const struct {
+    const char *name;
+    std::vector<std::array<Point, 2>> chain;
+  } chains[] = {{"front and right", {kRight}}, {"front, right and back", {kRight, kBack}}};
+  for (const auto &c : chains) {
+    SCOPED_TRACE(c.name);
+    const Part p = Chain(c.chain, 8);
+    ASSERT_EQ(p.status, 0);
+    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+    ASSERT_EQ(bends.size(), 2 * (c.chain.size() + 1));
+    std::vector<std::vector<int32_t>> asks = {bends};
+    for (int32_t b : bends) asks.push_back({b});
+    for (const std::vector<int32_t> &ask : asks) (void)roundtrip::UnbendOrRefuse(p.body, p.stationary, ask, 2, 4);
+    // Held by the right wall's outer face (x = 102) instead of the tab.
+    (void)roundtrip::UnbendOrRefuse(p.body, roundtrip::PlaneFaceAt(p.body, 0, 102), bends, 2, 4);
+    QZ_tag_t body = p.body;
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 }  // namespace
