@@ -83,10 +83,70 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
              "W T (D + (R + T/2) g)", false),
       HemRow("curl 211, 200 x 150 x 2, R 3, 180 degrees", {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = kPi},
              "W T (D + (R + T/2) g)"),
+      // The largest sweeps: short of 2 pi - acos(R / (R + T)) (304.8 and 306.9 degrees), where the
+      // curl's outer face would come down onto the tab.
+      HemRow("curl 211, 100 x 60 x 1.5, R 2, 300 degrees", {.type = 211, .R = 2, .g = 5 * kPi / 3},
+             "W T (D + (R + T/2) g)"),
+      HemRow("curl 211, 200 x 150 x 2, R 3, 300 degrees",
+             {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = 5 * kPi / 3}, "W T (D + (R + T/2) g)", false),
+      // The closed loop's return ends on the tab's top face, a from the edge.
+      HemRow("closed loop 212, 100 x 60 x 1.5, R 2, a 20", {.type = 212, .R = 2, .a = 20},
+             "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)"),
+      HemRow("closed loop 212, 200 x 150 x 2, R 3, a 8", {.type = 212, .W = 200, .D = 150, .T = 2, .R = 3, .a = 8},
+             "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)", false),
       HemRow("loop 213, 100 x 60 x 1.5, R 2, e 1, 180 degrees", {.type = 213, .R = 2, .e = 1, .g = kPi},
              "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
   };
   for (const Row &row : rows) roundtrip::Run(row);
+}
+
+// What cannot come back is refused with the part as it was: a curl swept onto the tab is not
+// built; the flat hem's return lies 4e-6 over the tab, closer than the union's tolerance, so its
+// rebend would fuse the fold.
+TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    int unbend, rebend;  // the answers expected; a build refused skips both
+  };
+  const Case cases[] = {
+      {"curl 211 past its limit, 310 degrees", {.type = 211, .R = 2, .g = 310 * kPi / 180}, -1, -1},
+      {"flat hem 207, 110 x 70 x 1.2, a 10", {.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10}, 0, 900},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.unbend < 0) {
+      const QZ_tag_t tab = roundtrip::Tab(-k.hem.W / 2, -k.hem.D / 2, k.hem.W / 2, k.hem.D / 2, k.hem.T);
+      ASSERT_TRUE(tab);
+      const roundtrip::Measure before = roundtrip::Take(tab);
+      const int32_t edge =
+          roundtrip::EdgeBetween(tab, {-k.hem.W / 2, -k.hem.D / 2, k.hem.T}, {k.hem.W / 2, -k.hem.D / 2, k.hem.T});
+      EXPECT_EQ(ZB_api_CreateHemFlange(tab, &edge, 1, k.hem.type, k.hem.R, k.hem.a, k.hem.e, k.hem.c, k.hem.g, 0, 44, 0,
+                                       0, 44, 0, 0, 0.5, 8, nullptr, 0, nullptr),
+                900);
+      roundtrip::ExpectSame(before, roundtrip::Take(tab), 1e-9, "the refused curl's tab");
+      continue;
+    }
+    const Part p = Hemmed(k.hem);
+    ASSERT_EQ(p.status, 0);
+    const roundtrip::Measure folded = roundtrip::Take(p.body);
+    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+    ASSERT_FALSE(bends.empty());
+    ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, k.hem.T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0,
+                            0),
+              k.unbend);
+    if (k.unbend != 0) {
+      roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9, "the part the unbend refused");
+      continue;
+    }
+    const roundtrip::Measure flat = roundtrip::Take(p.body);
+    const std::vector<int32_t> flatBends = roundtrip::AllBends(p.body);
+    const QZ_tag_t stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+    EXPECT_EQ(ZB_api_rebend(flatBends.data(), static_cast<uint32_t>(flatBends.size()), stationary, k.hem.T, p.body, 4,
+                            1, 0, 0),
+              k.rebend);
+    roundtrip::ExpectSame(flat, roundtrip::Take(p.body), 1e-9, "the flat the rebend refused");
+  }
 }
 
 }  // namespace
