@@ -109,6 +109,23 @@ TEST(FeatureRefusals, UnbendAndRebendRefuseDeadBends) {
   });
 }
 
+// The other exports that take a list of faces refuse a dead tag in it rather than pass it over.
+TEST(FeatureRefusals, FaceListsWithDeadTagsAreRefused) {
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  const int32_t dead[2] = {0, 0}, mixed[2] = {t.bends[0], 0}, edges[2] = {t.edge, t.edge};
+  int32_t unused = 0;
+  ExpectRefused(body, {
+      {"reset refold matrix, dead bends", [&] { return ZB_api_TWSMResetRefoldMatrix(2, dead, T); }},
+      {"reset refold matrix, one dead", [&] { return ZB_api_TWSMResetRefoldMatrix(2, mixed, T); }},
+      {"bend attributes on face pairs, dead faces",
+       [&] { return ZB_api_PlaceSMBendAttrsOnBothFaces(2, dead, dead, kPi / 2, 0.5); }},
+      {"face attributes on face pairs, edges", [&] { return ZB_api_PlaceSMFaceAttrsOnBothFaces(2, edges, edges); }},
+      {"bend chaining, dead bends",
+       [&] { return ZB_api_CheckUnfoldBendChaining(t.tray.bottom, 2, dead, &unused); }},
+  });
+}
+
 TEST(FeatureRefusals, CloseCornerReadsOnlyItsCodes) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
