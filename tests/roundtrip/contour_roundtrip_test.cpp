@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "roundtrip_support.h"
@@ -51,9 +52,20 @@ Part SecondaryFlange(const std::vector<Point> &profile) {
 
 // The chained contour flange from a profile standing 38 high on the front edge's left end, round
 // the chain of top edges (each named by the host first), R 2, T 2, K 1/2, open corners.
-Part Chain(const std::vector<std::array<Point, 2>> &chain, int version) {
-  const FrontEdge f = TabFront();
+Part Chain(const std::vector<std::array<Point, 2>> &chain, int version, const std::vector<double> &splits = {},
+           const std::array<Point, 2> &connect = {Point{-100, -75, 2}, Point{100, -75, 2}}) {
+  FrontEdge f = TabFront();
   if (!f.tab || !f.edge) return {f.tab, 0, 1};
+  // The host's points imprinted on the front edge, from the left.
+  for (const double x : splits) {
+    const QZ_POINT_sf_t sf{{{x, -75, 2}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    const QZ_tag_t edge = roundtrip::EdgeBetween(f.tab, {x < 0 ? -100.0 : splits.front(), -75, 2}, {100, -75, 2});
+    if (!edge || QZ_POINT_create(&sf, &point) || QZ_EDGE_imprint_point(edge, point, &vertex, &piece))
+      return {f.tab, 0, 1};
+  }
+  f.edge = roundtrip::EdgeBetween(f.tab, connect[0], connect[1]);
+  if (!f.edge) return {f.tab, 0, 1};
   std::vector<int32_t> ids;
   for (const auto &[a, b] : chain) ids.push_back(roundtrip::EdgeBetween(f.tab, a, b));
   std::vector<int32_t> named = ids, tokens;
@@ -110,6 +122,16 @@ TEST(ContourRoundTrip, BaseAndSecondaryContourFlanges) {
 
 TEST(ContourRoundTrip, ChainsRoundATab) {
   const Row rows[] = {
+      {.name = "chain straight on over the front edge split at x -30 and 30",
+       .build = [] {
+         return Chain({{Point{-30, -75, 2}, Point{30, -75, 2}}, {Point{30, -75, 2}, Point{100, -75, 2}}}, 8, {-30, 30},
+                      {Point{-100, -75, 2}, Point{-30, -75, 2}});
+       },
+       .thickness = 2,
+       .volume = 200 * (148 * 2 + 36 * 2 + 3 * kPi),
+       .formula = "one flange: 200 (tab 148 x 2 + wall 36 x 2 + bend pi/4 (4^2 - 2^2))",
+       .flat = {200, 184 + 1.5 * kPi, 2},
+       .outline = 2 * (384 + 1.5 * kPi)},
       {.name = "chain of the connect edge alone",
        .build = [] { return Chain({kFront}, 8); },
        .thickness = 2,
@@ -121,25 +143,43 @@ TEST(ContourRoundTrip, ChainsRoundATab) {
   for (const Row &row : rows) roundtrip::Run(row);
 }
 
-// Chains with mitred joints, two and three edges round the tab: every unbend asked of them (all
-// bends, or each bend alone; about the tab or a wall) either gives the part back through the
-// rebend or is refused with 900 and the part as it was, never answered 0 with the part changed.
+// An open hem (208, R 2, a 20) on the front and right top edges: the hem's chain, mitred where
+// the two hems meet in the plane x + y = 25.
+Part HemmedChain() {
+  const FrontEdge f = TabFront();
+  const QZ_tag_t right = f.tab ? roundtrip::EdgeBetween(f.tab, kRight[0], kRight[1]) : 0;
+  std::vector<int32_t> ids{static_cast<int32_t>(f.edge), static_cast<int32_t>(right)}, tokens{500, 501};
+  if (!f.edge || !right || ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0)) return {f.tab, 0, 1};
+  Part p{f.tab, 0, 0};
+  p.status = ZB_api_CreateHemFlange(f.tab, ids.data(), 2, 208, 2, 20, 0, 0, 0, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr,
+                                    0, nullptr);
+  p.stationary = roundtrip::PlaneFaceAt(f.tab, 2, 0);
+  return p;
+}
+
+// Chains with mitred joints, two and three edges round the tab, and the hem's chain: every unbend
+// asked of them (all bends, or each bend alone; about the tab or a wall) either gives the part back
+// through the rebend or is refused with 900 and the part as it was, never answered 0 with the part
+// changed.
 TEST(ContourRoundTrip, MitredChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
-    std::vector<std::array<Point, 2>> chain;
-  } chains[] = {{"front and right", {kRight}}, {"front, right and back", {kRight, kBack}}};
+    std::function<Part()> build;
+    size_t bends;  // bend faces, two per bend
+  } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4},
+                {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6},
+                {"hemmed front and right", HemmedChain, 4}};
   for (const auto &c : chains) {
     SCOPED_TRACE(c.name);
-    const Part p = Chain(c.chain, 8);
+    const Part p = c.build();
     ASSERT_EQ(p.status, 0);
     const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
-    ASSERT_EQ(bends.size(), 2 * (c.chain.size() + 1));
+    ASSERT_EQ(bends.size(), c.bends);
     std::vector<std::vector<int32_t>> asks = {bends};
     for (int32_t b : bends) asks.push_back({b});
     for (const std::vector<int32_t> &ask : asks) (void)roundtrip::UnbendOrRefuse(p.body, p.stationary, ask, 2, 4);
-    // Held by the right wall's outer face (x = 102) instead of the tab.
-    (void)roundtrip::UnbendOrRefuse(p.body, roundtrip::PlaneFaceAt(p.body, 0, 102), bends, 2, 4);
+    // Held by the front wall's inner face (y = -75) instead of the tab.
+    (void)roundtrip::UnbendOrRefuse(p.body, roundtrip::PlaneFaceAt(p.body, 1, -75), bends, 2, 4);
     QZ_tag_t body = p.body;
     QZ_ENTITY_delete(1, &body);
   }
