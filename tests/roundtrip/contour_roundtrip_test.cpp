@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "kernel_fixtures.h"
 #include "roundtrip_support.h"
 
 namespace {
@@ -157,18 +158,49 @@ Part HemmedChain() {
   return p;
 }
 
-// Chains with mitred joints, two and three edges round the tab, and the hem's chain: every unbend
-// asked of them (all bends, or each bend alone; about the tab or a wall) either gives the part back
-// through the rebend or is refused with 900 and the part as it was, never answered 0 with the part
-// changed.
-TEST(ContourRoundTrip, MitredChainsRoundTripOrAreRefusedWithThePartAsItWas) {
+// The quarter-disc tab (r 50, z 0..2: a line spun a quarter turn about z, mirrored across x = y
+// for right-handed frames) with a chain of its arc edge, the profile standing 38 high at (50, 0).
+Part ArcChain() {
+  const QZ_tag_t tab = roundtrip::Polyline({{0, 0, 0}, {50, 0, 0}}, false);
+  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
+  QZ_tag_t mirror = 0;
+  const QZ_VECTOR_t at{{0, 0, 0}}, normal{{M_SQRT1_2, -M_SQRT1_2, 0}};
+  if (!tab || QZ_BODY_spin(tab, &axis, kPi / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr) ||
+      QZ_TRANSF_create_reflection(&at, &normal, &mirror) || QZ_BODY_transform(tab, mirror, 1e-8) ||
+      ZB_api_create_tab(tab, 0, 0, 1, 2, 1))
+    return {tab, 0, 1};
+  int32_t arc = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tab)) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(e, &b) == 0 && std::fabs(b.coord[3] - 50) < 1e-9 && std::fabs(b.coord[4] - 50) < 1e-9 &&
+        std::fabs(b.coord[2] - 2) < 1e-9)
+      arc = static_cast<int32_t>(e);
+  }
+  int32_t token = 900;
+  const QZ_tag_t wire = roundtrip::Polyline({{50, 0, 2}, {50, 0, 40}}, true);
+  if (!arc || !wire || ZB_api_TokenizeEntities(&arc, 1, &token, 0)) return {tab, 0, 1};
+  Part p{tab, 0, 0};
+  p.status = ZB_api_chained_contour_flange(tab, wire, arc, &arc, 1, 2, 2, 0, 2, 0, 1, 0, kPi / 2, 13, 0, 0.5, 51, 2, 2,
+                                           56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0, nullptr, 0,
+                                           nullptr);
+  p.stationary = roundtrip::PlaneFaceAt(tab, 2, 0);
+  return p;
+}
+
+// Chains with mitred joints, two and three edges round the tab, the hem's chain and a chain round
+// an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
+// either gives the part back through the rebend or is refused with 900 and the part as it was,
+// never answered 0 with the part changed.
+TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
     std::function<Part()> build;
-    size_t bends;  // bend faces, two per bend
-  } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4},
-                {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6},
-                {"hemmed front and right", HemmedChain, 4}};
+    size_t bends;      // bend faces, two per bend
+    bool frontWall;    // a wall stands on the front edge, its inner face at y = -75
+  } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4, true},
+                {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true},
+                {"hemmed front and right", HemmedChain, 4, false},
+                {"the quarter disc's arc", ArcChain, 2, false}};
   for (const auto &c : chains) {
     SCOPED_TRACE(c.name);
     const Part p = c.build();
@@ -178,8 +210,12 @@ TEST(ContourRoundTrip, MitredChainsRoundTripOrAreRefusedWithThePartAsItWas) {
     std::vector<std::vector<int32_t>> asks = {bends};
     for (int32_t b : bends) asks.push_back({b});
     for (const std::vector<int32_t> &ask : asks) (void)roundtrip::UnbendOrRefuse(p.body, p.stationary, ask, 2, 4);
-    // Held by the front wall's inner face (y = -75) instead of the tab.
-    (void)roundtrip::UnbendOrRefuse(p.body, roundtrip::PlaneFaceAt(p.body, 1, -75), bends, 2, 4);
+    // Held by the front wall's inner face instead of the tab.
+    if (c.frontWall) {
+      const QZ_tag_t wall = roundtrip::PlaneFaceAt(p.body, 1, -75);
+      ASSERT_TRUE(wall);
+      (void)roundtrip::UnbendOrRefuse(p.body, wall, bends, 2, 4);
+    }
     QZ_tag_t body = p.body;
     QZ_ENTITY_delete(1, &body);
   }
