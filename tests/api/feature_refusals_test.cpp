@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bend_edit_fixtures.h"
+#include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/moniker_table.h"
@@ -62,12 +63,7 @@ Tray MakeTray() {
   t.tray = smparts::MakeFlangedTray();
   EXPECT_EQ(t.tray.status, 0);
   t.bends.assign(t.tray.bends.begin(), t.tray.bends.end());
-  for (size_t i = 0; i < t.bends.size(); ++i)
-    for (size_t j = i + 1; j < t.bends.size(); ++j) {
-      const int32_t pair[2] = {t.bends[i], t.bends[j]};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) t.corners.push_back(edge);
-    }
+  t.corners = featuretray::CornerEdgesBetween(t.tray.bends);
   EXPECT_EQ(t.corners.size(), 4u);
   t.edge = kfix::Ask(QZ_FACE_ask_edges, t.tray.bottom).front();
   QZ_tag_t ends[2] = {0, 0};

@@ -62,7 +62,8 @@ Measure Take(QZ_tag_t body) {
   m.box = BoxOf(body);
   for (QZ_tag_t face : FacesOf(body)) {
     FaceRecord f;
-    f.named = ZB_api_FABAttrGetId(face, &f.id) == 0;
+    // A face without the attribute reads as id 0/0.
+    f.named = ZB_api_FABAttrGetId(face, &f.id) == 0 && (f.id.word0 || f.id.word1);
     if (!f.named) f.id = {};
     const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
     QZ_VECTOR_t centre{};

@@ -45,13 +45,7 @@ bool LowEnd(QZ_tag_t edge, double point[3]) {
 
 // Closes the four corners: overlap none, gap 0.2, the corner cut of treatment 105.
 int CloseCorners(const smparts::FlangedTray &tray) {
-  std::vector<int32_t> corners;
-  for (size_t i = 0; i < tray.bends.size(); ++i)
-    for (size_t j = i + 1; j < tray.bends.size(); ++j) {
-      const int32_t pair[2] = {static_cast<int32_t>(tray.bends[i]), static_cast<int32_t>(tray.bends[j])};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) corners.push_back(edge);
-    }
+  std::vector<int32_t> corners = CornerEdgesBetween(tray.bends);
   if (corners.size() != 4) return 1;
   double diameter = 0;
   return ZB_api_close_corner(tray.body, corners.data(), 4, 103, T, 105, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -87,6 +81,17 @@ int ContourFlange(QZ_tag_t body) {
 }
 
 }  // namespace
+
+std::vector<int32_t> CornerEdgesBetween(const std::vector<QZ_tag_t> &bends) {
+  std::vector<int32_t> corners;
+  for (size_t i = 0; i < bends.size(); ++i)
+    for (size_t j = i + 1; j < bends.size(); ++j) {
+      const int32_t pair[2] = {static_cast<int32_t>(bends[i]), static_cast<int32_t>(bends[j])};
+      int32_t edge = 0;
+      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) corners.push_back(edge);
+    }
+  return corners;
+}
 
 FeatureTray MakeFeatureTray() {
   FeatureTray f;

@@ -21,4 +21,8 @@ struct FeatureTray {
 
 FeatureTray MakeFeatureTray();
 
+// The corner edges between the bends, one per pair that meets, as a host finds them
+// (ZB_api_FindCornerEdge): four on the flanged tray.
+std::vector<int32_t> CornerEdgesBetween(const std::vector<QZ_tag_t> &bends);
+
 }  // namespace featuretray
