@@ -438,6 +438,7 @@ int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount
 }
 
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount, const int32_t *bendIds, int32_t *) {
+  if (!TWAreTagsOfClass(bendIds, bendCount, QZ_CLASS_face)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     TAG_LIST bends, unreached;
     if (bendCount < 0 || TWIdArrayToTagList(bendIds, static_cast<unsigned>(bendCount), &bends) != 0)
@@ -453,6 +454,12 @@ int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
 
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount, const int32_t *faces, double radius,
                                  double angle, double neutralFactor, double thickness, int32_t a, int32_t b) {
+  // The strip and the tab face are faces of the part, the numbers those of a bend.
+  if (faceCount < 1 || !TWIsTopolOfBody(tabFace, QZ_CLASS_face, body) ||
+      !TWAreTopolsOfBody(faces, static_cast<uint32_t>(faceCount), QZ_CLASS_face, body) ||
+      !TWIsThicknessValue(thickness) || !TWIsLengthValue(radius) || !TWIsBendAngleValue(angle) ||
+      !TWIsNeutralFactorValue(neutralFactor))
+    return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] {
     return TWSMCreateBendFromTab(body, tabFace, faceCount, faces, radius, angle, neutralFactor, thickness, a, 0, b);
   });

@@ -1,12 +1,15 @@
 #include "closecorner/close_corner_driver.h"
+#include "closecorner/close_corner_test.h"
 
 #include <qz/qz.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_topology.h"
@@ -26,7 +29,8 @@ namespace {
 
 constexpr double kPerpendicularTolerance = 1e-8;
 
-TWSMCloseCornerObserver gObserver = nullptr;
+// Armed only by tests, through close_corner_test.h.
+TWSMCloseCornerObserver gTestObserver = nullptr;
 
 struct CornerEnds {
   TWPoint3 a{}, b{};
@@ -109,7 +113,7 @@ int CheckSideFacesSquare(CCloseCornerControl_2 *c) {
   if (!Normal(c->FlangeA, &fa) || !Normal(c->SideFaceA, &sa) || !Normal(c->FlangeB, &fb) ||
       !Normal(c->SideFaceB, &sb))
     return TW_E_FAIL;
-  if (std::fabs(TWMathDot(fa, sa)) <= kPerpendicularTolerance && std::fabs(TWMathDot(fb, sb)) <= kPerpendicularTolerance)
+  if (std::fabs(TWDot(fa, sa)) <= kPerpendicularTolerance && std::fabs(TWDot(fb, sb)) <= kPerpendicularTolerance)
     return 1;
   if (!Touches(c->FlangeA, c->SideFaceA)) return TW_E_FAIL;
   return 0;
@@ -127,7 +131,7 @@ int CloseOneCorner(const TWSMCornerControl2Args &args, int index, const TWSMClos
   if (square == 0 && (status = c.SetupDataMemberThroughCornerEdge()) < 0) return status;
   if (params.SyncMode && (status = c.AddNonMergeAttributesOnStepFacesIfNotPresent()) < 0) return status;
   int prepared = c.PrepareSideFlanges();
-  if (gObserver) prepared = gObserver(index, &c, prepared);
+  if (gTestObserver) prepared = gTestObserver(index, &c, prepared);
   if (prepared < 0) *mergeOn = false;
   if (params.SyncMode && (status = c.ClearStepFaceMarks()) < 0) return status;
   c.SetControlOption(params.Option);
@@ -161,7 +165,9 @@ int CloseTwoBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSMCl
   // The per-edge mask: the last corner edge takes bit 0; bit 1 closes with 105, bit 0 with 104.
   int closure = params.ClosureCode;
   if (closure != 103 && params.Version > 5) {
-    unsigned mask = static_cast<unsigned>(closure - 104);
+    // Taken apart unsigned: a code below 104 must not overflow on the way (the export refuses
+    // masks that do not fit the corner edges).
+    unsigned mask = static_cast<unsigned>(closure) - 104u;
     closure = 104;
     for (int i = n - 1; i >= 0; --i, mask >>= 1) codes[i] = 104 + static_cast<int>(mask & 1u);
   }
@@ -258,7 +264,21 @@ int CloseThreeBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSM
 
 }  // namespace
 
-void TWSMSetCloseCornerObserver(TWSMCloseCornerObserver observer) { gObserver = observer; }
+void TWSMTestObserveCloseCorners(TWSMCloseCornerObserver observer) { gTestObserver = observer; }
+
+bool TWSMIsCloseCornerClosureCode(int closureCode, unsigned version, unsigned cornerEdgeCount) {
+  if (closureCode >= 103 && closureCode <= 105) return true;
+  if (version <= 5 || closureCode < 104) return false;
+  // One bit per corner edge; past 31 edges every mask an int can carry fits.
+  const std::int64_t mask = static_cast<std::int64_t>(closureCode) - 104;
+  return cornerEdgeCount >= 31 || mask < (std::int64_t{1} << cornerEdgeCount);
+}
+
+bool TWSMIsCloseCornerTreatmentCode(int treatmentCode) {
+  for (int code : {44, 105, 106, 107, 220, 221, 222})
+    if (treatmentCode == code) return true;
+  return false;
+}
 
 int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, TWSMCloseCornerParams params) {
   if (!cornerEdges) return TW_E_FAIL;
