@@ -44,6 +44,7 @@
 #include "unfold/cylinder_refold.h"
 #include "unfold/cone_boundary_unfold.h"
 #include "unfold/drs_boundary_unfold.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -369,7 +370,7 @@ int DevelopAddedCurves(int face, double R, double Rn, int toLocal, int toGlobal)
     updated.assign(geometries, geometries + count);
     updatedIntervals.assign(intervals, intervals + 2 * count);
   } catch (const std::bad_alloc &) {
-    std::printf("Unable to new\n ");
+    TWPrintMessage("Unable to new\n ");
     return TW_E_OUTOFMEMORY;
   }
   for (int i = 0; i < count; ++i) {
