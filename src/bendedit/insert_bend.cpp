@@ -23,6 +23,7 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/record_setter.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ constexpr int kUpdateBaseSide = 1;
 using flangetools::Snap;
 
 int Fail(const char *callee, int status) {
-  std::printf("Failed in api_place_bend => %s\n", callee);
+  TWPrintMessage("Failed in api_place_bend => %s\n", callee);
   return status;
 }
 
