@@ -70,14 +70,18 @@ bool PlacePair(Place place, int a, int b, int layerA, int layerB, Pair *p) {
 
 bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
 
-// Turns the deformed attributes of the new bend and its webs into bend and face attributes.
-void SettleAttributeKinds(int body, const Pair &bend, const Pair *web) {
+// Turns the deformed attributes of the new bend and its webs into bend and face attributes. The
+// deformed-bend update folds through the turn it reads; a bend records the included angle, as
+// every other bend of the part does, so the settled record holds pi - turn.
+void SettleAttributeKinds(int body, const Pair &bend, const Pair *web, double turn) {
   for (int face : TWAskKernelList(QZ_BODY_ask_faces, body)) {
     int attribute = 0;
     TWSMID id{};
     if (TWSMHasSMDeformBendAttribute(face, &attribute) && Ok(TWSMFABAttrGetId(&attribute, &id)) &&
-        (SameId(id, bend.id[0]) || SameId(id, bend.id[1])))
+        (SameId(id, bend.id[0]) || SameId(id, bend.id[1]))) {
       (void)TWSMFABAttrSetAttribType(&attribute, TWSMFABBend, 1);  // a face left deformed keeps its bend data
+      (void)TWSMFABAttrSetBendAngle(&attribute, tw::kPi - turn, 1);
+    }
     if (web && TWSMHasSMDeformWebAttribute(face, &attribute) && Ok(TWSMFABAttrGetId(&attribute, &id)) &&
         (SameId(id, web->id[0]) || SameId(id, web->id[1])))
       (void)TWSMFABAttrSetAttribType(&attribute, TWSMFABFace, 1);  // likewise for a web
@@ -201,6 +205,6 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
 
   int folded = body;
   const int result = TWSMUpdateDeformedBends(&folded, 0, T, &bends, naming1, naming2, 0, 0);
-  SettleAttributeKinds(folded, shared, webs ? &web : nullptr);
+  SettleAttributeKinds(folded, shared, webs ? &web : nullptr, A);
   return result;
 }
