@@ -3,9 +3,11 @@
 
 Every function declared in include/tinsmith/*.h needs a comment above it, and that comment
 must name each of its parameters as a word, or say "unused" for a parameter called unused*.
-A comment covers the declarations that follow it up to the next blank line, so one comment may
-describe a family declared together (the getters and setters of one attribute field). A
-parameter left without a name in the header cannot be described, so it fails too.
+A comment covers the declarations that follow it directly, so one comment may describe a family
+declared together (the getters and setters of one attribute field); the next comment after a
+declaration starts afresh, except a "Not built yet" mark, which adds to it. A comment that opens
+with "Shared by" covers every declaration up to the next blank line. A parameter left without a
+name in the header cannot be described, so it fails too.
 """
 import os
 import re
@@ -34,13 +36,13 @@ def split_parameters(text):
 
 
 def parameter_name(piece):
-    """The parameter's name, or None when the piece declares none."""
-    if piece == 'void':
+    """The parameter's name; '' for a parameter without one, None for an empty list."""
+    if piece in ('void', ''):
         return None
     piece = re.sub(r'\[[^\]]*\]\s*$', '', piece).strip()
     m = re.search(r'([A-Za-z_]\w*)\s*$', piece)
     if not m:
-        return None
+        return ''
     words = re.findall(r'[A-Za-z_]\w*', piece)
     # A lone type ("int32_t", "double *", "TAG_LIST &") has no name.
     if len(words) == 1 or m.group(1) in ('int32_t', 'uint32_t', 'uint8_t', 'int', 'double', 'void', 'char'):
@@ -51,22 +53,32 @@ def parameter_name(piece):
 def check_header(path):
     errors = []
     lines = open(path, encoding='utf-8').read().split('\n')
-    comment, in_comment, i = '', False, 0
+    comment, shared, in_comment, in_shared, after_declaration, i = '', '', False, False, False, 0
     while i < len(lines):
         line = lines[i]
         stripped = line.strip()
         if in_comment:
-            comment += ' ' + stripped
+            if in_shared:
+                shared += ' ' + stripped
+            else:
+                comment += ' ' + stripped
             if '*/' in stripped:
                 in_comment = False
             i += 1
             continue
         if not stripped:
-            comment = ''
+            comment, shared, after_declaration = '', '', False
             i += 1
             continue
         if stripped.startswith('/*'):
-            comment += ' ' + stripped
+            in_shared = stripped.startswith('/* Shared by')
+            if after_declaration and not in_shared and not stripped.startswith('/* Not built yet:'):
+                comment = ''
+            after_declaration = False
+            if in_shared:
+                shared += ' ' + stripped
+            else:
+                comment += ' ' + stripped
             in_comment = '*/' not in stripped
             i += 1
             continue
@@ -80,7 +92,7 @@ def check_header(path):
             name = m.group(1)
             inside = text[text.index('(') + 1:text.rindex(')')]
             where = f'{os.path.relpath(path, ROOT)}:{i + 1}'
-            words = set(re.findall(r'[A-Za-z_]\w*', comment))
+            words = set(re.findall(r'[A-Za-z_]\w*', comment + ' ' + shared))
             if not comment.strip():
                 errors.append(f'{where}: {name} has no comment')
             for piece in split_parameters(inside):
@@ -91,11 +103,12 @@ def check_header(path):
                     errors.append(f'{where}: {name} leaves a parameter without a name ({piece})')
                 elif parameter not in words and not (parameter.startswith('unused') and 'unused' in words):
                     errors.append(f'{where}: the comment of {name} does not name its parameter {parameter}')
+            after_declaration = True
             i = j + 1
             continue
         # Anything else (records, macros, braces) ends the comment's reach.
         if not stripped.startswith('*'):
-            comment = ''
+            comment, shared, after_declaration = '', '', False
         i += 1
     return errors
 

@@ -269,8 +269,9 @@ int32_t ZB_api_AttributeProfileStartEndVertices(int32_t profile);
  * entity cannot carry the token; the tokens placed before stay. */
 int32_t ZB_api_TokenizeEntities(const int32_t *entities, int32_t count, const int32_t *tokens,
                                 int32_t skipEntity);
-/* Marks, on the bead path wireBody, the free end of its start segment (the edge with startSegmentId) and of
- * its end segment (endSegmentId). scratchCount: unused (sizes scratch space only). */
+/* Marks, on the bead path wireBody, the free end of its start segment (the edge with
+ * startSegmentId) and of its end segment (endSegmentId). scratchCount: unused (sizes scratch
+ * space only). */
 /* Not built yet: beads. */
 int32_t ZB_api_BeadPostProcessWire(int32_t wireBody, uint32_t scratchCount,
                                    int32_t startSegmentId, int32_t endSegmentId);
@@ -296,8 +297,8 @@ int32_t ZB_api_FindBendAngle(int32_t bend, double *angle);
 int32_t ZB_api_FindNeighbourRefFaceForBend(int32_t referenceFace, int32_t bend, int32_t *face);
 /* bends: the two bends whose ends meet at cornerEdge. 900 when there are not two. */
 int32_t ZB_api_FindBendsFromCornerEdge(int32_t cornerEdge, int32_t bends[2]);
-/* As ZB_api_FindBendsFromCornerEdge; face and vertex (optional): the corner's base face and
- * the corner edge's vertex on it. */
+/* bends: the two bends whose ends meet at cornerEdge, as ZB_api_FindBendsFromCornerEdge; face
+ * and vertex (optional): the corner's base face and the corner edge's vertex on it. */
 int32_t ZB_api_TWSMFindBendsFromCornerEdge2New(int32_t cornerEdge, int32_t bends[2],
                                                int32_t *face, int32_t *vertex);
 /* *cornerEdge: the corner edge between the two flange faces (faces[0], faces[1]), of a two-bend
@@ -352,18 +353,18 @@ int32_t ZB_api_FindUnknownFaceList(int32_t body, int32_t **faces, int32_t **edge
  * (ZB_api_GetBendParms) hold 0x4. After ZB_api_unbend or ZB_api_rebend ask again: both replace
  * the bend faces. 900 when the body's faces cannot be asked. */
 int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount);
-/* Checks that the bendCount bends bendIds (an int32_t count) chain to the reference face through the
+/* Checks that the bendCount bends bendIds (an int32_t count) chain to referenceFace through the
  * part: 0, or 900 when one does not. notWritten: unused, never written. */
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
                                        const int32_t *bendIds, int32_t *notWritten);
-/* A bend made from a flat strip of a tab: the faceCount strip faces (faces, lying flat in the
- * tab next to the layer face tabFace, across the strip from the web that moves) become a bend
- * of outer radius radius (R + T, above thickness) that turns the web through angle (the turn,
- * radians, above 1e-8). neutralFactor is replaced by the one the strip's width gives when the
- * strip has a measurable width (width = (R + neutralFactor * T) * angle, R the inner radius).
- * namingId: passed to the bend update as its naming argument; unused: not read. The part
- * changes in place; a refused or failed call leaves it as it was (900). The bend reports its
- * included angle, pi - angle. */
+/* A bend made from a flat strip of a tab of the part body: the faceCount strip faces (faces,
+ * lying flat in the tab next to the layer face tabFace, across the strip from the web that
+ * moves) become a bend of outer radius radius (R + T, above thickness) that turns the web
+ * through angle (the turn, radians, above 1e-8). neutralFactor is replaced by the one the
+ * strip's width gives when the strip has a measurable width (width = (R + neutralFactor * T) *
+ * angle, R the inner radius). namingId: passed to the bend update as its naming argument;
+ * unused: not read. The part changes in place; a refused or failed call leaves it as it was
+ * (900). The bend reports its included angle, pi - angle. */
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount,
                                  const int32_t *faces, double radius, double angle,
                                  double neutralFactor, double thickness, int32_t namingId,
@@ -649,15 +650,15 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params);
 /* ---- Unbend, rebend and flatten ------------------------------------------------------- */
 
 /* Unbend and rebend change the body in place and keep its tag: the bends listed (bendIds, any
- * face of each bend, either layer, bendCount of them; the demo passes the outer ones) are laid flat about
- * stationaryFace (a layer face of the body), which stays where it is. The flat length of a bend
- * is (R + K * T) * (pi - included angle). thickness: the part's. The unbend deletes the bend
- * faces it is given and makes flat bend faces in their place: ask ZB_api_TWSMGetAllBends again
- * for the tags to rebend (the old tags answer 900). The rebend takes those bends (bendIds)
- * back about stationaryEntity (a face or edge of the body) and gives the folded part back: the
- * same volume, box and faces. computeVersion: 4 for new parts. complete: 1 also completes the
- * names of the faces made. optionFlag: non-zero records the faces made in the host's
- * unbend-rebend face map optionValue; with 0, optionValue is unused. */
+ * face of each bend, either layer, bendCount of them; the demo passes the outer ones) are laid
+ * flat about stationaryFace (a layer face of the body), which stays where it is. The flat length
+ * of a bend is (R + K * T) * (pi - included angle). thickness: the part's. The unbend deletes
+ * the bend faces it is given and makes flat bend faces in their place: ask
+ * ZB_api_TWSMGetAllBends again for the tags to rebend (the old tags answer 900). The rebend
+ * takes those bends (bendIds) back about stationaryEntity (a face or edge of the body) and gives
+ * the folded part back: the same volume, box and faces. computeVersion: 4 for new parts.
+ * complete: 1 also completes the names of the faces made. optionFlag: non-zero records the faces
+ * made in the host's unbend-rebend face map optionValue; with 0, optionValue is unused. */
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness,
                       const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion,
                       int32_t complete, int32_t optionFlag, int32_t optionValue);
@@ -682,10 +683,10 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
 
 /* ---- Contour flanges and hem ---------------------------------------------------------- */
 
-/* Shared by the contour flanges. A contour flange sweeps an open planar profile wire along a
- * run: its straight edges become walls, its corners bends of inner radius bendRadius (the
- * profile's arcs keep their own radii); no angle is given, each bend turns as the profile
- * turns. Name every profile edge (segment ids) first; the base contour flange names unnamed
+/* Shared by the contour flanges and the hem. A contour flange sweeps an open planar profile
+ * wire along a run: its straight edges become walls, its corners bends of inner radius
+ * bendRadius (the profile's arcs keep their own radii); no angle is given, each bend turns as
+ * the profile turns. Name every profile edge (segment ids) first; the base contour flange names unnamed
  * edges itself, the others refuse an unnamed start edge from compute version 2 on.
  *   (x, y, z): the run direction, square to the profile's plane (any length);
  *   extentSide: 1 the run goes against (x, y, z), 2 along it, 3 half each way;
@@ -714,13 +715,12 @@ int32_t ZB_api_base_contour_flange(
     int32_t unused1, int32_t unused2, int32_t unused3, int32_t unused4, double startEndValue,
     double endEndValue, int32_t endFlag, int32_t computeVersion, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
-/* A contour flange from an open profile on one edge of a sheet-metal part body (connectEdge,
- * ZB_api_getValidContourFlangeConnectEdge; the profile starts on it); the profile is consumed.
- * extentParameter: the run's end condition (29 rounds the ends of extent types 64 and 65).
- * flangeType 54, 55, 142 (end caps) or 56 (none); reliefType with reliefWidth and
- * reliefDepth the bend reliefs at the edge's ends, reliefOption non-zero applying the
- * flange-edge rule at every corner; end-extension codes other than 44 are not built yet
- * (900). */
+/* A contour flange of thickness from an open profile on one edge of a sheet-metal part body
+ * (connectEdge, ZB_api_getValidContourFlangeConnectEdge; the profile starts on it); the profile
+ * is consumed. extentParameter: the run's end condition (29 rounds the ends of extent types 64
+ * and 65). flangeType 54, 55, 142 (end caps) or 56 (none); reliefType with reliefWidth and
+ * reliefDepth the bend reliefs at the edge's ends, reliefOption non-zero applying the flange-
+ * edge rule at every corner; end-extension codes other than 44 are not built yet (900). */
 int32_t ZB_api_secondary_contour_flange(
     int32_t body, int32_t profile, int32_t connectEdge, double thickness, double bendRadius,
     int32_t extentParameter, int32_t extentSide, double x, double y, double z,
@@ -730,15 +730,16 @@ int32_t ZB_api_secondary_contour_flange(
     int32_t unused2, int32_t unused3, int32_t unused4, double startEndValue, double endEndValue,
     int32_t endFlag, int32_t computeVersion, int32_t reliefOption, int32_t *messageId,
     int32_t syncFlag, TWSMSyncData **syncData);
-/* One profile run round a chain of edges of a sheet-metal part: a flange on the connect edge
+/* One profile run round a chain of edges of a sheet-metal part body: a flange on connectEdge
  * (where the profile touches the part) and one on every further chain edge (chainEdgeIds,
  * chainEdgeCount), mitred where the chain turns and square where it runs straight on; the
  * profile is consumed. The host names every chain edge (ZB_api_TokenizeEntities) first; the
  * names are removed afterwards. extentSide: unused (the chain sets the run). dataModelCode 175
  * leaves the corners between the flanges open; the codes that close them (with cornerSize) are
  * not built yet (900). jointRadius: an existing bend at a joint counts when its radius is
- * within 2e-6 of it, or whatever its radius with keepJointBends. The other arguments as for
- * the secondary contour flange. */
+ * within 2e-6 of it, or whatever its radius with keepJointBends. thickness, extentParameter,
+ * reliefType, reliefWidth, reliefDepth, flangeType and reliefOption as for the secondary
+ * contour flange. */
 int32_t ZB_api_chained_contour_flange(
     int32_t body, int32_t profile, int32_t connectEdge, const int32_t *chainEdgeIds,
     uint32_t chainEdgeCount, double thickness, double bendRadius, int32_t extentParameter,
@@ -749,11 +750,11 @@ int32_t ZB_api_chained_contour_flange(
     double startEndValue, double endEndValue, int32_t endFlag, int32_t dataModelCode,
     double cornerSize, int32_t computeVersion, int32_t reliefOption, double jointRadius,
     int32_t keepJointBends, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
-/* Folds the edges back onto the part (one edge, edgeIds and edgeCount; a chain needs the
- * chained contour flange): hemType 207 flat, 208 open, 209 S-fold, 210 reverse S-fold, 211
- * curl, 212 closed loop, 213 loop; bendRadius the hem's inner radius; shape1, shape2, shape3 and
- * shape4 the first length, offset, second length and sweep; setbackMode 1 moves the side face back by T + R, 2
- * by R; reliefType, reliefWidth and reliefDepth the reliefs at the edge's ends;
+/* Folds the edges back onto the part (one edge, edgeIds and edgeCount; a chain needs the chained
+ * contour flange): hemType 207 flat, 208 open, 209 S-fold, 210 reverse S-fold, 211 curl, 212
+ * closed loop, 213 loop; bendRadius the hem's inner radius; shape1, shape2, shape3 and shape4
+ * the first length, offset, second length and sweep; setbackMode 1 moves the side face back by T
+ * + R, 2 by R; reliefType, reliefWidth and reliefDepth the reliefs at the edge's ends;
  * endExtensionCode 44 leaves the ends square, endValue their tilt; bodyOption, neutralFactor,
  * computeVersion (raised to 8), messageId (optional), syncFlag and syncData (optional) as for
  * the contour flanges. 0, or 900 with the part as it was. */
@@ -783,19 +784,19 @@ int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, doub
                            double reliefWidth, double reliefDepth, int32_t endCapOption,
                            int32_t bendMode, int32_t extentCode, int32_t unused, double neutralFactor,
                            uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
-/* Jog: the part of the flat region beyond the straight profile line on a layer face (no segment
- * ids needed) is offset by the height offset along (x, y, z) (directionCode 8 reverses it) with
- * two bends of inner radius bendRadius that each turn through bendAngle (the turn, radians), in
- * opposite senses; thickness and neutralFactor the part's. The arguments are the fields of the
- * host's jog record in its order. offsetCode 99 measures the height without the thickness on a
- * rising jog; sideCode 2 keeps the material on the side of profile x direction in place;
- * positionCode 4, 5 or 9 (5 with the profile moved back first) places the first bend line;
- * reliefType with reliefDim1 (width) and reliefDim2 (depth), endCapOption and extendRelief the
- * reliefs as for the inserted bend; extentCode 10 limits the bend lines to the profile edge;
- * unused: not read; computeVersion 0 builds the developed jog by extending the cut faces, above
- * 0 by the cut faces' slicing indices. A height too small for the angle reduces the angle until
- * the bends meet (refused history-free). historyFree with syncData (optional) hands back an
- * empty record (freed on a failure). 0, or 900 with the part as it was. */
+/* Jog on the part body: the part of the flat region beyond the straight profile line on a layer
+ * face (no segment ids needed) is offset by the height offset along (x, y, z) (directionCode 8
+ * reverses it) with two bends of inner radius bendRadius that each turn through bendAngle (the
+ * turn, radians), in opposite senses; thickness and neutralFactor the part's. The arguments are
+ * the fields of the host's jog record in its order. offsetCode 99 measures the height without
+ * the thickness on a rising jog; sideCode 2 keeps the material on the side of profile x
+ * direction in place; positionCode 4, 5 or 9 (5 with the profile moved back first) places the
+ * first bend line; reliefType with reliefDim1 (width) and reliefDim2 (depth), endCapOption and
+ * extendRelief the reliefs as for the inserted bend; extentCode 10 limits the bend lines to the
+ * profile edge; unused: not read; computeVersion 0 builds the developed jog by extending the cut
+ * faces, above 0 by the cut faces' slicing indices. A height too small for the angle reduces the
+ * angle until the bends meet (refused history-free). historyFree with syncData (optional) hands
+ * back an empty record (freed on a failure). 0, or 900 with the part as it was. */
 int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, double thickness,
                    double bendRadius, double bendAngle, double offset, int32_t offsetCode,
                    int32_t directionCode, int32_t sideCode, int32_t positionCode, int32_t reliefType,
@@ -899,7 +900,7 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              double neutralFactor, int32_t computeVersion, int32_t featureId,
                              int32_t warningCode, int32_t recogniseOnly);
 /* Rips the part body along the edges edgeIds (edgeCount), leaving gap between the sides;
- * namingId names the faces made. */
+ * computeVersion the rip's variant; namingId names the faces made. */
 /* Not built yet: rips. */
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap,
                        int32_t computeVersion, int32_t namingId);

@@ -25,17 +25,17 @@ extern "C" {
 /* The record of zb_api.h, declared here too so that either header may come first. */
 struct TWSMSyncData;
 
-/* Puts {segmentId, ownerId} on entity (an edge or a face), replacing what it carried. segmentId: 1 or
- * more (0 reads back as "none"); ownerId: 0 or more. 900 for a tag that is not a live edge or
+/* Puts {segmentId, ownerId} on entity (an edge or a face), replacing what it carried.
+ * segmentId: 1 or more (0 reads back as "none"); ownerId: 0 or more. 900 for a tag that is not a live edge or
  * face, or for an id out of range. */
 int32_t ZB_SetSegmentId(int32_t entity, int32_t segmentId, int32_t ownerId);
 
-/* *segmentId: the segment id entity (an edge or a face) carries, 0 when it carries none. 900 for a tag that is not a
- * live edge or face. */
+/* *segmentId: the segment id entity (an edge or a face) carries, 0 when it carries none. 900
+ * for a tag that is not a live edge or face. */
 int32_t ZB_GetSegmentId(int32_t entity, int32_t *segmentId);
 
-/* Releases the host's record (syncData: the address of its pointer) and clears the pointer; a null address or a null record does
- * nothing. */
+/* Releases the host's record (syncData: the address of its pointer) and clears the pointer; a
+ * null address or a null record does nothing. */
 void ZBFreeSyncData(struct TWSMSyncData **syncData);
 
 #ifdef __cplusplus
