@@ -52,11 +52,18 @@ TEST(NoStandardOutput, NoExportWritesToTheHostsStandardOutput) {
        },
        [&] {
          TWSMFlangeParams p{};
-         if (smparts::SideFlangeRequest(body, {0, 100, 75}, 2, 2, 40, 0.5, &p)) return 0;
-         QZ_ENTITY_delete(1, &p.profile);
+         p.body = body;
          p.profile = dead;
          return ZB_api_create_flange(p);
        }},
+      {"flatten as solid",
+       [&] {
+         const QZ_tag_t copy = smparts::MakeFlangedTray().body;
+         const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
+         const smparts::EdgeAndVertex ref = smparts::EdgeBetween(copy, from, to);
+         return ZB_api_FlattenAsSolid(copy, ref.edge, ref.vertex, 0, 0, 1, 44, 44, 0, 0, 44, 44, 0, 1e-5, 0, 0, 0);
+       },
+       [&] { return ZB_api_FlattenAsSolid(body, dead, 0, 0, 0, 1, 44, 44, 0, 0, 44, 44, 0, 1e-5, 0, 0, 0); }},
       {"contour flange",
        [] {
          const QZ_tag_t profile = kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}});
@@ -162,40 +169,7 @@ TEST(NoStandardOutput, NoExportWritesToTheHostsStandardOutput) {
          }
          return corners.empty() ? 1 : ZB_api_place_brkcnr(tab, corners.data(), 1, 2, 41, 10);
        },
-       [&] { return ZB_api_place_brkcnr(body, &dead, 1, 2, 41, 10); }},
-      {"flat pattern",
-       [&] {
-         QZ_tag_t copy = 0;
-         if (QZ_ENTITY_copy(body, &copy)) return 1;
-         int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr, count = 0, transform = 0;
-         double *intervals = nullptr;
-         const QZ_tag_t bottomOfCopy = smparts::PlaneFace(copy, 2, 0);
-         int32_t edge = 0;
-         for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, bottomOfCopy)) edge = e;
-         QZ_tag_t ends[2] = {0, 0};
-         if (!edge || QZ_EDGE_ask_vertices(edge, ends)) return 1;
-         const int32_t status = ZB_api_get_flat_pattern_curves(copy, edge, ends[0], 1, nullptr, &curves, &intervals,
-                                                               &kinds, &codes, &count, &transform);
-         ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves),
-                                                reinterpret_cast<void **>(&intervals),
-                                                reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
-         return status;
-       },
-       [&] {
-         int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr, count = 0, transform = 0;
-         double *intervals = nullptr;
-         return ZB_api_get_flat_pattern_curves(body, dead, dead, 1, nullptr, &curves, &intervals, &kinds, &codes,
-                                               &count, &transform);
-       }},
-      {"flatten as solid",
-       [&] {
-         QZ_tag_t copy = 0;
-         if (QZ_ENTITY_copy(body, &copy)) return 1;
-         int32_t edge = 0;
-         for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, smparts::PlaneFace(copy, 2, 0))) edge = e;
-         return ZB_api_FlattenAsSolid(copy, edge, 0, 0, 0, 1, 44, 44, 0, 0, 44, 44, 0, 1e-5, 0, 0, 0);
-       },
-       [&] { return ZB_api_FlattenAsSolid(body, dead, 0, 0, 0, 1, 44, 44, 0, 0, 44, 44, 0, 1e-5, 0, 0, 0); }},
+       [&] { return ZB_api_place_brkcnr(body, &dead, 0, 2, 41, 10); }},
       {"cutout",
        [] {
          const QZ_tag_t tab = bendfix::MakeFlatTab(2);
@@ -212,6 +186,27 @@ TEST(NoStandardOutput, NoExportWritesToTheHostsStandardOutput) {
          const ZB_GLineRecord line{{0, 0, 0, 0, 0, 0}, 0, 10};
          int32_t wire = 0;
          return ZB_CreateWireBodyFromGLine(&line, &wire);
+       }},
+      {"flat pattern",
+       [&] {
+         // Last of all: it flattens the tray the other families worked on.
+         const QZ_tag_t copy = body;
+         int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr, count = 0, transform = 0;
+         double *intervals = nullptr;
+         const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
+         const smparts::EdgeAndVertex ref = smparts::EdgeBetween(copy, from, to);
+         const int32_t status = ZB_api_get_flat_pattern_curves(copy, ref.edge, ref.vertex, 1, nullptr, &curves,
+                                                               &intervals, &kinds, &codes, &count, &transform);
+         ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves),
+                                                reinterpret_cast<void **>(&intervals),
+                                                reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
+         return status;
+       },
+       [&] {
+         int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr, count = 0, transform = 0;
+         double *intervals = nullptr;
+         return ZB_api_get_flat_pattern_curves(body, dead, dead, 1, nullptr, &curves, &intervals, &kinds, &codes,
+                                               &count, &transform);
        }},
   };
   for (const Family &f : families) {
