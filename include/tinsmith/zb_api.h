@@ -27,10 +27,13 @@
  *
  * Statuses. 0 is success and 900 any failure the library detects: bad input, a geometry the
  * feature cannot make, and an export whose feature is not built yet (marked "not built yet"
- * below). The model is then left as it was. Besides these, an export answers a kernel code
- * (QZ_ERROR_*, a positive value below 900) when the kernel's own session calls around it
- * (error handler, argument checking) fail, and the few exports whose comment lists "Other
- * statuses" pass on the codes listed there. No export answers a negative status.
+ * below). The model is then left as it was. Kernel codes and the geometry library's numbers
+ * never reach the host, with two exceptions: an export answers the kernel's code (QZ_ERROR_*,
+ * a positive value below 900) when the kernel's own session calls around it (error handler,
+ * argument checking) fail, and ZB_CreateWireBodyFromGLine passes on the kernel's code of the
+ * line or wire it could not make. Three exports answer otherwise, as their comments say:
+ * ZB_api_getFeatureAlgorithmVersion (-1 for a null out), ZB_api_isFaceHavingGraphicBendAttrib
+ * (the answer itself) and ZB_api_DeleteMultipleFABAttributes (its answer in *result).
  *
  * Conventions shared by all exports:
  *   - kernel tags and plain integers are int32_t, reals are double, byte outs hold 0 or 1;
@@ -251,8 +254,7 @@ int32_t ZB_api_getFeatureAlgorithmVersionFromFeatureId(int32_t featureId, int32_
  * edge through the profile's start vertex on which the flange can be built, the profile's
  * plane normal being direction (three doubles, any length); the New form with reverse 1 takes
  * the profile's other end. connectEdge: required in both (900 without it). 0 with no edge
- * written when body or profile is 0. Other statuses: the kernel's code when the profile's end
- * vertices cannot be asked. */
+ * written when body or profile is 0. */
 int32_t ZB_api_getValidContourFlangeConnectEdge(int32_t body, int32_t profile,
                                                 const double direction[3], int32_t *connectEdge);
 int32_t ZB_api_getValidContourFlangeConnectEdgeNew(int32_t body, int32_t profile,
@@ -314,16 +316,15 @@ int32_t ZB_api_FindCornerEdge(const int32_t faces[2], int32_t threeBendCorner,
 int32_t ZB_api_FindValidFlangeEdge(int32_t body, const int32_t *faces, int32_t faceCount,
                                    double x1, double y1, double z1, double x2, double y2,
                                    double z2, double vx, double vy, double vz, int32_t *edge);
-/* *edge: the body's first edge whose segment id is segmentId, 0 when none (status 0). Other
- * statuses: the kernel's code when the body's edges cannot be asked. */
+/* *edge: the body's first edge whose segment id is segmentId, 0 when none (status 0). 900 when
+ * the body's edges cannot be asked. */
 int32_t ZB_api_FindEdgeWithThisSegId(int32_t body, int32_t segmentId, int32_t *edge);
 /* *answer 1 when the edge can take a corner break: a straight, sharp edge of a sheet-metal part on
  * no layer face, between two side faces that are no bends; else 0. 900 for a null answer or an
  * edge whose faces cannot be asked. */
 int32_t ZB_api_IsEdgeValidForBreak(int32_t edge, int32_t *answer);
-/* *convexity: 1 smooth, 2 convex, 3 concave, 0 another kind. Other statuses: 10 for an edge
- * without exactly two faces, 120 when a face gives no nearest point for the edge's middle, or
- * the kernel's code; *convexity is then not written. */
+/* *convexity: 1 smooth, 2 convex, 3 concave, 0 another kind. 900, *convexity not written, for
+ * an edge without exactly two faces or one whose faces give no nearest point for its middle. */
 int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity);
 /* *isLinear: 1 when the edge's curve is a straight line, else 0. 900 for edge 0. */
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear);
@@ -357,7 +358,8 @@ int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount
  * part: 0, or 900 when one does not. notWritten: unused, never written. */
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
                                        const int32_t *bendIds, int32_t *notWritten);
-/* A bend made from a flat strip of a tab of the part body: the faceCount strip faces (faces,
+/* A bend made from a flat strip of a tab of the part body (a tab made by ZB_api_create_tab
+ * whose strip was marked by imprinting its top and bottom faces): the faceCount strip faces (faces,
  * lying flat in the tab next to the layer face tabFace, across the strip from the web that
  * moves) become a bend of outer radius radius (R + T, above thickness) that turns the web
  * through angle (the turn, radians, above 1e-8). neutralFactor is replaced by the one the
@@ -407,8 +409,7 @@ int32_t ZB_api_TWSMSetSMNeutralFactor(int32_t entity, double neutralFactor);
 int32_t ZB_api_TWSMGetFABAttributeTag(int32_t entity, int32_t *attribute);
 /* The unfold transform recorded on the entity's (a layer face's) attribute, in the math
  * library's 4 x 4 form: Get writes matrix, Set records it (a matrix that is no rigid transform
- * answers 900). Other statuses: the attribute service's code when the entity carries no
- * transform. */
+ * answers 900). 900 when the entity carries no transform. */
 int32_t ZB_api_TWSMGetSMTmat(int32_t entity, double matrix[16]);
 int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]);
 /* Resets the refold transforms of what lies beyond the first of the bendCount bends (bendIds,
@@ -482,8 +483,9 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face);
 /* Host geometry carried through unbend and rebend: each of the count entities (curves, points
  * or transforms, an int32_t count) is stored on the faces of the body it lies on within
  * tolerance (model units), faces[i] naming the face the host drew entities[i] on. The host's
- * entities are left as they are. Other statuses: 901 when memory runs out, the kernel's code
- * for an entity whose class or curve cannot be asked. */
+ * entities are left as they are; the records name the host's entity as their source (a trimmed
+ * curve, not its basis). 900 for a body or face that is not live or an entity that is no
+ * point, curve or transform. */
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double tolerance, const int32_t *entities,
                                    const int32_t *faces, int32_t count);
 /* The geometry added to the body, one item per entity the host added, in the body's present
@@ -498,9 +500,11 @@ int32_t ZB_api_GetAddedUnfoldedGeometry(int32_t body, double tolerance, int32_t 
 /* Removes the added geometry from every face of the body. */
 int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body);
 /* One stored piece of added geometry on carrierFace: the host's sourceEntity, the face it was
- * drawn on (inputFace), the geometry kept (storedGeometry), its interval (two doubles,
- * optional) and layer. Set records one; Get hands back the face's pieces: the five arrays
- * (*sourceEntities, *inputFaces, *storedGeometries, *intervals with two doubles per item,
+ * drawn on (inputFace), the geometry kept (storedGeometry), its interval (two doubles, optional)
+ * and layer (0, 1 or 2). Set records one (carrier and input faces live faces, the source a live
+ * point, curve or transform, the stored geometry of the same kind and, for a curve, an
+ * increasing interval within its parameter range); Get hands back the face's pieces: the five
+ * arrays (*sourceEntities, *inputFaces, *storedGeometries, *intervals with two doubles per item,
  * *layers) are C-runtime memory of *count items. */
 int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace,
                                 int32_t storedGeometry, const double *interval, int32_t layer);
@@ -534,8 +538,7 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request);
  * visible, 10 hidden, 18 bend centre line, (*codes)[i] the flat pattern's code of its origin.
  * The four arrays are C-runtime memory released through
  * ZB_api_free_flat_pattern_curves_memory; the kernel curves and *transform (a new kernel
- * transform) stay with the host. Other statuses: the kernel's code when a curve or the
- * transform cannot be made. */
+ * transform) stay with the host. option: 0 or 1; referenceVertex: required (900 without it). */
 int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge,
                                        int32_t referenceVertex, int32_t option,
                                        int32_t *detailCode, int32_t **curves, double **intervals,
@@ -599,9 +602,8 @@ int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double 
  * the open form extrudes the open profile wire, whose free ends are extended to the part,
  * extensionMode 2 turning the extension to the other side of the wire, and computeVersion as
  * the extrusion's (-1 for the closed form). *body: read and written, the part after the tab.
- * Other statuses: the kernel's code for a profile or sketch face that is not a live entity,
- * and the extension's codes 19 (no end at the start point), 99 and 214 for an open profile
- * whose ends cannot be extended. */
+ * sketchFace: a live face of *body; profile: a live body. 900 also for an open profile whose
+ * ends cannot be extended. */
 int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace,
                                       double x, double y, double z, double thickness);
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x,
@@ -666,7 +668,7 @@ int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t statio
                       double thickness, int32_t body, int32_t computeVersion, int32_t complete,
                       int32_t optionFlag, int32_t optionValue);
 /* Flattens the body given in place (the tag stays) into its flat solid, laid on the frame of
- * referenceEdge (an edge of the body) and referenceVertex (one of its vertices, optional),
+ * referenceEdge (an edge of the body) and referenceVertex (one of its vertices, required),
  * then cleans it on the options; no copy is made, so a host that keeps its folded part
  * flattens a copy of its own. version: the flat's compute version. Corner treatments:
  * outerType and innerType 39 round, 41 chamfer, 44 none, of size outerValue and innerValue;
@@ -686,9 +688,12 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
 /* Shared by the contour flanges and the hem. A contour flange sweeps an open planar profile
  * wire along a run: its straight edges become walls, its corners bends of inner radius
  * bendRadius (the profile's arcs keep their own radii); no angle is given, each bend turns as
- * the profile turns. Name every profile edge (segment ids) first; the base contour flange names unnamed
- * edges itself, the others refuse an unnamed start edge from compute version 2 on.
- *   (x, y, z): the run direction, square to the profile's plane (any length);
+ * the profile turns. Name every profile edge (segment ids) first; the base contour flange
+ * names unnamed edges itself, the others refuse an unnamed start edge from compute version 2
+ * on.
+ *   (x, y, z): the run direction, square to the profile's plane (any length): a profile that
+ *     is no wire lying in one plane square to it answers 900 (a single straight profile: square
+ *     to it); connectEdge and every chain edge must be live edges of the body;
  *   extentSide: 1 the run goes against (x, y, z), 2 along it, 3 half each way;
  *   extentType: 13 a finite run of extentDistance (extentLength), 14 the whole connect edge,
  *     64 and 65 from the connect edge's first or second end;
@@ -750,14 +755,14 @@ int32_t ZB_api_chained_contour_flange(
     double startEndValue, double endEndValue, int32_t endFlag, int32_t dataModelCode,
     double cornerSize, int32_t computeVersion, int32_t reliefOption, double jointRadius,
     int32_t keepJointBends, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
-/* Folds the edges back onto the part (one edge, edgeIds and edgeCount; a chain needs the chained
- * contour flange): hemType 207 flat, 208 open, 209 S-fold, 210 reverse S-fold, 211 curl, 212
- * closed loop, 213 loop; bendRadius the hem's inner radius; shape1, shape2, shape3 and shape4
- * the first length, offset, second length and sweep; setbackMode 1 moves the side face back by T
- * + R, 2 by R; reliefType, reliefWidth and reliefDepth the reliefs at the edge's ends;
- * endExtensionCode 44 leaves the ends square, endValue their tilt; bodyOption, neutralFactor,
- * computeVersion (raised to 8), messageId (optional), syncFlag and syncData (optional) as for
- * the contour flanges. 0, or 900 with the part as it was. */
+/* Folds the edges back onto the part (one edge, edgeIds and edgeCount, live edges of the body; a
+ * chain needs the chained contour flange): hemType 207 flat, 208 open, 209 S-fold, 210 reverse
+ * S-fold, 211 curl, 212 closed loop, 213 loop; bendRadius the hem's inner radius; shape1,
+ * shape2, shape3 and shape4 the first length, offset, second length and sweep; setbackMode 1
+ * moves the side face back by T + R, 2 by R; reliefType, reliefWidth and reliefDepth the reliefs
+ * at the edge's ends; endExtensionCode 44 leaves the ends square, endValue their tilt;
+ * bodyOption, neutralFactor, computeVersion (raised to 8), messageId (optional), syncFlag and
+ * syncData (optional) as for the contour flanges. 0, or 900 with the part as it was. */
 int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                                int32_t hemType, double bendRadius, double shape1, double shape2,
                                double shape3, double shape4, int32_t setbackMode,
@@ -769,15 +774,15 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 /* ---- Inserted bend, jog and break corner ---------------------------------------------- */
 
 /* Folds the flat region of the part body along the profile's first edge, a line on a layer face
- * (no segment ids needed), through bendAngle: the turn (radians; pi/2 stands a flange up), at
- * inner radius bendRadius with neutralFactor, thickness the part's. directionCode 7 bends towards
- * (x, y, z), 8 away from it; sideCode 2 keeps the material on the side of profile x direction
- * in place, 1 the other side; positionCode 1 to 5 places the line in the bend zone (3: its
- * middle); reliefType, reliefWidth and reliefDepth the reliefs at the line's ends (extendRelief
- * non-zero runs them through); endCapOption: end caps of the reliefs; bendMode 73 leaves the new
- * bend unfolded; extentCode 10 limits the bend to the profile edge; unused: not read;
- * historyFree with syncData (optional) hands back an empty record (freed on a failure). 0, or
- * 900 with the part as it was. */
+ * (no segment ids needed), through bendAngle: the turn (radians, in (0, pi]; pi/2 stands a
+ * flange up), at inner radius bendRadius with neutralFactor, thickness the part's. directionCode
+ * 7 bends towards (x, y, z), 8 away from it (no other code); sideCode 2 keeps the material on
+ * the side of profile x direction in place, 1 the other side; positionCode 1 to 5 places the
+ * line in the bend zone (3: its middle); reliefType, reliefWidth and reliefDepth the reliefs at
+ * the line's ends (extendRelief non-zero runs them through); endCapOption: end caps of the
+ * reliefs; bendMode 73 leaves the new bend unfolded; extentCode 10 limits the bend to the
+ * profile edge; unused: not read; historyFree with syncData (optional) hands back an empty
+ * record (freed on a failure). 0, or 900 with the part as it was. */
 int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, double bendRadius,
                            double bendAngle, double x, double y, double z, int32_t directionCode,
                            int32_t sideCode, int32_t positionCode, int32_t reliefType,
@@ -786,8 +791,9 @@ int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, doub
                            uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
 /* Jog on the part body: the part of the flat region beyond the straight profile line on a layer
  * face (no segment ids needed) is offset by the height offset along (x, y, z) (directionCode 8
- * reverses it) with two bends of inner radius bendRadius that each turn through bendAngle (the
- * turn, radians), in opposite senses; thickness and neutralFactor the part's. The arguments are
+ * reverses it; height above 0) with two bends of inner radius bendRadius that each turn through
+ * bendAngle (the turn, radians, in (0, pi]), in opposite senses (directionCode 7 or 8, sideCode
+ * 1 or 2); thickness and neutralFactor the part's. The arguments are
  * the fields of the host's jog record in its order. offsetCode 99 measures the height without
  * the thickness on a rising jog; sideCode 2 keeps the material on the side of profile x
  * direction in place; positionCode 4, 5 or 9 (5 with the profile moved back first) places the
@@ -804,8 +810,9 @@ int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, 
                    int32_t unused, uint32_t computeVersion, double neutralFactor,
                    uint8_t extendRelief, uint8_t historyFree, TWSMSyncData **syncData);
 /* Break corner on the part body: chamfers (type 41, value the chamfer's leg from version 9 on,
- * its setback before) or rounds (type 39, value the radius) the corner edges cornerIds
- * (cornerCount; ZB_api_IsEdgeValidForBreak tells a valid one) across the thickness; other
+ * its setback before) or rounds (type 39, value the radius; no other type, value above 0) the
+ * corner edges cornerIds (cornerCount, live edges of the body; ZB_api_IsEdgeValidForBreak tells
+ * a valid one) across the thickness; other
  * edges are passed over, as is a corner too flat to chamfer. From version 10 on a corner
  * between a tab and a bend is treated in the flat and the bend folded again; until the refold
  * takes a flat bend carrying such a fill, that answers 900. 0, or 900 with the part as it was. */
@@ -814,8 +821,10 @@ int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cor
 
 /* ---- Close corner --------------------------------------------------------------------- */
 
-/* Closes the corner of the part body at each corner edge (cornerEdgeIds, cornerEdgeCount;
- * ZB_api_FindCornerEdge) in order. closureCode 103, 104 or 105 (versions above 5: 104 plus one
+/* Closes the corner of the part body at each corner edge (cornerEdgeIds, cornerEdgeCount, live
+ * edges of the body; ZB_api_FindCornerEdge) in order; a request with another code, a thickness
+ * not above 0, a negative gap or a number that is not finite answers 900 with *cornerSyncData
+ * null. closureCode 103, 104 or 105 (versions above 5: 104 plus one
  * bit per edge, the last edge bit 0, a set bit closing with 105); thickness the part's; gap
  * between the closed flanges; overlapRatio the share of the thickness one flange overlaps the
  * other; treatmentCode 44, 105, 106, 107 (circle of diameter *treatmentValue), 220, 221 (slot
@@ -941,8 +950,9 @@ int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t statio
  * or takes the length). computeVersion: the edit's variant (the direct edit always uses 1).
  * warningSeed: the starting value of the edit's warning slot (71004: no flange beyond a
  * closing bend; 4621: the edit clashes); warnings are not handed back through these exports.
- * The bend faces are replaced (ask ZB_api_TWSMGetAllBends again). 0, or 900 with the part as
- * it was. */
+ * angle must lie in (0, pi], thickness above 0, stationaryEntity and every bend live entities of
+ * the body. The bend faces are replaced (ask ZB_api_TWSMGetAllBends again). 0, or 900 with the
+ * part as it was. */
 int32_t ZB_api_DirectAngleEdit(int32_t body, int32_t stationaryEntity, double thickness,
                                double angle, const int32_t *bendIds, uint32_t bendCount,
                                int32_t computeVersion, int32_t warningSeed);
@@ -957,7 +967,7 @@ int32_t ZB_api_DeleteMultipleFABAttributes(int32_t body, int32_t *result);
 int32_t ZB_api_ComputeAngleFromBend(int32_t bendFace, double *angle);
 /* The mold edges of the face (where it meets the bends beside it): *count edges. *edges: kernel
  * memory, released with the kernel's free (QZ_MEMORY_free); edges optional (the count alone).
- * Other statuses: the kernel's code when the array cannot be allocated. */
+ * 900 when the array cannot be allocated. */
 int32_t ZB_api_GetMoldEdges(int32_t face, int32_t *count, int32_t **edges);
 /* A normal cutout: the profileCount closed profiles (profiles, planar sheets in the plane
  * profilePlane: origin then normal) cut square to the sheet through the part *body (read and
