@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "contourflange/hem_relief_edges.h"
@@ -122,7 +123,7 @@ int TWSMCheckHemEndMoldEdges(int endEdge, int vertex) {
   for (int e : edges.to_vector()) {
     if (!e || e == endEdge || !TWSMIsMoldEdge(e)) continue;
     TWVector3 d{};
-    if (DirectionAway(e, vertex, &d) != TW_OK || std::fabs(TWMathDot(t, d)) > kMoldSquareness) return TW_E_FAIL;
+    if (DirectionAway(e, vertex, &d) != TW_OK || std::fabs(TWDot(t, d)) > kMoldSquareness) return TW_E_FAIL;
   }
   return TW_OK;
 }
@@ -163,7 +164,7 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
   if (!query_topology(sheet.Get(), TWFaceClass, &sheetFaces) || sheetFaces.count() == 0) return TW_E_FAIL;
   TWVector3 nS{};
   if (NormalAt(sheetFaces[0], p, &nS) != 0) return TW_E_FAIL;
-  if (TWMathDot(nS, nL) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (TWDot(nS, nL) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int firstFace = 0, oppositeFace = 0;
   PartOutcome thickened;
   if (!TWSMThickenSheetToSolid(&thickened, sheet.InPlace(), T, r.featureType, r.computeVersion, &firstFace,
@@ -202,7 +203,7 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
     if (TWSMGetEdgeTangentAwayFromVertex(r.endEdge, ends[0], u1) != 0 ||
         TWSMGetEdgeTangentAwayFromVertex(r.endEdge, ends[1], u2) != 0)
       return TW_E_FAIL;
-    *r.endVertex = std::fabs(1 - TWMathDot(t, V(u2))) <= std::fabs(1 - TWMathDot(t, V(u1))) ? ends[1] : ends[0];
+    *r.endVertex = std::fabs(1 - TWDot(t, V(u2))) <= std::fabs(1 - TWDot(t, V(u1))) ? ends[1] : ends[0];
     return TW_OK;
   }
 
@@ -217,13 +218,34 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
   if (NormalAt(O, p2, &nO2) != 0 || NormalAt(L, p2, &nL2) != 0) return TW_E_FAIL;
   const TWPoint3 Q2 = Along(Along(P(p2), nO2, -r.setback), Unit(V(t2)), kReliefMargin);
   const TWPoint3 first = r.startFlag ? Q : Q2, second = r.startFlag ? Q2 : Q;
-  double P1[3] = {first.x, first.y, first.z}, P2[3] = {second.x, second.y, second.z};
+  TWPoint3 P1 = first, P2 = second;
   int status1 = r.startFlag ? 1 : 0, status2 = r.startFlag ? 0 : 1;
   TAG_LIST scratch;
-  const int st = TWSMCreateBendReliefWire(static_cast<int>(body), O, L, 0, 0, P1, P2, T, &status1, &status2,
-                                          r.reliefType, r.reliefWidth, r.reliefDepth, 0, 1, 2, r.reliefBodies, 0,
-                                          &scratch, tw::kPi, r.namingContext, kReliefSegmentCode, 1, r.featureType,
-                                          r.computeVersion, static_cast<int>(r.computeVersion), 1, r.endEdge, 1, 0);
+  const int st = TWSMCreateBendReliefWire(TWSMBendReliefWireRequest{.body = static_cast<int>(body),
+                                                                    .referenceFace = O,
+                                                                    .baseFace = L,
+                                                                    .P1 = &P1,
+                                                                    .P2 = &P2,
+                                                                    .thickness = T,
+                                                                    .status1 = &status1,
+                                                                    .status2 = &status2,
+                                                                    .reliefType = r.reliefType,
+                                                                    .width = r.reliefWidth,
+                                                                    .depth = r.reliefDepth,
+                                                                    .kind = 1,
+                                                                    .variant = 2,
+                                                                    .reliefs = r.reliefBodies,
+                                                                    .discards = &scratch,
+                                                                    .bendAngle = tw::kPi,
+                                                                    .firstNamingTag = r.namingContext,
+                                                                    .endReference1 = kReliefSegmentCode,
+                                                                    .endReference2 = 1,
+                                                                    .featureType = r.featureType,
+                                                                    .computeVersion = r.computeVersion,
+                                                                    .reliefVersion = static_cast<int>(r.computeVersion),
+                                                                    .reachFlag = 1,
+                                                                    .sourceEntity = r.endEdge,
+                                                                    .extendFlag = 1});
   for (int s : scratch.to_vector()) TWDeleteScratch(s);
   return st < 0 ? st : TW_OK;
 }
@@ -359,8 +381,8 @@ int TrimHemEnds(int layerFace, int hemEdge, double endValue, bool split) {
       double d[3];
       if (TWSMFindCommonEdgeOfFaces(C, F, &common) != TW_OK || TWSMGetEdgeTangentAwayFromVertex(common, vertex, d) != 0)
         return TW_E_FAIL;
-      const TWVector3 axis = Unit(TWMathCross(nH, V(d)));
-      const double angle = TWMathDot(axis, n) > 0 ? -endValue : endValue;
+      const TWVector3 axis = Unit(TWCross(nH, V(d)));
+      const double angle = TWDot(axis, n) > 0 ? -endValue : endValue;
       const QZ_VECTOR_t position = K(at), kAxis = K(axis);
       CTWScratchEntity turn;
       if (QZ_TRANSF_create_rotation(&position, &kAxis, angle, turn.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;

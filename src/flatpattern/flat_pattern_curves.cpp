@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "flatpattern/centre_lines.h"
@@ -229,7 +230,7 @@ void TWSMFlatPlaneTransform(const TWSMLayerPlane &top, TWTmat *out) {
   TWNormaliseVector(x, top.xdir);
   TWNormaliseVector(z, top.normal);
   const TWVector3 X{x[0], x[1], x[2]}, Z{z[0], z[1], z[2]};
-  const TWVector3 Y = TWMathCross(Z, X);
+  const TWVector3 Y = TWCross(Z, X);
   *out = TWMathMakeTmat(TWMathMakeMatrix3(X, Y, Z, 1), TWVector3{top.origin[0], top.origin[1], top.origin[2]}, 1.0, 1,
                         0, 0);
 }
@@ -313,7 +314,10 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
   TWSMClassifiedPieces pieces;
   if (!TWSMClassifyRenderedEdges(renderer->GetItem(0), &top, &bottom, &pieces)) return false;
   if (!TWSMAppendClassifiedPieces(pieces, curves)) return false;
-  mark.Commit();
+  // Asked for curves only, the part is read, not changed: the tidy-up made for the rendering
+  // (redundant topology merged, extra attributes dropped) is taken back.
+  if (!makeFlat) return mark.RollBack() == QZ_ERROR_no_errors;
+  (void)mark.Commit();  // a mark that cannot be dropped leaves the flat as it is
   return true;
 }
 
