@@ -38,14 +38,14 @@ FrontEdge TabFront() {
   return {tab, tab ? roundtrip::EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2}) : 0};
 }
 
-// The secondary contour flange on the front edge, the whole 200, R 2, T 2, K 1/2, from the profile
-// drawn at the edge's left end.
-Part SecondaryFlange(const std::vector<Point> &profile) {
+// The secondary contour flange on the front edge, the whole 200, R 2, T 2, neutral factor k (1/2
+// unless asked), from the profile drawn at the edge's left end.
+Part SecondaryFlange(const std::vector<Point> &profile, double k = 0.5) {
   const FrontEdge f = TabFront();
   const QZ_tag_t wire = roundtrip::Polyline(profile, true);
   if (!f.tab || !f.edge || !wire) return {f.tab, 0, 1};
   Part p{f.tab, 0, 0};
-  p.status = ZB_api_secondary_contour_flange(f.tab, wire, f.edge, 2, 2, 0, 2, 1, 0, 0, 200, 13, 0, 0.5, 51, 2, 2, 56,
+  p.status = ZB_api_secondary_contour_flange(f.tab, wire, f.edge, 2, 2, 0, 2, 1, 0, 0, 200, 13, 0, k, 51, 2, 2, 56,
                                              44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
   p.stationary = roundtrip::PlaneFaceAt(f.tab, 2, 0);
   return p;
@@ -114,9 +114,24 @@ TEST(ContourRoundTrip, BaseAndSecondaryContourFlanges) {
        .build = [] { return SecondaryFlange({{-100, -75, 2}, {-100, -75, 40}, {-100, -55, 40}}); },
        .thickness = 2,
        .volume = 200 * (200 * 2 + 2 * 3 * kPi),
-       .formula = "200 (legs 148 + 34 + 18 of 2 + two bends pi/4 (4^2 - 2^2))",
+       .formula = "200 (legs 150 + 38 + 20 - 8 of 2 + two bends pi/4 (4^2 - 2^2))",
        .flat = {200, 200 + 3 * kPi, 2},
        .outline = 2 * (400 + 3 * kPi)},
+      {.name = "secondary up and over, K 0.44",
+       .build = [] { return SecondaryFlange({{-100, -75, 2}, {-100, -75, 40}, {-100, -55, 40}}, 0.44); },
+       .thickness = 2,
+       .volume = 200 * (200 * 2 + 2 * 3 * kPi),
+       .formula = "200 (legs 150 + 38 + 20 - 8 of 2 + two bends pi/4 (4^2 - 2^2)), the fold keeps no K",
+       .flat = {200, 200 + 2.88 * kPi, 2},
+       .outline = 2 * (400 + 2.88 * kPi),
+       .flatVolume = 200 * 2 * (200 + 2.88 * kPi)},
+      {.name = "secondary leaning 30 degrees out",
+       .build = [] { return SecondaryFlange({{-100, -75, 2}, {-100, -95, 2 + 20 * std::sqrt(3.0)}}); },
+       .thickness = 2,
+       .volume = 76000 + 400 * kPi - 1600 / std::sqrt(3.0),
+       .formula = "200 ((150 + 40 - 4 / sqrt 3) x 2 + bend pi/6 (4^2 - 2^2)): tab and 40 leg less the setbacks",
+       .flat = {200, 190 - 4 / std::sqrt(3.0) + kPi, 2},
+       .outline = 2 * (390 - 4 / std::sqrt(3.0) + kPi)},
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }
