@@ -4,10 +4,13 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <string>
 
 #include "base/common.h"
 #include "bendedit/bend_zone_imprint.h"
+#include "bendedit/bend_bookkeeping.h"
 #include "bendedit/break_corner.h"
+#include "bendedit/plate_connector.h"
 #include "kernel_fixtures.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal_fixtures.h"
@@ -70,6 +73,63 @@ TEST(BendEditQueries, BreakCornerEdgeValidity) {
     EXPECT_EQ(valid, c.valid) << c.what;
   }
   EXPECT_EQ(KrMIsEdgeValidForDMBreakCorner(cases[0].edge, nullptr), static_cast<int>(TW_E_INVALIDARG));
+}
+
+TEST(BendEditQueries, BodyToFacesMap) {
+  TAG_LIST bodies;
+  const QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t holed = kfix::MakePlateWithHole();
+  bodies.add(box);
+  bodies.add(holed);
+  TWSMBodyFacesMap map;
+  ASSERT_EQ(GetBodyToFacesMap(&bodies, &map), 0);
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(map[box].size(), 6u);
+  EXPECT_EQ(map[holed].size(), 7u);
+  EXPECT_EQ(map[box][0], kfix::Ask(QZ_BODY_ask_faces, box)[0]);
+  TAG_LIST dead;
+  dead.add(999999);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(GetBodyToFacesMap(&dead, &map), static_cast<int>(TW_E_FAIL));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed in GetBodyToFacesMap => query_topology\n"),
+            std::string::npos);
+  TAG_LIST none;
+  EXPECT_EQ(GetBendJogFixupData(&none, &none, &none, 1, 2), 0);
+  EXPECT_EQ(none.count(), 0);
+}
+
+TEST(BendEditQueries, BendReliefStatusOfSharedEdges) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const QZ_tag_t side = smfix::LBracketSideFace(l);
+  constexpr double U = 1e30;  // unset
+  struct Case {
+    const char *what;
+    QZ_tag_t a, b;
+    int status;
+    const char *message;
+    TWPoint3 first;
+    int firstFlag;
+    TWPoint3 second;
+    int secondFlag;
+  };
+  const Case cases[] = {
+      {"faces that share no edge", l.end1, l.end2, 0, "", {U, U, U}, 0, {U, U, U}, 0},
+      {"bend and flange: both ends", l.outerBend, l.outerFlat1, 0, "", {0, 0, 0}, 1, {0, 10, 0}, 1},
+      {"flange and bend: neither end", l.outerFlat1, l.outerBend, 0, "", {U, U, U}, 0, {U, U, U}, 0},
+      {"the bend's curved edge with a side face", l.outerBend, side, static_cast<int>(TW_E_FAIL),
+       "Failed in GetBendReliefStatusInfo => not linear edge\n", {U, U, U}, 0, {U, U, U}, 0},
+  };
+  for (const Case &c : cases) {
+    TWPoint3 first{}, second{};
+    int firstFlag = -1, secondFlag = -1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(GetBendReliefStatusInfo(c.a, c.b, &first, &firstFlag, &second, &secondFlag, 100), c.status) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.what;
+    EXPECT_EQ(TWDistance(first, c.first), 0.0) << c.what;
+    EXPECT_EQ(TWDistance(second, c.second), 0.0) << c.what;
+    EXPECT_EQ(firstFlag, c.firstFlag) << c.what;
+    EXPECT_EQ(secondFlag, c.secondFlag) << c.what;
+  }
 }
 
 }  // namespace
