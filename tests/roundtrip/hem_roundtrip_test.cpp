@@ -96,6 +96,9 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
              "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)", false),
       HemRow("loop 213, 100 x 60 x 1.5, R 2, e 1, 180 degrees", {.type = 213, .R = 2, .e = 1, .g = kPi},
              "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
+      HemRow("loop 213, 200 x 150 x 2, R 3, e 0.5, 180 degrees",
+             {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = kPi},
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }
