@@ -10,8 +10,11 @@
 #include "bendedit/bend_zone_imprint.h"
 #include "bendedit/bend_bookkeeping.h"
 #include "bendedit/break_corner.h"
+#include "bendedit/insert_bend.h"
+#include "bendedit/jog_strip.h"
 #include "bendedit/plate_connector.h"
 #include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal_fixtures.h"
 
@@ -130,6 +133,74 @@ TEST(BendEditQueries, BendReliefStatusOfSharedEdges) {
     EXPECT_EQ(firstFlag, c.firstFlag) << c.what;
     EXPECT_EQ(secondFlag, c.secondFlag) << c.what;
   }
+}
+
+// Bend lines of a bend of R 2, T 1, NF 0.5 through 90 degrees about a profile line along y at x = 0
+// on a plate's top (z = 1), the bend rising along the face normal: arc length A = 2.5 pi / 2,
+// setback tan(45 degrees) (R + T) = 3. The lines are the profile moved across x.
+TEST(BendEditQueries, BendLineWiresByPositionAndSide) {
+  const double A = 2.5 * tw::kPi / 2;
+  struct Case {
+    const char *what;
+    double radius, angle;
+    int positionCode, sideCode;
+    int status;
+    double x1, x2;
+  };
+  const Case cases[] = {
+      {"centred on the line", 2, tw::kPi / 2, 3, 2, 0, A / 2, -A / 2},
+      {"starting at the line, side 2", 2, tw::kPi / 2, 1, 2, 0, 0, -A},
+      {"starting at the line, side 1", 2, tw::kPi / 2, 1, 1, 0, -A, 0},
+      {"outer mould line at the setback", 2, tw::kPi / 2, 4, 2, 0, 3, 3 - A},
+      {"negative radius", -1, tw::kPi / 2, 3, 2, static_cast<int>(TW_E_FAIL), 0, 0},
+      {"no angle", 2, 0.0, 3, 2, static_cast<int>(TW_E_INVALIDARG), 0, 0},
+  };
+  const QZ_tag_t profile = kbt::PolylineWire({{0, -5, 1}, {0, 5, 1}});
+  for (const Case &c : cases) {
+    CTWScratchBody one, two;
+    PartOutcome outcome;
+    MakeBendLineWires(&outcome, profile, {0, 1, 0}, c.radius, c.angle, 0.5, 1.0, {0, 0, 1}, 7, c.positionCode,
+                      c.sideCode, {0, 0, 1}, &one, &two);
+    ASSERT_EQ(outcome.GetStatus(), c.status) << c.what;
+    if (c.status) continue;
+    const QZ_BOX_t b1 = ktest::Box(one.Get()), b2 = ktest::Box(two.Get());
+    EXPECT_NEAR(b1.coord[0], c.x1, 1e-9) << c.what;
+    EXPECT_NEAR(b1.coord[3], c.x1, 1e-9) << c.what;
+    EXPECT_NEAR(b2.coord[0], c.x2, 1e-9) << c.what;
+    EXPECT_NEAR(b2.coord[3], c.x2, 1e-9) << c.what;
+    EXPECT_NEAR(b1.coord[2], 1.0, 1e-9) << c.what;
+    EXPECT_NEAR(b1.coord[4] - b1.coord[1], 10.0, 1e-9) << c.what;
+  }
+  const QZ_BOX_t kept = ktest::Box(profile);
+  EXPECT_NEAR(kept.coord[0], 0.0, 1e-12);
+}
+
+// A zone face must be a layer face whose old id the arrays know; the first that is not stops the
+// conversion (the export around the jog gives the part back).
+TEST(BendEditQueries, JogZoneConversionRefusesFacesItCannotName) {
+  const smfix::Plate plate = smfix::MakePlate();
+  QZ_tag_t side = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, plate.body))
+    if (f != plate.top && f != plate.bottom) side = f;
+  const TWSMJogBendNumbers numbers{.radius = 1, .bendAngle = tw::kPi / 2, .neutralFactor = 0.5, .thickness = 1,
+                                   .reference = {}, .innerLayer = 1, .bendMode = 100};
+  TWSMOrigIdMapArray empty;
+  const TWSMJogZoneIds ids{&empty, &empty, false, nullptr};
+  struct Case {
+    const char *what;
+    QZ_tag_t face;
+    bool untouched;
+  };
+  const Case cases[] = {{"side face without a layer attribute", side, true},
+                        {"layer face unknown to the arrays", plate.top, false}};
+  for (const Case &c : cases) {
+    TAG_LIST one, two;
+    one.add(c.face);
+    EXPECT_EQ(TWSMConvertJogZoneFacesToBend(one, two, numbers, 1, ids), static_cast<int>(TW_E_FAIL)) << c.what;
+    if (c.untouched) EXPECT_FALSE(TWSMHasSMBendAttribute(c.face, nullptr)) << c.what;
+  }
+  TAG_LIST none;
+  EXPECT_EQ(TWSMConvertJogZoneFacesToBend(none, none, numbers, 1, ids), 0);
 }
 
 }  // namespace
