@@ -1,4 +1,5 @@
 #include "bendedit/break_corner.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Corners whose faces are closer than this to parallel or opposed have no chamfer.
-constexpr double kDegenerateAngle = 1e-5;
 // Version gates of the break corner.
 constexpr unsigned kNewerValidityVersion = 1;
 constexpr unsigned kCornerAngleChamferVersion = 9;
@@ -83,7 +82,8 @@ int ChamferByCornerAngle(int edge, double value, TAG_LIST *blended, int *status)
 }  // namespace
 
 bool TWSMBreakCornerSetback(double value, double theta, double *setback) {
-  if (theta < kDegenerateAngle || std::fabs(theta - kPi) < kDegenerateAngle) return false;
+  // Corners whose faces are closer than this to parallel or opposed have no chamfer.
+  if (theta < tw::kPointTolerance || std::fabs(theta - kPi) < tw::kPointTolerance) return false;
   if (setback) *setback = value / std::tan(theta / 2);
   return true;
 }

@@ -1,4 +1,5 @@
 #include "bendedit/break_corner_tab_bend.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -34,8 +35,6 @@ namespace {
 
 // The naming segment of the profile edge of a corner's filling tab.
 constexpr int kFillSegmentId = 605;
-// A line running through the thickness is parallel to the tab's normal within this.
-constexpr double kParallel = 1e-8;
 
 bool Concave(int edge) {
   int kind = 0;
@@ -148,7 +147,6 @@ int FixBlendsFailed() {
   std::printf("QZ_BODY_fix_blends\n");
   return TW_E_FAIL;
 }
-
 
 // The end of the replaced corner edge that lies in the tab face's plane.
 int CornerOnFace(int topology, int face, TWPoint3 *corner) {
@@ -372,7 +370,8 @@ int TWSMAddTabAtBlendEdge(int body, int tabFace, int blendFace, int blendTopolog
     const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     if (length == 0) continue;
     const double along = (u[0] * n[0] + u[1] * n[1] + u[2] * n[2]) / length;
-    if (std::fabs(std::fabs(along) - 1) < kParallel && TWSMGetEdgeLength(e, &depth) != 0) return TW_E_FAIL;
+    // A line running through the thickness is parallel to the tab's normal within this.
+    if (std::fabs(std::fabs(along) - 1) < tw::kLinearTolerance && TWSMGetEdgeLength(e, &depth) != 0) return TW_E_FAIL;
   }
   if (!profile || depth <= 0) return TW_E_FAIL;
 

@@ -26,8 +26,6 @@
 
 namespace {
 
-// A radius below the linear tolerance asks for a sharp bend.
-constexpr double kMinimumRadius = tw::kLinearTolerance;
 constexpr double kSmallAngleLow = 0.001;
 constexpr double kSmallAngleHigh = 0.17453292519943295;  // ten degrees
 constexpr int kPass = -1;
@@ -364,7 +362,8 @@ double TWSMInsertedBendRadius(double bendRadius, double bendAngle) {
   const double clamped = TWSMClampToMinimumLength(bendRadius);
   // A sharp bend of a few degrees keeps its developed length: the minimum radius grows as the
   // angle shrinks.
-  if (bendRadius < kMinimumRadius && bendAngle > kSmallAngleLow && bendAngle < kSmallAngleHigh)
+  // A radius below the linear tolerance asks for a sharp bend.
+  if (bendRadius < tw::kLinearTolerance && bendAngle > kSmallAngleLow && bendAngle < kSmallAngleHigh)
     return clamped / bendAngle;
   return clamped;
 }

@@ -51,7 +51,6 @@ constexpr int kNoCornerClosing = 175;
 constexpr int kSeveralSegmentsEndFlag = 81;
 constexpr int kSquareFlangeType = 56;
 constexpr int kCappedFlangeType = 54;
-constexpr double kStraightOnTolerance = tw::kPointTolerance;  // a profile leaving along the side face: no bend
 
 struct EndCodes {
   int ext = kBothEnds;
@@ -662,7 +661,8 @@ int TWSMCutChainCornerReliefs(int *body, int connectEdge, const TAG_LIST &chain,
   if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) || !Normal(layer, at, &nL) ||
       !Normal(across, at, &nF))
     return TW_E_FAIL;
-  if (std::fabs(1 - TWDot(t, nF)) < kStraightOnTolerance) return TW_OK;
+  // a profile leaving along the side face: no bend
+  if (std::fabs(1 - TWDot(t, nF)) < tw::kPointTolerance) return TW_OK;
   const double a2 = TWSafeAcos(TWDot(-nF, t)) / 2;
   const double setback = (TWDot(t, nL) > 0 ? bendRadius : bendRadius + thickness) / std::tan(a2);
   int v[2];

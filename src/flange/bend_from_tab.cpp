@@ -24,11 +24,6 @@
 namespace {
 
 using tw::kLinearTolerance;
-// The thinnest sheet a bend can be made of, and the narrowest strip that sets the neutral factor.
-constexpr double kMinThickness = tw::kPointTolerance;
-constexpr double kMinStripWidth = tw::kPointTolerance;
-// The smallest bend angle: the neutral factor is the strip's width over it.
-constexpr double kMinAngle = kLinearTolerance;
 
 bool Ok(int accessorStatus) { return accessorStatus == 0; }
 
@@ -143,7 +138,9 @@ int KeepBendEndsApart(const std::vector<int> &bendFaces) {
 
 int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, double R, double A, double NF, double T,
                           int naming1, int naming2, int) {
-  if (faceCount <= 0 || !faces || !(T >= kMinThickness) || !(T < R) || !(A >= kMinAngle) || !std::isfinite(NF))
+  // The thinnest sheet a bend can be made of, and the narrowest strip that sets the neutral factor.
+  // The smallest bend angle: the neutral factor is the strip's width over it.
+  if (faceCount <= 0 || !faces || !(T >= tw::kPointTolerance) || !(T < R) || !(A >= tw::kLinearTolerance) || !std::isfinite(NF))
     return TW_E_FAIL;
 
   // The tab face and its twin, with their layers.
@@ -188,7 +185,7 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
 
   Pair web;
   bool webs = false;
-  if (farEdge && maxd > kMinStripWidth) {
+  if (farEdge && maxd > tw::kPointTolerance) {
     NF = ((maxd / A) - R) / T + 1;
     int W = 0, WO = 0;
     double found = 0.0;
