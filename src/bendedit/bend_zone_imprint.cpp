@@ -530,3 +530,10 @@ void TWSMLayerFaceCacheClear() {
   c.layerOne.purge();
   c.layerTwo.purge();
 }
+
+int TWSMLayerFaceCache::GetBody() {
+  const LayerFaceCache &c = Cache();
+  return c.valid ? c.body : 0;
+}
+
+int TWSMTempIndexOfTag(int tag) { return -tag - kTWSMIndexMarkerBase; }
