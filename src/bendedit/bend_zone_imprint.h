@@ -17,8 +17,6 @@ inline constexpr int kTWSMMovedSideMarker = 10302;        // beyond the second l
 inline constexpr int kTWSMReexamineBendMarker = 10311;    // a bend whose faces a later step looks at again
 // A face marked -(tag) - 10000 was split from the face of that tag.
 inline constexpr int kTWSMIndexMarkerBase = 10000;
-// The index marker of the face with that tag: -tag - 10000, the candidates' encoding.
-[[nodiscard]] int TWSMTempIndexOfTag(int tag);
 // Statuses the host turns into its messages 2264 and 2263.
 inline constexpr int kTWSMNoBendStrip = static_cast<int>(0x807B0060u);
 inline constexpr int kTWSMNoFaceUnderProfile = static_cast<int>(0x807B0062u);
@@ -87,7 +85,9 @@ struct TWSMBendLineInterval {
 // 1 and the list appended while the cache is valid, else 0.
 [[nodiscard]] int TWSMLayerFaceCacheLayerFaces(int layer, TAG_LIST *faces);
 void TWSMLayerFaceCacheClear();
-// The cache's own questions: the body it holds the faces of while it is valid, else 0.
 struct TWSMLayerFaceCache {
-  [[nodiscard]] static int GetBody();
+  // The body the cache was filled for while it is valid, else 0.
+  static int GetBody();
 };
+// The index marker of a face split from the face of the tag.
+int TWSMTempIndexOfTag(int tag);

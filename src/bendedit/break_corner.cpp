@@ -17,6 +17,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "surfacing/round_completion.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void SetStatus(int *status, int value) {
 }
 
 int Failed(const char *what, int code) {
-  std::printf("KrMBreakCornerFunction: %s\n", what);
+  TWPrintMessage("KrMBreakCornerFunction: %s\n", what);
   return code;
 }
 
@@ -161,7 +162,7 @@ int KrMCompleteRound(int namingOwner, TAG_LIST *blended, int body, int namingCon
   int namingStatus = 0;
   if (KrMFixBlendsAndNameRoundFaces(namingOwner, blended, body, namingContext, &namingStatus, 0, 0, 0, 0, version,
                                     kTWSMBreakCornerFeatureType, completionFlag ? 1 : 0, 0, 0, 0, &cliff) != 0) {
-    std::printf("KrMCompleteRound: Failed in KrMCompleteRound.\n");
+    TWPrintMessage("KrMCompleteRound: Failed in KrMCompleteRound.\n");
     return TW_E_FAIL;
   }
   return 0;
@@ -170,7 +171,7 @@ int KrMCompleteRound(int namingOwner, TAG_LIST *blended, int body, int namingCon
 namespace {
 
 int CliffFailed() {
-  std::printf("TWSMGetBreakCornerCliffEdges.\n");
+  TWPrintMessage("TWSMGetBreakCornerCliffEdges.\n");
   return TW_E_FAIL;
 }
 

@@ -30,6 +30,7 @@
 #include "surfacing/round_completion.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ int HoldFlatFaceEdges(int body, const TAG_LIST &F, TAG_LIST *held) {
 }
 
 int FixBlendsFailed() {
-  std::printf("QZ_BODY_fix_blends\n");
+  TWPrintMessage("QZ_BODY_fix_blends\n");
   return TW_E_FAIL;
 }
 
@@ -237,7 +238,7 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
   if (QZ_ENTITY_ask_class(edge, &klass) || klass != QZ_CLASS_edge) return 0;
   int T = 0, B = 0;
   if (!TWSMBreakCornerEdgeFindTabAndBend(edge, &T, &B)) {
-    std::printf("TWSMBreakCornerEdgeFindTabAndBend\n");
+    TWPrintMessage("TWSMBreakCornerEdgeFindTabAndBend\n");
     return TW_E_FAIL;
   }
   double t = 0;
@@ -410,7 +411,7 @@ int TWSMAddTabAtBlendEdge(int body, int tabFace, int blendFace, int blendTopolog
   if (QZ_ENTITY_ask_class(tool, &left) == 0 && left == QZ_CLASS_body) sheet.Reset(tool);
   else (void)sheet.Release();  // gone into the part
   if (result != 0) {
-    std::printf("Failed in Protrusion API :TW_linear_open\n");
+    TWPrintMessage("Failed in Protrusion API :TW_linear_open\n");
     return TW_E_FAIL;
   }
   return 0;

@@ -39,6 +39,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/sync_mode.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -613,13 +614,13 @@ int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &p, int *m
   for (int f : after.to_vector())
     if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && TWSMHasSMLayerFaceAttribute(f, nullptr)) added.add(f);
   if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, 0) < 0) {
-    std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
+    TWPrintMessage("TWSMContourFlangeRowColumnAttribtue.\n");
     return TW_E_FAIL;
   }
   if (!syncData) return TW_OK;
   if (TWSMContourFlangeGenerateGRLDataModel(oldFaces, added, p.reliefType, p.reliefWidth, p.reliefDepth,
                                             p.dataModelCode, p.cornerSize, syncData) < 0) {
-    std::printf("TWSMContourFlangeGenerateGRLDataModel.\n");
+    TWPrintMessage("TWSMContourFlangeGenerateGRLDataModel.\n");
     return TW_E_FAIL;
   }
   return TW_OK;

@@ -14,6 +14,7 @@
 #include "base/tw_vectors.h"
 #include "unfold/tangency_solver.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr double kTinyCrossCurve = 0.01;
 // Parallel tangent planes past the middle of more samples than this skip the sample.
 constexpr int kSkippableSamples = 50;
 
-void Report(const char *call) { std::printf("%s \n", call); }
+void Report(const char *call) { TWPrintMessage("%s \n", call); }
 
 // The two cross curves, deleted when the build ends.
 struct CurvePair {

@@ -20,6 +20,7 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/cone_development.h"
 #include "unfold/frame_sequence.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ int DevelopByKind(int kind, int edge, const PointMap &map, const Sampler &sample
       status = DevelopArc(edge, map, at, repair, s, f, curve, interval);
       break;
     case kTWSMUnfoldEllipse:
-      std::printf("#########Can not Unfold a elliptical curve \n");
+      TWPrintMessage("#########Can not Unfold a elliptical curve \n");
       [[fallthrough]];
     case kTWSMUnfoldUnclassified:
     case kTWSMUnfoldSamples:

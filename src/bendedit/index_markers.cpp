@@ -1,3 +1,0 @@
-#include "bendedit/bend_zone_imprint.h"
-
-int TWSMTempIndexOfTag(int tag) { return -tag - kTWSMIndexMarkerBase; }
