@@ -34,8 +34,8 @@ int32_t ZB_SetSegmentId(int32_t entity, int32_t segmentId, int32_t ownerId);
  * for a tag that is not a live edge or face. */
 int32_t ZB_GetSegmentId(int32_t entity, int32_t *segmentId);
 
-/* Records the algorithm version the host's feature (its owner id) was made at, which
- * ZB_api_getFeatureAlgorithmVersion answers for the entities of that feature. 900 for owner id 0
+/* Records the algorithm version the host's feature ownerId was made at, which
+ * ZB_api_getFeatureAlgorithmVersion answers for the entities of that feature. 900 for ownerId 0
  * or a negative version. */
 int32_t ZB_SetFeatureAlgorithmVersion(int32_t ownerId, int32_t version);
 
