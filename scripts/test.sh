@@ -64,6 +64,7 @@ if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 step "include graph" python3 scripts/check_includes.py
+step "vocabulary" python3 scripts/check_vocabulary.py
 step build ./scripts/build.sh "${launcher[@]}"
 step tests suite build
 step "installed package" consumer
