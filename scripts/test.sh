@@ -59,13 +59,9 @@ consumer() {
 }
 
 step setup ./scripts/setup.sh
-launcher=()
-if command -v ccache > /dev/null; then
-  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
 step "include graph" python3 scripts/check_includes.py
 step "vocabulary" python3 scripts/check_vocabulary.py
-step build ./scripts/build.sh "${launcher[@]}"
+step build ./scripts/build.sh
 step tests suite build
 step "installed package" consumer
 
@@ -73,7 +69,7 @@ if [ "$sanitize" = 1 ]; then
   # Benchmarks and the demo add nothing the suite does not run already.
   # -O1 with line tables only: the sanitizers' own advice, and about half the compile time of
   # the main build's -O2 -g; NDEBUG kept so both builds test the same code.
-  step "sanitizer build" env BUILD_DIR=build-asan ./scripts/build.sh "${launcher[@]}" \
+  step "sanitizer build" env BUILD_DIR=build-asan ./scripts/build.sh \
     -DTINSMITH_SANITIZE=ON -DTINSMITH_BUILD_BENCH=OFF \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"

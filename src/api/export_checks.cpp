@@ -2,7 +2,13 @@
 
 #include <qz/qz.h>
 
+#include <cmath>
+#include <vector>
+
+#include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/entity_class.h"
+#include "sheetmetal/edge_face_geometry.h"
 
 bool TWIsBodyTag(int tag) { return TWIsEntityOfClass(tag, QZ_CLASS_body) != 0; }
 
@@ -25,4 +31,64 @@ bool TWIsTopolOfBody(int tag, int klass, int body) {
 
 bool TWIsStationaryOfBody(int tag, int body) {
   return TWIsBodyTag(body) && (TWIsTopolOfBody(tag, QZ_CLASS_face, body) || TWIsTopolOfBody(tag, QZ_CLASS_edge, body));
+}
+
+bool TWIsLiveEntity(int tag) { return tag != 0 && TWEntityExists(tag) != 0; }
+
+bool TWAreTopolsOfBody(const int32_t *ids, uint32_t count, int klass, int body) {
+  if (!ids || count == 0 || !TWIsBodyTag(body)) return false;
+  for (uint32_t i = 0; i < count; ++i)
+    if (!TWIsTopolOfBody(ids[i], klass, body)) return false;
+  return true;
+}
+
+namespace {
+
+// Points along every edge of the wire: its ends and a few between, enough to tell a bent arc
+// or a spline from a plane.
+constexpr int kPlaneSamplesPerEdge = 8;
+
+bool WireSamples(int wire, std::vector<TWPoint3> *points) {
+  for (int edge : TWAskKernelList(QZ_BODY_ask_edges, wire)) {
+    TWSMEdgeCurve g;
+    if (TWSMAskEdgeCurve(edge, &g) != 0 || !g.curve) return false;
+    for (int i = 0; i <= kPlaneSamplesPerEdge; ++i) {
+      const double t = g.interval.value[0] + (g.interval.value[1] - g.interval.value[0]) * i / kPlaneSamplesPerEdge;
+      QZ_VECTOR_t p{};
+      if (QZ_CURVE_eval(g.curve, t, 0, &p) != QZ_ERROR_no_errors) return false;
+      points->push_back(TWPointFrom(p));
+    }
+  }
+  return !points->empty();
+}
+
+}  // namespace
+
+bool TWIsProfileSquareTo(int wire, double x, double y, double z) {
+  int type = 0;
+  const TWVector3 run{x, y, z};
+  if (!TWIsBodyTag(wire) || QZ_BODY_ask_type(wire, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_wire_c ||
+      !TWIsFinite(run) || TWLength(run) <= tw::kLinearTolerance)
+    return false;
+  const TWDirection3 d = TWUnit(run);
+  std::vector<TWPoint3> points;
+  if (!WireSamples(wire, &points)) return false;
+  // The line through the first point and the one farthest from it, then the plane through them
+  // and the point farthest from that line.
+  const TWPoint3 p0 = points.front();
+  TWPoint3 p1 = p0;
+  for (const TWPoint3 &p : points)
+    if (TWDistance(p, p0) > TWDistance(p1, p0)) p1 = p;
+  if (TWDistance(p1, p0) <= tw::kPointTolerance) return false;
+  const TWDirection3 along = TWUnit(p1 - p0);
+  TWVector3 normal{0, 0, 0};
+  for (const TWPoint3 &p : points) {
+    const TWVector3 n = TWCross(TWAsVector(along), p - p0);
+    if (TWLength(n) > TWLength(normal)) normal = n;
+  }
+  if (TWLength(normal) <= tw::kPointTolerance) return std::fabs(TWDot(d, along)) <= tw::kPointTolerance;
+  const TWDirection3 unit = TWUnit(normal);
+  for (const TWPoint3 &p : points)
+    if (std::fabs(TWDot(unit, p - p0)) > tw::kPointTolerance) return false;
+  return std::fabs(std::fabs(TWDot(d, unit)) - 1) <= tw::kPointTolerance;
 }

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+
+#include "math/tolerances.h"
 
 // Every value finite: offsets, angles, coordinates, stored values.
 [[nodiscard]] inline bool TWAllFinite(std::initializer_list<double> values) {
@@ -28,6 +31,16 @@
 // A neutral factor puts the neutral layer within the sheet: 0 (inner face) to 1 (outer face).
 [[nodiscard]] inline bool TWIsNeutralFactorValue(double k) { return std::isfinite(k) && k >= 0 && k <= 1; }
 
+// A bend angle in radians, the included angle of a bend that has one (pi is flat): a bend of no
+// angle, or one folded through itself, has no meaning.
+[[nodiscard]] inline bool TWIsBendAngleValue(double a) { return std::isfinite(a) && a > 0 && a <= tw::kPi; }
+// A code the contract lists.
+[[nodiscard]] inline bool TWIsOneOf(int code, std::initializer_list<int> listed) {
+  for (int c : listed)
+    if (c == code) return true;
+  return false;
+}
+
 // A live body.
 [[nodiscard]] bool TWIsBodyTag(int tag);
 // Every tag of the array a live body (false for a null array).
@@ -36,3 +49,12 @@
 [[nodiscard]] bool TWIsTopolOfBody(int tag, int klass, int body);
 // What an unbend or rebend holds still: a face or an edge of the body, which is a live body.
 [[nodiscard]] bool TWIsStationaryOfBody(int tag, int body);
+// Every id of the host's array (count entries, not null) a live entity of the class that belongs
+// to the body; a dead tag in a list would otherwise be skipped and the export answer 0 for
+// nothing done.
+[[nodiscard]] bool TWAreTopolsOfBody(const int32_t *ids, uint32_t count, int klass, int body);
+// A live entity, of any class.
+[[nodiscard]] bool TWIsLiveEntity(int tag);
+// A live wire body whose edges lie in one plane square to the direction (x, y, z), the way a
+// contour flange runs: a straight profile square to it, any other in the plane it spans.
+[[nodiscard]] bool TWIsProfileSquareTo(int wire, double x, double y, double z);

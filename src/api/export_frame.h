@@ -68,8 +68,9 @@ class CTWExportRollback {
   CTWPartitionMark mark_;
 };
 
-// The inner work's status as the host sees it: negative codes become 900, others pass.
-inline std::int32_t TWExportStatus(std::int32_t status) { return status < 0 ? TW_EXPORT_FAILED : status; }
+// The inner work's status as the host sees it: every failure, whatever its code (the library's
+// negative ones, a kernel code, a geometry library's own number), is 900.
+inline std::int32_t TWExportStatus(std::int32_t status) { return status == 0 ? 0 : TW_EXPORT_FAILED; }
 inline std::int32_t TWExportFailIfNegative(std::int32_t result) { return result < 0 ? TW_EXPORT_FAILED : 0; }
 inline std::int32_t TWExportFailIfNot(bool ok) { return ok ? 0 : TW_EXPORT_FAILED; }
 inline std::int32_t TWExportFailIfOutcome(const PartOutcome &outcome) {
@@ -79,7 +80,7 @@ inline std::int32_t TWExportFailIfOutcome(const PartOutcome &outcome) {
 // Runs inner() (returning the export's status) inside the guard, after the required out
 // pointers are checked (a missing one: 0x80070057, so 900, and no work) and inside a rollback
 // that undoes everything on any status but 0 and on an exception. The guard's own kernel codes
-// are returned as they are; no negative status ever leaves.
+// are returned as they are; any other failure leaves as 900.
 template <class Inner>
 std::int32_t TWRunExport(TWExportCatch mode, TWRequiredOuts outs, Inner &&inner) {
   std::int32_t status = 0;

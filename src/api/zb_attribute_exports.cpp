@@ -160,6 +160,31 @@ int TWBasisCurveAndInterval(int curve, int *basis, double interval[2]) {
   return 0;
 }
 
+// What a record of added geometry holds: a point, a curve or a transform; None for anything else
+// (a dead tag, a face, a surface).
+enum class TWAddedKind { None, Point, Curve, Transform };
+
+TWAddedKind TWAddedKindOf(int tag) {
+  QZ_class_t klass = 0;
+  if (!TWIsLiveEntity(tag) || QZ_ENTITY_ask_class(tag, &klass) != QZ_ERROR_no_errors) return TWAddedKind::None;
+  if (klass == QZ_CLASS_point) return TWAddedKind::Point;
+  if (klass == QZ_CLASS_transf) return TWAddedKind::Transform;
+  return klass >= QZ_CLASS_line && klass <= QZ_CLASS_trcurve ? TWAddedKind::Curve : TWAddedKind::None;
+}
+
+// A stretch of the curve: increasing, within its parameter range, or one period beyond it for a
+// closed or periodic curve (a piece may run across the seam).
+bool TWIsIntervalOfCurve(int curve, const double *interval) {
+  QZ_PARAM_sf_t param{};
+  if (!interval || !TWAllFinite(interval, 2) || !(interval[0] < interval[1]) ||
+      QZ_CURVE_ask_param(curve, &param) != QZ_ERROR_no_errors)
+    return false;
+  const double low = param.range.value[0], high = param.range.value[1];
+  const bool wraps = param.periodic != QZ_PARAM_periodic_no_c || param.closure == QZ_PARAM_closed_c;
+  const double top = wraps ? high + (high - low) : high;
+  return interval[0] >= low - tw::kLinearTolerance && interval[1] <= top + tw::kLinearTolerance;
+}
+
 }  // namespace
 
 extern "C" {
@@ -402,8 +427,12 @@ int32_t ZB_api_isFaceHavingGraphicBendAttrib(const int32_t *face) {
 
 int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *entities, const int32_t *faces,
                                    int32_t count) {
-  if (!TWAllFinite({value})) return TW_EXPORT_FAILED;
+  if (!TWAllFinite({value}) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
   if (count > 0 && (!entities || !faces)) return TW_EXPORT_FAILED;
+  // Each record names the face the host drew on: a dead face would be handed back later.
+  for (int32_t i = 0; i < count; ++i)
+    if (!TWIsTopolOfBody(faces[i], QZ_CLASS_face, body) || TWAddedKindOf(entities[i]) == TWAddedKind::None)
+      return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     TWSMAddedGeometryGroups groups;
     if (const int sorted = TWSMSortAddedGeometryByClass(entities, faces, count, &groups)) return sorted;
@@ -417,8 +446,9 @@ int32_t ZB_api_AddGeometryToUnfold(int32_t body, double value, const int32_t *en
     }
     for (std::size_t i = 0; i < groups.curves.size(); ++i)
       if (const int err = TWBasisCurveAndInterval(groups.curves[i], &basisCurves[i], &intervals[2 * i])) return err;
+    // The records name the host's curve, not the basis stored for a trimmed one.
     if (TWSMAddCurvesToUnfold(body, value, basisCurves.data(), intervals.data(), groups.curveFaces.data(),
-                              static_cast<int>(basisCurves.size())) ||
+                              static_cast<int>(basisCurves.size()), groups.curves.data()) ||
         TWSMAddPointsToUnfold(body, value, groups.points.data(), groups.pointFaces.data(),
                               static_cast<int>(groups.points.size())) ||
         TWSMAddTransformsToUnfold(body, groups.transforms.data(), groups.transformFaces.data(),
@@ -444,7 +474,16 @@ int32_t ZB_api_DeleteAddedUnfoldedGeometry(int32_t body) {
 
 int32_t ZB_api_SetAddedGeometry(int32_t carrierFace, int32_t sourceEntity, int32_t inputFace, int32_t storedGeometry,
                                 const double *interval, int32_t layer) {
-  if (interval && !TWAllFinite(interval, 2)) return TW_EXPORT_FAILED;
+  // A record of the kind the unfold writes: on a live face, from the host's point, curve or
+  // transform, holding geometry of the same kind, a curve's over a stretch of it, on layer 1 or
+  // 2 (0 on a deformed face).
+  const TWAddedKind kind = TWAddedKindOf(sourceEntity);
+  if (!TWIsEntityOfClass(carrierFace, QZ_CLASS_face) || !TWIsEntityOfClass(inputFace, QZ_CLASS_face) ||
+      kind == TWAddedKind::None || TWAddedKindOf(storedGeometry) != kind ||
+      (kind == TWAddedKind::Curve ? !TWIsIntervalOfCurve(storedGeometry, interval)
+                                  : interval && !TWAllFinite(interval, 2)) ||
+      !TWIsOneOf(layer, {0, 1, 2}))
+    return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     return KrMSetAddedGeometry(carrierFace, sourceEntity, inputFace, storedGeometry, interval, layer) ? TW_EXPORT_FAILED
                                                                                                       : 0;

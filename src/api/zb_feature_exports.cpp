@@ -98,6 +98,14 @@ int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, dou
   return 0;
 }
 
+// A secondary tab grows from a profile drawn on a face of the part, by a thickness along a
+// direction.
+bool SecondaryTabRequestIsSound(const int32_t *body, int profile, int sketchFace, double x, double y, double z,
+                                double thickness) {
+  return body && TWIsTopolOfBody(sketchFace, QZ_CLASS_face, *body) && TWIsBodyTag(profile) &&
+         TWAllFinite({x, y, z}) && TWIsThicknessValue(thickness);
+}
+
 // The extrusion record of a secondary tab: the profile swept by the thickness and united.
 KrMBuildRecord TabRecord(int *body, int *profile, double thickness, SecondaryTab *tab, int *errorCode, int *pmark,
                          unsigned computeVersion) {
@@ -195,6 +203,11 @@ constexpr int kFixedLengthResizeFeatureType = 135;
 
 // The host's ids as a list; false (the export answers 900) for a count of 0 or a null array.
 bool ToList(const int32_t *ids, uint32_t count, TAG_LIST *list) { return TWIdArrayToTagList(ids, count, list) == 0; }
+// The same for ids that must each name a live entity of the class on the body: a dead tag would
+// be passed over and the export answer 0 for nothing done.
+bool ToListOf(const int32_t *ids, uint32_t count, int klass, int body, TAG_LIST *list) {
+  return TWAreTopolsOfBody(ids, count, klass, body) && ToList(ids, count, list);
+}
 
 // The wire body of a line given as root point, direction and interval.
 int32_t WireFromLine(const double values[8], int32_t *wireBody) {
@@ -205,13 +218,28 @@ int32_t WireFromLine(const double values[8], int32_t *wireBody) {
   return ZB_CreateWireBodyFromGLine(&line, wireBody);
 }
 
+// The closure and treatment codes the close corner reads, and the numbers it is given (the gap
+// first: a length).
+bool CloseCornerRequestIsSound(int body, const int32_t *edgeIds, uint32_t edgeCount, int32_t closure, double thickness,
+                               int32_t treatment, const double *treatmentValue, std::initializer_list<double> numbers,
+                               int32_t computeVersion) {
+  if (!TWAreTopolsOfBody(edgeIds, edgeCount, QZ_CLASS_edge, body) || !TWIsThicknessValue(thickness) ||
+      !TWAllFinite(numbers) || !TWIsLengthValue(*numbers.begin()) ||
+      (treatmentValue && !std::isfinite(*treatmentValue)))
+    return false;
+  return TWSMIsCloseCornerTreatmentCode(treatment) &&
+         TWSMIsCloseCornerClosureCode(closure, static_cast<unsigned>(computeVersion), edgeCount);
+}
+
 using AngleEditFunction = PartOutcome (*)(PartOutcome *, const TWSMBendAngleEditArgs &);
 
 // The two bend-angle edits take the same arguments and differ only in the driver. The host's
 // last int seeds the warning slot the driver writes; the export's answer is the status alone.
 int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t stationary, double thickness, double angle,
                   const int32_t *bendIds, uint32_t bendCount, int32_t computeVersion, int32_t warning) {
-  if (!TWAllFinite({thickness, angle}) || !TWIsThicknessValue(thickness) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
+  if (!TWIsThicknessValue(thickness) || !TWIsBendAngleValue(angle) || !TWIsStationaryOfBody(stationary, body) ||
+      !TWAreTopolsOfBody(bendIds, bendCount, QZ_CLASS_face, body))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
@@ -253,7 +281,7 @@ int32_t ZB_api_create_tab(int32_t profile, double x, double y, double z, double 
 
 int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y, double z,
                                       double thickness) {
-  if (!TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
+  if (!SecondaryTabRequestIsSound(body, profile, sketchFace, x, y, z, thickness)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     SecondaryTab tab;
     const int32_t status = PrepareSecondaryTab(profile, sketchFace, x, y, z, nullptr, &tab);
@@ -268,7 +296,7 @@ int32_t ZB_api_sec_tab_closed_profile(int32_t *body, int32_t profile, int32_t sk
 
 int32_t ZB_api_sec_tab_open_profile(int32_t *body, int32_t profile, int32_t sketchFace, double x, double y, double z,
                                     double thickness, int32_t extensionMode, int32_t computeVersion) {
-  if (!TWAllFinite({x, y, z}) || !TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
+  if (!SecondaryTabRequestIsSound(body, profile, sketchFace, x, y, z, thickness)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     int ends[2] = {0, 0};
     SecondaryTab tab;
@@ -389,7 +417,7 @@ int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, co
   if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryFace, body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
     TAG_LIST bends;
-    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    if (!ToListOf(bendIds, bendCount, QZ_CLASS_face, body, &bends)) return TW_EXPORT_FAILED;
     int scratch = 0;
     return TWExportFailIfOutcome(TWSMUnbend(&body, stationaryFace, thickness, &bends, 0, 0, &scratch,
                                             static_cast<unsigned>(computeVersion), optionFlag ? 1 : 0,
@@ -402,7 +430,7 @@ int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t statio
   if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryEntity, body)) return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
     TAG_LIST bends;
-    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    if (!ToListOf(bendIds, bendCount, QZ_CLASS_face, body, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
     TWSMRebend(TWSMRebendArgs{&outcome, &bends, stationaryEntity, thickness, 0, kRebendFeatureType,
                               static_cast<unsigned>(computeVersion), 0, 0, &body, optionFlag ? 1 : 0,
@@ -416,8 +444,9 @@ int32_t ZB_api_FlattenAsSolid(int32_t body, int32_t referenceEdge, int32_t refer
                               double innerValue, int32_t removeRipRelief, int32_t simplify, double minArcLength,
                               double devTol, int32_t placeFlat, int32_t keepDeformWebHoles, int32_t) {
   // The reference edge places the flat, so it must be an edge of this body, alive.
+  // The reference vertex fixes the flat's origin on that edge: without it there is no frame.
   if (!TWIsBodyTag(body) || !TWIsTopolOfBody(referenceEdge, QZ_CLASS_edge, body) ||
-      (referenceVertex && !TWIsTopolOfBody(referenceVertex, QZ_CLASS_vertex, body)))
+      !TWIsTopolOfBody(referenceVertex, QZ_CLASS_vertex, body))
     return TW_EXPORT_FAILED;
   if (!TWIsLengthValue(outerValue) || !TWIsLengthValue(innerValue) || !TWIsLengthValue(minArcLength) ||
       !TWIsLengthValue(devTol))
@@ -468,7 +497,9 @@ int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double ben
   if (made) *syncData = nullptr;
   // Lengths and factors the flange cannot be made of are refused before anything is built; a
   // thickness too thin is the flange's own refusal.
-  if (!TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
+  // The flange is the profile run square to its plane: a profile out of square makes corners
+  // that are no bends, which can never be unbent.
+  if (!TWIsProfileSquareTo(profile, x, y, z) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
       !TWIsLengthValue(extentDistance) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
       !TWAllFinite({startEndValue, endEndValue}))
     return TW_EXPORT_FAILED;
@@ -529,8 +560,9 @@ int32_t ZB_api_secondary_contour_flange(int32_t body, int32_t profile, int32_t c
   if (made) *syncData = nullptr;
   // Lengths and factors no flange can be made of are refused before anything is built; a
   // thickness too thin is the flange's own refusal.
-  if (!TWIsBodyTag(body) || !TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
-      !TWIsLengthValue(extentLength) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
+  if (!TWIsBodyTag(body) || !TWIsProfileSquareTo(profile, x, y, z) || !TWIsTopolOfBody(connectEdge, QZ_CLASS_edge, body) ||
+      !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) || !TWIsLengthValue(extentLength) ||
+      !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
       !TWAllFinite({reliefWidth, reliefDepth, startEndValue, endEndValue}))
     return TW_EXPORT_FAILED;
   if (made) *syncData = new (std::nothrow) TWSMSyncData();
@@ -616,9 +648,10 @@ int32_t ZB_api_chained_contour_flange(int32_t body, int32_t profile, int32_t con
   // extentSide is not read: every flange of a chain runs one way along its edge.
   const bool made = syncFlag && syncData;
   if (made) *syncData = nullptr;
-  if (!TWIsBodyTag(body) || !TWIsBodyTag(profile) || !std::isfinite(thickness) || !TWIsLengthValue(bendRadius) ||
-      !TWIsLengthValue(extentLength) || !TWIsNeutralFactorValue(neutralFactor) || !TWAllFinite({x, y, z}) ||
-      !TWAllFinite({reliefWidth, reliefDepth, startEndValue, endEndValue, cornerSize, jointRadius}))
+  if (!TWIsBodyTag(body) || !TWIsProfileSquareTo(profile, x, y, z) || !TWIsTopolOfBody(connectEdge, QZ_CLASS_edge, body) ||
+      !TWAreTopolsOfBody(chainEdgeIds, chainEdgeCount, QZ_CLASS_edge, body) || !std::isfinite(thickness) ||
+      !TWIsLengthValue(bendRadius) || !TWIsLengthValue(extentLength) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAllFinite({x, y, z}) || !TWAllFinite({reliefWidth, reliefDepth, startEndValue, endEndValue, cornerSize, jointRadius}))
     return TW_EXPORT_FAILED;
   if (made) *syncData = new (std::nothrow) TWSMSyncData();
   TWSMSyncData *sync = made ? *syncData : nullptr;
@@ -682,7 +715,9 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
                                TWSMSyncData **syncData) {
   const bool made = syncFlag && syncData;
   if (made) *syncData = nullptr;
-  if (!TWIsBodyTag(body) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
+  // A hem type that draws no fold is the hem's own refusal, which tells a history-free host why.
+  if (!TWIsBodyTag(body) || !TWAreTopolsOfBody(edgeIds, edgeCount, QZ_CLASS_edge, body) || !TWIsLengthValue(bendRadius) ||
+      !TWIsNeutralFactorValue(neutralFactor) ||
       !TWAllFinite({firstLength, offset, secondLength, sweep, reliefWidth, reliefDepth, endValue}))
     return TW_EXPORT_FAILED;
   if (made) *syncData = new (std::nothrow) TWSMSyncData();
@@ -735,7 +770,9 @@ int32_t ZB_api_insert_bend(int32_t body, int32_t profile, double thickness, doub
   // the one it made.
   const bool made = historyFree && syncData;
   if (!TWIsThicknessValue(thickness) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
-      !TWAllFinite({bendAngle, x, y, z, reliefWidth, reliefDepth}) || !TWIsBodyTag(body) || !TWIsBodyTag(profile)) {
+      !TWIsBendAngleValue(bendAngle) || !TWAllFinite({x, y, z, reliefWidth, reliefDepth}) || !TWIsBodyTag(body) ||
+      !TWIsBodyTag(profile) || !TWIsOneOf(directionCode, {7, 8}) || !TWIsOneOf(sideCode, {1, 2}) ||
+      !TWIsOneOf(positionCode, {1, 2, 3, 4, 5})) {
     if (made) *syncData = nullptr;
     return TW_EXPORT_FAILED;
   }
@@ -761,9 +798,11 @@ int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, 
   // The record is empty on success (the jog adds no plates); a failed jog gives back the one it
   // made.
   const bool made = historyFree && syncData;
+  // The jog's sense is the direction code's: its height is a length.
   if (!TWIsThicknessValue(thickness) || !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) ||
-      !TWAllFinite({bendAngle, offset, x, y, z, reliefDim1, reliefDim2}) || !TWIsBodyTag(body) ||
-      !TWIsBodyTag(profile)) {
+      !TWIsBendAngleValue(bendAngle) || !TWAllFinite({x, y, z, reliefDim1, reliefDim2}) ||
+      !(std::isfinite(offset) && offset > 0) || !TWIsBodyTag(body) || !TWIsBodyTag(profile) ||
+      !TWIsOneOf(directionCode, {7, 8}) || !TWIsOneOf(sideCode, {1, 2}) || !TWIsOneOf(positionCode, {4, 5, 9})) {
     if (made) *syncData = nullptr;
     return TW_EXPORT_FAILED;
   }
@@ -784,6 +823,10 @@ int32_t ZB_api_jog(int32_t body, int32_t profile, double x, double y, double z, 
 
 int32_t ZB_api_place_brkcnr(int32_t body, const int32_t *cornerIds, uint32_t cornerCount, double value, int32_t type,
                             int32_t version) {
+  // A chamfer's leg or a round's radius: a length above zero.
+  if (!TWAreTopolsOfBody(cornerIds, cornerCount, QZ_CLASS_edge, body) || !TWIsOneOf(type, {39, 41}) ||
+      !(std::isfinite(value) && value > 0))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST corners;
     if (!ToList(cornerIds, cornerCount, &corners)) return TW_EXPORT_FAILED;
@@ -802,6 +845,12 @@ int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t
                             int32_t reliefAtCornerVertex, double slotAngle1, double slotAngle2, double rectangleSide1,
                             double rectangleSide2, int32_t syncFlag, TWSMSyncCornerData **cornerSyncData,
                             int32_t useCornerPatch) {
+  if (cornerSyncData) *cornerSyncData = nullptr;
+  if (!CloseCornerRequestIsSound(body, cornerEdgeIds, cornerEdgeCount, closureCode, thickness, treatmentCode,
+                                 treatmentValue,
+                                 {gap, overlapRatio, reliefOffset, slotAngle1, slotAngle2, rectangleSide1, rectangleSide2},
+                                 computeVersion))
+    return TW_EXPORT_FAILED;
   TWSMSyncCornerData *made = nullptr;
   if (cornerSyncData) {
     if (syncFlag) made = new (std::nothrow) TWSMSyncCornerData;
@@ -945,7 +994,7 @@ int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t statio
   // The edit replaces the body; the names are completed on the body it hands back.
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
-    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    if (!ToListOf(bendIds, bendCount, QZ_CLASS_face, body, &bends)) return TW_EXPORT_FAILED;
     PartOutcome outcome;
     return TWExportFailIfOutcome(TWSMResizeBendRadiusFixedUnfoldedLength(
         &outcome, {.body = &body,

@@ -32,8 +32,10 @@ extern "C" {
 int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge, int32_t referenceVertex, int32_t option,
                                        int32_t *detailCode, int32_t **curves, double **intervals, int32_t **kinds,
                                        int32_t **codes, int32_t *count, int32_t *transform) {
+  // The reference vertex places the flat's origin, so it must be one of this body's; option is
+  // the make-flat switch, 1 or 0.
   if (!TWIsBodyTag(body) || (referenceEdge && !TWIsTopolOfBody(referenceEdge, QZ_CLASS_edge, body)) ||
-      (referenceVertex && !TWIsTopolOfBody(referenceVertex, QZ_CLASS_vertex, body)))
+      !TWIsTopolOfBody(referenceVertex, QZ_CLASS_vertex, body) || !TWIsOneOf(option, {0, 1}))
     return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, {curves, intervals, kinds, codes, count, transform}, [&]() -> int32_t {
     *count = 0;

@@ -453,6 +453,12 @@ int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
 
 int32_t ZB_api_CreateBendFromTab(int32_t body, int32_t tabFace, int32_t faceCount, const int32_t *faces, double radius,
                                  double angle, double neutralFactor, double thickness, int32_t a, int32_t b) {
+  // The strip and the tab face are faces of the part, the numbers those of a bend.
+  if (faceCount < 1 || !TWIsTopolOfBody(tabFace, QZ_CLASS_face, body) ||
+      !TWAreTopolsOfBody(faces, static_cast<uint32_t>(faceCount), QZ_CLASS_face, body) ||
+      !TWIsThicknessValue(thickness) || !TWIsLengthValue(radius) || !TWIsBendAngleValue(angle) ||
+      !TWIsNeutralFactorValue(neutralFactor))
+    return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] {
     return TWSMCreateBendFromTab(body, tabFace, faceCount, faces, radius, angle, neutralFactor, thickness, a, 0, b);
   });

@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -161,7 +162,9 @@ int CloseTwoBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSMCl
   // The per-edge mask: the last corner edge takes bit 0; bit 1 closes with 105, bit 0 with 104.
   int closure = params.ClosureCode;
   if (closure != 103 && params.Version > 5) {
-    unsigned mask = static_cast<unsigned>(closure - 104);
+    // Taken apart unsigned: a code below 104 must not overflow on the way (the export refuses
+    // masks that do not fit the corner edges).
+    unsigned mask = static_cast<unsigned>(closure) - 104u;
     closure = 104;
     for (int i = n - 1; i >= 0; --i, mask >>= 1) codes[i] = 104 + static_cast<int>(mask & 1u);
   }
@@ -259,6 +262,20 @@ int CloseThreeBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSM
 }  // namespace
 
 void TWSMSetCloseCornerObserver(TWSMCloseCornerObserver observer) { gObserver = observer; }
+
+bool TWSMIsCloseCornerClosureCode(int closureCode, unsigned version, unsigned cornerEdgeCount) {
+  if (closureCode >= 103 && closureCode <= 105) return true;
+  if (version <= 5 || closureCode < 104) return false;
+  // One bit per corner edge; past 31 edges every mask an int can carry fits.
+  const std::int64_t mask = static_cast<std::int64_t>(closureCode) - 104;
+  return cornerEdgeCount >= 31 || mask < (std::int64_t{1} << cornerEdgeCount);
+}
+
+bool TWSMIsCloseCornerTreatmentCode(int treatmentCode) {
+  for (int code : {44, 105, 106, 107, 220, 221, 222})
+    if (treatmentCode == code) return true;
+  return false;
+}
 
 int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, TWSMCloseCornerParams params) {
   if (!cornerEdges) return TW_E_FAIL;

@@ -47,6 +47,12 @@ struct TWSMCloseCornerParams {
   int UseCornerPatch = 0;
 };
 
+// The closure codes a call on that many corner edges reads: 103, 104 or 105, and from version 6
+// on 104 plus a mask of one bit per corner edge.
+[[nodiscard]] bool TWSMIsCloseCornerClosureCode(int closureCode, unsigned version, unsigned cornerEdgeCount);
+// The corner treatments: 44 none, 105, 106, 107 (circle), 220, 221 (slot), 222 (rectangle).
+[[nodiscard]] bool TWSMIsCloseCornerTreatmentCode(int treatmentCode);
+
 // Closes the corner at every corner edge of the list, in order. Negative on failure (corners closed
 // before the failing one stay closed), else the last step's status (0 for an empty list). The list
 // is left holding the edges of the body.

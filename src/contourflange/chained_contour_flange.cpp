@@ -112,8 +112,11 @@ class ChainBuild {
     if (const int st = FirstFlangeFrame(); st != 0) return st;
     if (const int st = ChainEnds(); st != 0) return st;
     if (const int st = Records(); st != 0) return st;
-    if (const int st = FirstFlange(); st != 0) return st;
+    // Every further chain edge must have been met by the walk from the connect edge: an edge it
+    // cannot reach has no record, and no flange could be placed on it.
     const int later = caller_.valid_count() - nonLinearCount_ - 1;
+    if (later < 0 || static_cast<int>(ids_.size()) < later) return TW_E_FAIL;
+    if (const int st = FirstFlange(); st != 0) return st;
     for (int i = 0; i < later; ++i)
       if (!Covered(ids_[i]))
         if (const int st = LaterFlange(i); st != 0) return st;

@@ -70,18 +70,73 @@ bool PlacePair(Place place, int a, int b, int layerA, int layerB, Pair *p) {
 
 bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
 
-// Turns the deformed attributes of the new bend and its webs into bend and face attributes.
-void SettleAttributeKinds(int body, const Pair &bend, const Pair *web) {
+// Whether another face of the body carries the face's sheet-metal id: a face split by an imprint
+// gives every piece a copy of its attribute, id and all.
+bool SharesIdWithAnotherFace(int body, int face) {
+  TWSMID id{};
+  if (!TWSMHasSMFaceAttribute(face, nullptr) || TWSMGetSMID(face, &id) != 0) return false;
+  for (int other : TWAskKernelList(QZ_BODY_ask_faces, body)) {
+    TWSMID otherId{};
+    if (other != face && TWSMHasSMFaceAttribute(other, nullptr) && TWSMGetSMID(other, &otherId) == 0 &&
+        SameId(id, otherId))
+      return true;
+  }
+  return false;
+}
+
+// A strip or web piece that still carries the copy of the face it was split from gives it up: it
+// becomes a bend or a web of its own, and the copy would leave two faces one id.
+bool DropSplitCopy(int body, int face) {
+  return !SharesIdWithAnotherFace(body, face) || TWSMDeleteSMFABAttribute(face) != 0;
+}
+
+// The twin of the tab face: the face of the other layer with its id, or, while the id is shared
+// by the pieces of a split, the face across the thickness.
+int TwinOfTabFace(int body, int face, int *twin) {
+  if (!SharesIdWithAnotherFace(body, face)) return TWSMFindCorrespondingFaceOnOtherLayer(face, twin);
+  double found = 0.0;
+  return TWSMPickOtherLayerFaceNew(body, face, twin, &found) && *twin ? 0 : TW_E_FAIL;
+}
+
+// Turns the deformed attributes of the new bend and its webs into bend and face attributes; the
+// faces of the bend are listed.
+void SettleAttributeKinds(int body, const Pair &bend, const Pair *web, std::vector<int> *bendFaces) {
   for (int face : TWAskKernelList(QZ_BODY_ask_faces, body)) {
     int attribute = 0;
     TWSMID id{};
     if (TWSMHasSMDeformBendAttribute(face, &attribute) && Ok(TWSMFABAttrGetId(&attribute, &id)) &&
-        (SameId(id, bend.id[0]) || SameId(id, bend.id[1])))
+        (SameId(id, bend.id[0]) || SameId(id, bend.id[1]))) {
       (void)TWSMFABAttrSetAttribType(&attribute, TWSMFABBend, 1);  // a face left deformed keeps its bend data
+      bendFaces->push_back(face);
+    }
     if (web && TWSMHasSMDeformWebAttribute(face, &attribute) && Ok(TWSMFABAttrGetId(&attribute, &id)) &&
         (SameId(id, web->id[0]) || SameId(id, web->id[1])))
       (void)TWSMFABAttrSetAttribType(&attribute, TWSMFABFace, 1);  // likewise for a web
   }
+}
+
+// The bend's end faces lie in the plane of the tab's and the web's side faces: the union of an
+// unbend would merge them into one face, which the rebend cannot part again. The edges between
+// them carry the kernel's no-merge marker, as the edges at a flange's bend ends do.
+int KeepBendEndsApart(const std::vector<int> &bendFaces) {
+  QZ_tag_t marker = 0;
+  if (QZ_ATTDEF_find(tw::kNoMergeAttributeName, &marker) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (!marker) return TW_OK;
+  for (int bend : bendFaces)
+    for (int bendEdge : TWAskKernelList(QZ_FACE_ask_edges, bend)) {
+      int end = 0;
+      if (TWSMFindOtherFaceAcrossEdge(bend, bendEdge, &end) != 1 || !end || TWSMHasSMLayerFaceAttribute(end, nullptr))
+        continue;
+      for (int edge : TWAskKernelList(QZ_FACE_ask_edges, end)) {
+        int side = 0;
+        QZ_tag_t held = 0, made = 0;
+        if (TWSMFindOtherFaceAcrossEdge(end, edge, &side) != 1 || !side || TWSMHasSMLayerFaceAttribute(side, nullptr) ||
+            (QZ_ENTITY_ask_first_attrib(edge, marker, &held) == QZ_ERROR_no_errors && held))
+          continue;
+        if (QZ_ATTRIB_create_empty(edge, marker, &made) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      }
+    }
+  return TW_OK;
 }
 
 }  // namespace
@@ -103,7 +158,7 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
     tabId = tab.id[0];
     twinId = tab.id[1];
   } else {
-    const int status = TWSMFindCorrespondingFaceOnOtherLayer(F, &O);
+    const int status = TwinOfTabFace(body, F, &O);
     if (status < 0) return status;
     // A twin without a face attribute has no id or layer to name.
     if (!O || !TWSMHasSMFaceAttribute(O, nullptr)) return TW_E_FAIL;
@@ -139,7 +194,7 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
     double found = 0.0;
     if (!TWSMFindOtherFaceAcrossEdge(farFace, farEdge, &W) || !W) return TW_E_FAIL;
     if (TWSMPickOtherLayerFaceNew(body, W, &WO, &found) && WO && std::fabs(found - T) < kLinearTolerance) {
-      if (!PlacePair(TWSMPlaceSMDeformWebAttribute, W, WO, tabLayer, twinLayer, &web)) return TW_E_FAIL;
+      if (!DropSplitCopy(body, W) || !DropSplitCopy(body, WO) || !PlacePair(TWSMPlaceSMDeformWebAttribute, W, WO, tabLayer, twinLayer, &web)) return TW_E_FAIL;
       webs = true;
       TWVector3 D2;
       const int far = LineOf(farEdge);
@@ -161,7 +216,7 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
     int I = 0;
     double found = 0.0;
     Pair p;
-    if (!TWSMPickOtherLayerFaceNew(body, H, &I, &found) || !I ||
+    if (!TWSMPickOtherLayerFaceNew(body, H, &I, &found) || !I || !DropSplitCopy(body, H) || !DropSplitCopy(body, I) ||
         !TWSMPlaceSMDeformBendAttribute(H, &p.attribute[0]).Success() ||
         !TWSMPlaceSMDeformBendAttribute(I, &p.attribute[1]).Success())
       return TW_E_FAIL;
@@ -201,6 +256,8 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
 
   int folded = body;
   const int result = TWSMUpdateDeformedBends(&folded, 0, T, &bends, naming1, naming2, 0, 0);
-  SettleAttributeKinds(folded, shared, webs ? &web : nullptr);
-  return result;
+  std::vector<int> bendFaces;
+  SettleAttributeKinds(folded, shared, webs ? &web : nullptr, &bendFaces);
+  if (result < 0) return result;
+  return KeepBendEndsApart(bendFaces) == TW_OK ? result : TW_E_FAIL;
 }

@@ -345,7 +345,7 @@ int PrepareCurvePiece(TWSMAddedGeometryPiece *piece, double tolerance) {
 }  // namespace
 
 int TWSMAddCurvesToUnfold(int body, double tolerance, const int *curves, const double *intervals, const int *faces,
-                          int count) {
+                          int count, const int *hostSources) {
   if (count < 1) return TW_OK;
   if (!curves || !intervals || !faces || !std::isfinite(tolerance)) return TW_E_FAIL;
   // The pieces grow as the imprint finds them: one curve may cross many faces and its seam.
@@ -363,10 +363,13 @@ int TWSMAddCurvesToUnfold(int body, double tolerance, const int *curves, const d
       TWTraceError(0, 0, TW_E_FAIL, nullptr, __FILE__, __LINE__, "TWSMAddCurvesToUnfold");
       return TW_E_FAIL;
     }
-  for (const TWSMAddedGeometryPiece &piece : pieces)
-    if (KrMSetAddedGeometry(piece.carrier, piece.sourceEntity, piece.inputFace, piece.storedGeometry,
-                            piece.pieceInterval, piece.layer))
+  for (const TWSMAddedGeometryPiece &piece : pieces) {
+    const int index = hostSources ? IndexOfCurve(curves, count, piece.sourceEntity) : -1;
+    const int source = index >= 0 ? hostSources[index] : piece.sourceEntity;
+    if (KrMSetAddedGeometry(piece.carrier, source, piece.inputFace, piece.storedGeometry, piece.pieceInterval,
+                            piece.layer))
       return TW_E_FAIL;
+  }
   return mark.Commit() ? TW_E_FAIL : TW_OK;
 }
 

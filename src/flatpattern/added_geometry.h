@@ -29,9 +29,11 @@ struct TWSMAddedGeometryPiece {
 };
 
 // Stores each curve, over its interval (two doubles per curve), on the faces of the body it lies
-// on within the tolerance. 0, or 0x80004005 with nothing stored.
+// on within the tolerance. The records name as their source the host's entity of each curve
+// (hostSources, one per curve, when the host gave another tag than the curve stored, such as a
+// trimmed curve for its basis), else the curve. 0, or 0x80004005 with nothing stored.
 [[nodiscard]] int TWSMAddCurvesToUnfold(int body, double tolerance, const int *curves, const double *intervals,
-                                        const int *faces, int count);
+                                        const int *faces, int count, const int *hostSources = nullptr);
 // Stores each point on the face nearest to it within the tolerance; a point farther than that
 // from every face is skipped. The host's points are left as they are. 0, or 0x80004005.
 [[nodiscard]] int TWSMAddPointsToUnfold(int body, double tolerance, const int *points, const int *faces, int count);

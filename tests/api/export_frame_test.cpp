@@ -101,7 +101,9 @@ TEST_F(ExportFrame, RefusedNullHandlerGivesKernelCodeAndKeepsHandler) {
 TEST_F(ExportFrame, NoNegativeCodeReachesTheHost) {
   for (int32_t inner : {TW_E_FAIL, TW_E_INVALIDARG, TW_E_OUTOFMEMORY, -1})
     EXPECT_EQ(TWRunExport(TWExportCatch::None, [&]() { return inner; }), 900) << inner;
-  EXPECT_EQ(TWRunExport(TWExportCatch::All, []() -> int32_t { return 914; }), 914);
+  // A kernel code or a geometry library's own number is a failure too.
+  for (int32_t inner : {914, 22, 25, 1})
+    EXPECT_EQ(TWRunExport(TWExportCatch::All, [&]() -> int32_t { return inner; }), 900) << inner;
 
   // Exports whose inner functions fail, on arguments they must refuse.
   const int32_t ids[2] = {1000001, 1000002};

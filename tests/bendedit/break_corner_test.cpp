@@ -121,7 +121,8 @@ TEST(BreakCorner, EmptyListAndUnknownTypeBlendNothing) {
   int status = 0;
   EXPECT_EQ(KrMBreakCornerFunction(0, &none, tab.body, 5, 39, 0, 12, &status), 0);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(Break(tab.body, CornerEdges(tab.body), 5, 40, 12), 0);
+  // Through the export a type that is neither round nor chamfer is refused.
+  EXPECT_EQ(Break(tab.body, CornerEdges(tab.body), 5, 40, 12), 900);
   KrMTestRecordFixBlendsCalls(nullptr);
   EXPECT_TRUE(calls.empty());
   EXPECT_NEAR(kfix::Volume(tab.body), 60000, 1e-6);

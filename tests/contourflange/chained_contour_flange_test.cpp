@@ -342,6 +342,38 @@ TEST(ChainedContourFlange, HistoryFreeProfileOffTheEdgeGivesMessage952) {
 }
 
 
+// Chain edges the walk from the connect edge cannot reach (edges of the bottom face, alone or
+// after a reachable top edge) give no flange: the export answers 900 with the tab as it was, on a
+// tab 100 x 70 x 2 with the profile standing 20 high on its top front edge.
+TEST(ChainedContourFlange, ChainEdgesOffTheWalkAreRefusedWithTheTabAsItWas) {
+  const struct {
+    const char *name;
+    std::vector<std::pair<Point, Point>> chain;
+  } cases[] = {
+      {"the right bottom edge", {{{50, -35, 0}, {50, 35, 0}}}},
+      {"the back bottom edge", {{{-50, 35, 0}, {50, 35, 0}}}},
+      {"the right top edge, then the back bottom edge", {{{50, -35, 2}, {50, 35, 2}}, {{-50, 35, 0}, {50, 35, 0}}}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t tab = snap::MakeTab(100, 70, 2);
+    ASSERT_TRUE(tab);
+    const QZ_tag_t front = EdgeBetween(tab, {-50, -35, 2}, {50, -35, 2});
+    std::vector<QZ_tag_t> chain;
+    for (const auto &[a, b] : c.chain) chain.push_back(EdgeBetween(tab, a, b));
+    ASSERT_TRUE(front);
+    for (QZ_tag_t e : chain) ASSERT_TRUE(e);
+    const QZ_tag_t profile = cftest::SegmentedProfile({{-50, -35, 2}, {-50, -35, 22}});
+    ASSERT_TRUE(Tokenize(chain) && Tokenize({front}));
+    const snap::Part before = snap::Take(tab);
+    ChainRequest r;
+    r.tokenize = false;
+    EXPECT_EQ(BuildChain(tab, profile, front, chain, r), kRefused);
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+    EXPECT_NEAR(kfix::Volume(tab), 14000, 1e-9);
+  }
+}
+
 // A profile up 38 and out 10 from the front edge's left end, carried from the front edge's frame
 // (its start, +x along it, the top's normal) onto the right edge at either of its ends: along the
 // edge away from the vertex, its outward leg turns with it. A vertex of another edge moves nothing.

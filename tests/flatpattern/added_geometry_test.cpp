@@ -360,7 +360,7 @@ TEST(AddedGeometry, FailuresStoreNothing) {
   ASSERT_EQ(QZ_ENTITY_is(onEnd, &alive), 0);
   EXPECT_TRUE(alive);
 
-  EXPECT_EQ(Add(l.body, {good, 999999}, {l.outerFlat1, l.outerFlat1}), QZ_ERROR_not_an_entity);
+  EXPECT_EQ(Add(l.body, {good, 999999}, {l.outerFlat1, l.outerFlat1}), 900);
   EXPECT_TRUE(StoredItems(l.body).empty());
   EXPECT_EQ(ZB_api_AddGeometryToUnfold(l.body, kTol, nullptr, nullptr, 1), 900);
 }

@@ -79,17 +79,22 @@ TEST(AddedGeometry, ARollbackTakesTheItemsBack) {
 TEST(AddedGeometry, TheExportsReachTheRecord) {
   const smfix::Plate plate = smfix::MakePlate();
   const double piece[2] = {0, 1};
-  ASSERT_EQ(ZB_api_SetAddedGeometry(plate.top, 7, 8, 9, piece, 2), 0);
-  int32_t *source = nullptr, *input = nullptr, *stored = nullptr, *layer = nullptr, count = 0;
+  const QZ_LINE_sf_t sf{{{{0, 0, 0}}, {{1, 0, 0}}}};
+  QZ_tag_t source = 0, copy = 0;
+  ASSERT_EQ(QZ_LINE_create(&sf, &source), 0);
+  ASSERT_EQ(QZ_LINE_create(&sf, &copy), 0);
+  ASSERT_EQ(ZB_api_SetAddedGeometry(plate.top, source, plate.top, copy, piece, 2), 0);
+  int32_t *sources = nullptr, *input = nullptr, *stored = nullptr, *layer = nullptr, count = 0;
   double *intervals = nullptr;
-  ASSERT_EQ(ZB_api_GetAddedGeometry(plate.top, &source, &input, &stored, &intervals, &layer, &count), 0);
+  ASSERT_EQ(ZB_api_GetAddedGeometry(plate.top, &sources, &input, &stored, &intervals, &layer, &count), 0);
   ASSERT_EQ(count, 1);
-  EXPECT_EQ(stored[0], 9);
+  EXPECT_EQ(sources[0], static_cast<int32_t>(source));
+  EXPECT_EQ(stored[0], static_cast<int32_t>(copy));
   EXPECT_EQ(layer[0], 2);
-  for (void *p : {static_cast<void *>(source), static_cast<void *>(input), static_cast<void *>(stored),
+  for (void *p : {static_cast<void *>(sources), static_cast<void *>(input), static_cast<void *>(stored),
                   static_cast<void *>(layer), static_cast<void *>(intervals)})
     std::free(p);
-  EXPECT_EQ(ZB_api_SetAddedGeometry(0, 7, 8, 9, piece, 2), 900);
+  EXPECT_EQ(ZB_api_SetAddedGeometry(0, source, plate.top, copy, piece, 2), 900);
 }
 
 TEST(SheetMetalAttributes, FoldMatIsTheRefoldMatrix) {

@@ -1,0 +1,143 @@
+// A bend made from a strip of a tab, as a host makes it: the tab through ZB_api_create_tab, the
+// strip marked by lines imprinted across its top and bottom faces, the bend through
+// ZB_api_CreateBendFromTab, and the part through ZB_api_unbend and ZB_api_rebend and back.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+// The tab: 100 x 40, 1 thick; the bend's outer radius 3; the strip starts at x = 40 and is as
+// wide as the neutral arc at K 0.4 (neutral radius 2.4).
+constexpr double L = 100, D = 40, T = 1, R = 3, kStripStart = 40, kNeutral = R - T + 0.4 * T;
+
+void Imprint(QZ_tag_t face, double x, double z) {
+  const QZ_LINE_sf_t sf{{{{x, 0, z}}, {{0, 1, 0}}}};
+  QZ_tag_t line = 0;
+  ASSERT_EQ(QZ_LINE_create(&sf, &line), 0);
+  int ne = 0, nf = 0;
+  QZ_tag_t *edges = nullptr, *faces = nullptr;
+  ASSERT_EQ(QZ_FACE_imprint_curve(face, line, 0, D, &ne, &edges, &nf, &faces), 0);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(faces);
+}
+
+// The face of the layer z = level that spans x0 .. x1.
+QZ_tag_t LayerFace(QZ_tag_t body, double level, double x0, double x1) {
+  for (QZ_tag_t f : kbt::FacesAt(body, 2, level)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[0] - x0) < 1e-9 && std::fabs(b.coord[3] - x1) < 1e-9) return f;
+  }
+  return 0;
+}
+
+// The sheet-metal ids of the part's faces, in order.
+std::vector<std::pair<int32_t, int32_t>> SheetMetalIds(QZ_tag_t body) {
+  std::vector<std::pair<int32_t, int32_t>> ids;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    ZB_SheetMetalId id{};
+    if (ZB_api_FABAttrGetId(f, &id) == 0) ids.emplace_back(id.word0, id.word1);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+struct StripTab {
+  QZ_tag_t body = 0, tab = 0, strip = 0;
+};
+
+// The tab with its strip marked for a bend turning through the angle.
+StripTab MakeStripTab(double angle) {
+  StripTab s;
+  QZ_tag_t profile = kbt::SheetZ(L, D, L / 2, D / 2, 0);
+  EXPECT_EQ(ZB_api_create_tab(profile, 0, 0, 1, T, 1), 0);
+  s.body = profile;
+  const double x1 = kStripStart + kNeutral * angle;
+  for (double z : {0.0, T})
+    for (double x : {kStripStart, x1})
+      for (QZ_tag_t f : kbt::FacesAt(s.body, 2, z)) {
+        const QZ_BOX_t b = ktest::Box(f);
+        if (b.coord[0] < x - 1e-6 && x + 1e-6 < b.coord[3]) Imprint(f, x, z);
+      }
+  s.tab = LayerFace(s.body, T, 0, kStripStart);
+  s.strip = LayerFace(s.body, T, kStripStart, x1);
+  return s;
+}
+
+// Turned through 60, 90 and 120 degrees: the bend's volume is its angle's share of the ring
+// between the radii R - T and R, the tab and the web keep theirs; the part lists one bend, and
+// unbends to the tab it was and rebends to the part it is, face for face.
+TEST(BendFromTabExport, StripOfATabMadeThroughTheExportsBends) {
+  for (double degrees : {60.0, 90.0, 120.0}) {
+    SCOPED_TRACE(std::to_string(degrees));
+    const double a = degrees * kPi / 180, w = kNeutral * a;
+    const StripTab s = MakeStripTab(a);
+    ASSERT_NE(s.tab, 0);
+    ASSERT_NE(s.strip, 0);
+    const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
+    ASSERT_EQ(ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0), 0);
+    const double bend = a / 2 * (R * R - (R - T) * (R - T)) * D;
+    const double volume = T * D * (L - w) + bend;
+    EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9 * volume);
+    kfix::ExpectValid(s.body);
+    // The strip folds away from the top face about the line x = 40, z = T - R: the web turns down
+    // by the angle, the bend's outer face reaching x = 40 + R at a quarter turn and beyond.
+    const QZ_BOX_t box = ktest::Box(s.body);
+    const double web = L - kStripStart - w;
+    const double xmax = a <= kPi / 2 ? kStripStart + R * std::sin(a) + web * std::cos(a) : kStripStart + R;
+    const double drop = R + web * std::sin(a) - (std::cos(a) > 0 ? R - T : R) * std::cos(a);
+    const double expected[6] = {0, 0, T - drop, xmax, D, T};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-6) << i;
+    int32_t *bends = nullptr, count = 0;
+    ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
+    std::vector<int32_t> listed(bends, bends + count);
+    std::free(bends);
+    ASSERT_FALSE(listed.empty());
+
+    const snap::Part folded = snap::Take(s.body);
+    const std::vector<std::pair<int32_t, int32_t>> ids = SheetMetalIds(s.body);
+    EXPECT_EQ(ids.size(), folded.faces.size());
+    const int32_t outer[1] = {listed.front()};
+    ASSERT_EQ(ZB_api_unbend(s.body, s.tab, T, outer, 1, 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(s.body), T * D * L, 1e-9 * T * D * L);
+    const QZ_BOX_t flat = ktest::Box(s.body);
+    EXPECT_NEAR(flat.coord[3] - flat.coord[0], L, 1e-6);
+    EXPECT_NEAR(flat.coord[5] - flat.coord[2], T, 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), folded.faces.size());
+    kfix::ExpectValid(s.body);
+    // The host finds the bend laid flat among the part's bends.
+    ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
+    std::vector<int32_t> unbent;
+    for (int i = 0; i < count; ++i) {
+      int32_t flat = 0;
+      ASSERT_EQ(ZB_api_isBendUnfolded(bends[i], &flat), 0);
+      if (flat) unbent.push_back(bends[i]);
+    }
+    std::free(bends);
+    ASSERT_FALSE(unbent.empty());
+    ASSERT_EQ(ZB_api_rebend(unbent.data(), 1, s.tab, T, s.body, 4, 1, 0, 0), 0);
+    const snap::Part back = snap::Take(s.body);
+    EXPECT_NEAR(back.volume, folded.volume, 1e-9 * volume);
+    EXPECT_EQ(back.faces.size(), folded.faces.size());
+    EXPECT_EQ(SheetMetalIds(s.body), ids);
+    const QZ_BOX_t again = ktest::Box(s.body);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(again.coord[i], box.coord[i], 1e-6) << i;
+    kfix::ExpectValid(s.body);
+    QZ_tag_t body = s.body;
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+}  // namespace

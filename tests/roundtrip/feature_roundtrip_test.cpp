@@ -1,0 +1,135 @@
+// Round trips of the flange, the jog, the inserted bend and the break corner, each built through
+// the exports on a tab as a host builds it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "roundtrip_support.h"
+#include "sm_parts.h"
+
+namespace {
+
+using roundtrip::kPi;
+using roundtrip::Part;
+using roundtrip::Row;
+
+// The tab x -100..100, y -75..75, z 0..t with a 90 degree flange up outside its edge x = 100
+// (inner radius r, up to z = 40, position 9: the tab keeps its length and runs into the bend).
+Part FlangedTab(double r, double t) {
+  Part p;
+  p.body = roundtrip::Tab(-100, -75, 100, 75, t);
+  if (!p.body) return {0, 0, 1};
+  TWSMFlangeParams params{};
+  if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, r, t, 40, 0.5, &params)) != 0) return p;
+  p.status = ZB_api_create_flange(params);
+  QZ_ENTITY_delete(1, &params.profile);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// The flanged tab with its two far corners (x = -100) chamfered across the thickness, legs `leg`.
+Part ChamferedTab(double leg) {
+  Part p = FlangedTab(2, 2);
+  if (p.status) return p;
+  const int32_t corners[2] = {roundtrip::EdgeBetween(p.body, {-100, -75, 0}, {-100, -75, 2}),
+                              roundtrip::EdgeBetween(p.body, {-100, 75, 0}, {-100, 75, 2})};
+  if (!corners[0] || !corners[1]) return {p.body, 0, 1};
+  p.status = ZB_api_place_brkcnr(p.body, corners, 2, leg, 41, 10);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// The tab x 0..200, y 0..150, z 0..2 and the line across its top face at x = 100.
+struct TabAndLine {
+  QZ_tag_t body, line;
+};
+TabAndLine TabWithLine() {
+  return {roundtrip::Tab(0, 0, 200, 150, 2), roundtrip::Polyline({{100, 0, 2}, {100, 150, 2}}, false)};
+}
+
+// A bend inserted along the line, R 2, T 2, K 1/2, bending up, the side x > 100 kept in place.
+Part InsertedBend(double angle) {
+  const TabAndLine t = TabWithLine();
+  Part p{t.body, 0, t.body && t.line ? 0 : 1};
+  if (p.status == 0)
+    p.status = ZB_api_insert_bend(t.body, t.line, 2, 2, angle, 0, 0, 1, 7, 2, 3, 51, 2, 1, 0, 0, 0, 0, 0.5, 0, 0,
+                                  nullptr);
+  if (t.line) QZ_ENTITY_delete(1, &t.line);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// A jog 20 high up along +z at the line, R 2, T 2, K 1/2, two quarter turns.
+Part Jog(double height) {
+  const TabAndLine t = TabWithLine();
+  Part p{t.body, 0, t.body && t.line ? 0 : 1};
+  if (p.status == 0)
+    p.status = ZB_api_jog(t.body, t.line, 0, 0, 1, 2, 2, kPi / 2, height, 0, 7, 2, 4, 51, 2, 1, 0, 0, 0, 1, 0.5, 0, 0,
+                          nullptr);
+  if (t.line) QZ_ENTITY_delete(1, &t.line);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// The jog's developed width at a quarter turn, R 2, T 2: the riser L = H + T - (2R + T) between
+// the bends, each bend a = 3 pi / 2 less its setbacks 4 and 2 on the two sides it replaces.
+double JogWidth(double height) { return (height + 2 - 6) + (1.5 * kPi - 4) + (1.5 * kPi - 2); }
+
+TEST(FeatureRoundTrip, FlangesJogsInsertedBendsAndBrokenCorners) {
+  const double w20 = JogWidth(20), w35 = JogWidth(35);
+  const Row rows[] = {
+      {.name = "flange R 2 T 2",
+       .build = [] { return FlangedTab(2, 2); },
+       .thickness = 2,
+       .volume = 60000 + 150 * (72 + 3 * kPi),
+       .formula = "tab 200 x 150 x 2 + 150 (wall 36 x 2 + bend pi/4 (4^2 - 2^2))",
+       .flat = {236 + 1.5 * kPi, 150, 2},
+       .outline = 2 * (386 + 1.5 * kPi)},
+      {.name = "flange R 3 T 1.5",
+       .build = [] { return FlangedTab(3, 1.5); },
+       .thickness = 1.5,
+       .volume = 45000 + 150 * (35.5 * 1.5 + kPi / 4 * (4.5 * 4.5 - 9)),
+       .formula = "tab 200 x 150 x 1.5 + 150 (wall (40 - 4.5) x 1.5 + bend pi/4 (4.5^2 - 3^2))",
+       .flat = {235.5 + 3.75 * kPi / 2, 150, 1.5},
+       .outline = 2 * (385.5 + 3.75 * kPi / 2)},
+      {.name = "jog 20",
+       .build = [] { return Jog(20); },
+       .thickness = 2,
+       .volume = 60000 + 300 * w20,
+       .formula = "200 x 150 x 2 + 150 x 2 x W, W = (H + T - 2R - T) + 2 (3 pi / 2) - 4 - 2",
+       .flat = {200 + w20, 150, 2},
+       .outline = 2 * (350 + w20)},
+      {.name = "jog 35",
+       .build = [] { return Jog(35); },
+       .thickness = 2,
+       .volume = 60000 + 300 * w35,
+       .formula = "200 x 150 x 2 + 150 x 2 x W, W = (H + T - 2R - T) + 2 (3 pi / 2) - 4 - 2",
+       .flat = {200 + w35, 150, 2},
+       .outline = 2 * (350 + w35)},
+      {.name = "inserted bend 90",
+       .build = [] { return InsertedBend(kPi / 2); },
+       .thickness = 2,
+       .volume = 60000,
+       .formula = "the plate 200 x 150 x 2 (K 1/2 keeps its length)",
+       .flat = {200, 150, 2},
+       .outline = 700},
+      {.name = "inserted bend 120",
+       .build = [] { return InsertedBend(2 * kPi / 3); },
+       .thickness = 2,
+       .volume = 60000,
+       .formula = "the plate 200 x 150 x 2 (K 1/2 keeps its length)",
+       .flat = {200, 150, 2},
+       .outline = 700},
+      {.name = "break corner, chamfers 10",
+       .build = [] { return ChamferedTab(10); },
+       .thickness = 2,
+       .volume = 60000 + 150 * (72 + 3 * kPi) - 2 * 50 * 2,
+       .formula = "the flanged tab less two corners of legs 10 through the 2",
+       .flat = {236 + 1.5 * kPi, 150, 2},
+       .outline = 2 * (386 + 1.5 * kPi) - 4 * 10 + 2 * 10 * std::sqrt(2.0)},
+  };
+  for (const Row &row : rows) roundtrip::Run(row);
+}
+
+}  // namespace

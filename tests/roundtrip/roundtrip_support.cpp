@@ -1,0 +1,293 @@
+#include "roundtrip_support.h"
+
+#include <gtest/gtest.h>
+#include <tinsmith/zb_platform.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+
+#include "flat_svg.h"
+#include "kernel_fixtures.h"
+#include "sm_parts.h"
+
+namespace roundtrip {
+
+namespace {
+
+// Volumes and flat areas to this part of their size; lengths, boxes and face centres to this part
+// of the part's size.
+constexpr double kRelative = 1e-9;
+
+std::vector<QZ_tag_t> FacesOf(QZ_tag_t body) { return kfix::Ask(QZ_BODY_ask_faces, body); }
+
+double VolumeOf(QZ_tag_t body) { return kfix::Volume(body); }
+
+QZ_BOX_t BoxOf(QZ_tag_t topol) {
+  QZ_BOX_t box{};
+  EXPECT_EQ(QZ_TOPOL_find_box(topol, &box), 0);
+  return box;
+}
+
+double SizeOf(const QZ_BOX_t &box) {
+  return std::hypot(box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]);
+}
+
+bool Less(const FaceRecord &a, const FaceRecord &b) {
+  return std::tie(a.named, a.id.word0, a.id.word1, a.centre, a.area) <
+         std::tie(b.named, b.id.word0, b.id.word1, b.centre, b.area);
+}
+
+std::string Name(const FaceRecord &f) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s%d/%d area %.9g at (%.9g, %.9g, %.9g)", f.named ? "id " : "no id ", f.id.word0,
+                f.id.word1, f.area, f.centre[0], f.centre[1], f.centre[2]);
+  return text;
+}
+
+// The unbent part's box extents, sorted along x, y, z as the row gives them.
+std::array<double, 3> Extents(const QZ_BOX_t &box) {
+  return {box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]};
+}
+
+void DeleteBody(QZ_tag_t body) {
+  if (body) QZ_ENTITY_delete(1, &body);
+}
+
+}  // namespace
+
+Measure Take(QZ_tag_t body) {
+  Measure m;
+  m.volume = VolumeOf(body);
+  m.box = BoxOf(body);
+  for (QZ_tag_t face : FacesOf(body)) {
+    FaceRecord f;
+    f.named = ZB_api_FABAttrGetId(face, &f.id) == 0;
+    if (!f.named) f.id = {};
+    const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
+    QZ_VECTOR_t centre{};
+    EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &face, 1.0, &options, &f.area, nullptr, &centre, nullptr, nullptr), 0);
+    f.centre = {centre.coord[0], centre.coord[1], centre.coord[2]};
+    m.faces.push_back(f);
+  }
+  std::sort(m.faces.begin(), m.faces.end(), Less);
+  return m;
+}
+
+void ExpectSame(const Measure &was, const Measure &now, double tolerance, const std::string &what) {
+  SCOPED_TRACE(what);
+  EXPECT_NEAR(now.volume, was.volume, kRelative * was.volume) << "volume";
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(now.box.coord[k], was.box.coord[k], tolerance) << "box " << k;
+  ASSERT_EQ(now.faces.size(), was.faces.size()) << "faces";
+  // Faces pair up by id, and within one id by place: each must be where it was, as large.
+  const double size = SizeOf(was.box);
+  std::vector<bool> used(now.faces.size(), false);
+  for (const FaceRecord &f : was.faces) {
+    bool found = false;
+    for (size_t i = 0; i < now.faces.size() && !found; ++i) {
+      const FaceRecord &g = now.faces[i];
+      if (used[i] || g.named != f.named || g.id.word0 != f.id.word0 || g.id.word1 != f.id.word1) continue;
+      if (std::fabs(g.area - f.area) > kRelative * size * size) continue;
+      if (std::hypot(g.centre[0] - f.centre[0], g.centre[1] - f.centre[1], g.centre[2] - f.centre[2]) >
+          tolerance * size)
+        continue;
+      used[i] = found = true;
+    }
+    EXPECT_TRUE(found) << "no face like " << Name(f);
+  }
+}
+
+ZB_SheetMetalId IdOf(QZ_tag_t entity) {
+  ZB_SheetMetalId id{};
+  EXPECT_EQ(ZB_api_FABAttrGetId(entity, &id), 0) << entity;
+  return id;
+}
+
+std::vector<int32_t> AllBends(QZ_tag_t body) {
+  int32_t *bends = nullptr, count = 0;
+  std::vector<int32_t> out;
+  if (ZB_api_TWSMGetAllBends(body, &bends, &count) == 0 && bends) out.assign(bends, bends + count);
+  std::free(bends);
+  return out;
+}
+
+QZ_tag_t FaceWithId(QZ_tag_t body, const ZB_SheetMetalId &id) {
+  for (QZ_tag_t face : FacesOf(body)) {
+    ZB_SheetMetalId f{};
+    if (ZB_api_FABAttrGetId(face, &f) == 0 && f.word0 == id.word0 && f.word1 == id.word1) return face;
+  }
+  return 0;
+}
+
+Reference ReferenceOn(QZ_tag_t face) {
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  Reference r;
+  if (QZ_FACE_ask_edges(face, &n, &edges) == 0)
+    for (int i = 0; i < n && !r.edge; ++i) {
+      QZ_tag_t curve = 0, vertices[2] = {0, 0};
+      QZ_class_t klass = 0;
+      QZ_VECTOR_t ends[2];
+      QZ_INTERVAL_t range{};
+      QZ_logical_t sense = QZ_LOGICAL_true;
+      if (QZ_EDGE_ask_geometry(edges[i], QZ_LOGICAL_false, &curve, &klass, ends, &range, &sense) == 0 &&
+          klass == QZ_CLASS_line && QZ_EDGE_ask_vertices(edges[i], vertices) == 0 && vertices[0])
+        r = {edges[i], vertices[0]};
+    }
+  QZ_MEMORY_free(edges);
+  return r;
+}
+
+FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary) {
+  FlatCurves out;
+  const Reference ref = ReferenceOn(stationary);
+  int32_t detail = 0, transform = 0, *curves = nullptr, *kinds = nullptr, *codes = nullptr;
+  double *intervals = nullptr;
+  out.status = ZB_api_get_flat_pattern_curves(body, ref.edge, ref.vertex, 1, &detail, &curves, &intervals, &kinds,
+                                              &codes, &out.count, &transform);
+  if (out.status == 0) {
+    const std::vector<flatsvg::Curve> flat = flatsvg::FromArrays(out.count, curves, intervals, kinds, codes);
+    out.area = flatsvg::OutlineArea(flat);
+    for (const flatsvg::Curve &c : flat)
+      if (flatsvg::IsOutline(c)) out.length += flatsvg::Length(c);
+    const flatsvg::Box box = flatsvg::BoxOf(flat, flatsvg::IsOutline);
+    out.extents = {box.x1 - box.x0, box.y1 - box.y0};
+  }
+  EXPECT_EQ(ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves),
+                                                   reinterpret_cast<void **>(&intervals),
+                                                   reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes)),
+            0);
+  return out;
+}
+
+void Run(const Row &row) {
+  SCOPED_TRACE(row.name);
+  const Part part = row.build();
+  ASSERT_EQ(part.status, 0) << "build";
+  ASSERT_TRUE(part.body && part.stationary) << "build";
+  const double size = SizeOf(BoxOf(part.body));
+  const double flatVolume = row.flatVolume > 0 ? row.flatVolume : row.volume;
+  const double flatArea = flatVolume / row.thickness;
+
+  // The folded part against the hand formula.
+  const Measure folded = Take(part.body);
+  EXPECT_NEAR(folded.volume, row.volume, kRelative * row.volume) << row.formula;
+
+  if (row.flatExports) {
+    // The flat-pattern curves and the flat solid, each of a part of its own: both change their body.
+    const Part forCurves = row.build();
+    ASSERT_EQ(forCurves.status, 0);
+    const FlatCurves curves = CurvesOf(forCurves.body, forCurves.stationary);
+    DeleteBody(forCurves.body);
+    EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
+    if (curves.status == 0) {
+      EXPECT_NEAR(curves.area, flatArea, kRelative * flatArea) << "outline area";
+      if (row.outline > 0) {
+        EXPECT_NEAR(curves.length, row.outline, kRelative * row.outline) << "outline length";
+      }
+      std::array<double, 2> want = {row.flat[0], row.flat[1]}, got = curves.extents;
+      std::sort(want.begin(), want.end());
+      std::sort(got.begin(), got.end());
+      for (int k = 0; k < 2; ++k) EXPECT_NEAR(got[k], want[k], kRelative * size) << "outline extent " << k;
+    }
+    const Part forSolid = row.build();
+    ASSERT_EQ(forSolid.status, 0);
+    const Reference ref = ReferenceOn(forSolid.stationary);
+    const int solid = ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0,
+                                            0, 1, 0, 0);
+    EXPECT_EQ(solid, 0) << "flat solid";
+    if (solid == 0) {
+      EXPECT_NEAR(VolumeOf(forSolid.body), flatVolume, kRelative * flatVolume) << "flat solid volume";
+      std::array<double, 3> want = row.flat, got = Extents(BoxOf(forSolid.body));
+      std::sort(want.begin(), want.end());
+      std::sort(got.begin(), got.end());
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], kRelative * size) << "flat solid extent " << k;
+    }
+    DeleteBody(forSolid.body);
+  }
+
+  // Unbend every bend about the stationary face.
+  const std::vector<int32_t> bends = AllBends(part.body);
+  ASSERT_FALSE(bends.empty()) << "no bends";
+  std::vector<ZB_SheetMetalId> bendIds;
+  for (int32_t b : bends) bendIds.push_back(IdOf(b));
+  const ZB_SheetMetalId stationaryId = IdOf(part.stationary);
+  const int unbent = ZB_api_unbend(part.body, part.stationary, row.thickness, bends.data(),
+                                   static_cast<uint32_t>(bends.size()), row.version, 1, 0, 0);
+  if (unbent != 0) {
+    // A refused unbend leaves the part as it was.
+    EXPECT_EQ(unbent, 900);
+    ExpectSame(folded, Take(part.body), kRelative * size, "after the refused unbend");
+    DeleteBody(part.body);
+    FAIL() << "unbend answered " << unbent;
+  }
+  const Measure flat = Take(part.body);
+  EXPECT_NEAR(flat.volume, flatVolume, kRelative * flatVolume) << "flat volume";
+  const std::array<double, 3> extents = Extents(flat.box);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(extents[k], row.flat[k], kRelative * size) << "flat extent " << k;
+
+  // Rebend the bends, found again by their ids, about the stationary face.
+  std::vector<int32_t> flatBends;
+  for (const ZB_SheetMetalId &id : bendIds) {
+    const QZ_tag_t face = FaceWithId(part.body, id);
+    if (face && std::find(flatBends.begin(), flatBends.end(), face) == flatBends.end()) flatBends.push_back(face);
+  }
+  const QZ_tag_t stationaryNow = FaceWithId(part.body, stationaryId);
+  ASSERT_FALSE(flatBends.empty());
+  ASSERT_TRUE(stationaryNow);
+  const int rebent = ZB_api_rebend(flatBends.data(), static_cast<uint32_t>(flatBends.size()), stationaryNow,
+                                   row.thickness, part.body, row.version, 1, 0, 0);
+  if (rebent != 0) {
+    EXPECT_EQ(rebent, 900);
+    ExpectSame(flat, Take(part.body), kRelative * size, "after the refused rebend");
+    DeleteBody(part.body);
+    FAIL() << "rebend answered " << rebent;
+  }
+  ExpectSame(folded, Take(part.body), kRelative * size, "after the round trip");
+  DeleteBody(part.body);
+}
+
+QZ_tag_t Polyline(const std::vector<std::array<double, 3>> &points, bool segmentIds) {
+  std::vector<QZ_tag_t> lines;
+  std::vector<QZ_INTERVAL_t> bounds;
+  for (size_t i = 0; i + 1 < points.size(); ++i) {
+    const std::array<double, 3> &a = points[i], &b = points[i + 1];
+    const double length = std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]);
+    QZ_LINE_sf_t sf{};
+    for (int k = 0; k < 3; ++k) {
+      sf.basis_set.location.coord[k] = a[k];
+      sf.basis_set.axis.coord[k] = (b[k] - a[k]) / length;
+    }
+    QZ_tag_t line = 0;
+    if (QZ_LINE_create(&sf, &line)) return 0;
+    lines.push_back(line);
+    bounds.push_back(QZ_INTERVAL_t{{0, length}});
+  }
+  QZ_tag_t wire = 0;
+  if (QZ_CURVE_make_wire_body(static_cast<int>(lines.size()), lines.data(), bounds.data(), &wire)) return 0;
+  if (segmentIds) {
+    int n = 0, id = 1;
+    QZ_tag_t *edges = nullptr;
+    QZ_BODY_ask_edges(wire, &n, &edges);
+    bool named = true;
+    for (int i = 0; i < n; ++i) named = named && ZB_SetSegmentId(edges[i], id++, 0) == 0;
+    QZ_MEMORY_free(edges);
+    if (!named) return 0;
+  }
+  return wire;
+}
+
+QZ_tag_t PlaneFaceAt(QZ_tag_t body, int axis, double value) { return smparts::PlaneFace(body, axis, value); }
+
+QZ_tag_t Tab(double x0, double y0, double x1, double y1, double t) {
+  const QZ_AXIS2_sf_t basis{{{(x0 + x1) / 2, (y0 + y1) / 2, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t sheet = 0;
+  if (QZ_BODY_create_sheet_rectangle(x1 - x0, y1 - y0, &basis, &sheet)) return 0;
+  return ZB_api_create_tab(sheet, 0, 0, 1, t, 1) == 0 ? sheet : 0;
+}
+
+QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const std::array<double, 3> &b) {
+  return smparts::EdgeBetween(body, a.data(), b.data()).edge;
+}
+
+}  // namespace roundtrip

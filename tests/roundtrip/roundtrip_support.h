@@ -1,0 +1,103 @@
+// The round trip a host makes of a sheet-metal part, through the exports only: build it, measure
+// it, ask its flat-pattern curves and its flat solid, unbend every bend, measure the flat, rebend
+// and find the folded part again. One row per feature and size; each row's file builds its parts.
+//
+// A row:
+//   roundtrip::Row{.name = "...",
+//                  .build = [] { return MyPart(...); },  // a fresh part each call
+//                  .thickness = 2,
+//                  .volume = 60000 + 150 * (72 + 3 * kPi),
+//                  .formula = "tab 200 x 150 x 2 + 150 (flange 36 x 2 + bend 3 pi)",
+//                  .flat = {236 + 1.5 * kPi, 150, 2},     // the unbent part's box extents x, y, z
+//                  .outline = 2 * (386 + 1.5 * kPi)}       // the flat outline's length
+// and a test runs it: `roundtrip::Run(row);` (or a table of them in a loop). Run builds the part
+// three times: once for the round trip and once each for the curves and the flat solid, which
+// change the body they are given.
+#pragma once
+
+#include <qz/qz.h>
+#include <tinsmith/zb_api.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace roundtrip {
+
+constexpr double kPi = 3.141592653589793;
+
+// A part as its builder leaves it: the body, the face the unbend holds where it is, and the first
+// failing export's status (0 when all were built).
+struct Part {
+  QZ_tag_t body = 0, stationary = 0;
+  int status = 0;
+};
+
+struct Row {
+  std::string name;
+  std::function<Part()> build;
+  double thickness = 0;
+  double volume = 0;              // the folded part's volume by hand
+  const char *formula = "";       // how `volume` is worked out, printed with a failure
+  std::array<double, 3> flat{};   // the unbent part's box extents along x, y and z
+  double outline = 0;             // the flat outline's length by hand; 0: not measured
+  double flatVolume = 0;          // the flat's volume when it is not the folded one (K other than 1/2)
+  int version = 4;                // the compute version of the unbend and the rebend
+  bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
+};
+
+// What a round trip must give back: the volume, the box, the face count and, per face, its
+// sheet-metal id (or none) with its area and centre.
+struct FaceRecord {
+  bool named = false;
+  ZB_SheetMetalId id{};
+  double area = 0;
+  std::array<double, 3> centre{};
+};
+struct Measure {
+  double volume = 0;
+  QZ_BOX_t box{};
+  std::vector<FaceRecord> faces;  // sorted by id, then centre
+};
+Measure Take(QZ_tag_t body);
+
+// Expects `now` to be `was`: volume to 1e-9 relative, box to `tolerance`, the same faces with the
+// same ids, each id's faces of the same areas and centres (to `tolerance` times the part's size).
+void ExpectSame(const Measure &was, const Measure &now, double tolerance, const std::string &what);
+
+// The bend faces the part reports (ZB_api_TWSMGetAllBends) and their sheet-metal ids.
+std::vector<int32_t> AllBends(QZ_tag_t body);
+ZB_SheetMetalId IdOf(QZ_tag_t entity);
+// The first face of the body carrying the id; 0 when none does.
+QZ_tag_t FaceWithId(QZ_tag_t body, const ZB_SheetMetalId &id);
+
+// The flat-pattern curves of the folded part (make-flat 1): outline area, length and 2-D box
+// extents; status is the export's answer.
+struct FlatCurves {
+  int status = -1, count = 0;
+  double area = 0, length = 0;
+  std::array<double, 2> extents{};
+};
+FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary);
+
+// An edge of the face and a vertex of that edge: the frame the flat exports lay the flat on.
+struct Reference {
+  QZ_tag_t edge = 0, vertex = 0;
+};
+Reference ReferenceOn(QZ_tag_t face);
+
+// The whole round trip of the row, with gtest expectations; a failed stage ends the row.
+void Run(const Row &row);
+
+// Kernel helpers for builders: a wire of lines through the points, each edge carrying the host's
+// segment ids 1, 2, ... when asked; a planar face of the body by its plane (the first found).
+QZ_tag_t Polyline(const std::vector<std::array<double, 3>> &points, bool segmentIds);
+QZ_tag_t PlaneFaceAt(QZ_tag_t body, int axis, double value);
+// The tab a host makes: the rectangle x0..x1, y0..y1 on z = 0, thickened up by t.
+QZ_tag_t Tab(double x0, double y0, double x1, double y1, double t);
+// The body's edge with its ends at the points, 0 when none.
+QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const std::array<double, 3> &b);
+
+}  // namespace roundtrip
