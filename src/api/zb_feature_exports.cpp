@@ -29,6 +29,7 @@
 #include "closecorner/close_corner_driver.h"
 #include "closecorner/pending.h"
 #include "sheetmetal/closed_corner_faces.h"
+#include "closecorner/closed_corner_recognition.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/chained_contour_flange.h"
 #include "contourflange/hem_flange.h"

@@ -98,8 +98,7 @@ int ComputeBendFoldTransform(const TWSMFoldRequest &r, int *transform, TWTmat *t
   const TWVector3 b = TWUnitVector(r.directionCode == 8 ? -r.direction : r.direction);
   const TWVector3 side = r.sideCode == 2 ? perpendicular : -perpendicular;
   double setback = 0, arcLength = 0;
-  if (!TWSMComputeBendAllowanceAndSetback(r.radius, r.neutralFactor, r.thickness, M_PI - r.bendAngle, &setback,
-                                          &arcLength))
+  if (!TWSMComputeBendAllowanceAndSetback({.radius = r.radius, .thickness = r.thickness, .neutralFactor = r.neutralFactor, .angle = M_PI - r.bendAngle}, &setback, &arcLength))
     return TW_E_FAIL;
   const TWVector3 n = TWUnitVector(r.normal);
   const bool rises = std::fabs(1.0 - TWDot(n, b)) < tw::kParallelTolerance;

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <new>
 #include <set>
 #include <vector>
 
@@ -271,11 +270,7 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
   if (unbend) {
     // The unbend moves the bend's vertices with the flat; the tab's stay, and so do the corners.
     std::vector<TWPoint3> positions;
-    try {
-      positions.reserve(static_cast<std::size_t>(V.valid_count()));
-    } catch (const std::bad_alloc &) {
-      return TW_E_OUTOFMEMORY;
-    }
+    positions.reserve(static_cast<std::size_t>(V.valid_count()));
     for (int v : V.to_vector()) {
       TWPoint3 p{};
       if (!Point(v, &p)) return TW_E_FAIL;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/query_topology.h"
 #include "bendedit/pending.h"
 #include "math/tw_math.h"
@@ -37,7 +38,7 @@ bool EndPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
 }
 
 bool Parallel(const TWVector3 &a, const TWVector3 &b) {
-  return std::abs(1 - std::abs(TWMathDot(Unit(a), Unit(b)))) < kParallelTolerance;
+  return std::abs(1 - std::abs(TWDot(Unit(a), Unit(b)))) < kParallelTolerance;
 }
 
 // Side and mold edges run across the sheet; an edge between two layer faces lies in a layer.
@@ -57,7 +58,7 @@ bool TWSMCollectEdgeChainBetweenEdges(int edgeA, int edgeB, TAG_LIST *chain) {
   if (!EndPoints(edgeA, &a0, &a1) || !EndPoints(edgeB, &b0, &b1)) return false;
   const TWVector3 dA = TWMathPointDifference(a1, a0);
   // The plane through A and B's start: the chain's steps run along A or turn within it.
-  const TWVector3 n = TWMathCross(Unit(dA), Unit(TWMathPointDifference(a0, b0)));
+  const TWVector3 n = TWCross(Unit(dA), Unit(TWMathPointDifference(a0, b0)));
   std::array<QZ_tag_t, 2> vertices{};
   if (QZ_EDGE_ask_vertices(edgeA, vertices.data())) return false;
   QZ_tag_t vertex = vertices[0];
@@ -71,7 +72,7 @@ bool TWSMCollectEdgeChainBetweenEdges(int edgeA, int edgeB, TAG_LIST *chain) {
       TWPoint3 t0, t1;
       if (!EndPoints(t, &t0, &t1)) return false;
       const TWVector3 dt = TWMathPointDifference(t1, t0);
-      if (Parallel(dt, dA) || Parallel(TWMathCross(Unit(dt), Unit(dA)), n)) next = t;
+      if (Parallel(dt, dA) || Parallel(TWCross(Unit(dt), Unit(dA)), n)) next = t;
     }
     if (!next) break;
     chain->add(next);

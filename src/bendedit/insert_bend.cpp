@@ -121,8 +121,7 @@ class InsertedBend {
     const TWVector3 perpendicular = Snap(TWCross(profileDirection_, n));
     const TWVector3 side = sideCode_ == 2 ? perpendicular : -perpendicular;
     double setback = 0, arcLength = 0;
-    if (!TWSMComputeBendAllowanceAndSetback(radius_, neutralFactor_, thickness_, M_PI - bendAngle_, &setback,
-                                            &arcLength))
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = radius_, .thickness = thickness_, .neutralFactor = neutralFactor_, .angle = M_PI - bendAngle_}, &setback, &arcLength))
       return TW_E_FAIL;
     double d1 = 0, d2 = 0;
     TWVector3 v1, v2;

@@ -49,10 +49,9 @@ double TWSMJogTranslationDistance(int offsetCode, double offset, double thicknes
   return offset;
 }
 
-double TWSMJogFlatLength(double height, double radius, double thickness, double bendAngle, int risesAlongNormal,
-                         int offsetCode) {
-  const double d = TWSMJogTranslationDistance(offsetCode, height, thickness, risesAlongNormal);
-  return (d - (2 * radius + thickness) * (1 - std::cos(bendAngle))) / std::sin(bendAngle);
+double TWSMJogFlatLength(double height, const TWSMBendNumbers &bend, int risesAlongNormal, int offsetCode) {
+  const double d = TWSMJogTranslationDistance(offsetCode, height, bend.thickness, risesAlongNormal);
+  return (d - (2 * bend.radius + bend.thickness) * (1 - std::cos(bend.angle))) / std::sin(bend.angle);
 }
 
 PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &r, double *bendAngle,
@@ -66,17 +65,20 @@ PartOutcome TWSMComputeJogWires(PartOutcome *outcome, const TWSMJogWireRequest &
   const TWVector3 bendDirection = r.directionCode == 8 ? -D : D;
   const int rises = std::fabs(1.0 - TWDot(TWUnitVector(r.normal), bendDirection)) < tw::kParallelTolerance ? 1 : 0;
   const double T = r.thickness, R = r.radius;
+  TWSMBendNumbers bend{.radius = R, .thickness = T, .neutralFactor = r.neutralFactor, .angle = *bendAngle};
+  // The allowance takes the angle between the flanges, the jog the angle the sheet turns through.
+  const auto between = [](TWSMBendNumbers b) { return b.angle = M_PI - b.angle, b; };
   double A = *bendAngle, setback = 0, arc = 0;
-  if (!TWSMComputeBendAllowanceAndSetback(R, r.neutralFactor, T, M_PI - A, &setback, &arc)) return fail(TW_E_FAIL);
-  const double L = TWSMJogFlatLength(r.offset, R, T, A, rises, r.offsetCode);
+  if (!TWSMComputeBendAllowanceAndSetback(between(bend), &setback, &arc)) return fail(TW_E_FAIL);
+  const double L = TWSMJogFlatLength(r.offset, bend, rises, r.offsetCode);
   if (L < kTWSMJogLengthTolerance) {
     // The bends meet: the angle at which the two bends alone climb the translation distance.
     const double I = TWSMJogTranslationDistance(r.offsetCode, r.offset, T, rises);
     const double c = 1.0 - I / (2 * R + T);
     if (!(c >= -1.0 && c <= 1.0)) return fail(TW_E_FAIL);
-    A = std::acos(c);
+    A = bend.angle = std::acos(c);
     *bendAngle = A;
-    if (!TWSMComputeBendAllowanceAndSetback(R, r.neutralFactor, T, M_PI - A, &setback, &arc)) return fail(TW_E_FAIL);
+    if (!TWSMComputeBendAllowanceAndSetback(between(bend), &setback, &arc)) return fail(TW_E_FAIL);
   }
   const int position = r.positionCode == 9 ? 5 : r.positionCode;
   if (position != 4 && position != 5) return fail(TW_E_FAIL);

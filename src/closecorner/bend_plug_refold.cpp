@@ -311,7 +311,7 @@ int TWSMCutBendPlugFromBend(int bendBody, TWPoint3 P, int refoldedFace, int plan
   QZ_CYL_sf_t cylinder{};
   if (QZ_CYL_ask(surface, &cylinder)) return TW_E_FAIL;
   TWVector3 axis = TWMathDirectionComponents(SnappedUnit(TWVectorFrom(cylinder.basis_set.axis)));
-  if (TWMathDot(axis, D) < 0) axis = {-axis.x, -axis.y, -axis.z};
+  if (TWDot(axis, D) < 0) axis = {-axis.x, -axis.y, -axis.z};
   double at[3], normal[3];
   TWWrite(C, at);
   if (!TWGetFaceNormalAtPoint(refoldedFace, at, normal)) return TW_E_FAIL;

@@ -1,4 +1,5 @@
 #include "closecorner/close_corner_driver.h"
+#include "closecorner/close_corner_test.h"
 
 #include <qz/qz.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_topology.h"
@@ -27,7 +29,8 @@ namespace {
 
 constexpr double kPerpendicularTolerance = 1e-8;
 
-TWSMCloseCornerObserver gObserver = nullptr;
+// Armed only by tests, through close_corner_test.h.
+TWSMCloseCornerObserver gTestObserver = nullptr;
 
 struct CornerEnds {
   TWPoint3 a{}, b{};
@@ -110,7 +113,7 @@ int CheckSideFacesSquare(CCloseCornerControl_2 *c) {
   if (!Normal(c->FlangeA, &fa) || !Normal(c->SideFaceA, &sa) || !Normal(c->FlangeB, &fb) ||
       !Normal(c->SideFaceB, &sb))
     return TW_E_FAIL;
-  if (std::fabs(TWMathDot(fa, sa)) <= kPerpendicularTolerance && std::fabs(TWMathDot(fb, sb)) <= kPerpendicularTolerance)
+  if (std::fabs(TWDot(fa, sa)) <= kPerpendicularTolerance && std::fabs(TWDot(fb, sb)) <= kPerpendicularTolerance)
     return 1;
   if (!Touches(c->FlangeA, c->SideFaceA)) return TW_E_FAIL;
   return 0;
@@ -128,7 +131,7 @@ int CloseOneCorner(const TWSMCornerControl2Args &args, int index, const TWSMClos
   if (square == 0 && (status = c.SetupDataMemberThroughCornerEdge()) < 0) return status;
   if (params.SyncMode && (status = c.AddNonMergeAttributesOnStepFacesIfNotPresent()) < 0) return status;
   int prepared = c.PrepareSideFlanges();
-  if (gObserver) prepared = gObserver(index, &c, prepared);
+  if (gTestObserver) prepared = gTestObserver(index, &c, prepared);
   if (prepared < 0) *mergeOn = false;
   if (params.SyncMode && (status = c.ClearStepFaceMarks()) < 0) return status;
   c.SetControlOption(params.Option);
@@ -261,7 +264,7 @@ int CloseThreeBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSM
 
 }  // namespace
 
-void TWSMSetCloseCornerObserver(TWSMCloseCornerObserver observer) { gObserver = observer; }
+void TWSMTestObserveCloseCorners(TWSMCloseCornerObserver observer) { gTestObserver = observer; }
 
 bool TWSMIsCloseCornerClosureCode(int closureCode, unsigned version, unsigned cornerEdgeCount) {
   if (closureCode >= 103 && closureCode <= 105) return true;

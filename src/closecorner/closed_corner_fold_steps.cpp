@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
@@ -219,7 +220,7 @@ TWVector3 LoopTurn(int face) {
     if (!VertexPoint(FinEnd(fins[static_cast<std::size_t>(i)]), &p) ||
         !VertexPoint(FinEnd(fins[static_cast<std::size_t>((i + 1) % m)]), &q))
       return TWVector3{0, 0, 0};
-    const TWVector3 c = TWMathCross(TWMathMakeVector(p.x, p.y, p.z), TWMathMakeVector(q.x, q.y, q.z));
+    const TWVector3 c = TWCross(TWMathMakeVector(p.x, p.y, p.z), TWMathMakeVector(q.x, q.y, q.z));
     turn = TWMathMakeVector(turn.x + c.x, turn.y + c.y, turn.z + c.z);
   }
   return turn;
@@ -243,7 +244,7 @@ int AttachPlane(int face, const TWPoint3 &p0, const TWVector3 &normal) {
   if (QZ_VECTOR_perpendicular(&sf.basis_set.axis, nullptr, &sf.basis_set.ref_direction) ||
       QZ_PLANE_create(&sf, &plane))
     return TW_E_FAIL;
-  const QZ_logical_t sense = TWMathDot(normal, side) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  const QZ_logical_t sense = TWDot(normal, side) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   const QZ_tag_t faces[1] = {face};
   return QZ_FACE_attach_surfs(1, faces, &plane, &sense) ? TW_E_FAIL : 0;
 }
@@ -398,7 +399,7 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
   if (TWSMGetEdgeMidPoint(c, cornerMid) || QZ_TOPOL_detach_geom(3, loose)) return TW_E_FAIL;
   const TWPoint3 before[4] = {PointOfVertex(vA), PointOfVertex(vB), PointOfVertex(vC), PointOfVertex(vD)};
   const TWPoint3 pA = PointOfVertex(vA), pB = PointOfVertex(vB), pC = PointOfVertex(vC);
-  const TWVector3 normal = Unit(TWMathCross(TWMathPointDifference(pB, pA), TWMathPointDifference(pC, pA)));
+  const TWVector3 normal = Unit(TWCross(TWMathPointDifference(pB, pA), TWMathPointDifference(pC, pA)));
   if (TWMathIsZeroVector(normal) || AttachPlane(f, pA, normal)) return TW_E_FAIL;
   // The two side pieces keep the old corner edges, which lie in no one plane: each is fitted.
   for (int piece : {f1, f2}) {
@@ -561,7 +562,7 @@ int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces) {
   const TWPoint3 k3 = Mid(Mid(s1, t1), Mid(s2, t2));
   const TWVector3 d = Unit(TWMathPointDifference(k1, k3)), e = Unit(TWMathPointDifference(m, k));
   const double h = TWMathLength(TWMathPointDifference(k3, k1)) + TWMathLength(TWMathPointDifference(k, k1));
-  const TWVector3 ref = Unit(TWMathCross(d, e));
+  const TWVector3 ref = Unit(TWCross(d, e));
   if (h <= 0 || TWMathIsZeroVector(ref)) return TW_E_FAIL;
   const QZ_AXIS2_sf_t basis{{{k3.x, k3.y, k3.z}}, {{d.x, d.y, d.z}}, {{ref.x, ref.y, ref.z}}};
   CTWScratchEntity cone;
@@ -661,7 +662,7 @@ int TWSMMakeFacePlanarThroughEdges(int face, int a, int b) {
   TWPoint3 origin{};
   if (!EdgeDirection(a, &da) || !EdgeDirection(b, &db) || !EdgeVertices(b, ends) || !VertexPoint(ends[0], &origin))
     return TW_E_FAIL;
-  const TWVector3 normal = Unit(TWMathCross(da, db));
+  const TWVector3 normal = Unit(TWCross(da, db));
   if (TWMathIsZeroVector(normal)) return TW_E_FAIL;
   QZ_PLANE_sf_t sf{};
   sf.basis_set.location = QZ_VECTOR_t{{origin.x, origin.y, origin.z}};
@@ -781,7 +782,7 @@ int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigne
   int sheetFace = 0;
   TWVector3 sheetNormal{};
   if (QZ_BODY_ask_first_face(slab.Get(), &sheetFace) || !FaceNormal(sheetFace, &sheetNormal)) return TW_E_FAIL;
-  if (TWMathDot(sheetNormal, outward) < 0 && QZ_BODY_reverse_orientation(slab.Get())) return TW_E_FAIL;
+  if (TWDot(sheetNormal, outward) < 0 && QZ_BODY_reverse_orientation(slab.Get())) return TW_E_FAIL;
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
   if (TW_QZ_BODY_thicken_simple_by_version(slab.Get(), 0.0, depth, kRecloseThickenTolerance, 0, thickenVersion))
     return TW_E_FAIL;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_tolerances.h"
@@ -68,7 +69,7 @@ bool Parallel(int a, int b) {
   TWPoint3 s1{}, e1{}, s2{}, e2{};
   if (!TWSMGetEdgeVertexPoints(a, &s1, &e1) || !TWSMGetEdgeVertexPoints(b, &s2, &e2)) return false;
   const TWVector3 u = Unit(TWMathPointDifference(e1, s1)), v = Unit(TWMathPointDifference(e2, s2));
-  return std::fabs(1 - std::fabs(TWMathDot(u, v))) < kParallel;
+  return std::fabs(1 - std::fabs(TWDot(u, v))) < kParallel;
 }
 
 bool ShareVertex(int a, int b) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_topology.h"
@@ -80,8 +81,8 @@ TWPoint3 Along(const TWPoint3 &p, const TWVector3 &d, double s) {
 bool NearestToBothLines(const Segment &a, const Segment &b, TWPoint3 *k) {
   const TWVector3 u = TWMathPointDifference(a.end, a.start), v = TWMathPointDifference(b.end, b.start);
   const TWVector3 w = TWMathPointDifference(a.start, b.start);
-  const double uu = TWMathDot(u, u), uv = TWMathDot(u, v), vv = TWMathDot(v, v);
-  const double uw = TWMathDot(u, w), vw = TWMathDot(v, w);
+  const double uu = TWDot(u, u), uv = TWDot(u, v), vv = TWDot(v, v);
+  const double uw = TWDot(u, w), vw = TWDot(v, w);
   const double det = uu * vv - uv * uv;
   if (uu <= 0 || vv <= 0 || det <= tw::kParallelTolerance * uu * vv) return false;
   const double s = (uv * vw - vv * uw) / det, t = (uu * vw - uv * uw) / det;
@@ -97,7 +98,7 @@ bool CornerPoint(int a, int b, int c, TWPoint3 *k) {
   const int ta = ThicknessEdgeBeside(a, c), tb = ThicknessEdgeBeside(b, c);
   Segment la{}, lb{};
   if (ta && tb && EdgeEnds(ta, ends, &la) && EdgeEnds(tb, ends, &lb) &&
-      TWMathDot(Unit(TWMathPointDifference(la.end, la.start)), Unit(TWMathPointDifference(lb.end, lb.start))) <
+      TWDot(Unit(TWMathPointDifference(la.end, la.start)), Unit(TWMathPointDifference(lb.end, lb.start))) <
           kSquareDot &&
       NearestToBothLines(la, lb, k))
     return true;
@@ -182,7 +183,7 @@ int CutCornerDisc(int patch, int a, int b, int c, const TWPoint3 &k) {
     return TW_E_FAIL;
   // The reference runs along C, turned into the circle's plane.
   const TWVector3 axis = Unit(Vec(n)), along = TWMathPointDifference(sc.end, sc.start);
-  const double up = TWMathDot(axis, along);
+  const double up = TWDot(axis, along);
   const TWVector3 ref = Unit(TWMathMakeVector(along.x - up * axis.x, along.y - up * axis.y, along.z - up * axis.z));
   if (TWMathIsZeroVector(ref)) return TW_E_FAIL;
   QZ_CIRCLE_sf_t sf{};
@@ -220,7 +221,7 @@ bool TangencyAt(int patchFace, int edge, double *dot) {
   double mid[3], np[3], ns[3];
   const int sheet = SheetFaceAt(edge);
   if (!sheet || TWSMGetEdgeMidPoint(edge, mid) || !TWGetFaceNormalAtPoint(sheet, mid, ns) || !TWGetFaceNormalAtPoint(patchFace, mid, np)) return false;
-  *dot = TWMathDot(Unit(Vec(ns)), Unit(Vec(np)));
+  *dot = TWDot(Unit(Vec(ns)), Unit(Vec(np)));
   return true;
 }
 
@@ -231,7 +232,7 @@ int OrientWithSheet(int s, int a, int patch) {
   if (TWSMGetEdgeMidPoint(a, mid) || !TWGetFaceNormalAtPoint(s, mid, ns) || QZ_BODY_ask_first_face(patch, &face) ||
       !TWGetFaceNormalAtPoint(face, mid, np))
     return TW_E_FAIL;
-  return TWMathDot(Vec(ns), Vec(np)) < 0 && QZ_BODY_reverse_orientation(patch) ? TW_E_FAIL : 0;
+  return TWDot(Vec(ns), Vec(np)) < 0 && QZ_BODY_reverse_orientation(patch) ? TW_E_FAIL : 0;
 }
 
 // A sound fill leaves each bend tangent: thickened, its side along the edge then lies in the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_bind_data.h"
@@ -287,7 +288,7 @@ int CCloseCornerControl::MergeTouchingBendPieces() {
       TWVector3 nb{};
       if (!facesB[k] || !TWVYIsPlanar(facesB[k]) || !FaceNormal(facesB[k], &nb)) continue;
       QZ_range_r_t range{};
-      touching = std::fabs(TWMathDot(Unit(na), Unit(nb)) + 1) < tw::kPointTolerance &&
+      touching = std::fabs(TWDot(Unit(na), Unit(nb)) + 1) < tw::kPointTolerance &&
                  QZ_TOPOL_range(facesA[i], facesB[k], nullptr, &range) == 0 &&
                  range.result == QZ_range_result_found_c && range.distance < kTouchingBendPieces;
     }
@@ -323,7 +324,7 @@ int CCloseCornerControl::MergeCoplanarNeighbourFaces(TAG_LIST *faces, int syncFl
       const int g = neighbours[k];
       TWVector3 m{};
       if (!Alive(g) || !Alive(face) || !TWVYIsPlanar(g) || !FaceNormal(g, &m) ||
-          std::fabs(1 - TWMathDot(Unit(n), Unit(m))) >= tw::kLinearTolerance)
+          std::fabs(1 - TWDot(Unit(n), Unit(m))) >= tw::kLinearTolerance)
         continue;
       if (syncFlag) {
         TAG_LIST around = Related(g, TWFaceClass);

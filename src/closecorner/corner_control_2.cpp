@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
@@ -24,6 +25,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/closed_corner_faces.h"
+#include "closecorner/closed_corner_recognition.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -321,7 +323,7 @@ int CCloseCornerControl_2::FindFlangesAndSideFaces() {
       const int g = next[k];
       TWVector3 n{};
       if (!g || !IsNonSMFace(g) || !FaceNormal(g, &n)) continue;
-      if (TWMathDot(dirs[i], Unit(n)) > 0.75 * std::sin(faceAngle[1 - i])) candidates.add(g);
+      if (TWDot(dirs[i], Unit(n)) > 0.75 * std::sin(faceAngle[1 - i])) candidates.add(g);
       else
         for (int j = 0; j < ends[i]->count(); ++j)
           if ((*ends[i])[j] && Touches(g, (*ends[i])[j])) fallback = g;
@@ -329,7 +331,7 @@ int CCloseCornerControl_2::FindFlangesAndSideFaces() {
     if (candidates.valid_count() == 0 && fallback) {
       TWVector3 n{};
       if (FaceNormal(fallback, &n)) {
-        const double dot = std::fabs(TWMathDot(dirs[i], Unit(n)));
+        const double dot = std::fabs(TWDot(dirs[i], Unit(n)));
         if (dot > 0.5) {
           candidates.add(fallback);
         } else if (dot < tw::kPointTolerance) {
@@ -659,7 +661,7 @@ int CCloseCornerControl_2::MoveSideFaceSquare(int sideFace, int oppositeFace, in
   x = Move(x, Unit(nS), side == 1 ? SideOffsetA : SideOffsetB);
   double d = TWMathLength(TWMathPointDifference(x, p0));
   if (d < kNoMove) d = 0;
-  else if (TWMathDot(TWMathPointDifference(p0, x), Unit(nT)) < 0) d = -d;
+  else if (TWDot(TWMathPointDifference(p0, x), Unit(nT)) < 0) d = -d;
   if (const int status = RecordCornerPoint(edge, side, nS, d); status < 0) return status;
   if (std::fabs(d) < kNoMove || (MinimalGap && ClosureCode == 103) || (SyncMode && Option) || ReliefOnly) return 0;
   bool offset = false;
@@ -776,9 +778,9 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
   x = Move(x, v, offset);
   double d = TWMathLength(TWMathPointDifference(x, pc));
   if (d < kNoMove && SyncMode) return 0;
-  if (TWMathDot(TWMathPointDifference(pc, x), v) > 0) d = -d;
+  if (TWDot(TWMathPointDifference(pc, x), v) > 0) d = -d;
   if (const int status = RecordCornerPoint(edge, side, v, d); status < 0) return status;
-  const double along = std::fabs(TWMathDot(nS, v));
+  const double along = std::fabs(TWDot(nS, v));
   const std::vector<QZ_tag_t> moving{s};
   if (along >= 1 - kAngleTolerance) {
     if (OffsetFaces(moving, d)) return TW_E_FAIL;
@@ -786,7 +788,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
     const bool translated = d > 0 && Translated(TranslateFaces(moving, TWMathMakeVector(d * v.x, d * v.y, d * v.z)));
     if (!translated && OffsetFaces(moving, along * d)) return TW_E_FAIL;
   }
-  if (std::fabs(std::fabs(TWMathDot(nS, Unit(nT))) - 1) >= kParallel) {
+  if (std::fabs(std::fabs(TWDot(nS, Unit(nT))) - 1) >= kParallel) {
     const int cv = side == 1 ? SideVertexA : SideVertexB;
     TAG_LIST at = Related(cv, TWEdgeClass);
     int g = 0;
@@ -805,9 +807,9 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
     // to minus the direction: the angle of the plane through G and that line.
     TWPoint3 g0{}, g1{};
     if (!TWSMGetEdgeVertexPoints(g, &g0, &g1)) return TW_E_FAIL;
-    TWVector3 turned = Unit(TWMathCross(TWMathPointDifference(g1, g0), TWMathPointDifference(x, x2)));
-    if (TWMathDot(turned, nS) < 0) turned = TWMathMakeVector(-turned.x, -turned.y, -turned.z);
-    const double a = std::asin(std::fmax(-1.0, std::fmin(1.0, -TWMathDot(turned, u))));
+    TWVector3 turned = Unit(TWCross(TWMathPointDifference(g1, g0), TWMathPointDifference(x, x2)));
+    if (TWDot(turned, nS) < 0) turned = TWMathMakeVector(-turned.x, -turned.y, -turned.z);
+    const double a = std::asin(std::fmax(-1.0, std::fmin(1.0, -TWDot(turned, u))));
     if (std::fabs(a) > kAngleTolerance) {
       QZ_FACE_taper_o_t options{};
       options.o_t_version = 9;
@@ -830,7 +832,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
     TWPoint3 q{};
     if (const int status = ProjectOnPlane(restFaces.front(), p, &q)) return status;
     double r = TWMathLength(TWMathPointDifference(p, q));
-    if (TWMathDot(Unit(TWMathPointDifference(p, q)), nS) >= 0) r = -r;
+    if (TWDot(Unit(TWMathPointDifference(p, q)), nS) >= 0) r = -r;
     if (!SyncMode) r -= kMinimumOffset;
     if (OffsetFaces(restFaces, r)) return TW_E_FAIL;
   }
@@ -868,7 +870,7 @@ int CCloseCornerControl_2::BuildCornerBodies() {
   const auto square = [&](double otherAngle, const TWVector3 &normal, const TWDirection3 &dir) {
     return std::fabs(kPi / 2 - otherAngle) < kAngleTolerance && std::fabs(kPi / 2 - CornerAngle) < kAngleTolerance &&
            (!SyncMode ||
-            std::fabs(std::fabs(TWMathDot(Unit(normal), Unit(Components(dir)))) - 1) < tw::kPointTolerance);
+            std::fabs(std::fabs(TWDot(Unit(normal), Unit(Components(dir)))) - 1) < tw::kPointTolerance);
   };
   const int first = square(AngleB, sideNormal[0], DirA) ? MoveSideFaceSquare(SideFaceA, oa, targetB)
                                                          : MoveSideFace(SideFaceA, oa, targetB);

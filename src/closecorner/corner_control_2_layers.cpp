@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_control_2.h"
@@ -50,8 +51,8 @@ int TWSMMakeCornerMitreSheet(int face, TWPoint3 p, TWVector3 own, TWVector3 othe
   const TWVector3 dp = Unit(own), b = Unit(Sum(dp, Unit(other)));
   TWVector3 n{};
   if (!FaceNormal(face, &n)) return kOwnCondition;
-  TWVector3 c = Unit(TWMathCross(b, n));
-  if (TWMathDot(c, dp) < 0) c = Scaled(c, -1);
+  TWVector3 c = Unit(TWCross(b, n));
+  if (TWDot(c, dp) < 0) c = Scaled(c, -1);
   // The plane of the bisector and the face normal, facing along the own direction, as a square
   // sheet large enough to cross the side piece.
   const TWVector3 along = Scaled(b, size), up = Scaled(Unit(n), size);
@@ -63,7 +64,7 @@ int TWSMMakeCornerMitreSheet(int face, TWPoint3 p, TWVector3 own, TWVector3 othe
   QZ_tag_t first = 0;
   TWVector3 sn{};
   if (QZ_BODY_ask_first_face(made.Get(), &first) || !first || !FaceNormal(first, &sn)) return TW_E_FAIL;
-  if (TWMathDot(sn, c) < 0 && QZ_BODY_reverse_orientation(made.Get())) return TW_E_FAIL;
+  if (TWDot(sn, c) < 0 && QZ_BODY_reverse_orientation(made.Get())) return TW_E_FAIL;
   *sheet = made.Release();
   return 0;
 }
@@ -88,7 +89,7 @@ int TWSMIsLinearEdgeAlongDirection(int edge, TWVector3 direction, int *flag) {
   int v[2] = {0, 0};
   TWPoint3 a{}, b{};
   if (!EdgeVertices(edge, v) || !VertexPoint(v[0], &a) || !VertexPoint(v[1], &b)) return kOwnCondition;
-  *flag = std::fabs(TWMathDot(Unit(TWMathPointDifference(b, a)), Unit(direction))) > kAlong ? 1 : 0;
+  *flag = std::fabs(TWDot(Unit(TWMathPointDifference(b, a)), Unit(direction))) > kAlong ? 1 : 0;
   return 0;
 }
 

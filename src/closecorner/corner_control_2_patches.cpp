@@ -76,7 +76,7 @@ int TWSMCreateCornerPatchSurface(const TWSMCornerPatchSurfaceArgs &a, int *surfa
   double phi = 0;
   TWSMSolveCornerPatchSplitAngle(a.r0, a.w, -a.alpha, a.beta, a.length, &phi);
   const TWVector3 qr = Diff(a.reference, a.p0);
-  const double qx = TWMathDot(qr, x), qz = TWMathDot(qr, y);
+  const double qx = TWDot(qr, x), qz = TWDot(qr, y);
   const double l = t * qz - qx, t0 = t * a.r0;
   const double h1 = phi / 2, k1 = 2 * std::sin(h1) / (2 * std::cos(h1) + 1), w1 = (2 * std::cos(h1) + 1) / 3;
   const double h2 = (a.beta - phi) / 2, k2 = 2 * std::sin(h2) / (2 * std::cos(h2) + 1), w2 = (2 * std::cos(h2) + 1) / 3;
@@ -244,12 +244,12 @@ int CCloseCornerControl_2::BuildCornerPatchSurface(int side, int *surface) {
   if (TWMathPointsEqual(v0, v1)) return TW_E_FAIL;
   const double radius = side == 1 ? RadiusA : RadiusB, angle = side == 1 ? AngleA : AngleB;
   double setback = 0, length = 0;
-  if (!TWSMComputeBendAllowanceAndSetback(radius - Thickness, NeutralFactor, Thickness, angle, &setback, &length))
+  if (!TWSMComputeBendAllowanceAndSetback({.radius = radius - Thickness, .thickness = Thickness, .neutralFactor = NeutralFactor, .angle = angle}, &setback, &length))
     return TW_E_FAIL;
   const TWSMCornerPatchSurfaceArgs args{.p0 = v0,
                                         .p1 = v1,
                                         .x = own,
-                                        .y = Unit(TWMathCross(TWMathCross(own, other), own)),
+                                        .y = Unit(TWCross(TWCross(own, other), own)),
                                         .r0 = radius - Thickness,
                                         .r1 = radius,
                                         .alpha = -(kPi - CornerAngle) / 2,
@@ -301,7 +301,7 @@ int CCloseCornerControl_2::CutCornerPatches() {
     QZ_tag_t face = 0;
     TWVector3 n{};
     if (QZ_BODY_ask_first_face(sheet, &face) || !face || !PatchNormal(face, &n)) return TW_E_FAIL;
-    if (TWMathDot(n, own) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
+    if (TWDot(n, own) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
     if ((status = NameCornerFace(static_cast<int>(face), bend, 1, kCodeCorner, side)) < 0) return TW_E_FAIL;
     if (TWSMSectionBodyWithSheet(piece, sheet, QZ_section_keep_back_c) != 0) return TW_E_FAIL;
   }

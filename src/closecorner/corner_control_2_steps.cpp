@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
@@ -125,7 +126,7 @@ int CCloseCornerControl_2::CheckStepFacesAfterMerge() {
           TWVector3 step{};
           if (at >= 0 && VertexPoint(ev[at], &from) && VertexPoint(ev[1 - at], &to)) step = TWMathPointDifference(to, from);
           // Only a step that does not run along the normal at all (nor against it) is refused.
-          if (TWMathDot(step, Unit(n)) < 1e-22) return TW_E_FAIL;
+          if (TWDot(step, Unit(n)) < 1e-22) return TW_E_FAIL;
           break;
         }
       }

@@ -60,91 +60,7 @@ int EdgeBetweenLayers(const TAG_LIST &edges, int f, int fTwin, bool farPair) {
   return 0;
 }
 
-// The first sheet face of layer 1 at the vertex: 0 with *face (0 when none), or the layer query's code.
-int Layer1FaceAt(int vertex, int *face) {
-  *face = 0;
-  TAG_LIST faces = Related(vertex, TWFaceClass);
-  for (int i = 0; i < faces.count(); ++i) {
-    const int f = faces[i];
-    if (!f || !TWSMHasSMFaceAttribute(f, nullptr)) continue;
-    int layer = 0;
-    if (const int status = TWSMGetSMLayer(f, &layer); status < 0) return status;
-    if (layer == 1) {
-      *face = f;
-      return 0;
-    }
-  }
-  return 0;
-}
-
-// The first bend across the chain of linear edges that starts with the edge, seen from the face.
-int BendAcrossChain(int edge, int face, int *bend) {
-  *bend = 0;
-  TAG_LIST chain;
-  chain.add(edge);
-  if (const int status = TWSMCollectConnectedLinearEdges(edge, &chain); status < 0) return status;
-  for (int i = 0; i < chain.count(); ++i) {
-    int across = 0;
-    if (!chain[i]) continue;
-    if (!TWSMFindOtherFaceAcrossEdge(face, chain[i], &across)) return TW_E_FAIL;
-    if (TWSMHasSMBendAttribute(across, nullptr)) {
-      *bend = across;
-      return 0;
-    }
-  }
-  return 0;
-}
-
-// The corner edge's two vertices, or the outer ends of its collinear continuation.
-bool CornerEdgeEnds(int edge, int ends[2]) {
-  if (!EdgeVertices(edge, ends)) return false;
-  int continuation = 0, outer[2] = {0, 0};
-  if (TWSMFindCollinearEdgeContinuation(edge, &continuation, outer)) ends[0] = outer[0], ends[1] = outer[1];
-  return true;
-}
-
-int FindLinearBends(int cornerEdge, int bends[2], int *face, int *vertex, bool ordered) {
-  int ends[2] = {0, 0};
-  if (ordered) bends[0] = bends[1] = 0;
-  if (!CornerEdgeEnds(cornerEdge, ends)) return TW_E_FAIL;
-  int stored = 0;
-  for (int v : ends) {
-    int layer1 = 0;
-    if (const int status = Layer1FaceAt(v, &layer1); status < 0) return status;
-    if (!layer1) continue;
-    if (face) *face = layer1;
-    if (vertex) *vertex = v;
-    TAG_LIST edges = Related(v, TWEdgeClass);
-    for (int i = 0; i < edges.count(); ++i) {
-      const int e = edges[i];
-      if (!e || !TWSMIsFaceOfEdge(e, layer1)) continue;
-      int bend = 0;
-      if (const int status = BendAcrossChain(e, layer1, &bend); status < 0) return status;
-      if (!bend) continue;
-      if (!ordered) {
-        bends[stored++] = bend;
-        if (stored == 2) return 0;
-        continue;
-      }
-      int fin = 0;
-      QZ_tag_t finEdge = 0;
-      if (TWSMFindFinEndingAtVertex(v, layer1, &fin) || !fin || QZ_FIN_ask_edge(fin, &finEdge)) return TW_E_FAIL;
-      bends[finEdge == e ? 0 : 1] = bend;
-    }
-    if (ordered && bends[0] && bends[1]) return 0;
-  }
-  return TW_E_FAIL;
-}
-
 }  // namespace
-
-int TWSMFindBendsFromLinearCornerEdge(int cornerEdge, int bends[2], int *face, int *vertex) {
-  return FindLinearBends(cornerEdge, bends, face, vertex, false);
-}
-
-int TWSMFindBendsFromCornerEdge2New(int cornerEdge, int bends[2], int *face, int *vertex) {
-  return FindLinearBends(cornerEdge, bends, face, vertex, true);
-}
 
 int TWSMFindCornerEdgeOf2BendCorner(int faceA, int faceB, int *cornerEdge, TAG_LIST *sideEdges) {
   int a = faceA;
@@ -257,41 +173,6 @@ int TWSMFindCornerEdgeOf3BendCorner(int faceA, int faceB, int *cornerEdge, TAG_L
     }
   }
   return TW_E_FAIL;
-}
-
-int TWSMFindBendsFromCurvedCornerEdge(int cornerEdge, int bends[2]) {
-  TAG_LIST faces = Related(cornerEdge, TWFaceClass);
-  int p = 0, b = 0;
-  for (int i = 0; i < faces.count(); ++i) {
-    const int f = faces[i];
-    if (!f) continue;
-    if (!TWSMIsSheetMetalFace(f) && TWVYIsPlanar(f)) p = f;
-    if (IsBendFace(f, true)) b = f;
-  }
-  if (!p || !b) return TW_E_FAIL;
-  int layer = 0;
-  if (const int status = TWSMGetSMLayer(b, &layer); status < 0) return status;
-  TAG_LIST around = Related(p, TWFaceClass);
-  int x = 0, y = 0;
-  for (int i = 0; i < around.count(); ++i) {
-    const int g = around[i];
-    if (!g || TWSMIsSheetMetalFace(g)) continue;
-    if (!x) x = g;
-    else y = g;
-  }
-  const auto firstBendOnLayer = [&](int face, bool deformToo) {
-    TAG_LIST n = Related(face, TWFaceClass);
-    for (int i = 0; i < n.count(); ++i) {
-      int l = 0;
-      if (n[i] && IsBendFace(n[i], deformToo) && TWSMGetSMLayer(n[i], &l) == 0 && l == layer) return n[i];
-    }
-    return 0;
-  };
-  if (x)
-    if (const int bend = firstBendOnLayer(x, false)) bends[0] = bend;
-  if (y)
-    if (const int bend = firstBendOnLayer(y, true)) bends[1] = bend;
-  return 0;
 }
 
 int TWSMFindCurvedCornerVertices(int cornerEdge, int vertices[2]) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
@@ -40,7 +41,7 @@ struct Cylinder {
   TWVector3 axis{}, ref{};
   double radius = 0;
   TWPoint3 Foot(const TWPoint3 &p) const {
-    const double s = TWMathDot(Diff(p, origin), axis);
+    const double s = TWDot(Diff(p, origin), axis);
     return TWMathPointPlusVector(origin, TWMathMakeVector(axis.x * s, axis.y * s, axis.z * s));
   }
   TWVector3 Radial(const TWPoint3 &p) const { return Unit(Diff(p, Foot(p))); }
@@ -70,7 +71,7 @@ bool Line(const TWPoint3 &a, const TWPoint3 &b, Curves *c) {
 bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &r0, const TWPoint3 &r1,
          bool reverseHand, double thickness, Curves *c) {
   const TWVector3 chord = Unit(Diff(b, a));
-  if (std::fabs(TWMathDot(cyl.axis, chord)) < kSquare) {
+  if (std::fabs(TWDot(cyl.axis, chord)) < kSquare) {
     QZ_CIRCLE_sf_t sf{};
     sf.basis_set.location = Q(cyl.Foot(a));
     sf.basis_set.axis = Q(cyl.axis);
@@ -79,7 +80,7 @@ bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoin
     QZ_tag_t circle = 0;
     if (QZ_CIRCLE_create(&sf, &circle)) return false;
     c->tags.push_back(circle);
-    const bool forward = TWMathDot(TWMathCross(cyl.Radial(a), cyl.Radial(b)), cyl.axis) > 0;
+    const bool forward = TWDot(TWCross(cyl.Radial(a), cyl.Radial(b)), cyl.axis) > 0;
     const QZ_VECTOR_t from = Q(forward ? a : b), to = Q(forward ? b : a);
     QZ_INTERVAL_t range{};
     if (QZ_CURVE_find_vector_interval(circle, &from, &to, &range)) return false;
@@ -90,12 +91,12 @@ bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoin
   const TWVector3 along = Unit(Diff(c1, c0));
   const double h = TWMathLength(Diff(c1, c0));
   const TWVector3 u0 = cyl.Radial(r0), u1 = cyl.Radial(r1);
-  const double theta = std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(u0, u1))));
+  const double theta = std::acos(std::fmax(-1.0, std::fmin(1.0, TWDot(u0, u1))));
   if (std::fabs(theta) < kSameDirection) return false;
   int profile = 0;
   if (TWSMImprintThicknessLine(a.x, a.y, a.z, thickness, &profile) != 0) return false;
   TWDeleteScratch(profile);  // the kernel's helix needs no profile; the line checks the start point
-  const bool turning = TWMathDot(TWMathCross(u0, u1), along) > 0;
+  const bool turning = TWDot(TWCross(u0, u1), along) > 0;
   QZ_HELIX_sf_t sf{};
   sf.axis.location = Q(c0);
   sf.axis.axis = Q(along);
@@ -186,7 +187,7 @@ int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thic
   const double at[3] = {p0.x, p0.y, p0.z};
   double n[3];
   if (TWGetFaceNormalAtPoint(face, at, n) != 1) return TW_E_FAIL;
-  if (TWMathDot(Vec(n), cyl.Radial(p0)) < 0 && QZ_BODY_reverse_orientation(wire.Get())) return TW_E_FAIL;
+  if (TWDot(Vec(n), cyl.Radial(p0)) < 0 && QZ_BODY_reverse_orientation(wire.Get())) return TW_E_FAIL;
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
   if (TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(wire.Get()), 0, thickness, kTolerance, 0, version) != 0)
     return TW_E_FAIL;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
@@ -91,11 +92,11 @@ class ProfileCurves {
 };
 
 int Slot(const TWPoint3 &p, const TWVector3 &u1, const TWVector3 &u2, double r, double a, double b, QZ_tag_t *wire) {
-  const TWVector3 n = TWMathCross(u2, u1);
+  const TWVector3 n = TWCross(u2, u1);
   const TWVector3 w1 = Unit(Sum(Scaled(u1, std::cos(a)), Scaled(n, std::sin(a))));
   const TWVector3 w2 = Unit(Sum(Scaled(u1, std::cos(b)), Scaled(n, -std::sin(b))));
-  const TWPoint3 A = At(p, Scaled(Unit(TWMathCross(u2, w1)), r));
-  const TWPoint3 B = At(p, Scaled(Unit(TWMathCross(u2, w2)), -r));
+  const TWPoint3 A = At(p, Scaled(Unit(TWCross(u2, w1)), r));
+  const TWPoint3 B = At(p, Scaled(Unit(TWCross(u2, w2)), -r));
   const TWPoint3 C = At(A, Scaled(w1, kLegLength)), E = At(B, Scaled(w2, kLegLength));
   ProfileCurves curves;
   if (!curves.Line(A, C) || !curves.Line(C, E) || !curves.Line(E, B) || !curves.Arc(p, u2, u1, r, &A, &B))
@@ -124,7 +125,7 @@ int TWSMMakeCornerTreatmentProfile(unsigned type, TWPoint3 p, TWVector3 v1, TWVe
       status = Slot(p, u1, u2, r, a, b, &made);
       break;
     case TWSMCornerProfileRectangle: {
-      const TWVector3 n = TWMathCross(u2, u1);
+      const TWVector3 n = TWCross(u2, u1);
       const TWVector3 w1 = Unit(Sum(Scaled(u1, std::cos(kPi / 4)), Scaled(n, std::sin(kPi / 4))));
       const TWVector3 w2 = Unit(Sum(Scaled(u1, std::cos(kPi / 4)), Scaled(n, -std::sin(kPi / 4))));
       const TWPoint3 q1 = At(p, Scaled(w1, a)), q2 = At(q1, Scaled(w2, b)), q3 = At(q2, Scaled(w1, -a));

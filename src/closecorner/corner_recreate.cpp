@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
@@ -124,7 +125,7 @@ int TWSMBringOwnCornerRecordFirst(int edge, const TWTmat &toCorner, const TWVect
   TWKernelArray<QZ_tag_t> records;
   if (!def || QZ_ENTITY_ask_attribs(edge, def, records.count_out(), records.out())) return TW_E_FAIL;
   if (records.count() < 2) return TW_OK;
-  const double across = TWMathDot(TWMathTransformVector(toCorner, TWMathMakeVector(0, 0, 1)), toward);
+  const double across = TWDot(TWMathTransformVector(toCorner, TWMathMakeVector(0, 0, 1)), toward);
   const auto own = [&](QZ_tag_t record) { return SideOfRecord(record) * across > 0; };
   if (own(records[0])) return TW_OK;
   int first = -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
@@ -57,7 +58,7 @@ bool SheetNormal(int sheet, TWVector3 *n) {
 bool OrientSheet(int sheet, const TWVector3 &wanted, TWVector3 *normal = nullptr) {
   TWVector3 n{};
   if (!SheetNormal(sheet, &n)) return false;
-  if (TWMathDot(n, wanted) < 0) {
+  if (TWDot(n, wanted) < 0) {
     if (QZ_BODY_reverse_orientation(sheet)) return false;
     n = Scaled(n, -1);
   }
@@ -94,8 +95,8 @@ int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &a, TAG_LIST *made) {
   const TWVector3 u = Scaled(Snapped(Diff(c1, a.chosen)), s);
   const TWVector3 v = Scaled(Snapped(Diff(m1, c1)), s);
   const TWVector3 d = Unit(Components(a.direction));
-  TWVector3 w = Snapped(TWMathCross(d, Unit(nO)));
-  if (TWMathDot(w, Diff(c1, m1)) < 0) w = Scaled(w, -1);
+  TWVector3 w = Snapped(TWCross(d, Unit(nO)));
+  if (TWDot(w, Diff(c1, m1)) < 0) w = Scaled(w, -1);
   w = Scaled(w, s);
   const TWVector3 minusU = Scaled(u, -1);
 
@@ -106,7 +107,7 @@ int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &a, TAG_LIST *made) {
   if (a.flag) {
     TWPoint3 k1{};
     if (const int status = ProjectOnPlane(other, a.other, &k1)) return status;
-    if (TWMathDot(Diff(c1, m1), Diff(k1, c1)) < 0) n1 = Scaled(n1, -1);
+    if (TWDot(Diff(c1, m1), Diff(k1, c1)) < 0) n1 = Scaled(n1, -1);
     if (!Strip({At(c1, u), At(k1, u), At(a.other, minusU), At(a.chosen, minusU)}, &s3) ||
         !OrientSheet(s3.Get(), n1))
       return TW_E_FAIL;
@@ -197,7 +198,7 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made)
       const double e = std::fmin(kPullIn, Distance(k1, k2));
       const TWVector3 u1 = Unit(Diff(m, k2)), u2 = Unit(Diff(k1, k2));
       TWVector3 w = Unit(Sum(u1, u2));
-      if (TWMathDot(u1, u2) < 0) w = Scaled(w, -1);
+      if (TWDot(u1, u2) < 0) w = Scaled(w, -1);
       sheet.chosen = At(args.p2, Scaled(w, -e));
     }
   } else {
@@ -210,13 +211,13 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made)
       TWVector3 n{};
       if (!FaceNormal(a, &n)) return TW_E_FAIL;
       const TWVector3 c1 = Unit(Sum(Diff(k1, m), Diff(k2, m)));
-      TWVector3 t = Unit(TWMathCross(n, Unit(Components(args.direction))));
-      if (TWMathDot(t, Diff(k1, m)) > 0) t = Scaled(t, -1);
+      TWVector3 t = Unit(TWCross(n, Unit(Components(args.direction))));
+      if (TWDot(t, Diff(k1, m)) > 0) t = Scaled(t, -1);
       // Along t onto the plane through M with normal n x c.
-      const TWVector3 pn = Unit(TWMathCross(n, c1));
-      const double along = TWMathDot(t, pn);
+      const TWVector3 pn = Unit(TWCross(n, c1));
+      const double along = TWDot(t, pn);
       if (std::fabs(along) < 1e-12) return TW_E_FAIL;  // t runs in the plane: no foot on it
-      const double s = TWMathDot(Diff(m, args.p1), pn) / along;
+      const double s = TWDot(Diff(m, args.p1), pn) / along;
       sheet.chosen = At(args.p1, Scaled(t, s));
     }
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_control_2.h"
@@ -144,7 +145,7 @@ int TWSMCollectBendEndFaces(int cornerEdge, int baseFace, int bend, TAG_LIST *ou
   for (int current = start;;) {
     if (TWSMIsFaceOfEntity(bend, current)) {
       TWVector3 n{};
-      if (!FaceNormal(current, &n) || std::fabs(TWMathDot(Unit(n), along)) >= kUnitTolerance) out->add(current);
+      if (!FaceNormal(current, &n) || std::fabs(TWDot(Unit(n), along)) >= kUnitTolerance) out->add(current);
     }
     TAG_LIST neighbours;
     if (!Related(current, TWFaceClass, &neighbours)) return TW_E_FAIL;
@@ -170,7 +171,7 @@ int TWSMCollectSectionFacesOfSheet(int entity, int count, const int *faces, TAG_
     for (int i = 0; i < count; ++i) {
       TWVector3 ni{};
       if (!FaceNormal(faces[i], &ni)) return TW_E_FAIL;
-      if (std::fabs(1 - TWMathDot(Unit(ng), Unit(ni))) >= kUnitTolerance) continue;
+      if (std::fabs(1 - TWDot(Unit(ng), Unit(ni))) >= kUnitTolerance) continue;
       TWKernelArray<QZ_tag_t> vertices;
       if (QZ_FACE_ask_vertices(g, vertices.count_out(), vertices.out())) return TW_E_FAIL;
       if (vertices.count() == 0) continue;
@@ -183,31 +184,6 @@ int TWSMCollectSectionFacesOfSheet(int entity, int count, const int *faces, TAG_
     }
   }
   return 0;
-}
-
-int TWSMFindClosedCornersOfSideFace(int a, int b, int vertices[2], int edges[2], int, int *count, int *found) {
-  TWKernelArray<QZ_tag_t> common;
-  if (QZ_FACE_find_edges_common(a, b, common.count_out(), common.out())) return 1;
-  for (QZ_tag_t e : common) {
-    int ends[2] = {0, 0};
-    if (!EdgeVertices(e, ends)) return 1;
-    for (int v : ends) {
-      if (*count >= 2) return 1;
-      TAG_LIST at;
-      if (!Related(v, TWEdgeClass, &at)) return 0;
-      bool any = false;
-      for (int i = 0; i < at.count(); ++i) {
-        const int d = at[i];
-        if (!d || d == e || !TWSMIsFaceOfEdge(d, b) || !HasCloseCornerRole(d, 1)) continue;
-        vertices[*count] = v;
-        edges[*count] = d;
-        *found = 1;
-        any = true;
-      }
-      if (any) ++*count;
-    }
-  }
-  return 1;
 }
 
 int TWSMCollectFacesAlongCornerEdge(int face, int edge, TAG_LIST *out) {
@@ -234,31 +210,6 @@ int TWSMCollectFacesAlongCornerEdge(int face, int edge, TAG_LIST *out) {
     if (!current) return TW_E_FAIL;
     if (TWSMIsEdgeStraight(current) || current == edge) return 0;
   }
-}
-
-bool TWSMFindCollinearEdgeContinuation(int edge, int *continuation, int ends[2]) {
-  TAG_LIST adjacent;
-  int e[2] = {0, 0}, faces[2] = {0, 0};
-  if (!Related(edge, TWEdgeClass, &adjacent) || !EdgeVertices(edge, e) || !TwoFaces(edge, faces)) return false;
-  if (!IsNonSMFace(faces[0]) || !IsNonSMFace(faces[1])) return false;
-  int junction = 0;
-  for (int i = 0; i < adjacent.count() && !junction; ++i) {
-    const int c = adjacent[i];
-    int cv[2] = {0, 0};
-    if (!c || !TWSMAreLinearEdgesCollinear(edge, c)) continue;
-    if (!EdgeVertices(c, cv)) return false;
-    if (e[0] == cv[0]) junction = e[0], ends[0] = e[1], ends[1] = cv[1];
-    else if (e[0] == cv[1]) junction = e[0], ends[0] = e[1], ends[1] = cv[0];
-    else if (e[1] == cv[1]) junction = e[1], ends[0] = e[0], ends[1] = cv[0];
-    else if (e[1] == cv[0]) junction = e[1], ends[0] = e[0], ends[1] = cv[1];
-    else continue;
-    *continuation = c;
-  }
-  if (!junction) return false;
-  TAG_LIST atJunction;
-  int cf[2] = {0, 0};
-  return Related(junction, TWEdgeClass, &atJunction) && atJunction.valid_count() <= 2 &&
-         TwoFaces(*continuation, cf) && IsNonSMFace(cf[0]) && IsNonSMFace(cf[1]);
 }
 
 int TWSMIsFaceNextToSecondBendEnd(int a, int b) {
@@ -291,7 +242,7 @@ int TWSMGetPlaneToLineDistance(int face, int edge, double *distance) {
       QZ_EDGE_ask_curve(edge, &curve) || !curve || !TWSMIsCurveEffectivelyLinear(curve) ||
       !TWSMGetEdgeVertexPoints(edge, &s, &e))
     return 0;
-  if (std::fabs(TWMathDot(Unit(n), Unit(TWMathPointDifference(e, s)))) > kUnitTolerance) return 0;
+  if (std::fabs(TWDot(Unit(n), Unit(TWMathPointDifference(e, s)))) > kUnitTolerance) return 0;
   QZ_range_r_t range{};
   if (QZ_GEOM_range(surf, curve, nullptr, &range) || range.result != QZ_range_result_found_c) return 0;
   *distance = range.distance;
@@ -322,7 +273,7 @@ int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
         if (props & 0x4) outer = true;
       } else if (g != faces[1 - i] && TWVYIsPlanar(g)) {
         TWVector3 gn{};
-        if (FaceNormal(g, &gn) && std::fabs(TWMathDot(Unit(gn), Unit(sideNormal))) < tw::kPointTolerance)
+        if (FaceNormal(g, &gn) && std::fabs(TWDot(Unit(gn), Unit(sideNormal))) < tw::kPointTolerance)
           gap->endFaces[i] = g;
       }
     }
@@ -381,7 +332,7 @@ int TWSMTranslateCornerBodyFaces(int body, TWVector3 v) {
     if (TWGetFaceNormalAtPoint(f, at, n) != 1) return TW_E_FAIL;
     // A face running along V (the tool's wrapped faces, whatever surface class the thicken gave
     // them) does not face along it, however the rounding falls.
-    if (TWMathDot(Unit(Vec(n)), Unit(v)) > kFacesAlong) {
+    if (TWDot(Unit(Vec(n)), Unit(v)) > kFacesAlong) {
       chosen = f;
       break;
     }

@@ -1,8 +1,7 @@
 // The questions the corner code asks about the topology round a corner: the directions in which
 // two face edges meet, the corner vertex between neighbouring faces, the thickness faces that end
-// a bend, the role-1 corner edges at a side face, a straight edge's collinear continuation, the
-// distance from a plane to a parallel line, a corner closed to a hairline gap, and the one move of
-// a tool body's curved face. Outputs are appended to, never emptied.
+// a bend, the distance from a plane to a parallel line, a corner closed to a hairline gap, and the
+// one move of a tool body's curved face. Outputs are appended to, never emptied.
 #pragma once
 
 #include "math/tw_math.h"
@@ -20,12 +19,8 @@
 [[nodiscard]] int TWSMCollectBendEndFaces(int cornerEdge, int baseFace, int bend, TAG_LIST *out);
 // The faces of the entity lying in one of the faces (same normal, first vertex inside).
 [[nodiscard]] int TWSMCollectSectionFacesOfSheet(int entity, int count, const int *faces, TAG_LIST *out);
-// TWSMFindClosedCornersOfSideFace (services.h): 1, or 0 when a vertex's edge query fails.
 // The faces across the run of curved edges of the face's loop starting at the edge.
 [[nodiscard]] int TWSMCollectFacesAlongCornerEdge(int face, int edge, TAG_LIST *out);
-// The straight edge that continues the edge through a split vertex, with the two outer ends; the
-// outputs are written as soon as a continuation is seen. *continuation is the caller's to clear.
-[[nodiscard]] bool TWSMFindCollinearEdgeContinuation(int edge, int *continuation, int ends[2]);
 // 1 when B touches a thickness face of the bend beyond A's first bend.
 [[nodiscard]] int TWSMIsFaceNextToSecondBendEnd(int a, int b);
 // 1 with the distance from the planar face's plane to the parallel straight edge; 0 otherwise.

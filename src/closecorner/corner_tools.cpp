@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
@@ -59,7 +60,7 @@ TWPoint3 At(const TWPoint3 &p, const TWVector3 &v) { return TWMathPointPlusVecto
 
 TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
   const TWVector3 u = Unit(direction);
-  return At(origin, Scaled(u, TWMathDot(Diff(p, origin), u)));
+  return At(origin, Scaled(u, TWDot(Diff(p, origin), u)));
 }
 
 bool FirstFaceNormal(int body, const double *at, TWVector3 *n) {
@@ -140,14 +141,14 @@ bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
   // The radius reached is the cylinder's when it lies on it, to the precision the face was cut to.
   w->radius = std::fabs(r - cyl.radius) < 1e-6 && !outer ? cyl.radius + thickness : std::fmax(r, cyl.radius);
   // The bend leaves the edge on the side where its face lies.
-  w->x = Unit(TWMathCross(w->axis, w->n));
+  w->x = Unit(TWCross(w->axis, w->n));
   TWKernelArray<QZ_tag_t> vertices;
   if (QZ_FACE_ask_vertices(bend, vertices.count_out(), vertices.out())) return false;
   double best = 0;
   for (QZ_tag_t v : vertices) {
     TWPoint3 q{};
     if (!VertexPoint(v, &q)) return false;
-    const double side = TWMathDot(Diff(q, Foot(q, origin, w->axis)), w->x);
+    const double side = TWDot(Diff(q, Foot(q, origin, w->axis)), w->x);
     if (std::fabs(side) > std::fabs(best)) best = side;
   }
   if (best < 0) w->x = Scaled(w->x, -1);
@@ -158,8 +159,8 @@ bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
 
 int TWSMMakeProfileToolOnFace(const TWSMFaceToolArgs &a, int *solid) {
   const TWVector3 d0 = Unit(Diff(a.p1, a.p2));
-  TWVector3 n = Unit(TWMathCross(a.va, a.vb));
-  if (TWMathDot(n, d0) > 0) n = Scaled(n, -1);
+  TWVector3 n = Unit(TWCross(a.va, a.vb));
+  if (TWDot(n, d0) > 0) n = Scaled(n, -1);
   const TWPoint3 q = At(a.p1, Scaled(n, a.offset));
   TWPoint3 p2{};
   if (const int status = ProjectOnPlane(a.face, a.p2, &p2)) return status;
@@ -205,7 +206,7 @@ bool DevelopedStrip(const BendWrap &wrap, double length, double before, CTWScrat
 int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double before, double thickness,
                  CTWScratchBody *flat, CTWScratchBody *wrapped) {
   int error = 0;
-  const TWVector3 y = TWMathCross(wrap.n, wrap.x);
+  const TWVector3 y = TWCross(wrap.n, wrap.x);
   const TWTmat toLocal = TWMathFrameToFrameTmat(wrap.axisPoint, wrap.x, y, TWMathMakePoint(0, 0, 0),
                                                 TWMathMakeVector(1, 0, 0), TWMathMakeVector(0, 1, 0), &error);
   TWTmat toWorld{};
@@ -267,7 +268,7 @@ int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double befo
   const double at[3] = {on.x, on.y, on.z};
   TWVector3 wn{};
   if (FirstFaceNormal(wrapped->Get(), at, &wn) &&
-      TWMathDot(wn, Diff(on, Foot(on, wrap.axisPoint, wrap.axis))) < 0 &&
+      TWDot(wn, Diff(on, Foot(on, wrap.axisPoint, wrap.axis))) < 0 &&
       QZ_BODY_reverse_orientation(wrapped->Get()))
     return TW_E_FAIL;
   return 0;
@@ -323,7 +324,7 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   wrap.radius = radius;
   // The strip reaches past the circle along the bend: a strip end inside the circle would cut the
   // tool square there, or leave a sliver of the circle too short to thicken.
-  const double along = std::fabs(TWMathDot(Diff(a.centre, wrap.axisPoint), wrap.axis));
+  const double along = std::fabs(TWDot(Diff(a.centre, wrap.axisPoint), wrap.axis));
   CTWScratchBody strip, wrapped;
   if (!DevelopedStrip(wrap, length, 0, &strip, std::fmax(kStripHalfWidth, along + a.radius + kStripMargin)))
     return TW_E_FAIL;
@@ -446,7 +447,7 @@ int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *x, 
   const TWVector3 v = Unit(TWMathDirectionComponents(direction));
   const TWPoint3 f = Foot(y, *x, v);
   const double d = TWMathLength(Diff(f, *x));
-  if (d <= kSamePoint || TWMathDot(Diff(f, *x), v) >= 0) return 0;
+  if (d <= kSamePoint || TWDot(Diff(f, *x), v) >= 0) return 0;
   *x = At(*x, Scaled(v, -(d + kPlaneMargin)));
   y = At(y, Scaled(v, -kPlaneMargin));
   double nn[3];
@@ -458,7 +459,7 @@ int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *x, 
   if (TWCreatePlanarSheetFromPoints(4, corners, sheet.Out()) || !sheet) return TW_E_FAIL;
   TWVector3 sn{};
   if (!FirstFaceNormal(sheet.Get(), nullptr, &sn)) return TW_E_FAIL;
-  if (TWMathDot(sn, v) < 0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
+  if (TWDot(sn, v) < 0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
   QZ_BODY_section_o_t options{};
   options.o_t_version = 4;
   options.fence = QZ_section_keep_back_c;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "closecorner/corner_bind_data.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_geometry.h"
@@ -107,7 +108,7 @@ int CCloseCornerControl_2::TrimSideCorner(const TAG_LIST &bendEnds, int bend, TW
     const int s = bendEnds.to_vector().front();
     TWVector3 n{};
     if (TWSMFaceContainsPoint(CornerPoint.x, CornerPoint.y, CornerPoint.z, s) && FaceNormal(s, &n) &&
-        std::fabs(std::fabs(TWMathDot(Unit(n), Unit(Components(direction)))) - 1) < kParallel) {
+        std::fabs(std::fabs(TWDot(Unit(n), Unit(Components(direction)))) - 1) < kParallel) {
       // A flush bend end through the corner point: nothing to cut, the face is only named.
       if (!KrMIsEntityNamed(s)) {
         if (NameCornerFace(s, BaseFace, 1, kCodeCorner, side) < 0) return TW_E_FAIL;
@@ -175,10 +176,10 @@ int CCloseCornerControl_2::CloseCorner() {
                            TWPoint3 *other, const TWDirection3 &otherDir) {
       const TWVector3 u = Unit(Components(lineDir));
       const TWVector3 w = TWMathPointDifference(moving, *lineFrom);
-      const TWPoint3 foot = TWMathPointPlusVector(*lineFrom, Scaled(u, TWMathDot(w, u)));
+      const TWPoint3 foot = TWMathPointPlusVector(*lineFrom, Scaled(u, TWDot(w, u)));
       const TWVector3 fromLine = TWMathPointDifference(foot, *lineFrom);
       double s = TWMathLength(fromLine);
-      if (s > kLevelled && TWMathDot(Unit(fromLine), u) < 0) {
+      if (s > kLevelled && TWDot(Unit(fromLine), u) < 0) {
         s += kLevelPush;
         *lineFrom = Back(*lineFrom, lineDir, s);
         *other = Back(*other, otherDir, s);

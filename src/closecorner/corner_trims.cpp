@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
@@ -64,7 +65,7 @@ bool SheetNormal(int sheet, TWVector3 *n) {
 bool Orient(int sheet, const TWVector3 &wanted) {
   TWVector3 n{};
   if (!SheetNormal(sheet, &n)) return false;
-  return TWMathDot(n, wanted) >= 0 || !QZ_BODY_reverse_orientation(sheet);
+  return TWDot(n, wanted) >= 0 || !QZ_BODY_reverse_orientation(sheet);
 }
 
 bool Sheet(const TWPoint3 (&p)[4], CTWScratchBody *out) {
@@ -190,7 +191,7 @@ int TWSMSectionFacesWithCornerSheet(int a, int b, const TAG_LIST &faces, TWDirec
   double thickness = 0;
   if (TWSMGetPartThickness(body, &thickness) != 0) thickness = 0;
   const double s = TWSMCornerStripScale(b, thickness);
-  const TWVector3 un = Scaled(Unit(n), s), uu = Scaled(Snap(TWMathCross(n, d)), s);
+  const TWVector3 un = Scaled(Unit(n), s), uu = Scaled(Snap(TWCross(n, d)), s);
   CTWScratchBody sheet;
   if (!Sheet({At(p, un, Neg(uu)), At(p, Neg(un), Neg(uu)), At(p, Neg(un), uu), At(p, un, uu)}, &sheet) ||
       !Orient(sheet.Get(), d))
@@ -266,9 +267,9 @@ int TWSMTrimCornerWithTwoStripSheet(const TWSMTrimArgs &t, TAG_LIST *out) {
     TWPoint3 a3{};
     if (const int status = ProjectOnPlane(h2, t.a, &a3)) return status;
     const double h = Distance(a3, t.a);
-    const TWVector3 axis = Unit(TWMathCross(v, nG)), e = Unit(Diff(a2, p2));
-    double angle = kPi / 2 - std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(v, e))));
-    if (TWMathDot(axis, e) < 0) angle = -angle;
+    const TWVector3 axis = Unit(TWCross(v, nG)), e = Unit(Diff(a2, p2));
+    double angle = kPi / 2 - std::acos(std::fmax(-1.0, std::fmin(1.0, TWDot(v, e))));
+    if (TWDot(axis, e) < 0) angle = -angle;
     const QZ_VECTOR_t at{{t.p.x, t.p.y, t.p.z}}, about{{axis.x, axis.y, axis.z}};
     const TWVector3 shift = Scaled(v, h);
     const QZ_VECTOR_t by{{shift.x, shift.y, shift.z}};
@@ -361,7 +362,7 @@ int TWSMRefoldCornerFaces(const TWSMCornerSectionArgs &args, TAG_LIST *made) {
         ProjectOnPlane(face, args.p2, &b1) != 0)
       return TW_E_FAIL;
     const TWVector3 v = TWMathDirectionComponents(args.direction);
-    const double da = TWMathDot(Unit(Diff(a1, args.p1)), v), db = TWMathDot(Unit(Diff(b1, args.p2)), v);
+    const double da = TWDot(Unit(Diff(a1, args.p1)), v), db = TWDot(Unit(Diff(b1, args.p2)), v);
     const bool far = Distance(args.p2, p) - kFar > Distance(args.p1, p);
     TWSMTrimArgs trim{.base = f0,
                       .bend = f1,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
@@ -176,7 +177,7 @@ TWVector3 AlongFrom(int edge, const TWPoint3 &p) {
 // the other end of the bend line.)
 void NewBendLine(const TWVector3 &d1, const TWPoint3 &q1, const TWPoint3 &q2, TWVector3 *d2, TWPoint3 *t) {
   *d2 = Unit(Diff(q1, q2));
-  if (TWMathDot(*d2, d1) > 0) {
+  if (TWDot(*d2, d1) > 0) {
     *t = q2;
   } else {
     *d2 = Scaled(*d2, -1);
@@ -215,7 +216,7 @@ int CornerCylinder(int ownEdge, int e0, int side, const TWPoint3 &p, const TWVec
   } else {
     TWVector3 a{};
     if (!FinDirection(e0, side, &a)) return TW_E_FAIL;
-    const TWVector3 b = Unit(TWMathCross(a, nS));
+    const TWVector3 b = Unit(TWCross(a, nS));
     k = At(p, Scaled(TWMathMakeVector(b.x + d1.x, b.y + d1.y, b.z + d1.z), std::fabs(u3.x)));
   }
   QZ_CYL_sf_t sf{};
@@ -440,7 +441,7 @@ int TWSMRebuildOlderCornersAfterUnfold(int bend, int *faceA, int *faceB, TWTagPa
     }
     TWVector3 ns{};
     if (!FirstFaceNormal(sheet.Get(), &ns)) return TW_E_FAIL;
-    if (TWMathDot(ns, d2) < 0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
+    if (TWDot(ns, d2) < 0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
     int cornerFace = 0;
     if (CutWithSheet(tools, sheet.Get(), &body, &cornerFace) != 0) return TW_E_FAIL;
     if (!cornerFace) continue;

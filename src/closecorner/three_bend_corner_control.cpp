@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
@@ -481,7 +482,7 @@ namespace {
 
 // The foot of p on the line through `at` along the unit d.
 TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &at, const TWVector3 &d) {
-  return Move(at, d, TWMathDot(TWMathPointDifference(p, at), d));
+  return Move(at, d, TWDot(TWMathPointDifference(p, at), d));
 }
 
 bool IsCylindrical(int face) {
@@ -507,7 +508,7 @@ bool PatchSurface(int bend, double thickness, TWPoint3 q[4], int *surface) {
     return Unit(TWMathPointDifference(p, FootOnLine(p, origin, axis)));
   };
   *surface = static_cast<int>(own);
-  if (TWMathDot(n, radial(q[0])) >= 0) return true;
+  if (TWDot(n, radial(q[0])) >= 0) return true;
   int other = 0;
   QZ_tag_t otherSurface = 0;
   if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &other) < 0 || !other || QZ_FACE_ask_surf(other, &otherSurface) ||
@@ -529,8 +530,8 @@ bool SameCylinder(const QZ_CYL_sf_t &a, const QZ_CYL_sf_t &b) {
   const TWVector3 axis = Unit(Vec(a.basis_set.axis.coord));
   const TWVector3 off = TWMathPointDifference(Pt(b.basis_set.location.coord), Pt(a.basis_set.location.coord));
   return std::fabs(a.radius - b.radius) < tw::kLinearTolerance &&
-         TWMathLength(TWMathCross(axis, Unit(Vec(b.basis_set.axis.coord)))) < tw::kLinearTolerance &&
-         TWMathLength(TWMathCross(off, axis)) < tw::kLinearTolerance;
+         TWMathLength(TWCross(axis, Unit(Vec(b.basis_set.axis.coord)))) < tw::kLinearTolerance &&
+         TWMathLength(TWCross(off, axis)) < tw::kLinearTolerance;
 }
 
 // The faces next to the bend, the bend's end patch counted as the bend: a patch face on the
@@ -683,8 +684,8 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
   if (!edge || !EdgeEnds(edge, &s, &e) || !NormalAt(DividingFace, nullptr, &nK) || !NormalAt(face, nullptr, &nF))
     return TW_E_FAIL;
   const TWVector3 u = Unit(TWMathPointDifference(s, e));
-  if (std::fabs(1 - std::fabs(TWMathDot(nF, nK))) < tw::kPointTolerance ||
-      std::fabs(TWMathDot(u, nK)) < tw::kLinearTolerance)
+  if (std::fabs(1 - std::fabs(TWDot(nF, nK))) < tw::kPointTolerance ||
+      std::fabs(TWDot(u, nK)) < tw::kLinearTolerance)
     return 0;
   const int thicknessFace = CornerThicknessFace();
   if (!thicknessFace) return TW_E_FAIL;
@@ -695,21 +696,21 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
     TWVector3 n{};
     // A face square to F counts as facing its way: its normal is read back only to rounding.
     if (!g && !TWSMHasSMFaceAttribute(f, nullptr) && ShareEdge(f, face) && NormalAt(f, nullptr, &n) &&
-        TWMathDot(n, nF) >= -tw::kLinearTolerance)
+        TWDot(n, nF) >= -tw::kLinearTolerance)
       g = f;
   }
   int e2 = 0;
   if (const int status = TWSMFindCommonEdgeOfFaces(g, face, &e2)) return status;
-  if (TWMathDot(nF, nK) < 0) nK = Scaled(nK, -1);
+  if (TWDot(nF, nK) < 0) nK = Scaled(nK, -1);
   TWVector3 nT{}, nS{};
   if (!NormalAt(thicknessFace, nullptr, &nT) || !NormalAt(side, nullptr, &nS)) return TW_E_FAIL;
-  double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, TWMathDot(u, Unit(TWMathCross(nS, nK))))));
+  double angle = std::acos(std::fmax(-1.0, std::fmin(1.0, TWDot(u, Unit(TWCross(nS, nK))))));
   if (angle > tw::kPi / 2) angle = tw::kPi - angle;
-  if (TWMathDot(TWMathCross(nF, nK), nT) < 0) angle = -angle;
+  if (TWDot(TWCross(nF, nK), nT) < 0) angle = -angle;
   TWPoint3 s2{}, end2{};
   if (!e2 || !EdgeEnds(e2, &s2, &end2)) return TW_E_FAIL;
   TWVector3 axis = Unit(TWMathPointDifference(s2, end2));
-  if (TWMathDot(axis, nT) < 0) axis = Scaled(axis, -1);
+  if (TWDot(axis, nT) < 0) axis = Scaled(axis, -1);
   CTWScratchEntity turn;
   const QZ_VECTOR_t at{{s2.x, s2.y, s2.z}}, dir{{axis.x, axis.y, axis.z}};
   if (QZ_TRANSF_create_rotation(&at, &dir, angle, turn.Out())) return TW_E_FAIL;

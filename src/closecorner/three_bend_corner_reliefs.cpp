@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
@@ -54,7 +55,7 @@ double Distance(const TWPoint3 &a, const TWPoint3 &b) {
 
 // The foot of p on the line through o along the unit direction u.
 TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &o, const TWVector3 &u) {
-  return Move(o, u, TWMathDot(TWMathPointDifference(p, o), u));
+  return Move(o, u, TWDot(TWMathPointDifference(p, o), u));
 }
 
 // The face across the edge from `face`; 0 when the edge has no second face.
@@ -98,7 +99,7 @@ int SectionToOnePiece(int *tool, int sheet, int fence) {
 // A square sheet of half-diagonal kPlaneHalfSize about the point in the plane square to n, one
 // corner along d, its face normal along n. 0 or 0x80004005.
 int PlaneSquare(const TWPoint3 &at, const TWVector3 &n, const TWVector3 &d, int *sheet) {
-  const TWVector3 g = Unit(TWMathCross(n, d));
+  const TWVector3 g = Unit(TWCross(n, d));
   const TWPoint3 square[4] = {Move(at, d, kPlaneHalfSize), Move(at, g, kPlaneHalfSize), Move(at, d, -kPlaneHalfSize),
                               Move(at, g, -kPlaneHalfSize)};
   int made = 0;
@@ -108,7 +109,7 @@ int PlaneSquare(const TWPoint3 &at, const TWVector3 &n, const TWVector3 &d, int 
   TWVector3 nS{};
   if (TWAskKernelList(QZ_BODY_ask_faces, made, &faces) || faces.empty() || !FaceNormal(faces[0], &nS))
     return TW_E_FAIL;
-  if (TWMathDot(nS, n) < 0 && QZ_BODY_reverse_orientation(made)) return TW_E_FAIL;
+  if (TWDot(nS, n) < 0 && QZ_BODY_reverse_orientation(made)) return TW_E_FAIL;
   *sheet = owned.Release();
   return 0;
 }
@@ -219,12 +220,12 @@ int CCloseCornerControl_3::TrimToDividingSheet(int *tool, int bend) {
       vertices.valid_count() == 0 || !VertexPoint(vertices.to_vector().front(), &at))
     return TW_E_FAIL;
   n = Unit(n);
-  const TWVector3 across = Unit(TWMathCross(n, std::fabs(n.x) < 0.9 ? TWMathMakeVector(1, 0, 0) : TWMathMakeVector(0, 1, 0)));
+  const TWVector3 across = Unit(TWCross(n, std::fabs(n.x) < 0.9 ? TWMathMakeVector(1, 0, 0) : TWMathMakeVector(0, 1, 0)));
   int sheet = 0;
   if (PlaneSquare(at, n, across, &sheet) != 0) return TW_E_FAIL;
   CTWScratchBody owned(sheet);
   const TWVector3 d = TWMathDirectionComponents(bend == BendA ? DirA : DirB);
-  const int fence = TWMathDot(n, d) > 0 ? QZ_section_keep_back_c : QZ_section_keep_front_c;
+  const int fence = TWDot(n, d) > 0 ? QZ_section_keep_back_c : QZ_section_keep_front_c;
   return SectionToOnePiece(tool, sheet, fence);
 }
 
@@ -255,7 +256,7 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   const int sf = sheetFaces[0];
   nF = Unit(nF);
   // The circle's reference direction: along the first straight edge, else any square to the normal.
-  TWVector3 x = Unit(TWMathCross(nF, std::fabs(nF.x) < 0.9 ? TWMathMakeVector(1, 0, 0) : TWMathMakeVector(0, 1, 0)));
+  TWVector3 x = Unit(TWCross(nF, std::fabs(nF.x) < 0.9 ? TWMathMakeVector(1, 0, 0) : TWMathMakeVector(0, 1, 0)));
   TAG_LIST sheetEdges, sheetVertices;
   if (!Related(sf, TWEdgeClass, &sheetEdges) || !Related(sf, TWVertexClass, &sheetVertices)) return TW_E_FAIL;
   for (int e : sheetEdges.to_vector()) {
@@ -267,7 +268,7 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   }
   // An edge read back from the kernel lies in the plane only to rounding; the circle wants its
   // reference direction exactly square to the axis.
-  x = Unit(TWMathCross(TWMathCross(nF, x), nF));
+  x = Unit(TWCross(TWCross(nF, x), nF));
   const double r = Diameter / 2;
   QZ_CIRCLE_sf_t sf_circle{};
   sf_circle.basis_set.location = QZ_VECTOR_t{{centre.x, centre.y, centre.z}};
@@ -291,7 +292,7 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   if (!outside || TWAskKernelList(QZ_VERTEX_ask_faces, outside, &around) || around.empty() ||
       QZ_FACE_delete_from_sheet_body(around[0]))
     return TW_E_FAIL;
-  if (TWMathDot(nS, nF) < 0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
+  if (TWDot(nS, nF) < 0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
   int featureType = FeatureType;
   unsigned version = Version;
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
@@ -323,7 +324,7 @@ int CCloseCornerControl_3::CutCylinderRelief(int face, TWPoint3 centre, TWVector
   if (!body || !FaceNormal(face, &n)) return TW_E_FAIL;
   const TWVector3 axis = Unit(TWMathMakeVector(-n.x, -n.y, -n.z));
   // The reference direction must lie square to the axis; a d along the axis has no such part.
-  const TWVector3 along = TWMathCross(TWMathCross(axis, d), axis);
+  const TWVector3 along = TWCross(TWCross(axis, d), axis);
   if (TWMathLength(along) < kSquareRefFloor) return TW_E_INVALIDARG;
   const TWVector3 x = Unit(along);
   QZ_AXIS2_sf_t frame{};

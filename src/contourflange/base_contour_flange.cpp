@@ -57,7 +57,7 @@ bool TWSMGetProfileStartEdge(int vertex, int *edge, bool *leaves) {
 TWSMProfileMaterialSide TWSMGetProfileMaterialSide(const TWVector3 &direction, const TWVector3 &tangent, int radiusSide,
                                                    bool leaves) {
   const bool outside = radiusSide != 1;
-  const TWVector3 m = Snapped(TWMathCross(direction, tangent));
+  const TWVector3 m = Snapped(TWCross(direction, tangent));
   const double s = outside ? 1 : -1;
   // Corner classes follow the edges' own senses; for a profile drawn from its end they are read
   // the other way round, and the arc check's run direction is turned so that the material side
@@ -122,7 +122,7 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
   // The end vectors (the mitre planes' tilt axes) and the pivots: the start
   // point, moved a thickness across the profile for radius side 2, and that
   // point carried along the run.
-  const TWVector3 across = Snapped(TWMathCross(direction, tangent));
+  const TWVector3 across = Snapped(TWCross(direction, tangent));
   const bool cross = params.startEndCode == kTWSMSquareToSideFace;
   TWVector3 a = cross ? -1.0 * across : -1.0 * tangent, b = cross ? across : tangent;
   if (params.extentSide == 2 || params.extentSide == 3) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "contourflange/contour_geometry.h"
 #include "featurecore/whole_body_operations.h"
@@ -132,7 +133,7 @@ int TWSMGetValidContourFlangeConnectEdgeNew(int body, TWSMProfilePlaneRecord pla
       } else {
         TWVector3 t{};
         if (TWSMGetEdgeCurveDirectionAtPoint(edge, ends[i], &t) != 0) continue;
-        if (std::fabs(std::fabs(TWMathDot(t, direction)) - 1) < tw::kLinearTolerance) lists[i].add(edge);
+        if (std::fabs(std::fabs(TWDot(t, direction)) - 1) < tw::kLinearTolerance) lists[i].add(edge);
       }
     }
   }

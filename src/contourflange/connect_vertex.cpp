@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "contourflange/contour_geometry.h"
 #include "kernelaccess/face_normals.h"
@@ -43,7 +44,7 @@ int TWSMClassifyConnectVertex(int connectVertex, int thicknessFace, unsigned com
     return 1;
   const bool straightOrLater = klass == QZ_CLASS_line || computeVersion >= kAnyDepartureVersion;
   *out = TWSMConnectVertexClass{};
-  const double e = TWMathDot(Snapped(t), Snapped(TWVector3{normal[0], normal[1], normal[2]}));
+  const double e = TWDot(Snapped(t), Snapped(TWVector3{normal[0], normal[1], normal[2]}));
   if (1 - e < tw::kParallelTolerance) {
     out->noBend = 1;
     out->valid = 1;

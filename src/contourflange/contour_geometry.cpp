@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
@@ -132,9 +133,9 @@ int TWSMGetProfileSideDirection(int thicknessFace, int workingEdge, int connectV
     return TW_E_FAIL;
   const double s = positive ? 1 : -1;
   const TWVector3 w{s * t[0], s * t[1], s * t[2]};
-  const TWVector3 side = TWMathCross(v, w);
+  const TWVector3 side = TWCross(v, w);
   const double n = TWMathLength(side);
   *sideDirection = n > tw::kLinearTolerance ? TWVector3{side.x / n, side.y / n, side.z / n} : side;
-  *radiusSide = TWMathDot(reference, w) < 0 ? 2 : 1;
+  *radiusSide = TWDot(reference, w) < 0 ? 2 : 1;
   return TW_OK;
 }

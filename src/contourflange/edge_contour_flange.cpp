@@ -821,7 +821,7 @@ class EdgeFlangeBuild {
     TWPoint3 l1{}, l2{};
     if (!TWSMGetLayerEdgeEndPoints(&outcome, connect, &l1, &l2).Success()) return outcome.GetStatus();
     double arc = 0, setback = 0;
-    if (!TWSMComputeBendAllowanceAndSetback(radius_, nf, p_.thickness, tw::kPi - bendAngle_, &setback, &arc))
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = radius_, .thickness = p_.thickness, .neutralFactor = nf, .angle = tw::kPi - bendAngle_}, &setback, &arc))
       return TW_E_FAIL;
     int side = 0, edge = 0;
     if (TWSMFindBaseReferenceFace(*p_.partBody, &side, &edge) < 0) return TW_E_FAIL;
@@ -900,7 +900,7 @@ class EdgeFlangeBuild {
 
   int NewBend(const TWVector3 &beta, double nf) {
     double arc = 0;
-    if (!TWSMComputeBendAllowanceAndSetback(radius_, nf, p_.thickness, tw::kPi - bendAngle_, &setback_, &arc))
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = radius_, .thickness = p_.thickness, .neutralFactor = nf, .angle = tw::kPi - bendAngle_}, &setback_, &arc))
       return TW_E_FAIL;
     if (!straight_) return CurvedEdgeBend(nf);
     if (TWSMFindBaseReferenceFace(*p_.partBody, &thicknessFace_, &working_) < 0) return TW_E_FAIL;

@@ -182,7 +182,7 @@ PartOutcome TWSMCreateFlangeBendGeometry(PartOutcome *outcome, const TWSMFlangeB
   int startDiffers = 0, endDiffers = 0;
   TWSMCompareBendLineEnds(&l1, &l2, axisPoint, *g.bendLineStart, *g.bendLineEnd, a, &startDiffers, &endDiffers);
   double setback = 0, arc = 0;
-  if (!TWSMComputeBendAllowanceAndSetback(g.radius, g.neutralFactor, g.thickness, tw::kPi - angle, &setback, &arc))
+  if (!TWSMComputeBendAllowanceAndSetback({.radius = g.radius, .thickness = g.thickness, .neutralFactor = g.neutralFactor, .angle = tw::kPi - angle}, &setback, &arc))
     return fail(TW_E_FAIL);
   const TWPoint3 k1 = Foot(l1, *g.bendLineStart, line) + arc * nR;
   const TWPoint3 k2 = Foot(l2, *g.bendLineStart, line) + arc * nR;

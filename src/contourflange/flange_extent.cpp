@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "base/kernel_array.h"
 #include "contourflange/contour_geometry.h"
@@ -91,7 +92,7 @@ bool ReadConnectEdge(int edge, const TWPoint3 &p, ConnectEdge *c) {
 double CurveTangentDot(const ConnectEdge &c, const TWVector3 &d, const TWPoint3 &p, bool *ok) {
   TWVector3 tangent{};
   *ok = *ok && TWSMCurveTangentAtPoint(c.curve, p, &tangent) == 0;
-  return TWMathDot(d, tangent);
+  return TWDot(d, tangent);
 }
 
 }  // namespace
@@ -225,7 +226,7 @@ PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
         const bool nearA = TWMathLength(TWMathPointDifference(c.a, p)) < tw::kLinearTolerance;
         if (nearA && nearB) return Fail(outcome, TW_E_FAIL);
         const TWPoint3 target = nearB ? c.a : c.b, other = nearB ? c.b : c.a;
-        const double k = TWMathDot(Unit(TWMathPointDifference(target, p)), w);
+        const double k = TWDot(Unit(TWMathPointDifference(target, p)), w);
         // A run square to its edge points to neither end: refused.
         if (k == 0) return Fail(outcome, TW_E_FAIL);
         end = k > 0 ? target : other;
@@ -250,7 +251,7 @@ PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
 
   if (edge && c.straight() && TWSMClassifyPointOnSegment(c.a, c.b, start) == 2 &&
       TWSMClassifyPointOnSegment(c.a, c.b, end) == 2 &&
-      TWMathDot(Unit(TWMathPointDifference(c.a, start)), Unit(TWMathPointDifference(c.a, end))) > 0) {
+      TWDot(Unit(TWMathPointDifference(c.a, start)), Unit(TWMathPointDifference(c.a, end))) > 0) {
     std::printf("Contour Flange Extent Outside Connect Edge");
     return Fail(outcome, TW_E_FAIL);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "contourflange/hem_relief_edges.h"
@@ -122,7 +123,7 @@ int TWSMCheckHemEndMoldEdges(int endEdge, int vertex) {
   for (int e : edges.to_vector()) {
     if (!e || e == endEdge || !TWSMIsMoldEdge(e)) continue;
     TWVector3 d{};
-    if (DirectionAway(e, vertex, &d) != TW_OK || std::fabs(TWMathDot(t, d)) > kMoldSquareness) return TW_E_FAIL;
+    if (DirectionAway(e, vertex, &d) != TW_OK || std::fabs(TWDot(t, d)) > kMoldSquareness) return TW_E_FAIL;
   }
   return TW_OK;
 }
@@ -163,7 +164,7 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
   if (!query_topology(sheet.Get(), TWFaceClass, &sheetFaces) || sheetFaces.count() == 0) return TW_E_FAIL;
   TWVector3 nS{};
   if (NormalAt(sheetFaces[0], p, &nS) != 0) return TW_E_FAIL;
-  if (TWMathDot(nS, nL) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (TWDot(nS, nL) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int firstFace = 0, oppositeFace = 0;
   PartOutcome thickened;
   if (!TWSMThickenSheetToSolid(&thickened, sheet.InPlace(), T, r.featureType, r.computeVersion, &firstFace,
@@ -202,7 +203,7 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
     if (TWSMGetEdgeTangentAwayFromVertex(r.endEdge, ends[0], u1) != 0 ||
         TWSMGetEdgeTangentAwayFromVertex(r.endEdge, ends[1], u2) != 0)
       return TW_E_FAIL;
-    *r.endVertex = std::fabs(1 - TWMathDot(t, V(u2))) <= std::fabs(1 - TWMathDot(t, V(u1))) ? ends[1] : ends[0];
+    *r.endVertex = std::fabs(1 - TWDot(t, V(u2))) <= std::fabs(1 - TWDot(t, V(u1))) ? ends[1] : ends[0];
     return TW_OK;
   }
 
@@ -359,8 +360,8 @@ int TrimHemEnds(int layerFace, int hemEdge, double endValue, bool split) {
       double d[3];
       if (TWSMFindCommonEdgeOfFaces(C, F, &common) != TW_OK || TWSMGetEdgeTangentAwayFromVertex(common, vertex, d) != 0)
         return TW_E_FAIL;
-      const TWVector3 axis = Unit(TWMathCross(nH, V(d)));
-      const double angle = TWMathDot(axis, n) > 0 ? -endValue : endValue;
+      const TWVector3 axis = Unit(TWCross(nH, V(d)));
+      const double angle = TWDot(axis, n) > 0 ? -endValue : endValue;
       const QZ_VECTOR_t position = K(at), kAxis = K(axis);
       CTWScratchEntity turn;
       if (QZ_TRANSF_create_rotation(&position, &kAxis, angle, turn.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;

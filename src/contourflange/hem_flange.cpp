@@ -2,7 +2,6 @@
 
 #include <qz/qz.h>
 
-#include <array>
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include "base/common.h"
 #include "moniker/sm_finders.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "contourflange/edge_contour_flange.h"
 #include "contourflange/flange_unite.h"
 #include "contourflange/base_contour_flange.h"
@@ -74,12 +74,16 @@ bool AllFinite(const TWSMHemParams &p) {
   return true;
 }
 
-bool PlanarNormal(int face, double n[3]) {
+bool PlanarNormal(int face, TWVector3 *normal) {
   QZ_tag_t surf = 0;
   QZ_class_t klass = 0;
-  return QZ_FACE_ask_surf(face, &surf) == QZ_ERROR_no_errors && surf &&
-         QZ_ENTITY_ask_class(surf, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_plane &&
-         TWGetFaceNormalAtPoint(face, nullptr, n);
+  double n[3];
+  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf ||
+      QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_plane ||
+      !TWGetFaceNormalAtPoint(face, nullptr, n))
+    return false;
+  *normal = TWVectorFrom(n);
+  return true;
 }
 
 // A fold at the open end of the hem profile was named before the part's face beside it was
@@ -94,15 +98,14 @@ int MarkFoldedBackFolds(int body) {
     if (!(props & TWSMFABPropInner) || (props & TWSMFABPropOpposite)) continue;
     TAG_LIST edges;
     if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
-    std::vector<std::array<double, 3>> walls;
+    std::vector<TWVector3> walls;
     for (int e : edges.to_vector()) {
       const int wall = e && TWVYIsLinearEdge(e) ? TWSMGetOtherFaceOfEdge(e, face) : 0;
-      double n[3];
-      if (wall && TWSMHasSMFaceAttribute(wall, nullptr) && PlanarNormal(wall, n)) walls.push_back({n[0], n[1], n[2]});
+      TWVector3 n{};
+      if (wall && TWSMHasSMFaceAttribute(wall, nullptr) && PlanarNormal(wall, &n)) walls.push_back(n);
     }
     if (walls.size() != 2) continue;
-    const double dot = walls[0][0] * walls[1][0] + walls[0][1] * walls[1][1] + walls[0][2] * walls[1][2];
-    if (std::fabs(dot + 1) < tw::kParallelTolerance &&
+    if (std::fabs(TWDot(walls[0], walls[1]) + 1) < tw::kParallelTolerance &&
         TWSMFABAttrSetProps(&attribute, props | TWSMFABPropOpposite, 1) != 0)
       return TW_E_FAIL;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "flange/bulge_profiles.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -29,7 +30,7 @@ TWVector3 Unit(const TWVector3 &v) {
 // wire is deleted again when naming fails.
 int MakeNamedWire(const TWSMHemFrame &frame, int count, const TWPoint3 *points, const double *bulges,
                   const int *codes, int namingContext, int *profile) {
-  const TWVector3 normal = Unit(TWMathCross(frame.N2, frame.N1));
+  const TWVector3 normal = Unit(TWCross(frame.N2, frame.N1));
   CTWScratchBody wire;
   if (TWImprintBulgePolylineOnBody(normal, count, points, bulges, nullptr, wire.Out(), nullptr, 0) != 0 || !wire.Get())
     return TW_E_FAIL;
@@ -69,10 +70,10 @@ int TWSMCreateHemDoubleFoldProfile(const TWSMHemFrame &f, double R, double a, do
 int TWSMCreateHemCurlProfile(const TWSMHemFrame &f, double R, double length, double sweep, int namingContext,
                              int *profile) {
   const TWPoint3 C = Along(f.P, f.N1, R);
-  const TWVector3 axis = Unit(TWMathCross(f.N2, f.N1));
+  const TWVector3 axis = Unit(TWCross(f.N2, f.N1));
   const TWPoint3 e1 = TWMathTransformPoint(TWMathRotationTmat(C, axis, sweep), f.P);
   const TWVector3 radial = Unit(TWMathPointDifference(e1, C));
-  const TWPoint3 points[] = {f.P, e1, Along(e1, Unit(TWMathCross(axis, radial)), length)};
+  const TWPoint3 points[] = {f.P, e1, Along(e1, Unit(TWCross(axis, radial)), length)};
   const double bulges[] = {std::tan(sweep / 4), 0};
   return MakeNamedWire(f, length > 0 ? 3 : 2, points, bulges, kTWSMHemSegmentCodes, namingContext, profile);
 }
@@ -83,7 +84,7 @@ int TWSMCreateHemLoopProfile(const TWSMHemFrame &f, double R, double offset, dou
   const double Rp = R + offset;
   const double alpha = std::acos(offset / Rp);
   const TWPoint3 Q = Along(f.P, f.N2, std::sin(alpha) * Rp);
-  const TWVector3 axis = Unit(TWMathCross(f.N2, f.N1));
+  const TWVector3 axis = Unit(TWCross(f.N2, f.N1));
   const TWPoint3 p1 = TWMathTransformPoint(TWMathRotationTmat(C1, axis, -alpha), f.P);
   const TWPoint3 p2 = TWMathTransformPoint(TWMathRotationTmat(Q, axis, sweep), p1);
   const TWPoint3 points[] = {f.P, p1, p2};

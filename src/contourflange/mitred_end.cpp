@@ -55,7 +55,7 @@ int TWSMSectionByPlane(int body, const TWPoint3 &at, const TWDirection3 &n, TAG_
   const TWVector3 nv{n.x, n.y, n.z};
   // Any direction across the normal serves as the plane's reference.
   const TWVector3 seed = std::fabs(n.x) < 0.9 ? TWVector3{1, 0, 0} : TWVector3{0, 1, 0};
-  const TWVector3 ref = TWUnitOrUnchanged(TWMathCross(nv, seed));
+  const TWVector3 ref = TWUnitOrUnchanged(TWCross(nv, seed));
   QZ_PLANE_sf_t sf{};
   sf.basis_set.location = QZ_VECTOR_t{{at.x, at.y, at.z}};
   sf.basis_set.axis = QZ_VECTOR_t{{n.x, n.y, n.z}};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "contourflange/wire_corner.h"
 #include "kernelaccess/face_normals.h"
@@ -81,7 +82,7 @@ int TWSMClassifyProfileVertex(int vertex, double *angle, const double *direction
   if (TWGetEdgeTangentAtVertex(incoming, vertex, a) != 0 || TWGetEdgeTangentAtVertex(outgoing, vertex, b) != 0)
     return TW_E_FAIL;
   const TWVector3 A = Unit(TWVector3{-a[0], -a[1], -a[2]}), B = Unit(V(b));
-  const double c = std::clamp(TWMathDot(A, B), -1.0, 1.0);
+  const double c = std::clamp(TWDot(A, B), -1.0, 1.0);
   *angle = std::acos(c);
   if (!direction) return TW_OK;
   if (std::fabs(c + 1) < kTurnTolerance) {
@@ -89,7 +90,7 @@ int TWSMClassifyProfileVertex(int vertex, double *angle, const double *direction
   } else if (std::fabs(1 - c) < kTurnTolerance) {
     *vertexClass = TWSMProfileFoldBack;
   } else {
-    const double s = TWMathDot(Unit(TWMathCross(B, A)), V(direction));
+    const double s = TWDot(Unit(TWCross(B, A)), V(direction));
     if (s > 0) *vertexClass = TWSMProfileCornerPositive;
     if (s < 0) *vertexClass = TWSMProfileCornerNegative;
   }
@@ -201,7 +202,7 @@ int TWSMCheckProfileArcRadius(const TAG_LIST &edges, TWVector3 direction, int si
     const TWVector3 toCentre = Unit(TWVector3{c[0] - p[0], c[1] - p[1], c[2] - p[2]});
     // Material lies along (direction x t) for side 2 and against it for side 1;
     // the arc's concave side faces the material when its centre lies there too.
-    const double towards = TWMathDot(TWMathCross(direction, Unit(V(t))), toCentre);
+    const double towards = TWDot(TWCross(direction, Unit(V(t))), toCentre);
     const bool concaveToMaterial = side == 2 ? towards > 0 : towards < 0;
     if (concaveToMaterial && circle.radius - minimumRadius < tw::kLinearTolerance) return TWSM_CF_ARC_TOO_TIGHT;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "contourflange/contour_geometry.h"
 #include "kernelaccess/face_normals.h"
@@ -55,7 +56,7 @@ int TWSMGetEdgeTangentTowardsPoint(int edge, const TWPoint3 &s, const TWPoint3 &
   TWVector3 t{};
   if (const int st = TWSMGetEdgeCurveDirectionAtPoint(edge, P(foot), &t); st != 0) return st;
   if (const int st = TWSMGetEdgeMidPointBetweenPoints(edge, s.x, s.y, s.z, e.x, e.y, e.z, mid); st != 0) return st;
-  if (TWMathDot(t, TWMathPointDifference(P(mid), P(foot))) < 0) t = TWVector3{-t.x, -t.y, -t.z};
+  if (TWDot(t, TWMathPointDifference(P(mid), P(foot))) < 0) t = TWVector3{-t.x, -t.y, -t.z};
   *tangent = t;
   return TW_OK;
 }
@@ -129,14 +130,14 @@ int AdjustProfileBasedOnCornerReliefAndConcavity(TWPoint3 *start, int edge, int 
     const TWVector3 ta = TangentLeaving(edge, va, &ok), tb = TangentLeaving(edge, vb, &ok);
     TWVector3 m{};
     if (TWSMGetEdgeTangentTowardsPoint(edge, *start, *end, &m) != 0) ok = false;
-    if (std::fabs(1 - TWMathDot(m, tb)) < std::fabs(1 - TWMathDot(m, ta))) {
+    if (std::fabs(1 - TWDot(m, tb)) < std::fabs(1 - TWDot(m, ta))) {
       std::swap(a, b);
       std::swap(va, vb);
     }
     s = Foot(edge, *start, &ok);
     e = Foot(edge, *end, &ok);
   } else {
-    if (TWMathDot(TWMathPointDifference(*end, *start), TWMathPointDifference(b, a)) < 0) {
+    if (TWDot(TWMathPointDifference(*end, *start), TWMathPointDifference(b, a)) < 0) {
       std::swap(a, b);
       std::swap(va, vb);
     }
@@ -156,7 +157,7 @@ int AdjustProfileBasedOnCornerReliefAndConcavity(TWPoint3 *start, int edge, int 
     if (!other || other == edge || !TWFindVertexSharedByEdges(edge, other, &v) || (v != va && v != vb)) continue;
     const TWVector3 t1 = TangentLeaving(edge, v, &ok), t2 = TangentLeaving(other, v, &ok);
     if (!ok) return 0;
-    if (std::fabs(TWMathDot(t1, t2) + 1) < tw::kLinearTolerance) {
+    if (std::fabs(TWDot(t1, t2) + 1) < tw::kLinearTolerance) {
       *straightConnectEdge = 0;
       (v == va ? sharedA : sharedB) = true;
       if (!straight && TWSMPutTemporarySMIndexAttribute(other, kTWSMSmoothChainEdgeIndex) != 0) return 0;

@@ -127,7 +127,7 @@ int TWSMMarkFaceSidesByDirection(int *body, const TWVector3 *markDirection) {
     if (!TW_EDGE_ask_end_points(edges.to_vector().front(), start, end) || FaceNormal(face, start, &n) != TW_OK)
       return TW_E_FAIL;
     if (KrMSMRemoveAttribute(face) != 0) return TW_E_FAIL;
-    if (KrMSMPutAttribute(face, TWMathDot(n, *markDirection) > 0 ? kTWSMFillSideAlong : kTWSMFillSideAgainst) != 0)
+    if (KrMSMPutAttribute(face, TWDot(n, *markDirection) > 0 ? kTWSMFillSideAlong : kTWSMFillSideAgainst) != 0)
       return TW_E_FAIL;
   }
   return TW_OK;
@@ -145,16 +145,16 @@ void TWSMComputeBendFrameFromPoints(TWPoint3 P0, TWPoint3 P1, TWPoint3 P2, TWPoi
   if (flags & 0x20) {
     *normal1 = Snap(TWMathPointDifference(P2, P3));
     *normal2 = -*normal1;
-    *inPlane1 = *inPlane2 = Snap(TWMathCross(*axis, *normal1));
+    *inPlane1 = *inPlane2 = Snap(TWCross(*axis, *normal1));
     *angle = M_PI;
     return;
   }
-  *normal1 = Snap(TWMathCross(Snap(TWMathPointDifference(P2, P0)), *axis));
-  *normal2 = Snap(TWMathCross(*axis, Snap(TWMathPointDifference(P3, P0))));
+  *normal1 = Snap(TWCross(Snap(TWMathPointDifference(P2, P0)), *axis));
+  *normal2 = Snap(TWCross(*axis, Snap(TWMathPointDifference(P3, P0))));
   // Rounding can carry the cosine of snapped unit vectors just past 1.
-  *angle = std::acos(std::clamp(TWMathDot(*normal1, *normal2), -1.0, 1.0));
-  *inPlane1 = Snap(TWMathCross(*axis, *normal1));
-  *inPlane2 = Snap(TWMathCross(*normal2, *axis));
+  *angle = std::acos(std::clamp(TWDot(*normal1, *normal2), -1.0, 1.0));
+  *inPlane1 = Snap(TWCross(*axis, *normal1));
+  *inPlane2 = Snap(TWCross(*normal2, *axis));
 }
 
 int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
@@ -173,7 +173,7 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     if (!query_topology(face, TWEdgeClass, &edges) || edges.valid_count() == 0 ||
         !TW_EDGE_ask_end_points(edges.to_vector().front(), s, e) || FaceNormal(face, s, &n) != TW_OK)
       continue;
-    if (std::fabs(TWMathDot(n, nF) + 1) < tw::kPointTolerance) {
+    if (std::fabs(TWDot(n, nF) + 1) < tw::kPointTolerance) {
       G = face;
       break;
     }
@@ -196,12 +196,12 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     const double d0 = offLine(s, f0), d1 = offLine(e, f1);
     if (d0 >= 10 * tw::kLinearTolerance || d1 >= 10 * tw::kLinearTolerance) continue;
     TWVector3 de = Unit(TWVector3{e[0] - s[0], e[1] - s[1], e[2] - s[2]});
-    if (TWMathDot(de, dL) < 0) de = -de;
+    if (TWDot(de, dL) < 0) de = -de;
     double mid[3];
     TWVector3 nG;
     if (TWSMGetEdgeMidPoint(edge, mid) != 0 || FaceNormal(G, mid, &nG) != TW_OK) return TW_E_FAIL;
-    if (d0 < kOnEdge && d1 < kOnEdge && std::fabs(1 - std::fabs(TWMathDot(nG, nF))) < kOnEdge &&
-        std::fabs(1 - std::fabs(TWMathDot(de, dL))) < kOnEdge)
+    if (d0 < kOnEdge && d1 < kOnEdge && std::fabs(1 - std::fabs(TWDot(nG, nF))) < kOnEdge &&
+        std::fabs(1 - std::fabs(TWDot(de, dL))) < kOnEdge)
       return TW_OK;
     TWTmat move;
     if (!TWSMCreateFrameToFrameTransform(TWPoint3{s[0], s[1], s[2]}, de, -nG, TWPoint3{f0[0], f0[1], f0[2]},
@@ -229,13 +229,13 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
     return TW_E_FAIL;
   }
   const TWVector3 minusX = -r.xAxis;
-  const TWVector3 k = Snap(TWMathCross(n, minusX));
+  const TWVector3 k = Snap(TWCross(n, minusX));
   const TWVector3 d = Snap(TWMathPointDifference(r.P2, r.P1));
-  const TWPoint3 loop[5] = {r.P1, TWMathDot(k, d) <= 0 ? r.P2 : r.P3, r.P4, TWMathDot(k, d) <= 0 ? r.P3 : r.P2,
+  const TWPoint3 loop[5] = {r.P1, TWDot(k, d) <= 0 ? r.P2 : r.P3, r.P4, TWDot(k, d) <= 0 ? r.P3 : r.P2,
                             r.P1};
   double s[3], e[3];
   if (!TW_EDGE_ask_end_points(r.edge, s, e)) return TW_E_FAIL;
-  const bool along = TWMathDot(Unit(TWVector3{e[0] - s[0], e[1] - s[1], e[2] - s[2]}), d) > 0;
+  const bool along = TWDot(Unit(TWVector3{e[0] - s[0], e[1] - s[1], e[2] - s[2]}), d) > 0;
   const double *o = along ? e : s;
   OwnedTransforms t;
   if (!TWSMCreateTransformToGlobalFrame(TWPoint3{o[0], o[1], o[2]}, n, minusX, &t.a, &t.b)) return TW_E_FAIL;
@@ -274,10 +274,24 @@ int TWSMCreateUnbendGeometry(TWSMUnbendGeometryRecord r) {
   const auto shifted = [&](const TWPoint3 &p, double by) { return TWMathPointPlusVector(foot(p), by * r.xAxis); };
   const TWPoint3 A = shifted(r.P3, r.width / 2), B = shifted(r.P4, r.width / 2);
   const TWPoint3 C = shifted(r.P5, r.width), D = shifted(r.P6, r.width);
-  TWSMFillSheetRecord half{r.edge,      r.face,        r.markDirection, r.xAxis,        r.unused1,
-                           r.bendAngle / 2, r.bendRadius, r.neutralFactor, r.thickness,   r.width,
-                           r.P1,        r.P2,          A,               B,              r.unused2,
-                           r.featureType, r.computeVersion, nullptr};
+  TWSMFillSheetRecord half{.edge = r.edge,
+                           .face = r.face,
+                           .markDirection = r.markDirection,
+                           .xAxis = r.xAxis,
+                           .unused1 = r.unused1,
+                           .bendAngle = r.bendAngle / 2,
+                           .bendRadius = r.bendRadius,
+                           .neutralFactor = r.neutralFactor,
+                           .thickness = r.thickness,
+                           .width = r.width,
+                           .P1 = r.P1,
+                           .P2 = r.P2,
+                           .P3 = A,
+                           .P4 = B,
+                           .unused2 = r.unused2,
+                           .featureType = r.featureType,
+                           .computeVersion = r.computeVersion,
+                           .outBody = nullptr};
   const auto clean = [](int body) {
     QZ_BODY_check_o_t options;
     int faults = 0;
@@ -338,7 +352,7 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
   TWVector3 sheetNormal;
   if (QZ_BODY_ask_first_face(sheet, &first) != QZ_ERROR_no_errors || FaceNormal(first, nullptr, &sheetNormal) != TW_OK)
     return TW_E_FAIL;
-  if (TWMathDot(sheetNormal, n) < 0 && QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (TWDot(sheetNormal, n) < 0 && QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int status = MarkEdge(sheet, end1, end2, kTWSMBendLine1Marker);
   if (status == TW_OK) status = MarkEdge(sheet, far1, far2, kTWSMBendLine2Marker);
   if (status != TW_OK) return status;

@@ -8,7 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/edge_comparisons.h"

@@ -35,10 +35,9 @@ namespace {
 // or the status that ends the build; last_ keeps the last callee's own status for the result.
 class ReliefBuild {
  public:
-  ReliefBuild(int body, int sideFace, int baseFace, double *P1, double *P2, double thickness, int *C1, int *C2,
-              int reliefType, double width, double depth)
-      : body_(body), sideFace_(sideFace), baseFace_(baseFace), P1_(P1), P2_(P2), thickness_(thickness), C1_(C1),
-        C2_(C2), reliefType_(reliefType), width_(width), depth_(depth), p1_(TWPointFrom(P1)), p2_(TWPointFrom(P2)) {}
+  explicit ReliefBuild(const TWSMBendReliefRequest &r)
+      : body_(r.body), sideFace_(r.sideFace), baseFace_(r.baseFace), P1_(r.P1), P2_(r.P2), thickness_(r.thickness),
+        C1_(r.C1), C2_(r.C2), reliefType_(r.reliefType), width_(r.width), depth_(r.depth), p1_(*r.P1), p2_(*r.P2) {}
 
   // What the naming, the sweep and the extension need besides the geometry.
   struct Naming {
@@ -77,8 +76,9 @@ class ReliefBuild {
 
   // 3
   int TakeNormals() {
-    double ns[3], nb[3];
-    if (!TWGetFaceNormalAtPoint(sideFace_, P1_, ns) || !TWGetFaceNormalAtPoint(baseFace_, P1_, nb)) return TW_E_FAIL;
+    double at[3], ns[3], nb[3];
+    TWWrite(*P1_, at);
+    if (!TWGetFaceNormalAtPoint(sideFace_, at, ns) || !TWGetFaceNormalAtPoint(baseFace_, at, nb)) return TW_E_FAIL;
     nS_ = TWVectorFrom(ns);
     nB_ = TWVectorFrom(nb);
     return 0;
@@ -149,8 +149,8 @@ class ReliefBuild {
     } else {
       return TW_E_FAIL;
     }
-    if (deep_ || *C1_ == kTWSMReliefEndAtCorner) TWWrite(p1, P1_);
-    if (deep_ || *C2_ == kTWSMReliefEndAtCorner) TWWrite(p2, P2_);
+    if (deep_ || *C1_ == kTWSMReliefEndAtCorner) *P1_ = p1;
+    if (deep_ || *C2_ == kTWSMReliefEndAtCorner) *P2_ = p2;
     n_ = static_cast<int>(Q_.size());
     return 0;
   }
@@ -290,7 +290,7 @@ class ReliefBuild {
   }
 
   const int body_, sideFace_, baseFace_;
-  double *const P1_, *const P2_;
+  TWPoint3 *const P1_, *const P2_;
   const double thickness_;
   int *const C1_, *const C2_;
   const int reliefType_;
@@ -311,27 +311,59 @@ class ReliefBuild {
 
 }  // namespace
 
+int TWSMCreateBendRelief(const TWSMBendReliefRequest &r, TAG_LIST *reliefs) {
+  if (!r.P1 || !r.P2 || !r.C1 || !r.C2 || !reliefs) return TW_E_INVALIDARG;
+  if (!TWIsFinite(*r.P1) || !TWIsFinite(*r.P2)) return TW_E_INVALIDARG;
+  if (!std::isfinite(r.thickness) || r.thickness <= tw::kLinearTolerance || !std::isfinite(r.width) ||
+      !std::isfinite(r.depth))
+    return TW_E_INVALIDARG;
+  ReliefBuild build(r);
+  return build.Run(ReliefBuild::Naming{.secondNamingTag = r.secondNamingTag,
+                                       .featureType = r.featureType,
+                                       .computeVersion = r.computeVersion,
+                                       .sideCode = r.sideCode,
+                                       .syncFlag = r.syncFlag,
+                                       .firstNamingTag = r.firstNamingTag,
+                                       .sourceEntity = r.sourceEntity,
+                                       .endOverride = r.endOverride,
+                                       .segmentId1 = r.segmentId1,
+                                       .segmentId2 = r.segmentId2,
+                                       .extendFlag = r.extendFlag},
+                   reliefs);
+}
+
 int TWSMCreateBendRelief(int body, int sideFace, int baseFace, double P1[3], double P2[3], double thickness, int *C1,
                          int *C2, int reliefType, double width, double depth, int secondNamingTag, int featureType,
-                         unsigned computeVersion, int sideCode, TAG_LIST *reliefs, double, int syncFlag,
+                         unsigned computeVersion, int sideCode, TAG_LIST *reliefs, double bendAngle, int syncFlag,
                          int firstNamingTag, int sourceEntity, int endOverride, int segmentId1, int segmentId2,
                          int extendFlag) {
-  if (!P1 || !P2 || !C1 || !C2 || !reliefs) return TW_E_INVALIDARG;
-  if (!flangetools::Finite(P1) || !flangetools::Finite(P2)) return TW_E_INVALIDARG;
-  if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance || !std::isfinite(width) ||
-      !std::isfinite(depth))
-    return TW_E_INVALIDARG;
-  ReliefBuild build(body, sideFace, baseFace, P1, P2, thickness, C1, C2, reliefType, width, depth);
-  return build.Run(ReliefBuild::Naming{.secondNamingTag = secondNamingTag,
-                                       .featureType = featureType,
-                                       .computeVersion = computeVersion,
-                                       .sideCode = sideCode,
-                                       .syncFlag = syncFlag,
-                                       .firstNamingTag = firstNamingTag,
-                                       .sourceEntity = sourceEntity,
-                                       .endOverride = endOverride,
-                                       .segmentId1 = segmentId1,
-                                       .segmentId2 = segmentId2,
-                                       .extendFlag = extendFlag},
-                   reliefs);
+  if (!P1 || !P2) return TW_E_INVALIDARG;
+  TWPoint3 p1 = TWPointFrom(P1), p2 = TWPointFrom(P2);
+  const int status = TWSMCreateBendRelief(TWSMBendReliefRequest{.body = body,
+                                                                .sideFace = sideFace,
+                                                                .baseFace = baseFace,
+                                                                .P1 = &p1,
+                                                                .P2 = &p2,
+                                                                .thickness = thickness,
+                                                                .C1 = C1,
+                                                                .C2 = C2,
+                                                                .reliefType = reliefType,
+                                                                .width = width,
+                                                                .depth = depth,
+                                                                .secondNamingTag = secondNamingTag,
+                                                                .featureType = featureType,
+                                                                .computeVersion = computeVersion,
+                                                                .sideCode = sideCode,
+                                                                .bendAngle = bendAngle,
+                                                                .syncFlag = syncFlag,
+                                                                .firstNamingTag = firstNamingTag,
+                                                                .sourceEntity = sourceEntity,
+                                                                .endOverride = endOverride,
+                                                                .segmentId1 = segmentId1,
+                                                                .segmentId2 = segmentId2,
+                                                                .extendFlag = extendFlag},
+                                          reliefs);
+  TWWrite(p1, P1);
+  TWWrite(p2, P2);
+  return status;
 }

@@ -177,7 +177,7 @@ int TWSMGetReliefCornerKind(int bendEdge, int neighbour, int *kind) {
   return 1;
 }
 
-int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2, double out1[3], double out2[3],
+int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2, TWPoint3 *out1, TWPoint3 *out2,
                             int *status1, int *status2, int reliefVersion) {
   if (!status1 || !status2 || !out1 || !out2) return TW_E_INVALIDARG;
   double ends[6];
@@ -204,7 +204,7 @@ int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2
     int neighbour;
     double angle;
     int preferStart;
-    double *out;
+    TWPoint3 *out;
   };
   for (const End &end : {End{status1, previous, a1, 1, out1}, End{status2, next, a2, 0, out2}}) {
     if (*end.status != kTWSMReliefStatusOpen) continue;
@@ -212,19 +212,19 @@ int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2
     if (!TWSMClassifySegmentEdgeIntersection(P1, P2, end.neighbour, bendEdge, x, end.status, reliefVersion,
                                              end.preferStart))
       *end.status = kTWSMReliefStatusCut;
-    if (*end.status == kTWSMReliefStatusMeets) TWWrite(TWPointFrom(x), end.out);
+    if (*end.status == kTWSMReliefStatusMeets) *end.out = TWPointFrom(x);
     if (*end.status == kTWSMReliefStatusCut && reliefVersion > 100 && M_PI - end.angle < kNearlyStraight &&
         TWSMIntersectLineWithCornerBisector(P1, P2, end.neighbour, bendEdge, x, end.status) &&
         *end.status == kTWSMReliefStatusMeets)
-      TWWrite(TWPointFrom(x), end.out);
+      *end.out = TWPointFrom(x);
   }
   return TW_OK;
 }
 
-int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int *status, double out[3]) {
+int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int *status, TWPoint3 *out) {
   if (!status || !out) return TW_E_INVALIDARG;
   const TWPoint3 p = P;
-  TWWrite(p, out);
+  *out = p;
   *status = kTWSMReliefStatusOpen;
   const bool linear = TWVYIsLinearEdge(bendEdge) != 0;
   const double tolerance = (200 * tw::kLinearTolerance + tw::kLinearTolerance) * (linear ? 1 : 10);
@@ -318,7 +318,7 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
   for (int i = 0; i < points.count(); ++i) {
     const TWPoint3 x = TWPointFrom(points[i]);
     if (TWDot(flangetools::Unit(x - p), tE) >= 0) continue;
-    if (TWDistance(x, p) < best) best = TWDistance(x, p), TWWrite(x, out);
+    if (TWDistance(x, p) < best) best = TWDistance(x, p), *out = x;
   }
   return TW_OK;
 }
@@ -719,7 +719,7 @@ namespace {
 // One end of the bend line as the relief wire sees it.
 struct ReliefEnd {
   bool start;
-  double *P;               // the caller's end point
+  TWPoint3 P{};            // the caller's end point
   TWPoint3 moved{};        // where an end that needs no relief moves to
   int *status;
   bool forced;
@@ -730,16 +730,8 @@ struct ReliefEnd {
 };
 
 struct ReliefWire {
-  int body, referenceFace, baseFace;
-  double thickness;
-  int reliefType;
-  double width, depth;
-  int secondNamingTag, kind, variant;
-  TAG_LIST *reliefs;
-  int firstNamingTag, endReference1, endReference2, featureType;
-  unsigned computeVersion;
-  int reliefVersion, reachFlag, sourceEntity, extendFlag, endSwapFlag;
-  int E;
+  TWSMBendReliefWireRequest r;  // width and depth as a rip relief has them
+  int E = 0;
   TWVector3 d1{}, t{};  // along the edge from P1's end, and from S
   TWPoint3 S{};
   TWVector3 nR{}, nB1{}, nB2{};
@@ -759,11 +751,11 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
   TWVector3 inPlane = w.nR;
   if (w.curved) {
     const TWVector3 d = end.start ? w.d1 : w.d2;
-    if (TWSMCreateBendReliefProfileSheet(w.E, end.corner, P, d, end.forced, w.thickness,
-                                         w.reliefType, w.width, w.depth, sheet.Out()) != TW_OK)
+    if (TWSMCreateBendReliefProfileSheet(w.E, end.corner, P, d, end.forced, w.r.thickness,
+                                         w.r.reliefType, w.r.width, w.r.depth, sheet.Out()) != TW_OK)
       return TW_E_FAIL;
     Q3 = flangetools::Foot(end.corner, P, d);
-    Q2 = Q3 + (s * w.width) * w.d1;
+    Q2 = Q3 + (s * w.r.width) * w.d1;
     inPlane = flangetools::Unit(Q3 - P);
   } else {
     const int built = BuildStraightProfile(w, end, P, sheet.Out(), &Q2, &Q3);
@@ -773,42 +765,42 @@ int BuildReliefAtEnd(const ReliefWire &w, ReliefEnd &end) {
   if (!OrientSheet(sheet.Get(), &P, end.start ? w.nB1 : w.nB2)) return TW_E_FAIL;
 
   TAG_LIST caps1, caps2;
-  if (!Thicken(sheet.InPlace(), w.thickness, w.featureType, w.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
+  if (!Thicken(sheet.InPlace(), w.r.thickness, w.r.featureType, w.r.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
   const TWSMReliefNamingArgs naming{.relief = sheet.Get(),
                                     .P1 = w.P1,
                                     .P2 = w.P2,
-                                    .referenceFace = w.referenceFace,
+                                    .referenceFace = w.r.referenceFace,
                                     .caps1 = &caps1,
                                     .caps2 = &caps2,
-                                    .firstNamingTag = w.firstNamingTag,
-                                    .secondNamingTag = w.secondNamingTag,
-                                    .body = w.body,
-                                    .kind = w.kind,
-                                    .variant = w.variant,
-                                    .endReference1 = w.endReference1,
-                                    .endReference2 = w.endReference2,
-                                    .sourceEntity = w.sourceEntity,
-                                    .reliefVersion = w.reliefVersion,
-                                    .endSwapFlag = w.endSwapFlag};
+                                    .firstNamingTag = w.r.firstNamingTag,
+                                    .secondNamingTag = w.r.secondNamingTag,
+                                    .body = w.r.body,
+                                    .kind = w.r.kind,
+                                    .variant = w.r.variant,
+                                    .endReference1 = w.r.endReference1,
+                                    .endReference2 = w.r.endReference2,
+                                    .sourceEntity = w.r.sourceEntity,
+                                    .reliefVersion = w.r.reliefVersion,
+                                    .endSwapFlag = w.r.endSwapFlag};
   int status = TWSMNameBendReliefFaces(naming);
   if (status < 0) return status;
   const int marked = MarkVertexAt(sheet.Get(), Q3, end.marker);
   if (marked < 0) return marked;
-  if (w.reliefType == kTWSMReliefRip && MarkRip(sheet.Get()) != TW_OK) return TW_E_FAIL;
-  w.reliefs->add(sheet.Get());
+  if (w.r.reliefType == kTWSMReliefRip && MarkRip(sheet.Get()) != TW_OK) return TW_E_FAIL;
+  w.r.reliefs->add(sheet.Get());
   sheet.Release();
 
-  if (w.extendFlag) {
+  if (w.r.extendFlag) {
     int kind = 0;
     if (!TWSMGetReliefCornerKind(w.E, end.neighbour, &kind)) return TW_E_FAIL;
-    if (kind == kConcave || (w.reliefVersion > 3 && kind == kSmooth)) {
+    if (kind == kConcave || (w.r.reliefVersion > 3 && kind == kSmooth)) {
       int extension = 0;
-      if (TWSMExtendAndImprintBendRelief(w.firstNamingTag, w.secondNamingTag, w.featureType, w.reliefVersion, w.body,
-                                         w.kind, w.variant, end.endCode, w.endReference1, w.endReference2,
-                                         w.sourceEntity, w.baseFace, Q2, Q3, w.nB1, inPlane, w.thickness, 0, w.E, end.neighbour, w.reachFlag,
+      if (TWSMExtendAndImprintBendRelief(w.r.firstNamingTag, w.r.secondNamingTag, w.r.featureType, w.r.reliefVersion, w.r.body,
+                                         w.r.kind, w.r.variant, end.endCode, w.r.endReference1, w.r.endReference2,
+                                         w.r.sourceEntity, w.r.baseFace, Q2, Q3, w.nB1, inPlane, w.r.thickness, 0, w.E, end.neighbour, w.r.reachFlag,
                                          &extension) < 0)
         return TW_E_FAIL;
-      if (extension) w.reliefs->add(extension);
+      if (extension) w.r.reliefs->add(extension);
     }
   }
   return status;
@@ -826,16 +818,16 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const TWPoint3 &P,
     Q[3] = end.corner + (-s * TWDistance(P, end.moved)) * w.d1;
     end.moved = P;
   } else {
-    if (w.depth > tw::kLinearTolerance) {
-      Q[0] = P - w.depth * w.nR;
-      Q[1] = Q[0] + (s * w.width) * w.d1;
+    if (w.r.depth > tw::kLinearTolerance) {
+      Q[0] = P - w.r.depth * w.nR;
+      Q[1] = Q[0] + (s * w.r.width) * w.d1;
       Q[2] = foot(Q[1]);
       Q[3] = foot(Q[0]);
     } else {
       Q[0] = P;
-      Q[1] = P + (s * w.width) * w.d1;
+      Q[1] = P + (s * w.r.width) * w.d1;
       Q[2] = foot(Q[1]);
-      Q[3] = Q[2] + (-s * w.width) * w.d1;
+      Q[3] = Q[2] + (-s * w.r.width) * w.d1;
       end.moved = P;
     }
     if (TWDistance(Q[3], end.corner) < tw::kLinearTolerance && !TWVYIsLinearEdge(end.neighbour)) {
@@ -844,7 +836,7 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const TWPoint3 &P,
     }
   }
   Q[4] = Q[0];
-  const bool round = w.reliefType == kTWSMReliefRound && !end.forced;
+  const bool round = w.r.reliefType == kTWSMReliefRound && !end.forced;
   double bulges[5] = {0, 0, 0, 0, 0};
   if (round) {
     const double side = TWDot(w.nR, TWCross(flangetools::Unit(Q[1] - Q[0]), w.nB1));
@@ -853,7 +845,7 @@ int BuildStraightProfile(const ReliefWire &w, ReliefEnd &end, const TWPoint3 &P,
 
   CTWScratchBody sheet;
   const std::vector<TWPoint3> points(Q, Q + 5);
-  if (ProfileSheet(points, bulges, w.nB1, w.baseFace, w.reliefVersion <= 3, sheet.Out()) != TW_OK) return TW_E_FAIL;
+  if (ProfileSheet(points, bulges, w.nB1, w.r.baseFace, w.r.reliefVersion <= 3, sheet.Out()) != TW_OK) return TW_E_FAIL;
   if (round && RoundEdge(sheet.Get(), Q[0], Q[1], w.nB1, bulges[0]) != TW_OK) return TW_E_FAIL;
   *Q2 = Q[2], *Q3 = Q[3];
   *body = sheet.Release();
@@ -936,24 +928,16 @@ TWPoint3 DiscardCorner(const ReliefWire &w, const ReliefEnd &end, TWPoint3 *poin
 
 }  // namespace
 
-int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forceStart, int forceEnd, double P1[3],
-                             double P2[3], double thickness, int *status1, int *status2, int reliefType, double width,
-                             double depth, int secondNamingTag, int kind, int variant, TAG_LIST *reliefs,
-                             int discardFlag, TAG_LIST *discards, double, int firstNamingTag, int endReference1,
-                             int endReference2, int featureType, unsigned computeVersion, int reliefVersion,
-                             int reachFlag, int sourceEntity, int extendFlag, int endSwapFlag) {
-  if (!P1 || !P2 || !status1 || !status2 || !reliefs || (discardFlag && !discards)) return TW_E_INVALIDARG;
-  if (!flangetools::Finite(P1) || !flangetools::Finite(P2)) return TW_E_INVALIDARG;
-  if (!std::isfinite(thickness) || thickness <= tw::kLinearTolerance || !std::isfinite(width) ||
-      !std::isfinite(depth))
+int TWSMCreateBendReliefWire(const TWSMBendReliefWireRequest &request) {
+  const TWSMBendReliefWireRequest &q = request;
+  if (!q.P1 || !q.P2 || !q.status1 || !q.status2 || !q.reliefs || (q.discardFlag && !q.discards))
     return TW_E_INVALIDARG;
-  ReliefWire w{body,          referenceFace, baseFace,      thickness,    reliefType,  width,
-               depth,         secondNamingTag, kind,        variant,      reliefs,     firstNamingTag,
-               endReference1, endReference2, featureType,   computeVersion, reliefVersion, reachFlag,
-               sourceEntity,  extendFlag,    endSwapFlag,   0,            {},          {},
-               {},            {},            {},            {},           TWPointFrom(P1), TWPointFrom(P2),
-               false,         {}};
-  if (TWSMFindBendReliefEdge(baseFace, referenceFace, w.P1, w.P2, &w.E) != TW_OK) return TW_E_FAIL;
+  if (!TWIsFinite(*q.P1) || !TWIsFinite(*q.P2)) return TW_E_INVALIDARG;
+  if (!std::isfinite(q.thickness) || q.thickness <= tw::kLinearTolerance || !std::isfinite(q.width) ||
+      !std::isfinite(q.depth))
+    return TW_E_INVALIDARG;
+  ReliefWire w{.r = q, .P1 = *q.P1, .P2 = *q.P2};
+  if (TWSMFindBendReliefEdge(q.baseFace, q.referenceFace, w.P1, w.P2, &w.E) != TW_OK) return TW_E_FAIL;
   w.curved = !TWVYIsLinearEdge(w.E);
   if (w.curved) {
     if (CurvedDirections(w.E, w.P1, w.P2, &w.d1, &w.d2) != TW_OK) return TW_E_FAIL;
@@ -962,8 +946,8 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
     w.d2 = -w.d1;
   }
 
-  int status = KrMSMRemoveAttribute(referenceFace);
-  if (status >= 0) status = KrMSMPutAttribute(referenceFace, kTWSMFlangeReferenceMarker);
+  int status = KrMSMRemoveAttribute(q.referenceFace);
+  if (status >= 0) status = KrMSMPutAttribute(q.referenceFace, kTWSMFlangeReferenceMarker);
   if (status >= 0) status = KrMSMRemoveAttribute(w.E);
   if (status >= 0) status = KrMSMPutAttribute(w.E, kTWSMBaseEdgeMarker);
   if (status < 0) return status;
@@ -972,7 +956,7 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
   if (CurvedEdgeEnds(w, &Eend) != TW_OK) return TW_E_FAIL;
 
   int previous = 0, next = 0;
-  if ((status = TWGetAdjacentEdgesInFaceLoop(w.E, baseFace, &previous, &next)) < 0) return status;
+  if ((status = TWGetAdjacentEdgesInFaceLoop(w.E, q.baseFace, &previous, &next)) < 0) return status;
   if (previous && next && previous != next) {
     double pe[6];
     if (!TWSMGetEdgeEndPoints(previous, pe)) return TW_E_FAIL;
@@ -981,31 +965,48 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
       std::swap(previous, next);
   }
 
-  double c1[3], c2[3];
-  TWWrite(w.P1, c1), TWWrite(w.P2, c2);
-  if (w.curved || reliefVersion > 199) {
-    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P1, status1, c1)) < 0) return status;
-    if ((status = TWSMGetDeformedBendReliefStatus(w.E, baseFace, w.P2, status2, c2)) < 0) return status;
-  } else if (TWSMGetBendReliefStatus(w.E, baseFace, w.P1, w.P2, c1, c2, status1, status2,
-                                     reliefVersion) < 0) {
+  TWPoint3 c1 = w.P1, c2 = w.P2;
+  if (w.curved || q.reliefVersion > 199) {
+    if ((status = TWSMGetDeformedBendReliefStatus(w.E, q.baseFace, w.P1, q.status1, &c1)) < 0) return status;
+    if ((status = TWSMGetDeformedBendReliefStatus(w.E, q.baseFace, w.P2, q.status2, &c2)) < 0) return status;
+  } else if (TWSMGetBendReliefStatus(w.E, q.baseFace, w.P1, w.P2, &c1, &c2, q.status1, q.status2,
+                                     q.reliefVersion) < 0) {
     return TW_E_FAIL;
   }
-  ReliefEnd start{true,      P1, TWPointFrom(c1), status1, false, previous, w.S, Eend, kTWSMReliefExtensionStart,
-                  kTWSMReliefStartVertexMarker, kTWSMReliefEndStart};
-  ReliefEnd finish{false,    P2, TWPointFrom(c2), status2, false, next,     Eend, w.S, kTWSMReliefExtensionEnd,
-                   kTWSMReliefEndVertexMarker,   kTWSMReliefEndEnd};
+  ReliefEnd start{.start = true,
+                  .P = *q.P1,
+                  .moved = c1,
+                  .status = q.status1,
+                  .forced = false,
+                  .neighbour = previous,
+                  .corner = w.S,
+                  .otherCorner = Eend,
+                  .endCode = kTWSMReliefExtensionStart,
+                  .marker = kTWSMReliefStartVertexMarker,
+                  .endWord = kTWSMReliefEndStart};
+  ReliefEnd finish{.start = false,
+                   .P = *q.P2,
+                   .moved = c2,
+                   .status = q.status2,
+                   .forced = false,
+                   .neighbour = next,
+                   .corner = Eend,
+                   .otherCorner = w.S,
+                   .endCode = kTWSMReliefExtensionEnd,
+                   .marker = kTWSMReliefEndVertexMarker,
+                   .endWord = kTWSMReliefEndEnd};
   // A forced end whose point already lies where the relief would reach has nothing to cut.
   const auto force = [](const ReliefEnd &end) {
-    return TWDistance(TWPointFrom(end.P), end.moved) >= tw::kLinearTolerance;
+    return TWDistance(end.P, end.moved) >= tw::kLinearTolerance;
   };
-  if (*status1 == kTWSMReliefStatusMeets && forceStart && force(start))
-    *status1 = kTWSMReliefStatusCut, start.forced = true;
-  if (*status2 == kTWSMReliefStatusMeets && forceEnd && force(finish))
-    *status2 = kTWSMReliefStatusCut, finish.forced = true;
-  if (reliefType == kTWSMReliefRip) w.depth = 0.0, w.width = kTWSMRipReliefWidth;
+  if (*q.status1 == kTWSMReliefStatusMeets && q.forceStart && force(start))
+    *q.status1 = kTWSMReliefStatusCut, start.forced = true;
+  if (*q.status2 == kTWSMReliefStatusMeets && q.forceEnd && force(finish))
+    *q.status2 = kTWSMReliefStatusCut, finish.forced = true;
+  if (q.reliefType == kTWSMReliefRip) w.r.depth = 0.0, w.r.width = kTWSMRipReliefWidth;
 
-  if (!FaceNormal(referenceFace, &w.P1, &w.nR) || !FaceNormal(baseFace, &w.P1, &w.nB1) ||
-      !FaceNormal(baseFace, &w.P2, &w.nB2))
+  if (!FaceNormal(q.referenceFace, &w.P1, &w.nR) || !FaceNormal(q.baseFace, &w.P1, &w.nB1) ||
+      !FaceNormal(q.baseFace, &w.P2, &w.nB2))
     return TW_E_FAIL;
 
   status = TW_OK;
@@ -1017,24 +1018,67 @@ int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forc
     if ((status = BuildReliefAtEnd(w, *end)) < 0) return status;
   }
   // The moved ends reach the caller.
-  TWWrite(w.P1, P1);
-  TWWrite(w.P2, P2);
+  *q.P1 = w.P1;
+  *q.P2 = w.P2;
 
-  if (discardFlag && reliefVersion < 200) {
+  if (q.discardFlag && q.reliefVersion < 200) {
     TWPoint3 from = w.P1, to = w.P2;
     const TWPoint3 q3 = DiscardCorner(w, start, &from);
     const TWPoint3 q2 = DiscardCorner(w, finish, &to);
     const std::vector<TWPoint3> Q = {from, to, q2, q3, from};
     const double bulges[5] = {0, 0, 0, 0, 0};
     CTWScratchBody strip;
-    if (ProfileSheet(Q, bulges, w.nB1, baseFace, reliefVersion < 108, strip.Out()) != TW_OK) return TW_E_FAIL;
+    if (ProfileSheet(Q, bulges, w.nB1, q.baseFace, q.reliefVersion < 108, strip.Out()) != TW_OK) return TW_E_FAIL;
     TW_BODY_save_to_file(strip.Get(), "discardwire");
     if (!OrientSheet(strip.Get(), nullptr, w.nB1)) return TW_E_FAIL;
     TAG_LIST caps1, caps2;
-    if (!Thicken(strip.InPlace(), thickness, featureType, computeVersion, &caps1, &caps2)) return TW_E_FAIL;
-    discards->add(strip.Get());
+    if (!Thicken(strip.InPlace(), q.thickness, q.featureType, q.computeVersion, &caps1, &caps2)) return TW_E_FAIL;
+    q.discards->add(strip.Get());
     TW_BODY_save_to_file(strip.Get(), "discardgeom");
     strip.Release();
   }
+  return status;
+}
+
+int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forceStart, int forceEnd, double P1[3],
+                             double P2[3], double thickness, int *status1, int *status2, int reliefType, double width,
+                             double depth, int secondNamingTag, int kind, int variant, TAG_LIST *reliefs,
+                             int discardFlag, TAG_LIST *discards, double bendAngle, int firstNamingTag,
+                             int endReference1, int endReference2, int featureType, unsigned computeVersion,
+                             int reliefVersion, int reachFlag, int sourceEntity, int extendFlag, int endSwapFlag) {
+  if (!P1 || !P2) return TW_E_INVALIDARG;
+  TWPoint3 p1 = TWPointFrom(P1), p2 = TWPointFrom(P2);
+  const int status = TWSMCreateBendReliefWire(TWSMBendReliefWireRequest{.body = body,
+                                                                        .referenceFace = referenceFace,
+                                                                        .baseFace = baseFace,
+                                                                        .forceStart = forceStart,
+                                                                        .forceEnd = forceEnd,
+                                                                        .P1 = &p1,
+                                                                        .P2 = &p2,
+                                                                        .thickness = thickness,
+                                                                        .status1 = status1,
+                                                                        .status2 = status2,
+                                                                        .reliefType = reliefType,
+                                                                        .width = width,
+                                                                        .depth = depth,
+                                                                        .secondNamingTag = secondNamingTag,
+                                                                        .kind = kind,
+                                                                        .variant = variant,
+                                                                        .reliefs = reliefs,
+                                                                        .discardFlag = discardFlag,
+                                                                        .discards = discards,
+                                                                        .bendAngle = bendAngle,
+                                                                        .firstNamingTag = firstNamingTag,
+                                                                        .endReference1 = endReference1,
+                                                                        .endReference2 = endReference2,
+                                                                        .featureType = featureType,
+                                                                        .computeVersion = computeVersion,
+                                                                        .reliefVersion = reliefVersion,
+                                                                        .reachFlag = reachFlag,
+                                                                        .sourceEntity = sourceEntity,
+                                                                        .extendFlag = extendFlag,
+                                                                        .endSwapFlag = endSwapFlag});
+  TWWrite(p1, P1);
+  TWWrite(p2, P2);
   return status;
 }

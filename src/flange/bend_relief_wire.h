@@ -29,10 +29,32 @@ inline constexpr int kTWSMReliefExtensionPosition = 120;
 // What TWSMExtendAndImprintBendRelief answers when it makes no extension.
 inline constexpr int kTWSMNoReliefExtension = 1;
 
-// Builds the reliefs of the bend line P1-P2 (in/out) on the edge the reference face R and the
-// base face B share, appending them (and their extensions) to *reliefs and, when asked, the
-// discard strip to *discards. *status1, *status2 in/out (0 undecided, 1 relief, 2 meets the
-// neighbour: the end moves onto it). A negative status on failure (bodies already appended stay).
+// What the reliefs of a bend line are built from: the edge the reference face and the base face
+// share, the bend line P1-P2 on it (in/out: an end that needs no relief moves onto the
+// neighbouring edge), the relief's shape, and the naming and version context of the feature.
+// *status1, *status2 in/out (0 undecided, 1 relief, 2 meets the neighbour).
+struct TWSMBendReliefWireRequest {
+  int body = 0, referenceFace = 0, baseFace = 0;
+  int forceStart = 0, forceEnd = 0;  // cut a relief at an end even where it meets its neighbour
+  TWPoint3 *P1 = nullptr, *P2 = nullptr;
+  double thickness = 0.0;
+  int *status1 = nullptr, *status2 = nullptr;
+  int reliefType = 0;
+  double width = 0.0, depth = 0.0;
+  int secondNamingTag = 0, kind = 0, variant = 0;
+  TAG_LIST *reliefs = nullptr;
+  int discardFlag = 0;  // also build the discard strip into *discards
+  TAG_LIST *discards = nullptr;
+  double bendAngle = 0.0;
+  int firstNamingTag = 0, endReference1 = 0, endReference2 = 0, featureType = 0;
+  unsigned computeVersion = 0;
+  int reliefVersion = 0, reachFlag = 0, sourceEntity = 0, extendFlag = 0, endSwapFlag = 0;
+};
+// Builds the reliefs of the request's bend line, appending them (and their extensions) to
+// *reliefs and, when asked, the discard strip to *discards. A negative status on failure (bodies
+// already appended stay).
+[[nodiscard]] int TWSMCreateBendReliefWire(const TWSMBendReliefWireRequest &request);
+// The same in the host's argument order, the points as three doubles each.
 [[nodiscard]] int TWSMCreateBendReliefWire(int body, int referenceFace, int baseFace, int forceStart, int forceEnd,
                                            double P1[3], double P2[3], double thickness, int *status1, int *status2,
                                            int reliefType, double width, double depth, int secondNamingTag, int kind,
@@ -45,12 +67,12 @@ inline constexpr int kTWSMNoReliefExtension = 1;
 [[nodiscard]] int TWSMFindBendReliefEdge(int baseFace, int referenceFace, TWPoint3 P1, TWPoint3 P2, int *edge);
 // End statuses of a straight bend edge (only those still 0 are decided); an end that meets its
 // neighbour gets the meeting point in out1 / out2. 0, or 0x80004005.
-[[nodiscard]] int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2, double out1[3],
-                                          double out2[3], int *status1, int *status2, int reliefVersion);
+[[nodiscard]] int TWSMGetBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P1, TWPoint3 P2, TWPoint3 *out1,
+                                          TWPoint3 *out2, int *status1, int *status2, int reliefVersion);
 // The end status of one end P of a bend edge by its geometry (any edge shape): 1 when P lies
 // away from the edge's ends or the neighbour there leaves the corner ahead; 2 when P meets the
 // neighbour, out then the point where the edge's copy through P meets it. 0 or 0x80004005.
-[[nodiscard]] int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int *status, double out[3]);
+[[nodiscard]] int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int *status, TWPoint3 *out);
 // The convexity (1 smooth, 2 convex, 3 concave) of the edge leaving the corner of the bend edge
 // and its neighbour; non-zero on success (kind 0 when no such edge), 0 on failure.
 [[nodiscard]] int TWSMGetReliefCornerKind(int bendEdge, int neighbour, int *kind);

@@ -560,7 +560,7 @@ int TWComputeLoopNormal(int loop, double out[3]) {
 int TWOrthogonaliseFrame(TWSheetFrame *frame) {
   if (!frame) return 1;
   const TWVector3 axis = frame->axis, reference = frame->reference;
-  if (std::fabs(TWMathDot(reference, axis)) > tw::kParallelTolerance) {
+  if (std::fabs(TWDot(reference, axis)) > tw::kParallelTolerance) {
     const TWPoint3 tip = TWMathPointPlusVector(frame->origin, reference);
     double foot[3];
     TWProjectPointOntoLine(tip, frame->origin, axis, foot);

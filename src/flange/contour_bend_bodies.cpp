@@ -189,7 +189,7 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
   TWPoint3 Rp = TWMathPointPlusVector(Foot(R, P, dPQ), offset * nS);
   TWPoint3 Sp = TWMathPointPlusVector(Foot(S, P, dPQ), offset * nS);
-  if (TWMathDot(Snap(TWMathPointDifference(Sp, Rp)), dPQ) < 0) std::swap(Rp, Sp);
+  if (TWDot(Snap(TWMathPointDifference(Sp, Rp)), dPQ) < 0) std::swap(Rp, Sp);
   const TWPoint3 loop[5] = {P, Rp, Sp, Q, P};
   const double bulges[5] = {0, 0, 0, 0, 0};
   CTWScratchBody sheet;  // handed out only once its closing edge is marked
@@ -200,9 +200,9 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   TWVector3 nW, nT;
   const int targetFace = FirstFace(targetBody);
   if (!Normal(FirstFace(W), &nW) || !targetFace || !Normal(targetFace, &nT)) return TW_E_FAIL;
-  if (TWMathDot(nW, nPlane) < 0 && QZ_BODY_reverse_orientation(W) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (TWDot(nW, nPlane) < 0 && QZ_BODY_reverse_orientation(W) != QZ_ERROR_no_errors) return TW_E_FAIL;
   // Turning a solid over would leave it inside out; only a sheet target is turned.
-  if (TWMathDot(nT, nPlane) < 0 && !IsSolid(targetBody) && QZ_BODY_reverse_orientation(targetBody) != QZ_ERROR_no_errors)
+  if (TWDot(nT, nPlane) < 0 && !IsSolid(targetBody) && QZ_BODY_reverse_orientation(targetBody) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
   int counterpart = 0;
   // Without a counterpart it stays 0 and only the connect edge itself is passed over below.
@@ -276,12 +276,12 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
       TWGetVertexPoint(vertices[1], v1) != 0)
     return TW_E_FAIL;
   TWPoint3 V0 = TWPointFrom(v0), V1 = TWPointFrom(v1), A{}, B{};
-  if (TWMathDot(Snap(TWMathPointDifference(V1, V0)), dPQ) < 0) std::swap(V0, V1);
+  if (TWDot(Snap(TWMathPointDifference(V1, V0)), dPQ) < 0) std::swap(V0, V1);
   if (!TWSMGetLayerEdgeEndPoints(nullptr, a.partBody, &A, &B).Success()) return TW_E_FAIL;
-  if (TWMathDot(Snap(TWMathPointDifference(B, A)), dPQ) < 0) std::swap(A, B);
+  if (TWDot(Snap(TWMathPointDifference(B, A)), dPQ) < 0) std::swap(A, B);
   TWVector3 d;
   double angle = a.bendAngle;
-  if (std::fabs(1 - TWMathDot(nF, nS)) >= kParallel) {
+  if (std::fabs(1 - TWDot(nF, nS)) >= kParallel) {
     double point[3], direction[3];
     if (!TWSMIntersectPlanes(P, Snap(nS), A, Snap(nF), point, direction)) return TW_E_FAIL;
     d = TWVectorFrom(direction);
@@ -289,9 +289,9 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
     d = Snap(TWMathPointDifference(V1, V0));
     angle = M_PI;
   }
-  if (TWMathDot(d, dPQ) < 0) d = -d;
+  if (TWDot(d, dPQ) < 0) d = -d;
   TWTmat frame, fold;
-  if (!TWSMCreateFrameToFrameTransform(P, nB, Snap(TWMathCross(nB, d)), TWPoint3{0, 0, 0}, TWVector3{0, 0, 1},
+  if (!TWSMCreateFrameToFrameTransform(P, nB, Snap(TWCross(nB, d)), TWPoint3{0, 0, 0}, TWVector3{0, 0, 1},
                                        TWVector3{1, 0, 0}, &frame) ||
       TWSMGetSMTmat(bases.front(), &fold) != 0)
     return TW_E_FAIL;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -69,7 +70,7 @@ int TWSMComputeFaceStripPoints(int face, TWPoint3 P, TWVector3 D, const TWVector
   if (status != TW_OK) return status;
   TWSMFaceStripPoints r{};
   if (!TWSMGetEdgeVertexPoints(nearest, &r.S, &r.E)) return TW_E_FAIL;
-  if (TWMathDot(UnitFrom(r.E, r.S), D) < 0.0) std::swap(r.S, r.E);
+  if (TWDot(UnitFrom(r.E, r.S), D) < 0.0) std::swap(r.S, r.E);
 
   // Ends not found stay unset rather than borrowing a point of the near edge.
   TWMakeUnsetPoint(&r.SS);
@@ -86,7 +87,7 @@ int TWSMComputeFaceStripPoints(int face, TWPoint3 P, TWVector3 D, const TWVector
     if (TWSMArePointsCoincident(a, r.E)) r.ES = b;
     if (TWSMArePointsCoincident(b, r.E)) r.ES = a;
   }
-  if (TWMathDot(UnitFrom(r.SS, r.ES), UnitFrom(r.E, r.S)) > 0.0) std::swap(r.SS, r.ES);
+  if (TWDot(UnitFrom(r.SS, r.ES), UnitFrom(r.E, r.S)) > 0.0) std::swap(r.SS, r.ES);
 
   const double dS = Foot(r.S, P, D, &r.footS);
   const double dES = Foot(r.ES, P, D, &r.footES);
@@ -115,7 +116,7 @@ int TWSMCompareFaceSpansOnLine(int faceA, int faceB, TWPoint3 X1, TWPoint3 X2, T
     TWSMFaceStripPoints strip;
     if (TWSMComputeFaceStripPoints(faces[i], O, D, nullptr, &strip) != TW_OK) return TW_E_FAIL;
     TWPoint3 from = strip.footS, to = strip.footES;
-    if (TWMathDot(UnitFrom(to, from), span) < 0.0) std::swap(from, to);
+    if (TWDot(UnitFrom(to, from), span) < 0.0) std::swap(from, to);
     const bool exact = TWSMArePointsCoincident(from, foot1) && TWSMArePointsCoincident(to, foot2);
     if (flags[i]) *flags[i] = exact ? 0 : 1;
   }

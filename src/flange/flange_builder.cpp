@@ -58,6 +58,8 @@ constexpr double kMinimumRadius = 200 * tw::kLinearTolerance;
 constexpr int kPositionOutsideBend = 1;
 constexpr int kPositionZeroRadiusLegacy = 2;
 constexpr int kPositionNoBaseRelief = 9;
+// Which side of the bend a relief is cut on, for the names of its faces.
+constexpr int kSideCodeBase = 2, kSideCodePlate = 3;
 constexpr int kOffsetReversed = 1;
 constexpr int kKernelSheetNotThrough = 547;
 // Sizes up to ten times the boolean's reach count as small features that a union may fold.
@@ -97,14 +99,27 @@ int FirstCommonEdge(int a, int b, bool *queryRan = nullptr) {
   return all.empty() ? 0 : all[0];
 }
 
-bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) == 1; }
+bool Normal(int face, TWVector3 *n) {
+  double xyz[3];
+  if (TWGetFaceNormalAtPoint(face, nullptr, xyz) != 1) return false;
+  *n = TWVectorFrom(xyz);
+  return true;
+}
+
+// The direction in the faces at the edge, across it.
+bool AcrossEdge(int edge, TWVector3 *n) {
+  double xyz[3];
+  if (TWGetInPlaneDirectionAcrossEdge(edge, xyz) != 1) return false;
+  *n = TWVectorFrom(xyz);
+  return true;
+}
 
 // The layer direction of a face at the edge it shares with the side face: across the common
 // edge for a bend, the normal for a flat.
-bool LayerDirection(int face, int sideFace, int edge, double n[3]) {
+bool LayerDirection(int face, int sideFace, int edge, TWVector3 *n) {
   if (!TWSMHasSMBendAttribute(face, nullptr)) return Normal(face, n);
   if (!edge) edge = FirstCommonEdge(face, sideFace);
-  return edge && TWGetInPlaneDirectionAcrossEdge(edge, n) == 1;
+  return edge && AcrossEdge(edge, n);
 }
 
 // Replaces the entity's temporary marker by the value.
@@ -154,9 +169,9 @@ bool MergePlateFacesIntoCoplanarPartFaces(const std::vector<int> &plateFaces) {
       if (!other || std::find(plateFaces.begin(), plateFaces.end(), other) != plateFaces.end() ||
           !TWVYIsPlanar(other) || !TWSMArePlanarFacesCoplanar(f, other) || CarriesNoMerge(edge))
         continue;
-      double nF[3], nOther[3];
+      TWVector3 nF{}, nOther{};
       TWKernelArray<int> common, fins;
-      if (!Normal(f, nF) || !Normal(other, nOther) || TWDotProductXYZ(nF, nOther) <= 0) continue;
+      if (!Normal(f, &nF) || !Normal(other, &nOther) || TWDot(nF, nOther) <= 0) continue;
       if (QZ_FACE_find_edges_common(f, other, common.count_out(), common.out()) || common.count() != 1 ||
           QZ_EDGE_ask_fins(edge, fins.count_out(), fins.out()) || fins.count() != 2)
         continue;
@@ -258,9 +273,9 @@ class FlangeBuild {
     // part moved, so it fails the build.
     if (frameApplied_) {
       TWTmat inverse;
-      const bool back = TWMathTmatInverse(frame_, &inverse) == 0 && TransformBody(*body_, inverse, kFrameTolerance) &&
+      const bool back = TWMathTmatInverse(frame_, &inverse) == TW_OK && TransformBody(*body_, inverse, kFrameTolerance) &&
                         TransformBody(r_.profile, inverse, kFrameTolerance);
-      if (!back && status == 0) status = TW_E_FAIL;
+      if (!back && status == TW_OK) status = TW_E_FAIL;
     }
     // The mark only serves the body check of the sync data; what was built stays.
     mark_.Commit();
@@ -296,7 +311,7 @@ class FlangeBuild {
     double gap = 0.0;
     if (!TWSMMeasureProfileGap(r_.edge, r_.sideFace, r_.profile, &gap)) return TW_E_FAIL;
     tangentProfile_ = std::fabs(gap - std::sin(std::fabs(r_.bendAngle)) * r_.bendRadius) <= kLinear;
-    return 0;
+    return TW_OK;
   }
 
   // The new relief from compute version 2; the legacy bend where there is no base relief or a
@@ -310,13 +325,13 @@ class FlangeBuild {
       legacy_ = true;
       newRelief_ = false;
     }
-    return 0;
+    return TW_OK;
   }
 
   // A failed mark only leaves the sync data's body check without a way back.
   int MarkPartition() {
     if (want_) mark_ = CTWPartitionMark::OnEntity(*body_);
-    return 0;
+    return TW_OK;
   }
 
   // The side-face and layer normals, after the side face is squared to the layer.
@@ -324,14 +339,13 @@ class FlangeBuild {
     smFace_ = TWSMFindAnySheetMetalFace(r_.edge);
     if (!smFace_) return TW_E_FAIL;
     bendEdge_ = TWSMHasSMBendAttribute(smFace_, nullptr) != 0;
-    if (!Normal(r_.sideFace, nSide_)) return TW_E_FAIL;
-    if (!(bendEdge_ ? TWGetInPlaneDirectionAcrossEdge(r_.edge, nLayer_) == 1 : Normal(smFace_, nLayer_)))
-      return TW_E_FAIL;
-    if (std::fabs(TWDotProductXYZ(nLayer_, nSide_)) > kLinear) {
+    if (!Normal(r_.sideFace, &nSide_)) return TW_E_FAIL;
+    if (!(bendEdge_ ? AcrossEdge(r_.edge, &nLayer_) : Normal(smFace_, &nLayer_))) return TW_E_FAIL;
+    if (std::fabs(TWDot(nLayer_, nSide_)) > kLinear) {
       if (!TWSMSquareSideFaceByTaper(*body_, r_.sideFace, r_.edge, firstTag_, r_.secondNamingTag)) return TW_E_FAIL;
-      if (!Normal(r_.sideFace, nSide_)) return TW_E_FAIL;
+      if (!Normal(r_.sideFace, &nSide_)) return TW_E_FAIL;
     }
-    return 0;
+    return TW_OK;
   }
 
   int SnapToLocalFrame() { return ApplyLocalFrame() ? 0 : TW_E_FAIL; }
@@ -339,12 +353,12 @@ class FlangeBuild {
   // The profile moved off the side face by the offset, unless there is none.
   int OffsetProfile() {
     booleanVersion_ = TWGetBooleanVersionForFeature(&featureType_, &cv_, 0);
-    if (r_.offsetCode == kTWSMOptionNone) return 0;
+    if (r_.offsetCode == kTWSMOptionNone) return TW_OK;
     if (r_.offsetCode == kOffsetReversed) r_.offset = -r_.offset;
-    const QZ_VECTOR_t shift = TWToKernel(r_.offset * TWVectorFrom(nSide_));
+    const QZ_VECTOR_t shift = TWToKernel(r_.offset * nSide_);
     CTWScratchEntity transf;
     if (QZ_TRANSF_create_translation(&shift, transf.Out())) return TW_E_FAIL;
-    return QZ_BODY_transform(r_.profile, transf.Get(), kLinear) ? TW_E_FAIL : 0;
+    return QZ_BODY_transform(r_.profile, transf.Get(), kLinear) ? TW_E_FAIL : TW_OK;
   }
 
   int ComputeSetback() {
@@ -354,9 +368,9 @@ class FlangeBuild {
   // The profile's two ends, the chord between them and their segment ids.
   int FindProfileEnds() {
     int open = 0, V1 = 0, V2 = 0;
-    if (TWisOpenWire(r_.profile, &open, &V1, &V2) != 0 || !V1 || !V2) return TW_E_FAIL;
+    if (TWisOpenWire(r_.profile, &open, &V1, &V2) != TW_OK || !V1 || !V2) return TW_E_FAIL;
     double e1[3], e2[3];
-    if (TWGetVertexPoint(V1, e1) != 0 || TWGetVertexPoint(V2, e2) != 0) return TW_E_FAIL;
+    if (TWGetVertexPoint(V1, e1) != TW_OK || TWGetVertexPoint(V2, e2) != TW_OK) return TW_E_FAIL;
     E1_ = TWPointFrom(e1);
     E2_ = TWPointFrom(e2);
     const TWVector3 chord = E2_ - E1_;
@@ -365,25 +379,28 @@ class FlangeBuild {
     chord_ = chord / chordLength;
     if (cv_ >= 1 && (!TWIsVertexAtWireEndWithSegId(V1, &seg1_) || !TWIsVertexAtWireEndWithSegId(V2, &seg2_)))
       return TW_E_FAIL;
-    return 0;
+    return TW_OK;
   }
 
   // The flange plate, its cap face (the one the profile normal leaves) and its attach face.
   int BuildPlate() {
-    if (TWSMGetProfilePlaneNormal(nProfile_, nSide_, &r_.profile) != 1) return TW_E_FAIL;
-    if (TWSMGetBaseTmat(smFace_, &baseTmat_) != 0) return TW_E_FAIL;
-    if (TWSMCreateFlangePlateBody(r_.profile, nProfile_, nSide_, r_.positionCode, r_.thickness, r_.bendAngle,
+    double side[3], profile[3];
+    TWWrite(nSide_, side);
+    if (TWSMGetProfilePlaneNormal(profile, side, &r_.profile) != 1) return TW_E_FAIL;
+    nProfile_ = TWVectorFrom(profile);
+    if (TWSMGetBaseTmat(smFace_, &baseTmat_) != TW_OK) return TW_E_FAIL;
+    if (TWSMCreateFlangePlateBody(r_.profile, profile, side, r_.positionCode, r_.thickness, r_.bendAngle,
                                   baseTmat_, setback_, &plate_, firstTag_, r_.secondNamingTag, *body_) < 0)
       return TW_E_FAIL;
     int cap1 = 0, cap2 = 0;
     if (!OneMarked(plate_, TWSMTabCapMarker1, &cap1) || !OneMarked(plate_, TWSMTabCapMarker2, &cap2))
       return TW_E_FAIL;
-    double nCap1[3];
-    if (!Normal(cap1, nCap1)) return TW_E_FAIL;
-    cap_ = TWDotProductXYZ(nProfile_, nCap1) > 0 ? cap1 : cap2;
-    if (!OneMarked(plate_, kTWSMFlangeReferenceFallbackMarker, &attach_) || !Normal(attach_, nAttach_))
+    TWVector3 nCap1{};
+    if (!Normal(cap1, &nCap1)) return TW_E_FAIL;
+    cap_ = TWDot(nProfile_, nCap1) > 0 ? cap1 : cap2;
+    if (!OneMarked(plate_, kTWSMFlangeReferenceFallbackMarker, &attach_) || !Normal(attach_, &nAttach_))
       return TW_E_FAIL;
-    return 0;
+    return TW_OK;
   }
 
   // The base face: the layer face at the edge on the side the flange turns to.
@@ -402,29 +419,29 @@ class FlangeBuild {
       }
       if (others.to_vector().empty()) return TW_E_FAIL;
       if (kept.size() == 1) O = kept[0];
-      else if (TWSMFindOtherLayerFace(E, *body_, &O) != 0) return TW_E_FAIL;
+      else if (TWSMFindOtherLayerFace(E, *body_, &O) != TW_OK) return TW_E_FAIL;
     }
-    double nE[3];
-    if (!LayerDirection(E, r_.sideFace, 0, nE)) return TW_E_FAIL;
+    TWVector3 nE{};
+    if (!LayerDirection(E, r_.sideFace, 0, &nE)) return TW_E_FAIL;
     double test = 0.0;
     if (r_.bendAngle < tw::kPi / 2 - kLinear) {
       double cCap[3], cE[3];
       if (TWSMGetFaceUVBoxCentrePoint(cap_, cCap) != 1 || TWSMGetFaceUVBoxCentrePoint(E, cE) != 1) return TW_E_FAIL;
-      test = TWDot(TWVectorFrom(nE), TWPointFrom(cE) - TWPointFrom(cCap));
+      test = TWDot(nE, TWPointFrom(cE) - TWPointFrom(cCap));
     } else {
-      test = TWDotProductXYZ(nE, nAttach_);
+      test = TWDot(nE, nAttach_);
     }
     base_ = test > 0 ? E : O;
-    if (!LayerDirection(base_, r_.sideFace, 0, nBase_) || !Normal(cap_, nCap_)) return TW_E_FAIL;
+    if (!LayerDirection(base_, r_.sideFace, 0, &nBase_) || !Normal(cap_, &nCap_)) return TW_E_FAIL;
     baseEdge_ = FirstCommonEdge(base_, r_.sideFace);
     if (!baseEdge_) return TW_E_FAIL;
     sideFace_ = r_.sideFace;
-    return 0;
+    return TW_OK;
   }
 
   // With an offset, the flange stands on the edge, side face and base face the offset makes.
   int OffsetBase() {
-    if (r_.offsetCode == kTWSMOptionNone) return 0;
+    if (r_.offsetCode == kTWSMOptionNone) return TW_OK;
     double a[3], b[3];
     int fa = 0, fb = 0;
     if (TWSMComputeFlangeEdgePoints(baseEdge_, Bend(), r_.positionCode, r_.extentCode, r_.offsetCode,
@@ -438,7 +455,7 @@ class FlangeBuild {
     baseEdge_ = newEdge;
     sideFace_ = newSide;
     base_ = newBase;
-    return 0;
+    return TW_OK;
   }
 
   // The flange's ends A, B on the base edge; the profile ends turned to run the same way and
@@ -455,7 +472,7 @@ class FlangeBuild {
       return TW_E_FAIL;
     A_ = TWPointFrom(a);
     B_ = TWPointFrom(b);
-    if (TWMathDot(Snap(E2_ - E1_), Snap(B_ - A_)) < 0) {
+    if (TWDot(Snap(E2_ - E1_), Snap(B_ - A_)) < 0) {
       std::swap(E1_, E2_);
       // The ids follow their ends; the chord turns with them, or the bend would name each end
       // face with the other end's id.
@@ -474,17 +491,15 @@ class FlangeBuild {
     M2_ = E2_;
     if (std::fabs(r_.bendAngle) > kLinear) {
       double o[3], d[3], m1[3], m2[3];
-      if (!TWSMIntersectPlanes(F0_, TWVectorFrom(nBase_), G0_, TWVectorFrom(nCap_), o, d)) return TW_E_FAIL;
+      if (!TWSMIntersectPlanes(F0_, nBase_, G0_, nCap_, o, d)) return TW_E_FAIL;
       TWProjectPointOntoLine(E1_, TWPointFrom(o), TWVectorFrom(d), m1);
       TWProjectPointOntoLine(E2_, TWPointFrom(o), TWVectorFrom(d), m2);
       M1_ = TWPointFrom(m1);
       M2_ = TWPointFrom(m2);
     }
-    TWWrite(M1_ - setback_ * TWVectorFrom(nSide_), p1_);
-    TWWrite(M2_ - setback_ * TWVectorFrom(nSide_), p2_);
-    P1b_ = TWPointFrom(p1_);
-    P2b_ = TWPointFrom(p2_);
-    return 0;
+    L1_ = P1b_ = M1_ - setback_ * nSide_;
+    L2_ = P2b_ = M2_ - setback_ * nSide_;
+    return TW_OK;
   }
 
   // The relief on the base side; the new relief is cut at once, the legacy one keeps its tool
@@ -492,29 +507,70 @@ class FlangeBuild {
   int CutBaseRelief() {
     if (r_.positionCode != kPositionNoBaseRelief) {
       const int status = newRelief_ ? CutNewBaseRelief()
-                                    : TWSMCreateBendRelief(*body_, sideFace_, base_, p1_, p2_, r_.thickness, &C1_,
-                                                           &C2_, r_.reliefType, r_.reliefWidth, r_.reliefDepth,
-                                                           r_.secondNamingTag, featureType_, cv_, 2, &reliefs_,
-                                                           r_.bendAngle, r_.wantSyncData, firstTag_, 0, 0, seg1_,
-                                                           seg2_, r_.extendRelief);
+                                    : TWSMCreateBendRelief(TWSMBendReliefRequest{.body = *body_,
+                                                                                 .sideFace = sideFace_,
+                                                                                 .baseFace = base_,
+                                                                                 .P1 = &L1_,
+                                                                                 .P2 = &L2_,
+                                                                                 .thickness = r_.thickness,
+                                                                                 .C1 = &C1_,
+                                                                                 .C2 = &C2_,
+                                                                                 .reliefType = r_.reliefType,
+                                                                                 .width = r_.reliefWidth,
+                                                                                 .depth = r_.reliefDepth,
+                                                                                 .secondNamingTag = r_.secondNamingTag,
+                                                                                 .featureType = featureType_,
+                                                                                 .computeVersion = cv_,
+                                                                                 .sideCode = kSideCodeBase,
+                                                                                 .bendAngle = r_.bendAngle,
+                                                                                 .syncFlag = r_.wantSyncData,
+                                                                                 .firstNamingTag = firstTag_,
+                                                                                 .segmentId1 = seg1_,
+                                                                                 .segmentId2 = seg2_,
+                                                                                 .extendFlag = r_.extendRelief},
+                                                           &reliefs_);
       if (status < 0) return TW_E_FAIL;
     }
     inside1_ = C1_ == 1;
     inside2_ = C2_ == 1;
-    if (fA_ == 0) P1b_ = TWPointFrom(p1_);
-    if (fB_ == 0) P2b_ = TWPointFrom(p2_);
-    return 0;
+    if (fA_ == 0) P1b_ = L1_;
+    if (fB_ == 0) P2b_ = L2_;
+    return TW_OK;
   }
 
   int CutNewBaseRelief() {
     TAG_LIST discards;
-    if (TWSMCreateBendReliefWire(*body_, sideFace_, base_, fA_, fB_, p1_, p2_, r_.thickness, &C1_, &C2_,
-                                 r_.reliefType, r_.reliefWidth, r_.reliefDepth, r_.secondNamingTag, 1, 2, &reliefs_, 0,
-                                 &discards, r_.bendAngle, firstTag_, seg1_, seg2_, featureType_, cv_,
-                                 static_cast<int>(cv_), r_.wantSyncData, 0, r_.extendRelief, 0) < 0)
+    if (TWSMCreateBendReliefWire(TWSMBendReliefWireRequest{.body = *body_,
+                                                           .referenceFace = sideFace_,
+                                                           .baseFace = base_,
+                                                           .forceStart = fA_,
+                                                           .forceEnd = fB_,
+                                                           .P1 = &L1_,
+                                                           .P2 = &L2_,
+                                                           .thickness = r_.thickness,
+                                                           .status1 = &C1_,
+                                                           .status2 = &C2_,
+                                                           .reliefType = r_.reliefType,
+                                                           .width = r_.reliefWidth,
+                                                           .depth = r_.reliefDepth,
+                                                           .secondNamingTag = r_.secondNamingTag,
+                                                           .kind = 1,
+                                                           .variant = 2,
+                                                           .reliefs = &reliefs_,
+                                                           .discardFlag = 0,
+                                                           .discards = &discards,
+                                                           .bendAngle = r_.bendAngle,
+                                                           .firstNamingTag = firstTag_,
+                                                           .endReference1 = seg1_,
+                                                           .endReference2 = seg2_,
+                                                           .featureType = featureType_,
+                                                           .computeVersion = cv_,
+                                                           .reliefVersion = static_cast<int>(cv_),
+                                                           .reachFlag = r_.wantSyncData,
+                                                           .extendFlag = r_.extendRelief}) < 0)
       return TW_E_FAIL;
     const std::vector<int> tools = reliefs_.to_vector();
-    if (tools.empty()) return 0;
+    if (tools.empty()) return TW_OK;
     if (!Remark(base_, kBaseWhileRelieved)) return TW_E_FAIL;
     for (int tool : tools) {
       if (want_) TWSMReleaseNoMergeEdgesAtTool(*body_, tool);
@@ -534,17 +590,19 @@ class FlangeBuild {
       }
     }
     TW_BODY_save_to_file(*body_, "newbr");
-    return 0;
+    return TW_OK;
   }
 
   int BuildEndCaps() {
-    if (!IsEndCapExtent(r_.extentCode)) return 0;
+    if (!IsEndCapExtent(r_.extentCode)) return TW_OK;
     TAG_LIST neighbours;
+    double p1[3], p2[3];
+    TWWrite(L1_, p1), TWWrite(L2_, p2);
     if (TWSMGetSMNeighbourEdgesOfFace(base_, &neighbours) == TW_OK && neighbours.valid_count() > 0 &&
-        TWSMCreateEndCapsOnPlanarFace(*body_, base_, sideFace_, p1_, p2_, r_.thickness, r_.secondNamingTag,
+        TWSMCreateEndCapsOnPlanarFace(*body_, base_, sideFace_, p1, p2, r_.thickness, r_.secondNamingTag,
                                       r_.extentCode, &caps_, firstTag_, 0) < 0)
       return TW_E_FAIL;
-    return 0;
+    return TW_OK;
   }
 
   // Feet of the profile ends on the edge line, held to the edge's ends where they fall outside.
@@ -555,9 +613,9 @@ class FlangeBuild {
     TWProjectPointOntoLine(E2_, A_, dE, s2);
     S1_ = TWPointFrom(s1);
     S2_ = TWPointFrom(s2);
-    if (C1_ != 1 && !TWMathPointsEqual(S1_, A_) && TWMathDot(Snap(S1_ - A_), dE) > 0) S1_ = A_;
-    if (C2_ != 1 && !TWMathPointsEqual(S2_, B_) && TWMathDot(Snap(S2_ - B_), dE) < 0) S2_ = B_;
-    return 0;
+    if (C1_ != 1 && !TWMathPointsEqual(S1_, A_) && TWDot(Snap(S1_ - A_), dE) > 0) S1_ = A_;
+    if (C2_ != 1 && !TWMathPointsEqual(S2_, B_) && TWDot(Snap(S2_ - B_), dE) < 0) S2_ = B_;
+    return TW_OK;
   }
 
   // The relief on the plate's side; without one (or when it is cut after the bend) the attach
@@ -572,22 +630,37 @@ class FlangeBuild {
       }
     }
     C1_ = C2_ = 0;
-    Q1_ = M1_ - setback_ * TWVectorFrom(nAttach_);
-    Q2_ = M2_ - setback_ * TWVectorFrom(nAttach_);
-    double q1[3], q2[3];
-    TWWrite(Q1_, q1);
-    TWWrite(Q2_, q2);
+    Q1_ = M1_ - setback_ * nAttach_;
+    Q2_ = M2_ - setback_ * nAttach_;
+    // The plate's relief may move its copy of the line; the bend keeps Q1, Q2.
+    TWPoint3 q1 = Q1_, q2 = Q2_;
     TAG_LIST plateReliefs;
-    if (TWSMCreateBendRelief(plate_, attach_, cap_, q1, q2, r_.thickness, &C1_, &C2_, r_.reliefType, r_.reliefWidth,
-                             r_.reliefDepth, r_.secondNamingTag, featureType_, cv_, 3, &plateReliefs, r_.bendAngle,
-                             r_.wantSyncData, firstTag_, 0, 0, 0, 0, 0) < 0 &&
+    if (TWSMCreateBendRelief(TWSMBendReliefRequest{.body = plate_,
+                                                   .sideFace = attach_,
+                                                   .baseFace = cap_,
+                                                   .P1 = &q1,
+                                                   .P2 = &q2,
+                                                   .thickness = r_.thickness,
+                                                   .C1 = &C1_,
+                                                   .C2 = &C2_,
+                                                   .reliefType = r_.reliefType,
+                                                   .width = r_.reliefWidth,
+                                                   .depth = r_.reliefDepth,
+                                                   .secondNamingTag = r_.secondNamingTag,
+                                                   .featureType = featureType_,
+                                                   .computeVersion = cv_,
+                                                   .sideCode = kSideCodePlate,
+                                                   .bendAngle = r_.bendAngle,
+                                                   .syncFlag = r_.wantSyncData,
+                                                   .firstNamingTag = firstTag_},
+                             &plateReliefs) < 0 &&
         r_.positionCode != kPositionNoBaseRelief)
       return TW_E_FAIL;
     const std::vector<int> plateTools = plateReliefs.to_vector();
     flangeReliefTool_ = plateTools.empty() ? 0 : plateTools[0];
     reliefAfterBend_ = bendEdge_ || tangentProfile_;
     if ((!flangeReliefTool_ || reliefAfterBend_) && !MarkReference(attach_)) return TW_E_FAIL;
-    return 0;
+    return TW_OK;
   }
 
   // The reference face of the flange and the base edge, for the bend to find.
@@ -605,7 +678,7 @@ class FlangeBuild {
       TW_BODY_save_to_file(*body_, "basebool");
     }
     if (flangeReliefTool_ && !reliefAfterBend_) return CutFlangeRelief();
-    return 0;
+    return TW_OK;
   }
 
   int CutFlangeRelief() {
@@ -613,7 +686,7 @@ class FlangeBuild {
       return TW_E_FAIL;
     if (!Exists(plate_)) plate_ = 0;
     else TW_BODY_save_to_file(plate_, "flbool");
-    return 0;
+    return TW_OK;
   }
 
   int BuildBend() {
@@ -663,7 +736,7 @@ class FlangeBuild {
       newBend_ = args;
       if (TWSMCreateNewBend(args) < 0) return TW_E_FAIL;
       TW_BODY_save_to_file(bend_, "newbnd");
-      return 0;
+      return TW_OK;
     }
     const TWSMLegacyBendArgs args{.body = body_,
                                   .plate = &plate_,
@@ -689,7 +762,7 @@ class FlangeBuild {
                                   .firstNamingTag = firstTag_,
                                   .legacyFlag = legacy_ ? 1 : 0,
                                   .bend = &bend_};
-    return TWSMCreateLegacyBendGeometry(args) < 0 ? TW_E_FAIL : 0;
+    return TWSMCreateLegacyBendGeometry(args) < 0 ? TW_E_FAIL : TW_OK;
   }
 
   // The bend's fill may wait for the union of plate and bend with the part where that union can
@@ -709,7 +782,7 @@ class FlangeBuild {
     if (!newRelief_)
       for (int c : caps_.to_vector())
         if (!CutEndCap(*body_, c, true, true)) return TW_E_FAIL;
-    return 0;
+    return TW_OK;
   }
 
   // The bend into the plate, the plate into the part.
@@ -722,7 +795,7 @@ class FlangeBuild {
     }
     if (flangeReliefTool_ && reliefAfterBend_ && plate_ && CutFlangeRelief() != 0) return TW_E_FAIL;
     if (int status = 0; UniteInOne(&status)) return status;
-    if (fill_ && TWSMJoinFillToBend(newBend_, std::exchange(fill_, 0)) != 0) return TW_E_FAIL;
+    if (fill_ && TWSMJoinFillToBend(newBend_, std::exchange(fill_, 0)) != TW_OK) return TW_E_FAIL;
     if (plate_) {
       const int err = TW_BODY_boolean(&bend_, &plate_, QZ_boolean_unite_c, "Bend", booleanVersion_, nullptr);
       if (err == kKernelSheetNotThrough) return TW_E_FLANGE_UNION;
@@ -744,8 +817,8 @@ class FlangeBuild {
                         ? TW_BODY_boolean_no_merge(&plate_, body_, QZ_boolean_unite_c, "Flange", booleanVersion_, nullptr)
                         : TW_BODY_boolean(&plate_, body_, QZ_boolean_unite_c, "Flange", booleanVersion_, nullptr);
     if (err == kKernelSheetNotThrough)
-      return clashes_ != 0 || TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_) < 0 ? TW_E_FLANGE_UNION : 0;
-    return err ? TW_E_FAIL : 0;
+      return clashes_ != 0 || TWSMUniteBodiesAtCoincidentCurvedFaces(*body_, plate_) < 0 ? TW_E_FLANGE_UNION : TW_OK;
+    return err ? TW_E_FAIL : TW_OK;
   }
 
   // The plate, its bend and the bend's fill (when it waited) go into the part in one union: two
@@ -778,7 +851,7 @@ class FlangeBuild {
     std::vector<int> kept;
     for (int f : pieceFaces)
       if (Exists(f)) kept.push_back(f);
-    if (TWSMFinishFillUnitedElsewhere(newBend_, bend, kept) != 0) *status = TW_E_FAIL;
+    if (TWSMFinishFillUnitedElsewhere(newBend_, bend, kept) != TW_OK) *status = TW_E_FAIL;
     return true;
   }
 
@@ -786,10 +859,10 @@ class FlangeBuild {
     if (TWSMPlaceFlangeBendAttributes(*body_, r_.neutralFactor, baseTmat_, r_.bendAngle) < 0) return TW_E_FAIL;
     if (want_) {
       const int status = BuildSyncData(bendOnly_, &plateFaces_, P1b_, P2b_, inside1_, inside2_);
-      if (status != 0) return status;
+      if (status != TW_OK) return status;
     }
     TW_BODY_save_to_file(*body_, "flange");
-    return 0;
+    return TW_OK;
   }
 
   // Snaps near-axis geometry: the body and profile are moved into the frame of the side face and
@@ -797,10 +870,10 @@ class FlangeBuild {
   bool ApplyLocalFrame() {
     const int smFace = smFace_;
     const bool bendEdge = bendEdge_;
-    double *nSide = nSide_, *nLayer = nLayer_;
-    const auto nearAxis = [](const double v[3], double upper) {
-      for (int i = 0; i < 3; ++i)
-        if (std::fabs(v[i]) > kLinear && std::fabs(v[i]) < upper) return true;
+    TWVector3 &nSide = nSide_, &nLayer = nLayer_;
+    const auto nearAxis = [](const TWVector3 &v, double upper) {
+      for (double c : {v.x, v.y, v.z})
+        if (std::fabs(c) > kLinear && std::fabs(c) < upper) return true;
       return false;
     };
     // Components this far off an axis are the noise of a part built near it.
@@ -808,21 +881,21 @@ class FlangeBuild {
     if (!move) return true;
     TWPoint3 start{}, end{};
     if (!TWSMGetEdgeVertexPoints(r_.edge, &start, &end)) return false;
-    const TWVector3 x = TWVectorFrom(nSide), z = TWVectorFrom(nLayer);
+    const TWVector3 x = nSide, z = nLayer;
     int error = 0;
-    const TWTmat frame = TWMathFrameToFrameTmat(start, x, TWMathCross(z, x), TWPoint3{0, 0, 0},
+    const TWTmat frame = TWMathFrameToFrameTmat(start, x, TWCross(z, x), TWPoint3{0, 0, 0},
                                                 TWVector3{1, 0, 0}, TWVector3{0, 1, 0}, &error);
     if (error) return true;
     if (!TransformBody(*body_, frame, kFrameTolerance)) return false;
     frame_ = frame;
     frameApplied_ = true;
     if (!TransformBody(r_.profile, frame, kFrameTolerance)) return false;
-    if (!Normal(r_.sideFace, nSide)) return false;
-    if (!bendEdge) return Normal(smFace, nLayer);
+    if (!Normal(r_.sideFace, &nSide)) return false;
+    if (!bendEdge) return Normal(smFace, &nLayer);
     bool ran = false;
     const int common = FirstCommonEdge(smFace, r_.sideFace, &ran);
     if (!ran) return false;
-    return !common || TWGetInPlaneDirectionAcrossEdge(common, nLayer) == 1;
+    return !common || AcrossEdge(common, &nLayer);
   }
 
   int BuildSyncData(bool bendOnly, TAG_LIST *plateFaces, TWPoint3 P1b, TWPoint3 P2b, bool inside1, bool inside2) {
@@ -836,7 +909,7 @@ class FlangeBuild {
       (void)mark_.RollBack();  // the faulty body is the failure the caller hears, restored or not
       return TW_E_FLANGE_BAD_BODY;
     }
-    if (TWSMSyncSplitBendThicknessFaces(*body_, r_.thickness, nullptr) != 0) return TW_E_FAIL;
+    if (TWSMSyncSplitBendThicknessFaces(*body_, r_.thickness, nullptr) != TW_OK) return TW_E_FAIL;
     int restored = 0;
     // A failed restore leaves restored at 0: the walls are then grouped afresh below.
     (void)TWSTSMRestoreBendReliefDepth(plateFaces, &restored);
@@ -860,7 +933,7 @@ class FlangeBuild {
     TWSMFindAdjacentNonThicknessFace(L2, K2, &T2);
     if (!T1 || !T2 || !K1 || !K2 || !L1 || !L2) return TW_E_FAIL;
     int layerT1 = 0;
-    const bool t1OnLayer2 = TWSMGetSMLayer(T1, &layerT1) == 0 && layerT1 == 2;
+    const bool t1OnLayer2 = TWSMGetSMLayer(T1, &layerT1) == TW_OK && layerT1 == 2;
     triple.plate2.set0 = {t1OnLayer2 ? T2 : T1};
     triple.plate2.set1 = {t1OnLayer2 ? T1 : T2};
     triple.plate2.set2 = {T1, T2};
@@ -888,7 +961,7 @@ class FlangeBuild {
     } else {
       int count = 0, kind = 0, endFaces[2] = {0, 0}, farFaces[2] = {0, 0}, walls[2] = {0, 0};
       double length1 = 0.0, length2 = 0.0;
-      if (TWSMGetBendReliefInfo(K1, &count, &kind, &length1, &length2, endFaces, farFaces, walls) == 0 && count > 0 &&
+      if (TWSMGetBendReliefInfo(K1, &count, &kind, &length1, &length2, endFaces, farFaces, walls) == TW_OK && count > 0 &&
           kind == r_.reliefType && std::fabs(length2 - r_.reliefWidth) < kLinear &&
           std::fabs(length1 - r_.reliefDepth) < kLinear) {
         for (int i = 0; i < count && i < 2; ++i) {
@@ -907,7 +980,7 @@ class FlangeBuild {
     }
     if (r_.positionCode == kPositionNoBaseRelief) triple.records.clear();
     if (sync_) sync_->plateTriples.insert(triple);
-    return 0;
+    return TW_OK;
   }
 
   int *body_;
@@ -925,22 +998,24 @@ class FlangeBuild {
   bool tangentProfile_ = false, newRelief_ = false, legacy_ = false;
   int smFace_ = 0;
   bool bendEdge_ = false;
-  double nSide_[3] = {0, 0, 0}, nLayer_[3] = {0, 0, 0};
+  TWVector3 nSide_{}, nLayer_{};
   int booleanVersion_ = 0;
   double setback_ = 0.0, developed_ = 0.0;
   TWPoint3 E1_{}, E2_{};
   TWVector3 chord_{};
   int seg1_ = 0, seg2_ = 0;
-  double nProfile_[3] = {0, 0, 0};
+  TWVector3 nProfile_{};
   TWTmat baseTmat_{};
   int plate_ = 0, cap_ = 0, attach_ = 0;
-  double nAttach_[3] = {0, 0, 0};
+  TWVector3 nAttach_{};
   int base_ = 0, baseEdge_ = 0, sideFace_ = 0;
-  double nBase_[3] = {0, 0, 0}, nCap_[3] = {0, 0, 0};
+  TWVector3 nBase_{}, nCap_{};
   TWPoint3 F0_{}, G0_{}, A_{}, B_{};
   int fA_ = 0, fB_ = 0, C1_ = 0, C2_ = 0;
   TWPoint3 M1_{}, M2_{};
-  double p1_[3] = {0, 0, 0}, p2_[3] = {0, 0, 0};
+  // The bend line as the base relief leaves it (an end that needs no relief moves onto the
+  // neighbouring edge), and the bend's own ends, which follow it only where no end was forced.
+  TWPoint3 L1_{}, L2_{};
   TWPoint3 P1b_{}, P2b_{};
   TAG_LIST reliefs_;
   bool inside1_ = false, inside2_ = false;

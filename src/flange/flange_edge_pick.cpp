@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "sheetmetal/section_solid.h"
@@ -82,7 +83,7 @@ int TWSMFilterEdgesAlongSegment(TAG_LIST *edges, TWPoint3 p1, TWPoint3 p2, TAG_L
     TWProjectPointOntoLine(p1, s, u, f1);
     TWProjectPointOntoLine(p2, s, u, f2);
     const TWPoint3 F1{f1[0], f1[1], f1[2]}, F2{f2[0], f2[1], f2[2]};
-    if (TWMathDot(SnappedDirection(F2, F1), u) < 0) std::swap(s, t);
+    if (TWDot(SnappedDirection(F2, F1), u) < 0) std::swap(s, t);
 
     bool keep = TWSMArePointsCoincident(s, F1) || TWSMArePointsCoincident(t, F2);
     if (!keep) {

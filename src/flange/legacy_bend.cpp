@@ -94,8 +94,8 @@ Record SharedBendFields(const TWSMLegacyBendArgs &a, int baseEdge, TWVector3 mar
 int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   TWPoint3 S1 = a.S1, S2 = a.S2, Q1 = a.Q1, Q2 = a.Q2;
   const TWVector3 dP = Snap(a.P2 - a.P1);
-  if (TWMathDot(Snap(S2 - S1), dP) < 0) std::swap(S1, S2);
-  if (TWMathDot(Snap(Q2 - Q1), dP) < 0) std::swap(Q1, Q2);
+  if (TWDot(Snap(S2 - S1), dP) < 0) std::swap(S1, S2);
+  if (TWDot(Snap(Q2 - Q1), dP) < 0) std::swap(Q1, Q2);
 
   int partSide = 0, plateSide = 0;
   TWVector3 nA{}, nF{};
@@ -169,7 +169,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   if (!*a.bend) return TW_E_FAIL;
   TW_BODY_save_to_file(*a.bend, "bgeom0");
   int k1 = a.segmentId1, k2 = a.segmentId2;
-  if (!(TWMathDot(mark, a.chord) > 0)) std::swap(k1, k2);
+  if (!(TWDot(mark, a.chord) > 0)) std::swap(k1, k2);
   if (k1 && k1 == k2) k1 = k2 = 0;
   return KrMBindNewBendFaces(*a.bend, a.secondNamingTag, *a.body, a.firstNamingTag, 0, k1, k2);
 }

@@ -148,7 +148,7 @@ int BendEndFace(int bend, int marker) {
 
 void TWSMGetBendEndReferences(const TWVector3 &chord, const TWVector3 &dBend, int segmentId1, int segmentId2, int *refA,
                               int *refB) {
-  const bool along = TWMathDot(chord, dBend) > 0;
+  const bool along = TWDot(chord, dBend) > 0;
   *refA = along ? segmentId1 : segmentId2;
   *refB = along ? segmentId2 : segmentId1;
   if (*refA && *refA == *refB) *refA = *refB = 0;
@@ -167,7 +167,7 @@ int KrMBindBendEndFaces(int bend, const TWVector3 &dBend, int secondNamingTag, i
     TWVector3 n;
     if (!NormalAtLastVertex(face, &n)) return TW_E_FAIL;
     if (KrMHasMoniker(face) && KrMRemoveMoniker(face, 1) != 0) return TW_E_FAIL;
-    const bool along = TWMathDot(n, dBend) > 0;
+    const bool along = TWDot(n, dBend) > 0;
     const int status = KrMRegisterFlangeBindData(face, secondNamingTag, body, 1, 1,
                                                  along ? kTWSMFillSideAlong : kTWSMFillSideAgainst, firstNamingTag,
                                                  source, along ? refB : refA);
@@ -389,8 +389,8 @@ class NewBendBuild {
   // 4: the profile feet, the flange-side points and the base edge's ends all run along dBase.
   int Orient() {
     dBase_ = Snap((P2b_ - P1b_));
-    if (TWMathDot(Snap((S2_ - S1_)), dBase_) < 0) std::swap(S1_, S2_);
-    if (TWMathDot(Snap((Q2_ - Q1_)), dBase_) < 0) std::swap(Q1_, Q2_);
+    if (TWDot(Snap((S2_ - S1_)), dBase_) < 0) std::swap(S1_, S2_);
+    if (TWDot(Snap((Q2_ - Q1_)), dBase_) < 0) std::swap(Q1_, Q2_);
     QZ_tag_t vertices[2] = {0, 0};
     double v0[3], v1[3];
     if (QZ_EDGE_ask_vertices(baseEdge_, vertices) != QZ_ERROR_no_errors || TWGetVertexPoint(vertices[0], v0) != 0 ||
@@ -398,7 +398,7 @@ class NewBendBuild {
       return TW_E_FAIL;
     V0_ = TWPointFrom(v0);
     V1_ = TWPointFrom(v1);
-    if (TWMathDot(Snap((V1_ - V0_)), dBase_) < 0) std::swap(V0_, V1_);
+    if (TWDot(Snap((V1_ - V0_)), dBase_) < 0) std::swap(V0_, V1_);
     return 0;
   }
 
@@ -416,9 +416,9 @@ class NewBendBuild {
   // 6: the flange's normal, turned from the side face's without a plate, else read off the plate.
   int FindFlangeNormal() {
     if (!a_.plate) {
-      const TWTmat turn = TWMathRotationTmat(Q1_, TWMathCross(nSide_, nBase_), M_PI - a_.bendAngle);
+      const TWTmat turn = TWMathRotationTmat(Q1_, TWCross(nSide_, nBase_), M_PI - a_.bendAngle);
       nTarget_ = TWMathTransformVector(turn, nSide_);
-      if (TWMathDot(nTarget_, nBase_) < 0) nTarget_ = -nTarget_;
+      if (TWDot(nTarget_, nBase_) < 0) nTarget_ = -nTarget_;
       return 0;
     }
     std::vector<int> plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceMarker);
@@ -430,12 +430,12 @@ class NewBendBuild {
   // 7: where the side plane and the flange plane meet, along dBase.
   int FindBendDirection() {
     dBend_ = dBase_;
-    if (std::fabs(1 - TWMathDot(nTarget_, nSide_)) >= kParallel) {
+    if (std::fabs(1 - TWDot(nTarget_, nSide_)) >= kParallel) {
       double point[3], direction[3];
       if (!TWSMIntersectPlanes(P1b_, Snap(nSide_), Q1_, Snap(nTarget_), point, direction)) return TW_E_FAIL;
       dBend_ = TWVectorFrom(direction);
     }
-    if (TWMathDot(dBend_, dBase_) < 0) dBend_ = -dBend_;
+    if (TWDot(dBend_, dBase_) < 0) dBend_ = -dBend_;
     return 0;
   }
 
@@ -488,7 +488,7 @@ class NewBendBuild {
     T1_ = TWPointFrom(x);
     if (!TWSMIntersectSegmentWithEdge(t1, t2, next, x, &segmentClass, &edgeClass, version, 0)) return TW_E_FAIL;
     T2_ = TWPointFrom(x);
-    if (TWMathDot(Snap((T2_ - T1_)), dBase_) < 0) std::swap(T1_, T2_);
+    if (TWDot(Snap((T2_ - T1_)), dBase_) < 0) std::swap(T1_, T2_);
     return 0;
   }
 
@@ -647,7 +647,7 @@ class NewBendBuild {
     int F = 0;
     TWVector3 nF;
     if (QZ_BODY_ask_first_face(sheet.Get(), &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
-        (TWMathDot(nF, nBend_) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors))
+        (TWDot(nF, nBend_) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors))
       return TW_E_FAIL;
     cut.cutFace = F;
     sheet.Release();

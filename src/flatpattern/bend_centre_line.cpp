@@ -111,7 +111,7 @@ bool TrimmedLine(const std::vector<TWPoint3> &points, TWSMLineRecord *line) {
 }
 
 bool Parallel(const TWVector3 &a, const TWVector3 &b, double tolerance) {
-  return std::fabs(1.0 - std::fabs(TWMathDot(a, b))) < tolerance;
+  return std::fabs(1.0 - std::fabs(TWDot(a, b))) < tolerance;
 }
 
 TWDirection3 SnappedUnit(const TWPoint3 &from, const TWPoint3 &to) {
@@ -178,7 +178,7 @@ bool TWSMGetSecondBendLine(int edge, int bendFace, TWPoint3 start, TWPoint3 end,
   if (std::fabs(angle) > tw::kLinearTolerance) {
     const double r = (props & TWSMFABPropInner) ? radius : radius - thickness;
     double setback = 0, length = 0;
-    if (!TWSMComputeBendAllowanceAndSetback(r, nf, thickness, angle, &setback, &length)) return false;
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = r, .thickness = thickness, .neutralFactor = nf, .angle = angle}, &setback, &length)) return false;
     const TWVector3 shift = TWMathMakeVector(across[0] * length, across[1] * length, across[2] * length);
     *otherStart = TWMathPointPlusVector(start, shift);
     *otherEnd = TWMathPointPlusVector(end, shift);
@@ -247,7 +247,7 @@ bool TWSMGetBendFaceCenterLine(int bendFace, int body, TWSMLineRecord *line, int
   TWPoint3 point;
   TWVector3 direction;
   if (Parallel(u1, u2, tw::kPointTolerance)) {
-    if (TWMathDot(u1, u2) < 0) std::swap(s2, e2);
+    if (TWDot(u1, u2) < 0) std::swap(s2, e2);
     point = OntoSurface(surface, Mid(s1, s2));
     const TWPoint3 end = OntoSurface(surface, Mid(e1, e2));
     direction = Unit(TWMathPointDifference(end, point));
@@ -259,7 +259,7 @@ bool TWSMGetBendFaceCenterLine(int bendFace, int body, TWSMLineRecord *line, int
     point = OntoSurface(surface, TWPointFrom(meet));
     // Edges run either way along their lines; the bisector wanted lies between the lines as they
     // point away from where they meet, so both must point the same way.
-    if (TWMathDot(u1, u2) < 0) u2 = TWMathMakeVector(-u2.x, -u2.y, -u2.z);
+    if (TWDot(u1, u2) < 0) u2 = TWMathMakeVector(-u2.x, -u2.y, -u2.z);
     direction = Unit(TWMathMakeVector((u1.x + u2.x) / 2, (u1.y + u2.y) / 2, (u1.z + u2.z) / 2));
   }
 

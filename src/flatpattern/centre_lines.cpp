@@ -381,7 +381,7 @@ bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], in
       QZ_CURVE_eval_with_tangent(edgeCurve, range.value[0], 0, &p0, &t) || !TWGetFaceNormalAtPoint(flat, nullptr, n))
     return false;
   const TWVector3 normal = TWMathMakeVector(n[0], n[1], n[2]);
-  const TWVector3 across = TWMathCross(TWMathMakeVector(t.coord[0], t.coord[1], t.coord[2]), normal);
+  const TWVector3 across = TWCross(TWMathMakeVector(t.coord[0], t.coord[1], t.coord[2]), normal);
 
   // The far side of the bend: the edge whose curve stands as far from both ends of the first.
   int opposite = 0;
@@ -403,7 +403,7 @@ bool TWSMGetDeformedBendCenterCurve(int face, int *curve, double interval[2], in
   double q[3];
   if (TWGetClosestPointOnGeom(opposite, p0.coord[0], p0.coord[1], p0.coord[2], q)) return false;
   const TWVector3 toOpposite = TWMathPointDifference(TWMathMakePoint(q[0], q[1], q[2]), TWPointFrom(p0));
-  const int side = TWMathDot(toOpposite, across) > 0 ? 1 : 0;
+  const int side = TWDot(toOpposite, across) > 0 ? 1 : 0;
   int centre = 0;
   if (TWSMOffsetPlanarCurve(edgeCurve, n, side, width / 2, &centre)) return false;
   QZ_INTERVAL_t centreRange{};

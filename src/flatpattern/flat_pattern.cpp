@@ -64,7 +64,7 @@ TWVector3 Unit(const TWVector3 &v) {
   return l > tw::kLinearTolerance ? TWMathMakeVector(v.x / l, v.y / l, v.z / l) : v;
 }
 bool Parallel(const TWVector3 &a, const TWVector3 &b) {
-  return 1.0 - std::fabs(TWMathDot(Unit(a), Unit(b))) < tw::kParallelTolerance;
+  return 1.0 - std::fabs(TWDot(Unit(a), Unit(b))) < tw::kParallelTolerance;
 }
 
 // The first face of the body with the id, 0 when none.
@@ -575,7 +575,7 @@ int TWSMGetEdgeFrameOnFace(int face, int *edge, TWVector3 *xAxis, TWVector3 *nor
   const double mid[3] = {(start.x + end.x) / 2, (start.y + end.y) / 2, (start.z + end.z) / 2};
   if (!TWGetFaceNormalAtPoint(face, TWVYIsPlanar(face) ? nullptr : mid, n)) return 0;
   *normal = TWMathMakeVector(n[0], n[1], n[2]);
-  *xAxis = Unit(TWMathCross(direction, *normal));
+  *xAxis = Unit(TWCross(direction, *normal));
   return 1;
 }
 
@@ -608,7 +608,7 @@ int TWSMPlaceFlatByEdgeFrame(int body, int referenceEdge, int face, const TWSMFl
                                    : TWMathMakePoint(b[0], b[1], b[2]);
   const TWVector3 n = Unit(TWAsVector(placement->normal));
   const TWVector3 offset = TWMathPointDifference(reference, placement->root_pt);
-  const double along = TWMathDot(offset, n);
+  const double along = TWDot(offset, n);
   const TWPoint3 foot = TWMathPointPlusVector(placement->root_pt, TWMathMakeVector(along * n.x, along * n.y, along * n.z));
   const TWVector3 back = TWMathPointDifference(placement->root_pt, foot);
   if (!TWMathIsZeroVector(back)) {

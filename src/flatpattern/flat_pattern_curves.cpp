@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "flatpattern/centre_lines.h"
@@ -229,7 +230,7 @@ void TWSMFlatPlaneTransform(const TWSMLayerPlane &top, TWTmat *out) {
   TWNormaliseVector(x, top.xdir);
   TWNormaliseVector(z, top.normal);
   const TWVector3 X{x[0], x[1], x[2]}, Z{z[0], z[1], z[2]};
-  const TWVector3 Y = TWMathCross(Z, X);
+  const TWVector3 Y = TWCross(Z, X);
   *out = TWMathMakeTmat(TWMathMakeMatrix3(X, Y, Z, 1), TWVector3{top.origin[0], top.origin[1], top.origin[2]}, 1.0, 1,
                         0, 0);
 }

@@ -10,7 +10,7 @@
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
@@ -246,7 +246,7 @@ bool SharpBendSizesOf(int edge, double thickness, TWSMSharpBendSizes *sizes) {
   double radius = 0, nf = 0, angle = 0;
   int props = 0, kind = 0;
   if (!TWSMGetBendParams(edge, &radius, &nf, &angle, &props, &kind)) return false;
-  *sizes = TWSMGetSharpBendSizes(radius, nf, angle, props, thickness);
+  *sizes = TWSMGetSharpBendSizes({.radius = radius, .thickness = thickness, .neutralFactor = nf, .angle = angle}, props);
   return std::isfinite(sizes->setback) && std::isfinite(sizes->allowance);
 }
 
@@ -392,10 +392,10 @@ PartOutcome BuildFlat(int *body, int entity, double thickness, int featureType, 
 
 }  // namespace
 
-TWSMSharpBendSizes TWSMGetSharpBendSizes(double radius, double nf, double angle, int props, double thickness) {
-  const double open = tw::kPi - angle;
-  const double inner = (props & TWSMFABPropInner) ? radius : radius - thickness;
-  return {radius * std::tan(open / 2), (inner + nf * thickness) * open};
+TWSMSharpBendSizes TWSMGetSharpBendSizes(const TWSMBendNumbers &bend, int props) {
+  const double open = tw::kPi - bend.angle;
+  const double inner = (props & TWSMFABPropInner) ? bend.radius : bend.radius - bend.thickness;
+  return {bend.radius * std::tan(open / 2), (inner + bend.neutralFactor * bend.thickness) * open};
 }
 
 int TWSMFaceHasSharpBendEdge(int face, int *out, const TWSMID *id) {

@@ -7,6 +7,7 @@
 
 #include "moniker/part_outcome.h"
 #include "moniker/sm_id.h"
+#include "sheetmetal/bend_numbers.h"
 #include "taglist/tag_list.h"
 
 // Flat sizes of a sharp bend: the setback L = R tan((pi - A) / 2) and the bend allowance
@@ -15,8 +16,7 @@ struct TWSMSharpBendSizes {
   double setback;
   double allowance;
 };
-[[nodiscard]] TWSMSharpBendSizes TWSMGetSharpBendSizes(double radius, double nf, double angle, int props,
-                                                       double thickness);
+[[nodiscard]] TWSMSharpBendSizes TWSMGetSharpBendSizes(const TWSMBendNumbers &bend, int props);
 
 // The flat body in *flatBody from the stationary face (or an edge, whose stationary face the
 // unfold finds). The temporary markers of the body are removed and its refold matrices reset

@@ -30,12 +30,6 @@ bool TWSMComputeBendAllowanceAndSetback(const TWSMBendNumbers &bend, double *set
   return true;
 }
 
-bool TWSMComputeBendAllowanceAndSetback(double R, double NF, double T, double angle, double *setback,
-                                        double *arcLength) {
-  return TWSMComputeBendAllowanceAndSetback(
-      TWSMBendNumbers{.radius = R, .thickness = T, .neutralFactor = NF, .angle = angle}, setback, arcLength);
-}
-
 double TWSMClampToMinimumLength(double x) { return x > tw::kLinearTolerance ? x : kMinimumLength; }
 
 int KrMCreateRAThroughEdge(int edge, double R, double T, double NF, double angle, int positionType, int extentType,
@@ -87,12 +81,12 @@ int TWSMCreateBendDevelopTransform(const TWDirection3 *D1, const TWDirection3 *D
   double setback = 0.0, arc = 0.0;
 
   if (props & TWSM_PROPS_POSITIVE_TURN) {
-    if (!TWSMComputeBendAllowanceAndSetback(r, NF, T, angle - tw::kPi, &setback, &arc)) return 0;
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = r, .thickness = T, .neutralFactor = NF, .angle = angle - tw::kPi}, &setback, &arc)) return 0;
     const double s = FoldedBack(angle) ? 0.0 : std::tan(angle / 2.0) * faceRadius;
     const double turnAngle = negative ? -angle : angle;
     return TWSMCreateRotateTranslateTransform(axisPoint, axis, &back, turnAngle, arc, -s, out);
   }
-  if (!TWSMComputeBendAllowanceAndSetback(r, NF, T, angle, &setback, &arc)) return 0;
+  if (!TWSMComputeBendAllowanceAndSetback({.radius = r, .thickness = T, .neutralFactor = NF, .angle = angle}, &setback, &arc)) return 0;
   const double s = (FoldedBack(angle) || std::fabs(angle) < tw::kLinearTolerance)
                        ? 0.0
                        : faceRadius / std::tan(angle / 2.0);

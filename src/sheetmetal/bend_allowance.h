@@ -12,9 +12,6 @@
 // Bend allowance (the neutral arc, (R + NF T) theta) and outside setback (tan(theta / 2) (R + T),
 // 0 for a sheet folded back on itself). False for R < 0, nothing written.
 [[nodiscard]] bool TWSMComputeBendAllowanceAndSetback(const TWSMBendNumbers &bend, double *setback, double *arcLength);
-// The same with the four numbers in the host's order: radius, neutral factor, thickness, angle.
-[[nodiscard]] bool TWSMComputeBendAllowanceAndSetback(double R, double NF, double T, double angle, double *setback,
-                                        double *arcLength);
 // x when x > 1e-8, else the minimum length 2e-6.
 double TWSMClampToMinimumLength(double x);
 

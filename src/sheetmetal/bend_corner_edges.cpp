@@ -7,7 +7,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "closecorner/services.h"
+#include "sheetmetal/corner_bend_finders.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"

@@ -227,8 +227,16 @@ PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, const TWSMBendAngleEditArg
     args.bends->add(u);
   }
   int clash = 0;
-  const PartOutcome pass = TWSMUnfoldPass(args.body, F, T, args.bends, namingFeatureId, args.featureType, 0,
-                                          args.namingFlag, 0, args.resultSlot, version, &clash, 0, 0, 0);
+  const PartOutcome pass = TWSMUnfoldPass({.body = args.body,
+                                           .stationaryFace = F,
+                                           .thickness = T,
+                                           .bends = args.bends,
+                                           .namingFeatureId = namingFeatureId,
+                                           .featureType = args.featureType,
+                                           .namingFlag = args.namingFlag,
+                                           .resultSlot = args.resultSlot,
+                                           .computeVersion = version,
+                                           .clashOut = &clash});
   if (!pass.Success()) return TWSMFinishOutcome(outcome, pass.GetStatus());
   if (rest && Reunite(rest, args.body, &args.featureType) != 0) return TWSMFinishOutcome(outcome, TW_E_FAIL);
   if (clash && args.warning) *args.warning = kTWSMWarningEditClash;

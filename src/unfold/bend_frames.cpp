@@ -74,9 +74,9 @@ int SetupFromSheet(int bend, int body, int sheet, int surface, bool sense, TWSMD
     ++used;
   }
   if (used < 2) return 0;
-  const TWVector3 d1 = Unit(TWMathCross(TWVectorFrom(nA), Unit(TWMathMakeVector(a[0] - b[0], a[1] - b[1], a[2] - b[2]))));
+  const TWVector3 d1 = Unit(TWCross(TWVectorFrom(nA), Unit(TWMathMakeVector(a[0] - b[0], a[1] - b[1], a[2] - b[2]))));
   const TWVector3 u2 = Unit(TWMathMakeVector(c[0] - d[0], c[1] - d[1], c[2] - d[2]));
-  const TWVector3 d2 = Unit(TWMathCross(TWVectorFrom(nC), u2));
+  const TWVector3 d2 = Unit(TWCross(TWVectorFrom(nC), u2));
   const TWPoint3 origin = u2.y > 0 ? TWPointFrom(d) : TWPointFrom(c);
   if (!ToLocal(origin, TWVectorFrom(nC), u2, TWMathMakeVector(0, 0, 1), TWMathMakeVector(0, 1, 0), out)) return 0;
 
@@ -144,7 +144,7 @@ int TWSMGetConeFaceApexTransform(int face, TWTmat *out) {
   const TWPoint3 apex = TWMathMakePoint(sf.basis_set.location.coord[0] - back * axis.x,
                                         sf.basis_set.location.coord[1] - back * axis.y,
                                         sf.basis_set.location.coord[2] - back * axis.z);
-  const TWVector3 generator = Unit(TWMathCross(n, TWMathCross(axis, n)));
+  const TWVector3 generator = Unit(TWCross(n, TWCross(axis, n)));
   return ToLocal(apex, generator, n, TWMathMakeVector(0, 1, 0), TWMathMakeVector(0, 0, 1), out);
 }
 

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "base/common.h"
@@ -350,8 +349,7 @@ bool CrossesSeam(int boundary, double R) {
 }
 
 // The curves among the face's added geometry developed with the face: a line or circle stays
-// one, anything else becomes the developed curve. 0, 0x8007000E when a result cannot be held,
-// else 0x80004005.
+// one, anything else becomes the developed curve. 0, else 0x80004005.
 int DevelopAddedCurves(int face, double R, double Rn, int toLocal, int toGlobal) {
   int *sources = nullptr, *inputs = nullptr, *geometries = nullptr, *layers = nullptr;
   double *intervals = nullptr;
@@ -363,15 +361,8 @@ int DevelopAddedCurves(int face, double R, double Rn, int toLocal, int toGlobal)
       for (void *q : p) std::free(q);
     }
   } release{{sources, inputs, geometries, intervals, layers}};
-  std::vector<int> updated;
-  std::vector<double> updatedIntervals;
-  try {
-    updated.assign(geometries, geometries + count);
-    updatedIntervals.assign(intervals, intervals + 2 * count);
-  } catch (const std::bad_alloc &) {
-    std::printf("Unable to new\n ");
-    return TW_E_OUTOFMEMORY;
-  }
+  std::vector<int> updated(geometries, geometries + count);
+  std::vector<double> updatedIntervals(intervals, intervals + 2 * count);
   for (int i = 0; i < count; ++i) {
     QZ_class_t klass = 0;
     if (QZ_ENTITY_ask_class(geometries[i], &klass)) return TW_E_FAIL;
@@ -444,7 +435,7 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
   int nLoops = 0;
   if (QZ_FACE_ask_loops(face, &nLoops, loops.out())) return KrMSetOutcome(TW_E_FAIL);
   Sheets sheets;
-  int outer = 0;
+  CTWScratchBody outer;
   bool outerFound = false;
   for (int i = 0; i < nLoops; ++i) {
     int isOuter = 0;
@@ -476,21 +467,18 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
     }
     TW_BODY_save_to_file(flat, "ulbdry");
     if (!outerFound && isOuter) {
-      outer = flat;
+      outer.Reset(flat);
       outerFound = true;
     } else {
       sheets.holes.emplace_back(flat);
     }
   }
   if (!outer) return KrMSetOutcome(TW_E_FAIL);
-  const auto dropOuter = [&](int status) {
-    TWDeleteScratch(outer);
+  if (const int status = DevelopAddedCurves(face, R, Rn, toLocal.tag(), toGlobal.tag()))
     return KrMSetOutcome(status);
-  };
-  if (const int status = DevelopAddedCurves(face, R, Rn, toLocal.tag(), toGlobal.tag())) return dropOuter(status);
   TAG_LIST holes;
   for (const CTWScratchBody &h : sheets.holes) holes.add(h.Get());
-  if (!TWSMImprintOnOriginalBendFace(outer, holes, pairs)) return dropOuter(TW_E_FAIL);
-  *piece = outer;
+  if (!TWSMImprintOnOriginalBendFace(outer.Get(), holes, pairs)) return KrMSetOutcome(TW_E_FAIL);
+  *piece = outer.Release();
   return KrMSetOutcome(TW_OK);
 }

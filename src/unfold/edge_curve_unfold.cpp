@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/debug_switches.h"
 #include "base/vector_values.h"
@@ -118,7 +119,7 @@ int DevelopArc(const TWSMUnfoldEdgeCurveArgs &a, const double s[3], double f[3],
   const TWVector3 u = TWMathMakeVector(f[0] - qFlat[0], f[1] - qFlat[1], f[2] - qFlat[2]);
   const TWVector3 v = TWMathMakeVector(s[0] - qFlat[0], s[1] - qFlat[1], s[2] - qFlat[2]);
   const double lu = TWMathLength(u), lv = TWMathLength(v);
-  const double cosine = lu > 0 && lv > 0 ? TWMathDot(u, v) / (lu * lv) : 1.0;
+  const double cosine = lu > 0 && lv > 0 ? TWDot(u, v) / (lu * lv) : 1.0;
   if (std::fabs(1 - std::fabs(cosine)) < tw::kParallelTolerance)
     return TWSMCreateLineBetweenPoints(s, f, curve, interval) ? TW_OK : TW_E_FAIL;
   return api_arc_3pt(TWMathMakePoint(s[0], s[1], s[2]), TWMathMakePoint(qFlat[0], qFlat[1], qFlat[2]),

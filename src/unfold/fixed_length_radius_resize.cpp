@@ -298,7 +298,7 @@ PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, const 
     if ((status = TWSMComputeAngleFromBend(D.to_vector()[0], &developedAngle)) < 0)
       return TWSMFinishOutcome(outcome, status);
     double setback = 0, W = 0;
-    if (!TWSMComputeBendAllowanceAndSetback(x, K, T, developedAngle, &setback, &W))
+    if (!TWSMComputeBendAllowanceAndSetback({.radius = x, .thickness = T, .neutralFactor = K, .angle = developedAngle}, &setback, &W))
       return TWSMFinishOutcome(outcome, TW_E_FAIL);
     TAG_LIST C, B2;
     status = TWSMReshapeBendZoneForArcLength({.bendFaces = &D,

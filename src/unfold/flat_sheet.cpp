@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -227,7 +228,7 @@ int TWSMCloseFourCurveBoundary(int count, int *curves, double (*intervals)[2]) {
     if (!TWSMIsCurveEffectivelyLinear(curves[i])) continue;
     for (int j = i + 1; j < 4 && lj < 0; ++j)
       if (TWSMIsCurveEffectivelyLinear(curves[j]) &&
-          std::fabs(1 - std::fabs(TWMathDot(unit(i), unit(j)))) < tw::kPointTolerance) {
+          std::fabs(1 - std::fabs(TWDot(unit(i), unit(j)))) < tw::kPointTolerance) {
         li = i;
         lj = j;
       }

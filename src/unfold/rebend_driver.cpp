@@ -16,7 +16,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/edge_frame.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/pending.h"

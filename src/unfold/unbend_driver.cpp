@@ -12,7 +12,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "base/query_topology.h"
 #include "base/vector_values.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -363,9 +363,16 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
       if (!TWSMResetRefoldMatrices(*body).Success()) return KrMSetOutcome(TW_E_FAIL);
       const PartOutcome propagated = Propagate(*body, stationaryEntity, thickness, 0, &toUnfold, 0);
       if (!propagated.Success()) return propagated;
-      const PartOutcome pass =
-          TWSMUnfoldPass(body, S, thickness, &toUnfold, namingFeatureId, featureType, 0, namingFlag, 0, resultSlot, 0,
-                         nullptr, 0, faceMapFlag, faceMap);
+      const PartOutcome pass = TWSMUnfoldPass({.body = body,
+                                               .stationaryFace = S,
+                                               .thickness = thickness,
+                                               .bends = &toUnfold,
+                                               .namingFeatureId = namingFeatureId,
+                                               .featureType = featureType,
+                                               .namingFlag = namingFlag,
+                                               .resultSlot = resultSlot,
+                                               .faceMapFlag = faceMapFlag,
+                                               .faceMap = faceMap});
       if (!pass.Success()) return pass;
     }
   } else if (V < kTWSMNewerUnfoldVersion || !nonElementary) {
@@ -394,8 +401,19 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
       TAG_LIST single;
       single.add(B);
       deferred.hold = mayDefer && i + 1 < list.size() && OnOneFlat(N, S);
-      const PartOutcome pass = TWSMUnfoldPass(body, N, thickness, &single, namingFeatureId, featureType, 0, namingFlag, 0,
-                                              resultSlot, V, nullptr, unionFlag, faceMapFlag, faceMap, &deferred);
+      const PartOutcome pass = TWSMUnfoldPass({.body = body,
+                                               .stationaryFace = N,
+                                               .thickness = thickness,
+                                               .bends = &single,
+                                               .namingFeatureId = namingFeatureId,
+                                               .featureType = featureType,
+                                               .namingFlag = namingFlag,
+                                               .resultSlot = resultSlot,
+                                               .computeVersion = V,
+                                               .unionFlag = unionFlag,
+                                               .faceMapFlag = faceMapFlag,
+                                               .faceMap = faceMap,
+                                               .deferred = &deferred});
       if (!pass.Success()) return pass;
       // The stationary face is found again on the whole part.
       if (IsDead(S) && !deferred.Empty()) {
@@ -418,8 +436,19 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
       first = false;
     }
     if (passList.valid_count() > 0) {
-      const PartOutcome pass = TWSMUnfoldPass(body, S, thickness, &passList, namingFeatureId, featureType, 0,
-                                              namingFlag, 1, resultSlot, V, nullptr, unionFlag, faceMapFlag, faceMap);
+      const PartOutcome pass = TWSMUnfoldPass({.body = body,
+                                               .stationaryFace = S,
+                                               .thickness = thickness,
+                                               .bends = &passList,
+                                               .namingFeatureId = namingFeatureId,
+                                               .featureType = featureType,
+                                               .namingFlag = namingFlag,
+                                               .allInOne = 1,
+                                               .resultSlot = resultSlot,
+                                               .computeVersion = V,
+                                               .unionFlag = unionFlag,
+                                               .faceMapFlag = faceMapFlag,
+                                               .faceMap = faceMap});
       if (!pass.Success()) return pass;
       if (refindStationary() != 0) return KrMSetOutcome(TW_E_FAIL);
     }

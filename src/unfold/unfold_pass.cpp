@@ -21,7 +21,7 @@
 #include "base/query_topology.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/edge_comparisons.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
@@ -520,8 +520,36 @@ int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB) {
 
 PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends, int namingFeatureId,
                            int featureType, int namingOwner, int namingFlag, int allInOne, int *resultSlot,
-                           unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap,
-                           TWSMDeferredPieces *deferred) {
+                           unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap) {
+  return TWSMUnfoldPass(TWSMUnfoldPassRequest{.body = body,
+                                              .stationaryFace = stationaryFace,
+                                              .thickness = thickness,
+                                              .bends = bends,
+                                              .namingFeatureId = namingFeatureId,
+                                              .featureType = featureType,
+                                              .namingOwner = namingOwner,
+                                              .namingFlag = namingFlag,
+                                              .allInOne = allInOne,
+                                              .resultSlot = resultSlot,
+                                              .computeVersion = computeVersion,
+                                              .clashOut = clashOut,
+                                              .unionFlag = unionFlag,
+                                              .faceMapFlag = faceMapFlag,
+                                              .faceMap = faceMap});
+}
+
+PartOutcome TWSMUnfoldPass(const TWSMUnfoldPassRequest &request) {
+  int *const body = request.body;
+  const int stationaryFace = request.stationaryFace;
+  const double thickness = request.thickness;
+  TAG_LIST *const bends = request.bends;
+  const int namingFeatureId = request.namingFeatureId, featureType = request.featureType;
+  const int namingOwner = request.namingOwner, namingFlag = request.namingFlag, allInOne = request.allInOne;
+  int *const resultSlot = request.resultSlot;
+  const unsigned computeVersion = request.computeVersion;
+  int *const clashOut = request.clashOut;
+  const int unionFlag = request.unionFlag, faceMapFlag = request.faceMapFlag, faceMap = request.faceMap;
+  TWSMDeferredPieces *const deferred = request.deferred;
   TWSMFallbackImprintDone = 0;
   if (!body || !bends || bends->valid_count() == 0 || !(thickness >= tw::kLinearTolerance))
     return KrMSetOutcome(TW_E_INVALIDARG);

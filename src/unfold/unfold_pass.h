@@ -26,14 +26,31 @@ struct TWSMDeferredPieces {
   bool Empty() const { return cut.valid_count() == 0 && developed.valid_count() == 0; }
 };
 
+// One pass over the bends: the part, the stationary face the pieces are laid against, the
+// naming context, and what the pass reports (the result slot, whether the moved pieces clash).
+// allInOne develops all bends in one cut; deferred, when given, keeps pieces for the driver to
+// join after the run.
+struct TWSMUnfoldPassRequest {
+  int *body = nullptr;
+  int stationaryFace = 0;
+  double thickness = 0.0;
+  TAG_LIST *bends = nullptr;
+  int namingFeatureId = 0, featureType = 0, namingOwner = 0, namingFlag = 0, allInOne = 0;
+  int *resultSlot = nullptr;
+  unsigned computeVersion = 0;
+  int *clashOut = nullptr;
+  int unionFlag = 0, faceMapFlag = 0, faceMap = 0;
+  TWSMDeferredPieces *deferred = nullptr;
+};
 // The pass over the bends; *body becomes the united result. Status 0, 0x80070057 for an empty
 // bend list or a thickness below 1e-8, or the failed step's status. Pieces already cut or moved
 // stay as they are on failure (the caller's mark puts them back).
-
-[[nodiscard]] PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends, int namingFeatureId,
-                           int featureType, int namingOwner, int namingFlag, int allInOne, int *resultSlot,
-                           unsigned computeVersion, int *clashOut, int unionFlag, int faceMapFlag, int faceMap,
-                           TWSMDeferredPieces *deferred = nullptr);
+[[nodiscard]] PartOutcome TWSMUnfoldPass(const TWSMUnfoldPassRequest &request);
+// The same in the host's argument order.
+[[nodiscard]] PartOutcome TWSMUnfoldPass(int *body, int stationaryFace, double thickness, TAG_LIST *bends,
+                                         int namingFeatureId, int featureType, int namingOwner, int namingFlag,
+                                         int allInOne, int *resultSlot, unsigned computeVersion, int *clashOut,
+                                         int unionFlag, int faceMapFlag, int faceMap);
 // Joins the deferred pieces to the part as the pass that made them would have; *body becomes the
 // united result. 0 or a negative status.
 [[nodiscard]] int TWSMUniteDeferredPieces(int *body, TWSMDeferredPieces *deferred, int namingFeatureId, int namingOwner,

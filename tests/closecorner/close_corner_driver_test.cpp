@@ -9,6 +9,7 @@
 
 #include "base/common.h"
 #include "closecorner/close_corner_driver.h"
+#include "closecorner/close_corner_test.h"
 #include "closecorner/corner_control_2.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -55,7 +56,7 @@ class CloseCornerDriver : public ::testing::Test {
     ASSERT_NEAR(kfix::Volume(tray_.body), kTrayVolume, 1e-6);
   }
   void TearDown() override {
-    TWSMSetCloseCornerObserver(nullptr);
+    TWSMTestObserveCloseCorners(nullptr);
     if (kfix::Alive(tray_.body)) QZ_ENTITY_delete(1, &tray_.body);
   }
   smparts::FlangedTray tray_;
@@ -133,7 +134,7 @@ TEST_F(CloseCornerDriver, PerEdgeClosureCodesFromTheMask) {
     std::vector<int32_t> edges = TrayCornerEdges(tray);
     edges.resize(3);
     gSeen = {};
-    TWSMSetCloseCornerObserver(&Record);
+    TWSMTestObserveCloseCorners(&Record);
     TAG_LIST list;
     for (int32_t e : edges) list.add(e);
     const int status = TWSMCloseCorners(0, tray.body, &list,
@@ -147,7 +148,7 @@ TEST_F(CloseCornerDriver, PerEdgeClosureCodesFromTheMask) {
 
 TEST_F(CloseCornerDriver, CornerPatchOnlyWithAGapAndNoTrim) {
   gSeen = {};
-  TWSMSetCloseCornerObserver(&Record);
+  TWSMTestObserveCloseCorners(&Record);
   TAG_LIST list;
   list.add(edges_[0]);
   ASSERT_EQ(TWSMCloseCorners(0, tray_.body, &list,
@@ -173,7 +174,7 @@ TEST_F(CloseCornerDriver, EmptyListClosesNothing) {
 TEST_F(CloseCornerDriver, FailedSideFlangesSwitchTheMergeOffForLaterCorners) {
   gSeen = {};
   gSeen.failAt = 0;
-  TWSMSetCloseCornerObserver(&Record);
+  TWSMTestObserveCloseCorners(&Record);
   TAG_LIST list;
   list.add(edges_[0]);
   list.add(edges_[3]);  // the opposite corner: no bend in common

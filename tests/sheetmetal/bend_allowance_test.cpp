@@ -33,7 +33,7 @@ TEST(BendAllowance, AllowanceAndSetbackTable) {
   for (const AllowanceCase &c : cases) {
     SCOPED_TRACE(c.name);
     double setback = -1, arc = -1;
-    ASSERT_TRUE(TWSMComputeBendAllowanceAndSetback(c.R, c.NF, c.T, c.angle, &setback, &arc));
+    ASSERT_TRUE(TWSMComputeBendAllowanceAndSetback({.radius = c.R, .thickness = c.T, .neutralFactor = c.NF, .angle = c.angle}, &setback, &arc));
     EXPECT_NEAR(setback, c.setback, 1e-9);
     EXPECT_NEAR(arc, c.arc, 1e-9);
   }
@@ -41,7 +41,7 @@ TEST(BendAllowance, AllowanceAndSetbackTable) {
 
 TEST(BendAllowance, NegativeRadiusRefusedOutputsUntouched) {
   double setback = 42, arc = 43;
-  EXPECT_FALSE(TWSMComputeBendAllowanceAndSetback(-1e-12, 0.5, 1, kPi / 2, &setback, &arc));
+  EXPECT_FALSE(TWSMComputeBendAllowanceAndSetback({.radius = -1e-12, .thickness = 1, .neutralFactor = 0.5, .angle = kPi / 2}, &setback, &arc));
   EXPECT_EQ(setback, 42);
   EXPECT_EQ(arc, 43);
 }
@@ -102,7 +102,7 @@ TEST(BendDevelop, LBracketFlatLengthIsLegsPlusAllowance) {
   ASSERT_EQ(TWSMCreateBendDevelopTransform(&d1, &d2, &axisPoint, &axis, T, angle, R, props, NF, &develop), 1);
 
   double setback = 0, allowance = 0;
-  ASSERT_TRUE(TWSMComputeBendAllowanceAndSetback(R, NF, T, kPi / 2, &setback, &allowance));
+  ASSERT_TRUE(TWSMComputeBendAllowanceAndSetback({.radius = R, .thickness = T, .neutralFactor = NF, .angle = kPi / 2}, &setback, &allowance));
   double lo, hi, zlo, zhi;
   MovedExtent(l.end2, develop, &lo, &hi, &zlo, &zhi);
   // The far end lands at leg + leg + allowance from the near end (x = -10), lying flat.

@@ -35,7 +35,7 @@ TEST(FlangeEdgePoints, HotAndConstructionEdgesOnAPlate) {
   const QZ_tag_t edge = TopEdgeAtPlusX(plate);
   ASSERT_NE(edge, 0);
   double setback = 0, arc = 0;
-  ASSERT_TRUE(TWSMComputeBendAllowanceAndSetback(1, 0.5, 1, kPi / 2, &setback, &arc));
+  ASSERT_TRUE(TWSMComputeBendAllowanceAndSetback({.radius = 1, .thickness = 1, .neutralFactor = 0.5, .angle = kPi / 2}, &setback, &arc));
   const LineCase cases[] = {
       {"hot edge: back by setback less half the allowance", 1, false, 1 - (setback - arc / 2)},
       {"construction edge: back by the setback", 1, true, 1 - setback},

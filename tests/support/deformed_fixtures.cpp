@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "kernel_fixtures.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/fab_attribute.h"

@@ -1,4 +1,4 @@
-#include "flatpattern/deformed_bends.h"
+#include "unfold/deformed_bends.h"
 
 #include <qz/qz.h>
 
@@ -10,11 +10,10 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "flatpattern/deformed_face_curves.h"
-#include "flatpattern/deformed_face_mapping.h"
-#include "flatpattern/deformed_face_transfer.h"
-#include "flatpattern/deformed_geometry.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_face_curves.h"
+#include "unfold/deformed_face_mapping.h"
+#include "unfold/deformed_face_transfer.h"
+#include "unfold/deformed_geometry.h"
 #include "sheetmetal/region_bodies.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -44,7 +43,6 @@ namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
 constexpr int kBadArgument = static_cast<int>(0x80070057);
-constexpr int kNoMemory = static_cast<int>(0x8007000E);
 constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kNear = 10 * tw::kLinearTolerance;
 // From this compute version on, the flat edge of a deformed bend is first looked for by index.
@@ -276,12 +274,7 @@ int TWSMCollectDeformedBendGroup(int body, TWSMID groupId, TAG_LIST *chainFaces,
 
 int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offset, int *sheet, int *firstBendFace,
                                         int *startEdge, int *endEdge, int *anchorSurface) {
-  std::vector<int> sources;
-  try {
-    sources = faces->to_vector();
-  } catch (...) {
-    return kNoMemory;
-  }
+  const std::vector<int> sources = faces->to_vector();
   TWSMID anchorId{};
   if (!ReadId(anchor, &anchorId)) return kFail;
   std::vector<int> edges;

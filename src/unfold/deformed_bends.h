@@ -1,12 +1,23 @@
 // Bringing deformed regions (deform bends and their webs) into the folded or developed state:
 // grouping their faces, building the neutral-layer sheet of a group, rebuilding it face by face
 // on the new surface, and the walker that carries the faces that follow a rebuilt face (or
-// develops a deformed bend onto the flat). TWSMUpdateDeformedBends and TWSMDevelopDeformedBends
-// are published in flatpattern/services.h, where the unfold calls them.
+// develops a deformed bend onto the flat), and the two steps the unfold, the rebend and the bend
+// made from a tab call: developing the deformed bends of a pass and updating them after it.
 #pragma once
 
 #include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
+
+struct TWSMIDArray;
+
+// Develops the deformed bends of the pass into bodies; 0 or a negative status.
+[[nodiscard]] int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies,
+                                           TWSMIDArray *ids, int namingFeatureId, int featureType, int allInOne,
+                                           unsigned computeVersion, int namingOwner, TAG_LIST *out);
+// Sets the unfolded state of deformed bend groups and rebuilds their regions; 0 or negative.
+[[nodiscard]] int TWSMUpdateDeformedBends(int *body, int unfolded, double thickness, TAG_LIST *faces,
+                                          int namingFeatureId, int namingOwner, int featureType,
+                                          unsigned computeVersion);
 
 // The group's deform-bend faces, its chain (the group, then the groups its Face2Id links reach,
 // each group once), the anchor face its first face hangs on and that face. 0, or 0x80004005 on a
@@ -16,7 +27,7 @@
 
 // The neutral-layer sheet of the faces: copies of them offset by the offset, with the first bend
 // face on the anchor, its start edge (on the anchor) and end edge (on the next deformed face) on
-// the sheet, and the anchor's surface offset alike. 0, 0x8007000E, or 0x80004005.
+// the sheet, and the anchor's surface offset alike. 0 or 0x80004005.
 [[nodiscard]] int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offset, int *sheet,
                                                       int *firstBendFace, int *startEdge, int *endEdge,
                                                       int *anchorSurface);

@@ -1,4 +1,4 @@
-#include "flatpattern/deformed_geometry.h"
+#include "unfold/deformed_geometry.h"
 
 #include <cmath>
 #include <utility>

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "deformed_fixtures.h"
-#include "flatpattern/deformed_face_curves.h"
-#include "flatpattern/deformed_face_mapping.h"
-#include "flatpattern/deformed_geometry.h"
+#include "unfold/deformed_face_curves.h"
+#include "unfold/deformed_face_mapping.h"
+#include "unfold/deformed_geometry.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 

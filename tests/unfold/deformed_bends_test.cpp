@@ -1,5 +1,5 @@
 // Deformed regions brought into the developed and the folded state, measured.
-#include "flatpattern/deformed_bends.h"
+#include "unfold/deformed_bends.h"
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
@@ -9,7 +9,6 @@
 #include <numbers>
 
 #include "deformed_fixtures.h"
-#include "flatpattern/services.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "deformed_fixtures.h"
-#include "flatpattern/services.h"
+#include "unfold/deformed_bends.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"

@@ -1,4 +1,4 @@
-#include "flatpattern/deformed_face_mapping.h"
+#include "unfold/deformed_face_mapping.h"
 
 #include <qz/qz.h>
 
@@ -9,7 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "flatpattern/deformed_geometry.h"
+#include "unfold/deformed_geometry.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -29,7 +29,6 @@ using namespace twdeform;
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
-constexpr int kNoMemory = static_cast<int>(0x8007000E);
 constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kSnap = 10 * tw::kLinearTolerance;
 // How far a sample of an offset edge may lie off the offset surface it belongs to.
@@ -202,11 +201,7 @@ int CarriedSamples(const TWSMFaceCarrier &c, int edge, std::vector<TWPoint3> *ma
   std::vector<double> params;
   const double iv[2] = {g.t0, g.t1};
   if (TWSMSampleCurveForMapping(g.curve, iv, &samples, &params) != 0 || samples.size() < 2) return kFail;
-  try {
-    mapped->reserve(samples.size() + 1);
-  } catch (...) {
-    return kNoMemory;
-  }
+  mapped->reserve(samples.size() + 1);
   for (const TWPoint3 &p : samples) {
     TWPoint3 q{};
     if (!c.map(p, &q)) return kFail;

@@ -35,7 +35,7 @@ struct TWSMBendMapping {
 [[nodiscard]] int TWSMMakeSplineThroughPoints(std::vector<TWPoint3> points, bool closed, int *curve);
 
 // The edge's curve carried across: a spline through its mapped samples, whose ends are snapped
-// onto Cs or Cf within 1e-7. 0, 0x8007000E, or 0x80004005.
+// onto Cs or Cf within 1e-7. 0 or 0x80004005.
 [[nodiscard]] int TWSMMapEdgeCurveAcrossBend(const TWSMBendMapping &m, int edge, int *curve);
 
 // The sheet of the face G carried across (one face on the new surface, G's attribute and index),
@@ -58,7 +58,7 @@ struct TWSMFaceCarrier {
   std::function<int(int edge, int *curve, double interval[2])> rigid;
 };
 // The edge's curve through its carried samples (ends snapped onto the near or far curve within
-// 1e-7). 0, 0x8007000E or 0x80004005.
+// 1e-7). 0 or 0x80004005.
 [[nodiscard]] int TWSMCarryEdgeCurve(const TWSMFaceCarrier &c, int edge, int *curve);
 // A sheet face on the new surface bounded by the carried loop (a wire when wireOnly); its edges
 // take the source edges' indices and map-curve kinds. The face's normal runs with the new

@@ -1,4 +1,4 @@
-#include "flatpattern/deformed_face_curves.h"
+#include "unfold/deformed_face_curves.h"
 
 #include <qz/qz.h>
 
@@ -9,7 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "flatpattern/deformed_geometry.h"
+#include "unfold/deformed_geometry.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_geometry_helpers.h"

@@ -1,5 +1,5 @@
 // Points of deformed faces carried from their old anchor curve onto a target curve.
-#include "flatpattern/deformed_face_transfer.h"
+#include "unfold/deformed_face_transfer.h"
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>

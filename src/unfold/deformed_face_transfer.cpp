@@ -1,4 +1,4 @@
-#include "flatpattern/deformed_face_transfer.h"
+#include "unfold/deformed_face_transfer.h"
 
 #include <qz/qz.h>
 
@@ -8,8 +8,8 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
-#include "flatpattern/deformed_face_mapping.h"
-#include "flatpattern/deformed_geometry.h"
+#include "unfold/deformed_face_mapping.h"
+#include "unfold/deformed_geometry.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_geometry_helpers.h"
