@@ -35,6 +35,13 @@ bool TWIsStationaryOfBody(int tag, int body) {
 
 bool TWIsLiveEntity(int tag) { return tag != 0 && TWEntityExists(tag) != 0; }
 
+bool TWAreTagsOfClass(const int32_t *ids, int32_t count, int klass) {
+  if (!ids || count <= 0) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (!TWIsEntityOfClass(ids[i], klass)) return false;
+  return true;
+}
+
 bool TWAreTopolsOfBody(const int32_t *ids, uint32_t count, int klass, int body) {
   if (!ids || count == 0 || !TWIsBodyTag(body)) return false;
   for (uint32_t i = 0; i < count; ++i)

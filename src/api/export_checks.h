@@ -53,6 +53,8 @@
 // to the body; a dead tag in a list would otherwise be skipped and the export answer 0 for
 // nothing done.
 [[nodiscard]] bool TWAreTopolsOfBody(const int32_t *ids, uint32_t count, int klass, int body);
+// Every id of the host's array (count entries, not null) a live entity of the class, on any body.
+[[nodiscard]] bool TWAreTagsOfClass(const int32_t *ids, int32_t count, int klass);
 // A live entity, of any class.
 [[nodiscard]] bool TWIsLiveEntity(int tag);
 // A live wire body whose edges lie in one plane square to the direction (x, y, z), the way a

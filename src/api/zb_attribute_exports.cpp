@@ -206,7 +206,9 @@ int32_t ZB_api_PlaceSMBendAttrsOnBothLayers(const int32_t *, const int32_t *, do
 
 int32_t ZB_api_PlaceSMBendAttrsOnBothFaces(int32_t count, const int32_t *layer1Faces, const int32_t *layer2Faces,
                                            double angle, double neutralFactor) {
-  if (!TWAllFinite({angle}) || !TWIsNeutralFactorValue(neutralFactor)) return TW_EXPORT_FAILED;
+  if (!TWAllFinite({angle}) || !TWIsNeutralFactorValue(neutralFactor) ||
+      !TWAreTagsOfClass(layer1Faces, count, QZ_CLASS_face) || !TWAreTagsOfClass(layer2Faces, count, QZ_CLASS_face))
+    return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     TAG_LIST list1, list2;
     if (count <= 0 || TWIdArrayToTagList(layer1Faces, static_cast<unsigned>(count), &list1) != 0 ||
@@ -217,6 +219,8 @@ int32_t ZB_api_PlaceSMBendAttrsOnBothFaces(int32_t count, const int32_t *layer1F
 }
 
 int32_t ZB_api_PlaceSMFaceAttrsOnBothFaces(int32_t count, const int32_t *layer1Faces, const int32_t *layer2Faces) {
+  if (!TWAreTagsOfClass(layer1Faces, count, QZ_CLASS_face) || !TWAreTagsOfClass(layer2Faces, count, QZ_CLASS_face))
+    return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     TAG_LIST list1, list2;
     if (count <= 0 || TWIdArrayToTagList(layer1Faces, static_cast<unsigned>(count), &list1) != 0 ||
@@ -278,7 +282,8 @@ int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]) {
 }
 
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness) {
-  if (!TWIsThicknessValue(thickness)) return TW_EXPORT_FAILED;
+  // A dead bend would be passed over, and the export answer 0 for nothing done.
+  if (!TWIsThicknessValue(thickness) || !TWAreTagsOfClass(bendIds, bendCount, QZ_CLASS_face)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     if (!bendIds) return TW_EXPORT_FAILED;
     TWTmat t = TWMathIdentityTmat();

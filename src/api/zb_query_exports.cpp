@@ -438,6 +438,7 @@ int32_t ZB_api_TWSMGetAllBends(int32_t body, int32_t **bends, int32_t *bendCount
 }
 
 int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount, const int32_t *bendIds, int32_t *) {
+  if (!TWAreTagsOfClass(bendIds, bendCount, QZ_CLASS_face)) return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, [&]() -> int32_t {
     TAG_LIST bends, unreached;
     if (bendCount < 0 || TWIdArrayToTagList(bendIds, static_cast<unsigned>(bendCount), &bends) != 0)

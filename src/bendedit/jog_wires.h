@@ -51,7 +51,8 @@ struct TWSMJogWires {
 // not climb of the translation distance d, along the riser: (d - (2R + T)(1 - cos A)) / sin A. At
 // a right angle this is H - 2s + 2T rising with another offset code, H - 2s + T rising with 99,
 // H - 2s not rising with 99 and H + T - 2s not rising with another code (s = R + T).
-[[nodiscard]] double TWSMJogFlatLength(double height, const TWSMBendNumbers &bend, int risesAlongNormal, int offsetCode);
+[[nodiscard]] double TWSMJogFlatLength(double height, const TWSMBendNumbers &bend, int risesAlongNormal,
+                                       int offsetCode);
 // The wires, L, E1 and E2. A flat length below 1e-8 reduces *bendAngle so that the bends meet;
 // when the reduced angle is not defined (its cosine would leave [-1, 1]) 0x80004005 before any
 // entity is made. Position codes 4, 5 and 9; others 0x80004005.

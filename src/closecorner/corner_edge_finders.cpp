@@ -37,7 +37,7 @@ bool FilledInPlace(int face) {
     if (owner == body) inPlace = true;
     else if (std::find(elsewhere.begin(), elsewhere.end(), owner) == elsewhere.end()) elsewhere.push_back(owner);
   }
-  if (!elsewhere.empty()) (void)QZ_ENTITY_delete(static_cast<int>(elsewhere.size()), elsewhere.data());
+  TWDeleteScratch(static_cast<int>(elsewhere.size()), elsewhere.data());
   return inPlace;
 }
 

@@ -34,7 +34,7 @@ TWPoint3 At(const TWPoint3 &p, const TWVector3 &v) { return TWMathPointPlusVecto
 class ProfileCurves {
  public:
   ~ProfileCurves() {
-    if (!curves_.empty()) QZ_ENTITY_delete(static_cast<int>(curves_.size()), curves_.data());
+    TWDeleteScratch(static_cast<int>(curves_.size()), curves_.data());
   }
   bool Line(const TWPoint3 &a, const TWPoint3 &b) {
     QZ_LINE_sf_t sf{};

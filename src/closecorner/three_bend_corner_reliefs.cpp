@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/three_bend_corner_control.h"
@@ -220,7 +220,8 @@ int CCloseCornerControl_3::TrimToDividingSheet(int *tool, int bend) {
       vertices.valid_count() == 0 || !VertexPoint(vertices.to_vector().front(), &at))
     return TW_E_FAIL;
   n = Unit(n);
-  const TWVector3 across = Unit(TWCross(n, std::fabs(n.x) < 0.9 ? TWMathMakeVector(1, 0, 0) : TWMathMakeVector(0, 1, 0)));
+  const TWVector3 across =
+      Unit(TWCross(n, std::fabs(n.x) < 0.9 ? TWMathMakeVector(1, 0, 0) : TWMathMakeVector(0, 1, 0)));
   int sheet = 0;
   if (PlaneSquare(at, n, across, &sheet) != 0) return TW_E_FAIL;
   CTWScratchBody owned(sheet);

@@ -653,14 +653,32 @@ class EdgeFlangeBuild {
   int CutReliefs() {
     const int sync = TWSMIsSyncMode() ? 1 : 0;
     const int source = p_.firstFlange ? 0 : p_.connectEdge;
-    double r1[3], r2[3];
-    TWWrite(r1_, r1);
-    TWWrite(r2_, r2);
+    // The relief may move its copy of the line's ends; the flange keeps r1_, r2_.
+    TWPoint3 r1 = r1_, r2 = r2_;
     if (legacy_ && straight_) {
-      if (TWSMCreateBendRelief(*p_.partBody, thicknessFace_, layerFace_, r1, r2, p_.thickness, &fS_, &fE_,
-                               p_.reliefType, p_.reliefWidth, p_.reliefDepth, 0, p_.featureType, p_.computeVersion, 2,
-                               &reliefs_, tw::kPi, sync, p_.namingContext, source, p_.chained, segmentId_,
-                               segmentFlag_, p_.reliefOption) < 0)
+      if (TWSMCreateBendRelief(TWSMBendReliefRequest{.body = *p_.partBody,
+                                                     .sideFace = thicknessFace_,
+                                                     .baseFace = layerFace_,
+                                                     .P1 = &r1,
+                                                     .P2 = &r2,
+                                                     .thickness = p_.thickness,
+                                                     .C1 = &fS_,
+                                                     .C2 = &fE_,
+                                                     .reliefType = p_.reliefType,
+                                                     .width = p_.reliefWidth,
+                                                     .depth = p_.reliefDepth,
+                                                     .featureType = p_.featureType,
+                                                     .computeVersion = p_.computeVersion,
+                                                     .sideCode = 2,
+                                                     .bendAngle = tw::kPi,
+                                                     .syncFlag = sync,
+                                                     .firstNamingTag = p_.namingContext,
+                                                     .sourceEntity = source,
+                                                     .endOverride = p_.chained,
+                                                     .segmentId1 = segmentId_,
+                                                     .segmentId2 = segmentFlag_,
+                                                     .extendFlag = p_.reliefOption},
+                               &reliefs_) < 0)
         return TW_E_FAIL;
     } else if (!closedEdge_) {
       if (!straight_ && KrMSMPutAttribute(working_, kConnectEdgeMarker) < 0) return TW_E_FAIL;
@@ -675,11 +693,34 @@ class EdgeFlangeBuild {
         (k == 0 ? b1_ : b2_) = (k == 0 ? p0_ : p1_) - setback_ * away;
       }
       const int reliefCode = static_cast<int>(p_.computeVersion) + (straight_ ? 100 : 200);
-      if (TWSMCreateBendReliefWire(*p_.partBody, thicknessFace_, layerFace_, snapStart_, snapEnd_, r1, r2,
-                                   p_.thickness, &fS_, &fE_, p_.reliefType, p_.reliefWidth, p_.reliefDepth, 0,
-                                   p_.chained ? 6 : 1, 2, &reliefs_, newBend_ ? 0 : 1, &discards_, tw::kPi,
-                                   p_.namingContext, segmentId_, segmentFlag_, p_.featureType, p_.computeVersion,
-                                   reliefCode, sync, source, p_.reliefOption, 0) < 0)
+      if (TWSMCreateBendReliefWire(TWSMBendReliefWireRequest{.body = *p_.partBody,
+                                                             .referenceFace = thicknessFace_,
+                                                             .baseFace = layerFace_,
+                                                             .forceStart = snapStart_,
+                                                             .forceEnd = snapEnd_,
+                                                             .P1 = &r1,
+                                                             .P2 = &r2,
+                                                             .thickness = p_.thickness,
+                                                             .status1 = &fS_,
+                                                             .status2 = &fE_,
+                                                             .reliefType = p_.reliefType,
+                                                             .width = p_.reliefWidth,
+                                                             .depth = p_.reliefDepth,
+                                                             .kind = p_.chained ? 6 : 1,
+                                                             .variant = 2,
+                                                             .reliefs = &reliefs_,
+                                                             .discardFlag = newBend_ ? 0 : 1,
+                                                             .discards = &discards_,
+                                                             .bendAngle = tw::kPi,
+                                                             .firstNamingTag = p_.namingContext,
+                                                             .endReference1 = segmentId_,
+                                                             .endReference2 = segmentFlag_,
+                                                             .featureType = p_.featureType,
+                                                             .computeVersion = p_.computeVersion,
+                                                             .reliefVersion = reliefCode,
+                                                             .reachFlag = sync,
+                                                             .sourceEntity = source,
+                                                             .extendFlag = p_.reliefOption}) < 0)
         return TW_E_FAIL;
     }
     if (IsEndCapType(p_.flangeType) && TWSMHasSMFaceAttribute(layerFace_, nullptr) && straight_) {

@@ -218,13 +218,34 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
   if (NormalAt(O, p2, &nO2) != 0 || NormalAt(L, p2, &nL2) != 0) return TW_E_FAIL;
   const TWPoint3 Q2 = Along(Along(P(p2), nO2, -r.setback), Unit(V(t2)), kReliefMargin);
   const TWPoint3 first = r.startFlag ? Q : Q2, second = r.startFlag ? Q2 : Q;
-  double P1[3] = {first.x, first.y, first.z}, P2[3] = {second.x, second.y, second.z};
+  TWPoint3 P1 = first, P2 = second;
   int status1 = r.startFlag ? 1 : 0, status2 = r.startFlag ? 0 : 1;
   TAG_LIST scratch;
-  const int st = TWSMCreateBendReliefWire(static_cast<int>(body), O, L, 0, 0, P1, P2, T, &status1, &status2,
-                                          r.reliefType, r.reliefWidth, r.reliefDepth, 0, 1, 2, r.reliefBodies, 0,
-                                          &scratch, tw::kPi, r.namingContext, kReliefSegmentCode, 1, r.featureType,
-                                          r.computeVersion, static_cast<int>(r.computeVersion), 1, r.endEdge, 1, 0);
+  const int st = TWSMCreateBendReliefWire(TWSMBendReliefWireRequest{.body = static_cast<int>(body),
+                                                                    .referenceFace = O,
+                                                                    .baseFace = L,
+                                                                    .P1 = &P1,
+                                                                    .P2 = &P2,
+                                                                    .thickness = T,
+                                                                    .status1 = &status1,
+                                                                    .status2 = &status2,
+                                                                    .reliefType = r.reliefType,
+                                                                    .width = r.reliefWidth,
+                                                                    .depth = r.reliefDepth,
+                                                                    .kind = 1,
+                                                                    .variant = 2,
+                                                                    .reliefs = r.reliefBodies,
+                                                                    .discards = &scratch,
+                                                                    .bendAngle = tw::kPi,
+                                                                    .firstNamingTag = r.namingContext,
+                                                                    .endReference1 = kReliefSegmentCode,
+                                                                    .endReference2 = 1,
+                                                                    .featureType = r.featureType,
+                                                                    .computeVersion = r.computeVersion,
+                                                                    .reliefVersion = static_cast<int>(r.computeVersion),
+                                                                    .reachFlag = 1,
+                                                                    .sourceEntity = r.endEdge,
+                                                                    .extendFlag = 1});
   for (int s : scratch.to_vector()) TWDeleteScratch(s);
   return st < 0 ? st : TW_OK;
 }

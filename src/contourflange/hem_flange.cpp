@@ -22,6 +22,7 @@
 #include "contourflange/hem_profile.h"
 #include "contourflange/hem_services.h"
 #include "contourflange/profile_checks.h"
+#include "contourflange/side_face_merge.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -400,7 +401,9 @@ int FinishHem(const TWSMHemParams &p, const HemChain &c, const TAG_LIST &before,
   for (CTWScratchBody &relief : *reliefBodies)
     if (TW_BODY_boolean(relief.InPlace(), p.body, QZ_boolean_subtract_c, nullptr, booleanVersion, nullptr) != 0)
       return TW_E_FAIL;
-  return TW_OK;
+  // The hem's end faces continue the part's side faces in their planes: one face each, as the
+  // flat and the part folded back from it have them.
+  return TWSMMergeCoplanarSideFaces(*p.body, before);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -178,9 +179,6 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
 
 int TWSMCreateLegacyBendGeometry(const TWSMLegacyBendArgs &args) {
   if (!args.body || !args.plate || !args.bend) return TW_E_FAIL;
-  int R1 = 0, R2 = 0;
-  const int status = Build(args, &R1, &R2);
-  for (int *r : {&R1, &R2})
-    if (*r) QZ_ENTITY_delete(1, r);
-  return status;
+  CTWScratchBody R1, R2;  // the relief tools, whatever the build made of them
+  return Build(args, R1.Out(), R2.Out());
 }

@@ -13,6 +13,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/bend_angle.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "taglist/tag_list.h"
 
 namespace {
@@ -97,6 +98,14 @@ int DirectionFlag(int bend, int layer, bool invert) {
   return invert ? 1 - flag : flag;
 }
 
+// A bend that folds back onto itself (a hem's half turn): its included angle is 0, not unset.
+bool FoldsBack(int bend) {
+  int twin = 0, props = 0;
+  if (TWSMGetSMProps(bend, &props) == 0 && (props & TWSMFABPropOpposite)) return true;
+  return TWSMFindCorrespondingFaceOnOtherLayer(bend, &twin) == 0 && twin && TWSMGetSMProps(twin, &props) == 0 &&
+         (props & TWSMFABPropOpposite);
+}
+
 // Writes the attribute on each bend of the layer that has a centre line; 0 or 0x80004005.
 int WriteModelledBends(int body, int layer, bool invert, bool measureAngle) {
   TAG_LIST faceAttributes, bendAttributes;
@@ -114,7 +123,8 @@ int WriteModelledBends(int body, int layer, bool invert, bool measureAngle) {
     double radius = 0, angle = 0;
     int a = attribute;
     if (TWSMFABAttrGetRadius(&a, &radius) || TWSMFABAttrGetBendAngle(&a, &angle)) return TW_E_FAIL;
-    if (measureAngle && std::fabs(angle) < tw::kLinearTolerance && TWSMFindBendAngle(bend, &angle)) return TW_E_FAIL;
+    if (measureAngle && std::fabs(angle) < tw::kLinearTolerance && !FoldsBack(bend) && TWSMFindBendAngle(bend, &angle))
+      return TW_E_FAIL;
     const int owner = bend;
     if (TWSMPutBendCenterLineInfo(radius, angle, tw::kPi - angle, points, flag, 1, &owner)) return TW_E_FAIL;
   }

@@ -314,7 +314,10 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
   TWSMClassifiedPieces pieces;
   if (!TWSMClassifyRenderedEdges(renderer->GetItem(0), &top, &bottom, &pieces)) return false;
   if (!TWSMAppendClassifiedPieces(pieces, curves)) return false;
-  mark.Commit();
+  // Asked for curves only, the part is read, not changed: the tidy-up made for the rendering
+  // (redundant topology merged, extra attributes dropped) is taken back.
+  if (!makeFlat) return mark.RollBack() == QZ_ERROR_no_errors;
+  (void)mark.Commit();  // a mark that cannot be dropped leaves the flat as it is
   return true;
 }
 

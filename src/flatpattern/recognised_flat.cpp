@@ -246,7 +246,8 @@ bool SharpBendSizesOf(int edge, double thickness, TWSMSharpBendSizes *sizes) {
   double radius = 0, nf = 0, angle = 0;
   int props = 0, kind = 0;
   if (!TWSMGetBendParams(edge, &radius, &nf, &angle, &props, &kind)) return false;
-  *sizes = TWSMGetSharpBendSizes({.radius = radius, .thickness = thickness, .neutralFactor = nf, .angle = angle}, props);
+  *sizes =
+      TWSMGetSharpBendSizes({.radius = radius, .thickness = thickness, .neutralFactor = nf, .angle = angle}, props);
   return std::isfinite(sizes->setback) && std::isfinite(sizes->allowance);
 }
 

@@ -236,8 +236,8 @@ PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST
   int twinLayer = 0;
   if (TWSMGetSMLayer(twin, &twinLayer) != 0 || twinLayer != 1) return KrMSetOutcome(TW_E_FAIL);
   TAG_LIST twin1, twin2;
-  if (!TWSMGetBendAdjacentFaceLists(twin, &twin1, &twin2).Success() || twin1.valid_count() == 0 ||
-      twin2.valid_count() == 0)
+  // A bend that ends free (a curl) has nothing on its Face2 side.
+  if (!TWSMGetBendAdjacentFaceLists(twin, &twin1, &twin2).Success() || twin1.valid_count() == 0)
     return KrMSetOutcome(TW_E_FAIL);
   const int first1 = twin1.to_vector().front();
   int isRefThk = 0;
@@ -246,6 +246,7 @@ PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST
   if (isRefThk) face1Side->add(first1);
   else if (TWSMGetOtherLayerFaces(first1, &mapped).Success()) face1Side->add(mapped);
   else return KrMSetOutcome(TW_E_FAIL);
+  if (twin2.valid_count() == 0) return KrMSetOutcome(TW_OK);
   if (!TWSMGetOtherLayerFaces(twin2.to_vector().front(), &mapped).Success()) return KrMSetOutcome(TW_E_FAIL);
   face2Side->add(mapped);
   return KrMSetOutcome(TW_OK);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bend_edit_fixtures.h"
+#include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/moniker_table.h"
@@ -62,12 +63,7 @@ Tray MakeTray() {
   t.tray = smparts::MakeFlangedTray();
   EXPECT_EQ(t.tray.status, 0);
   t.bends.assign(t.tray.bends.begin(), t.tray.bends.end());
-  for (size_t i = 0; i < t.bends.size(); ++i)
-    for (size_t j = i + 1; j < t.bends.size(); ++j) {
-      const int32_t pair[2] = {t.bends[i], t.bends[j]};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) t.corners.push_back(edge);
-    }
+  t.corners = featuretray::CornerEdgesBetween(t.tray.bends);
   EXPECT_EQ(t.corners.size(), 4u);
   t.edge = kfix::Ask(QZ_FACE_ask_edges, t.tray.bottom).front();
   QZ_tag_t ends[2] = {0, 0};
@@ -106,6 +102,23 @@ TEST(FeatureRefusals, UnbendAndRebendRefuseDeadBends) {
       {"unbend, an edge for a bend", [&] { return ZB_api_unbend(body, bottom, T, edges, 1, 4, 1, 0, 0); }},
       {"rebend, dead bends", [&] { return ZB_api_rebend(dead, 4, bottom, T, body, 4, 1, 0, 0); }},
       {"rebend, an edge for a bend", [&] { return ZB_api_rebend(edges, 1, bottom, T, body, 4, 1, 0, 0); }},
+  });
+}
+
+// The other exports that take a list of faces refuse a dead tag in it rather than pass it over.
+TEST(FeatureRefusals, FaceListsWithDeadTagsAreRefused) {
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  const int32_t dead[2] = {0, 0}, mixed[2] = {t.bends[0], 0}, edges[2] = {t.edge, t.edge};
+  int32_t unused = 0;
+  ExpectRefused(body, {
+      {"reset refold matrix, dead bends", [&] { return ZB_api_TWSMResetRefoldMatrix(2, dead, T); }},
+      {"reset refold matrix, one dead", [&] { return ZB_api_TWSMResetRefoldMatrix(2, mixed, T); }},
+      {"bend attributes on face pairs, dead faces",
+       [&] { return ZB_api_PlaceSMBendAttrsOnBothFaces(2, dead, dead, kPi / 2, 0.5); }},
+      {"face attributes on face pairs, edges", [&] { return ZB_api_PlaceSMFaceAttrsOnBothFaces(2, edges, edges); }},
+      {"bend chaining, dead bends",
+       [&] { return ZB_api_CheckUnfoldBendChaining(t.tray.bottom, 2, dead, &unused); }},
   });
 }
 

@@ -262,7 +262,8 @@ TEST(RecognisedFlat, HalfStripIsCutLengthenedOrLeftAtHalfTheAllowance) {
     ASSERT_EQ(TWSMFABAttrSetRadius(&attribute, c.radius, 1), 0);
     ASSERT_EQ(TWSMFABAttrSetProps(&attribute, c.props, 1), 0);
     ASSERT_EQ(TWSMFABAttrSetBendAngle(&attribute, kPi / 2, 1), 0);
-    const TWSMSharpBendSizes sizes = TWSMGetSharpBendSizes({.radius = c.radius, .thickness = 1.0, .neutralFactor = 0.5, .angle = kPi / 2}, c.props);
+    const TWSMSharpBendSizes sizes =
+        TWSMGetSharpBendSizes({.radius = c.radius, .thickness = 1.0, .neutralFactor = 0.5, .angle = kPi / 2}, c.props);
     EXPECT_NEAR(sizes.setback, c.radius, 1e-12);
     TAG_LIST strips;
     ASSERT_TRUE(TWSMBuildHalfBendStrip(l.bottom, l.outerEdge, 1.0, 0, 0, &strips));

@@ -1,12 +1,14 @@
 // Calls every export of the host interface with hostile arguments on a part made through the
-// exports (a small tab, the flanged tray, or the tray unbent to its flat), and checks after each
-// call: no crash; no call longer than the time limit (a hang fails the run); a failure leaves the
+// exports (a small tab, the flanged tray, the tray unbent to its flat, or the tray with its
+// corners closed, a hem and a chained contour flange), and checks after each call: no crash; no call longer than the time limit (a hang fails the run); a failure leaves the
 // part's volume, tags and attributes as they were and no new entity alive; no negative status
 // reaches the host; a success leaves a valid part; no attribute of the part holds a number that
 // is not finite. Successes on garbage are counted and listed, not failed: many queries answer
-// "no" to a dead tag by contract.
+// "no" to a dead tag by contract; with --strict one of a feature export (one that builds or edits
+// the part) that changed the model is a fault, a wrong success.
 //
-//   fuzz_exports [--part tab|tray|flat] [--seed N] [--calls N] [--call-limit SECONDS] [--verbose]
+//   fuzz_exports [--part tab|tray|flat|features] [--seed N] [--calls N] [--call-limit SECONDS] [--strict]
+//                [--verbose]
 //
 // Arguments are made per parameter kind from a table (dead tag, tag 0, a tag of the wrong
 // class, NaN, infinities, negative and huge counts with arrays of that length, zeroed records,
@@ -35,6 +37,7 @@
 
 #include <unistd.h>
 
+#include "feature_tray.h"
 #include "model_snapshot.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sm_parts.h"
@@ -51,7 +54,7 @@ constexpr size_t kRecordBytes = 4096;  // a zeroed opaque record
 
 // ---- the model the calls work on ------------------------------------------------------------
 
-enum class PartKind { Tab, Tray, Flat };
+enum class PartKind { Tab, Tray, Flat, Features };
 
 struct Fixture {
   PartKind kind = PartKind::Tab;
@@ -70,8 +73,13 @@ double FaceHeight(QZ_tag_t face) {
   return box.coord[2] == box.coord[5] ? box.coord[2] : kNaN;
 }
 
-// The flanged tray, unbent whole from its bottom face for the flat.
+// The flanged tray, unbent whole from its bottom face for the flat; or with the newer features.
 QZ_tag_t MakeBentPart(PartKind kind) {
+  if (kind == PartKind::Features) {
+    const featuretray::FeatureTray tray = featuretray::MakeFeatureTray();
+    if (tray.status) std::fprintf(stderr, "fuzz_exports: the feature tray stopped at %d\n", tray.status);
+    return tray.status ? 0 : tray.body;
+  }
   smparts::FlangedTray tray = smparts::MakeFlangedTray();
   if (tray.status || !tray.body) return 0;
   if (kind == PartKind::Flat &&
@@ -737,6 +745,22 @@ std::vector<Export> Table() {
 
 // ---- the run --------------------------------------------------------------------------------
 
+// The exports that build or edit the part: garbage must never make one of them change it. (The
+// attribute setters and the naming exports may, by contract: a null optional out, a flag of any
+// value, an id written as given.)
+bool IsFeatureExport(const std::string &name) {
+  static const std::set<std::string> features = {
+      "ZB_api_create_tab", "ZB_api_sec_tab_closed_profile", "ZB_api_sec_tab_open_profile", "ZB_api_createSyncTab",
+      "ZB_api_create_flange", "ZB_api_unbend", "ZB_api_rebend", "ZB_api_FlattenAsSolid",
+      "ZB_api_get_flat_pattern_curves", "ZB_api_base_contour_flange", "ZB_api_secondary_contour_flange",
+      "ZB_api_chained_contour_flange", "ZB_api_CreateHemFlange", "ZB_api_insert_bend", "ZB_api_jog",
+      "ZB_api_place_brkcnr", "ZB_api_close_corner", "ZB_api_ResizeBendRadius",
+      "ZB_api_ResizeBendRadius_FixedUnfoldedLength", "ZB_api_DirectAngleEdit", "ZB_api_ChangeBendAngle",
+      "ZB_api_CreateBendFromTab", "ZB_api_AddGeometryToUnfold", "ZB_api_SetAddedGeometry",
+      "ZB_api_create_normal_cutout", "ZB_api_place_loftfl"};
+  return features.count(name) > 0;
+}
+
 char gLastCall[512] = "none";
 
 #if !defined(__SANITIZE_ADDRESS__)
@@ -838,7 +862,7 @@ int main(int argc, char **argv) {
   unsigned seed = 1;
   long calls = 3000;
   unsigned callLimit = 60;
-  bool verbose = false;
+  bool verbose = false, strict = false;
   Fixture fx;
   const char *part = "tab";
   for (int i = 1; i < argc; ++i) {
@@ -851,9 +875,14 @@ int main(int argc, char **argv) {
       part = argv[++i], fx.kind = PartKind::Tray;
     else if (!std::strcmp(argv[i], "--part") && i + 1 < argc && !std::strcmp(argv[i + 1], "flat"))
       part = argv[++i], fx.kind = PartKind::Flat;
+    else if (!std::strcmp(argv[i], "--part") && i + 1 < argc && !std::strcmp(argv[i + 1], "features"))
+      part = argv[++i], fx.kind = PartKind::Features;
+    else if (!std::strcmp(argv[i], "--strict")) strict = true;
     else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
     else {
-      std::fprintf(stderr, "usage: %s [--part tab|tray|flat] [--seed N] [--calls N] [--call-limit SECONDS] [--verbose]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--part tab|tray|flat|features] [--seed N] [--calls N] [--call-limit SECONDS] [--strict] "
+                   "[--verbose]\n",
                    argv[0]);
       return 2;
     }
@@ -914,6 +943,8 @@ int main(int argc, char **argv) {
         if (!changed.empty() || !born.empty()) {
           ++t.garbageChanges;
           if (t.changeExample.empty()) t.changeExample = what + ": " + (changed.empty() ? "new entities" : changed);
+          if (strict && IsFeatureExport(e.name))
+            faults.push_back(what + " -> 0 on garbage, a wrong success: " + (changed.empty() ? "new entities" : changed));
         }
       }
       const std::string corrupt = PartFault(fx.body);

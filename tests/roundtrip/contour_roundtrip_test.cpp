@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "kernel_fixtures.h"
 #include "roundtrip_support.h"
 
 namespace {
@@ -36,14 +38,14 @@ FrontEdge TabFront() {
   return {tab, tab ? roundtrip::EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2}) : 0};
 }
 
-// The secondary contour flange on the front edge, the whole 200, R 2, T 2, K 1/2, from the profile
-// drawn at the edge's left end.
-Part SecondaryFlange(const std::vector<Point> &profile) {
+// The secondary contour flange on the front edge, the whole 200, R 2, T 2, neutral factor k (1/2
+// unless asked), from the profile drawn at the edge's left end.
+Part SecondaryFlange(const std::vector<Point> &profile, double k = 0.5) {
   const FrontEdge f = TabFront();
   const QZ_tag_t wire = roundtrip::Polyline(profile, true);
   if (!f.tab || !f.edge || !wire) return {f.tab, 0, 1};
   Part p{f.tab, 0, 0};
-  p.status = ZB_api_secondary_contour_flange(f.tab, wire, f.edge, 2, 2, 0, 2, 1, 0, 0, 200, 13, 0, 0.5, 51, 2, 2, 56,
+  p.status = ZB_api_secondary_contour_flange(f.tab, wire, f.edge, 2, 2, 0, 2, 1, 0, 0, 200, 13, 0, k, 51, 2, 2, 56,
                                              44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 8, 0, nullptr, 0, nullptr);
   p.stationary = roundtrip::PlaneFaceAt(f.tab, 2, 0);
   return p;
@@ -51,9 +53,20 @@ Part SecondaryFlange(const std::vector<Point> &profile) {
 
 // The chained contour flange from a profile standing 38 high on the front edge's left end, round
 // the chain of top edges (each named by the host first), R 2, T 2, K 1/2, open corners.
-Part Chain(const std::vector<std::array<Point, 2>> &chain, int version) {
-  const FrontEdge f = TabFront();
+Part Chain(const std::vector<std::array<Point, 2>> &chain, int version, const std::vector<double> &splits = {},
+           const std::array<Point, 2> &connect = {Point{-100, -75, 2}, Point{100, -75, 2}}) {
+  FrontEdge f = TabFront();
   if (!f.tab || !f.edge) return {f.tab, 0, 1};
+  // The host's points imprinted on the front edge, from the left.
+  for (const double x : splits) {
+    const QZ_POINT_sf_t sf{{{x, -75, 2}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    const QZ_tag_t edge = roundtrip::EdgeBetween(f.tab, {x < 0 ? -100.0 : splits.front(), -75, 2}, {100, -75, 2});
+    if (!edge || QZ_POINT_create(&sf, &point) || QZ_EDGE_imprint_point(edge, point, &vertex, &piece))
+      return {f.tab, 0, 1};
+  }
+  f.edge = roundtrip::EdgeBetween(f.tab, connect[0], connect[1]);
+  if (!f.edge) return {f.tab, 0, 1};
   std::vector<int32_t> ids;
   for (const auto &[a, b] : chain) ids.push_back(roundtrip::EdgeBetween(f.tab, a, b));
   std::vector<int32_t> named = ids, tokens;
@@ -71,6 +84,8 @@ Part Chain(const std::vector<std::array<Point, 2>> &chain, int version) {
 }
 
 const std::array<Point, 2> kFront = {Point{-100, -75, 2}, Point{100, -75, 2}};
+const std::array<Point, 2> kRight = {Point{100, -75, 2}, Point{100, 75, 2}};
+const std::array<Point, 2> kBack = {Point{-100, 75, 2}, Point{100, 75, 2}};
 
 TEST(ContourRoundTrip, BaseAndSecondaryContourFlanges) {
   const Row rows[] = {
@@ -99,15 +114,40 @@ TEST(ContourRoundTrip, BaseAndSecondaryContourFlanges) {
        .build = [] { return SecondaryFlange({{-100, -75, 2}, {-100, -75, 40}, {-100, -55, 40}}); },
        .thickness = 2,
        .volume = 200 * (200 * 2 + 2 * 3 * kPi),
-       .formula = "200 (legs 148 + 34 + 18 of 2 + two bends pi/4 (4^2 - 2^2))",
+       .formula = "200 (legs 150 + 38 + 20 - 8 of 2 + two bends pi/4 (4^2 - 2^2))",
        .flat = {200, 200 + 3 * kPi, 2},
        .outline = 2 * (400 + 3 * kPi)},
+      {.name = "secondary up and over, K 0.44",
+       .build = [] { return SecondaryFlange({{-100, -75, 2}, {-100, -75, 40}, {-100, -55, 40}}, 0.44); },
+       .thickness = 2,
+       .volume = 200 * (200 * 2 + 2 * 3 * kPi),
+       .formula = "200 (legs 150 + 38 + 20 - 8 of 2 + two bends pi/4 (4^2 - 2^2)), the fold keeps no K",
+       .flat = {200, 200 + 2.88 * kPi, 2},
+       .outline = 2 * (400 + 2.88 * kPi),
+       .flatVolume = 200 * 2 * (200 + 2.88 * kPi)},
+      {.name = "secondary leaning 30 degrees out",
+       .build = [] { return SecondaryFlange({{-100, -75, 2}, {-100, -95, 2 + 20 * std::sqrt(3.0)}}); },
+       .thickness = 2,
+       .volume = 76000 + 400 * kPi - 1600 / std::sqrt(3.0),
+       .formula = "200 ((150 + 40 - 4 / sqrt 3) x 2 + bend pi/6 (4^2 - 2^2)): tab and 40 leg less the setbacks",
+       .flat = {200, 190 - 4 / std::sqrt(3.0) + kPi, 2},
+       .outline = 2 * (390 - 4 / std::sqrt(3.0) + kPi)},
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }
 
 TEST(ContourRoundTrip, ChainsRoundATab) {
   const Row rows[] = {
+      {.name = "chain straight on over the front edge split at x -30 and 30",
+       .build = [] {
+         return Chain({{Point{-30, -75, 2}, Point{30, -75, 2}}, {Point{30, -75, 2}, Point{100, -75, 2}}}, 8, {-30, 30},
+                      {Point{-100, -75, 2}, Point{-30, -75, 2}});
+       },
+       .thickness = 2,
+       .volume = 200 * (148 * 2 + 36 * 2 + 3 * kPi),
+       .formula = "one flange: 200 (tab 148 x 2 + wall 36 x 2 + bend pi/4 (4^2 - 2^2))",
+       .flat = {200, 184 + 1.5 * kPi, 2},
+       .outline = 2 * (384 + 1.5 * kPi)},
       {.name = "chain of the connect edge alone",
        .build = [] { return Chain({kFront}, 8); },
        .thickness = 2,
@@ -117,6 +157,83 @@ TEST(ContourRoundTrip, ChainsRoundATab) {
        .outline = 2 * (384 + 1.5 * kPi)},
   };
   for (const Row &row : rows) roundtrip::Run(row);
+}
+
+// An open hem (208, R 2, a 20) on the front and right top edges: the hem's chain, mitred where
+// the two hems meet in the plane x + y = 25.
+Part HemmedChain() {
+  const FrontEdge f = TabFront();
+  const QZ_tag_t right = f.tab ? roundtrip::EdgeBetween(f.tab, kRight[0], kRight[1]) : 0;
+  std::vector<int32_t> ids{static_cast<int32_t>(f.edge), static_cast<int32_t>(right)}, tokens{500, 501};
+  if (!f.edge || !right || ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0)) return {f.tab, 0, 1};
+  Part p{f.tab, 0, 0};
+  p.status = ZB_api_CreateHemFlange(f.tab, ids.data(), 2, 208, 2, 20, 0, 0, 0, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr,
+                                    0, nullptr);
+  p.stationary = roundtrip::PlaneFaceAt(f.tab, 2, 0);
+  return p;
+}
+
+// The quarter-disc tab (r 50, z 0..2: a line spun a quarter turn about z, mirrored across x = y
+// for right-handed frames) with a chain of its arc edge, the profile standing 38 high at (50, 0).
+Part ArcChain() {
+  const QZ_tag_t tab = roundtrip::Polyline({{0, 0, 0}, {50, 0, 0}}, false);
+  const QZ_AXIS1_sf_t axis{QZ_VECTOR_t{{0, 0, 0}}, QZ_VECTOR_t{{0, 0, 1}}};
+  QZ_tag_t mirror = 0;
+  const QZ_VECTOR_t at{{0, 0, 0}}, normal{{M_SQRT1_2, -M_SQRT1_2, 0}};
+  if (!tab || QZ_BODY_spin(tab, &axis, kPi / 2, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr) ||
+      QZ_TRANSF_create_reflection(&at, &normal, &mirror) || QZ_BODY_transform(tab, mirror, 1e-8) ||
+      ZB_api_create_tab(tab, 0, 0, 1, 2, 1))
+    return {tab, 0, 1};
+  int32_t arc = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tab)) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(e, &b) == 0 && std::fabs(b.coord[3] - 50) < 1e-9 && std::fabs(b.coord[4] - 50) < 1e-9 &&
+        std::fabs(b.coord[2] - 2) < 1e-9)
+      arc = static_cast<int32_t>(e);
+  }
+  int32_t token = 900;
+  const QZ_tag_t wire = roundtrip::Polyline({{50, 0, 2}, {50, 0, 40}}, true);
+  if (!arc || !wire || ZB_api_TokenizeEntities(&arc, 1, &token, 0)) return {tab, 0, 1};
+  Part p{tab, 0, 0};
+  p.status = ZB_api_chained_contour_flange(tab, wire, arc, &arc, 1, 2, 2, 0, 2, 0, 1, 0, kPi / 2, 13, 0, 0.5, 51, 2, 2,
+                                           56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0, nullptr, 0,
+                                           nullptr);
+  p.stationary = roundtrip::PlaneFaceAt(tab, 2, 0);
+  return p;
+}
+
+// Chains with mitred joints, two and three edges round the tab, the hem's chain and a chain round
+// an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
+// either gives the part back through the rebend or is refused with 900 and the part as it was,
+// never answered 0 with the part changed.
+TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
+  const struct {
+    const char *name;
+    std::function<Part()> build;
+    size_t bends;      // bend faces, two per bend
+    bool frontWall;    // a wall stands on the front edge, its inner face at y = -75
+  } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4, true},
+                {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true},
+                {"hemmed front and right", HemmedChain, 4, false},
+                {"the quarter disc's arc", ArcChain, 2, false}};
+  for (const auto &c : chains) {
+    SCOPED_TRACE(c.name);
+    const Part p = c.build();
+    ASSERT_EQ(p.status, 0);
+    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+    ASSERT_EQ(bends.size(), c.bends);
+    std::vector<std::vector<int32_t>> asks = {bends};
+    for (int32_t b : bends) asks.push_back({b});
+    for (const std::vector<int32_t> &ask : asks) (void)roundtrip::UnbendOrRefuse(p.body, p.stationary, ask, 2, 4);
+    // Held by the front wall's inner face instead of the tab.
+    if (c.frontWall) {
+      const QZ_tag_t wall = roundtrip::PlaneFaceAt(p.body, 1, -75);
+      ASSERT_TRUE(wall);
+      (void)roundtrip::UnbendOrRefuse(p.body, wall, bends, 2, 4);
+    }
+    QZ_tag_t body = p.body;
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 }  // namespace

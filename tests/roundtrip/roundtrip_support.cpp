@@ -62,7 +62,8 @@ Measure Take(QZ_tag_t body) {
   m.box = BoxOf(body);
   for (QZ_tag_t face : FacesOf(body)) {
     FaceRecord f;
-    f.named = ZB_api_FABAttrGetId(face, &f.id) == 0;
+    // A face without the attribute reads as id 0/0.
+    f.named = ZB_api_FABAttrGetId(face, &f.id) == 0 && (f.id.word0 || f.id.word1);
     if (!f.named) f.id = {};
     const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
     QZ_VECTOR_t centre{};
@@ -160,6 +161,46 @@ FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary) {
   return out;
 }
 
+int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, const ZB_SheetMetalId &stationaryId,
+                double thickness, int version) {
+  std::vector<int32_t> flatBends;
+  for (const ZB_SheetMetalId &id : bendIds) {
+    const QZ_tag_t face = FaceWithId(body, id);
+    if (face && std::find(flatBends.begin(), flatBends.end(), face) == flatBends.end()) flatBends.push_back(face);
+  }
+  const QZ_tag_t stationary = FaceWithId(body, stationaryId);
+  EXPECT_FALSE(flatBends.empty()) << "no bend found again by its id";
+  EXPECT_TRUE(stationary) << "no stationary face found again by its id";
+  if (flatBends.empty() || !stationary) return -1;
+  return ZB_api_rebend(flatBends.data(), static_cast<uint32_t>(flatBends.size()), stationary, thickness, body, version,
+                       1, 0, 0);
+}
+
+int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
+                   int version) {
+  const Measure folded = Take(body);
+  const double size = SizeOf(folded.box);
+  std::vector<ZB_SheetMetalId> bendIds;
+  for (int32_t b : bends) bendIds.push_back(IdOf(b));
+  const ZB_SheetMetalId stationaryId = IdOf(stationary);
+  const int unbent =
+      ZB_api_unbend(body, stationary, thickness, bends.data(), static_cast<uint32_t>(bends.size()), version, 1, 0, 0);
+  if (unbent != 0) {
+    EXPECT_EQ(unbent, 900);
+    ExpectSame(folded, Take(body), kRelative * size, "after the refused unbend");
+    return unbent;
+  }
+  const Measure flat = Take(body);
+  const int rebent = RebendByIds(body, bendIds, stationaryId, thickness, version);
+  if (rebent != 0) {
+    EXPECT_EQ(rebent, 900);
+    ExpectSame(flat, Take(body), kRelative * size, "after the refused rebend");
+    return rebent;
+  }
+  ExpectSame(folded, Take(body), kRelative * size, "after the round trip");
+  return 0;
+}
+
 void Run(const Row &row) {
   SCOPED_TRACE(row.name);
   const Part part = row.build();
@@ -227,16 +268,7 @@ void Run(const Row &row) {
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(extents[k], row.flat[k], kRelative * size) << "flat extent " << k;
 
   // Rebend the bends, found again by their ids, about the stationary face.
-  std::vector<int32_t> flatBends;
-  for (const ZB_SheetMetalId &id : bendIds) {
-    const QZ_tag_t face = FaceWithId(part.body, id);
-    if (face && std::find(flatBends.begin(), flatBends.end(), face) == flatBends.end()) flatBends.push_back(face);
-  }
-  const QZ_tag_t stationaryNow = FaceWithId(part.body, stationaryId);
-  ASSERT_FALSE(flatBends.empty());
-  ASSERT_TRUE(stationaryNow);
-  const int rebent = ZB_api_rebend(flatBends.data(), static_cast<uint32_t>(flatBends.size()), stationaryNow,
-                                   row.thickness, part.body, row.version, 1, 0, 0);
+  const int rebent = RebendByIds(part.body, bendIds, stationaryId, row.thickness, row.version);
   if (rebent != 0) {
     EXPECT_EQ(rebent, 900);
     ExpectSame(flat, Take(part.body), kRelative * size, "after the refused rebend");

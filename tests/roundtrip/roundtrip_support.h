@@ -88,6 +88,17 @@ struct Reference {
 };
 Reference ReferenceOn(QZ_tag_t face);
 
+// ZB_api_rebend of the faces carrying the ids about the face carrying the stationary id; the
+// export's answer (-1 when a face is not found).
+int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, const ZB_SheetMetalId &stationaryId,
+                double thickness, int version);
+
+// Unbends the bends about the stationary face and, when that succeeds, rebends them: either the
+// round trip gives the part back, or the export that cannot answers 900 with the part as it had
+// it. The answer of the first export that refused, else 0.
+int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
+                   int version);
+
 // The whole round trip of the row, with gtest expectations; a failed stage ends the row.
 void Run(const Row &row);
 
