@@ -489,7 +489,8 @@ int32_t ZB_api_chained_contour_flange(
     int32_t keepJointBends, int32_t *messageId, int32_t syncFlag, TWSMSyncData **syncData);
 /* Folds the edges back onto the part (one edge; a chain needs the chained contour flange):
  * hemType 207 flat, 208 open, 209 S-fold, 210 reverse S-fold, 211 curl, 212 closed loop, 213
- * loop; shape1..shape4 the first length, offset, second length and sweep; setbackMode 1 moves
+ * loop; shape1..shape4 the first length, offset, second length and sweep (a curl's below
+ * 2 pi - acos(R / (R + T)), where it would come down onto the part: 900); setbackMode 1 moves
  * the side face back by T + R, 2 by R; endExtensionCode 44 leaves the ends square. syncFlag
  * with syncData hands back the history-free data (freed on a failure). 0, or 900 with the part
  * as it was. */

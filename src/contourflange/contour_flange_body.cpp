@@ -43,8 +43,11 @@ PartOutcome Fail(PartOutcome *outcome, int status) {
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 
 // Whether the face that sweeping the profile edge along the path makes faces
-// the material: a copy of the edge is swept and its face asked.
-bool SweptSheetFacesMaterial(int edge, const TWVector3 &path, const TWVector3 &material, bool *faces) {
+// the material: a copy of the edge is swept and its face asked at the end of the edge nearest
+// `at`, where the material side was read (an arc past a half turn faces the other way at its
+// middle).
+bool SweptSheetFacesMaterial(int edge, const TWVector3 &path, const TWVector3 &material, const TWPoint3 &at,
+                             bool *faces) {
   QZ_tag_t wire = 0;
   int made = 0;
   TWKernelArray<QZ_tag_t> madeEdges;
@@ -53,9 +56,13 @@ bool SweptSheetFacesMaterial(int edge, const TWVector3 &path, const TWVector3 &m
   const QZ_VECTOR_t v = Q(path);
   int n = 0;
   TWKernelArray<QZ_tag_t> laterals, bases;
-  double p[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
+  double normal[3] = {0, 0, 0};
+  double s[3], e[3];
   const bool ok = QZ_BODY_sweep(wire, &v, 0, &n, laterals.out(), bases.out(), nullptr) == QZ_ERROR_no_errors &&
-                  n == 1 && TWGetEdgeMidPoint(bases[0], p) == 0 && TWGetFaceNormalAtPoint(laterals[0], p, normal) == 1;
+                  n == 1 && TW_EDGE_ask_end_points(bases[0], s, e) &&
+                  TWGetFaceNormalAtPoint(laterals[0],
+                                         TWDistance(TWPointFrom(s), at) <= TWDistance(TWPointFrom(e), at) ? s : e,
+                                         normal) == 1;
   TWDeleteScratch(wire);  // the scratch sheet has answered
   *faces = normal[0] * material.x + normal[1] * material.y + normal[2] * material.z > 0;
   return ok;
@@ -609,7 +616,7 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   // away, the profile sweeps back from the end instead.
   TWVector3 sweep = TWMathPointDifference(request.end, request.start);
   bool facesMaterial = true;
-  if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material, &facesMaterial))
+  if (!SweptSheetFacesMaterial(request.startEdge, sweep, request.material, request.start, &facesMaterial))
     return Fail(outcome, TW_E_FAIL);
   const bool cutSheet = request.endFlag == kTWSMMitreTheSheetEndFlag && (cutStart || cutFar);
   std::vector<TWPoint3> profilePoints;

@@ -157,6 +157,8 @@ int MapBuilderStatus(int status, int *messageId) {
 
 }  // namespace
 
+double TWSMHemCurlSweepLimit(double R, double T) { return 2 * tw::kPi - std::acos(R / (R + T)) - tw::kLinearTolerance; }
+
 double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset) {
   double setback = setbackMode == 1 ? thickness + bendRadius : setbackMode == 2 ? bendRadius : 0.0;
   if (hemType == kTWSMHemLoop) {
@@ -417,6 +419,10 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   double T = 0;
   if (const int st = ThicknessAtEdge(chain.firstEdge, &T); st != 0) return st;
   const double setback = TWSMHemSetback(p.setbackMode, p.hemType, T, p.bendRadius, p.offset);
+  // A curl swept so far that its outer face comes down onto the part would be united into it: a
+  // ring no flat exists for.
+  if (p.hemType == kTWSMHemCurl && p.sweep >= TWSMHemCurlSweepLimit(TWSMClampToMinimumLength(p.bendRadius), T))
+    return TW_E_INVALIDARG;
 
   std::vector<CTWScratchBody> reliefBodies;
   if (const int st = CutChainEndReliefs(p, &chain, setback, sync, &reliefBodies); st != 0) return st;

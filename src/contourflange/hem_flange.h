@@ -39,6 +39,10 @@ inline constexpr int kTWSMHemSyncFlangeType = 54;
 // A builder's refusal the host is told of as message 1130.
 inline constexpr int TWSM_HEM_REFUSED = static_cast<int>(0x807B0089u);
 
+// The largest sweep a curl of inner radius R and thickness T can have: past it the curl's outer
+// face comes down onto the face it started from.
+[[nodiscard]] double TWSMHemCurlSweepLimit(double R, double T);
+
 // How far the side faces move back: T + R for setback mode 1, R for mode 2, else 0; a loop
 // (213) reaches further by the run of its reverse arc, sqrt((R + T + e)^2 - (T + e)^2).
 [[nodiscard]] double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset);

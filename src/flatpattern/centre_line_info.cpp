@@ -106,6 +106,17 @@ bool FoldsBack(int bend) {
          (props & TWSMFABPropOpposite);
 }
 
+// An unfolded bend has no cylinder left to measure: the unbend wrote the angle it developed on
+// one of the pair, which may be the twin (a bend that ends free, as a curl does). False when the
+// face is still folded or the twin's angle cannot be read.
+bool AngleOfUnfoldedBend(int bend, double *angle) {
+  QZ_tag_t surface = 0;
+  int twin = 0, attribute = 0;
+  return QZ_FACE_ask_surf(bend, &surface) == QZ_ERROR_no_errors && TWIsEntityOfClass(surface, QZ_CLASS_plane) &&
+         TWSMFindCorrespondingFaceOnOtherLayer(bend, &twin) == 0 && twin && TWGetSMBendAttributeTag(twin, &attribute) &&
+         TWSMFABAttrGetBendAngle(&attribute, angle) == 0;
+}
+
 // Writes the attribute on each bend of the layer that has a centre line; 0 or 0x80004005.
 int WriteModelledBends(int body, int layer, bool invert, bool measureAngle) {
   TAG_LIST faceAttributes, bendAttributes;
@@ -123,7 +134,8 @@ int WriteModelledBends(int body, int layer, bool invert, bool measureAngle) {
     double radius = 0, angle = 0;
     int a = attribute;
     if (TWSMFABAttrGetRadius(&a, &radius) || TWSMFABAttrGetBendAngle(&a, &angle)) return TW_E_FAIL;
-    if (measureAngle && std::fabs(angle) < tw::kLinearTolerance && !FoldsBack(bend) && TWSMFindBendAngle(bend, &angle))
+    if (measureAngle && std::fabs(angle) < tw::kLinearTolerance && !FoldsBack(bend) && !AngleOfUnfoldedBend(bend, &angle) &&
+        TWSMFindBendAngle(bend, &angle))
       return TW_E_FAIL;
     const int owner = bend;
     if (TWSMPutBendCenterLineInfo(radius, angle, tw::kPi - angle, points, flag, 1, &owner)) return TW_E_FAIL;

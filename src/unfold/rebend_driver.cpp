@@ -2,6 +2,9 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "base/common.h"
@@ -122,6 +125,49 @@ bool OpenedCornersAreFolded(const std::vector<int> &marked) {
           klass == QZ_CLASS_plane)
         return false;
     }
+  }
+  return true;
+}
+
+// The sheet-metal ids of the listed bends and of their twins on the other layer (null ids left out).
+std::vector<TWSMID> BendIdsOnBothLayers(const TAG_LIST &bends) {
+  std::vector<TWSMID> ids;
+  for (int bend : bends.to_vector()) {
+    TWSMID own{}, other{};
+    if (!TWSMHasSMBendAttribute(bend, nullptr)) continue;  // deformed bends are rebuilt, not kept
+    if (TWSMGetSMID(bend, &own) == 0 && !TWSMIsNullSMID(own)) ids.push_back(own);
+    if (TWSMGetOtherLayerSMID(bend, &other) == 0 && !TWSMIsNullSMID(other)) ids.push_back(other);
+  }
+  return ids;
+}
+
+// The box about the faces of the id; false when it names none or a box cannot be found.
+bool BoxOfId(int body, const TWSMID &id, QZ_BOX_t *box) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces) || faces.valid_count() == 0) return false;
+  bool first = true;
+  for (int face : faces.to_vector()) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(face, &b) != QZ_ERROR_no_errors) return false;
+    for (int k = 0; k < 3; ++k) {
+      box->coord[k] = first ? b.coord[k] : std::min(box->coord[k], b.coord[k]);
+      box->coord[k + 3] = first ? b.coord[k + 3] : std::max(box->coord[k + 3], b.coord[k + 3]);
+    }
+    first = false;
+  }
+  return true;
+}
+
+bool SameBox(const QZ_BOX_t &a, const QZ_BOX_t &b) {
+  for (int k = 0; k < 6; ++k)
+    if (std::fabs(a.coord[k] - b.coord[k]) > tw::kPointTolerance) return false;
+  return true;
+}
+
+bool EveryIdHasAFace(int body, const std::vector<TWSMID> &ids) {
+  for (const TWSMID &id : ids) {
+    TAG_LIST faces;
+    if (!TWSMConvertIDtoFace(body, id, &faces) || faces.valid_count() == 0) return false;
   }
   return true;
 }
@@ -424,6 +470,9 @@ void TWSMRebend(TWSMRebendArgs args) {
 
   if (args.stationaryEntity && !TWSMCaptureStationaryEntity(args.stationaryEntity, &id, &isEdge, &poseBefore))
     return fail(TW_E_FAIL);
+  const std::vector<TWSMID> bendIds = BendIdsOnBothLayers(*args.bends);
+  QZ_BOX_t heldBefore{};
+  const bool heldFace = args.stationaryEntity && !isEdge && BoxOfId(*args.body, id, &heldBefore);
   int cornersChanged = 0;
   int status = TWSMRecloseCornersOfBends(args.bends, args.featureType, args.computeVersion, &cornersChanged);
   if (status < 0) return fail(status);
@@ -478,5 +527,11 @@ void TWSMRebend(TWSMRebendArgs args) {
       if (status < 0) return fail(status);
     }
   }
+  // A union that closed a gap finer than its tolerance (a flat hem's fold) fuses a bend's face into
+  // its neighbour: that part is not the one unbent, and the rebend refuses it.
+  if (!EveryIdHasAFace(*args.body, bendIds)) return fail(TW_E_FAIL);
   if (args.stationaryEntity && !TWSMRestoreStationaryEntity(*args.body, id, isEdge, poseBefore)) return fail(TW_E_FAIL);
+  // The held face must end where it was; a part brought back elsewhere is not the one unbent.
+  QZ_BOX_t heldAfter{};
+  if (heldFace && (!BoxOfId(*args.body, id, &heldAfter) || !SameBox(heldBefore, heldAfter))) return fail(TW_E_FAIL);
 }

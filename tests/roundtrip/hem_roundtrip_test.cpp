@@ -1,0 +1,155 @@
+// Round trips of the hems 207-213, each folded over the front top edge of a tab (W x D x T about
+// the origin, the edge y = -D/2, z = T) through the hem export as a host builds it. With K 1/2 a
+// hem's material runs along its neutral line, so every folded volume is W T (D + the developed
+// length of the hem), the flat's extent across the edge.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "roundtrip_support.h"
+
+namespace {
+
+using roundtrip::kPi;
+using roundtrip::Part;
+using roundtrip::Row;
+
+// The tab and the hem's values: first length a, offset e, second length c, sweep g (radians).
+struct Hem {
+  int type = 208;
+  double W = 100, D = 60, T = 1.5, R = 2, a = 0, e = 0, c = 0, g = 0;
+};
+
+Part Hemmed(const Hem &h) {
+  Part p;
+  p.body = roundtrip::Tab(-h.W / 2, -h.D / 2, h.W / 2, h.D / 2, h.T);
+  const int32_t edge = p.body ? roundtrip::EdgeBetween(p.body, {-h.W / 2, -h.D / 2, h.T}, {h.W / 2, -h.D / 2, h.T}) : 0;
+  if (!edge) return {p.body, 0, 1};
+  p.status = ZB_api_CreateHemFlange(p.body, &edge, 1, h.type, h.R, h.a, h.e, h.c, h.g, 0, 44, 0, 0, 44, 0, 0, 0.5, 8,
+                                    nullptr, 0, nullptr);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// The hem's developed length at K 1/2: each fold's neutral radius (inner radius + T/2) times its
+// turn, plus the straight runs. The flat hem folds by 2e-6 whatever R is given; the loop's reverse
+// arc has the inner radius e and turns through acos((e + T) / (R + e + T)).
+double Developed(const Hem &h) {
+  const double n = h.R + h.T / 2;
+  switch (h.type) {
+    case 207: return (2e-6 + h.T / 2) * kPi + h.a;
+    case 208: return n * kPi + h.a;
+    case 209:
+    case 210: return n * kPi + h.a + (h.e + h.T / 2) * kPi + h.c;
+    case 211: return n * h.g;
+    case 212: return n * (2 * kPi - 2 * std::atan(h.a / (h.R - 2e-6))) + h.a;
+    default: return (h.e + h.T / 2) * std::acos((h.e + h.T) / (h.R + h.e + h.T)) + n * h.g;
+  }
+}
+
+Row HemRow(const char *name, const Hem &h, const char *formula, bool flatExports = true) {
+  const double across = h.D + Developed(h);
+  return Row{.name = name,
+             .build = [h] { return Hemmed(h); },
+             .thickness = h.T,
+             .volume = h.W * h.T * across,
+             .formula = formula,
+             .flat = {h.W, across, h.T},
+             .outline = 2 * (h.W + across),
+             .flatExports = flatExports};
+}
+
+TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
+  const Row rows[] = {
+      HemRow("open hem 208, 100 x 60 x 1.5, R 2, a 20", {.type = 208, .R = 2, .a = 20},
+             "W T (D + (R + T/2) pi + a)"),
+      HemRow("open hem 208, 200 x 150 x 2, R 3, a 15", {.type = 208, .W = 200, .D = 150, .T = 2, .R = 3, .a = 15},
+             "W T (D + (R + T/2) pi + a)", false),
+      HemRow("S-fold 209, 100 x 60 x 1.5, R 2, a 20, e 0.5, c 10",
+             {.type = 209, .R = 2, .a = 20, .e = 0.5, .c = 10}, "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)"),
+      HemRow("S-fold 209, 200 x 150 x 2, R 3, a 15, e 1, c 8",
+             {.type = 209, .W = 200, .D = 150, .T = 2, .R = 3, .a = 15, .e = 1, .c = 8},
+             "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)", false),
+      HemRow("reverse S-fold 210, 100 x 60 x 1.5, R 3, a 20, e 0.5, c 10",
+             {.type = 210, .R = 3, .a = 20, .e = 0.5, .c = 10}, "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)"),
+      HemRow("reverse S-fold 210, 200 x 150 x 2, R 4, a 15, e 0.8, c 8",
+             {.type = 210, .W = 200, .D = 150, .T = 2, .R = 4, .a = 15, .e = 0.8, .c = 8},
+             "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)", false),
+      HemRow("curl 211, 100 x 60 x 1.5, R 2, 90 degrees", {.type = 211, .R = 2, .g = kPi / 2},
+             "W T (D + (R + T/2) g)"),
+      HemRow("curl 211, 100 x 60 x 1.5, R 2, 135 degrees", {.type = 211, .R = 2, .g = 0.75 * kPi},
+             "W T (D + (R + T/2) g)", false),
+      HemRow("curl 211, 200 x 150 x 2, R 3, 180 degrees", {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = kPi},
+             "W T (D + (R + T/2) g)"),
+      // The largest sweeps: short of 2 pi - acos(R / (R + T)) (304.8 and 306.9 degrees), where the
+      // curl's outer face would come down onto the tab.
+      HemRow("curl 211, 100 x 60 x 1.5, R 2, 300 degrees", {.type = 211, .R = 2, .g = 5 * kPi / 3},
+             "W T (D + (R + T/2) g)"),
+      HemRow("curl 211, 200 x 150 x 2, R 3, 300 degrees",
+             {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = 5 * kPi / 3}, "W T (D + (R + T/2) g)", false),
+      // The closed loop's return ends on the tab's top face, a from the edge.
+      HemRow("closed loop 212, 100 x 60 x 1.5, R 2, a 20", {.type = 212, .R = 2, .a = 20},
+             "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)"),
+      HemRow("closed loop 212, 200 x 150 x 2, R 3, a 8", {.type = 212, .W = 200, .D = 150, .T = 2, .R = 3, .a = 8},
+             "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)", false),
+      HemRow("loop 213, 100 x 60 x 1.5, R 2, e 1, 180 degrees", {.type = 213, .R = 2, .e = 1, .g = kPi},
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
+      HemRow("loop 213, 200 x 150 x 2, R 3, e 0.5, 180 degrees",
+             {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = kPi},
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
+  };
+  for (const Row &row : rows) roundtrip::Run(row);
+}
+
+// What cannot come back is refused with the part as it was: a curl swept onto the tab is not
+// built; the flat hem's return lies 4e-6 over the tab, closer than the union's tolerance, so its
+// rebend would fuse the fold.
+TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
+  struct Case {
+    const char *name;
+    Hem hem;
+    int unbend, rebend;  // the answers expected; a build refused skips both
+  };
+  const Case cases[] = {
+      {"curl 211 past its limit, 310 degrees", {.type = 211, .R = 2, .g = 310 * kPi / 180}, -1, -1},
+      {"flat hem 207, 110 x 70 x 1.2, a 10", {.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10}, 0, 900},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    if (k.unbend < 0) {
+      const QZ_tag_t tab = roundtrip::Tab(-k.hem.W / 2, -k.hem.D / 2, k.hem.W / 2, k.hem.D / 2, k.hem.T);
+      ASSERT_TRUE(tab);
+      const roundtrip::Measure before = roundtrip::Take(tab);
+      const int32_t edge =
+          roundtrip::EdgeBetween(tab, {-k.hem.W / 2, -k.hem.D / 2, k.hem.T}, {k.hem.W / 2, -k.hem.D / 2, k.hem.T});
+      EXPECT_EQ(ZB_api_CreateHemFlange(tab, &edge, 1, k.hem.type, k.hem.R, k.hem.a, k.hem.e, k.hem.c, k.hem.g, 0, 44, 0,
+                                       0, 44, 0, 0, 0.5, 8, nullptr, 0, nullptr),
+                900);
+      roundtrip::ExpectSame(before, roundtrip::Take(tab), 1e-9, "the refused curl's tab");
+      continue;
+    }
+    const Part p = Hemmed(k.hem);
+    ASSERT_EQ(p.status, 0);
+    const roundtrip::Measure folded = roundtrip::Take(p.body);
+    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+    ASSERT_FALSE(bends.empty());
+    ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, k.hem.T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0,
+                            0),
+              k.unbend);
+    if (k.unbend != 0) {
+      roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9, "the part the unbend refused");
+      continue;
+    }
+    const roundtrip::Measure flat = roundtrip::Take(p.body);
+    const std::vector<int32_t> flatBends = roundtrip::AllBends(p.body);
+    const QZ_tag_t stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+    EXPECT_EQ(ZB_api_rebend(flatBends.data(), static_cast<uint32_t>(flatBends.size()), stationary, k.hem.T, p.body, 4,
+                            1, 0, 0),
+              k.rebend);
+    roundtrip::ExpectSame(flat, roundtrip::Take(p.body), 1e-9, "the flat the rebend refused");
+  }
+}
+
+}  // namespace
