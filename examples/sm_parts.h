@@ -282,6 +282,7 @@ inline Tray MakeUnbentTray(int n, double holeDiameter = 5) {
 // The tray as a host builds it with the library: a tab 200 x 150 x t (x -100..100, y -75..75,
 // z 0..t) from ZB_api_create_tab, then on each of its four top edges a 90 degree flange through
 // ZB_api_create_flange: inner radius r, up to z = height, open corners, no reliefs or end caps.
+// Another size of tab: hx and hy, its half sides.
 // Each profile is drawn in the plane of its side face with its ends on the bottom face's plane;
 // position code 9 moves it out by the setback less the thickness, so that the flange stands
 // outside the tab's outline and the tab's top face runs into the bend. The profile's edges carry
@@ -353,9 +354,9 @@ inline int SideFlangeRequest(QZ_tag_t body, const TraySide &s, double r, double 
   return 0;
 }
 
-inline FlangedTray MakeFlangedTray(double r = 2, double t = 2, double height = 40, double neutralFactor = 0.5) {
+inline FlangedTray MakeFlangedTray(double r = 2, double t = 2, double height = 40, double neutralFactor = 0.5,
+                                   double hx = 100, double hy = 75) {
   FlangedTray tray;
-  const double hx = 100, hy = 75;
   const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t body = 0;
   if ((tray.status = QZ_BODY_create_sheet_rectangle(2 * hx, 2 * hy, &basis, &body)) != 0) return tray;

@@ -131,6 +131,17 @@ int EdgeOfFaceBetween(int face, const TWPoint3 &p, const TWPoint3 &q) {
   return 0;
 }
 
+// A point of the face itself. A bend's end face is a ring sector about the bend axis: the middle
+// of its parameter box lies at (R + T) / sqrt 2 from the axis, inside the inner arc (off the face)
+// once the inner radius R passes (1 + sqrt 2) T, so the box middle cannot stand for the face.
+bool PointInsideFace(int face, double point[3]) {
+  int surface = 0;
+  double normal[3];
+  const TWFacePointAndNormalArgs args{.face = face, .position = nullptr, .surface = &surface, .point = point,
+                                      .normal = normal, .orientation = nullptr, .derivative = nullptr};
+  return TWGetFacePointAndNormal(&args) == 0;
+}
+
 // The bend face of the pieces, on the layer of the properties, that holds the point.
 int FindBendThroughPoint(const TAG_LIST &bodies, const double point[3], int props) {
   for (int body : bodies.to_vector())
@@ -415,7 +426,7 @@ int CCloseCornerControl_2::PrepareSideFlanges() {
                                                                                  {&BendEndFacesB, {}}};
     for (auto &[list, points] : endPoints)
       for (int f : list->to_vector())
-        if (TWGetFaceMidPointAndNormal(f, mid, normal) == 0) points.emplace_back(f, Pt(mid));
+        if (PointInsideFace(f, mid)) points.emplace_back(f, Pt(mid));
     if (TWGetFaceMidPointAndNormal(bend, mid, normal) != 0) return TW_E_FAIL;
     if (const int status =
             TWSMSplitBodiesAtFaces(body, faces, others, &pieces, 1, Thickness, FeatureType, Version, &scratch);

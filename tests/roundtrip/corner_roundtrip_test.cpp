@@ -1,0 +1,99 @@
+// Round trips of closed corners: the tray (tab 100 x 70 x t, four 90 degree flanges of inner
+// radius R outside its sides, up to z = 20, K 1/2) with its four corners closed in one call
+// (gap 0.2, overlap ratio 0.5, version 7), through the exports as a host makes it. Every closure
+// code and the radii R/t 0.5, 1, 3 and 5 appear in some row, with the trimmed bends of treatment
+// 105, whose volume has a closed form. Corners with patches (44), closed bends (106) and reliefs
+// (107, 220, 221, 222) do not yet come back whole from the rebend, so they have no rows here.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "roundtrip_support.h"
+#include "sm_parts.h"
+
+namespace {
+
+using roundtrip::kPi;
+using roundtrip::Part;
+using roundtrip::Row;
+
+constexpr double kHalfX = 50, kHalfY = 35, kHeight = 20, kGap = 0.2, kOverlap = 0.5;
+
+struct Corner {
+  int closure, treatment;
+  double t, rt;
+};
+
+// The corner edges between the tray's bends, as a host finds them.
+std::vector<int32_t> CornerEdges(const std::vector<QZ_tag_t> &bends) {
+  std::vector<int32_t> edges;
+  for (size_t i = 0; i < bends.size(); ++i)
+    for (size_t j = i + 1; j < bends.size(); ++j) {
+      const int32_t pair[2] = {static_cast<int32_t>(bends[i]), static_cast<int32_t>(bends[j])};
+      int32_t edge = 0;
+      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
+    }
+  return edges;
+}
+
+Part ClosedTray(const Corner &c) {
+  const double r = c.rt * c.t;
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray(r, c.t, kHeight, 0.5, kHalfX, kHalfY);
+  Part p{tray.body, tray.bottom, tray.status};
+  if (p.status) return p;
+  const std::vector<int32_t> edges = CornerEdges(tray.bends);
+  if (edges.size() != 4) return {p.body, p.stationary, 1};
+  // The relief's size: a circle (107) of diameter t, slots (221) at 0.3 rad, a square (222) of t.
+  double diameter = c.t;
+  p.status = ZB_api_close_corner(p.body, edges.data(), 4, c.closure, c.t, c.treatment, &diameter, kGap, kOverlap, 7, 0,
+                                 0, 0, 0.3, 0.3, c.t, c.t, 0, nullptr, 0);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// The open tray: the tab, and along its four sides (4 (hx + hy) in all) a quarter ring of radii R
+// and R + t and a wall from z = t + R up to the height.
+double OpenVolume(double r, double t) {
+  return 4 * kHalfX * kHalfY * t + 4 * (kHalfX + kHalfY) * (kPi / 4 * (2 * r * t + t * t) + t * (kHeight - t - r));
+}
+
+// Treatment 105 trims the bends flush at the corner and adds nothing there; each wall runs on to
+// the other flange: 103 both to its inner face less the gap, 104 and 105 one of them so and the
+// other past that face by the overlap.
+double TrimmedVolume(const Corner &c) {
+  const double r = c.rt * c.t, wall = c.t * (kHeight - c.t - r);
+  const double run = c.closure == 103 ? 2 * (r - kGap) : (r - kGap) + (r + kOverlap * c.t);
+  return OpenVolume(r, c.t) + 4 * wall * run;
+}
+
+// The flat: the tab with, on each side, the developed bend (R + t/2) pi/2 and the wall.
+std::array<double, 3> FlatBox(const Corner &c) {
+  const double r = c.rt * c.t, run = (r + c.t / 2) * kPi / 2 + kHeight - c.t - r;
+  return {2 * (kHalfX + run), 2 * (kHalfY + run), c.t};
+}
+
+std::string Name(const Corner &c) {
+  return "closure " + std::to_string(c.closure) + " treatment " + std::to_string(c.treatment) + " t " +
+         std::to_string(c.t) + " R/t " + std::to_string(c.rt);
+}
+
+Row TrimmedRow(const Corner &c, bool flatExports) {
+  return {.name = Name(c),
+          .build = [c] { return ClosedTray(c); },
+          .thickness = c.t,
+          .volume = TrimmedVolume(c),
+          .formula = "open tray + 4 walls t (20 - t - R) run on by R - gap (103: twice; 104/105: and R + t/2)",
+          .flat = FlatBox(c),
+          .version = 7,
+          .flatExports = flatExports};
+}
+
+TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
+  const Corner corners[] = {{103, 105, 1, 0.5}, {104, 105, 1.5, 1}, {105, 105, 1, 3}, {103, 105, 1, 5}};
+  for (const Corner &c : corners) roundtrip::Run(TrimmedRow(c, c.rt == 3));
+}
+
+}  // namespace
