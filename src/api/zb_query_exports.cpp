@@ -2,6 +2,7 @@
 // the other layer, normals, part thickness, bends, corners and edges of interest.
 #include <qz/qz.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "api/export_checks.h"
@@ -243,6 +244,9 @@ int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor,
     double r = 0.0, nf = 0.0, a = 0.0;
     int p = 0, k = 0;
     if (!TWSMGetBendParams(bend, &r, &nf, &a, &p, &k)) return TW_EXPORT_FAILED;
+    // A bend recorded without its angle (0, as the contour flanges leave it) reports the angle
+    // ZB_api_FindBendAngle measures and records, so that both queries agree on every bend.
+    if (std::fabs(a) <= tw::kLinearTolerance && TWSMFindBendAngle(bend, &a) != 0) a = 0.0;
     *radius = r;
     *neutralFactor = nf;
     *angle = a;

@@ -21,7 +21,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kLegLength = 20.0;
 constexpr double kWireTolerance = 1e-6;
-constexpr double kTransformTolerance = 1e-8;
 
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 QZ_VECTOR_t Q(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
@@ -171,5 +170,5 @@ int TWSMReflectBody(int body, TWPoint3 point, TWVector3 normal) {
   const QZ_VECTOR_t at = Q(point), n = Q(Unit(normal));
   CTWScratchEntity mirror;
   if (QZ_TRANSF_create_reflection(&at, &n, mirror.Out())) return TW_E_FAIL;
-  return QZ_BODY_transform(body, mirror.Get(), kTransformTolerance) ? TW_E_FAIL : 0;
+  return QZ_BODY_transform(body, mirror.Get(), tw::kLinearTolerance) ? TW_E_FAIL : 0;
 }
