@@ -62,6 +62,7 @@ consumer() {
 
 step setup ./scripts/setup.sh
 step "include graph" python3 scripts/check_includes.py
+step "vocabulary" python3 scripts/check_vocabulary.py
 step build ./scripts/build.sh
 step tests suite build
 step "installed package" consumer

@@ -15,9 +15,6 @@ extern TWWideString TWCurrentFeatureName;
 
 namespace tw {
 
-// Squared linear tolerance, compared with squared coordinate differences.
-inline constexpr double kSquaredLinearTolerance = kLinearTolerance * kLinearTolerance;
-
 // The from-to cutting tool is extruded over a length just short of 1000 and first moved back by
 // half of it, so that the tool is centred on the profile.
 inline constexpr double kFromToToolLength = 1000.0 - 100.0 * kLinearTolerance;
@@ -28,10 +25,6 @@ inline constexpr double kFromToToolHalfLength = 0.5 * kFromToToolLength;
 inline constexpr double kLoftProximityTolerance = kPointTolerance;
 inline constexpr double kExtendSurfaceTolerance = 0.1 * kPointTolerance;
 inline constexpr double kMoveFaceTolerance = kPointTolerance;
-
-// The working tolerance handed to the kernel's own fitting calls (range, taper, thicken, wire
-// making). It tells the kernel how closely to fit, not when two of our values count as equal.
-inline constexpr double kKernelFitTolerance = 1e-6;
 
 }  // namespace tw
 

@@ -1,8 +1,7 @@
 #include <qz/qz.h>
 
-#include <cstdio>
-
 #include "base/common.h"
+#include "diagnostics/services.h"
 #include "base/query_topology.h"
 #include "bendedit/bend_bookkeeping.h"
 #include "bendedit/plate_connector.h"
@@ -16,7 +15,7 @@ namespace {
 constexpr double kUnsetCoordinate = 1e30;
 
 int Failed(const char *function, const char *callee) {
-  std::printf("Failed in %s => %s\n", function, callee);
+  TWPrintMessage("Failed in %s => %s\n", function, callee);
   return TW_E_FAIL;
 }
 

@@ -1,8 +1,7 @@
 #include <qz/qz.h>
 
-#include <cstdio>
-
 #include "base/error_hooks.h"
+#include "diagnostics/services.h"
 #include "bendedit/break_corner.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/fab_accessors.h"
@@ -35,7 +34,7 @@ int KrMIsEdgeValidForDMBreakCorner(int edge, int *valid) {
   int first = 0, second = 0;
   const int found = TWSMFindThicknessFaces(edge, &first, &second);
   if (found < 0) {
-    std::printf("KrMIsEdgeValidForDMBreakCorner: Failed in TWSMFindThicknessFaces.\n");
+    TWPrintMessage("KrMIsEdgeValidForDMBreakCorner: Failed in TWSMFindThicknessFaces.\n");
     return found;
   }
   if (!first || !second || TWSMHasSMBendAttribute(first, nullptr) || TWSMHasSMBendAttribute(second, nullptr))

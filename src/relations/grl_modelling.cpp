@@ -15,18 +15,14 @@
 
 namespace {
 
-// Two tolerances closer than this are the same tolerance.
-constexpr double kSameTolerance = 1e-8;
 // The looser tolerance a body with imprecise edges may need.
 constexpr double kLooseTolerance = 2e-5;
-// The least distance an offset moves a face by.
-constexpr double kLeastOffset = tw::kLinearTolerance;
 // The answer of the tolerance-attribute calls for bad entities or a missing definition.
 constexpr int kBadInput = 3;
 
 int g_tolerance_attdef = 0;
 
-bool SameTolerance(double a, double b) { return std::fabs(a - b) <= kSameTolerance; }
+bool SameTolerance(double a, double b) { return std::fabs(a - b) <= tw::kLengthTolerance; }
 
 // The cached tag still names the definition: a session restart leaves it naming nothing. (The
 // kernel never hands a tag out twice, so a live definition under the tag is this one.)
@@ -70,7 +66,7 @@ int TW_GRL_delete_faces(int count, const int *faces, int interaction, int body) 
 int TW_GRL_MakeOffset(int body, const TWGRLTagSet &first, const TWGRLTagSet &second, double distance, int interaction,
                       int options) {
   // Written so that a NaN distance is refused too.
-  if (!interaction || !(distance >= kLeastOffset)) return TW_GRL_MISSING();
+  if (!interaction || !(distance >= tw::kLengthTolerance)) return TW_GRL_MISSING();
   GRL::ResultType r = GRL::kResultOk;
   if (!options) {
     options = GRL::CreateMakeOffsetOptions(interaction, &r);

@@ -9,7 +9,6 @@ namespace {
 
 constexpr double kStrictUnitTolerance = tw::kParallelTolerance / 100.0;  // 1e-13
 constexpr double kStrictOffAxisTolerance = 5e-8;  // stricter than the point tolerance: only nearly exact axes snap
-constexpr double kShortInputLength = tw::kPointTolerance;
 
 void SetAxis(double v[3], int axis) {
   const double sign = v[axis] > 0.0 ? 1.0 : -1.0;
@@ -42,7 +41,7 @@ TWDirection3 *TWSMGetSnappedUnitVector(TWDirection3 *out, const TWVector3 *v) {
   const TWVector3 input = *v;  // out may alias v
   *out = TWMathMakeDirection(input.x, input.y, input.z);
   double xyz[3] = {out->x, out->y, out->z};
-  if (TWMathLength(input) < kShortInputLength)
+  if (TWMathLength(input) < tw::kMeasuredPointTolerance)
     TWSMSnapToAxisLoose(xyz);
   else
     TWSMSnapToAxisStrict(xyz);

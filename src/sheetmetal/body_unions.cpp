@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kUniteTolerance = tw::kPointTolerance;
 constexpr int kMaxMatchedRegions = 64;
 
 QZ_BODY_boolean_o_t UniteOptions(int merge) {
@@ -31,14 +30,14 @@ QZ_BODY_boolean_o_t UniteOptions(int merge) {
   // lumps would pass for a successful union.
   o.allow_disjoint = QZ_LOGICAL_true;
   o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = kUniteTolerance;
+  o.default_tol = tw::kOperationTolerance;
   o.max_tol = 0.0;
   return o;
 }
 
 QZ_range_o_t TouchRangeOptions() {
   QZ_range_o_t o = TWSMMinimumRangeOptions(QZ_range_bound_none_c, 0.0);
-  o.tolerance = kUniteTolerance;
+  o.tolerance = tw::kOperationTolerance;
   o.have_tolerance = QZ_LOGICAL_true;
   return o;
 }
@@ -49,7 +48,7 @@ int Touching(int a, int b, bool *touching) {
   QZ_range_r_t range{};
   const int err = QZ_TOPOL_range(a, b, &options, &range);
   if (err) return err;
-  *touching = range.result == QZ_range_result_found_c && range.distance <= kUniteTolerance;
+  *touching = range.result == QZ_range_result_found_c && range.distance <= tw::kOperationTolerance;
   return 0;
 }
 
@@ -73,7 +72,7 @@ QZ_boolean_match_region_t Match(int a, int b) {
   m.regions[0] = a;
   m.regions[1] = b;
   m.match_type = QZ_boolean_match_overlap_c;
-  m.tolerance = kUniteTolerance;
+  m.tolerance = tw::kOperationTolerance;
   return m;
 }
 

@@ -40,19 +40,17 @@ namespace {
 constexpr int kFail = static_cast<int>(0x80004005);
 constexpr int kBadArgument = static_cast<int>(0x80070057);
 constexpr int kNoMemory = static_cast<int>(0x8007000E);
-constexpr double kLinear = tw::kLinearTolerance;
-constexpr double kPoint = tw::kPointTolerance;
 // A bend face of zero inner radius thickens at this tolerance, else its corner collapses.
-constexpr double kSharpBendThickenTolerance = 10 * kLinear;
+constexpr double kSharpBendThickenTolerance = 10 * tw::kLinearTolerance;
 // The swept cutting profile reaches beyond both sides of the sheet by more than the boolean's
 // 1e-5 reach: an end only 1e-6 past the far side was pulled onto it, and on an arc run the cut
 // face then reached 1e-6 out of the part (3.3e-7 of a tab's volume too much).
-constexpr double kProfileOvershootFront = 10 * kPoint;
-constexpr double kProfileOvershootBack = 10 * kPoint;
+constexpr double kProfileOvershootFront = 10 * tw::kPointTolerance;
+constexpr double kProfileOvershootBack = 10 * tw::kPointTolerance;
 // A run end counts as at the lock vertex within this distance.
-constexpr double kLockVertexTolerance = 100 * kLinear;
+constexpr double kLockVertexTolerance = 100 * tw::kLinearTolerance;
 // A web's edge on its start face may turn by up to this angle between its ends.
-constexpr double kCornerTurnLimit = std::numbers::pi / 6 + kLinear;
+constexpr double kCornerTurnLimit = std::numbers::pi / 6 + tw::kLinearTolerance;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr int kRingLoop = 5414;
 constexpr int kLoopsRunWrongWay = 13826;
@@ -159,15 +157,15 @@ int TWSMDeformSheetThickenTolerance(int sheet, double thickness, double *toleran
   QZ_BOX_t box{};
   if (QZ_TOPOL_find_box(sheet, &box) != QZ_ERROR_no_errors) return kBadArgument;
   const double L = std::max({box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]});
-  double t = std::min(L * kPoint, kPoint);
+  double t = std::min(L * tw::kPointTolerance, tw::kPointTolerance);
   for (int f : Topology(sheet, TWFaceClass)) {
     int attribute = 0;
     if (!TWSMHasSMBendAttribute(f, &attribute) && !TWSMHasSMDeformBendAttribute(f, &attribute)) continue;
     double radius = 0;
     int props = 0;
     if (TWSMFABAttrGetRadius(&attribute, &radius) != 0 || TWSMFABAttrGetProps(&attribute, &props) != 0) continue;
-    const bool sharpInner = (props & TWSMFABPropInner) && radius < kPoint;
-    const bool sharpOuter = (props & TWSMFABPropOuter) && std::fabs(radius - thickness) < kPoint;
+    const bool sharpInner = (props & TWSMFABPropInner) && radius < tw::kPointTolerance;
+    const bool sharpOuter = (props & TWSMFABPropOuter) && std::fabs(radius - thickness) < tw::kPointTolerance;
     if (sharpInner || sharpOuter) {
       t = std::min(t, kSharpBendThickenTolerance);
       break;
@@ -186,7 +184,7 @@ int TWSMThickenDeformBendSheet(int sheet, int part, double thickness, int refere
     const bool outer = (props & TWSMFABPropOuter) != 0;
     if (nf < 0) {
       // The neutral layer lies outside the sheet: carry the sheet there first.
-      if (QZ_BODY_offset(sheet, outer ? -nf * thickness : nf * thickness, kLinear, QZ_LOGICAL_false) !=
+      if (QZ_BODY_offset(sheet, outer ? -nf * thickness : nf * thickness, tw::kLinearTolerance, QZ_LOGICAL_false) !=
           QZ_ERROR_no_errors)
         return kFail;
       nf = 0;
@@ -259,7 +257,7 @@ int TWSMCollectDeformBendEdgeRun(int a, int face, TAG_LIST *candidates, TAG_LIST
     if (!g || TWSMHasSMLayerFaceAttribute(g, nullptr)) continue;
     double p[3], n[3], m[3];
     if (!TWSMGetVertexPoint(v, p) || !Normal(face, p, n) || !Normal(g, p, m)) continue;
-    if (std::fabs(Dot(n, m)) < kPoint) continue;
+    if (std::fabs(Dot(n, m)) < tw::kPointTolerance) continue;
     for (int k : Topology(a, TWEdgeClass)) {
       if (k == d || !TWSMIsFaceOfEdge(k, g)) continue;
       double kEnds[6];
@@ -325,7 +323,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
   const QZ_INTERVAL_t bound{{interval[0], interval[1]}};
   QZ_CURVE_make_wire_body_o_t wireOptions{};
   wireOptions.o_t_version = 1;
-  wireOptions.tolerance = kLinear;
+  wireOptions.tolerance = tw::kLinearTolerance;
   int nNew = 0;
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
@@ -361,7 +359,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
   CTWScratchBody profile;
   const QZ_tag_t lineTag[1] = {line.Get()};
   if (TW_QZ_CURVE_make_wire_body(1, lineTag, &profileBound, profile.Out()) != QZ_ERROR_no_errors) return kFail;
-  const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(kLinear);
+  const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(tw::kLinearTolerance);
   CTWResultRecord<QZ_BODY_swept_r_t, QZ_BODY_swept_r_f> swept;
   const QZ_tag_t profiles[1] = {profile.Get()};
   const QZ_tag_t locks[1] = {lock};
@@ -390,7 +388,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
       }
       double t[3];
       if (TWSMGetEdgeTangentAtVertex(e, v, t) != 0) return kFail;
-      if (std::fabs(Dot(t, X)) > kLinear) {
+      if (std::fabs(Dot(t, X)) > tw::kLinearTolerance) {
         std::copy(t, t + 3, tangent);
         found = true;
         break;
@@ -472,7 +470,7 @@ int TWSMCutDeformBendsByThickenedSheets(TWSMDeformCutArgs args) {
   if (!first || !second) return kFail;
   const int version = BooleanVersion(args.featureType, args.computeVersion);
   for (CTWScratchBody *sheet : {&first, &second}) {
-    if (Thicken(sheet->Get(), 0.0, args.thickness, kLinear, nullptr) != 0) return kBadArgument;
+    if (Thicken(sheet->Get(), 0.0, args.thickness, tw::kLinearTolerance, nullptr) != 0) return kBadArgument;
     int tool = sheet->Get(), target = args.body;
     bool hasResult = false;
     if (TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) != 0) return kBadArgument;
@@ -509,7 +507,7 @@ bool FrameAtEdge(int w, int s, WebFrame *frame) {
     return false;
   double x[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
   const double len = std::sqrt(Dot(x, x));
-  if (len < kLinear) return false;
+  if (len < tw::kLinearTolerance) return false;
   for (double &v : x) v /= len;
   const double xn[3] = {x[1] * n[2] - x[2] * n[1], x[2] * n[0] - x[0] * n[2], x[0] * n[1] - x[1] * n[0]};
   const double toCentre[3] = {c[0] - mid[0], c[1] - mid[1], c[2] - mid[2]};
@@ -586,7 +584,7 @@ bool TWSMIsClosedCircleEdgeOfDeformWeb(int edge) {
   if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, nullptr) != QZ_ERROR_no_errors ||
       klass != QZ_CLASS_circle)
     return false;
-  return std::fabs(range.value[1] - range.value[0] - kTwoPi) < kLinear && Distance(ends[0].coord, ends[1].coord) < kLinear;
+  return std::fabs(range.value[1] - range.value[0] - kTwoPi) < tw::kLinearTolerance && Distance(ends[0].coord, ends[1].coord) < tw::kLinearTolerance;
 }
 
 bool TWSMFindDeformWebEdgeCornerVertex(int a) {
@@ -634,7 +632,7 @@ bool TWSMFindDeformWebEdgeCornerVertex(int a) {
       TWSMGetEdgeTangentAtVertex(k, v2, tK) != 0 || TWSMGetEdgeTangentAtVertex(e, v2, tE2) != 0)
     return false;
   return std::fabs(Dot(tE2, tE) + 1) <= 1 - std::cos(kCornerTurnLimit) &&
-         std::fabs(Dot(tA, tE) - Dot(tK, tE2)) <= kPoint;
+         std::fabs(Dot(tA, tE) - Dot(tK, tE2)) <= tw::kPointTolerance;
 }
 
 // ---- sheets the kernel rejects ---------------------------------------------------------------
@@ -714,7 +712,7 @@ int TWSMMakeSheetFromFullTurnTorusFace(TWSMFullTurnTorusArgs args) {
   if (!args.sheet) return kBadArgument;
   QZ_UVBOX_t sourceBox{}, box{};
   if (QZ_FACE_find_uvbox(args.sourceFace, &sourceBox) != QZ_ERROR_no_errors) return kFail;
-  if (std::fabs(sourceBox.param[2] - sourceBox.param[0] - kTwoPi) >= kLinear) return 0;
+  if (std::fabs(sourceBox.param[2] - sourceBox.param[0] - kTwoPi) >= tw::kLinearTolerance) return 0;
   int P = 0;
   QZ_tag_t surface = 0;
   QZ_logical_t sense = QZ_LOGICAL_true;
@@ -722,9 +720,9 @@ int TWSMMakeSheetFromFullTurnTorusFace(TWSMFullTurnTorusArgs args) {
   if (!FirstFaceSurface(*args.sheet, &P, &surface, &sense, &klass)) return kFail;
   if (klass != QZ_CLASS_torus) return 0;
   if (QZ_FACE_find_uvbox(P, &box) != QZ_ERROR_no_errors) return kFail;
-  if (std::fabs(box.param[2] - box.param[0] - kTwoPi) >= kLinear) return 0;
+  if (std::fabs(box.param[2] - box.param[0] - kTwoPi) >= tw::kLinearTolerance) return 0;
   const double vSpan = box.param[3] - box.param[1], sourceVSpan = sourceBox.param[3] - sourceBox.param[1];
-  if (std::fabs(vSpan - sourceVSpan) < kLinear) return 0;
+  if (std::fabs(vSpan - sourceVSpan) < tw::kLinearTolerance) return 0;
   QZ_UVBOX_t whole{};
   if (QZ_SURF_ask_uvbox(surface, &whole) != QZ_ERROR_no_errors) return kFail;
   CTWScratchBody full, cut;

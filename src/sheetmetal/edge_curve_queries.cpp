@@ -28,9 +28,6 @@ namespace {
 constexpr double kFarthestRayHit = 100000.0;
 constexpr double kSweepLength = 1000.0;
 constexpr double kTwoPi = 2.0 * tw::kPi;
-constexpr double kLinear = tw::kLinearTolerance;
-// Angle parameters, in radians, are compared as finely as unit vectors.
-constexpr double kParameter = tw::kParallelTolerance;
 
 
 // Deletes the kernel entity on every path.
@@ -113,7 +110,7 @@ int TWIntersectRayWithCurve(int curve, double ox, double oy, double oz, double d
   for (int i = 0; i < points.count(); ++i) {
     const double v[3] = {points[i].coord[0] - ox, points[i].coord[1] - oy, points[i].coord[2] - oz};
     const double distance = std::sqrt(TWDotProductXYZ(v, v));
-    if (distance > kLinear && TWDotProductXYZ(v, d) < 0) continue;  // behind the origin
+    if (distance > tw::kLengthTolerance && TWDotProductXYZ(v, d) < 0) continue;  // behind the origin
     if (distance < best) {
       best = distance, found = true;
       for (int k = 0; k < 3; ++k) out[k] = points[i].coord[k];
@@ -173,23 +170,23 @@ int TWSMGetEdgeMidPointBetweenPoints(int edge, double ax, double ay, double az, 
     if ((err = TWGetClosestPointOnTopol(edge, pts[i][0], pts[i][1], pts[i][2], foot))) return err;
     const QZ_VECTOR_t p{{foot[0], foot[1], foot[2]}};
     if ((err = QZ_CURVE_parameterise_vector(curve, &p, &t[i]))) return err;
-    if (t[i] < e.value[0] - kParameter) t[i] += period;
+    if (t[i] < e.value[0] - tw::kParameterTolerance) t[i] += period;
   }
   double angle = 0.0;
   if (klass == QZ_CLASS_circle) {
     for (double &ti : t)
-      if (std::fabs(ti - kTwoPi) < kLinear && std::fabs(e.value[0]) < kLinear) ti = 0.0;
+      if (std::fabs(ti - kTwoPi) < tw::kAngleTolerance && std::fabs(e.value[0]) < tw::kAngleTolerance) ti = 0.0;
     int attribute = 0;
-    if (std::fabs(kTwoPi - (e.value[1] - e.value[0])) < kLinear && TWSMHasSMBendAttribute(edge, &attribute) &&
+    if (std::fabs(kTwoPi - (e.value[1] - e.value[0])) < tw::kAngleTolerance && TWSMHasSMBendAttribute(edge, &attribute) &&
         (err = TWSMFABAttrGetBendAngle(&attribute, &angle)))
       return err;
   }
-  if (std::fabs(angle) > kLinear) {
+  if (std::fabs(angle) > tw::kAngleTolerance) {
     if (angle > 0 && t[0] > t[1]) t[1] += kTwoPi;
     if (angle < 0 && t[0] < t[1]) t[0] += kTwoPi;
   }
   double m = (t[0] + t[1]) / 2;
-  if (m > period + kParameter) m -= period;
+  if (m > period + tw::kParameterTolerance) m -= period;
   QZ_VECTOR_t p{};
   if ((err = QZ_CURVE_eval(curve, m, 0, &p))) return err;
   for (int i = 0; i < 3; ++i) out[i] = p.coord[i];

@@ -157,12 +157,11 @@ int KrMBindUnnamedFaces(int body, int namingOwner, int namingTag) {
 }
 
 int KrMBindUnnamedFaces(const std::vector<int> &faces, int body, int namingOwner, int namingTag) {
-  // The sheet side of a thickened sheet carries this value; it is bound apart from the others.
-  constexpr int kSheetSideFace = 10021;
+  // The sheet side of a thickened sheet is bound apart from the others.
   for (int face : faces) {
     if (KrMHasMoniker(face)) continue;
     int value = 0;
-    const int role = KrMSMGetAttribute(face, &value) && value == kSheetSideFace ? 102 : 101;
+    const int role = KrMSMGetAttribute(face, &value) && value == kTWSMFillLayerMarker2 ? 102 : 101;
     if (KrMRegisterFlangeBindData(face, namingTag, body, 1, 1, role, namingOwner, 0, 0) != 0) return TW_E_FAIL;
   }
   return TW_OK;

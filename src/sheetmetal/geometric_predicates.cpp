@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double kFaceDistanceTolerance = tw::kPointTolerance;
 constexpr double kSurfaceRangeTolerance = tw::kKernelFitTolerance;
 constexpr double kNoClearance = 1e6;
 
@@ -142,8 +141,8 @@ int TWSMArePlanarFacesCoplanar(int faceA, int faceB) {
   if (QZ_GEOM_range_vector(surfaceA, &b.basis_set.location, nullptr, &ab) ||
       QZ_GEOM_range_vector(surfaceB, &a.basis_set.location, nullptr, &ba))
     return 0;
-  return RangeFound(ab) && ab.distance <= kFaceDistanceTolerance && RangeFound(ba) &&
-                 ba.distance <= kFaceDistanceTolerance
+  return RangeFound(ab) && ab.distance <= tw::kMeasuredPointTolerance && RangeFound(ba) &&
+                 ba.distance <= tw::kMeasuredPointTolerance
              ? 1
              : 0;
 }

@@ -5,18 +5,38 @@
 
 #include "taglist/tag_list.h"
 
-// Marker values with a fixed meaning across features: a plate's two caps; the side face a flange
-// stands on (the reference face of the flange); the plate's attach face (the fallback reference);
-// the base edge the bend runs along.
+// Marker values with a fixed meaning across features, each named once here (the features mark
+// and find faces and edges by these names, never by the bare numbers).
+// The closing edge of a flange plate's profile.
+inline constexpr int kTWSMClosingEdgeMarker = 10001;
+// A tab or flange plate's two caps (the far cap, layer 1; the profile's own face, layer 2); on a
+// relief tool the face facing out of the flange and the bottom; a contour flange's start and end
+// caps.
 enum TWSMTabCapMarker { TWSMTabCapMarker1 = 10002, TWSMTabCapMarker2 = 10003 };
+// The face a bend meets: the side face a flange stands on, the attach face or the relief face that
+// replaces it (the reference face of the flange).
 inline constexpr int kTWSMFlangeReferenceMarker = 10004;
+// The plate's attach face (the fallback reference, the contour flange's connect and start face);
+// on a relief tool the face facing back along the bend edge.
 inline constexpr int kTWSMFlangeReferenceFallbackMarker = 10005;
+// The base edge the bend runs along (the contour flange's connect edge).
 inline constexpr int kTWSMBaseEdgeMarker = 10006;
-// The new bend's two bend lines and its two layer faces, which the bend's naming reads back.
+// The edges of the new bend's two bend lines, and the faces at the two ends of a fill or a
+// refolded bend.
 inline constexpr int kTWSMBendLine1Marker = 10009;
 inline constexpr int kTWSMBendLine2Marker = 10010;
+// The base face where the bend starts.
+inline constexpr int kTWSMBendBaseFaceMarker = 10011;
+// The chosen cap face: the flange face that continues the base face.
+inline constexpr int kTWSMBendCapFaceMarker = 10012;
+// The relief tool's face past the end of the bend edge.
+inline constexpr int kTWSMReliefPastEndMarker = 10013;
+// The two layer faces of a bend just placed or thickened (10021 also on the bend face once its
+// bend attributes are written) and their neighbours.
 inline constexpr int kTWSMFillLayerMarker1 = 10020;
 inline constexpr int kTWSMFillLayerMarker2 = 10021;
+// The base face while the reliefs are cut.
+inline constexpr int kTWSMRelievedBaseFaceMarker = 10022;
 
 // ---- temporary markers (0, 0x80070057 invalid argument, 0x80004005 failure) ----------------
 // Puts a new marker with the value (an existing one is not looked for).

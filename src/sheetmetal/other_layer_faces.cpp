@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kReferenceEdgeMark = 10009;
 
 void UnitBetween(const double to[3], const double from[3], double out[3]) {
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
@@ -191,7 +190,7 @@ int TWSMPickReferenceEdgeAndFace(const TAG_LIST &edges, const TAG_LIST &faces, i
   int reference = 0;
   for (int candidate : e) {
     int mark = 0;
-    if (KrMSMGetAttribute(candidate, &mark) && mark == kReferenceEdgeMark) {
+    if (KrMSMGetAttribute(candidate, &mark) && mark == kTWSMBendLine1Marker) {
       reference = candidate;
       break;
     }

@@ -26,11 +26,9 @@ namespace {
 constexpr double kNoHit = 4294967295.0;
 constexpr double kAcrossDistance = 10000.0;
 constexpr double kProbeStart = tw::kMinLengthFactor * tw::kPointTolerance;  // 0.002
-constexpr double kPlanarProbeTolerance = tw::kPointTolerance;
 constexpr double kCurvedProbeTolerance = 2e-4;  // a probe on a curved face misses by more than on a plane
 // A ray across the sheet meets the far face within this, coarser than a point.
 constexpr double kThicknessRayTolerance = 2e-5;
-constexpr double kThicknessFaceDot = tw::kPointTolerance;
 constexpr int kProbeEdges = 100;
 constexpr int kThicknessFaces = 10;
 
@@ -152,7 +150,7 @@ bool ProbeBasePoint(int face, bool planar, ProbeResult *result) {
     }
     TWNormaliseVector(d, d);
     std::vector<Hit> hits;
-    if (!Pick(copy.body, a, d, 0, kProbeEdges, planar ? kPlanarProbeTolerance : kCurvedProbeTolerance, 0, &hits))
+    if (!Pick(copy.body, a, d, 0, kProbeEdges, planar ? tw::kMeasuredPointTolerance : kCurvedProbeTolerance, 0, &hits))
       continue;
     double far[3] = {a[0] + kProbeStart * d[0], a[1] + kProbeStart * d[1], a[2] + kProbeStart * d[2]};
     double nearest = kNoHit;
@@ -362,7 +360,7 @@ int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thic
     if (TWSMGetEdgeMidPoint(edge, mid) || !TWGetFaceNormalAtPoint(face, mid, nFace) ||
         !TWGetFaceNormalAtPoint(side, mid, nSide))
       return 0;
-    if (std::fabs(TWDotProductXYZ(nFace, nSide)) >= kThicknessFaceDot) continue;
+    if (std::fabs(TWDotProductXYZ(nFace, nSide)) >= tw::kMeasuredDirectionTolerance) continue;
     TWKernelArray<int> sideEdges;
     if (QZ_FACE_ask_edges(side, sideEdges.count_out(), sideEdges.out())) return 0;
     for (QZ_tag_t e2 : sideEdges.take()) {
@@ -374,7 +372,7 @@ int TWSMFindOtherLayerFaceAcrossThickness(int face, int *otherFace, double *thic
       if (TWSMGetEdgeMidPoint(e2, mid2) || !TWGetFaceNormalAtPoint(side, mid2, n1) ||
           !TWGetFaceNormalAtPoint(f2, mid2, n2))
         return 0;
-      if (std::fabs(TWDotProductXYZ(n1, n2)) >= kThicknessFaceDot) continue;
+      if (std::fabs(TWDotProductXYZ(n1, n2)) >= tw::kMeasuredDirectionTolerance) continue;
       if (planar && !TWSMArePlanarFacesOpposed(face, f2)) continue;
       if (cylindrical && !TWSMAreFacesCoaxialCylinders(face, f2)) continue;
       QZ_tag_t s1 = 0, s2 = 0;

@@ -1,9 +1,8 @@
 #include <qz/qz.h>
 #include <qz/qz_boolean.h>
 
-#include <cstdio>
-
 #include "base/common.h"
+#include "diagnostics/services.h"
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/whole_body_operations.h"
@@ -19,11 +18,11 @@ class GeneralTopologyOn {
  public:
   GeneralTopologyOn() {
     if (QZ_SESSION_ask_general_topology(&saved_)) {
-      std::printf("Error: failed QZ_SESSION_ask_general_topology in %s: %d\n", __FILE__, __LINE__);
+      TWPrintMessage("Error: failed QZ_SESSION_ask_general_topology in %s: %d\n", __FILE__, __LINE__);
       return;
     }
     if (QZ_SESSION_set_general_topology(QZ_LOGICAL_true)) {
-      std::printf("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
+      TWPrintMessage("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
       return;
     }
     ok_ = true;
@@ -41,7 +40,7 @@ class GeneralTopologyOn {
 };
 
 int Fail(const char *message) {
-  std::printf("%s", message);
+  TWPrintMessage("%s", message);
   return TW_E_FAIL;
 }
 
@@ -50,7 +49,7 @@ int Fail(const char *message) {
 int TWSMMakeSheetFaceFromWire(int wire, const TWDirection3 *up, int *face) {
   int open = 0;
   if (const int err = TWisOpenWire(wire, &open, nullptr, nullptr)) {
-    std::printf("Error: failed TWisOpenWire in %s: %d\n", __FILE__, err);
+    TWPrintMessage("Error: failed TWisOpenWire in %s: %d\n", __FILE__, err);
     return TW_E_FAIL;
   }
   if (open) return Fail("Input wire is open");
@@ -69,7 +68,7 @@ int TWSMMakeSheetFaceFromWire(int wire, const TWDirection3 *up, int *face) {
   CTWScratchBody held;
   if (QZ_POINT_create(reinterpret_cast<const QZ_POINT_sf_t *>(&ends[0]), &point) ||
       QZ_POINT_make_minimum_body(point, held.Out())) {
-    std::printf("Error: failed CRMINO in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed CRMINO in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   const int body = held.Get();
@@ -80,7 +79,7 @@ int TWSMMakeSheetFaceFromWire(int wire, const TWDirection3 *up, int *face) {
   for (int i = 0; i < edges.count(); ++i) {
     // The last curve closes the loop with general topology off, so that the loop is capped by a face.
     if (i == edges.count() - 1 && QZ_SESSION_set_general_topology(QZ_LOGICAL_false)) {
-      std::printf("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
+      TWPrintMessage("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
       return TW_E_FAIL;
     }
     if (QZ_EDGE_ask_geometry(edges[i], QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense)) return TW_E_FAIL;

@@ -92,9 +92,9 @@ TEST(BendEditQueries, BodyToFacesMap) {
   EXPECT_EQ(map[box][0], kfix::Ask(QZ_BODY_ask_faces, box)[0]);
   TAG_LIST dead;
   dead.add(999999);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(GetBodyToFacesMap(&dead, &map), static_cast<int>(TW_E_FAIL));
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("Failed in GetBodyToFacesMap => query_topology\n"),
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed in GetBodyToFacesMap => query_topology\n"),
             std::string::npos);
   TAG_LIST none;
   EXPECT_EQ(GetBendJogFixupData(&none, &none, &none, 1, 2), 0);
@@ -125,9 +125,9 @@ TEST(BendEditQueries, BendReliefStatusOfSharedEdges) {
   for (const Case &c : cases) {
     TWPoint3 first{}, second{};
     int firstFlag = -1, secondFlag = -1;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(GetBendReliefStatusInfo(c.a, c.b, &first, &firstFlag, &second, &secondFlag, 100), c.status) << c.what;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.what;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.what;
     EXPECT_EQ(TWDistance(first, c.first), 0.0) << c.what;
     EXPECT_EQ(TWDistance(second, c.second), 0.0) << c.what;
     EXPECT_EQ(firstFlag, c.firstFlag) << c.what;

@@ -63,9 +63,9 @@ TEST(SheetFaceFromWire, ClosedPlanarWiresMakeOneFacedSheetsAndOthersAreRefused) 
     const int wireEdges = static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, wire).size());
     const TWDirection3 up{0, 0, c.upZ};
     int face = -1;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int status = TWSMMakeSheetFaceFromWire(wire, c.up ? &up : nullptr, &face);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     ASSERT_EQ(status, c.status) << c.what << ": " << printed;
     EXPECT_NE(printed.find(c.message), std::string::npos) << c.what << ": " << printed;
     EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_edges, wire).size()), wireEdges) << c.what;
