@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kFacingKind = 1, kSideKind = 2;
 constexpr int kCornerFaceCode = 601, kFirstSideCode = 602, kSecondSideCode = 603;
-constexpr int kStartFaceMarker = 10021;  // the face the facing test starts from
+constexpr int kStartFaceMarker = kTWSMFillLayerMarker2;  // the face the facing test starts from
 constexpr int kCornerVertexMarker = 10220, kPartnerVertexMarker = 10231;
 
 // The holder's table value and the split of the body's faces by the face's normal: the faces
