@@ -5,34 +5,6 @@
 
 static const double T = 2.0, R = 2.0, K = 0.5, H = 40.0;
 
-/* A 90 degree flange of inner radius R up the tab's top edge on the side face
- * coordinate[axis] = at, from `from` to `to` along it, standing outside the outline. */
-static void Flange(QZ_tag_t part, int axis, double at, double from, double to) {
-    TWSMFlangeParams params = {0};
-    double p[4][3];
-    int i;
-    for (i = 0; i < 4; ++i) {
-        p[i][axis] = at;
-        p[i][1 - axis] = i < 2 ? from : to;
-        p[i][2] = i == 0 || i == 3 ? 0 : H;
-    }
-    params.body = part;
-    params.profile = NamedWire(4, (const double(*)[3])p);
-    params.sideFace = PlaneFace(part, axis, at);
-    params.edge = CommonEdge(params.sideFace, PlaneFace(part, 2, T));
-    params.thickness = T;
-    params.positionCode = 9;
-    params.bendRadius = R;
-    params.neutralFactor = K;
-    params.bendAngle = kPi / 2;
-    params.reliefType = 51;
-    params.extentCode = 13;
-    params.offsetCode = 44;
-    params.computeVersion = 7;
-    Check(ZB_api_create_flange(params), "ZB_api_create_flange");
-    QZ_ENTITY_delete(1, &params.profile);
-}
-
 /* The top face's edge along x at y = 0, and its vertex at the origin's side: the frame the flat
  * is laid on. */
 static void ReferenceFrame(QZ_tag_t body, int32_t *edge, int32_t *vertex) {
@@ -64,10 +36,10 @@ int main(void) {
 
     Check(QZ_SESSION_start(), "QZ_SESSION_start");
     tray = MakeTab(200, 150, T);
-    Flange(tray, 0, 200, 0, 150);
-    Flange(tray, 0, 0, 0, 150);
-    Flange(tray, 1, 150, 0, 200);
-    Flange(tray, 1, 0, 0, 200);
+    Flange(tray, 0, 200, 0, 150, T, R, K, H);
+    Flange(tray, 0, 0, 0, 150, T, R, K, H);
+    Flange(tray, 1, 150, 0, 200, T, R, K, H);
+    Flange(tray, 1, 0, 0, 200, T, R, K, H);
     PrintPart("tray", tray);
 
     /* Flat pattern: the curves of the flat, laid on the bottom face's edge along x. */

@@ -129,4 +129,40 @@ static inline void PrintBendAngles(const char *what, QZ_tag_t body) {
     ZB_api_FreeTWMemory((void **)&bends);
 }
 
+/* The flange profile up the tab's edge in the side face's plane: from the bottom face's plane
+ * up to H high, along the edge and down again, each edge named. */
+static inline QZ_tag_t SideProfile(int axis, double at, double from, double to, double H) {
+    double p[4][3];
+    int i;
+    for (i = 0; i < 4; ++i) {
+        p[i][axis] = at;
+        p[i][1 - axis] = i < 2 ? from : to;
+        p[i][2] = i == 0 || i == 3 ? 0 : H;
+    }
+    return NamedWire(4, (const double(*)[3])p);
+}
+
+/* A 90 degree flange of inner radius R up the tab's top edge on the side face
+ * coordinate[axis] = at, standing outside the outline (position code 9): thickness T, inner radius R, neutral
+ * factor K, profile H high. */
+static inline void Flange(QZ_tag_t part, int axis, double at, double from, double to, double T, double R,
+                          double K, double H) {
+    TWSMFlangeParams params = {0};
+    params.body = part;
+    params.profile = SideProfile(axis, at, from, to, H);
+    params.sideFace = PlaneFace(part, axis, at);
+    params.edge = CommonEdge(params.sideFace, PlaneFace(part, 2, T));
+    params.thickness = T;
+    params.positionCode = 9;
+    params.bendRadius = R;       /* the inner radius */
+    params.neutralFactor = K;
+    params.bendAngle = kPi / 2;  /* the included angle: a right angle */
+    params.reliefType = 51;
+    params.extentCode = 13;
+    params.offsetCode = 44;
+    params.computeVersion = 7;
+    Check(ZB_api_create_flange(params), "ZB_api_create_flange");
+    QZ_ENTITY_delete(1, &params.profile);
+}
+
 #endif /* TINSMITH_GUIDE_UTIL_H */

@@ -5,40 +5,6 @@
 
 static const double T = 2.0, R = 2.0, K = 0.5, H = 40.0;
 
-/* The flange profile up the tab's edge in the side face's plane: from the bottom face's plane
- * up to H, along the edge and down again, each edge named. */
-static QZ_tag_t SideProfile(int axis, double at, double from, double to) {
-    double p[4][3];
-    int i;
-    for (i = 0; i < 4; ++i) {
-        p[i][axis] = at;
-        p[i][1 - axis] = i < 2 ? from : to;
-        p[i][2] = i == 0 || i == 3 ? 0 : H;
-    }
-    return NamedWire(4, (const double(*)[3])p);
-}
-
-/* A 90 degree flange of inner radius R up the tab's top edge on the side face
- * coordinate[axis] = at, standing outside the outline (position code 9). */
-static void Flange(QZ_tag_t part, int axis, double at, double from, double to) {
-    TWSMFlangeParams params = {0};
-    params.body = part;
-    params.profile = SideProfile(axis, at, from, to);
-    params.sideFace = PlaneFace(part, axis, at);
-    params.edge = CommonEdge(params.sideFace, PlaneFace(part, 2, T));
-    params.thickness = T;
-    params.positionCode = 9;
-    params.bendRadius = R;       /* the inner radius */
-    params.neutralFactor = K;
-    params.bendAngle = kPi / 2;  /* the included angle: a right angle */
-    params.reliefType = 51;
-    params.extentCode = 13;
-    params.offsetCode = 44;
-    params.computeVersion = 7;
-    Check(ZB_api_create_flange(params), "ZB_api_create_flange");
-    QZ_ENTITY_delete(1, &params.profile);
-}
-
 /* The edge of the body along y at x and z, 0 when none. */
 static QZ_tag_t EdgeAlongY(QZ_tag_t body, double x, double z) {
     int n = 0, i;
@@ -68,7 +34,7 @@ int main(void) {
     PrintPart("tab", part);
 
     /* Flange: up the x = 200 edge, 40 high, outside the tab's outline. */
-    Flange(part, 0, 200, 0, 150);
+    Flange(part, 0, 200, 0, 150, T, R, K, H);
     PrintPart("flange", part);
     PrintBendAngles("flange bends", part);
 
@@ -81,7 +47,7 @@ int main(void) {
     PrintBendAngles("contour flange bends", channel);
 
     /* A second flange, up the y = 150 edge, meets the first at the corner (200, 150). */
-    Flange(part, 1, 150, 0, 200);
+    Flange(part, 1, 150, 0, 200, T, R, K, H);
     PrintPart("second flange", part);
 
     /* Close corner: the corner edge between the two bends, closed with a gap of 0.2. */
