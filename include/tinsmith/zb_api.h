@@ -114,6 +114,43 @@ typedef struct TWSTSMBendCPFData TWSTSMBendCPFData;
 typedef struct TWSTSMCornerRemoveRecord TWSTSMCornerRemoveRecord;
 typedef struct TWSTSMCornerRecreateRecord TWSTSMCornerRecreateRecord;
 
+/* The removal of a bend without history (ZB_api_TWSTSMRemoveBend). */
+struct TWSTSMRemoveBendData {
+    int32_t sheetBody;      /* out, written on success: the sheet holding copies of the bend's
+                             * faces, their bend attributes naming the cut faces */
+    int32_t sheetPartition; /* the partition the sheet is moved into */
+    int32_t unused[6];      /* not read */
+    int32_t body;           /* the part body (required) */
+    int32_t operation;      /* the toolkit operation of the edit, also the interaction (required) */
+    int32_t feature;        /* the toolkit feature of the bend (required) */
+    int32_t mappingData;    /* the toolkit mapping data that receives the (plane, cut face) entries */
+};
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, sheetPartition) == 4, remove_bend_partition_at_4);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, body) == 32, remove_bend_body_at_32);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, operation) == 36, remove_bend_operation_at_36);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, feature) == 40, remove_bend_feature_at_40);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, mappingData) == 44, remove_bend_mapping_at_44);
+
+/* The constraint request of the history-free bend edit (ZB_api_TWSTSMBendCPFConstruction). */
+struct TWSTSMBendCPFData {
+    int32_t unused0[2];        /* not read */
+    int32_t hasNeutralFactor;  /* non-zero: neutralFactor and radiusRelation are given */
+    int32_t unused1;           /* not read */
+    double neutralFactor;      /* the bend's new neutral factor */
+    int32_t fullLength;        /* non-zero: full-length constraints for every bend */
+    int32_t radiusRelation;    /* the host's radius relation (read with hasNeutralFactor) */
+    int32_t context;           /* must not be 0 */
+    int32_t interaction;       /* the toolkit interaction (an operation: its type is read) */
+    int32_t feature;           /* the toolkit feature holding the bends */
+};
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMBendCPFData, hasNeutralFactor) == 8, bend_cpf_flag_at_8);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMBendCPFData, neutralFactor) == 16, bend_cpf_factor_at_16);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMBendCPFData, fullLength) == 24, bend_cpf_full_length_at_24);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMBendCPFData, radiusRelation) == 28, bend_cpf_radius_at_28);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMBendCPFData, context) == 32, bend_cpf_context_at_32);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMBendCPFData, interaction) == 36, bend_cpf_interaction_at_36);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMBendCPFData, feature) == 40, bend_cpf_feature_at_40);
+
 /* Sheet-metal id of a face or bend; same layout as the attribute services' id. */
 typedef struct ZB_SheetMetalId {
     int32_t word0;
@@ -510,13 +547,18 @@ int32_t ZB_api_GetAddedGeometry(int32_t face, int32_t **sourceEntities, int32_t 
 
 /* ---- History-free bend operations ----------------------------------------------------- */
 
-/* syncFeatureRecord: the toolkit's record of the bend feature; value: the toolkit's mode;
- * toolkitArray: the toolkit's integer array, owned by the host. */
-/* Not built yet: history-free bend editing. */
+/* The relations that keep each outer bend of the request's feature a bend (radius, tangency to
+ * its flanges, full length, contour-flange corners, reliefs), anchored on connector geometry the
+ * library attaches to the part. syncFeatureRecord: the request; value: not read; toolkitArray:
+ * the host's GRL::Array<int> that receives the relations. This form cannot hand back the linear
+ * equations between relation values: a host that needs them calls the C++ form below. 0; 900
+ * for an incomplete request, a null array or a failed builder. */
 int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *syncFeatureRecord, int32_t value,
                                          void *toolkitArray);
-/* request: the stored bend record of the bend to remove. */
-/* Not built yet: history-free bend editing. */
+/* Removes the bend of the request's feature: the part keeps two flanges ending in cut faces laid
+ * on the bend's connector planes, and the request's sheetBody gets the cached sheet of the bend.
+ * 0; 900 for a request without body, operation or feature, or a failed cut, with the part and
+ * the toolkit as they were. */
 int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request);
 /* request: the stored bend record of the bend to make again. */
 /* Not built yet: history-free bend editing. */
@@ -1008,6 +1050,11 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount,
 #include <utility>
 
 class TAG_LIST;
+namespace GRL {
+template <class T>
+class Array;
+struct IntegerDoublePair;
+}  // namespace GRL
 
 extern "C" {
 /* The faces of the two-bend closed corner at cornerEdge: *kind (1 a relief edge, 0 a concave
@@ -1023,6 +1070,12 @@ int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *kind, int32
  * none). */
 int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cornerEdge);
 }
+
+/* The bend constraint set with its equations: relations are appended to relations, and each
+ * linear equation between relation values (pairs (relation, coefficient), then (0, constant),
+ * summing to zero) to equations. Both arrays are the host's and required. 0, or 900. */
+int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *syncFeatureRecord, GRL::Array<int> *relations,
+                                         GRL::Array<GRL::Array<GRL::IntegerDoublePair> > *equations);
 
 /* Parent-face temporary attributes: exported under C++ linkage because the reader is
  * overloaded. face and parentTag: the face and the tag of the face it came from; entity: the

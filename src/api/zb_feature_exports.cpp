@@ -1163,9 +1163,14 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount, const TWLoftedF
 
 // ---- history-free bend and corner operations ----------------------------------------------------
 
-int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int32_t value, void *toolkitArray) {
-  return TWRunExportFailIfNegative([&] { return TWSTSMBendCPFConstruction(record, value, toolkitArray); });
+int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int32_t /*value*/, void *toolkitArray) {
+  // The equations have nowhere to go in this form; the relations reach the host's array.
+  return TWRunExportFailIfNegative([&] {
+    GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
+    return TWSTSMBendCPFConstruction(record, static_cast<GRL::Array<int> *>(toolkitArray), &equations);
+  });
 }
+
 
 int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request) {
   return TWRunExportFailIfNegative([&] { return TWSTSMRemoveBend(request); });
@@ -1253,3 +1258,8 @@ int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double radius, double th
 }
 
 }  // extern "C"
+int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, GRL::Array<int> *relations,
+                                         GRL::Array<GRL::Array<GRL::IntegerDoublePair>> *equations) {
+  return TWRunExportFailIfNegative([&] { return TWSTSMBendCPFConstruction(record, relations, equations); });
+}
+

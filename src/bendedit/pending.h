@@ -2,6 +2,7 @@
 // nothing else.
 #pragma once
 
+#include "grl/grl.h"
 #include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
@@ -10,7 +11,15 @@ struct TWSTSMBendCPFData;
 struct TWSTSMRemoveBendData;
 struct TWSTSMRecreateBendData;
 
-[[nodiscard]] int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int value, void *toolkitArray);
+// The relations that keep each outer bend of the request's feature a bend, appended to the
+// relation array, their linear equations to the equation array (both required). 0; 0x80070057
+// for an incomplete request or a missing array; 0x80004005 when a builder fails; a failed
+// toolkit read's result.
+[[nodiscard]] int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, GRL::Array<int> *relations,
+                                            GRL::Array<GRL::Array<GRL::IntegerDoublePair>> *equations);
+// Cuts the request's bend out of the part and hands back its cached sheet. Non-negative on
+// success; 0x80070057 for a missing request, body, operation or feature; a negative code, with
+// the part and the toolkit as they were.
 [[nodiscard]] int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
 [[nodiscard]] int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);
 // Removes one bend without history and rebuilds it at once: *bendFace in the bend, out the

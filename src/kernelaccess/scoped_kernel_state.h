@@ -95,6 +95,31 @@ class CTWResultRecord {
   bool filled_ = false;
 };
 
+// Makes the partition that holds an entity the current one for a scope and makes the one that
+// was current before current again on exit (only when it changed).
+class CTWCurrentPartition {
+ public:
+  CTWCurrentPartition() = default;
+  CTWCurrentPartition(const CTWCurrentPartition &) = delete;
+  CTWCurrentPartition &operator=(const CTWCurrentPartition &) = delete;
+  ~CTWCurrentPartition() {
+    if (previous_) (void)QZ_PARTITION_set_current(previous_);  // see the header comment
+  }
+  // The kernel's status of reading both partitions and of the switch.
+  [[nodiscard]] int SwitchTo(QZ_tag_t entity) {
+    QZ_tag_t target = 0, current = 0;
+    if (const int err = QZ_ENTITY_ask_partition(entity, &target)) return err;
+    if (const int err = QZ_SESSION_ask_curr_partition(&current)) return err;
+    if (current == target) return QZ_ERROR_no_errors;
+    if (const int err = QZ_PARTITION_set_current(target)) return err;
+    if (!previous_) previous_ = current;
+    return QZ_ERROR_no_errors;
+  }
+
+ private:
+  QZ_tag_t previous_ = 0;
+};
+
 class CTWPartitionMark {
  public:
   CTWPartitionMark() = default;

@@ -200,6 +200,11 @@ int KrMSMFindVerticesWithAttributeValue(int entity, int value, TAG_LIST *vertice
 }
 
 int TWSMPlaceRipReliefAttribute(const int *face) { return PlaceFaceMarker(face, TWGetSMRipReliefAttributeDef()); }
+bool SMSMFaceHasRipReliefAttribute(int face) {
+  const int def = TWGetSMRipReliefAttributeDef();
+  int attribute = 0;
+  return def && face && QZ_ENTITY_ask_first_attrib(face, def, &attribute) == QZ_ERROR_no_errors && attribute;
+}
 int TWSMPlacePanelRectReliefAttribute(const int *face) {
   return PlaceFaceMarker(face, TWGetPanelRectReliefAttributeDef());
 }

@@ -67,6 +67,8 @@ inline constexpr int kTWSMRelievedBaseFaceMarker = 10022;
 // 0 on success or when the face has the marker already; 3 for an entity that is not a face;
 // the kernel's code otherwise (919 when the definition is missing).
 [[nodiscard]] int TWSMPlaceRipReliefAttribute(const int *face);
+// True when the face carries the rip-relief marker.
+[[nodiscard]] bool SMSMFaceHasRipReliefAttribute(int face);
 [[nodiscard]] int TWSMPlacePanelRectReliefAttribute(const int *face);
 [[nodiscard]] int TWSMPlacePanelCornerAttribute(const int *face);
 [[nodiscard]] int TWSMPlacePanelCornerDoglegAttribute(const int *face);

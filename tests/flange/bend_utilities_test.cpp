@@ -18,6 +18,7 @@
 namespace {
 
 using relieftest::FlangedTab;
+using relieftest::CutSidesAtTheMoldLines;
 using relieftest::MakeFlangedTab;
 
 constexpr double kPi = 3.141592653589793;
@@ -111,18 +112,6 @@ TEST(BendUtilities, ThicknessSheetAtTheMoldEdge) {
             static_cast<int>(0x80004005));
   EXPECT_EQ(sheet, 0);
   relieftest::Delete(t);
-}
-
-// The side faces x = 0 and x = 200 of the flanged tab cut across the thickness at the bend's two
-// mold lines (y = 4 on the tab side, z = 4 on the flange side), so that every slab of the sheet
-// ends at a chain of edges across the thickness.
-void CutSidesAtTheMoldLines(QZ_tag_t body) {
-  for (double x : {0.0, 200.0}) {
-    kbt::Imprint(kbt::FaceAt(body, 0, x), kbt::Line(x, 4, 0, 0, 0, 1), 0, 2);
-    for (QZ_tag_t f : kbt::FacesAt(body, 0, x))
-      if (ktest::Box(f).coord[5] > 10) kbt::Imprint(f, kbt::Line(x, 0, 4, 0, 1, 0), 0, 2);
-  }
-  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 14u);
 }
 
 // Each slab of the cut tab comes out whole: the face, its twin and the side and end faces

@@ -74,6 +74,18 @@ inline FlangedTab MakeFlangedTab(double x0, double x1, int reliefKind = 51, doub
   return t;
 }
 
+// The side faces x = 0 and x = 200 of the full-width flanged tab cut across the thickness at the
+// bend's two mold lines (y = 4 on the tab side, z = 4 on the flange side), so that every slab of
+// the sheet ends at a chain of edges across the thickness.
+inline void CutSidesAtTheMoldLines(QZ_tag_t body) {
+  for (double x : {0.0, 200.0}) {
+    kbt::Imprint(kbt::FaceAt(body, 0, x), kbt::Line(x, 4, 0, 0, 0, 1), 0, 2);
+    for (QZ_tag_t f : kbt::FacesAt(body, 0, x))
+      if (ktest::Box(f).coord[5] > 10) kbt::Imprint(f, kbt::Line(x, 0, 4, 0, 1, 0), 0, 2);
+  }
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 14u);
+}
+
 inline void Delete(FlangedTab &t) {
   QZ_tag_t bodies[2] = {t.body, t.profile};
   QZ_ENTITY_delete(2, bodies);

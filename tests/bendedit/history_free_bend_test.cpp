@@ -1,0 +1,506 @@
+// History-free bends on the flanged tab of the relief tests (tab x 0..200, y 0..150, z 0..2; the
+// flange y 0..2 up to z 30; the outer bend r 4 and the inner r 2 about y = 4, z = 4), built
+// through the exports: the constraint set, the connector geometry it anchors on, and the removal.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bendedit/bend_constraints.h"
+#include "bendedit/bend_removal.h"
+#include "bendedit/connector_geometry.h"
+#include "bendedit/pending.h"
+#include "grl/grl.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/connector_id.h"
+#include "moniker/fab_accessors.h"
+#include "relations/grl_relations.h"
+#include "relief_fixtures.h"
+#include "sheetmetal/bend_geometry_helpers.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+using relieftest::FlangedTab;
+using relieftest::MakeFlangedTab;
+using Relations = GRL::Array<int>;
+using Equations = GRL::Array<GRL::Array<GRL::IntegerDoublePair>>;
+
+constexpr double kPi = 3.141592653589793;
+constexpr int kInvalid = static_cast<int>(0x80070057);
+
+// The host's side of the edit: an operation of the type, the bend feature and mapping data.
+struct Toolkit {
+  int operation = 0, feature = 0, mapping = 0;
+};
+
+Toolkit MakeToolkit(const FlangedTab &t, int type = 0) {
+  GRL::ResultType r = GRL::kResultOk;
+  Toolkit k;
+  k.operation = GRL::CreateOperation(type, &r);
+  GRL::Array<int> faces, labels;
+  faces.Add(t.outerBend);
+  faces.Add(t.innerBend);
+  labels.Add(1);
+  labels.Add(2);
+  k.feature = GRL::MakeFeature(k.operation, faces, labels, 2, 7, 0, &r);
+  k.mapping = GRL::CreateMappingData(k.operation, &r);
+  EXPECT_EQ(r, GRL::kResultOk);
+  return k;
+}
+
+TWSTSMBendCPFData Request(const Toolkit &k) {
+  TWSTSMBendCPFData d{};
+  d.context = 1;
+  d.interaction = k.operation;
+  d.feature = k.feature;
+  return d;
+}
+
+std::vector<QZ_tag_t> Geoms(QZ_tag_t body) {
+  int n = 0;
+  QZ_tag_t *g = nullptr;
+  EXPECT_EQ(QZ_PART_ask_geoms(body, &n, &g), 0);
+  return kfix::Take(n, g);
+}
+
+QZ_class_t ClassOf(QZ_tag_t e) {
+  QZ_class_t k = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_class(e, &k), 0);
+  return k;
+}
+
+int TypeOf(int interaction, int relation) {
+  GRL::ResultType r = GRL::kResultOk;
+  return GRL::RelationGetType(interaction, relation, &r);
+}
+
+int EntityOf(int interaction, int relation, int index) {
+  GRL::ResultType r = GRL::kResultOk;
+  return GRL::ReferenceGetEntity(interaction, GRL::RelationGetReference(interaction, relation, index, &r), &r);
+}
+
+double ValueOf(int interaction, int relation) {
+  GRL::ResultType r = GRL::kResultOk;
+  return GRL::RelationGetValue(interaction, relation, &r);
+}
+
+TWSMID IdOf(QZ_tag_t face) {
+  TWSMID id{};
+  EXPECT_EQ(TWSMGetSMID(face, &id), 0);
+  return id;
+}
+
+bool CarriesId(QZ_tag_t geom, const TWSMID &id) {
+  int words[2] = {0, 0};
+  return TWSMHasConnectorIdAttribute(geom, words) && words[0] == id.word0 && words[1] == id.word1;
+}
+
+QZ_PLANE_sf_t PlaneData(QZ_tag_t plane) {
+  QZ_PLANE_sf_t sf{};
+  EXPECT_EQ(QZ_PLANE_ask(plane, &sf), 0);
+  return sf;
+}
+
+// The plane among the geometries whose axis runs along the coordinate axis (0 when none).
+QZ_tag_t PlaneAlong(const std::vector<QZ_tag_t> &geoms, int axis) {
+  for (QZ_tag_t g : geoms)
+    if (ClassOf(g) == QZ_CLASS_plane && std::fabs(std::fabs(PlaneData(g).basis_set.axis.coord[axis]) - 1) < 1e-12)
+      return g;
+  return 0;
+}
+
+// Words 8 and 24 clear: the radius relation on a connector cylinder copied from the outer bend,
+// and per side the junction plane tangent to it and related to the side's face. Every anchor
+// carries the bend's id; a second request finds them all again.
+TEST(HistoryFreeBend, RadiusAndSideConstraints) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  const Toolkit k = MakeToolkit(t);
+  TWSTSMBendCPFData d = Request(k);
+  Relations relations;
+  Equations equations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  ASSERT_EQ(relations.GetSize(), 7);
+  EXPECT_EQ(equations.GetSize(), 0);
+  const int expectedTypes[7] = {5, 11, 13, 10, 11, 13, 10};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(TypeOf(k.operation, relations[i]), expectedTypes[i]) << i;
+  const QZ_tag_t cylinder = EntityOf(k.operation, relations[0], 0);
+  ASSERT_EQ(ClassOf(cylinder), QZ_CLASS_cyl);
+  QZ_CYL_sf_t cyl{};
+  ASSERT_EQ(QZ_CYL_ask(cylinder, &cyl), 0);
+  EXPECT_NEAR(cyl.radius, 4, 1e-12);
+  EXPECT_NEAR(cyl.basis_set.location.coord[1], 4, 1e-9);
+  EXPECT_NEAR(cyl.basis_set.location.coord[2], 4, 1e-9);
+  EXPECT_NEAR(ValueOf(k.operation, relations[0]), 4, 1e-12);
+  for (int side : {0, 1}) {
+    const int tangent = relations[1 + 3 * side];
+    EXPECT_EQ(EntityOf(k.operation, tangent, 1), cylinder);
+    GRL::ResultType r = GRL::kResultOk;
+    bool flag = true;
+    EXPECT_EQ(GRL::RelationGetSubtype(k.operation, tangent, GRL::RelationGetReference(k.operation, tangent, 1, &r), &flag, &r), 2);
+    EXPECT_FALSE(flag);
+    const QZ_tag_t face = EntityOf(k.operation, relations[2 + 3 * side], 1);
+    EXPECT_EQ(EntityOf(k.operation, relations[3 + 3 * side], 1), face);
+    EXPECT_EQ(EntityOf(k.operation, relations[3 + 3 * side], 0), EntityOf(k.operation, tangent, 0));
+  }
+  const std::vector<QZ_tag_t> geoms = Geoms(t.body);
+  ASSERT_EQ(geoms.size(), 3u);
+  const TWSMID id = IdOf(t.outerBend);
+  for (QZ_tag_t g : geoms) EXPECT_TRUE(CarriesId(g, id));
+  const QZ_tag_t tabPlane = PlaneAlong(geoms, 1), flangePlane = PlaneAlong(geoms, 2);
+  ASSERT_TRUE(tabPlane && flangePlane);
+  const QZ_VECTOR_t tabAt = PlaneData(tabPlane).basis_set.location, flangeAt = PlaneData(flangePlane).basis_set.location;
+  EXPECT_NEAR(tabAt.coord[0], 100, 1e-9);
+  EXPECT_NEAR(tabAt.coord[1], 4, 1e-9);
+  EXPECT_NEAR(tabAt.coord[2], 1, 1e-9);
+  EXPECT_NEAR(flangeAt.coord[0], 100, 1e-9);
+  EXPECT_NEAR(flangeAt.coord[1], 1, 1e-9);
+  EXPECT_NEAR(flangeAt.coord[2], 4, 1e-9);
+
+  Relations again;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &again, &equations), 0);
+  EXPECT_EQ(again.GetSize(), 7);
+  EXPECT_EQ(Geoms(t.body), geoms);
+  EXPECT_EQ(EntityOf(k.operation, again[0], 0), cylinder);
+  relieftest::Delete(t);
+}
+
+// Word 24: the square ends tie the tab's and the flange's end faces at x = 0 and at x = 200 and
+// nothing else is made.
+TEST(HistoryFreeBend, FullLengthOfSquareEnds) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  relieftest::CutSidesAtTheMoldLines(t.body);
+  const Toolkit k = MakeToolkit(t);
+  TWSTSMBendCPFData d = Request(k);
+  d.fullLength = 1;
+  Relations relations;
+  Equations equations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  ASSERT_EQ(relations.GetSize(), 9);
+  EXPECT_EQ(equations.GetSize(), 0);
+  EXPECT_EQ(Geoms(t.body).size(), 3u);
+  std::vector<double> ends;
+  for (int i : {7, 8}) {
+    EXPECT_EQ(TypeOf(k.operation, relations[i]), 11);
+    const QZ_tag_t a = EntityOf(k.operation, relations[i], 0), b = EntityOf(k.operation, relations[i], 1);
+    ASSERT_NE(a, b);
+    const QZ_BOX_t ba = ktest::Box(a), bb = ktest::Box(b);
+    EXPECT_NEAR(ba.coord[0], ba.coord[3], 1e-9);
+    EXPECT_NEAR(ba.coord[0], bb.coord[0], 1e-9);
+    EXPECT_NEAR(bb.coord[0], bb.coord[3], 1e-9);
+    // One on the tab (below the bend), one on the flange (beside it).
+    EXPECT_NEAR(std::min(ba.coord[5], bb.coord[5]), 2, 1e-9);
+    EXPECT_NEAR(std::max(ba.coord[5], bb.coord[5]), 30, 1e-9);
+    ends.push_back(ba.coord[0]);
+  }
+  std::sort(ends.begin(), ends.end());
+  EXPECT_NEAR(ends[0], 0, 1e-9);
+  EXPECT_NEAR(ends[1], 200, 1e-9);
+
+  int full = 0, square = 0, e0 = 0, e1 = 0;
+  double fraction = 0;
+  for (int side : {0, 1}) {
+    full = square = 0;
+    ASSERT_EQ(TWSMCheckBendEndFullLength(t.outerBend, side, &full, &square, &fraction, &e0, &e1), 0);
+    EXPECT_EQ(full, 1);
+    EXPECT_EQ(square, 1);
+    EXPECT_EQ(fraction, 0.5);
+  }
+  relieftest::Delete(t);
+}
+
+// Word 8 with a new neutral factor and the host's radius relation: both bend faces take the
+// factor, the host's relation the inner radius, and an equation ties the two radii by the
+// thickness. A factor within 1e-5 of the stored one is left alone.
+TEST(HistoryFreeBend, NeutralFactorAndRadiusRelation) {
+  for (const double factor : {0.4, 0.5 + 5e-6}) {
+    FlangedTab t = MakeFlangedTab(0, 200);
+    const Toolkit k = MakeToolkit(t);
+    int rg = 0;
+    const int entity = t.innerBend;
+    ASSERT_EQ(TW_GRL_create_relation(1, &entity, k.operation, 5, nullptr, &rg), 0);
+    TWSTSMBendCPFData d = Request(k);
+    d.hasNeutralFactor = 1;
+    d.neutralFactor = factor;
+    d.radiusRelation = rg;
+    Relations relations;
+    Equations equations;
+    ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+    const double expected = factor == 0.4 ? 0.4 : 0.5;
+    for (QZ_tag_t bend : {t.outerBend, t.innerBend}) {
+      double nf = 0;
+      ASSERT_TRUE(TWSMGetBendNF(bend, &nf));
+      EXPECT_DOUBLE_EQ(nf, expected);
+    }
+    ASSERT_EQ(relations.GetSize(), 8);
+    EXPECT_EQ(relations[0], rg);
+    EXPECT_NEAR(ValueOf(k.operation, rg), 2, 1e-12);
+    const int made = relations[1];
+    EXPECT_EQ(TypeOf(k.operation, made), 5);
+    ASSERT_EQ(equations.GetSize(), 1);
+    const GRL::Array<GRL::IntegerDoublePair> &eq = equations[0];
+    ASSERT_EQ(eq.GetSize(), 3);
+    EXPECT_EQ(eq[0], (GRL::IntegerDoublePair{made, 1.0}));
+    EXPECT_EQ(eq[1], (GRL::IntegerDoublePair{rg, -1.0}));
+    EXPECT_EQ(eq[2].integer, 0);
+    EXPECT_NEAR(eq[2].value, -2, 1e-12);
+    relieftest::Delete(t);
+  }
+}
+
+// Operation type 12 works on the other layer: the bend's stale anchors go first, and the
+// connector cylinder is copied from the inner face.
+TEST(HistoryFreeBend, OtherLayerOperation) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  const Toolkit first = MakeToolkit(t);
+  TWSTSMBendCPFData d = Request(first);
+  Relations relations;
+  Equations equations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  const std::vector<QZ_tag_t> stale = Geoms(t.body);
+  ASSERT_EQ(stale.size(), 3u);
+
+  const Toolkit k = MakeToolkit(t, 12);
+  d = Request(k);
+  Relations again;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &again, &equations), 0);
+  for (QZ_tag_t g : stale) EXPECT_FALSE(kfix::Alive(g));
+  const std::vector<QZ_tag_t> geoms = Geoms(t.body);
+  ASSERT_EQ(geoms.size(), 3u);
+  const QZ_tag_t cylinder = EntityOf(k.operation, again[0], 0);
+  QZ_CYL_sf_t cyl{};
+  ASSERT_EQ(QZ_CYL_ask(cylinder, &cyl), 0);
+  EXPECT_NEAR(cyl.radius, 2, 1e-12);
+  EXPECT_TRUE(CarriesId(cylinder, IdOf(t.innerBend)));
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, t.body).size(), 10u);  // no tiny gap was cut
+  relieftest::Delete(t);
+}
+
+// An incomplete request or a missing array is refused before anything is made.
+TEST(HistoryFreeBend, ConstraintRefusals) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  const Toolkit k = MakeToolkit(t);
+  const snap::Part before = snap::Take(t.body);
+  Relations relations;
+  Equations equations;
+  for (int field = 0; field < 3; ++field) {
+    TWSTSMBendCPFData d = Request(k);
+    (field == 0 ? d.context : field == 1 ? d.interaction : d.feature) = 0;
+    EXPECT_EQ(TWSTSMBendCPFConstruction(&d, &relations, &equations), kInvalid) << field;
+    EXPECT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 900) << field;
+  }
+  TWSTSMBendCPFData d = Request(k);
+  EXPECT_EQ(TWSTSMBendCPFConstruction(nullptr, &relations, &equations), kInvalid);
+  EXPECT_EQ(TWSTSMBendCPFConstruction(&d, nullptr, &equations), kInvalid);
+  EXPECT_EQ(TWSTSMBendCPFConstruction(&d, &relations, nullptr), kInvalid);
+  EXPECT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, 0, nullptr), 900);
+  EXPECT_EQ(relations.GetSize(), 0);
+  EXPECT_TRUE(Geoms(t.body).empty());
+  EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "");
+  relieftest::Delete(t);
+}
+
+// The junction plane is placed once; a plane with the other layer's id serves the bend too; an
+// edge is near a plane strictly between 1e-8 and 1e-5.
+TEST(HistoryFreeBend, ConnectorPlanes) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  const QZ_tag_t tabBottom = kbt::FaceAt(t.body, 2, 0.0), tabTop = kbt::FaceAt(t.body, 2, 2.0);
+  int plane = 0, again = 0;
+  ASSERT_EQ(TWSMGetOrPlaceConnectorPlaneAtBend(t.outerBend, tabBottom, &plane), 0);
+  ASSERT_NE(plane, 0);
+  ASSERT_EQ(TWSMGetOrPlaceConnectorPlaneAtBend(t.outerBend, tabBottom, &again), 0);
+  EXPECT_EQ(again, plane);
+  EXPECT_EQ(Geoms(t.body).size(), 1u);
+
+  // The inner bend's own plane at the same junction is found from the outer bend.
+  ASSERT_EQ(QZ_PART_remove_geoms(t.body, 1, &plane), 0);
+  int inner = 0, found = 0;
+  ASSERT_EQ(TWSMGetOrPlaceConnectorPlaneAtBend(t.innerBend, tabTop, &inner), 0);
+  EXPECT_TRUE(CarriesId(inner, IdOf(t.innerBend)));
+  ASSERT_EQ(TWSMFindConnectorPlaneAtBend(t.outerBend, tabBottom, &found), 0);
+  EXPECT_EQ(found, inner);
+
+  // The tab's bottom edge on its end face x = 0 runs along y.
+  for (const double offset : {5e-6, 1e-8, 1e-5}) {
+    const QZ_PLANE_sf_t sf{{{{-offset, 75, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}};
+    QZ_tag_t p = 0;
+    ASSERT_EQ(QZ_PLANE_create(&sf, &p), 0);
+    int edge = 0;
+    double distance = 0;
+    EXPECT_EQ(TWSMFindEdgeNearConnectorPlane(p, tabBottom, &edge, &distance), 1);
+    if (offset == 5e-6) {
+      EXPECT_NE(edge, 0);
+      EXPECT_NEAR(distance, offset, 1e-12);
+    } else {
+      EXPECT_EQ(edge, 0) << offset;
+    }
+    QZ_ENTITY_delete(1, &p);
+  }
+  relieftest::Delete(t);
+}
+
+// A bend with two common edges with a flange face is never full length.
+TEST(HistoryFreeBend, SplitJunctionIsNeverFullLength) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  relieftest::CutSidesAtTheMoldLines(t.body);
+  const QZ_tag_t tabBottom = kbt::FaceAt(t.body, 2, 0.0);
+  int junction = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, tabBottom))
+    for (QZ_tag_t f : kfix::Ask(QZ_EDGE_ask_faces, e))
+      if (f == t.outerBend) junction = e;
+  ASSERT_NE(junction, 0);
+  const QZ_POINT_sf_t at{{{50, 4, 0}}};
+  QZ_tag_t point = 0, vertex = 0, piece = 0;
+  ASSERT_EQ(QZ_POINT_create(&at, &point), 0);
+  ASSERT_EQ(QZ_EDGE_imprint_point(junction, point, &vertex, &piece), 0);
+  for (int side : {0, 1}) {
+    int full = 0, square = 0;
+    ASSERT_EQ(TWSMCheckBendEndFullLength(t.outerBend, side, &full, &square, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(full, 0);
+  }
+  relieftest::Delete(t);
+}
+
+std::vector<QZ_tag_t> BodiesIn(QZ_tag_t partition) {
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+  return kfix::Take(n, bodies);
+}
+
+// The sheet body the removal hands back: its bend faces.
+std::vector<QZ_tag_t> BendFacesOf(QZ_tag_t sheet) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, sheet))
+    if (TWSMHasSMBendAttribute(f, nullptr)) out.push_back(f);
+  return out;
+}
+
+struct RemovalCase {
+  const char *what;
+  bool cutSides;     // side faces cut at the mold lines first
+  bool constraints;  // the constraint set (and its connector planes) first
+};
+
+// The bend cut out: the tab and the flange as two bodies ending in planar cut faces on y = 4 and
+// z = 4, the sheet of the two bend faces in the host's partition naming the cut faces, and one
+// mapping entry per cut face laid on a connector plane.
+TEST(HistoryFreeBend, Removal) {
+  const RemovalCase cases[] = {
+      {"cut sides, constraints", true, true},
+      {"exports only, constraints", false, true},
+      {"exports only, no connector planes", false, false},
+  };
+  for (const RemovalCase &c : cases) {
+    FlangedTab t = MakeFlangedTab(0, 200);
+    if (c.cutSides) relieftest::CutSidesAtTheMoldLines(t.body);
+    const Toolkit k = MakeToolkit(t);
+    if (c.constraints) {
+      TWSTSMBendCPFData d = Request(k);
+      Relations relations;
+      Equations equations;
+      ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0) << c.what;
+    }
+    const TWSMID id = IdOf(t.outerBend);
+    QZ_tag_t bodyPartition = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_partition(t.body, &bodyPartition), 0);
+    const std::vector<QZ_tag_t> earlier = BodiesIn(bodyPartition);
+    QZ_tag_t partition = 0;
+    ASSERT_EQ(QZ_PARTITION_create_empty(&partition), 0);
+    TWSTSMRemoveBendData r{};
+    r.sheetPartition = partition;
+    r.body = t.body;
+    r.operation = k.operation;
+    r.feature = k.feature;
+    r.mappingData = k.mapping;
+    ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&r), 0) << c.what;
+    TAG_LIST left;
+    ASSERT_TRUE(TWSMConvertIDtoFace(t.body, id, &left));
+    EXPECT_EQ(left.valid_count(), 0) << c.what;
+    std::vector<double> volumes;
+    std::vector<QZ_tag_t> cutFaces, pieces;
+    for (QZ_tag_t b : BodiesIn(bodyPartition))
+      if (b == t.body || std::find(earlier.begin(), earlier.end(), b) == earlier.end()) pieces.push_back(b);
+    for (QZ_tag_t b : pieces) {
+      volumes.push_back(kfix::Volume(b));
+      kfix::ExpectValid(b);
+      for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, b)) {
+        const QZ_BOX_t box = ktest::Box(f);
+        if ((std::fabs(box.coord[1] - 4) < 1e-9 && std::fabs(box.coord[4] - 4) < 1e-9 && box.coord[5] < 2 + 1e-9) ||
+            (std::fabs(box.coord[2] - 4) < 1e-9 && std::fabs(box.coord[5] - 4) < 1e-9 && box.coord[4] < 2 + 1e-9))
+          cutFaces.push_back(f);
+      }
+    }
+    std::sort(volumes.begin(), volumes.end());
+    ASSERT_EQ(volumes.size(), 2u) << c.what;
+    EXPECT_NEAR(volumes[0], 10400, 1e-6) << c.what;
+    EXPECT_NEAR(volumes[1], 58400, 1e-6) << c.what;
+    ASSERT_EQ(cutFaces.size(), 2u) << c.what;
+
+    ASSERT_NE(r.sheetBody, 0) << c.what;
+    QZ_tag_t sheetPartition = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_partition(r.sheetBody, &sheetPartition), 0);
+    EXPECT_EQ(sheetPartition, partition);
+    const std::vector<QZ_tag_t> sheetBends = BendFacesOf(r.sheetBody);
+    ASSERT_EQ(sheetBends.size(), 2u) << c.what;
+    bool namedBoth = false;
+    for (QZ_tag_t f : sheetBends) {
+      int attribute = 0, props = 0;
+      ASSERT_TRUE(TWSMHasSMBendAttribute(f, &attribute));
+      ASSERT_EQ(TWSMGetSMProps(f, &props), 0);
+      if (!(props & 4)) continue;
+      TWSMID f1{}, f2{};
+      ASSERT_EQ(TWSMFABAttrGetFace1Id(&attribute, &f1), 0);
+      ASSERT_EQ(TWSMFABAttrGetFace2Id(&attribute, &f2), 0);
+      namedBoth = (f1.word0 == cutFaces[0] && f2.word0 == cutFaces[1]) || (f1.word0 == cutFaces[1] && f2.word0 == cutFaces[0]);
+    }
+    EXPECT_TRUE(namedBoth) << c.what;
+    GRL::Array<int> planes, faces;
+    GRL::ResultType gr = GRL::kResultOk;
+    GRL::MappingDataGetEntries(k.operation, k.mapping, planes, faces, &gr);
+    ASSERT_EQ(gr, GRL::kResultOk);
+    EXPECT_EQ(planes.GetSize(), c.constraints ? 2 : 0) << c.what;
+    for (int i = 0; i < faces.GetSize(); ++i) EXPECT_NE(std::find(cutFaces.begin(), cutFaces.end(), faces[i]), cutFaces.end());
+    QZ_ENTITY_delete(1, &r.sheetBody);
+    for (QZ_tag_t b : pieces)
+      if (b != t.body) QZ_ENTITY_delete(1, &b);
+    relieftest::Delete(t);
+  }
+}
+
+// A request without body, operation or feature is refused; a removal that fails late (a
+// partition that is none) leaves the part and the toolkit as they were.
+TEST(HistoryFreeBend, RemovalRefusedOrFailedChangesNothing) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  const Toolkit k = MakeToolkit(t);
+  TWSTSMBendCPFData d = Request(k);
+  Relations relations;
+  Equations equations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  const snap::Part before = snap::Take(t.body);
+  const size_t geoms = Geoms(t.body).size();
+  for (int field = 0; field < 4; ++field) {
+    TWSTSMRemoveBendData r{};
+    r.sheetPartition = field == 3 ? 12345 : 0;
+    r.body = field == 0 ? 0 : t.body;
+    r.operation = field == 1 ? 0 : k.operation;
+    r.feature = field == 2 ? 0 : k.feature;
+    r.mappingData = k.mapping;
+    if (field < 3) EXPECT_EQ(TWSTSMRemoveBend(&r), kInvalid) << field;
+    EXPECT_EQ(ZB_api_TWSTSMRemoveBend(&r), 900) << field;
+    EXPECT_EQ(r.sheetBody, 0) << field;
+    EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "") << field;
+    EXPECT_EQ(Geoms(t.body).size(), geoms) << field;
+    GRL::Array<int> planes, faces;
+    GRL::ResultType gr = GRL::kResultOk;
+    GRL::MappingDataGetEntries(k.operation, k.mapping, planes, faces, &gr);
+    EXPECT_EQ(planes.GetSize(), 0) << field;
+  }
+  EXPECT_EQ(TWSTSMRemoveBend(nullptr), kInvalid);
+  relieftest::Delete(t);
+}
+
+}  // namespace
