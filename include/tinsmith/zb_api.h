@@ -1071,9 +1071,10 @@ int32_t ZB_api_TWSMFindCloseCornerFaces(int32_t cornerEdge, int32_t *kind, int32
 int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cornerEdge);
 }
 
-/* The bend constraint set with its equations: relations are appended to relations, and each
- * linear equation between relation values (pairs (relation, coefficient), then (0, constant),
- * summing to zero) to equations. Both arrays are the host's and required. 0, or 900. */
+/* The bend constraint set of syncFeatureRecord with its equations: relations are appended to
+ * relations, and each linear equation between relation values (pairs (relation, coefficient),
+ * then (0, constant), summing to zero) to equations. Both arrays are the host's and required.
+ * 0, or 900. */
 int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *syncFeatureRecord, GRL::Array<int> *relations,
                                          GRL::Array<GRL::Array<GRL::IntegerDoublePair> > *equations);
 

@@ -35,7 +35,6 @@
 #include "unfold/twin_distance.h"
 
 namespace {
-int XXTEMP_is_coincident(QZ_tag_t, QZ_tag_t, QZ_logical_t *c) { *c = QZ_LOGICAL_true; return 0; }
 
 using tw::kLinearTolerance;
 
@@ -118,6 +117,15 @@ std::set<int> FacesOf(const std::vector<int> &bodies, bool *ok) {
   return out;
 }
 
+// Whether two planes are one point set, either sense.
+bool SamePlane(int a, int b) {
+  QZ_PLANE_sf_t pa{}, pb{};
+  if (QZ_PLANE_ask(a, &pa) || QZ_PLANE_ask(b, &pb)) return false;
+  const TWVector3 na = TWUnitVector(TWVectorFrom(pa.basis_set.axis)), nb = TWUnitVector(TWVectorFrom(pb.basis_set.axis));
+  const TWVector3 apart = TWPointFrom(pa.basis_set.location) - TWPointFrom(pb.basis_set.location);
+  return std::fabs(1 - std::fabs(TWDot(na, nb))) <= tw::kParallelTolerance && std::fabs(TWDot(apart, nb)) <= kLinearTolerance;
+}
+
 int Trace(int code, int line, const char *function) {
   TWTraceError(0, 0, code, nullptr, __FILE__, line, function);
   return code;
@@ -196,8 +204,8 @@ int TWSMCapBendSolidWithConnectorPlanes(int solid, int bendFace) {
   int result = TW_OK;
   for (int g : faces) {
     if (HasSurface(g)) continue;
-    double mid[3];
-    if (const int s = TWSMGetThicknessFaceMidPoint(g, mid); s < 0) return s;
+    TWPoint3 mid;
+    if (const int s = TWSMGetThicknessFaceMidPoint(g, &mid); s < 0) return s;
     std::vector<std::array<double, 3>> directions;
     std::vector<TWPoint3> mids;
     for (int e : TWTopologyOf(g, TWEdgeClass)) {
@@ -225,9 +233,7 @@ int TWSMCapBendSolidWithConnectorPlanes(int solid, int bendFace) {
       const QZ_tag_t face = g;
       if (QZ_PLANE_ask(copy, &sf) || QZ_FACE_attach_surfs(1, &face, &copy, &sense)) return TW_E_FAIL;
       QZ_tag_t surface = 0;
-      QZ_logical_t coincident = QZ_LOGICAL_false;
-      offPlane = QZ_FACE_ask_surf(g, &surface) || !surface || XXTEMP_is_coincident(surface, plane, &coincident) ||
-                 !coincident;
+      offPlane = QZ_FACE_ask_surf(g, &surface) || !surface || !SamePlane(surface, plane);
     } else {
       int check = 0;
       (void)kFitAnySurface;  // the kernel fits the best surface it can
@@ -474,11 +480,12 @@ int TWSMRemoveBendAndMore(int body, int operation, int mappingData, int bendFace
         if (const int s = TWSMGetSMID(twin, &searchId); s < 0) return s;
       }
       if (!IsPlanar(c[k])) continue;
-      double mid[3], normal[3];
-      if (const int s = TWSMGetThicknessFaceMidPoint(c[k], mid); s < 0) return s;
+      TWPoint3 mid;
+      double normal[3];
+      if (const int s = TWSMGetThicknessFaceMidPoint(c[k], &mid); s < 0) return s;
       if (TWGetFaceNormalAtPoint(c[k], nullptr, normal) != 1) return TW_E_FAIL;
       int plane = 0;
-      if (TWSMFindConnectorPlane(body, &plane, searchId, TWPointFrom(mid), TWVectorFrom(normal)) < 0 || !plane)
+      if (TWSMFindConnectorPlane(body, &plane, searchId, mid, TWVectorFrom(normal)) < 0 || !plane)
         continue;
       for (int g : cut[k]) {
         TWSMReplacePlanarFaceGeometry(g, plane);

@@ -204,7 +204,7 @@ int TWSMFindEdgeNearConnectorPlane(int plane, int face, int *edge, double *dista
   return 1;
 }
 
-int TWSMGetThicknessFaceMidPoint(int face, double point[3]) {
+int TWSMGetThicknessFaceMidPoint(int face, TWPoint3 *point) {
   bool ok = false;
   const std::vector<int> edges = TWTopologyOf(face, TWEdgeClass, &ok);
   if (!ok) return TW_E_FAIL;
@@ -218,7 +218,7 @@ int TWSMGetThicknessFaceMidPoint(int face, double point[3]) {
     if (mids.size() == 2) break;
   }
   if (mids.size() < 2) return TW_E_FAIL;
-  TWWrite(mids[0] + (mids[1] - mids[0]) / 2, point);
+  *point = mids[0] + (mids[1] - mids[0]) / 2;
   return TW_OK;
 }
 

@@ -28,7 +28,7 @@
 [[nodiscard]] int TWSMFindEdgeNearConnectorPlane(int plane, int face, int *edge, double *distance);
 // The middle of a face across the sheet: halfway between the mid points of its first two edges
 // on layer faces. 0, or 0x80004005.
-[[nodiscard]] int TWSMGetThicknessFaceMidPoint(int face, double point[3]);
+[[nodiscard]] int TWSMGetThicknessFaceMidPoint(int face, TWPoint3 *point);
 // The first connector cylinder of the face's body with the face's id; 0 when none. 0, or
 // 0x80004005 when the body or its geometry cannot be read.
 [[nodiscard]] int TWSMFindConnectorCylinder(int face, int *cylinder);

@@ -504,3 +504,4 @@ TEST(HistoryFreeBend, RemovalRefusedOrFailedChangesNothing) {
 }
 
 }  // namespace
+
