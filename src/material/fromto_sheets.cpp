@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "featurecore/entity_body.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
@@ -111,14 +112,6 @@ int OffsetSheet(const KrMExtentOffset *offset, int sheet) {
 }
 
 }  // namespace
-
-int KrMGetBodyFromEntity(int entity) {
-  QZ_class_t cls = 0;
-  if (QZ_ENTITY_ask_class(entity, &cls)) return 0;
-  if (cls != QZ_CLASS_face) return entity;
-  QZ_tag_t body = 0;
-  return QZ_FACE_ask_body(entity, &body) ? 0 : body;
-}
 
 int AttributeFromToFaces(int value, int entity) {
   QZ_class_t cls = 0;

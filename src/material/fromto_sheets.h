@@ -4,6 +4,7 @@
 // the faces of sheets made from reference planes are tagged as from or to faces.
 #pragma once
 
+#include "featurecore/entity_body.h"
 #include "material/protrusion_records.h"
 #include "taglist/tag_list.h"
 
@@ -37,5 +38,3 @@ inline constexpr int KrMToPlaneFaceValue = 0x7FFFFFFD;
 [[nodiscard]] int KrMUnitedFaceSheet(int featureType, unsigned computeVersion, const TAG_LIST &faces, bool fillHoles,
                                      int *sheet);
 
-// The body of a face, else the entity itself; 0 when the kernel cannot say.
-[[nodiscard]] int KrMGetBodyFromEntity(int entity);
