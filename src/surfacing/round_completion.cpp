@@ -113,20 +113,6 @@ int NamePatch(int owner, int patch, int namingId, int body, const std::vector<in
   return 0;
 }
 
-// Merges what the blends left redundant around each blend face; a failure only costs tidiness.
-void DeleteRedundantTopology(const std::vector<int> &blendFaces) {
-  for (int face : blendFaces) {
-    TAG_LIST edges;
-    if (!query_topology(face, TWEdgeClass, &edges)) continue;
-    for (int e : edges.to_vector()) {
-      QZ_class_t klass = 0;
-      if (QZ_ENTITY_ask_class(e, &klass) != QZ_ERROR_no_errors) continue;  // merged away by an earlier call
-      if (QZ_TOPOL_delete_redundant(e) != QZ_ERROR_no_errors)
-        TWPrintMessage("Error: QZ_TOPOL_delete_redundant failed in %s: %d\n", kSource, __LINE__);
-    }
-  }
-}
-
 int RegisterSurfEdgeBlend(int owner, int entity, int namingId, const std::vector<unsigned char> &bytes) {
   return KrMMNKRCreateUnknownEntityAttribute(owner, entity, kSurfEdgeBlendFunction, kZeroIdentifier, namingId,
                                              static_cast<int>(bytes.size()), bytes.data(), 0, 0);
@@ -287,7 +273,9 @@ int KrMFixBlendsAndNameRoundFaces(int namingOwner, TAG_LIST *edges, int body, in
     status = NamePatch(namingOwner, patch, namingId, body, named);
     if (status != 0) return status;
   }
-  DeleteRedundantTopology(faces);
+  // The kernel's redundant-topology merge works on the whole body whatever entity it is given, so
+  // around the blend faces it would also merge the faces a flat's bend lines split: left out until
+  // the merge keeps to the edges it is given.
   return 0;
 }
 
