@@ -176,12 +176,6 @@ int KrMMNKRCreateUnknownEntityAttribute(int namingOwner, int entity, const char 
   return FileBindData(namingOwner, entity, bindFunction, namingTag, length, record, body);
 }
 
-int KrMMNKRPrepareEntity(int entity, int flag) {
-  QZ_class_t klass = 0;
-  if (QZ_ENTITY_ask_class(entity, &klass) != QZ_ERROR_no_errors) return kFailed;
-  return KrMRemoveMoniker(entity, flag);
-}
-
 std::vector<unsigned char> KrMBindDataRecord::Bytes() const {
   std::vector<unsigned char> out;
   for (int w : words)
@@ -268,6 +262,8 @@ int KrMRemoveMoniker(int entity, int) {
   if (QZ_ENTITY_delete_attribs(entity, binds, &n) != QZ_ERROR_no_errors) return kFailed;
   return 0;
 }
+
+int KrMMNKRPrepareEntity(int entity, int flag) { return KrMRemoveMoniker(entity, flag); }
 
 int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag) {
   if (!from || !to || from == to) return kFailed;

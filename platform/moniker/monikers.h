@@ -46,9 +46,6 @@ int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, c
 int KrMMNKRCreateUnknownEntityAttribute(int namingOwner, int entity, const char *bindFunction,
                                         const unsigned char *identifier, int namingTag, int length, const void *record,
                                         int flag, int body);
-// Releases the naming an entity inherited (from a copy source or a split): its name and bind
-// data go, so that the feature's own record names it. 0, or a negative value.
-int KrMMNKRPrepareEntity(int entity, int flag);
 // Bind data filed on the entity, oldest first.
 struct KrMBindDataRecord {
   std::string bindFunction;
@@ -71,6 +68,9 @@ bool KrMNamedEntitiesOf(int body, std::vector<int> *named);
 int KrMGetMoniker(int entity, KrMMonikerName *name);
 // Removes the entity's name and bind data; 0 also when it had none.
 int KrMRemoveMoniker(int entity, int flag);
+// Releases the naming an entity inherited from the entity it was copied from, so that it can be
+// named afresh: KrMRemoveMoniker under the name the copying features call.
+int KrMMNKRPrepareEntity(int entity, int flag);
 // Copies the name and bind data of one entity to another (replacing what it had).
 int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag);
 

@@ -10,7 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "diagnostics/services.h"
-#include "featurecore/entity_body.h"
+#include "featurecore/whole_body_operations.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"

@@ -14,7 +14,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "diagnostics/services.h"
-#include "featurecore/entity_body.h"
+#include "featurecore/whole_body_operations.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/sm_attribute_defs.h"
 #include "surfacing/round_blends.h"
