@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
@@ -24,27 +24,9 @@ struct ReliefCorner {
   double t, rt;
 };
 
-std::vector<int32_t> AllBends(QZ_tag_t body) {
-  int32_t *bends = nullptr, count = 0;
-  std::vector<int32_t> out;
-  if (ZB_api_TWSMGetAllBends(body, &bends, &count) == 0 && bends) out.assign(bends, bends + count);
-  std::free(bends);
-  return out;
-}
-
-ZB_SheetMetalId IdOf(QZ_tag_t face) {
-  ZB_SheetMetalId id{};
-  EXPECT_EQ(ZB_api_FABAttrGetId(face, &id), 0);
-  return id;
-}
-
-QZ_tag_t FaceWithId(QZ_tag_t body, const ZB_SheetMetalId &id) {
-  for (QZ_tag_t face : snap::Listed(QZ_BODY_ask_faces, body)) {
-    ZB_SheetMetalId f{};
-    if (ZB_api_FABAttrGetId(face, &f) == 0 && f.word0 == id.word0 && f.word1 == id.word1) return face;
-  }
-  return 0;
-}
+using partids::AllBends;
+using partids::FaceWithId;
+using partids::IdOf;
 
 class ReliefCornerRoundTrip : public ::testing::TestWithParam<ReliefCorner> {};
 
