@@ -1,6 +1,0 @@
-#include "surfacing/pending.h"
-
-#include "base/common.h"
-
-int KrMGetBendFaceRadius(int, double *) { return TW_E_FAIL; }
-int KrMResizeBendRadius(int, int, int, int, TAG_LIST *, double, int, int) { return TW_E_FAIL; }
