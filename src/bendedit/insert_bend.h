@@ -7,7 +7,7 @@
 #include "bendedit/bend_bookkeeping.h"
 #include "bendedit/bend_line_crossings.h"
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWSMSyncData;
 

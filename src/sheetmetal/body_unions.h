@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // Unites every body of both lists into one, falling back to pairwise unions with matched faces
