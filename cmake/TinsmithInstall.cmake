@@ -15,8 +15,9 @@ install(TARGETS tinsmith qzkernel EXPORT TinsmithTargets
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/tinsmith DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
+# qz_test.h arms the kernel's failure injection for the library's own tests: no host's business.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/platform/kernel/include/qz DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
+        FILES_MATCHING PATTERN "*.h" PATTERN "qz_test.h" EXCLUDE)
 install(EXPORT TinsmithTargets NAMESPACE Tinsmith:: DESTINATION ${TINSMITH_CMAKE_DIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TinsmithConfig.cmake.in

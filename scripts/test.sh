@@ -47,6 +47,8 @@ consumer() {
   local prefix="$PWD/build/install" out="$PWD/build/consumer"
   rm -rf "$prefix" "$out"
   cmake --install build --prefix "$prefix" > /dev/null
+  # The kernel's test-only header stays out of the installed tree.
+  if [ -e "$prefix/include/qz/qz_test.h" ]; then echo "qz_test.h was installed" >&2; return 1; fi
   cmake -S tests/consumer -B "$out" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" > /dev/null
   cmake --build "$out"
   "$out/consumer_host"

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "moniker/fab_accessors.h"
+#include "taglist/tag_list.h"
 #include "session_sweep.h"
 #include "sm_parts.h"
 
@@ -118,6 +120,86 @@ BENCHMARK(BM_UnbendTray)
     ->Args({50, 2})
     ->ArgNames({"n", "hole"})
     ->Unit(benchmark::kMillisecond);
+
+// The same unbend as a host makes it: a tray built afresh (outside the timing), unbent once and
+// deleted, with no mark of the bench's own around it. BM_UnbendTray/n:0 should read within a few
+// per cent of this; a larger gap is a cost of the bench's set-up, not of the unbend.
+void BM_UnbendTrayAsHost(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  benchfix::SessionSweep sweep;
+  double faults = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const smparts::Tray tray = smparts::MakeTray(n);
+    if (!tray.body) {
+      state.SkipWithError("the tray could not be built");
+      break;
+    }
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    state.ResumeTiming();
+    const int32_t status = ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
+                                         static_cast<uint32_t>(tray.bends.size()), 4, 0, 0, 0);
+    state.PauseTiming();
+    getrusage(RUSAGE_SELF, &after);
+    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+    if (status != 0) {
+      state.SkipWithError(("ZB_api_unbend answered " + std::to_string(status)).c_str());
+      break;
+    }
+    QZ_ENTITY_delete(1, &tray.body);
+    state.ResumeTiming();
+  }
+  state.counters["faults_per_unbend"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_UnbendTrayAsHost)->Arg(0)->Arg(20)->ArgNames({"n"})->Unit(benchmark::kMillisecond);
+
+// The rebend of the plain tray (n = 0), from a mark made after the unbend outside the timing:
+// the flat bends found again by their ids, as a host finds them.
+void BM_RebendTray(benchmark::State &state) {
+  benchfix::SessionSweep sweep;
+  const smparts::Tray tray = smparts::MakeTray(0);
+  std::vector<TWSMID> ids;
+  TWSMID bottomId{};
+  bool named = tray.body && TWSMGetSMID(tray.bottom, &bottomId) == 0;
+  for (QZ_tag_t b : tray.bends) {
+    TWSMID id{};
+    named = named && TWSMGetSMID(b, &id) == 0;
+    ids.push_back(id);
+  }
+  if (!named || ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()),
+                              4, 1, 0, 0) != 0) {
+    state.SkipWithError("the tray could not be built and unbent");
+    return;
+  }
+  std::vector<int32_t> flat;
+  TAG_LIST bottom;
+  for (const TWSMID &id : ids) {
+    TAG_LIST found;
+    if (TWSMConvertIDtoFace(tray.body, id, &found) && found.valid_count() > 0) flat.push_back(found.to_vector().front());
+  }
+  if (flat.size() != ids.size() || !TWSMConvertIDtoFace(tray.body, bottomId, &bottom) || bottom.valid_count() == 0) {
+    state.SkipWithError("the flat bends are not found by their ids");
+    return;
+  }
+  const QZ_tag_t mark = sweep.MarkNow();
+  if (!mark) {
+    state.SkipWithError("no mark");
+    return;
+  }
+  for (auto _ : state) {
+    const int32_t status = ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()), bottom.to_vector().front(),
+                                         2.0, tray.body, 4, 1, 0, 0);
+    state.PauseTiming();
+    if (status != 0) {
+      state.SkipWithError(("ZB_api_rebend answered " + std::to_string(status)).c_str());
+      break;
+    }
+    QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RebendTray)->Unit(benchmark::kMillisecond);
 
 // Arguments: n, and how many trays like it stand beside it. Fixed iterations, so that the others
 // are built once per repetition.

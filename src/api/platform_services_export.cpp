@@ -4,6 +4,7 @@
 #include <tinsmith/zb_platform.h>
 
 #include "api/export_frame.h"
+#include "moniker/feature_versions.h"
 #include "moniker/material_services.h"
 #include "moniker/sync_data.h"
 
@@ -24,6 +25,10 @@ extern "C" int32_t ZB_SetSegmentId(int32_t entity, int32_t segmentId, int32_t ow
   if (guard.Status()) return guard.Status();
   if (!IsEdgeOrFace(entity) || segmentId < 1 || ownerId < 0) return TW_EXPORT_FAILED;
   return KrMMNKRSetSegmentId(0, entity, segmentId, ownerId) == 0 ? 0 : TW_EXPORT_FAILED;
+}
+
+extern "C" int32_t ZB_SetFeatureAlgorithmVersion(int32_t ownerId, int32_t version) {
+  return KrMSetFeatureAlgorithmVersion(ownerId, version) == 0 ? 0 : TW_EXPORT_FAILED;
 }
 
 extern "C" int32_t ZB_GetSegmentId(int32_t entity, int32_t *segmentId) {

@@ -18,7 +18,7 @@
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/added_geometry.h"
-#include "moniker/pending.h"
+#include "moniker/feature_versions.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"

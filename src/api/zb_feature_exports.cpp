@@ -48,6 +48,7 @@
 #include "material/closed_profile.h"
 #include "material/open_profile.h"
 #include "material/protrusion_driver.h"
+#include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/pending.h"
 #include "surfacing/pending.h"
 #include "tinsmith/zb_api.h"
@@ -57,6 +58,7 @@
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
 #include "base/kernel_array.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -211,12 +213,36 @@ bool ToListOf(const int32_t *ids, uint32_t count, int klass, int body, TAG_LIST 
 }
 
 // The wire body of a line given as root point, direction and interval.
-int32_t WireFromLine(const double values[8], int32_t *wireBody) {
+// The line of the geometry library from its start to its end point as the host's line record
+// (parameters 0 to 1 along the direction start to end), made a wire body.
+int32_t WireFromSegment(const TWGCurve &segment, int32_t *wireBody) {
   ZB_GLineRecord line{};
-  for (int i = 0; i < 6; ++i) line.geometry[i] = values[i];
-  line.startParam = values[6];
-  line.endParam = values[7];
+  for (int i = 0; i < 3; ++i) {
+    line.geometry[i] = segment.start[i];
+    line.geometry[3 + i] = segment.end[i] - segment.start[i];
+  }
+  line.startParam = 0;
+  line.endParam = 1;
   return ZB_CreateWireBodyFromGLine(&line, wireBody);
+}
+
+// The faces a contour flange sweeps are named after its profile's edges. An edge the host left
+// unnamed takes the next id after the highest the profile carries, so that no face is named
+// after a missing id. 0, or 900 when an id cannot be read or set.
+int32_t NameUnnamedProfileEdges(int profile) {
+  TAG_LIST edges;
+  if (!query_topology(profile, TWEdgeClass, &edges)) return TW_EXPORT_FAILED;
+  std::vector<int> unnamed;
+  int highest = 0;
+  for (int e : edges.to_vector()) {
+    int id = 0, found = 0;
+    if (KrMGetEdgeSegmentId(e, &id, 1, &found) < 0) return TW_EXPORT_FAILED;
+    if (found && id > 0) highest = id > highest ? id : highest;
+    else unnamed.push_back(e);
+  }
+  for (int e : unnamed)
+    if (KrMMNKRSetSegmentId(0, e, ++highest, 0) != 0) return TW_EXPORT_FAILED;
+  return 0;
 }
 
 // The closure and treatment codes the close corner reads, and the numbers it is given (the gap
@@ -508,6 +534,7 @@ int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double ben
   TWSMSyncData *sync = made ? *syncData : nullptr;
   int body = profile;
   const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
+    if (NameUnnamedProfileEdges(profile) != 0) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(x, y, z, unit);
     const TWSMContourFlangeParams params{.profile = profile,
@@ -749,11 +776,11 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
                                .namingContext = 0};
     if (!syncFlag) {
       if (KrMCreateHemAPI(params) == 0) return 0;
-      std::printf("Failed in KrMCreateHemAPI : HemFlange Assoc Func\n");
+      TWPrintMessage("Failed in KrMCreateHemAPI : HemFlange Assoc Func\n");
       return TW_EXPORT_FAILED;
     }
     if (TWSMSyncCreateHemAPI(params, sync) == 0) return 0;
-    std::printf("Failed in TWSMSyncCreateHemAPI : ZB WRAP\n");
+    TWPrintMessage("Failed in TWSMSyncCreateHemAPI : ZB WRAP\n");
     return TW_EXPORT_FAILED;
   });
   if (status != 0 && made) ZBFreeSyncData(syncData);
@@ -1078,11 +1105,11 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
     if (extentType == KrMExtentFromTo) {
       if (!ResolveLimit(fromEntity, fromPlane, fromCount, &fromTo.fromKind, &limitTags[0], &limitPlanes[0], &fromBody,
                         &fromFlag)) {
-        std::printf("Failed to get FROM face : KrMProtrusionFunction\n");
+        TWPrintMessage("Failed to get FROM face : KrMProtrusionFunction\n");
         return TW_EXPORT_FAILED;
       }
       if (!ResolveLimit(toEntity, toPlane, toCount, &fromTo.toKind, &limitTags[1], &limitPlanes[1], &toBody, &toFlag)) {
-        std::printf("Failed to get TO face : KrMProtrusionFunction\n");
+        TWPrintMessage("Failed to get TO face : KrMProtrusionFunction\n");
         return TW_EXPORT_FAILED;
       }
       fromTo.fromEntity = fromTo.fromKind == KrMLimitPlane ? static_cast<void *>(&limitPlanes[0]) : &limitTags[0];
@@ -1209,19 +1236,19 @@ int32_t ZB_api_TWSMFindCornerEdgeFromFaces(std::set<int32_t> faces, int32_t *cor
 int32_t ZB_KrMGetHotEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle, int32_t a,
                                  int32_t b, int32_t c, double d, int32_t *wireBody) {
   return TWRunExport(TWExportCatch::All, {wireBody}, [&]() -> int32_t {
-    double values[8] = {};
-    if (KrMCreateRAThroughEdge(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0) return TW_EXPORT_FAILED;
-    return WireFromLine(values, wireBody);
+    TWGCurve line{};
+    if (KrMCreateRAThroughEdge(edge, radius, thickness, nf, angle, a, b, c, d, &line) < 0) return TW_EXPORT_FAILED;
+    return WireFromSegment(line, wireBody);
   });
 }
 
 int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double radius, double thickness, double nf, double angle,
                                           int32_t a, int32_t b, int32_t c, double d, int32_t *wireBody) {
   return TWRunExport(TWExportCatch::All, {wireBody}, [&]() -> int32_t {
-    double values[8] = {};
-    if (KrMComputeConstructionEdgeGLine(edge, radius, thickness, nf, angle, a, b, c, d, values) < 0)
+    TWGCurve line{};
+    if (KrMComputeConstructionEdgeGLine(edge, radius, thickness, nf, angle, a, b, c, d, &line) < 0)
       return TW_EXPORT_FAILED;
-    return WireFromLine(values, wireBody);
+    return WireFromSegment(line, wireBody);
   });
 }
 

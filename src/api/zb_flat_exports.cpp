@@ -43,7 +43,10 @@ int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge, int3
     if (referenceEdge) (void)TWSMGetSheetFaceOfEdge(referenceEdge, &face);  // none found: no flat face
     TWSMFlatPatternCurveVector records;
     TWTmat placing{};
-    int32_t status = TWExportFailIfNegative(TWSMGetFlatPatternCurves(body, face, &records, detailCode, TWWideString(),
+    // detailCode is optional: without the host's, the flat pattern writes to a local.
+    int32_t localDetail = 0;
+    int32_t status = TWExportFailIfNegative(TWSMGetFlatPatternCurves(body, face, &records,
+                                                                     detailCode ? detailCode : &localDetail, TWWideString(),
                                                                      referenceEdge, referenceVertex, option, &placing));
     if (status == 0)
       status = TWExportFlatPatternCurves(records, placing, curves, intervals, kinds, codes, count, transform);

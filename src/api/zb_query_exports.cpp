@@ -2,12 +2,14 @@
 // the other layer, normals, part thickness, bends, corners and edges of interest.
 #include <qz/qz.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "api/export_checks.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
 #include "api/pending.h"
+#include "api/services.h"
 #include "base/kernel_array.h"
 #include "closecorner/pending.h"
 #include "closecorner/services.h"
@@ -28,7 +30,7 @@
 #include "moniker/break_validity.h"
 #include "moniker/material_services.h"
 #include "moniker/moniker_table.h"
-#include "moniker/pending.h"
+#include "moniker/feature_versions.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -243,6 +245,9 @@ int32_t ZB_api_GetBendParms(int32_t bend, double *radius, double *neutralFactor,
     double r = 0.0, nf = 0.0, a = 0.0;
     int p = 0, k = 0;
     if (!TWSMGetBendParams(bend, &r, &nf, &a, &p, &k)) return TW_EXPORT_FAILED;
+    // A bend recorded without its angle (0, as the contour flanges leave it) reports the angle
+    // ZB_api_FindBendAngle measures and records, so that both queries agree on every bend.
+    if (std::fabs(a) <= tw::kLinearTolerance && TWSMFindBendAngle(bend, &a) != 0) a = 0.0;
     *radius = r;
     *neutralFactor = nf;
     *angle = a;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/kernel_array.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ Asked ask_list(ListEnquiry enquiry, int entity, Tags *tags) {
 }
 
 int fail(const char *message) {
-  std::printf("%s", message);
+  TWPrintMessage("%s", message);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "moniker/monikers.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_id_array.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ bool HasLayerFaceAttribute(int face) {
 }
 
 int Fail(const char *where, int status = TW_E_FAIL) {
-  std::printf("Failed in %s\n", where);
+  TWPrintMessage("Failed in %s\n", where);
   return status;
 }
 
@@ -36,16 +37,16 @@ int Fail(const char *where, int status = TW_E_FAIL) {
 int InheritFrom(int t, int h, OldEntityToNewEntitiesMap *map, const char *where) {
   if (map && AddToOldEntityToNewEntitiesMap(map, t, 1, &h) != 0) return TW_E_FAIL;
   if (KrMMNKRCopyMonikerAttribsFromEntityToEntity(t, h, 0) < 0) {
-    std::printf("Failed in %s => KrMMNKRCopyMonikerAttribsFromEntityToEntity\n", where);
+    TWPrintMessage("Failed in %s => KrMMNKRCopyMonikerAttribsFromEntityToEntity\n", where);
     return TW_E_FAIL;
   }
   if (TWSMBendZoneMarker(h) != 0 && KrMSMRemoveAttribute(h) != 0) {
-    std::printf("Failed in %s => KrMSMRemoveAttribute\n", where);
+    TWPrintMessage("Failed in %s => KrMSMRemoveAttribute\n", where);
     return TW_E_FAIL;
   }
   const int value = TWSMBendZoneMarker(t);
   if (value != 0 && KrMSMPutAttribute(h, value) != 0) {
-    std::printf("Failed in %s => KrMSMPutAttribute\n", where);
+    TWPrintMessage("Failed in %s => KrMSMPutAttribute\n", where);
     return TW_E_FAIL;
   }
   return 0;
@@ -172,7 +173,7 @@ int ProcessBendReliefAndCornerReliefFaces(int body, std::set<int> *reliefFaces, 
 int UpdateOldFaceToNewFacesMap(int body, const std::set<int> &indexedFaces, OldEntityToNewEntitiesMap *map) {
   for (int a : indexedFaces) {
     TAG_LIST carriers;
-    const int status = KrMSMFindAttributeWithThisId(body, -a - kTWSMIndexMarkerBase, &carriers);
+    const int status = KrMSMFindAttributeWithThisId(body, TWSMTempIndexOfTag(a), &carriers);
     if (status != 0) return Fail("UpdateOldFaceToNewFacesMap => KrMSMFindAttributeWithThisId", status);
     std::set<int> derived;
     bool split = false;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "taglist/tag_list.h"
 #include "unfold/entity_lineage.h"
@@ -13,6 +14,8 @@
 using TWSMSegmentFaceMultimap = std::multimap<int, int>;
 // Face -> the index marker it carried before a rebend.
 using TWSMFaceMarkerMap = std::map<int, int>;
+// Body -> its faces.
+using TWSMBodyFacesMap = std::map<int, std::vector<int>>;
 
 // Every other face across the face's edges, each once (never the face itself).
 [[nodiscard]] int GetAdjacentFaces(int face, TAG_LIST *out);
@@ -43,6 +46,10 @@ using TWSMFaceMarkerMap = std::map<int, int>;
 [[nodiscard]] int ConstructSegmentMultimapForProfileConsumption(int profile, int directionCode, TAG_LIST *firstFaces,
                                                                 TAG_LIST *secondFaces, TAG_LIST *movedFaces,
                                                                 TWSMSegmentFaceMultimap *multimap);
+// Files the faces of every body under the body; 0x80004005 when a body cannot be asked.
+[[nodiscard]] int GetBodyToFacesMap(TAG_LIST *bodies, TWSMBodyFacesMap *map);
+// The jog asks it for fix-up data of its bends; there is none to give: 0, nothing changed.
+[[nodiscard]] int GetBendJogFixupData(TAG_LIST *first, TAG_LIST *second, TAG_LIST *third, int value1, int value2);
 [[nodiscard]] int GetSMTempAttributesBeforeRebend(int body, TWSMFaceMarkerMap *markers);
 [[nodiscard]] int RestoreSMTempAttributesAfterRebend(const OldEntityToNewEntitiesMap &tracking,
                                                      const TWSMFaceMarkerMap &markers);

@@ -33,9 +33,6 @@
 
 namespace {
 
-// Radians: a bend angle this near a half turn folds the flange flat onto the sheet, which needs a
-// move across the bend besides the turn; the linear tolerance taken as an angle.
-constexpr double kHalfTurn = tw::kLinearTolerance;
 constexpr int kFirstBendFaceMarker = 10020;
 constexpr int kSecondBendFaceMarker = 10021;
 constexpr int kUnfoldMode = 73;
@@ -68,7 +65,9 @@ int MakeFoldRotation(const TWPoint3 &axisPoint, const TWVector3 &axis, const TWV
       QZ_TRANSF_create_rotation(&at, &along, bendAngle, rotation.Out()) != QZ_ERROR_no_errors ||
       Transformed(translation.Get(), rotation.Get(), &turned) != 0)
     return TW_E_FAIL;
-  if (std::fabs(M_PI - bendAngle) < kHalfTurn) {
+  // Radians: a bend angle this near a half turn folds the flange flat onto the sheet, which needs a
+  // move across the bend besides the turn; the linear tolerance taken as an angle.
+  if (std::fabs(M_PI - bendAngle) < tw::kLinearTolerance) {
     const QZ_VECTOR_t over = TWToKernel(
         2.0 * radiusPlusThickness * TWUnitVector(TWCross(TWUnitVector(axis), TWUnitVector(shift))));
     CTWScratchEntity across, whole;

@@ -380,15 +380,14 @@ int CreateBendReliefAtCrossing(const TWSMOneRelief &r, int *tool) {
 }
 
 int ExtendBendRelief(int tool, int face, const TWVector3 &v, const TWPoint3 &crossing) {
-  // Applies to 1 - (n . u) of unit vectors, which has no length unit: the tool's end face is the
-  // one facing along the relief.
-  constexpr double kFacing = 1e-8;
   const TWVector3 u = TWUnitVector(v);
   int end = 0;
   for (QZ_tag_t f : TWTopologyOf(tool, TWFaceClass)) {  // an empty list ends the search below
     double n[3];
     if (!TWGetFaceNormalAtPoint(f, nullptr, n)) return TW_E_FAIL;
-    if (std::fabs(1.0 - TWDot(TWUnitVector(TWVectorFrom(n)), u)) < kFacing) {
+    // Applies to 1 - (n . u) of unit vectors, which has no length unit: the tool's end face is the
+    // one facing along the relief.
+    if (std::fabs(1.0 - TWDot(TWUnitVector(TWVectorFrom(n)), u)) < tw::kLinearTolerance) {
       end = f;
       break;
     }

@@ -20,6 +20,7 @@
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -421,11 +422,11 @@ int ProcessCandidatesForTWGRLSMTempAttributesAfterImprint(const TWSMFaceSet &can
     if (now != 0) {
       const int status = KrMSMRemoveAttribute(face);
       if (status != 0) {
-        std::printf("Failed in ProcessCandidatesForTWGRLSMTempAttributesAfterImprint => KrMSMRemoveAttribute\n");
+        TWPrintMessage("Failed in ProcessCandidatesForTWGRLSMTempAttributesAfterImprint => KrMSMRemoveAttribute\n");
         return status < 0 ? status : TW_E_FAIL;
       }
     }
-    const int status = KrMSMPutAttribute(face, -face - kTWSMIndexMarkerBase);
+    const int status = KrMSMPutAttribute(face, TWSMTempIndexOfTag(face));
     if (status != 0) return status < 0 ? status : TW_E_FAIL;
     if (out) out->insert(face);
   }
@@ -529,3 +530,10 @@ void TWSMLayerFaceCacheClear() {
   c.layerOne.purge();
   c.layerTwo.purge();
 }
+
+int TWSMLayerFaceCache::GetBody() {
+  const LayerFaceCache &c = Cache();
+  return c.valid ? c.body : 0;
+}
+
+int TWSMTempIndexOfTag(int tag) { return -tag - kTWSMIndexMarkerBase; }

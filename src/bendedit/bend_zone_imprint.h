@@ -85,3 +85,9 @@ struct TWSMBendLineInterval {
 // 1 and the list appended while the cache is valid, else 0.
 [[nodiscard]] int TWSMLayerFaceCacheLayerFaces(int layer, TAG_LIST *faces);
 void TWSMLayerFaceCacheClear();
+struct TWSMLayerFaceCache {
+  // The body the cache was filled for while it is valid, else 0.
+  static int GetBody();
+};
+// The index marker of a face split from the face of the tag.
+int TWSMTempIndexOfTag(int tag);

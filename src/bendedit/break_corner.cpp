@@ -1,4 +1,5 @@
 #include "bendedit/break_corner.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -16,12 +17,11 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "surfacing/round_completion.h"
+#include "diagnostics/services.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Corners whose faces are closer than this to parallel or opposed have no chamfer.
-constexpr double kDegenerateAngle = 1e-5;
 // Version gates of the break corner.
 constexpr unsigned kNewerValidityVersion = 1;
 constexpr unsigned kCornerAngleChamferVersion = 9;
@@ -34,7 +34,7 @@ void SetStatus(int *status, int value) {
 }
 
 int Failed(const char *what, int code) {
-  std::printf("KrMBreakCornerFunction: %s\n", what);
+  TWPrintMessage("KrMBreakCornerFunction: %s\n", what);
   return code;
 }
 
@@ -83,7 +83,8 @@ int ChamferByCornerAngle(int edge, double value, TAG_LIST *blended, int *status)
 }  // namespace
 
 bool TWSMBreakCornerSetback(double value, double theta, double *setback) {
-  if (theta < kDegenerateAngle || std::fabs(theta - kPi) < kDegenerateAngle) return false;
+  // Corners whose faces are closer than this to parallel or opposed have no chamfer.
+  if (theta < tw::kPointTolerance || std::fabs(theta - kPi) < tw::kPointTolerance) return false;
   if (setback) *setback = value / std::tan(theta / 2);
   return true;
 }
@@ -161,7 +162,7 @@ int KrMCompleteRound(int namingOwner, TAG_LIST *blended, int body, int namingCon
   int namingStatus = 0;
   if (KrMFixBlendsAndNameRoundFaces(namingOwner, blended, body, namingContext, &namingStatus, 0, 0, 0, 0, version,
                                     kTWSMBreakCornerFeatureType, completionFlag ? 1 : 0, 0, 0, 0, &cliff) != 0) {
-    std::printf("KrMCompleteRound: Failed in KrMCompleteRound.\n");
+    TWPrintMessage("KrMCompleteRound: Failed in KrMCompleteRound.\n");
     return TW_E_FAIL;
   }
   return 0;
@@ -170,7 +171,7 @@ int KrMCompleteRound(int namingOwner, TAG_LIST *blended, int body, int namingCon
 namespace {
 
 int CliffFailed() {
-  std::printf("TWSMGetBreakCornerCliffEdges.\n");
+  TWPrintMessage("TWSMGetBreakCornerCliffEdges.\n");
   return TW_E_FAIL;
 }
 

@@ -34,3 +34,9 @@ inline constexpr int kTWSMBreakCornerWarning = 612;
 // The angle between the outward normals of the two faces at the edge's mid point: 0, or the
 // failed query's negative code.
 [[nodiscard]] int TWSMBreakCornerAngle(int edge, int faceA, int faceB, double *theta);
+
+// Whether the edge can take a break corner in the design model: a linear, not smooth edge of a
+// sheet-metal part between two side faces that are not bends and that the feature relations do
+// not forbid (a feature's face must be variational in all, not both variational). *valid false
+// otherwise; 0x80070057 for a null pointer, a negative code of the side-face query, else 0.
+[[nodiscard]] int KrMIsEdgeValidForDMBreakCorner(int edge, int *valid);

@@ -1,4 +1,5 @@
 #include "bendedit/break_corner_tab_bend.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -29,13 +30,12 @@
 #include "surfacing/round_completion.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
+#include "diagnostics/services.h"
 
 namespace {
 
 // The naming segment of the profile edge of a corner's filling tab.
 constexpr int kFillSegmentId = 605;
-// A line running through the thickness is parallel to the tab's normal within this.
-constexpr double kParallel = 1e-8;
 
 bool Concave(int edge) {
   int kind = 0;
@@ -145,10 +145,9 @@ int HoldFlatFaceEdges(int body, const TAG_LIST &F, TAG_LIST *held) {
 }
 
 int FixBlendsFailed() {
-  std::printf("QZ_BODY_fix_blends\n");
+  TWPrintMessage("QZ_BODY_fix_blends\n");
   return TW_E_FAIL;
 }
-
 
 // The end of the replaced corner edge that lies in the tab face's plane.
 int CornerOnFace(int topology, int face, TWPoint3 *corner) {
@@ -239,7 +238,7 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
   if (QZ_ENTITY_ask_class(edge, &klass) || klass != QZ_CLASS_edge) return 0;
   int T = 0, B = 0;
   if (!TWSMBreakCornerEdgeFindTabAndBend(edge, &T, &B)) {
-    std::printf("TWSMBreakCornerEdgeFindTabAndBend\n");
+    TWPrintMessage("TWSMBreakCornerEdgeFindTabAndBend\n");
     return TW_E_FAIL;
   }
   double t = 0;
@@ -372,7 +371,8 @@ int TWSMAddTabAtBlendEdge(int body, int tabFace, int blendFace, int blendTopolog
     const double length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     if (length == 0) continue;
     const double along = (u[0] * n[0] + u[1] * n[1] + u[2] * n[2]) / length;
-    if (std::fabs(std::fabs(along) - 1) < kParallel && TWSMGetEdgeLength(e, &depth) != 0) return TW_E_FAIL;
+    // A line running through the thickness is parallel to the tab's normal within this.
+    if (std::fabs(std::fabs(along) - 1) < tw::kLinearTolerance && TWSMGetEdgeLength(e, &depth) != 0) return TW_E_FAIL;
   }
   if (!profile || depth <= 0) return TW_E_FAIL;
 
@@ -411,7 +411,7 @@ int TWSMAddTabAtBlendEdge(int body, int tabFace, int blendFace, int blendTopolog
   if (QZ_ENTITY_ask_class(tool, &left) == 0 && left == QZ_CLASS_body) sheet.Reset(tool);
   else (void)sheet.Release();  // gone into the part
   if (result != 0) {
-    std::printf("Failed in Protrusion API :TW_linear_open\n");
+    TWPrintMessage("Failed in Protrusion API :TW_linear_open\n");
     return TW_E_FAIL;
   }
   return 0;

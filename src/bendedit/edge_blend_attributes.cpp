@@ -5,6 +5,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ int SetEdgeByEdge(TAG_LIST *edges, TAG_LIST *blended, const char *failure, SetOn
     int n = 0;
     TWKernelArray<QZ_tag_t> made;
     if (setOne(edge, options, &n, made.out())) {
-      std::printf("%s", failure);
+      TWPrintMessage("%s", failure);
       return TW_E_FAIL;
     }
     if (blended) blended->add(made.get(), n);

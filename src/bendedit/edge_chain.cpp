@@ -20,10 +20,6 @@
 
 namespace {
 
-constexpr double kParallelTolerance = 1e-8;
-// How closely a junction edge's partner on the other layer must lie at the sheet's thickness.
-constexpr double kThicknessMatch = 1e-8;
-
 TWVector3 Unit(const TWVector3 &v) {
   const double length = TWMathLength(v);
   return length > 0 ? TWMathMakeVector(v.x / length, v.y / length, v.z / length) : v;
@@ -38,7 +34,7 @@ bool EndPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
 }
 
 bool Parallel(const TWVector3 &a, const TWVector3 &b) {
-  return std::abs(1 - std::abs(TWDot(Unit(a), Unit(b)))) < kParallelTolerance;
+  return std::abs(1 - std::abs(TWDot(Unit(a), Unit(b)))) < tw::kLinearTolerance;
 }
 
 // Side and mold edges run across the sheet; an edge between two layer faces lies in a layer.
@@ -114,7 +110,8 @@ int TWSMCollectSlabFacesOfFace(int face, TAG_LIST *faces) {
   for (int j : junctions.to_vector()) {
     int partner = 0;
     for (int k : twinJunctions.to_vector())
-      if (std::abs(TWSMGetTopolDistance(j, k) - T) < kThicknessMatch) {
+      // How closely a junction edge's partner on the other layer must lie at the sheet's thickness.
+      if (std::abs(TWSMGetTopolDistance(j, k) - T) < tw::kLinearTolerance) {
         partner = k;
         break;
       }

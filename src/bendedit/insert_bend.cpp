@@ -23,11 +23,10 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/record_setter.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "diagnostics/services.h"
 
 namespace {
 
-// A radius below the linear tolerance asks for a sharp bend.
-constexpr double kMinimumRadius = tw::kLinearTolerance;
 constexpr double kSmallAngleLow = 0.001;
 constexpr double kSmallAngleHigh = 0.17453292519943295;  // ten degrees
 constexpr int kPass = -1;
@@ -36,7 +35,7 @@ constexpr int kUpdateBaseSide = 1;
 using flangetools::Snap;
 
 int Fail(const char *callee, int status) {
-  std::printf("Failed in api_place_bend => %s\n", callee);
+  TWPrintMessage("Failed in api_place_bend => %s\n", callee);
   return status;
 }
 
@@ -117,26 +116,10 @@ class InsertedBend {
 
   // 7: the two bend-line wires.
   int MakeWires() {
-    const TWVector3 n = TWUnitVector(direction_);
-    const TWVector3 perpendicular = Snap(TWCross(profileDirection_, n));
-    const TWVector3 side = sideCode_ == 2 ? perpendicular : -perpendicular;
-    double setback = 0, arcLength = 0;
-    if (!TWSMComputeBendAllowanceAndSetback({.radius = radius_, .thickness = thickness_, .neutralFactor = neutralFactor_, .angle = M_PI - bendAngle_}, &setback, &arcLength))
-      return TW_E_FAIL;
-    double d1 = 0, d2 = 0;
-    TWVector3 v1, v2;
-    int status = ComputeBendLineOffsets(setback, arcLength, thickness_, bendAngle_, positionCode_, rises_,
-                                        perpendicular, side, &d1, &v1, &d2, &v2);
-    if (status != 0) return status;
-    for (auto [wire, distance, vector] : {std::tuple{&wireOne_, d1, v1}, std::tuple{&wireTwo_, d2, v2}}) {
-      QZ_tag_t p = profile_;
-      if (QZ_ENTITY_copy(p, wire->Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
-      status = TranslateBody(wire->Get(), distance, vector);
-      if (status != 0) return status;
-    }
-    TW_BODY_save_to_file(wireOne_.Get(), "wireone");
-    TW_BODY_save_to_file(wireTwo_.Get(), "wiretwo");
-    return 0;
+    PartOutcome made;
+    return MakeBendLineWires(&made, profile_, profileDirection_, radius_, bendAngle_, neutralFactor_, thickness_, normal_,
+                             directionCode_, positionCode_, sideCode_, direction_, &wireOne_, &wireTwo_)
+        .GetStatus();
   }
 
   // 8
@@ -380,9 +363,39 @@ double TWSMInsertedBendRadius(double bendRadius, double bendAngle) {
   const double clamped = TWSMClampToMinimumLength(bendRadius);
   // A sharp bend of a few degrees keeps its developed length: the minimum radius grows as the
   // angle shrinks.
-  if (bendRadius < kMinimumRadius && bendAngle > kSmallAngleLow && bendAngle < kSmallAngleHigh)
+  // A radius below the linear tolerance asks for a sharp bend.
+  if (bendRadius < tw::kLinearTolerance && bendAngle > kSmallAngleLow && bendAngle < kSmallAngleHigh)
     return clamped / bendAngle;
   return clamped;
+}
+
+PartOutcome MakeBendLineWires(PartOutcome *outcome, int profile, const TWVector3 &profileDirection, double radius,
+                              double bendAngle, double neutralFactor, double thickness, const TWVector3 &faceNormal,
+                              int directionCode, int positionCode, int sideCode, const TWVector3 &direction,
+                              CTWScratchBody *wireOne, CTWScratchBody *wireTwo) {
+  const TWVector3 n = TWUnitVector(direction);
+  const TWVector3 perpendicular = Snap(TWCross(profileDirection, n));
+  const TWVector3 side = sideCode == 2 ? perpendicular : -perpendicular;
+  int rises = 0, innerLayer = 0;
+  GetInnerLayerOfBend(faceNormal, 0, direction, directionCode, &rises, &innerLayer);
+  double setback = 0, arcLength = 0;
+  if (!TWSMComputeBendAllowanceAndSetback(
+          {.radius = radius, .thickness = thickness, .neutralFactor = neutralFactor, .angle = tw::kPi - bendAngle},
+          &setback, &arcLength))
+    return KrMSetOutcome(outcome, TW_E_FAIL);
+  double d1 = 0, d2 = 0;
+  TWVector3 v1, v2;
+  int status = ComputeBendLineOffsets(setback, arcLength, thickness, bendAngle, positionCode, rises, perpendicular, side,
+                                      &d1, &v1, &d2, &v2);
+  if (status != 0) return KrMSetOutcome(outcome, status);
+  for (auto [wire, distance, vector] : {std::tuple{wireOne, d1, v1}, std::tuple{wireTwo, d2, v2}}) {
+    if (QZ_ENTITY_copy(profile, wire->Out()) != QZ_ERROR_no_errors) return KrMSetOutcome(outcome, TW_E_FAIL);
+    status = TranslateBody(wire->Get(), distance, vector);
+    if (status != 0) return KrMSetOutcome(outcome, status);
+  }
+  TW_BODY_save_to_file(wireOne->Get(), "wireone");
+  TW_BODY_save_to_file(wireTwo->Get(), "wiretwo");
+  return KrMSetOutcome(outcome, 0);
 }
 
 void GetInnerLayerOfBend(const TWVector3 &normal, int layer, const TWVector3 &direction, int directionCode,

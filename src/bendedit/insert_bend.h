@@ -6,6 +6,7 @@
 
 #include "bendedit/bend_bookkeeping.h"
 #include "bendedit/bend_line_crossings.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "base/part_outcome.h"
 
@@ -31,6 +32,13 @@ inline constexpr int kTWSMInsertedBendFeature = 46;
                                          int positionCode, int risesAlongNormal, const TWVector3 &perpendicular,
                                          const TWVector3 &side, double *distanceOne, TWVector3 *vectorOne,
                                          double *distanceTwo, TWVector3 *vectorTwo);
+// Copies of the profile moved onto the two bend lines (the arc length apart about the profile
+// line, placed by the position code) into the two holders. 0x80004005 for a negative radius or a
+// failed copy or move, 0x80070057 for a bend angle of exactly 0.
+PartOutcome MakeBendLineWires(PartOutcome *outcome, int profile, const TWVector3 &profileDirection, double radius,
+                              double bendAngle, double neutralFactor, double thickness, const TWVector3 &faceNormal,
+                              int directionCode, int positionCode, int sideCode, const TWVector3 &direction,
+                              CTWScratchBody *wireOne, CTWScratchBody *wireTwo);
 // Moves the body by distance along the unit vector; 0 or 0x80004005.
 [[nodiscard]] int TranslateBody(int body, double distance, const TWVector3 &vector);
 // Whether the bend rises along the face normal, and the layer on the inside of the bend (0 when

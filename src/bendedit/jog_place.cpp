@@ -25,6 +25,7 @@
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ constexpr int kJogBendMode = 100;
 using flangetools::Snap;
 
 int Fail(const char *callee, int status) {
-  std::printf("Failed in api_place_jog => %s\n", callee);
+  TWPrintMessage("Failed in api_place_jog => %s\n", callee);
   return status;
 }
 

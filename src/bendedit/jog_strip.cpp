@@ -429,15 +429,10 @@ bool NewIdOf(const TWSMOrigIdMapArray *ids, const TWSMID &oldId, bool layerOne, 
   return true;
 }
 
-struct ZoneIds {
-  const TWSMOrigIdMapArray *own;
-  const TWSMOrigIdMapArray *face2;
-  bool face1FromArray;
-  const TWSMOrigIdMapArray *face1;
-};
+}  // namespace
 
 int TWSMConvertJogZoneFacesToBend(const TAG_LIST &layerOne, const TAG_LIST &layerTwo, const TWSMJogBendNumbers &n,
-                              int innerLayer, const ZoneIds &ids) {
+                                  int innerLayer, const TWSMJogZoneIds &ids) {
   const double A = n.bendAngle;
   const int angleFlags = A > M_PI ? 0x40 : std::fabs(M_PI - A) < tw::kParallelTolerance ? 0x20 : 0;
   for (const bool one : {true, false}) {
@@ -467,6 +462,8 @@ int TWSMConvertJogZoneFacesToBend(const TAG_LIST &layerOne, const TAG_LIST &laye
   }
   return 0;
 }
+
+namespace {
 
 int MarkedFaces(int body, int value, TAG_LIST *faces, bool required) {
   const int status = KrMSMFindAttributeWithThisId(body, value, faces);
@@ -512,7 +509,7 @@ int TWSMPlaceJogBendAttributes(int body, const TWSMJogBendNumbers &numbers, int 
   if (status != 0) return status;
   const int other = numbers.innerLayer == 1 ? 2 : 1;
   status = TWSMConvertJogZoneFacesToBend(faces->firstOne, faces->firstTwo, numbers, numbers.innerLayer,
-                                     ZoneIds{&A, noFlat ? &B : stripIds, false, nullptr});
+                                     TWSMJogZoneIds{&A, noFlat ? &B : stripIds, false, nullptr});
   if (status != 0) return status;
   status = MarkedFaces(body, kTWSMMovedSideMarker, &farFaces, false);
   if (status != 0) return status;
@@ -534,5 +531,5 @@ int TWSMPlaceJogBendAttributes(int body, const TWSMJogBendNumbers &numbers, int 
   status = TWSMReassignJogFaceIds(stripOne, stripTwo, stripIds);
   if (status != 0) return status;
   return TWSMConvertJogZoneFacesToBend(faces->secondOne, faces->secondTwo, numbers, other,
-                                   ZoneIds{&B, &C, true, noFlat ? &A : stripIds});
+                                   TWSMJogZoneIds{&B, &C, true, noFlat ? &A : stripIds});
 }

@@ -60,6 +60,20 @@ struct TWSMJogBendFaces {
                                              TWSMOrigIdMapArray *stripIds, TWSMJogBendFaces *faces,
                                              TWSMOrigIdMapArray *first, TWSMOrigIdMapArray *second,
                                              TWSMOrigIdMapArray *farSide);
+// Where the new ids of a jog zone's faces come from: their own and their Face2Id always from the
+// arrays, their Face1Id from the third array when face1FromArray, else the face's old id.
+struct TWSMJogZoneIds {
+  const TWSMOrigIdMapArray *own;
+  const TWSMOrigIdMapArray *face2;
+  bool face1FromArray;
+  const TWSMOrigIdMapArray *face1;
+};
+// Turns the layer faces of a jog zone into the faces of one bend of the numbers (radius, angle,
+// neutral factor, thickness, mode) with the inner layer given; 0, 0x80004005 for a face without a
+// sheet-metal face attribute or without its old id in the arrays, or a failing attribute's code.
+[[nodiscard]] int TWSMConvertJogZoneFacesToBend(const TAG_LIST &layerOne, const TAG_LIST &layerTwo,
+                                                const TWSMJogBendNumbers &numbers, int innerLayer,
+                                                const TWSMJogZoneIds &ids);
 // Writes layer, transform, props, radius, bend angle (pi - A, the attribute's convention of pi for
 // a flat sheet) and neutral factor.
 [[nodiscard]] int TWSMSetJogBendFields(int *bend, int layer, int innerLayer, const TWTmat &tmat, int bendMode,

@@ -22,6 +22,7 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/marker_attributes.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ int TWSMSplitBodyAtJogWire(const TWSMJogSplitRequest &r, bool indexed, bool useN
         value = -++*counter;
       }
       if (indexed && r.historyFree && value <= -kTWSMSliceIndexLimit) {
-        std::printf(
+        TWPrintMessage(
             "FATAL PROBLEM - SplitBodyAtJogWireEx: Temp SM Index that we place is <= -SM_TEMP_INDEX. Mapping info will "
             "be wrong.\n");
         return TW_E_FAIL;

@@ -14,13 +14,14 @@
 #include "moniker/sm_finders.h"
 #include "relations/grl_frame.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "diagnostics/services.h"
 
 namespace {
 
 constexpr int kBendUnfolded = static_cast<int>(0x807B0064u);
 
 int Fail(const char *function, const char *callee, int status) {
-  std::printf("Failed in %s => %s\n", function, callee);
+  TWPrintMessage("Failed in %s => %s\n", function, callee);
   return status;
 }
 

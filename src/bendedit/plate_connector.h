@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "base/tw_vectors.h"
 #include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
 
@@ -33,6 +34,12 @@ struct TWSMPlateConnector {
 [[nodiscard]] int SetDominantSideFromOldGRLPlate(TWSMPlateConnector *connector);
 // Removes the persistent names of every face of the connector.
 [[nodiscard]] int DeleteAttributesOnPlateConnector(TWSMPlateConnector *connector);
+// The relief ends of the straight edges the two entities share: an end whose relief status is 1
+// gives its point (first: the edge's start, second: its end) and its flag 1; unset points stay at
+// 1e30 with flag 0. 0x80004005 for a failed query, a status 0, a second relief at one end or a
+// curved common edge.
+[[nodiscard]] int GetBendReliefStatusInfo(int entityA, int entityB, TWPoint3 *first, int *firstFlag, TWPoint3 *second,
+                                          int *secondFlag, int version);
 // 0x807B0064 when a bend of the body is unbent.
 [[nodiscard]] int CheckNoBendUnfolded(int body);
 // The dominant side of a connector (0 when unset).

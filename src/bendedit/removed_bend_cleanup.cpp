@@ -24,8 +24,6 @@
 namespace {
 
 using tw::kLinearTolerance;
-// Normals and directions count as the same within this.
-constexpr double kAlignTolerance = 1e-8;
 // The face check: at most five faults, and the checks asked for as the kernel's tokens.
 constexpr QZ_FACE_check_o_t kFaceCheck{2, 5, {18284, 18291, 18303, 18311, 18321, 18331, 23651, 23661}};
 
@@ -75,7 +73,8 @@ int MergeCoplanarNeighbours(int X, const TWVector3 &nX, bool *stop) {
   for (int g : neighbours.to_vector()) {
     TWVector3 n;
     if (!Plain(g) || TWSMIsSTSMBendReliefEntity(g, 0) || HasRipRelief(g) || !PlaneNormal(g, &n) ||
-        std::fabs(1 - TWDot(n, nX)) >= kAlignTolerance || TouchesBend(g))
+        // Normals and directions count as the same within this.
+        std::fabs(1 - TWDot(n, nX)) >= tw::kLinearTolerance || TouchesBend(g))
       continue;
     int common = 0;
     status = TWSMFindCommonEdgeOfFaces(X, g, &common);
@@ -108,7 +107,7 @@ int JoinCollinearEdges(int edge, int X, const TWVector3 &e) {
       for (int g : TWTopologyOf(end, TWEdgeClass)) {
         TWPoint3 g0, g1;
         if (g == edge || !TWSMIsFaceOfEdge(g, X) || !Ends(g, &g0, &g1) || TWDistance(g0, g1) <= kLinearTolerance ||
-            std::fabs(1 - std::fabs(TWDot(TWUnitVector(g1 - g0), e))) >= kAlignTolerance)
+            std::fabs(1 - std::fabs(TWDot(TWUnitVector(g1 - g0), e))) >= tw::kLinearTolerance)
           continue;
         int V = 0;
         if (!TWFindVertexSharedByEdges(edge, g, &V) || !V) return TW_E_FAIL;

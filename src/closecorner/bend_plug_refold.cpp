@@ -42,8 +42,6 @@ namespace {
 // The cutting plane stands this far past the refolded plug's corner, so that the trim never
 // meets the plug's own faces edge on.
 constexpr double kPlanePush = tw::kMinLengthFactor * tw::kLinearTolerance;
-// Gaps the two sections close.
-constexpr double kSectionTolerance = tw::kPointTolerance;
 // The section's face-check option, as every section of the library sets it.
 constexpr int kSectionCheckToken = 21811;
 // Marks the face next to a plug face whose other layer holds the plug.
@@ -330,7 +328,8 @@ int TWSMCutBendPlugFromBend(int bendBody, TWPoint3 P, int refoldedFace, int plan
                               .prune_back = QZ_LOGICAL_false,
                               .merge_imprinted = QZ_LOGICAL_false,
                               .check_fa = kSectionCheckToken,
-                              .tolerance = kSectionTolerance,
+                              // Gaps the two sections close.
+                              .tolerance = tw::kPointTolerance,
                               .max_tol = 0.0,
                               .tracking = QZ_LOGICAL_false,
                               .reserved = QZ_LOGICAL_false};

@@ -27,8 +27,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kPerpendicularTolerance = 1e-8;
-
 // Armed only by tests, through close_corner_test.h.
 TWSMCloseCornerObserver gTestObserver = nullptr;
 
@@ -113,7 +111,7 @@ int CheckSideFacesSquare(CCloseCornerControl_2 *c) {
   if (!Normal(c->FlangeA, &fa) || !Normal(c->SideFaceA, &sa) || !Normal(c->FlangeB, &fb) ||
       !Normal(c->SideFaceB, &sb))
     return TW_E_FAIL;
-  if (std::fabs(TWDot(fa, sa)) <= kPerpendicularTolerance && std::fabs(TWDot(fb, sb)) <= kPerpendicularTolerance)
+  if (std::fabs(TWDot(fa, sa)) <= tw::kLinearTolerance && std::fabs(TWDot(fb, sb)) <= tw::kLinearTolerance)
     return 1;
   if (!Touches(c->FlangeA, c->SideFaceA)) return TW_E_FAIL;
   return 0;

@@ -38,7 +38,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kBandMargin = 1e-8;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kFailedBoolean = 21653;
 
@@ -114,13 +113,13 @@ int TWSMComputeCornerPointAndGapLimit(const TWSMCornerGapArgs &a) {
                                 DistanceToLine(i, a.p2, TWMathPointDifference(q, a.p2))});
   if (dmax <= *a.limit) {
     *a.side = 1;
-  } else if (dmin - kBandMargin >= *a.limit) {
+  } else if (dmin - tw::kLinearTolerance >= *a.limit) {
     *a.side = 0;
   } else if (*a.limit <= (dmax + dmin) / 2 || TWSMIsSyncMode()) {
-    *a.limit = dmin - kBandMargin;
+    *a.limit = dmin - tw::kLinearTolerance;
     *a.side = 0;
   } else {
-    *a.limit = dmax + kBandMargin;
+    *a.limit = dmax + tw::kLinearTolerance;
     *a.side = 1;
   }
   return 0;
@@ -746,14 +745,12 @@ int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
 
 namespace {
 
-constexpr double kCornerSizeFloor = 1e-5;  // a length: a stored size this small marks no corner to reclose
-constexpr double kRecloseThickenTolerance = 1e-8;  // a copy of the part's own corner face thickens exactly, so the slab is held tight
-
 // The first corner size above the floor on the face's edges; false when none has one.
 bool CornerSizeOnEdges(int face, double *size) {
   for (int edge : Related(face, TWEdgeClass).to_vector()) {
     double z = 0;
-    if (TWSMGetCloseCornerSize(edge, &z) == 0 && z > kCornerSizeFloor) {
+    // a length: a stored size this small marks no corner to reclose
+    if (TWSMGetCloseCornerSize(edge, &z) == 0 && z > tw::kPointTolerance) {
       *size = z;
       return true;
     }
@@ -784,7 +781,8 @@ int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigne
   if (QZ_BODY_ask_first_face(slab.Get(), &sheetFace) || !FaceNormal(sheetFace, &sheetNormal)) return TW_E_FAIL;
   if (TWDot(sheetNormal, outward) < 0 && QZ_BODY_reverse_orientation(slab.Get())) return TW_E_FAIL;
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
-  if (TW_QZ_BODY_thicken_simple_by_version(slab.Get(), 0.0, depth, kRecloseThickenTolerance, 0, thickenVersion))
+  // a copy of the part's own corner face thickens exactly, so the slab is held tight
+  if (TW_QZ_BODY_thicken_simple_by_version(slab.Get(), 0.0, depth, tw::kLinearTolerance, 0, thickenVersion))
     return TW_E_FAIL;
   TAG_LIST cut;
   if (TWSMBooleanAndCollectToolFaces(BodyOf(cornerFace), slab.Get(), 0, &cut, 1) < 0) return TW_E_FAIL;

@@ -30,7 +30,6 @@ constexpr int kCornerEdgeRole = 1;
 constexpr int kCornerOwnEdgeRole = 3;
 constexpr int kCopiedRole = 4;
 constexpr int kNewestHandledVersion = 6;
-constexpr double kParallel = 1e-5;
 
 // What the first pass over the map found.
 struct FirstPass {
@@ -69,7 +68,7 @@ bool Parallel(int a, int b) {
   TWPoint3 s1{}, e1{}, s2{}, e2{};
   if (!TWSMGetEdgeVertexPoints(a, &s1, &e1) || !TWSMGetEdgeVertexPoints(b, &s2, &e2)) return false;
   const TWVector3 u = Unit(TWMathPointDifference(e1, s1)), v = Unit(TWMathPointDifference(e2, s2));
-  return std::fabs(1 - std::fabs(TWDot(u, v))) < kParallel;
+  return std::fabs(1 - std::fabs(TWDot(u, v))) < tw::kPointTolerance;
 }
 
 bool ShareVertex(int a, int b) {

@@ -36,11 +36,6 @@ namespace {
 
 constexpr int kOpenedCornerRole = 10;
 constexpr int kFitRefused = 18103;
-constexpr double kWireTolerance = 1e-8;      // the wire joins the part's own edges end to end
-constexpr double kThickenTolerance = 1e-8;   // the patch is thickened exactly to the sheet
-constexpr double kSizeFloor = 1e-5;          // a corner size this small cuts no disc
-constexpr double kSizeMargin = 1e-5;         // a disc kept this far inside half the edges' distance
-constexpr double kSquareDot = 1e-8;          // side edges that do not run together
 
 struct Segment {
   TWPoint3 start{}, end{};
@@ -99,7 +94,8 @@ bool CornerPoint(int a, int b, int c, TWPoint3 *k) {
   Segment la{}, lb{};
   if (ta && tb && EdgeEnds(ta, ends, &la) && EdgeEnds(tb, ends, &lb) &&
       TWDot(Unit(TWMathPointDifference(la.end, la.start)), Unit(TWMathPointDifference(lb.end, lb.start))) <
-          kSquareDot &&
+          // side edges that do not run together
+          tw::kLinearTolerance &&
       NearestToBothLines(la, lb, k))
     return true;
   *k = Mid(Mid(sa.start, sa.end), Mid(sb.start, sb.end));
@@ -149,7 +145,8 @@ int MakePatch(int a, int b, int c, const TWPoint3 &k, CTWScratchBody *sheet) {
   const CTWScratchEntity line1(curves[3]), line2(curves[4]);
   QZ_CURVE_make_wire_body_o_t options{};
   options.o_t_version = 2;
-  options.tolerance = kWireTolerance;
+  // the wire joins the part's own edges end to end
+  options.tolerance = tw::kLinearTolerance;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<int> index;
   if (TW_QZ_CURVE_make_wire_body_2(5, curves, bounds, &options, sheet->Out(), edges.count_out(), edges.out(),
@@ -170,11 +167,13 @@ int MakePatch(int a, int b, int c, const TWPoint3 &k, CTWScratchBody *sheet) {
 int CutCornerDisc(int patch, int a, int b, int c, const TWPoint3 &k) {
   double size = 0;
   if (TWSMGetCloseCornerSize(a, &size)) return TW_E_FAIL;
-  if (size <= kSizeFloor) return 0;
+  // a corner size this small cuts no disc
+  if (size <= tw::kPointTolerance) return 0;
   const double distance = TWSMGetTopolDistance(a, b);
   if (distance >= kTWSMNoDistance) return TW_E_FAIL;
-  if (size >= distance / 2) size = distance / 2 - kSizeMargin;
-  if (size <= kSizeFloor) return 0;
+  // a disc kept this far inside half the edges' distance
+  if (size >= distance / 2) size = distance / 2 - tw::kPointTolerance;
+  if (size <= tw::kPointTolerance) return 0;
   QZ_tag_t face = 0;
   double kk[3] = {k.x, k.y, k.z}, n[3];
   int cEnds[2] = {0, 0};
@@ -196,7 +195,7 @@ int CutCornerDisc(int patch, int a, int b, int c, const TWPoint3 &k) {
   const CTWScratchEntity owned(circle);
   const QZ_INTERVAL_t whole{{0.0, 2 * tw::kPi}};
   TWKernelArray<QZ_tag_t> made;
-  if (TW_QZ_BODY_imprint_curves_normal(patch, 1, &circle, &whole, kWireTolerance, made.count_out(), made.out()))
+  if (TW_QZ_BODY_imprint_curves_normal(patch, 1, &circle, &whole, tw::kLinearTolerance, made.count_out(), made.out()))
     return TW_E_FAIL;
   for (int v : Related(patch, TWVertexClass).to_vector()) {
     TWPoint3 p{};
@@ -292,7 +291,8 @@ bool WithinPartBox(int part, int patch) {
 // Thickened behind to the sheet, so that it lies over the other layer's side.
 int ThickenBehind(int featureType, unsigned computeVersion, double thickness, int patch) {
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
-  return TW_QZ_BODY_thicken_simple_by_version(patch, 0.0, thickness, kThickenTolerance, 0, version) ? TW_E_FAIL : 0;
+  // the patch is thickened exactly to the sheet
+  return TW_QZ_BODY_thicken_simple_by_version(patch, 0.0, thickness, tw::kLinearTolerance, 0, version) ? TW_E_FAIL : 0;
 }
 
 // Every face of the thickened patch is marked for closing again; its two sheet faces, the patch

@@ -31,7 +31,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kTouching = 1e-8;
 constexpr double kTouchingBendPieces = 0.0016;
 
 bool Alive(int entity) {
@@ -47,7 +46,7 @@ bool FindTouchingPair(const TAG_LIST &faces, const TAG_LIST &others, int *face, 
     if (!Alive(f) || !IsNonSMFace(f)) continue;
     for (int k = 0; k < others.count(); ++k) {
       const int g = others[k];
-      if (Alive(g) && TWSMArePlanarFacesOpposed(f, g) && TWSMGetTopolDistance(f, g) < kTouching) {
+      if (Alive(g) && TWSMArePlanarFacesOpposed(f, g) && TWSMGetTopolDistance(f, g) < tw::kLinearTolerance) {
         *face = f;
         *other = g;
         return true;

@@ -45,8 +45,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kMinimumOffset = 2e-6;
 constexpr double kNoMove = 1e-6;
-constexpr double kAngleTolerance = 1e-8;
-constexpr double kParallel = 1e-5;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kRangeFound = QZ_range_result_found_c;
 // Bend angles between 10/11 and 20/21 of a right angle count as nearly square in history-free mode.
@@ -244,12 +242,12 @@ int CCloseCornerControl_2::SetupDataMemberThroughCornerEdge() {
   }
   const int sides = FindFlangesAndSideFaces();
   if (sides < 0) return sides;
-  if (std::fabs(AngleA - kPi / 2) > kAngleTolerance || std::fabs(AngleB - kPi / 2) > kAngleTolerance) {
+  if (std::fabs(AngleA - kPi / 2) > tw::kLinearTolerance || std::fabs(AngleB - kPi / 2) > tw::kLinearTolerance) {
     if (ClosureCode == 104) SideOffsetB = OverlapRatio * Thickness / std::sin(AngleA);
     if (ClosureCode == 105) SideOffsetA = OverlapRatio * Thickness / std::sin(AngleB);
   }
   const auto nearlySquare = [](double square, double other) {
-    return std::fabs(square - kPi / 2) < kAngleTolerance && other > kNearlySquareLow && other < kNearlySquareHigh;
+    return std::fabs(square - kPi / 2) < tw::kLinearTolerance && other > kNearlySquareLow && other < kNearlySquareHigh;
   };
   if (SyncMode && Gap < kNearlySquareGap && (nearlySquare(AngleA, AngleB) || nearlySquare(AngleB, AngleA))) {
     SideOffsetA = SideOffsetB = kNearlySquareOffset;
@@ -793,13 +791,13 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
   if (const int status = RecordCornerPoint(edge, side, v, d); status < 0) return status;
   const double along = std::fabs(TWDot(nS, v));
   const std::vector<QZ_tag_t> moving{s};
-  if (along >= 1 - kAngleTolerance) {
+  if (along >= 1 - tw::kLinearTolerance) {
     if (OffsetFaces(moving, d)) return TW_E_FAIL;
   } else if (d != 0) {
     const bool translated = d > 0 && Translated(TranslateFaces(moving, TWMathMakeVector(d * v.x, d * v.y, d * v.z)));
     if (!translated && OffsetFaces(moving, along * d)) return TW_E_FAIL;
   }
-  if (std::fabs(std::fabs(TWDot(nS, Unit(nT))) - 1) >= kParallel) {
+  if (std::fabs(std::fabs(TWDot(nS, Unit(nT))) - 1) >= tw::kPointTolerance) {
     const int cv = side == 1 ? SideVertexA : SideVertexB;
     TAG_LIST at = Related(cv, TWEdgeClass);
     int g = 0;
@@ -821,7 +819,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
     TWVector3 turned = Unit(TWCross(TWMathPointDifference(g1, g0), TWMathPointDifference(x, x2)));
     if (TWDot(turned, nS) < 0) turned = TWMathMakeVector(-turned.x, -turned.y, -turned.z);
     const double a = std::asin(std::fmax(-1.0, std::fmin(1.0, -TWDot(turned, u))));
-    if (std::fabs(a) > kAngleTolerance) {
+    if (std::fabs(a) > tw::kLinearTolerance) {
       QZ_FACE_taper_o_t options{};
       options.o_t_version = 9;
       CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
@@ -879,7 +877,7 @@ int CCloseCornerControl_2::BuildCornerBodies() {
   for (int i = 0; i < 2; ++i)
     if (TWVYIsPlanar(sides[i]) && !FaceNormal(sides[i], &sideNormal[i])) return TW_E_FAIL;
   const auto square = [&](double otherAngle, const TWVector3 &normal, const TWDirection3 &dir) {
-    return std::fabs(kPi / 2 - otherAngle) < kAngleTolerance && std::fabs(kPi / 2 - CornerAngle) < kAngleTolerance &&
+    return std::fabs(kPi / 2 - otherAngle) < tw::kLinearTolerance && std::fabs(kPi / 2 - CornerAngle) < tw::kLinearTolerance &&
            (!SyncMode ||
             std::fabs(std::fabs(TWDot(Unit(normal), Unit(Components(dir)))) - 1) < tw::kPointTolerance);
   };
@@ -907,7 +905,7 @@ int CCloseCornerControl_2::EqualiseCornerPoints(int oppositeA, int oppositeB) {
   const double a = TWMathLength(TWMathPointDifference(CornerPointA, CornerPoint));
   const TWPoint3 pb = BendsOnDifferentLayers ? MirrorPointB : CornerPointB;
   const double b = TWMathLength(TWMathPointDifference(pb, CornerPoint));
-  if (std::fabs(a - b) <= kAngleTolerance) return 0;
+  if (std::fabs(a - b) <= tw::kLinearTolerance) return 0;
   const bool sectionB = a > b;
   const int body = BodyOf(sectionB ? oppositeB : oppositeA);
   TWPoint3 *moved = sectionB ? &CornerPointB : &CornerPointA;

@@ -27,10 +27,7 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kSameBend = 1e-5;
 constexpr double kAlong = 0.999;
-constexpr double kTolerance = 1e-8;
-constexpr double kSubtractTolerance = 1e-5;
 constexpr int kOwnCondition = 900;
 constexpr int kCodeCorner = 605;
 constexpr int kThickenFailed = 5035;
@@ -187,10 +184,10 @@ int TWSMMakeLayerSheetsOfBody(int body, int *first, int *second) {
 
 int TWSMThickenLayerSheet(double thickness, int sheet) {
   const int status =
-      TW_QZ_BODY_thicken(sheet, 0, thickness, kTolerance, QZ_LOGICAL_false, nullptr, nullptr, nullptr);
+      TW_QZ_BODY_thicken(sheet, 0, thickness, tw::kLinearTolerance, QZ_LOGICAL_false, nullptr, nullptr, nullptr);
   // A thicken the kernel's check refused is tried once more with the face-face check on.
   return status == kThickenFailed
-             ? TW_QZ_BODY_thicken(sheet, 0, thickness, kTolerance, QZ_LOGICAL_true, nullptr, nullptr, nullptr)
+             ? TW_QZ_BODY_thicken(sheet, 0, thickness, tw::kLinearTolerance, QZ_LOGICAL_true, nullptr, nullptr, nullptr)
              : status;
 }
 
@@ -199,7 +196,7 @@ int TWSMSubtractToolFromBody(int body, int tool) {
   if (QZ_BODY_boolean_o_m(&o)) return TW_E_FAIL;
   o.o_t_version = 14;
   o.function = QZ_boolean_subtract_c;
-  o.default_tol = kSubtractTolerance;
+  o.default_tol = tw::kPointTolerance;
   const QZ_tag_t tools[1] = {static_cast<QZ_tag_t>(tool)};
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> result;
   if (const int status = TW_QZ_BODY_boolean_2(body, 1, tools, &o, nullptr, result.Out())) return status;
@@ -207,7 +204,7 @@ int TWSMSubtractToolFromBody(int body, int tool) {
 }
 
 int CCloseCornerControl_2::BuildCornerLayerSheets() {
-  if (BendsOnDifferentLayers || std::fabs(RadiusA - RadiusB) > kSameBend || std::fabs(AngleA - AngleB) > kSameBend)
+  if (BendsOnDifferentLayers || std::fabs(RadiusA - RadiusB) > tw::kPointTolerance || std::fabs(AngleA - AngleB) > tw::kPointTolerance)
     return TW_E_FAIL;
   int status = 0;
   for (int side : {1, 2}) {

@@ -23,12 +23,9 @@ using namespace twcc;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kSameBend = 1e-5;
-constexpr double kSmallest = 1e-8;
 constexpr double kSolverTolerance = 10 * 1e-8;
 constexpr int kSolverRounds = 10;
 constexpr double kExtension = 0.05;
-constexpr double kMoveTolerance = 1e-8;
 constexpr double kSectionTolerance = 1e-7;
 constexpr int kCodeCorner = 605;
 constexpr int kOutOfRange = 900;
@@ -68,10 +65,10 @@ void TWSMSolveCornerPatchSplitAngle(double r0, double w, double a, double beta, 
 
 int TWSMCreateCornerPatchSurface(const TWSMCornerPatchSurfaceArgs &a, int *surface) {
   // A bend of (nearly) no sweep has no arcs to build: beta = 0 made every control point NaN.
-  if (a.r0 < kSmallest || a.w < kSmallest || a.alpha < -kPi / 2 || a.alpha > kPi / 2 || a.beta < kSmallest)
+  if (a.r0 < tw::kLinearTolerance || a.w < tw::kLinearTolerance || a.alpha < -kPi / 2 || a.alpha > kPi / 2 || a.beta < tw::kLinearTolerance)
     return kOutOfRange;
   const double t = std::tan(-a.alpha);
-  if (std::fabs(t) < kSmallest) return kOutOfRange;
+  if (std::fabs(t) < tw::kLinearTolerance) return kOutOfRange;
   const TWVector3 x = Unit(a.x), e = Unit(Diff(a.p1, a.p0)), y = Unit(a.y);
   double phi = 0;
   TWSMSolveCornerPatchSplitAngle(a.r0, a.w, -a.alpha, a.beta, a.length, &phi);
@@ -160,7 +157,7 @@ int TWSMTranslateFaces(TWVector3 direction, double distance, const TAG_LIST &lis
   options.o_t_version = 5;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   if (const int status = QZ_FACE_transform_2(static_cast<int>(faces.size()), faces.data(), transforms.data(),
-                                             kMoveTolerance, &options, nullptr, result.Out()))
+                                             tw::kLinearTolerance, &options, nullptr, result.Out()))
     return status;
   return result->status == QZ_local_status_ok_c || result->status == QZ_local_status_nocheck_c ? 0 : TW_E_FAIL;
 }
@@ -281,7 +278,7 @@ bool PatchNormal(int face, TWVector3 *n) {
 }  // namespace
 
 int CCloseCornerControl_2::CutCornerPatches() {
-  if (BendsOnDifferentLayers || std::fabs(RadiusA - RadiusB) > kSameBend || std::fabs(AngleA - AngleB) > kSameBend)
+  if (BendsOnDifferentLayers || std::fabs(RadiusA - RadiusB) > tw::kPointTolerance || std::fabs(AngleA - AngleB) > tw::kPointTolerance)
     return TW_E_FAIL;
   int status = 0;
   for (int side : {1, 2}) {

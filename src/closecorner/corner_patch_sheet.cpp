@@ -25,16 +25,12 @@ using namespace twcc;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kSquare = 1e-8;
-constexpr double kSameDirection = 1e-5;
-constexpr double kSamePoint = 1e-8;
-constexpr double kTolerance = 1e-8;
 constexpr int kSecondArcRole = 6;
 
 TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 QZ_VECTOR_t Q(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
-bool Same(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(Diff(a, b)) < kSamePoint; }
+bool Same(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(Diff(a, b)) < tw::kLinearTolerance; }
 
 struct Cylinder {
   TWPoint3 origin{};
@@ -71,7 +67,7 @@ bool Line(const TWPoint3 &a, const TWPoint3 &b, Curves *c) {
 bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &r0, const TWPoint3 &r1,
          bool reverseHand, double thickness, Curves *c) {
   const TWVector3 chord = Unit(Diff(b, a));
-  if (std::fabs(TWDot(cyl.axis, chord)) < kSquare) {
+  if (std::fabs(TWDot(cyl.axis, chord)) < tw::kLinearTolerance) {
     QZ_CIRCLE_sf_t sf{};
     sf.basis_set.location = Q(cyl.Foot(a));
     sf.basis_set.axis = Q(cyl.axis);
@@ -92,7 +88,7 @@ bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoin
   const double h = TWMathLength(Diff(c1, c0));
   const TWVector3 u0 = cyl.Radial(r0), u1 = cyl.Radial(r1);
   const double theta = std::acos(std::fmax(-1.0, std::fmin(1.0, TWDot(u0, u1))));
-  if (std::fabs(theta) < kSameDirection) return false;
+  if (std::fabs(theta) < tw::kPointTolerance) return false;
   int profile = 0;
   if (TWSMImprintThicknessLine(a.x, a.y, a.z, thickness, &profile) != 0) return false;
   TWDeleteScratch(profile);  // the kernel's helix needs no profile; the line checks the start point
@@ -116,7 +112,7 @@ bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoin
     return false;
   CTWScratchEntity copy;
   if (QZ_ENTITY_copy(onEdge, copy.Out()) ||
-      QZ_CURVE_make_bcurve(copy.Get(), &range, QZ_LOGICAL_true, QZ_LOGICAL_false, kTolerance, &bcurve, &exact))
+      QZ_CURVE_make_bcurve(copy.Get(), &range, QZ_LOGICAL_true, QZ_LOGICAL_false, tw::kLinearTolerance, &bcurve, &exact))
     return false;
   c->tags.push_back(bcurve);
   QZ_INTERVAL_t whole{};
@@ -154,7 +150,7 @@ int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thic
   take(arcs, 0);
   if (secondLine) take(lines, line++);
   take(arcs, 1);
-  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance, .allow_disjoint = QZ_LOGICAL_false};
   CTWScratchBody wire;
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
@@ -189,7 +185,7 @@ int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thic
   if (TWGetFaceNormalAtPoint(face, at, n) != 1) return TW_E_FAIL;
   if (TWDot(Vec(n), cyl.Radial(p0)) < 0 && QZ_BODY_reverse_orientation(wire.Get())) return TW_E_FAIL;
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
-  if (TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(wire.Get()), 0, thickness, kTolerance, 0, version) != 0)
+  if (TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(wire.Get()), 0, thickness, tw::kLinearTolerance, 0, version) != 0)
     return TW_E_FAIL;
   *patch = wire.Release();
   return 0;

@@ -21,7 +21,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kLegLength = 20.0;
 constexpr double kWireTolerance = 1e-6;
-constexpr double kTransformTolerance = 1e-8;
 
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 QZ_VECTOR_t Q(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
@@ -106,40 +105,55 @@ int Slot(const TWPoint3 &p, const TWVector3 &u1, const TWVector3 &u2, double r, 
 
 }  // namespace
 
+int TWSMMakeCircleProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double r, int *wire) {
+  ProfileCurves curves;
+  QZ_tag_t made = 0;
+  if (!curves.Arc(p, Unit(v2), Unit(v1), r) || curves.Wire(&made)) return TW_E_FAIL;
+  *wire = made;
+  return 0;
+}
+
+int TWSMMakeSlotProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double r, int *wire) {
+  // The slot's pocket runs straight: the tapered slot with both legs untilted.
+  return TWSMMakeTaperedSlotProfileWire(p, v1, v2, r, 0, 0, wire);
+}
+
+int TWSMMakeTaperedSlotProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double r, double a, double b, int *wire) {
+  QZ_tag_t made = 0;
+  if (Slot(p, Unit(v1), Unit(v2), r, a, b, &made)) return TW_E_FAIL;
+  *wire = made;
+  return 0;
+}
+
+int TWSMMakeTiltedRectangleProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double a, double b, int *wire) {
+  const TWVector3 u1 = Unit(v1), u2 = Unit(v2);
+  const TWVector3 n = TWCross(u2, u1);
+  const TWVector3 w1 = Unit(Sum(Scaled(u1, std::cos(kPi / 4)), Scaled(n, std::sin(kPi / 4))));
+  const TWVector3 w2 = Unit(Sum(Scaled(u1, std::cos(kPi / 4)), Scaled(n, -std::sin(kPi / 4))));
+  const TWPoint3 q1 = At(p, Scaled(w1, a)), q2 = At(q1, Scaled(w2, b)), q3 = At(q2, Scaled(w1, -a));
+  ProfileCurves curves;
+  QZ_tag_t made = 0;
+  if (!curves.Line(p, q1) || !curves.Line(q1, q2) || !curves.Line(q2, q3) || !curves.Line(q3, p) ||
+      curves.Wire(&made))
+    return TW_E_FAIL;
+  *wire = made;
+  return 0;
+}
+
 int TWSMMakeCornerTreatmentProfile(unsigned type, TWPoint3 p, TWVector3 v1, TWVector3 v2, double r, double a, double b,
                                    int *wire) {
-  const TWVector3 u1 = Unit(v1), u2 = Unit(v2);
-  QZ_tag_t made = 0;
-  int status = 0;
   switch (type) {
-    case TWSMCornerProfileCircle: {
-      ProfileCurves curves;
-      status = curves.Arc(p, u2, u1, r) ? curves.Wire(&made) : TW_E_FAIL;
-      break;
-    }
+    case TWSMCornerProfileCircle:
+      return TWSMMakeCircleProfileWire(p, v1, v2, r, wire);
     case TWSMCornerProfileSlot:
-      // The slot's pocket runs straight: the tapered slot with both legs untilted.
-      status = Slot(p, u1, u2, r, 0, 0, &made);
-      break;
+      return TWSMMakeSlotProfileWire(p, v1, v2, r, wire);
     case TWSMCornerProfileTaperedSlot:
-      status = Slot(p, u1, u2, r, a, b, &made);
-      break;
-    case TWSMCornerProfileRectangle: {
-      const TWVector3 n = TWCross(u2, u1);
-      const TWVector3 w1 = Unit(Sum(Scaled(u1, std::cos(kPi / 4)), Scaled(n, std::sin(kPi / 4))));
-      const TWVector3 w2 = Unit(Sum(Scaled(u1, std::cos(kPi / 4)), Scaled(n, -std::sin(kPi / 4))));
-      const TWPoint3 q1 = At(p, Scaled(w1, a)), q2 = At(q1, Scaled(w2, b)), q3 = At(q2, Scaled(w1, -a));
-      ProfileCurves curves;
-      status = curves.Line(p, q1) && curves.Line(q1, q2) && curves.Line(q2, q3) && curves.Line(q3, p)
-                   ? curves.Wire(&made)
-                   : TW_E_FAIL;
-      break;
-    }
+      return TWSMMakeTaperedSlotProfileWire(p, v1, v2, r, a, b, wire);
+    case TWSMCornerProfileRectangle:
+      return TWSMMakeTiltedRectangleProfileWire(p, v1, v2, a, b, wire);
     default:
       return 0;
   }
-  if (status == 0) *wire = made;
-  return status;
 }
 
 int TWSMExtrudeProfileWire(int wire, TWVector3 direction, double start, double end, int *solid) {
@@ -171,5 +185,5 @@ int TWSMReflectBody(int body, TWPoint3 point, TWVector3 normal) {
   const QZ_VECTOR_t at = Q(point), n = Q(Unit(normal));
   CTWScratchEntity mirror;
   if (QZ_TRANSF_create_reflection(&at, &n, mirror.Out())) return TW_E_FAIL;
-  return QZ_BODY_transform(body, mirror.Get(), kTransformTolerance) ? TW_E_FAIL : 0;
+  return QZ_BODY_transform(body, mirror.Get(), tw::kLinearTolerance) ? TW_E_FAIL : 0;
 }

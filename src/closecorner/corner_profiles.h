@@ -17,6 +17,17 @@ enum TWSMCornerProfileType : unsigned {
 // another type) or 0x80004005; *wire written only on success.
 [[nodiscard]] int TWSMMakeCornerTreatmentProfile(unsigned type, TWPoint3 p, TWVector3 v1, TWVector3 v2, double r,
                                                  double a, double b, int *wire);
+// The four builders the type chooses, each 0 or 0x80004005 with *wire written only on success:
+// one full circle of radius r about P in the plane square to V2;
+[[nodiscard]] int TWSMMakeCircleProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double r, int *wire);
+// a half circle of radius r about P closed by a pocket 20 long along V1;
+[[nodiscard]] int TWSMMakeSlotProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double r, int *wire);
+// the slot with its two legs turned outward by a and b (radians);
+[[nodiscard]] int TWSMMakeTaperedSlotProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double r, double a, double b,
+                                                 int *wire);
+// the rectangle a by b turned 45 degrees off V1, its first corner at P.
+[[nodiscard]] int TWSMMakeTiltedRectangleProfileWire(TWPoint3 p, TWVector3 v1, TWVector3 v2, double a, double b,
+                                                     int *wire);
 // The face of the wire (at most four edges) extruded along the direction from the signed start
 // distance to the signed end distance; the wire becomes the profile sheet. 0 or 0x80004005.
 [[nodiscard]] int TWSMExtrudeProfileWire(int wire, TWVector3 direction, double start, double end, int *solid);

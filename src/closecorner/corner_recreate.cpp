@@ -36,14 +36,12 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kSamePoint = 1e-8;
-constexpr double kOffFace = 1e-5;
 constexpr double kToolReach = 5.0;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
 TWPoint3 At(const TWPoint3 &p, const TWVector3 &v) { return TWMathPointPlusVector(p, v); }
-bool Same(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(Diff(a, b)) < kSamePoint; }
+bool Same(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(Diff(a, b)) < tw::kLinearTolerance; }
 
 int RoleOf(int entity) {
   int role = 0;
@@ -190,7 +188,7 @@ int TWSMRemapCornerEdges(TWTagPairArray *map, const TAG_LIST &bendEdges, int fac
   options.bound_type = QZ_range_bound_none_c;
   QZ_range_r_t range{};
   const bool reverse = QZ_TOPOL_range(e, newFace, &options, &range) == QZ_ERROR_no_errors &&
-                       range.result == QZ_range_result_found_c && range.distance > kOffFace;
+                       range.result == QZ_range_result_found_c && range.distance > tw::kPointTolerance;
   size_t used[3] = {0, 0, 0};
   QZ_tag_t at = fin;
   for (int guard = 0; guard < 10000; ++guard) {
@@ -238,7 +236,7 @@ void TWSMCopyCornerAttributeToCommonEdges(int source, int faceA, int faceB, cons
       if (!side || TWSMFindCommonEdgeOfFaces(face, side, &edge) != 0) continue;
       if (!TWSMCopyCloseCornerAttribute(source, edge)) return;
       if (!setRole) continue;
-      if (TWSMSetCloseCornerRoleAndValue(edge, distance >= kOffFace ? 2 : 1, 0) != 0) return;
+      if (TWSMSetCloseCornerRoleAndValue(edge, distance >= tw::kPointTolerance ? 2 : 1, 0) != 0) return;
       if (hasVersion && TWSMSetCloseCornerVersion(edge, version) != 0) return;
     }
   }

@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kSectionRole = 11;
-constexpr double kSameDistance = 1e-8;
 constexpr double kPullIn = 6.6666666666666675e-6;
 constexpr double kPushFactor = 50.0;
 constexpr double kFaceMoveTolerance = 1e-8 * 100;
@@ -189,7 +188,7 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made)
                           .other = args.p2,
                           .featureType = args.featureType,
                           .version = args.version};
-  if (std::fabs(d1 - d2) >= kSameDistance) {
+  if (std::fabs(d1 - d2) >= tw::kLinearTolerance) {
     const bool second = d2 <= d1;
     sheet.chosen = second ? args.p2 : args.p1;
     sheet.other = second ? args.p1 : args.p2;

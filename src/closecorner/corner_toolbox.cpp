@@ -27,10 +27,8 @@ using namespace twcc;
 namespace {
 
 constexpr double kVertexAtPoint = 6e-7;
-constexpr double kUnitTolerance = 1e-8;
 constexpr double kFacesAlong = 1e-6;
 constexpr double kGapLow = 1e-7;
-constexpr double kGapHigh = 1e-5;
 // A gap made exactly 1e-5 measures a few ulps either side of it at part coordinates of some 100.
 constexpr double kGapHighSlack = 1e-12;
 
@@ -145,7 +143,7 @@ int TWSMCollectBendEndFaces(int cornerEdge, int baseFace, int bend, TAG_LIST *ou
   for (int current = start;;) {
     if (TWSMIsFaceOfEntity(bend, current)) {
       TWVector3 n{};
-      if (!FaceNormal(current, &n) || std::fabs(TWDot(Unit(n), along)) >= kUnitTolerance) out->add(current);
+      if (!FaceNormal(current, &n) || std::fabs(TWDot(Unit(n), along)) >= tw::kLinearTolerance) out->add(current);
     }
     TAG_LIST neighbours;
     if (!Related(current, TWFaceClass, &neighbours)) return TW_E_FAIL;
@@ -171,7 +169,7 @@ int TWSMCollectSectionFacesOfSheet(int entity, int count, const int *faces, TAG_
     for (int i = 0; i < count; ++i) {
       TWVector3 ni{};
       if (!FaceNormal(faces[i], &ni)) return TW_E_FAIL;
-      if (std::fabs(1 - TWDot(Unit(ng), Unit(ni))) >= kUnitTolerance) continue;
+      if (std::fabs(1 - TWDot(Unit(ng), Unit(ni))) >= tw::kLinearTolerance) continue;
       TWKernelArray<QZ_tag_t> vertices;
       if (QZ_FACE_ask_vertices(g, vertices.count_out(), vertices.out())) return TW_E_FAIL;
       if (vertices.count() == 0) continue;
@@ -242,7 +240,7 @@ int TWSMGetPlaneToLineDistance(int face, int edge, double *distance) {
       QZ_EDGE_ask_curve(edge, &curve) || !curve || !TWSMIsCurveEffectivelyLinear(curve) ||
       !TWSMGetEdgeVertexPoints(edge, &s, &e))
     return 0;
-  if (std::fabs(TWDot(Unit(n), Unit(TWMathPointDifference(e, s)))) > kUnitTolerance) return 0;
+  if (std::fabs(TWDot(Unit(n), Unit(TWMathPointDifference(e, s)))) > tw::kLinearTolerance) return 0;
   QZ_range_r_t range{};
   if (QZ_GEOM_range(surf, curve, nullptr, &range) || range.result != QZ_range_result_found_c) return 0;
   *distance = range.distance;
@@ -301,7 +299,7 @@ int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
     int common = 0;
     double d = 0;
     if (TWSMFindCommonEdgeOfFaces(gap->flangeFaces[j], gap->farFaces[j], &common) ||
-        !TWSMGetPlaneToLineDistance(gap->farFaces[1 - j], common, &d) || d < kGapLow || d > kGapHigh + kGapHighSlack)
+        !TWSMGetPlaneToLineDistance(gap->farFaces[1 - j], common, &d) || d < kGapLow || d > tw::kPointTolerance + kGapHighSlack)
       return 0;
   }
   TAG_LIST n = Related(gap->innerBends[0], TWFaceClass);

@@ -47,11 +47,8 @@ constexpr double kWrappedClear = 1e-4;
 constexpr int kRightAngleFeature = 124;
 constexpr double kThinGauge = 0.003;
 constexpr double kThickenOffset = 1e-5 / 10;
-constexpr double kTolerance = 1e-8;
 constexpr double kWireMoveTolerance = 1e-8 / 100;
 constexpr double kSectionTolerance = 1e-7;
-constexpr double kPlaneMargin = 1e-5;
-constexpr double kSamePoint = 1e-8;
 constexpr int kSectionRole = 11;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
@@ -105,7 +102,7 @@ int Intersect(CTWScratchBody *sheet, QZ_tag_t tool) {
 int Thicken(const CTWScratchBody &sheet, double depth, int featureType, unsigned version,
             double beyond = kThickenOffset) {
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
-  return TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(sheet.Get()), beyond, beyond + depth, kTolerance, 0,
+  return TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(sheet.Get()), beyond, beyond + depth, tw::kLinearTolerance, 0,
                                               thickenVersion) == 0
              ? 0
              : TW_E_FAIL;
@@ -133,7 +130,7 @@ bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
   w->axisPoint = Foot(p, origin, w->axis);
   const TWVector3 radial = Diff(p, w->axisPoint);
   const double r = TWMathLength(radial);
-  if (r < kSamePoint) return false;
+  if (r < tw::kLinearTolerance) return false;
   w->n = Scaled(radial, 1 / r);
   // The strip is wrapped on the outer layer and thickened in towards the axis.
   int props = 0;
@@ -182,7 +179,6 @@ int TWSMMakeProfileToolOnFace(const TWSMFaceToolArgs &a, int *solid) {
   return 0;
 }
 
-
 namespace {
 
 // The bend's developed strip across the bend from the edge at the wrap's start, `before` short of
@@ -215,7 +211,7 @@ int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double befo
   const TWTmat turnBack = TWMathRotationTmat(TWMathMakePoint(0, 0, 0), TWMathMakeVector(0, 1, 0), -before / rho);
   TWKernelTransform in, out;
   if (in.Make(TWMathTmatProduct(toLocal, shift)) || out.Make(TWMathTmatProduct(turnBack, toWorld)) ||
-      QZ_BODY_transform(flat->Get(), in.tag(), kTolerance))
+      QZ_BODY_transform(flat->Get(), in.tag(), tw::kLinearTolerance))
     return TW_E_FAIL;
   const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{1, 0, 0}}}, wrap.radius};
   CTWScratchEntity cylinder;
@@ -240,7 +236,7 @@ int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double befo
     curves.push_back(curve);
     bounds.push_back(QZ_INTERVAL_t{{interval[0], interval[1]}});
   }
-  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance, .allow_disjoint = QZ_LOGICAL_false};
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
   int count = 0;
@@ -253,7 +249,7 @@ int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double befo
                                                           static_cast<int>(cylinder.Get()), nullptr, nullptr}))
     return TW_E_FAIL;
   cylinder.Release();  // now the face's surface
-  if (QZ_BODY_transform(wrapped->Get(), out.tag(), kTolerance)) return TW_E_FAIL;
+  if (QZ_BODY_transform(wrapped->Get(), out.tag(), tw::kLinearTolerance)) return TW_E_FAIL;
   // A point of the face's boundary (a disc has no vertex): its first edge halfway along.
   QZ_tag_t edge = 0, curve = 0;
   QZ_class_t klass = 0;
@@ -339,7 +335,7 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   if (QZ_CIRCLE_create(&sf, arc.Out())) return TW_E_FAIL;
   const QZ_tag_t halves[2] = {arc.Get(), arc.Get()};
   const QZ_INTERVAL_t bounds[2] = {{{0, tw::kPi}}, {{tw::kPi, 2 * tw::kPi}}};
-  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = kTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance, .allow_disjoint = QZ_LOGICAL_false};
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
   int count = 0;
@@ -447,9 +443,9 @@ int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *x, 
   const TWVector3 v = Unit(TWMathDirectionComponents(direction));
   const TWPoint3 f = Foot(y, *x, v);
   const double d = TWMathLength(Diff(f, *x));
-  if (d <= kSamePoint || TWDot(Diff(f, *x), v) >= 0) return 0;
-  *x = At(*x, Scaled(v, -(d + kPlaneMargin)));
-  y = At(y, Scaled(v, -kPlaneMargin));
+  if (d <= tw::kLinearTolerance || TWDot(Diff(f, *x), v) >= 0) return 0;
+  *x = At(*x, Scaled(v, -(d + tw::kPointTolerance)));
+  y = At(y, Scaled(v, -tw::kPointTolerance));
   double nn[3];
   if (TWGetFaceNormalAtPoint(face, nullptr, nn) != 1) return TW_E_FAIL;
   const TWVector3 n = Vec(nn), d2 = Unit(Diff(y, *x));

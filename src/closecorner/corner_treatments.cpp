@@ -34,12 +34,7 @@ using namespace twcc;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kParallel = 1e-5;
-constexpr double kOnPlane = 1e-5;
-constexpr double kGapLimit = 1e-5;
 constexpr double kGapKept = 2e-6;
-constexpr double kLevelled = 1e-8;
-constexpr double kLevelPush = 1e-5;
 constexpr double kGaugeShift = 0.0002;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kFeatureInfoType = 54;
@@ -108,7 +103,7 @@ int CCloseCornerControl_2::TrimSideCorner(const TAG_LIST &bendEnds, int bend, TW
     const int s = bendEnds.to_vector().front();
     TWVector3 n{};
     if (TWSMFaceContainsPoint(CornerPoint.x, CornerPoint.y, CornerPoint.z, s) && FaceNormal(s, &n) &&
-        std::fabs(std::fabs(TWDot(Unit(n), Unit(Components(direction)))) - 1) < kParallel) {
+        std::fabs(std::fabs(TWDot(Unit(n), Unit(Components(direction)))) - 1) < tw::kPointTolerance) {
       // A flush bend end through the corner point: nothing to cut, the face is only named.
       if (!KrMIsEntityNamed(s)) {
         if (NameCornerFace(s, BaseFace, 1, kCodeCorner, side) < 0) return TW_E_FAIL;
@@ -157,7 +152,7 @@ int CCloseCornerControl_2::TrimSideCorner(const TAG_LIST &bendEnds, int bend, TW
 
 int CCloseCornerControl_2::CloseCorner() {
   if (UseCornerPatch) return CutCornerPatches();
-  if (Gap > kGapLimit) {
+  if (Gap > tw::kPointTolerance) {
     if (ClosureCode == 104) CornerPointB = Back(CornerPointB, DirB, Gap - kGapKept);
     if (ClosureCode == 105) CornerPointA = Back(CornerPointA, DirA, Gap - kGapKept);
   }
@@ -170,8 +165,8 @@ int CCloseCornerControl_2::CloseCorner() {
     CornerPointB = Back(CornerPointB, DirB, kGaugeShift);
   }
   const bool radiiApart = RadiusA > 2 * RadiusB || RadiusB > 2 * RadiusA;
-  if ((Gap < kGapLimit || (SyncMode && radiiApart)) && (ClosureCode == 104 || ClosureCode == 105) &&
-      (AngleA > kPi / 2 + kGapLimit || AngleB > kPi / 2 + kGapLimit)) {
+  if ((Gap < tw::kPointTolerance || (SyncMode && radiiApart)) && (ClosureCode == 104 || ClosureCode == 105) &&
+      (AngleA > kPi / 2 + tw::kPointTolerance || AngleB > kPi / 2 + tw::kPointTolerance)) {
     const auto level = [&](const TWPoint3 &moving, TWPoint3 *lineFrom, const TWDirection3 &lineDir,
                            TWPoint3 *other, const TWDirection3 &otherDir) {
       const TWVector3 u = Unit(Components(lineDir));
@@ -179,8 +174,8 @@ int CCloseCornerControl_2::CloseCorner() {
       const TWPoint3 foot = TWMathPointPlusVector(*lineFrom, Scaled(u, TWDot(w, u)));
       const TWVector3 fromLine = TWMathPointDifference(foot, *lineFrom);
       double s = TWMathLength(fromLine);
-      if (s > kLevelled && TWDot(Unit(fromLine), u) < 0) {
-        s += kLevelPush;
+      if (s > tw::kLinearTolerance && TWDot(Unit(fromLine), u) < 0) {
+        s += tw::kPointTolerance;
         *lineFrom = Back(*lineFrom, lineDir, s);
         *other = Back(*other, otherDir, s);
       }
@@ -219,7 +214,7 @@ int CCloseCornerControl_2::CloseSideCorner(const TAG_LIST &bendEnds, int bend, T
     if (SurfaceClass(c) == QZ_CLASS_plane) {
       TWPoint3 q{};
       if (const int status = ProjectOnPlane(c, CornerPoint, &q)) return status;
-      if (TWMathLength(TWMathPointDifference(q, CornerPoint)) < kOnPlane) code = kCodeThroughCorner;
+      if (TWMathLength(TWMathPointDifference(q, CornerPoint)) < tw::kPointTolerance) code = kCodeThroughCorner;
     }
     if (NameCornerBodyFace(c, BaseFace, 1, code, side) < 0) return TW_E_FAIL;
     TAG_LIST next;

@@ -33,11 +33,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfSize = 100.0;
-constexpr double kFar = 1e-8;
-constexpr double kBackOff = 1e-5;
-constexpr double kMoveTolerance = 1e-8;
 constexpr double kSectionTolerance = 1e-7;
-constexpr double kUniteTolerance = 1e-5;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kSectionRole = 11;
 constexpr int kStripsCrossed = 951;
@@ -74,7 +70,7 @@ bool Sheet(const TWPoint3 (&p)[4], CTWScratchBody *out) {
 
 // The unite of corner strips: disjoint results allowed, the checks on, a coarse default tolerance.
 int UniteStrips(int target, std::vector<int> tools, int featureType, unsigned version, int *count) {
-  QZ_BODY_boolean_o_t o = TWBooleanOptions(QZ_boolean_unite_c, false, true, kUniteTolerance);
+  QZ_BODY_boolean_o_t o = TWBooleanOptions(QZ_boolean_unite_c, false, true, tw::kPointTolerance);
   int n = 0;
   int *bodies = nullptr;
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
@@ -111,7 +107,7 @@ int MoveFaces(const TAG_LIST &list, const TWVector3 &by) {
   const QZ_VECTOR_t t{{by.x, by.y, by.z}};
   if (QZ_TRANSF_create_translation(&t, move.Out())) return TW_E_FAIL;
   const std::vector<QZ_tag_t> transforms(faces.size(), move.Get());
-  return QZ_FACE_transform(static_cast<int>(faces.size()), faces.data(), transforms.data(), kMoveTolerance,
+  return QZ_FACE_transform(static_cast<int>(faces.size()), faces.data(), transforms.data(), tw::kLinearTolerance,
                            QZ_LOGICAL_true)
              ? TW_E_FAIL
              : 0;
@@ -247,7 +243,7 @@ int TWSMTrimCornerWithTwoStripSheet(const TWSMTrimArgs &t, TAG_LIST *out) {
       QZ_imprint_cus_normal_o_t options{};
       options.o_t_version = 6;
       const QZ_tag_t face = listed.front();
-      if (QZ_FACE_imprint_cus_normal(1, &face, 1, &curve, &interval, kMoveTolerance, &options, nullptr))
+      if (QZ_FACE_imprint_cus_normal(1, &face, 1, &curve, &interval, tw::kLinearTolerance, &options, nullptr))
         return TW_E_FAIL;
       TAG_LIST after;
       if (!Related(body, TWFaceClass, &after)) return TW_E_FAIL;
@@ -281,7 +277,7 @@ int TWSMTrimCornerWithTwoStripSheet(const TWSMTrimArgs &t, TAG_LIST *out) {
     QZ_FACE_transform_o_t options{};
     options.o_t_version = 5;
     CTWResultRecord<QZ_local_r_t, QZ_local_r_f> moved;
-    if (QZ_FACE_transform_2(2, faces, transforms, kMoveTolerance, &options, nullptr, moved.Out()) ||
+    if (QZ_FACE_transform_2(2, faces, transforms, tw::kLinearTolerance, &options, nullptr, moved.Out()) ||
         (moved->status != QZ_local_status_ok_c && moved->status != QZ_local_status_nocheck_c))
       return TW_E_FAIL;
     return 0;
@@ -297,7 +293,7 @@ int TWSMTrimCornerWithThreeStripSheet(const TWSMTrimArgs &t, TWPoint3 c, TAG_LIS
   if (!body) return TW_E_FAIL;
   if (const int status = OtherLayer(t.base, &g)) return status;
   const TWVector3 v = Unit(t.v);
-  const TWPoint3 bStar = At(t.b, Scaled(v, -kBackOff));
+  const TWPoint3 bStar = At(t.b, Scaled(v, -tw::kPointTolerance));
   TWPoint3 p2{}, a2{}, c2{}, b2{};
   if (const int status = ProjectOnPlane(g, t.p, &p2)) return status;
   if (const int status = ProjectOnPlane(g, t.a, &a2)) return status;
@@ -363,7 +359,7 @@ int TWSMRefoldCornerFaces(const TWSMCornerSectionArgs &args, TAG_LIST *made) {
       return TW_E_FAIL;
     const TWVector3 v = TWMathDirectionComponents(args.direction);
     const double da = TWDot(Unit(Diff(a1, args.p1)), v), db = TWDot(Unit(Diff(b1, args.p2)), v);
-    const bool far = Distance(args.p2, p) - kFar > Distance(args.p1, p);
+    const bool far = Distance(args.p2, p) - tw::kLinearTolerance > Distance(args.p1, p);
     TWSMTrimArgs trim{.base = f0,
                       .bend = f1,
                       .faces = args.bendEnds,

@@ -41,17 +41,12 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kEqualLengths = 1e-5;       // stored vectors this close in length give a mitre
-constexpr double kSkipAngle = 1e-5;          // slack of the right-angle test of a corner face
 constexpr double kEdgeAngleSlack = 0.05235987755982988;  // 3 degrees either side of the corner's half angle
 constexpr double kOpenBendAngle = 1.5629814196964147;    // bends below about 89.55 degrees get a mitre
 constexpr double kRadiusShare = 1.0 / 30.0;  // lengths this close, against the bend radius, on a blunt corner
 constexpr double kBluntCorner = 2.5;
-constexpr double kOnAxis = 1e-8;             // a stored axis vector this near the frame's axes is read as lying on them
 constexpr double kMoveTolerance = 1e-10;     // moves of the sheet and body: rigid, so far below the linear tolerance
-constexpr double kSurfaceTolerance = 1e-8;   // surface swaps and sheet replaces keep the part's edges exact
 constexpr double kSectionTolerance = 1e-7;   // the section fall-back may leave edges as loose as the cut needs
-constexpr double kRepairReach = 1e-5;  // an edge that needs more than this stays as it is
 constexpr int kCornerEdgeRole = 1;
 constexpr int kCornerOwnEdgeRole = 3;
 constexpr int kSectionRole = 11;
@@ -211,7 +206,8 @@ int CornerCylinder(int ownEdge, int e0, int side, const TWPoint3 &p, const TWVec
   TWTmat t1{};
   if (!TWSMGetCloseCornerVectors(ownEdge, &u3, &w3) || !FrameFromWorld(p, d1, nS, &t1)) return TW_E_FAIL;
   TWPoint3 k{};
-  if (std::fabs(std::fabs(u3.x) - std::fabs(u3.z)) >= kOnAxis || std::fabs(u3.y) >= kOnAxis) {
+  // a stored axis vector this near the frame's axes is read as lying on them
+  if (std::fabs(std::fabs(u3.x) - std::fabs(u3.z)) >= tw::kLinearTolerance || std::fabs(u3.y) >= tw::kLinearTolerance) {
     k = At(p, TWMathTransformVector(t1, u3));
   } else {
     TWVector3 a{};
@@ -236,7 +232,8 @@ int ReplaceWithCylinder(int f3, QZ_tag_t cylinder) {
   options.o_t_version = 6;
   options.check_fa_fa = QZ_check_fa_fa_yes_c;
   const QZ_tag_t face = f3;
-  return QZ_FACE_replace_surfs_2(1, &face, &cylinder, &sense, kSurfaceTolerance, &options, nullptr) ? TW_E_FAIL : 0;
+  // surface swaps and sheet replaces keep the part's edges exact
+  return QZ_FACE_replace_surfs_2(1, &face, &cylinder, &sense, tw::kLinearTolerance, &options, nullptr) ? TW_E_FAIL : 0;
 }
 
 bool FirstFaceNormal(int sheet, TWVector3 *n) {
@@ -249,7 +246,7 @@ bool FirstFaceNormal(int sheet, TWVector3 *n) {
 int CutWithSheet(const std::vector<int> &tools, int sheet, int *body, int *made) {
   *made = 0;
   const std::vector<QZ_tag_t> faces(tools.begin(), tools.end());
-  QZ_FACE_replace_with_sheet_o_t options{2, kSurfaceTolerance, QZ_check_fa_fa_yes_c, 0};
+  QZ_FACE_replace_with_sheet_o_t options{2, tw::kLinearTolerance, QZ_check_fa_fa_yes_c, 0};
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   if (TW_QZ_FACE_replace_with_sheet(static_cast<int>(faces.size()), faces.data(), sheet, &options, tracking.Out(),
@@ -325,7 +322,8 @@ int TightenPiece(int piece) {
   if (!piece || QZ_BODY_ask_edges(piece, edges.count_out(), edges.out()) ||
       QZ_BODY_ask_vertices(piece, vertices.count_out(), vertices.out()))
     return TW_E_FAIL;
-  QZ_EDGE_repair_o_t options{3, 1, kRepairReach, QZ_LOGICAL_false, QZ_LOGICAL_false};
+  // an edge that needs more than this stays as it is
+  QZ_EDGE_repair_o_t options{3, 1, tw::kPointTolerance, QZ_LOGICAL_false, QZ_LOGICAL_false};
   int state = 0;
   if (QZ_EDGE_repair(edges.count(), edges.begin(), &options, &state)) return TW_E_FAIL;
   for (QZ_tag_t v : vertices) {
@@ -339,14 +337,16 @@ int TightenPiece(int piece) {
 
 TWSMOlderCornerSheet TWSMChooseOlderCornerSheet(const TWSMOlderCornerMeasures &m) {
   const double lu = Length(m.u), lw = Length(m.w);
-  const bool shorter = lu < lw + kEqualLengths;
-  if (m.beta / 2 + m.toG1 < tw::kPi / 2 - kSkipAngle && m.beta / 2 + m.toG2 < tw::kPi / 2 - kSkipAngle && shorter)
+  // stored vectors this close in length give a mitre
+  const bool shorter = lu < lw + tw::kPointTolerance;
+  // slack of the right-angle test of a corner face
+  if (m.beta / 2 + m.toG1 < tw::kPi / 2 - tw::kPointTolerance && m.beta / 2 + m.toG2 < tw::kPi / 2 - tw::kPointTolerance && shorter)
     return TWSMOlderCornerSheet::Skip;
   if (shorter && ((m.toEdge < tw::kPi / 2 && m.toEdge > m.beta / 2 + kEdgeAngleSlack) ||
                   (m.toEdge > tw::kPi / 2 && m.toEdge < m.beta / 2 + tw::kPi / 2 - kEdgeAngleSlack)))
     return TWSMOlderCornerSheet::Skip;
   const double gap = std::fabs(lu - lw);
-  if (gap < kEqualLengths || (gap < m.radius * kRadiusShare && m.beta > kBluntCorner) || m.alpha < kOpenBendAngle)
+  if (gap < tw::kPointTolerance || (gap < m.radius * kRadiusShare && m.beta > kBluntCorner) || m.alpha < kOpenBendAngle)
     return TWSMOlderCornerSheet::Planar;
   return lu < lw ? TWSMOlderCornerSheet::AlongVector : TWSMOlderCornerSheet::FromVectors;
 }

@@ -37,21 +37,14 @@ using namespace twcc;
 
 namespace {
 
-constexpr double kOnCornerEdge = 1e-8;
-constexpr double kSharpMargin = 1e-8;
 constexpr double kShortOfSheet = 2e-5;
 // A corner the close then rebuilds keeps its flanges this share of the thickness short of the
 // dividing sheet, each: the bend patches (quarter-turn helices to the flanges' ends) cross each
 // other near the sheet when both reach it (by up to 0.035 at radius 2, thickness 2), and the
 // planar corner face needs a real gap between the two flange ends to span.
 constexpr double kRebuiltCornerGap = 0.05;
-constexpr double kNoExtension = 1e-8;
-// The first line of a patch whose start lies square to the corner vertex: a short step back so
-// the patch outline keeps four sides.
-constexpr double kPatchLineOffset = 1e-5;
 // A corner vertex this close to its point is taken as on it: the kernel's rounding of a point.
 constexpr double kPinnedVertex = 1e-9;
-constexpr double kMoveTolerance = 1e-8;
 constexpr double kTaperAngle = 0.03490658503988659;  // 2 degrees
 constexpr double kTaperTolerance = 1e-6;
 constexpr int kOuterLayerBit = 0x4;
@@ -158,7 +151,7 @@ bool FacesAtPoints(int body, const std::vector<TWPoint3> &points, TAG_LIST *face
     int entity = 0;
     double distance = 0;
     QZ_class_t klass = 0;
-    if (!Nearest(body, p, &on, &entity, &distance) || distance > kMoveTolerance ||
+    if (!Nearest(body, p, &on, &entity, &distance) || distance > tw::kLinearTolerance ||
         QZ_ENTITY_ask_class(entity, &klass) || klass != QZ_CLASS_face)
       return false;
     found.add(entity);
@@ -225,7 +218,7 @@ int CCloseCornerControl_3::ReadCornerSide(const Side &s, const TWPoint3 &cornerS
                                              : Direction(TWMathPointDifference(end, start));
   const double ds = Distance(p, cornerStart), de = Distance(p, cornerEnd);
   *s.vertexPoint = p;
-  if (ds > kOnCornerEdge && de > kOnCornerEdge) *s.vertexPoint = ds < de ? cornerStart : cornerEnd;
+  if (ds > tw::kLinearTolerance && de > tw::kLinearTolerance) *s.vertexPoint = ds < de ? cornerStart : cornerEnd;
   return 0;
 }
 
@@ -267,7 +260,7 @@ int CCloseCornerControl_3::SettleEndFace(const Side &s, int endEdge, int *stop) 
       if (LineMeetsFace(end, Components(*s.direction), *s.endFace, &onFace)) return TW_E_FAIL;
       const QZ_tag_t faces[1] = {*s.endFace};
       const double offsets[1] = {-Distance(end, onFace)};
-      if (QZ_FACE_offset(1, faces, offsets, kMoveTolerance, QZ_LOGICAL_false)) return TW_E_FAIL;
+      if (QZ_FACE_offset(1, faces, offsets, tw::kLinearTolerance, QZ_LOGICAL_false)) return TW_E_FAIL;
     }
     if (TWSMFindCommonEdgeOfFaces(*s.endFace, s.bend, &endEdge) || !endEdge) return TW_E_FAIL;
   }
@@ -294,7 +287,7 @@ int CCloseCornerControl_3::SetupDataMemberThroughCornerEdge() {
   if (!BendData(BendA, &NeutralFactor, &RadiusA) || TWSMFindBendAngle(BendA, &AngleA) ||
       !BendData(BendB, nullptr, &RadiusB) || TWSMFindBendAngle(BendB, &AngleB))
     return TW_E_FAIL;
-  SharpBend = AngleA < tw::kPi / 2 - kSharpMargin || AngleB < tw::kPi / 2 - kSharpMargin ? 1 : 0;
+  SharpBend = AngleA < tw::kPi / 2 - tw::kLinearTolerance || AngleB < tw::kPi / 2 - tw::kLinearTolerance ? 1 : 0;
 
   TAG_LIST edgeFaces;
   if (!Related(CornerEdge, TWFaceClass, &edgeFaces)) return TW_E_FAIL;
@@ -435,7 +428,7 @@ int CCloseCornerControl_3::BuildCornerBodies() {
     ExtensionB += kShortOfSheet - kRebuiltCornerGap * Thickness;
   }
 
-  if (TreatmentCode == 44 && std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) {
+  if (TreatmentCode == 44 && std::fabs(ExtensionA) < tw::kLinearTolerance && std::fabs(ExtensionB) < tw::kLinearTolerance) {
     TWPoint3 base = VertexPointA;
     if (BaseFaceIsOuter) {
       TWVector3 n{};
@@ -447,7 +440,7 @@ int CCloseCornerControl_3::BuildCornerBodies() {
     ExtensionA = kShortOfSheet - Distance(i, VertexPointA);
     ExtensionB = kShortOfSheet - Distance(i, VertexPointB);
   }
-  if ((std::fabs(ExtensionA) < kNoExtension && std::fabs(ExtensionB) < kNoExtension) || Option != 0)
+  if ((std::fabs(ExtensionA) < tw::kLinearTolerance && std::fabs(ExtensionB) < tw::kLinearTolerance) || Option != 0)
     return NameEndFacesOnly();
 
   // The patches' unions may remake the flange end faces; each is found again at a point of its own.
@@ -471,7 +464,7 @@ int CCloseCornerControl_3::BuildCornerBodies() {
     const QZ_VECTOR_t v{{t.x, t.y, t.z}};
     if (QZ_TRANSF_create_translation(&v, move.Out())) return TW_E_FAIL;
     const std::vector<QZ_tag_t> tags(faces.begin(), faces.end()), transforms(faces.size(), move.Get());
-    if (QZ_FACE_transform(static_cast<int>(tags.size()), tags.data(), transforms.data(), kMoveTolerance,
+    if (QZ_FACE_transform(static_cast<int>(tags.size()), tags.data(), transforms.data(), tw::kLinearTolerance,
                           QZ_LOGICAL_false))
       return TW_E_FAIL;
   }
@@ -585,7 +578,9 @@ void PinCornerVertex(int body, const TWPoint3 &at) {
     TWPoint3 p{};
     if (!VertexPoint(v, &p)) continue;
     const double off = Distance(p, at);
-    if (off >= kPatchLineOffset || off < kPinnedVertex) continue;
+    // The first line of a patch whose start lies square to the corner vertex: a short step back so
+    // the patch outline keeps four sides.
+    if (off >= tw::kPointTolerance || off < kPinnedVertex) continue;
     const QZ_POINT_sf_t sf{{{at.x, at.y, at.z}}};
     QZ_tag_t point = 0;
     const QZ_tag_t topol[1] = {static_cast<QZ_tag_t>(v)};
@@ -606,7 +601,7 @@ bool MarkBendEndEdge(int body, const TWPoint3 &a, const TWPoint3 &b) {
   if (!Related(body, TWEdgeClass, &edges)) return false;
   for (int e : edges.to_vector()) {
     TWPoint3 s{}, t{};
-    const auto at = [](const TWPoint3 &p, const TWPoint3 &q) { return Distance(p, q) < kPatchLineOffset; };
+    const auto at = [](const TWPoint3 &p, const TWPoint3 &q) { return Distance(p, q) < tw::kPointTolerance; };
     if (EdgeEnds(e, &s, &t) && ((at(s, a) && at(t, b)) || (at(s, b) && at(t, a))))
       return TWSMPutCloseCornerAttribute(e, kBendEndRole) >= 0;
   }
@@ -637,7 +632,7 @@ int CCloseCornerControl_3::BuildCornerPatches() {
     if (!cutBack) {
       if (!BaseFaceIsOuter) q[0] = Move(end, s.dir, -1.2 * Distance(FootOnLine(vertex, end, s.dir), end));
       q[1] = FootOnLine(q[0], vertex, s.dir);
-      if (TWMathPointsEqual(q[1], vertex)) q[1] = Move(vertex, s.dir, -kPatchLineOffset);
+      if (TWMathPointsEqual(q[1], vertex)) q[1] = Move(vertex, s.dir, -tw::kPointTolerance);
     }
     *s.endPoint = q[3];
     int surface = 0;
@@ -715,7 +710,7 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
   const QZ_VECTOR_t at{{s2.x, s2.y, s2.z}}, dir{{axis.x, axis.y, axis.z}};
   if (QZ_TRANSF_create_rotation(&at, &dir, angle, turn.Out())) return TW_E_FAIL;
   const QZ_tag_t faces[1] = {face}, transforms[1] = {turn.Get()};
-  return QZ_FACE_transform(1, faces, transforms, kMoveTolerance, QZ_LOGICAL_false) ? TW_E_FAIL : 0;
+  return QZ_FACE_transform(1, faces, transforms, tw::kLinearTolerance, QZ_LOGICAL_false) ? TW_E_FAIL : 0;
 }
 
 int CCloseCornerControl_3::ApplyCornerTreatment() {

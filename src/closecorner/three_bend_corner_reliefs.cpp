@@ -37,12 +37,7 @@ constexpr int kReliefRole = 3;
 constexpr int kCornerCurveKind = 3;
 constexpr int kReliefToolFeature = 124;
 constexpr double kSectionTolerance = 1e-6;
-constexpr double kThickenTolerance = 1e-8;
-// The corner-edge plane is set just off the face so the cut leaves no sliver on it.
-constexpr double kPlaneLift = 1e-8;
 constexpr double kPlaneHalfSize = 100.0;
-// A vertex this far beyond the circle lies on the piece of the sheet outside the disc.
-constexpr double kOutsideDisc = 1e-5;
 // Below this the reference direction has no part square to the cylinder's axis to keep.
 constexpr double kSquareRefFloor = 1e-9;
 
@@ -239,7 +234,8 @@ int CCloseCornerControl_3::TrimAtCornerEdgePlane(int *tool, int bend) {
   nF = Unit(nF);
   const TWPoint3 s = TWMathMakePoint(ends[0], ends[1], ends[2]), e = TWMathMakePoint(ends[3], ends[4], ends[5]);
   int sheet = 0;
-  if (PlaneSquare(Move(s, nF, kPlaneLift), nF, Unit(TWMathPointDifference(e, s)), &sheet) != 0) return TW_E_FAIL;
+  // The corner-edge plane is set just off the face so the cut leaves no sliver on it.
+  if (PlaneSquare(Move(s, nF, tw::kLinearTolerance), nF, Unit(TWMathPointDifference(e, s)), &sheet) != 0) return TW_E_FAIL;
   CTWScratchBody owned(sheet);
   return SectionToOnePiece(tool, sheet, QZ_section_keep_back_c);
 }
@@ -284,7 +280,8 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   int outside = 0;
   for (int v : sheetVertices.to_vector()) {
     TWPoint3 at{};
-    if (VertexPoint(v, &at) && Distance(at, centre) > r + kOutsideDisc) {
+    // A vertex this far beyond the circle lies on the piece of the sheet outside the disc.
+    if (VertexPoint(v, &at) && Distance(at, centre) > r + tw::kPointTolerance) {
       outside = v;
       break;
     }
@@ -297,7 +294,7 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   int featureType = FeatureType;
   unsigned version = Version;
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
-  if (TW_QZ_BODY_thicken_simple_by_version(sheet.Get(), 0, Thickness, kThickenTolerance, 0, thickenVersion) != 0)
+  if (TW_QZ_BODY_thicken_simple_by_version(sheet.Get(), 0, Thickness, tw::kLinearTolerance, 0, thickenVersion) != 0)
     return TW_E_FAIL;
   TAG_LIST made;
   if (TWSMBooleanAndCollectToolFaces(body, sheet.Get(), face, &made, 0) < 0) return TW_E_FAIL;

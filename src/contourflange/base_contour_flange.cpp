@@ -24,6 +24,7 @@
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sync_mode.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -214,13 +215,13 @@ int TWSMSyncBaseContourFlange(TWSMContourFlangeParams params, int *messageId, co
   }
   PartOutcome outcome;
   if (!place_base_contour_flange(&outcome, params).Success()) {
-    std::printf("failed place_base_contour_flange");
+    TWPrintMessage("failed place_base_contour_flange");
     if (messageId) (void)TWSMMapContourFlangeError(outcome.GetStatus(),
                                                    messageId);  // other codes keep the host's
     return outcome.GetStatus();
   }
   if (!TWSMPlaceSMPartAttribute(params.profile, params.thickness)) {
-    std::printf("failed TWSMPlaceSMPartAttribute");
+    TWPrintMessage("failed TWSMPlaceSMPartAttribute");
     return TW_E_FAIL;
   }
   if (startPoint && syncData) {

@@ -39,6 +39,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/sync_mode.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -51,7 +52,6 @@ constexpr int kNoCornerClosing = 175;
 constexpr int kSeveralSegmentsEndFlag = 81;
 constexpr int kSquareFlangeType = 56;
 constexpr int kCappedFlangeType = 54;
-constexpr double kStraightOnTolerance = tw::kPointTolerance;  // a profile leaving along the side face: no bend
 
 struct EndCodes {
   int ext = kBothEnds;
@@ -614,13 +614,13 @@ int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &p, int *m
   for (int f : after.to_vector())
     if (f && before.find(f) < 0 && oldFaces.find(f) < 0 && TWSMHasSMLayerFaceAttribute(f, nullptr)) added.add(f);
   if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, 0) < 0) {
-    std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
+    TWPrintMessage("TWSMContourFlangeRowColumnAttribtue.\n");
     return TW_E_FAIL;
   }
   if (!syncData) return TW_OK;
   if (TWSMContourFlangeGenerateGRLDataModel(oldFaces, added, p.reliefType, p.reliefWidth, p.reliefDepth,
                                             p.dataModelCode, p.cornerSize, syncData) < 0) {
-    std::printf("TWSMContourFlangeGenerateGRLDataModel.\n");
+    TWPrintMessage("TWSMContourFlangeGenerateGRLDataModel.\n");
     return TW_E_FAIL;
   }
   return TW_OK;
@@ -662,7 +662,8 @@ int TWSMCutChainCornerReliefs(int *body, int connectEdge, const TAG_LIST &chain,
   if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) || !Normal(layer, at, &nL) ||
       !Normal(across, at, &nF))
     return TW_E_FAIL;
-  if (std::fabs(1 - TWDot(t, nF)) < kStraightOnTolerance) return TW_OK;
+  // a profile leaving along the side face: no bend
+  if (std::fabs(1 - TWDot(t, nF)) < tw::kPointTolerance) return TW_OK;
   const double a2 = TWSafeAcos(TWDot(-nF, t)) / 2;
   const double setback = (TWDot(t, nL) > 0 ? bendRadius : bendRadius + thickness) / std::tan(a2);
   int v[2];

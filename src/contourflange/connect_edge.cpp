@@ -15,6 +15,7 @@
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/points_lines_arcs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ int TWSMFindConnectEdgeAmongCandidates(const TAG_LIST &candidates, const TWPoint
   } else if (atB.count() && !atA.count()) {
     *connectEdge = atB[0];
   } else {
-    std::printf(atA.count() ? "Ambiguous Connect Edge List" : "No Connect Edge Found");
+    TWPrintMessage(atA.count() ? "Ambiguous Connect Edge List" : "No Connect Edge Found");
   }
   return 1;
 }
@@ -106,7 +107,7 @@ int TWSMGetValidContourFlangeConnectEdge(const TAG_LIST &candidates, const TWSMP
     if (parallel.count()) found[i] = parallel[0];
   }
   if (found[0] && found[1]) {
-    std::printf("Ambiguous Connect Edge");
+    TWPrintMessage("Ambiguous Connect Edge");
     return TW_E_FAIL;
   }
   *connectEdge = found[0] ? found[0] : found[1];
@@ -138,7 +139,7 @@ int TWSMGetValidContourFlangeConnectEdgeNew(int body, TWSMProfilePlaneRecord pla
     }
   }
   if ((lists[0].count() != 0) == (lists[1].count() != 0)) {
-    std::printf("Ambiguous Connect Edge");
+    TWPrintMessage("Ambiguous Connect Edge");
     return TW_E_FAIL;
   }
   *connectEdge = lists[0].count() ? lists[0][0] : lists[1][0];

@@ -32,6 +32,7 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/temp_index_attribute.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -505,7 +506,7 @@ int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request
                                      .deformFlag = 0};
   if (TWSMNameAndAttributeSweptContourFlange(sheet.Get(), request.connectEdge, named, naming) < 0) return TW_E_FAIL;
   TWSMResetBodyEdgePrecision(sheet.Get());
-  if (!TWSMRemoveProfileVertexMarkers(sheet.Get())) std::printf("Problem removing the vertex SM attributes");
+  if (!TWSMRemoveProfileVertexMarkers(sheet.Get())) TWPrintMessage("Problem removing the vertex SM attributes");
   TWDeleteScratch(profile);  // the solid replaces the profile in the caller's slot
   *body = sheet.Release();
   return TW_OK;
@@ -698,6 +699,6 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
     if (const int st = CutMitredEnds(profile, cut); st != TW_OK) return Fail(outcome, st);
   }
   TWSMResetBodyEdgePrecision(profile);
-  if (!TWSMRemoveProfileVertexMarkers(profile)) std::printf("Problem removing the vertex SM attributes");
+  if (!TWSMRemoveProfileVertexMarkers(profile)) TWPrintMessage("Problem removing the vertex SM attributes");
   return *outcome;
 }

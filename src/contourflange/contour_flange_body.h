@@ -70,3 +70,7 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
 [[nodiscard]] int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TAG_LIST &endCaps, int n,
                                                  const int *offsetFaces, const int *sheetFaces, int *startFace,
                                                  int *endFace);
+// Extends the sheet across the listed boundary edges by the distance and marks what grows from
+// them with the index value of the run's start edges (10009, atRunStart set) or of its far-end
+// edges (10010). The kernel's status, or the failing marker's.
+[[nodiscard]] int TWSMExtendSheetAtEdges(int sheet, const TAG_LIST &edges, double distance, int atRunStart);

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr double kMinimumLength = tw::kMinLengthFactor * tw::kLinearTolerance;
-constexpr double kDirectionMatch = tw::kPointTolerance;  // unit normals that agree as points do
 // The slot's end reaches this far past the corner: well beyond the boolean's reach (1e-5), so the
 // part's faces at the corner are cut, not pulled onto the slot's end corners.
 constexpr double kPastCorner = 1e-4;
@@ -40,9 +39,10 @@ int FaceCode(int face, const TWVector3 &n, const TWVector3 &q) {
   double raw[3];
   if (!TWGetFaceNormalAtPoint(face, nullptr, raw)) return kOtherFace;
   const TWVector3 nf = TWUnitOrUnchanged(TWVectorFrom(raw));
-  if (std::fabs(TWDot(nf, n) + 1) < kDirectionMatch) return kAgainstFace;
-  if (std::fabs(TWDot(nf, n) - 1) < kDirectionMatch) return kAlongFace;
-  if (std::fabs(TWDot(nf, q) - 1) < kDirectionMatch) return kAcrossBisector;
+  // unit normals that agree as points do
+  if (std::fabs(TWDot(nf, n) + 1) < tw::kPointTolerance) return kAgainstFace;
+  if (std::fabs(TWDot(nf, n) - 1) < tw::kPointTolerance) return kAlongFace;
+  if (std::fabs(TWDot(nf, q) - 1) < tw::kPointTolerance) return kAcrossBisector;
   return kOtherFace;
 }
 

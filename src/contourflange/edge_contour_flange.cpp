@@ -56,6 +56,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/temp_index_attribute.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ class EdgeFlangeBuild {
       if (otherEdge && TWSMFindConnectVertex(otherEdge, a, b, &connectVertex_)) {
         working_ = otherEdge;
       } else {
-        std::printf("Cannot compute ConnectPoint \n");
+        TWPrintMessage("Cannot compute ConnectPoint \n");
         return TWSM_CF_BUILDER_952;
       }
     }

@@ -18,6 +18,7 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/sm_queries.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -252,7 +253,7 @@ PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
   if (edge && c.straight() && TWSMClassifyPointOnSegment(c.a, c.b, start) == 2 &&
       TWSMClassifyPointOnSegment(c.a, c.b, end) == 2 &&
       TWDot(Unit(TWMathPointDifference(c.a, start)), Unit(TWMathPointDifference(c.a, end))) > 0) {
-    std::printf("Contour Flange Extent Outside Connect Edge");
+    TWPrintMessage("Contour Flange Extent Outside Connect Edge");
     return Fail(outcome, TW_E_FAIL);
   }
   run->startCopy = start;
@@ -262,7 +263,7 @@ PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
     if (!AdjustProfileBasedOnCornerReliefAndConcavity(&start, edge, profile, request.connectEdges, request.flangeType,
                                                       request.reliefMode ? 9 : 0, straightConnectEdge, &end,
                                                       &run->startMoved, &run->endMoved)) {
-      std::printf("AdjustProfileBasedOnCornerReliefAndConcavity");
+      TWPrintMessage("AdjustProfileBasedOnCornerReliefAndConcavity");
       return Fail(outcome, TW_E_FAIL);
     }
   }

@@ -1,4 +1,5 @@
 #include "contourflange/hem_data_model.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int kFlagWord = 4;
-constexpr double kReliefSlack = tw::kLinearTolerance;  // a relief may measure this much over its size
 
 bool IsBendLike(int f) { return TWSMHasSMBendAttribute(f, nullptr) || TWSMHasSMDeformBendAttribute(f, nullptr); }
 bool IsLayerFace(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr); }
@@ -111,7 +111,8 @@ class HemChainWalk {
     double depth = 0, width = 0;
     int endFaces[2] = {0, 0}, farFaces[2] = {0, 0}, walls[2] = {0, 0};
     if (TWSMGetBendReliefInfo(bend, &count, &kind, &depth, &width, endFaces, farFaces, walls) != 0 || count < 1 ||
-        kind != reliefType_ || width > width_ + kReliefSlack || depth > depth_ + kReliefSlack)
+        // a relief may measure this much over its size
+        kind != reliefType_ || width > width_ + tw::kLinearTolerance || depth > depth_ + tw::kLinearTolerance)
       return;
     for (int i = 0; i < count && i < 2; ++i) {
       TWSMFaceSetRecord record;

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr double kMoveTolerance = tw::kLinearTolerance;
 constexpr double kReliefMargin = tw::kMinLengthFactor * tw::kLinearTolerance;  // 2e-6, the sliver at the end
 constexpr double kMoldSquareness = 0.1;  // |cos| of a mold edge still taken as square to the chain
 constexpr int kConvexitySmooth = 1, kConvexityConcave = 3;
@@ -270,7 +269,7 @@ int TWSMOffsetHemSideFaces(const TAG_LIST &sideFaces, double setback, int startE
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   std::vector<QZ_tag_t> tags(faces.begin(), faces.end());
-  if (TW_QZ_FACE_offset_2(static_cast<int>(tags.size()), tags.data(), offsets.data(), kMoveTolerance, &options,
+  if (TW_QZ_FACE_offset_2(static_cast<int>(tags.size()), tags.data(), offsets.data(), tw::kLinearTolerance, &options,
                           tracking.Out(), results.Out()) != 0 ||
       (results->status != QZ_local_status_ok_c && results->status != QZ_local_status_nocheck_c))
     return TW_E_FAIL;
@@ -302,7 +301,6 @@ int TWSMOffsetHemSideFaces(const TAG_LIST &sideFaces, double setback, int startE
 namespace {
 
 constexpr int kFacesUnmovedAccepted = 5034;
-
 
 QZ_VECTOR_t K(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 QZ_VECTOR_t K(const double p[3]) { return QZ_VECTOR_t{{p[0], p[1], p[2]}}; }
@@ -387,7 +385,7 @@ int TrimHemEnds(int layerFace, int hemEdge, double endValue, bool split) {
       CTWScratchEntity turn;
       if (QZ_TRANSF_create_rotation(&position, &kAxis, angle, turn.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
       const QZ_tag_t faces[1] = {static_cast<QZ_tag_t>(F)}, transforms[1] = {turn.Get()};
-      const QZ_error_t err = QZ_FACE_transform(1, faces, transforms, kMoveTolerance, 1);
+      const QZ_error_t err = QZ_FACE_transform(1, faces, transforms, tw::kLinearTolerance, 1);
       if (err != QZ_ERROR_no_errors && err != kFacesUnmovedAccepted) return TW_E_FAIL;
     }
   }

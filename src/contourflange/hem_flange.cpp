@@ -36,6 +36,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sync_mode.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -541,7 +542,7 @@ int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
           TWSMHasSMLayerFaceAttribute(f, nullptr))
         added.add(f);
     if (TWSMContourFlangeRowColumnAttribtue(&oldFaces, &added, kRowColumnKind) < 0) {
-      std::printf("TWSMContourFlangeRowColumnAttribtue.\n");
+      TWPrintMessage("TWSMContourFlangeRowColumnAttribtue.\n");
       return TW_E_FAIL;
     }
     if (group.size() > 1)
@@ -551,7 +552,7 @@ int TWSMSyncCreateHemAPI(const TWSMHemParams &params, TWSMSyncData *syncData) {
   if (!syncData) return TW_OK;
   if (TWSMGenerateGRLDataModel(oldFaces, allNew, p.reliefType, kTWSMHemFlangeType, p.reliefWidth, p.reliefDepth,
                                kTWSMSyncFeatureHem, layerNumber, syncData) != 0) {
-    std::printf("TWSMGenerateGRLDataModel.\n");
+    TWPrintMessage("TWSMGenerateGRLDataModel.\n");
     return TW_E_FAIL;
   }
   return TW_OK;

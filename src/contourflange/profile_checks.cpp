@@ -18,9 +18,6 @@
 
 namespace {
 
-// Two classes closer than this in the cosine of their angle are the same turn.
-constexpr double kTurnTolerance = tw::kParallelTolerance;
-
 TWVector3 V(const double v[3]) { return TWVector3{v[0], v[1], v[2]}; }
 
 TWVector3 Unit(const TWVector3 &v) {
@@ -85,9 +82,10 @@ int TWSMClassifyProfileVertex(int vertex, double *angle, const double *direction
   const double c = std::clamp(TWDot(A, B), -1.0, 1.0);
   *angle = std::acos(c);
   if (!direction) return TW_OK;
-  if (std::fabs(c + 1) < kTurnTolerance) {
+  // Two classes closer than this in the cosine of their angle are the same turn.
+  if (std::fabs(c + 1) < tw::kParallelTolerance) {
     *vertexClass = TWSMProfileTangent;
-  } else if (std::fabs(1 - c) < kTurnTolerance) {
+  } else if (std::fabs(1 - c) < tw::kParallelTolerance) {
     *vertexClass = TWSMProfileFoldBack;
   } else {
     const double s = TWDot(Unit(TWCross(B, A)), V(direction));

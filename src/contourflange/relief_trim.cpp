@@ -38,8 +38,6 @@ enum NamingIndex : int {
   kCapAlong = 10239,
   kCapAgainst = 10240,
 };
-// A face looks back along the flange when its normal has more than this against the run.
-constexpr double kFacingTolerance = 1e-5;
 // Where the first vertex is looked for: farther than any part.
 constexpr double kFarAway = 100000.0;
 // The replacement sheet reaches this far over the relief face's surface in each parameter.
@@ -114,7 +112,8 @@ int FacesLookingBack(int body, const TWVector3 &t, std::vector<int> *out, TAG_LI
       if (TWSMFindCommonEdgeOfFaces(y, x, &common) < 0 || !common || TWSMGetEdgeMidPoint(common, m) != 0 ||
           !UnitNormalAt(x, m, &n))
         return TW_E_FAIL;
-      if (TWDot(n, -t) > kFacingTolerance && std::find(out->begin(), out->end(), x) == out->end()) out->push_back(x);
+      // A face looks back along the flange when its normal has more than this against the run.
+      if (TWDot(n, -t) > tw::kPointTolerance && std::find(out->begin(), out->end(), x) == out->end()) out->push_back(x);
     }
     if (!ok) return TW_E_FAIL;
   }
@@ -178,7 +177,7 @@ int RemarkFaces(int body, int flangeFace, bool markedIsLayerOne, const TWVector3
       TWVector3 n{};
       if (!UnitNormalAt(f, at, &n)) return TW_E_FAIL;
       const double along = TWDot(t, n);
-      if (std::fabs(along) < kFacingTolerance) value = f == flangeFace ? kStartSide : kFarSide;
+      if (std::fabs(along) < tw::kPointTolerance) value = f == flangeFace ? kStartSide : kFarSide;
       else value = along > 0 ? kCapAlong : kCapAgainst;
     }
     if (const int st = TWSMPutTemporarySMIndexAttribute(f, value); st != 0) return st < 0 ? st : TW_E_FAIL;

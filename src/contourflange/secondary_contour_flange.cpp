@@ -16,6 +16,7 @@
 #include "moniker/sync_attributes.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/sync_mode.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ int TWSMSyncSecondaryContourFlange(const TWSMSecondaryContourFlangeParams &p, TW
   const int status = TWSMContourFlangeGenerateGRLDataModel(bases, added, p.reliefType, p.reliefWidth, p.reliefDepth,
                                                            kTWSMSecondaryFlangeDataModel, kNoCornerSize, syncData);
   if (status < 0) {
-    std::printf("TWSMContourFlangeGenerateGRLDataModel.\n");
+    TWPrintMessage("TWSMContourFlangeGenerateGRLDataModel.\n");
     return TW_E_FAIL;
   }
   return status;

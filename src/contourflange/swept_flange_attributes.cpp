@@ -17,8 +17,6 @@
 
 namespace {
 
-// Two crossing parameters that, read the other way round the circle, make up a whole turn.
-constexpr double kTurnTolerance = 1e-5;
 // The bend attribute's properties of its inner and outer face.
 constexpr int kInnerFaceProp = 2, kOuterFaceProp = 4;
 // Parameter steps far apart on a circle parameterised by angle.
@@ -148,8 +146,9 @@ int TWSMClassifyFlangeFacePairAsBend(int sheetFace, int thickFace, int edgeA, in
   const double middle = which == 0 ? mid.param[1] : mid.param[0];
   const double lo = std::fmin(crossing[0], crossing[1]), hi = std::fmax(crossing[0], crossing[1]);
   const double span = hi - lo;
-  const bool inside = middle >= lo - kTurnTolerance && middle <= hi + kTurnTolerance;
-  shape->angle = inside || span < kTurnTolerance ? span : 2 * tw::kPi - span;
+  // Two crossing parameters that, read the other way round the circle, make up a whole turn.
+  const bool inside = middle >= lo - tw::kPointTolerance && middle <= hi + tw::kPointTolerance;
+  shape->angle = inside || span < tw::kPointTolerance ? span : 2 * tw::kPi - span;
   return 1;
 }
 

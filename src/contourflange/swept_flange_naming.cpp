@@ -1,4 +1,5 @@
 #include "contourflange/swept_flange_naming.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -22,9 +23,6 @@
 #include "sheetmetal/other_layer_faces.h"
 
 namespace {
-
-// A region lies on the layer face when its distance to it is below this.
-constexpr double kTouching = tw::kLinearTolerance;
 
 bool Contains(const int *list, int n, int face) { return std::find(list, list + n, face) != list + n; }
 
@@ -104,7 +102,8 @@ int LinkRegions(const std::vector<int> &layer, int startFace, int layerFace, int
   if (!current || !IsDeformed(current)) return TW_OK;
   int takeOver = 0;
   for (int base : {layerFace, layerTwin}) {
-    if (!base || TWSMGetTopolDistance(current, base) >= kTouching) continue;
+    // A region lies on the layer face when its distance to it is below this.
+    if (!base || TWSMGetTopolDistance(current, base) >= tw::kLinearTolerance) continue;
     if (!TWSMHasSMFaceAttribute(base, nullptr) && !TWSMHasSMBendAttribute(base, nullptr)) break;
     TWSMID baseId{};
     if (TWSMGetSMID(base, &baseId) < 0) return TW_E_FAIL;

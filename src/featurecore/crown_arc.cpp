@@ -12,6 +12,7 @@
 #include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   QZ_INTERVAL_t interval;
   err = QZ_CURVE_find_vector_interval(line, &start, &end, &interval);
   if (err) {
-    std::printf("Failed QZ_CURVE_find_vector_interval");
+    TWPrintMessage("Failed QZ_CURVE_find_vector_interval");
     TWDeleteScratch(line);
     return err;
   }
@@ -275,10 +276,10 @@ int TWDoesLinearCurveTouchBody(int curveCount, const TWGCurve *curves, int body)
   err = QZ_TOPOL_range(body, wire, &options, &range);
   int result = 0;
   if (err) {
-    std::printf("Failed QZ_TOPOL_range_geom");
+    TWPrintMessage("Failed QZ_TOPOL_range_geom");
     result = err;
   } else if (range.result != QZ_range_result_found_c) {
-    std::printf("Failed QZ_TOPOL_range_geom");
+    TWPrintMessage("Failed QZ_TOPOL_range_geom");
     result = 3;
   } else if (range.distance <= tw::kLinearTolerance) {
     QZ_class_t cls = 0;

@@ -12,6 +12,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ bool ClosesBody(int body, int type, int curve, double start, double end, bool *o
 
 int SetGeneralTopology(QZ_logical_t on) {
   const int err = QZ_SESSION_set_general_topology(on);
-  if (err) std::printf("QZ_SESSION_set_general_topology fails with error %d\n", err);
+  if (err) TWPrintMessage("QZ_SESSION_set_general_topology fails with error %d\n", err);
   return err;
 }
 
@@ -126,31 +127,31 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
       }
     }
     if (err) {
-      std::printf("Could not get imprint curve");
+      TWPrintMessage("Could not get imprint curve");
       break;
     }
     int after = 0;
     if (QZ_BODY_ask_type(body, &after) != 0) {
-      std::printf("Could not get body type");
+      TWPrintMessage("Could not get body type");
       break;
     }
     if (closing) {
       if (nEdges != 1 || nFaces != 1) {
-        std::printf("Could not imprint curve");
+        TWPrintMessage("Could not imprint curve");
         break;
       }
       if (after != QZ_BODY_type_sheet_c) {
-        std::printf("Invalid body type");
+        TWPrintMessage("Invalid body type");
         break;
       }
       if (TWAttachMissingFaceSurfaces(body) != 0) break;
     } else {
       if (nEdges != 1 || nFaces != 0) {
-        std::printf("Could not imprint curve");
+        TWPrintMessage("Could not imprint curve");
         break;
       }
       if (after != QZ_BODY_type_wire_c && after != QZ_BODY_type_general_c) {
-        std::printf("Invalid body type");
+        TWPrintMessage("Invalid body type");
         break;
       }
     }
@@ -160,7 +161,7 @@ bool TWImprintCurveOnBody(int body, int curve, double start, double end, bool cl
 
   if (SetGeneralTopology(general) != 0) result = false;
   if (edges.reset() != 0) {
-    std::printf("Failed to free memory");
+    TWPrintMessage("Failed to free memory");
     result = false;
   }
   if (!result && newEdge) *newEdge = 0;
@@ -175,7 +176,7 @@ bool TWImprintEdgeOnBody(int body, int edge, bool followSense, bool closeWire, i
   QZ_INTERVAL_t interval;
   QZ_logical_t sense = QZ_LOGICAL_true;
   if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &cls, ends, &interval, &sense) != 0) {
-    std::printf("Could not get geometry of edge");
+    TWPrintMessage("Could not get geometry of edge");
     return false;
   }
   QZ_tag_t vertices[2] = {0, 0};
@@ -209,7 +210,7 @@ bool TWImprintEdgeOnBody(int body, int edge, bool followSense, bool closeWire, i
 
   int made = 0;
   const bool ok = TWImprintCurveOnBody(body, used, start, end, closeWire, &made);
-  if (!ok) std::printf("Could not imprint curve on body");
+  if (!ok) TWPrintMessage("Could not imprint curve on body");
   if (reversed) {
     // The copy stays when the new edge runs on it.
     QZ_tag_t onEdge = 0;

@@ -8,6 +8,7 @@
 
 #include <qz/qz.h>
 
+#include "base/tw_vectors.h"
 #include "math/tw_math.h"
 
 #include <vector>
@@ -48,6 +49,15 @@ inline constexpr int TW_GEOM_NOT_APPLICABLE = 3;
 // against the reference direction.
 [[nodiscard]] int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv, const double reference[3],
                               double out[3]);
+
+// A curve's first and second derivatives at one parameter.
+struct TWCurveDerivatives {
+  TWVector3 d1;
+  TWVector3 d2;
+};
+// The rate of change of the unit tangent per unit parameter: D2/|D1| less its part along D1.
+// TW_GEOM_NOT_APPLICABLE (out untouched) where the curve stands still (|D1| vanishes).
+[[nodiscard]] int TWCurveTangentDerivative(const TWCurveDerivatives &derivatives, TWVector3 *out);
 
 // ---- edges and vertices ---------------------------------------------------------------------
 

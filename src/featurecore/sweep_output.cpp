@@ -26,6 +26,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
         return TWMathPointsEqual(q, ap) || Parallel(TWMathPointDifference(q, ap), axis);
       };
       if (!onAxis(p1) || !onAxis(p2)) {
-        std::printf("Error open profile ends not on axis : revolve\n");
+        TWPrintMessage("Error open profile ends not on axis : revolve\n");
         status = TW_OPEN_PROFILE_OFF_AXIS;
         break;
       }

@@ -14,6 +14,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "diagnostics/services.h"
 
 int TWConvertClosedSheetToSolid(int body, int *code) {
   int type = QZ_BODY_type_minimum_c;
@@ -93,7 +94,7 @@ bool TWCreateTransformsToFrameAxis(double ox, double oy, double oz, double dx, d
                                    int *back) {
   QZ_tag_t minus = 0, plus = 0, rotate = 0, unrotate = 0;
   auto fail = [&]() {
-    std::printf("Could not create transform");
+    TWPrintMessage("Could not create transform");
     QZ_tag_t made[] = {*to, *back};
     for (QZ_tag_t t : made)
       if (t) TWDeleteScratch(t);
@@ -131,11 +132,11 @@ int TWGetLoopEdgesOfEdgeOnFace(int edge, int face, TAG_LIST *edges) {
   for (QZ_tag_t fin : {first, second}) {
     QZ_tag_t l = 0, f = 0;
     if (QZ_FIN_ask_loop(fin, &l) != 0) {
-      std::printf("failed in QZ_FIN_ask_loop %s: %d\n", __FILE__, __LINE__);
+      TWPrintMessage("failed in QZ_FIN_ask_loop %s: %d\n", __FILE__, __LINE__);
       return TW_E_FAIL;
     }
     if (QZ_LOOP_ask_face(l, &f) != 0) {
-      std::printf("failed in QZ_LOOP_ask_face %s: %d\n", __FILE__, __LINE__);
+      TWPrintMessage("failed in QZ_LOOP_ask_face %s: %d\n", __FILE__, __LINE__);
       return TW_E_FAIL;
     }
     if (f == face) {
@@ -146,14 +147,14 @@ int TWGetLoopEdgesOfEdgeOnFace(int edge, int face, TAG_LIST *edges) {
   if (loop == 0) return 0;
   QZ_tag_t start = 0;
   if (QZ_LOOP_ask_first_fin(loop, &start) != 0) {
-    std::printf("failed in QZ_LOOP_ask_first_fin %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("failed in QZ_LOOP_ask_first_fin %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   QZ_tag_t fin = start;
   do {
     QZ_tag_t e = 0;
     if (QZ_FIN_ask_edge(fin, &e) != 0) {
-      std::printf("failed in QZ_FIN_ask_edge %s: %d\n", __FILE__, __LINE__);
+      TWPrintMessage("failed in QZ_FIN_ask_edge %s: %d\n", __FILE__, __LINE__);
       return TW_E_FAIL;
     }
     edges->add(e);
@@ -170,26 +171,26 @@ void TWCombineStatusCodes(int *result, int *errorCode, int *flag) {
 int TWConvertSheetToWireBody(int body) {
   int type = 0;
   if (QZ_BODY_ask_type(body, &type) != 0) {
-    std::printf("Could not get body type");
+    TWPrintMessage("Could not get body type");
     return 1;
   }
   if (type == QZ_BODY_type_wire_c) return 1;
   if (type != QZ_BODY_type_sheet_c) {
-    std::printf("Invalid body type");
+    TWPrintMessage("Invalid body type");
     return 1;
   }
   TAG_LIST faces;
   if (!query_topology(body, QZ_CLASS_face, &faces)) {
-    std::printf("Error getting faces from sheet");
+    TWPrintMessage("Error getting faces from sheet");
     return 1;
   }
   for (int i = 0; i < faces.count(); ++i) {
     if (faces[i] && QZ_FACE_delete_from_sheet_body(faces[i]) != 0) {
-      std::printf("Error deleting faces from sheet");
+      TWPrintMessage("Error deleting faces from sheet");
       return 1;
     }
   }
-  if (QZ_BODY_ask_type(body, &type) != 0 || type != QZ_BODY_type_wire_c) std::printf("Body is not wire type");
+  if (QZ_BODY_ask_type(body, &type) != 0 || type != QZ_BODY_type_wire_c) TWPrintMessage("Body is not wire type");
   return 1;
 }
 
@@ -234,69 +235,69 @@ bool TWCombineBodyIntoVoidRegion(int generalBody, int *body) {
   int nFaces = 0, nRegions = 0;
   TWKernelArray<QZ_tag_t> faces, regions;
   if (QZ_BODY_ask_faces(generalBody, &nFaces, faces.out()) != 0) {
-    std::printf("QZ_BODY_ask_faces");
+    TWPrintMessage("QZ_BODY_ask_faces");
     return false;
   }
   if (QZ_BODY_ask_regions(generalBody, &nRegions, regions.out()) != 0) {
-    std::printf("QZ_BODY_ask_regions");
+    TWPrintMessage("QZ_BODY_ask_regions");
     return false;
   }
   if (nRegions != 2) {
-    std::printf("Can not handle more than two regions ");
+    TWPrintMessage("Can not handle more than two regions ");
     return false;
   }
   QZ_tag_t solidRegion = 0;
   for (int i = 0; i < nRegions && !solidRegion; ++i) {
     QZ_logical_t solid = QZ_LOGICAL_false;
     if (QZ_REGION_is_solid(regions[i], &solid) != 0) {
-      std::printf("QZ_REGION_is_solid");
+      TWPrintMessage("QZ_REGION_is_solid");
       return false;
     }
     if (solid) solidRegion = regions[i];
   }
   if (!solidRegion) {
-    std::printf("Unable to find a void region in the original solid ");
+    TWPrintMessage("Unable to find a void region in the original solid ");
     return false;
   }
   if (QZ_REGION_make_void(solidRegion) != 0) return false;
   if (QZ_REGION_combine_bodies(solidRegion, 1, body) != 0) {
-    std::printf("QZ_REGION_combine_bodies");
+    TWPrintMessage("QZ_REGION_combine_bodies");
     return false;
   }
   int type = 0;
   if (QZ_BODY_ask_type(generalBody, &type) != 0) {
-    std::printf(" QZ_BODY_ask_type");
+    TWPrintMessage(" QZ_BODY_ask_type");
     return false;
   }
   if (type != QZ_BODY_type_general_c) {
-    std::printf("Not a general body");
+    TWPrintMessage("Not a general body");
     return false;
   }
   if (QZ_FACE_delete_from_gen_body(nFaces, faces.get()) != 0) {
-    std::printf(" QZ_FACE_delete_from_gen_body");
+    TWPrintMessage(" QZ_FACE_delete_from_gen_body");
     return false;
   }
   int nBodies = 0;
   TWKernelArray<QZ_tag_t> bodies;
   if (QZ_BODY_make_manifold_bodies(generalBody, &nBodies, bodies.out()) != 0) {
-    std::printf("QZ_BODY_make_manifold_bodies");
+    TWPrintMessage("QZ_BODY_make_manifold_bodies");
     return false;
   }
   if (nBodies != 1) {
-    std::printf("replacing is resulting in multiple manifold bodies");
+    TWPrintMessage("replacing is resulting in multiple manifold bodies");
     return false;
   }
   if (bodies[0] != generalBody) {
-    std::printf("Original body is not part of the manifold bodies ");
+    TWPrintMessage("Original body is not part of the manifold bodies ");
     return false;
   }
   TW_BODY_save_to_file(generalBody, "aftr");
   if (QZ_BODY_ask_type(generalBody, &type) != 0) {
-    std::printf(" QZ_BODY_ask_type");
+    TWPrintMessage(" QZ_BODY_ask_type");
     return false;
   }
   if (type != QZ_BODY_type_solid_c) {
-    std::printf("The resulting body is not a solid body???");
+    TWPrintMessage("The resulting body is not a solid body???");
     return false;
   }
   *body = 0;
@@ -367,6 +368,6 @@ int TWFindEntitiesAtPositions(int body, int count, const double (*positions)[3],
 
 int TWDeleteListOfKernelTagLists(int /*list*/) {
   // This kernel has no list entities, so there is no list to count or delete.
-  std::printf("Could not get number of surviving facesets");
+  TWPrintMessage("Could not get number of surviving facesets");
   return 0;
 }

@@ -34,8 +34,6 @@
 
 namespace {
 
-// Cylinders of a split bend face closer than this in radius are one surface.
-constexpr double kSameRadius = tw::kLinearTolerance;
 // A fill already on its edge stays; one that is not is moved there, and the move must not blur
 // it, so both hold far below the modelling tolerance.
 constexpr double kOnEdge = 1e-10;
@@ -43,7 +41,6 @@ constexpr double kOnEdge = 1e-10;
 constexpr int kPlainBendFaceCount = 6;
 // The boolean's status for a union it could not make.
 constexpr int kBooleanFailed = 21653;
-
 
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
@@ -54,7 +51,6 @@ TWVector3 Unit(const TWVector3 &v) {
   const double l = TWMathLength(v);
   return l > 0 ? TWVector3{v.x / l, v.y / l, v.z / l} : v;
 }
-
 
 std::vector<int> Faces(int body) {
   TAG_LIST faces;
@@ -409,7 +405,8 @@ int TWSMMergeSplitBendCylinders(int bend) {
           if (h == f) continue;
           return TW_E_FAIL;
         }
-        if (!hc || std::fabs(rh - r) >= kSameRadius) continue;
+        // Cylinders of a split bend face closer than this in radius are one surface.
+        if (!hc || std::fabs(rh - r) >= tw::kLinearTolerance) continue;
         for (int mark : {kTWSMFillLayerMarker2, kTWSMFillLayerMarker1})
           if (KrMSMHasAttributeValue(h, mark) == 1 && KrMSMHasAttributeValue(f, mark) != 1 &&
               KrMSMPutAttribute(f, mark) != 0)

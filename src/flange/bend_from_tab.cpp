@@ -24,11 +24,6 @@
 namespace {
 
 using tw::kLinearTolerance;
-// The thinnest sheet a bend can be made of, and the narrowest strip that sets the neutral factor.
-constexpr double kMinThickness = tw::kPointTolerance;
-constexpr double kMinStripWidth = tw::kPointTolerance;
-// The smallest bend angle: the neutral factor is the strip's width over it.
-constexpr double kMinAngle = kLinearTolerance;
 
 bool Ok(int accessorStatus) { return accessorStatus == 0; }
 
@@ -99,14 +94,17 @@ int TwinOfTabFace(int body, int face, int *twin) {
 }
 
 // Turns the deformed attributes of the new bend and its webs into bend and face attributes; the
-// faces of the bend are listed.
-void SettleAttributeKinds(int body, const Pair &bend, const Pair *web, std::vector<int> *bendFaces) {
+// faces of the bend are listed. The deformed-bend update folds through the turn it reads; a bend
+// records the included angle, as every other bend of the part does, so the settled record holds
+// pi - turn.
+void SettleAttributeKinds(int body, const Pair &bend, const Pair *web, double turn, std::vector<int> *bendFaces) {
   for (int face : TWAskKernelList(QZ_BODY_ask_faces, body)) {
     int attribute = 0;
     TWSMID id{};
     if (TWSMHasSMDeformBendAttribute(face, &attribute) && Ok(TWSMFABAttrGetId(&attribute, &id)) &&
         (SameId(id, bend.id[0]) || SameId(id, bend.id[1]))) {
       (void)TWSMFABAttrSetAttribType(&attribute, TWSMFABBend, 1);  // a face left deformed keeps its bend data
+      (void)TWSMFABAttrSetBendAngle(&attribute, tw::kPi - turn, 1);
       bendFaces->push_back(face);
     }
     if (web && TWSMHasSMDeformWebAttribute(face, &attribute) && Ok(TWSMFABAttrGetId(&attribute, &id)) &&
@@ -143,7 +141,9 @@ int KeepBendEndsApart(const std::vector<int> &bendFaces) {
 
 int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, double R, double A, double NF, double T,
                           int naming1, int naming2, int) {
-  if (faceCount <= 0 || !faces || !(T >= kMinThickness) || !(T < R) || !(A >= kMinAngle) || !std::isfinite(NF))
+  // The thinnest sheet a bend can be made of, and the narrowest strip that sets the neutral factor.
+  // The smallest bend angle: the neutral factor is the strip's width over it.
+  if (faceCount <= 0 || !faces || !(T >= tw::kPointTolerance) || !(T < R) || !(A >= tw::kLinearTolerance) || !std::isfinite(NF))
     return TW_E_FAIL;
 
   // The tab face and its twin, with their layers.
@@ -188,7 +188,7 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
 
   Pair web;
   bool webs = false;
-  if (farEdge && maxd > kMinStripWidth) {
+  if (farEdge && maxd > tw::kPointTolerance) {
     NF = ((maxd / A) - R) / T + 1;
     int W = 0, WO = 0;
     double found = 0.0;
@@ -257,7 +257,7 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
   int folded = body;
   const int result = TWSMUpdateDeformedBends(&folded, 0, T, &bends, naming1, naming2, 0, 0);
   std::vector<int> bendFaces;
-  SettleAttributeKinds(folded, shared, webs ? &web : nullptr, &bendFaces);
+  SettleAttributeKinds(folded, shared, webs ? &web : nullptr, A, &bendFaces);
   if (result < 0) return result;
   return KeepBendEndsApart(bendFaces) == TW_OK ? result : TW_E_FAIL;
 }

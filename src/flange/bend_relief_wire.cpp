@@ -1,4 +1,5 @@
 #include "flange/bend_relief_wire.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -35,15 +36,10 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/sheet_thicken.h"
 
-
 namespace {
 
 constexpr double kNudge = 200 * tw::kLinearTolerance;
-// A discard strip reaches past its corner by the point tolerance, so that the cut leaves no sliver.
-constexpr double kDiscardOverhang = tw::kPointTolerance;
 constexpr double kNearlyStraight = M_PI / 50;
-// How far two unit normals may differ and still count as one direction for a relief end.
-constexpr double kUnitTolerance = tw::kPointTolerance;
 constexpr int kConcave = 3;
 constexpr int kSmooth = 1;
 
@@ -380,7 +376,8 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
         const TWPoint3 F2 = flangetools::Foot(TWPointFrom(x), p, nN);
         Qc = TWDot(F2 - C, nN) > 0 ? F2 : C;
       } else {
-        Qc = (TWDistance(F, p) > s ? F : C) + kDiscardOverhang * nN;
+        // A discard strip reaches past its corner by the point tolerance, so that the cut leaves no sliver.
+        Qc = (TWDistance(F, p) > s ? F : C) + tw::kPointTolerance * nN;
       }
       Qd = Qc - width * d;
     } else {
@@ -498,10 +495,11 @@ int ReliefFacePosition(const TWVector3 &n, const TWVector3 &F, const TWVector3 &
     return nf < 0 ? against : along;
   }
   if (!newer) {
-    if (std::fabs(1 - std::fabs(nr)) > kUnitTolerance && !fZero) return nf < 0 ? against : along;
+    // How far two unit normals may differ and still count as one direction for a relief end.
+    if (std::fabs(1 - std::fabs(nr)) > tw::kPointTolerance && !fZero) return nf < 0 ? against : along;
     return byNormal();
   }
-  return std::fabs(1 - nf) > kUnitTolerance ? 112 + (start ? 0 : 2) : 114 - (start ? 0 : 2);
+  return std::fabs(1 - nf) > tw::kPointTolerance ? 112 + (start ? 0 : 2) : 114 - (start ? 0 : 2);
 }
 
 }  // namespace
@@ -923,7 +921,7 @@ TWPoint3 DiscardCorner(const ReliefWire &w, const ReliefEnd &end, TWPoint3 *poin
     return F;
   }
   if (TWSMEdgeContainsPoint(point->x, point->y, point->z, end.neighbour)) return corner;
-  return corner + kDiscardOverhang * flangetools::Unit(corner - other);
+  return corner + tw::kPointTolerance * flangetools::Unit(corner - other);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/points_lines_arcs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -248,20 +249,20 @@ int OrientFace(int body, int face, const double *direction) {
   TWDirection3 normal{};
   TWGetPlanarFaceNormal(&normal, face, &planar);
   if (!planar) {
-    std::printf("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   QZ_tag_t surf = 0;
   QZ_logical_t agrees = QZ_LOGICAL_true;
   int err = QZ_FACE_ask_oriented_surf(face, &surf, &agrees);
   if (err) {
-    std::printf("Problem getting surface of face");
+    TWPrintMessage("Problem getting surface of face");
     return err;
   }
   const double n[3] = {normal.x, normal.y, normal.z};
   const bool reverse = direction ? TWDotProductXYZ(direction, n) < 0 : (n[2] > 0 && !agrees);
   if (reverse && (err = QZ_BODY_reverse_orientation(body)))
-    std::printf("Error: failed QZ_BODY_reverse_orientation in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_BODY_reverse_orientation in %s: %d\n", __FILE__, __LINE__);
   return err;
 }
 
@@ -434,7 +435,7 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
   TWDirection3 normal{};
   TWGetPlanarFaceNormal(&normal, face, &planar);
   if (!planar) {
-    std::printf("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_BODY_imprint_curve in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   double fn[3] = {normal.x, normal.y, normal.z};
@@ -445,7 +446,7 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
     if (std::fabs(TWDotProductXYZ(ref, fn)) > tw::kParallelTolerance) TWSMSnappedUnitXYZ(ref, ref);
     const TWSheetFrame frame{{p1[0], p1[1], p1[2]}, {fn[0], fn[1], fn[2]}, {ref[0], ref[1], ref[2]}};
     if (TWProjectSheetOntoPlane(sheet.InPlace(), &edge, frame) || QZ_BODY_ask_first_face(sheet.Get(), &face)) {
-      std::printf("Problem projecting sheet");
+      TWPrintMessage("Problem projecting sheet");
       return TW_E_FAIL;
     }
   }

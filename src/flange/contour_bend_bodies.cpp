@@ -97,7 +97,6 @@ namespace {
 
 constexpr int kBaseFaceMarker = 10011;
 constexpr int kEndFaceMarker = 10010;
-constexpr double kParallel = tw::kParallelTolerance;
 
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
@@ -281,7 +280,7 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   if (TWDot(Snap(TWMathPointDifference(B, A)), dPQ) < 0) std::swap(A, B);
   TWVector3 d;
   double angle = a.bendAngle;
-  if (std::fabs(1 - TWDot(nF, nS)) >= kParallel) {
+  if (std::fabs(1 - TWDot(nF, nS)) >= tw::kParallelTolerance) {
     double point[3], direction[3];
     if (!TWSMIntersectPlanes(P, Snap(nS), A, Snap(nF), point, direction)) return TW_E_FAIL;
     d = TWVectorFrom(direction);

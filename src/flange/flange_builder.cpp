@@ -53,7 +53,6 @@
 
 namespace {
 
-constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kMinimumRadius = 200 * tw::kLinearTolerance;
 constexpr int kPositionOutsideBend = 1;
 constexpr int kPositionZeroRadiusLegacy = 2;
@@ -72,7 +71,6 @@ constexpr int kCapFace = 10012, kBaseWhileRelieved = 10022;
 constexpr double kFrameTolerance = 1e-9;
 
 bool IsEndCapExtent(int code) { return code == 54 || code == 55 || code == 142; }
-
 
 using flangetools::Snap;
 
@@ -200,17 +198,15 @@ bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
   return ok && freed;
 }
 
-// The kernel's clash reports nothing for bodies farther apart than its own reach (1e-6); this
-// margin lies well beyond it.
-constexpr double kClashReach = tw::kPointTolerance;
-
 // Bodies whose boxes stand apart cannot clash. The kernel's clash measures the distance between
 // the whole bodies before anything else, at about the cost of a boolean, so the boxes go first.
 bool BoxesApart(int a, int b) {
   QZ_BOX_t x{}, y{};
   if (QZ_TOPOL_find_box(a, &x) || QZ_TOPOL_find_box(b, &y)) return false;
   for (int k = 0; k < 3; ++k)
-    if (x.coord[k] > y.coord[k + 3] + kClashReach || y.coord[k] > x.coord[k + 3] + kClashReach) return true;
+    // The kernel's clash reports nothing for bodies farther apart than its own reach (1e-6); this
+    // margin lies well beyond it.
+    if (x.coord[k] > y.coord[k + 3] + tw::kPointTolerance || y.coord[k] > x.coord[k + 3] + tw::kPointTolerance) return true;
   return false;
 }
 
@@ -243,7 +239,7 @@ void MarkNoMergeAtBendEnds(int bend, TWPoint3 P1b, TWPoint3 P2b) {
     bool atEnd = false;
     for (const double *e : {ends, ends + 3})
       for (TWPoint3 p : {P1b, P2b})
-        if (std::fabs(e[0] - p.x) < kLinear && std::fabs(e[1] - p.y) < kLinear && std::fabs(e[2] - p.z) < kLinear)
+        if (std::fabs(e[0] - p.x) < tw::kLinearTolerance && std::fabs(e[1] - p.y) < tw::kLinearTolerance && std::fabs(e[2] - p.z) < tw::kLinearTolerance)
           atEnd = true;
     // An edge left unmarked may merge with its neighbour; the flange is sound either way.
     if (atEnd) TWPutHintMarker(edge, def);
@@ -259,7 +255,7 @@ bool IsSaneRequest(const TWSMFlangeRequest &r) {
     if (!std::isfinite(v)) return false;
   for (double v : {r.thickness, r.bendRadius, r.reliefWidth, r.reliefDepth, r.offset})
     if (std::fabs(v) > kAbsurdSize) return false;
-  return r.thickness > kLinear && r.bendRadius >= 0.0;
+  return r.thickness > tw::kLinearTolerance && r.bendRadius >= 0.0;
 }
 
 class FlangeBuild {
@@ -310,7 +306,7 @@ class FlangeBuild {
   int MeasureProfile() {
     double gap = 0.0;
     if (!TWSMMeasureProfileGap(r_.edge, r_.sideFace, r_.profile, &gap)) return TW_E_FAIL;
-    tangentProfile_ = std::fabs(gap - std::sin(std::fabs(r_.bendAngle)) * r_.bendRadius) <= kLinear;
+    tangentProfile_ = std::fabs(gap - std::sin(std::fabs(r_.bendAngle)) * r_.bendRadius) <= tw::kLinearTolerance;
     return TW_OK;
   }
 
@@ -318,8 +314,8 @@ class FlangeBuild {
   // sharp bend at position 2.
   int ChooseVariant() {
     newRelief_ = cv_ >= 2;
-    const bool zeroRadius = std::fabs(r_.bendRadius - kMinimumRadius) < kLinear;
-    const bool extendedFlat = r_.extendRelief && std::fabs(r_.reliefDepth) < kLinear;
+    const bool zeroRadius = std::fabs(r_.bendRadius - kMinimumRadius) < tw::kLinearTolerance;
+    const bool extendedFlat = r_.extendRelief && std::fabs(r_.reliefDepth) < tw::kLinearTolerance;
     if (cv_ >= 2 && (r_.positionCode == kPositionNoBaseRelief ||
                      (r_.positionCode == kPositionZeroRadiusLegacy && zeroRadius && !extendedFlat))) {
       legacy_ = true;
@@ -341,7 +337,7 @@ class FlangeBuild {
     bendEdge_ = TWSMHasSMBendAttribute(smFace_, nullptr) != 0;
     if (!Normal(r_.sideFace, &nSide_)) return TW_E_FAIL;
     if (!(bendEdge_ ? AcrossEdge(r_.edge, &nLayer_) : Normal(smFace_, &nLayer_))) return TW_E_FAIL;
-    if (std::fabs(TWDot(nLayer_, nSide_)) > kLinear) {
+    if (std::fabs(TWDot(nLayer_, nSide_)) > tw::kLinearTolerance) {
       if (!TWSMSquareSideFaceByTaper(*body_, r_.sideFace, r_.edge, firstTag_, r_.secondNamingTag)) return TW_E_FAIL;
       if (!Normal(r_.sideFace, &nSide_)) return TW_E_FAIL;
     }
@@ -358,7 +354,7 @@ class FlangeBuild {
     const QZ_VECTOR_t shift = TWToKernel(r_.offset * nSide_);
     CTWScratchEntity transf;
     if (QZ_TRANSF_create_translation(&shift, transf.Out())) return TW_E_FAIL;
-    return QZ_BODY_transform(r_.profile, transf.Get(), kLinear) ? TW_E_FAIL : TW_OK;
+    return QZ_BODY_transform(r_.profile, transf.Get(), tw::kLinearTolerance) ? TW_E_FAIL : TW_OK;
   }
 
   int ComputeSetback() {
@@ -375,7 +371,7 @@ class FlangeBuild {
     E2_ = TWPointFrom(e2);
     const TWVector3 chord = E2_ - E1_;
     const double chordLength = TWLength(chord);
-    if (chordLength <= kLinear) return TW_E_FAIL;
+    if (chordLength <= tw::kLinearTolerance) return TW_E_FAIL;
     chord_ = chord / chordLength;
     if (cv_ >= 1 && (!TWIsVertexAtWireEndWithSegId(V1, &seg1_) || !TWIsVertexAtWireEndWithSegId(V2, &seg2_)))
       return TW_E_FAIL;
@@ -424,7 +420,7 @@ class FlangeBuild {
     TWVector3 nE{};
     if (!LayerDirection(E, r_.sideFace, 0, &nE)) return TW_E_FAIL;
     double test = 0.0;
-    if (r_.bendAngle < tw::kPi / 2 - kLinear) {
+    if (r_.bendAngle < tw::kPi / 2 - tw::kLinearTolerance) {
       double cCap[3], cE[3];
       if (TWSMGetFaceUVBoxCentrePoint(cap_, cCap) != 1 || TWSMGetFaceUVBoxCentrePoint(E, cE) != 1) return TW_E_FAIL;
       test = TWDot(nE, TWPointFrom(cE) - TWPointFrom(cCap));
@@ -489,7 +485,7 @@ class FlangeBuild {
   int PlaceBendLine() {
     M1_ = E1_;
     M2_ = E2_;
-    if (std::fabs(r_.bendAngle) > kLinear) {
+    if (std::fabs(r_.bendAngle) > tw::kLinearTolerance) {
       double o[3], d[3], m1[3], m2[3];
       if (!TWSMIntersectPlanes(F0_, nBase_, G0_, nCap_, o, d)) return TW_E_FAIL;
       TWProjectPointOntoLine(E1_, TWPointFrom(o), TWVectorFrom(d), m1);
@@ -772,7 +768,7 @@ class FlangeBuild {
   [[nodiscard]] bool FillMayJoinTheUnion() const {
     if (want_ || bendEdge_ || r_.bendRadius <= kSmallFeature) return false;
     for (double v : {r_.reliefWidth, r_.reliefDepth})
-      if (std::fabs(v) > kLinear && std::fabs(v) <= kSmallFeature) return false;
+      if (std::fabs(v) > tw::kLinearTolerance && std::fabs(v) <= kSmallFeature) return false;
     return true;
   }
 
@@ -873,7 +869,7 @@ class FlangeBuild {
     TWVector3 &nSide = nSide_, &nLayer = nLayer_;
     const auto nearAxis = [](const TWVector3 &v, double upper) {
       for (double c : {v.x, v.y, v.z})
-        if (std::fabs(c) > kLinear && std::fabs(c) < upper) return true;
+        if (std::fabs(c) > tw::kLinearTolerance && std::fabs(c) < upper) return true;
       return false;
     };
     // Components this far off an axis are the noise of a part built near it.
@@ -962,8 +958,8 @@ class FlangeBuild {
       int count = 0, kind = 0, endFaces[2] = {0, 0}, farFaces[2] = {0, 0}, walls[2] = {0, 0};
       double length1 = 0.0, length2 = 0.0;
       if (TWSMGetBendReliefInfo(K1, &count, &kind, &length1, &length2, endFaces, farFaces, walls) == TW_OK && count > 0 &&
-          kind == r_.reliefType && std::fabs(length2 - r_.reliefWidth) < kLinear &&
-          std::fabs(length1 - r_.reliefDepth) < kLinear) {
+          kind == r_.reliefType && std::fabs(length2 - r_.reliefWidth) < tw::kLinearTolerance &&
+          std::fabs(length1 - r_.reliefDepth) < tw::kLinearTolerance) {
         for (int i = 0; i < count && i < 2; ++i) {
           TWSMFaceSetRecord record;
           record.kind = r_.reliefType;

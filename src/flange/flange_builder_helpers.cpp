@@ -1,4 +1,5 @@
 #include "flange/flange_builder_helpers.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -30,7 +31,6 @@ namespace {
 
 constexpr int kEndCapEdges = 10;
 constexpr int kEndCapFaces = 3;
-constexpr double kEndCapClearance = tw::kPointTolerance;
 
 std::vector<int> Faces(int body) {
   int n = 0;
@@ -196,7 +196,7 @@ int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion
   const QZ_tag_t face = F;
   if (QZ_FACE_make_sheet_body(1, &face, solid.Out())) return 0;
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
-  if (TW_QZ_BODY_thicken_simple_by_version(solid.Get(), kEndCapClearance + h, 0.0, tw::kLinearTolerance, 0, version))
+  if (TW_QZ_BODY_thicken_simple_by_version(solid.Get(), tw::kPointTolerance + h, 0.0, tw::kLinearTolerance, 0, version))
     return 0;
   for (int oldFace : oldFaces)
     for (int newFace : Faces(solid.Get()))

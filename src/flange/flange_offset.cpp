@@ -27,7 +27,6 @@ namespace {
 
 constexpr int kKernelRefusedBoolean = 547;
 constexpr int kOffsetRefusedStatus = static_cast<int>(0x807B0015u);
-constexpr double kOffsetFaceTolerance = tw::kLinearTolerance;
 // The slab end pull-out: 200 linear tolerances.
 constexpr double kEndPull = 200 * tw::kLinearTolerance;
 
@@ -67,10 +66,10 @@ int TWSMNameFlangeOffsetFaces(int slab, const double nS[3], const double f[3], i
     if (!Normal(faces[i], &normal)) return TW_E_FAIL;
     const double s = TWDot(normal, side), a = TWDot(normal, along);
     int code = 0, value = 0;
-    if (s > kOffsetFaceTolerance) code = kTWSMOffsetFaceOutward;
-    else if (s < -kOffsetFaceTolerance) code = kTWSMOffsetFaceInward;
-    else if (a > kOffsetFaceTolerance) code = kTWSMOffsetFaceEnd2, value = segmentId2;
-    else if (a < -kOffsetFaceTolerance) code = kTWSMOffsetFaceEnd1, value = segmentId1;
+    if (s > tw::kLinearTolerance) code = kTWSMOffsetFaceOutward;
+    else if (s < -tw::kLinearTolerance) code = kTWSMOffsetFaceInward;
+    else if (a > tw::kLinearTolerance) code = kTWSMOffsetFaceEnd2, value = segmentId2;
+    else if (a < -tw::kLinearTolerance) code = kTWSMOffsetFaceEnd1, value = segmentId1;
     else continue;
     status = KrMRegisterFlangeOffsetBindData(faces[i], secondNamingTag, body, 1, 6, code, firstNamingTag, value);
     if (status < 0) return status;

@@ -22,6 +22,7 @@
 #include "moniker/sync_data.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/temp_index_attribute.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ const char kSweepNaming[] = {static_cast<char>(kTWSweepFlagTransferDM | kTWSweep
                              0};
 
 int Fail(const char *message) {
-  std::printf("%s", message);
+  TWPrintMessage("%s", message);
   return TW_E_FAIL;
 }
 
@@ -96,12 +97,12 @@ int JoinPlate(int *part, int plate, const std::vector<int> &profileEdges, int si
   for (const auto &[plateFace, partFace] : pairs) {
     int status = KrMMNKRCopyMonikerAttribsFromEntityToEntity(partFace, plateFace, 0);
     if (status < 0) {
-      std::printf("Failed in api_create_tab_sync => KrMMNKRCopyMonikerAttribsFromEntityToEntity\n");
+      TWPrintMessage("Failed in api_create_tab_sync => KrMMNKRCopyMonikerAttribsFromEntityToEntity\n");
       return status;
     }
     status = TWSMCopyFABAttribute(partFace, plateFace);
     if (status < 0) {
-      std::printf("Failed in api_create_tab_sync => TWSMCopyFABAttribute\n");
+      TWPrintMessage("Failed in api_create_tab_sync => TWSMCopyFABAttribute\n");
       return status;
     }
   }
@@ -191,7 +192,7 @@ int api_create_tab_sync(TWSyncTabRequest q) {
     const int nested = KrMMakeNestedInsideProfileAsHole({q.profileCount, q.profiles, 1});
     if (nested < 0) {
       if (q.status) *q.status = kTWSyncTabNestingStatus;
-      std::printf("Failed in api_create_tab_sync=>KrMMakeNestedInsideProfileAsHole\n");
+      TWPrintMessage("Failed in api_create_tab_sync=>KrMMakeNestedInsideProfileAsHole\n");
       return nested;
     }
   }
@@ -207,7 +208,7 @@ int api_create_tab_sync(TWSyncTabRequest q) {
   if (status == 0) status = EntitiesWithIndex(*q.part, kTWSyncTabStartCapIndex, &starts);
   if (status == 0) status = EntitiesWithIndex(*q.part, kTWSyncTabSideIndex, &sides);
   if (status) {
-    std::printf("Failed in api_create_tab_sync => TWSMFindEntitiesWithThisIndexAttribute\n");
+    TWPrintMessage("Failed in api_create_tab_sync => TWSMFindEntitiesWithThisIndexAttribute\n");
     return status;
   }
   if (ends.size() != 1 || starts.size() != 1)
@@ -216,7 +217,7 @@ int api_create_tab_sync(TWSyncTabRequest q) {
     if (!TWSMPlaceSMPartAttribute(*q.part, q.thickness)) return Fail("api_create_tab_sync => TWSMPlaceSMPartAttribute");
     status = TWSMPlaceSMFaceAttrsOnFaceFeature(ends[0], starts[0]);
     if (status < 0) {
-      std::printf("api_create_tab_sync => TWSMPlaceSMFaceAttrsOnFaceFeature");
+      TWPrintMessage("api_create_tab_sync => TWSMPlaceSMFaceAttrsOnFaceFeature");
       return status;
     }
     if (q.endCap) *q.endCap = ends[0];

@@ -37,7 +37,6 @@
 
 namespace {
 
-constexpr double kParallel = tw::kParallelTolerance;
 constexpr double kFarAway = 100000.0;
 // Cut strips are no sheet-metal face of their own until the split removes them.
 constexpr TWSMID kCutFaceId{-1, -1};
@@ -430,7 +429,7 @@ class NewBendBuild {
   // 7: where the side plane and the flange plane meet, along dBase.
   int FindBendDirection() {
     dBend_ = dBase_;
-    if (std::fabs(1 - TWDot(nTarget_, nSide_)) >= kParallel) {
+    if (std::fabs(1 - TWDot(nTarget_, nSide_)) >= tw::kParallelTolerance) {
       double point[3], direction[3];
       if (!TWSMIntersectPlanes(P1b_, Snap(nSide_), Q1_, Snap(nTarget_), point, direction)) return TW_E_FAIL;
       dBend_ = TWVectorFrom(direction);

@@ -1,4 +1,5 @@
 #include "flange/new_bend_attributes.h"
+#include "math/tolerances.h"
 
 #include <cmath>
 
@@ -16,7 +17,6 @@ constexpr int kBaseSideMarker = 10302;
 constexpr int kNoStripFaces = static_cast<int>(0x807B0060u);
 constexpr int kUnfoldMode = 73;
 constexpr int kReexamineBendMarker = 10311;
-constexpr double kHalfTurnTolerance = tw::kParallelTolerance;
 
 bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
 
@@ -99,7 +99,7 @@ int TWSMPlaceBendAttributesOnNewBendFaces(int body, const TWSMBendNumbers &numbe
 
   int angleFlags = 0;
   if (bendAngle > M_PI) angleFlags = 0x40;
-  else if (std::fabs(M_PI - bendAngle) < kHalfTurnTolerance) angleFlags = 0x20;
+  else if (std::fabs(M_PI - bendAngle) < tw::kParallelTolerance) angleFlags = 0x20;
   TWTmat foldInverse;
   if (TWMathTmatInverse(fold, &foldInverse) != 0) return TW_E_FAIL;
 

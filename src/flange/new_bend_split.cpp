@@ -1,4 +1,5 @@
 #include "flange/new_bend_split.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -29,14 +30,12 @@ constexpr char kNoMergeDefinition[] = "RMB/ZIRA_EDGE_NO_MERGE";
 // New-bend-relief names of the slab's end walls: kind 1, variant 2, end 110 (against the bend
 // line) or 111 (along it), position 114.
 constexpr int kReliefKind = 1, kReliefVariant = 2, kStartEnd = 110, kFinishEnd = 111, kReliefPosition = 114;
-constexpr double kAgainstTolerance = tw::kParallelTolerance;
 
 QZ_BODY_boolean_o_t SplitOptions(int function, bool allowDisjoint) {
   return TWBooleanOptions(function, true, allowDisjoint, tw::kPointTolerance);
 }
 
 bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }
-
 
 bool IsEdge(int entity) {
   QZ_class_t klass = 0;
@@ -348,10 +347,10 @@ int TWSMSplitBodyAtNewBend(const TWSMSplitArgs &a) {
     if (!face || !TWVYIsPlanar(face)) continue;
     double n[3];
     if (!Normal(face, n)) return TW_E_FAIL;
-    if (sideKnown && std::fabs(TWDotProductXYZ(n, nS) + 1) < kAgainstTolerance) {
+    if (sideKnown && std::fabs(TWDotProductXYZ(n, nS) + 1) < tw::kParallelTolerance) {
       farFace = face;
       ++nFarFaces;
-      farFaceSquare = std::fabs(TWDotProductXYZ(n, nF)) < kAgainstTolerance;
+      farFaceSquare = std::fabs(TWDotProductXYZ(n, nF)) < tw::kParallelTolerance;
     }
     const double along = TWDotProductXYZ(n, base);
     if (std::fabs(along) < tw::kLinearTolerance) continue;  // a wall along the bend line

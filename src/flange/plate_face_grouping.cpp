@@ -1,4 +1,5 @@
 #include "flange/plate_face_grouping.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kMinimumWidth = tw::kMinLengthFactor * tw::kLinearTolerance;
 constexpr int kMinimumWidthWallCode = 56;
 constexpr int kRipRelief = 53;
@@ -25,7 +25,7 @@ bool Exists(int face) {
 }
 
 bool Near(const double a[3], TWPoint3 p) {
-  return std::fabs(a[0] - p.x) < kLinear && std::fabs(a[1] - p.y) < kLinear && std::fabs(a[2] - p.z) < kLinear;
+  return std::fabs(a[0] - p.x) < tw::kLinearTolerance && std::fabs(a[1] - p.y) < tw::kLinearTolerance && std::fabs(a[2] - p.z) < tw::kLinearTolerance;
 }
 
 // The walls of a minimum-width cut (a rip or a zero-width relief) go to `out` and the caller's
@@ -47,7 +47,7 @@ bool TWSMIsMinimumWidthFace(int face, double thickness) {
   const QZ_tag_t faces[1] = {face};
   double area = 0.0, mass = 0.0;
   if (QZ_TOPOL_eval_mass_props(1, faces, 1.0, &options, &area, &mass, nullptr, nullptr, nullptr)) return false;
-  return std::fabs(area - kMinimumWidth * thickness) <= kLinear;
+  return std::fabs(area - kMinimumWidth * thickness) <= tw::kLinearTolerance;
 }
 
 bool TWSMIsNewLinearThicknessFace(int face) {
@@ -69,7 +69,7 @@ int TWSMEdgeTouchesWhichPoint(TWPoint3 P, TWPoint3 Q, int edge) {
 
 int TWSMGroupPlateFaces(const TWSMPlateFaceGroupRequest &r, TWSMFaceSet *faces, TWSMGRLPlateTriple *triple,
                         TWSMSyncData *sync) {
-  const int chainLength = (r.reliefDepth > kLinear ? 3 : 2) + (r.extendRelief == 0 ? 1 : 0);
+  const int chainLength = (r.reliefDepth > tw::kLinearTolerance ? 3 : 2) + (r.extendRelief == 0 ? 1 : 0);
   TWSMPlateFaceGroups groups;
   TWSMCollectPlateFaceGroups(r.bendFace, r.neighbourFace, r.thickness, &groups);
   for (const auto &[key, lists] : groups) {

@@ -1,4 +1,5 @@
 #include "flange/plate_records.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -15,8 +16,6 @@
 #include "sheetmetal/ref_thickness.h"
 
 namespace {
-
-constexpr double kLinear = tw::kLinearTolerance;
 
 std::vector<int> Tags(int entity, TWTopologyClassToken klass) {
   TAG_LIST list;
@@ -69,7 +68,7 @@ int KeyEdgeAt(int vertex, int candidate, double thickness) {
     double ends[6];
     if (!TWSMGetEdgeEndPoints(edge, ends)) continue;
     const double length = std::hypot(ends[3] - ends[0], ends[4] - ends[1], ends[5] - ends[2]);
-    if (std::fabs(length - thickness) <= kLinear) return edge;
+    if (std::fabs(length - thickness) <= tw::kLinearTolerance) return edge;
   }
   return 0;
 }

@@ -37,8 +37,6 @@ constexpr double kMinWidth = tw::kMinLengthFactor * tw::kLinearTolerance;
 // The tool stands this far out of the sheet face across the edge, and reaches this much deeper,
 // so that its cut leaves no sliver of the face behind.
 constexpr double kToolOverlap = kMinWidth;
-// The sweep reaches past the far layer by the point tolerance for the same reason.
-constexpr double kSweepOverlap = tw::kPointTolerance;
 
 int SurfaceClass(int face) {
   QZ_tag_t surf = 0;
@@ -353,7 +351,8 @@ int TWSMMakeReliefTool(int moldEdge, int vertex, int kind, double width, double 
     circle.Release();
   }
   TAG_LIST startFaces, endFaces;
-  if (TWSweepSheetToSectionSolid(0, sheet.Get(), &nS, T + kSweepOverlap, &startFaces, &endFaces, 0, nullptr, 0,
+  // The sweep reaches past the far layer by the point tolerance for the same reason.
+  if (TWSweepSheetToSectionSolid(0, sheet.Get(), &nS, T + tw::kPointTolerance, &startFaces, &endFaces, 0, nullptr, 0,
                                  nullptr, nullptr, nullptr, nullptr) != 0)
     return TW_E_FAIL;
   for (int face : TWAskKernelList(QZ_BODY_ask_faces, sheet.Get())) {

@@ -14,6 +14,7 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int SweepAndMark(int profile, const TWVector3 *direction, double thickness, int 
   if (TW_SHEET_sweep(profile, *direction, thickness, namingOwner, namingTag, target, end, start, nullptr, nullptr,
                      nullptr, nullptr, false, false, namingOptions, false) != 0 ||
       QZ_TOPOL_delete_redundant(profile) != QZ_ERROR_no_errors) {
-    std::printf("Error in api_create_tab\n");
+    TWPrintMessage("Error in api_create_tab\n");
     return TW_E_FAIL;
   }
   int status = KrMSMPutAttribute(*end, TWSMTabCapMarker1);
@@ -68,12 +69,12 @@ int api_create_tab(int profile, const TWVector3 *direction, double thickness, in
     const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
     int tool = profile;
     if (TW_BODY_boolean(&tool, part, QZ_boolean_unite_c, nullptr, version, nullptr) != 0) {
-      std::printf("Failed in api_create_tab\n");
+      TWPrintMessage("Failed in api_create_tab\n");
       return TW_E_FAIL;
     }
   } else {
     if (!TWSMPlaceSMPartAttribute(profile, thickness)) {
-      std::printf("TWSMPlaceSMPartAttribute");
+      TWPrintMessage("TWSMPlaceSMPartAttribute");
       return TW_E_FAIL;
     }
     *part = profile;

@@ -21,8 +21,6 @@ namespace {
 
 // Parameters of a periodic curve this close (modulo its period) name one point of it.
 constexpr double kSeamParameterGap = 1e-7;
-// A closed curve's two interval ends lie this close together.
-constexpr double kClosedCurveGap = tw::kPointTolerance;
 // The imprint of the first search runs at the half tolerance, but never finer than this.
 constexpr double kFinestImprint = 1.1e-9;
 // Tokens of the imprint options, passed as the kernel takes them.
@@ -109,7 +107,8 @@ int PieceIntervalsOfEdge(int edge, const TWSMAddedGeometryPiece &piece, int sour
       if (QZ_CURVE_eval(sourceCurve, piece.curveInterval[0], 0, &first) ||
           QZ_CURVE_eval(sourceCurve, piece.curveInterval[1], 0, &last))
         return TW_E_FAIL;
-      if (TWDistance(TWPointFrom(first), TWPointFrom(last)) > kClosedCurveGap) {
+      // A closed curve's two interval ends lie this close together.
+      if (TWDistance(TWPointFrom(first), TWPointFrom(last)) > tw::kPointTolerance) {
         std::swap(start, end);
       } else {
         intervals->push_back({start, piece.curveInterval[1]});

@@ -16,9 +16,6 @@
 
 namespace {
 
-// A joined curve whose ends lie closer than this is not tested for straightness.
-constexpr double kShortestChord = tw::kPointTolerance;
-
 // Every item of every face of the body, with the face as its carrier.
 int ReadPieces(int body, std::vector<TWSMAddedGeometryPiece> *pieces) {
   std::vector<int> faces;
@@ -272,7 +269,8 @@ int StraightenIfLine(int *curve, double interval[2], double tolerance, Scratch *
   const int n = form.sf.n_vertices;
   const TWPoint3 first = form.Vertex(0), last = form.Vertex(n - 1);
   const double chord = TWDistance(first, last);
-  if (!(chord > kShortestChord)) return TW_OK;
+  // A joined curve whose ends lie closer than this is not tested for straightness.
+  if (!(chord > tw::kPointTolerance)) return TW_OK;
   for (int i = 1; i + 1 < n; ++i)
     if (TWDistance(form.Vertex(i), FootOnLine(form.Vertex(i), first, last)) > tolerance) return TW_OK;
   QZ_LINE_sf_t sf{{TWToKernel(first), TWToKernel(TWUnit(last - first))}};

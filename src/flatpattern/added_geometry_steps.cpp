@@ -17,8 +17,6 @@ namespace {
 // A surface found without a bound widens the search by this much, so that surfaces as near as
 // the nearest one are collected too.
 constexpr double kEqualDistanceSlack = 1.1e-9;
-// A piece end this close to the face is on its boundary.
-constexpr double kBoundaryReach = tw::kLinearTolerance;
 
 }  // namespace
 
@@ -158,7 +156,8 @@ int TWSMMakeSheetFromFaceNoHoles(int face, int *sheet) {
 }
 
 int TWSMClipPieceEndToFace(double *parameter, const QZ_VECTOR_t &end, int face, int curve) {
-  const QZ_range_o_t reach = TWAddedGeometryRangeOptions(kBoundaryReach);
+  // A piece end this close to the face is on its boundary.
+  const QZ_range_o_t reach = TWAddedGeometryRangeOptions(tw::kLinearTolerance);
   QZ_range_r_t near{};
   if (const int err = QZ_TOPOL_range_vector(face, &end, &reach, &near)) return err;
   if (near.result != QZ_range_result_found_c) return TW_OK;

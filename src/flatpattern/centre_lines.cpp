@@ -299,10 +299,6 @@ bool TWSMGenerateAndPackGussetCenterlineInformation(int body, int flatFace, cons
 
 namespace {
 
-// Hits of a loop edge with the centre curve lie this close to it.
-constexpr double kHitTolerance = tw::kPointTolerance;
-
-
 // The interval of the centre curve between where it crosses the outer loop of the face; false
 // on a kernel failure, true (interval untouched) with fewer than two crossings.
 bool TrimToLoop(int face, int centre, int edge, double interval[2]) {
@@ -329,9 +325,10 @@ bool TrimToLoop(int face, int centre, int edge, double interval[2]) {
       ok = false;
       break;
     }
-    if (range.result != QZ_range_result_found_c || range.distance >= kHitTolerance) continue;
+    // Hits of a loop edge with the centre curve lie this close to it.
+    if (range.result != QZ_range_result_found_c || range.distance >= tw::kPointTolerance) continue;
     const TWPoint3 hit = TWPointFrom(range.end[0].vector);
-    if (hits.empty() || TWMathLength(TWMathPointDifference(hit, hits.front())) > kHitTolerance) hits.push_back(hit);
+    if (hits.empty() || TWMathLength(TWMathPointDifference(hit, hits.front())) > tw::kPointTolerance) hits.push_back(hit);
   }
   wire.Reset();
   copy.Reset();

@@ -29,6 +29,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "surfacing/round_completion.h"
 #include "unfold/edge_curve_unfold.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *ne
   std::snprintf(journal, sizeof journal, "_%d", calls++);
   int bag = 0;
   if (KrMCreateEdgeBlendedFaceAttributeBag(namingOwner, 0, edge, namingId, &bag, body) != 0) {
-    std::printf("Error: KrMCreateEdgeBlendedFaceAttributeBag failed in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: KrMCreateEdgeBlendedFaceAttributeBag failed in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   QZ_BODY_fix_blends_o_t options{};
@@ -259,7 +260,7 @@ int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *ne
   if (code == kWrapperFailure) {
     status = kWrapperRefused;
   } else if (code != 0) {
-    std::printf("Error: QZ_BODY_fix_blends failed in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: QZ_BODY_fix_blends failed in %s: %d\n", __FILE__, __LINE__);
     status = TW_E_FAIL;
   } else if (fault != QZ_blend_fault_no_fault_c || n != 1 ||
              KrMSetBlendFaceNameFromBag(blends[0], namingId, bag) != 0) {

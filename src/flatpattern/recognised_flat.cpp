@@ -1,4 +1,5 @@
 #include "flatpattern/recognised_flat.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -38,12 +39,8 @@
 
 namespace {
 
-// A strip already as wide as half the allowance is left alone.
-constexpr double kStripWidthTolerance = tw::kLinearTolerance;
 // An edge of a cut sheet lies on a bend edge when both its ends are this close to it.
 constexpr double kOnEdgeTolerance = 1e-6;
-// Unions of flat pieces close gaps up to this.
-constexpr double kPieceUniteTolerance = tw::kPointTolerance;
 // The face-check fault of loops running against the face's sense.
 constexpr int kFaceLoopsReversedFault = 13826;
 // How far beyond the sheet a cutting line reaches, in lengths of the edge it runs along.
@@ -147,7 +144,8 @@ int UniteFlatPieceLists(TAG_LIST *a, TAG_LIST *b, int featureType, int computeVe
   options.function = QZ_boolean_unite_c;
   options.merge_imprinted = QZ_LOGICAL_true;
   options.allow_disjoint = QZ_LOGICAL_true;
-  options.default_tol = kPieceUniteTolerance;
+  // Unions of flat pieces close gaps up to this.
+  options.default_tol = tw::kPointTolerance;
   TWKernelArray<int> result;
   if (TW_QZ_BODY_boolean_by_version(all.front(), static_cast<int>(tools.size()), tools.data(), &options,
                                     booleanVersion, result.count_out(), result.out()) != 0)
@@ -503,7 +501,8 @@ int TWSMBuildHalfBendStrip(int face, int edge, double thickness, int featureType
     }
     DeleteAll(&made);
     made = cut;
-  } else if (H - L >= kStripWidthTolerance) {
+  // A strip already as wide as half the allowance is left alone.
+  } else if (H - L >= tw::kLinearTolerance) {
     if (!ExtendHalfBendStrip(bend, D, N, H - L, featureType, computeVersion, &made)) {
       DeleteAll(&made);
       return 0;

@@ -1,4 +1,5 @@
 #include "flatpattern/recognition_layers.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -27,8 +28,6 @@
 
 namespace {
 
-// Hits this close to the ray's origin are the origin's own topology.
-constexpr double kPickNearLimit = tw::kLinearTolerance;
 constexpr double kNoHitDistance = 4294967295.0;
 constexpr int kPickMax = 100;
 // How far past the start the far point lies when the first pick finds nothing ahead, and how far
@@ -139,7 +138,8 @@ int TWSMNearestHitAhead(const TWSMPickHit *hits, int count, int skip, const doub
     const TWVector3 offset{hits[i].position[0] - origin[0], hits[i].position[1] - origin[1],
                            hits[i].position[2] - origin[2]};
     const double d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
-    if (d < kPickNearLimit) continue;
+    // Hits this close to the ray's origin are the origin's own topology.
+    if (d < tw::kLinearTolerance) continue;
     TWDirection3 snapped;
     TWSMGetSnappedUnitVector(&snapped, &offset);
     if (snapped.x * direction[0] + snapped.y * direction[1] + snapped.z * direction[2] < 0.0) continue;

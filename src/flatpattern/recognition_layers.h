@@ -55,6 +55,9 @@ struct TWSMPickHit {
 // Appends the faces across the face's outer linear edges and the curved faces across any of its
 // linear edges, each once, leaving out those marked 10701.
 [[nodiscard]] int TWSMGetUnmarkedNeighbourFaces(int face, TAG_LIST *out);
+// The same for the face and then for each neighbour found: the neighbours and the second
+// neighbours, each once. Non-zero on success, 0 on failure.
+[[nodiscard]] int TWSMGetUnmarkedSecondNeighbourFaces(int face, TAG_LIST *out);
 
 // Makes the ids consistent after the walk entered an attributed face: bend paths are labelled
 // with temporary index attributes breadth-first from the face, and every face reached over more

@@ -14,6 +14,7 @@
 #include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -250,12 +251,12 @@ int TWEvalEdgeAtFractions(int edge, int count, const double *fractions, double (
 
 int TW_EDGE_ask_end_points(int edge, double start[3], double end[3]) {
   if (edge == 0) {
-    std::printf("Invalid input");
+    TWPrintMessage("Invalid input");
     return 0;
   }
   EdgeGeometry g;
   if (AskEdgeGeometry(edge, &g) != 0) {
-    std::printf("QZ_EDGE_ask_geometry");
+    TWPrintMessage("QZ_EDGE_ask_geometry");
     return 0;
   }
   if (g.curve == 0) return 0;
@@ -453,7 +454,7 @@ int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]) {
   QZ_logical_t orientation = QZ_LOGICAL_true;
   int err = QZ_FACE_ask_oriented_surf(face, &surf, &orientation);
   if (err) {
-    std::printf("Error: failed QZ_FACE_ask_oriented_surf in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_FACE_ask_oriented_surf in %s: %d\n", __FILE__, __LINE__);
     return 0;
   }
   QZ_UV_t uv;
@@ -468,7 +469,7 @@ int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]) {
   QZ_VECTOR_t p, n;
   err = QZ_SURF_eval_with_normal(surf, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
   if (err) {
-    std::printf("Error: failed QZ_SURF_eval_with_normal in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_SURF_eval_with_normal in %s: %d\n", __FILE__, __LINE__);
     return 0;
   }
   TWWrite(n, normal);
@@ -611,13 +612,13 @@ int TWGetSurfaceNormalAtPoint(int surface, const double point[3], double normal[
   QZ_UV_t uv;
   int err = QZ_SURF_parameterise_vector(surface, &pos, &uv);
   if (err) {
-    std::printf("Error: QZ_SURF_parameterise_vector failed in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: QZ_SURF_parameterise_vector failed in %s: %d\n", __FILE__, __LINE__);
     return err;
   }
   QZ_VECTOR_t p, n;
   err = QZ_SURF_eval_with_normal(surface, uv, 0, 0, QZ_LOGICAL_false, &p, &n);
   if (err) {
-    std::printf("Error: QZ_SURF_eval_with_normal failed in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: QZ_SURF_eval_with_normal failed in %s: %d\n", __FILE__, __LINE__);
     return err;
   }
   TWWrite(n, normal);
@@ -647,7 +648,7 @@ int TW_POINT_compare(int point1, int point2, int *coincident) {
   int err = QZ_POINT_ask(point1, &a);
   if (err == 0) err = QZ_POINT_ask(point2, &b);
   if (err) {
-    std::printf("QZ_POINT_ask fails with error %d\n", err);
+    TWPrintMessage("QZ_POINT_ask fails with error %d\n", err);
     return 0;
   }
   *coincident = TWArePointsCoincident(TWPoint3{a.position.coord[0], a.position.coord[1], a.position.coord[2]},
@@ -661,11 +662,11 @@ int TW_VERTEX_compare(int vertex1, int vertex2, int *coincident) {
   int err = QZ_VERTEX_ask_point(vertex1, &p1);
   if (err == 0) err = QZ_VERTEX_ask_point(vertex2, &p2);
   if (err) {
-    std::printf("QZ_VERTEX_ask_point fails with error %d\n", err);
+    TWPrintMessage("QZ_VERTEX_ask_point fails with error %d\n", err);
     return 0;
   }
   if (!TW_POINT_compare(p1, p2, coincident)) {
-    std::printf("TW_POINT_compare failed\n");
+    TWPrintMessage("TW_POINT_compare failed\n");
     return 0;
   }
   return 1;

@@ -19,6 +19,7 @@
 #include "material/treatments.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ int KrMRevolveClosedProfile(const KrMRevolveRecord &r) {
   int status = TW_SHEET_spin(*r.tool, r.axisPoint, r.axisDirection, r.angle, r.namingId, r.oid, *r.target, &endCap,
                              &startCap, nullptr, nullptr, nullptr, nullptr, true, flags);
   if (status) {
-    std::printf("Error in TW_SHEET_spin : TWCLOSED\n");
+    TWPrintMessage("Error in TW_SHEET_spin : TWCLOSED\n");
     return status;
   }
   TW_BODY_save_to_file(*r.tool, "body2");

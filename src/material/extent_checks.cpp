@@ -13,13 +13,14 @@
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/working_attribute_defs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
 constexpr int kStartCapId = 12, kEndCapId = 13;
 constexpr const char *kCheckName = "TWCheckWhetherExtentIntersectsTool";
 
-void Report(const char *call) { std::printf("Error in %s : %s\n", call, kCheckName); }
+void Report(const char *call) { TWPrintMessage("Error in %s : %s\n", call, kCheckName); }
 
 // One sheet of all the extent faces: each face's sheet united into the first.
 int UnitedExtentSheet(const std::vector<int> &faces, CTWScratchBody *sheet) {

@@ -17,6 +17,7 @@
 #include "material/open_profile.h"
 #include "material/thickness_cut.h"
 #include "material/treatments.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -303,7 +304,7 @@ int base_revolve_finite(int profile, double angle, const double normal[3], const
                                       Symmetric(side) ? kTWRevolveExtentSymmetric : side, namingId, oid, 0);
   if (status == TW_OPEN_PROFILE_OFF_AXIS || status == TW_NO_PLANE_NORMAL) return status;
   if (status) {
-    std::printf("Error in TW_SHEET_spin : base_revolve_finite\n");
+    TWPrintMessage("Error in TW_SHEET_spin : base_revolve_finite\n");
     return status;
   }
   return QZ_TOPOL_delete_redundant(profile);

@@ -13,6 +13,7 @@
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
+#include "diagnostics/services.h"
 
 QZ_BODY_boolean_o_t KrMFromToBooleanOptions(int function) {
   return KrMBooleanOptions(function);  // no fence, faces checked, no maximum tolerance
@@ -108,7 +109,7 @@ int KrMFromToNameCap(bool top, const KrMBuildRecord &r, int face) {
   const int status = top ? KrMSetTopCapAttribute(r.namingId, face, r.oid, target)
                          : KrMSetBottomCapAttribute(r.namingId, face, r.oid, target);
   if (status >= 0) return 0;
-  std::printf(top ? "Error in KrMSetTopCapAttribute : extride_from_to\n"
+  TWPrintMessage(top ? "Error in KrMSetTopCapAttribute : extride_from_to\n"
                   : "Error in KrMSetBottomCapAttribute : extride_from_to\n");
   return TW_E_FAIL;
 }

@@ -29,6 +29,7 @@
 #include "material/thickness_cut.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ int TW_FromCSGToCSG(const KrMFromToCall &c) {
                                          &count, results.out());
   if (report) TWWriteBodyBooleanProblemResult(status, nullptr);
   if (status && status != KrMFaceBooleanNoChange) {
-    std::printf("Error in TW_QZ_BODY_boolean_by_version : TW_FromCSGToCSG\n");
+    TWPrintMessage("Error in TW_QZ_BODY_boolean_by_version : TW_FromCSGToCSG\n");
     return status;
   }
   *r.tool = 0;
@@ -324,7 +325,7 @@ int TWRP2RP(const KrMFromToCall &c) {
                                      .firstEnd = firstEnd,
                                      .secondEnd = secondEnd});
   if (status) {
-    std::printf("Error in create_from_to_solid :TWRP2RP\n");
+    TWPrintMessage("Error in create_from_to_solid :TWRP2RP\n");
     return status;
   }
   if (!r.operation && r.sheetMetalMode) return SheetMetalRoute(r);

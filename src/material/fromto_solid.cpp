@@ -31,6 +31,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -397,7 +398,7 @@ int create_from_to_solid(const KrMFromToSolid &s) {
   status = parallel ? cut({&from.sheet, &to.sheet}) : cut({&from.sheet});
   if (!status && !parallel) status = cut({&to.sheet});
   if (status) {
-    std::printf("Error in TW_QZ_BODY_boolean_by_version : create_from_to_solid\n");
+    TWPrintMessage("Error in TW_QZ_BODY_boolean_by_version : create_from_to_solid\n");
     return fail(status);
   }
 

@@ -32,6 +32,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/temp_index_attribute.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -361,7 +362,7 @@ int KrMRevolveOpenProfile(const KrMRevolveExtent &v, int firstEnd, int secondEnd
   status = TW_SHEET_spin(*r.tool, v.axisPoint, v.axisDirection, v.angle, r.namingId, r.oid, *r.target, &endCap,
                          &startCap, &nLaterals, laterals.out(), bases.out(), nullptr, true, nullptr);
   if (status) {
-    std::printf("Error in QZ_BODY_spin : revolve\n");
+    TWPrintMessage("Error in QZ_BODY_spin : revolve\n");
     return status;
   }
   if (!found) status = KrMMarkTrackedEdges(static_cast<int>(edges.size()), edges.data(), nLaterals, laterals.get(), bases.get());

@@ -23,6 +23,7 @@
 #include "material/open_profile.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_attribute_defs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ int KrMImprintChordAndKeepFaces(int *profile, QZ_tag_t *chord, double a, double 
     TWKernelArray<QZ_tag_t> edges, newFaces;
     status = QZ_FACE_imprint_curve(faces[0], *chord, a, b, &n, edges.out(), &nf, newFaces.out());
     if (status == 0) *chord = 0;
-    if (status == 0 && nf != 1) std::printf("TWextend - line 544 - QZ_FACE_imprint_curve returned more than 1 face!\n");
+    if (status == 0 && nf != 1) TWPrintMessage("TWextend - line 544 - QZ_FACE_imprint_curve returned more than 1 face!\n");
     for (int i = 0; i < n && status == 0; ++i) {
       status = KrMMNKRSetSegmentId(namingId, edges[i], kChordSegment, oid);
       chordEdges.push_back(edges[i]);

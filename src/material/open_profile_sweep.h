@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "base/growable_array.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/protrusion_records.h"
 #include "math/tw_math.h"
@@ -27,6 +29,11 @@ using KrMFaceSetList = std::vector<std::vector<int>>;
 
 // The mid-parameter point of each edge: 0 or the first kernel code.
 [[nodiscard]] int KrMGetEdgeMidPoints(int count, const int *edges, std::vector<TWPoint3> *points);
+// The same with each edge's curve and the interval it covers, when asked for.
+[[nodiscard]] int KrMGetEdgeMidPointsAndCurves(int count, const int *edges, std::vector<TWPoint3> *points,
+                                               std::vector<int> *curves, std::vector<QZ_INTERVAL_t> *intervals);
+// Appends the start and end positions of every edge: 0 or the first kernel code.
+[[nodiscard]] int KrMCollectEdgeEndPoints(int count, const int *edges, TWGrowableArray<TWPoint3> *points);
 
 // The smallest face of the face sets on whose edges every mid point lies (the region the profile
 // encloses against the boundary of the face it was drawn on), and the faces across its other

@@ -30,6 +30,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ constexpr int kEndId = 1;
 constexpr unsigned char kTreatmentVersionFrom = 8;
 constexpr int kStrictCountFrom = 18;
 
-void Fail(const char *message) { std::printf("%s", message); }
+void Fail(const char *message) { TWPrintMessage("%s", message); }
 
 // The body's faces; *status (when asked) 0 when the body answered for them, no body never does.
 std::vector<int> Faces(int body, int *status = nullptr) {
@@ -324,7 +325,7 @@ struct ProtrusionJob {
   // Ends the request: the host error code (0 keeps it) and the printed line (none for null).
   void Fail(int code, const char *message) {
     if (code) *errorCode = code;
-    if (message) std::printf("%s", message);
+    if (message) TWPrintMessage("%s", message);
     failed = true;
   }
 

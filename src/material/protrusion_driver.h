@@ -3,11 +3,26 @@
 // and every working attribute and profile sheet cleaned up at the end.
 #pragma once
 
+#include <qz/qz.h>
+
+#include <vector>
+
 #include "material/protrusion_records.h"
 #include "taglist/tag_list.h"
 
 // 0 or 0x80004005; the detailed code goes to *request.errorCode.
 [[nodiscard]] int KrMProtrusionFunction(KrMProtrusionData request);
+
+// The curves of a profile's outer boundary, each with the interval its edge covers.
+struct KrMProfileCurves {
+  std::vector<int> curves;
+  std::vector<QZ_INTERVAL_t> intervals;
+};
+// Status of KrMGetProfileOuterCurves for a profile without edges.
+inline constexpr int KrMNoProfileEdge = 4;
+// The curves of the edges of the profile sheet's outer loop (all its edges when it has one loop
+// or none marked outer): *status 0, 4 without an edge, or the kernel's code with no curves.
+void KrMGetProfileOuterCurves(int profile, KrMProfileCurves *curves, int *status);
 
 struct KrMNestingRequest {
   unsigned profileCount;

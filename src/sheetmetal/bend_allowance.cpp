@@ -8,6 +8,7 @@
 #include "base/tw_vectors.h"
 #include "sheetmetal/flange_edge_points.h"
 #include "sheetmetal/frames.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ int KrMCreateRAThroughEdge(int edge, double R, double T, double NF, double angle
                                                  nullptr, nullptr, 0);
   if (status < 0) return TW_E_FAIL;
   if (TWGMakeLine(q1, q2, out) != TWG_OK) {
-    std::printf("Failed to Construct GLine: KrMCreateRAThroughEdge\n");
+    TWPrintMessage("Failed to Construct GLine: KrMCreateRAThroughEdge\n");
     return TW_E_FAIL;
   }
   return status;
@@ -63,7 +64,7 @@ int KrMComputeConstructionEdgeGLine(int edge, double R, double T, double NF, dou
   TWProjectPointOntoLine(TWPoint3{q1[0], q1[1], q1[2]}, origin, direction, f1);
   TWProjectPointOntoLine(TWPoint3{q2[0], q2[1], q2[2]}, origin, direction, f2);
   if (TWGMakeLine(f1, f2, out) != TWG_OK) {
-    std::printf("Failed to Construct GLine");
+    TWPrintMessage("Failed to Construct GLine");
     return TW_E_FAIL;
   }
   return status;

@@ -12,6 +12,15 @@
 // Bend allowance (the neutral arc, (R + NF T) theta) and outside setback (tan(theta / 2) (R + T),
 // 0 for a sheet folded back on itself). False for R < 0, nothing written.
 [[nodiscard]] bool TWSMComputeBendAllowanceAndSetback(const TWSMBendNumbers &bend, double *setback, double *arcLength);
+// The neutral-factor query of a bend. It computes nothing and writes nothing: its callers rely
+// on the neutral factor they already have and only read the status. 0 with a result pointer,
+// 0x80070057 without one; the nine bend values are not read.
+[[nodiscard]] int TWSMCalculateNeutralFactor(int material, int table, int kind, double thickness, double radius,
+                                             double angle, int first, int second, int third, double *neutralFactor);
+// The same query as the contour flange asks it: 0 when `given` is non-zero, else 0x80070057;
+// *neutralFactor keeps its value either way.
+[[nodiscard]] int TWSMCalculateNeutralFactor(double *neutralFactor, int factorKind, int first, double thickness,
+                                             double radius, double angle, int given);
 // x when x > 1e-8, else the minimum length 2e-6.
 double TWSMClampToMinimumLength(double x);
 

@@ -15,6 +15,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/sm_distances.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
   TWKernelArray<int> edges;
   int err = QZ_FACE_ask_edges(face, edges.count_out(), edges.out());
   if (err) {
-    std::printf("Error: failed QZ_FACE_ask_edge in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_FACE_ask_edge in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   // The minimum body starts at the first edge's start, so that the imprinted curves join it.
@@ -225,25 +226,25 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
   int point = 0;
   if ((err = QZ_POINT_create(reinterpret_cast<const QZ_POINT_sf_t *>(&origin), &point)) ||
       (err = QZ_POINT_make_minimum_body(point, body))) {
-    std::printf("Error: failed CRMINO in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed CRMINO in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   TWKernelArray<int> regions;
   if (QZ_BODY_ask_regions(*body, regions.count_out(), regions.out())) {
-    std::printf("Could not get region from body");
+    TWPrintMessage("Could not get region from body");
     return TW_E_FAIL;
   }
   if (regions.count() > 1) {
-    std::printf("More than one region in body");
+    TWPrintMessage("More than one region in body");
     return TW_E_FAIL;
   }
   QZ_logical_t general = 0;
   if (QZ_SESSION_ask_general_topology(&general)) {
-    std::printf("Error: failed QZ_SESSION_ask_general_topology in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_SESSION_ask_general_topology in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   if (QZ_SESSION_set_general_topology(QZ_LOGICAL_true)) {
-    std::printf("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
+    TWPrintMessage("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   int status = TW_OK;

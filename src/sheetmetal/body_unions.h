@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/part_outcome.h"
+#include "base/tw_vectors.h"
 #include "taglist/tag_list.h"
 
 // Unites every body of both lists into one, falling back to pairwise unions with matched faces
@@ -24,3 +25,7 @@
 [[nodiscard]] int TWSMUniteBodiesAlongFacePairs(int bodyA, int bodyB, const std::vector<std::pair<int, int>> &pairs);
 // A new minimum body holding the curves of the face's edges; 0 or 0x80004005.
 [[nodiscard]] int TWSMImprintFaceEdgesOnBody(int face, int *body);
+// A new sheet body of one planar face bounded by the closed wire (the wire is left alone),
+// facing along *up when given; 0, or 0x80004005 with a line saying why (an open wire: "Input
+// wire is open").
+[[nodiscard]] int TWSMMakeSheetFaceFromWire(int wire, const TWDirection3 *up, int *face);

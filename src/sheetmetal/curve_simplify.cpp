@@ -10,6 +10,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ namespace {
 bool ResetOne(int edge) {
   int state = QZ_reset_prec_ok_c;
   if (QZ_EDGE_reset_precision(edge, &state) == 0 && state == QZ_reset_prec_ok_c) return true;
-  std::printf("KrMResetEdgePrecision : Failed to reset edge precision\n");
+  TWPrintMessage("KrMResetEdgePrecision : Failed to reset edge precision\n");
   return false;
 }
 

@@ -15,6 +15,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/ref_thickness.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ double *TWSMGetRotatedSheetNormal(double out[3], int edge, double angle) {
 
 int TWSMGetWireBodyPlaneNormal(int wireBody, double normal[3]) {
   const auto failed = [](const char *call, int line) {
-    std::printf("Error: failed %s in %s: %d\n", call, __FILE__, line);
+    TWPrintMessage("Error: failed %s in %s: %d\n", call, __FILE__, line);
     return TW_E_FAIL;
   };
   double c[3] = {0, 0, 0};
@@ -384,7 +385,7 @@ int TWSMGetCylinderFaceRadius(int face, double *radius) {
 int TWSMIsCylindricalFace(const int *face, int *isCylinder) {
   int surf = 0;
   if (!face || QZ_FACE_ask_surf(*face, &surf) || !surf) {
-    std::printf("QZ_FACE_ask_surf");
+    TWPrintMessage("QZ_FACE_ask_surf");
     return 0;
   }
   *isCylinder = ClassOf(surf) == QZ_CLASS_cyl ? 1 : 0;

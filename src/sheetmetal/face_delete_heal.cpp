@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int Delete(int n, const int *faces, int heal) {
 }
 
 int Report(int status) {
-  if (status) std::printf("QZ_FACE_delete failed!");
+  if (status) TWPrintMessage("QZ_FACE_delete failed!");
   return status;
 }
 
@@ -79,7 +80,7 @@ int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces) {
   void *memory = nullptr;
   const int allocated = QZ_MEMORY_alloc(sizeof(int) * (list.empty() ? 1 : list.size()), &memory);
   if (allocated) {
-    std::printf("QZ_MEMORY_malloc failed!");
+    TWPrintMessage("QZ_MEMORY_malloc failed!");
     return allocated;
   }
   TWKernelArray<QZ_tag_t> array(static_cast<QZ_tag_t *>(memory));

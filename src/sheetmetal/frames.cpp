@@ -18,6 +18,7 @@
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ int CreateFromTmat(const TWTmat &t, int *out) {
 }
 
 int CouldNotCreate() {
-  std::printf("Could not create transform");
+  TWPrintMessage("Could not create transform");
   return 0;
 }
 

@@ -10,8 +10,3 @@ struct TWSMGRLFaceSets;
 [[nodiscard]] int TWSMGlobalRecognizeCommonBendRegions(int body);
 [[nodiscard]] int TWSMIsValidPlanarSMFace(int face, int flag);
 [[nodiscard]] int TWSMRemoveClosedCornerAtBends(int cornerEdge, int *first, int *last);
-// The hot or construction edge's line as root point and direction with its interval.
-[[nodiscard]] int KrMCreateRAThroughEdge(int edge, double radius, double thickness, double nf, double angle, int a, int b, int c,
-                           double d, double line[8]);
-[[nodiscard]] int KrMComputeConstructionEdgeGLine(int edge, double radius, double thickness, double nf, double angle, int a,
-                                    int b, int c, double d, double line[8]);

@@ -16,6 +16,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ double Distance(const TWPoint3 &a, const TWPoint3 &b) {
   return TWDistanceBetweenPoints(a.x, a.y, a.z, b.x, b.y, b.z);
 }
 
-#define TWSM_PRINT_FAILED(call, code) std::printf("Error: failed " call " in %s: %d\n", __FILE__, __LINE__), (void)(code)
+#define TWSM_PRINT_FAILED(call, code) TWPrintMessage("Error: failed " call " in %s: %d\n", __FILE__, __LINE__), (void)(code)
 
 }  // namespace
 
@@ -215,7 +216,7 @@ bool TWSMCircleThroughPoints(const TWPoint3 &a, const TWPoint3 &b, const TWPoint
 
 int api_arc_3pt(TWPoint3 p1, TWPoint3 p2, TWPoint3 p3, char closed, int *circle, double interval[2]) {
   auto refuse = [] {
-    std::printf("api_arc_3pt");
+    TWPrintMessage("api_arc_3pt");
     return TW_E_INVALIDARG;
   };
   if (!circle) return refuse();

@@ -27,6 +27,7 @@
 #include "unfold/unbend_driver.h"
 #include "unfold/unbend_propagation.h"
 #include "unfold/unfold_pass.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ int TWSMRemoveSliverFacesBesideBend(int, const TAG_LIST &bends) {
   TWKernelArray<QZ_tag_t> bodies;
   if (QZ_FACE_delete(static_cast<int>(slivers.size()), slivers.data(), QZ_FACE_heal_loops_c, QZ_LOGICAL_false,
                      QZ_LOGICAL_true, &n, bodies.out()))
-    std::printf("QZ_FACE_delete failed!");
+    TWPrintMessage("QZ_FACE_delete failed!");
   return 0;
 }
 

@@ -21,8 +21,6 @@ namespace {
 
 using tw::kPi;
 
-// Below this an angle counts as 0 or as pi for the choice of the fold formula.
-constexpr double kAngleFormulaTolerance = tw::kPointTolerance;
 // Bits an angle edit clears: flat bend, refolded, and the bend's developed-state mark.
 constexpr int kFlatBendBit = TWSMFABPropUnfolded;
 constexpr int kClearedByAngleEdit = TWSMFABPropUnfolded | TWSMFABPropRefolded | 0x1000;
@@ -39,13 +37,14 @@ struct FoldFrame {
 // translation first, the others after the turn.
 TWTmat FoldTransform(const FoldFrame &f, double a, double rn, double arc, double shift) {
   const double sweep = std::fabs(kPi - a);
-  const bool regular = std::fabs(a) > kAngleFormulaTolerance && sweep > kAngleFormulaTolerance;
+  // Below this an angle counts as 0 or as pi for the choice of the fold formula.
+  const bool regular = std::fabs(a) > tw::kPointTolerance && sweep > tw::kPointTolerance;
   double z = arc / 2;
   TWVector3 v{0, 0, 0};
   if (regular) {
     z = a < kPi ? rn / std::tan(a / 2) : rn / std::tan(kPi - a / 2);
     v = (2 * z - arc) * f.across;
-  } else if (std::fabs(a) <= kAngleFormulaTolerance) {
+  } else if (std::fabs(a) <= tw::kPointTolerance) {
     v = -2 * rn * f.normal;
   }
   const TWPoint3 axisPoint = f.neutral + z * f.across + shift * f.normal;

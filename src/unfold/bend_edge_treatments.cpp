@@ -40,8 +40,6 @@ constexpr double kHalfSquare = 100;       // half the side of the square that cu
 constexpr int kDegenerateImprint = 1018;  // the kernel's answer when the cut degenerates
 constexpr double kShortEdge = 1e-4;       // an edge this short may cut degenerately
 constexpr double kBevelBand = 0.1;        // both angles this close to 45 degrees: a 45 degree bevel
-constexpr double kEqual = tw::kPointTolerance;
-constexpr double kHoleMatch = tw::kLinearTolerance;
 constexpr double kCurvedBevelShrink = 0.98;
 constexpr double kChordLimit = 1.001, kChordExcess = 1.00001;
 constexpr double kParallelEnds = 0.01;
@@ -135,9 +133,11 @@ struct Section {
   CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> cut;
 };
 
+}  // namespace
+
 // Straight or near enough (a line, or a free-form edge a little longer than its chord); the
 // ratio of chord to length when it is longer than the chord by more than a hair, else 1.
-bool NearlyStraight(int edge, double *ratio) {
+bool TWSMIsEdgeNearlyStraight(int edge, double *ratio) {
   *ratio = 1;
   int curve = 0;
   QZ_class_t klass = 0;
@@ -153,7 +153,7 @@ bool NearlyStraight(int edge, double *ratio) {
 }
 
 // The first other edge at each end of the edge runs parallel to that at the other end.
-bool EndNeighboursParallel(int edge) {
+bool TWSMAreEndNeighbourEdgesParallel(int edge) {
   QZ_tag_t ends[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, ends) || !ends[0] || !ends[1]) return false;
   double t[2][3];
@@ -170,6 +170,8 @@ bool EndNeighboursParallel(int edge) {
   }
   return std::fabs(1 - std::fabs(TWDot(TWUnit(TWVectorFrom(t[0])), TWUnit(TWVectorFrom(t[1]))))) < kParallelEnds;
 }
+
+namespace {
 
 // The cross-section of a straight leaning neighbour: its far end Q, and how far and at which
 // angle the face must reach to meet it.
@@ -207,7 +209,7 @@ Verdict StraightSection(int face, int edge, const Leaning &l, const TWPoint3 &P,
   if (Meet(P, P + W, R, Q, &I)) {
     B = I;
     const double dQ = TWDistance(Q, I), dP = TWDistance(P, I);
-    at45 = std::fabs(dP - dQ) < kEqual * dQ;
+    at45 = std::fabs(dP - dQ) < tw::kPointTolerance * dQ;
   } else {
     const double quarter = tw::kPi / 4;
     at45 = std::fabs(quarter - l.a1) < kBevelBand && std::fabs(quarter - l.a2) < kBevelBand;
@@ -226,7 +228,7 @@ Verdict StraightSection(int face, int edge, const Leaning &l, const TWPoint3 &P,
     *theta = TWMathAngle(Along(P - Q), nF);
   }
   if (ratio < 1 && at45) *d *= kCurvedBevelShrink;
-  else if (!EndNeighboursParallel(edge)) *d = -1.0;  // kept as a record, never extended
+  else if (!TWSMAreEndNeighbourEdgesParallel(edge)) *d = -1.0;  // kept as a record, never extended
   return Verdict::Record;
 }
 
@@ -262,7 +264,7 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
                   l.neighbourClass == QZ_CLASS_cone) ||
                  l.coneFlag;
   double ratio = 1;
-  const bool straight = k > 0 && NearlyStraight(cut.cut->target_edges[0], &ratio);
+  const bool straight = k > 0 && TWSMIsEdgeNearlyStraight(cut.cut->target_edges[0], &ratio);
   bool curved = false;
   if ((A && k == 2) || (!A && k == 1)) {
     if (straight) return StraightSection(face, edge, l, P, T, nF, W, cut, k, ratio, d, theta);
@@ -274,9 +276,11 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
   return Verdict::Skip;
 }
 
+}  // namespace
+
 // Every edge of a hole all of whose edges are bevelled takes the common larger value of its
 // two bevelled neighbours.
-int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distances, double *angles) {
+int TWSMEqualiseHoleEdgeValues(int face, int count, const int *edges, double *distances, double *angles) {
   TWKernelArray<QZ_tag_t> loops;
   int n = 0;
   if (QZ_FACE_ask_loops(face, &n, loops.out())) return 0;
@@ -287,13 +291,14 @@ int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distan
   };
   for (int i = 0; i < n; ++i) {
     int type = 0;
-    TAG_LIST loopEdges;
-    if (QZ_LOOP_ask_type(loops[i], &type) || !query_topology(loops[i], TWEdgeClass, &loopEdges)) return 0;
+    std::vector<int> loopEdges;
+    // The loop's own edges (asked of a loop, the topology query answers the whole face's).
+    if (QZ_LOOP_ask_type(loops[i], &type) || TWAskKernelList(QZ_LOOP_ask_edges, loops[i], &loopEdges)) return 0;
     if (type != QZ_LOOP_type_inner_c) continue;
     bool all = true;
-    for (int e : loopEdges.to_vector()) all = all && indexOf(e) >= 0;
+    for (int e : loopEdges) all = all && indexOf(e) >= 0;
     if (!all) continue;
-    for (int a : loopEdges.to_vector()) {
+    for (int a : loopEdges) {
       const int ia = indexOf(a);
       TAG_LIST around;
       if (!query_topology(a, TWEdgeClass, &around)) return 0;
@@ -302,7 +307,7 @@ int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distan
         if (m < 2 && indexOf(b) >= 0) found[m++] = indexOf(b);
       if (m < 2) continue;
       const double dd = distances[found[0]], aa = angles[found[0]];
-      if (std::fabs(dd - distances[found[1]]) < kHoleMatch && std::fabs(aa - angles[found[1]]) < kHoleMatch &&
+      if (std::fabs(dd - distances[found[1]]) < tw::kLinearTolerance && std::fabs(aa - angles[found[1]]) < tw::kLinearTolerance &&
           dd > distances[ia] && aa > angles[ia]) {
         distances[ia] = dd;
         angles[ia] = aa;
@@ -311,8 +316,6 @@ int EqualiseHoleEdgeValues(int face, int count, const int *edges, double *distan
   }
   return 1;
 }
-
-}  // namespace
 
 int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, double *angle) {
   TAG_LIST around;
@@ -337,7 +340,7 @@ int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, doubl
     TWVector3 nG, nH;
     if (TWSMGetEdgeMidPoint(g, mid)) return 0;
     const TWPoint3 M = TWPointFrom(mid);
-    if (!Normal(G, M, &nG) || !Normal(H, M, &nH) || std::fabs(TWDot(nG, nH)) < kEqual) return 0;
+    if (!Normal(G, M, &nG) || !Normal(H, M, &nH) || std::fabs(TWDot(nG, nH)) < tw::kPointTolerance) return 0;
     TAG_LIST hEdges;
     if (!query_topology(H, TWEdgeClass, &hEdges)) return 0;
     int b = 0;
@@ -354,8 +357,8 @@ int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, doubl
     d[j] = TWDistance(TWPointFrom(y), M);
     a[j] = TWMathAngle(Along(M - TWPointFrom(c)), nG);
   }
-  if (!(d[0] > 0) || std::fabs(a[0] - tw::kPi / 4) <= kEqual || std::fabs(d[0] - d[1]) >= kEqual ||
-      std::fabs(a[0] - a[1]) >= kEqual)
+  if (!(d[0] > 0) || std::fabs(a[0] - tw::kPi / 4) <= tw::kPointTolerance || std::fabs(d[0] - d[1]) >= tw::kPointTolerance ||
+      std::fabs(a[0] - a[1]) >= tw::kPointTolerance)
     return 0;
   *distance = d[0];
   *angle = a[0];
@@ -395,7 +398,7 @@ int TWSMAnalyseFlatFaceBendEdges(int face, int *count, int **edges, double **dis
   }
   // Nothing recorded: the caller gets null arrays, the held ones are released here.
   if (recorded == 0) return 1;
-  if (!EqualiseHoleEdgeValues(face, recorded, held.get(), heldDistances.get(), heldAngles.get())) return 0;
+  if (!TWSMEqualiseHoleEdgeValues(face, recorded, held.get(), heldDistances.get(), heldAngles.get())) return 0;
   *count = recorded;
   *edges = held.release();
   *distances = heldDistances.release();
@@ -406,7 +409,6 @@ int TWSMAnalyseFlatFaceBendEdges(int face, int *count, int **edges, double **dis
 namespace {
 
 constexpr double kSameGroupValue = 5e-5;  // distances and angles this close share a group
-constexpr double kZeroAngle = 1e-5;  // radians: an angle this small is taken as none
 
 // The analysed edges of a face, owned.
 struct Analysed {
@@ -490,7 +492,8 @@ int TWSMGroupAnalysedEdges(int edge, int count, const int *edges, const double *
     }
   }
   *distance = sum / static_cast<double>(group->size());
-  *secondDistance = std::fabs(angles[i]) > kZeroAngle ? *distance / std::tan(angles[i]) : distances[i];
+  // radians: an angle this small is taken as none
+  *secondDistance = std::fabs(angles[i]) > tw::kPointTolerance ? *distance / std::tan(angles[i]) : distances[i];
   return 1;
 }
 
@@ -614,10 +617,7 @@ int TWSMFindMatchingNeighbourFace(int edge, int face, int *out) {
 
 namespace {
 
-constexpr double kRefitMove = tw::kPointTolerance;    // a corner closer than this to its target stays
-constexpr double kRefitAlong = tw::kLinearTolerance;   // a vertex straight across the mold line from its foot
 constexpr double kNearestBound = 1000;  // search radius for a nearest similar edge
-constexpr double kOffsetTolerance = tw::kLinearTolerance;
 
 TWPoint3 PointOf(int vertex) {
   double p[3] = {0, 0, 0};
@@ -751,7 +751,8 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
     double foot[3];
     TWProjectPointOntoLine(X, A, u, foot);  // the foot is all
     const TWPoint3 F = TWPointFrom(foot);
-    if (TWDistance(F, X) > 0 && std::fabs(1 - TWDot(Along(F - X), n)) < kRefitAlong) {
+    // a vertex straight across the mold line from its foot
+    if (TWDistance(F, X) > 0 && std::fabs(1 - TWDot(Along(F - X), n)) < tw::kLinearTolerance) {
       corner = F;
       found = true;
       break;
@@ -769,7 +770,8 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
   int V = 0;
   if (!bn || !bm || !TWFindVertexSharedByEdges(bn, bm, &V) || !V) return 1;
   const TWPoint3 from = PointOf(V);
-  if (TWDistance(target, from) < kRefitMove) return 1;
+  // a corner closer than this to its target stays
+  if (TWDistance(target, from) < tw::kPointTolerance) return 1;
   int curve = 0;
   QZ_class_t klass = 0;
   QZ_tag_t ends[2] = {0, 0};
@@ -817,7 +819,7 @@ int TWSMIsTaperedChamferConfirmed(int face, int edge, double r1, double r2, int 
     if (!TWFindVertexSharedByEdges(edge, mold[j], &v) || !v ||
         TWSMGetEdgeTangentAwayFromVertex(edge, v, t0) || TWSMGetEdgeTangentAwayFromVertex(mold[j], v, t1))
       return 0;
-    if (std::fabs(TWDot(TWUnit(TWVectorFrom(t0)), TWUnit(TWVectorFrom(t1)))) < kEqual) ++square;
+    if (std::fabs(TWDot(TWUnit(TWVectorFrom(t0)), TWUnit(TWVectorFrom(t1)))) < tw::kPointTolerance) ++square;
   }
   if (square == 2) return 1;
   // Both neighbours across the mold edges must show the same tapered bevel next to the edge.
@@ -828,8 +830,8 @@ int TWSMIsTaperedChamferConfirmed(int face, int edge, double r1, double r2, int 
     bool shown = false;
     for (int k = 0; k < a.count && !shown; ++k) {
       const double d = a.distances[k], theta = a.angles[k];
-      shown = std::find(listed.begin(), listed.end(), a.edges[k]) != listed.end() && std::fabs(d - r1) < kEqual &&
-              theta > kEqual && std::fabs(r2 * std::tan(theta) - d) < kEqual;
+      shown = std::find(listed.begin(), listed.end(), a.edges[k]) != listed.end() && std::fabs(d - r1) < tw::kPointTolerance &&
+              theta > tw::kPointTolerance && std::fabs(r2 * std::tan(theta) - d) < tw::kPointTolerance;
     }
     if (!shown) return 1;
   }
@@ -863,7 +865,7 @@ int TWSMRefoldEdgeCurveIntoBend(TWSMRefoldEdgeRecord *record) {
   for (int b : bendEdges.to_vector()) {
     if (stationary || !TWVYIsLinearEdge(b)) continue;
     for (int s : sheetEdges.to_vector())
-      if (TWVYIsLinearEdge(s) && TWSMAreLinearEdgesParallel(b, s) && TWGetMinimumDistance(b, s) < kOffsetTolerance) {
+      if (TWVYIsLinearEdge(s) && TWSMAreLinearEdgesParallel(b, s) && TWGetMinimumDistance(b, s) < tw::kLinearTolerance) {
         stationary = b;
         break;
       }
@@ -911,7 +913,7 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   if (!TWSMRefoldEdgeCurveIntoBend(&refold)) return finish(0);
   const int side = TWSMGetOtherFaceOfEdge(c, target);
   if (!side || QZ_FACE_make_sheet_body(1, &target, &offset) ||
-      QZ_BODY_offset(offset, -secondRange, kOffsetTolerance, QZ_LOGICAL_false) ||
+      QZ_BODY_offset(offset, -secondRange, tw::kLinearTolerance, QZ_LOGICAL_false) ||
       QZ_FACE_make_sheet_body(1, &side, &beside))
     return finish(0);
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr, {0, 0, 0, 0}};
@@ -948,7 +950,7 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   loftOptions.update = 22520;
   loftOptions.version_token = 22770;
   loftOptions.token = 23020;
-  loftOptions.tolerance = kOffsetTolerance;
+  loftOptions.tolerance = tw::kLinearTolerance;
   QZ_error_t made = QZ_ERROR_no_errors;
   {
     CTWResultRecord<QZ_BODY_lofted_r_t, QZ_BODY_lofted_r_f> lofted;  // the body is ours once read
@@ -1041,7 +1043,7 @@ int SetChamfers(const std::vector<int> &edges, double r1, double r2, int referen
   int n = 0;
   TWKernelArray<QZ_tag_t> blended;
   if (QZ_EDGE_set_blend_chamfer(static_cast<int>(edges.size()), edges.data(), r1, r2,
-                                std::fabs(r1 - r2) > kEqual ? on.data() : nullptr, &options, &n, blended.out()))
+                                std::fabs(r1 - r2) > tw::kPointTolerance ? on.data() : nullptr, &options, &n, blended.out()))
     return TW_E_FAIL;
   *blendsSet = *blendsSet || n > 0;
   return TW_OK;
@@ -1123,7 +1125,7 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
 
   bool blendsSet = false;
   const int grouped = a.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
-    if (group.size() == 1 && std::fabs(r1 - r2) > kEqual && tapered(face, group[0], r1, r2, P)) return TW_OK;
+    if (group.size() == 1 && std::fabs(r1 - r2) > tw::kPointTolerance && tapered(face, group[0], r1, r2, P)) return TW_OK;
     std::vector<int> chamfer;
     for (int g : group) {
       const int H = BodyEdgeOf(pairs, g);
@@ -1168,7 +1170,7 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
   TWTagPairArray local;
   blendsSet = false;
   const int otherGrouped = b.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
-    if (group.size() == 1 && std::fabs(r1 - r2) > kEqual && tapered(O, group[0], r1, r2, Q)) return TW_OK;
+    if (group.size() == 1 && std::fabs(r1 - r2) > tw::kPointTolerance && tapered(O, group[0], r1, r2, Q)) return TW_OK;
     std::vector<int> chamfer;
     for (int g : group) {
       const int H = OtherLayerBodyEdge(g, O, face, P, Q, sameClass, pairs);
@@ -1211,7 +1213,7 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatN
       for (int f : faces.to_vector()) {
         TWVector3 m{};
         if (!Normal(f, TWPointFrom(mid), &m)) return TW_E_FAIL;
-        if (std::fabs(std::fabs(TWDot(TWUnit(m), n)) - 1) < kEqual) reference = f;
+        if (std::fabs(std::fabs(TWDot(TWUnit(m), n)) - 1) < tw::kPointTolerance) reference = f;
       }
       if (!reference || (!BP && QZ_FACE_ask_body(reference, &BP))) return TW_E_FAIL;
       local.Add(g, H);

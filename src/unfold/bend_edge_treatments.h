@@ -70,3 +70,15 @@ struct TWSMRefoldEdgeRecord {
 // cannot make the chamfers: the walls would stand square in the flat.
 [[nodiscard]] int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatNormal[3],
                                          int namingValue1, int namingValue2);
+
+// True for a line (*ratio 1) or a B-curve edge shorter than 1.001 times its chord; *ratio is
+// chord / length when the length passes the chord by more than 1e-5 of it, else 1. False for other
+// curves or a failed query.
+[[nodiscard]] bool TWSMIsEdgeNearlyStraight(int edge, double *ratio);
+// True when the first other edges at the edge's two ends run parallel (or anti-parallel) within
+// 0.01 of their tangents' dot product.
+[[nodiscard]] bool TWSMAreEndNeighbourEdgesParallel(int edge);
+// Every recorded edge of an inner loop of the face whose edges are all recorded takes the equal
+// (1e-8) distance and angle of its two recorded neighbours when both are larger than its own.
+// 1, or 0 when a loop query fails.
+[[nodiscard]] int TWSMEqualiseHoleEdgeValues(int face, int count, const int *edges, double *distances, double *angles);

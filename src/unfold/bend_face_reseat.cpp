@@ -1,4 +1,5 @@
 #include "unfold/bend_face_reseat.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 #include <qz/qz_local.h>
@@ -25,8 +26,7 @@ namespace {
 
 // The face change works at the linear tolerance; a body aligned by edge frames (two moves) moves
 // a hundred times finer, so that what the moves add stays well inside it.
-constexpr double kChangeTolerance = tw::kLinearTolerance;
-constexpr double kAlignTolerance = kChangeTolerance / 100;
+constexpr double kAlignTolerance = tw::kLinearTolerance / 100;
 
 int BodyOfFace(int face) {
   QZ_tag_t body = 0;
@@ -258,7 +258,7 @@ int TWSMChangeFacesBySurfacesAndTransform(int n, const int *faces, const int *su
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   const int status = TW_QZ_FACE_change(static_cast<int>(all.size()), all.data(), index.data(),
-                                       static_cast<int>(changes.size()), changes.data(), kChangeTolerance, &options,
+                                       static_cast<int>(changes.size()), changes.data(), tw::kLinearTolerance, &options,
                                        tracking.Out(), results.Out());
   if (status || (results->status != QZ_local_status_ok_c && results->status != QZ_local_status_nocheck_c))
     return TW_E_FAIL;

@@ -1,4 +1,5 @@
 #include "unfold/bend_line_slicers.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -36,9 +37,7 @@
 
 namespace {
 
-constexpr double kSlicerTolerance = tw::kPointTolerance;
 constexpr double kMinSlicerHeight = 0.0001;
-
 
 QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config, int fence, bool allowDisjoint,
                                  bool tracking) {
@@ -47,7 +46,7 @@ QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config
   o.fence = fence;
   o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = kSlicerTolerance;
+  o.default_tol = tw::kPointTolerance;
   o.tracking = tracking ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   return o;
 }
@@ -67,7 +66,7 @@ struct SheetCopies {
 };
 
 // Sheets whose boxes stand this far apart cannot meet within the slicer's tolerance.
-constexpr double kSheetReach = 10 * kSlicerTolerance;  // a box may hug its sheet; the unite glues within kSlicerTolerance
+constexpr double kSheetReach = 10 * tw::kPointTolerance;  // a box may hug its sheet; the unite glues within tw::kPointTolerance
 
 // Whether any two of the sheets' boxes come within reach of each other (true when a box cannot be had).
 bool SomeSheetsMeet(const std::vector<QZ_tag_t> &sheets) {
@@ -271,11 +270,11 @@ int TWSMChooseSlicingLayerFace(int face, int *chosen) {
     if (found.count() != 1) continue;
     double own = 0, twinLength = 0;
     if (TWSMGetEdgeLength(e, &own) || TWSMGetEdgeLength(found[0], &twinLength)) return TW_OK;
-    if (twinLength - own > kSlicerTolerance) {
+    if (twinLength - own > tw::kPointTolerance) {
       *chosen = twin;
       return TW_OK;
     }
-    if (own - twinLength > kSlicerTolerance) return TW_OK;
+    if (own - twinLength > tw::kPointTolerance) return TW_OK;
   }
   int props = 0;
   if (TWSMGetSMProps(face, &props) >= 0 && (props & TWSMFABPropInner)) *chosen = twin;
@@ -348,17 +347,17 @@ int TWSMExtendBendLineEndToSideFace(int edge, double point[3]) {
       double ns[3];
       if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr)) continue;
       if (!TWGetFaceNormalAtPoint(side, point, ns)) return TW_E_FAIL;
-      if (TWDotProductXYZ(ni, ns) < kSlicerTolerance) continue;
+      if (TWDotProductXYZ(ni, ns) < tw::kPointTolerance) continue;
       leaning.push_back(side);
       angle = std::acos(std::clamp(TWDotProductXYZ(ni, ns), -1.0, 1.0));
       TAG_LIST sideEdges;
       if (!query_topology(side, TWEdgeClass, &sideEdges)) return TW_E_FAIL;
       for (int g : sideEdges.to_vector()) {
         const double gap = TWSMGetTopolDistance(e, g);
-        if (g == e || !TWSMAreEdgeCurvesSimilar(e, g, 0) || gap <= kSlicerTolerance) continue;
+        if (g == e || !TWSMAreEdgeCurvesSimilar(e, g, 0) || gap <= tw::kPointTolerance) continue;
         double nearest = DBL_MAX;
         if (!along(g, &nearest)) continue;
-        const double extension = std::max(nearest, (gap + kSlicerTolerance) * std::cos(angle));
+        const double extension = std::max(nearest, (gap + tw::kPointTolerance) * std::cos(angle));
         for (int i = 0; i < 3; ++i) point[i] += extension * u[i];
         return TW_OK;
       }
@@ -371,11 +370,11 @@ int TWSMExtendBendLineEndToSideFace(int edge, double point[3]) {
     if (!query_topology(side, TWEdgeClass, &sideEdges)) return TW_E_FAIL;
     for (int g : sideEdges.to_vector()) {
       double nearest = DBL_MAX;
-      if (along(g, &nearest) && nearest > kSlicerTolerance) smallest = std::min(smallest, nearest);
+      if (along(g, &nearest) && nearest > tw::kPointTolerance) smallest = std::min(smallest, nearest);
     }
   }
   if (smallest < DBL_MAX)
-    for (int i = 0; i < 3; ++i) point[i] += (smallest + kSlicerTolerance) * std::cos(angle) * u[i];
+    for (int i = 0; i < 3; ++i) point[i] += (smallest + tw::kPointTolerance) * std::cos(angle) * u[i];
   return TW_OK;
 }
 
@@ -448,7 +447,7 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
 // kernel cannot fill. Each wire starts at the vertex at its loop point, so that the loft joins
 // the two ends across the thickness instead of twisting. 0 on failure, nothing left behind.
 static QZ_tag_t LoftAcrossThickness(int edge, int closing, const TWSMSlicerPoints &points) {
-  const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, kSlicerTolerance};
+  const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, tw::kPointTolerance};
   QZ_tag_t wires[2] = {0, 0}, starts[2] = {0, 0};
   const int edges[2] = {edge, closing};
   const TWPoint3 at[2] = {points.first, points.second};
@@ -472,7 +471,7 @@ static QZ_tag_t LoftAcrossThickness(int edge, int closing, const TWSMSlicerPoint
     o.start_clamp = o.end_clamp = 21540;
     o.simplify = QZ_sweep_simplify_yes_c;
     o.topology_form = 21830;
-    o.tolerance = kSlicerTolerance;
+    o.tolerance = tw::kPointTolerance;
     o.update = 22523;
     o.version_token = 22770;
     o.token = 23020;
@@ -510,7 +509,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
       const std::vector<int> loopEdges = loop.to_vector();
       for (int lineEdge : {e, closing})
         if (!NoteFlangeSides(lineEdge, bendSet, &flangeSides)) return TW_E_FAIL;
-      const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, kSlicerTolerance};
+      const QZ_EDGE_make_wire_body_o_t wireOptions{1, QZ_LOGICAL_false, tw::kPointTolerance};
       QZ_tag_t sheet = 0;
       TWKernelArray<QZ_tag_t> made;
       int nMade = 0;
@@ -581,6 +580,8 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
                                 unsigned computeVersion, int *resultCount, int **resultBodies) {
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
   std::vector<QZ_tag_t> tools(sheets, sheets + sheetCount);
+  SheetCopies copies;  // the sheets as they came, for the sectioning
+  if (!CopySheets(tools, &copies)) return TW_E_FAIL;
   QZ_BODY_extend_o_t extend{};
   extend.o_t_version = 8;
   extend.flag = QZ_LOGICAL_true;
@@ -603,10 +604,17 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
       if (united[static_cast<std::size_t>(i)] != tools[0]) kept.push_back(united[static_cast<std::size_t>(i)]);
     tools = kept;
   }
+  // A refused cut leaves its tools: those the union made are this function's to delete.
+  SheetCopies unitedTools;
+  for (QZ_tag_t tool : tools)
+    if (std::find(sheets, sheets + sheetCount, tool) == sheets + sheetCount) unitedTools.tags.push_back(tool);
   // Every piece is wanted, each a body of its own (see the slicers' cut).
   const QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &config, QZ_boolean_fence_none_c, true, false);
-  return TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &cut, booleanVersion,
-                                       resultCount, resultBodies);
+  const int err = TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &cut,
+                                                booleanVersion, resultCount, resultBodies);
+  if (err != QZ_ERROR_sheet_not_through) return err;
+  return TWSMSliceBySectioning(body, copies.tags.data(), static_cast<int>(copies.tags.size()), featureType,
+                               computeVersion, resultCount, resultBodies);
 }
 
 // The cut leaves the part's tag on whichever piece the kernel picks; when that is the bend's own

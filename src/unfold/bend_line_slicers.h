@@ -34,6 +34,12 @@ int TWSMChooseSlicingLayerFace(int face, int *chosen);
 // result bodies are kernel memory.
 [[nodiscard]] int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, double thickness, int featureType,
                                 unsigned computeVersion, int *resultCount, int **resultBodies);
+// The cut made by sectioning, for a subtract the kernel refused with error 547 even with extended
+// sheets: the sheets on the first sheet's plane cut first, the others after, every piece through
+// which a sheet passes divided and both sides kept. The sheets are used up. 0, 1058 (a sheet
+// without a face, or nothing cut) or the kernel's code; the result bodies are kernel memory.
+[[nodiscard]] int TWSMSliceBySectioning(int body, const int *sheets, int sheetCount, int featureType,
+                                        unsigned computeVersion, int *resultCount, int **resultBodies);
 // The sheet-metal ids of the faces, each once. 0, or a negative status.
 [[nodiscard]] int TWSMBendIdsOfFaces(const TAG_LIST &faces, std::vector<TWSMID> *ids);
 // Takes the pieces of a cut that still hold a face with one of the bend ids out of the list: into

@@ -16,7 +16,7 @@
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/section_solid.h"
 #include "unfold/bend_edge_treatments.h"
-#include "api/pending.h"
+#include "api/services.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"

@@ -57,8 +57,10 @@ int DropExtraAttributes(int body, TWSMID id, Drop drop) {
   return 0;
 }
 
+}  // namespace
+
 // Only the bend attributes stay.
-int KeepOnlyBendAttributesOfID(int body, TWSMID id) {
+int TWSMKeepOnlyBendAttributesOfID(int body, TWSMID id) {
   return DropExtraAttributes(body, id, [](int a, bool *gone) {
     int type = 0;
     if (TWSMFABAttrGetAttribType(&a, &type)) return false;
@@ -66,6 +68,8 @@ int KeepOnlyBendAttributesOfID(int body, TWSMID id) {
     return true;
   });
 }
+
+namespace {
 
 // The attributes carrying the id itself go.
 int DeleteExtraAttributesWithID(int body, TWSMID id) {
@@ -224,8 +228,8 @@ int TWSMReshapeBendZoneForArcLength(const TWSMBendZoneReshapeArgs &a) {
       if (status < 0 && continues) return status;
       if ((status = TWSMMergeFacesAcrossCommonEdges(a.bendFaces, a.beyond)) < 0 ||
           (status = TWSMMergeFacesAcrossCommonEdges(a.otherFaces, a.beyondOther)) < 0 ||
-          (status = KeepOnlyBendAttributesOfID(a.body, a.bendId)) < 0 ||
-          (status = KeepOnlyBendAttributesOfID(a.body, a.otherId)) < 0)
+          (status = TWSMKeepOnlyBendAttributesOfID(a.body, a.bendId)) < 0 ||
+          (status = TWSMKeepOnlyBendAttributesOfID(a.body, a.otherId)) < 0)
         return status;
     } else if (nextBends.valid_count() > 0) {
       return TW_E_FAIL;

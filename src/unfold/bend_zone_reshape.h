@@ -39,3 +39,6 @@ struct TWSMBendZoneReshapeArgs {
 // sides is removed alone. Both lists lose the absorbed faces. 0, a negative status or
 // 0x80004005.
 [[nodiscard]] int TWSMMergeFacesAcrossCommonEdges(TAG_LIST *surviving, TAG_LIST *absorbed);
+// On every face with the id that carries more than one face-and-bend attribute, every attribute
+// that is not a bend's goes. 0 or a negative status.
+[[nodiscard]] int TWSMKeepOnlyBendAttributesOfID(int body, TWSMID id);

@@ -32,8 +32,6 @@ namespace {
 
 using tw::kPi;
 
-// Below this requested angle the whole bend is taken: there is nothing left to cut at.
-constexpr double kFoldedThroughAngle = tw::kPointTolerance;
 // The cutting sheet reaches this many thicknesses past the bend along its axis.
 constexpr double kCutSheetReach = 1000.0;
 
@@ -155,7 +153,8 @@ int TWSMCutBendAtNewAngle(int bend, int reference, double thickness, double angl
   if (status < 0 || (status = TWSMGetOtherLayerSMID(bend, &ids.other)) < 0) return status;
   TAG_LIST P1 = TWSMFacesWithSMID(body, ids.own), P2 = TWSMFacesWithSMID(body, ids.other);
   if (P1.valid_count() == 0 || P2.valid_count() == 0) return TW_E_FAIL;
-  if (angle < kFoldedThroughAngle) {
+  // Below this requested angle the whole bend is taken: there is nothing left to cut at.
+  if (angle < tw::kPointTolerance) {
     beyond->add(P1);
     beyondOther->add(P2);
     return 0;

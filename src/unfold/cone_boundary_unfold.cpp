@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr double kFrameAngleTolerance = 1e-5;  // a generator lies along y within this
-
 }  // namespace
 
 PartOutcome TWSMMakeFlatSheetFromConeBoundary(PartOutcome *outcome, int boundary, const double axisPoint[3],
@@ -152,7 +150,8 @@ PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, in
   // from the cone, and the result goes back onto the reference edge afterwards.
   const double theta = TWMathAngle(TWMathTransformVector(*placement, TWVectorFrom(axis)), TWVector3{0, 1, 0});
   bool align = false;
-  if (std::fabs(theta - alpha) > kFrameAngleTolerance && std::fabs(theta + alpha - tw::kPi) > kFrameAngleTolerance &&
+  // a generator lies along y within this
+  if (std::fabs(theta - alpha) > tw::kPointTolerance && std::fabs(theta + alpha - tw::kPi) > tw::kPointTolerance &&
       referenceEdge) {
     int surface = 0;
     if (QZ_FACE_ask_surf(bendFace, &surface) || !surface || !TWSMGetConeLocalTransform(surface, placement))

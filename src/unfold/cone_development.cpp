@@ -16,19 +16,8 @@
 
 namespace {
 
-
-// Below this semi-angle a cone is a cylinder and has no apex to develop about.
-constexpr double kMinApexSemiAngle = 1e-8;
-// The conical unfold refuses cones flatter than this.
-constexpr double kMinUnfoldSemiAngle = 1e-11;
-// Cosines this close to 1 or -1 are no turn or a half turn.
-constexpr double kCosineTolerance = 1e-11;
-// A flat angle this close to 0 or pi has no side to test.
-constexpr double kAngleTolerance = 1e-8;
 // The flat angle of a point on the frame origin's generator.
 constexpr double kOnGeneratorCosine = 1e-8 / 50;
-// Neutral offsets no larger than this leave the face's cone as the neutral cone.
-constexpr double kNoOffset = tw::kLinearTolerance;
 
 TWVector3 Snapped(const TWVector3 &v) {
   TWDirection3 d;
@@ -40,7 +29,6 @@ TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &
   TWProjectPointOntoLine(p, origin, direction, foot);
   return TWPointFrom(foot);
 }
-
 
 }  // namespace
 
@@ -73,7 +61,8 @@ int TWSMGetNeutralConeOfFace(int face, int props, double t, double k, QZ_CONE_sf
   if (!TWSMGetConeOfFace(face, sf.basis_set.location.coord, sf.basis_set.axis.coord,
                          sf.basis_set.ref_direction.coord, &sf.radius, &sf.semi_angle))
     return 0;
-  if (std::fabs(e) <= kNoOffset) {
+  // Neutral offsets no larger than this leave the face's cone as the neutral cone.
+  if (std::fabs(e) <= tw::kLinearTolerance) {
     *out = sf;
     return 1;
   }
@@ -114,7 +103,8 @@ int TWSMOffsetConeForm(const QZ_CONE_sf_t *form, double distance, QZ_CONE_sf_t *
 }
 
 int TWSMComputeConeApex(const double P[3], const double O[3], const double D[3], double semiAngle, double apex[3]) {
-  if (semiAngle < kMinApexSemiAngle) return 0;
+  // Below this semi-angle a cone is a cylinder and has no apex to develop about.
+  if (semiAngle < tw::kLinearTolerance) return 0;
   const TWVector3 d = TWVectorFrom(D);
   const TWPoint3 F = FootOnLine(TWPointFrom(P), TWPointFrom(O), d);
   TWWrite(F - (TWDistance(TWPointFrom(P), F) / std::tan(semiAngle)) * d, apex);
@@ -145,8 +135,10 @@ int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double
   const TWPoint3 R = A + (sgn * L) * Y;
   const TWVector3 U1 = Snapped(R - F), U2 = Snapped(p - F);
   const double c = TWDot(U1, U2);
-  double theta = std::fabs(1 - c) < kCosineTolerance ? 0.0 : (std::fabs(1 + c) < kCosineTolerance ? tw::kPi : TWSafeAcos(c));
-  if (theta >= kAngleTolerance && std::fabs(theta - tw::kPi) >= kAngleTolerance &&
+  // Cosines this close to 1 or -1 are no turn or a half turn.
+  double theta = std::fabs(1 - c) < tw::kParallelTolerance ? 0.0 : (std::fabs(1 + c) < tw::kParallelTolerance ? tw::kPi : TWSafeAcos(c));
+  // A flat angle this close to 0 or pi has no side to test.
+  if (theta >= tw::kLinearTolerance && std::fabs(theta - tw::kPi) >= tw::kLinearTolerance &&
       TWDot(Snapped(TWCross(U1, U2)), Y) < 0)
     theta = 2 * tw::kPi - theta;
   const double rho = TWDistance(R, FootOnLine(R, A, d));
@@ -174,7 +166,7 @@ int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const 
   const TWVector3 n = TWDot(u0, TWVector3{0, 1, 0}) < 0 ? TWVector3{0, 0, 1} : TWVector3{0, 0, -1};
   const double c = TWDot(u0, u1);
   double theta = std::fabs(1 - c) < kOnGeneratorCosine ? 0.0 : TWSafeAcos(c);
-  if (theta >= kAngleTolerance && std::fabs(theta - tw::kPi) >= kAngleTolerance && TWDot(Snapped(TWCross(u0, u1)), n) < 0)
+  if (theta >= tw::kLinearTolerance && std::fabs(theta - tw::kPi) >= tw::kLinearTolerance && TWDot(Snapped(TWCross(u0, u1)), n) < 0)
     theta = 2 * tw::kPi - theta;
   const double phi = theta / std::sin(semiAngle);
   const TWPoint3 q = A + TWDistance(p, A) * u0;
@@ -225,7 +217,8 @@ PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST
   const TWVector3 D1 = TWMathTransformVector(U, TWVectorFrom(d1)), D2 = TWMathTransformVector(U, TWVectorFrom(d2));
 
   double location[3], axis[3], reference[3], radius = 0, semi = 0;
-  if (!TWSMGetConeOfFace(B, location, axis, reference, &radius, &semi) || semi < kMinUnfoldSemiAngle) return fail();
+  // The conical unfold refuses cones flatter than this.
+  if (!TWSMGetConeOfFace(B, location, axis, reference, &radius, &semi) || semi < tw::kParallelTolerance) return fail();
   double O[3], D[3], p1s[3], A[3];
   TWWrite(TWMathTransformPoint(U, TWPointFrom(location)), O);
   TWWrite(TWMathTransformVector(U, TWVectorFrom(axis)), D);

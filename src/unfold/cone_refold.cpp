@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr double kThroughApex = 1e-8;         // |1 - |dir . toApex|| below this: a radial line
-constexpr double kEndFaceTolerance = tw::kPointTolerance;  // the exact end face meets the refolded edges within this
 constexpr double kOnConeNormals = 1e-6;  // vertices of an end face agree on their slant to this
 
 TWVector3 Snapped(const TWVector3 &v) {
@@ -56,7 +54,8 @@ int TWSMClassifyEdgeForCone(int edge, const double apex[3], int *flatType, int *
   const TWVector3 toApex = Snapped(TWPointFrom(apex) - TWPointFrom(s));
   if (TWVYIsLinearEdge(edge)) {
     *flatType = 1;
-    *kind = std::fabs(1 - std::fabs(TWDot(dir, toApex))) < kThroughApex ? 1 : 5;
+    // |1 - |dir . toApex|| below this: a radial line
+    *kind = std::fabs(1 - std::fabs(TWDot(dir, toApex))) < tw::kLinearTolerance ? 1 : 5;
     return 1;
   }
   int curve = 0;
@@ -252,7 +251,8 @@ bool TWSMSetExactConeEndFaces(int piece, const TWTmat *refoldFrame, const double
     form.semi_angle = std::atan2(radius, height);
     int exact = 0, result = 0;
     if (QZ_CONE_create(&form, &exact)) return false;
-    if (QZ_FACE_replace_surfs(1, &face, &exact, kEndFaceTolerance, QZ_LOGICAL_true, &result) ||
+    // the exact end face meets the refolded edges within this
+    if (QZ_FACE_replace_surfs(1, &face, &exact, tw::kPointTolerance, QZ_LOGICAL_true, &result) ||
         result != QZ_local_check_ok_c) {
       TWDeleteScratch(exact);
       return false;

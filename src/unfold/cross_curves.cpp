@@ -14,6 +14,7 @@
 #include "base/tw_vectors.h"
 #include "unfold/tangency_solver.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr double kUnsetCoordinate = 1e100;
 // From this compute version on the fallback tests straightness by length against chord.
 constexpr unsigned kLengthStraightnessVersion = 4;
 
-void Report(const char *call) { std::printf("%s \n", call); }
+void Report(const char *call) { TWPrintMessage("%s \n", call); }
 
 
 void Delete(int *tag) {

@@ -1,4 +1,5 @@
 #include "unfold/deformed_bends.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -43,7 +44,6 @@ namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
 constexpr int kBadArgument = static_cast<int>(0x80070057);
-constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kNear = 10 * tw::kLinearTolerance;
 // From this compute version on, the flat edge of a deformed bend is first looked for by index.
 constexpr unsigned kSlicerVersion = 4;
@@ -319,18 +319,18 @@ int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offs
     QZ_FACE_is_coincident_o_t co{};
     co.o_t_version = 2;
     int result = 0;
-    if (QZ_FACE_is_coincident(f, *firstBendFace, kLinear, &co, &result) == QZ_ERROR_no_errors &&
+    if (QZ_FACE_is_coincident(f, *firstBendFace, tw::kLinearTolerance, &co, &result) == QZ_ERROR_no_errors &&
         result == QZ_FACE_coi_same_c) {
       *firstBendFace = f;
       break;
     }
   }
-  if (QZ_BODY_offset(made.Get(), offset, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_BODY_offset(made.Get(), offset, tw::kLinearTolerance, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return kFail;
   CTWScratchBody anchorSheet;
   const QZ_tag_t anchorFaces[1] = {anchor};
   QZ_tag_t anchorCopy = 0;
   if (QZ_FACE_make_sheet_body(1, anchorFaces, anchorSheet.Out()) != QZ_ERROR_no_errors ||
-      QZ_BODY_offset(anchorSheet.Get(), offset, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors ||
+      QZ_BODY_offset(anchorSheet.Get(), offset, tw::kLinearTolerance, QZ_LOGICAL_false) != QZ_ERROR_no_errors ||
       QZ_BODY_ask_first_face(anchorSheet.Get(), &anchorCopy) != QZ_ERROR_no_errors ||
       QZ_ENTITY_copy(SurfaceOf(anchorCopy), anchorSurface) != QZ_ERROR_no_errors)
     return kFail;
@@ -490,7 +490,7 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     // of its pieces on its own layer, and the result is carried back onto the segment's layer.
     // The shift is the difference of the two layers' offsets from the face.
     const double shift = NeutralOffset(props, nf, thickness) - referenceOffset;
-    const bool shifted = std::fabs(shift) > kLinear;
+    const bool shifted = std::fabs(shift) > tw::kLinearTolerance;
     CTWScratchBody shiftedSheet;
     CTWScratchEntity shiftedAnchor;
     int bend = C, bendStart = startEdge, bendEnd = endEdge;
@@ -517,7 +517,7 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
     for (int piece : bendPieces) {
       int sheet = 0;
       if (TWSMMapDeformedFaceAcrossBend(m, piece, D, &sheet) != 0 ||
-          (shifted && QZ_BODY_offset(sheet, -shift, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors)) {
+          (shifted && QZ_BODY_offset(sheet, -shift, tw::kLinearTolerance, QZ_LOGICAL_false) != QZ_ERROR_no_errors)) {
         if (sheet) newSheets.add(sheet);
         TWDeleteScratch(newSheets.count(), newSheets.to_vector().data());
         return kFail;
@@ -639,12 +639,11 @@ int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TA
   return TWSMUniteAndSewBodies(segments, none, regionBody);
 }
 
-
 // ---- the update driver ----------------------------------------------------------------------
 
 int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST *bends, int thickenArgA,
                             int thickenArgB, int featureType, unsigned computeVersion) {
-  if (!body || !bends || bends->valid_count() == 0 || !(thickness >= kLinear)) return kBadArgument;
+  if (!body || !bends || bends->valid_count() == 0 || !(thickness >= tw::kLinearTolerance)) return kBadArgument;
   std::vector<TWSMID> groups;
   for (int f : bends->to_vector()) {
     if (!IsDeformBend(f)) continue;
@@ -748,7 +747,7 @@ bool FaceSideOfCurve(int face, QZ_tag_t surface, QZ_tag_t curve, int *side) {
     const TWPoint3 m{mid[0], mid[1], mid[2]};
     double d0 = 1, d1 = 1, dm = 1;
     if (!ClosestOnGeom(curve, g.start, nullptr, &d0) || !ClosestOnGeom(curve, g.end, nullptr, &d1) ||
-        !ClosestOnGeom(curve, m, nullptr, &dm) || d0 > kLinear || d1 > kLinear || dm > kLinear)
+        !ClosestOnGeom(curve, m, nullptr, &dm) || d0 > tw::kLinearTolerance || d1 > tw::kLinearTolerance || dm > tw::kLinearTolerance)
       continue;
     // The face's inside from this edge: towards the middle of its parameter box.
     double c[3];
@@ -831,8 +830,8 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
       // The group hangs on a group that moved rigidly: it moves by the same turn about the same
       // pivot. The old and new far edges cross at no point that turn keeps (and may not meet
       // within the new edge at all), so a turn found from them again would misplace the group.
-      if (QZ_GEOM_transform(surface, previousPlacing.Get(), kLinear, newSurface.Out()) != QZ_ERROR_no_errors ||
-          QZ_GEOM_transform(ce, previousPlacing.Get(), kLinear, newEndCurve.Out()) != QZ_ERROR_no_errors)
+      if (QZ_GEOM_transform(surface, previousPlacing.Get(), tw::kLinearTolerance, newSurface.Out()) != QZ_ERROR_no_errors ||
+          QZ_GEOM_transform(ce, previousPlacing.Get(), tw::kLinearTolerance, newEndCurve.Out()) != QZ_ERROR_no_errors)
         return kFail;
       ns = newSurface.Get(), newEnd = newEndCurve.Get();
       placing = std::move(previousPlacing);
@@ -854,7 +853,7 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
             TagSheetCopies(moved.Get(), {g}) != 0)
           return kFail;
         for (int copy : Faces(moved.Get())) (void)KrMRemoveMoniker(copy, 1);  // a copy without a name is what is wanted
-        if (QZ_BODY_transform(moved.Get(), placing.Get(), kLinear) != QZ_ERROR_no_errors) return kFail;
+        if (QZ_BODY_transform(moved.Get(), placing.Get(), tw::kLinearTolerance) != QZ_ERROR_no_errors) return kFail;
         sheet = moved.Release();
       } else {
         const TWSMTransferTarget target{static_cast<int>(surface), cs,  isV,    side,         w.mode, 0, w.oldCurve,
@@ -893,7 +892,7 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
         if (!TWSMHasTemporarySMIndexAttributeValue(e, value)) continue;
         double newLength = 0;
         if (TWSMGetEdgeLength(e, &newLength) != 0) return kFail;
-        if (oldLength > kLinear) w.scale = newLength / oldLength;
+        if (oldLength > tw::kLinearTolerance) w.scale = newLength / oldLength;
         found = true;
         break;
       }
@@ -982,8 +981,8 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
         }
         bool hit = false;
         if (cone) {
-          const bool first = TWSMGetDistanceFromPointToTopol(p[0], g) < kLinear;
-          const bool second = TWSMGetDistanceFromPointToTopol(p[1], g) < kLinear;
+          const bool first = TWSMGetDistanceFromPointToTopol(p[0], g) < tw::kLinearTolerance;
+          const bool second = TWSMGetDistanceFromPointToTopol(p[1], g) < tw::kLinearTolerance;
           hit = first && second;
           if (!hit && (first || second) && !touching) touching = k, touchingFace = f;
         } else {
@@ -991,7 +990,7 @@ int FindFlatEdge(const DevelopArgs &a, int A, int E, int g, const TWPoint3 &M, c
           hit = true;
           for (const TWPoint3 &q : p) {
             TWSMProjectPointOnLine(q, M, D, foot);  // only the foot is wanted, not the distance
-            hit = hit && TWDistance(TWPoint3{foot[0], foot[1], foot[2]}, M) < kLinear;
+            hit = hit && TWDistance(TWPoint3{foot[0], foot[1], foot[2]}, M) < tw::kLinearTolerance;
           }
         }
         if (hit) {
@@ -1048,7 +1047,7 @@ int DevelopOne(const DevelopArgs &a, const TWSMID &id, TAG_LIST *out) {
   const QZ_tag_t flatFaces[1] = {flatFace};
   if (QZ_FACE_make_sheet_body(1, flatFaces, flat.Out()) != QZ_ERROR_no_errors ||
       TagSheetCopies(flat.Get(), {flatFace}) != 0 ||
-      QZ_BODY_offset(flat.Get(), -dist, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors)
+      QZ_BODY_offset(flat.Get(), -dist, tw::kLinearTolerance, QZ_LOGICAL_false) != QZ_ERROR_no_errors)
     return kFail;
   const int flatNeutral = LastFace(flat.Get());
   int Kp = 0;
@@ -1080,7 +1079,7 @@ int DevelopOne(const DevelopArgs &a, const TWSMID &id, TAG_LIST *out) {
   if (Reindex(E, E) != 0) return kFail;
   CTWScratchBody neutral;
   if (TaggedSheetOfFaces(faces, &neutral) != 0) return kFail;
-  if (QZ_BODY_offset(neutral.Get(), -dist, kLinear, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_BODY_offset(neutral.Get(), -dist, tw::kLinearTolerance, QZ_LOGICAL_false) != QZ_ERROR_no_errors) return kFail;
   TAG_LIST leading;
   int Ep = 0;
   for (int f : Faces(neutral.Get())) {

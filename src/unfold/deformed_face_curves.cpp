@@ -1,4 +1,5 @@
 #include "unfold/deformed_face_curves.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -25,9 +26,7 @@ using namespace twdeform;
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
-constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kFarParameter = 20000;
-constexpr double kClosedEdgeStep = tw::kPointTolerance;
 // Applies to |t . r| of the unit tangent and the radius direction, which has no length unit: the
 // arc's tangent square to its radius.
 constexpr double kArcPerpendicular = 1e-10;
@@ -76,7 +75,7 @@ TWVector3 Side(int side, const TWVector3 &T, const TWVector3 &N) {
 QZ_tag_t IsoAlong(QZ_tag_t surface, const TWPoint3 &p, const TWPoint3 &q, const TWVector3 &t) {
   TWVector3 tanU{}, tanV{};
   if (!IsoTangents(surface, p, &tanU, &tanV)) return 0;
-  return IsoCurveThrough(surface, q, std::fabs(TWDot(tanV, t)) < kLinear);
+  return IsoCurveThrough(surface, q, std::fabs(TWDot(tanV, t)) < tw::kLinearTolerance);
 }
 
 // A surface copied off the first face of the swept body, which is deleted.
@@ -138,7 +137,7 @@ int TWSMGetIsoCurveAlongEdge(int surface, int edge, int *curve, int *isV) {
       if (wire && QZ_BODY_ask_first_edge(wire.Get(), &wireEdge) == QZ_ERROR_no_errors &&
           QZ_EDGE_find_deviation(edge, wireEdge, &options, &n, deviations.out(), nullptr, nullptr) ==
               QZ_ERROR_no_errors &&
-          n > 0 && deviations[0] > kLinear)
+          n > 0 && deviations[0] > tw::kLinearTolerance)
         chosen.Reset(CopyOf(g.curve));
     }
   }
@@ -178,7 +177,7 @@ int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge
     double vp[3], offCurve = 0;
     TWPoint3 onCurve{};
     if (!TWFindVertexSharedByEdges(startEdge, e, &v) || !v || !TWSMGetVertexPoint(v, vp) || !Midpoint(e, &Q)) continue;
-    if (ClosestOnGeom(start.Get(), Q, &onCurve, &offCurve) && offCurve <= kLinear) continue;
+    if (ClosestOnGeom(start.Get(), Q, &onCurve, &offCurve) && offCurve <= tw::kLinearTolerance) continue;
     P0 = Tp(vp);
     closed = false;
     break;
@@ -193,7 +192,7 @@ int TWSMGetDeformedFaceBoundaryCurves(int face, int anchorSurface, int startEdge
   if (!SurfaceNormal(IsPlane(anchorSurface) ? anchorSurface : surface, P0, &N)) return kFail;
   const TWVector3 D = TWUnitVector(TWCross(T, N));
   if (closed) {
-    const TWPoint3 a = P0 + kClosedEdgeStep * D, b = P0 - kClosedEdgeStep * D;
+    const TWPoint3 a = P0 + tw::kPointTolerance * D, b = P0 - tw::kPointTolerance * D;
     Q = TWSMGetDistanceFromPointToTopol(a, face) <= TWSMGetDistanceFromPointToTopol(b, face) ? a : b;
   }
   const int faceSide = TWDot(TWUnitVector(Q - P0), D) > 0 ? 1 : 0;
@@ -291,11 +290,11 @@ QZ_tag_t FoldedRingTorus(int startCurve, const TWVector3 &faceNormal, const TWPo
   if (!IsCircle(startCurve) || QZ_CIRCLE_ask(startCurve, &c) != QZ_ERROR_no_errors) return 0;
   const TWVector3 axis = TWUnitVector(TWVector3{c.basis_set.axis.coord[0], c.basis_set.axis.coord[1],
                                                 c.basis_set.axis.coord[2]});
-  if (1 - std::fabs(TWDot(axis, TWUnitVector(faceNormal))) > kLinear) return 0;
+  if (1 - std::fabs(TWDot(axis, TWUnitVector(faceNormal))) > tw::kLinearTolerance) return 0;
   const TWPoint3 centre{c.basis_set.location.coord[0], c.basis_set.location.coord[1], c.basis_set.location.coord[2]};
   const TWPoint3 torusCentre = centre + TWDot(foldCentre - centre, axis) * axis;
   const double major = TWDistance(torusCentre, foldCentre);
-  if (major <= radius + kLinear) return 0;  // a torus that meets its axis: not this case
+  if (major <= radius + tw::kLinearTolerance) return 0;  // a torus that meets its axis: not this case
   const QZ_TORUS_sf_t sf{{{{torusCentre.x, torusCentre.y, torusCentre.z}},
                           {{axis.x, axis.y, axis.z}},
                           c.basis_set.ref_direction},
@@ -337,7 +336,7 @@ int TWSMSweepFoldedBendSurface(int face, int anchorSurface, int startCurve, doub
   if (QZ_CIRCLE_create(&sf, circle.Out()) != QZ_ERROR_no_errors) return kFail;
   double t0 = 0, t1 = 0;
   if (!CurveParam(circle.Get(), P, &t0)) return kFail;
-  if (std::fabs(t0 - kTwoPi) < kLinear) t0 = 0;
+  if (std::fabs(t0 - kTwoPi) < tw::kLinearTolerance) t0 = 0;
   const TWPoint3 E = C + radius * std::cos(angle) * r + radius * std::sin(angle) * W;
   if (!CurveParam(circle.Get(), E, &t1)) return kFail;
   if (t1 <= t0) t1 += kTwoPi;
@@ -389,7 +388,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
       if (!CurveParam(a.oldCurve, P, &t)) {
         TWPoint3 c{};
         double d = 0;
-        if (!ClosestOnGeom(a.oldCurve, P, &c, &d, &t) || d > 10 * kLinear) return kFail;
+        if (!ClosestOnGeom(a.oldCurve, P, &c, &d, &t) || d > 10 * tw::kLinearTolerance) return kFail;
       }
       if (!CurvePoint(a.targetCurve, t, &Pt)) return kFail;
     }
@@ -435,7 +434,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
     // square to the new one in either mode. Swept unplaced along a target that runs another way
     // (a flat edge turned about the meeting point) it would lean, or lie in its own plane.
     QZ_tag_t moved = 0;
-    if (QZ_GEOM_transform(cross.Get(), placing.Get(), kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
+    if (QZ_GEOM_transform(cross.Get(), placing.Get(), tw::kLinearTolerance, &moved) != QZ_ERROR_no_errors) return kFail;
     cross.Reset(moved);
     // The end point moves with it.
     const QZ_POINT_sf_t psf{{{q.x, q.y, q.z}}};
@@ -443,7 +442,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
     QZ_tag_t movedPoint = 0;
     QZ_POINT_sf_t out{};
     if (QZ_POINT_create(&psf, point.Out()) != QZ_ERROR_no_errors ||
-        QZ_GEOM_transform(point.Get(), placing.Get(), kLinear, &movedPoint) != QZ_ERROR_no_errors ||
+        QZ_GEOM_transform(point.Get(), placing.Get(), tw::kLinearTolerance, &movedPoint) != QZ_ERROR_no_errors ||
         QZ_POINT_ask(movedPoint, &out) != QZ_ERROR_no_errors)
       return kFail;
     TWDeleteScratch(movedPoint);  // only its position was wanted

@@ -1,4 +1,5 @@
 #include "unfold/deformed_face_mapping.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -29,10 +30,7 @@ using namespace twdeform;
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
-constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kSnap = 10 * tw::kLinearTolerance;
-// How far a sample of an offset edge may lie off the offset surface it belongs to.
-constexpr double kOffSurface = tw::kPointTolerance;
 constexpr double kPi = std::numbers::pi;
 constexpr int kSplinePoints = QZ_ERROR_spline_points;
 constexpr int kLoopsRunWrongWay = 13826;
@@ -95,7 +93,6 @@ int SourceEdge(int edge) {
   return edge;
 }
 
-
 }  // namespace
 
 int TWSMMapPointAcrossBend(const TWSMBendMapping &m, TWPoint3 P, double out[3]) {
@@ -104,7 +101,7 @@ int TWSMMapPointAcrossBend(const TWSMBendMapping &m, TWPoint3 P, double out[3]) 
     return 1;
   };
   TWPoint3 on{};
-  if (NearOnCurve(m.startCurve, P, kLinear, &on)) return write(on);
+  if (NearOnCurve(m.startCurve, P, tw::kLinearTolerance, &on)) return write(on);
   TWPoint3 F{};
   double t = 0, L = 0;
   if (!m.developed && ClassOf(m.oldSurface) == QZ_CLASS_plane) {
@@ -115,7 +112,8 @@ int TWSMMapPointAcrossBend(const TWSMBendMapping &m, TWPoint3 P, double out[3]) 
     // not parameterise it: its cross curve is taken through the nearest surface point.
     TWPoint3 onSurface = P;
     double off = 0;
-    if (!cross && ClosestOnGeom(m.oldSurface, P, &onSurface, &off) && off < kOffSurface)
+    // How far a sample of an offset edge may lie off the offset surface it belongs to.
+    if (!cross && ClosestOnGeom(m.oldSurface, P, &onSurface, &off) && off < tw::kPointTolerance)
       cross.Reset(IsoCurveThrough(m.oldSurface, onSurface, m.isV == 0));
     if (!cross || !MeetOnce(cross.Get(), m.startCurve, &F, &t) || !LengthBetween(cross.Get(), F, onSurface, &L))
       return 0;
@@ -124,13 +122,13 @@ int TWSMMapPointAcrossBend(const TWSMBendMapping &m, TWPoint3 P, double out[3]) 
   if (!SurfaceNormal(m.newSurface, F, &N) || !CurvePoint(m.startCurve, t, nullptr, &T)) return 0;
   const TWVector3 D = TWUnitVector(m.side ? TWCross(T, N) : TWCross(N, T));
   if (m.developed) return write(F + L * D);
-  if (m.radius < kLinear) return 0;
+  if (m.radius < tw::kLinearTolerance) return 0;
   const double theta = L / m.radius;
   TWPoint3 Q = F + m.radius * std::sin(theta) * D;
   TWPoint3 closest{};
   if (!ClosestOnGeom(m.newSurface, Q, &closest)) return 0;
   double k = -2 * m.radius;
-  if (std::fabs(kPi - theta) >= kLinear)
+  if (std::fabs(kPi - theta) >= tw::kLinearTolerance)
     k = TWDot(closest - Q, N) > 0 ? m.radius * (1 - std::cos(theta)) : m.radius * (std::cos(theta) - 1);
   Q += k * N;
   if (!ClosestOnGeom(m.newSurface, Q, &closest)) return 0;
@@ -148,7 +146,7 @@ int TWSMSampleCurveForMapping(int curve, const double interval[2], std::vector<T
   if (const int err = QZ_CURVE_find_min_radius(curve, &iv, &bends, &radius, nullptr); err) return err;
   const double chord = bends ? radius / 100 : length / 300;
   QZ_CURVE_output_vectors_o_t options{};
-  options.chord_tolerance = std::max(chord, kLinear);
+  options.chord_tolerance = std::max(chord, tw::kLinearTolerance);
   options.angle_tolerance = 0.1;
   options.max_chord_length = length / 10;
   int n = 0;
@@ -165,7 +163,7 @@ int TWSMSampleCurveForMapping(int curve, const double interval[2], std::vector<T
 }
 
 int TWSMMakeSplineThroughPoints(std::vector<TWPoint3> points, bool closed, int *curve) {
-  if (closed && points.size() > 1 && TWDistance(points.front(), points.back()) < kLinear) points.pop_back();
+  if (closed && points.size() > 1 && TWDistance(points.front(), points.back()) < tw::kLinearTolerance) points.pop_back();
   std::vector<QZ_VECTOR_t> positions;
   for (const TWPoint3 &p : points) positions.push_back(Qv(p));
   QZ_BCURVE_splinewise_o_t options{};
@@ -211,7 +209,7 @@ int CarriedSamples(const TWSMFaceCarrier &c, int edge, std::vector<TWPoint3> *ma
     TWPoint3 on{};
     if (NearOnCurve(c.nearCurve, *end, kSnap, &on) || NearOnCurve(c.farCurve, *end, kSnap, &on)) *end = on;
   }
-  *closed = TWDistance(g.start, g.end) < kLinear;
+  *closed = TWDistance(g.start, g.end) < tw::kLinearTolerance;
   return 0;
 }
 
@@ -221,7 +219,7 @@ QZ_tag_t CircleThroughAll(const std::vector<TWPoint3> &points) {
   if (points.size() < 3) return 0;
   const TWPoint3 &a = points.front(), &m = points[points.size() / 2], &b = points.back();
   const TWVector3 n = TWCross(m - a, b - a);
-  if (TWDot(n, n) < kLinear * kLinear) return 0;
+  if (TWDot(n, n) < tw::kLinearTolerance * tw::kLinearTolerance) return 0;
   QZ_CIRCLE_sf_t sf{};
   if (!TWSMCircleThroughPoints(a, m, b, &sf)) return 0;
   const TWPoint3 centre = TWPointFrom(sf.basis_set.location.coord);
@@ -229,7 +227,7 @@ QZ_tag_t CircleThroughAll(const std::vector<TWPoint3> &points) {
   const double *axis = sf.basis_set.axis.coord;
   const TWVector3 along{axis[0], axis[1], axis[2]};
   for (const TWPoint3 &p : points)
-    if (std::fabs(TWDistance(centre, p) - radius) > kLinear / 10 || std::fabs(TWDot(p - centre, along)) > kLinear / 10)
+    if (std::fabs(TWDistance(centre, p) - radius) > tw::kLinearTolerance / 10 || std::fabs(TWDot(p - centre, along)) > tw::kLinearTolerance / 10)
       return 0;
   QZ_tag_t circle = 0;
   return QZ_CIRCLE_create(&sf, &circle) == QZ_ERROR_no_errors ? circle : 0;
@@ -297,7 +295,7 @@ int CarryLoopEdge(const TWSMFaceCarrier &c, int edge, bool finAlongEdge, Carried
   if (special) {
     TWPoint3 a{}, b{}, m{};
     if (!c.map(g.start, &a) || !c.map(g.end, &b) || !c.map(mid, &m)) return kFail;
-    for (auto [target, tolerance] : {std::pair{c.nearCurve, kLinear}, std::pair{c.farCurve, kSnap}}) {
+    for (auto [target, tolerance] : {std::pair{c.nearCurve, tw::kLinearTolerance}, std::pair{c.farCurve, kSnap}}) {
       TWPoint3 on{};
       if (!target || !NearOnCurve(target, a, tolerance, &on) || !NearOnCurve(target, b, tolerance, &on)) continue;
       QZ_tag_t copy = 0;
@@ -305,7 +303,7 @@ int CarryLoopEdge(const TWSMFaceCarrier &c, int edge, bool finAlongEdge, Carried
       made->push_back(copy);
       double range[2];
       char sense = 1;
-      if (TWDistance(g.start, g.end) < kLinear) {
+      if (TWDistance(g.start, g.end) < tw::kLinearTolerance) {
         QZ_INTERVAL_t whole{};
         if (QZ_CURVE_ask_interval(copy, &whole) != QZ_ERROR_no_errors) return kFail;
         range[0] = whole.value[0], range[1] = whole.value[1];
@@ -584,7 +582,7 @@ int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int /*anch
     if (TWSMGetEdgeMidPoint(e, mp) != 0) continue;
     const TWPoint3 M{mp[0], mp[1], mp[2]};
     TWPoint3 on{};
-    if (!NearOnCurve(m.startCurve, M, kLinear, &on)) continue;
+    if (!NearOnCurve(m.startCurve, M, tw::kLinearTolerance, &on)) continue;
     QZ_tag_t newFace = 0;
     double g[3], n[3];
     const double at[3] = {M.x, M.y, M.z};

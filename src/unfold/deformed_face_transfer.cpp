@@ -1,4 +1,5 @@
 #include "unfold/deformed_face_transfer.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -25,7 +26,6 @@ using namespace twdeform;
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
-constexpr double kLinear = tw::kLinearTolerance;
 constexpr double kNear = 10 * tw::kLinearTolerance;
 constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2 * kPi;
@@ -70,7 +70,7 @@ int TWSMTransferPointAlongCurves(int A, int B, int reverse, double scale, TWPoin
   const TWPoint3 X{x[0], x[1], x[2]};
   double tX = 0, tXB = 0;
   if (!CurveParam(A, X, &tX) || !CurveParam(B, X, &tXB)) return 0;
-  if (std::fabs(tX - tP) < kLinear || (circleA && std::fabs(std::fabs(tX - tP) - kTwoPi) < kLinear)) return Write(P, out);
+  if (std::fabs(tX - tP) < tw::kLinearTolerance || (circleA && std::fabs(std::fabs(tX - tP) - kTwoPi) < tw::kLinearTolerance)) return Write(P, out);
   TWVector3 dA{}, dB{};
   if (!CurvePoint(A, tX, nullptr, &dA) || !CurvePoint(B, tXB, nullptr, &dB)) return 0;
   double lo = std::min(tP, tX), hi = std::max(tP, tX);
@@ -85,7 +85,7 @@ int TWSMTransferPointAlongCurves(int A, int B, int reverse, double scale, TWPoin
   double t = tXB;
   if (circleB) {
     QZ_CIRCLE_sf_t sf{};
-    if (QZ_CIRCLE_ask(B, &sf) != QZ_ERROR_no_errors || sf.radius < kLinear) return 0;
+    if (QZ_CIRCLE_ask(B, &sf) != QZ_ERROR_no_errors || sf.radius < tw::kLinearTolerance) return 0;
     t = std::fmod(tXB + sign * s / sf.radius, kTwoPi);
     if (t < 0) t += kTwoPi;
   } else {
@@ -101,7 +101,7 @@ int TWSMTransferPointOntoTarget(const TWSMTransferTarget &t, TWPoint3 P, double 
   if (CurveParam(t.oldCurve, P, &param)) return OnTarget(t, P, param, &q) ? Write(q, out) : 0;
   TWPoint3 onCs{}, onOld{};
   double dCs = 0, dOld = 0;
-  if (ClosestOnGeom(t.startCurve, P, &onCs, &dCs) && dCs <= kLinear && ClosestOnGeom(t.oldCurve, P, &onOld, &dOld, &param) &&
+  if (ClosestOnGeom(t.startCurve, P, &onCs, &dCs) && dCs <= tw::kLinearTolerance && ClosestOnGeom(t.oldCurve, P, &onOld, &dOld, &param) &&
       dOld <= kNear)
     return OnTarget(t, onOld, param, &q) ? Write(q, out) : 0;
   // Off the curve: the foot on Cs, and the distances of P from it along the normal and across.
@@ -171,7 +171,7 @@ int TWSMTransferEdgeByFrame(int edge, const TWSMTransferTarget &t, int *curve, d
     if (!TWSMCreateFrameAlignmentTransform(p1, n1, d1, p2, n2, d2, &transform)) return kFail;
     CTWScratchEntity owned(transform);
     QZ_tag_t moved = 0;
-    if (QZ_GEOM_transform(g.curve, transform, kLinear, &moved) != QZ_ERROR_no_errors) return kFail;
+    if (QZ_GEOM_transform(g.curve, transform, tw::kLinearTolerance, &moved) != QZ_ERROR_no_errors) return kFail;
     CTWScratchEntity movedCurve(moved);
     TWPoint3 on{};
     double miss = 0;

@@ -14,13 +14,10 @@
 #include "base/tw_vectors.h"
 #include "unfold/tangency_solver.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "diagnostics/services.h"
 
 namespace {
 
-
-// A surface point whose principal curvatures multiply to more than this is elliptic: it has no
-// asymptotic directions.
-constexpr double kEllipticPoint = 1e-5;
 // Far ends closer than this with near ends over ten times as far apart meet at the far end.
 constexpr double kConvergingEnds = 0.005;
 // A first cross curve this short (and under a twelfth of the other) is not sampled.
@@ -28,8 +25,7 @@ constexpr double kTinyCrossCurve = 0.01;
 // Parallel tangent planes past the middle of more samples than this skip the sample.
 constexpr int kSkippableSamples = 50;
 
-void Report(const char *call) { std::printf("%s \n", call); }
-
+void Report(const char *call) { TWPrintMessage("%s \n", call); }
 
 // The two cross curves, deleted when the build ends.
 struct CurvePair {
@@ -238,7 +234,9 @@ int TWSMGetAsymptoticDirections(int surface, double u, double v, double dirs[4][
     Report("QZ_SURF_eval_curvature");
     return 0;
   }
-  if (k1 * k2 > kEllipticPoint) return 0;
+  // A surface point whose principal curvatures multiply to more than this is elliptic: it has no
+  // asymptotic directions.
+  if (k1 * k2 > tw::kPointTolerance) return 0;
   const double a = std::sqrt(std::fabs(k2)), b = std::sqrt(std::fabs(k1));
   double g1[3], g2[3];
   TWWrite(a * TWVectorFrom(d1) + b * TWVectorFrom(d2), g1);

@@ -20,14 +20,10 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/cone_development.h"
 #include "unfold/frame_sequence.h"
+#include "diagnostics/services.h"
 
 namespace {
 
-constexpr double kSquareToAxis = 1e-11;      // |chord . axis| below this: square to the cone axis
-constexpr double kStrictLinearity = 1e-11;   // relative excess of length over chord of a straight curve
-constexpr double kSnapMin = 1e-11;           // a sample nearer its vertex than this is the vertex already
-constexpr double kSnapMax = tw::kPointTolerance;            // a sample nearer its vertex than this becomes the vertex
-constexpr double kDevelopedPointGap = tw::kLinearTolerance;  // developed samples closer than this are one point
 constexpr int kSamplesAlongLine = 6;
 
 // Where the three points of an arc are taken, as fractions of the edge's interval: the middle of
@@ -106,7 +102,7 @@ int DevelopByKind(int kind, int edge, const PointMap &map, const Sampler &sample
       status = DevelopArc(edge, map, at, repair, s, f, curve, interval);
       break;
     case kTWSMUnfoldEllipse:
-      std::printf("#########Can not Unfold a elliptical curve \n");
+      TWPrintMessage("#########Can not Unfold a elliptical curve \n");
       [[fallthrough]];
     case kTWSMUnfoldUnclassified:
     case kTWSMUnfoldSamples:
@@ -130,8 +126,10 @@ struct EdgePoints {
 
 void TWSMSnapSampleToVertex(double p[3], const TWPoint3 &v0, const TWPoint3 &v1) {
   const double d0 = TWDistance(TWPointFrom(p), v0), d1 = TWDistance(TWPointFrom(p), v1);
-  if (d0 < d1 && d0 > kSnapMin && d0 < kSnapMax) TWWrite(v0, p);
-  else if (d1 < d0 && d1 > kSnapMin && d1 < kSnapMax) TWWrite(v1, p);
+  // a sample nearer its vertex than this is the vertex already
+  // a sample nearer its vertex than this becomes the vertex
+  if (d0 < d1 && d0 > tw::kParallelTolerance && d0 < tw::kPointTolerance) TWWrite(v0, p);
+  else if (d1 < d0 && d1 > tw::kParallelTolerance && d1 < tw::kPointTolerance) TWWrite(v1, p);
 }
 
 bool TWSMIsEdgeStrictlyLinear(int edge) {
@@ -144,7 +142,8 @@ bool TWSMIsEdgeStrictlyLinear(int edge) {
   if (klass >= QZ_CLASS_bcurve && klass <= QZ_CLASS_spcurve) {
     double length = 0;
     if (QZ_CURVE_find_length(curve, &interval, &length) == 0 &&
-        TWDistance(TWPointFrom(ends[0]), TWPointFrom(ends[1])) * (1 + kStrictLinearity) > length)
+        // relative excess of length over chord of a straight curve
+        TWDistance(TWPointFrom(ends[0]), TWPointFrom(ends[1])) * (1 + tw::kParallelTolerance) > length)
       return true;
   }
   if (klass == QZ_CLASS_fcurve) {
@@ -174,7 +173,8 @@ PartOutcome TWSMClassifyEdgeForConeUnfold(PartOutcome *outcome, int edge, const 
   const TWVector3 chord = TWPointFrom(ends[1]) - TWPointFrom(ends[0]);
   TWDirection3 u{};
   TWSMGetSnappedUnitVector(&u, &chord);
-  const bool square = std::fabs(TWDot(u, TWVectorFrom(axisDirection))) < kSquareToAxis;
+  // |chord . axis| below this: square to the cone axis
+  const bool square = std::fabs(TWDot(u, TWVectorFrom(axisDirection))) < tw::kParallelTolerance;
   if (klass == QZ_CLASS_circle) {
     *kind = square ? kTWSMUnfoldArc : kTWSMUnfoldSamples;
   } else if (klass == QZ_CLASS_ellipse) {
@@ -280,7 +280,8 @@ int TWSMDevelopCurveByFrameSequence(int edge, const TWFrameSequence *sequence, i
     QZ_VECTOR_t p;
     if (!TWSMDevelopPointByFrameSequence(l.points[k], sequence, p.coord)) return kTWSMSampleNotMapped;
     bool repeated = false;
-    for (const QZ_VECTOR_t &q : kept) repeated = repeated || TWDistance(TWPointFrom(p), TWPointFrom(q)) < kDevelopedPointGap;
+    // developed samples closer than this are one point
+    for (const QZ_VECTOR_t &q : kept) repeated = repeated || TWDistance(TWPointFrom(p), TWPointFrom(q)) < tw::kLinearTolerance;
     if (!repeated) kept.push_back(p);
   }
   return TWSMBuildSplineThroughPoints(&kept, closed, curve, interval);

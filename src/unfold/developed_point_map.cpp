@@ -12,7 +12,6 @@
 namespace {
 
 constexpr double kNoPieceDistance = 1 / 1e-5;  // farther than any piece of a strip
-constexpr double kParallelSides = 1e-8;        // |1 - |dot|| below this: the sides run along one line
 
 TWVector3 Snapped(const TWVector3 &v) {
   TWDirection3 d{};
@@ -36,7 +35,8 @@ bool TWSMIsDegenerateTriangle(const double a[3], const double b[3], const double
   for (int i = 1; i < 3; ++i)
     if (TWLength(sides[i]) < TWLength(sides[shortest])) shortest = i;
   const TWVector3 u = Snapped(sides[(shortest + 1) % 3]), v = Snapped(sides[(shortest + 2) % 3]);
-  return std::fabs(1 - std::fabs(TWDot(u, v))) < kParallelSides;
+  // |1 - |dot|| below this: the sides run along one line
+  return std::fabs(1 - std::fabs(TWDot(u, v))) < tw::kLinearTolerance;
 }
 
 int TWSMIsPointBetweenStripRails(const double point[3], const double quad[12]) {

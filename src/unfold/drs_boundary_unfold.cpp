@@ -35,7 +35,6 @@
 namespace {
 
 constexpr double kParallelChords = 0.99999;     // |unit chord . unit chord| above this: parallel
-constexpr double kChainEndGap = tw::kPointTolerance;           // a curve end this near another member's is a joint
 
 std::vector<int> BodyEdges(int body) {
   std::vector<int> edges;
@@ -151,7 +150,8 @@ int TWSMGetCurveChainEndPoints(const std::vector<int> &edges, const std::vector<
       if (j == i) continue;
       TWPoint3 a, b;
       if (!CurveEnds(curves[j], intervals[j], &a, &b)) return 0;
-      joint = TWDistance(s, a) < kChainEndGap || TWDistance(s, b) < kChainEndGap;
+      // a curve end this near another member's is a joint
+      joint = TWDistance(s, a) < tw::kPointTolerance || TWDistance(s, b) < tw::kPointTolerance;
     }
     TWWrite(joint ? e : s, ends[k]);
   }

@@ -20,10 +20,6 @@
 
 namespace {
 
-// Applies to | |a . b| - 1 | of unit directions, which has no length unit: the sides run along one
-// line.
-constexpr double kParallelSide = 1e-8;
-
 // Releases the spans on every exit.
 struct SpanPair {
   TWSMLinearEdgeSpan *s1 = nullptr, *s2 = nullptr;
@@ -89,12 +85,14 @@ int TWSMGetOppositeSideFromBendSurface(int bend, const double dir1[3], double di
   const TWVector3 d1 = TWVectorFrom(dir1);
   const double *start = nullptr, *end = nullptr;
   QZ_UV_t corner;
-  if (std::fabs(std::fabs(TWDot(d1, TWVectorFrom(D2))) - 1) < kParallelSide) {
+  // Applies to | |a . b| - 1 | of unit directions, which has no length unit: the sides run along one
+  // line.
+  if (std::fabs(std::fabs(TWDot(d1, TWVectorFrom(D2))) - 1) < tw::kLinearTolerance) {
     TWAssignXYZ(dir2, D1);
     start = A;
     end = B;
     corner = QZ_UV_t{{box.param[2], box.param[3]}};
-  } else if (std::fabs(std::fabs(TWDot(d1, TWVectorFrom(D1))) - 1) < kParallelSide) {
+  } else if (std::fabs(std::fabs(TWDot(d1, TWVectorFrom(D1))) - 1) < tw::kLinearTolerance) {
     TWAssignXYZ(dir2, D2);
     start = C;
     end = D;

@@ -22,6 +22,7 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/mold_edge_parameters.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ PartOutcome TWSMUnfoldEdgeCurve(TWSMUnfoldEdgeCurveArgs a) {
       status = DevelopArc(a, sFlat, fFlat, &curve, interval);
       break;
     case kTWSMUnfoldEllipse:
-      std::printf("#########Can not Unfold a elliptical curve \n");
+      TWPrintMessage("#########Can not Unfold a elliptical curve \n");
       [[fallthrough]];
     case kTWSMUnfoldUnclassified:
     case kTWSMUnfoldSamples:

@@ -23,6 +23,7 @@
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/points_lines_arcs.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, do
 
 int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], const double C[3], int *circle) {
   if (!cylinder || !circle) {
-    std::printf("CreateRefoldedCircle");
+    TWPrintMessage("CreateRefoldedCircle");
     return kTWSMRefoldedCircleRefused;
   }
   const double v1[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]}, v2[3] = {C[0] - B[0], C[1] - B[1], C[2] - B[2]};

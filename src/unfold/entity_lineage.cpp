@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/common.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ std::int32_t KeyOf(const OldEntityToNewEntitiesMap &map, int tag) {
 int File(OldEntityToNewEntitiesMap *map, int oldTag, int count, const int *newTags, bool replace,
          const char *message) {
   if (!map || oldTag == 0 || count == 0 || !newTags) {
-    std::fputs(message, stdout);
+    TWPrintMessage("%s", message);
     return TW_E_INVALIDARG;
   }
   std::set<std::int32_t> &members = (*map)[KeyOf(*map, oldTag)];

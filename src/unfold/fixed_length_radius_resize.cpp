@@ -49,9 +49,11 @@ TAG_LIST FacesWithId(int body, TWSMID id) {
   return faces;
 }
 
+}  // namespace
+
 // The ids of sheet faces and bends connected to the id's faces, not crossing back through the
 // excluded id, appended to the array depth first.
-int CollectSMIDsBeyond(int body, TWSMID id, TWSMID excluded, TWSMIDArray *ids) {
+int TWSMCollectSMIDsBeyond(int body, TWSMID id, TWSMID excluded, TWSMIDArray *ids) {
   const TAG_LIST faces = FacesWithId(body, id);
   if (faces.valid_count() == 0) return TW_E_FAIL;
   for (int face : faces.to_vector()) {
@@ -64,32 +66,28 @@ int CollectSMIDsBeyond(int body, TWSMID id, TWSMID excluded, TWSMIDArray *ids) {
       if (status < 0) return status;
       if (TWSMIsSameSMID(&s, &excluded) || TWSMIDArrayHasElem(ids, &s)) continue;
       ids->Add(s.word0, s.word1);
-      if ((status = CollectSMIDsBeyond(body, s, id, ids)) < 0) return status;
+      if ((status = TWSMCollectSMIDsBeyond(body, s, id, ids)) < 0) return status;
     }
   }
   return 0;
 }
 
-struct FarSideMove {
-  int reference;
-  int body;
-  TWSMID bendId;
-  TWTmat far, refold, referenceTmat;
-};
 // Every id from the bend on gets Tmat := Tref . RM . inverse(Tfar) . Tmat.
-int RetransformFarSide(const FarSideMove &m) {
+int TWSMRetransformFarSide(int reference, int body, TWSMID bendId, const TWTmat *far, const TWTmat *refold,
+                           const TWTmat *referenceTmat) {
+  if (!far || !refold || !referenceTmat) return TW_E_INVALIDARG;
   TWSMID excluded{};
-  if (HasSMAttribute(m.reference) && TWSMGetSMID(m.reference, &excluded) < 0) return TW_E_FAIL;
+  if (HasSMAttribute(reference) && TWSMGetSMID(reference, &excluded) < 0) return TW_E_FAIL;
   TWSMIDArray ids;
-  ids.Add(m.bendId.word0, m.bendId.word1);
-  int status = CollectSMIDsBeyond(m.body, m.bendId, excluded, &ids);
+  ids.Add(bendId.word0, bendId.word1);
+  int status = TWSMCollectSMIDsBeyond(body, bendId, excluded, &ids);
   if (status < 0) return status;
   TWTmat inverseFar;
-  if (TWMathTmatInverse(m.far, &inverseFar)) return TW_E_FAIL;
-  const TWTmat lead = TWMathTmatProduct(TWMathTmatProduct(m.referenceTmat, m.refold), inverseFar);
+  if (TWMathTmatInverse(*far, &inverseFar)) return TW_E_FAIL;
+  const TWTmat lead = TWMathTmatProduct(TWMathTmatProduct(*referenceTmat, *refold), inverseFar);
   for (int i = 0; i < ids.size; ++i) {
     TAG_LIST attributes;
-    if (!TWSMGetFABAttributeWithId(*ids.ElementAt(i), m.body, &attributes) || attributes.valid_count() == 0)
+    if (!TWSMGetFABAttributeWithId(*ids.ElementAt(i), body, &attributes) || attributes.valid_count() == 0)
       return TW_E_FAIL;
     int attribute = attributes.to_vector()[0], type = 0;
     TWTmat tmat;
@@ -107,7 +105,7 @@ int RetransformFarSide(const FarSideMove &m) {
 }
 
 // After an unbend or rebend: the reference face and mold edge found again for the bend's id.
-int RefreshReferenceFaceAndEdge(int body, int *stationary, bool bare, TWSMID bendId, int *edge, int *reference) {
+int TWSMRefreshBendReferenceFaceAndEdge(int body, int *stationary, int bare, TWSMID bendId, int *edge, int *reference) {
   const TAG_LIST faces = FacesWithId(body, bendId);
   if (faces.valid_count() == 0) return TW_E_FAIL;
   if (!bare) {
@@ -127,7 +125,6 @@ int RefreshReferenceFaceAndEdge(int body, int *stationary, bool bare, TWSMID ben
   return TW_E_FAIL;
 }
 
-}  // namespace
 
 int TWSMGetLayerOneStationaryEntity(int entity, int *out) {
   QZ_class_t klass = 0;
@@ -292,7 +289,7 @@ PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, const 
     TWTmat far;
     if (TWSMGetSMTmat(B.valid_count() ? B.to_vector()[0] : D.to_vector()[0], &far) < 0)
       return TWSMFinishOutcome(outcome, TW_E_FAIL);
-    if (RefreshReferenceFaceAndEdge(*args.body, &stationary, bare, Ia, &E, &F) < 0)
+    if (TWSMRefreshBendReferenceFaceAndEdge(*args.body, &stationary, bare, Ia, &E, &F) < 0)
       return TWSMFinishOutcome(outcome, TW_E_FAIL);
     double developedAngle = 0;
     if ((status = TWSMComputeAngleFromBend(D.to_vector()[0], &developedAngle)) < 0)
@@ -326,7 +323,7 @@ PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, const 
     // the other way, into the flat.
     TWTmat foldUp;
     if (!TWSMComputeRefoldMatrixOfBend(D.to_vector()[0], T, &foldUp) || TWMathTmatInverse(foldUp, &refold)) return TWSMFinishOutcome(outcome, TW_E_FAIL);
-    if (RetransformFarSide({F, *args.body, Ia, far, refold, referenceTmat}) < 0)
+    if (TWSMRetransformFarSide(F, *args.body, Ia, &far, &refold, &referenceTmat) < 0)
       return TWSMFinishOutcome(outcome, TW_E_FAIL);
     PartOutcome rebent;
     TWSMRebend({.outcome = &rebent,
@@ -342,7 +339,7 @@ PartOutcome TWSMResizeBendRadiusFixedUnfoldedLength(PartOutcome *outcome, const 
                 .faceMapFlag = 0,
                 .faceMap = 0});
     if (!rebent.Success()) return TWSMFinishOutcome(outcome, rebent.GetStatus());
-    if (RefreshReferenceFaceAndEdge(*args.body, &stationary, bare, Ia, &E, &F) < 0)
+    if (TWSMRefreshBendReferenceFaceAndEdge(*args.body, &stationary, bare, Ia, &E, &F) < 0)
       return TWSMFinishOutcome(outcome, TW_E_FAIL);
     const TAG_LIST bendFaces = FacesWithId(*args.body, Ia);
     if (bendFaces.valid_count() == 0) return TWSMFinishOutcome(outcome, TW_E_FAIL);

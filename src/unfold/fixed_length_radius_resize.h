@@ -7,6 +7,7 @@
 #include "math/tw_math.h"
 #include "base/part_outcome.h"
 #include "moniker/sm_id.h"
+#include "sheetmetal/sm_id_array.h"
 #include "taglist/tag_list.h"
 
 struct TWSMFixedLengthResizeArgs {
@@ -44,3 +45,16 @@ struct TWSMResizedRadii {
 // Planar side faces beside the faces that meet a coplanar side face along exactly one edge are
 // joined with it. 0 or 0x80004005.
 [[nodiscard]] int TWSMMergeCoplanarSideFaces(const TAG_LIST &faces);
+
+// The reference face and mold edge of the bend found again by its id after an unbend or rebend;
+// bare (non-zero) takes the first Face1-side face and their common edge, which also becomes the
+// stationary entity. 0 or a negative status.
+[[nodiscard]] int TWSMRefreshBendReferenceFaceAndEdge(int body, int *stationary, int bare, TWSMID bendId, int *edge,
+                                                      int *reference);
+// Appends, depth first, the ids of the sheet faces and bends joined to the id's faces without
+// crossing back through the excluded id. 0 or a negative status.
+[[nodiscard]] int TWSMCollectSMIDsBeyond(int body, TWSMID id, TWSMID excluded, TWSMIDArray *ids);
+// Every face and bend attribute from the bend on, away from the reference face, takes
+// Tmat := Tref . RM . inverse(Tfar) . Tmat. 0 or a negative status.
+[[nodiscard]] int TWSMRetransformFarSide(int reference, int body, TWSMID bendId, const TWTmat *far, const TWTmat *refold,
+                                         const TWTmat *referenceTmat);

@@ -22,7 +22,6 @@
 #include "unfold/deformed_bends.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
-#include "moniker/pending.h"
 #include "moniker/rebend_marks.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"

@@ -31,6 +31,10 @@ inline constexpr int kTWSMRebendFeatureType = 31;
 
 // The driver: the result goes to *args.outcome (success, or the failed step's status).
 void TWSMRebend(TWSMRebendArgs args);
+// The driver with no stationary entity: 0, or 0x80004005 for any failed outcome.
+[[nodiscard]] int TWSMRebendWithoutStationaryEntity(TAG_LIST *bends, double thickness, int namingFeatureId,
+                                                    int featureType, unsigned computeVersion, int namingOwner,
+                                                    int plugContext, int *body, int faceMapFlag, int faceMap);
 // One rebend pass over the bends; on success *body is the rebent, united body with its refold
 // matrices reset.
 [[nodiscard]] PartOutcome TWSMRebendBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int namingFeatureId,

@@ -29,7 +29,6 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/other_layer_faces.h"
-#include "moniker/pending.h"
 #include "unfold/cone_development.h"
 #include "unfold/developed_point_map.h"
 

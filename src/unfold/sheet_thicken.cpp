@@ -1,4 +1,5 @@
 #include "unfold/sheet_thicken.h"
+#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -16,11 +17,9 @@
 
 namespace {
 
-constexpr double kRetryTolerance = tw::kPointTolerance;
 // The thicken works to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kPlainTolerance = 1e-7;
 constexpr double kCurvedTolerance = 1e-6;  // curved sheets need a looser fitting tolerance than plain ones
-constexpr double kThinWallGap = tw::kPointTolerance;  // cylinder radius minus thickness below this: tight
 
 // The tracked pairs of one thickening, released with the kernel's free.
 struct Tracking {
@@ -72,7 +71,8 @@ int TWSMGetSheetThickenTolerance(int face, double thickness, double *tolerance) 
   if (klass == QZ_CLASS_cyl) {
     QZ_CYL_sf_t cyl;
     if (QZ_CYL_ask(surface, &cyl)) return TW_E_FAIL;
-    *tolerance = cyl.radius - thickness >= kThinWallGap ? kCurvedTolerance : kPlainTolerance;
+    // cylinder radius minus thickness below this: tight
+    *tolerance = cyl.radius - thickness >= tw::kPointTolerance ? kCurvedTolerance : kPlainTolerance;
   } else {
     *tolerance = klass == QZ_CLASS_cone ? kCurvedTolerance : kPlainTolerance;
   }
@@ -106,7 +106,7 @@ PartOutcome TWSMThickenSheetToSolid(PartOutcome *outcome, int *sheet, double thi
   Tracking t;
   if (Thicken(body, thickness, tolerance, thickenVersion, &t)) {
     Tracking retry;
-    if (mark.GoBack() != QZ_ERROR_no_errors || Thicken(body, thickness, kRetryTolerance, thickenVersion, &retry))
+    if (mark.GoBack() != QZ_ERROR_no_errors || Thicken(body, thickness, tw::kPointTolerance, thickenVersion, &retry))
       return finish(TW_E_FAIL);
     t.count = retry.count;
     std::swap(t.sources, retry.sources);

@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "math/tolerances.h"
 #include "base/tw_vectors.h"
+#include "diagnostics/services.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr double kNewtonTolerance = tw::kLinearTolerance * tw::kLinearTolerance;
 constexpr double kPlanarRetryTolerance = 1e-14;
 constexpr int kNewtonSteps = 25;
 
-void Report(const char *call) { std::printf("%s \n", call); }
+void Report(const char *call) { TWPrintMessage("%s \n", call); }
 
 
 bool Inside(double t, const double interval[2]) { return t >= interval[0] && t <= interval[1]; }

@@ -9,7 +9,6 @@
 
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/added_geometry.h"
-#include "moniker/pending.h"
 #include "moniker/related_layer.h"
 #include "moniker/sm_attribute_defs.h"
 #include "base/common.h"

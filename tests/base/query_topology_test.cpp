@@ -21,9 +21,9 @@ struct Answer {
 
 Answer Query(int entity, int wanted) {
   TAG_LIST out;
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   int ok = query_topology(entity, wanted, &out);
-  return Answer{ok, out.to_vector(), ::testing::internal::GetCapturedStdout()};
+  return Answer{ok, out.to_vector(), ::testing::internal::GetCapturedStderr()};
 }
 
 std::set<int> Distinct(const std::vector<int> &v) { return std::set<int>(v.begin(), v.end()); }
@@ -136,9 +136,9 @@ TEST_F(QueryTopology, RefusalsPrintTheirMessages) {
   // A non-empty output list: nothing asked, list unchanged.
   TAG_LIST out;
   out.add(42);
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(query_topology(box_, TWFaceClass, &out), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Input tag list is not empty");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Input tag list is not empty\n");
   EXPECT_EQ(out.to_vector(), std::vector<int>{42});
 
   QZ_tag_t surf = 0;
@@ -147,14 +147,14 @@ TEST_F(QueryTopology, RefusalsPrintTheirMessages) {
     int entity, wanted;
     const char *printed;
   } rows[] = {
-      {surf, TWFaceClass, "Enquiry for unsupported entity"},
-      {123, TWFaceClass, "Could not get input entity's class"},
-      {box_, 5007, "Enquiry for unsupported topologyFailed to get topology"},
-      {faces[0], 5008, "Enquiry for unsupported topologyFailed to get topology"},
-      {faces[0], 5009, "Enquiry for unsupported topologyFailed to get topology"},
-      {faces[0], 0, "Enquiry for unsupported topologyFailed to get topology"},
-      {faces[0], 5012, "Enquiry for unsupported topologyFailed to get topology"},
-      {box_, TWBodyClass, "Unsupported queryFailed to get topology"},
+      {surf, TWFaceClass, "Enquiry for unsupported entity\n"},
+      {123, TWFaceClass, "Could not get input entity's class\n"},
+      {box_, 5007, "Enquiry for unsupported topology\nFailed to get topology\n"},
+      {faces[0], 5008, "Enquiry for unsupported topology\nFailed to get topology\n"},
+      {faces[0], 5009, "Enquiry for unsupported topology\nFailed to get topology\n"},
+      {faces[0], 0, "Enquiry for unsupported topology\nFailed to get topology\n"},
+      {faces[0], 5012, "Enquiry for unsupported topology\nFailed to get topology\n"},
+      {box_, TWBodyClass, "Unsupported query\nFailed to get topology\n"},
   };
   for (const Row &r : rows) {
     Answer a = Query(r.entity, r.wanted);
@@ -172,7 +172,7 @@ TEST_F(QueryTopology, RefusalsPrintTheirMessages) {
                              {fins[0], TWFinClass}, {regions[0], TWRegionClass}}) {
     Answer a = Query(entity, cls);
     EXPECT_EQ(a.ok, 0);
-    EXPECT_EQ(a.printed, "Unsupported queryFailed to get topology");
+    EXPECT_EQ(a.printed, "Unsupported query\nFailed to get topology\n");
   }
 }
 
@@ -182,21 +182,21 @@ TEST_F(QueryTopology, KernelFailuresDeepInAWalkPrintOnTheWayOut) {
   QZ_TEST_fail_next("QZ_FACE_ask_edges", 1);
   Answer a = Query(faces[0], TWFaceClass);
   EXPECT_EQ(a.ok, 0);
-  EXPECT_EQ(a.printed, "Failed to get edges of faceFailed to get topology");
+  EXPECT_EQ(a.printed, "Failed to get edges of face\nFailed to get topology\n");
   // Shell -> faces -> edges: the inner message first, then each step's on the way out.
   QZ_TEST_fail_next("QZ_FACE_ask_edges", 1);
   a = Query(shells[0], TWEdgeClass);
   EXPECT_EQ(a.ok, 0);
-  EXPECT_EQ(a.printed, "Failed to get edges of faceFailed to get topology from faceFailed to get topology");
+  EXPECT_EQ(a.printed, "Failed to get edges of face\nFailed to get topology from face\nFailed to get topology\n");
   // A kernel array that cannot be released fails the step without a message of its own.
   QZ_TEST_fail_next("QZ_MEMORY_free", 3);
   a = Query(box_, TWFaceClass);
   EXPECT_EQ(a.ok, 0);
-  EXPECT_EQ(a.printed, "Failed to get topology");
+  EXPECT_EQ(a.printed, "Failed to get topology\n");
   // A failed vertex enquiry of a body has no message of its own either.
   QZ_TEST_fail_next("QZ_BODY_ask_vertices", 1);
   a = Query(box_, TWVertexClass);
-  EXPECT_EQ(a.printed, "Failed to get topology");
+  EXPECT_EQ(a.printed, "Failed to get topology\n");
 }
 
 TEST(TagListHelpers, AddArrayAndAppendFollowTheCheckFlag) {

@@ -298,9 +298,9 @@ TEST(SegmentMultimap, FilesTheChosenBendFacesUnderTheProfileSegment) {
   ASSERT_EQ(ConstructSegmentMultimapForProfileConsumption(profile, 7, &first, &second, nullptr, &map), 0);
   ASSERT_EQ(map.count(7), 1u);
   EXPECT_EQ(map.find(7)->second, 11);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ConstructSegmentMultimapForProfileConsumption(profile, 5, &first, &second, nullptr, &map), kFail);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Failed in ConstructSegmentMultimapForProfileConsumption => Failed to get bend faces\n");
   QZ_ENTITY_delete(1, &profile);
 }
@@ -336,10 +336,10 @@ TEST(PlaceBend, RefusalStatuses) {
     int body = MakeTab();
     const QZ_tag_t profile = kbt::PolylineWire(c.profile);
     const double up[3] = {0, 0, 1};
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const PartOutcome outcome = api_place_bend(&body, profile, 2, 2, c.angle, up, c.directionCode, c.sideCode, 3, 51,
                                                2, 1, 0, 0, 0, 0.5, 0, 0, nullptr, 0, nullptr);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(outcome.GetStatus(), c.status);
     if (*c.printed) {
       EXPECT_EQ(printed, c.printed);
@@ -395,9 +395,9 @@ TEST(HistoryFreeMap, SideFacesInheritFromMappedNeighbours) {
     std::set<int> reliefs;
     if (c.reliefSource) reliefs.insert(*std::min_element(sides.begin(), sides.end()));
     OldEntityToNewEntitiesMap map;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(UpdateOldFaceToNewFacesMap(&bends, &others, &map, reliefs), c.status);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_TRUE(map.count(y0) && map[y0].count(top)) << "the bend face is filed under the face it borders";
     if (c.markX0) {
       for (QZ_tag_t side : sides) EXPECT_EQ(Marker(side), -x0 - 10000);

@@ -215,9 +215,9 @@ TEST(JogSplit, IndexOverflowIsRefusedHistoryFree) {
     own(z.body);
     int counter = 9999;
     TAG_LIST pieces;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const int status = SplitBodyAtJogWireEx(z.Request(historyFree), 0, &counter, &pieces);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     for (int p : pieces.to_vector()) own(p);
     if (historyFree) {
       EXPECT_EQ(status, kFail);
@@ -415,9 +415,9 @@ TEST(PlateConnector, FaceAndItsTwinGoToTheirLayers) {
   EXPECT_EQ(sideFaces.valid_count(), 4);
   EXPECT_EQ(connector.sideFaces.valid_count(), 4);
 
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ConstructPlateConnectorFromFace(0, &layerFaces, &sideFaces, &connector), static_cast<int>(0x80070057u));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed in ConstructPlateConnectorFromFace => INVALIDARG\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed in ConstructPlateConnectorFromFace => INVALIDARG\n");
 }
 
 TEST(PlateConnector, DominantSideFromTheToolkitPlate) {
@@ -440,9 +440,9 @@ TEST(PlateConnector, DominantSideFromTheToolkitPlate) {
   EXPECT_EQ(TWSMDominantSide(onOne), 1);
   EXPECT_EQ(TWSMDominantSide(onTwo), 2);
   TWSMPlateConnector empty;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(SetDominantSideFromOldGRLPlate(&empty), kFail);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Failed in SetDominantSideFromOldGRLPlate => Cannot get arbitrary layer 1 face\n");
   EXPECT_EQ(TW_GRL_DestroyInteraction(interaction), 0);
 }
@@ -514,9 +514,9 @@ TEST(PlateConnector, PlatesOnBothSidesOfABend) {
   // The relief recognition belongs to the flange, which does not offer it yet.
   plates.reliefs = 1;
   earlier.clear();
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(ConstructPlatesFromBendFace(bend, plates), kFail);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Failed in ConstructPlatesFromBendFace => TWSMFlangeRecognizeBendAndCornerReliefs\n");
 }
 

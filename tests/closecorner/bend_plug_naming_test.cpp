@@ -17,22 +17,11 @@
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sm_parts.h"
+#include "table_holder.h"
 
 namespace {
 
 constexpr int kOwner = 3, kOwnerId = 9, kTable = 123;
-
-void GiveTable(QZ_tag_t holder) {
-  QZ_tag_t attribute = 0;
-  ASSERT_EQ(QZ_ATTRIB_create_empty(holder, KrMMonikerTableGetAttribDef(), &attribute), 0);
-  const int table[2] = {4, kTable};
-  ASSERT_EQ(QZ_ATTRIB_set_ints(attribute, 0, 2, table), 0);
-}
-
-bool HasTable(QZ_tag_t holder) {
-  int value = 0;
-  return KrMGetMonikerTableAttribute(holder, &value, nullptr) == 0;
-}
 
 // The close-corner names (code 601 with the holder's table value) the face carries.
 int PlugNames(QZ_tag_t face) {
@@ -66,7 +55,7 @@ class BendPlugNaming : public channelc::ChannelCTest {
   }
   // Every edge at the vertex that is not a mold edge can hold the names.
   void GiveTablesAt(QZ_tag_t vertex) {
-    for (QZ_tag_t e : TWTopologyOf(vertex, TWEdgeClass)) GiveTable(e);
+    for (QZ_tag_t e : TWTopologyOf(vertex, TWEdgeClass)) GiveTable(e, kTable);
   }
   channelc::WallArcPieces arc_;
   QZ_tag_t wallEnd_ = 0;

@@ -288,9 +288,9 @@ TEST(SecondaryContourFlange, RefusalsLeaveThePartAsItWas) {
     const snap::Part before = snap::Take(part);
     EXPECT_EQ(Build(part, k.profile(), edge, r), kRefused);
     EXPECT_EQ(snap::Diff(before, snap::Take(part)), "");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(Direct(part, k.profile(), edge, r), k.status);
-    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string printed = testing::internal::GetCapturedStderr();
     if (k.status == static_cast<int>(0x807B0066u)) {
       EXPECT_NE(printed.find("Cannot compute ConnectPoint \n"), std::string::npos);
     }

@@ -221,10 +221,10 @@ TEST_F(SweepOutput, RevolveOfAnOpenWireClosesItAlongTheAxisFirst) {
   EXPECT_NEAR(area, 2 * tw::kPi * 5 * 10 + 2 * tw::kPi * 25, 1e-4);
 
   const QZ_tag_t offAxis = Keep(Polyline({{0, 0, 0}, {5, 0, 0}, {5, 0, 10}, {1, 0, 10}}));
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(TWRevolveProfile(offAxis, 2 * tw::kPi, side, origin, zAxis, 0, kContext, kId, offAxis),
             TW_OPEN_PROFILE_OFF_AXIS);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error open profile ends not on axis : revolve\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error open profile ends not on axis : revolve\n");
   int type = 0;
   ASSERT_EQ(QZ_BODY_ask_type(offAxis, &type), 0);
   EXPECT_EQ(type, QZ_BODY_type_wire_c);

@@ -103,9 +103,9 @@ TEST(HistoryFreeTab, TooThinCalledDirectly) {
                            .part = &part,
                            .status = &status,
                            .newPart = 1};
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(api_create_tab_sync(request), static_cast<int>(0x80004005));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Failed in api_create_tab_sync=>MaterialThickness < TWSMGetSheetMetalGapDistanceDistance\n");
   EXPECT_EQ(status, 51);
   EXPECT_EQ(part, 0);

@@ -348,9 +348,9 @@ TEST_F(FaceNormals, KernelPointAndVertexCompare) {
   EXPECT_EQ(same, 1);
   EXPECT_EQ(TW_POINT_compare(a, c, &same), 1);
   EXPECT_EQ(same, 0);
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(TW_POINT_compare(a, 0, &same), 0);
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("QZ_POINT_ask fails with error"), std::string::npos);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("QZ_POINT_ask fails with error"), std::string::npos);
   int pts[] = {a, b, c};
   QZ_ENTITY_delete(3, pts);
 
@@ -389,10 +389,10 @@ TEST_F(FaceNormals, EdgeEndsTangentsAndMidPoints) {
     ExpectXYZ(pts[0], p0[0] + 0.25 * along[0], p0[1] + 0.25 * along[1], p0[2] + 0.25 * along[2]);
     ExpectXYZ(pts[1], p1[0], p1[1], p1[2]);
   }
-  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   double s[3], e[3];
   EXPECT_EQ(TW_EDGE_ask_end_points(0, s, e), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Invalid input");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Invalid input\n");
 }
 
 TEST_F(FaceNormals, FinsAndInwardDirections) {

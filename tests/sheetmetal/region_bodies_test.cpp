@@ -119,11 +119,11 @@ TEST(DeleteFacesAndHeal, FailedDeletionReportsItsCodeAndChangesNothing) {
   TAG_LIST faces;
   faces.add(wall);
   ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const int status = TWSMDeleteFacesAndHeal(plate, faces);
-  const std::string printed = testing::internal::GetCapturedStdout();
+  const std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, QZ_ERROR_modelling_failure);
-  EXPECT_EQ(printed, "QZ_FACE_delete failed!");
+  EXPECT_EQ(printed, "QZ_FACE_delete failed!\n");
   EXPECT_TRUE(kfix::Alive(wall));
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, plate).size(), 7u);
   EXPECT_NEAR(kfix::Volume(plate), 200 - 4 * kPi, 1e-6);

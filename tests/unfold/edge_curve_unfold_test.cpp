@@ -259,9 +259,9 @@ TEST(EdgeCurveUnfold, EllipseIsReportedThenDevelopedThroughSamples) {
   QZ_ELLIPSE_sf_t sf{{{{1.5, 5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1, 0.5};
   QZ_tag_t ellipse = 0;
   ASSERT_EQ(QZ_ELLIPSE_create(&sf, &ellipse), 0);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const Developed d = Develop(WireEdge(ellipse, 0, kPi), b.modelArc);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "#########Can not Unfold a elliptical curve \n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "#########Can not Unfold a elliptical curve \n");
   ASSERT_EQ(d.outcome.GetStatus(), 0);
   ASSERT_EQ(d.made, 1);
   EXPECT_EQ(ClassOf(d.curve.curve), QZ_CLASS_bcurve);
@@ -286,9 +286,9 @@ TEST(EdgeCurveUnfold, OlderVersionsSampleCoarser) {
   QZ_tag_t ellipse = 0;
   ASSERT_EQ(QZ_ELLIPSE_create(&sf, &ellipse), 0);
   const QZ_tag_t edge = WireEdge(ellipse, 0, kPi);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   const Developed older = Develop(edge, 0, 0, 3), newer = Develop(edge, 0, 0, 4);
-  (void)testing::internal::GetCapturedStdout();
+  (void)testing::internal::GetCapturedStderr();
   ASSERT_EQ(older.made, 1);
   ASSERT_EQ(newer.made, 1);
   // A thousandth of the length against 1e-6: the newer curve passes through many more samples.

@@ -142,9 +142,9 @@ TEST(EdgeRefold, ACircleThroughPointsOnALineOrWithoutACylinderIsRefused) {
   EXPECT_EQ(CreateRefoldedCircle(BendCylinder(), a, b, c, &circle), kTWSMRefoldedCircleRefused);
   EXPECT_EQ(circle, 0);
   EXPECT_EQ(CreateRefoldedCircle(BendCylinder(), a, a, c, &circle), kTWSMRefoldedCircleRefused);
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(CreateRefoldedCircle(0, a, b, c, &circle), kTWSMRefoldedCircleRefused);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "CreateRefoldedCircle");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "CreateRefoldedCircle\n");
 }
 
 // A flat circle in z = 0 about (cx, cy, 0), as an edge over [t0, t1].

@@ -45,10 +45,10 @@ TEST(EntityLineage, BadArgumentsAreRefusedWithTheirMessageAndChangeNothing) {
     for (const Case &c : cases) {
       OldEntityToNewEntitiesMap map{{X, Members{X}}};
       const OldEntityToNewEntitiesMap before = map;
-      testing::internal::CaptureStdout();
+      testing::internal::CaptureStderr();
       const int status = replace ? ReplaceInOldEntityToNewEntitiesMapForRebend(&map, c.old, c.count, c.tags)
                                  : AddToOldEntityToNewEntitiesMap(&map, c.old, c.count, c.tags);
-      const std::string out = testing::internal::GetCapturedStdout();
+      const std::string out = testing::internal::GetCapturedStderr();
       EXPECT_EQ(status, TW_E_INVALIDARG);
       EXPECT_EQ(map, before);
       EXPECT_EQ(out, replace ? "Failed in ReplaceInOldEntityToNewEntitiesMapForRebend\n"

@@ -385,6 +385,12 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   if (ttype == QZ_BODY_type_empty_c || ttype == QZ_BODY_type_minimum_c || ttype == QZ_BODY_type_wire_c)
     return QZ_ERROR_bad_boolean_tool;
 
+  // Test support: arming QZ_TEST_fail_next("QZ_BODY_boolean_2:subtract", code) makes the next
+  // subtraction (by either entry) fail with the code and no change, the unions and intersections
+  // before it running as usual, so a test can refuse the cuts of a run one by one.
+  if (o.function == QZ_boolean_subtract_c) {
+    if (QZ_error_t refused = injected_failure("QZ_BODY_boolean_2:subtract")) return refused;
+  }
   if (QZ_error_t forced = injected_failure("QZ_BODY_boolean_2:status")) {
     out->status = forced;
     if (forced == QZ_boolean_result_failed_c) out->problems.push_back(QZ_boolean_problem_modeller_c);

@@ -1,0 +1,30 @@
+// The host's unbend/rebend face maps: which face became which through an unbend or rebend, kept
+// under the handle the host passed, for the host to read after the call.
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "api/services.h"
+#include "base/common.h"
+
+namespace {
+
+std::map<int, std::vector<std::pair<int, int>>> &FaceMaps() {
+  static std::map<int, std::vector<std::pair<int, int>>> maps;
+  return maps;
+}
+
+}  // namespace
+
+int AddEntriyToUnbendRebendFaceMap(int faceMap, int oldFace, int newFace) {
+  if (!faceMap || !oldFace || !newFace) return TW_E_INVALIDARG;
+  FaceMaps()[faceMap].emplace_back(oldFace, newFace);
+  return TW_OK;
+}
+
+std::vector<std::pair<int, int>> TWSMUnbendRebendFaceMapEntries(int faceMap) {
+  const auto it = FaceMaps().find(faceMap);
+  return it == FaceMaps().end() ? std::vector<std::pair<int, int>>{} : it->second;
+}
+
+void TWSMClearUnbendRebendFaceMap(int faceMap) { FaceMaps().erase(faceMap); }
