@@ -2,8 +2,8 @@
 // nothing else.
 #pragma once
 
+#include "base/part_outcome.h"
 #include "grl/grl.h"
-#include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
 struct TWSMSyncData;
