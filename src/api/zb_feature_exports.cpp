@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "api/bend_geometry.h"
+#include "unfold/bend_geometry.h"
 #include "api/export_checks.h"
 #include "base/common.h"
 #include "base/query_topology.h"
