@@ -234,6 +234,8 @@ int KrMRemoveMoniker(int entity, int) {
   return 0;
 }
 
+int KrMMNKRPrepareEntity(int entity, int flag) { return KrMRemoveMoniker(entity, flag); }
+
 int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag) {
   if (!from || !to || from == to) return kFailed;
   if (KrMRemoveMoniker(to, flag) != 0) return kFailed;

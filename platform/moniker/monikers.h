@@ -59,6 +59,9 @@ bool KrMNamedEntitiesOf(int body, std::vector<int> *named);
 int KrMGetMoniker(int entity, KrMMonikerName *name);
 // Removes the entity's name and bind data; 0 also when it had none.
 int KrMRemoveMoniker(int entity, int flag);
+// Releases the naming an entity inherited from the entity it was copied from, so that it can be
+// named afresh: KrMRemoveMoniker under the name the copying features call.
+int KrMMNKRPrepareEntity(int entity, int flag);
 // Copies the name and bind data of one entity to another (replacing what it had).
 int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag);
 
