@@ -38,16 +38,15 @@ int FirstNeighbourAlong(int face, const TWVector3 &n) {
 
 }  // namespace
 
-int KrMFindVertexAtPoint(int body, const double point[3], int *vertex) {
+int KrMFindVertexAtPoint(int body, const TWPoint3 &point, int *vertex) {
   if (!vertex) return TW_E_INVALIDARG;
   *vertex = 0;
-  if (!point) return TW_E_INVALIDARG;
   TWKernelArray<int> vertices;
   if (QZ_BODY_ask_vertices(body, vertices.count_out(), vertices.out())) return TW_E_FAIL;
   for (int v : vertices) {
     double at[3];
     if (TWGetVertexPoint(v, at)) return TW_E_FAIL;
-    if (TWSMArePointsCoincident(TWPointFrom(at), TWPointFrom(point))) {
+    if (TWSMArePointsCoincident(TWPointFrom(at), point)) {
       *vertex = v;
       return TW_OK;
     }
@@ -75,11 +74,9 @@ int TWSMSplitAndRotatePatchFace(int face, const TWPoint3 p[8]) {
   const int G = FirstNeighbourAlong(face, n2);
   int body = 0;
   if (!G || QZ_FACE_ask_body(G, &body)) return 0;
-  double x4[3], x5[3], x6[3];
-  TWWrite(p[4], x4), TWWrite(p[5], x5), TWWrite(p[6], x6);
   int v4 = 0, v5 = 0, v6 = 0;
-  if (KrMFindVertexAtPoint(body, x4, &v4) || KrMFindVertexAtPoint(body, x5, &v5) ||
-      KrMFindVertexAtPoint(body, x6, &v6) || !v4 || !v5 || !v6)
+  if (KrMFindVertexAtPoint(body, p[4], &v4) || KrMFindVertexAtPoint(body, p[5], &v5) ||
+      KrMFindVertexAtPoint(body, p[6], &v6) || !v4 || !v5 || !v6)
     return 0;
   int fin4 = 0, fin6 = 0, loop = 0;
   if (TWSMFindFinEndingAtVertex(v4, G, &fin4) || TWSMFindFinEndingAtVertex(v6, G, &fin6) || !fin4 || !fin6 ||

@@ -7,7 +7,7 @@
 // The first vertex of the body at the point (within 1e-8) into *vertex, which is cleared first
 // so that a caller can tell no match (0) from a match; 0, or 0x80004005 when the vertices or a
 // position cannot be had.
-[[nodiscard]] int KrMFindVertexAtPoint(int body, const double point[3], int *vertex);
+[[nodiscard]] int KrMFindVertexAtPoint(int body, const TWPoint3 &point, int *vertex);
 
 // Splits the face G next to F that lies in the plane of corner points 4, 5, 6 along the line from
 // point 4 to point 6, and turns the part holding point 5 about that line by pi minus the angle

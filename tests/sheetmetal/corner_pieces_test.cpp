@@ -111,7 +111,7 @@ TEST(CornerBlock, PointInsideQuadIsTheFullTurnOfItsCorners) {
 
 TEST(PatchFaceSplit, VertexAtPointClearsItsAnswerWhenNoneMatches) {
   const QZ_tag_t box = kbt::Block(2, 2, 2, 0, 0, 0);
-  const double corner[3] = {1, 1, 2}, off[3] = {1, 1, 1};
+  const TWPoint3 corner{1, 1, 2}, off{1, 1, 1};
   int vertex = 12345;
   ASSERT_EQ(KrMFindVertexAtPoint(box, corner, &vertex), 0);
   ASSERT_NE(vertex, 0);
