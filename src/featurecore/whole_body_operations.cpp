@@ -371,3 +371,11 @@ int TWDeleteListOfKernelTagLists(int /*list*/) {
   TWPrintMessage("Could not get number of surviving facesets");
   return 0;
 }
+
+int KrMGetBodyFromEntity(int entity) {
+  QZ_class_t cls = 0;
+  if (QZ_ENTITY_ask_class(entity, &cls)) return 0;
+  if (cls != QZ_CLASS_face) return entity;
+  QZ_tag_t body = 0;
+  return QZ_FACE_ask_body(entity, &body) ? 0 : body;
+}
