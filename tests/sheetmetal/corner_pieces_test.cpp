@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "corner_fixtures.h"
 #include "kernel_fixtures.h"
 #include "session_sweep.h"
 #include "sheetmetal/close_corner_roles.h"
@@ -12,23 +13,8 @@
 
 namespace {
 
-// The inner corner of an open box at the origin: three walls of thickness t (x, y and z from -t
-// to 0) reaching 10 along the others. A, B, C are the inner faces x = 0, y = 0, z = 0, their
-// other layers x, y, z = -t; the x wall is tx thick.
-struct BoxCorner {
-  QZ_tag_t body = 0, A = 0, B = 0, C = 0;
-};
-BoxCorner MakeBoxCorner(double t = 1.0, double tx = 1.0) {
-  const double L = 10;
-  BoxCorner c;
-  c.body = kbt::Block(tx, L + t, L + t, -tx / 2, (L - t) / 2, -t);
-  c.body = kbt::Combine(c.body, kbt::Block(L + tx, t, L + t, (L - tx) / 2, -t / 2, -t), QZ_boolean_unite_c);
-  c.body = kbt::Combine(c.body, kbt::Block(L + tx, L + t, t, (L - tx) / 2, (L - t) / 2, -t), QZ_boolean_unite_c);
-  c.A = kbt::FaceAt(c.body, 0, 0);
-  c.B = kbt::FaceAt(c.body, 1, 0);
-  c.C = kbt::FaceAt(c.body, 2, 0);
-  return c;
-}
+using cornerfix::BoxCorner;
+using cornerfix::MakeBoxCorner;
 
 void ExpectBox(QZ_tag_t body, const double (&want)[6]) {
   QZ_BOX_t box{};
@@ -55,7 +41,7 @@ TEST(CornerPatch, ARightAngledInnerCornerGivesACubeOfSideD) {
 }
 
 TEST(CornerPatch, LayersOfAnotherThicknessBuildNothing) {
-  const BoxCorner c = MakeBoxCorner(1.0, 1.0001);
+  const BoxCorner c = MakeBoxCorner(1.0001);
   const size_t bodies = benchfix::SessionSweep::Bodies().size();
   int patch = 0, extra = 0;
   EXPECT_EQ(TWSMBuildCornerPatchBody(c.A, c.B, c.C, 0.5, 126, 2, &patch, &extra), 0);
@@ -64,7 +50,7 @@ TEST(CornerPatch, LayersOfAnotherThicknessBuildNothing) {
 }
 
 TEST(CornerPatch, InnerCornerIsWhereTwoPlanesLineMeetsTheThird) {
-  const BoxCorner c = MakeBoxCorner(1.0);
+  const BoxCorner c = MakeBoxCorner();
   TWPoint3 p{};
   ASSERT_EQ(TWSMFindInnerCornerPoint(kbt::FaceAt(c.body, 0, -1), kbt::FaceAt(c.body, 1, -1),
                                      kbt::FaceAt(c.body, 2, -1), &p),
@@ -95,7 +81,7 @@ TEST(CornerBlock, ARightAngledInnerCornerGivesTheBlockOfTheOtherLayer) {
 }
 
 TEST(CornerBlock, LayersOfAnotherThicknessBuildNothing) {
-  const BoxCorner c = MakeBoxCorner(1.0, 1.0001);
+  const BoxCorner c = MakeBoxCorner(1.0001);
   const size_t bodies = benchfix::SessionSweep::Bodies().size();
   int block = 0;
   EXPECT_EQ(TWSMBuildCornerBlockBody(c.A, c.B, c.C, 0.5, &block), 0);
