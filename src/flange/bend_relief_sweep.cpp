@@ -37,7 +37,8 @@ namespace {
 // Relief kinds of the sweep.
 constexpr int kRoundRelief = 52;
 constexpr int kRipRelief = 53;
-constexpr int kSmallestRip = 44;
+// Kind 44, the code that elsewhere says "none": a rip at the smallest width, no reach beyond it.
+constexpr int kSmallestRip = kTWSMOptionNone;
 // The smallest width or depth of a relief: 200 times the linear tolerance.
 constexpr double kSmallestSize = tw::kMinLengthFactor * tw::kLinearTolerance;
 // The profile starts this far back inside the flange, and the sweep reaches this far past it, so
@@ -257,15 +258,18 @@ int TWSMReplaceFaceByPlaneAtBendEdge(int face, int bend, int faceB) {
   TWPoint3 S, Tp;
   TWVector3 nB;
   if (!e || !TWSMGetEdgeVertexPoints(e, &S, &Tp) || !Normal(faceB, &nB)) return TW_E_FAIL;
-  const TWVector3 along = TWUnitVector(Tp - S);
-  const QZ_PLANE_sf_t sf{{TWToKernel(S), TWToKernel(TWUnitVector(TWCross(along, nB))), TWToKernel(along)}};
+  const TWVector3 along = TWUnitVector(Tp - S), axis = TWUnitVector(TWCross(along, nB));
+  TWVector3 nF;
+  if (!Normal(face, &nF)) return TW_E_FAIL;
+  const QZ_PLANE_sf_t sf{{TWToKernel(S), TWToKernel(axis), TWToKernel(along)}};
   CTWScratchEntity plane;
   if (QZ_PLANE_create(&sf, plane.Out())) return TW_E_FAIL;
   QZ_FACE_replace_surfs_o_t options{};
   options.o_t_version = 6;
   options.check_fa_fa = QZ_check_fa_fa_yes_c;
   const QZ_tag_t faces[1] = {face}, surfs[1] = {plane.Get()};
-  const QZ_logical_t senses[1] = {QZ_LOGICAL_true};
+  // The face keeps the side it faces.
+  const QZ_logical_t senses[1] = {TWDot(nF, axis) >= 0.0 ? QZ_LOGICAL_true : QZ_LOGICAL_false};
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
   // A refused replacement is a failure: the face kept its old surface.
   if (TW_QZ_FACE_replace_surfs_3(1, faces, surfs, senses, tw::kLinearTolerance, &options, nullptr, results.Out()) ||
