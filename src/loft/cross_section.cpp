@@ -82,7 +82,7 @@ void OrderIntoChain(TAG_LIST *edges) {
 
 // The edge's curve as a B-curve of the geometry library, turned to run with the edge (and
 // reversed again when asked).
-int EdgeCurve(int edge, bool reversed, TWG3DCurveHolder *holder) {
+int EdgeCurve(int edge, bool reversed, double tolerance, TWG3DCurveHolder *holder) {
   QZ_tag_t curve = 0;
   QZ_class_t cls = 0;
   QZ_VECTOR_t ends[2];
@@ -91,7 +91,7 @@ int EdgeCurve(int edge, bool reversed, TWG3DCurveHolder *holder) {
   if (QZ_EDGE_ask_geometry(edge, 1, &curve, &cls, ends, &interval, &sense) || !curve) return TW_E_FAIL;
   CTWScratchBody bcurve;
   QZ_logical_t exact = 0;
-  if (QZ_CURVE_make_bcurve(curve, &interval, 1, 1, kSectionCurveTolerance, bcurve.Out(), &exact)) return TW_E_FAIL;
+  if (QZ_CURVE_make_bcurve(curve, &interval, 1, 1, tolerance, bcurve.Out(), &exact)) return TW_E_FAIL;
   auto *b = new (std::nothrow) TWGBCurve{};
   if (!b) return TW_E_OUTOFMEMORY;
   if (TWReadKernelBCurve(bcurve.Get(), b) || (((sense == 0) != reversed) && TWGReverseBCurve(b))) {
@@ -692,7 +692,7 @@ int KrMLoftCrossSection::MakeSectionCurve(TWGCurveString *string, bool *point) c
   };
   auto add = [&](int edge, bool reversedCurve) {
     TWG3DCurveHolder h;
-    if (EdgeCurve(edge, reversedCurve, &h)) return false;
+    if (EdgeCurve(edge, reversedCurve, kSectionCurveTolerance, &h)) return false;
     string->curves.push_back(h);
     return true;
   };
@@ -819,6 +819,87 @@ double KrMLoftCrossSection::GetLength() const {
   return total;
 }
 
+int GetPositionsForGivenEntity(TWPoint3 *start, int entity, TWPoint3 *end, int classToken) {
+  if (classToken == QZ_CLASS_point) {
+    QZ_POINT_sf_t sf{};
+    if (QZ_POINT_ask(entity, &sf)) {
+      TWPrintMessage("failed in QZ_POINT_ask %s: %d\n", "krmcrssec", __LINE__);
+      return TW_E_FAIL;
+    }
+    *start = *end = TWPointFrom(sf.position);
+    return TW_OK;
+  }
+  int edge = entity;
+  if (classToken == QZ_CLASS_fin) {
+    QZ_tag_t e = 0;
+    if (QZ_FIN_ask_edge(entity, &e)) {
+      TWPrintMessage("failed in QZ_FIN_ask_edge %s: %d\n", "krmcrssec", __LINE__);
+      return TW_E_FAIL;
+    }
+    edge = e;
+  } else if (classToken != QZ_CLASS_edge) {
+    TWPrintMessage("unhandled entity class found %s: %d\n", "krmcrssec", __LINE__);
+    return TW_E_FAIL;
+  }
+  TWEdgeEndPointsArgs args{.edge = edge, .vertexMode = false, .start = {}, .end = {}};
+  if (TWGetEdgeEndPoints(&args)) return TW_E_FAIL;
+  *start = TWPointFrom(args.start);
+  *end = TWPointFrom(args.end);
+  return TW_OK;
+}
+
+void KrMSplitVerticesByPlane(int keep, const TWPoint3 &origin, int entity, const TWVector3 &direction, TAG_LIST *front,
+                             TAG_LIST *back) {
+  TAG_LIST vertices;
+  if (!query_topology(entity, TWVertexClass, &vertices)) return;
+  const TWDirection3 d = TWUnit(direction);
+  for (int i = 0; i < vertices.count(); ++i) {
+    TWPoint3 p;
+    if (vertices[i] == keep) {
+      front->add(vertices[i]);
+    } else if (PointOfVertex(vertices[i], &p)) {
+      (TWDot(TWUnit(p - origin), d) > 0 ? front : back)->add(vertices[i]);
+    }
+  }
+}
+
+int KrMIsOrderBroken(const int *reference, int referenceCount, int n, const int *ids) {
+  int previous = 0;
+  for (int i = 0; i < n; ++i) {
+    const int *at = std::find(reference, reference + referenceCount, ids[i]);
+    if (at == reference + referenceCount) continue;
+    const int position = static_cast<int>(at - reference);
+    if (position < previous) return 1;
+    previous = position;
+  }
+  return 0;
+}
+
+int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane) {
+  constexpr double kFitTolerance = 1e-6;
+  TWKernelArray<QZ_tag_t> all;
+  if (QZ_BODY_ask_edges(body, all.count_out(), all.out()) || all.count() == 0) return KrMLoftNoCrossing;
+  TWGCurveString s;
+  for (QZ_tag_t e : all) {
+    TWG3DCurveHolder h;
+    if (EdgeCurve(e, false, kFitTolerance, &h)) {
+      TWGReleaseCurveString(&s);
+      return KrMLoftNoCrossing;
+    }
+    s.curves.push_back(h);
+  }
+  double p[3], n[3];
+  const int err = TWGFitPlaneToCurveString(s, p, n);
+  TWGReleaseCurveString(&s);
+  if (err) return KrMLoftNoCrossing;
+  plane->point = TWPointFrom(p);
+  plane->normal = TWVectorFrom(n);
+  plane->unitNormal = TWUnit(plane->normal);
+  return TW_OK;
+}
+
+int KrMCombineWireEdgesToBCurve(int, int) { return 0; }
+
 // ---- the set ----
 
 void KrMLoftCrossSections::Init() {
@@ -827,6 +908,7 @@ void KrMLoftCrossSections::Init() {
   closed = 0;
   spineGiven = 0;
   spine_ = 0;
+  guide_ = 0;
   bodies_.clear();
   startVertices_.clear();
 }
@@ -835,10 +917,45 @@ void KrMLoftCrossSections::Clear() {
   delete[] sections_;
   sections_ = nullptr;
   count_ = 0;
+  TWDeleteScratch(guide_);
   TWDeleteScratch(spine_);
-  spine_ = 0;
+  spine_ = guide_ = 0;
   bodies_.clear();
   startVertices_.clear();
+}
+
+int KrMLoftCrossSections::SetSpineFromWire(int wire) {
+  int open = 0, a = 0, b = 0;
+  if (TWisOpenWire(wire, &open, &a, &b)) {
+    spine_ = 0;
+    return 0;
+  }
+  // The earlier spine is the set's own: it goes before the new one takes its place.
+  TWDeleteScratch(spine_);
+  spine_ = KrMCombineWireEdgesToBCurve(wire, open ? a : 0);
+  spineGiven = 1;
+  return spine_ != 0;
+}
+
+int KrMLoftCrossSections::SetGuideFromWire(int wire) {
+  int open = 0, a = 0, b = 0;
+  if (TWisOpenWire(wire, &open, &a, &b)) {
+    guide_ = 0;
+    return 0;
+  }
+  TWDeleteScratch(guide_);
+  guide_ = KrMCombineWireEdgesToBCurve(wire, open ? a : 0);
+  return guide_ != 0;
+}
+
+int KrMLoftCrossSections::GetDistanceAlongSpine(int a, int b, double *distance) {
+  KrMLoftCrossSection *sa = GetSection(a), *sb = GetSection(b);
+  if (!sa || !sb || !spine_) return 0;
+  TWPoint3 pa = sa->centrePoint, pb = sb->centrePoint;
+  if (spineGiven && (KrMIntersectCurveWithPlane(spine_, sa->normal, pa, &pa) ||
+                     KrMIntersectCurveWithPlane(spine_, sb->normal, pb, &pb)))
+    return 0;
+  return KrMGetCurveLengthBetweenPositions(pa, pb, spine_, distance) == TW_OK;
 }
 
 int KrMLoftCrossSections::SetSize(int n) {

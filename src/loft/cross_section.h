@@ -114,6 +114,26 @@ class KrMLoftCrossSection {
 // True when the edges belong to more than one body.
 [[nodiscard]] bool KrMEdgesSpanSeveralBodies(const TAG_LIST *edges);
 
+// The start and end positions of a point (both the point), an edge or a fin (its edge's ends in the
+// edge's sense): 0, or TW_E_FAIL with a message.
+[[nodiscard]] int GetPositionsForGivenEntity(TWPoint3 *start, int entity, TWPoint3 *end, int classToken);
+// Appends the entity's vertices to the front list (the kept vertex, and those ahead of the origin
+// along the direction) or the back list.
+void KrMSplitVerticesByPlane(int keep, const TWPoint3 &origin, int entity, const TWVector3 &direction, TAG_LIST *front,
+                             TAG_LIST *back);
+// 1 when the identifiers, skipping those not in the reference, step back in the reference's order.
+[[nodiscard]] int KrMIsOrderBroken(const int *reference, int referenceCount, int n, const int *ids);
+// The plane through the body's edges: 0, or 3 when the geometry library cannot fit one.
+struct KrMFittedPlane {
+  TWPoint3 point;
+  TWVector3 normal;
+  TWDirection3 unitNormal;
+};
+[[nodiscard]] int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane);
+// One B-curve through the wire's edges from the start vertex: 0 until the edge B-curves through
+// their vertices are built.
+[[nodiscard]] int KrMCombineWireEdgesToBCurve(int wire, int startVertex);
+
 // The sections of one loft in order, and a spare default record after the last.
 class KrMLoftCrossSections {
  public:
@@ -136,6 +156,11 @@ class KrMLoftCrossSections {
   // Orients every section from its start vertex, stopping at the first failure.
   int OrientFromStartVertices();
 
+  // The spine (or guide) from a wire the caller gives: 1 when a curve results.
+  int SetSpineFromWire(int wire);
+  int SetGuideFromWire(int wire);
+  // The length of the spine between sections a and b: 1, or 0.
+  int GetDistanceAlongSpine(int a, int b, double *distance);
   // The spine through the sections' centres, made on first use; 0 without one.
   int GetSpineCurve();
   // The spine's parameter at the section and its unit tangent there: 1, or 0.
@@ -154,4 +179,5 @@ class KrMLoftCrossSections {
   KrMLoftCrossSection *sections_;
   std::vector<int> bodies_, startVertices_;
   int spine_;
+  int guide_;
 };

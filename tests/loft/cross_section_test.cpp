@@ -11,6 +11,7 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "loft/cross_section.h"
+#include "loft/position_queries.h"
 #include "loft/wire_edges.h"
 #include "math/status_codes.h"
 #include "math/tolerances.h"
@@ -213,6 +214,74 @@ TEST(LoftCrossSections, TwistCheckTurnsASquareStartedOpposite) {
     EXPECT_EQ(set.GetSection(0)->reversed, 0);
     EXPECT_EQ(set.GetSection(1)->reversed, opposite ? 1 : 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LoftSectionHelpers, OrderPlaneSplitAndEndPositions) {
+  const int reference[5] = {10, 20, 30, 40, 50};
+  const int inOrder[4] = {10, 99, 30, 50}, stepBack[3] = {30, 20, 40};
+  EXPECT_EQ(KrMIsOrderBroken(reference, 5, 4, inOrder), 0);
+  EXPECT_EQ(KrMIsOrderBroken(reference, 5, 3, stepBack), 1);
+
+  const QZ_tag_t wire = kbt::PolylineWire({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}});
+  int keep = 0;
+  ASSERT_EQ(KrMGetVertexOnBody(wire, TWPoint3{0, 0, 0}, &keep), 0);
+  TAG_LIST front, back;
+  KrMSplitVerticesByPlane(keep, TWPoint3{5, 0, 0}, wire, TWVector3{1, 0, 0}, &front, &back);
+  EXPECT_EQ(front.count(), 3);  // the kept vertex and the two ahead
+  EXPECT_EQ(back.count(), 0);
+  front.purge();
+  KrMSplitVerticesByPlane(0, TWPoint3{5, 0, 0}, wire, TWVector3{1, 0, 0}, &front, &back);
+  EXPECT_EQ(front.count(), 2);
+  EXPECT_EQ(back.count(), 1);
+
+  // A fin gives its edge's ends in the edge's sense; a point both ends at itself.
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, block)[0];
+  QZ_tag_t fin = 0;
+  ASSERT_EQ(QZ_EDGE_ask_first_fin(edge, &fin), 0);
+  TWPoint3 a{}, b{}, ea{}, eb{};
+  ASSERT_EQ(GetPositionsForGivenEntity(&a, fin, &b, QZ_CLASS_fin), 0);
+  ASSERT_EQ(GetPositionsForGivenEntity(&ea, edge, &eb, QZ_CLASS_edge), 0);
+  EXPECT_TRUE(TWMathPointsEqual(a, ea) && TWMathPointsEqual(b, eb));
+  EXPECT_EQ(GetPositionsForGivenEntity(&a, block, &b, QZ_CLASS_body), TW_E_FAIL);
+}
+
+TEST(LoftSectionHelpers, PlaneThroughABodysEdges) {
+  KrMFittedPlane plane{};
+  ASSERT_EQ(KrMFitPlaneToBodyEdges(kbt::SheetZ(40, 20, 1, 2, 3), &plane), 0);
+  EXPECT_NEAR(plane.point.z, 3, 1e-9);
+  EXPECT_NEAR(std::fabs(plane.unitNormal.z), 1, 1e-9);
+  // A straight wire has no plane of its own.
+  EXPECT_EQ(KrMFitPlaneToBodyEdges(kbt::PolylineWire({{0, 0, 0}, {1, 0, 0}}), &plane), 3);
+}
+
+TEST(LoftCrossSections, SpineThroughCentresMeasuresDistances) {
+  KrMLoftCrossSections set;
+  ASSERT_EQ(set.SetSize(3), 1);
+  const double z[3] = {0, 10, 40};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(set.GetSection(i)->SetCrossSectionFromBody(
+                  BodyOf(kbt::WireEdge(Circle(10, 0, 0, z[i]), 0, 2 * tw::kPi)), false, KrMLoftAnyVersion,
+                  KrMLoftAnyVersion),
+              0);
+  ASSERT_NE(set.GetSpineCurve(), 0);
+  double d = 0;
+  ASSERT_EQ(set.GetDistanceAlongSpine(0, 2, &d), 1);
+  EXPECT_NEAR(d, 40, 1e-6);
+  ASSERT_EQ(set.GetDistanceAlongSpine(1, 2, &d), 1);
+  EXPECT_NEAR(d, 30, 1e-6);
+  TWDirection3 tangent{};
+  double t = 0;
+  ASSERT_EQ(set.GetSpineParameter(1, &tangent, &t), 1);
+  EXPECT_NEAR(t, 0.25, 1e-9);
+  EXPECT_NEAR(tangent.z, 1, 1e-9);
+  EXPECT_EQ(set.OrientSpine(), 0);
+  // A spine from a wire waits for the edge B-curves through their vertices.
+  EXPECT_EQ(set.SetSpineFromWire(kbt::PolylineWire({{0, 0, 40}, {0, 0, 0}})), 0);
 }
 
 }  // namespace
