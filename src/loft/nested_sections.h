@@ -24,8 +24,8 @@ inline constexpr int KrMNotTwoRegions = 103;
 // plane (*sheet, a new body); *sheet 0 and 0 when they are not. A kernel code when making or
 // cleaning the sheet fails.
 [[nodiscard]] int KrMHandleNestedSections(int n, const int *sections, int *sheet);
-// One sheet body of the faces (none for an empty list), the faces marked with a completion name
-// when asked; 0, TW_E_OUTOFMEMORY or the naming's status.
+// One sheet body of the faces (none for an empty list), the new faces' names removed when asked;
+// 0, TW_E_OUTOFMEMORY or the naming's status.
 [[nodiscard]] int KrMCreateBodyFromFaceList(const TAG_LIST *faces, bool markFaces, int *body);
 // Makes the second of exactly two regions solid; 103 otherwise, or the kernel's code.
 [[nodiscard]] int KrMMakeInnerRegionSolid(int body);
