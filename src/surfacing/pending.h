@@ -4,9 +4,6 @@
 
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int KrMGetBendFaceRadius(int face, double *radius);
-[[nodiscard]] int KrMResizeBendRadius(int body, int a, int b, int c, TAG_LIST *bends, double radius, int d, int e);
-
 struct KrMRibRequest;
 // The rib and web tool (one body, or the top cap, bottom cap and side sheets), and the two
 // completions that merge it into the target: 1 on success, 0 on failure.
