@@ -813,6 +813,31 @@ extern "C" QZ_error_t QZ_EDGE_remove_blend(QZ_tag_t edge) {
   });
 }
 
+extern "C" QZ_error_t QZ_EDGE_ask_blend(QZ_tag_t edge, QZ_EDGE_blend_sf_t *blend) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!blend) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    *blend = QZ_EDGE_blend_sf_t{
+        .kind = QZ_blend_none_c, .radius = 0, .range1 = 0, .range2 = 0, .range1_face = 0, .n_points = 0};
+    BlendDef d;
+    if (!read_blend(s, edge, &d)) return QZ_ERROR_no_errors;
+    blend->kind = d.kind;
+    if (d.kind == QZ_blend_constant_c && !d.values.empty()) blend->radius = d.values[0];
+    if (d.kind == QZ_blend_chamfer_c && d.values.size() >= 2) {
+      blend->range1 = d.values[0];
+      blend->range2 = d.values[1];
+      blend->range1_face = d.face;
+    }
+    if (d.kind == QZ_blend_variable_c) {
+      blend->n_points = static_cast<int>(d.values.size());
+      for (double v : d.values)
+        blend->radius = std::max(blend->radius, v);
+    }
+    return QZ_ERROR_no_errors;
+  });
+}
+
 extern "C" QZ_error_t QZ_BODY_fix_blends(QZ_tag_t body, const QZ_BODY_fix_blends_o_t *options, int *n_blends,
                                          QZ_tag_t **blends, QZ_FACE_array_t **unders, QZ_tag_t **topols, int *fault,
                                          QZ_tag_t *fault_edge, QZ_tag_t *fault_topol) {

@@ -1,0 +1,63 @@
+// Whether two faces of a body clash: they meet somewhere other than along what they share.
+#include "explore.h"
+#include "geometry_access.h"
+
+#include <BOPAlgo_ArgumentAnalyzer.hxx>
+#include <BOPAlgo_CheckResult.hxx>
+#include <BRepClass3d_SolidExplorer.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <vector>
+
+using namespace qzk;
+
+extern "C" QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_check_o_t *options,
+                                         int *n_faults, QZ_check_fault_t **faults) {
+  if (n_faults) *n_faults = 0;
+  if (faults) *faults = nullptr;
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_faults) return QZ_ERROR_bad_argument;
+    if (options && options->max_faults < 0) return QZ_ERROR_bad_argument;
+    TopoRef a, b;
+    if (QZ_error_t e = resolve(s, face_1, QZ_CLASS_face, &a)) return e;
+    if (QZ_error_t e = resolve(s, face_2, QZ_CLASS_face, &b)) return e;
+    if (a.body != b.body) return QZ_ERROR_bad_argument;
+    std::vector<QZ_check_fault_t> found;
+    if (a.index != b.index) {
+      // The two faces as the body holds them, so that what they share is one edge or vertex to
+      // the analyser and only a meeting elsewhere counts.
+      BRep_Builder bb;
+      TopoDS_Compound pair;
+      bb.MakeCompound(pair);
+      bb.Add(pair, a.v->face_shapes[a.index]);
+      bb.Add(pair, a.v->face_shapes[b.index]);
+      BOPAlgo_ArgumentAnalyzer check;
+      check.SetShape1(pair);
+      check.ArgumentTypeMode() = Standard_False;
+      check.SelfInterMode() = Standard_True;
+      check.SmallEdgeMode() = Standard_False;
+      check.RebuildFaceMode() = Standard_False;
+      check.TangentMode() = Standard_False;
+      check.MergeVertexMode() = Standard_False;
+      check.MergeEdgeMode() = Standard_False;
+      check.ContinuityMode() = Standard_False;
+      check.CurveOnSurfaceMode() = Standard_False;
+      check.StopOnFirstFaulty() = Standard_True;
+      check.Perform();
+      if (check.HasFaulty()) {
+        gp_Pnt at;
+        double u = 0, v = 0;
+        BRepClass3d_SolidExplorer::FindAPointInTheFace(a.v->face_shapes[a.index], at, u, v);
+        for (const BOPAlgo_CheckResult &r : check.GetCheckResult()) {
+          // The analyser names the clashing sub-shapes; a vertex or edge of the pair places it.
+          for (const TopoDS_Shape &x : r.GetFaultyShapes1())
+            if (x.ShapeType() == TopAbs_VERTEX) at = BRep_Tool::Pnt(TopoDS::Vertex(x));
+          found.push_back(QZ_check_fault_t{QZ_check_state_self_int_c, face_1, face_2, vec(at.XYZ())});
+          break;
+        }
+      }
+    }
+    return out_array(found, n_faults, faults);
+  });
+}
