@@ -121,6 +121,10 @@ typedef struct QZ_CURVE_make_approx_o_s {
 QZ_error_t QZ_CURVE_make_approx(QZ_tag_t curve, const QZ_INTERVAL_t *interval, const QZ_CURVE_make_approx_o_t *options,
                                 QZ_tag_t *approx, QZ_INTERVAL_t *approx_interval);
 
+/* The edges the curve is attached to (kernel memory; may be NULL): one for an edge's curve,
+ * none for a free curve. */
+QZ_error_t QZ_CURVE_ask_edges(QZ_tag_t curve, int *n_edges, QZ_tag_t **edges);
+
 /* ---- trimmed curves ----
  * A trimmed curve (class QZ_CLASS_trcurve) is a piece of a basis curve between two parameters;
  * it evaluates with the basis curve's parameters over [parm_1, parm_2]. */

@@ -341,7 +341,9 @@ typedef struct QZ_BODY_make_lofted_body_o_s {
   int token;                  /* 23020 */
   int reserved_2[2];
 } QZ_BODY_make_lofted_body_o_t;
-/* Tracking: a derive record per edge of the first profile (the side faces lofted from it). */
+/* Tracking: a derive record per lofted face, that face its only product and its originals the
+ * edge of each profile it joins, in profile order; a derive record per cap face of sheet profiles,
+ * its original the profile's face. */
 typedef struct QZ_BODY_lofted_r_s {
   int status;                 /* QZ_loft_status_*_c */
   QZ_tag_t fault;
@@ -352,7 +354,11 @@ typedef struct QZ_BODY_lofted_r_s {
 QZ_error_t QZ_BODY_lofted_r_f(QZ_BODY_lofted_r_t *results);
 /* Lofts through the profiles in order, each from its start vertex (NULL: its first vertex);
  * vertices are joined in order from the start vertices unless the matches say otherwise.
- * Sheet profiles give a solid. */
+ * Sheet profiles give a solid. A minimum body first or last is a point the loft closes to (the
+ * other profiles then closed).
+ * Test support: arming QZ_TEST_fail_next("QZ_BODY_make_lofted_body:status", status) makes the next
+ * call, its arguments checked, refuse with that status and no body, as a real refusal does; the
+ * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike. */
 QZ_error_t QZ_BODY_make_lofted_body(int n_profiles, const QZ_tag_t *profiles, const QZ_tag_t *start_vertices,
                                     const QZ_BODY_make_lofted_body_o_t *options, QZ_BODY_lofted_r_t *results);
 
