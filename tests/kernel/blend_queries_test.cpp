@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
+
 #include "kernel_fixtures.h"
 
 namespace {

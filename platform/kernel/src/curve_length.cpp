@@ -4,6 +4,8 @@
 #include "input_checks.h"
 
 #include <Approx_CurvilinearParameter.hxx>
+#include <BSplCLib.hxx>
+#include <TColStd_Array1OfReal.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -18,6 +20,8 @@ namespace {
 
 // The approximation's degree and span count limits: enough for a circle to 1e-8 in a few dozen spans.
 constexpr int kApproxDegree = 14, kApproxSpans = 500;
+// The tolerance curve lengths are measured to.
+constexpr double kLengthTolerance = 1.0e-10;
 
 // The interval, inside the curve's own range (periodic curves run on past their period).
 QZ_error_t checked_interval(const Handle(Geom_Curve) &c, const QZ_INTERVAL_t &i) {
@@ -41,7 +45,7 @@ extern "C" QZ_error_t QZ_CURVE_find_param_at_length(QZ_tag_t curve, const QZ_INT
     if (QZ_error_t e = checked_interval(c, *interval)) return e;
     const double a = interval->value[0], b = interval->value[1];
     GeomAdaptor_Curve ad(c, a, b);
-    const double total = GCPnts_AbscissaPoint::Length(ad, a, b);
+    const double total = GCPnts_AbscissaPoint::Length(ad, a, b, kLengthTolerance);
     if (length > total + Precision::Confusion()) return QZ_ERROR_bad_argument;
     if (length <= Precision::Confusion()) {
       *t = from_start ? a : b;
@@ -51,7 +55,7 @@ extern "C" QZ_error_t QZ_CURVE_find_param_at_length(QZ_tag_t curve, const QZ_INT
       *t = from_start ? b : a;
       return QZ_ERROR_no_errors;
     }
-    GCPnts_AbscissaPoint at(Precision::Confusion(), ad, from_start ? length : -length, from_start ? a : b);
+    GCPnts_AbscissaPoint at(kLengthTolerance, ad, from_start ? length : -length, from_start ? a : b);
     if (!at.IsDone()) return QZ_ERROR_modelling_failure;
     *t = std::min(b, std::max(a, at.Parameter()));
     return QZ_ERROR_no_errors;
@@ -76,6 +80,12 @@ extern "C" QZ_error_t QZ_CURVE_make_approx(QZ_tag_t curve, const QZ_INTERVAL_t *
     if (!fit.IsDone() || !fit.HasResult() || fit.MaxError3d() > tol) return QZ_ERROR_modelling_failure;
     Handle(Geom_BSplineCurve) out = fit.Curve3d();
     if (out.IsNull()) return QZ_ERROR_modelling_failure;
+    // The fit runs over [0, 1] at the speed of its length: stretched to [0, length] it runs at one.
+    const double length = GCPnts_AbscissaPoint::Length(*ad, interval->value[0], interval->value[1], kLengthTolerance);
+    TColStd_Array1OfReal knots(1, out->NbKnots());
+    out->Knots(knots);
+    BSplCLib::Reparametrize(0.0, length, knots);
+    out->SetKnots(knots);
     *approx = add_geometry(s, out);
     *approx_interval = QZ_INTERVAL_t{{out->FirstParameter(), out->LastParameter()}};
     return QZ_ERROR_no_errors;

@@ -1,4 +1,5 @@
 // Whether two faces of a body clash: they meet somewhere other than along what they share.
+#include "entities.h"
 #include "explore.h"
 #include "geometry_access.h"
 
@@ -6,6 +7,8 @@
 #include <BOPAlgo_CheckResult.hxx>
 #include <BRepClass3d_SolidExplorer.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
+#include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 
 #include <vector>

@@ -128,9 +128,12 @@ LoftOutcome loft(Session &s, int n, const QZ_tag_t *profiles, const QZ_tag_t *st
       s, maker.Shape(), {chains[0]}, !o || o->simplify != QZ_sweep_simplify_no_c, QZ_loft_status_invalid_c,
       [&](size_t, size_t k) {
         TopTools_ListOfShape l;
-        TopoDS_Shape f =
-            maker.GeneratedFace(copies[first_copy].ModifiedShape(chains[0].bd->view->edge_shapes[chains[0].edges[k]]));
-        if (!f.IsNull()) l.Append(f);
+        const TopoDS_Shape edge = copies[first_copy].ModifiedShape(chains[0].bd->view->edge_shapes[chains[0].edges[k]]);
+        // The faces an edge of any section made; the older query knows only the first section's edges.
+        for (const TopoDS_Shape &g : maker.Generated(edge))
+          if (g.ShapeType() == TopAbs_FACE) l.Append(g);
+        if (l.IsEmpty())
+          if (TopoDS_Shape f = maker.GeneratedFace(edge); !f.IsNull()) l.Append(f);
         return l;
       },
       &out.body, &by_edge, &out.status);

@@ -388,7 +388,10 @@ enum {
 enum { QZ_FACE_heal_level_whole_c = -1 };
 QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, int heal_level, QZ_logical_t allow_disjoint,
                           QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies, int *status);
-/* Takes a face out of a sheet body; the last face leaves its edges as a wire body. */
+/* Takes a face out of a sheet body; the last face leaves its edges as a wire body. A face
+ * whose going would leave the sheet in pieces answers QZ_ERROR_sheet_would_split, nothing
+ * changed. */
+enum { QZ_ERROR_sheet_would_split = 73 };
 QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face);
 /* Fills a hole of a sheet face by deleting its inner loop; an outer loop answers
  * QZ_ERROR_not_in_sheet. */

@@ -154,17 +154,31 @@ QZ_error_t QZ_FACE_offset_2(int n_faces, const QZ_tag_t *faces, const double *of
 QZ_error_t QZ_SURF_offset(QZ_tag_t surf, double offset, QZ_tag_t *offset_surf);
 
 /* ---- extension ---- */
-enum { QZ_extension_distance_c = 22031, QZ_extension_values_c = 22034 };
+enum { QZ_extension_distance_c = 22031, QZ_extension_box_c = 22032, QZ_extension_values_c = 22034 };
+enum {
+  QZ_extension_status_extended_c = 22010,  /* a new surface replaced the face's */
+  QZ_extension_status_unchanged_c = 22011, /* the surface covers the bound already */
+  QZ_extension_status_replaced_c = 22012   /* the face's surface was replaced by one of another kind */
+};
 typedef struct QZ_SURF_extend_o_s {
   int o_t_version;          /* 2 */
-  int extension;            /* QZ_extension_values_c: by the four values; _distance_c: to the target */
+  int extension;            /* QZ_extension_values_c: by the four values; _distance_c: to the target;
+                               _box_c: until the surface covers the bound */
   double values[4];         /* u low, v low, u high, v high, in model length */
   QZ_VECTOR_t target;
   QZ_logical_t flag;        /* accepted, not used */
   int shape;                /* accepted, not used */
+  QZ_BOX_t bound;           /* QZ_extension_box_c: the box to cover */
+  QZ_logical_t have_bound;
+  int token;                /* accepted, not used */
 } QZ_SURF_extend_o_t;
-/* Extends a free surface in place (bounded surfaces only; unbounded ones are unchanged). */
-QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options);
+/* Extends a free surface in place (bounded surfaces only; unbounded ones are unchanged). With
+ * QZ_extension_box_c the surface may also be a face's: each side of it grows tangentially, by
+ * its own length, until the surface covers the bound (an unbounded surface covers it already);
+ * the face keeps its boundary and status (may be NULL) answers 22010 (the face has the grown
+ * surface) or 22011. A surface that cannot grow so far fails with QZ_ERROR_modelling_failure, the
+ * last-error record saying the caller may pass over it; nothing changes. */
+QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options, int *status);
 
 typedef struct QZ_BODY_extend_o_s {
   int o_t_version;          /* 8 */
