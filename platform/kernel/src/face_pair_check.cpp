@@ -1,4 +1,5 @@
-// Whether two faces of a body clash: they meet somewhere other than along what they share.
+// Checks of one edge and of a pair of faces: an edge whose curve runs against it, two faces of a
+// body that meet somewhere other than along what they share.
 #include "entities.h"
 #include "explore.h"
 #include "geometry_access.h"
@@ -60,6 +61,30 @@ extern "C" QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const
           break;
         }
       }
+    }
+    return out_array(found, n_faults, faults);
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_check(QZ_tag_t edge, const QZ_EDGE_check_o_t *options, int *n_faults,
+                                    QZ_check_fault_t **faults) {
+  if (n_faults) *n_faults = 0;
+  if (faults) *faults = nullptr;
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!n_faults || (options && options->max_faults < 0)) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    std::vector<QZ_check_fault_t> found;
+    const TopoView::Edge &ev = r.v->edges[r.index];
+    const TopoDS_Edge &e = r.v->edge_shapes[r.index];
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+    if (!c.IsNull() && ev.v[0] >= 0 && ev.v[1] >= 0 && ev.v[0] != ev.v[1]) {
+      // The curve starts nearer the edge's end than its start: it runs against the edge.
+      const gp_Pnt from = BRep_Tool::Pnt(r.v->vertex_shapes[ev.v[0]]), to = BRep_Tool::Pnt(r.v->vertex_shapes[ev.v[1]]);
+      const gp_Pnt first = c->Value(a);
+      if (first.Distance(to) < first.Distance(from))
+        found.push_back(QZ_check_fault_t{QZ_check_state_curve_reversed_c, edge, 0, vec(first.XYZ())});
     }
     return out_array(found, n_faults, faults);
   });

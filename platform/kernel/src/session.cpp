@@ -119,9 +119,16 @@ QZ_error_t injected_failure(const char *function) {
   return code;
 }
 
+namespace {
+bool g_passable = false;  // the failure being reported leaves nothing the caller needs
+}  // namespace
+
+void mark_failure_passable() { g_passable = true; }
+
 void report_failure(const char *function, QZ_error_t code) {
   Session &s = Session::get();
-  s.last_error = QZ_ERROR_sf_t{function, code};
+  s.last_error = QZ_ERROR_sf_t{function, code, g_passable ? QZ_LOGICAL_true : QZ_LOGICAL_false};
+  g_passable = false;
   if (s.callbacks.handler) s.callbacks.handler(&s.last_error);
 }
 
