@@ -235,6 +235,35 @@ int KrMMNKRSetSegmentId(int, int entity, int segmentId, int ownerId) {
   return SetInts(entity, def, 2, values) ? kFailed : 0;
 }
 
+int KrMMNKRAddSegmentId(int, int entity, int segmentId, int ownerId) {
+  const int def = SegmentIdDef();
+  if (!def || !entity) return kFailed;
+  const int values[2] = {segmentId, ownerId};
+  QZ_tag_t attrib = 0;
+  if (QZ_ATTRIB_create_empty(entity, def, &attrib)) return kFailed;
+  if (QZ_ATTRIB_set_ints(attrib, 0, 2, values) == QZ_ERROR_no_errors) return 0;
+  QZ_ENTITY_delete(1, &attrib);
+  return kFailed;
+}
+
+int KrMMNKRGetSegmentIds(int entity, std::vector<int> *ids) {
+  const int def = SegmentIdDef();
+  if (!def || !ids) return kFailed;
+  int n = 0;
+  QZ_tag_t *attribs = nullptr;
+  if (QZ_ENTITY_ask_attribs(entity, def, &n, &attribs)) return kFailed;
+  int result = 0;
+  for (QZ_tag_t attrib : Owned(n, attribs)) {
+    int id = 0;
+    if (QZ_ATTRIB_ask_nth_int(attrib, 0, 0, &id)) {
+      result = kFailed;
+      break;
+    }
+    ids->push_back(id);
+  }
+  return result;
+}
+
 int KrMGetEdgeSegmentId(int edge, int *ids, int capacity, int *found) {
   if (!ids || capacity < 1 || !found) return kFailed;
   *found = 0;

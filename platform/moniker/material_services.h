@@ -7,6 +7,8 @@
 // otherwise.
 #pragma once
 
+#include <vector>
+
 #include "taglist/tag_list.h"
 
 // Working definitions: temporary storage and merge carry no fields; thicken-track holds one
@@ -30,6 +32,12 @@
 
 // Segment ids of the naming: {segment id, owner id} on an edge or face.
 [[nodiscard]] int KrMMNKRSetSegmentId(int namingContext, int entity, int segmentId, int ownerId);
+// A further segment id beside those the entity has (an entity made from several profile
+// segments carries one per segment); 0 or a negative value.
+[[nodiscard]] int KrMMNKRAddSegmentId(int namingContext, int entity, int segmentId, int ownerId);
+// Every segment id of the entity in the order they were given, appended; 0, or a negative value
+// for a bad argument or a failed query.
+[[nodiscard]] int KrMMNKRGetSegmentIds(int entity, std::vector<int> *ids);
 // The entity's segment id, 0 when none was registered; 0 or a negative value.
 [[nodiscard]] int KrMMNKRGetSegmentId(int entity, int *segmentId);
 // The segment-id query: the entity's id into ids[0] (0 when it has none) and in *found the

@@ -8,22 +8,28 @@
 namespace {
 
 constexpr const char *kMonikerTableName = "Tinsmith/MonikerTable";
+constexpr const char *kTempSurfDataName = "Tinsmith/TempSurfData";
 
-}  // namespace
-
-int KrMMonikerTableGetAttribDef() {
+// A definition of one integer field, found by name or made.
+int IntegerDefinition(const char *name) {
   QZ_tag_t def = 0;
-  if (QZ_ATTDEF_find(kMonikerTableName, &def) != QZ_ERROR_no_errors) return 0;
+  if (QZ_ATTDEF_find(name, &def) != QZ_ERROR_no_errors) return 0;
   if (def) return def;
   static const int fields[] = {QZ_ATTRIB_field_integer_c};
   QZ_ATTDEF_sf_t sf{};
-  sf.name = kMonikerTableName;
+  sf.name = name;
   sf.attdef_class = QZ_ATTDEF_class_01_c;
   sf.n_fields = 1;
   sf.field_types = fields;
   if (QZ_ATTDEF_create(&sf, &def) != QZ_ERROR_no_errors) return 0;
   return def;
 }
+
+}  // namespace
+
+int KrMMonikerTableGetAttribDef() { return IntegerDefinition(kMonikerTableName); }
+
+int TWGetTempSurfDataAttdef() { return IntegerDefinition(kTempSurfDataName); }
 
 int KrMGetMonikerTableAttribute(int entity, int *value, int *first) {
   const int def = KrMMonikerTableGetAttribDef();

@@ -11,3 +11,9 @@ int KrMGetMonikerTableAttribute(int entity, int *value, int *first);
 // Deletes the entity's moniker-table and mark attributes; 0, or 0x80004005 when a definition is
 // missing.
 int TWSMDeleteMonikerTableAndMarkAttributes(int entity);
+
+// The temporary surface-data attribute of a loft section's vertices: two integers {edge, role}
+// telling which section edge leaves (4) or arrives at (5) the vertex, read by the naming of the
+// surfaces lofted or swept from the section. The definition, made on first use; 0 when it
+// cannot be had.
+int TWGetTempSurfDataAttdef();

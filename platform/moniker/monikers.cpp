@@ -127,14 +127,16 @@ int KrMRelateFaceMonikers(int, int newFace, int baseFace, int namingTag, int, in
   return KrMReplaceMonikerName(newFace, KrMMonikerRelated, IdentifierOf(baseFace), namingTag);
 }
 
-int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, const unsigned char *, int namingTag,
-                        int length, const void *record, int, int body) {
-  // A record is at least its version word and a whole number of words.
-  if (!entity || !bindFunction || !*bindFunction || !record || length < 4 || length % 4 != 0) return kFailed;
+namespace {
+
+// Files the record, padded to whole words, with its length in bytes.
+int FileBindData(int namingOwner, int entity, const char *bindFunction, int namingTag, int length, const void *record,
+                 int body) {
+  if (!entity || !bindFunction || !*bindFunction || !record || length < 1) return kFailed;
   const int def = KrMGetBindDataAttributeDef();
   if (!def) return kFailed;
   // Records are short and a flat names each of its faces with one: words on the stack when they fit.
-  const std::size_t count = static_cast<std::size_t>(length / 4);
+  const std::size_t count = static_cast<std::size_t>((length + 3) / 4);
   std::array<int, 64> local{};
   std::vector<int> heap;
   if (count > local.size()) heap.resize(count);
@@ -142,19 +144,44 @@ int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, c
   const auto *bytes = static_cast<const unsigned char *>(record);
   for (std::size_t i = 0; i < count; ++i) {
     std::uint32_t w = 0;
-    for (int b = 3; b >= 0; --b) w = (w << 8) | bytes[4 * i + static_cast<std::size_t>(b)];
+    for (int b = 3; b >= 0; --b) {
+      const std::size_t at = 4 * i + static_cast<std::size_t>(b);
+      w = (w << 8) | (at < static_cast<std::size_t>(length) ? bytes[at] : 0u);
+    }
     words[i] = static_cast<int>(w);
   }
   int a = 0;
   if (QZ_ATTRIB_create_empty(entity, def, &a) != QZ_ERROR_no_errors) return kFailed;
-  const int tags[3] = {namingOwner, namingTag, body};
+  const int tags[4] = {namingOwner, namingTag, body, length};
   if (QZ_ATTRIB_set_string(a, 0, bindFunction) != QZ_ERROR_no_errors ||
       QZ_ATTRIB_set_ints(a, 1, static_cast<int>(count), words) != QZ_ERROR_no_errors ||
-      QZ_ATTRIB_set_ints(a, 2, 3, tags) != QZ_ERROR_no_errors) {
+      QZ_ATTRIB_set_ints(a, 2, 4, tags) != QZ_ERROR_no_errors) {
     QZ_ENTITY_delete(1, &a);
     return kFailed;
   }
   return 0;
+}
+
+}  // namespace
+
+int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, const unsigned char *, int namingTag,
+                        int length, const void *record, int, int body) {
+  // A record is at least its version word and a whole number of words.
+  if (length < 4 || length % 4 != 0) return kFailed;
+  return FileBindData(namingOwner, entity, bindFunction, namingTag, length, record, body);
+}
+
+int KrMMNKRCreateUnknownEntityAttribute(int namingOwner, int entity, const char *bindFunction, const unsigned char *,
+                                        int namingTag, int length, const void *record, int, int body) {
+  return FileBindData(namingOwner, entity, bindFunction, namingTag, length, record, body);
+}
+
+std::vector<unsigned char> KrMBindDataRecord::Bytes() const {
+  std::vector<unsigned char> out;
+  for (int w : words)
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<unsigned char>((static_cast<std::uint32_t>(w) >> (8 * b)) & 0xFFu));
+  if (byteLength >= 0 && static_cast<std::size_t>(byteLength) < out.size()) out.resize(static_cast<std::size_t>(byteLength));
+  return out;
 }
 
 int KrMGetBindData(int entity, std::vector<KrMBindDataRecord> *records) {
@@ -178,11 +205,13 @@ int KrMGetBindData(int entity, std::vector<KrMBindDataRecord> *records) {
     }
     r.bindFunction = name ? name : "";
     r.words.assign(words, words + n);
-    if (m == 3) {
+    r.byteLength = 4 * n;
+    if (m >= 3) {
       r.namingOwner = tags[0];
       r.namingTag = tags[1];
       r.body = tags[2];
     }
+    if (m >= 4) r.byteLength = tags[3];
     QZ_MEMORY_free(name);
     QZ_MEMORY_free(words);
     QZ_MEMORY_free(tags);
@@ -234,6 +263,8 @@ int KrMRemoveMoniker(int entity, int) {
   return 0;
 }
 
+int KrMMNKRPrepareEntity(int entity, int flag) { return KrMRemoveMoniker(entity, flag); }
+
 int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag) {
   if (!from || !to || from == to) return kFailed;
   if (KrMRemoveMoniker(to, flag) != 0) return kFailed;
@@ -266,6 +297,56 @@ int KrMSetBlendFaceNameFromBag(int face, int featureId, int bag) {
   if (it == gBags.end()) return kFailed;
   const EdgeBag &b = it->second;
   if (b.named) return KrMReplaceMonikerName(face, b.name.kind, b.name.value, featureId);
+  return KrMReplaceMonikerName(face, KrMMonikerCompleted, ++gCompletionSerial, featureId);
+}
+
+int KrMMNKRGetBagCookie(int bag, int *cookie) {
+  if (!cookie) return kFailed;
+  *cookie = 0;
+  if (!gBags.count(bag)) return kFailed;
+  // A bag is read only through its cookie while it lives, so the handle serves as the cookie.
+  *cookie = bag;
+  return 0;
+}
+
+int KrMMNKRPostMonikerAttributeCookie(int face, int featureId, int cookie) {
+  return KrMSetBlendFaceNameFromBag(face, featureId, cookie);
+}
+
+int KrMMNKRCreateEdgeBlendedPatchDefaultFaceAttribute(int, int face, int featureId, int) {
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(face, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_face) return kFailed;
+  return KrMReplaceMonikerName(face, KrMMonikerBlendPatch, 0, featureId);
+}
+
+int KrMMNKRGetFaceMonikerIds(int face, int, int *count, int **ids) {
+  if (!count || !ids) return kFailed;
+  *count = 0;
+  *ids = nullptr;
+  KrMMonikerName name{};
+  if (KrMGetMoniker(face, &name) != 0) return kFailed;
+  void *memory = nullptr;
+  if (QZ_MEMORY_alloc(3 * sizeof(int), &memory) != QZ_ERROR_no_errors || !memory) return kFailed;
+  int *out = static_cast<int *>(memory);
+  out[0] = name.kind;
+  out[1] = name.value;
+  out[2] = name.extra;
+  *ids = out;
+  *count = 3;
+  return 3;
+}
+
+void KrMMNKRFreeMonikerIds(int **ids) {
+  if (!ids || !*ids) return;
+  QZ_MEMORY_free(*ids);
+  *ids = nullptr;
+}
+
+int KrMMNKRUpdateFaceMoniker(int, int face, int, int featureId, int, int) {
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(face, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_face) return kFailed;
+  KrMMonikerName name{};
+  if (KrMGetMoniker(face, &name) == 0) return KrMReplaceMonikerName(face, name.kind, name.value, featureId);
   return KrMReplaceMonikerName(face, KrMMonikerCompleted, ++gCompletionSerial, featureId);
 }
 

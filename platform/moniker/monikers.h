@@ -15,7 +15,8 @@ enum KrMMonikerKind {
   KrMMonikerBottomCap = 2,
   KrMMonikerLateral = 3,   // named after the profile entity it was swept from
   KrMMonikerCompleted = 4, // given by the completion to an entity the feature left unnamed
-  KrMMonikerRelated = 5    // related to a face of the base
+  KrMMonikerRelated = 5,   // related to a face of the base
+  KrMMonikerBlendPatch = 6 // the default name of a blend patch at a vertex
 };
 
 struct KrMMonikerName {
@@ -40,6 +41,11 @@ int KrMRelateFaceMonikers(int namingOwner, int newFace, int baseFace, int naming
 // identifier (16 bytes) and flag are accepted as the host passes them.
 int KrMRegisterBindData(int namingOwner, int entity, const char *bindFunction, const unsigned char *identifier,
                         int namingTag, int length, const void *record, int flag, int body);
+// The same for a record of any length in bytes (byte records of the surface bind functions);
+// the last word is padded with zeros. 0, or a negative value on failure.
+int KrMMNKRCreateUnknownEntityAttribute(int namingOwner, int entity, const char *bindFunction,
+                                        const unsigned char *identifier, int namingTag, int length, const void *record,
+                                        int flag, int body);
 // Bind data filed on the entity, oldest first.
 struct KrMBindDataRecord {
   std::string bindFunction;
@@ -47,6 +53,9 @@ struct KrMBindDataRecord {
   int namingOwner;
   int namingTag;
   int body;
+  int byteLength;  // the record's length as filed (a byte record ends inside its last word)
+  // The record's bytes as filed.
+  std::vector<unsigned char> Bytes() const;
 };
 int KrMGetBindData(int entity, std::vector<KrMBindDataRecord> *records);
 
@@ -59,6 +68,9 @@ bool KrMNamedEntitiesOf(int body, std::vector<int> *named);
 int KrMGetMoniker(int entity, KrMMonikerName *name);
 // Removes the entity's name and bind data; 0 also when it had none.
 int KrMRemoveMoniker(int entity, int flag);
+// Releases the naming an entity inherited from the entity it was copied from, so that it can be
+// named afresh: KrMRemoveMoniker under the name the copying features call.
+int KrMMNKRPrepareEntity(int entity, int flag);
 // Copies the name and bind data of one entity to another (replacing what it had).
 int KrMMNKRCopyMonikerAttribsFromEntityToEntity(int from, int to, int flag);
 
@@ -73,6 +85,22 @@ int KrMMNKRReleaseBag(int *bag);
 // Gives the blend face made from the bag's edge that edge's name (a completion name carrying the
 // feature's identifier when the edge had none). The bag stays. 0, or -1 for an unknown bag.
 int KrMSetBlendFaceNameFromBag(int face, int featureId, int bag);
+// A bag's cookie: what a face posts to take the bag's name (0 for none). 0, or a negative value
+// for a handle that names no bag.
+int KrMMNKRGetBagCookie(int bag, int *cookie);
+// Gives the face the name of the cookie's bag, as KrMSetBlendFaceNameFromBag does. 0, or a
+// negative value for a cookie of no bag.
+int KrMMNKRPostMonikerAttributeCookie(int face, int featureId, int cookie);
+// Gives a blend patch that too few named blends meet its default name: the feature's own patch
+// name. 0, or a negative value.
+int KrMMNKRCreateEdgeBlendedPatchDefaultFaceAttribute(int namingOwner, int face, int featureId, int body);
+// The ids of the face's name (kind, value, feature id), in kernel memory for
+// KrMMNKRFreeMonikerIds: the count (3), or a negative value when the face has no name.
+int KrMMNKRGetFaceMonikerIds(int face, int namingOwner, int *count, int **ids);
+void KrMMNKRFreeMonikerIds(int **ids);
+// Records that the feature changed the face: a named face keeps its name under the feature's id,
+// an unnamed one gets a completion name. 0, or a negative value.
+int KrMMNKRUpdateFaceMoniker(int namingOwner, int face, int sourceFace, int featureId, int flag, int body);
 // Names a face the feature made: a completion name when it has no name yet (flag not read).
 int KrMNameNewFace(int face, int flag);
 // Marks the face as a face of the feature (replacing an earlier feature); 0 or -1.

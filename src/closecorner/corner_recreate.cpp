@@ -445,7 +445,11 @@ int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairA
                                            .oldEdge = e,
                                            .featureType = featureType,
                                            .version = version};
-            if (TWSMRecutCornerTreatmentOnBend(args, &section) < 0) section.purge();
+            // A relief that cannot be cut again would come back filled under a success.
+            if (TWSMRecutCornerTreatmentOnBend(args, &section) < 0) {
+              if (moved) (void)TWTransformBodyByTmat(BodyOf(*faceA), back);  // the piece is dropped anyway
+              return TW_E_FAIL;
+            }
           } else if (TWSMRecutCornerTreatmentFlat(type, pc, u, normal, s1 / 2, s2, s3, h, e, &section) < 0) {
             section.purge();
           }

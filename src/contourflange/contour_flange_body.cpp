@@ -29,6 +29,7 @@
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/temp_index_attribute.h"
@@ -200,18 +201,18 @@ int CutMitredEnds(int profile, const MitredEndsCut &cut) {
 // ---- the run along a curved connect edge ----
 
 constexpr double kSweepTolerance = 1e-7;  // the kernel's precision: the swept faces keep exact edges
+constexpr int kSweepRefused = 141;          // the kernel could not place the profile on the path
+constexpr int kMarkerRefused = 5020;        // a run-end or profile marker could not be put
 constexpr double kOnPlaneTolerance = 1e-6;  // a length: points that coincide on the part (vertex to run end, vertex to cap plane)
 
 TWPoint3 PointOf(const double p[3]) { return {p[0], p[1], p[2]}; }
 
 // The path of the sweep: a wire of the connect edge over the run (the whole edge, or the piece
 // between the run's ends imprinted on it), or, for a run once round a closed edge, whose vertex
-// (imprinted where there is none) is the run's start; its vertex at the run's start and the
-// edge's tangent there and at the far end.
+// (imprinted where there is none) is the run's start; its vertex at the run's start.
 struct SweepPath {
   CTWScratchBody wire;
   QZ_tag_t startVertex = 0;
-  TWVector3 startTangent{}, endTangent{};
   bool closed = false;
 };
 
@@ -291,11 +292,8 @@ int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, c
           QZ_ERROR_no_errors ||
       !path->wire || made != 1)
     return TW_E_FAIL;
-  QZ_tag_t v[2] = {0, 0}, curve = 0;
-  // The part's edge gives the curve: a cut to the run replaces the wire with its edge and curve.
-  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors ||
-      QZ_EDGE_ask_curve(connectEdge, &curve) != QZ_ERROR_no_errors)
-    return TW_E_FAIL;
+  QZ_tag_t v[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(madeEdges[0], v) != QZ_ERROR_no_errors) return TW_E_FAIL;
   path->closed = (!v[0] || v[0] == v[1]) && TWDistance(start, end) < kOnPlaneTolerance;
   if (path->closed) {
     if (ClosedPathVertex(madeEdges[0], v, start, &path->startVertex) != TW_OK) return TW_E_FAIL;
@@ -311,14 +309,6 @@ int MakeSweepPath(int connectEdge, const TWPoint3 &start, const TWPoint3 &end, c
     if (along || against) path->startVertex = along ? v[0] : v[1];
     else if (CutPathToRun(madeEdges[0], start, end, direction, path) != TW_OK) return TW_E_FAIL;
   }
-  const QZ_VECTOR_t s = Q(start - TWPoint3{0, 0, 0}), e = Q(end - TWPoint3{0, 0, 0});
-  QZ_INTERVAL_t span{};
-  if (QZ_CURVE_find_vector_interval(curve, &s, &e, &span) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  QZ_VECTOR_t at[2];
-  if (QZ_CURVE_eval(curve, span.value[0], 1, at) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  path->startTangent = TWUnitOrUnchanged({at[1].coord[0], at[1].coord[1], at[1].coord[2]});
-  if (QZ_CURVE_eval(curve, span.value[1], 1, at) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  path->endTangent = TWUnitOrUnchanged({at[1].coord[0], at[1].coord[1], at[1].coord[2]});
   return TW_OK;
 }
 
@@ -358,38 +348,33 @@ int CarryProfileMarkers(int profile, int flange) {
   return TW_OK;
 }
 
-// Whether every vertex of the face lies in the plane through the point across the direction.
-bool FaceLiesInPlane(int face, const TWPoint3 &at, const TWVector3 &normal) {
-  TWKernelArray<QZ_tag_t> vertices;
-  if (QZ_FACE_ask_vertices(face, vertices.count_out(), vertices.out()) != QZ_ERROR_no_errors ||
-      vertices.count() == 0)
-    return false;
-  for (QZ_tag_t v : vertices.span()) {
-    double p[3];
-    if (TWGetVertexPoint(v, p) != 0 || std::fabs(TWDot(PointOf(p) - at, normal)) > kOnPlaneTolerance) return false;
-  }
-  return true;
-}
-
 // The sheet thickened in front by the thickness into a solid; each sheet face moves out and its
 // tracked product is the back face left where the sheet lay: the products are the sheet's layer
 // (sheetFaces), the moved faces the offset layer.
-int ThickenInFront(QZ_tag_t sheet, double thickness, std::vector<int> *sheetFaces, std::vector<int> *offsetFaces) {
+struct ThickenOffsets {
+  double front, back, tolerance;
+};
+// A face of the sheet whose tracked product is no face leaves the two lists unequal.
+constexpr int kUnequalFaceLists = 5112;
+
+int ThickenInFront(QZ_tag_t sheet, const ThickenOffsets &by, std::vector<int> *sheetFaces,
+                   std::vector<int> *offsetFaces) {
   constexpr int kTrackedThicken = 3;
   int count = 0;
   TWKernelArray<int> sources, products;
-  if (TW_QZ_BODY_thicken_by_version(static_cast<int>(sheet), thickness, 0, tw::kLinearTolerance, 0, kTrackedThicken,
-                                    &count, sources.out(), products.out()) != 0)
-    return TW_E_FAIL;
+  if (const int st = TW_QZ_BODY_thicken_by_version(static_cast<int>(sheet), by.front, by.back, by.tolerance, 0,
+                                                   kTrackedThicken, &count, sources.out(), products.out());
+      st != 0)
+    return st;
   int type = 0;
-  if (QZ_BODY_ask_type(sheet, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c) return TW_E_FAIL;
+  if (QZ_BODY_ask_type(sheet, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c)
+    return TW_THICKEN_CHECK_FAILED;
   for (int i = 0; i < count; ++i) {
     QZ_class_t a = 0, b = 0;
-    if (QZ_ENTITY_ask_class(sources[i], &a) == QZ_ERROR_no_errors &&
-        QZ_ENTITY_ask_class(products[i], &b) == QZ_ERROR_no_errors && a == QZ_CLASS_face && b == QZ_CLASS_face) {
-      sheetFaces->push_back(products[i]);
-      offsetFaces->push_back(sources[i]);
-    }
+    if (QZ_ENTITY_ask_class(sources[i], &a) != QZ_ERROR_no_errors || a != QZ_CLASS_face) continue;
+    if (QZ_ENTITY_ask_class(products[i], &b) != QZ_ERROR_no_errors || b != QZ_CLASS_face) return kUnequalFaceLists;
+    sheetFaces->push_back(products[i]);
+    offsetFaces->push_back(sources[i]);
   }
   return TW_OK;
 }
@@ -397,21 +382,20 @@ int ThickenInFront(QZ_tag_t sheet, double thickness, std::vector<int> *sheetFace
 // The swept sheet made solid. Once round a closed edge the kernel rebuilds a band of one face
 // only, so a sheet of several faces (a profile that turns) is thickened face by face, each face a
 // band of its own, and the rings are united.
-int ThickenSweptSheet(CTWScratchBody *sheet, double thickness, bool closed, std::vector<int> *sheetFaces,
+int ThickenSweptSheet(CTWScratchBody *sheet, const ThickenOffsets &by, bool closed, std::vector<int> *sheetFaces,
                       std::vector<int> *offsetFaces) {
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(sheet->Get(), faces.count_out(), faces.out()) != QZ_ERROR_no_errors || faces.count() == 0)
     return TW_E_FAIL;
   if (!closed || faces.count() == 1) {
-    if (ThickenInFront(sheet->Get(), thickness, sheetFaces, offsetFaces) != TW_OK) return TW_E_FAIL;
-    return sheetFaces->empty() ? TW_E_FAIL : TW_OK;
+    if (const int st = ThickenInFront(sheet->Get(), by, sheetFaces, offsetFaces); st != TW_OK) return st;
+    return sheetFaces->empty() ? kUnequalFaceLists : TW_OK;
   }
   std::vector<CTWScratchBody> rings;
   for (QZ_tag_t f : faces.span()) {
     CTWScratchBody ring;
-    if (QZ_FACE_make_sheet_body(1, &f, ring.Out()) != QZ_ERROR_no_errors ||
-        ThickenInFront(ring.Get(), thickness, sheetFaces, offsetFaces) != TW_OK)
-      return TW_E_FAIL;
+    if (QZ_FACE_make_sheet_body(1, &f, ring.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (const int st = ThickenInFront(ring.Get(), by, sheetFaces, offsetFaces); st != TW_OK) return st;
     rings.push_back(std::move(ring));
   }
   std::vector<QZ_tag_t> tools;
@@ -434,31 +418,96 @@ int ThickenSweptSheet(CTWScratchBody *sheet, double thickness, bool closed, std:
   return sheetFaces->empty() ? TW_E_FAIL : TW_OK;
 }
 
+// A straight path grown by the extensions at its ends: a new wire along the line, and the profile
+// moved back to the new start.
+int ExtendStraightPath(int profile, const TWPoint3 &start, const TWPoint3 &end, double startExtension,
+                       double endExtension, SweepPath *path) {
+  TWKernelArray<QZ_tag_t> edges;
+  QZ_tag_t curve = 0;
+  if (QZ_BODY_ask_edges(path->wire.Get(), edges.count_out(), edges.out()) != QZ_ERROR_no_errors ||
+      edges.count() != 1 || QZ_EDGE_ask_curve(edges[0], &curve) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(curve, &klass) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (klass != QZ_CLASS_line) return TW_OK;  // only a straight path grows
+  const TWVector3 u = TWUnitOrUnchanged(end - start);
+  const double before = std::max(startExtension, 0.0), after = std::max(endExtension, 0.0);
+  const TWPoint3 from = start - before * u;
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = Q(from - TWPoint3{0, 0, 0});
+  sf.basis_set.axis = Q(u);
+  CTWScratchEntity line;
+  CTWScratchBody wire;
+  const QZ_INTERVAL_t bounds{{0.0, before + TWDistance(start, end) + after}};
+  if (QZ_LINE_create(&sf, line.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  const QZ_tag_t curves[1] = {line.Get()};
+  if (QZ_CURVE_make_wire_body(1, curves, &bounds, wire.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_BODY_ask_vertices(wire.Get(), vertices.count_out(), vertices.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  QZ_tag_t startVertex = 0;
+  for (QZ_tag_t v : vertices.span()) {
+    double p[3];
+    if (TWGetVertexPoint(v, p) == 0 && TWDistance(PointOf(p), from) < kOnPlaneTolerance) startVertex = v;
+  }
+  if (!startVertex || (before > 0.0 && !TWSMTranslateBody(profile, -before * u))) return TW_E_FAIL;
+  path->wire = std::move(wire);
+  path->startVertex = startVertex;
+  return TW_OK;
+}
+
+// The sheet's edges on the profile's edges are the run-start edges (10009); on an open path the
+// edges that touch none of them at either end are the far-end edges (10010).
+int MarkRunEndEdges(int profile, int sheet, bool closed) {
+  TWKernelArray<QZ_tag_t> profileEdges, sheetEdges;
+  if (QZ_BODY_ask_edges(profile, profileEdges.count_out(), profileEdges.out()) != QZ_ERROR_no_errors ||
+      QZ_BODY_ask_edges(sheet, sheetEdges.count_out(), sheetEdges.out()) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  std::vector<QZ_tag_t> startVertices;
+  for (QZ_tag_t se : sheetEdges.span()) {
+    if (std::none_of(profileEdges.get(), profileEdges.get() + profileEdges.count(),
+                     [&](QZ_tag_t pe) { return TWSMAreEdgesIdentical(pe, se); }))
+      continue;
+    if (TWSMPutTemporarySMIndexAttribute(se, kTWSMBendLine1Marker) != 0) return kMarkerRefused;
+    QZ_tag_t v[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(se, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    startVertices.insert(startVertices.end(), {v[0], v[1]});
+  }
+  if (closed) return TW_OK;
+  for (QZ_tag_t se : sheetEdges.span()) {
+    QZ_tag_t v[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(se, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (std::ranges::count(startVertices, v[0]) || std::ranges::count(startVertices, v[1])) continue;
+    if (TWSMPutTemporarySMIndexAttribute(se, kTWSMBendLine2Marker) != 0) return kMarkerRefused;
+  }
+  return TW_OK;
+}
+
+// The face of the sheet swept from the profile edge: the one its middle lies on (once round a
+// closed edge the sheet has no edge there).
+int SheetFaceAtProfileEdge(int sheet, int profileEdge) {
+  double mid[3];
+  TWKernelArray<QZ_tag_t> faces;
+  if (TWGetEdgeMidPoint(profileEdge, mid) != 0 ||
+      QZ_BODY_ask_faces(sheet, faces.count_out(), faces.out()) != QZ_ERROR_no_errors)
+    return 0;
+  for (QZ_tag_t f : faces.span())
+    if (TWSMGetDistanceFromPointToTopol(PointOf(mid), static_cast<int>(f)) < kOnPlaneTolerance) return f;
+  return 0;
+}
+
 // The profile swept along the curved connect edge, thickened towards the material and its faces
 // marked, named and given their deformed-region attributes; *body becomes the solid.
 int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request) {
   const int profile = *body;
-  SweepPath path;
-  if (const int st = MakeSweepPath(request.connectEdge, request.start, request.end, request.direction, &path); st != TW_OK) return st;
-  const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(kSweepTolerance);
-  CTWResultRecord<QZ_BODY_swept_r_t, QZ_BODY_swept_r_f> swept;
-  const QZ_tag_t profiles[1] = {static_cast<QZ_tag_t>(profile)};
-  if (TW_QZ_BODY_make_swept_body_2(1, profiles, path.wire.Get(), &path.startVertex, &options, swept.Out()) !=
-          QZ_ERROR_no_errors ||
-      swept->status != QZ_sweep_status_ok_c || !swept->body)
+  int sweptTag = 0;
+  if (TWSMSweepProfileAlongConnectEdge(profile, request.connectEdge, request.start, request.end, request.direction,
+                                       0.0, 0.0, &sweptTag) != TW_OK)
     return TW_E_FAIL;
-  CTWScratchBody sheet(swept.Get().body);
-  swept.Get().body = 0;
+  CTWScratchBody sheet(sweptTag);
 
   // The sheet must face the material so that thickening in front of it adds the material on the
   // profile's chosen side: the face swept from the profile's start edge is asked.
-  int startSheetFace = 0;
-  const QZ_TOPOL_track_r_t &tracking = swept->tracking;
-  for (int r = 0; r < tracking.n_track_records && !startSheetFace; ++r) {
-    const QZ_TOPOL_track_record_t &rec = tracking.track_records[r];
-    if (rec.n_original_topols == 1 && rec.original_topols[0] == request.startEdge && rec.n_product_topols >= 1)
-      startSheetFace = rec.product_topols[0];
-  }
+  const int startSheetFace = SheetFaceAtProfileEdge(sheet.Get(), request.startEdge);
   double mid[3], normal[3];
   if (!startSheetFace || TWGetEdgeMidPoint(request.startEdge, mid) != 0 ||
       TWGetFaceNormalAtPoint(startSheetFace, mid, normal) != 1)
@@ -467,24 +516,19 @@ int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request
       QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors)
     return TW_E_FAIL;
 
-  std::vector<int> sheetFaces, offsetFaces;
-  if (ThickenSweptSheet(&sheet, request.thickness, path.closed, &sheetFaces, &offsetFaces) != TW_OK)
-    return TW_E_FAIL;
+  // Round a closed edge the sweep closes on itself: no caps. Otherwise the side faces at the
+  // run's start are the start caps, those at its far end the end caps; the two left over grew
+  // from the profile's free ends.
+  TAG_LIST sheetList, offsetList, startCaps, endCaps;
+  int solid = sheet.Release();
+  const int thickened = TWSMThickenSweptFlangeSheet(&solid, request.thickness, 0.0, tw::kLinearTolerance, &sheetList,
+                                                    &offsetList, &startCaps, &endCaps);
+  sheet.Reset(solid);
+  if (thickened != TW_OK) return TW_E_FAIL;
   if (CarryProfileMarkers(profile, sheet.Get()) != TW_OK) return TW_E_FAIL;
-
-  // The side faces in the plane across the run's start are the start caps, those across its far
-  // end the end caps; the two left over grew from the profile's free ends. Round a closed edge the
-  // sweep closes on itself: no caps.
-  TWKernelArray<QZ_tag_t> faces;
-  if (QZ_BODY_ask_faces(sheet.Get(), faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  TAG_LIST startCaps, endCaps;
-  for (QZ_tag_t f : faces.span()) {
-    const int face = static_cast<int>(f);
-    if (path.closed || std::ranges::count(sheetFaces, face) || std::ranges::count(offsetFaces, face)) continue;
-    if (FaceLiesInPlane(face, request.start, path.startTangent)) startCaps.add(face);
-    else if (FaceLiesInPlane(face, request.end, path.endTangent)) endCaps.add(face);
-  }
-  if (!path.closed && (!startCaps.count() || !endCaps.count())) return TW_E_FAIL;
+  const bool closed = !startCaps.count() && !endCaps.count();
+  if (!closed && (!startCaps.count() || !endCaps.count())) return TW_E_FAIL;
+  const std::vector<int> sheetFaces = sheetList.to_vector(), offsetFaces = offsetList.to_vector();
   const int pairs = static_cast<int>(sheetFaces.size());
   int startFace = 0, endFace = 0;
   if (TWSMMarkContourFlangeBodyFaces(sheet.Get(), startCaps, endCaps, pairs, offsetFaces.data(), sheetFaces.data(),
@@ -506,13 +550,77 @@ int SweepAlongConnectEdge(int *body, const TWSMContourFlangeBodyRequest &request
                                      .deformFlag = 0};
   if (TWSMNameAndAttributeSweptContourFlange(sheet.Get(), request.connectEdge, named, naming) < 0) return TW_E_FAIL;
   TWSMResetBodyEdgePrecision(sheet.Get());
-  if (!TWSMRemoveProfileVertexMarkers(sheet.Get())) TWPrintMessage("Problem removing the vertex SM attributes");
   TWDeleteScratch(profile);  // the solid replaces the profile in the caller's slot
   *body = sheet.Release();
   return TW_OK;
 }
 
 }  // namespace
+
+int TWSMSweepProfileAlongConnectEdge(int profile, int connectEdge, const TWPoint3 &start, const TWPoint3 &end,
+                                     const TWVector3 &direction, double startExtension, double endExtension,
+                                     int *body) {
+  *body = 0;
+  SweepPath path;
+  if (const int st = MakeSweepPath(connectEdge, start, end, direction, &path); st != TW_OK) return st;
+  if (!path.closed && (startExtension > 0.0 || endExtension > 0.0))
+    if (const int st = ExtendStraightPath(profile, start, end, startExtension, endExtension, &path); st != TW_OK)
+      return st;
+  const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(kSweepTolerance);
+  CTWResultRecord<QZ_BODY_swept_r_t, QZ_BODY_swept_r_f> swept;
+  const QZ_tag_t profiles[1] = {static_cast<QZ_tag_t>(profile)};
+  if (const QZ_error_t err =
+          TW_QZ_BODY_make_swept_body_2(1, profiles, path.wire.Get(), &path.startVertex, &options, swept.Out());
+      err != QZ_ERROR_no_errors)
+    return err;
+  if (swept->status == QZ_sweep_status_bad_vertex_c || swept->status == QZ_sweep_status_unmatched_c)
+    return kSweepRefused;
+  if (swept->status != QZ_sweep_status_ok_c || !swept->body) return TW_E_FAIL;
+  CTWScratchBody sheet(swept.Get().body);
+  swept.Get().body = 0;
+  if (CarryProfileMarkers(profile, sheet.Get()) != TW_OK) return kMarkerRefused;
+  if (const int st = MarkRunEndEdges(profile, sheet.Get(), path.closed); st != TW_OK) return st;
+  *body = sheet.Release();
+  return TW_OK;
+}
+
+int TWSMThickenSweptFlangeSheet(int *sheet, double front, double back, double tolerance, TAG_LIST *sheetFaces,
+                                TAG_LIST *offsetFaces, TAG_LIST *startFaces, TAG_LIST *endFaces) {
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_BODY_ask_edges(*sheet, edges.count_out(), edges.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  // A sheet swept once round a closed edge has no far-end edges.
+  const bool closed = std::none_of(edges.get(), edges.get() + edges.count(), [](QZ_tag_t e) {
+    return TWSMHasTemporarySMIndexAttributeValue(e, kTWSMBendLine2Marker) != 0;
+  });
+  std::vector<int> layer, offset;
+  CTWScratchBody held(*sheet);
+  const int st = ThickenSweptSheet(&held, ThickenOffsets{front, back, tolerance}, closed, &layer, &offset);
+  *sheet = held.Release();  // the caller's, thickened or not
+  if (st != TW_OK) return st;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(*sheet, faces.count_out(), faces.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (QZ_tag_t f : faces.span()) {
+    const int face = static_cast<int>(f);
+    if (std::ranges::count(layer, face) || std::ranges::count(offset, face)) continue;
+    bool atStart = false, atEnd = false;
+    for (const std::vector<int> *pairs : {&layer, &offset})
+      for (int partner : *pairs) {
+        TAG_LIST common;
+        if (!TWSMGetCommonEdgesOfFaces(face, partner, &common)) continue;
+        for (int e : common.to_vector()) {
+          atStart = atStart || TWSMHasTemporarySMIndexAttributeValue(e, kTWSMBendLine1Marker);
+          atEnd = atEnd || TWSMHasTemporarySMIndexAttributeValue(e, kTWSMBendLine2Marker);
+        }
+      }
+    if (atStart) startFaces->add(face);
+    else if (atEnd) endFaces->add(face);
+  }
+  for (std::size_t i = 0; i < layer.size(); ++i) {
+    sheetFaces->add(layer[i]);
+    offsetFaces->add(offset[i]);
+  }
+  return TW_OK;
+}
 
 int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TAG_LIST &endCaps, int n,
                                    const int *offsetFaces, const int *sheetFaces, int *startFace, int *endFace) {
@@ -572,6 +680,19 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
   if (!TWSMBlendMarkedProfileVertices(outcome, profile, request.bendRadius, request.thickness, request.radiiSwapped)
            .Success())
     return *outcome;
+  if (!TWSMThickenContourFlangeProfile(outcome, body, request).Success()) return *outcome;
+  if (!TWSMRemoveProfileVertexMarkers(*body)) TWPrintMessage("Problem removing the vertex SM attributes");
+  return *outcome;
+}
+
+PartOutcome TWSMThickenContourFlangeProfile(PartOutcome *outcome, int *body, const TWSMContourFlangeBodyRequest &request) {
+  outcome->SetStatus(TW_OK);
+  const int profile = *body;
+  {
+    TWKernelArray<QZ_tag_t> listed;
+    if (QZ_BODY_ask_edges(profile, listed.count_out(), listed.out()) != QZ_ERROR_no_errors || listed.count() == 0)
+      return Fail(outcome, TW_E_INVALIDARG);
+  }
   // Mitres are not cut on a run swept along a curved edge.
   if (!request.straightConnectEdge) {
     if (const int st = SweepAlongConnectEdge(body, request); st != TW_OK) return Fail(outcome, st);
@@ -699,6 +820,5 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
     if (const int st = CutMitredEnds(profile, cut); st != TW_OK) return Fail(outcome, st);
   }
   TWSMResetBodyEdgePrecision(profile);
-  if (!TWSMRemoveProfileVertexMarkers(profile)) TWPrintMessage("Problem removing the vertex SM attributes");
   return *outcome;
 }

@@ -63,6 +63,11 @@ struct TWSMContourFlangeBodyRequest {
 // two vertices and *body becomes a new solid (the profile is deleted).
 PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *body,
                                                   const TWSMContourFlangeBodyRequest &request);
+// The body step of the above, after the corners are rounded: the profile swept along the run (a
+// curved connect edge: along the edge; else by the run vector with its mitres), thickened towards
+// the material, its faces marked and named; *body becomes the solid. The same statuses.
+PartOutcome TWSMThickenContourFlangeProfile(PartOutcome *outcome, int *body,
+                                            const TWSMContourFlangeBodyRequest &request);
 // Marks caps (10002, 10003), the faces holding the profile's start and end
 // vertices (10005, 10221) and the face pairs (10210 on sheet faces, 10211 on
 // their partners, index i on pair i). 0, 0x80004005 when caps are given but an
@@ -70,6 +75,25 @@ PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *bod
 [[nodiscard]] int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TAG_LIST &endCaps, int n,
                                                  const int *offsetFaces, const int *sheetFaces, int *startFace,
                                                  int *endFace);
+// The profile swept along the connect edge between the run's ends (of a closed edge's two arcs, the
+// one leaving the start along the direction) into a sheet in *body. A straight path grows by the
+// positive extensions at its ends, the profile moved back by the start's. The sheet's edges on the
+// profile's edges carry the run-start index 10009 and the profile edges' rounded-corner markers or
+// segment ids, on an open path the edges touching none of them the far-end index 10010, and its
+// vertices at the profile's start and end vertices their markers. 0, 141 when the kernel cannot
+// place the profile on the path, 5020 when a marker cannot be put, a kernel code, or 0x80004005.
+[[nodiscard]] int TWSMSweepProfileAlongConnectEdge(int profile, int connectEdge, const TWPoint3 &start,
+                                                   const TWPoint3 &end, const TWVector3 &direction,
+                                                   double startExtension, double endExtension, int *body);
+// Thickens the swept sheet in *sheet into a solid (a sheet of several faces once round a closed
+// edge, one that has no far-end edges, is thickened face by face and the rings united: *sheet
+// becomes that union). The pairs (face where the sheet lay, face thickening made of it) go to the
+// two face lists; the side faces beside a run-start edge (10009) to the start faces, beside a
+// far-end edge (10010) to the end faces. 0, 1075 when the thickening is not clean, 5112 when a
+// sheet face gives no face, a kernel code, or 0x80004005.
+[[nodiscard]] int TWSMThickenSweptFlangeSheet(int *sheet, double front, double back, double tolerance,
+                                              TAG_LIST *sheetFaces, TAG_LIST *offsetFaces, TAG_LIST *startFaces,
+                                              TAG_LIST *endFaces);
 // Extends the sheet across the listed boundary edges by the distance and marks what grows from
 // them with the index value of the run's start edges (10009, atRunStart set) or of its far-end
 // edges (10010). The kernel's status, or the failing marker's.

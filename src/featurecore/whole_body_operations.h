@@ -40,3 +40,6 @@ inline constexpr int kTWGeneralBodyCode = 60;
 // A non-negative result with an error code or flag becomes 0x80004005; a negative result without
 // an error code gets the error code 948.
 void TWCombineStatusCodes(int *result, int *errorCode, int *flag);
+// The body of a face, edge, vertex, loop, fin, shell or region; any other entity (a body) is
+// given back itself; 0 when the kernel cannot say.
+[[nodiscard]] int KrMGetBodyFromEntity(int entity);

@@ -112,14 +112,6 @@ int OffsetSheet(const KrMExtentOffset *offset, int sheet) {
 
 }  // namespace
 
-int KrMGetBodyFromEntity(int entity) {
-  QZ_class_t cls = 0;
-  if (QZ_ENTITY_ask_class(entity, &cls)) return 0;
-  if (cls != QZ_CLASS_face) return entity;
-  QZ_tag_t body = 0;
-  return QZ_FACE_ask_body(entity, &body) ? 0 : body;
-}
-
 int AttributeFromToFaces(int value, int entity) {
   QZ_class_t cls = 0;
   int status = QZ_ENTITY_ask_class(entity, &cls);

@@ -4,6 +4,7 @@
 // the faces of sheets made from reference planes are tagged as from or to faces.
 #pragma once
 
+#include "featurecore/whole_body_operations.h"
 #include "material/protrusion_records.h"
 #include "taglist/tag_list.h"
 
@@ -36,6 +37,3 @@ inline constexpr int KrMToPlaneFaceValue = 0x7FFFFFFD;
 // first); 0 or a kernel code, the first problem of a failed unite, with *sheet 0.
 [[nodiscard]] int KrMUnitedFaceSheet(int featureType, unsigned computeVersion, const TAG_LIST &faces, bool fillHoles,
                                      int *sheet);
-
-// The body of a face, else the entity itself; 0 when the kernel cannot say.
-[[nodiscard]] int KrMGetBodyFromEntity(int entity);

@@ -1,42 +1,126 @@
 #include "surfacing/round_completion.h"
 
-#include <map>
 #include <vector>
+
+#include <qz/qz_local.h>
+
+#include <algorithm>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "diagnostics/services.h"
+#include "featurecore/whole_body_operations.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 
 namespace {
 
-constexpr int kFixFailed = 1;
+constexpr int kInternalFailure = 9999;
+constexpr int kNeighboursUnknown = 5016;
+constexpr const char *kSource = "PartBrep\\ROUND\\DEV\\SRC\\krmblends";
+constexpr const char *kPatchBindFunction = "KrMRoundPatchBindFunction";
+constexpr const char *kSurfEdgeBlendFunction = "SurfEdgeBlendFunc";
+constexpr int kUnnamedEdgesAsPatches = 23341;
+// A blend face under three or more faces is the patch where blends meet at a vertex.
+constexpr int kPatchUnderCount = 3;
+constexpr unsigned char kZeroIdentifier[16] = {};
 
-// The bags keep the edges' names across the blend, which deletes the edges.
+// The bags keep the edges' names across the blend, which deletes the edges: one per edge of the
+// list that lies on the body, in list order, released on every path.
 class EdgeBags {
  public:
   ~EdgeBags() {
     for (auto &[edge, bag] : bags_) (void)KrMMNKRReleaseBag(&bag);  // a lost bag costs nothing
   }
-  bool Make(int owner, TAG_LIST *edges, int namingId, int body) {
+  int Make(int owner, TAG_LIST *edges, int namingId, int body) {
     for (int i = 0; edges && i < edges->count(); ++i) {
       const int e = (*edges)[i];
+      if (!e || std::any_of(bags_.begin(), bags_.end(), [e](const auto &b) { return b.first == e; })) continue;
       int bag = 0;
-      if (!e || bags_.count(e)) continue;
-      if (KrMCreateEdgeBlendedFaceAttributeBag(owner, 0, e, namingId, &bag, body) != 0) return false;
-      bags_[e] = bag;
+      if (KrMGetBodyFromEntity(e) == body) {
+        const int status = KrMCreateEdgeBlendedFaceAttributeBag(owner, 0, e, namingId, &bag, body);
+        if (status != 0) {
+          TWPrintMessage("Error: KrMCreateEdgeBlendedFaceAttributeBag failed in %s: %d\n", kSource, __LINE__);
+          return status;
+        }
+      }
+      bags_.emplace_back(e, bag);
     }
-    return true;
+    return 0;
   }
-  int Of(int edge) const {
-    const auto it = bags_.find(edge);
-    return it == bags_.end() ? 0 : it->second;
+  // The record of the edge: whether there is one, and its bag (0: none).
+  bool Find(int edge, int *bag) const {
+    for (const auto &[e, b] : bags_)
+      if (e == edge) {
+        *bag = b;
+        return true;
+      }
+    return false;
   }
 
  private:
-  std::map<int, int> bags_;
+  std::vector<std::pair<int, int>> bags_;
 };
+
+QZ_FACE_check_o_t BlendFaceCheckOptions() {
+  return QZ_FACE_check_o_t{.o_t_version = 2,
+                           .max_faults = 5,
+                           .tokens = {18282, 18291, 18303, 18311, 18321, 18331, 23651, 23661}};
+}
+
+// A blend face on a B-surface or an offset surface that the kernel finds faulty.
+bool BlendFaceFaulty(int face) {
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf ||
+      QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors)
+    return false;
+  if (klass != QZ_CLASS_bsurf && klass != QZ_CLASS_offset) return false;
+  const QZ_FACE_check_o_t options = BlendFaceCheckOptions();
+  int n = 0;
+  TWKernelArray<QZ_check_fault_t> faults;
+  return QZ_FACE_check(face, &options, &n, faults.out()) == QZ_ERROR_no_errors && n > 0;
+}
+
+// The patch's bind data: 1, then the moniker ids of its named neighbours in neighbour order.
+int NamePatch(int owner, int patch, int namingId, int body, const std::vector<int> &named) {
+  std::vector<int> neighbours;
+  TAG_LIST around;
+  if (!query_topology(patch, TWFaceClass, &around)) return kNeighboursUnknown;
+  for (int f : around.to_vector())
+    if (std::find(named.begin(), named.end(), f) != named.end()) neighbours.push_back(f);
+  if (neighbours.size() < 2) {
+    const int status = KrMMNKRCreateEdgeBlendedPatchDefaultFaceAttribute(owner, patch, namingId, body);
+    if (status != 0)
+      TWPrintMessage("Error: KrMMNKRCreateEdgeBlendedPatchDefaultFaceAttribute failed in %s: %d\n", kSource,
+                     __LINE__);
+    return status;
+  }
+  std::vector<int> words{1};
+  for (int f : neighbours) {
+    int n = 0;
+    int *ids = nullptr;
+    if (KrMMNKRGetFaceMonikerIds(f, owner, &n, &ids) >= 0) words.insert(words.end(), ids, ids + n);
+    KrMMNKRFreeMonikerIds(&ids);  // a neighbour whose ids cannot be read adds none
+  }
+  if (KrMMNKRCreateUnknownEntityAttribute(owner, patch, kPatchBindFunction, kZeroIdentifier, namingId,
+                                          static_cast<int>(4 * words.size()), words.data(), 1, body) < 0) {
+    TWPrintMessage("Error: KrMMNKRCreateUnknownEntityAttribute failed in %s: %d\n", kSource, __LINE__);
+    return kInternalFailure;
+  }
+  return 0;
+}
+
+int RegisterSurfEdgeBlend(int owner, int entity, int namingId, const std::vector<unsigned char> &bytes) {
+  return KrMMNKRCreateUnknownEntityAttribute(owner, entity, kSurfEdgeBlendFunction, kZeroIdentifier, namingId,
+                                             static_cast<int>(bytes.size()), bytes.data(), 0, 0);
+}
+
+void AppendLittleEndian(std::vector<unsigned char> *bytes, int value) {
+  for (int b = 0; b < 4; ++b) bytes->push_back(static_cast<unsigned char>((static_cast<unsigned>(value) >> (8 * b)) & 0xFFu));
+}
 
 
 // The kernel's version tokens, and for each feature type the version below which each applies
@@ -104,13 +188,24 @@ QZ_BODY_fix_blends_o_t KrMRoundFixBlendsOptions(unsigned version, int featureTyp
 
 void KrMTestRecordFixBlendsCalls(std::vector<KrMFixBlendsCall> *sink) { gRecordedCalls = sink; }
 
-int KrMFixBlendsAndNameRoundFaces(int namingOwner, TAG_LIST *edges, int body, int namingId, int *namingStatus, int,
-                                  int, int, int, unsigned version, int featureType, int flag, int, int, int,
-                                  TAG_LIST *fixedEntities) {
-  if (namingStatus) *namingStatus = 0;
+int KrMFixBlendsAndNameRoundFaces(int namingOwner, TAG_LIST *edges, int body, int namingId, int *warning,
+                                  int nSetbacks, const int *setbackEdges, const unsigned char *setbackEnds,
+                                  const double *setbackDistances, unsigned version, int featureType, int flag,
+                                  TAG_LIST *blendFaces, const int *fixFlag, const void *, TAG_LIST *fixedEntities) {
   EdgeBags bags;
-  if (!bags.Make(namingOwner, edges, namingId, body)) return kFixFailed;
+  int status = bags.Make(namingOwner, edges, namingId, body);
+  if (status != 0) return status;
   QZ_BODY_fix_blends_o_t options = KrMRoundFixBlendsOptions(version, featureType, flag);
+  const bool withSetbacks = nSetbacks > 0 && setbackEdges && setbackEnds && setbackDistances;
+  std::vector<int> ends;
+  if (withSetbacks) {
+    ends.assign(setbackEnds, setbackEnds + nSetbacks);
+    options.n_setbacks = nSetbacks;
+    options.setback_edges = setbackEdges;
+    options.setback_ends = ends.data();
+    options.setback_distances = setbackDistances;
+  }
+  options.flag_3 = fixFlag && *fixFlag == kKrMRoundFixFlagRequest ? 1 : 0;
   std::vector<QZ_tag_t> fixed;
   for (int i = 0; fixedEntities && i < fixedEntities->count(); ++i)
     if ((*fixedEntities)[i]) fixed.push_back((*fixedEntities)[i]);
@@ -120,27 +215,87 @@ int KrMFixBlendsAndNameRoundFaces(int namingOwner, TAG_LIST *edges, int body, in
     options.fixed_entities = fixed.data();
     options.fixed_tokens = fixedTokens.data();
   }
-  if (gRecordedCalls) gRecordedCalls->push_back({options, std::vector<int>(fixed.begin(), fixed.end())});
+  if (gRecordedCalls)
+    gRecordedCalls->push_back({.options = options,
+                               .fixedEntities = std::vector<int>(fixed.begin(), fixed.end()),
+                               .setbackEdges = withSetbacks ? std::vector<int>(setbackEdges, setbackEdges + nSetbacks)
+                                                            : std::vector<int>{},
+                               .setbackEnds = ends,
+                               .setbackDistances = withSetbacks ? std::vector<double>(setbackDistances,
+                                                                                      setbackDistances + nSetbacks)
+                                                                : std::vector<double>{}});
+
   int n = 0, fault = 0;
   QZ_tag_t faultEdge = 0, faultTopol = 0;
   TWKernelArray<QZ_tag_t> blends, topols;
   QZ_FACE_array_t *unders = nullptr;
-  const int code = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(),
-                                         &fault, &faultEdge, &faultTopol);
+  status = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(), &fault,
+                                 &faultEdge, &faultTopol);
+  std::vector<int> underCounts;
+  for (int i = 0; unders && i < n; ++i) underCounts.push_back(unders[i].length);
   TWDropFaceArrays(n, unders);
-  if (code != 0) return code;
-  if (fault != QZ_blend_fault_no_fault_c) return fault;
-  for (int i = 0; i < n; ++i) {
-    const int face = blends[i];
-    const int words[2] = {1, i};
-    int status = KrMRegisterBindData(namingOwner, face, "KrMRoundPatchBindFunction", nullptr, namingId,
-                                     static_cast<int>(sizeof words), words, 0, body);
-    const int bag = bags.Of(topols[i]);
-    if (status == 0) status = bag ? KrMSetBlendFaceNameFromBag(face, namingId, bag) : KrMNameNewFace(face, 1);
-    if (status != 0) {
-      if (namingStatus) *namingStatus = status;
-      return kFixFailed;
-    }
+  if (status != 0) {
+    TWPrintMessage("Error: QZ_BODY_fix_blends failed in %s: %d\n", kSource, __LINE__);
+    return status;
   }
+  if (fault != QZ_blend_fault_no_fault_c) return fault;
+  if (n == 0) {
+    TWPrintMessage("Error: Blend Faces being returned are 0. %s: %d\n", kSource, __LINE__);
+    return kInternalFailure;
+  }
+  const std::vector<int> faces(blends.get(), blends.get() + n);
+  if (blendFaces) blendFaces->add(faces.data(), n);
+  for (int face : faces) {
+    if (!BlendFaceFaulty(face)) continue;
+    if (warning) *warning = kKrMRoundWarningBadBlendFace;
+    TWPrintMessage("Warning : Problem with the blend faces created. %s: %d\n", kSource, __LINE__);
+  }
+
+  const bool unnamedAsPatches = options.tokens_6[3] == kUnnamedEdgesAsPatches;
+  std::vector<int> named, patches;
+  for (int i = 0; i < n; ++i) {
+    const bool patch = i < static_cast<int>(underCounts.size()) && underCounts[static_cast<std::size_t>(i)] >= kPatchUnderCount;
+    int bag = 0;
+    if (patch || (!bags.Find(topols[i], &bag) && unnamedAsPatches)) {
+      patches.push_back(faces[static_cast<std::size_t>(i)]);
+      continue;
+    }
+    int cookie = 0;
+    if (!bag || KrMMNKRGetBagCookie(bag, &cookie) != 0 || !cookie) return kInternalFailure;
+    status = KrMMNKRPostMonikerAttributeCookie(faces[static_cast<std::size_t>(i)], namingId, cookie);
+    if (status != 0) {
+      TWPrintMessage("Error: KrMMNKRPostMonikerAttributeCookie failed in %s: %d\n", kSource, __LINE__);
+      return status;
+    }
+    named.push_back(faces[static_cast<std::size_t>(i)]);
+  }
+  for (int patch : patches) {
+    status = NamePatch(namingOwner, patch, namingId, body, named);
+    if (status != 0) return status;
+  }
+  // The kernel's redundant-topology merge works on the whole body whatever entity it is given, so
+  // around the blend faces it would also merge the faces a flat's bend lines split: left out until
+  // the merge keeps to the edges it is given.
   return 0;
+}
+
+int KrMRegisterSurfEdgeBlendByIds(int namingOwner, int face, int namingId, int found, const std::vector<int> &ids) {
+  std::vector<unsigned char> bytes{1, 1, static_cast<unsigned char>(found ? 1 : 0)};
+  for (int id : ids) AppendLittleEndian(&bytes, id);
+  if (KrMMNKRPrepareEntity(face, 1) != 0) return -1;
+  return RegisterSurfEdgeBlend(namingOwner, face, namingId, bytes);
+}
+
+int KrMRegisterSurfEdgeBlendValue(int namingOwner, int entity, int namingId, int flag, int value) {
+  std::vector<unsigned char> bytes{1, 0, static_cast<unsigned char>(flag ? 1 : 0)};
+  AppendLittleEndian(&bytes, value);
+  if (KrMMNKRPrepareEntity(entity, 1) != 0) return -1;
+  return RegisterSurfEdgeBlend(namingOwner, entity, namingId, bytes);
+}
+
+int KrMRegisterSurfEdgeBlendKind(int namingOwner, int entity, int namingId, bool a, bool b, int value) {
+  const unsigned char kind = a && b ? 3 : (a ? 2 : (b ? 1 : 0));
+  std::vector<unsigned char> bytes{1, 2, kind};
+  AppendLittleEndian(&bytes, value);
+  return RegisterSurfEdgeBlend(namingOwner, entity, namingId, bytes);
 }

@@ -35,6 +35,7 @@
 #include "sheetmetal/matched_face_unite.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_id_array.h"
+#include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/temp_index_attribute.h"
 
@@ -270,6 +271,105 @@ int TWSMCollectDeformedBendGroup(int body, TWSMID groupId, TAG_LIST *chainFaces,
   return 0;
 }
 
+int TWSMCollectDeformedBendChainFromFaces(TAG_LIST *faces, TAG_LIST *chain, TAG_LIST *sameIdFaces, int *anchorFace,
+                                          int *firstGroupFace) {
+  if (!faces || !chain || !sameIdFaces || faces->valid_count() == 0) return kBadArgument;
+  const std::vector<int> given = faces->to_vector();
+  const auto isGiven = [&](int f) { return std::find(given.begin(), given.end(), f) != given.end(); };
+  int start = given.front();
+  if (!IsDeformed(start)) return kFail;
+  const int body = BodyOf(start);
+  // Back to the chain's first deformed face: the walk stops before the sheet-metal face or bend
+  // it hangs on; a link to anything else is no chain of this kind.
+  std::set<TWSMID, IdLess> seen;
+  for (;;) {
+    TWSMID id{}, f1{};
+    if (!ReadId(start, &id) || !Face1Id(start, &f1)) return kFail;
+    seen.insert(id);
+    const std::vector<int> previous = FacesWithId(body, f1);
+    if (previous.empty() || seen.count(f1)) break;
+    if (!IsDeformed(previous.front())) {
+      if (!TWSMHasSMFaceAttribute(previous.front(), nullptr) && !TWSMHasSMBendAttribute(previous.front(), nullptr))
+        return kFail;
+      break;
+    }
+    start = previous.front();
+  }
+  // Forward to the first given face.
+  int first = 0;
+  seen.clear();
+  for (std::vector<int> current{start}; !current.empty() && !first;) {
+    for (int f : current)
+      if (isGiven(f)) {
+        first = f;
+        break;
+      }
+    TWSMID id{}, next{};
+    if (first || !ReadId(current.front(), &id) || !Face2Id(current.front(), &next) || NullId(next) ||
+        !seen.insert(id).second)
+      break;
+    current = FacesWithId(body, next);
+  }
+  if (!first) return kFail;
+  TWSMID f1{}, group{};
+  if (!Face1Id(first, &f1) || !GroupId(first, &group)) return kFail;
+  const std::vector<int> anchors = FacesWithId(body, f1);
+  int anchor = anchors.empty() ? 0 : anchors.front();
+  for (int c : anchors)
+    if (TWSMIsFaceOfEntity(first, c)) anchor = c;
+  TAG_LIST groupFaces;
+  int groupAnchor = 0, anchored = 0;
+  if (const int s = TWSMCollectDeformedBendGroup(body, group, chain, &groupFaces, &groupAnchor, &anchored); s != 0)
+    return s;
+  for (int f : chain->to_vector()) {
+    TWSMID id{};
+    if (!isGiven(f) || !ReadId(f, &id)) continue;
+    for (int same : FacesWithId(body, id))
+      if (sameIdFaces->find(same) < 0) sameIdFaces->add(same);
+  }
+  *anchorFace = anchor;
+  *firstGroupFace = first;
+  return 0;
+}
+
+int TWSMGetDeformedBendEndCurves(int oldFace, TAG_LIST *newBodies, int *oldEndCurve, int *newSurface,
+                                 int *newEndCurve) {
+  TWSMID id{};
+  if (!newBodies || !ReadId(oldFace, &id)) return kFail;
+  int endEdge = 0;
+  for (int f : FacesWithId(BodyOf(oldFace), id))
+    if (!endEdge) endEdge = EndEdgeOf(f);
+  int oldCurve = 0, isV = 0;
+  if (!endEdge || TWSMGetIsoCurveAlongEdge(static_cast<int>(SurfaceOf(oldFace)), endEdge, &oldCurve, &isV) != 0)
+    return kFail;
+  CTWScratchEntity oldHeld(oldCurve);
+  int value = endEdge;
+  (void)TWSMGetSMTempIndex(endEdge, &value);  // an edge without an index stands for itself
+  int newEdge = 0, newFace = 0;
+  for (int candidate : newBodies->to_vector()) {
+    if (TWGetMinimumDistance(candidate, oldFace) > kNear) continue;
+    for (int f : Faces(candidate))
+      for (int e : Edges(f))
+        if (!newEdge && TWSMHasTemporarySMIndexAttributeValue(e, value)) newEdge = e, newFace = f;
+    break;
+  }
+  if (!newEdge) return kFail;
+  const QZ_tag_t surface = SurfaceOf(newFace);
+  int curve = 0;
+  if (ClassOf(surface) == QZ_CLASS_plane) {
+    QZ_tag_t own = 0, copy = 0;
+    if (QZ_EDGE_ask_curve(newEdge, &own) != QZ_ERROR_no_errors || QZ_ENTITY_copy(own, &copy) != QZ_ERROR_no_errors)
+      return kFail;
+    curve = static_cast<int>(copy);
+  } else if (TWSMGetIsoCurveAlongEdge(static_cast<int>(surface), newEdge, &curve, &isV) != 0) {
+    return kFail;
+  }
+  *oldEndCurve = oldHeld.Release();
+  *newSurface = static_cast<int>(surface);
+  *newEndCurve = curve;
+  return 0;
+}
+
 // ---- the neutral-layer sheet ------------------------------------------------------------------
 
 int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offset, int *sheet, int *firstBendFace,
@@ -344,28 +444,6 @@ namespace {
 // material, so into it: negative).
 double NeutralOffset(int props, double nf, double thickness) {
   return (props & TWSMFABPropInner) ? -thickness * nf : thickness * (nf - 1);
-}
-
-// The neutral sheet of a segment: its first bend on the anchor decides the offset.
-int OffsetToNeutralLayer(int anchor, TAG_LIST *faces, double thickness, int *sheet, int *firstBend, int *startEdge,
-                         int *endEdge, int *anchorSurface) {
-  TWSMID anchorId{};
-  if (!ReadId(anchor, &anchorId)) return kFail;
-  for (int f : faces->to_vector()) {
-    TWSMID f1{};
-    if (!IsDeformBend(f) || !Face1Id(f, &f1) || !SameId(f1, anchorId)) continue;
-    if (const int e = CommonEdge(f, anchor)) {
-      *firstBend = f;
-      *startEdge = e;
-      break;
-    }
-  }
-  if (!*firstBend) return kFail;
-  double radius = 0, nf = 0, angle = 0;
-  int props = 0, kind = 0;
-  if (!TWSMGetBendParams(*firstBend, &radius, &nf, &angle, &props, &kind)) return kFail;
-  return TWSMMakeNeutralSheetOfDeformedFaces(anchor, faces, NeutralOffset(props, nf, thickness), sheet, firstBend,
-                                             startEdge, endEdge, anchorSurface);
 }
 
 // The new surface of a bend in the wanted state and its boundary curves: the start and end
@@ -448,13 +526,35 @@ bool NextBendOfSegment(const TAG_LIST &remaining, int workSheet, int *D, int *C,
   return true;
 }
 
-// One segment: its bends rebuilt in turn on the neutral layer, the faces following each bend
-// carried along; the region body of the segment.
-int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmentGroup, TAG_LIST *segmentChain,
-                   int featureType, unsigned computeVersion, int *regionBody) {
+}  // namespace
+
+int TWSMOffsetDeformedBendToNeutralLayer(int anchor, TAG_LIST *faces, double thickness, int *sheet, int *firstBend,
+                                         int *startEdge, int *endEdge, int *anchorSurface) {
+  TWSMID anchorId{};
+  if (!ReadId(anchor, &anchorId)) return kFail;
+  for (int f : faces->to_vector()) {
+    TWSMID f1{};
+    if (!IsDeformBend(f) || !Face1Id(f, &f1) || !SameId(f1, anchorId)) continue;
+    if (const int e = CommonEdge(f, anchor)) {
+      *firstBend = f;
+      *startEdge = e;
+      break;
+    }
+  }
+  if (!*firstBend) return kFail;
+  double radius = 0, nf = 0, angle = 0;
+  int props = 0, kind = 0;
+  if (!TWSMGetBendParams(*firstBend, &radius, &nf, &angle, &props, &kind)) return kFail;
+  return TWSMMakeNeutralSheetOfDeformedFaces(anchor, faces, NeutralOffset(props, nf, thickness), sheet, firstBend,
+                                             startEdge, endEdge, anchorSurface);
+}
+
+int TWSMRebuildDeformedBendGroupBody(int anchor, int developed, double thickness, TAG_LIST *segmentGroup,
+                                     TAG_LIST *segmentChain, int featureType, unsigned computeVersion,
+                                     int *regionBody) {
   int sheetTag = 0, C = 0, startEdge = 0, endEdge = 0, anchorSurfaceTag = 0;
-  if (const int s = OffsetToNeutralLayer(anchor, segmentChain, thickness, &sheetTag, &C, &startEdge, &endEdge,
-                                         &anchorSurfaceTag);
+  if (const int s = TWSMOffsetDeformedBendToNeutralLayer(anchor, segmentChain, thickness, &sheetTag, &C, &startEdge,
+                                                         &endEdge, &anchorSurfaceTag);
       s != 0)
     return s;
   CTWScratchBody working(sheetTag);
@@ -575,8 +675,6 @@ int RebuildSegment(int anchor, int developed, double thickness, TAG_LIST *segmen
   return *regionBody ? 0 : kFail;
 }
 
-}  // namespace
-
 int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TAG_LIST *groupFaces, TAG_LIST *chainFaces,
                                  int featureType, unsigned computeVersion, int *regionBody) {
   TAG_LIST remainingGroup(*groupFaces), remainingChain(*chainFaces);
@@ -627,8 +725,8 @@ int TWSMRebuildDeformedBendGroup(int anchor, int developed, double thickness, TA
       remainingChain.remove(f);
     }
     int body = 0;
-    if (const int s = RebuildSegment(currentAnchor, developed, thickness, &segmentGroup, &segmentChain, featureType,
-                                     computeVersion, &body);
+    if (const int s = TWSMRebuildDeformedBendGroupBody(currentAnchor, developed, thickness, &segmentGroup, &segmentChain,
+                                                       featureType, computeVersion, &body);
         s != 0) {
       TWDeleteScratch(segments.count(), segments.to_vector().data());
       return s;
@@ -736,8 +834,9 @@ bool OutwardNormal(int face, const TWPoint3 &p, TWVector3 *n) {
   return true;
 }
 
-// Which side of the curve the face lies on: 1 when into the face runs against T x N.
-bool FaceSideOfCurve(int face, QZ_tag_t surface, QZ_tag_t curve, int *side) {
+}  // namespace
+
+int TWSMGetFaceSideOfCurve(int face, int surface, int curve, int *side) {
   TWPoint3 at{}, into{};
   bool found = false;
   for (int e : Edges(face)) {
@@ -757,33 +856,60 @@ bool FaceSideOfCurve(int face, QZ_tag_t surface, QZ_tag_t curve, int *side) {
     found = true;
     break;
   }
-  if (!found) return false;
+  if (!found) return 0;
   double t = 0;
   TWVector3 T{}, N{};
   TWPoint3 on{};
   if (!ClosestOnGeom(curve, at, &on, nullptr, &t) || !CurvePoint(curve, t, nullptr, &T) || !SurfaceNormal(surface, at, &N))
-    return false;
+    return 0;
   *side = TWDot(into - at, TWCross(T, N)) < 0 ? 1 : 0;
-  return true;
+  return 1;
 }
 
-bool SensesAgree(int a, int b, QZ_tag_t sa, QZ_tag_t sb, int *agree) {
+int TWSMDoFaceSensesAgree(int a, int b, int sa, int sb, int *agree) {
   double signs[2];
   int k = 0;
   for (auto [face, surface] : {std::pair{a, sa}, std::pair{b, sb}}) {
     const std::vector<int> edges = Edges(face);
     double mid[3];
-    if (edges.empty() || TWSMGetEdgeMidPoint(edges.front(), mid) != 0) return false;
+    if (edges.empty() || TWSMGetEdgeMidPoint(edges.front(), mid) != 0) return 0;
     const TWPoint3 m{mid[0], mid[1], mid[2]};
     TWVector3 n{}, s{};
-    if (!OutwardNormal(face, m, &n) || !SurfaceNormal(surface, m, &s)) return false;
+    if (!OutwardNormal(face, m, &n) || !SurfaceNormal(surface, m, &s)) return 0;
     signs[k++] = TWDot(n, s);
   }
   *agree = (signs[0] > 0) == (signs[1] > 0) ? 1 : 0;
-  return true;
+  return 1;
 }
 
-}  // namespace
+int TWSMIsEdgeAheadOnCurve(int edge, int curveA, int curveB, int *ahead) {
+  double x[3], mid[3];
+  if (TWSMIntersectCurves(curveA, curveB, x) != 0 || TWSMGetEdgeMidPoint(edge, mid) != 0) return 0;
+  const TWPoint3 X{x[0], x[1], x[2]};
+  double t = 0;
+  TWVector3 T{};
+  if (!ClosestOnGeom(curveA, X, nullptr, nullptr, &t) || !CurvePoint(curveA, t, nullptr, &T)) return 0;
+  *ahead = TWDot(TWUnitOrUnchanged(TWPoint3{mid[0], mid[1], mid[2]} - X), T) > 0 ? 1 : 0;
+  return 1;
+}
+
+int TWSMUpdateDevelopScaleFromEndEdge(int *edge, const TAG_LIST &sheets, TWSMFaceChainWalk *walk) {
+  double oldLength = 0;
+  int value = *edge, index = 0;
+  if (TWSMGetEdgeLength(*edge, &oldLength) != 0) return kFail;
+  if (TWSMGetSMTempIndex(*edge, &index)) value = index;
+  for (int sheet : sheets.to_vector()) {
+    for (int e : Edges(LastFace(sheet))) {
+      if (!TWSMHasTemporarySMIndexAttributeValue(e, value)) continue;
+      double newLength = 0;
+      if (TWSMGetEdgeLength(e, &newLength) != 0) return kFail;
+      if (oldLength > tw::kLinearTolerance) walk->scale = newLength / oldLength;
+      if (TWVYIsLinearEdge(e)) *edge = e;  // a curved copy is no reference: the source edge stays
+      return 0;
+    }
+  }
+  return kFail;
+}
 
 int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
   std::set<int> visited;
@@ -817,12 +943,12 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
     if (!f) return kFail;
     const QZ_tag_t surface = SurfaceOf(f);
     int targetSide = 0;
-    if (!FaceSideOfCurve(w.anchorFace, w.anchorSurface, w.newCurve, &targetSide)) targetSide = 0;
+    if (!TWSMGetFaceSideOfCurve(w.anchorFace, w.anchorSurface, w.newCurve, &targetSide)) targetSide = 0;
     int cs = 0, ce = 0, isV = 0, side = 0;
     if (TWSMGetDeformedFaceBoundaryCurves(f, 0, startEdge, endEdge, &cs, &ce, &isV, &side) != 0) return kFail;
     CTWScratchEntity startCurve(cs), endCurve(ce);
     int sense = 1;
-    if (!SensesAgree(f, w.anchorFace, surface, w.anchorSurface, &sense)) return kFail;
+    if (!TWSMDoFaceSensesAgree(f, w.anchorFace, static_cast<int>(surface), w.anchorSurface, &sense)) return kFail;
     int sideOnTarget = targetSide, ns = 0, newEnd = 0;
     CTWScratchEntity newSurface, newEndCurve, placing;
     const bool rigid = IsStraight(w.oldCurve) && IsStraight(w.newCurve);
@@ -843,6 +969,7 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
       newSurface.Reset(ns), newEndCurve.Reset(newEnd), placing.Reset(transform);
     }
     int lastSheet = 0;
+    TAG_LIST groupSheets;
     for (int g : group) {
       int sheet = 0;
       if (rigid) {
@@ -861,6 +988,7 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
         if (TWSMTransferFaceOntoTarget(g, target, w.featureType, w.computeVersion, &sheet) != 0) return kFail;
       }
       w.out->add(sheet);
+      groupSheets.add(sheet);
       lastSheet = sheet;
       TWVector3 n{};
       const int last = LastFace(sheet);
@@ -881,28 +1009,14 @@ int TWSMDevelopDeformedFaceChain(TAG_LIST *faces, TWSMFaceChainWalk w) {
       }
     }
     if (next.empty()) break;
-    if (w.mode == 1 && endEdge) {
-      double oldLength = 0;
-      int value = endEdge;
-      int index = 0;
-      if (TWSMGetEdgeLength(endEdge, &oldLength) != 0) return kFail;
-      if (TWSMGetSMTempIndex(endEdge, &index)) value = index;
-      bool found = false;
-      for (int e : Edges(LastFace(lastSheet))) {
-        if (!TWSMHasTemporarySMIndexAttributeValue(e, value)) continue;
-        double newLength = 0;
-        if (TWSMGetEdgeLength(e, &newLength) != 0) return kFail;
-        if (oldLength > tw::kLinearTolerance) w.scale = newLength / oldLength;
-        found = true;
-        break;
-      }
-      if (!found) return kFail;
-    }
+    int referenceEdge = endEdge;
+    if (w.mode == 1 && endEdge && TWSMUpdateDevelopScaleFromEndEdge(&referenceEdge, groupSheets, &w) != 0)
+      return kFail;
     w.anchorFace = LastFace(lastSheet);
     w.anchorSurface = ns;
     w.oldCurve = ce;
     w.newCurve = newEnd;
-    w.referenceEdge = endEdge;
+    w.referenceEdge = referenceEdge;
     carriedOver.push_back(std::move(endCurve));
     carriedOver.push_back(std::move(newSurface));
     carriedOver.push_back(std::move(newEndCurve));
@@ -1012,7 +1126,14 @@ int Reindex(int entity, int value) {
   return TWSMPutTemporarySMIndexAttribute(entity, value) == 0 ? 0 : kFail;
 }
 
-int DevelopOne(const DevelopArgs &a, const TWSMID &id, TAG_LIST *out) {
+}  // namespace
+
+int TWSMDevelopDeformedBend(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, const TWSMID &id,
+                            int thickenArgA, int featureType, int useSlicer, unsigned computeVersion, int thickenArgB,
+                            TAG_LIST *out) {
+  if (!bends || !bendBodies || !out) return kBadArgument;
+  const DevelopArgs a{body, thickness, bends, bendBodies, thickenArgA, thickenArgB, featureType, useSlicer,
+                      computeVersion};
   const std::vector<int> deformed = FacesWithId(a.body, id);
   if (deformed.empty()) return 0;
   int A = 0, E = 0, g = 0;
@@ -1125,16 +1246,15 @@ int DevelopOne(const DevelopArgs &a, const TWSMID &id, TAG_LIST *out) {
   return 0;
 }
 
-}  // namespace
-
 int TWSMDevelopDeformedBends(int body, double thickness, TAG_LIST *bends, TAG_LIST *bendBodies, TWSMIDArray *ids,
                              int thickenArgA, int featureType, int useSlicer, unsigned computeVersion, int thickenArgB,
                              TAG_LIST *out) {
   if (!bends || !bendBodies || !ids || !out) return kBadArgument;
   out->purge();
-  const DevelopArgs args{body, thickness, bends, bendBodies, thickenArgA, thickenArgB, featureType, useSlicer,
-                         computeVersion};
   for (int i = 0; i < ids->GetSize(); ++i)
-    if (const int s = DevelopOne(args, *ids->ElementAt(i), out); s < 0) return s;
+    if (const int s = TWSMDevelopDeformedBend(body, thickness, bends, bendBodies, *ids->ElementAt(i), thickenArgA,
+                                              featureType, useSlicer, computeVersion, thickenArgB, out);
+        s < 0)
+      return s;
   return 0;
 }

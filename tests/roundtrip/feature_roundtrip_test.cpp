@@ -40,6 +40,35 @@ Part ChamferedTab(double leg) {
   return p;
 }
 
+// The flange of included angle `included` inside the outline (position 1) on the same tab's edge
+// x = 100, R 2, T 2: its outer face is the profile, drawn in the flange's own plane through the
+// bottom edge (x = 100, z = 0), tilted by the turn a = pi - included, up to z = 25.
+Part TiltedFlange(double included) {
+  Part p;
+  p.body = roundtrip::Tab(-100, -75, 100, 75, 2);
+  if (!p.body) return {0, 0, 1};
+  TWSMFlangeParams params{};
+  if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, 2, 2, 25, 0.5, &params)) != 0) return p;
+  QZ_ENTITY_delete(1, &params.profile);
+  const double run = 25 / std::tan(kPi - included);
+  params.profile = roundtrip::Polyline({{100, -75, 0}, {100 + run, -75, 25}, {100 + run, 75, 25}, {100, 75, 0}}, true);
+  if (!params.profile) return {p.body, 0, 1};
+  params.bendAngle = included;
+  params.positionCode = 1;
+  p.status = ZB_api_create_flange(params);
+  QZ_ENTITY_delete(1, &params.profile);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// Its developed length along x, turn a: the tab cut back to the bend axis, 200 - (R + T) tan(a/2);
+// the bend (R + T/2) a; the wall's outer face from the outer arc's end, z = (R + T)(1 - cos a), up
+// its line to z = 25, its end square to it.
+double TiltedFlangeLength(double included) {
+  const double a = kPi - included;
+  return 200 - 4 * std::tan(a / 2) + 3 * a + (25 - 4 + 4 * std::cos(a)) / std::sin(a);
+}
+
 // The tab x 0..200, y 0..150, z 0..2 and the line across its top face at x = 100.
 struct TabAndLine {
   QZ_tag_t body, line;
@@ -130,6 +159,29 @@ TEST(FeatureRoundTrip, FlangesJogsInsertedBendsAndBrokenCorners) {
        .outline = 2 * (386 + 1.5 * kPi) - 4 * 10 + 2 * 10 * std::sqrt(2.0)},
   };
   for (const Row &row : rows) roundtrip::Run(row);
+}
+
+// Flanges bent through other than a quarter turn, each drawn in its own plane: the flat and the
+// fold back are those of the right-angle flange. (A profile left in the side face's plane with
+// an obtuse angle builds a bend that its wall does not follow: not a part to unbend.)
+TEST(FeatureRoundTrip, FlangesAtObtuseAndAcuteAngles) {
+  const char *formula = "150 x 2 (tab 200 - 4 tan(a/2) + wall (25 - 4 + 4 cos a) / sin a) + 150 a/2 (4^2 - 2^2), "
+                        "a = pi - included";
+  const auto row = [&](const char *name, double included, bool flatExports) {
+    const double a = kPi - included, length = TiltedFlangeLength(included);
+    return Row{.name = name,
+               .build = [included] { return TiltedFlange(included); },
+               .thickness = 2,
+               .volume = 300 * (length - 3 * a) + 150 * 6 * a,
+               .formula = formula,
+               .flat = {length, 150, 2},
+               .outline = 2 * (length + 150),
+               .flatExports = flatExports};
+  };
+  const Row rows[] = {row("obtuse flange, 120 included", 2 * kPi / 3, true),
+                      row("obtuse flange, 135 included", 3 * kPi / 4, false),
+                      row("acute flange, 60 included", kPi / 3, false)};
+  for (const Row &r : rows) roundtrip::Run(r);
 }
 
 }  // namespace

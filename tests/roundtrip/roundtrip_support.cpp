@@ -98,28 +98,6 @@ void ExpectSame(const Measure &was, const Measure &now, double tolerance, const 
   }
 }
 
-ZB_SheetMetalId IdOf(QZ_tag_t entity) {
-  ZB_SheetMetalId id{};
-  EXPECT_EQ(ZB_api_FABAttrGetId(entity, &id), 0) << entity;
-  return id;
-}
-
-std::vector<int32_t> AllBends(QZ_tag_t body) {
-  int32_t *bends = nullptr, count = 0;
-  std::vector<int32_t> out;
-  if (ZB_api_TWSMGetAllBends(body, &bends, &count) == 0 && bends) out.assign(bends, bends + count);
-  std::free(bends);
-  return out;
-}
-
-QZ_tag_t FaceWithId(QZ_tag_t body, const ZB_SheetMetalId &id) {
-  for (QZ_tag_t face : FacesOf(body)) {
-    ZB_SheetMetalId f{};
-    if (ZB_api_FABAttrGetId(face, &f) == 0 && f.word0 == id.word0 && f.word1 == id.word1) return face;
-  }
-  return 0;
-}
-
 Reference ReferenceOn(QZ_tag_t face) {
   int n = 0;
   QZ_tag_t *edges = nullptr;

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "part_ids.h"
+
 namespace roundtrip {
 
 constexpr double kPi = 3.141592653589793;
@@ -67,11 +69,10 @@ Measure Take(QZ_tag_t body);
 // same ids, each id's faces of the same areas and centres (to `tolerance` times the part's size).
 void ExpectSame(const Measure &was, const Measure &now, double tolerance, const std::string &what);
 
-// The bend faces the part reports (ZB_api_TWSMGetAllBends) and their sheet-metal ids.
-std::vector<int32_t> AllBends(QZ_tag_t body);
-ZB_SheetMetalId IdOf(QZ_tag_t entity);
-// The first face of the body carrying the id; 0 when none does.
-QZ_tag_t FaceWithId(QZ_tag_t body, const ZB_SheetMetalId &id);
+// The bend faces the part reports, their sheet-metal ids, a face found again by its id.
+using partids::AllBends;
+using partids::FaceWithId;
+using partids::IdOf;
 
 // The flat-pattern curves of the folded part (make-flat 1): outline area, length and 2-D box
 // extents; status is the export's answer.
