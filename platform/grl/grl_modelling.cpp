@@ -143,8 +143,8 @@ void DeleteFaces(int interaction, Array<int> faces, int body, ResultType *result
     if (gone.empty()) return kResultBadArgument;
     if (ResultType r = CheckFacesOf(body, gone)) return r;
     KernelArray<QZ_tag_t> bodies;
-    if (QZ_FACE_delete(static_cast<int>(gone.size()), gone.data(), QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c,
-                       QZ_LOGICAL_false, QZ_LOGICAL_false, &bodies.n, &bodies.items, nullptr))
+    if (QZ_FACE_delete(static_cast<int>(gone.size()), gone.data(), QZ_FACE_heal_yes_c, QZ_LOGICAL_false,
+                       QZ_LOGICAL_false, &bodies.n, &bodies.items))
       return kResultKernelFailure;
     TakeFacesOutOfPlates(st, std::set<int>(gone.begin(), gone.end()));
     return kResultOk;

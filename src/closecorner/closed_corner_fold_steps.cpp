@@ -634,9 +634,7 @@ int DeleteFillFace(int flange) {
   const QZ_tag_t doomed = fill;
   int n = 0;
   TWKernelArray<QZ_tag_t> bodies;
-  if (QZ_FACE_delete(1, &doomed, QZ_FACE_heal_cap_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n,
-                     bodies.out(), nullptr) ||
-      n != 1)
+  if (QZ_FACE_delete(1, &doomed, QZ_FACE_heal_cap_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, bodies.out()) || n != 1)
     return TW_E_FAIL;
   if (edges.size() != 2) return 0;
   for (int edge : edges) {

@@ -168,7 +168,7 @@ int TWSMExtendCornerPatchSurface(int surface, double scale) {
   options.extension = QZ_extension_values_c;
   for (double &v : options.values) v = kExtension * scale;
   options.flag = QZ_LOGICAL_true;
-  return QZ_SURF_extend(surface, &options, nullptr);
+  return QZ_SURF_extend(surface, &options);
 }
 
 int TWSMMakeLargestFaceSheetFromSurface(int surface, int *sheet) {

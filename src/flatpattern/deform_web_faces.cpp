@@ -158,8 +158,7 @@ int TWSMCutRoundHoleInDeformWeb(TWSMCutRoundHoleArgs args) {
     const int version = TWGetBooleanVersionForFeature(&featureType, &args.version, 0);
     int target = body;
     bool hasResult = false;
-    if (QZ_FACE_delete(1, walls, QZ_FACE_heal_grow_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n,
-                       bodies.out(), nullptr) == 0 &&
+    if (QZ_FACE_delete(1, walls, QZ_FACE_heal_grow_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, bodies.out()) == 0 &&
         TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) == 0) {
       status = 0;
       mark.Commit();

@@ -81,8 +81,7 @@ void DumpReplacedSurfaces(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *su
 int TW_QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
                       QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
   return TWUncheckedCall("vy_face_delete", [&] {
-    return QZ_FACE_delete(n_faces, faces, heal, QZ_FACE_heal_level_whole_c, allow_disjoint, local_check, n_bodies,
-                          bodies, nullptr);
+    return QZ_FACE_delete(n_faces, faces, heal, allow_disjoint, local_check, n_bodies, bodies);
   });
 }
 

@@ -130,8 +130,7 @@ int KrMTrimSheetByAxisLine(int *sheet, const double axisPoint[3], const double a
     } else if (keepWhole) {
       int count = 0;
       TWKernelArray<QZ_tag_t> bodies;
-      status = QZ_FACE_delete(1, &face, QZ_FACE_heal_no_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_false,
-                              QZ_LOGICAL_false, &count, bodies.out(), nullptr);
+      status = QZ_FACE_delete(1, &face, QZ_FACE_heal_no_c, QZ_LOGICAL_false, QZ_LOGICAL_false, &count, bodies.out());
       if (!status && count != 1) status = kTrimLeftPieces;
       if (!status) *sheet = bodies[0];
     } else {

@@ -27,8 +27,7 @@ std::vector<int> Ask(TWKernelListEnquiry ask, int entity, int *err) {
 int Delete(int n, const int *faces, int heal) {
   int nBodies = 0;
   TWKernelArray<QZ_tag_t> bodies;
-  const int err = QZ_FACE_delete(n, faces, heal, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_false, QZ_LOGICAL_true,
-                                 &nBodies, bodies.out(), nullptr);
+  const int err = QZ_FACE_delete(n, faces, heal, QZ_LOGICAL_false, QZ_LOGICAL_true, &nBodies, bodies.out());
   return err ? err : (nBodies > 1 ? kTWSMHealCountAboveOne : 0);
 }
 

@@ -132,8 +132,7 @@ int TWSMSeparateShellOfFace(int *body, int *rest, int *a, int *b) {
     }
     int nLeft = 0;
     TWKernelArray<QZ_tag_t> left;
-    if (QZ_FACE_delete(nFaces, faces.get(), QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true,
-                       QZ_LOGICAL_false, &nLeft, left.out(), nullptr) ||
+    if (QZ_FACE_delete(nFaces, faces.get(), QZ_FACE_heal_yes_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &nLeft, left.out()) ||
         nLeft != 1)
       return TW_E_FAIL;
     *rest = left[0];
@@ -165,8 +164,8 @@ int TWSMRemoveSliverFacesBesideBend(int, const TAG_LIST &bends) {
   if (slivers.empty()) return 0;
   int n = 0;
   TWKernelArray<QZ_tag_t> bodies;
-  if (QZ_FACE_delete(static_cast<int>(slivers.size()), slivers.data(), QZ_FACE_heal_loops_c, QZ_FACE_heal_level_whole_c,
-                     QZ_LOGICAL_false, QZ_LOGICAL_true, &n, bodies.out(), nullptr))
+  if (QZ_FACE_delete(static_cast<int>(slivers.size()), slivers.data(), QZ_FACE_heal_loops_c, QZ_LOGICAL_false,
+                     QZ_LOGICAL_true, &n, bodies.out()))
     TWPrintMessage("QZ_FACE_delete failed!");
   return 0;
 }

@@ -2,6 +2,7 @@
 // kept; and the edges a curve belongs to.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 #include <vector>

@@ -1,6 +1,7 @@
 // What a blend records on an edge, and whether two faces of a body clash.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 

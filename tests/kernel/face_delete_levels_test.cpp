@@ -2,6 +2,7 @@
 // as faces without surface for a later attempt, and the local check's answer.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include "kernel_fixtures.h"
 
@@ -39,7 +40,7 @@ TEST(KernelFaceDeleteLevels, PocketHealsAtEveryLevel) {
     EXPECT_NEAR(kfix::Volume(block), 100000 - 1000, 1e-6);
     int n = 0, status = 0;
     QZ_tag_t *bodies = nullptr;
-    ASSERT_EQ(QZ_FACE_delete(5, pocket.data(), QZ_FACE_heal_yes_c, level, QZ_LOGICAL_true, QZ_LOGICAL_true, &n,
+    ASSERT_EQ(QZ_FACE_delete_2(5, pocket.data(), QZ_FACE_heal_yes_c, level, QZ_LOGICAL_true, QZ_LOGICAL_true, &n,
                              &bodies, &status),
               0);
     EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{block});
@@ -61,12 +62,12 @@ TEST(KernelFaceDeleteLevels, AGapNoNeighbourCanCloseStaysAHole) {
   int n = 0, status = 0;
   QZ_tag_t *bodies = nullptr;
   // Whole or nothing: refused, nothing changed.
-  EXPECT_EQ(QZ_FACE_delete(6, gone.data(), QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true,
+  EXPECT_EQ(QZ_FACE_delete_2(6, gone.data(), QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true,
                            QZ_LOGICAL_true, &n, &bodies, &status),
             QZ_ERROR_modelling_failure);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 11u);
   EXPECT_NEAR(kfix::Volume(block), 99000, 1e-6);
-  ASSERT_EQ(QZ_FACE_delete(6, gone.data(), QZ_FACE_heal_yes_c, 0, QZ_LOGICAL_true, QZ_LOGICAL_true, &n, &bodies,
+  ASSERT_EQ(QZ_FACE_delete_2(6, gone.data(), QZ_FACE_heal_yes_c, 0, QZ_LOGICAL_true, QZ_LOGICAL_true, &n, &bodies,
                            &status),
             0);
   EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{block});
@@ -79,7 +80,7 @@ TEST(KernelFaceDeleteLevels, AGapNoNeighbourCanCloseStaysAHole) {
   EXPECT_EQ(surf, 0);
   EXPECT_EQ(Surfaceless(block), 1);
   // The next attempt takes the hole out without healing: the block opens into a sheet.
-  ASSERT_EQ(QZ_FACE_delete(1, &bottom, QZ_FACE_heal_no_c, 0, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, &bodies, &status),
+  ASSERT_EQ(QZ_FACE_delete_2(1, &bottom, QZ_FACE_heal_no_c, 0, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, &bodies, &status),
             0);
   QZ_MEMORY_free(bodies);
   EXPECT_EQ(status, QZ_local_check_no_c);
@@ -92,12 +93,12 @@ TEST(KernelFaceDeleteLevels, Refusals) {
   const QZ_tag_t block = PocketedBlock(&pocket);
   int n = 0, status = 0;
   for (int level : {-2, 3}) {
-    EXPECT_EQ(QZ_FACE_delete(5, pocket.data(), QZ_FACE_heal_yes_c, level, QZ_LOGICAL_true, QZ_LOGICAL_true, &n,
+    EXPECT_EQ(QZ_FACE_delete_2(5, pocket.data(), QZ_FACE_heal_yes_c, level, QZ_LOGICAL_true, QZ_LOGICAL_true, &n,
                              nullptr, &status),
               QZ_ERROR_bad_argument);
   }
   const QZ_tag_t dead[] = {pocket[0], 0};
-  EXPECT_EQ(QZ_FACE_delete(2, dead, QZ_FACE_heal_yes_c, 0, QZ_LOGICAL_true, QZ_LOGICAL_true, &n, nullptr, &status),
+  EXPECT_EQ(QZ_FACE_delete_2(2, dead, QZ_FACE_heal_yes_c, 0, QZ_LOGICAL_true, QZ_LOGICAL_true, &n, nullptr, &status),
             QZ_ERROR_not_an_entity);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 11u);
   EXPECT_EQ(Surfaceless(block), 0);

@@ -2,6 +2,7 @@
 // their sense, placement of frame or parametrisation.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include "kernel_fixtures.h"
 

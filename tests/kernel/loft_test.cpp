@@ -2,6 +2,7 @@
 // matches deciding which corners the side edges join, and the refusals.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>

@@ -157,8 +157,8 @@ TEST(SurfExtendTest, BoundedSurfaceGrows) {
   sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
   QZ_tag_t s = 0;
   ASSERT_EQ(QZ_BSURF_create(&sf, &s), 0);
-  QZ_SURF_extend_o_t o{2, QZ_extension_values_c, {0.5, 0.5, 0.5, 0.5}, {{0, 0, 0}}, QZ_LOGICAL_true, 0, {}, 0, 0};
-  ASSERT_EQ(QZ_SURF_extend(s, &o, nullptr), 0);
+  QZ_SURF_extend_o_t o{2, QZ_extension_values_c, {0.5, 0.5, 0.5, 0.5}, {{0, 0, 0}}, QZ_LOGICAL_true, 0};
+  ASSERT_EQ(QZ_SURF_extend(s, &o), 0);
   QZ_UVBOX_t uv{};
   ASSERT_EQ(QZ_SURF_ask_uvbox(s, &uv), 0);
   QZ_VECTOR_t lo{}, hi{};

@@ -84,9 +84,7 @@ TEST(KernelRepair, HealedFaceKeepsItsCoplanarNeighbourApart) {
   ASSERT_NE(hole, 0);
   int n = 0;
   QZ_tag_t *bodies = nullptr;
-  ASSERT_EQ(QZ_FACE_delete(1, &hole, QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_false, QZ_LOGICAL_false,
-                           &n, &bodies, nullptr),
-            0);
+  ASSERT_EQ(QZ_FACE_delete(1, &hole, QZ_FACE_heal_yes_c, QZ_LOGICAL_false, QZ_LOGICAL_false, &n, &bodies), 0);
   QZ_MEMORY_free(bodies);
   EXPECT_NEAR(Volume(plate), 1200, 1e-6);
   auto after = FacesAt(plate, 2, 2);
@@ -119,9 +117,7 @@ TEST(KernelRepair, FaceDeleteHealsOrOpens) {
   ASSERT_EQ(pocket_faces.size(), 5u);
   int n = 0;
   QZ_tag_t *bodies = nullptr;
-  ASSERT_EQ(QZ_FACE_delete(5, pocket_faces.data(), QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c, 0, 1, &n, &bodies,
-                           nullptr),
-            0);
+  ASSERT_EQ(QZ_FACE_delete(5, pocket_faces.data(), QZ_FACE_heal_yes_c, 0, 1, &n, &bodies), 0);
   EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{box});
   ExpectValid(box);
   EXPECT_NEAR(Volume(box), 4000, 1e-6);
@@ -133,25 +129,22 @@ TEST(KernelRepair, FaceDeleteHealsOrOpens) {
   // deletion fails and leaves the block whole, top face and all.
   for (int heal : {QZ_FACE_heal_yes_c, QZ_FACE_heal_grow_c, QZ_FACE_heal_cap_c}) {
     SCOPED_TRACE(heal);
-    EXPECT_EQ(QZ_FACE_delete(1, &top, heal, QZ_FACE_heal_level_whole_c, 0, 1, nullptr, nullptr, nullptr),
-              QZ_ERROR_modelling_failure);
+    EXPECT_EQ(QZ_FACE_delete(1, &top, heal, 0, 1, nullptr, nullptr), QZ_ERROR_modelling_failure);
     EXPECT_TRUE(Alive(top));
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
     EXPECT_NEAR(Volume(box), 4000, 1e-6);
   }
 
   // Without healing the solid opens into a sheet of the five other faces.
-  ASSERT_EQ(QZ_FACE_delete(1, &top, QZ_FACE_heal_no_c, QZ_FACE_heal_level_whole_c, 0, 1, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(QZ_FACE_delete(1, &top, QZ_FACE_heal_no_c, 0, 1, nullptr, nullptr), 0);
   EXPECT_EQ(TypeOf(box), QZ_BODY_type_sheet_c);
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 5u);
   ExpectValid(box);
   // Refusals: a bad heal token, faces of two bodies.
   QZ_tag_t other = Block(2, 2, 2, 50, 0, 0);
   QZ_tag_t two[] = {FaceAt(box, 2, 0), FaceAt(other, 2, 0)};
-  EXPECT_EQ(QZ_FACE_delete(1, two, 99, QZ_FACE_heal_level_whole_c, 0, 1, nullptr, nullptr, nullptr),
-            QZ_ERROR_bad_argument);
-  EXPECT_EQ(QZ_FACE_delete(2, two, QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c, 0, 1, nullptr, nullptr, nullptr),
-            QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_delete(1, two, 99, 0, 1, nullptr, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_FACE_delete(2, two, QZ_FACE_heal_yes_c, 0, 1, nullptr, nullptr), QZ_ERROR_bad_argument);
   QZ_tag_t all[] = {box, other};
   QZ_ENTITY_delete(2, all);
 }
@@ -199,8 +192,7 @@ TEST(KernelRepair, HealKeepsTheFacesItKeepsOrFails) {
     int n = 0;
     QZ_tag_t *bodies = nullptr;
     const QZ_error_t status =
-        QZ_FACE_delete(static_cast<int>(gone.size()), gone.data(), heal, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true,
-                       QZ_LOGICAL_false, &n, &bodies, nullptr);
+        QZ_FACE_delete(static_cast<int>(gone.size()), gone.data(), heal, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, &bodies);
     if (heal == QZ_FACE_heal_cap_c) {
       ASSERT_EQ(status, 0);
       EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{plate});
@@ -535,9 +527,7 @@ TEST(KernelRepair, NotchInARoundFaceHealsAboutItsSeam) {
     ASSERT_EQ(gone.size(), 4u);
     int n = 0;
     QZ_tag_t *bodies = nullptr;
-    ASSERT_EQ(QZ_FACE_delete(4, gone.data(), QZ_FACE_heal_cap_c, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true,
-                             QZ_LOGICAL_false, &n, &bodies, nullptr),
-              0);
+    ASSERT_EQ(QZ_FACE_delete(4, gone.data(), QZ_FACE_heal_cap_c, QZ_LOGICAL_true, QZ_LOGICAL_false, &n, &bodies), 0);
     EXPECT_EQ(kfix::Take(n, bodies), std::vector<QZ_tag_t>{bar});
     ExpectValid(bar);
     EXPECT_NEAR(Volume(bar), slice, 1e-9);

@@ -2,6 +2,7 @@
 // grown to cover a box.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 
@@ -69,25 +70,19 @@ QZ_VECTOR_t At(QZ_tag_t surf, double u, double v) {
   return p;
 }
 
-QZ_SURF_extend_o_t ToBox(double x0, double y0, double z0, double x1, double y1, double z1) {
-  QZ_SURF_extend_o_t o{};
-  o.o_t_version = 2;
-  o.extension = QZ_extension_box_c;
-  o.bound = QZ_BOX_t{{x0, y0, z0, x1, y1, z1}};
-  o.have_bound = QZ_LOGICAL_true;
-  o.token = 22750;
-  return o;
+QZ_BOX_t ToBox(double x0, double y0, double z0, double x1, double y1, double z1) {
+  return QZ_BOX_t{{x0, y0, z0, x1, y1, z1}};
 }
 
 TEST(KernelSurfExtend, AFreePatchGrowsUntilItCoversTheBox) {
   // A flat 10 x 10 patch on z = 0; the box reaches 5 past it on every side.
   const QZ_tag_t patch = kbt::BezierPatch(1, 1, 3, {0, 0, 0, 10, 0, 0, 0, 10, 0, 10, 10, 0});
   int status = 0;
-  const QZ_SURF_extend_o_t inside = ToBox(1, 1, -1, 9, 9, 1);
-  ASSERT_EQ(QZ_SURF_extend(patch, &inside, &status), 0);
+  const QZ_BOX_t inside = ToBox(1, 1, -1, 9, 9, 1);
+  ASSERT_EQ(QZ_SURF_extend_to_box(patch, &inside, &status), 0);
   EXPECT_EQ(status, QZ_extension_status_unchanged_c);
-  const QZ_SURF_extend_o_t wide = ToBox(-5, -5, -1, 15, 15, 1);
-  ASSERT_EQ(QZ_SURF_extend(patch, &wide, &status), 0);
+  const QZ_BOX_t wide = ToBox(-5, -5, -1, 15, 15, 1);
+  ASSERT_EQ(QZ_SURF_extend_to_box(patch, &wide, &status), 0);
   EXPECT_EQ(status, QZ_extension_status_extended_c);
   const QZ_UVBOX_t uv = UvBox(patch);
   const QZ_VECTOR_t lo = At(patch, uv.param[0], uv.param[1]), hi = At(patch, uv.param[2], uv.param[3]);
@@ -97,13 +92,12 @@ TEST(KernelSurfExtend, AFreePatchGrowsUntilItCoversTheBox) {
   EXPECT_GE(hi.coord[1], 15);
   EXPECT_LE(hi.coord[0], 16);  // grown by what the box needs, not without end
   EXPECT_NEAR(lo.coord[2], 0, 1e-9);
-  // Refusals: no bound, a NaN bound.
-  QZ_SURF_extend_o_t none = wide;
-  none.have_bound = QZ_LOGICAL_false;
-  EXPECT_EQ(QZ_SURF_extend(patch, &none, &status), QZ_ERROR_bad_argument);
-  QZ_SURF_extend_o_t nan = wide;
-  nan.bound.coord[4] = std::nan("");
-  EXPECT_EQ(QZ_SURF_extend(patch, &nan, &status), QZ_ERROR_bad_argument);
+  // Refusals: no bound, a NaN bound, a dead tag; a free plane (unbounded) covers any box.
+  EXPECT_EQ(QZ_SURF_extend_to_box(patch, nullptr, &status), QZ_ERROR_bad_argument);
+  QZ_BOX_t nan = wide;
+  nan.coord[4] = std::nan("");
+  EXPECT_EQ(QZ_SURF_extend_to_box(patch, &nan, &status), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_SURF_extend_to_box(0, &wide, &status), QZ_ERROR_not_an_entity);
 }
 
 TEST(KernelSurfExtend, AFacesSurfaceGrowsUnderTheFace) {
@@ -115,10 +109,10 @@ TEST(KernelSurfExtend, AFacesSurfaceGrowsUnderTheFace) {
   const QZ_UVBOX_t before = UvBox(surf);
   QZ_BOX_t fb;
   ASSERT_EQ(QZ_TOPOL_find_box(bulged, &fb), 0);
-  const QZ_SURF_extend_o_t o = ToBox(fb.coord[0] - 3, fb.coord[1] - 3, fb.coord[2] - 3, fb.coord[3] + 3,
+  const QZ_BOX_t o = ToBox(fb.coord[0] - 3, fb.coord[1] - 3, fb.coord[2] - 3, fb.coord[3] + 3,
                                      fb.coord[4] + 3, fb.coord[5] + 3);
   int status = 0;
-  ASSERT_EQ(QZ_SURF_extend(surf, &o, &status), 0);
+  ASSERT_EQ(QZ_SURF_extend_to_box(surf, &o, &status), 0);
   EXPECT_EQ(status, QZ_extension_status_extended_c);
   EXPECT_TRUE(kfix::Alive(bulged));
   ASSERT_EQ(QZ_FACE_ask_surf(bulged, &surf), 0);
@@ -130,7 +124,7 @@ TEST(KernelSurfExtend, AFacesSurfaceGrowsUnderTheFace) {
   // A plane's surface is unbounded: it covers any box already.
   QZ_tag_t plane = 0;
   ASSERT_EQ(QZ_FACE_ask_surf(flat, &plane), 0);
-  ASSERT_EQ(QZ_SURF_extend(plane, &o, &status), 0);
+  ASSERT_EQ(QZ_SURF_extend_to_box(plane, &o, &status), 0);
   EXPECT_EQ(status, QZ_extension_status_unchanged_c);
 }
 

@@ -1,6 +1,7 @@
 // Lofted and swept free forms that are cylinders or cones become them when simplified.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 

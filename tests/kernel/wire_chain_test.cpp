@@ -2,6 +2,7 @@
 // curve joined at a vertex, the parameter at an arc length and a copy parametrised by arc length.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 

@@ -4,6 +4,7 @@
 #include "geometry_access.h"
 #include "input_checks.h"
 
+#include <qz/qz_ext.h>
 #include <BSplCLib.hxx>
 #include <GeomConvert.hxx>
 #include <GeomFill_Profiler.hxx>

@@ -7,6 +7,11 @@
 #include "explore.h"
 #include "local_ops.h"
 
+#include <qz/qz_ext.h>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <Law_Linear.hxx>
+#include <Law_Composite.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
@@ -209,6 +214,40 @@ bool variable_law(const TopoDS_Edge &e, const BlendDef &d, TColgp_Array1OfPnt2d 
   law->Resize(1, static_cast<int>(ur.size()), false);
   for (size_t i = 0; i < ur.size(); ++i) law->SetValue(static_cast<int>(i) + 1, gp_Pnt2d(ur[i].first, ur[i].second));
   return true;
+}
+
+// The radius running linearly in arc length between the points (parameter, radius) along the
+// edge: straight pieces of law, one per span on a line or circle (whose parameter is its length
+// scaled), several per span elsewhere. The builder's own law through the points bends between them.
+Handle(Law_Function) linear_in_length(const TopoDS_Edge &e, const TColgp_Array1OfPnt2d &points) {
+  constexpr int kPiecesPerSpan = 16;
+  BRepAdaptor_Curve c(e);
+  const bool uniform = c.GetType() == GeomAbs_Line || c.GetType() == GeomAbs_Circle;
+  Handle(Law_Composite) law = new Law_Composite();
+  for (int i = points.Lower(); i < points.Upper(); ++i) {
+    const double u0 = points(i).X(), u1 = points(i + 1).X(), r0 = points(i).Y(), r1 = points(i + 1).Y();
+    if (u1 - u0 <= Precision::PConfusion()) continue;
+    const int n = uniform ? 1 : kPiecesPerSpan;
+    const double length = GCPnts_AbscissaPoint::Length(c, u0, u1, Precision::Confusion());
+    double from = u0, r_from = r0;
+    for (int k = 1; k <= n; ++k) {
+      double to = u1;
+      if (k < n) {
+        GCPnts_AbscissaPoint at(Precision::Confusion(), c, length * k / n, u0);
+        if (!at.IsDone()) return nullptr;
+        to = at.Parameter();
+      }
+      const double r_to = r0 + (r1 - r0) * k / n;
+      Handle(Law_Linear) piece = new Law_Linear();
+      piece->Set(from, r_from, to, r_to);
+      law->ChangeLaws().Append(piece);
+      from = to;
+      r_from = r_to;
+    }
+  }
+  if (law->ChangeLaws().IsEmpty()) return nullptr;
+  if (law->ChangeLaws().Extent() == 1) return law->ChangeLaws().First();
+  return law;
 }
 
 // A blend face of one builder step, with the tag of the edge (or vertex) it replaced and the
@@ -540,8 +579,10 @@ void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vecto
       const TopoDS_Edge &e = v.edge_shapes[i];
       const BlendDef &d = defs[i];
       if (d.kind == QZ_blend_variable_c) {
-        TColgp_Array1OfPnt2d law(1, 2);
-        if (!variable_law(e, d, &law)) return failed(QZ_blend_fault_failed_c, i);
+        TColgp_Array1OfPnt2d points(1, 2);
+        if (!variable_law(e, d, &points)) return failed(QZ_blend_fault_failed_c, i);
+        Handle(Law_Function) law = linear_in_length(e, points);
+        if (law.IsNull()) return failed(QZ_blend_fault_failed_c, i);
         mf.Add(law, e);
       } else {
         mf.Add(d.values.at(0), e);

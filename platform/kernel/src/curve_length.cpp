@@ -3,6 +3,7 @@
 #include "geometry_access.h"
 #include "input_checks.h"
 
+#include <qz/qz_ext.h>
 #include <Approx_CurvilinearParameter.hxx>
 #include <BSplCLib.hxx>
 #include <TColStd_Array1OfReal.hxx>

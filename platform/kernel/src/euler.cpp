@@ -4,6 +4,7 @@
 #include "input_checks.h"
 #include "local_ops.h"
 
+#include <qz/qz_ext.h>
 #include <qz/qz_blend.h>
 
 #include <BRepBuilderAPI_MakeVertex.hxx>

@@ -4,6 +4,7 @@
 #include "explore.h"
 #include "geometry_access.h"
 
+#include <qz/qz_ext.h>
 #include <BOPAlgo_ArgumentAnalyzer.hxx>
 #include <BOPAlgo_CheckResult.hxx>
 #include <BRepClass3d_SolidExplorer.hxx>

@@ -42,9 +42,6 @@ QZ_AXIS2_sf_t from_ax3(const gp_Ax3 &ax);
 QZ_VECTOR_t vec(const gp_XYZ &p);
 gp_Pnt pnt(const QZ_VECTOR_t &v);
 
-// Whether the two curves are one point set within the tolerance, whatever their sense.
-bool same_curves(const Handle(Geom_Curve) & a, const Handle(Geom_Curve) & b, double tol);
-
 // Curve parameter ranges with infinite ends clamped to the kernel's size box.
 void clamp_range(double &a, double &b);
 

@@ -1,8 +1,10 @@
 // Whether two geometries are one: the same point set within the session's precision, whatever
 // their parametrisation or sense.
+#include "kernel_extras.h"
 #include "geometry_access.h"
 #include "input_checks.h"
 
+#include <qz/qz_ext.h>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <GeomAdaptor_Surface.hxx>

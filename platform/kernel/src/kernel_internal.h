@@ -381,7 +381,7 @@ class Session {
   QZ_SESSION_smp_t smp{QZ_smp_off, 1};
   QZ_ERROR_callbacks_t callbacks{nullptr};
   QZ_SESSION_callbacks_t go_callbacks{nullptr, nullptr, nullptr};
-  QZ_ERROR_sf_t last_error{"", 0, QZ_LOGICAL_false};
+  QZ_ERROR_sf_t last_error{"", 0};
 
   const Slot *find(QZ_tag_t tag) const { return slots.find(tag); }
   // Every change of a slot goes through here so that marks know their partition changed.
@@ -413,9 +413,6 @@ bool is_geom_class(int cls);
 // ---- the entry guard ----
 QZ_error_t injected_failure(const char *function);
 void report_failure(const char *function, QZ_error_t code);
-// The failure the current call is about to report may be passed over by its caller (it says so in
-// the last-error record).
-void mark_failure_passable();
 // Writes the call to the kernel's journal when one is running (debug_report.cpp).
 void journal_call(const char *function, QZ_error_t code);
 QZ_error_t code_of_current_exception();

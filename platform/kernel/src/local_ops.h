@@ -119,11 +119,6 @@ struct LocalChange {
 // edges (of `shape`) that changed.
 TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> *only_faces,
                             Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *simplified);
-// The free-form faces of the shape (or of only_faces) that are cylinders, cones, spheres or tori
-// within 1e-7 on those surfaces, its free-form edges that are circular arcs on circles; null when
-// there are none or the shape cannot be rebuilt around them. changed gets the faces and edges.
-TopoDS_Shape analytic_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> *only_faces,
-                            Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *changed);
 
 // Builds the changed shape; a null shape when the geometry cannot be made. The history maps
 // every changed face, edge and vertex to its replacement.

@@ -1,11 +1,13 @@
 // Offsets of bodies, faces, surfaces and planar wires, and surface extension. Body and face
 // offsets are local changes: the offset faces take offset surfaces and the engine re-makes the
 // edges and vertices around them, so every tag stays.
+#include "kernel_extras.h"
 #include "explore.h"
 #include "input_checks.h"
 #include "local_ops.h"
 #include "geometry_access.h"
 
+#include <qz/qz_ext.h>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
@@ -285,89 +287,105 @@ class SwapSurface : public BRepTools_Modification {
 
 }  // namespace
 
-extern "C" QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options, int *status) {
-  if (status) *status = QZ_extension_status_unchanged_c;
+namespace {
+
+// Grows the surface by the four lengths of the options, to the target, or until it covers the
+// bound (bound given; then also a face's surface).
+QZ_error_t extend_surface(Session &s, QZ_tag_t surf, const QZ_SURF_extend_o_t *options, const QZ_BOX_t *bound,
+                          int *status) {
+  const Slot *sl;
+  if (QZ_error_t e = need(s, surf, QZ_CLASS_surf, &sl)) return e;
+  const bool attached = sl->index >= 0;
+  if (attached && !bound) return QZ_ERROR_wrong_class;  // a face's surface changes with its face
+  TopoRef face;
+  TopLoc_Location loc;
+  Handle(Geom_Surface) f;
+  if (attached) {
+    const BodyData *bd = body_data(s, sl->owner);
+    if (!bd) return QZ_ERROR_not_an_entity;
+    if (QZ_error_t e = resolve(s, bd->faces[bd->index_of(surf, *sl)], QZ_CLASS_face, &face)) return e;
+    f = BRep_Tool::Surface(face.v->face_shapes[face.index], loc);
+  } else {
+    f = Handle(Geom_Surface)::DownCast(data_of<GeomData>(sl)->geom);
+  }
+  Handle(Geom_BoundedSurface) bounded = Handle(Geom_BoundedSurface)::DownCast(f->Copy());
+  if (bounded.IsNull()) return QZ_ERROR_no_errors;  // unbounded surfaces already reach everywhere
+  double by[4] = {0, 0, 0, 0};
+  if (bound) {
+    // The box in the surface's own frame (a face's surface may sit under a placement).
+    QZ_BOX_t box = *bound;
+    if (!loc.IsIdentity()) {
+      const gp_Trsf back = loc.Transformation().Inverted();
+      Bnd_Box b;
+      for (int k = 0; k < 8; ++k)
+        b.Add(gp_Pnt(box.coord[(k & 1) ? 3 : 0], box.coord[(k & 2) ? 4 : 1], box.coord[(k & 4) ? 5 : 2]).Transformed(back));
+      b.Get(box.coord[0], box.coord[1], box.coord[2], box.coord[3], box.coord[4], box.coord[5]);
+    }
+    lengths_to_cover(bounded, box, by);
+    // A little past the box, so that its corners lie inside rather than on the edge.
+    for (double &x : by)
+      if (x > Precision::Confusion()) x = 1.05 * x + Precision::Confusion();
+  } else if (options->extension == QZ_extension_values_c) {
+    for (int i = 0; i < 4; ++i) by[i] = options->values[i];
+  } else if (options->extension == QZ_extension_distance_c) {
+    // Far enough to reach the target from any side of the surface.
+    double u0, u1, v0, v1;
+    bounded->Bounds(u0, u1, v0, v1);
+    gp_Pnt mid = bounded->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1));
+    double d = 1.1 * mid.Distance(pnt(options->target));
+    for (double &x : by) x = d;
+  } else {
+    return QZ_ERROR_bad_argument;
+  }
+  // u low, v low, u high, v high.
+  const bool in_u[4] = {true, false, true, false}, after[4] = {false, false, true, true};
+  bool grown = false;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(by[i]) || by[i] < 0) return QZ_ERROR_bad_argument;
+    if (by[i] > Precision::Confusion()) {
+      GeomLib::ExtendSurfByLength(bounded, by[i], 1, in_u[i], after[i]);
+      grown = true;
+    }
+  }
+  if (!grown) return QZ_ERROR_no_errors;
+  if (attached) {
+    const TopoDS_Face &old = face.v->face_shapes[face.index];
+    BRepTools_Modifier swap(face.bd->shape, new SwapSurface(old, bounded));
+    const TopoDS_Shape out = swap.IsDone() ? swap.ModifiedShape(face.bd->shape) : TopoDS_Shape();
+    if (out.IsNull() || !shape_is_valid(out, false)) {
+      mark_failure_passable();
+      return QZ_ERROR_modelling_failure;
+    }
+    Handle(BRepTools_History) h = new BRepTools_History();
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
+      for (Explorer x(face.bd->shape, t); x.More(); x.Next()) {
+        const TopoDS_Shape &m = swap.ModifiedShape(x.Current());
+        if (!m.IsNull() && !m.IsSame(x.Current())) h->AddModified(x.Current(), m);
+      }
+    if (QZ_error_t e = rebind_body(s, face.body, out, h, nullptr)) return e;
+  } else {
+    auto d = std::make_shared<GeomData>();
+    d->geom = bounded;
+    s.edit(surf).data = d;
+  }
+  if (status) *status = QZ_extension_status_extended_c;
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     if (!options) return QZ_ERROR_bad_argument;
-    const Slot *sl;
-    if (QZ_error_t e = need(s, surf, QZ_CLASS_surf, &sl)) return e;
-    const bool attached = sl->index >= 0;
-    const bool to_box = options->extension == QZ_extension_box_c;
-    if (attached && !to_box) return QZ_ERROR_wrong_class;  // a face's surface changes with its face
-    if (to_box && (!options->have_bound || !all_finite(6, options->bound.coord))) return QZ_ERROR_bad_argument;
-    TopoRef face;
-    TopLoc_Location loc;
-    Handle(Geom_Surface) f;
-    if (attached) {
-      const BodyData *bd = body_data(s, sl->owner);
-      if (!bd) return QZ_ERROR_not_an_entity;
-      const int i = bd->index_of(surf, *sl);
-      if (QZ_error_t e = resolve(s, bd->faces[i], QZ_CLASS_face, &face)) return e;
-      f = BRep_Tool::Surface(face.v->face_shapes[face.index], loc);
-    } else {
-      f = Handle(Geom_Surface)::DownCast(data_of<GeomData>(sl)->geom);
-    }
-    Handle(Geom_BoundedSurface) bounded = Handle(Geom_BoundedSurface)::DownCast(f->Copy());
-    if (bounded.IsNull()) return QZ_ERROR_no_errors;  // unbounded surfaces already reach everywhere
-    double by[4] = {0, 0, 0, 0};
-    if (options->extension == QZ_extension_values_c) {
-      for (int i = 0; i < 4; ++i) by[i] = options->values[i];
-    } else if (options->extension == QZ_extension_distance_c) {
-      // Far enough to reach the target from any side of the surface.
-      double u0, u1, v0, v1;
-      bounded->Bounds(u0, u1, v0, v1);
-      gp_Pnt mid = bounded->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1));
-      double d = 1.1 * mid.Distance(pnt(options->target));
-      for (double &x : by) x = d;
-    } else if (to_box) {
-      // The box in the surface's own frame (a face's surface may sit under a placement).
-      QZ_BOX_t box = options->bound;
-      if (!loc.IsIdentity()) {
-        const gp_Trsf back = loc.Transformation().Inverted();
-        Bnd_Box b;
-        for (int k = 0; k < 8; ++k)
-          b.Add(gp_Pnt(box.coord[(k & 1) ? 3 : 0], box.coord[(k & 2) ? 4 : 1], box.coord[(k & 4) ? 5 : 2]).Transformed(back));
-        b.Get(box.coord[0], box.coord[1], box.coord[2], box.coord[3], box.coord[4], box.coord[5]);
-      }
-      lengths_to_cover(bounded, box, by);
-      // A little past the box, so that its corners lie inside rather than on the edge.
-      for (double &x : by)
-        if (x > Precision::Confusion()) x = 1.05 * x + Precision::Confusion();
-    } else {
-      return QZ_ERROR_bad_argument;
-    }
-    // u low, v low, u high, v high.
-    const bool in_u[4] = {true, false, true, false}, after[4] = {false, false, true, true};
-    bool grown = false;
-    for (int i = 0; i < 4; ++i) {
-      if (!std::isfinite(by[i]) || by[i] < 0) return QZ_ERROR_bad_argument;
-      if (by[i] > Precision::Confusion()) {
-        GeomLib::ExtendSurfByLength(bounded, by[i], 1, in_u[i], after[i]);
-        grown = true;
-      }
-    }
-    if (!grown) return QZ_ERROR_no_errors;
-    if (attached) {
-      const TopoDS_Face &old = face.v->face_shapes[face.index];
-      BRepTools_Modifier swap(face.bd->shape, new SwapSurface(old, bounded));
-      const TopoDS_Shape out = swap.IsDone() ? swap.ModifiedShape(face.bd->shape) : TopoDS_Shape();
-      if (out.IsNull() || !shape_is_valid(out, false)) {
-        mark_failure_passable();
-        return QZ_ERROR_modelling_failure;
-      }
-      Handle(BRepTools_History) h = new BRepTools_History();
-      for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
-        for (Explorer x(face.bd->shape, t); x.More(); x.Next()) {
-          const TopoDS_Shape &m = swap.ModifiedShape(x.Current());
-          if (!m.IsNull() && !m.IsSame(x.Current())) h->AddModified(x.Current(), m);
-        }
-      if (QZ_error_t e = rebind_body(s, face.body, out, h, nullptr)) return e;
-    } else {
-      auto d = std::make_shared<GeomData>();
-      d->geom = bounded;
-      s.edit(surf).data = d;
-    }
-    if (status) *status = QZ_extension_status_extended_c;
-    return QZ_ERROR_no_errors;
+    return extend_surface(s, surf, options, nullptr, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_SURF_extend_to_box(QZ_tag_t surf, const QZ_BOX_t *bound, int *status) {
+  if (status) *status = QZ_extension_status_unchanged_c;
+  if (bound && !all_finite(6, bound->coord)) return refuse(__func__, QZ_ERROR_bad_argument);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!bound) return QZ_ERROR_bad_argument;
+    return extend_surface(s, surf, nullptr, bound, status);
   });
 }

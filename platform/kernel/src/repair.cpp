@@ -1,38 +1,42 @@
 // Repairs and merges: redundant topology, face deletion with and without healing, faces and
 // holes taken out of sheets, and sewing of sheets.
-#include <BOPAlgo_Alerts.hxx>
-#include <BOPAlgo_RemoveFeatures.hxx>
+#include "explore.h"
+#include "input_checks.h"
+#include "boolean_support.h"
+#include "topo_view.h"
+#include "fill_support.h"
+#include "geometry_access.h"
+#include "kernel_extras.h"
+#include "local_ops.h"
+
+#include <qz/qz_ext.h>
+
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepAdaptor_Surface.hxx>
-#include <BRepBuilderAPI_MakeSolid.hxx>
-#include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepClass3d_SolidExplorer.hxx>
 #include <BRepClass_FaceClassifier.hxx>
-#include <BRepLib.hxx>
-#include <BRepTools_ReShape.hxx>
-#include <BRep_Builder.hxx>
-#include <BRep_Tool.hxx>
 #include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
+#include <gp_Pnt2d.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BOPAlgo_Alerts.hxx>
+#include <BOPAlgo_RemoveFeatures.hxx>
 #include <ShapeBuild_ReShape.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <BRepLib.hxx>
+#include <BRepTools_ReShape.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+
 #include <algorithm>
 #include <cmath>
-#include <gp_Pnt2d.hxx>
-
-#include "boolean_support.h"
-#include "explore.h"
-#include "fill_support.h"
-#include "geometry_access.h"
-#include "input_checks.h"
-#include "local_ops.h"
-#include "topo_view.h"
 
 using namespace qzk;
 
@@ -207,7 +211,7 @@ bool join_wire_edges(const TopoView &v, int x, WireJoin *out) {
 
 // Joins one pair of wire edges of the body; false when there is none. The vertex at a periodic
 // curve's own start goes first: it is the old start of a closed section given a new one.
-bool join_one_wire_pair(Session &s, QZ_tag_t body, QZ_error_t *code) {
+bool join_one_wire_pair(Session &s, QZ_tag_t body, const std::vector<QZ_tag_t> *only_vertices, QZ_error_t *code) {
   TopoRef r;
   if ((*code = resolve(s, body, QZ_CLASS_body, &r))) return false;
   const TopoView &v = *r.v;
@@ -218,6 +222,8 @@ bool join_one_wire_pair(Session &s, QZ_tag_t body, QZ_error_t *code) {
   WireJoin best;
   for (size_t x = 0; x < v.vertices.size(); ++x) {
     WireJoin j;
+    if (only_vertices && std::find(only_vertices->begin(), only_vertices->end(), r.bd->vertices[x]) == only_vertices->end())
+      continue;
     if (join_wire_edges(v, static_cast<int>(x), &j) && !is_held(j.keep) && !is_held(j.drop) &&
         (best.vertex < 0 || (j.at_seam && !best.at_seam)))
       best = j;
@@ -247,14 +253,40 @@ extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
     if (QZ_error_t e = resolve(s, topol, 0, &r)) return e;
     QZ_error_t code = QZ_ERROR_no_errors;
     const QZ_tag_t body = r.body;
-    for (size_t guard = r.v->edges.size(); guard > 0 && join_one_wire_pair(s, body, &code); --guard) {
+    // Given less than a body: merges across its edges and at their vertices only (tags, so that
+    // they are found again after the wire joins).
+    const bool local = r.cls != QZ_CLASS_body;
+    std::vector<QZ_tag_t> edges, vertices;
+    if (local) {
+      std::vector<int> ei;
+      if (r.cls == QZ_CLASS_edge) ei = {r.index};
+      else if (r.cls == QZ_CLASS_face) ei = r.v->face_edges(r.index);
+      else if (r.cls == QZ_CLASS_vertex) vertices.push_back(r.bd->vertices[r.index]);
+      else return QZ_ERROR_wrong_class;
+      for (int e : ei) {
+        edges.push_back(r.bd->edges[e]);
+        for (int x : r.v->edges[e].v)
+          if (x >= 0) vertices.push_back(r.bd->vertices[x]);
+      }
+    }
+    for (size_t guard = r.v->edges.size(); guard > 0 && join_one_wire_pair(s, body, local ? &vertices : nullptr, &code);
+         --guard) {
     }
     if (code) return code;
     if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
     if (r.v->face_shapes.empty() || !may_have_redundant(*r.v)) return QZ_ERROR_no_errors;
+    std::vector<TopoDS_Shape> keep = no_merge_edges(s, {r.body});
+    if (local) {
+      // Everything else stays: the other edges (no merge across them) and the other vertices (no
+      // two edges joined there).
+      for (size_t e = 0; e < r.v->edge_shapes.size(); ++e)
+        if (std::find(edges.begin(), edges.end(), r.bd->edges[e]) == edges.end()) keep.push_back(r.v->edge_shapes[e]);
+      for (size_t x = 0; x < r.v->vertex_shapes.size(); ++x)
+        if (std::find(vertices.begin(), vertices.end(), r.bd->vertices[x]) == vertices.end())
+          keep.push_back(r.v->vertex_shapes[x]);
+    }
     Handle(BRepTools_History) h;
-    TopoDS_Shape merged =
-        merge_redundant(r.bd->shape, no_merge_edges(s, {r.body}), sub_shapes({r.bd->shape}), &h);
+    TopoDS_Shape merged = merge_redundant(r.bd->shape, keep, sub_shapes({r.bd->shape}), &h);
     if (h.IsNull()) return QZ_ERROR_no_errors;
     return replace_body(s, {r.body}, {merged}, h, nullptr);
   });
@@ -513,13 +545,11 @@ std::vector<std::vector<QZ_tag_t>> connected_groups(const TopoView &v, const std
 
 }  // namespace
 
-extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, int heal_level,
-                                     QZ_logical_t allow_disjoint, QZ_logical_t local_check, int *n_bodies,
-                                     QZ_tag_t **bodies, int *status) {
-  if (n_bodies) *n_bodies = 0;
-  if (bodies) *bodies = nullptr;
-  if (status) *status = QZ_local_check_no_c;
-  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+namespace {
+
+QZ_error_t delete_faces(Session &s, int n_faces, const QZ_tag_t *faces, int heal, int heal_level,
+                        QZ_logical_t allow_disjoint, QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies,
+                        int *status) {
     if (heal < QZ_FACE_heal_yes_c || heal > QZ_FACE_heal_loops_c) return QZ_ERROR_bad_argument;
     if (heal_level < QZ_FACE_heal_level_whole_c || heal_level > 2) return QZ_ERROR_bad_argument;
     TopoRef r;
@@ -562,6 +592,28 @@ extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int hea
     if (status && local_check) *status = QZ_local_check_ok_c;
     if (n_bodies) out_array(all_made, n_bodies, bodies);
     return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
+                                     QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    return delete_faces(s, n_faces, faces, heal, QZ_FACE_heal_level_whole_c, allow_disjoint, local_check, n_bodies,
+                        bodies, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_delete_2(int n_faces, const QZ_tag_t *faces, int heal, int heal_level,
+                                       QZ_logical_t allow_disjoint, QZ_logical_t local_check, int *n_bodies,
+                                       QZ_tag_t **bodies, int *status) {
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  if (status) *status = QZ_local_check_no_c;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    return delete_faces(s, n_faces, faces, heal, heal_level, allow_disjoint, local_check, n_bodies, bodies, status);
   });
 }
 

@@ -1,5 +1,6 @@
 // Geometry simplification: free-form faces that are planar become planes and free-form edges
 // that are straight become lines; the history keeps every tag.
+#include "kernel_extras.h"
 #include "explore.h"
 #include "local_ops.h"
 

@@ -2,6 +2,7 @@
 // are circular arcs become circles, within the fit tolerance: lofted and swept bends come out as
 // the cylinders they are. The shape is rebuilt around the new geometry (its curves on the new
 // surfaces projected again); a face whose boundary wraps a seam or pole keeps its geometry.
+#include "kernel_extras.h"
 #include "explore.h"
 #include "local_ops.h"
 

@@ -116,8 +116,6 @@ QZ_error_t QZ_SESSION_ask_angle_precision(double *precision);
 typedef struct QZ_ERROR_sf_s {
   const char *function; /* the QZ_ function that failed */
   QZ_error_t code;
-  QZ_logical_t may_pass_over; /* the failure leaves nothing the caller needs: it may go on (a
-                                 surface extension that did not reach its bound) */
 } QZ_ERROR_sf_t;
 /* Called after a function failed, before it returns the code; its answer is ignored. */
 typedef int (*QZ_ERROR_handler_f)(const QZ_ERROR_sf_t *error);

@@ -38,15 +38,6 @@ QZ_error_t QZ_BCURVE_make_bsurf_lofted(QZ_tag_t bcurve_1, QZ_tag_t bcurve_2, QZ_
  * curves that do not meet: QZ_ERROR_not_connected. */
 QZ_error_t QZ_BCURVE_join(int n_bcurves, const QZ_tag_t *bcurves, QZ_tag_t *bcurve, QZ_INTERVAL_t *interval);
 
-/* New free B-curves, one per curve in order (matched: room for n_curves tags), of unchanged
- * shape that share degree and knots, parametrised over [0, 1]: the columns of a loft through them
- * join like points. When one is rational all are in weights, but a curve whose weights are all 1
- * reads back polynomial (QZ_BCURVE_ask), its weights being 1. Each curve must be bounded (lines and other unbounded curves:
- * QZ_ERROR_bad_argument); a periodic one is opened at its start. */
-typedef struct QZ_BCURVE_make_matched_o_s { int o_t_version; /* 1 */ } QZ_BCURVE_make_matched_o_t;
-QZ_error_t QZ_BCURVE_make_matched(int n_curves, const QZ_tag_t *curves, const QZ_BCURVE_make_matched_o_t *options,
-                                  QZ_tag_t *matched);
-
 /* ---- piecewise form ---- */
 enum { QZ_BCURVE_piecewise_bezier_c = 18500 };
 /* The Bezier pieces of a B-curve, in order: piece i has control points

@@ -44,16 +44,6 @@ QZ_error_t QZ_EDGE_set_blend_variable(QZ_tag_t edge, int n_points, const double 
                                       int *n_blended, QZ_tag_t **blended);
 /* Removes the blend recorded on the edge (none is fine). */
 QZ_error_t QZ_EDGE_remove_blend(QZ_tag_t edge);
-/* The blend recorded on the edge. */
-enum { QZ_blend_none_c = 18400 };
-typedef struct QZ_EDGE_blend_sf_s {
-  int kind;              /* QZ_blend_none_c, QZ_blend_constant_c, _chamfer_c or _variable_c */
-  double radius;         /* constant: the radius; variable: the largest radius at its points */
-  double range1, range2; /* chamfer: its ranges */
-  QZ_tag_t range1_face;  /* chamfer: the face range1 is measured on */
-  int n_points;          /* variable: its points */
-} QZ_EDGE_blend_sf_t;
-QZ_error_t QZ_EDGE_ask_blend(QZ_tag_t edge, QZ_EDGE_blend_sf_t *blend);
 
 /* ---- making the blends ---- */
 enum {

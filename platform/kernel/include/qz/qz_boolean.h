@@ -360,9 +360,7 @@ QZ_error_t QZ_BODY_identify_facesets(QZ_tag_t target, QZ_tag_t tool, int n_edges
 /* ---- repairs ---- */
 /* Merges faces of the topology's body that lie on one surface and edges on one curve, except
  * across or along edges that carry the no-merge attribute. Attributes of merged entities follow
- * their definitions' merge behaviour; the survivor keeps the first one's tag. Two wire edges on one
- * curve meeting at a vertex no other edge uses become one edge on the first one's curve (a
- * closed wire of one curve keeps one vertex: where the curve does not start over, when it may). */
+ * their definitions' merge behaviour; the survivor keeps the first one's tag. */
 QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol);
 
 /* How QZ_FACE_delete closes the gap a deleted face leaves in a solid: every heal token lets the
@@ -375,23 +373,12 @@ enum {
   QZ_FACE_heal_parent_c = 18083, QZ_FACE_heal_grow_c = 18084, QZ_FACE_heal_loops_c = 18085
 };
 /* Deletes faces of one body; bodies (kernel memory) are the resulting bodies, the original
- * first. allow_disjoint lets separate pieces become separate bodies.
- * A heal closes the gap, or it cannot: it finds no closure, or its closure does not keep the other
- * faces where they were (facing the same way). The heal level says what then:
- * QZ_FACE_heal_level_whole_c answers QZ_ERROR_modelling_failure and changes nothing; levels 0, 1
- * and 2 delete each connected group of the faces on its own and leave a group whose gap cannot be
- * closed in place as faces without surface (QZ_FACE_ask_surf answers 0): holes that a later call
- * heals another way. Levels 1 and 2 close a gap the neighbours cannot grow over with its plane
- * where it is planar, as QZ_FACE_heal_cap_c does.
- * With local_check the result is checked: status (may be NULL) answers QZ_local_check_ok_c, or
- * QZ_local_check_failed_c with nothing changed; without it QZ_local_check_no_c. */
-enum { QZ_FACE_heal_level_whole_c = -1 };
-QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, int heal_level, QZ_logical_t allow_disjoint,
-                          QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies, int *status);
-/* Takes a face out of a sheet body; the last face leaves its edges as a wire body. A face
- * whose going would leave the sheet in pieces answers QZ_ERROR_sheet_would_split, nothing
- * changed. */
-enum { QZ_ERROR_sheet_would_split = 73 };
+ * first. allow_disjoint lets separate pieces become separate bodies; local_check is accepted.
+ * A heal that cannot close the gap, or whose closure does not keep the other faces where they
+ * were (facing the same way), answers QZ_ERROR_modelling_failure and changes nothing. */
+QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
+                          QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies);
+/* Takes a face out of a sheet body; the last face leaves its edges as a wire body. */
 QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face);
 /* Fills a hole of a sheet face by deleting its inner loop; an outer loop answers
  * QZ_ERROR_not_in_sheet. */

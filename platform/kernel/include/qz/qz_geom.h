@@ -105,26 +105,6 @@ QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *interval, d
 QZ_error_t QZ_CURVE_find_vector_interval(QZ_tag_t curve, const QZ_VECTOR_t *start, const QZ_VECTOR_t *end,
                                          QZ_INTERVAL_t *interval);
 
-/* The parameter at an arc length along the curve over the interval, measured from its start
- * (from_start true) or back from its end. A length beyond the interval's own length, an interval
- * not increasing or outside a bounded curve: QZ_ERROR_bad_argument. */
-QZ_error_t QZ_CURVE_find_param_at_length(QZ_tag_t curve, const QZ_INTERVAL_t *interval, QZ_logical_t from_start,
-                                         double length, double *t);
-/* A new free B-curve of the curve over the interval, parametrised by its arc length within the
- * tolerance (0: the session precision): over approx_interval, whose width is that length. */
-enum { QZ_approx_arc_length_c = 22120 };
-typedef struct QZ_CURVE_make_approx_o_s {
-  int o_t_version;     /* 1 */
-  int parametrisation; /* QZ_approx_arc_length_c */
-  double tolerance;
-} QZ_CURVE_make_approx_o_t;
-QZ_error_t QZ_CURVE_make_approx(QZ_tag_t curve, const QZ_INTERVAL_t *interval, const QZ_CURVE_make_approx_o_t *options,
-                                QZ_tag_t *approx, QZ_INTERVAL_t *approx_interval);
-
-/* The edges the curve is attached to (kernel memory; may be NULL): one for an edge's curve,
- * none for a free curve. */
-QZ_error_t QZ_CURVE_ask_edges(QZ_tag_t curve, int *n_edges, QZ_tag_t **edges);
-
 /* ---- trimmed curves ----
  * A trimmed curve (class QZ_CLASS_trcurve) is a piece of a basis curve between two parameters;
  * it evaluates with the basis curve's parameters over [parm_1, parm_2]. */
@@ -239,12 +219,6 @@ QZ_error_t QZ_TRANSF_transform(QZ_tag_t first, QZ_tag_t second, QZ_tag_t *transf
 QZ_error_t QZ_VECTOR_transform(const QZ_VECTOR_t *vector, QZ_tag_t transf, QZ_VECTOR_t *transformed);
 /* A new free geometry: the given one moved by the transform. */
 QZ_error_t QZ_GEOM_transform(QZ_tag_t geom, QZ_tag_t transf, double tolerance, QZ_tag_t *transformed);
-/* Whether two geometries are the same point set within the session precision, whatever their
- * sense or parametrisation: points, lines, circles, ellipses, planes, cylinders, cones, spheres,
- * tori by their defining values (directions within 1e-9 radians), other curves by samples of
- * each lying on the other, other surfaces only as one surface. Geometries of different kinds
- * (a curve and a surface, a line and a circle) are not coincident; a transform is wrong class. */
-QZ_error_t QZ_GEOM_is_coincident(QZ_tag_t geom_1, QZ_tag_t geom_2, QZ_logical_t *coincident);
 /* Deletes one free geometry (construction geometry leaves its part); geometry attached to
  * topology answers QZ_ERROR_wrong_class. */
 QZ_error_t QZ_GEOM_delete_single(QZ_tag_t geom);

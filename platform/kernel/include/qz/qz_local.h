@@ -157,15 +157,6 @@ typedef struct QZ_FACE_check_o_s {
 /* Faults of one face: 13823 for a bad edge, 13826 when the loops run the wrong way for the
  * face's sense, 13803 when the loops do not bound a region; none when the face is sound. */
 QZ_error_t QZ_FACE_check(QZ_tag_t face, const QZ_FACE_check_o_t *options, int *n_faults, QZ_check_fault_t **faults);
-/* Whether two faces of one body clash: a fault of state 13821 (entity_1 and entity_2 the faces)
- * when they meet other than along the edges and vertices they share; none when they do not, or
- * when the faces are one. Faces of two bodies: QZ_ERROR_bad_argument. */
-/* Faults of one edge: QZ_check_state_curve_reversed_c when its curve runs against the edge
- * (the curve's direction from the edge's start vertex to its end vertex is the other way). */
-typedef QZ_FACE_check_o_t QZ_EDGE_check_o_t;
-QZ_error_t QZ_EDGE_check(QZ_tag_t edge, const QZ_EDGE_check_o_t *options, int *n_faults, QZ_check_fault_t **faults);
-QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_check_o_t *options, int *n_faults,
-                              QZ_check_fault_t **faults);
 
 /* ---- construction geometry ---- */
 QZ_error_t QZ_PART_ask_construction_curves(QZ_tag_t part, int *n_curves, QZ_tag_t **curves);
@@ -173,9 +164,7 @@ QZ_error_t QZ_PART_ask_construction_surfs(QZ_tag_t part, int *n_surfs, QZ_tag_t 
 
 /* ---- simplification ----
  * Free-form faces that lie in a plane become planes and free-form edges that are straight
- * become lines (within 1e-7); free-form faces that are cylinders, cones, spheres or tori within
- * 1e-7 become them, and free-form edges that are circular arcs circles (a face whose boundary
- * runs along a seam or into a pole keeps its surface); tags are kept. The faces and edges changed come back (kernel
+ * become lines (within 1e-7); tags are kept. The faces and edges changed come back (kernel
  * memory; the array may be NULL). */
 QZ_error_t QZ_BODY_simplify_geom(QZ_tag_t body, QZ_logical_t flag, int *n_simplified, QZ_tag_t **simplified);
 typedef struct QZ_FACE_simplify_geom_o_s {
@@ -261,11 +250,6 @@ QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int arc_count, Q
 /* Reverses the sense of an edge: its vertices swap and its curve runs the other way; the
  * faces, the tag and the attributes stay. */
 QZ_error_t QZ_EDGE_reverse(QZ_tag_t edge);
-/* Reverses, as QZ_EDGE_reverse does, every other edge of the edge's wire that runs against the
- * chain leaving the edge: afterwards each edge starts where the one before it ends, the given
- * edge's sense setting the way. Tags and attributes stay. An edge with faces, or a wire that
- * branches: QZ_ERROR_bad_argument, nothing changed. */
-QZ_error_t QZ_EDGE_propagate_orientation(QZ_tag_t edge);
 
 #ifdef __cplusplus
 }

@@ -79,7 +79,6 @@ QZ_error_t QZ_PARTITION_merge(QZ_tag_t partition, QZ_tag_t other);
 /* ---- body check ---- */
 enum {
   QZ_check_state_ok_c = 13800,
-  QZ_check_state_curve_reversed_c = 13819, /* an edge's curve runs against the edge */
   QZ_check_state_bad_geom_c = 13820,      /* missing or invalid curve or surface */
   QZ_check_state_self_int_c = 13821,      /* self-intersecting loop */
   QZ_check_state_bad_vertex_c = 13822,

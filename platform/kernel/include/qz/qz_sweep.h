@@ -154,31 +154,17 @@ QZ_error_t QZ_FACE_offset_2(int n_faces, const QZ_tag_t *faces, const double *of
 QZ_error_t QZ_SURF_offset(QZ_tag_t surf, double offset, QZ_tag_t *offset_surf);
 
 /* ---- extension ---- */
-enum { QZ_extension_distance_c = 22031, QZ_extension_box_c = 22032, QZ_extension_values_c = 22034 };
-enum {
-  QZ_extension_status_extended_c = 22010,  /* a new surface replaced the face's */
-  QZ_extension_status_unchanged_c = 22011, /* the surface covers the bound already */
-  QZ_extension_status_replaced_c = 22012   /* the face's surface was replaced by one of another kind */
-};
+enum { QZ_extension_distance_c = 22031, QZ_extension_values_c = 22034 };
 typedef struct QZ_SURF_extend_o_s {
   int o_t_version;          /* 2 */
-  int extension;            /* QZ_extension_values_c: by the four values; _distance_c: to the target;
-                               _box_c: until the surface covers the bound */
+  int extension;            /* QZ_extension_values_c: by the four values; _distance_c: to the target */
   double values[4];         /* u low, v low, u high, v high, in model length */
   QZ_VECTOR_t target;
   QZ_logical_t flag;        /* accepted, not used */
   int shape;                /* accepted, not used */
-  QZ_BOX_t bound;           /* QZ_extension_box_c: the box to cover */
-  QZ_logical_t have_bound;
-  int token;                /* accepted, not used */
 } QZ_SURF_extend_o_t;
-/* Extends a free surface in place (bounded surfaces only; unbounded ones are unchanged). With
- * QZ_extension_box_c the surface may also be a face's: each side of it grows tangentially, by
- * its own length, until the surface covers the bound (an unbounded surface covers it already);
- * the face keeps its boundary and status (may be NULL) answers 22010 (the face has the grown
- * surface) or 22011. A surface that cannot grow so far fails with QZ_ERROR_modelling_failure, the
- * last-error record saying the caller may pass over it; nothing changes. */
-QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options, int *status);
+/* Extends a free surface in place (bounded surfaces only; unbounded ones are unchanged). */
+QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options);
 
 typedef struct QZ_BODY_extend_o_s {
   int o_t_version;          /* 8 */
@@ -355,9 +341,7 @@ typedef struct QZ_BODY_make_lofted_body_o_s {
   int token;                  /* 23020 */
   int reserved_2[2];
 } QZ_BODY_make_lofted_body_o_t;
-/* Tracking: a derive record per lofted face, that face its only product and its originals the
- * edge of each profile it joins, in profile order; a derive record per cap face of sheet profiles,
- * its original the profile's face. */
+/* Tracking: a derive record per edge of the first profile (the side faces lofted from it). */
 typedef struct QZ_BODY_lofted_r_s {
   int status;                 /* QZ_loft_status_*_c */
   QZ_tag_t fault;
@@ -368,11 +352,7 @@ typedef struct QZ_BODY_lofted_r_s {
 QZ_error_t QZ_BODY_lofted_r_f(QZ_BODY_lofted_r_t *results);
 /* Lofts through the profiles in order, each from its start vertex (NULL: its first vertex);
  * vertices are joined in order from the start vertices unless the matches say otherwise.
- * Sheet profiles give a solid. A minimum body first or last is a point the loft closes to (the
- * other profiles then closed).
- * Test support: arming QZ_TEST_fail_next("QZ_BODY_make_lofted_body:status", status) makes the next
- * call, its arguments checked, refuse with that status and no body, as a real refusal does; the
- * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike. */
+ * Sheet profiles give a solid. */
 QZ_error_t QZ_BODY_make_lofted_body(int n_profiles, const QZ_tag_t *profiles, const QZ_tag_t *start_vertices,
                                     const QZ_BODY_make_lofted_body_o_t *options, QZ_BODY_lofted_r_t *results);
 
