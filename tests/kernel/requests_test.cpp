@@ -110,3 +110,41 @@ TEST(KernelVariableBlend, TheRadiusRunsLinearlyAlongTheEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KernelFixBlends, EdgesTheBlendDoesNotTouchKeepTheirTagsAndAttributes) {
+  // A 30 x 30 x 2 plate with nine 4 x 4 x 3 bosses united one by one.
+  QZ_tag_t plate = kbt::Block(30, 30, 2, 0, 0, 0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      plate = kbt::Combine(plate, kbt::Block(4, 4, 3, 10 * (i + 0.5 - 1.5), 10 * (j + 0.5 - 1.5), 2),
+                           QZ_boolean_unite_c);
+  const QZ_tag_t def = kbt::Def("boss_top_edge");
+  std::vector<QZ_tag_t> tops;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, plate)) {
+    QZ_BOX_t b;
+    ASSERT_EQ(QZ_TOPOL_find_box(e, &b), 0);
+    if (std::fabs(b.coord[2] - 5) < 1e-9 && std::fabs(b.coord[5] - 5) < 1e-9) {
+      tops.push_back(e);
+      kbt::Put(e, def, static_cast<int>(tops.size()));
+    }
+  }
+  ASSERT_EQ(tops.size(), 36u);
+  int n = 0;
+  QZ_tag_t *done = nullptr;
+  ASSERT_EQ(QZ_EDGE_set_blend_constant(1, &tops[0], 1, nullptr, &n, &done), 0);
+  QZ_MEMORY_free(done);
+  const double before = kfix::Volume(plate);
+  int n_blends = 0, fault = 0;
+  ASSERT_EQ(QZ_BODY_fix_blends(plate, nullptr, &n_blends, nullptr, nullptr, nullptr, &fault, nullptr, nullptr), 0);
+  ASSERT_EQ(fault, QZ_blend_fault_no_fault_c);
+  EXPECT_NEAR(before - kfix::Volume(plate), (1 - kPi / 4) * 4, 1e-6);
+  for (size_t k = 1; k < tops.size(); ++k) {
+    EXPECT_TRUE(kfix::Alive(tops[k])) << k;
+    if (kfix::Alive(tops[k])) EXPECT_EQ(kbt::Values(tops[k], def), std::vector<int>{static_cast<int>(k + 1)});
+  }
+  kfix::ExpectValid(plate);
+}
+
+}  // namespace

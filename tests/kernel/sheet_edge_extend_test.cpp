@@ -47,16 +47,23 @@ TEST(KernelEdgeCheck, ACurveRunningAgainstItsEdgeIsAFault) {
   const QZ_EDGE_check_o_t options{2, 5, {}};
   ASSERT_EQ(QZ_EDGE_check(edge, &options, &n, &faults), 0);
   EXPECT_EQ(n, 0);
-  // The same line run from x = 10 back to x = 0 put under the edge.
+  // The same line run from x = 10 back to x = 0 put under the edge: the edge runs along it then.
   const QZ_tag_t back = kbt::Line(10, 0, 0, -1, 0, 0);
   ASSERT_EQ(QZ_EDGE_attach_curves(1, &edge, &back), 0);
   ASSERT_EQ(QZ_EDGE_check(edge, &options, &n, &faults), 0);
+  EXPECT_EQ(n, 0);
+  // An edge from (10, 0, 0) to (0, 0, 0) on a line running from (0, 0, 0) to (10, 0, 0).
+  const QZ_tag_t wire = kfix::ReceiveBody(KERNEL_TEST_DATA "/reversed_curve_edge.brep");
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, wire);
+  ASSERT_EQ(edges.size(), 1u);
+  ASSERT_EQ(QZ_EDGE_check(edges[0], &options, &n, &faults), 0);
   ASSERT_EQ(n, 1);
   EXPECT_EQ(faults[0].state, QZ_check_state_curve_reversed_c);
-  EXPECT_EQ(faults[0].entity_1, edge);
+  EXPECT_EQ(faults[0].entity_1, edges[0]);
   QZ_MEMORY_free(faults);
   EXPECT_EQ(QZ_EDGE_check(0, &options, &n, nullptr), QZ_ERROR_not_an_entity);
   EXPECT_EQ(QZ_EDGE_check(edge, &options, nullptr, nullptr), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_EDGE_check(wire, &options, &n, nullptr), QZ_ERROR_wrong_class);
 }
 
 QZ_UVBOX_t UvBox(QZ_tag_t surf) {

@@ -1,7 +1,8 @@
 // Free-form faces that are cylinders, cones, spheres or tori become them, and free-form edges that
-// are circular arcs become circles, within the fit tolerance: lofted and swept bends come out as
-// the cylinders they are. The shape is rebuilt around the new geometry (its curves on the new
-// surfaces projected again); a face whose boundary wraps a seam or pole keeps its geometry.
+// are straight or circular become lines or circles, within the fit tolerance: lofted and swept
+// bends come out as the cylinders they are. The shape is rebuilt around the new geometry (its
+// curves on the new surfaces projected again); a face whose boundary wraps a seam or pole keeps
+// its geometry.
 #include "kernel_extras.h"
 #include "explore.h"
 #include "local_ops.h"
@@ -19,6 +20,7 @@
 #include <Geom_BezierCurve.hxx>
 #include <Geom_BezierSurface.hxx>
 #include <Geom_Circle.hxx>
+#include <Geom_Line.hxx>
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
@@ -162,13 +164,14 @@ Handle(Geom_Surface) analytic_twin(const Handle(Geom_Surface) &s, double u0, dou
   return twin;
 }
 
-// The circle a free-form curve runs along over [t0, t1], within kFit; null when none.
-Handle(Geom_Circle) circle_twin(const Handle(Geom_Curve) &c, double t0, double t1) {
+// The line or circle a free-form curve runs along over [t0, t1], within kFit, starting where the
+// curve starts and running its way (parameter 0 at its start); null when none.
+Handle(Geom_Curve) curve_twin(const Handle(Geom_Curve) &c, double t0, double t1) {
   std::vector<gp_Pnt> p;
   for (int i = 0; i < 2 * kSamples; ++i) p.push_back(c->Value(t0 + (t1 - t0) * i / (2 * kSamples - 1)));
   const Iso f = fit_points(p);
+  if (f.line) return new Geom_Line(gp_Lin(p.front(), gp_Dir(gp_Vec(p.front(), p.back()))));
   if (!f.circle) return nullptr;
-  // The circle starts where the curve does and runs its way.
   gp_Circ circ = f.circ;
   const gp_Vec x(circ.Location(), p.front());
   gp_Dir n = circ.Axis().Direction();
@@ -257,8 +260,8 @@ class ToAnalytic : public BRepTools_Modification {
     Handle(Geom_Curve) old = BRep_Tool::Curve(E, a, b);
     GeomAPI_ProjectPointOnCurve p1(old->Value(b), c);
     *t0 = 0;  // the circle starts at the edge's start
-    *t1 = p1.NbPoints() ? p1.LowerDistanceParameter() : 2 * M_PI;
-    if (*t1 <= Precision::PConfusion()) *t1 += 2 * M_PI;
+    *t1 = p1.NbPoints() ? p1.LowerDistanceParameter() : 0;
+    if (c->IsPeriodic() && *t1 <= Precision::PConfusion()) *t1 += c->Period();
   }
 };
 
@@ -317,8 +320,8 @@ TopoDS_Shape analytic_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_
     TopoDS_Vertex a, b;
     TopExp::Vertices(e, a, b);
     if (a.IsNull() || b.IsNull() || a.IsSame(b)) continue;  // closed edges keep their curve
-    if (Handle(Geom_Circle) circ = circle_twin(c, t0, t1)) {
-      mod->curves[e.TShape().get()] = circ;
+    if (Handle(Geom_Curve) twin = curve_twin(c, t0, t1)) {
+      mod->curves[e.TShape().get()] = twin;
       found.push_back(e);
     }
   }

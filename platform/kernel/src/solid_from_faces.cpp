@@ -130,8 +130,7 @@ extern "C" QZ_error_t QZ_FACE_remove_to_solid_bodies(int n_faces, const QZ_tag_t
     if (QZ_error_t e = make_solids(s, n_faces, faces, heal_faces, local_check, &made, &checks)) return e;
     int n_rest = 0;
     QZ_tag_t *rest = nullptr;
-    if (QZ_error_t e = QZ_FACE_delete(n_faces, faces, heal_rest, QZ_FACE_heal_level_whole_c, QZ_LOGICAL_true,
-                                      local_check, &n_rest, &rest, nullptr))
+    if (QZ_error_t e = QZ_FACE_delete(n_faces, faces, heal_rest, QZ_LOGICAL_true, local_check, &n_rest, &rest))
       return e;
     if (n_rest_bodies) {
       *n_rest_bodies = n_rest;

@@ -144,9 +144,9 @@ QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
  * carries copies of the attributes of the one it was copied from whose definition lets copies keep
  * them, as QZ_FACE_make_solid_bodies does.
  * QZ_BODY_simplify_geom and QZ_FACE_simplify_geom: free-form faces that are cylinders, cones,
- * spheres or tori within 1e-7 become them, and free-form edges that are circular arcs circles (a
- * face whose boundary runs along a seam or into a pole keeps its surface); lofts and sweeps that
- * simplify do the same. */
+ * spheres or tori within 1e-7 become them, and free-form edges that are straight or circular
+ * become lines or circles (a face whose boundary runs along a seam or into a pole keeps its
+ * surface); lofts and sweeps that simplify do the same. */
 
 #ifdef __cplusplus
 }
