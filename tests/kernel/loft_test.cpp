@@ -132,7 +132,9 @@ TEST(Loft, APointClosesTheLoft) {
       const QZ_TOPOL_track_record_t &rec = r.tracking.track_records[i];
       ASSERT_EQ(rec.n_original_topols, 1);
       caps += rec.original_classes[0] == QZ_CLASS_face;
-      if (rec.original_classes[0] == QZ_CLASS_face) EXPECT_EQ(rec.original_topols[0], Ask(QZ_BODY_ask_faces, base)[0]);
+      if (rec.original_classes[0] == QZ_CLASS_face) {
+        EXPECT_EQ(rec.original_topols[0], Ask(QZ_BODY_ask_faces, base)[0]);
+      }
     }
     EXPECT_EQ(caps, 1);
     QZ_BODY_lofted_r_f(&r);

@@ -142,7 +142,9 @@ TEST(KernelFixBlends, EdgesTheBlendDoesNotTouchKeepTheirTagsAndAttributes) {
   EXPECT_NEAR(before - kfix::Volume(plate), (1 - kPi / 4) * 4, 1e-6);
   for (size_t k = 1; k < tops.size(); ++k) {
     EXPECT_TRUE(kfix::Alive(tops[k])) << k;
-    if (kfix::Alive(tops[k])) EXPECT_EQ(kbt::Values(tops[k], def), std::vector<int>{static_cast<int>(k + 1)});
+    if (kfix::Alive(tops[k])) {
+      EXPECT_EQ(kbt::Values(tops[k], def), std::vector<int>{static_cast<int>(k + 1)});
+    }
   }
   kfix::ExpectValid(plate);
 }

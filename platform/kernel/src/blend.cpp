@@ -244,6 +244,314 @@ bool linear_in_length(const TopoDS_Edge &e, const TColgp_Array1OfPnt2d &points, 
   return true;
 }
 
+// A blend face of one builder step, with the tag of the edge (or vertex) it replaced and the
+// faces it runs between, all as shapes of the step's result.
+struct Made {
+  TopoDS_Shape face;
+  QZ_tag_t source = 0;
+  std::vector<TopoDS_Shape> unders;
+};
+
+// The shape after the step: itself when untouched, null when removed.
+TopoDS_Shape after(BRepBuilderAPI_MakeShape &maker, const TopoDS_Shape &x) {
+  if (maker.IsDeleted(x)) return TopoDS_Shape();
+  const TopTools_ListOfShape &m = maker.Modified(x);
+  return m.IsEmpty() ? x : m.First();
+}
+
+void follow(BRepBuilderAPI_MakeShape &maker, std::vector<Made> *made) {
+  for (Made &m : *made) {
+    m.face = after(maker, m.face);
+    std::vector<TopoDS_Shape> u;
+    for (const TopoDS_Shape &f : m.unders)
+      if (TopoDS_Shape g = after(maker, f); !g.IsNull()) u.push_back(g);
+    m.unders = u;
+  }
+}
+
+// sources: the blended edges of the step's input with their tags; vertex patches are traced to
+// the vertex (tagged when the body had it).
+void collect_made(BRepBuilderAPI_MakeShape &maker, const TopoDS_Shape &input,
+                  const std::vector<std::pair<TopoDS_Shape, QZ_tag_t>> &sources,
+                  const std::function<QZ_tag_t(const TopoDS_Shape &)> &vertex_tag, std::vector<Made> *made) {
+  TopTools_IndexedDataMapOfShapeListOfShape ef, vf;
+  map_shapes_and_ancestors(input, TopAbs_EDGE, TopAbs_FACE, ef, true);
+  map_shapes_and_ancestors(input, TopAbs_VERTEX, TopAbs_FACE, vf, true);
+  auto add = [&](const TopoDS_Shape &src, QZ_tag_t tag, const TopTools_IndexedDataMapOfShapeListOfShape &anc) {
+    for (const TopoDS_Shape &g : maker.Generated(src)) {
+      if (g.ShapeType() != TopAbs_FACE) continue;
+      Made m{g, tag, {}};
+      if (anc.Contains(src))
+        for (const TopoDS_Shape &f : anc.FindFromKey(src))
+          if (TopoDS_Shape h = after(maker, f); !h.IsNull()) m.unders.push_back(h);
+      made->push_back(m);
+    }
+  };
+  std::set<const void *> seen;
+  for (const auto &[e, tag] : sources) {
+    add(e, tag, ef);
+    for (Explorer x(e, TopAbs_VERTEX); x.More(); x.Next())
+      if (seen.insert(x.Current().TShape().get()).second) add(x.Current(), vertex_tag(x.Current()), vf);
+  }
+}
+
+// Test support: the blend face rebuilt on its surface as the polygon through the given (u, v)
+// corners, so that tests can hand callers a blend face with an unexpected number of edges.
+TopoDS_Shape polygon_face(const TopoDS_Face &face, const std::vector<gp_Pnt2d> &corners) {
+  Handle(Geom_Surface) surf = BRep_Tool::Surface(face);
+  std::vector<TopoDS_Vertex> vs;
+  for (const gp_Pnt2d &uv : corners) vs.push_back(BRepBuilderAPI_MakeVertex(surf->Value(uv.X(), uv.Y())));
+  BRepBuilderAPI_MakeWire mw;
+  for (size_t i = 0; i < corners.size(); ++i) {
+    const size_t j = (i + 1) % corners.size();
+    Handle(Geom2d_TrimmedCurve) side = GCE2d_MakeSegment(corners[i], corners[j]);
+    BRepBuilderAPI_MakeEdge me(side, surf, vs[i], vs[j], side->FirstParameter(), side->LastParameter());
+    if (!me.IsDone()) return {};
+    mw.Add(me.Edge());
+  }
+  if (!mw.IsDone()) return {};
+  TopoDS_Wire w = mw.Wire();
+  BRepLib::BuildCurves3d(w);
+  BRepBuilderAPI_MakeFace mf(surf, w, Standard_True);
+  if (!mf.IsDone()) return {};
+  return mf.Face();
+}
+
+// The blend face with n edges: three of its corners, or its corners with the middle of its first
+// side added; the face itself for any other n or when it cannot be rebuilt.
+TopoDS_Shape with_edge_count(const TopoDS_Shape &shape, int n) {
+  const TopoDS_Face face = TopoDS::Face(shape);
+  Handle(ShapeAnalysis_Surface) sas = new ShapeAnalysis_Surface(BRep_Tool::Surface(face));
+  std::vector<gp_Pnt2d> corners;
+  for (BRepTools_WireExplorer ex(BRepTools::OuterWire(face), face); ex.More(); ex.Next()) {
+    const gp_Pnt2d uv = sas->ValueOfUV(BRep_Tool::Pnt(ex.CurrentVertex()), Precision::Confusion());
+    if (std::none_of(corners.begin(), corners.end(), [&](const gp_Pnt2d &c) { return c.Distance(uv) < 1e-9; }))
+      corners.push_back(uv);
+  }
+  if (corners.size() < 3 || (n != 3 && n != 5)) return shape;
+  if (n == 3) corners.resize(3);
+  else corners.insert(corners.begin() + 1, gp_Pnt2d(0.5 * (corners[0].XY() + corners[1].XY())));
+  TopoDS_Shape made = polygon_face(face, corners);
+  if (made.IsNull()) return shape;
+  return made;
+}
+
+// Separate blends: each blend face copied into a sheet body of its own; the body stays as it was,
+// so the edges it replaced and the faces it runs between are the body's own.
+void hand_out_separately(Session &s, const TopoView &v, const std::vector<QZ_tag_t> &faces,
+                         const Handle(BRepTools_History) &history, const std::vector<Made> &made, Fixed *out) {
+  auto original_face = [&](const TopoDS_Shape &g) -> QZ_tag_t {
+    for (size_t i = 0; i < v.face_shapes.size(); ++i) {
+      if (v.face_shapes[i].IsSame(g)) return faces[i];
+      for (const TopoDS_Shape &m : history->Modified(v.face_shapes[i]))
+        if (m.IsSame(g)) return faces[i];
+    }
+    return 0;
+  };
+  const int edges_wanted = injected_failure("QZ_BODY_fix_blends:blend_edges");
+  for (const Made &m : made) {
+    TopoDS_Shape face = BRepBuilderAPI_Copy(m.face).Shape();
+    if (out->blends.empty() && edges_wanted) face = with_edge_count(face, edges_wanted);
+    const QZ_tag_t sheet = make_body(s, face);
+    const BodyData *bd = body_data(s, sheet);
+    if (!bd || bd->faces.empty()) continue;
+    std::vector<QZ_tag_t> u;
+    for (const TopoDS_Shape &g : m.unders)
+      if (QZ_tag_t t = original_face(g)) u.push_back(t);
+    out->blends.push_back(bd->faces[0]);
+    out->topols.push_back(m.source);
+    out->unders.push_back(u);
+  }
+}
+
+// ---- corner fills ----
+// A round or chamfer of a straight concave edge between two planes is the fill of the corner
+// along the edge: a prism of the blend's cross-section standing between the edge's ends. The
+// fillet builder rolls such a blend on past an end where one of the planes runs on beyond the
+// edge; the fill keeps to the edge, its end caps in the planes across the edge's ends.
+struct CornerFill {
+  int edge = -1;           // view index of the blended edge
+  int faces[2] = {-1, -1};  // view indices of its two faces
+  TopoDS_Shape prism;       // the fill
+  TopoDS_Face blend;        // its face on the blend's cylinder or chamfer plane
+  double volume = 0;
+};
+
+constexpr double kFillVolumeTol = 1e-9;  // relative: the fills are exact prisms
+
+double volume_of(const TopoDS_Shape &shape) {
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(shape, g);
+  return g.Mass();
+}
+
+// The face as the body's shell uses it (its orientation counts for its normal).
+TopoDS_Face used_face(const TopoDS_Shape &body, const TopoDS_Shape &face) {
+  for (Explorer f(body, TopAbs_FACE); f.More(); f.Next())
+    if (f.Current().IsSame(face)) return TopoDS::Face(f.Current());
+  return {};
+}
+
+// The direction from the edge into the face, across the edge: the face's interior lies left of
+// its edges as it uses them, looking down its normal.
+bool into_face(const TopoDS_Face &face, const TopoDS_Edge &edge, const gp_Dir &along, const gp_Dir &normal, gp_Dir *into) {
+  for (Explorer e(face, TopAbs_EDGE); e.More(); e.Next()) {
+    if (!e.Current().IsSame(edge)) continue;
+    const bool with = e.Current().Orientation() == TopAbs_FORWARD;
+    *into = normal.Crossed(with ? along : along.Reversed());
+    return true;
+  }
+  return false;
+}
+
+// The fill of one edge, when it is a line between two planes meeting concavely; *fill is left
+// empty otherwise. range_face is the face a chamfer's first range is measured on.
+void corner_fill(const TopoDS_Shape &body, const TopoView &v, int edge, const BlendDef &d, const TopoDS_Shape &range_face,
+                 CornerFill *fill) {
+  constexpr double kSquare = 1e-9;  // |sin| of the angle below which the planes count as meeting flat
+  const TopoDS_Edge &e = v.edge_shapes[edge];
+  const std::vector<int> fs = v.edge_faces(edge);
+  if (fs.size() != 2 || fs[0] == fs[1] || d.kind == QZ_blend_variable_c) return;
+  double a = 0, b = 0;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, a, b);
+  const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
+  if (line.IsNull()) return;
+  TopoDS_Face faces[2];
+  gp_Dir normals[2], into[2];
+  const gp_Dir along = line->Lin().Direction();
+  for (int k = 0; k < 2; ++k) {
+    faces[k] = used_face(body, v.face_shapes[fs[k]]);
+    if (faces[k].IsNull() || Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(faces[k])).IsNull()) return;
+    normals[k] = face_normal(faces[k], nullptr);
+    if (!into_face(faces[k], e, along, normals[k], &into[k])) return;
+  }
+  // Concave: each face runs off into the other's outside.
+  if (normals[0].Dot(into[1]) <= kSquare || normals[1].Dot(into[0]) <= kSquare) return;
+  const double angle = into[0].Angle(into[1]);  // of the empty wedge between the faces
+  if (!(angle > kSquare && angle < M_PI - kSquare)) return;
+  double reach[2];  // from the edge along each face
+  const bool first_on_0 = range_face.IsNull() || range_face.IsSame(faces[0]);
+  if (d.kind == QZ_blend_chamfer_c) {
+    reach[0] = d.values.at(first_on_0 ? 0 : 1);
+    reach[1] = d.values.at(first_on_0 ? 1 : 0);
+  } else {
+    reach[0] = reach[1] = d.values.at(0) / std::tan(angle / 2);
+  }
+  const gp_Pnt o = c->Value(a);
+  const gp_Pnt t0 = o.Translated(reach[0] * gp_Vec(into[0])), t1 = o.Translated(reach[1] * gp_Vec(into[1]));
+  // One vertex at each corner, so the wire holds these very edges.
+  const TopoDS_Vertex vo = BRepBuilderAPI_MakeVertex(o), v0 = BRepBuilderAPI_MakeVertex(t0),
+                      v1 = BRepBuilderAPI_MakeVertex(t1);
+  TopoDS_Edge across;
+  if (d.kind == QZ_blend_chamfer_c) {
+    across = BRepBuilderAPI_MakeEdge(v0, v1);
+  } else {
+    // The circle touching both faces, its centre on the wedge's bisector.
+    const gp_Dir bisector(gp_Vec(into[0]) + gp_Vec(into[1]));
+    const gp_Pnt mid = o.Translated(d.values.at(0) / std::sin(angle / 2) * gp_Vec(bisector))
+                           .Translated(-d.values.at(0) * gp_Vec(bisector));
+    GC_MakeArcOfCircle arc(t0, mid, t1);
+    if (!arc.IsDone()) return;
+    across = BRepBuilderAPI_MakeEdge(arc.Value(), v0, v1);
+  }
+  BRepBuilderAPI_MakeWire w(BRepBuilderAPI_MakeEdge(vo, v0), across, BRepBuilderAPI_MakeEdge(v1, vo));
+  if (!w.IsDone()) return;
+  BRepBuilderAPI_MakeFace section(w.Wire(), Standard_True);
+  if (!section.IsDone()) return;
+  BRepPrimAPI_MakePrism prism(section.Face(), gp_Vec(o, c->Value(b)));
+  if (!prism.IsDone()) return;
+  const TopTools_ListOfShape &swept = prism.Generated(across);
+  if (swept.IsEmpty() || swept.First().ShapeType() != TopAbs_FACE) return;
+  fill->edge = edge;
+  fill->faces[0] = fs[0];
+  fill->faces[1] = fs[1];
+  fill->prism = prism.Shape();
+  fill->blend = TopoDS::Face(swept.First());
+  fill->volume = volume_of(fill->prism);
+}
+
+// The fills of every blended edge when each is a corner fill standing alone (no other blend
+// meets it at a vertex); empty otherwise.
+std::vector<CornerFill> corner_fills(const Session &s, QZ_tag_t body, const TopoDS_Shape &shape, const TopoView &v,
+                                     const std::map<int, BlendDef> &defs) {
+  std::vector<CornerFill> fills;
+  std::set<const void *> ends;
+  for (const auto &[i, d] : defs) {
+    TopoDS_Shape range_face;
+    TopoRef fr;
+    if (d.face && resolve(s, d.face, QZ_CLASS_face, &fr) == 0 && fr.body == body) range_face = v.face_shapes[fr.index];
+    CornerFill f;
+    corner_fill(shape, v, i, d, range_face, &f);
+    if (f.prism.IsNull()) return {};
+    std::set<const void *> own;
+    for (Explorer x(v.edge_shapes[i], TopAbs_VERTEX); x.More(); x.Next()) own.insert(x.Current().TShape().get());
+    for (const void *x : own)
+      if (!ends.insert(x).second) return {};
+    fills.push_back(f);
+  }
+  return fills;
+}
+
+// The body with the fills joined to it, each cap merged into the plane face beside it; the made
+// blend faces traced to their edges and faces. False when the join fails or is not the body with
+// exactly the fills added.
+bool join_fills(const TopoDS_Shape &shape, const TopoView &v, const std::vector<QZ_tag_t> &edge_tags,
+                const std::vector<CornerFill> &fills, TopoDS_Shape *result, Handle(BRepTools_History) *history,
+                std::vector<Made> *made) {
+  BRepAlgoAPI_Fuse fuse;
+  TopTools_ListOfShape args, tools;
+  args.Append(shape);
+  double added = 0;
+  for (const CornerFill &f : fills) {
+    tools.Append(f.prism);
+    added += f.volume;
+  }
+  fuse.SetArguments(args);
+  fuse.SetTools(tools);
+  fuse.SetRunParallel(Standard_False);
+  fuse.Build();
+  if (!fuse.IsDone() || fuse.HasErrors()) return false;
+  Handle(BRepTools_History) h = new BRepTools_History();
+  TopTools_ListOfShape all = args;
+  all.Append(tools);
+  h->Merge(all, fuse);
+  TopoDS_Shape joined = fuse.Shape();
+  // The caps and the plane faces beside them become one face each; every other edge stays.
+  TopTools_MapOfShape caps, keep;
+  for (const CornerFill &f : fills)
+    for (Explorer x(f.prism, TopAbs_FACE); x.More(); x.Next())
+      if (!x.Current().IsSame(f.blend))
+        for (const TopoDS_Shape &g : history_images(h, x.Current())) caps.Add(g);
+  TopTools_IndexedDataMapOfShapeListOfShape ef;
+  map_shapes_and_ancestors(joined, TopAbs_EDGE, TopAbs_FACE, ef, true);
+  for (int i = 1; i <= ef.Extent(); ++i) {
+    const TopTools_ListOfShape &fs = ef(i);
+    const bool cap_edge = fs.Extent() == 2 && (caps.Contains(fs.First()) || caps.Contains(fs.Last()));
+    if (!cap_edge) keep.Add(ef.FindKey(i));
+  }
+  for (Explorer x(joined, TopAbs_VERTEX); x.More(); x.Next()) keep.Add(x.Current());
+  ShapeUpgrade_UnifySameDomain usd(joined, Standard_False, Standard_True, Standard_False);
+  usd.KeepShapes(keep);
+  usd.Build();
+  if (!usd.Shape().IsNull()) {
+    h->Merge(usd.History());
+    joined = usd.Shape();
+  }
+  const double before = volume_of(shape), after_join = volume_of(joined);
+  if (std::fabs(after_join - before - added) > kFillVolumeTol * std::max(before, 1.0)) return false;
+  for (size_t k = 0; k < fills.size(); ++k) {
+    const CornerFill &f = fills[k];
+    const std::vector<TopoDS_Shape> images = history_images(h, f.blend);
+    Made m{images.empty() ? TopoDS_Shape(f.blend) : images.front(), edge_tags[k], {}};
+    for (int face : f.faces)
+      for (const TopoDS_Shape &g : history_images(h, v.face_shapes[face])) m.unders.push_back(g);
+    made->push_back(m);
+  }
+  *result = joined;
+  *history = h;
+  return true;
+}
+
 // Where a point of the sub-shape lies, for finding its copy: a vertex's point, an edge's middle,
 // a face's centre of area.
 gp_Pnt probe_of(const TopoDS_Shape &x) {

@@ -1,6 +1,5 @@
 // Geometry simplification: free-form faces that are planar become planes and free-form edges
 // that are straight become lines; the history keeps every tag.
-#include "kernel_extras.h"
 #include "explore.h"
 #include "local_ops.h"
 
@@ -57,10 +56,8 @@ const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
 }  // namespace
 
-namespace {
-
-TopoDS_Shape planar_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> *only_faces,
-                          Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *simplified) {
+TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> *only_faces,
+                            Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *simplified) {
   std::unordered_set<const void *> only;
   if (only_faces)
     for (const TopoDS_Shape &f : *only_faces) only.insert(key(f));
@@ -133,34 +130,6 @@ TopoDS_Shape planar_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_Sh
   if (history) *history = reshape->History();
   if (!out.IsNull() && simplified) *simplified = changed;
   return out;
-}
-
-}  // namespace
-
-TopoDS_Shape simplify_shape(const TopoDS_Shape &shape, const std::vector<TopoDS_Shape> *only_faces,
-                            Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *simplified) {
-  Handle(BRepTools_History) planar_history;
-  std::vector<TopoDS_Shape> changed;
-  TopoDS_Shape out = planar_shape(shape, only_faces, &planar_history, &changed);
-  // Then the free forms that are cylinders, cones, spheres or tori (planar faces keep the faces
-  // around them as they were, so the listed faces are found as they stand).
-  Handle(BRepTools_History) analytic_history;
-  std::vector<TopoDS_Shape> more;
-  TopoDS_Shape twin = analytic_shape(out.IsNull() ? shape : out, only_faces, &analytic_history, &more);
-  if (twin.IsNull() || !shape_is_valid(twin, false)) {
-    if (history) *history = planar_history;
-    if (simplified) *simplified = changed;
-    return out;
-  }
-  if (planar_history.IsNull() || out.IsNull()) {
-    planar_history = analytic_history;
-  } else {
-    planar_history->Merge(analytic_history);
-  }
-  changed.insert(changed.end(), more.begin(), more.end());
-  if (history) *history = planar_history;
-  if (simplified) *simplified = changed;
-  return twin;
 }
 
 }  // namespace qzk

@@ -132,7 +132,7 @@ QZ_error_t QZ_SURF_extend_to_box(QZ_tag_t surf, const QZ_BOX_t *bound, int *stat
  * on: a surface extension that did not reach its bound. */
 QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
 
-/* ---- lofts, sweeps, sheets and simplification (qz_sweep.h, qz_topol.h, qz_local.h) ----
+/* ---- lofts, sweeps and sheets (qz_sweep.h, qz_topol.h) ----
  * QZ_BODY_make_lofted_body tracks one derive record per lofted face, that face its only product and
  * its originals the edge of each profile it joins in profile order, and one per cap face of sheet
  * profiles, its original the profile's face; a minimum body first or last is a point the loft
@@ -142,11 +142,7 @@ QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
  * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike.
  * QZ_FACE_make_sheet_body and QZ_FACE_make_sheet_bodies: each face, edge and vertex of a sheet
  * carries copies of the attributes of the one it was copied from whose definition lets copies keep
- * them, as QZ_FACE_make_solid_bodies does.
- * QZ_BODY_simplify_geom and QZ_FACE_simplify_geom: free-form faces that are cylinders, cones,
- * spheres or tori within 1e-7 become them, and free-form edges that are straight or circular
- * become lines or circles (a face whose boundary runs along a seam or into a pole keeps its
- * surface); lofts and sweeps that simplify do the same. */
+ * them, as QZ_FACE_make_solid_bodies does. */
 
 #ifdef __cplusplus
 }

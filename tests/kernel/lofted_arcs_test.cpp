@@ -1,4 +1,4 @@
-// Lofted and swept free forms that are cylinders or cones become them when simplified.
+// Lofts between arcs: coaxial arcs give a cylinder or a cone, arcs off one axis a free form.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_ext.h>
@@ -40,7 +40,7 @@ QZ_tag_t SurfOf(QZ_tag_t body, QZ_class_t *cls) {
   return surf;
 }
 
-TEST(KernelSimplifyAnalytic, ALoftBetweenArcsOfOneRadiusIsACylinder) {
+TEST(KernelLoftedArcs, ALoftBetweenArcsOfOneRadiusIsACylinder) {
   const QZ_tag_t body = LoftOf(ArcWire(10, 0, kPi / 2), ArcWire(10, 20, kPi / 2));
   ASSERT_NE(body, 0);
   QZ_class_t cls = 0;
@@ -53,16 +53,23 @@ TEST(KernelSimplifyAnalytic, ALoftBetweenArcsOfOneRadiusIsACylinder) {
   EXPECT_NEAR(std::hypot(cyl.basis_set.location.coord[0], cyl.basis_set.location.coord[1]), 0, 1e-7);
   EXPECT_NEAR(kbt::Area(body), 10 * kPi / 2 * 20, 1e-5);
   kfix::ExpectValid(body);
+  // The two arcs stay circles of radius 10.
+  int circles = 0;
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
     QZ_tag_t curve = 0;
     QZ_class_t c = 0;
     ASSERT_EQ(QZ_EDGE_ask_curve(e, &curve), 0);
     ASSERT_EQ(QZ_ENTITY_ask_class(curve, &c), 0);
-    EXPECT_TRUE(c == QZ_CLASS_line || c == QZ_CLASS_circle) << c;
+    if (c != QZ_CLASS_circle) continue;
+    QZ_CIRCLE_sf_t sf{};
+    ASSERT_EQ(QZ_CIRCLE_ask(curve, &sf), 0);
+    EXPECT_NEAR(sf.radius, 10, 1e-9);
+    ++circles;
   }
+  EXPECT_EQ(circles, 2);
 }
 
-TEST(KernelSimplifyAnalytic, ALoftBetweenArcsOfTwoRadiiIsACone) {
+TEST(KernelLoftedArcs, ALoftBetweenArcsOfTwoRadiiIsACone) {
   const QZ_tag_t body = LoftOf(ArcWire(10, 0, kPi / 2), ArcWire(5, 20, kPi / 2));
   ASSERT_NE(body, 0);
   QZ_class_t cls = 0;
@@ -76,7 +83,7 @@ TEST(KernelSimplifyAnalytic, ALoftBetweenArcsOfTwoRadiiIsACone) {
   kfix::ExpectValid(body);
 }
 
-TEST(KernelSimplifyAnalytic, AFreeFormThatIsNoneOfThemStays) {
+TEST(KernelLoftedArcs, AFreeFormThatIsNoneOfThemStays) {
   // Arcs of one radius whose centres drift sideways: the surface between is no cylinder.
   QZ_CIRCLE_sf_t sf{{{{3, 0, 20}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10};
   QZ_tag_t c = 0, top = 0;
