@@ -326,8 +326,8 @@ int32_t ZB_api_IsEdgeValidForBreak(int32_t edge, int32_t *answer);
 int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity);
 /* *isLinear: 1 when the edge's curve is a straight line, else 0. 900 for edge 0. */
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear);
-/* *radius: the radius recorded on the face's face-and-bend attribute. */
-/* Not built yet: bend radius edits. */
+/* *radius: the radius recorded on the face's face-and-bend attribute; for a face without one,
+ * the radius of its cylinder, or 0 for a face on another surface. */
 int32_t ZB_api_TWSMFABGetRadius(int32_t face, double *radius);
 /* *otherFace: the face of the body's other layer facing the layer face across the sheet.
  * thickness (optional): the distance between them; found (optional): 1. 900 when there is
@@ -922,9 +922,13 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 
 /* ---- Bend edits and other feature exports --------------------------------------------- */
 
-/* A new inner radius for the bends bendIds (bendCount) of the part body; firstOption and
- * secondOption are passed to the resize unchanged. */
-/* Not built yet: bend radius edits. */
+/* A new inner radius for the bends bendIds (bendCount) of the part body, without unbending: of
+ * each bend listed by its layer-1 face (a layer-2 face alone changes nothing; both faces of a
+ * bend change it once) the inner face takes the radius and the outer face the radius plus the
+ * sheet's thickness, the flanges staying where they are; the bend attributes read the new radii.
+ * firstOption and secondOption are passed to the resize unchanged. 0; a face that is neither
+ * cylindrical nor carries a readable bend radius answers 948 with the part as it was; any
+ * other failure 900. */
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount,
                                 double radius, int32_t firstOption, int32_t secondOption);
 /* A new inner radius (value) for the bends bendIds (bendCount, any face of each) of the part

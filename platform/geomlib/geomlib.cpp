@@ -142,7 +142,7 @@ int TWGTransformCurve(const TWGCurve &c, const TWTmat &t, TWGCurve *out) {
     TWVector3 s = TWMathTransformVector(t, TWMathMakeVector(1, 0, 0));
     TWVector3 y = TWMathTransformVector(t, TWMathMakeVector(0, 1, 0));
     TWVector3 z = TWMathTransformVector(t, TWMathMakeVector(0, 0, 1));
-    double det = TWMathDot(TWMathCross(s, y), z);
+    double det = TWDot(TWCross(s, y), z);
     if (det < 0) r.axis[0] = -r.axis[0], r.axis[1] = -r.axis[1], r.axis[2] = -r.axis[2];
     r.radius = len(load(r.start) - load(r.centre));
   }

@@ -111,18 +111,12 @@ TWPoint3 TWMathPointPlusVector(const TWPoint3 &p, const TWVector3 &v) {
   return {p.x + v.x, p.y + v.y, p.z + v.z};
 }
 
-double TWMathDot(const TWVector3 &a, const TWVector3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
-TWVector3 TWMathCross(const TWVector3 &a, const TWVector3 &b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 double TWMathLength(const TWVector3 &v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 double TWMathAngle(const TWVector3 &a, const TWVector3 &b) {
   // atan2 of |a x b| and a.b stays accurate near 0 and pi, where acos loses digits.
-  const double s = TWMathLength(TWMathCross(a, b));
-  const double c = TWMathDot(a, b);
+  const double s = TWMathLength(TWCross(a, b));
+  const double c = TWDot(a, b);
   if (s == 0.0 && c == 0.0) return 0.0;
   return std::atan2(s, c);
 }
@@ -213,11 +207,11 @@ bool frameAxes(const TWVector3 &x, const TWVector3 &xy, TWMatrix3 *r) {
   if (TWMathIsZeroVector(x)) return false;
   const TWDirection3 ux = TWMathMakeDirection(x.x, x.y, x.z);
   const TWVector3 vx = TWMathDirectionComponents(ux);
-  const double d = TWMathDot(xy, vx);
+  const double d = TWDot(xy, vx);
   const TWVector3 yRaw{xy.x - d * vx.x, xy.y - d * vx.y, xy.z - d * vx.z};
   if (TWMathIsZeroVector(yRaw)) return false;
   const TWVector3 vy = TWMathDirectionComponents(TWMathMakeDirection(yRaw.x, yRaw.y, yRaw.z));
-  *r = TWMathMakeMatrix3(vx, vy, TWMathCross(vx, vy), 1);
+  *r = TWMathMakeMatrix3(vx, vy, TWCross(vx, vy), 1);
   return true;
 }
 
@@ -286,6 +280,6 @@ TWDirection3 TWMathPerpendicularDirection(const TWDirection3 &d) {
   const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
   const TWVector3 axis =
       ax <= ay && ax <= az ? TWVector3{1, 0, 0} : (ay <= az ? TWVector3{0, 1, 0} : TWVector3{0, 0, 1});
-  const TWVector3 c = TWMathCross(TWVector3{d.x, d.y, d.z}, axis);
+  const TWVector3 c = TWCross(TWVector3{d.x, d.y, d.z}, axis);
   return TWMathMakeDirection(c.x, c.y, c.z);
 }

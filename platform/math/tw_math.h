@@ -78,8 +78,11 @@ TWMatrix3 TWMathIdentityMatrix3();
 TWVector3 TWMathDirectionComponents(const TWDirection3 &d);
 TWVector3 TWMathPointDifference(const TWPoint3 &a, const TWPoint3 &b);  // a - b
 TWPoint3 TWMathPointPlusVector(const TWPoint3 &p, const TWVector3 &v);
-double TWMathDot(const TWVector3 &a, const TWVector3 &b);
-TWVector3 TWMathCross(const TWVector3 &a, const TWVector3 &b);  // a x b, right-handed
+// The one dot and cross product of the library (src/base/tw_vectors.h adds the direction forms).
+inline double TWDot(const TWVector3 &a, const TWVector3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline TWVector3 TWCross(const TWVector3 &a, const TWVector3 &b) {  // a x b, right-handed
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 double TWMathLength(const TWVector3 &v);
 // The angle between a and b in radians, 0..pi; 0 when either is the zero vector.
 double TWMathAngle(const TWVector3 &a, const TWVector3 &b);

@@ -12,7 +12,7 @@
 
 #include "base/common.h"
 #include "kernelaccess/scoped_kernel_state.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // The one failure status the host sees from the library.

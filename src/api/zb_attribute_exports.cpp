@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "api/bend_geometry.h"
+#include "unfold/bend_geometry.h"
 #include "api/export_checks.h"
 #include "api/export_frame.h"
 #include "api/pending.h"

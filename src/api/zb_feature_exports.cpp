@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "api/bend_geometry.h"
+#include "unfold/bend_geometry.h"
 #include "api/export_checks.h"
 #include "base/common.h"
 #include "base/query_topology.h"
@@ -50,7 +50,7 @@
 #include "material/protrusion_driver.h"
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/pending.h"
-#include "surfacing/pending.h"
+#include "surfacing/bend_radius_resize.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/bend_angle_edit.h"
 #include "unfold/fixed_length_radius_resize.h"
@@ -1008,11 +1008,15 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
                                 int32_t b) {
   if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
-  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
+  // The resize's own failure reaches the host as it is (the frame still rolls the part back).
+  int32_t inner = 0;
+  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
     if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
-    return KrMResizeBendRadius(body, 0, 0, 0, &bends, radius, a, b);
+    inner = KrMResizeBendRadius(body, 0, 0, 0, &bends, radius, &a, b);
+    return inner;
   });
+  return status != 0 && inner != 0 ? inner : status;
 }
 
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t stationary, const int32_t *bendIds,

@@ -37,7 +37,7 @@
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/pending.h"
 #include "sheetmetal/sm_face_bend.h"
-#include "surfacing/pending.h"
+#include "surfacing/bend_radius_resize.h"
 #include "tinsmith/zb_api.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/unbend_driver.h"
@@ -45,7 +45,7 @@
 namespace {
 
 constexpr int kConvexitySmooth = 1, kConvexityConcave = 3;
-constexpr int kNotACylinder = 999;
+constexpr int kNotACylinder = kKrMBendFaceNotCylindrical;
 
 // Copies the list into a C-runtime array for the host; the array is null when it cannot be had.
 void HandOut(const TAG_LIST &list, int32_t **array, int32_t *count) {

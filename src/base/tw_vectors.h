@@ -31,13 +31,9 @@ inline TWVector3 TWAsVector(const TWDirection3 &d) { return {d.x, d.y, d.z}; }
 inline TWVector3 operator*(double s, const TWDirection3 &d) { return s * TWAsVector(d); }
 inline TWVector3 operator-(const TWDirection3 &d) { return {-d.x, -d.y, -d.z}; }
 
-inline double TWDot(const TWVector3 &a, const TWVector3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 inline double TWDot(const TWDirection3 &a, const TWVector3 &b) { return TWDot(TWAsVector(a), b); }
 inline double TWDot(const TWVector3 &a, const TWDirection3 &b) { return TWDot(a, TWAsVector(b)); }
 inline double TWDot(const TWDirection3 &a, const TWDirection3 &b) { return TWDot(TWAsVector(a), TWAsVector(b)); }
-inline TWVector3 TWCross(const TWVector3 &a, const TWVector3 &b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
 inline TWVector3 TWCross(const TWDirection3 &a, const TWDirection3 &b) { return TWCross(TWAsVector(a), TWAsVector(b)); }
 inline double TWLength(const TWVector3 &v) { return std::sqrt(TWDot(v, v)); }
 inline double TWDistance(const TWPoint3 &a, const TWPoint3 &b) { return TWLength(a - b); }

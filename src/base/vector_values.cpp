@@ -109,7 +109,7 @@ double TWProjectPointOntoLine(TWPoint3 p, TWPoint3 origin, TWVector3 direction, 
     return 0.0;
   }
   const TWDirection3 d = TWMathMakeDirection(direction.x, direction.y, direction.z);
-  const double t = TWMathDot(direction, v);
+  const double t = TWDot(direction, v);
   const TWVector3 dv = TWMathDirectionComponents(d);
   const TWPoint3 foot = TWMathPointPlusVector(origin, TWMathMakeVector(t * dv.x, t * dv.y, t * dv.z));
   out[0] = foot.x;

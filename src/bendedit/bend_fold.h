@@ -4,7 +4,7 @@
 
 #include "flange/new_bend_attributes.h"
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/entity_lineage.h"
 

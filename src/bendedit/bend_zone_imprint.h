@@ -6,7 +6,7 @@
 #include <set>
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/entity_lineage.h"
 

@@ -8,7 +8,7 @@
 #include "bendedit/bend_line_crossings.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWSMSyncData;
 

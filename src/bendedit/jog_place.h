@@ -3,7 +3,7 @@
 #pragma once
 
 #include "bendedit/bend_bookkeeping.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWSMSyncData;
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // The model-space translation and the one in the reference frame, as kernel transforms owned by

@@ -6,7 +6,7 @@
 
 #include "math/tolerances.h"
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "sheetmetal/bend_numbers.h"
 #include "taglist/tag_list.h"
 

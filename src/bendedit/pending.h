@@ -2,7 +2,7 @@
 // nothing else.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 struct TWSMSyncData;

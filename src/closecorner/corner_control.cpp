@@ -18,7 +18,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/name_pairs.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"

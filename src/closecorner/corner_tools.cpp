@@ -23,7 +23,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/close_corner_attribute.h"

@@ -5,7 +5,7 @@
 // flanges and the hem build their flanges edge by edge with it.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 struct TWSMContourFlangeOnEdgeParams {

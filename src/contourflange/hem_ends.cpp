@@ -20,7 +20,7 @@
 #include "kernelaccess/model_checks.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"

@@ -29,7 +29,7 @@
 #include "moniker/monikers.h"
 #include "moniker/withheld_edges.h"
 #include "kernelaccess/scoped_kernel_state.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"

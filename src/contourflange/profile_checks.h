@@ -6,7 +6,7 @@
 #pragma once
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // Values of the temporary sheet-metal marker on profile vertices and edges.

@@ -2,7 +2,7 @@
 // sheet-metal part, plain or as a history-free operation.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWSMSyncData;
 

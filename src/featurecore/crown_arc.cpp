@@ -46,7 +46,7 @@ int TWComputeCrownArc(const double start[3], const double crown[3], const double
                       double a, int kind, bool radiusGiven, double v, bool takeoff, double t, TWGCurve *arc) {
   if (!start || !crown || !side || !end || !arc) return TW_E_INVALIDARG;
   const TWVector3 n = Unit(crown), s = Unit(side);
-  TWVector3 axis = TWMathCross(s, n);
+  TWVector3 axis = TWCross(s, n);
   const TWDirection3 ad = TWMathMakeDirection(axis.x, axis.y, axis.z);
   axis = TWMathMakeVector(ad.x, ad.y, ad.z);
   const TWVector3 reversedAxis = -axis;
@@ -186,7 +186,7 @@ int TWGetBoxExtentAlongDirection(const TWBoxExtentArgs *args) {
   TWPoint3 reach = TWMathMakePoint(best[0], best[1], best[2]);
   if (TWMathPointsEqual(reach, o)) reach = TWMathPointPlusVector(o, u);
   TWVector3 vec = TWMathPointDifference(reach, o);
-  if (TWMathDot(vec, u) < 0.0) vec = -vec;
+  if (TWDot(vec, u) < 0.0) vec = -vec;
 
   const double dx = box.coord[3] - box.coord[0], dy = box.coord[4] - box.coord[1], dz = box.coord[5] - box.coord[2];
   const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);

@@ -78,10 +78,8 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
   }
 
   if (type == QZ_BODY_type_sheet_c) {
-    QZ_tag_t mark = 0;
-    err = QZ_PARTITION_make_pmark(partition, &mark);
+    err = TWRenewMarkInSlot(partition, pmark);
     if (err) TW_DELETE_FAIL(err);
-    *pmark = mark;
     bool deleted = true;
     for (int face : facesToDelete->to_vector()) {
       if (QZ_FACE_delete_from_sheet_body(face) != 0) {
@@ -90,7 +88,7 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
       }
     }
     if (!deleted) {
-      err = TWPmarkGoto(mark, 0);
+      err = TWPmarkGoto(*pmark, 0);
       if (err) TW_DELETE_FAIL(err);
       std::vector<int> kept;
       for (int face : allFaces->to_vector())
@@ -142,13 +140,11 @@ int KrMDeleteFacesNoHeal(int *body, TAG_LIST *allFaces, TAG_LIST *facesToDelete,
   err = BodyType(*body, &type);
   if (err) TW_DELETE_FAIL(err);
   if (type == QZ_BODY_type_sheet_c) {
-    QZ_tag_t mark = 0;
-    err = QZ_PARTITION_make_pmark(partition, &mark);
+    err = TWRenewMarkInSlot(partition, pmark);
     if (err) TW_DELETE_FAIL(err);
-    *pmark = mark;
     int code = 0;
     if (TWConvertClosedSheetToSolid(*body, &code) != 0) {
-      err = TWPmarkGoto(mark, 0);
+      err = TWPmarkGoto(*pmark, 0);
       if (err) TW_DELETE_FAIL(err);
     }
     err = BodyType(*body, &type);
@@ -181,12 +177,11 @@ int TW_BODY_boolean_with_retry(int target, int toolCount, const int *tools, cons
         result = kRetryWithoutMark;
         break;
       }
-      QZ_tag_t partition = 0, mark = 0;
+      QZ_tag_t partition = 0;
       result = QZ_ENTITY_ask_partition(target, &partition);
       if (result) break;
-      result = QZ_PARTITION_make_pmark(partition, &mark);
+      result = TWRenewMarkInSlot(partition, pmark);
       if (result) break;
-      TWReplaceMarkInSlot(pmark, mark);
     }
     if (report) TWWriteBodyBooleanProblemReportMultiTool(&target, toolCount, tools, &opts, reportName);
 

@@ -534,7 +534,9 @@ int OpenCutFaces(FromToJob &j) {
   const std::vector<int> faces = TWTopologyOf(j.chosen, TWFaceClass);
   allFaces.add(faces.data(), static_cast<int>(faces.size()));
   int pmark = 0;
-  return KrMDeleteFacesNoHeal(j.p.tool, &allFaces, &cutFaces, &pmark, j.p.errorOut);
+  const int status = KrMDeleteFacesNoHeal(j.p.tool, &allFaces, &cutFaces, &pmark, j.p.errorOut);
+  TWDropMark(pmark);  // nothing goes back to it
+  return status;
 }
 
 // The steps of the build in order, up to the first failure.

@@ -77,7 +77,7 @@ TWVector3 Unit(const TWVector3 &v) {
 }
 
 bool Parallel(const TWVector3 &a, const TWVector3 &b) {
-  const TWVector3 c = TWMathCross(Unit(a), Unit(b));
+  const TWVector3 c = TWCross(Unit(a), Unit(b));
   return TWMathLength(c) < tw::kParallelTolerance;
 }
 
@@ -88,7 +88,7 @@ bool NormalFromPoint(const double p[3], const double axisPoint[3], const TWVecto
   if (TWMathPointsEqual(pp, ap)) return false;
   const TWVector3 toPoint = TWMathPointDifference(pp, ap);
   if (Parallel(toPoint, axis)) return false;
-  const TWVector3 n = Unit(TWMathCross(axis, Unit(toPoint)));
+  const TWVector3 n = Unit(TWCross(axis, Unit(toPoint)));
   normal[0] = n.x;
   normal[1] = n.y;
   normal[2] = n.z;
@@ -361,7 +361,7 @@ int TWRevolveProfile(int profile, double angle, const double sideDirection[3], c
   if (status) return status;
   TWVector3 side = TWVectorFrom(sideDirection);
   if (!full && extentType == kTWRevolveExtentFlip) side = TWMathMakeVector(-side.x, -side.y, -side.z);
-  if (TWMathDot(Unit(side), Unit(TWVectorFrom(normal))) < -tw::kParallelTolerance) angle = -angle;
+  if (TWDot(Unit(side), Unit(TWVectorFrom(normal))) < -tw::kParallelTolerance) angle = -angle;
 
   const QZ_VECTOR_t at{{axisPoint[0], axisPoint[1], axisPoint[2]}};
   const QZ_VECTOR_t along{{axisDirection[0], axisDirection[1], axisDirection[2]}};

@@ -10,7 +10,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "flange/bend_relief_wire.h"
-#include "flange/build_steps.h"
+#include "base/build_steps.h"
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "flange/flange_edge_pick.h"

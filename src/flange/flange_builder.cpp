@@ -17,7 +17,7 @@
 #include "featurecore/working_attributes.h"
 #include "flange/bend_fill.h"
 #include "flange/bend_relief.h"
-#include "flange/build_steps.h"
+#include "base/build_steps.h"
 #include "flange/bend_relief_wire.h"
 #include "flange/end_caps.h"
 #include "flange/flange_builder_helpers.h"

@@ -4,7 +4,7 @@
 // operations unbend by, and (when asked) the plates of history-free editing.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWSMSyncData;
 

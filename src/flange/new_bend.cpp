@@ -15,7 +15,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "flange/bend_fill.h"
-#include "flange/build_steps.h"
+#include "base/build_steps.h"
 #include "flange/bulge_profiles.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"

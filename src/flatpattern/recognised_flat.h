@@ -5,7 +5,7 @@
 // developed, and everything is united.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/bend_numbers.h"
 #include "taglist/tag_list.h"

@@ -9,7 +9,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/sweep_output.h"
-#include "flatpattern/fab_id_setters.h"
+#include "sheetmetal/fab_id_setters.h"
 #include "flatpattern/recognised_flat.h"
 #include "flatpattern/recognition_layers.h"
 #include "kernelaccess/body_boolean_version.h"

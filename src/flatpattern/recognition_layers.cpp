@@ -9,7 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
-#include "flatpattern/fab_id_setters.h"
+#include "sheetmetal/fab_id_setters.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"

@@ -2,7 +2,7 @@
 // answers failure and does nothing else.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 [[nodiscard]] int KrMCreateDimpleDrawnCutout(int dimple, int body, int profile, const double direction[3], double thickness,

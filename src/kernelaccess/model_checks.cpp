@@ -53,16 +53,6 @@ void LogRollback(int n, const QZ_tag_t *entities, const char *kind, FILE *file) 
 
 }  // namespace
 
-void TWDropMark(int pmark) {
-  // A mark the kernel will not drop stays stale in the session; it changes nothing in the model.
-  if (pmark) (void)QZ_PMARK_delete(pmark);
-}
-
-void TWReplaceMarkInSlot(int *slot, int pmark) {
-  if (*slot != pmark) TWDropMark(*slot);
-  *slot = pmark;
-}
-
 int TWPmarkGoto(int pmark, int flags) {
   QZ_tag_t partition = 0;
   int err = QZ_PMARK_ask_partition(pmark, &partition);

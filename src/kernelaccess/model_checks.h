@@ -8,6 +8,7 @@
 #include <qz/qz.h>
 
 #include "diagnostics/body_check.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "taglist/tag_list.h"
 
 struct TWWideString;
@@ -19,11 +20,6 @@ enum TWEdgeConvexity { TWConvexityUnknown = 0, TWConvexitySmooth = 1, TWConvexit
 // (or bit 0 of flags is set). With the rollback log on, appends what was undone to
 // "PmarkGoto.txt" in the temporary folder and saves the bodies involved.
 [[nodiscard]] int TWPmarkGoto(int pmark, int flags);
-// Drops a partition mark that nothing will go back to (none for 0).
-void TWDropMark(int pmark);
-// Puts a newer mark into a request's mark slot and drops the one it replaces: a request only
-// ever goes back to its newest mark.
-void TWReplaceMarkInSlot(int *slot, int pmark);
 void TWSetRollbackLog(bool on);
 [[nodiscard]] bool TWGetRollbackLog();
 

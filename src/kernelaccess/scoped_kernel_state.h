@@ -3,6 +3,8 @@
 //   CTWScratchBody     a body made for one step, deleted on scope exit unless kept or handed on;
 //   CTWResultRecord    a kernel result record, released by its release call on scope exit;
 //   CTWPartitionMark   a partition mark, rolled back on scope exit unless committed;
+//   TWRenewMarkInSlot  a mark that leaves the step through the caller's mark slot;
+//   CTWScratchList     deletes on scope exit the scratch a step collects in a list as it goes;
 //   TWDeleteScratch    deletes scratch entities at once, where their life is no one scope;
 //   TWDropFaceArrays   releases the faces-under-each-blend arrays of a blend fix nobody reads.
 // Each is move-only. Their destructors cannot report a failed clean-up; what is left then is a
@@ -13,6 +15,7 @@
 #include <qz/qz.h>
 
 #include <utility>
+#include <vector>
 
 class CTWScratchBody {
  public:
@@ -60,6 +63,21 @@ inline void TWDeleteScratch(int count, const QZ_tag_t *entities) {
 inline void TWDeleteScratch(QZ_tag_t entity) {
   if (entity) TWDeleteScratch(1, &entity);
 }
+
+// Scratch a step collects in a list of its own (curves it hands a kernel call, pieces it cuts):
+// whatever the list holds when the scope ends is deleted.
+class CTWScratchList {
+ public:
+  explicit CTWScratchList(std::vector<QZ_tag_t> *list) : list_(list) {}
+  CTWScratchList(const CTWScratchList &) = delete;
+  CTWScratchList &operator=(const CTWScratchList &) = delete;
+  ~CTWScratchList() {
+    if (list_ && !list_->empty()) TWDeleteScratch(static_cast<int>(list_->size()), list_->data());
+  }
+
+ private:
+  std::vector<QZ_tag_t> *list_;
+};
 
 // A blend fix hands back, beside its blend faces, the faces under each blend; callers that do not
 // read them release them here.
@@ -151,3 +169,22 @@ class CTWPartitionMark {
   }
   QZ_tag_t mark_ = 0;
 };
+
+// A request goes back only to its newest mark, which it keeps in its mark slot (an int of the
+// caller's record or arguments): a mark nothing will go back to is dropped, a newer one replaces
+// the one the slot held.
+inline void TWDropMark(int pmark) {
+  if (pmark) (void)QZ_PMARK_delete(pmark);  // see the header comment
+}
+inline void TWReplaceMarkInSlot(int *slot, int pmark) {
+  if (*slot != pmark) TWDropMark(*slot);
+  *slot = pmark;
+}
+// A new mark on the partition into the slot, the one it replaces dropped: the kernel's status;
+// the slot keeps its mark when no new one could be made.
+[[nodiscard]] inline int TWRenewMarkInSlot(QZ_tag_t partition, int *slot) {
+  QZ_tag_t mark = 0;
+  const int status = QZ_PARTITION_make_pmark(partition, &mark);
+  if (status == QZ_ERROR_no_errors) TWReplaceMarkInSlot(slot, mark);
+  return status;
+}

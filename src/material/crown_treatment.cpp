@@ -330,21 +330,15 @@ int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vecto
     replacement.surfaces.push_back(crownSurface);
     replacement.senses.push_back(sense ? QZ_LOGICAL_true : QZ_LOGICAL_false);
   }
-  auto dropCurves = [&] {
-    if (!edgeData.curves.empty()) TWDeleteScratch(static_cast<int>(edgeData.curves.size()), edgeData.curves.data());
-  };
+  const CTWScratchList curves(&edgeData.curves);
 
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   int local = 0;
   status = Replace(replacement, sheet ? &edgeData : nullptr, &local);
   if ((status || local != QZ_local_status_ok_c) && !sheet) {
-    if (int back = mark.GoBack()) {
-      dropCurves();
-      return back;
-    }
+    if (int back = mark.GoBack()) return back;
     status = Replace(replacement, &edgeData, &local);
   }
-  dropCurves();
   if (status) return status;
   if (local != QZ_local_status_ok_c) return local;
   return mark.Commit();

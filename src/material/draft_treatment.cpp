@@ -160,7 +160,7 @@ int TWPreTreatment(int body, const TAG_LIST *sideFaces, const KrMProfilePlane *p
   TWDirection3 x = TWMathMakeDirection(plane->xDirection[0], plane->xDirection[1], plane->xDirection[2]);
   const TWVector3 xv = TWMathDirectionComponents(x);
   const TWVector3 nv = TWMathMakeVector(plane->normal[0], plane->normal[1], plane->normal[2]);
-  if (TWMathIsZeroVector(xv) || std::fabs(TWMathDot(xv, nv)) > tw::kLinearTolerance * TWMathLength(nv))
+  if (TWMathIsZeroVector(xv) || std::fabs(TWDot(xv, nv)) > tw::kLinearTolerance * TWMathLength(nv))
     x = TWMathPerpendicularDirection(TWMathMakeDirection(nv.x, nv.y, nv.z));
   const QZ_PLANE_sf_t sf{{{{plane->origin[0], plane->origin[1], plane->origin[2]}},
                           {{plane->normal[0], plane->normal[1], plane->normal[2]}},

@@ -174,7 +174,7 @@ int extrude_through(const KrMBuildRecord &record) {
   QZ_tag_t copy = 0, partition = 0, mark = 0;
   status = QZ_ENTITY_copy(*r.tool, &copy);
   if (!status) status = QZ_ENTITY_ask_partition(*r.target, &partition);
-  if (!status) status = QZ_PARTITION_make_pmark(partition, &mark);
+  if (!status) status = TWRenewMarkInSlot(partition, &mark);
   if (!status && r.pmarkSlot) *r.pmarkSlot = mark;
   auto done = [&](int result) {
     QZ_logical_t alive = QZ_LOGICAL_false;
@@ -213,7 +213,8 @@ int extrude_through(const KrMBuildRecord &record) {
   judge(firstResult, &stop);
   if (stop) return done(stop);
   copy = firstTool;
-  status = QZ_PARTITION_make_pmark(partition, &mark);
+  // The second pass goes back only to its own mark.
+  status = TWRenewMarkInSlot(partition, &mark);
   if (status) return done(status);
   if (r.pmarkSlot) *r.pmarkSlot = mark;
 

@@ -272,10 +272,10 @@ int ImprintSelectAndCombine(const KrMBuildRecord &r, OpenJob &job, bool withFrom
   const bool report = TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) != 0;
   if (report) TWWriteImprintBodyProblemReport(*r.target, *r.tool, {3, QZ_LOGICAL_true, QZ_LOGICAL_false, 0});
   KrMImprint imprinted;
-  int status = TW_QZ_BODY_imprint_body(*r.target, *r.tool, &options, &imprinted.result);
+  int status = TW_QZ_BODY_imprint_body(*r.target, *r.tool, &options, imprinted.Out());
   if (report) TWWriteImprintBodyProblemResult(status, *r.target, *r.tool);
   if (status && status != KrMFaceBooleanNoChange) return status;
-  const QZ_imprint_r_t &imprint = imprinted.result;
+  const QZ_imprint_r_t &imprint = *imprinted;
   // A tool that meets the target nowhere leaves no face set between the references.
   if (status == KrMFaceBooleanNoChange || (imprint.n_target_edges == 0 && imprint.n_target_vertices == 0))
     return KrMNoFaceSet;
@@ -289,11 +289,11 @@ int ImprintSelectAndCombine(const KrMBuildRecord &r, OpenJob &job, bool withFrom
   if (!status) status = KrMIdentifyImprintedFaceSets(*r.target, *r.tool, imprint, function, &sets);
   KrMBoundaryCurves from, to;
   if (!status && withFrom)
-    status = KrMGetFaceSetBoundaryCurves(sets.result, TW_get_start_attribute_definition(), w, &from);
-  if (!status) status = KrMGetFaceSetBoundaryCurves(sets.result, TW_get_end_attribute_definition(), w, &to);
+    status = KrMGetFaceSetBoundaryCurves(*sets, TW_get_start_attribute_definition(), w, &from);
+  if (!status) status = KrMGetFaceSetBoundaryCurves(*sets, TW_get_end_attribute_definition(), w, &to);
   std::vector<int> selected;
   if (!status)
-    status = KrMSelectFaceSetsBySamples(sets.result, r.operation, job.profileCopy.Get(), job.frame,
+    status = KrMSelectFaceSetsBySamples(*sets, r.operation, job.profileCopy.Get(), job.frame,
                                         withFrom ? &from : nullptr, to, w, &selected);
   if (status) return status;
   if (selected.empty()) return KrMNoFaceSet;

@@ -72,10 +72,10 @@ int ImprintRoute(TWFromToBooleanRequest &q, int function, int version) {
   const bool report = TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) != 0;
   if (report) TWWriteImprintBodyProblemReport(*q.target, *q.tool, {3, QZ_LOGICAL_true, QZ_LOGICAL_false, 0});
   KrMImprint imprinted;
-  const int imprintStatus = TW_QZ_BODY_imprint_body(*q.target, *q.tool, &options, &imprinted.result);
+  const int imprintStatus = TW_QZ_BODY_imprint_body(*q.target, *q.tool, &options, imprinted.Out());
   if (report) TWWriteImprintBodyProblemResult(imprintStatus, *q.target, *q.tool);
   if (imprintStatus && imprintStatus != KrMFaceBooleanNoChange) return imprintStatus;
-  const QZ_imprint_r_t &imprint = imprinted.result;
+  const QZ_imprint_r_t &imprint = *imprinted;
   const int checked = q.check(q.open, q.add, imprintStatus, imprint);
   bool several = false;
   if (checked == KrMSubtractNoResult) {
@@ -90,7 +90,7 @@ int ImprintRoute(TWFromToBooleanRequest &q, int function, int version) {
   KrMFaceSets sets;
   if (!status) status = KrMIdentifyImprintedFaceSets(*q.target, *q.tool, imprint, function, &sets);
   TAG_LIST selected;
-  if (!status) status = q.select(q.open, q.add, q.mode, q.extent, sets.result, &selected);
+  if (!status) status = q.select(q.open, q.add, q.mode, q.extent, *sets, &selected);
   if (status) return status;
   std::vector<int> faces;
   for (int f : selected.to_vector())

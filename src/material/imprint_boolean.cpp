@@ -165,7 +165,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   KrMImprint imprinted;
   bool noCommon = false;
   status = KrMImprintToolOnTarget(*r.target, *r.tool, &imprinted, &noCommon);
-  const QZ_imprint_r_t &imprint = imprinted.result;
+  const QZ_imprint_r_t &imprint = *imprinted;
   TW_BODY_save_to_file(*r.target, "blank_after_imprint");
   TW_BODY_save_to_file(*r.tool, "tool_after_imprint");
   if (noCommon) {
@@ -187,18 +187,18 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   if (r.extent == KrMExtentThrough) {
     int selectStatus = 0;
     if (r.operation == 1)
-      status = KrMSelectImprintFacesToKeep(&sets.result, true, &selectedCount, selected.out(), &selectStatus);
+      status = KrMSelectImprintFacesToKeep(&sets.Get(), true, &selectedCount, selected.out(), &selectStatus);
     else if (r.computeVersion != 0 && r.computeVersion != static_cast<unsigned>(-1))
-      status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentThrough, false, &selectedCount, selected.out(), true);
+      status = KrMSelectFaceSetsByMarkedEdges(&sets.Get(), KrMExtentThrough, false, &selectedCount, selected.out(), true);
     else
-      status = KrMSelectImprintFacesToKeep(&sets.result, false, &selectedCount, selected.out(), &selectStatus);
+      status = KrMSelectImprintFacesToKeep(&sets.Get(), false, &selectedCount, selected.out(), &selectStatus);
     selectors.assign(selected.get(), selected.get() + selectedCount);
     if (status) return finish(status);
     if (selectStatus) return finish(selectStatus);
     if (r.operation == 1 && selectors.empty()) return finish(KrMUniteNoResult);
     if (r.operation == 1) {
       int all = 0;
-      if (KrMAreAllFaceSetsMarked(&sets.result, &all)) all = 0;
+      if (KrMAreAllFaceSetsMarked(&sets.Get(), &all)) all = 0;
       if (!all) return finish(KrMNoFaceSet);
     }
   } else if (r.extent == KrMExtentThroughAll) {
@@ -207,7 +207,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (endCap) selectors.push_back(endCap);
   } else if (r.operation == 1) {
     int all = 0;
-    if (KrMAreAllFaceSetsMarked(&sets.result, &all)) all = 0;
+    if (KrMAreAllFaceSetsMarked(&sets.Get(), &all)) all = 0;
     if (!all) return finish(KrMNoFaceSet);
   }
 
@@ -249,9 +249,9 @@ int KrMFinishImprintBoolean(const KrMBuildRecord &r, int function, const QZ_impr
 
 int KrMImprintToolOnTarget(int target, int tool, KrMImprint *imprint, bool *noCommon) {
   QZ_BODY_imprint_o_t options = ImprintOptions();
-  int status = TW_QZ_BODY_imprint_body(target, tool, &options, &imprint->result);
+  int status = TW_QZ_BODY_imprint_body(target, tool, &options, imprint->Out());
   *noCommon = status == KrMFaceBooleanNoChange ||
-              (status == 0 && imprint->result.n_target_edges == 0 && imprint->result.n_target_vertices == 0);
+              (status == 0 && imprint->Get().n_target_edges == 0 && imprint->Get().n_target_vertices == 0);
   return *noCommon ? 0 : status;
 }
 
@@ -264,7 +264,7 @@ int KrMIdentifyImprintedFaceSets(int target, int tool, const QZ_imprint_r_t &imp
   return TW_QZ_BODY_identify_facesets(target, tool, std::min(imprint.n_target_edges, imprint.n_tool_edges),
                                       imprint.target_edges, imprint.tool_edges,
                                       std::min(imprint.n_target_vertices, imprint.n_tool_vertices),
-                                      imprint.target_vertices, imprint.tool_vertices, &options, &sets->result);
+                                      imprint.target_vertices, imprint.tool_vertices, &options, sets->Out());
 }
 
 int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_imprint_r_t &imprint,
@@ -297,8 +297,7 @@ int KrMFaceBooleanWithSelection(int *target, int *tool, int function, const QZ_i
 
   QZ_tag_t partition = 0;
   int mark = 0;
-  if (QZ_ENTITY_ask_partition(*target, &partition) == 0 && QZ_PARTITION_make_pmark(partition, &mark) == 0 &&
-      pmarkSlot)
+  if (QZ_ENTITY_ask_partition(*target, &partition) == 0 && TWRenewMarkInSlot(partition, &mark) == 0 && pmarkSlot)
     TWReplaceMarkInSlot(pmarkSlot, mark);
   const KrMFaceBooleanCall call{.computeVersion = static_cast<int>(computeVersion),
                                 .targetCount = static_cast<int>(targetFaces.size()),

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "kernelaccess/scoped_kernel_state.h"
 #include "material/protrusion_records.h"
 
 // Reads target, tool, plane, start, extensionMode, direction, extent, operation, sheetMetalMode,
@@ -40,24 +41,12 @@ KrMFaceBooleanSwitches KrMFaceBooleanSwitchesFor(int featureType, int computeVer
 
 // The common topology of the tool imprinted on the target (and the target on the tool), released
 // with the record.
-struct KrMImprint {
-  QZ_imprint_r_t result{};
-  KrMImprint() = default;
-  KrMImprint(const KrMImprint &) = delete;
-  KrMImprint &operator=(const KrMImprint &) = delete;
-  ~KrMImprint() { QZ_imprint_r_f(&result); }
-};
+using KrMImprint = CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f>;
 // The imprint's status; *noCommon when the bodies share no edge or vertex (5072 included, then 0).
 [[nodiscard]] int KrMImprintToolOnTarget(int target, int tool, KrMImprint *imprint, bool *noCommon);
 
 // The kernel's face sets of an imprinted pair, released with the record.
-struct KrMFaceSets {
-  QZ_BODY_identify_facesets_r_t result{};
-  KrMFaceSets() = default;
-  KrMFaceSets(const KrMFaceSets &) = delete;
-  KrMFaceSets &operator=(const KrMFaceSets &) = delete;
-  ~KrMFaceSets() { QZ_BODY_identify_facesets_r_f(&result); }
-};
+using KrMFaceSets = CTWResultRecord<QZ_BODY_identify_facesets_r_t, QZ_BODY_identify_facesets_r_f>;
 // With debug switch 3 the identification's input is dumped first.
 [[nodiscard]] int KrMIdentifyImprintedFaceSets(int target, int tool, const QZ_imprint_r_t &imprint, int function,
                                                KrMFaceSets *sets);

@@ -279,7 +279,7 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   KrMImprint imprinted;
   bool noCommon = false;
   status = KrMImprintToolOnTarget(*r.target, *r.tool, &imprinted, &noCommon);
-  const QZ_imprint_r_t &imprint = imprinted.result;
+  const QZ_imprint_r_t &imprint = *imprinted;
   if (noCommon) {
     if (r.operation == 1) return finish(KrMUniteNoResult);
     int type = 0;
@@ -295,22 +295,22 @@ int KrMExtrudeOpenProfile(const KrMBuildRecord &r) {
   TWKernelArray<int> selected;
   const bool keepCheck = through != 0;
   if (r.extent == KrMExtentFinite && r.operation == 0) {
-    status = KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentFinite, keepCheck, &count, selected.out(), false);
+    status = KrMSelectFaceSetsByMarkedEdges(&sets.Get(), KrMExtentFinite, keepCheck, &count, selected.out(), false);
   } else if (r.extent == KrMExtentFinite) {
     // A profile drawn on a face of the target grows out of that face; any other goes by the
     // ordinary selection.
     TAG_LIST neighbours;
     KrMProfileFacePair pair;
-    const int found = KrMFindProfileFaceAndNeighbours(KrMFaceSetListOf(sets.result), profileMids, &neighbours, &pair);
+    const int found = KrMFindProfileFaceAndNeighbours(KrMFaceSetListOf(*sets), profileMids, &neighbours, &pair);
     if (found == 0 && pair.face && neighbours.valid_count() > 0) {
       const int built = KrMBuildOpenProfileOnFace(r, imprint, neighbours, pair);
       return finish(built ? built : KrMTargetGoneStatus(*r.target));
     }
-    status = KrMSelectFaceSetsToKeep(&sets.result, KrMExtentFinite, keepCheck, &count, selected.out());
+    status = KrMSelectFaceSetsToKeep(&sets.Get(), KrMExtentFinite, keepCheck, &count, selected.out());
   } else if (r.operation == 1) {
-    status = KrMSelectFaceSetsToKeep(&sets.result, r.extent, keepCheck, &count, selected.out());
+    status = KrMSelectFaceSetsToKeep(&sets.Get(), r.extent, keepCheck, &count, selected.out());
   } else {
-    status = KrMSelectFaceSetsByMarkedEdges(&sets.result, r.extent, keepCheck, &count, selected.out(), false);
+    status = KrMSelectFaceSetsByMarkedEdges(&sets.Get(), r.extent, keepCheck, &count, selected.out(), false);
   }
   const std::vector<int> chosen(selected.get(), selected.get() + count);
   if (status) return finish(status);
@@ -377,7 +377,7 @@ int KrMRevolveOpenProfile(const KrMRevolveExtent &v, int firstEnd, int secondEnd
   KrMImprint imprinted;
   bool noCommon = false;
   status = KrMImprintToolOnTarget(*r.target, *r.tool, &imprinted, &noCommon);
-  const QZ_imprint_r_t &imprint = imprinted.result;
+  const QZ_imprint_r_t &imprint = *imprinted;
   if (noCommon)
     return TW_BODY_boolean(r.tool, r.target, function, nullptr, version, nullptr);
   if (status) return status;
@@ -386,8 +386,8 @@ int KrMRevolveOpenProfile(const KrMRevolveExtent &v, int firstEnd, int secondEnd
   if (status) return status;
   int count = 0;
   TWKernelArray<int> selected;
-  status = r.operation == 1 ? KrMSelectFaceSetsToKeep(&sets.result, KrMExtentFinite, false, &count, selected.out())
-                            : KrMSelectFaceSetsByMarkedEdges(&sets.result, KrMExtentFinite, false, &count, selected.out(), false);
+  status = r.operation == 1 ? KrMSelectFaceSetsToKeep(&sets.Get(), KrMExtentFinite, false, &count, selected.out())
+                            : KrMSelectFaceSetsByMarkedEdges(&sets.Get(), KrMExtentFinite, false, &count, selected.out(), false);
   const std::vector<int> chosen(selected.get(), selected.get() + count);
   if (status) return status;
   if (r.operation == 1 && chosen.empty()) return KrMNoFaceSet;

@@ -135,7 +135,7 @@ double HeightOverProfile(int edge, const TWPoint3 &on, const TWVector3 &normal) 
   if (TWEvalEdgeAtFractions(edge, 3, at, points) != 0) return -1;
   double heights[3];
   for (int i = 0; i < 3; ++i)
-    heights[i] = TWMathDot(TWMathPointDifference(TWMathMakePoint(points[i][0], points[i][1], points[i][2]), on), normal);
+    heights[i] = TWDot(TWMathPointDifference(TWMathMakePoint(points[i][0], points[i][1], points[i][2]), on), normal);
   if (std::fabs(heights[1] - heights[0]) > tw::kLinearTolerance || std::fabs(heights[2] - heights[0]) > tw::kLinearTolerance)
     return -1;
   return std::fabs(heights[0]);
@@ -176,7 +176,7 @@ int GapAcross(int a, int b, double *width, QZ_VECTOR_t *shift) {
   TWPoint3 onA{}, onB{};
   TWVector3 normalA{}, normalB{};
   if (PlaneOfFace(a, &onA, &normalA) && PlaneOfFace(b, &onB, &normalB)) {
-    const double h = TWMathDot(TWMathPointDifference(onA, onB), normalA);
+    const double h = TWDot(TWMathPointDifference(onA, onB), normalA);
     *width = std::fabs(h);
     *shift = QZ_VECTOR_t{{h * normalA.x, h * normalA.y, h * normalA.z}};
     return 0;
@@ -303,7 +303,7 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
   };
   int mark = 0;
   QZ_tag_t partition = 0;
-  if (QZ_ENTITY_ask_partition(target, &partition) == 0) QZ_PARTITION_make_pmark(partition, &mark);
+  if (QZ_ENTITY_ask_partition(target, &partition) == 0) (void)TWRenewMarkInSlot(partition, &mark);
   auto [code, fault] = attempt(true);
   const bool retry = versionA < 8 ? (code == 5060 || code == 5059 || fault) : (code != 0 || fault);
   if (retry && mark && TWPmarkGoto(mark, 0) == 0) std::tie(code, fault) = attempt(false);
@@ -365,7 +365,7 @@ bool FlatPointsOfEdge(int edge, const TWVector3 &normal, std::array<TWPoint3, 5>
   if (TWEvalEdgeAtFractions(edge, 5, at, points) != 0) return false;
   for (int i = 0; i < 5; ++i) {
     const TWPoint3 p = TWMathMakePoint(points[i][0], points[i][1], points[i][2]);
-    const double h = TWMathDot(TWMathPointDifference(p, TWMathMakePoint(0, 0, 0)), normal);
+    const double h = TWDot(TWMathPointDifference(p, TWMathMakePoint(0, 0, 0)), normal);
     if (i == 0) *height = h;
     else if (std::fabs(h - *height) > tw::kLinearTolerance) return false;
     (*out)[i] = TWMathMakePoint(p.x - h * normal.x, p.y - h * normal.y, p.z - h * normal.z);

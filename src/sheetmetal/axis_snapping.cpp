@@ -68,10 +68,10 @@ double *TWSMSnappedDirectionBetween(double out[3], const double a[3], const doub
 
 bool TWSMIntersectPlanes(TWPoint3 p1, TWVector3 n1, TWPoint3 p2, TWVector3 n2, double point[3],
                          double direction[3]) {
-  if (std::fabs(TWMathDot(n1, n2)) > 1.0 - tw::kParallelTolerance) return false;
+  if (std::fabs(TWDot(n1, n2)) > 1.0 - tw::kParallelTolerance) return false;
   const double d1 = -(n1.x * p1.x + n1.y * p1.y + n1.z * p1.z);
   const double d2 = -(n2.x * p2.x + n2.y * p2.y + n2.z * p2.z);
-  const TWVector3 c = TWMathCross(n1, n2);
+  const TWVector3 c = TWCross(n1, n2);
   const TWDirection3 u = TWMathMakeDirection(c.x, c.y, c.z);
   direction[0] = u.x;
   direction[1] = u.y;

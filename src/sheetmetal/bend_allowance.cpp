@@ -75,9 +75,9 @@ int TWSMCreateBendDevelopTransform(const TWDirection3 *D1, const TWDirection3 *D
                                    double NF, TWTmat *out) {
   const double r = (props & TWSM_PROPS_INNER_FACE) ? faceRadius : faceRadius - T;
   const TWVector3 d1 = TWAsVector(*D1), d2 = TWAsVector(*D2), a = TWAsVector(*axis);
-  const TWVector3 turn = TWMathCross(d1, d2);
+  const TWVector3 turn = TWCross(d1, d2);
   const TWDirection3 turnUnit = TWMathMakeDirection(turn.x, turn.y, turn.z);
-  const bool negative = TWMathDot(a, TWAsVector(turnUnit)) < 0.0;
+  const bool negative = TWDot(a, TWAsVector(turnUnit)) < 0.0;
   const TWDirection3 back{-D1->x, -D1->y, -D1->z};
   double setback = 0.0, arc = 0.0;
 

@@ -90,8 +90,8 @@ int TWSMBuildTransformAcrossBendNeutralArc(const int &bend, double thickness, TW
   const TWPoint3 f = TWMathMakePoint(foot[0], foot[1], foot[2]);
   const TWVector3 d = UnitOf(TWMathPointDifference(c, f));
   const TWVector3 nB = TWMathMakeVector(nb[0], nb[1], nb[2]);
-  TWVector3 t = UnitOf(TWMathCross(nB, along));
-  if (TWMathDot(t, d) < 0) t = TWMathMakeVector(-t.x, -t.y, -t.z);
+  TWVector3 t = UnitOf(TWCross(nB, along));
+  if (TWDot(t, d) < 0) t = TWMathMakeVector(-t.x, -t.y, -t.z);
   const TWPoint3 p = TWMathPointPlusVector(f, TWMathMakeVector(arc * t.x, arc * t.y, arc * t.z));
   *out = TWMathIdentityTmat();
   return TWSMCreateFrameToFrameTransform(c, along, TWMathMakeVector(nc[0], nc[1], nc[2]), p, along, nB, out)

@@ -7,7 +7,7 @@
 
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/record_setter.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/part_outcome.h"
 #include "base/tw_vectors.h"
-#include "moniker/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // Unites every body of both lists into one, falling back to pairwise unions with matched faces

@@ -54,7 +54,7 @@ int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *sim
     bool straight = true;
     for (int i = 1; i < kSamples - 1 && straight; ++i) {
       const TWVector3 w = p[i] - p[0];
-      straight = TWMathLength(w - TWMathDot(w, d) * d) <= tw::kLinearTolerance;
+      straight = TWMathLength(w - TWDot(w, d) * d) <= tw::kLinearTolerance;
     }
     if (straight) {
       QZ_LINE_sf_t sf{{Kernel(p[0]), Kernel(d)}};
@@ -69,14 +69,14 @@ int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *sim
   const TWVector3 u = Unit(p[1] - p[0]);
   const TWVector3 v = Unit(p[2] - p[1]);
   if (TWMathLength(u - v) < tw::kLinearTolerance) return 0;
-  const TWVector3 n = Unit(TWMathCross(u, v));
-  const TWVector3 b = Unit(TWMathCross(n, u));
-  const TWVector3 c = Unit(TWMathCross(n, v));
+  const TWVector3 n = Unit(TWCross(u, v));
+  const TWVector3 b = Unit(TWCross(n, u));
+  const TWVector3 c = Unit(TWCross(n, v));
   const TWVector3 m1 = 0.5 * (p[0] + p[1]);
   const TWVector3 m2 = 0.5 * (p[1] + p[2]);
-  const double cb = TWMathLength(TWMathCross(c, b));
+  const double cb = TWMathLength(TWCross(c, b));
   if (cb < tw::kParallelTolerance) return 0;
-  const double s = TWMathLength(TWMathCross(m1 - m2, c)) / cb;
+  const double s = TWMathLength(TWCross(m1 - m2, c)) / cb;
   const TWVector3 centre = m1 + s * b;
   QZ_CIRCLE_sf_t sf{{Kernel(centre), Kernel(n), Kernel(Unit(p[0] - centre))}, TWMathLength(centre - p[0])};
   int circle = 0;

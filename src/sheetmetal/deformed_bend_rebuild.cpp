@@ -37,9 +37,6 @@
 
 namespace {
 
-constexpr int kFail = static_cast<int>(0x80004005);
-constexpr int kBadArgument = static_cast<int>(0x80070057);
-constexpr int kNoMemory = static_cast<int>(0x8007000E);
 // A bend face of zero inner radius thickens at this tolerance, else its corner collapses.
 constexpr double kSharpBendThickenTolerance = 10 * tw::kLinearTolerance;
 // The swept cutting profile reaches beyond both sides of the sheet by more than the boolean's
@@ -155,7 +152,7 @@ int FencedBoolean(int target, int tool, int function, int fence, int version) {
 
 int TWSMDeformSheetThickenTolerance(int sheet, double thickness, double *tolerance) {
   QZ_BOX_t box{};
-  if (QZ_TOPOL_find_box(sheet, &box) != QZ_ERROR_no_errors) return kBadArgument;
+  if (QZ_TOPOL_find_box(sheet, &box) != QZ_ERROR_no_errors) return TW_E_INVALIDARG;
   const double L = std::max({box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]});
   double t = std::min(L * tw::kPointTolerance, tw::kPointTolerance);
   for (int f : Topology(sheet, TWFaceClass)) {
@@ -180,13 +177,13 @@ int TWSMThickenDeformBendSheet(int sheet, int part, double thickness, int refere
   if (referenceBend) {
     int props = 0;
     double nf = 0;
-    if (TWSMGetSMProps(referenceBend, &props) != 0 || !TWSMGetBendNF(referenceBend, &nf)) return kFail;
+    if (TWSMGetSMProps(referenceBend, &props) != 0 || !TWSMGetBendNF(referenceBend, &nf)) return TW_E_FAIL;
     const bool outer = (props & TWSMFABPropOuter) != 0;
     if (nf < 0) {
       // The neutral layer lies outside the sheet: carry the sheet there first.
       if (QZ_BODY_offset(sheet, outer ? -nf * thickness : nf * thickness, tw::kLinearTolerance, QZ_LOGICAL_false) !=
           QZ_ERROR_no_errors)
-        return kFail;
+        return TW_E_FAIL;
       nf = 0;
     }
     front = outer ? (1 - nf) * thickness : nf * thickness;
@@ -195,7 +192,7 @@ int TWSMThickenDeformBendSheet(int sheet, int part, double thickness, int refere
   double tolerance = 0;
   if (const int s = TWSMDeformSheetThickenTolerance(sheet, thickness, &tolerance); s != 0) return s;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
-  if (Thicken(sheet, front, back, tolerance, tracking.Out()) != 0) return kBadArgument;
+  if (Thicken(sheet, front, back, tolerance, tracking.Out()) != 0) return TW_E_INVALIDARG;
   for (int r = 0; r < tracking->n_track_records; ++r) {
     const QZ_TOPOL_track_record_t &rec = tracking->track_records[r];
     if (rec.track != QZ_TOPOL_track_derive_c || rec.n_original_topols < 1) continue;
@@ -211,21 +208,21 @@ int TWSMThickenDeformBendSheet(int sheet, int part, double thickness, int refere
         // index over, else on the sheet face itself.
         int f = 0;
         if ((!TWSMGetSMTempIndex(v, &f) || !f) && (!TWSMGetSMTempIndex(u, &f) || !f)) continue;
-        if (KrMRelateFaceMonikers(naming2, u, f, naming1, 0, part) != 0) return kFail;
+        if (KrMRelateFaceMonikers(naming2, u, f, naming1, 0, part) != 0) return TW_E_FAIL;
         // A face with no twin found stands for itself.
         int twin = f;
-        if (TWSMFindCorrespondingFaceOnOtherLayer(f, &twin) < 0) return kFail;
-        if (KrMRelateFaceMonikers(naming2, v, twin, naming1, 0, part) != 0) return kFail;
-        if (!TWSMDeleteSMFABAttribute(v) || TWSMCopyFABAttribute(twin, v) != 0) return kFail;
+        if (TWSMFindCorrespondingFaceOnOtherLayer(f, &twin) < 0) return TW_E_FAIL;
+        if (KrMRelateFaceMonikers(naming2, v, twin, naming1, 0, part) != 0) return TW_E_FAIL;
+        if (!TWSMDeleteSMFABAttribute(v) || TWSMCopyFABAttribute(twin, v) != 0) return TW_E_FAIL;
       } else if (klass == QZ_CLASS_edge) {
         int g = 0;
         if (TWSMFindUnattributedFaceWithIndexedEdge(part, u, &g) == 0 && g &&
             KrMRelateFaceMonikers(naming2, v, g, naming1, 0, part) != 0)
-          return kFail;
+          return TW_E_FAIL;
       }
     }
   }
-  return TWSMRemoveAllTemporarySMIndexAttributes(sheet) < 0 ? kFail : 0;
+  return TWSMRemoveAllTemporarySMIndexAttributes(sheet) < 0 ? TW_E_FAIL : 0;
 }
 
 // ---- rebuild by sweeps along the boundary --------------------------------------------------------
@@ -318,7 +315,7 @@ namespace {
 int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *run, CTWScratchBody *sheet) {
   int curve = 0;
   double interval[2];
-  if (!TWSMCollectDeformBendEdgeRun(g, h, boundary, run, &curve, interval)) return kFail;
+  if (!TWSMCollectDeformBendEdgeRun(g, h, boundary, run, &curve, interval)) return TW_E_FAIL;
   CTWScratchBody wire;
   const QZ_INTERVAL_t bound{{interval[0], interval[1]}};
   QZ_CURVE_make_wire_body_o_t wireOptions{};
@@ -331,11 +328,11 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
   if (TW_QZ_CURVE_make_wire_body_2(1, curves, &bound, &wireOptions, wire.Out(), &nNew, newEdges.out(), index.out()) !=
           QZ_ERROR_no_errors ||
       !wire || nNew < 1)
-    return kFail;
+    return TW_E_FAIL;
   QZ_VECTOR_t P{};
-  if (QZ_CURVE_eval(curve, interval[0], 0, &P) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_CURVE_eval(curve, interval[0], 0, &P) != QZ_ERROR_no_errors) return TW_E_FAIL;
   QZ_tag_t vertices[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(newEdges[0], vertices) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_EDGE_ask_vertices(newEdges[0], vertices) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int lock = vertices[0];
   {
     double a[3], b[3];
@@ -344,37 +341,37 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
       lock = vertices[1];
   }
   double N[3];
-  if (!Normal(h, P.coord, N)) return kFail;
+  if (!Normal(h, P.coord, N)) return TW_E_FAIL;
   const double top[3] = {P.coord[0] + kProfileOvershootFront * N[0], P.coord[1] + kProfileOvershootFront * N[1],
                          P.coord[2] + kProfileOvershootFront * N[2]};
   const double depth = thickness + kProfileOvershootBack;
   const double bottom[3] = {P.coord[0] - depth * N[0], P.coord[1] - depth * N[1], P.coord[2] - depth * N[2]};
   CTWScratchEntity line;
   const QZ_LINE_sf_t lineSf{{{{P.coord[0], P.coord[1], P.coord[2]}}, {{-N[0], -N[1], -N[2]}}}};
-  if (QZ_LINE_create(&lineSf, line.Out()) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_LINE_create(&lineSf, line.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   QZ_INTERVAL_t profileBound{};
   const QZ_VECTOR_t ends[2] = {{{top[0], top[1], top[2]}}, {{bottom[0], bottom[1], bottom[2]}}};
   if (QZ_CURVE_find_vector_interval(line.Get(), &ends[0], &ends[1], &profileBound) != QZ_ERROR_no_errors)
-    return kFail;
+    return TW_E_FAIL;
   CTWScratchBody profile;
   const QZ_tag_t lineTag[1] = {line.Get()};
-  if (TW_QZ_CURVE_make_wire_body(1, lineTag, &profileBound, profile.Out()) != QZ_ERROR_no_errors) return kFail;
+  if (TW_QZ_CURVE_make_wire_body(1, lineTag, &profileBound, profile.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   const QZ_BODY_make_swept_body_2_o_t options = TWAlongPathSweepOptions(tw::kLinearTolerance);
   CTWResultRecord<QZ_BODY_swept_r_t, QZ_BODY_swept_r_f> swept;
   const QZ_tag_t profiles[1] = {profile.Get()};
   const QZ_tag_t locks[1] = {lock};
   if (TW_QZ_BODY_make_swept_body_2(1, profiles, wire.Get(), locks, &options, swept.Out()) != QZ_ERROR_no_errors ||
       swept->status != QZ_sweep_status_ok_c || !swept->body)
-    return kFail;
+    return TW_E_FAIL;
   sheet->Reset(swept.Get().body);
   swept.Get().body = 0;
 
   // Orientation: the sheet's normal must point along the edges of h that leave the run at its
   // lock vertex, into the region being cut.
   double X[3];
-  if (!Normal(FirstFace(sheet->Get()), P.coord, X)) return kFail;
+  if (!Normal(FirstFace(sheet->Get()), P.coord, X)) return TW_E_FAIL;
   double lockPoint[3];
-  if (!TWSMGetVertexPoint(lock, lockPoint)) return kFail;
+  if (!TWSMGetVertexPoint(lock, lockPoint)) return TW_E_FAIL;
   double tangent[3] = {0, 0, 0};
   bool found = false;
   for (int pass = 0; pass < 2 && !found; ++pass) {
@@ -387,7 +384,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
         if (!TWSMGetVertexPoint(v, vp) || Distance(vp, lockPoint) > kLockVertexTolerance) continue;
       }
       double t[3];
-      if (TWSMGetEdgeTangentAtVertex(e, v, t) != 0) return kFail;
+      if (TWSMGetEdgeTangentAtVertex(e, v, t) != 0) return TW_E_FAIL;
       if (std::fabs(Dot(t, X)) > tw::kLinearTolerance) {
         std::copy(t, t + 3, tangent);
         found = true;
@@ -396,7 +393,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
     }
   }
   // With no edge to judge by (a closed circle run), the sheet stays as swept.
-  if (found && Dot(tangent, X) < 0 && QZ_BODY_reverse_orientation(sheet->Get()) != QZ_ERROR_no_errors) return kFail;
+  if (found && Dot(tangent, X) < 0 && QZ_BODY_reverse_orientation(sheet->Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   return 0;
 }
 
@@ -408,7 +405,7 @@ int SweepRebuild(int body, double thickness, TAG_LIST *faces, int featureType, i
       int o = 0;
       if (TWSMFindOtherFaceAcrossEdge(f, e, &o) && faces->find(o) < 0 && IsSheetMetalFace(o)) boundary.add(e);
     }
-    if (!ok) return kFail;
+    if (!ok) return TW_E_FAIL;
   }
   TAG_LIST used;
   std::vector<CTWScratchBody> sheets;
@@ -416,26 +413,26 @@ int SweepRebuild(int body, double thickness, TAG_LIST *faces, int featureType, i
     if (used.find(g) >= 0) continue;
     int n = 0;
     TWKernelArray<QZ_tag_t> edgeFaces;
-    if (QZ_EDGE_ask_faces(g, &n, edgeFaces.out()) != QZ_ERROR_no_errors || n < 1) return kFail;
+    if (QZ_EDGE_ask_faces(g, &n, edgeFaces.out()) != QZ_ERROR_no_errors || n < 1) return TW_E_FAIL;
     const int h = faces->find(edgeFaces[0]) >= 0 ? edgeFaces[0] : (n > 1 ? edgeFaces[1] : 0);
-    if (!h) return kFail;
+    if (!h) return TW_E_FAIL;
     TAG_LIST run;
     CTWScratchBody sheet;
     if (const int s = SweepRunSheet(g, h, thickness, &boundary, &run, &sheet); s != 0) return s;
     used.add(run);
     sheets.push_back(std::move(sheet));
   }
-  if (sheets.empty()) return kFail;
+  if (sheets.empty()) return TW_E_FAIL;
   int tool = sheets.front().Get();
   if (sheets.size() > 1) {
     TAG_LIST list, none;
     for (auto &s : sheets) list.add(s.Get());
-    if (TWSMUniteAndSewBodies(list, none, &tool) != 0) return kFail;
+    if (TWSMUniteAndSewBodies(list, none, &tool) != 0) return TW_E_FAIL;
   }
   const int err =
       FencedBoolean(body, tool, QZ_boolean_subtract_c, keepFlag ? QZ_boolean_fence_front_c : QZ_boolean_fence_back_c,
                     BooleanVersion(featureType, computeVersion));
-  if (err != 0) return kFail;
+  if (err != 0) return TW_E_FAIL;
   for (auto &s : sheets) s.Release();  // consumed by the sew and the boolean
   return 0;
 }
@@ -444,42 +441,38 @@ int SweepRebuild(int body, double thickness, TAG_LIST *faces, int featureType, i
 
 int TWSMRebuildDeformBendBySweep(int body, double thickness, TAG_LIST *faces, int featureType, int computeVersion,
                                  int keepFlag) {
-  if (!faces) return kBadArgument;
+  if (!faces) return TW_E_INVALIDARG;
   if (SweepRebuild(body, thickness, faces, featureType, computeVersion, keepFlag) == 0) return 0;
   return TWSMCutDeformBendsByThickenedSheets({body, thickness, faces, featureType, computeVersion});
 }
 
 int TWSMCutDeformBendsByThickenedSheets(TWSMDeformCutArgs args) {
-  if (!args.faces) return kBadArgument;
+  if (!args.faces) return TW_E_INVALIDARG;
   const std::vector<int> faces = args.faces->to_vector();
   std::vector<int> twins;
-  try {
-    twins.reserve(faces.size());
-  } catch (...) {
-    return kNoMemory;
-  }
+  twins.reserve(faces.size());
   for (int f : faces) {
     int twin = 0;
     if (const int s = TWSMFindCorrespondingFaceOnOtherLayer(f, &twin); s < 0) return s;
     // A face without a twin would leave the other layer's region in the part.
-    if (!twin) return kFail;
+    if (!twin) return TW_E_FAIL;
     twins.push_back(twin);
   }
   CTWScratchBody first(SheetOfFaces(faces));
   CTWScratchBody second(SheetOfFaces(twins));
-  if (!first || !second) return kFail;
+  if (!first || !second) return TW_E_FAIL;
   const int version = BooleanVersion(args.featureType, args.computeVersion);
   for (CTWScratchBody *sheet : {&first, &second}) {
-    if (Thicken(sheet->Get(), 0.0, args.thickness, tw::kLinearTolerance, nullptr) != 0) return kBadArgument;
+    if (Thicken(sheet->Get(), 0.0, args.thickness, tw::kLinearTolerance, nullptr) != 0) return TW_E_INVALIDARG;
     int tool = sheet->Get(), target = args.body;
     bool hasResult = false;
-    if (TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) != 0) return kBadArgument;
+    if (TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) != 0) return TW_E_INVALIDARG;
     sheet->Release();
   }
   return 0;
 }
 
-int TWSMRebuildDeformBendStub(int, double, TAG_LIST *) { return kFail; }
+int TWSMRebuildDeformBendStub(int, double, TAG_LIST *) { return TW_E_FAIL; }
 
 // ---- webs ------------------------------------------------------------------------------------
 
@@ -522,7 +515,7 @@ bool FrameAtEdge(int w, int s, WebFrame *frame) {
 int TWSMRebuildDeformWebFaces(int bodyA, int bodyB, double thickness, int featureType, int computeVersion) {
   bool ok = false;
   const std::vector<int> facesA = Topology(bodyA, TWFaceClass, &ok);
-  if (!ok) return kFail;
+  if (!ok) return TW_E_FAIL;
   for (int w : facesA) {
     if (!TWSMHasSMDeformWebAttribute(w, nullptr)) continue;
     int layer = 0;
@@ -536,7 +529,7 @@ int TWSMRebuildDeformWebFaces(int bodyA, int bodyB, double thickness, int featur
     for (int n : Topology(inB.front(), TWFaceClass))
       if (TWSMHasSMDeformFaceAttribute(n, nullptr)) nextToDeformFace = true;
     if (!nextToDeformFace) continue;
-    if (!ReadFace1Id(w, &s)) return kFail;
+    if (!ReadFace1Id(w, &s)) return TW_E_FAIL;
     const std::vector<int> startA = FacesWithId(bodyA, s);
     if (startA.size() != 1) continue;
     WebFrame fa{}, fb{};
@@ -545,18 +538,18 @@ int TWSMRebuildDeformWebFaces(int bodyA, int bodyB, double thickness, int featur
     if (startB.empty() || !FrameAtEdge(inB.front(), startB.front(), &fb)) continue;
     TWTmat tmat{};
     if (!TWSMCreateFrameToFrameTransform(fb.origin, fb.along, fb.normal, fa.origin, fa.along, fa.normal, &tmat))
-      return kFail;
+      return TW_E_FAIL;
     QZ_TRANSF_sf_t sf{};
     CTWScratchEntity transform;
-    if (TWToCorvexTransf(&tmat, &sf) != 0 || QZ_TRANSF_create(&sf, transform.Out()) != QZ_ERROR_no_errors) return kFail;
+    if (TWToCorvexTransf(&tmat, &sf) != 0 || QZ_TRANSF_create(&sf, transform.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
     CTWScratchBody copy;
-    if (QZ_ENTITY_copy(bodyB, copy.Out()) != QZ_ERROR_no_errors) return kFail;
+    if (QZ_ENTITY_copy(bodyB, copy.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
     TAG_LIST webB, webA;
     for (int f : FacesWithId(copy.Get(), r)) webB.add(f);
     for (int f : FacesWithId(bodyA, r)) webA.add(f);
-    if (TWSMRebuildDeformBendBySweep(copy.Get(), thickness, &webB, featureType, computeVersion, 1) < 0) return kFail;
-    if (QZ_BODY_transform(copy.Get(), transform.Get(), kWebCopyMoveTolerance) != QZ_ERROR_no_errors) return kFail;
-    if (TWSMRebuildDeformBendBySweep(bodyA, thickness, &webA, featureType, computeVersion, 0) < 0) return kFail;
+    if (TWSMRebuildDeformBendBySweep(copy.Get(), thickness, &webB, featureType, computeVersion, 1) < 0) return TW_E_FAIL;
+    if (QZ_BODY_transform(copy.Get(), transform.Get(), kWebCopyMoveTolerance) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    if (TWSMRebuildDeformBendBySweep(bodyA, thickness, &webA, featureType, computeVersion, 0) < 0) return TW_E_FAIL;
     QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
     options.function = QZ_boolean_unite_c;
     CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
@@ -564,10 +557,10 @@ int TWSMRebuildDeformWebFaces(int bodyA, int bodyB, double thickness, int featur
     const QZ_tag_t tools[1] = {copy.Get()};
     if (TW_QZ_BODY_boolean_2(bodyA, 1, tools, &options, tracking.Out(), results.Out()) != QZ_ERROR_no_errors ||
         results->result == kBooleanFailed)
-      return kFail;
+      return TW_E_FAIL;
     copy.Release();  // consumed by the unite
   }
-  return TWSMRemoveAllTemporarySMIndexAttributes(bodyA) < 0 ? kFail : 0;
+  return TWSMRemoveAllTemporarySMIndexAttributes(bodyA) < 0 ? TW_E_FAIL : 0;
 }
 
 bool TWSMIsClosedCircleEdgeOfDeformWeb(int edge) {
@@ -650,10 +643,10 @@ bool FirstFaceSurface(int sheet, int *face, QZ_tag_t *surface, QZ_logical_t *sen
 int TagLikeSource(int face, int source) {
   int index = 0;
   if (!TWSMGetSMTempIndex(source, &index)) index = source;
-  if (TWSMPutTemporarySMIndexAttribute(face, index) != 0) return kFail;
+  if (TWSMPutTemporarySMIndexAttribute(face, index) != 0) return TW_E_FAIL;
   if (TWSMHasSMFaceAttribute(source, nullptr) || TWSMHasSMBendAttribute(source, nullptr) ||
       TWSMHasSMDeformFaceAttribute(source, nullptr) || IsDeformed(source))
-    if (TWSMCopyFABAttribute(source, face) != 0) return kFail;
+    if (TWSMCopyFABAttribute(source, face) != 0) return TW_E_FAIL;
   return 0;
 }
 
@@ -665,77 +658,77 @@ bool SurfaceSheet(int surface, QZ_UVBOX_t box, bool reversed, CTWScratchBody *sh
 }  // namespace
 
 int TWSMMakeSheetFromFaceSurface(int *sheet, int source) {
-  if (!sheet) return kBadArgument;
+  if (!sheet) return TW_E_INVALIDARG;
   int F = 0;
   QZ_tag_t surface = 0;
   QZ_logical_t sense = QZ_LOGICAL_true;
   QZ_class_t klass = 0;
-  if (!FirstFaceSurface(*sheet, &F, &surface, &sense, &klass)) return kFail;
+  if (!FirstFaceSurface(*sheet, &F, &surface, &sense, &klass)) return TW_E_FAIL;
   if (klass != QZ_CLASS_cyl) return 0;
   int nLoops = 0, nEdges = 0;
   TWKernelArray<QZ_tag_t> loops, edges;
   if (QZ_FACE_ask_loops(F, &nLoops, loops.out()) != QZ_ERROR_no_errors ||
       QZ_FACE_ask_edges(F, &nEdges, edges.out()) != QZ_ERROR_no_errors)
-    return kFail;
+    return TW_E_FAIL;
   if (nLoops != 2 || nEdges != 2) return 0;
   for (int i = 0; i < nLoops; ++i) {
     int type = 0;
-    if (QZ_LOOP_ask_type(loops[i], &type) != QZ_ERROR_no_errors) return kFail;
+    if (QZ_LOOP_ask_type(loops[i], &type) != QZ_ERROR_no_errors) return TW_E_FAIL;
     if (type != kRingLoop) return 0;
   }
   QZ_FACE_check_o_t checkOptions{};
   checkOptions.o_t_version = 2;
   int nFaults = 0;
   TWKernelArray<QZ_check_fault_t> faults;
-  if (QZ_FACE_check(F, &checkOptions, &nFaults, faults.out()) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_FACE_check(F, &checkOptions, &nFaults, faults.out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   bool wrongWay = false;
   for (int i = 0; i < nFaults; ++i) wrongWay = wrongWay || faults[i].state == kLoopsRunWrongWay;
   if (!wrongWay) return 0;
   QZ_UVBOX_t box{};
-  if (QZ_FACE_find_uvbox(F, &box) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_FACE_find_uvbox(F, &box) != QZ_ERROR_no_errors) return TW_E_FAIL;
   CTWScratchBody remade;
-  if (!SurfaceSheet(surface, box, !sense, &remade)) return kFail;
+  if (!SurfaceSheet(surface, box, !sense, &remade)) return TW_E_FAIL;
   const int face = FirstFace(remade.Get());
-  if (!face || TagLikeSource(face, source) != 0) return kFail;
+  if (!face || TagLikeSource(face, source) != 0) return TW_E_FAIL;
   for (int e : Topology(remade.Get(), TWEdgeClass))
     for (int i = 0; i < nEdges; ++i) {
       int index = 0;
       if (TWSMAreEdgesIdentical(e, edges[i]) && TWSMGetSMTempIndex(edges[i], &index) &&
           TWSMPutTemporarySMIndexAttribute(e, index) != 0)
-        return kFail;
+        return TW_E_FAIL;
     }
   *sheet = remade.Release();
   return 0;
 }
 
 int TWSMMakeSheetFromFullTurnTorusFace(TWSMFullTurnTorusArgs args) {
-  if (!args.sheet) return kBadArgument;
+  if (!args.sheet) return TW_E_INVALIDARG;
   QZ_UVBOX_t sourceBox{}, box{};
-  if (QZ_FACE_find_uvbox(args.sourceFace, &sourceBox) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_FACE_find_uvbox(args.sourceFace, &sourceBox) != QZ_ERROR_no_errors) return TW_E_FAIL;
   if (std::fabs(sourceBox.param[2] - sourceBox.param[0] - kTwoPi) >= tw::kLinearTolerance) return 0;
   int P = 0;
   QZ_tag_t surface = 0;
   QZ_logical_t sense = QZ_LOGICAL_true;
   QZ_class_t klass = 0;
-  if (!FirstFaceSurface(*args.sheet, &P, &surface, &sense, &klass)) return kFail;
+  if (!FirstFaceSurface(*args.sheet, &P, &surface, &sense, &klass)) return TW_E_FAIL;
   if (klass != QZ_CLASS_torus) return 0;
-  if (QZ_FACE_find_uvbox(P, &box) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_FACE_find_uvbox(P, &box) != QZ_ERROR_no_errors) return TW_E_FAIL;
   if (std::fabs(box.param[2] - box.param[0] - kTwoPi) >= tw::kLinearTolerance) return 0;
   const double vSpan = box.param[3] - box.param[1], sourceVSpan = sourceBox.param[3] - sourceBox.param[1];
   if (std::fabs(vSpan - sourceVSpan) < tw::kLinearTolerance) return 0;
   QZ_UVBOX_t whole{};
-  if (QZ_SURF_ask_uvbox(surface, &whole) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_SURF_ask_uvbox(surface, &whole) != QZ_ERROR_no_errors) return TW_E_FAIL;
   CTWScratchBody full, cut;
-  if (!SurfaceSheet(surface, whole, !sense, &full)) return kFail;
+  if (!SurfaceSheet(surface, whole, !sense, &full)) return TW_E_FAIL;
   const QZ_tag_t faces[1] = {P};
-  if (QZ_FACE_make_sheet_body(1, faces, cut.Out()) != QZ_ERROR_no_errors) return kFail;
+  if (QZ_FACE_make_sheet_body(1, faces, cut.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int tool = cut.Get(), target = full.Get();
   bool hasResult = false;
   const int version = BooleanVersion(args.featureType, args.computeVersion);
-  if (TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) != 0) return kFail;
+  if (TW_BODY_boolean(&tool, &target, QZ_boolean_subtract_c, nullptr, version, &hasResult) != 0) return TW_E_FAIL;
   cut.Release();
   if (!FirstFace(full.Get())) return 0;  // nothing left: the sheet stays as it is
-  if (TagLikeSource(FirstFace(full.Get()), args.sourceFace) != 0) return kFail;
+  if (TagLikeSource(FirstFace(full.Get()), args.sourceFace) != 0) return TW_E_FAIL;
   *args.sheet = full.Release();
   return 0;
 }

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 // Of an edge with exactly two faces, the one face on a sheet layer (a face or bend attribute);
 // 0 when the edge has not two faces, when neither or both lie on a layer, or a query fails.

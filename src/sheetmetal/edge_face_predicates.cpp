@@ -11,6 +11,7 @@
 #include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
@@ -136,13 +137,10 @@ int TWSMFindOppositeLinearEdgeByPicking(int edge, int *out) {
   options.o_t_version = 1;
   options.max_edges = kPickMaxEdges;
   options.distance_tolerance = tw::kPointTolerance;
-  QZ_BODY_pick_topols_r_t picks{};
-  const int err = QZ_BODY_pick_topols(1, &body, nullptr, &ray, &options, &picks);
-  struct Release {
-    QZ_BODY_pick_topols_r_t *r;
-    ~Release() { QZ_BODY_pick_topols_r_f(r); }
-  } release{&picks};
+  CTWResultRecord<QZ_BODY_pick_topols_r_t, QZ_BODY_pick_topols_r_f> pickRecord;
+  const int err = QZ_BODY_pick_topols(1, &body, nullptr, &ray, &options, pickRecord.Out());
   if (err) return 0;
+  const QZ_BODY_pick_topols_r_t &picks = *pickRecord;
 
   double best = kNoDistanceYet;
   int chosen = 0;
@@ -176,10 +174,7 @@ int TWSMNearestLineCurveIntersection(const TWPoint3 *point, const TWVector3 *dir
   int line = 0;
   QZ_INTERVAL_t lineInterval;
   if (TW_LINE_create(p, d, &line, &lineInterval)) return 0;
-  struct DeleteLine {
-    QZ_tag_t line;
-    ~DeleteLine() { QZ_ENTITY_delete(1, &line); }
-  } deleteLine{line};
+  const CTWScratchEntity lineOwner(line);
   QZ_tag_t curve = 0;
   QZ_class_t klass = 0;
   QZ_VECTOR_t ends[2];

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "moniker/fab_accessors.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 // The face-and-bend attribute as the library holds it: the kernel tag of the attribute, whose
 // fields the accessors read and write through its address.

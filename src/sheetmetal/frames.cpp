@@ -110,9 +110,9 @@ int TWSMCreateTransformToGlobalFrame(TWPoint3 origin, TWVector3 zAxis, TWVector3
   if (!t1) return CouldNotCreate();
 
   const TWVector3 z{0, 0, 1};
-  const double zDot = TWMathDot(z, zAxis);
+  const double zDot = TWDot(z, zAxis);
   TWVector3 axis1{1, 0, 0};
-  if (std::fabs(1.0 - std::fabs(zDot)) >= tw::kParallelTolerance / 100.0) axis1 = Unit(TWMathCross(zAxis, z));
+  if (std::fabs(1.0 - std::fabs(zDot)) >= tw::kParallelTolerance / 100.0) axis1 = Unit(TWCross(zAxis, z));
   const int r1 = Rotation(scratch, globalOrigin, TWToKernel(axis1), SafeAcos(zDot));
   if (!r1) return CouldNotCreate();
   const int tr = Then(scratch, t1, r1);
@@ -122,10 +122,10 @@ int TWSMCreateTransformToGlobalFrame(TWPoint3 origin, TWVector3 zAxis, TWVector3
   if (!ReadTmat(tr, &trMat)) return CouldNotCreate();
   const TWVector3 xMoved = TWMathTransformVector(trMat, xAxis);
   const TWVector3 x{1, 0, 0};
-  const double xDot = TWMathDot(x, xMoved);
+  const double xDot = TWDot(x, xMoved);
   TWVector3 axis2{0, 0, 1};
   if (std::fabs(1.0 - std::fabs(xDot)) >= tw::kParallelTolerance) {
-    const TWVector3 c = TWMathCross(xMoved, x);
+    const TWVector3 c = TWCross(xMoved, x);
     TWDirection3 snapped;
     axis2 = TWAsVector(*TWSMGetSnappedUnitVector(&snapped, &c));
   }
@@ -165,12 +165,12 @@ int TWSMCreateEdgeFrameTransforms(int face, int edge, int *transform, int *inver
   }
   TWNormaliseVector(xAxis, d);
   const TWVector3 nz{normal[0], normal[1], normal[2]}, nx{xAxis[0], xAxis[1], xAxis[2]};
-  const TWVector3 y = Unit(TWMathCross(nz, nx));
+  const TWVector3 y = Unit(TWCross(nz, nx));
   double s[3], t[3];
   if (!TW_EDGE_ask_end_points(edge, s, t)) return 0;
   const TWVector3 e = Unit(TWVector3{t[0] - s[0], t[1] - s[1], t[2] - s[2]});
   // The origin is the end from which the edge runs toward +y.
-  const double *o = TWMathDot(e, y) < 0.0 ? t : s;
+  const double *o = TWDot(e, y) < 0.0 ? t : s;
   const TWPoint3 origin{o[0], o[1], o[2]};
   if (TWSMCreateFrameTransforms(origin, nz, nx, transform, inverse)) return 1;
   return TWSMCreateTransformToGlobalFrame(origin, nz, nx, transform, inverse);
@@ -205,7 +205,7 @@ int TWSMCreateFrameToFrameTransform(TWPoint3 originA, TWVector3 xA, TWVector3 yA
   // First turn xa onto xb (about yb when they are already parallel or opposite).
   const double g1 = TWMathAngle(xb, xa);
   const bool g1Trivial = std::fabs(g1) < tw::kLinearTolerance || std::fabs(tw::kPi - g1) < tw::kLinearTolerance;
-  const TWVector3 axis1 = g1Trivial ? yb : Unit(TWMathCross(xa, xb));
+  const TWVector3 axis1 = g1Trivial ? yb : Unit(TWCross(xa, xb));
   const int r1 = Rotation(scratch, TWToKernel(originB), TWToKernel(axis1), g1);
   const int r1AtOrigin = Rotation(scratch, Vec(0, 0, 0), TWToKernel(axis1), g1);
   if (!r1 || !r1AtOrigin) return 0;
@@ -215,10 +215,10 @@ int TWSMCreateFrameToFrameTransform(TWPoint3 originA, TWVector3 xA, TWVector3 yA
   const TWVector3 yaTurned = Unit(TWVector3{yaOut.coord[0], yaOut.coord[1], yaOut.coord[2]});
 
   // Then turn about xb until the y axes agree.
-  const TWVector3 p1 = Unit(TWMathCross(xb, yaTurned)), p2 = Unit(TWMathCross(xb, yb));
+  const TWVector3 p1 = Unit(TWCross(xb, yaTurned)), p2 = Unit(TWCross(xb, yb));
   double g2 = TWMathAngle(p2, p1);
   if (std::fabs(g2) > tw::kLinearTolerance && std::fabs(tw::kPi - g2) > tw::kLinearTolerance &&
-      TWMathDot(Unit(TWMathCross(p1, p2)), xb) < 0.0)
+      TWDot(Unit(TWCross(p1, p2)), xb) < 0.0)
     g2 = -g2;
   const int r2 = Rotation(scratch, TWToKernel(originB), TWToKernel(xb), g2);
   if (!r2) return 0;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // Two positions that a slice through the thickness passes: where it starts on the edge and

@@ -16,14 +16,11 @@
 
 namespace {
 
-constexpr double kFirstTolerance = tw::kLinearTolerance;
 constexpr int kTolerancesTried = 3;
 // A pair the caller names is tested once, at the second of the tolerances tried for a search.
-constexpr double kGivenPairTolerance = 10 * kFirstTolerance;
+constexpr double kGivenPairTolerance = 10 * tw::kCoincidenceTolerance;
 // Faces of two bodies that meet are paired for the face boolean at this tolerance.
-constexpr double kCoincidentPairTolerance = 100 * kFirstTolerance;
-constexpr int kFail = static_cast<int>(0x80004005);
-constexpr int kNoPair = static_cast<int>(0x80070057);
+constexpr double kCoincidentPairTolerance = 100 * tw::kCoincidenceTolerance;
 
 bool IsFace(int entity) {
   QZ_class_t klass = 0;
@@ -73,7 +70,7 @@ int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace
   if (!IsFace(targetFace)) targetFace = 0;
   if (!IsFace(toolFace)) toolFace = 0;
   int a = 0, b = 0, same = 0;
-  double t = kFirstTolerance;
+  double t = tw::kCoincidenceTolerance;  // the search starts at exact coincidence
   if (targetFace && toolFace) {
     t = kGivenPairTolerance;
     if (TWSMAreFacesCoincidentOrOpposed(targetFace, toolFace, t, &same)) a = targetFace, b = toolFace;
@@ -127,7 +124,7 @@ int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB) {
   bool okA = false, okB = false;
   const std::vector<int> facesA = NonLayerFaces(bodyA, &okA);
   const std::vector<int> facesB = NonLayerFaces(bodyB, &okB);
-  if (!okA || !okB) return kFail;
+  if (!okA || !okB) return TW_E_FAIL;
   QZ_FACE_is_coincident_o_t coincidence{};
   coincidence.o_t_version = 2;
   std::vector<QZ_tag_t> targets, tools;
@@ -135,13 +132,13 @@ int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB) {
     for (int g : facesB) {
       int result = 0;
       if (QZ_FACE_is_coincident(f, g, kCoincidentPairTolerance, &coincidence, &result) != QZ_ERROR_no_errors)
-        return kFail;
+        return TW_E_FAIL;
       const bool coincident = result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c;
       if (!coincident && !TWSMAreFacesOpposedAndTouching(f, g)) continue;
       targets.push_back(f);
       tools.push_back(g);
     }
-  if (targets.empty()) return kNoPair;
+  if (targets.empty()) return TW_E_INVALIDARG;
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;
   options.function = QZ_boolean_unite_c;
@@ -159,7 +156,7 @@ int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB) {
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   if (TW_QZ_FACE_boolean_2(static_cast<int>(targets.size()), targets.data(), static_cast<int>(tools.size()), tools.data(),
                            &options, tracking.Out(), results.Out()) != QZ_ERROR_no_errors)
-    return kFail;
-  if (results->result == QZ_boolean_result_failed_c) return kNoPair;
-  return results->n_bodies == 1 ? 0 : kFail;
+    return TW_E_FAIL;
+  if (results->result == QZ_boolean_result_failed_c) return TW_E_INVALIDARG;
+  return results->n_bodies == 1 ? 0 : TW_E_FAIL;
 }

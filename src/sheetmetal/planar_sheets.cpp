@@ -65,7 +65,7 @@ int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet
   if (count < 3) return TW_TOO_FEW_POINTS;
   if (!sheet) return QZ_ERROR_bad_argument;
 
-  const TWVector3 cross = TWMathCross(points[1] - p0, points[count - 1] - p0);
+  const TWVector3 cross = TWCross(points[1] - p0, points[count - 1] - p0);
   const double c[3] = {cross.x, cross.y, cross.z};
   double normal[3];
   TWNormaliseVector(normal, c);
@@ -116,7 +116,7 @@ bool TWComputeBulgeCircle(const TWVector3 &axisNormal, const TWPoint3 &from, con
   double axis[3];
   for (int i = 0; i < 3; ++i) axis[i] = bulge < 0 ? -normal[i] : normal[i];
   TWNormaliseVector(axis, axis);
-  const TWVector3 across = TWMathCross(TWVector3{axis[0], axis[1], axis[2]}, TWVector3{chord[0], chord[1], chord[2]});
+  const TWVector3 across = TWCross(TWVector3{axis[0], axis[1], axis[2]}, TWVector3{chord[0], chord[1], chord[2]});
   double w[3] = {across.x, across.y, across.z};
   if (snap)
     TWSMSnappedUnitXYZ(w, w);

@@ -21,7 +21,7 @@ bool TWIsVertexOnPlane(int vertex, double px, double py, double pz, double nx, d
   if (TWGetVertexPoint(vertex, v) != 0) return false;
   const TWPoint3 at{v[0], v[1], v[2]}, origin{px, py, pz};
   if (TWMathPointsEqual(at, origin)) return true;
-  return std::fabs(TWMathDot(TWMathPointDifference(at, origin), TWVector3{nx, ny, nz})) < tw::kLinearTolerance;
+  return std::fabs(TWDot(TWMathPointDifference(at, origin), TWVector3{nx, ny, nz})) < tw::kLinearTolerance;
 }
 
 int TWSMGetOrientedPlaneNormal(int face, const double point[3], double out[3]) {

@@ -49,12 +49,12 @@ bool TWSMArePointsCoincident(TWPoint3 a, TWPoint3 b) { return Distance(a, b) < t
 bool TWSMArePointsCollinear(TWPoint3 a, TWPoint3 b, TWPoint3 c) {
   if (TWSMArePointsCoincident(a, b) || TWSMArePointsCoincident(a, c) || TWSMArePointsCoincident(b, c)) return true;
   const TWVector3 u = Snapped(b, a), v = Snapped(c, a);
-  return std::fabs(1.0 - std::fabs(TWMathDot(u, v))) < tw::kParallelTolerance;
+  return std::fabs(1.0 - std::fabs(TWDot(u, v))) < tw::kParallelTolerance;
 }
 
 int TWSMClassifyPointOnSegment(TWPoint3 a, TWPoint3 b, TWPoint3 p) {
   if (TWSMArePointsCoincident(p, a) || TWSMArePointsCoincident(p, b)) return TWSM_AT_END;
-  return TWMathDot(Snapped(a, p), Snapped(b, p)) < 0.0 ? TWSM_INSIDE : TWSM_OUTSIDE;
+  return TWDot(Snapped(a, p), Snapped(b, p)) < 0.0 ? TWSM_INSIDE : TWSM_OUTSIDE;
 }
 
 int TWSMFindEdgesContainingPoint(TAG_LIST *edges, TWPoint3 p, TAG_LIST *out) {
@@ -75,14 +75,14 @@ int TWSMFindEdgesContainingPoint(TAG_LIST *edges, TWPoint3 p, TAG_LIST *out) {
 bool TWSMIntersectCoplanarLines(const TWPoint3 *p0, const TWDirection3 *d0, const TWPoint3 *p1,
                                 const TWDirection3 *d1, double out[3]) {
   const TWVector3 u0{d0->x, d0->y, d0->z}, u1{d1->x, d1->y, d1->z};
-  const TWVector3 c = TWMathCross(u0, u1);
+  const TWVector3 c = TWCross(u0, u1);
   const double cLength = TWMathLength(c);
   if (cLength < tw::kParallelTolerance) return false;
   const TWVector3 w{p1->x - p0->x, p1->y - p0->y, p1->z - p0->z};
-  if (std::fabs(TWMathDot(w, c)) >= tw::kLinearTolerance) return false;
+  if (std::fabs(TWDot(w, c)) >= tw::kLinearTolerance) return false;
   // p1 + t u1 = p0 + s u0: crossing with u0 leaves t (u1 x u0) = u0 x w, signed, so the point
   // may lie either way along the second line.
-  const double t = -TWMathDot(TWMathCross(u0, w), c) / (cLength * cLength);
+  const double t = -TWDot(TWCross(u0, w), c) / (cLength * cLength);
   out[0] = p1->x + t * u1.x;
   out[1] = p1->y + t * u1.y;
   out[2] = p1->z + t * u1.z;
@@ -118,9 +118,9 @@ int TWSMOrderPointsAlongLine(int n, const TWPoint3 *points, int *order) {
 
 bool TWSMArePointsOnSameSide(TWSMSameSideArgs args) {
   if (TWSMArePointsCollinear(args.p0, args.p1, args.p2)) return true;
-  const TWVector3 c1 = SnappedUnit(TWMathCross(args.normal, Snapped(args.p1, args.p0)));
-  const TWVector3 c2 = SnappedUnit(TWMathCross(args.normal, Snapped(args.p2, args.p0)));
-  return TWMathDot(c1, c2) >= 0.0;
+  const TWVector3 c1 = SnappedUnit(TWCross(args.normal, Snapped(args.p1, args.p0)));
+  const TWVector3 c2 = SnappedUnit(TWCross(args.normal, Snapped(args.p2, args.p0)));
+  return TWDot(c1, c2) >= 0.0;
 }
 
 bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double point[3], int *segmentClass,
@@ -138,10 +138,7 @@ bool TWSMIntersectSegmentWithEdge(TWPoint3 p0, TWPoint3 p1, int edge, double poi
     if (line) TWDeleteScratch(line);
     return false;
   }
-  struct LineDeleter {
-    int line;
-    ~LineDeleter() { QZ_ENTITY_delete(1, &line); }
-  } deleteLine{line};
+  const CTWScratchEntity lineOwner(line);
   TWKernelArray<QZ_VECTOR_t> points;
 
   int curve = 0, curveClass = 0;
@@ -226,10 +223,10 @@ int api_arc_3pt(TWPoint3 p1, TWPoint3 p2, TWPoint3 p3, char closed, int *circle,
   const TWVector3 e1{p1.x - p2.x, p1.y - p2.y, p1.z - p2.z}, e2{p3.x - p2.x, p3.y - p2.y, p3.z - p2.z};
   if (TWMathLength(e1) < tw::kLinearTolerance || TWMathLength(e2) < tw::kLinearTolerance) return refuse();
   const TWVector3 u1 = SnappedUnit(e1), u2 = SnappedUnit(e2);
-  if (1.0 - std::fabs(TWMathDot(u1, u2)) < tw::kParallelTolerance) return refuse();
+  if (1.0 - std::fabs(TWDot(u1, u2)) < tw::kParallelTolerance) return refuse();
 
-  const TWVector3 n = SnappedUnit(TWMathCross(u2, u1));
-  const TWVector3 b1 = SnappedUnit(TWMathCross(u1, n)), b2 = SnappedUnit(TWMathCross(n, u2));
+  const TWVector3 n = SnappedUnit(TWCross(u2, u1));
+  const TWVector3 b1 = SnappedUnit(TWCross(u1, n)), b2 = SnappedUnit(TWCross(n, u2));
   const TWPoint3 m1{(p1.x + p2.x) / 2, (p1.y + p2.y) / 2, (p1.z + p2.z) / 2};
   const TWPoint3 m2{(p2.x + p3.x) / 2, (p2.y + p3.y) / 2, (p2.z + p3.z) / 2};
   const TWDirection3 db1{b1.x, b1.y, b1.z}, db2{b2.x, b2.y, b2.z};
@@ -247,7 +244,7 @@ int api_arc_3pt(TWPoint3 p1, TWPoint3 p2, TWPoint3 p3, char closed, int *circle,
   sf.basis_set.axis = QZ_VECTOR_t{{axis.x, axis.y, axis.z}};
   *circle = 0;
   if (QZ_CIRCLE_create(&sf, circle) || !*circle) {
-    const TWDirection3 alt = TWMathMakeDirection(TWMathCross(x, w).x, TWMathCross(x, w).y, TWMathCross(x, w).z);
+    const TWDirection3 alt = TWMathMakeDirection(TWCross(x, w).x, TWCross(x, w).y, TWCross(x, w).z);
     sf.basis_set.axis = QZ_VECTOR_t{{alt.x, alt.y, alt.z}};
     *circle = 0;
     if (QZ_CIRCLE_create(&sf, circle) || !*circle) return TW_E_FAIL;

@@ -3,7 +3,7 @@
 // ids around a face, and the reset of the refold transforms.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/bend_record.h"
 #include "sheetmetal/face_record.h"

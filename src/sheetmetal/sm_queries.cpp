@@ -168,7 +168,7 @@ double TWSMAngleBetweenVectors(const double a[3], const double b[3]) {
 }
 
 int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b) {
-  return TWMathLength(TWMathCross(a, b)) < kParallelRelative * TWMathLength(a) * TWMathLength(b) ? 1 : 0;
+  return TWMathLength(TWCross(a, b)) < kParallelRelative * TWMathLength(a) * TWMathLength(b) ? 1 : 0;
 }
 int TWSMAreVectorsParallel(const double a[3], const double b[3]) {
   return TWSMAreVectorsParallel(TWVector3{a[0], a[1], a[2]}, TWVector3{b[0], b[1], b[2]});

@@ -2,5 +2,6 @@
 
 #include "base/common.h"
 
-int KrMGetBendFaceRadius(int, double *) { return TW_E_FAIL; }
-int KrMResizeBendRadius(int, int, int, int, TAG_LIST *, double, int, int) { return TW_E_FAIL; }
+int KrMBuildRibOrWebTool(const KrMRibRequest &, int *, int *, int *, int *) { return 0; }
+int create_web_or_rib(int, int *, unsigned, int) { return 0; }
+int KrMCompleteRibBySheets(int, int, int, int, unsigned, int) { return 0; }

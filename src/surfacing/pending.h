@@ -4,5 +4,11 @@
 
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int KrMGetBendFaceRadius(int face, double *radius);
-[[nodiscard]] int KrMResizeBendRadius(int body, int a, int b, int c, TAG_LIST *bends, double radius, int d, int e);
+struct KrMRibRequest;
+// The rib and web tool (one body, or the top cap, bottom cap and side sheets), and the two
+// completions that merge it into the target: 1 on success, 0 on failure.
+[[nodiscard]] int KrMBuildRibOrWebTool(const KrMRibRequest &request, int *topSheet, int *bottomSheet, int *sideSheet,
+                                       int *tool);
+[[nodiscard]] int create_web_or_rib(int target, int *tool, unsigned computeVersion, int featureType);
+[[nodiscard]] int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
+                                         int featureType);

@@ -7,6 +7,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "diagnostics/kernel_call_names.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/sm_attribute_defs.h"
@@ -282,6 +283,22 @@ int KrMTransferThinfeatAttributesByGeometry(int body, TAG_LIST *wallFaces, TAG_L
     if (e) return e;
     if (!match && (e = KrMFindCoincidentFace(face, &match, gaps.data(), static_cast<int>(gaps.size())))) return e;
     if (match && (e = KrMCopyThinfeatAttributes(face, match))) return e;
+  }
+  return 0;
+}
+
+int KrMMakeThinSheet(const std::vector<int> &faces, int *sheet) {
+  TWSetCurrentFeatureName(TWWideString("_QZ_FACE_make_sheet_body"));
+  int err = QZ_FACE_make_sheet_body(static_cast<int>(faces.size()), faces.data(), sheet);
+  TWClearCurrentFeatureName();
+  if (err) return err;
+  std::vector<int> copies;
+  if ((err = TWAskKernelList(QZ_BODY_ask_faces, *sheet, &copies))) return err;
+  for (int copy : copies) {
+    int track = 0, source = 0;
+    if (KrMGetThinfeatTrack(copy, &track) == 0 || KrMHasThinfeatOffsetMark(copy) || KrMHasThinfeatCapFace(copy)) continue;
+    if ((err = KrMFindCoincidentFace(copy, &source, faces.data(), static_cast<int>(faces.size())))) return err;
+    if (source && (err = KrMCopyThinfeatAttributes(copy, source))) return err;
   }
   return 0;
 }

@@ -66,6 +66,10 @@ int KrMDeleteThinfeatGapAttributes(int entity);
 // surface they coincide with, among the source faces no tracked face already stands for.
 [[nodiscard]] int KrMTransferThinfeatAttributesByGeometry(int body, TAG_LIST *wallFaces, TAG_LIST *gapFaces);
 
+// A sheet of copies of the connected faces (the named kernel call "_QZ_FACE_make_sheet_body");
+// a copy the kernel left without the thin-feature attributes takes those of the face it copies.
+[[nodiscard]] int KrMMakeThinSheet(const std::vector<int> &faces, int *sheet);
+
 // ---- topology queries on attributed faces -----------------------------------------------------------
 int KrMIsEdgeBetweenOffsetFaces(int edge);
 int KrMIsVertexBetweenOffsetFaces(int vertex);

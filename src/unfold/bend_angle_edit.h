@@ -4,7 +4,7 @@
 // left beside an edited bend.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // Warnings the edits write to the caller's warning slot.

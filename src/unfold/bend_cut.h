@@ -3,7 +3,7 @@
 // follows the bend line through the side faces.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/entity_lineage.h"
 

@@ -4,7 +4,7 @@
 // subtracted from, the pieces of their layer.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // The pieces go to *out (rewound on success); those made before a failure stay there. Status 0,

@@ -4,7 +4,7 @@
 // faces. And the imprint that puts a bend face's inner boundaries onto its developed sheet.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/pair_arrays.h"
 

@@ -4,7 +4,7 @@
 // turned into a flat bend and rebent. The radius stays; the angle is measured again afterwards.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
 #include "unfold/bend_angle_edit.h"

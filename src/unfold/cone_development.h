@@ -8,7 +8,7 @@
 #include <qz/qz.h>
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // The face's cone: location, axis, reference direction, radius at the location, semi-angle.

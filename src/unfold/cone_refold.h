@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWTagPairArray;
 

@@ -2,7 +2,7 @@
 // into flat pieces, collected in one list that the pass moves and unites.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/unfold_pass.h"
 

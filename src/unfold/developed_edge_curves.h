@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "unfold/edge_curve_unfold.h"
 
 struct TWFrameSequence;

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWTagPairArray;
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/developed_face_loops.h"
 

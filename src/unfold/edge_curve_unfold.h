@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 // Curve kinds of the development (a map-curve attribute on the model edge fixes the kind).
 enum TWSMUnfoldCurveKind {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 // Status of CreateRefoldedCircle for missing or degenerate input.
 inline constexpr int kTWSMRefoldedCircleRefused = 9999;

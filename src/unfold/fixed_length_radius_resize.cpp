@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "api/services.h"
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
@@ -22,6 +21,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/sm_queries.h"
+#include "unfold/bend_geometry.h"
 #include "unfold/bend_zone_reshape.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/transform_walk.h"

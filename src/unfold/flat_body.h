@@ -4,7 +4,7 @@
 // and everything is united.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
 // One slab per face of the body carrying the face attribute's Id: the face as a sheet, moved by

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "unfold/pair_arrays.h"
 
 // *sheet receives the flat sheet (0 on failure). 0x80070057 for a null boundary, 0x8007000E

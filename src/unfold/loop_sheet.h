@@ -2,7 +2,7 @@
 // stands for it, so that later steps can carry attributes and names across.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 struct TWTagPairArray;
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/sm_id_array.h"
 #include "taglist/tag_list.h"

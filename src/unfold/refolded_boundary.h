@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/pair_arrays.h"
 

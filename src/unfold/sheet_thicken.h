@@ -3,7 +3,7 @@
 // boundary edges handed on to the side faces swept from them.
 #pragma once
 
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 // Marker values of the two layer faces of a thickened sheet.
 inline constexpr int kTWSMThickenedSheetFace = 10021;

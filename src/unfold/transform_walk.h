@@ -19,7 +19,7 @@
 #pragma once
 
 #include "math/tw_math.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/bend_record.h"
 #include "sheetmetal/face_record.h"

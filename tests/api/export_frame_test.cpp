@@ -8,7 +8,7 @@
 
 #include "api/export_frame.h"
 #include "base/common.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "tinsmith/zb_api.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "contour_test_parts.h"
 #include "kernel_fixtures.h"
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"

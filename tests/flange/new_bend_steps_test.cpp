@@ -290,7 +290,7 @@ TEST(BendFrames, RightAngleAndHalfTurn) {
   TWVector3 in1, in2, axis, n1, n2;
   TWSMComputeBendFrameFromPoints({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0, &angle, &in1, &in2, &axis, &n1, &n2);
   EXPECT_NEAR(angle, M_PI / 2, 1e-12);
-  EXPECT_NEAR(TWMathDot(n1, n2), 0, 1e-12);
+  EXPECT_NEAR(TWDot(n1, n2), 0, 1e-12);
   TWSMComputeBendFrameFromPoints({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, 0x20, &angle, &in1, &in2, &axis, &n1,
                                  &n2);
   EXPECT_EQ(angle, M_PI);

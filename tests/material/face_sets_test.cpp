@@ -122,7 +122,7 @@ TEST(FaceSetDump, WrittenIntoTheTemporaryFolder) {
   ASSERT_EQ(KrMImprintToolOnTarget(target, tool, &imprint, &noCommon), 0);
   ASSERT_FALSE(noCommon);
   KrMFaceSets sets;
-  EXPECT_EQ(KrMIdentifyImprintedFaceSets(target, tool, imprint.result, QZ_boolean_subtract_c, &sets), 0);
+  EXPECT_EQ(KrMIdentifyImprintedFaceSets(target, tool, *imprint, QZ_boolean_subtract_c, &sets), 0);
   TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 0);
   const std::set<std::string> files = TempFiles();
   std::string dump;

@@ -9,7 +9,6 @@
 #include "math/tw_math.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
-#include "moniker/part_outcome.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_transforms.h"
 #include "taglist/tag_list.h"
@@ -34,22 +33,6 @@ TEST_F(Moniker, DefinitionsAreMadeOnceAndFoundByName) {
   // A kernel that cannot answer leaves the definition unavailable.
   QZ_TEST_fail_next("QZ_ATTDEF_find", QZ_ERROR_exception);
   EXPECT_EQ(TWGetSMFABAttributeDef(), 0);
-}
-
-TEST_F(Moniker, OutcomeCarriesStatusAndEntries) {
-  PartOutcome ok;
-  EXPECT_TRUE(ok.Success());
-  PartOutcome failed = KrMSetOutcome(static_cast<int>(0x80004005u));
-  EXPECT_FALSE(failed.Success());
-  EXPECT_EQ(failed.GetStatus(), static_cast<int>(0x80004005u));
-  failed.AddEntry(3, 4);
-  PartOutcome copy = failed;
-  EXPECT_EQ(copy.GetCount(), 1);
-  EXPECT_EQ(copy.GetEntry(0).second, 4);
-  EXPECT_EQ(copy.GetEntry(5).first, 0);
-  KrMSetOutcome(&copy, 0);
-  EXPECT_TRUE(copy.Success());
-  EXPECT_EQ(copy.GetCount(), 1);
 }
 
 TEST_F(Moniker, TransformRoundTripsThroughTheKernelForm) {

@@ -187,8 +187,8 @@ TEST(MathTmat, Matrix4RefusesNonFiniteEntriesAndSingularMatrices) {
 
 TEST(MathVector, ProductsLengthsAndAngles) {
   const TWVector3 x{1, 0, 0}, y{0, 2, 0};
-  EXPECT_EQ(TWMathDot(x, y), 0.0);
-  const TWVector3 z = TWMathCross(x, y);
+  EXPECT_EQ(TWDot(x, y), 0.0);
+  const TWVector3 z = TWCross(x, y);
   EXPECT_EQ(z.z, 2.0);
   EXPECT_EQ(TWMathLength({3, 4, 12}), 13.0);
   EXPECT_NEAR(TWMathAngle(x, y), tw::kPi / 2, kEps);

@@ -8,7 +8,7 @@
 
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_comparisons.h"
-#include "flatpattern/fab_id_setters.h"
+#include "sheetmetal/fab_id_setters.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"

@@ -1,13 +1,19 @@
-// Bend geometry and layer pairing that the exports and the bend-edit drivers share: the refold
-// transform of a bend from its attribute and geometry, the bend angle measured on the model (a
-// bent, cylindrical bend or a flat, developed strip), and the pairing of faces of the two sheet
-// layers under one pair of sheet-metal ids. They run inside the frame of the export that calls
-// them.
+// Bend geometry and layer pairing that the exports, the bend-edit drivers and the radius resize
+// share: the refold transform of a bend from its attribute and geometry, the bend angle measured
+// on the model (a bent, cylindrical bend or a flat, developed strip), and the pairing of faces of
+// the two sheet layers under one pair of sheet-metal ids.
 #pragma once
 
-#include "api/services.h"
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
+
+// The transform that folds what lies beyond the bend back up: a shift back by the developed
+// length, then a turn by pi - angle about the bend axis. 1 with *out, 0 on failure.
+[[nodiscard]] int TWSMComputeRefoldMatrixOfBend(int bend, double thickness, TWTmat *out);
+// The bend angle measured on the model: a cylinder by its faces' span about the axis, a plane (a
+// developed strip) by its width over the developed radius. 0 with *angle, or 0x80004005 (or the
+// id service's negative code) with *angle unwritten.
+[[nodiscard]] int TWSMComputeAngleFromBend(int bendFace, double *angle);
 
 // When the bend touches none of its Face1 faces: the first face of the bend's group whose two
 // sides can be listed becomes *bendFace, and *edge its common edge with its first Face1-side

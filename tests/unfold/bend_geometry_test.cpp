@@ -1,4 +1,4 @@
-#include "api/bend_geometry.h"
+#include "unfold/bend_geometry.h"
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>

@@ -1,4 +1,4 @@
-#include "moniker/part_outcome.h"
+#include "base/part_outcome.h"
 
 PartOutcomeEntry PartOutcome::GetEntry(std::int32_t index) const {
   if (index < 0 || index >= GetCount()) return {0, 0};

@@ -1,4 +1,4 @@
-#include "api/bend_geometry.h"
+#include "unfold/bend_geometry.h"
 
 #include <qz/qz.h>
 
@@ -10,7 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
 #include "base/tw_vectors.h"
-#include "flatpattern/fab_id_setters.h"
+#include "sheetmetal/fab_id_setters.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -156,7 +156,7 @@ int TWSMComputeAngleOfCylindricalBend(int bendFace, double *angle) {
         QZ_VECTOR_t p;
         if (QZ_SURF_eval(faceSurf, QZ_UV_t{{u, v}}, 0, 0, QZ_LOGICAL_false, &p)) return TW_E_FAIL;
         const TWVector3 ri = RadialDirection(cyl, TWVectorFrom(p));
-        double theta = std::atan2(TWMathDot(a, TWMathCross(r0, ri)), TWMathDot(r0, ri));
+        double theta = std::atan2(TWDot(a, TWCross(r0, ri)), TWDot(r0, ri));
         if (theta > kPi) theta -= 2 * kPi;
         if (theta < -kPi) theta += 2 * kPi;
         if (!any || theta < smallest) smallest = theta;
@@ -197,7 +197,7 @@ int TWSMComputeAngleOfFlatBend(int bendFace, double *angle) {
     return TW_E_FAIL;
   const TWVector3 D = Unit({e[0] - s[0], e[1] - s[1], e[2] - s[2]});
   const TWVector3 N = TWVectorFrom(n);
-  const TWVector3 X = Unit(TWMathCross(N, D));
+  const TWVector3 X = Unit(TWCross(N, D));
   const TWVector3 C = TWVectorFrom(c);
   const QZ_VECTOR_t x = TWToKernel(X), minusX = TWToKernel(-X), d = TWToKernel(D), nk = TWToKernel(N);
   bool first = true;
@@ -209,7 +209,7 @@ int TWSMComputeAngleOfFlatBend(int bendFace, double *angle) {
       return TW_E_FAIL;
     const TWVector3 toP{p.coord[0] - C.x, p.coord[1] - C.y, p.coord[2] - C.z};
     const TWVector3 toQ{q.coord[0] - C.x, q.coord[1] - C.y, q.coord[2] - C.z};
-    const double a = TWMathDot(toP, X), b = TWMathDot(toQ, -X);
+    const double a = TWDot(toP, X), b = TWDot(toQ, -X);
     if (first || a > ahead) ahead = a;
     if (first || b > behind) behind = b;
     first = false;

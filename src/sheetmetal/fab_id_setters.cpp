@@ -1,4 +1,4 @@
-#include "flatpattern/fab_id_setters.h"
+#include "sheetmetal/fab_id_setters.h"
 
 #include "base/common.h"
 #include "moniker/fab_accessors.h"

@@ -1,0 +1,302 @@
+#include "surfacing/move_face.h"
+
+#include <qz/qz.h>
+#include <qz/qz_blend.h>
+#include <qz/qz_local.h>
+#include <qz/qz_sweep.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/common.h"
+#include "base/error_hooks.h"
+#include "base/kernel_array.h"
+#include "kernelaccess/kernel_wrappers_blend.h"
+#include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/sm_face_bend.h"
+
+namespace {
+
+constexpr int kNoMemory = 9999;
+constexpr int kChangeDone = 21450, kChangeDoneWithRemark = 21451;
+constexpr const char *kMoveSource = "PartBrep\\CNSTRCT\\DEV\\SRC\\movefeatureassoc";
+// Face-and-bend attribute kinds whose faces carry no fold transform to follow.
+constexpr int kFlatKind = 0, kBendKind = 3;
+
+bool IsFace(int tag) {
+  QZ_class_t klass = 0;
+  return tag && QZ_ENTITY_ask_class(tag, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_face;
+}
+
+void AddUnique(std::vector<int> *to, int tag) {
+  if (tag && std::find(to->begin(), to->end(), tag) == to->end()) to->push_back(tag);
+}
+bool Holds(const std::vector<int> &v, int tag) { return std::find(v.begin(), v.end(), tag) != v.end(); }
+
+int Trace(int status, const char *name) {
+  if (status) TWTraceError(0, 0, status, nullptr, kMoveSource, __LINE__, name);
+  return status;
+}
+
+// The blends next to the faces: every face of every blend the kernel identifies.
+int IdentifyBlends(const std::vector<int> &faces, std::vector<int> *blends) {
+  if (faces.empty()) return 0;
+  const QZ_FACE_identify_blends_o_t options{.o_t_version = 4,
+                                            .token_1 = 22220,
+                                            .token_2 = 8600,
+                                            .flag = QZ_LOGICAL_true,
+                                            .tolerance = tw::kPointTolerance,
+                                            .token_3 = 24160,
+                                            .token_4 = 24330};
+  CTWResultRecord<QZ_FACE_identify_blends_r_t, QZ_FACE_identify_blends_r_f> results;
+  const int status = TW_QZ_FACE_identify_blends(static_cast<int>(faces.size()), faces.data(),
+                                                QZ_identify_blends_dependent_c, &options, results.Out());
+  if (status) return status;
+  for (int i = 0; i < results->n_blends; ++i)
+    for (int k = 0; k < results->blends[i].n_faces; ++k) AddUnique(blends, results->blends[i].faces[k]);
+  return 0;
+}
+
+// The faces handed to the kernel with the index of their change record.
+struct ChangeSet {
+  std::vector<QZ_tag_t> faces;
+  std::vector<int> indices;
+  std::vector<QZ_FACE_change_t> records;
+};
+
+QZ_FACE_change_t OffsetRecord(double value) {
+  return QZ_FACE_change_t{.type = QZ_FACE_change_offset_c, .offset = value, .transf = 0, .surf = 0, .sense = 0};
+}
+QZ_FACE_change_t TransformRecord(int transform) {
+  return QZ_FACE_change_t{.type = QZ_FACE_change_transform_c, .offset = 0, .transf = transform, .surf = 0, .sense = 0};
+}
+// A face given a value as its radius (a cylinder or cone between tangent neighbours), and the
+// record a remade blend shares.
+QZ_FACE_change_t ValueRecord(double value) {
+  return QZ_FACE_change_t{.type = kTWFaceChangeOffsetRecord, .offset = value, .transf = 0, .surf = 0, .sense = 0};
+}
+
+struct MoveRequest {
+  int transform;
+  int operation;
+  bool keep;
+  double distance;
+  TWFaceTransformMap *transforms;
+  TWFaceValueMap *values;
+};
+
+ChangeSet BuildChangeSet(const MoveRequest &m, const std::vector<int> &list, const std::vector<int> &others,
+                         const std::map<int, std::vector<int>> &othersOf, const std::vector<int> &blends) {
+  ChangeSet c;
+  const bool withMap = (m.transforms && !m.transforms->empty()) || (m.values && !m.values->empty());
+  const auto add = [&](int face, int index) {
+    c.faces.push_back(face);
+    c.indices.push_back(index);
+  };
+  if (m.keep && !(m.values && !m.values->empty())) {
+    c.records.push_back(ValueRecord(m.distance));
+    for (int f : list) add(f, 0);
+    for (int f : others) add(f, 0);
+  } else if (withMap) {
+    for (int f : list) {
+      int index = 0;
+      if (m.transforms && m.transforms->count(f)) {
+        index = static_cast<int>(c.records.size());
+        c.records.push_back(TransformRecord(m.transforms->at(f)));
+      } else if (m.values && m.values->count(f)) {
+        index = static_cast<int>(c.records.size());
+        c.records.push_back(m.keep ? ValueRecord(m.values->at(f)) : OffsetRecord(m.values->at(f)));
+      }
+      add(f, index);
+      const auto it = othersOf.find(f);
+      if (it != othersOf.end())
+        for (int o : it->second)
+          if (!Holds(c.faces, o)) add(o, index);
+    }
+    // A face in neither map shares the first face's record; it must exist.
+    if (c.records.empty()) c.records.push_back(OffsetRecord(0.0));
+    if (!m.transforms || m.transforms->empty())
+      for (int o : others)
+        if (!Holds(c.faces, o)) add(o, 0);
+  } else {
+    c.records.push_back(m.operation == kTWFaceChangeOffsetOperation ? OffsetRecord(m.distance)
+                                                                    : TransformRecord(m.transform));
+    for (int f : list) add(f, 0);
+    for (int f : others) add(f, 0);
+  }
+  if (!blends.empty()) {
+    const int last = static_cast<int>(c.records.size());
+    c.records.push_back(ValueRecord(0.0));
+    for (int f : blends)
+      if (!Holds(c.faces, f)) add(f, last);
+  }
+  return c;
+}
+
+}  // namespace
+
+int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *faceList, int transform, int operation,
+                   int *nameStatus, int, bool identifyBlends, TWFaceTransformMap *transforms, bool keep,
+                   double distance, bool updateTransforms, int, bool updateNames, TWFaceValueMap *values,
+                   bool sheetMetalCheck) {
+  if (!faceList) return kTWFaceChangeRefused;
+  bool sheetMetal = false;
+  if (sheetMetalCheck) {
+    int flag = 0;
+    if (!TWSMIsSheetMetalPart(body, &flag)) return kTWFaceChangeRefused;
+    sheetMetal = flag != 0;
+  }
+  const std::vector<int> given = faceList->to_vector();
+  std::vector<int> list = given;
+  if (sheetMetal) {
+    std::vector<int> layer1, layer2, other;
+    for (int f : given) {
+      int layer = 0;
+      (void)TWSMGetSMLayer(f, &layer);  // a face without a layer is neither layer
+      (layer == 1 ? layer1 : layer == 2 ? layer2 : other).push_back(f);
+    }
+    if (!layer1.empty() && !layer2.empty()) {
+      list = layer1;
+      list.insert(list.end(), other.begin(), other.end());
+      for (int f : layer2) {
+        if (transforms) transforms->erase(f);
+        if (values) values->erase(f);
+      }
+    }
+  }
+  for (int f : list)
+    if (!IsFace(f)) return kTWFaceChangeRefused;
+  faceList->purge();
+  for (int f : list) faceList->add(f);
+
+  std::vector<int> others;
+  std::map<int, std::vector<int>> othersOf;
+  if (sheetMetal) {
+    for (int f : list) {
+      TAG_LIST twins;
+      const int status = TWSMGetOtherLayerFaces(f, &twins).GetStatus();
+      if (status) return Trace(status, "TW_FACE_change");
+      for (int o : twins.to_vector()) {
+        if (Holds(list, o)) continue;
+        AddUnique(&others, o);
+        othersOf[f].push_back(o);
+      }
+    }
+  }
+
+  std::vector<int> blends;
+  if (identifyBlends) {
+    std::vector<int> moved = list;
+    moved.insert(moved.end(), others.begin(), others.end());
+    const int status = IdentifyBlends(moved, &blends);
+    if (status) return Trace(status, "TW_FACE_change");
+    // A face being moved is never remade as a blend; with keep the given faces stay given.
+    blends.erase(std::remove_if(blends.begin(), blends.end(),
+                                [&](int f) { return Holds(list, f) || Holds(others, f) || (keep && Holds(given, f)); }),
+                 blends.end());
+  }
+
+  std::vector<int> handed;
+  TWFaceTransformMap received;
+  if (identifyBlends || operation != kTWFaceChangeOffsetOperation) {
+    const MoveRequest request{transform, operation, keep, distance, transforms, values};
+    const ChangeSet c = BuildChangeSet(request, list, others, othersOf, blends);
+    handed.assign(c.faces.begin(), c.faces.end());
+    if (c.faces.empty()) {
+      if (updateNames && namingOwner && nameStatus) *nameStatus = kTWFaceChangeNothingRenamed;
+      return 0;
+    }
+    const QZ_FACE_change_o_t options{.o_t_version = 9, .check_fa_fa = 0};
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+    const int status = TW_QZ_FACE_change(static_cast<int>(c.faces.size()), c.faces.data(), c.indices.data(),
+                                         static_cast<int>(c.records.size()), c.records.data(), tw::kPointTolerance,
+                                         &options, tracking.Out(), results.Out());
+    if (status) return Trace(status, "TW_FACE_change");
+    if (results->status != 0 && results->status != kChangeDone && results->status != kChangeDoneWithRemark)
+      return Trace(results->status, "TW_FACE_change");
+    for (std::size_t i = 0; i < c.faces.size(); ++i) {
+      const QZ_FACE_change_t &r = c.records[static_cast<std::size_t>(c.indices[i])];
+      if (r.type == QZ_FACE_change_transform_c) received[c.faces[i]] = r.transf;
+    }
+  } else {
+    std::vector<QZ_tag_t> offsetFaces(list.begin(), list.end());
+    for (int f : blends) offsetFaces.push_back(f);
+    for (int f : others) offsetFaces.push_back(f);
+    handed.assign(offsetFaces.begin(), offsetFaces.end());
+    const std::vector<double> offsets(offsetFaces.size(), distance);
+    QZ_FACE_offset_o_t options{.o_t_version = 10,
+                               .check_fa_fa = 18341,
+                               .offset_step = 22150,
+                               .self_int = 22311,
+                               .flag = QZ_LOGICAL_true,
+                               .update = 24140,
+                               .allow_disjoint = 22640,
+                               .step_tolerance = 0.0,
+                               .tracking_style = 24120,
+                               .blend_style = 24280,
+                               .report = 24320,
+                               .version_token = 24330};
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+    const int status = TW_QZ_FACE_offset_2(static_cast<int>(offsetFaces.size()), offsetFaces.data(), offsets.data(),
+                                           tw::kPointTolerance, &options, tracking.Out(), results.Out());
+    if (status) return Trace(status, "TW_FACE_change");
+    if (results->status != 0 && results->status != kChangeDone && results->status != kChangeDoneWithRemark)
+      return Trace(results->status, "TW_FACE_change");
+  }
+
+  if (sheetMetal && updateTransforms) {
+    const int status = TWUpdateSheetmetalTransforms(received);
+    if (status) return status;
+  }
+  if (updateNames && namingOwner) {
+    int updated = 0;
+    for (int f : handed) {
+      if (!IsFace(f)) continue;
+      const int status = KrMMNKRUpdateFaceMoniker(namingOwner, f, f, featureId, 1, body);
+      if (status) return Trace(status, "TW_FACE_change");
+      ++updated;
+    }
+    if (!updated && nameStatus) *nameStatus = kTWFaceChangeNothingRenamed;
+  }
+  return 0;
+}
+
+int TWUpdateSheetmetalTransforms(const TWFaceTransformMap &moved) {
+  if (!TWGetSMFABAttributeDef()) return kTWFaceChangeRefused;
+  for (const auto &[face, transform] : moved) {
+    if (!transform || !IsFace(face)) continue;
+    const int status = TWTransformSheetmetalAttributesOnFace(face, transform);
+    if (status) return status;
+  }
+  return 0;
+}
+
+int TWTransformSheetmetalAttributesOnFace(int face, int transform) {
+  int attribute = 0;
+  if (!TWSMGetFABAttributeTag(face, &attribute) || !attribute) return 0;
+  int kind = 0;
+  int status = TWSMFABAttrGetAttribType(&attribute, &kind);
+  if (status) return Trace(status, "TWTransformSheetmetalAttributesOnFace");
+  if (kind == kFlatKind || kind == kBendKind) return 0;
+  TWTmat refold{}, stored{};
+  status = TWSMFABAttrGetRefoldMat(&attribute, &refold);
+  if (!status) status = TWSMFABAttrGetTmat(&attribute, &stored);
+  if (status) return Trace(status, "TWTransformSheetmetalAttributesOnFace");
+  QZ_TRANSF_sf_t sf{};
+  status = QZ_TRANSF_ask(transform, &sf);
+  if (status) return Trace(status, "TWTransformSheetmetalAttributesOnFace");
+  TWTmat kernel{};
+  status = TWSMMakeTransformFromKernelMatrix(&sf.matrix[0][0], &kernel);
+  if (status) return Trace(status, "TWTransformSheetmetalAttributesOnFace");
+  // The face moved after it was folded: its fold transform is followed by the move.
+  const TWTmat grown = TWMathTmatProduct(stored, kernel);
+  status = TWSMFABAttrSetTmat(&attribute, &grown, 1);
+  return Trace(status, "TWTransformSheetmetalAttributesOnFace");
+}

@@ -1,0 +1,41 @@
+// Moving or changing faces of a body in one kernel change: the blends that depend on them are
+// remade, the other-layer faces of a sheet-metal part go with their partners, the fold transforms
+// kept in the sheet-metal attributes follow the moved faces and the faces keep their names.
+#pragma once
+
+#include <map>
+
+#include "taglist/tag_list.h"
+
+// Change kinds of the records handed to the kernel.
+inline constexpr int kTWFaceChangeOffset = 22061;
+inline constexpr int kTWFaceChangeTransform = 22063;
+inline constexpr int kTWFaceChangeOffsetRecord = 22065;
+// The operation code that offsets faces when blend identification is off.
+inline constexpr int kTWFaceChangeOffsetOperation = 136;
+// Argument 8's answer when the name update found no face to update.
+inline constexpr int kTWFaceChangeNothingRenamed = 137;
+// The answer when an argument was refused.
+inline constexpr int kTWFaceChangeRefused = 3;
+
+using TWFaceTransformMap = std::map<int, int>;  // face -> kernel transform
+using TWFaceValueMap = std::map<int, double>;   // face -> distance or radius
+
+// Moves or changes the faces (the list is rewritten: for sheet metal the layer-1 faces stand for
+// both layers). Without maps every face takes the transform (or, for operation 136, the
+// distance); a face of a map takes its own record, the others share record 0; with keep the
+// given faces are never taken for blends and their values go through offset option records (a
+// radius for a cylinder or cone between tangent neighbours). With identifyBlends the blends next
+// to the faces are remade. 0, the kernel's code or change status (21450 and 21451 are success),
+// 9999 without memory, or 3 when an argument was refused.
+[[nodiscard]] int TW_FACE_change(int body, int namingOwner, int flag, int featureId, TAG_LIST *faces, int transform,
+                                 int operation, int *nameStatus, int, bool identifyBlends,
+                                 TWFaceTransformMap *transforms, bool keep, double distance, bool updateTransforms,
+                                 int, bool updateNames, TWFaceValueMap *values, bool sheetMetalCheck);
+
+// The fold transform of each moved face that still exists, grown by the transform it received.
+// 0, 3 without the face-and-bend attribute definition, or the first face's error.
+[[nodiscard]] int TWUpdateSheetmetalTransforms(const TWFaceTransformMap &moved);
+// A flange face's stored transform followed by the kernel transform; faces of kinds 0 and 3 and
+// faces without the attribute are left as they are. 0, or a kernel or attribute status.
+[[nodiscard]] int TWTransformSheetmetalAttributesOnFace(int face, int transform);

@@ -1,0 +1,17 @@
+// The free ends of a rib or web profile carried towards the target: a straight end along its
+// line, an arc or ellipse end around its curve. Each new edge is linked to the profile edge it
+// continues.
+#pragma once
+
+// The gap an arc continuation leaves short of closing its circle: 200 times 1e-8.
+inline constexpr double KrMArcContinuationGap = 200.0 * 1e-8;
+
+// Links the new edge to the profile edge it continues: 1, or 0 on failure.
+[[nodiscard]] int KrMAddPTDAttribute(int newEdge, int profileEdge);
+// A profile of one circle or ellipse edge gains the rest of its turn and closes (*closed 1; the
+// profile becomes a sheet); a line gains its continuations across the target's box; other curves
+// are left. 1, or 0 on failure.
+[[nodiscard]] int KrMExtendSingleEdgeWire(int *profile, int target, int *closed);
+// The continuation of an arc end as a new wire around the rest of the turn, stopping the gap short
+// of the arc's other end; atWireStart picks the end. 1, or 0 on failure.
+[[nodiscard]] int KrMExtendArcEnd(int edge, bool atWireStart, int *continuation);

@@ -1,0 +1,220 @@
+// Moving faces of a block 100 x 50 x 20 (x and y centred, z 0 to 20) and of sheet-metal plates,
+// the fold transforms that follow, the radius of a bend face, and the offset vector of an edge.
+#include <gtest/gtest.h>
+
+#include <qz/qz.h>
+#include <qz/qz_local.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal_fixtures.h"
+#include "surfacing/bend_radius_resize.h"
+#include "surfacing/extend_offset_vector.h"
+#include "surfacing/move_face.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kBlock = 100000.0;
+
+QZ_tag_t Translation(double x, double y, double z) {
+  const QZ_VECTOR_t v{{x, y, z}};
+  QZ_tag_t t = 0;
+  EXPECT_EQ(QZ_TRANSF_create_translation(&v, &t), 0);
+  return t;
+}
+
+int Change(QZ_tag_t body, std::vector<QZ_tag_t> faces, int transform, int operation, double distance,
+           TWFaceValueMap *values = nullptr, int owner = 0, int *nameStatus = nullptr) {
+  TAG_LIST list;
+  for (QZ_tag_t f : faces) list.add_no_check(f);
+  return TW_FACE_change(body, owner, 0, 7, &list, transform, operation, nameStatus, 0, false, nullptr, false, distance,
+                        false, 0, owner != 0, values, false);
+}
+
+TEST(MoveFace, ATransformOrAnOffsetMovesTheTopFace) {
+  struct Case {
+    const char *what;
+    bool offset;
+  } cases[] = {{"transform", false}, {"operation 136", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+    const QZ_tag_t top = kbt::FaceAt(body, 2, 20);
+    EXPECT_EQ(Change(body, {top}, c.offset ? 0 : Translation(0, 0, 5), c.offset ? kTWFaceChangeOffsetOperation : 0,
+                     c.offset ? 5 : 0),
+              0);
+    EXPECT_NEAR(kfix::Volume(body), 125000, 1e-6);
+    kfix::ExpectValid(body);
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+TEST(MoveFace, FacesOutsideTheValueMapShareTheFirstRecord) {
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(body, 2, 20), side = kbt::FaceAt(body, 0, 50);
+  TWFaceValueMap values{{top, 5.0}};
+  EXPECT_EQ(Change(body, {top, side}, 0, 0, 0, &values), 0);
+  EXPECT_NEAR(kfix::Volume(body), 105 * 50 * 25, 1e-6);
+  QZ_ENTITY_delete(1, &body);
+}
+
+TEST(MoveFace, ARemarkIsSuccessAndRefusalsLeaveTheBody) {
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(body, 2, 20);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_change:status", 21451), 0);
+  EXPECT_EQ(Change(body, {top}, Translation(0, 0, 5), 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(body), 125000, 1e-6);
+  EXPECT_EQ(Change(body, {top, kfix::Ask(QZ_BODY_ask_edges, body)[0]}, Translation(0, 0, 5), 0, 0),
+            kTWFaceChangeRefused);
+  int nameStatus = 0;
+  EXPECT_EQ(Change(body, {}, Translation(0, 0, 5), 0, 0, nullptr, 1, &nameStatus), 0);
+  EXPECT_EQ(nameStatus, kTWFaceChangeNothingRenamed);
+  EXPECT_NEAR(kfix::Volume(body), 125000, 1e-6);
+  QZ_ENTITY_delete(1, &body);
+}
+
+TEST(MoveFace, FlangeTransformsFollowTheMoveAndOtherKindsStay) {
+  struct Case {
+    int kind;
+    double grown;
+  } cases[] = {{0, 0}, {1, 5}, {3, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind);
+    smfix::Plate plate = smfix::MakePlate();
+    int attribute = 0;
+    ASSERT_TRUE(TWSMGetFABAttributeTag(plate.top, &attribute));
+    ASSERT_EQ(TWSMFABAttrSetAttribType(&attribute, c.kind, 1), 0);
+    TWTmat before{};
+    ASSERT_EQ(TWSMFABAttrGetTmat(&attribute, &before), 0);
+    if (c.kind == 1) {
+      // Through the move, with the sheet-metal check and the update flag.
+      TAG_LIST list;
+      list.add(plate.top);
+      EXPECT_EQ(TW_FACE_change(plate.body, 0, 0, 7, &list, Translation(0, 0, 5), 0, nullptr, 0, false, nullptr, false,
+                               0, true, 0, false, nullptr, true),
+                0);
+      EXPECT_NEAR(kfix::Volume(plate.body), 20 * 10 * 1, 1e-9);
+    } else {
+      EXPECT_EQ(TWTransformSheetmetalAttributesOnFace(plate.top, Translation(0, 0, 5)), 0);
+    }
+    TWTmat after{};
+    ASSERT_EQ(TWSMFABAttrGetTmat(&attribute, &after), 0);
+    EXPECT_NEAR(after.translation[2] - before.translation[2], c.grown, 1e-9);
+    EXPECT_NEAR(after.translation[0], before.translation[0], 1e-9);
+    QZ_ENTITY_delete(1, &plate.body);
+  }
+}
+
+TEST(BendFaceRadius, ACylinderGivesItsRadiusAndAPlaneNone) {
+  const QZ_tag_t rod = kfix::MakeCylinder(7, 20);
+  const QZ_tag_t side = ktest::FaceOfClass(rod, QZ_CLASS_cyl);
+  double r = 0;
+  EXPECT_EQ(KrMGetBendFaceRadius(side, &r), 0);
+  EXPECT_DOUBLE_EQ(r, 7);
+  EXPECT_EQ(KrMGetBendFaceRadius(ktest::FaceOfClass(rod, QZ_CLASS_plane), &r), kKrMBendFaceNotCylindrical);
+  r = 0;
+  EXPECT_EQ(ZB_api_TWSMFABGetRadius(side, &r), 0);
+  EXPECT_DOUBLE_EQ(r, 7);
+  QZ_ENTITY_delete(1, &rod);
+}
+
+struct OffsetVector {
+  int status;
+  TWPoint3 point;
+  TWDirection3 offset, side;
+};
+OffsetVector Offset(QZ_tag_t face, QZ_tag_t edge) {
+  OffsetVector o{};
+  o.status = TWGetOffsetVector(face, edge, &o.point, &o.offset, &o.side);
+  return o;
+}
+template <class V>
+void ExpectXYZ(const V &v, double x, double y, double z) {
+  EXPECT_NEAR(v.x, x, 1e-9);
+  EXPECT_NEAR(v.y, y, 1e-9);
+  EXPECT_NEAR(v.z, z, 1e-9);
+}
+
+TEST(OffsetVector, PointsAwayFromTheFaceWhateverTheEdgesSense) {
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(body, 2, 20), front = kbt::FaceAt(body, 1, -25);
+  QZ_tag_t edge = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top))
+    for (QZ_tag_t f : kfix::Ask(QZ_EDGE_ask_faces, e))
+      if (f == front) edge = e;
+  ASSERT_TRUE(edge);
+  QZ_VECTOR_t start{};
+  ASSERT_EQ(QZ_EDGE_find_end_tangents(edge, &start, nullptr, nullptr, nullptr), 0);
+  const double sense = start.coord[0] < 0 ? 1 : -1;  // +1 when the edge runs along +x
+  const OffsetVector o = Offset(top, edge);
+  ASSERT_EQ(o.status, 0);
+  ExpectXYZ(o.point, 0, -25, 20);
+  ExpectXYZ(o.offset, 0, -1, 0);
+  ExpectXYZ(o.side, 0, sense, 0);
+  // From the front face the edge grows the front face upwards; the side direction turns with the
+  // normal.
+  const OffsetVector f = Offset(front, edge);
+  ASSERT_EQ(f.status, 0);
+  ExpectXYZ(f.offset, 0, 0, 1);
+  ExpectXYZ(f.side, 0, 0, sense);
+  // A face not on the edge: the edge's first fin decides the sense. The bottom's normal is -z, so
+  // the offset is (0, T'x, 0) for the fin's tangent T'.
+  QZ_tag_t first = 0;
+  QZ_logical_t positive = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_EDGE_ask_first_fin(edge, &first), 0);
+  ASSERT_EQ(QZ_FIN_is_positive(first, &positive), 0);
+  const OffsetVector b = Offset(kbt::FaceAt(body, 2, 0), edge);
+  ASSERT_EQ(b.status, 0);
+  ExpectXYZ(b.offset, 0, positive ? sense : -sense, 0);
+  QZ_ENTITY_delete(1, &body);
+}
+
+TEST(OffsetVector, ALaminarEdgeFollowsItsOneFin) {
+  const QZ_tag_t sheet = kbt::SheetZ(10, 4, 0, 0, 0);
+  const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, sheet)[0];
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+    const OffsetVector o = Offset(face, e);
+    ASSERT_EQ(o.status, 0);
+    // Away from the sheet's centre, in its plane.
+    EXPECT_GT(o.offset.x * o.point.x + o.offset.y * o.point.y, 0);
+    EXPECT_NEAR(o.offset.z, 0, 1e-12);
+  }
+  QZ_ENTITY_delete(1, &sheet);
+}
+
+}  // namespace
+
+namespace {
+
+// The resize through the export, with the bend faces listed.
+int32_t Resize(QZ_tag_t body, std::vector<QZ_tag_t> faces, double radius) {
+  std::vector<int32_t> ids(faces.begin(), faces.end());
+  return ZB_api_ResizeBendRadius(body, ids.data(), static_cast<uint32_t>(ids.size()), radius, 0, 0);
+}
+
+TEST(ResizeBendRadius, ALayerTwoFaceAloneChangesNothing) {
+  smfix::LBracket l = smfix::MakeLBracket();
+  const double volume = kfix::Volume(l.body);
+  EXPECT_EQ(Resize(l.body, {l.innerBend}, 2), 0);
+  EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-9);
+  QZ_ENTITY_delete(1, &l.body);
+}
+
+TEST(ResizeBendRadius, AFlatFaceAmongTheBendsIsRefusedWithTheModelKept) {
+  smfix::LBracket l = smfix::MakeLBracket();
+  const double volume = kfix::Volume(l.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
+  EXPECT_EQ(Resize(l.body, {l.outerBend, l.outerFlat1}, 2), kKrMBendRadiusUnreadable);
+  EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), faces);
+  double r = 0;
+  EXPECT_EQ(ZB_api_TWSMFABGetRadius(l.outerBend, &r), 0);
+  EXPECT_DOUBLE_EQ(r, 2);
+  QZ_ENTITY_delete(1, &l.body);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// Arc ends of a rib profile: a single closed arc becomes a full circle, and a continuation of an
+// arc end stops 2e-6 short of closing its circle.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "moniker/thin_feature_defs.h"
+#include "surfacing/rib_profile_extension.h"
+
+namespace {
+
+using namespace kfix;
+
+QZ_tag_t Circle(double r) {
+  const QZ_CIRCLE_sf_t circle{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, r};
+  QZ_tag_t curve = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&circle, &curve), 0);
+  return curve;
+}
+
+TEST(RibProfileExtension, SingleArcBecomesFullCircle) {
+  const QZ_tag_t arc = kbt::WireEdge(Circle(3), 0, 4);
+  QZ_tag_t profile = 0;
+  ASSERT_EQ(QZ_EDGE_ask_body(arc, &profile), 0);
+  int wire = profile, closed = 0;
+  ASSERT_EQ(KrMExtendSingleEdgeWire(&wire, MakeBox(), &closed), 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(TypeOf(wire), QZ_BODY_type_sheet_c);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, wire);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_NEAR(kbt::Area(faces[0]), 9 * M_PI, 1e-6);
+  int linked = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, wire)) linked += !kbt::Values(e, KrMGetPTDAttributeDef()).empty();
+  EXPECT_EQ(linked, 1);
+}
+
+TEST(RibProfileExtension, ArcContinuationStopsShort) {
+  const QZ_tag_t arc = kbt::WireEdge(Circle(3), 0, 1);
+  const QZ_VECTOR_t arcStart{{3, 0, 0}}, arcEnd{{3 * std::cos(1.0), 3 * std::sin(1.0), 0}};
+  for (bool atStart : {false, true}) {
+    int continuation = 0;
+    ASSERT_EQ(KrMExtendArcEnd(arc, atStart, &continuation), 1);
+    const QZ_tag_t edge = Ask(QZ_BODY_ask_edges, continuation)[0];
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval;
+    QZ_logical_t sense;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
+    EXPECT_NEAR(interval.value[1] - interval.value[0], 2 * M_PI - 1 - KrMArcContinuationGap, 1e-12);
+    // One end joins the arc; the other stops 3 x 2e-6 short of the arc's far end.
+    const QZ_VECTOR_t &joined = atStart ? arcStart : arcEnd, &far = atStart ? arcEnd : arcStart;
+    const QZ_VECTOR_t &meets = atStart ? ends[1] : ends[0], &stops = atStart ? ends[0] : ends[1];
+    auto dist = [](const QZ_VECTOR_t &a, const QZ_VECTOR_t &b) {
+      return std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1], a.coord[2] - b.coord[2]);
+    };
+    EXPECT_NEAR(dist(meets, joined), 0.0, 1e-9);
+    EXPECT_NEAR(dist(stops, far), 3 * KrMArcContinuationGap, 1e-9);
+  }
+}
+
+}  // namespace
