@@ -1,6 +1,5 @@
-// What the features asked of the kernel: sheets of copied faces keep the copyable attributes, the
-// redundant-topology merge stays local to the entity given, and a variable blend's radius runs
-// linearly along its edge.
+// What the features asked of the kernel: a variable blend's radius runs linearly along its edge,
+// and the blends leave the edges they do not touch alone.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_ext.h>
@@ -12,75 +11,6 @@
 namespace {
 
 const double kPi = 3.14159265358979323846;
-
-TEST(KernelSheetCopies, FacesEdgesAndVerticesCarryTheirCopyableAttributes) {
-  const QZ_tag_t box = kfix::MakeBox(10, 10, 10);
-  const QZ_tag_t keep = kbt::Def("sheet_copy_keep", QZ_ATTDEF_class_01_c);
-  const QZ_tag_t drop = kbt::Def("sheet_copy_drop", QZ_ATTDEF_class_06_c);
-  const QZ_tag_t side = kbt::FaceAt(box, 0, 5);
-  kbt::Put(side, keep, 41);
-  kbt::Put(side, drop, 42);
-  const QZ_tag_t side_edge = kfix::Ask(QZ_FACE_ask_edges, side)[0];
-  kbt::Put(side_edge, keep, 43);
-  std::vector<QZ_tag_t> sides;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, box)) {
-    QZ_BOX_t b;
-    ASSERT_EQ(QZ_TOPOL_find_box(f, &b), 0);
-    if (b.coord[5] - b.coord[2] > 1) sides.push_back(f);
-  }
-  ASSERT_EQ(sides.size(), 4u);
-  QZ_tag_t sheet = 0;
-  ASSERT_EQ(QZ_FACE_make_sheet_body(4, sides.data(), &sheet), 0);
-  const QZ_tag_t copy = kbt::FaceAt(sheet, 0, 5);
-  ASSERT_NE(copy, 0);
-  EXPECT_NE(copy, side);
-  EXPECT_EQ(kbt::Values(copy, keep), std::vector<int>{41});
-  EXPECT_EQ(kbt::AttribCount(copy, drop), 0);
-  int edge_values = 0;
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, sheet))
-    for (int v : kbt::Values(e, keep)) edge_values += v == 43;
-  EXPECT_EQ(edge_values, 1);
-  // The source keeps its own.
-  EXPECT_EQ(kbt::Values(side, keep), std::vector<int>{41});
-  EXPECT_EQ(kbt::AttribCount(side, drop), 1);
-  EXPECT_NEAR(kbt::Area(sheet), 400, 1e-6);
-  // The sheets of several sets, too.
-  const QZ_tag_t two[2] = {side, kbt::FaceAt(box, 0, -5)};
-  int n = 0;
-  QZ_tag_t *bodies = nullptr;
-  ASSERT_EQ(QZ_FACE_make_sheet_bodies(2, two, nullptr, &n, &bodies), 0);
-  const std::vector<QZ_tag_t> sheets = kfix::Take(n, bodies);
-  ASSERT_EQ(sheets.size(), 2u);
-  EXPECT_EQ(kbt::Values(kfix::Ask(QZ_BODY_ask_faces, sheets[0])[0], keep), std::vector<int>{41});
-  EXPECT_TRUE(kbt::Values(kfix::Ask(QZ_BODY_ask_faces, sheets[1])[0], keep).empty());
-}
-
-TEST(KernelRedundantLocal, AnEdgeMergesAcrossItselfOnly) {
-  // A 20 x 20 x 2 plate whose top is split into three by two imprinted lines (x = -5 and x = 5).
-  const QZ_tag_t plate = kbt::Block(20, 20, 2, 0, 0, 0);
-  kbt::Imprint(kbt::FaceAt(plate, 2, 2), kbt::Line(-5, 0, 2, 0, 1, 0), -50, 50);
-  for (QZ_tag_t f : kbt::FacesAt(plate, 2, 2)) {
-    QZ_BOX_t b;
-    ASSERT_EQ(QZ_TOPOL_find_box(f, &b), 0);
-    if (b.coord[3] > 6) kbt::Imprint(f, kbt::Line(5, 0, 2, 0, 1, 0), -50, 50);
-  }
-  ASSERT_EQ(kbt::FacesAt(plate, 2, 2).size(), 3u);
-  // The split edge at x = -5.
-  QZ_tag_t split = 0;
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, plate)) {
-    QZ_BOX_t b;
-    ASSERT_EQ(QZ_TOPOL_find_box(e, &b), 0);
-    if (std::fabs(b.coord[0] + 5) < 1e-9 && std::fabs(b.coord[3] + 5) < 1e-9 && std::fabs(b.coord[2] - 2) < 1e-9) split = e;
-  }
-  ASSERT_NE(split, 0);
-  ASSERT_EQ(QZ_TOPOL_delete_redundant(split), 0);
-  EXPECT_FALSE(kfix::Alive(split));
-  EXPECT_EQ(kbt::FacesAt(plate, 2, 2).size(), 2u);  // the line at x = 5 stays
-  ASSERT_EQ(QZ_TOPOL_delete_redundant(plate), 0);
-  EXPECT_EQ(kbt::FacesAt(plate, 2, 2).size(), 1u);
-  EXPECT_NEAR(kfix::Volume(plate), 800, 1e-6);
-  kfix::ExpectValid(plate);
-}
 
 TEST(KernelVariableBlend, TheRadiusRunsLinearlyAlongTheEdge) {
   // Block 100 x 50 x 20, its top edge on y = -25: radius 2 at x = -50 rising to 6 at x = 50.

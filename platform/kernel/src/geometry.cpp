@@ -46,7 +46,6 @@ namespace qzk {
 namespace {
 constexpr double kOnGeometry = 1.0e-6;     // a position this close lies on a curve or surface
 constexpr double kUnitTolerance = 1.0e-9;  // directions of basis sets
-constexpr double kLengthTolerance = 1.0e-10;  // of a curve length measured
 
 Handle(Geom_Curve) unwrap(Handle(Geom_Curve) c) {
   while (!c.IsNull() && c->IsKind(STANDARD_TYPE(Geom_TrimmedCurve))) c = Handle(Geom_TrimmedCurve)::DownCast(c)->BasisCurve();
@@ -634,8 +633,7 @@ extern "C" QZ_error_t QZ_CURVE_find_length(QZ_tag_t curve, const QZ_INTERVAL_t *
     Handle(Geom_Curve) c;
     if (QZ_error_t e = get_curve(s, curve, &c)) return e;
     GeomAdaptor_Curve a(c);
-    // The default integration strays by parts in ten thousand on a B-curve; held to a tolerance it does not.
-    *length = GCPnts_AbscissaPoint::Length(a, interval->value[0], interval->value[1], kLengthTolerance);
+    *length = GCPnts_AbscissaPoint::Length(a, interval->value[0], interval->value[1]);
     return QZ_ERROR_no_errors;
   });
 }

@@ -5,7 +5,6 @@
 #include "geometry_access.h"
 #include "history_rebind.h"
 
-#include <TopoDS_Iterator.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -103,6 +102,16 @@ std::vector<std::vector<int>> connected_groups(const std::vector<int> &faces, co
     groups[it->second].push_back(faces[k]);
   }
   return groups;
+}
+
+// Copies of faces that all belong to one body, as one sheet shape.
+TopoDS_Shape sheet_of(const TopoView &v, const std::vector<int> &faces) {
+  if (faces.size() == 1) return copy_shape(v.face_shapes[faces[0]], nullptr);
+  TopoDS_Shell shell;
+  BRep_Builder b;
+  b.MakeShell(shell);
+  for (int f : faces) b.Add(shell, v.face_shapes[f]);
+  return copy_shape(shell, nullptr);
 }
 
 QZ_error_t faces_of_one_body(const Session &s, int n, const QZ_tag_t *faces, TopoRef *first, std::vector<int> *idx) {
@@ -336,50 +345,13 @@ extern "C" QZ_error_t QZ_SURF_make_sheet_body(QZ_tag_t surf, const QZ_UVBOX_t *u
   });
 }
 
-namespace {
-
-// One sheet body per group of the faces, of copies of them, in the current partition: every
-// entity new, carrying the attributes whose definitions let copies keep them.
-QZ_error_t copied_sheets(Session &s, const TopoRef &r, const std::vector<std::vector<int>> &groups,
-                         std::vector<QZ_tag_t> *made) {
-  BRep_Builder b;
-  TopoDS_Compound all;
-  b.MakeCompound(all);
-  for (const std::vector<int> &g : groups) {
-    if (g.size() == 1) {
-      b.Add(all, r.v->face_shapes[g[0]]);
-      continue;
-    }
-    TopoDS_Shell shell;
-    b.MakeShell(shell);
-    for (int f : g) b.Add(shell, r.v->face_shapes[f]);
-    b.Add(all, shell);
-  }
-  RebindRequest req;
-  const TopoDS_Shape copy = copy_shape(all, &req.history);
-  for (TopoDS_Iterator it(copy); it.More(); it.Next()) req.results.push_back(it.Value());
-  req.sources = {r.body};
-  req.mode = RebindMode::copy;
-  RebindOutcome out;
-  if (QZ_error_t e = rebind(s, req, &out)) return e;
-  *made = out.bodies;
-  return QZ_ERROR_no_errors;
-}
-
-}  // namespace
-
 extern "C" QZ_error_t QZ_FACE_make_sheet_body(int n_faces, const QZ_tag_t *faces, QZ_tag_t *body) {
-  return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    if (!body) return QZ_ERROR_bad_argument;
-    *body = 0;
+  return make(__func__, body, [&](Session &s, TopoDS_Shape *shape) -> QZ_error_t {
     TopoRef r;
     std::vector<int> idx;
     if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &idx)) return e;
     if (connected_groups(idx, *r.v).size() != 1) return QZ_ERROR_not_connected;
-    std::vector<QZ_tag_t> made;
-    if (QZ_error_t e = copied_sheets(s, r, {idx}, &made)) return e;
-    if (made.size() != 1) return QZ_ERROR_modelling_failure;
-    *body = made[0];
+    *shape = sheet_of(*r.v, idx);
     return QZ_ERROR_no_errors;
   });
 }
@@ -392,8 +364,10 @@ extern "C" QZ_error_t QZ_FACE_make_sheet_bodies(int n_faces, const QZ_tag_t *fac
     TopoRef r;
     std::vector<int> idx;
     if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &idx)) return e;
+    std::vector<TopoDS_Shape> sheets;
+    for (const auto &g : connected_groups(idx, *r.v)) sheets.push_back(sheet_of(*r.v, g));
     std::vector<QZ_tag_t> made;
-    if (QZ_error_t e = copied_sheets(s, r, connected_groups(idx, *r.v), &made)) return e;
+    for (const auto &sh : sheets) made.push_back(make_body(s, sh));
     return out_array(made, n_bodies, bodies);
   });
 }

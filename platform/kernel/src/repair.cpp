@@ -253,38 +253,13 @@ extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
     if (QZ_error_t e = resolve(s, topol, 0, &r)) return e;
     QZ_error_t code = QZ_ERROR_no_errors;
     const QZ_tag_t body = r.body;
-    // Given less than a body: merges across its edges and at their vertices only (tags, so that
-    // they are found again after the wire joins).
-    const bool local = r.cls != QZ_CLASS_body;
-    std::vector<QZ_tag_t> edges, vertices;
-    if (local) {
-      std::vector<int> ei;
-      if (r.cls == QZ_CLASS_edge) ei = {r.index};
-      else if (r.cls == QZ_CLASS_face) ei = r.v->face_edges(r.index);
-      else if (r.cls == QZ_CLASS_vertex) vertices.push_back(r.bd->vertices[r.index]);
-      else return QZ_ERROR_wrong_class;
-      for (int e : ei) {
-        edges.push_back(r.bd->edges[e]);
-        for (int x : r.v->edges[e].v)
-          if (x >= 0) vertices.push_back(r.bd->vertices[x]);
-      }
-    }
-    for (size_t guard = r.v->edges.size(); guard > 0 && join_one_wire_pair(s, body, local ? &vertices : nullptr, &code);
+    for (size_t guard = r.v->edges.size(); guard > 0 && join_one_wire_pair(s, body, nullptr, &code);
          --guard) {
     }
     if (code) return code;
     if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
     if (r.v->face_shapes.empty() || !may_have_redundant(*r.v)) return QZ_ERROR_no_errors;
-    std::vector<TopoDS_Shape> keep = no_merge_edges(s, {r.body});
-    if (local) {
-      // Everything else stays: the other edges (no merge across them) and the other vertices (no
-      // two edges joined there).
-      for (size_t e = 0; e < r.v->edge_shapes.size(); ++e)
-        if (std::find(edges.begin(), edges.end(), r.bd->edges[e]) == edges.end()) keep.push_back(r.v->edge_shapes[e]);
-      for (size_t x = 0; x < r.v->vertex_shapes.size(); ++x)
-        if (std::find(vertices.begin(), vertices.end(), r.bd->vertices[x]) == vertices.end())
-          keep.push_back(r.v->vertex_shapes[x]);
-    }
+    const std::vector<TopoDS_Shape> keep = no_merge_edges(s, {r.body});
     Handle(BRepTools_History) h;
     TopoDS_Shape merged = merge_redundant(r.bd->shape, keep, sub_shapes({r.bd->shape}), &h);
     if (h.IsNull()) return QZ_ERROR_no_errors;

@@ -107,11 +107,9 @@ QZ_error_t QZ_FACE_delete_2(int n_faces, const QZ_tag_t *faces, int heal, int he
  * QZ_ERROR_sheet_would_split, nothing changed. */
 enum { QZ_ERROR_sheet_would_split = 73 };
 
-/* QZ_TOPOL_delete_redundant: given a body, merges over the whole body; given an edge, across that
- * edge and at its two vertices only; given a face, across its edges and at their vertices only;
- * given a vertex, at that vertex only. Two wire edges on one curve meeting at a vertex no other
- * edge uses become one edge on the first one's curve (a closed wire of one curve keeps one vertex:
- * where the curve does not start over, when it may). */
+/* QZ_TOPOL_delete_redundant: two wire edges on one curve meeting at a vertex no other edge uses
+ * become one edge on the first one's curve (a closed wire of one curve keeps one vertex: where the
+ * curve does not start over, when it may). */
 
 /* ---- extension (qz_sweep.h) ---- */
 
@@ -132,17 +130,14 @@ QZ_error_t QZ_SURF_extend_to_box(QZ_tag_t surf, const QZ_BOX_t *bound, int *stat
  * on: a surface extension that did not reach its bound. */
 QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
 
-/* ---- lofts, sweeps and sheets (qz_sweep.h, qz_topol.h) ----
+/* ---- lofts and sweeps (qz_sweep.h) ----
  * QZ_BODY_make_lofted_body tracks one derive record per lofted face, that face its only product and
  * its originals the edge of each profile it joins in profile order, and one per cap face of sheet
  * profiles, its original the profile's face; a minimum body first or last is a point the loft
  * closes to (the other profiles then closed).
  * Test support: arming QZ_TEST_fail_next("QZ_BODY_make_lofted_body:status", status) makes the next
  * loft, its arguments checked, refuse with that status and no body, as a real refusal does; the
- * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike.
- * QZ_FACE_make_sheet_body and QZ_FACE_make_sheet_bodies: each face, edge and vertex of a sheet
- * carries copies of the attributes of the one it was copied from whose definition lets copies keep
- * them, as QZ_FACE_make_solid_bodies does. */
+ * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike. */
 
 #ifdef __cplusplus
 }
