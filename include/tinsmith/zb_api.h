@@ -903,9 +903,11 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              double reliefDepth, double reliefWidth, double bendRadius,
                              double neutralFactor, int32_t computeVersion, int32_t featureId,
                              int32_t warningCode, int32_t recogniseOnly);
-/* Rips the part body along the edges edgeIds (edgeCount), leaving gap between the sides;
- * computeVersion the rip's variant; namingId names the faces made. */
-/* Not built yet: rips. */
+/* Rips the part body along the straight edges edgeIds (edgeCount), leaving gap between the
+ * sides (at least 4e-5): a slot through the thickness along an edge inside a flat, the two walls
+ * cut apart along a sharp edge between them. Curved edges and edges without their twin on the
+ * other layer are passed over; computeVersion the rip's variant; namingId names the faces made.
+ * 0, or 900 (the part unchanged). */
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap,
                        int32_t computeVersion, int32_t namingId);
 /* The edges of entity (a bend or its part) a gusset can start from: *edges a C-runtime array

@@ -43,6 +43,7 @@
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
 #include "flatpattern/recognition.h"
+#include "formed/edge_rip.h"
 #include "formed/pending.h"
 #include "loft/pending.h"
 #include "material/closed_profile.h"
@@ -966,8 +967,8 @@ int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                        int32_t namingId) {
   TAG_LIST edges = TWIdArrayToPartialTagList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    int scratch = 0;
-    return TWExportFailIfNegative(KrMEdgeRip(namingId, &scratch, computeVersion, &body, &edges, gap));
+    int status = 0;  // the host is not told the rip's status word
+    return TWExportFailIfNegative(KrMEdgeRip(0, namingId, &status, computeVersion, &body, &edges, gap));
   });
 }
 

@@ -8,7 +8,7 @@ PartOutcome KrMPlaceLouver(int, int, const double *, const double *, const doubl
 }
 PartOutcome KrMCreateBead(int, int, const double *, double, int) { return KrMSetOutcome(TW_E_FAIL); }
 int KrMConvertPartToSheetMetal(int *, TAG_LIST *, int, double *) { return TW_E_FAIL; }
-int KrMEdgeRip(int, int *, int, int *, TAG_LIST *, double) { return TW_E_FAIL; }
 int TWGetGussetStartEdgeCandidates(TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWCreateGusset(int, const void *, int) { return TW_E_FAIL; }
 int TWCreateSectionWireForBendAxisAndPoint(int, int, double *, double *) { return TW_E_FAIL; }
+int KrMBuildRipCornerBlock(int, int, int, double) { return TW_E_FAIL; }

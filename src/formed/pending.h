@@ -11,8 +11,10 @@
                            const double secondPoint[3], double thickness);
 [[nodiscard]] PartOutcome KrMCreateBead(int body, int path, const double direction[3], double thickness, int computeVersion);
 [[nodiscard]] int KrMConvertPartToSheetMetal(int *body, TAG_LIST *edges, int baseFace, double *thickness);
-[[nodiscard]] int KrMEdgeRip(int value, int *scratch, int computeVersion, int *body, TAG_LIST *edges, double gap);
 [[nodiscard]] int TWGetGussetStartEdgeCandidates(TAG_LIST *input, TAG_LIST *edges);
 // The gusset, given the host's request record (laid out by the exported header).
 [[nodiscard]] int TWCreateGusset(int body, const void *request, int value);
 [[nodiscard]] int TWCreateSectionWireForBendAxisAndPoint(int body, int entity, double point[3], double direction[3]);
+// The corner block (or patch) and the slot's two corner points where an edge in a flat ends at two
+// walls of the sheet's thickness.
+[[nodiscard]] int KrMBuildRipCornerBlock(int face, int wallA, int wallB, double clearance);

@@ -1,0 +1,269 @@
+#include "formed/edge_rip.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/tw_vectors.h"
+#include "diagnostics/debug_body_save.h"
+#include "featurecore/sweep_output.h"
+#include "formed/pending.h"
+#include "formed/sharp_edge_rip.h"
+#include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/material_services.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/corner_face_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/other_layer_pick.h"
+#include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/points_lines_arcs.h"
+#include "sheetmetal/sm_queries.h"
+#include "sheetmetal/temp_index_attribute.h"
+
+namespace {
+
+// The words of the rip's bind record before its kind.
+constexpr int kRipBindFamily = 7;
+constexpr int kRipBindVariant = 7;
+
+bool Normal(int face, TWVector3 *n) {
+  double v[3];
+  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
+  *n = TWUnitVector(TWVectorFrom(v));
+  return true;
+}
+
+// True when the point is one of the face's vertices.
+bool IsFaceVertexAt(int face, const TWPoint3 &p, int *vertex) {
+  TAG_LIST vertices;
+  if (!query_topology(face, TWVertexClass, &vertices)) return false;
+  for (int i = 0; i < vertices.count(); ++i) {
+    double at[3];
+    if (!TWGetVertexPoint(vertices[i], at) && TWSMArePointsCoincident(TWPointFrom(at), p)) {
+      *vertex = vertices[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The two slot corners at an end P of the edge: P + c w and P - c w with w = n x e, e pointing
+// from P into the edge. Each is moved along its side line (parallel to the edge) to the face's
+// boundary edge through P on its side, when there is one and at least `needEdges` of them.
+bool EndSlotPoints(int face, int edge, const TWPoint3 &P, const TWVector3 &e, const TWVector3 &n, double c,
+                   int needEdges, TWPoint3 out[2]) {
+  const TWVector3 w = TWUnitVector(TWCross(n, e));
+  out[0] = P + c * w;
+  out[1] = P - c * w;
+  TAG_LIST faceEdges, through;
+  if (!query_topology(face, TWEdgeClass, &faceEdges)) return false;
+  if (TWSMFindEdgesContainingPoint(&faceEdges, P, &through)) return false;
+  std::vector<int> boundary;
+  for (int i = 0; i < through.count(); ++i)
+    if (through[i] != edge) boundary.push_back(through[i]);
+  if (static_cast<int>(boundary.size()) < needEdges) return true;
+  for (int k = 0; k < 2; ++k) {
+    const TWVector3 side = k == 0 ? w : -w;
+    for (int b : boundary) {
+      TWPoint3 s, t;
+      if (!TWSMGetEdgeVertexPoints(b, &s, &t)) return false;
+      const TWPoint3 far = TWSMArePointsCoincident(s, P) ? t : s;
+      if (TWDot(far - P, side) <= 0.0) continue;
+      double meet[3];
+      int failed = 1;
+      TWSMIntersectLines2D({.p0 = out[k], .q0 = out[k] + e, .p1 = s, .q1 = t, .out = meet, .failed = &failed});
+      if (!failed) out[k] = TWPointFrom(meet);
+      break;
+    }
+  }
+  return true;
+}
+
+// The slot tool of an edge in a flat, subtracted from the part. 0, or a negative code.
+int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c, int namingOwner, int featureType,
+                            int computeVersion, int namingId) {
+  int other = 0;
+  double T = 0;
+  TWVector3 n;
+  if (!TWSMPickOtherLayerFaceNew(body, face, &other, &T) || !Normal(face, &n)) return TW_E_FAIL;
+  int across = 0;
+  if (!laminar && !TWSMFindOtherFaceAcrossEdge(face, edge, &across)) return TW_E_FAIL;
+  TWPoint3 ends[2];
+  if (!TWSMGetEdgeVertexPoints(edge, &ends[0], &ends[1])) return TW_E_FAIL;
+
+  TWPoint3 polygon[4];
+  for (int k = 0; k < 2; ++k) {
+    const TWPoint3 &P = ends[k];
+    const TWVector3 e = TWUnitVector(ends[1 - k] - P);
+    int vertex = 0;
+    int need = 0;
+    if (IsFaceVertexAt(face, P, &vertex)) {
+      TAG_LIST around;
+      if (!query_topology(vertex, TWFaceClass, &around)) return TW_E_FAIL;
+      std::vector<int> planar;
+      bool curved = false;
+      for (int i = 0; i < around.count() && !curved; ++i) {
+        const int f = around[i];
+        if (f == face || f == across) continue;
+        if (!TWVYIsPlanar(f)) {
+          curved = true;
+          break;
+        }
+        int o = 0;
+        double t = 0;
+        if (TWSMPickOtherLayerFaceNew(body, f, &o, &t) && std::fabs(t - T) < tw::kLengthTolerance) planar.push_back(f);
+      }
+      if (curved) {
+        need = 2;
+      } else if (planar.size() == 2) {
+        // A corner where the face meets two walls of its thickness takes a corner block.
+        return KrMBuildRipCornerBlock(face, planar[0], planar[1], c);
+      }
+    }
+    if (!EndSlotPoints(face, edge, P, e, n, c, need, &polygon[2 * k])) return TW_E_FAIL;
+  }
+
+  CTWScratchBody tool;
+  if (TWCreatePlanarSheetFromPoints(4, polygon, tool.Out())) return TW_E_FAIL;
+  TAG_LIST sheetFaces;
+  TWVector3 sheetNormal;
+  if (!query_topology(tool.Get(), TWFaceClass, &sheetFaces) || sheetFaces.count() != 1 ||
+      !Normal(sheetFaces[0], &sheetNormal))
+    return TW_E_FAIL;
+  if (TWDot(sheetNormal, n) < 0.0 && QZ_BODY_reverse_orientation(tool.Get())) return TW_E_FAIL;
+  const unsigned version = static_cast<unsigned>(computeVersion);
+  const int thicken = TWGetThickenVersionForFeature(&featureType, &version, 0);
+  if (TW_QZ_BODY_thicken_simple_by_version(tool.Get(), 0.0, T, tw::kExactOperationTolerance, 0, thicken))
+    return TW_E_FAIL;
+  if (const int s = KrMBindBodyFacesSequentially(tool.Get(), body, namingOwner, namingId); s < 0) return s;
+  TW_BODY_save_to_file(tool.Get(), "curve_ripping");
+  if (computeVersion >= 2)
+    if (const int s = KrMPutRipIndexOnBodyFaces(tool.Get()); s < 0) return s;
+
+  const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_subtract_c, true, false, tw::kOperationTolerance);
+  const QZ_tag_t tools[1] = {tool.Get()};
+  int n2 = 0;
+  TWKernelArray<QZ_tag_t> results;
+  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
+  if (TW_QZ_BODY_boolean_by_version(body, 1, tools, &options, booleanVersion, &n2, results.out())) return TW_E_FAIL;
+  (void)tool.Release();  // consumed by the subtraction
+  return TW_OK;
+}
+
+}  // namespace
+
+int KrMRegisterRipBindData(int face, int namingId, int body, int kind, int namingOwner) {
+  return KrMRegisterFlangeBindData(face, namingId, body, kRipBindFamily, kRipBindVariant, kind, namingOwner, 0, 0);
+}
+
+int KrMPutRipIndexOnBodyFaces(int body) {
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int i = 0; i < faces.count(); ++i)
+    if (const int s = TWSMPutTemporarySMIndexAttribute(faces[i], kKrMRipToolIndex); s != 0) return s < 0 ? s : TW_E_FAIL;
+  return TW_OK;
+}
+
+int KrMBindNewRipFaces(int body, int namingOwner, int namingId) {
+  TAG_LIST named;
+  if (KrMMNKRGetAllFacesOfFeatureWithOid(body, namingId, &named) < 0) return TW_E_FAIL;
+  TWKernelArray<int> faces;
+  if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return TW_E_FAIL;
+  for (int f : faces) {
+    if (!TWSMHasTemporarySMIndexAttributeValue(f, kKrMRipToolIndex) || named.find(f) >= 0) continue;
+    if (const int s = KrMRegisterRipBindData(f, namingId, body, kKrMRipToolIndex, namingOwner); s < 0) return s;
+  }
+  return TW_OK;
+}
+
+int KrMRipEdgeInFlat(int body, int edge, double clearance, int namingOwner, int featureType, int computeVersion,
+                     int namingId) {
+  int face = 0;
+  const bool laminar = TWSMIsFreeEdge(edge);
+  if (laminar) {
+    if (!TWSMFindPlanarFaceContainingEdgeEnds(body, edge, &face)) return TW_E_INVALIDARG;
+  } else {
+    int otherEdge = 0;
+    if (!TWSMFindCorrespondingRipEdgeOnOtherLayer(edge, &otherEdge) || !otherEdge) return TW_E_INVALIDARG;
+    TAG_LIST faces;
+    TWVector3 n;
+    if (!query_topology(edge, TWFaceClass, &faces) || faces.count() != 2) return TW_E_INVALIDARG;
+    face = faces[0];
+    if (!Normal(face, &n)) return TW_E_INVALIDARG;
+    TWPoint3 s, e, os, oe;
+    if (!TWSMGetEdgeVertexPoints(edge, &s, &e) || !TWSMGetEdgeVertexPoints(otherEdge, &os, &oe))
+      return TW_E_INVALIDARG;
+    // Both start points, dropped onto the face along its normal, must lie on the edge's line.
+    for (const TWPoint3 &start : {s, os}) {
+      double dropped[3];
+      if (TWSMIntersectLineWithFaceSurface({{start.x, start.y, start.z}, {n.x, n.y, n.z}, face, dropped}))
+        return TW_E_INVALIDARG;
+      const TWPoint3 q = TWPointFrom(dropped);
+      if (TWSMArePointsCoincident(q, s) || TWSMArePointsCoincident(q, e)) continue;
+      const double dot = TWDot(TWUnitVector(s - q), TWUnitVector(e - q));
+      if (std::fabs(std::fabs(dot) - 1.0) > tw::kDotTolerance) return TW_E_INVALIDARG;
+    }
+  }
+  const int s = BuildAndSubtractRipSlot(body, face, edge, laminar, clearance, namingOwner, featureType, computeVersion,
+                                        namingId);
+  // A rip of one edge leaves no index behind, whatever became of it.
+  (void)TWSMRemoveAllTemporarySMIndexAttributes(body);  // a part without indexes has nothing to remove
+  return s < 0 ? TW_E_INVALIDARG : s;
+}
+
+int KrMRipEdges(int namingOwner, int namingId, int body, TAG_LIST *edges, double clearance, int featureType,
+                int computeVersion, int *status) {
+  if (!edges) return TW_E_INVALIDARG;
+  int answer = 0;
+  std::vector<int> listed;
+  for (int i = 0; i < edges->count(); ++i)
+    if ((*edges)[i]) listed.push_back((*edges)[i]);
+  for (int edge : listed) {
+    if (!TWVYIsLinearEdge(edge) || TWSMIsSharpEdge(edge)) continue;
+    const int s = KrMRipEdgeInFlat(body, edge, clearance, namingOwner, featureType, computeVersion, namingId);
+    if (s == TW_E_INVALIDARG) {
+      if (status) *status = kKrMRipEdgeSkipped;
+    } else if (s < 0) {
+      return s;
+    } else {
+      answer = s;
+    }
+    edges->remove(edge);
+  }
+  for (int edge : listed) {
+    if (edges->find(edge) < 0 || !TWVYIsLinearEdge(edge) || !TWSMIsSharpEdge(edge)) continue;
+    const int s = KrMRipSharpEdge(edge, clearance, namingOwner, namingId, featureType, computeVersion);
+    if (s < 0) return s;
+    answer = s;
+  }
+  return answer;
+}
+
+int KrMEdgeRip(int namingOwner, int namingId, int *status, int computeVersion, int *body, TAG_LIST *edges,
+               double gap) {
+  if (!body || !*body) {
+    std::printf("KrMConvertPartToSheetMetal: non-null pointer parameters inputed.\n");
+    return TW_E_FAIL;
+  }
+  if (!std::isfinite(gap) || !edges) return TW_E_INVALIDARG;
+  // The gap is the slot's width: its half-width is gap / 2, never below the smallest clearance.
+  const double clearance = gap < kKrMMinRipClearance ? kKrMMinRipClearance : 0.5 * gap;
+  int word = 0;
+  const int answer = KrMRipEdges(namingOwner, namingId, *body, edges, clearance, kKrMEdgeRipFeature, computeVersion,
+                                 &word);
+  if (answer < 0) return answer;
+  TWKernelArray<int> regions;
+  if (QZ_BODY_ask_regions(*body, regions.count_out(), regions.out())) return TW_E_FAIL;
+  if (regions.count() > 2) word = kKrMRipPartSplit;
+  if (status && word) *status = word;
+  return answer;
+}

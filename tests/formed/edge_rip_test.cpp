@@ -1,0 +1,189 @@
+#include "formed/edge_rip.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "formed/sharp_edge_rip.h"
+#include "kernel_fixtures.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/temp_index_attribute.h"
+#include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+int SolidRegions(QZ_tag_t body) { return static_cast<int>(kfix::Ask(QZ_BODY_ask_regions, body).size()) - 1; }
+
+// The kinds of the rip's bind records {1, 7, 7, kind} on the face.
+std::vector<int> RipKinds(QZ_tag_t face) {
+  std::vector<KrMBindDataRecord> records;
+  std::vector<int> kinds;
+  if (KrMGetBindData(face, &records) != 0) return kinds;
+  for (const KrMBindDataRecord &r : records)
+    if (r.words.size() == 4 && r.words[0] == 1 && r.words[1] == 7 && r.words[2] == 7) kinds.push_back(r.words[3]);
+  return kinds;
+}
+
+bool AnyFaceIndexed(QZ_tag_t body) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (TWSMHasTemporarySMIndexAttributeValue(f, kKrMRipToolIndex)) return true;
+  return false;
+}
+
+// The plate smfix::MakePlate(20, 10, 1) (x -10..10, y -5..5, z 0..1) with a line across it
+// imprinted at x = top on its top face and x = bottom on its bottom face; the edge made on top.
+struct LinedPlate {
+  QZ_tag_t body = 0, edge = 0;
+};
+QZ_tag_t ImprintAcross(QZ_tag_t body, double x, double z) {
+  QZ_tag_t face = 0;
+  for (QZ_tag_t f : kbt::FacesAt(body, 2, z)) {
+    QZ_BOX_t box{};
+    if (QZ_TOPOL_find_box(f, &box) == 0 && box.coord[0] < x && x < box.coord[3]) face = f;
+  }
+  kbt::Imprint(face, kbt::Line(x, -5, z, 0, 1, 0), 0, 10);
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    const std::vector<QZ_VECTOR_t> p = kbt::EdgePoints(e, 2);
+    if (std::fabs(p[0].coord[0] - x) < 1e-9 && std::fabs(p[1].coord[0] - x) < 1e-9 && std::fabs(p[0].coord[2] - z) < 1e-9 &&
+        std::fabs(p[1].coord[2] - z) < 1e-9)
+      return e;
+  }
+  return 0;
+}
+LinedPlate MakeLinedPlate(double top = 0.0, double bottom = 0.0) {
+  LinedPlate p;
+  p.body = smfix::MakePlate(20, 10, 1).body;
+  p.edge = ImprintAcross(p.body, top, 1);
+  EXPECT_NE(ImprintAcross(p.body, bottom, 0), 0);
+  return p;
+}
+
+int Rip(QZ_tag_t body, std::vector<QZ_tag_t> edges, double gap, int *status, int version = 2) {
+  TAG_LIST list;
+  for (QZ_tag_t e : edges) list.add(e);
+  int b = body;
+  return KrMEdgeRip(0, 7, status, version, &b, &list, gap);
+}
+
+TEST(FlatRip, ASlotAcrossAPlateCutsItInTwo) {
+  const LinedPlate p = MakeLinedPlate();
+  ASSERT_NE(p.edge, 0);
+  int status = 0;
+  ASSERT_EQ(Rip(p.body, {p.edge}, 0.5, &status), 0);
+  kfix::ExpectValid(p.body);
+  EXPECT_NEAR(kfix::Volume(p.body), 195.0, 1e-6);
+  EXPECT_EQ(SolidRegions(p.body), 2);
+  EXPECT_EQ(status, kKrMRipPartSplit);
+  EXPECT_FALSE(AnyFaceIndexed(p.body));
+  // The slot's walls came from the tool: named in the tool's face order from 704.
+  for (double x : {-0.25, 0.25}) {
+    const QZ_tag_t wall = kbt::FaceAt(p.body, 0, x);
+    ASSERT_NE(wall, 0) << x;
+    const std::vector<int> kinds = RipKinds(wall);
+    ASSERT_EQ(kinds.size(), 1u) << x;
+    EXPECT_GE(kinds[0], 704) << x;
+    EXPECT_LE(kinds[0], 709) << x;
+  }
+}
+
+TEST(FlatRip, ATinyGapTakesTheSmallestClearance) {
+  const LinedPlate p = MakeLinedPlate();
+  int status = 0;
+  ASSERT_EQ(Rip(p.body, {p.edge}, 1e-5, &status), 0);
+  EXPECT_NEAR(200.0 - kfix::Volume(p.body), 2 * 2e-5 * 10 * 1, 1e-9);
+}
+
+TEST(FlatRip, AnEdgeWithoutItsTwinOppositeIsSkippedAndTheOthersRipped) {
+  LinedPlate p = MakeLinedPlate(0.0, 0.3);
+  const QZ_tag_t second = ImprintAcross(p.body, 5, 1);
+  ASSERT_NE(ImprintAcross(p.body, 5, 0), 0);
+  int status = 0;
+  ASSERT_EQ(Rip(p.body, {p.edge, second}, 0.5, &status), 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 195.0, 1e-6);
+  EXPECT_EQ(status, kKrMRipPartSplit);  // split by the second edge: the later word stands
+  // Alone, the skipped edge leaves the skip status and the plate whole.
+  LinedPlate q = MakeLinedPlate(0.0, 0.3);
+  status = 0;
+  ASSERT_EQ(Rip(q.body, {q.edge}, 0.5, &status), 0);
+  EXPECT_EQ(status, kKrMRipEdgeSkipped);
+  EXPECT_NEAR(kfix::Volume(q.body), 200.0, 1e-9);
+}
+
+TEST(FlatRip, CurvedEdgesAreLeftAlone) {
+  const QZ_tag_t disc = kfix::MakeCylinder(5, 1);
+  std::vector<QZ_tag_t> circles;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, disc)) circles.push_back(e);
+  const double before = kfix::Volume(disc);
+  int status = 0;
+  EXPECT_EQ(Rip(disc, circles, 0.5, &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_NEAR(kfix::Volume(disc), before, 1e-9);
+}
+
+TEST(FlatRip, NoBodyFails) {
+  TAG_LIST list;
+  int status = 0, body = 0;
+  EXPECT_EQ(KrMEdgeRip(0, 7, &status, 2, &body, &list, 0.5), static_cast<int>(0x80004005u));
+  EXPECT_EQ(KrMEdgeRip(0, 7, &status, 2, nullptr, &list, 0.5), static_cast<int>(0x80004005u));
+}
+
+// An L of two walls, height 20: wall 1 x 0..50, y 0..2; wall 2 x 0..tx, y 0..30.
+struct WallL {
+  QZ_tag_t body = 0, outerEdge = 0;
+};
+WallL MakeWallL(double tx = 2.0) {
+  WallL l;
+  // One block less the inside of the L, so that each outer side is one face.
+  l.body = kbt::Block(50, 30, 20, 25, 15, 0);
+  l.body = kbt::Combine(l.body, kbt::Block(51 - tx, 29, 22, (51 + tx) / 2, 16.5, -1), QZ_boolean_subtract_c);
+  l.outerEdge = smfix::CommonEdge(kbt::FaceAt(l.body, 0, 0), kbt::FaceAt(l.body, 1, 0));
+  return l;
+}
+
+TEST(SharpRip, TheCornerColumnOfAnLGoes) {
+  const WallL l = MakeWallL();
+  ASSERT_NE(l.outerEdge, 0);
+  const double before = kfix::Volume(l.body);
+  int status = 0;
+  ASSERT_EQ(Rip(l.body, {l.outerEdge}, 0.5, &status), 0);
+  kfix::ExpectValid(l.body);
+  const double c = 0.25, t = 2;
+  EXPECT_NEAR(before - kfix::Volume(l.body), (t * t + 2 * c * t) * 20, 1e-6);
+  EXPECT_EQ(SolidRegions(l.body), 2);
+  EXPECT_EQ(status, kKrMRipPartSplit);
+  // The slot faces on the two walls.
+  const QZ_tag_t a = kbt::FaceAt(l.body, 0, 2.25), b = kbt::FaceAt(l.body, 1, 2.25);
+  ASSERT_TRUE(a && b);
+  std::vector<int> kinds = RipKinds(a);
+  const std::vector<int> kb = RipKinds(b);
+  kinds.insert(kinds.end(), kb.begin(), kb.end());
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{701, 702}));
+  // Each end was cut by its cap: nothing stands above z 20 or below z 0.
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(l.body, &box), 0);
+  EXPECT_NEAR(box.coord[2], 0, 1e-9);
+  EXPECT_NEAR(box.coord[5], 20, 1e-9);
+  EXPECT_FALSE(AnyFaceIndexed(l.body));
+}
+
+TEST(SharpRip, WallsOfUnequalThicknessAreLeftAlone) {
+  const WallL l = MakeWallL(2.1);
+  const double before = kfix::Volume(l.body);
+  EXPECT_EQ(KrMRipSharpEdge(l.outerEdge, 0.25, 0, 7, kKrMEdgeRipFeature, 2), 0);
+  EXPECT_NEAR(kfix::Volume(l.body), before, 1e-9);
+}
+
+TEST(EdgeRipExport, TheHostRipsAPlateAndBadInputChangesNothing) {
+  const LinedPlate p = MakeLinedPlate();
+  const int32_t ids[1] = {static_cast<int32_t>(p.edge)};
+  EXPECT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(p.body), ids, 1, std::nan(""), 2, 7), 900);
+  EXPECT_NEAR(kfix::Volume(p.body), 200.0, 1e-9);
+  EXPECT_EQ(ZB_api_EdgeRip(0, ids, 1, 0.5, 2, 7), 900);
+  ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(p.body), ids, 1, 0.5, 2, 7), 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 195.0, 1e-6);
+}
+
+}  // namespace
