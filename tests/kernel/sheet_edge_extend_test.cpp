@@ -1,5 +1,4 @@
-// A sheet kept in one piece when a face goes, an edge whose curve runs against it, and surfaces
-// grown to cover a box.
+// An edge whose curve runs against it, and surfaces grown to cover a box.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_ext.h>
@@ -9,36 +8,6 @@
 #include "kernel_fixtures.h"
 
 namespace {
-
-TEST(KernelSheetSplit, AFaceHoldingTheSheetTogetherStays) {
-  // A 30 x 10 sheet cut into three 10 x 10 faces by two imprinted lines.
-  const QZ_tag_t sheet = kbt::SheetZ(30, 10, 0, 0, 0);
-  kbt::Imprint(kbt::FaceAt(sheet, 2, 0), kbt::Line(-5, 0, 0, 0, 1, 0), -50, 50);
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, sheet)) {
-    QZ_BOX_t b;
-    ASSERT_EQ(QZ_TOPOL_find_box(f, &b), 0);
-    if (b.coord[3] > 10) kbt::Imprint(f, kbt::Line(5, 0, 0, 0, 1, 0), -50, 50);
-  }
-  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet).size(), 3u);
-  QZ_tag_t middle = 0, end = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, sheet)) {
-    QZ_BOX_t b;
-    ASSERT_EQ(QZ_TOPOL_find_box(f, &b), 0);
-    if (std::fabs(b.coord[0] + 5) < 1e-9) middle = f;
-    if (std::fabs(b.coord[0] - 5) < 1e-9) end = f;
-  }
-  ASSERT_NE(middle, 0);
-  ASSERT_NE(end, 0);
-  EXPECT_EQ(QZ_FACE_delete_from_sheet_body(middle), QZ_ERROR_sheet_would_split);
-  EXPECT_TRUE(kfix::Alive(middle));
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, sheet).size(), 3u);
-  EXPECT_NEAR(kbt::Area(sheet), 300, 1e-6);
-  // An end face goes; then the middle one is an end too.
-  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(end), 0);
-  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(middle), 0);
-  EXPECT_NEAR(kbt::Area(sheet), 100, 1e-6);
-  kfix::ExpectValid(sheet);
-}
 
 TEST(KernelEdgeCheck, ACurveRunningAgainstItsEdgeIsAFault) {
   const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);

@@ -597,10 +597,7 @@ extern "C" QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face) {
     TopoRef r;
     if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
     if (r.v->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
-    const std::vector<TopoDS_Shape> rest = pieces_of(without_faces(*r.v, {r.index}));
-    // The sheet stays one piece (or as many as it was): a face holding two parts together stays.
-    if (r.v->face_shapes.size() > 1 && rest.size() > pieces_of(r.bd->shape).size()) return QZ_ERROR_sheet_would_split;
-    return replace_body(s, {r.body}, {assemble(rest)}, nullptr, nullptr);
+    return replace_body(s, {r.body}, {assemble(pieces_of(without_faces(*r.v, {r.index})))}, nullptr, nullptr);
   });
 }
 

@@ -103,10 +103,6 @@ enum { QZ_FACE_heal_level_whole_c = -1 };
 QZ_error_t QZ_FACE_delete_2(int n_faces, const QZ_tag_t *faces, int heal, int heal_level, QZ_logical_t allow_disjoint,
                             QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies, int *status);
 
-/* QZ_FACE_delete_from_sheet_body: a face whose going would leave the sheet in pieces answers
- * QZ_ERROR_sheet_would_split, nothing changed. */
-enum { QZ_ERROR_sheet_would_split = 73 };
-
 /* QZ_TOPOL_delete_redundant: two wire edges on one curve meeting at a vertex no other edge uses
  * become one edge on the first one's curve (a closed wire of one curve keeps one vertex: where the
  * curve does not start over, when it may). */
