@@ -76,9 +76,14 @@ int TWisOpenWire(int body, int *open, int *firstEnd, int *secondEnd) {
   int ends = 0;
   for (int i = 0; i < n; ++i) {
     int nEdges = 0;
-    err = QZ_VERTEX_ask_oriented_edges(vertices[i], &nEdges, nullptr, nullptr);
+    TWKernelArray<QZ_tag_t> atVertex;
+    err = QZ_VERTEX_ask_oriented_edges(vertices[i], &nEdges, atVertex.out(), nullptr);
     if (err) return err;
     if (nEdges != 1) continue;
+    // A closed edge starts and ends at its one vertex: that is no free end.
+    QZ_tag_t onEdge[2] = {0, 0};
+    if ((err = QZ_EDGE_ask_vertices(atVertex[0], onEdge))) return err;
+    if (onEdge[0] == onEdge[1]) continue;
     *open = 1;
     if (!wantEnds) break;
     if (ends == 0)

@@ -47,6 +47,8 @@ int KrMOpenWire(int wire, int *open, int *firstEnd, int *secondEnd) {
     TWKernelArray<QZ_tag_t> edges;
     TWKernelArray<QZ_logical_t> leaves;
     if (QZ_VERTEX_ask_oriented_edges(v, edges.count_out(), edges.out(), leaves.out()) || edges.count() != 1) continue;
+    QZ_tag_t ends[2] = {0, 0};
+    if (QZ_EDGE_ask_vertices(edges[0], ends) || ends[0] == ends[1]) continue;  // a closed edge has no free end
     *open = 1;
     int *own = leaves[0] ? firstEnd : secondEnd;
     int *other = leaves[0] ? secondEnd : firstEnd;

@@ -111,12 +111,6 @@ bool MidPoint(int edge, TWPoint3 *mid) {
   return true;
 }
 
-// Whether the copy lies where the source does: the same ends and the same middle.
-bool SameEdgeGeometry(int source, int copy) {
-  TWPoint3 a, b;
-  return KrMAreEdgesGeometricallyEqual(source, copy) && MidPoint(source, &a) && MidPoint(copy, &b) &&
-         TWMathPointsEqual(a, b);
-}
 
 // The copy of each source among the products (0 for a source without one); false when one
 // product stands for two sources, which then cannot both name it.
@@ -124,7 +118,7 @@ bool PairCopies(const std::vector<int> &sources, const TWKernelArray<QZ_tag_t> &
   made->assign(sources.size(), 0);
   for (size_t k = 0; k < sources.size(); ++k) {
     for (QZ_tag_t product : products) {
-      if (!SameEdgeGeometry(sources[k], product)) continue;
+      if (!KrMEdgesLieTogether(sources[k], product)) continue;
       if (std::find(made->begin(), made->end(), static_cast<int>(product)) != made->end()) return false;
       (*made)[k] = product;
       break;
@@ -162,6 +156,11 @@ int ImprintedWire(const TAG_LIST *edges, bool keepPrecision) {
 }
 
 }  // namespace
+
+bool KrMEdgesLieTogether(int a, int b) {
+  TWPoint3 ma, mb;
+  return KrMAreEdgesGeometricallyEqual(a, b) && MidPoint(a, &ma) && MidPoint(b, &mb) && TWMathPointsEqual(ma, mb);
+}
 
 int TWMakeWireFromEdges(TAG_LIST *edges, const TWWireFromEdgesOptions &options, int *wire, int **sourceEdges,
                         int **newEdges) {

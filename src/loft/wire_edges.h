@@ -44,3 +44,5 @@ inline constexpr int KrMEmptyEdgeSet = 999;
 [[nodiscard]] int HasASinglePeriodicEdge(const TAG_LIST *edges, bool *flag);
 // The set's valid count and how many have exactly one fin; 999 for an empty set.
 [[nodiscard]] int KrMCountLaminarEdges(const TAG_LIST *edges, int *edgeCount, int *laminarCount);
+// Whether the two edges lie in one place: the same ends and the same middle (an edge and its copy).
+[[nodiscard]] bool KrMEdgesLieTogether(int a, int b);

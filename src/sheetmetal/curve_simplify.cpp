@@ -123,3 +123,69 @@ int KrMResetEdgePrecision(int edge) {
   }
   return 1;
 }
+
+namespace {
+
+struct EdgeCurve {
+  QZ_tag_t curve = 0;
+  QZ_class_t cls = 0;
+  QZ_VECTOR_t ends[2] = {};
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = QZ_LOGICAL_true;
+};
+
+bool AskEdgeCurve(int edge, EdgeCurve *g) {
+  return QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &g->curve, &g->cls, g->ends, &g->interval, &g->sense) == 0 &&
+         g->curve;
+}
+
+// The curve running the other way (a new free curve), or 0.
+QZ_tag_t Reversed(QZ_tag_t curve) {
+  QZ_tag_t r = 0;
+  return QZ_CURVE_make_curve_reversed(curve, &r) ? 0 : r;
+}
+
+}  // namespace
+
+int KrMSimplifyEdgeCurve(int edge) {
+  EdgeCurve g;
+  if (!AskEdgeCurve(edge, &g)) return 0;
+  if (g.cls == QZ_CLASS_line || g.cls == QZ_CLASS_circle || g.cls == QZ_CLASS_ellipse) {
+    (void)KrMResetEdgePrecision(edge);  // an exact curve needs only its precision brought down
+    return 0;
+  }
+  CTWScratchBody simple;  // the new curve until the edge holds it
+  const double interval[2] = {g.interval.value[0], g.interval.value[1]};
+  int made = 0;
+  if (!KrMSimplifyCurveToLineOrCircle(g.curve, interval, &made) || !made) return 0;
+  simple.Reset(made);
+  if (!KrMResetEdgePrecision(edge) || !AskEdgeCurve(edge, &g)) return 0;
+  if (!g.sense) {
+    const QZ_tag_t turned = Reversed(simple.Get());
+    if (!turned) return 0;
+    simple.Reset(turned);
+  }
+  const QZ_tag_t old = g.curve;
+  const QZ_tag_t edges[1] = {static_cast<QZ_tag_t>(edge)};
+  if (QZ_TOPOL_detach_geom(1, edges)) return 0;
+  const QZ_tag_t curves[1] = {simple.Get()};
+  if (QZ_EDGE_attach_curves(1, edges, curves) == 0) {
+    simple.Release();
+    return 1;
+  }
+  // Put the old curve back as it ran.
+  const QZ_tag_t back[1] = {old};
+  if (QZ_EDGE_attach_curves(1, edges, back))
+    TWPrintMessage("KrMSimplifyEdgeCurve : Failed to restore the edge's curve\n");
+  return 0;
+}
+
+int KrMSimplifyBodyEdges(int body) {
+  TWKernelArray<QZ_tag_t> edges;
+  int err = QZ_BODY_ask_edges(body, edges.count_out(), edges.out());
+  if (err) return err;
+  for (QZ_tag_t e : edges) (void)KrMSimplifyEdgeCurve(e);  // an edge left as it was is no failure
+  if ((err = QZ_TOPOL_delete_redundant(body))) return err;
+  int n = 0;
+  return QZ_BODY_simplify_geom(body, QZ_LOGICAL_false, &n, nullptr);
+}

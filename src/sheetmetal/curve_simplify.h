@@ -10,3 +10,11 @@
 // Resets the precision of the edge and, at a vertex looser than 1e-8, of the other edges there.
 // 1 on success, 0 on failure (a flag, not a status).
 [[nodiscard]] int KrMResetEdgePrecision(int edge);
+
+// Replaces the curve of an edge that is a spline lying on a line or circle by that line or circle
+// (running with the edge); a line, circle or ellipse only has its precision reset. 1 when the
+// curve was replaced, else 0; a failed attach puts the old curve back.
+[[nodiscard]] int KrMSimplifyEdgeCurve(int edge);
+// Simplifies every edge's curve, then removes redundant topology and simplifies the body's
+// geometry: the first kernel code (0 success).
+[[nodiscard]] int KrMSimplifyBodyEdges(int body);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "kernel_fixtures.h"
@@ -95,6 +96,72 @@ TEST(CurveSimplify, SCurveStaysAsItIs) {
   int simple = -1;
   EXPECT_EQ(KrMSimplifyCurveToLineOrCircle(b, interval, &simple), 0);
   EXPECT_EQ(simple, 0);
+}
+
+}  // namespace
+
+namespace {
+
+QZ_tag_t EdgeCurveOf(QZ_tag_t edge, QZ_logical_t *sense = nullptr) {
+  QZ_tag_t curve = 0;
+  QZ_class_t cls = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t s = QZ_LOGICAL_true;
+  EXPECT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &cls, ends, &interval, &s), 0);
+  if (sense) *sense = s;
+  return curve;
+}
+
+std::array<double, 6> Ends(QZ_tag_t edge) {
+  QZ_tag_t v[2] = {0, 0};
+  EXPECT_EQ(QZ_EDGE_ask_vertices(edge, v), 0);
+  std::array<double, 6> out{};
+  for (int k = 0; k < 2; ++k) {
+    QZ_tag_t point = 0;
+    QZ_POINT_sf_t sf{};
+    EXPECT_EQ(QZ_VERTEX_ask_point(v[k], &point), 0);
+    EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+    for (int i = 0; i < 3; ++i) out[3 * k + i] = sf.position.coord[i];
+  }
+  return out;
+}
+
+TEST(EdgeCurveSimplify, StraightAndCircularSplineEdgesTakeExactCurvesAnSCurveStays) {
+  // A straight cubic, a rational arc and an S-shaped cubic, each the curve of a wire edge.
+  const QZ_tag_t straight = kbt::WireEdge(kbt::BCurve(3, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}, {0, 1}, {4, 4}), 0, 1);
+  const QZ_tag_t arcCurve = AsBCurve(Circle(10), 0, kPi / 2);
+  QZ_INTERVAL_t range{};
+  ASSERT_EQ(QZ_CURVE_ask_interval(arcCurve, &range), 0);
+  const QZ_tag_t arc = kbt::WireEdge(arcCurve, range.value[0], range.value[1]);
+  const QZ_tag_t s = kbt::WireEdge(kbt::BCurve(3, {0, 0, 0, 1, 1, 0, 2, -1, 0, 3, 0, 0}, {0, 1}, {4, 4}), 0, 1);
+  struct Case {
+    QZ_tag_t edge;
+    int replaced;
+    QZ_class_t cls;
+  } cases[] = {{straight, 1, QZ_CLASS_line}, {arc, 1, QZ_CLASS_circle}, {s, 0, QZ_CLASS_bcurve}};
+  for (const Case &c : cases) {
+    const std::array<double, 6> before = Ends(c.edge);
+    EXPECT_EQ(KrMSimplifyEdgeCurve(c.edge), c.replaced);
+    EXPECT_EQ(ClassOf(EdgeCurveOf(c.edge)), c.cls);
+    const std::array<double, 6> after = Ends(c.edge);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(after[i], before[i], 1e-9);
+  }
+  // The circle starts where the arc did.
+  const QZ_VECTOR_t start = At(EdgeCurveOf(arc), 0);
+  EXPECT_NEAR(start.coord[0], 11, 1e-9);
+  EXPECT_NEAR(start.coord[1], 2, 1e-9);
+  // An exact curve already: nothing to replace.
+  EXPECT_EQ(KrMSimplifyEdgeCurve(straight), 0);
+  EXPECT_EQ(ClassOf(EdgeCurveOf(straight)), QZ_CLASS_line);
+}
+
+TEST(EdgeCurveSimplify, BodyEdgesAllSimplified) {
+  const QZ_tag_t edge = kbt::WireEdge(kbt::BCurve(3, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0}, {0, 1}, {4, 4}), 0, 1);
+  QZ_tag_t body = 0;
+  ASSERT_EQ(QZ_EDGE_ask_body(edge, &body), 0);
+  EXPECT_EQ(KrMSimplifyBodyEdges(body), 0);
+  EXPECT_EQ(ClassOf(EdgeCurveOf(kfix::Ask(QZ_BODY_ask_edges, body)[0])), QZ_CLASS_line);
 }
 
 }  // namespace

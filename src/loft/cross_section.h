@@ -1,0 +1,183 @@
+// One section of a loft: a closed or open chain of edges, or a point, held as kernel bodies (a
+// wire, and a sheet of the faces the edges enclose when they were picked on a model), with the
+// start vertex where its parameterisation begins, its start and centre points and normal, and its
+// edges in chain order. The set of a loft's sections orders them along a spine.
+//
+// Results: 1 success and 0 failure for the yes/no members, statuses (0 success) for the others,
+// as each member says.
+#pragma once
+
+#include <vector>
+
+#include "base/tw_vectors.h"
+#include "taglist/tag_list.h"
+
+struct TWGCurveString;
+
+inline constexpr unsigned KrMLoftAnyVersion = 0xFFFFFFFFu;  // the lofted flange's version and type
+
+class KrMLoftCrossSection {
+ public:
+  KrMLoftCrossSection() { Init(); }
+  ~KrMLoftCrossSection() { (void)Reset(); }  // a reset answers 0
+  KrMLoftCrossSection(const KrMLoftCrossSection &) = delete;
+  KrMLoftCrossSection &operator=(const KrMLoftCrossSection &) = delete;
+
+  void Init();
+  // Deletes the section's bodies and empties its edges; the source and sheet faces and ordered
+  // fins stay. Always 0.
+  int Reset();
+
+  int GetBody() const;
+  int GetStartVertex() const;
+  int GetUseSheet() const { return useSheet; }
+  int GetEdgeCount() const { return edges.count(); }
+  // The edges of a sheet section (1), else the wire body's edges appended (the topology query's
+  // answer).
+  int GetEdges(TAG_LIST *out) const;
+
+  // Negates the normal, marks the section reversed and turns its bodies round (a point section's
+  // bodies stay).
+  void Reverse();
+  // Makes the wire in use run away from its start vertex: 1 success, 0 failure.
+  int OrientFromStartVertex();
+  // The vertex after v along the section (0 at the end of an open wire), with the edge and fin.
+  int GetNextVertex(int v, int *edge, int *fin) const;
+  // The vertices in walking order from the start; 0, or TW_E_FAIL when they cannot be listed.
+  int GetOrderedVertices(std::vector<int> *vertices) const;
+
+  // From a body (a wire, a sheet or a minimum body), copied when asked: 0 or TW_E_FAIL.
+  int SetCrossSectionFromBody(int body, bool copy, unsigned version, unsigned featureType);
+  // From picked edges (or one vertex): faces the closed edges enclose become the sheet. 0, or
+  // TW_E_FAIL, TW_E_OUTOFMEMORY, a region code; the section is reset on failure and the marks
+  // put on the model come off on every exit.
+  int SetCrossSection(const TAG_LIST *entities, unsigned version, unsigned featureType, bool neighbourFaces);
+  // The first end of the wire's first edge: 1, or 0.
+  int GetFirstEdgeStartPoint(TWPoint3 *point) const;
+  // The start fin at the edge carrying the segment id: 1, or 0 (with a message) when no edge does.
+  int SetOriginFromSegmentId(int segmentId, int featureType);
+
+  // A vertex at P: found, or imprinted on the section's edges (the old seam of a free-seam
+  // section merged away unless kept). 0 or the kernel's code.
+  int ImprintPoint(const TWPoint3 &p, bool keepSeam, int *vertex, bool seamRemoval, bool nearestPoint,
+                   double tolerance);
+  // The start vertex at P (imprinted when missing): 1, or 0.
+  int PlaceStartVertex(const TWPoint3 &p, bool keep, const double *tolerance = nullptr);
+
+  // The section as a string of the geometry library's curves; 1, or 0. A point section sets
+  // *point and leaves the string empty.
+  int MakeSectionCurve(TWGCurveString *string, bool *point) const;
+  int ComputeCentre(TWPoint3 *centre) const;
+  // The normal of the section (projected along the direction first when not planar); 1 or 0.
+  int ComputeNormal(TWVector3 *normal, const TWDirection3 *direction = nullptr) const;
+  // Where a ray from the centre along the direction meets a free-seam section: 1, or 0.
+  int IntersectRay(const TWVector3 &direction, TWPoint3 *point) const;
+  // The length of the wire; 0.0 when it cannot be had.
+  double GetLength() const;
+
+  TAG_LIST sourceFaces;
+  TAG_LIST sheetFaces;
+  TAG_LIST edges;
+  int keepIdAttributes;
+  int wireBody;
+  int sheetBody;
+  TAG_LIST orderedFins;
+  int startVertex;
+  int sheetStartVertex;
+  int outerFin;
+  int startFin;
+  int tangencyEnabled;
+  int reversed;
+  int freeSeam;
+  int pointSection;
+  TWPoint3 startPoint;
+  TWPoint3 centrePoint;
+  TWVector3 normal;
+  int useSheet;
+
+ private:
+  int FromEdgesEnclosingFaces(const TAG_LIST &edgeSet, unsigned version, unsigned featureType, bool neighbourFaces);
+  int FinishWire(int wire, unsigned version, unsigned featureType);
+  void SetPointSection(int vertex, const TWPoint3 &at);
+  int BodyType() const;
+};
+
+// Turns a wire (its first edge reversed and the rest following) or a sheet round; 0 or the
+// kernel's code.
+[[nodiscard]] int KrMReverseBodyDirection(int body);
+// Reverses the wire's edges that run against the chain leaving the edge; the kernel's code.
+[[nodiscard]] int KrMPropagateEdgeOrientation(int edge);
+// Edges of the set that form a chain; chains round hole loops give way to the remaining edges.
+[[nodiscard]] int GetValidEdges(bool *changed, TAG_LIST *edges, TAG_LIST *valid);
+// *flag: a loop of a listed edge is a hole loop. The kernel's code.
+[[nodiscard]] int KrMHasInnerLoop(const TAG_LIST *edges, bool *flag);
+// True when the edges belong to more than one body.
+[[nodiscard]] bool KrMEdgesSpanSeveralBodies(const TAG_LIST *edges);
+
+// The start and end positions of a point (both the point), an edge or a fin (its edge's ends in the
+// edge's sense): 0, or TW_E_FAIL with a message.
+[[nodiscard]] int GetPositionsForGivenEntity(TWPoint3 *start, int entity, TWPoint3 *end, int classToken);
+// Appends the entity's vertices to the front list (the kept vertex, and those ahead of the origin
+// along the direction) or the back list.
+void KrMSplitVerticesByPlane(int keep, const TWPoint3 &origin, int entity, const TWVector3 &direction, TAG_LIST *front,
+                             TAG_LIST *back);
+// 1 when the identifiers, skipping those not in the reference, step back in the reference's order.
+[[nodiscard]] int KrMIsOrderBroken(const int *reference, int referenceCount, int n, const int *ids);
+// The plane through the body's edges: 0, or 3 when the geometry library cannot fit one.
+struct KrMFittedPlane {
+  TWPoint3 point;
+  TWVector3 normal;
+  TWDirection3 unitNormal;
+};
+[[nodiscard]] int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane);
+// One B-curve through the wire's edges from the start vertex: 0 until the edge B-curves through
+// their vertices are built.
+[[nodiscard]] int KrMCombineWireEdgesToBCurve(int wire, int startVertex);
+
+// The sections of one loft in order, and a spare default record after the last.
+class KrMLoftCrossSections {
+ public:
+  KrMLoftCrossSections() { Init(); }
+  ~KrMLoftCrossSections() { Clear(); }
+  KrMLoftCrossSections(const KrMLoftCrossSections &) = delete;
+  KrMLoftCrossSections &operator=(const KrMLoftCrossSections &) = delete;
+
+  void Init();
+  void Clear();
+  // n sections (n <= 0: an empty set); 1, or 0 when memory runs out.
+  int SetSize(int n);
+  int GetCount() const { return count_; }
+  // The section at the index: -1 the last, n of a closed set the first; null outside the set.
+  KrMLoftCrossSection *GetSection(int index);
+  int IsClosed() const { return closed; }
+  // The body and start vertex in use of every section, built on first use.
+  const int *GetBodies();
+  const int *GetStartVertices();
+  // Orients every section from its start vertex, stopping at the first failure.
+  int OrientFromStartVertices();
+
+  // The spine (or guide) from a wire the caller gives: 1 when a curve results.
+  int SetSpineFromWire(int wire);
+  int SetGuideFromWire(int wire);
+  // The length of the spine between sections a and b: 1, or 0.
+  int GetDistanceAlongSpine(int a, int b, double *distance);
+  // The spine through the sections' centres, made on first use; 0 without one.
+  int GetSpineCurve();
+  // The spine's parameter at the section and its unit tangent there: 1, or 0.
+  int GetSpineParameter(int index, TWDirection3 *tangent, double *parameter);
+  // Reverses the spine when the second section lies before the first along it: 1 when reversed.
+  int OrientSpine();
+  // Turns the sections to follow the spine (and, with the twist check, so that consecutive ones
+  // do not cross): 1, or 0.
+  int OrientSections(bool twistCheck);
+
+  int closed;
+  int spineGiven;
+
+ private:
+  int count_;
+  KrMLoftCrossSection *sections_;
+  std::vector<int> bodies_, startVertices_;
+  int spine_;
+  int guide_;
+};
