@@ -284,3 +284,8 @@ int TWSMTrimJogSideForShortBend(TAG_LIST *pieces, const TWSMJogSplitRequest &r, 
   pieces->add(kept);
   return 0;
 }
+
+int TWSMTrimJogSideForShortBendEx(TAG_LIST *pieces, const TWSMJogSplitRequest &request, int firstBend,
+                                  double remainder) {
+  return TWSMTrimJogSideForShortBend(pieces, request, true, firstBend, remainder);
+}

@@ -89,3 +89,7 @@ struct TWSMJogSplitRequest {
 // 0x80070057 when E is not negative.
 [[nodiscard]] int TWSMTrimJogSideForShortBend(TAG_LIST *pieces, const TWSMJogSplitRequest &request, bool indexed,
                                               int firstBend, double remainder);
+// The trim with the split's slicing indices (each cut face takes the index of the nearest cut
+// face), as the jog's versioned placement asks.
+[[nodiscard]] int TWSMTrimJogSideForShortBendEx(TAG_LIST *pieces, const TWSMJogSplitRequest &request, int firstBend,
+                                                double remainder);

@@ -11,6 +11,7 @@
 #include "base/tw_vectors.h"
 #include "closecorner/corner_bind_data.h"
 #include "closecorner/corner_topology.h"
+#include "closecorner/corner_topology_queries.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
@@ -53,12 +54,6 @@ int BindAll(const TAG_LIST &faces, int owner, int ownerId, int bodyForRecord, in
     if (const int status = KrMRegisterCloseCornerBindData(owner, f, ownerId, bodyForRecord, table, kind, code, f))
       return status;
   return TW_OK;
-}
-
-int MoldEdgeCount(int vertex) {
-  int count = 0;
-  for (int e : Related(vertex, 5002).to_vector()) count += TWSMIsMoldEdge(e) ? 1 : 0;
-  return count;
 }
 
 bool SamePlace(int a, int b) {
@@ -142,7 +137,7 @@ int TWSMMarkCornerVertexPair(int edge, int vertices[2]) {
       int arcEnds[2] = {0, 0};
       if (!EdgeVertices(arc, arcEnds)) return TW_E_FAIL;
       for (int v : arcEnds)
-        if (v && MoldEdgeCount(v) > 1) corner = end;
+        if (v && TWSMCountMoldEdgesAtVertex(v) > 1) corner = end;
       if (corner) break;
     }
   }

@@ -8,6 +8,7 @@
 
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
+#include "unfold/edge_bend_angle.h"
 
 // Small queries the chain code asks at every vertex: false when the kernel cannot answer.
 [[nodiscard]] bool TWSMChainEdgeVertices(int edge, int vertices[2]);
@@ -52,10 +53,6 @@ struct TWSMChainSegmentRecord {
 [[nodiscard]] int TWSMWalkConnectEdgeChain(TAG_LIST *edges, int startEdge, int startVertex, int *lastEdge,
                                            int *lastVertex);
 
-// The angle a bend edge turns through: the sweep of a circular edge; otherwise the edge's sweep
-// about the axis of a cylindrical face beside it (the last such face). 0, or 0x80004005 when a
-// query fails; *angle is left as it was when no face of the edge is a cylinder.
-[[nodiscard]] int TWSMGetEdgeBendAngle(int edge, double *angle);
 
 // The angle at the vertex between the edge and the thickness edge that meets it there (not a
 // mold edge). Flag 1: the angle between the two edges; flag 0: the turn of the edge's side face

@@ -807,8 +807,8 @@ PartOutcome TWSMThickenContourFlangeProfile(PartOutcome *outcome, int *body, con
                                        .capIndex = request.namingTag ? 0 : -1,
                                        .layerTransform = request.layerTransform};
   if (request.nameStraightRun) {
-    if (TWSMNameStraightContourFlangeFaces(naming, startCaps, endCaps, startFace, endFace, pairs, offsetFaces.data(),
-                                           sheetFaces.data()) < 0)
+    if (TWSMNameContourFlangeBody(naming, startCaps, endCaps, startFace, endFace, pairs, offsetFaces.data(),
+                                  sheetFaces.data(), kTWSMThickenedFacesOnLayer1) < 0)
       return Fail(outcome, TW_E_FAIL);
   }
   if ((cutStart || cutFar) && !cutSheet) {

@@ -3,11 +3,13 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <utility>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "contourflange/profile_checks.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/flange_bind_data.h"
@@ -68,37 +70,34 @@ bool WallsBeside(int bend, int *a, int *b) {
   return false;
 }
 
-// Names one bend: kind-1 bind data after the two cap edges beside it (201 on
-// the smaller radius, 202 on the larger), then bend attributes on the pair with
-// the flats beside the outer face.
-int NameBendPair(const TWSMContourFlangeNaming &naming, const TAG_LIST &caps, int b1, int b2) {
-  double r1 = 0, r2 = 0;
-  if (TWSMGetCylinderFaceRadius(b1, &r1) < 0 || TWSMGetCylinderFaceRadius(b2, &r2) < 0) return TW_E_FAIL;
-  const int outer = r2 < r1 ? b1 : b2, inner = r2 < r1 ? b2 : b1;
-  // The cap edge rounded from a profile corner lies on whichever face the
-  // profile became; the edges beside it name the bend.
+
+// The first edge the face shares with one of the faces; 0 when none.
+int FirstCommonEdge(int face, const TAG_LIST &faces) {
+  for (int i = 0; i < faces.count(); ++i) {
+    TAG_LIST common;
+    if (TWSMGetCommonEdgesOfFaces(faces[i], face, &common) && common.count()) return common[0];
+  }
+  return 0;
+}
+
+// The bind data of a bend rounded from a profile corner: the base-face edge rounded from the
+// corner lies on whichever face the profile became, and the edges beside it in the base face's
+// loop name the bend (kind 1, 201 on the inner face, 202 on the outer). *rounded false when neither
+// face has such an edge. 0 or 0x80004005.
+int RegisterRoundedCornerOfBend(const TWSMContourFlangeNaming &naming, const TAG_LIST &baseFaces, int b1, int b2,
+                                int inner, int outer, bool *rounded) {
+  *rounded = false;
   int edge = 0, cap = 0, before = 0, after = 0;
   for (int face : {b1, b2}) {
-    if (!CapEdgeOfBend(face, caps, &edge, &cap)) return TW_E_FAIL;
+    if (!CapEdgeOfBend(face, baseFaces, &edge, &cap)) return TW_E_FAIL;
     if (!KrMSMHasAttributeValue(edge, TWSMProfileBlendArc)) continue;
     if (TWGetAdjacentEdgesInFaceLoop(edge, cap, &before, &after) != 0 || !before || !after) return TW_E_FAIL;
-    const int a = SegmentId(before), b = SegmentId(after);
-    if (TWSMRegisterRoundedCornerBindData(naming, inner, outer, a, b) != TW_OK) return TW_E_FAIL;
-    break;
+    *rounded = true;
+    return TWSMRegisterRoundedCornerBindData(naming, inner, outer, SegmentId(before), SegmentId(after)) == TW_OK
+               ? TW_OK
+               : TW_E_FAIL;
   }
-  // The bend attributes take the two walls beside the outer face. A bend at the profile's open
-  // end (a hem's fold) has one, the part's face it continues being joined later; a curl of arcs
-  // alone has none, and its outer face takes the layer of its own side of the profile.
-  int flatA = 0, flatB = 0;
-  (void)WallsBeside(outer, &flatA, &flatB);  // fewer than two walls is read from flatA below
-  int layer = outer == b2 ? 1 : 2;
-  if (flatA && TWSMGetSMLayer(flatA, &layer) < 0) return TW_E_FAIL;
-  TWTmat tmat = naming.layerTransform;
-  if (const int st =
-          TWSMPlaceSMBendAttributesOnBendPair(flatA, flatB, outer, inner, kNamingNeutralFactor, &tmat, 0.0, layer, 0);
-      st < 0)
-    return st;
-  return KrMSMPutAttribute(outer, 10021);
+  return TW_OK;
 }
 
 }  // namespace
@@ -134,35 +133,95 @@ int TWSMNameContourFlangeCaps(const TWSMContourFlangeNaming &naming, const TAG_L
   return TW_OK;
 }
 
-int TWSMNameStraightContourFlangeFaces(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps,
-                                       const TAG_LIST &endCaps, int startFace, int endFace, int n, const int *first,
-                                       const int *second) {
-  if (const int st = TWSMNameContourFlangeCaps(naming, startCaps, endCaps); st < 0) return st;
-  if (startFace) {
-    if (const int st = TWSMRegisterContourBindData(naming.namingOwner, startFace, naming.namingTag, naming.partBody, 2,
-                                                   TWSMContourBindStartFace, 0, 0);
-        st < 0)
+int TWSMNameCylindricalBendPair(const TWSMContourFlangeNaming &naming, int b1, int b2, const TAG_LIST &baseFaces,
+                                int sideFlag) {
+  double r1 = 0, r2 = 0;
+  if (TWSMGetCylinderFaceRadius(b1, &r1) < 0 || TWSMGetCylinderFaceRadius(b2, &r2) < 0) return TW_E_FAIL;
+  const int outer = r2 < r1 ? b1 : b2, inner = r2 < r1 ? b2 : b1;
+  bool rounded = false;
+  if (RegisterRoundedCornerOfBend(naming, baseFaces, b1, b2, inner, outer, &rounded) != TW_OK) return TW_E_FAIL;
+  // The bend attributes take the two walls beside the outer face. A bend at the profile's open
+  // end (a hem's fold) has one, the part's face it continues being joined later; a curl of arcs
+  // alone has none, and its outer face takes the side's layer (the other one when b2 is outer).
+  int flatA = 0, flatB = 0;
+  (void)WallsBeside(outer, &flatA, &flatB);  // fewer than two walls is read from flatA below
+  int layer = outer == b2 ? (sideFlag == 1 ? 2 : 1) : sideFlag;
+  if (flatA && TWSMGetSMLayer(flatA, &layer) < 0) return TW_E_FAIL;
+  TWTmat tmat = naming.layerTransform;
+  if (const int st =
+          TWSMPlaceSMBendAttributesOnBendPair(flatA, flatB, outer, inner, kNamingNeutralFactor, &tmat, 0.0, layer, 0);
+      st < 0)
+    return st;
+  return KrMSMPutAttribute(outer, 10021);
+}
+
+
+int TWSMNameClass4009BendPair(const TWSMContourFlangeNaming &naming, int b1, int b2, const TAG_LIST &baseFaces) {
+  const int edge = FirstCommonEdge(b1, baseFaces);
+  if (!edge) return TW_E_FAIL;
+  bool rounded = false;
+  if (RegisterRoundedCornerOfBend(naming, baseFaces, b1, b2, b1, b2, &rounded) != TW_OK) return TW_E_FAIL;
+  if (!rounded && (KrMMNKRNameSideFaceFromEdge(naming.namingTag, b1, edge, SegmentId(edge)) < 0 ||
+                   KrMRelateFaceMonikers(naming.namingOwner, b2, b1, naming.namingTag, 0, naming.partBody) < 0))
+    return TW_E_FAIL;
+  TWTmat tmat = naming.layerTransform;
+  return TWSMPlaceSMBendAttributesOnBendFacePair(b1, b2, kNamingNeutralFactor, 0.0, &tmat) ? TW_OK : TW_E_FAIL;
+}
+
+int TWSMNamePlanarFacePair(const TWSMContourFlangeNaming &naming, const TAG_LIST &baseFaces,
+                           const TAG_LIST &otherBaseFaces, int face, int partner) {
+  int edge = FirstCommonEdge(face, baseFaces);
+  if (!edge) edge = FirstCommonEdge(face, otherBaseFaces);
+  if (!edge) return TW_E_FAIL;
+  const int named[1] = {face}, after[1] = {edge};
+  if (KrMSetLateralFaceAttributes(naming.namingOwner, 1, named, after, naming.namingTag) < 0 ||
+      KrMRelateFaceMonikers(naming.namingOwner, partner, face, naming.namingTag, 0, naming.partBody) < 0)
+    return TW_E_FAIL;
+  return TW_OK;
+}
+
+int TWSMRegisterContourSideBindData(int namingOwner, int firstFace, int secondFace, int namingTag, int body) {
+  for (auto [face, role] : {std::pair{firstFace, int{TWSMContourBindStartFace}}, std::pair{secondFace, int{TWSMContourBindEndFace}}}) {
+    if (!face) continue;  // a run once round a closed edge has no end faces
+    if (const int st = TWSMRegisterContourBindData(namingOwner, face, namingTag, body, 2, role, 0, 0); st < 0)
       return st;
   }
-  if (endFace) {
-    if (const int st = TWSMRegisterContourBindData(naming.namingOwner, endFace, naming.namingTag, naming.partBody, 2,
-                                                   TWSMContourBindEndFace, 0, 0);
-        st < 0)
-      return st;
-  }
-  // Walls first: the bend attributes need the layers of the flats beside each
-  // bend.
+  return TW_OK;
+}
+
+int TWSMPairLayerFacesBySide(int faceA, int faceB, int sideFlag, TWTmat *tmat) {
+  return sideFlag == 1 ? TWSMPairLayerFacesWithTmat(faceB, faceA, tmat) : TWSMPairLayerFacesWithTmat(faceA, faceB, tmat);
+}
+
+int TWSMNameContourFlangeFacePairs(const TWSMContourFlangeNaming &naming, const TAG_LIST &baseFaces,
+                                   const TAG_LIST &otherBaseFaces, int n, const int *first, const int *second,
+                                   int sideFlag) {
+  // Walls first: the bend attributes need the layers of the flats beside each bend.
   TWTmat tmat = naming.layerTransform;
   for (int i = 0; i < n; ++i) {
     if (SurfaceClass(second[i]) != QZ_CLASS_plane) continue;
-    if (const int st = TWSMPairLayerFacesWithTmat(first[i], second[i], &tmat); st < 0) return st;
+    if (const int st = TWSMNamePlanarFacePair(naming, baseFaces, otherBaseFaces, second[i], first[i]); st < 0)
+      return st;
+    if (const int st = TWSMPairLayerFacesBySide(first[i], second[i], sideFlag, &tmat); st < 0) return st;
   }
-  TAG_LIST caps;
-  for (int i = 0; i < startCaps.count(); ++i) caps.add(startCaps[i]);
-  for (int i = 0; i < endCaps.count(); ++i) caps.add(endCaps[i]);
+  TAG_LIST caps(baseFaces);
+  for (int i = 0; i < otherBaseFaces.count(); ++i) caps.add(otherBaseFaces[i]);
   for (int i = 0; i < n; ++i) {
-    if (SurfaceClass(second[i]) != QZ_CLASS_cyl) continue;
-    if (const int st = NameBendPair(naming, caps, second[i], first[i]); st < 0) return st;
+    const int klass = SurfaceClass(second[i]);
+    const int st = klass == QZ_CLASS_cyl    ? TWSMNameCylindricalBendPair(naming, second[i], first[i], caps, sideFlag)
+                   : klass == QZ_CLASS_spun ? TWSMNameClass4009BendPair(naming, second[i], first[i], caps)
+                                            : TW_OK;
+    if (st < 0) return st;
   }
   return TW_OK;
+}
+
+int TWSMNameContourFlangeBody(const TWSMContourFlangeNaming &naming, const TAG_LIST &startCaps, const TAG_LIST &endCaps,
+                              int startFace, int endFace, int n, const int *first, const int *second, int sideFlag) {
+  if (const int st = TWSMNameContourFlangeCaps(naming, startCaps, endCaps); st < 0) return st;
+  if (const int st =
+          TWSMRegisterContourSideBindData(naming.namingOwner, startFace, endFace, naming.namingTag, naming.partBody);
+      st < 0)
+    return st;
+  return TWSMNameContourFlangeFacePairs(naming, startCaps, endCaps, n, first, second, sideFlag);
 }

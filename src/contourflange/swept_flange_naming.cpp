@@ -232,16 +232,10 @@ int TWSMNameAndAttributeSweptContourFlange(int body, int connectEdge, TWSMSweptF
       if (!Contains(faces.sheetFaces, faces.n, f) && !Contains(faces.thickFaces, faces.n, f)) others.push_back(f);
     if (others.size() == 2) faces.startFace = others[0], faces.endFace = others[1];
   }
-  if (faces.startFace)
-    if (const int st = TWSMRegisterContourBindData(naming.namingOwner, faces.startFace, naming.namingContext,
-                                                   naming.partBody, 2, TWSMContourBindStartFace, 0, 0);
-        st < 0)
-      return st;
-  if (faces.endFace)
-    if (const int st = TWSMRegisterContourBindData(naming.namingOwner, faces.endFace, naming.namingContext,
-                                                   naming.partBody, 2, TWSMContourBindEndFace, 0, 0);
-        st < 0)
-      return st;
+  if (const int st = TWSMRegisterContourSideBindData(naming.namingOwner, faces.startFace, faces.endFace,
+                                                     naming.namingContext, naming.partBody);
+      st < 0)
+    return st;
   int layerFace = 0;
   for (int f : around)
     if (!layerFace && TWSMHasSMFaceAttribute(f, nullptr)) layerFace = f;

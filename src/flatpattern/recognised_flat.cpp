@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/tw_vectors.h"
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
@@ -132,8 +133,10 @@ void DeleteAll(TAG_LIST *bodies) {
   bodies->purge();
 }
 
+}  // namespace
+
 // One unite of all bodies of both lists into the first; the resulting bodies replace *out.
-int UniteFlatPieceLists(TAG_LIST *a, TAG_LIST *b, int featureType, int computeVersion, TAG_LIST *out) {
+int TWSMUniteFlatPieceLists(TAG_LIST *a, TAG_LIST *b, int featureType, int computeVersion, TAG_LIST *out) {
   if (a->valid_count() == 0 || b->valid_count() == 0) return 0;
   std::vector<int> all = a->to_vector();
   for (int x : b->to_vector()) all.push_back(x);
@@ -158,6 +161,8 @@ int UniteFlatPieceLists(TAG_LIST *a, TAG_LIST *b, int featureType, int computeVe
   }
   return 1;
 }
+
+namespace {
 
 // The face of a one-face planar sheet made sound and facing along the normal: a face whose loops
 // run against its sense is turned over, any other fault is mended; faults left fail.
@@ -219,17 +224,19 @@ int ExtendHalfBendStrip(const std::vector<Segment> &bendSegments, const double D
     }
   }
   if (rectangles.valid_count() == 0) return 1;
-  if (!UniteFlatPieceLists(strips, &rectangles, featureType, computeVersion, strips)) {
+  if (!TWSMUniteFlatPieceLists(strips, &rectangles, featureType, computeVersion, strips)) {
     DeleteAll(&rectangles);
     return 0;
   }
   return 1;
 }
 
-// The segments of every edge of the face that carries the bend id.
-bool BendSegmentsOnFace(int face, const TWSMID &id, std::vector<Segment> *segments) {
+// The segments of every edge of the face (or of the body, with QZ_BODY_ask_edges) that carries
+// the bend id.
+bool BendSegmentsOnFace(int face, const TWSMID &id, std::vector<Segment> *segments,
+                        QZ_error_t (*edgesOf)(QZ_tag_t, int *, QZ_tag_t **) = QZ_FACE_ask_edges) {
   bool ok = true;
-  for (int edge : TWAskKernelList(QZ_FACE_ask_edges, face, &ok)) {
+  for (int edge : TWAskKernelList(edgesOf, face, &ok)) {
     TWSMID edgeId{};
     if (!TWSMHasSMBendAttribute(edge, nullptr) || TWSMGetSMID(edge, &edgeId) < 0) continue;
     if (!TWSMIsSameSMID(&edgeId, &id)) continue;
@@ -249,16 +256,18 @@ bool SharpBendSizesOf(int edge, double thickness, TWSMSharpBendSizes *sizes) {
   return std::isfinite(sizes->setback) && std::isfinite(sizes->allowance);
 }
 
+}  // namespace
+
 // Bend attributes of the edge and of its other-layer bend on the near and far caps of each
 // piece (near: facing against the direction).
-int CopyBendAttrsToFlatBendFaces(int edge, const TAG_LIST &bodies, const double direction[3]) {
+int TWSMCopyBendAttrsToFlatBendFaces(int edge, const TAG_LIST &bodies, const TWVector3 &direction) {
   TWSMID otherId{};
   QZ_tag_t body = 0;
   if (TWSMGetOtherLayerSMID(edge, &otherId) < 0 || QZ_EDGE_ask_body(edge, &body) != QZ_ERROR_no_errors) return 0;
   TAG_LIST others;
   if (!TWSMConvertIDtoFace(body, otherId, &others) || others.valid_count() == 0) return 0;
   const int otherBend = others.to_vector().front();
-  const double reversed[3] = {-direction[0], -direction[1], -direction[2]};
+  const double reversed[3] = {-direction.x, -direction.y, -direction.z};
   for (int piece : bodies.to_vector()) {
     TAG_LIST nearCaps, farCaps;
     if (TWSMGetFacesFacingDirection(piece, reversed, &nearCaps, &farCaps) != 0) return 0;
@@ -271,6 +280,8 @@ int CopyBendAttrsToFlatBendFaces(int edge, const TAG_LIST &bodies, const double 
   }
   return 1;
 }
+
+namespace {
 
 // The near caps of the slabs take the layer face's attributes, the far caps those of its first
 // other-layer face; pairing stops quietly at the first copy that fails.
@@ -391,6 +402,18 @@ PartOutcome BuildFlat(int *body, int entity, double thickness, int featureType, 
 
 }  // namespace
 
+int TWSMExtendHalfBendStrip(int edge, const TWVector3 &D, const TWVector3 &N, double distance, int featureType,
+                            int computeVersion, TAG_LIST *strips) {
+  TWSMID id{};
+  QZ_tag_t body = 0;
+  std::vector<Segment> bend;
+  if (!strips || TWSMGetSMID(edge, &id) < 0 || QZ_EDGE_ask_body(edge, &body) != QZ_ERROR_no_errors ||
+      !BendSegmentsOnFace(static_cast<int>(body), id, &bend, QZ_BODY_ask_edges))
+    return 0;
+  const double d[3] = {D.x, D.y, D.z}, n[3] = {N.x, N.y, N.z};
+  return ExtendHalfBendStrip(bend, d, n, distance, featureType, computeVersion, strips);
+}
+
 TWSMSharpBendSizes TWSMGetSharpBendSizes(const TWSMBendNumbers &bend, int props) {
   const double open = tw::kPi - bend.angle;
   const double inner = (props & TWSMFABPropInner) ? bend.radius : bend.radius - bend.thickness;
@@ -503,7 +526,7 @@ int TWSMBuildHalfBendStrip(int face, int edge, double thickness, int featureType
     made = cut;
   // A strip already as wide as half the allowance is left alone.
   } else if (H - L >= tw::kLinearTolerance) {
-    if (!ExtendHalfBendStrip(bend, D, N, H - L, featureType, computeVersion, &made)) {
+    if (!TWSMExtendHalfBendStrip(edge, TWVectorFrom(D), TWVectorFrom(N), H - L, featureType, computeVersion, &made)) {
       DeleteAll(&made);
       return 0;
     }
@@ -558,11 +581,11 @@ int TWSMBuildFlatSharpBend(int edge, double thickness, int featureType, int comp
   first.add(all.front());
   for (std::size_t i = 1; i < all.size(); ++i) rest.add(all[i]);
   TAG_LIST united;
-  if (!UniteFlatPieceLists(&first, &rest, featureType, computeVersion, &united)) {
+  if (!TWSMUniteFlatPieceLists(&first, &rest, featureType, computeVersion, &united)) {
     DeleteAll(&strips);
     return 0;
   }
-  if (!CopyBendAttrsToFlatBendFaces(edge, united, direction)) {
+  if (!TWSMCopyBendAttrsToFlatBendFaces(edge, united, TWVectorFrom(direction))) {
     DeleteAll(&united);
     return 0;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/part_outcome.h"
+#include "math/tw_math.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/bend_numbers.h"
 #include "taglist/tag_list.h"
@@ -40,6 +41,18 @@ struct TWSMSharpBendSizes {
 // half the allowance, lengthened to it, or kept when it already is (within 1e-8).
 [[nodiscard]] int TWSMBuildHalfBendStrip(int face, int edge, double thickness, int featureType, int computeVersion,
                                          TAG_LIST *strips);
+// The strips lengthened by the distance beyond the sharp bend's edge (a rectangle on each strip
+// edge lying on an edge of the bend's id, away from the face along -D, facing along N, united with
+// the strips); nonzero success, 0 failure.
+[[nodiscard]] int TWSMExtendHalfBendStrip(int edge, const TWVector3 &D, const TWVector3 &N, double distance,
+                                          int featureType, int computeVersion, TAG_LIST *strips);
+// One unite (tolerance 1e-5) of every body of both lists into the first; the resulting bodies
+// replace *out. 1, or 0 when a list is empty or the unite fails.
+[[nodiscard]] int TWSMUniteFlatPieceLists(TAG_LIST *a, TAG_LIST *b, int featureType, int computeVersion,
+                                          TAG_LIST *out);
+// The bend attributes of the sharp-bend edge and of its other-layer bend on the near (facing
+// against the direction) and far caps of each piece; nonzero success, 0 failure.
+[[nodiscard]] int TWSMCopyBendAttrsToFlatBendFaces(int edge, const TAG_LIST &bodies, const TWVector3 &direction);
 // *out 1 when an edge of the face carries a bend attribute (of the id, when given).
 [[nodiscard]] int TWSMFaceHasSharpBendEdge(int face, int *out, const TWSMID *id);
 // The two faces the sharp-bend edge joins, in the kernel's order.

@@ -3,5 +3,4 @@
 #include "base/common.h"
 
 int KrMBuildRibOrWebTool(const KrMRibRequest &, int *, int *, int *, int *) { return 0; }
-int create_web_or_rib(int, int *, unsigned, int) { return 0; }
 int KrMCompleteRibBySheets(int, int, int, int, unsigned, int) { return 0; }

@@ -5,10 +5,9 @@
 #include "taglist/tag_list.h"
 
 struct KrMRibRequest;
-// The rib and web tool (one body, or the top cap, bottom cap and side sheets), and the two
-// completions that merge it into the target: 1 on success, 0 on failure.
+// The rib and web tool (one body, or the top cap, bottom cap and side sheets), and the
+// completion of a rib to next by sheets: 1 on success, 0 on failure.
 [[nodiscard]] int KrMBuildRibOrWebTool(const KrMRibRequest &request, int *topSheet, int *bottomSheet, int *sideSheet,
                                        int *tool);
-[[nodiscard]] int create_web_or_rib(int target, int *tool, unsigned computeVersion, int featureType);
 [[nodiscard]] int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
                                          int featureType);

@@ -12,6 +12,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "material/protrusion_records.h"
 #include "surfacing/pending.h"
+#include "surfacing/rib_completion.h"
 #include "surfacing/rib_state.h"
 
 namespace {

@@ -28,14 +28,6 @@ QZ_BODY_sew_bodies_o_t SewOptions() {
           .iteration_bounds = nullptr};
 }
 
-QZ_BODY_imprint_o_t CapImprintOptions() {
-  return {.o_t_version = 3,
-          .imprint_tool = QZ_LOGICAL_true,
-          .imprint_overlapping = QZ_LOGICAL_false,
-          .matched_region = nullptr,
-          .tokens = {22780, 22790, 22780, 22790}};
-}
-
 // The bodies sewn into exactly one: 1041 otherwise (the sewn pieces are then the caller's).
 int SewIntoOne(const std::vector<int> &bodies, int *body) {
   const QZ_BODY_sew_bodies_o_t options = SewOptions();
@@ -80,6 +72,14 @@ int BodyOf(int face) {
 int IsCapFaceCallback(int face, TAG_LIST *) { return KrMHasThinfeatCapFace(face); }
 
 }  // namespace
+
+QZ_BODY_imprint_o_t KrMImprintBothOptions() {
+  return {.o_t_version = 3,
+          .imprint_tool = QZ_LOGICAL_true,
+          .imprint_overlapping = QZ_LOGICAL_false,
+          .matched_region = nullptr,
+          .tokens = {22780, 22790, 22780, 22790}};
+}
 
 int KrMGetFaceNormalAtPoint(int face, TWVector3 *direction, TWPoint3 point) {
   QZ_tag_t surf = 0;
@@ -386,7 +386,7 @@ static int CollectInnerCapPieces(const QZ_imprint_r_t &result, TAG_LIST *pieces)
 }
 
 int KrMSplitCapSheetsByImprint(TAG_LIST *caps, int body, TAG_LIST *pieces) {
-  const QZ_BODY_imprint_o_t options = CapImprintOptions();
+  const QZ_BODY_imprint_o_t options = KrMImprintBothOptions();
   for (int cap : caps->to_vector()) {
     QZ_imprint_r_t result{};
     int err = QZ_BODY_imprint_body(cap, body, &options, &result);

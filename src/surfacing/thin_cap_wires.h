@@ -6,6 +6,8 @@
 // Results are kernel codes (0 success) unless a function says otherwise.
 #pragma once
 
+#include <qz/qz.h>
+
 #include <map>
 
 #include "base/growable_array.h"
@@ -44,6 +46,8 @@ inline constexpr int KrMThinNotOneBody = 73;
 int KrMIsUnlistedOffsetFaceCallback(int face, TAG_LIST *list);
 [[nodiscard]] int KrMNameThinBodyFaces(int namingOwner, int namingContext, int baseBody, int thinBody,
                                        std::map<int, int> *faceMap);
+// Body imprint options of the thin wall and the rib: version 3, the tool imprinted as well.
+[[nodiscard]] QZ_BODY_imprint_o_t KrMImprintBothOptions();
 // Deletes the wire bodies of every element, releases their arrays and empties the array.
 void KrMReleaseCapIntersectionWires(TWGrowableArray<KrMCapIntersectionWires> *wires);
 

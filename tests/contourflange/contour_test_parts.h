@@ -14,6 +14,7 @@
 
 #include "contourflange/secondary_contour_flange.h"
 #include "kernelaccess/face_normals.h"
+#include "edge_between.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/material_services.h"
@@ -37,17 +38,7 @@ inline QZ_tag_t LTab() {
   return ZB_api_create_tab(sheet, 0, 0, 1, 2, 1) == 0 ? sheet : 0;
 }
 
-inline QZ_tag_t EdgeBetween(QZ_tag_t body, const std::array<double, 3> &a, const std::array<double, 3> &b) {
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
-    const QZ_BOX_t box = ktest::Box(e);
-    bool match = true;
-    for (int i = 0; i < 3; ++i)
-      match = match && std::fabs(box.coord[i] - std::min(a[i], b[i])) < 1e-9 &&
-              std::fabs(box.coord[i + 3] - std::max(a[i], b[i])) < 1e-9;
-    if (match) return e;
-  }
-  return 0;
-}
+using ktest::EdgeBetween;
 
 // The body's vertex positions, sorted so that two bodies compare whatever their vertex order.
 inline std::vector<std::array<double, 3>> VertexPositions(QZ_tag_t body) {
