@@ -392,7 +392,9 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
       QZ_VECTOR_t ends[2];
       QZ_INTERVAL_t interval{};
       QZ_logical_t sense = QZ_LOGICAL_true;
-      if (!TWSMGetEdgeNormalDirectionInFace(chosen, e, d, n) ||
+      // Where a bend meets the next bend, an earlier pass's union leaves their line as a straight
+      // free-form curve: it slices as the line it is.
+      if (!TWSMGetChordNormalDirectionInFace(chosen, e, d, n) ||
           QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense))
         return TW_E_FAIL;
       double p0[3] = {ends[0].coord[0], ends[0].coord[1], ends[0].coord[2]};

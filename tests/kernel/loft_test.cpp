@@ -2,6 +2,7 @@
 // matches deciding which corners the side edges join, and the refusals.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -77,8 +78,90 @@ TEST(Loft, FrustumBetweenTwoSquares) {
     EXPECT_EQ(c, QZ_CLASS_plane);
   }
   kfix::ExpectValid(r.body);
-  ASSERT_EQ(r.tracking.n_track_records, 5);  // four bottom edges, then the bottom face's caps
+  // One record per face: each side from its bottom and top edge, each cap from its profile's face.
+  ASSERT_EQ(r.tracking.n_track_records, 6);
+  const std::vector<QZ_tag_t> bottom_edges = Ask(QZ_BODY_ask_edges, f.bottom), top_edges = Ask(QZ_BODY_ask_edges, f.top);
+  std::vector<QZ_tag_t> products;
+  for (int i = 0; i < r.tracking.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &rec = r.tracking.track_records[i];
+    EXPECT_EQ(rec.track, QZ_TOPOL_track_derive_c);
+    ASSERT_EQ(rec.n_product_topols, 1);
+    products.push_back(rec.product_topols[0]);
+    if (i < 4) {
+      ASSERT_EQ(rec.n_original_topols, 2);
+      EXPECT_TRUE(kbt::Contains(bottom_edges, rec.original_topols[0]));
+      EXPECT_TRUE(kbt::Contains(top_edges, rec.original_topols[1]));
+      EXPECT_EQ(rec.original_classes[1], QZ_CLASS_edge);
+    } else {
+      ASSERT_EQ(rec.n_original_topols, 1);
+      EXPECT_EQ(rec.original_classes[0], QZ_CLASS_face);
+      const QZ_tag_t profile = i == 4 ? f.bottom : f.top;
+      EXPECT_EQ(rec.original_topols[0], Ask(QZ_BODY_ask_faces, profile)[0]);
+      QZ_BOX_t box;
+      ASSERT_EQ(QZ_TOPOL_find_box(rec.product_topols[0], &box), 0);
+      EXPECT_NEAR(box.coord[2], i == 4 ? 0 : 3, 1e-9);
+      EXPECT_NEAR(box.coord[5], i == 4 ? 0 : 3, 1e-9);
+    }
+  }
+  std::sort(products.begin(), products.end());
+  std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, r.body);
+  std::sort(faces.begin(), faces.end());
+  EXPECT_EQ(products, faces);
   EXPECT_EQ(QZ_BODY_lofted_r_f(&r), 0);
+}
+
+TEST(Loft, APointClosesTheLoft) {
+  // A pyramid: the 4 x 4 square at z = 0 up to the point (0, 0, 3); volume 16 x 3 / 3.
+  const QZ_tag_t base = Square(4, 0);
+  QZ_POINT_sf_t apex_sf{V(0, 0, 3)};
+  QZ_tag_t apex_point = 0, apex = 0;
+  ASSERT_EQ(QZ_POINT_create(&apex_sf, &apex_point), 0);
+  ASSERT_EQ(QZ_POINT_make_minimum_body(apex_point, &apex), 0);
+  for (bool point_first : {false, true}) {
+    SCOPED_TRACE(point_first);
+    const QZ_tag_t profiles[2] = {point_first ? apex : base, point_first ? base : apex};
+    QZ_BODY_lofted_r_t r{};
+    ASSERT_EQ(QZ_BODY_make_lofted_body(2, profiles, nullptr, nullptr, &r), 0);
+    ASSERT_EQ(r.status, QZ_loft_status_ok_c);
+    kfix::ExpectValid(r.body);
+    EXPECT_NEAR(Volume(r.body), 16, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, r.body).size(), 5u);
+    ASSERT_EQ(r.tracking.n_track_records, 5);
+    int caps = 0;
+    for (int i = 0; i < r.tracking.n_track_records; ++i) {
+      const QZ_TOPOL_track_record_t &rec = r.tracking.track_records[i];
+      ASSERT_EQ(rec.n_original_topols, 1);
+      caps += rec.original_classes[0] == QZ_CLASS_face;
+      if (rec.original_classes[0] == QZ_CLASS_face) {
+        EXPECT_EQ(rec.original_topols[0], Ask(QZ_BODY_ask_faces, base)[0]);
+      }
+    }
+    EXPECT_EQ(caps, 1);
+    QZ_BODY_lofted_r_f(&r);
+  }
+}
+
+TEST(Loft, StatusHooksRefuseLikeTheModeller) {
+  Frustum f;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_lofted_body:status", QZ_loft_status_failed_c), 0);
+  QZ_BODY_lofted_r_t r{};
+  ASSERT_EQ(QZ_BODY_make_lofted_body(2, f.profiles, nullptr, nullptr, &r), 0);
+  EXPECT_EQ(r.status, QZ_loft_status_failed_c);
+  EXPECT_EQ(r.body, 0);
+  // Armed once: the next loft is made.
+  ASSERT_EQ(QZ_BODY_make_lofted_body(2, f.profiles, nullptr, nullptr, &r), 0);
+  EXPECT_EQ(r.status, QZ_loft_status_ok_c);
+  EXPECT_NEAR(Volume(r.body), 28, 1e-6);
+  QZ_BODY_lofted_r_f(&r);
+  // The plain sweep's hook: a square swept up a line refuses with the armed status.
+  const QZ_tag_t path = kbt::PolylineWire({{2, 2, 0}, {2, 2, 5}});
+  const QZ_tag_t start = Ask(QZ_BODY_ask_vertices, path)[0];
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_make_swept_body:status", QZ_sweep_status_failed_c), 0);
+  QZ_BODY_swept_r_t sr{};
+  ASSERT_EQ(QZ_BODY_make_swept_body(f.bottom, path, start, nullptr, &sr), 0);
+  EXPECT_EQ(sr.status, QZ_sweep_status_failed_c);
+  EXPECT_EQ(sr.body, 0);
+  QZ_BODY_swept_r_f(&sr);
 }
 
 TEST(Loft, MatchesTurnTheTopProfile) {

@@ -99,6 +99,13 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
       HemRow("loop 213, 200 x 150 x 2, R 3, e 0.5, 180 degrees",
              {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = kPi},
              "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
+      // Its two folds meet with no flat between: the second unbend slices at the line the first
+      // one's union left as a straight free-form curve.
+      HemRow("loop 213, 200 x 150 x 2, R 3, e 0.5, 135 degrees",
+             {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = 0.75 * kPi},
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
+      HemRow("loop 213, 100 x 60 x 1.5, R 2, e 1, 120 degrees", {.type = 213, .R = 2, .e = 1, .g = 2 * kPi / 3},
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }

@@ -7,6 +7,9 @@
 #include "explore.h"
 #include "local_ops.h"
 
+#include <qz/qz_ext.h>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepGProp.hxx>
@@ -42,6 +45,7 @@
 #include <GCE2d_MakeSegment.hxx>
 #include <ShapeAnalysis_Surface.hxx>
 #include <TopoDS_Wire.hxx>
+#include <TopExp.hxx>
 
 #include <algorithm>
 #include <functional>
@@ -208,6 +212,35 @@ bool variable_law(const TopoDS_Edge &e, const BlendDef &d, TColgp_Array1OfPnt2d 
   if (ur.front().first != a || ur.back().first != b) return false;
   law->Resize(1, static_cast<int>(ur.size()), false);
   for (size_t i = 0; i < ur.size(); ++i) law->SetValue(static_cast<int>(i) + 1, gp_Pnt2d(ur[i].first, ur[i].second));
+  return true;
+}
+
+// The radius running linearly in arc length between the points (parameter, radius) along the
+// edge: each span cut into pieces of equal length, the radius at each cut in proportion. The
+// builder's law through two points alone bends between them (flat at both ends), through points
+// in line it runs straight.
+bool linear_in_length(const TopoDS_Edge &e, const TColgp_Array1OfPnt2d &points, TColgp_Array1OfPnt2d *law) {
+  constexpr int kPiecesPerSpan = 8;
+  BRepAdaptor_Curve c(e);
+  std::vector<gp_Pnt2d> out;
+  for (int i = points.Lower(); i < points.Upper(); ++i) {
+    const double u0 = points(i).X(), u1 = points(i + 1).X(), r0 = points(i).Y(), r1 = points(i + 1).Y();
+    if (u1 - u0 <= Precision::PConfusion()) continue;
+    const double length = GCPnts_AbscissaPoint::Length(c, u0, u1, Precision::Confusion());
+    if (out.empty()) out.emplace_back(u0, r0);
+    for (int k = 1; k <= kPiecesPerSpan; ++k) {
+      double at = u1;
+      if (k < kPiecesPerSpan) {
+        GCPnts_AbscissaPoint cut(Precision::Confusion(), c, length * k / kPiecesPerSpan, u0);
+        if (!cut.IsDone()) return false;
+        at = cut.Parameter();
+      }
+      out.emplace_back(at, r0 + (r1 - r0) * k / kPiecesPerSpan);
+    }
+  }
+  if (out.size() < 2) return false;
+  law->Resize(1, static_cast<int>(out.size()), false);
+  for (size_t k = 0; k < out.size(); ++k) law->SetValue(static_cast<int>(k) + 1, out[k]);
   return true;
 }
 
@@ -519,6 +552,83 @@ bool join_fills(const TopoDS_Shape &shape, const TopoView &v, const std::vector<
   return true;
 }
 
+// Where a point of the sub-shape lies, for finding its copy: a vertex's point, an edge's middle,
+// a face's centre of area.
+gp_Pnt probe_of(const TopoDS_Shape &x) {
+  if (x.ShapeType() == TopAbs_VERTEX) return BRep_Tool::Pnt(TopoDS::Vertex(x));
+  if (x.ShapeType() == TopAbs_EDGE) {
+    double a, b;
+    Handle(Geom_Curve) c = BRep_Tool::Curve(TopoDS::Edge(x), a, b);
+    return c.IsNull() ? gp_Pnt() : c->Value(0.5 * (a + b));
+  }
+  GProp_GProps g;
+  BRepGProp::SurfaceProperties(x, g);
+  return g.CentreOfMass();
+}
+
+// The history of one builder step. The builder rebuilds faces it does not blend, at times,
+// without saying so (and calls them deleted): a sub-shape of the body that it neither modified nor
+// kept is matched to the unclaimed one of the result at its place (and, for an edge, with its ends
+// there), so that it keeps its tag.
+Handle(BRepTools_History) step_history(const TopoDS_Shape &before, BRepBuilderAPI_MakeShape &maker) {
+  const TopoDS_Shape &after = maker.Shape();
+  Handle(BRepTools_History) h = new BRepTools_History();
+  for (TopAbs_ShapeEnum t : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE}) {
+    TopTools_IndexedMapOfShape old_subs, new_subs;
+    map_shapes(before, t, old_subs);
+    map_shapes(after, t, new_subs);
+    TopTools_MapOfShape claimed;
+    for (int i = 1; i <= old_subs.Extent(); ++i) {
+      const TopoDS_Shape &x = old_subs(i);
+      if (new_subs.Contains(x)) claimed.Add(x);
+      for (const TopoDS_Shape &m : maker.Modified(x)) claimed.Add(m);
+      for (const TopoDS_Shape &m : maker.Generated(x)) claimed.Add(m);
+    }
+    std::vector<std::pair<double, int>> by_x;  // unclaimed results by the x of their probe
+    std::vector<gp_Pnt> probes(new_subs.Extent() + 1);
+    for (int j = 1; j <= new_subs.Extent(); ++j) {
+      if (claimed.Contains(new_subs(j))) continue;
+      probes[j] = probe_of(new_subs(j));
+      by_x.emplace_back(probes[j].X(), j);
+    }
+    std::sort(by_x.begin(), by_x.end());
+    for (int i = 1; i <= old_subs.Extent(); ++i) {
+      const TopoDS_Shape &x = old_subs(i);
+      for (const TopoDS_Shape &m : maker.Modified(x))
+        if (m.ShapeType() == t) h->AddModified(x, m);
+      if (t != TopAbs_FACE)
+        for (const TopoDS_Shape &g : maker.Generated(x))
+          if (g.ShapeType() == TopAbs_EDGE || g.ShapeType() == TopAbs_FACE) h->AddGenerated(x, g);
+      if (new_subs.Contains(x) || !maker.Modified(x).IsEmpty()) continue;
+      const gp_Pnt p = probe_of(x);
+      const double own = t == TopAbs_VERTEX ? BRep_Tool::Tolerance(TopoDS::Vertex(x))
+                         : t == TopAbs_EDGE   ? BRep_Tool::Tolerance(TopoDS::Edge(x))
+                                              : BRep_Tool::Tolerance(TopoDS::Face(x));
+      const double tol = std::max(own, Precision::Confusion());
+      bool found = false;
+      auto it = std::lower_bound(by_x.begin(), by_x.end(), std::make_pair(p.X() - tol, 0));
+      for (; it != by_x.end() && it->first <= p.X() + tol && !found; ++it) {
+        const TopoDS_Shape &c = new_subs(it->second);
+        if (claimed.Contains(c) || probes[it->second].Distance(p) > tol) continue;
+        if (t == TopAbs_EDGE) {
+          TopoDS_Vertex a, b, ca, cb;
+          TopExp::Vertices(TopoDS::Edge(x), a, b);
+          TopExp::Vertices(TopoDS::Edge(c), ca, cb);
+          if (a.IsNull() != ca.IsNull() || (!a.IsNull() && BRep_Tool::Pnt(a).Distance(BRep_Tool::Pnt(ca)) > tol &&
+                                            BRep_Tool::Pnt(a).Distance(BRep_Tool::Pnt(cb)) > tol))
+            continue;
+        }
+        h->AddModified(x, c);
+        claimed.Add(c);
+        found = true;
+      }
+      if (!found) h->Remove(x);
+    }
+  }
+  return h;
+}
+
+
 // The blends made by the fillet and chamfer builders: the shape, its history and the blend faces;
 // on failure *fault and the view index of the edge at fault.
 void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vector<QZ_tag_t> &edge_tags,
@@ -540,8 +650,9 @@ void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vecto
       const TopoDS_Edge &e = v.edge_shapes[i];
       const BlendDef &d = defs[i];
       if (d.kind == QZ_blend_variable_c) {
-        TColgp_Array1OfPnt2d law(1, 2);
-        if (!variable_law(e, d, &law)) return failed(QZ_blend_fault_failed_c, i);
+        TColgp_Array1OfPnt2d points(1, 2), law(1, 2);
+        if (!variable_law(e, d, &points) || !linear_in_length(e, points, &law))
+          return failed(QZ_blend_fault_failed_c, i);
         mf.Add(law, e);
       } else {
         mf.Add(d.values.at(0), e);
@@ -562,9 +673,7 @@ void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vecto
       return failed(QZ_blend_fault_failed_c, bad);
     }
     collect_made(mf, shape, sources, vertex_tag, &made);
-    TopTools_ListOfShape args;
-    args.Append(shape);
-    history->Merge(args, mf);
+    history = step_history(shape, mf);
     shape = mf.Shape();
   }
   if (!chamfers.empty()) {
@@ -809,6 +918,31 @@ extern "C" QZ_error_t QZ_EDGE_remove_blend(QZ_tag_t edge) {
     TopoRef r;
     if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
     if (QZ_tag_t a = blend_attrib_of(s, edge)) detach_attrib(s, a);
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_ask_blend(QZ_tag_t edge, QZ_EDGE_blend_sf_t *blend) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!blend) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    *blend = QZ_EDGE_blend_sf_t{
+        .kind = QZ_blend_none_c, .radius = 0, .range1 = 0, .range2 = 0, .range1_face = 0, .n_points = 0};
+    BlendDef d;
+    if (!read_blend(s, edge, &d)) return QZ_ERROR_no_errors;
+    blend->kind = d.kind;
+    if (d.kind == QZ_blend_constant_c && !d.values.empty()) blend->radius = d.values[0];
+    if (d.kind == QZ_blend_chamfer_c && d.values.size() >= 2) {
+      blend->range1 = d.values[0];
+      blend->range2 = d.values[1];
+      blend->range1_face = d.face;
+    }
+    if (d.kind == QZ_blend_variable_c) {
+      blend->n_points = static_cast<int>(d.values.size());
+      for (double v : d.values)
+        blend->radius = std::max(blend->radius, v);
+    }
     return QZ_ERROR_no_errors;
   });
 }

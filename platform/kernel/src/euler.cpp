@@ -4,6 +4,7 @@
 #include "input_checks.h"
 #include "local_ops.h"
 
+#include <qz/qz_ext.h>
 #include <qz/qz_blend.h>
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
@@ -425,34 +426,96 @@ extern "C" QZ_error_t QZ_VERTEX_euler_merge_edges(QZ_tag_t vertex) {
   });
 }
 
+namespace {
+
+// The edge on its curve run backwards, on every face that uses it alike; null when it has no curve
+// or is a seam.
+TopoDS_Edge reversed_edge(const TopoView &v, int index) {
+  const TopoDS_Edge &e = v.edge_shapes[index];
+  double t0, t1;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(e, t0, t1);
+  if (c.IsNull()) return TopoDS_Edge();
+  TopoDS_Vertex a, b;
+  TopExp::Vertices(e, a, b);
+  BRep_Builder bb;
+  TopoDS_Edge n;
+  bb.MakeEdge(n, c->Reversed(), BRep_Tool::Tolerance(e));
+  if (!b.IsNull()) bb.Add(n, b.Oriented(TopAbs_FORWARD));
+  if (!a.IsNull()) bb.Add(n, a.Oriented(TopAbs_REVERSED));
+  bb.Range(n, c->ReversedParameter(t1), c->ReversedParameter(t0));
+  for (int f : v.edge_faces(index)) {
+    const TopoDS_Face &face = v.face_shapes[f];
+    double p0, p1;
+    Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, face, p0, p1);
+    if (pc.IsNull() || BRep_Tool::IsClosed(e, face)) return TopoDS_Edge();
+    bb.UpdateEdge(n, pc->Reversed(), face, BRep_Tool::Tolerance(e));
+  }
+  bb.Range(n, c->ReversedParameter(t1), c->ReversedParameter(t0));
+  return n;
+}
+
+// Reverses the edges of the body, keeping their tags: each is replaced by its reversed copy used
+// the other way round, so that the wires and faces holding it run on as before.
+QZ_error_t reverse_edges(Session &s, const TopoRef &r, const std::vector<int> &edges) {
+  if (edges.empty()) return QZ_ERROR_no_errors;
+  Handle(ShapeBuild_ReShape) reshape = new ShapeBuild_ReShape();
+  for (int i : edges) {
+    const TopoDS_Edge n = reversed_edge(*r.v, i);
+    if (n.IsNull()) return QZ_ERROR_modelling_failure;
+    reshape->Replace(r.v->edge_shapes[i], n.Reversed());
+  }
+  return reshaped(s, r, reshape);
+}
+
+// The edges of the chain through the vertex other than `from`: -1 at an end of the chain, -2 where
+// the chain branches.
+int next_in_chain(const TopoView &v, int vertex, int from) {
+  int next = -1;
+  for (int e : v.vertices[vertex].edges)
+    if (e != from) {
+      if (next >= 0 && next != e) return -2;
+      next = e;
+    }
+  return next;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_EDGE_reverse(QZ_tag_t edge) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     TopoRef r;
     if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
-    const TopoDS_Edge &e = r.v->edge_shapes[r.index];
-    double t0, t1;
-    Handle(Geom_Curve) c = BRep_Tool::Curve(e, t0, t1);
-    if (c.IsNull()) return QZ_ERROR_modelling_failure;
-    TopoDS_Vertex a, b;
-    TopExp::Vertices(e, a, b);
-    // The same curve run backwards, and the same on every face that uses the edge.
-    BRep_Builder bb;
-    TopoDS_Edge n;
-    bb.MakeEdge(n, c->Reversed(), BRep_Tool::Tolerance(e));
-    if (!b.IsNull()) bb.Add(n, b.Oriented(TopAbs_FORWARD));
-    if (!a.IsNull()) bb.Add(n, a.Oriented(TopAbs_REVERSED));
-    bb.Range(n, c->ReversedParameter(t1), c->ReversedParameter(t0));
-    for (int f : r.v->edge_faces(r.index)) {
-      const TopoDS_Face &face = r.v->face_shapes[f];
-      double p0, p1;
-      Handle(Geom2d_Curve) pc = BRep_Tool::CurveOnSurface(e, face, p0, p1);
-      if (pc.IsNull() || BRep_Tool::IsClosed(e, face)) return QZ_ERROR_modelling_failure;
-      bb.UpdateEdge(n, pc->Reversed(), face, BRep_Tool::Tolerance(e));
+    return reverse_edges(s, r, {r.index});
+  });
+}
+
+extern "C" QZ_error_t QZ_EDGE_propagate_orientation(QZ_tag_t edge) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    TopoRef r;
+    if (QZ_error_t e = resolve(s, edge, QZ_CLASS_edge, &r)) return e;
+    const TopoView &v = *r.v;
+    if (!v.edges[r.index].fins.empty()) return QZ_ERROR_bad_argument;  // only a wire's edges run as a chain
+    std::vector<bool> flipped(v.edges.size(), false), seen(v.edges.size(), false);
+    auto end_of = [&](int e, int side) { return v.edges[e].v[flipped[e] ? 1 - side : side]; };
+    seen[r.index] = true;
+    // Forward from the edge's end (each next edge must start where the last ends), then back from
+    // its start (each edge before must end where the next starts).
+    for (int side : {1, 0}) {
+      int cur = r.index;
+      for (int vtx = end_of(cur, side); vtx >= 0;) {
+        const int next = next_in_chain(v, vtx, cur);
+        if (next == -2) return QZ_ERROR_bad_argument;
+        if (next < 0 || seen[next]) break;
+        seen[next] = true;
+        if (end_of(next, 1 - side) != vtx) flipped[next] = true;
+        cur = next;
+        vtx = end_of(cur, side);
+      }
     }
-    bb.Range(n, c->ReversedParameter(t1), c->ReversedParameter(t0));
-    Handle(ShapeBuild_ReShape) reshape = new ShapeBuild_ReShape();
-    reshape->Replace(e, n.Reversed());
-    return reshaped(s, r, reshape);
+    std::vector<int> to_reverse;
+    for (size_t e = 0; e < flipped.size(); ++e)
+      if (flipped[e]) to_reverse.push_back(static_cast<int>(e));
+    return reverse_edges(s, r, to_reverse);
   });
 }
 

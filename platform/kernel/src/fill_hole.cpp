@@ -67,15 +67,8 @@
 
 using namespace qzk;
 
-namespace {
-
-constexpr double kPlanarTolerance = 1.0e-6;
-// The widest gap between the ends of two sides of a patch that the patch closes (the precision a
-// vertex of a refolded or united corner may have); a wider one is no corner of one patch.
-constexpr double kCornerGap = 1.0e-5;
-
 // Gives the face a surface tag (has) or takes it away; the shape is untouched.
-void set_surface_tag(Session &s, QZ_tag_t face, bool has) {
+void qzk::set_surface_tag(Session &s, QZ_tag_t face, bool has) {
   TopoRef r;
   if (resolve(s, face, QZ_CLASS_face, &r) || (r.bd->surfs[r.index] != 0) == has) return;
   auto bd = std::make_shared<BodyData>(*r.bd);
@@ -92,6 +85,13 @@ void set_surface_tag(Session &s, QZ_tag_t face, bool has) {
   }
   s.edit(r.body).data = bd;
 }
+
+namespace {
+
+constexpr double kPlanarTolerance = 1.0e-6;
+// The widest gap between the ends of two sides of a patch that the patch closes (the precision a
+// vertex of a refolded or united corner may have); a wider one is no corner of one patch.
+constexpr double kCornerGap = 1.0e-5;
 
 // A vertex of the edge at one end (reversed edges count from their own start).
 TopoDS_Vertex end_of(const TopoDS_Edge &e, bool last) {

@@ -12,6 +12,12 @@
 
 namespace qzk {
 
+struct Session;
+
+// Gives the face a surface tag (has) or takes it away (a face without surface, QZ_FACE_ask_surf
+// answering 0); the shape is untouched.
+void set_surface_tag(Session &s, QZ_tag_t face, bool has);
+
 // The edges joined end to end into closed wires (members: indices of each wire's edges in
 // order); edges that close no loop go to *open.
 std::vector<TopoDS_Wire> closed_wires(const std::vector<TopoDS_Edge> &edges, std::vector<std::vector<int>> *members,

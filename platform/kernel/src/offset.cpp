@@ -1,15 +1,20 @@
 // Offsets of bodies, faces, surfaces and planar wires, and surface extension. Body and face
 // offsets are local changes: the offset faces take offset surfaces and the engine re-makes the
 // edges and vertices around them, so every tag stays.
+#include "kernel_extras.h"
 #include "explore.h"
 #include "input_checks.h"
 #include "local_ops.h"
 #include "geometry_access.h"
 
+#include <qz/qz_ext.h>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepTools_History.hxx>
+#include <BRepTools_Modification.hxx>
+#include <BRepTools_Modifier.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
@@ -216,38 +221,171 @@ extern "C" QZ_error_t QZ_BODY_offset_planar_wire(QZ_tag_t wire, double offset, c
   });
 }
 
-extern "C" QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options) {
-  return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    if (!options) return QZ_ERROR_bad_argument;
-    const Slot *sl;
-    if (QZ_error_t e = need(s, surf, QZ_CLASS_surf, &sl)) return e;
-    if (sl->index >= 0) return QZ_ERROR_wrong_class;  // a face's surface changes with its face
-    Handle(Geom_Surface) f = Handle(Geom_Surface)::DownCast(data_of<GeomData>(sl)->geom);
-    Handle(Geom_BoundedSurface) bounded = Handle(Geom_BoundedSurface)::DownCast(f->Copy());
-    if (bounded.IsNull()) return QZ_ERROR_no_errors;  // unbounded surfaces already reach everywhere
-    double by[4] = {0, 0, 0, 0};
-    if (options->extension == QZ_extension_values_c) {
-      for (int i = 0; i < 4; ++i) by[i] = options->values[i];
-    } else if (options->extension == QZ_extension_distance_c) {
-      // Far enough to reach the target from any side of the surface.
-      double u0, u1, v0, v1;
-      bounded->Bounds(u0, u1, v0, v1);
-      gp_Pnt mid = bounded->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1));
-      double d = 1.1 * mid.Distance(pnt(options->target));
-      for (double &x : by) x = d;
-    } else {
-      return QZ_ERROR_bad_argument;
+namespace {
+
+// How far each side of the surface (u low, v low, u high, v high) must grow, along the surface
+// out of that side, for the surface to reach past every corner of the box.
+void lengths_to_cover(const Handle(Geom_BoundedSurface) &f, const QZ_BOX_t &box, double by[4]) {
+  double u0, u1, v0, v1;
+  f->Bounds(u0, u1, v0, v1);
+  const double um = 0.5 * (u0 + u1), vm = 0.5 * (v0 + v1);
+  const double at_u[4] = {u0, um, u1, um}, at_v[4] = {vm, v0, vm, v1};
+  for (int i = 0; i < 4; ++i) {
+    gp_Pnt p;
+    gp_Vec du, dv;
+    f->D1(at_u[i], at_v[i], p, du, dv);
+    gp_Vec out = (i % 2 == 0) ? du : dv;
+    if (i < 2) out.Reverse();
+    by[i] = 0;
+    if (out.Magnitude() < gp::Resolution()) continue;
+    out.Normalize();
+    for (int k = 0; k < 8; ++k) {
+      const gp_Pnt c(box.coord[(k & 1) ? 3 : 0], box.coord[(k & 2) ? 4 : 1], box.coord[(k & 4) ? 5 : 2]);
+      by[i] = std::max(by[i], gp_Vec(p, c).Dot(out));
     }
-    // u low, v low, u high, v high.
-    const bool in_u[4] = {true, false, true, false}, after[4] = {false, false, true, true};
-    for (int i = 0; i < 4; ++i) {
-      if (by[i] < 0) return QZ_ERROR_bad_argument;
-      if (by[i] > Precision::Confusion())
-        GeomLib::ExtendSurfByLength(bounded, by[i], 1, in_u[i], after[i]);
+  }
+}
+
+// The face's surface swapped for one that agrees with it over the face (its curves on the face
+// stay as they are).
+class SwapSurface : public BRepTools_Modification {
+ public:
+  SwapSurface(const TopoDS_Face &face, const Handle(Geom_Surface) &surf) : face_(face), surf_(surf) {}
+  Standard_Boolean NewSurface(const TopoDS_Face &F, Handle(Geom_Surface) &S, TopLoc_Location &L, Standard_Real &Tol,
+                              Standard_Boolean &RevWires, Standard_Boolean &RevFace) override {
+    if (!F.IsSame(face_)) return Standard_False;
+    S = surf_;
+    BRep_Tool::Surface(F, L);
+    Tol = BRep_Tool::Tolerance(F);
+    RevWires = RevFace = Standard_False;
+    return Standard_True;
+  }
+  Standard_Boolean NewCurve(const TopoDS_Edge &, Handle(Geom_Curve) &, TopLoc_Location &, Standard_Real &) override {
+    return Standard_False;
+  }
+  Standard_Boolean NewPoint(const TopoDS_Vertex &, gp_Pnt &, Standard_Real &) override { return Standard_False; }
+  Standard_Boolean NewCurve2d(const TopoDS_Edge &E, const TopoDS_Face &F, const TopoDS_Edge &, const TopoDS_Face &,
+                              Handle(Geom2d_Curve) &C, Standard_Real &Tol) override {
+    if (!F.IsSame(face_)) return Standard_False;
+    double a, b;
+    C = BRep_Tool::CurveOnSurface(E, F, a, b);
+    Tol = BRep_Tool::Tolerance(E);
+    return !C.IsNull();
+  }
+  Standard_Boolean NewParameter(const TopoDS_Vertex &, const TopoDS_Edge &, Standard_Real &, Standard_Real &) override {
+    return Standard_False;
+  }
+  GeomAbs_Shape Continuity(const TopoDS_Edge &E, const TopoDS_Face &F1, const TopoDS_Face &F2, const TopoDS_Edge &,
+                           const TopoDS_Face &, const TopoDS_Face &) override {
+    return BRep_Tool::Continuity(E, F1, F2);
+  }
+
+ private:
+  TopoDS_Face face_;
+  Handle(Geom_Surface) surf_;
+};
+
+}  // namespace
+
+namespace {
+
+// Grows the surface by the four lengths of the options, to the target, or until it covers the
+// bound (bound given; then also a face's surface).
+QZ_error_t extend_surface(Session &s, QZ_tag_t surf, const QZ_SURF_extend_o_t *options, const QZ_BOX_t *bound,
+                          int *status) {
+  const Slot *sl;
+  if (QZ_error_t e = need(s, surf, QZ_CLASS_surf, &sl)) return e;
+  const bool attached = sl->index >= 0;
+  if (attached && !bound) return QZ_ERROR_wrong_class;  // a face's surface changes with its face
+  TopoRef face;
+  TopLoc_Location loc;
+  Handle(Geom_Surface) f;
+  if (attached) {
+    const BodyData *bd = body_data(s, sl->owner);
+    if (!bd) return QZ_ERROR_not_an_entity;
+    if (QZ_error_t e = resolve(s, bd->faces[bd->index_of(surf, *sl)], QZ_CLASS_face, &face)) return e;
+    f = BRep_Tool::Surface(face.v->face_shapes[face.index], loc);
+  } else {
+    f = Handle(Geom_Surface)::DownCast(data_of<GeomData>(sl)->geom);
+  }
+  Handle(Geom_BoundedSurface) bounded = Handle(Geom_BoundedSurface)::DownCast(f->Copy());
+  if (bounded.IsNull()) return QZ_ERROR_no_errors;  // unbounded surfaces already reach everywhere
+  double by[4] = {0, 0, 0, 0};
+  if (bound) {
+    // The box in the surface's own frame (a face's surface may sit under a placement).
+    QZ_BOX_t box = *bound;
+    if (!loc.IsIdentity()) {
+      const gp_Trsf back = loc.Transformation().Inverted();
+      Bnd_Box b;
+      for (int k = 0; k < 8; ++k)
+        b.Add(gp_Pnt(box.coord[(k & 1) ? 3 : 0], box.coord[(k & 2) ? 4 : 1], box.coord[(k & 4) ? 5 : 2]).Transformed(back));
+      b.Get(box.coord[0], box.coord[1], box.coord[2], box.coord[3], box.coord[4], box.coord[5]);
     }
+    lengths_to_cover(bounded, box, by);
+    // A little past the box, so that its corners lie inside rather than on the edge.
+    for (double &x : by)
+      if (x > Precision::Confusion()) x = 1.05 * x + Precision::Confusion();
+  } else if (options->extension == QZ_extension_values_c) {
+    for (int i = 0; i < 4; ++i) by[i] = options->values[i];
+  } else if (options->extension == QZ_extension_distance_c) {
+    // Far enough to reach the target from any side of the surface.
+    double u0, u1, v0, v1;
+    bounded->Bounds(u0, u1, v0, v1);
+    gp_Pnt mid = bounded->Value(0.5 * (u0 + u1), 0.5 * (v0 + v1));
+    double d = 1.1 * mid.Distance(pnt(options->target));
+    for (double &x : by) x = d;
+  } else {
+    return QZ_ERROR_bad_argument;
+  }
+  // u low, v low, u high, v high.
+  const bool in_u[4] = {true, false, true, false}, after[4] = {false, false, true, true};
+  bool grown = false;
+  for (int i = 0; i < 4; ++i) {
+    if (!std::isfinite(by[i]) || by[i] < 0) return QZ_ERROR_bad_argument;
+    if (by[i] > Precision::Confusion()) {
+      GeomLib::ExtendSurfByLength(bounded, by[i], 1, in_u[i], after[i]);
+      grown = true;
+    }
+  }
+  if (!grown) return QZ_ERROR_no_errors;
+  if (attached) {
+    const TopoDS_Face &old = face.v->face_shapes[face.index];
+    BRepTools_Modifier swap(face.bd->shape, new SwapSurface(old, bounded));
+    const TopoDS_Shape out = swap.IsDone() ? swap.ModifiedShape(face.bd->shape) : TopoDS_Shape();
+    if (out.IsNull() || !shape_is_valid(out, false)) {
+      mark_failure_passable();
+      return QZ_ERROR_modelling_failure;
+    }
+    Handle(BRepTools_History) h = new BRepTools_History();
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
+      for (Explorer x(face.bd->shape, t); x.More(); x.Next()) {
+        const TopoDS_Shape &m = swap.ModifiedShape(x.Current());
+        if (!m.IsNull() && !m.IsSame(x.Current())) h->AddModified(x.Current(), m);
+      }
+    if (QZ_error_t e = rebind_body(s, face.body, out, h, nullptr)) return e;
+  } else {
     auto d = std::make_shared<GeomData>();
     d->geom = bounded;
     s.edit(surf).data = d;
-    return QZ_ERROR_no_errors;
+  }
+  if (status) *status = QZ_extension_status_extended_c;
+  return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_SURF_extend(QZ_tag_t surf, const QZ_SURF_extend_o_t *options) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!options) return QZ_ERROR_bad_argument;
+    return extend_surface(s, surf, options, nullptr, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_SURF_extend_to_box(QZ_tag_t surf, const QZ_BOX_t *bound, int *status) {
+  if (status) *status = QZ_extension_status_unchanged_c;
+  if (bound && !all_finite(6, bound->coord)) return refuse(__func__, QZ_ERROR_bad_argument);
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (!bound) return QZ_ERROR_bad_argument;
+    return extend_surface(s, surf, nullptr, bound, status);
   });
 }

@@ -5,16 +5,22 @@
 #include "boolean_support.h"
 #include "topo_view.h"
 #include "fill_support.h"
+#include "geometry_access.h"
+#include "kernel_extras.h"
 #include "local_ops.h"
+
+#include <qz/qz_ext.h>
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepClass3d_SolidExplorer.hxx>
 #include <BRepClass_FaceClassifier.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <gp_Pnt2d.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BOPAlgo_Alerts.hxx>
 #include <BOPAlgo_RemoveFeatures.hxx>
+#include <ShapeBuild_ReShape.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_ErrorHandler.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -148,14 +154,114 @@ bool may_have_redundant(const TopoView &v) {
 
 }  // namespace
 
+namespace {
+
+// Two wire edges on one curve that meet at a vertex no other edge uses, and the edge they make
+// together on the first one's curve.
+struct WireJoin {
+  int vertex = -1, keep = -1, drop = -1;
+  TopoDS_Edge joined;
+  bool at_seam = false;  // the vertex sits where the periodic curve starts over
+};
+
+bool join_wire_edges(const TopoView &v, int x, WireJoin *out) {
+  const TopoView::Vertex &vx = v.vertices[x];
+  if (vx.edges.size() != 2 || vx.edges[0] == vx.edges[1]) return false;
+  const int k = vx.edges[0], d = vx.edges[1];
+  if (!v.edges[k].fins.empty() || !v.edges[d].fins.empty()) return false;
+  double t0, t1, u0, u1;
+  Handle(Geom_Curve) ck = BRep_Tool::Curve(v.edge_shapes[k], t0, t1), cd = BRep_Tool::Curve(v.edge_shapes[d], u0, u1);
+  if (ck.IsNull() || cd.IsNull() || !same_curves(ck, cd, Precision::Confusion())) return false;
+  const bool at_end = v.edges[k].v[1] == x;  // the kept edge runs into the vertex
+  const int a = v.edges[k].v[at_end ? 0 : 1], b = v.edges[d].v[v.edges[d].v[0] == x ? 1 : 0];
+  if (a < 0 || b < 0) return false;
+  GeomAPI_ProjectPointOnCurve on(BRep_Tool::Pnt(v.vertex_shapes[b]), ck);
+  if (on.NbPoints() == 0 || on.LowerDistance() > BRep_Tool::Tolerance(v.vertex_shapes[b]) + Precision::Confusion())
+    return false;
+  double tb = on.LowerDistanceParameter();
+  if (ck->IsPeriodic()) {
+    const double p = ck->Period();
+    if (at_end)
+      while (tb <= t1 + Precision::PConfusion())
+        tb += p;
+    else
+      while (tb >= t0 - Precision::PConfusion())
+        tb -= p;
+    if ((at_end ? tb - t0 : t1 - tb) > p + Precision::PConfusion()) return false;  // the two overlap
+  } else if (at_end ? tb <= t1 : tb >= t0) {
+    return false;  // the dropped edge doubles back over the kept one
+  }
+  const double p0 = at_end ? t0 : tb, p1 = at_end ? tb : t1;
+  const TopoDS_Vertex &first = v.vertex_shapes[at_end ? a : b], &last = v.vertex_shapes[at_end ? b : a];
+  BRep_Builder bb;
+  TopoDS_Edge n;
+  bb.MakeEdge(n, ck, std::max(BRep_Tool::Tolerance(v.edge_shapes[k]), BRep_Tool::Tolerance(v.edge_shapes[d])));
+  bb.Add(n, first.Oriented(TopAbs_FORWARD));
+  bb.Add(n, last.Oriented(TopAbs_REVERSED));
+  bb.Range(n, p0, p1);
+  const double tx = at_end ? t1 : t0;
+  out->vertex = x;
+  out->keep = k;
+  out->drop = d;
+  out->joined = n;
+  out->at_seam =
+      ck->IsPeriodic() && std::fabs(std::remainder(tx - ck->FirstParameter(), ck->Period())) < Precision::PConfusion();
+  return true;
+}
+
+// Joins one pair of wire edges of the body; false when there is none. The vertex at a periodic
+// curve's own start goes first: it is the old start of a closed section given a new one.
+bool join_one_wire_pair(Session &s, QZ_tag_t body, const std::vector<QZ_tag_t> *only_vertices, QZ_error_t *code) {
+  TopoRef r;
+  if ((*code = resolve(s, body, QZ_CLASS_body, &r))) return false;
+  const TopoView &v = *r.v;
+  const std::vector<TopoDS_Shape> held = no_merge_edges(s, {body});
+  auto is_held = [&](int e) {
+    return std::any_of(held.begin(), held.end(), [&](const TopoDS_Shape &h) { return h.IsSame(v.edge_shapes[e]); });
+  };
+  WireJoin best;
+  for (size_t x = 0; x < v.vertices.size(); ++x) {
+    WireJoin j;
+    if (only_vertices && std::find(only_vertices->begin(), only_vertices->end(), r.bd->vertices[x]) == only_vertices->end())
+      continue;
+    if (join_wire_edges(v, static_cast<int>(x), &j) && !is_held(j.keep) && !is_held(j.drop) &&
+        (best.vertex < 0 || (j.at_seam && !best.at_seam)))
+      best = j;
+  }
+  if (best.vertex < 0) return false;
+  Handle(ShapeBuild_ReShape) reshape = new ShapeBuild_ReShape();
+  reshape->Replace(v.edge_shapes[best.keep], best.joined);
+  reshape->Remove(v.edge_shapes[best.drop]);
+  const TopoDS_Shape out = reshape->Apply(r.bd->shape);
+  if (out.IsNull()) {
+    *code = QZ_ERROR_modelling_failure;
+    return false;
+  }
+  Handle(BRepTools_History) h = new BRepTools_History();
+  h->AddModified(v.edge_shapes[best.keep], best.joined);
+  h->AddModified(v.edge_shapes[best.drop], best.joined);
+  h->Remove(v.vertex_shapes[best.vertex]);
+  *code = rebind_body(s, body, out, h, nullptr);
+  return !*code;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     TopoRef r;
     if (QZ_error_t e = resolve(s, topol, 0, &r)) return e;
+    QZ_error_t code = QZ_ERROR_no_errors;
+    const QZ_tag_t body = r.body;
+    for (size_t guard = r.v->edges.size(); guard > 0 && join_one_wire_pair(s, body, nullptr, &code);
+         --guard) {
+    }
+    if (code) return code;
+    if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
     if (r.v->face_shapes.empty() || !may_have_redundant(*r.v)) return QZ_ERROR_no_errors;
+    const std::vector<TopoDS_Shape> keep = no_merge_edges(s, {r.body});
     Handle(BRepTools_History) h;
-    TopoDS_Shape merged =
-        merge_redundant(r.bd->shape, no_merge_edges(s, {r.body}), sub_shapes({r.bd->shape}), &h);
+    TopoDS_Shape merged = merge_redundant(r.bd->shape, keep, sub_shapes({r.bd->shape}), &h);
     if (h.IsNull()) return QZ_ERROR_no_errors;
     return replace_body(s, {r.body}, {merged}, h, nullptr);
   });
@@ -324,51 +430,165 @@ bool keeps_kept_faces(const TopoView &v, const TopoDS_Shape &before, const std::
 
 }  // namespace
 
-extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
-                                     QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
-  (void)local_check;
-  if (n_bodies) *n_bodies = 0;
-  if (bodies) *bodies = nullptr;
-  return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    if (heal < QZ_FACE_heal_yes_c || heal > QZ_FACE_heal_loops_c) return QZ_ERROR_bad_argument;
-    TopoRef r;
-    std::vector<int> gone;
-    if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &gone)) return e;
-    TopoDS_Shape result;
-    Handle(BRepTools_History) h;
-    const bool solid = r.v->body_type == QZ_BODY_type_solid_c;
-    // A cap leaves the kept faces as they were; where there is none to make, the neighbours grow.
-    const bool capped = heal == QZ_FACE_heal_cap_c && solid && capped_rest(*r.v, r.bd->shape, gone, &result, &h);
-    if (capped) {
-      // the kept faces are the body's own
-    } else if (heal != QZ_FACE_heal_no_c && solid) {
-      HealingRemoval df;
-      df.SetShape(r.bd->shape);
-      TopTools_ListOfShape list;
-      for (int i : gone) list.Append(r.v->face_shapes[i]);
-      df.AddFacesToRemove(list);
-      df.SetToFillHistory(Standard_True);
-      df.Perform();
-      if (df.HasErrors() || df.Shape().IsNull()) return QZ_ERROR_modelling_failure;
+namespace {
+
+// The faces of one body taken out and the gap healed as the token says, rebound; false, with
+// nothing changed, when the heal cannot close the gap or would move the kept faces.
+bool delete_and_heal(Session &s, const std::vector<QZ_tag_t> &tags, int heal, bool cap_fallback, bool allow_disjoint,
+                     bool local_check, int *status, std::vector<QZ_tag_t> *made, QZ_error_t *code) {
+  *code = QZ_ERROR_no_errors;
+  TopoRef r;
+  std::vector<int> gone;
+  if ((*code = faces_of_one_body(s, static_cast<int>(tags.size()), tags.data(), &r, &gone))) return false;
+  TopoDS_Shape result;
+  Handle(BRepTools_History) h;
+  const bool solid = r.v->body_type == QZ_BODY_type_solid_c;
+  // A cap leaves the kept faces as they were; where there is none to make, the neighbours grow.
+  const bool capped = heal == QZ_FACE_heal_cap_c && solid && capped_rest(*r.v, r.bd->shape, gone, &result, &h);
+  if (capped) {
+    // the kept faces are the body's own
+  } else if (heal != QZ_FACE_heal_no_c && solid) {
+    HealingRemoval df;
+    df.SetShape(r.bd->shape);
+    TopTools_ListOfShape list;
+    for (int i : gone)
+      list.Append(r.v->face_shapes[i]);
+    df.AddFacesToRemove(list);
+    df.SetToFillHistory(Standard_True);
+    df.Perform();
+    bool grown = !df.HasErrors() && !df.Shape().IsNull();
+    if (grown) {
       // A face its neighbours cannot close over is left in place with only a warning: the
-      // deletion did not happen, and saying so is the caller's cue to try another way.
+      // deletion did not happen.
       TopTools_IndexedMapOfShape left;
       map_shapes(df.Shape(), TopAbs_FACE, left);
       for (const TopoDS_Shape &f : list)
-        if (left.Contains(f) || !df.History()->Modified(f).IsEmpty()) return QZ_ERROR_modelling_failure;
+        if (left.Contains(f) || !df.History()->Modified(f).IsEmpty()) grown = false;
+    }
+    if (grown) {
       result = df.Shape();
       h = chain_histories(sub_shapes({r.bd->shape}), df.History(), nullptr);
-      if (!keeps_kept_faces(*r.v, r.bd->shape, gone, result, h)) return QZ_ERROR_modelling_failure;
-    } else {
-      result = without_faces(*r.v, gone);
+      grown = keeps_kept_faces(*r.v, r.bd->shape, gone, result, h);
     }
-    std::vector<TopoDS_Shape> pieces = pieces_of(result);
-    target_piece_first(*r.v, h, &pieces);
-    std::vector<TopoDS_Shape> results = allow_disjoint ? pieces : std::vector<TopoDS_Shape>{assemble(pieces)};
+    if (!grown && !(cap_fallback && capped_rest(*r.v, r.bd->shape, gone, &result, &h))) return false;
+  } else {
+    result = without_faces(*r.v, gone);
+  }
+  if (local_check && status) {
+    if (!shape_is_valid(result, false)) {
+      *status = QZ_local_check_failed_c;
+      return true;  // answered, nothing changed
+    }
+    *status = QZ_local_check_ok_c;
+  }
+  std::vector<TopoDS_Shape> pieces = pieces_of(result);
+  target_piece_first(*r.v, h, &pieces);
+  std::vector<TopoDS_Shape> results = allow_disjoint ? pieces : std::vector<TopoDS_Shape>{assemble(pieces)};
+  *code = replace_body(s, {r.body}, results, h, made);
+  return !*code;
+}
+
+// The faces in groups joined by edges, each group in the order the faces were given.
+std::vector<std::vector<QZ_tag_t>> connected_groups(const TopoView &v, const std::vector<QZ_tag_t> &tags,
+                                                    const std::vector<int> &idx) {
+  std::vector<int> group(idx.size(), -1);
+  int n = 0;
+  for (size_t i = 0; i < idx.size(); ++i) {
+    if (group[i] >= 0) continue;
+    group[i] = n;
+    for (std::vector<size_t> todo{i}; !todo.empty();) {
+      const size_t k = todo.back();
+      todo.pop_back();
+      const std::vector<int> edges = v.face_edges(idx[k]);
+      for (size_t j = 0; j < idx.size(); ++j) {
+        if (group[j] >= 0) continue;
+        for (int e : v.face_edges(idx[j]))
+          if (std::find(edges.begin(), edges.end(), e) != edges.end()) {
+            group[j] = n;
+            todo.push_back(j);
+            break;
+          }
+      }
+    }
+    ++n;
+  }
+  std::vector<std::vector<QZ_tag_t>> out(n);
+  for (size_t i = 0; i < idx.size(); ++i)
+    out[group[i]].push_back(tags[i]);
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+QZ_error_t delete_faces(Session &s, int n_faces, const QZ_tag_t *faces, int heal, int heal_level,
+                        QZ_logical_t allow_disjoint, QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies,
+                        int *status) {
+    if (heal < QZ_FACE_heal_yes_c || heal > QZ_FACE_heal_loops_c) return QZ_ERROR_bad_argument;
+    if (heal_level < QZ_FACE_heal_level_whole_c || heal_level > 2) return QZ_ERROR_bad_argument;
+    TopoRef r;
+    std::vector<int> idx;
+    if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &idx)) return e;
+    std::vector<QZ_tag_t> tags;
+    for (int i : idx)
+      tags.push_back(r.bd->faces[i]);
+    const QZ_tag_t body = r.body;
+    const bool cap_fallback = heal_level >= 1;
     std::vector<QZ_tag_t> made;
-    if (QZ_error_t e = replace_body(s, {r.body}, results, h, &made)) return e;
-    if (n_bodies) out_array(made, n_bodies, bodies);
+    QZ_error_t code = QZ_ERROR_no_errors;
+    if (delete_and_heal(s, tags, heal, cap_fallback, allow_disjoint, local_check, status, &made, &code)) {
+      if (n_bodies) out_array(made, n_bodies, bodies);
+      return QZ_ERROR_no_errors;
+    }
+    if (code) return code;
+    if (heal_level == QZ_FACE_heal_level_whole_c) return QZ_ERROR_modelling_failure;
+    // Each connected group of the faces on its own; a group whose gap cannot be closed stays in
+    // place as faces without surface, holes for a later attempt to heal another way.
+    std::vector<QZ_tag_t> holes, all_made{body};
+    for (const std::vector<QZ_tag_t> &g : connected_groups(*r.v, tags, idx)) {
+      std::vector<QZ_tag_t> alive;
+      for (QZ_tag_t t : g)
+        if (s.find(t)) alive.push_back(t);
+      if (alive.empty()) continue;
+      int group_status = QZ_local_check_no_c;
+      made.clear();
+      if (delete_and_heal(s, alive, heal, cap_fallback, allow_disjoint, local_check, &group_status, &made, &code) &&
+          group_status != QZ_local_check_failed_c) {
+        for (QZ_tag_t b : made)
+          if (std::find(all_made.begin(), all_made.end(), b) == all_made.end()) all_made.push_back(b);
+        continue;
+      }
+      if (code) return code;
+      holes.insert(holes.end(), alive.begin(), alive.end());
+    }
+    for (QZ_tag_t t : holes)
+      set_surface_tag(s, t, false);
+    if (status && local_check) *status = QZ_local_check_ok_c;
+    if (n_bodies) out_array(all_made, n_bodies, bodies);
     return QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
+                                     QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies) {
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    return delete_faces(s, n_faces, faces, heal, QZ_FACE_heal_level_whole_c, allow_disjoint, local_check, n_bodies,
+                        bodies, nullptr);
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_delete_2(int n_faces, const QZ_tag_t *faces, int heal, int heal_level,
+                                       QZ_logical_t allow_disjoint, QZ_logical_t local_check, int *n_bodies,
+                                       QZ_tag_t **bodies, int *status) {
+  if (n_bodies) *n_bodies = 0;
+  if (bodies) *bodies = nullptr;
+  if (status) *status = QZ_local_check_no_c;
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    return delete_faces(s, n_faces, faces, heal, heal_level, allow_disjoint, local_check, n_bodies, bodies, status);
   });
 }
 

@@ -1,7 +1,9 @@
 // The session, its entity table, the entry guard, kernel memory and the session switches.
+#include "kernel_extras.h"
 #include "kernel_internal.h"
 #include "entities.h"
 
+#include <qz/qz_ext.h>
 #include <Precision.hxx>
 #include <Standard_Failure.hxx>
 #include <Standard_Version.hxx>
@@ -119,9 +121,18 @@ QZ_error_t injected_failure(const char *function) {
   return code;
 }
 
+namespace {
+bool g_passable = false;       // the failure being reported leaves nothing the caller needs
+bool g_last_passable = false;  // and so did the last one reported
+}  // namespace
+
+void mark_failure_passable() { g_passable = true; }
+
 void report_failure(const char *function, QZ_error_t code) {
   Session &s = Session::get();
   s.last_error = QZ_ERROR_sf_t{function, code};
+  g_last_passable = g_passable;
+  g_passable = false;
   if (s.callbacks.handler) s.callbacks.handler(&s.last_error);
 }
 
@@ -359,6 +370,14 @@ extern "C" QZ_error_t QZ_ERROR_ask_last(QZ_ERROR_sf_t *error) {
   return run(__func__, [&](Session &s) -> QZ_error_t {
     if (!error) return QZ_ERROR_bad_argument;
     *error = s.last_error;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (!may_pass_over) return QZ_ERROR_bad_argument;
+    *may_pass_over = s.last_error.code && g_last_passable ? QZ_LOGICAL_true : QZ_LOGICAL_false;
     return QZ_ERROR_no_errors;
   });
 }

@@ -217,6 +217,12 @@ extern "C" QZ_error_t QZ_BODY_make_swept_body(QZ_tag_t profile, QZ_tag_t path, Q
     if (QZ_error_t e = need_bodies(s, 1, &profile, path)) return e;
     SweepRequest rq;
     SweepOutcome out;
+    // Test support: as QZ_BODY_make_swept_body_2's status hook, under this function's name.
+    if (QZ_error_t forced = injected_failure("QZ_BODY_make_swept_body:status")) {
+      out.status = forced;
+      write_swept(out, results);
+      return QZ_ERROR_no_errors;
+    }
     if (options) {
       rq.parallel = options->alignment == QZ_sweep_alignment_parallel_c;
       rq.simplify = options->simplify != QZ_sweep_simplify_no_c;

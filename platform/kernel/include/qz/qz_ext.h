@@ -1,0 +1,141 @@
+/* Calls of the QZ_ kernel added for history-free bends, lofts, rounds and thin walls. They stand
+ * apart from qz.h, which every unit of the library includes, so that adding them does not rebuild
+ * the library; a caller includes this header beside qz.h. Each belongs to the topic of the header
+ * named at its section. */
+#ifndef QZ_QZ_EXT_H
+#define QZ_QZ_EXT_H
+#include "qz.h"
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- geometry (qz_geom.h) ---- */
+
+/* Whether two geometries are the same point set within the session precision, whatever their
+ * sense or parametrisation: points, lines, circles, ellipses, planes, cylinders, cones, spheres
+ * and tori by their defining values (directions within 1e-9 radians), other curves by samples of
+ * each lying on the other, other surfaces only as one surface. Geometries of different kinds (a
+ * curve and a surface, a line and a circle) are not coincident; a transform is wrong class. */
+QZ_error_t QZ_GEOM_is_coincident(QZ_tag_t geom_1, QZ_tag_t geom_2, QZ_logical_t *coincident);
+
+/* The parameter at an arc length along the curve over the interval, measured from its start
+ * (from_start true) or back from its end. A length beyond the interval's own length, an interval
+ * not increasing or outside a bounded curve: QZ_ERROR_bad_argument. */
+QZ_error_t QZ_CURVE_find_param_at_length(QZ_tag_t curve, const QZ_INTERVAL_t *interval, QZ_logical_t from_start,
+                                         double length, double *t);
+
+/* A new free B-curve of the curve over the interval, parametrised by its arc length within the
+ * tolerance (0: the session precision): over approx_interval, whose width is that length. */
+enum { QZ_approx_arc_length_c = 22120 };
+typedef struct QZ_CURVE_make_approx_o_s {
+  int o_t_version;     /* 1 */
+  int parametrisation; /* QZ_approx_arc_length_c */
+  double tolerance;
+} QZ_CURVE_make_approx_o_t;
+QZ_error_t QZ_CURVE_make_approx(QZ_tag_t curve, const QZ_INTERVAL_t *interval, const QZ_CURVE_make_approx_o_t *options,
+                                QZ_tag_t *approx, QZ_INTERVAL_t *approx_interval);
+
+/* The edges the curve is attached to (kernel memory; may be NULL): one for an edge's curve,
+ * none for a free curve. */
+QZ_error_t QZ_CURVE_ask_edges(QZ_tag_t curve, int *n_edges, QZ_tag_t **edges);
+
+/* ---- B-curves (qz_bcurve.h) ---- */
+
+/* New free B-curves, one per curve in order (matched: room for n_curves tags), of unchanged shape
+ * that share degree and knots, parametrised over [0, 1]: the columns of a loft through them join
+ * like points. When one is rational all are in weights, but a curve whose weights are all 1 reads
+ * back polynomial (QZ_BCURVE_ask), its weights being 1. Each curve must be bounded (lines and other
+ * unbounded curves: QZ_ERROR_bad_argument); a periodic one is opened at its start. */
+typedef struct QZ_BCURVE_make_matched_o_s {
+  int o_t_version; /* 1 */
+} QZ_BCURVE_make_matched_o_t;
+QZ_error_t QZ_BCURVE_make_matched(int n_curves, const QZ_tag_t *curves, const QZ_BCURVE_make_matched_o_t *options,
+                                  QZ_tag_t *matched);
+
+/* ---- wires (qz_local.h) ---- */
+
+/* Reverses, as QZ_EDGE_reverse does, every other edge of the edge's wire that runs against the
+ * chain leaving the edge: afterwards each edge starts where the one before it ends, the given
+ * edge's sense setting the way. Tags and attributes stay. An edge with faces, or a wire that
+ * branches: QZ_ERROR_bad_argument, nothing changed. */
+QZ_error_t QZ_EDGE_propagate_orientation(QZ_tag_t edge);
+
+/* ---- checks (qz_local.h, qz_part.h) ---- */
+
+enum { QZ_check_state_curve_reversed_c = 13819 }; /* an edge's curve runs against the edge */
+/* Faults of one edge: QZ_check_state_curve_reversed_c when its curve runs against the edge (it
+ * starts nearer the edge's end vertex than its start vertex). */
+typedef QZ_FACE_check_o_t QZ_EDGE_check_o_t;
+QZ_error_t QZ_EDGE_check(QZ_tag_t edge, const QZ_EDGE_check_o_t *options, int *n_faults, QZ_check_fault_t **faults);
+/* Whether two faces of one body clash: a fault of state 13821 (entity_1 and entity_2 the faces)
+ * when they meet other than along the edges and vertices they share; none when they do not, or
+ * when the faces are one. Faces of two bodies: QZ_ERROR_bad_argument. */
+QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_check_o_t *options, int *n_faults,
+                              QZ_check_fault_t **faults);
+
+/* ---- blends (qz_blend.h) ---- */
+
+/* The blend recorded on the edge. */
+enum { QZ_blend_none_c = 18400 };
+typedef struct QZ_EDGE_blend_sf_s {
+  int kind;              /* QZ_blend_none_c, QZ_blend_constant_c, _chamfer_c or _variable_c */
+  double radius;         /* constant: the radius; variable: the largest radius at its points */
+  double range1, range2; /* chamfer: its ranges */
+  QZ_tag_t range1_face;  /* chamfer: the face range1 is measured on */
+  int n_points;          /* variable: its points */
+} QZ_EDGE_blend_sf_t;
+QZ_error_t QZ_EDGE_ask_blend(QZ_tag_t edge, QZ_EDGE_blend_sf_t *blend);
+/* QZ_BODY_fix_blends: a variable blend's radius runs linearly in arc length between its points. */
+
+/* ---- repairs (qz_boolean.h) ---- */
+
+/* QZ_FACE_delete with a heal level and the local check's answer. A heal closes the gap, or it
+ * cannot: it finds no closure, or its closure does not keep the other faces where they were
+ * (facing the same way). The heal level says what then: QZ_FACE_heal_level_whole_c answers
+ * QZ_ERROR_modelling_failure and changes nothing (QZ_FACE_delete's way); levels 0, 1 and 2 delete
+ * each connected group of the faces on its own and leave a group whose gap cannot be closed in
+ * place as faces without surface (QZ_FACE_ask_surf answers 0): holes that a later call heals
+ * another way. Levels 1 and 2 close a gap the neighbours cannot grow over with its plane where it
+ * is planar, as QZ_FACE_heal_cap_c does. With local_check the result is checked: status (may be
+ * NULL) answers QZ_local_check_ok_c, or QZ_local_check_failed_c with nothing changed; without it
+ * QZ_local_check_no_c. */
+enum { QZ_FACE_heal_level_whole_c = -1 };
+QZ_error_t QZ_FACE_delete_2(int n_faces, const QZ_tag_t *faces, int heal, int heal_level, QZ_logical_t allow_disjoint,
+                            QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies, int *status);
+
+/* QZ_TOPOL_delete_redundant: two wire edges on one curve meeting at a vertex no other edge uses
+ * become one edge on the first one's curve (a closed wire of one curve keeps one vertex: where the
+ * curve does not start over, when it may). */
+
+/* ---- extension (qz_sweep.h) ---- */
+
+enum { QZ_extension_box_c = 22032 };
+enum {
+  QZ_extension_status_extended_c = 22010, /* the surface grew (a face's: the face has the grown one) */
+  QZ_extension_status_unchanged_c = 22011 /* the surface covers the bound already */
+};
+/* Grows the surface, free or a face's, tangentially until it covers the box: each side by its own
+ * length (an unbounded surface covers it already); a face keeps its boundary. status (may be NULL)
+ * answers 22010 or 22011. A surface that cannot grow so far fails with QZ_ERROR_modelling_failure,
+ * nothing changed, and QZ_ERROR_ask_last_passable says the caller may pass over the failure. */
+QZ_error_t QZ_SURF_extend_to_box(QZ_tag_t surf, const QZ_BOX_t *bound, int *status);
+
+/* ---- errors (qz_base.h) ---- */
+
+/* Whether the last failure (QZ_ERROR_ask_last) leaves nothing the caller needs, so that it may go
+ * on: a surface extension that did not reach its bound. */
+QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
+
+/* ---- lofts and sweeps (qz_sweep.h) ----
+ * QZ_BODY_make_lofted_body tracks one derive record per lofted face, that face its only product and
+ * its originals the edge of each profile it joins in profile order, and one per cap face of sheet
+ * profiles, its original the profile's face; a minimum body first or last is a point the loft
+ * closes to (the other profiles then closed).
+ * Test support: arming QZ_TEST_fail_next("QZ_BODY_make_lofted_body:status", status) makes the next
+ * loft, its arguments checked, refuse with that status and no body, as a real refusal does; the
+ * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike. */
+
+#ifdef __cplusplus
+}
+#endif
+#endif

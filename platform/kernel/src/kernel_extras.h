@@ -1,0 +1,19 @@
+// Shared pieces of the calls in qz/qz_ext.h: kept out of the kernel's widely included private
+// headers so that adding them rebuilds only the units that use them.
+#pragma once
+
+#include <BRepTools_History.hxx>
+#include <Geom_Curve.hxx>
+#include <TopoDS_Shape.hxx>
+
+#include <vector>
+
+namespace qzk {
+
+// Whether the two curves are one point set within the tolerance, whatever their sense.
+bool same_curves(const Handle(Geom_Curve) &a, const Handle(Geom_Curve) &b, double tol);
+
+// The failure the current call is about to report may be passed over by its caller.
+void mark_failure_passable();
+
+}  // namespace qzk
