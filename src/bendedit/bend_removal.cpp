@@ -3,6 +3,7 @@
 #include "bendedit/bend_removal.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <array>
@@ -117,15 +118,6 @@ std::set<int> FacesOf(const std::vector<int> &bodies, bool *ok) {
   return out;
 }
 
-// Whether two planes are one point set, either sense.
-bool SamePlane(int a, int b) {
-  QZ_PLANE_sf_t pa{}, pb{};
-  if (QZ_PLANE_ask(a, &pa) || QZ_PLANE_ask(b, &pb)) return false;
-  const TWVector3 na = TWUnitVector(TWVectorFrom(pa.basis_set.axis)), nb = TWUnitVector(TWVectorFrom(pb.basis_set.axis));
-  const TWVector3 apart = TWPointFrom(pa.basis_set.location) - TWPointFrom(pb.basis_set.location);
-  return std::fabs(1 - std::fabs(TWDot(na, nb))) <= tw::kParallelTolerance && std::fabs(TWDot(apart, nb)) <= kLinearTolerance;
-}
-
 int Trace(int code, int line, const char *function) {
   TWTraceError(0, 0, code, nullptr, __FILE__, line, function);
   return code;
@@ -162,6 +154,7 @@ int CopyFaceAttributes(const std::vector<int> &sources, int sheet) {
     if (QZ_TOPOL_find_box(copy, &box)) return TW_E_FAIL;
     for (int source : sources) {
       QZ_BOX_t sourceBox{};
+      if (TWSMGetFABAttributeTag(copy, nullptr)) break;  // the kernel copied it already
       if (!TWSMGetFABAttributeTag(source, nullptr) || QZ_TOPOL_find_box(source, &sourceBox) ||
           IsPlanar(source) != IsPlanar(copy))
         continue;
@@ -233,7 +226,9 @@ int TWSMCapBendSolidWithConnectorPlanes(int solid, int bendFace) {
       const QZ_tag_t face = g;
       if (QZ_PLANE_ask(copy, &sf) || QZ_FACE_attach_surfs(1, &face, &copy, &sense)) return TW_E_FAIL;
       QZ_tag_t surface = 0;
-      offPlane = QZ_FACE_ask_surf(g, &surface) || !surface || !SamePlane(surface, plane);
+      QZ_logical_t coincident = QZ_LOGICAL_false;
+      offPlane = QZ_FACE_ask_surf(g, &surface) || !surface || QZ_GEOM_is_coincident(surface, plane, &coincident) ||
+                 !coincident;
     } else {
       int check = 0;
       (void)kFitAnySurface;  // the kernel fits the best surface it can
