@@ -156,3 +156,68 @@ TEST(SweepStartVertex, PathLeavesItsStartVertex) {
 }
 
 }  // namespace
+
+namespace {
+
+// The searches that imprint the start vertex where the path crosses the section: the crossing
+// gets a vertex (the path one edge more) and the imprinted flag.
+TEST(SweepStartVertex, SearchesImprintTheCrossing) {
+  const KrMSectionPlane plane{{0, 0, 0}, {0, 0, 1}};
+  const KrMStartVertexSwitches nearPoint{};
+  const KrMStartVertexSwitches nearSection{.nearestToPlanePoint = false};
+  const KrMStartVertexSwitches ignoreShared{.ignoreSharedOnPlane = true};
+  enum Search { kWithPlane, kWithoutPlane, kCommonPoint };
+  struct Case {
+    const char *what;
+    Search search;
+    KrMStartVertexSwitches switches;
+    std::vector<std::array<double, 3>> path;
+    int status;
+    std::array<double, 3> expected;
+    bool imprinted;
+  };
+  for (const Case &c : {
+           Case{"plane: crossing mid-edge", kWithPlane, nearPoint, {{0, 0, -3}, {0, 0, 7}}, 0, {0, 0, 0}, true},
+           Case{"plane: nearest the section", kWithPlane, nearSection, {{0, 0, -3}, {0, 0, 7}}, 0, {0, 0, 0}, true},
+           Case{"plane: an end on the plane", kWithPlane, nearPoint, {{0, 0, 0}, {0, 0, 7}}, 0, {0, 0, 0}, false},
+           // Both ends of the U on the plane: neither is taken as it is; the plane crossing nearest
+           // the plane's point (the first end) is found again, and flagged as searched for.
+           Case{"plane: two ends on the plane ignored", kWithPlane, ignoreShared,
+                {{-1, 0, 0}, {-1, 0, 5}, {1, 0, 5}, {1, 0, 0}}, 0, {-1, 0, 0}, true},
+           Case{"no plane: the face crossed once", kWithoutPlane, {}, {{0, 0, -3}, {0, 0, 7}}, 0, {0, 0, 0}, true},
+           Case{"no plane: crossed twice", kWithoutPlane, {}, {{0.5, 0, -3}, {0.5, 0, 7}, {-0.5, 0, 7}, {-0.5, 0, -3}},
+                KrMSweepNoStartVertex, {0, 0, 0}, false},
+           Case{"common point: crossing of the plane", kCommonPoint, {}, {{0, 0, -3}, {0, 0, 7}}, 0, {0, 0, 0}, true},
+           Case{"common point: a shared vertex", kCommonPoint, {}, {{1, 1, 0}, {1, 1, 7}}, 0, {1, 1, 0}, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t section = kbt::SheetZ(2, 2, 0, 0, 0);
+    const QZ_tag_t path = kbt::PolylineWire(c.path);
+    const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, path);
+    int vertex = 0, status = -1;
+    unsigned char imprinted = 0;
+    if (c.search == kWithPlane) {
+      status = KrMGetSweepStartVertexWithPlane(path, int(edges.size()), section, edges.data(), plane, c.switches,
+                                               &imprinted, &vertex);
+    } else if (c.search == kWithoutPlane) {
+      status = KrMGetSweepStartVertex(path, section, &vertex, 0, 0, &imprinted);
+    } else {
+      KrMCommonPointResult r;
+      status = KrMGetSweepPathSectionCommonPoint(path, section, &plane, false, false, &r);
+      vertex = r.vertex, imprinted = r.imprinted;
+    }
+    ASSERT_EQ(status, c.status);
+    EXPECT_EQ(imprinted != 0, c.imprinted);
+    if (c.status == 0) {
+      ASSERT_NE(vertex, 0);
+      const std::array<double, 3> got = At(vertex);
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.expected[k], 1e-6);
+    } else {
+      EXPECT_EQ(vertex, 0);
+    }
+    const QZ_tag_t made[2] = {section, path};
+    QZ_ENTITY_delete(2, made);
+  }
+}
+
+}  // namespace
