@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -171,13 +172,37 @@ TEST(BoundaryNaming, FacesAwayFromTheBoundaryTakeTheirNeighboursNames) {
   QZ_ENTITY_delete(2, made);
 }
 
-// A feature type that asks for surface names (109): the edges round each cap are named by the
-// section edge they run along (role 1, its segment id); the edges along the path, touching one
+// A feature type that asks for surface names (109): the edges round the first cap are named by
+// the section edge they lie on (role 1, its segment id), those round the far cap by the section
+// edge at the other end of their side face (role 2); the edges along the path, touching one
 // section vertex without surface data, are left unnamed without failing the sweep.
 TEST(SweptNaming, SweepNamesEdgesAfterTheirSectionEdges) {
+ for (bool surfaceData : {false, true}) {
+  SCOPED_TRACE(surfaceData ? "section vertices with surface data" : "no surface data");
   const QZ_tag_t sheet = kbt::SheetZ(2, 2, 0, 0, 0);
   const std::vector<QZ_tag_t> section = kfix::Ask(QZ_BODY_ask_edges, sheet);
   for (size_t i = 0; i < section.size(); ++i) ASSERT_EQ(KrMMNKRAddSegmentId(0, section[i], 30 + int(i), 0), 0);
+  // The surface data put on each section vertex: (x, y) -> sorted values.
+  std::vector<std::pair<std::array<double, 2>, std::vector<int>>> dataAt;
+  if (surfaceData) {
+    // Each section edge's start says it leaves (4), its end that it arrives (5).
+    for (QZ_tag_t e : section) {
+      QZ_tag_t v[2];
+      ASSERT_EQ(QZ_EDGE_ask_vertices(e, v), 0);
+      for (int k = 0; k < 2; ++k) {
+        const int value = k == 0 ? KrMSurfDataLeaves : KrMSurfDataArrives;
+        ASSERT_EQ(KrMPutTempSurfDataAttribute(v[k], e, value), 0);
+        const std::vector<QZ_VECTOR_t> p = kbt::EdgePoints(e, 2);
+        const QZ_VECTOR_t &q = k == 0 ? p.front() : p.back();
+        auto it = std::find_if(dataAt.begin(), dataAt.end(), [&](const auto &d) {
+          return std::fabs(d.first[0] - q.coord[0]) + std::fabs(d.first[1] - q.coord[1]) < 1e-9;
+        });
+        if (it == dataAt.end()) it = dataAt.insert(dataAt.end(), {{q.coord[0], q.coord[1]}, {}});
+        it->second.push_back(value);
+        std::sort(it->second.begin(), it->second.end());
+      }
+    }
+  }
   std::vector<std::array<double, 6>> sectionEnds;
   for (QZ_tag_t e : section) {
     const std::vector<QZ_VECTOR_t> p = kbt::EdgePoints(e, 2);
@@ -192,12 +217,41 @@ TEST(SweptNaming, SweepNamesEdgesAfterTheirSectionEdges) {
                               109, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
   ASSERT_NE(body, 0);
-  int named = 0;
+  int named = 0, far = 0, along = 0;
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
     const Bytes b = Filed(e, KrMSweptSurfaceBindFunc);
     const std::vector<QZ_VECTOR_t> p = kbt::EdgePoints(e, 2);
     const bool onSection = std::fabs(p.front().coord[2]) < 1e-6 && std::fabs(p.back().coord[2]) < 1e-6;
-    if (!onSection) continue;
+    const bool atFarEnd = std::fabs(p.front().coord[2] - 50) < 1e-6 && std::fabs(p.back().coord[2] - 50) < 1e-6;
+    if (!onSection && !atFarEnd) {
+      ++along;
+      if (!surfaceData) {
+        // Along the path: one section vertex without surface data, nothing to name it by.
+        EXPECT_TRUE(b.empty()) << "edge " << e;
+        continue;
+      }
+      // Named by the section vertex it leaves: role 3, indexed by the two edges' surface data.
+      ASSERT_EQ(b.size(), 21u) << "edge " << e;
+      std::vector<int> indexes = {b[3], b[13]};
+      std::sort(indexes.begin(), indexes.end());
+      EXPECT_EQ(b[2], KrMRoleSharedVertex);
+      EXPECT_EQ(b[12], KrMRoleSharedVertex);
+      const QZ_VECTOR_t &low = p.front().coord[2] < p.back().coord[2] ? p.front() : p.back();
+      std::vector<int> put;
+      for (const auto &d : dataAt)
+        if (std::fabs(d.first[0] - low.coord[0]) + std::fabs(d.first[1] - low.coord[1]) < 1e-6) put = d.second;
+      EXPECT_EQ(indexes, put);
+      continue;
+    }
+    if (atFarEnd) {
+      // The far edge of the strip it bounds: the section edge at the strip's other end (role 2).
+      ASSERT_EQ(b.size(), 11u) << "edge " << e;
+      EXPECT_EQ(b[2], KrMRoleStripEnd);
+      EXPECT_GE(b[7], 30);
+      EXPECT_LE(b[7], 33);
+      ++far;
+      continue;
+    }
     // The section edge with these ends.
     int segment = 0;
     for (size_t i = 0; i < sectionEnds.size(); ++i) {
@@ -214,9 +268,12 @@ TEST(SweptNaming, SweepNamesEdgesAfterTheirSectionEdges) {
     ++named;
   }
   EXPECT_EQ(named, 4);
+  EXPECT_EQ(far, 4);
+  EXPECT_EQ(along, 4);
   KrMFreeLoftSweepTrackRecord(&record);
   const QZ_tag_t made[3] = {body, sheet, path};
   QZ_ENTITY_delete(3, made);
+ }
 }
 
 }  // namespace
