@@ -389,6 +389,21 @@ std::unordered_set<QZ_tag_t> &detached() {
   return set;
 }
 
+// Vertices given their point by QZ_VERTEX_attach_points. While their body still has detached
+// topology (it is being rebuilt piece by piece) a curve attached later does not move them.
+std::unordered_set<QZ_tag_t> &placed() {
+  static std::unordered_set<QZ_tag_t> set;
+  return set;
+}
+
+bool has_detached(Session &s, QZ_tag_t body) {
+  for (QZ_tag_t t : detached()) {
+    TopoRef r;
+    if (!resolve(s, t, 0, &r) && r.body == body) return true;
+  }
+  return false;
+}
+
 // Attaches geometry to topology of possibly several bodies, one change per body.
 template <class Add>
 QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geoms, int cls, Add &&add) {
@@ -400,6 +415,8 @@ QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geo
     auto &[body, change] = per_body[r.body];
     body = r;
     if (QZ_error_t e = add(r, geoms[i], &change)) return e;
+    for (size_t f = 0; f < r.bd->faces.size(); ++f)
+      if (is_detached(r.bd->faces[f])) change.stale_faces.insert(key(r.v->face_shapes[f]));
   }
   for (auto &[tag, entry] : per_body)
     if (!local_ok(change_body(s, tag, entry.second, false, nullptr, false))) return QZ_ERROR_modelling_failure;
@@ -825,13 +842,23 @@ extern "C" QZ_error_t QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, 
                     const TopoDS_Edge &e = r.v->edge_shapes[r.index];
                     c->curves[key(e)] = g;
                     // The edge's vertices come onto the new curve where they are not already set.
+                    // In a body being rebuilt piece by piece a placed vertex stays put, and a
+                    // detached one goes to the curve alone: the faces round it are stale.
+                    const bool rebuilding = has_detached(s, r.body);
                     TopoDS_Vertex v[2];
                     TopExp::Vertices(e, v[0], v[1]);
                     for (const TopoDS_Vertex &x : v) {
                       if (x.IsNull() || c->points.count(key(x))) continue;
+                      const int k = r.v->find_vertex(x);
+                      const QZ_tag_t tag = k >= 0 ? r.bd->vertices[k] : 0;
+                      if (rebuilding && placed().count(tag)) {
+                        c->points[key(x)] = BRep_Tool::Pnt(x);
+                        continue;
+                      }
                       CurveFoot foot;
                       if (!nearest_on_curve(g, BRep_Tool::Pnt(x), &foot)) return QZ_ERROR_not_on_surface;
-                      if (foot.distance > Precision::Confusion()) c->points[key(x)] = foot.point;
+                      if (foot.distance > Precision::Confusion() || (rebuilding && is_detached(tag)))
+                        c->points[key(x)] = foot.point;
                     }
                     return QZ_ERROR_no_errors;
                   });
@@ -845,6 +872,7 @@ extern "C" QZ_error_t QZ_VERTEX_attach_points(int n_vertices, const QZ_tag_t *ve
                     gp_Pnt p;
                     if (QZ_error_t e = get_point(s, point, &p)) return e;
                     c->points[key(r.v->vertex_shapes[r.index])] = p;
+                    placed().insert(r.bd->vertices[r.index]);
                     return QZ_ERROR_no_errors;
                   });
   });

@@ -264,7 +264,15 @@ class Modification : public BRepTools_Modification {
       cb = std::min(cb, c3->LastParameter());
     }
     double ptol = kIntersectTol;
-    c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
+    if (c_.stale_faces.count(key(f))) {
+      try {
+        c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
+      } catch (const Standard_Failure &) {
+        c.Nullify();  // a line across the stale plane projects to a point
+      }
+    } else {
+      c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
+    }
     if (c.IsNull()) return Standard_False;
     // Keep the pcurve on the side of the old one on periodic surfaces (both sides of a seam).
     // Parameters on a surface of another kind or frame mean nothing here: then every curve of the

@@ -135,6 +135,16 @@ QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
  * loft, its arguments checked, refuse with that status and no body, as a real refusal does; the
  * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike. */
 
+/* ---- geometry of topology, sections (qz_local.h, qz_boolean.h) ----
+ * A body rebuilt piece by piece: while any of its faces, edges or vertices is detached
+ * (QZ_TOPOL_detach_geom), a vertex given its point by QZ_VERTEX_attach_points stays at that point
+ * when a curve is attached to one of its edges, a detached vertex goes to the nearest point of the
+ * new curve, and a new curve is not fitted to the stale surface of a detached face (the face takes
+ * its curves when it gets its own surface, e.g. by QZ_FACE_attach_surf_fitting).
+ * QZ_BODY_section_with_surf with a surface that misses the target (clear of it by more than the
+ * tolerance) answers success: the target, unchanged, is in the list of its side when the fence
+ * keeps that side, and is deleted otherwise (both lists empty). */
+
 #ifdef __cplusplus
 }
 #endif
