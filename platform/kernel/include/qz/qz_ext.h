@@ -135,6 +135,40 @@ QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
  * loft, its arguments checked, refuse with that status and no body, as a real refusal does; the
  * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike. */
 
+/* ---- changes of several kinds at once (qz_local.h) ----
+ * QZ_FACE_change_2 is QZ_FACE_change with records that may carry a value record, and both take
+ * two more kinds:
+ * - QZ_FACE_change_distance_c: the face offset by `offset`, as QZ_FACE_change_offset_c;
+ * - QZ_FACE_change_value_c: a cylindrical face between two tangent neighbours whose surfaces are
+ *   planes (as the same change leaves them) is remade tangent to both; their surfaces stay and its
+ *   axis moves. With a value record of type QZ_FACE_value_radius_c its radius becomes the value;
+ *   without one (value_options NULL, and always through QZ_FACE_change) it keeps its radius: a
+ *   blend face remade between its moved neighbours. The edges it shares with them and its other
+ *   edges follow by intersection. A face of another surface: QZ_ERROR_wrong_class; a value not
+ *   positive or of another type: QZ_ERROR_bad_argument; a face without two such neighbours, or
+ *   neighbours that are parallel: status QZ_local_status_failed_c, nothing changed.
+ * The statuses are QZ_FACE_change's (QZ_local_status_ok_c, QZ_local_status_nocheck_c on success). */
+enum { QZ_FACE_change_distance_c = 22061, QZ_FACE_change_value_c = 22065 };
+enum { QZ_FACE_value_radius_c = 22201 };
+typedef struct QZ_FACE_change_value_o_s {
+  int o_t_version;  /* 5 */
+  int value_type;   /* QZ_FACE_value_radius_c: value is the face's new radius */
+  double value;
+  int reserved[4];  /* 0 */
+  int smoothness;   /* accepted (18441) */
+} QZ_FACE_change_value_o_t;
+typedef struct QZ_FACE_change_2_s {
+  int type;                                       /* QZ_FACE_change_* */
+  double offset;                                  /* offset, distance */
+  QZ_tag_t transf;                                /* transform */
+  QZ_tag_t surf;                                  /* surface */
+  QZ_logical_t sense;                             /* surface: the face normal is the surface normal */
+  const QZ_FACE_change_value_o_t *value_options;  /* value: the record, or NULL */
+} QZ_FACE_change_2_t;
+QZ_error_t QZ_FACE_change_2(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                            const QZ_FACE_change_2_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
+                            QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+
 /* ---- geometry of topology, sections (qz_local.h, qz_boolean.h) ----
  * A body rebuilt piece by piece: while any of its faces, edges or vertices is detached
  * (QZ_TOPOL_detach_geom), a vertex given its point by QZ_VERTEX_attach_points stays at that point
