@@ -184,7 +184,9 @@ TEST(KernelFaceChangeRadius, FacesThatCannotTakeARadiusAreRefusedUnchanged) {
     QZ_local_r_t results{};
     const QZ_error_t e = QZ_FACE_change_2(1, &face, &index, 1, &change, 1e-6, nullptr, nullptr, &results);
     EXPECT_EQ(e, c.error);
-    if (!c.error) EXPECT_EQ(results.status, QZ_local_status_failed_c);
+    if (!c.error) {
+      EXPECT_EQ(results.status, QZ_local_status_failed_c);
+    }
     QZ_local_r_f(&results);
     EXPECT_NEAR(kfix::Volume(body), volume, 1e-9);
     kfix::ExpectValid(body);

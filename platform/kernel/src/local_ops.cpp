@@ -1027,7 +1027,7 @@ extern "C" QZ_error_t QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, 
                     if (QZ_error_t e = copy_of_curve(s, curve, &g)) return e;
                     const TopoDS_Edge &e = r.v->edge_shapes[r.index];
                     c->curves[key(e)] = g;
-                    // The edge's vertices come onto the new curve where they are not already set.
+                    // The edge's vertices come onto the new curve where they are not on it already.
                     // In a body being rebuilt piece by piece a placed vertex stays put, and a
                     // detached one goes to the curve alone: the faces round it are stale.
                     const bool rebuilding = has_detached(s, r.body);
@@ -1043,8 +1043,11 @@ extern "C" QZ_error_t QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, 
                       }
                       CurveFoot foot;
                       if (!nearest_on_curve(g, BRep_Tool::Pnt(x), &foot)) return QZ_ERROR_not_on_surface;
-                      if (foot.distance > Precision::Confusion() || (rebuilding && is_detached(tag)))
-                        c->points[key(x)] = foot.point;
+                      // A vertex the curve passes through stays where it is: found again where the
+                      // curve meets its other edges, it slid along a tangent neighbour.
+                      c->points[key(x)] = foot.distance > Precision::Confusion() || (rebuilding && is_detached(tag))
+                                              ? foot.point
+                                              : BRep_Tool::Pnt(x);
                     }
                     return QZ_ERROR_no_errors;
                   });

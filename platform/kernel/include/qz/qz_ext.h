@@ -39,6 +39,12 @@ QZ_error_t QZ_CURVE_make_approx(QZ_tag_t curve, const QZ_INTERVAL_t *interval, c
  * none for a free curve. */
 QZ_error_t QZ_CURVE_ask_edges(QZ_tag_t curve, int *n_edges, QZ_tag_t **edges);
 
+/* A new free B-surface of the surface over the box: exact where the surface converts (planes,
+ * quadrics, tori, B-surfaces, extrusions and revolutions of curves that convert), else fitted
+ * within the tolerance. A box empty, not finite or outside a bounded surface, a tolerance not
+ * positive: QZ_ERROR_bad_argument; a fit that misses the tolerance: QZ_ERROR_modelling_failure. */
+QZ_error_t QZ_SURF_make_bsurf(QZ_tag_t surf, const QZ_UVBOX_t *uvbox, double tolerance, QZ_tag_t *bsurf);
+
 /* ---- B-curves (qz_bcurve.h) ---- */
 
 /* New free B-curves, one per curve in order (matched: room for n_curves tags), of unchanged shape
@@ -51,6 +57,15 @@ typedef struct QZ_BCURVE_make_matched_o_s {
 } QZ_BCURVE_make_matched_o_t;
 QZ_error_t QZ_BCURVE_make_matched(int n_curves, const QZ_tag_t *curves, const QZ_BCURVE_make_matched_o_t *options,
                                   QZ_tag_t *matched);
+
+/* ---- parameters of faces and fins (qz_topol.h) ---- */
+
+/* Whether the face's surface is periodic in u and in v: QZ_PARAM_periodic_yes_c or _no_c each. */
+QZ_error_t QZ_FACE_is_periodic(QZ_tag_t face, int *periodic_u, int *periodic_v);
+
+/* The box of the fin's curve in its face's parameters (u low, v low, u high, v high); a fin of a
+ * seam gives the curve on its own side. */
+QZ_error_t QZ_FIN_find_uvbox(QZ_tag_t fin, QZ_UVBOX_t *uvbox);
 
 /* ---- wires (qz_local.h) ---- */
 
