@@ -61,3 +61,7 @@ struct TWSTSMRecreateBendRequest {
 // X (dropping a stray edge at the joint) under one fresh line, and lets the kernel check X. 0,
 // a negative code of the twin search, or 0x80004005 (changes made before a failure stay).
 [[nodiscard]] int TWSMCleanUpEdgesAtRemovedBend(int *edge);
+// On a four-sided face: merges into it the history-free relief faces beside it that face along its
+// first junction edge with a sheet-metal face, then joins its (at most two) junction edges with the
+// collinear edges that continue them. 0 when nothing was merged; 0 or 0x80004005.
+[[nodiscard]] int TWSMMergeReliefFacesOfFourSidedFace(int face);

@@ -36,6 +36,7 @@ struct Removed {
   FlangedTab t;
   int operation = 0, feature = 0, mapping = 0;
   QZ_tag_t sheet = 0, partition = 0;
+  std::vector<QZ_tag_t> earlier;  // the bodies beside the part before the removal
   std::vector<std::vector<int>> outerName, innerName;  // the bend faces' names before the removal
 };
 
@@ -112,6 +113,9 @@ Removed RemoveBend(bool innerConnector = false) {
       break;
     }
   }
+  QZ_tag_t bodyPartition = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_partition(r.t.body, &bodyPartition), 0);
+  r.earlier = BodiesIn(bodyPartition);
   EXPECT_EQ(QZ_PARTITION_create_empty(&r.partition), 0);
   TWSTSMRemoveBendData rd{};
   rd.sheetPartition = r.partition;
@@ -169,11 +173,9 @@ TEST(BendRecreate, RoundTripThroughTheExports) {
     ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&d), 0) << c.what;
     QZ_tag_t partition = 0;
     ASSERT_EQ(QZ_ENTITY_ask_partition(r.t.body, &partition), 0);
-    std::vector<QZ_tag_t> solids;
+    // The flange the removal split off is part of the part again; no other body is left.
     for (QZ_tag_t b : BodiesIn(partition))
-      if (kfix::TypeOf(b) == QZ_BODY_type_solid_c) solids.push_back(b);
-    ASSERT_EQ(solids.size(), 1u) << c.what;
-    EXPECT_EQ(solids[0], r.t.body) << c.what;
+      EXPECT_NE(std::find(r.earlier.begin(), r.earlier.end(), b), r.earlier.end()) << c.what;
     EXPECT_NEAR(kfix::Volume(r.t.body), kBentVolume, 1e-6) << c.what;
     kfix::ExpectValid(r.t.body);
 
