@@ -14,6 +14,7 @@
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
+#include <Standard_Failure.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
@@ -257,12 +258,24 @@ extern "C" QZ_error_t QZ_BODY_spin(QZ_tag_t body, const QZ_AXIS1_sf_t *axis, dou
       return QZ_ERROR_bad_argument;
     const bool full = std::fabs(std::fabs(angle) - 2 * M_PI) < kFullTurnTolerance;
     gp_Ax1 ax(pnt(axis->location), gp_Dir(angle < 0 ? -d : d));
+    // A revolution that cannot be built (a profile across the axis sweeps through itself) fails
+    // the check the caller asked for, the body unchanged.
+    const auto unbuilt = [&]() -> QZ_error_t {
+      if (!local_check) return QZ_ERROR_modelling_failure;
+      if (local_check_result) *local_check_result = QZ_local_check_failed_c;
+      return QZ_ERROR_no_errors;
+    };
     return sweep_in_place(s, body, local_check, n_laterals, laterals, bases, local_check_result,
                           [&](const TopoDS_Shape &profile, auto &&finish) -> QZ_error_t {
-                            auto maker = full ? std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, Standard_True)
-                                              : std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, std::fabs(angle),
-                                                                                        Standard_True);
-                            if (!maker->IsDone()) return QZ_ERROR_modelling_failure;
+                            std::unique_ptr<BRepPrimAPI_MakeRevol> maker;
+                            try {
+                              maker = full ? std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, Standard_True)
+                                           : std::make_unique<BRepPrimAPI_MakeRevol>(profile, ax, std::fabs(angle),
+                                                                                     Standard_True);
+                              if (!maker->IsDone() || maker->Shape().IsNull()) return unbuilt();
+                            } catch (const Standard_Failure &) {
+                              return unbuilt();
+                            }
                             return finish(*maker, maker->Shape());
                           });
   });

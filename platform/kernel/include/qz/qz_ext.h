@@ -192,7 +192,10 @@ QZ_error_t QZ_FACE_change_2(int n_faces, const QZ_tag_t *faces, const int *chang
  * its curves when it gets its own surface, e.g. by QZ_FACE_attach_surf_fitting).
  * QZ_BODY_section_with_surf with a surface that misses the target (clear of it by more than the
  * tolerance) answers success: the target, unchanged, is in the list of its side when the fence
- * keeps that side, and is deleted otherwise (both lists empty). */
+ * keeps that side, and is deleted otherwise (both lists empty).
+ * QZ_BODY_spin with local_check: a revolution that cannot be built (a profile across the axis)
+ * answers success with QZ_local_check_failed_c, the body unchanged; without it,
+ * QZ_ERROR_modelling_failure as before. */
 
 #ifdef __cplusplus
 }
