@@ -14,6 +14,7 @@
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "moniker/cf_attribute.h"
 #include "moniker/connector_id.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -353,6 +354,73 @@ TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   EXPECT_EQ(none, 0);
   QZ_ENTITY_delete(1, &cylinder);
   if (flangeBody) QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
+}  // namespace
+
+namespace {
+
+// A bend body of the removed bend's section (r 2 to 4 about y = 4, z = 4, x 0..200).
+int QuarterBendBody() {
+  const QZ_CYL_sf_t sf{{{{0, 4, 4}}, {{1, 0, 0}}, {{0, 0, -1}}}, 4};
+  QZ_tag_t cylinder = 0;
+  EXPECT_EQ(QZ_CYL_create(&sf, &cylinder), 0);
+  TWSMBendSectionPoints s{};
+  s.P[0] = {0, 4, 0}, s.P[1] = {0, 0, 4}, s.P[2] = {200, 0, 4}, s.P[3] = {200, 4, 0};
+  s.P[4] = TWPoint3{100, 4 - 2 * std::sqrt(2.0), 4 - 2 * std::sqrt(2.0)};
+  const double dirs[6] = {0, 0, 0, 0, 0, 0};
+  int body = 0;
+  EXPECT_EQ(TWSMBuildBendBody(cylinder, 4, &s, 2, 0, dirs, &body), 0);
+  QZ_ENTITY_delete(1, &cylinder);
+  return body;
+}
+
+QZ_tag_t FaceOfRadius(int body, double radius) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (std::fabs(relieftest::CylinderRadius(f) - radius) < 1e-9) return f;
+  return 0;
+}
+
+// The transfer from the inner cached face: its attributes go to the new inner face, the outer
+// one's to the new outer face, and the contour-flange attribute it carries goes nowhere; a new
+// face that already has a name keeps it.
+TEST(BendRecreate, AttributesOfAnInnerCachedFace) {
+  Removed r = RemoveBend();
+  QZ_tag_t inner = 0, outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.sheet)) {
+    int props = 0;
+    if (!TWSMHasSMBendAttribute(f, nullptr) || TWSMGetSMProps(f, &props)) continue;
+    (props & 4 ? outer : inner) = f;
+  }
+  ASSERT_TRUE(inner && outer);
+  int cf = 0;
+  ASSERT_EQ(TWSMPlaceCFAttribute(inner, &cf, 0), 0);
+  const int body = QuarterBendBody();
+  const QZ_tag_t newOuter = FaceOfRadius(body, 4), newInner = FaceOfRadius(body, 2);
+  ASSERT_TRUE(newOuter && newInner);
+  // The new outer face named after the tab's top face beforehand.
+  QZ_tag_t named = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.t.body))
+    if (!named && !NameOf(f).empty()) named = f;
+  ASSERT_TRUE(named);
+  ASSERT_GE(KrMMNKRCopyMonikerAttribsFromEntityToEntity(named, newOuter, 0), 0);
+  const int none[2] = {0, 0};
+  ASSERT_EQ(TWSMTransferBendAttributesToNewBend(inner, outer, body, none, none), 0);
+  const BendFaceData gotInner = DataOf(newInner), gotOuter = DataOf(newOuter);
+  const BendFaceData wasInner = DataOf(inner), wasOuter = DataOf(outer);
+  EXPECT_EQ(gotInner.props, wasInner.props);
+  EXPECT_TRUE(TWSMIsSameSMID(&gotInner.id, &wasInner.id));
+  EXPECT_EQ(gotOuter.props, wasOuter.props);
+  EXPECT_TRUE(TWSMIsSameSMID(&gotOuter.id, &wasOuter.id));
+  EXPECT_EQ(TWSMHasCFAttribute(newInner, nullptr, nullptr), 0);
+  EXPECT_EQ(TWSMHasCFAttribute(newOuter, nullptr, nullptr), 0);
+  EXPECT_EQ(NameOf(newInner), NameOf(inner));
+  EXPECT_EQ(NameOf(newOuter), NameOf(named));
+  EXPECT_NE(NameOf(newOuter), NameOf(outer));
+  int b = body;
+  QZ_ENTITY_delete(1, &b);
   QZ_ENTITY_delete(1, &r.sheet);
   relieftest::Delete(r.t);
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bendedit/bend_rebuild.h"
 #include "bendedit/pending.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -179,6 +180,66 @@ TEST(RemovedBendCleanup, FourSidedFaceWithoutReliefsIsUnchanged) {
   EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(X), 0);
   EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(p.bottom), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  QZ_ENTITY_delete(1, &p.body);
+}
+
+}  // namespace
+
+namespace {
+
+// Copies of the faces beside a far edge: X cut across at y = 5, 10 and 15, the piece y 0..5 cut
+// again at z = 1, so the piece y 5..10 (the cut face of the bottom layer's edge there) has three
+// coplanar neighbours; only two are copied, each a one-face sheet on x = 10.
+TEST(RemovedBendCleanup, FacesBesideAFarEdgeCopiedTwoAtMost) {
+  Plate p = MakePlate(Cut::Straight);  // one cut at y = 10 first
+  for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (box.coord[1] < 1e-6) kbt::Imprint(f, kbt::Line(10, 5, 0, 0, 0, 1), 0, 2);
+    else kbt::Imprint(f, kbt::Line(10, 15, 0, 0, 0, 1), 0, 2);
+  }
+  for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0))
+    if (ktest::Box(f).coord[4] < 5 + 1e-6) kbt::Imprint(f, kbt::Line(10, 0, 1, 0, 1, 0), 0, 5);
+  QZ_tag_t F = 0;
+  for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[1] - 5) < 1e-6 && std::fabs(box.coord[4] - 10) < 1e-6) F = f;
+  }
+  ASSERT_TRUE(F);
+  QZ_tag_t edge = 0;
+  for (QZ_tag_t e : EdgesOnX(p.bottom))
+    if (kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, F), e)) edge = e;
+  ASSERT_TRUE(edge);
+  std::vector<QZ_tag_t> coplanar;
+  for (QZ_tag_t n : kfix::Ask(QZ_FACE_ask_edges, F)) {
+    const int other = TWSMGetOtherFaceOfEdge(n, F);
+    if (other && std::fabs(ktest::Box(other).coord[0] - 10) < 1e-9 && std::fabs(ktest::Box(other).coord[3] - 10) < 1e-9)
+      coplanar.push_back(other);
+  }
+  ASSERT_EQ(coplanar.size(), 3u);
+  int sheets[2] = {0, 0};
+  ASSERT_EQ(TWSMCacheFacesBesideBendEdge(edge, sheets), 0);
+  ASSERT_NE(sheets[0], 0);
+  ASSERT_NE(sheets[1], 0);
+  std::vector<QZ_BOX_t> copied;
+  for (int s : sheets) {
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, s);
+    ASSERT_EQ(faces.size(), 1u);
+    copied.push_back(ktest::Box(faces[0]));
+    EXPECT_NEAR(copied.back().coord[0], 10, 1e-9);
+    EXPECT_NEAR(copied.back().coord[3], 10, 1e-9);
+  }
+  // Two different neighbours of the three.
+  int matched = 0;
+  for (const QZ_BOX_t &b : copied)
+    for (QZ_tag_t n : coplanar) {
+      const QZ_BOX_t nb = ktest::Box(n);
+      bool same = true;
+      for (int i = 0; i < 6; ++i) same = same && std::fabs(b.coord[i] - nb.coord[i]) < 1e-9;
+      matched += same;
+    }
+  EXPECT_EQ(matched, 2);
+  EXPECT_GT(std::fabs(copied[0].coord[1] - copied[1].coord[1]) + std::fabs(copied[0].coord[2] - copied[1].coord[2]), 0.5);
+  for (int s : sheets) QZ_ENTITY_delete(1, &s);
   QZ_ENTITY_delete(1, &p.body);
 }
 
