@@ -1,6 +1,7 @@
 #include "loft/cross_section.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,36 +140,7 @@ int PutIntAttribute(int entity, int def, int n, const int *values) {
 
 }  // namespace
 
-int KrMPropagateEdgeOrientation(int edge) {
-  // Walk out of both ends: an edge that continues the chain must leave where the last arrives.
-  for (int end = 1; end >= 0; --end) {
-    int current = edge;
-    std::vector<int> seen{edge};
-    while (true) {
-      QZ_tag_t v[2] = {0, 0};
-      int err = QZ_EDGE_ask_vertices(current, v);
-      if (err) return err;
-      const int at = v[end];
-      if (!at) break;
-      AtVertex around;
-      if ((err = EdgesAt(at, &around))) return err;
-      int next = 0;
-      bool leaves = false;
-      for (size_t i = 0; i < around.edges.size(); ++i)
-        if (std::find(seen.begin(), seen.end(), around.edges[i]) == seen.end()) {
-          next = around.edges[i];
-          leaves = around.leaves[i];
-          break;
-        }
-      if (!next) break;
-      // Forward (end 1) the next edge must start here; backward (end 0) it must end here.
-      if (leaves != (end == 1) && (err = QZ_EDGE_reverse(next))) return err;
-      seen.push_back(next);
-      current = next;
-    }
-  }
-  return TW_OK;
-}
+int KrMPropagateEdgeOrientation(int edge) { return QZ_EDGE_propagate_orientation(edge); }
 
 int KrMReverseBodyDirection(int body) {
   const int type = BodyTypeOf(body);
@@ -243,6 +215,7 @@ void KrMLoftCrossSection::Init() {
 
 int KrMLoftCrossSection::Reset() {
   edges.purge();
+  finArray.clear();
   TWDeleteScratch(wireBody);
   TWDeleteScratch(sheetBody);
   wireBody = sheetBody = 0;
@@ -742,6 +715,23 @@ int KrMLoftCrossSection::MakeSectionCurve(TWGCurveString *string, bool *point) c
   }
   if (TWGFinishCurveString(string, kSectionCurveTolerance)) return fail();
   return 1;
+}
+
+int KrMQueryEdgeCurveChain(const TAG_LIST *edges) {
+  TWGCurveString s;
+  for (int i = 0; i < edges->count(); ++i) {
+    TWG3DCurveHolder h;
+    if (EdgeCurve((*edges)[i], false, kSectionCurveTolerance, &h)) {
+      TWGReleaseCurveString(&s);
+      return TW_E_FAIL;
+    }
+    s.curves.push_back(h);
+  }
+  const int err = TWGFinishCurveString(&s, kSectionCurveTolerance);
+  const int planar = s.planarity == TWG_STRING_PLANAR;
+  TWGReleaseCurveString(&s);
+  if (err) return TW_E_FAIL;
+  return planar ? 0 : 1;
 }
 
 int KrMLoftCrossSection::ComputeCentre(TWPoint3 *centre) const {

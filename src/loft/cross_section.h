@@ -63,6 +63,21 @@ class KrMLoftCrossSection {
                    double tolerance);
   // The start vertex at P (imprinted when missing): 1, or 0.
   int PlaceStartVertex(const TWPoint3 &p, bool keep, const double *tolerance = nullptr);
+  // ImprintPoint at the point of the section's edges nearest to P (within the tolerance when
+  // given): 0 or the kernel's code.
+  int ImprintNearestPoint(const TWPoint3 &p, bool keepSeam, int *vertex, const double *tolerance = nullptr);
+  // PlaceStartVertex at the vertex's position within its precision.
+  int PlaceStartVertexAtVertex(int vertex, bool keep);
+  // Starts the section at an arc-length distance round its closed edge: 1 when placed, else 0.
+  int SetStartAtDistance(double distance, bool keepSeam);
+  // Puts the edge list in the order of the fins from the start fin when it does not already run
+  // so: 1 when reordered, else 0.
+  int ReorderEdgesAlongFins();
+  // The fins head to tail from the one starting at the start point (built once and kept); with
+  // align, the edges turned to run with their fins. 0, or TW_E_FAIL with none.
+  int GetOrderedFins(bool align, std::vector<int> *fins);
+  // Faces without surfaces on the wire body get them: 0 or TW_E_FAIL.
+  int AttachSurfaces();
 
   // The section as a string of the geometry library's curves; 1, or 0. A point section sets
   // *point and leaves the string empty.
@@ -82,6 +97,7 @@ class KrMLoftCrossSection {
   int wireBody;
   int sheetBody;
   TAG_LIST orderedFins;
+  std::vector<int> finArray;  // the fins from the start point, built on first use; emptied on reset
   int startVertex;
   int sheetStartVertex;
   int outerFin;
@@ -130,6 +146,9 @@ struct KrMFittedPlane {
   TWDirection3 unitNormal;
 };
 [[nodiscard]] int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane);
+// The chain query over the edges' curves in list order: 0 when they lie in one plane, 1 when
+// not (or on a line); TW_E_FAIL when a curve cannot be had.
+[[nodiscard]] int KrMQueryEdgeCurveChain(const TAG_LIST *edges);
 // One B-curve through the wire's edges from the start vertex: 0 until the edge B-curves through
 // their vertices are built.
 [[nodiscard]] int KrMCombineWireEdgesToBCurve(int wire, int startVertex);
@@ -165,6 +184,11 @@ class KrMLoftCrossSections {
   int GetSpineCurve();
   // The spine's parameter at the section and its unit tangent there: 1, or 0.
   int GetSpineParameter(int index, TWDirection3 *tangent, double *parameter);
+  // The seam of a free-seam section k from the fixed sections round it: the twist to turn it by,
+  // the direction from the reference's centre to its start, the reference's normal and index
+  // (-1 when there is none). Always 1.
+  int GetSeamTwistReference(int k, const int *vertices, double *twist, TWDirection3 *direction, TWVector3 *normal,
+                            int *reference);
   // Reverses the spine when the second section lies before the first along it: 1 when reversed.
   int OrientSpine();
   // Turns the sections to follow the spine (and, with the twist check, so that consecutive ones

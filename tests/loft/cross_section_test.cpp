@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "loft_wires.h"
 #include "kernelaccess/face_normals.h"
 #include "loft/cross_section.h"
 #include "loft/position_queries.h"
@@ -41,15 +42,7 @@ QZ_tag_t BodyOf(QZ_tag_t edge) {
   return body;
 }
 
-// A closed wire of straight edges round the points.
-int SquareWire(const std::vector<std::array<double, 3>> &points) {
-  const kbt::PolygonSheet sheet = kbt::MakePolygonSheet(points);
-  TAG_LIST edges;
-  for (QZ_tag_t e : sheet.edges) edges.add(e);
-  int wire = 0;
-  EXPECT_EQ(TWMakeWireFromEdges(&edges, TWWireFromEdgesOptions{}, &wire), 0);
-  return wire;
-}
+int SquareWire(const std::vector<std::array<double, 3>> &points) { return loftwires::PolygonWire(points); }
 
 int MarkCount(int entity) {
   int n = 0;
@@ -141,10 +134,9 @@ TEST(LoftCrossSection, FreeSeamsAndANewStartOnACircle) {
   EXPECT_EQ(arc.freeSeam, 0);
   EXPECT_EQ(arc.GetUseSheet(), 0);
 
-  // With the seam kept the circle has its old vertex and the new one. (Without it the old seam is
-  // merged away by the kernel's removal of redundant topology, which does not yet merge two wire
-  // edges of one curve: that case waits for it.)
-  for (bool keepSeam : {true}) {
+  // With the seam kept the circle has its old vertex and the new one; without it the old seam is
+  // merged away and the new vertex is the circle's only one.
+  for (bool keepSeam : {true, false}) {
     KrMLoftCrossSection s;
     ASSERT_EQ(s.SetCrossSectionFromBody(BodyOf(kbt::WireEdge(Circle(10, 0, 0, 0), 0, 2 * tw::kPi)), false,
                                         KrMLoftAnyVersion, KrMLoftAnyVersion),
