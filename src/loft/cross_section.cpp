@@ -211,11 +211,13 @@ void KrMLoftCrossSection::Init() {
   startPoint = centrePoint = TWPoint3{kUnset, kUnset, kUnset};
   normal = TWVector3{0, 0, 0};
   useSheet = 1;
+  ownsTangentFaceBodies = 1;
 }
 
 int KrMLoftCrossSection::Reset() {
   edges.purge();
   finArray.clear();
+  ReleaseTangencyData();
   TWDeleteScratch(wireBody);
   TWDeleteScratch(sheetBody);
   wireBody = sheetBody = 0;

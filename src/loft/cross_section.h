@@ -90,6 +90,22 @@ class KrMLoftCrossSection {
   // The length of the wire; 0.0 when it cannot be had.
   double GetLength() const;
 
+  // Tangency data; every member answers 1 at once when tangency is disabled. The arrays handed
+  // out are the section's, valid while it lives and until the next call.
+  // The direction of the model edge leaving each vertex of a sheet section, walking from the
+  // sheet start vertex: 0, 1 without a sheet, TW_E_FAIL at a vertex of fewer than three edges.
+  int GetSideEdgeDirections(int *count, const TWVector3 **directions);
+  // The normal (negated when asked) for every vertex of a planar section but those left out,
+  // with the vertices in the same order: 0, or TW_E_FAIL for a section that is not planar.
+  int SetPlanarVertexDirections(bool negate, int *count, const TWVector3 **directions, const TAG_LIST *leaveOut,
+                                std::vector<int> *vertices);
+  // The faces the loft is to be tangent to along the section's edges (copies in single-face
+  // sheets the section owns, or the model faces of the edges' thicken-track attributes), with
+  // the edge of each; side: the loft lies to the left of the first face's edge. 0, 1, or
+  // TW_E_FAIL when the walk finds more edges than slots.
+  int GetTangentFaces(int *count, const int **faces, const int **tangentEdgesOut, bool neighbour, int *side,
+                      const TAG_LIST *skip);
+
   TAG_LIST sourceFaces;
   TAG_LIST sheetFaces;
   TAG_LIST edges;
@@ -98,6 +114,9 @@ class KrMLoftCrossSection {
   int sheetBody;
   TAG_LIST orderedFins;
   std::vector<int> finArray;  // the fins from the start point, built on first use; emptied on reset
+  std::vector<TWVector3> vertexDirections;
+  std::vector<int> tangentFaces, tangentEdges;
+  int ownsTangentFaceBodies;  // the tangent faces sit in sheets of the section's own
   int startVertex;
   int sheetStartVertex;
   int outerFin;
@@ -115,9 +134,15 @@ class KrMLoftCrossSection {
   int FromEdgesEnclosingFaces(const TAG_LIST &edgeSet, unsigned version, unsigned featureType, bool neighbourFaces);
   int FinishWire(int wire, unsigned version, unsigned featureType);
   void SetPointSection(int vertex, const TWPoint3 &at);
+  void ReleaseTangencyData();
   int BodyType() const;
 };
 
+// The face recorded in the edge's thicken-track attribute (its first integer), or 0.
+[[nodiscard]] int GetTangentFaceFromAttribute(int edge);
+// The body's edges that carry a recorded face, and those faces: always 0.
+[[nodiscard]] int KrMGetTangentFacesFromAttributes(std::vector<int> *faces, int *count, int body,
+                                                   std::vector<int> *edges);
 // Turns a wire (its first edge reversed and the rest following) or a sheet round; 0 or the
 // kernel's code.
 [[nodiscard]] int KrMReverseBodyDirection(int body);
