@@ -28,6 +28,7 @@
 #include "loft/naming_tables.h"
 #include "loft/path_ends.h"
 #include "loft/position_queries.h"
+#include "loft/section_bcurves.h"
 #include "loft/wire_edges.h"
 #include "math/tolerances.h"
 #include "moniker/moniker_table.h"
@@ -890,7 +891,42 @@ int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane) {
   return TW_OK;
 }
 
-int KrMCombineWireEdgesToBCurve(int, int) { return 0; }
+int KrMCombineWireEdgesToBCurve(int wire, int startVertex) {
+  TWKernelArray<QZ_tag_t> all;
+  if (QZ_BODY_ask_edges(wire, all.count_out(), all.out()) || all.count() == 0) return 0;
+  int vertex = startVertex ? startVertex : KrMGetEdgeFirstVertex(all[0]);
+  std::vector<int> used;
+  struct Curves {
+    std::vector<QZ_tag_t> tags;
+    ~Curves() {
+      for (QZ_tag_t t : tags) TWDeleteScratch(t);
+    }
+  } pieces;
+  for (int i = 0; i < all.count(); ++i) {
+    int edge = 0;
+    for (QZ_tag_t e : all)
+      if (std::find(used.begin(), used.end(), static_cast<int>(e)) == used.end() &&
+          (KrMGetEdgeFirstVertex(e) == vertex || KrMGetEdgeSecondVertex(e) == vertex)) {
+        edge = e;
+        break;
+      }
+    if (!edge) return 0;
+    used.push_back(edge);
+    const bool forward = KrMGetEdgeFirstVertex(edge) == vertex;
+    vertex = forward ? KrMGetEdgeSecondVertex(edge) : KrMGetEdgeFirstVertex(edge);
+    int curve = 0, exact = 0;
+    if (KrMMakeEdgeBCurveThroughVertices(edge, !forward, &curve, &exact, false)) return 0;
+    pieces.tags.push_back(curve);
+  }
+  QZ_tag_t out = 0;
+  if (pieces.tags.size() == 1) {
+    if (QZ_ENTITY_copy(pieces.tags[0], &out)) return 0;
+    return out;
+  }
+  QZ_INTERVAL_t interval{};
+  if (QZ_BCURVE_join(static_cast<int>(pieces.tags.size()), pieces.tags.data(), &out, &interval)) return 0;
+  return out;
+}
 
 // ---- the set ----
 
@@ -899,6 +935,7 @@ void KrMLoftCrossSections::Init() {
   sections_ = nullptr;
   closed = 0;
   spineGiven = 0;
+  openClosedJoin = singleMapMatches = 0;
   spine_ = 0;
   guide_ = 0;
   bodies_.clear();
@@ -906,6 +943,7 @@ void KrMLoftCrossSections::Init() {
 }
 
 void KrMLoftCrossSections::Clear() {
+  vertexMaps.clear();
   delete[] sections_;
   sections_ = nullptr;
   count_ = 0;

@@ -7,12 +7,24 @@
 // as each member says.
 #pragma once
 
+#include <list>
 #include <vector>
+
+#include <qz/qz_sweep.h>
 
 #include "base/tw_vectors.h"
 #include "taglist/tag_list.h"
 
 struct TWGCurveString;
+struct KrMLoftResult;
+struct KrMLoftOriginTable;
+struct KrMLoftSweepTrackRecord;
+class KrMLoftCrossSections;
+struct KrMLoftProfile;
+struct KrMLoftVertexMatchSets;
+
+// One vertex per column of a section set (0 where the map has none).
+using KrMVertexMap = std::vector<int>;
 
 inline constexpr unsigned KrMLoftAnyVersion = 0xFFFFFFFFu;  // the lofted flange's version and type
 
@@ -90,6 +102,17 @@ class KrMLoftCrossSection {
   // The length of the wire; 0.0 when it cannot be had.
   double GetLength() const;
 
+  // Both bodies made wires of their boundaries (for the thicken feature with the flag set, the
+  // sheet slot takes a copy of the wire): 0 or TW_E_FAIL.
+  int MakeWireBody(unsigned char *flag, unsigned version, unsigned featureType);
+  // The sheet cut down to the faces inside the section edges (the section turned round when that
+  // turns its start fin): 0, 1 for an open chain (nothing trimmed), or a negative code. *flag
+  // tells whether the edges are one periodic edge.
+  int TrimSheetToSection(unsigned char *flag, unsigned version, unsigned featureType);
+  // A new sheet closing the loft at this section (reversed when asked): the faces inside the
+  // edges, or a copy of the wire body's faces. 0 or a negative code, *out 0 on failure.
+  int MakeCapSheet(bool reverse, int *out);
+
   // Tangency data; every member answers 1 at once when tangency is disabled. The arrays handed
   // out are the section's, valid while it lives and until the next call.
   // The direction of the model edge leaving each vertex of a sheet section, walking from the
@@ -138,6 +161,20 @@ class KrMLoftCrossSection {
   int BodyType() const;
 };
 
+// The track record of a kernel loft of the sections (made when *record is null): each lofted
+// face with the section edges it joins, each cap face with its section's edges (into the cap
+// lists for the first and last sections). TW_E_FAIL for tracking that does not fit (the record
+// freed), TW_E_OUTOFMEMORY.
+[[nodiscard]] int KrMMakeLoftSweepTrackRecordFromSections(const QZ_BODY_lofted_r_t *loft, KrMLoftCrossSections *sections,
+                                                          KrMLoftSweepTrackRecord **record);
+// A sheet reduced to its boundary wire, oriented from its first laminar edge: the kernel's code;
+// TW_E_FAIL for a sheet without a boundary.
+[[nodiscard]] int KrMConvertSheetToBoundaryWire(int body);
+// The faces (edges) carrying the moniker-table attribute and its first integer. The face reader
+// always answers 0; the edge reader answers TW_E_FAIL when the attribute cannot be read, and
+// *allDistinct tells whether no id came twice.
+[[nodiscard]] int KrMGetFaceIdsFromMonikerTable(int body, TAG_LIST *ids, TAG_LIST *faces);
+[[nodiscard]] int KrMGetEdgeIdsFromMonikerTable(int body, TAG_LIST *ids, TAG_LIST *edges, int *allDistinct);
 // The face recorded in the edge's thicken-track attribute (its first integer), or 0.
 [[nodiscard]] int GetTangentFaceFromAttribute(int edge);
 // The body's edges that carry a recorded face, and those faces: always 0.
@@ -174,8 +211,8 @@ struct KrMFittedPlane {
 // The chain query over the edges' curves in list order: 0 when they lie in one plane, 1 when
 // not (or on a line); TW_E_FAIL when a curve cannot be had.
 [[nodiscard]] int KrMQueryEdgeCurveChain(const TAG_LIST *edges);
-// One B-curve through the wire's edges from the start vertex: 0 until the edge B-curves through
-// their vertices are built.
+// One new B-curve through the wire's edges walked from the start vertex (the first edge's first
+// vertex when 0); 0 on failure.
 [[nodiscard]] int KrMCombineWireEdgesToBCurve(int wire, int startVertex);
 
 // The sections of one loft in order, and a spare default record after the last.
@@ -216,14 +253,52 @@ class KrMLoftCrossSections {
                             int *reference);
   // Reverses the spine when the second section lies before the first along it: 1 when reversed.
   int OrientSpine();
+  // Trims every section's sheet and makes the interior sections (all, when asked) wires: the
+  // last result; 0 for an empty set.
+  int MakeWireBodies(bool all, unsigned version, unsigned featureType);
+  // The column loft's sheets, capped at the first and last sections when asked, sewn into one
+  // body, with the track record of its faces (recorded caps among them); end faces left uncapped
+  // go to the list. 0, TW_E_FAIL or TW_E_OUTOFMEMORY.
+  int CompleteLoftBody(KrMLoftResult *loft, const KrMLoftOriginTable *table1, const KrMLoftOriginTable *table2,
+                       KrMLoftSweepTrackRecord **track, TAG_LIST *uncappedEndFaces, int *body, bool caps);
+  // The kernel loft's body simplified, with the track record of its faces: the record builder's
+  // status, or TW_E_FAIL when the simplification fails.
+  int FinishLoftBody(const QZ_BODY_lofted_r_t *loft, KrMLoftSweepTrackRecord **track, int *body);
   // Turns the sections to follow the spine (and, with the twist check, so that consecutive ones
   // do not cross): 1, or 0.
   int OrientSections(bool twistCheck);
 
+  // Vertex maps. Statuses 0, TW_E_FAIL, TW_E_OUTOFMEMORY, TW_E_INVALIDARG or a called
+  // operation's negative status, as each says.
+  // The first map from the start vertices given (one list per section, at most one vertex each;
+  // the starts are placed there), the others imprinted; the list is replaced and sorted. A start
+  // that cannot be searched for fails with the list as it was; other failures empty it.
+  int SetVertexMapsFromVertices(int m, const std::vector<std::vector<TAG_LIST>> &lists);
+  // The maps of the two ends of open section wires, where the list lacks them (start first, far
+  // end last); nothing for closed sections.
+  int AddEndVertexMaps();
+  // Maps the two sections of a lofted flange entity by entity (points imprinted first):
+  // TW_E_INVALIDARG for other than two sections of equal counts.
+  int MapVerticesForLoftedFlange(int n, KrMLoftProfile *profiles);
+  // Takes the maps (those it leaves stay in *maps), drops all-zero maps and sorts the list.
+  int AddVertexMaps(std::vector<KrMVertexMap> *maps, bool replaceFirst);
+  bool MatchesEveryVertexMap(const KrMVertexMap &map) const;
+  bool SharesVertexWithFirstMap(const KrMVertexMap &map) const;
+  // Orders the maps by where they meet each fixed section (the first only, when asked).
+  int SortVertexMaps(bool referenceOnly);
+  // The kernel loft's vertex-match sets, one per gap: 1, or 0 with nothing made.
+  int MakeLoftVertexMatches(KrMLoftVertexMatchSets *sets);
+  void FreeVertexMaps();
+  int Columns() const;
+
   int closed;
   int spineGiven;
+  std::list<KrMVertexMap> vertexMaps;
+  int openClosedJoin;     // the set joins open and closed sections
+  int singleMapMatches;   // one map still makes vertex matches
 
  private:
+  KrMLoftCrossSection *ColumnSection(int column);
   int count_;
   KrMLoftCrossSection *sections_;
   std::vector<int> bodies_, startVertices_;

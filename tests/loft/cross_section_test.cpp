@@ -272,8 +272,31 @@ TEST(LoftCrossSections, SpineThroughCentresMeasuresDistances) {
   EXPECT_NEAR(t, 0.25, 1e-9);
   EXPECT_NEAR(tangent.z, 1, 1e-9);
   EXPECT_EQ(set.OrientSpine(), 0);
-  // A spine from a wire waits for the edge B-curves through their vertices.
-  EXPECT_EQ(set.SetSpineFromWire(kbt::PolylineWire({{0, 0, 40}, {0, 0, 0}})), 0);
+
+  // A spine given as a wire of two edges running from the last centre back past the first: the
+  // second centre lies before the first along it, so it is turned round, once.
+  ASSERT_EQ(set.SetSpineFromWire(kbt::PolylineWire({{0, 0, 45}, {0, 0, 20}, {0, 0, -5}})), 1);
+  EXPECT_EQ(set.OrientSpine(), 1);
+  EXPECT_EQ(set.OrientSpine(), 0);
+  ASSERT_EQ(set.GetDistanceAlongSpine(0, 2, &d), 1);
+  EXPECT_NEAR(d, 40, 1e-6);
+  ASSERT_EQ(set.GetSpineParameter(1, &tangent, &t), 1);
+  EXPECT_NEAR(tangent.z, 1, 1e-9);
+
+  // One edge: a copy of its B-curve, from its first vertex to its second.
+  const QZ_tag_t line = kbt::PolylineWire({{1, 2, 3}, {4, 6, 3}});
+  const int copy = KrMCombineWireEdgesToBCurve(line, 0);
+  ASSERT_NE(copy, 0);
+  QZ_class_t cls = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(copy, &cls), 0);
+  EXPECT_EQ(cls, QZ_CLASS_bcurve);
+  QZ_INTERVAL_t interval{};
+  ASSERT_EQ(QZ_CURVE_ask_interval(copy, &interval), 0);
+  QZ_VECTOR_t ends[2];
+  ASSERT_EQ(QZ_CURVE_eval(copy, interval.value[0], 0, &ends[0]), 0);
+  ASSERT_EQ(QZ_CURVE_eval(copy, interval.value[1], 0, &ends[1]), 0);
+  EXPECT_NEAR(TWDistance(TWPointFrom(ends[0]), TWPoint3{1, 2, 3}) + TWDistance(TWPointFrom(ends[1]), TWPoint3{4, 6, 3}),
+              0, 1e-9);
 }
 
 }  // namespace
