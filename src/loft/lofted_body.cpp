@@ -284,6 +284,27 @@ int TWCreateLoftedBody(unsigned version, int *errorCode, int n, const QZ_tag_t *
   return TW_OK;
 }
 
+int KrMSewLoftBodies(const std::vector<int> &bodies, int preferredType, int *body) {
+  const double bounds[1] = {kSewGap};
+  const QZ_BODY_sew_bodies_o_t options{.o_t_version = 6,
+                                       .set_global_tolerance = 0,
+                                       .prefered_body_type = preferredType,
+                                       .duplicate_removal = QZ_BODY_sewing_remove_poss_c,
+                                       .allow_disjoint_result = 1,
+                                       .sew_check = 24190,
+                                       .sew_repair = 24240,
+                                       .number_of_iterations = 1,
+                                       .iteration_bounds = bounds};
+  std::vector<QZ_tag_t> in(bodies.begin(), bodies.end());
+  TWKernelArray<QZ_tag_t> sewn;
+  if (int err = QZ_BODY_sew_bodies(static_cast<int>(in.size()), in.data(), kSewGap, &options, sewn.count_out(),
+                                   sewn.out()))
+    return err;
+  if (sewn.count() != 1) return KrMLoftSewFailed;
+  *body = sewn[0];
+  return TW_OK;
+}
+
 int KrMGetLoftedBodyFromLoftResult(KrMLoftResult *result, const KrMLoftOriginTable *table1,
                                    const KrMLoftOriginTable *table2, TAG_LIST *startCaps, TAG_LIST *endCaps,
                                    KrMLoftSweepTrackRecord **track, int *body) {
@@ -298,27 +319,9 @@ int KrMGetLoftedBodyFromLoftResult(KrMLoftResult *result, const KrMLoftOriginTab
   if (!result->sheets.empty()) {
     for (int sheet : result->sheets)
       if (int err = KrMSimplifyBodyEdges(sheet)) return fail(err);
-    if (result->sheets.size() == 1) {
-      made = result->sheets[0];
-    } else {
-      const double bounds[1] = {kSewGap};
-      const QZ_BODY_sew_bodies_o_t options{.o_t_version = 6,
-                                           .set_global_tolerance = 0,
-                                           .prefered_body_type = QZ_BODY_sewing_any_c,
-                                           .duplicate_removal = QZ_BODY_sewing_remove_poss_c,
-                                           .allow_disjoint_result = 1,
-                                           .sew_check = 24190,
-                                           .sew_repair = 24240,
-                                           .number_of_iterations = 1,
-                                           .iteration_bounds = bounds};
-      std::vector<QZ_tag_t> sheets(result->sheets.begin(), result->sheets.end());
-      TWKernelArray<QZ_tag_t> sewn;
-      if (int err = QZ_BODY_sew_bodies(static_cast<int>(sheets.size()), sheets.data(), kSewGap, &options,
-                                       sewn.count_out(), sewn.out()))
-        return fail(err);
-      if (sewn.count() != 1) return fail(KrMLoftSewFailed);
-      made = sewn[0];
-    }
+    made = result->sheets[0];
+    if (result->sheets.size() > 1)
+      if (int err = KrMSewLoftBodies(result->sheets, QZ_BODY_sewing_any_c, &made)) return fail(err);
     result->sheets.clear();
   } else {
     made = result->singleSheet;

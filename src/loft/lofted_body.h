@@ -7,6 +7,8 @@
 #include <qz/qz.h>
 #include <qz/qz_sweep.h>
 
+#include <vector>
+
 #include "loft/loft_columns.h"
 #include "loft/track_record.h"
 #include "taglist/tag_list.h"
@@ -46,6 +48,10 @@ void KrMLoftVersionTokens(unsigned version, int *update, int *versionToken);
                                      QZ_BODY_lofted_r_t *results, const char *useSweep, int featureType,
                                      const QZ_tag_t *const *sectionVertices, TAG_LIST *pathVertices,
                                      QZ_BODY_make_swept_body_2_o_t *sweepOptions, TAG_LIST *faults);
+
+// The bodies sewn (within 1e-5) into one: 0 with it, 9999 when they give several, or the kernel's
+// code.
+[[nodiscard]] int KrMSewLoftBodies(const std::vector<int> &bodies, int preferredType, int *body);
 
 // The column loft's sheets sewn into one simplified body, with the tracking record of its lofted
 // faces (caps into the lists). 0, the kernel's code, or 9999 when the sheets do not sew into one

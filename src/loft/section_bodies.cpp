@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr double kSewGap = 1e-5;
 constexpr int kThickenFeatureType = 109;
 
 int BodyTypeOf(int body) {
@@ -238,38 +237,27 @@ int KrMLoftCrossSections::CompleteLoftBody(KrMLoftResult *loft, const KrMLoftOri
       if (endBody < 0 && endCaps.find(first) >= 0) endBody = static_cast<int>(i);
     }
     if (!closed && caps) {
-      int cap = 0;
-      if (sections_[0].MakeCapSheet(true, &cap) == 0 && cap) {
-        if (startBody >= 0) {
-          TWDeleteScratch(bodies[static_cast<size_t>(startBody)]);
-          bodies[static_cast<size_t>(startBody)] = cap;
+      // The cap of a section put in place of the loft's own (or added), recorded when it is one
+      // face: whether it was made.
+      auto place = [&](int section, bool reverse, int *slot, int *err) {
+        int cap = 0;
+        if (sections_[section].MakeCapSheet(reverse, &cap) || !cap) return false;
+        if (*slot >= 0) {
+          TWDeleteScratch(bodies[static_cast<size_t>(*slot)]);
+          bodies[static_cast<size_t>(*slot)] = cap;
         } else {
           bodies.push_back(cap);
-          startBody = static_cast<int>(bodies.size()) - 1;
+          *slot = static_cast<int>(bodies.size()) - 1;
         }
         std::vector<QZ_tag_t> faces;
-        if (FacesOf(cap, &faces) == 0 && faces.size() == 1)
-          if (int err = RecordCap(record, faces[0])) return fail(err);
-      } else if (startBody < 0) {
-        return fail(TW_E_FAIL);
-      }
-      bool endMade = false;
-      if (count_ >= 2) {
-        cap = 0;
-        if (sections_[count_ - 1].MakeCapSheet(false, &cap) == 0 && cap) {
-          endMade = true;
-          if (endBody >= 0) {
-            TWDeleteScratch(bodies[static_cast<size_t>(endBody)]);
-            bodies[static_cast<size_t>(endBody)] = cap;
-          } else {
-            bodies.push_back(cap);
-            endBody = static_cast<int>(bodies.size()) - 1;
-          }
-          std::vector<QZ_tag_t> faces;
-          if (FacesOf(cap, &faces) == 0 && faces.size() == 1)
-            if (int err = RecordCap(record, faces[0])) return fail(err);
-        }
-      }
+        if (FacesOf(cap, &faces) == 0 && faces.size() == 1) *err = RecordCap(record, faces[0]);
+        return true;
+      };
+      int err = TW_OK;
+      if (!place(0, true, &startBody, &err) && startBody < 0) return fail(TW_E_FAIL);
+      if (err) return fail(err);
+      const bool endMade = count_ >= 2 && place(count_ - 1, false, &endBody, &err);
+      if (err) return fail(err);
       if (!endMade && endBody >= 0 && uncappedEndFaces) {
         std::vector<QZ_tag_t> faces;
         if (FacesOf(bodies[static_cast<size_t>(endBody)], &faces) == 0)
@@ -277,24 +265,7 @@ int KrMLoftCrossSections::CompleteLoftBody(KrMLoftResult *loft, const KrMLoftOri
       }
     }
     int made = bodies[0];
-    if (bodies.size() > 1) {
-      const double bounds[1] = {kSewGap};
-      const QZ_BODY_sew_bodies_o_t options{.o_t_version = 6,
-                                           .set_global_tolerance = 0,
-                                           .prefered_body_type = QZ_BODY_sewing_solid_c,
-                                           .duplicate_removal = QZ_BODY_sewing_remove_poss_c,
-                                           .allow_disjoint_result = 1,
-                                           .sew_check = 24190,
-                                           .sew_repair = 24240,
-                                           .number_of_iterations = 1,
-                                           .iteration_bounds = bounds};
-      std::vector<QZ_tag_t> in(bodies.begin(), bodies.end());
-      TWKernelArray<QZ_tag_t> sewn;
-      if (QZ_BODY_sew_bodies(static_cast<int>(in.size()), in.data(), kSewGap, &options, sewn.count_out(), sewn.out()) ||
-          sewn.count() != 1)
-        return fail(TW_E_FAIL);
-      made = sewn[0];
-    }
+    if (bodies.size() > 1 && KrMSewLoftBodies(bodies, QZ_BODY_sewing_solid_c, &made)) return fail(TW_E_FAIL);
     *body = made;
   } else {
     *body = loft->singleSheet;

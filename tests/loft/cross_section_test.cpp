@@ -278,6 +278,8 @@ TEST(LoftCrossSections, SpineThroughCentresMeasuresDistances) {
   ASSERT_EQ(set.SetSpineFromWire(kbt::PolylineWire({{0, 0, 45}, {0, 0, 20}, {0, 0, -5}})), 1);
   EXPECT_EQ(set.OrientSpine(), 1);
   EXPECT_EQ(set.OrientSpine(), 0);
+  // Along a given spine the sections are met where their planes cross it.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(set.GetSection(i)->ComputeNormal(&set.GetSection(i)->normal), 1);
   ASSERT_EQ(set.GetDistanceAlongSpine(0, 2, &d), 1);
   EXPECT_NEAR(d, 40, 1e-6);
   ASSERT_EQ(set.GetSpineParameter(1, &tangent, &t), 1);
