@@ -1,6 +1,7 @@
 #include "loft/cross_section.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +28,7 @@
 #include "loft/naming_tables.h"
 #include "loft/path_ends.h"
 #include "loft/position_queries.h"
+#include "loft/section_bcurves.h"
 #include "loft/wire_edges.h"
 #include "math/tolerances.h"
 #include "moniker/moniker_table.h"
@@ -139,36 +141,7 @@ int PutIntAttribute(int entity, int def, int n, const int *values) {
 
 }  // namespace
 
-int KrMPropagateEdgeOrientation(int edge) {
-  // Walk out of both ends: an edge that continues the chain must leave where the last arrives.
-  for (int end = 1; end >= 0; --end) {
-    int current = edge;
-    std::vector<int> seen{edge};
-    while (true) {
-      QZ_tag_t v[2] = {0, 0};
-      int err = QZ_EDGE_ask_vertices(current, v);
-      if (err) return err;
-      const int at = v[end];
-      if (!at) break;
-      AtVertex around;
-      if ((err = EdgesAt(at, &around))) return err;
-      int next = 0;
-      bool leaves = false;
-      for (size_t i = 0; i < around.edges.size(); ++i)
-        if (std::find(seen.begin(), seen.end(), around.edges[i]) == seen.end()) {
-          next = around.edges[i];
-          leaves = around.leaves[i];
-          break;
-        }
-      if (!next) break;
-      // Forward (end 1) the next edge must start here; backward (end 0) it must end here.
-      if (leaves != (end == 1) && (err = QZ_EDGE_reverse(next))) return err;
-      seen.push_back(next);
-      current = next;
-    }
-  }
-  return TW_OK;
-}
+int KrMPropagateEdgeOrientation(int edge) { return QZ_EDGE_propagate_orientation(edge); }
 
 int KrMReverseBodyDirection(int body) {
   const int type = BodyTypeOf(body);
@@ -239,10 +212,13 @@ void KrMLoftCrossSection::Init() {
   startPoint = centrePoint = TWPoint3{kUnset, kUnset, kUnset};
   normal = TWVector3{0, 0, 0};
   useSheet = 1;
+  ownsTangentFaceBodies = 1;
 }
 
 int KrMLoftCrossSection::Reset() {
   edges.purge();
+  finArray.clear();
+  ReleaseTangencyData();
   TWDeleteScratch(wireBody);
   TWDeleteScratch(sheetBody);
   wireBody = sheetBody = 0;
@@ -744,6 +720,23 @@ int KrMLoftCrossSection::MakeSectionCurve(TWGCurveString *string, bool *point) c
   return 1;
 }
 
+int KrMQueryEdgeCurveChain(const TAG_LIST *edges) {
+  TWGCurveString s;
+  for (int i = 0; i < edges->count(); ++i) {
+    TWG3DCurveHolder h;
+    if (EdgeCurve((*edges)[i], false, kSectionCurveTolerance, &h)) {
+      TWGReleaseCurveString(&s);
+      return TW_E_FAIL;
+    }
+    s.curves.push_back(h);
+  }
+  const int err = TWGFinishCurveString(&s, kSectionCurveTolerance);
+  const int planar = s.planarity == TWG_STRING_PLANAR;
+  TWGReleaseCurveString(&s);
+  if (err) return TW_E_FAIL;
+  return planar ? 0 : 1;
+}
+
 int KrMLoftCrossSection::ComputeCentre(TWPoint3 *centre) const {
   TWGCurveString s;
   bool point = false;
@@ -898,7 +891,42 @@ int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane) {
   return TW_OK;
 }
 
-int KrMCombineWireEdgesToBCurve(int, int) { return 0; }
+int KrMCombineWireEdgesToBCurve(int wire, int startVertex) {
+  TWKernelArray<QZ_tag_t> all;
+  if (QZ_BODY_ask_edges(wire, all.count_out(), all.out()) || all.count() == 0) return 0;
+  int vertex = startVertex ? startVertex : KrMGetEdgeFirstVertex(all[0]);
+  std::vector<int> used;
+  struct Curves {
+    std::vector<QZ_tag_t> tags;
+    ~Curves() {
+      for (QZ_tag_t t : tags) TWDeleteScratch(t);
+    }
+  } pieces;
+  for (int i = 0; i < all.count(); ++i) {
+    int edge = 0;
+    for (QZ_tag_t e : all)
+      if (std::find(used.begin(), used.end(), static_cast<int>(e)) == used.end() &&
+          (KrMGetEdgeFirstVertex(e) == vertex || KrMGetEdgeSecondVertex(e) == vertex)) {
+        edge = e;
+        break;
+      }
+    if (!edge) return 0;
+    used.push_back(edge);
+    const bool forward = KrMGetEdgeFirstVertex(edge) == vertex;
+    vertex = forward ? KrMGetEdgeSecondVertex(edge) : KrMGetEdgeFirstVertex(edge);
+    int curve = 0, exact = 0;
+    if (KrMMakeEdgeBCurveThroughVertices(edge, !forward, &curve, &exact, false)) return 0;
+    pieces.tags.push_back(curve);
+  }
+  QZ_tag_t out = 0;
+  if (pieces.tags.size() == 1) {
+    if (QZ_ENTITY_copy(pieces.tags[0], &out)) return 0;
+    return out;
+  }
+  QZ_INTERVAL_t interval{};
+  if (QZ_BCURVE_join(static_cast<int>(pieces.tags.size()), pieces.tags.data(), &out, &interval)) return 0;
+  return out;
+}
 
 // ---- the set ----
 
@@ -907,6 +935,7 @@ void KrMLoftCrossSections::Init() {
   sections_ = nullptr;
   closed = 0;
   spineGiven = 0;
+  openClosedJoin = singleMapMatches = 0;
   spine_ = 0;
   guide_ = 0;
   bodies_.clear();
@@ -914,6 +943,7 @@ void KrMLoftCrossSections::Init() {
 }
 
 void KrMLoftCrossSections::Clear() {
+  vertexMaps.clear();
   delete[] sections_;
   sections_ = nullptr;
   count_ = 0;

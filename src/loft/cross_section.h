@@ -7,12 +7,24 @@
 // as each member says.
 #pragma once
 
+#include <list>
 #include <vector>
+
+#include <qz/qz_sweep.h>
 
 #include "base/tw_vectors.h"
 #include "taglist/tag_list.h"
 
 struct TWGCurveString;
+struct KrMLoftResult;
+struct KrMLoftOriginTable;
+struct KrMLoftSweepTrackRecord;
+class KrMLoftCrossSections;
+struct KrMLoftProfile;
+struct KrMLoftVertexMatchSets;
+
+// One vertex per column of a section set (0 where the map has none).
+using KrMVertexMap = std::vector<int>;
 
 inline constexpr unsigned KrMLoftAnyVersion = 0xFFFFFFFFu;  // the lofted flange's version and type
 
@@ -63,6 +75,21 @@ class KrMLoftCrossSection {
                    double tolerance);
   // The start vertex at P (imprinted when missing): 1, or 0.
   int PlaceStartVertex(const TWPoint3 &p, bool keep, const double *tolerance = nullptr);
+  // ImprintPoint at the point of the section's edges nearest to P (within the tolerance when
+  // given): 0 or the kernel's code.
+  int ImprintNearestPoint(const TWPoint3 &p, bool keepSeam, int *vertex, const double *tolerance = nullptr);
+  // PlaceStartVertex at the vertex's position within its precision.
+  int PlaceStartVertexAtVertex(int vertex, bool keep);
+  // Starts the section at an arc-length distance round its closed edge: 1 when placed, else 0.
+  int SetStartAtDistance(double distance, bool keepSeam);
+  // Puts the edge list in the order of the fins from the start fin when it does not already run
+  // so: 1 when reordered, else 0.
+  int ReorderEdgesAlongFins();
+  // The fins head to tail from the one starting at the start point (built once and kept); with
+  // align, the edges turned to run with their fins. 0, or TW_E_FAIL with none.
+  int GetOrderedFins(bool align, std::vector<int> *fins);
+  // Faces without surfaces on the wire body get them: 0 or TW_E_FAIL.
+  int AttachSurfaces();
 
   // The section as a string of the geometry library's curves; 1, or 0. A point section sets
   // *point and leaves the string empty.
@@ -75,6 +102,33 @@ class KrMLoftCrossSection {
   // The length of the wire; 0.0 when it cannot be had.
   double GetLength() const;
 
+  // Both bodies made wires of their boundaries (for the thicken feature with the flag set, the
+  // sheet slot takes a copy of the wire): 0 or TW_E_FAIL.
+  int MakeWireBody(unsigned char *flag, unsigned version, unsigned featureType);
+  // The sheet cut down to the faces inside the section edges (the section turned round when that
+  // turns its start fin): 0, 1 for an open chain (nothing trimmed), or a negative code. *flag
+  // tells whether the edges are one periodic edge.
+  int TrimSheetToSection(unsigned char *flag, unsigned version, unsigned featureType);
+  // A new sheet closing the loft at this section (reversed when asked): the faces inside the
+  // edges, or a copy of the wire body's faces. 0 or a negative code, *out 0 on failure.
+  int MakeCapSheet(bool reverse, int *out);
+
+  // Tangency data; every member answers 1 at once when tangency is disabled. The arrays handed
+  // out are the section's, valid while it lives and until the next call.
+  // The direction of the model edge leaving each vertex of a sheet section, walking from the
+  // sheet start vertex: 0, 1 without a sheet, TW_E_FAIL at a vertex of fewer than three edges.
+  int GetSideEdgeDirections(int *count, const TWVector3 **directions);
+  // The normal (negated when asked) for every vertex of a planar section but those left out,
+  // with the vertices in the same order: 0, or TW_E_FAIL for a section that is not planar.
+  int SetPlanarVertexDirections(bool negate, int *count, const TWVector3 **directions, const TAG_LIST *leaveOut,
+                                std::vector<int> *vertices);
+  // The faces the loft is to be tangent to along the section's edges (copies in single-face
+  // sheets the section owns, or the model faces of the edges' thicken-track attributes), with
+  // the edge of each; side: the loft lies to the left of the first face's edge. 0, 1, or
+  // TW_E_FAIL when the walk finds more edges than slots.
+  int GetTangentFaces(int *count, const int **faces, const int **tangentEdgesOut, bool neighbour, int *side,
+                      const TAG_LIST *skip);
+
   TAG_LIST sourceFaces;
   TAG_LIST sheetFaces;
   TAG_LIST edges;
@@ -82,6 +136,10 @@ class KrMLoftCrossSection {
   int wireBody;
   int sheetBody;
   TAG_LIST orderedFins;
+  std::vector<int> finArray;  // the fins from the start point, built on first use; emptied on reset
+  std::vector<TWVector3> vertexDirections;
+  std::vector<int> tangentFaces, tangentEdges;
+  int ownsTangentFaceBodies;  // the tangent faces sit in sheets of the section's own
   int startVertex;
   int sheetStartVertex;
   int outerFin;
@@ -99,9 +157,29 @@ class KrMLoftCrossSection {
   int FromEdgesEnclosingFaces(const TAG_LIST &edgeSet, unsigned version, unsigned featureType, bool neighbourFaces);
   int FinishWire(int wire, unsigned version, unsigned featureType);
   void SetPointSection(int vertex, const TWPoint3 &at);
+  void ReleaseTangencyData();
   int BodyType() const;
 };
 
+// The track record of a kernel loft of the sections (made when *record is null): each lofted
+// face with the section edges it joins, each cap face with its section's edges (into the cap
+// lists for the first and last sections). TW_E_FAIL for tracking that does not fit (the record
+// freed), TW_E_OUTOFMEMORY.
+[[nodiscard]] int KrMMakeLoftSweepTrackRecordFromSections(const QZ_BODY_lofted_r_t *loft, KrMLoftCrossSections *sections,
+                                                          KrMLoftSweepTrackRecord **record);
+// A sheet reduced to its boundary wire, oriented from its first laminar edge: the kernel's code;
+// TW_E_FAIL for a sheet without a boundary.
+[[nodiscard]] int KrMConvertSheetToBoundaryWire(int body);
+// The faces (edges) carrying the moniker-table attribute and its first integer. The face reader
+// always answers 0; the edge reader answers TW_E_FAIL when the attribute cannot be read, and
+// *allDistinct tells whether no id came twice.
+[[nodiscard]] int KrMGetFaceIdsFromMonikerTable(int body, TAG_LIST *ids, TAG_LIST *faces);
+[[nodiscard]] int KrMGetEdgeIdsFromMonikerTable(int body, TAG_LIST *ids, TAG_LIST *edges, int *allDistinct);
+// The face recorded in the edge's thicken-track attribute (its first integer), or 0.
+[[nodiscard]] int GetTangentFaceFromAttribute(int edge);
+// The body's edges that carry a recorded face, and those faces: always 0.
+[[nodiscard]] int KrMGetTangentFacesFromAttributes(std::vector<int> *faces, int *count, int body,
+                                                   std::vector<int> *edges);
 // Turns a wire (its first edge reversed and the rest following) or a sheet round; 0 or the
 // kernel's code.
 [[nodiscard]] int KrMReverseBodyDirection(int body);
@@ -130,8 +208,11 @@ struct KrMFittedPlane {
   TWDirection3 unitNormal;
 };
 [[nodiscard]] int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane);
-// One B-curve through the wire's edges from the start vertex: 0 until the edge B-curves through
-// their vertices are built.
+// The chain query over the edges' curves in list order: 0 when they lie in one plane, 1 when
+// not (or on a line); TW_E_FAIL when a curve cannot be had.
+[[nodiscard]] int KrMQueryEdgeCurveChain(const TAG_LIST *edges);
+// One new B-curve through the wire's edges walked from the start vertex (the first edge's first
+// vertex when 0); 0 on failure.
 [[nodiscard]] int KrMCombineWireEdgesToBCurve(int wire, int startVertex);
 
 // The sections of one loft in order, and a spare default record after the last.
@@ -165,16 +246,59 @@ class KrMLoftCrossSections {
   int GetSpineCurve();
   // The spine's parameter at the section and its unit tangent there: 1, or 0.
   int GetSpineParameter(int index, TWDirection3 *tangent, double *parameter);
+  // The seam of a free-seam section k from the fixed sections round it: the twist to turn it by,
+  // the direction from the reference's centre to its start, the reference's normal and index
+  // (-1 when there is none). Always 1.
+  int GetSeamTwistReference(int k, const int *vertices, double *twist, TWDirection3 *direction, TWVector3 *normal,
+                            int *reference);
   // Reverses the spine when the second section lies before the first along it: 1 when reversed.
   int OrientSpine();
+  // Trims every section's sheet and makes the interior sections (all, when asked) wires: the
+  // last result; 0 for an empty set.
+  int MakeWireBodies(bool all, unsigned version, unsigned featureType);
+  // The column loft's sheets, capped at the first and last sections when asked, sewn into one
+  // body, with the track record of its faces (recorded caps among them); end faces left uncapped
+  // go to the list. 0, TW_E_FAIL or TW_E_OUTOFMEMORY.
+  int CompleteLoftBody(KrMLoftResult *loft, const KrMLoftOriginTable *table1, const KrMLoftOriginTable *table2,
+                       KrMLoftSweepTrackRecord **track, TAG_LIST *uncappedEndFaces, int *body, bool caps);
+  // The kernel loft's body simplified, with the track record of its faces: the record builder's
+  // status, or TW_E_FAIL when the simplification fails.
+  int FinishLoftBody(const QZ_BODY_lofted_r_t *loft, KrMLoftSweepTrackRecord **track, int *body);
   // Turns the sections to follow the spine (and, with the twist check, so that consecutive ones
   // do not cross): 1, or 0.
   int OrientSections(bool twistCheck);
 
+  // Vertex maps. Statuses 0, TW_E_FAIL, TW_E_OUTOFMEMORY, TW_E_INVALIDARG or a called
+  // operation's negative status, as each says.
+  // The first map from the start vertices given (one list per section, at most one vertex each;
+  // the starts are placed there), the others imprinted; the list is replaced and sorted. A start
+  // that cannot be searched for fails with the list as it was; other failures empty it.
+  int SetVertexMapsFromVertices(int m, const std::vector<std::vector<TAG_LIST>> &lists);
+  // The maps of the two ends of open section wires, where the list lacks them (start first, far
+  // end last); nothing for closed sections.
+  int AddEndVertexMaps();
+  // Maps the two sections of a lofted flange entity by entity (points imprinted first):
+  // TW_E_INVALIDARG for other than two sections of equal counts.
+  int MapVerticesForLoftedFlange(int n, KrMLoftProfile *profiles);
+  // Takes the maps (those it leaves stay in *maps), drops all-zero maps and sorts the list.
+  int AddVertexMaps(std::vector<KrMVertexMap> *maps, bool replaceFirst);
+  bool MatchesEveryVertexMap(const KrMVertexMap &map) const;
+  bool SharesVertexWithFirstMap(const KrMVertexMap &map) const;
+  // Orders the maps by where they meet each fixed section (the first only, when asked).
+  int SortVertexMaps(bool referenceOnly);
+  // The kernel loft's vertex-match sets, one per gap: 1, or 0 with nothing made.
+  int MakeLoftVertexMatches(KrMLoftVertexMatchSets *sets);
+  void FreeVertexMaps();
+  int Columns() const;
+
   int closed;
   int spineGiven;
+  std::list<KrMVertexMap> vertexMaps;
+  int openClosedJoin;     // the set joins open and closed sections
+  int singleMapMatches;   // one map still makes vertex matches
 
  private:
+  KrMLoftCrossSection *ColumnSection(int column);
   int count_;
   KrMLoftCrossSection *sections_;
   std::vector<int> bodies_, startVertices_;

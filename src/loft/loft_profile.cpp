@@ -1,6 +1,7 @@
 #include "loft/loft_profile.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -253,10 +254,21 @@ int KrMGetEdgeLength(int edge, double *length) {
 }
 
 int KrMGetPointAtLengthParam(int curve, const QZ_INTERVAL_t &interval, bool fromStart, double length, TWPoint3 *point) {
-  double t = 0.0;
-  int err = KrMParamAtArcLength(curve, interval, fromStart, length, &t);
-  QZ_VECTOR_t p;
-  if (!err) err = QZ_CURVE_eval(curve, t, 0, &p);
+  // Over an arc-length approximation the wanted parameter is a plain offset from an end.
+  const QZ_CURVE_make_approx_o_t options{.o_t_version = 1, .parametrisation = QZ_approx_arc_length_c, .tolerance = 1e-8};
+  QZ_tag_t approx = 0;
+  QZ_INTERVAL_t range{};
+  int err = QZ_CURVE_make_approx(curve, &interval, &options, &approx, &range);
+  QZ_VECTOR_t p{};
+  if (!err) {
+    const double t = fromStart ? range.value[0] + length : range.value[1] - length;
+    // The approximation's width is the length within its tolerance: a rounding past an end is the end.
+    if (t > range.value[1] + tw::kLinearTolerance || t < range.value[0] - tw::kLinearTolerance)
+      err = KrMLoftBeyondInterval;
+    else
+      err = QZ_CURVE_eval(approx, std::clamp(t, range.value[0], range.value[1]), 0, &p);
+  }
+  if (approx) (void)QZ_ENTITY_delete(1, &approx);
   if (err) {
     TWTraceError(0, 0, err, nullptr, __FILE__, __LINE__, "KrMGetPointAtLengthParam");
     return err;

@@ -1,6 +1,7 @@
 #include "loft/position_queries.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 #include <limits>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double kNearBody = 1e-5;   // an entity within this of a body lies on it
 constexpr double kTouching = 1e-6;   // entities within this touch
-constexpr int kBisectionSteps = 200;
 
 QZ_range_o_t RangeOptions() { return KrMMinimumRangeOptions(); }
 
@@ -75,19 +75,16 @@ int KrMParamAtArcLength(int curve, const QZ_INTERVAL_t &interval, bool fromStart
   int err = QZ_CURVE_find_length(curve, &interval, &total);
   if (err) return err;
   if (!(length >= -tw::kLinearTolerance) || length > total + tw::kLinearTolerance) return KrMNoBodyToImprint;
-  // Bisection on the length from the measuring end: the curve's length is monotone in the
-  // parameter, so this converges to the parameter at the arc length within the linear tolerance.
-  double lo = interval.value[0], hi = interval.value[1];
-  for (int i = 0; i < kBisectionSteps && hi - lo > tw::kParameterTolerance; ++i) {
-    const double mid = 0.5 * (lo + hi);
-    QZ_INTERVAL_t part = fromStart ? QZ_INTERVAL_t{{interval.value[0], mid}} : QZ_INTERVAL_t{{mid, interval.value[1]}};
-    double l = 0.0;
-    if ((err = QZ_CURVE_find_length(curve, &part, &l))) return err;
-    const bool before = fromStart ? l < length : l > length;
-    (before ? lo : hi) = mid;
+  // The kernel refuses a length a rounding beyond the curve's; the ends are the interval's.
+  if (length <= 0.0) {
+    *t = fromStart ? interval.value[0] : interval.value[1];
+    return TW_OK;
   }
-  *t = 0.5 * (lo + hi);
-  return TW_OK;
+  if (length >= total) {
+    *t = fromStart ? interval.value[1] : interval.value[0];
+    return TW_OK;
+  }
+  return QZ_CURVE_find_param_at_length(curve, &interval, fromStart ? 1 : 0, length, t);
 }
 
 QZ_range_o_t KrMMinimumRangeOptions() {
@@ -290,8 +287,6 @@ int KrMSplitClosedEdgeAtDistance(int edge, double distance, bool keepVertex, int
   if (KrMParamAtArcLength(curve, interval, sense != 0, distance, &t)) return TW_E_FAIL;
   if (std::fabs(t - interval.value[0]) < tw::kLinearTolerance || std::fabs(t - interval.value[1]) < tw::kLinearTolerance)
     return TW_OK;
-  // The old seam goes first so that the closed edge becomes a ring the point then opens.
-  if (!keepVertex && vertices[0] && QZ_TOPOL_delete_redundant(vertices[0])) return TW_E_FAIL;
   QZ_VECTOR_t p;
   QZ_tag_t point = 0, madeVertex = 0, madeEdge = 0;
   if (QZ_CURVE_eval(curve, t, 0, &p)) return TW_E_FAIL;
@@ -300,6 +295,13 @@ int KrMSplitClosedEdgeAtDistance(int edge, double distance, bool keepVertex, int
   if (QZ_EDGE_imprint_point(edge, point, &madeVertex, &madeEdge)) {
     TWDeleteScratch(point);
     return TW_E_FAIL;
+  }
+  // The old seam goes once the new vertex holds the ring: a closed edge keeps a vertex, so
+  // removing it first would leave it where it was. The two edges it joined become one again.
+  if (!keepVertex && vertices[0] && vertices[0] != madeVertex) {
+    if (QZ_TOPOL_delete_redundant(vertices[0])) return TW_E_FAIL;
+    QZ_logical_t alive = 0;
+    if (madeEdge && (QZ_ENTITY_is(madeEdge, &alive) || !alive)) madeEdge = 0;
   }
   if (newVertex) *newVertex = madeVertex;
   if (newEdge) *newEdge = madeEdge;

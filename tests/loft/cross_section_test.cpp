@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "loft_wires.h"
 #include "kernelaccess/face_normals.h"
 #include "loft/cross_section.h"
 #include "loft/position_queries.h"
@@ -41,15 +42,7 @@ QZ_tag_t BodyOf(QZ_tag_t edge) {
   return body;
 }
 
-// A closed wire of straight edges round the points.
-int SquareWire(const std::vector<std::array<double, 3>> &points) {
-  const kbt::PolygonSheet sheet = kbt::MakePolygonSheet(points);
-  TAG_LIST edges;
-  for (QZ_tag_t e : sheet.edges) edges.add(e);
-  int wire = 0;
-  EXPECT_EQ(TWMakeWireFromEdges(&edges, TWWireFromEdgesOptions{}, &wire), 0);
-  return wire;
-}
+int SquareWire(const std::vector<std::array<double, 3>> &points) { return loftwires::PolygonWire(points); }
 
 int MarkCount(int entity) {
   int n = 0;
@@ -141,10 +134,9 @@ TEST(LoftCrossSection, FreeSeamsAndANewStartOnACircle) {
   EXPECT_EQ(arc.freeSeam, 0);
   EXPECT_EQ(arc.GetUseSheet(), 0);
 
-  // With the seam kept the circle has its old vertex and the new one. (Without it the old seam is
-  // merged away by the kernel's removal of redundant topology, which does not yet merge two wire
-  // edges of one curve: that case waits for it.)
-  for (bool keepSeam : {true}) {
+  // With the seam kept the circle has its old vertex and the new one; without it the old seam is
+  // merged away and the new vertex is the circle's only one.
+  for (bool keepSeam : {true, false}) {
     KrMLoftCrossSection s;
     ASSERT_EQ(s.SetCrossSectionFromBody(BodyOf(kbt::WireEdge(Circle(10, 0, 0, 0), 0, 2 * tw::kPi)), false,
                                         KrMLoftAnyVersion, KrMLoftAnyVersion),
@@ -280,8 +272,33 @@ TEST(LoftCrossSections, SpineThroughCentresMeasuresDistances) {
   EXPECT_NEAR(t, 0.25, 1e-9);
   EXPECT_NEAR(tangent.z, 1, 1e-9);
   EXPECT_EQ(set.OrientSpine(), 0);
-  // A spine from a wire waits for the edge B-curves through their vertices.
-  EXPECT_EQ(set.SetSpineFromWire(kbt::PolylineWire({{0, 0, 40}, {0, 0, 0}})), 0);
+
+  // A spine given as a wire of two edges running from the last centre back past the first: the
+  // second centre lies before the first along it, so it is turned round, once.
+  ASSERT_EQ(set.SetSpineFromWire(kbt::PolylineWire({{0, 0, 45}, {0, 0, 20}, {0, 0, -5}})), 1);
+  EXPECT_EQ(set.OrientSpine(), 1);
+  EXPECT_EQ(set.OrientSpine(), 0);
+  // Along a given spine the sections are met where their planes cross it.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(set.GetSection(i)->ComputeNormal(&set.GetSection(i)->normal), 1);
+  ASSERT_EQ(set.GetDistanceAlongSpine(0, 2, &d), 1);
+  EXPECT_NEAR(d, 40, 1e-6);
+  ASSERT_EQ(set.GetSpineParameter(1, &tangent, &t), 1);
+  EXPECT_NEAR(tangent.z, 1, 1e-9);
+
+  // One edge: a copy of its B-curve, from its first vertex to its second.
+  const QZ_tag_t line = kbt::PolylineWire({{1, 2, 3}, {4, 6, 3}});
+  const int copy = KrMCombineWireEdgesToBCurve(line, 0);
+  ASSERT_NE(copy, 0);
+  QZ_class_t cls = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(copy, &cls), 0);
+  EXPECT_EQ(cls, QZ_CLASS_bcurve);
+  QZ_INTERVAL_t interval{};
+  ASSERT_EQ(QZ_CURVE_ask_interval(copy, &interval), 0);
+  QZ_VECTOR_t ends[2];
+  ASSERT_EQ(QZ_CURVE_eval(copy, interval.value[0], 0, &ends[0]), 0);
+  ASSERT_EQ(QZ_CURVE_eval(copy, interval.value[1], 0, &ends[1]), 0);
+  EXPECT_NEAR(TWDistance(TWPointFrom(ends[0]), TWPoint3{1, 2, 3}) + TWDistance(TWPointFrom(ends[1]), TWPoint3{4, 6, 3}),
+              0, 1e-9);
 }
 
 }  // namespace

@@ -6,23 +6,13 @@
 #include <cmath>
 
 #include "kernel_fixtures.h"
+#include "loft_wires.h"
 #include "loft/nested_sections.h"
 #include "math/tolerances.h"
 
 namespace {
 
-QZ_tag_t CircleWire(double r, double cx, double cz) {
-  QZ_CIRCLE_sf_t sf{};
-  sf.basis_set.location = QZ_VECTOR_t{{cx, 0, cz}};
-  sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
-  sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
-  sf.radius = r;
-  QZ_tag_t c = 0;
-  EXPECT_EQ(QZ_CIRCLE_create(&sf, &c), 0);
-  QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_EDGE_ask_body(kbt::WireEdge(c, 0, 2 * tw::kPi), &body), 0);
-  return body;
-}
+using loftwires::CircleWire;
 
 TEST(LoftNestedSections, ConcentricCirclesGiveTheAnnulus) {
   const int sections[2] = {static_cast<int>(CircleWire(10, 0, 0)), static_cast<int>(CircleWire(20, 0, 0))};

@@ -1,0 +1,363 @@
+#include "loft/loft_columns.h"
+
+#include <qz/qz.h>
+#include <qz/qz_ext.h>
+
+#include <cmath>
+
+#include "base/common.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "loft/section_bcurves.h"
+#include "math/tolerances.h"
+#include "sheetmetal/curve_simplify.h"
+
+namespace {
+
+constexpr double kWeightTolerance = 1e-8;
+constexpr int kMeanDistanceSamples = 7;
+
+QZ_class_t ClassOf(int entity) {
+  QZ_class_t cls = 0;
+  return QZ_ENTITY_ask_class(entity, &cls) ? 0 : cls;
+}
+
+// Deletes the curves it holds when it goes.
+struct CurveSet {
+  std::vector<int> tags;
+  explicit CurveSet(size_t n) : tags(n, 0) {}
+  ~CurveSet() { Release(); }
+  void Release() {
+    for (int &t : tags)
+      if (t) {
+        TWDeleteScratch(t);
+        t = 0;
+      }
+  }
+};
+
+// The section curve of the profile's entity at the walking index, chained from *chain; the
+// stored index of the entity when asked.
+int SectionCurve(const KrMLoftProfile *p, int index, TWPoint3 *chain, int *curve, int *stored) {
+  int entity = 0;
+  if (int err = KrMGetProfileEntity(index, p, &entity)) return err;
+  const QZ_class_t cls = ClassOf(entity);
+  const bool reversed = p->direction == -1;
+  int err = TW_OK;
+  if (cls == QZ_CLASS_fin) {
+    int fin = 0;
+    err = KrMGetProfileFin(index, p, &fin);
+    if (!err) err = KrMMakeFinSectionCurve(fin, reversed, curve, true, chain);
+  } else if (cls == QZ_CLASS_edge) {
+    int edge = 0;
+    err = KrMGetProfileEdge(index, p, &edge);
+    if (!err) err = KrMMakeEdgeSectionCurve(edge, reversed, curve, true, chain);
+  } else if (cls == QZ_CLASS_point) {
+    err = KrMMakePointBCurve(*chain, curve);
+  } else {
+    return KrMLoftBadInput;
+  }
+  if (!err && stored) err = KrMFindProfileEntityIndex(p, entity, stored);
+  return err;
+}
+
+struct Grid {
+  int rows = 0, cols = 0;
+  std::vector<TWPoint3> p;
+  std::vector<double> w;
+  TWPoint3 &P(int j, int i) { return p[static_cast<size_t>(j * cols + i)]; }
+  double &W(int j, int i) { return w[static_cast<size_t>(j * cols + i)]; }
+};
+
+}  // namespace
+
+void KrMClearLoftResult(KrMLoftResult *result) { *result = KrMLoftResult{}; }
+
+int KrMGetMeanCurveDistance(int a, int b, double *distance) {
+  double sum = 0.0;
+  for (int i = 0; i < kMeanDistanceSamples; ++i) {
+    QZ_INTERVAL_t ia{}, ib{};
+    QZ_VECTOR_t pa, pb;
+    const double s = static_cast<double>(i) / (kMeanDistanceSamples - 1);
+    if (int err = QZ_CURVE_ask_interval(a, &ia)) return err;
+    if (int err = QZ_CURVE_ask_interval(b, &ib)) return err;
+    if (int err = QZ_CURVE_eval(a, ia.value[0] + s * (ia.value[1] - ia.value[0]), 0, &pa)) return err;
+    if (int err = QZ_CURVE_eval(b, ib.value[0] + s * (ib.value[1] - ib.value[0]), 0, &pb)) return err;
+    sum += TWDistance(TWPointFrom(pa), TWPointFrom(pb));
+  }
+  *distance = sum / kMeanDistanceSamples;
+  return TW_OK;
+}
+
+int KrMGetSectionDistance(const KrMLoftProfile *a, const KrMLoftProfile *b, double *distance) {
+  if (!a || !b || a->count < 1) return KrMLoftBadInput;
+  TWPoint3 ca, cb;
+  if (int err = KrMGetProfileStartPoint(a, &ca, nullptr)) return err;
+  if (int err = KrMGetProfileStartPoint(b, &cb, nullptr)) return err;
+  double sum = 0.0;
+  for (int i = 0; i < a->count; ++i) {
+    CurveSet c(2);
+    if (int err = SectionCurve(a, i, &ca, &c.tags[0], nullptr)) return err;
+    if (int err = SectionCurve(b, i, &cb, &c.tags[1], nullptr)) return err;
+    double d = 0.0;
+    if (int err = KrMGetMeanCurveDistance(c.tags[0], c.tags[1], &d)) return err;
+    sum += d;
+  }
+  *distance = sum / a->count;
+  return TW_OK;
+}
+
+int KrMInterpolateBezierColumn(int count, TWPoint3 *points, double *weights, const double *t, int stride, bool closed) {
+  if (stride < 1 || (count - 1) % stride != 0) return KrMLoftBadInput;
+  const int n = (count - 1) / stride + 1;
+  if (n < 3 || (closed && n < 4)) return KrMLoftBadInput;
+  auto Q = [&](int g) { return points[g * stride]; };
+  std::vector<TWVector3> T(static_cast<size_t>(n));
+  auto interior = [&](const TWVector3 &before, double d1, const TWVector3 &after, double d2) {
+    const double a = d1 / (d1 + d2);
+    return ((1 - a) / d1) * before + (a / d2) * after;
+  };
+  for (int g = 1; g + 1 < n; ++g)
+    T[static_cast<size_t>(g)] = interior(Q(g) - Q(g - 1), t[g] - t[g - 1], Q(g + 1) - Q(g), t[g + 1] - t[g]);
+  if (closed) {
+    T[0] = interior(Q(n - 1) - Q(n - 2), t[n - 1] - t[n - 2], Q(1) - Q(0), t[1] - t[0]);
+    T[static_cast<size_t>(n - 1)] = T[0];
+  } else {
+    T[0] = (2 / (t[1] - t[0])) * (Q(1) - Q(0)) - T[1];
+    T[static_cast<size_t>(n - 1)] =
+        (2 / (t[n - 1] - t[n - 2])) * (Q(n - 1) - Q(n - 2)) - T[static_cast<size_t>(n - 2)];
+  }
+  for (int g = 0; g + 1 < n; ++g) {
+    const double D = (t[g + 1] - t[g]) / stride;
+    points[stride * g + 1] = Q(g) + D * T[static_cast<size_t>(g)];
+    points[stride * g + 2] = Q(g + 1) - D * T[static_cast<size_t>(g + 1)];
+    weights[stride * g + 1] = weights[stride * g];
+    weights[stride * g + 2] = weights[stride * g + stride];
+  }
+  return TW_OK;
+}
+
+int KrMMakeBSurfFromBCurves(int n, const int *curves, const double *v, bool closed, int *surface) {
+  if (n < 2) return KrMLoftBadInput;
+  std::vector<KrMBCurveData> c(static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k)
+    if (int err = KrMReadBCurveData(curves[k], &c[static_cast<size_t>(k)])) return err;
+  const KrMBCurveData &c0 = c[0];
+  const int nu = c0.VertexCount();
+  for (const KrMBCurveData &ck : c)
+    if (ck.VertexCount() != nu) return KrMLoftBadInput;
+  QZ_BSURF_sf_t sf{};
+  sf.u_degree = c0.degree;
+  sf.n_u_vertices = nu;
+  sf.is_rational = c0.rational;
+  sf.vertex_dim = c0.rational ? 4 : 3;
+  sf.form = QZ_BCURVE_form_unset_c;
+  sf.n_u_knots = static_cast<int>(c0.knots.size());
+  std::vector<int> uMults = c0.mults, vMults;
+  std::vector<double> uKnots = c0.knots, vKnots, vertices;
+  sf.u_knot_mult = uMults.data();
+  sf.u_knot = uKnots.data();
+  sf.u_knot_type = sf.v_knot_type = QZ_knot_unset_c;
+  sf.is_u_periodic = c0.periodic;
+  sf.is_u_closed = c0.closed && c[static_cast<size_t>(n - 1)].closed;
+  if (n == 2) {
+    sf.v_degree = 1;
+    sf.n_v_vertices = 2;
+    // Vertices run with u fastest: curve 0's vertices, then curve 1's, as they are.
+    for (int k = 0; k < 2; ++k) {
+      const KrMBCurveData &ck = c[static_cast<size_t>(k)];
+      if (ck.dim != sf.vertex_dim) return KrMLoftBadInput;
+      vertices.insert(vertices.end(), ck.vertices.begin(), ck.vertices.end());
+    }
+    vKnots = {0.0, 1.0};
+    vMults = {2, 2};
+    sf.is_u_periodic = c0.periodic && c[1].periodic;
+    sf.is_u_closed = c0.closed && c[1].closed;
+  } else {
+    Grid g;
+    g.rows = 3 * (n - 1) + 1;
+    g.cols = nu;
+    g.p.assign(static_cast<size_t>(g.rows * g.cols), TWPoint3{0, 0, 0});
+    g.w.assign(static_cast<size_t>(g.rows * g.cols), 1.0);
+    for (int k = 0; k < n; ++k) {
+      const KrMBCurveData &ck = c[static_cast<size_t>(k)];
+      for (int i = 0; i < nu; ++i)
+        KrMSplitHomogeneousPoint(&ck.vertices[static_cast<size_t>(i * ck.dim)], ck.rational, &g.P(3 * k, i),
+                                 &g.W(3 * k, i));
+    }
+    std::vector<TWPoint3> column(static_cast<size_t>(g.rows));
+    std::vector<double> weights(static_cast<size_t>(g.rows));
+    for (int i = 0; i < nu; ++i) {
+      for (int j = 0; j < g.rows; ++j) {
+        const bool data = j % 3 == 0;
+        column[static_cast<size_t>(j)] = data ? g.P(j, i) : TWPoint3{0, 0, 0};
+        weights[static_cast<size_t>(j)] = data ? g.W(j, i) : 1.0;
+      }
+      if (KrMInterpolateBezierColumn(g.rows, column.data(), weights.data(), v, 3, closed)) return KrMLoftBadInput;
+      for (int j = 0; j < g.rows; ++j) {
+        if (j % 3 == 0) {
+          if (TWDistance(column[static_cast<size_t>(j)], g.P(j, i)) > 0 ||
+              std::fabs(weights[static_cast<size_t>(j)] - g.W(j, i)) > kWeightTolerance)
+            return KrMLoftBadInput;
+          continue;
+        }
+        g.P(j, i) = column[static_cast<size_t>(j)];
+        g.W(j, i) = weights[static_cast<size_t>(j)];
+      }
+    }
+    // The u legs into the surface at both u boundaries follow the section curves' end legs in
+    // every inner row, so neighbouring columns meet without a twist. With fewer than four u
+    // vertices the second column is a boundary column and stays as interpolated.
+    const int last = nu - 1;
+    if (nu >= 4)
+      for (int R = 0; R < g.rows; ++R) {
+        if (R % 3 == 0) continue;
+        const int D = R % 3 == 1 ? R - 1 : R + 1;
+        g.P(R, 1) = g.P(D, 1) + (g.P(R, 0) - g.P(D, 0));
+        g.P(R, last - 1) = g.P(D, last - 1) + (g.P(R, last) - g.P(D, last));
+      }
+    sf.v_degree = 3;
+    sf.n_v_vertices = g.rows;
+    for (int j = 0; j < g.rows; ++j)
+      for (int i = 0; i < nu; ++i) {
+        const TWPoint3 &p = g.P(j, i);
+        const double w = g.W(j, i);
+        if (c0.rational) {
+          vertices.insert(vertices.end(), {p.x * w, p.y * w, p.z * w, w});
+        } else {
+          if (std::fabs(w - 1.0) > kWeightTolerance) return KrMLoftBadInput;
+          vertices.insert(vertices.end(), {p.x, p.y, p.z});
+        }
+      }
+    for (int k = 0; k < n; ++k) {
+      vKnots.push_back(v[k]);
+      vMults.push_back(k == 0 || k == n - 1 ? 4 : 3);
+    }
+    // The kernel's periodic form wants periodic knots; a closed loft repeats its first section
+    // with clamped ends instead, so it is closed, not periodic.
+    sf.is_v_closed = closed;
+  }
+  sf.vertex = vertices.data();
+  sf.n_v_knots = static_cast<int>(vKnots.size());
+  sf.v_knot_mult = vMults.data();
+  sf.v_knot = vKnots.data();
+  QZ_tag_t made = 0;
+  if (QZ_BSURF_create(&sf, &made)) return KrMLoftBadInput;
+  *surface = made;
+  return TW_OK;
+}
+
+int KrMCreateLoftBody(int n, KrMLoftProfile *profiles, bool closed, KrMLoftResult *result, bool prepare) {
+  if (n < 1 || !profiles || !result) return KrMLoftBadInput;
+  if (prepare) (void)KrMPrepareSectionEdgeCurves(n, profiles);
+  const int m = profiles[0].count;
+  const int e = closed ? n + 1 : n;
+  std::vector<TWPoint3> chain(static_cast<size_t>(e));
+  for (int k = 0; k < n; ++k)
+    if (int err = KrMGetProfileStartPoint(&profiles[k], &chain[static_cast<size_t>(k)], nullptr)) return err;
+  if (closed) chain[static_cast<size_t>(e - 1)] = chain[0];
+  std::vector<double> v(static_cast<size_t>(e), 0.0);
+  if (e == 2) {
+    v[1] = 1.0;
+  } else {
+    for (int k = 1; k < n; ++k) {
+      double d = 0.0;
+      if (int err = KrMGetSectionDistance(&profiles[k], &profiles[k - 1], &d)) return err;
+      v[static_cast<size_t>(k)] = v[static_cast<size_t>(k - 1)] + d;
+    }
+    if (closed) {
+      double d = 0.0;
+      if (int err = KrMGetSectionDistance(&profiles[0], &profiles[n - 1], &d)) return err;
+      v[static_cast<size_t>(e - 1)] = v[static_cast<size_t>(e - 2)] + d;
+    }
+  }
+  const double total = v[static_cast<size_t>(e - 1)];
+  if (!(total > 0)) return KrMLoftBadInput;
+  for (double &x : v) x /= total;
+  v.back() = 1.0;
+
+  KrMClearLoftResult(result);
+  result->columnCount = m;
+  auto fail = [&](int err) {
+    for (int sheet : result->sheets) TWDeleteScratch(sheet);
+    KrMClearLoftResult(result);
+    return err;
+  };
+  KrMLoftFaceRecord *tail = nullptr;
+  std::vector<double> firstStart(static_cast<size_t>(e), 1.0), previousEnd(static_cast<size_t>(e), 1.0);
+  for (int r = 0; r < m; ++r) {
+    CurveSet curves(static_cast<size_t>(e)), matched(static_cast<size_t>(e));
+    std::vector<KrMLoftFaceOrigin> origins;
+    for (int k = 0; k < n; ++k) {
+      int stored = 0;
+      if (int err = SectionCurve(&profiles[k], r, &chain[static_cast<size_t>(k)], &curves.tags[static_cast<size_t>(k)],
+                                 &stored))
+        return fail(err);
+      origins.push_back(KrMLoftFaceOrigin{.table = 1, .index = k, .position = stored});
+    }
+    if (closed)
+      if (int err = SectionCurve(&profiles[0], r, &chain[static_cast<size_t>(e - 1)],
+                                 &curves.tags[static_cast<size_t>(e - 1)], nullptr))
+        return fail(err);
+    if (e > 2)
+      for (int c : curves.tags) (void)KrMAddLoftKnots(c);
+    std::vector<QZ_tag_t> in(curves.tags.begin(), curves.tags.end()), out(static_cast<size_t>(e), 0);
+    const QZ_BCURVE_make_matched_o_t options{.o_t_version = 1};
+    if (int err = QZ_BCURVE_make_matched(e, in.data(), &options, out.data())) return fail(err);
+    for (int k = 0; k < e; ++k) matched.tags[static_cast<size_t>(k)] = out[static_cast<size_t>(k)];
+    if (e > 2)
+      for (int k = 0; k < e; ++k) {
+        int &c = matched.tags[static_cast<size_t>(k)];
+        double s = previousEnd[static_cast<size_t>(k)], t = firstStart[static_cast<size_t>(k)];
+        int err = TW_OK;
+        if (r == 0) {
+          t = 1.0;
+          err = KrMSetBCurveEndWeights(&c, false, &s, true, &t);
+          firstStart[static_cast<size_t>(k)] = s;
+        } else if (r < m - 1) {
+          err = KrMSetBCurveEndWeights(&c, true, &s, false, &t);
+        } else {
+          err = KrMSetBCurveEndWeights(&c, true, &s, true, &t);
+        }
+        if (err) return fail(err);
+        previousEnd[static_cast<size_t>(k)] = t;
+      }
+    int surface = 0;
+    if (int err = KrMMakeBSurfFromBCurves(e, matched.tags.data(), v.data(), closed, &surface)) return fail(err);
+    QZ_UVBOX_t box{};
+    QZ_tag_t sheet = 0;
+    int err = QZ_SURF_ask_uvbox(surface, &box);
+    if (!err) err = QZ_SURF_make_sheet_body(surface, &box, &sheet);
+    if (err) {
+      TWDeleteScratch(surface);
+      return fail(err);
+    }
+    result->sheets.push_back(sheet);
+    result->origins.push_back(std::move(origins));
+    const std::vector<KrMLoftFaceOrigin> &held = result->origins.back();
+    QZ_tag_t face = 0;
+    for (err = QZ_BODY_ask_first_face(sheet, &face); !err && face; err = QZ_FACE_ask_next_in_body(face, &face)) {
+      result->records.push_back(KrMLoftFaceRecord{.face = face,
+                                                  .kind = KrMLoftFaceLofted,
+                                                  .originCount = static_cast<int>(held.size()),
+                                                  .origins = held.data(),
+                                                  .next = nullptr});
+      result->faceSheets.push_back(sheet);
+      KrMLoftFaceRecord *node = &result->records.back();
+      if (tail) tail->next = node;
+      else result->faces = node;
+      tail = node;
+    }
+    if (err) return fail(err);
+  }
+  if (closed && m == 1) {
+    result->singleSheet = result->sheets[0];
+    result->sheets.clear();
+    result->columnCount = 0;
+  }
+  for (int k = 0; k < n; ++k)
+    for (int r = 0; r < profiles[k].count; ++r) {
+      int edge = 0;
+      if (KrMGetProfileEdge(r, &profiles[k], &edge) == 0 && edge) (void)KrMSimplifyEdgeCurve(edge);
+    }
+  return TW_OK;
+}
