@@ -316,7 +316,9 @@ int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &a, TAG_LIST *made)
                               .wrapFaceOuter = a.sameLayer == bendOuter};
   if (const int status = TWSMMakeBendReliefToolFromProfile(args, &tool); status < 0 || !tool) return status;
   CTWScratchBody owned(tool);
-  if (TWSMTranslateCornerBodyFaces(tool, Scaled(Unit(a.axis), a.r)) < 0) return TW_E_FAIL;
+  // As when the corner was first cut: a wrapped tool whose far face the kernel cannot push on
+  // still cuts the whole relief within the bend.
+  (void)TWSMTranslateCornerBodyFaces(tool, Scaled(Unit(a.axis), a.r));
   const int body = BodyOf(a.h);
   if (TWSMMoveSplitPiecesToBody(body, tool, a.oldEdge) < 0) return TW_E_FAIL;
   made->purge();

@@ -96,27 +96,33 @@ Row TrimmedRow(const Corner &c, bool flatExports) {
 // 221): the unbend and the rebend give the folded part back (volume, box, faces and their ids), or
 // the export that cannot answers 900 with the part as it had it. Each row says which, and why.
 // (The flat is the closed corner's, larger than the folded part by a volume with no closed form,
-// so these rows have no hand formula for it.)
-TEST(CornerRoundTrip, ReliefCornersRoundTripOrAreRefused) {
-  const struct {
-    Corner corner;
-    int expected;
-    const char *why;
-  } rows[] = {
-      {{103, 107, 1, 0.5}, 0, "the rebend cuts the circle again, wrapped on the refolded bend"},
-      {{105, 221, 1, 0.5}, 900, "the rebend refuses the slots: not traced"},
-  };
-  for (const auto &row : rows) {
-    SCOPED_TRACE(Name(row.corner) + ": " + row.why);
-    const Part p = ClosedTray(row.corner);
-    ASSERT_EQ(p.status, 0);
-    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
-    ASSERT_EQ(bends.size(), 8u);
-    EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, bends, row.corner.t, 7), row.expected);
-    QZ_tag_t body = p.body;
-    QZ_ENTITY_delete(1, &body);
-  }
+// so these rows have no hand formula for it.) One case per row, so that the shards share them.
+struct ReliefRow {
+  Corner corner;
+  int expected;
+  const char *why;
+};
+
+class ReliefCornerRoundTrip : public ::testing::TestWithParam<ReliefRow> {};
+
+TEST_P(ReliefCornerRoundTrip, RoundTripsOrIsRefused) {
+  const ReliefRow &row = GetParam();
+  SCOPED_TRACE(Name(row.corner) + ": " + row.why);
+  const Part p = ClosedTray(row.corner);
+  ASSERT_EQ(p.status, 0);
+  const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+  ASSERT_EQ(bends.size(), 8u);
+  EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, bends, row.corner.t, 7), row.expected);
+  QZ_tag_t body = p.body;
+  QZ_ENTITY_delete(1, &body);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliefs, ReliefCornerRoundTrip,
+    ::testing::Values(
+        ReliefRow{{103, 107, 1, 0.5}, 0, "the rebend cuts the circle again, wrapped on the refolded bend"},
+        ReliefRow{{105, 221, 1, 0.5}, 0, "the slots' tool cuts again where its far face cannot be pushed on"},
+        ReliefRow{{103, 221, 1, 1}, 900, "the refold cannot section the corner again beside the slots: not traced"}));
 
 TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
   const Corner corners[] = {{103, 105, 1, 0.5}, {104, 105, 1.5, 1}, {105, 105, 1, 3}, {103, 105, 1, 5}};

@@ -112,7 +112,9 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
 
 // What cannot come back is refused with the part as it was: a curl swept onto the tab is not
 // built; the flat hem's return lies 4e-6 over the tab, closer than the union's tolerance, so its
-// rebend would fuse the fold.
+// rebend would fuse the fold; the loop at a quarter and at three eighths of a turn (R 2, e 1)
+// unbends its main arc about the reverse arc, a bend with no flat between them, and lays the
+// developed arc away from where the reverse arc ends, so the second pass cannot unite the pieces.
 TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
   struct Case {
     const char *name;
@@ -122,6 +124,8 @@ TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
   const Case cases[] = {
       {"curl 211 past its limit, 310 degrees", {.type = 211, .R = 2, .g = 310 * kPi / 180}, -1, -1},
       {"flat hem 207, 110 x 70 x 1.2, a 10", {.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10}, 0, 900},
+      {"loop 213, R 2, e 1, 90 degrees", {.type = 213, .R = 2, .e = 1, .g = kPi / 2}, 900, 0},
+      {"loop 213, R 2, e 1, 135 degrees", {.type = 213, .R = 2, .e = 1, .g = 0.75 * kPi}, 900, 0},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
