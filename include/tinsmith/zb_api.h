@@ -451,7 +451,6 @@ int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]);
  * bendIds. */
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness);
 /* Finds the bends of the body that share one bend region. unused: not read. */
-/* Not built yet: recognition of common bend regions. */
 int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t unused);
 /* Marks the body's holes so that the flat pattern keeps them. 900 when a hole cannot be
  * marked. */
