@@ -69,13 +69,16 @@ struct EdgeGeometry {
   }
 };
 
-bool RepairedEdges(const TAG_LIST &edges) {
+// Each edge with an opposite edge found, and that edge, put onto their faces' lines; an edge
+// whose repair cannot be made keeps its geometry and the recognition goes on.
+void RepairEdges(const TAG_LIST &edges) {
   for (int e : edges.to_vector()) {
     int opposite = 0;
-    if (!TWSMFindOppositeLinearEdgeByPicking(e, &opposite)) return false;
-    if (opposite && (!TWSMRepairLinearEdgeGeometry(e) || !TWSMRepairLinearEdgeGeometry(opposite))) return false;
+    if (TWSMFindOppositeLinearEdgeByPicking(e, &opposite) && opposite) {
+      (void)TWSMRepairLinearEdgeGeometry(e);
+      (void)TWSMRepairLinearEdgeGeometry(opposite);
+    }
   }
-  return true;
 }
 
 }  // namespace
@@ -244,10 +247,11 @@ int TWSMCollectBendRegionSides(int face, int bend, int *ok, TAG_LIST *side1, TAG
       return 1;
     }
   }
-  if (!RepairedEdges(common)) return 0;
+  RepairEdges(common);
   if (tangent->valid_count() > 0) {
     TAG_LIST far;
-    if (TWSMFindCommonEdgesBetweenTagLists(*tangent, *side2, &far) < 0 || !RepairedEdges(far)) return 0;
+    if (TWSMFindCommonEdgesBetweenTagLists(*tangent, *side2, &far) < 0) return 0;
+    RepairEdges(far);
   }
   return 1;
 }
