@@ -544,7 +544,7 @@ TEST(QuadrilateralMerge, AFailedHealingFailsTheMerge) {
   Slit s = MakeSlit();
   ASSERT_NE(s.left, 0);
   const snap::Part before = snap::Take(s.body);
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete_2", QZ_ERROR_modelling_failure), 0);
   EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 1), static_cast<int>(0x80004005u));
   ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
