@@ -213,13 +213,17 @@ TWSMFaceCarrier TargetCarrier(const TWSMTransferTarget &t) {
 
 }  // namespace
 
-int TWSMTransferEdgeEndPoints(int edge, const TWSMTransferTarget &t, double start[3], double end[3], double mid[3]) {
+int TWSMTransferEdgeEndPoints(int edge, const TWSMTransferTarget &t, TWPoint3 *start, TWPoint3 *end, TWPoint3 *mid) {
   double a[3], b[3], m[3];
-  if (TW_EDGE_ask_end_points(edge, a, b) == 0 || TWSMGetEdgeMidPoint(edge, m) != 0) return 0;
-  return TWSMTransferPointOntoTarget(t, TWPointFrom(a), start) && TWSMTransferPointOntoTarget(t, TWPointFrom(b), end) &&
-                 TWSMTransferPointOntoTarget(t, TWPointFrom(m), mid)
-             ? 1
-             : 0;
+  if (!start || !end || !mid || TW_EDGE_ask_end_points(edge, a, b) == 0 || TWSMGetEdgeMidPoint(edge, m) != 0) return 0;
+  double out[3][3];
+  if (!TWSMTransferPointOntoTarget(t, TWPointFrom(a), out[0]) || !TWSMTransferPointOntoTarget(t, TWPointFrom(b), out[1]) ||
+      !TWSMTransferPointOntoTarget(t, TWPointFrom(m), out[2]))
+    return 0;
+  *start = TWPointFrom(out[0]);
+  *end = TWPointFrom(out[1]);
+  *mid = TWPointFrom(out[2]);
+  return 1;
 }
 
 int TWSMTransferEdgeCurve(int edge, const TWSMTransferTarget &t, int *curve) {

@@ -34,8 +34,8 @@ struct TWSMTransferTarget {
 // edge is of another kind, not square, or a query fails.
 [[nodiscard]] int TWSMTransferEdgeByFrame(int edge, const TWSMTransferTarget &t, int *curve, double interval[2]);
 // The edge's start, end and mid points carried onto the target: 1 when all three are, else 0.
-[[nodiscard]] int TWSMTransferEdgeEndPoints(int edge, const TWSMTransferTarget &t, double start[3], double end[3],
-                                            double mid[3]);
+[[nodiscard]] int TWSMTransferEdgeEndPoints(int edge, const TWSMTransferTarget &t, TWPoint3 *start, TWPoint3 *end,
+                                            TWPoint3 *mid);
 // The edge's curve through its transferred samples, ends snapped onto Cnew or the new end curve
 // within 1e-7. 0 or 0x80004005.
 [[nodiscard]] int TWSMTransferEdgeCurve(int edge, const TWSMTransferTarget &t, int *curve);

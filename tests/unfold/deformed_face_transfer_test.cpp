@@ -8,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
 
 namespace {
@@ -114,12 +115,12 @@ TEST(DeformedFaceTransfer, AFaceDevelopedAboutItsAnchorKeepsItsEdgesAndArea) {
   const TWSMTransferTarget t{static_cast<int>(from), static_cast<int>(axis), 0, 1, 1, 0, static_cast<int>(axis), 1.0,
                              static_cast<int>(onto), static_cast<int>(axis), 0, 1, 1};
   const QZ_tag_t edge = kbt::LineEdge(0, 3, 0, 4, 3, 0);
-  double start[3], end[3], mid[3];
-  ASSERT_EQ(TWSMTransferEdgeEndPoints(edge, t, start, end, mid), 1);
-  ExpectPoint(start, 0, 3, 0);
-  EXPECT_NEAR(std::fabs(end[2]), 4, 1e-8);
-  ExpectPoint(end, 0, 3, end[2]);
-  ExpectPoint(mid, 0, 3, end[2] / 2);
+  TWPoint3 start{}, end{}, mid{};
+  ASSERT_EQ(TWSMTransferEdgeEndPoints(edge, t, &start, &end, &mid), 1);
+  EXPECT_NEAR(TWDistance(start, TWPoint3{0, 3, 0}), 0, 1e-8);
+  EXPECT_NEAR(std::fabs(end.z), 4, 1e-8);
+  EXPECT_NEAR(TWDistance(end, TWPoint3{0, 3, end.z}), 0, 1e-8);
+  EXPECT_NEAR(TWDistance(mid, TWPoint3{0, 3, end.z / 2}), 0, 1e-8);
   int curve = 0;
   ASSERT_EQ(TWSMTransferEdgeCurve(edge, t, &curve), 0);
   QZ_INTERVAL_t interval{};
