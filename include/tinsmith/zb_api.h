@@ -451,7 +451,6 @@ int32_t ZB_api_TWSMSetSMTmat(int32_t entity, const double matrix[16]);
  * bendIds. */
 int32_t ZB_api_TWSMResetRefoldMatrix(int32_t bendCount, const int32_t *bendIds, double thickness);
 /* Finds the bends of the body that share one bend region. unused: not read. */
-/* Not built yet: recognition of common bend regions. */
 int32_t ZB_api_GlobalRecognizeCommonBendRegions(int32_t body, int32_t unused);
 /* Marks the body's holes so that the flat pattern keeps them. 900 when a hole cannot be
  * marked. */
@@ -938,9 +937,10 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
 /* Converts a solid body of even thickness into a sheet-metal part about baseFace, ripped along
  * the edges edgeIds (edgeCount, 0 for none): *thickness (optional) the thickness found, bends of
  * inner radius bendRadius and neutralFactor, reliefs of reliefType, reliefDepth and
- * reliefWidth; computeVersion, featureId, warningCode (the host's warning slot) and
- * recogniseOnly (non-zero only recognises the sheet). */
-/* Not built yet: conversion to sheet metal. */
+ * reliefWidth; computeVersion, featureId; warningCode is not read (the conversion's warnings
+ * cannot come back through it); recogniseOnly non-zero only recognises the sheet: layers,
+ * thickness faces, bends and common bend regions attributed, the part marked and its faces owned
+ * by featureId. Making the bends (recogniseOnly 0) answers 900 for now. */
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                              int32_t baseFace, double *thickness, int32_t reliefType,
                              double reliefDepth, double reliefWidth, double bendRadius,

@@ -1,4 +1,5 @@
 #include "moniker/material_services.h"
+#include "moniker/feature_ids.h"
 
 #include <qz/qz.h>
 
@@ -314,6 +315,8 @@ int KrMMNKRGetAllFacesOfFeatureWithOid(int body, int oid, TAG_LIST *faces) {
   }
   return 0;
 }
+
+int KrMMNKRDeleteCIDAttribOnEntity(int face) { return KrMMNKRClearFaceFeatureAssociation(face); }
 
 int KrMMNKRCheckFeatureFaces(int body, int oid, TAG_LIST *faces) {
   return KrMMNKRGetAllFacesOfFeatureWithOid(body, oid, faces);

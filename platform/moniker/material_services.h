@@ -50,6 +50,8 @@
 // Appends the faces of the body whose name carries the feature's owner id; a negative value for
 // a body that is not one.
 [[nodiscard]] int KrMMNKRGetAllFacesOfFeatureWithOid(int body, int oid, TAG_LIST *faces);
+// The face loses the feature ids it was owned by, so that another feature can own it; 0 or -1.
+[[nodiscard]] int KrMMNKRDeleteCIDAttribOnEntity(int face);
 // Checks the feature's faces on the body after a feature that left the face count unchanged:
 // 0, or a negative value for a body that is not one.
 [[nodiscard]] int KrMMNKRCheckFeatureFaces(int body, int oid, TAG_LIST *faces);

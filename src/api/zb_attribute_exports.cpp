@@ -20,6 +20,7 @@
 #include "moniker/added_geometry.h"
 #include "moniker/feature_versions.h"
 #include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/common_bend_regions.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/pending.h"

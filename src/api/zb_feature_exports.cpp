@@ -45,6 +45,7 @@
 #include "flatpattern/recognition.h"
 #include "formed/edge_rip.h"
 #include "formed/pending.h"
+#include "formed/sheet_conversion.h"
 #include "loft/pending.h"
 #include "material/closed_profile.h"
 #include "material/open_profile.h"
@@ -950,13 +951,18 @@ int32_t ZB_api_create_bead(int32_t body, int32_t, int32_t path, const double dir
 }
 
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, int32_t baseFace,
-                             double *thickness, int32_t, double, double, double, double, int32_t, int32_t, int32_t,
-                             int32_t) {
+                             double *thickness, int32_t reliefType, double reliefDepth, double reliefWidth,
+                             double bendRadius, double neutralFactor, int32_t computeVersion, int32_t featureId,
+                             int32_t, int32_t recognizeOnly) {
   // The conversion runs on an empty edge list as well.
   TAG_LIST edges = TWIdArrayToPartialTagList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double computed = 0.0;
-    const int status = KrMConvertPartToSheetMetal(&body, &edges, baseFace, &computed);
+    int warning = 0;  // the host's int cannot carry the warning back
+    int converted = body;
+    const int status = KrMConvertPartToSheetMetal(0, 0, 0, featureId, &warning, static_cast<unsigned>(computeVersion),
+                                                  &converted, baseFace, &edges, reliefType, reliefWidth, reliefDepth,
+                                                  bendRadius, neutralFactor, &computed, recognizeOnly);
     if (status < 0) return TW_EXPORT_FAILED;
     if (thickness) *thickness = computed;
     return 0;

@@ -25,8 +25,8 @@
 #include "sheetmetal/sm_queries.h"
 #include "unfold/edge_curve_unfold.h"
 #include "sheetmetal/edge_face_geometry.h"
-#include "unfold/edge_linearity.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
 
 namespace {

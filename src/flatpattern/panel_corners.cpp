@@ -36,7 +36,7 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/edge_curve_unfold.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 
 namespace {
 

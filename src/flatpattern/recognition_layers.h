@@ -7,10 +7,8 @@
 // mark: attributes written before a failure stay and the caller rolls back.
 #pragma once
 
+#include "sheetmetal/recognition_marks.h"
 #include "taglist/tag_list.h"
-
-// The temporary marker value of a side (thickness) face found by the recognition.
-inline constexpr int kTWSMThicknessFaceMarker = 10701;
 
 // The strictly longest outer-loop edge of the face of the face's kind (linear for a plane,
 // curved otherwise) in *edge, its mid point, the in-face direction n x t (t the edge's tangent
@@ -38,23 +36,6 @@ struct TWSMPickHit {
 // it stay). Empty lists: 1.
 [[nodiscard]] int TWSMPlaceSMBendAttrsOnBothLayers(TAG_LIST *layer1Faces, TAG_LIST *layer2Faces, double thickness,
                                                    double nf);
-// Bend attributes on the edges where two planar regions meet, layer 1 and layer 2 in step: the
-// convex side has radius + thickness with the outer Props 4, the other the radius with the inner
-// Props 2. 0 for empty lists or lists of different length.
-[[nodiscard]] int TWSMPlaceSMBendAttrsWithRadiusOnBothLayers(TAG_LIST *layer1Edges, TAG_LIST *layer2Edges, double nf,
-                                                             double radius, double thickness);
-// *out 1 when the edge is convex seen from its first face (kernel order).
-[[nodiscard]] int TWSMIsEdgeConvexOnFirstFace(int edge, int *out);
-
-// Marks 10701 every face adjacent to both faces (another temporary marker there is replaced).
-[[nodiscard]] int TWSMMarkThicknessFacesBetweenLayers(int layerFace, int oppositeFace);
-// 1 when the face's first temporary marker holds 10701.
-[[nodiscard]] int TWSMIsThicknessFaceMarked(int face);
-// 1 when marked already or marked now; 0 when the marker cannot be placed.
-[[nodiscard]] int TWSMMarkThicknessFace(int face);
-// Appends the faces across the face's outer linear edges and the curved faces across any of its
-// linear edges, each once, leaving out those marked 10701.
-[[nodiscard]] int TWSMGetUnmarkedNeighbourFaces(int face, TAG_LIST *out);
 // The same for the face and then for each neighbour found: the neighbours and the second
 // neighbours, each once. Non-zero on success, 0 on failure.
 [[nodiscard]] int TWSMGetUnmarkedSecondNeighbourFaces(int face, TAG_LIST *out);

@@ -6,8 +6,6 @@
 
 struct TWSMGRLFaceSets;
 
-// 1 on success, 0 on failure.
-[[nodiscard]] int TWSMGlobalRecognizeCommonBendRegions(int body);
 [[nodiscard]] int TWSMIsValidPlanarSMFace(int face, int flag);
 [[nodiscard]] int TWSMRemoveClosedCornerAtBends(int cornerEdge, int *first, int *last);
 // The patch block that fills a bend's share of a corner beside a corner face, united with the

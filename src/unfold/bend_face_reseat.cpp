@@ -20,7 +20,7 @@
 #include "sheetmetal/frames.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 
 namespace {
 

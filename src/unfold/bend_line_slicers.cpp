@@ -32,7 +32,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/sm_queries.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 #include "unfold/pair_arrays.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "material/general_topology.h"
 #include "sheetmetal/face_edge_relations.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 #include "unfold/edge_curve_unfold.h"

@@ -19,7 +19,7 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 #include "unfold/kernel_transform.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/sheet_face_repair.h"

@@ -24,7 +24,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "unfold/boundary_edge_indices.h"
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/piece_alignment.h"
 

@@ -1,4 +1,4 @@
-#include "unfold/edge_linearity.h"
+#include "sheetmetal/edge_linearity.h"
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
