@@ -1,0 +1,186 @@
+// Faces grown beyond their boundaries: the records of a face and its edges, and the new curves of
+// moved edges on planes, cylinders and cones, measured by the points they pass through.
+#include <gtest/gtest.h>
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "featurecore/curve_surface_geometry.h"
+#include "kernel_fixtures.h"
+#include "surfacing/extend_edge_curves.h"
+#include "surfacing/extend_records.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// The distance from the point to the curve (its nearest point).
+double DistanceTo(QZ_tag_t curve, double x, double y, double z) {
+  const double p[3] = {x, y, z};
+  double t = 0, q[3] = {0, 0, 0};
+  EXPECT_EQ(TWGetCurveParameterAtPoint(curve, p, &t), 0);
+  EXPECT_EQ(TWEvalCurvePoint(q, curve, t), 0);
+  return std::hypot(q[0] - x, q[1] - y, q[2] - z);
+}
+
+TWExtendFaceData Record(QZ_tag_t face) {
+  TWExtendFaceData record;
+  record.face = face;
+  EXPECT_EQ(TWGetExtendFaceData(&record, nullptr), 0);
+  return record;
+}
+
+// The edge of the face whose box's coordinate on the axis spans at most [lo, hi].
+QZ_tag_t EdgeWithin(QZ_tag_t face, int axis, double lo, double hi) {
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (b.coord[axis] >= lo - 1e-9 && b.coord[axis + 3] <= hi + 1e-9) return e;
+  }
+  return 0;
+}
+
+// A sheet on the surface over the box.
+QZ_tag_t SheetFace(QZ_tag_t surface, double u0, double u1, double v0, double v1) {
+  const QZ_UVBOX_t box{{u0, v0, u1, v1}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_SURF_make_sheet_body(surface, &box, &sheet), 0);
+  return kfix::Ask(QZ_BODY_ask_faces, sheet).at(0);
+}
+
+TEST(ExtendRecords, AFaceAndItsEdgesAreRecordedBySide) {
+  const QZ_tag_t block = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 20);
+  TWExtendData data{Record(top)};
+  EXPECT_EQ(data[0].surfaceClass, QZ_CLASS_plane);
+  EXPECT_EQ(data[0].bsurf, 0);
+  ASSERT_EQ(data[0].edges.valid_count(), 4);
+  std::multiset<int> sides;
+  for (int e : data[0].edges.to_vector()) {
+    TWExtendEdgeData edge{.edge = e, .faceIndex = 0};
+    ASSERT_EQ(TWGetExtendEdgeData(data, &edge, true), 0);
+    EXPECT_FALSE(edge.laminar);
+    sides.insert(edge.sideCode);
+    // The offset point lies one unit outside the face, in its plane.
+    EXPECT_NEAR(edge.offsetPoint[2], 20, 1e-9);
+    EXPECT_TRUE(std::fabs(edge.offsetPoint[0]) > 50 + 1 - 1e-9 || std::fabs(edge.offsetPoint[1]) > 25 + 1 - 1e-9);
+  }
+  EXPECT_EQ(sides, (std::multiset<int>{0, 1, 2, 3}));
+  TWExtendFaceData copy;
+  TWExtendFaceDataCopy(data[0], &copy);
+  EXPECT_EQ(copy.edges.to_vector(), data[0].edges.to_vector());
+  TWExtendEdgeData bad{.edge = data[0].edges[0], .faceIndex = 3};
+  EXPECT_NE(TWGetExtendEdgeData(data, &bad, false), 0);
+  QZ_ENTITY_delete(1, &block);
+}
+
+TEST(ExtendEdgeCurves, APlaneEdgeMovesOutwardsAndAHoleShrinks) {
+  const QZ_tag_t block = kfix::MakeBox(100, 50, 20);
+  const TWExtendFaceData top = Record(kbt::FaceAt(block, 2, 20));
+  int curve = 0;
+  ASSERT_EQ(TWGetNewEdgeCurveForAnalytics(top, EdgeWithin(top.face, 1, -25, -25), 3, &curve), 0);
+  EXPECT_LT(DistanceTo(curve, 0, -28, 20), 1e-9);
+  EXPECT_LT(DistanceTo(curve, 40, -28, 20), 1e-9);
+  QZ_ENTITY_delete(1, &curve);
+  QZ_ENTITY_delete(1, &block);
+
+  // The face grows into its hole: the circle of radius 2 becomes one of 1.5 about the same axis.
+  const QZ_tag_t plate = kfix::MakePlateWithHole(20, 10, 1, 2);
+  const TWExtendFaceData face = Record(kbt::FaceAt(plate, 2, 1));
+  const QZ_tag_t hole = EdgeWithin(face.face, 0, -2, 2);
+  ASSERT_NE(hole, 0);
+  ASSERT_EQ(TWGetNewEdgeCurveForAnalytics(face, hole, 0.5, &curve), 0);
+  for (double a : {0.0, 1.0, 2.5, 4.0}) EXPECT_LT(DistanceTo(curve, 1.5 * std::cos(a), 1.5 * std::sin(a), 1), 1e-6);
+  QZ_ENTITY_delete(1, &curve);
+  QZ_ENTITY_delete(1, &plate);
+}
+
+TEST(ExtendEdgeCurves, CylinderEdgesTurnOrSlideAndConeEdgesScaleAlongTheGenerator) {
+  // A cylinder of radius 10 about z, its sheet over the angles 0 to 1 and heights 0 to 30.
+  const QZ_CYL_sf_t cylSf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10};
+  QZ_tag_t cyl = 0;
+  ASSERT_EQ(QZ_CYL_create(&cylSf, &cyl), 0);
+  const TWExtendFaceData side = Record(SheetFace(cyl, 0, 1, 0, 30));
+  ASSERT_EQ(side.surfaceClass, QZ_CLASS_cyl);
+  // The straight edge at angle 1 grows by 5 around: turned 0.5 rad about the axis.
+  QZ_tag_t line = 0, arc = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, side.face)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (b.coord[5] - b.coord[2] > 1 && b.coord[1] > 1) line = e;
+    if (b.coord[2] > 30 - 1e-9) arc = e;
+  }
+  ASSERT_NE(line, 0);
+  ASSERT_NE(arc, 0);
+  int curve = 0;
+  ASSERT_EQ(TWGetNewEdgeCurveForAnalytics(side, line, 5, &curve), 0);
+  EXPECT_LT(DistanceTo(curve, 10 * std::cos(1.5), 10 * std::sin(1.5), 12), 1e-9);
+  QZ_ENTITY_delete(1, &curve);
+  // The top arc grows along the axis: moved up by 5, same radius.
+  ASSERT_EQ(TWGetNewEdgeCurveForAnalytics(side, arc, 5, &curve), 0);
+  EXPECT_LT(DistanceTo(curve, 10 * std::cos(0.5), 10 * std::sin(0.5), 35), 1e-9);
+  QZ_ENTITY_delete(1, &curve);
+
+  // A cone of half angle 30 degrees, radius 10 at z 0 (apex at z = -10 / tan 30): its top arc's
+  // midpoint moves 2 along the generator, away from the apex.
+  const double half = kPi / 6;
+  const QZ_CONE_sf_t coneSf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10, half};
+  QZ_tag_t cone = 0;
+  ASSERT_EQ(QZ_CONE_create(&coneSf, &cone), 0);
+  const TWExtendFaceData mantle = Record(SheetFace(cone, 0, 1, 0, 4));
+  ASSERT_EQ(mantle.surfaceClass, QZ_CLASS_cone);
+  QZ_tag_t rim = 0;
+  double rimZ = -1;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, mantle.face)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (b.coord[5] - b.coord[2] < 1e-9 && b.coord[2] > rimZ) rim = e, rimZ = b.coord[2];
+  }
+  ASSERT_NE(rim, 0);
+  ASSERT_GT(rimZ, 0);
+  ASSERT_EQ(TWGetNewEdgeCurveForAnalytics(mantle, rim, 2, &curve), 0);
+  const double rimRadius = 10 + rimZ * std::tan(half);
+  // The midpoint (angle 0.5) goes 2 along the generator: 2 sin 30 outwards, 2 cos 30 up.
+  const double r = rimRadius + 2 * std::sin(half), z = rimZ + 2 * std::cos(half);
+  EXPECT_LT(DistanceTo(curve, r * std::cos(0.5), r * std::sin(0.5), z), 1e-7);
+  QZ_ENTITY_delete(1, &curve);
+
+  // A surface class the moves do not know.
+  TWExtendFaceData other = side;
+  other.surfaceClass = QZ_CLASS_offset;
+  EXPECT_EQ(TWGetNewEdgeCurveForAnalytics(other, arc, 5, &curve), kTWExtendFailure);
+  EXPECT_EQ(curve, 0);
+}
+
+TEST(ExtendEdgeCurves, ListedEdgesMoveAndTheOthersKeepTheirCurves) {
+  const QZ_tag_t block = kfix::MakeBox(100, 50, 20);
+  const TWExtendData data{Record(kbt::FaceAt(block, 2, 20))};
+  const QZ_tag_t front = EdgeWithin(data[0].face, 1, -25, -25);
+  TAG_LIST move;
+  move.add(front);
+  int count = 0, *edges = nullptr, *curves = nullptr;
+  double *precisions = nullptr;
+  ASSERT_EQ(TWComputeNewEdgeDataForAnalytics(&move, data, 3, 0, &count, &edges, &curves, &precisions), 0);
+  ASSERT_EQ(count, 4);
+  EXPECT_EQ(move.valid_count(), 0);
+  EXPECT_EQ(edges[0], front);
+  EXPECT_LT(DistanceTo(curves[0], 0, -28, 20), 1e-9);
+  for (int i = 1; i < count; ++i) {
+    QZ_tag_t own = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(edges[i], &own), 0);
+    EXPECT_EQ(curves[i], own);
+    EXPECT_GT(precisions[i], 0);
+  }
+  QZ_ENTITY_delete(1, &curves[0]);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(curves);
+  QZ_MEMORY_free(precisions);
+  // A record none of whose edges is listed.
+  TAG_LIST none;
+  EXPECT_EQ(TWComputeNewEdgeDataForAnalytics(&none, data, 3, 0, &count, &edges, &curves, &precisions),
+            kTWExtendFailure);
+  EXPECT_EQ(edges, nullptr);
+  QZ_ENTITY_delete(1, &block);
+}
+
+}  // namespace
