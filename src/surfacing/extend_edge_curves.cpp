@@ -284,9 +284,8 @@ int TWComputeNewEdgeDataForAnalytics(TAG_LIST *edgesToMove, const TWExtendData &
   if (err) {
     // Nothing of a failed call is the caller's.
     TWDeleteScratch(static_cast<int>(made.size()), made.data());
-    QZ_MEMORY_free(*edges);
-    QZ_MEMORY_free(*curves);
-    QZ_MEMORY_free(*precisions);
+    TWKernelArray<int> e(*edges), c(*curves);
+    TWKernelArray<double> p(*precisions);
     *edges = *curves = nullptr;
     *precisions = nullptr;
     *count = 0;

@@ -142,20 +142,22 @@ int AllocateMemory(int count, int **edges, int **curves, double **precisions) {
   *edges = *curves = nullptr;
   *precisions = nullptr;
   const std::size_t n = static_cast<std::size_t>(std::max(count, 1));
-  void *a = nullptr, *b = nullptr, *c = nullptr;
-  int err = QZ_MEMORY_alloc(n * sizeof(int), &a);
-  if (!err) err = QZ_MEMORY_alloc(n * sizeof(int), &b);
-  if (!err) err = QZ_MEMORY_alloc(n * sizeof(double), &c);
-  if (err) {
-    QZ_MEMORY_free(a);
-    QZ_MEMORY_free(b);
-    return Trace(err, __LINE__, "AllocateMemory");
-  }
-  std::memset(a, 0, n * sizeof(int));
-  std::memset(b, 0, n * sizeof(int));
-  std::memset(c, 0, n * sizeof(double));
-  *edges = static_cast<int *>(a);
-  *curves = static_cast<int *>(b);
-  *precisions = static_cast<double *>(c);
+  TWKernelArray<unsigned char> a, b, c;
+  const auto alloc = [](std::size_t bytes, TWKernelArray<unsigned char> *into) {
+    void *memory = nullptr;
+    const int status = QZ_MEMORY_alloc(bytes, &memory);
+    *into->out() = static_cast<unsigned char *>(memory);
+    return status;
+  };
+  int err = alloc(n * sizeof(int), &a);
+  if (!err) err = alloc(n * sizeof(int), &b);
+  if (!err) err = alloc(n * sizeof(double), &c);
+  if (err) return Trace(err, __LINE__, "AllocateMemory");
+  std::memset(a.get(), 0, n * sizeof(int));
+  std::memset(b.get(), 0, n * sizeof(int));
+  std::memset(c.get(), 0, n * sizeof(double));
+  *edges = reinterpret_cast<int *>(a.release());
+  *curves = reinterpret_cast<int *>(b.release());
+  *precisions = reinterpret_cast<double *>(c.release());
   return 0;
 }

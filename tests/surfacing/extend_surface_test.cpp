@@ -12,6 +12,7 @@
 #include "kernel_fixtures.h"
 #include "surfacing/extend_edge_curves.h"
 #include "surfacing/extend_records.h"
+#include "surfacing/extend_surface.h"
 
 namespace {
 
@@ -184,3 +185,116 @@ TEST(ExtendEdgeCurves, ListedEdgesMoveAndTheOthersKeepTheirCurves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A B-surface of degree 1 in both directions over [0, 1] x [0, 1] through the grid of points
+// (u fastest).
+QZ_tag_t BilinearSurface(int nu, int nv, const std::vector<double> &points, const std::vector<double> &uKnots,
+                         const std::vector<int> &uMults) {
+  std::vector<double> vertices = points;
+  const double vKnots[2] = {0, 1};
+  const int vMults[2] = {2, 2};
+  const QZ_BSURF_sf_t sf{.u_degree = 1,
+                         .v_degree = 1,
+                         .n_u_vertices = nu,
+                         .n_v_vertices = nv,
+                         .vertex_dim = 3,
+                         .is_rational = QZ_LOGICAL_false,
+                         .vertex = vertices.data(),
+                         .form = QZ_BCURVE_form_unset_c,
+                         .n_u_knots = static_cast<int>(uKnots.size()),
+                         .n_v_knots = 2,
+                         .u_knot_mult = const_cast<int *>(uMults.data()),
+                         .v_knot_mult = const_cast<int *>(vMults),
+                         .u_knot = const_cast<double *>(uKnots.data()),
+                         .v_knot = const_cast<double *>(vKnots),
+                         .u_knot_type = QZ_knot_unset_c,
+                         .v_knot_type = QZ_knot_unset_c,
+                         .is_u_periodic = QZ_LOGICAL_false,
+                         .is_v_periodic = QZ_LOGICAL_false,
+                         .is_u_closed = QZ_LOGICAL_false,
+                         .is_v_closed = QZ_LOGICAL_false,
+                         .self_intersecting = QZ_LOGICAL_false,
+                         .convexity = QZ_LOGICAL_false};
+  QZ_tag_t bsurf = 0;
+  EXPECT_EQ(QZ_BSURF_create(&sf, &bsurf), 0);
+  return bsurf;
+}
+
+// The square [x0, x1] x [y0, y1] at height z.
+QZ_tag_t Square(double x0, double x1, double y0, double y1, double z) {
+  return BilinearSurface(2, 2, {x0, y0, z, x1, y0, z, x0, y1, z, x1, y1, z}, {0, 1}, {2, 2});
+}
+
+QZ_VECTOR_t Eval(QZ_tag_t surf, double u, double v) {
+  QZ_VECTOR_t p{};
+  EXPECT_EQ(QZ_SURF_eval(surf, QZ_UV_t{{u, v}}, 0, 0, QZ_LOGICAL_false, &p), 0);
+  return p;
+}
+
+}  // namespace
+
+TEST(ExtendSurface, ASideGrowsByItsDistanceAndTheRestIsUnchanged) {
+  const QZ_tag_t square = Square(0, 10, 0, 10, 0);
+  struct Case {
+    const char *what;
+    double distances[4];
+    double xLow;
+  };
+  const Case cases[] = {{"u low by 2", {2, 0, 0, 0}, -2}, {"a side of 1e-8", {1e-8, 0, 0, 0}, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int grown = 0;
+    bool ok = false;
+    ASSERT_EQ(TW_SURF_extend(square, kTWExtendTypeNatural, c.distances, 0, &grown, "square", true, &ok), 0);
+    ASSERT_NE(grown, 0);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(TWIsBsurfG1Continuous(grown));
+    QZ_UVBOX_t box{};
+    ASSERT_EQ(QZ_SURF_ask_uvbox(grown, &box), 0);
+    const QZ_VECTOR_t low = Eval(grown, box.param[0], 0.5), high = Eval(grown, box.param[2], 0.5);
+    EXPECT_NEAR(low.coord[0], c.xLow, 1e-9);
+    EXPECT_NEAR(high.coord[0], 10, 1e-9);
+    EXPECT_NEAR(low.coord[2], 0, 1e-9);
+    // Inside, the grown surface is the old one: its point at the old one's (0.3, 0.7).
+    double uv[2] = {0, 0}, at[3] = {3, 7, 0}, foot[3], normal[3];
+    ASSERT_EQ(TWEvalSurfaceAtPoint(at, grown, foot, normal, uv, nullptr, nullptr), 0);
+    EXPECT_NEAR(std::hypot(foot[0] - 3, foot[1] - 7, foot[2]), 0, 1e-9);
+    QZ_ENTITY_delete(1, &grown);
+  }
+  // An unknown type makes nothing.
+  const double two[4] = {2, 0, 0, 0};
+  int grown = 0;
+  EXPECT_EQ(TW_SURF_extend(square, 57, two, 0, &grown, "square", false, nullptr), kTWExtendUnknownType);
+  EXPECT_EQ(grown, 0);
+  QZ_ENTITY_delete(1, &square);
+}
+
+TEST(ExtendSurface, AKinkInTheNetIsNotTangentContinuous) {
+  // Three columns in u: flat, then rising at 45 degrees past x = 5.
+  const QZ_tag_t kinked =
+      BilinearSurface(3, 2, {0, 0, 0, 5, 0, 0, 10, 0, 5, 0, 10, 0, 5, 10, 0, 10, 10, 5}, {0, 0.5, 1}, {2, 1, 2});
+  const QZ_tag_t straight =
+      BilinearSurface(3, 2, {0, 0, 0, 5, 0, 0, 10, 0, 0, 0, 10, 0, 5, 10, 0, 10, 10, 0}, {0, 0.5, 1}, {2, 1, 2});
+  EXPECT_FALSE(TWIsBsurfG1Continuous(kinked));
+  EXPECT_TRUE(TWIsBsurfG1Continuous(straight));
+  bool ok = true;
+  ASSERT_EQ(TW_GEOM_check(kinked, true, &ok), 0);
+  EXPECT_FALSE(ok);
+  ASSERT_EQ(TW_GEOM_check(straight, true, &ok), 0);
+  EXPECT_TRUE(ok);
+  const QZ_tag_t both[2] = {kinked, straight};
+  QZ_ENTITY_delete(2, both);
+}
+
+TEST(ExtendSurface, FacesTakeTheirRecordsSurfaces) {
+  // The block's top face given a plane 5 higher and wider than the face: the block grows to 25.
+  const QZ_tag_t block = kfix::MakeBox(100, 50, 20);
+  TWExtendData data{Record(kbt::FaceAt(block, 2, 20))};
+  data[0].bsurf = Square(-60, 60, -30, 30, 25);
+  ASSERT_EQ(TWExtendReplaceSurfs(data, nullptr, false, 0, "top"), 0);
+  EXPECT_NEAR(kfix::Volume(block), 100 * 50 * 25, 1e-6);
+  kfix::ExpectValid(block);
+  QZ_ENTITY_delete(1, &block);
+}
