@@ -566,6 +566,25 @@ TAG_LIST SteppedCorner() {
   return SplitSideBetweenBends(body, 2, 0);
 }
 
+// The stepped corner steps back alike on both sides (parallel pairs one distance apart): regular.
+// The block's corner has parallel second edges (x = -10 and x = 10) but both chains end in the
+// one edge y = 5, so nothing steps back: not regular. A lone face gives no chains: regular.
+TEST(PanelCornerClass, ARegularCornerStepsBackAlikeOnBothSides) {
+  TAG_LIST stepped = SteppedCorner();
+  ASSERT_EQ(stepped.valid_count(), 2);
+  EXPECT_TRUE(TWSMIsRegularPanelCorner(&stepped));
+  TAG_LIST split = SplitCorner(0);
+  ASSERT_EQ(split.valid_count(), 2);
+  TAG_LIST a, b;
+  ASSERT_EQ(TWSMGetPanelCornerEdgeChains(&split, &a, &b), 0);
+  ASSERT_GE(a.count(), 2);
+  ASSERT_GE(b.count(), 2);
+  EXPECT_FALSE(TWSMIsRegularPanelCorner(&split));
+  TAG_LIST one;
+  one.add(stepped[0]);
+  EXPECT_TRUE(TWSMIsRegularPanelCorner(&one));
+}
+
 // Its prism cannot be made (the chain ends run on parallel to each other, so the two lines
 // through them never meet): the fill fails and leaves the plate as it was, and the dogleg pass
 // closes the corner by offsetting the pair with the smaller measure (right: 8 + 2 against 10 + 2)
