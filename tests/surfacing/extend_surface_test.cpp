@@ -1,16 +1,22 @@
-// Faces grown beyond their boundaries: the records of a face and its edges, and the new curves of
-// moved edges on planes, cylinders and cones, measured by the points they pass through.
+// Faces grown beyond their boundaries: the records of a face and its edges, the new curves of
+// moved edges on planes, cylinders and cones (measured by the points they pass through), grown
+// B-surfaces, faces given them, and the naming of grown faces after their neighbours.
 #include <gtest/gtest.h>
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <vector>
 
 #include "featurecore/curve_surface_geometry.h"
 #include "kernel_fixtures.h"
+#include "loft/naming_tables.h"
+#include "moniker/moniker_table.h"
+#include "moniker/monikers.h"
 #include "surfacing/extend_edge_curves.h"
+#include "surfacing/extend_naming.h"
 #include "surfacing/extend_records.h"
 #include "surfacing/extend_surface.h"
 
@@ -296,5 +302,71 @@ TEST(ExtendSurface, FacesTakeTheirRecordsSurfaces) {
   ASSERT_EQ(TWExtendReplaceSurfs(data, nullptr, false, 0, "top"), 0);
   EXPECT_NEAR(kfix::Volume(block), 100 * 50 * 25, 1e-6);
   kfix::ExpectValid(block);
+  QZ_ENTITY_delete(1, &block);
+}
+
+namespace {
+
+void Tokenize(int entity, int token) {
+  QZ_tag_t attrib = 0;
+  ASSERT_EQ(QZ_ATTRIB_create_empty(entity, KrMMonikerTableGetAttribDef(), &attrib), 0);
+  const int values[2] = {entity, token};
+  ASSERT_EQ(QZ_ATTRIB_set_ints(attrib, 0, 2, values), 0);
+}
+
+// The words of the loft and sweep bind data filed on the entity (empty when none).
+std::vector<int> LoftWords(int entity) {
+  std::vector<KrMBindDataRecord> records;
+  EXPECT_EQ(KrMGetBindData(entity, &records), 0);
+  for (const auto &r : records)
+    if (r.bindFunction == KrMLoftAndSweepBindFunc) return r.words;
+  return {};
+}
+
+}  // namespace
+
+TEST(ExtendNaming, FacesAreNamedFromTheirEdgesThenFromTheirNeighbouringFaces) {
+  const QZ_tag_t block = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 20), bottom = kbt::FaceAt(block, 2, 0);
+  const std::vector<QZ_tag_t> topEdges = kfix::Ask(QZ_FACE_ask_edges, top);
+  for (std::size_t i = 0; i < topEdges.size(); ++i) Tokenize(topEdges[i], 11 + static_cast<int>(i));
+  TAG_LIST faces;
+  faces.add(top);
+  faces.add(bottom);
+  int status = 0;
+  ASSERT_EQ(KrMTopLevelExtendSurfaceNamingApi(0, &faces, 0, 0, 0, 0, &status), 0);
+  EXPECT_EQ(status, 0);
+  // The top face carries its four edges' tokens; the bottom, with no named neighbour, is left.
+  const std::vector<int> words = LoftWords(top);
+  for (int token : {11, 12, 13, 14}) EXPECT_NE(std::find(words.begin(), words.end(), token), words.end()) << token;
+  EXPECT_TRUE(LoftWords(bottom).empty());
+  EXPECT_EQ(faces.to_vector(), std::vector<int>{bottom});
+  // A named side face names the bottom in the last pass, across faces.
+  Tokenize(kbt::FaceAt(block, 1, -25), 21);
+  ASSERT_EQ(KrMTopLevelExtendSurfaceNamingApi(0, &faces, 0, 0, 0, 0, &status), 0);
+  const std::vector<int> bottomWords = LoftWords(bottom);
+  EXPECT_NE(std::find(bottomWords.begin(), bottomWords.end(), 21), bottomWords.end());
+  EXPECT_EQ(faces.valid_count(), 0);
+  // The edges of the bottom carry no name.
+  TAG_LIST unnamed, others;
+  others.add(kfix::Ask(QZ_FACE_ask_edges, bottom)[0]);
+  ASSERT_EQ(TWCollectFaceEdgesWithoutMoniker(bottom, &unnamed, &others), 0);
+  EXPECT_EQ(unnamed.valid_count(), 4);
+  EXPECT_EQ(others.valid_count(), 0);
+  QZ_ENTITY_delete(1, &block);
+}
+
+TEST(ExtendNaming, AFailingPassLeavesStatus12) {
+  const QZ_tag_t block = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 20);
+  Tokenize(kfix::Ask(QZ_FACE_ask_edges, top)[0], 11);
+  TAG_LIST faces;
+  faces.add(top);
+  int status = 0;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_ATTRIB_create_empty", QZ_ERROR_bad_argument), 0);
+  EXPECT_LT(KrMTopLevelExtendSurfaceNamingApi(0, &faces, 0, 0, 0, 0, &status), 0);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(status, kTWExtendNamingFailed);
+  EXPECT_EQ(faces.to_vector(), std::vector<int>{top});
   QZ_ENTITY_delete(1, &block);
 }
