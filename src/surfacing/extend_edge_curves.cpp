@@ -1,6 +1,7 @@
 #include "surfacing/extend_edge_curves.h"
 
 #include <qz/qz.h>
+#include <qz/qz_bcurve.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,8 @@
 #include "math/tolerances.h"
 #include "sheetmetal/planar_curve_offset.h"
 #include "surfacing/extend_offset_vector.h"
+#include "surfacing/extend_surface.h"
+#include "kernelaccess/face_normals.h"
 
 namespace {
 
@@ -221,6 +224,17 @@ int TWGetNewEdgeCurveForAnalytics(const TWExtendFaceData &record, int edge, doub
 
 namespace {
 
+// Nothing of a failed call is the caller's: the curves it made and its arrays go.
+void DropNewEdgeData(std::vector<int> *made, int *count, int **edges, int **curves, double **precisions) {
+  TWDeleteScratch(static_cast<int>(made->size()), made->data());
+  made->clear();
+  TWKernelArray<int> e(*edges), c(*curves);
+  TWKernelArray<double> p(*precisions);
+  *edges = *curves = nullptr;
+  *precisions = nullptr;
+  *count = 0;
+}
+
 int NewEdgeData(TAG_LIST *edgesToMove, const TWExtendData &data, double d, int flag, int *count, int **edges,
                 int **curves, double **precisions, std::vector<int> *made) {
   constexpr const char *kName = "TWComputeNewEdgeDataForAnalytics";
@@ -281,14 +295,143 @@ int TWComputeNewEdgeDataForAnalytics(TAG_LIST *edgesToMove, const TWExtendData &
   if (data.empty() || !count || !edges || !curves || !precisions || !edgesToMove) return 0;
   std::vector<int> made;
   const int err = NewEdgeData(edgesToMove, data, d, flag, count, edges, curves, precisions, &made);
-  if (err) {
-    // Nothing of a failed call is the caller's.
-    TWDeleteScratch(static_cast<int>(made.size()), made.data());
-    TWKernelArray<int> e(*edges), c(*curves);
-    TWKernelArray<double> p(*precisions);
-    *edges = *curves = nullptr;
-    *precisions = nullptr;
-    *count = 0;
+  if (err) DropNewEdgeData(&made, count, edges, curves, precisions);
+  return err;
+}
+
+bool IsExtensionNeeded(const TWExtendFaceData &record, const TWExtendEdgeData &edge, double distance, int *side) {
+  if (!record.bsurf || (edge.sideCode != kTWExtendSideIsoU && edge.sideCode != kTWExtendSideIsoV)) return false;
+  const QZ_VECTOR_t at = TWToKernel(edge.offsetPoint);
+  QZ_UV_t uv{};
+  if (QZ_SURF_parameterise_vector(record.bsurf, &at, &uv) != QZ_ERROR_no_errors) return false;
+  // The cross curve runs along u for a line of constant u.
+  const bool alongU = edge.sideCode == kTWExtendSideIsoU;
+  CTWScratchEntity cross;
+  const int err = alongU ? QZ_SURF_make_curve_v_isoparam(record.bsurf, uv.param[1], cross.Out())
+                         : QZ_SURF_make_curve_u_isoparam(record.bsurf, uv.param[0], cross.Out());
+  if (err) return false;
+  double t = 0;
+  QZ_INTERVAL_t range{};
+  QZ_VECTOR_t d[2];
+  if (QZ_CURVE_parameterise_vector(cross.Get(), &at, &t) != QZ_ERROR_no_errors ||
+      QZ_CURVE_ask_interval(cross.Get(), &range) != QZ_ERROR_no_errors ||
+      QZ_CURVE_eval(cross.Get(), t, 1, d) != QZ_ERROR_no_errors)
+    return false;
+  // The midpoint lies one unit back from the offset point, against the offset.
+  double mid[3] = {0, 0, 0};
+  if (TWGetEdgeMidPoint(edge.edge, mid) != 0) return false;
+  const bool up = TWDot(TWVectorFrom(d[1]), TWPointFrom(edge.offsetPoint) - TWPointFrom(mid)) > 0;
+  const QZ_INTERVAL_t rest{{up ? t : range.value[0], up ? range.value[1] : t}};
+  double length = 0;
+  if (rest.value[1] - rest.value[0] > tw::kParameterTolerance &&
+      QZ_CURVE_find_length(cross.Get(), &rest, &length) != QZ_ERROR_no_errors)
+    return false;
+  if (side) *side = alongU ? (up ? kTWExtendDistUHigh : kTWExtendDistULow) : (up ? kTWExtendDistVHigh : kTWExtendDistVLow);
+  return length < distance;
+}
+
+namespace {
+
+// The new curve of one edge on its grown B-surface: a copy of its own for an interior iso edge
+// whose face does not grow across it (grows false) or an edge on no side.
+int BSurfEdgeCurve(const TWExtendFaceData &record, const TWExtendEdgeData &edge, bool grows, int *curve) {
+  const double *box = record.extendedBox;
+  CTWScratchEntity iso;
+  int err = 0;
+  switch (edge.sideCode) {
+    case kTWExtendSideULow: err = QZ_SURF_make_curve_u_isoparam(record.bsurf, box[0], iso.Out()); break;
+    case kTWExtendSideUHigh: err = QZ_SURF_make_curve_u_isoparam(record.bsurf, box[2], iso.Out()); break;
+    case kTWExtendSideVLow: err = QZ_SURF_make_curve_v_isoparam(record.bsurf, box[1], iso.Out()); break;
+    case kTWExtendSideVHigh: err = QZ_SURF_make_curve_v_isoparam(record.bsurf, box[3], iso.Out()); break;
+    case kTWExtendSideIsoU:
+    case kTWExtendSideIsoV: {
+      if (!grows) break;
+      const QZ_VECTOR_t at = TWToKernel(edge.offsetPoint);
+      QZ_UV_t uv{};
+      if ((err = QZ_SURF_parameterise_vector(record.bsurf, &at, &uv)) != 0) break;
+      err = edge.sideCode == kTWExtendSideIsoU ? QZ_SURF_make_curve_u_isoparam(record.bsurf, uv.param[0], iso.Out())
+                                               : QZ_SURF_make_curve_v_isoparam(record.bsurf, uv.param[1], iso.Out());
+      break;
+    }
+    default:
+      break;
   }
+  if (err) return err;
+  if (!iso) {
+    QZ_tag_t own = 0;
+    if ((err = QZ_EDGE_ask_curve(edge.edge, &own)) != 0) return err;
+    return QZ_ENTITY_copy(own, curve);
+  }
+  QZ_INTERVAL_t interval{};
+  if ((err = QZ_CURVE_ask_interval(iso.Get(), &interval)) != 0) return err;
+  QZ_logical_t exact = QZ_LOGICAL_false;
+  return QZ_CURVE_make_bcurve(iso.Get(), &interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kKernelFitTolerance, curve,
+                              &exact);
+}
+
+int BSurfEdgeData(const TAG_LIST *edgeList, TWExtendData *data, int type, const char *name, bool check, int *count,
+                  int **edges, int **curves, double **precisions, std::vector<int> *made) {
+  constexpr const char *kName = "TWComputeNewEdgeDataForBSurfs";
+  std::vector<TWExtendEdgeData> records;
+  for (std::size_t i = 0; i < data->size(); ++i) {
+    TWExtendFaceData &face = (*data)[i];
+    for (int e : face.edges.to_vector()) {
+      if (edgeList && edgeList->find(e) < 0) continue;
+      TWExtendEdgeData edge{.edge = e, .faceIndex = static_cast<int>(i)};
+      int err = TWGetExtendEdgeData(*data, &edge, true);
+      if (err) return err;
+      int side = 0;
+      if (IsExtensionNeeded(face, edge, kTWExtendOffsetReach, &side))
+        face.distances[side] = std::max(face.distances[side], kTWExtendOffsetReach);
+      records.push_back(edge);
+    }
+  }
+  for (TWExtendFaceData &face : *data) {
+    if (!face.bsurf) continue;
+    int grown = 0;
+    bool ok = false;
+    const int status = TW_SURF_extend(face.bsurf, type, face.distances, 0, &grown, name, check, &ok);
+    if (!grown) return Trace(status ? status : kTWExtendFailure, __LINE__, kName);
+    TWDeleteScratch(face.bsurf);
+    face.bsurf = grown;
+    QZ_UVBOX_t box{};
+    if (const int err = QZ_SURF_ask_uvbox(grown, &box)) return Trace(err, __LINE__, kName);
+    std::copy_n(box.param, 4, face.extendedBox);
+  }
+  int err = AllocateMemory(static_cast<int>(records.size()), edges, curves, precisions);
+  if (err) return err;
+  *count = 0;
+  for (const TWExtendEdgeData &edge : records) {
+    const TWExtendFaceData &face = (*data)[static_cast<std::size_t>(edge.faceIndex)];
+    int curve = 0;
+    if (face.bsurf) {
+      int side = 0;
+      err = BSurfEdgeCurve(face, edge, IsExtensionNeeded(face, edge, kTWExtendOffsetReach, &side), &curve);
+    } else {
+      QZ_tag_t own = 0;
+      err = QZ_EDGE_ask_curve(edge.edge, &own);
+      if (!err) err = QZ_ENTITY_copy(own, &curve);
+    }
+    if (err) return Trace(err, __LINE__, kName);
+    made->push_back(curve);
+    double precision = 0;
+    if ((err = QZ_EDGE_ask_precision(edge.edge, &precision)) != 0) return Trace(err, __LINE__, kName);
+    (*edges)[*count] = edge.edge;
+    (*curves)[*count] = curve;
+    (*precisions)[*count] = precision;
+    ++*count;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int TWComputeNewEdgeDataForBSurfs(const TAG_LIST *edgeList, TWExtendData *data, int type, int /*unused*/,
+                                  const char *name, bool check, int *count, int **edges, int **curves,
+                                  double **precisions) {
+  if (!data || data->empty() || !count || !edges || !curves || !precisions) return 0;
+  std::vector<int> made;
+  const int err = BSurfEdgeData(edgeList, data, type, name, check, count, edges, curves, precisions, &made);
+  if (err) DropNewEdgeData(&made, count, edges, curves, precisions);
   return err;
 }

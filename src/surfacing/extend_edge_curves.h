@@ -21,3 +21,20 @@
 // outs; a record none of whose edges is listed ends the call with 999.
 [[nodiscard]] int TWComputeNewEdgeDataForAnalytics(TAG_LIST *edgesToMove, const TWExtendData &data, double d, int flag,
                                                    int *count, int **edges, int **curves, double **precisions);
+
+// Whether the face of the record must grow across an interior iso line (side code 4 or 5) to carry
+// the edge moved to its offset point: the length of the cross iso curve of the record's B-surface
+// from that point to its end in the offset's direction is below the distance. *side receives the
+// side (TWExtendFaceData::distances index) it must grow at.
+[[nodiscard]] bool IsExtensionNeeded(const TWExtendFaceData &record, const TWExtendEdgeData &edge, double distance,
+                                     int *side);
+// For the records on B-surfaces: their surfaces grown by the records' distances (each interior iso
+// edge that needs it adding its side's growth), the new surface replacing the record's B-surface
+// (the old one deleted) with its box in extendedBox; then for every edge of the records (of those
+// in edgeList when given) its new curve, a B-curve: an edge on a side of the box takes the iso
+// curve of the grown surface at that side, an interior iso edge whose face grows the iso curve
+// through its offset point, any other a copy of its present curve. Kernel arrays as for the
+// analytic faces. 0, or a failing step's status (nothing made is then the caller's).
+[[nodiscard]] int TWComputeNewEdgeDataForBSurfs(const TAG_LIST *edgeList, TWExtendData *data, int type, int unused,
+                                                const char *name, bool check, int *count, int **edges, int **curves,
+                                                double **precisions);

@@ -107,7 +107,7 @@ int TWGetExtendEdgeData(const TWExtendData &data, TWExtendEdgeData *edge, bool o
     TWPoint3 mid;
     TWDirection3 out, side;
     if ((err = TWGetOffsetVector(face.face, edge->edge, &mid, &out, &side)) != 0) return Trace(err, __LINE__, kName);
-    TWWrite(mid + TWAsVector(out), edge->offsetPoint);
+    TWWrite(mid + kTWExtendOffsetReach * out, edge->offsetPoint);
   }
   // Sides are those of the B-surface, or of the face's box on an analytic surface (which may be
   // unbounded).

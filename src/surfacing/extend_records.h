@@ -11,6 +11,9 @@
 // Status of the component's own failures (no curve, no fin, an unexpected side).
 inline constexpr int kTWExtendFailure = 999;
 
+// How far out of the face along the offset vector an edge's offset point lies.
+inline constexpr double kTWExtendOffsetReach = 1.0;
+
 // Sides of a face's parameter box an edge can bound, and the interior iso lines.
 enum TWExtendSide : int {
   kTWExtendSideNone = -1,

@@ -370,3 +370,42 @@ TEST(ExtendNaming, AFailingPassLeavesStatus12) {
   EXPECT_EQ(faces.to_vector(), std::vector<int>{top});
   QZ_ENTITY_delete(1, &block);
 }
+
+TEST(ExtendEdgeCurves, EdgesOfAGrownBSurfaceFollowItsSides) {
+  // A face on a 10 x 10 planar B-surface grown by 2 at u low (x = 0).
+  const QZ_tag_t square = Square(0, 10, 0, 10, 0);
+  TWExtendData data{Record(SheetFace(square, 0, 1, 0, 1))};
+  ASSERT_NE(data[0].bsurf, 0);
+  data[0].distances[kTWExtendDistULow] = 2;
+  int count = 0, *edges = nullptr, *curves = nullptr;
+  double *precisions = nullptr;
+  ASSERT_EQ(TWComputeNewEdgeDataForBSurfs(nullptr, &data, kTWExtendTypeNatural, 0, "square", false, &count, &edges,
+                                          &curves, &precisions),
+            0);
+  ASSERT_EQ(count, 4);
+  for (int i = 0; i < count; ++i) {
+    const QZ_BOX_t b = ktest::Box(edges[i]);
+    SCOPED_TRACE(i);
+    // Edge boxes are padded by the edge precision.
+    const double x = (b.coord[0] + b.coord[3]) / 2, y = (b.coord[1] + b.coord[4]) / 2;
+    if (std::fabs(b.coord[3] - b.coord[0]) < 1e-6 && x < 5) {  // the edge at x = 0 moves to x = -2
+      EXPECT_LT(DistanceTo(curves[i], -2, 5, 0), 1e-7);
+    } else if (std::fabs(b.coord[3] - b.coord[0]) < 1e-6) {  // the edge at x = 10 stays
+      EXPECT_LT(DistanceTo(curves[i], 10, 5, 0), 1e-7);
+    } else {  // the edges along x reach the new side
+      EXPECT_LT(DistanceTo(curves[i], -1.5, y, 0), 1e-7);
+      EXPECT_LT(DistanceTo(curves[i], 9, y, 0), 1e-7);
+    }
+    QZ_ENTITY_delete(1, &curves[i]);
+  }
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(curves);
+  QZ_MEMORY_free(precisions);
+  // The record's B-surface is the grown one.
+  QZ_UVBOX_t box{};
+  ASSERT_EQ(QZ_SURF_ask_uvbox(data[0].bsurf, &box), 0);
+  EXPECT_NEAR(Eval(data[0].bsurf, box.param[0], 0.5).coord[0], -2, 1e-9);
+  EXPECT_EQ(box.param[0], data[0].extendedBox[0]);
+  QZ_ENTITY_delete(1, &data[0].bsurf);
+  QZ_ENTITY_delete(1, &square);
+}
