@@ -183,6 +183,40 @@ int TWGIntersectLines(const double a1[3], const double a2[3], const double b1[3]
   return TWG_OK;
 }
 
+int TWGPlaneOfPoints(int n, const double (*points)[3], double tolerance, TWPlaneFrame *plane, double *size) {
+  if (n < 3 || !points || !plane || !size) return TWG_DEGENERATE;
+  // The widest triangle: the point farthest from the first, then the one farthest from their line.
+  const V p0 = load(points[0]);
+  int far = 0;
+  for (int i = 1; i < n; ++i)
+    if (len(load(points[i]) - p0) > len(load(points[far]) - p0)) far = i;
+  const V along = load(points[far]) - p0;
+  if (len(along) <= kLinear) return TWG_DEGENERATE;
+  V normal{0, 0, 0};
+  for (int i = 1; i < n; ++i) {
+    const V c = cross(along, load(points[i]) - p0);
+    if (len(c) > len(normal)) normal = c;
+  }
+  // Off the line by no more than the length tolerance: the points are collinear.
+  if (len(normal) <= kLinear * len(along)) return TWG_DEGENERATE;
+  normal = (1 / len(normal)) * normal;
+  V centre{0, 0, 0};
+  for (int i = 0; i < n; ++i) centre = centre + load(points[i]);
+  centre = (1.0 / n) * centre;
+  double largest = 0;
+  for (int i = 0; i < n; ++i) {
+    const V d = load(points[i]) - centre;
+    if (std::fabs(dot(d, normal)) > tolerance) return TWG_BAD_INPUT;
+    largest = std::max(largest, len(d));
+  }
+  *plane = TWPlaneFrame{};
+  store(centre, plane->origin);
+  store(normal, plane->normal);
+  store((1 / len(along)) * along, plane->xdir);
+  *size = largest;
+  return TWG_OK;
+}
+
 // ---- B-surfaces -------------------------------------------------------------------------------
 
 namespace {

@@ -74,6 +74,13 @@ int TWGOrderPointsAlongLine(int n, const double (*points)[3], int *order);
 int TWGIntersectLines(const double a1[3], const double a2[3], const double b1[3], const double b2[3],
                       double out[3]);
 
+// Whether the points lie in one plane within the tolerance (a distance). TWG_OK with the plane
+// (origin the points' centroid, normal that of the widest triangle the points span, xdir towards
+// the point farthest from the first) and *size, the largest distance of a point from the
+// centroid; TWG_BAD_INPUT when a point lies farther than the tolerance from that plane;
+// TWG_DEGENERATE for fewer than three points or points on one line.
+int TWGPlaneOfPoints(int n, const double (*points)[3], double tolerance, TWPlaneFrame *plane, double *size);
+
 // A straight line of the 3-D library: a point, a unit direction and the start and end parameter;
 // its ends are point + direction * t0 and point + direction * t1.
 struct TWGLineRecord {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "geomlib/geomlib.h"
 
@@ -174,4 +176,50 @@ TEST(GeomProjection2D, TiltedArcsAndLinesAlongTheNormalAreRefused) {
   EXPECT_EQ(TWGProjectCurveTo2D(line, plane, 0.001, &h), TWG_BAD_INPUT);
   TWPlaneFrame flat{};  // no normal
   EXPECT_EQ(TWGProjectCurveTo2D(arc, flat, 0.001, &h), TWG_BAD_INPUT);
+}
+
+namespace {
+
+// Points of a circle of radius 5 about (1, 2, 3) in the plane whose normal is (0, 0.6, 0.8).
+std::vector<std::array<double, 3>> TiltedCircle(int n) {
+  const double u[3] = {1, 0, 0}, v[3] = {0, 0.8, -0.6};
+  std::vector<std::array<double, 3>> out;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * kPi * i / n;
+    out.push_back({1 + 5 * (std::cos(a) * u[0] + std::sin(a) * v[0]), 2 + 5 * (std::cos(a) * u[1] + std::sin(a) * v[1]),
+                   3 + 5 * (std::cos(a) * u[2] + std::sin(a) * v[2])});
+  }
+  return out;
+}
+
+const double (*Raw(const std::vector<std::array<double, 3>> &p))[3] {
+  return reinterpret_cast<const double(*)[3]>(p.data());
+}
+
+}  // namespace
+
+TEST(GeomPlanarity, ACircleFindsItsPlaneAndSize) {
+  const auto points = TiltedCircle(16);
+  TWPlaneFrame plane{};
+  double size = 0;
+  ASSERT_EQ(TWGPlaneOfPoints(16, Raw(points), 1e-9, &plane, &size), TWG_OK);
+  ExpectPoint(plane.origin, 1, 2, 3);
+  const double sign = plane.normal[2] > 0 ? 1 : -1;
+  ExpectPoint(plane.normal, 0, 0.6 * sign, 0.8 * sign);
+  EXPECT_NEAR(size, 5, 1e-12);
+  EXPECT_NEAR(plane.xdir[0] * plane.normal[0] + plane.xdir[1] * plane.normal[1] + plane.xdir[2] * plane.normal[2], 0,
+              1e-12);
+}
+
+TEST(GeomPlanarity, APointOffThePlaneOrALineIsNotAPlane) {
+  auto points = TiltedCircle(16);
+  points[5][1] += 0.6e-3;  // one point moved 1e-3 along the normal
+  points[5][2] += 0.8e-3;
+  TWPlaneFrame plane{};
+  double size = 0;
+  EXPECT_EQ(TWGPlaneOfPoints(16, Raw(points), 1e-5, &plane, &size), TWG_BAD_INPUT);
+  EXPECT_EQ(TWGPlaneOfPoints(16, Raw(points), 1e-2, &plane, &size), TWG_OK);
+  const std::vector<std::array<double, 3>> line = {{{0, 0, 0}}, {{1, 1, 1}}, {{3, 3, 3}}, {{-2, -2, -2}}};
+  EXPECT_EQ(TWGPlaneOfPoints(4, Raw(line), 1e-5, &plane, &size), TWG_DEGENERATE);
+  EXPECT_EQ(TWGPlaneOfPoints(2, Raw(points), 1e-5, &plane, &size), TWG_DEGENERATE);
 }
