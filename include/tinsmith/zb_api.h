@@ -505,7 +505,6 @@ int32_t ZB_api_HasPanelRectReliefAttribute(int32_t face, int32_t *has);
 int32_t ZB_api_HasPanelCornerAttribute(int32_t face, int32_t *has);
 int32_t ZB_api_HasPanelCornerDoglegAttribute(int32_t face, int32_t *has);
 /* *isValid: 1 when the face is a planar sheet-metal face the features can build on. */
-/* Not built yet: validation of planar sheet-metal faces. */
 int32_t ZB_api_IsValidPlanarSMFace(int32_t face, uint8_t *isValid);
 /* Returns the answer itself, not a status: 1 when *face is a live entity carrying a graphic
  * bend attribute, else 0 (also for a null face). */
