@@ -384,6 +384,11 @@ class FlangeBuild {
     TWWrite(nSide_, side);
     if (TWSMGetProfilePlaneNormal(profile, side, &r_.profile) != 1) return TW_E_FAIL;
     nProfile_ = TWVectorFrom(profile);
+    // The plate is swept from the profile along its own normal: a profile outside the flange's
+    // plane (one left in the side face's plane for a bend of other than a quarter turn) would
+    // give a wall the bend does not reach, so it is refused rather than built malformed.
+    const double tilt = TWDot(nProfile_, nSide_);
+    if (std::fabs(tilt - std::sin(std::fabs(r_.bendAngle))) > tw::kMeasuredDirectionTolerance) return TW_E_INVALIDARG;
     if (TWSMGetBaseTmat(smFace_, &baseTmat_) != TW_OK) return TW_E_FAIL;
     if (TWSMCreateFlangePlateBody(r_.profile, profile, side, r_.positionCode, r_.thickness, r_.bendAngle,
                                   baseTmat_, setback_, &plate_, firstTag_, r_.secondNamingTag, *body_) < 0)

@@ -85,6 +85,13 @@ Built Flange() {
   if ((b.status = ZB_api_create_tab(b.body, 0, 0, 1, T, 1)) != 0) return b;
   TWSMFlangeParams p{};
   if ((b.status = smparts::SideFlangeRequest(b.body, {0, 100, 75}, R, T, 25, 0.5, &p)) != 0) return b;
+  // The profile in the flange's own plane: through the bottom edge, leaning out by the turn.
+  QZ_ENTITY_delete(1, &p.profile);
+  const double run = 25 / std::tan(kTurn);
+  p.profile = kbt::PolylineWire({{100, -75, 0}, {100 + run, -75, 25}, {100 + run, 75, 25}, {100, 75, 0}});
+  int32_t id = 1;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, p.profile))
+    if ((b.status = ZB_SetSegmentId(e, id++, 0)) != 0) return b;
   p.bendAngle = kIncluded;
   p.positionCode = 1;  // the flange inside the outline (position 9 takes no obtuse flange at R 2)
   b.status = ZB_api_create_flange(p);
@@ -163,13 +170,11 @@ struct Row {
   const char *exportName;
   Built (*build)();
   std::size_t bends;
-  // An obtuse flange does not survive the unbend yet (its flat comes out 167 too large at this
-  // size and the rebend refuses it): that row reads its angles folded only.
   bool roundTrip;
 };
 
 const Row kRows[] = {
-    {"ZB_api_create_flange", Flange, 1, false},
+    {"ZB_api_create_flange", Flange, 1, true},
     {"ZB_api_insert_bend", InsertBend, 1, true},
     {"ZB_api_jog", Jog, 2, true},
     {"ZB_api_base_contour_flange", ContourFlange, 1, true},

@@ -485,6 +485,12 @@ TEST(FlangeExport, BadRequestsLeaveThePartAsItWas) {
       {"zero body", [](TWSMFlangeParams *p, double) { p->body = 0; }},
       {"angle 2 pi", [](TWSMFlangeParams *p, double) { p->bendAngle = 2 * kPi; }},
       {"angle -1", [](TWSMFlangeParams *p, double) { p->bendAngle = -1; }},
+      // The profile stays in the side face's plane while the flange turns through 60 degrees:
+      // its plane is not the flange's, at either position.
+      {"obtuse, profile in the side face, position 1",
+       [](TWSMFlangeParams *p, double) { p->bendAngle = 2 * kPi / 3, p->positionCode = 1; }},
+      {"obtuse, profile in the side face, position 3", [](TWSMFlangeParams *p, double) { p->bendAngle = 2 * kPi / 3; }},
+      {"acute, profile in the side face", [](TWSMFlangeParams *p, double) { p->bendAngle = kPi / 3; }},
   };
   for (const Case &c : cases) {
     TWSMFlangeParams p = Request(tab, profile);
