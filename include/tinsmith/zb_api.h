@@ -904,7 +904,6 @@ void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData);
  * profile's rounds, depthReference the face depth is measured from, roundsCode and
  * treatmentCode the rounds and end treatment; thickness the part's; computeVersion the
  * feature's variant. */
-/* Not built yet: dimples and drawn cutouts. */
 int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t profile,
                                         const double direction[3], int32_t profileSide,
                                         double thickness, double depth, int32_t reverse,

@@ -60,9 +60,9 @@ template <typename Accept>
 int TouchedPartFaces(int part, int tool, Accept accept, std::vector<int> *faces) {
   QZ_range_o_t options = TWSMMinimumRangeOptions(QZ_range_bound_none_c, 0.0);
   options.o_t_version = 2;
-  int n = 0;
-  QZ_range_r_t *ranges = nullptr;
-  if (int err = QZ_TOPOL_range_local(part, tool, &options, &n, &ranges)) return err;
+  TWKernelArray<QZ_range_r_t> ranges;
+  if (int err = QZ_TOPOL_range_local(part, tool, &options, ranges.count_out(), ranges.out())) return err;
+  const int n = ranges.count();
   for (int i = 0; i < n && ranges[i].distance <= tw::kLinearTolerance; ++i) {
     const int entity = ranges[i].end[0].entity;
     QZ_class_t klass = 0;
@@ -78,7 +78,6 @@ int TouchedPartFaces(int part, int tool, Accept accept, std::vector<int> *faces)
     for (int f : around)
       if (accept(f) && std::find(faces->begin(), faces->end(), f) == faces->end()) faces->push_back(f);
   }
-  QZ_MEMORY_free(ranges);
   return 0;
 }
 

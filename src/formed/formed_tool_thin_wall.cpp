@@ -171,19 +171,20 @@ int KrMApiThinWall(const KrMThinWallArgs &args) {
 
   const int count = static_cast<int>(pairs.sources.size());
   if (args.pairCount) *args.pairCount = count;
-  auto handOut = [&](const std::vector<int> &values, int **out) -> bool {
-    if (!out) return true;
-    *out = nullptr;
+  // Both arrays are made before either is handed out, so a failure hands out neither.
+  auto copyOf = [](const std::vector<int> &values, TWKernelArray<int> *array) -> bool {
     if (values.empty()) return true;
     void *memory = nullptr;
-    if (QZ_MEMORY_alloc(static_cast<int>(values.size() * sizeof(int)), &memory) || !memory) return false;
-    std::copy(values.begin(), values.end(), static_cast<int *>(memory));
-    *out = static_cast<int *>(memory);
+    if (QZ_MEMORY_alloc(values.size() * sizeof(int), &memory) || !memory) return false;
+    *array->out() = static_cast<int *>(memory);
+    std::copy(values.begin(), values.end(), array->get());
     return true;
   };
-  if (!handOut(pairs.sources, args.sourceFaces) || !handOut(pairs.products, args.offsetFaces)) {
-    if (args.sourceFaces && *args.sourceFaces) QZ_MEMORY_free(*args.sourceFaces), *args.sourceFaces = nullptr;
+  TWKernelArray<int> sourceArray, offsetArray;
+  if ((args.sourceFaces && !copyOf(pairs.sources, &sourceArray)) ||
+      (args.offsetFaces && !copyOf(pairs.products, &offsetArray)))
     return TW_E_OUTOFMEMORY;
-  }
+  if (args.sourceFaces) *args.sourceFaces = sourceArray.release();
+  if (args.offsetFaces) *args.offsetFaces = offsetArray.release();
   return 0;
 }

@@ -2,7 +2,6 @@
 
 #include "base/common.h"
 
-int KrMCreateDimpleDrawnCutout(int, int, int, const double *, double, double, int) { return TW_E_FAIL; }
 PartOutcome KrMPlaceLouver(int, int, const double *, const double *, const double *, double) {
   return KrMSetOutcome(TW_E_FAIL);
 }

@@ -481,12 +481,11 @@ int FirstCandidateThroughProbe(const std::vector<int> &candidates, const double 
   int status = 0;
   for (int c : candidates) {
     int n = 0;
-    QZ_VECTOR_t *points = nullptr;
-    QZ_UV_t *uvs = nullptr;
-    double *params = nullptr;
-    int *types = nullptr;
-    status = QZ_FACE_intersect_curve(c, line, &span, nullptr, &n, &points, &uvs, &params, &types);
-    QZ_MEMORY_free(points), QZ_MEMORY_free(uvs), QZ_MEMORY_free(params), QZ_MEMORY_free(types);
+    TWKernelArray<QZ_VECTOR_t> points;
+    TWKernelArray<QZ_UV_t> uvs;
+    TWKernelArray<double> params;
+    TWKernelArray<int> types;
+    status = QZ_FACE_intersect_curve(c, line, &span, nullptr, &n, points.out(), uvs.out(), params.out(), types.out());
     if (status) break;
     if (n > 0) {
       *hit = c;
