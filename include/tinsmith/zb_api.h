@@ -1085,14 +1085,12 @@ int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *syncFeatureRecord, G
 /* Parent-face temporary attributes: exported under C++ linkage because the reader is
  * overloaded. face and parentTag: the face and the tag of the face it came from; entity: the
  * face asked, parentTag (or parentTags) its recorded parents; part: the body whose temporary
- * parent attributes are removed. */
-/* Not built yet: lofted flanges. */
+ * parent attributes are removed. Each answers 0 or the kernel's code; the single reader answers 3
+ * when the face records no parent (the list reader then answers 0 and adds nothing); the
+ * clean-up always answers 0. */
 int KrMAttachParentFaceTagAsTempAttrib(int face, int parentTag);
-/* Not built yet: lofted flanges. */
 int KrMGetParentFaceTagFromTempAttrib(int entity, int &parentTag);
-/* Not built yet: lofted flanges. */
 int KrMGetParentFaceTagFromTempAttrib(int entity, TAG_LIST &parentTags);
-/* Not built yet: lofted flanges. */
 int KrMCleanUpTempParentFaceAttribs(int part);
 #endif
 

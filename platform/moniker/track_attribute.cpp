@@ -8,3 +8,8 @@ int TWGetGenericTrackAttDef() {
   static const int fields[] = {QZ_ATTRIB_field_integer_c};
   return TWFindOrCreateAttributeDef("Tinsmith/GenericTrack", QZ_ATTDEF_class_01_c, 1, fields);
 }
+
+int KrMGetParentFaceTrackAttdef() {
+  static const int fields[] = {QZ_ATTRIB_field_integer_c};
+  return TWFindOrCreateAttributeDef("Tinsmith/ParentFaceTrack", QZ_ATTDEF_class_01_c, 1, fields);
+}

@@ -99,9 +99,11 @@ struct TWSMRecutOnBendArgs {
   int oldEdge = 0;
   int featureType = 0;
   unsigned version = 0;
+  bool sameLayer = true;  // H lies on the layer of the (flat) bend
 };
-// The treatment profile wrapped onto the bend, shifted r along the axis and cut through the body
-// of H; new faces in made.
+// The treatment profile wrapped onto the bend as H lies (H a refolded piece's bend face, the bend
+// the flat one it came from), shifted r along the axis and cut through the body of H; new faces
+// in made.
 [[nodiscard]] int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &args, TAG_LIST *made);
 
 // Cutting sheets at a corner (half sizes of 100 model units): the mitre sheet through P halving

@@ -55,6 +55,10 @@ struct TWSMBendToolArgs {
   double thickness = 0.0;
   int featureType = 0;
   unsigned version = 0;
+  // The face whose cylinder the tool wraps on when the bend itself lies flat (a refold's new bend
+  // face; the bend then only gives its numbers), and whether that face is the outer layer.
+  int wrapFace = 0;
+  bool wrapFaceOuter = false;
 };
 [[nodiscard]] int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &args, int *solid);
 // When body A less tool B falls into pieces, every piece but the one nearest E is united into B,

@@ -297,6 +297,10 @@ int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &a, TAG_LIST *made)
     return status;
   if (!wire) return 0;
   CTWScratchEntity ownedWire(wire);
+  // The bend lies flat by now: the tool wraps on the refolded face, whose layer the flat bend's
+  // marks tell.
+  int props = 0;
+  const bool bendOuter = TWSMGetSMProps(a.bend, &props) >= 0 && (props & 0x4);
   int tool = 0;
   const TWSMBendToolArgs args{.extrusion = a.v2,
                               .axis = a.axis,
@@ -307,7 +311,9 @@ int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &a, TAG_LIST *made)
                               .wire = wire,
                               .thickness = thickness,
                               .featureType = a.featureType,
-                              .version = a.version};
+                              .version = a.version,
+                              .wrapFace = a.h,
+                              .wrapFaceOuter = a.sameLayer == bendOuter};
   if (const int status = TWSMMakeBendReliefToolFromProfile(args, &tool); status < 0 || !tool) return status;
   CTWScratchBody owned(tool);
   if (TWSMTranslateCornerBodyFaces(tool, Scaled(Unit(a.axis), a.r)) < 0) return TW_E_FAIL;
@@ -444,7 +450,8 @@ int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairA
                                            .bend = bend,
                                            .oldEdge = e,
                                            .featureType = featureType,
-                                           .version = version};
+                                           .version = version,
+                                           .sameLayer = onA};
             // A relief that cannot be cut again would come back filled under a success.
             if (TWSMRecutCornerTreatmentOnBend(args, &section) < 0) {
               if (moved) (void)TWTransformBodyByTmat(BodyOf(*faceA), back);  // the piece is dropped anyway

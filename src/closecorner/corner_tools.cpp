@@ -117,7 +117,8 @@ struct BendWrap {
   double radius = 0;
 };
 
-bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
+// outerLayer: 1 or 0 when the caller knows the face's layer, -1 to read it from the face's attributes.
+bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w, int outerLayer = -1) {
   QZ_tag_t surface = 0;
   QZ_class_t klass = 0;
   QZ_CYL_sf_t cyl{};
@@ -134,7 +135,7 @@ bool BendWrapAt(int bend, const TWPoint3 &p, double thickness, BendWrap *w) {
   w->n = Scaled(radial, 1 / r);
   // The strip is wrapped on the outer layer and thickened in towards the axis.
   int props = 0;
-  const bool outer = TWSMGetSMProps(bend, &props) >= 0 && (props & 0x4);
+  const bool outer = outerLayer >= 0 ? outerLayer == 1 : TWSMGetSMProps(bend, &props) >= 0 && (props & 0x4);
   // The radius reached is the cylinder's when it lies on it, to the precision the face was cut to.
   w->radius = std::fabs(r - cyl.radius) < 1e-6 && !outer ? cyl.radius + thickness : std::fmax(r, cyl.radius);
   // The bend leaves the edge on the side where its face lies.
@@ -285,7 +286,9 @@ int CutToProfile(CTWScratchBody *flat, int wire, const TWVector3 &along) {
 
 int TWSMMakeBendReliefToolFromProfile(const TWSMBendToolArgs &a, int *solid) {
   BendWrap wrap;
-  if (!BendWrapAt(a.bend, a.a, a.thickness, &wrap)) return TW_E_FAIL;
+  if (!(a.wrapFace ? BendWrapAt(a.wrapFace, a.a, a.thickness, &wrap, a.wrapFaceOuter ? 1 : 0)
+                   : BendWrapAt(a.bend, a.a, a.thickness, &wrap)))
+    return TW_E_FAIL;
   double nf = 0, angle = 0;
   if (!TWSMGetBendNF(a.bend, &nf) || TWSMFindBendAngle(a.bend, &angle) != 0) return TW_E_FAIL;
   const double rho = wrap.radius - (1 - nf) * a.thickness;

@@ -14,6 +14,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "bendedit/edge_blend_attributes.h"
+#include "featurecore/curve_surface_geometry.h"
 #include "flatpattern/centre_line_info.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_predicates.h"
@@ -437,4 +438,27 @@ int TWSMTreatFlatCorners(int namingOwner, int body, int outerType, double outerV
   }
   if (namingStatus && error) *error = namingStatus;
   return status;
+}
+
+int TWSMImprintLineOnFace(int face, int a, int b, int *newFace, int *newEdge) {
+  double pa[3], pb[3];
+  if (!newFace || !newEdge || TWGetVertexPoint(a, pa) != 0 || TWGetVertexPoint(b, pb) != 0) return 0;
+  const TWVector3 along = TWPointFrom(pb) - TWPointFrom(pa);
+  const double length = TWLength(along);
+  if (!(length > tw::kLinearTolerance)) return 0;
+  double d[3];
+  TWWrite(TWUnitVector(along), d);
+  CTWScratchEntity line;
+  QZ_INTERVAL_t interval{};
+  int curve = 0;
+  if (TW_LINE_create(pa, d, &curve, &interval) != 0) return 0;
+  line.Reset(curve);
+  TWKernelArray<QZ_tag_t> edges, faces;
+  if (QZ_FACE_imprint_curve(face, curve, 0.0, length, edges.count_out(), edges.out(), faces.count_out(), faces.out()) !=
+          QZ_ERROR_no_errors ||
+      edges.count() != 1 || faces.count() != 1)
+    return 0;
+  *newEdge = edges[0];
+  *newFace = faces[0];
+  return 1;
 }

@@ -23,3 +23,7 @@
 [[nodiscard]] int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *newFace);
 // 1 when the bend (or a face of the body with its id) carries centre-line information.
 [[nodiscard]] int TWSMBendHasCenterLineInfo(int bend);
+// Splits the face along the straight piece between two of its vertices: 1 with the new face and
+// the new edge when the imprint makes exactly one of each, else 0 (the face may then be split in
+// some other way).
+[[nodiscard]] int TWSMImprintLineOnFace(int face, int a, int b, int *newFace, int *newEdge);

@@ -18,6 +18,7 @@
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
+#include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/kernel_error_report.h"
 #include "sheetmetal/sm_face_bend.h"
 
@@ -243,6 +244,35 @@ bool TWSMRenderFlatBody(int body, const TWSMLayerPlane *top, CVHLRenderer *rende
   return renderer->Render(0, 1, 1, 1, 0, 0, nullptr, 0, 0.0, 0.0) >= 0;
 }
 
+bool TWSMCopyBodyWithMarkedFace(int body, int face, int *copy, int *faceInCopy) {
+  if (!copy || !faceInCopy) return false;
+  *copy = *faceInCopy = 0;
+  if (KrMSMRemoveAttribute(face) != 0 || KrMSMPutAttribute(face, kTWSMCopiedFlatFaceMarker) != 0) return false;
+  QZ_tag_t made = 0;
+  if (QZ_ENTITY_copy(body, &made) != QZ_ERROR_no_errors || !made) return false;
+  *copy = made;
+  TAG_LIST found;
+  if (KrMSMFindAttributeWithThisId(made, kTWSMCopiedFlatFaceMarker, &found) != 0) return false;
+  if (!found.valid_count() && KrMSMFindEdgesWithAttributeValue(made, kTWSMCopiedFlatFaceMarker, &found) != 0)
+    return false;
+  *faceInCopy = found.next();
+  return *faceInCopy != 0;
+}
+
+int TWSMMakeFlatPatternForCurves(int body, int referenceEdge, int referenceVertex, const TWSMFlatPlacement *placement,
+                                 int *bodyOut, TWSMID *smid, int makeFlat, int flatFace, int *errorCell) {
+  if (!bodyOut || !smid) return TW_E_FAIL;
+  if (const int status = TWSMGetSMIDOfEntity(flatFace, smid); status != 0) return status < 0 ? status : TW_E_FAIL;
+  int flat = body;
+  const int result = referenceEdge && referenceVertex
+                         ? TWSMCreateFlatPatternByReferenceEdge(&flat, referenceEdge, referenceVertex, placement, -1, 0,
+                                                                0, 0, 0, errorCell, -1u, makeFlat)
+                         : TWSMCreateFlatPatternByStationaryEntity(&flat, flatFace, placement, -1, 0, -1u, 0, 0, 0,
+                                                                   errorCell);
+  if (result >= 0) *bodyOut = flat;
+  return result;
+}
+
 bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacement *placement,
                                   TWSMFlatPatternCurveVector *curves, int *statusCell, int *flatPatternErrorCell,
                                   TWSMBendTable table, TWWideString material, int referenceEdge, int referenceVertex,
@@ -271,13 +301,8 @@ bool TWSMExtractFlatPatternCurves(int body, int flatFace, const TWSMFlatPlacemen
       *statusCell = TWSM_FLAT_CURVES_NO_FLAT;
       return false;
     }
-    if (TWSMGetSMIDOfEntity(flatFace, &smid) != 0) return false;
-    const int result = byReference
-                           ? TWSMCreateFlatPatternByReferenceEdge(&body, referenceEdge, referenceVertex, placement, -1,
-                                                                  0, 0, 0, 0, flatPatternErrorCell, -1u, makeFlat)
-                           : TWSMCreateFlatPatternByStationaryEntity(&body, flatFace, placement, -1, 0, -1u, 0, 0, 0,
-                                                                     flatPatternErrorCell);
-    if (result < 0) {
+    if (TWSMMakeFlatPatternForCurves(body, referenceEdge, referenceVertex, placement, &body, &smid, makeFlat, flatFace,
+                                     flatPatternErrorCell) < 0) {
       *statusCell = TWSM_FLAT_CURVES_NO_FLAT;
       return false;
     }

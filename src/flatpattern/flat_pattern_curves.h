@@ -11,6 +11,8 @@
 
 // Written to the status cell when the flat pattern cannot be made.
 inline constexpr int TWSM_FLAT_CURVES_NO_FLAT = 0x882;
+// The marker that finds the flat face again in a copy of its body.
+inline constexpr int kTWSMCopiedFlatFaceMarker = 10651;
 
 // 0, or 0x80004005 with the model as it was (records appended stay in the vector).
 [[nodiscard]] int TWSMGetFlatPatternCurves(int entity, int flatFace, TWSMFlatPatternCurveVector *curves, int *statusCell,
@@ -23,6 +25,16 @@ inline constexpr int TWSM_FLAT_CURVES_NO_FLAT = 0x882;
                                                 TWTmat *transformOut);
 // The SM id of a face, or of the sheet face or bend of an edge: 0 or 0x80004005.
 [[nodiscard]] int TWSMGetSMIDOfEntity(int entity, TWSMID *out);
+// A copy of the body and the face in it that lies where the face lies in the body: the face is
+// marked (its other markers dropped) before the copy and keeps the mark. True when the copy holds
+// the marked face (or, failing that, an edge with the mark).
+[[nodiscard]] bool TWSMCopyBodyWithMarkedFace(int body, int face, int *copy, int *faceInCopy);
+// The flat pattern made for the curves: the SM id of the flat face into *smid, then the flat by
+// the reference edge and vertex when both are given (makeFlat its place option), else by the flat
+// face as the stationary entity. The flat's body goes to *bodyOut on a result that is not negative.
+[[nodiscard]] int TWSMMakeFlatPatternForCurves(int body, int referenceEdge, int referenceVertex,
+                                               const TWSMFlatPlacement *placement, int *bodyOut, TWSMID *smid,
+                                               int makeFlat, int flatFace, int *errorCell);
 // The flat face of the SM id (the given one when the id has none in the body) and the planes of
 // it and of its face on the other layer, each with the outward normal of its face.
 [[nodiscard]] bool TWSMGetFlatFacePlanes(int *flatFace, int body, const TWSMID *smid, TWSMLayerPlane *top,

@@ -819,6 +819,14 @@ double LengthOf(int edge) {
   return TWSMGetEdgeLength(edge, &length) == 0 ? length : -1;
 }
 
+// The chains' third edges parallel and at the same distance apart as their second edges: the
+// corner steps back by one measure on both sides.
+bool ThirdChainEdgesMatch(const TAG_LIST &a, const TAG_LIST &b) {
+  if (a.count() < 3 || b.count() < 3 || !ChainEdgesParallel(a[2], b[2])) return false;
+  const double d1 = Deviation(a[1], b[1]), d2 = Deviation(a[2], b[2]);
+  return d1 > kSameChainLength && d2 > kSameChainLength && std::fabs(d1 - d2) <= kSameChainLength;
+}
+
 }  // namespace
 
 int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *chainB) {
@@ -839,6 +847,12 @@ int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *ch
   return AddBendEdges(CollectSideFaces(t, *faces), layer, chainB) ? 0 : TW_E_FAIL;
 }
 
+bool TWSMIsRegularPanelCorner(TAG_LIST *faces) {
+  TAG_LIST a, b;
+  if (!faces || TWSMGetPanelCornerEdgeChains(faces, &a, &b) != 0 || a.count() < 2 || b.count() < 2) return true;
+  return ChainEdgesParallel(a[1], b[1]) && ThirdChainEdgesMatch(a, b);
+}
+
 int TWSMClassifyPanelCorner(TAG_LIST *faces) {
   if (!faces || faces->valid_count() < 2) return 2;
   TAG_LIST a, b;
@@ -846,9 +860,7 @@ int TWSMClassifyPanelCorner(TAG_LIST *faces) {
   if (std::fabs(LengthOf(a[0]) - LengthOf(b[0])) > kSameChainLength) return 2;
   if (a.count() < 2 || b.count() < 2) return 0;
   if (!ChainEdgesParallel(a[1], b[1])) return 2;
-  if (a.count() < 3 || b.count() < 3) return 0;
-  const double d1 = Deviation(a[1], b[1]), d2 = Deviation(a[2], b[2]);
-  if (!ChainEdgesParallel(a[2], b[2]) || !(d1 > kSameChainLength && d2 > kSameChainLength && std::fabs(d1 - d2) <= kSameChainLength)) return 0;
+  if (!ThirdChainEdgesMatch(a, b)) return 0;
   const bool ca = TWSMAreNearlyLinearEdgesCollinear(a[1], a[2]) != 0;
   const bool cb = TWSMAreNearlyLinearEdgesCollinear(b[1], b[2]) != 0;
   return ca && cb ? 0 : ca || cb ? 2 : 1;

@@ -44,6 +44,10 @@ void TWSMOptimiseBodyEdgesAndVertices(int body);
 [[nodiscard]] int TWSMGetPanelCornerEdgeChains(TAG_LIST *faces, TAG_LIST *chainA, TAG_LIST *chainB);
 // How to close the corner: 0 by offsetting its side faces, 1 by a prism, 2 as a dogleg.
 [[nodiscard]] int TWSMClassifyPanelCorner(TAG_LIST *faces);
+// Whether the corner steps back alike on both sides: its second chain edges parallel, its third
+// ones too, at the same distance apart. A corner whose chains cannot be built, or hold fewer than
+// two edges each, counts as regular.
+[[nodiscard]] bool TWSMIsRegularPanelCorner(TAG_LIST *faces);
 // Closing a panel corner (the marked face and its coplanar neighbours). Each leaves a corner of
 // more than two faces as it is (0).
 // A prism on the corner's bend-side edge chains, extruded through the sheet and united with the

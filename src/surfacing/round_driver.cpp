@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 #include <qz/qz_attrib.h>
 #include <qz/qz_blend.h>
+#include <qz/qz_ext.h>
 #include <qz/qz_part.h>
 
 #include <algorithm>
@@ -322,7 +323,12 @@ int KrMApiRound(int namingOwner, int nLists, TAG_LIST *lists, const double *kind
       if (IsOfClass(t, QZ_CLASS_edge)) setbackInput.allEdges.add(t);
     }
   for (int body : bodies)
-    for (int e : TWAskKernelList(QZ_BODY_ask_edges, body)) (void)QZ_EDGE_remove_blend(e);  // none is fine
+    for (int e : TWAskKernelList(QZ_BODY_ask_edges, body)) {
+      QZ_EDGE_blend_sf_t blend{.kind = QZ_blend_none_c, .radius = 0, .range1 = 0, .range2 = 0, .range1_face = 0,
+                               .n_points = 0};
+      if (QZ_EDGE_ask_blend(e, &blend) == QZ_ERROR_no_errors && blend.kind != QZ_blend_none_c)
+        (void)QZ_EDGE_remove_blend(e);  // an edge whose blend stays is refused by the completion's kernel
+    }
 
   SetbackRecords setbacks;
   if (nSetbacks && nSetbackData) {

@@ -10,6 +10,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "diagnostics/debug_body_save.h"
 #include "unfold/deformed_geometry.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -473,5 +474,41 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
   *surface = newSurface.Release();
   *endCurve = end.Release();
   if (transform) *transform = placing.Release();
+  return 0;
+}
+
+int TWSMCompareSurfaceBoundaryIsoCurves(int surface, int useV) {
+  constexpr int kSamples = 10;
+  constexpr double kTangentsParallel = 1e-5;
+  QZ_UVBOX_t box{};
+  if (const QZ_error_t e = QZ_SURF_ask_uvbox(surface, &box)) return e;
+  CTWScratchBody sheet;
+  if (const QZ_error_t e = QZ_SURF_make_sheet_body(surface, &box, sheet.Out())) return e;
+  TW_BODY_save_to_file(sheet.Get(), "SurfSheet");
+  // param[0..3]: u low, v low, u high, v high.
+  const double low = useV ? box.param[1] : box.param[0], high = useV ? box.param[3] : box.param[2];
+  const auto iso = useV ? QZ_SURF_make_curve_v_isoparam : QZ_SURF_make_curve_u_isoparam;
+  CTWScratchEntity curves[2];
+  CTWScratchBody wires[2];
+  const double at[2] = {low, high};
+  const char *names[2] = {"MoldEdge1", "MoldEdge2"};
+  for (int k = 0; k < 2; ++k) {
+    if (const QZ_error_t e = iso(surface, at[k], curves[k].Out())) return e;
+    QZ_INTERVAL_t interval{};
+    if (const QZ_error_t e = QZ_CURVE_ask_interval(curves[k].Get(), &interval)) return e;
+    const QZ_tag_t curve = curves[k].Get();
+    if (const QZ_error_t e = QZ_CURVE_make_wire_body(1, &curve, &interval, wires[k].Out())) return e;
+    TW_BODY_save_to_file(wires[k].Get(), names[k]);
+  }
+  QZ_INTERVAL_t span{};
+  if (const QZ_error_t e = QZ_CURVE_ask_interval(curves[0].Get(), &span)) return e;
+  for (int i = 0; i < kSamples; ++i) {
+    const double t = span.value[0] + (span.value[1] - span.value[0]) * i / (kSamples - 1);
+    QZ_VECTOR_t p[2]{}, tangent[2]{};
+    for (int k = 0; k < 2; ++k)
+      if (const QZ_error_t e = QZ_CURVE_eval_with_tangent(curves[k].Get(), t, 0, &p[k], &tangent[k])) return e;
+    const TWVector3 a = TWUnitVector(TWVectorFrom(tangent[0])), b = TWUnitVector(TWVectorFrom(tangent[1]));
+    if (std::fabs(1 - std::fabs(TWDot(a, b))) > kTangentsParallel) break;  // the boundaries turn apart here
+  }
   return 0;
 }

@@ -48,3 +48,9 @@ struct TWSMFaceSweepArgs {
 // *sideOnTarget and *sense are updated. 0 or 0x80004005.
 [[nodiscard]] int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &args, int *sideOnTarget, int *surface,
                                                 int *endCurve, int *sense, int *transform);
+
+// A check for diagnosis, no caller: the surface's two boundary iso curves of one family (u, or v
+// when useV) compared by their tangents at ten samples, reporting through the debug saves of the
+// sheet and the two curves (switch 3). The kernel's code of the first failed step, else 0.
+// Everything made is deleted.
+[[nodiscard]] int TWSMCompareSurfaceBoundaryIsoCurves(int surface, int useV);

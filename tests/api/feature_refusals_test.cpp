@@ -283,8 +283,7 @@ TEST(FeatureRefusals, EveryFailureIs900) {
   const QZ_tag_t tab = snap::MakeTab(20, 10, 2);
   const QZ_tag_t top = kbt::FaceAt(tab, 2, 2);
   const QZ_tag_t square = kbt::PolylineWire({{5, 2, 2}, {15, 2, 2}, {15, 8, 2}, {5, 8, 2}, {5, 2, 2}});
-  int32_t edge = 7, convexity = 7, parent = 0;
-  TAG_LIST parents;
+  int32_t edge = 7, convexity = 7;
   int32_t body = tab;
   ExpectRefused(tab, {
       {"edge with segment id, dead body", [&] { return ZB_api_FindEdgeWithThisSegId(0, 1, &edge); }},
@@ -296,10 +295,6 @@ TEST(FeatureRefusals, EveryFailureIs900) {
       {"closed-profile tab, far direction", [&] { return ZB_api_sec_tab_closed_profile(&body, square, top, 1e9, 0, 1, 2); }},
       {"open-profile tab, dead sketch face",
        [&] { return ZB_api_sec_tab_open_profile(&body, square, 0, 0, 0, 1, 2, 4, 20); }},
-      {"attach parent face", [&] { return KrMAttachParentFaceTagAsTempAttrib(top, tab); }},
-      {"read parent face", [&] { return KrMGetParentFaceTagFromTempAttrib(top, parent); }},
-      {"read parent faces", [&] { return KrMGetParentFaceTagFromTempAttrib(top, parents); }},
-      {"clean parent faces", [&] { return KrMCleanUpTempParentFaceAttribs(tab); }},
   });
   EXPECT_EQ(edge, 0);
   QZ_tag_t made[2] = {tab, square};

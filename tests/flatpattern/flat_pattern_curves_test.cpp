@@ -12,10 +12,12 @@
 #include "flatpattern/rendered_line_classes.h"
 #include "geomlib/geomlib_curves.h"
 #include "flat_svg.h"
+#include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "rendered_pieces.h"
+#include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
 
@@ -319,6 +321,59 @@ TEST(FlatPatternCurves, AnUnknownClassEndsTheListKeepingWhatCameBefore) {
   EXPECT_FALSE(TWSMAppendClassifiedPieces(list.pieces, &curves));
   EXPECT_EQ(curves.size(), 1u);
   TWSMReleaseFlatPatternCurves(&curves);
+}
+
+}  // namespace
+
+namespace {
+
+// The copy holds the marked face where the body holds it; the body's face keeps the mark alone
+// (a marker it had before is gone).
+TEST(FlatPatternCurves, TheCopiedBodyFindsItsFlatFaceByTheMark) {
+  const smfix::Plate plate = smfix::MakePlate(50, 30, 1);
+  ASSERT_EQ(KrMSMPutAttribute(plate.top, 10007), 0);
+  int copy = 0, face = 0;
+  ASSERT_TRUE(TWSMCopyBodyWithMarkedFace(plate.body, plate.top, &copy, &face));
+  ASSERT_NE(copy, 0);
+  EXPECT_NE(copy, plate.body);
+  EXPECT_NEAR(kfix::Volume(copy), kfix::Volume(plate.body), 1e-9);
+  const QZ_BOX_t a = ktest::Box(face), b = ktest::Box(plate.top);
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(a.coord[k], b.coord[k], 1e-12) << k;
+  EXPECT_EQ(KrMSMHasAttributeValue(plate.top, kTWSMCopiedFlatFaceMarker), 1);
+  EXPECT_EQ(KrMSMHasAttributeValue(plate.top, 10007), 0);
+  // Nothing to copy: no face in a copy.
+  EXPECT_FALSE(TWSMCopyBodyWithMarkedFace(0, plate.top, &copy, &face));
+}
+
+// The tray made flat about the top of its base for the curves: the same volume, 2 thick, and that
+// face's SM id read; a flat face without an id stops before the flat is made.
+TEST(FlatPatternCurves, TheFlatForTheCurvesIsMadeAboutTheFlatFace) {
+  const smparts::Tray tray = smparts::MakeTray(0);
+  ASSERT_TRUE(TWSMPlaceSMPartAttribute(tray.body, 2));
+  const QZ_tag_t top = smparts::FirstFace(tray.body, QZ_CLASS_plane, [](QZ_tag_t face, QZ_tag_t) {
+    QZ_BOX_t b{};
+    return QZ_TOPOL_find_box(face, &b) == 0 && std::fabs(b.coord[2] - 2) < 1e-7 && std::fabs(b.coord[5] - 2) < 1e-7 &&
+           std::fabs(b.coord[0] + 100) < 1e-7 && std::fabs(b.coord[4] - 75) < 1e-7;
+  });
+  ASSERT_NE(top, 0);
+  const double volume = kfix::Volume(tray.body);
+  TWSMID expected{}, id{};
+  ASSERT_EQ(TWSMGetSMIDOfEntity(top, &expected), 0);
+  TWSMFlatPlacement placement{};
+  int flat = 0, error = 0;
+  ASSERT_GE(TWSMMakeFlatPatternForCurves(tray.body, 0, 0, &placement, &flat, &id, 1, top, &error), 0);
+  ASSERT_NE(flat, 0);
+  EXPECT_EQ(id.word0, expected.word0);
+  EXPECT_EQ(id.word1, expected.word1);
+  EXPECT_NEAR(kfix::Volume(flat), volume, 1e-9 * volume);
+  const QZ_BOX_t box = ktest::Box(flat);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-9);
+  const QZ_tag_t plain = smfix::MakePlateSolid(20, 10, 1);
+  int untouched = -1;
+  EXPECT_LT(TWSMMakeFlatPatternForCurves(plain, 0, 0, &placement, &untouched, &id, 1,
+                                         snap::Listed(QZ_BODY_ask_faces, plain).front(), &error),
+            0);
+  EXPECT_EQ(untouched, -1);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
@@ -278,6 +279,42 @@ TEST(FlatCorners, AnInnerCornerBetweenPerpendicularBendsStaysSharp) {
 }
 
 // Error cells of the steps after the flattening; the kernel's failure hook makes a step fail.
+// The top of a 10 block split along its diagonal: one new edge of length 10 sqrt 2 and one new
+// face of half the area. A piece along an existing edge, or between vertices off the face, splits
+// nothing and answers 0.
+TEST(FlatCorners, ALineBetweenTwoVerticesSplitsTheFaceOnce) {
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 10);
+  std::vector<QZ_tag_t> corners;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, block)) {
+    double p[3];
+    ASSERT_EQ(TWGetVertexPoint(v, p), 0);
+    if (std::fabs(p[2] - 10) < 1e-9) corners.push_back(v);
+  }
+  ASSERT_EQ(corners.size(), 4u);
+  const auto at = [&](double x, double y) {
+    for (QZ_tag_t v : corners) {
+      double p[3];
+      if (TWGetVertexPoint(v, p) == 0 && std::fabs(p[0] - x) < 1e-9 && std::fabs(p[1] - y) < 1e-9) return v;
+    }
+    return QZ_tag_t{0};
+  };
+  const QZ_tag_t a = at(-5, -5), b = at(5, 5), c = at(5, -5);
+  int face = 0, edge = 0;
+  EXPECT_EQ(TWSMImprintLineOnFace(top, a, c, &face, &edge), 0);
+  const QZ_tag_t bottom = kbt::FaceAt(block, 2, 0);
+  EXPECT_EQ(TWSMImprintLineOnFace(bottom, a, b, &face, &edge), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 6u);
+  ASSERT_EQ(TWSMImprintLineOnFace(top, a, b, &face, &edge), 1);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 7u);
+  EXPECT_NEAR(kbt::Area(face), 50, 1e-9);
+  EXPECT_NEAR(kbt::Area(top), 50, 1e-9);
+  double length = 0;
+  ASSERT_EQ(TWSMGetEdgeLength(edge, &length), 0);
+  EXPECT_NEAR(length, 10 * std::sqrt(2.0), 1e-9);
+  kfix::ExpectValid(block);
+}
+
 TEST(FlattenAsSolidSteps, AFailingStepReportsInItsCellAndIsRolledBackOrKept) {
   const double rounded = kFlatVolume - 16 * (25 - 25 * kPi / 4);
   struct Case {

@@ -544,7 +544,7 @@ TEST(QuadrilateralMerge, AFailedHealingFailsTheMerge) {
   Slit s = MakeSlit();
   ASSERT_NE(s.left, 0);
   const snap::Part before = snap::Take(s.body);
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete_2", QZ_ERROR_modelling_failure), 0);
   EXPECT_EQ(TWSMMergeQuadrilateralFaces(s.left, s.right, 1), static_cast<int>(0x80004005u));
   ASSERT_EQ(QZ_TEST_clear_failures(), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
@@ -564,6 +564,25 @@ TAG_LIST SteppedCorner() {
   EXPECT_EQ(QZ_TEST_boolean(body, 1, &left, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
   EXPECT_EQ(QZ_TEST_boolean(body, 1, &right, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
   return SplitSideBetweenBends(body, 2, 0);
+}
+
+// The stepped corner steps back alike on both sides (parallel pairs one distance apart): regular.
+// The block's corner has parallel second edges (x = -10 and x = 10) but both chains end in the
+// one edge y = 5, so nothing steps back: not regular. A lone face gives no chains: regular.
+TEST(PanelCornerClass, ARegularCornerStepsBackAlikeOnBothSides) {
+  TAG_LIST stepped = SteppedCorner();
+  ASSERT_EQ(stepped.valid_count(), 2);
+  EXPECT_TRUE(TWSMIsRegularPanelCorner(&stepped));
+  TAG_LIST split = SplitCorner(0);
+  ASSERT_EQ(split.valid_count(), 2);
+  TAG_LIST a, b;
+  ASSERT_EQ(TWSMGetPanelCornerEdgeChains(&split, &a, &b), 0);
+  ASSERT_GE(a.count(), 2);
+  ASSERT_GE(b.count(), 2);
+  EXPECT_FALSE(TWSMIsRegularPanelCorner(&split));
+  TAG_LIST one;
+  one.add(stepped[0]);
+  EXPECT_TRUE(TWSMIsRegularPanelCorner(&one));
 }
 
 // Its prism cannot be made (the chain ends run on parallel to each other, so the two lines

@@ -2,8 +2,9 @@
 // radius R outside its sides, up to z = 20, K 1/2) with its four corners closed in one call
 // (gap 0.2, overlap ratio 0.5, version 7), through the exports as a host makes it. Every closure
 // code and the radii R/t 0.5, 1, 3 and 5 appear in some row, with the trimmed bends of treatment
-// 105, whose volume has a closed form. Corners with patches (44), closed bends (106) and reliefs
-// (107, 220, 221, 222) do not yet come back whole from the rebend, so they have no rows here.
+// 105, whose volume has a closed form. Corners with patches (44) and closed bends (106) have no
+// rows here: their flat is not the folded volume and has no closed form. The reliefs' corners have
+// a table of their own below, the round trip only.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +90,32 @@ Row TrimmedRow(const Corner &c, bool flatExports) {
           .flat = FlatBox(c),
           .version = 7,
           .flatExports = flatExports};
+}
+
+// Corners closed with a relief that reaches the material (the circle 107 of diameter t, the slots
+// 221): the unbend and the rebend give the folded part back (volume, box, faces and their ids), or
+// the export that cannot answers 900 with the part as it had it. Each row says which, and why.
+// (The flat is the closed corner's, larger than the folded part by a volume with no closed form,
+// so these rows have no hand formula for it.)
+TEST(CornerRoundTrip, ReliefCornersRoundTripOrAreRefused) {
+  const struct {
+    Corner corner;
+    int expected;
+    const char *why;
+  } rows[] = {
+      {{103, 107, 1, 0.5}, 0, "the rebend cuts the circle again, wrapped on the refolded bend"},
+      {{105, 221, 1, 0.5}, 900, "the rebend refuses the slots: not traced"},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(Name(row.corner) + ": " + row.why);
+    const Part p = ClosedTray(row.corner);
+    ASSERT_EQ(p.status, 0);
+    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+    ASSERT_EQ(bends.size(), 8u);
+    EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, bends, row.corner.t, 7), row.expected);
+    QZ_tag_t body = p.body;
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {

@@ -118,7 +118,7 @@ TEST(DeleteFacesAndHeal, FailedDeletionReportsItsCodeAndChangesNothing) {
   const QZ_tag_t wall = ktest::FaceOfClass(plate, QZ_CLASS_cyl);
   TAG_LIST faces;
   faces.add(wall);
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete", QZ_ERROR_modelling_failure), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete_2", QZ_ERROR_modelling_failure), 0);
   testing::internal::CaptureStderr();
   const int status = TWSMDeleteFacesAndHeal(plate, faces);
   const std::string printed = testing::internal::GetCapturedStderr();

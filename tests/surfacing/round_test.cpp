@@ -156,10 +156,8 @@ TEST(Round, LinearVariableRadiusRemovesTheIntegralOfItsSquare) {
   EXPECT_EQ(KrMApiRound(0, 1, &list, &kind, &start, 0, nullptr, 1, &end, &options, body, &error, &warning, kNamingId,
                         23, 10, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
-  // The kernel's radius law between two points is its fillet builder's interpolation, within 2% of
-  // the straight one; a wrong radius at either end would be off by a quarter or more.
   const double removed = (1 - kPi / 4) * 100 * (4 + 12 + 36) / 3;
-  EXPECT_NEAR(kBlock - kfix::Volume(body), removed, removed * 2e-2);
+  EXPECT_NEAR(kBlock - kfix::Volume(body), removed, removed * 1e-3);
   kfix::ExpectValid(body);
   QZ_ENTITY_delete(1, &body);
 }
@@ -210,10 +208,8 @@ TEST(Round, PointRadiiAreInterpolatedAlongTheChainByArcLength) {
   QZ_MEMORY_free(blends);
   QZ_MEMORY_free(topols);
   ASSERT_EQ(fault, QZ_blend_fault_no_fault_c);
-  // Any other radius at the inner vertices breaks the straight law by far more than the kernel's
-  // interpolation between points strays from it (under 0.5%).
   const double removed = (1 - kPi / 4) * 4 * (1 + 3 + 9) / 3;
-  EXPECT_NEAR(4 * 50 * 20 - kfix::Volume(body), removed, removed * 5e-3);
+  EXPECT_NEAR(4 * 50 * 20 - kfix::Volume(body), removed, removed * 1e-3);
   QZ_ENTITY_delete(1, &body);
 }
 

@@ -229,3 +229,42 @@ TEST(DeformedFaceMapping, RingFoldedAboutItsCircleIsAQuarterTorus) {
 }
 
 }  // namespace
+
+namespace {
+
+int BodiesInSession() {
+  QZ_tag_t partition = 0;
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  EXPECT_EQ(QZ_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+  QZ_MEMORY_free(bodies);
+  return n;
+}
+
+// The boundary check of a torus (u and v 0..2pi) in both families answers 0 and leaves no sheet or
+// wire behind; a failed step answers the kernel's code and also leaves nothing; an entity that is
+// no surface is refused, as is a sphere's v family, whose boundaries are its poles.
+TEST(DeformedFaceCurves, TheBoundaryIsoCurveCheckLeavesNothingBehind) {
+  const QZ_TORUS_sf_t tf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10, 3};
+  QZ_tag_t torus = 0;
+  ASSERT_EQ(QZ_TORUS_create(&tf, &torus), 0);
+  const QZ_SPHERE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 5};
+  QZ_tag_t sphere = 0;
+  ASSERT_EQ(QZ_SPHERE_create(&sf, &sphere), 0);
+  const int bodies = BodiesInSession();
+  EXPECT_EQ(TWSMCompareSurfaceBoundaryIsoCurves(torus, 0), 0);
+  EXPECT_EQ(TWSMCompareSurfaceBoundaryIsoCurves(torus, 1), 0);
+  EXPECT_EQ(TWSMCompareSurfaceBoundaryIsoCurves(sphere, 0), 0);
+  EXPECT_NE(TWSMCompareSurfaceBoundaryIsoCurves(sphere, 1), 0);
+  EXPECT_EQ(BodiesInSession(), bodies);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_CURVE_make_wire_body", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(TWSMCompareSurfaceBoundaryIsoCurves(torus, 0), QZ_ERROR_bad_argument);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_EQ(BodiesInSession(), bodies);
+  const QZ_tag_t block = kbt::Block(1, 1, 1, 0, 0, 0);
+  EXPECT_NE(TWSMCompareSurfaceBoundaryIsoCurves(block, 0), 0);
+  EXPECT_EQ(BodiesInSession(), bodies + 1);
+}
+
+}  // namespace

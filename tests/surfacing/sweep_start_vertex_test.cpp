@@ -1,0 +1,158 @@
+// Where the bead's sweep puts its section on the path: an end vertex on the section plane (the one
+// nearer the plane's point, the first on a tie), the end of the edge crossing the plane (nothing
+// imprinted), the vertex nearest the plane along its normal; an empty path; a ring path given its
+// one vertex; the open ends of a closed wire.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "loft/path_ends.h"
+#include "loft/position_queries.h"
+#include "math/tolerances.h"
+#include "surfacing/sweep_start_vertex.h"
+
+namespace {
+
+std::array<double, 3> At(int vertex) {
+  QZ_tag_t point = 0;
+  QZ_POINT_sf_t sf{};
+  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
+  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
+}
+
+TEST(SweepStartVertex, StartingVertexByTheSectionPlane) {
+  const KrMSectionPlane plane{{0, 0, 0}, {0, 0, 1}};
+  struct Case {
+    const char *what;
+    std::vector<std::array<double, 3>> path;
+    std::array<double, 3> expected;  // NaN x: the first on-plane end in edge order
+  };
+  const double first = std::nan("");
+  for (const Case &c : {
+           Case{"both ends on the plane", {{1, 0, 0}, {1, 0, 5}, {4, 0, 5}, {4, 0, 0}}, {1, 0, 0}},
+           Case{"both ends on the plane, a tie", {{-2, 0, 0}, {-2, 0, 5}, {2, 0, 5}, {2, 0, 0}}, {first, 0, 0}},
+           Case{"crossing mid-edge", {{0, 0, -3}, {0, 0, 7}}, {0, 0, -3}},
+           Case{"crossing mid-edge, nearer the far end", {{0, 0, -8}, {0, 0, 2}, {5, 0, 2}}, {0, 0, 2}},
+           Case{"no contact: nearest along the normal", {{10, 0, 1}, {0, 0, 3}, {0, 0, 8}}, {10, 0, 1}},
+       }) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t path = kbt::PolylineWire(c.path);
+    const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, path);
+    const size_t vertices = kfix::Ask(QZ_BODY_ask_vertices, path).size();
+    int vertex = 0;
+    ASSERT_EQ(KrMGetStartingVertex(int(edges.size()), edges.data(), &plane, &vertex), 0);
+    ASSERT_NE(vertex, 0);
+    std::array<double, 3> expected = c.expected;
+    if (std::isnan(expected[0])) {
+      // The on-plane end met first walking the edges in order.
+      for (QZ_tag_t e : edges) {
+        QZ_tag_t v[2];
+        ASSERT_EQ(QZ_EDGE_ask_vertices(e, v), 0);
+        if (std::fabs(At(v[0])[2]) < 1e-9) expected = At(v[0]);
+        else if (std::fabs(At(v[1])[2]) < 1e-9) expected = At(v[1]);
+        else continue;
+        break;
+      }
+    }
+    const std::array<double, 3> got = At(vertex);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], expected[k], 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_vertices, path).size(), vertices);  // nothing imprinted
+    QZ_ENTITY_delete(1, &path);
+  }
+}
+
+// A ring: the one edge of a disc of radius 10 about the x axis, a closed edge without vertices
+// (this kernel gives a wire made of a full circle a vertex at once, so the disc carries it).
+QZ_tag_t Ring() {
+  const QZ_AXIS2_sf_t at{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}};
+  QZ_tag_t disc = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_circle(10, &at, &disc), 0);
+  return disc;
+}
+
+// A path without vertices (a ring) has no nearest vertex.
+TEST(SweepStartVertex, NearestVertexOfAPathWithoutVertices) {
+  const QZ_tag_t empty = Ring();
+  ASSERT_TRUE(kfix::Ask(QZ_BODY_ask_vertices, empty).empty());
+  const QZ_tag_t section = kbt::SheetZ(2, 2, 0, 0, 0);
+  int vertex = 77;
+  EXPECT_EQ(KrMGetNearestVertex(empty, section, &vertex), 3);
+  EXPECT_EQ(vertex, 0);
+  // A path with vertices: the one nearest the section.
+  const QZ_tag_t path = kbt::PolylineWire({{0, 0, 9}, {0, 0, 4}, {3, 0, 4}});
+  ASSERT_EQ(KrMGetNearestVertex(path, section, &vertex), 0);
+  EXPECT_NEAR(At(vertex)[2], 4.0, 1e-9);
+  EXPECT_NEAR(At(vertex)[0], 0.0, 1e-9);
+  const QZ_tag_t made[3] = {empty, section, path};
+  QZ_ENTITY_delete(3, made);
+}
+
+// A path of one closed edge: a wire of a full circle already has its vertex and is left as it is;
+// a vertexless ring (the disc's edge) is given one by imprinting, which this kernel refuses on a
+// ring: the refusal comes back as the kernel's code and the ring stays as it was.
+TEST(SweepStartVertex, RingPathGetsOneVertexFirst) {
+  const QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, 10};
+  QZ_tag_t circle = 0, wire = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t whole{{0, 2 * tw::kPi}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &whole, &wire), 0);
+  std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, wire);
+  ASSERT_EQ(edges.size(), 1u);
+  const QZ_tag_t section = kbt::SheetZ(2, 2, 0, 10, 0);
+  const KrMSectionPlane plane{{0, 9, 0}, {0, 0, 1}};
+  ASSERT_EQ(TW_SWEEP_check_for_ring_edge_and_imprint_vertex(wire, 1, edges.data(), section, &plane), 0);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_vertices, wire).size(), 1u);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, wire).size(), 1u);
+  const QZ_tag_t ring = Ring();
+  edges = kfix::Ask(QZ_BODY_ask_edges, ring);
+  QZ_tag_t ends[2] = {1, 1};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edges[0], ends), 0);
+  ASSERT_EQ(ends[0], 0);
+  EXPECT_EQ(TW_SWEEP_check_for_ring_edge_and_imprint_vertex(ring, 1, edges.data(), section, &plane),
+            QZ_ERROR_modelling_failure);
+  EXPECT_TRUE(kfix::Ask(QZ_BODY_ask_vertices, ring).empty());
+  const QZ_tag_t made[3] = {wire, ring, section};
+  QZ_ENTITY_delete(3, made);
+}
+
+TEST(SweepStartVertex, OpenWireOfAClosedWire) {
+  const QZ_tag_t closed = kbt::PolylineWire({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 0, 0}});
+  int open = 9, first = 9, second = 9;
+  EXPECT_EQ(KrMOpenWire(closed, &open, &first, &second), 0);
+  EXPECT_EQ(open, 0);
+  EXPECT_EQ(first, 0);
+  EXPECT_EQ(second, 0);
+  // The same chain left open: its two ends, the first the one its edge leaves.
+  const QZ_tag_t chain = kbt::PolylineWire({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}});
+  EXPECT_EQ(KrMOpenWire(chain, &open, &first, &second), 0);
+  EXPECT_EQ(open, 1);
+  ASSERT_NE(first, 0);
+  ASSERT_NE(second, 0);
+  EXPECT_NE(first, second);
+  const QZ_tag_t made[2] = {closed, chain};
+  QZ_ENTITY_delete(2, made);
+}
+
+// The path is turned to leave its start vertex, the rest of the wire following.
+TEST(SweepStartVertex, PathLeavesItsStartVertex) {
+  const QZ_tag_t path = kbt::PolylineWire({{0, 0, 30}, {0, 0, 10}, {0, 0, 0}});
+  const std::vector<QZ_tag_t> vertices = kfix::Ask(QZ_BODY_ask_vertices, path);
+  int start = 0;
+  for (QZ_tag_t v : vertices)
+    if (std::fabs(At(v)[2]) < 1e-9) start = v;
+  ASSERT_NE(start, 0);
+  ASSERT_EQ(OrientTracePath(start), 0);
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, path)) {
+    QZ_tag_t v[2];
+    ASSERT_EQ(QZ_EDGE_ask_vertices(e, v), 0);
+    EXPECT_LT(At(v[0])[2], At(v[1])[2]) << "edge " << e << " runs back towards the start";
+  }
+  QZ_ENTITY_delete(1, &path);
+}
+
+}  // namespace
