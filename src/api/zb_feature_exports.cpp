@@ -922,10 +922,7 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
                                         double punchRadius, double dieRadius, double taperAngle, int32_t dimensionSide,
                                         double cornerRadius, int32_t depthReference, int32_t roundsCode,
                                         int32_t treatmentCode, int32_t computeVersion) {
-  // The feature's own failure status goes back to the host as it is (the frame still rolls
-  // the part back); the frame's failures are 900.
-  int32_t featureStatus = 0;
-  const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
+  return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     if (!direction) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
@@ -935,7 +932,7 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
         TWGetStartPointAndTangentOnProfileGeometry(&geometry, start, start + 3, 0) < 0)
       return TW_EXPORT_FAILED;
     int32_t detail = 0;
-    featureStatus = KrMCreateDimpleDrawnCutout({.dimple = dimple,
+    return KrMCreateDimpleDrawnCutout({.dimple = dimple,
                                        .part = body,
                                        .profile = profile,
                                        .profileSide = profileSide,
@@ -954,9 +951,7 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
                                        .computeVersion = static_cast<unsigned>(computeVersion),
                                        .direction = unit,
                                        .start = start});
-    return featureStatus;
   });
-  return status != 0 && featureStatus != 0 ? featureStatus : status;
 }
 
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3], const double secondPoint[3],

@@ -155,8 +155,8 @@ TEST(Dimple, FailuresLeaveThePlate) {
                                         .direction = direction}),
             static_cast<int>(0x80004005));
   EXPECT_EQ(detail, kKrMDimpleDetailSheetFaces);
-  // Through the export: the driver's status, the part as it was.
-  EXPECT_EQ(Form(p.body, kbt::SheetZ(10, 10, 0, 0, 1), {}), static_cast<int32_t>(0x80004005));
+  // Through the export: 900, the part as it was.
+  EXPECT_EQ(Form(p.body, kbt::SheetZ(10, 10, 0, 0, 1), {}), 900);
   EXPECT_NEAR(kfix::Volume(p.body), before, 1e-9);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), faces);
   const double nan = std::nan("");
