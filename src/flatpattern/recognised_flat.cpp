@@ -22,6 +22,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/body_unions.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "sheetmetal/marker_attributes.h"
@@ -667,4 +668,29 @@ PartOutcome TWSMBuildFlatBodyOfRecognizedPart(PartOutcome *outcome, int *body, i
   }
   *flatBody = work.flat;
   return TWSMFinishOutcome(outcome, TW_OK);
+}
+
+int TWSMMarkRipReliefEdgesOfFace(int face) {
+  TAG_LIST neighbours;
+  if (!TWSMGetAdjacentFaces(face, &neighbours)) return TW_E_FAIL;
+  for (int neighbour : neighbours.to_vector()) {
+    if (!SMSMFaceHasRipReliefAttribute(neighbour)) continue;
+    int edge = 0;
+    if (TWSMFindCommonEdgeOfFaces(face, neighbour, &edge) != 0 || !edge ||
+        KrMSMPutAttribute(edge, kTWSMRipReliefBorderMarker) != 0)
+      return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
+int TWSMPlaceRipReliefOnMarkedEdges(int body) {
+  TAG_LIST edges;
+  if (KrMSMFindEdgesWithAttributeValue(body, kTWSMRipReliefBorderMarker, &edges) != 0) return TW_E_FAIL;
+  for (int edge : edges.to_vector()) {
+    bool ok = false;
+    for (int face : TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok))
+      if (!TWSMHasSMFaceAttribute(face, nullptr) && TWSMPlaceRipReliefAttribute(&face) != 0) return TW_E_FAIL;
+    if (!ok) return TW_E_FAIL;
+  }
+  return TW_OK;
 }

@@ -53,6 +53,14 @@ struct TWSMSharpBendSizes {
 // The bend attributes of the sharp-bend edge and of its other-layer bend on the near (facing
 // against the direction) and far caps of each piece; nonzero success, 0 failure.
 [[nodiscard]] int TWSMCopyBendAttrsToFlatBendFaces(int edge, const TAG_LIST &bodies, const TWVector3 &direction);
+// The marker that carries a face's rip-relief borders from the part onto its flat slab.
+inline constexpr int kTWSMRipReliefBorderMarker = 3949;
+// Marks the face's common edge with each neighbour that carries the rip-relief marker; 0 or
+// 0x80004005.
+[[nodiscard]] int TWSMMarkRipReliefEdgesOfFace(int face);
+// Each face of the body's marked edges that is no sheet-metal face gets the rip-relief marker;
+// 0 or 0x80004005.
+[[nodiscard]] int TWSMPlaceRipReliefOnMarkedEdges(int body);
 // *out 1 when an edge of the face carries a bend attribute (of the id, when given).
 [[nodiscard]] int TWSMFaceHasSharpBendEdge(int face, int *out, const TWSMID *id);
 // The two faces the sharp-bend edge joins, in the kernel's order.

@@ -71,6 +71,11 @@ int LoopTypeOfEdgeOnFace(int edge, int face) {
 
 // The first line of each tag in map order.
 using LineIndex = std::unordered_map<int, const CVHLLine *>;
+LineIndex IndexLines(const CVHLEntityItem &item) {
+  LineIndex lines;
+  for (const auto &[key, line] : item.lines) lines.emplace(key.tag, line.get());
+  return lines;
+}
 
 // Class 3: the edge between a sheet face and a formed region. On an inner loop of the sheet face
 // the whole loop is the rim of a formed region; elsewhere it is a plain line.
@@ -204,11 +209,17 @@ bool TWSMGetRenderedEdgeClass(int edge, const TWSMLayerPlane *top, const TWSMLay
   return true;
 }
 
+bool TWSMClassifyInnerLoopOfEdge(CVHLSegment *segment, const CVHLLine *line, const CVHLEntityItem *item,
+                                 const TWSMSharedCurve &curve, const int *side, int edge, const TWSMLayerPlane *top,
+                                 TWSMClassifiedPieces *out) {
+  if (!segment || !line || !item || !side || !top || !out) return false;
+  return ClassifyInnerLoopOfEdge(segment, curve, *side, edge, IndexLines(*item), top, out);
+}
+
 bool TWSMClassifyRenderedEdges(const CVHLEntityItem *item, const TWSMLayerPlane *top, const TWSMLayerPlane *bottom,
                                TWSMClassifiedPieces *out) {
   if (!item || !top || !bottom || !out) return false;
-  LineIndex lines;
-  for (const auto &[key, line] : item->lines) lines.emplace(key.tag, line.get());
+  const LineIndex lines = IndexLines(*item);
   for (const auto &[key, line] : item->lines) {
     const int tag = key.tag;
     if (!line->curve.curve) continue;  // a line type with nothing to draw

@@ -40,6 +40,13 @@ struct TWSMClassifiedPieces {
 
 [[nodiscard]] bool TWSMClassifyRenderedEdges(const CVHLEntityItem *item, const TWSMLayerPlane *top,
                                              const TWSMLayerPlane *bottom, TWSMClassifiedPieces *out);
+// A segment of a line between a sheet face and a formed region (the line of the edge): on an inner
+// loop of the sheet face the segment and every visible segment of the loop's other edges become
+// the formed region's rim on the side; elsewhere the segment is a plain line. The loop's lines are
+// looked up in the item. False when a query or projection fails.
+[[nodiscard]] bool TWSMClassifyInnerLoopOfEdge(CVHLSegment *segment, const CVHLLine *line, const CVHLEntityItem *item,
+                                               const TWSMSharedCurve &curve, const int *side, int edge,
+                                               const TWSMLayerPlane *top, TWSMClassifiedPieces *out);
 // False when the edge is to be left out.
 [[nodiscard]] bool TWSMGetRenderedEdgeClass(int edge, const TWSMLayerPlane *top, const TWSMLayerPlane *bottom,
                                             int *edgeClass, int *side);

@@ -263,6 +263,19 @@ TWSMFaceCarrier BendCarrier(const TWSMBendMapping &m) {
 
 }  // namespace
 
+int TWSMMakeMappedLoopSheet(int loop, int oldSurface, int startCurve, int newSurface, int farCurve, double radius,
+                            int developed, int isV, int side, int *sheet) {
+  const TWSMBendMapping m{.oldSurface = oldSurface,
+                          .newSurface = newSurface,
+                          .isV = isV,
+                          .startCurve = startCurve,
+                          .farCurve = farCurve,
+                          .radius = radius,
+                          .developed = developed,
+                          .side = side};
+  return TWSMMakeCarriedLoopSheet(BendCarrier(m), loop, false, sheet);
+}
+
 int TWSMMapEdgeCurveAcrossBend(const TWSMBendMapping &m, int edge, int *curve) {
   return TWSMCarryEdgeCurve(BendCarrier(m), edge, curve);
 }

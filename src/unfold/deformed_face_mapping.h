@@ -38,6 +38,11 @@ struct TWSMBendMapping {
 // onto Cs or Cf within 1e-7. 0 or 0x80004005.
 [[nodiscard]] int TWSMMapEdgeCurveAcrossBend(const TWSMBendMapping &m, int edge, int *curve);
 
+// A sheet face on the new surface bounded by the loop carried across the bend (from Cs on the old
+// surface to Cf on the new, neutral radius R). 0 or 0x80004005.
+[[nodiscard]] int TWSMMakeMappedLoopSheet(int loop, int oldSurface, int startCurve, int newSurface, int farCurve,
+                                          double radius, int developed, int isV, int side, int *sheet);
+
 // The sheet of the face G carried across (one face on the new surface, G's attribute and index),
 // oriented as G faces where it meets Cs. A non-negative status, or 0x80004005.
 [[nodiscard]] int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int anchorFace, int *sheet);

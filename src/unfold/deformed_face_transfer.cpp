@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "unfold/deformed_face_mapping.h"
 #include "unfold/deformed_geometry.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -187,6 +188,54 @@ int TWSMTransferEdgeByFrame(int edge, const TWSMTransferTarget &t, int *curve, d
   return 0;
 }
 
+namespace {
+
+// Faces carried onto the target: points transferred, spline curves laid on the new surface, and in
+// mode 1 straight and circular edges square to Cold moved rigidly.
+TWSMFaceCarrier TargetCarrier(const TWSMTransferTarget &t) {
+  TWSMFaceCarrier c;
+  c.map = [t](const TWPoint3 &p, TWPoint3 *q) {
+    double o[3];
+    if (!TWSMTransferPointOntoTarget(t, p, o)) return false;
+    *q = {o[0], o[1], o[2]};
+    return true;
+  };
+  c.newSurface = t.newSurface;
+  c.nearCurve = t.newCurve;
+  c.farCurve = t.newEndCurve;
+  c.layOnSurface = true;
+  if (t.mode == 1)
+    c.rigid = [t](int edge, int *curve, double interval[2]) {
+      return TWSMTransferEdgeByFrame(edge, t, curve, interval);
+    };
+  return c;
+}
+
+}  // namespace
+
+int TWSMTransferEdgeEndPoints(int edge, const TWSMTransferTarget &t, TWPoint3 *start, TWPoint3 *end, TWPoint3 *mid) {
+  double a[3], b[3], m[3];
+  if (!start || !end || !mid || TW_EDGE_ask_end_points(edge, a, b) == 0 || TWSMGetEdgeMidPoint(edge, m) != 0) return 0;
+  double out[3][3];
+  if (!TWSMTransferPointOntoTarget(t, TWPointFrom(a), out[0]) || !TWSMTransferPointOntoTarget(t, TWPointFrom(b), out[1]) ||
+      !TWSMTransferPointOntoTarget(t, TWPointFrom(m), out[2]))
+    return 0;
+  *start = TWPointFrom(out[0]);
+  *end = TWPointFrom(out[1]);
+  *mid = TWPointFrom(out[2]);
+  return 1;
+}
+
+int TWSMTransferEdgeCurve(int edge, const TWSMTransferTarget &t, int *curve) {
+  TWSMFaceCarrier c = TargetCarrier(t);
+  c.rigid = nullptr;  // the curve through the transferred samples, whatever the edge's kind
+  return TWSMCarryEdgeCurve(c, edge, curve);
+}
+
+int TWSMMakeTransferredLoopSheet(int loop, const TWSMTransferTarget &t, int *sheet) {
+  return TWSMMakeCarriedLoopSheet(TargetCarrier(t), loop, false, sheet);
+}
+
 int TWSMTransferFaceOntoTarget(int face, const TWSMTransferTarget &t, int featureType, unsigned computeVersion,
                                int *sheet) {
   // A face that hangs on its Face1Id face without touching it along an edge has no curve to
@@ -204,21 +253,7 @@ int TWSMTransferFaceOntoTarget(int face, const TWSMTransferTarget &t, int featur
   }
   const int outerLoop = TWSMPickOuterLoop(face);
   if (!outerLoop) return kFail;
-  TWSMFaceCarrier c;
-  c.map = [t](const TWPoint3 &p, TWPoint3 *q) {
-    double o[3];
-    if (!TWSMTransferPointOntoTarget(t, p, o)) return false;
-    *q = {o[0], o[1], o[2]};
-    return true;
-  };
-  c.newSurface = t.newSurface;
-  c.nearCurve = t.newCurve;
-  c.farCurve = t.newEndCurve;
-  c.layOnSurface = true;
-  if (t.mode == 1)
-    c.rigid = [t](int edge, int *curve, double interval[2]) {
-      return TWSMTransferEdgeByFrame(edge, t, curve, interval);
-    };
+  const TWSMFaceCarrier c = TargetCarrier(t);
   CTWScratchBody carried;
   if (TWSMCarryFace(c, face, outerLoop, carried.Out()) != 0) return kFail;
   int result = carried.Get();

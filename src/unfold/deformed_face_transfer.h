@@ -33,6 +33,14 @@ struct TWSMTransferTarget {
 // moved copy of its curve and the interval between its carried ends. 0, or 0x80004005 when the
 // edge is of another kind, not square, or a query fails.
 [[nodiscard]] int TWSMTransferEdgeByFrame(int edge, const TWSMTransferTarget &t, int *curve, double interval[2]);
+// The edge's start, end and mid points carried onto the target: 1 when all three are, else 0.
+[[nodiscard]] int TWSMTransferEdgeEndPoints(int edge, const TWSMTransferTarget &t, TWPoint3 *start, TWPoint3 *end,
+                                            TWPoint3 *mid);
+// The edge's curve through its transferred samples, ends snapped onto Cnew or the new end curve
+// within 1e-7. 0 or 0x80004005.
+[[nodiscard]] int TWSMTransferEdgeCurve(int edge, const TWSMTransferTarget &t, int *curve);
+// A sheet face on the new surface bounded by the loop's transferred edges. 0 or 0x80004005.
+[[nodiscard]] int TWSMMakeTransferredLoopSheet(int loop, const TWSMTransferTarget &t, int *sheet);
 // The sheet of the face carried onto the target (its attribute and index kept); 0x80004005 on
 // failure. A face hanging on its Face1Id face without a common edge cannot be carried.
 [[nodiscard]] int TWSMTransferFaceOntoTarget(int face, const TWSMTransferTarget &t, int featureType,

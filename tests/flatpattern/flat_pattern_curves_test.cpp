@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_local.h>
+#include <qz/qz_test.h>
 
 #include <cmath>
 #include <memory>
@@ -374,6 +376,86 @@ TEST(FlatPatternCurves, TheFlatForTheCurvesIsMadeAboutTheFlatFace) {
                                          snap::Listed(QZ_BODY_ask_faces, plain).front(), &error),
             0);
   EXPECT_EQ(untouched, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// A plate 50 x 30 x 1 with a frustum rising from its top (10 x 10 at z = 1, its walls leaning
+// in): the frustum's foot is an inner loop of the sheet face, four edges seen from above. The
+// segment of one of them makes the whole rim the formed region's, on the side given.
+TEST(FlatPatternCurves, AnEdgeOnAnInnerLoopOfTheSheetFaceTakesTheWholeRim) {
+  const smfix::Plate plate = smfix::MakePlate(50, 30, 1);
+  const QZ_BOX_t plateBox = ktest::Box(plate.body);
+  const double cx = (plateBox.coord[0] + plateBox.coord[3]) / 2, cy = (plateBox.coord[1] + plateBox.coord[4]) / 2;
+  QZ_tag_t boss = kbt::Block(10, 10, 3, cx, cy, plateBox.coord[5]);
+  const QZ_VECTOR_t up{{0, 0, 1}};
+  for (QZ_tag_t side : kfix::Ask(QZ_BODY_ask_faces, boss)) {
+    const QZ_BOX_t b = ktest::Box(side);
+    if (b.coord[5] - b.coord[2] < 1) continue;  // the top and the bottom
+    QZ_tag_t foot = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, side)) {
+      const QZ_BOX_t eb = ktest::Box(e);
+      if (std::fabs(eb.coord[5] - plateBox.coord[5]) < 1e-9 && std::fabs(eb.coord[2] - plateBox.coord[5]) < 1e-9)
+        foot = e;
+    }
+    ASSERT_NE(foot, 0);
+    QZ_FACE_taper_o_t options{};
+    options.o_t_version = 9;
+    QZ_local_r_t results{};
+    ASSERT_EQ(QZ_FACE_taper(1, &side, &foot, &up, -0.3, 1e-6, &options, nullptr, &results), 0);
+    QZ_local_r_f(&results);
+  }
+  ASSERT_LT(kfix::Volume(boss), 300);
+  ASSERT_EQ(QZ_TEST_boolean(plate.body, 1, &boss, QZ_TEST_unite_c, QZ_LOGICAL_false), 0);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMIDOfEntity(plate.top, &id), 0);
+  int flatFace = plate.top;
+  TWSMLayerPlane top{}, bottom{};
+  ASSERT_TRUE(TWSMGetFlatFacePlanes(&flatFace, plate.body, &id, &top, &bottom));
+  CVHLRenderer renderer;
+  ASSERT_TRUE(TWSMRenderFlatBody(plate.body, &top, &renderer));
+  const CVHLEntityItem *item = renderer.GetItem(0);
+  ASSERT_NE(item, nullptr);
+  // The rim: the edges of the sheet face's inner loop.
+  std::vector<const CVHLLine *> rim;
+  for (const auto &[key, line] : item->lines) {
+    bool onTop = false;
+    for (QZ_tag_t f : kfix::Ask(QZ_EDGE_ask_faces, line->tag)) onTop = onTop || f == flatFace;
+    const QZ_BOX_t b = ktest::Box(line->tag);
+    if (onTop && b.coord[0] > cx - 6 && b.coord[3] < cx + 6) rim.push_back(line.get());
+  }
+  ASSERT_EQ(rim.size(), 4u);
+  size_t visible = 0;
+  for (const CVHLLine *line : rim)
+    for (const auto &s : line->segments) visible += (s->flags & TWVHL_SEG_INVISIBLE) ? 0 : 1;
+  ASSERT_GE(visible, 4u);
+  TWSMSharedCurve curve = TWSMMakeSharedCurve();
+  int degenerate = 0;
+  ASSERT_GE(rim[0]->ProjectToView(&top, curve.get(), &degenerate, 0), 0);
+  const int side = 1;
+  TWSMClassifiedPieces pieces;
+  ASSERT_TRUE(TWSMClassifyInnerLoopOfEdge(rim[0]->segments[0].get(), rim[0], item, curve, &side, rim[0]->tag, &top,
+                                          &pieces));
+  EXPECT_EQ(pieces.pieces.size(), visible);
+  for (const TWSMClassifiedPiece &p : pieces.pieces) {
+    EXPECT_EQ(p.pieceClass, TWSM_CLASS_FORMED);
+    EXPECT_EQ(p.side, side);
+  }
+  // An edge of the outline lies on the sheet face's outer loop: a plain line.
+  TWSMClassifiedPieces outline;
+  for (const auto &[key, line] : item->lines) {
+    const QZ_BOX_t b = ktest::Box(line->tag);
+    if (std::fabs(b.coord[0] - plateBox.coord[0]) > 1e-9 || std::fabs(b.coord[3] - plateBox.coord[0]) > 1e-9 ||
+        std::fabs(b.coord[2] - plateBox.coord[5]) > 1e-9 || line->segments.empty())
+      continue;
+    ASSERT_TRUE(TWSMClassifyInnerLoopOfEdge(line->segments[0].get(), line.get(), item, curve, &side, line->tag, &top,
+                                            &outline));
+    break;
+  }
+  ASSERT_EQ(outline.pieces.size(), 1u);
+  EXPECT_EQ(outline.pieces[0].pieceClass, TWSM_CLASS_PLAIN);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "qz/qz_geom.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/ref_thickness.h"
@@ -605,6 +606,33 @@ TEST(Recognition, DeleteMultipleFabKeepsTheLastOfThree) {
   result = -1;
   EXPECT_EQ(ZB_api_DeleteMultipleFABAttributes(987654, &result), 0);
   EXPECT_EQ(result, 0);
+}
+
+// A face's borders with rip-relief faces are marked (and no other edge), and the marks carry the
+// rip relief onto the faces beside them that are no sheet-metal faces.
+TEST(RecognisedFlat, RipReliefBordersAreMarkedAndCarryTheReliefOnward) {
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  int side = kbt::FaceAt(block, 0, 5), top = kbt::FaceAt(block, 2, 10);
+  ASSERT_EQ(TWSMPlaceRipReliefAttribute(&side), 0);
+  ASSERT_EQ(TWSMMarkRipReliefEdgesOfFace(top), 0);
+  TAG_LIST marked;
+  ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(block, kTWSMRipReliefBorderMarker, &marked), 0);
+  ASSERT_EQ(marked.valid_count(), 1);
+  int border = 0;
+  ASSERT_EQ(TWSMFindCommonEdgeOfFaces(top, side, &border), 0);
+  EXPECT_EQ(marked[0], border);
+
+  const QZ_tag_t other = kbt::Block(10, 10, 10, 0, 0, 0);
+  int otherTop = kbt::FaceAt(other, 2, 10), otherSide = kbt::FaceAt(other, 1, -5), edge = 0;
+  ASSERT_EQ(ZB_api_PlaceSMFaceAttribute(otherTop, nullptr), 0);
+  ASSERT_EQ(TWSMFindCommonEdgeOfFaces(otherTop, otherSide, &edge), 0);
+  ASSERT_EQ(KrMSMPutAttribute(edge, kTWSMRipReliefBorderMarker), 0);
+  ASSERT_EQ(TWSMPlaceRipReliefOnMarkedEdges(other), 0);
+  EXPECT_TRUE(SMSMFaceHasRipReliefAttribute(otherSide));
+  EXPECT_FALSE(SMSMFaceHasRipReliefAttribute(otherTop));
+  TAG_LIST relieved;
+  ASSERT_EQ(TWSMGetRipReliefFaces(&other, &relieved), 0);
+  EXPECT_EQ(relieved.valid_count(), 1);
 }
 
 }  // namespace

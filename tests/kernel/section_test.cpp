@@ -100,6 +100,73 @@ TEST(KernelSection, SheetAndWireBySurface) {
   QZ_ENTITY_delete(5, all);
 }
 
+// A solid unit sphere made from its surface over the whole parameter box.
+QZ_tag_t SolidSphere() {
+  QZ_tag_t sphere = 0, sheet = 0;
+  const QZ_SPHERE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 1};
+  EXPECT_EQ(QZ_SPHERE_create(&sf, &sphere), 0);
+  const double pi = std::acos(-1.0);
+  const QZ_UVBOX_t box{{0, -pi / 2, 2 * pi, pi / 2}};
+  EXPECT_EQ(QZ_SURF_make_sheet_body(sphere, &box, &sheet), 0);
+  std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
+  int n = 0;
+  QZ_tag_t *solids = nullptr;
+  EXPECT_EQ(QZ_FACE_make_solid_bodies(static_cast<int>(faces.size()), faces.data(), QZ_FACE_heal_no_c,
+                                      QZ_LOGICAL_false, &n, &solids, nullptr),
+            0);
+  EXPECT_EQ(n, 1);
+  const QZ_tag_t solid = n ? solids[0] : 0;
+  QZ_MEMORY_free(solids);
+  QZ_ENTITY_delete(1, &sheet);
+  QZ_ENTITY_delete(1, &sphere);
+  return solid;
+}
+
+// A plane that misses the target does not divide it: the target stays whole on its side, kept
+// unchanged when the fence keeps that side and deleted when it does not.
+TEST(KernelSection, ASurfaceMissingTheTargetKeepsOrDropsItWhole) {
+  const double pi = std::acos(-1.0);
+  struct Case {
+    const char *name;
+    double plane_z;  // the plane's normal is +z
+    int fence;
+    bool kept;
+    bool in_front;  // the side whose list holds the target when kept
+  } cases[] = {
+      {"behind, keep back", 3, QZ_section_keep_back_c, true, false},
+      {"behind, keep front", 3, QZ_section_keep_front_c, false, false},
+      {"behind, keep both", 3, QZ_section_keep_both_c, true, false},
+      {"in front, keep front", -3, QZ_section_keep_front_c, true, true},
+      {"in front, keep back", -3, QZ_section_keep_back_c, false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t ball = SolidSphere();
+    ASSERT_NE(ball, 0);
+    const double before = Volume(ball);
+    ASSERT_NEAR(before, 4 * pi / 3, 1e-6);
+    QZ_tag_t plane = 0;
+    const QZ_PLANE_sf_t pl{{{{0, 0, c.plane_z}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+    ASSERT_EQ(QZ_PLANE_create(&pl, &plane), 0);
+    QZ_BODY_section_o_t o{4, c.fence, 0, 0, 0, 21811, 1e-5, 0, 0, 0};
+    QZ_section_r_t r{};
+    ASSERT_EQ(QZ_BODY_section_with_surf(ball, plane, &o, &r), 0);
+    EXPECT_EQ(r.status, QZ_section_result_success_c);
+    EXPECT_EQ(r.n_section_faces, 0);
+    EXPECT_EQ(r.n_front, c.kept && c.in_front ? 1 : 0);
+    EXPECT_EQ(r.n_back, c.kept && !c.in_front ? 1 : 0);
+    EXPECT_EQ(Alive(ball), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(c.in_front ? r.front[0] : r.back[0], ball);
+      EXPECT_NEAR(Volume(ball), before, 1e-9);
+      ExpectValid(ball);
+      QZ_ENTITY_delete(1, &ball);
+    }
+    QZ_section_r_f(&r);
+    QZ_ENTITY_delete(1, &plane);
+  }
+}
+
 TEST(KernelIntersect, CurvesWithCurves) {
   QZ_tag_t x_axis = Line(0, 0, 0, 1, 0, 0), across = Line(3, -5, 0, 0, 1, 0), along = Line(5, 0, 0, 1, 0, 0);
   QZ_tag_t circle = 0;

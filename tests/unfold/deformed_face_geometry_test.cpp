@@ -83,6 +83,32 @@ TEST(DeformedFaceMapping, DevelopingUnrollsTheArcLength) {
   }
 }
 
+// The quarter of that cylinder between the start line (0, y, 0.5) and the side (2.5, y, 3), 10
+// long in y, developed: its loop becomes a flat strip 2.5 pi / 2 by 10 on the plane z = 0.5.
+TEST(DeformedFaceMapping, ALoopDevelopedIsAStripOfItsArcLength) {
+  QZ_tag_t plane = 0;
+  const QZ_PLANE_sf_t sf{{{{0, 0, 0.5}}, {{0, 0, -1}}, {{1, 0, 0}}}};
+  ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+  const QZ_tag_t cylinder = CylinderSurface(2.5, 0, 3);
+  // u runs from the side (u 0, along x) down to the start line (u pi / 2, along -z).
+  const QZ_UVBOX_t box{{0, 0, kPi / 2, 10}};
+  QZ_tag_t quarter = 0, face = 0;
+  ASSERT_EQ(QZ_SURF_make_sheet_body(cylinder, &box, &quarter), 0);
+  ASSERT_EQ(QZ_BODY_ask_first_face(quarter, &face), 0);
+  ASSERT_NEAR(kbt::Area(face), 2.5 * kPi / 2 * 10, 1e-6);
+  const std::vector<QZ_tag_t> loops = kfix::Ask(QZ_FACE_ask_loops, face);
+  ASSERT_EQ(loops.size(), 1u);
+  int sheet = 0;
+  ASSERT_EQ(TWSMMakeMappedLoopSheet(loops[0], cylinder, kbt::Line(0, 0, 0.5, 0, 1, 0), plane, 0, 2.5, 1, 0, 1, &sheet),
+            0);
+  EXPECT_NEAR(kbt::Area(sheet), 2.5 * kPi / 2 * 10, 1e-6);
+  const QZ_BOX_t flat = ktest::Box(sheet);
+  EXPECT_NEAR(flat.coord[2], 0.5, 1e-6);
+  EXPECT_NEAR(flat.coord[5], 0.5, 1e-6);
+  EXPECT_NEAR(flat.coord[3] - flat.coord[0], 2.5 * kPi / 2, 1e-6);
+  EXPECT_NEAR(flat.coord[4] - flat.coord[1], 10, 1e-6);
+}
+
 TEST(DeformedFaceMapping, RepeatedPointsAreDroppedAndTheSplineMadeAgain) {
   int curve = 0;
   const std::vector<TWPoint3> points = {{0, 0, 0}, {1, 1, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {3, 1, 0}};

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
+#include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
 
 namespace {
@@ -99,6 +101,50 @@ TEST(DeformedFaceTransfer, ALineEdgeSquareToTheAnchorMovesRigidly) {
   }
   // An edge along the axis is not square to it.
   EXPECT_NE(TWSMTransferEdgeByFrame(kbt::LineEdge(1, 0, 0, 1, 5, 0), t, &curve, interval), 0);
+}
+
+// The same development of the plane z = 0 onto x = 0 about the y axis, for a whole 4 x 6 face
+// (x 0..4, y 0..6): its edge y = 3 keeps its ends and length, carried as points or as a curve,
+// and the loop becomes a 4 x 6 sheet on the plane x = 0.
+TEST(DeformedFaceTransfer, AFaceDevelopedAboutItsAnchorKeepsItsEdgesAndArea) {
+  const QZ_tag_t axis = kbt::Line(0, 0, 0, 0, 1, 0);
+  QZ_tag_t from = 0, onto = 0;
+  const QZ_PLANE_sf_t z0{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}}, x0{{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}};
+  ASSERT_EQ(QZ_PLANE_create(&z0, &from), 0);
+  ASSERT_EQ(QZ_PLANE_create(&x0, &onto), 0);
+  const TWSMTransferTarget t{static_cast<int>(from), static_cast<int>(axis), 0, 1, 1, 0, static_cast<int>(axis), 1.0,
+                             static_cast<int>(onto), static_cast<int>(axis), 0, 1, 1};
+  const QZ_tag_t edge = kbt::LineEdge(0, 3, 0, 4, 3, 0);
+  TWPoint3 start{}, end{}, mid{};
+  ASSERT_EQ(TWSMTransferEdgeEndPoints(edge, t, &start, &end, &mid), 1);
+  EXPECT_NEAR(TWDistance(start, TWPoint3{0, 3, 0}), 0, 1e-8);
+  EXPECT_NEAR(std::fabs(end.z), 4, 1e-8);
+  EXPECT_NEAR(TWDistance(end, TWPoint3{0, 3, end.z}), 0, 1e-8);
+  EXPECT_NEAR(TWDistance(mid, TWPoint3{0, 3, end.z / 2}), 0, 1e-8);
+  int curve = 0;
+  ASSERT_EQ(TWSMTransferEdgeCurve(edge, t, &curve), 0);
+  QZ_INTERVAL_t interval{};
+  ASSERT_EQ(QZ_CURVE_ask_interval(curve, &interval), 0);
+  double length = 0;
+  ASSERT_EQ(QZ_CURVE_find_length(curve, &interval, &length), 0);
+  EXPECT_NEAR(length, 4, 1e-6);
+
+  const QZ_tag_t sheet = kbt::SheetZ(4, 6, 2, 3, 0);
+  QZ_tag_t face = 0;
+  ASSERT_EQ(QZ_BODY_ask_first_face(sheet, &face), 0);
+  const std::vector<QZ_tag_t> loops = kfix::Ask(QZ_FACE_ask_loops, face);
+  ASSERT_EQ(loops.size(), 1u);
+  int carried = 0;
+  ASSERT_EQ(TWSMMakeTransferredLoopSheet(loops[0], t, &carried), 0);
+  EXPECT_NEAR(kbt::Area(carried), 24, 1e-6);
+  const QZ_BOX_t box = ktest::Box(carried);
+  // The kernel's boxes are padded by 1e-7.
+  EXPECT_NEAR(box.coord[0], 0, 1e-6);
+  EXPECT_NEAR(box.coord[3], 0, 1e-6);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 6, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 4, 1e-6);
+  // A dead loop carries nothing.
+  EXPECT_NE(TWSMMakeTransferredLoopSheet(0, t, &carried), 0);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include "geometry_access.h"
 #include "surface_project.h"
 
+#include <qz/qz_ext.h>
+
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepGProp.hxx>
@@ -35,6 +37,11 @@
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <GeomAPI_IntCS.hxx>
+#include <ElCLib.hxx>
+#include <limits>
+#include <gp_Mat.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_Failure.hxx>
 #include <TopTools_MapOfShape.hxx>
@@ -48,7 +55,9 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -117,10 +126,12 @@ QZ_error_t add_edge_data(const Session &s, const TopoRef &body, const QZ_FACE_re
 }
 
 // Runs a change built per face and writes the results; *status holds the local status.
+// `complete`, when given, adds what depends on the other faces' new surfaces before the change runs.
 template <class PerFace>
 QZ_error_t change_faces(Session &s, int n_faces, const QZ_tag_t *faces, bool check_fa_fa, int *status,
                         std::vector<TrackRecord> *tracking, PerFace &&per_face,
-                        const QZ_FACE_replace_surfs_o_t *edge_data = nullptr) {
+                        const QZ_FACE_replace_surfs_o_t *edge_data = nullptr,
+                        const std::function<QZ_error_t(const TopoRef &, LocalChange *)> &complete = nullptr) {
   TopoRef body;
   std::vector<int> idx;
   if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
@@ -132,6 +143,8 @@ QZ_error_t change_faces(Session &s, int n_faces, const QZ_tag_t *faces, bool che
     if (!nf.surface.IsNull()) change.faces[key(f)] = nf;
   }
   if (QZ_error_t e = add_edge_data(s, body, edge_data, &change)) return e;
+  if (complete)
+    if (QZ_error_t e = complete(body, &change)) return e;
   *status = change.empty() ? QZ_local_status_ok_c : change_body(s, body.body, change, check_fa_fa, tracking);
   return QZ_ERROR_no_errors;
 }
@@ -389,6 +402,21 @@ std::unordered_set<QZ_tag_t> &detached() {
   return set;
 }
 
+// Vertices given their point by QZ_VERTEX_attach_points. While their body still has detached
+// topology (it is being rebuilt piece by piece) a curve attached later does not move them.
+std::unordered_set<QZ_tag_t> &placed() {
+  static std::unordered_set<QZ_tag_t> set;
+  return set;
+}
+
+bool has_detached(Session &s, QZ_tag_t body) {
+  for (QZ_tag_t t : detached()) {
+    TopoRef r;
+    if (!resolve(s, t, 0, &r) && r.body == body) return true;
+  }
+  return false;
+}
+
 // Attaches geometry to topology of possibly several bodies, one change per body.
 template <class Add>
 QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geoms, int cls, Add &&add) {
@@ -400,6 +428,8 @@ QZ_error_t attach(Session &s, int n, const QZ_tag_t *topols, const QZ_tag_t *geo
     auto &[body, change] = per_body[r.body];
     body = r;
     if (QZ_error_t e = add(r, geoms[i], &change)) return e;
+    for (size_t f = 0; f < r.bd->faces.size(); ++f)
+      if (is_detached(r.bd->faces[f])) change.stale_faces.insert(key(r.v->face_shapes[f]));
   }
   for (auto &[tag, entry] : per_body)
     if (!local_ok(change_body(s, tag, entry.second, false, nullptr, false))) return QZ_ERROR_modelling_failure;
@@ -743,51 +773,224 @@ extern "C" QZ_error_t QZ_FACE_replace_with_sheet(int n_faces, const QZ_tag_t *fa
   });
 }
 
+namespace {
+
+// A cylinder remade at a radius between its two tangent neighbours, their surfaces as the change
+// leaves them (planes): its axis moves to lie that radius from each on the side it lay, and the
+// edges it shares with them follow by intersection. Null with the status when it has no two such
+// neighbours or they do not hold it.
+QZ_error_t cylinder_between_neighbours(const TopoRef &body, const TopoDS_Face &f, std::optional<double> radius,
+                                       const LocalChange &change, Handle(Geom_Surface) *out,
+                                       std::vector<std::pair<TopoDS_Edge, Handle(Geom_Curve)>> *tangent_lines,
+                                       std::vector<std::pair<TopoDS_Vertex, gp_Pnt>> *line_ends) {
+  constexpr double kParallel = 1e-9;  // radians: an edge along the axis, planes not parallel
+  Handle(Geom_Surface) s = BRep_Tool::Surface(f);
+  while (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(s)) s = t->BasisSurface();
+  const Handle(Geom_CylindricalSurface) cyl = Handle(Geom_CylindricalSurface)::DownCast(s);
+  if (cyl.IsNull()) return QZ_ERROR_wrong_class;
+  const double r = radius ? *radius : cyl->Radius();
+  if (!(r > Precision::Confusion()) || !std::isfinite(r)) return QZ_ERROR_bad_argument;
+  const gp_Ax3 &ax = cyl->Position();
+  const gp_Dir a = ax.Direction();
+  const gp_Pnt c = ax.Location();
+  // The neighbours across the edges that run along the axis.
+  TopTools_IndexedDataMapOfShapeListOfShape faces_of, faces_at;
+  map_shapes_and_ancestors(body.bd->shape, TopAbs_EDGE, TopAbs_FACE, faces_of);
+  map_shapes_and_ancestors(body.bd->shape, TopAbs_VERTEX, TopAbs_FACE, faces_at);
+  std::vector<TopoDS_Face> neighbours;
+  std::vector<std::pair<TopoDS_Edge, int>> along_axis;  // with the neighbour across it
+  for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    if (BRep_Tool::Degenerated(e) || BRep_Tool::IsClosed(e, f)) continue;
+    double t0 = 0, t1 = 0;
+    Handle(Geom_Curve) ec = BRep_Tool::Curve(e, t0, t1);
+    while (auto tc = Handle(Geom_TrimmedCurve)::DownCast(ec)) ec = tc->BasisCurve();
+    const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(ec);
+    if (line.IsNull() || line->Position().Direction().IsParallel(a, kParallel) == Standard_False) continue;
+    const int at = faces_of.FindIndex(e);
+    if (at < 1) continue;
+    for (const TopoDS_Shape &g : faces_of(at)) {
+      if (g.IsSame(f)) continue;
+      const auto known = std::find_if(neighbours.begin(), neighbours.end(), [&](const TopoDS_Face &n) { return n.IsSame(g); });
+      along_axis.emplace_back(e, static_cast<int>(known - neighbours.begin()));
+      if (known == neighbours.end()) neighbours.push_back(TopoDS::Face(g));
+    }
+  }
+  if (neighbours.size() != 2) return QZ_ERROR_modelling_failure;
+  // Each neighbour's plane as the change leaves it, its normal turned as the old one ran, and the
+  // side of it the axis lay on.
+  gp_Dir n[2];
+  double level[2], side[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto plane_of = [](Handle(Geom_Surface) g) -> Handle(Geom_Plane) {
+      while (auto t = Handle(Geom_RectangularTrimmedSurface)::DownCast(g)) g = t->BasisSurface();
+      return Handle(Geom_Plane)::DownCast(g);
+    };
+    const Handle(Geom_Plane) was = plane_of(BRep_Tool::Surface(neighbours[i]));
+    const auto moved = change.faces.find(key(neighbours[i]));
+    const Handle(Geom_Plane) now = moved == change.faces.end() ? was : plane_of(moved->second.surface);
+    if (was.IsNull() || now.IsNull()) return QZ_ERROR_modelling_failure;
+    const gp_Dir n_was = was->Position().Direction();
+    const double off = gp_Vec(was->Location(), c).Dot(gp_Vec(n_was));
+    if (std::fabs(off) <= Precision::Confusion()) return QZ_ERROR_modelling_failure;
+    side[i] = off > 0 ? 1 : -1;
+    n[i] = now->Position().Direction();
+    if (n[i].Dot(n_was) < 0) n[i].Reverse();
+    level[i] = gp_Vec(now->Location().XYZ()).Dot(gp_Vec(n[i]));
+  }
+  const gp_Vec along = gp_Vec(n[0]).Crossed(gp_Vec(n[1]));
+  if (along.Magnitude() < kParallel) return QZ_ERROR_modelling_failure;  // parallel planes hold no single axis
+  gp_Dir d(along);
+  if (d.Dot(a) < 0) d.Reverse();
+  // The axis point: r from each plane on its side, level with the old axis point along the axis.
+  const gp_Mat rows = gp_Mat(n[0].XYZ(), n[1].XYZ(), d.XYZ()).Transposed();  // the constructor takes columns
+  if (std::fabs(rows.Determinant()) < kParallel) return QZ_ERROR_modelling_failure;
+  gp_XYZ x(level[0] + side[0] * r, level[1] + side[1] * r, gp_Vec(c.XYZ()).Dot(gp_Vec(d)));
+  x.Multiply(rows.Inverted());
+  // The old frame moved: its handedness decides which way the surface's normal points.
+  gp_Ax3 frame = ax;
+  frame.SetDirection(d);
+  frame.SetLocation(gp_Pnt(x));
+  *out = new Geom_CylindricalSurface(frame, r);
+  // The edges along the axis touch their neighbour's plane where the axis stands over it: the two
+  // surfaces touch there, which their intersection does not find reliably.
+  for (const auto &[e, i] : along_axis) {
+    double t0 = 0, t1 = 0;
+    const Handle(Geom_Curve) was = BRep_Tool::Curve(e, t0, t1);
+    gp_Pnt p;
+    gp_Vec run;
+    was->D1(0.5 * (t0 + t1), p, run);
+    const gp_Pnt foot(x - (x.Dot(n[i].XYZ()) - level[i]) * n[i].XYZ());
+    const Handle(Geom_Line) line = new Geom_Line(foot, run.Dot(gp_Vec(d)) < 0 ? d.Reversed() : d);
+    tangent_lines->emplace_back(e, line);
+    // Its ends lie where the line crosses the third face at each (an end cap): the other curves
+    // there graze the neighbour's plane and fix no point.
+    TopoDS_Vertex ends[2];
+    TopExp::Vertices(e, ends[0], ends[1]);
+    for (const TopoDS_Vertex &v : ends) {
+      if (v.IsNull()) continue;
+      const gp_Pnt old = BRep_Tool::Pnt(v);
+      gp_Pnt best = ElCLib::Value(ElCLib::Parameter(line->Lin(), old), line->Lin());
+      double nearest = std::numeric_limits<double>::max();
+      const int at = faces_at.FindIndex(v);
+      if (at > 0)
+        for (const TopoDS_Shape &g : faces_at(at)) {
+          if (g.IsSame(f) || g.IsSame(neighbours[i])) continue;
+          const auto moved = change.faces.find(key(g));
+          const Handle(Geom_Surface) gs =
+              moved == change.faces.end() ? BRep_Tool::Surface(TopoDS::Face(g)) : moved->second.surface;
+          GeomAPI_IntCS cross(line, gs);
+          if (!cross.IsDone()) continue;
+          for (int k = 1; k <= cross.NbPoints(); ++k)
+            if (cross.Point(k).Distance(old) < nearest) nearest = cross.Point(k).Distance(old), best = cross.Point(k);
+        }
+      line_ends->emplace_back(v, best);
+    }
+  }
+  return QZ_ERROR_no_errors;
+}
+
+QZ_error_t change_of_kinds(Session &s, int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                           const QZ_FACE_change_2_t *changes, const QZ_FACE_change_o_t *options,
+                           QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  if (!change_index || !changes || n_changes < 1) return QZ_ERROR_bad_argument;
+  // Test seam: an armed status is reported for a change that succeeds; one other than done or
+  // done-unchecked stands for a refusal, before anything changes.
+  const int forced = injected_failure("QZ_FACE_change:status");
+  if (forced && forced != QZ_local_status_ok_c && forced != QZ_local_status_nocheck_c)
+    return finish(forced, n_faces, faces, {}, tracking, results);
+  for (int i = 0; i < n_changes; ++i) {
+    const QZ_FACE_change_value_o_t *v = changes[i].type == QZ_FACE_change_value_c ? changes[i].value_options : nullptr;
+    if (v && (v->value_type != QZ_FACE_value_radius_c || !std::isfinite(v->value) || !(v->value > 0)))
+      return QZ_ERROR_bad_argument;
+  }
+  int status = 0;
+  std::vector<TrackRecord> records;
+  // Faces given a radius wait for their neighbours' new surfaces.
+  std::vector<std::pair<TopoDS_Face, std::optional<double>>> radius_faces;
+  bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+  const auto per_face = [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+    int i = change_index[k];
+    if (i < 0 || i >= n_changes) return QZ_ERROR_bad_argument;
+    const QZ_FACE_change_2_t &c = changes[i];
+    switch (c.type) {
+      case QZ_FACE_change_offset_c:
+      case QZ_FACE_change_distance_c: {
+        double d = f.Orientation() == TopAbs_REVERSED ? -c.offset : c.offset;
+        nf->surface = offset_surface(BRep_Tool::Surface(f), d);
+        return nf->surface.IsNull() ? QZ_error_t(QZ_ERROR_offset_failed) : QZ_error_t(QZ_ERROR_no_errors);
+      }
+      case QZ_FACE_change_transform_c: {
+        gp_Trsf t;
+        if (QZ_error_t e = get_transf(s, c.transf, &t)) return e;
+        if (is_identity(t)) return QZ_ERROR_no_errors;
+        nf->surface = Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
+        return QZ_ERROR_no_errors;
+      }
+      case QZ_FACE_change_surf_c: {
+        Handle(Geom_Surface) g;
+        if (QZ_error_t e = copy_of_surface(s, c.surf, &g)) return e;
+        *nf = with_sense(f, g, c.sense != QZ_LOGICAL_false);
+        return QZ_ERROR_no_errors;
+      }
+      case QZ_FACE_change_value_c:
+        radius_faces.emplace_back(f, c.value_options ? std::optional<double>(c.value_options->value) : std::nullopt);
+        return QZ_ERROR_no_errors;
+      default:
+        return QZ_ERROR_bad_argument;
+    }
+  };
+  bool unbuildable = false;
+  const auto complete = [&](const TopoRef &body, LocalChange *change) -> QZ_error_t {
+    std::vector<std::pair<const void *, Handle(Geom_Surface)>> made;
+    std::vector<std::pair<TopoDS_Edge, Handle(Geom_Curve)>> lines;
+    std::vector<std::pair<TopoDS_Vertex, gp_Pnt>> ends;
+    for (const auto &[f, radius] : radius_faces) {
+      Handle(Geom_Surface) cyl;
+      const QZ_error_t e = cylinder_between_neighbours(body, f, radius, *change, &cyl, &lines, &ends);
+      if (e == QZ_ERROR_modelling_failure) {
+        unbuildable = true;
+        return QZ_ERROR_no_errors;
+      }
+      if (e) return e;
+      made.emplace_back(key(f), cyl);
+    }
+    // Added after all are made: a face given a radius is no neighbour another one reads.
+    for (const auto &[k, cyl] : made) change->faces[k] = LocalChange::Face{cyl, false};
+    for (const auto &[e, line] : lines) change->curves[key(e)] = line;
+    for (const auto &[v, p] : ends) change->points[key(v)] = p;
+    return QZ_ERROR_no_errors;
+  };
+  if (QZ_error_t e = change_faces(s, n_faces, faces, fa_fa, &status, &records, per_face, nullptr, complete)) return e;
+  if (unbuildable) status = QZ_local_status_failed_c;
+  if (forced && status == QZ_local_status_ok_c) status = forced;
+  return finish(status, n_faces, faces, records, tracking, results);
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
                                      const QZ_FACE_change_t *changes, double, const QZ_FACE_change_o_t *options,
                                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
-    if (!change_index || !changes || n_changes < 1) return QZ_ERROR_bad_argument;
-    // Test seam: an armed status is reported for a change that succeeds; one other than done or
-    // done-unchecked stands for a refusal, before anything changes.
-    const int forced = injected_failure("QZ_FACE_change:status");
-    if (forced && forced != QZ_local_status_ok_c && forced != QZ_local_status_nocheck_c)
-      return finish(forced, n_faces, faces, {}, tracking, results);
-    int status = 0;
-    std::vector<TrackRecord> records;
-    bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
-    if (QZ_error_t e = change_faces(
-            s, n_faces, faces, fa_fa, &status, &records,
-            [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
-              int i = change_index[k];
-              if (i < 0 || i >= n_changes) return QZ_ERROR_bad_argument;
-              const QZ_FACE_change_t &c = changes[i];
-              switch (c.type) {
-                case QZ_FACE_change_offset_c: {
-                  double d = f.Orientation() == TopAbs_REVERSED ? -c.offset : c.offset;
-                  nf->surface = offset_surface(BRep_Tool::Surface(f), d);
-                  return nf->surface.IsNull() ? QZ_error_t(QZ_ERROR_offset_failed) : QZ_error_t(QZ_ERROR_no_errors);
-                }
-                case QZ_FACE_change_transform_c: {
-                  gp_Trsf t;
-                  if (QZ_error_t e = get_transf(s, c.transf, &t)) return e;
-                  if (is_identity(t)) return QZ_ERROR_no_errors;
-                  nf->surface = Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
-                  return QZ_ERROR_no_errors;
-                }
-                case QZ_FACE_change_surf_c: {
-                  Handle(Geom_Surface) g;
-                  if (QZ_error_t e = copy_of_surface(s, c.surf, &g)) return e;
-                  *nf = with_sense(f, g, c.sense != QZ_LOGICAL_false);
-                  return QZ_ERROR_no_errors;
-                }
-                default:
-                  return QZ_ERROR_bad_argument;
-              }
-            }))
-      return e;
-    if (forced && status == QZ_local_status_ok_c) status = forced;
-    return finish(status, n_faces, faces, records, tracking, results);
+    if (!changes || n_changes < 1) return QZ_ERROR_bad_argument;
+    std::vector<QZ_FACE_change_2_t> given;
+    for (int i = 0; i < n_changes; ++i)
+      given.push_back(QZ_FACE_change_2_t{.type = changes[i].type,
+                                         .offset = changes[i].offset,
+                                         .transf = changes[i].transf,
+                                         .surf = changes[i].surf,
+                                         .sense = changes[i].sense,
+                                         .value_options = nullptr});
+    return change_of_kinds(s, n_faces, faces, change_index, n_changes, given.data(), options, tracking, results);
+  });
+}
+
+extern "C" QZ_error_t QZ_FACE_change_2(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                                       const QZ_FACE_change_2_t *changes, double, const QZ_FACE_change_o_t *options,
+                                       QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    return change_of_kinds(s, n_faces, faces, change_index, n_changes, changes, options, tracking, results);
   });
 }
 
@@ -824,14 +1027,27 @@ extern "C" QZ_error_t QZ_EDGE_attach_curves(int n_edges, const QZ_tag_t *edges, 
                     if (QZ_error_t e = copy_of_curve(s, curve, &g)) return e;
                     const TopoDS_Edge &e = r.v->edge_shapes[r.index];
                     c->curves[key(e)] = g;
-                    // The edge's vertices come onto the new curve where they are not already set.
+                    // The edge's vertices come onto the new curve where they are not on it already.
+                    // In a body being rebuilt piece by piece a placed vertex stays put, and a
+                    // detached one goes to the curve alone: the faces round it are stale.
+                    const bool rebuilding = has_detached(s, r.body);
                     TopoDS_Vertex v[2];
                     TopExp::Vertices(e, v[0], v[1]);
                     for (const TopoDS_Vertex &x : v) {
                       if (x.IsNull() || c->points.count(key(x))) continue;
+                      const int k = r.v->find_vertex(x);
+                      const QZ_tag_t tag = k >= 0 ? r.bd->vertices[k] : 0;
+                      if (rebuilding && placed().count(tag)) {
+                        c->points[key(x)] = BRep_Tool::Pnt(x);
+                        continue;
+                      }
                       CurveFoot foot;
                       if (!nearest_on_curve(g, BRep_Tool::Pnt(x), &foot)) return QZ_ERROR_not_on_surface;
-                      if (foot.distance > Precision::Confusion()) c->points[key(x)] = foot.point;
+                      // A vertex the curve passes through stays where it is: found again where the
+                      // curve meets its other edges, it slid along a tangent neighbour.
+                      c->points[key(x)] = foot.distance > Precision::Confusion() || (rebuilding && is_detached(tag))
+                                              ? foot.point
+                                              : BRep_Tool::Pnt(x);
                     }
                     return QZ_ERROR_no_errors;
                   });
@@ -845,6 +1061,7 @@ extern "C" QZ_error_t QZ_VERTEX_attach_points(int n_vertices, const QZ_tag_t *ve
                     gp_Pnt p;
                     if (QZ_error_t e = get_point(s, point, &p)) return e;
                     c->points[key(r.v->vertex_shapes[r.index])] = p;
+                    placed().insert(r.bd->vertices[r.index]);
                     return QZ_ERROR_no_errors;
                   });
   });

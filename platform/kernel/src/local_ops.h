@@ -22,6 +22,7 @@
 
 #include <initializer_list>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace qzk {
@@ -111,6 +112,9 @@ struct LocalChange {
   bool fresh_tolerances = false;
   // The same for the vertices the change makes there.
   bool fresh_vertex_tolerances = false;
+  // Faces whose geometry is detached (by TShape): their surface is a stale stand-in until a new
+  // one is attached, so a new curve that cannot be put on it keeps the curve it had there.
+  std::unordered_set<const void *> stale_faces;
   bool empty() const { return faces.empty() && curves.empty() && points.empty(); }
 };
 

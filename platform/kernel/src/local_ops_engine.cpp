@@ -264,7 +264,15 @@ class Modification : public BRepTools_Modification {
       cb = std::min(cb, c3->LastParameter());
     }
     double ptol = kIntersectTol;
-    c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
+    if (c_.stale_faces.count(key(f))) {
+      try {
+        c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
+      } catch (const Standard_Failure &) {
+        c.Nullify();  // a line across the stale plane projects to a point
+      }
+    } else {
+      c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
+    }
     if (c.IsNull()) return Standard_False;
     // Keep the pcurve on the side of the old one on periodic surfaces (both sides of a seam).
     // Parameters on a surface of another kind or frame mean nothing here: then every curve of the
@@ -490,7 +498,20 @@ class Modification : public BRepTools_Modification {
     if (made.IsNull()) return out;
     // Intersections come trimmed; the basis curve keeps circles periodic for closed edges.
     while (Handle(Geom_TrimmedCurve) tc = Handle(Geom_TrimmedCurve)::DownCast(made)) made = tc->BasisCurve();
-    // Keep the edge's direction: compare the tangents near the old middle.
+    // Keep the edge's direction. An arc onto a circle about nearly the same axis turns the same
+    // way about it: the new circle's point nearest the old middle may lie across the circle from
+    // the arc (a blend moved with its neighbours), where the tangents say nothing.
+    Handle(Geom_Curve) basis = old;
+    while (auto tc = Handle(Geom_TrimmedCurve)::DownCast(basis)) basis = tc->BasisCurve();
+    const Handle(Geom_Circle) was_circle = Handle(Geom_Circle)::DownCast(basis);
+    const Handle(Geom_Circle) now_circle = Handle(Geom_Circle)::DownCast(made);
+    constexpr double kNearlyCoaxial = 0.5;  // cosine of the angle between the axes
+    if (!was_circle.IsNull() && !now_circle.IsNull() &&
+        std::fabs(was_circle->Axis().Direction().Dot(now_circle->Axis().Direction())) > kNearlyCoaxial) {
+      if (was_circle->Axis().Direction().Dot(now_circle->Axis().Direction()) < 0) made = made->Reversed();
+      return out = made;
+    }
+    // Otherwise compare the tangents near the old middle.
     double off = 0;
     double t = nearest_param_or_end(made, mid, &off);
     gp_Pnt p1, p2;

@@ -5,8 +5,12 @@
 #include "geometry_access.h"
 #include "topo_view.h"
 
+#include <BRepAdaptor_Surface.hxx>
+#include <TopoDS.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepLProp_SLProps.hxx>
 #include <Bnd_Box.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Precision.hxx>
@@ -17,8 +21,44 @@ using namespace qzk;
 
 namespace {
 
+// The side of the sheet face the whole shape lies on (1 in front, -1 behind) when it stays clear
+// of the face by more than the tolerance and its nearest point lies over the face's inside; 0
+// otherwise (it touches, or the face's edge is nearest and its side is not known).
+int whole_side(const TopoDS_Shape &shape, const TopoDS_Face &face, double tol) {
+  BRepExtrema_DistShapeShape d(shape, face);
+  if (!d.IsDone() || d.NbSolution() < 1 || !(d.Value() > tol)) return 0;
+  if (d.SupportTypeShape2(1) != BRepExtrema_IsInFace) return 0;
+  double u = 0, v = 0;
+  d.ParOnFaceS2(1, u, v);
+  BRepLProp_SLProps props(BRepAdaptor_Surface(face), u, v, 1, Precision::Confusion());
+  if (!props.IsNormalDefined()) return 0;
+  gp_Dir n = props.Normal();
+  if (face.Orientation() == TopAbs_REVERSED) n.Reverse();
+  const double along = gp_Vec(d.PointOnShape2(1), d.PointOnShape1(1)).Dot(gp_Vec(n));
+  return along > tol ? 1 : along < -tol ? -1 : 0;
+}
+
+// The section of a target lying wholly on one side: kept as it is or deleted, as the fence says.
+QZ_error_t keep_or_drop_whole(Session &s, QZ_tag_t target, int side, int fence, QZ_section_r_t *results) {
+  const bool keep = fence == QZ_section_keep_both_c || (fence == QZ_section_keep_front_c) == (side == 1);
+  if (!keep) {
+    RebindRequest req;
+    req.sources = {target};
+    if (QZ_error_t e = rebind(s, req, nullptr)) return e;
+  }
+  results->status = QZ_section_result_success_c;
+  std::vector<QZ_tag_t> kept;
+  if (keep) kept.push_back(target);
+  (side == 1 ? results->n_front : results->n_back) = static_cast<int>(kept.size());
+  (side == 1 ? results->front : results->back) = kernel_tags(kept);
+  return QZ_ERROR_no_errors;
+}
+
+// With whole_sides, a target that lies wholly on one side of the sheet is not refused: it is
+// kept, unchanged, in the list of its side when the fence keeps that side, else deleted.
 QZ_error_t section(Session &s, QZ_tag_t target, const TopoDS_Shape &sheet, const QZ_BODY_section_o_t *options,
-                   bool want_tracking, std::vector<TrackRec> *tracks, QZ_section_r_t *results) {
+                   bool want_tracking, std::vector<TrackRec> *tracks, QZ_section_r_t *results,
+                   bool whole_sides = false) {
   const Slot *ts = nullptr;
   if (QZ_error_t e = need(s, target, QZ_CLASS_body, &ts)) return e;
   const BodyData *tb = body_data(s, target);
@@ -30,6 +70,9 @@ QZ_error_t section(Session &s, QZ_tag_t target, const TopoDS_Shape &sheet, const
   Handle(BRepTools_History) h;
   double tol = options && options->tolerance > Precision::Confusion() ? options->tolerance : 0;
   if (QZ_error_t e = split_by_sheets(tb->shape, {sheet}, tol, &pieces, &h)) {
+    if (e == QZ_ERROR_sheet_not_through && whole_sides && sheet.ShapeType() == TopAbs_FACE)
+      if (const int side = whole_side(tb->shape, TopoDS::Face(sheet), std::max(tol, Precision::Confusion())))
+        return keep_or_drop_whole(s, target, side, fence, results);
     if (e != QZ_ERROR_modelling_failure) return e;
     results->status = QZ_section_result_failed_c;
     return QZ_ERROR_no_errors;
@@ -153,6 +196,6 @@ extern "C" QZ_error_t QZ_BODY_section_with_surf(QZ_tag_t target, QZ_tag_t surf, 
     if (Precision::IsInfinite(v1) || Precision::IsInfinite(v2)) v1 = v0 - span, v2 = v0 + span;
     BRepBuilderAPI_MakeFace mf(f, u1, u2, v1, v2, Precision::Confusion());
     if (!mf.IsDone()) return QZ_ERROR_modelling_failure;
-    return section(s, target, mf.Face(), options, false, nullptr, results);
+    return section(s, target, mf.Face(), options, false, nullptr, results, true);
   });
 }

@@ -39,6 +39,12 @@ QZ_error_t QZ_CURVE_make_approx(QZ_tag_t curve, const QZ_INTERVAL_t *interval, c
  * none for a free curve. */
 QZ_error_t QZ_CURVE_ask_edges(QZ_tag_t curve, int *n_edges, QZ_tag_t **edges);
 
+/* A new free B-surface of the surface over the box: exact where the surface converts (planes,
+ * quadrics, tori, B-surfaces, extrusions and revolutions of curves that convert), else fitted
+ * within the tolerance. A box empty, not finite or outside a bounded surface, a tolerance not
+ * positive: QZ_ERROR_bad_argument; a fit that misses the tolerance: QZ_ERROR_modelling_failure. */
+QZ_error_t QZ_SURF_make_bsurf(QZ_tag_t surf, const QZ_UVBOX_t *uvbox, double tolerance, QZ_tag_t *bsurf);
+
 /* ---- B-curves (qz_bcurve.h) ---- */
 
 /* New free B-curves, one per curve in order (matched: room for n_curves tags), of unchanged shape
@@ -51,6 +57,15 @@ typedef struct QZ_BCURVE_make_matched_o_s {
 } QZ_BCURVE_make_matched_o_t;
 QZ_error_t QZ_BCURVE_make_matched(int n_curves, const QZ_tag_t *curves, const QZ_BCURVE_make_matched_o_t *options,
                                   QZ_tag_t *matched);
+
+/* ---- parameters of faces and fins (qz_topol.h) ---- */
+
+/* Whether the face's surface is periodic in u and in v: QZ_PARAM_periodic_yes_c or _no_c each. */
+QZ_error_t QZ_FACE_is_periodic(QZ_tag_t face, int *periodic_u, int *periodic_v);
+
+/* The box of the fin's curve in its face's parameters (u low, v low, u high, v high); a fin of a
+ * seam gives the curve on its own side. */
+QZ_error_t QZ_FIN_find_uvbox(QZ_tag_t fin, QZ_UVBOX_t *uvbox);
 
 /* ---- wires (qz_local.h) ---- */
 
@@ -134,6 +149,50 @@ QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
  * Test support: arming QZ_TEST_fail_next("QZ_BODY_make_lofted_body:status", status) makes the next
  * loft, its arguments checked, refuse with that status and no body, as a real refusal does; the
  * sweeps take "QZ_BODY_make_swept_body:status" and "QZ_BODY_make_swept_body_2:status" alike. */
+
+/* ---- changes of several kinds at once (qz_local.h) ----
+ * QZ_FACE_change_2 is QZ_FACE_change with records that may carry a value record, and both take
+ * two more kinds:
+ * - QZ_FACE_change_distance_c: the face offset by `offset`, as QZ_FACE_change_offset_c;
+ * - QZ_FACE_change_value_c: a cylindrical face between two tangent neighbours whose surfaces are
+ *   planes (as the same change leaves them) is remade tangent to both; their surfaces stay and its
+ *   axis moves. With a value record of type QZ_FACE_value_radius_c its radius becomes the value;
+ *   without one (value_options NULL, and always through QZ_FACE_change) it keeps its radius: a
+ *   blend face remade between its moved neighbours. The edges it shares with them and its other
+ *   edges follow by intersection. A face of another surface: QZ_ERROR_wrong_class; a value not
+ *   positive or of another type: QZ_ERROR_bad_argument; a face without two such neighbours, or
+ *   neighbours that are parallel: status QZ_local_status_failed_c, nothing changed.
+ * The statuses are QZ_FACE_change's (QZ_local_status_ok_c, QZ_local_status_nocheck_c on success). */
+enum { QZ_FACE_change_distance_c = 22061, QZ_FACE_change_value_c = 22065 };
+enum { QZ_FACE_value_radius_c = 22201 };
+typedef struct QZ_FACE_change_value_o_s {
+  int o_t_version;  /* 5 */
+  int value_type;   /* QZ_FACE_value_radius_c: value is the face's new radius */
+  double value;
+  int reserved[4];  /* 0 */
+  int smoothness;   /* accepted (18441) */
+} QZ_FACE_change_value_o_t;
+typedef struct QZ_FACE_change_2_s {
+  int type;                                       /* QZ_FACE_change_* */
+  double offset;                                  /* offset, distance */
+  QZ_tag_t transf;                                /* transform */
+  QZ_tag_t surf;                                  /* surface */
+  QZ_logical_t sense;                             /* surface: the face normal is the surface normal */
+  const QZ_FACE_change_value_o_t *value_options;  /* value: the record, or NULL */
+} QZ_FACE_change_2_t;
+QZ_error_t QZ_FACE_change_2(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                            const QZ_FACE_change_2_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
+                            QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+
+/* ---- geometry of topology, sections (qz_local.h, qz_boolean.h) ----
+ * A body rebuilt piece by piece: while any of its faces, edges or vertices is detached
+ * (QZ_TOPOL_detach_geom), a vertex given its point by QZ_VERTEX_attach_points stays at that point
+ * when a curve is attached to one of its edges, a detached vertex goes to the nearest point of the
+ * new curve, and a new curve is not fitted to the stale surface of a detached face (the face takes
+ * its curves when it gets its own surface, e.g. by QZ_FACE_attach_surf_fitting).
+ * QZ_BODY_section_with_surf with a surface that misses the target (clear of it by more than the
+ * tolerance) answers success: the target, unchanged, is in the list of its side when the fence
+ * keeps that side, and is deleted otherwise (both lists empty). */
 
 #ifdef __cplusplus
 }
