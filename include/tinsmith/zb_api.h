@@ -559,8 +559,9 @@ int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *syncFeatureRecord, i
  * 0; 900 for a request without body, operation or feature, or a failed cut, with the part and
  * the toolkit as they were. */
 int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request);
-/* request: the stored bend record of the bend to make again. */
-/* Not built yet: history-free bend editing. */
+/* Puts the bend that ZB_api_TWSTSMRemoveBend took out back between its flanges, from the cached
+ * sheet it handed back (the record's fields: the C++ part of this header). 0; 900 for a null
+ * request or a failed rebuild, with the part as it was. */
 int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request);
 
 /* ---- Flat-pattern curves, graphic bends, wires and the free exports ------------------- */
@@ -1059,6 +1060,44 @@ template <class T>
 class Array;
 struct IntegerDoublePair;
 }  // namespace GRL
+
+/* The re-creation request of a removed bend (ZB_api_TWSTSMRecreateBend). The two sets are the
+ * host's ordered tag sets: the library only inserts, and what they held is kept. */
+struct TWSTSMRecreateBendData {
+    int32_t newFaceCount;          /* out: the new faces */
+    int32_t neighbourCount;        /* out: the neighbours of the new faces, before the reliefs */
+    std::set<int32_t> newFaces;    /* out: every new face */
+    std::set<int32_t> neighbours;  /* out: the faces beside the new ones, then the bend's relief
+                                    * faces and the thickness faces next to them */
+    int32_t sheetBody;             /* the cached sheet the removal handed back */
+    int32_t changeRelief;          /* non-zero: change the bend's relief after the rebuild */
+    int32_t reliefKind;            /* 51, 52 or 53 */
+    double reliefLength1;
+    double reliefLength2;
+    int32_t body;                  /* the part body */
+};
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#endif
+/* This build's layout (the sets are this standard library's). */
+static_assert(offsetof(TWSTSMRecreateBendData, newFaceCount) == 0, "recreate_bend_new_face_count_at_0");
+static_assert(offsetof(TWSTSMRecreateBendData, neighbourCount) == 4, "recreate_bend_neighbour_count_at_4");
+static_assert(offsetof(TWSTSMRecreateBendData, newFaces) == 8, "recreate_bend_new_faces_at_8");
+static_assert(offsetof(TWSTSMRecreateBendData, neighbours) == 8 + sizeof(std::set<int32_t>),
+              "recreate_bend_neighbours_follow");
+static_assert(offsetof(TWSTSMRecreateBendData, sheetBody) == 8 + 2 * sizeof(std::set<int32_t>),
+              "recreate_bend_sheet_follows");
+static_assert(offsetof(TWSTSMRecreateBendData, changeRelief) == offsetof(TWSTSMRecreateBendData, sheetBody) + 4,
+              "recreate_bend_change_relief_follows");
+static_assert(offsetof(TWSTSMRecreateBendData, reliefKind) == offsetof(TWSTSMRecreateBendData, sheetBody) + 8,
+              "recreate_bend_relief_kind_follows");
+static_assert(offsetof(TWSTSMRecreateBendData, reliefLength1) % 8 == 0, "recreate_bend_lengths_aligned");
+static_assert(offsetof(TWSTSMRecreateBendData, body) == offsetof(TWSTSMRecreateBendData, reliefLength2) + 8,
+              "recreate_bend_body_follows");
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 extern "C" {
 /* The faces of the two-bend closed corner at cornerEdge: *kind (1 a relief edge, 0 a concave

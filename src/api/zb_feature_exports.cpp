@@ -1209,7 +1209,22 @@ int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request) {
 }
 
 int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
-  return TWRunExportFailIfNegative([&] { return TWSTSMRecreateBend(request); });
+  return TWRunExportFailIfNegative([&] {
+    if (!request) return TWSTSMRecreateBend(static_cast<TWSTSMRecreateBendRequest *>(nullptr));
+    TWSTSMRecreateBendRequest r{.sheetBody = request->sheetBody,
+                                .body = request->body,
+                                .changeRelief = request->changeRelief,
+                                .reliefKind = request->reliefKind,
+                                .reliefLength1 = request->reliefLength1,
+                                .reliefLength2 = request->reliefLength2};
+    const int result = TWSTSMRecreateBend(&r);
+    if (result < 0) return result;
+    request->newFaceCount = r.newFaceCount;
+    request->neighbourCount = r.neighbourCount;
+    request->newFaces.insert(r.newFaces.begin(), r.newFaces.end());
+    request->neighbours.insert(r.neighbours.begin(), r.neighbours.end());
+    return result;
+  });
 }
 
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int32_t value) {

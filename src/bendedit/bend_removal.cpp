@@ -25,6 +25,7 @@
 #include "kernelaccess/kernel_wrappers_repair.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "relations/grl_features.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/edge_comparisons.h"
@@ -132,9 +133,11 @@ int GrlFailure(int result, int line, const char *function) {
 int CopyFaceAttributes(const std::vector<int> &sources, int sheet);
 int UniteSheets(TWKernelArray<QZ_tag_t> &bodies, CTWScratchBody *sheet);
 
-// The sheet body of the faces: the kernel makes one per connected set, and the two layers of a
-// bend meet in none of its faces, so the sets are united into one body.
-int OneSheetOf(const std::vector<int> &faces, const char *apiName, CTWScratchBody *sheet) {
+}  // namespace
+
+// The kernel makes one sheet per connected set, and the two layers of a bend meet in none of its
+// faces, so the sets are united into one body.
+int TWSMMakeOneSheetOfFaces(const std::vector<int> &faces, const char *apiName, CTWScratchBody *sheet) {
   const QZ_FACE_make_sheet_bodies_o_t options{2};
   TWKernelArray<QZ_tag_t> bodies;
   if (TW_QZ_FACE_make_sheet_bodies(TWWideString(apiName), static_cast<int>(faces.size()), faces.data(), &options,
@@ -146,22 +149,26 @@ int OneSheetOf(const std::vector<int> &faces, const char *apiName, CTWScratchBod
   return CopyFaceAttributes(faces, sheet->Get());
 }
 
-// The sheet copies carry no attributes; each copy takes the face-and-bend attribute of the face
-// it was copied from, the one that fills the same box on the same kind of surface.
+namespace {
+
+// The sheet copies may come without attributes and carry no names; each copy takes the
+// face-and-bend attribute (unless the kernel copied it) and the name of the face it was copied
+// from, the one that fills the same box on the same kind of surface.
 int CopyFaceAttributes(const std::vector<int> &sources, int sheet) {
   for (int copy : TWAskKernelList(QZ_BODY_ask_faces, sheet)) {
     QZ_BOX_t box{};
     if (QZ_TOPOL_find_box(copy, &box)) return TW_E_FAIL;
     for (int source : sources) {
       QZ_BOX_t sourceBox{};
-      if (TWSMGetFABAttributeTag(copy, nullptr)) break;  // the kernel copied it already
       if (!TWSMGetFABAttributeTag(source, nullptr) || QZ_TOPOL_find_box(source, &sourceBox) ||
           IsPlanar(source) != IsPlanar(copy))
         continue;
       bool same = true;
       for (int i = 0; i < 6; ++i) same = same && std::fabs(box.coord[i] - sourceBox.coord[i]) <= kLinearTolerance;
       if (!same) continue;
-      if (TWSMCopyFABAttribute(source, copy)) return TW_E_FAIL;
+      if (!TWSMGetFABAttributeTag(copy, nullptr) && TWSMCopyFABAttribute(source, copy)) return TW_E_FAIL;
+      if (KrMHasMoniker(source) && !KrMHasMoniker(copy) && KrMMNKRCopyMonikerAttribsFromEntityToEntity(source, copy, 0) < 0)
+        return TW_E_FAIL;
       break;
     }
   }
@@ -522,7 +529,7 @@ int RemoveBend(void *request, int body, int operation, int feature) {
     if (QZ_ENTITY_ask_class(f, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_face) faces.push_back(f);
   }
   CTWScratchBody sheet;
-  if (OneSheetOf(faces, "QZ_FACE_make_sheet_bodies", &sheet)) return TW_E_FAIL;
+  if (TWSMMakeOneSheetOfFaces(faces, "QZ_FACE_make_sheet_bodies", &sheet)) return TW_E_FAIL;
   const int result = TWSMRemoveBendAndMore(body, operation, TWRequestWord<int>(request, kMappingData), bend, sheet.Get());
   if (result < 0) return result;
   if (const int err = QZ_BODY_change_partition(sheet.Get(), TWRequestWord<int>(request, kSheetPartition)))

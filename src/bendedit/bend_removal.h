@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "kernelaccess/scoped_kernel_state.h"
+
 // Cuts the slab of every face with the bend's id out of the part at once, the open sides of each
 // slab capped by the connector planes. bodies (optional) receives the bodies the part became
 // (the part first). 0 or 1 (the last capping verdict); a negative code.
@@ -26,3 +28,6 @@
 [[nodiscard]] int TWSMTagBendBoundaryVertices(int bendFace);
 // Puts a copy of the plane on the planar face unless the face already lies on it facing its way.
 void TWSMReplacePlanarFaceGeometry(int face, int plane);
+// One sheet body of copies of the faces (apiName names the kernel call in the journal), each copy
+// with the face-and-bend attribute of the face it was copied from. 0 or 0x80004005.
+[[nodiscard]] int TWSMMakeOneSheetOfFaces(const std::vector<int> &faces, const char *apiName, CTWScratchBody *sheet);

@@ -2,6 +2,8 @@
 // nothing else.
 #pragma once
 
+#include <set>
+
 #include "base/part_outcome.h"
 #include "grl/grl.h"
 #include "taglist/tag_list.h"
@@ -9,7 +11,6 @@
 struct TWSMSyncData;
 struct TWSTSMBendCPFData;
 struct TWSTSMRemoveBendData;
-struct TWSTSMRecreateBendData;
 
 // The relations that keep each outer bend of the request's feature a bend, appended to the
 // relation array, their linear equations to the equation array (both required). 0; 0x80070057
@@ -21,7 +22,20 @@ struct TWSTSMRecreateBendData;
 // success; 0x80070057 for a missing request, body, operation or feature; a negative code, with
 // the part and the toolkit as they were.
 [[nodiscard]] int TWSTSMRemoveBend(TWSTSMRemoveBendData *record);
-[[nodiscard]] int TWSTSMRecreateBend(TWSTSMRecreateBendData *record);
+// What a host's re-create request gives and gets back: the cached sheet the removal handed back,
+// the part, an optional relief change; the count of new faces and of their neighbours (before the
+// reliefs), the new faces and the neighbours, the bend's relief entities and the thickness faces
+// beside them added to what the sets held.
+struct TWSTSMRecreateBendRequest {
+  int sheetBody = 0, body = 0;
+  int changeRelief = 0, reliefKind = 0;
+  double reliefLength1 = 0.0, reliefLength2 = 0.0;
+  int newFaceCount = 0, neighbourCount = 0;
+  std::set<int> newFaces, neighbours;
+};
+// Puts the removed bend of the cached sheet back between its flanges. 0 or positive; 0x80070057
+// for a missing request; a negative code of a step.
+[[nodiscard]] int TWSTSMRecreateBend(TWSTSMRecreateBendRequest *request);
 // Removes one bend without history and rebuilds it at once: *bendFace in the bend, out the
 // rebuilt bend's face. Non-negative on success.
 [[nodiscard]] int TWSTSMRemoveBendsOfFaces(int *bendFace);
@@ -47,3 +61,7 @@ struct TWSTSMRecreateBendData;
 // X (dropping a stray edge at the joint) under one fresh line, and lets the kernel check X. 0,
 // a negative code of the twin search, or 0x80004005 (changes made before a failure stay).
 [[nodiscard]] int TWSMCleanUpEdgesAtRemovedBend(int *edge);
+// On a four-sided face: merges into it the history-free relief faces beside it that face along its
+// first junction edge with a sheet-metal face, then joins its (at most two) junction edges with the
+// collinear edges that continue them. 0 when nothing was merged; 0 or 0x80004005.
+[[nodiscard]] int TWSMMergeReliefFacesOfFourSidedFace(int face);

@@ -63,6 +63,24 @@ bool TouchesBend(int face) {
   return false;
 }
 
+// Deletes the straight common edge of X and g together with g, keeping X (*merged set). 0, the
+// common edge search's code, or 0x80004005; *noFin when the edge has no fin on g.
+int MergeInto(int X, int g, bool *noFin, bool *merged = nullptr) {
+  int common = 0;
+  const int status = TWSMFindCommonEdgeOfFaces(X, g, &common);
+  if (status < 0) return status;
+  if (!common || !IsLine(common)) return status;
+  int fin = 0;
+  if (!TWSMFindEdgeFinOnFace(common, g, &fin)) {
+    *noFin = true;
+    return status;
+  }
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  if (QZ_FIN_is_positive(fin, &positive) || QZ_EDGE_euler_delete_with_face(common, positive)) return TW_E_FAIL;
+  if (merged) *merged = true;
+  return status;
+}
+
 // Merges into X each plain neighbour in its plane across a straight common edge. 0, the common
 // edge search's negative code, or 0x80004005; *stop is set when a common edge has no fin on the
 // neighbour, which ends the whole tidy-up with the search's result.
@@ -76,17 +94,13 @@ int MergeCoplanarNeighbours(int X, const TWVector3 &nX, bool *stop) {
         // Normals and directions count as the same within this.
         std::fabs(1 - TWDot(n, nX)) >= tw::kLinearTolerance || TouchesBend(g))
       continue;
-    int common = 0;
-    status = TWSMFindCommonEdgeOfFaces(X, g, &common);
+    bool noFin = false;
+    status = MergeInto(X, g, &noFin);
     if (status < 0) return status;
-    if (!common || !IsLine(common)) continue;
-    int fin = 0;
-    if (!TWSMFindEdgeFinOnFace(common, g, &fin)) {
+    if (noFin) {
       *stop = true;
       return status;
     }
-    QZ_logical_t positive = QZ_LOGICAL_false;
-    if (QZ_FIN_is_positive(fin, &positive) || QZ_EDGE_euler_delete_with_face(common, positive)) return TW_E_FAIL;
   }
   return status;
 }
@@ -97,8 +111,9 @@ int Survivor(int a, int b) {
   return QZ_ENTITY_ask_class(a, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_edge ? a : b;
 }
 
-// Joins the edge with the edges on X that continue it along e, each joint under one fresh line.
-int JoinCollinearEdges(int edge, int X, const TWVector3 &e) {
+// Joins the edge with the edges on X that continue it along e, each joint under one fresh line;
+// with removeStray a stray edge at the joint goes first.
+int JoinCollinearEdges(int edge, int X, const TWVector3 &e, bool removeStray = true) {
   for (bool joined = true; joined;) {
     joined = false;
     std::array<QZ_tag_t, 2> ends{};
@@ -112,7 +127,7 @@ int JoinCollinearEdges(int edge, int X, const TWVector3 &e) {
         int V = 0;
         if (!TWFindVertexSharedByEdges(edge, g, &V) || !V) return TW_E_FAIL;
         const std::vector<int> atV = TWTopologyOf(V, TWEdgeClass);
-        if (atV.size() == 3)
+        if (removeStray && atV.size() == 3)
           for (int third : atV) {
             if (third == edge || third == g || TWTopologyOf(third, TWFaceClass).size() != 1) continue;
             std::array<QZ_tag_t, 2> stray{};
@@ -180,4 +195,34 @@ int TWSMCleanUpEdgesAtRemovedBend(int *edgeIn) {
     if (edge)
       if (const int joined = JoinCollinearEdges(edge, X, e); joined != TW_OK) return joined;
   return CheckFace(X);
+}
+
+int TWSMMergeReliefFacesOfFourSidedFace(int face) {
+  const std::vector<int> edges = TWTopologyOf(face, TWEdgeClass);
+  if (edges.size() != 4) return TW_OK;
+  std::vector<int> junctions;
+  for (int e : edges)
+    if (const int n = TWSMGetOtherFaceOfEdge(e, face); n && TWSMHasSMFaceAttribute(n, nullptr) && junctions.size() < 2)
+      junctions.push_back(e);
+  if (junctions.empty()) return TW_OK;
+  TWPoint3 a, b;
+  if (!Ends(junctions[0], &a, &b) || TWDistance(a, b) <= kLinearTolerance) return TW_E_FAIL;
+  const TWVector3 d = TWUnitVector(b - a);
+  TAG_LIST neighbours;
+  for (int e : edges) neighbours.add(TWSMGetOtherFaceOfEdge(e, face));
+  bool merged = false;
+  for (int g : neighbours.to_vector()) {
+    TWVector3 n;
+    if (!TWSMIsSTSMBendReliefEntity(g, 0) || !PlaneNormal(g, &n) ||
+        std::fabs(1 - TWDot(n, d)) >= tw::kLinearTolerance)
+      continue;
+    bool noFin = false;
+    if (MergeInto(face, g, &noFin, &merged) < 0) return TW_E_FAIL;
+  }
+  if (!merged) return TW_OK;
+  CTWCurrentPartition partition;
+  if (partition.SwitchTo(face)) return TW_E_FAIL;
+  for (int e : junctions)
+    if (JoinCollinearEdges(e, face, d, false) != TW_OK) return TW_E_FAIL;
+  return TW_OK;
 }

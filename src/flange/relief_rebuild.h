@@ -17,3 +17,18 @@ inline constexpr int kTWSMTinyGapMarker = 110;
 // 1 when a face of the entity that is not a layer face has a neighbour that is a history-free
 // bend-relief face or carries the rip-relief marker; else 0.
 [[nodiscard]] int TWSMHasAdjacentReliefFace(int entity);
+
+// 1 when the edge is convex, or smooth with its faces' normals at its middle against each other;
+// else 0.
+[[nodiscard]] int TWSMIsEdgeConvexOrReversed(int edge);
+// 1 when the edge is concave, else 0.
+[[nodiscard]] int TWSMIsEdgeConcave(int edge);
+// 1 when the face is no layer face, none of its neighbours is a sheet-metal face and at least one
+// is a bend; else 0 (also when its neighbours cannot be listed).
+[[nodiscard]] int TWSMIsThicknessFaceBetweenBends(int face);
+// Brings the reliefs at both ends of the bend edge in line with the bend made again: tiny gaps
+// closed, rip reliefs and stale history-free reliefs taken out, a relief cut afresh from the
+// bend's relief values (a rectangle 2e-6 wide held 1e-6 deep without them). *edge becomes the
+// edge that continues it when it is merged away. 0, a negative status of the attribute or naming
+// services, or 0x80004005 (changes made before a failure stay).
+[[nodiscard]] int TWSTSMRebuildBendReliefAtEdge(int *edge, int bend);

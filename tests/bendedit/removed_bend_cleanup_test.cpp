@@ -164,3 +164,22 @@ TEST(RemovedBendCleanup, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// The four-sided variant on the lower half of X (its junction edges with the two layers, its end
+// y = 0 and the cut): without a history-free relief beside it nothing is merged and the plate is
+// unchanged; a face that is not four-sided is left alone.
+TEST(RemovedBendCleanup, FourSidedFaceWithoutReliefsIsUnchanged) {
+  Plate p = MakePlate(Cut::Straight);
+  const QZ_tag_t X = LowerHalf(p.body);
+  ASSERT_TRUE(X);
+  ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, X).size(), 4u);
+  const snap::Part before = snap::Take(p.body);
+  EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(X), 0);
+  EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(p.bottom), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  QZ_ENTITY_delete(1, &p.body);
+}
+
+}  // namespace

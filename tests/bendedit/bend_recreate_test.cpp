@@ -1,0 +1,360 @@
+// Re-creation of a bend that history-free editing removed, on the flanged tab of the relief tests
+// (tab x 0..200, y 0..150, z 0..2; flange y 0..2 up to z 30; the bend r 4 outside, r 2 inside,
+// about y = 4, z = 4), its side faces cut at the mold lines: removed through the export, then put
+// back from the cached sheet.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bendedit/bend_rebuild.h"
+#include "bendedit/pending.h"
+#include "grl/grl.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/connector_id.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "relief_fixtures.h"
+#include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/sm_id_array.h"
+#include "sheetmetal/temp_index_attribute.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+using relieftest::FlangedTab;
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kBentVolume = 68800 + 600 * kPi;  // 70684.95559215
+constexpr int kFail = static_cast<int>(0x80004005);
+constexpr int kInvalid = static_cast<int>(0x80070057);
+
+struct Removed {
+  FlangedTab t;
+  int operation = 0, feature = 0, mapping = 0;
+  QZ_tag_t sheet = 0, partition = 0;
+  std::vector<QZ_tag_t> earlier;  // the bodies beside the part before the removal
+  std::vector<std::vector<int>> outerName, innerName;  // the bend faces' names before the removal
+};
+
+// What names the face: its bind data's words, record by record.
+std::vector<std::vector<int>> NameOf(QZ_tag_t face) {
+  std::vector<KrMBindDataRecord> records;
+  (void)KrMGetBindData(face, &records);  // none: an empty name
+  std::vector<std::vector<int>> out;
+  for (const KrMBindDataRecord &r : records) out.push_back(r.words);
+  return out;
+}
+
+std::vector<QZ_tag_t> Geoms(QZ_tag_t body) {
+  int n = 0;
+  QZ_tag_t *g = nullptr;
+  EXPECT_EQ(QZ_PART_ask_geoms(body, &n, &g), 0);
+  return kfix::Take(n, g);
+}
+
+QZ_class_t ClassOf(QZ_tag_t e) {
+  QZ_class_t k = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_class(e, &k), 0);
+  return k;
+}
+
+std::vector<QZ_tag_t> BodiesIn(QZ_tag_t partition) {
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_PARTITION_ask_bodies(partition, &n, &bodies), 0);
+  return kfix::Take(n, bodies);
+}
+
+// The part with its constraint set made and its bend removed through the exports; with
+// innerConnector the outer connector cylinder (r 4) is swapped for the inner one (r 2) with the
+// inner bend's id, as a host relating the other layer leaves it.
+Removed RemoveBend(bool innerConnector = false) {
+  Removed r;
+  r.t = relieftest::MakeFlangedTab(0, 200);
+  relieftest::CutSidesAtTheMoldLines(r.t.body);
+  r.outerName = NameOf(r.t.outerBend);
+  r.innerName = NameOf(r.t.innerBend);
+  EXPECT_FALSE(r.outerName.empty());
+  GRL::ResultType gr = GRL::kResultOk;
+  r.operation = GRL::CreateOperation(0, &gr);
+  GRL::Array<int> faces, labels;
+  faces.Add(r.t.outerBend);
+  faces.Add(r.t.innerBend);
+  labels.Add(1);
+  labels.Add(2);
+  r.feature = GRL::MakeFeature(r.operation, faces, labels, 2, 7, 0, &gr);
+  r.mapping = GRL::CreateMappingData(r.operation, &gr);
+  EXPECT_EQ(gr, GRL::kResultOk);
+  TWSTSMBendCPFData d{};
+  d.context = 1;
+  d.interaction = r.operation;
+  d.feature = r.feature;
+  GRL::Array<int> relations;
+  GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
+  EXPECT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  if (innerConnector) {
+    TWSMID inner{};
+    EXPECT_EQ(TWSMGetSMID(r.t.innerBend, &inner), 0);
+    for (QZ_tag_t g : Geoms(r.t.body)) {
+      if (ClassOf(g) != QZ_CLASS_cyl) continue;
+      QZ_CYL_sf_t sf{};
+      EXPECT_EQ(QZ_CYL_ask(g, &sf), 0);
+      sf.radius = 2;
+      QZ_tag_t c = 0;
+      EXPECT_EQ(QZ_CYL_create(&sf, &c), 0);
+      EXPECT_EQ(QZ_PART_add_geoms(r.t.body, 1, &c), 0);
+      EXPECT_EQ(TWSMPlaceConnectorIdAttribute(c, inner.word0, inner.word1), 0);
+      EXPECT_EQ(QZ_PART_remove_geoms(r.t.body, 1, &g), 0);
+      EXPECT_EQ(QZ_ENTITY_delete(1, &g), 0);
+      break;
+    }
+  }
+  QZ_tag_t bodyPartition = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_partition(r.t.body, &bodyPartition), 0);
+  r.earlier = BodiesIn(bodyPartition);
+  EXPECT_EQ(QZ_PARTITION_create_empty(&r.partition), 0);
+  TWSTSMRemoveBendData rd{};
+  rd.sheetPartition = r.partition;
+  rd.body = r.t.body;
+  rd.operation = r.operation;
+  rd.feature = r.feature;
+  rd.mappingData = r.mapping;
+  EXPECT_EQ(ZB_api_TWSTSMRemoveBend(&rd), 0);
+  r.sheet = rd.sheetBody;
+  return r;
+}
+
+struct BendFaceData {
+  int props = 0;
+  double radius = 0, angle = 0, nf = 0;
+  TWSMID id{}, otherId{};
+};
+
+BendFaceData DataOf(QZ_tag_t face) {
+  BendFaceData d;
+  int attribute = 0;
+  EXPECT_TRUE(TWSMHasSMBendAttribute(face, &attribute));
+  EXPECT_EQ(TWSMGetSMProps(face, &d.props), 0);
+  EXPECT_EQ(TWSMFABAttrGetRadius(&attribute, &d.radius), 0);
+  EXPECT_EQ(TWSMFABAttrGetBendAngle(&attribute, &d.angle), 0);
+  EXPECT_EQ(TWSMFABAttrGetNF(&attribute, &d.nf), 0);
+  EXPECT_EQ(TWSMFABAttrGetId(&attribute, &d.id), 0);
+  EXPECT_EQ(TWSMFABAttrGetOtherId(&attribute, &d.otherId), 0);
+  return d;
+}
+
+struct RecreateCase {
+  const char *what;
+  bool innerConnector;
+};
+
+// The bend put back: one body of tab, flange and bend, the two cylinders about y = 4, z = 4 with
+// the old faces' attributes and names, the connector geometry gone and the index marks kept (no
+// construction geometry is left to say whether another removed bend waits).
+TEST(BendRecreate, RoundTripThroughTheExports) {
+  const RecreateCase cases[] = {{"outer connector r 4", false}, {"inner connector r 2 of the other layer", true}};
+  for (const RecreateCase &c : cases) {
+    Removed r = RemoveBend(c.innerConnector);
+    ASSERT_NE(r.sheet, 0) << c.what;
+    // The cached faces' data, as the removal left them.
+    std::vector<BendFaceData> cached;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.sheet))
+      if (TWSMHasSMBendAttribute(f, nullptr)) cached.push_back(DataOf(f));
+    ASSERT_EQ(cached.size(), 2u) << c.what;
+
+    TWSTSMRecreateBendData d{};
+    d.sheetBody = r.sheet;
+    d.body = r.t.body;
+    d.newFaces.insert(-7);  // what the host's set held stays
+    ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&d), 0) << c.what;
+    QZ_tag_t partition = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_partition(r.t.body, &partition), 0);
+    // The flange the removal split off is part of the part again; no other body is left.
+    for (QZ_tag_t b : BodiesIn(partition))
+      EXPECT_NE(std::find(r.earlier.begin(), r.earlier.end(), b), r.earlier.end()) << c.what;
+    EXPECT_NEAR(kfix::Volume(r.t.body), kBentVolume, 1e-6) << c.what;
+    kfix::ExpectValid(r.t.body);
+
+    std::vector<QZ_tag_t> bends;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.t.body))
+      if (TWSMHasSMBendAttribute(f, nullptr)) bends.push_back(f);
+    ASSERT_EQ(bends.size(), 2u) << c.what;
+    for (QZ_tag_t f : bends) {
+      QZ_tag_t surface = 0;
+      QZ_CYL_sf_t cyl{};
+      ASSERT_EQ(QZ_FACE_ask_surf(f, &surface), 0);
+      ASSERT_EQ(QZ_CYL_ask(surface, &cyl), 0) << c.what;
+      const double y = cyl.basis_set.location.coord[1], z = cyl.basis_set.location.coord[2];
+      EXPECT_NEAR(y, 4, 1e-9) << c.what;
+      EXPECT_NEAR(z, 4, 1e-9) << c.what;
+      EXPECT_NEAR(std::fabs(cyl.basis_set.axis.coord[0]), 1, 1e-12) << c.what;
+      const BendFaceData now = DataOf(f);
+      const BendFaceData &old = (now.props & 4) ? (cached[0].props & 4 ? cached[0] : cached[1])
+                                                : (cached[0].props & 4 ? cached[1] : cached[0]);
+      EXPECT_NEAR(cyl.radius, (now.props & 4) ? 4 : 2, 1e-9) << c.what;
+      EXPECT_NEAR(now.radius, cyl.radius, 1e-9) << c.what;
+      EXPECT_NEAR(now.angle, kPi / 2, 1e-9) << c.what;
+      EXPECT_EQ(now.props, old.props) << c.what;
+      EXPECT_EQ(now.nf, old.nf) << c.what;
+      EXPECT_TRUE(TWSMIsSameSMID(&now.id, &old.id)) << c.what;
+      EXPECT_TRUE(TWSMIsSameSMID(&now.otherId, &old.otherId)) << c.what;
+      EXPECT_EQ(NameOf(f), (now.props & 4) ? r.outerName : r.innerName) << c.what;
+    }
+    EXPECT_EQ(d.newFaceCount, static_cast<int>(d.newFaces.size()) - 1) << c.what;
+    EXPECT_EQ(d.newFaces.count(-7), 1u) << c.what;
+    for (QZ_tag_t f : bends) EXPECT_EQ(d.newFaces.count(f), 1u) << c.what;
+    EXPECT_GE(d.neighbourCount, 2) << c.what;
+    for (QZ_tag_t g : Geoms(r.t.body)) EXPECT_FALSE(TWSMHasConnectorIdAttribute(g, nullptr)) << c.what;
+    // The marks stay: with no construction geometry left nothing says no removed bend waits.
+    bool marked = false;
+    for (auto ask : {QZ_BODY_ask_faces, QZ_BODY_ask_edges, QZ_BODY_ask_vertices})
+      for (QZ_tag_t e : kfix::Ask(ask, r.t.body)) {
+        int index = 0;
+        marked = marked || TWSMGetSMTempIndex(e, &index);
+      }
+    EXPECT_TRUE(marked) << c.what;
+    QZ_ENTITY_delete(1, &r.sheet);
+    relieftest::Delete(r.t);
+  }
+}
+
+// A null request, or one whose sheet or part is none: refused, the part as it was.
+TEST(BendRecreate, RefusedRequestsChangeNothing) {
+  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(nullptr), 900);
+  EXPECT_EQ(TWSTSMRecreateBend(nullptr), kInvalid);
+  Removed r = RemoveBend();
+  const snap::Part before = snap::Take(r.t.body);
+  for (int field = 0; field < 2; ++field) {
+    TWSTSMRecreateBendData d{};
+    d.sheetBody = field == 0 ? 0 : r.sheet;
+    d.body = field == 1 ? 0 : r.t.body;
+    EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900) << field;
+    EXPECT_EQ(snap::Diff(before, snap::Take(r.t.body)), "") << field;
+    EXPECT_TRUE(d.newFaces.empty());
+  }
+  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
+// The remove-and-rebuild of one bend: never the cached path, and the rebuilt outer face handed back
+// with the bend's id.
+TEST(BendRecreate, RemoveAndRebuildOfOneBend) {
+  FlangedTab t = relieftest::MakeFlangedTab(0, 200);
+  relieftest::CutSidesAtTheMoldLines(t.body);
+  TWSMID id{};
+  ASSERT_EQ(TWSMGetSMID(t.outerBend, &id), 0);
+  int bend = t.outerBend;
+  ASSERT_GE(TWSTSMRemoveBendsOfFaces(&bend), 0);
+  EXPECT_NE(bend, static_cast<int>(t.outerBend));
+  TWSMID now{};
+  ASSERT_EQ(TWSMGetSMID(bend, &now), 0);
+  EXPECT_TRUE(TWSMIsSameSMID(&now, &id));
+  int props = 0;
+  ASSERT_EQ(TWSMGetSMProps(bend, &props), 0);
+  EXPECT_TRUE(props & 4);
+  EXPECT_NEAR(relieftest::CylinderRadius(bend), 4, 1e-9);
+  EXPECT_NEAR(kfix::Volume(t.body), kBentVolume, 1e-6);
+  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+  relieftest::Delete(t);
+}
+
+}  // namespace
+
+namespace {
+
+// The far edge of the removed part on the plane: the straight edge lying on both coordinate values.
+QZ_tag_t EdgeAt(QZ_tag_t body, int axisA, double a, int axisB, double b) {
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_BOX_t box = ktest::Box(e);
+    if (std::fabs(box.coord[axisA] - a) < 1e-9 && std::fabs(box.coord[axisA + 3] - a) < 1e-9 &&
+        std::fabs(box.coord[axisB] - b) < 1e-9 && std::fabs(box.coord[axisB + 3] - b) < 1e-9 &&
+        box.coord[3] - box.coord[0] > 100)
+      return e;
+  }
+  return 0;
+}
+
+bool Near(const TWPoint3 &p, double x, double y, double z) {
+  return std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9 && std::fabs(p.z - z) < 1e-9;
+}
+
+// The section on the removed part's far edges (tab y = 4, z = 0; flange y = 0, z = 4): a quarter
+// turn of r 4, the four corners at the flanges' square ends in either edge direction, and the
+// body on it between r 2 and 4 (600 pi), facing away from the axis; five points and a helix that
+// does not turn are refused.
+TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
+  Removed r = RemoveBend();
+  QZ_tag_t flangeBody = 0;
+  const QZ_tag_t E1 = EdgeAt(r.t.body, 1, 4, 2, 0);
+  QZ_tag_t E2 = 0;
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_partition(r.t.body, &partition), 0);
+  for (QZ_tag_t b : BodiesIn(partition))
+    if (b != r.t.body && kfix::TypeOf(b) == QZ_BODY_type_solid_c && (E2 = EdgeAt(b, 1, 0, 2, 4))) flangeBody = b;
+  ASSERT_NE(E1, 0);
+  ASSERT_NE(E2, 0);
+  QZ_tag_t outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.sheet)) {
+    int props = 0;
+    if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) == 0 && (props & 4)) outer = f;
+  }
+  ASSERT_NE(outer, 0);
+  for (bool reversed : {false, true}) {
+    TWSMBendSectionPoints s{};
+    int six = 0, trim = 0;
+    double dirs[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(TWSMBuildBendSectionGeometry(reversed ? E2 : E1, reversed ? E1 : E2, outer, TWDirection3{1, 0, 0}, 2, 4,
+                                           0.5, &s, &six, &trim, dirs),
+              0);
+    EXPECT_EQ(six, 0);
+    EXPECT_EQ(trim, 0);
+    // The flanges' corners at x = 0 and x = 200, whichever way the edges run.
+    const double y0 = reversed ? 0 : 4, z0 = reversed ? 4 : 0;
+    const bool startsAtZero = s.P[0].x < 100;
+    const double xa = startsAtZero ? 0 : 200, xb = startsAtZero ? 200 : 0;
+    EXPECT_TRUE(Near(s.P[0], xa, y0, z0));
+    EXPECT_TRUE(Near(s.P[1], xa, z0, y0));
+    EXPECT_TRUE(Near(s.P[2], xb, z0, y0));
+    EXPECT_TRUE(Near(s.P[3], xb, y0, z0));
+  }
+
+  TWSMBendSectionPoints s{};
+  int six = 0, trim = 0;
+  double dirs[6] = {0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(TWSMBuildBendSectionGeometry(E1, E2, outer, TWDirection3{1, 0, 0}, 2, 4, 0.5, &s, &six, &trim, dirs), 0);
+  s.P[4] = TWPoint3{100, 4 - 2 * std::sqrt(2.0), 4 - 2 * std::sqrt(2.0)};
+  const QZ_CYL_sf_t sf{{{{0, 4, 4}}, {{1, 0, 0}}, {{0, 0, -1}}}, 4};
+  QZ_tag_t cylinder = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cylinder), 0);
+  int body = 0;
+  ASSERT_EQ(TWSMBuildBendBody(cylinder, 4, &s, 2, 0, dirs, &body), 0);
+  EXPECT_NEAR(kfix::Volume(body), 600 * kPi, 1e-6);
+  kfix::ExpectValid(body);
+  int radii = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    const double radius = relieftest::CylinderRadius(f);
+    if (radius > 0) radii += radius > 3 ? 4 : 2;
+  }
+  EXPECT_EQ(radii, 6);  // one face of r 4, one of r 2
+  QZ_ENTITY_delete(1, &body);
+
+  int none = 0;
+  EXPECT_EQ(TWSMBuildBendBody(cylinder, 5, &s, 2, 0, dirs, &none), kFail);
+  // A slanted end whose middle lies on the start's radius turns through nothing.
+  TWSMBendSectionPoints flat = s;
+  flat.P[1] = TWPoint3{10, 0, 4};
+  flat.P[4] = TWPoint3{100, 4, 0};
+  EXPECT_EQ(TWSMBuildBendBody(cylinder, 4, &flat, 2, 0, dirs, &none), kFail);
+  EXPECT_EQ(none, 0);
+  QZ_ENTITY_delete(1, &cylinder);
+  if (flangeBody) QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
+}  // namespace
