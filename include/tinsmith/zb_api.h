@@ -504,7 +504,6 @@ int32_t ZB_api_HasPanelRectReliefAttribute(int32_t face, int32_t *has);
 int32_t ZB_api_HasPanelCornerAttribute(int32_t face, int32_t *has);
 int32_t ZB_api_HasPanelCornerDoglegAttribute(int32_t face, int32_t *has);
 /* *isValid: 1 when the face is a planar sheet-metal face the features can build on. */
-/* Not built yet: validation of planar sheet-metal faces. */
 int32_t ZB_api_IsValidPlanarSMFace(int32_t face, uint8_t *isValid);
 /* Returns the answer itself, not a status: 1 when *face is a live entity carrying a graphic
  * bend attribute, else 0 (also for a null face). */
@@ -905,7 +904,6 @@ void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData);
  * profile's rounds, depthReference the face depth is measured from, roundsCode and
  * treatmentCode the rounds and end treatment; thickness the part's; computeVersion the
  * feature's variant. */
-/* Not built yet: dimples and drawn cutouts. */
 int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t profile,
                                         const double direction[3], int32_t profileSide,
                                         double thickness, double depth, int32_t reverse,

@@ -75,10 +75,14 @@ struct TWSMSyncData {
   std::set<TWSMGRLPlateTriple> plateTriples;
   std::set<TWSMGRLFaceSets> faceSets;
   std::map<std::int64_t, std::array<std::int64_t, 2>> entries;
+  // The layer code of a formed feature (1 or 2: the layer its dimension side lies on).
   int value = 0;
   // Word 3 is the feature code (18 history-free tab, 23 flange, 25 contour flange); word 4 the
   // contour flanges' flag bits.
   std::array<std::int32_t, 5> words{};
+  // Formed features: their faces paired across the layers, {layer-1 faces} -> {layer-2 faces},
+  // 0 standing for a missing counterpart.
+  std::map<TWSMFaceSet, TWSMFaceSet> layerFaceMap;
 };
 
 enum TWSMSyncFeatureCode { TWSMSyncFeatureTab = 18, TWSMSyncFeatureFlange = 23, TWSMSyncFeatureContourFlange = 25 };

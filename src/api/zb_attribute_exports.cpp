@@ -24,6 +24,7 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/pending.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/bend_angle_transforms.h"
 

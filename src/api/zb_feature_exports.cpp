@@ -44,6 +44,7 @@
 #include "flatpattern/flatten_solid.h"
 #include "flatpattern/recognition.h"
 #include "formed/edge_rip.h"
+#include "formed/dimple_driver.h"
 #include "formed/pending.h"
 #include "formed/sheet_conversion.h"
 #include "loft/pending.h"
@@ -918,13 +919,39 @@ int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t
 // ---- formed features, conversion, rip -------------------------------------------------------------
 
 int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t profile, const double direction[3],
-                                        int32_t, double thickness, double depth, int32_t, double, double, double,
-                                        int32_t, double, int32_t, int32_t, int32_t, int32_t computeVersion) {
+                                        int32_t profileSide, double thickness, double depth, int32_t reverse,
+                                        double punchRadius, double dieRadius, double taperAngle, int32_t dimensionSide,
+                                        double cornerRadius, int32_t depthReference, int32_t roundsCode,
+                                        int32_t treatmentCode, int32_t computeVersion) {
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     if (!direction) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
-    return KrMCreateDimpleDrawnCutout(dimple, body, profile, unit, thickness, depth, computeVersion);
+    KrMProfileGeometry geometry{};
+    double start[6] = {0, 0, 0, 0, 0, 0};
+    if (TWGetProfileGeometry(profile, &geometry) ||
+        TWGetStartPointAndTangentOnProfileGeometry(&geometry, start, start + 3, 0) < 0)
+      return TW_EXPORT_FAILED;
+    int32_t detail = 0;
+    return KrMCreateDimpleDrawnCutout({.dimple = dimple,
+                                       .part = body,
+                                       .profile = profile,
+                                       .profileSide = profileSide,
+                                       .thickness = thickness,
+                                       .depth = depth,
+                                       .reverse = reverse,
+                                       .punchRadius = punchRadius,
+                                       .dieRadius = dieRadius,
+                                       .taperAngle = taperAngle,
+                                       .dimensionSide = dimensionSide,
+                                       .cornerRadius = cornerRadius,
+                                       .depthReference = depthReference,
+                                       .roundsCode = roundsCode,
+                                       .treatmentCode = treatmentCode,
+                                       .errorDetail = &detail,
+                                       .computeVersion = static_cast<unsigned>(computeVersion),
+                                       .direction = unit,
+                                       .start = start});
   });
 }
 

@@ -3,7 +3,6 @@
 #include "base/common.h"
 #include "formed/sheet_conversion.h"
 
-int KrMCreateDimpleDrawnCutout(int, int, int, const double *, double, double, int) { return TW_E_FAIL; }
 PartOutcome KrMPlaceLouver(int, int, const double *, const double *, const double *, double) {
   return KrMSetOutcome(TW_E_FAIL);
 }

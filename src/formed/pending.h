@@ -5,8 +5,6 @@
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
-[[nodiscard]] int KrMCreateDimpleDrawnCutout(int dimple, int body, int profile, const double direction[3], double thickness,
-                               double depth, int computeVersion);
 [[nodiscard]] PartOutcome KrMPlaceLouver(int body, int wireBody, const double direction[3], const double firstPoint[3],
                            const double secondPoint[3], double thickness);
 [[nodiscard]] PartOutcome KrMCreateBead(int body, int path, const double direction[3], double thickness, int computeVersion);

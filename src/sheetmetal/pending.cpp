@@ -2,6 +2,5 @@
 
 #include "base/common.h"
 
-int TWSMIsValidPlanarSMFace(int, int) { return TW_E_FAIL; }
 int TWSMRemoveClosedCornerAtBends(int, int *, int *) { return TW_E_FAIL; }
 int TWSMCreatePatchBlock(int, int, int, unsigned, int, int, int, int, int, double) { return TW_E_FAIL; }

@@ -11,6 +11,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -18,6 +19,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/kernel_error_report.h"
 #include "sheetmetal/marked_neighbours.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/record_setter.h"
 #include "sheetmetal/ref_thickness.h"
 
@@ -427,35 +429,96 @@ void TWSMPickFaceMostParallelToDirection(TAG_LIST *faces, const double point[3],
   }
 }
 
+int TWSMIsValidPlanarSMFace(int face, int *attribute) {
+  int a = 0;
+  if (!face || !TWVYIsPlanar(face)) return 0;
+  if (!TWGetSMFaceAttributeTag(face, &a) && !TWSMHasSMDeformFaceAttribute(face, &a)) return 0;
+  if (attribute) *attribute = a;
+  return 1;
+}
+
+namespace {
+
+// The owners of the attributes, in attribute order.
+std::vector<int> OwnersOf(const TAG_LIST &attributes) {
+  std::vector<int> owners;
+  for (int a : attributes.to_vector()) {
+    QZ_tag_t owner = 0;
+    if (QZ_ATTRIB_ask_owner(a, &owner) == 0 && owner) owners.push_back(owner);
+  }
+  return owners;
+}
+
+// A point just inside the face beside its first edge, and the face normal there: the edge's
+// middle moved 1e-4 (ten point tolerances) into the face.
+int InnerProbe(int face, double probe[3], double normal[3]) {
+  QZ_tag_t loop = 0, fin = 0, edge = 0;
+  if (int err = QZ_FACE_ask_first_loop(face, &loop)) return err;
+  if (int err = loop ? QZ_LOOP_ask_first_fin(loop, &fin) : kTWSMOtherLayerChoiceFailed) return err;
+  if (int err = fin ? QZ_FIN_ask_edge(fin, &edge) : kTWSMOtherLayerChoiceFailed) return err;
+  double mid[3], tangent[3];
+  if (TWSMGetEdgeMidPoint(edge, mid) != 0) return kTWSMOtherLayerChoiceFailed;
+  if (int err = TWGetEdgeTangentNearPosition(edge, mid, tangent)) return err;
+  if (!TWGetFaceNormalAtPoint(face, mid, normal)) return kTWSMOtherLayerChoiceFailed;
+  QZ_logical_t positive = QZ_LOGICAL_true;
+  if (int err = QZ_FIN_is_positive(fin, &positive)) return err;
+  const TWVector3 t = positive ? TWVectorFrom(tangent) : -TWVectorFrom(tangent);
+  const TWVector3 inward = TWUnitVector(TWCross(TWVectorFrom(normal), t));
+  const TWPoint3 p = TWPointFrom(mid) + inward * (10.0 * tw::kPointTolerance);
+  probe[0] = p.x, probe[1] = p.y, probe[2] = p.z;
+  return 0;
+}
+
+// The first candidate that the line through the probe against the normal meets; 0 in *hit when
+// none does.
+int FirstCandidateThroughProbe(const std::vector<int> &candidates, const double probe[3], const double normal[3],
+                               int *hit) {
+  *hit = 0;
+  const QZ_LINE_sf_t sf{{{{probe[0], probe[1], probe[2]}}, {{-normal[0], -normal[1], -normal[2]}}}};
+  QZ_tag_t line = 0;
+  if (int err = QZ_LINE_create(&sf, &line)) return err;
+  const QZ_INTERVAL_t span{{-500.0, 500.0}};
+  int status = 0;
+  for (int c : candidates) {
+    int n = 0;
+    TWKernelArray<QZ_VECTOR_t> points;
+    TWKernelArray<QZ_UV_t> uvs;
+    TWKernelArray<double> params;
+    TWKernelArray<int> types;
+    status = QZ_FACE_intersect_curve(c, line, &span, nullptr, &n, points.out(), uvs.out(), params.out(), types.out());
+    if (status) break;
+    if (n > 0) {
+      *hit = c;
+      break;
+    }
+  }
+  // The probe line is scratch geometry; a failed delete leaves only a stray curve.
+  (void)QZ_ENTITY_delete(1, &line);
+  return status;
+}
+
+}  // namespace
+
 int TWSMFindOtherLayerFace(int face, int body, int *other) {
   if (!other) return TW_E_INVALIDARG;
   int a = 0;
+  if (TWSMIsValidPlanarSMFace(face, &a) != 1) return kTWSMNotAPlanarSheetFace;
   TWSMID otherId{};
-  if (!TWVYIsPlanar(face) || !TWGetSMFaceAttributeTag(face, &a) || TWSMFABAttrGetOtherId(&a, &otherId))
-    return kTWSMNotAPlanarSheetFace;
-  TAG_LIST candidates;
-  if (!TWSMConvertIDtoFace(body, otherId, &candidates) || candidates.valid_count() == 0)
-    return kTWSMNotAPlanarSheetFace;
-  const std::vector<int> list = candidates.to_vector();
-  if (list.size() == 1) {
-    *other = list.front();
-    return 0;
-  }
-  // Several pieces carry the id: the one straight across the thickness from the face's middle.
-  double p[3], n[3];
-  if (TWGetFaceMidPointAndNormal(face, p, n) != 0) return kTWSMOtherLayerChoiceFailed;
-  double best = -1.0;
-  for (int c : list) {
-    double q[3], m[3];
-    if (TWGetFaceMidPointAndNormal(c, q, m) != 0) return kTWSMOtherLayerChoiceFailed;
-    const double diff[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    const double along = diff[0] * n[0] + diff[1] * n[1] + diff[2] * n[2];
-    const double off[3] = {diff[0] - along * n[0], diff[1] - along * n[1], diff[2] - along * n[2]};
-    const double sideways = TWVectorLength(off);
-    if (best < 0.0 || sideways < best) {
-      best = sideways;
-      *other = c;
-    }
-  }
+  if (int err = TWSMFABAttrGetOtherId(&a, &otherId)) return err;
+  TAG_LIST attributes;
+  if (!TWSMGetFABAttributeWithId(otherId, body, &attributes)) return kTWSMNotAPlanarSheetFace;
+  const std::vector<int> candidates = OwnersOf(attributes);
+  if (candidates.empty()) return kTWSMNotAPlanarSheetFace;
+  *other = candidates.front();
+  if (candidates.size() == 1) return 0;
+  // Several pieces carry the id: the face's own twin when it can be told, and better the piece
+  // straight across the thickness from a point just inside the face.
+  int twin = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(face, &twin) == 0 && twin) *other = twin;
+  double probe[3], normal[3];
+  if (int err = InnerProbe(face, probe, normal)) return err;
+  int hit = 0;
+  if (int err = FirstCandidateThroughProbe(candidates, probe, normal, &hit)) return err;
+  if (hit) *other = hit;
   return 0;
 }

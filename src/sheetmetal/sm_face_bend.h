@@ -68,5 +68,10 @@ class CTWRefoldMatrixReset {
 // of the first vertex from the plane through the point; *face unchanged when none qualifies.
 void TWSMPickFaceMostParallelToDirection(TAG_LIST *faces, const double point[3], const double direction[3],
                                          int *face);
-// The face on the other layer of a planar sheet-metal face; 0, 914, 948 or the kernel's code.
+// 1 for a planar face carrying a face or deform-face attribute (its tag to *attribute when
+// given), else 0.
+[[nodiscard]] int TWSMIsValidPlanarSMFace(int face, int *attribute);
+// The face on the other layer of a planar sheet-metal face: the owner of the first attribute
+// whose Id is the face's OtherId; among several, the twin across the thickness, and better the
+// one a line through the sheet from just inside the face meets. 0, 914, 948 or the kernel's code.
 [[nodiscard]] int TWSMFindOtherLayerFace(int face, int body, int *other);

@@ -1,0 +1,34 @@
+// The louver's small curve routines: one-edge wire bodies of a line and of an arc, the closed
+// outline of the region the formed louver leaves in the sheet (its footprint), and whether the
+// slit wire touches an edge of the part.
+#pragma once
+
+#include "base/tw_vectors.h"
+
+// Louver types: formed (rounded ends) and lanced (square ends).
+inline constexpr int kKrMFormedLouver = 93;
+inline constexpr int kKrMLancedLouver = 92;
+// A line or arc imprint that made more than one edge.
+inline constexpr int kKrMWireNotOneEdge = 999;
+
+// A wire body of one straight edge from P to Q; 0, 999 or the kernel's code.
+[[nodiscard]] int KrMMakeLineWireBody(TWPoint3 p, TWPoint3 q, int *body);
+// A wire body of one arc about the centre from P to Q, turning about the axis; 0, 999 or the
+// kernel's code.
+[[nodiscard]] int KrMMakeArcWireBody(TWPoint3 centre, TWPoint3 p, TWPoint3 q, TWVector3 axis, int *body);
+
+// The corners of a footprint from the slit ends S' and E', the slit direction L, the depth
+// direction D and the depth d': F0 = F4 = S', F1 = E'; formed: F2 = E' + d'D - d'L and
+// F3 = S' + d'D + d'L; lanced: F2 = E' + d'D and F3 = F2 - |E' - S'| L.
+struct KrMFootprintCorners {
+  TWPoint3 f[5];
+};
+[[nodiscard]] KrMFootprintCorners KrMFootprintCornersOf(TWPoint3 s, TWPoint3 e, TWVector3 l, TWVector3 d, double depth,
+                                                      int louverType);
+// The closed outline F0-F1-F2-F3-F4: the slit, then (formed) a quarter arc of radius d', the far
+// side and a second quarter arc, or (lanced) three straight sides. The result is the kernel code
+// of the last step (0x80004005 when a side cannot be added); the outline is deleted on failure.
+[[nodiscard]] int KrMMakeLouverFootprintOutline(const KrMFootprintCorners &corners, int louverType, double depth,
+                                                TWVector3 l, TWVector3 d, int *outline);
+// True when the wire of exactly one edge touches (within 1e-8) an edge of the body.
+[[nodiscard]] bool KrMLouverWireTouchesBodyEdge(int body, int wire);

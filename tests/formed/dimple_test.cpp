@@ -1,0 +1,170 @@
+#include "formed/dimple_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal_fixtures.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+QZ_tag_t CircleOn(double r, double cx, double cy, double z) {
+  const QZ_AXIS2_sf_t basis{{{cx, cy, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_circle(r, &basis, &sheet), 0);
+  return sheet;
+}
+
+struct Request {
+  int dimple = 1;
+  double dz = 1.0;  // the direction along z
+  double depth = 5.0;
+  int dimensionSide = kKrMDimpleOutsideDimension;
+  int depthReference = 0;
+  int roundsCode = 0;
+  double punch = 0.0, die = 0.0;
+  int version = 2;
+};
+
+// The export on smfix::MakePlate(100, 100, 1) with a circle of radius 10 on its top face.
+int32_t Form(QZ_tag_t body, QZ_tag_t profile, const Request &q) {
+  const double direction[3] = {0, 0, q.dz};
+  return ZB_api_create_DimpleDrawnCutout(q.dimple, body, profile, direction, 0, 1.0, q.depth, 0, q.punch, q.die, 0.0,
+                                         q.dimensionSide, 0.0, q.depthReference, q.roundsCode, 0, q.version);
+}
+
+// The faces of the body on a cylinder of the radius about the z axis.
+std::vector<QZ_tag_t> CylindersOfRadius(QZ_tag_t body, double radius) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_CYL_sf_t cyl{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_cyl) continue;
+    if (QZ_CYL_ask(surf, &cyl) == 0 && std::fabs(cyl.radius - radius) < 1e-6) out.push_back(f);
+  }
+  return out;
+}
+
+TEST(Dimple, VolumeByTheFormulaOfTheCup) {
+  struct Case {
+    const char *name;
+    Request q;
+    double delta;
+  };
+  // d 5, t 1, r 10: out of the profile's face pi d t (2r - t); into it pi (d - t) t (2r - t); the
+  // profile as the inside of the wall (r 11) and the depth with the thickness (d 6); a drawn
+  // cutout: the ring pi t (2r - t)(d + t) less the hole pi r^2 t.
+  const Case cases[] = {
+      {"out of the face", {}, 95 * kPi},
+      {"into the face", {.dz = -1.0}, 76 * kPi},
+      {"inside dimension", {.dimensionSide = kKrMDimpleInsideDimension}, 105 * kPi},
+      {"depth with thickness", {.depthReference = kKrMDimpleDepthAddsThickness}, 114 * kPi},
+      {"drawn cutout", {.dimple = 0}, 14 * kPi},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), c.q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    kfix::ExpectValid(p.body);
+  }
+  // The drawn cutout leaves a hole of radius 9 (the inner wall) and no face across it.
+  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+  ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), {.dimple = 0}), 0);
+  EXPECT_EQ(CylindersOfRadius(p.body, 9).size(), 1u);
+  QZ_BOX_t box{};
+  ASSERT_EQ(QZ_TOPOL_find_box(p.body, &box), 0);
+  EXPECT_NEAR(box.coord[5], 6.0, 1e-9);
+}
+
+// Out of the profile's face the cup's outer wall continues the top face (layer 2, the exit face
+// once the profile moved down) and its inner wall the bottom face (layer 1); each names the other.
+TEST(Dimple, WallPairsCarryCrossedDeformAttributes) {
+  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+  ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), {}), 0);
+  const std::vector<QZ_tag_t> outer = CylindersOfRadius(p.body, 10), inner = CylindersOfRadius(p.body, 9);
+  ASSERT_EQ(outer.size(), 1u);
+  ASSERT_EQ(inner.size(), 1u);
+  int a = 0, b = 0;
+  ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(outer[0], &a));
+  ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(inner[0], &b));
+  int layerA = 0, layerB = 0;
+  TWSMID idA{}, idB{}, otherA{}, otherB{};
+  ASSERT_EQ(TWSMFABAttrGetLayer(&a, &layerA) | TWSMFABAttrGetLayer(&b, &layerB), 0);
+  EXPECT_EQ(layerA, 2);
+  EXPECT_EQ(layerB, 1);
+  ASSERT_EQ(TWSMFABAttrGetId(&a, &idA) | TWSMFABAttrGetId(&b, &idB), 0);
+  ASSERT_EQ(TWSMFABAttrGetOtherId(&a, &otherA) | TWSMFABAttrGetOtherId(&b, &otherB), 0);
+  EXPECT_FALSE(TWSMIsNullSMID(idA));
+  EXPECT_FALSE(TWSMIsNullSMID(idB));
+  EXPECT_TRUE(otherA.word0 == idB.word0 && otherA.word1 == idB.word1);
+  EXPECT_TRUE(otherB.word0 == idA.word0 && otherB.word1 == idA.word1);
+  // The cup's bottom pair: the end cap (z = 6, layer 2) and its offset (z = 5, layer 1).
+  const QZ_tag_t cap = kbt::FaceAt(p.body, 2, 6), capInside = kbt::FaceAt(p.body, 2, 5);
+  ASSERT_TRUE(cap && capInside);
+  EXPECT_TRUE(TWSMHasSMDeformFaceAttribute(cap, &a));
+  EXPECT_TRUE(TWSMHasSMDeformFaceAttribute(capInside, &b));
+}
+
+TEST(Dimple, SyncDataPairsTheWallsAcrossTheLayers) {
+  for (int side : {kKrMDimpleOutsideDimension, kKrMDimpleInsideDimension}) {
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double direction[3] = {0, 0, 1};
+    int detail = 0;
+    TWSMSyncData sync;
+    ASSERT_EQ(KrMCreateDimpleDrawnCutout({.part = p.body,
+                                          .profile = CircleOn(10, 0, 0, 1),
+                                          .thickness = 1.0,
+                                          .depth = 5.0,
+                                          .dimensionSide = side,
+                                          .featureId = 0,
+                                          .errorDetail = &detail,
+                                          .computeVersion = 2,
+                                          .direction = direction,
+                                          .syncData = &sync}),
+              0);
+    EXPECT_EQ(detail, 0);
+    EXPECT_EQ(sync.words[TWSMSyncFeatureCodeWord], kKrMDimpleFeature);
+    EXPECT_EQ(sync.value, side == kKrMDimpleOutsideDimension ? 2 : 1);
+  }
+}
+
+TEST(Dimple, FailuresLeaveThePlate) {
+  // A profile across two coplanar faces of the top: no one face holds it.
+  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+  kbt::Imprint(p.top, kbt::Line(0, -50, 1, 0, 1, 0), 0, 100);
+  const double before = kfix::Volume(p.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, p.body).size();
+  const double direction[3] = {0, 0, 1};
+  int detail = 0;
+  EXPECT_EQ(KrMCreateDimpleDrawnCutout({.part = p.body,
+                                        .profile = kbt::SheetZ(10, 10, 0, 0, 1),
+                                        .thickness = 1.0,
+                                        .depth = 5.0,
+                                        .errorDetail = &detail,
+                                        .direction = direction}),
+            static_cast<int>(0x80004005));
+  EXPECT_EQ(detail, kKrMDimpleDetailSheetFaces);
+  // Through the export: 900, the part as it was.
+  EXPECT_EQ(Form(p.body, kbt::SheetZ(10, 10, 0, 0, 1), {}), 900);
+  EXPECT_NEAR(kfix::Volume(p.body), before, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), faces);
+  const double nan = std::nan("");
+  const double bad[3] = {nan, 0, 0};
+  EXPECT_NE(ZB_api_create_DimpleDrawnCutout(1, p.body, kbt::SheetZ(10, 10, 20, 0, 1), bad, 0, 1.0, 5.0, 0, 0, 0, 0,
+                                            4, 0, 0, 0, 0, 2),
+            0);
+  EXPECT_NEAR(kfix::Volume(p.body), before, 1e-9);
+}
+
+}  // namespace
