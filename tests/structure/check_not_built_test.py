@@ -37,31 +37,31 @@ class NotBuiltCheck(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_export_left_off_the_readme_fails(self):
-        self.edit('README.md', '- `ZB_api_convert_to_SM`: conversion to sheet metal\n', '')
+        self.edit('README.md', '- `ZB_api_place_louver`: louvers\n', '')
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_convert_to_SM ends in a placeholder (KrMConvertPartToSheetMetal) but README.md does not list it', r.stdout)
+        self.assertIn('ZB_api_place_louver ends in a placeholder (KrMPlaceLouver) but README.md does not list it', r.stdout)
 
     def test_export_left_unmarked_in_the_header_fails(self):
-        self.edit('include/tinsmith/zb_api.h', '/* Not built yet: conversion to sheet metal. */\n', '')
+        self.edit('include/tinsmith/zb_api.h', '/* Not built yet: louvers. */\n', '')
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_convert_to_SM ends in a placeholder (KrMConvertPartToSheetMetal) but zb_api.h does not mark it', r.stdout)
+        self.assertIn('ZB_api_place_louver ends in a placeholder (KrMPlaceLouver) but zb_api.h does not mark it', r.stdout)
 
     def test_export_that_starts_working_must_leave_the_lists(self):
-        # The conversion built: its placeholder leaves the folder's pending.cpp.
+        # The louver built: its placeholder leaves the folder's pending.cpp.
         path = os.path.join(self.root, 'src', 'formed', 'pending.cpp')
         lines = open(path, encoding='utf-8').read().split('\n')
-        open(path, 'w', encoding='utf-8').write('\n'.join(l for l in lines if 'KrMConvertPartToSheetMetal(' not in l))
+        open(path, 'w', encoding='utf-8').write('\n'.join(l for l in lines if 'KrMPlaceLouver(' not in l))
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_convert_to_SM is listed as not built yet but reaches no placeholder', r.stdout)
+        self.assertIn('ZB_api_place_louver is listed as not built yet but reaches no placeholder', r.stdout)
 
     def test_features_named_differently_fail(self):
-        self.edit('README.md', '- `ZB_api_convert_to_SM`: conversion to sheet metal\n', '- `ZB_api_convert_to_SM`: hems\n')
+        self.edit('README.md', '- `ZB_api_place_louver`: louvers\n', '- `ZB_api_place_louver`: hems\n')
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_convert_to_SM: README.md says "hems", zb_api.h says "conversion to sheet metal"', r.stdout)
+        self.assertIn('ZB_api_place_louver: README.md says "hems", zb_api.h says "louvers"', r.stdout)
 
     def test_placeholder_reached_through_a_helper_is_found(self):
         # The angle edits hand their driver to a helper of the export file: a placeholder handed
