@@ -479,7 +479,6 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
 
 int TWSMCompareSurfaceBoundaryIsoCurves(int surface, int useV) {
   constexpr int kSamples = 10;
-  constexpr double kTangentsParallel = 1e-5;
   QZ_UVBOX_t box{};
   if (const QZ_error_t e = QZ_SURF_ask_uvbox(surface, &box)) return e;
   CTWScratchBody sheet;
@@ -508,7 +507,7 @@ int TWSMCompareSurfaceBoundaryIsoCurves(int surface, int useV) {
     for (int k = 0; k < 2; ++k)
       if (const QZ_error_t e = QZ_CURVE_eval_with_tangent(curves[k].Get(), t, 0, &p[k], &tangent[k])) return e;
     const TWVector3 a = TWUnitVector(TWVectorFrom(tangent[0])), b = TWUnitVector(TWVectorFrom(tangent[1]));
-    if (std::fabs(1 - std::fabs(TWDot(a, b))) > kTangentsParallel) break;  // the boundaries turn apart here
+    if (std::fabs(1 - std::fabs(TWDot(a, b))) > tw::kPointTolerance) break;  // the boundaries turn apart here
   }
   return 0;
 }
