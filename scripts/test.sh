@@ -60,6 +60,8 @@ consumer() {
   "$out/consumer_host_pc"
 }
 
+# Let the compiler cache serve units that read a precompiled header.
+export CCACHE_SLOPPINESS=pch_defines,time_macros
 step setup ./scripts/setup.sh
 step "include graph" python3 scripts/check_includes.py
 step "vocabulary" python3 scripts/check_vocabulary.py
