@@ -13,6 +13,7 @@
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
@@ -50,7 +51,7 @@ TWVector3 Snapped(const TWVector3 &v) {
 bool SheetNormal(int sheet, TWVector3 *n) {
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(sheet, faces.count_out(), faces.out()) || faces.count() == 0) return false;
-  return FaceNormal(faces[0], n);
+  return TWGetFaceUnitNormal(faces[0], n);
 }
 
 // Reverses the sheet when its face normal points against the wanted side.
@@ -87,7 +88,7 @@ int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &a, TAG_LIST *made) {
   if (const int status = ProjectOnPlane(other, a.cornerPoint, &m1)) return status;
   if (const int status = ProjectOnPlane(other, a.chosen, &c1)) return status;
   TWVector3 nO{};
-  if (!target || !FaceNormal(other, &nO)) return TW_E_FAIL;
+  if (!target || !TWGetFaceUnitNormal(other, &nO)) return TW_E_FAIL;
   const double h = Distance(a.chosen, c1);
   // One model unit across a millimetre sheet would not reach through it: the strips grow with the bend.
   const double s = TWSMCornerStripScale(a.faceB, h);
@@ -208,7 +209,7 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made)
       return status;
     if (args.mode == 0) {
       TWVector3 n{};
-      if (!FaceNormal(a, &n)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(a, &n)) return TW_E_FAIL;
       const TWVector3 c1 = Unit(Sum(Diff(k1, m), Diff(k2, m)));
       TWVector3 t = Unit(TWCross(n, Unit(Components(args.direction))));
       if (TWDot(t, Diff(k1, m)) > 0) t = Scaled(t, -1);

@@ -312,7 +312,7 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   TWDirection3 d[2];
   TWVector3 nF{};
   if (const int status = TWSMGetCornerEdgeDirections(a.face, a.p, d); status < 0) return status;
-  if (!FaceNormal(a.face, &nF)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(a.face, &nF)) return TW_E_FAIL;
   BendWrap wrap;
   if (!BendWrapAt(a.bendEdges, a.p, a.thickness, &wrap)) return TW_E_FAIL;
   double nf = 0, radius = 0, angle = 0;
