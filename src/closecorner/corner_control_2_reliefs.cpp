@@ -17,6 +17,7 @@
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_corner_edges.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -31,7 +32,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kToolReach = 5.0;
-constexpr double kHair = 1e-5 / 10;
+// A tenth of the point tolerance: the tool reaches past both layers without its faces lying on them.
+constexpr double kHair = 0.1 * tw::kPointTolerance;
 constexpr int kCodeRelief = 606;
 constexpr int kBaseRole = 19;
 constexpr int kFeatureInfoType = 54;

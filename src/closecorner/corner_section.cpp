@@ -11,10 +11,12 @@
 #include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_geometry.h"
+#include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -30,8 +32,6 @@ constexpr int kOuterLayerBit = 0x4;
 constexpr int kSectionRole = 11;
 constexpr double kPullIn = 6.6666666666666675e-6;
 constexpr double kPushFactor = 50.0;
-constexpr double kFaceMoveTolerance = 1e-8 * 100;
-constexpr double kSectionTolerance = 1e-7;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWVector3 Sum(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x + b.x, a.y + b.y, a.z + b.z); }
@@ -145,14 +145,14 @@ int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &a, TAG_LIST *made) {
   QZ_FACE_transform_o_t moveOptions{};
   moveOptions.o_t_version = 5;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> moveResult;
-  if (QZ_FACE_transform_2(static_cast<int>(faces.size()), faces.data(), transforms.data(), kFaceMoveTolerance,
+  if (QZ_FACE_transform_2(static_cast<int>(faces.size()), faces.data(), transforms.data(), kTWCornerFaceChangeTolerance,
                           &moveOptions, nullptr, moveResult.Out()) ||
       (moveResult->status != QZ_local_status_ok_c && moveResult->status != QZ_local_status_nocheck_c))
     return TW_E_FAIL;
   QZ_BODY_section_o_t options{};
   options.o_t_version = 4;
   options.fence = QZ_section_keep_back_c;
-  options.tolerance = kSectionTolerance;
+  options.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   if (QZ_BODY_section_with_sheet_2(target, s1.Get(), &options, nullptr, result.Out()) ||
       result->status != QZ_section_result_success_c || result->n_front + result->n_back != 1)

@@ -28,9 +28,6 @@ namespace {
 
 // Where the design's sources put these queries; the failure lines name it.
 constexpr const char *kSource = "Dadirezu\\clcorner\\DEV\\SRC\\clcorner";
-// Two edges continue each other smoothly when their directions away from the shared vertex are
-// opposite within this (the smooth-chain tolerance).
-constexpr double kSmoothTolerance = 1e-5;
 
 void Complain(const char *call, int line) { TWPrintMessage("Error: %s in %s: %d\n", call, kSource, line); }
 
@@ -119,7 +116,8 @@ std::vector<int> SmoothChain(int edge) {
         double b[3];
         if (Contains(chain, next) || TWSMGetEdgeTangentAwayFromVertex(next, vertex, b) != 0) continue;
         const TWVector3 ua = Unit(Vec(a)), ub = Unit(Vec(b));
-        if (TWDot(ua, ub) < 0 && TWLength(TWCross(ua, ub)) < kSmoothTolerance) chain.push_back(next);
+        // Directions away from the shared vertex that are opposite: the chain runs on smoothly.
+        if (TWDot(ua, ub) < 0 && TWLength(TWCross(ua, ub)) < tw::kMeasuredDirectionTolerance) chain.push_back(next);
       }
     }
   }

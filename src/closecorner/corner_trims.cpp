@@ -19,6 +19,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_angle.h"
@@ -34,7 +35,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfSize = 100.0;
-constexpr double kSectionTolerance = 1e-7;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kSectionRole = 11;
 constexpr int kStripsCrossed = 951;
@@ -89,7 +89,7 @@ int SectionBehind(int body, int sheet, TAG_LIST *out) {
   options.o_t_version = 4;
   options.fence = QZ_section_keep_back_c;
   options.check_fa = 21811;
-  options.tolerance = kSectionTolerance;
+  options.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   if (QZ_BODY_section_with_sheet_2(body, sheet, &options, nullptr, result.Out())) return TW_E_FAIL;
   if (result->n_front + result->n_back != 1) return 0;

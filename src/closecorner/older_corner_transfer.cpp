@@ -24,6 +24,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
@@ -47,7 +48,6 @@ constexpr double kOpenBendAngle = 1.5629814196964147;    // bends below about 89
 constexpr double kRadiusShare = 1.0 / 30.0;  // lengths this close, against the bend radius, on a blunt corner
 constexpr double kBluntCorner = 2.5;
 constexpr double kMoveTolerance = 1e-10;     // moves of the sheet and body: rigid, so far below the linear tolerance
-constexpr double kSectionTolerance = 1e-7;   // the section fall-back may leave edges as loose as the cut needs
 constexpr int kCornerEdgeRole = 1;
 constexpr int kCornerOwnEdgeRole = 3;
 constexpr int kSectionRole = 11;
@@ -264,7 +264,7 @@ int CutWithSheet(const std::vector<int> &tools, int sheet, int *body, int *made)
   section.o_t_version = 4;
   section.fence = QZ_section_keep_back_c;
   section.check_fa = 21811;
-  section.tolerance = kSectionTolerance;
+  section.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
   if (QZ_BODY_section_with_sheet_2(*body, sheet, &section, nullptr, cut.Out())) return TW_E_FAIL;
   if (cut->n_front + cut->n_back != 1) return 0;

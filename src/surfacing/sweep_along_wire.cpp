@@ -35,11 +35,9 @@ constexpr int kUpdateOriginal = 22210, kUpdateSmooth = 22211, kUpdateExact6 = 22
 constexpr int kScaleNone = 22542, kScaleAboutPoint = 22541;
 constexpr int kSecondToken1 = 24310, kSecondToken2 = 23600, kSecondToken3 = 23150;
 // Section fitting tolerances.
-constexpr double kFitTolerance = 1e-8;
 constexpr double kFitToleranceLate = tw::kPointTolerance;
 // Tolerances of the kernel's sweep.
 constexpr double kSweepTolerance = tw::kPointTolerance;
-constexpr double kSweepToleranceFine = 1e-6;
 // Cap-list kind of the solid naming: mark every face of the list as a cap.
 constexpr int kCapsMarked = 3;
 // The two groups of feature types whose variants the sweep chooses alike.
@@ -95,8 +93,8 @@ KrMSweepVariant KrMSelectSweepVariant(unsigned version, int type) {
   const unsigned v = version;
   if ((v < 3 && InS(type)) || (v < 17 && InL(type))) return {kUpdateOriginal, kSweepTolerance, false, false};
   if ((v > 5 && InS(type)) || (v >= 17 && InL(type)))
-    return {v <= 6 ? kUpdateExact6 : kUpdateExact7, kSweepToleranceFine, true, true};
-  if (InS(type) || type == 109) return {kUpdateSmooth, kSweepToleranceFine, true, false};
+    return {v <= 6 ? kUpdateExact6 : kUpdateExact7, tw::kKernelFitTolerance, true, true};
+  if (InS(type) || type == 109) return {kUpdateSmooth, tw::kKernelFitTolerance, true, false};
   return {kUpdateOriginal, kSweepTolerance, false, false};
 }
 
@@ -150,7 +148,7 @@ int KrMSweepAlongWire(int feature, int featureId, int part, int *section, const 
   int err = 0;
   // 1. The section's faces get their surfaces.
   if ((V >= 13 && InS(T)) || (V >= 11 && T == 43) || (V >= 17 && InL(T)) || (V >= 1 && T == 109)) {
-    const double tolerance = (V >= 23 && InS(T)) ? kFitToleranceLate : kFitTolerance;
+    const double tolerance = (V >= 23 && InS(T)) ? kFitToleranceLate : tw::kExactOperationTolerance;
     if ((err = TW_SHEET_fit_geometry_new1(section, feature, featureId, &tolerance)))
       return Say("Failed in TW_SHEET_fit_geometry_new : \n", err);
   } else if ((err = FitSectionGeometry(*section))) {
