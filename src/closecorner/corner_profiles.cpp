@@ -13,7 +13,6 @@
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/scoped_kernel_state.h"
-#include "math/tolerances.h"
 
 using namespace twcc;
 
@@ -21,6 +20,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kLegLength = 20.0;
+constexpr double kWireTolerance = 1e-6;
 
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 QZ_VECTOR_t Q(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }
@@ -65,7 +65,7 @@ class ProfileCurves {
     return Add(circle, *a, *b);
   }
   int Wire(QZ_tag_t *wire) {
-    QZ_CURVE_make_wire_body_o_t options{.o_t_version = 1, .tolerance = tw::kKernelFitTolerance, .allow_disjoint = QZ_LOGICAL_false};
+    QZ_CURVE_make_wire_body_o_t options{.o_t_version = 1, .tolerance = kWireTolerance, .allow_disjoint = QZ_LOGICAL_false};
     TWKernelArray<QZ_tag_t> edges;
     TWKernelArray<int> index;
     int n = 0;

@@ -355,7 +355,8 @@ int CCloseCornerControl_3::TaperEndFace(int face) {
   const QZ_tag_t faces[1] = {face}, references[1] = {edge};
   const QZ_VECTOR_t direction{{n.x, n.y, n.z}};
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
-  if (QZ_FACE_taper(1, faces, references, &direction, kTaperAngle, kTWCornerFaceChangeTolerance, nullptr, nullptr, results.Out()))
+  if (QZ_FACE_taper(1, faces, references, &direction, kTaperAngle, kTWCornerFaceChangeTolerance, nullptr, nullptr,
+                    results.Out()))
     return 0;
   return results->status == QZ_local_status_ok_c || results->status == QZ_local_status_nocheck_c ? 0 : TW_E_FAIL;
 }

@@ -13,7 +13,6 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
-#include "math/tolerances.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/edge_comparisons.h"
@@ -33,6 +32,9 @@
 namespace {
 
 constexpr unsigned kSurfaceMethodVersion = 13;
+// Wires, moved curves and swept sheets are made to this fitting tolerance; the module values
+// compare, they do not fit.
+constexpr double kFitTolerance = 1e-6;
 // An end this close to the first layer's plane lies on it.
 constexpr double kOnLayer = 1e-6;
 // An edge whose length is all along the normal, to rounding, runs straight across the thickness.
@@ -403,7 +405,7 @@ QZ_tag_t SweepPieces(const Pieces &p, const OutlineEdge &o) {
   for (const auto &i : p.intervals) bounds.push_back(QZ_INTERVAL_t{{i[0], i[1]}});
   QZ_CURVE_make_wire_body_o_t options{};
   options.o_t_version = 1;
-  options.tolerance = tw::kKernelFitTolerance;
+  options.tolerance = kFitTolerance;
   CTWScratchBody wire;
   TWKernelArray<QZ_tag_t> newEdges;
   TWKernelArray<int> index;
@@ -545,7 +547,7 @@ bool ReplaceStripSurfaces(const std::vector<int> &strips, const Pieces &p, const
     }
     QZ_tag_t farCurve = 0, surf = 0;
     double at[3], faceNormal[3];
-    if (!near || !far || QZ_GEOM_transform(p.curves[i], shift, tw::kKernelFitTolerance, &farCurve) ||
+    if (!near || !far || QZ_GEOM_transform(p.curves[i], shift, kFitTolerance, &farCurve) ||
         !Eval(p.curves[i], p.intervals[i][0], at) || QZ_CURVE_sweep(p.curves[i], &path, &surf) ||
         TWSMGetOrientedFaceNormalAtPoint(strips[i], at, faceNormal) != 0)
       return false;
@@ -597,7 +599,7 @@ bool ReplaceSideBySheet(const Pieces &p, const OutlineEdge &o, TAG_LIST *faces) 
   if (p.curves.size() != 1) return false;
   const CTWScratchBody sheet(SweepPieces(p, o));  // it only lends its surface
   if (!sheet) return false;
-  const QZ_FACE_replace_with_sheet_o_t options{2, tw::kKernelFitTolerance, QZ_check_fa_fa_yes_c, 23350};
+  const QZ_FACE_replace_with_sheet_o_t options{2, kFitTolerance, QZ_check_fa_fa_yes_c, 23350};
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   const QZ_tag_t side = o.side;
   const QZ_error_t e = QZ_FACE_replace_with_sheet(1, &side, sheet.Get(), &options, nullptr, result.Out());

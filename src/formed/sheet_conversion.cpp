@@ -159,7 +159,8 @@ int KrMCheckConvertedLayers(int body, double thickness, int *warningCode) {
       for (int n : neighbours) {
         int o = 0;
         double t = 0;
-        allHeld = allHeld && TWSMPickOtherLayerFaceNew(body, n, &o, &t) && o && std::fabs(t - thickness) < tw::kMeasuredPointTolerance;
+        allHeld = allHeld && TWSMPickOtherLayerFaceNew(body, n, &o, &t) && o &&
+                  std::fabs(t - thickness) < tw::kMeasuredPointTolerance;
       }
       if (allHeld) continue;
       Warn(warningCode, kKrMWarnPlanarWithoutPartner, true);

@@ -868,12 +868,13 @@ int KrMIsOrderBroken(const int *reference, int referenceCount, int n, const int 
 }
 
 int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane) {
+  constexpr double kFitTolerance = 1e-6;
   TWKernelArray<QZ_tag_t> all;
   if (QZ_BODY_ask_edges(body, all.count_out(), all.out()) || all.count() == 0) return KrMLoftNoCrossing;
   TWGCurveString s;
   for (QZ_tag_t e : all) {
     TWG3DCurveHolder h;
-    if (EdgeCurve(e, false, tw::kKernelFitTolerance, &h)) {
+    if (EdgeCurve(e, false, kFitTolerance, &h)) {
       TWGReleaseCurveString(&s);
       return KrMLoftNoCrossing;
     }

@@ -295,8 +295,8 @@ int KrMSewLoftBodies(const std::vector<int> &bodies, int preferredType, int *bod
                                        .iteration_bounds = bounds};
   std::vector<QZ_tag_t> in(bodies.begin(), bodies.end());
   TWKernelArray<QZ_tag_t> sewn;
-  if (int err = QZ_BODY_sew_bodies(static_cast<int>(in.size()), in.data(), tw::kOperationTolerance, &options, sewn.count_out(),
-                                   sewn.out()))
+  if (int err = QZ_BODY_sew_bodies(static_cast<int>(in.size()), in.data(), tw::kOperationTolerance, &options,
+                                   sewn.count_out(), sewn.out()))
     return err;
   if (sewn.count() != 1) return KrMLoftSewFailed;
   *body = sewn[0];

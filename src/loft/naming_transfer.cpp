@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr double kFillTolerance = 1e-6;
 constexpr int kNoSegmentId = -1;
 constexpr int kFillFailed = 22090, kFillFirstReason = 22091, kFillLastReason = 22094;
 constexpr int kNoBody = 9999;
@@ -198,7 +199,7 @@ int TW_SHEET_fit_geometry_new1(int *sheet, int namingOwner, int namingId, const 
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   int status = 0;
   TWKernelArray<QZ_tag_t> faults;
-  err = TW_QZ_BODY_fill_hole(*sheet, edges.count(), edges.get(), tw::kKernelFitTolerance, &options, tracking.Out(), &status,
+  err = TW_QZ_BODY_fill_hole(*sheet, edges.count(), edges.get(), kFillTolerance, &options, tracking.Out(), &status,
                              faults.count_out(), faults.out());
   if (err) return err;
   if (status != QZ_fill_hole_ok_c) {

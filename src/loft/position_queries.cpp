@@ -164,7 +164,8 @@ bool KrMIsEntityWithinToleranceOfBody(int entity, int body, bool useFirstVertex,
       if (measured) *nearest = TWPointFrom(range.end[0].vector);
     }
   }
-  const bool within = measured && range.result == QZ_range_result_found_c && range.distance < tw::kMeasuredPointTolerance;
+  const bool within =
+      measured && range.result == QZ_range_result_found_c && range.distance < tw::kMeasuredPointTolerance;
   if (measured && distance) *distance = range.distance;
   if (!within && !keepPoint) *nearest = TWPoint3{1e30, 1e30, 1e30};
   return within;

@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr double kConversionTolerance = 1e-6;  // a tenth of the modelling tolerance
 
 bool Coincide(const TWPoint3 &a, const TWPoint3 &b) { return TWDistance(a, b) <= tw::kLinearTolerance; }
 
@@ -182,7 +183,7 @@ int KrMNormaliseLoftBCurve(int *curve) {
     QZ_tag_t open = 0;
     QZ_logical_t exact = 0;
     if ((err = QZ_CURVE_ask_interval(*curve, &interval)) ||
-        (err = QZ_CURVE_make_bcurve(*curve, &interval, 1, 1, tw::kKernelFitTolerance, &open, &exact)))
+        (err = QZ_CURVE_make_bcurve(*curve, &interval, 1, 1, kConversionTolerance, &open, &exact)))
       return err;
     TWDeleteScratch(*curve);
     *curve = open;
@@ -198,7 +199,8 @@ int KrMNormaliseLoftBCurve(int *curve) {
   NormaliseKnots(&d);
   MakeRational(&d);
   if ((err = Remake(d, curve))) return err;
-  if (std::fabs(WeightOf(d, 0) - 1.0) > tw::kLinearTolerance || std::fabs(WeightOf(d, d.VertexCount() - 1) - 1.0) > tw::kLinearTolerance) {
+  if (std::fabs(WeightOf(d, 0) - 1.0) > tw::kLinearTolerance ||
+      std::fabs(WeightOf(d, d.VertexCount() - 1) - 1.0) > tw::kLinearTolerance) {
     double one = 1.0, alsoOne = 1.0;
     return KrMSetBCurveEndWeights(curve, true, &one, true, &alsoOne);
   }
@@ -265,7 +267,7 @@ int KrMMakeEdgeBCurveThroughVertices(int edge, bool reverse, int *curve, int *ex
   // Rational conversion keeps arcs exact, so lofted bends stay cylinders.
   QZ_tag_t made = 0;
   QZ_logical_t wasExact = 0;
-  if ((err = QZ_CURVE_make_bcurve(own, &interval, 1, 1, tw::kKernelFitTolerance, &made, &wasExact))) return err;
+  if ((err = QZ_CURVE_make_bcurve(own, &interval, 1, 1, kConversionTolerance, &made, &wasExact))) return err;
   int b = made;
   *exact = wasExact ? 1 : 0;
   if (!wasExact || normalise) {
@@ -279,7 +281,8 @@ int KrMMakeEdgeBCurveThroughVertices(int edge, bool reverse, int *curve, int *ex
     if (Coincide(p[0], p[1])) {
       TWVector3 mine, theirs;
       if (KrMGetCurveDerivativeAtPosition(b, p[0], &mine, tw::kCoincidenceTolerance) == 0 &&
-          KrMGetCurveDerivativeAtPosition(own, p[0], &theirs, tw::kCoincidenceTolerance) == 0 && TWDot(mine, theirs) < 0)
+          KrMGetCurveDerivativeAtPosition(own, p[0], &theirs, tw::kCoincidenceTolerance) == 0 &&
+          TWDot(mine, theirs) < 0)
         runs = !runs;
     } else {
       runs = true;
@@ -491,7 +494,8 @@ int KrMSetBCurveEndWeights(int *curve, bool setStart, double *startWeight, bool 
     for (int i = 0; i <= last; ++i) ScaleHomogeneous(&d, i, f);
   }
   const double now0 = WeightOf(d, 0), nowN = WeightOf(d, last);
-  if ((setStart && std::fabs(now0 - t0) > tw::kLinearTolerance) || (setEnd && std::fabs(nowN - tN) > tw::kLinearTolerance))
+  if ((setStart && std::fabs(now0 - t0) > tw::kLinearTolerance) ||
+      (setEnd && std::fabs(nowN - tN) > tw::kLinearTolerance))
     return KrMBCurveRefused;
   *startWeight = now0;
   *endWeight = nowN;

@@ -22,7 +22,6 @@
 
 namespace {
 
-
 bool PositionOf(int vertex, TWPoint3 *p) {
   double xyz[3];
   if (!vertex || TWGetVertexPointChecked(vertex, xyz)) return false;

@@ -24,6 +24,7 @@
 
 namespace {
 
+constexpr double kWireTolerance = 1e-6;
 
 QZ_class_t ClassOf(int entity) {
   QZ_class_t cls = 0;
@@ -179,7 +180,7 @@ int TWMakeWireFromEdges(TAG_LIST *edges, const TWWireFromEdgesOptions &options, 
   std::vector<int> made(n, 0);
   QZ_EDGE_make_wire_body_o_t wireOptions{.o_t_version = 1,
                                          .allow_disjoint = options.allowDisjoint ? 1 : 0,
-                                         .tolerance = tw::kKernelFitTolerance};
+                                         .tolerance = kWireTolerance};
   if (TWGetDebugSwitchValue(kTWSwitchCorvexProblemReports))
     TWWriteEdgeMakeWireBodyProblemReport(n, input.data(), &wireOptions, nullptr);
   TWKernelArray<QZ_tag_t> products;

@@ -38,6 +38,7 @@ constexpr int kSecondToken1 = 24310, kSecondToken2 = 23600, kSecondToken3 = 2315
 constexpr double kFitToleranceLate = tw::kPointTolerance;
 // Tolerances of the kernel's sweep.
 constexpr double kSweepTolerance = tw::kPointTolerance;
+constexpr double kSweepToleranceFine = 1e-6;
 // Cap-list kind of the solid naming: mark every face of the list as a cap.
 constexpr int kCapsMarked = 3;
 // The two groups of feature types whose variants the sweep chooses alike.
@@ -93,8 +94,8 @@ KrMSweepVariant KrMSelectSweepVariant(unsigned version, int type) {
   const unsigned v = version;
   if ((v < 3 && InS(type)) || (v < 17 && InL(type))) return {kUpdateOriginal, kSweepTolerance, false, false};
   if ((v > 5 && InS(type)) || (v >= 17 && InL(type)))
-    return {v <= 6 ? kUpdateExact6 : kUpdateExact7, tw::kKernelFitTolerance, true, true};
-  if (InS(type) || type == 109) return {kUpdateSmooth, tw::kKernelFitTolerance, true, false};
+    return {v <= 6 ? kUpdateExact6 : kUpdateExact7, kSweepToleranceFine, true, true};
+  if (InS(type) || type == 109) return {kUpdateSmooth, kSweepToleranceFine, true, false};
   return {kUpdateOriginal, kSweepTolerance, false, false};
 }
 

@@ -19,6 +19,7 @@ namespace {
 
 // The thicken works to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kPlainTolerance = 1e-7;
+constexpr double kCurvedTolerance = 1e-6;  // curved sheets need a looser fitting tolerance than plain ones
 
 // The tracked pairs of one thickening, released with the kernel's free.
 struct Tracking {
@@ -71,9 +72,9 @@ int TWSMGetSheetThickenTolerance(int face, double thickness, double *tolerance) 
     QZ_CYL_sf_t cyl;
     if (QZ_CYL_ask(surface, &cyl)) return TW_E_FAIL;
     // cylinder radius minus thickness below this: tight
-    *tolerance = cyl.radius - thickness >= tw::kPointTolerance ? tw::kKernelFitTolerance : kPlainTolerance;
+    *tolerance = cyl.radius - thickness >= tw::kPointTolerance ? kCurvedTolerance : kPlainTolerance;
   } else {
-    *tolerance = klass == QZ_CLASS_cone ? tw::kKernelFitTolerance : kPlainTolerance;
+    *tolerance = klass == QZ_CLASS_cone ? kCurvedTolerance : kPlainTolerance;
   }
   return TW_OK;
 }
