@@ -33,6 +33,7 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/patch_face_split.h"
+#include "sheetmetal/points_lines_arcs.h"
 
 namespace {
 
@@ -105,6 +106,43 @@ void PairsFromTracking(const QZ_TOPOL_track_r_t &tracking, std::vector<int> *sou
       offsets->push_back(r.product_topols[k]);
     }
   }
+}
+
+// The profile's edges of the wire replaced by the copy's edges at the same place (ends and
+// middle); its points stay. False when an edge has no twin in the copy.
+bool MoveProfileOntoCopy(KrMLoftProfile *profile, int wire, int copy) {
+  std::vector<int> copies;
+  if (TWAskKernelList(QZ_BODY_ask_edges, copy, &copies)) return false;
+  auto place = [](int edge, TWPoint3 out[3]) {
+    double a[3], b[3], m[3];
+    if (TWGetEdgeEndPositions(edge, a, b) || TWGetEdgeMidPoint(edge, m)) return false;
+    out[0] = TWPointFrom(a);
+    out[1] = TWPointFrom(b);
+    out[2] = TWPointFrom(m);
+    return true;
+  };
+  for (int i = 0; i < profile->count; ++i) {
+    const int e = profile->entities[i];
+    QZ_tag_t body = 0;
+    QZ_class_t klass = 0;
+    if (QZ_ENTITY_ask_class(e, &klass) || klass != QZ_CLASS_edge) continue;
+    if (QZ_EDGE_ask_body(e, &body) || body != wire) continue;
+    TWPoint3 at[3];
+    if (!place(e, at)) return false;
+    int twin = 0;
+    for (int c : copies) {
+      TWPoint3 ct[3];
+      if (!place(c, ct)) return false;
+      if (TWSMArePointsCoincident(at[0], ct[0]) && TWSMArePointsCoincident(at[1], ct[1]) &&
+          TWSMArePointsCoincident(at[2], ct[2])) {
+        twin = c;
+        break;
+      }
+    }
+    if (!twin) return false;
+    profile->entities[i] = twin;
+  }
+  return true;
 }
 
 // The pair's sheet lofted through matched curves, with its tracking record: 0; the column loft's
@@ -355,7 +393,10 @@ int OpenFlange::SingleLoft() {
     }
     QZ_tag_t body = 0;
     if (QZ_EDGE_ask_body(edge, &body) != QZ_ERROR_no_errors) return TW_E_FAIL;
-    if (set.GetSection(k)->SetCrossSectionFromBody(body, false, KrMLoftAnyVersion, KrMLoftAnyVersion) < 0)
+    // The set lofts copies: it deletes the bodies it holds, and the section's wire is the host's.
+    KrMLoftCrossSection *cs = set.GetSection(k);
+    if (cs->SetCrossSectionFromBody(body, true, KrMLoftAnyVersion, KrMLoftAnyVersion) < 0 ||
+        !MoveProfileOntoCopy(&profiles_[k], body, cs->GetBody()))
       return TW_E_FAIL;
   }
   std::vector<std::vector<TAG_LIST>> lists(1, std::vector<TAG_LIST>(2));

@@ -13,7 +13,9 @@
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "loft/lofted_flange.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
 #include "moniker/monikers.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
@@ -302,5 +304,100 @@ TEST(LoftedFlange, AnArcTooTightForTheThicknessIsRefused) {
   EXPECT_EQ(snap::Diff(wire1, snap::Take(sections[1].wireBody)), "");
   EXPECT_TRUE(snap::AliveSince(since).empty());
 }
+
+// Division count 3 on the r 5 flange: every bend carries its three lines across at z 25, 50 and
+// 75 (the bend's ends lie on the caps, so the lines stand at k / (C + 1) of its tangent edges),
+// read back as the host reads them.
+TEST(LoftedFlange, DivisionLinesCrossEveryBend) {
+  const Placed p = PlaceBase(LSections(), 5.0, kMaterialOutside, 3);
+  ASSERT_EQ(p.result, 0);
+  int divided = 0;
+  for (QZ_tag_t f : Faces(p.body)) {
+    if (!ZB_api_isFaceHavingGraphicBendAttrib(&f)) continue;
+    ++divided;
+    EXPECT_TRUE(TWSMHasSMBendAttribute(f, nullptr));
+    int def = 0;
+    ASSERT_EQ(KrMGetGraphicBendAttributeDef(&def), 0);
+    int n = 0;
+    QZ_tag_t *attributes = nullptr;
+    ASSERT_EQ(QZ_ENTITY_ask_attribs(f, def, &n, &attributes), 0);
+    ASSERT_EQ(n, 1);
+    int count = 0;
+    int *ints = nullptr;
+    ASSERT_EQ(QZ_ATTRIB_ask_ints(attributes[0], 0, &count, &ints), 0);
+    EXPECT_EQ(std::vector<int>(ints, ints + count), (std::vector<int>{1, 53, kFeatureId, 3, 0, 0, 0}));
+    QZ_MEMORY_free(ints);
+    double *doubles = nullptr;
+    ASSERT_EQ(QZ_ATTRIB_ask_doubles(attributes[0], 1, &count, &doubles), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(doubles[0], 0.0);
+    EXPECT_EQ(doubles[1], 0.5);
+    QZ_MEMORY_free(doubles);
+    QZ_VECTOR_t *points = nullptr;
+    ASSERT_EQ(QZ_ATTRIB_ask_vectors(attributes[0], 2, &count, &points), 0);
+    ASSERT_EQ(count, 6);
+    const double radius = CylinderRadius(f);
+    for (int k = 0; k < 3; ++k) {
+      const QZ_VECTOR_t &a = points[k], &b = points[3 + k];
+      EXPECT_NEAR(a.coord[2], 25.0 * (k + 1), 1e-6);
+      EXPECT_NEAR(b.coord[2], 25.0 * (k + 1), 1e-6);
+      // Each line joins the two tangent lines of the bend: (radius, 0) and (0, radius) from the
+      // corner at (radius, radius) in x and y for the outer face of the r 5 bend.
+      const double ends[2][2] = {{a.coord[0], a.coord[1]}, {b.coord[0], b.coord[1]}};
+      for (const auto &e : ends) {
+        const double dx = e[0] - 5.0, dy = e[1] - 5.0;
+        EXPECT_NEAR(std::hypot(dx, dy), radius, 1e-6);
+      }
+      EXPECT_NEAR(std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1]), radius * std::sqrt(2.0), 1e-6);
+    }
+    QZ_MEMORY_free(points);
+    QZ_MEMORY_free(attributes);
+    int32_t lines = 0, fromOther = 0;
+    int32_t *pointCounts = nullptr;
+    double *xyz = nullptr;
+    ASSERT_EQ(ZB_api_getGraphicBendDataFromFace(&f, 0, &fromOther, &lines, &pointCounts, &xyz), 0);
+    EXPECT_EQ(lines, 3);
+    ZB_api_freeBendCurvesData(reinterpret_cast<void **>(&pointCounts), reinterpret_cast<void **>(&xyz));
+  }
+  EXPECT_EQ(divided, 1);  // the bend face of the one bend (the other face of the pair carries no lines)
+}
+
+// Requests the export refuses with 900 and the model as it was: the caller's wires unchanged and
+// nothing new alive (the copies made for the builders deleted, the builders' work rolled back).
+TEST(LoftedFlange, RefusedRequestsLeaveTheModelAsItWas) {
+  struct Row {
+    const char *name;
+    std::vector<TWLoftedFlangeSectionRequest> sections;
+    double radius, thickness;
+  };
+  auto closedSquare = [](double z) {
+    return NamedWire({{-10, -10, z}, {10, -10, z}, {10, 10, z}, {-10, 10, z}, {-10, -10, z}});
+  };
+  std::vector<Row> rows;
+  rows.push_back({"an open section then a closed one",
+                  {WireSection(LWire(0), {50, 0, 0}), WireSection(closedSquare(100), {-10, -10, 100})}, 5.0, T});
+  rows.push_back({"a start point on no vertex",
+                  {WireSection(LWire(0), {25, 0, 0}), WireSection(LWire(100), {50, 0, 100})}, 5.0, T});
+  rows.push_back({"one section", {WireSection(LWire(0), {50, 0, 0})}, 5.0, T});
+  rows.push_back({"a NaN radius", LSections(), std::nan(""), T});
+  rows.push_back({"no thickness", LSections(), 5.0, 0.0});
+  rows.push_back({"two sections in one place",
+                  {WireSection(LWire(0), {50, 0, 0}), WireSection(LWire(0), {50, 0, 0})}, 5.0, T});
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<snap::Part> wires;
+    for (const auto &q : row.sections) wires.push_back(snap::Take(q.wireBody));
+    const QZ_tag_t since = snap::HighestTag();
+    int32_t body = 0, status = 0;
+    EXPECT_EQ(ZB_api_place_loftfl(&body, static_cast<int32_t>(row.sections.size()), row.sections.data(), row.radius,
+                                  row.thickness, kNF, 0, kMaterialOutside, 1, 0, 0, 0, 0, 0, kFeatureId, &status, 1, 0,
+                                  0.0),
+              900);
+    EXPECT_EQ(body, 0);
+    for (size_t i = 0; i < wires.size(); ++i) EXPECT_EQ(snap::Diff(wires[i], snap::Take(row.sections[i].wireBody)), "");
+    EXPECT_TRUE(snap::AliveSince(since).empty());
+  }
+}
+
 
 }  // namespace
