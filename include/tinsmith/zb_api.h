@@ -1068,14 +1068,21 @@ int32_t ZB_api_create_normal_cutout(
     int32_t secondExtent, int32_t secondSide, double secondDistance, double fromOffset,
     int32_t fromSide, double toOffset, int32_t toSide, const TWTreatmentRequest *startTreatment,
     const TWTreatmentRequest *endTreatment, int32_t computeVersion, int32_t oid);
-/* A lofted flange between the sectionCount sections (all open or all closed): a new part
- * (baseFlange non-zero) or a flange on the part *body (read and written): bends of inner
- * radius bendRadius with neutralFactor, thickness the part's; reliefValue and materialSide the
- * reliefs and the side the material lies; withBend, secondaryValue1, secondaryValue2 and
- * secondaryCode the secondary flange's bend; featureType and featureId the host's;
- * builderOption passed to the builders; divisionCount above 0 divides the bends into that many
- * pieces of divisionValue. status: optional, the builders' status word. */
-/* Not built yet: lofted flanges. */
+/* A lofted flange between the sectionCount (at least 2) planar sections, all open or all
+ * closed: a new part (baseFlange non-zero; *body receives it) or a flange on the part *body
+ * (joined by a plain union when withBend is 0, else by a bend with reliefs of kind withBend and
+ * sizes secondaryValue1 and secondaryValue2; secondaryCode 54, 55 or 142 adds end caps). The
+ * section corners are rounded to bendRadius, the inner face's radius: a corner whose concave side
+ * faces the material gets bendRadius + thickness on the section wire, one turning away gets
+ * bendRadius; materialSide (1 or 2) says on which side of the sections the material lies (a
+ * secondary flange takes it from the part). Bends carry neutralFactor; reliefValue is handed to
+ * the secondary flange's bend attributes; featureType 157 marks the relief step's special case;
+ * featureId names the new faces; builderOption is the developable flag the builders start from.
+ * divisionCount above 1 draws that many division lines across each bend (graphic-bend attributes
+ * holding divisionValue). The caller's wires of the first two sections are deleted on success.
+ * status (optional): the feature error (436 an arc too tight for the thickness on the material
+ * side, 952 no connect edge on the part, 166 sections that cannot be matched, 159 no start
+ * vertex), 0 on success. 0, or 900 with the model as it was. */
 int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount,
                             const TWLoftedFlangeSectionRequest *sections, double bendRadius,
                             double thickness, double neutralFactor, int32_t reliefValue,

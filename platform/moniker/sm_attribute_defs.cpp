@@ -50,6 +50,7 @@ int TWGetSMIdCounterAttributeDef() { return Persistent("Tinsmith/SMIdCounter", 1
 
 int KrGetFaceOnBendAttributeDef() { return Persistent("Tinsmith/FaceOnBend", 0, nullptr); }
 int TWGetSMFlatPatternAttributeDef() { return Persistent("Tinsmith/SMFlatPattern", 1, kIntField); }
+int KrMGetFeatureFaceSideAttributeDef() { return Persistent("Tinsmith/FeatureFaceSide", 1, kIntField); }
 int KrMGetAddedGeometryAttributeDef() { return Persistent("Tinsmith/AddedGeometry", 2, kIntDouble); }
 int TWGetSMBendEditedAttributeDef() { return Persistent("Tinsmith/SMBendEdited", 1, kDoubleField); }
 

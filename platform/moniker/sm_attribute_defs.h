@@ -50,6 +50,8 @@ int KrGetFaceOnBendAttributeDef();
 
 // Flat-pattern marker of an edge: field 0 one integer.
 int TWGetSMFlatPatternAttributeDef();
+// The side of the bends next to it that a planar face of a feature lies on (one integer).
+int KrMGetFeatureFaceSideAttributeDef();
 
 // Added geometry of a face, one attribute per item: field 0 five integers, field 1 two doubles.
 int KrMGetAddedGeometryAttributeDef();

@@ -1,6 +1,7 @@
 // Exports that build and edit features, unbend and rebend, flatten, and work on corners and bends
 // without history. Each runs the feature sequence (mark, inner feature, completion of names,
 // roll-back on failure) inside the export frame.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "kernelaccess/model_checks.h"
 #include "featurecore/whole_body_operations.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "moniker/material_services.h"
 #include "moniker/moniker_table.h"
 #include "moniker/sync_data.h"
@@ -49,7 +51,8 @@
 #include "formed/dimple_driver.h"
 #include "formed/pending.h"
 #include "formed/sheet_conversion.h"
-#include "loft/pending.h"
+#include "loft/lofted_flange.h"
+#include "loft/path_ends.h"
 #include "material/closed_profile.h"
 #include "material/open_profile.h"
 #include "material/protrusion_driver.h"
@@ -1190,14 +1193,160 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
   });
 }
 
+namespace {
+
+// The host's feature code whose secondary flange gets the relief step's special flag.
+constexpr int32_t kLoftedFlangeCode157 = 157;
+
+// A lofted flange's section requests as the builders' records: 0, or 900 when a wire section's
+// start point lies on no single vertex of its wire or an id cannot be had. *mixed when the
+// sections are not all open or all closed.
+int32_t LoftedFlangeSections(int32_t count, const TWLoftedFlangeSectionRequest *requests,
+                             std::vector<KrMLoftedFlangeSection> *sections, bool *mixed, bool *firstOpen) {
+  *mixed = false;
+  *firstOpen = false;
+  for (int32_t i = 0; i < count; ++i) {
+    const TWLoftedFlangeSectionRequest &q = requests[i];
+    KrMLoftedFlangeSection &s = (*sections)[static_cast<std::size_t>(i)];
+    s.kind = q.kind;
+    s.referencePoint = TWPointFrom(q.point);
+    bool open = false;
+    if (q.kind == kKrMLoftedFlangeWireSection) {
+      s.segmentId = q.segmentId;
+      int isOpen = 0, a = 0, b = 0;
+      if (TWisOpenWire(q.wireBody, &isOpen, &a, &b)) return TW_EXPORT_FAILED;
+      std::vector<int> vertices;
+      if (TWAskKernelList(QZ_BODY_ask_vertices, q.wireBody, &vertices)) return TW_EXPORT_FAILED;
+      const TWPoint3 start = TWPointFrom(q.startPoint);
+      if (!TWIsFinite(start)) return TW_EXPORT_FAILED;
+      for (int v : vertices) {
+        double x[3];
+        if (TWGetVertexPoint(v, x)) return TW_EXPORT_FAILED;
+        if (TWDistance(TWPointFrom(x), start) < tw::kCoincidenceTolerance) {
+          if (s.startVertices.count() == 1) return TW_EXPORT_FAILED;  // two vertices there
+          s.startVertices.add(v);
+        }
+      }
+      if (s.startVertices.count() != 1) return TW_EXPORT_FAILED;
+      s.startPoint = start;
+      s.wire = q.wireBody;
+      if (QZ_ENTITY_copy(q.wireBody, &s.keptCopy) != QZ_ERROR_no_errors) return TW_EXPORT_FAILED;
+      open = isOpen != 0;
+    } else if (q.kind == kKrMLoftedFlangeEdgeSection) {
+      if (q.edgeCount < 1 || TWIdArrayToTagList(q.edges, static_cast<unsigned>(q.edgeCount), &s.edgeSet))
+        return TW_EXPORT_FAILED;
+      s.edgeValue = q.edgeValue;
+      int a = 0, b = 0;
+      open = KrMGetOpenChainEndVertices(&s.edgeSet, &a, &b) == 1;
+    }
+    const TWVector3 direction = TWVectorFrom(q.direction);
+    if (!TWIsFinite(direction) || !TWIsFinite(TWPointFrom(q.planeOrigin)) || !TWIsFinite(s.referencePoint))
+      return TW_EXPORT_FAILED;
+    s.direction = TWUnitVector(direction);
+    s.planeOrigin = TWPointFrom(q.planeOrigin);
+    if (i == 0) *firstOpen = open;
+    else if (open != *firstOpen) *mixed = true;
+  }
+  return 0;
+}
+
+// The caller's wires of the first two sections go with the request (as the host expects), and
+// every copy made for the builders goes with them.
+void DropLoftedFlangeWires(std::vector<KrMLoftedFlangeSection> *sections) {
+  for (std::size_t i = 0; i < sections->size(); ++i) {
+    KrMLoftedFlangeSection &s = (*sections)[i];
+    for (int *tag : {&s.wire, &s.keptCopy}) {
+      if (tag == &s.wire && i >= 2) continue;
+      QZ_logical_t alive = 0;
+      if (*tag && QZ_ENTITY_is(*tag, &alive) == QZ_ERROR_no_errors && alive) TWDeleteScratch(*tag);
+      *tag = 0;
+    }
+  }
+}
+
+bool LoftedFlangeRequestIsSound(const int32_t *body, int32_t count, const TWLoftedFlangeSectionRequest *sections,
+                                double bendRadius, double thickness, double neutralFactor, int32_t divisionCount,
+                                double divisionValue) {
+  // A radius or thickness past any part's size is refused, not attempted.
+  constexpr double kLargest = 1e6;
+  return body && sections && count >= 2 && std::isfinite(bendRadius) && bendRadius >= 0 && bendRadius < kLargest &&
+         std::isfinite(thickness) && thickness > tw::kSmallestSize && thickness < kLargest &&
+         std::isfinite(neutralFactor) && neutralFactor >= 0 && neutralFactor <= 1 && divisionCount >= 0 &&
+         std::isfinite(divisionValue);
+}
+
+}  // namespace
+
 int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount, const TWLoftedFlangeSectionRequest *sections,
-                            double bendRadius, double thickness, double, int32_t, int32_t, int32_t baseFlange, int32_t,
-                            double, double, int32_t, int32_t, int32_t, int32_t *status, int32_t, int32_t, double) {
-  if (status) *status = 0;
-  return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
-    if (!sections || sectionCount < 1) return TW_EXPORT_FAILED;
-    return TWExportFailIfNegative(
-        KrMCreateLoftedFlange(body, sectionCount, sections, bendRadius, thickness, baseFlange));
+                            double bendRadius, double thickness, double neutralFactor, int32_t reliefValue,
+                            int32_t materialSide, int32_t baseFlange, int32_t withBend, double secondaryValue1,
+                            double secondaryValue2, int32_t secondaryCode, int32_t featureType, int32_t featureId,
+                            int32_t *status, int32_t builderOption, int32_t divisionCount, double divisionValue) {
+  int32_t errorCode = 0;
+  int32_t *const errorCell = status ? status : &errorCode;
+  *errorCell = 0;
+  if (!LoftedFlangeRequestIsSound(body, sectionCount, sections, bendRadius, thickness, neutralFactor, divisionCount,
+                                  divisionValue))
+    return TW_EXPORT_FAILED;
+  return TWRunFeatureExport(body, false, {body}, [&]() -> int32_t {
+    std::vector<KrMLoftedFlangeSection> records(static_cast<std::size_t>(sectionCount));
+    bool mixed = false, open = false;
+    if (LoftedFlangeSections(sectionCount, sections, &records, &mixed, &open)) {
+      // The copies made so far go; the caller's wires are not touched before a build.
+      for (KrMLoftedFlangeSection &s : records) TWDeleteScratch(std::exchange(s.keptCopy, 0));
+      return TW_EXPORT_FAILED;
+    }
+    const KrMLoftedFlangeParams params{divisionCount > 0, divisionCount, divisionValue};
+    int slot = baseFlange ? 0 : *body;
+    int developable = builderOption;
+    int built = TW_E_FAIL;
+    if (!mixed) {
+      KrMLoftedFlangeRequest r;
+      r.count = sectionCount;
+      r.sections = records.data();
+      r.bendRadius = bendRadius;
+      r.thickness = thickness;
+      r.neutralFactor = neutralFactor;
+      r.materialSide = materialSide;
+      r.featureId = featureId;
+      r.standAlone = baseFlange;
+      r.developable = &developable;
+      r.errorCode = errorCell;
+      r.result = &slot;
+      r.params = &params;
+      if (baseFlange) {
+        built = open ? KrMCreateLoftedFlange(r) : KrMCreateLoftedFlangeFromClosedSections(r);
+        if (built < 0) TWPrintMessage("Failed in KrMCreateLoftedFlange : LoftedFlange Assoc Func\n");
+      } else {
+        KrMSecondaryLoftedFlangeRequest q;
+        q.flange = r;
+        q.flange.baseBody = *body;
+        q.flange.standAlone = 0;
+        q.flange.result = nullptr;
+        q.part = &slot;
+        q.neutralFactorKind = reliefValue;
+        q.bendOption = withBend;
+        q.reliefValue1 = secondaryValue1;
+        q.reliefValue2 = secondaryValue2;
+        q.featureCode = secondaryCode;
+        q.code157 = featureType == kLoftedFlangeCode157 ? 1 : 0;
+        built = KrMCreateSecondaryLoftedFlange(q);
+        if (built < 0) TWPrintMessage("Failed in KrMCreateSecondaryLoftedFlange : LoftedFlange Assoc Func\n");
+      }
+    }
+    DropLoftedFlangeWires(&records);
+    if (mixed || built < 0 || !slot) return TW_EXPORT_FAILED;
+    if (baseFlange) *body = slot;
+    if (KrMCompleteFeatureMonikers(0, slot, 0, 1, 1, 0) < 0) return TW_EXPORT_FAILED;
+    KrMDeleteTemporaryAttributesOnBody(slot);
+    if (baseFlange && !TWSMPlaceSMPartAttribute(slot, thickness)) {
+      TWPrintMessage("Failed in TWSMPlaceSMPartAttribute : LoftedFlange Assoc Func\n");
+      *errorCell = TW_E_FAIL;
+      return TW_EXPORT_FAILED;
+    }
+    // A division that fails leaves the flange valid, with the lines it could draw.
+    if (params.divide) (void)KrMPostDivideBendAttributes(0, slot, featureId, &params);
+    return CacheEntityMonikerAttribs() < 0 ? TW_EXPORT_FAILED : 0;
   });
 }
 

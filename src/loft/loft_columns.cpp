@@ -7,6 +7,8 @@
 
 #include "base/common.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "kernelaccess/face_normals.h"
+#include "loft/edge_shapes.h"
 #include "loft/section_bcurves.h"
 #include "math/tolerances.h"
 #include "sheetmetal/curve_simplify.h"
@@ -245,6 +247,71 @@ int KrMMakeBSurfFromBCurves(int n, const int *curves, const double *v, bool clos
   return TW_OK;
 }
 
+namespace {
+
+// The surface and parameter box of the column between edge r of two sections when both are arcs
+// on one axis spanning the same angles: a cylinder for equal radii, else a cone. False (nothing
+// made) for any other pair.
+bool CircularColumn(const KrMLoftProfile *a, const KrMLoftProfile *b, int r, int *surface, QZ_UVBOX_t *box) {
+  int edges[2] = {0, 0};
+  if (KrMGetProfileEdge(r, a, &edges[0]) || KrMGetProfileEdge(r, b, &edges[1]) || !edges[0] || !edges[1]) return false;
+  QZ_CIRCLE_sf_t arcs[2];
+  for (int k = 0; k < 2; ++k)
+    if (!KrMEdgeCircle(edges[k], &arcs[k])) return false;
+  const TWPoint3 c0 = TWPointFrom(arcs[0].basis_set.location), c1 = TWPointFrom(arcs[1].basis_set.location);
+  const TWVector3 along = c1 - c0;
+  const double height = TWLength(along);
+  if (height <= tw::kLengthTolerance) return false;
+  const TWVector3 axis = (1.0 / height) * along;
+  for (int k = 0; k < 2; ++k)
+    if (1 - std::fabs(TWDot(TWVectorFrom(arcs[k].basis_set.axis), axis)) > tw::kDotTolerance) return false;
+  double ends[2][3][3];
+  const double fractions[3] = {0.0, 0.5, 1.0};
+  for (int k = 0; k < 2; ++k)
+    if (TWEvalEdgeAtFractions(edges[k], 3, fractions, ends[k])) return false;
+  const TWVector3 x = TWUnitVector(TWPointFrom(ends[0][0]) - c0);
+  const TWVector3 y = TWCross(axis, x);
+  auto angle = [&](const double p[3], const TWPoint3 &centre) {
+    const TWVector3 d = TWPointFrom(p) - centre;
+    double t = std::atan2(TWDot(d, y), TWDot(d, x));
+    if (t < -tw::kAngleTolerance) t += 2 * tw::kPi;
+    return t;
+  };
+  const double end = angle(ends[0][2], c0), mid = angle(ends[0][1], c0);
+  double lo = 0, hi = end;
+  if (mid > end) {
+    lo = end;
+    hi = 2 * tw::kPi;
+  }
+  if (!(hi - lo > tw::kAngleTolerance)) return false;
+  // The second arc must span the same angles, its ends above the first's.
+  auto sameAngle = [](double a, double b) {
+    return std::fabs(std::remainder(a - b, 2 * tw::kPi)) < tw::kMeasuredDirectionTolerance;
+  };
+  const double t0 = angle(ends[1][0], c1), t2 = angle(ends[1][2], c1);
+  if (!((sameAngle(t0, 0) && sameAngle(t2, end)) || (sameAngle(t0, end) && sameAngle(t2, 0)))) return false;
+  QZ_AXIS2_sf_t basis{};
+  basis.location = TWToKernel(c0);
+  basis.axis = TWToKernel(axis);
+  basis.ref_direction = TWToKernel(x);
+  const double r0 = arcs[0].radius, r1 = arcs[1].radius;
+  QZ_tag_t made = 0;
+  double length = height;
+  if (std::fabs(r1 - r0) <= tw::kLengthTolerance) {
+    const QZ_CYL_sf_t cylinder{basis, r0};
+    if (QZ_CYL_create(&cylinder, &made)) return false;
+  } else {
+    const QZ_CONE_sf_t cone{basis, r0, std::atan((r1 - r0) / height)};
+    if (QZ_CONE_create(&cone, &made)) return false;
+    length = std::hypot(height, r1 - r0);
+  }
+  *surface = made;
+  *box = QZ_UVBOX_t{{lo, 0.0, hi, length}};
+  return true;
+}
+
+}  // namespace
+
 int KrMCreateLoftBody(int n, KrMLoftProfile *profiles, bool closed, KrMLoftResult *result, bool prepare) {
   if (n < 1 || !profiles || !result) return KrMLoftBadInput;
   if (prepare) (void)KrMPrepareSectionEdgeCurves(n, profiles);
@@ -321,10 +388,15 @@ int KrMCreateLoftBody(int n, KrMLoftProfile *profiles, bool closed, KrMLoftResul
         previousEnd[static_cast<size_t>(k)] = t;
       }
     int surface = 0;
-    if (int err = KrMMakeBSurfFromBCurves(e, matched.tags.data(), v.data(), closed, &surface)) return fail(err);
     QZ_UVBOX_t box{};
+    int err = TW_OK;
+    // Between two arcs of one axis the column is a cylinder or a cone, made exact.
+    const bool circular = e == 2 && !closed && CircularColumn(&profiles[0], &profiles[1], r, &surface, &box);
+    if (!circular) {
+      if (int status = KrMMakeBSurfFromBCurves(e, matched.tags.data(), v.data(), closed, &surface)) return fail(status);
+      err = QZ_SURF_ask_uvbox(surface, &box);
+    }
     QZ_tag_t sheet = 0;
-    int err = QZ_SURF_ask_uvbox(surface, &box);
     if (!err) err = QZ_SURF_make_sheet_body(surface, &box, &sheet);
     if (err) {
       TWDeleteScratch(surface);

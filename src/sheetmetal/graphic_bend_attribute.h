@@ -28,6 +28,13 @@ class CKrMGraphicBendAttribute {
   // The index-th point of the vector field.
   TWPoint3 Point(int index) const;
 
+  // A new empty attribute on the entity, held here, with field 0 {1, kind, featureId, 0, 0, 0,
+  // 0}: 0, or the kernel's first code (an attribute made before the failure stays).
+  [[nodiscard]] int CreateNew(int entity, int kind, int featureId);
+  // The line count into integer 3 (when field 0 holds its seven integers), {0, value} into field
+  // 1 and the points into field 2: 0, or the kernel's first code.
+  [[nodiscard]] int SetDivideBendData(int lineCount, double value, int pointCount, const TWPoint3 *points);
+
  private:
   [[nodiscard]] int Int(int index) const;
   int attribute_ = 0;

@@ -1,0 +1,449 @@
+// The pairing of two lofted-flange profiles for a developable loft: every vertex of each
+// profile is joined to the point of the other profile where the other's curve has the matching
+// tangent (imprinted as a vertex where none is), straight edges are paired end to end in one
+// direction, and a vertex paired with several of the other profile gets a point entity so that
+// the loft collapses a side there. Two profiles of one shape skip all this.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "diagnostics/services.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "loft/loft_profile.h"
+#include "loft/lofted_flange_steps.h"
+#include "math/status_codes.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/patch_face_split.h"
+#include "sheetmetal/points_lines_arcs.h"
+#include "sheetmetal/sm_distances.h"
+#include "unfold/tangency_solver.h"
+
+namespace {
+
+// Arcs whose angles differ by less than this still lie on one developable band.
+constexpr double kEqualArcAngle = 5 * tw::kPointTolerance;
+
+using Pairs = std::vector<std::pair<int, int>>;
+
+bool Position(int vertex, TWPoint3 *p) {
+  double x[3];
+  if (TWGetVertexPoint(vertex, x)) {
+    TWPrintMessage("TW_VERTEX_ask_position \n");
+    return false;
+  }
+  *p = TWPointFrom(x);
+  return true;
+}
+
+bool EdgesAt(int vertex, std::vector<int> *edges) {
+  TWKernelArray<QZ_tag_t> at;
+  TWKernelArray<QZ_logical_t> senses;
+  if (QZ_VERTEX_ask_oriented_edges(vertex, at.count_out(), at.out(), senses.out()) != QZ_ERROR_no_errors) return false;
+  *edges = at.take();
+  return true;
+}
+
+bool EdgeVertices(int edge, int v[2]) {
+  QZ_tag_t t[2] = {0, 0};
+  if (QZ_EDGE_ask_vertices(edge, t) != QZ_ERROR_no_errors) return false;
+  v[0] = t[0];
+  v[1] = t[1] == t[0] ? 0 : t[1];
+  return true;
+}
+
+struct EdgeGeometry {
+  int curve = 0;
+  QZ_class_t klass = 0;
+  double interval[2] = {0, 0};
+  bool sense = true;  // the edge runs with its curve
+};
+
+bool AskGeometry(int edge, EdgeGeometry *g) {
+  QZ_INTERVAL_t iv{};
+  QZ_logical_t sense = 1;
+  QZ_tag_t curve = 0;
+  QZ_VECTOR_t ends[2];
+  if (QZ_EDGE_ask_geometry(edge, 1, &curve, &g->klass, ends, &iv, &sense) != QZ_ERROR_no_errors || !curve) {
+    TWPrintMessage("QZ_EDGE_ask_geometry \n");
+    return false;
+  }
+  g->curve = curve;
+  g->interval[0] = iv.value[0];
+  g->interval[1] = iv.value[1];
+  g->sense = sense != 0;
+  return true;
+}
+
+int PartnerOf(int vertex, const Pairs &pairs) {
+  for (const auto &p : pairs) {
+    if (p.first == vertex) return p.second;
+    if (p.second == vertex) return p.first;
+  }
+  return 0;
+}
+
+bool InPairs(int vertex, const Pairs &pairs) {
+  return std::any_of(pairs.begin(), pairs.end(),
+                     [&](const std::pair<int, int> &p) { return p.first == vertex || p.second == vertex; });
+}
+
+// The other edge at a vertex of two edges (0 for one edge); false for more than two.
+bool OtherEdgeAt(int vertex, int edge, int *other) {
+  std::vector<int> edges;
+  if (!EdgesAt(vertex, &edges) || edges.size() > 2) return false;
+  *other = 0;
+  for (int e : edges)
+    if (e != edge) *other = e;
+  return true;
+}
+
+// The vertex of the edge at the point, left as it was when neither end is there.
+bool VertexAtPoint(int *vertex, const TWPoint3 &point, int edge) {
+  int v[2];
+  if (!EdgeVertices(edge, v)) return false;
+  for (int k = 0; k < 2; ++k) {
+    if (!v[k]) continue;
+    TWPoint3 p;
+    if (!Position(v[k], &p)) return false;
+    if (TWSMArePointsCoincident(p, point)) {
+      *vertex = v[k];
+      return true;
+    }
+  }
+  return true;
+}
+
+bool ImprintTangencyPoint(const TWPoint3 &q, int edge, KrMLoftProfile *other, int *vertex) {
+  int from = 0, fin = 0;
+  if (KrMFromVertex(edge, other, &from, &fin)) {
+    TWPrintMessage("KrMFromVertex \n");
+    return false;
+  }
+  QZ_tag_t body = 0;
+  if (QZ_EDGE_ask_body(other->entities[0], &body) != QZ_ERROR_no_errors) return false;
+  int entry = 0;
+  if (KrMEdgeStartFromEdges(edge, other, &entry)) {
+    TWPrintMessage("KrMEdgeStartFromEdges \n");
+    return false;
+  }
+  QZ_POINT_sf_t sf{};
+  sf.position = TWToKernel(q);
+  QZ_tag_t point = 0;
+  if (QZ_POINT_create(&sf, &point) != QZ_ERROR_no_errors) {
+    TWPrintMessage("QZ_POINT_create \n");
+    return false;
+  }
+  QZ_tag_t newVertex = 0, newEdge = 0;
+  if (QZ_EDGE_imprint_point(edge, point, &newVertex, &newEdge) != QZ_ERROR_no_errors) return false;
+  *vertex = newVertex;
+  if (newEdge && KrMInsertSplitEdgeInProfile(other, edge, newEdge, newVertex, entry)) return false;
+  return true;
+}
+
+// Pairs the vertex with the tangency point of the other profile; *found when one was.
+bool MapVertexToTangencyPoint(int v, int e, int endKind, int d, KrMLoftProfile *other, Pairs *pairs, bool *found) {
+  *found = false;
+  if (!v || !e || !other) {
+    TWPrintMessage("Invalid input \n");
+    return false;
+  }
+  TWPoint3 p;
+  if (!Position(v, &p)) return false;
+  EdgeGeometry g;
+  if (!AskGeometry(e, &g)) return false;
+  TWVector3 tangent;
+  if (KrMCurveTangent(g.curve, p, &tangent)) {
+    TWPrintMessage("KrMCurveTangent \n");
+    return false;
+  }
+  const int s = d ? 1 : -1;
+  if (!g.sense) d = !d;
+  const double P[3] = {p.x, p.y, p.z};
+  const double D[3] = {tangent.x, tangent.y, tangent.z};
+  struct Candidate {
+    TWPoint3 q{0, 0, 0};
+    int edge = 0;
+    bool atEnd = false;
+    int vertex = 0;
+  } best;
+  bool have = false;
+  for (int i = 0; i < other->count; ++i) {
+    int f = 0;
+    if (KrMGetProfileEdge(i, other, &f) || !f) continue;
+    EdgeGeometry h;
+    if (!AskGeometry(f, &h)) return false;
+    int flag = other->direction == 1 ? 1 : 0;
+    if (!h.sense) flag = !flag;
+    int ok = 0, atEnd = 0;
+    double t = 0, q[3] = {0, 0, 0};
+    if (!TWSMFindCorrespondingTangencyPoint(P, D, d, h.interval[1] + 1.0, h.curve, h.interval, flag, &ok, &t, q,
+                                            &atEnd)) {
+      TWPrintMessage("KrMFindCorrespondingTangencyPtOnOtherCurve \n");
+      return false;
+    }
+    if (!ok) continue;
+    const TWPoint3 Q = TWPointFrom(q);
+    bool take = false;
+    if (!have) take = true;
+    else if (atEnd && !best.atEnd) take = true;
+    else if (!atEnd && best.atEnd) take = false;
+    else if (TWDistance(Q, p) < TWDistance(best.q, p)) {
+      const bool first = i == 0, last = i == other->count - 1;
+      if (endKind == 0) take = true;
+      else if (endKind == 1) take = (first && s == other->direction) || (last && s != other->direction);
+      else take = (first && s != other->direction) || (last && s == other->direction);
+    }
+    if (!take) continue;
+    best = Candidate{Q, f, atEnd != 0, 0};
+    have = true;
+    if (best.atEnd && !VertexAtPoint(&best.vertex, Q, f)) {
+      TWPrintMessage("GetTheMapVertexCorrespondingToMapPt \n");
+      return false;
+    }
+  }
+  *found = have;
+  if (!have) return true;
+  int partner = best.vertex;
+  if (!best.atEnd || !partner) {
+    if (!ImprintTangencyPoint(best.q, best.edge, other, &partner)) {
+      TWPrintMessage("KrMFindCorrespondingTangencyPtOnOtherCurve \n");
+      return false;
+    }
+  }
+  pairs->emplace_back(v, partner);
+  return true;
+}
+
+bool AlignLinearEdgeMapping(const std::vector<int> &vertices, Pairs *pairs) {
+  if (vertices.size() != 2) return true;
+  int p = vertices[0], q = vertices[1];
+  if (!InPairs(p, *pairs) || !InPairs(q, *pairs)) return true;
+  int pp = PartnerOf(p, *pairs), qq = PartnerOf(q, *pairs);
+  if (!pp != !qq) return false;
+  if (!pp) return true;
+  if (pp == qq) {
+    std::vector<int> edges;
+    if (!EdgesAt(pp, &edges) || edges.size() > 2) return false;
+    int linear = 0;
+    for (int e : edges)
+      if (!linear && TWVYIsLinearEdge(e)) linear = e;
+    if (!linear) return true;
+    int v[2];
+    if (!EdgeVertices(linear, v)) return false;
+    pp = v[0];
+    qq = v[1];
+  }
+  TWPoint3 a, b, c, d;
+  if (!Position(p, &a) || !Position(q, &b) || !Position(pp, &c) || !Position(qq, &d)) return false;
+  if (TWDot(b - a, d - c) < tw::kParallelTolerance) std::swap(pp, qq);
+  for (auto &pair : *pairs) {
+    if (pair.first == p) pair.second = pp;
+    else if (pair.second == p) pair.first = pp;
+    else if (pair.first == q) pair.second = qq;
+    else if (pair.second == q) pair.first = qq;
+  }
+  return true;
+}
+
+bool AllVerticesMapped(const Pairs &pairs, const KrMLoftProfile &profile, bool *all) {
+  for (int i = 0; i < profile.count; ++i) {
+    int e = 0;
+    if (KrMGetProfileEdge(i, &profile, &e) || !e) continue;
+    int v[2];
+    if (!EdgeVertices(e, v)) return false;
+    for (int k = 0; k < 2; ++k)
+      if (v[k] && !InPairs(v[k], pairs)) {
+        *all = false;
+        return true;
+      }
+  }
+  *all = true;
+  return true;
+}
+
+bool OnBody(int vertex, int body) {
+  QZ_tag_t b = 0;
+  return QZ_VERTEX_ask_body(vertex, &b) == QZ_ERROR_no_errors && b == body;
+}
+
+bool MultiplyMappedVertices(const Pairs &pairs, int body, std::vector<int> *out) {
+  std::vector<int> members;
+  for (const auto &p : pairs) {
+    const int m = OnBody(p.first, body) ? p.first : p.second;
+    if (!OnBody(m, body)) return false;
+    members.push_back(m);
+  }
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const int m = members[i];
+    if (std::count(members.begin(), members.end(), m) > 1 && std::find(out->begin(), out->end(), m) == out->end())
+      out->push_back(m);
+  }
+  return true;
+}
+
+bool InsertTag(KrMLoftProfile *profile, int index, int value) {
+  if (index < 0 || index > profile->count) return false;
+  std::vector<int> tags(profile->entities, profile->entities + profile->count);
+  tags.insert(tags.begin() + index, value);
+  KrMLoftProfile grown;
+  if (KrMMakeLoftProfile(static_cast<int>(tags.size()), tags.data(), profile->direction, &grown)) return false;
+  KrMReleaseLoftProfile(profile);
+  *profile = grown;
+  grown.entities = nullptr;
+  grown.count = 0;
+  return true;
+}
+
+bool InsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertices, const KrMLoftProfile &other) {
+  for (int v : vertices) {
+    std::vector<int> edges;
+    if (!EdgesAt(v, &edges)) return false;
+    QZ_tag_t point = 0, copy = 0;
+    if (QZ_VERTEX_ask_point(v, &point) != QZ_ERROR_no_errors || QZ_ENTITY_copy(point, &copy) != QZ_ERROR_no_errors)
+      return false;
+    CTWScratchEntity owner(copy);
+    const int n = profile->count;
+    int index = -1;
+    if (edges.size() == 1) {
+      if (n > 0 && profile->entities[0] == edges[0]) index = 0;
+      else if (n > 0 && profile->entities[n - 1] == edges[0]) index = n;
+    } else if (edges.size() == 2) {
+      const int e1 = edges[0], e2 = edges[1];
+      const bool ends = n > 1 && ((profile->entities[0] == e1 && profile->entities[n - 1] == e2) ||
+                                  (profile->entities[0] == e2 && profile->entities[n - 1] == e1));
+      if (ends) {
+        index = other.count > 0 && TWVYIsLinearEdge(other.entities[0]) ? 0 : n;
+      } else {
+        index = 0;
+        for (int i = 0; i + 1 < n; ++i) {
+          const int a = profile->entities[i], b = profile->entities[i + 1];
+          if ((a == e1 && b == e2) || (a == e2 && b == e1)) {
+            index = i + 1;
+            break;
+          }
+        }
+      }
+    }
+    if (index < 0 || !InsertTag(profile, index, copy)) return false;
+    (void)owner.Release();
+  }
+  return true;
+}
+
+bool AlignSingleEdgeProfileStart(KrMLoftProfile *a, KrMLoftProfile *b, const KrMLoftedFlangeSection &sa,
+                                 const KrMLoftedFlangeSection &sb, int flagA, int flagB, const Pairs &pairs) {
+  if ((flagA != 0) == (flagB != 0)) return true;
+  const KrMLoftedFlangeSection &fixed = flagB ? sa : sb;
+  KrMLoftProfile *moved = flagB ? b : a;
+  int vertex = 0;
+  if (KrMFindVertexAtPoint(fixed.wire, fixed.referencePoint, &vertex) || !vertex) return false;
+  const int partner = PartnerOf(vertex, pairs);
+  if (!partner) return false;
+  return KrMGetOrderedEdgesFromVertex(partner, moved->count, moved->entities) == 0;
+}
+
+}  // namespace
+
+int KrMAreProfilesCongruent(const KrMLoftProfile &a, const KrMLoftProfile &b, bool *congruent, bool *equalArcs) {
+  *congruent = false;
+  if (a.count != b.count) return 1;
+  for (int i = 0; i < a.count; ++i) {
+    EdgeGeometry ga, gb;
+    if (!AskGeometry(a.entities[i], &ga) || !AskGeometry(b.entities[i], &gb)) return 0;
+    if (ga.klass != gb.klass) return 1;
+    double sa[3], ea[3], sb[3], eb[3];
+    if (!TW_EDGE_ask_end_points(a.entities[i], sa, ea) || !TW_EDGE_ask_end_points(b.entities[i], sb, eb)) return 0;
+    if (ga.klass == QZ_CLASS_line) {
+      const TWVector3 da = TWUnitVector(TWPointFrom(ea) - TWPointFrom(sa));
+      const TWVector3 db = TWUnitVector(TWPointFrom(eb) - TWPointFrom(sb));
+      if (std::fabs(1 - std::fabs(TWDot(da, db))) > tw::kLinearTolerance) return 1;
+    } else if (ga.klass == QZ_CLASS_circle) {
+      const double angleA = std::fabs(ga.interval[1] - ga.interval[0]);
+      const double angleB = std::fabs(gb.interval[1] - gb.interval[0]);
+      const double diff = std::fabs(angleA - angleB);
+      if (diff > tw::kLinearTolerance) {
+        if (diff < kEqualArcAngle) {
+          const double gap = TWGetMinimumDistance(a.entities[0], b.entities[0]);
+          const double startGap = TWDistance(TWPointFrom(sa), TWPointFrom(sb));
+          const double endGap = TWDistance(TWPointFrom(ea), TWPointFrom(eb));
+          if (std::fabs(gap - startGap) <= tw::kLinearTolerance && std::fabs(gap - endGap) <= tw::kLinearTolerance)
+            *equalArcs = true;
+        }
+        return 1;
+      }
+    } else {
+      return 1;
+    }
+  }
+  *congruent = true;
+  return 1;
+}
+
+int TWSMPreProcessCSForDRS(KrMLoftProfile *a, KrMLoftProfile *b, const KrMLoftedFlangeSection &sectionA,
+                           const KrMLoftedFlangeSection &sectionB, int singleEdgeA, int singleEdgeB, int *developable) {
+  Pairs pairs;
+  KrMLoftProfile *walked = a->count > b->count ? a : b;
+  KrMLoftProfile *other = walked == a ? b : a;
+  bool foundBefore = true;
+  // Each pass can only add pairs; two passes in a row that add none end the pairing.
+  for (int guard = 0; guard < 4 * (a->count + b->count + 4); ++guard) {
+    bool foundNow = false;
+    for (int i = 0; i < walked->count; ++i) {
+      const int e = walked->entities[i];
+      QZ_class_t klass = 0;
+      if (QZ_ENTITY_ask_class(e, &klass) != QZ_ERROR_no_errors) return 0;
+      if (klass != QZ_CLASS_edge) continue;
+      const bool linear = TWVYIsLinearEdge(e) != 0;
+      int v[2];
+      if (!EdgeVertices(e, v)) return 0;
+      std::vector<int> candidates;
+      for (int k = 0; k < 2; ++k) {
+        if (!v[k] || InPairs(v[k], pairs)) continue;
+        if (!linear) {
+          int otherEdge = 0;
+          if (!OtherEdgeAt(v[k], e, &otherEdge)) return 0;
+          if (otherEdge && TWVYIsLinearEdge(otherEdge)) continue;
+        }
+        candidates.push_back(v[k]);
+      }
+      for (int c : candidates) {
+        std::vector<int> edges;
+        if (!EdgesAt(c, &edges)) return 0;
+        const int endKind = edges.size() == 2 ? 0 : (i == 0 ? 1 : 2);
+        bool found = false;
+        if (!MapVertexToTangencyPoint(c, e, endKind, walked->direction == 1 ? 1 : 0, other, &pairs, &found)) return 0;
+        if (found) foundNow = true;
+      }
+      if (linear && !AlignLinearEdgeMapping(candidates, &pairs)) return 0;
+    }
+    bool allWalked = false, allOther = false;
+    if (!AllVerticesMapped(pairs, *walked, &allWalked) || !AllVerticesMapped(pairs, *other, &allOther)) return 0;
+    if (allWalked && allOther) {
+      if ((singleEdgeA || singleEdgeB) &&
+          !AlignSingleEdgeProfileStart(a, b, sectionA, sectionB, singleEdgeA, singleEdgeB, pairs))
+        return 0;
+      int result = 1;
+      for (KrMLoftProfile *p : {walked, other}) {
+        QZ_tag_t body = 0;
+        if (p->count < 1 || QZ_EDGE_ask_body(p->entities[0], &body) != QZ_ERROR_no_errors) return 0;
+        std::vector<int> multiple;
+        if (!MultiplyMappedVertices(pairs, body, &multiple)) return 0;
+        if (!multiple.empty()) result = InsertProfilePoints(p, multiple, p == walked ? *other : *walked) ? 1 : 0;
+        if (!result) return 0;
+      }
+      return result;
+    }
+    if (!foundNow && !foundBefore) {
+      *developable = 0;
+      return 1;
+    }
+    std::swap(walked, other);
+    foundBefore = foundNow;
+  }
+  *developable = 0;
+  return 1;
+}

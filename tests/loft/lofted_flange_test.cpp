@@ -1,0 +1,403 @@
+// The lofted flange through its export, as a host makes it: L-shaped open sections lofted and
+// thickened into a sheet-metal part with the material on either side of the corner, the radius-0
+// single loft, the refusals (an arc too tight for the thickness, sections that cannot be built),
+// the unbend of the result, and the division lines of its bends.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "loft/lofted_flange.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_attribute_defs.h"
+#include "moniker/monikers.h"
+#include "tinsmith/zb_api.h"
+#include "tinsmith/zb_platform.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double T = 2.0;
+constexpr double kNF = 0.5;
+constexpr int32_t kFeatureId = 7;
+// Material sides as the kernel's orientation gives them for these sections: with the sections
+// running from the x leg to the y leg and the section direction +z, side 1 puts the material
+// outside the corner, side 2 inside it.
+constexpr int32_t kMaterialOutside = 1;
+constexpr int32_t kMaterialInside = 2;
+
+std::vector<QZ_tag_t> Edges(QZ_tag_t body) {
+  int n = 0;
+  QZ_tag_t *e = nullptr;
+  EXPECT_EQ(QZ_BODY_ask_edges(body, &n, &e), 0);
+  std::vector<QZ_tag_t> out(e, e + n);
+  QZ_MEMORY_free(e);
+  return out;
+}
+
+std::vector<QZ_tag_t> Faces(QZ_tag_t body) {
+  int n = 0;
+  QZ_tag_t *f = nullptr;
+  EXPECT_EQ(QZ_BODY_ask_faces(body, &n, &f), 0);
+  std::vector<QZ_tag_t> out(f, f + n);
+  QZ_MEMORY_free(f);
+  return out;
+}
+
+// An open wire through the points whose edges carry segment ids 1, 2, ... in order, as a host
+// names the edges of a profile.
+QZ_tag_t NamedWire(const std::vector<std::array<double, 3>> &points) {
+  const QZ_tag_t wire = kbt::PolylineWire(points);
+  int id = 1;
+  for (QZ_tag_t e : Edges(wire)) EXPECT_EQ(ZB_SetSegmentId(e, id++, 0), 0);
+  return wire;
+}
+
+// The L: a leg of 50 along x ending at the origin, then 40 along y, at height z; starts at
+// (50, 0, z).
+QZ_tag_t LWire(double z) { return NamedWire({{50, 0, z}, {0, 0, z}, {0, 40, z}}); }
+
+TWLoftedFlangeSectionRequest WireSection(QZ_tag_t wire, const std::array<double, 3> &start,
+                                         const std::array<double, 3> &direction = {0, 0, 1}) {
+  TWLoftedFlangeSectionRequest s{};
+  s.kind = 48;
+  s.wireBody = wire;
+  s.segmentId = 1;
+  for (int i = 0; i < 3; ++i) {
+    s.point[i] = start[static_cast<std::size_t>(i)];
+    s.startPoint[i] = start[static_cast<std::size_t>(i)];
+    s.direction[i] = direction[static_cast<std::size_t>(i)];
+    s.planeOrigin[i] = start[static_cast<std::size_t>(i)];
+  }
+  return s;
+}
+
+struct Placed {
+  int32_t result = -1;
+  int32_t status = -1;
+  int32_t body = 0;
+};
+
+Placed PlaceBase(std::vector<TWLoftedFlangeSectionRequest> sections, double radius, int32_t side,
+                 int32_t divisionCount = 0) {
+  Placed p;
+  p.result = ZB_api_place_loftfl(&p.body, static_cast<int32_t>(sections.size()), sections.data(), radius, T, kNF,
+                                 0, side, 1, 0, 0, 0, 0, 0, kFeatureId, &p.status, 1, divisionCount, 0.5);
+  return p;
+}
+
+std::vector<TWLoftedFlangeSectionRequest> LSections() {
+  return {WireSection(LWire(0), {50, 0, 0}), WireSection(LWire(100), {50, 0, 100})};
+}
+
+int SurfaceClass(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_class_t c = 0;
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  EXPECT_EQ(QZ_ENTITY_ask_class(surf, &c), 0);
+  return c;
+}
+
+double CylinderRadius(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_CYL_sf_t cyl{};
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  EXPECT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+  return cyl.radius;
+}
+
+bool IsAlive(QZ_tag_t tag) {
+  QZ_logical_t alive = 0;
+  return QZ_ENTITY_is(tag, &alive) == 0 && alive;
+}
+
+// Volumes: the legs shortened by the corner's outer radius, and the quarter annulus of the bend
+// between the inner and outer radius: (pi / 4) (7^2 - 5^2) = 6 pi.
+TEST(LoftedFlange, OpenLSectionsMakeTheSheetMetalPartWithTheMaterialOnEitherSide) {
+  struct Case {
+    int32_t side;
+    double volume;
+  };
+  for (const Case c : {Case{kMaterialOutside, 100 * (160 + 6 * kPi)}, Case{kMaterialInside, 100 * (152 + 6 * kPi)}}) {
+    SCOPED_TRACE(c.side);
+    auto sections = LSections();
+    const QZ_tag_t wires[2] = {sections[0].wireBody, sections[1].wireBody};
+    const Placed p = PlaceBase(sections, 5.0, c.side);
+    ASSERT_EQ(p.result, 0);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_NEAR(kfix::Volume(p.body), c.volume, 1e-3);
+    int type = 0;
+    ASSERT_EQ(QZ_BODY_ask_type(p.body, &type), 0);
+    EXPECT_EQ(type, QZ_BODY_type_solid_c);
+    // The caller's section wires went with the request.
+    EXPECT_FALSE(IsAlive(wires[0]));
+    EXPECT_FALSE(IsAlive(wires[1]));
+    double thickness = 0;
+    ASSERT_EQ(TWSMGetPartThickness(p.body, &thickness), 0);
+    EXPECT_DOUBLE_EQ(thickness, T);
+    std::vector<double> bendRadii;
+    int layerFaces = 0, topCaps = 0, bottomCaps = 0;
+    std::vector<int> sideRoles;
+    for (QZ_tag_t f : Faces(p.body)) {
+      if (TWSMHasSMBendAttribute(f, nullptr)) {
+        ASSERT_EQ(SurfaceClass(f), QZ_CLASS_cyl);
+        bendRadii.push_back(CylinderRadius(f));
+        int attribute = 0;
+        ASSERT_TRUE(TWSMHasSMBendAttribute(f, &attribute));
+        double nf = 0;
+        ASSERT_EQ(TWSMFABAttrGetNF(&attribute, &nf), 0);
+        EXPECT_DOUBLE_EQ(nf, kNF);
+        continue;
+      }
+      if (TWSMHasSMFaceAttribute(f, nullptr)) {
+        EXPECT_EQ(SurfaceClass(f), QZ_CLASS_plane);
+        ++layerFaces;
+        continue;
+      }
+      // The caps: one planar face across the whole section at each end.
+      KrMMonikerName name{};
+      const QZ_BOX_t box = ktest::Box(f);
+      if (KrMGetMoniker(f, &name) == 0 && name.kind == KrMMonikerTopCap) {
+        ++topCaps;
+        EXPECT_NEAR(box.coord[2], 0, 1e-9);
+        EXPECT_NEAR(box.coord[5], 0, 1e-9);
+      }
+      if (KrMGetMoniker(f, &name) == 0 && name.kind == KrMMonikerBottomCap) {
+        ++bottomCaps;
+        EXPECT_NEAR(box.coord[2], 100, 1e-9);
+        EXPECT_NEAR(box.coord[5], 100, 1e-9);
+      }
+      std::vector<KrMBindDataRecord> records;
+      ASSERT_EQ(KrMGetBindData(f, &records), 0);
+      for (const KrMBindDataRecord &r : records)
+        if (r.bindFunction == "KrMContourBpFun") {
+          ASSERT_EQ(r.words.size(), 5u);
+          EXPECT_EQ(r.words[0], 1);
+          EXPECT_EQ(r.words[1], 2);
+          EXPECT_EQ(r.words[3], 0);
+          EXPECT_EQ(r.words[4], 0);
+          sideRoles.push_back(r.words[2]);
+        }
+    }
+    std::sort(bendRadii.begin(), bendRadii.end());
+    ASSERT_EQ(bendRadii.size(), 2u);
+    EXPECT_NEAR(bendRadii[0], 5.0, 1e-6);
+    EXPECT_NEAR(bendRadii[1], 7.0, 1e-6);
+    EXPECT_EQ(layerFaces, 4);
+    EXPECT_EQ(topCaps, 1);
+    EXPECT_EQ(bottomCaps, 1);
+    EXPECT_EQ(Faces(p.body).size(), 10u);
+    std::sort(sideRoles.begin(), sideRoles.end());
+    EXPECT_EQ(sideRoles, (std::vector<int>{203, 204}));
+  }
+}
+
+std::vector<int32_t> AllBends(int32_t body) {
+  int32_t *ids = nullptr;
+  int32_t n = 0;
+  EXPECT_EQ(ZB_api_TWSMGetAllBends(body, &ids, &n), 0);
+  std::vector<int32_t> out(ids, ids + n);
+  free(ids);
+  return out;
+}
+
+std::array<double, 3> SortedExtents(QZ_tag_t body) {
+  const QZ_BOX_t b = ktest::Box(body);
+  std::array<double, 3> d = {b.coord[3] - b.coord[0], b.coord[4] - b.coord[1], b.coord[5] - b.coord[2]};
+  std::sort(d.begin(), d.end());
+  return d;
+}
+
+// The flange unbends like any sheet-metal part: legs 45 and 35 and the bend's flat length
+// (pi / 2)(R + K T) with R 5, K 0.5, T 2; the rebend gives the part back.
+TEST(LoftedFlange, TheFlangeUnbendsFlatAndRebends) {
+  const Placed p = PlaceBase(LSections(), 5.0, kMaterialOutside);
+  ASSERT_EQ(p.result, 0);
+  const double volume = kfix::Volume(p.body);
+  const std::array<double, 3> folded = SortedExtents(p.body);
+  const size_t faces = Faces(p.body).size();
+  QZ_tag_t stationary = 0;
+  for (QZ_tag_t f : Faces(p.body))
+    if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && ktest::Box(f).coord[1] == ktest::Box(f).coord[4])
+      stationary = f;  // a layer face of the leg along x
+  ASSERT_NE(stationary, 0);
+  std::vector<int32_t> bends = AllBends(p.body);
+  ASSERT_EQ(bends.size(), 2u);
+  ASSERT_EQ(ZB_api_unbend(p.body, stationary, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(p.body), volume, 1e-6 * volume);
+  const std::array<double, 3> flat = SortedExtents(p.body);
+  EXPECT_NEAR(flat[0], T, 1e-6);
+  EXPECT_NEAR(flat[1], 45 + 35 + kPi / 2 * (5 + kNF * T), 1e-5);
+  EXPECT_NEAR(flat[2], 100, 1e-6);
+  bends = AllBends(p.body);
+  ASSERT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), stationary, T, p.body, 4, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(p.body), volume, 1e-6 * volume);
+  const std::array<double, 3> back = SortedExtents(p.body);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(back[static_cast<size_t>(i)], folded[static_cast<size_t>(i)], 1e-6);
+  EXPECT_EQ(Faces(p.body).size(), faces);
+}
+
+// At radius 0 the corners become arcs of 2e-6 and the two translated sections go to one kernel
+// loft, thickened with the face-face check: legs 50 and 40 by 2, and the outer quarter disc of
+// radius 2 at the corner.
+TEST(LoftedFlange, RadiusZeroTakesTheSingleLoft) {
+  const Placed p = PlaceBase(LSections(), 0.0, kMaterialOutside);
+  ASSERT_EQ(p.result, 0);
+  EXPECT_EQ(p.status, 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 100 * (180 + kPi), 1e-3);
+}
+
+// A corner rounded by the host at radius 2, no larger than the thickness, with the material on
+// its concave side cannot be thickened: 436, and the model as it was.
+TEST(LoftedFlange, AnArcTooTightForTheThicknessIsRefused) {
+  // The L with its corner already rounded at radius 2: leg, quarter arc, leg.
+  auto wire = [](double z) {
+    std::vector<QZ_tag_t> curves;
+    std::vector<QZ_INTERVAL_t> bounds;
+    QZ_LINE_sf_t l1{};
+    l1.basis_set.location = QZ_VECTOR_t{{50, 0, z}};
+    l1.basis_set.axis = QZ_VECTOR_t{{-1, 0, 0}};
+    QZ_tag_t line1 = 0;
+    EXPECT_EQ(QZ_LINE_create(&l1, &line1), 0);
+    curves.push_back(line1);
+    bounds.push_back({{0, 48}});
+    QZ_CIRCLE_sf_t arc{};
+    arc.basis_set.location = QZ_VECTOR_t{{2, 2, z}};
+    arc.basis_set.axis = QZ_VECTOR_t{{0, 0, -1}};
+    arc.basis_set.ref_direction = QZ_VECTOR_t{{0, -1, 0}};
+    arc.radius = 2;
+    QZ_tag_t circle = 0;
+    EXPECT_EQ(QZ_CIRCLE_create(&arc, &circle), 0);
+    curves.push_back(circle);
+    bounds.push_back({{0, kPi / 2}});
+    QZ_LINE_sf_t l2{};
+    l2.basis_set.location = QZ_VECTOR_t{{0, 2, z}};
+    l2.basis_set.axis = QZ_VECTOR_t{{0, 1, 0}};
+    QZ_tag_t line2 = 0;
+    EXPECT_EQ(QZ_LINE_create(&l2, &line2), 0);
+    curves.push_back(line2);
+    bounds.push_back({{0, 38}});
+    QZ_tag_t body = 0;
+    EXPECT_EQ(QZ_CURVE_make_wire_body(3, curves.data(), bounds.data(), &body), 0);
+    int id = 1;
+    for (QZ_tag_t e : Edges(body)) EXPECT_EQ(ZB_SetSegmentId(e, id++, 0), 0);
+    return body;
+  };
+  std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(wire(0), {50, 0, 0}),
+                                                        WireSection(wire(100), {50, 0, 100})};
+  const snap::Part wire0 = snap::Take(sections[0].wireBody), wire1 = snap::Take(sections[1].wireBody);
+  const QZ_tag_t since = snap::HighestTag();
+  Placed p;
+  p.body = 0;
+  p.result = ZB_api_place_loftfl(&p.body, 2, sections.data(), 5.0, T, kNF, 0, kMaterialInside, 1, 0, 0, 0, 0, 0,
+                                 kFeatureId, &p.status, 1, 0, 0.0);
+  EXPECT_EQ(p.result, 900);
+  EXPECT_EQ(p.status, 436);
+  EXPECT_EQ(p.body, 0);
+  EXPECT_EQ(snap::Diff(wire0, snap::Take(sections[0].wireBody)), "");
+  EXPECT_EQ(snap::Diff(wire1, snap::Take(sections[1].wireBody)), "");
+  EXPECT_TRUE(snap::AliveSince(since).empty());
+}
+
+// Division count 3 on the r 5 flange: every bend carries its three lines across at z 25, 50 and
+// 75 (the bend's ends lie on the caps, so the lines stand at k / (C + 1) of its tangent edges),
+// read back as the host reads them.
+TEST(LoftedFlange, DivisionLinesCrossEveryBend) {
+  const Placed p = PlaceBase(LSections(), 5.0, kMaterialOutside, 3);
+  ASSERT_EQ(p.result, 0);
+  int divided = 0;
+  for (QZ_tag_t f : Faces(p.body)) {
+    if (!ZB_api_isFaceHavingGraphicBendAttrib(&f)) continue;
+    ++divided;
+    EXPECT_TRUE(TWSMHasSMBendAttribute(f, nullptr));
+    int def = 0;
+    ASSERT_EQ(KrMGetGraphicBendAttributeDef(&def), 0);
+    int n = 0;
+    QZ_tag_t *attributes = nullptr;
+    ASSERT_EQ(QZ_ENTITY_ask_attribs(f, def, &n, &attributes), 0);
+    ASSERT_EQ(n, 1);
+    int count = 0;
+    int *ints = nullptr;
+    ASSERT_EQ(QZ_ATTRIB_ask_ints(attributes[0], 0, &count, &ints), 0);
+    EXPECT_EQ(std::vector<int>(ints, ints + count), (std::vector<int>{1, 53, kFeatureId, 3, 0, 0, 0}));
+    QZ_MEMORY_free(ints);
+    double *doubles = nullptr;
+    ASSERT_EQ(QZ_ATTRIB_ask_doubles(attributes[0], 1, &count, &doubles), 0);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(doubles[0], 0.0);
+    EXPECT_EQ(doubles[1], 0.5);
+    QZ_MEMORY_free(doubles);
+    QZ_VECTOR_t *points = nullptr;
+    ASSERT_EQ(QZ_ATTRIB_ask_vectors(attributes[0], 2, &count, &points), 0);
+    ASSERT_EQ(count, 6);
+    const double radius = CylinderRadius(f);
+    for (int k = 0; k < 3; ++k) {
+      const QZ_VECTOR_t &a = points[k], &b = points[3 + k];
+      EXPECT_NEAR(a.coord[2], 25.0 * (k + 1), 1e-6);
+      EXPECT_NEAR(b.coord[2], 25.0 * (k + 1), 1e-6);
+      // Each line joins the two tangent lines of the bend: (radius, 0) and (0, radius) from the
+      // corner at (radius, radius) in x and y for the outer face of the r 5 bend.
+      const double ends[2][2] = {{a.coord[0], a.coord[1]}, {b.coord[0], b.coord[1]}};
+      for (const auto &e : ends) {
+        const double dx = e[0] - 5.0, dy = e[1] - 5.0;
+        EXPECT_NEAR(std::hypot(dx, dy), radius, 1e-6);
+      }
+      EXPECT_NEAR(std::hypot(a.coord[0] - b.coord[0], a.coord[1] - b.coord[1]), radius * std::sqrt(2.0), 1e-6);
+    }
+    QZ_MEMORY_free(points);
+    QZ_MEMORY_free(attributes);
+    int32_t lines = 0, fromOther = 0;
+    int32_t *pointCounts = nullptr;
+    double *xyz = nullptr;
+    ASSERT_EQ(ZB_api_getGraphicBendDataFromFace(&f, 0, &fromOther, &lines, &pointCounts, &xyz), 0);
+    EXPECT_EQ(lines, 3);
+    ZB_api_freeBendCurvesData(reinterpret_cast<void **>(&pointCounts), reinterpret_cast<void **>(&xyz));
+  }
+  EXPECT_EQ(divided, 1);  // the bend face of the one bend (the other face of the pair carries no lines)
+}
+
+// Requests the export refuses with 900 and the model as it was: the caller's wires unchanged and
+// nothing new alive (the copies made for the builders deleted, the builders' work rolled back).
+TEST(LoftedFlange, RefusedRequestsLeaveTheModelAsItWas) {
+  struct Row {
+    const char *name;
+    std::vector<TWLoftedFlangeSectionRequest> sections;
+    double radius, thickness;
+  };
+  auto closedSquare = [](double z) {
+    return NamedWire({{-10, -10, z}, {10, -10, z}, {10, 10, z}, {-10, 10, z}, {-10, -10, z}});
+  };
+  std::vector<Row> rows;
+  rows.push_back({"an open section then a closed one",
+                  {WireSection(LWire(0), {50, 0, 0}), WireSection(closedSquare(100), {-10, -10, 100})}, 5.0, T});
+  rows.push_back({"a start point on no vertex",
+                  {WireSection(LWire(0), {25, 0, 0}), WireSection(LWire(100), {50, 0, 100})}, 5.0, T});
+  rows.push_back({"one section", {WireSection(LWire(0), {50, 0, 0})}, 5.0, T});
+  rows.push_back({"a NaN radius", LSections(), std::nan(""), T});
+  rows.push_back({"no thickness", LSections(), 5.0, 0.0});
+  rows.push_back({"two sections in one place",
+                  {WireSection(LWire(0), {50, 0, 0}), WireSection(LWire(0), {50, 0, 0})}, 5.0, T});
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<snap::Part> wires;
+    for (const auto &q : row.sections) wires.push_back(snap::Take(q.wireBody));
+    const QZ_tag_t since = snap::HighestTag();
+    int32_t body = 0, status = 0;
+    EXPECT_EQ(ZB_api_place_loftfl(&body, static_cast<int32_t>(row.sections.size()), row.sections.data(), row.radius,
+                                  row.thickness, kNF, 0, kMaterialOutside, 1, 0, 0, 0, 0, 0, kFeatureId, &status, 1, 0,
+                                  0.0),
+              900);
+    EXPECT_EQ(body, 0);
+    for (size_t i = 0; i < wires.size(); ++i) EXPECT_EQ(snap::Diff(wires[i], snap::Take(row.sections[i].wireBody)), "");
+    EXPECT_TRUE(snap::AliveSince(since).empty());
+  }
+}
+
+
+}  // namespace
