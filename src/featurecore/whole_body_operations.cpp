@@ -208,8 +208,7 @@ int TWAttachMissingFaceSurfaces(int body) {
     QZ_tag_t surf = 0;
     err = QZ_FACE_ask_surf(faces[i], &surf);
     if (err) return err;
-    // This kernel gives every face its surface and offers no call to create a missing one.
-    if (surf == 0) return TW_E_NOTIMPL;
+    if (surf == 0 && (err = QZ_FACE_attach_surf_fitting(faces[i], QZ_LOGICAL_false, nullptr))) return err;
   }
   return 0;
 }
