@@ -332,10 +332,10 @@ int32_t ZB_api_AttributeProfileStartEndVertices(int32_t profile);
  * entity cannot carry the token; the tokens placed before stay. */
 int32_t ZB_api_TokenizeEntities(const int32_t *entities, int32_t count, const int32_t *tokens,
                                 int32_t skipEntity);
-/* Marks, on the bead path wireBody, the free end of its start segment (the edge with
- * startSegmentId) and of its end segment (endSegmentId). scratchCount: unused (sizes scratch
- * space only). */
-/* Not built yet: beads. */
+/* Marks the start of the bead path wireBody for ZB_api_create_bead: the free end of its start
+ * segment (the edge with startSegmentId) and that edge; an open path must also hold its end
+ * segment (endSegmentId). A one-edge path may carry one id for both. scratchCount: unused
+ * (sizes scratch space only). 900 when a segment is missing or the wire has no edges. */
 int32_t ZB_api_BeadPostProcessWire(int32_t wireBody, uint32_t scratchCount,
                                    int32_t startSegmentId, int32_t endSegmentId);
 /* *isBend: non-zero when the entity (a face) carries a bend attribute, else 0; never 900 for
@@ -957,11 +957,15 @@ int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPo
                             int32_t louverType, double depth, int32_t depthDirection,
                             double height, int32_t heightDirection, int32_t louverRound,
                             double punchRadius, double dieRadius, double thickness);
-/* A bead in the part body along the pathCount path wire(s) path, pressed along direction
- * (directionCode its sense): sectionType its cross section of height, bottomWidth, sideAngle
- * (radians) and sectionRadius; roundsCode with punchRadius and dieRadius its rounds; endType
- * and punchLength its ends; thickness the part's; computeVersion the feature's variant. */
-/* Not built yet: beads. */
+/* A bead in the part body along the path wire path (pathCount must be 1: the header carries one
+ * path; a point body makes a point bead), pressed along direction (directionCode 7 as given,
+ * else reversed): sectionType 120 circular (sectionRadius), 121 U (bottomWidth, sideAngle in
+ * radians from the pressing direction), 122 V (sideAngle, sectionRadius for the apex), of
+ * height; roundsCode 102 leaves every edge sharp, any other rounds with punchRadius and
+ * dieRadius; endType 125 formed ends, 123 punched ends punchLength long, 124 punched ends of
+ * the smallest length, where the path stops inside the face; thickness the part's;
+ * computeVersion the feature's variant. Mark the path with ZB_api_BeadPostProcessWire first.
+ * 900 when the bead cannot be formed; the part is then as it was. */
 int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
                            const double direction[3], double thickness, int32_t sectionType,
                            double height, double bottomWidth, double sideAngle,

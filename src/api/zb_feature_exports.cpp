@@ -15,7 +15,6 @@
 #include "base/query_topology.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
-#include "api/pending.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/whole_body_operations.h"
@@ -47,6 +46,7 @@
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
 #include "flatpattern/recognition.h"
+#include "formed/bead_driver.h"
 #include "formed/edge_rip.h"
 #include "formed/dimple_driver.h"
 #include "formed/pending.h"
@@ -971,14 +971,33 @@ int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPo
   });
 }
 
-int32_t ZB_api_create_bead(int32_t body, int32_t, int32_t path, const double direction[3], double thickness, int32_t,
-                           double, double, double, double, int32_t, double, double, int32_t, int32_t, double,
-                           int32_t computeVersion) {
+int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path, const double direction[3], double thickness,
+                           int32_t sectionType, double height, double bottomWidth, double sideAngle,
+                           double sectionRadius, int32_t roundsCode, double punchRadius, double dieRadius,
+                           int32_t directionCode, int32_t endType, double punchLength, int32_t computeVersion) {
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    if (!direction) return TW_EXPORT_FAILED;
+    // The header carries one path.
+    if (!direction || pathCount != 1) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
-    return TWExportFailIfOutcome(KrMCreateBead(body, path, unit, thickness, computeVersion));
+    const int paths[1] = {path};
+    return TWExportFailIfOutcome(KrMCreateBead({.part = body,
+                                                .pathCount = 1,
+                                                .paths = paths,
+                                                .thickness = thickness,
+                                                .sectionType = sectionType,
+                                                .height = height,
+                                                .bottomWidth = bottomWidth,
+                                                .sideAngle = sideAngle,
+                                                .sectionRadius = sectionRadius,
+                                                .roundsCode = roundsCode,
+                                                .punchRadius = punchRadius,
+                                                .dieRadius = dieRadius,
+                                                .direction = unit,
+                                                .directionCode = directionCode,
+                                                .endType = endType,
+                                                .punchLength = punchLength,
+                                                .computeVersion = static_cast<unsigned>(computeVersion)}));
   });
 }
 
