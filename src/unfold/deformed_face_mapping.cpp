@@ -506,6 +506,31 @@ bool ThickensCleanly(int face) {
 
 }  // namespace
 
+int TWSMGetSingleEdgeWireSense(char *sense, int newEdge) {
+  const int source = SourceEdge(newEdge);
+  QZ_tag_t sourceCurve = 0, newCurve = 0, face = 0;
+  QZ_logical_t sourceOrientation = QZ_LOGICAL_true, newOrientation = QZ_LOGICAL_true;
+  int nFins = 0;
+  TWKernelArray<QZ_tag_t> fins;
+  if (!sense || QZ_EDGE_ask_oriented_curve(source, &sourceCurve, &sourceOrientation) ||
+      QZ_EDGE_ask_oriented_curve(newEdge, &newCurve, &newOrientation) ||
+      QZ_EDGE_ask_fins(source, &nFins, fins.out()) || nFins < 1 || QZ_FIN_ask_face(fins[0], &face))
+    return 0;
+  QZ_VECTOR_t start{}, sourceTangent{}, near{}, newTangent{};
+  double t = 0;
+  if (QZ_CURVE_eval_with_tangent(sourceCurve, 0, 0, &start, &sourceTangent) ||
+      QZ_CURVE_parameterise_vector(newCurve, &start, &t) ||
+      QZ_CURVE_eval_with_tangent(newCurve, t, 0, &near, &newTangent))
+    return 0;
+  bool forward = !TWSMHasSMDeformBendAttribute(face, nullptr);
+  if (sourceOrientation != newOrientation) forward = !forward;
+  const TWVector3 a{sourceTangent.coord[0], sourceTangent.coord[1], sourceTangent.coord[2]};
+  const TWVector3 b{newTangent.coord[0], newTangent.coord[1], newTangent.coord[2]};
+  if (TWDot(a, b) < 0) forward = !forward;
+  *sense = forward ? 1 : 0;
+  return 1;
+}
+
 int TWSMAttachSurfaceToMappedFace(const TWSMMappedFaceSurface &r) {
   const QZ_logical_t sense = r.sense ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   if (AttachSurface(r.face, r.surface, sense) != QZ_ERROR_no_errors) return kFail;

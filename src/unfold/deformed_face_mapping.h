@@ -43,6 +43,12 @@ struct TWSMBendMapping {
 [[nodiscard]] int TWSMMakeMappedLoopSheet(int loop, int oldSurface, int startCurve, int newSurface, int farCurve,
                                           double radius, int developed, int isV, int side, int *sheet);
 
+// The sense a face bounded by the one carried edge takes: forward unless the source edge (the
+// edge's index) bounds a deformed bend first, turned once when the two edges run against their
+// curves differently and once more when the new curve runs against the source's where the source
+// starts. 1 with *sense, 0 when a query fails.
+[[nodiscard]] int TWSMGetSingleEdgeWireSense(char *sense, int newEdge);
+
 // A carried face and the surface it goes onto, with the sense it takes on it.
 struct TWSMMappedFaceSurface {
   int face;
