@@ -1447,7 +1447,10 @@ int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record) {
                                   .reliefOffset = record->reliefOffset,
                                   .reliefAtCornerVertex = record->reliefAtCornerVertex,
                                   .reliefOnly = record->reliefOnly,
-                                  .body = record->body};
+                                  .body = record->body,
+                                  .cornerFaces = {},
+                                  .bendFaces = {},
+                                  .sideFaces = {}};
     const int result = TWSTSMRecreateCorner(&r);
     if (result < 0) return result;
     record->cornerFaceCount = static_cast<int32_t>(r.cornerFaces.size());

@@ -1,8 +1,9 @@
 // Removal of two-bend closed corners: for each side a planar cap closes the bend in a
-// cross-section and a planar patch closes the flange's end; united into one sheet (with a wall
-// across the base for a relief corner) they are subtracted from the part fenced to the back, so
-// the closure in front of them goes. The new faces beside the bends and flanges come from the
-// boolean's tracking.
+// cross-section and a planar patch closes the flange's end; with a wall across the base for a
+// relief corner they are subtracted from the part in one cut fenced to the back, so the closure
+// in front of them goes. Each sheet goes to the cut on its own: a union of sheets may turn a
+// piece over, and the cut reads the side to keep from each sheet's normal. The new faces beside
+// the bends and flanges come from the boolean's tracking.
 #include "closecorner/closed_corner_removal.h"
 
 #include <qz/qz.h>
@@ -16,7 +17,6 @@
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "closecorner/corner_topology.h"
-#include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -73,15 +73,6 @@ int PointSheetAlong(int sheet, const TWVector3 &direction) {
   TWVector3 n{};
   if (!Normal(static_cast<int>(face), &n)) return TW_E_FAIL;
   if (TWDot(n, direction) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
-  return 0;
-}
-
-// Unites the tool sheet into the target sheet (the tool is consumed).
-int UniteSheet(CTWScratchBody *target, CTWScratchBody *tool) {
-  int t = static_cast<int>(tool->Get()), into = static_cast<int>(target->Get());
-  bool result = false;
-  if (TW_BODY_boolean(&t, &into, QZ_boolean_unite_c, nullptr, 1, &result)) return TW_E_FAIL;
-  (void)tool->Release();  // consumed into the target
   return 0;
 }
 
@@ -297,19 +288,18 @@ int TWSMRemoveClosedCornerAtBend(int baseFace, int bend, int flangeFace, int out
   std::vector<CTWScratchBody> sheets;
   sheets.emplace_back(capTag);
   if (const int status = TWSMCreateFlangeEndPatchSheet(flangeFace, outerFace, e2, p, &patchTag)) return status;
-  CTWScratchBody patch(patchTag);
-  if (UniteSheet(&sheets[0], &patch)) return TW_E_FAIL;
+  sheets.emplace_back(patchTag);
   std::vector<int> edges;
   if (CutWithSheets(body, &sheets, &edges)) return TW_E_FAIL;
   std::vector<int> bendSide, flangeSide;
   for (int e : edges) {
     int across = 0;
     if (TWSMEntityHasFace(e, bend)) {
-      if (TWSMFindOtherFaceAcrossEdge(bend, e, &across)) return TW_E_FAIL;
+      if (!TWSMFindOtherFaceAcrossEdge(bend, e, &across)) return TW_E_FAIL;
       *bendSideFace = across;
       bendSide.push_back(across);
     } else if (TWSMEntityHasFace(e, flangeFace)) {
-      if (TWSMFindOtherFaceAcrossEdge(flangeFace, e, &across)) return TW_E_FAIL;
+      if (!TWSMFindOtherFaceAcrossEdge(flangeFace, e, &across)) return TW_E_FAIL;
       *flangeSideFace = across;
       flangeSide.push_back(across);
     }
@@ -383,9 +373,9 @@ int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const
     if (PointSheetAlong(capTag, d[k])) return TW_E_FAIL;
     if (const int status = TWSMCreateFlangeEndPatchSheet(flangeFaces[k], outerFaces[k], ef[k], y[k], &patchTag))
       return status;
-    CTWScratchBody patch(patchTag);
-    if (UniteSheet(&wall, &cap) || UniteSheet(&wall, &patch)) return TW_E_FAIL;
     walls.push_back(std::move(wall));
+    walls.push_back(std::move(cap));
+    walls.emplace_back(patchTag);
   }
   std::vector<int> edges;
   if (CutWithSheets(body, &walls, &edges)) return TW_E_FAIL;
@@ -393,10 +383,10 @@ int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const
     for (int k = 0; k < 2; ++k) {
       int across = 0;
       if (TWSMEntityHasFace(edge, bends[k])) {
-        if (TWSMFindOtherFaceAcrossEdge(bends[k], edge, &across)) return TW_E_FAIL;
+        if (!TWSMFindOtherFaceAcrossEdge(bends[k], edge, &across)) return TW_E_FAIL;
         bendSideFaces[k] = across;
       } else if (TWSMEntityHasFace(edge, flangeFaces[k])) {
-        if (TWSMFindOtherFaceAcrossEdge(flangeFaces[k], edge, &across)) return TW_E_FAIL;
+        if (!TWSMFindOtherFaceAcrossEdge(flangeFaces[k], edge, &across)) return TW_E_FAIL;
         flangeSideFaces[k] = across;
       }
     }
@@ -414,10 +404,11 @@ int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const
     if (QZ_ENTITY_ask_first_attrib(common, def, &attrib)) return TW_E_FAIL;
     if (!attrib && QZ_ATTRIB_create_empty(common, def, &attrib)) return TW_E_FAIL;
   }
-  const QZ_FACE_offset_o_t options{.o_t_version = 10,
-                                   .check_fa_fa = QZ_check_fa_fa_yes_c,
-                                   .offset_step = 22150,
-                                   .self_int = 22310};
+  QZ_FACE_offset_o_t options{};
+  options.o_t_version = 10;
+  options.check_fa_fa = QZ_check_fa_fa_yes_c;
+  options.offset_step = 22150;
+  options.self_int = 22310;
   for (int k = 0; k < 2; ++k) {
     if (!IsFace(bendSideFaces[k])) continue;
     const QZ_tag_t faces[1] = {bendSideFaces[k]};

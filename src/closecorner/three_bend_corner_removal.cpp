@@ -122,7 +122,7 @@ int CutBendBack(int body, int faceAtBend, double *thickness, int *value) {
   if (TWSMCutCornerWithSheets(body, {static_cast<int>(cap.Get())}, &edges)) return TW_E_FAIL;
   (void)cap.Release();  // consumed by the boolean
   for (int edge : edges)
-    if (TWSMEntityHasFace(edge, bend) && TWSMFindOtherFaceAcrossEdge(bend, edge, value)) return TW_E_FAIL;
+    if (TWSMEntityHasFace(edge, bend) && !TWSMFindOtherFaceAcrossEdge(bend, edge, value)) return TW_E_FAIL;
   return 0;
 }
 
@@ -177,7 +177,9 @@ int GivePatchSurface(int v, double thickness, CTWScratchBody *patch) {
   if (QZ_ENTITY_copy(oriented, &copy)) return TW_E_FAIL;
   const QZ_tag_t faces[1] = {v};
   const QZ_logical_t senses[1] = {QZ_LOGICAL_true};
-  const QZ_FACE_replace_surfs_o_t options{.o_t_version = 6, .check_fa_fa = QZ_check_fa_fa_yes_c};
+  QZ_FACE_replace_surfs_o_t options{};
+  options.o_t_version = 6;
+  options.check_fa_fa = QZ_check_fa_fa_yes_c;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   QZ_local_r_t results{};
   if (QZ_FACE_replace_surfs_3(1, faces, &copy, senses, tw::kLinearTolerance, &options, tracking.Out(), &results) ||
