@@ -10,11 +10,13 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/corner_solids.h"
 
 namespace {
 
@@ -44,26 +46,17 @@ int JointDefinition() {
 }
 
 bool PointOf(int vertex, TWPoint3 *p) {
-  QZ_tag_t point = 0;
-  QZ_POINT_sf_t sf{};
-  if (QZ_VERTEX_ask_point(vertex, &point) || !point || QZ_POINT_ask(point, &sf)) return false;
-  *p = TWPointFrom(sf.position);
+  double xyz[3];
+  if (TWGetVertexPoint(vertex, xyz)) return false;
+  *p = TWPointFrom(xyz);
   return true;
 }
 
 // The edge's ends and middle.
 bool EdgePoints(int edge, std::vector<TWPoint3> *points) {
-  QZ_tag_t curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t range{};
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &range, &sense) || !curve) return false;
-  QZ_VECTOR_t mid{};
-  if (QZ_CURVE_eval(curve, 0.5 * (range.value[0] + range.value[1]), 0, &mid)) return false;
-  points->push_back(TWPointFrom(ends[0]));
-  points->push_back(TWPointFrom(ends[1]));
-  points->push_back(TWPointFrom(mid));
+  double start[3], end[3], mid[3];
+  if (TWGetEdgeEndPositions(edge, start, end) || TWGetEdgeMidPoint(edge, mid)) return false;
+  points->insert(points->end(), {TWPointFrom(start), TWPointFrom(end), TWPointFrom(mid)});
   return true;
 }
 
@@ -163,18 +156,9 @@ bool KeepFront(QZ_tag_t *body, const TWPoint3 &at, const TWVector3 &normal) {
   const QZ_PLANE_sf_t sf{Frame(at, normal)};
   CTWScratchEntity plane;
   if (QZ_PLANE_create(&sf, plane.Out())) return false;
-  QZ_BODY_section_o_t options{.o_t_version = 4,
-                              .fence = QZ_section_keep_front_c,
-                              .prune_front = QZ_LOGICAL_false,
-                              .prune_back = QZ_LOGICAL_false,
-                              .merge_imprinted = QZ_LOGICAL_false,
-                              .check_fa = 0,
-                              .tolerance = 0.0,
-                              .max_tol = 0.0,
-                              .tracking = QZ_LOGICAL_false,
-                              .reserved = QZ_LOGICAL_false};
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
-  if (QZ_BODY_section_with_surf(*body, plane.Get(), &options, cut.Out()) || cut->n_front != 1) return false;
+  if (TWSMSectionWithSurface(*body, plane.Get(), QZ_section_keep_front_c, cut.Out()) || cut->n_front != 1)
+    return false;
   *body = cut->front[0];
   return true;
 }
@@ -361,9 +345,11 @@ bool JoinAcross(int body, const std::vector<std::pair<TWPoint3, TWVector3>> &pla
       for (int k = 0; k < 2; ++k)
         if (QZ_FIN_ask_face(fins[k], &faces[k]) || QZ_FIN_is_positive(fins[k], &positive[k])) return false;
       if (faces[0] == faces[1] || !SameSurface(faces[0], faces[1])) continue;
-      TWSMID id{};
-      const bool named0 = TWSMGetSMID(faces[0], &id) == 0 && !TWSMIsNullSMID(id);
-      const bool named1 = TWSMGetSMID(faces[1], &id) == 0 && !TWSMIsNullSMID(id);
+      TWSMID id0{}, id1{};
+      const bool named0 = TWSMGetSMID(faces[0], &id0) == 0 && !TWSMIsNullSMID(id0);
+      const bool named1 = TWSMGetSMID(faces[1], &id1) == 0 && !TWSMIsNullSMID(id1);
+      // Faces of two sheet-metal ids stay apart.
+      if (named0 && named1 && !SameId(id0, id1)) continue;
       const int keep = named0 != named1 ? (named0 ? 0 : 1) : (faces[0] < faces[1] ? 0 : 1);
       // The face of the positive fin goes: delete the other one's side.
       if (QZ_EDGE_euler_delete_with_face(e, positive[keep] ? QZ_LOGICAL_false : QZ_LOGICAL_true)) return false;
