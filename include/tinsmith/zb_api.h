@@ -719,7 +719,11 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params);
  * the bend faces it is given and makes flat bend faces in their place: ask
  * ZB_api_TWSMGetAllBends again for the tags to rebend (the old tags answer 900). The rebend
  * takes those bends (bendIds) back about stationaryEntity (a face or edge of the body) and gives
- * the folded part back: the same volume, box and faces. computeVersion: 4 for new parts.
+ * the folded part back: the same volume, box and faces. Where two flanges of a chain meet in a
+ * mitre, the flat leaves out the joint's plug, the flanges' material beyond both bend lines
+ * (developed exactly, the two bends' ends would overlap), so the flanges end square there; the
+ * rebend grows them back to the mitre once both bends are folded. A mitre between bends of more
+ * than a quarter turn is refused (900). computeVersion: 4 for new parts.
  * complete: 1 also completes the names of the faces made. optionFlag: non-zero records the faces
  * made in the host's unbend-rebend face map optionValue; with 0, optionValue is unused. */
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness,
