@@ -91,6 +91,9 @@ namespace {
 
 constexpr double kIntersectTol = 1.0e-7;
 constexpr double kMinTol = 1.0e-7;
+// How near a new line must run to an edge's old curve on a face to take it over: a curve fitted
+// near the old one (1e-8 off, say) must be projected afresh.
+constexpr double kAlongOldCurve = 1.0e-10;
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
@@ -268,10 +271,10 @@ class Modification : public BRepTools_Modification {
       ca = std::max(ca, c3->FirstParameter());
       cb = std::min(cb, c3->LastParameter());
     }
-    // A curve given to an edge of an unchanged face that runs where the edge's old curve on the
-    // face runs, at speeds in one ratio (a straight B-curve of a loft column made a line, say),
-    // takes that curve on the face over its own range: projected, it would only be fitted near it.
-    if (!nc.IsNull() && !face_changed) {
+    // A line given to an edge of an unchanged face that runs where the edge's old curve on the
+    // face runs, at speeds in one ratio (a straight B-curve of a loft column made a line), takes
+    // that curve on the face over its own range: projected, it would only be fitted near it.
+    if (!nc.IsNull() && !face_changed && nc->IsKind(STANDARD_TYPE(Geom_Line))) {
       c = old_pcurve_along(e, f, s, nc, a, b);
       if (!c.IsNull()) {
         tol = std::max(BRep_Tool::Tolerance(e), kMinTol);
@@ -373,7 +376,7 @@ class Modification : public BRepTools_Modification {
     for (int i = 0; i <= 16; ++i) {
       const double t = a + (b - a) * i / 16;
       const gp_Pnt2d uv = out->Value(t);
-      if (s->Value(uv.X(), uv.Y()).Distance(c3->Value(t)) > Precision::Confusion()) return nullptr;
+      if (s->Value(uv.X(), uv.Y()).Distance(c3->Value(t)) > kAlongOldCurve) return nullptr;
     }
     return out;
   }
