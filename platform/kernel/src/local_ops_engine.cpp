@@ -46,6 +46,8 @@
 #include <ElCLib.hxx>
 #include <ElSLib.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierSurface.hxx>
 #include <Geom_BezierCurve.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ElementarySurface.hxx>
@@ -271,10 +273,12 @@ class Modification : public BRepTools_Modification {
       ca = std::max(ca, c3->FirstParameter());
       cb = std::min(cb, c3->LastParameter());
     }
-    // A line given to an edge of an unchanged face that runs where the edge's old curve on the
-    // face runs, at speeds in one ratio (a straight B-curve of a loft column made a line), takes
-    // that curve on the face over its own range: projected, it would only be fitted near it.
-    if (!nc.IsNull() && !face_changed && nc->IsKind(STANDARD_TYPE(Geom_Line))) {
+    // A line given to an edge of an unchanged free-form face that runs where the edge's old curve
+    // on the face runs, at speeds in one ratio (a straight B-curve of a loft column made a line),
+    // takes that curve on the face over its own range: projected, it would only be fitted near it.
+    // (On elementary surfaces the projection is exact and keeps lines and circles.)
+    if (!nc.IsNull() && !face_changed && !c_.stale_faces.count(key(f)) && nc->IsKind(STANDARD_TYPE(Geom_Line)) &&
+        (s->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) || s->IsKind(STANDARD_TYPE(Geom_BezierSurface)))) {
       c = old_pcurve_along(e, f, s, nc, a, b);
       if (!c.IsNull()) {
         tol = std::max(BRep_Tool::Tolerance(e), kMinTol);
