@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
@@ -245,6 +246,93 @@ namespace {
 int32_t Resize(QZ_tag_t body, std::vector<QZ_tag_t> faces, double radius) {
   std::vector<int32_t> ids(faces.begin(), faces.end());
   return ZB_api_ResizeBendRadius(body, ids.data(), static_cast<uint32_t>(ids.size()), radius, 0, 0);
+}
+
+// The cylinder has the radius and its axis runs along y through (x, ., z).
+void ExpectBendCylinder(QZ_tag_t face, double radius, double x, double z) {
+  const QZ_CYL_sf_t sf = CylinderOf(face);
+  EXPECT_NEAR(sf.radius, radius, 1e-9);
+  EXPECT_NEAR(std::fabs(sf.basis_set.axis.coord[1]), 1, 1e-12);
+  EXPECT_NEAR(sf.basis_set.location.coord[0], x, 1e-9);
+  EXPECT_NEAR(sf.basis_set.location.coord[2], z, 1e-9);
+}
+
+double AttributeRadius(QZ_tag_t face) {
+  double r = 0;
+  EXPECT_EQ(ZB_api_TWSMFABGetRadius(face, &r), 0);
+  return r;
+}
+
+struct Shape {
+  size_t faces;
+  std::vector<QZ_tag_t> tags;
+};
+Shape ShapeOf(QZ_tag_t body) {
+  std::vector<QZ_tag_t> tags = kfix::Ask(QZ_BODY_ask_faces, body);
+  std::sort(tags.begin(), tags.end());
+  return {tags.size(), tags};
+}
+
+// The bracket's section loses (1 - pi/4) (r_outer^2 - r_inner^2) at its corner: 2r + 1 for an
+// inner radius r, 3 as made (r 1).
+double BracketVolume(double innerRadius) {
+  return 200 + 7.5 * M_PI - 10 * (1 - M_PI / 4) * (2 * innerRadius + 1 - 3);
+}
+
+TEST(ResizeBendRadius, TheBendsFacesTakeTheRadiusAboutOneAxisTangentToTheFlanges) {
+  struct Case {
+    const char *what;
+    double radius;
+    bool bothListed;
+    double volume;  // as the issue states it
+  } cases[] = {{"outer face, r 2", 2, false, 219.270},
+               {"outer face, r 0.5", 0.5, false, 225.708},
+               {"both faces, r 2: moved once", 2, true, 219.270}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    smfix::LBracket l = smfix::MakeLBracket();
+    ASSERT_NEAR(kfix::Volume(l.body), 223.562, 1e-3);
+    const Shape before = ShapeOf(l.body);
+    std::vector<QZ_tag_t> listed{l.outerBend};
+    if (c.bothListed) listed.push_back(l.innerBend);
+    ASSERT_EQ(Resize(l.body, listed, c.radius), 0);
+    kfix::ExpectValid(l.body);
+    EXPECT_NEAR(kfix::Volume(l.body), BracketVolume(c.radius), 1e-6);
+    EXPECT_NEAR(kfix::Volume(l.body), c.volume, 1e-3);
+    // Tangent to the flanges' unchanged planes (z = 0 and 1, x = 2 and 1): the axis at
+    // (1 - r, ., 1 + r) for inner radius r.
+    ExpectBendCylinder(l.innerBend, c.radius, 1 - c.radius, 1 + c.radius);
+    ExpectBendCylinder(l.outerBend, c.radius + 1, 1 - c.radius, 1 + c.radius);
+    EXPECT_NE(kbt::FaceAt(l.body, 2, 0), 0);
+    EXPECT_NE(kbt::FaceAt(l.body, 2, 1), 0);
+    EXPECT_NE(kbt::FaceAt(l.body, 0, 2), 0);
+    EXPECT_NE(kbt::FaceAt(l.body, 0, 1), 0);
+    EXPECT_DOUBLE_EQ(AttributeRadius(l.innerBend), c.radius);
+    EXPECT_DOUBLE_EQ(AttributeRadius(l.outerBend), c.radius + 1);
+    // The same faces, by their tags.
+    const Shape after = ShapeOf(l.body);
+    EXPECT_EQ(after.tags, before.tags);
+    QZ_ENTITY_delete(1, &l.body);
+  }
+}
+
+TEST(ResizeBendRadius, BothBendsOfAChannelTakeTheNewRadius) {
+  foldfix::UChannel u = foldfix::MakeUChannel();
+  ASSERT_NEAR(kfix::Volume(u.body), 300 + 15 * M_PI, 1e-6);
+  const Shape before = ShapeOf(u.body);
+  ASSERT_EQ(Resize(u.body, {u.outerBendA, u.outerBendB}, 2), 0);
+  kfix::ExpectValid(u.body);
+  EXPECT_NEAR(kfix::Volume(u.body), 300 + 15 * M_PI - 20 * (2 - M_PI / 2), 1e-6);
+  EXPECT_NEAR(kfix::Volume(u.body), 338.540, 1e-3);
+  // Bend A about (-1, ., 3), bend B, its mirror image in x = -5, about (-9, ., 3).
+  ExpectBendCylinder(u.innerBendA, 2, -1, 3);
+  ExpectBendCylinder(u.outerBendA, 3, -1, 3);
+  ExpectBendCylinder(u.innerBendB, 2, -9, 3);
+  ExpectBendCylinder(u.outerBendB, 3, -9, 3);
+  for (QZ_tag_t f : {u.innerBendA, u.innerBendB}) EXPECT_DOUBLE_EQ(AttributeRadius(f), 2);
+  for (QZ_tag_t f : {u.outerBendA, u.outerBendB}) EXPECT_DOUBLE_EQ(AttributeRadius(f), 3);
+  EXPECT_EQ(ShapeOf(u.body).tags, before.tags);
+  QZ_ENTITY_delete(1, &u.body);
 }
 
 TEST(ResizeBendRadius, ALayerTwoFaceAloneChangesNothing) {
