@@ -15,6 +15,7 @@
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/section_solid.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -162,6 +163,41 @@ TEST(ConvertedBends, BlendRadiiFollowTheVersionAndTheDihedralAngle) {
   EXPECT_NEAR(std::min(bends[0].radius, bends[1].radius), 1.0, 1e-12);
   EXPECT_NEAR(std::max(bends[0].radius, bends[1].radius), 3.0, 1e-12);
   Drop(l);
+}
+
+// A wall narrower than its base: the inner bend edge ends where the base goes on beyond the wall, so
+// an edge-end relief frees the bend there: a cut across the base from its outer face x = 50 back
+// by the place's least depth (the far face's distance 2 plus the setback R = 2) or more, as wide as
+// the relief type gives.
+TEST(ConvertedBends, AnEdgeEndReliefTakesItsTypesWidthAndDepth) {
+  struct Case {
+    int type;
+    double width, depth;
+    double cutWidth, cutDepth;
+  };
+  for (const Case &c : {Case{44, 3, 1, 2e-5, 4}, Case{51, 3, 1, 3, 4}, Case{51, 1, 6, 1, 6}}) {
+    QZ_tag_t l = kbt::Block(50, 30, 2, 25, 15, 0);
+    ASSERT_EQ(smparts::Boolean(l, {kbt::Block(2, 20, 28, 49, 10, 2)}, QZ_boolean_unite_c), 0);
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(l, nullptr, 0, kbt::FaceAt(l, 2, 0), &thickness, c.type, c.depth, c.width, 2.0, 0.5,
+                                   4, 11, 0, 0),
+              0)
+        << c.type;
+    kfix::ExpectValid(l);
+    EXPECT_EQ(BendFaces(l).size(), 2u) << c.type;
+    // The relief's far wall stands at y = 20 + width and runs from x = 50 back by the depth.
+    bool found = false;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (std::fabs(b.coord[1] - 20 - c.cutWidth) > 1e-9 || std::fabs(b.coord[4] - 20 - c.cutWidth) > 1e-9) continue;
+      found = true;
+      EXPECT_NEAR(b.coord[0], 50 - c.cutDepth, 1e-9) << c.type;
+      EXPECT_NEAR(b.coord[5] - b.coord[2], 2, 1e-9) << c.type;
+      EXPECT_NEAR(kbt::Area(f), 2 * c.cutDepth, 1e-4) << c.type;
+    }
+    EXPECT_TRUE(found) << c.type;
+    Drop(l);
+  }
 }
 
 }  // namespace
