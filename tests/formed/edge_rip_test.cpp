@@ -177,7 +177,7 @@ TEST(SharpRip, WallsOfUnequalThicknessAreLeftAlone) {
   EXPECT_NEAR(kfix::Volume(l.body), before, 1e-9);
 }
 
-// The host's rips: the figures through the export, which keeps the status word to itself.
+// The host's rips, measured through the export, which keeps the status word to itself.
 TEST(EdgeRipExport, TheHostRipsTheWallsOfAnLAndAPlate) {
   const WallL l = MakeWallL();
   const double before = kfix::Volume(l.body);
