@@ -200,4 +200,24 @@ TEST(ConvertedBends, AnEdgeEndReliefTakesItsTypesWidthAndDepth) {
   }
 }
 
+// A boss standing on a plate is no part of the sheet: its top finds its partner at the plate's
+// bottom 3 away, not at the thickness 1, and the conversion says so without failing; an earlier
+// warning stands.
+TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
+  for (int held : {0, static_cast<int>(kKrMWarnRipSkipped)}) {
+    QZ_tag_t plate = kbt::Block(40, 20, 1, 0, 0, 0);
+    ASSERT_EQ(smparts::Boolean(plate, {kbt::Block(4, 4, 2, 0, 0, 1)}, QZ_boolean_unite_c), 0);
+    int body = plate, warning = held;
+    double thickness = 0;
+    TAG_LIST none;
+    ASSERT_GE(KrMConvertPartToSheetMetal(0, 0, 0, 5, &warning, 4, &body, kbt::FaceAt(plate, 2, 0), &none, 44, 1, 1, 1,
+                                         0.5, &thickness, 0),
+              0);
+    EXPECT_NEAR(thickness, 1, 1e-9);
+    EXPECT_EQ(warning, held ? held : kKrMWarnPlanarWithoutPartner);
+    EXPECT_NEAR(kfix::Volume(plate), 800 + 32, 1e-9);
+    Drop(plate);
+  }
+}
+
 }  // namespace
