@@ -951,11 +951,13 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
                                         int32_t dimensionSide, double cornerRadius,
                                         int32_t depthReference, int32_t roundsCode,
                                         int32_t treatmentCode, int32_t computeVersion);
-/* A louver in the part body along the line wireBody from firstPoint to secondPoint, opening
- * along direction: louverType its shape, depth (depthDirection its sense) and height
- * (heightDirection), louverRound whether its edges are rounded with punchRadius and
- * dieRadius; thickness the part's. */
-/* Not built yet: louvers. */
+/* A louver in the part body at the slit wireBody (one edge on a flat sheet face) from firstPoint
+ * to secondPoint; direction the face's normal out of the material. louverType 94 lanced (a flap
+ * hinged beside the slit), 93 formed (a hood with quarter-dome ends; the slit must be longer than
+ * twice the depth); depth its extent across the slit (depthDirection 1: the other side of it),
+ * height how far it rises (below the depth; heightDirection 8: to the other side of the sheet);
+ * louverRound 95 with punchRadius and dieRadius rounds, 96 without; thickness the part's. 900
+ * when the louver cannot be placed; the part is then as it was. */
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3],
                             const double secondPoint[3], const double direction[3],
                             int32_t louverType, double depth, int32_t depthDirection,

@@ -48,6 +48,7 @@
 #include "flatpattern/recognition.h"
 #include "formed/bead_driver.h"
 #include "formed/edge_rip.h"
+#include "formed/louver_driver.h"
 #include "formed/dimple_driver.h"
 #include "formed/pending.h"
 #include "formed/sheet_conversion.h"
@@ -961,13 +962,27 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
 }
 
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3], const double secondPoint[3],
-                            const double direction[3], int32_t, double, int32_t, double, int32_t, int32_t, double,
-                            double, double thickness) {
+                            const double direction[3], int32_t louverType, double depth, int32_t depthDirection,
+                            double height, int32_t heightDirection, int32_t louverRound, double punchRadius,
+                            double dieRadius, double thickness) {
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     if (!firstPoint || !secondPoint || !direction) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
-    return TWExportFailIfOutcome(KrMPlaceLouver(body, wireBody, unit, firstPoint, secondPoint, thickness));
+    return TWExportFailIfOutcome(KrMPlaceLouver({.baseBody = body,
+                                                 .wireBody = wireBody,
+                                                 .profilePlaneNormal = TWVectorFrom(unit),
+                                                 .startPoint = TWPointFrom(firstPoint),
+                                                 .endPoint = TWPointFrom(secondPoint),
+                                                 .louverType = louverType,
+                                                 .depth = depth,
+                                                 .depthDirection = depthDirection,
+                                                 .height = height,
+                                                 .heightDirection = heightDirection,
+                                                 .louverRound = louverRound,
+                                                 .punchRadius = punchRadius,
+                                                 .dieRadius = dieRadius,
+                                                 .sheetThickness = thickness}));
   });
 }
 

@@ -5,16 +5,10 @@
 #include <cmath>
 
 #include "base/common.h"
-#include "base/kernel_array.h"
-#include "flange/bulge_profiles.h"
-#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/material_services.h"
 #include "sheetmetal/corner_solids.h"
-#include "sheetmetal/edge_face_geometry.h"
-#include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/marker_attributes.h"
-#include "sheetmetal/planar_sheets.h"
 #include "taglist/tag_list.h"
 
 namespace {
@@ -91,50 +85,12 @@ int VShape(const KrMBeadSectionSpec &s, KrMBeadOutline *o) {
   return 0;
 }
 
-// Whether the point lies on the outline's segment i (a line piece, or an arc of its bulge).
-bool OnSegment(const KrMBeadOutline &o, size_t i, const TWPoint3 &p) {
-  const TWPoint3 &a = o.points[i], &b = o.points[i + 1];
-  const TWVector3 normal{0, 0, 1};
-  QZ_CIRCLE_sf_t circle{};
-  if (o.bulges[i] != 0.0 && TWComputeBulgeCircle(normal, a, b, o.bulges[i], false, &circle)) {
-    const TWPoint3 c = TWPointFrom(circle.basis_set.location);
-    // On the circle, and on the arc's side of the chord (the bulge side).
-    const TWVector3 chord = b - a, out = TWCross(chord, normal) * (o.bulges[i] > 0 ? 1.0 : -1.0);
-    return std::fabs(TWDistance(p, c) - circle.radius) < tw::kSectionTolerance &&
-           TWDot(p - a, out) > -tw::kSectionTolerance;
-  }
-  const TWVector3 ab = b - a;
-  const double along = TWDot(p - a, ab) / TWDot(ab, ab);
-  return along > -tw::kParallelTolerance && along < 1 + tw::kParallelTolerance &&
-         TWDistance(p, a + along * ab) < tw::kSectionTolerance;
-}
-
-// Each edge of the section (or of a half, whose cut left its edges without their roles) takes
-// the marker of the outline segment its mid point lies on; an edge on the plane x = 0 (a half's
-// cut) takes none. Mid points, not end points: the arc and the closing line of a circular
-// section share both ends.
-int MarkEdgesOnOutline(int body, const KrMBeadOutline &o) {
-  TWKernelArray<QZ_tag_t> edges;
-  if (QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return TW_E_FAIL;
-  for (QZ_tag_t edge : edges) {
-    double mid[3], a[3], b[3];
-    if (TWSMGetEdgeMidPoint(edge, mid) || !TW_EDGE_ask_end_points(edge, a, b)) return TW_E_FAIL;
-    const TWPoint3 m = TWPointFrom(mid);
-    if (std::fabs(a[0]) < tw::kSectionTolerance && std::fabs(b[0]) < tw::kSectionTolerance) continue;
-    for (size_t i = 0; i + 1 < o.points.size(); ++i)
-      if (OnSegment(o, i, m)) {
-        if (KrMSMRemoveAttribute(edge) < 0 || KrMSMPutAttribute(edge, o.markers[i]) < 0) return TW_E_FAIL;
-        break;
-      }
-  }
-  return 0;
-}
-
 }  // namespace
 
 int KrMBeadSectionOutline(const KrMBeadSectionSpec &spec, KrMBeadOutline *outline) {
   if (!outline) return TW_E_INVALIDARG;
   *outline = {};
+  outline->normal = {0, 0, 1};
   if (!Good(spec.thickness) || !Good(spec.height)) return TW_E_INVALIDARG;
   int status = TW_E_INVALIDARG;
   switch (spec.type) {
@@ -145,6 +101,7 @@ int KrMBeadSectionOutline(const KrMBeadSectionSpec &spec, KrMBeadOutline *outlin
   }
   if (status || !Good(outline->width)) {
     *outline = {};
+    outline->normal = {0, 0, 1};
     return TW_E_INVALIDARG;
   }
   Add(outline, outline->points.front(), 0.0, 0);
@@ -218,15 +175,14 @@ int KrMBuildBeadSection(const KrMBeadSectionSpec &spec, int featureId, int featu
   KrMBeadOutline outline;
   if (int status = KrMBeadSectionOutline(spec, &outline)) return status;
   CTWScratchBody wire;
-  const TWVector3 normal{0, 0, 1};
-  if (TWImprintBulgePolylineOnBody(normal, static_cast<int>(outline.points.size()), outline.points.data(),
-                                   outline.bulges.data(), nullptr, wire.Out(), nullptr, 0))
-    return TW_E_FAIL;
-  if (MarkEdgesOnOutline(wire.Get(), outline) || KrMRegisterBeadSectionSegments(wire.Get(), featureId, featureTag))
+  if (KrMMakeOutlineSheet(outline, {}, wire.Out(), nullptr) ||
+      KrMRegisterBeadSectionSegments(wire.Get(), featureId, featureTag))
     return TW_E_FAIL;
   int half1 = 0, half2 = 0;
   if (KrMSplitBeadSectionInHalves(&half1, wire.Get(), &half2)) return TW_E_FAIL;
-  if (MarkEdgesOnOutline(half1, outline) || MarkEdgesOnOutline(half2, outline)) {
+  // The cut leaves the halves' edges without their roles; the cut edge on x = 0 takes none.
+  const TWVector3 cut{1, 0, 0};
+  if (KrMMarkEdgesOnOutline(half1, outline, &cut, {0, 0, 0}) || KrMMarkEdgesOnOutline(half2, outline, &cut, {0, 0, 0})) {
     TWDeleteScratch(half1);
     TWDeleteScratch(half2);
     return TW_E_FAIL;

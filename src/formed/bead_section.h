@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/tw_vectors.h"
+#include "formed/outline_sheets.h"
 
 // Section types: circular, U (flat bottom), V (rounded apex).
 inline constexpr int kKrMBeadCircular = 120;
@@ -57,10 +58,7 @@ struct KrMBeadSectionSpec {
 // segment, the marker of each segment; its walls (or arc) run on through the sheet to the far
 // face, where the sheet side closes it. W is the width between the section's outer corners on
 // the sheet face.
-struct KrMBeadOutline {
-  std::vector<TWPoint3> points;
-  std::vector<double> bulges;
-  std::vector<int> markers;
+struct KrMBeadOutline : KrMMarkedOutline {
   double width = 0.0;
 };
 // 0, or 0x80070057 for another section type or sizes that give no outline (not finite, not

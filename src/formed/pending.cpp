@@ -2,9 +2,6 @@
 
 #include "base/common.h"
 
-PartOutcome KrMPlaceLouver(int, int, const double *, const double *, const double *, double) {
-  return KrMSetOutcome(TW_E_FAIL);
-}
 int TWGetGussetStartEdgeCandidates(TAG_LIST *, TAG_LIST *) { return TW_E_FAIL; }
 int TWCreateGusset(int, const void *, int) { return TW_E_FAIL; }
 int TWCreateSectionWireForBendAxisAndPoint(int, int, double *, double *) { return TW_E_FAIL; }

@@ -5,8 +5,6 @@
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
-[[nodiscard]] PartOutcome KrMPlaceLouver(int body, int wireBody, const double direction[3], const double firstPoint[3],
-                           const double secondPoint[3], double thickness);
 [[nodiscard]] int TWGetGussetStartEdgeCandidates(TAG_LIST *input, TAG_LIST *edges);
 // The gusset, given the host's request record (laid out by the exported header).
 [[nodiscard]] int TWCreateGusset(int body, const void *request, int value);
