@@ -28,8 +28,6 @@ namespace {
 constexpr int kBendFaceProps = 4;
 constexpr int kDivideFailed = 900;
 constexpr int kImprintNotOneLine = 1018;
-// The imprint's reach along a rotated tangent edge, past any bend's length.
-constexpr double kImprintReach = 1000.0;
 
 bool Contains(const std::vector<int> &list, int tag) { return std::find(list.begin(), list.end(), tag) != list.end(); }
 
@@ -73,6 +71,18 @@ bool PointAtFraction(int edge, bool reversed, double t, TWPoint3 *p) {
   return true;
 }
 
+// The line through the edge's ends.
+bool RulingLine(int edge, QZ_tag_t *line) {
+  double a[3], b[3];
+  if (TWGetEdgeEndPositions(edge, a, b)) return false;
+  const TWVector3 along = TWPointFrom(b) - TWPointFrom(a);
+  if (TWLength(along) <= tw::kLengthTolerance) return false;
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = TWToKernel(a);
+  sf.basis_set.axis = TWToKernel(TWUnitVector(along));
+  return QZ_LINE_create(&sf, line) == QZ_ERROR_no_errors;
+}
+
 }  // namespace
 
 int TWSMDivideCylindricalBend(int bendFace, int count, std::vector<TWPoint3> *points) {
@@ -86,13 +96,11 @@ int TWSMDivideCylindricalBend(int bendFace, int count, std::vector<TWPoint3> *po
   if (int err = QZ_CYL_ask(surface, &cylinder)) return err;
   TAG_LIST neighbours;
   if (TWSMGetSMNeighbourEdgesOfFace(bendFace, &neighbours) < 0 || neighbours.count() != 2) return kDivideFailed;
-  CTWScratchBody sheet;
-  if (int err = QZ_FACE_make_sheet_body(1, &bendFace, sheet.Out())) return err;
-  QZ_tag_t first = 0, second = 0;
-  if (QZ_EDGE_ask_curve(neighbours[0], &first) || QZ_EDGE_ask_curve(neighbours[1], &second) || !first || !second)
-    return kDivideFailed;
-  CTWScratchEntity copy;
-  if (int err = QZ_ENTITY_copy(first, copy.Out())) return err;
+  // The tangent edges of a cylinder are its rulings: each is taken as the whole line it lies on
+  // (the thickened faces may carry them as bounded B-curves), so that a turned copy crosses the
+  // face from end to end.
+  CTWScratchEntity copy, second;
+  if (!RulingLine(neighbours[0], copy.Out()) || !RulingLine(neighbours[1], second.Out())) return kDivideFailed;
   double bendAngle = 0;
   if (TWSMGetBendFaceAngle(bendFace, &bendAngle)) return kDivideFailed;
   double sweep = tw::kPi - bendAngle;
@@ -108,20 +116,28 @@ int TWSMDivideCylindricalBend(int bendFace, int count, std::vector<TWPoint3> *po
     if (int err = rotated(sweep, &probe)) return err;
     QZ_range_r_t range{};
     // The sweep runs the other way when the first edge turned by it does not land on the second.
-    if (QZ_GEOM_range(probe.Get(), second, nullptr, &range) || range.result != QZ_range_result_found_c ||
+    if (QZ_GEOM_range(probe.Get(), second.Get(), nullptr, &range) || range.result != QZ_range_result_found_c ||
         range.distance >= tw::kLinearTolerance)
       sweep = -sweep;
   }
-  std::vector<int> sheetFaces;
-  if (int err = TWAskKernelList(QZ_BODY_ask_faces, sheet.Get(), &sheetFaces)) return err;
-  if (sheetFaces.size() != 1) return kDivideFailed;
   points->assign(static_cast<std::size_t>(2 * count), TWPoint3{});
   for (int k = 1; k <= count; ++k) {
     CTWScratchEntity line;
     if (int err = rotated(k * sweep / (count + 1), &line)) return err;
-    TWKernelArray<QZ_tag_t> edges;
-    if (int err = QZ_FACE_imprint_curve(sheetFaces[0], line.Get(), -kImprintReach, kImprintReach, edges.count_out(),
-                                        edges.out(), nullptr, nullptr))
+    // The turned tangent edge is a ruling of the cylinder: the face is cut along that
+    // iso-parameter line of its surface, which clips the line to the face.
+    QZ_VECTOR_t on[1];
+    QZ_UV_t uv{};
+    if (int err = QZ_CURVE_eval(line.Get(), 0.0, 0, on)) return err;
+    if (int err = QZ_SURF_parameterise_vector(surface, &on[0], &uv)) return err;
+    CTWScratchBody piece;
+    if (int err = QZ_FACE_make_sheet_body(1, &bendFace, piece.Out())) return err;
+    std::vector<int> pieceFaces;
+    if (int err = TWAskKernelList(QZ_BODY_ask_faces, piece.Get(), &pieceFaces)) return err;
+    if (pieceFaces.size() != 1) return kDivideFailed;
+    TWKernelArray<QZ_tag_t> faces, edges;
+    if (int err = QZ_FACE_split_at_param(pieceFaces[0], 1, uv.param[0], faces.count_out(), faces.out(),
+                                         edges.count_out(), edges.out()))
       return err;
     if (edges.count() != 1) return kImprintNotOneLine;
     double s[3], e[3];

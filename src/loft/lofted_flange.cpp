@@ -145,6 +145,24 @@ bool MoveProfileOntoCopy(KrMLoftProfile *profile, int wire, int copy) {
   return true;
 }
 
+// The face pairs whose faces both outlived the deletion of redundant topology: where two sewn
+// pair sheets met in one plane or surface their faces merged, and the merged face stands in the
+// pair of the face that kept its tag.
+void KeepLivePairs(std::vector<int> *sources, std::vector<int> *offsets) {
+  auto alive = [](int tag) {
+    QZ_logical_t is = 0;
+    return QZ_ENTITY_is(tag, &is) == QZ_ERROR_no_errors && is;
+  };
+  std::vector<int> s, o;
+  for (size_t i = 0; i < sources->size(); ++i)
+    if (alive((*sources)[i]) && alive((*offsets)[i])) {
+      s.push_back((*sources)[i]);
+      o.push_back((*offsets)[i]);
+    }
+  *sources = std::move(s);
+  *offsets = std::move(o);
+}
+
 // The pair's sheet lofted through matched curves, with its tracking record: 0; the column loft's
 // 999 when the caller falls back to the kernel loft on it; else TW_E_FAIL with the failed step's
 // status as the host's error.
@@ -512,6 +530,7 @@ int OpenFlange::Finish() {
   TW_BODY_save_to_file(body, "bef_del_redun");
   if (!singleLoft_ && QZ_TOPOL_delete_redundant(body) != QZ_ERROR_no_errors) return TW_E_FAIL;
   TW_BODY_save_to_file(body, "aft_del_redun");
+  KeepLivePairs(&sources_, &offsets_);
   const int n = static_cast<int>(sources_.size());
   if (!TWSMPlaceSMAttributesOnFacePairs(0, n, sources_.data(), offsets_.data(), firstLayer_, r_.neutralFactor,
                                         r_.thickness, &layerTmat_))

@@ -1,5 +1,7 @@
 #include "loft/lofted_flange_base.h"
 
+#include "loft/lofted_flange_steps.h"
+
 #include <vector>
 
 #include "base/kernel_array.h"
@@ -128,7 +130,12 @@ int TWSMValidateLoftedProfilesAndGetThkEdge(int base, int count, const KrMLofted
   TWVector3 side;
   int radiusSide = 0;
   if (TWSMGetProfileSideDirection(face, edge, vertex, sectionEdge, sections[0].direction, &side, &radiusSide)) return 0;
-  *materialSide = radiusSide;
+  // The side the material goes to from the connect edge, told in the flange's own terms: side 2
+  // is where its thickness direction points for side 2.
+  TWVector3 direction, sideTwo;
+  TWPoint3 reference;
+  if (!KrMGetAbsoluteThicknessDirection(sections[0], 2, &direction, &reference, &sideTwo)) return 0;
+  *materialSide = TWDot(side, sideTwo) > 0 ? 2 : 1;
   *connectEdge = edge;
   return 1;
 }

@@ -362,6 +362,51 @@ TEST(LoftedFlange, DivisionLinesCrossEveryBend) {
   EXPECT_EQ(divided, 1);  // the bend face of the one bend (the other face of the pair carries no lines)
 }
 
+// Without classified tangent edges a cylindrical bend is divided by its angle: the r 7 face of
+// the 90 degree bend at 22.5, 45 and 67.5 degrees, each line along the 100 long bend.
+TEST(LoftedFlange, ACylindricalBendIsDividedByItsAngle) {
+  const Placed p = PlaceBase(LSections(), 5.0, kMaterialOutside);
+  ASSERT_EQ(p.result, 0);
+  QZ_tag_t outer = 0;
+  for (QZ_tag_t f : Faces(p.body))
+    if (TWSMHasSMBendAttribute(f, nullptr) && std::fabs(CylinderRadius(f) - 7.0) < 1e-9) outer = f;
+  ASSERT_NE(outer, 0);
+  std::vector<TWPoint3> points;
+  ASSERT_EQ(TWSMDivideCylindricalBend(outer, 3, &points), 0);
+  ASSERT_EQ(points.size(), 6u);
+  std::vector<double> angles;
+  for (int k = 0; k < 3; ++k) {
+    const TWPoint3 &a = points[static_cast<size_t>(k)], &b = points[static_cast<size_t>(3 + k)];
+    EXPECT_NEAR(std::fabs(a.z - b.z), 100.0, 1e-6);
+    EXPECT_NEAR(a.x, b.x, 1e-6);
+    EXPECT_NEAR(a.y, b.y, 1e-6);
+    // The angle about the bend's axis through (5, 5) from where the bend leaves the x leg.
+    const double dx = a.x - 5.0, dy = a.y - 5.0;
+    EXPECT_NEAR(std::hypot(dx, dy), 7.0, 1e-6);
+    angles.push_back(std::acos(-dy / std::hypot(dx, dy)) * 180 / kPi);
+  }
+  std::sort(angles.begin(), angles.end());
+  EXPECT_NEAR(angles[0], 22.5, 1e-6);
+  EXPECT_NEAR(angles[1], 45.0, 1e-6);
+  EXPECT_NEAR(angles[2], 67.5, 1e-6);
+  EXPECT_EQ(TWSMDivideCylindricalBend(outer, 0, &points), 900);
+}
+
+// Three sections: two pair sheets sewn into one before the thicken, the same part as two; the
+// caller's wires of the first two sections go with the request, the third stays the caller's.
+TEST(LoftedFlange, ThreeSectionsLoftPairByPair) {
+  std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(LWire(0), {50, 0, 0}),
+                                                        WireSection(LWire(50), {50, 0, 50}),
+                                                        WireSection(LWire(100), {50, 0, 100})};
+  const QZ_tag_t third = sections[2].wireBody;
+  const Placed p = PlaceBase(sections, 5.0, kMaterialOutside);
+  ASSERT_EQ(p.result, 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 100 * (160 + 6 * kPi), 1e-3);
+  EXPECT_FALSE(IsAlive(sections[0].wireBody));
+  EXPECT_FALSE(IsAlive(sections[1].wireBody));
+  EXPECT_TRUE(IsAlive(third));
+}
+
 // Requests the export refuses with 900 and the model as it was: the caller's wires unchanged and
 // nothing new alive (the copies made for the builders deleted, the builders' work rolled back).
 TEST(LoftedFlange, RefusedRequestsLeaveTheModelAsItWas) {
@@ -399,5 +444,54 @@ TEST(LoftedFlange, RefusedRequestsLeaveTheModelAsItWas) {
   }
 }
 
+// A tab 100 x 50 x 2 (x 0..100, y 0..50, z 0..2) made through the export.
+QZ_tag_t Tab() {
+  QZ_tag_t profile = 0;
+  const QZ_AXIS2_sf_t basis = {{{50, 25, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 50, &basis, &profile), 0);
+  EXPECT_EQ(ZB_api_create_tab(profile, 0, 0, 1, T, 1), 0);
+  return profile;
+}
+
+// Sections in y = 0 and y = 50 from (x0, y, 2) to (x0 + 30, y, 2), thickened down into z 0..2.
+std::vector<TWLoftedFlangeSectionRequest> FlatSections(double x0) {
+  return {WireSection(NamedWire({{x0, 0, 2}, {x0 + 30, 0, 2}}), {x0, 0, 2}, {0, 1, 0}),
+          WireSection(NamedWire({{x0, 50, 2}, {x0 + 30, 50, 2}}), {x0, 50, 2}, {0, 1, 0})};
+}
+
+// A secondary flange that continues the tab's sheet: united with it whether the host asks for a
+// bend or not (a coplanar flange needs no bend and no relief), one solid of 10000 + 3000; with a
+// bend asked for, sections that do not start on the part find no connect edge: 952.
+TEST(LoftedFlange, SecondaryFlangeOnATab) {
+  for (int32_t withBend : {0, 1}) {
+    SCOPED_TRACE(withBend);
+    int32_t part = Tab();
+    const int32_t before = part;
+    auto sections = FlatSections(100);
+    int32_t status = -1;
+    ASSERT_EQ(ZB_api_place_loftfl(&part, 2, sections.data(), 5.0, T, kNF, 0, kMaterialOutside, 0, withBend, 0, 0, 0,
+                                  0, kFeatureId, &status, 1, 0, 0.0),
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(part, before);
+    EXPECT_NEAR(kfix::Volume(part), 13000, 1e-6);
+    const QZ_BOX_t box = ktest::Box(part);
+    EXPECT_NEAR(box.coord[3], 130, 1e-9);
+    EXPECT_NEAR(box.coord[5], 2, 1e-9);
+    // A secondary flange places no part attribute of its own: the tab's stays.
+    double thickness = 0;
+    EXPECT_EQ(TWSMGetPartThickness(part, &thickness), 0);
+    EXPECT_DOUBLE_EQ(thickness, T);
+  }
+  int32_t part = Tab();
+  const snap::Part tab = snap::Take(part);
+  auto off = FlatSections(200);
+  int32_t status = -1;
+  EXPECT_EQ(ZB_api_place_loftfl(&part, 2, off.data(), 5.0, T, kNF, 0, kMaterialOutside, 0, 1, 0, 0, 0, 0, kFeatureId,
+                                &status, 1, 0, 0.0),
+            900);
+  EXPECT_EQ(status, 952);
+  EXPECT_EQ(snap::Diff(tab, snap::Take(part)), "");
+}
 
 }  // namespace
