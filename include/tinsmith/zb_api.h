@@ -974,7 +974,9 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
  * reliefWidth; computeVersion, featureId; warningCode is not read (the conversion's warnings
  * cannot come back through it); recogniseOnly non-zero only recognises the sheet: layers,
  * thickness faces, bends and common bend regions attributed, the part marked and its faces owned
- * by featureId. Making the bends (recogniseOnly 0) answers 900 for now. */
+ * by featureId. With recogniseOnly 0 every sharp edge between two walls becomes a bend (inner
+ * radius bendRadius, outer bendRadius + thickness) with its reliefs and corner patches, so that
+ * the part unbends. */
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                              int32_t baseFace, double *thickness, int32_t reliefType,
                              double reliefDepth, double reliefWidth, double bendRadius,

@@ -41,13 +41,6 @@ bool VertexPoint(int vertex, TWPoint3 *p) {
   return true;
 }
 
-bool FaceNormal(int face, TWVector3 *n) {
-  double x[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, x) != 1) return false;
-  *n = Vec(x);
-  return true;
-}
-
 int SurfaceClass(int face) {
   QZ_tag_t surf = 0;
   QZ_class_t k = 0;

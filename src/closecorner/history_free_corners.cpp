@@ -503,7 +503,7 @@ int TWSMAddThicknessFaceToGRLPlate(int face, int *added, int *plate, int interac
   for (int g : TWTopologyOf(face, TWFaceClass)) {
     if (!IsLayer(g)) continue;
     TWVector3 n{}, m{};
-    if (!TWVYIsPlanar(face) || !TWVYIsPlanar(g) || !twcc::FaceNormal(face, &n) || !twcc::FaceNormal(g, &m) ||
+    if (!TWVYIsPlanar(face) || !TWVYIsPlanar(g) || !TWGetFaceUnitNormal(face, &n) || !TWGetFaceUnitNormal(g, &m) ||
         TWLength(n) <= 0 || TWLength(m) <= 0 ||
         std::fabs(TWDot(TWUnitVector(n), TWUnitVector(m))) > tw::kDotTolerance)
       return 0;
