@@ -30,6 +30,8 @@
 #include "closecorner/pending.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "closecorner/closed_corner_recognition.h"
+#include "closecorner/closed_corner_removal.h"
+#include "closecorner/history_free_corners.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/chained_contour_flange.h"
 #include "contourflange/hem_flange.h"
@@ -1234,19 +1236,63 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
 }
 
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int32_t value) {
-  return TWRunExportFailIfNegative(
-      [&] { return TWSTSMCloseCornerCPFConstruction(syncFeatureRecord, relations, value); });
+  (void)value;  // the toolkit's mode: the corner relations are the same in every mode
+  return TWRunExportFailIfNegative([&] {
+    const auto *record = static_cast<const TWSTSMCornerFeatureRecord *>(syncFeatureRecord);
+    if (!record) return TWSTSMCloseCornerCPFConstruction(nullptr, static_cast<GRL::Array<int> *>(relations));
+    const TWSTSMCornerFeatureRequest r{.body = record->body, .feature = record->feature,
+                                       .interaction = record->interaction};
+    return TWSTSMCloseCornerCPFConstruction(&r, static_cast<GRL::Array<int> *>(relations));
+  });
 }
 
 int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record) {
-  return TWRunExportFailIfNegative([&] { return TWSTSMRemoveCloseCorner(record); });
+  return TWRunExportFailIfNegative([&] {
+    if (!record) return TWSTSMRemoveCloseCorner(nullptr);
+    TWSTSMCornerRemoveRequest r{.partition = record->partition,
+                                .corner = {.body = record->body,
+                                           .feature = record->feature,
+                                           .interaction = record->interaction},
+                                .mappingData = record->mappingData};
+    const int result = TWSTSMRemoveCloseCorner(&r);
+    if (result >= 0 && r.sheetBody) record->sheetBody = r.sheetBody;
+    return result;
+  });
 }
 
 int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record) {
-  return TWRunExportFailIfNegative([&] { return TWSTSMRecreateCorner(record); });
+  return TWRunExportFailIfNegative([&] {
+    if (!record) return TWSTSMRecreateCorner(nullptr);
+    TWSTSMCornerRecreateRequest r{.storedEntity = record->storedEntity,
+                                  .threeBend = record->threeBend,
+                                  .closureCode = record->closureCode,
+                                  .treatmentCode = record->treatmentCode,
+                                  .version = static_cast<unsigned>(record->version),
+                                  .gap = record->gap,
+                                  .overlapRatio = record->overlapRatio,
+                                  .diameter = record->diameter,
+                                  .keepStepFaces = record->keepStepFaces,
+                                  .slotAngle1 = record->slotAngle1,
+                                  .slotAngle2 = record->slotAngle2,
+                                  .rectangleSide1 = record->rectangleSide1,
+                                  .rectangleSide2 = record->rectangleSide2,
+                                  .reliefOffset = record->reliefOffset,
+                                  .reliefAtCornerVertex = record->reliefAtCornerVertex,
+                                  .reliefOnly = record->reliefOnly,
+                                  .body = record->body};
+    const int result = TWSTSMRecreateCorner(&r);
+    if (result < 0) return result;
+    record->cornerFaceCount = static_cast<int32_t>(r.cornerFaces.size());
+    record->bendFaceCount = static_cast<int32_t>(r.bendFaces.size());
+    record->sideFaceCount = static_cast<int32_t>(r.sideFaces.size());
+    record->cornerFaces.insert(r.cornerFaces.begin(), r.cornerFaces.end());
+    record->bendFaces.insert(r.bendFaces.begin(), r.bendFaces.end());
+    record->sideFaces.insert(r.sideFaces.begin(), r.sideFaces.end());
+    return result;
+  });
 }
 
-int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t *first, int32_t *last) {
+int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t first[2], int32_t last[2]) {
   return TWRunExportFailIfNegative({first, last}, [&] { return TWSMRemoveClosedCornerAtBends(cornerEdge, first, last); });
 }
 

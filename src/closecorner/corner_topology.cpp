@@ -50,6 +50,11 @@ int SurfaceClass(int face) {
 
 bool IsNonSMFace(int face) { return !TWSMHasSMFaceAttribute(face, nullptr) && !TWSMHasSMBendAttribute(face, nullptr); }
 
+bool IsClosedCornerEdge(int edge) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
+}
+
 bool Touches(int f, int g) {
   if (f == g) return true;
   TAG_LIST n;

@@ -15,7 +15,6 @@
 // The corner block (or patch) and the slot's two corner points where an edge in a flat ends at two
 // walls of the sheet's thickness.
 [[nodiscard]] int KrMBuildRipCornerBlock(int face, int wallA, int wallB, double clearance);
-struct KrMConvertParams;
-// The bends the conversion makes from the recognised sharp edges, with their reliefs, corner
-// patches, corner closing and patch blocks.
-[[nodiscard]] int KrMBuildConvertedBends(const KrMConvertParams *params);
+// Turns the face between two role-14 corner faces that share a vector across a bend so that the
+// corner closes; 0 or the first failure (the conversion does not read it).
+[[nodiscard]] int KrMCloseConvertedCorners(int owner, int featureId, int body, double thickness);

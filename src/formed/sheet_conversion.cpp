@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "flatpattern/recognition_layers.h"
+#include "formed/converted_bends.h"
 #include "formed/edge_rip.h"
 #include "formed/pending.h"
 #include "math/tolerances.h"

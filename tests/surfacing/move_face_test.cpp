@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 #include <qz/qz_local.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,11 +15,24 @@
 #include "surfacing/bend_radius_resize.h"
 #include "surfacing/extend_offset_vector.h"
 #include "surfacing/move_face.h"
+#include "surfacing/round_driver.h"
+#include "surfacing/round_options.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
 
 constexpr double kBlock = 100000.0;
+
+// A face's cylinder.
+QZ_CYL_sf_t CylinderOf(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_CYL_sf_t sf{};
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  EXPECT_EQ(ktest::ClassOf(surf), QZ_CLASS_cyl);
+  EXPECT_EQ(QZ_CYL_ask(surf, &sf), 0);
+  return sf;
+}
+
 
 QZ_tag_t Translation(double x, double y, double z) {
   const QZ_VECTOR_t v{{x, y, z}};
@@ -51,6 +65,43 @@ TEST(MoveFace, ATransformOrAnOffsetMovesTheTopFace) {
     kfix::ExpectValid(body);
     QZ_ENTITY_delete(1, &body);
   }
+}
+
+TEST(MoveFace, ABlendOfTheMovedFaceIsRemadeAtItsRadius) {
+  // The top edge along x at y = -25 rounded r 2; the top raised by 5 with blend identification on.
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(body, 2, 20), front = kbt::FaceAt(body, 1, -25);
+  QZ_tag_t edge = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top))
+    if (kbt::Contains(kfix::Ask(QZ_EDGE_ask_faces, e), front)) edge = e;
+  ASSERT_TRUE(edge);
+  TAG_LIST edges;
+  edges.add(edge);
+  const double kind = kKrMRoundConstantList, radius = 2;
+  RoundOptions options = KrMInitialRoundOptions();
+  KrMSetDefaultRoundOverflowOptions(&options);
+  int error = 0, warning = 0;
+  ASSERT_EQ(KrMApiRound(0, 1, &edges, &kind, &radius, 0, nullptr, 0, nullptr, &options, body, &error, &warning, 0, 23,
+                        10, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  const QZ_tag_t blend = ktest::FaceOfClass(body, QZ_CLASS_cyl);
+  ASSERT_TRUE(blend);
+  ASSERT_NEAR(kfix::Volume(body), 100000 - (4 - M_PI) * 100, 1e-6);
+  TAG_LIST list;
+  list.add(top);
+  EXPECT_EQ(TW_FACE_change(body, 0, 0, 7, &list, Translation(0, 0, 5), 0, nullptr, 0, true, nullptr, false, 0, false, 0,
+                           false, nullptr, false),
+            0);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), 125000 - (4 - M_PI) * 100, 1e-6);
+  EXPECT_NEAR(kfix::Volume(body), 124914.159, 1e-3);
+  // The same face, still r 2, now tangent to the raised top: its axis at y = -23, z = 23.
+  ASSERT_EQ(ktest::FaceOfClass(body, QZ_CLASS_cyl), blend);
+  const QZ_CYL_sf_t sf = CylinderOf(blend);
+  EXPECT_NEAR(sf.radius, 2, 1e-12);
+  EXPECT_NEAR(sf.basis_set.location.coord[1], -23, 1e-9);
+  EXPECT_NEAR(sf.basis_set.location.coord[2], 23, 1e-9);
+  QZ_ENTITY_delete(1, &body);
 }
 
 TEST(MoveFace, FacesOutsideTheValueMapShareTheFirstRecord) {
@@ -201,6 +252,7 @@ TEST(ResizeBendRadius, ALayerTwoFaceAloneChangesNothing) {
   const double volume = kfix::Volume(l.body);
   EXPECT_EQ(Resize(l.body, {l.innerBend}, 2), 0);
   EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-9);
+  EXPECT_DOUBLE_EQ(CylinderOf(l.innerBend).radius, 1);
   QZ_ENTITY_delete(1, &l.body);
 }
 
@@ -214,6 +266,7 @@ TEST(ResizeBendRadius, AFlatFaceAmongTheBendsIsRefusedWithTheModelKept) {
   double r = 0;
   EXPECT_EQ(ZB_api_TWSMFABGetRadius(l.outerBend, &r), 0);
   EXPECT_DOUBLE_EQ(r, 2);
+  EXPECT_DOUBLE_EQ(CylinderOf(l.outerBend).radius, 2);
   QZ_ENTITY_delete(1, &l.body);
 }
 

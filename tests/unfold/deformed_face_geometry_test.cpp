@@ -294,3 +294,32 @@ TEST(DeformedFaceCurves, TheBoundaryIsoCurveCheckLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The face of a rectangle sheet given a fresh plane of its own, either way round: the face takes
+// the sense asked and stays sound; a dead face is refused.
+TEST(DeformedFaceMapping, AMappedFaceTakesItsSurfaceWithTheSenseAsked) {
+  for (int sense : {1, 0}) {
+    const QZ_tag_t sheet = kfix::MakeSheetRectangle(10, 4);
+    const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, sheet).front();
+    QZ_tag_t plane = 0, copy = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &plane), 0);
+    ASSERT_EQ(QZ_ENTITY_copy(plane, &copy), 0);
+    EXPECT_EQ(TWSMAttachSurfaceToMappedFace({face, copy, sense}), 0) << sense;
+    QZ_tag_t now = 0;
+    QZ_logical_t orient = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_FACE_ask_oriented_surf(face, &now, &orient), 0);
+    EXPECT_EQ(orient == QZ_LOGICAL_true, sense == 1);
+    int klass = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_class(now, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_plane);
+    kfix::ExpectValid(sheet);
+  }
+  QZ_tag_t plane = 0;
+  const QZ_tag_t sheet = kfix::MakeSheetRectangle(10, 4);
+  ASSERT_EQ(QZ_FACE_ask_surf(kfix::Ask(QZ_BODY_ask_faces, sheet).front(), &plane), 0);
+  EXPECT_EQ(TWSMAttachSurfaceToMappedFace({0, plane, 1}), static_cast<int>(0x80004005u));
+}
+
+}  // namespace

@@ -21,6 +21,7 @@
 #include <BRep_PointOnCurveOnSurface.hxx>
 #include <BRep_PointOnSurface.hxx>
 #include <BRep_TVertex.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
@@ -801,7 +802,7 @@ QZ_error_t cylinder_between_neighbours(const TopoRef &body, const TopoDS_Face &f
   std::vector<std::pair<TopoDS_Edge, int>> along_axis;  // with the neighbour across it
   for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
-    if (BRep_Tool::Degenerated(e) || BRep_Tool::IsClosed(e, f)) continue;
+    if (BRep_Tool::Degenerated(e) || BRepTools::IsReallyClosed(e, f)) continue;
     double t0 = 0, t1 = 0;
     Handle(Geom_Curve) ec = BRep_Tool::Curve(e, t0, t1);
     while (auto tc = Handle(Geom_TrimmedCurve)::DownCast(ec)) ec = tc->BasisCurve();
