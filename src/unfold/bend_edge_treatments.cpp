@@ -1182,7 +1182,7 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
   return FixAndNameOtherLayerBlends(BP, O, local, namingValue1, namingValue2, BF);
 }
 
-int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatNormal[3], int namingValue1,
+int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const TWVector3 &flatNormal, int namingValue1,
                            int namingValue2) {
   if (!rims || rims->size == 0) return TW_OK;
   Analysed a;
@@ -1190,7 +1190,7 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatN
   if (a.count == 0) return TW_OK;
   int BF = 0, BP = 0;
   if (QZ_FACE_ask_body(O, &BF)) return TW_E_FAIL;
-  const TWDirection3 n = TWUnit(TWVectorFrom(flatNormal));
+  const TWDirection3 n = TWUnit(flatNormal);
   TWTagPairArray local;
   bool blendsSet = false;
   const int grouped = a.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
