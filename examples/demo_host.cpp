@@ -8,12 +8,15 @@
 // a tab 200 x 150 x 2 and a flange 40 high outside each of its four edges, through the flange
 // export. Its volume and box, its volume with its four corners closed (gap 0.2, bend ends
 // trimmed), its volume with the +x flange's outer top edge hemmed (an open hem, R 2, return 20),
-// then those of its flat unbent whole from the bottom face, are printed beside the analytic ones. A second tray gets the hole grid in its base, is unbent, and
+// then those of its flat unbent whole from the bottom face, are printed beside the analytic ones.
+// Another tray gets a formed louver pressed out of its +x flange, its volume change printed
+// beside the hood's. A second tray gets the hole grid in its base, is unbent, and
 // its flat-pattern curves are drawn into flat.svg (outline, holes and bend centre lines each in
 // a style of their own) with the outline's box and area and the holes' length beside the
 // expected ones. The demo fails when a measured figure is off, so that it runs as a test.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
+#include <tinsmith/zb_platform.h>
 
 #include <cmath>
 #include <cstdio>
@@ -165,6 +168,39 @@ int FlangedTray() {
   }
   QZ_ENTITY_delete(1, &body);
   return ok ? 0 : Fail("the flanged tray's figures", 1);
+}
+
+// A formed louver pressed out of the tray's +x flange: the slit along y from -30 to 30 at z 20 on
+// the flange's outer face (x = 104), depth 8 downwards, height 4, no rounds. The hood adds its
+// section (area 18.710846, first moment 80 about the apex line) swept 44 and turned at both ends,
+// and the footprint (44 x 8 + 32 pi) leaves the 2 thick sheet: 169.543 in all.
+int LouveredTray() {
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
+  const QZ_tag_t line = [] {
+    const QZ_LINE_sf_t sf{{{{104, -30, 20}}, {{0, 1, 0}}}};
+    QZ_tag_t l = 0;
+    QZ_LINE_create(&sf, &l);
+    return l;
+  }();
+  const QZ_INTERVAL_t span{{0, 60}};
+  QZ_tag_t slit = 0;
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  if (!line || QZ_CURVE_make_wire_body(1, &line, &span, &slit) || QZ_BODY_ask_edges(slit, &n, &edges) || n != 1 ||
+      ZB_SetSegmentId(edges[0], 1, 0))
+    return Fail("drawing the louver's slit", 1);
+  QZ_MEMORY_free(edges);
+  double before = 0, after = 0;
+  QZ_tag_t body = tray.body;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &before, nullptr, nullptr, nullptr, nullptr);
+  const double first[3] = {104, -30, 20}, second[3] = {104, 30, 20}, normal[3] = {1, 0, 0};
+  const int status = ZB_api_place_louver(body, slit, first, second, normal, 93, 8.0, 0, 4.0, 0, 96, 0.0, 0.0, 2.0);
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &after, nullptr, nullptr, nullptr, nullptr);
+  const double expected = 18.710845722327 * 44 + 80 * kPi - 2 * (44 * 8 + 32 * kPi);
+  std::printf("formed louver on the +x flange: ZB_api_place_louver answered %d, volume change %.3f (expected %.3f)\n",
+              status, after - before, expected);
+  return status == 0 && std::fabs(after - before - expected) <= 1e-6 ? 0 : Fail("the louver's figures", 1);
 }
 
 // The flanged tray with its hole grid, folded as built, and its flat pattern as curves, drawn
@@ -326,5 +362,6 @@ int main(int argc, char **argv) {
   }
   if (!bracketOk) return Fail("the bracket's figures", 1);
   if (FlangedTray()) return 1;
+  if (LouveredTray()) return 1;
   return FlatPatternPicture(holes, out);
 }

@@ -131,6 +131,32 @@ ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, operation) == 36, remove_ben
 ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, feature) == 40, remove_bend_feature_at_40);
 ZB_API_STATIC_ASSERT(offsetof(TWSTSMRemoveBendData, mappingData) == 44, remove_bend_mapping_at_44);
 
+/* The closed corner of the history-free corner operations: a toolkit feature of the part whose
+ * topologies are the corner's faces and whose unders hold its bends
+ * (ZB_api_TWSTSMCloseCornerCPFConstruction's syncFeatureRecord). */
+typedef struct TWSTSMCornerFeatureRecord {
+    int32_t body;        /* the working body (required) */
+    int32_t feature;     /* the toolkit feature of the corner (required) */
+    int32_t interaction; /* the toolkit interaction (an operation) holding the feature (required) */
+} TWSTSMCornerFeatureRecord;
+
+/* The removal of a closed corner without history (ZB_api_TWSTSMRemoveCloseCorner). */
+struct TWSTSMCornerRemoveRecord {
+    int32_t sheetBody;   /* out, written on success: the sheet copy of the corner's faces, its
+                          * bends and their neighbours */
+    int32_t partition;   /* the working partition the sheet is moved into */
+    int32_t body;        /* the working body (required) */
+    int32_t feature;     /* the toolkit feature of the corner (required) */
+    int32_t interaction; /* the toolkit interaction holding the feature (required) */
+    int32_t mappingData; /* the toolkit mapping data that receives (connector plane, bend)
+                          * entries; 0: none */
+};
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMCornerRemoveRecord, partition) == 4, remove_corner_partition_at_4);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMCornerRemoveRecord, body) == 8, remove_corner_body_at_8);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMCornerRemoveRecord, feature) == 12, remove_corner_feature_at_12);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMCornerRemoveRecord, interaction) == 16, remove_corner_interaction_at_16);
+ZB_API_STATIC_ASSERT(offsetof(TWSTSMCornerRemoveRecord, mappingData) == 20, remove_corner_mapping_at_20);
+
 /* The constraint request of the history-free bend edit (ZB_api_TWSTSMBendCPFConstruction). */
 struct TWSTSMBendCPFData {
     int32_t unused0[2];        /* not read */
@@ -306,10 +332,10 @@ int32_t ZB_api_AttributeProfileStartEndVertices(int32_t profile);
  * entity cannot carry the token; the tokens placed before stay. */
 int32_t ZB_api_TokenizeEntities(const int32_t *entities, int32_t count, const int32_t *tokens,
                                 int32_t skipEntity);
-/* Marks, on the bead path wireBody, the free end of its start segment (the edge with
- * startSegmentId) and of its end segment (endSegmentId). scratchCount: unused (sizes scratch
- * space only). */
-/* Not built yet: beads. */
+/* Marks the start of the bead path wireBody for ZB_api_create_bead: the free end of its start
+ * segment (the edge with startSegmentId) and that edge; an open path must also hold its end
+ * segment (endSegmentId). A one-edge path may carry one id for both. scratchCount: unused
+ * (sizes scratch space only). 900 when a segment is missing or the wire has no edges. */
 int32_t ZB_api_BeadPostProcessWire(int32_t wireBody, uint32_t scratchCount,
                                    int32_t startSegmentId, int32_t endSegmentId);
 /* *isBend: non-zero when the entity (a face) carries a bend attribute, else 0; never 900 for
@@ -693,7 +719,11 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params);
  * the bend faces it is given and makes flat bend faces in their place: ask
  * ZB_api_TWSMGetAllBends again for the tags to rebend (the old tags answer 900). The rebend
  * takes those bends (bendIds) back about stationaryEntity (a face or edge of the body) and gives
- * the folded part back: the same volume, box and faces. computeVersion: 4 for new parts.
+ * the folded part back: the same volume, box and faces. Where two flanges of a chain meet in a
+ * mitre, the flat leaves out the joint's plug, the flanges' material beyond both bend lines
+ * (developed exactly, the two bends' ends would overlap), so the flanges end square there; the
+ * rebend grows them back to the mitre once both bends are folded. A mitre between bends of more
+ * than a quarter turn is refused (900). computeVersion: 4 for new parts.
  * complete: 1 also completes the names of the faces made. optionFlag: non-zero records the faces
  * made in the host's unbend-rebend face map optionValue; with 0, optionValue is unused. */
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness,
@@ -877,20 +907,30 @@ int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t
                             int32_t reliefAtCornerVertex, double slotAngle1, double slotAngle2,
                             double rectangleSide1, double rectangleSide2, int32_t syncFlag,
                             TWSMSyncCornerData **cornerSyncData, int32_t useCornerPatch);
-/* syncFeatureRecord and relations: the toolkit's records, owned by the host; value: the
- * toolkit's mode. */
-/* Not built yet: closed corners. */
+/* The relations that keep the gap of a two-bend closed corner: syncFeatureRecord points to a
+ * TWSTSMCornerFeatureRecord, relations to the host's GRL::Array<int> that receives them; value
+ * (the toolkit's mode) is not read. A three-bend corner, or a feature without the corner's
+ * stored values, gets none. 0; 900 for a missing record, feature, interaction or array, or a
+ * failed search or relation. */
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations,
                                                 int32_t value);
-/* record: the stored corner record of the closed corner to remove. */
-/* Not built yet: closed corners. */
+/* Takes the record's closed corner out of the part: record->sheetBody gets a sheet copy of its
+ * faces in the working partition; a corner with a circular relief is cut away at its bends; the
+ * stored values go from its edges. 0 (also when no edge holds stored values: nothing done); 900
+ * for a missing record, body, feature or interaction, or a failed step, with the part and the
+ * toolkit as they were. */
 int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
-/* record: the stored corner record of the closed corner to make again. */
-/* Not built yet: closed corners. */
+/* Closes the corner between the bends of the stored sheet copy again with the stored values
+ * (the record's fields: the C++ part of this header). 0; 900 for a missing record, body or
+ * stored sheet, a part without a measurable thickness or a failed closing, with the part as it
+ * was. */
 int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
-/* Removes the closed corner at cornerEdge from its bends; *first and *last: the bends. */
-/* Not built yet: closed corners. */
-int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t *first, int32_t *last);
+/* Removes the two-bend closed corner at cornerEdge: the closure is cut away at the ends of its
+ * bends and flanges. first and last hold two faces each, per side the new face beside the bend
+ * and beside the flange (0 where none came). A concave corner whose flanges lie flat with the
+ * base is left as it is (0). 0; 900 for an edge that is no closed-corner edge, bend ends that
+ * are not parallel or a failed cut, with the part as it was. */
+int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t first[2], int32_t last[2]);
 /* Releases the host's corner record (cornerSyncData: the address of its pointer) and clears the
  * pointer; a null address or a null record does nothing. */
 void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData);
@@ -911,21 +951,27 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
                                         int32_t dimensionSide, double cornerRadius,
                                         int32_t depthReference, int32_t roundsCode,
                                         int32_t treatmentCode, int32_t computeVersion);
-/* A louver in the part body along the line wireBody from firstPoint to secondPoint, opening
- * along direction: louverType its shape, depth (depthDirection its sense) and height
- * (heightDirection), louverRound whether its edges are rounded with punchRadius and
- * dieRadius; thickness the part's. */
-/* Not built yet: louvers. */
+/* A louver in the part body at the slit wireBody (one edge on a flat sheet face) from firstPoint
+ * to secondPoint; direction the face's normal out of the material. louverType 94 lanced (a flap
+ * hinged beside the slit), 93 formed (a hood with quarter-dome ends; the slit must be longer than
+ * twice the depth); depth its extent across the slit (depthDirection 1: the other side of it),
+ * height how far it rises (below the depth; heightDirection 8: to the other side of the sheet);
+ * louverRound 95 with punchRadius and dieRadius rounds, 96 without; thickness the part's. 900
+ * when the louver cannot be placed; the part is then as it was. */
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3],
                             const double secondPoint[3], const double direction[3],
                             int32_t louverType, double depth, int32_t depthDirection,
                             double height, int32_t heightDirection, int32_t louverRound,
                             double punchRadius, double dieRadius, double thickness);
-/* A bead in the part body along the pathCount path wire(s) path, pressed along direction
- * (directionCode its sense): sectionType its cross section of height, bottomWidth, sideAngle
- * (radians) and sectionRadius; roundsCode with punchRadius and dieRadius its rounds; endType
- * and punchLength its ends; thickness the part's; computeVersion the feature's variant. */
-/* Not built yet: beads. */
+/* A bead in the part body along the path wire path (pathCount must be 1: the header carries one
+ * path; a point body makes a point bead), pressed along direction (directionCode 7 as given,
+ * else reversed): sectionType 120 circular (sectionRadius), 121 U (bottomWidth, sideAngle in
+ * radians from the pressing direction), 122 V (sideAngle, sectionRadius for the apex), of
+ * height; roundsCode 102 leaves every edge sharp, any other rounds with punchRadius and
+ * dieRadius; endType 125 formed ends, 123 punched ends punchLength long, 124 punched ends of
+ * the smallest length, where the path stops inside the face; thickness the part's;
+ * computeVersion the feature's variant. Mark the path with ZB_api_BeadPostProcessWire first.
+ * 900 when the bead cannot be formed; the part is then as it was. */
 int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
                            const double direction[3], double thickness, int32_t sectionType,
                            double height, double bottomWidth, double sideAngle,
@@ -938,7 +984,9 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
  * reliefWidth; computeVersion, featureId; warningCode is not read (the conversion's warnings
  * cannot come back through it); recogniseOnly non-zero only recognises the sheet: layers,
  * thickness faces, bends and common bend regions attributed, the part marked and its faces owned
- * by featureId. Making the bends (recogniseOnly 0) answers 900 for now. */
+ * by featureId. With recogniseOnly 0 every sharp edge between two walls becomes a bend (inner
+ * radius bendRadius, outer bendRadius + thickness) with its reliefs and corner patches, so that
+ * the part unbends. */
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                              int32_t baseFace, double *thickness, int32_t reliefType,
                              double reliefDepth, double reliefWidth, double bendRadius,
@@ -1102,6 +1150,49 @@ static_assert(offsetof(TWSTSMRecreateBendData, reliefKind) == offsetof(TWSTSMRec
 static_assert(offsetof(TWSTSMRecreateBendData, reliefLength1) % 8 == 0, "recreate_bend_lengths_aligned");
 static_assert(offsetof(TWSTSMRecreateBendData, body) == offsetof(TWSTSMRecreateBendData, reliefLength2) + 8,
               "recreate_bend_body_follows");
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+/* The re-creation request of a removed closed corner (ZB_api_TWSTSMRecreateCorner). The three
+ * sets are the host's ordered tag sets: the library only inserts, and what they held is kept. */
+struct TWSTSMCornerRecreateRecord {
+    int32_t cornerFaceCount;       /* out: the corner's faces */
+    int32_t bendFaceCount;         /* out: its bends with their other-layer faces */
+    int32_t sideFaceCount;         /* out: its side faces */
+    std::set<int32_t> cornerFaces; /* out */
+    std::set<int32_t> bendFaces;   /* out */
+    std::set<int32_t> sideFaces;   /* out */
+    int32_t storedEntity;          /* the sheet copy ZB_api_TWSTSMRemoveCloseCorner handed back */
+    int32_t threeBend;             /* non-zero: a three-bend corner */
+    int32_t closureCode;           /* the stored values of the corner */
+    int32_t treatmentCode;
+    int32_t version;
+    double gap;
+    double overlapRatio;
+    double diameter;
+    int32_t keepStepFaces;         /* zero: the closing may move the corner's step faces */
+    double slotAngle1;
+    double slotAngle2;
+    double rectangleSide1;
+    double rectangleSide2;
+    double reliefOffset;
+    int32_t reliefAtCornerVertex;
+    int32_t reliefOnly;
+    int32_t body;                  /* the part body */
+};
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#endif
+/* This build's layout (the sets are this standard library's). */
+static_assert(offsetof(TWSTSMCornerRecreateRecord, sideFaceCount) == 8, "recreate_corner_counts_first");
+static_assert(offsetof(TWSTSMCornerRecreateRecord, cornerFaces) == 16, "recreate_corner_sets_at_16");
+static_assert(offsetof(TWSTSMCornerRecreateRecord, storedEntity) == 16 + 3 * sizeof(std::set<int32_t>),
+              "recreate_corner_stored_entity_follows");
+static_assert(offsetof(TWSTSMCornerRecreateRecord, gap) % 8 == 0, "recreate_corner_doubles_aligned");
+static_assert(offsetof(TWSTSMCornerRecreateRecord, body) == offsetof(TWSTSMCornerRecreateRecord, reliefOnly) + 4,
+              "recreate_corner_body_last");
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif

@@ -9,7 +9,6 @@
 #include "unfold/bend_geometry.h"
 #include "api/export_checks.h"
 #include "api/export_frame.h"
-#include "api/pending.h"
 #include "base/kernel_array.h"
 #include "flatpattern/added_geometry.h"
 #include "flatpattern/pending.h"

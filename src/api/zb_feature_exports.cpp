@@ -15,7 +15,6 @@
 #include "base/query_topology.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
-#include "api/pending.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/whole_body_operations.h"
@@ -32,6 +31,8 @@
 #include "closecorner/pending.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "closecorner/closed_corner_recognition.h"
+#include "closecorner/closed_corner_removal.h"
+#include "closecorner/history_free_corners.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/chained_contour_flange.h"
 #include "contourflange/hem_flange.h"
@@ -45,7 +46,9 @@
 #include "flatpattern/pending.h"
 #include "flatpattern/flatten_solid.h"
 #include "flatpattern/recognition.h"
+#include "formed/bead_driver.h"
 #include "formed/edge_rip.h"
+#include "formed/louver_driver.h"
 #include "formed/dimple_driver.h"
 #include "formed/pending.h"
 #include "formed/sheet_conversion.h"
@@ -959,24 +962,57 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
 }
 
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3], const double secondPoint[3],
-                            const double direction[3], int32_t, double, int32_t, double, int32_t, int32_t, double,
-                            double, double thickness) {
+                            const double direction[3], int32_t louverType, double depth, int32_t depthDirection,
+                            double height, int32_t heightDirection, int32_t louverRound, double punchRadius,
+                            double dieRadius, double thickness) {
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     if (!firstPoint || !secondPoint || !direction) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
-    return TWExportFailIfOutcome(KrMPlaceLouver(body, wireBody, unit, firstPoint, secondPoint, thickness));
+    return TWExportFailIfOutcome(KrMPlaceLouver({.baseBody = body,
+                                                 .wireBody = wireBody,
+                                                 .profilePlaneNormal = TWVectorFrom(unit),
+                                                 .startPoint = TWPointFrom(firstPoint),
+                                                 .endPoint = TWPointFrom(secondPoint),
+                                                 .louverType = louverType,
+                                                 .depth = depth,
+                                                 .depthDirection = depthDirection,
+                                                 .height = height,
+                                                 .heightDirection = heightDirection,
+                                                 .louverRound = louverRound,
+                                                 .punchRadius = punchRadius,
+                                                 .dieRadius = dieRadius,
+                                                 .sheetThickness = thickness}));
   });
 }
 
-int32_t ZB_api_create_bead(int32_t body, int32_t, int32_t path, const double direction[3], double thickness, int32_t,
-                           double, double, double, double, int32_t, double, double, int32_t, int32_t, double,
-                           int32_t computeVersion) {
+int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path, const double direction[3], double thickness,
+                           int32_t sectionType, double height, double bottomWidth, double sideAngle,
+                           double sectionRadius, int32_t roundsCode, double punchRadius, double dieRadius,
+                           int32_t directionCode, int32_t endType, double punchLength, int32_t computeVersion) {
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    if (!direction) return TW_EXPORT_FAILED;
+    // The header carries one path.
+    if (!direction || pathCount != 1) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
-    return TWExportFailIfOutcome(KrMCreateBead(body, path, unit, thickness, computeVersion));
+    const int paths[1] = {path};
+    return TWExportFailIfOutcome(KrMCreateBead({.part = body,
+                                                .pathCount = 1,
+                                                .paths = paths,
+                                                .thickness = thickness,
+                                                .sectionType = sectionType,
+                                                .height = height,
+                                                .bottomWidth = bottomWidth,
+                                                .sideAngle = sideAngle,
+                                                .sectionRadius = sectionRadius,
+                                                .roundsCode = roundsCode,
+                                                .punchRadius = punchRadius,
+                                                .dieRadius = dieRadius,
+                                                .direction = unit,
+                                                .directionCode = directionCode,
+                                                .endType = endType,
+                                                .punchLength = punchLength,
+                                                .computeVersion = static_cast<unsigned>(computeVersion)}));
   });
 }
 
@@ -1383,19 +1419,66 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
 }
 
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int32_t value) {
-  return TWRunExportFailIfNegative(
-      [&] { return TWSTSMCloseCornerCPFConstruction(syncFeatureRecord, relations, value); });
+  (void)value;  // the toolkit's mode: the corner relations are the same in every mode
+  return TWRunExportFailIfNegative([&] {
+    const auto *record = static_cast<const TWSTSMCornerFeatureRecord *>(syncFeatureRecord);
+    if (!record) return TWSTSMCloseCornerCPFConstruction(nullptr, static_cast<GRL::Array<int> *>(relations));
+    const TWSTSMCornerFeatureRequest r{.body = record->body, .feature = record->feature,
+                                       .interaction = record->interaction};
+    return TWSTSMCloseCornerCPFConstruction(&r, static_cast<GRL::Array<int> *>(relations));
+  });
 }
 
 int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record) {
-  return TWRunExportFailIfNegative([&] { return TWSTSMRemoveCloseCorner(record); });
+  return TWRunExportFailIfNegative([&] {
+    if (!record) return TWSTSMRemoveCloseCorner(nullptr);
+    TWSTSMCornerRemoveRequest r{.partition = record->partition,
+                                .corner = {.body = record->body,
+                                           .feature = record->feature,
+                                           .interaction = record->interaction},
+                                .mappingData = record->mappingData};
+    const int result = TWSTSMRemoveCloseCorner(&r);
+    if (result >= 0 && r.sheetBody) record->sheetBody = r.sheetBody;
+    return result;
+  });
 }
 
 int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record) {
-  return TWRunExportFailIfNegative([&] { return TWSTSMRecreateCorner(record); });
+  return TWRunExportFailIfNegative([&] {
+    if (!record) return TWSTSMRecreateCorner(nullptr);
+    TWSTSMCornerRecreateRequest r{.storedEntity = record->storedEntity,
+                                  .threeBend = record->threeBend,
+                                  .closureCode = record->closureCode,
+                                  .treatmentCode = record->treatmentCode,
+                                  .version = static_cast<unsigned>(record->version),
+                                  .gap = record->gap,
+                                  .overlapRatio = record->overlapRatio,
+                                  .diameter = record->diameter,
+                                  .keepStepFaces = record->keepStepFaces,
+                                  .slotAngle1 = record->slotAngle1,
+                                  .slotAngle2 = record->slotAngle2,
+                                  .rectangleSide1 = record->rectangleSide1,
+                                  .rectangleSide2 = record->rectangleSide2,
+                                  .reliefOffset = record->reliefOffset,
+                                  .reliefAtCornerVertex = record->reliefAtCornerVertex,
+                                  .reliefOnly = record->reliefOnly,
+                                  .body = record->body,
+                                  .cornerFaces = {},
+                                  .bendFaces = {},
+                                  .sideFaces = {}};
+    const int result = TWSTSMRecreateCorner(&r);
+    if (result < 0) return result;
+    record->cornerFaceCount = static_cast<int32_t>(r.cornerFaces.size());
+    record->bendFaceCount = static_cast<int32_t>(r.bendFaces.size());
+    record->sideFaceCount = static_cast<int32_t>(r.sideFaces.size());
+    record->cornerFaces.insert(r.cornerFaces.begin(), r.cornerFaces.end());
+    record->bendFaces.insert(r.bendFaces.begin(), r.bendFaces.end());
+    record->sideFaces.insert(r.sideFaces.begin(), r.sideFaces.end());
+    return result;
+  });
 }
 
-int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t *first, int32_t *last) {
+int32_t ZB_api_TWSMRemoveClosedCornerAtBends(int32_t cornerEdge, int32_t first[2], int32_t last[2]) {
   return TWRunExportFailIfNegative({first, last}, [&] { return TWSMRemoveClosedCornerAtBends(cornerEdge, first, last); });
 }
 

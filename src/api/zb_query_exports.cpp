@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "api/bead_wire_ends.h"
 #include "api/export_checks.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
-#include "api/pending.h"
 #include "api/services.h"
 #include "base/kernel_array.h"
 #include "closecorner/pending.h"

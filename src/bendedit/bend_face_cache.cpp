@@ -27,13 +27,6 @@ namespace {
 
 using tw::kLinearTolerance;
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 bool Copy(int face, int *slot) {
   QZ_tag_t sheet = 0;
   if (QZ_FACE_make_sheet_body(1, reinterpret_cast<const QZ_tag_t *>(&face), &sheet) || !sheet) return false;
@@ -155,12 +148,12 @@ int TWSMRestoreFaceAttributesFromCache(TAG_LIST *newBendFaces, const int sheets[
     }
     for (int d : sides) {
       TWVector3 nd;
-      if (!Normal(d, &nd)) continue;
+      if (!TWGetFaceUnitNormal(d, &nd)) continue;
       for (int slot = 0; slot < 4; ++slot) {
         if (!sheets[slot]) continue;
         QZ_tag_t s = 0;
         TWVector3 ns;
-        if (QZ_BODY_ask_first_face(sheets[slot], &s) || !s || !Normal(s, &ns)) continue;
+        if (QZ_BODY_ask_first_face(sheets[slot], &s) || !s || !TWGetFaceUnitNormal(s, &ns)) continue;
         if (std::fabs(1 - TWDot(nd, ns)) > kLinearTolerance || TWSMGetTopolDistance(s, d) >= kLinearTolerance)
           continue;
         if (KrMHasMoniker(s)) {

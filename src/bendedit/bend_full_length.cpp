@@ -18,6 +18,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/relief_sync_attribute.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -30,20 +31,6 @@ namespace {
 
 using tw::kLinearTolerance;
 constexpr int kOtherLayerOperation = 12;
-
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
-
-bool IsPlanar(int face) {
-  QZ_tag_t surface = 0;
-  QZ_class_t k = 0;
-  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && surface &&
-         QZ_ENTITY_ask_class(surface, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_plane;
-}
 
 bool SamePoint(const TWPoint3 &a, const TWPoint3 &b) { return TWDistance(a, b) <= kLinearTolerance; }
 
@@ -109,7 +96,7 @@ int TWSMCheckBendEndFullLength(int bendFace, int side, int *full, int *square, d
   TWVector3 dir[2];
   for (int k : {0, 1}) {
     std::vector<int> common;
-    if (!Normal(F[k], &nF[k])) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(F[k], &nF[k])) return TW_E_FAIL;
     const int n = CommonEdges(F[k], bendFace, &common);
     if (n <= 0) return TW_E_FAIL;
     if (n > 1) return TW_OK;
@@ -122,14 +109,14 @@ int TWSMCheckBendEndFullLength(int bendFace, int side, int *full, int *square, d
     P[k] = runsAlong ? s : e;
     for (int g : TWTopologyOf(V, TWFaceClass)) {
       if (TWSMHasSMBendAttribute(g, nullptr) || TWSMHasSMFaceAttribute(g, nullptr) || !TWSMIsFaceOfEntity(F[k], g) ||
-          !IsPlanar(g))
+          !TWVYIsPlanar(g))
         continue;
       G[k] = g;
       break;
     }
     if (!G[k]) return TW_OK;
     TWVector3 nG;
-    if (!Normal(G[k], &nG)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(G[k], &nG)) return TW_E_FAIL;
     std::vector<int> gEdges;
     if (CommonEdges(G[k], F[k], &gEdges) != 1) return TW_OK;
     H[k] = gEdges[0];
@@ -205,7 +192,7 @@ int TWSMConstructFullLengthConstraints(int bendFace, const TAG_LIST &selectedFac
   int E[2] = {0, 0};
   for (int j : {0, 1}) {
     std::vector<int> common;
-    if (!Normal(F[j], &n[j])) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(F[j], &n[j])) return TW_E_FAIL;
     const int count = CommonEdges(F[j], bendFace, &common);
     if (count <= 0) return TW_E_FAIL;
     if (count > 1) return TW_OK;

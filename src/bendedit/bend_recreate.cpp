@@ -48,13 +48,6 @@ int Trace(int code, int line, const char *function) {
   return code;
 }
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 int BodyOf(int entity) {
   QZ_tag_t body = 0;
   QZ_class_t k = 0;
@@ -157,7 +150,7 @@ int ChooseCylinder(RebuildState &s, const BendFaceWork &w) {
 // face between bends lose their no-merge marks.
 int FindFarEdges(RebuildState &s, BendFaceWork &w) {
   for (int k = 0; k < 2; ++k) {
-    if (!Normal(w.adj[k], &w.n[k])) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(w.adj[k], &w.n[k])) return TW_E_FAIL;
     std::vector<int> edges;
     if (TWAskKernelList(QZ_FACE_ask_edges, w.adj[k], &edges)) return TW_E_FAIL;
     double best = 0.0;

@@ -26,6 +26,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
 #include "relations/grl_features.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/edge_comparisons.h"
@@ -63,13 +64,6 @@ bool IsLine(int edge) {
   QZ_class_t k = 0;
   return QZ_EDGE_ask_curve(edge, &curve) == QZ_ERROR_no_errors && curve &&
          QZ_ENTITY_ask_class(curve, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_line;
-}
-
-bool IsPlanar(int face) {
-  QZ_tag_t surface = 0;
-  QZ_class_t k = 0;
-  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && surface &&
-         QZ_ENTITY_ask_class(surface, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_plane;
 }
 
 int SolidOf(const std::vector<int> &faces, int heal, CTWScratchBody *solid) {
@@ -161,7 +155,7 @@ int CopyFaceAttributes(const std::vector<int> &sources, int sheet) {
     for (int source : sources) {
       QZ_BOX_t sourceBox{};
       if (!TWSMGetFABAttributeTag(source, nullptr) || QZ_TOPOL_find_box(source, &sourceBox) ||
-          IsPlanar(source) != IsPlanar(copy))
+          TWVYIsPlanar(source) != TWVYIsPlanar(copy))
         continue;
       bool same = true;
       for (int i = 0; i < 6; ++i) same = same && std::fabs(box.coord[i] - sourceBox.coord[i]) <= kLinearTolerance;
@@ -481,7 +475,7 @@ int TWSMRemoveBendAndMore(int body, int operation, int mappingData, int bendFace
         if (const int s = TWSMFindCorrespondingFaceOnOtherLayer(F, &twin); s < 0) return s;
         if (const int s = TWSMGetSMID(twin, &searchId); s < 0) return s;
       }
-      if (!IsPlanar(c[k])) continue;
+      if (!TWVYIsPlanar(c[k])) continue;
       TWPoint3 mid;
       double normal[3];
       if (const int s = TWSMGetThicknessFaceMidPoint(c[k], &mid); s < 0) return s;

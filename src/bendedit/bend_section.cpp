@@ -37,13 +37,6 @@ constexpr double kShortCurvedEndRadii = 2.01;
 // The close-corner role of a face that fills a closed corner.
 constexpr int kCornerFillRole = 10;
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 bool Point(int vertex, TWPoint3 *p) {
   double v[3];
   if (!vertex || TWGetVertexPoint(vertex, v)) return false;
@@ -159,7 +152,9 @@ int TWSMBuildBendSectionGeometry(int E1, int E2, int bendFace, TWDirection3 a, d
   int F1 = 0, T1 = 0, F2 = 0, T2 = 0;
   if (!FacesOfEdge(E1, &F1, &T1) || !FacesOfEdge(E2, &F2, &T2)) return TW_E_FAIL;
   TWVector3 nF1, nF2, nT1, nT2;
-  if (!Normal(F1, &nF1) || !Normal(F2, &nF2) || !Normal(T1, &nT1) || !Normal(T2, &nT2)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(F1, &nF1) || !TWGetFaceUnitNormal(F2, &nF2) || !TWGetFaceUnitNormal(T1, &nT1) ||
+      !TWGetFaceUnitNormal(T2, &nT2))
+    return TW_E_FAIL;
   std::array<QZ_tag_t, 2> V1{}, V2{};
   if (QZ_EDGE_ask_vertices(E1, V1.data()) || QZ_EDGE_ask_vertices(E2, V2.data())) return TW_E_FAIL;
   TWPoint3 P1[2], P2[2];
@@ -198,12 +193,12 @@ int TWSMBuildBendSectionGeometry(int E1, int E2, int bendFace, TWDirection3 a, d
     const int G1 = EndFace(V1[k], F1, T1), G2 = EndFace(V2[k], F2, T2);
     TWVector3 nG1{}, nG2{}, u1{}, u2{};
     if (G1) {
-      if (!Normal(G1, &nG1)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(G1, &nG1)) return TW_E_FAIL;
       u1 = TWUnitVector(TWCross(nF1, nG1));
       if (TWDot(u1, nT1) < 0) u1 = -u1;
     }
     if (G2) {
-      if (!Normal(G2, &nG2)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(G2, &nG2)) return TW_E_FAIL;
       u2 = TWUnitVector(TWCross(nF2, nG2));
       if (TWDot(u2, nT2) < 0) u2 = -u2;
     }

@@ -30,13 +30,6 @@ bool Parallel(const TWVector3 &a, const TWVector3 &b) {
   return std::fabs(1.0 - std::fabs(TWDot(TWUnitVector(a), TWUnitVector(b)))) < tw::kParallelTolerance;
 }
 
-bool FaceNormal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 int ReplaceMarker(int entity, int value) {
   if (TWSMBendZoneMarker(entity) != 0) {
     const int status = KrMSMRemoveAttribute(entity);
@@ -51,7 +44,7 @@ int ParallelLayerFace(int face, const TWVector3 &direction) {
   int attribute = 0;
   if (!TWSMHasSMFaceAttribute(face, &attribute)) return 0;
   TWVector3 n;
-  if (!FaceNormal(face, &n)) return -1;
+  if (!TWGetFaceUnitNormal(face, &n)) return -1;
   return Parallel(n, direction) ? face : 0;
 }
 
@@ -459,7 +452,7 @@ int ImprintBendLinesOnOtherLayer(int body, const TWVector3 &profileDirection, in
                                  int face, const TWVector3 &direction, int, int sideCode, double thickness,
                                  OldEntityToNewEntitiesMap *map, TWSMFaceSet *indexed) {
   TWVector3 n;
-  if (!FaceNormal(face, &n)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(face, &n)) return TW_E_FAIL;
   const QZ_VECTOR_t by = TWToKernel(-thickness * TWUnitVector(n));
   CTWScratchEntity shift;
   if (QZ_TRANSF_create_translation(&by, shift.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;

@@ -23,6 +23,7 @@
 #include "moniker/cf_attribute.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/relief_sync_attribute.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_topology_queries.h"
@@ -32,20 +33,6 @@
 namespace {
 
 using tw::kLinearTolerance;
-
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
-
-bool IsPlanar(int face) {
-  QZ_tag_t surface = 0;
-  QZ_class_t k = 0;
-  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && surface &&
-         QZ_ENTITY_ask_class(surface, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_plane;
-}
 
 bool IsOuterBend(int face) {
   int props = 0;
@@ -113,7 +100,7 @@ int TWSMConstructContourFlangeConstraints(int bendFace, const TWSMConstraintArra
       if (!PlaneOf(plane, &p)) return TW_E_FAIL;
       for (int g : TWTopologyOf(face, TWFaceClass)) {
         QZ_PLANE_sf_t gp{};
-        if (TWSMHasSMLayerFaceAttribute(g, nullptr) || !IsPlanar(g) || !PlaneOf(g, &gp) ||
+        if (TWSMHasSMLayerFaceAttribute(g, nullptr) || !TWVYIsPlanar(g) || !PlaneOf(g, &gp) ||
             std::fabs(1 - std::fabs(TWDot(TWVectorFrom(gp.basis_set.axis), TWVectorFrom(p.basis_set.axis)))) >=
                 kLinearTolerance)
           continue;
@@ -184,7 +171,7 @@ int TWSMConstructConstraintsForCFlangeOnTab(int tab, int bend1, int bend2, const
   double thickness = 0.0;
   TWVector3 n;
   if (QZ_FACE_ask_body(tab, &body) || !body || TWSMGetDistanceToOtherLayerFace(tab, &thickness) != 0 ||
-      !Normal(tab, &n))
+      !TWGetFaceUnitNormal(tab, &n))
     return TW_E_FAIL;
   int E[2] = {0, 0}, vertex = 0;
   if (TWSMFindCommonEdgeOfFaces(tab, bend1, &E[0]) || TWSMFindCommonEdgeOfFaces(tab, bend2, &E[1]) ||
@@ -281,9 +268,9 @@ int TWSMConstructBendReliefConstraints(int bendFace, const TWSMConstraintArrays 
     int F1 = first[i];
     bool doubleEnd = false;
     for (int n : TWTopologyOf(F2, TWFaceClass)) doubleEnd = doubleEnd || (n != R && TWSMIsSTSMBendReliefEntity(n, 0));
-    const bool curved52 = !IsPlanar(R) && kind[i] == TWSMReliefRound;
+    const bool curved52 = !TWVYIsPlanar(R) && kind[i] == TWSMReliefRound;
     (void)TWSMAddConstraintRelation(out, doubleEnd ? (curved52 ? 13 : 10) : 18, {F2, R});
-    if (doubleEnd && !F1 && IsPlanar(R)) {
+    if (doubleEnd && !F1 && TWVYIsPlanar(R)) {
       if (const int s = TWSMCutTinyReliefAndOffsetFace(bendFace, R, &F1); s < 0) return s;
       length1[i] = 1e-6;
     }
@@ -309,7 +296,7 @@ int TWSMConstructBendReliefConstraints(int bendFace, const TWSMConstraintArrays 
       if (const int s = TWSMFindCommonEdgeOfFaces(A, bendFace, &E); s < 0) return s;
       TWPoint3 e0, e1;
       TWVector3 nA;
-      if (!TWSMGetEdgeVertexPoints(E, &e0, &e1) || !Normal(A, &nA)) return TW_E_FAIL;
+      if (!TWSMGetEdgeVertexPoints(E, &e0, &e1) || !TWGetFaceUnitNormal(A, &nA)) return TW_E_FAIL;
       int D1 = 0;
       if (TWSMFindConnectorPlaneOfFace(bendFace, e0, TWCross(TWUnitVector(e1 - e0), nA), &D1) >= 0 && D1) {
         const int r = TWSMAddConstraintRelation(out, 0, {D1, R});
@@ -323,7 +310,7 @@ int TWSMConstructBendReliefConstraints(int bendFace, const TWSMConstraintArrays 
       if (const int s = TWSMFindCommonEdgeOfFaces(O, bendFace, &E); s < 0) return s;
       if (Sd)
         for (int n : TWTopologyOf(O, TWFaceClass))
-          if (!W && !TWSMHasSMLayerFaceAttribute(n, nullptr) && TWSMIsFaceOfEntity(n, Sd) && IsPlanar(n)) W = n;
+          if (!W && !TWSMHasSMLayerFaceAttribute(n, nullptr) && TWSMIsFaceOfEntity(n, Sd) && TWVYIsPlanar(n)) W = n;
     }
     if (!W || !E) continue;
     TWPoint3 e0, e1;
@@ -332,7 +319,7 @@ int TWSMConstructBendReliefConstraints(int bendFace, const TWSMConstraintArrays 
     double factor = 1.0;
     if (F1) {
       TWVector3 nW;
-      if (!Normal(W, &nW)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(W, &nW)) return TW_E_FAIL;
       if (std::fabs(1 - std::fabs(TWDot(nW, d))) > tw::kPointTolerance)
         for (const TWPoint3 &p : {e0, e1})
           if (TWSMIsPointOnFaceSurface(p.x, p.y, p.z, W) && TWSMIsPointOnFaceSurface(p.x, p.y, p.z, F1)) {
@@ -345,7 +332,7 @@ int TWSMConstructBendReliefConstraints(int bendFace, const TWSMConstraintArrays 
     double foot[3];
     const double dist = TWProjectPointOntoLine(TWPointFrom(k), e0, d, foot);
     TWVector3 nO;
-    if (!Normal(O, &nO)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(O, &nO)) return TW_E_FAIL;
     int D2 = 0;
     if (TWSMFindConnectorPlaneOfFace(bendFace, e0, TWCross(d, nO), &D2) < 0 || !D2) continue;
     int corner = 0;

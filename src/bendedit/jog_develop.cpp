@@ -37,13 +37,6 @@ bool HasLayerAttribute(int face) {
   return TWSMHasSMFaceAttribute(face, &attribute) || TWSMHasSMBendAttribute(face, &attribute);
 }
 
-bool Normal(int face, TWVector3 *out) {
-  double n[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  *out = TWVectorFrom(n);
-  return true;
-}
-
 std::vector<int> Marked(int body, int value, int *status) {
   TAG_LIST faces;
   *status = KrMSMFindAttributeWithThisId(body, value, &faces);
@@ -119,7 +112,7 @@ int TWSMFindFacesAlongDirection(int face, const TWVector3 &direction, int *along
   for (int f : adjacent.to_vector()) {
     if (*along && *against) break;
     TWVector3 n;
-    if (!Normal(f, &n)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(f, &n)) return TW_E_FAIL;
     const double d = TWDot(u, TWUnitVector(n));
     if (std::fabs(d) < tw::kParallelTolerance) continue;
     (d > 0 ? *along : *against) = f;
@@ -145,7 +138,7 @@ int TWSMExtendJogSplitFaces(double remainderOne, double remainderTwo, int pass, 
         continue;
       }
       TWVector3 outward;
-      if (!Normal(cut.front(), &outward)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(cut.front(), &outward)) return TW_E_FAIL;
       std::vector<int> tools;
       struct Scratch {
         std::vector<int> *list;

@@ -41,14 +41,6 @@ using flangetools::Snap;
 
 int Status(int status) { return status < 0 ? status : TW_E_FAIL; }
 
-
-bool Normal(int face, TWVector3 *out) {
-  double n[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  *out = TWVectorFrom(n);
-  return true;
-}
-
 int Name(int face, int pass, int body, int role, int word) {
   const int status = KrMRegisterFlangeBindData(face, pass, body, 3, 5, role, word, 0, 0);
   return status < 0 ? status : 0;
@@ -134,7 +126,7 @@ int TWSMBuildJogFlatStrip(TAG_LIST *sectionFaces, const TWSMJogStripRequest &r, 
     int upper = 0, lower = 0;
     for (int i = 0; i < lateralCount && !(upper && lower); ++i) {
       TWVector3 n;
-      if (!Normal(laterals[i], &n)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(laterals[i], &n)) return TW_E_FAIL;
       const double d = TWDot(N, TWUnitVector(n));
       if (std::fabs(d) < tw::kParallelTolerance) continue;
       (d > 0 ? upper : lower) = laterals[i];
@@ -280,7 +272,7 @@ int TWSMJogPuzzleUnite(TAG_LIST *fixedSide, TAG_LIST *movingSide, const TWSMJogP
       status = ReadCutFace(cut[j], &edges[j], &F1, &F2);
       if (status != 0) return status;
       if (j == 0) {
-        if (!F1 || !F2 || !Normal(F1, &N1)) return TW_E_FAIL;
+        if (!F1 || !F2 || !TWGetFaceUnitNormal(F1, &N1)) return TW_E_FAIL;
         if (TWSMGetSMID(F1, &id1) != 0 || TWSMGetSMID(F2, &id2) != 0) return TW_E_FAIL;
       }
     }

@@ -10,6 +10,8 @@
 #include "flange/pending.h"
 #include "grl/grl.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/feature_ids.h"
+#include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "relations/grl_frame.h"
@@ -98,6 +100,31 @@ int DeleteAttributesOnPlateConnector(TWSMPlateConnector *connector) {
     for (int face : set->to_vector())
       if (KrMRemoveMoniker(face, 1) != 0)
         return Fail("DeleteAttributesOnPlateConnector", "KrMMNKRDeleteAllMonikerAttributes", TW_E_FAIL);
+  return 0;
+}
+
+int DeleteCIDOnPlateConnector(TWSMPlateConnector *connector) {
+  for (TAG_LIST *set : {&connector->layerOne, &connector->layerTwo, &connector->sideFaces, &connector->extra})
+    for (int face : set->to_vector()) {
+      const int status = KrMMNKRDeleteCIDAttribOnEntity(face);
+      if (status < 0) return Fail("DeleteCIDOnPlateConnector", "KrMMNKRDeleteCIDAttribOnEntity", status);
+    }
+  return 0;
+}
+
+int GetFaceOwnStatus(const TAG_LIST &faces, int /*componentId*/) {
+  constexpr const char *kName = "GetFaceOwnStatus";
+  constexpr int kIdCapacity = 8;
+  for (int face : faces.to_vector()) {
+    TAG_LIST layerFaces, sideFaces;
+    if (GetAdjacentFaces(face, &layerFaces, &sideFaces) != 0) return Fail(kName, "GetAdjacentFaces", TW_E_FAIL);
+    for (int neighbour : layerFaces.to_vector()) {
+      int ids[kIdCapacity] = {}, count = 0, *extra = nullptr;
+      const int status = KrMMNKRGetFaceFeatureIds(neighbour, kIdCapacity, ids, &count, &extra);
+      KrMMNKRFreeFeatureIdExtra(extra);
+      if (status != 0) return Fail(kName, "KrMMMNKRGetCIDsFromEntity", TW_E_FAIL);
+    }
+  }
   return 0;
 }
 

@@ -34,6 +34,11 @@ struct TWSMPlateConnector {
 [[nodiscard]] int SetDominantSideFromOldGRLPlate(TWSMPlateConnector *connector);
 // Removes the persistent names of every face of the connector.
 [[nodiscard]] int DeleteAttributesOnPlateConnector(TWSMPlateConnector *connector);
+// Every face of the four sets loses its feature association; the first negative status.
+[[nodiscard]] int DeleteCIDOnPlateConnector(TWSMPlateConnector *connector);
+// Reads, for each face, the feature ids of the layer faces next to it, and uses none of them: a
+// check that the faces' neighbours and names can be read. 0, or 0x80004005 with a message.
+[[nodiscard]] int GetFaceOwnStatus(const TAG_LIST &faces, int componentId);
 // The relief ends of the straight edges the two entities share: an end whose relief status is 1
 // gives its point (first: the edge's start, second: its end) and its flag 1; unset points stay at
 // 1e30 with flag 0. 0x80004005 for a failed query, a status 0, a second relief at one end or a

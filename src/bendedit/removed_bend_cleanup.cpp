@@ -50,13 +50,6 @@ bool Ends(int edge, TWPoint3 *a, TWPoint3 *b) {
   return true;
 }
 
-bool PlaneNormal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 bool TouchesBend(int face) {
   for (int e : TWTopologyOf(face, TWEdgeClass))
     if (const int n = TWSMGetOtherFaceOfEdge(e, face); n && TWSMHasSMBendAttribute(n, nullptr)) return true;
@@ -90,7 +83,7 @@ int MergeCoplanarNeighbours(int X, const TWVector3 &nX, bool *stop) {
   int status = TW_OK;
   for (int g : neighbours.to_vector()) {
     TWVector3 n;
-    if (!Plain(g) || TWSMIsSTSMBendReliefEntity(g, 0) || HasRipRelief(g) || !PlaneNormal(g, &n) ||
+    if (!Plain(g) || TWSMIsSTSMBendReliefEntity(g, 0) || HasRipRelief(g) || !TWGetFaceUnitNormal(g, &n) ||
         // Normals and directions count as the same within this.
         std::fabs(1 - TWDot(n, nX)) >= tw::kLinearTolerance || TouchesBend(g))
       continue;
@@ -186,7 +179,7 @@ int TWSMCleanUpEdgesAtRemovedBend(int *edgeIn) {
   int twin = 0;
   if (const int found = TWSMFindCorrespondingEdgeOnOtherLayer(E, &twin); found < 0) return found;
   TWVector3 nX;
-  if (!PlaneNormal(X, &nX)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(X, &nX)) return TW_E_FAIL;
   bool stop = false;
   const int merged = MergeCoplanarNeighbours(X, nX, &stop);
   if (merged != TW_OK || stop) return merged;
@@ -213,7 +206,7 @@ int TWSMMergeReliefFacesOfFourSidedFace(int face) {
   bool merged = false;
   for (int g : neighbours.to_vector()) {
     TWVector3 n;
-    if (!TWSMIsSTSMBendReliefEntity(g, 0) || !PlaneNormal(g, &n) ||
+    if (!TWSMIsSTSMBendReliefEntity(g, 0) || !TWGetFaceUnitNormal(g, &n) ||
         std::fabs(1 - TWDot(n, d)) >= tw::kLinearTolerance)
       continue;
     bool noFin = false;

@@ -97,19 +97,12 @@ int FindEdgeByEnds(int body, const CornerEnds &ends) {
   return 0;
 }
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = Unit(Vec(v));
-  return true;
-}
-
 // A side face that is not square to its flange needs the set-up run again once the flange and
 // side face are known to meet.
 int CheckSideFacesSquare(CCloseCornerControl_2 *c) {
   TWVector3 fa, sa, fb, sb;
-  if (!Normal(c->FlangeA, &fa) || !Normal(c->SideFaceA, &sa) || !Normal(c->FlangeB, &fb) ||
-      !Normal(c->SideFaceB, &sb))
+  if (!TWGetFaceUnitNormal(c->FlangeA, &fa) || !TWGetFaceUnitNormal(c->SideFaceA, &sa) ||
+      !TWGetFaceUnitNormal(c->FlangeB, &fb) || !TWGetFaceUnitNormal(c->SideFaceB, &sb))
     return TW_E_FAIL;
   if (std::fabs(TWDot(fa, sa)) <= tw::kLinearTolerance && std::fabs(TWDot(fb, sb)) <= tw::kLinearTolerance)
     return 1;

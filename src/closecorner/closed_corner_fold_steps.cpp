@@ -771,14 +771,14 @@ int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigne
   if (const int status = ProjectOnPlane(oppositeFace, v, &onOpposite); status < 0) return status;
   const double depth = TWMathLength(TWMathPointDifference(v, onOpposite));
   TWVector3 outward{};
-  if (!FaceNormal(cornerFace, &outward) || depth <= 0) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(cornerFace, &outward) || depth <= 0) return TW_E_FAIL;
 
   CTWScratchBody slab;
   const QZ_tag_t faces[1] = {static_cast<QZ_tag_t>(cornerFace)};
   if (QZ_FACE_make_sheet_body(1, faces, slab.Out()) || !slab.Get()) return TW_E_FAIL;
   int sheetFace = 0;
   TWVector3 sheetNormal{};
-  if (QZ_BODY_ask_first_face(slab.Get(), &sheetFace) || !FaceNormal(sheetFace, &sheetNormal)) return TW_E_FAIL;
+  if (QZ_BODY_ask_first_face(slab.Get(), &sheetFace) || !TWGetFaceUnitNormal(sheetFace, &sheetNormal)) return TW_E_FAIL;
   if (TWDot(sheetNormal, outward) < 0 && QZ_BODY_reverse_orientation(slab.Get())) return TW_E_FAIL;
   const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
   // a copy of the part's own corner face thickens exactly, so the slab is held tight

@@ -14,6 +14,7 @@
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -282,10 +283,10 @@ int CCloseCornerControl::MergeTouchingBendPieces() {
   bool touching = false;
   for (int i = 0; i < facesA.count() && !touching; ++i) {
     TWVector3 na{};
-    if (!facesA[i] || !TWVYIsPlanar(facesA[i]) || !FaceNormal(facesA[i], &na)) continue;
+    if (!facesA[i] || !TWVYIsPlanar(facesA[i]) || !TWGetFaceUnitNormal(facesA[i], &na)) continue;
     for (int k = 0; k < facesB.count() && !touching; ++k) {
       TWVector3 nb{};
-      if (!facesB[k] || !TWVYIsPlanar(facesB[k]) || !FaceNormal(facesB[k], &nb)) continue;
+      if (!facesB[k] || !TWVYIsPlanar(facesB[k]) || !TWGetFaceUnitNormal(facesB[k], &nb)) continue;
       QZ_range_r_t range{};
       touching = std::fabs(TWDot(Unit(na), Unit(nb)) + 1) < tw::kPointTolerance &&
                  QZ_TOPOL_range(facesA[i], facesB[k], nullptr, &range) == 0 &&
@@ -316,13 +317,13 @@ int CCloseCornerControl::MergeCoplanarNeighbourFaces(TAG_LIST *faces, int syncFl
     if (!Alive(face)) continue;
     if (QZ_TOPOL_delete_redundant(face)) return TW_E_FAIL;
     TWVector3 n{};
-    if (!FaceNormal(face, &n)) continue;
+    if (!TWGetFaceUnitNormal(face, &n)) continue;
     TAG_LIST neighbours;
     if (!Related(face, TWFaceClass, &neighbours)) return TW_E_FAIL;
     for (int k = 0; k < neighbours.count(); ++k) {
       const int g = neighbours[k];
       TWVector3 m{};
-      if (!Alive(g) || !Alive(face) || !TWVYIsPlanar(g) || !FaceNormal(g, &m) ||
+      if (!Alive(g) || !Alive(face) || !TWVYIsPlanar(g) || !TWGetFaceUnitNormal(g, &m) ||
           std::fabs(1 - TWDot(Unit(n), Unit(m))) >= tw::kLinearTolerance)
         continue;
       if (syncFlag) {

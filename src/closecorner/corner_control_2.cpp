@@ -331,7 +331,7 @@ int CCloseCornerControl_2::FindFlangesAndSideFaces() {
     for (int k = 0; k < next.count(); ++k) {
       const int g = next[k];
       TWVector3 n{};
-      if (!g || !IsNonSMFace(g) || !FaceNormal(g, &n)) continue;
+      if (!g || !IsNonSMFace(g) || !TWGetFaceUnitNormal(g, &n)) continue;
       if (TWDot(dirs[i], Unit(n)) > 0.75 * std::sin(faceAngle[1 - i])) candidates.add(g);
       else
         for (int j = 0; j < ends[i]->count(); ++j)
@@ -339,7 +339,7 @@ int CCloseCornerControl_2::FindFlangesAndSideFaces() {
     }
     if (candidates.valid_count() == 0 && fallback) {
       TWVector3 n{};
-      if (FaceNormal(fallback, &n)) {
+      if (TWGetFaceUnitNormal(fallback, &n)) {
         const double dot = std::fabs(TWDot(dirs[i], Unit(n)));
         if (dot > 0.5) {
           candidates.add(fallback);
@@ -659,7 +659,7 @@ int CCloseCornerControl_2::NameMovedSideFace(int sideFace, int side, int referen
 int CCloseCornerControl_2::MoveSideFaceSquare(int sideFace, int oppositeFace, int targetFace) {
   const int side = SideOf(sideFace);
   TWVector3 nT{}, nS{};
-  if (!side || !FaceNormal(targetFace, &nT) || !FaceNormal(sideFace, &nS)) return TW_E_FAIL;
+  if (!side || !TWGetFaceUnitNormal(targetFace, &nT) || !TWGetFaceUnitNormal(sideFace, &nS)) return TW_E_FAIL;
   int edge = 0;
   if (const int status = TWSMFindCommonEdgeOfFaces(sideFace, oppositeFace, &edge)) return status;
   double s[3], e[3];
@@ -715,7 +715,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
   if (!side) return TW_E_FAIL;
   const TWVector3 v = Unit(Components(side == 1 ? DirA : DirB));
   TWVector3 nT{}, nS{};
-  if (!FaceNormal(targetFace, &nT) || !FaceNormal(sideFace, &nS)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(targetFace, &nT) || !TWGetFaceUnitNormal(sideFace, &nS)) return TW_E_FAIL;
   nS = Unit(nS);
   int edge = 0;
   if (const int status = TWSMFindCommonEdgeOfFaces(sideFace, oppositeFace, &edge)) return status;
@@ -776,7 +776,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
   double offset = side == 1 ? SideOffsetA : SideOffsetB;
   if ((side == 1 && ClosureCode == 104) || (side == 2 && ClosureCode == 105)) {
     TWVector3 na{}, nb{};
-    if (!FaceNormal(SideFaceA, &na) || !FaceNormal(SideFaceB, &nb)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(SideFaceA, &na) || !TWGetFaceUnitNormal(SideFaceB, &nb)) return TW_E_FAIL;
     const double phi = TWMathAngle(na, nb);
     if (kPi - phi > tw::kPointTolerance && kPi - phi < kPi / 2) {
       const double c = OverlapRatio * Thickness / std::tan(kPi - phi);
@@ -806,7 +806,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
     int gf[2] = {0, 0};
     if (!g || !TwoFaces(g, gf)) return TW_E_FAIL;
     TWVector3 u{};
-    if (!FaceNormal(gf[0] == s ? gf[1] : gf[0], &u)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(gf[0] == s ? gf[1] : gf[0], &u)) return TW_E_FAIL;
     u = Unit(u);
     TWPoint3 x2{};
     if (const int status = LineMeetsFace(p, nS, targetFace, &x2)) return status;
@@ -860,7 +860,7 @@ int CCloseCornerControl_2::BuildCornerBodies() {
     TWVector3 n{};
     const QZ_tag_t fa = oa, fb = ob;
     if (QZ_FACE_make_sheet_body(1, &fa, mirrorA.Out()) || QZ_FACE_make_sheet_body(1, &fb, mirrorB.Out()) ||
-        !FaceNormal(BaseFace, &n))
+        !TWGetFaceUnitNormal(BaseFace, &n))
       return TW_E_FAIL;
     n = Unit(n);
     const TWPoint3 origin = Move(CornerPoint, n, -Thickness / 2);
@@ -871,11 +871,12 @@ int CCloseCornerControl_2::BuildCornerBodies() {
     targetB = fb2[0];
   }
   TWVector3 n1{}, n2{}, n3{};
-  if (!FaceNormal(oa, &n1) || !FaceNormal(ob, &n2) || !FaceNormal(BaseFace, &n3)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(oa, &n1) || !TWGetFaceUnitNormal(ob, &n2) || !TWGetFaceUnitNormal(BaseFace, &n3))
+    return TW_E_FAIL;
   TWVector3 sideNormal[2] = {Components(DirA), Components(DirB)};
   const int sides[2] = {SideFaceA, SideFaceB};
   for (int i = 0; i < 2; ++i)
-    if (TWVYIsPlanar(sides[i]) && !FaceNormal(sides[i], &sideNormal[i])) return TW_E_FAIL;
+    if (TWVYIsPlanar(sides[i]) && !TWGetFaceUnitNormal(sides[i], &sideNormal[i])) return TW_E_FAIL;
   const auto square = [&](double otherAngle, const TWVector3 &normal, const TWDirection3 &dir) {
     return std::fabs(kPi / 2 - otherAngle) < tw::kLinearTolerance && std::fabs(kPi / 2 - CornerAngle) < tw::kLinearTolerance &&
            (!SyncMode ||

@@ -13,6 +13,7 @@
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_sweep.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -47,7 +48,7 @@ bool IsSheetMetal(int face) {
 int TWSMMakeCornerMitreSheet(int face, TWPoint3 p, TWVector3 own, TWVector3 other, double size, int *sheet) {
   const TWVector3 dp = Unit(own), b = Unit(Sum(dp, Unit(other)));
   TWVector3 n{};
-  if (!FaceNormal(face, &n)) return kOwnCondition;
+  if (!TWGetFaceUnitNormal(face, &n)) return kOwnCondition;
   TWVector3 c = Unit(TWCross(b, n));
   if (TWDot(c, dp) < 0) c = Scaled(c, -1);
   // The plane of the bisector and the face normal, facing along the own direction, as a square
@@ -60,7 +61,7 @@ int TWSMMakeCornerMitreSheet(int face, TWPoint3 p, TWVector3 own, TWVector3 othe
     return status ? status : TW_E_FAIL;
   QZ_tag_t first = 0;
   TWVector3 sn{};
-  if (QZ_BODY_ask_first_face(made.Get(), &first) || !first || !FaceNormal(first, &sn)) return TW_E_FAIL;
+  if (QZ_BODY_ask_first_face(made.Get(), &first) || !first || !TWGetFaceUnitNormal(first, &sn)) return TW_E_FAIL;
   if (TWDot(sn, c) < 0 && QZ_BODY_reverse_orientation(made.Get())) return TW_E_FAIL;
   *sheet = made.Release();
   return 0;

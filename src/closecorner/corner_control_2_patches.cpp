@@ -26,7 +26,6 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kSolverTolerance = 10 * 1e-8;
 constexpr int kSolverRounds = 10;
 constexpr double kExtension = 0.05;
-constexpr double kSectionTolerance = 1e-7;
 constexpr int kCodeCorner = 605;
 constexpr int kOutOfRange = 900;
 
@@ -201,7 +200,7 @@ int TWSMSectionBodyWithSheet(int body, int sheet, int fence) {
   options.o_t_version = 4;
   options.fence = fence;
   options.check_fa = 21811;
-  options.tolerance = kSectionTolerance;
+  options.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   return QZ_BODY_section_with_sheet_2(body, sheet, &options, nullptr, result.Out());
 }

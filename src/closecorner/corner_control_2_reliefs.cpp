@@ -15,7 +15,9 @@
 #include "closecorner/corner_profiles.h"
 #include "closecorner/corner_toolbox.h"
 #include "closecorner/corner_topology.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_corner_edges.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -30,7 +32,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kToolReach = 5.0;
-constexpr double kHair = 1e-5 / 10;
+// A tenth of the point tolerance: the tool reaches past both layers without its faces lying on them.
+constexpr double kHair = 0.1 * tw::kPointTolerance;
 constexpr int kCodeRelief = 606;
 constexpr int kBaseRole = 19;
 constexpr int kFeatureInfoType = 54;
@@ -57,7 +60,7 @@ int CCloseCornerControl_2::CutCornerRelief() {
   if (ReliefAtCornerVertex) c = CornerPoint;
   c = TWMathPointPlusVector(c, Scaled(u, -ReliefOffset));
   TWVector3 n{};
-  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
   ReliefShape shape;
   switch (TreatmentCode) {
     case 107: shape.type = 3; break;
@@ -80,7 +83,7 @@ int CCloseCornerControl_2::CutCornerRelief() {
 
 int CCloseCornerControl_2::CutReliefThroughBends(int wire, TWPoint3 centre, TWDirection3 u) {
   TWVector3 n{};
-  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
   const unsigned role = TreatmentCode == 221 ? 17 : TreatmentCode == 222 ? 18 : TreatmentCode == 220 ? 16 : 3;
   double a = role == 17 ? SlotAngle1 : role == 18 ? RectangleSide1 : 0;
   double b = role == 17 ? SlotAngle2 : role == 18 ? RectangleSide2 : 0;
@@ -93,7 +96,7 @@ int CCloseCornerControl_2::CutReliefThroughBends(int wire, TWPoint3 centre, TWDi
     if (side == 2 && BendsOnDifferentLayers) {
       int other = 0;
       if (const int s = OtherLayer(BaseFace, &other)) return s;
-      if (!FaceNormal(other, &n)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(other, &n)) return TW_E_FAIL;
       if (const int s = ProjectOnPlane(other, CornerPoint, &p)) return s;
       if (const int s = OtherLayer(BendB, &bend)) return s;
       std::swap(a, b);
@@ -153,7 +156,7 @@ int CCloseCornerControl_2::CutReliefThroughBends(int wire, TWPoint3 centre, TWDi
 
 int CCloseCornerControl_2::CutReliefThroughBase(int wire) {
   TWVector3 n{};
-  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
   CTWScratchEntity copy;
   if (QZ_ENTITY_copy(wire, copy.Out())) return TW_E_FAIL;
   int tool = 0;
@@ -182,7 +185,7 @@ int CCloseCornerControl_2::CutReliefThroughBase(int wire) {
 
 int CCloseCornerControl_2::CutReliefThroughFlanges(int wire) {
   TWVector3 n{};
-  if (!FaceNormal(BaseFace, &n)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
   const int role = TreatmentCode == 221 ? 17 : TreatmentCode == 222 ? 18 : TreatmentCode == 220 ? 16 : 3;
   for (int side : {1, 2}) {
     const int piece = side == 1 ? SideBodyA : SideBodyB;

@@ -13,6 +13,7 @@
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/services.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/track_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -112,7 +113,7 @@ int CCloseCornerControl_2::CheckStepFacesAfterMerge() {
           continue;
         TWVector3 n{};
         int common = 0;
-        if (!FaceNormal(f, &n) || TWSMFindCommonEdgeOfFaces(g, f, &common) || !common) continue;
+        if (!TWGetFaceUnitNormal(f, &n) || TWSMFindCommonEdgeOfFaces(g, f, &common) || !common) continue;
         int ends[2] = {0, 0};
         if (!EdgeVertices(common, ends)) continue;
         TAG_LIST next = Related(common, TWEdgeClass);

@@ -1,9 +1,11 @@
 // The close-corner feature information kept with a corner's edges in history-free mode: feature
 // type, closure and treatment codes, version (integers) and gap, overlap ratio and diameter
-// (doubles), one record per edge, replaced when written again.
+// (doubles), one record per edge, replaced when written again; read back and deleted when the
+// corner is taken out without history.
 #include <qz/qz.h>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "closecorner/corner_geometry.h"
 #include "moniker/sm_attribute_defs.h"
 
@@ -27,4 +29,31 @@ int TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(int edge, int featureType, i
   const int ints[4] = {featureType, closureCode, treatmentCode, static_cast<int>(version)};
   const double doubles[3] = {gap, overlapRatio, diameter};
   return QZ_ATTRIB_set_ints(attrib, 0, 4, ints) || QZ_ATTRIB_set_doubles(attrib, 1, 3, doubles) ? TW_E_FAIL : 0;
+}
+
+int TWSMSyncGetFeatureInfoFromCloseCornerAttributes(int edge, TWSMCornerFeatureInfo *info) {
+  const int def = FeatureInfoDefinition();
+  QZ_tag_t attrib = 0;
+  if (!def || !edge || !info || QZ_ENTITY_ask_first_attrib(edge, def, &attrib) || !attrib) return 0;
+  TWKernelArray<int> ints;
+  TWKernelArray<double> doubles;
+  int nInts = 0, nDoubles = 0;
+  if (QZ_ATTRIB_ask_ints(attrib, 0, &nInts, ints.out()) || nInts < 4 ||
+      QZ_ATTRIB_ask_doubles(attrib, 1, &nDoubles, doubles.out()) || nDoubles < 3)
+    return 0;
+  *info = TWSMCornerFeatureInfo{.featureType = ints[0],
+                                .closureCode = ints[1],
+                                .treatmentCode = ints[2],
+                                .version = static_cast<unsigned>(ints[3]),
+                                .gap = doubles[0],
+                                .overlapRatio = doubles[1],
+                                .diameter = doubles[2]};
+  return 1;
+}
+
+int TWSMSyncDeleteAllCloseCornerAttributes(int entity) {
+  const int def = FeatureInfoDefinition();
+  if (!def || !entity) return TW_E_FAIL;
+  int deleted = 0;
+  return QZ_ENTITY_delete_attribs(entity, def, &deleted) ? TW_E_FAIL : 0;
 }

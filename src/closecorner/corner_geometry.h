@@ -61,6 +61,20 @@ void TWSMSetCornerModeFlag(int value);
 [[nodiscard]] int TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(int edge, int featureType, int closureCode,
                                                                   int treatmentCode, unsigned version, double gap,
                                                                   double overlapRatio, double diameter);
+// The feature information one edge holds.
+struct TWSMCornerFeatureInfo {
+  int featureType = 0;
+  int closureCode = 0;
+  int treatmentCode = 0;
+  unsigned version = 0;
+  double gap = 0.0;
+  double overlapRatio = 0.0;
+  double diameter = 0.0;
+};
+// 1 with the edge's feature information; 0 when it holds none.
+[[nodiscard]] int TWSMSyncGetFeatureInfoFromCloseCornerAttributes(int edge, TWSMCornerFeatureInfo *info);
+// Deletes the entity's feature information; 0 (also when it had none) or 0x80004005.
+[[nodiscard]] int TWSMSyncDeleteAllCloseCornerAttributes(int entity);
 
 struct TWTagPairArray;
 // After a bend F is unfolded (mode 0) or refolded (mode 1): re-makes every closed corner at the

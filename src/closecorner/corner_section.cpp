@@ -11,9 +11,12 @@
 #include "base/tw_vectors.h"
 #include "base/kernel_array.h"
 #include "closecorner/corner_geometry.h"
+#include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -29,8 +32,6 @@ constexpr int kOuterLayerBit = 0x4;
 constexpr int kSectionRole = 11;
 constexpr double kPullIn = 6.6666666666666675e-6;
 constexpr double kPushFactor = 50.0;
-constexpr double kFaceMoveTolerance = 1e-8 * 100;
-constexpr double kSectionTolerance = 1e-7;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWVector3 Sum(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x + b.x, a.y + b.y, a.z + b.z); }
@@ -50,7 +51,7 @@ TWVector3 Snapped(const TWVector3 &v) {
 bool SheetNormal(int sheet, TWVector3 *n) {
   TWKernelArray<QZ_tag_t> faces;
   if (QZ_BODY_ask_faces(sheet, faces.count_out(), faces.out()) || faces.count() == 0) return false;
-  return FaceNormal(faces[0], n);
+  return TWGetFaceUnitNormal(faces[0], n);
 }
 
 // Reverses the sheet when its face normal points against the wanted side.
@@ -87,7 +88,7 @@ int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &a, TAG_LIST *made) {
   if (const int status = ProjectOnPlane(other, a.cornerPoint, &m1)) return status;
   if (const int status = ProjectOnPlane(other, a.chosen, &c1)) return status;
   TWVector3 nO{};
-  if (!target || !FaceNormal(other, &nO)) return TW_E_FAIL;
+  if (!target || !TWGetFaceUnitNormal(other, &nO)) return TW_E_FAIL;
   const double h = Distance(a.chosen, c1);
   // One model unit across a millimetre sheet would not reach through it: the strips grow with the bend.
   const double s = TWSMCornerStripScale(a.faceB, h);
@@ -144,14 +145,14 @@ int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &a, TAG_LIST *made) {
   QZ_FACE_transform_o_t moveOptions{};
   moveOptions.o_t_version = 5;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> moveResult;
-  if (QZ_FACE_transform_2(static_cast<int>(faces.size()), faces.data(), transforms.data(), kFaceMoveTolerance,
+  if (QZ_FACE_transform_2(static_cast<int>(faces.size()), faces.data(), transforms.data(), kTWCornerFaceChangeTolerance,
                           &moveOptions, nullptr, moveResult.Out()) ||
       (moveResult->status != QZ_local_status_ok_c && moveResult->status != QZ_local_status_nocheck_c))
     return TW_E_FAIL;
   QZ_BODY_section_o_t options{};
   options.o_t_version = 4;
   options.fence = QZ_section_keep_back_c;
-  options.tolerance = kSectionTolerance;
+  options.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   if (QZ_BODY_section_with_sheet_2(target, s1.Get(), &options, nullptr, result.Out()) ||
       result->status != QZ_section_result_success_c || result->n_front + result->n_back != 1)
@@ -208,7 +209,7 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made)
       return status;
     if (args.mode == 0) {
       TWVector3 n{};
-      if (!FaceNormal(a, &n)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(a, &n)) return TW_E_FAIL;
       const TWVector3 c1 = Unit(Sum(Diff(k1, m), Diff(k2, m)));
       TWVector3 t = Unit(TWCross(n, Unit(Components(args.direction))));
       if (TWDot(t, Diff(k1, m)) > 0) t = Scaled(t, -1);

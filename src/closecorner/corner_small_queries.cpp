@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "closecorner/corner_topology.h"
+#include "kernelaccess/face_normals.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 
@@ -10,7 +11,7 @@ using namespace twcc;
 
 bool TWSMFacesHaveSameNormal(int faceA, int faceB) {
   TWVector3 a{}, b{};
-  if (!FaceNormal(faceA, &a) || !FaceNormal(faceB, &b)) return false;
+  if (!TWGetFaceUnitNormal(faceA, &a) || !TWGetFaceUnitNormal(faceB, &b)) return false;
   const TWVector3 ua = Unit(a), ub = Unit(b);
   return std::fabs(ua.x - ub.x) < tw::kParallelTolerance && std::fabs(ua.y - ub.y) < tw::kParallelTolerance &&
          std::fabs(ua.z - ub.z) < tw::kParallelTolerance;

@@ -143,7 +143,8 @@ int TWSMCollectBendEndFaces(int cornerEdge, int baseFace, int bend, TAG_LIST *ou
   for (int current = start;;) {
     if (TWSMIsFaceOfEntity(bend, current)) {
       TWVector3 n{};
-      if (!FaceNormal(current, &n) || std::fabs(TWDot(Unit(n), along)) >= tw::kLinearTolerance) out->add(current);
+      if (!TWGetFaceUnitNormal(current, &n) || std::fabs(TWDot(Unit(n), along)) >= tw::kLinearTolerance)
+        out->add(current);
     }
     TAG_LIST neighbours;
     if (!Related(current, TWFaceClass, &neighbours)) return TW_E_FAIL;
@@ -165,10 +166,10 @@ int TWSMCollectSectionFacesOfSheet(int entity, int count, const int *faces, TAG_
   for (int k = 0; k < mine.count(); ++k) {
     const int g = mine[k];
     TWVector3 ng{};
-    if (!g || !FaceNormal(g, &ng)) continue;
+    if (!g || !TWGetFaceUnitNormal(g, &ng)) continue;
     for (int i = 0; i < count; ++i) {
       TWVector3 ni{};
-      if (!FaceNormal(faces[i], &ni)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(faces[i], &ni)) return TW_E_FAIL;
       if (std::fabs(1 - TWDot(Unit(ng), Unit(ni))) >= tw::kLinearTolerance) continue;
       TWKernelArray<QZ_tag_t> vertices;
       if (QZ_FACE_ask_vertices(g, vertices.count_out(), vertices.out())) return TW_E_FAIL;
@@ -236,7 +237,7 @@ int TWSMGetPlaneToLineDistance(int face, int edge, double *distance) {
   QZ_tag_t surf = 0, curve = 0;
   TWVector3 n{};
   TWPoint3 s{}, e{};
-  if (SurfaceClass(face) != QZ_CLASS_plane || QZ_FACE_ask_surf(face, &surf) || !FaceNormal(face, &n) ||
+  if (SurfaceClass(face) != QZ_CLASS_plane || QZ_FACE_ask_surf(face, &surf) || !TWGetFaceUnitNormal(face, &n) ||
       QZ_EDGE_ask_curve(edge, &curve) || !curve || !TWSMIsCurveEffectivelyLinear(curve) ||
       !TWSMGetEdgeVertexPoints(edge, &s, &e))
     return 0;
@@ -259,7 +260,7 @@ int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
     TAG_LIST n = Related(side, TWFaceClass);
     if (n.valid_count() != 4) return 0;
     TWVector3 sideNormal{};
-    if (!FaceNormal(side, &sideNormal)) return 0;
+    if (!TWGetFaceUnitNormal(side, &sideNormal)) return 0;
     bool outer = false;
     for (int k = 0; k < n.count(); ++k) {
       const int g = n[k];
@@ -271,7 +272,7 @@ int TWSMDetectClosedCornerGap(int edge, TWSMClosedCornerGap *gap) {
         if (props & 0x4) outer = true;
       } else if (g != faces[1 - i] && TWVYIsPlanar(g)) {
         TWVector3 gn{};
-        if (FaceNormal(g, &gn) && std::fabs(TWDot(Unit(gn), Unit(sideNormal))) < tw::kPointTolerance)
+        if (TWGetFaceUnitNormal(g, &gn) && std::fabs(TWDot(Unit(gn), Unit(sideNormal))) < tw::kPointTolerance)
           gap->endFaces[i] = g;
       }
     }

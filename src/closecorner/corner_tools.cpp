@@ -46,9 +46,10 @@ constexpr double kToolReach = 5.0;
 constexpr double kWrappedClear = 1e-4;
 constexpr int kRightAngleFeature = 124;
 constexpr double kThinGauge = 0.003;
-constexpr double kThickenOffset = 1e-5 / 10;
-constexpr double kWireMoveTolerance = 1e-8 / 100;
-constexpr double kSectionTolerance = 1e-7;
+// A tenth of the point tolerance: the tool reaches past the faces without its own faces lying on them.
+constexpr double kThickenOffset = 0.1 * tw::kPointTolerance;
+// The wire moves rigidly, so its transform is held far tighter than the linear tolerance.
+constexpr double kWireMoveTolerance = 0.01 * tw::kLinearTolerance;
 constexpr int kSectionRole = 11;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
@@ -312,7 +313,7 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   TWDirection3 d[2];
   TWVector3 nF{};
   if (const int status = TWSMGetCornerEdgeDirections(a.face, a.p, d); status < 0) return status;
-  if (!FaceNormal(a.face, &nF)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(a.face, &nF)) return TW_E_FAIL;
   BendWrap wrap;
   if (!BendWrapAt(a.bendEdges, a.p, a.thickness, &wrap)) return TW_E_FAIL;
   double nf = 0, radius = 0, angle = 0;
@@ -462,7 +463,7 @@ int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *x, 
   QZ_BODY_section_o_t options{};
   options.o_t_version = 4;
   options.fence = QZ_section_keep_back_c;
-  options.tolerance = kSectionTolerance;
+  options.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   if (QZ_BODY_section_with_sheet_2(BodyOf(face), sheet.Get(), &options, nullptr, result.Out())) return TW_E_FAIL;
   for (int i = 0; i < result->n_section_faces; ++i)

@@ -41,13 +41,6 @@ bool VertexPoint(int vertex, TWPoint3 *p) {
   return true;
 }
 
-bool FaceNormal(int face, TWVector3 *n) {
-  double x[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, x) != 1) return false;
-  *n = Vec(x);
-  return true;
-}
-
 int SurfaceClass(int face) {
   QZ_tag_t surf = 0;
   QZ_class_t k = 0;
@@ -56,6 +49,11 @@ int SurfaceClass(int face) {
 }
 
 bool IsNonSMFace(int face) { return !TWSMHasSMFaceAttribute(face, nullptr) && !TWSMHasSMBendAttribute(face, nullptr); }
+
+bool IsClosedCornerEdge(int edge) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
+}
 
 bool Touches(int f, int g) {
   if (f == g) return true;

@@ -15,12 +15,12 @@ bool TwoFaces(int edge, int faces[2]);
 // The edge's start and end vertex.
 bool EdgeVertices(int edge, int vertices[2]);
 bool VertexPoint(int vertex, TWPoint3 *p);
-// Outward normal of the face (a curved face at no position gives the kernel's choice).
-bool FaceNormal(int face, TWVector3 *n);
 // The class of the face's surface (0 when it cannot be had).
 int SurfaceClass(int face);
 // A face with neither a sheet-metal face nor a bend attribute: a thickness (side) face.
 bool IsNonSMFace(int face);
+// An edge with close-corner role 3 or 19: it bounds a corner's relief or closure.
+bool IsClosedCornerEdge(int edge);
 // G is F or adjacent to F.
 bool Touches(int f, int g);
 // The body that holds the topology; 0 when none.

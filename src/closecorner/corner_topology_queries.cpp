@@ -28,9 +28,6 @@ namespace {
 
 // Where the design's sources put these queries; the failure lines name it.
 constexpr const char *kSource = "Dadirezu\\clcorner\\DEV\\SRC\\clcorner";
-// Two edges continue each other smoothly when their directions away from the shared vertex are
-// opposite within this (the smooth-chain tolerance).
-constexpr double kSmoothTolerance = 1e-5;
 
 void Complain(const char *call, int line) { TWPrintMessage("Error: %s in %s: %d\n", call, kSource, line); }
 
@@ -38,7 +35,6 @@ bool Straight(int e) { return TWVYIsLinearEdge(e) != 0; }
 bool Mold(int e) { return TWSMIsMoldEdge(e) != 0; }
 bool Thickness(int e) { return TWIsThicknessEdge(e) != 0; }
 bool IsBend(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
-bool Planar(int f) { return SurfaceClass(f) == QZ_CLASS_plane; }
 bool Contains(const std::vector<int> &v, int t) { return std::find(v.begin(), v.end(), t) != v.end(); }
 
 // The face across the edge from its sheet-metal face; 0 when there is none.
@@ -120,7 +116,8 @@ std::vector<int> SmoothChain(int edge) {
         double b[3];
         if (Contains(chain, next) || TWSMGetEdgeTangentAwayFromVertex(next, vertex, b) != 0) continue;
         const TWVector3 ua = Unit(Vec(a)), ub = Unit(Vec(b));
-        if (TWDot(ua, ub) < 0 && TWLength(TWCross(ua, ub)) < kSmoothTolerance) chain.push_back(next);
+        // Directions away from the shared vertex that are opposite: the chain runs on smoothly.
+        if (TWDot(ua, ub) < 0 && TWLength(TWCross(ua, ub)) < tw::kMeasuredDirectionTolerance) chain.push_back(next);
       }
     }
   }
@@ -130,7 +127,7 @@ std::vector<int> SmoothChain(int edge) {
 // The bend face among the edge's faces: the first not planar with a bend attribute.
 int BendFaceOf(int edge) {
   for (int f : Related(edge, TWFaceClass).to_vector())
-    if (!Planar(f) && IsBend(f)) return f;
+    if (!TWVYIsPlanar(f) && IsBend(f)) return f;
   return 0;
 }
 
@@ -178,7 +175,7 @@ int TWSMCheckCloseCornerThicknessEdge(int edge, TAG_LIST *faces, TAG_LIST *sideF
     if (!IsBend(f) && !Contains(corner, f)) corner.push_back(f);
   for (int f : sideEdgeFaces) {
     if (Contains(corner, f)) continue;
-    if (!Planar(f)) return TW_E_FAIL;
+    if (!TWVYIsPlanar(f)) return TW_E_FAIL;
     sides.push_back(f);
   }
   if (!TouchesSheetByStraightEdge(corner)) return TW_E_FAIL;
@@ -204,7 +201,7 @@ int TWSMCheckCloseCornerThicknessEdge(int edge, TAG_LIST *faces, TAG_LIST *sideF
   // No other straight free edge of those planar faces may end where mold edges meet.
   for (const std::vector<int> *group : {&corner, &sides})
     for (int f : *group) {
-      if (!Planar(f)) continue;
+      if (!TWVYIsPlanar(f)) continue;
       for (int e : Related(f, TWEdgeClass).to_vector())
         if (e != side && Straight(e) && !Mold(e) && !Thickness(e) && HasMoldMeetingEnd(e)) return TW_E_FAIL;
     }
@@ -238,7 +235,7 @@ int TWSMGetInnerThicknessEdgeOfCorner(int edge, int *innerEdge) {
     return TW_E_FAIL;
   }
   for (int f : neighbours.to_vector()) {
-    if (Planar(f) || !IsBend(f) || !TWSMIsCornerBendOfEdge(edge, f)) continue;
+    if (TWVYIsPlanar(f) || !IsBend(f) || !TWSMIsCornerBendOfEdge(edge, f)) continue;
     int props = 0;
     if (TWSMGetSMProps(f, &props) != 0) return TW_E_FAIL;
     if (props & TWSMFABPropOuter) return TWSMGetOtherLayerEdge(&edge, innerEdge) == 0 ? TW_OK : TW_E_FAIL;
@@ -284,7 +281,7 @@ int TWSMFindCornerSideEdgeAndInnerEdge(int edge, int *innerEdge, int *sideEdge) 
     for (int e : at) {
       if (arc || Straight(e)) continue;
       for (int f : Related(e, TWFaceClass).to_vector())
-        if (f != X && Planar(f)) {
+        if (f != X && TWVYIsPlanar(f)) {
           arc = e, P = f;
           break;
         }
@@ -320,7 +317,7 @@ int TWSMFindCornerBendAndFlange(int edge, int face, int *arcEdge, int *bend, int
       const std::vector<int> fs = Related(e, TWFaceClass).to_vector();
       if (!Contains(fs, face)) continue;
       for (int f : fs) {
-        if (Planar(f) || !IsBend(f)) continue;
+        if (TWVYIsPlanar(f) || !IsBend(f)) continue;
         int props = 0;
         if (TWSMGetSMProps(f, &props) != 0) return TW_E_FAIL;
         if (props & TWSMFABPropInner) {
@@ -380,7 +377,7 @@ int TWSMGetCornerBendAxisDirection(int face, TWVector3 *direction) {
   QZ_CYL_sf_t cyl{};
   for (int f : Related(arc, TWFaceClass).to_vector()) {
     QZ_tag_t surf = 0;
-    if (bend || Planar(f) || !IsBend(f) || SurfaceClass(f) != QZ_CLASS_cyl) continue;
+    if (bend || TWVYIsPlanar(f) || !IsBend(f) || SurfaceClass(f) != QZ_CLASS_cyl) continue;
     if (QZ_FACE_ask_surf(f, &surf) != QZ_ERROR_no_errors || QZ_CYL_ask(surf, &cyl) != QZ_ERROR_no_errors)
       return TW_E_FAIL;
     bend = f;

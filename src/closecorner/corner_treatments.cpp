@@ -102,7 +102,7 @@ int CCloseCornerControl_2::TrimSideCorner(const TAG_LIST &bendEnds, int bend, TW
   if (bendEnds.valid_count() == 1) {
     const int s = bendEnds.to_vector().front();
     TWVector3 n{};
-    if (TWSMFaceContainsPoint(CornerPoint.x, CornerPoint.y, CornerPoint.z, s) && FaceNormal(s, &n) &&
+    if (TWSMFaceContainsPoint(CornerPoint.x, CornerPoint.y, CornerPoint.z, s) && TWGetFaceUnitNormal(s, &n) &&
         std::fabs(std::fabs(TWDot(Unit(n), Unit(Components(direction)))) - 1) < tw::kPointTolerance) {
       // A flush bend end through the corner point: nothing to cut, the face is only named.
       if (!KrMIsEntityNamed(s)) {
@@ -258,7 +258,7 @@ int CCloseCornerControl_2::NameCornerBodyFace(int entity, int reference, int kin
   TWPoint3 q{};
   if (const int status = ProjectOnPlane(otherBase, CornerPoint, &q)) return status;
   TWVector3 n0{}, n1{};
-  if (!FaceNormal(BaseFace, &n0) || !FaceNormal(otherBase, &n1)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(BaseFace, &n0) || !TWGetFaceUnitNormal(otherBase, &n1)) return TW_E_FAIL;
   TWSMCornerFrame frame{.origin = q, .x = Unit(Components(side == 1 ? DirA : DirB)), .y = Unit(n0)};
   if (BendsOnDifferentLayers) {
     int props = 0;

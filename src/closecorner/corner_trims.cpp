@@ -17,7 +17,9 @@
 #include "closecorner/corner_toolbox.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_angle.h"
@@ -33,7 +35,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfSize = 100.0;
-constexpr double kSectionTolerance = 1e-7;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kSectionRole = 11;
 constexpr int kStripsCrossed = 951;
@@ -54,7 +55,7 @@ TWVector3 Snap(const TWVector3 &v) {
 
 bool SheetNormal(int sheet, TWVector3 *n) {
   QZ_tag_t face = 0;
-  return !QZ_BODY_ask_first_face(sheet, &face) && face && FaceNormal(face, n);
+  return !QZ_BODY_ask_first_face(sheet, &face) && face && TWGetFaceUnitNormal(face, n);
 }
 
 // Reverses the sheet when its first face's normal points against the wanted side.
@@ -88,7 +89,7 @@ int SectionBehind(int body, int sheet, TAG_LIST *out) {
   options.o_t_version = 4;
   options.fence = QZ_section_keep_back_c;
   options.check_fa = 21811;
-  options.tolerance = kSectionTolerance;
+  options.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   if (QZ_BODY_section_with_sheet_2(body, sheet, &options, nullptr, result.Out())) return TW_E_FAIL;
   if (result->n_front + result->n_back != 1) return 0;
@@ -115,7 +116,7 @@ int MoveFaces(const TAG_LIST &list, const TWVector3 &by) {
 
 // The corner frame of a face and a direction: the world axes carried onto (D, normal of F).
 bool CornerFrame(int face, const TWVector3 &d, TWVector3 *n, TWTmat *t) {
-  if (!FaceNormal(face, n)) return false;
+  if (!TWGetFaceUnitNormal(face, n)) return false;
   const TWPoint3 o = TWMathMakePoint(0, 0, 0);
   return TWSMCreateFrameToFrameTransform(o, TWMathMakeVector(1, 0, 0), TWMathMakeVector(0, 1, 0), o, d, *n, t) != 0;
 }
@@ -182,7 +183,7 @@ int TWSMSectionFacesWithCornerSheet(int a, int b, const TAG_LIST &faces, TWDirec
                                     TAG_LIST *out) {
   const int body = BodyOf(b);
   TWVector3 n{};
-  if (!body || !FaceNormal(a, &n)) return TW_E_FAIL;
+  if (!body || !TWGetFaceUnitNormal(a, &n)) return TW_E_FAIL;
   const TWVector3 d = TWMathDirectionComponents(direction);
   double thickness = 0;
   if (TWSMGetPartThickness(body, &thickness) != 0) thickness = 0;
@@ -206,7 +207,7 @@ int TWSMTrimCornerWithTwoStripSheet(const TWSMTrimArgs &t, TAG_LIST *out) {
   if (const int status = ProjectOnPlane(g, t.p, &p2)) return status;
   if (const int status = ProjectOnPlane(g, t.a, &a2)) return status;
   if (const int status = ProjectOnPlane(g, t.b, &b2)) return status;
-  if (!FaceNormal(g, &nG)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(g, &nG)) return TW_E_FAIL;
   const double scale = TWSMCornerStripScale(t.bend, Distance(t.a, a2));
   const TWVector3 s = Scaled(Snap(Diff(a2, t.a)), scale);
   const double m = Distance(t.a, a2);

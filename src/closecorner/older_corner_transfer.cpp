@@ -21,8 +21,10 @@
 #include "closecorner/corner_topology.h"
 #include "closecorner/corner_vectors.h"
 #include "closecorner/services.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
@@ -45,8 +47,7 @@ constexpr double kEdgeAngleSlack = 0.05235987755982988;  // 3 degrees either sid
 constexpr double kOpenBendAngle = 1.5629814196964147;    // bends below about 89.55 degrees get a mitre
 constexpr double kRadiusShare = 1.0 / 30.0;  // lengths this close, against the bend radius, on a blunt corner
 constexpr double kBluntCorner = 2.5;
-constexpr double kMoveTolerance = 1e-10;     // moves of the sheet and body: rigid, so far below the linear tolerance
-constexpr double kSectionTolerance = 1e-7;   // the section fall-back may leave edges as loose as the cut needs
+constexpr double kMoveTolerance = 1e-10;  // moves of the sheet and body: rigid, so far below the linear tolerance
 constexpr int kCornerEdgeRole = 1;
 constexpr int kCornerOwnEdgeRole = 3;
 constexpr int kSectionRole = 11;
@@ -238,7 +239,7 @@ int ReplaceWithCylinder(int f3, QZ_tag_t cylinder) {
 
 bool FirstFaceNormal(int sheet, TWVector3 *n) {
   QZ_tag_t face = 0;
-  return !QZ_BODY_ask_first_face(sheet, &face) && face && FaceNormal(face, n);
+  return !QZ_BODY_ask_first_face(sheet, &face) && face && TWGetFaceUnitNormal(face, n);
 }
 
 // The corner's new face: the replaced tool faces' product when the replacement worked, else the
@@ -263,7 +264,7 @@ int CutWithSheet(const std::vector<int> &tools, int sheet, int *body, int *made)
   section.o_t_version = 4;
   section.fence = QZ_section_keep_back_c;
   section.check_fa = 21811;
-  section.tolerance = kSectionTolerance;
+  section.tolerance = tw::kSectionTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
   if (QZ_BODY_section_with_sheet_2(*body, sheet, &section, nullptr, cut.Out())) return TW_E_FAIL;
   if (cut->n_front + cut->n_back != 1) return 0;
@@ -283,7 +284,7 @@ void TakeFacesBeside(int made, const TWVector3 &nA, const TWVector3 &nB, int *fa
   if (!Related(made, TWFaceClass, &beside)) return;
   for (int f : beside.to_vector()) {
     TWVector3 n{};
-    if (!f || !FaceNormal(f, &n)) continue;
+    if (!f || !TWGetFaceUnitNormal(f, &n)) continue;
     if (TWMathVectorsEqual(Unit(n), Unit(nA))) *faceA = f;
     else if (TWMathVectorsEqual(Unit(n), Unit(nB))) *faceB = f;
   }
@@ -411,7 +412,8 @@ int TWSMRebuildOlderCornersAfterUnfold(int bend, int *faceA, int *faceB, TWTagPa
     if (kind == TWSMOlderCornerSheet::Skip) continue;
 
     TWVector3 nS{}, nA{}, nB{};
-    if (!FaceNormal(side, &nS) || !FaceNormal(*faceA, &nA) || !FaceNormal(*faceB, &nB)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(side, &nS) || !TWGetFaceUnitNormal(*faceA, &nA) || !TWGetFaceUnitNormal(*faceB, &nB))
+      return TW_E_FAIL;
     int made = 0;
     int status = 0;
     if (kind == TWSMOlderCornerSheet::Planar) status = TWSMMakePlanarCornerSheet(side, p, &made);
@@ -492,7 +494,7 @@ int TWSMRebuildOlderCornersAfterRefold(int bend, double thickness, int featureTy
   TWVector3 d2{}, nS{};
   TWPoint3 t{};
   NewBendLine(d1, q1, q2, &d2, &t);
-  if (!FaceNormal(side, &nS)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(side, &nS)) return TW_E_FAIL;
 
   // The refolded piece is brought into the old corner frame for the trims and moved back after.
   const int piece = BodyOf(*faceA);

@@ -6,12 +6,6 @@
 #include "taglist/tag_list.h"
 
 struct TWSMSyncCornerData;
-struct TWSTSMCornerRemoveRecord;
-struct TWSTSMCornerRecreateRecord;
-
-[[nodiscard]] int TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int value);
-[[nodiscard]] int TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
-[[nodiscard]] int TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
 // Rebuilds the corners marked for rebuilding after a bend-angle change, listing the entities
 // to name; 0 or a negative status.
 [[nodiscard]] int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned computeVersion, TAG_LIST *out);

@@ -14,6 +14,7 @@
 #include "closecorner/closed_corner_fold.h"
 #include "closecorner/corner_finders.h"
 #include "closecorner/corner_geometry.h"
+#include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -46,7 +47,6 @@ constexpr double kRebuiltCornerGap = 0.05;
 // A corner vertex this close to its point is taken as on it: the kernel's rounding of a point.
 constexpr double kPinnedVertex = 1e-9;
 constexpr double kTaperAngle = 0.03490658503988659;  // 2 degrees
-constexpr double kTaperTolerance = 1e-6;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kBendEndRole = 6;
 constexpr int kCornerFaceRole = 8;
@@ -355,7 +355,8 @@ int CCloseCornerControl_3::TaperEndFace(int face) {
   const QZ_tag_t faces[1] = {face}, references[1] = {edge};
   const QZ_VECTOR_t direction{{n.x, n.y, n.z}};
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
-  if (QZ_FACE_taper(1, faces, references, &direction, kTaperAngle, kTaperTolerance, nullptr, nullptr, results.Out()))
+  if (QZ_FACE_taper(1, faces, references, &direction, kTaperAngle, kTWCornerFaceChangeTolerance, nullptr, nullptr,
+                    results.Out()))
     return 0;
   return results->status == QZ_local_status_ok_c || results->status == QZ_local_status_nocheck_c ? 0 : TW_E_FAIL;
 }

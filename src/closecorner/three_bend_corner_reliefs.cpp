@@ -17,6 +17,7 @@
 #include "closecorner/three_bend_corner_control.h"
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
@@ -102,7 +103,7 @@ int PlaneSquare(const TWPoint3 &at, const TWVector3 &n, const TWVector3 &d, int 
   CTWScratchBody owned(made);
   std::vector<int> faces;
   TWVector3 nS{};
-  if (TWAskKernelList(QZ_BODY_ask_faces, made, &faces) || faces.empty() || !FaceNormal(faces[0], &nS))
+  if (TWAskKernelList(QZ_BODY_ask_faces, made, &faces) || faces.empty() || !TWGetFaceUnitNormal(faces[0], &nS))
     return TW_E_FAIL;
   if (TWDot(nS, n) < 0 && QZ_BODY_reverse_orientation(made)) return TW_E_FAIL;
   *sheet = owned.Release();
@@ -211,7 +212,7 @@ int CCloseCornerControl_3::TrimToDividingSheet(int *tool, int bend) {
   TWVector3 n{};
   TAG_LIST vertices;
   TWPoint3 at{};
-  if (!DividingSheet || !FaceNormal(DividingFace, &n) || !Related(DividingFace, TWVertexClass, &vertices) ||
+  if (!DividingSheet || !TWGetFaceUnitNormal(DividingFace, &n) || !Related(DividingFace, TWVertexClass, &vertices) ||
       vertices.valid_count() == 0 || !VertexPoint(vertices.to_vector().front(), &at))
     return TW_E_FAIL;
   n = Unit(n);
@@ -230,7 +231,7 @@ int CCloseCornerControl_3::TrimAtCornerEdgePlane(int *tool, int bend) {
   if (!f) return 0;
   TWVector3 nF{};
   double ends[6];
-  if (!FaceNormal(f, &nF) || !TWSMGetEdgeEndPoints(CornerEdge, ends)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(f, &nF) || !TWSMGetEdgeEndPoints(CornerEdge, ends)) return TW_E_FAIL;
   nF = Unit(nF);
   const TWPoint3 s = TWMathMakePoint(ends[0], ends[1], ends[2]), e = TWMathMakePoint(ends[3], ends[4], ends[5]);
   int sheet = 0;
@@ -248,7 +249,7 @@ int CCloseCornerControl_3::CutDiscRelief(int face, TWPoint3 centre, int list) {
   std::vector<int> sheetFaces;
   TWVector3 nF{}, nS{};
   if (TWAskKernelList(QZ_BODY_ask_faces, sheet.Get(), &sheetFaces) || sheetFaces.empty() ||
-      !FaceNormal(face, &nF) || !FaceNormal(sheetFaces[0], &nS))
+      !TWGetFaceUnitNormal(face, &nF) || !TWGetFaceUnitNormal(sheetFaces[0], &nS))
     return TW_E_FAIL;
   const int sf = sheetFaces[0];
   nF = Unit(nF);
@@ -319,7 +320,7 @@ int CCloseCornerControl_3::NameReliefFaces(const TAG_LIST &made, int face, int s
 int CCloseCornerControl_3::CutCylinderRelief(int face, TWPoint3 centre, TWVector3 d) {
   const int body = BodyOf(face);
   TWVector3 n{};
-  if (!body || !FaceNormal(face, &n)) return TW_E_FAIL;
+  if (!body || !TWGetFaceUnitNormal(face, &n)) return TW_E_FAIL;
   const TWVector3 axis = Unit(TWMathMakeVector(-n.x, -n.y, -n.z));
   // The reference direction must lie square to the axis; a d along the axis has no such part.
   const TWVector3 along = TWCross(TWCross(axis, d), axis);

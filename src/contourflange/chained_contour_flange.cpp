@@ -74,14 +74,6 @@ bool Position(int vertex, TWPoint3 *p) { return TWSMChainVertexPosition(vertex, 
 bool Vertices(int edge, int v[2]) { return TWSMChainEdgeVertices(edge, v); }
 bool Tangent(int edge, int vertex, TWVector3 *t) { return TWSMChainTangentAway(edge, vertex, t); }
 
-bool Normal(int face, const TWPoint3 &at, TWVector3 *n) {
-  double p[3], out[3];
-  TWWrite(at, p);
-  if (!TWGetFaceNormalAtPoint(face, p, out)) return false;
-  *n = TWUnitOrUnchanged(TWVectorFrom(out));
-  return true;
-}
-
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
   TWSMGetSnappedUnitVector(&d, &v);
@@ -162,7 +154,7 @@ class ChainBuild {
     far_ = start_ == v[0] ? v[1] : v[0];
     if (!far_) far_ = start_;
     if (!Position(start_, &P0_) || !Position(far_, &P1_)) return TW_E_FAIL;
-    if (!Tangent(p_.connectEdge, start_, &dir0_) || !Normal(layer0_, P0_, &n0_)) return TW_E_FAIL;
+    if (!Tangent(p_.connectEdge, start_, &dir0_) || !TWGetFaceUnitNormal(layer0_, P0_, &n0_)) return TW_E_FAIL;
     if (TWSMIsSyncMode())
       if (const int st = ReplaceFlatStart(firstEdge, pv, n0_, &profileDir_); st != 0) return st;
     return TW_OK;
@@ -480,7 +472,7 @@ class ChainBuild {
     if (QZ_ENTITY_copy(kept_.Get(), copy.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
     const int layer = TWSMGetLayerFaceOfEdge(edge);
     TWVector3 n{};
-    if (!layer || !Normal(layer, S, &n)) return TW_E_FAIL;
+    if (!layer || !TWGetFaceUnitNormal(layer, S, &n)) return TW_E_FAIL;
     if (p_.computeVersion >= 8) {
       if (TWSMPlaceProfileOnChainEdge(copy.Get(), P0_, dir0_, n0_, edge, startV, n) != TW_OK) return TW_E_FAIL;
     } else {
@@ -659,8 +651,8 @@ int TWSMCutChainCornerReliefs(int *body, int connectEdge, const TAG_LIST &chain,
   if (!query_topology(pv, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0) return TW_E_FAIL;
   TWVector3 t{}, nL{}, nF{};
   TWPoint3 at{};
-  if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) || !Normal(layer, at, &nL) ||
-      !Normal(across, at, &nF))
+  if (!Position(pv, &at) || !Tangent(profileEdges.to_vector().front(), pv, &t) ||
+      !TWGetFaceUnitNormal(layer, at, &nL) || !TWGetFaceUnitNormal(across, at, &nF))
     return TW_E_FAIL;
   // a profile leaving along the side face: no bend
   if (std::fabs(1 - TWDot(t, nF)) < tw::kPointTolerance) return TW_OK;

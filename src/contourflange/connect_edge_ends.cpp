@@ -44,15 +44,9 @@ bool AwayFrom(int edge, int vertex, TWVector3 *out) {
 
 // The outward unit normal of the face: the plane's, else at the centre of its parameter box.
 bool FaceNormal(int face, TWVector3 *out) {
-  double n[3];
-  if (TWVYIsPlanar(face)) {
-    if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  } else {
-    double c[3];
-    if (!TWSMGetFaceUVBoxCentrePoint(face, c) || !TWGetFaceNormalAtPoint(face, c, n)) return false;
-  }
-  *out = TWVectorFrom(n);
-  return true;
+  if (TWVYIsPlanar(face)) return TWGetFaceUnitNormal(face, out);
+  double c[3];
+  return TWSMGetFaceUVBoxCentrePoint(face, c) && TWGetFaceUnitNormal(face, TWPointFrom(c), out);
 }
 
 }  // namespace

@@ -80,14 +80,6 @@ TWVector3 Snap(const TWVector3 &v) {
 TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 
 // The outward unit normal of the face: its plane's, or at the position for a curved face.
-bool FaceNormal(int face, const TWPoint3 &at, TWVector3 *out) {
-  double p[3], n[3];
-  TWWrite(at, p);
-  if (!TWGetFaceNormalAtPoint(face, TWVYIsPlanar(face) ? nullptr : p, n)) return false;
-  *out = Unit(TWVectorFrom(n));
-  return true;
-}
-
 int FirstMarked(int body, int marker, int *face) {
   TAG_LIST found;
   if (const int st = KrMSMFindAttributeWithThisId(body, marker, &found); st != TW_OK) return st < 0 ? st : TW_E_FAIL;
@@ -199,7 +191,7 @@ class EdgeFlangeBuild {
     if (!thicknessFace_) return TW_E_FAIL;
     straight_ = TWVYIsLinearEdge(working_) ? 1 : 0;
     P_ = TWPointFrom(p);
-    if (!FaceNormal(thicknessFace_, P_, &nT_)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(thicknessFace_, P_, &nT_)) return TW_E_FAIL;
 
     bool leaves = true;
     if (!TWSMGetProfileStartEdge(connectVertex_, &firstEdge_, &leaves)) return TW_E_FAIL;
@@ -219,7 +211,7 @@ class EdgeFlangeBuild {
     TWVector3 t{};
     if (TWSMGetEdgeDirectionAtVertex(firstEdge_, connectVertex_, &t) != 0 || TWMathIsZeroVector(t)) return TW_E_FAIL;
     t_ = Unit(t);
-    if (!FaceNormal(layerFace_, P_, &nL_)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(layerFace_, P_, &nL_)) return TW_E_FAIL;
     if (!foldBack_ && !noBend_) {
       bendAngle_ = TWSafeAcos(TWDot(nT_, t_));
       bendSide_ = TWDot(nL_, t_) > 0 ? 1 : 0;
@@ -302,7 +294,7 @@ class EdgeFlangeBuild {
     }
     startCorner_ = run_.start;
     endCorner_ = run_.end;
-    if (!FaceNormal(thicknessFace_, run_.start, &nS_) || !FaceNormal(thicknessFace_, run_.end, &nE_))
+    if (!TWGetFaceUnitNormal(thicknessFace_, run_.start, &nS_) || !TWGetFaceUnitNormal(thicknessFace_, run_.end, &nE_))
       return TW_E_FAIL;
     return 0;
   }

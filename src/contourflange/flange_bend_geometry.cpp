@@ -43,13 +43,6 @@ TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direct
   return TWPointFrom(out);
 }
 
-bool Normal(int face, TWVector3 *out) {
-  double n[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  *out = Unit(TWVectorFrom(n));
-  return true;
-}
-
 // The faces of the body marked with the value; a negative search status is returned.
 int Marked(int body, int marker, std::vector<int> *faces) {
   TAG_LIST found;
@@ -147,9 +140,9 @@ PartOutcome TWSMCreateFlangeBendGeometry(PartOutcome *outcome, const TWSMFlangeB
   int reference = references.size() == 1 ? references.front() : 0;
   if (!reference && PickByKey(references, g.key, &reference) != TW_OK) return fail(TW_E_FAIL);
   TWVector3 nR{}, nC{}, nB{};
-  if (!reference || !Normal(reference, &nR)) return fail(TW_E_FAIL);
+  if (!reference || !TWGetFaceUnitNormal(reference, &nR)) return fail(TW_E_FAIL);
   if (const int st = Marked(g.flangeBody, kConnectFace, &connects); st < 0) return fail(st);
-  if (connects.size() != 1 || !Normal(connects.front(), &nC)) return fail(TW_E_FAIL);
+  if (connects.size() != 1 || !TWGetFaceUnitNormal(connects.front(), &nC)) return fail(TW_E_FAIL);
   if (const int st = Marked(g.partBody, kBaseFace, &bases); st < 0) return fail(st);
   if (bases.empty()) return fail(TW_E_FAIL);
   const int base = bases.front();
@@ -166,7 +159,7 @@ PartOutcome TWSMCreateFlangeBendGeometry(PartOutcome *outcome, const TWSMFlangeB
     if (const int st = TWSMProjectPointOntoFacePlane(base, xyz, xyz); st < 0) return fail(st);
     *p = TWPointFrom(xyz);
   }
-  if (!Normal(base, &nB)) return fail(TW_E_FAIL);
+  if (!TWGetFaceUnitNormal(base, &nB)) return fail(TW_E_FAIL);
   TWPoint3 l1{}, l2{};
   PartOutcome layer;
   if (!TWSMGetLayerEdgeEndPoints(&layer, connects.front(), &l1, &l2).Success()) return fail(layer.GetStatus());

@@ -34,13 +34,6 @@ TWVector3 Snap(const TWVector3 &v) {
 }
 TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 
-bool Normal(int face, TWVector3 *out) {
-  double n[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  *out = Unit(TWVectorFrom(n));
-  return true;
-}
-
 bool Position(int vertex, TWPoint3 *out) {
   double p[3];
   if (!vertex || TWGetVertexPoint(vertex, p) != 0) return false;
@@ -67,7 +60,8 @@ int TWSMComputeFlangeEndVector(double setback, int point, int edge, int thicknes
   const int layer = TWSMGetLayerFaceOfEdge(edge);
   TWVector3 n{};
   QZ_tag_t v[2] = {0, 0};
-  if (!layer || !Normal(thicknessFace, &n) || QZ_EDGE_ask_vertices(edge, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (!layer || !TWGetFaceUnitNormal(thicknessFace, &n) || QZ_EDGE_ask_vertices(edge, v) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
   TWPoint3 a{}, b{};
   if (!Position(v[0], &a) || !Position(v[1], &b)) return TW_E_FAIL;
   int nearV = 0, farV = 0;
@@ -165,7 +159,9 @@ int TWSMComputeFlangeEndDirections(const TWSMFlangeEndRequest &r, TWVector3 *a, 
   for (int f : others.to_vector())
     if (f && !other) other = f;
   TWVector3 nL1{}, nO{}, nT{};
-  if (!Normal(layer, &nL1) || !Normal(other, &nO) || !Normal(r.thicknessFace, &nT)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(layer, &nL1) || !TWGetFaceUnitNormal(other, &nO) ||
+      !TWGetFaceUnitNormal(r.thicknessFace, &nT))
+    return TW_E_FAIL;
 
   QZ_POINT_sf_t sf{};
   QZ_tag_t v[2] = {0, 0};
@@ -208,12 +204,12 @@ int TWSMComputeFlangeEndDirections(const TWSMFlangeEndRequest &r, TWVector3 *a, 
   const bool both = r.endExtensionCode == 6;
   if ((r.endExtensionCode == 29 || both) && r.startEndCode == 77 && startFace) {
     TWVector3 nA{};
-    if (!Normal(startFace, &nA)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(startFace, &nA)) return TW_E_FAIL;
     if (TWDot(TWCross(nA, nL), *a) < 0) *a = -*a;
   }
   if ((r.endExtensionCode == 30 || both) && r.endEndCode == 77 && endFace) {
     TWVector3 nB{};
-    if (!Normal(endFace, &nB)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(endFace, &nB)) return TW_E_FAIL;
     if (TWDot(TWCross(nB, nL), *b) < 0) *b = -*b;
   }
   return TW_OK;

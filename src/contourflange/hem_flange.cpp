@@ -76,18 +76,6 @@ bool AllFinite(const TWSMHemParams &p) {
   return true;
 }
 
-bool PlanarNormal(int face, TWVector3 *normal) {
-  QZ_tag_t surf = 0;
-  QZ_class_t klass = 0;
-  double n[3];
-  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf ||
-      QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_plane ||
-      !TWGetFaceNormalAtPoint(face, nullptr, n))
-    return false;
-  *normal = TWVectorFrom(n);
-  return true;
-}
-
 // A fold at the open end of the hem profile was named before the part's face beside it was
 // joined: its inner face learns now that its two walls face each other (a half turn).
 int MarkFoldedBackFolds(int body) {
@@ -104,7 +92,7 @@ int MarkFoldedBackFolds(int body) {
     for (int e : edges.to_vector()) {
       const int wall = e && TWVYIsLinearEdge(e) ? TWSMGetOtherFaceOfEdge(e, face) : 0;
       TWVector3 n{};
-      if (wall && TWSMHasSMFaceAttribute(wall, nullptr) && PlanarNormal(wall, &n)) walls.push_back(n);
+      if (wall && TWSMHasSMFaceAttribute(wall, nullptr) && TWGetFaceUnitNormal(wall, &n)) walls.push_back(n);
     }
     if (walls.size() != 2) continue;
     if (std::fabs(TWDot(walls[0], walls[1]) + 1) < tw::kParallelTolerance &&

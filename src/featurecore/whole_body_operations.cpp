@@ -1,6 +1,7 @@
 #include "featurecore/whole_body_operations.h"
 
 #include <qz/qz.h>
+#include <qz/qz_repair.h>
 
 #include <cmath>
 #include <cstdio>
@@ -208,8 +209,12 @@ int TWAttachMissingFaceSurfaces(int body) {
     QZ_tag_t surf = 0;
     err = QZ_FACE_ask_surf(faces[i], &surf);
     if (err) return err;
-    // This kernel gives every face its surface and offers no call to create a missing one.
-    if (surf == 0) return TW_E_NOTIMPL;
+    if (surf) continue;
+    // A face made from a wire waits for its surface: the plane of its loop, or one fitted to it.
+    int check = 0;
+    err = QZ_FACE_attach_surf_fitting(faces[i], QZ_LOGICAL_true, &check);
+    if (err) return err;
+    if (check == QZ_local_check_failed_c) return TW_E_FAIL;
   }
   return 0;
 }

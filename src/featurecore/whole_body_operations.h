@@ -14,8 +14,8 @@ inline constexpr int kTWGeneralBodyCode = 60;
 // Deletes every face of a sheet so that a wire body remains (a wire passes unchanged); failures
 // are printed. Returns 1 always.
 [[nodiscard]] int TWConvertSheetToWireBody(int body);
-// Gives every face of the body without a surface one; this kernel offers no call for it, so a
-// face without surface answers TW_E_NOTIMPL.
+// Gives every face of the body without a surface one fitted to its loops: 0, the kernel's code,
+// or 0x80004005 when the fitted face fails its check.
 [[nodiscard]] int TWAttachMissingFaceSurfaces(int body);
 // Deletes the hole loops (inner loops) of a sheet; *deleted (when given) tells whether any went.
 [[nodiscard]] int TWDeleteHoleLoopsFromSheetBody(int body, bool *deleted);

@@ -78,13 +78,6 @@ void DeleteBody(int *body) {
   }
 }
 
-int FaceNormal(int face, const double *at, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, at, v)) return TW_E_FAIL;
-  *n = TWVectorFrom(v);
-  return TW_OK;
-}
-
 int MarkEdge(int body, const TWPoint3 &a, const TWPoint3 &b, int value) {
   int edge = 0;
   const int status = TWFindEdgeByEndPoints(body, &a, &b, &edge);
@@ -120,7 +113,8 @@ int TWSMMarkFaceSidesByDirection(int *body, const TWVector3 *markDirection) {
     if (!query_topology(face, TWEdgeClass, &edges) || edges.valid_count() == 0) return TW_E_FAIL;
     double start[3], end[3];
     TWVector3 n;
-    if (!TW_EDGE_ask_end_points(edges.to_vector().front(), start, end) || FaceNormal(face, start, &n) != TW_OK)
+    if (!TW_EDGE_ask_end_points(edges.to_vector().front(), start, end) ||
+        !TWGetFaceUnitNormal(face, TWPointFrom(start), &n))
       return TW_E_FAIL;
     if (KrMSMRemoveAttribute(face) != 0) return TW_E_FAIL;
     if (KrMSMPutAttribute(face, TWDot(n, *markDirection) > 0 ? kTWSMFillSideAlong : kTWSMFillSideAgainst) != 0)
@@ -155,7 +149,7 @@ void TWSMComputeBendFrameFromPoints(TWPoint3 P0, TWPoint3 P1, TWPoint3 P2, TWPoi
 
 int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
   TWVector3 nF;
-  if (FaceNormal(faceF, nullptr, &nF) != TW_OK) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(faceF, &nF)) return TW_E_FAIL;
   // Only a plane can lie on F: a bend cylinder's normal is -nF along one of its tangent lines,
   // and taking it would lay the wrong face onto F.
   int G = 0;
@@ -167,7 +161,7 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     QZ_class_t kind = 0;
     if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &kind) || kind != QZ_CLASS_plane) continue;
     if (!query_topology(face, TWEdgeClass, &edges) || edges.valid_count() == 0 ||
-        !TW_EDGE_ask_end_points(edges.to_vector().front(), s, e) || FaceNormal(face, s, &n) != TW_OK)
+        !TW_EDGE_ask_end_points(edges.to_vector().front(), s, e) || !TWGetFaceUnitNormal(face, TWPointFrom(s), &n))
       continue;
     if (std::fabs(TWDot(n, nF) + 1) < tw::kPointTolerance) {
       G = face;
@@ -195,7 +189,7 @@ int TWSMAlignBodyToCommonEdge(int faceA, int faceF, int body, int body2) {
     if (TWDot(de, dL) < 0) de = -de;
     double mid[3];
     TWVector3 nG;
-    if (TWSMGetEdgeMidPoint(edge, mid) != 0 || FaceNormal(G, mid, &nG) != TW_OK) return TW_E_FAIL;
+    if (TWSMGetEdgeMidPoint(edge, mid) != 0 || !TWGetFaceUnitNormal(G, TWPointFrom(mid), &nG)) return TW_E_FAIL;
     if (d0 < kOnEdge && d1 < kOnEdge && std::fabs(1 - std::fabs(TWDot(nG, nF))) < kOnEdge &&
         std::fabs(1 - std::fabs(TWDot(de, dL))) < kOnEdge)
       return TW_OK;
@@ -221,7 +215,7 @@ int TWSMCreateTransformedFillSheet(TWSMFillSheetRecord r) {
   TWVector3 n;
   if (TWSMHasSMBendAttribute(r.face, nullptr)) {
     if (!TWSMGetDirectionAcrossBendEdge(r.face, &n)) return TW_E_FAIL;
-  } else if (FaceNormal(r.face, mid, &n) != TW_OK) {
+  } else if (!TWGetFaceUnitNormal(r.face, TWPointFrom(mid), &n)) {
     return TW_E_FAIL;
   }
   const TWVector3 minusX = -r.xAxis;
@@ -334,7 +328,7 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
                            int *fill) {
   if (!fill) return TW_E_INVALIDARG;
   TWVector3 n;
-  if (FaceNormal(edgeFace, nullptr, &n) != TW_OK) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(edgeFace, &n)) return TW_E_FAIL;
   OwnedTransforms t;
   if (!TWSMCreateTransformToGlobalFrame(origin, n, xAxis, &t.a, &t.b)) return TW_E_FAIL;
   int sheet = 0;
@@ -346,7 +340,7 @@ int TWSMCreateBendFillBody(const TWPoint3 &origin, const TWPoint3 &, int edgeFac
   if (TWCreatePlanarSheetFromPoints(5, loop, &sheet) != 0) return TW_E_FAIL;
   int first = 0;
   TWVector3 sheetNormal;
-  if (QZ_BODY_ask_first_face(sheet, &first) != QZ_ERROR_no_errors || FaceNormal(first, nullptr, &sheetNormal) != TW_OK)
+  if (QZ_BODY_ask_first_face(sheet, &first) != QZ_ERROR_no_errors || !TWGetFaceUnitNormal(first, &sheetNormal))
     return TW_E_FAIL;
   if (TWDot(sheetNormal, n) < 0 && QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
   int status = MarkEdge(sheet, end1, end2, kTWSMBendLine1Marker);

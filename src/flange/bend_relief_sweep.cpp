@@ -46,12 +46,6 @@ constexpr double kSmallestSize = tw::kMinLengthFactor * tw::kLinearTolerance;
 constexpr double kOverlap = tw::kPointTolerance;
 constexpr int kInnerBendProps = 0x02;
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
 bool IsSheetFace(int face) {
   int a = 0;
   return TWSMHasSMFaceAttribute(face, &a) != 0;
@@ -93,7 +87,8 @@ int CutReliefProfile(int body, const TWPoint3 (&P)[4], const TWVector3 &against,
   if (TWCreatePlanarSheetFromPoints(4, P, sheet.Out())) return kNothingCut;
   TAG_LIST faces;
   TWVector3 n;
-  if (!query_topology(sheet.Get(), TWFaceClass, &faces) || faces.count() != 1 || !Normal(faces[0], &n)) return TW_E_FAIL;
+  if (!query_topology(sheet.Get(), TWFaceClass, &faces) || faces.count() != 1 || !TWGetFaceUnitNormal(faces[0], &n))
+    return TW_E_FAIL;
   if (TWDot(n, against) > 0.0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
   TAG_LIST edges;
   int fin = 0;
@@ -190,8 +185,8 @@ int TWSMSweepReliefAtBendEnd(int body, int A, int B, int kind, double width, dou
   int V = 0;
   TWPoint3 cs, ce, abS, abE;
   double pv[3];
-  if (!ec || !Normal(Fc, &nc) || !Normal(B, &nB) || !TWFindVertexSharedByEdges(ec, eAB, &V) || TWGetVertexPoint(V, pv) ||
-      !TWSMGetEdgeVertexPoints(ec, &cs, &ce) || !TWSMGetEdgeVertexPoints(eAB, &abS, &abE))
+  if (!ec || !TWGetFaceUnitNormal(Fc, &nc) || !TWGetFaceUnitNormal(B, &nB) || !TWFindVertexSharedByEdges(ec, eAB, &V) ||
+      TWGetVertexPoint(V, pv) || !TWSMGetEdgeVertexPoints(ec, &cs, &ce) || !TWSMGetEdgeVertexPoints(eAB, &abS, &abE))
     return TW_E_FAIL;
   const TWPoint3 PV = TWPointFrom(pv);
   const TWVector3 d = TWUnitVector(PV - (TWSMArePointsCoincident(cs, PV) ? ce : cs));
@@ -233,8 +228,8 @@ int TWSMSweepReliefAtFlangeCorner(int body, int A, int B, int kind, double width
   TWVector3 nF, nB;
   TWPoint3 s, e;
   double pv[3];
-  if (!Normal(F, &nF) || !Normal(B, &nB) || !TWFindVertexSharedByEdges(e1, e2, &V) || TWGetVertexPoint(V, pv) ||
-      !TWSMGetEdgeVertexPoints(e1, &s, &e))
+  if (!TWGetFaceUnitNormal(F, &nF) || !TWGetFaceUnitNormal(B, &nB) || !TWFindVertexSharedByEdges(e1, e2, &V) ||
+      TWGetVertexPoint(V, pv) || !TWSMGetEdgeVertexPoints(e1, &s, &e))
     return TW_E_FAIL;
   const TWPoint3 PV = TWPointFrom(pv);
   const TWVector3 d = TWUnitVector(PV - (TWSMArePointsCoincident(s, PV) ? e : s));
@@ -257,10 +252,10 @@ int TWSMReplaceFaceByPlaneAtBendEdge(int face, int bend, int faceB) {
   const int e = CommonEdge(bend, faceB);
   TWPoint3 S, Tp;
   TWVector3 nB;
-  if (!e || !TWSMGetEdgeVertexPoints(e, &S, &Tp) || !Normal(faceB, &nB)) return TW_E_FAIL;
+  if (!e || !TWSMGetEdgeVertexPoints(e, &S, &Tp) || !TWGetFaceUnitNormal(faceB, &nB)) return TW_E_FAIL;
   const TWVector3 along = TWUnitVector(Tp - S), axis = TWUnitVector(TWCross(along, nB));
   TWVector3 nF;
-  if (!Normal(face, &nF)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(face, &nF)) return TW_E_FAIL;
   const QZ_PLANE_sf_t sf{{TWToKernel(S), TWToKernel(axis), TWToKernel(along)}};
   CTWScratchEntity plane;
   if (QZ_PLANE_create(&sf, plane.Out())) return TW_E_FAIL;
@@ -332,19 +327,20 @@ int TWSMSweepBendReliefsOfBend(int A) {
     for (int j = 0; j < pn.count() && !h; ++j)
       if (pn[j] != g && !IsBendFace(pn[j]) && !IsSheetFace(pn[j])) h = pn[j];
     bool opposite = false;
-    if (h && Normal(p, &np)) {
+    if (h && TWGetFaceUnitNormal(p, &np)) {
       TAG_LIST hn;
       if (query_topology(h, TWFaceClass, &hn))
         for (int j = 0; j < hn.count() && !opposite; ++j) {
           TWVector3 nl;
           const int l = hn[j];
-          opposite = l != p && !IsSheetFace(l) && !IsBendFace(l) && Normal(l, &nl) &&
+          opposite = l != p && !IsSheetFace(l) && !IsBendFace(l) && TWGetFaceUnitNormal(l, &nl) &&
                      std::fabs(TWDot(nl, np) + 1.0) < tw::kDotTolerance;
         }
     }
     if (h && !opposite) {
       TWVector3 ng, nh;
-      if (Normal(g, &ng) && Normal(h, &nh) && std::fabs(1.0 - TWDot(ng, nh)) < tw::kDotTolerance) {
+      if (TWGetFaceUnitNormal(g, &ng) && TWGetFaceUnitNormal(h, &nh) &&
+          std::fabs(1.0 - TWDot(ng, nh)) < tw::kDotTolerance) {
         TAG_LIST gone;
         gone.add(p);
         gone.add(h);

@@ -52,18 +52,11 @@ std::vector<int> FacesOf(int body, bool *ok) {
 
 bool InList(const TAG_LIST *list, int tag) { return list && list->find(tag) >= 0; }
 
-bool FaceNormal(int face, const TWPoint3 *at, TWVector3 *out) {
-  double p[3], n[3];
-  if (at) TWWrite(*at, p);
-  if (!TWGetFaceNormalAtPoint(face, at ? p : nullptr, n)) return false;
-  *out = TWVectorFrom(n);
-  return true;
-}
-
 // Of the first face of the sheet.
 bool FirstFaceNormal(int body, const TWPoint3 *at, TWVector3 *out) {
   QZ_tag_t face = 0;
-  return QZ_BODY_ask_first_face(body, &face) == QZ_ERROR_no_errors && face && FaceNormal(face, at, out);
+  return QZ_BODY_ask_first_face(body, &face) == QZ_ERROR_no_errors && face &&
+         (at ? TWGetFaceUnitNormal(face, *at, out) : TWGetFaceUnitNormal(face, out));
 }
 
 // Turns the sheet over when its first face's normal runs against the reference.
@@ -287,7 +280,7 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
   CTWScratchEntity shifted;  // the copy of the edge's curve
   TWVector3 nB{};
   if (TWVYIsPlanar(baseFace)) {
-    if (!FaceNormal(baseFace, nullptr, &nB)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(baseFace, &nB)) return TW_E_FAIL;
     double tc[3];
     if (TWSMGetEdgeTangentAwayFromVertex(bendEdge, V, tc) != 0) return TW_E_FAIL;
     double n[3];
@@ -359,7 +352,7 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
   if (TWGetClosestPointOnTopol(bendEdge, p.x, p.y, p.z, c) != 0) return TW_E_FAIL;
   const TWPoint3 C = TWPointFrom(c);
   TWVector3 nN{}, nL{};
-  if (!FaceNormal(N, &C, &nN) || !FaceNormal(L, &C, &nL)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(N, C, &nN) || !TWGetFaceUnitNormal(L, C, &nL)) return TW_E_FAIL;
   const double s = TWDistance(C, p);
   const int bend = TWSMHasSMBendAttribute(L, nullptr);
 
@@ -402,7 +395,7 @@ int TWSMCreateBendReliefProfileSheet(int bendEdge, TWPoint3 S, TWPoint3 P, TWVec
   } else {
     Qa = p;
     TWVector3 nS{};
-    if (!FaceNormal(N, &s0, &nS)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(N, s0, &nS)) return TW_E_FAIL;
     const TWPoint3 F = flangetools::Foot(s0, p, nN);
     double sp = s;
     if (TWDistance(F, p) > s) sp = TWDistance(F, p), Qc = F, Qd = s0;
@@ -532,9 +525,9 @@ int TWSMNameBendReliefFaces(TWSMReliefNamingArgs a) {
   TWVector3 F{}, nR{};
   if (TWVYIsPlanar(a.referenceFace) && !newest) {
     F = flangetools::Snap(a.P2 - a.P1);
-    if (!FaceNormal(a.referenceFace, nullptr, &nR)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(a.referenceFace, &nR)) return TW_E_FAIL;
   } else {
-    if (!FaceNormal(a.referenceFace, &at, &nR)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(a.referenceFace, at, &nR)) return TW_E_FAIL;
     TAG_LIST adjacent;
     if (!query_topology(a.referenceFace, TWFaceClass, &adjacent)) return TW_E_FAIL;
     adjacent.reset();
@@ -546,7 +539,7 @@ int TWSMNameBendReliefFaces(TWSMReliefNamingArgs a) {
           range.result != QZ_range_result_found_c || range.distance >= tw::kLinearTolerance)
         continue;
       TWVector3 nL{};
-      if (!FaceNormal(f, &at, &nL)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(f, at, &nL)) return TW_E_FAIL;
       F = flangetools::Unit(TWCross(nL, nR));
       break;
     }
@@ -560,7 +553,7 @@ int TWSMNameBendReliefFaces(TWSMReliefNamingArgs a) {
     int position = 113;
     if (TWVYIsPlanar(face)) {
       TWVector3 n{};
-      if (!FaceNormal(face, nullptr, &n)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(face, &n)) return TW_E_FAIL;
       position = ReliefFacePosition(n, F, nR, start, reduced, newer, newest);
     }
     if (!position) continue;
@@ -1003,8 +996,8 @@ int TWSMCreateBendReliefWire(const TWSMBendReliefWireRequest &request) {
     *q.status2 = kTWSMReliefStatusCut, finish.forced = true;
   if (q.reliefType == kTWSMReliefRip) w.r.depth = 0.0, w.r.width = kTWSMRipReliefWidth;
 
-  if (!FaceNormal(q.referenceFace, &w.P1, &w.nR) || !FaceNormal(q.baseFace, &w.P1, &w.nB1) ||
-      !FaceNormal(q.baseFace, &w.P2, &w.nB2))
+  if (!TWGetFaceUnitNormal(q.referenceFace, w.P1, &w.nR) || !TWGetFaceUnitNormal(q.baseFace, w.P1, &w.nB1) ||
+      !TWGetFaceUnitNormal(q.baseFace, w.P2, &w.nB2))
     return TW_E_FAIL;
 
   status = TW_OK;

@@ -573,6 +573,19 @@ int TWOrthogonaliseFrame(TWSheetFrame *frame) {
   return 1;
 }
 
+int TWFillClosedPlanarWire(int wire, TWVector3 normal, int *sheet) {
+  if (!sheet) return QZ_ERROR_bad_argument;
+  *sheet = 0;
+  const double n[3] = {normal.x, normal.y, normal.z};
+  CTWScratchBody filled;
+  if (int err = FillClosedPlanarWire(wire, n, filled.Out())) return err;
+  int face = 0;
+  if (int err = QZ_BODY_ask_first_face(filled.Get(), &face)) return err;
+  if (int err = OrientFace(filled.Get(), face, n)) return err;
+  *sheet = filled.Release();
+  return 0;
+}
+
 int TWCloseProfileToSheet(int profileWire, const double *orientDirection, int *newEdge, int *newFace) {
   GeneralTopologyScope general;
   if (!general.ok()) return TW_E_FAIL;

@@ -32,6 +32,9 @@ struct TWSheetFrame {
 // always restored.
 [[nodiscard]] int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
                                  const double *orientDirection, int *body, int *firstFin, int templateFace);
+// A new one-face sheet filling the closed planar wire (which stays as it is), its face normal
+// along the unit normal. 0, or a kernel code.
+[[nodiscard]] int TWFillClosedPlanarWire(int wire, TWVector3 normal, int *sheet);
 // Closes the open planar profile wire with a straight edge from its second end to its first and
 // fills it into a one-face sheet, oriented as TWImprintBulgePolylineOnBody orients; a sheet
 // tilted off a principal plane by less than 1e-7 is put exactly into that plane. The sheet is a

@@ -102,12 +102,6 @@ TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
   return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
 }
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
 int Project(int face, TWPoint3 *p) {
   const double in[3] = {p->x, p->y, p->z};
   double out[3];
@@ -179,12 +173,12 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
                            const TWPoint3 &R, const TWPoint3 &S, double offset, double, int sideFace, int *out) {
   if (!out || !baseFace || !targetBody || !std::isfinite(offset)) return TW_E_INVALIDARG;
   TWVector3 nPlane, nS;
-  if (!Normal(baseFace, &nPlane)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(baseFace, &nPlane)) return TW_E_FAIL;
   TWPoint3 P = Pin, Q = Qin;
   int status = Project(baseFace, &P);
   if (status == 0) status = Project(baseFace, &Q);
   if (status != 0) return status;
-  if (!Normal(sideFace, &nS)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(sideFace, &nS)) return TW_E_FAIL;
   const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
   TWPoint3 Rp = TWMathPointPlusVector(Foot(R, P, dPQ), offset * nS);
   TWPoint3 Sp = TWMathPointPlusVector(Foot(S, P, dPQ), offset * nS);
@@ -198,7 +192,7 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   const int W = sheet.Get();
   TWVector3 nW, nT;
   const int targetFace = FirstFace(targetBody);
-  if (!Normal(FirstFace(W), &nW) || !targetFace || !Normal(targetFace, &nT)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(FirstFace(W), &nW) || !targetFace || !TWGetFaceUnitNormal(targetFace, &nT)) return TW_E_FAIL;
   if (TWDot(nW, nPlane) < 0 && QZ_BODY_reverse_orientation(W) != QZ_ERROR_no_errors) return TW_E_FAIL;
   // Turning a solid over would leave it inside out; only a sheet target is turned.
   if (TWDot(nT, nPlane) < 0 && !IsSolid(targetBody) && QZ_BODY_reverse_orientation(targetBody) != QZ_ERROR_no_errors)
@@ -261,13 +255,14 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   if (status < 0) return status;
   const std::vector<int> bases = Marked(a.partBody, kBaseFaceMarker);
   TWVector3 nB, nS, nF;
-  if (bases.empty() || !Normal(bases.front(), &nB)) return TW_E_FAIL;
+  if (bases.empty() || !TWGetFaceUnitNormal(bases.front(), &nB)) return TW_E_FAIL;
   TWPoint3 P = a.P, Q = a.Q;
   status = Project(bases.front(), &P);
   if (status == 0) status = Project(bases.front(), &Q);
   if (status != 0) return status;
   const std::vector<int> attach = Marked(a.plate, kTWSMFlangeReferenceFallbackMarker);
-  if (!Normal(side, &nS) || attach.size() != 1 || !Normal(attach.front(), &nF)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(side, &nS) || attach.size() != 1 || !TWGetFaceUnitNormal(attach.front(), &nF))
+    return TW_E_FAIL;
   const TWVector3 dPQ = Snap(TWMathPointDifference(Q, P));
   QZ_tag_t vertices[2] = {0, 0};
   double v0[3], v1[3];

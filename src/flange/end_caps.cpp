@@ -48,14 +48,6 @@ bool IsSheetMetal(int face) {
 
 bool IsBend(int face) { return TWSMHasSMBendAttribute(face, nullptr) || TWSMHasSMDeformBendAttribute(face, nullptr); }
 
-bool Normal(int face, const TWPoint3 *at, TWVector3 *out) {
-  double p[3], n[3];
-  if (at) TWWrite(*at, p);
-  if (!TWGetFaceNormalAtPoint(face, at ? p : nullptr, n)) return false;
-  *out = TWVectorFrom(n);
-  return true;
-}
-
 bool EndPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
   double a[3], b[3];
   if (!TW_EDGE_ask_end_points(edge, a, b)) return false;
@@ -80,14 +72,14 @@ bool SheetFaceNormal(int sheet, const TWPoint3 &point, int *face, TWVector3 *nor
   QZ_tag_t f = 0;
   if (QZ_BODY_ask_first_face(sheet, &f) != QZ_ERROR_no_errors || !f) return false;
   *face = f;
-  if (TWVYIsPlanar(f)) return Normal(f, &point, normal);
+  if (TWVYIsPlanar(f)) return TWGetFaceUnitNormal(f, point, normal);
   TAG_LIST vertices;
   if (!query_topology(f, TWVertexClass, &vertices) || vertices.valid_count() == 0) return false;
   vertices.reset();
   double p[3];
   if (TWGetVertexPoint(vertices.next(), p)) return false;
   const TWPoint3 at = TWPointFrom(p);
-  return Normal(f, &at, normal);
+  return TWGetFaceUnitNormal(f, at, normal);
 }
 
 bool OrientAlong(int sheet, const TWPoint3 &point, const TWVector3 &reference) {
@@ -319,7 +311,8 @@ int TWSMCreateEndCapSheet(int face, const double X[3], const double *Y, int side
     return TW_E_FAIL;
   TWVector3 u{};
   if (Y) u = flangetools::Snap(x - TWPointFrom(Y));
-  else if (!Normal(face, &x, &u)) return TW_E_FAIL;
+  else if (!TWGetFaceUnitNormal(face, x, &u))
+    return TW_E_FAIL;
   if (Sweep(wire.Get(), -thickness * u) != TW_OK) return TW_E_FAIL;
   double inFace[3], normal[3];
   if (!TWSMGetEdgeNormalDirectionInFace(face, G, inFace, normal)) return TW_E_FAIL;
@@ -327,7 +320,7 @@ int TWSMCreateEndCapSheet(int face, const double X[3], const double *Y, int side
   if (!reverse) dIn = -dIn;
   TWVector3 n{};
   const int first = FirstFace(wire.Get());
-  if (!first || !Normal(first, &x, &n)) return TW_E_FAIL;
+  if (!first || !TWGetFaceUnitNormal(first, x, &n)) return TW_E_FAIL;
   if (TWDot(n, dIn) < 0 && QZ_BODY_reverse_orientation(wire.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   const int other = TWSMGetOtherFaceOfEdge(G, face);
   if (!other) return TW_E_FAIL;
@@ -340,7 +333,7 @@ int TWSMSectionFaceByPlane(const double normal[3], int face, const double X[3], 
   const TWPoint3 x = TWPointFrom(X);
   const TWVector3 d = TWVectorFrom(normal);
   TWVector3 nF{};
-  if (!Normal(face, &x, &nF)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(face, x, &nF)) return TW_E_FAIL;
   QZ_PLANE_sf_t sf{};
   sf.basis_set.location = TWToKernel(x);
   sf.basis_set.axis = TWToKernel(d);
@@ -460,7 +453,7 @@ int TWSMCreateEndCapPlaneSheet(int baseFace, int edge, const double X[3], double
                                double far[3], double partner[3], int *sheet) {
   const TWPoint3 x = TWPointFrom(X);
   TWVector3 n{};
-  if (!Normal(baseFace, &x, &n)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(baseFace, x, &n)) return TW_E_FAIL;
   const int F2 = TWSMGetOtherFaceOfEdge(edge, baseFace);
   if (!F2) return TW_E_FAIL;
   Section c1;
@@ -563,7 +556,7 @@ int TWSMGetEndCapDirection(int *edgeOnFace, double direction[3], int W, const TA
   }
   if (edgeOnFace) *edgeOnFace = onW;
   TWVector3 nW{};
-  if (!Normal(W, &y, &nW)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(W, y, &nW)) return TW_E_FAIL;
   TWVector3 c = flangetools::Snap(TWCross(nW, dRef));
   if (onW && TWVYIsLinearEdge(onW)) {
     QZ_tag_t v[2] = {0, 0};
@@ -600,7 +593,7 @@ int TWSMGetEndCapAxisDirection(double direction[3], int face, int otherFace, con
   const int N = first ? TWSMGetOtherFaceOfEdge(first, face) : face;
   const TWPoint3 p = TWPointFrom(point);
   TWVector3 nO{}, nN{};
-  if (!N || !Normal(otherFace, &p, &nO) || !Normal(N, &p, &nN)) return TW_E_FAIL;
+  if (!N || !TWGetFaceUnitNormal(otherFace, p, &nO) || !TWGetFaceUnitNormal(N, p, &nN)) return TW_E_FAIL;
   if (TWDot(d, flangetools::Snap(TWCross(nO, nN))) < 0) d = -d;
   TWWrite(d, direction);
   return TW_OK;
@@ -670,7 +663,7 @@ int TWSMCreateEndCapFaceSheet(int face, const double Y[3], int side, double thic
   if (*stop) return TW_OK;
   const TWPoint3 y = TWPointFrom(Y);
   TWVector3 nW{};
-  if (!Normal(W, &y, &nW)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(W, y, &nW)) return TW_E_FAIL;
   double plane[3], interval[2];
   TWWrite(flangetools::Snap(TWCross(TWVectorFrom(c), nW)), plane);
   int curve = 0;

@@ -97,13 +97,6 @@ int FirstCommonEdge(int a, int b, bool *queryRan = nullptr) {
   return all.empty() ? 0 : all[0];
 }
 
-bool Normal(int face, TWVector3 *n) {
-  double xyz[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, xyz) != 1) return false;
-  *n = TWVectorFrom(xyz);
-  return true;
-}
-
 // The direction in the faces at the edge, across it.
 bool AcrossEdge(int edge, TWVector3 *n) {
   double xyz[3];
@@ -115,7 +108,7 @@ bool AcrossEdge(int edge, TWVector3 *n) {
 // The layer direction of a face at the edge it shares with the side face: across the common
 // edge for a bend, the normal for a flat.
 bool LayerDirection(int face, int sideFace, int edge, TWVector3 *n) {
-  if (!TWSMHasSMBendAttribute(face, nullptr)) return Normal(face, n);
+  if (!TWSMHasSMBendAttribute(face, nullptr)) return TWGetFaceUnitNormal(face, n);
   if (!edge) edge = FirstCommonEdge(face, sideFace);
   return edge && AcrossEdge(edge, n);
 }
@@ -169,7 +162,7 @@ bool MergePlateFacesIntoCoplanarPartFaces(const std::vector<int> &plateFaces) {
         continue;
       TWVector3 nF{}, nOther{};
       TWKernelArray<int> common, fins;
-      if (!Normal(f, &nF) || !Normal(other, &nOther) || TWDot(nF, nOther) <= 0) continue;
+      if (!TWGetFaceUnitNormal(f, &nF) || !TWGetFaceUnitNormal(other, &nOther) || TWDot(nF, nOther) <= 0) continue;
       if (QZ_FACE_find_edges_common(f, other, common.count_out(), common.out()) || common.count() != 1 ||
           QZ_EDGE_ask_fins(edge, fins.count_out(), fins.out()) || fins.count() != 2)
         continue;
@@ -335,11 +328,11 @@ class FlangeBuild {
     smFace_ = TWSMFindAnySheetMetalFace(r_.edge);
     if (!smFace_) return TW_E_FAIL;
     bendEdge_ = TWSMHasSMBendAttribute(smFace_, nullptr) != 0;
-    if (!Normal(r_.sideFace, &nSide_)) return TW_E_FAIL;
-    if (!(bendEdge_ ? AcrossEdge(r_.edge, &nLayer_) : Normal(smFace_, &nLayer_))) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(r_.sideFace, &nSide_)) return TW_E_FAIL;
+    if (!(bendEdge_ ? AcrossEdge(r_.edge, &nLayer_) : TWGetFaceUnitNormal(smFace_, &nLayer_))) return TW_E_FAIL;
     if (std::fabs(TWDot(nLayer_, nSide_)) > tw::kLinearTolerance) {
       if (!TWSMSquareSideFaceByTaper(*body_, r_.sideFace, r_.edge, firstTag_, r_.secondNamingTag)) return TW_E_FAIL;
-      if (!Normal(r_.sideFace, &nSide_)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(r_.sideFace, &nSide_)) return TW_E_FAIL;
     }
     return TW_OK;
   }
@@ -397,9 +390,9 @@ class FlangeBuild {
     if (!OneMarked(plate_, TWSMTabCapMarker1, &cap1) || !OneMarked(plate_, TWSMTabCapMarker2, &cap2))
       return TW_E_FAIL;
     TWVector3 nCap1{};
-    if (!Normal(cap1, &nCap1)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(cap1, &nCap1)) return TW_E_FAIL;
     cap_ = TWDot(nProfile_, nCap1) > 0 ? cap1 : cap2;
-    if (!OneMarked(plate_, kTWSMFlangeReferenceFallbackMarker, &attach_) || !Normal(attach_, &nAttach_))
+    if (!OneMarked(plate_, kTWSMFlangeReferenceFallbackMarker, &attach_) || !TWGetFaceUnitNormal(attach_, &nAttach_))
       return TW_E_FAIL;
     return TW_OK;
   }
@@ -433,7 +426,7 @@ class FlangeBuild {
       test = TWDot(nE, nAttach_);
     }
     base_ = test > 0 ? E : O;
-    if (!LayerDirection(base_, r_.sideFace, 0, &nBase_) || !Normal(cap_, &nCap_)) return TW_E_FAIL;
+    if (!LayerDirection(base_, r_.sideFace, 0, &nBase_) || !TWGetFaceUnitNormal(cap_, &nCap_)) return TW_E_FAIL;
     baseEdge_ = FirstCommonEdge(base_, r_.sideFace);
     if (!baseEdge_) return TW_E_FAIL;
     sideFace_ = r_.sideFace;
@@ -891,8 +884,8 @@ class FlangeBuild {
     frame_ = frame;
     frameApplied_ = true;
     if (!TransformBody(r_.profile, frame, kFrameTolerance)) return false;
-    if (!Normal(r_.sideFace, &nSide)) return false;
-    if (!bendEdge) return Normal(smFace, &nLayer);
+    if (!TWGetFaceUnitNormal(r_.sideFace, &nSide)) return false;
+    if (!bendEdge) return TWGetFaceUnitNormal(smFace, &nLayer);
     bool ran = false;
     const int common = FirstCommonEdge(smFace, r_.sideFace, &ran);
     if (!ran) return false;

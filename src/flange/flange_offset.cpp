@@ -30,13 +30,6 @@ constexpr int kOffsetRefusedStatus = static_cast<int>(0x807B0015u);
 // The slab end pull-out: 200 linear tolerances.
 constexpr double kEndPull = 200 * tw::kLinearTolerance;
 
-bool Normal(int face, TWVector3 *out) {
-  double n[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  *out = TWVectorFrom(n);
-  return true;
-}
-
 // W' snapped onto the edge end E when it lies the pull-out from it; with code 1, pulled beyond
 // the flange's extent when it lies strictly inside the edge.
 int AdjustSlabEnd(const TWPoint3 &endPoint, int baseEdge, int offsetCode, const TWVector3 &pull, TWPoint3 *w) {
@@ -63,7 +56,7 @@ int TWSMNameFlangeOffsetFaces(int slab, const double nS[3], const double f[3], i
   int status = TW_OK;
   for (int i = 0; i < n; ++i) {
     TWVector3 normal;
-    if (!Normal(faces[i], &normal)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(faces[i], &normal)) return TW_E_FAIL;
     const double s = TWDot(normal, side), a = TWDot(normal, along);
     int code = 0, value = 0;
     if (s > tw::kLinearTolerance) code = kTWSMOffsetFaceOutward;
@@ -103,7 +96,7 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
   const int S = sideFace ? sideFace : (F ? TWSMGetOtherFaceOfEdge(baseEdge, F) : 0);
   if (!F || !S) return TW_E_FAIL;
   TWVector3 nS, nF;
-  if (!Normal(S, &nS) || !Normal(F, &nF)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(S, &nS) || !TWGetFaceUnitNormal(F, &nF)) return TW_E_FAIL;
   if (offsetCode == kTWSMOptionNone) return TW_OK;
 
   TWPoint3 W1p = Foot(W1, E0, e), W2p = Foot(W2, E0, e);
@@ -142,7 +135,7 @@ int TWSMOffsetFlangeBase(int *body, int profile, int baseEdge, int sideFace, con
   int baseFace = 0, index = -1;
   for (int i = 0; i < n && !baseFace; ++i) {
     TWVector3 normal;
-    if (!Normal(faces[i], &normal)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(faces[i], &normal)) return TW_E_FAIL;
     if (TWDot(normal, nF) > 0) baseFace = faces[i], index = i;
   }
   // Without a face along nF there is no base to build the flange on: reporting success here

@@ -47,13 +47,6 @@ bool OneMarked(int body, int *face) {
   return true;
 }
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWVector3{v[0], v[1], v[2]};
-  return true;
-}
-
 // The start point of the first edge of a wire body.
 bool FirstEdgeStart(int wire, TWPoint3 *start) {
   QZ_tag_t edge = 0;
@@ -100,9 +93,9 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
 
   int partSide = 0, plateSide = 0;
   TWVector3 nA{}, nF{};
-  if (!OneMarked(*a.body, &partSide) || !Normal(partSide, &nA)) return TW_E_FAIL;
+  if (!OneMarked(*a.body, &partSide) || !TWGetFaceUnitNormal(partSide, &nA)) return TW_E_FAIL;
   nA = Snap(nA);
-  if (!OneMarked(*a.plate, &plateSide) || !Normal(plateSide, &nF)) return TW_E_FAIL;
+  if (!OneMarked(*a.plate, &plateSide) || !TWGetFaceUnitNormal(plateSide, &nF)) return TW_E_FAIL;
 
   TAG_LIST common;
   if (!TWSMGetCommonEdgesOfFaces(a.baseFace, partSide, &common)) return TW_E_FAIL;
@@ -116,7 +109,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
 
   TWVector3 m{};
   if (TWSMHasSMBendAttribute(a.baseFace, nullptr) ? !TWSMGetDirectionAcrossBendEdge(a.baseFace, &m)
-                                                  : !Normal(a.baseFace, &m))
+                                                  : !TWGetFaceUnitNormal(a.baseFace, &m))
     return TW_E_FAIL;
   if (!Rectangle(A1, A2, m, a.thickness, R1)) return TW_E_FAIL;
 
@@ -134,7 +127,7 @@ int Build(const TWSMLegacyBendArgs &a, int *R1, int *R2) {
   const int G = TWSMGetOtherFaceOfEdge(e2, plateSide);
   TWPoint3 F0{}, F1{};
   TWVector3 m2{};
-  if (!G || !TWSMGetEdgeVertexPoints(e2, &F0, &F1) || !Normal(G, &m2)) return TW_E_FAIL;
+  if (!G || !TWSMGetEdgeVertexPoints(e2, &F0, &F1) || !TWGetFaceUnitNormal(G, &m2)) return TW_E_FAIL;
   const TWVector3 d2 = Snap(F1 - F0);
   const TWPoint3 B1 = Foot(Q1, F0, d2), B2 = Foot(Q2, F1, d2);
   if (!Rectangle(B1, B2, m2, a.thickness, R2)) return TW_E_FAIL;

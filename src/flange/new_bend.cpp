@@ -46,13 +46,6 @@ constexpr int kNewBendMode = 100;
 using flangetools::Foot;
 using flangetools::Snap;
 
-bool FaceNormal(int face, const double *at, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, at, v)) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 int FirstMarker(int entity) {
   int value = 0;
   return KrMSMGetAttribute(entity, &value) ? value : 0;
@@ -123,7 +116,7 @@ bool NormalAtLastVertex(int face, TWVector3 *n) {
   if (!query_topology(face, TWVertexClass, &vertices) || vertices.valid_count() == 0) return false;
   const std::vector<int> all = vertices.to_vector();
   double p[3];
-  return TWGetVertexPoint(all.back(), p) == 0 && FaceNormal(face, p, n);
+  return TWGetVertexPoint(all.back(), p) == 0 && TWGetFaceUnitNormal(face, TWPointFrom(p), n);
 }
 
 // The bend's end face that carries the bend-line marker: marked itself, or the face other than
@@ -404,12 +397,13 @@ class NewBendBuild {
   // 5: the side face's normal (at its middle when it is curved) and the base face's.
   int TakeNormals() {
     if (TWVYIsPlanar(side_)) {
-      if (!FaceNormal(side_, nullptr, &nSide_)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(side_, &nSide_)) return TW_E_FAIL;
     } else {
       double centre[3];
-      if (!TWSMGetFaceUVBoxCentrePoint(side_, centre) || !FaceNormal(side_, centre, &nSide_)) return TW_E_FAIL;
+      if (!TWSMGetFaceUVBoxCentrePoint(side_, centre) || !TWGetFaceUnitNormal(side_, TWPointFrom(centre), &nSide_))
+        return TW_E_FAIL;
     }
-    return FaceNormal(a_.baseFace, nullptr, &nBase_) ? 0 : TW_E_FAIL;
+    return TWGetFaceUnitNormal(a_.baseFace, &nBase_) ? 0 : TW_E_FAIL;
   }
 
   // 6: the flange's normal, turned from the side face's without a plate, else read off the plate.
@@ -422,7 +416,7 @@ class NewBendBuild {
     }
     std::vector<int> plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceMarker);
     if (plateFaces.empty()) plateFaces = FacesMarked(a_.plate, kTWSMFlangeReferenceFallbackMarker);
-    if (plateFaces.empty() || !FaceNormal(plateFaces.front(), nullptr, &nTarget_)) return TW_E_FAIL;
+    if (plateFaces.empty() || !TWGetFaceUnitNormal(plateFaces.front(), &nTarget_)) return TW_E_FAIL;
     return 0;
   }
 
@@ -509,7 +503,7 @@ class NewBendBuild {
 
   // 11-12: the same lines on the other layer.
   int ImprintOtherLayer() {
-    if (!FaceNormal(bendFace1_, nullptr, &nBend_)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(bendFace1_, &nBend_)) return TW_E_FAIL;
     CTWScratchEntity shift;
     const QZ_VECTOR_t by{{-a_.thickness * nBend_.x, -a_.thickness * nBend_.y, -a_.thickness * nBend_.z}};
     if (QZ_TRANSF_create_translation(&by, shift.Out()) != QZ_ERROR_no_errors) return TW_E_FAIL;
@@ -645,7 +639,7 @@ class NewBendBuild {
       return TW_E_FAIL;
     int F = 0;
     TWVector3 nF;
-    if (QZ_BODY_ask_first_face(sheet.Get(), &F) != QZ_ERROR_no_errors || !FaceNormal(F, nullptr, &nF) ||
+    if (QZ_BODY_ask_first_face(sheet.Get(), &F) != QZ_ERROR_no_errors || !TWGetFaceUnitNormal(F, &nF) ||
         (TWDot(nF, nBend_) < 0 && QZ_BODY_reverse_orientation(sheet.Get()) != QZ_ERROR_no_errors))
       return TW_E_FAIL;
     cut.cutFace = F;

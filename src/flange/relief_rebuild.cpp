@@ -16,6 +16,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/relief_sync_attribute.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
@@ -26,13 +27,6 @@ namespace {
 // The size of a tiny gap or relief: wide enough for an edge, small enough to change nothing.
 constexpr double kTinySize = 1e-6;
 constexpr int kSubtract = QZ_boolean_subtract_c;
-
-bool IsPlanar(int face) {
-  QZ_tag_t surface = 0;
-  QZ_class_t k = 0;
-  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && surface &&
-         QZ_ENTITY_ask_class(surface, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_plane;
-}
 
 std::array<QZ_tag_t, 2> Vertices(int edge, bool *ok) {
   std::array<QZ_tag_t, 2> v{};
@@ -90,7 +84,7 @@ int TWSMCreateTinyGapBetweenCoplanarFaces(int edge, int face) {
 }
 
 int TWSMCutTinyReliefAndOffsetFace(int face, int planarFace, int *sideFace) {
-  if (!IsPlanar(planarFace)) return TW_OK;
+  if (!TWVYIsPlanar(planarFace)) return TW_OK;
   int neighbour = 0;
   for (int n : TWTopologyOf(face, TWFaceClass))
     if (!neighbour && TWSMHasSMFaceAttribute(n, nullptr) && TWSMIsFaceOfEntity(n, planarFace)) neighbour = n;

@@ -49,8 +49,6 @@ constexpr int kDefaultKind = 51, kTinyKind = 52;
 constexpr int kToolBottom = kTWSMReliefToolBottomMarker, kToolAtVertex = kTWSMReliefToolBackMarker;
 constexpr int kConvex = 2, kConcave = 3;
 
-bool Planar(int face) { return TWVYIsPlanar(face) != 0; }
-
 int NoMergeDef() {
   QZ_tag_t def = 0;
   return QZ_ATTDEF_find(tw::kNoMergeAttributeName, &def) == QZ_ERROR_no_errors ? def : 0;
@@ -73,13 +71,6 @@ bool DeleteRipRelief(int face) {
   const int def = TWGetSMRipReliefAttributeDef();
   int deleted = 0;
   return def && QZ_ENTITY_delete_attribs(face, def, &deleted) == QZ_ERROR_no_errors && deleted > 0;
-}
-
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWVectorFrom(v);
-  return true;
 }
 
 template <class Test>
@@ -258,12 +249,12 @@ int RemoveStaleRelief(EdgeState &s, int k, bool *done) {
 // Phase 5: a relief cut afresh at the end from the bend's relief values.
 int CutNewRelief(EdgeState &s, int k, int bend) {
   const int x = FirstFaceAt(s.V[k], [&](int f) {
-    return f != s.O && Planar(f) && TWSMIsFaceOfEntity(s.O, f) && TWSMIsFaceOfEntity(s.L, f);
+    return f != s.O && TWVYIsPlanar(f) && TWSMIsFaceOfEntity(s.O, f) && TWSMIsFaceOfEntity(s.L, f);
   });
   if (!x) return TW_OK;
   const int e = CommonEdge(s.O, x);
   TWVector3 nx, no;
-  if (!e || !TWSMIsEdgeConcave(e) || !Normal(x, &nx) || !Normal(s.O, &no) ||
+  if (!e || !TWSMIsEdgeConcave(e) || !TWGetFaceUnitNormal(x, &nx) || !TWGetFaceUnitNormal(s.O, &no) ||
       std::fabs(TWDot(nx, no)) > kLinearTolerance)
     return TW_OK;
   int kind = kDefaultKind;
@@ -278,7 +269,7 @@ int CutNewRelief(EdgeState &s, int k, int bend) {
   if (QZ_ENTITY_delete_attribs(e, s.def, &deleted)) return TW_E_FAIL;
   width = std::max(width, kSmallestWidth);
   double h = -width;
-  const int y = FirstFaceAt(x, [&](int f) { return f != s.O && !Planar(f); });
+  const int y = FirstFaceAt(x, [&](int f) { return f != s.O && !TWVYIsPlanar(f); });
   TWPoint3 Pk;
   if (y && Point(s.V[k], &Pk)) {
     QZ_tag_t surface = 0;

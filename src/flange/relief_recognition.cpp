@@ -44,7 +44,6 @@ int SurfaceClass(int face) {
   if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &k)) return 0;
   return k;
 }
-bool IsPlanar(int face) { return SurfaceClass(face) == QZ_CLASS_plane; }
 bool IsSideFace(int face) { return face && !TWSMHasSMLayerFaceAttribute(face, nullptr); }
 // A round relief's wall: a cylinder, or the spline or swept surface a kernel may make of the
 // arc swept through the thickness.
@@ -66,13 +65,6 @@ bool NormalAtEdge(int face, int edge, TWVector3 *n) {
 }
 
 // The face's normal without a position (planar faces); false when it cannot be had.
-bool PlaneNormal(int face, TWVector3 *n) {
-  double normal[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, normal) != 1) return false;
-  *n = TWVectorFrom(normal);
-  return true;
-}
-
 bool EdgeEnds(int edge, TWPoint3 *a, TWPoint3 *b) {
   double p[6];
   if (TWSMGetEdgeEndPoints(edge, p) != 1) return false;
@@ -115,7 +107,7 @@ bool ReadEnd(int G, int vertex, const TWVector3 &dirF, const TWVector3 &T0, Reli
     TWVector3 n;
     if (!NormalAtEdge(H, w, &n)) continue;
     const double along = TWDot(n, dirF);
-    if (IsPlanar(H)) {
+    if (TWVYIsPlanar(H)) {
       if (std::fabs(along + 1.0) < kLinearTolerance) {
         r->endFace = H;
         if (TWSMGetEdgeLength(w, &r->length1) != 0) return *failed = true, false;
@@ -135,7 +127,7 @@ bool ReadEnd(int G, int vertex, const TWVector3 &dirF, const TWVector3 &T0, Reli
       if (!IsSideFace(H) || !Adjacent(H, r->endFace)) continue;
       TWVector3 n;
       if (!NormalAtEdge(H, w, &n) || TWDot(n, T0) < 0) continue;
-      const bool planar = IsPlanar(H);
+      const bool planar = TWVYIsPlanar(H);
       if (planar ? std::fabs(TWDot(n, dirF)) < kLinearTolerance
                  : IsRoundWallSurface(H) && ChordAlong(w, dirF, kLinearTolerance)) {
         r->wall = H;
@@ -147,7 +139,7 @@ bool ReadEnd(int G, int vertex, const TWVector3 &dirF, const TWVector3 &T0, Reli
   for (int w : edges) {
     const int H = Across(w, G);
     TWVector3 n;
-    if (IsSideFace(H) && IsPlanar(H) && Adjacent(H, r->wall) && PlaneNormal(H, &n) &&
+    if (IsSideFace(H) && TWVYIsPlanar(H) && Adjacent(H, r->wall) && TWGetFaceUnitNormal(H, &n) &&
         std::fabs(1.0 - TWDot(n, dirF)) < kLinearTolerance)
       r->farFace = H;
   }
@@ -163,7 +155,7 @@ bool ReadEnd(int G, int vertex, const TWVector3 &dirF, const TWVector3 &T0, Reli
         if (TWSMHasSMBendAttribute(around[i], nullptr)) return false;
     break;
   }
-  r->kind = IsPlanar(r->wall) ? TWSMReliefRectangular : TWSMReliefRound;
+  r->kind = TWVYIsPlanar(r->wall) ? TWSMReliefRectangular : TWSMReliefRound;
   if (r->length2 <= kMinWidth) r->kind = TWSMReliefRip;
   return true;
 }
@@ -315,7 +307,7 @@ int TWSMMakeReliefTool(int moldEdge, int vertex, int kind, double width, double 
   if (!F) return TW_E_FAIL;
   double T = 0.0, d[3];
   TWVector3 nF;
-  if (TWSMGetDistanceToOtherLayerFace(F, &T) != 1 || !PlaneNormal(F, &nF) ||
+  if (TWSMGetDistanceToOtherLayerFace(F, &T) != 1 || !TWGetFaceUnitNormal(F, &nF) ||
       TWSMGetFinDirectionOfEdgeOnFace(moldEdge, F, d) != 1)
     return TW_E_FAIL;
   const TWVector3 u = TWUnitVector(TWCross(TWVectorFrom(d), nF));
@@ -335,7 +327,7 @@ int TWSMMakeReliefTool(int moldEdge, int vertex, int kind, double width, double 
   if (TWCreatePlanarSheetFromPoints(4, corners, sheet.Out()) != 0 || !sheet) return TW_OK;
   const std::vector<int> sheetFaces = TWAskKernelList(QZ_BODY_ask_faces, sheet.Get());
   TWVector3 nS;
-  if (sheetFaces.empty() || !PlaneNormal(sheetFaces[0], &nS)) return TW_E_FAIL;
+  if (sheetFaces.empty() || !TWGetFaceUnitNormal(sheetFaces[0], &nS)) return TW_E_FAIL;
   if (TWDot(nS, nF) > 0) {
     if (QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
     nS = -nS;
@@ -359,8 +351,10 @@ int TWSMMakeReliefTool(int moldEdge, int vertex, int kind, double width, double 
     if (startFaces.find(face) >= 0 || endFaces.find(face) >= 0) continue;
     int marker = 0;
     TWVector3 n;
-    if (!IsPlanar(face)) marker = kTWSMReliefToolBottomMarker;
-    else if (!PlaneNormal(face, &n)) return TW_E_FAIL;
+    if (!TWVYIsPlanar(face))
+      marker = kTWSMReliefToolBottomMarker;
+    else if (!TWGetFaceUnitNormal(face, &n))
+      return TW_E_FAIL;
     else if (std::fabs(TWDot(n, e) + 1.0) < kLinearTolerance) marker = kTWSMReliefToolBackMarker;
     else if (std::fabs(TWDot(n, e) - 1.0) < kLinearTolerance) marker = kTWSMReliefToolPastEndMarker;
     else if (std::fabs(TWDot(n, u) + 1.0) < kLinearTolerance) marker = kTWSMReliefToolBottomMarker;

@@ -39,8 +39,6 @@ constexpr double kThickenTolerance = tw::kPointTolerance / 10;
 constexpr double kThicknessRangeTolerance = 1e-6;
 constexpr int kDRSMoveFailed = 900;
 
-bool IsPlanar(int face) { return TWVYIsPlanar(face) != 0; }
-
 bool HasLayerAttribute(int entity) { return TWSMHasSMLayerFaceAttribute(entity, nullptr) != 0; }
 
 // The minimum distance between the surfaces of the face and of its opposite face, when the kernel
@@ -99,7 +97,7 @@ bool EnterFace(const WalkContext &c, int face, bool top, WalkFrame *frame, int *
     *status = TW_OK;
     return false;
   }
-  const bool planar = IsPlanar(face);
+  const bool planar = TWVYIsPlanar(face);
   if (HasLayerAttribute(face)) {
     // Reached along a second way: the walk has come round a closed loop.
     if (!TWSMUnifyIdsAfterClosedWalk(face)) return false;
@@ -137,7 +135,7 @@ bool TakeNeighbour(const WalkContext &c, WalkFrame *f, int neighbour, int *statu
   f->nextContinued = 0;
   f->regionIdsKnown = false;
   if (f->visited.find(neighbour) >= 0 || HasLayerAttribute(neighbour)) return true;
-  const bool planarNeighbour = IsPlanar(neighbour);
+  const bool planarNeighbour = TWVYIsPlanar(neighbour);
   if (planarNeighbour && f->planar) {
     TAG_LIST layer1, layer2;
     int isBend = 0;
@@ -385,7 +383,7 @@ int TWSMFindBendFacesFromFace(int face, int curvedNeighbour, int *isBend, TAG_LI
     if (!X) return 0;
     int tangent = 0;
     if (!TWSMAreFacesTangentAlongEdge(X, B, edge, &tangent)) return 0;
-    if (IsPlanar(X)) {
+    if (TWVYIsPlanar(X)) {
       if (tangent) {
         int coincide = 0;
         if (!TWSMFaceNormalsCoincide(X, face, &coincide)) return 0;
@@ -402,7 +400,7 @@ int TWSMFindBendFacesFromFace(int face, int curvedNeighbour, int *isBend, TAG_LI
     TAG_LIST around;
     if (!TWSMGetUnmarkedNeighbourFaces(far, &around)) return 0;
     for (int candidate : around.to_vector()) {
-      if (candidate == B || IsPlanar(candidate)) continue;
+      if (candidate == B || TWVYIsPlanar(candidate)) continue;
       TAG_LIST beyond;
       if (!TWSMGetUnmarkedNeighbourFaces(candidate, &beyond)) return 0;
       for (int n : nearSide->to_vector())
@@ -456,10 +454,10 @@ int TWSMPlaceRefThkFaceFromEdge(int isSheetMetal, int *face, int edge) {
   const std::vector<int> faces = TWAskKernelList(QZ_EDGE_ask_faces, edge, &ok);
   if (!ok) return 0;
   for (int f : faces) {
-    if (IsPlanar(f)) continue;
+    if (TWVYIsPlanar(f)) continue;
     *face = f;
     const int across = TWSMGetOtherFaceOfEdge(edge, f);
-    return across && IsPlanar(across) && TWSMPlaceRefThkFaceAttribute(across) == 0 ? 1 : 0;
+    return across && TWVYIsPlanar(across) && TWSMPlaceRefThkFaceAttribute(across) == 0 ? 1 : 0;
   }
   return 1;
 }

@@ -35,8 +35,6 @@ constexpr int kPickMax = 100;
 constexpr double kFarPointStep = tw::kPointTolerance * tw::kMinLengthFactor;
 constexpr double kRetryOriginStep = tw::kPointTolerance * 2;
 
-bool IsPlanar(int face) { return TWVYIsPlanar(face) != 0; }
-
 bool HasLayerAttribute(int entity) { return TWSMHasSMLayerFaceAttribute(entity, nullptr) != 0; }
 
 void Unit(double v[3]) {
@@ -156,7 +154,7 @@ int TWSMGetLongestOuterEdgeFrame(int *edge, double point[3], int face, double di
   if (!edge || !point || !direction || !normal) return 0;
   TAG_LIST edges;
   if (!TWSMGetOuterLoopEdges(face, &edges) || edges.valid_count() == 0) return 0;
-  const bool planar = IsPlanar(face);
+  const bool planar = TWVYIsPlanar(face);
   int chosen = 0;
   if (!TWSMFindLongestEdgeOfKind(&chosen, edges, planar ? 1 : 0) || !chosen) return 0;
   if (TWSMGetEdgeMidPoint(chosen, point) != 0) return 0;
@@ -220,7 +218,7 @@ int TWSMFindOppositeFaceByPicking(int body, int face, int *opposite, double *dis
   }
 
   const double down[3] = {-normal[0], -normal[1], -normal[2]};
-  const bool planesOnly = IsPlanar(face);
+  const bool planesOnly = TWVYIsPlanar(face);
   double origin[3] = {(start[0] + far[0]) / 2, (start[1] + far[1]) / 2, (start[2] + far[2]) / 2};
   std::vector<TWSMPickHit> faceHits;
   if (!Pick(body, origin, down, true, planesOnly, &faceHits)) return 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 #include "base/common.h"
@@ -22,6 +23,8 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "loft/parent_faces.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
@@ -53,6 +56,12 @@ struct Run {
   int tool = 0, startCap = 0, endCap = 0;
   std::vector<int> sides, bases, extensions;
   std::vector<int> toolFaces, offsetFaces;  // the wall pairs
+  // From the tracked unite: the part's faces that came from tool faces (OA) and from offset faces
+  // (OB), each with the face it came from, and the part faces beside the die edges on the exit
+  // (X) and entry (Y) layers.
+  std::vector<int> fromTool, fromOffset;
+  std::map<int, std::vector<int>> madeFrom;  // tool or offset face -> the part's faces of it
+  std::vector<int> dieExit, dieEntry;
 
   // Failure with the detail, written once.
   int Fail(int detail, const char *message = nullptr) {
@@ -217,10 +226,62 @@ int AttributeWalls(Run &r) {
   return 0;
 }
 
+// The tracked unite: every wall face records itself as its parent, so that the part's faces
+// after the unite tell which tool or offset face they came from; the new edges beside part faces
+// other than the entry and exit faces give the die faces of the rounds.
+int TrackedUnite(Run &r, QZ_BODY_boolean_o_t options) {
+  for (const std::vector<int> *faces : {&r.offsetFaces, &r.toolFaces})
+    for (int f : *faces)
+      if (KrMAttachParentFaceTagAsTempAttrib(f, f)) return r.Fail(kKrMDimpleDetailFailed);
+  options.tracking = QZ_LOGICAL_true;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const int tools[1] = {r.tool};
+  if (TW_QZ_BODY_boolean_2(r.p.part, 1, tools, &options, tracking.Out(), results.Out()) ||
+      results->result != QZ_boolean_result_success_c || results->n_bodies != 1)
+    return r.Fail(kKrMDimpleDetailFailed, "Error in QZ_BODY_boolean_2\n");
+  TWKernelArray<int> faces;
+  if (QZ_BODY_ask_faces(r.p.part, faces.count_out(), faces.out())) return r.Fail(kKrMDimpleDetailFailed);
+  for (int f : faces) {
+    TAG_LIST parents;
+    if (KrMGetParentFaceTagFromTempAttrib(f, parents)) continue;
+    for (int parent : parents.to_vector()) {
+      const bool tool = Holds(r.toolFaces, parent);
+      if (!tool && !Holds(r.offsetFaces, parent)) continue;
+      if (!Holds(tool ? r.fromTool : r.fromOffset, f)) (tool ? r.fromTool : r.fromOffset).push_back(f);
+      r.madeFrom[parent].push_back(f);
+    }
+  }
+  if (int s = TWSMGetSMLayer(r.exit, &r.exitLayer); s < 0) return s;
+  if (int s = TWSMGetSMLayer(r.entry, &r.entryLayer); s < 0) return s;
+  const auto walled = [&](int f) { return Holds(r.fromTool, f) || Holds(r.fromOffset, f); };
+  for (int i = 0; i < tracking->n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &record = tracking->track_records[i];
+    int edge = 0;
+    for (int k = 0; k < record.n_product_topols && !edge; ++k) {
+      QZ_class_t klass = 0;
+      if (QZ_ENTITY_ask_class(record.product_topols[k], &klass) == 0 && klass == QZ_CLASS_edge)
+        edge = record.product_topols[k];
+    }
+    if (!edge) continue;
+    const std::vector<int> beside = TWTopologyOf(edge, TWFaceClass);
+    if (beside.size() != 2 || Holds(beside, r.exit) || Holds(beside, r.entry)) continue;
+    const int chosen = walled(beside[0]) ? beside[1] : beside[0];
+    if (walled(chosen)) return r.Fail(kKrMDimpleDetailFailed);  // an edge between two wall faces
+    int layer = 0;
+    (void)TWSMGetSMLayer(chosen, &layer);  // a face without a layer is no die face
+    if (layer == 0) continue;
+    if (layer == r.exitLayer) r.dieExit.push_back(chosen);
+    else if (layer == r.entryLayer) r.dieEntry.push_back(chosen);
+    else return r.Fail(kKrMDimpleDetailFailed);
+  }
+  return 0;
+}
+
 int Unite(Run &r) {
   TW_BODY_save_to_file(r.tool, "DimpleToolBody");
-  if (r.p.computeVersion >= kTrackedUniteVersion) return r.Fail(kKrMDimpleDetailFailed, "Error in QZ_BODY_boolean_2\n");
   QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, true, true, tw::kPointTolerance);
+  if (r.p.computeVersion >= kTrackedUniteVersion) return TrackedUnite(r, options);
   int count = 0;
   TWKernelArray<int> results;
   const int tools[1] = {r.tool};
@@ -238,22 +299,38 @@ int Rounds(Run &r) {
   KrMDimpleParams &p = r.p;
   const bool dimple = r.featureType == kKrMDimpleFeature;
   TAG_LIST P, Q, R, S;
+  // The bottom goes to P and Q, the walls to R and S, each face with its other-layer face. Before
+  // the tracked unite the pair's own faces stand for themselves; after it, the part's faces made
+  // from them.
+  const bool tracked = p.computeVersion >= kTrackedUniteVersion;
   for (size_t i = 0; i < r.toolFaces.size(); ++i) {
     const int a = r.toolFaces[i], b = r.offsetFaces[i];
-    int other = 0;
-    if (Exists(a)) {
-      if (OtherLayerOf(a, p.part, &other)) return r.Fail(kKrMDimpleDetailFailed);
-      (a == r.endCap ? P : R).add(a);
-      if (a == r.endCap || b) (a == r.endCap ? Q : S).add(other);
-    } else if (Exists(b)) {
-      if (OtherLayerOf(b, p.part, &other)) return r.Fail(kKrMDimpleDetailFailed);
-      (b == r.endCap ? Q : S).add(b);
-      if (b == r.endCap || a) (b == r.endCap ? P : R).add(other);
+    const auto made = [&](int face) {
+      if (!tracked) return Exists(face) ? std::vector<int>{face} : std::vector<int>{};
+      const auto it = r.madeFrom.find(face);
+      return it == r.madeFrom.end() ? std::vector<int>{} : it->second;
+    };
+    const std::vector<int> as = made(a), bs = made(b);
+    const bool aGiven = tracked ? !as.empty() : a != 0, bGiven = tracked ? !bs.empty() : b != 0;
+    const bool fromA = !as.empty();
+    const bool cap = (fromA ? a : b) == r.endCap;
+    for (int f : fromA ? as : bs) {
+      int other = 0;
+      if (OtherLayerOf(f, p.part, &other)) return r.Fail(kKrMDimpleDetailFailed);
+      if (fromA) {
+        (cap ? P : R).add(f);
+        if (cap || bGiven) (cap ? Q : S).add(other);
+      } else {
+        (cap ? Q : S).add(f);
+        if (cap || aGiven) (cap ? P : R).add(other);
+      }
     }
   }
   TAG_LIST T, U;
   T.add(r.exit);
   U.add(r.entry);
+  for (int f : r.dieExit) T.add(f);
+  for (int f : r.dieEntry) U.add(f);
   std::vector<RoundSet> sets;
   auto add = [&](const TAG_LIST &x, const TAG_LIST &y, double radius) -> int {
     if (radius < tw::kLinearTolerance) return 0;
@@ -451,5 +528,8 @@ int Build(Run &r) {
 
 int KrMCreateDimpleDrawnCutout(KrMDimpleParams p) {
   Run r(p);
-  return Build(r);
+  const int status = Build(r);
+  (void)KrMCleanUpTempParentFaceAttribs(p.part);
+  if (r.tool && r.tool != p.part && Exists(r.tool)) (void)KrMCleanUpTempParentFaceAttribs(r.tool);
+  return status;
 }

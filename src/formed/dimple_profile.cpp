@@ -200,13 +200,6 @@ int BodyOfFace(int face) {
 }
 
 // The face normal at the face's middle.
-bool NormalOf(int face, TWVector3 *normal) {
-  double n[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, n)) return false;
-  *normal = TWVectorFrom(n);
-  return true;
-}
-
 // The cap edge C through one of the entry face's vertex points (W: that vertex of the part) and
 // the side edge K, both at the tool vertex V.
 struct PivotEdges {
@@ -277,8 +270,8 @@ int KrMCreateDrawnToolBody(int entryFace, int startCap, TWPoint3 pivot) {
   TWKernelArray<int> sheetFaces;
   if (QZ_EDGE_ask_faces(sheetEdge, sheetFaces.count_out(), sheetFaces.out()) || sheetFaces.count() != 2) return 0;
   TWVector3 na{}, nb{}, n{}, ns{};
-  if (!NormalOf(sheetFaces[0], &na) || !NormalOf(sheetFaces[1], &nb) || !NormalOf(entryFace, &n) ||
-      !NormalOf(staying, &ns))
+  if (!TWGetFaceUnitNormal(sheetFaces[0], &na) || !TWGetFaceUnitNormal(sheetFaces[1], &nb) ||
+      !TWGetFaceUnitNormal(entryFace, &n) || !TWGetFaceUnitNormal(staying, &ns))
     return 0;
   double angle = TWSafeAcos(TWDot(na, nb));
   const TWVector3 axis = TWUnitVector(TWCross(na, nb));

@@ -35,13 +35,6 @@ namespace {
 constexpr int kRipBindFamily = 7;
 constexpr int kRipBindVariant = 7;
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
-
 // True when the point is one of the face's vertices.
 bool IsFaceVertexAt(int face, const TWPoint3 &p, int *vertex) {
   TAG_LIST vertices;
@@ -94,7 +87,7 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   int other = 0;
   double T = 0;
   TWVector3 n;
-  if (!TWSMPickOtherLayerFaceNew(body, face, &other, &T) || !Normal(face, &n)) return TW_E_FAIL;
+  if (!TWSMPickOtherLayerFaceNew(body, face, &other, &T) || !TWGetFaceUnitNormal(face, &n)) return TW_E_FAIL;
   int across = 0;
   if (!laminar && !TWSMFindOtherFaceAcrossEdge(face, edge, &across)) return TW_E_FAIL;
   TWPoint3 ends[2];
@@ -137,7 +130,7 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   TAG_LIST sheetFaces;
   TWVector3 sheetNormal;
   if (!query_topology(tool.Get(), TWFaceClass, &sheetFaces) || sheetFaces.count() != 1 ||
-      !Normal(sheetFaces[0], &sheetNormal))
+      !TWGetFaceUnitNormal(sheetFaces[0], &sheetNormal))
     return TW_E_FAIL;
   if (TWDot(sheetNormal, n) < 0.0 && QZ_BODY_reverse_orientation(tool.Get())) return TW_E_FAIL;
   const unsigned version = static_cast<unsigned>(computeVersion);
@@ -198,7 +191,7 @@ int KrMRipEdgeInFlat(int body, int edge, double clearance, int namingOwner, int 
     TWVector3 n;
     if (!query_topology(edge, TWFaceClass, &faces) || faces.count() != 2) return TW_E_INVALIDARG;
     face = faces[0];
-    if (!Normal(face, &n)) return TW_E_INVALIDARG;
+    if (!TWGetFaceUnitNormal(face, &n)) return TW_E_INVALIDARG;
     TWPoint3 s, e, os, oe;
     if (!TWSMGetEdgeVertexPoints(edge, &s, &e) || !TWSMGetEdgeVertexPoints(otherEdge, &os, &oe))
       return TW_E_INVALIDARG;

@@ -249,3 +249,18 @@ int KrMBuildDeformLayerFaceMap(int part, int featureId, std::map<TWSMFaceSet, TW
   if (!left.empty()) (*map)[{0}] = left;
   return status;
 }
+
+int KrMPairDeformFaces(int body, int faceA, int layerA, int faceB, int layerB) {
+  int a = 0, b = 0;
+  const PartOutcome placedB = TWSMPlaceSMDeformFaceAttribute(faceB, &b);
+  if (!placedB.Success()) return placedB.GetStatus();
+  const PartOutcome placedA = TWSMPlaceSMDeformFaceAttribute(faceA, &a);
+  if (!placedA.Success()) return placedA.GetStatus();
+  // A fresh attribute carries the null id, which would pair with nothing.
+  TWSMID idA{}, idB{};
+  if (!TWGetNewSMIDForBody(body, &idA) || !TWGetNewSMIDForBody(body, &idB) || TWSMFABAttrSetId(&a, &idA, 1) ||
+      TWSMFABAttrSetId(&b, &idB, 1) || TWSMFABAttrSetOtherId(&a, &idB, 1) || TWSMFABAttrSetOtherId(&b, &idA, 1) ||
+      TWSMFABAttrSetLayer(&a, layerA, 0) || TWSMFABAttrSetLayer(&b, layerB, 0))
+    return TW_E_FAIL;
+  return 0;
+}

@@ -33,3 +33,7 @@ inline constexpr int kKrMFormedFaceNotFound = 914;
 // face and its layer-2 twin (found directly, or through the twins of its neighbours), {F1} -> {0}
 // without one, and {0} -> the layer-2 faces left over. The status of the last service call.
 [[nodiscard]] int KrMBuildDeformLayerFaceMap(int part, int featureId, std::map<TWSMFaceSet, TWSMFaceSet> *map);
+// Pairs two faces of a formed wall across the layers: each gets a deform-face attribute with a
+// fresh id of the body's, names the other as its other-layer face, and takes its layer. 0; the
+// placement's status when an attribute cannot be placed; 0x80004005 for a failed field write.
+[[nodiscard]] int KrMPairDeformFaces(int body, int faceA, int layerA, int faceB, int layerB);

@@ -5,9 +5,40 @@
 
 #include "base/tw_vectors.h"
 
-// Louver types: formed (rounded ends) and lanced (square ends).
+// Louver types: formed (a hood with rounded ends) and lanced (a flap with square ends).
 inline constexpr int kKrMFormedLouver = 93;
-inline constexpr int kKrMLancedLouver = 92;
+inline constexpr int kKrMLancedLouver = 94;
+// Louver rounds: punch and die rounds, or none.
+inline constexpr int kKrMLouverRounded = 95;
+inline constexpr int kKrMLouverSharp = 96;
+// The depth direction that puts the louver on the other side of the slit, and the height
+// direction that makes it rise to the other side of the sheet.
+inline constexpr int kKrMLouverDepthFlipped = 1;
+inline constexpr int kKrMLouverHeightFlipped = 8;
+// The louver's feature type.
+inline constexpr int kKrMLouverFeature = 50;
+
+// Temporary markers of the louver's geometry.
+enum KrMLouverMarker : int {
+  kKrMFootprintSlit = 10401,  // the footprint's sides F0-F1 (along the slit) to F3-F4
+  kKrMFootprintSide1 = 10402,
+  kKrMFootprintFar = 10403,
+  kKrMFootprintSide2 = 10404,
+  kKrMLancedHingeWall = 10451,  // the lanced section: hinge across the sheet, along the far face
+  kKrMLancedHingeFloor = 10452,
+  kKrMLancedFlapLower = 10453,
+  kKrMLancedFlapUpper = 10454,
+  kKrMLancedFlapEnd = 10455,
+  kKrMLancedOuterRound = 10456,
+  kKrMLancedInnerRound = 10457,
+  kKrMFormedOuterArc = 10458,  // the formed section: outer arc, inner arc, apex edge
+  kKrMFormedInnerArc = 10459,
+  kKrMFormedApex = 10460,
+  kKrMFormedEndFace = 10461,      // face marks of a quarter spin: its end face, its section face
+  kKrMFormedSectionFace = 10462,
+  kKrMFormedPunchRound = 10463,
+  kKrMFormedDieRound = 10464,
+};
 // A line or arc imprint that made more than one edge.
 inline constexpr int kKrMWireNotOneEdge = 999;
 

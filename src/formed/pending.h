@@ -5,9 +5,6 @@
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
-[[nodiscard]] PartOutcome KrMPlaceLouver(int body, int wireBody, const double direction[3], const double firstPoint[3],
-                           const double secondPoint[3], double thickness);
-[[nodiscard]] PartOutcome KrMCreateBead(int body, int path, const double direction[3], double thickness, int computeVersion);
 [[nodiscard]] int TWGetGussetStartEdgeCandidates(TAG_LIST *input, TAG_LIST *edges);
 // The gusset, given the host's request record (laid out by the exported header).
 [[nodiscard]] int TWCreateGusset(int body, const void *request, int value);
@@ -15,7 +12,6 @@
 // The corner block (or patch) and the slot's two corner points where an edge in a flat ends at two
 // walls of the sheet's thickness.
 [[nodiscard]] int KrMBuildRipCornerBlock(int face, int wallA, int wallB, double clearance);
-struct KrMConvertParams;
-// The bends the conversion makes from the recognised sharp edges, with their reliefs, corner
-// patches, corner closing and patch blocks.
-[[nodiscard]] int KrMBuildConvertedBends(const KrMConvertParams *params);
+// Turns the face between two role-14 corner faces that share a vector across a bend so that the
+// corner closes; 0 or the first failure (the conversion does not read it).
+[[nodiscard]] int KrMCloseConvertedCorners(int owner, int featureId, int body, double thickness);

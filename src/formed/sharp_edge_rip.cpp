@@ -38,13 +38,6 @@ constexpr double kToolReach = 10.0;
 // Wall normals this close to square let a kind-6 end take the second wall's section.
 constexpr double kSquareWalls = tw::kPointTolerance;
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
-
 bool FinIsPositive(int edge, int face) {
   int fin = 0;
   QZ_logical_t positive = QZ_LOGICAL_false;
@@ -181,7 +174,9 @@ int KrMBuildRipSweep(int ripEdge, int wallA, int wallB, double t, double c, int 
   if (!tool || !slotA || !slotB) return TW_E_INVALIDARG;
   TWVector3 nA, nB;
   TWPoint3 P0, P1;
-  if (!Normal(wallA, &nA) || !Normal(wallB, &nB) || !TWSMGetEdgeVertexPoints(ripEdge, &P0, &P1)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(wallA, &nA) || !TWGetFaceUnitNormal(wallB, &nB) ||
+      !TWSMGetEdgeVertexPoints(ripEdge, &P0, &P1))
+    return TW_E_FAIL;
   const TWVector3 d = TWUnitVector(P1 - P0);
   const double length = TWDistance(P0, P1);
   const TWVector3 uA = TWUnitVector(TWCross(nA, d)), uB = TWUnitVector(TWCross(d, nB));
@@ -194,7 +189,8 @@ int KrMBuildRipSweep(int ripEdge, int wallA, int wallB, double t, double c, int 
   if (TWCreatePlanarSheetFromPoints(5, polygon, sweep.Out())) return TW_E_FAIL;
   TAG_LIST sheetFaces;
   TWVector3 n;
-  if (!query_topology(sweep.Get(), TWFaceClass, &sheetFaces) || sheetFaces.count() != 1 || !Normal(sheetFaces[0], &n))
+  if (!query_topology(sweep.Get(), TWFaceClass, &sheetFaces) || sheetFaces.count() != 1 ||
+      !TWGetFaceUnitNormal(sheetFaces[0], &n))
     return TW_E_FAIL;
   if (TWDot(n, d) < 0.0 && QZ_BODY_reverse_orientation(sweep.Get())) return TW_E_FAIL;
 
@@ -220,7 +216,7 @@ int KrMBuildRipSweep(int ripEdge, int wallA, int wallB, double t, double c, int 
   int a = 0, b = 0;
   for (int i = 0; i < faces.count(); ++i) {
     TWVector3 m;
-    if (!Normal(faces[i], &m)) continue;
+    if (!TWGetFaceUnitNormal(faces[i], &m)) continue;
     if (!a && std::fabs(1.0 - TWDot(m, uA)) < tw::kDotTolerance) a = faces[i];
     if (!b && std::fabs(1.0 - TWDot(m, uB)) < tw::kDotTolerance) b = faces[i];
   }

@@ -9,8 +9,10 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "flatpattern/recognition_layers.h"
+#include "formed/converted_bends.h"
 #include "formed/edge_rip.h"
 #include "formed/pending.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
@@ -29,7 +31,6 @@ namespace {
 
 // The rip of the conversion is a slit: its clearance, not the bend radius.
 constexpr double kRipClearance = 2e-5;
-constexpr double kSameThickness = 1e-5;
 
 bool HasFaceOrBend(int e) { return TWSMHasSMFaceAttribute(e, nullptr) || TWSMHasSMBendAttribute(e, nullptr); }
 
@@ -159,13 +160,14 @@ int KrMCheckConvertedLayers(int body, double thickness, int *warningCode) {
       for (int n : neighbours) {
         int o = 0;
         double t = 0;
-        allHeld = allHeld && TWSMPickOtherLayerFaceNew(body, n, &o, &t) && o && std::fabs(t - thickness) < kSameThickness;
+        allHeld = allHeld && TWSMPickOtherLayerFaceNew(body, n, &o, &t) && o &&
+                  std::fabs(t - thickness) < tw::kMeasuredPointTolerance;
       }
       if (allHeld) continue;
       Warn(warningCode, kKrMWarnPlanarWithoutPartner, true);
       continue;
     }
-    if (picked && std::fabs(distance - thickness) < kSameThickness) {
+    if (picked && std::fabs(distance - thickness) < tw::kMeasuredPointTolerance) {
       if (!TWSMPlaceLayerPairAttributes(face, opposite)) return TW_E_FAIL;
       continue;
     }

@@ -19,7 +19,6 @@
 
 namespace {
 
-bool IsPlanar(int face) { return TWVYIsPlanar(face) != 0; }
 bool HasFace(int e) { return TWSMHasSMFaceAttribute(e, nullptr) != 0; }
 bool HasBend(int e) { return TWSMHasSMBendAttribute(e, nullptr) != 0; }
 
@@ -52,7 +51,7 @@ Entered Enter(const KrMRecognitionArgs &a, int face, bool first, Frame *f, int *
   if (TWSMHasSMDeformFaceAttribute(face, nullptr)) return Entered::Done;
   int opposite = 0;
   double distance = 0;
-  const bool planar = IsPlanar(face);
+  const bool planar = TWVYIsPlanar(face);
   if (!TWSMPickOtherLayerFaceNew(a.body, face, &opposite, &distance) || !opposite) {
     if (planar && a.warningCode && *a.warningCode == 0) *a.warningCode = kKrMWarnPlanarWithoutPartner;
     if (!planar && TWSMFaceIsCylinder(face) && a.warningCode) *a.warningCode = kKrMWarnCylinderWithoutPartner;
@@ -128,7 +127,7 @@ bool TakeNeighbour(const KrMRecognitionArgs &a, Frame *f, int n, int *status) {
   f->nextFar = 0;
   f->regionKnown = false;
   if (f->treatedBends.find(n) >= 0) return true;
-  const bool planarN = IsPlanar(n);
+  const bool planarN = TWVYIsPlanar(n);
   if (HasFace(n) || HasBend(n)) {
     int e = 0;
     if (!f->planar || !planarN || TWSMFindCommonEdgeOfFaces(f->face, n, &e) != TW_OK || !e || HasBend(e)) return true;

@@ -479,6 +479,27 @@ int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]) {
 
 namespace {
 
+bool UnitNormal(int face, const double *position, TWVector3 *normal) {
+  double n[3];
+  if (!TWGetFaceNormalAtPoint(face, position, n)) return false;
+  const TWDirection3 unit = TWUnit(TWVectorFrom(n));
+  if (TWIsZeroDirection(unit)) return false;
+  *normal = TWAsVector(unit);
+  return true;
+}
+
+}  // namespace
+
+bool TWGetFaceUnitNormal(int face, TWVector3 *normal) { return UnitNormal(face, nullptr, normal); }
+
+bool TWGetFaceUnitNormal(int face, const TWPoint3 &at, TWVector3 *normal) {
+  double p[3];
+  TWWrite(at, p);
+  return UnitNormal(face, p, normal);
+}
+
+namespace {
+
 // Kernel entities made for one enquiry, deleted however it ends.
 struct TemporaryEntities {
   QZ_tag_t sheet = 0;

@@ -87,6 +87,11 @@ TWDirection3 *TWGetPlanarFaceNormal(TWDirection3 *out, int face, bool *isPlanar)
 [[nodiscard]] int TWGetFaceNormalAtPosition(int face, const double position[3], double normal[3]);
 // Outward normal: 1 success, 0 failure. A planar face needs no position; a curved one does.
 [[nodiscard]] int TWGetFaceNormalAtPoint(int face, const double *position, double normal[3]);
+// The outward normal made unit, as the feature code compares and scales it: a planar face needs
+// no position, a curved one is asked at the position. False (the normal not written) when the
+// kernel gives none or one of no length.
+[[nodiscard]] bool TWGetFaceUnitNormal(int face, TWVector3 *normal);
+[[nodiscard]] bool TWGetFaceUnitNormal(int face, const TWPoint3 &at, TWVector3 *normal);
 struct TWFacePointAndNormalArgs {
   int face;
   const double *position;  // optional: without it a point inside the face is found

@@ -214,11 +214,14 @@ int TW_QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *referen
       [&](TWWrappedCall &call) { call.CheckFirstFaceBody(n_faces, faces); });
 }
 
-int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
-                      const QZ_FACE_change_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
-                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
-  // The version-dependent word sits at byte 76 of the full 116-byte record; the copy is padded to
-  // that size so that the word always lands inside it, whatever this kernel's record holds.
+namespace {
+
+// Both change calls: the version-dependent word sits at byte 76 of the full 116-byte option
+// record; the copy is padded to that size so that the word always lands inside it, whatever this
+// kernel's record holds.
+template <class Call>
+int FaceChangeCall(int n_faces, const QZ_tag_t *faces, const QZ_FACE_change_o_t *options, QZ_local_r_t *results,
+                   Call call) {
   union {
     QZ_FACE_change_o_t options;
     unsigned char bytes[116];
@@ -231,11 +234,26 @@ int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_inde
     passed = &copy.options;
   }
   return TWLocalStatusCall(
-      "qz_face_change", results,
-      [&](QZ_local_r_t *r) {
-        return QZ_FACE_change(n_faces, faces, change_index, n_changes, changes, tolerance, passed, tracking, r);
-      },
-      [&](TWWrappedCall &call) { call.CheckFirstFaceBody(n_faces, faces); });
+      "qz_face_change", results, [&](QZ_local_r_t *r) { return call(passed, r); },
+      [&](TWWrappedCall &wrapped) { wrapped.CheckFirstFaceBody(n_faces, faces); });
+}
+
+}  // namespace
+
+int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                      const QZ_FACE_change_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
+                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return FaceChangeCall(n_faces, faces, options, results, [&](const QZ_FACE_change_o_t *passed, QZ_local_r_t *r) {
+    return QZ_FACE_change(n_faces, faces, change_index, n_changes, changes, tolerance, passed, tracking, r);
+  });
+}
+
+int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                      const QZ_FACE_change_2_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
+                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results) {
+  return FaceChangeCall(n_faces, faces, options, results, [&](const QZ_FACE_change_o_t *passed, QZ_local_r_t *r) {
+    return QZ_FACE_change_2(n_faces, faces, change_index, n_changes, changes, tolerance, passed, tracking, r);
+  });
 }
 
 int TW_QZ_FACE_replace_surfs_3(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *surfs, const QZ_logical_t *senses,

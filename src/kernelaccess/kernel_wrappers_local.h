@@ -5,6 +5,7 @@
 
 #include <qz/qz.h>
 #include <qz/qz_boolean.h>
+#include <qz/qz_ext.h>
 #include <qz/qz_local.h>
 #include <qz/qz_sweep.h>
 
@@ -60,6 +61,10 @@
 // body of the first face is checked.
 [[nodiscard]] int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
                       const QZ_FACE_change_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
+                      QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
+// The same with records that may carry a value record (a face given a radius).
+[[nodiscard]] int TW_QZ_FACE_change(int n_faces, const QZ_tag_t *faces, const int *change_index, int n_changes,
+                      const QZ_FACE_change_2_t *changes, double tolerance, const QZ_FACE_change_o_t *options,
                       QZ_TOPOL_track_r_t *tracking, QZ_local_r_t *results);
 // The tracked bodies are checked. Under switch 5 the call is first described in
 // "Replace_Face.REP" and the body, with the new surfaces as its construction geometry, written

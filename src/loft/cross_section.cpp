@@ -37,7 +37,6 @@
 namespace {
 
 constexpr double kSectionCurveTolerance = 0.001;  // section curves as the geometry library holds them
-constexpr double kSectionWireTolerance = 1e-5;
 constexpr double kUnset = 1e30;
 
 QZ_class_t ClassOf(int entity) {
@@ -516,7 +515,7 @@ int KrMLoftCrossSection::FromEdgesEnclosingFaces(const TAG_LIST &edgeSet, unsign
   }
   std::vector<int> chain;
   for (int i = 0; i < edges.count(); ++i) chain.push_back(edges[i]);
-  const QZ_EDGE_make_wire_body_o_t options{.o_t_version = 1, .allow_disjoint = 0, .tolerance = kSectionWireTolerance};
+  const QZ_EDGE_make_wire_body_o_t options{.o_t_version = 1, .allow_disjoint = 0, .tolerance = tw::kOperationTolerance};
   TWKernelArray<QZ_tag_t> made;
   if (TW_QZ_EDGE_make_wire_body(static_cast<int>(chain.size()), chain.data(), &options, &wireBody, made.count_out(),
                                 made.out()))

@@ -14,6 +14,7 @@
 #include "loft/position_queries.h"
 #include "loft/wire_edges.h"
 #include "math/tolerances.h"
+#include "moniker/sm_finders.h"
 
 namespace {
 
@@ -154,12 +155,6 @@ std::vector<int> OrderedChain(const TAG_LIST *edges) {
   return out;
 }
 
-bool IsPlane(int face) {
-  QZ_tag_t surf = 0;
-  QZ_class_t cls = 0;
-  return QZ_FACE_ask_surf(face, &surf) == 0 && surf && QZ_ENTITY_ask_class(surf, &cls) == 0 && cls == QZ_CLASS_plane;
-}
-
 // Whether the edge lies in a plane: a line, a circle or ellipse, or a curve whose points lie in
 // the plane through three of them.
 bool EdgeIsPlanar(int edge) {
@@ -275,10 +270,10 @@ int KrMGetFacesInsideEdgeList(const TAG_LIST *edges, TAG_LIST *faces, bool *sing
       if (QZ_EDGE_ask_faces(edge, adjacent.count_out(), adjacent.out())) return TW_E_FAIL;
       if (EdgeIsPlanar(edge)) {
         if (adjacent.count() == 2) {
-          faces->add(IsPlane(adjacent[0]) ? adjacent[0] : adjacent[1]);
+          faces->add(TWVYIsPlanar(adjacent[0]) ? adjacent[0] : adjacent[1]);
           return TW_OK;
         }
-        if (adjacent.count() == 1 && IsPlane(adjacent[0])) {
+        if (adjacent.count() == 1 && TWVYIsPlanar(adjacent[0])) {
           faces->add(adjacent[0]);
           return TW_OK;
         }

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kWeightTolerance = 1e-8;
 constexpr int kMeanDistanceSamples = 7;
 
 QZ_class_t ClassOf(int entity) {
@@ -198,7 +197,7 @@ int KrMMakeBSurfFromBCurves(int n, const int *curves, const double *v, bool clos
       for (int j = 0; j < g.rows; ++j) {
         if (j % 3 == 0) {
           if (TWDistance(column[static_cast<size_t>(j)], g.P(j, i)) > 0 ||
-              std::fabs(weights[static_cast<size_t>(j)] - g.W(j, i)) > kWeightTolerance)
+              std::fabs(weights[static_cast<size_t>(j)] - g.W(j, i)) > tw::kLinearTolerance)
             return KrMLoftBadInput;
           continue;
         }
@@ -226,7 +225,7 @@ int KrMMakeBSurfFromBCurves(int n, const int *curves, const double *v, bool clos
         if (c0.rational) {
           vertices.insert(vertices.end(), {p.x * w, p.y * w, p.z * w, w});
         } else {
-          if (std::fabs(w - 1.0) > kWeightTolerance) return KrMLoftBadInput;
+          if (std::fabs(w - 1.0) > tw::kLinearTolerance) return KrMLoftBadInput;
           vertices.insert(vertices.end(), {p.x, p.y, p.z});
         }
       }

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr double kSewGap = 1e-5;
-constexpr double kSourceOnProduct = 1e-5;  // a sweep's section edge farther than this made nothing
 constexpr int kBadSweepPath = 109;
 constexpr int kSweepStraightKind = 21562;
 constexpr int kSweepGuidedKind = 21563;
@@ -257,7 +255,7 @@ int TWCreateLoftedBody(unsigned version, int *errorCode, int n, const QZ_tag_t *
               (void)QZ_BODY_swept_r_f(&swept);
               return rangeErr;
             }
-            if (got.distance > kSourceOnProduct) rec.original_topols[o] = 0;
+            if (got.distance > tw::kMeasuredPointTolerance) rec.original_topols[o] = 0;
           }
       }
     } else {
@@ -285,7 +283,7 @@ int TWCreateLoftedBody(unsigned version, int *errorCode, int n, const QZ_tag_t *
 }
 
 int KrMSewLoftBodies(const std::vector<int> &bodies, int preferredType, int *body) {
-  const double bounds[1] = {kSewGap};
+  const double bounds[1] = {tw::kOperationTolerance};
   const QZ_BODY_sew_bodies_o_t options{.o_t_version = 6,
                                        .set_global_tolerance = 0,
                                        .prefered_body_type = preferredType,
@@ -297,8 +295,8 @@ int KrMSewLoftBodies(const std::vector<int> &bodies, int preferredType, int *bod
                                        .iteration_bounds = bounds};
   std::vector<QZ_tag_t> in(bodies.begin(), bodies.end());
   TWKernelArray<QZ_tag_t> sewn;
-  if (int err = QZ_BODY_sew_bodies(static_cast<int>(in.size()), in.data(), kSewGap, &options, sewn.count_out(),
-                                   sewn.out()))
+  if (int err = QZ_BODY_sew_bodies(static_cast<int>(in.size()), in.data(), tw::kOperationTolerance, &options,
+                                   sewn.count_out(), sewn.out()))
     return err;
   if (sewn.count() != 1) return KrMLoftSewFailed;
   *body = sewn[0];

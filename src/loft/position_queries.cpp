@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr double kNearBody = 1e-5;   // an entity within this of a body lies on it
 constexpr double kTouching = 1e-6;   // entities within this touch
 
 QZ_range_o_t RangeOptions() { return KrMMinimumRangeOptions(); }
@@ -165,7 +164,8 @@ bool KrMIsEntityWithinToleranceOfBody(int entity, int body, bool useFirstVertex,
       if (measured) *nearest = TWPointFrom(range.end[0].vector);
     }
   }
-  const bool within = measured && range.result == QZ_range_result_found_c && range.distance < kNearBody;
+  const bool within =
+      measured && range.result == QZ_range_result_found_c && range.distance < tw::kMeasuredPointTolerance;
   if (measured && distance) *distance = range.distance;
   if (!within && !keepPoint) *nearest = TWPoint3{1e30, 1e30, 1e30};
   return within;

@@ -16,10 +16,6 @@
 namespace {
 
 constexpr double kConversionTolerance = 1e-6;  // a tenth of the modelling tolerance
-constexpr double kTangentTolerance = 1e-8;
-constexpr double kUnitKnotTolerance = 1e-11;    // knots on [0, 1]
-constexpr double kWeightTolerance = 1e-8;
-constexpr double kStraightness = 1e-5;          // a straight B-curve's vertices lie this near its line
 
 bool Coincide(const TWPoint3 &a, const TWPoint3 &b) { return TWDistance(a, b) <= tw::kLinearTolerance; }
 
@@ -203,7 +199,8 @@ int KrMNormaliseLoftBCurve(int *curve) {
   NormaliseKnots(&d);
   MakeRational(&d);
   if ((err = Remake(d, curve))) return err;
-  if (std::fabs(WeightOf(d, 0) - 1.0) > kWeightTolerance || std::fabs(WeightOf(d, d.VertexCount() - 1) - 1.0) > kWeightTolerance) {
+  if (std::fabs(WeightOf(d, 0) - 1.0) > tw::kLinearTolerance ||
+      std::fabs(WeightOf(d, d.VertexCount() - 1) - 1.0) > tw::kLinearTolerance) {
     double one = 1.0, alsoOne = 1.0;
     return KrMSetBCurveEndWeights(curve, true, &one, true, &alsoOne);
   }
@@ -213,7 +210,7 @@ int KrMNormaliseLoftBCurve(int *curve) {
 int KrMReverseBCurve(int curve, int *reversed) {
   KrMBCurveData d;
   if (int err = KrMReadBCurveData(curve, &d)) return err;
-  if (std::fabs(d.knots.front()) > kUnitKnotTolerance || std::fabs(d.knots.back() - 1.0) > kUnitKnotTolerance)
+  if (std::fabs(d.knots.front()) > tw::kParameterTolerance || std::fabs(d.knots.back() - 1.0) > tw::kParameterTolerance)
     NormaliseKnots(&d);
   const int n = d.VertexCount();
   KrMBCurveData r = d;
@@ -261,8 +258,8 @@ int KrMMakeEdgeBCurveThroughVertices(int edge, bool reverse, int *curve, int *ex
       both = false;
       continue;
     }
-    double precision = kTangentTolerance;
-    if (QZ_VERTEX_ask_precision(v[k], &precision)) precision = kTangentTolerance;
+    double precision = tw::kCoincidenceTolerance;
+    if (QZ_VERTEX_ask_precision(v[k], &precision)) precision = tw::kCoincidenceTolerance;
     TWVector3 t;
     if ((err = KrMGetEdgeTangentAtPoint(edge, p[k], &t, precision))) return err;
     dir[k] = TWUnit(t);
@@ -283,8 +280,9 @@ int KrMMakeEdgeBCurveThroughVertices(int edge, bool reverse, int *curve, int *ex
   if (both && Coincide(KrMGetBCurveStartPoint(b), p[0]) && Coincide(KrMGetBCurveEndPoint(b), p[1])) {
     if (Coincide(p[0], p[1])) {
       TWVector3 mine, theirs;
-      if (KrMGetCurveDerivativeAtPosition(b, p[0], &mine, kTangentTolerance) == 0 &&
-          KrMGetCurveDerivativeAtPosition(own, p[0], &theirs, kTangentTolerance) == 0 && TWDot(mine, theirs) < 0)
+      if (KrMGetCurveDerivativeAtPosition(b, p[0], &mine, tw::kCoincidenceTolerance) == 0 &&
+          KrMGetCurveDerivativeAtPosition(own, p[0], &theirs, tw::kCoincidenceTolerance) == 0 &&
+          TWDot(mine, theirs) < 0)
         runs = !runs;
     } else {
       runs = true;
@@ -396,7 +394,7 @@ int KrMIsEdgeStraightByVertices(int edge) {
   for (int i = 2; i < d.VertexCount(); ++i) {
     const TWVector3 v = VertexOf(d, i) - q0;
     const TWVector3 off = v - TWDot(v, axis) * axis;
-    if (TWDot(off, off) > kStraightness * kStraightness) return 0;
+    if (TWDot(off, off) > tw::kMeasuredPointTolerance * tw::kMeasuredPointTolerance) return 0;
   }
   return 1;
 }
@@ -478,7 +476,7 @@ int KrMMoveEndSpanKnot(KrMBCurveData *d, double x, bool atStart) {
 int KrMSetBCurveEndWeights(int *curve, bool setStart, double *startWeight, bool setEnd, double *endWeight) {
   KrMBCurveData d;
   if (int err = KrMReadBCurveData(*curve, &d)) return err;
-  if (std::fabs(d.knots.front()) > kUnitKnotTolerance || std::fabs(d.knots.back() - 1.0) > kUnitKnotTolerance)
+  if (std::fabs(d.knots.front()) > tw::kParameterTolerance || std::fabs(d.knots.back() - 1.0) > tw::kParameterTolerance)
     return KrMBCurveRefused;
   MakeRational(&d);
   const int last = d.VertexCount() - 1;
@@ -496,7 +494,8 @@ int KrMSetBCurveEndWeights(int *curve, bool setStart, double *startWeight, bool 
     for (int i = 0; i <= last; ++i) ScaleHomogeneous(&d, i, f);
   }
   const double now0 = WeightOf(d, 0), nowN = WeightOf(d, last);
-  if ((setStart && std::fabs(now0 - t0) > kWeightTolerance) || (setEnd && std::fabs(nowN - tN) > kWeightTolerance))
+  if ((setStart && std::fabs(now0 - t0) > tw::kLinearTolerance) ||
+      (setEnd && std::fabs(nowN - tN) > tw::kLinearTolerance))
     return KrMBCurveRefused;
   *startWeight = now0;
   *endWeight = nowN;

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr double kTangentTolerance = 1e-8;
 constexpr double kParallel = 1e-6;  // unit tangents this close are one direction
 constexpr double kSameSpeed = 1e-6;
 
@@ -81,8 +80,8 @@ int MatchJointSpeeds(JointWalk w, Adjust how) {
     int adjacent = 0, adjacentFirst = 0;
     if (KrMFindAdjacentProfileEdge(w.profile, joint, w.edge, &adjacent, &adjacentFirst)) {
       TWVector3 t0, ta;
-      if (int err = KrMGetEdgeTangentAtPoint(w.edge, x, &t0, kTangentTolerance)) return err;
-      if (int err = KrMGetEdgeTangentAtPoint(adjacent, x, &ta, kTangentTolerance)) return err;
+      if (int err = KrMGetEdgeTangentAtPoint(w.edge, x, &t0, tw::kCoincidenceTolerance)) return err;
+      if (int err = KrMGetEdgeTangentAtPoint(adjacent, x, &ta, tw::kCoincidenceTolerance)) return err;
       bool allowed = true;
       if (w.otherProfile && w.otherEdge) {
         const int otherJoint = w.otherForward ? KrMGetEdgeFirstVertex(w.otherEdge) : KrMGetEdgeSecondVertex(w.otherEdge);
@@ -91,8 +90,8 @@ int MatchJointSpeeds(JointWalk w, Adjust how) {
         TWVector3 t1, t1a;
         if (!PointOf(otherJoint, &y) ||
             !KrMFindAdjacentProfileEdge(w.otherProfile, otherJoint, w.otherEdge, &otherAdjacent, &unused) ||
-            KrMGetEdgeTangentAtPoint(w.otherEdge, y, &t1, kTangentTolerance) ||
-            KrMGetEdgeTangentAtPoint(otherAdjacent, y, &t1a, kTangentTolerance)) {
+            KrMGetEdgeTangentAtPoint(w.otherEdge, y, &t1, tw::kCoincidenceTolerance) ||
+            KrMGetEdgeTangentAtPoint(otherAdjacent, y, &t1a, tw::kCoincidenceTolerance)) {
           w.otherProfile = nullptr;  // the other section is no longer followed
         } else if (!Parallel(t1, t1a) || KrMIsEdgeCurveOfOtherClass(w.otherEdge) ||
                    KrMIsEdgeCurveOfOtherClass(otherAdjacent)) {

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr double kStartTolerance = 1e-8;  // a start vertex is placed within this of its position
 constexpr double kUnset = 1e30;
 
 bool PositionOf(int vertex, TWPoint3 *p) {
@@ -61,12 +60,12 @@ int KrMLoftCrossSection::ImprintNearestPoint(const TWPoint3 &p, bool keepSeam, i
         range.result == QZ_range_result_found_c)
       at = TWPointFrom(range.end[0].vector);
   }
-  return ImprintPoint(at, keepSeam, vertex, true, false, kStartTolerance);
+  return ImprintPoint(at, keepSeam, vertex, true, false, tw::kCoincidenceTolerance);
 }
 
 int KrMLoftCrossSection::PlaceStartVertexAtVertex(int vertex, bool keep) {
-  double precision = kStartTolerance;
-  if (QZ_VERTEX_ask_precision(vertex, &precision)) precision = kStartTolerance;
+  double precision = tw::kCoincidenceTolerance;
+  if (QZ_VERTEX_ask_precision(vertex, &precision)) precision = tw::kCoincidenceTolerance;
   TWPoint3 p;
   if (!PositionOf(vertex, &p)) return 0;
   return PlaceStartVertex(p, keep, &precision);

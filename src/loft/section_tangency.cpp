@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr double kOnSheet = 1e-5;  // a wire edge lies on the sheet entity within this
-
 bool PositionOf(int vertex, TWPoint3 *p) {
   double xyz[3];
   if (!vertex || TWGetVertexPointChecked(vertex, xyz)) return false;
@@ -204,7 +202,7 @@ int KrMLoftCrossSection::GetTangentFaces(int *count, const int **faces, const in
         TWTraceError(0, 0, TW_E_FAIL, nullptr, __FILE__, __LINE__, "KrMLoftCrossSection::GetTangentFaces");
         return TW_OK;
       }
-      if (range.result != QZ_range_result_found_c || range.distance > kOnSheet) continue;
+      if (range.result != QZ_range_result_found_c || range.distance > tw::kMeasuredPointTolerance) continue;
       const int hit = range.end[1].entity;
       QZ_class_t cls = 0;
       if (!hit || QZ_ENTITY_ask_class(hit, &cls)) continue;

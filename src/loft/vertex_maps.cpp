@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr double kVertexTolerance = 1e-8;
-
 bool PositionOf(int vertex, TWPoint3 *p) {
   double xyz[3];
   if (!vertex || TWGetVertexPointChecked(vertex, xyz)) return false;
@@ -65,8 +63,8 @@ int KrMLoftCrossSections::SetVertexMapsFromVertices(int m, const std::vector<std
     KrMLoftCrossSection *section = ColumnSection(c);
     const int body = section->GetBody();
     if (!section->PlaceStartVertexAtVertex(v, true)) return fail(TW_E_FAIL);
-    double tolerance = kVertexTolerance;
-    if (QZ_VERTEX_ask_precision(v, &tolerance)) tolerance = kVertexTolerance;
+    double tolerance = tw::kCoincidenceTolerance;
+    if (QZ_VERTEX_ask_precision(v, &tolerance)) tolerance = tw::kCoincidenceTolerance;
     TWPoint3 at;
     int found = 0;
     // A start that cannot be searched for fails and leaves the maps as they were.
@@ -88,7 +86,7 @@ int KrMLoftCrossSections::SetVertexMapsFromVertices(int m, const std::vector<std
       TWPoint3 at;
       KrMLoftCrossSection *section = ColumnSection(c);
       int vertex = 0;
-      if (!PositionOf(v, &at) || section->ImprintPoint(at, true, &vertex, true, false, kVertexTolerance))
+      if (!PositionOf(v, &at) || section->ImprintPoint(at, true, &vertex, true, false, tw::kCoincidenceTolerance))
         return fail(TW_E_FAIL);
       map[static_cast<size_t>(c)] = vertex;
       section->freeSeam = 0;

@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/fab_accessors.h"
@@ -70,8 +71,6 @@ bool Contains(const std::vector<int> &v, int x) {
   return false;
 }
 
-bool PlanarNormal(int face, double n[3]) { return TWVYIsPlanar(face) && TWGetFaceNormalAtPoint(face, nullptr, n); }
-
 }  // namespace
 
 int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], int flangeFaces[2], TAG_LIST chains[2],
@@ -115,10 +114,10 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
     if (const int status = TWSMFindCommonEdgeOfFaces(*baseFace, bend, &line)) return status;
     double s[3], e[3];
     if (!TW_EDGE_ask_end_points(line, s, e)) return TW_E_FAIL;
-    double d[3] = {s[0] - e[0], s[1] - e[1], s[2] - e[2]};
-    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    TWVector3 d = TWPointFrom(s) - TWPointFrom(e);
+    const double length = TWLength(d);
     if (length <= 0) return TW_E_FAIL;
-    for (double &c : d) c /= length;
+    d = d / length;
     flangeFaces[i] = 0;
     for (int f : FacesOr(bend))
       if (!flangeFaces[i] && IsSMFace(f) && f != *baseFace) flangeFaces[i] = f;
@@ -175,8 +174,8 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
       }
     }
     const auto square = [&](int h) {
-      double n[3];
-      return PlanarNormal(h, n) && std::fabs(n[0] * d[0] + n[1] * d[1] + n[2] * d[2]) < kSquare;
+      TWVector3 n;
+      return TWGetFaceUnitNormal(h, &n) && std::fabs(TWDot(n, d)) < kSquare;
     };
     sideFaces[i] = 0;
     for (int h : aroundFlange)

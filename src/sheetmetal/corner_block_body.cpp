@@ -32,13 +32,6 @@ int BodyOf(int face) {
   return QZ_FACE_ask_body(face, &body) ? 0 : body;
 }
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 // The unit vector of v, reversed when its dot product with `with` is negative (or, with
 // reverseWhenPositive, positive); PositiveTowards keeps it only when that product is positive.
 TWVector3 Oriented(const TWVector3 &v, const TWVector3 &with, bool reverseWhenPositive = false) {
@@ -107,8 +100,9 @@ int TWSMBuildCornerBlockBody(int faceA, int faceB, int faceC, double d, int *bod
   const int part = BodyOf(A);
   int oA = 0, oB = 0, oC = 0;
   double tA = 0, tB = 0, tC = 0;
-  if (!Normal(A, &nA) || !Normal(B, &nB) || !Normal(C, &nC) || !part || !TWSMPickOtherLayerFaceNew(part, A, &oA, &tA) ||
-      !TWSMPickOtherLayerFaceNew(part, B, &oB, &tB) || !TWSMPickOtherLayerFaceNew(part, C, &oC, &tC))
+  if (!TWGetFaceUnitNormal(A, &nA) || !TWGetFaceUnitNormal(B, &nB) || !TWGetFaceUnitNormal(C, &nC) || !part ||
+      !TWSMPickOtherLayerFaceNew(part, A, &oA, &tA) || !TWSMPickOtherLayerFaceNew(part, B, &oB, &tB) ||
+      !TWSMPickOtherLayerFaceNew(part, C, &oC, &tC))
     return 0;
   if (std::fabs(tA - tB) > kThicknessMatch || std::fabs(tB - tC) > kThicknessMatch) return 0;
   TWPoint3 P0;
@@ -214,7 +208,9 @@ int TWSMBuildCornerBodyWithOffset(int faceA, int faceB, int faceC, double x, dou
                                   int offsetFaces, int featureType, unsigned computeVersion, int *body) {
   if (!body || !std::isfinite(x) || !std::isfinite(y)) return 0;
   TWVector3 nA, nB, nC;
-  if (!BodyOf(faceA) || !Normal(faceA, &nA) || !Normal(faceB, &nB) || !Normal(faceC, &nC)) return 0;
+  if (!BodyOf(faceA) || !TWGetFaceUnitNormal(faceA, &nA) || !TWGetFaceUnitNormal(faceB, &nB) ||
+      !TWGetFaceUnitNormal(faceC, &nC))
+    return 0;
   const TWVector3 eAB = TWUnitVector(TWCross(nA, nB));
   CTWScratchBody piece;
   double m = std::max(x, y);
@@ -250,7 +246,7 @@ int TWSMBuildCornerBodyWithOffset(int faceA, int faceB, int faceC, double x, dou
   auto opposed = [](const TWVector3 &a, const TWVector3 &b) { return std::fabs(TWDot(a, b) + 1.0) < tw::kDotTolerance; };
   for (int i = 0; i < faces.count(); ++i) {
     TWVector3 n;
-    if (!Normal(faces[i], &n)) return 0;
+    if (!TWGetFaceUnitNormal(faces[i], &n)) return 0;
     if (parallel(n, nC) || parallel(n, eAB) || opposed(n, TWUnitVector(nA)) || opposed(n, TWUnitVector(nB))) continue;
     const QZ_tag_t face = faces[i];
     if (QZ_FACE_offset(1, &face, &distance, tw::kExactOperationTolerance, QZ_LOGICAL_false)) return 0;
@@ -304,7 +300,7 @@ int TWSMBuildBendCornerBlock(int faceA, int faceB, int *bendFace, double d, int 
   }
   if (!P) return 0;
   TWVector3 nP;
-  if (!Normal(P, &nP)) return 0;
+  if (!TWGetFaceUnitNormal(P, &nP)) return 0;
   const int result = TWSMBuildCornerBodyWithOffset(faceA, faceB, P, R, d, TWDot(nP, u) < 0.0 ? 1 : 0,
                                                    TWSMIsFaceOfEntity(N, P) ? 0 : 1, featureType, computeVersion, body);
   if (result) *bendFace = P;

@@ -25,13 +25,6 @@ namespace {
 
 constexpr int kConcave = 3;
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 bool IsNeighbour(int face, int other) { return TWSMIsFaceOfEntity(face, other) != 0; }
 
 int CommonEdge(int a, int b) {
@@ -98,7 +91,7 @@ int CutBlockToOtherLayer(int faceA, int block, int t, int o, int O, int G) {
   const int shared = CommonEdge(X2, G);
   TWPoint3 s, e;
   TWVector3 n;
-  if (!X1 || !X2 || !shared || !TWSMGetEdgeVertexPoints(shared, &s, &e) || !Normal(X2, &n)) return 0;
+  if (!X1 || !X2 || !shared || !TWSMGetEdgeVertexPoints(shared, &s, &e) || !TWGetFaceUnitNormal(X2, &n)) return 0;
   const TWVector3 nx = TWUnitVector(n);
   int split = 0;
   if (ImprintLine(G, s - T * nx, e - T * nx, &split)) return 0;
@@ -139,7 +132,7 @@ int TWSMFaceOfBodyAlong(int body, const TWVector3 &d) {
   if (!query_topology(body, TWFaceClass, &faces)) return 0;
   for (int i = 0; i < faces.count(); ++i) {
     TWVector3 n;
-    if (Normal(faces[i], &n) && std::fabs(1.0 - TWDot(n, d)) < tw::kDotTolerance) return faces[i];
+    if (TWGetFaceUnitNormal(faces[i], &n) && std::fabs(1.0 - TWDot(n, d)) < tw::kDotTolerance) return faces[i];
   }
   return 0;
 }
@@ -220,7 +213,8 @@ int TWSMClassifyCornerAtEdge(int, int vertex, int edge, int faceA, int faceB, in
 int TWSMFitCornerBlockToFaces(int faceA, int faceB, int faceC, int *block) {
   if (!block) return 0;
   TWVector3 nA, nB, nC;
-  if (!Normal(faceA, &nA) || !Normal(faceB, &nB) || !Normal(faceC, &nC)) return 0;
+  if (!TWGetFaceUnitNormal(faceA, &nA) || !TWGetFaceUnitNormal(faceB, &nB) || !TWGetFaceUnitNormal(faceC, &nC))
+    return 0;
   auto towards = [](const TWVector3 &v, const TWVector3 &with) {
     const TWVector3 u = TWUnitVector(v);
     return TWDot(u, with) >= 0.0 ? u : -u;

@@ -35,13 +35,6 @@ int BodyOf(int face) {
   return QZ_FACE_ask_body(face, &body) ? 0 : body;
 }
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWVectorFrom(v);
-  return true;
-}
-
 bool Same(const TWPoint3 &a, const TWPoint3 &b) {
   return std::fabs(a.x - b.x) < tw::kCoincidenceTolerance && std::fabs(a.y - b.y) < tw::kCoincidenceTolerance &&
          std::fabs(a.z - b.z) < tw::kCoincidenceTolerance;
@@ -78,7 +71,7 @@ int PatchCornerGeometry(int A, int B, int C, double d, PatchCorner *k) {
   if (std::fabs(tA - tB) > kThicknessMatch || std::fabs(tB - tC) > kThicknessMatch) return 0;
   const double D = d + tA;
   TWVector3 nA, nB, nC;
-  if (!Normal(A, &nA) || !Normal(B, &nB) || !Normal(C, &nC)) return 0;
+  if (!TWGetFaceUnitNormal(A, &nA) || !TWGetFaceUnitNormal(B, &nB) || !TWGetFaceUnitNormal(C, &nC)) return 0;
   if (!TWSMFindInnerCornerPoint(oA, oB, oC, &k->P0)) return 0;
 
   k->e1 = Towards(TWCross(nA, nB), nC);
@@ -123,7 +116,8 @@ int BuildExtraPlate(const TWPoint3 (&p)[10], const TWVector3 &w, double t, doubl
   if (TWCreatePlanarSheetFromPoints(6, six, plate.Out())) return 0;
   TAG_LIST faces;
   TWVector3 n;
-  if (!query_topology(plate.Get(), TWFaceClass, &faces) || faces.count() < 1 || !Normal(faces[0], &n)) return 0;
+  if (!query_topology(plate.Get(), TWFaceClass, &faces) || faces.count() < 1 || !TWGetFaceUnitNormal(faces[0], &n))
+    return 0;
   if (TWDot(n, w) > 0.0 && QZ_BODY_reverse_orientation(plate.Get())) return 0;
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
   if (TW_QZ_BODY_thicken_simple_by_version(plate.Get(), t, 0.0, tw::kExactOperationTolerance, 0, version)) return 0;
@@ -131,7 +125,7 @@ int BuildExtraPlate(const TWPoint3 (&p)[10], const TWVector3 &w, double t, doubl
   if (!query_topology(plate.Get(), TWFaceClass, &solidFaces)) return 0;
   for (int i = 0; i < solidFaces.count(); ++i) {
     TWVector3 m;
-    if (Normal(solidFaces[i], &m) && std::fabs(TWDot(m, w) + 1.0) < tw::kDotTolerance &&
+    if (TWGetFaceUnitNormal(solidFaces[i], &m) && std::fabs(TWDot(m, w) + 1.0) < tw::kDotTolerance &&
         TWSMPutCloseCornerRole12(solidFaces[i]))
       return 0;
   }
@@ -275,12 +269,12 @@ int TWSMBuildTagToolBody(int faceA, int faceB, int faceC, int faceD, double d, i
     TWVector3 n1{};
     for (int i = 0; i < otherFaces.count() && !F1; ++i) {
       TWVector3 n;
-      if (!Normal(otherFaces[i], &n)) return 0;
+      if (!TWGetFaceUnitNormal(otherFaces[i], &n)) return 0;
       if (parallel(n, v)) F1 = otherFaces[i], n1 = n;
     }
     for (int i = 0; i < plateFaces.count() && F1 && !F2; ++i) {
       TWVector3 n;
-      if (!Normal(plateFaces[i], &n)) return 0;
+      if (!TWGetFaceUnitNormal(plateFaces[i], &n)) return 0;
       if (parallel(n, n1)) F2 = plateFaces[i];
     }
     double distance = 0;

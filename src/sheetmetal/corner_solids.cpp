@@ -121,13 +121,6 @@ bool IsFinite(const TWPoint3 *points, int n) {
   return true;
 }
 
-int NormalOf(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return 0;
-  *n = TWVectorFrom(v);
-  return 1;
-}
-
 }  // namespace
 
 int TWSMSectionWithSurface(int body, int surf, int fence, QZ_section_r_t *results) {
@@ -268,14 +261,14 @@ int TWSMReplaceCornerSideFaces(int faceA, int faceB, int faceC, int faceD, doubl
   int e1 = 0, e2 = 0;
   TWVector3 nB, nC, nD;
   if (TWSMFindCommonEdgeOfFaces(bOther, faceD, &e1) || TWSMFindCommonEdgeOfFaces(cOther, faceD, &e2) ||
-      !NormalOf(faceB, &nB) || !NormalOf(faceC, &nC) || !NormalOf(dOther, &nD))
+      !TWGetFaceUnitNormal(faceB, &nB) || !TWGetFaceUnitNormal(faceC, &nC) || !TWGetFaceUnitNormal(dOther, &nD))
     return 0;
   TAG_LIST around;
   if (!query_topology(faceA, TWFaceClass, &around)) return 0;
   auto opposedTo = [&](const TWVector3 &n) {
     for (int i = 0; i < around.count(); ++i) {
       TWVector3 m;
-      if (NormalOf(around[i], &m) && std::fabs(TWDot(m, n) + 1.0) < tw::kDotTolerance) return around[i];
+      if (TWGetFaceUnitNormal(around[i], &m) && std::fabs(TWDot(m, n) + 1.0) < tw::kDotTolerance) return around[i];
     }
     return 0;
   };

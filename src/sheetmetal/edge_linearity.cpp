@@ -20,22 +20,19 @@ constexpr double kNearlyOnLine = 100 * tw::kLinearTolerance;
 constexpr double kSeparationParallel = 5e-6;  // a misalignment of unit directions, which has no length unit
 
 struct EdgeLine {
-  double start[3], end[3], direction[3];
+  TWPoint3 start, end;
+  TWVector3 direction;
 };
 
 bool ReadLine(int edge, EdgeLine *line) {
-  return TWSMIsEdgeEffectivelyLinear(edge) && TWSMGetEdgeSnappedLine(edge, line->start, line->end, line->direction);
+  return TWSMIsEdgeEffectivelyLinear(edge) && TWSMGetEdgeSnappedLine(edge, &line->start, &line->end, &line->direction);
 }
 
-double Misalignment(const EdgeLine &a, const EdgeLine &b) {
-  return 1.0 - std::fabs(a.direction[0] * b.direction[0] + a.direction[1] * b.direction[1] +
-                         a.direction[2] * b.direction[2]);
-}
+double Misalignment(const EdgeLine &a, const EdgeLine &b) { return 1.0 - std::fabs(TWDot(a.direction, b.direction)); }
 
-double OffLine(const double p[3], const double origin[3], const double direction[3]) {
+double OffLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
   double foot[3];
-  return TWProjectPointOntoLine(TWPoint3{p[0], p[1], p[2]}, TWPoint3{origin[0], origin[1], origin[2]},
-                                TWVector3{direction[0], direction[1], direction[2]}, foot);
+  return TWProjectPointOntoLine(p, origin, direction, foot);
 }
 
 // The edge of the fin; false when the query fails.
@@ -63,7 +60,7 @@ int TWSMFindCollinearCoveringEdge(int edge, int body, const TAG_LIST &bodies, in
   if (!ReadLine(edge, &e)) return TW_E_FAIL;
   std::vector<int> searched{body};
   for (int b : bodies.to_vector()) searched.push_back(b);
-  const TWPoint3 p0{e.start[0], e.start[1], e.start[2]}, p1{e.end[0], e.end[1], e.end[2]};
+  const TWPoint3 &p0 = e.start, &p1 = e.end;
   for (int b : searched) {
     int n = 0;
     TWKernelArray<QZ_tag_t> edges;

@@ -12,6 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/face_normals.h"
@@ -46,9 +47,6 @@ int BoundedRange(int a, int b, int boundToken, double *distance) {
   *distance = r.distance;
   return 1;
 }
-
-bool PlanarNormal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }
-
 
 int SurfaceClass(int face) {
   int surf = 0, klass = 0;
@@ -210,15 +208,15 @@ int TWSMIntersectLineWithFaceSurface(TWSMLineFaceArgs args) {
 }
 
 int TWSMAreFacesCodirectional(int faceA, int faceB) {
-  double na[3], nb[3];
-  if (!PlanarNormal(faceA, na) || !PlanarNormal(faceB, nb)) return 0;
-  return std::fabs(1.0 - TWDotProductXYZ(na, nb)) < tw::kLinearTolerance ? 1 : 0;
+  TWVector3 na, nb;
+  if (!TWGetFaceUnitNormal(faceA, &na) || !TWGetFaceUnitNormal(faceB, &nb)) return 0;
+  return std::fabs(1.0 - TWDot(na, nb)) < tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMAreFacesParallel(int faceA, int faceB) {
-  double na[3], nb[3];
-  if (!PlanarNormal(faceA, na) || !PlanarNormal(faceB, nb)) return 0;
-  return std::fabs(1.0 - std::fabs(TWDotProductXYZ(na, nb))) < tw::kLinearTolerance ? 1 : 0;
+  TWVector3 na, nb;
+  if (!TWGetFaceUnitNormal(faceA, &na) || !TWGetFaceUnitNormal(faceB, &nb)) return 0;
+  return std::fabs(1.0 - std::fabs(TWDot(na, nb))) < tw::kLinearTolerance ? 1 : 0;
 }
 
 int TWSMArePlanarFacesPerpendicular(int faceA, int faceB) {
@@ -231,9 +229,9 @@ int TWSMArePlanarFacesPerpendicular(int faceA, int faceB) {
 }
 
 int TWSMAreFacesOpposedAndTouching(int faceA, int faceB) {
-  double na[3], nb[3];
-  if (!PlanarNormal(faceA, na) || !PlanarNormal(faceB, nb)) return 0;
-  if (std::fabs(TWDotProductXYZ(na, nb) + 1.0) > kOppositeNormals) return 0;
+  TWVector3 na, nb;
+  if (!TWGetFaceUnitNormal(faceA, &na) || !TWGetFaceUnitNormal(faceB, &nb)) return 0;
+  if (std::fabs(TWDot(na, nb) + 1.0) > kOppositeNormals) return 0;
   double distance = 0.0;
   return BoundedRange(faceA, faceB, QZ_range_bound_none_c, &distance) && distance < tw::kLinearTolerance ? 1 : 0;
 }
@@ -265,23 +263,26 @@ int TWSMAreEntitiesWithinTolerance(int entityA, int entityB) {
   return BoundedRange(entityB, entityA, QZ_range_bound_upper_c, &distance) && distance < tw::kPointTolerance ? 1 : 0;
 }
 
-int TWSMGetEdgeSnappedLine(int edge, double start[3], double end[3], double direction[3]) {
+int TWSMGetEdgeSnappedLine(int edge, TWPoint3 *start, TWPoint3 *end, TWVector3 *direction) {
   double p[6];
   if (!TWSMGetEdgeEndPoints(edge, p)) return 0;
-  TWAssignXYZ(start, p);
-  TWAssignXYZ(end, p + 3);
-  TWSMSnappedDirectionBetween(direction, end, start);
+  *start = TWPointFrom(p);
+  *end = TWPointFrom(p + 3);
+  const TWVector3 along = *end - *start;
+  TWDirection3 unit;
+  TWSMGetSnappedUnitVector(&unit, &along);
+  *direction = TWAsVector(unit);
   return 1;
 }
 
 int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB) {
   if (!TWVYIsLinearEdge(edgeA) || !TWVYIsLinearEdge(edgeB)) return 0;
-  double a0[3], a1[3], b0[3], b1[3], u[3], v[3];
-  if (!TWSMGetEdgeSnappedLine(edgeA, a0, a1, u) || !TWSMGetEdgeSnappedLine(edgeB, b0, b1, v)) return 0;
-  if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(u, v))) >= tw::kParallelTolerance) return 0;
+  TWPoint3 a0, a1, b0, b1;
+  TWVector3 u, v;
+  if (!TWSMGetEdgeSnappedLine(edgeA, &a0, &a1, &u) || !TWSMGetEdgeSnappedLine(edgeB, &b0, &b1, &v)) return 0;
+  if (std::fabs(1.0 - std::fabs(TWDot(u, v))) >= tw::kParallelTolerance) return 0;
   double foot[3];
-  const double off = TWProjectPointOntoLine(TWPoint3{b0[0], b0[1], b0[2]}, TWPoint3{a0[0], a0[1], a0[2]},
-                                            TWVector3{u[0], u[1], u[2]}, foot);
+  const double off = TWProjectPointOntoLine(b0, a0, u, foot);
   return off <= tw::kLinearTolerance ? 1 : 0;
 }
 

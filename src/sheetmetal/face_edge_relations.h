@@ -56,7 +56,7 @@ struct TWSMLineFaceArgs {
 [[nodiscard]] int TWSMAreLinearEdgesCollinear(int edgeA, int edgeB);
 // The points of the edge's start and end vertices and the unit direction between them, snapped
 // to a principal axis when very close to one; 1, or 0 when a query fails.
-[[nodiscard]] int TWSMGetEdgeSnappedLine(int edge, double start[3], double end[3], double direction[3]);
+[[nodiscard]] int TWSMGetEdgeSnappedLine(int edge, TWPoint3 *start, TWPoint3 *end, TWVector3 *direction);
 // True for a line, and for a free-form curve whose chord (times 1.00000001) exceeds its length.
 [[nodiscard]] int TWSMIsCurveEffectivelyLinear(int curve);
 [[nodiscard]] int TWSMIsEdgeStraight(int edge);

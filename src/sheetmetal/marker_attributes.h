@@ -37,6 +37,10 @@ inline constexpr int kTWSMFillLayerMarker1 = 10020;
 inline constexpr int kTWSMFillLayerMarker2 = 10021;
 // The base face while the reliefs are cut.
 inline constexpr int kTWSMRelievedBaseFaceMarker = 10022;
+// A bead path's start, marked by the host interface before the bead: its start vertex (the free
+// end of the start segment) and its start edge.
+inline constexpr int kTWSMBeadPathStartVertexMarker = 10661;
+inline constexpr int kTWSMBeadPathStartEdgeMarker = 10662;
 
 // ---- temporary markers (0, 0x80070057 invalid argument, 0x80004005 failure) ----------------
 // Puts a new marker with the value (an existing one is not looked for).

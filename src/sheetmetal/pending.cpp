@@ -2,5 +2,4 @@
 
 #include "base/common.h"
 
-int TWSMRemoveClosedCornerAtBends(int, int *, int *) { return TW_E_FAIL; }
 int TWSMCreatePatchBlock(int, int, int, unsigned, int, int, int, int, int, double) { return TW_E_FAIL; }

@@ -37,7 +37,6 @@ constexpr double kDistancesAgree = tw::kPointTolerance;
 constexpr double kRangeTolerance = 0.1 * tw::kPointTolerance;
 constexpr double kFarAway = 1e6;
 
-bool IsPlanar(int face) { return TWVYIsPlanar(face) != 0; }
 bool IsSMFaceOrBend(int face) {
   return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr);
 }
@@ -181,15 +180,15 @@ int TWSMCollectBendRegionSides(int face, int bend, int *ok, TAG_LIST *side1, TAG
   TAG_LIST outer;
   int kind = 0;
   if (!TWSMGetOuterLinearEdgesOfFace(bend, &outer) || !TWSMGetBendSurfaceKind(bend, &kind)) return 0;
-  const bool facePlanar = IsPlanar(face);
+  const bool facePlanar = TWVYIsPlanar(face);
   for (int e : outer.to_vector()) {
     const int n = TWSMGetOtherFaceOfEdge(e, bend);
     if (!n) return 0;
     int isTangent = 0;
     if (!TWSMAreFacesTangentAlongEdge(n, bend, e, &isTangent)) return 0;
-    if (IsPlanar(n) && facePlanar && !isTangent) {
+    if (TWVYIsPlanar(n) && facePlanar && !isTangent) {
       if (!TWSMMarkThicknessFace(n)) return 0;
-    } else if (isTangent && mode && IsPlanar(n) && facePlanar) {
+    } else if (isTangent && mode && TWVYIsPlanar(n) && facePlanar) {
       // The old recognition keeps only the tangent flanges that face another way than the face.
       int coincide = 0;
       if (!TWSMFaceNormalsCoincide(n, face, &coincide)) return 0;
@@ -204,7 +203,7 @@ int TWSMCollectBendRegionSides(int face, int bend, int *ok, TAG_LIST *side1, TAG
       TAG_LIST around;
       if (!TWSMGetUnmarkedNeighbourFaces(t, &around)) return 0;
       for (int u : around.to_vector()) {
-        if (u == bend || IsPlanar(u)) continue;
+        if (u == bend || TWVYIsPlanar(u)) continue;
         TAG_LIST second;
         if (!TWSMGetUnmarkedNeighbourFaces(u, &second)) return 0;
         for (int w : second.to_vector())
@@ -227,7 +226,7 @@ int TWSMCollectBendRegionSides(int face, int bend, int *ok, TAG_LIST *side1, TAG
     for (int f : TWAskKernelList(QZ_EDGE_ask_faces, opposite, &listed))
       if (!IsSMFaceOrBend(f)) bare = f;
     if (!listed) return 0;
-    if (bare && !IsPlanar(bare)) extraCurved->add(bare);
+    if (bare && !TWVYIsPlanar(bare)) extraCurved->add(bare);
   }
   int body = 0, otherBend = 0;
   double t = 0;
@@ -238,7 +237,7 @@ int TWSMCollectBendRegionSides(int face, int bend, int *ok, TAG_LIST *side1, TAG
   TAG_LIST aroundBend, aroundOther;
   if (!TWSMGetAdjacentFaces(bend, &aroundBend) || !TWSMGetAdjacentFaces(otherBend, &aroundOther)) return 0;
   for (int x : aroundBend.to_vector()) {
-    if ((IsPlanar(x) && !TWSMHasSMFaceAttribute(x, nullptr)) || side1->find(x) >= 0 || tangent->find(x) >= 0)
+    if ((TWVYIsPlanar(x) && !TWSMHasSMFaceAttribute(x, nullptr)) || side1->find(x) >= 0 || tangent->find(x) >= 0)
       continue;
     bool touches = Adjacent(x, otherBend);
     for (int y : aroundOther.to_vector()) touches = touches || x == y || Adjacent(x, y);
@@ -328,7 +327,7 @@ int TWSMFindNearestOpposedFace(int face, int *otherFace, double *distance) {
   if (!otherFace || !distance) return 0;
   int body = 0, surface = 0;
   if (QZ_FACE_ask_body(face, &body) || QZ_FACE_ask_surf(face, &surface)) return 0;
-  const bool planar = IsPlanar(face);
+  const bool planar = TWVYIsPlanar(face);
   double n[3];
   if (planar && !TWGetFaceNormalAtPoint(face, nullptr, n)) return 0;
   if (!planar && !TWSMFaceIsCylinder(face)) return 0;
@@ -341,7 +340,7 @@ int TWSMFindNearestOpposedFace(int face, int *otherFace, double *distance) {
     if (QZ_FACE_ask_surf(f, &s)) return 0;
     if (planar) {
       double m[3];
-      if (!IsPlanar(f) || !TWGetFaceNormalAtPoint(f, nullptr, m)) continue;
+      if (!TWVYIsPlanar(f) || !TWGetFaceNormalAtPoint(f, nullptr, m)) continue;
       if (std::fabs(TWDot(TWVectorFrom(n), TWVectorFrom(m)) + 1.0) >= kOpposed) continue;
     } else if (!TWSMFaceIsCylinder(f) || !TWSMAreCylindersCoaxial(surface, s)) {
       continue;

@@ -20,8 +20,6 @@
 
 namespace {
 
-bool IsPlanar(int face) { return TWVYIsPlanar(face) != 0; }
-
 int IdPairOf(int entity, TWSMID *id, TWSMID *other) {
   return TWSMGetSMID(entity, id) >= 0 && TWSMGetOtherLayerSMID(entity, other) >= 0;
 }
@@ -113,7 +111,7 @@ int TWSMGetUnmarkedNeighbourFaces(int face, TAG_LIST *out) {
   }
   if (TWSMGetAdjacentFacesAcrossLinearEdges(face, &across) != TW_OK) return 0;
   for (int other : across.to_vector())
-    if (other != face && !IsPlanar(other)) collected.add(other);
+    if (other != face && !TWVYIsPlanar(other)) collected.add(other);
   for (int other : collected.to_vector())
     if (!TWSMIsThicknessFaceMarked(other)) out->add(other);
   return 1;

@@ -32,8 +32,6 @@ constexpr double kThicknessMatch = tw::kPointTolerance;
 constexpr double kThicknessOuterLimit = 10 * tw::kPointTolerance;
 constexpr double kSameThickness = tw::kLinearTolerance;
 
-bool IsPlanar(int face) { return TWVYIsPlanar(face) != 0; }
-
 bool HasFaceAttribute(int face) { return TWSMHasSMFaceAttribute(face, nullptr) != 0; }
 
 bool Adjacent(const TAG_LIST &faces, int face) { return faces.find(face) >= 0; }
@@ -53,7 +51,7 @@ bool PlanesFacingLike(int face, const std::vector<int> &excluded, std::vector<in
   if (QZ_FACE_ask_body(face, &body) != QZ_ERROR_no_errors || !body) return false;
   bool ok = true;
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, body, &ok)) {
-    bool skip = !IsPlanar(f);
+    bool skip = !TWVYIsPlanar(f);
     for (int e : excluded) skip = skip || f == e;
     if (skip) continue;
     int coincide = 0;

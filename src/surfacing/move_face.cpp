@@ -2,10 +2,12 @@
 
 #include <qz/qz.h>
 #include <qz/qz_blend.h>
+#include <qz/qz_ext.h>
 #include <qz/qz_local.h>
 #include <qz/qz_sweep.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "base/common.h"
@@ -27,6 +29,10 @@ constexpr int kChangeDone = 21450, kChangeDoneWithRemark = 21451;
 constexpr const char *kMoveSource = "PartBrep\\CNSTRCT\\DEV\\SRC\\movefeatureassoc";
 // Face-and-bend attribute kinds whose faces carry no fold transform to follow.
 constexpr int kFlatKind = 0, kBendKind = 3;
+// The value option record's version and its smoothness token.
+constexpr int kValueRecordVersion = 5, kValueSmoothness = 18441;
+static_assert(kTWFaceChangeOffset == QZ_FACE_change_distance_c && kTWFaceChangeTransform == QZ_FACE_change_transform_c &&
+              kTWFaceChangeOffsetRecord == QZ_FACE_change_value_c);
 
 bool IsFace(int tag) {
   QZ_class_t klass = 0;
@@ -62,23 +68,40 @@ int IdentifyBlends(const std::vector<int> &faces, std::vector<int> *blends) {
   return 0;
 }
 
-// The faces handed to the kernel with the index of their change record.
+// The faces handed to the kernel with the index of their change record. A record of the value
+// kind carries the radius its faces take, or none: a blend remade at its own radius.
 struct ChangeSet {
   std::vector<QZ_tag_t> faces;
   std::vector<int> indices;
-  std::vector<QZ_FACE_change_t> records;
+  std::vector<QZ_FACE_change_2_t> records;
+  std::vector<std::optional<double>> values;  // one per record
+  void Add(const QZ_FACE_change_2_t &record, std::optional<double> value = std::nullopt) {
+    records.push_back(record);
+    values.push_back(value);
+  }
 };
 
-QZ_FACE_change_t OffsetRecord(double value) {
-  return QZ_FACE_change_t{.type = QZ_FACE_change_offset_c, .offset = value, .transf = 0, .surf = 0, .sense = 0};
+QZ_FACE_change_2_t OffsetRecord(double value) {
+  return QZ_FACE_change_2_t{
+      .type = kTWFaceChangeOffset, .offset = value, .transf = 0, .surf = 0, .sense = 0, .value_options = nullptr};
 }
-QZ_FACE_change_t TransformRecord(int transform) {
-  return QZ_FACE_change_t{.type = QZ_FACE_change_transform_c, .offset = 0, .transf = transform, .surf = 0, .sense = 0};
+QZ_FACE_change_2_t TransformRecord(int transform) {
+  return QZ_FACE_change_2_t{.type = kTWFaceChangeTransform,
+                            .offset = 0,
+                            .transf = transform,
+                            .surf = 0,
+                            .sense = 0,
+                            .value_options = nullptr};
 }
-// A face given a value as its radius (a cylinder or cone between tangent neighbours), and the
-// record a remade blend shares.
-QZ_FACE_change_t ValueRecord(double value) {
-  return QZ_FACE_change_t{.type = kTWFaceChangeOffsetRecord, .offset = value, .transf = 0, .surf = 0, .sense = 0};
+// A face given a value as its radius (a cylinder between tangent neighbours), or without one the
+// record a remade blend shares; the value's option record is linked at the call.
+QZ_FACE_change_2_t ValueRecord() {
+  return QZ_FACE_change_2_t{.type = kTWFaceChangeOffsetRecord,
+                            .offset = 0,
+                            .transf = 0,
+                            .surf = 0,
+                            .sense = 0,
+                            .value_options = nullptr};
 }
 
 struct MoveRequest {
@@ -99,7 +122,7 @@ ChangeSet BuildChangeSet(const MoveRequest &m, const std::vector<int> &list, con
     c.indices.push_back(index);
   };
   if (m.keep && !(m.values && !m.values->empty())) {
-    c.records.push_back(ValueRecord(m.distance));
+    c.Add(ValueRecord(), m.distance);
     for (int f : list) add(f, 0);
     for (int f : others) add(f, 0);
   } else if (withMap) {
@@ -107,10 +130,14 @@ ChangeSet BuildChangeSet(const MoveRequest &m, const std::vector<int> &list, con
       int index = 0;
       if (m.transforms && m.transforms->count(f)) {
         index = static_cast<int>(c.records.size());
-        c.records.push_back(TransformRecord(m.transforms->at(f)));
+        c.Add(TransformRecord(m.transforms->at(f)));
       } else if (m.values && m.values->count(f)) {
         index = static_cast<int>(c.records.size());
-        c.records.push_back(m.keep ? ValueRecord(m.values->at(f)) : OffsetRecord(m.values->at(f)));
+        const double value = m.values->at(f);
+        if (m.keep)
+          c.Add(ValueRecord(), value);
+        else
+          c.Add(OffsetRecord(value));
       }
       add(f, index);
       const auto it = othersOf.find(f);
@@ -119,19 +146,18 @@ ChangeSet BuildChangeSet(const MoveRequest &m, const std::vector<int> &list, con
           if (!Holds(c.faces, o)) add(o, index);
     }
     // A face in neither map shares the first face's record; it must exist.
-    if (c.records.empty()) c.records.push_back(OffsetRecord(0.0));
+    if (c.records.empty()) c.Add(OffsetRecord(0.0));
     if (!m.transforms || m.transforms->empty())
       for (int o : others)
         if (!Holds(c.faces, o)) add(o, 0);
   } else {
-    c.records.push_back(m.operation == kTWFaceChangeOffsetOperation ? OffsetRecord(m.distance)
-                                                                    : TransformRecord(m.transform));
+    c.Add(m.operation == kTWFaceChangeOffsetOperation ? OffsetRecord(m.distance) : TransformRecord(m.transform));
     for (int f : list) add(f, 0);
     for (int f : others) add(f, 0);
   }
   if (!blends.empty()) {
     const int last = static_cast<int>(c.records.size());
-    c.records.push_back(ValueRecord(0.0));
+    c.Add(ValueRecord());
     for (int f : blends)
       if (!Holds(c.faces, f)) add(f, last);
   }
@@ -211,18 +237,30 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
       if (updateNames && namingOwner && nameStatus) *nameStatus = kTWFaceChangeNothingRenamed;
       return 0;
     }
+    // The value records live here until the call returns.
+    std::vector<QZ_FACE_change_value_o_t> valueOptions(c.records.size());
+    std::vector<QZ_FACE_change_2_t> records = c.records;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (!c.values[i]) continue;
+      valueOptions[i] = QZ_FACE_change_value_o_t{.o_t_version = kValueRecordVersion,
+                                                 .value_type = QZ_FACE_value_radius_c,
+                                                 .value = *c.values[i],
+                                                 .reserved = {0, 0, 0, 0},
+                                                 .smoothness = kValueSmoothness};
+      records[i].value_options = &valueOptions[i];
+    }
     const QZ_FACE_change_o_t options{.o_t_version = 9, .check_fa_fa = 0};
     CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
     CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
     const int status = TW_QZ_FACE_change(static_cast<int>(c.faces.size()), c.faces.data(), c.indices.data(),
-                                         static_cast<int>(c.records.size()), c.records.data(), tw::kPointTolerance,
+                                         static_cast<int>(records.size()), records.data(), tw::kPointTolerance,
                                          &options, tracking.Out(), results.Out());
     if (status) return Trace(status, "TW_FACE_change");
     if (results->status != 0 && results->status != kChangeDone && results->status != kChangeDoneWithRemark)
       return Trace(results->status, "TW_FACE_change");
     for (std::size_t i = 0; i < c.faces.size(); ++i) {
-      const QZ_FACE_change_t &r = c.records[static_cast<std::size_t>(c.indices[i])];
-      if (r.type == QZ_FACE_change_transform_c) received[c.faces[i]] = r.transf;
+      const QZ_FACE_change_2_t &r = c.records[static_cast<std::size_t>(c.indices[i])];
+      if (r.type == kTWFaceChangeTransform) received[c.faces[i]] = r.transf;
     }
   } else {
     std::vector<QZ_tag_t> offsetFaces(list.begin(), list.end());

@@ -35,7 +35,6 @@ constexpr int kUpdateOriginal = 22210, kUpdateSmooth = 22211, kUpdateExact6 = 22
 constexpr int kScaleNone = 22542, kScaleAboutPoint = 22541;
 constexpr int kSecondToken1 = 24310, kSecondToken2 = 23600, kSecondToken3 = 23150;
 // Section fitting tolerances.
-constexpr double kFitTolerance = 1e-8;
 constexpr double kFitToleranceLate = tw::kPointTolerance;
 // Tolerances of the kernel's sweep.
 constexpr double kSweepTolerance = tw::kPointTolerance;
@@ -150,7 +149,7 @@ int KrMSweepAlongWire(int feature, int featureId, int part, int *section, const 
   int err = 0;
   // 1. The section's faces get their surfaces.
   if ((V >= 13 && InS(T)) || (V >= 11 && T == 43) || (V >= 17 && InL(T)) || (V >= 1 && T == 109)) {
-    const double tolerance = (V >= 23 && InS(T)) ? kFitToleranceLate : kFitTolerance;
+    const double tolerance = (V >= 23 && InS(T)) ? kFitToleranceLate : tw::kExactOperationTolerance;
     if ((err = TW_SHEET_fit_geometry_new1(section, feature, featureId, &tolerance)))
       return Say("Failed in TW_SHEET_fit_geometry_new : \n", err);
   } else if ((err = FitSectionGeometry(*section))) {

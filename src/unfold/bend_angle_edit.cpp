@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -43,8 +44,6 @@ std::vector<int> Neighbours(int face) {
   if (!query_topology(face, TWFaceClass, &faces)) return {};
   return faces.to_vector();
 }
-
-bool Normal(int face, double n[3]) { return TWGetFaceNormalAtPoint(face, nullptr, n) != 0; }
 
 // Unites the rest of a separated body back with the edited shell.
 int Reunite(int rest, int *body, const int *featureType) {
@@ -148,13 +147,13 @@ int TWSMRemoveSliverFacesBesideBend(int, const TAG_LIST &bends) {
     for (int side : Neighbours(bend)) {
       if (HasSMAttribute(side) || !TWVYIsPlanar(side)) continue;
       TAG_LIST around;
-      double ns[3];
-      if (!query_topology(side, TWFaceClass, &around) || !Normal(side, ns)) return TW_E_FAIL;
+      TWVector3 ns;
+      if (!query_topology(side, TWFaceClass, &around) || !TWGetFaceUnitNormal(side, &ns)) return TW_E_FAIL;
       int coplanar = 0;
       for (int c : around.to_vector()) {
-        double nc[3];
-        if (HasSMAttribute(c) || !TWVYIsPlanar(c) || !Normal(c, nc)) continue;
-        if (std::fabs(1 - (ns[0] * nc[0] + ns[1] * nc[1] + ns[2] * nc[2])) < tw::kParallelTolerance) ++coplanar;
+        TWVector3 nc;
+        if (HasSMAttribute(c) || !TWVYIsPlanar(c) || !TWGetFaceUnitNormal(c, &nc)) continue;
+        if (std::fabs(1 - TWDot(ns, nc)) < tw::kParallelTolerance) ++coplanar;
       }
       bool seen = false;
       for (QZ_tag_t s : slivers) seen = seen || s == side;

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <vector>
 
@@ -72,6 +73,32 @@ int TWSMDeleteGeometryIfSet(int geometry) {
   if (!geometry) return QZ_ERROR_no_errors;
   QZ_tag_t doomed = geometry;
   return QZ_ENTITY_delete(1, &doomed);
+}
+
+int TWSMRepairEdgePrecision(int edge, int *curve) {
+  constexpr int kRounds = 3;
+  // As tight as the session allows: the edge is remade straight, so it needs no slack.
+  constexpr double kRepairPrecision = 5e-9;
+  double session = 0;
+  if (!curve || QZ_SESSION_ask_precision(&session)) return 0;
+  const double tight = std::max(kRepairPrecision, session);
+  for (int round = 0; round < kRounds; ++round) {
+    double precision = 0;
+    int nFins = 0;
+    TWKernelArray<QZ_tag_t> fins;
+    if (QZ_EDGE_ask_precision(edge, &precision) || QZ_EDGE_ask_fins(edge, &nFins, fins.out())) return 0;
+    // Fins hold no geometry of their own here: detaching the edge frees what they would carry.
+    QZ_tag_t detached = edge;
+    if (QZ_TOPOL_detach_geom(1, &detached) || QZ_EDGE_set_precision(edge, tight, nullptr, nullptr)) return 0;
+    if (TWSMStraightenEdge(edge) != TW_OK || QZ_EDGE_ask_curve(edge, curve)) return 0;
+    int state = 0, vertices[2] = {0, 0};
+    if (QZ_EDGE_reset_precision(edge, &state) || QZ_EDGE_ask_vertices(edge, vertices)) return 0;
+    double vertexPrecision[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+      if (QZ_VERTEX_optimise(vertices[i]) || QZ_VERTEX_ask_precision(vertices[i], &vertexPrecision[i])) return 0;
+    if (vertexPrecision[0] <= session && vertexPrecision[1] <= session) return 1;
+  }
+  return 0;
 }
 
 int TWSMEdgeHasNoSMFace(int edge) {

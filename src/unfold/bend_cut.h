@@ -45,6 +45,10 @@ extern int TWSMFallbackImprintDone;
 [[nodiscard]] int TWSMFindOtherLayerVertexNearPoint(int vertex, const double point[3], int *found);
 [[nodiscard]] int TWSMCheckBendSideEdges(const TAG_LIST &bendFaces);
 [[nodiscard]] int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated);
+// Remakes a straight edge at the tightest precision: a line through its vertices (in *curve), its
+// precision and its vertices' brought down to what they need, in up to three rounds. 1 when both
+// vertices end within the session precision, else 0 (also on any failed step).
+[[nodiscard]] int TWSMRepairEdgePrecision(int edge, int *curve);
 // Deletes the geometry unless it is 0; the kernel's code.
 [[nodiscard]] int TWSMDeleteGeometryIfSet(int geometry);
 

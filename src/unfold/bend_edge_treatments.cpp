@@ -45,13 +45,6 @@ constexpr double kChordLimit = 1.001, kChordExcess = 1.00001;
 constexpr double kParallelEnds = 0.01;
 
 // The face's normal at the point; false when the face cannot give one there.
-bool Normal(int face, const TWPoint3 &at, TWVector3 *n) {
-  double p[3], out[3];
-  TWWrite(at, p);
-  if (!TWGetFaceNormalAtPoint(face, p, out)) return false;
-  *n = TWVectorFrom(out);
-  return true;
-}
 // The unit vector along v (the zero vector for one too short to have a direction).
 TWVector3 Along(const TWVector3 &v) { return TWAsVector(TWUnit(v)); }
 
@@ -115,8 +108,8 @@ Verdict Lean(int face, int edge, int twin, Leaning *l) {
   const TWPoint3 s = vertices ? vs : TWPointFrom(ends[0]);
   const TWPoint3 e = vertices ? ve : TWPointFrom(ends[1]);
   TWVector3 nS, nE, mS, mE;
-  if (!Normal(face, s, &nS) || !Normal(face, e, &nE) || !Normal(l->neighbour, s, &mS) ||
-      !Normal(l->neighbour, e, &mE))
+  if (!TWGetFaceUnitNormal(face, s, &nS) || !TWGetFaceUnitNormal(face, e, &nE) ||
+      !TWGetFaceUnitNormal(l->neighbour, s, &mS) || !TWGetFaceUnitNormal(l->neighbour, e, &mE))
     return Verdict::Failed;
   l->a1 = TWMathAngle(nS, mS);
   l->a2 = TWMathAngle(nE, mE);
@@ -242,7 +235,7 @@ Verdict AnalyseEdge(int face, int edge, int twin, double *d, double *theta) {
   const TWPoint3 P = TWPointFrom(p);
   const TWVector3 T = Along(TWVectorFrom(t));
   TWVector3 nF;
-  if (!Normal(face, P, &nF)) return Verdict::Failed;
+  if (!TWGetFaceUnitNormal(face, P, &nF)) return Verdict::Failed;
   const TWVector3 W = Along(TWCross(nF, T));
   Section cut;
   // The square of side 200 about P, square to the edge, cuts the neighbour's cross-section.
@@ -340,7 +333,9 @@ int TWSMAnalyseCurvedBendEdgeSection(int face, int edge, double *distance, doubl
     TWVector3 nG, nH;
     if (TWSMGetEdgeMidPoint(g, mid)) return 0;
     const TWPoint3 M = TWPointFrom(mid);
-    if (!Normal(G, M, &nG) || !Normal(H, M, &nH) || std::fabs(TWDot(nG, nH)) < tw::kPointTolerance) return 0;
+    if (!TWGetFaceUnitNormal(G, M, &nG) || !TWGetFaceUnitNormal(H, M, &nH) ||
+        std::fabs(TWDot(nG, nH)) < tw::kPointTolerance)
+      return 0;
     TAG_LIST hEdges;
     if (!query_topology(H, TWEdgeClass, &hEdges)) return 0;
     int b = 0;
@@ -739,7 +734,7 @@ int TWSMRefitEdgeAfterExtension(int face, int edge, TWTagPairArray *pairs) {
   const TWVector3 u = Along(b - A);
   const int F2 = TWSMGetOtherFaceOfEdge(mE, face), beyond = TWSMGetOtherFaceOfEdge(nE, face);
   TWVector3 n;
-  if (!F2 || !beyond || !Normal(F2, A, &n)) return 0;
+  if (!F2 || !beyond || !TWGetFaceUnitNormal(F2, A, &n)) return 0;
   // The corner sought lies on the mold edge's line straight along F2's normal from a vertex of
   // the face beyond nE.
   TAG_LIST vertices;
@@ -962,7 +957,7 @@ int TWSMCutTaperedChamfer(int face, int edge, double secondRange, int target, in
   double mid[3];
   TWVector3 nLoft, nP;
   if (QZ_BODY_ask_first_face(loft, &loftFace) || !loftFace || TWSMGetEdgeMidPoint(c, mid) ||
-      !Normal(loftFace, TWPointFrom(mid), &nLoft) || !Normal(target, TWPointFrom(mid), &nP))
+      !TWGetFaceUnitNormal(loftFace, TWPointFrom(mid), &nLoft) || !TWGetFaceUnitNormal(target, TWPointFrom(mid), &nP))
     return finish(0);
   if (TWDot(nLoft, nP) < 0 && QZ_BODY_reverse_orientation(loft)) return finish(0);
   const int old = TWSMGetOtherFaceOfEdge(edge, face);
@@ -1187,7 +1182,7 @@ int TWSMChamferFlatFaceBendEdges(int face, int namingValue1, int namingValue2, i
   return FixAndNameOtherLayerBlends(BP, O, local, namingValue1, namingValue2, BF);
 }
 
-int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatNormal[3], int namingValue1,
+int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const TWVector3 &flatNormal, int namingValue1,
                            int namingValue2) {
   if (!rims || rims->size == 0) return TW_OK;
   Analysed a;
@@ -1195,7 +1190,7 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatN
   if (a.count == 0) return TW_OK;
   int BF = 0, BP = 0;
   if (QZ_FACE_ask_body(O, &BF)) return TW_E_FAIL;
-  const TWDirection3 n = TWUnit(TWVectorFrom(flatNormal));
+  const TWDirection3 n = TWUnit(flatNormal);
   TWTagPairArray local;
   bool blendsSet = false;
   const int grouped = a.ForEachGroup([&](const std::vector<int> &group, double r1, double r2) -> int {
@@ -1212,7 +1207,7 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatN
       int reference = 0;
       for (int f : faces.to_vector()) {
         TWVector3 m{};
-        if (!Normal(f, TWPointFrom(mid), &m)) return TW_E_FAIL;
+        if (!TWGetFaceUnitNormal(f, TWPointFrom(mid), &m)) return TW_E_FAIL;
         if (std::fabs(std::fabs(TWDot(TWUnit(m), n)) - 1) < tw::kPointTolerance) reference = f;
       }
       if (!reference || (!BP && QZ_FACE_ask_body(reference, &BP))) return TW_E_FAIL;

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "math/tw_math.h"
+
 struct TWTagPairArray;
 
 // Each edge of the face at which a leaning neighbour's cross-section was measured, with how far
@@ -68,7 +70,7 @@ struct TWSMRefoldEdgeRecord {
 // flatNormal) and that over the tangent of its angle down the wall; the blend faces are named
 // after the walls. 0, or 0x80004005 also when a paired rim has no body edge (0) or the kernel
 // cannot make the chamfers: the walls would stand square in the flat.
-[[nodiscard]] int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const double flatNormal[3],
+[[nodiscard]] int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const TWVector3 &flatNormal,
                                          int namingValue1, int namingValue2);
 
 // True for a line (*ratio 1) or a B-curve edge shorter than 1.001 times its chord; *ratio is

@@ -4,6 +4,7 @@
 
 #include "base/common.h"
 #include "base/vector_values.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_allowance.h"
@@ -16,8 +17,9 @@
 
 namespace {
 
-// The flat angle of a point on the frame origin's generator.
-constexpr double kOnGeneratorCosine = 1e-8 / 50;
+// The flat angle of a point on the frame origin's generator. Compared with 1 - cos, which is
+// quadratic in the angle: angles below about 2e-5 count as on the generator.
+constexpr double kOnGeneratorCosine = tw::kDotTolerance / 50;
 
 TWVector3 Snapped(const TWVector3 &v) {
   TWDirection3 d;

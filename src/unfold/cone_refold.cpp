@@ -203,13 +203,13 @@ PartOutcome TWSMRefoldLoopOnCone(int loop, const TWTmat *refoldFrame, const QZ_C
   }, sheet);
 }
 
-bool TWSMSetExactConeEndFaces(int piece, const TWTmat *refoldFrame, const double apex[3], const double axis[3],
+bool TWSMSetExactConeEndFaces(int piece, const TWTmat *refoldFrame, const TWPoint3 &apex, const TWVector3 &axis,
                               double semiAngle, double shift) {
   TWTmat back;
   if (TWMathTmatInverse(*refoldFrame, &back)) return false;
   // The boundary refold moved the refolded sheet by -shift along z after building it about the apex.
-  const TWPoint3 A = TWMathTransformPoint(back, TWPointFrom(apex) - TWVector3{0, 0, shift});
-  const TWVector3 D = TWUnitVector(TWMathTransformVector(back, TWVectorFrom(axis)));
+  const TWPoint3 A = TWMathTransformPoint(back, apex - TWVector3{0, 0, shift});
+  const TWVector3 D = TWUnitVector(TWMathTransformVector(back, axis));
   const double sine = std::sin(semiAngle), cosine = std::cos(semiAngle);
   std::vector<int> faces;
   if (TWAskKernelList(QZ_BODY_ask_faces, piece, &faces)) return false;
@@ -286,6 +286,10 @@ PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const
                 .Success();
           },
       .place = nullptr,
-      .thickened = [&](int *solid) { return TWSMSetExactConeEndFaces(*solid, refoldFrame, apex, onCone.axis, cone->semi_angle, thickness - K * thickness); },
+      .thickened =
+          [&](int *solid) {
+            return TWSMSetExactConeEndFaces(*solid, refoldFrame, TWPointFrom(apex), TWVectorFrom(onCone.axis),
+                                            cone->semi_angle, thickness - K * thickness);
+          },
       .piece = piece});
 }

@@ -45,8 +45,8 @@ struct TWTagPairArray;
 // surface of the cone's normals along those circles; the cone in the refold frame, its apex where
 // the boundary refold had it before its move by -shift along z. False when a query or a
 // replacement fails.
-[[nodiscard]] bool TWSMSetExactConeEndFaces(int piece, const TWTmat *refoldFrame, const double apex[3],
-                                            const double axis[3], double semiAngle, double shift);
+[[nodiscard]] bool TWSMSetExactConeEndFaces(int piece, const TWTmat *refoldFrame, const TWPoint3 &apex,
+                                            const TWVector3 &axis, double semiAngle, double shift);
 // The flat face refolded into a solid piece of the conical bend in *piece.
 [[nodiscard]] PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const QZ_CONE_sf_t *cone,
                                                     const double apex[3], double thickness, double K,

@@ -139,7 +139,7 @@ int ThroughSideAttempt(int surface, TWPoint3 Pa, TWPoint3 Pb, TWPoint3 Pc, TWPoi
       return 0;
     bool useOther = !otherLinear;
     if (otherLinear) {
-      useOther = TWSMPointToGeometryDistance(&F.x, other.tag) < TWSMPointToGeometryDistance(&F.x, chosen.tag);
+      useOther = TWSMPointToGeometryDistance(F, other.tag) < TWSMPointToGeometryDistance(F, chosen.tag);
     }
     if (useOther) {
       std::swap(chosen.tag, other.tag);

@@ -42,7 +42,7 @@
 namespace {
 
 // Temporary values of the bend-line edges, which move with the edge to its refolded twin.
-constexpr int kBendLineEdgeMarks[] = {10009, 10010};
+constexpr int kBendLineEdgeMarks[] = {kTWSMBendLine1Marker, kTWSMBendLine2Marker};
 // From this compute version on, sheets are made from the face and its bend edges chamfered.
 constexpr unsigned kFaceSheetVersion = 3;
 

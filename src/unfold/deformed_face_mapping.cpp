@@ -455,6 +455,103 @@ int TWSMMakeCarriedLoopSheet(const TWSMFaceCarrier &c, int loop, bool wireOnly, 
   return 0;
 }
 
+namespace {
+
+// The kernel's answers to a surface it will not share with the face: a copy is attached instead.
+constexpr QZ_error_t kSurfaceNotShared[] = {28, 916};
+// How far each side the trial thickening moves the face, and its tolerance.
+constexpr double kTrialThickness = 1e-5;
+constexpr double kTrialTolerance = tw::kLinearTolerance;
+
+// 0 with *wrongWay for a face whose loops run against its sense; -1 when the check fails.
+int CheckMappedFace(int face, bool *wrongWay, int *nFaults) {
+  QZ_FACE_check_o_t check{};
+  check.o_t_version = 2;
+  TWKernelArray<QZ_check_fault_t> faults;
+  if (QZ_FACE_check(face, &check, nFaults, faults.out()) != QZ_ERROR_no_errors) return -1;
+  *wrongWay = false;
+  for (int i = 0; i < *nFaults; ++i) *wrongWay = *wrongWay || faults[i].state == kLoopsRunWrongWay;
+  return 0;
+}
+
+int AttachSurface(int face, int surface, QZ_logical_t sense) {
+  QZ_tag_t f = face, s = surface;
+  const QZ_error_t e = QZ_FACE_attach_surfs(1, &f, &s, &sense);
+  if (std::find(std::begin(kSurfaceNotShared), std::end(kSurfaceNotShared), e) == std::end(kSurfaceNotShared))
+    return e;
+  QZ_tag_t copy = 0;
+  if (QZ_ENTITY_copy(surface, &copy) != QZ_ERROR_no_errors) return e;
+  return QZ_FACE_attach_surfs(1, &f, &copy, &sense);
+}
+
+// A torus face whose first loop the kernel only guesses at, or winds round the torus.
+bool IsDoubtfulTorusFace(int face) {
+  int surface = 0, klass = 0, nLoops = 0, type = 0;
+  TWKernelArray<QZ_tag_t> loops;
+  if (QZ_FACE_ask_surf(face, &surface) || QZ_ENTITY_ask_class(surface, &klass) || klass != QZ_CLASS_torus) return false;
+  if (QZ_FACE_ask_loops(face, &nLoops, loops.out()) || nLoops < 1 || QZ_LOOP_ask_type(loops[0], &type)) return false;
+  return type == QZ_LOOP_type_likely_inner_c || type == QZ_LOOP_type_winding_c;
+}
+
+// Thickening a copy of the face's sheet a little each way shows whether the face is sound.
+bool ThickensCleanly(int face) {
+  QZ_tag_t body = 0, copy = 0;
+  if (QZ_FACE_ask_body(face, &body) || QZ_ENTITY_copy(body, &copy)) return false;
+  CTWScratchBody owned(copy);
+  int n = 0;
+  TWKernelArray<QZ_tag_t> front, back;
+  return QZ_BODY_thicken(copy, kTrialThickness, kTrialThickness, kTrialTolerance, QZ_LOGICAL_false, &n, front.out(),
+                         back.out()) == QZ_ERROR_no_errors;
+}
+
+}  // namespace
+
+int TWSMGetSingleEdgeWireSense(char *sense, int newEdge) {
+  const int source = SourceEdge(newEdge);
+  QZ_tag_t sourceCurve = 0, newCurve = 0, face = 0;
+  QZ_logical_t sourceOrientation = QZ_LOGICAL_true, newOrientation = QZ_LOGICAL_true;
+  int nFins = 0;
+  TWKernelArray<QZ_tag_t> fins;
+  if (!sense || QZ_EDGE_ask_oriented_curve(source, &sourceCurve, &sourceOrientation) ||
+      QZ_EDGE_ask_oriented_curve(newEdge, &newCurve, &newOrientation) ||
+      QZ_EDGE_ask_fins(source, &nFins, fins.out()) || nFins < 1 || QZ_FIN_ask_face(fins[0], &face))
+    return 0;
+  QZ_VECTOR_t start{}, sourceTangent{}, near{}, newTangent{};
+  double t = 0;
+  if (QZ_CURVE_eval_with_tangent(sourceCurve, 0, 0, &start, &sourceTangent) ||
+      QZ_CURVE_parameterise_vector(newCurve, &start, &t) ||
+      QZ_CURVE_eval_with_tangent(newCurve, t, 0, &near, &newTangent))
+    return 0;
+  bool forward = !TWSMHasSMDeformBendAttribute(face, nullptr);
+  if (sourceOrientation != newOrientation) forward = !forward;
+  const TWVector3 a{sourceTangent.coord[0], sourceTangent.coord[1], sourceTangent.coord[2]};
+  const TWVector3 b{newTangent.coord[0], newTangent.coord[1], newTangent.coord[2]};
+  if (TWDot(a, b) < 0) forward = !forward;
+  *sense = forward ? 1 : 0;
+  return 1;
+}
+
+int TWSMAttachSurfaceToMappedFace(const TWSMMappedFaceSurface &r) {
+  const QZ_logical_t sense = r.sense ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  if (AttachSurface(r.face, r.surface, sense) != QZ_ERROR_no_errors) return kFail;
+  bool wrongWay = false;
+  int nFaults = 0;
+  if (CheckMappedFace(r.face, &wrongWay, &nFaults) != 0) return kFail;
+  const bool doubtfulTorus = IsDoubtfulTorusFace(r.face);
+  const bool bad = wrongWay || (!doubtfulTorus && !ThickensCleanly(r.face));
+  if (!bad && !doubtfulTorus) return 0;
+  if (doubtfulTorus && TWSMHasSMDeformBendAttribute(r.face, nullptr)) {
+    TAG_LIST edges;
+    if (query_topology(r.face, TWEdgeClass, &edges) && edges.valid_count() == 1) return 0;
+  }
+  // Fitted afresh: the face's old geometry may be what the loops disagree with.
+  QZ_tag_t face = r.face;
+  if (QZ_TOPOL_detach_geom(1, &face) != QZ_ERROR_no_errors) return kFail;
+  if (AttachSurface(r.face, r.surface, sense) != QZ_ERROR_no_errors) return kFail;
+  if (CheckMappedFace(r.face, &wrongWay, &nFaults) != 0 || nFaults > 0) return kFail;
+  return 0;
+}
+
 int TWSMPickOuterLoop(int face) {
   int nLoops = 0;
   TWKernelArray<QZ_tag_t> loops;

@@ -43,6 +43,25 @@ struct TWSMBendMapping {
 [[nodiscard]] int TWSMMakeMappedLoopSheet(int loop, int oldSurface, int startCurve, int newSurface, int farCurve,
                                           double radius, int developed, int isV, int side, int *sheet);
 
+// The sense a face bounded by the one carried edge takes: forward unless the source edge (the
+// edge's index) bounds a deformed bend first, turned once when the two edges run against their
+// curves differently and once more when the new curve runs against the source's where the source
+// starts. 1 with *sense, 0 when a query fails.
+[[nodiscard]] int TWSMGetSingleEdgeWireSense(char *sense, int newEdge);
+
+// A carried face and the surface it goes onto, with the sense it takes on it.
+struct TWSMMappedFaceSurface {
+  int face;
+  int surface;
+  int sense;
+};
+// Puts the surface on the face (a copy when the kernel will not share it) and proves the face:
+// loops running the face's way and a copy of its sheet that thickens. A face that fails, or a
+// torus face whose first loop winds or is only likely inner, is fitted again from scratch,
+// unless it is the one-edge torus face of a deformed bend. 0, or 0x80004005 when the face cannot
+// be made sound.
+[[nodiscard]] int TWSMAttachSurfaceToMappedFace(const TWSMMappedFaceSurface &record);
+
 // The sheet of the face G carried across (one face on the new surface, G's attribute and index),
 // oriented as G faces where it meets Cs. A non-negative status, or 0x80004005.
 [[nodiscard]] int TWSMMapDeformedFaceAcrossBend(const TWSMBendMapping &m, int face, int anchorFace, int *sheet);

@@ -15,7 +15,8 @@ int TWSMGetPointToGeometryDistance(const double point[3], int geometry, double *
   return err;
 }
 
-double TWSMPointToGeometryDistance(const double point[3], int geometry) {
+double TWSMPointToGeometryDistance(const TWPoint3 &point, int geometry) {
+  const double xyz[3] = {point.x, point.y, point.z};
   double distance = kNoDistance;
-  return TWSMGetPointToGeometryDistance(point, geometry, &distance) == 0 ? distance : kNoDistance;
+  return TWSMGetPointToGeometryDistance(xyz, geometry, &distance) == 0 ? distance : kNoDistance;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
@@ -108,7 +109,8 @@ int ChamferCutRims(TAG_LIST &W, const std::vector<TWSMFarCapPoint> &farPoints, c
       rims.Add(rim.to_vector().front(), PieceEdgeThrough(pieces, p.point));
       direction = p.direction;
     }
-    if (direction && TWSMChamferCutRimEdges(w, &rims, direction, namingFeatureId, namingOwner) != 0) return TW_E_FAIL;
+    if (direction && TWSMChamferCutRimEdges(w, &rims, TWVectorFrom(direction), namingFeatureId, namingOwner) != 0)
+      return TW_E_FAIL;
   }
   return TW_OK;
 }

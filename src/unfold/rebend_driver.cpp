@@ -39,6 +39,7 @@
 #include "unfold/bend_face_keep.h"
 #include "unfold/bend_face_set_refold.h"
 #include "unfold/kernel_transform.h"
+#include "unfold/mitred_joints.h"
 #include "unfold/imprinted_face_naming.h"
 #include "unfold/piece_union.h"
 #include "unfold/unbend_driver.h"
@@ -526,6 +527,8 @@ void TWSMRebend(TWSMRebendArgs args) {
       if (status < 0) return fail(status);
     }
   }
+  // A mitred joint whose two bends are folded again gets its plug back.
+  if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
   // A union that closed a gap finer than its tolerance (a flat hem's fold) fuses a bend's face into
   // its neighbour: that part is not the one unbent, and the rebend refuses it.
   if (!EveryIdHasAFace(*args.body, bendIds)) return fail(TW_E_FAIL);

@@ -31,7 +31,7 @@ constexpr double kMinimumWireTolerance = 1000 * tw::kLinearTolerance;
 constexpr int kSamplesAlongLine = 6;
 constexpr int kMostSamplesAlongLine = 96;
 // Temporary values of the bend-line edges, which move with the edge to its refolded twin.
-constexpr int kBendLineEdgeMarks[] = {10009, 10010};
+constexpr int kBendLineEdgeMarks[] = {kTWSMBendLine1Marker, kTWSMBendLine2Marker};
 
 int MoveBendLineMark(int flat, int made) {
   int value = 0;

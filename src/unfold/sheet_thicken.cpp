@@ -30,12 +30,12 @@ struct Tracking {
 // Marks the two layer faces and hands each boundary edge's marker on to the faces swept from
 // it; edges marked as refolded plug edges keep theirs.
 int MarkThickenedSheet(const Tracking &t, int firstFace, int *oppositeFace) {
-  if (KrMSMPutAttribute(firstFace, kTWSMThickenedSheetFace)) return TW_E_FAIL;
+  if (KrMSMPutAttribute(firstFace, kTWSMFillLayerMarker2)) return TW_E_FAIL;
   int opposite = 0;
   for (int i = 0; i < t.count && !opposite; ++i)
     if (t.sources[i] == firstFace) opposite = t.products[i];
   if (oppositeFace) *oppositeFace = opposite;
-  if (!opposite || KrMSMPutAttribute(opposite, kTWSMThickenedOppositeFace)) return TW_E_FAIL;
+  if (!opposite || KrMSMPutAttribute(opposite, kTWSMFillLayerMarker1)) return TW_E_FAIL;
 
   for (int i = 0; i < t.count; ++i) {
     const int edge = t.sources[i];
@@ -51,7 +51,7 @@ int MarkThickenedSheet(const Tracking &t, int firstFace, int *oppositeFace) {
     int n = 0;
     if (QZ_EDGE_ask_faces(edge, &n, faces.out())) return TW_E_FAIL;
     for (int f = 0; f < n; ++f)
-      if (!KrMSMHasAttributeValue(faces[f], kTWSMThickenedSheetFace) && KrMSMPutAttribute(faces[f], value))
+      if (!KrMSMHasAttributeValue(faces[f], kTWSMFillLayerMarker2) && KrMSMPutAttribute(faces[f], value))
         return TW_E_FAIL;
   }
   return TW_OK;

@@ -1,13 +1,11 @@
 // A sheet body thickened in place into a solid of the sheet thickness, with its two layer faces
-// marked (10021 the sheet's own face, 10020 the one opposite) and the markers of the sheet's
-// boundary edges handed on to the side faces swept from them.
+// marked (kTWSMFillLayerMarker2 the sheet's own face, kTWSMFillLayerMarker1 the one opposite) and
+// the markers of the sheet's boundary edges handed on to the side faces swept from them.
 #pragma once
 
 #include "base/part_outcome.h"
+#include "sheetmetal/marker_attributes.h"
 
-// Marker values of the two layer faces of a thickened sheet.
-inline constexpr int kTWSMThickenedSheetFace = 10021;
-inline constexpr int kTWSMThickenedOppositeFace = 10020;
 // Boundary-edge markers that stay on their edges through the thickening.
 inline constexpr int kTWSMRefoldedPlugEdgeMarker = 10608;
 inline constexpr int kTWSMRefoldedPlugNeighbourMarker = 10614;

@@ -27,6 +27,7 @@
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/faces_on_bends.h"
+#include "unfold/mitred_joints.h"
 #include "unfold/unfold_pass.h"
 
 namespace {
@@ -304,6 +305,16 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
 
   for (int entry : bends->to_vector())
     if (ClassOf(entry) == QZ_CLASS_edge) return KrMSetOutcome(TWSM_E_BEND_LIST_HAS_EDGE);
+
+  // The plugs of a chain's mitred joints come out first: the two bends' ends would overlap
+  // when developed (mitred_joints.h). Closed corners have their own plugs.
+  if (!HasCloseCornerRecords(*body)) {
+    std::vector<TWSMMitreJoint> joints;
+    status = TWSMFindMitredJoints(*body, bends, &joints);
+    if (status < 0) return KrMSetOutcome(status);
+    status = TWSMTakeOutMitrePlugs(*body, joints);
+    if (status < 0) return KrMSetOutcome(status);
+  }
 
   int cornersReopened = 0;
   status = TWSMOpenCloseCornersOfBends(bends, 1, &cornersReopened);

@@ -22,6 +22,7 @@
 #include "sheetmetal/edge_comparisons.h"
 #include "unfold/deformed_bends.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
@@ -283,6 +284,23 @@ int TWSMCollectDeformedBendIds(TAG_LIST *bends, TWSMIDArray *ids) {
     TWSMID face1{}, id{};
     if (TWSMFABAttrGetFace1Id(&attribute, &face1) != 0 || TWSMFABAttrGetId(&attribute, &id) != 0) return 0;
     if (TWSMIDArrayHasElem(&bendIds, &face1) && !TWSMIDArrayHasElem(ids, &id)) ids->Add(id);
+  }
+  return 1;
+}
+
+int TWSMRenewMoldEdgeAttributes(int body, const TWSMIDArray *bendIds) {
+  for (std::int32_t i = 0; i < bendIds->size; ++i) {
+    TAG_LIST faces;
+    if (!TWSMConvertIDtoFace(body, *bendIds->ElementAt(i), &faces)) return 0;
+    if (faces.valid_count() == 0) continue;
+    TWSMID otherId{};
+    if (TWSMGetOtherLayerSMID(FirstOf(faces), &otherId) == 0 && !TWSMConvertIDtoFace(body, otherId, &faces)) return 0;
+    for (int face : faces.to_vector()) {
+      TAG_LIST edges;
+      if (!query_topology(face, TWEdgeClass, &edges)) return 0;
+      for (int edge : edges.to_vector())
+        if (TWSMIsMoldEdge(edge) && TWSMPutMoldEdgeAttribute(edge) != 0) return 0;
+    }
   }
   return 1;
 }
@@ -675,6 +693,7 @@ PartOutcome TWSMUnfoldPass(const TWSMUnfoldPassRequest &request) {
   }
 
   TW_BODY_save_to_file(*body, "finalflat");
+  if (!TWSMRenewMoldEdgeAttributes(*body, &A)) return KrMSetOutcome(TW_E_FAIL);
   int marked = 0;
   if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
     return KrMSetOutcome(TW_E_FAIL);

@@ -64,6 +64,9 @@ struct TWSMUnfoldPassRequest {
 [[nodiscard]] int TWSMFindSheetMetalFaceOfRefThkFace(int face, int *smFace, int *edge);
 // The SM ids of the bends in list order; 1, or 0 when one cannot be read.
 [[nodiscard]] int TWSMGetSMIdsOfBends(TWSMIDArray *ids, TAG_LIST *bends);
+// Puts the mold-edge mark again on every mold edge of the faces of the bends (both layers), which
+// the flat's joins can leave unmarked; non-zero on success.
+[[nodiscard]] int TWSMRenewMoldEdgeAttributes(int body, const TWSMIDArray *bendIds);
 // The SM ids of the deformed bends whose Face1Id is one of the bends, once each; non-zero on
 // success.
 [[nodiscard]] int TWSMCollectDeformedBendIds(TAG_LIST *bends, TWSMIDArray *ids);

@@ -19,6 +19,8 @@
 #include "bend_edit_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/feature_ids.h"
+#include "moniker/monikers.h"
 #include "relations/grl_frame.h"
 #include "report_fixtures.h"
 #include "sheetmetal/marker_attributes.h"
@@ -418,6 +420,42 @@ TEST(PlateConnector, FaceAndItsTwinGoToTheirLayers) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(ConstructPlateConnectorFromFace(0, &layerFaces, &sideFaces, &connector), static_cast<int>(0x80070057u));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed in ConstructPlateConnectorFromFace => INVALIDARG\n");
+}
+
+// The number of features the face belongs to.
+int FeatureCount(QZ_tag_t face) {
+  int ids[8] = {}, count = -1, *extra = nullptr;
+  EXPECT_EQ(KrMMNKRGetFaceFeatureIds(face, 8, ids, &count, &extra), 0);
+  KrMMNKRFreeFeatureIdExtra(extra);
+  return count;
+}
+
+TEST(PlateConnector, FeatureIdsLeaveEveryFaceOfTheConnectorAndOthersKeepThem) {
+  Owned own;
+  const QZ_tag_t body = own(MakeTab());
+  const QZ_tag_t top = kbt::FaceAt(body, 2, 2), bottom = kbt::FaceAt(body, 2, 0);
+  TWSMPlateConnector connector;
+  TAG_LIST layerFaces, sideFaces;
+  ASSERT_EQ(ConstructPlateConnectorFromFace(top, &layerFaces, &sideFaces, &connector), 0);
+  const std::vector<int> sides = connector.sideFaces.to_vector();
+  ASSERT_EQ(sides.size(), 4u);
+  // One side face stays out of the connector and keeps its feature.
+  connector.sideFaces.remove(sides.back());
+  for (QZ_tag_t face : {top, bottom}) ASSERT_EQ(KrMAssociateFaceWithFeature(face, 77), 0);
+  for (int face : sides) ASSERT_EQ(KrMAssociateFaceWithFeature(face, 77), 0);
+  ASSERT_GT(FeatureCount(top), 0);
+
+  TAG_LIST all;
+  all.add(top);
+  all.add(bottom);
+  EXPECT_EQ(GetFaceOwnStatus(all, 77), 0);
+
+  EXPECT_EQ(DeleteCIDOnPlateConnector(&connector), 0);
+  EXPECT_EQ(FeatureCount(top), 0);
+  EXPECT_EQ(FeatureCount(bottom), 0);
+  for (size_t i = 0; i + 1 < sides.size(); ++i) EXPECT_EQ(FeatureCount(sides[i]), 0) << i;
+  EXPECT_GT(FeatureCount(sides.back()), 0);
+
 }
 
 TEST(PlateConnector, DominantSideFromTheToolkitPlate) {

@@ -138,6 +138,21 @@ TEST(LoopEdges, FaceLoopThroughAnEdge) {
   QZ_ENTITY_delete(1, &plate);
 }
 
+TEST(SheetEdits, AFaceMadeFromAWireGetsItsLoopsPlane) {
+  const kbt::PolygonSheet sheet = kbt::MakePolygonSheet({{0, 0, 3}, {4, 0, 3}, {4, 2, 3}, {0, 2, 3}});
+  QZ_tag_t surf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(sheet.face, &surf), 0);
+  ASSERT_EQ(surf, 0);
+  EXPECT_EQ(TWAttachMissingFaceSurfaces(sheet.sheet), 0);
+  ASSERT_EQ(QZ_FACE_ask_surf(sheet.face, &surf), 0);
+  EXPECT_EQ(ktest::ClassOf(surf), QZ_CLASS_plane);
+  double area = 0;
+  ASSERT_EQ(QZ_TOPOL_eval_mass_props(1, &sheet.sheet, 1.0, nullptr, &area, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(area, 8, 1e-9);
+  QZ_tag_t sheetBody = sheet.sheet;
+  QZ_ENTITY_delete(1, &sheetBody);
+}
+
 TEST(SheetEdits, HoleLoopsGoAndFacesLeaveAWire) {
   const QZ_tag_t holed = coretest::TopFaceAsSheet(kfix::MakePlateWithHoleGrid(2));
   ASSERT_EQ(kfix::Ask(QZ_BODY_ask_loops, holed).size(), 5u);

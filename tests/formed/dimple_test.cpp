@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "loft/parent_faces.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal_fixtures.h"
@@ -85,6 +87,73 @@ TEST(Dimple, VolumeByTheFormulaOfTheCup) {
   QZ_BOX_t box{};
   ASSERT_EQ(QZ_TOPOL_find_box(p.body, &box), 0);
   EXPECT_NEAR(box.coord[5], 6.0, 1e-9);
+}
+
+// The torus faces of the body with their centre radius, centre height and minor radius.
+struct Torus {
+  double major, z, minor;
+};
+std::vector<Torus> ToriOf(QZ_tag_t body) {
+  std::vector<Torus> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_TORUS_sf_t torus{};
+    if (QZ_FACE_ask_surf(f, &surf) || ktest::ClassOf(surf) != QZ_CLASS_torus || QZ_TORUS_ask(surf, &torus)) continue;
+    out.push_back({torus.major_radius, torus.basis_set.location.coord[2], torus.minor_radius});
+  }
+  std::sort(out.begin(), out.end(), [](const Torus &a, const Torus &b) {
+    return a.major != b.major ? a.major > b.major : a.minor < b.minor;
+  });
+  return out;
+}
+
+// The volume a round adds at a concave corner of its radius (or takes away at a convex one), the
+// corner's section swept about the z axis: the square corner less the quarter disc, whose
+// centroid lies rho (10 - 3 pi) / (3 (4 - pi)) from the corner along each leg (Pappus).
+double RingOfCorner(double rho, double cornerRadius, double side) {
+  const double centroid = rho * (10 - 3 * kPi) / (3 * (4 - kPi));
+  return 2 * kPi * (1 - kPi / 4) * rho * rho * (cornerRadius + side * centroid);
+}
+
+TEST(Dimple, PunchAndDieRoundsAreToriAboutTheWall) {
+  // Die 1.5 and punch 1.5, t 1: the die rounds about (r 11.5, z 2.5), 1.5 added outside the wall at
+  // the top face and 2.5 taken off inside it at the bottom face; a dimple's punch rounds about
+  // (r 7.5, z 3.5), 2.5 off its outer rim and 1.5 added in its inner one.
+  const double die = RingOfCorner(1.5, 10, 1) - RingOfCorner(2.5, 9, 1);
+  const double punch = RingOfCorner(1.5, 9, -1) - RingOfCorner(2.5, 10, -1);
+  const struct Case {
+    int dimple, version;
+    double delta;
+  } cases[] = {{1, 2, 95 * kPi + die + punch}, {1, 20, 95 * kPi + die + punch}, {0, 2, 14 * kPi + die}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "dimple " << c.dimple << " version " << c.version);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1),
+                   {.dimple = c.dimple, .roundsCode = kKrMDimpleMakeRounds, .punch = 1.5, .die = 1.5,
+                    .version = c.version}),
+              0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
+    if (c.dimple) {
+      EXPECT_NEAR(kfix::Volume(p.body) - before, 195.974186, 1e-6);
+    }
+    // The faces carry no parent-face attribute of the tracked unite.
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+      int parent = 0;
+      EXPECT_EQ(KrMGetParentFaceTagFromTempAttrib(f, parent), KrMNoParentFace);
+    }
+    kfix::ExpectValid(p.body);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    std::vector<Torus> expected = {{11.5, 2.5, 1.5}, {11.5, 2.5, 2.5}};
+    if (c.dimple) expected.insert(expected.end(), {{7.5, 3.5, 1.5}, {7.5, 3.5, 2.5}});
+    const std::vector<Torus> tori = ToriOf(p.body);
+    ASSERT_EQ(tori.size(), expected.size());
+    for (size_t i = 0; i < tori.size(); ++i) {
+      EXPECT_NEAR(tori[i].major, expected[i].major, 1e-9);
+      EXPECT_NEAR(tori[i].z, expected[i].z, 1e-9);
+      EXPECT_NEAR(tori[i].minor, expected[i].minor, 1e-9);
+    }
+  }
 }
 
 // Out of the profile's face the cup's outer wall continues the top face (layer 2, the exit face

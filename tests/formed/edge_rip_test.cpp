@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -174,6 +175,43 @@ TEST(SharpRip, WallsOfUnequalThicknessAreLeftAlone) {
   const double before = kfix::Volume(l.body);
   EXPECT_EQ(KrMRipSharpEdge(l.outerEdge, 0.25, 0, 7, kKrMEdgeRipFeature, 2), 0);
   EXPECT_NEAR(kfix::Volume(l.body), before, 1e-9);
+}
+
+// The host's rips, measured through the export, which keeps the status word to itself.
+TEST(EdgeRipExport, TheHostRipsTheWallsOfAnLAndAPlate) {
+  const WallL l = MakeWallL();
+  const double before = kfix::Volume(l.body);
+  const int32_t corner[1] = {static_cast<int32_t>(l.outerEdge)};
+  ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(l.body), corner, 1, 0.5, 2, 7), 0);
+  kfix::ExpectValid(l.body);
+  EXPECT_NEAR(before - kfix::Volume(l.body), (2 * 2 + 2 * 0.25 * 2) * 20, 1e-6);
+  EXPECT_EQ(SolidRegions(l.body), 2);
+  std::vector<int> kinds = RipKinds(kbt::FaceAt(l.body, 0, 2.25));
+  const std::vector<int> kb = RipKinds(kbt::FaceAt(l.body, 1, 2.25));
+  kinds.insert(kinds.end(), kb.begin(), kb.end());
+  std::sort(kinds.begin(), kinds.end());
+  EXPECT_EQ(kinds, (std::vector<int>{701, 702}));
+  EXPECT_FALSE(AnyFaceIndexed(l.body));
+  // Walls 2 and 2.1 thick: untouched.
+  const WallL uneven = MakeWallL(2.1);
+  const double whole = kfix::Volume(uneven.body);
+  const int32_t unevenCorner[1] = {static_cast<int32_t>(uneven.outerEdge)};
+  ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(uneven.body), unevenCorner, 1, 0.5, 2, 7), 0);
+  EXPECT_NEAR(kfix::Volume(uneven.body), whole, 1e-9);
+  // A tiny gap takes the smallest slot; an edge whose twin is off its line is skipped while the
+  // others are ripped.
+  const LinedPlate tiny = MakeLinedPlate();
+  const int32_t tinyEdge[1] = {static_cast<int32_t>(tiny.edge)};
+  ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(tiny.body), tinyEdge, 1, 1e-5, 2, 7), 0);
+  EXPECT_NEAR(200.0 - kfix::Volume(tiny.body), 4e-4, 1e-9);
+  LinedPlate skew = MakeLinedPlate(0.0, 0.3);
+  const QZ_tag_t second = ImprintAcross(skew.body, 5, 1);
+  ASSERT_NE(ImprintAcross(skew.body, 5, 0), 0);
+  const int32_t both[2] = {static_cast<int32_t>(skew.edge), static_cast<int32_t>(second)};
+  ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(skew.body), both, 2, 0.5, 2, 7), 0);
+  EXPECT_NEAR(kfix::Volume(skew.body), 195.0, 1e-6);
+  EXPECT_EQ(SolidRegions(skew.body), 2);
+  EXPECT_FALSE(AnyFaceIndexed(skew.body));
 }
 
 TEST(EdgeRipExport, TheHostRipsAPlateAndBadInputChangesNothing) {

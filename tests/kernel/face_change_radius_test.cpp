@@ -116,6 +116,56 @@ TEST(KernelFaceChangeRadius, ABendsFacesTakeNewRadiiBetweenTheirFlanges) {
   QZ_ENTITY_delete(1, &l);
 }
 
+// A bend cut from a solid cylinder (seam at angle 0, towards +x) by booleans: the quarter tube of
+// radii 1 and 2 about (0, ., 2) below z = 2 and right of x = 0, between a plate x in [-10, 0], z in
+// [0, 1] and an upright x in [1, 2], z in [2, 12], width 10 along y. The edges where the tube meets
+// the upright lie on the old seam and keep its two curves on the cylinder, though each bounds the
+// face once. Radii 2 and 3: one new axis at (-1, ., 3), the section 18 + 5π/4.
+TEST(KernelFaceChangeRadius, ABendCutFromASolidCylinderFindsBothFlanges) {
+  const QZ_AXIS2_sf_t frame{{{0, 0, 2}}, {{0, 1, 0}}, {{1, 0, 0}}};
+  QZ_tag_t tube = 0, core = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(2, 10, &frame, &tube), 0);
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(1, 10, &frame, &core), 0);
+  // Pieces lying in one plane merge, as a bend's flanges do.
+  const auto merged = [](QZ_tag_t target, std::vector<QZ_tag_t> tools, int function) {
+    QZ_BODY_boolean_o_t o;
+    EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+    o.function = function;
+    o.merge_imprinted = QZ_LOGICAL_true;
+    QZ_boolean_r_t r{};
+    EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, nullptr, &r), 0);
+    EXPECT_EQ(r.result, QZ_boolean_result_success_c);
+    QZ_boolean_r_f(&r);
+  };
+  merged(tube, {core, Block(6, 12, 6, -3, 5, -1), Block(6, 12, 6, 0, 5, 2)}, QZ_boolean_subtract_c);
+  const QZ_tag_t l = Block(10, 10, 1, -5, 5, 0);
+  merged(l, {tube, Block(1, 10, 10, 1.5, 5, 2)}, QZ_boolean_unite_c);
+  ASSERT_NEAR(kfix::Volume(l), 10 * (20 + 0.75 * kPi), 1e-6);
+  const auto before = Cylinders(l);
+  ASSERT_EQ(before.size(), 2u);
+  const QZ_FACE_change_value_o_t radius[2] = {{5, QZ_FACE_value_radius_c, 2, {0, 0, 0, 0}, 18441},
+                                              {5, QZ_FACE_value_radius_c, 3, {0, 0, 0, 0}, 18441}};
+  const QZ_FACE_change_2_t changes[2] = {
+      {.type = QZ_FACE_change_value_c, .offset = 0, .transf = 0, .surf = 0, .sense = 0, .value_options = &radius[0]},
+      {.type = QZ_FACE_change_value_c, .offset = 0, .transf = 0, .surf = 0, .sense = 0, .value_options = &radius[1]}};
+  const QZ_tag_t faces[2] = {before[0].first, before[1].first};
+  const int index[2] = {before[0].second.radius < 1.5 ? 0 : 1, before[1].second.radius < 1.5 ? 0 : 1};
+  QZ_local_r_t results{};
+  ASSERT_EQ(QZ_FACE_change_2(2, faces, index, 2, changes, 1e-6, nullptr, nullptr, &results), 0);
+  EXPECT_EQ(results.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&results);
+  kfix::ExpectValid(l);
+  EXPECT_NEAR(kfix::Volume(l), 180 + 12.5 * kPi, 1e-6);
+  const auto after = Cylinders(l);
+  ASSERT_EQ(after.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(after[i].first, before[i].first);
+    EXPECT_NEAR(after[i].second.radius, before[i].second.radius + 1, 1e-12);
+    ExpectAxisAlongYThrough(after[i].second, -1, 3);
+  }
+  QZ_ENTITY_delete(1, &l);
+}
+
 TEST(KernelFaceChangeRadius, ABlendIsRemadeAtItsRadiusBetweenItsMovedNeighbours) {
   // Block 100 x 50 x 20, its top edge on y = -25 rounded r 2; the top rises by 5.
   const QZ_tag_t block = Block(100, 50, 20, 0, 0, 0);

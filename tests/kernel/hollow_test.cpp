@@ -118,6 +118,48 @@ TEST(HollowTest, OlderAndNewerHollowPairTheWalls) {
   }
 }
 
+// A circular segment swept 100 along z: the arc of radius 6 about (0, -4), its chord on y = -1, so
+// a segment of height 3. Only the arc face is kept (offset -1); the chord face and both caps leave
+// openings, which the thick-solid builder refuses: the walls come from the solid less its core.
+// The shell between the radii 6 and 5 holds 100 [seg(6, 3) - seg(5, 2)] (the inner arc tops at
+// y = 1), seg(ρ, h) = ρ² acos((ρ - h)/ρ) - (ρ - h)√(2ρh - h²); the arc face keeps its tag and pairs with the new inner face of
+// radius 5; the chord face and the caps are gone.
+TEST(HollowTest, OneKeptFaceAmongOpeningsHollowsIntoAShell) {
+  const auto seg = [](double rho, double h) {
+    return rho * rho * std::acos((rho - h) / rho) - (rho - h) * std::sqrt(2 * rho * h - h * h);
+  };
+  const QZ_AXIS2_sf_t frame{{{0, -4, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(6, 100, &frame, &body), 0);
+  kbt::Combine(body, kbt::Block(20, 20, 120, 0, -11, -10), QZ_boolean_subtract_c);
+  ASSERT_NEAR(Volume(body), 100 * seg(6, 3), 1e-6);
+  const QZ_tag_t arc = FaceOfClass(body, QZ_CLASS_cyl);
+  ASSERT_NE(arc, 0);
+  std::vector<QZ_tag_t> gone;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body))
+    if (f != arc) gone.push_back(f);
+  ASSERT_EQ(gone.size(), 3u);
+  const double offset = -1;
+  int m = 0;
+  QZ_tag_t *src = nullptr, *prod = nullptr;
+  ASSERT_EQ(QZ_FACE_hollow_2(1, &arc, &offset, 1e-5, nullptr, &m, &src, &prod), 0);
+  const std::vector<QZ_tag_t> sources = Take(m, src), products = Take(m, prod);
+  ExpectValid(body);
+  EXPECT_NEAR(Volume(body), 100 * (seg(6, 3) - seg(5, 2)), 1e-6);
+  ASSERT_EQ(sources, std::vector<QZ_tag_t>{arc});
+  ASSERT_EQ(products.size(), 1u);
+  QZ_tag_t surf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(products[0], &surf), 0);
+  QZ_CYL_sf_t cyl{};
+  ASSERT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+  EXPECT_NEAR(cyl.radius, 5, 1e-9);
+  EXPECT_TRUE(Alive(arc));
+  for (QZ_tag_t f : gone) EXPECT_FALSE(Alive(f));
+  // Outer and inner arcs, the rim on the chord's plane (two strips) and on each cap.
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), 6u);
+  QZ_ENTITY_delete(1, &body);
+}
+
 TEST(HollowTest, RefusalsLeaveTheBody) {
   OpenBox b = MakeOpenBox();
   const int n = static_cast<int>(b.walls.size());

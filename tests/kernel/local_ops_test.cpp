@@ -71,6 +71,60 @@ TEST(TaperTest, Refusals) {
   EXPECT_EQ(QZ_FACE_taper(1, &round, &b.hinge, &up, 0.1, 1e-6, nullptr, nullptr, &res), QZ_ERROR_wrong_class);
 }
 
+// A face or a surface as reference. The bottom face shares the side's straight bottom edge: the
+// side leans about it, as about the edge itself. The plane z = 0 meets the side's plane in that
+// line: the same. The plane z = 30 meets it along the top: the side leans in at the bottom by
+// 30 tan(a) and the box loses the wedge. The far side x = -5 shares no edge and its plane never
+// meets the side's; the cylinder's round face has no hinge on a face: both fail locally, the body
+// unchanged.
+TEST(TaperTest, AFaceOrASurfaceAsReferenceHingesAPlanarFace) {
+  const double a = 0.1, wedge = 20 * 30 * 30 * std::tan(a) / 2;
+  enum Ref { kBottomFace, kPlaneAtZ0, kPlaneAtZ30, kFarSide, kRoundFace };
+  const struct Case {
+    const char *name;
+    Ref ref;
+    double volume;  // 0: fails locally
+  } cases[] = {{"bottom face", kBottomFace, 6000 + wedge},
+               {"plane z = 0", kPlaneAtZ0, 6000 + wedge},
+               {"plane z = 30", kPlaneAtZ30, 6000 - wedge},
+               {"far side", kFarSide, 0},
+               {"round face against the bottom", kRoundFace, 0}};
+  const QZ_VECTOR_t up{{0, 0, 1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    BoxSide b = MakeBoxSide();
+    QZ_tag_t face = b.side, ref = b.bottom, body = b.box, plane = 0;
+    if (c.ref == kPlaneAtZ0 || c.ref == kPlaneAtZ30) {
+      const QZ_PLANE_sf_t sf{{{{0, 0, c.ref == kPlaneAtZ0 ? 0.0 : 30.0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
+      ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
+      ref = plane;
+    }
+    if (c.ref == kFarSide) ref = kbt::FaceAt(b.box, 0, -5);
+    if (c.ref == kRoundFace) {
+      body = kfix::MakeCylinder();
+      face = FaceOfClass(body, QZ_CLASS_cyl);
+      ref = kbt::FaceAt(body, 2, 0);
+    }
+    ASSERT_NE(ref, 0);
+    const double before = Volume(body);
+    const size_t faces = Ask(QZ_BODY_ask_faces, body).size();
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_FACE_taper(1, &face, &ref, &up, a, 1e-6, nullptr, nullptr, &res), 0);
+    EXPECT_EQ(res.status, c.volume ? QZ_local_status_ok_c : QZ_local_status_failed_c);
+    QZ_local_r_f(&res);
+    EXPECT_NEAR(Volume(body), c.volume ? c.volume : before, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces);
+    ExpectValid(body);
+    if (c.ref == kPlaneAtZ30) {
+      EXPECT_NEAR(Box(b.side).coord[0], 5 - 30 * std::tan(a), 1e-6);
+      EXPECT_NEAR(Box(b.side).coord[3], 5, 1e-9);
+    }
+    if (plane) QZ_ENTITY_delete(1, &plane);
+    QZ_ENTITY_delete(1, &b.box);
+    if (body != b.box) QZ_ENTITY_delete(1, &body);
+  }
+}
+
 // The round side of a cylinder or of a hole hinged on its circle at z = 0 becomes a cone whose
 // face normal turned towards minus the direction: a frustum of radii r and r -+ t tan a.
 TEST(TaperTest, RoundFacesLeanAboutTheirCircles) {

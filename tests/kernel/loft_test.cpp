@@ -329,3 +329,72 @@ TEST(SimplifyGeom, FaceFilledFromAWireBeforeAndAfterItsPlane) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ruled saddle between the segment p0-p1 (v = 0) and q0-q1 (v = 1), cubic along them (each
+// segment's vertices evenly spaced, as a matched straight section curve has them).
+QZ_tag_t RuledSaddle(const QZ_VECTOR_t &p0, const QZ_VECTOR_t &p1, const QZ_VECTOR_t &q0, const QZ_VECTOR_t &q1) {
+  std::vector<double> vertices;
+  for (const auto &[a, b] : {std::pair{p0, p1}, std::pair{q0, q1}})
+    for (int i = 0; i <= 3; ++i)
+      for (int k = 0; k < 3; ++k) vertices.push_back(a.coord[k] + (b.coord[k] - a.coord[k]) * i / 3);
+  const QZ_tag_t surface = kbt::BezierPatch(3, 1, 3, vertices);
+  QZ_UVBOX_t box{};
+  EXPECT_EQ(QZ_SURF_ask_uvbox(surface, &box), 0);
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_SURF_make_sheet_body(surface, &box, &sheet), 0);
+  return sheet;
+}
+
+// Each edge of the sheet given the line through its curve's ends, running as the curve runs.
+void StraightenEdges(QZ_tag_t sheet) {
+  for (QZ_tag_t edge : Ask(QZ_BODY_ask_edges, sheet)) {
+    QZ_tag_t curve = 0;
+    QZ_INTERVAL_t t{};
+    ASSERT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
+    ASSERT_EQ(QZ_EDGE_find_interval(edge, &t), 0);
+    QZ_VECTOR_t a, b;
+    ASSERT_EQ(QZ_CURVE_eval(curve, t.value[0], 0, &a), 0);
+    ASSERT_EQ(QZ_CURVE_eval(curve, t.value[1], 0, &b), 0);
+    const double d[3] = {b.coord[0] - a.coord[0], b.coord[1] - a.coord[1], b.coord[2] - a.coord[2]};
+    const double n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const QZ_tag_t line = kbt::Line(a.coord[0], a.coord[1], a.coord[2], d[0] / n, d[1] / n, d[2] / n);
+    ASSERT_EQ(QZ_TOPOL_detach_geom(1, &edge), 0);
+    ASSERT_EQ(QZ_EDGE_attach_curves(1, &edge, &line), 0);
+    QZ_tag_t now = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(edge, &now), 0);
+    EXPECT_EQ(ktest::ClassOf(now), QZ_CLASS_line);
+  }
+}
+
+// Squares 20 x 20 at z 0 and 30, the top turned 45°: four ruled saddles, their straight B-curve
+// edges made lines as the loft makes them, each stays valid, and with the two squares they sew
+// into one valid solid of 8000 + 2000√2 (the prismatoid's (h/6)(A1 + 4 Am + A2)).
+TEST(Loft, TurnedSquaresSaddlesKeepTheirEdgesOnTheSurfaceWhenMadeLines) {
+  const double r = 10 * std::sqrt(2.0);
+  const QZ_VECTOR_t low[4] = {V(-10, -10, 0), V(10, -10, 0), V(10, 10, 0), V(-10, 10, 0)};
+  const QZ_VECTOR_t high[4] = {V(0, -r, 30), V(r, 0, 30), V(0, r, 30), V(-r, 0, 30)};
+  std::vector<QZ_tag_t> sheets;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const QZ_tag_t saddle = RuledSaddle(low[i], low[(i + 1) % 4], high[i], high[(i + 1) % 4]);
+    StraightenEdges(saddle);
+    kfix::ExpectValid(saddle);
+    sheets.push_back(saddle);
+  }
+  sheets.push_back(Square(20, 0));
+  sheets.push_back(kbt::Turned(Square(20, 30), 0, 0, 1, 45));
+  const QZ_BODY_sew_bodies_o_t o{6, 0, QZ_BODY_sewing_solid_c, QZ_BODY_sewing_remove_poss_c, 0, 24190, 24240, 1,
+                                 nullptr};
+  int n = 0;
+  QZ_tag_t *sewn = nullptr;
+  ASSERT_EQ(QZ_BODY_sew_bodies(6, sheets.data(), 1e-5, &o, &n, &sewn), 0);
+  const std::vector<QZ_tag_t> out = kfix::Take(n, sewn);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(kfix::TypeOf(out[0]), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(out[0]);
+  EXPECT_NEAR(Volume(out[0]), 8000 + 2000 * std::sqrt(2.0), 1e-6);
+}
+
+}  // namespace

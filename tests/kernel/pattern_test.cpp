@@ -115,4 +115,88 @@ TEST(PatternTest, RefusalsLeaveTheBody) {
   QZ_ENTITY_delete(4, gone);
 }
 
+// The L solid (base z 0..5, upright x 15..20, 20 deep) with a feature in its inner corner, whose
+// open edges run on the floor and up the wall: no plane closes them. A rib, the triangle (10, 5),
+// (15, 5), (15, 10) in x and z, 2 thick (volume 25), added; or a notch, the block x 13..17,
+// y -1..1, z 3..7 taken from the corner (volume 24), cut.
+QZ_tag_t LWithCornerFeature(bool rib) {
+  QZ_tag_t l = kfix::MakeLSolid(), tool = 0;
+  if (rib) {
+    const QZ_VECTOR_t pts[3] = {{{10, -1, 5}}, {{15, -1, 5}}, {{15, -1, 10}}};
+    const QZ_BODY_sheet_planar_o_t po{1, {{{0, -1, 0}}, {{0, -1, 0}}}};
+    EXPECT_EQ(QZ_BODY_create_sheet_planar(3, pts, &po, &tool), 0);
+    const QZ_VECTOR_t path{{0, 2, 0}};
+    int n = 0;
+    EXPECT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, &n, nullptr, nullptr, nullptr), 0);
+  } else {
+    const QZ_AXIS2_sf_t at{{{15, 0, 3}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    EXPECT_EQ(QZ_BODY_create_solid_block(4, 2, 4, &at, &tool), 0);
+  }
+  EXPECT_EQ(QZ_TEST_boolean(l, 1, &tool, rib ? QZ_TEST_unite_c : QZ_TEST_subtract_c, QZ_LOGICAL_true), 0);
+  return l;
+}
+
+std::vector<QZ_tag_t> FacesWithin(QZ_tag_t body, const QZ_BOX_t &room) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t b = Box(f);
+    bool inside = true;
+    for (int k = 0; k < 3; ++k) inside = inside && b.coord[k] > room.coord[k] - 1e-6 && b.coord[k + 3] < room.coord[k + 3] + 1e-6;
+    if (inside) out.push_back(f);
+  }
+  return out;
+}
+
+// Copies 5 either side along y: the rib adds 2 x 25, the notch takes 2 x 24; each transform's entry
+// is ok with as many faces as the feature has, moved by its transform.
+TEST(PatternTest, ACornerFeatureNoPlaneClosesIsCopiedAsMaterialAndVoid) {
+  const struct Case {
+    bool rib;
+    QZ_BOX_t room;
+    size_t faces;
+    double before, after;
+  } cases[] = {{true, {{10, -1, 5, 15, 1, 10}}, 3, 6525, 6575}, {false, {{13, -1, 3, 17, 1, 7}}, 6, 6476, 6428}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.rib ? "rib" : "notch");
+    const QZ_tag_t body = LWithCornerFeature(c.rib);
+    ASSERT_NEAR(Volume(body), c.before, 1e-6);
+    std::vector<QZ_tag_t> feature = FacesWithin(body, c.room);
+    ASSERT_EQ(feature.size(), c.faces);
+    const size_t faces_before = Ask(QZ_BODY_ask_faces, body).size();
+    const QZ_tag_t moves[] = {Translation(0, 5), Translation(0, -5)};
+    QZ_FACE_pattern_r_t r{};
+    ASSERT_EQ(QZ_FACE_pattern(static_cast<int>(feature.size()), feature.data(), 2, moves, nullptr, &r), 0);
+    EXPECT_EQ(r.result, QZ_pattern_result_ok_c);
+    ExpectValid(body);
+    EXPECT_EQ(kfix::SolidRegions(body), 1);
+    EXPECT_NEAR(Volume(body), c.after, 1e-6);
+    ASSERT_EQ(r.n_patterns, 2);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(r.patterns[i].status, QZ_pattern_status_ok_c);
+      ASSERT_EQ(static_cast<size_t>(r.patterns[i].n_faces), c.faces);
+      QZ_BOX_t moved = c.room;
+      moved.coord[1] += i == 0 ? 5 : -5;
+      moved.coord[4] += i == 0 ? 5 : -5;
+      const std::vector<QZ_tag_t> there = FacesWithin(body, moved);
+      for (int k = 0; k < r.patterns[i].n_faces; ++k) EXPECT_TRUE(kbt::Contains(there, r.patterns[i].faces[k])) << k;
+    }
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces_before + 2 * c.faces);
+    for (QZ_tag_t f : feature) EXPECT_TRUE(kfix::Alive(f));
+    QZ_FACE_pattern_r_f(&r);
+
+    // A copy moved off the body refuses them all; nothing changes.
+    const QZ_tag_t away[] = {Translation(0, 3), Translation(0, 50)};
+    ASSERT_EQ(QZ_FACE_pattern(static_cast<int>(feature.size()), feature.data(), 2, away, nullptr, &r), 0);
+    EXPECT_EQ(r.result, QZ_pattern_result_failed_c);
+    EXPECT_EQ(r.n_patterns, 2);
+    QZ_FACE_pattern_r_f(&r);
+    EXPECT_NEAR(Volume(body), c.after, 1e-6);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces_before + 2 * c.faces);
+    ExpectValid(body);
+    QZ_ENTITY_delete(2, moves);
+    QZ_ENTITY_delete(2, away);
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
 }  // namespace

@@ -105,4 +105,79 @@ TEST(KernelSpinTurns, AClosedWireCutByAPlaneLeavesAPieceEachSide) {
   QZ_ENTITY_delete(3, all);
 }
 
+// The louver's hood in three pieces, united as the louver unites them: a section (x in [0, 4],
+// z in [0, 6] in the plane y = 0, its corner at the origin rounded 1) spun a quarter turn about
+// the line x = 4 along z for one end; the section turned with it and swept 10 along x for the
+// middle; the end mirrored in x = 9 for the other. The union matches each of the middle's caps
+// exactly to the end face it lies on. With A the section's area and M its first moment about the
+// axis, the hood holds 10 A + π M (Pappus), caps gone, one valid solid.
+TEST(KernelSpinTurns, ThreePiecesMatchedOnTheirCapsUniteIntoOneHood) {
+  const double d = 4, h = 6, rho = 1, m = 10;
+  const double spandrel = rho * rho * (1 - kPi / 4);
+  const double area = d * h - spandrel;
+  const double moment = h * d * d / 2 - (spandrel * d - rho * rho * rho * (5.0 / 6 - kPi / 4));
+  const QZ_VECTOR_t pts[4] = {{{0, 0, 0}}, {{d, 0, 0}}, {{d, 0, h}}, {{0, 0, h}}};
+  const QZ_BODY_sheet_planar_o_t po{1, {{{0, 0, 0}}, {{0, -1, 0}}}};
+  QZ_tag_t section = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_planar(4, pts, &po, &section), 0);
+  QZ_tag_t corner = 0;
+  for (QZ_tag_t v : kfix::Ask(QZ_BODY_ask_vertices, section)) {
+    const QZ_BOX_t b = ktest::Box(v);
+    if (std::fabs(b.coord[0]) + std::fabs(b.coord[2]) < 1e-9) corner = v;
+  }
+  QZ_tag_t round = 0;
+  ASSERT_EQ(QZ_VERTEX_make_blend(corner, rho, 1, &round), 0);
+  ASSERT_NEAR(kbt::Area(section), area, 1e-9);
+
+  const QZ_AXIS1_sf_t axis{{{d, 0, 0}}, {{0, 0, 1}}};
+  QZ_tag_t first = 0, middle = 0, second = 0;
+  ASSERT_EQ(QZ_ENTITY_copy(section, &first), 0);
+  ASSERT_EQ(QZ_ENTITY_copy(section, &middle), 0);
+  int n = 0;
+  ASSERT_EQ(QZ_BODY_spin(first, &axis, kPi / 2, QZ_LOGICAL_false, &n, nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(kfix::Volume(first), kPi / 2 * moment, 1e-9);
+  QZ_tag_t turn = 0;
+  ASSERT_EQ(QZ_TRANSF_create_rotation(&axis.location, &axis.axis, kPi / 2, &turn), 0);
+  ASSERT_EQ(QZ_BODY_transform(middle, turn, 1e-8), 0);
+  const QZ_VECTOR_t path{{m, 0, 0}};
+  ASSERT_EQ(QZ_BODY_sweep(middle, &path, QZ_LOGICAL_false, &n, nullptr, nullptr, nullptr), 0);
+  EXPECT_NEAR(kfix::Volume(middle), m * area, 1e-9);
+  ASSERT_EQ(QZ_ENTITY_copy(first, &second), 0);
+  const QZ_VECTOR_t mid{{d + m / 2, 0, 0}}, normal{{1, 0, 0}};
+  QZ_tag_t mirror = 0;
+  ASSERT_EQ(QZ_TRANSF_create_reflection(&mid, &normal, &mirror), 0);
+  ASSERT_EQ(QZ_BODY_transform(second, mirror, 1e-8), 0);
+
+  const QZ_tag_t start_cap = kbt::FaceAt(middle, 0, d), end_cap = kbt::FaceAt(middle, 0, d + m);
+  const QZ_tag_t first_end = kbt::FaceAt(first, 0, d), second_end = kbt::FaceAt(second, 0, d + m);
+  ASSERT_NE(start_cap, 0);
+  ASSERT_NE(end_cap, 0);
+  ASSERT_NE(first_end, 0);
+  ASSERT_NE(second_end, 0);
+  const QZ_tag_t top = kbt::FaceAt(middle, 2, h);
+  const QZ_boolean_match_region_t regions[2] = {
+      {1, {start_cap, first_end}, QZ_boolean_match_exact_c, 1e-8},
+      {1, {end_cap, second_end}, QZ_boolean_match_exact_c, 1e-8}};
+  const QZ_boolean_matched_region_t matched{1, 2, regions, QZ_LOGICAL_false, 0, QZ_boolean_match_style_basic_c};
+  QZ_BODY_boolean_o_t o;
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_unite_c;
+  o.matched_region = &matched;
+  const QZ_tag_t tools[2] = {first, second};
+  QZ_boolean_r_t r{};
+  ASSERT_EQ(QZ_BODY_boolean_2(middle, 2, tools, &o, nullptr, &r), 0);
+  EXPECT_EQ(r.result, QZ_boolean_result_success_c);
+  ASSERT_EQ(r.n_bodies, 1);
+  EXPECT_EQ(r.bodies[0], middle);
+  QZ_boolean_r_f(&r);
+  kfix::ExpectValid(middle);
+  EXPECT_EQ(kfix::SolidRegions(middle), 1);
+  EXPECT_NEAR(kfix::Volume(middle), m * area + kPi * moment, 1e-9);
+  EXPECT_TRUE(kbt::FacesAt(middle, 0, d).empty());
+  EXPECT_TRUE(kbt::FacesAt(middle, 0, d + m).empty());
+  EXPECT_TRUE(kbt::Contains(kfix::Ask(QZ_BODY_ask_faces, middle), top));
+  QZ_tag_t all[] = {middle, section, turn, mirror};
+  QZ_ENTITY_delete(4, all);
+}
+
 }  // namespace

@@ -155,6 +155,42 @@ TEST_F(FaceNormals, NullAndBadFacesFail) {
   EXPECT_EQ(TWGetFaceNormalAtPoint(123, nullptr, n), 0);  // not an entity: no normal claimed
 }
 
+// The typed query the feature code compares and scales by: outward and of unit length on a
+// box scaled off the unit sizes, asked at a point on a curved face, and written only on success.
+TEST_F(FaceNormals, UnitNormalIsOutwardUnitAndWrittenOnlyOnSuccess) {
+  const int box = Keep(kfix::MakeBox(0.25, 40, 3));
+  const double rows[][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (const auto &dir : rows) {
+    const int face = FaceToward(box, dir);
+    ASSERT_NE(face, 0);
+    TWVector3 n{9, 9, 9};
+    ASSERT_TRUE(TWGetFaceUnitNormal(face, &n));
+    EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0, 1e-15);
+    EXPECT_NEAR(n.x, dir[0], 1e-12);
+    EXPECT_NEAR(n.y, dir[1], 1e-12);
+    EXPECT_NEAR(n.z, dir[2], 1e-12);
+  }
+
+  const int side = CurvedFace(Keep(kfix::MakeCylinder(5, 20)));
+  ASSERT_NE(side, 0);
+  TWVector3 n{7, 7, 7};
+  EXPECT_FALSE(TWGetFaceUnitNormal(side, &n));  // a curved face needs a position
+  EXPECT_EQ(n.x, 7);
+  EXPECT_EQ(n.y, 7);
+  EXPECT_EQ(n.z, 7);
+  const TWPoint3 off{7, 0, 3};  // nearest surface point (5, 0, 3)
+  ASSERT_TRUE(TWGetFaceUnitNormal(side, off, &n));
+  EXPECT_NEAR(n.x, 1, 1e-7);
+  EXPECT_NEAR(n.y, 0, 1e-7);
+  EXPECT_NEAR(n.z, 0, 1e-7);
+  EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0, 1e-15);
+
+  n = TWVector3{3, 3, 3};
+  EXPECT_FALSE(TWGetFaceUnitNormal(0, &n));
+  EXPECT_FALSE(TWGetFaceUnitNormal(123, TWPoint3{0, 0, 0}, &n));
+  EXPECT_EQ(n.x, 3);
+}
+
 // Everything the session holds that a call may leave behind: the bodies of the current
 // partition and the tags made since a marker point.
 struct SessionSnapshot {

@@ -441,4 +441,42 @@ TEST(LoftedBody, SheetsThatSewIntoTwoBodiesAreRefused) {
   EXPECT_EQ(track, nullptr);
 }
 
+// The turned square's columns through the lofted-body path: their straight edges are made lines
+// and the four saddles sewn; the sheet stays valid and, capped, encloses 8000 + 2000√2 as one
+// valid solid.
+TEST(LoftColumns, TurnedSquareLoftsIntoAValidSheet) {
+  const Points top = Turned(Rectangle(20, 20, 30), 45);
+  Section low(Rectangle(20, 20, 0)), high(top);
+  KrMLoftProfile profiles[2] = {low.profile, high.profile};
+  KrMLoftResult result;
+  ASSERT_EQ(KrMCreateLoftBody(2, profiles, false, &result, false), 0);
+  const KrMLoftOriginTable table{.count = 2, .profiles = profiles};
+  KrMLoftSweepTrackRecord *track = nullptr;
+  int body = 0;
+  ASSERT_EQ(KrMGetLoftedBodyFromLoftResult(&result, &table, nullptr, nullptr, nullptr, &track, &body), 0);
+  ASSERT_NE(track, nullptr);
+  EXPECT_EQ(track->count, 4);
+  KrMFreeLoftSweepTrackRecord(&track);
+  EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_sheet_c);
+  kfix::ExpectValid(body);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 4u);
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    QZ_tag_t curve = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &curve), 0);
+    EXPECT_EQ(ktest::ClassOf(curve), QZ_CLASS_line);
+  }
+  QZ_tag_t sheets[3] = {static_cast<QZ_tag_t>(body), Cap(Rectangle(20, 20, 0)),
+                        kbt::Turned(kbt::SheetZ(20, 20, 0, 0, 30), 0, 0, 1, 45)};
+  const QZ_BODY_sew_bodies_o_t options{6, 0, QZ_BODY_sewing_solid_c, QZ_BODY_sewing_remove_poss_c, 0, 24190, 24240, 1,
+                                       nullptr};
+  int n = 0;
+  QZ_tag_t *sewn = nullptr;
+  ASSERT_EQ(QZ_BODY_sew_bodies(3, sheets, 1e-5, &options, &n, &sewn), 0);
+  const std::vector<QZ_tag_t> solid = kfix::Take(n, sewn);
+  ASSERT_EQ(solid.size(), 1u);
+  EXPECT_EQ(kfix::TypeOf(solid[0]), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(solid[0]);
+  EXPECT_NEAR(kfix::Volume(solid[0]), 8000 + 2000 * std::sqrt(2.0), 1e-6);
+}
+
 }  // namespace

@@ -159,6 +159,39 @@ TEST(ContourRoundTrip, ChainsRoundATab) {
   for (const Row &row : rows) roundtrip::Run(row);
 }
 
+// Chains that turn round the tab's corners: neighbouring flanges meet in a mitre with no gap. The
+// flat leaves out each joint's plug, the flanges' material beyond both bend lines (developed, the
+// two bends' ends would overlap there: the sheet outside the neutral surface is longer folded than
+// flat), so its flanges end square at the bend lines; the rebend grows them back to the mitre.
+// Per joint the plug is, on each flange, the bend's end out to the mitre (4^3 - 2^3)/3 and the
+// wall's 36 x 2 x 3 (the wall's middle runs 3 past the other flange's bend line).
+TEST(ContourRoundTrip, MitredChainsRoundTheTabsCorners) {
+  constexpr double kPlug = 2 * (56.0 / 3 + 36 * 2 * 3);
+  const double run = 36 + 1.5 * kPi;  // a flange's developed length past its bend line
+  const Row rows[] = {
+      {.name = "chain front and right, one mitre",
+       .build = [] { return Chain({kRight}, 8); },
+       .thickness = 2,
+       .volume = 198 * 148 * 2 + (198 + 148) * 3 * kPi + 2 * 56.0 / 3 + 36 * 2 * (201 + 151),
+       .formula = "tab 198 x 148 x 2 + bends (198 + 148) 3 pi + their ends to the mitre 2 (4^3 - 2^3)/3 + walls "
+                  "36 x 2 x (201 + 151), the walls' middles running 3 past the tab's corner",
+       .flat = {198 + run, 148 + run, 2},
+       .outline = 2 * (198 + run + 148 + run),
+       .flatVolume = 198 * 148 * 2 + (198 + 148) * 3 * kPi + 2 * 56.0 / 3 + 36 * 2 * (201 + 151) - kPlug},
+      {.name = "chain front, right and back, two mitres",
+       .build = [] { return Chain({kRight, kBack}, 8); },
+       .thickness = 2,
+       .volume = 198 * 146 * 2 + (198 + 146 + 198) * 3 * kPi + 4 * 56.0 / 3 + 36 * 2 * (201 + 152 + 201),
+       .formula = "tab 198 x 146 x 2 + bends (198 + 146 + 198) 3 pi + their ends to the mitres 4 (4^3 - 2^3)/3 + "
+                  "walls 36 x 2 x (201 + 152 + 201)",
+       .flat = {198 + run, 146 + 2 * run, 2},
+       .outline = 2 * (198 + run + 146 + 2 * run),
+       .flatVolume =
+           198 * 146 * 2 + (198 + 146 + 198) * 3 * kPi + 4 * 56.0 / 3 + 36 * 2 * (201 + 152 + 201) - 2 * kPlug},
+  };
+  for (const Row &row : rows) roundtrip::Run(row);
+}
+
 // An open hem (208, R 2, a 20) on the front and right top edges: the hem's chain, mitred where
 // the two hems meet in the plane x + y = 25.
 Part HemmedChain() {
@@ -205,17 +238,20 @@ Part ArcChain() {
 // Chains with mitred joints, two and three edges round the tab, the hem's chain and a chain round
 // an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
-// never answered 0 with the part changed.
+// never answered 0 with the part changed. The chains of quarter-turn flanges come back when all
+// their bends are asked about the tab; the hems' mitre, between bends of half a turn, cannot be
+// taken apart at its bend lines.
 TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
     std::function<Part()> build;
     size_t bends;      // bend faces, two per bend
     bool frontWall;    // a wall stands on the front edge, its inner face at y = -75
-  } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4, true},
-                {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true},
-                {"hemmed front and right", HemmedChain, 4, false},
-                {"the quarter disc's arc", ArcChain, 2, false}};
+    bool comesBack;    // all bends about the tab give the part back
+  } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4, true, true},
+                {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true, true},
+                {"hemmed front and right", HemmedChain, 4, false, false},
+                {"the quarter disc's arc", ArcChain, 2, false, false}};
   for (const auto &c : chains) {
     SCOPED_TRACE(c.name);
     const Part p = c.build();
@@ -224,7 +260,10 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
     ASSERT_EQ(bends.size(), c.bends);
     std::vector<std::vector<int32_t>> asks = {bends};
     for (int32_t b : bends) asks.push_back({b});
-    for (const std::vector<int32_t> &ask : asks) (void)roundtrip::UnbendOrRefuse(p.body, p.stationary, ask, 2, 4);
+    for (const std::vector<int32_t> &ask : asks) {
+      const int answer = roundtrip::UnbendOrRefuse(p.body, p.stationary, ask, 2, 4);
+      if (c.comesBack && ask.size() == bends.size()) EXPECT_EQ(answer, 0) << "all bends";
+    }
     // Held by the front wall's inner face instead of the tab.
     if (c.frontWall) {
       const QZ_tag_t wall = roundtrip::PlaneFaceAt(p.body, 1, -75);

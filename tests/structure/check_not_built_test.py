@@ -37,31 +37,32 @@ class NotBuiltCheck(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
     def test_export_left_off_the_readme_fails(self):
-        self.edit('README.md', '- `ZB_api_place_louver`: louvers\n', '')
+        self.edit('README.md', '- `ZB_api_CreateGusset`: gussets\n', '')
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_place_louver ends in a placeholder (KrMPlaceLouver) but README.md does not list it', r.stdout)
+        self.assertIn('ZB_api_CreateGusset ends in a placeholder (TWCreateGusset) but README.md does not list it', r.stdout)
 
     def test_export_left_unmarked_in_the_header_fails(self):
-        self.edit('include/tinsmith/zb_api.h', '/* Not built yet: louvers. */\n', '')
+        self.edit('include/tinsmith/zb_api.h', '/* Not built yet: gussets. */\nint32_t ZB_api_CreateGusset(',
+                  'int32_t ZB_api_CreateGusset(')
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_place_louver ends in a placeholder (KrMPlaceLouver) but zb_api.h does not mark it', r.stdout)
+        self.assertIn('ZB_api_CreateGusset ends in a placeholder (TWCreateGusset) but zb_api.h does not mark it', r.stdout)
 
     def test_export_that_starts_working_must_leave_the_lists(self):
-        # The louver built: its placeholder leaves the folder's pending.cpp.
+        # The gusset built: its placeholder leaves the folder's pending.cpp.
         path = os.path.join(self.root, 'src', 'formed', 'pending.cpp')
         lines = open(path, encoding='utf-8').read().split('\n')
-        open(path, 'w', encoding='utf-8').write('\n'.join(l for l in lines if 'KrMPlaceLouver(' not in l))
+        open(path, 'w', encoding='utf-8').write('\n'.join(l for l in lines if 'TWCreateGusset(' not in l))
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_place_louver is listed as not built yet but reaches no placeholder', r.stdout)
+        self.assertIn('ZB_api_CreateGusset is listed as not built yet but reaches no placeholder', r.stdout)
 
     def test_features_named_differently_fail(self):
-        self.edit('README.md', '- `ZB_api_place_louver`: louvers\n', '- `ZB_api_place_louver`: hems\n')
+        self.edit('README.md', '- `ZB_api_CreateGusset`: gussets\n', '- `ZB_api_CreateGusset`: hems\n')
         r = self.run_check()
         self.assertEqual(r.returncode, 1)
-        self.assertIn('ZB_api_place_louver: README.md says "hems", zb_api.h says "louvers"', r.stdout)
+        self.assertIn('ZB_api_CreateGusset: README.md says "hems", zb_api.h says "gussets"', r.stdout)
 
     def test_placeholder_reached_through_a_helper_is_found(self):
         # The angle edits hand their driver to a helper of the export file: a placeholder handed

@@ -5,20 +5,35 @@
 #include <qz/qz.h>
 #include <qz/qz_local.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
 #include "surfacing/bend_radius_resize.h"
 #include "surfacing/extend_offset_vector.h"
 #include "surfacing/move_face.h"
+#include "surfacing/round_driver.h"
+#include "surfacing/round_options.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
 
 constexpr double kBlock = 100000.0;
+
+// A face's cylinder.
+QZ_CYL_sf_t CylinderOf(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_CYL_sf_t sf{};
+  EXPECT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  EXPECT_EQ(ktest::ClassOf(surf), QZ_CLASS_cyl);
+  EXPECT_EQ(QZ_CYL_ask(surf, &sf), 0);
+  return sf;
+}
+
 
 QZ_tag_t Translation(double x, double y, double z) {
   const QZ_VECTOR_t v{{x, y, z}};
@@ -51,6 +66,43 @@ TEST(MoveFace, ATransformOrAnOffsetMovesTheTopFace) {
     kfix::ExpectValid(body);
     QZ_ENTITY_delete(1, &body);
   }
+}
+
+TEST(MoveFace, ABlendOfTheMovedFaceIsRemadeAtItsRadius) {
+  // The top edge along x at y = -25 rounded r 2; the top raised by 5 with blend identification on.
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t top = kbt::FaceAt(body, 2, 20), front = kbt::FaceAt(body, 1, -25);
+  QZ_tag_t edge = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top))
+    if (kbt::Contains(kfix::Ask(QZ_EDGE_ask_faces, e), front)) edge = e;
+  ASSERT_TRUE(edge);
+  TAG_LIST edges;
+  edges.add(edge);
+  const double kind = kKrMRoundConstantList, radius = 2;
+  RoundOptions options = KrMInitialRoundOptions();
+  KrMSetDefaultRoundOverflowOptions(&options);
+  int error = 0, warning = 0;
+  ASSERT_EQ(KrMApiRound(0, 1, &edges, &kind, &radius, 0, nullptr, 0, nullptr, &options, body, &error, &warning, 0, 23,
+                        10, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+            0);
+  const QZ_tag_t blend = ktest::FaceOfClass(body, QZ_CLASS_cyl);
+  ASSERT_TRUE(blend);
+  ASSERT_NEAR(kfix::Volume(body), 100000 - (4 - M_PI) * 100, 1e-6);
+  TAG_LIST list;
+  list.add(top);
+  EXPECT_EQ(TW_FACE_change(body, 0, 0, 7, &list, Translation(0, 0, 5), 0, nullptr, 0, true, nullptr, false, 0, false, 0,
+                           false, nullptr, false),
+            0);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), 125000 - (4 - M_PI) * 100, 1e-6);
+  EXPECT_NEAR(kfix::Volume(body), 124914.159, 1e-3);
+  // The same face, still r 2, now tangent to the raised top: its axis at y = -23, z = 23.
+  ASSERT_EQ(ktest::FaceOfClass(body, QZ_CLASS_cyl), blend);
+  const QZ_CYL_sf_t sf = CylinderOf(blend);
+  EXPECT_NEAR(sf.radius, 2, 1e-12);
+  EXPECT_NEAR(sf.basis_set.location.coord[1], -23, 1e-9);
+  EXPECT_NEAR(sf.basis_set.location.coord[2], 23, 1e-9);
+  QZ_ENTITY_delete(1, &body);
 }
 
 TEST(MoveFace, FacesOutsideTheValueMapShareTheFirstRecord) {
@@ -196,11 +248,99 @@ int32_t Resize(QZ_tag_t body, std::vector<QZ_tag_t> faces, double radius) {
   return ZB_api_ResizeBendRadius(body, ids.data(), static_cast<uint32_t>(ids.size()), radius, 0, 0);
 }
 
+// The cylinder has the radius and its axis runs along y through (x, ., z).
+void ExpectBendCylinder(QZ_tag_t face, double radius, double x, double z) {
+  const QZ_CYL_sf_t sf = CylinderOf(face);
+  EXPECT_NEAR(sf.radius, radius, 1e-9);
+  EXPECT_NEAR(std::fabs(sf.basis_set.axis.coord[1]), 1, 1e-12);
+  EXPECT_NEAR(sf.basis_set.location.coord[0], x, 1e-9);
+  EXPECT_NEAR(sf.basis_set.location.coord[2], z, 1e-9);
+}
+
+double AttributeRadius(QZ_tag_t face) {
+  double r = 0;
+  EXPECT_EQ(ZB_api_TWSMFABGetRadius(face, &r), 0);
+  return r;
+}
+
+struct Shape {
+  size_t faces;
+  std::vector<QZ_tag_t> tags;
+};
+Shape ShapeOf(QZ_tag_t body) {
+  std::vector<QZ_tag_t> tags = kfix::Ask(QZ_BODY_ask_faces, body);
+  std::sort(tags.begin(), tags.end());
+  return {tags.size(), tags};
+}
+
+// The bracket's section loses (1 - pi/4) (r_outer^2 - r_inner^2) at its corner: 2r + 1 for an
+// inner radius r, 3 as made (r 1).
+double BracketVolume(double innerRadius) {
+  return 200 + 7.5 * M_PI - 10 * (1 - M_PI / 4) * (2 * innerRadius + 1 - 3);
+}
+
+TEST(ResizeBendRadius, TheBendsFacesTakeTheRadiusAboutOneAxisTangentToTheFlanges) {
+  struct Case {
+    const char *what;
+    double radius;
+    bool bothListed;
+    double volume;  // as the issue states it
+  } cases[] = {{"outer face, r 2", 2, false, 219.270},
+               {"outer face, r 0.5", 0.5, false, 225.708},
+               {"both faces, r 2: moved once", 2, true, 219.270}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    smfix::LBracket l = smfix::MakeLBracket();
+    ASSERT_NEAR(kfix::Volume(l.body), 223.562, 1e-3);
+    const Shape before = ShapeOf(l.body);
+    std::vector<QZ_tag_t> listed{l.outerBend};
+    if (c.bothListed) listed.push_back(l.innerBend);
+    ASSERT_EQ(Resize(l.body, listed, c.radius), 0);
+    kfix::ExpectValid(l.body);
+    EXPECT_NEAR(kfix::Volume(l.body), BracketVolume(c.radius), 1e-6);
+    EXPECT_NEAR(kfix::Volume(l.body), c.volume, 1e-3);
+    // Tangent to the flanges' unchanged planes (z = 0 and 1, x = 2 and 1): the axis at
+    // (1 - r, ., 1 + r) for inner radius r.
+    ExpectBendCylinder(l.innerBend, c.radius, 1 - c.radius, 1 + c.radius);
+    ExpectBendCylinder(l.outerBend, c.radius + 1, 1 - c.radius, 1 + c.radius);
+    EXPECT_NE(kbt::FaceAt(l.body, 2, 0), 0);
+    EXPECT_NE(kbt::FaceAt(l.body, 2, 1), 0);
+    EXPECT_NE(kbt::FaceAt(l.body, 0, 2), 0);
+    EXPECT_NE(kbt::FaceAt(l.body, 0, 1), 0);
+    EXPECT_DOUBLE_EQ(AttributeRadius(l.innerBend), c.radius);
+    EXPECT_DOUBLE_EQ(AttributeRadius(l.outerBend), c.radius + 1);
+    // The same faces, by their tags.
+    const Shape after = ShapeOf(l.body);
+    EXPECT_EQ(after.tags, before.tags);
+    QZ_ENTITY_delete(1, &l.body);
+  }
+}
+
+TEST(ResizeBendRadius, BothBendsOfAChannelTakeTheNewRadius) {
+  foldfix::UChannel u = foldfix::MakeUChannel();
+  ASSERT_NEAR(kfix::Volume(u.body), 300 + 15 * M_PI, 1e-6);
+  const Shape before = ShapeOf(u.body);
+  ASSERT_EQ(Resize(u.body, {u.outerBendA, u.outerBendB}, 2), 0);
+  kfix::ExpectValid(u.body);
+  EXPECT_NEAR(kfix::Volume(u.body), 300 + 15 * M_PI - 20 * (2 - M_PI / 2), 1e-6);
+  EXPECT_NEAR(kfix::Volume(u.body), 338.540, 1e-3);
+  // Bend A about (-1, ., 3), bend B, its mirror image in x = -5, about (-9, ., 3).
+  ExpectBendCylinder(u.innerBendA, 2, -1, 3);
+  ExpectBendCylinder(u.outerBendA, 3, -1, 3);
+  ExpectBendCylinder(u.innerBendB, 2, -9, 3);
+  ExpectBendCylinder(u.outerBendB, 3, -9, 3);
+  for (QZ_tag_t f : {u.innerBendA, u.innerBendB}) EXPECT_DOUBLE_EQ(AttributeRadius(f), 2);
+  for (QZ_tag_t f : {u.outerBendA, u.outerBendB}) EXPECT_DOUBLE_EQ(AttributeRadius(f), 3);
+  EXPECT_EQ(ShapeOf(u.body).tags, before.tags);
+  QZ_ENTITY_delete(1, &u.body);
+}
+
 TEST(ResizeBendRadius, ALayerTwoFaceAloneChangesNothing) {
   smfix::LBracket l = smfix::MakeLBracket();
   const double volume = kfix::Volume(l.body);
   EXPECT_EQ(Resize(l.body, {l.innerBend}, 2), 0);
   EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-9);
+  EXPECT_DOUBLE_EQ(CylinderOf(l.innerBend).radius, 1);
   QZ_ENTITY_delete(1, &l.body);
 }
 
@@ -214,6 +354,7 @@ TEST(ResizeBendRadius, AFlatFaceAmongTheBendsIsRefusedWithTheModelKept) {
   double r = 0;
   EXPECT_EQ(ZB_api_TWSMFABGetRadius(l.outerBend, &r), 0);
   EXPECT_DOUBLE_EQ(r, 2);
+  EXPECT_DOUBLE_EQ(CylinderOf(l.outerBend).radius, 2);
   QZ_ENTITY_delete(1, &l.body);
 }
 

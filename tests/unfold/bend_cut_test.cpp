@@ -282,3 +282,38 @@ TEST(BendCut, TheLayerFollowedByTheCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BendCut, AnEdgeLeftLooseIsRemadeStraightAtTheSessionPrecision) {
+  const QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, box);
+  ASSERT_FALSE(edges.empty());
+  const QZ_tag_t edge = edges.front();
+  QZ_tag_t vertices[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
+  ASSERT_EQ(QZ_EDGE_set_precision(edge, 1e-4, nullptr, nullptr), 0);
+  for (QZ_tag_t v : vertices) ASSERT_EQ(QZ_VERTEX_set_precision(v, 1e-4), 0);
+
+  int curve = 0;
+  ASSERT_EQ(TWSMRepairEdgePrecision(edge, &curve), 1);
+  int klass = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_class(curve, &klass), 0);
+  EXPECT_EQ(klass, QZ_CLASS_line);
+  double session = 0, precision = 0;
+  ASSERT_EQ(QZ_SESSION_ask_precision(&session), 0);
+  ASSERT_EQ(QZ_EDGE_ask_precision(edge, &precision), 0);
+  EXPECT_LE(precision, session);
+  for (QZ_tag_t v : vertices) {
+    ASSERT_EQ(QZ_VERTEX_ask_precision(v, &precision), 0);
+    EXPECT_LE(precision, session);
+  }
+  EXPECT_NEAR(kfix::Volume(box), 6000, 1e-9);
+  kfix::ExpectValid(box);
+
+  int none = 0;
+  EXPECT_EQ(TWSMRepairEdgePrecision(0, &none), 0);
+  EXPECT_EQ(TWSMRepairEdgePrecision(edge, nullptr), 0);
+}
+
+}  // namespace

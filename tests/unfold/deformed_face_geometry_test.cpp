@@ -13,6 +13,8 @@
 #include "unfold/deformed_geometry.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/temp_index_attribute.h"
 
 namespace {
 
@@ -291,6 +293,76 @@ TEST(DeformedFaceCurves, TheBoundaryIsoCurveCheckLeavesNothingBehind) {
   const QZ_tag_t block = kbt::Block(1, 1, 1, 0, 0, 0);
   EXPECT_NE(TWSMCompareSurfaceBoundaryIsoCurves(block, 0), 0);
   EXPECT_EQ(BodiesInSession(), bodies + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The face of a rectangle sheet given a fresh plane of its own, either way round: the face takes
+// the sense asked and stays sound; a dead face is refused.
+TEST(DeformedFaceMapping, AMappedFaceTakesItsSurfaceWithTheSenseAsked) {
+  for (int sense : {1, 0}) {
+    const QZ_tag_t sheet = kfix::MakeSheetRectangle(10, 4);
+    const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, sheet).front();
+    QZ_tag_t plane = 0, copy = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &plane), 0);
+    ASSERT_EQ(QZ_ENTITY_copy(plane, &copy), 0);
+    EXPECT_EQ(TWSMAttachSurfaceToMappedFace({face, copy, sense}), 0) << sense;
+    QZ_tag_t now = 0;
+    QZ_logical_t orient = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_FACE_ask_oriented_surf(face, &now, &orient), 0);
+    EXPECT_EQ(orient == QZ_LOGICAL_true, sense == 1);
+    int klass = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_class(now, &klass), 0);
+    EXPECT_EQ(klass, QZ_CLASS_plane);
+    kfix::ExpectValid(sheet);
+  }
+  QZ_tag_t plane = 0;
+  const QZ_tag_t sheet = kfix::MakeSheetRectangle(10, 4);
+  ASSERT_EQ(QZ_FACE_ask_surf(kfix::Ask(QZ_BODY_ask_faces, sheet).front(), &plane), 0);
+  EXPECT_EQ(TWSMAttachSurfaceToMappedFace({0, plane, 1}), static_cast<int>(0x80004005u));
+}
+
+}  // namespace
+
+namespace {
+
+// A one-edge wire carried from an edge of a sheet (its index names the edge): forward when it
+// runs with the source, back when against, and the other way round when the source bounds a
+// deformed bend.
+TEST(DeformedFaceMapping, ASingleCarriedEdgeTakesItsSenseFromItsSource) {
+  for (bool deformed : {false, true}) {
+    const QZ_tag_t sheet = kfix::MakeSheetRectangle(10, 4);
+    const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, sheet).front();
+    if (deformed) {
+      int attribute = 0;
+      ASSERT_TRUE(TWSMPlaceSMDeformBendAttribute(face, &attribute).Success());
+    }
+    const QZ_tag_t source = kfix::Ask(QZ_FACE_ask_edges, face).front();
+    QZ_tag_t curve = 0;
+    QZ_logical_t orientation = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_oriented_curve(source, &curve, &orientation), 0);
+    QZ_VECTOR_t p{}, t{};
+    ASSERT_EQ(QZ_CURVE_eval_with_tangent(curve, 0, 0, &p, &t), 0);
+    for (int along : {1, -1}) {
+      const double *a = p.coord;
+      const QZ_tag_t edge = kbt::LineEdge(a[0] - along * 3 * t.coord[0], a[1] - along * 3 * t.coord[1],
+                                          a[2] - along * 3 * t.coord[2], a[0] + along * 3 * t.coord[0],
+                                          a[1] + along * 3 * t.coord[1], a[2] + along * 3 * t.coord[2]);
+      ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(edge, source), 0);
+      QZ_tag_t line = 0;
+      QZ_logical_t lineOrientation = QZ_LOGICAL_true;
+      ASSERT_EQ(QZ_EDGE_ask_oriented_curve(edge, &line, &lineOrientation), 0);
+      // The source's own direction is the face's way round when both edges run with their curves.
+      const bool sameWay = (along == 1) == (orientation == lineOrientation);
+      char sense = 7;
+      ASSERT_EQ(TWSMGetSingleEdgeWireSense(&sense, edge), 1);
+      EXPECT_EQ(sense, (sameWay != deformed) ? 1 : 0) << deformed << " " << along;
+    }
+  }
+  char sense = 0;
+  EXPECT_EQ(TWSMGetSingleEdgeWireSense(&sense, 0), 0);
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ TEST(SheetThicken, PlanarSheetBecomesASlabWithMarkedLayerFaces) {
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 6u);
   kfix::ExpectValid(body);
   EXPECT_EQ(first, sheetFace);
-  EXPECT_EQ(KrMSMHasAttributeValue(first, kTWSMThickenedSheetFace), 1);
+  EXPECT_EQ(KrMSMHasAttributeValue(first, kTWSMFillLayerMarker2), 1);
   ASSERT_NE(opposite, 0);
   EXPECT_NE(opposite, first);
-  EXPECT_EQ(KrMSMHasAttributeValue(opposite, kTWSMThickenedOppositeFace), 1);
+  EXPECT_EQ(KrMSMHasAttributeValue(opposite, kTWSMFillLayerMarker1), 1);
   // The back offset goes behind the sheet's normal (+z).
   EXPECT_NEAR(ktest::Box(first).coord[2], 0.0, 1e-9);
   EXPECT_NEAR(ktest::Box(opposite).coord[5], -1.0, 1e-9);
@@ -132,7 +132,7 @@ TEST(SheetThicken, RefusedThickenIsRetriedAtTheLooseTolerance) {
             0);
   QZ_TEST_clear_failures();
   EXPECT_NEAR(kfix::Volume(body), 23.5619449, 1e-6);
-  EXPECT_EQ(KrMSMHasAttributeValue(opposite, kTWSMThickenedOppositeFace), 1);
+  EXPECT_EQ(KrMSMHasAttributeValue(opposite, kTWSMFillLayerMarker1), 1);
   EXPECT_EQ(CurrentMark(body), before);
 }
 

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
+#include <set>
 
 #include "base/common.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
+#include "base/query_topology.h"
+#include "moniker/material_services.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
@@ -60,6 +65,40 @@ TEST(UnfoldPass, IdsOfTheBendsInListOrder) {
   plain.add(u.endA);
   TWSMIDArray none;
   EXPECT_EQ(TWSMGetSMIdsOfBends(&none, &plain), 0);
+}
+
+// The tagged mold edges among the edges of the faces.
+int TaggedMoldEdges(std::initializer_list<QZ_tag_t> faces) {
+  std::set<int> edges;
+  for (QZ_tag_t face : faces) {
+    TAG_LIST list;
+    EXPECT_TRUE(query_topology(face, TWEdgeClass, &list));
+    for (int e : list.to_vector()) {
+      int tagged = 0;
+      EXPECT_EQ(TWSMIsTaggedMoldEdge(e, &tagged), 0);
+      if (TWSMIsMoldEdge(e) && tagged) edges.insert(e);
+    }
+  }
+  return static_cast<int>(edges.size());
+}
+
+TEST(UnfoldPass, MoldEdgesOfTheListedBendsAreMarkedAgainOnBothLayers) {
+  const foldfix::UChannel u = Channel();
+  ASSERT_EQ(TaggedMoldEdges({u.outerBendA, u.innerBendA, u.outerBendB, u.innerBendB}), 0);
+  TWSMIDArray ids;
+  ids.Add(foldfix::IdOf(u.outerBendA));
+  ASSERT_EQ(TWSMRenewMoldEdgeAttributes(u.body, &ids), 1);
+  // Each bend face meets a flat of its layer along two straight edges.
+  EXPECT_EQ(TaggedMoldEdges({u.outerBendA}), 2);
+  EXPECT_EQ(TaggedMoldEdges({u.innerBendA}), 2);
+  EXPECT_EQ(TaggedMoldEdges({u.outerBendB, u.innerBendB}), 0);
+  // Marked once: a second renewal adds no second mark and still succeeds.
+  EXPECT_EQ(TWSMRenewMoldEdgeAttributes(u.body, &ids), 1);
+  EXPECT_EQ(TaggedMoldEdges({u.outerBendA, u.innerBendA}), 4);
+  // An id no face carries is passed over.
+  TWSMIDArray unknown;
+  unknown.Add(TWSMID{987654, 321});
+  EXPECT_EQ(TWSMRenewMoldEdgeAttributes(u.body, &unknown), 1);
 }
 
 // ---- added geometry ---------------------------------------------------------------------------

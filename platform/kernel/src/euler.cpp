@@ -7,6 +7,7 @@
 #include <qz/qz_ext.h>
 #include <qz/qz_blend.h>
 
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepTools_History.hxx>
 #include <ChFi2d_FilletAPI.hxx>
@@ -967,6 +968,38 @@ TopoDS_Edge placed_copy(const TopoDS_Edge &e) {
   return mk.IsDone() ? mk.Edge() : TopoDS_Edge();
 }
 
+// The face of the loop rebuilt on its surface with the loop's two edges cut back (`reshape`) and
+// the arc between them where the corner was; the face keeps its tag.
+QZ_error_t round_in_face(Session &s, const TopoRef &r, int loop, const Handle(ShapeBuild_ReShape) &reshape,
+                         const Handle(BRepTools_History) &history, const TopoDS_Edge &round, QZ_tag_t *new_edge) {
+  const TopoView &v = *r.v;
+  const TopoDS_Face &face = v.face_shapes[v.loops[loop].face];
+  std::vector<TopoDS_Edge> run;
+  for (const TopoDS_Edge &e : loop_edges(v, loop, -1)) {
+    const TopoDS_Shape now = reshape->Value(e);
+    run.push_back(TopoDS::Edge(now.Oriented(e.Orientation())));
+    // The arc runs on from the cut edge whose new end (as the loop runs it) is the arc's start.
+    if (!now.IsSame(e) && TopExp::LastVertex(run.back(), Standard_True).IsSame(TopExp::FirstVertex(round)))
+      run.push_back(round);
+  }
+  if (run.size() != v.loops[loop].fins.size() + 1) return QZ_ERROR_modelling_failure;
+  const TopoDS_Shape old = wire_holding(face, v.edge_shapes[v.fins[v.loops[loop].fins[0]].edge]);
+  if (old.IsNull()) return QZ_ERROR_modelling_failure;
+  std::vector<TopoDS_Shape> held = held_by(face, old);
+  held.push_back(wire_in(run, face));
+  const TopoDS_Face grown = face_like(face, held);
+  BRepLib::BuildPCurveForEdgeOnPlane(round, grown);
+  history->AddModified(face, grown);
+  BRepTools_ReShape swap;
+  swap.Replace(face, grown);
+  const TopoDS_Shape out = swap.Apply(r.bd->shape);
+  if (out.IsNull()) return QZ_ERROR_modelling_failure;
+  const QZ_tag_t body = r.body;
+  if (QZ_error_t e = rebind_body(s, body, out, history, nullptr)) return e;
+  if (new_edge) *new_edge = tag_in_body(s, body, round);
+  return QZ_ERROR_no_errors;
+}
+
 }  // namespace
 
 extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int arc_count, QZ_tag_t *new_edge) {
@@ -979,7 +1012,18 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
     const auto &es = v.vertices[r.index].edges;
     if (es.size() != 2 || es[0] == es[1]) return QZ_ERROR_bad_argument;
     for (int e : es)
-      if (!v.edges[e].fins.empty() || v.edges[e].v[0] == v.edges[e].v[1]) return QZ_ERROR_bad_argument;
+      if (v.edges[e].v[0] == v.edges[e].v[1]) return QZ_ERROR_bad_argument;
+    // Two wire edges, or two free edges of one loop of a planar face (whose region the arc
+    // trims, or widens at a reflex corner).
+    const bool in_wire = v.edges[es[0]].fins.empty() && v.edges[es[1]].fins.empty();
+    int loop = -1;
+    if (!in_wire) {
+      if (v.edges[es[0]].fins.size() != 1 || v.edges[es[1]].fins.size() != 1) return QZ_ERROR_bad_argument;
+      loop = v.fins[v.edges[es[0]].fins[0]].loop;
+      if (loop < 0 || v.fins[v.edges[es[1]].fins[0]].loop != loop) return QZ_ERROR_bad_argument;
+      if (BRepAdaptor_Surface(v.face_shapes[v.loops[loop].face], Standard_False).GetType() != GeomAbs_Plane)
+        return QZ_ERROR_bad_argument;
+    }
     const TopoDS_Edge &e1 = v.edge_shapes[es[0]], &e2 = v.edge_shapes[es[1]];
     const gp_Pnt corner = BRep_Tool::Pnt(v.vertex_shapes[r.index]);
     gp_Pln plane;
@@ -995,10 +1039,16 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
     Handle(Geom_Curve) arc_curve = BRep_Tool::Curve(arc, f, l);
     if (arc_curve.IsNull()) return QZ_ERROR_modelling_failure;
 
-    // The wire runs into the corner along `in` and leaves along `leave`; the arc follows it.
+    // The wire (or the loop) runs into the corner along `in` and leaves along `leave`; the arc
+    // follows it.
     int in = 0, leave = 1;
-    if (v.edges[es[0]].v[1] != r.index || v.edges[es[1]].v[0] != r.index)
-      if (v.edges[es[1]].v[1] == r.index && v.edges[es[0]].v[0] == r.index) std::swap(in, leave);
+    if (in_wire) {
+      if (v.edges[es[0]].v[1] != r.index || v.edges[es[1]].v[0] != r.index)
+        if (v.edges[es[1]].v[1] == r.index && v.edges[es[0]].v[0] == r.index) std::swap(in, leave);
+    } else {
+      const TopoView::Fin &fin = v.fins[v.edges[es[0]].fins[0]];
+      if (v.edges[es[0]].v[fin.positive ? 0 : 1] == r.index) std::swap(in, leave);
+    }
 
     // Each edge is cut back to where the arc touches it, keeping its curve and its far vertex; a
     // radius that leaves no edge between the far vertex and the arc does not fit. The corner's
@@ -1041,6 +1091,7 @@ extern "C" QZ_error_t QZ_VERTEX_make_blend(QZ_tag_t vertex, double radius, int a
     BRepBuilderAPI_MakeEdge mk(arc_curve, touch[in], touch[leave], f, l);
     if (!mk.IsDone()) return QZ_ERROR_modelling_failure;
     const TopoDS_Edge round = mk.Edge();
+    if (!in_wire) return round_in_face(s, r, loop, reshape, history, round, new_edge);
     TopoDS_Shape out = reshape->Apply(r.bd->shape);
     if (out.IsNull()) return QZ_ERROR_modelling_failure;
     // The arc joins the wire that holds the first edge.

@@ -5,7 +5,9 @@
 #include "explore.h"
 #include "local_ops.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepOffset_MakeOffset.hxx>
+#include <BRep_Tool.hxx>
 #include <Precision.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 
@@ -21,46 +23,30 @@ struct Hollowed {
   std::vector<QZ_tag_t> sources, walls;  // per listed face: itself and its inner face (0: none)
 };
 
-// Argument errors come back as the code; a hollow the modeller cannot build leaves done false.
-QZ_error_t hollow(Session &s, int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
-                  const QZ_FACE_hollow_o_t *options, Hollowed *out) {
-  TopoRef body;
-  std::vector<int> idx;
-  if (!offsets) return QZ_ERROR_bad_argument;
-  if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
-  if (body.v->body_type != QZ_BODY_type_solid_c) return QZ_ERROR_bad_body_type;
-  for (int i = 0; i < n_faces; ++i)
-    if (!std::isfinite(offsets[i]) || std::fabs(offsets[i]) < Precision::Confusion() ||
-        (offsets[i] > 0) != (offsets[0] > 0))
-      return QZ_ERROR_bad_size;
+// OpenCASCADE's thick solid: the listed faces come through untouched, each gets its inner face
+// (the offset image); the others leave openings. False when the modeller cannot build it.
+bool thick_solid(const TopoRef &body, const std::vector<int> &idx, const double *offsets, double tol, bool fa_fa,
+                 TopoDS_Shape *result, const Handle(BRepTools_History) &history, std::vector<TopoDS_Shape> *inner) {
   const TopoView &v = *body.v;
   const std::set<int> listed(idx.begin(), idx.end());
-  double tol = std::isfinite(tolerance) && tolerance > Precision::Confusion() ? tolerance : Precision::Confusion();
-
   BRepOffset_MakeOffset maker;
   maker.Initialize(body.bd->shape, offsets[0], tol, BRepOffset_Skin, false, false, GeomAbs_Intersection);
   for (size_t f = 0; f < v.face_shapes.size(); ++f)
     if (!listed.count(static_cast<int>(f))) maker.AddFace(v.face_shapes[f]);
-  for (int i = 1; i < n_faces; ++i)
+  for (size_t i = 1; i < idx.size(); ++i)
     if (offsets[i] != offsets[0]) maker.SetOffsetOnFace(v.face_shapes[idx[i]], offsets[i]);
   try {
     maker.MakeThickSolid();
   } catch (const Standard_Failure &) {
-    return QZ_ERROR_no_errors;
+    return false;
   }
-  if (!maker.IsDone()) return QZ_ERROR_no_errors;
-  const TopoDS_Shape result = maker.Shape();
-  bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
-  if (!shape_is_valid(result, fa_fa)) return QZ_ERROR_no_errors;
-
-  // Outer faces come through untouched; the inner faces are the offset images of the listed
-  // faces, the removed faces have none.
+  if (!maker.IsDone()) return false;
+  *result = maker.Shape();
+  if (!shape_is_valid(*result, fa_fa)) return false;
   TopTools_IndexedMapOfShape in_result;
-  map_shapes(result, TopAbs_FACE, in_result);
-  Handle(BRepTools_History) history = new BRepTools_History();
+  map_shapes(*result, TopAbs_FACE, in_result);
   for (size_t f = 0; f < v.face_shapes.size(); ++f)
     if (!listed.count(static_cast<int>(f)) && !in_result.Contains(v.face_shapes[f])) history->Remove(v.face_shapes[f]);
-  std::vector<TopoDS_Shape> inner;
   const BRepAlgo_Image &image = maker.OffsetFacesFromShapes();
   for (int f : idx) {
     TopoDS_Shape found;
@@ -73,8 +59,86 @@ QZ_error_t hollow(Session &s, int n_faces, const QZ_tag_t *faces, const double *
           break;
         }
     }
-    inner.push_back(found);
+    inner->push_back(found);
   }
+  return true;
+}
+
+// Walls inside the solid as the solid less its inner part, the solid with the listed faces moved in
+// by their offsets and the others left where they are to close it: the thick solid refuses some
+// sets (one face kept among those removed). The listed faces keep their tags; the rims left of the
+// others on their surfaces are new faces, the others go.
+bool walls_by_cut(const TopoRef &body, const std::vector<int> &idx, const double *offsets, bool fa_fa,
+                  TopoDS_Shape *result, const Handle(BRepTools_History) &history, std::vector<TopoDS_Shape> *inner) {
+  const TopoView &v = *body.v;
+  const std::set<int> listed(idx.begin(), idx.end());
+  LocalChange change;
+  for (size_t i = 0; i < idx.size(); ++i) {
+    const TopoDS_Face &f = v.face_shapes[idx[i]];
+    const double d = f.Orientation() == TopAbs_REVERSED ? -offsets[i] : offsets[i];
+    LocalChange::Face nf;
+    nf.surface = offset_surface(BRep_Tool::Surface(f), d);
+    if (nf.surface.IsNull()) return false;
+    change.faces[f.TShape().get()] = nf;
+  }
+  Handle(BRepTools_History) moved;
+  TopoDS_Shape core;
+  try {
+    core = apply_local_change(body.bd->shape, change, &moved);
+  } catch (const Standard_Failure &) {
+    return false;
+  }
+  if (core.IsNull() || !shape_is_valid(core, false)) return false;
+  BRepAlgoAPI_Cut cut(body.bd->shape, core);
+  if (!cut.IsDone() || cut.HasErrors()) return false;
+  *result = cut.Shape();
+  if (!shape_is_valid(*result, fa_fa) || !encloses_volume(*result)) return false;
+  TopTools_IndexedMapOfShape in_result;
+  map_shapes(*result, TopAbs_FACE, in_result);
+  for (size_t f = 0; f < v.face_shapes.size(); ++f) {
+    const TopoDS_Face &face = v.face_shapes[f];
+    if (!listed.count(static_cast<int>(f))) {
+      history->Remove(face);
+      continue;
+    }
+    for (const TopoDS_Shape &x : cut.Modified(face)) history->AddModified(face, x);
+  }
+  // The wall of each listed face: the image of its moved face in the result.
+  for (int f : idx) {
+    TopoDS_Shape found;
+    const TopTools_ListOfShape &mods = moved->Modified(v.face_shapes[f]);
+    if (!mods.IsEmpty()) {
+      const TopoDS_Shape &core_face = mods.First();
+      if (in_result.Contains(core_face)) found = core_face;
+      for (const TopoDS_Shape &x : cut.Modified(core_face))
+        if (found.IsNull() && in_result.Contains(x)) found = x;
+    }
+    inner->push_back(found);
+  }
+  return true;
+}
+
+// Argument errors come back as the code; a hollow the modeller cannot build leaves done false.
+QZ_error_t hollow(Session &s, int n_faces, const QZ_tag_t *faces, const double *offsets, double tolerance,
+                  const QZ_FACE_hollow_o_t *options, Hollowed *out) {
+  TopoRef body;
+  std::vector<int> idx;
+  if (!offsets) return QZ_ERROR_bad_argument;
+  if (QZ_error_t e = topols_of_one_body(s, n_faces, faces, QZ_CLASS_face, &body, &idx)) return e;
+  if (body.v->body_type != QZ_BODY_type_solid_c) return QZ_ERROR_bad_body_type;
+  for (int i = 0; i < n_faces; ++i)
+    if (!std::isfinite(offsets[i]) || std::fabs(offsets[i]) < Precision::Confusion() ||
+        (offsets[i] > 0) != (offsets[0] > 0))
+      return QZ_ERROR_bad_size;
+  double tol = std::isfinite(tolerance) && tolerance > Precision::Confusion() ? tolerance : Precision::Confusion();
+
+  bool fa_fa = options && options->check_fa_fa == QZ_check_fa_fa_yes_c;
+  TopoDS_Shape result;
+  Handle(BRepTools_History) history = new BRepTools_History();
+  std::vector<TopoDS_Shape> inner;
+  if (!thick_solid(body, idx, offsets, tol, fa_fa, &result, history, &inner) &&
+      !(offsets[0] < 0 && walls_by_cut(body, idx, offsets, fa_fa, &result, history, &inner)))
+    return QZ_ERROR_no_errors;
   const std::vector<QZ_tag_t> sources = tags_of(body.bd->faces, idx);
   if (QZ_error_t e = rebind_body(s, body.body, result, history, nullptr)) return e;
   out->done = true;

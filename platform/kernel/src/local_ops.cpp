@@ -21,6 +21,7 @@
 #include <BRep_PointOnCurveOnSurface.hxx>
 #include <BRep_PointOnSurface.hxx>
 #include <BRep_TVertex.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <GProp_GProps.hxx>
@@ -34,6 +35,8 @@
 #include <Geom_ConicalSurface.hxx>
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_Line.hxx>
+#include <GeomAPI_IntSS.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <Geom_Plane.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
@@ -159,16 +162,63 @@ QZ_error_t finish(int status, int n_faces, const QZ_tag_t *faces, const std::vec
 
 // ---- taper ----
 
+// The line of a straight edge (its start as the location), or false.
+bool line_of_edge(const TopoDS_Edge &edge, gp_Lin *out) {
+  double a, b;
+  Handle(Geom_Curve) c = BRep_Tool::Curve(edge, a, b);
+  while (auto t = Handle(Geom_TrimmedCurve)::DownCast(c)) c = t->BasisCurve();
+  Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
+  if (line.IsNull()) return false;
+  *out = gp_Lin(line->Value(a), line->Position().Direction());
+  return true;
+}
+
+// The line where the face's plane meets the surface nearest the face; false when they meet in
+// no line.
+bool plane_meets_surface(const TopoDS_Face &f, const Handle(Geom_Surface) &surface, gp_Lin *out) {
+  gp_Pnt at;
+  face_normal(f, &at);
+  GeomAPI_IntSS meet(BRep_Tool::Surface(f), surface, Precision::Confusion());
+  if (!meet.IsDone()) return false;
+  double best = Precision::Infinite();
+  for (int i = 1; i <= meet.NbLines(); ++i) {
+    Handle(Geom_Curve) c = meet.Line(i);
+    while (auto t = Handle(Geom_TrimmedCurve)::DownCast(c)) c = t->BasisCurve();
+    Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
+    if (line.IsNull()) continue;
+    const double d = line->Lin().Distance(at);
+    if (d < best) best = d, *out = line->Lin();
+  }
+  return best < Precision::Infinite();
+}
+
+// The hinge a planar face turns about: the reference edge's line; a reference face's straight edge
+// shared with the face, else the line where the face's plane meets the reference face's surface;
+// or the line where it meets a reference surface. QZ_ERROR_modelling_failure when there is none.
+QZ_error_t hinge_of(const Session &s, const TopoDS_Face &f, QZ_tag_t reference, gp_Lin *hinge) {
+  TopoRef r;
+  Handle(Geom_Surface) surface;
+  if (resolve(s, reference, 0, &r) == QZ_ERROR_no_errors) {
+    if (r.cls == QZ_CLASS_edge) return line_of_edge(r.v->edge_shapes[r.index], hinge) ? 0 : QZ_ERROR_wrong_class;
+    if (r.cls != QZ_CLASS_face) return QZ_ERROR_wrong_class;
+    const TopoDS_Face &other = r.v->face_shapes[r.index];
+    TopTools_IndexedMapOfShape shared;
+    map_shapes(other, TopAbs_EDGE, shared);
+    for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next())
+      if (shared.Contains(x.Current()) && line_of_edge(TopoDS::Edge(x.Current()), hinge)) return QZ_ERROR_no_errors;
+    surface = BRep_Tool::Surface(other);
+  } else if (QZ_error_t e = copy_of_surface(s, reference, &surface)) {
+    return e;
+  }
+  return plane_meets_surface(f, surface, hinge) ? QZ_ERROR_no_errors : QZ_ERROR_modelling_failure;
+}
+
 QZ_error_t tapered_plane(const Session &s, const TopoDS_Face &f, QZ_tag_t reference, const gp_Dir &d, double angle,
                          Handle(Geom_Surface) *out) {
   if (Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(f)).IsNull()) return QZ_ERROR_wrong_class;
-  TopoRef er;
-  if (QZ_error_t e = resolve(s, reference, QZ_CLASS_edge, &er)) return e;
-  double a, b;
-  Handle(Geom_Curve) c = BRep_Tool::Curve(er.v->edge_shapes[er.index], a, b);
-  Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(c);
-  if (line.IsNull()) return QZ_ERROR_wrong_class;
-  gp_Vec e(line->Position().Direction());
+  gp_Lin hinge;
+  if (QZ_error_t e = hinge_of(s, f, reference, &hinge)) return e;
+  gp_Vec e(hinge.Direction());
   gp_Vec along = gp_Vec(d) - (gp_Vec(d).Dot(e)) * e;  // the direction square to the hinge
   gp_Vec n0 = e.Crossed(along);
   if (n0.Magnitude() < Precision::Angular()) return QZ_ERROR_bad_argument;  // direction along the hinge
@@ -178,7 +228,7 @@ QZ_error_t tapered_plane(const Session &s, const TopoDS_Face &f, QZ_tag_t refere
   gp_Vec n = std::cos(angle) * n0 - std::sin(angle) * along;
   // The surface normal follows the face's sense in the body.
   if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
-  *out = new Geom_Plane(line->Value(a), gp_Dir(n));
+  *out = new Geom_Plane(hinge.Location(), gp_Dir(n));
   return QZ_ERROR_no_errors;
 }
 
@@ -644,14 +694,25 @@ extern "C" QZ_error_t QZ_FACE_taper(int n_faces, const QZ_tag_t *faces, const QZ
     if (d.Magnitude() < Precision::Confusion()) return QZ_ERROR_bad_argument;
     int status = 0;
     std::vector<TrackRecord> records;
-    if (QZ_error_t e = change_faces(s, n_faces, faces, false, &status, &records,
-                                    [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
-                                      if (BRep_Tool::Surface(f)->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)))
-                                        return tapered_cylinder(s, f, references[k], gp_Dir(d), angle, nf);
-                                      nf->flip = false;
-                                      return tapered_plane(s, f, references[k], gp_Dir(d), angle, &nf->surface);
-                                    }))
-      return e;
+    // A face or surface as reference hinges planar faces only, and a hinge that cannot be found
+    // (no straight shared edge, no line where the planes meet) leaves the body: both fail locally.
+    bool unhinged = false;
+    const QZ_error_t e = change_faces(s, n_faces, faces, false, &status, &records,
+                                      [&](int k, const TopoDS_Face &f, LocalChange::Face *nf) -> QZ_error_t {
+                                        TopoRef edge;
+                                        const bool by_edge = resolve(s, references[k], QZ_CLASS_edge, &edge) == 0;
+                                        const bool planar = !Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(f)).IsNull();
+                                        if (!by_edge && !planar) return unhinged = true, QZ_ERROR_modelling_failure;
+                                        if (BRep_Tool::Surface(f)->IsKind(STANDARD_TYPE(Geom_CylindricalSurface)))
+                                          return tapered_cylinder(s, f, references[k], gp_Dir(d), angle, nf);
+                                        nf->flip = false;
+                                        const QZ_error_t err =
+                                            tapered_plane(s, f, references[k], gp_Dir(d), angle, &nf->surface);
+                                        if (err == QZ_ERROR_modelling_failure) unhinged = true;
+                                        return err;
+                                      });
+    if (unhinged) return finish(QZ_local_status_failed_c, n_faces, faces, {}, tracking, results);
+    if (e) return e;
     return finish(status, n_faces, faces, records, tracking, results);
   });
 }
@@ -801,7 +862,7 @@ QZ_error_t cylinder_between_neighbours(const TopoRef &body, const TopoDS_Face &f
   std::vector<std::pair<TopoDS_Edge, int>> along_axis;  // with the neighbour across it
   for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
-    if (BRep_Tool::Degenerated(e) || BRep_Tool::IsClosed(e, f)) continue;
+    if (BRep_Tool::Degenerated(e) || BRepTools::IsReallyClosed(e, f)) continue;
     double t0 = 0, t1 = 0;
     Handle(Geom_Curve) ec = BRep_Tool::Curve(e, t0, t1);
     while (auto tc = Handle(Geom_TrimmedCurve)::DownCast(ec)) ec = tc->BasisCurve();

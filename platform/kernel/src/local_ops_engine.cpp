@@ -30,6 +30,11 @@
 #include <Geom2d_Curve.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
 #include <Geom2d_Line.hxx>
+#include <Geom2d_BSplineCurve.hxx>
+#include <BSplCLib.hxx>
+#include <TColgp_Array1OfPnt2d.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
 #include <GeomAPI_ExtremaCurveCurve.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <GeomAPI_IntSS.hxx>
@@ -41,6 +46,8 @@
 #include <ElCLib.hxx>
 #include <ElSLib.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_BezierSurface.hxx>
 #include <Geom_BezierCurve.hxx>
 #include <Geom_Circle.hxx>
 #include <Geom_ElementarySurface.hxx>
@@ -86,6 +93,9 @@ namespace {
 
 constexpr double kIntersectTol = 1.0e-7;
 constexpr double kMinTol = 1.0e-7;
+// How near a new line must run to an edge's old curve on a face to take it over: a curve fitted
+// near the old one (1e-8 off, say) must be projected afresh.
+constexpr double kAlongOldCurve = 1.0e-10;
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
@@ -263,6 +273,18 @@ class Modification : public BRepTools_Modification {
       ca = std::max(ca, c3->FirstParameter());
       cb = std::min(cb, c3->LastParameter());
     }
+    // A line given to an edge of an unchanged free-form face that runs where the edge's old curve
+    // on the face runs, at speeds in one ratio (a straight B-curve of a loft column made a line),
+    // takes that curve on the face over its own range: projected, it would only be fitted near it.
+    // (On elementary surfaces the projection is exact and keeps lines and circles.)
+    if (!nc.IsNull() && !face_changed && !c_.stale_faces.count(key(f)) && nc->IsKind(STANDARD_TYPE(Geom_Line)) &&
+        (s->IsKind(STANDARD_TYPE(Geom_BSplineSurface)) || s->IsKind(STANDARD_TYPE(Geom_BezierSurface)))) {
+      c = old_pcurve_along(e, f, s, nc, a, b);
+      if (!c.IsNull()) {
+        tol = std::max(BRep_Tool::Tolerance(e), kMinTol);
+        return Standard_True;
+      }
+    }
     double ptol = kIntersectTol;
     if (c_.stale_faces.count(key(f))) {
       try {
@@ -325,6 +347,43 @@ class Modification : public BRepTools_Modification {
     bool moved = false;
     gp_Pnt p;
   };
+
+  // The edge's curve on the face over [a, b] of the new curve c3 when it is the old one run at a
+  // constant ratio of speeds (a line or B-curve on the face), or null.
+  static Handle(Geom2d_Curve) old_pcurve_along(const TopoDS_Edge &e, const TopoDS_Face &f, const Handle(Geom_Surface) &s,
+                                               const Handle(Geom_Curve) &c3, double a, double b) {
+    double of = 0, ol = 0;
+    const Handle(Geom2d_Curve) old2d = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Oriented(TopAbs_FORWARD)), f, of, ol);
+    if (old2d.IsNull() || BRep_Tool::IsClosed(e, f) || !(b - a > Precision::PConfusion()) || !(ol - of > 0)) return nullptr;
+    Handle(Geom2d_Curve) base = old2d;
+    while (auto t = Handle(Geom2d_TrimmedCurve)::DownCast(base)) base = t->BasisCurve();
+    Handle(Geom2d_BSplineCurve) out;
+    if (auto line = Handle(Geom2d_Line)::DownCast(base)) {
+      TColgp_Array1OfPnt2d poles(1, 2);
+      poles(1) = line->Value(of), poles(2) = line->Value(ol);
+      TColStd_Array1OfReal knots(1, 2);
+      knots(1) = a, knots(2) = b;
+      TColStd_Array1OfInteger mults(1, 2);
+      mults.Init(2);
+      out = new Geom2d_BSplineCurve(poles, knots, mults, 1);
+    } else if (auto bs = Handle(Geom2d_BSplineCurve)::DownCast(base)) {
+      out = Handle(Geom2d_BSplineCurve)::DownCast(bs->Copy());
+      if (of > out->FirstParameter() + Precision::PConfusion() || ol < out->LastParameter() - Precision::PConfusion())
+        out->Segment(of, ol);
+      TColStd_Array1OfReal knots(1, out->NbKnots());
+      out->Knots(knots);
+      BSplCLib::Reparametrize(a, b, knots);
+      out->SetKnots(knots);
+    } else {
+      return nullptr;
+    }
+    for (int i = 0; i <= 16; ++i) {
+      const double t = a + (b - a) * i / 16;
+      const gp_Pnt2d uv = out->Value(t);
+      if (s->Value(uv.X(), uv.Y()).Distance(c3->Value(t)) > kAlongOldCurve) return nullptr;
+    }
+    return out;
+  }
 
   Handle(Geom_Surface) surface_of(const TopoDS_Face &f) const {
     auto it = c_.faces.find(key(f));

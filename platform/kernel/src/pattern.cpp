@@ -1,12 +1,16 @@
 // Face patterns: the faces bound a feature of the body; closed by plane faces across their open
 // edges they make the feature's solid, which is placed at every transform and united with the
-// body (a boss) or cut from it (a pocket) in one boolean. The copied faces carry the attributes
+// body (a boss) or cut from it (a pocket) in one boolean. Open edges that no plane closes (a rib
+// standing on a flange and its bend) take the feature's material and void from a copy of the
+// body healed of the faces: both are placed, the material united, the void cut. The copied faces carry the attributes
 // of the faces they copy, as faces split off them would.
 #include "blend.h"
 #include "boolean.h"
 #include "explore.h"
 #include "local_ops.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -18,6 +22,7 @@
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 
 #include <algorithm>
 
@@ -64,22 +69,66 @@ bool make_feature(const std::vector<TopoDS_Face> &faces, Feature *f) {
   return true;
 }
 
+// A feature whose open edges do not close with planes (a rib standing on a flange and a bend):
+// its material is the body less a copy with the feature's faces deleted and the wound healed, its
+// void that healed copy less the body. Each piece keeps the images of the pattern faces it holds.
+struct Pieces {
+  TopoDS_Shape material, voids;  // either may hold no solid
+  std::vector<TopoDS_Shape> in_material, in_voids;  // images of the pattern faces (null: none)
+};
+
+bool holds_solid(const TopoDS_Shape &s) { return !s.IsNull() && Explorer(s, TopAbs_SOLID).More(); }
+
+// The image of the argument's face in the result of the cut, or null.
+TopoDS_Shape image_in(BRepAlgoAPI_Cut &cut, const TopoDS_Shape &face) {
+  TopTools_IndexedMapOfShape faces;
+  map_shapes(cut.Shape(), TopAbs_FACE, faces);
+  if (faces.Contains(face)) return face;
+  for (const TopoDS_Shape &x : cut.Modified(face))
+    if (faces.Contains(x)) return x;
+  return TopoDS_Shape();
+}
+
+bool make_pieces(const TopoDS_Shape &body, const std::vector<TopoDS_Face> &faces, Pieces *p) {
+  BRepAlgoAPI_Defeaturing heal;
+  heal.SetShape(body);
+  for (const TopoDS_Face &f : faces) heal.AddFaceToRemove(f);
+  heal.SetRunParallel(Standard_False);
+  heal.SetToFillHistory(Standard_False);
+  heal.Build();
+  if (!heal.IsDone() || heal.HasErrors()) return false;
+  const TopoDS_Shape healed = heal.Shape();
+  BRepAlgoAPI_Cut material(body, healed), voids(healed, body);
+  if (!material.IsDone() || material.HasErrors() || !voids.IsDone() || voids.HasErrors()) return false;
+  if (holds_solid(material.Shape())) {
+    p->material = material.Shape();
+    for (const TopoDS_Face &f : faces) p->in_material.push_back(image_in(material, f));
+  }
+  if (holds_solid(voids.Shape())) {
+    p->voids = voids.Shape();
+    for (const TopoDS_Face &f : faces) p->in_voids.push_back(image_in(voids, f));
+  }
+  return !p->material.IsNull() || !p->voids.IsNull();
+}
+
 struct Copy {
-  QZ_tag_t body = 0;
   std::vector<QZ_tag_t> faces;
 };
 
-// The feature moved by the transform as a tool body, its faces carrying the sources' attributes.
-QZ_error_t place_copy(Session &s, const Feature &f, const gp_Trsf &t, const std::vector<QZ_tag_t> &sources,
-                      Copy *out) {
-  BRepBuilderAPI_Transform move(f.solid, t, Standard_True);
+// The piece moved by the transform as a tool body; its images of the pattern faces carry the
+// sources' attributes and join `faces`.
+QZ_error_t place_piece(Session &s, const TopoDS_Shape &piece, const std::vector<TopoDS_Shape> &images,
+                       const gp_Trsf &t, const std::vector<QZ_tag_t> &sources, QZ_tag_t *body,
+                       std::vector<QZ_tag_t> *faces) {
+  BRepBuilderAPI_Transform move(piece, t, Standard_True);
   if (!move.IsDone()) return QZ_ERROR_modelling_failure;
-  out->body = make_body(s, move.Shape());
-  for (size_t i = 0; i < f.faces.size(); ++i) {
-    QZ_tag_t face = tag_in_body(s, out->body, move.ModifiedShape(f.faces[i]));
+  *body = make_body(s, move.Shape());
+  for (size_t i = 0; i < images.size(); ++i) {
+    if (images[i].IsNull()) continue;
+    const QZ_tag_t face = tag_in_body(s, *body, move.ModifiedShape(images[i]));
     if (!face) return QZ_ERROR_modelling_failure;
     copy_attribs(s, sources[i], face);
-    out->faces.push_back(face);
+    faces->push_back(face);
   }
   return QZ_ERROR_no_errors;
 }
@@ -133,23 +182,49 @@ extern "C" QZ_error_t QZ_FACE_pattern(int n_faces, const QZ_tag_t *faces, int n_
     } catch (const Standard_Failure &) {
       made = false;
     }
-    if (!made) return refuse(all_failed);
-    std::vector<Copy> copies(n_transfs);
-    std::vector<QZ_tag_t> tools;
-    for (int i = 0; i < n_transfs; ++i) {
-      if (place_copy(s, feature, moves[i], sources, &copies[i])) return refuse(all_failed);
-      tools.push_back(copies[i].body);
+    // Otherwise the feature as the body less its healed copy, and that copy less the body.
+    Pieces pieces;
+    if (!made) {
+      try {
+        if (!make_pieces(body.bd->shape, shapes, &pieces)) return refuse(all_failed);
+      } catch (const Standard_Failure &) {
+        return refuse(all_failed);
+      }
+    } else if (feature.boss) {
+      pieces.material = feature.solid;
+      pieces.in_material = feature.faces;
+    } else {
+      pieces.voids = feature.solid;
+      pieces.in_voids = feature.faces;
     }
-    QZ_BODY_boolean_o_t o = default_boolean_options();
-    o.function = feature.boss ? QZ_boolean_unite_c : QZ_boolean_subtract_c;
-    BooleanOutcome outcome;
-    QZ_error_t code = body_boolean(s, body.body, tools, o, false, &outcome);
-    const BodyData *after = body_data(s, body.body);
+    std::vector<Copy> copies(n_transfs);
+    std::vector<QZ_tag_t> joined, cut;
+    for (int i = 0; i < n_transfs; ++i) {
+      QZ_tag_t tool = 0;
+      if (!pieces.material.IsNull()) {
+        if (place_piece(s, pieces.material, pieces.in_material, moves[i], sources, &tool, &copies[i].faces))
+          return refuse(all_failed);
+        joined.push_back(tool);
+      }
+      if (!pieces.voids.IsNull()) {
+        if (place_piece(s, pieces.voids, pieces.in_voids, moves[i], sources, &tool, &copies[i].faces))
+          return refuse(all_failed);
+        cut.push_back(tool);
+      }
+    }
     bool fa_fa = options && options->check_fa_fa == QZ_pattern_check_fa_fa_yes_c;
-    // A copy that does not touch the body would leave a separate lump.
-    if (code || outcome.status != QZ_boolean_result_success_c || outcome.bodies.size() != 1 || !after ||
-        after->view->regions.size() != 2 || !shape_is_valid(after->shape, fa_fa))
-      return refuse(all_failed);
+    for (const auto &[tools, function] : {std::pair{joined, QZ_boolean_unite_c}, std::pair{cut, QZ_boolean_subtract_c}}) {
+      if (tools.empty()) continue;
+      QZ_BODY_boolean_o_t o = default_boolean_options();
+      o.function = function;
+      BooleanOutcome outcome;
+      const QZ_error_t code = body_boolean(s, body.body, tools, o, false, &outcome);
+      const BodyData *after = body_data(s, body.body);
+      // A copy that does not touch the body would leave a separate lump.
+      if (code || outcome.status != QZ_boolean_result_success_c || outcome.bodies.size() != 1 || !after ||
+          after->view->regions.size() != 2 || !shape_is_valid(after->shape, fa_fa))
+        return refuse(all_failed);
+    }
     // A copy that left no face of its own on the body was not placed.
     std::vector<int> statuses;
     std::vector<std::vector<QZ_tag_t>> placed;

@@ -75,6 +75,12 @@ QZ_error_t QZ_FIN_find_uvbox(QZ_tag_t fin, QZ_UVBOX_t *uvbox);
  * branches: QZ_ERROR_bad_argument, nothing changed. */
 QZ_error_t QZ_EDGE_propagate_orientation(QZ_tag_t edge);
 
+/* QZ_VERTEX_make_blend (qz_local.h) also rounds a vertex where two free edges of one loop of a
+ * planar face meet (a one-face section sheet, say): the arc lies in the face, runs the way the
+ * loop runs, and the face keeps its tag, attributes and other loops; its region loses the corner
+ * (or, at a reflex corner, gains the round). Edges held by two faces, or a face not planar:
+ * QZ_ERROR_bad_argument, nothing changed. */
+
 /* ---- checks (qz_local.h, qz_part.h) ---- */
 
 enum { QZ_check_state_curve_reversed_c = 13819 }; /* an edge's curve runs against the edge */

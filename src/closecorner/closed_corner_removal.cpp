@@ -1,0 +1,475 @@
+// Removal of two-bend closed corners: for each side a planar cap closes the bend in a
+// cross-section and a planar patch closes the flange's end; with a wall across the base for a
+// relief corner they are subtracted from the part in one cut fenced to the back, so the closure
+// in front of them goes. Each sheet goes to the cut on its own: a union of sheets may turn a
+// piece over, and the cut reads the side to keep from each sheet's normal. The new faces beside
+// the bends and flanges come from the boolean's tracking.
+#include "closecorner/closed_corner_removal.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/tw_vectors.h"
+#include "base/vector_values.h"
+#include "closecorner/corner_topology.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/closed_corner_faces.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_delete_heal.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/points_lines_arcs.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/bend_frames.h"
+#include "unfold/twin_distance.h"
+
+using namespace twcc;
+
+namespace {
+
+bool Adjacent(int a, int b) { return TWSMIsFaceOfEntity(a, b) != 0; }
+bool IsFace(int tag) {
+  QZ_class_t k = 0;
+  return tag && QZ_ENTITY_ask_class(tag, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_face;
+}
+
+bool SamePoint(const TWPoint3 &a, const TWPoint3 &b) { return TWDistance(a, b) < tw::kPointTolerance; }
+
+TWPoint3 Foot(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &direction) {
+  double out[3];
+  (void)TWProjectPointOntoLine(p, origin, TWUnitVector(direction), out);  // the foot is written in every case
+  return TWPointFrom(out);
+}
+
+bool EndPoints(int edge, TWPoint3 *s, TWPoint3 *t) {
+  double a[3], b[3];
+  if (!TW_EDGE_ask_end_points(edge, a, b)) return false;
+  *s = TWPointFrom(a), *t = TWPointFrom(b);
+  return true;
+}
+
+bool Normal(int face, TWVector3 *n) {
+  double v[3];
+  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
+  *n = TWUnitVector(TWVectorFrom(v));
+  return true;
+}
+
+// Turns the sheet so that its face normal runs with the direction.
+int PointSheetAlong(int sheet, const TWVector3 &direction) {
+  QZ_tag_t face = 0;
+  if (QZ_BODY_ask_first_face(sheet, &face) || !face) return TW_E_FAIL;
+  TWVector3 n{};
+  if (!Normal(static_cast<int>(face), &n)) return TW_E_FAIL;
+  if (TWDot(n, direction) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
+  return 0;
+}
+
+// Subtracts the sheets; the product edges of the cut.
+int CutWithSheets(int body, std::vector<CTWScratchBody> *sheets, std::vector<int> *edges) {
+  std::vector<int> tools;
+  for (const CTWScratchBody &s : *sheets) tools.push_back(static_cast<int>(s.Get()));
+  if (TWSMCutCornerWithSheets(body, tools, edges)) return TW_E_FAIL;
+  for (CTWScratchBody &s : *sheets) (void)s.Release();  // consumed by the boolean
+  return 0;
+}
+
+int CylinderOf(int face, QZ_CYL_sf_t *cyl) {
+  QZ_tag_t surf = 0;
+  return QZ_FACE_ask_surf(face, &surf) || !surf || QZ_CYL_ask(surf, cyl) ? TW_E_FAIL : 0;
+}
+
+// The circle about the axis through the two points, its interval from a to b the way the axis
+// turns them.
+int Arc(const TWPoint3 &centre, const TWVector3 &axis, double radius, const TWPoint3 &a, const TWPoint3 &b,
+        std::vector<QZ_tag_t> *curves, std::vector<QZ_INTERVAL_t> *bounds) {
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = TWToKernel(centre);
+  sf.basis_set.axis = TWToKernel(axis);
+  sf.basis_set.ref_direction = TWToKernel(TWUnitVector(a - centre));
+  sf.radius = radius;
+  QZ_tag_t circle = 0;
+  if (QZ_CIRCLE_create(&sf, &circle)) return TW_E_FAIL;
+  curves->push_back(circle);
+  const bool forward = TWDot(TWCross(TWUnitVector(a - centre), TWUnitVector(b - centre)), axis) > 0;
+  const QZ_VECTOR_t from = TWToKernel(forward ? a : b), to = TWToKernel(forward ? b : a);
+  QZ_INTERVAL_t range{};
+  if (QZ_CURVE_find_vector_interval(circle, &from, &to, &range)) return TW_E_FAIL;
+  bounds->push_back(range);
+  return 0;
+}
+
+int Segment(const TWPoint3 &a, const TWPoint3 &b, std::vector<QZ_tag_t> *curves, std::vector<QZ_INTERVAL_t> *bounds) {
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = TWToKernel(a);
+  sf.basis_set.axis = TWToKernel(TWUnitVector(b - a));
+  QZ_tag_t line = 0;
+  if (QZ_LINE_create(&sf, &line)) return TW_E_FAIL;
+  curves->push_back(line);
+  bounds->push_back(QZ_INTERVAL_t{{0, TWDistance(a, b)}});
+  return 0;
+}
+
+int MakeSheet(const TWPoint3 (&points)[4], const TWVector3 &facing, CTWScratchBody *sheet) {
+  int made = 0;
+  if (TWCreatePlanarSheetFromPoints(4, points, &made)) return TW_E_FAIL;
+  sheet->Reset(made);
+  return PointSheetAlong(made, facing);
+}
+
+}  // namespace
+
+int TWSMCutCornerWithSheets(int body, const std::vector<int> &sheets, std::vector<int> *productEdges) {
+  static const QZ_boolean_config_t config{1, QZ_LOGICAL_true, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_false};
+  QZ_BODY_boolean_o_t o{};
+  (void)QZ_BODY_boolean_o_m(&o);  // fills defaults only
+  o.function = QZ_boolean_subtract_c;
+  o.configuration = &config;
+  o.merge_imprinted = QZ_LOGICAL_false;
+  o.prune_in_solid = o.prune_in_void = QZ_LOGICAL_false;
+  o.fence = QZ_boolean_fence_back_c;
+  o.allow_disjoint = QZ_LOGICAL_true;
+  o.selective_merge = QZ_LOGICAL_false;
+  o.check_fa = QZ_boolean_check_fa_yes_c;
+  o.default_tol = tw::kOperationTolerance;
+  o.max_tol = 0;
+  o.tracking = QZ_LOGICAL_true;
+  const std::vector<QZ_tag_t> tools(sheets.begin(), sheets.end());
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  if (QZ_BODY_boolean_2(body, static_cast<int>(tools.size()), tools.data(), &o, tracking.Out(), results.Out()) ||
+      results->result == QZ_boolean_result_failed_c)
+    return TW_E_FAIL;
+  for (int r = 0; r < tracking->n_track_records; ++r) {
+    const QZ_TOPOL_track_record_t &record = tracking->track_records[r];
+    for (int i = 0; i < record.n_product_topols; ++i) {
+      QZ_class_t k = 0;
+      const int e = record.product_topols[i];
+      if (QZ_ENTITY_ask_class(e, &k) == QZ_ERROR_no_errors && k == QZ_CLASS_edge && productEdges) productEdges->push_back(e);
+    }
+  }
+  return 0;
+}
+
+int TWSMCreateBendEndCapSheet(int bend, int e1, int e2, TWPoint3 p, int *sheet) {
+  if (!sheet) return TW_E_INVALIDARG;
+  int other = 0;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(bend, &other); status < 0) return status;
+  if (!other) return TW_E_FAIL;
+  QZ_CYL_sf_t cyl{}, otherCyl{};
+  if (CylinderOf(bend, &cyl) || CylinderOf(other, &otherCyl)) return TW_E_FAIL;
+  const double t = std::fabs(cyl.radius - otherCyl.radius);
+  const TWVector3 axis = TWUnitVector(TWVectorFrom(cyl.basis_set.axis));
+  const TWPoint3 origin = TWPointFrom(cyl.basis_set.location);
+  TWPoint3 s1, t1, s2, t2;
+  if (!EndPoints(e1, &s1, &t1) || !EndPoints(e2, &s2, &t2)) return TW_E_FAIL;
+  const TWVector3 d2 = TWUnitVector(s2 - t2);
+  const TWVector3 d1 = SamePoint(p, s1) ? TWUnitVector(s1 - t1) : TWUnitVector(t1 - s1);
+  if (std::fabs(1 - std::fabs(TWDot(d1, d2))) > tw::kDotTolerance) return TW_E_INVALIDARG;
+  const TWPoint3 p2 = Foot(p, s2, axis), centre = Foot(p, origin, axis);
+  double n1[3], n2[3];
+  const double at1[3] = {p.x, p.y, p.z}, at2[3] = {p2.x, p2.y, p2.z};
+  if (TWGetFaceNormalAtPoint(bend, at1, n1) != 1 || TWGetFaceNormalAtPoint(bend, at2, n2) != 1) return TW_E_FAIL;
+  const TWPoint3 pi = p - t * TWUnitVector(TWVectorFrom(n1)), p2i = p2 - t * TWUnitVector(TWVectorFrom(n2));
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> bounds;
+  struct Drop {
+    std::vector<QZ_tag_t> *curves;
+    ~Drop() { TWDeleteScratch(static_cast<int>(curves->size()), curves->data()); }
+  } drop{&curves};
+  if (Arc(centre, axis, cyl.radius, p, p2, &curves, &bounds) || Segment(p2, p2i, &curves, &bounds) ||
+      Arc(centre, axis, otherCyl.radius, pi, p2i, &curves, &bounds) || Segment(p, pi, &curves, &bounds))
+    return TW_E_FAIL;
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance,
+                                      .allow_disjoint = QZ_LOGICAL_false};
+  CTWScratchBody wire;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<int> index;
+  int count = 0;
+  if (TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(), &options, wire.Out(),
+                                   &count, edges.out(), index.out()) ||
+      !wire || count == 0)
+    return TW_E_FAIL;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  const int shared = -1;
+  QZ_tag_t face = 0;
+  const QZ_tag_t first = edges[0];
+  if (QZ_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &face) || !face ||
+      QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, nullptr))
+    return TW_E_FAIL;
+  if (PointSheetAlong(static_cast<int>(wire.Get()), d1)) return TW_E_FAIL;
+  *sheet = wire.Release();
+  return 0;
+}
+
+int TWSMCreateFlangeEndPatchSheet(int flangeFace, int g, int e, TWPoint3 p, int *sheet) {
+  if (!sheet) return TW_E_INVALIDARG;
+  int other = 0;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(flangeFace, &other); status < 0) return status;
+  TWVector3 nO{};
+  if (!other || !TWVYIsPlanar(other) || !Normal(other, &nO)) return TW_E_FAIL;
+  TWPoint3 s, t;
+  if (!EndPoints(e, &s, &t)) return TW_E_FAIL;
+  const TWVector3 dir = TWUnitVector(s - t);
+  const TWPoint3 f = Foot(p, s, dir);
+  const TWVector3 u = TWUnitVector(p - f);
+  const auto meet = [&](const TWPoint3 &from, const TWVector3 &along, int face, TWPoint3 *out) {
+    double hit[3];
+    if (TWVYIsPlanar(face)) {
+      const int status = TWSMIntersectLineWithFaceSurface(
+          TWSMLineFaceArgs{{from.x, from.y, from.z}, {along.x, along.y, along.z}, face, hit});
+      if (status) return status;
+    } else {
+      QZ_tag_t surf = 0;
+      const double at[3] = {from.x, from.y, from.z}, d[3] = {along.x, along.y, along.z};
+      if (QZ_FACE_ask_surf(face, &surf) || TWSMProjectPointOnSurfaceAlongVector(surf, at, d, hit)) return TW_E_FAIL;
+    }
+    *out = TWPointFrom(hit);
+    return 0;
+  };
+  TWPoint3 gp, hg, hf;
+  if (const int status = meet(f, nO, other, &gp)) return status;
+  if (const int status = meet(gp, dir, g, &hg)) return status;
+  if (const int status = meet(f, dir, g, &hf)) return status;
+  const TWPoint3 corners[4] = {f, gp, hg, hf};
+  CTWScratchBody made;
+  if (MakeSheet(corners, u, &made)) return TW_E_FAIL;
+  *sheet = made.Release();
+  return 0;
+}
+
+int TWSMRemoveClosedCornerAtBend(int baseFace, int bend, int flangeFace, int outerFace, const TAG_LIST &chain,
+                                 int *bendSideFace, int *flangeSideFace) {
+  const int body = BodyOf(baseFace);
+  if (!body) return TW_E_FAIL;
+  const std::vector<int> chainFaces = chain.to_vector();
+  int heldBack = 0;
+  for (int c : chainFaces) {
+    int common = 0;
+    if (TWSMFindCommonEdgeOfFaces(c, bend, &common) || !IsClosedCornerEdge(common)) continue;
+    if (chainFaces.size() > 2) {
+      TAG_LIST one;
+      one.add(c);
+      if (TWSMDeleteFacesAndHeal(body, one)) return TW_E_FAIL;
+    } else {
+      heldBack = c;
+    }
+    break;
+  }
+  TWKernelArray<QZ_tag_t> commons;
+  int n = 0;
+  if (QZ_FACE_find_edges_common(baseFace, bend, &n, commons.out())) return TW_E_FAIL;
+  int e1 = 0, vertex = 0;
+  for (int i = 0; i < n && !vertex; ++i)
+    for (int c : chainFaces) {
+      int ends[2] = {0, 0};
+      if (!IsFace(c) || !EdgeVertices(commons[i], ends)) continue;
+      for (int v : ends)
+        if (!vertex && v && TWSMEntityHasFace(v, c)) vertex = v, e1 = commons[i];
+      if (vertex) break;
+    }
+  TWPoint3 p{};
+  if (!vertex || !VertexPoint(vertex, &p)) return TW_E_FAIL;
+  int e2 = 0;
+  if (TWSMFindCommonEdgeOfFaces(bend, flangeFace, &e2)) return TW_E_FAIL;
+  int capTag = 0, patchTag = 0;
+  if (const int status = TWSMCreateBendEndCapSheet(bend, e1, e2, p, &capTag)) return status;
+  std::vector<CTWScratchBody> sheets;
+  sheets.emplace_back(capTag);
+  if (const int status = TWSMCreateFlangeEndPatchSheet(flangeFace, outerFace, e2, p, &patchTag)) return status;
+  sheets.emplace_back(patchTag);
+  std::vector<int> edges;
+  if (CutWithSheets(body, &sheets, &edges)) return TW_E_FAIL;
+  std::vector<int> bendSide, flangeSide;
+  for (int e : edges) {
+    int across = 0;
+    if (TWSMEntityHasFace(e, bend)) {
+      if (!TWSMFindOtherFaceAcrossEdge(bend, e, &across)) return TW_E_FAIL;
+      *bendSideFace = across;
+      bendSide.push_back(across);
+    } else if (TWSMEntityHasFace(e, flangeFace)) {
+      if (!TWSMFindOtherFaceAcrossEdge(flangeFace, e, &across)) return TW_E_FAIL;
+      *flangeSideFace = across;
+      flangeSide.push_back(across);
+    }
+  }
+  if (bendSide.size() > 1 && heldBack) {
+    TAG_LIST one;
+    one.add(heldBack);
+    if (IsFace(heldBack) && TWSMDeleteFacesAndHeal(body, one)) return TW_E_FAIL;
+    *bendSideFace = 0;
+    for (int f : bendSide)
+      if (!*bendSideFace && IsFace(f)) *bendSideFace = f;
+  }
+  if (flangeSide.size() > 1) {
+    const int a = flangeSide[0], b = flangeSide[1];
+    *flangeSideFace = a < b ? a : b;
+    if (a != b && Adjacent(a, b)) {
+      TAG_LIST one;
+      one.add(a < b ? b : a);
+      (void)TWSMDeleteFacesAndHeal(body, one);  // a face left beside its twin only costs a seam
+    }
+  }
+  return 0;
+}
+
+int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const int flangeFaces[2],
+                                         const int sideFaces[2], const int cornerFaces[3], const int outerFaces[2],
+                                         int bendSideFaces[2], int flangeSideFaces[2]) {
+  const int body = BodyOf(baseFace);
+  if (!body) return TW_E_FAIL;
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 3; ++i) {
+      const int s = sideFaces[k], c = cornerFaces[i];
+      if (!s || !c || !Adjacent(s, c)) continue;
+      TWKernelArray<QZ_tag_t> commons;
+      int n = 0;
+      if (QZ_FACE_find_edges_common(s, c, &n, commons.out())) return TW_E_FAIL;
+      for (int j = 0; j < n; ++j) TWSMRemoveEdgeNoMergeAttribute(commons[j]);
+    }
+  TWVector3 n{};
+  double t = 0;
+  QZ_CYL_sf_t relief{};
+  if (!Normal(baseFace, &n) || !TWSMGetDistanceToOtherLayerFace(baseFace, &t) || t <= 0 ||
+      CylinderOf(cornerFaces[0], &relief))
+    return TW_E_FAIL;
+  const double rc = relief.radius;
+  int eb[2] = {0, 0}, ef[2] = {0, 0};
+  TWPoint3 s[2], e[2];
+  for (int k = 0; k < 2; ++k)
+    if (TWSMFindCommonEdgeOfFaces(baseFace, bends[k], &eb[k]) ||
+        TWSMFindCommonEdgeOfFaces(bends[k], flangeFaces[k], &ef[k]) || !TWSMGetEdgeVertexPoints(eb[k], &s[k], &e[k]))
+      return TW_E_FAIL;
+  double x[3] = {0, 0, 0};
+  int failed = 1;
+  TWSMIntersectLines2D(TWSMLines2DArgs{s[0], e[0], s[1], e[1], x, &failed});
+  if (failed) return TW_E_FAIL;
+  const TWPoint3 cross = TWPointFrom(x);
+  TWVector3 d[2];
+  TWPoint3 y[2];
+  for (int k = 0; k < 2; ++k) {
+    d[k] = TWUnitVector(cross - s[k]);
+    y[k] = cross - rc * d[k];
+  }
+  std::vector<CTWScratchBody> walls;
+  for (int k = 0; k < 2; ++k) {
+    const TWPoint3 corners[4] = {cross, y[k], y[k] - t * n, cross - t * n};
+    CTWScratchBody wall;
+    if (MakeSheet(corners, d[1 - k], &wall)) return TW_E_FAIL;
+    int capTag = 0, patchTag = 0;
+    if (const int status = TWSMCreateBendEndCapSheet(bends[k], eb[k], ef[k], y[k], &capTag)) return status;
+    CTWScratchBody cap(capTag);
+    if (PointSheetAlong(capTag, d[k])) return TW_E_FAIL;
+    if (const int status = TWSMCreateFlangeEndPatchSheet(flangeFaces[k], outerFaces[k], ef[k], y[k], &patchTag))
+      return status;
+    walls.push_back(std::move(wall));
+    walls.push_back(std::move(cap));
+    walls.emplace_back(patchTag);
+  }
+  std::vector<int> edges;
+  if (CutWithSheets(body, &walls, &edges)) return TW_E_FAIL;
+  for (int edge : edges)
+    for (int k = 0; k < 2; ++k) {
+      int across = 0;
+      if (TWSMEntityHasFace(edge, bends[k])) {
+        if (!TWSMFindOtherFaceAcrossEdge(bends[k], edge, &across)) return TW_E_FAIL;
+        bendSideFaces[k] = across;
+      } else if (TWSMEntityHasFace(edge, flangeFaces[k])) {
+        if (!TWSMFindOtherFaceAcrossEdge(flangeFaces[k], edge, &across)) return TW_E_FAIL;
+        flangeSideFaces[k] = across;
+      }
+    }
+  TAG_LIST corner;
+  for (int i = 0; i < 3; ++i)
+    if (IsFace(cornerFaces[i])) corner.add(cornerFaces[i]);
+  if (corner.valid_count() && TWSMDeleteFacesAndHeal(body, corner)) return TW_E_FAIL;
+  for (int k = 0; k < 2; ++k) {
+    int common = 0;
+    if (!IsFace(bendSideFaces[k]) || !IsFace(flangeSideFaces[k]) ||
+        TWSMFindCommonEdgeOfFaces(bendSideFaces[k], flangeSideFaces[k], &common) || !common)
+      continue;
+    QZ_tag_t def = 0, attrib = 0;
+    if (QZ_ATTDEF_find(tw::kNoMergeAttributeName, &def) || !def) return TW_E_FAIL;
+    if (QZ_ENTITY_ask_first_attrib(common, def, &attrib)) return TW_E_FAIL;
+    if (!attrib && QZ_ATTRIB_create_empty(common, def, &attrib)) return TW_E_FAIL;
+  }
+  QZ_FACE_offset_o_t options{};
+  options.o_t_version = 10;
+  options.check_fa_fa = QZ_check_fa_fa_yes_c;
+  options.offset_step = 22150;
+  options.self_int = 22310;
+  for (int k = 0; k < 2; ++k) {
+    if (!IsFace(bendSideFaces[k])) continue;
+    const QZ_tag_t faces[1] = {bendSideFaces[k]};
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    QZ_local_r_t results{};
+    if (QZ_FACE_offset_2(1, faces, &rc, 1e-6, &options, tracking.Out(), &results) ||
+        results.status != QZ_local_status_ok_c)
+      return TW_E_FAIL;
+  }
+  for (int k = 0; k < 2; ++k)
+    if (!IsFace(flangeSideFaces[k])) flangeSideFaces[k] = 0;
+  return 0;
+}
+
+int TWSMRemoveClosedCornerAtBends(int cornerEdge, int bendSideFaces[2], int flangeSideFaces[2]) {
+  if (!bendSideFaces || !flangeSideFaces) return TW_E_INVALIDARG;
+  bendSideFaces[0] = bendSideFaces[1] = flangeSideFaces[0] = flangeSideFaces[1] = 0;
+  int kind = 0, base = 0, bends[2] = {}, flanges[2] = {}, sides[2] = {}, outer[2] = {}, corner[3] = {};
+  TAG_LIST chains[2];
+  if (const int status = TWSMFindCloseCornerFaces(cornerEdge, &kind, &base, bends, flanges, chains, sides, outer, corner))
+    return status;
+  if (!BodyOf(base)) return TW_E_FAIL;
+  if (kind == 1) {
+    int chainSides[2] = {0, 0};
+    for (int k = 0; k < 2; ++k)
+      if (chains[k].valid_count()) chainSides[k] = chains[k].to_vector().front();
+    if (const int status = TWSMRemoveClosedCornerWithCornerFace(base, bends, flanges, chainSides, corner, outer,
+                                                                bendSideFaces, flangeSideFaces))
+      return status;
+  } else {
+    TWVector3 nb{}, nf{}, ng{};
+    if (!Normal(base, &nb) || !Normal(flanges[0], &nf) || !Normal(flanges[1], &ng)) return TW_E_FAIL;
+    // Both flanges flat with the base: nothing closes the corner.
+    if (std::fabs(1 - TWDot(nf, ng)) < tw::kDotTolerance && std::fabs(1 - std::fabs(TWDot(nf, nb))) < tw::kDotTolerance)
+      return 0;
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<int> chain = chains[i].to_vector();
+      if (chain.size() == 1 && TWVYIsPlanar(chain[0])) continue;
+      const int h = sides[i] ? sides[i] : corner[1 + i];
+      if (h)
+        for (int c : chain) {
+          int common = 0;
+          if (Adjacent(h, c) && TWSMFindCommonEdgeOfFaces(h, c, &common) == 0) TWSMRemoveEdgeNoMergeAttribute(common);
+        }
+      if (const int status = TWSMRemoveClosedCornerAtBend(base, bends[i], flanges[i], outer[i], chains[i],
+                                                          &bendSideFaces[i], &flangeSideFaces[i]))
+        return status;
+      if (IsFace(corner[1 + i])) {
+        TAG_LIST one;
+        one.add(corner[1 + i]);
+        (void)TWSMDeleteFacesAndHeal(BodyOf(base), one);  // a corner face left standing does not undo the cut
+      }
+    }
+  }
+  const QZ_FACE_simplify_geom_o_t options{1, QZ_LOGICAL_false};
+  for (int f : outer) {
+    if (!IsFace(f) || TWVYIsPlanar(f)) continue;
+    const QZ_tag_t faces[1] = {f};
+    int n = 0;
+    TWKernelArray<QZ_tag_t> simplified;
+    if (QZ_FACE_simplify_geom(1, faces, &options, &n, simplified.out())) return TW_E_FAIL;
+  }
+  return 0;
+}

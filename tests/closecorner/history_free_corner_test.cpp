@@ -1,0 +1,341 @@
+// Closed corners edited without history on the flanged tray (tab x -100..100, y -75..75, z 0..2;
+// four flanges, outer bends r 4, up to z 40): the corner's toolkit feature, its relations, its
+// removal and re-creation through the exports, and the choices the relations rest on.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "closecorner/closed_corner_removal.h"
+#include "closecorner/corner_geometry.h"
+#include "closecorner/history_free_corners.h"
+#include "grl/grl.h"
+#include "kernelaccess/face_normals.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sync_data.h"
+#include "sm_parts.h"
+#include "tinsmith/zb_api.h"
+#include "tray_corners.h"
+
+namespace {
+
+constexpr int kInvalid = static_cast<int>(0x80070057);
+constexpr int kFail = static_cast<int>(0x80004005);
+
+QZ_tag_t CurrentPartition() {
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  return partition;
+}
+
+// A toolkit feature of the faces (topologies) and unders, in an operation of its own.
+struct Feature {
+  int operation = 0, feature = 0, mapping = 0;
+};
+
+Feature MakeFeature(const std::vector<int> &faces, const std::vector<int> &unders) {
+  GRL::ResultType r = GRL::kResultOk;
+  Feature k;
+  k.operation = GRL::CreateOperation(0, &r);
+  GRL::Array<int> topols, labels, underArray, underLabels;
+  for (int f : faces) topols.Add(f), labels.Add(topols.GetSize());
+  for (int u : unders) underArray.Add(u), underLabels.Add(100 + underArray.GetSize());
+  int options = 0;
+  if (!unders.empty()) {
+    options = GRL::CreateMakeFeatureOptions(k.operation, &r);
+    GRL::MakeFeatureOptionsSetType(k.operation, options, GRL::kFeatureType4, &r);
+    GRL::MakeFeatureOptionsSetUnders(k.operation, options, underArray, underLabels, 1, &r);
+  }
+  k.feature = GRL::MakeFeature(k.operation, topols, labels, topols.GetSize(), 54, options, &r);
+  k.mapping = GRL::CreateMappingData(k.operation, &r);
+  EXPECT_EQ(r, GRL::kResultOk);
+  return k;
+}
+
+std::vector<int> Edges(int face) {
+  std::vector<int> out;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, face)) out.push_back(static_cast<int>(e));
+  return out;
+}
+
+// The end face of the flange at x = -104..-102 on y = 75, running on through its bend (a
+// thickness face beside the flange's two layer faces).
+int FlangeEndFace(QZ_tag_t body) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(f, &b) == 0 && std::fabs(b.coord[1] - 75) < 1e-6 && std::fabs(b.coord[4] - 75) < 1e-6 &&
+        std::fabs(b.coord[0] + 104) < 1e-6 && std::fabs(b.coord[3] + 100) < 1e-6)
+      return static_cast<int>(f);
+  }
+  return 0;
+}
+
+// The top face of that flange (z = 40): a thickness face between its two planar layer faces.
+int FlangeTopFace(QZ_tag_t body) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(f, &b) == 0 && std::fabs(b.coord[2] - 40) < 1e-6 && std::fabs(b.coord[5] - 40) < 1e-6 &&
+        std::fabs(b.coord[0] + 104) < 1e-6)
+      return static_cast<int>(f);
+  }
+  return 0;
+}
+
+// The flange's layer face on x = at (-104 or -102).
+int FlangeLayerFace(QZ_tag_t body, double at) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(f, &b) == 0 && std::fabs(b.coord[0] - at) < 1e-6 && std::fabs(b.coord[3] - at) < 1e-6)
+      return static_cast<int>(f);
+  }
+  return 0;
+}
+
+// One tray corner closed with gap 0.2 and a circular relief of diameter 8, version 7, in
+// history-free mode, and the toolkit feature a host makes of its record: the corner faces (sets 0
+// to 5) its topologies, the bends with their other-layer faces (sets 6 to 8) its unders.
+struct ClosedCorner {
+  int32_t edge = 0;
+  TWSMGRLFaceSets record;
+  Feature toolkit;
+};
+
+void CloseOneCorner(const smparts::FlangedTray &tray, ClosedCorner *c) {
+  const std::vector<int32_t> edges = TrayCornerEdges(tray);
+  ASSERT_EQ(edges.size(), 4u);
+  c->edge = edges[0];
+  double diameter = 8;
+  TWSMSyncCornerData *data = nullptr;
+  ASSERT_EQ(ZB_api_close_corner(tray.body, &c->edge, 1, 103, 2.0, 107, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                                &data, 0),
+            0);
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->corners.size(), 1u);
+  c->record = *data->corners.begin();
+  ZBFreeSyncCornerData(&data);
+  std::vector<int> faces, unders;
+  const TWSMGRLFaceSets &r = c->record;
+  for (const TWSMFaceSet *s : {&r.FaceSet0, &r.FaceSet1, &r.FaceSet2, &r.FaceSet3, &r.FaceSet4, &r.FaceSet5})
+    for (int f : *s)
+      if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
+  for (const TWSMFaceSet *s : {&r.FaceSet6, &r.FaceSet7, &r.FaceSet8})
+    for (int f : *s)
+      if (std::find(unders.begin(), unders.end(), f) == unders.end()) unders.push_back(f);
+  c->toolkit = MakeFeature(faces, unders);
+}
+
+class HistoryFreeCorner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tray_ = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray_.status, 0);
+  }
+  smparts::FlangedTray tray_;
+};
+
+// Of two equally near combinations the earlier in (P0,E0), (P0,E1), (P1,E0), (P1,E1) wins; the
+// nearer edge to a plane takes the second on a tie; both refuse inputs that are not two each.
+TEST(HistoryFreeCornerChoices, FaceEdgePairsAndNearerEdges) {
+  const QZ_tag_t box = kfix::MakeBox(10, 20, 30);  // x -5..5, y -10..10, z 0..30
+  const int top = static_cast<int>(kbt::FaceAt(box, 2, 30)), bottom = static_cast<int>(kbt::FaceAt(box, 2, 0));
+  const int side = static_cast<int>(kbt::FaceAt(box, 0, 5));
+  int low = 0, high = 0;  // the edges of x = 5 along y, at z 0 and z 30
+  for (int e : Edges(side)) {
+    QZ_BOX_t b{};
+    ASSERT_EQ(QZ_TOPOL_find_box(e, &b), 0);
+    if (std::fabs(b.coord[4] - b.coord[1]) < 1e-9) continue;
+    (b.coord[2] < 1 ? low : high) = e;
+  }
+  ASSERT_TRUE(low && high);
+  std::vector<int> pair;
+  double d = -1;
+  // (top, low) 30, (top, high) 0, (bottom, low) 0, (bottom, high) 30: the first 0 is (top, high).
+  ASSERT_EQ(TWSMPickFaceEdgePairForRelation(103, 0, top, {top, bottom}, {low, high}, &pair, &d), 0);
+  EXPECT_EQ(pair, (std::vector<int>{top, high}));
+  EXPECT_NEAR(d, 0, 1e-9);
+  // Another closure picks the distance nearest the target: 30 first met at (top, low).
+  pair.clear();
+  ASSERT_EQ(TWSMPickFaceEdgePairForRelation(104, 29, top, {top, bottom}, {low, high}, &pair, &d), 0);
+  EXPECT_EQ(pair, (std::vector<int>{top, low}));
+  EXPECT_NEAR(d, 30, 1e-9);
+  pair.clear();
+  ASSERT_EQ(TWSMPickNearerEdgeToFacePlane(bottom, {low, high}, &pair, &d), 0);
+  EXPECT_EQ(pair, (std::vector<int>{bottom, low}));
+  EXPECT_NEAR(d, 0, 1e-9);
+  pair.clear();
+  EXPECT_EQ(TWSMPickFaceEdgePairForRelation(103, 0, top, {top}, {low, high}, &pair, &d), kInvalid);
+  EXPECT_EQ(TWSMPickNearerEdgeToFacePlane(bottom, {low}, &pair, &d), kInvalid);
+  EXPECT_EQ(TWSMPickNearerEdgeToFacePlane(0, {low, high}, &pair, &d), kInvalid);
+  EXPECT_TRUE(pair.empty());
+  QZ_ENTITY_delete(1, &box);
+}
+
+// A thickness face square to a plated layer face joins that plate once; asked again it answers 1
+// and the plate keeps one copy; a layer face is refused.
+TEST_F(HistoryFreeCorner, ThicknessFaceJoinsThePlateOfItsLayerFace) {
+  const int end = FlangeTopFace(tray_.body);
+  ASSERT_NE(end, 0);
+  const int layer = FlangeLayerFace(tray_.body, -104), inner = FlangeLayerFace(tray_.body, -102);
+  ASSERT_TRUE(layer && inner);
+  GRL::ResultType r = GRL::kResultOk;
+  const int interaction = GRL::CreateInteraction(&r);
+  GRL::Array<int> one, two, none;
+  one.Add(layer);
+  two.Add(inner);
+  const int plate = GRL::MakePlate(interaction, 5, one, two, 2.0, none, 0, &r);
+  ASSERT_EQ(r, GRL::kResultOk);
+  int added = 0, got = 0;
+  EXPECT_EQ(TWSMAddThicknessFaceToGRLPlate(end, &added, &got, interaction), 0);
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(got, plate);
+  EXPECT_EQ(TWSMAddThicknessFaceToGRLPlate(end, &added, &got, interaction), 1);
+  EXPECT_EQ(added, 0);
+  GRL::Array<int> thickness;
+  GRL::PlateGetThicknessFaces(interaction, plate, thickness, &r);
+  EXPECT_EQ(thickness.GetSize(), 1);
+  EXPECT_EQ(TWSMAddThicknessFaceToGRLPlate(layer, &added, &got, interaction), kInvalid);
+  EXPECT_EQ(TWSMAddThicknessFaceToGRLPlate(end, &added, &got, 0), kInvalid);
+  GRL::DestroyInteraction(interaction, &r);
+}
+
+// Three-bend corners (type 124, older records 149) keep their gaps through their bends: the
+// construction makes no relation and answers 0; refusals reach the host as 900.
+TEST_F(HistoryFreeCorner, ConstructionOfThreeBendCornersMakesNoRelation) {
+  const int end = FlangeEndFace(tray_.body);
+  ASSERT_NE(end, 0);
+  for (int type : {124, 149}) {
+    ASSERT_EQ(TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(Edges(end).front(), type, 103, 106, 7, 0.2, 0, 0), 0);
+    const Feature k = MakeFeature({end}, {});
+    TWSTSMCornerFeatureRecord record{tray_.body, k.feature, k.operation};
+    GRL::Array<int> relations;
+    EXPECT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(&record, &relations, 0), 0) << type;
+    EXPECT_EQ(relations.GetSize(), 0) << type;
+    GRL::ResultType r = GRL::kResultOk;
+    EXPECT_EQ(GRL::GetRelationCount(k.operation, &r), 0) << type;
+    EXPECT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(&record, nullptr, 0), 900);
+    EXPECT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(nullptr, &relations, 0), 900);
+    record.feature = 0;
+    EXPECT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(&record, &relations, 0), 900);
+  }
+}
+
+// A request without record, body, feature or interaction is refused before anything is read; a
+// feature whose edges hold no stored values is left alone (0, no sheet); the part stays.
+TEST_F(HistoryFreeCorner, RemovalRefusesIncompleteRequestsAndPassesOverPlainFeatures) {
+  const int end = FlangeEndFace(tray_.body);
+  const Feature k = MakeFeature({end}, {});
+  const snap::Part before = snap::Take(tray_.body);
+  const TWSTSMCornerRemoveRecord full{0, static_cast<int32_t>(CurrentPartition()), tray_.body, k.feature, k.operation,
+                                      k.mapping};
+  EXPECT_EQ(ZB_api_TWSTSMRemoveCloseCorner(nullptr), 900);
+  EXPECT_EQ(TWSTSMRemoveCloseCorner(nullptr), kInvalid);
+  for (int field = 0; field < 3; ++field) {
+    TWSTSMCornerRemoveRecord r = full;
+    (field == 0 ? r.body : field == 1 ? r.feature : r.interaction) = 0;
+    EXPECT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 900) << field;
+    EXPECT_EQ(r.sheetBody, 0) << field;
+  }
+  TWSTSMCornerRemoveRecord r = full;
+  EXPECT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 0);
+  EXPECT_EQ(r.sheetBody, 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "");
+}
+
+// A removal that fails at its cut leaves the part, the session and the toolkit as they were: no
+// sheet, no mapping entry, the stored values still on the corner's edges.
+TEST_F(HistoryFreeCorner, FailedRemovalChangesNothing) {
+  ClosedCorner c;
+  CloseOneCorner(tray_, &c);
+  const snap::Part before = snap::Take(tray_.body);
+  const QZ_tag_t since = snap::HighestTag();
+  TWSTSMCornerRemoveRecord r{0, static_cast<int32_t>(CurrentPartition()), tray_.body, c.toolkit.feature,
+                             c.toolkit.operation, c.toolkit.mapping};
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+  EXPECT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 900);
+  QZ_TEST_clear_failures();
+  EXPECT_EQ(r.sheetBody, 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "");
+  EXPECT_TRUE(snap::AliveSince(since).empty());
+  GRL::ResultType g = GRL::kResultOk;
+  GRL::Array<int> planes, faces;
+  GRL::MappingDataGetEntries(c.toolkit.operation, c.toolkit.mapping, planes, faces, &g);
+  EXPECT_EQ(planes.GetSize(), 0);
+}
+
+// Re-creation needs a part with a measurable thickness and a stored sheet with the corner's bends.
+TEST_F(HistoryFreeCorner, RecreationRefusals) {
+  const QZ_tag_t box = kfix::MakeBox();
+  TWSTSMCornerRecreateRequest request;
+  request.body = static_cast<int>(box);
+  request.storedEntity = tray_.body;
+  EXPECT_EQ(TWSTSMRecreateCorner(&request), kFail);  // no sheet-metal face to measure
+  EXPECT_EQ(TWSTSMRecreateCorner(nullptr), kInvalid);
+  TWSTSMCornerRecreateRecord record{};
+  record.body = tray_.body;
+  record.storedEntity = static_cast<int32_t>(box);  // no bends to put a corner between
+  const snap::Part before = snap::Take(tray_.body);
+  EXPECT_EQ(ZB_api_TWSTSMRecreateCorner(&record), 900);
+  EXPECT_EQ(ZB_api_TWSTSMRecreateCorner(nullptr), 900);
+  EXPECT_TRUE(record.cornerFaces.empty());
+  EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "");
+  QZ_ENTITY_delete(1, &box);
+}
+
+// A toolkit that refuses to delete the feature leaves the body untouched and answers failure.
+TEST_F(HistoryFreeCorner, FailedFeatureDeletionLeavesTheBody) {
+  const int end = FlangeEndFace(tray_.body);
+  const Feature k = MakeFeature({end}, {});
+  TAG_LIST faces, out;
+  faces.add(end);
+  const snap::Part before = snap::Take(tray_.body);
+  EXPECT_EQ(TWSTSMDeleteCloseCornerFeature(1, 54, &faces, k.feature + 1000, k.operation, &out), kFail);
+  EXPECT_EQ(TWSTSMDeleteCloseCornerFeature(1, 60, &faces, k.feature, k.operation, &out), kInvalid);
+  EXPECT_EQ(out.valid_count(), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "");
+}
+
+// The bend-end cap needs the bend's two tangent edges parallel: an arc end edge is refused.
+TEST_F(HistoryFreeCorner, CapRefusesEdgesThatAreNotParallel) {
+  const int bend = static_cast<int>(tray_.bends.front());
+  int straight = 0, arc = 0;
+  for (int e : Edges(bend)) {
+    QZ_tag_t curve = 0;
+    QZ_class_t k = 0;
+    if (QZ_EDGE_ask_curve(e, &curve) || QZ_ENTITY_ask_class(curve, &k)) continue;
+    (k == QZ_CLASS_line ? straight : arc) = e;
+  }
+  ASSERT_TRUE(straight && arc);
+  QZ_tag_t v[2] = {0, 0};
+  double at[3];
+  ASSERT_EQ(QZ_EDGE_ask_vertices(straight, v), 0);
+  ASSERT_EQ(TWGetVertexPoint(v[0], at), 0);
+  int sheet = 0;
+  EXPECT_EQ(TWSMCreateBendEndCapSheet(bend, straight, arc, TWPoint3{at[0], at[1], at[2]}, &sheet),
+            kInvalid);
+  EXPECT_EQ(sheet, 0);
+}
+
+// Faces that form no closed corner: the three-bend removal answers 1 and changes nothing; so
+// does an empty list. The two-bend removal of an edge that is no corner edge is refused.
+TEST_F(HistoryFreeCorner, RemovalsOfWhatIsNoClosedCorner) {
+  const snap::Part before = snap::Take(tray_.body);
+  TAG_LIST empty;
+  int values[3] = {0, 0, 0};
+  EXPECT_EQ(TWSMRemoveClosedCornerFromFaces(&empty, values), 1);
+  TAG_LIST plain;
+  for (QZ_tag_t b : tray_.bends) plain.add(static_cast<int>(b));
+  plain.add(FlangeEndFace(tray_.body));
+  EXPECT_EQ(TWSMRemoveClosedCornerFromFaces(&plain, values), 1);
+  EXPECT_EQ(values[0], 0);
+  int32_t first[2] = {0, 0}, last[2] = {0, 0};
+  EXPECT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(Edges(FlangeEndFace(tray_.body)).front(), first, last), 900);
+  EXPECT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(Edges(FlangeEndFace(tray_.body)).front(), nullptr, last), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "");
+}
+
+}  // namespace

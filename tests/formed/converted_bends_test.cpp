@@ -1,0 +1,223 @@
+#include "formed/converted_bends.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "formed/sheet_conversion.h"
+#include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/material_services.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/section_solid.h"
+#include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
+#include "tinsmith/zb_api.h"
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+void Drop(QZ_tag_t body) { QZ_ENTITY_delete(1, &body); }
+
+bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
+
+// A sharp thin L without attributes: a base x 0..50, z 0..2 and a leg x 48..50 up to z 30, 20 wide.
+QZ_tag_t SharpL() {
+  return kbt::Combine(kbt::Block(50, 20, 30, 25, 10, 0), kbt::Block(48, 22, 29, 24, 10, 2), QZ_boolean_subtract_c);
+}
+
+// A thin profile in the plane y = 0 swept 20 along +y.
+QZ_tag_t Prism(const std::vector<TWPoint3> &profile) {
+  int sheet = 0;
+  EXPECT_EQ(TWCreatePlanarSheetFromPoints(static_cast<int>(profile.size()), profile.data(), &sheet), 0);
+  const TWVector3 along{0, 1, 0};
+  EXPECT_EQ(TWSweepSheetToSectionSolid(0, sheet, &along, 20, nullptr, nullptr, 0, nullptr, 0, nullptr, nullptr, nullptr,
+                                       nullptr),
+            0);
+  return sheet;
+}
+
+// The bend faces of the body: cylinders with a bend attribute.
+struct BendFace {
+  QZ_tag_t face;
+  double radius;
+  int props, layer;
+  TWSMID id, otherId;
+};
+std::vector<BendFace> BendFaces(QZ_tag_t body) {
+  std::vector<BendFace> out;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    if (!TWSMHasSMBendAttribute(f, nullptr)) continue;
+    BendFace b{f, 0, 0, 0, {}, {}};
+    EXPECT_EQ(TWSMGetCylinderFaceRadius(f, &b.radius), 0);
+    EXPECT_GE(TWSMGetSMProps(f, &b.props), 0);
+    EXPECT_GE(TWSMGetSMLayer(f, &b.layer), 0);
+    EXPECT_GE(TWSMGetSMID(f, &b.id), 0);
+    EXPECT_GE(TWSMGetOtherLayerSMID(f, &b.otherId), 0);
+    out.push_back(b);
+  }
+  return out;
+}
+
+int Convert(QZ_tag_t body, QZ_tag_t base, double radius, int version, double *thickness, int featureId = 11) {
+  return ZB_api_convert_to_SM(body, nullptr, 0, base, thickness, 44, 1, 1, radius, 0.5, version, featureId, 0, 0);
+}
+
+// The sharp L becomes an L with a quarter bend of inner radius R: the outer corner loses
+// (R + T)^2 (1 - pi/4) a unit of width, the inner corner gains R^2 (1 - pi/4).
+TEST(ConvertedBends, ASharpThinLBecomesABendThatUnbends) {
+  const QZ_tag_t l = SharpL();
+  const QZ_tag_t bottom = kbt::FaceAt(l, 2, 0);
+  double thickness = 0;
+  ASSERT_EQ(Convert(l, bottom, 2.0, 4, &thickness), 0);
+  EXPECT_NEAR(thickness, 2.0, 1e-9);
+  kfix::ExpectValid(l);
+  EXPECT_NEAR(kfix::Volume(l), 3120 - 240 * (1 - kPi / 4), 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
+  const std::vector<BendFace> bends = BendFaces(l);
+  ASSERT_EQ(bends.size(), 2u);
+  const BendFace &inner = bends[0].radius < bends[1].radius ? bends[0] : bends[1];
+  const BendFace &outer = bends[0].radius < bends[1].radius ? bends[1] : bends[0];
+  EXPECT_NEAR(inner.radius, 2.0, 1e-9);
+  EXPECT_NEAR(outer.radius, 4.0, 1e-9);
+  EXPECT_EQ(inner.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropInner);
+  EXPECT_EQ(outer.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropOuter);
+  EXPECT_TRUE(SameId(inner.otherId, outer.id));
+  EXPECT_TRUE(SameId(outer.otherId, inner.id));
+  // No edge keeps a bend mark; the part is sheet metal and owns its faces.
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l)) EXPECT_FALSE(TWSMHasSMBendAttribute(e, nullptr));
+  int flag = 0;
+  ASSERT_NE(TWSMIsSheetMetalPart(l, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  TAG_LIST owned;
+  ASSERT_GE(KrMMNKRGetAllFacesOfFeatureWithOid(l, 11, &owned), 0);
+  EXPECT_EQ(owned.valid_count(), 10);
+
+  // Unbent about its bottom: 46 + 26 + (R + K T) pi / 2 long, 20 wide, 2 thick.
+  const int32_t bendIds[1] = {static_cast<int32_t>(outer.face)};
+  ASSERT_EQ(ZB_api_unbend(l, bottom, 2.0, bendIds, 1, 4, 1, 0, 0), 0);
+  const QZ_BOX_t box = ktest::Box(l);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 46 + 26 + 3 * kPi / 2, 1e-6);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], 20, 1e-9);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-9);
+  EXPECT_NEAR(kfix::Volume(l), 20 * 2 * (46 + 26 + 3 * kPi / 2), 1e-6);
+  // Rebent: the part back with its volume and faces.
+  TAG_LIST flatBend, stationary;
+  TWSMID bottomId{};
+  ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
+  ASSERT_TRUE(TWSMConvertIDtoFace(l, outer.id, &flatBend));
+  ASSERT_TRUE(TWSMConvertIDtoFace(l, bottomId, &stationary));
+  ASSERT_GT(flatBend.valid_count(), 0);
+  const int32_t flatIds[1] = {flatBend.to_vector().front()};
+  ASSERT_EQ(ZB_api_rebend(flatIds, 1, stationary.to_vector().front(), 2.0, l, 4, 1, 0, 0), 0);
+  kfix::ExpectValid(l);
+  EXPECT_NEAR(kfix::Volume(l), 3120 - 240 * (1 - kPi / 4), 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
+  const QZ_BOX_t back = ktest::Box(l);
+  EXPECT_NEAR(back.coord[3] - back.coord[0], 50, 1e-6);
+  EXPECT_NEAR(back.coord[5] - back.coord[2], 30, 1e-6);
+  Drop(l);
+}
+
+// Radius 0 gives the smallest bend; a bend sharper than a quarter turn takes its radii a hair
+// smaller in the newer versions.
+TEST(ConvertedBends, BlendRadiiFollowTheVersionAndTheDihedralAngle) {
+  // A V of two walls 2 thick meeting at 60 degrees: the base x 0..50 and a leg leaning back.
+  const double c = std::cos(kPi / 3), s = std::sin(kPi / 3), t = 2;
+  const TWPoint3 leg{-c, 0, s}, out{s, 0, c};
+  const TWPoint3 top{50 - 30 * c, 0, 30 * s};
+  // The inner leg line: through (50, 0, 0) - t * out along leg; its point at z = t.
+  const TWPoint3 innerFoot{50 - t * out.x, 0, -t * out.z};
+  const double k = (t - innerFoot.z) / leg.z;
+  const TWPoint3 innerCorner{innerFoot.x + k * leg.x, 0, t};
+  const TWPoint3 innerTop{top.x - t * out.x, 0, top.z - t * out.z};
+  struct Case {
+    int version;
+    double radius, inner, outer;
+  };
+  for (const Case &cs : {Case{3, 2.0, 2.0 - 2e-8, 4.0 - 2e-8}, Case{2, 2.0, 2.0, 4.0}, Case{4, 0.0, 2e-5 - 2e-8,
+                                                                                                2.00002 - 2e-8}}) {
+    const QZ_tag_t v = Prism({{0, 0, 0}, {50, 0, 0}, top, innerTop, innerCorner, {0, 0, t}});
+    double thickness = 0;
+    ASSERT_EQ(Convert(v, kbt::FaceAt(v, 2, 0), cs.radius, cs.version, &thickness), 0) << cs.version;
+    EXPECT_NEAR(thickness, t, 1e-9);
+    const std::vector<BendFace> bends = BendFaces(v);
+    ASSERT_EQ(bends.size(), 2u) << cs.version;
+    const double small = std::min(bends[0].radius, bends[1].radius), large = std::max(bends[0].radius, bends[1].radius);
+    EXPECT_NEAR(small, cs.inner, 1e-12) << cs.version;
+    EXPECT_NEAR(large, cs.outer, 1e-12) << cs.version;
+    kfix::ExpectValid(v);
+    Drop(v);
+  }
+  // A quarter bend keeps R and R + T in every version.
+  const QZ_tag_t l = SharpL();
+  double thickness = 0;
+  ASSERT_EQ(Convert(l, kbt::FaceAt(l, 2, 0), 1.0, 3, &thickness), 0);
+  const std::vector<BendFace> bends = BendFaces(l);
+  ASSERT_EQ(bends.size(), 2u);
+  EXPECT_NEAR(std::min(bends[0].radius, bends[1].radius), 1.0, 1e-12);
+  EXPECT_NEAR(std::max(bends[0].radius, bends[1].radius), 3.0, 1e-12);
+  Drop(l);
+}
+
+// A wall narrower than its base: the inner bend edge ends where the base goes on beyond the wall, so
+// an edge-end relief frees the bend there: a cut across the base from its outer face x = 50 back
+// by the place's least depth (the far face's distance 2 plus the setback R = 2) or more, as wide as
+// the relief type gives.
+TEST(ConvertedBends, AnEdgeEndReliefTakesItsTypesWidthAndDepth) {
+  struct Case {
+    int type;
+    double width, depth;
+    double cutWidth, cutDepth;
+  };
+  for (const Case &c : {Case{44, 3, 1, 2e-5, 4}, Case{51, 3, 1, 3, 4}, Case{51, 1, 6, 1, 6}}) {
+    QZ_tag_t l = kbt::Block(50, 30, 2, 25, 15, 0);
+    ASSERT_EQ(smparts::Boolean(l, {kbt::Block(2, 20, 28, 49, 10, 2)}, QZ_boolean_unite_c), 0);
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(l, nullptr, 0, kbt::FaceAt(l, 2, 0), &thickness, c.type, c.depth, c.width, 2.0, 0.5,
+                                   4, 11, 0, 0),
+              0)
+        << c.type;
+    kfix::ExpectValid(l);
+    EXPECT_EQ(BendFaces(l).size(), 2u) << c.type;
+    // The relief's far wall stands at y = 20 + width and runs from x = 50 back by the depth.
+    bool found = false;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (std::fabs(b.coord[1] - 20 - c.cutWidth) > 1e-9 || std::fabs(b.coord[4] - 20 - c.cutWidth) > 1e-9) continue;
+      found = true;
+      EXPECT_NEAR(b.coord[0], 50 - c.cutDepth, 1e-9) << c.type;
+      EXPECT_NEAR(b.coord[5] - b.coord[2], 2, 1e-9) << c.type;
+      EXPECT_NEAR(kbt::Area(f), 2 * c.cutDepth, 1e-4) << c.type;
+    }
+    EXPECT_TRUE(found) << c.type;
+    Drop(l);
+  }
+}
+
+// A boss standing on a plate is no part of the sheet: its top finds its partner at the plate's
+// bottom 3 away, not at the thickness 1, and the conversion says so without failing; an earlier
+// warning stands.
+TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
+  for (int held : {0, static_cast<int>(kKrMWarnRipSkipped)}) {
+    QZ_tag_t plate = kbt::Block(40, 20, 1, 0, 0, 0);
+    ASSERT_EQ(smparts::Boolean(plate, {kbt::Block(4, 4, 2, 0, 0, 1)}, QZ_boolean_unite_c), 0);
+    int body = plate, warning = held;
+    double thickness = 0;
+    TAG_LIST none;
+    ASSERT_GE(KrMConvertPartToSheetMetal(0, 0, 0, 5, &warning, 4, &body, kbt::FaceAt(plate, 2, 0), &none, 44, 1, 1, 1,
+                                         0.5, &thickness, 0),
+              0);
+    EXPECT_NEAR(thickness, 1, 1e-9);
+    EXPECT_EQ(warning, held ? held : kKrMWarnPlanarWithoutPartner);
+    EXPECT_NEAR(kfix::Volume(plate), 800 + 32, 1e-9);
+    Drop(plate);
+  }
+}
+
+}  // namespace
