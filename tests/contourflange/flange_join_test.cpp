@@ -35,6 +35,7 @@ using cftest::Cylinders;
 using kfix::Ask;
 using Points = std::vector<std::array<double, 3>>;
 
+constexpr double kPi = 3.141592653589793;
 constexpr int kInvalidArg = static_cast<int>(0x80070057u), kFail = static_cast<int>(0x80004005u);
 
 void ExpectPoint(const TWPoint3 &p, double x, double y, double z) {
@@ -524,6 +525,44 @@ TEST(FlangeJoin, ConnectEdgeWithoutALayerFaceIsRefused) {
   EXPECT_EQ(TWSMUniteFlangeBodyAtConnectEdge(part, edge, flange, 0), kFail);
   EXPECT_EQ(snap::Diff(before, snap::Take(part)), "");
   EXPECT_NEAR(kfix::Volume(flange), 400, 1e-9);
+}
+
+// A deformed web: the top of a plate 10 x 10 x 1 (x, y from 0) with a half disc of radius 5 on
+// its far side (y 10..15). Its side face on y = 0 leans in to y = 0.5 at the bottom; the plane
+// through the corner vertex (0, 0, 1) that holds the web's normal and the arc's tangent at its
+// middle (along x) is y = 0, and the plate is square again.
+TEST(FlangeJoin, AWebsLeaningSideFaceIsPutBackOnThePlaneOfItsArc) {
+  const double square = 100 + 12.5 * kPi;
+  const struct {
+    const char *name;
+    bool web;
+    double volume;
+  } cases[] = {{"web at the vertex", true, square}, {"no web at the vertex", false, square - 2.5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t plate = kbt::Combine(kbt::Block(10, 10, 1, 5, 5, 0), kbt::Rod(5, 1, 5, 10, 0), QZ_boolean_unite_c);
+    ASSERT_NEAR(kfix::Volume(plate), square, 1e-9);
+    if (c.web) {
+      int web = 0;
+      ASSERT_TRUE(TWSMPlaceSMDeformWebAttribute(kbt::FaceAt(plate, 2, 1), &web).Success());
+    }
+    // Lean the side face: the plane through its top edge (y = 0, z = 1) whose foot is at y = 0.5.
+    const QZ_tag_t side = kbt::FaceAt(plate, 1, 0);
+    const double len = std::sqrt(1.25);
+    const QZ_PLANE_sf_t leaning{{{{0, 0, 1}}, {{0, -1 / len, -0.5 / len}}, {{1, 0, 0}}}};
+    QZ_tag_t plane = 0;
+    ASSERT_EQ(QZ_PLANE_create(&leaning, &plane), 0);
+    const QZ_logical_t sense = QZ_LOGICAL_true;
+    QZ_FACE_replace_surfs_o_t options{};
+    options.o_t_version = 6;
+    ASSERT_EQ(QZ_FACE_replace_surfs_2(1, &side, &plane, &sense, 1e-8, &options, nullptr), 0);
+    ASSERT_NEAR(kfix::Volume(plate), square - 2.5, 1e-9);
+    EXPECT_EQ(TWSMReplaceWebSideFaceByPlane(plate, TWPoint3{0.1, 0.1, 1.2}), 0);
+    kfix::ExpectValid(plate);
+    EXPECT_NEAR(kfix::Volume(plate), c.volume, 1e-9);
+    QZ_tag_t gone = plate;
+    QZ_ENTITY_delete(1, &gone);
+  }
 }
 
 }  // namespace
