@@ -19,10 +19,9 @@ struct Forming {
   double punch = 0, die = 0;
 };
 
-// The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100
-// (R 2, up to z = 40), and a dimple or drawn cutout of radius r, depth d pressed down (-z) out of a
-// circle on the tab's top face about (x, 0), dimensioned outside.
-Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
+// The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100 (R 2,
+// up to z = 40).
+Part FlangedTab() {
   Part p;
   p.body = roundtrip::Tab(-100, -75, 100, 75, 2);
   if (!p.body) return {0, 0, 1};
@@ -30,6 +29,13 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
   if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, 2, 2, 40, 0.5, &params)) != 0) return p;
   p.status = ZB_api_create_flange(params);
   QZ_ENTITY_delete(1, &params.profile);
+  return p;
+}
+
+// The flanged tab with a dimple or drawn cutout of radius r, depth d pressed down (-z) out of a
+// circle on the tab's top face about (x, 0), dimensioned outside.
+Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
+  Part p = FlangedTab();
   if (p.status) return p;
   const QZ_AXIS2_sf_t basis{{{x, 0, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t circle = 0;
@@ -41,17 +47,11 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
   return p;
 }
 
-// The flanged tab of DimpledTab with a U bead (section 121, bottom width 6, upright sides, sharp
-// edges 102, formed ends 125) of height h pressed up (+z) along the line x = x0 across the tab's
-// top face from edge to edge, so that the path ends on the tab's thickness faces.
+// The flanged tab with a U bead (section 121, bottom width 6, upright sides, sharp edges 102,
+// formed ends 125) of height h pressed up (+z) along the line x = x0 across the tab's top face
+// from edge to edge, so that the path ends on the tab's thickness faces.
 Part BeadedTab(double h, double x0) {
-  Part p;
-  p.body = roundtrip::Tab(-100, -75, 100, 75, 2);
-  if (!p.body) return {0, 0, 1};
-  TWSMFlangeParams params{};
-  if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, 2, 2, 40, 0.5, &params)) != 0) return p;
-  p.status = ZB_api_create_flange(params);
-  QZ_ENTITY_delete(1, &params.profile);
+  Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t path = roundtrip::Polyline({{x0, -75, 2}, {x0, 75, 2}}, true);
   if (!path || ZB_api_BeadPostProcessWire(path, 0, 1, 1)) return {p.body, 0, 1};
@@ -64,13 +64,7 @@ Part BeadedTab(double h, double x0) {
 // The flanged tab with a louver (lanced 94 or formed 93, sharp 96) of depth d and height h
 // rising up (+z) from the slit x = x0, y -30..30 on the tab's top face.
 Part LouveredTab(int type, double d, double h, double x0) {
-  Part p;
-  p.body = roundtrip::Tab(-100, -75, 100, 75, 2);
-  if (!p.body) return {0, 0, 1};
-  TWSMFlangeParams params{};
-  if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, 2, 2, 40, 0.5, &params)) != 0) return p;
-  p.status = ZB_api_create_flange(params);
-  QZ_ENTITY_delete(1, &params.profile);
+  Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t slit = roundtrip::Polyline({{x0, -30, 2}, {x0, 30, 2}}, true);
   if (!slit) return {p.body, 0, 1};
