@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/kernel_array.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "base/query_topology.h"
@@ -169,12 +168,15 @@ int TWSMGetFirstPendingFlangeBody() {
 }
 
 bool TWSMBodiesClash(int bodyA, int bodyB) {
-  // Bodies that only abut count: a flange is joined to the part along faces it lies on.
-  const QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_false, QZ_LOGICAL_true, {0, 0, 0, 0}};
-  const QZ_tag_t a[1] = {bodyA}, b[1] = {bodyB};
-  int n = 0;
-  TWKernelArray<QZ_clash_t> found;
-  return TW_QZ_TOPOL_clash(1, a, 1, b, &options, &n, found.out()) == QZ_ERROR_no_errors && n > 0;
+  // Bodies that only abut count: a flange is joined to the part along faces it lies on. With
+  // touches reported, the kernel's clash test answers for every pair within the touch distance,
+  // whatever the kind; ranging the two bodies up to that distance answers the same without the
+  // boolean that names the kind.
+  const QZ_range_o_t options{3, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, QZ_range_bound_upper_c,
+                             kTWSMBodiesTouchDistance, 0, QZ_LOGICAL_false};
+  QZ_range_r_t range{};
+  return QZ_TOPOL_range(bodyA, bodyB, &options, &range) == QZ_ERROR_no_errors &&
+         range.result == QZ_range_result_found_c;
 }
 
 int TWSMUniteOrDeferFlangeBody(int partBody, int flangeBody) {

@@ -3,6 +3,7 @@
 // before it, through the next flange body that does.
 #pragma once
 
+#include "math/tolerances.h"
 #include "taglist/tag_list.h"
 
 // The flange bodies held back in the current request, in the order they were built.
@@ -12,7 +13,11 @@ void TWSMAddPendingFlangeBody(int body);
 // The first held-back body, or 0.
 [[nodiscard]] int TWSMGetFirstPendingFlangeBody();
 
-// True when the kernel finds the two bodies clashing or touching.
+// Bodies this close touch: the distance within which the kernel's clash test reports abutting
+// and touching bodies.
+inline constexpr double kTWSMBodiesTouchDistance = 0.1 * tw::kPointTolerance;
+
+// True when the kernel finds the two bodies clashing or touching (within the touch distance).
 [[nodiscard]] bool TWSMBodiesClash(int bodyA, int bodyB);
 // Unites a flange body with the part: 1 when it does not touch the part (it is then held back);
 // 0 after the held-back bodies were united into it and it into the part (through coincident

@@ -76,6 +76,49 @@ TEST(FlangeJoin, BodiesWithoutCoincidentFacesUniteByAPlainBoolean) {
   EXPECT_NEAR(kfix::Volume(part), 2000 - 7 * 8 * 9, 1e-9);
 }
 
+// Whether a flange touches the part is read by ranging the bodies: it must answer as the kernel's
+// clash test with touches reported does, for bodies apart, abutting, crossing, inside, meeting
+// along an edge or at a point, a hair's breadth either side of the touch distance, and for a
+// sheet and a round bar.
+TEST(FlangeJoin, BodiesClashAnswersAsTheKernelsClashTest) {
+  struct Row {
+    const char *name;
+    QZ_tag_t (*make)();
+    bool clash;
+  };
+  const Row rows[] = {
+      {"apart", [] { return kbt::Block(10, 10, 10, 25, 5, 0); }, false},
+      {"abutting", [] { return kbt::Block(10, 10, 10, 15, 5, 0); }, true},
+      {"crossing", [] { return kbt::Block(10, 10, 10, 8, 7, 1); }, true},
+      {"inside", [] { return kbt::Block(2, 2, 2, 5, 5, 4); }, true},
+      {"along an edge", [] { return kbt::Block(10, 10, 10, 15, 15, 0); }, true},
+      {"at a corner", [] { return kbt::Block(10, 10, 10, 15, 15, 10); }, true},
+      {"half the touch distance away",
+       [] { return kbt::Block(10, 10, 10, 15 + 0.5 * kTWSMBodiesTouchDistance, 5, 0); }, true},
+      {"twice the touch distance away", [] { return kbt::Block(10, 10, 10, 15 + 2 * kTWSMBodiesTouchDistance, 5, 0); },
+       false},
+      {"a sheet on the top face", [] { return kbt::SheetZ(4, 4, 5, 5, 10); }, true},
+      {"a sheet above the top face", [] { return kbt::SheetZ(4, 4, 5, 5, 11); }, false},
+      {"a round bar against a side", [] { return kbt::Rod(2, 10, 12, 5, 0); }, true},
+  };
+  const QZ_tag_t part = kbt::Block(10, 10, 10, 5, 5, 0);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t other = row.make();
+    ASSERT_NE(other, 0);
+    const QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_false, QZ_LOGICAL_true, {0, 0, 0, 0}};
+    int n = 0;
+    QZ_clash_t *clashes = nullptr;
+    ASSERT_EQ(QZ_TOPOL_clash(1, &part, 1, &other, &options, &n, &clashes), QZ_ERROR_no_errors);
+    QZ_MEMORY_free(clashes);
+    EXPECT_EQ(n > 0, row.clash);
+    EXPECT_EQ(TWSMBodiesClash(part, other), row.clash);
+    EXPECT_EQ(TWSMBodiesClash(other, part), row.clash);
+    QZ_ENTITY_delete(1, &other);
+  }
+  QZ_ENTITY_delete(1, &part);
+}
+
 // The tab x -100..100, y -75..75, z 0..2, its top edge at y = -75 and the side face there.
 struct TabEdge {
   QZ_tag_t tab = 0, edge = 0, side = 0;
