@@ -15,6 +15,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/bend_zone_reshape.h"
 #include "unfold/fixed_length_radius_resize.h"
 
 namespace {
@@ -169,6 +170,33 @@ TEST(FixedLengthRadiusResize, ASmallerRadiusWithNoFaceBeyondSplitsOffTheFarStrip
   ASSERT_TRUE(TWGetSMBendAttributeTag(bend.to_vector()[0], &attribute));
   ASSERT_EQ(TWSMFABAttrGetFace2Id(&attribute, &face2), 0);
   EXPECT_TRUE(foldfix::SameId(face2, foldfix::IdOf(split[0])) || foldfix::SameId(face2, foldfix::IdOf(split[1])));
+}
+
+// The pieces kept as not touching, on a 10-block: with faces G, those sharing no edge with them;
+// with no G, those without the given edge; no candidate at all is refused.
+TEST(FixedLengthRadiusResize, PiecesNotTouchingTheFaceOneSide) {
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 10), back = kbt::FaceAt(block, 1, 5);
+  const QZ_tag_t front = kbt::FaceAt(block, 1, -5), right = kbt::FaceAt(block, 0, 5);
+  const int edge = static_cast<int>(smfix::CommonEdge(top, front));
+  TAG_LIST candidates;
+  for (QZ_tag_t f : {top, back, right}) candidates.add(f);
+  const struct {
+    const char *name;
+    std::vector<QZ_tag_t> g;
+    std::vector<int> kept;
+  } cases[] = {{"faces G: the back shares no edge with the front, top and right do", {front}, {static_cast<int>(back)}},
+               {"no G: the candidates without the edge", {}, {static_cast<int>(back), static_cast<int>(right)}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TAG_LIST g, out;
+    for (QZ_tag_t f : c.g) g.add(f);
+    ASSERT_EQ(TWSMFacesNotTouching(g, candidates, edge, &out), 0);
+    EXPECT_EQ(out.to_vector(), c.kept);
+  }
+  TAG_LIST none, out;
+  EXPECT_EQ(TWSMFacesNotTouching(none, none, edge, &out), static_cast<int>(0x80004005u));
+  EXPECT_EQ(out.count(), 0);
 }
 
 }  // namespace
