@@ -197,6 +197,61 @@ QZ_BODY_boolean_o_t ExactOptions(int function) {
   return options;
 }
 
+// ---- the joint's own frame ----
+
+// A frame fixed by the joint's two bends, whatever pose the part is in: its origin where their
+// axes cross, its first axis along a's axis away from the joint, its second in the plane of both
+// axes on b's side. The joint's planes are recorded in it: a rebend about another face than the
+// unbend's leaves the part elsewhere, and the planes go with it.
+struct JointFrame {
+  TWPoint3 origin{};
+  TWVector3 x{}, y{}, z{};
+};
+
+// The cylinder of a face carrying the id, and that face's corners.
+bool BendAxis(int body, const TWSMID &id, QZ_CYL_sf_t *cylinder, std::vector<TWPoint3> *corners) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces)) return false;
+  for (int face : faces.to_vector())
+    if (CylinderOf(face, cylinder) && FaceVertices(face, corners) && !corners->empty()) return true;
+  return false;
+}
+
+bool FrameOf(int body, const TWSMMitreJoint &j, JointFrame *f) {
+  QZ_CYL_sf_t ca{}, cb{};
+  std::vector<TWPoint3> aCorners, bCorners;
+  if (!BendAxis(body, j.a, &ca, &aCorners) || !BendAxis(body, j.b, &cb, &bCorners)) return false;
+  const TWPoint3 pa = TWPointFrom(ca.basis_set.location), pb = TWPointFrom(cb.basis_set.location);
+  TWVector3 da = TWUnitVector(TWVectorFrom(ca.basis_set.axis)), db = TWUnitVector(TWVectorFrom(cb.basis_set.axis));
+  // The closest points of the two axes; they cross, so their middle is the crossing.
+  const TWVector3 w = pa - pb;
+  const double b = TWDot(da, db), d = TWDot(da, w), e = TWDot(db, w), den = 1 - b * b;
+  if (den < tw::kPointTolerance) return false;
+  const double s = (b * e - d) / den, t = (e - b * d) / den;
+  f->origin = pa + 0.5 * (s * da + (pb - pa) + t * db);
+  if (TWDot(Centre(aCorners) - f->origin, da) < 0) da = -da;
+  if (TWDot(Centre(bCorners) - f->origin, db) < 0) db = -db;
+  f->x = da;
+  f->y = TWUnitVector(db - TWDot(db, da) * da);
+  f->z = TWCross(f->x, f->y);
+  return true;
+}
+
+TWVector3 Into(const JointFrame &f, const TWVector3 &v) { return {TWDot(v, f.x), TWDot(v, f.y), TWDot(v, f.z)}; }
+TWPoint3 Into(const JointFrame &f, const TWPoint3 &p) { return TWPoint3{0, 0, 0} + Into(f, p - f.origin); }
+TWVector3 OutOf(const JointFrame &f, const TWVector3 &v) { return v.x * f.x + v.y * f.y + v.z * f.z; }
+TWPoint3 OutOf(const JointFrame &f, const TWPoint3 &p) { return f.origin + OutOf(f, p - TWPoint3{0, 0, 0}); }
+
+// The joint's planes carried into the frame (into) or out of it.
+TWSMMitreJoint Carried(const TWSMMitreJoint &j, const JointFrame &f, bool into) {
+  TWSMMitreJoint c = j;
+  for (auto [p, v] : {std::pair{&c.aAt, &c.aOut}, std::pair{&c.bAt, &c.bOut}, std::pair{&c.mitreAt, &c.towardsB}}) {
+    *p = into ? Into(f, *p) : OutOf(f, *p);
+    *v = into ? Into(f, *v) : OutOf(f, *v);
+  }
+  return c;
+}
+
 // ---- the record on the part ----
 
 int WriteJoints(int body, const std::vector<TWSMMitreJoint> &joints) {
@@ -419,6 +474,13 @@ int TWSMFindMitredJoints(int body, TAG_LIST *bends, std::vector<TWSMMitreJoint> 
 
 int TWSMTakeOutMitrePlugs(int body, const std::vector<TWSMMitreJoint> &joints) {
   if (joints.empty()) return TW_OK;
+  // Recorded in each joint's own frame, read while both bends are whole.
+  std::vector<TWSMMitreJoint> local;
+  for (const TWSMMitreJoint &j : joints) {
+    JointFrame frame;
+    if (!FrameOf(body, j, &frame)) return TW_E_FAIL;
+    local.push_back(Carried(j, frame, true));
+  }
   for (const TWSMMitreJoint &j : joints) {
     CTWScratchBody region;
     if (!CornerRegion(body, j, &region)) return TW_E_FAIL;
@@ -431,7 +493,7 @@ int TWSMTakeOutMitrePlugs(int body, const std::vector<TWSMMitreJoint> &joints) {
   }
   std::vector<TWSMMitreJoint> recorded;
   if (ReadJoints(body, &recorded) != TW_OK) return TW_E_FAIL;
-  recorded.insert(recorded.end(), joints.begin(), joints.end());
+  recorded.insert(recorded.end(), local.begin(), local.end());
   return WriteJoints(body, recorded);
 }
 
@@ -439,11 +501,14 @@ int TWSMPutBackMitrePlugs(int body) {
   std::vector<TWSMMitreJoint> recorded, left;
   if (ReadJoints(body, &recorded) != TW_OK) return TW_E_FAIL;
   if (recorded.empty()) return TW_OK;
-  for (const TWSMMitreJoint &j : recorded) {
-    if (!Folded(body, j.a) || !Folded(body, j.b)) {
-      left.push_back(j);
+  for (const TWSMMitreJoint &record : recorded) {
+    if (!Folded(body, record.a) || !Folded(body, record.b)) {
+      left.push_back(record);
       continue;
     }
+    JointFrame frame;
+    if (!FrameOf(body, record, &frame)) return TW_E_FAIL;
+    const TWSMMitreJoint j = Carried(record, frame, false);
     // a's flange ends on b's bend-line plane, beyond its own; b's the other way round.
     std::vector<QZ_tag_t> aEnd, bEnd;
     CTWScratchBody aPlug, bPlug;

@@ -7,9 +7,10 @@
 // holds both. The unbend therefore takes each joint's plug out first: the material beyond both
 // flanges' bend lines (the planes through each bend's axis square to the stationary flat). What
 // is left are two flanges with square ends, which unfold like any open corner. The planes are
-// recorded on the part; once both bends of a joint are folded again the rebend grows each
-// flange's square end along its run to the mitre plane and joins the two, which gives the
-// folded part back: the plug is the flange's own cross-section run on to the mitre.
+// recorded on the part in the joint's own frame (where the two bends' axes cross), so that they
+// follow the part wherever the rebend leaves it; once both bends of a joint are folded again the
+// rebend grows each flange's square end along its run to the mitre plane and joins the two, which
+// gives the folded part back: the plug is the flange's own cross-section run on to the mitre.
 #pragma once
 
 #include <vector>

@@ -534,8 +534,7 @@ void TWSMRebend(TWSMRebendArgs args) {
   // The held face must end where it was; a part brought back elsewhere is not the one unbent.
   QZ_BOX_t heldAfter{};
   if (heldFace && (!BoxOfId(*args.body, id, &heldAfter) || !SameBox(heldBefore, heldAfter))) return fail(TW_E_FAIL);
-  // A mitred joint whose two bends are folded again gets its plug back where the unbend took it
-  // out (its planes were recorded with the held face where it is now), after the check above:
+  // A mitred joint whose two bends are folded again gets its plug back, after the check above:
   // the plug grows the faces it joins, the held face among them.
   if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
 }

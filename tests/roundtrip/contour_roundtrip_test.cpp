@@ -2,9 +2,11 @@
 // L profile, the secondary one on a tab's top edge, and chains round a tab's top edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -235,11 +237,49 @@ Part ArcChain() {
   return p;
 }
 
+// Unbends every bend about the tab and rebends them about the front wall's inner face: the same
+// part comes back in another place, so its volume, its box's extents and each face's id and area
+// are compared (not the faces' centres).
+void ExpectBackTurned(QZ_tag_t body) {
+  const roundtrip::Measure folded = roundtrip::Take(body);
+  std::vector<int32_t> bends = roundtrip::AllBends(body);
+  std::vector<ZB_SheetMetalId> ids;
+  for (int32_t b : bends) ids.push_back(roundtrip::IdOf(b));
+  const ZB_SheetMetalId wall = roundtrip::IdOf(roundtrip::PlaneFaceAt(body, 1, -75));
+  ASSERT_EQ(ZB_api_unbend(body, roundtrip::PlaneFaceAt(body, 2, 0), 2, bends.data(),
+                          static_cast<uint32_t>(bends.size()), 4, 1, 0, 0),
+            0);
+  ASSERT_EQ(roundtrip::RebendByIds(body, ids, wall, 2, 4), 0) << "rebent about the wall";
+  const roundtrip::Measure back = roundtrip::Take(body);
+  EXPECT_NEAR(back.volume, folded.volume, 1e-9 * folded.volume);
+  const auto extents = [](const QZ_BOX_t &b) {
+    std::array<double, 3> e{b.coord[3] - b.coord[0], b.coord[4] - b.coord[1], b.coord[5] - b.coord[2]};
+    std::sort(e.begin(), e.end());
+    return e;
+  };
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(extents(back.box)[k], extents(folded.box)[k], 1e-9) << "extent " << k;
+  const auto byIdAndArea = [](std::vector<roundtrip::FaceRecord> faces) {
+    std::sort(faces.begin(), faces.end(), [](const roundtrip::FaceRecord &x, const roundtrip::FaceRecord &y) {
+      return std::tie(x.named, x.id.word0, x.id.word1, x.area) < std::tie(y.named, y.id.word0, y.id.word1, y.area);
+    });
+    return faces;
+  };
+  const std::vector<roundtrip::FaceRecord> was = byIdAndArea(folded.faces), now = byIdAndArea(back.faces);
+  ASSERT_EQ(now.size(), was.size());
+  for (size_t i = 0; i < was.size(); ++i) {
+    EXPECT_EQ(now[i].named, was[i].named);
+    EXPECT_EQ(now[i].id.word0, was[i].id.word0);
+    EXPECT_EQ(now[i].id.word1, was[i].id.word1);
+    EXPECT_NEAR(now[i].area, was[i].area, 1e-8 * was[i].area);
+  }
+}
+
 // Chains with mitred joints, two and three edges round the tab, the hem's chain and a chain round
 // an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
 // never answered 0 with the part changed. The chains of quarter-turn flanges come back from every
-// ask; the hems' mitre, between bends of half a turn, cannot be taken apart at its bend lines.
+// ask, also rebent about another face than the unbend held; the hems' mitre, between bends of half
+// a turn, cannot be taken apart at its bend lines.
 TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
@@ -270,6 +310,9 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
       const int answer = roundtrip::UnbendOrRefuse(p.body, wall, roundtrip::AllBends(p.body), 2, 4);
       if (c.comesBack) EXPECT_EQ(answer, 0) << "held by the front wall";
     }
+    // Unbent about the tab and rebent about the front wall, which the flat holds in the tab's
+    // plane: the part comes back turned a quarter about the front bend's line.
+    if (c.frontWall && c.comesBack) ExpectBackTurned(p.body);
     QZ_tag_t body = p.body;
     QZ_ENTITY_delete(1, &body);
   }

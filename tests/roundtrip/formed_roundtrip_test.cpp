@@ -76,7 +76,8 @@ Part LouveredTab(int type, double d, double h, double x0) {
 
 TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
   const double flanged = 60000 + 150 * (72 + 3 * kPi);
-  // As with the dimples, the flat exports answer 900 for a part with a formed feature.
+  // As with the dimples, the flat exports answer 900 for a part with a formed feature, and leave
+  // the part as it was.
   const Row rows[] = {
       {.name = "U bead h 3 across the tab",
        .build = [] { return BeadedTab(3, -20); },
@@ -84,7 +85,8 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .volume = flanged + 2 * 2 * 3 * 150,
        .formula = "flanged tab 60000 + 150 (72 + 3 pi) + the upright U's two walls 2 t h L",
        .flat = {236 + 1.5 * kPi, 150, 5},
-       .flatExports = false},
+       .flatExports = false,
+       .flatRefused = true},
       {.name = "lanced louver d 10 h 6",
        .build = [] { return LouveredTab(94, 10, 6, -20); },
        .thickness = 2,
@@ -92,7 +94,8 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .formula = "flanged tab + 60 (the flap's section (10, 0) (10, -2) (28/3, -2) (2, 3.5) (2, 6): 59.5/3 "
                   "less the 10 x 2 strip it leaves)",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false},
+       .flatExports = false,
+       .flatRefused = true},
       {.name = "formed louver d 8 h 4",
        .build = [] { return LouveredTab(93, 8, 4, -20); },
        .thickness = 2,
@@ -100,7 +103,8 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .formula = "flanged tab + the hood A (60 - 2d) + pi M (A 18.710846 its section, M 80 the section's moment "
                   "about the apex line) less its footprint t (44 d + 32 pi)",
        .flat = {236 + 1.5 * kPi, 150, 6},
-       .flatExports = false},
+       .flatExports = false,
+       .flatRefused = true},
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }
@@ -118,7 +122,8 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
   // z -6..-4. The die rounds of the rounded dimple (1 and 3 about r 21, z -1) and its punch rounds
   // (1 and 3 about r 17, z -3).
   const double rounds = Ring(1, 20, 1) - Ring(3, 18, 1) + Ring(1, 18, -1) - Ring(3, 20, -1);
-  // The flat exports do not take formed features yet: the curves and the flat solid answer 900.
+  // The flat exports do not take formed features yet: the curves and the flat solid answer 900,
+  // and leave the part as it was.
   const Row rows[] = {
       {.name = "dimple r 20 d 8",
        .build = [] { return DimpledTab(20, 8, -20); },
@@ -126,21 +131,24 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .volume = flanged + kPi * 6 * 2 * 38,
        .formula = "flanged tab 60000 + 150 (72 + 3 pi) + dimple pi (d - t) t (2r - t)",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false},
+       .flatExports = false,
+       .flatRefused = true},
       {.name = "drawn cutout r 20 d 8",
        .build = [] { return DimpledTab(20, 8, -20, {.dimple = 0}); },
        .thickness = 2,
        .volume = flanged + kPi * 2 * 38 * 8 - kPi * 400 * 2,
        .formula = "flanged tab + the ring pi t (2r - t) d less the hole pi r^2 t",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false},
+       .flatExports = false,
+       .flatRefused = true},
       {.name = "dimple r 20 d 8, die 1, punch 1",
        .build = [] { return DimpledTab(20, 8, -20, {.roundsCode = 101, .punch = 1, .die = 1}); },
        .thickness = 2,
        .volume = flanged + kPi * 6 * 2 * 38 + rounds,
        .formula = "the dimple + the die and punch rings by Pappus",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false},
+       .flatExports = false,
+       .flatRefused = true},
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }

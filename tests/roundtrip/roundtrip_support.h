@@ -48,6 +48,7 @@ struct Row {
   double flatVolume = 0;          // the flat's volume when it is not the folded one (K other than 1/2)
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
+  bool flatRefused = false;       // those refuse the part (900): each must leave it as it was
 };
 
 // What a round trip must give back: the volume, the box, the face count and, per face, its
