@@ -269,6 +269,68 @@ extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
 
 namespace {
 
+// The given edges and vertices of one body.
+struct RedundantAsk {
+  std::vector<QZ_tag_t> edges, vertices;
+};
+
+// The merge at the given edges and vertices alone: every other edge and vertex of the body is
+// kept but the edges at a given vertex, which go with it.
+QZ_error_t delete_redundant_at(Session &s, QZ_tag_t body, const RedundantAsk &ask) {
+  TopoRef r;
+  if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
+  QZ_error_t code = QZ_ERROR_no_errors;
+  for (size_t guard = r.v->edges.size(); guard > 0 && join_one_wire_pair(s, body, &ask.vertices, &code); --guard) {
+  }
+  if (code) return code;
+  if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
+  const TopoView &v = *r.v;
+  if (v.face_shapes.empty()) return QZ_ERROR_no_errors;
+  std::vector<bool> free_edge(v.edges.size(), false), free_vertex(v.vertices.size(), false);
+  for (QZ_tag_t t : ask.edges) {
+    TopoRef x;
+    if (!resolve(s, t, QZ_CLASS_edge, &x) && x.body == body) free_edge[x.index] = true;
+  }
+  for (QZ_tag_t t : ask.vertices) {
+    TopoRef x;
+    if (resolve(s, t, QZ_CLASS_vertex, &x) || x.body != body) continue;  // joined away above
+    free_vertex[x.index] = true;
+    for (int e : v.vertices[x.index].edges) free_edge[e] = true;
+  }
+  std::vector<TopoDS_Shape> keep = no_merge_edges(s, {body});
+  for (size_t e = 0; e < v.edges.size(); ++e)
+    if (!free_edge[e]) keep.push_back(v.edge_shapes[e]);
+  for (size_t x = 0; x < v.vertices.size(); ++x)
+    if (!free_vertex[x]) keep.push_back(v.vertex_shapes[x]);
+  Handle(BRepTools_History) h;
+  const TopoDS_Shape merged = merge_redundant(r.bd->shape, keep, sub_shapes({r.bd->shape}), &h);
+  if (h.IsNull()) return QZ_ERROR_no_errors;
+  return replace_body(s, {body}, {merged}, h, nullptr);
+}
+
+}  // namespace
+
+extern "C" QZ_error_t QZ_TOPOL_delete_redundant_2(int n_topols, const QZ_tag_t *topols) {
+  return run_change(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_topols < 0 || (n_topols > 0 && !topols)) return QZ_ERROR_bad_argument;
+    std::vector<std::pair<QZ_tag_t, RedundantAsk>> bodies;
+    for (int i = 0; i < n_topols; ++i) {
+      if (!s.find(topols[i])) continue;  // gone: passed over
+      TopoRef r;
+      if (QZ_error_t e = resolve(s, topols[i], 0, &r)) return e;
+      if (r.cls != QZ_CLASS_edge && r.cls != QZ_CLASS_vertex) return QZ_ERROR_bad_argument;
+      auto at = std::find_if(bodies.begin(), bodies.end(), [&](const auto &b) { return b.first == r.body; });
+      if (at == bodies.end()) at = bodies.insert(bodies.end(), {r.body, RedundantAsk{}});
+      (r.cls == QZ_CLASS_edge ? at->second.edges : at->second.vertices).push_back(topols[i]);
+    }
+    for (const auto &[body, ask] : bodies)
+      if (QZ_error_t e = delete_redundant_at(s, body, ask)) return e;
+    return QZ_ERROR_no_errors;
+  });
+}
+
+namespace {
+
 // OpenCASCADE's face removal, whose tidy-up merges only what the healing made: it keeps every
 // edge the body had, so faces the removal did not reach keep their edges (the stock tidy-up
 // also joins coplanar neighbours of the healed faces across edges that were there before).

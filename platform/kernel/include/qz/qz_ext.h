@@ -137,6 +137,14 @@ QZ_error_t QZ_FACE_delete_2(int n_faces, const QZ_tag_t *faces, int heal, int he
  * become one edge on the first one's curve (a closed wire of one curve keeps one vertex: where the
  * curve does not start over, when it may). */
 
+/* QZ_TOPOL_delete_redundant at the given edges and vertices alone: an edge whose two faces lie on
+ * one surface goes (the faces merge, the first keeps its tag); a vertex between just two edges on
+ * one curve goes (the edges merge, the first keeps its tag; their faces merge as at a given
+ * edge); every other edge and vertex of the body stays. An edge with the no-merge attribute or
+ * one that is not redundant is left; a tag that no longer names an entity is passed over; a tag of
+ * another class: QZ_ERROR_bad_argument, nothing changed. The entities may lie in several bodies. */
+QZ_error_t QZ_TOPOL_delete_redundant_2(int n_topols, const QZ_tag_t *topols);
+
 /* ---- extension (qz_sweep.h) ---- */
 
 enum { QZ_extension_box_c = 22032 };
