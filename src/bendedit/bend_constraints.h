@@ -23,6 +23,11 @@ struct TWSMConstraintArrays {
 // length; edge0 and edge1 get the two end edges when full. 0, or 0x80004005.
 [[nodiscard]] int TWSMCheckBendEndFullLength(int bendFace, int side, int *full, int *square, double *fraction,
                                              int *edge0, int *edge1);
+// The side faces that continue the side face across the full-length bends at the ends of its
+// edge on the sheet, walked on from each one found; the face itself first (when it borders the
+// sheet). 0x80070057 for a layer face or a face next to a bend; else 0 or the first negative
+// result of a step.
+[[nodiscard]] int TWSMCollectSideFacesAcrossFullLengthBends(int sideFace, TAG_LIST *faces);
 // The selected entities turned into thickness faces beside the bends: for a sheet-metal face
 // the thickness faces of its plate around its bends, for a thickness face next to a bend
 // thickness face the face itself. 0, or 0x80070057 without interaction.

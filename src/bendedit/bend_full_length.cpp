@@ -20,10 +20,12 @@
 #include "moniker/relief_sync_attribute.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/twin_distance.h"
 
@@ -168,6 +170,58 @@ int TWSMCheckBendEndFullLength(int bendFace, int side, int *full, int *square, d
   if (fraction) *fraction = meet;
   if (edge0) *edge0 = H[0];
   if (edge1) *edge1 = H[1];
+  return TW_OK;
+}
+
+int TWSMCollectSideFacesAcrossFullLengthBends(int sideFace, TAG_LIST *faces) {
+  if (!faces || !sideFace || TWSMHasSMLayerFaceAttribute(sideFace, nullptr)) return TW_E_INVALIDARG;
+  const std::vector<int> around = TWTopologyOf(sideFace, TWFaceClass);
+  for (int n : around)
+    if (TWSMHasSMBendAttribute(n, nullptr)) return TW_E_INVALIDARG;
+  int F = 0;
+  for (int n : around)
+    if (!F && TWSMHasSMFaceAttribute(n, nullptr)) F = n;
+  if (!F) return TW_OK;
+  if (faces->find(sideFace) < 0) faces->add(sideFace);
+  // The walk runs on the layer that meets the outer bends.
+  for (int n : TWTopologyOf(F, TWFaceClass)) {
+    int props = 0;
+    if (!TWSMHasSMBendAttribute(n, nullptr) || TWSMGetSMProps(n, &props) != 0) continue;
+    if (props & 0x02)
+      if (const int s = TWSMFindCorrespondingFaceOnOtherLayer(F, &F); s < 0) return s;
+    break;
+  }
+  int common = 0;
+  if (TWSMFindCommonEdgeOfFaces(F, sideFace, &common) < 0) return TW_OK;  // the other layer's face meets no bend
+  std::array<QZ_tag_t, 2> ends{};
+  if (QZ_EDGE_ask_vertices(common, ends.data())) return TW_E_FAIL;
+  for (QZ_tag_t vertex : ends) {
+    if (!vertex) continue;
+    for (int bend : TWTopologyOf(vertex, TWFaceClass)) {
+      if (!TWSMHasSMBendAttribute(bend, nullptr)) continue;
+      int junction = 0;
+      Cylinder cyl;
+      if (TWSMFindCommonEdgeOfFaces(F, bend, &junction) < 0) continue;  // a bend of the other layer
+      TWPoint3 s, e;
+      double at[3];
+      if (!ReadCylinder(bend, &cyl) || !TWSMGetEdgeVertexPoints(junction, &s, &e) || TWGetVertexPoint(vertex, at))
+        return TW_E_FAIL;
+      // Along the junction away from the vertex: with the axis, the end against it (side 1).
+      const TWPoint3 v = TWPointFrom(at);
+      const TWVector3 away = SamePoint(v, s) ? e - s : s - e;
+      int full = 0, square = 0, end0 = 0, end1 = 0;
+      if (const int r = TWSMCheckBendEndFullLength(bend, TWDot(away, cyl.axis) > 0 ? 1 : 0, &full, &square, nullptr,
+                                                   &end0, &end1);
+          r < 0)
+        return r;
+      if (!full) continue;
+      const int onward = TWSMIsFaceOfEdge(end0, F) ? end1 : end0;
+      const int layer = TWSMGetLayerFaceOfEdge(onward);
+      const int next = layer ? TWSMGetOtherFaceOfEdge(onward, layer) : 0;
+      if (!next || faces->find(next) >= 0 || TWSMIsSTSMBendReliefEntity(next, 0)) continue;
+      if (const int r = TWSMCollectSideFacesAcrossFullLengthBends(next, faces); r < 0) return r;
+    }
+  }
   return TW_OK;
 }
 

@@ -21,6 +21,7 @@
 #include "model_snapshot.h"
 #include "moniker/connector_id.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/relief_sync_attribute.h"
 #include "moniker/sync_data.h"
 #include "relations/grl_relations.h"
 #include "relief_fixtures.h"
@@ -117,6 +118,12 @@ QZ_tag_t PlaneAlong(const std::vector<QZ_tag_t> &geoms, int axis) {
     if (ClassOf(g) == QZ_CLASS_plane && std::fabs(std::fabs(PlaneData(g).basis_set.axis.coord[axis]) - 1) < 1e-12)
       return g;
   return 0;
+}
+
+// The box of an entity as {x0, y0, z0, x1, y1, z1}.
+std::array<double, 6> BoxOf(QZ_tag_t e) {
+  const QZ_BOX_t b = ktest::Box(e);
+  return {b.coord[0], b.coord[1], b.coord[2], b.coord[3], b.coord[4], b.coord[5]};
 }
 
 // Words 8 and 24 clear: the radius relation on a connector cylinder copied from the outer bend,
@@ -370,6 +377,99 @@ TEST(HistoryFreeBend, SplitJunctionIsNeverFullLength) {
   relieftest::Delete(t);
 }
 
+// The flange's end at x = 0 cut on the slant (45 degrees, leaning out as it rises) from the point
+// (x1, 0, 4) of its junction with the bend, the tab's end left square. Developed, the flange's end
+// runs back across the bend to the tab's end line x = 0 and meets it at x1 from the flange's side
+// of the developed length L = 3 pi / 2 (neutral radius 3); x1 = 0.9 L puts the meeting at 0.1 of
+// L from the tab. Only the right developed length puts it there: the test reads the bend angle
+// stored on the bend, or measures it between the flanges when none is stored.
+TEST(HistoryFreeBend, SlantedEndMeetsAtTheDevelopedLength) {
+  const double L = 1.5 * kPi, x1 = 0.9 * L;
+  struct Case {
+    const char *name;
+    double storedAngle;  // < 0: as the flange export stored it
+    int full;
+    double fraction;
+  } cases[] = {
+      {"stored quarter turn", -1, 1, 0.1},
+      {"nothing stored: measured between the flanges", 0, 1, 0.1},
+      {"stored a third of a turn too little swept", 2 * kPi / 3, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FlangedTab t = MakeFlangedTab(0, 200);
+    // Everything of the flange on the outer side of the plane x = x1 + (z - 4), above z = 4.
+    QZ_tag_t slant = kbt::Turned(kbt::Block(100, 4, 100, -50, 1, -50), 0, 1, 0, 45, x1, 0, 4);
+    const QZ_tag_t tool = kbt::Combine(slant, kbt::Block(300, 4, 40, 100, 1, 4), QZ_boolean_intersect_c);
+    kbt::Combine(t.body, tool, QZ_boolean_subtract_c);
+    ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, t.body).size(), 12u);  // the slant and the bend's end on z = 4 added
+    if (c.storedAngle >= 0) {
+      int attribute = 0;
+      ASSERT_TRUE(TWSMHasSMBendAttribute(t.outerBend, &attribute));
+      ASSERT_EQ(TWSMFABAttrSetBendAngle(&attribute, c.storedAngle, 1), 0);
+    }
+    int slanted = 0;
+    for (int side : {0, 1}) {
+      int full = 0, square = 0, e0 = 0, e1 = 0;
+      double fraction = -1;
+      ASSERT_EQ(TWSMCheckBendEndFullLength(t.outerBend, side, &full, &square, &fraction, &e0, &e1), 0);
+      if (square) {  // the far end x = 200
+        EXPECT_EQ(full, 1);
+        continue;
+      }
+      ++slanted;
+      EXPECT_EQ(full, c.full);
+      if (!c.full) continue;
+      // The end edges: the tab's along y on x = 0, the flange's on the slant from x1. The
+      // fraction counts from the first flange's side.
+      const bool tabFirst = BoxOf(e0)[3] < 1e-9;
+      const std::array<double, 6> tabEnd = BoxOf(tabFirst ? e0 : e1), flangeEnd = BoxOf(tabFirst ? e1 : e0);
+      EXPECT_NEAR(fraction, tabFirst ? c.fraction : 1 - c.fraction, 1e-9);
+      EXPECT_NEAR(tabEnd[0], 0, 1e-9);
+      EXPECT_NEAR(tabEnd[3], 0, 1e-9);
+      EXPECT_NEAR(flangeEnd[0], x1, 1e-9);
+      EXPECT_NEAR(flangeEnd[3] - flangeEnd[0], flangeEnd[5] - flangeEnd[2], 1e-9);
+    }
+    EXPECT_EQ(slanted, 1);
+    relieftest::Delete(t);
+  }
+}
+
+// The walk of side faces across full-length bends on the flanged tab with its sides cut at the
+// mold lines: the tab's end x = 0 leads across the square end to the flange's end x = 0 and back
+// to itself, once each; the tab's far side y = 150 meets no bend. The bend's own end piece and a
+// layer face are no start.
+TEST(HistoryFreeBend, SideFacesAcrossFullLengthBends) {
+  FlangedTab t = MakeFlangedTab(0, 200);
+  relieftest::CutSidesAtTheMoldLines(t.body);
+  QZ_tag_t tabEnd = 0, flangeEnd = 0, bendEnd = 0;
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 0, 0.0)) {
+    const std::array<double, 6> b = BoxOf(f);
+    (b[5] > 29 ? flangeEnd : b[4] > 149 ? tabEnd : bendEnd) = f;
+  }
+  ASSERT_TRUE(tabEnd && flangeEnd && bendEnd);
+  const QZ_tag_t far = kbt::FaceAt(t.body, 1, 150.0);
+  struct Case {
+    const char *name;
+    QZ_tag_t start;
+    int status;
+    std::vector<QZ_tag_t> faces;
+  } cases[] = {
+      {"tab's end", tabEnd, 0, {tabEnd, flangeEnd}},
+      {"flange's end", flangeEnd, 0, {flangeEnd, tabEnd}},
+      {"far side", far, 0, {far}},
+      {"bend's end", bendEnd, kInvalid, {}},
+      {"layer face", kbt::FaceAt(t.body, 2, 0.0), kInvalid, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TAG_LIST faces;
+    EXPECT_EQ(TWSMCollectSideFacesAcrossFullLengthBends(c.start, &faces), c.status);
+    EXPECT_EQ(faces.to_vector(), std::vector<int>(c.faces.begin(), c.faces.end()));
+  }
+  relieftest::Delete(t);
+}
+
 std::vector<QZ_tag_t> BodiesIn(QZ_tag_t partition) {
   int n = 0;
   QZ_tag_t *bodies = nullptr;
@@ -509,12 +609,6 @@ TEST(HistoryFreeBend, RemovalRefusedOrFailedChangesNothing) {
   relieftest::Delete(t);
 }
 
-// The box of an entity as {x0, y0, z0, x1, y1, z1}.
-std::array<double, 6> BoxOf(QZ_tag_t e) {
-  const QZ_BOX_t b = ktest::Box(e);
-  return {b.coord[0], b.coord[1], b.coord[2], b.coord[3], b.coord[4], b.coord[5]};
-}
-
 void ExpectFlatAt(QZ_tag_t face, int axis, double value) {
   const std::array<double, 6> b = BoxOf(face);
   EXPECT_NEAR(b[axis], value, 1e-9);
@@ -586,6 +680,46 @@ TEST(HistoryFreeBend, ReliefConstraintsAtBothEnds) {
     EXPECT_EQ(EntityOf(k.operation, r[6], 0), end);
     EXPECT_EQ(EntityOf(k.operation, r[6], 1), corner);
   }
+  relieftest::Delete(t);
+}
+
+// A relief whose far face runs on into another relief's face (recorded as such) is a double end:
+// its wall is tied to the far face by relation 10, and the end face keeps the wall's width from
+// the far face. The other end stays as it was.
+TEST(HistoryFreeBend, ReliefBesideAnotherRelief) {
+  FlangedTab t = RecordedReliefTab(1.0);
+  QZ_tag_t beyond = 0;
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0))
+    if (BoxOf(f)[0] > 181) beyond = f;
+  ASSERT_NE(beyond, 0);
+  TAG_LIST served;
+  served.add(t.innerBend);
+  TWSMFaceSetRecord other;
+  other.faces = {static_cast<int>(beyond)};
+  other.kind = 51;
+  other.width = 2.0;
+  other.depth = 1.0;
+  ASSERT_EQ(KrMCreateSTSMBendReliefAttribute(&served, &other), 0);
+  const Toolkit k = MakeToolkit(t);
+  TWSTSMBendCPFData d = Request(k);
+  Relations relations;
+  Equations equations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  ASSERT_EQ(relations.GetSize(), 7 + 8 + 7);
+  const int doubled[8] = {10, 18, 0, 0, 9, 0, 11, 11}, single[7] = {18, 18, 0, 9, 0, 11, 11};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(TypeOf(k.operation, relations[7 + i]), doubled[i]) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(TypeOf(k.operation, relations[15 + i]), single[i]) << i;
+  const int *r = &relations[7];
+  const QZ_tag_t far = EntityOf(k.operation, r[0], 0), wall = EntityOf(k.operation, r[0], 1);
+  const QZ_tag_t end = EntityOf(k.operation, r[1], 0);
+  ExpectFlatAt(far, 0, 182);
+  ExpectFlatAt(wall, 1, 5);
+  ExpectFlatAt(end, 0, 180);
+  EXPECT_EQ(EntityOf(k.operation, r[2], 0), end);
+  EXPECT_EQ(EntityOf(k.operation, r[2], 1), far);
+  EXPECT_NEAR(ValueOf(k.operation, r[2]), 2, 1e-12);
+  EXPECT_EQ(EntityOf(k.operation, r[3], 1), wall);
+  EXPECT_NEAR(ValueOf(k.operation, r[3]), 1, 1e-12);
   relieftest::Delete(t);
 }
 
