@@ -22,6 +22,8 @@
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "tinsmith/zb_api.h"
 
+namespace history_free_bend_test {
+
 namespace {
 
 using relieftest::FlangedTab;
@@ -505,3 +507,4 @@ TEST(HistoryFreeBend, RemovalRefusedOrFailedChangesNothing) {
 
 }  // namespace
 
+}  // namespace history_free_bend_test

@@ -18,6 +18,8 @@
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
 
+namespace close_corner_driver_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -221,3 +223,5 @@ TEST_F(CloseCornerDriver, HistoryFreeCornersFillOneRecordEach) {
 }
 
 }  // namespace
+
+}  // namespace close_corner_driver_test

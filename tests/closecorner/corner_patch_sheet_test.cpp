@@ -7,6 +7,8 @@
 #include "closecorner/corner_geometry.h"
 #include "kernel_fixtures.h"
 
+namespace corner_patch_sheet_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -60,3 +62,5 @@ TEST(CornerPatchSheet, TwoArcsWithoutLinesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace corner_patch_sheet_test

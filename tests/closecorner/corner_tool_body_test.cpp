@@ -11,6 +11,8 @@
 #include "sheetmetal/sync_mode.h"
 #include "sm_parts.h"
 
+namespace corner_tool_body_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -130,3 +132,5 @@ TEST(CornerSheets, MitreSheetHalvesTheCorner) {
 }
 
 }  // namespace
+
+}  // namespace corner_tool_body_test

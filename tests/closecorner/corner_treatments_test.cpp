@@ -15,6 +15,8 @@
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
 
+namespace corner_treatments_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -202,3 +204,5 @@ TEST_F(TrayTreatment, OlderVersionsCloseTheSameCornersThroughTheStripTrims) {
 }
 
 }  // namespace
+
+}  // namespace corner_treatments_test

@@ -28,6 +28,8 @@
 #include "sheetmetal/sync_mode.h"
 #include "tinsmith/zb_api.h"
 
+namespace flange_join_test {
+
 namespace {
 
 using cftest::Cylinders;
@@ -426,3 +428,5 @@ TEST(FlangeJoin, DeformedBendLinksToTheWebThatFollows) {
 }
 
 }  // namespace
+
+}  // namespace flange_join_test

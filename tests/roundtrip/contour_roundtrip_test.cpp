@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "roundtrip_support.h"
 
+namespace contour_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -276,3 +278,5 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace contour_roundtrip_test

@@ -15,6 +15,8 @@
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
+namespace corner_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -130,3 +132,5 @@ TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
 }
 
 }  // namespace
+
+}  // namespace corner_roundtrip_test

@@ -7,6 +7,8 @@
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
+namespace formed_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -82,3 +84,5 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
 }
 
 }  // namespace
+
+}  // namespace formed_roundtrip_test

@@ -5,6 +5,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace matched_face_unite_test {
+
 namespace {
 
 TEST(FlangeUnite, BackToBackFacesAreFoundAndTheBodiesUnited) {
@@ -43,3 +45,5 @@ TEST(FlangeUnite, UniteAtCoincidentFaces) {
 }
 
 }  // namespace
+
+}  // namespace matched_face_unite_test

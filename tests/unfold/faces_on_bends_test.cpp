@@ -11,6 +11,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 
+namespace faces_on_bends_test {
+
 namespace {
 
 constexpr double kBendVolume = 7.5 * 3.141592653589793;
@@ -65,3 +67,5 @@ TEST(FacesOnBends, APocketAtTheBendLineIsRemovedAndHealed) {
 }
 
 }  // namespace
+
+}  // namespace faces_on_bends_test

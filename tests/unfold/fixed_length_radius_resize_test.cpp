@@ -17,6 +17,8 @@
 #include "tinsmith/zb_api.h"
 #include "unfold/fixed_length_radius_resize.h"
 
+namespace fixed_length_radius_resize_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -130,3 +132,5 @@ TEST(FixedLengthRadiusResize, ABendWithNoFaceBeyondIsReported) {
 }
 
 }  // namespace
+
+}  // namespace fixed_length_radius_resize_test
