@@ -1,35 +1,17 @@
 #!/usr/bin/env python3
 """The test-namespace check must fail when a test file's code leaves the namespace named after it."""
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CHECK = os.path.join(REPO, 'scripts', 'check_test_namespaces.py')
+from tree_check import TreeCheckCase
+
 FILE = os.path.join('tests', 'unfold', 'bend_cut_test.cpp')
 
 
-class TestNamespaceCheck(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='test-namespace-check-')
-        # One folder is enough: the check runs on the whole tree in the suite.
-        shutil.copytree(os.path.join(REPO, 'tests', 'unfold'), os.path.join(self.root, 'tests', 'unfold'))
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def run_check(self):
-        env = dict(os.environ, TINSMITH_ROOT=self.root)
-        return subprocess.run([sys.executable, CHECK], env=env, capture_output=True, text=True)
-
-    def edit(self, rel, old, new):
-        path = os.path.join(self.root, rel)
-        text = open(path, encoding='utf-8').read()
-        self.assertIn(old, text)
-        open(path, 'w', encoding='utf-8').write(text.replace(old, new, 1))
+class TestNamespaceCheck(TreeCheckCase):
+    CHECK = 'check_test_namespaces.py'
+    # One folder is enough: the check runs on the whole tree in the suite.
+    COPIED = (os.path.join('tests', 'unfold'),)
 
     def test_tree_as_committed_passes(self):
         r = self.run_check()
