@@ -24,6 +24,7 @@
 #include "loft/lofted_flange.h"
 #include "loft/lofted_flange_base.h"
 #include "loft/lofted_flange_steps.h"
+#include "math/tolerances.h"
 #include "loft/naming_tables.h"
 #include "loft/position_queries.h"
 #include "loft/track_record.h"
@@ -45,7 +46,7 @@ constexpr int kLoftTopologyColumns = 21831;
 constexpr int kLoftUpdateNewest = 22523;
 constexpr int kLoftVersionToken = 22770;
 constexpr int kLoftToken = 23020;
-constexpr double kLoftTolerance = 1e-6;
+constexpr double kLoftTolerance = tw::kKernelFitTolerance;
 constexpr int kThickenOptionsVersion = 9;
 constexpr int kThickenRepairOffset = 22040;
 constexpr int kThickenOffsetApproximate = 22151;
