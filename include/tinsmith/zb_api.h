@@ -999,15 +999,16 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
  * 0, or 900 (the part unchanged). */
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap,
                        int32_t computeVersion, int32_t namingId);
-/* The edges of entity (a bend or its part) a gusset can start from: *edges a C-runtime array
- * of *count tags. */
-/* Not built yet: gussets. */
+/* The edges of entity (a bend face) a gusset can start from: the ends of the bend, *edges a
+ * C-runtime array of *count tags (null with status 0 when it cannot be allocated). 900 for an
+ * entity that is not a cylinder or cone face. */
 int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int32_t **edges);
 /* A gusset across a bend as the request record describes it; value: the host's mode. */
 /* Not built yet: gussets. */
 int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value);
-/* The origin (point) and axis (direction) of a gusset placed at entity on the part body. */
-/* Not built yet: gussets. */
+/* The origin (point: the start of the bend on its axis) and axis (direction: into the bend) of
+ * a gusset at the bend face body starting from the edge entity. 900, nothing written, when the
+ * picks do not make a bend face and a start edge. */
 int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point[3],
                                       double direction[3]);
 

@@ -48,6 +48,7 @@
 #include "flatpattern/recognition.h"
 #include "formed/bead_driver.h"
 #include "formed/edge_rip.h"
+#include "formed/gusset.h"
 #include "formed/louver_driver.h"
 #include "formed/dimple_driver.h"
 #include "formed/pending.h"
@@ -1064,14 +1065,22 @@ int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int3
 }
 
 int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point[3], double direction[3]) {
+  // The first argument is the picked bend face, the second the start edge.
   return TWRunExport(TWExportCatch::All, {point, direction}, [&]() -> int32_t {
-    double p[3], d[3];
-    if (TWCreateSectionWireForBendAxisAndPoint(body, entity, p, d) >= 0) {
-      for (int i = 0; i < 3; ++i) {
-        point[i] = p[i];
-        direction[i] = d[i];
-      }
-    }
+    KrMGussetParams params;
+    params.thicknessSide = kKrMGussetSideUnset;
+    params.materialSide = kKrMGussetSideUnset;
+    params.inputEntities.add_no_check(body);
+    params.inputEntities.add_no_check(entity);
+    KrMGussetSectionOutputs out;
+    out.originOnly = true;
+    QZ_tag_t part = 0;
+    if (QZ_FACE_ask_body(body, &part)) part = 0;
+    // A failure writes nothing and says so: a host must not read the untouched outputs as an
+    // answer.
+    if (TWCreateSectionWireForBendAxisAndPoint(&params, &out, nullptr, part) < 0) return TW_EXPORT_FAILED;
+    TWWrite(out.origin, point);
+    TWWrite(out.axis, direction);
     return 0;
   });
 }
