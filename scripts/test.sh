@@ -65,10 +65,11 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros
 step setup ./scripts/setup.sh
 step "include graph" python3 scripts/check_includes.py
 step "vocabulary" python3 scripts/check_vocabulary.py
-# CI's trees precompile the common headers and keep line tables only: the two builds are most of a
-# run, and a 2-core machine must finish within the limit from a cold start. Everyday trees
-# (scripts/build.sh alone) keep full debug information and their compiler cache.
-step build ./scripts/build.sh -DTINSMITH_PCH=ON \
+# CI's trees precompile the common headers, compile the test programs in batches of files and keep
+# line tables only: the two builds are most of a run, and a 2-core machine must finish within the
+# limit from a cold start. Everyday trees (scripts/build.sh alone) keep full debug information,
+# file-by-file test builds and their compiler cache.
+step build ./scripts/build.sh -DTINSMITH_PCH=ON -DTINSMITH_UNITY_TESTS=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 step tests suite build
 step "installed package" consumer
@@ -78,7 +79,7 @@ if [ "$sanitize" = 1 ]; then
   # -O1 with line tables only: the sanitizers' own advice, and about half the compile time of
   # the main build's -O2 -g; NDEBUG kept so both builds test the same code.
   step "sanitizer build" env BUILD_DIR=build-asan ./scripts/build.sh \
-    -DTINSMITH_SANITIZE=ON -DTINSMITH_BUILD_BENCH=OFF -DTINSMITH_PCH=ON \
+    -DTINSMITH_SANITIZE=ON -DTINSMITH_BUILD_BENCH=OFF -DTINSMITH_PCH=ON -DTINSMITH_UNITY_TESTS=ON \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

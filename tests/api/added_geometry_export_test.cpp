@@ -17,6 +17,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace added_geometry_export_test {
+
 namespace {
 
 constexpr int32_t kFailed = 900;
@@ -180,3 +182,5 @@ TEST(AddedGeometryExports, SetRecordsOnlyWhatTheUnfoldCouldWrite) {
 }
 
 }  // namespace
+
+}  // namespace added_geometry_export_test

@@ -8,6 +8,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace attribute_exports_test {
+
 namespace {
 
 constexpr int32_t kFailed = 900;
@@ -55,3 +57,5 @@ TEST(AttributeExports, EntitiesWithoutTheAttributeAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace attribute_exports_test

@@ -17,6 +17,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace bend_angle_convention_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -221,3 +223,5 @@ TEST(BendAngleConvention, EveryBendReportsTheIncludedAngle) {
 }
 
 }  // namespace
+
+}  // namespace bend_angle_convention_test

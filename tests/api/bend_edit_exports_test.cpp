@@ -9,6 +9,8 @@
 #include "math/tw_math.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_edit_exports_test {
+
 namespace {
 
 TEST(ResetRefoldMatrixExport, FoldsTheFarSideOfADevelopedBendBackUp) {
@@ -25,3 +27,5 @@ TEST(ResetRefoldMatrixExport, FoldsTheFarSideOfADevelopedBendBackUp) {
 }
 
 }  // namespace
+
+}  // namespace bend_edit_exports_test

@@ -16,6 +16,8 @@
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
 
+namespace bend_from_tab_export_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -141,3 +143,5 @@ TEST(BendFromTabExport, StripOfATabMadeThroughTheExportsBends) {
 }
 
 }  // namespace
+
+}  // namespace bend_from_tab_export_test

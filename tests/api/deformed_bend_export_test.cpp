@@ -11,6 +11,8 @@
 #include "moniker/fab_accessors.h"
 #include "tinsmith/zb_api.h"
 
+namespace deformed_bend_export_test {
+
 namespace {
 
 std::vector<QZ_tag_t> DeformBendFaces(QZ_tag_t body) {
@@ -127,3 +129,5 @@ TEST(DeformedBendExports, UnbendRefusedAtEitherSweepLeavesThePart) {
 }
 
 }  // namespace
+
+}  // namespace deformed_bend_export_test

@@ -11,6 +11,8 @@
 #include "base/part_outcome.h"
 #include "tinsmith/zb_api.h"
 
+namespace export_frame_test {
+
 namespace {
 
 int HostHandler(const QZ_ERROR_sf_t *) { return 0; }
@@ -175,3 +177,5 @@ TEST(PartOutcomeAccessors, DefaultAndSet) {
 }
 
 }  // namespace
+
+}  // namespace export_frame_test

@@ -27,6 +27,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace feature_refusals_test {
+
 namespace {
 
 constexpr int32_t kFailed = 900;
@@ -302,3 +304,5 @@ TEST(FeatureRefusals, EveryFailureIs900) {
 }
 
 }  // namespace
+
+}  // namespace feature_refusals_test

@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace feature_tray_test {
+
 namespace {
 
 TEST(FeatureTray, CarriesClosedCornersAHemAndAContourFlange) {
@@ -33,3 +35,5 @@ TEST(FeatureTray, CarriesClosedCornersAHemAndAContourFlange) {
 }
 
 }  // namespace
+
+}  // namespace feature_tray_test

@@ -9,6 +9,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace feature_version_test {
+
 namespace {
 
 constexpr int32_t kFlangeFeature = 31;
@@ -86,3 +88,5 @@ TEST(RegisterPartAttributes, MakesThePartsDefinitionsOnceForTheSession) {
 }
 
 }  // namespace
+
+}  // namespace feature_version_test

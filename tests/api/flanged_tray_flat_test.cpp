@@ -10,6 +10,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace flanged_tray_flat_test {
+
 namespace {
 
 // Each flange's leg (36) and bend allowance (3 pi / 2 at K 0.5) beyond the tab's edge.
@@ -78,3 +80,5 @@ TEST(FlangedTrayFlatCurves, TheCentreLinesLieOnTheOutlinesFrame) {
 }
 
 }  // namespace
+
+}  // namespace flanged_tray_flat_test

@@ -9,6 +9,8 @@
 #include "geomlib/geomlib_curves.h"
 #include "tinsmith/zb_api.h"
 
+namespace flat_curve_export_test {
+
 namespace {
 
 // A record of the letter holding the curve record; the vector's release frees both.
@@ -193,3 +195,5 @@ TEST(CurveEvaluation, AnEntryCountingNothingIsNotReadAndAnUnknownKindFails) {
 }
 
 }  // namespace
+
+}  // namespace flat_curve_export_test

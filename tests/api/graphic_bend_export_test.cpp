@@ -12,6 +12,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace graphic_bend_export_test {
+
 namespace {
 
 // Graphic bend lines on the face: n lines from starts[i] to ends[i].
@@ -117,3 +119,5 @@ TEST(GraphicBendExport, AFaceWithoutLinesGivesNoPolylines) {
 }
 
 }  // namespace
+
+}  // namespace graphic_bend_export_test

@@ -17,6 +17,8 @@
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
 
+namespace hostile_input_test {
+
 namespace {
 
 constexpr int32_t kFailed = 900;
@@ -267,3 +269,5 @@ TEST_F(HostileInput, NormalIsAnsweredForAFaceOnly) {
 }
 
 }  // namespace
+
+}  // namespace hostile_input_test

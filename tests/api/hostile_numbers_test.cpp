@@ -17,6 +17,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace hostile_numbers_test {
+
 namespace {
 
 constexpr int32_t kFailed = 900;
@@ -258,3 +260,5 @@ TEST(HostileNumbers, SettersRefuseNonFiniteValues) {
 }
 
 }  // namespace
+
+}  // namespace hostile_numbers_test

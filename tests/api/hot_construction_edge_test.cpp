@@ -10,6 +10,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace hot_construction_edge_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -83,3 +85,5 @@ TEST(HotAndConstructionEdges, ADeadEdgeOrNoOutPointerAnswers900) {
 }
 
 }  // namespace
+
+}  // namespace hot_construction_edge_test

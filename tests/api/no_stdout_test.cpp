@@ -16,6 +16,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace no_stdout_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -224,3 +226,5 @@ TEST(NoStandardOutput, NoExportWritesToTheHostsStandardOutput) {
 }
 
 }  // namespace
+
+}  // namespace no_stdout_test

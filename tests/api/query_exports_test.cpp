@@ -10,6 +10,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace query_exports_test {
+
 namespace {
 
 TEST(OtherLayerExports, PlateFaceAnswersTheOppositeFaceAndTheThickness) {
@@ -79,3 +81,5 @@ TEST(WireExports, OpenWireAnswersItsEnds) {
 }
 
 }  // namespace
+
+}  // namespace query_exports_test

@@ -17,6 +17,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace unknown_faces_test {
+
 namespace {
 
 struct Row {
@@ -105,3 +107,5 @@ TEST(UnbendRebendFaceMap, TheUnbendRecordsEachBendFaceAndItsFlatFace) {
 }
 
 }  // namespace
+
+}  // namespace unknown_faces_test

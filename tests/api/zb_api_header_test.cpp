@@ -16,6 +16,8 @@
 #include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
 
+namespace zb_api_header_test {
+
 namespace {
 
 template <typename F, typename Expected>
@@ -188,3 +190,5 @@ TEST(ZbApiHeader, SheetMetalIdMatchesTheAttributeServicesId) {
 }
 
 }  // namespace
+
+}  // namespace zb_api_header_test

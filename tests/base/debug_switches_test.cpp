@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace debug_switches_test {
+
 namespace {
 
 // Turns a switch on for one test and restores its value afterwards.
@@ -72,3 +74,5 @@ TEST(DebugSwitches, MultithreadingRowRefreshedOnlyByIndex) {
 }
 
 }  // namespace
+
+}  // namespace debug_switches_test

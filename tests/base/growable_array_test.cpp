@@ -5,6 +5,8 @@
 #include "base/growable_array.h"
 #include "math/tw_math.h"
 
+namespace growable_array_test {
+
 namespace {
 
 std::vector<int> Values(const TWIntArray &a) { return std::vector<int>(a.data, a.data + a.size); }
@@ -199,3 +201,5 @@ TEST(PointArray, CoordinatesAreAddedInOrder) {
 }
 
 }  // namespace
+
+}  // namespace growable_array_test

@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace kernel_array_test {
+
 namespace {
 
 static_assert(!std::is_copy_constructible_v<TWKernelArray<int>>);
@@ -156,3 +158,5 @@ TEST(EdgeFaces, HoldsTheLastAnswerOfTheKernel) {
   EXPECT_EQ(faces.count(), 2);
   QZ_ENTITY_delete(2, bodies);
 }
+
+}  // namespace kernel_array_test

@@ -2,6 +2,8 @@
 
 #include "base/module_values.h"
 
+namespace module_values_test {
+
 TEST(ModuleValues, FromToToolIsJustShortOfAThousandAndCentred) {
   EXPECT_DOUBLE_EQ(tw::kFromToToolLength, 999.999999);
   EXPECT_NE(tw::kFromToToolLength, 1000.0);
@@ -42,3 +44,5 @@ TEST(ModuleValues, BendEditScratchResetClearsFirstAndBothLists) {
   EXPECT_EQ(s.listA.count(), 0);
   EXPECT_EQ(s.listB.count(), 0);
 }
+
+}  // namespace module_values_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace part_outcome_test {
+
 TEST(PartOutcome, CarriesStatusAndEntries) {
   PartOutcome ok;
   EXPECT_TRUE(ok.Success());
@@ -17,3 +19,5 @@ TEST(PartOutcome, CarriesStatusAndEntries) {
   EXPECT_TRUE(copy.Success());
   EXPECT_EQ(copy.GetCount(), 1);
 }
+
+}  // namespace part_outcome_test

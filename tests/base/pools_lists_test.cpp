@@ -8,6 +8,8 @@
 #include "base/memory_pool.h"
 #include "memory/sm_memory.h"
 
+namespace pools_lists_test {
+
 namespace {
 
 std::vector<int> Forward(TWIntList &l) {
@@ -208,3 +210,5 @@ TEST(ErrorHooks, TakeNoActionAndReportOne) {
 }
 
 }  // namespace
+
+}  // namespace pools_lists_test

@@ -11,6 +11,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/entity_class.h"
 
+namespace query_topology_test {
+
 namespace {
 
 struct Answer {
@@ -227,3 +229,5 @@ TEST(EntityClass, ExactClassOnly) {
 }
 
 }  // namespace
+
+}  // namespace query_topology_test

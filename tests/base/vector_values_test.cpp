@@ -5,6 +5,8 @@
 #include "base/common.h"
 #include "base/vector_values.h"
 
+namespace vector_values_test {
+
 namespace {
 
 TEST(VectorValues, NormaliseLeavesShortVectorsUnchanged) {
@@ -120,3 +122,5 @@ TEST(VectorValues, MakersAndCopies) {
 }
 
 }  // namespace
+
+}  // namespace vector_values_test

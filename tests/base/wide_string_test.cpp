@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace wide_string_test {
+
 namespace {
 
 std::u16string Text(const TWWideString &s) { return std::u16string(s.text, s.length); }
@@ -372,3 +374,5 @@ TEST(WideStringQueries, SubstringsSearchesAndComparisons) {
 }
 
 }  // namespace
+
+}  // namespace wide_string_test

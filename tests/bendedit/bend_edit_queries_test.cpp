@@ -18,6 +18,8 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_edit_queries_test {
+
 namespace {
 
 TEST(BendEditQueries, IndexMarkerOfATag) {
@@ -204,3 +206,5 @@ TEST(BendEditQueries, JogZoneConversionRefusesFacesItCannotName) {
 }
 
 }  // namespace
+
+}  // namespace bend_edit_queries_test

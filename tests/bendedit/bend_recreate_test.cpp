@@ -24,6 +24,8 @@
 #include "sheetmetal/temp_index_attribute.h"
 #include "tinsmith/zb_api.h"
 
+namespace bend_recreate_test {
+
 namespace {
 
 using relieftest::FlangedTab;
@@ -426,3 +428,5 @@ TEST(BendRecreate, AttributesOfAnInnerCachedFace) {
 }
 
 }  // namespace
+
+}  // namespace bend_recreate_test

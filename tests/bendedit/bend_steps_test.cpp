@@ -20,6 +20,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "tinsmith/zb_api.h"
 
+namespace bend_steps_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -519,3 +521,5 @@ TEST(BendLineCrossings, LinesAcrossAndInsideTheFace) {
 }
 
 }  // namespace
+
+}  // namespace bend_steps_test

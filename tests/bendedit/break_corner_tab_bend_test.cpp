@@ -19,6 +19,8 @@
 #include "moniker/fab_accessors.h"
 #include "tinsmith/zb_api.h"
 
+namespace break_corner_tab_bend_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -333,3 +335,5 @@ TEST(BreakCornerTabBend, TheSecondDeferredCornerOfABendIsTreatedWithTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace break_corner_tab_bend_test

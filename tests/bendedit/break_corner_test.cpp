@@ -17,6 +17,8 @@
 #include "surfacing/round_completion.h"
 #include "tinsmith/zb_api.h"
 
+namespace break_corner_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -332,3 +334,5 @@ TEST(BreakCorner, ARefusedOrUnmadeBlendFailsWithTheWarning) {
 }
 
 }  // namespace
+
+}  // namespace break_corner_test

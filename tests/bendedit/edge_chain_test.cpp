@@ -11,6 +11,8 @@
 #include "relief_fixtures.h"
 #include "sheetmetal/edge_face_geometry.h"
 
+namespace edge_chain_test {
+
 namespace {
 
 using Point = std::array<double, 3>;
@@ -74,3 +76,5 @@ TEST(EdgeChain, ATwinOutOfReachIsNotFound) {
 }
 
 }  // namespace
+
+}  // namespace edge_chain_test

@@ -29,6 +29,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace history_free_bend_test {
+
 namespace {
 
 using relieftest::FlangedTab;
@@ -828,3 +830,5 @@ TEST(HistoryFreeBend, ContourFlangeCornerOnTheTab) {
 }
 
 }  // namespace
+
+}  // namespace history_free_bend_test

@@ -6,6 +6,8 @@
 #include "bendedit/jog_wires.h"
 #include "sheetmetal_fixtures.h"
 
+namespace index_markers_test {
+
 namespace {
 
 TEST(IndexMarkers, TheMarkerOfATagLiesBelowTheSlicingIndices) {
@@ -30,3 +32,5 @@ TEST(LayerFaceCache, HoldsTheBodyItWasFilledForUntilCleared) {
 }
 
 }  // namespace
+
+}  // namespace index_markers_test

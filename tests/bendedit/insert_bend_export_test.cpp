@@ -23,6 +23,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
+namespace insert_bend_export_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -546,3 +548,5 @@ TEST(InsertBendBookkeeping, HistoryFreeVariantsKeepTheirShape) {
 }
 
 }  // namespace
+
+}  // namespace insert_bend_export_test

@@ -23,6 +23,8 @@
 #include "report_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace jog_export_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -342,3 +344,5 @@ TEST(JogExport, FailedSplitStatusFollowsTheExtentCode) {
 }
 
 }  // namespace
+
+}  // namespace jog_export_test

@@ -26,6 +26,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
+namespace jog_steps_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -567,3 +569,5 @@ TEST(PlateConnector, PlatesOnBothSidesOfABend) {
 }
 
 }  // namespace
+
+}  // namespace jog_steps_test

@@ -16,6 +16,8 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/fab_attribute.h"
 
+namespace removed_bend_cleanup_test {
+
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
@@ -244,3 +246,5 @@ TEST(RemovedBendCleanup, FacesBesideAFarEdgeCopiedTwoAtMost) {
 }
 
 }  // namespace
+
+}  // namespace removed_bend_cleanup_test

@@ -15,6 +15,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace angled_corner_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -106,3 +108,5 @@ TEST(AngledCorner, SideFacesLeanWithTheOtherFlange) {
 }
 
 }  // namespace
+
+}  // namespace angled_corner_test

@@ -19,6 +19,8 @@
 #include "sm_parts.h"
 #include "table_holder.h"
 
+namespace bend_plug_naming_test {
+
 namespace {
 
 constexpr int kOwner = 3, kOwnerId = 9, kTable = 123;
@@ -181,3 +183,5 @@ TEST(BendPlugCut, RebuiltPlugKeepsTheBendBodysTag) {
 }
 
 }  // namespace
+
+}  // namespace bend_plug_naming_test

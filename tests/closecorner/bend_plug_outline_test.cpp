@@ -23,6 +23,8 @@
 #include "unfold/pair_arrays.h"
 #include "sm_parts.h"
 
+namespace bend_plug_outline_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -296,3 +298,5 @@ TEST_F(BendPlugOutline, NullArrayPointerIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace bend_plug_outline_test

@@ -20,6 +20,8 @@
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
 
+namespace close_corner_driver_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -317,3 +319,5 @@ TEST_F(CloseCornerDriver, UnpairedCornerRecordsCloseNothing) {
 }
 
 }  // namespace
+
+}  // namespace close_corner_driver_test

@@ -13,6 +13,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace closed_corner_faces_test {
+
 namespace {
 
 class ClosedCornerFaces : public ::testing::Test {
@@ -70,3 +72,5 @@ TEST_F(ClosedCornerFaces, CornerEdgeFromTheBendEndFaces) {
 }
 
 }  // namespace
+
+}  // namespace closed_corner_faces_test

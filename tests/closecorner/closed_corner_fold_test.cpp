@@ -19,6 +19,8 @@
 #include "sheetmetal/sync_mode.h"
 #include "sm_parts.h"
 
+namespace closed_corner_fold_test {
+
 namespace {
 
 
@@ -282,3 +284,5 @@ TEST(CornerEdgeTriple, CornerArcBetweenTwoRebuiltEdges) {
 }
 
 }  // namespace
+
+}  // namespace closed_corner_fold_test

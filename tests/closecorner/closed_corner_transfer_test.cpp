@@ -17,6 +17,8 @@
 #include "sm_parts.h"
 #include "unfold/pair_arrays.h"
 
+namespace closed_corner_transfer_test {
+
 namespace {
 
 class CornerTransfer : public ::testing::Test {
@@ -240,3 +242,5 @@ TEST(OlderCornerSheet, ChoiceFollowsVectorsAndAngles) {
 }
 
 }  // namespace
+
+}  // namespace closed_corner_transfer_test

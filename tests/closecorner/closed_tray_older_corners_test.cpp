@@ -16,6 +16,8 @@
 #include "tray_corners.h"
 #include "unfold/unbend_driver.h"
 
+namespace closed_tray_older_corners_test {
+
 namespace {
 
 
@@ -69,3 +71,5 @@ TEST_P(ClosedTrayOfVersion, UnbendDevelopsTheClosedCorners) {
 INSTANTIATE_TEST_SUITE_P(ComputeVersions, ClosedTrayOfVersion, ::testing::Values(6, 7));
 
 }  // namespace
+
+}  // namespace closed_tray_older_corners_test

@@ -13,6 +13,8 @@
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
 
+namespace closed_tray_radius_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -54,3 +56,5 @@ TEST(ClosedTrayRadius, CornersCloseAtEveryRadius) {
 }
 
 }  // namespace
+
+}  // namespace closed_tray_radius_test

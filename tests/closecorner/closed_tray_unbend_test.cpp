@@ -22,6 +22,8 @@
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
 
+namespace closed_tray_unbend_test {
+
 namespace {
 
 constexpr double kClosedVolume = 118034.14457254;
@@ -312,3 +314,5 @@ TEST(ClosedTray, BendsMeetingAtAClosedCornerRefoldApart) {
 }
 
 }  // namespace
+
+}  // namespace closed_tray_unbend_test

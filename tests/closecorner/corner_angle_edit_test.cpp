@@ -19,6 +19,8 @@
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 
+namespace corner_angle_edit_test {
+
 namespace {
 
 using tw::kPi;
@@ -168,3 +170,5 @@ TEST(FlatCornerAngleEdit, BadRequestsLeaveThePlateAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace corner_angle_edit_test

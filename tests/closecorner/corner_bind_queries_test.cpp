@@ -20,6 +20,8 @@
 #include "table_holder.h"
 #include "tray_corners.h"
 
+namespace corner_bind_queries_test {
+
 namespace {
 
 constexpr int kOwner = 3, kOwnerId = 9, kTable = 123;
@@ -165,3 +167,5 @@ TEST(CornerPointBody, TheOriginAndAFacesLoopDrawnOnIt) {
 }
 
 }  // namespace
+
+}  // namespace corner_bind_queries_test

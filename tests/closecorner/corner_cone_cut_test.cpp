@@ -17,6 +17,8 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "taglist/tag_list.h"
 
+namespace corner_cone_cut_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -187,3 +189,5 @@ TEST_F(CornerConeCut, RefusedConeLeavesTheClosedCornerAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace corner_cone_cut_test

@@ -18,6 +18,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sm_parts.h"
 
+namespace corner_edge_finders_test {
+
 namespace {
 
 constexpr double kChannelVolume = 22656 + 588 * tw::kPi;
@@ -148,3 +150,5 @@ TEST_F(CornerEdgeFinders, AttributesFoundByTheirNames) {
 }
 
 }  // namespace
+
+}  // namespace corner_edge_finders_test

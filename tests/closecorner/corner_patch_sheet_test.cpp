@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace corner_patch_sheet_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -156,3 +158,5 @@ TEST(CornerPatchToBody, RefusedOnAFlatFaceWithThePartUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace corner_patch_sheet_test

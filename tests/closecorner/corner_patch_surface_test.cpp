@@ -10,6 +10,8 @@
 #include "closecorner/corner_geometry.h"
 #include "kernel_fixtures.h"
 
+namespace corner_patch_surface_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -72,3 +74,5 @@ TEST(CornerPatches, SurfaceOnlyForDataInRange) {
 }
 
 }  // namespace
+
+}  // namespace corner_patch_surface_test

@@ -13,6 +13,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal/edge_face_predicates.h"
 
+namespace corner_profile_wires_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -121,3 +123,5 @@ TEST(CornerProfileWires, ADegenerateSizeMakesNoWire) {
 }
 
 }  // namespace
+
+}  // namespace corner_profile_wires_test

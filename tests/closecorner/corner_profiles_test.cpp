@@ -10,6 +10,8 @@
 #include "closecorner/pending.h"
 #include "kernel_fixtures.h"
 
+namespace corner_profiles_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -75,3 +77,5 @@ TEST(CornerProfiles, ReflectedBodyKeepsItsVolumeOnTheOtherSide) {
 }
 
 }  // namespace
+
+}  // namespace corner_profiles_test

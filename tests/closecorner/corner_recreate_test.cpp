@@ -18,6 +18,8 @@
 #include "sm_parts.h"
 #include "unfold/pair_arrays.h"
 
+namespace corner_recreate_test {
+
 namespace {
 
 TEST(CornerRecreate, NoPairsInTheMapRemakeNothing) {
@@ -102,3 +104,5 @@ TEST(CornerPlaneSection, CutsOnlyWhenTheOtherPointLiesBehind) {
 }
 
 }  // namespace
+
+}  // namespace corner_recreate_test

@@ -17,6 +17,8 @@
 #include "unfold/corner_open_close.h"
 #include "unfold/unbend_driver.h"
 
+namespace corner_reopen_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -253,3 +255,5 @@ TEST_F(CornerReopen, OpeningOneCornerWithoutItsCornerFaceIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace corner_reopen_test

@@ -8,6 +8,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace corner_small_queries_test {
+
 namespace {
 
 TEST(CornerSmallQueries, SameNormalsAndTheLayerFaceAlongAnEdge) {
@@ -42,3 +44,5 @@ TEST(CornerSmallQueries, ToleranceAndSineSlope) {
 }
 
 }  // namespace
+
+}  // namespace corner_small_queries_test

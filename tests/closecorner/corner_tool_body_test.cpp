@@ -15,6 +15,8 @@
 #include "sheetmetal/sync_mode.h"
 #include "sm_parts.h"
 
+namespace corner_tool_body_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -223,3 +225,5 @@ TEST(CornerTrims, ApexTrimOnParallelLayersCutsNothing) {
 }
 
 }  // namespace
+
+}  // namespace corner_tool_body_test

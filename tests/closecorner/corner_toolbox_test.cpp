@@ -17,6 +17,8 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "sm_parts.h"
 
+namespace corner_toolbox_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -197,3 +199,5 @@ TEST_F(TrayBends, FrameWriterAndTheTabCornerAngle) {
 }
 
 }  // namespace
+
+}  // namespace corner_toolbox_test

@@ -13,6 +13,8 @@
 #include "kernel_fixtures.h"
 #include "sm_parts.h"
 
+namespace corner_topology_queries_test {
+
 namespace {
 
 using ktest::EdgeBetween;
@@ -121,3 +123,5 @@ TEST_F(CornerTopologyQueries, OtherEdgesAndFacesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace corner_topology_queries_test

@@ -17,6 +17,8 @@
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
 
+namespace corner_treatments_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -265,3 +267,5 @@ TEST_F(TrayTreatment, OlderCircularReliefCutsWhatTheNewerCuts) {
 }
 
 }  // namespace
+
+}  // namespace corner_treatments_test

@@ -5,6 +5,8 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal_fixtures.h"
 
+namespace corner_vectors_test {
+
 namespace {
 
 TEST(CloseCornerVectors, TheFirstSixStoredDoublesAreTheTwoVectors) {
@@ -19,3 +21,5 @@ TEST(CloseCornerVectors, TheFirstSixStoredDoublesAreTheTwoVectors) {
 }
 
 }  // namespace
+
+}  // namespace corner_vectors_test

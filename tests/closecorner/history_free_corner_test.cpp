@@ -22,6 +22,8 @@
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
 
+namespace history_free_corner_test {
+
 namespace {
 
 constexpr int kInvalid = static_cast<int>(0x80070057);
@@ -339,3 +341,5 @@ TEST_F(HistoryFreeCorner, RemovalsOfWhatIsNoClosedCorner) {
 }
 
 }  // namespace
+
+}  // namespace history_free_corner_test

@@ -15,6 +15,8 @@
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
 
+namespace relief_corner_round_trip_test {
+
 namespace {
 
 constexpr double kHalfX = 50, kHalfY = 35, kHeight = 20, kGap = 0.2, kOverlap = 0.5;
@@ -81,3 +83,5 @@ INSTANTIATE_TEST_SUITE_P(Treatments, ReliefCornerRoundTrip,
                                            ReliefCorner{105, 221, 1, 0.5}, ReliefCorner{103, 222, 1, 0.5}));
 
 }  // namespace
+
+}  // namespace relief_corner_round_trip_test

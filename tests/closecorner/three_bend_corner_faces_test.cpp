@@ -16,6 +16,8 @@
 #include "sheetmetal/three_bend_corner_faces.h"
 #include "sm_parts.h"
 
+namespace three_bend_corner_faces_test {
+
 namespace {
 
 class ThreeBendCornerFaces : public channelc::ChannelCTest {
@@ -152,3 +154,5 @@ TEST_F(ThreeBendCornerFaces, CollectedFacesOfTheClosedCorner) {
 }
 
 }  // namespace
+
+}  // namespace three_bend_corner_faces_test

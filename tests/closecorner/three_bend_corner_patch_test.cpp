@@ -21,6 +21,8 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "tinsmith/zb_api.h"
 
+namespace three_bend_corner_patch_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -360,3 +362,5 @@ TEST_F(ThreeBendCornerPatch, HostRequestRefusedLeavesTheChannelAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace three_bend_corner_patch_test

@@ -23,6 +23,8 @@
 #include "sheetmetal/map_curves.h"
 #include "taglist/tag_list.h"
 
+namespace three_bend_corner_relief_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -349,3 +351,5 @@ TEST_F(ThreeBendCornerRelief, BendReliefThroughAnotherFaceIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace three_bend_corner_relief_test

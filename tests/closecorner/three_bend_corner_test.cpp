@@ -25,6 +25,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace three_bend_corner_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -400,3 +402,5 @@ TEST_F(ThreeBendCorner, ClosedAcrossTheFlangeEndsWithTheOptionSet) {
 }
 
 }  // namespace
+
+}  // namespace three_bend_corner_test

@@ -22,6 +22,8 @@
 #include "unfold/detach_bend_regions.h"
 #include "moniker/sm_attribute_defs.h"
 
+namespace three_bend_round_trip_test {
+
 namespace {
 
 // The channel before its corner was closed.
@@ -357,3 +359,5 @@ TEST_F(ClosedChannel, ABendRegionRefusesAFaceFusedFromTwoBends) {
 }
 
 }  // namespace
+
+}  // namespace three_bend_round_trip_test

@@ -27,6 +27,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace two_bend_corner_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -499,3 +501,5 @@ TEST_F(TwoBendCorner, ReliefCentreWhereTheDevelopedBendZonesCross) {
 }
 
 }  // namespace
+
+}  // namespace two_bend_corner_test

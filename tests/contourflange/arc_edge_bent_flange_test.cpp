@@ -19,6 +19,8 @@
 #include "kernelaccess/face_normals.h"
 #include "tinsmith/zb_api.h"
 
+namespace arc_edge_bent_flange_test {
+
 namespace {
 
 using kfix::Ask;
@@ -83,3 +85,5 @@ TEST(ArcEdgeBentFlange, QuarterTurnUpOrDownMeasuredByPappus) {
 }
 
 }  // namespace
+
+}  // namespace arc_edge_bent_flange_test

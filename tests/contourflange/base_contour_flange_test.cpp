@@ -19,6 +19,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace base_contour_flange_test {
+
 namespace {
 
 using Points = std::vector<std::array<double, 3>>;
@@ -414,3 +416,5 @@ TEST(BaseContourFlange, RunSidesPlaceTheFlange) {
 }
 
 }  // namespace
+
+}  // namespace base_contour_flange_test

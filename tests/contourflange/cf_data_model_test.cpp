@@ -11,6 +11,8 @@
 #include "moniker/sync_data.h"
 #include "tinsmith/zb_api.h"
 
+namespace cf_data_model_test {
+
 namespace {
 
 using cftest::EdgeBetween;
@@ -68,3 +70,5 @@ TEST(ContourFlangeDataModel, SecondaryFlangeWithOneBendRecordsNoCorner) {
 }
 
 }  // namespace
+
+}  // namespace cf_data_model_test

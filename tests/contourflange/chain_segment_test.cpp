@@ -20,6 +20,8 @@
 #include "sheetmetal/plane_face_queries.h"
 #include "tinsmith/zb_api.h"
 
+namespace chain_segment_test {
+
 namespace {
 
 using Point = std::array<double, 3>;
@@ -453,3 +455,5 @@ TEST(CurvedBendSide, FromTheOtherLayersEdgeTheEndsComeBackOnTheFace) {
 }
 
 }  // namespace
+
+}  // namespace chain_segment_test

@@ -12,6 +12,8 @@
 #include "kernel_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace chain_walk_test {
+
 namespace {
 
 using cftest::EdgeBetween;
@@ -91,3 +93,5 @@ TEST(ChainWalk, JointBendsCountByRadiusOrWithKeep) {
 }
 
 }  // namespace
+
+}  // namespace chain_walk_test

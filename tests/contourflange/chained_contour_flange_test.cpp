@@ -25,6 +25,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace chained_contour_flange_test {
+
 namespace {
 
 using Point = std::array<double, 3>;
@@ -447,3 +449,5 @@ TEST(ChainedContourFlange, ConnectedFacesWithinTheCandidates) {
 }
 
 }  // namespace
+
+}  // namespace chained_contour_flange_test

@@ -17,6 +17,8 @@
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
 
+namespace connect_edge_test {
+
 namespace {
 
 using cftest::EdgeBetween;
@@ -301,3 +303,5 @@ TEST(FlangeRun, AlongACircularEdge) {
 }
 
 }  // namespace
+
+}  // namespace connect_edge_test

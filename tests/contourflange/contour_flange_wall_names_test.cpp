@@ -11,6 +11,8 @@
 #include "moniker/monikers.h"
 #include "tinsmith/zb_api.h"
 
+namespace contour_flange_wall_names_test {
+
 namespace {
 
 using kfix::Ask;
@@ -89,3 +91,5 @@ TEST(ContourFlangeWallNames, WallsAfterTheirCapEdgesAndPartnersAfterTheWalls) {
 }
 
 }  // namespace
+
+}  // namespace contour_flange_wall_names_test

@@ -19,6 +19,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
+namespace corner_relief_test {
+
 namespace {
 
 using cftest::EdgeBetween;
@@ -257,3 +259,5 @@ TEST(CornerRelief, ChainReliefsBeforeTheFlanges) {
 }
 
 }  // namespace
+
+}  // namespace corner_relief_test

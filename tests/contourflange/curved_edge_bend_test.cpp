@@ -18,6 +18,8 @@
 #include "sheetmetal/edge_curve_queries.h"
 #include "tinsmith/zb_api.h"
 
+namespace curved_edge_bend_test {
+
 namespace {
 
 using kfix::Ask;
@@ -230,3 +232,5 @@ TEST(CurvedEdgeBend, FlangesContinuingTheDiscRoundTheWholeEdge) {
 }
 
 }  // namespace
+
+}  // namespace curved_edge_bend_test

@@ -23,6 +23,8 @@
 #include "sheetmetal/temp_index_attribute.h"
 #include "tinsmith/zb_api.h"
 
+namespace flange_bookkeeping_test {
+
 namespace {
 
 using kfix::Ask;
@@ -155,3 +157,5 @@ TEST(FlangeBookkeeping, ChainedContourBindData) {
 }
 
 }  // namespace
+
+}  // namespace flange_bookkeeping_test

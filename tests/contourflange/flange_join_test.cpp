@@ -29,6 +29,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace flange_join_test {
+
 namespace {
 
 using cftest::Cylinders;
@@ -609,3 +611,5 @@ TEST(FlangeJoin, AWebsLeaningSideFaceIsPutBackOnThePlaneOfItsArc) {
 }
 
 }  // namespace
+
+}  // namespace flange_join_test

@@ -19,6 +19,8 @@
 #include "relief_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace hem_data_model_test {
+
 namespace {
 
 using cftest::EdgeBetween;
@@ -130,3 +132,5 @@ TEST(HemDataModel, AReliefIsRecordedUpToItsGivenSize) {
   }
 }
 }  // namespace
+
+}  // namespace hem_data_model_test

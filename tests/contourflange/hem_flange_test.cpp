@@ -27,6 +27,8 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "tinsmith/zb_api.h"
 
+namespace hem_flange_test {
+
 namespace {
 
 using cftest::Cylinders;
@@ -592,3 +594,5 @@ TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace hem_flange_test

@@ -18,6 +18,8 @@
 #include "moniker/material_services.h"
 #include "tinsmith/zb_api.h"
 
+namespace hem_services_test {
+
 namespace {
 
 using cftest::EdgeBetween;
@@ -224,3 +226,5 @@ TEST(HemServices, NumbersAreWrittenWithAPointAndLeaveTheLocaleAlone) {
 }
 
 }  // namespace
+
+}  // namespace hem_services_test

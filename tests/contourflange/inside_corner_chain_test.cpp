@@ -14,6 +14,8 @@
 #include "model_snapshot.h"
 #include "tinsmith/zb_api.h"
 
+namespace inside_corner_chain_test {
+
 namespace {
 
 // The plate x 0..10, y 0..10, z 0..2 has its end face x = 0 given the plane of a face of another
@@ -90,3 +92,5 @@ TEST(InsideCornerChain, MeasuredThroughTheExport) {
 }
 
 }  // namespace
+
+}  // namespace inside_corner_chain_test

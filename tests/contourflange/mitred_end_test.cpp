@@ -18,6 +18,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace mitred_end_test {
+
 namespace {
 
 // L from (0,0,0) to (50,0,0) up to (50,0,30), T 2, R 2, radius side 2, 100
@@ -303,3 +305,5 @@ TEST(MitredEndThicken, CheckedThickenOfASheet) {
 }
 
 }  // namespace
+
+}  // namespace mitred_end_test

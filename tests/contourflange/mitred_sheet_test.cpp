@@ -20,6 +20,8 @@
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 
+namespace mitred_sheet_test {
+
 namespace {
 
 constexpr double kT = 2;
@@ -181,3 +183,5 @@ TEST(MitredSheet, BadInputLeavesTheSheetAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace mitred_sheet_test

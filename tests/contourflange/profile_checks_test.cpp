@@ -14,6 +14,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal/marker_attributes.h"
 
+namespace profile_checks_test {
+
 namespace {
 
 using Points = std::vector<std::array<double, 3>>;
@@ -128,3 +130,5 @@ TEST(ProfileChecks, RoundedCornerTrimsBothEdgesAndKeepsTheirTags) {
 }
 
 }  // namespace
+
+}  // namespace profile_checks_test

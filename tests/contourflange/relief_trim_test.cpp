@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 
+namespace relief_trim_test {
+
 namespace {
 
 TEST(ReliefTrim, RefusesBeforeTouchingTheFlange) {
@@ -37,3 +39,5 @@ TEST(ReliefTrim, RefusesBeforeTouchingTheFlange) {
 }
 
 }  // namespace
+
+}  // namespace relief_trim_test

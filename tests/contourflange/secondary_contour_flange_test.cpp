@@ -21,6 +21,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace secondary_contour_flange_test {
+
 namespace {
 
 using Points = std::vector<std::array<double, 3>>;
@@ -368,3 +370,5 @@ TEST(SecondaryContourFlange, HistoryFreeThroughTheExport) {
 }
 
 }  // namespace
+
+}  // namespace secondary_contour_flange_test

@@ -9,6 +9,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace sheet_edge_extension_test {
+
 namespace {
 
 // The edge of the sheet whose two ends have x = at (a side of the rectangle across x).
@@ -54,3 +56,5 @@ TEST(SheetEdgeExtension, ExtendsTheListedEdgesAndMarksThem) {
 }
 
 }  // namespace
+
+}  // namespace sheet_edge_extension_test

@@ -19,6 +19,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
+namespace swept_contour_flange_test {
+
 namespace {
 
 using kfix::Ask;
@@ -325,3 +327,5 @@ TEST(SweptContourFlange, ABentFlangeOffTheSpunTabsArcMeasuresByPappus) {
 }
 
 }  // namespace
+
+}  // namespace swept_contour_flange_test

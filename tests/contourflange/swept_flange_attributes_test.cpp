@@ -17,6 +17,8 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/fab_attribute.h"
 
+namespace swept_flange_attributes_test {
+
 namespace {
 
 constexpr double kT = 2;
@@ -149,3 +151,5 @@ TEST(SweptFlangeAttributes, FailedPlacementLeavesThePairBare) {
 }
 
 }  // namespace
+
+}  // namespace swept_flange_attributes_test

@@ -19,6 +19,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/marker_attributes.h"
 
+namespace swept_flange_naming_test {
+
 namespace {
 
 using kfix::Ask;
@@ -203,3 +205,5 @@ TEST(SweptFlangeNaming, RoundedCornersRunningIdsAndRefusals) {
 }
 
 }  // namespace
+
+}  // namespace swept_flange_naming_test

@@ -13,6 +13,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace swept_flange_sheet_test {
+
 namespace {
 
 using kfix::Ask;
@@ -99,3 +101,5 @@ TEST(SweptFlangeSheet, ThickeningTellsTheRunsEndsApart) {
 }
 
 }  // namespace
+
+}  // namespace swept_flange_sheet_test

@@ -15,6 +15,7 @@
 #include "os/os.h"
 #include "report_fixtures.h"
 
+namespace assembly_dump_test {
 
 namespace {
 
@@ -139,3 +140,5 @@ TEST_F(AssemblyDump, EmptyAssembly) {
 }
 
 }  // namespace
+
+}  // namespace assembly_dump_test

@@ -9,6 +9,8 @@
 #include "base/debug_switches.h"
 #include "kernel_fixtures.h"
 
+namespace body_check_test {
+
 namespace {
 
 TEST(CheckBody, SwitchForceAndFaults) {
@@ -41,3 +43,5 @@ TEST(CheckBody, SwitchForceAndFaults) {
 }
 
 }  // namespace
+
+}  // namespace body_check_test

@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace curve_imprint_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -48,3 +50,5 @@ TEST_F(ProblemReportMisc, CurveWithoutWireBodyStillReportsAndLeavesNoBody) {
 }
 
 }  // namespace
+
+}  // namespace curve_imprint_report_test

@@ -17,6 +17,8 @@
 #include "kernel_fixtures.h"
 #include "os/os.h"
 
+namespace debug_body_save_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -133,3 +135,5 @@ TEST(DisplayName, AssemblyCountsAndNameAttribute) {
 }
 
 }  // namespace
+
+}  // namespace debug_body_save_test

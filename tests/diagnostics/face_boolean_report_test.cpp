@@ -19,6 +19,8 @@
 #include "report_family_fixtures.h"
 #include "report_fixtures.h"
 
+namespace face_boolean_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -138,3 +140,5 @@ TEST_F(ProblemReportFamilies, FaceBooleanEdgeCases) {
 }
 
 }  // namespace
+
+}  // namespace face_boolean_report_test

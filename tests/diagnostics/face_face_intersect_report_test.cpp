@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace face_face_intersect_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -38,3 +40,5 @@ TEST_F(ProblemReportMisc, FaceFaceIntersectLeavesNoSheetBehind) {
 }
 
 }  // namespace
+
+}  // namespace face_face_intersect_report_test

@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace face_offset_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -40,3 +42,5 @@ TEST_F(ProblemReportMisc, FaceOffsetNamesItsBodyWithoutFolderAndCanBeDeleted) {
 }
 
 }  // namespace
+
+}  // namespace face_offset_report_test

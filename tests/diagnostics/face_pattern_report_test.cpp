@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace face_pattern_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -85,3 +87,5 @@ TEST_F(ProblemReportMisc, FacePatternReportScriptAndResults) {
 }
 
 }  // namespace
+
+}  // namespace face_pattern_report_test

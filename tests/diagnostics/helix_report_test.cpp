@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace helix_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -36,3 +38,5 @@ TEST_F(ProblemReportMisc, HelixWithUnknownHand) {
 }
 
 }  // namespace
+
+}  // namespace helix_report_test

@@ -10,6 +10,8 @@
 #include "base/module_values.h"
 #include "os/os.h"
 
+namespace kernel_call_names_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,3 +68,5 @@ TEST(DebugReport, MakePathNumbersExistingJournals) {
 }
 
 }  // namespace
+
+}  // namespace kernel_call_names_test

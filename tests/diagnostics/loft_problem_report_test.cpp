@@ -16,6 +16,7 @@
 #include "os/os.h"
 #include "report_fixtures.h"
 
+namespace loft_problem_report_test {
 
 namespace {
 
@@ -211,3 +212,5 @@ TEST_F(LoftProblemReport, NothingWithSwitchOff) {
 }
 
 }  // namespace
+
+}  // namespace loft_problem_report_test

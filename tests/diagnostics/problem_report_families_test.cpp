@@ -20,6 +20,8 @@
 #include "report_family_fixtures.h"
 #include "report_fixtures.h"
 
+namespace problem_report_families_test {
+
 namespace {
 
 using namespace reports_test;
@@ -63,3 +65,5 @@ TEST_F(ProblemReportFamilies, NothingWithSwitchOff) {
 }
 
 }  // namespace
+
+}  // namespace problem_report_families_test

@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace problem_report_misc_test {
+
 namespace {
 
 using namespace reports_test;
@@ -45,3 +47,5 @@ TEST_F(ProblemReportMisc, NothingWithSwitchOff) {
 }
 
 }  // namespace
+
+}  // namespace problem_report_misc_test

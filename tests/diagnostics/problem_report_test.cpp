@@ -18,6 +18,8 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "os/os.h"
 
+namespace problem_report_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -120,3 +122,5 @@ TEST_F(ProblemReport, CallerNamesStayInsideTheTemporaryFolder) {
 }
 
 }  // namespace
+
+}  // namespace problem_report_test

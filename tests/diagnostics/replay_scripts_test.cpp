@@ -18,6 +18,8 @@
 #include "os/os.h"
 #include "report_fixtures.h"
 
+namespace replay_scripts_test {
+
 namespace {
 
 using namespace reports_test;
@@ -213,3 +215,5 @@ TEST_F(ReplayScripts, NothingWithSwitchOff) {
 }
 
 }  // namespace
+
+}  // namespace replay_scripts_test

@@ -7,6 +7,8 @@
 
 #include "os/os.h"
 
+namespace report_files_test {
+
 namespace {
 
 TEST(ReportFiles, NamedBasesStayInsideTheTemporaryFolder) {
@@ -28,3 +30,5 @@ TEST(ReportFiles, NamedBasesStayInsideTheTemporaryFolder) {
 }
 
 }  // namespace
+
+}  // namespace report_files_test

@@ -4,6 +4,8 @@
 
 #include "stream_capture.h"
 
+namespace services_test {
+
 namespace {
 
 // What reaches each descriptor for a message as the library words it.
@@ -50,3 +52,5 @@ TEST(MessageOutlet, LongMessageIsCutAndEndsTheLine) {
 }
 
 }  // namespace
+
+}  // namespace services_test

@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace sew_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -49,3 +51,5 @@ TEST_F(ProblemReportMisc, SewingWithOneIteration) {
 }
 
 }  // namespace
+
+}  // namespace sew_report_test

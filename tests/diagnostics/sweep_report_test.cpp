@@ -17,6 +17,8 @@
 #include "report_fixtures.h"
 #include "taglist/tag_list.h"
 
+namespace sweep_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -62,3 +64,5 @@ TEST_F(ProblemReportMisc, SweepCurveLawScript) {
 }
 
 }  // namespace
+
+}  // namespace sweep_report_test

@@ -17,6 +17,8 @@
 #include "kernel_fixtures.h"
 #include "os/os.h"
 
+namespace test_input_file_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -194,3 +196,5 @@ TEST_F(TestInputFile, NamesRunOutAfter999) {
 }
 
 }  // namespace
+
+}  // namespace test_input_file_test

@@ -19,6 +19,8 @@
 #include "report_family_fixtures.h"
 #include "report_fixtures.h"
 
+namespace thicken_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -74,3 +76,5 @@ TEST_F(ProblemReportFamilies, ThickenWithOtherApiNameHasNoCall) {
 }
 
 }  // namespace
+
+}  // namespace thicken_report_test

@@ -19,6 +19,8 @@
 #include "report_family_fixtures.h"
 #include "report_fixtures.h"
 
+namespace wire_body_report_test {
+
 namespace {
 
 using namespace reports_test;
@@ -75,3 +77,5 @@ TEST_F(ProblemReportFamilies, WireBodyFromEdgesOfTwoBodies) {
 }
 
 }  // namespace
+
+}  // namespace wire_body_report_test

@@ -7,6 +7,8 @@
 
 #include "featurecore/bind_data_writer.h"
 
+namespace bind_data_writer_test {
+
 namespace {
 
 TEST(BindDataWriter, WritesLittleEndianWordsAndAdvances) {
@@ -27,3 +29,5 @@ TEST(BindDataWriter, WritesLittleEndianWordsAndAdvances) {
 }
 
 }  // namespace
+
+}  // namespace bind_data_writer_test

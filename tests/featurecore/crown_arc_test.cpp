@@ -10,6 +10,8 @@
 #include "base/common.h"
 #include "kernel_fixtures.h"
 
+namespace crown_arc_test {
+
 namespace {
 
 const double kP[3] = {0, 0, 0}, kN[3] = {0, 0, 1}, kS[3] = {1, 0, 0};
@@ -223,3 +225,5 @@ TEST(SegmentTouch, StraightSegmentTouchesTheBodyAtAFaceOrAnEdge) {
 }
 
 }  // namespace
+
+}  // namespace crown_arc_test

@@ -12,6 +12,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 
+namespace curve_imprint_test {
+
 namespace {
 
 QZ_tag_t Line(const double from[3], const double dir[3]) {
@@ -146,3 +148,5 @@ TEST_F(CurveImprint, EdgeIsImprintedWithItsOwnCurveAndEnds) {
 }
 
 }  // namespace
+
+}  // namespace curve_imprint_test

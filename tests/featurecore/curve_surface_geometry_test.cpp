@@ -17,6 +17,8 @@ namespace coretest {
 QZ_tag_t TopFaceAsSheet(QZ_tag_t plate);  // feature_body_utils_test.cpp
 }
 
+namespace curve_surface_geometry_test {
+
 namespace {
 
 QZ_tag_t BCurve(int degree, std::vector<double> vertices, std::vector<double> knots, std::vector<int> mults) {
@@ -783,3 +785,5 @@ TEST(SheetBoundary, LaminarChainsAndLineLeavingTheFace) {
 }
 
 }  // namespace
+
+}  // namespace curve_surface_geometry_test

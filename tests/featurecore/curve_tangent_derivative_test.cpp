@@ -4,6 +4,8 @@
 
 #include "featurecore/curve_surface_geometry.h"
 
+namespace curve_tangent_derivative_test {
+
 namespace {
 
 struct TangentRateCase {
@@ -45,3 +47,5 @@ TEST(CurveTangentDerivative, MatchesTheTurningOfTheUnitTangentOnAnEllipse) {
 }
 
 }  // namespace
+
+}  // namespace curve_tangent_derivative_test

@@ -11,6 +11,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 
+namespace edge_chains_test {
+
 namespace {
 
 struct P {
@@ -214,3 +216,5 @@ TEST_F(EdgeChains, SortToolEdgesTurnsEveryEdgeAwayFromTheVertex) {
 }
 
 }  // namespace
+
+}  // namespace edge_chains_test

@@ -14,6 +14,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/body_boolean_version.h"
 
+namespace face_delete_retry_test {
+
 namespace {
 
 // A dx by dy by dz block centred on (x, y), standing on z.
@@ -222,3 +224,5 @@ TEST_F(DeleteFacesNoHeal, SolidLosesItsFacesWithoutHealingAndBecomesASheet) {
 }
 
 }  // namespace
+
+}  // namespace face_delete_retry_test

@@ -14,6 +14,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
 
+namespace from_to_tool_test {
+
 namespace {
 
 using kfix::Alive;
@@ -303,3 +305,5 @@ TEST(FromToTool, NearestHitAndAttributeQueries) {
 }
 
 }  // namespace
+
+}  // namespace from_to_tool_test

@@ -14,6 +14,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
 
+namespace profile_extension_test {
+
 namespace {
 
 constexpr int kContext = 1, kId = 7;
@@ -182,3 +184,5 @@ TEST(ProfileExtension, UnanswerableLineTestsChangeNothing) {
 }
 
 }  // namespace
+
+}  // namespace profile_extension_test

@@ -17,6 +17,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
 
+namespace sweep_output_test {
+
 namespace {
 
 constexpr int kContext = 1, kId = 7;
@@ -300,3 +302,5 @@ TEST(ThickenOutput, BothVersionsThickenTheSheetAndPairItsFace) {
 }
 
 }  // namespace
+
+}  // namespace sweep_output_test

@@ -28,6 +28,8 @@ QZ_tag_t TopFaceAsSheet(QZ_tag_t plate) {
 
 }  // namespace coretest
 
+namespace whole_body_operations_test {
+
 namespace {
 
 TEST(ClosedSheetToSolid, OpenSheetAndSolidPassThrough) {
@@ -248,3 +250,5 @@ TEST(StatusCodes, Fold) {
 }
 
 }  // namespace
+
+}  // namespace whole_body_operations_test

@@ -13,6 +13,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/working_attribute_defs.h"
 
+namespace working_attributes_test {
+
 namespace {
 
 int Mark(int owner, int def) {
@@ -207,3 +209,5 @@ TEST_F(WorkingAttributes, EdgeNamesOnlyWhereNoneExistsAndOnlyWithAContext) {
 }
 
 }  // namespace
+
+}  // namespace working_attributes_test

@@ -15,6 +15,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "tinsmith/zb_api.h"
 
+namespace bend_from_tab_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -207,3 +209,5 @@ TEST(BendFromTab, ThroughTheExport) {
 }
 
 }  // namespace
+
+}  // namespace bend_from_tab_test

@@ -13,6 +13,8 @@
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
 
+namespace bend_relief_sweep_test {
+
 namespace {
 
 TEST(BendReliefSweep, ABodyThatIsNotSheetMetalIsLeftAlone) {
@@ -134,3 +136,5 @@ TEST(BendReliefSweep, TheReliefAtAClosedBendEndReachesPastTheMeasuredReach) {
 }
 
 }  // namespace
+
+}  // namespace bend_relief_sweep_test

@@ -23,6 +23,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_relief_test {
+
 namespace {
 
 using flangetest::ExpectBox;
@@ -441,3 +443,5 @@ TEST_F(BendReliefs, ExtensionAtASmoothCornerOnlyFromReliefVersionFour) {
 }
 
 }  // namespace
+
+}  // namespace bend_relief_test

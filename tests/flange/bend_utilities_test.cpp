@@ -15,6 +15,8 @@
 #include "relief_fixtures.h"
 #include "sheetmetal/other_layer_faces.h"
 
+namespace bend_utilities_test {
+
 namespace {
 
 using relieftest::FlangedTab;
@@ -208,3 +210,5 @@ TEST(BendUtilities, FaceRegionRemovalRefused) {
 }
 
 }  // namespace
+
+}  // namespace bend_utilities_test

@@ -11,6 +11,8 @@
 #include "kernelaccess/face_normals.h"
 #include "moniker/monikers.h"
 
+namespace bulge_profiles_test {
+
 namespace {
 
 double Area(QZ_tag_t topol) {
@@ -279,3 +281,5 @@ TEST(ProjectSheet, ArcsAndNamesFollowTheProjection) {
 }
 
 }  // namespace
+
+}  // namespace bulge_profiles_test

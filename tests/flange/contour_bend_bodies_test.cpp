@@ -10,9 +10,13 @@
 #include "bend_tab.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
+#include "moniker/monikers.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
+#include "unfold/pair_arrays.h"
+
+namespace contour_bend_bodies_test {
 
 namespace {
 
@@ -189,9 +193,6 @@ TEST(ContourBendBodies, AHoleTheKernelWillNotImprintIsLeftOutAndOtherRefusalsFai
 
 }  // namespace
 
-#include "moniker/monikers.h"
-#include "unfold/pair_arrays.h"
-
 namespace {
 
 // Blocks A (z 0..2) and B (z 10..12): the layer face is the top of B, the base face the top of A; every edge of the
@@ -252,3 +253,5 @@ TEST(ContourBendBodies, HoleNamesFailWithoutAPairOrWithoutTheIndexOnTheBase) {
 }
 
 }  // namespace
+
+}  // namespace contour_bend_bodies_test

@@ -13,6 +13,7 @@
 
 #include "base/common.h"
 #include "base/vector_values.h"
+#include "flange/bend_relief_wire.h"
 #include "flange/end_caps.h"
 #include "sheetmetal/planar_sheets.h"
 #include "flange_tool_fixtures.h"
@@ -25,6 +26,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
+
+namespace end_caps_test {
 
 namespace {
 
@@ -335,7 +338,6 @@ TEST_F(EndCaps, DuplicateFaceSectionMarksAreDropped) {
 }  // namespace
 
 // (A relief test lives here for the L-part: its bend face is the layer face of a curved edge.)
-#include "flange/bend_relief_wire.h"
 
 namespace {
 
@@ -415,3 +417,5 @@ TEST_F(EndCaps, ALoftedSurfaceIsAttachedAndTheFaceMended) {
 }
 
 }  // namespace
+
+}  // namespace end_caps_test

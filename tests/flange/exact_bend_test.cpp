@@ -22,6 +22,8 @@
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 
+namespace exact_bend_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -268,3 +270,5 @@ TEST(ExactBend, SharpBendKeepsItsInnerFace) {
 }
 
 }  // namespace
+
+}  // namespace exact_bend_test

@@ -11,6 +11,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 
+namespace face_strips_test {
+
 namespace {
 
 // A planar rectangle x0..x1 by y0..y1 at z = 0; the body goes to *body.
@@ -129,3 +131,5 @@ TEST(FaceStrips, FaceSpansAgainstASegmentOfTheLine) {
 }
 
 }  // namespace
+
+}  // namespace face_strips_test

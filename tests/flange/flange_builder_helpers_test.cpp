@@ -12,6 +12,8 @@
 #include "moniker/monikers.h"
 #include "sheetmetal_fixtures.h"
 
+namespace flange_builder_helpers_test {
+
 namespace {
 
 QZ_tag_t FaceOfClass(QZ_tag_t body, QZ_class_t wanted) {
@@ -162,3 +164,5 @@ TEST(FlangeBuilderHelpers, SweptLateralFacesAreNamedAfterTheirEdges) {
 }
 
 }  // namespace
+
+}  // namespace flange_builder_helpers_test

@@ -13,6 +13,8 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "moniker/monikers.h"
 
+namespace flange_edge_names_test {
+
 namespace {
 
 using Place = std::tuple<long long, long long, long long, long long, long long, long long>;
@@ -99,3 +101,5 @@ TEST(FlangeEdgeNames, ADeadBodyIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace flange_edge_names_test

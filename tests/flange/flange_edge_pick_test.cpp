@@ -8,6 +8,8 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal_fixtures.h"
 
+namespace flange_edge_pick_test {
+
 namespace {
 
 // The plate 20 x 10 x 1 of the fixtures: x in [-10, 10], y in [-5, 5], z in [0, 1].
@@ -81,3 +83,5 @@ TEST_F(FlangeEdgePick, TiesGoToTheFirstEdgeInListOrder) {
 }
 
 }  // namespace
+
+}  // namespace flange_edge_pick_test

@@ -22,6 +22,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
+namespace flange_export_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -655,3 +657,5 @@ TEST(FlangeExport, TheOffsetStaysOnTheProfile) {
 }
 
 }  // namespace
+
+}  // namespace flange_export_test

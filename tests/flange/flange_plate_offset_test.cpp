@@ -21,6 +21,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace flange_plate_offset_test {
+
 namespace {
 
 using flangetest::ExpectBox;
@@ -283,3 +285,5 @@ TEST_F(FlangeTools, ToolsRefuseNonFiniteInputAndLeaveThePart) {
 }
 
 }  // namespace
+
+}  // namespace flange_plate_offset_test

@@ -12,6 +12,8 @@
 #include "sm_parts.h"
 #include "taglist/tag_list.h"
 
+namespace flanged_tray_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -102,3 +104,5 @@ TEST(FlangedTray, RoundTripGivesTheTrayBack) {
 }
 
 }  // namespace
+
+}  // namespace flanged_tray_test

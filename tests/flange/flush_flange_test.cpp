@@ -9,6 +9,8 @@
 #include "model_snapshot.h"
 #include "relief_fixtures.h"
 
+namespace flush_flange_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -131,3 +133,5 @@ TEST(FlushFlange, AReliefOfNoWidthAtAnEndShortOfTheEdgeIsRefusedCleanly) {
 }
 
 }  // namespace
+
+}  // namespace flush_flange_test

@@ -13,6 +13,8 @@
 #include "sheetmetal/temp_index_attribute.h"
 #include "tinsmith/zb_api.h"
 
+namespace history_free_tab_test {
+
 namespace {
 
 QZ_tag_t Profile(double x0, double x1, double y0 = 0, double y1 = 60) {
@@ -146,3 +148,5 @@ TEST(HistoryFreeTab, APlateJoinedToThePart) {
 }
 
 }  // namespace
+
+}  // namespace history_free_tab_test

@@ -14,6 +14,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace legacy_bend_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -106,3 +108,5 @@ TEST(LegacyBend, SideFacesMarkedTwiceMakeNoBody) {
 }
 
 }  // namespace
+
+}  // namespace legacy_bend_test

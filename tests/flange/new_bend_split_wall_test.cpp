@@ -18,6 +18,8 @@
 #include "flange/new_bend_split.h"
 #include "kernel_fixtures.h"
 
+namespace new_bend_split_wall_test {
+
 namespace {
 
 constexpr int kFirstTag = 1000000;  // the kernel's tags count up from here
@@ -265,3 +267,5 @@ TEST(NewBendSplitWall, AKernelRefusalOfTheCutLeavesTheSubtractionToDoIt) {
 }
 
 }  // namespace
+
+}  // namespace new_bend_split_wall_test

@@ -21,6 +21,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace new_bend_steps_test {
+
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005u);
@@ -482,3 +484,5 @@ TEST(BendFill, ARedoAfterTheMatchedUnionSpentTheCopiesFails) {
 }
 
 }  // namespace
+
+}  // namespace new_bend_steps_test

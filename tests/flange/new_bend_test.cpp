@@ -18,6 +18,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace new_bend_test {
+
 namespace {
 
 using bendtab::MakeTab;
@@ -294,3 +296,5 @@ TEST(NewBend, PlateFacingAgainstTheSideFails) {
 }
 
 }  // namespace
+
+}  // namespace new_bend_test

@@ -11,6 +11,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 
+namespace planar_fill_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -101,3 +103,5 @@ TEST(PlanarFill, AnOutlineBoundingTwoFacesIsRefusedAndLeavesOnlyItsWire) {
 }
 
 }  // namespace
+
+}  // namespace planar_fill_test

@@ -10,6 +10,8 @@
 #include "moniker/sync_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace plate_grouping_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -139,3 +141,5 @@ TEST(PlateFaces, EdgeEndsAndMinimumWidth) {
 }
 
 }  // namespace
+
+}  // namespace plate_grouping_test

@@ -15,6 +15,8 @@
 #include "moniker/sync_attributes.h"
 #include "relief_fixtures.h"
 
+namespace relief_edit_test {
+
 namespace {
 
 using relieftest::FlangedTab;
@@ -179,3 +181,5 @@ TEST(ReliefRestore, AReliefOfAnotherBendStays) {
 }
 
 }  // namespace
+
+}  // namespace relief_edit_test

@@ -13,6 +13,8 @@
 #include "relief_fixtures.h"
 #include "sheetmetal/marker_attributes.h"
 
+namespace relief_recognition_test {
+
 namespace {
 
 using relieftest::FlangedTab;
@@ -177,3 +179,5 @@ TEST(ReliefTool, RectangularAndRoundToolsMeasured) {
 }
 
 }  // namespace
+
+}  // namespace relief_recognition_test

@@ -11,6 +11,8 @@
 #include "moniker/sync_attributes.h"
 #include "tinsmith/zb_api.h"
 
+namespace segment_ids_test {
+
 namespace {
 
 struct Wire {
@@ -102,3 +104,5 @@ TEST(SheetMetalAttributes, BendReliefAttributeRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace segment_ids_test

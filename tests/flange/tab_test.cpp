@@ -15,6 +15,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace tab_test {
+
 namespace {
 
 constexpr double kTol = 1e-6;
@@ -238,3 +240,5 @@ TEST_F(Tab, ExportFailuresLeaveTheProfileAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace tab_test

@@ -18,6 +18,8 @@
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 
+namespace added_geometry_test {
+
 namespace {
 
 constexpr double kTol = 1e-3;
@@ -402,3 +404,4 @@ TEST(AddedGeometry, PiecesAreOrderedAlongTheirLinks) {
 
 }  // namespace
 
+}  // namespace added_geometry_test

@@ -12,6 +12,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_centre_line_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -177,3 +179,5 @@ TEST(ChooseBendBoundaryEdges, TheLongestLineAndItsParallelPartner) {
 }
 
 }  // namespace
+
+}  // namespace bend_centre_line_test

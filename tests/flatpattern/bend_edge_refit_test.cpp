@@ -15,6 +15,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/pair_arrays.h"
 
+namespace bend_edge_refit_test {
+
 namespace {
 
 using P3 = std::array<double, 3>;
@@ -316,3 +318,5 @@ TEST(TaperedCut, IsConfirmedOnlyForACurvedEdgeBetweenMoldEdges) {
 }
 
 }  // namespace
+
+}  // namespace bend_edge_refit_test

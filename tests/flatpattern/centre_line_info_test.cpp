@@ -9,6 +9,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal_fixtures.h"
 
+namespace centre_line_info_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -183,3 +185,5 @@ TEST(BendCenterLineWriters, AFlatFaceOnLayerTwoInvertsEveryFlag) {
 }
 
 }  // namespace
+
+}  // namespace centre_line_info_test

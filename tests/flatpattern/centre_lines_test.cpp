@@ -13,6 +13,8 @@
 #include "moniker/strike_lines.h"
 #include "sheetmetal_fixtures.h"
 
+namespace centre_lines_test {
+
 namespace {
 
 // The flat's plane: z = 0 with its own axes.
@@ -275,3 +277,5 @@ TEST(BendLines, EachModelledBendCodedByItsDirectionAsTheFlatFacesLayerSeesIt) {
 }
 
 }  // namespace
+
+}  // namespace centre_lines_test

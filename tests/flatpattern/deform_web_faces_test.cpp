@@ -19,6 +19,8 @@
 #include "sheetmetal/map_curves.h"
 #include "tinsmith/zb_api.h"
 
+namespace deform_web_faces_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -139,3 +141,5 @@ TEST(DeformWebHoles, AFailedCutLeavesTheHoleAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace deform_web_faces_test

@@ -13,6 +13,8 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace deformed_turned_edge_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -126,3 +128,5 @@ TEST(DeformedTurnedEdge, OnlyVersionFourWithTheSlicerReadsTheIndex) {
 }
 
 }  // namespace
+
+}  // namespace deformed_turned_edge_test

@@ -6,6 +6,8 @@
 #include "sheetmetal/edge_comparisons.h"
 #include "kernel_fixtures.h"
 
+namespace edge_identity_limits_test {
+
 namespace {
 
 // A wire edge on the arc from (chord, 0, 0) to (0, 0, 0) bulging to y = sagitta at its middle.
@@ -81,3 +83,5 @@ TEST(EdgeIdentityLimits, AnUnmeasurableDeviation) {
 }
 
 }  // namespace
+
+}  // namespace edge_identity_limits_test

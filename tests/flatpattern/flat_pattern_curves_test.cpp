@@ -23,6 +23,8 @@
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
 
+namespace flat_pattern_curves_test {
+
 namespace {
 
 // A 20 x 10 sheet body in z = 0, marked as a sheet-metal part.
@@ -459,3 +461,5 @@ TEST(FlatPatternCurves, AnEdgeOnAnInnerLoopOfTheSheetFaceTakesTheWholeRim) {
 }
 
 }  // namespace
+
+}  // namespace flat_pattern_curves_test

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace flat_pattern_records_test {
+
 namespace {
 
 std::u16string Text(const char16_t *t) { return t ? std::u16string(t) : std::u16string(); }
@@ -91,3 +93,5 @@ TEST(BendTableEntry, AssignmentCopiesEverythingAndItsOwnCurve) {
 }
 
 }  // namespace
+
+}  // namespace flat_pattern_records_test

@@ -26,6 +26,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace flat_pattern_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -396,3 +398,5 @@ TEST(FlatEdgeFrame, FromTheEdgesStartAlongTheFaceOutwardsWithTheFaceNormal) {
 }
 
 }  // namespace
+
+}  // namespace flat_pattern_test

@@ -14,6 +14,8 @@
 #include "taglist/tag_list.h"
 #include "sm_parts.h"
 
+namespace flat_simplify_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -227,3 +229,5 @@ TEST(FlatSimplify, AtVersion13TheSecondMethodRebuildsWhatTheFirstCannot) {
 }
 
 }  // namespace
+
+}  // namespace flat_simplify_test

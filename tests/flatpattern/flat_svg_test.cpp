@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string>
 
+namespace flat_svg_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -84,3 +86,5 @@ TEST(FlatCurvePicture, EachCurveIsDrawnOnceInTheStyleOfItsKindAndCode) {
 }
 
 }  // namespace
+
+}  // namespace flat_svg_test

@@ -27,6 +27,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace flatten_solid_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -442,3 +444,5 @@ TEST(FlatSimplify, AnEllipseBecomesKernelArcsAndLinesWithinTheTolerance) {
 }
 
 }  // namespace
+
+}  // namespace flatten_solid_test

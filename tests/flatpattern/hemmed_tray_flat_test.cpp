@@ -12,6 +12,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace hemmed_tray_flat_test {
+
 namespace {
 
 // Each flange's leg (36) and bend allowance (3 pi / 2 at K 0.5) beyond the tab; the hem adds its
@@ -125,3 +127,5 @@ TEST(HemmedTrayFlat, CurvesAndSolidSpanTheDevelopedTray) {
 }
 
 }  // namespace
+
+}  // namespace hemmed_tray_flat_test

@@ -7,6 +7,8 @@
 
 #include "base/common.h"
 
+namespace hidden_line_test {
+
 namespace {
 
 // Feeds one graphical-output stream to the callbacks as the kernel's renderer would.
@@ -283,3 +285,5 @@ TEST(HiddenLineRenderer, PrincipalViewsSnapAndIsoViewsAreNamed) {
 }
 
 }  // namespace
+
+}  // namespace hidden_line_test

@@ -25,6 +25,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace panel_corners_test {
+
 namespace {
 
 // A 20 x 10 x 2 plate (x -10..10, y -5..5, z 0..2) with a 3 x 4 notch at its corner (x 7..10,
@@ -782,3 +784,5 @@ TEST(QuadrilateralMerge, AJoinedFaceWithoutAPlaneTakesTheFittedSurface) {
 }
 
 }  // namespace
+
+}  // namespace panel_corners_test

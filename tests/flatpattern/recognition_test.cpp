@@ -22,6 +22,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace recognition_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -680,3 +682,5 @@ TEST(RecognisedFlat, RipReliefBordersAreMarkedAndCarryTheReliefOnward) {
 }
 
 }  // namespace
+
+}  // namespace recognition_test

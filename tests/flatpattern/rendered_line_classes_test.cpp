@@ -13,6 +13,8 @@
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal_fixtures.h"
 
+namespace rendered_line_classes_test {
+
 namespace {
 
 // Stands in for the kernel's renderer: every edge of the body as an edge line with one visible
@@ -238,3 +240,5 @@ TEST(RenderedLineClassesOfPieces, EachSegmentNotInvisibleGetsItsOwnCutCurve) {
 }
 
 }  // namespace
+
+}  // namespace rendered_line_classes_test

@@ -5,6 +5,8 @@
 #include "flatpattern/recognition_layers.h"
 #include "kernel_fixtures.h"
 
+namespace second_neighbour_faces_test {
+
 namespace {
 
 TEST(SecondNeighbourFaces, TheBoxFromItsTopLessTheMarkedFaces) {
@@ -35,3 +37,5 @@ TEST(SecondNeighbourFaces, TheBoxFromItsTopLessTheMarkedFaces) {
 }
 
 }  // namespace
+
+}  // namespace second_neighbour_faces_test

@@ -23,6 +23,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace bead_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -453,3 +455,5 @@ TEST(BeadWireEnds, MarksTheStartOfTheWire) {
 }
 
 }  // namespace
+
+}  // namespace bead_test

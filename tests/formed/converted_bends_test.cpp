@@ -18,6 +18,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace converted_bends_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -221,3 +223,5 @@ TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
 }
 
 }  // namespace
+
+}  // namespace converted_bends_test

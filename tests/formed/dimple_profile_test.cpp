@@ -16,6 +16,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace dimple_profile_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -187,3 +189,5 @@ TEST(DimpleProfile, ASegmentShorterThanItsCornersSetbacksIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace dimple_profile_test

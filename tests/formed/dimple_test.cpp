@@ -13,6 +13,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace dimple_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -237,3 +239,5 @@ TEST(Dimple, FailuresLeaveThePlate) {
 }
 
 }  // namespace
+
+}  // namespace dimple_test

@@ -13,6 +13,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace edge_rip_test {
+
 namespace {
 
 int SolidRegions(QZ_tag_t body) { return static_cast<int>(kfix::Ask(QZ_BODY_ask_regions, body).size()) - 1; }
@@ -225,3 +227,5 @@ TEST(EdgeRipExport, TheHostRipsAPlateAndBadInputChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace edge_rip_test

@@ -13,6 +13,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace formed_sheet_faces_test {
+
 namespace {
 
 using kfix::Ask;
@@ -203,3 +205,5 @@ TEST(FormedSheetFaces, LayerFaceMapPairsTheFeatureFaces) {
 }
 
 }  // namespace
+
+}  // namespace formed_sheet_faces_test

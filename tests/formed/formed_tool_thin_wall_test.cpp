@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace formed_tool_thin_wall_test {
+
 namespace {
 
 using kfix::Volume;
@@ -116,3 +118,5 @@ TEST(FormedToolThinWall, GroupOffsetsAndAFailedHollow) {
 }
 
 }  // namespace
+
+}  // namespace formed_tool_thin_wall_test

@@ -15,6 +15,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace gusset_section_test {
+
 namespace {
 
 constexpr double kTol = 1e-6;
@@ -351,3 +353,5 @@ TEST(GussetPattern, WireCopiesAlongTheBend) {
 }
 
 }  // namespace
+
+}  // namespace gusset_section_test

@@ -9,6 +9,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace louver_curves_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -92,3 +94,5 @@ TEST(LouverCurves, WireTouchingAnEdgeOfThePart) {
 }
 
 }  // namespace
+
+}  // namespace louver_curves_test

@@ -23,6 +23,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace louver_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -259,3 +261,5 @@ TEST(Louver, TestInputFile) {
 }
 
 }  // namespace
+
+}  // namespace louver_test

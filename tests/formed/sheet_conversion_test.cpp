@@ -15,6 +15,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace sheet_conversion_test {
+
 namespace {
 
 void Drop(QZ_tag_t body) { QZ_ENTITY_delete(1, &body); }
@@ -188,3 +190,5 @@ TEST(SheetConversion, ExportRecognisesTheBracketAndGivesTheThickness) {
 }
 
 }  // namespace
+
+}  // namespace sheet_conversion_test

@@ -5,6 +5,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace assembly_test {
+
 namespace {
 
 using kfix::Alive;
@@ -126,3 +128,5 @@ TEST(Assembly, DeletedWithInstancesNotParts) {
 }
 
 }  // namespace
+
+}  // namespace assembly_test

@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace attributes_test {
+
 namespace {
 
 QZ_tag_t Define(const std::string &name, std::vector<int> fields, int klass = QZ_ATTDEF_class_01_c,
@@ -195,3 +197,5 @@ TEST(KernelAttributes, FirstAttributeRefusesDeadTagsAndWrongClasses) {
 }
 
 }  // namespace
+
+}  // namespace attributes_test

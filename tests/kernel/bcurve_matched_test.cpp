@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace bcurve_matched_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -114,3 +116,5 @@ TEST(KernelCurveEdges, AnEdgesCurveNamesItsEdgeAFreeCurveNone) {
 }
 
 }  // namespace
+
+}  // namespace bcurve_matched_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace bcurve_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -589,3 +591,5 @@ TEST(KernelPiecewise, BezierPiecesAndBack) {
 }
 
 }  // namespace
+
+}  // namespace bcurve_test

@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace blend_queries_test {
+
 namespace {
 
 QZ_EDGE_blend_sf_t BlendOf(QZ_tag_t edge) {
@@ -108,3 +110,5 @@ TEST(KernelFacePairCheck, NeighboursAreSoundCrossingFacesClash) {
 }
 
 }  // namespace
+
+}  // namespace blend_queries_test

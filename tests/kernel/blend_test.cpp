@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace blend_test {
+
 using namespace ktest;
 using kfix::ExpectValid;
 
@@ -426,3 +428,5 @@ TEST(BlendTest, AConcaveEdgeWhoseFaceRunsOnIsBlendedAlongItsLengthOnly) {
 }
 
 }  // namespace
+
+}  // namespace blend_test

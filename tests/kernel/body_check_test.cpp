@@ -13,6 +13,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace body_check_test {
+
 namespace {
 
 using kfix::Ask;
@@ -401,3 +403,5 @@ TEST(BodyCheckTest, FaultsAreTheSameWithTheGeneralPathsForced) {
 }
 
 }  // namespace
+
+}  // namespace body_check_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace body_extend_test {
+
 using namespace ktest;
 using kfix::ExpectValid;
 
@@ -198,3 +200,5 @@ TEST(BodyTransform2, MovesWithOkStatusAndKeepsTags) {
 }
 
 }  // namespace
+
+}  // namespace body_extend_test

@@ -17,6 +17,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace boolean_faceglue_test {
+
 namespace {
 
 using kbt::Block;
@@ -171,3 +173,5 @@ TEST(FaceGluedUnite, UnionsGluedOnMatchedFacesComeOutAsTheGluedRunMakesThem) {
 }
 
 }  // namespace
+
+}  // namespace boolean_faceglue_test

@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace boolean_far_features_test {
+
 namespace {
 
 using namespace kbt;
@@ -175,3 +177,5 @@ TEST(KernelFarFeatures, AMovedBodyKeepsItsHoles) {
 }
 
 }  // namespace
+
+}  // namespace boolean_far_features_test

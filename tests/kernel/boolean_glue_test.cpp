@@ -17,6 +17,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace boolean_glue_test {
+
 namespace {
 
 using kbt::Block;
@@ -127,3 +129,5 @@ TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
 }
 
 }  // namespace
+
+}  // namespace boolean_glue_test

@@ -14,6 +14,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace boolean_holdout_diff_test {
+
 namespace {
 
 using kbt::Block;
@@ -260,3 +262,5 @@ TEST(KernelHoldOut, ACrowdedPlateGivesWhatTheWholeBodyGives) {
 }
 
 }  // namespace
+
+}  // namespace boolean_holdout_diff_test

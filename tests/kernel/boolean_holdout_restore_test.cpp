@@ -16,6 +16,8 @@
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
+namespace boolean_holdout_restore_test {
+
 namespace {
 
 // A plate 60 x 40 x 4 (x -30..30, y -20..20) with round holes of radius 1 (each starting at its
@@ -112,3 +114,5 @@ TEST(HeldRestore, HolesWhoseBoxesMeetStayInTheRun) {
 }
 
 }  // namespace
+
+}  // namespace boolean_holdout_restore_test

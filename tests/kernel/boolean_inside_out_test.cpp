@@ -16,6 +16,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace boolean_inside_out_test {
+
 namespace {
 
 using kbt::Block;
@@ -171,3 +173,5 @@ TEST(InsideOutTest, EachWayGivesTheSameAnswer) {
 }
 
 }  // namespace
+
+}  // namespace boolean_inside_out_test

@@ -14,6 +14,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace boolean_merge_part_test {
+
 namespace {
 
 using kbt::Block;
@@ -128,3 +130,5 @@ TEST(BooleanMergePart, AFarSplitIsMergedToo) {
 }
 
 }  // namespace
+
+}  // namespace boolean_merge_part_test

@@ -16,6 +16,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace boolean_merge_planes_test {
+
 namespace {
 
 using kbt::Block;
@@ -177,3 +179,5 @@ TEST(BooleanMergePlanes, FacesJoinedOnlyAcrossKeptEdgesStayApartEveryWay) {
 }
 
 }  // namespace
+
+}  // namespace boolean_merge_planes_test

@@ -17,6 +17,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace boolean_prism_cut_test {
+
 namespace {
 
 using kbt::Block;
@@ -150,3 +152,5 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
 }
 
 }  // namespace
+
+}  // namespace boolean_prism_cut_test

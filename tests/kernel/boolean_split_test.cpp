@@ -16,6 +16,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace boolean_split_test {
+
 namespace {
 
 using kbt::Block;
@@ -197,3 +199,5 @@ TEST(SheetSplit, SheetsSpanningTheSectionSplitAsTheModellerSplits) {
 }
 
 }  // namespace
+
+}  // namespace boolean_split_test

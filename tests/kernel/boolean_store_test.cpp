@@ -16,6 +16,8 @@
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
+namespace boolean_store_test {
+
 namespace {
 
 using kbt::Block;
@@ -125,3 +127,5 @@ TEST(BooleanStore, MergesThatCanJoinNoEdgesGiveWhatTheGeneralRunGives) {
 }
 
 }  // namespace
+
+}  // namespace boolean_store_test

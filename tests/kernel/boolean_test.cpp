@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace boolean_test {
+
 namespace {
 
 using namespace kbt;
@@ -901,3 +903,5 @@ TEST(KernelBoolean, AUniteNeverAnswersSuccessWithNothing) {
   for (QZ_tag_t b : {disc, band})
     if (Alive(b)) QZ_ENTITY_delete(1, &b);
 }
+
+}  // namespace boolean_test

@@ -12,6 +12,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace boolean_touching_tool_test {
+
 namespace {
 
 using kbt::Block;
@@ -135,3 +137,5 @@ TEST(KernelBooleanTouch, AGrownResultIsRefusedWithNothingChanged) {
 }
 
 }  // namespace
+
+}  // namespace boolean_touching_tool_test

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace check_inside_loop_test {
+
 namespace {
 
 // An edge from (x0, y0) to (x1, y1), bulge the tangent of a quarter of its arc's signed turn (0 a
@@ -158,3 +160,5 @@ TEST(InsideLoop, CountOverAFacesLoopsAgreesWithTheClassifier) {
 }
 
 }  // namespace
+
+}  // namespace check_inside_loop_test

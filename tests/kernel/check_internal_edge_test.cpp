@@ -14,6 +14,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace check_internal_edge_test {
+
 namespace {
 
 // The faults QZ_FACE_check reports on the face, as (state, entity) pairs.
@@ -59,3 +61,5 @@ TEST(InternalEdge, FaceCheckLeavesAnEdgeInsideTheFaceOutOfItsArea) {
 }
 
 }  // namespace
+
+}  // namespace check_internal_edge_test

@@ -12,6 +12,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace check_kept_shell_test {
+
 namespace {
 
 struct Hole {
@@ -94,3 +96,5 @@ TEST(KeptShellCheck, HolesInARowFollowTheShellsTheHolesBeforeLeft) {
 }
 
 } // namespace
+
+}  // namespace check_kept_shell_test

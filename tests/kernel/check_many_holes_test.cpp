@@ -15,6 +15,8 @@
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
+namespace check_many_holes_test {
+
 namespace {
 
 // A peg of radius r through the 1 mm plate at (x, y), its underside at z.
@@ -97,3 +99,5 @@ TEST(ManyHoleCheck, HolesCutOneByOneComeOutAsWithEveryLoopJudgedAfresh) {
 }
 
 }  // namespace
+
+}  // namespace check_many_holes_test

@@ -13,6 +13,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace check_plane_face_test {
+
 namespace {
 
 // An edge from (x0, y0) to (x1, y1): bulge the tangent of a quarter of its arc's signed turn (0 a
@@ -271,3 +273,5 @@ TEST(PlaneFaceCheck, BooleansGiveTheSameBodiesEitherWay) {
 }
 
 }  // namespace
+
+}  // namespace check_plane_face_test

@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace curve_pieces_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -366,3 +368,5 @@ TEST(CurveNominalState, GoesWithTheBodyAndBackWithMarks) {
 }
 
 }  // namespace
+
+}  // namespace curve_pieces_test

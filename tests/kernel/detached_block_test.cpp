@@ -13,6 +13,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace detached_block_test {
+
 namespace {
 
 using Corner = std::array<double, 3>;
@@ -179,3 +181,5 @@ TEST(KernelDetachedBlock, StraightCoplanarEdgesFitAPlane) {
 }
 
 }  // namespace
+
+}  // namespace detached_block_test

@@ -13,6 +13,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace euler_test {
+
 namespace {
 
 using namespace ktest;
@@ -1148,3 +1150,5 @@ TEST(EulerTest, ADetachedFaceAbsorbsItsNeighbourUntilASurfaceIsAttached) {
   QZ_tag_t gone = plate;
   QZ_ENTITY_delete(1, &gone);
 }
+
+}  // namespace euler_test

@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace exact_face_edges_test {
+
 namespace {
 
 using kfix::Ask;
@@ -335,3 +337,5 @@ TEST(ExactFaceEdges, ArcsOffThePlaneOfTheirVerticesAreNotPlaned) {
 }
 
 }  // namespace
+
+}  // namespace exact_face_edges_test

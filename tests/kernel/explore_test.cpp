@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace explore_test {
+
 namespace {
 
 struct Case {
@@ -56,3 +58,5 @@ TEST(ExplorerTest, RefusesWhatIsNoBody) {
 }
 
 }  // namespace
+
+}  // namespace explore_test

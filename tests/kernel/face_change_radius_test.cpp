@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace face_change_radius_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -258,3 +260,5 @@ TEST(KernelFaceChangeRadius, TheDistanceKindOffsetsLikeTheOffsetKind) {
 }
 
 }  // namespace
+
+}  // namespace face_change_radius_test

@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace face_delete_levels_test {
+
 namespace {
 
 // A block 100 x 50 x 20 (x -50..50, y -25..25, z 0..20) with a pocket 20 x 10 x 5 in its top.
@@ -105,3 +107,5 @@ TEST(KernelFaceDeleteLevels, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace face_delete_levels_test

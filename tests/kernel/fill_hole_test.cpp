@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace fill_hole_test {
+
 namespace {
 
 using namespace kbt;
@@ -802,3 +804,5 @@ TEST(KernelFaceSurfaces, FittingHeldTangentMeetsTheBendsOfACorner) {
   QZ_tag_t all[] = {wire, bends[0].body, bends[1].body, bends[2].body};
   QZ_ENTITY_delete(4, all);
 }
+
+}  // namespace fill_hole_test

@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace fit_corner_gap_test {
+
 namespace {
 
 // Two cubic sides bowed up and down and two lines round a twisted quadrilateral, the second line
@@ -44,3 +46,5 @@ TEST(KernelFaceSurfaces, FittingClosesCornersThatMeetWithinTheirPrecision) {
 }
 
 }  // namespace
+
+}  // namespace fit_corner_gap_test

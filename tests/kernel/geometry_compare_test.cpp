@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace geometry_compare_test {
+
 namespace {
 
 QZ_AXIS2_sf_t Frame(double x, double y, double z, double ax, double ay, double az, double rx, double ry, double rz) {
@@ -113,3 +115,5 @@ TEST(KernelGeomCoincident, RefusesWhatIsNotGeometry) {
 }
 
 }  // namespace
+
+}  // namespace geometry_compare_test

@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace geometry_delete_test {
+
 namespace {
 
 using kfix::Alive;
@@ -41,3 +43,5 @@ TEST(KernelGeometryDelete, FreeAndConstructionGeometryGoAttachedStays) {
 }
 
 }  // namespace
+
+}  // namespace geometry_delete_test

@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace geometry_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -283,3 +285,5 @@ TEST(KernelViewTransf, ViewDirectionBecomesMinusZ) {
 }
 
 }  // namespace
+
+}  // namespace geometry_test

@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace group_index_test {
+
 namespace {
 
 using kfix::Alive;
@@ -52,3 +54,5 @@ TEST(GroupIndex, MarksBringGroupsBackWithTheirBody) {
 }
 
 }  // namespace
+
+}  // namespace group_index_test

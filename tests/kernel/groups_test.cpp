@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace groups_test {
+
 namespace {
 
 using kfix::Alive;
@@ -97,3 +99,5 @@ TEST(Groups, ConsumedToolTakesItsGroups) {
 }
 
 }  // namespace
+
+}  // namespace groups_test

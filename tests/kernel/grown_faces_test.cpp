@@ -17,6 +17,8 @@
 #include "fresh_copy.h"
 #include "kernel_fixtures.h"
 
+namespace grown_faces_test {
+
 namespace {
 
 using kfix::Ask;
@@ -122,3 +124,5 @@ INSTANTIATE_TEST_SUITE_P(Cuts, GrownFaces, ::testing::ValuesIn(Rows()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace grown_faces_test

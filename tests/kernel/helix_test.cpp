@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace helix_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -64,3 +66,5 @@ TEST(KernelHelix, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace helix_test

@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace hollow_test {
+
 using namespace ktest;
 using kfix::ExpectValid;
 
@@ -192,3 +194,5 @@ TEST(HollowTest, RefusalsLeaveTheBody) {
 }
 
 }  // namespace
+
+}  // namespace hollow_test

@@ -12,6 +12,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace hostile_input_test {
+
 namespace {
 
 using kfix::Alive;
@@ -636,3 +638,5 @@ TEST(KernelHostileInput, TagsAreNotReusedAfterARestart) {
 }
 
 }  // namespace
+
+}  // namespace hostile_input_test

@@ -21,6 +21,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace imprint_chord_test {
+
 namespace {
 
 using kfix::Ask;
@@ -304,3 +306,5 @@ TEST(ImprintChord, FlangeComesOutAsThroughTheSplitter) {
 }
 
 }  // namespace
+
+}  // namespace imprint_chord_test

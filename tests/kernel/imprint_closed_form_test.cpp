@@ -15,6 +15,8 @@
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
+namespace imprint_closed_form_test {
+
 namespace {
 
 using kfix::Ask;
@@ -129,3 +131,5 @@ TEST(ImprintClosedForm, ArmedModellerWayFailsACurveTheClosedFormLeavesToIt) {
 }
 
 }  // namespace
+
+}  // namespace imprint_closed_form_test

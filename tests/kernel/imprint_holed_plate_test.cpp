@@ -13,6 +13,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace imprint_holed_plate_test {
+
 namespace {
 
 using kfix::Ask;
@@ -101,3 +103,5 @@ TEST(ImprintHoledPlate, PinsMeetThePartsEdgesAsTheGeneralPathFindsThem) {
 }
 
 }  // namespace
+
+}  // namespace imprint_holed_plate_test

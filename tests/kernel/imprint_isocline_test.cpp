@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace imprint_isocline_test {
+
 namespace {
 
 using namespace kbt;
@@ -373,3 +375,5 @@ TEST(KernelImprintIsocline, BadArgumentsLeaveTheBodyAlone) {
 }
 
 }  // namespace
+
+}  // namespace imprint_isocline_test

@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace imprint_project_test {
+
 namespace {
 
 using namespace kbt;
@@ -273,3 +275,5 @@ TEST(KernelImprintProject, RefusalsLeaveTheBodyAlone) {
 }
 
 }  // namespace
+
+}  // namespace imprint_project_test

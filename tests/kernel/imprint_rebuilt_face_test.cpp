@@ -13,6 +13,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace imprint_rebuilt_face_test {
+
 namespace {
 
 using kfix::Ask;
@@ -97,3 +99,5 @@ TEST(ImprintRebuiltFace, PinsMeetTheLoopsTheFaceHasNowBothWays) {
 }
 
 }  // namespace
+
+}  // namespace imprint_rebuilt_face_test

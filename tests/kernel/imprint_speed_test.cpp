@@ -14,6 +14,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace imprint_speed_test {
+
 namespace {
 
 using kbt::FaceAt;
@@ -261,3 +263,5 @@ TEST(ImprintSpeed, PinThroughAPlateWithHolesImprintsAsTheGeneralPath) {
 }
 
 }  // namespace
+
+}  // namespace imprint_speed_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace imprint_test {
+
 namespace {
 
 using namespace kbt;
@@ -726,3 +728,5 @@ TEST(KernelSplitAtParam, RefusalsLeaveTheFace) {
 }
 
 }  // namespace
+
+}  // namespace imprint_test

@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace isoparam_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -144,3 +146,5 @@ TEST(KernelIsoparam, RefusedArguments) {
 }
 
 }  // namespace
+
+}  // namespace isoparam_test

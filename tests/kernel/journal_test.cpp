@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+namespace journal_test {
+
 namespace {
 
 std::string ReadAll(const std::string &path) {
@@ -58,3 +60,5 @@ TEST(KernelJournal, Refusals) {
 }
 
 }  // namespace
+
+}  // namespace journal_test

@@ -14,6 +14,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace kept_face_box_test {
+
 namespace {
 
 using kfix::Ask;
@@ -96,3 +98,5 @@ TEST(KeptFaceBoxTest, FollowsToleranceRaisedInPlace) {
 }
 
 }  // namespace
+
+}  // namespace kept_face_box_test

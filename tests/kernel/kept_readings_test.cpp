@@ -13,6 +13,8 @@
 #include "fresh_copy.h"
 #include "kernel_fixtures.h"
 
+namespace kept_readings_test {
+
 namespace {
 
 using kfix::Ask;
@@ -171,3 +173,5 @@ TEST(KeptReadings, ChangesAfterAPrecisionIsSetReadAsAFreshCopy) {
 }
 
 }  // namespace
+
+}  // namespace kept_readings_test

@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace local_ops_test {
+
 using namespace ktest;
 using kfix::ExpectValid;
 
@@ -814,3 +816,5 @@ TEST(FaceTransformTest, AnEndMovedOverAStripSweepsItAway) {
     QZ_ENTITY_delete(2, gone);
   }
 }
+
+}  // namespace local_ops_test

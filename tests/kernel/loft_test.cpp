@@ -10,6 +10,7 @@
 
 #include "kernel_fixtures.h"
 
+namespace loft_test {
 
 namespace {
 
@@ -398,3 +399,5 @@ TEST(Loft, TurnedSquaresSaddlesKeepTheirEdgesOnTheSurfaceWhenMadeLines) {
 }
 
 }  // namespace
+
+}  // namespace loft_test

@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace lofted_arcs_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -99,3 +101,5 @@ TEST(KernelLoftedArcs, AFreeFormThatIsNoneOfThemStays) {
 }
 
 }  // namespace
+
+}  // namespace lofted_arcs_test

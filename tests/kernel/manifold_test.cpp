@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace manifold_test {
+
 using kfix::ExpectValid;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(KnitTest, GapsWithinThePrecisionsOnly) {
 }
 
 }  // namespace
+
+}  // namespace manifold_test

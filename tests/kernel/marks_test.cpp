@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace marks_test {
+
 namespace {
 
 using kfix::Alive;
@@ -263,3 +265,5 @@ TEST(KernelPartitions, TransmitReceiveAndMergeKeepEveryBody) {
 }
 
 }  // namespace
+
+}  // namespace marks_test

@@ -14,6 +14,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace moved_places_test {
+
 namespace {
 
 using kfix::Ask;
@@ -213,3 +215,5 @@ INSTANTIATE_TEST_SUITE_P(Cuts, MovedPlaces, ::testing::ValuesIn(Cuts()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace moved_places_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace offset_test {
+
 using namespace ktest;
 using kfix::ExpectValid;
 
@@ -230,3 +232,5 @@ TEST(FaceOffsetTest, OneFaceSheetsMoveWhole) {
 }
 
 }  // namespace
+
+}  // namespace offset_test

@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace parameter_queries_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -161,3 +163,5 @@ TEST(KernelParameterQueries, ACurveThroughAnEdgesVerticesLeavesThemInPlace) {
 }
 
 }  // namespace
+
+}  // namespace parameter_queries_test

@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace part_attdefs_test {
+
 namespace {
 
 using kfix::Ask;
@@ -97,3 +99,5 @@ TEST(PartAttdefs, OrderFollowsEveryChange) {
 }
 
 }  // namespace
+
+}  // namespace part_attdefs_test

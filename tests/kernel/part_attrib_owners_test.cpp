@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace part_attrib_owners_test {
+
 namespace {
 
 using kfix::Ask;
@@ -100,3 +102,5 @@ TEST(PartAttribOwners, EachOwnerOnceInTheOrderOfItsFirstAttribute) {
 }
 
 }  // namespace
+
+}  // namespace part_attrib_owners_test

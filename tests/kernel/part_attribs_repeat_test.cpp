@@ -12,6 +12,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace part_attribs_repeat_test {
+
 namespace {
 
 using kfix::Ask;
@@ -102,3 +104,5 @@ TEST(PartAttribsRepeat, EveryChangeShowsInTheNextEnquiry) {
 }
 
 }  // namespace
+
+}  // namespace part_attribs_repeat_test

@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace partition_bodies_test {
+
 namespace {
 
 std::vector<QZ_tag_t> BodiesOf(QZ_tag_t partition) {
@@ -68,3 +70,5 @@ TEST(PartitionBodies, BodiesThatCameBackAreListedAndWritten) {
 }
 
 }  // namespace
+
+}  // namespace partition_bodies_test

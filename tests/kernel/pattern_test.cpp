@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace pattern_test {
+
 using namespace ktest;
 using kfix::ExpectValid;
 
@@ -200,3 +202,5 @@ TEST(PatternTest, ACornerFeatureNoPlaneClosesIsCopiedAsMaterialAndVoid) {
 }
 
 }  // namespace
+
+}  // namespace pattern_test

@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace pick_boxes_test {
+
 namespace {
 
 struct Row {
@@ -94,3 +96,5 @@ TEST(KernelPickBoxes, RaysOfAHoledPlateAnswerAsTheFullPick) {
 }
 
 }  // namespace
+
+}  // namespace pick_boxes_test

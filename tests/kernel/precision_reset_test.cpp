@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "math/tolerances.h"
 
+namespace precision_reset_test {
+
 namespace {
 
 using kfix::Alive;
@@ -221,3 +223,5 @@ TEST(PrecisionReset, RefusalsLeaveTheBodyAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace precision_reset_test

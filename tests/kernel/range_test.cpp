@@ -12,6 +12,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace range_test {
+
 namespace {
 
 using kbt::Block;
@@ -497,3 +499,5 @@ TEST(KernelRangeLocal, FaceFirstRangesAreTheBoundaryCrossings) {
 }
 
 }  // namespace
+
+}  // namespace range_test

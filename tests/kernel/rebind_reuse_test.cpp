@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace rebind_reuse_test {
+
 namespace {
 
 using kfix::Ask;
@@ -94,3 +96,5 @@ TEST(KernelRebindReuse, NotchBesideManyHolesKeepsUntouchedEntitiesInPlaceAndRoll
 }
 
 }  // namespace
+
+}  // namespace rebind_reuse_test

@@ -14,6 +14,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace rebind_shells_test {
+
 namespace {
 
 using kfix::Ask;
@@ -104,3 +106,5 @@ TEST(KernelRebindShells, ShellsFollowTheVotesOfTheirFacesBothWays) {
 }
 
 }  // namespace
+
+}  // namespace rebind_shells_test

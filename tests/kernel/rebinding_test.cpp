@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace rebinding_test {
+
 namespace {
 
 using kbt::Def;
@@ -291,3 +293,5 @@ TEST(KernelRebinding, CopiesCarryAttributesAsTheirDefinitionsSay) {
 }
 
 }  // namespace
+
+}  // namespace rebinding_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace render_test {
+
 namespace {
 
 struct Call {
@@ -281,3 +283,5 @@ TEST_F(KernelRender, RefusalsAndFailingOutput) {
 }
 
 }  // namespace
+
+}  // namespace render_test

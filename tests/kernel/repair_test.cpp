@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace repair_test {
+
 namespace {
 
 using namespace kbt;
@@ -541,3 +543,5 @@ TEST(KernelRepair, NotchInARoundFaceHealsAboutItsSeam) {
 }
 
 }  // namespace
+
+}  // namespace repair_test

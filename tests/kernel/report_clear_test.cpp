@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+namespace report_clear_test {
+
 namespace {
 
 TEST(KernelReportClear, ClearsTheLastFailureOnItsChannelOnly) {
@@ -24,3 +26,5 @@ TEST(KernelReportClear, ClearsTheLastFailureOnItsChannelOnly) {
 }
 
 }  // namespace
+
+}  // namespace report_clear_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace requests_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -80,3 +82,5 @@ TEST(KernelFixBlends, EdgesTheBlendDoesNotTouchKeepTheirTagsAndAttributes) {
 }
 
 }  // namespace
+
+}  // namespace requests_test

@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace section_test {
+
 namespace {
 
 using namespace kbt;
@@ -312,3 +314,5 @@ TEST(KernelIntersect, LineInAFaceGivesItsStretches) {
 }
 
 }  // namespace
+
+}  // namespace section_test

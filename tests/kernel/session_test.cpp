@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace session_test {
+
 namespace {
 
 TEST(KernelSession, SwitchesReadBackWhatWasSet) {
@@ -220,3 +222,5 @@ TEST(KernelSession, TransmitReceiveAndCheck) {
 }
 
 }  // namespace
+
+}  // namespace session_test

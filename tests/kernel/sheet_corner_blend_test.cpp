@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace sheet_corner_blend_test {
+
 namespace {
 
 using namespace ktest;
@@ -150,3 +152,5 @@ TEST(SheetCornerBlend, RefusalsLeaveTheSheetAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace sheet_corner_blend_test

@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace sheet_edge_extend_test {
+
 namespace {
 
 TEST(KernelEdgeCheck, ACurveRunningAgainstItsEdgeIsAFault) {
@@ -105,3 +107,5 @@ TEST(KernelSurfExtend, AFacesSurfaceGrowsUnderTheFace) {
 }
 
 }  // namespace
+
+}  // namespace sheet_edge_extend_test

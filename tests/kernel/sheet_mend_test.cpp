@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace sheet_mend_test {
+
 namespace {
 
 using kfix::Alive;
@@ -332,3 +334,5 @@ TEST(KernelFaceMend, SoundFaceOfASolidStays) {
 }
 
 }  // namespace
+
+}  // namespace sheet_mend_test

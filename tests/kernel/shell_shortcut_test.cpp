@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace shell_shortcut_test {
+
 namespace {
 
 struct Change {
@@ -62,3 +64,5 @@ TEST(ShellShortcut, ShellsFollowingAKeptOneAreJudgedAsTheWholeWalkJudgesThem) {
 }
 
 }  // namespace
+
+}  // namespace shell_shortcut_test

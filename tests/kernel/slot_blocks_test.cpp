@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace slot_blocks_test {
+
 namespace {
 
 using kfix::Alive;
@@ -70,3 +72,5 @@ TEST(SlotBlocks, UndoneMakesStayGoneWhenTheTableGrowsAgain) {
 }
 
 }  // namespace
+
+}  // namespace slot_blocks_test

@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace slot_undo_test {
+
 namespace {
 
 using kfix::Alive;
@@ -152,3 +154,5 @@ INSTANTIATE_TEST_SUITE_P(Transforms, SlotUndoNested,
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace slot_undo_test

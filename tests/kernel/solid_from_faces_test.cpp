@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace solid_from_faces_test {
+
 namespace {
 
 using namespace kbt;
@@ -186,3 +188,5 @@ TEST(KernelSolidFromFaces, RemovedFacesBecomeSolidsAndTheRestHeals) {
 }
 
 }  // namespace
+
+}  // namespace solid_from_faces_test

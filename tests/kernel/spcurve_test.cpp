@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace spcurve_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -210,3 +212,5 @@ TEST_F(KernelSpCurve, FromATwoDimensionalCurveInTheSurfaceParameters) {
 }
 
 }  // namespace
+
+}  // namespace spcurve_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace spin_turns_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -181,3 +183,5 @@ TEST(KernelSpinTurns, ThreePiecesMatchedOnTheirCapsUniteIntoOneHood) {
 }
 
 }  // namespace
+
+}  // namespace spin_turns_test

@@ -16,6 +16,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace surface_project_test {
+
 namespace {
 
 const double kPi = std::acos(-1.0);
@@ -431,3 +433,5 @@ TEST(SurfaceProjectTest, FaceCheckSenseBothWays) {
 }
 
 }  // namespace
+
+}  // namespace surface_project_test

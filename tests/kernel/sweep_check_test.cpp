@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace sweep_check_test {
+
 namespace {
 
 QZ_tag_t Polygon(const std::vector<QZ_VECTOR_t> &points) {
@@ -96,3 +98,5 @@ TEST(SweepCheck, APlaneFaceSweptAcrossItsPlaneIsJudgedAsTheWholeCheckJudgesIt) {
 }
 
 }  // namespace
+
+}  // namespace sweep_check_test

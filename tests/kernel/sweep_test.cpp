@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace sweep_test {
+
 namespace {
 
 using kfix::Ask;
@@ -310,3 +312,5 @@ TEST(CurveSweepTest, LineSweepsIntoPlaneThroughIt) {
 }
 
 }  // namespace
+
+}  // namespace sweep_test

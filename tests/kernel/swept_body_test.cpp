@@ -8,6 +8,7 @@
 
 #include "kernel_fixtures.h"
 
+namespace swept_body_test {
 
 namespace {
 
@@ -237,3 +238,5 @@ TEST(SweptTool, ProfileKeepsItsOrientation) {
 }
 
 }  // namespace
+
+}  // namespace swept_body_test

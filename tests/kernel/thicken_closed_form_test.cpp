@@ -15,6 +15,8 @@
 #include "boolean_outcome.h"
 #include "kernel_fixtures.h"
 
+namespace thicken_closed_form_test {
+
 using namespace ktest;
 
 namespace {
@@ -310,3 +312,5 @@ TEST(ThickenClosedFormTest, ConditionsOfTheClosedFormAgreeWithTheGeneralBuilder)
     ExpectSame(quick, general);
   }
 }
+
+}  // namespace thicken_closed_form_test

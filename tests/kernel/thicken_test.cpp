@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace thicken_test {
+
 using namespace ktest;
 using kfix::ExpectValid;
 
@@ -536,3 +538,5 @@ TEST(ThickenTest, TheWallOfAHoleInAFlatSheetIsItsCylinder) {
     QZ_ENTITY_delete(1, &sheet);
   }
 }
+
+}  // namespace thicken_test

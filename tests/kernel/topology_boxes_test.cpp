@@ -12,6 +12,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace topology_boxes_test {
+
 namespace {
 
 using kfix::Ask;
@@ -96,3 +98,5 @@ TEST(TopologyBoxes, EveryCutOfARunBoxesAsAFreshCopy) {
 }
 
 }  // namespace
+
+}  // namespace topology_boxes_test

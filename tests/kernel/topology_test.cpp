@@ -12,6 +12,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace topology_test {
+
 using kfix::Ask;
 
 namespace {
@@ -541,3 +543,5 @@ TEST(KernelMassProps, BSplineFacesMeasureExactly) {
 }
 
 }  // namespace
+
+}  // namespace topology_test

@@ -15,6 +15,8 @@
 #include "fresh_copy.h"
 #include "kernel_fixtures.h"
 
+namespace view_chain_test {
+
 namespace {
 
 using kfix::Ask;
@@ -113,3 +115,5 @@ INSTANTIATE_TEST_SUITE_P(Changes, ViewChain, ::testing::ValuesIn(Changes()),
                          [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace view_chain_test

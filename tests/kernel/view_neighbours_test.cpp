@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace view_neighbours_test {
+
 namespace {
 
 using kfix::Ask;
@@ -65,3 +67,5 @@ INSTANTIATE_TEST_SUITE_P(HoleGrids, NeighbourLists, ::testing::Values(1, 5),
                          [](const auto &info) { return "grid" + std::to_string(info.param); });
 
 }  // namespace
+
+}  // namespace view_neighbours_test

@@ -12,6 +12,8 @@
 #include "fresh_copy.h"
 #include "kernel_fixtures.h"
 
+namespace view_reuse_test {
+
 namespace {
 
 using kfix::Ask;
@@ -62,3 +64,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace view_reuse_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace wire_body_test {
+
 using kfix::Ask;
 
 namespace {
@@ -171,3 +173,5 @@ TEST(WireBodyTest, JoinedEndsGiveVerticesOnlyTheToleranceTheyNeed) {
 }
 
 }  // namespace
+
+}  // namespace wire_body_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace wire_chain_test {
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
@@ -213,3 +215,5 @@ TEST(KernelWireChain, RedundantVerticesOfWireCurvesGo) {
 }
 
 }  // namespace
+
+}  // namespace wire_chain_test

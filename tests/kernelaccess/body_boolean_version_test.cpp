@@ -10,6 +10,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace body_boolean_version_test {
+
 namespace {
 
 constexpr unsigned kNone = 0xFFFFFFFFu;
@@ -228,3 +230,5 @@ TEST_F(BodyBoolean, SubtractStubLeavesBothBodies) {
 }
 
 }  // namespace
+
+}  // namespace body_boolean_version_test

@@ -11,6 +11,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace face_normals_test {
+
 namespace {
 
 // The face of the body whose mid point lies farthest along the direction.
@@ -526,3 +528,5 @@ TEST(VectorHelpers, CrossAndNegate) {
 }
 
 }  // namespace
+
+}  // namespace face_normals_test

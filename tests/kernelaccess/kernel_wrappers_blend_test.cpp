@@ -21,6 +21,8 @@
 #include "os/os.h"
 #include "wrapper_fixtures.h"
 
+namespace kernel_wrappers_blend_test {
+
 namespace {
 
 using wfix::ApiName;
@@ -317,3 +319,5 @@ TEST_F(BlendWrappers, NumberedFixBlendsJournals) {
 }
 
 }  // namespace
+
+}  // namespace kernel_wrappers_blend_test

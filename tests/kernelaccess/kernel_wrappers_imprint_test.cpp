@@ -17,6 +17,8 @@
 #include "kernel_fixtures.h"
 #include "wrapper_fixtures.h"
 
+namespace kernel_wrappers_imprint_test {
+
 namespace {
 
 using wfix::ApiName;
@@ -185,3 +187,5 @@ TEST_F(ImprintWrappers, SucceedingCallChecksWhatItsRuleNames) {
 }
 
 }  // namespace
+
+}  // namespace kernel_wrappers_imprint_test

@@ -18,6 +18,8 @@
 #include "os/os.h"
 #include "wrapper_fixtures.h"
 
+namespace kernel_wrappers_local_test {
+
 namespace {
 
 using wfix::ApiName;
@@ -116,3 +118,5 @@ TEST_F(LocalWrappers, Transform2JournalFollowsTheOutcome) {
 }
 
 }  // namespace
+
+}  // namespace kernel_wrappers_local_test

@@ -18,6 +18,8 @@
 #include "os/os.h"
 #include "wrapper_fixtures.h"
 
+namespace kernel_wrappers_repair_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,3 +177,5 @@ TEST_F(RepairWrappers, PartitionMergeAlwaysSetsAndClearsItsName) {
 }
 
 }  // namespace
+
+}  // namespace kernel_wrappers_repair_test

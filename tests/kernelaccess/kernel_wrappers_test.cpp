@@ -25,6 +25,8 @@
 #include "os/os.h"
 #include "wrapper_fixtures.h"
 
+namespace kernel_wrappers_test {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -385,3 +387,5 @@ TEST(OwningBody, ByClass) {
 }
 
 }  // namespace
+
+}  // namespace kernel_wrappers_test

@@ -14,6 +14,8 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/version_options.h"
 
+namespace model_checks_test {
+
 namespace {
 
 TEST(PmarkGoto, RollsBackUnlessAtTheCurrentMark) {
@@ -153,3 +155,5 @@ TEST(CodeHelpers, ListedCodesAndGuidRoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace model_checks_test

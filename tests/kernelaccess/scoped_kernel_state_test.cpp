@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace scoped_kernel_state_test {
+
 namespace {
 
 bool Alive(QZ_tag_t entity) {
@@ -60,3 +62,5 @@ TEST(DeleteScratch, DeletesAListAndASingleEntity) {
 }
 
 }  // namespace
+
+}  // namespace scoped_kernel_state_test

@@ -20,6 +20,8 @@
 #include "moniker/moniker_table.h"
 #include "moniker/sm_attribute_defs.h"
 
+namespace cross_section_test {
+
 namespace {
 
 using kbt::Block;
@@ -302,3 +304,5 @@ TEST(LoftCrossSections, SpineThroughCentresMeasuresDistances) {
 }
 
 }  // namespace
+
+}  // namespace cross_section_test

@@ -19,6 +19,8 @@
 #include "math/status_codes.h"
 #include "math/tolerances.h"
 
+namespace loft_columns_test {
+
 namespace {
 
 using Points = std::vector<std::array<double, 3>>;
@@ -480,3 +482,5 @@ TEST(LoftColumns, TurnedSquareLoftsIntoAValidSheet) {
 }
 
 }  // namespace
+
+}  // namespace loft_columns_test

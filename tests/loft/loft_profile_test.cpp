@@ -13,6 +13,8 @@
 #include "loft/wire_compatibility.h"
 #include "math/status_codes.h"
 
+namespace loft_profile_test {
+
 namespace {
 
 // A profile of the wire's edges in walking order from the wire's first point.
@@ -159,3 +161,5 @@ TEST(LoftWireCompatibility, EqualCountsAndBadInput) {
 }
 
 }  // namespace
+
+}  // namespace loft_profile_test

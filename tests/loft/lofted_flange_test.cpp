@@ -20,6 +20,8 @@
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
 
+namespace lofted_flange_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -542,3 +544,5 @@ TEST(LoftedFlange, ClosedCirclesMakeAFrustumShell) {
 }
 
 }  // namespace
+
+}  // namespace lofted_flange_test

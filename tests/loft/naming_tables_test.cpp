@@ -16,6 +16,8 @@
 #include "moniker/moniker_table.h"
 #include "moniker/monikers.h"
 
+namespace naming_tables_test {
+
 namespace {
 
 using kbt::Block;
@@ -203,3 +205,5 @@ TEST(LoftTrackRecord, CapsGoToTheirListsAndAFinIsRecordedAsItsEdge) {
 }
 
 }  // namespace
+
+}  // namespace naming_tables_test

@@ -10,6 +10,8 @@
 #include "loft/nested_sections.h"
 #include "math/tolerances.h"
 
+namespace nested_sections_test {
+
 namespace {
 
 using loftwires::CircleWire;
@@ -50,3 +52,5 @@ TEST(LoftNestedSections, InnerRegionNeedsExactlyTwoRegions) {
 }
 
 }  // namespace
+
+}  // namespace nested_sections_test

@@ -12,6 +12,8 @@
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 
+namespace parent_faces_test {
+
 namespace {
 
 using kbt::Block;
@@ -103,3 +105,5 @@ TEST(ParentFaces, MalformedAttributeIsNoParent) {
 }
 
 }  // namespace
+
+}  // namespace parent_faces_test

@@ -14,6 +14,8 @@
 #include "math/status_codes.h"
 #include "moniker/moniker_table.h"
 
+namespace section_bodies_test {
+
 namespace {
 
 using Points = std::vector<std::array<double, 3>>;
@@ -180,3 +182,5 @@ TEST(LoftSectionBodies, KernelLoftOfThreeSheetsRecordsItsCaps) {
 }
 
 }  // namespace
+
+}  // namespace section_bodies_test

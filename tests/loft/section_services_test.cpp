@@ -19,6 +19,8 @@
 #include "loft/wire_edges.h"
 #include "math/tolerances.h"
 
+namespace section_services_test {
+
 namespace {
 
 using kbt::Block;
@@ -367,3 +369,5 @@ TEST(LoftSurfData, PairsMoveToTheTwinVerticesOfACopy) {
 }
 
 }  // namespace
+
+}  // namespace section_services_test

@@ -17,6 +17,8 @@
 #include "math/status_codes.h"
 #include "math/tolerances.h"
 
+namespace section_starts_test {
+
 namespace {
 
 QZ_tag_t CircleWire(double r, double z) { return loftwires::CircleWire(r, 0, z); }
@@ -135,3 +137,5 @@ TEST(LoftSectionStarts, ChainQueryAnswersPlanarity) {
 }
 
 }  // namespace
+
+}  // namespace section_starts_test

@@ -13,6 +13,8 @@
 #include "math/status_codes.h"
 #include "moniker/material_services.h"
 
+namespace section_tangency_test {
+
 namespace {
 
 // The top loop of a 20 x 20 x 10 block picked on the model with the faces round it: a sheet
@@ -147,3 +149,5 @@ TEST(LoftSectionTangency, AWireSectionReadsThickenTrackFacesAndNeverDeletesThem)
 }
 
 }  // namespace
+
+}  // namespace section_tangency_test

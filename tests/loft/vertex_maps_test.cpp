@@ -11,6 +11,8 @@
 #include "loft/position_queries.h"
 #include "loft_wires.h"
 
+namespace vertex_maps_test {
+
 namespace {
 
 int VertexAt(int body, const TWPoint3 &p) {
@@ -83,3 +85,5 @@ TEST(LoftVertexMaps, AClosedSetMatchesEveryGapBackToTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace vertex_maps_test

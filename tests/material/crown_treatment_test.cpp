@@ -10,6 +10,8 @@
 #include "material/crown_treatment.h"
 #include "square_prism.h"
 
+namespace crown_treatment_test {
+
 namespace {
 
 using namespace kfix;
@@ -157,3 +159,5 @@ TEST(CrownTreatment, NegligibleValueBuildsNothing) {
 }
 
 }  // namespace
+
+}  // namespace crown_treatment_test

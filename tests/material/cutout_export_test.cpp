@@ -19,6 +19,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace cutout_export_test {
+
 namespace {
 
 using namespace kfix;
@@ -679,3 +681,5 @@ TEST_F(Cutout, SecondaryTabFromOpenProfile) {
 }
 
 }  // namespace
+
+}  // namespace cutout_export_test

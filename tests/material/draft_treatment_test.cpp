@@ -12,6 +12,8 @@
 #include "material/protrusion_driver.h"
 #include "square_prism.h"
 
+namespace draft_treatment_test {
+
 namespace {
 
 using namespace kfix;
@@ -167,3 +169,5 @@ TEST(TreatmentFaceAtPoint, FindsListedFacesThroughEdgesOnly) {
 }
 
 }  // namespace
+
+}  // namespace draft_treatment_test

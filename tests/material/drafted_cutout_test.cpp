@@ -15,6 +15,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace drafted_cutout_test {
+
 namespace {
 
 using namespace kfix;
@@ -129,3 +131,5 @@ TEST(DraftedCutout, LayerPieceUnderTheToolCap) {
 }
 
 }  // namespace
+
+}  // namespace drafted_cutout_test

@@ -8,6 +8,8 @@
 #include "material/extent_checks.h"
 #include "moniker/working_attribute_defs.h"
 
+namespace extent_checks_test {
+
 namespace {
 
 using namespace kfix;
@@ -95,3 +97,5 @@ TEST(FaceNormalAtPoint, FollowsTheFaceSense) {
 }
 
 }  // namespace
+
+}  // namespace extent_checks_test

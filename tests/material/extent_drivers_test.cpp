@@ -10,6 +10,8 @@
 #include "material/extent_drivers.h"
 #include "material/protrusion_records.h"
 
+namespace extent_drivers_test {
+
 namespace {
 
 using namespace kfix;
@@ -133,3 +135,5 @@ TEST(FiniteExtent, BothSidesAreSymmetric) {
 }
 
 }  // namespace
+
+}  // namespace extent_drivers_test

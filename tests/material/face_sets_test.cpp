@@ -16,6 +16,8 @@
 #include "material/face_sets.h"
 #include "moniker/sm_attribute_defs.h"
 
+namespace face_sets_test {
+
 namespace {
 
 using namespace kfix;
@@ -193,3 +195,5 @@ TEST(FaceSetsToKeep, MarkersDecide) {
 }
 
 }  // namespace
+
+}  // namespace face_sets_test

@@ -10,6 +10,8 @@
 #include "os/os.h"
 #include "report_fixtures.h"
 
+namespace face_sweep_debug_test {
+
 namespace {
 
 using namespace kfix;
@@ -68,3 +70,5 @@ TEST(FeatureReportHeader, WritesItsFourLines) {
 }
 
 }  // namespace
+
+}  // namespace face_sweep_debug_test

@@ -9,6 +9,8 @@
 #include "material/face_sweep_report.h"
 #include "report_fixtures.h"
 
+namespace face_sweep_report_test {
+
 namespace {
 
 using namespace kfix;
@@ -82,3 +84,5 @@ TEST(FaceSweepWithReport, ReportsAreNumberedInTurn) {
 }
 
 }  // namespace
+
+}  // namespace face_sweep_report_test

@@ -14,6 +14,8 @@
 #include "kernel_fixtures.h"
 #include "material/protrusion_driver.h"
 
+namespace fromto_drivers_test {
+
 namespace {
 
 using namespace kfix;
@@ -281,3 +283,5 @@ TEST_F(FromToDrivers, OpenProtrusionBetweenTheWallsStaysInsideThem) {
 }
 
 }  // namespace
+
+}  // namespace fromto_drivers_test

@@ -11,6 +11,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace fromto_kernel_test {
+
 namespace {
 
 using namespace kfix;
@@ -167,3 +169,5 @@ TEST_F(FromToKernel, FaceBooleanExcludingTheToolEndsKeepsItBetweenTheTargetFaces
 }
 
 }  // namespace
+
+}  // namespace fromto_kernel_test

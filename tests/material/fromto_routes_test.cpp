@@ -23,6 +23,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "os/os.h"
 
+namespace fromto_routes_test {
+
 namespace {
 
 using namespace kfix;
@@ -370,3 +372,5 @@ TEST_F(FromToRoutes, CapNamesOfThePlaneToPlaneTool) {
 }
 
 }  // namespace
+
+}  // namespace fromto_routes_test

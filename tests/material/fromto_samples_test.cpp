@@ -12,6 +12,8 @@
 #include "material/fromto_samples.h"
 #include "moniker/sm_attribute_defs.h"
 
+namespace fromto_samples_test {
+
 namespace {
 
 using namespace kfix;
@@ -147,3 +149,5 @@ TEST(FromToSamples, OneFaceProfileCopyCountsOnlyItsMarkedEdges) {
 }
 
 }  // namespace
+
+}  // namespace fromto_samples_test

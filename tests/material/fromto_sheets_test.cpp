@@ -15,6 +15,8 @@
 #include "moniker/monikers.h"
 #include "moniker/reference_sheet_names.h"
 
+namespace fromto_sheets_test {
+
 namespace {
 
 using namespace kfix;
@@ -202,3 +204,5 @@ TEST_F(FromToSheets, PlaneFaceAttributesNameEveryFaceOfASheetAndNothingForZero) 
 }
 
 }  // namespace
+
+}  // namespace fromto_sheets_test

@@ -4,6 +4,8 @@
 
 #include "material/imprint_boolean.h"
 
+namespace imprint_boolean_test {
+
 namespace {
 
 TEST(FaceBooleanVersion, SwitchesFollowTheFeatureTable) {
@@ -22,3 +24,5 @@ TEST(FaceBooleanVersion, SwitchesFollowTheFeatureTable) {
 }
 
 }  // namespace
+
+}  // namespace imprint_boolean_test

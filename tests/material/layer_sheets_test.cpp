@@ -16,6 +16,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal_fixtures.h"
 
+namespace layer_sheets_test {
+
 namespace {
 
 using namespace kfix;
@@ -136,3 +138,5 @@ TEST(ClosedProfileHelpers, EdgeEndPoints) {
 }
 
 }  // namespace
+
+}  // namespace layer_sheets_test

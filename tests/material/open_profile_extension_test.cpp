@@ -18,6 +18,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace open_profile_extension_test {
+
 namespace {
 
 using namespace kfix;
@@ -219,3 +221,5 @@ TEST(MoldEdgesOnCaps, CarriedOverTheCapsThatHoldTheirEnds) {
 }
 
 }  // namespace
+
+}  // namespace open_profile_extension_test

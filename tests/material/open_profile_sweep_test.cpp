@@ -18,6 +18,8 @@
 #include "moniker/monikers.h"
 #include "open_extrusion.h"
 
+namespace open_profile_sweep_test {
+
 namespace {
 
 using namespace kfix;
@@ -235,3 +237,5 @@ TEST(OpenProfileOnFace, ProfileFaceAndNeighbours) {
 }
 
 }  // namespace
+
+}  // namespace open_profile_sweep_test

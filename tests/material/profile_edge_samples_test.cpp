@@ -11,6 +11,8 @@
 #include "material/open_profile_sweep.h"
 #include "material/protrusion_driver.h"
 
+namespace profile_edge_samples_test {
+
 namespace {
 
 TEST(ProfileEdgeSamples, MidPointsCurvesAndEndPointsOfABox) {
@@ -101,3 +103,5 @@ TEST(ProfileEdgeSamples, OuterCurvesOfProfiles) {
 }
 
 }  // namespace
+
+}  // namespace profile_edge_samples_test

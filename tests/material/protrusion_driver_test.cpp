@@ -14,6 +14,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 
+namespace protrusion_driver_test {
+
 namespace {
 
 using namespace kfix;
@@ -284,3 +286,5 @@ TEST(OperationMarkers, ComeOffThePartAndLeaveOtherAttributes) {
 }
 
 }  // namespace
+
+}  // namespace protrusion_driver_test

@@ -10,6 +10,8 @@
 #include "model_snapshot.h"
 #include "sheetmetal_fixtures.h"
 
+namespace thickness_cut_driver_test {
+
 namespace {
 
 using namespace kfix;
@@ -82,3 +84,5 @@ TEST_F(ThicknessCutDriver, DirectLayerAndRetriedCuts) {
 }
 
 }  // namespace
+
+}  // namespace thickness_cut_driver_test

@@ -10,6 +10,8 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal_fixtures.h"
 
+namespace thickness_cut_test {
+
 namespace {
 
 using namespace kfix;
@@ -148,3 +150,5 @@ TEST_F(ThicknessCut, DirectCutTakesOnlyToolsStraightThroughTheSheet) {
 }
 
 }  // namespace
+
+}  // namespace thickness_cut_test

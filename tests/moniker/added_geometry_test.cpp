@@ -15,6 +15,8 @@
 #include "taglist/tag_list.h"
 #include "tinsmith/zb_api.h"
 
+namespace added_geometry_test {
+
 namespace {
 
 // A face's record, copied out of the malloc arrays (which are freed).
@@ -138,3 +140,5 @@ TEST(SheetMetalAttributes, RelatedLayerEntitiesAndEdges) {
 }
 
 }  // namespace
+
+}  // namespace added_geometry_test

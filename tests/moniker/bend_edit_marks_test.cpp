@@ -4,6 +4,8 @@
 
 #include "sheetmetal_fixtures.h"
 
+namespace bend_edit_marks_test {
+
 namespace {
 
 TEST(BendEditMarks, UneditedThenEditedThenReplaced) {
@@ -30,3 +32,5 @@ TEST(BendEditMarks, DeadBendCannotBeRead) {
 }
 
 }  // namespace
+
+}  // namespace bend_edit_marks_test

@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 
+namespace completion_test {
+
 namespace {
 
 class Completion : public ::testing::Test {
@@ -105,3 +107,5 @@ TEST_F(Completion, AfterCutsNamesWhatTheCutsMadeInFaceThenEdgeOrder) {
 }
 
 }  // namespace
+
+}  // namespace completion_test

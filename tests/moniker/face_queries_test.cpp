@@ -9,6 +9,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "taglist/tag_list.h"
 
+namespace face_queries_test {
+
 namespace {
 
 // The kernel's common edges of two faces.
@@ -88,3 +90,5 @@ TEST(FabMarkKinds, FoundOnTheFirstMarkOfTheKind) {
 }
 
 }  // namespace
+
+}  // namespace face_queries_test

@@ -13,6 +13,8 @@
 #include "moniker/sm_transforms.h"
 #include "taglist/tag_list.h"
 
+namespace moniker_test {
+
 namespace {
 
 class Moniker : public ::testing::Test {
@@ -238,3 +240,5 @@ TEST_F(Moniker, BagsAreMadeForEdgesAndReleasedOnce) {
 }
 
 }  // namespace
+
+}  // namespace moniker_test

@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace sync_data_test {
+
 namespace {
 
 TWSMFaceSetRecord Record(double width, double depth, int kind, int mark) {
@@ -143,3 +145,5 @@ TEST(SyncRecords, DeadTagsLeaveTheSetsInOrder) {
 }
 
 }  // namespace
+
+}  // namespace sync_data_test

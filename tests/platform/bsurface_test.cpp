@@ -6,6 +6,8 @@
 
 #include "geomlib/geomlib.h"
 
+namespace bsurface_test {
+
 namespace {
 
 // A profile in (y, z) from (2, 0) to (0, 2), swept along x over [0, 2]: a quarter of the cylinder
@@ -155,3 +157,5 @@ TEST(BSurface, RefusedExtensionsLeaveTheSurface) {
 }
 
 }  // namespace
+
+}  // namespace bsurface_test

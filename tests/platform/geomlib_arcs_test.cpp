@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+namespace geomlib_arcs_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -92,3 +94,5 @@ TEST(GeomArcsAndLines, BadInputIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace geomlib_arcs_test

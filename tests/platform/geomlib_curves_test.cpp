@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace geomlib_curves_test {
+
 namespace {
 
 TWPlaneFrame XYPlane() {
@@ -95,3 +97,5 @@ TEST(GeomlibCurves, CopiesOfEveryLetterAreIndependent) {
 }
 
 }  // namespace
+
+}  // namespace geomlib_curves_test

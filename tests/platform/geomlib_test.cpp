@@ -6,6 +6,8 @@
 
 #include "geomlib/geomlib.h"
 
+namespace geomlib_test {
+
 namespace {
 constexpr double kPi = 3.141592653589793;
 void ExpectPoint(const double p[3], double x, double y, double z) {
@@ -223,3 +225,5 @@ TEST(GeomPlanarity, APointOffThePlaneOrALineIsNotAPlane) {
   EXPECT_EQ(TWGPlaneOfPoints(4, Raw(line), 1e-5, &plane, &size), TWG_DEGENERATE);
   EXPECT_EQ(TWGPlaneOfPoints(2, Raw(points), 1e-5, &plane, &size), TWG_DEGENERATE);
 }
+
+}  // namespace geomlib_test

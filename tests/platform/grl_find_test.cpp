@@ -12,6 +12,8 @@
 #include "kernel_fixtures.h"
 #include "relation_solids.h"
 
+namespace grl_find_test {
+
 namespace {
 
 using relfix::SlotBlock;
@@ -204,3 +206,5 @@ TEST(GrlFind, AnOffsetKeepsFacesOfOneFoundPlaneOnOnePlaneWhicheverWayTheyFace) {
 }
 
 }  // namespace
+
+}  // namespace grl_find_test

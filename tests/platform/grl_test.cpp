@@ -12,6 +12,8 @@
 #include "grl/grl_test.h"
 #include "kernel_fixtures.h"
 
+namespace grl_test {
+
 namespace {
 
 using kfix::Ask;
@@ -307,3 +309,5 @@ TEST(GrlStandIn, ARolledBackHandleIsNeverHandedOutAgain) {
 }
 
 }  // namespace
+
+}  // namespace grl_test

@@ -9,6 +9,8 @@
 #include "math/tolerances.h"
 #include "math/tw_math.h"
 
+namespace math_test {
+
 namespace {
 
 constexpr double kEps = 1e-12;
@@ -224,3 +226,5 @@ TEST(MathVector, EqualityAndZeroTestsUseLinearTolerance) {
 }
 
 }  // namespace
+
+}  // namespace math_test

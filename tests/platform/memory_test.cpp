@@ -5,6 +5,8 @@
 
 #include "memory/sm_memory.h"
 
+namespace memory_test {
+
 namespace {
 
 TEST(SMMemory, ValidateKnowsLiveBlocksOnly) {
@@ -75,3 +77,5 @@ TEST(SMMemory, ZeroSizeBlocksAreDistinct) {
 }
 
 }  // namespace
+
+}  // namespace memory_test

@@ -15,6 +15,8 @@
 
 #include "kernelaccess/kernel_wrappers.h"
 
+namespace os_test {
+
 namespace {
 
 TEST(OsTempFolder, PrivatePerProcessFolder) {
@@ -223,3 +225,5 @@ TEST(OsSystemString, AllocateMeasureFree) {
 }
 
 }  // namespace
+
+}  // namespace os_test

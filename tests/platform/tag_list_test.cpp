@@ -6,6 +6,8 @@
 
 #include "taglist/tag_list.h"
 
+namespace tag_list_test {
+
 namespace {
 
 std::vector<int> Slots(const TAG_LIST &l) {
@@ -160,3 +162,5 @@ TEST(TagList, ConversionsSkipHoles) {
 }
 
 }  // namespace
+
+}  // namespace tag_list_test

@@ -14,6 +14,8 @@
 #include "relations/grl_features.h"
 #include "relations/grl_modelling.h"
 
+namespace features_test {
+
 namespace {
 
 using Block = GrlBlock;
@@ -212,3 +214,5 @@ TEST(GrlFeatures, AFeatureWhoseFaceMovedIsNotPristineUnlessTypeFiveFeaturesCover
 }
 
 }  // namespace
+
+}  // namespace features_test

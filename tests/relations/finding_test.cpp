@@ -14,6 +14,8 @@
 #include "relation_solids.h"
 #include "relations/grl_finding.h"
 
+namespace finding_test {
+
 namespace {
 
 using Pairs = std::set<std::pair<int, int>>;
@@ -245,3 +247,5 @@ TEST(GrlFinding, FoundRecordsWithoutAnyInstanceAndTheFirstRecordOfAnEntity) {
 }
 
 }  // namespace
+
+}  // namespace finding_test

@@ -9,6 +9,8 @@
 #include "relations/grl_frame.h"
 #include "relations/grl_plates.h"
 
+namespace frame_test {
+
 namespace {
 
 QZ_tag_t CurrentPmark() {
@@ -124,3 +126,5 @@ TEST(GrlFrame, DestroyingAnyInteractionClearsTheCellAndAFailedCreationLeavesIt) 
 }
 
 }  // namespace
+
+}  // namespace frame_test

@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "relations/grl_modelling.h"
 
+namespace modelling_test {
+
 namespace {
 
 using kfix::Ask;
@@ -109,3 +111,5 @@ TEST(GrlModelling, TheToleranceDefinitionIsFoundAgainAfterASessionRestart) {
 }
 
 }  // namespace
+
+}  // namespace modelling_test

@@ -12,6 +12,8 @@
 #include "relations/grl_frame.h"
 #include "relations/grl_plates.h"
 
+namespace plates_test {
+
 namespace {
 
 using Faces = GrlBlock;
@@ -161,3 +163,5 @@ TEST(GrlPlates, TheBodyOfAnEntityIsFoundFromTopologyAndConstructionGeometry) {
 }
 
 }  // namespace
+
+}  // namespace plates_test

@@ -14,6 +14,8 @@
 #include "relations/grl_modelling.h"
 #include "relations/grl_propagation.h"
 
+namespace propagation_test {
+
 namespace {
 
 constexpr double kVolumeTol = 1e-6;
@@ -158,3 +160,5 @@ TEST(GrlPropagation, AnOffsetOfOneTopFaceCarriesToTheFacesTheSearchTied) {
 }
 
 }  // namespace
+
+}  // namespace propagation_test

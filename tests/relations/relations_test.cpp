@@ -12,6 +12,8 @@
 #include "kernel_fixtures.h"
 #include "relations/grl_relations.h"
 
+namespace relations_test {
+
 namespace {
 
 using Faces = GrlBlock;
@@ -100,3 +102,5 @@ TEST(GrlRelations, FoundRelationsKeepEachEntitysFirstRecordAndInstances) {
 }
 
 }  // namespace
+
+}  // namespace relations_test

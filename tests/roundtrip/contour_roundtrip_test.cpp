@@ -12,6 +12,8 @@
 #include "kernel_fixtures.h"
 #include "roundtrip_support.h"
 
+namespace contour_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -319,3 +321,5 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace contour_roundtrip_test

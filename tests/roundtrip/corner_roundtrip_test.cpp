@@ -15,6 +15,8 @@
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
+namespace corner_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -132,3 +134,5 @@ TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
 }
 
 }  // namespace
+
+}  // namespace corner_roundtrip_test

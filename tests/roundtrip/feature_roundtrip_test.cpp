@@ -8,6 +8,8 @@
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
+namespace feature_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -185,3 +187,5 @@ TEST(FeatureRoundTrip, FlangesAtObtuseAndAcuteAngles) {
 }
 
 }  // namespace
+
+}  // namespace feature_roundtrip_test

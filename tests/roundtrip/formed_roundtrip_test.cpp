@@ -7,6 +7,8 @@
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
+namespace formed_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -154,3 +156,5 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
 }
 
 }  // namespace
+
+}  // namespace formed_roundtrip_test

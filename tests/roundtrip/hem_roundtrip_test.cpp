@@ -10,6 +10,8 @@
 
 #include "roundtrip_support.h"
 
+namespace hem_roundtrip_test {
+
 namespace {
 
 using roundtrip::kPi;
@@ -164,3 +166,5 @@ TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace hem_roundtrip_test

@@ -4,6 +4,8 @@
 
 #include "sheetmetal/axis_snapping.h"
 
+namespace axis_snapping_test {
+
 namespace {
 
 struct SnapCase {
@@ -75,3 +77,5 @@ TEST(AxisSnapping, PlanePlaneIntersection) {
 }
 
 }  // namespace
+
+}  // namespace axis_snapping_test

@@ -12,6 +12,8 @@
 #include "sheetmetal/bend_region_geometry.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_allowance_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -135,3 +137,5 @@ TEST(BendDevelop, RefusesNegativeInnerRadius) {
 }
 
 }  // namespace
+
+}  // namespace bend_allowance_test

@@ -9,6 +9,8 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_angle_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -75,3 +77,5 @@ TEST(BendAngle, FaceWithoutBendOrCylinderFails) {
 }
 
 }  // namespace
+
+}  // namespace bend_angle_test

@@ -11,6 +11,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace bend_geometry_helpers_test {
+
 namespace {
 
 QZ_tag_t Circle(double r, double cx = 0, double cy = 0, double cz = 0) {
@@ -246,3 +248,5 @@ TEST(BendGeometryHelpers, AnArcOverTheSeamOfACircleRunsPastTwoPi) {
 }
 
 }  // namespace
+
+}  // namespace bend_geometry_helpers_test

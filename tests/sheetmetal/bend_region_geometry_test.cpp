@@ -16,6 +16,8 @@
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
 
+namespace bend_region_geometry_test {
+
 namespace {
 
 QZ_tag_t LineEdge(const double a[3], const double b[3]) {
@@ -240,3 +242,5 @@ TEST(BendRegionGeometry, SlotFloorStandsForTheMissingSide) {
 }
 
 }  // namespace
+
+}  // namespace bend_region_geometry_test

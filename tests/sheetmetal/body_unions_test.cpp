@@ -10,6 +10,8 @@
 #include "sheetmetal/body_unions.h"
 #include "sheetmetal/fab_attribute.h"
 
+namespace body_unions_test {
+
 namespace {
 
 // A block 10 x 20 x 30 standing on z = 0 with its centre at x.
@@ -147,3 +149,5 @@ TEST(ImprintFaceEdges, WireOfTheFaceEdges) {
 }
 
 }  // namespace
+
+}  // namespace body_unions_test

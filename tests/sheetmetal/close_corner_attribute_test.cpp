@@ -14,6 +14,8 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/close_corner_roles.h"
 
+namespace close_corner_attribute_test {
+
 namespace {
 
 class CloseCornerAttribute : public ::testing::Test {
@@ -221,3 +223,5 @@ TEST(CloseCornerVectorsTransform, StoredPointsTurnWithTheBody) {
 }
 
 }  // namespace
+
+}  // namespace close_corner_attribute_test

@@ -13,6 +13,8 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal_fixtures.h"
 
+namespace common_bend_regions_test {
+
 namespace {
 
 void Drop(QZ_tag_t body) { QZ_ENTITY_delete(1, &body); }
@@ -146,3 +148,5 @@ TEST(CommonBendRegions, LoopSearchFindsTheWayRoundAndKeepsThePathWithoutOne) {
 }
 
 }  // namespace
+
+}  // namespace common_bend_regions_test

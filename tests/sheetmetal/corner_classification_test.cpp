@@ -12,6 +12,8 @@
 #include "sheetmetal/corner_face_queries.h"
 #include "sheetmetal_fixtures.h"
 
+namespace corner_classification_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -154,3 +156,5 @@ TEST(CornerFaceQueries, AFaceOfSixEdgesLosesNoNeighbour) {
 }
 
 }  // namespace
+
+}  // namespace corner_classification_test

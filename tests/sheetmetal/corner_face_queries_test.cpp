@@ -7,6 +7,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace corner_face_queries_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -76,3 +78,5 @@ TEST(CornerFaceQueries, FacesWithoutACommonEdgeAreNotTapered) {
 }
 
 }  // namespace
+
+}  // namespace corner_face_queries_test

@@ -11,6 +11,8 @@
 #include "sheetmetal/corner_patch_body.h"
 #include "sheetmetal/patch_face_split.h"
 
+namespace corner_pieces_test {
+
 namespace {
 
 using cornerfix::BoxCorner;
@@ -131,3 +133,5 @@ TEST(PatchFaceSplit, TheTopIsSplitAlongItsDiagonalAndTurnedIntoTheBottomsTilt) {
 }
 
 }  // namespace
+
+}  // namespace corner_pieces_test

@@ -7,6 +7,8 @@
 #include "kernel_fixtures.h"
 #include "session_sweep.h"
 
+namespace corner_solids_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -112,3 +114,5 @@ TEST(CornerSolids, PlaneThroughThreePointsKeepsTheFourthBehind) {
 }
 
 }  // namespace
+
+}  // namespace corner_solids_test

@@ -5,6 +5,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace curve_ranges_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -42,3 +44,5 @@ TEST(CurveParamRange, AClosedCurveTakesTheArcHoldingTheThirdPoint) {
 }
 
 }  // namespace
+
+}  // namespace curve_ranges_test

@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace curve_simplify_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -165,3 +167,5 @@ TEST(EdgeCurveSimplify, BodyEdgesAllSimplified) {
 }
 
 }  // namespace
+
+}  // namespace curve_simplify_test

@@ -13,6 +13,8 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/fab_attribute.h"
 
+namespace deformed_bend_rebuild_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -267,3 +269,5 @@ TEST(DeformedBendRebuild, AStraightBoundarySplitInThreeIsOneRun) {
 }
 
 }  // namespace
+
+}  // namespace deformed_bend_rebuild_test

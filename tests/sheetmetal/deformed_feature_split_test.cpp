@@ -14,6 +14,8 @@
 #include "moniker/monikers.h"
 #include "sheetmetal/layer_pairing.h"
 
+namespace deformed_feature_split_test {
+
 namespace {
 
 constexpr int kFeature = 500, kSheetFeature = 7;
@@ -89,3 +91,5 @@ TEST(DeformedFeatureSplit, AFaceOfTheFeatureAloneStaysWhole) {
 }
 
 }  // namespace
+
+}  // namespace deformed_feature_split_test

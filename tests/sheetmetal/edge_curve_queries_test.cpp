@@ -9,6 +9,8 @@
 #include "sheetmetal/edge_curve_queries.h"
 #include "kernel_fixtures.h"
 
+namespace edge_curve_queries_test {
+
 namespace {
 
 void ExpectPoint(const double p[3], double x, double y, double z) {
@@ -142,3 +144,5 @@ TEST(FlangeGeometryUtils, CurveProjectedOntoAFaceBySweep) {
 }
 
 }  // namespace
+
+}  // namespace edge_curve_queries_test

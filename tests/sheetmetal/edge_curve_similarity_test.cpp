@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace edge_curve_similarity_test {
+
 namespace {
 
 using kbt::LineEdge;
@@ -31,3 +33,5 @@ TEST(EdgeCurveSimilarity, LinesCirclesAndClasses) {
 }
 
 }  // namespace
+
+}  // namespace edge_curve_similarity_test

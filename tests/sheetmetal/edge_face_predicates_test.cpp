@@ -16,6 +16,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/fin_direction.h"
 
+namespace edge_face_predicates_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -273,3 +275,5 @@ TEST(FinDirection, EachFaceSeesTheEdgeRunItsOwnWay) {
 }
 
 }  // namespace
+
+}  // namespace edge_face_predicates_test

@@ -8,6 +8,8 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 
+namespace edge_fin_walk_test {
+
 namespace {
 
 // The answers the edge's face list gives: the first face other than the face, 0 when the face
@@ -53,3 +55,5 @@ TEST(EdgeFaces, AWireEdgeOrATagThatIsNoEdgeHasNoFaces) {
 }
 
 }  // namespace
+
+}  // namespace edge_fin_walk_test

@@ -5,6 +5,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace edge_frame_test {
+
 namespace {
 
 struct Frame {
@@ -72,3 +74,5 @@ TEST(EdgeFrame, AnEdgeWithoutTwoFacesHasNone) {
 }
 
 }  // namespace
+
+}  // namespace edge_frame_test

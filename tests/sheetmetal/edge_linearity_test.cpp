@@ -14,6 +14,8 @@
 #include "sheetmetal_fixtures.h"
 #include "sheetmetal/other_layer_faces.h"
 
+namespace edge_linearity_test {
+
 namespace {
 
 using kfix::Ask;
@@ -155,3 +157,5 @@ TEST(EdgeLinearity, CoveringEdgeOfTheFirstBodyWins) {
 }
 
 }  // namespace
+
+}  // namespace edge_linearity_test

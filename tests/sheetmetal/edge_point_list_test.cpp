@@ -6,6 +6,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace edge_point_list_test {
+
 namespace {
 
 QZ_tag_t EdgeOf(QZ_tag_t curve, double t0, double t1) {
@@ -55,3 +57,5 @@ TEST(EdgePointList, CurvedEdgeFollowsItsCurveWithinATenthOfAPercent) {
 }
 
 }  // namespace
+
+}  // namespace edge_point_list_test

@@ -11,6 +11,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal_fixtures.h"
 
+namespace fab_attribute_test {
+
 namespace {
 
 class FabAttribute : public ::testing::Test {
@@ -183,3 +185,5 @@ TEST_F(FabAttribute, DeformBendWithTypeChangedIsABend) {
 }
 
 }  // namespace
+
+}  // namespace fab_attribute_test

@@ -12,6 +12,8 @@
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal_fixtures.h"
 
+namespace face_edge_relations_test {
+
 namespace {
 
 QZ_tag_t FaceFacing(QZ_tag_t body, double nx, double ny, double nz) {
@@ -189,3 +191,5 @@ TEST(Vectors, AddAndDiffer) {
 }
 
 }  // namespace
+
+}  // namespace face_edge_relations_test

@@ -14,6 +14,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "tinsmith/zb_api.h"
 
+namespace flange_bind_data_test {
+
 namespace {
 
 std::vector<unsigned char> Bytes(const KrMBindRecord &r) { return {r.bytes, r.bytes + r.Length()}; }
@@ -170,3 +172,5 @@ TEST(BindNewBend, TwoFacesMarked10021FailBeforeTheRest) {
 }
 
 }  // namespace
+
+}  // namespace flange_bind_data_test

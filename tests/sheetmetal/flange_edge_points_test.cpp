@@ -10,6 +10,8 @@
 #include "sheetmetal/flange_edge_points.h"
 #include "sheetmetal_fixtures.h"
 
+namespace flange_edge_points_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -100,3 +102,5 @@ TEST(FlangeEdgePoints, LoopNeighboursAndProjections) {
 }
 
 }  // namespace
+
+}  // namespace flange_edge_points_test

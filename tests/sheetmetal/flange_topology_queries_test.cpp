@@ -10,6 +10,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 
+namespace flange_topology_queries_test {
+
 namespace {
 
 // The plate 20 x 10 x 1 of the fixtures: x in [-10, 10], y in [-5, 5], z in [0, 1].
@@ -114,3 +116,5 @@ TEST(OwnedArray, FreeingClearsTheHolder) {
 }
 
 }  // namespace
+
+}  // namespace flange_topology_queries_test

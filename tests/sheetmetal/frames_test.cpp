@@ -6,6 +6,8 @@
 #include "moniker/sm_transforms.h"
 #include "sheetmetal/frames.h"
 
+namespace frames_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -102,3 +104,5 @@ TEST(Frames, RotationAndGeometryRecord) {
 }
 
 }  // namespace
+
+}  // namespace frames_test

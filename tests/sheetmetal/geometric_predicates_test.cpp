@@ -12,6 +12,8 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal_fixtures.h"
 
+namespace geometric_predicates_test {
+
 namespace {
 
 using kbt::Block;
@@ -149,3 +151,5 @@ TEST(InwardDirections, PointIntoTheFace) {
 }
 
 }  // namespace
+
+}  // namespace geometric_predicates_test

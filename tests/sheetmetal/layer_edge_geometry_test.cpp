@@ -11,6 +11,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace layer_edge_geometry_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -249,3 +251,5 @@ TEST(NonElementarySurfaces, BendsOnCylindersAndPlanesAreElementary) {
 }
 
 }  // namespace
+
+}  // namespace layer_edge_geometry_test

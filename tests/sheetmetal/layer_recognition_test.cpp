@@ -14,6 +14,8 @@
 #include "sheetmetal/recognition_pairing.h"
 #include "sheetmetal_fixtures.h"
 
+namespace layer_recognition_test {
+
 namespace {
 
 void Drop(QZ_tag_t body) { QZ_ENTITY_delete(1, &body); }
@@ -208,3 +210,5 @@ TEST(LayerRecognition, NearestOpposedFaceOfAPlateAndOfABend) {
 }
 
 }  // namespace
+
+}  // namespace layer_recognition_test

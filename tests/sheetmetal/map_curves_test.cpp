@@ -6,6 +6,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 
+namespace map_curves_test {
+
 namespace {
 
 QZ_tag_t SomeEdge() {
@@ -58,3 +60,5 @@ TEST(MapCurves, KindFromCurveType) {
 }
 
 }  // namespace
+
+}  // namespace map_curves_test

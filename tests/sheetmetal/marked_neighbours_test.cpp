@@ -9,6 +9,8 @@
 #include "base/query_topology.h"
 #include "kernel_fixtures.h"
 
+namespace marked_neighbours_test {
+
 namespace {
 
 std::vector<int> Among(const std::vector<int> &list, const std::vector<int> &candidates) {
@@ -66,3 +68,5 @@ TEST(MarkedNeighbours, AnswerAsTheFullNeighbourListInItsOrder) {
 }
 
 }  // namespace
+
+}  // namespace marked_neighbours_test

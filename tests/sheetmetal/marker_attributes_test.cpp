@@ -11,6 +11,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/ref_thickness.h"
 
+namespace marker_attributes_test {
+
 namespace {
 
 class Markers : public ::testing::Test {
@@ -188,3 +190,5 @@ TEST_F(Markers, CloseCornerAttributeValues) {
 }
 
 }  // namespace
+
+}  // namespace marker_attributes_test

@@ -8,6 +8,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal/face_edge_relations.h"
 
+namespace matched_face_unite_test {
+
 namespace {
 
 TEST(FlangeUnite, BackToBackFacesAreFoundAndTheBodiesUnited) {
@@ -91,3 +93,5 @@ TEST(FlangeUnite, PairsFoundAreThePairsOfEveryFaceAgainstEvery) {
 }
 
 }  // namespace
+
+}  // namespace matched_face_unite_test

@@ -19,6 +19,8 @@
 #include "unfold/fin_direction.h"
 #include "unfold/twin_distance.h"
 
+namespace other_layer_faces_test {
+
 namespace {
 
 using kfix::Ask;
@@ -278,3 +280,5 @@ TEST(OtherLayerFaces, NeighbourWithoutLayerAttributeAtAShallowAngle) {
 }
 
 }  // namespace
+
+}  // namespace other_layer_faces_test

@@ -8,6 +8,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace other_layer_pick_test {
+
 namespace {
 
 TEST(OtherLayerPick, PlateFaceFindsTheOppositeFaceAndTheThickness) {
@@ -82,3 +84,5 @@ TEST(OtherLayerPick, AcrossThicknessWalkFindsThePlateTwin) {
 }
 
 }  // namespace
+
+}  // namespace other_layer_pick_test

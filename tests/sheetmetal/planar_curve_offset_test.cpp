@@ -8,6 +8,8 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 
+namespace planar_curve_offset_test {
+
 namespace {
 
 // The point of the curve at parameter t.
@@ -55,3 +57,5 @@ TEST(OffsetPlanarCurve, ACircleGrowsOrShrinks) {
 }
 
 }  // namespace
+
+}  // namespace planar_curve_offset_test

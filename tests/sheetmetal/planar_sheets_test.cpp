@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 
+namespace planar_sheets_test {
+
 namespace {
 
 double Area(QZ_tag_t topol) {
@@ -151,3 +153,5 @@ TEST(Polylines, NPointsGiveNMinusOneEdgesAndClosingIsReported) {
 }
 
 }  // namespace
+
+}  // namespace planar_sheets_test

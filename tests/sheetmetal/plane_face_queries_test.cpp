@@ -9,6 +9,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace plane_face_queries_test {
+
 namespace {
 
 using kfix::Ask;
@@ -56,3 +58,5 @@ TEST(PlaneFaceQueries, EdgesVerticesAndPlanes) {
 }
 
 }  // namespace
+
+}  // namespace plane_face_queries_test

@@ -3,6 +3,8 @@
 
 #include "sheetmetal/point_values.h"
 
+namespace point_values_test {
+
 namespace {
 
 TEST(PointValues, SumsDistancesAndDotProducts) {
@@ -27,3 +29,5 @@ TEST(PointValues, SumsDistancesAndDotProducts) {
 }
 
 }  // namespace
+
+}  // namespace point_values_test

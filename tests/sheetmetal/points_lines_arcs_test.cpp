@@ -6,6 +6,8 @@
 #include "base/common.h"
 #include "sheetmetal/points_lines_arcs.h"
 
+namespace points_lines_arcs_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -143,3 +145,5 @@ TEST(SegmentEdge, LinearEdgeHitAndMiss) {
 }
 
 }  // namespace
+
+}  // namespace points_lines_arcs_test

@@ -9,6 +9,8 @@
 #include "sheetmetal/face_delete_heal.h"
 #include "kernel_fixtures.h"
 
+namespace region_bodies_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -130,3 +132,5 @@ TEST(DeleteFacesAndHeal, FailedDeletionReportsItsCodeAndChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace region_bodies_test

@@ -12,6 +12,8 @@
 #include "moniker/monikers.h"
 #include "sheetmetal_fixtures.h"
 
+namespace section_solid_test {
+
 namespace {
 
 int Rectangle(double w, double h) {
@@ -113,3 +115,5 @@ TEST(SquareSideFace, SquareSideFaceIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace section_solid_test

@@ -10,6 +10,8 @@
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/body_unions.h"
 
+namespace sheet_face_from_wire_test {
+
 namespace {
 
 // The neutral-factor query answers a status only; the factor the caller has is never touched.
@@ -90,3 +92,5 @@ TEST(SheetFaceFromWire, ClosedPlanarWiresMakeOneFacedSheetsAndOthersAreRefused) 
 }
 
 }  // namespace
+
+}  // namespace sheet_face_from_wire_test

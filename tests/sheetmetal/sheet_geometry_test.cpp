@@ -19,6 +19,8 @@
 #include "sheetmetal/sheet_thickness.h"
 #include "sheetmetal_fixtures.h"
 
+namespace sheet_geometry_test {
+
 namespace {
 
 using kfix::Ask;
@@ -288,3 +290,5 @@ TEST(SheetGeometry, ProjectPointOnSurface) {
 }
 
 }  // namespace
+
+}  // namespace sheet_geometry_test

@@ -22,6 +22,8 @@
 #include "fold_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace sheet_graph_test {
+
 namespace {
 
 class SheetGraph : public ::testing::Test {
@@ -396,3 +398,5 @@ TEST_F(SheetGraph, DirectionAcrossBendEdgeNeedsAReferenceFace) {
 }
 
 }  // namespace
+
+}  // namespace sheet_graph_test

@@ -8,6 +8,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace sm_id_array_test {
+
 namespace {
 
 // Both id arrays offer the same two-word members; every case runs on each.
@@ -109,3 +111,5 @@ TEST(SMIDArray, MembershipTestFindsOnlyWholeIds) {
 }
 
 }  // namespace
+
+}  // namespace sm_id_array_test

@@ -18,6 +18,8 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal_fixtures.h"
 
+namespace sm_queries_test {
+
 namespace {
 
 using kfix::Ask;
@@ -424,3 +426,5 @@ TEST(SheetQueries, EdgeOnTheFace1SideOfADeformedBend) {
 }
 
 }  // namespace
+
+}  // namespace sm_queries_test

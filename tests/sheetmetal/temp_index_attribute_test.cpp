@@ -9,6 +9,8 @@
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace temp_index_attribute_test {
+
 namespace {
 
 int IndexAttributeCount(QZ_tag_t part) {
@@ -66,3 +68,5 @@ TEST(Distances, PointsEntitiesAndGeometry) {
 }
 
 }  // namespace
+
+}  // namespace temp_index_attribute_test

@@ -2,37 +2,23 @@
 """The export-comment check must fail when an export's comment stops naming its arguments."""
 import os
 import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CHECK = os.path.join(REPO, 'scripts', 'check_export_comments.py')
+from tree_check import REPO, TreeCheckCase
+
 HEADER = os.path.join('include', 'tinsmith', 'zb_api.h')
 
 
-class ExportCommentCheck(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='export-comment-check-')
-        self.fresh()
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
+class ExportCommentCheck(TreeCheckCase):
+    CHECK = 'check_export_comments.py'
+    COPIED = ('include',)
 
     def fresh(self):
         shutil.rmtree(os.path.join(self.root, 'include'), ignore_errors=True)
         shutil.copytree(os.path.join(REPO, 'include'), os.path.join(self.root, 'include'))
 
-    def run_check(self):
-        env = dict(os.environ, TINSMITH_ROOT=self.root)
-        return subprocess.run([sys.executable, CHECK], env=env, capture_output=True, text=True)
-
     def edit(self, old, new):
-        path = os.path.join(self.root, HEADER)
-        text = open(path, encoding='utf-8').read()
-        self.assertIn(old, text)
-        open(path, 'w', encoding='utf-8').write(text.replace(old, new, 1))
+        super().edit(HEADER, old, new)
 
     def test_headers_as_committed_pass(self):
         r = self.run_check()

@@ -1,39 +1,22 @@
 #!/usr/bin/env python3
 """The include check must fail on the breaks it exists to catch, not only pass on the tree."""
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CHECK = os.path.join(REPO, 'scripts', 'check_includes.py')
+from tree_check import TreeCheckCase
 
 
-class IncludeCheck(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='include-check-')
-        for top in ('src', 'platform', 'docs', 'include', 'examples'):
-            shutil.copytree(os.path.join(REPO, top), os.path.join(self.root, top),
-                            ignore=shutil.ignore_patterns('*.o', 'build*'))
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def run_check(self):
-        env = dict(os.environ, TINSMITH_ROOT=self.root)
-        return subprocess.run([sys.executable, CHECK], env=env, capture_output=True, text=True)
+class IncludeCheck(TreeCheckCase):
+    CHECK = 'check_includes.py'
+    COPIED = ('src', 'platform', 'docs', 'include', 'examples')
+    IGNORED = ('*.o', 'build*')
 
     def add_include(self, rel, header):
         with open(os.path.join(self.root, rel), 'a', encoding='utf-8') as f:
             f.write(f'\n#include "{header}"\n')
 
     def edit_graph(self, old, new):
-        path = os.path.join(self.root, 'docs', 'architecture.md')
-        text = open(path, encoding='utf-8').read()
-        self.assertIn(old, text)
-        open(path, 'w', encoding='utf-8').write(text.replace(old, new))
+        self.edit(os.path.join('docs', 'architecture.md'), old, new, -1)
 
     def test_tree_as_committed_passes(self):
         r = self.run_check()

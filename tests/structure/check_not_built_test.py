@@ -1,36 +1,15 @@
 #!/usr/bin/env python3
 """The not-built check must fail when the lists and the placeholders part ways."""
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CHECK = os.path.join(REPO, 'scripts', 'check_not_built.py')
+from tree_check import TreeCheckCase
 
 
-class NotBuiltCheck(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='not-built-check-')
-        for top in ('src', 'platform', 'include'):
-            shutil.copytree(os.path.join(REPO, top), os.path.join(self.root, top),
-                            ignore=shutil.ignore_patterns('*.o', 'build*'))
-        shutil.copy(os.path.join(REPO, 'README.md'), self.root)
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def run_check(self):
-        env = dict(os.environ, TINSMITH_ROOT=self.root)
-        return subprocess.run([sys.executable, CHECK], env=env, capture_output=True, text=True)
-
-    def edit(self, rel, old, new):
-        path = os.path.join(self.root, rel)
-        text = open(path, encoding='utf-8').read()
-        self.assertIn(old, text)
-        open(path, 'w', encoding='utf-8').write(text.replace(old, new, 1))
+class NotBuiltCheck(TreeCheckCase):
+    CHECK = 'check_not_built.py'
+    COPIED = ('src', 'platform', 'include', 'README.md')
+    IGNORED = ('*.o', 'build*')
 
     def test_tree_as_committed_passes(self):
         r = self.run_check()

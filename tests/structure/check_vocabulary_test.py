@@ -2,30 +2,16 @@
 """The vocabulary check must refuse the habits it exists to stop, and let the list only shrink."""
 import os
 import pathlib
-import shutil
-import subprocess
-import sys
-import tempfile
 import unittest
 
-REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CHECK = os.path.join(REPO, 'scripts', 'check_vocabulary.py')
+from tree_check import REPO, TreeCheckCase
+
 BASELINE = os.path.join('scripts', 'vocabulary_baseline.txt')
 
 
-class VocabularyCheck(unittest.TestCase):
-    def setUp(self):
-        self.root = tempfile.mkdtemp(prefix='vocabulary-check-')
-        shutil.copytree(os.path.join(REPO, 'src'), os.path.join(self.root, 'src'))
-        os.makedirs(os.path.join(self.root, 'scripts'))
-        shutil.copy(os.path.join(REPO, BASELINE), os.path.join(self.root, BASELINE))
-
-    def tearDown(self):
-        shutil.rmtree(self.root)
-
-    def run_check(self, *args):
-        env = dict(os.environ, TINSMITH_ROOT=self.root)
-        return subprocess.run([sys.executable, CHECK, *args], env=env, capture_output=True, text=True)
+class VocabularyCheck(TreeCheckCase):
+    CHECK = 'check_vocabulary.py'
+    COPIED = ('src', BASELINE)
 
     def append(self, rel, text):
         with open(os.path.join(self.root, rel), 'a', encoding='utf-8') as f:

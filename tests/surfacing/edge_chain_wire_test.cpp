@@ -14,6 +14,8 @@
 #include "surfacing/edge_chain_wire.h"
 #include "taglist/tag_list.h"
 
+namespace edge_chain_wire_test {
+
 namespace {
 
 int BodyCount() {
@@ -86,3 +88,5 @@ TEST(EdgeChainWire, GapOrEmptyMakesNothing) {
 }
 
 }  // namespace
+
+}  // namespace edge_chain_wire_test

@@ -20,6 +20,8 @@
 #include "surfacing/extend_records.h"
 #include "surfacing/extend_surface.h"
 
+namespace extend_surface_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -409,3 +411,5 @@ TEST(ExtendEdgeCurves, EdgesOfAGrownBSurfaceFollowItsSides) {
   QZ_ENTITY_delete(1, &data[0].bsurf);
   QZ_ENTITY_delete(1, &square);
 }
+
+}  // namespace extend_surface_test

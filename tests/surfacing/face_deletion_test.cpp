@@ -11,6 +11,8 @@
 #include "sheetmetal/face_delete_heal.h"
 #include "surfacing/face_deletion.h"
 
+namespace face_deletion_test {
+
 namespace {
 
 // The block with a pocket 20 x 10 x 5 cut into its top at its centre; *pocket its five faces.
@@ -92,3 +94,5 @@ TEST(FaceDeletion, AThoroughRunWhoseChecksFailIsRepeatedPlain) {
 }
 
 }  // namespace
+
+}  // namespace face_deletion_test

@@ -20,6 +20,8 @@
 #include "surfacing/round_options.h"
 #include "tinsmith/zb_api.h"
 
+namespace move_face_test {
+
 namespace {
 
 constexpr double kBlock = 100000.0;
@@ -359,3 +361,5 @@ TEST(ResizeBendRadius, AFlatFaceAmongTheBendsIsRefusedWithTheModelKept) {
 }
 
 }  // namespace
+
+}  // namespace move_face_test

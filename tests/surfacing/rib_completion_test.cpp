@@ -8,6 +8,8 @@
 #include "surfacing/rib_completion.h"
 #include "surfacing/rib_state.h"
 
+namespace rib_completion_test {
+
 namespace {
 
 using namespace kfix;
@@ -44,3 +46,5 @@ TEST(RibCompletion, NothingSelected) {
 }
 
 }  // namespace
+
+}  // namespace rib_completion_test

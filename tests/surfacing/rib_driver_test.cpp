@@ -18,6 +18,8 @@
 #include "surfacing/rib_face_sets.h"
 #include "surfacing/rib_state.h"
 
+namespace rib_driver_test {
+
 namespace {
 
 using namespace kfix;
@@ -117,3 +119,5 @@ TEST(RibFaceSets, Selection) {
 }
 
 }  // namespace
+
+}  // namespace rib_driver_test

@@ -10,6 +10,8 @@
 #include "moniker/thin_feature_defs.h"
 #include "surfacing/rib_profile_extension.h"
 
+namespace rib_profile_extension_test {
+
 namespace {
 
 using namespace kfix;
@@ -63,3 +65,5 @@ TEST(RibProfileExtension, ArcContinuationStopsShort) {
 }
 
 }  // namespace
+
+}  // namespace rib_profile_extension_test

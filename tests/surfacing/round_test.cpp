@@ -25,6 +25,8 @@
 #include "surfacing/round_driver.h"
 #include "surfacing/round_report.h"
 
+namespace round_test {
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -502,3 +504,5 @@ TEST(RoundReport, EachRoundWritesItsReportAndAFailedOneItsMarker) {
 }
 
 }  // namespace
+
+}  // namespace round_test

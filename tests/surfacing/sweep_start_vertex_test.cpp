@@ -15,6 +15,8 @@
 #include "math/tolerances.h"
 #include "surfacing/sweep_start_vertex.h"
 
+namespace sweep_start_vertex_test {
+
 namespace {
 
 std::array<double, 3> At(int vertex) {
@@ -221,3 +223,5 @@ TEST(SweepStartVertex, SearchesImprintTheCrossing) {
 }
 
 }  // namespace
+
+}  // namespace sweep_start_vertex_test

@@ -24,6 +24,8 @@
 #include "surfacing/sweep_start_vertex.h"
 #include "taglist/tag_list.h"
 
+namespace sweep_test {
+
 namespace {
 
 constexpr double kPi = tw::kPi;
@@ -273,3 +275,5 @@ TEST(SweepAlongWire, OptionVariantsByTypeAndVersion) {
 }
 
 }  // namespace
+
+}  // namespace sweep_test

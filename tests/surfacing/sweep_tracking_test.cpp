@@ -18,6 +18,8 @@
 #include "surfacing/sweep_tracking.h"
 #include "taglist/tag_list.h"
 
+namespace sweep_tracking_test {
+
 namespace {
 
 using kbt::Block;
@@ -206,3 +208,5 @@ TEST(SweepTracking, EdgeOnEdgeAndFaceOnFace) {
 }
 
 }  // namespace
+
+}  // namespace sweep_tracking_test

@@ -24,6 +24,8 @@
 #include "surfacing/swept_surface_naming.h"
 #include "taglist/tag_list.h"
 
+namespace swept_naming_test {
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -277,3 +279,5 @@ TEST(SweptNaming, SweepNamesEdgesAfterTheirSectionEdges) {
 }
 
 }  // namespace
+
+}  // namespace swept_naming_test

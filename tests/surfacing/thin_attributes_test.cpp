@@ -13,6 +13,8 @@
 #include "surfacing/thin_attributes.h"
 #include "surfacing/thin_wall.h"
 
+namespace thin_attributes_test {
+
 namespace {
 
 using namespace kfix;
@@ -275,3 +277,5 @@ TEST(RibFaceSets, OuterNeighbours) {
 }
 
 }  // namespace
+
+}  // namespace thin_attributes_test

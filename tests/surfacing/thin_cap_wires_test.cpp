@@ -12,6 +12,8 @@
 #include "surfacing/thin_attributes.h"
 #include "surfacing/thin_cap_wires.h"
 
+namespace thin_cap_wires_test {
+
 namespace {
 
 using namespace kfix;
@@ -135,3 +137,5 @@ TEST(ThinCapWires, SewingIntoTwoBodies) {
 }
 
 }  // namespace
+
+}  // namespace thin_cap_wires_test

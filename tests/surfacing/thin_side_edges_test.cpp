@@ -10,6 +10,8 @@
 #include "surfacing/thin_attributes.h"
 #include "surfacing/thin_side_edges.h"
 
+namespace thin_side_edges_test {
+
 namespace {
 
 using namespace kfix;
@@ -153,3 +155,5 @@ TEST(ThinSideEdges, CapHits) {
 }
 
 }  // namespace
+
+}  // namespace thin_side_edges_test

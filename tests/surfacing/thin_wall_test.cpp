@@ -11,6 +11,8 @@
 #include "moniker/thin_feature_defs.h"
 #include "surfacing/thin_wall.h"
 
+namespace thin_wall_test {
+
 namespace {
 
 using namespace kfix;
@@ -145,3 +147,5 @@ TEST(ThinWall, FailedCapBuild) {
 }
 
 }  // namespace
+
+}  // namespace thin_wall_test

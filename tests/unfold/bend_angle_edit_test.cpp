@@ -16,6 +16,8 @@
 #include "tinsmith/zb_api.h"
 #include "unfold/bend_angle_edit.h"
 
+namespace bend_angle_edit_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -149,3 +151,5 @@ TEST(DirectAngleEdit, ABendWhoseAngleCannotBeMeasuredFailsTheEdit) {
 }
 
 }  // namespace
+
+}  // namespace bend_angle_edit_test

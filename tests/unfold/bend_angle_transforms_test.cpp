@@ -10,6 +10,8 @@
 #include "unfold/bend_angle_transforms.h"
 #include "unfold/fin_direction.h"
 
+namespace bend_angle_transforms_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -254,3 +256,5 @@ TEST(EditBendAndSetRefoldMatrices, AListWithoutABendFailsAndMovesNothing) {
 }
 
 }  // namespace
+
+}  // namespace bend_angle_transforms_test

@@ -18,6 +18,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/bend_line_slicers.h"
 
+namespace bend_cut_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -317,3 +319,5 @@ TEST(BendCut, AnEdgeLeftLooseIsRemadeStraightAtTheSessionPrecision) {
 }
 
 }  // namespace
+
+}  // namespace bend_cut_test

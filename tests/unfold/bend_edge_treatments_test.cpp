@@ -14,6 +14,8 @@
 #include "unfold/pair_arrays.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_edge_treatments_test {
+
 namespace {
 
 // The plate (x from -10 to 10, z from 0 to 1) with its end at x = 10 cut away by a 45 degree
@@ -332,3 +334,5 @@ TEST(BendEdgeTreatments, AnEdgeWithoutAUsableDistanceIsNeverExtended) {
 }
 
 }  // namespace
+
+}  // namespace bend_edge_treatments_test

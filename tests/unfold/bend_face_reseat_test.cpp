@@ -16,6 +16,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/bend_face_reseat.h"
 
+namespace bend_face_reseat_test {
+
 namespace {
 
 using namespace kfix;
@@ -220,3 +222,5 @@ TEST(BendFaceReseat, FaceChangeAcceptsAnUncheckedChange) {
 }
 
 }  // namespace
+
+}  // namespace bend_face_reseat_test

@@ -12,6 +12,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/unbend_propagation.h"
 
+namespace bend_fold_test {
+
 namespace {
 
 using foldfix::IdOf;
@@ -201,3 +203,5 @@ TEST(BendMoveFace2Side, SharpBendOwnedByAnEdge) {
 }
 
 }  // namespace
+
+}  // namespace bend_fold_test

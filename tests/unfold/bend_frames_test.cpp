@@ -10,6 +10,8 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_frames_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -213,3 +215,5 @@ TEST(BendFrames, AxisAttributeIsCarriedFromFaceToFace) {
 }
 
 }  // namespace
+
+}  // namespace bend_frames_test

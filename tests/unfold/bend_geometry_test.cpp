@@ -15,6 +15,8 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_geometry_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -214,3 +216,5 @@ TEST(LayerPairing, FacesWithAttributesPassTheirIdsOn) {
 }
 
 }  // namespace
+
+}  // namespace bend_geometry_test

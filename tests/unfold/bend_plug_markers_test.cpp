@@ -9,6 +9,8 @@
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal_fixtures.h"
 
+namespace bend_plug_markers_test {
+
 namespace {
 
 TEST(BendPlugMarkers, MapCurveKindsOfPlugEdges) {
@@ -84,3 +86,5 @@ TEST(BendPlugMarkers, UnfoldNamesPlugFacesOnlyForAKindEightEdge) {
 }
 
 }  // namespace
+
+}  // namespace bend_plug_markers_test

@@ -16,6 +16,8 @@
 #include "unfold/pair_arrays.h"
 #include "unfold/unbend_propagation.h"
 
+namespace bend_regions_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -171,3 +173,5 @@ TEST(BendRegions, NullBendIsAnInvalidArgument) {
 }
 
 }  // namespace
+
+}  // namespace bend_regions_test

@@ -13,6 +13,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/pair_arrays.h"
 
+namespace bend_sweeps_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -218,3 +220,5 @@ TEST(BendSweeps, EdgeMapRefusesAToolEdgeItDoesNotHold) {
 }
 
 }  // namespace
+
+}  // namespace bend_sweeps_test

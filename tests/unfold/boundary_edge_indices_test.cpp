@@ -14,6 +14,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/pair_arrays.h"
 
+namespace boundary_edge_indices_test {
+
 namespace {
 
 using kfix::Ask;
@@ -209,3 +211,5 @@ TEST(BoundaryEdgeIndices, RemappingReplacesSplitKeysOnly) {
 }
 
 }  // namespace
+
+}  // namespace boundary_edge_indices_test

@@ -21,6 +21,8 @@
 #include "sheetmetal/sm_id_array.h"
 #include "unfold/change_bend_angle.h"
 
+namespace change_bend_angle_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -147,3 +149,5 @@ TEST(ChangeBendAngle, OneFlangeOfTheTray) {
 }
 
 }  // namespace
+
+}  // namespace change_bend_angle_test

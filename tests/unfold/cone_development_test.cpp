@@ -10,6 +10,8 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 
+namespace cone_development_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -264,3 +266,5 @@ TEST(ConeData, StoredConeFollowsThePlacementButKeepsItsSize) {
 }
 
 }  // namespace
+
+}  // namespace cone_development_test

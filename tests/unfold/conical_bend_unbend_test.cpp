@@ -17,6 +17,8 @@
 #include "unfold/kernel_transform.h"
 #include "unfold/pair_arrays.h"
 
+namespace conical_bend_unbend_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -141,3 +143,5 @@ TEST(ConicalBendBoundary, TwoHolesComeOutInTheOneSector) {
 }
 
 }  // namespace
+
+}  // namespace conical_bend_unbend_test

@@ -7,6 +7,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal/close_corner_attribute.h"
 
+namespace corner_open_close_test {
+
 namespace {
 
 TEST(CornerOpenClose, BendsWithoutAClosedCornerHaveNothingToOpen) {
@@ -42,3 +44,5 @@ TEST(CornerOpenClose, ARoleEightFaceWithoutItsOppositeOnlyReachesBends) {
 }
 
 }  // namespace
+
+}  // namespace corner_open_close_test

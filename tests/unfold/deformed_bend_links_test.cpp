@@ -15,6 +15,8 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace deformed_bend_links_test {
+
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
@@ -147,3 +149,5 @@ TEST(DeformedBendLinks, EndCurvesOfABendAndItsCopy) {
 }
 
 }  // namespace
+
+}  // namespace deformed_bend_links_test

@@ -14,6 +14,8 @@
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace deformed_bends_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -384,3 +386,5 @@ TEST(DeformedBends, ARefusedSweepIsAnsweredAndLeavesThePart) {
 }
 
 }  // namespace
+
+}  // namespace deformed_bends_test

@@ -20,6 +20,8 @@
 #include "sheetmetal/temp_index_attribute.h"
 #include "sm_parts.h"
 
+namespace deformed_cone_anchor_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -198,3 +200,5 @@ TEST(DeformedConeAnchor, NoFlatEdgeTouchingTheDeformedFaceFails) {
 }
 
 }  // namespace
+
+}  // namespace deformed_cone_anchor_test

@@ -16,6 +16,8 @@
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/temp_index_attribute.h"
 
+namespace deformed_face_geometry_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -366,3 +368,5 @@ TEST(DeformedFaceMapping, ASingleCarriedEdgeTakesItsSenseFromItsSource) {
 }
 
 }  // namespace
+
+}  // namespace deformed_face_geometry_test

@@ -11,6 +11,8 @@
 #include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
 
+namespace deformed_face_transfer_test {
+
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -148,3 +150,5 @@ TEST(DeformedFaceTransfer, AFaceDevelopedAboutItsAnchorKeepsItsEdgesAndArea) {
 }
 
 }  // namespace
+
+}  // namespace deformed_face_transfer_test

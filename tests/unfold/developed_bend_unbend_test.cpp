@@ -13,6 +13,8 @@
 #include "unfold/drs_data.h"
 #include "unfold/pair_arrays.h"
 
+namespace developed_bend_unbend_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -102,3 +104,5 @@ TEST(DevelopedBendBoundary, AMoldEdgeSplitInThreeDevelopsIntoOneStraightEdge) {
 }
 
 }  // namespace
+
+}  // namespace developed_bend_unbend_test

@@ -24,6 +24,8 @@
 #include "sheetmetal/temp_index_attribute.h"
 #include "unfold/pair_arrays.h"
 
+namespace developed_edge_curves_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -701,3 +703,5 @@ TEST(ConeRefoldEdge, SamplesOffTheSurfaceAreLeftOut) {
 }
 
 }  // namespace
+
+}  // namespace developed_edge_curves_test

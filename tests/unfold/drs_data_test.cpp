@@ -16,6 +16,8 @@
 #include "unfold/geometry_distance.h"
 #include "unfold/unbend_propagation.h"
 
+namespace drs_data_test {
+
 namespace {
 
 TEST(DRSBracket, TheBendIsOnAGeneralSurfaceOfThePlainBracketsShape) {
@@ -176,3 +178,5 @@ TEST(GeometryDistance, ARangeTheKernelCannotGiveReadsMinus10000) {
 }
 
 }  // namespace
+
+}  // namespace drs_data_test

@@ -10,6 +10,8 @@
 #include "unfold/drs_data.h"
 #include "unfold/kernel_transform.h"
 
+namespace drs_frame_sequence_test {
+
 namespace {
 
 // The recorded data of a bend that has moved since: the correction is the move itself, found
@@ -31,3 +33,5 @@ TEST(DRSPlacementCorrection, RecoversHowTheBendMoved) {
 }
 
 }  // namespace
+
+}  // namespace drs_frame_sequence_test

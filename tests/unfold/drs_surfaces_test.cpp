@@ -8,6 +8,8 @@
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal_fixtures.h"
 
+namespace drs_surfaces_test {
+
 namespace {
 
 // A plane through (x, 0, 0) square to x, added to the part as a construction surface that
@@ -79,3 +81,5 @@ TEST(DRSSurfaces, APartWithoutConstructionSurfacesHasNothingToMoveOrDelete) {
 }
 
 }  // namespace
+
+}  // namespace drs_surfaces_test

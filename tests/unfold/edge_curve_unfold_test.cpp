@@ -11,6 +11,8 @@
 #include "unfold/bend_frames.h"
 #include "unfold/kernel_transform.h"
 
+namespace edge_curve_unfold_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -318,3 +320,5 @@ TEST(EdgeCurveUnfold, NullEdgeIsAnInvalidArgument) {
 }
 
 }  // namespace
+
+}  // namespace edge_curve_unfold_test

@@ -11,6 +11,8 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 
+namespace edge_refold_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -276,3 +278,5 @@ TEST(EdgeRefold, AngleAboutAnAxisGoesThePointBsWay) {
 }
 
 }  // namespace
+
+}  // namespace edge_refold_test

@@ -6,6 +6,8 @@
 
 #include "base/common.h"
 
+namespace entity_lineage_test {
+
 namespace {
 
 using Members = std::set<std::int32_t>;
@@ -65,3 +67,5 @@ TEST(EntityLineage, NegativeCountFilesOnlyTheOldTag) {
 }
 
 }  // namespace
+
+}  // namespace entity_lineage_test

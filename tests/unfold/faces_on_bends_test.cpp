@@ -12,6 +12,8 @@
 #include "moniker/strike_lines.h"
 #include "sheetmetal_fixtures.h"
 
+namespace faces_on_bends_test {
+
 namespace {
 
 constexpr double kBendVolume = 7.5 * 3.141592653589793;
@@ -109,3 +111,5 @@ TEST(FacesOnBends, StrikeLinesThroughADeadEdgeAreRefusedAndSetNothing) {
 }
 
 }  // namespace
+
+}  // namespace faces_on_bends_test

@@ -18,6 +18,8 @@
 #include "unfold/bend_zone_reshape.h"
 #include "unfold/fixed_length_radius_resize.h"
 
+namespace fixed_length_radius_resize_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -200,3 +202,5 @@ TEST(FixedLengthRadiusResize, PiecesNotTouchingTheFaceOneSide) {
 }
 
 }  // namespace
+
+}  // namespace fixed_length_radius_resize_test

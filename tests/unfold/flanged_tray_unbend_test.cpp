@@ -9,6 +9,8 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
+namespace flanged_tray_unbend_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -61,3 +63,5 @@ TEST(FlangedTrayUnbend, TheFlatIsTheTabWithEachFlangeDevelopedBeyondItsEdge) {
 }
 
 }  // namespace
+
+}  // namespace flanged_tray_unbend_test

@@ -11,6 +11,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/unbend_propagation.h"
 
+namespace flat_body_test {
+
 namespace {
 
 using foldfix::RefoldMatOf;
@@ -97,3 +99,5 @@ TEST(FlatBody, SlabsOfTheUnfoldedBracketLieFlat) {
 }
 
 }  // namespace
+
+}  // namespace flat_body_test

@@ -9,6 +9,8 @@
 #include "kernel_fixtures.h"
 #include "unfold/bend_edge_treatments.h"
 
+namespace flat_face_edge_predicates_test {
+
 namespace {
 
 // The edge of the polyline from its second to its third point.
@@ -110,3 +112,5 @@ TEST(FlatFaceEdgePredicates, AHolesEdgeTakesTheCommonLargerValueOfItsNeighbours)
 }
 
 }  // namespace
+
+}  // namespace flat_face_edge_predicates_test

@@ -15,6 +15,8 @@
 #include "unfold/loop_sheet.h"
 #include "unfold/pair_arrays.h"
 
+namespace flat_sheet_test {
+
 namespace {
 
 constexpr double kStrip = 2.35619449;  // 1.5 pi / 2
@@ -118,3 +120,5 @@ TEST(FlatSheet, SidesMissingTheBendLinesAreRebuiltStraight) {
 }
 
 }  // namespace
+
+}  // namespace flat_sheet_test

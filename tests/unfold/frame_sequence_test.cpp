@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+namespace frame_sequence_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -167,3 +169,5 @@ TEST(FrameSequence, NearestFrameCountsDegenerateTrianglesAsZeroAndKeepsTies) {
 }
 
 }  // namespace
+
+}  // namespace frame_sequence_test

@@ -11,6 +11,8 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
 
+namespace graphic_bend_unfold_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -163,3 +165,5 @@ TEST(GraphicBendUnfold, FailureHalfWayLeavesTheAddedGeometryAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace graphic_bend_unfold_test

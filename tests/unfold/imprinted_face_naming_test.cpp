@@ -11,6 +11,8 @@
 #include "unfold/fin_direction.h"
 #include "unfold/imprinted_face_naming.h"
 
+namespace imprinted_face_naming_test {
+
 namespace {
 
 // The bracket with every face named except its two side faces (y = 0 and y = 20).
@@ -86,3 +88,5 @@ TEST(ImprintedFaceNaming, FacesOfABendOutsideThePassStopTheNaming) {
 }
 
 }  // namespace
+
+}  // namespace imprinted_face_naming_test

@@ -11,6 +11,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/pair_arrays.h"
 
+namespace loop_sheet_test {
+
 namespace {
 
 using kfix::Ask;
@@ -100,3 +102,5 @@ TEST(LoopSheet, ANullLoopIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace loop_sheet_test

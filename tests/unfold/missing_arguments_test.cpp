@@ -13,6 +13,8 @@
 #include "unfold/piece_alignment.h"
 #include "unfold/piece_union.h"
 
+namespace missing_arguments_test {
+
 namespace {
 
 TEST(MissingArguments, AreRefused) {
@@ -42,3 +44,5 @@ TEST(MissingArguments, AreRefused) {
 }
 
 }  // namespace
+
+}  // namespace missing_arguments_test

@@ -9,6 +9,8 @@
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
 
+namespace mold_edge_parameters_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -72,3 +74,5 @@ TEST(MoldEdgeParameters, CurvesMoveBackByWholeDevelopedTurns) {
 }
 
 }  // namespace
+
+}  // namespace mold_edge_parameters_test

@@ -19,6 +19,8 @@
 #include "unfold/kernel_transform.h"
 #include "unfold/sheet_face_repair.h"
 
+namespace pair_arrays_test {
+
 namespace {
 
 using kfix::Ask;
@@ -157,3 +159,5 @@ TEST(PairArrays, BodiesAreAlignedByAnEdgePair) {
 }
 
 }  // namespace
+
+}  // namespace pair_arrays_test

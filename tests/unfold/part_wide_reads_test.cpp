@@ -15,6 +15,8 @@
 #include "sheetmetal/flange_bind_data.h"
 #include "unfold/unfold_pass.h"
 
+namespace part_wide_reads_test {
+
 namespace {
 
 using Has = int (*)(int, int *);
@@ -121,3 +123,5 @@ TEST(PartWideReads, NamingTheUnnamedFacesLeavesTheNamedOnesAlone) {
 }
 
 }  // namespace
+
+}  // namespace part_wide_reads_test

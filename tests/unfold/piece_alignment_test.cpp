@@ -14,6 +14,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/kernel_transform.h"
 
+namespace piece_alignment_test {
+
 namespace {
 
 void PutMark(QZ_tag_t entity, std::vector<int> ints) {
@@ -120,3 +122,5 @@ TEST(PieceAlignment, LoopWalkedFromAPointAlongAnEdge) {
 }
 
 }  // namespace
+
+}  // namespace piece_alignment_test

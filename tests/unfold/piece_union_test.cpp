@@ -16,6 +16,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/bend_line_slicers.h"
 
+namespace piece_union_test {
+
 namespace {
 
 constexpr double kBendVolume = 7.5 * 3.141592653589793;
@@ -369,3 +371,5 @@ TEST(PieceKnit, TheSheetOrientationCheck) {
 }
 
 }  // namespace
+
+}  // namespace piece_union_test

@@ -18,6 +18,8 @@
 #include "unfold/bend_face_set_refold.h"
 #include "unfold/cylinder_refold.h"
 
+namespace rebend_driver_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -179,3 +181,5 @@ TEST(RefoldLyingFace, ANullFaceFailsAndLeavesNothingBehind) {
 }
 
 }  // namespace
+
+}  // namespace rebend_driver_test

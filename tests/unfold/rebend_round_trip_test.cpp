@@ -26,6 +26,8 @@
 #include "unfold/pair_arrays.h"
 #include "unfold/rebend_driver.h"
 
+namespace rebend_round_trip_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -922,3 +924,5 @@ TEST_P(DevelopedChannelRoundTrip, BothBendsUnbendAndFoldBack) {
 INSTANTIATE_TEST_SUITE_P(Versions, DevelopedChannelRoundTrip, ::testing::Values(3, 4));
 
 }  // namespace
+
+}  // namespace rebend_round_trip_test

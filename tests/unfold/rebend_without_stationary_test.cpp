@@ -12,6 +12,8 @@
 #include "taglist/tag_list.h"
 #include "unfold/rebend_driver.h"
 
+namespace rebend_without_stationary_test {
+
 namespace {
 
 constexpr double kTrayVolume = 116997.344573;  // 60000 + 700 (72 + 3 pi)
@@ -71,3 +73,5 @@ TEST(RebendWithoutStationaryEntity, NoBendsOrNoBodyFail) {
 }
 
 }  // namespace
+
+}  // namespace rebend_without_stationary_test

@@ -17,6 +17,8 @@
 #include "unfold/pair_arrays.h"
 #include "unfold/unbend_driver.h"
 
+namespace refold_sheets_test {
+
 namespace {
 
 TEST(FacesLyingOnBend, APocketFloorAlongsideTheBendIsFoundAndSideFacesAreNot) {
@@ -259,3 +261,5 @@ TEST(OffsetFaces, NoSheetOfTheDevelopmentOutlivesIt) {
 
 
 }  // namespace
+
+}  // namespace refold_sheets_test

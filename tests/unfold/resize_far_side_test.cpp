@@ -12,6 +12,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/fixed_length_radius_resize.h"
 
+namespace resize_far_side_test {
+
 namespace {
 
 std::vector<TWSMID> Ids(const TWSMIDArray &a) {
@@ -83,3 +85,5 @@ TEST(ResizeFarSide, TheFarSideTakesTheMoveAndTheNearSideKeepsItsOwn) {
 }
 
 }  // namespace
+
+}  // namespace resize_far_side_test

@@ -11,6 +11,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/pair_arrays.h"
 
+namespace sheet_face_repair_test {
+
 namespace {
 
 using kfix::Ask;
@@ -55,3 +57,5 @@ TEST(SheetFaceRepair, ASurfaceAttachedTheWrongWayIsTurnedOver) {
 }
 
 }  // namespace
+
+}  // namespace sheet_face_repair_test

@@ -8,6 +8,8 @@
 #include "model_snapshot.h"
 #include "sheetmetal/marker_attributes.h"
 
+namespace sheet_thicken_test {
+
 namespace {
 
 constexpr double kStrip = 2.35619449;  // (1 + 0.5) pi / 2
@@ -163,3 +165,5 @@ TEST(SheetThicken, NullBodyIsAnInvalidArgument) {
 }
 
 }  // namespace
+
+}  // namespace sheet_thicken_test

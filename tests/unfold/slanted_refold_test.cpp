@@ -17,6 +17,8 @@
 #include "tinsmith/zb_api.h"
 #include "unfold/cylinder_refold.h"
 
+namespace slanted_refold_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -177,3 +179,5 @@ TEST(SlantedEndRebend, ABracketCutSlantedInTheFlatFoldsBackByTheExports) {
 }
 
 }  // namespace
+
+}  // namespace slanted_refold_test

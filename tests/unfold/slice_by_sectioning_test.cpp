@@ -14,6 +14,8 @@
 #include "taglist/tag_list.h"
 #include "unfold/bend_line_slicers.h"
 
+namespace slice_by_sectioning_test {
+
 namespace {
 
 struct BracketSize {
@@ -94,3 +96,5 @@ TEST(SliceBySectioning, SheetsThatCutNothingAreRefusedAndUsedUp) {
 }
 
 }  // namespace
+
+}  // namespace slice_by_sectioning_test

@@ -14,6 +14,8 @@
 #include "taglist/tag_list.h"
 #include "unfold/bend_line_slicers.h"
 
+namespace slicer_retry_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -62,3 +64,5 @@ TEST(SlicerRetry, ARefusedCutIsMadeAgainWithExtendedSlicers) {
 }
 
 }  // namespace
+
+}  // namespace slicer_retry_test

@@ -7,6 +7,8 @@
 
 #include "kernel_fixtures.h"
 
+namespace tangency_solver_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -89,3 +91,5 @@ TEST(TangencySolver, AFlatFunctionIsNotFoundAndAnEndSolutionSetsAtEnd) {
 }
 
 }  // namespace
+
+}  // namespace tangency_solver_test

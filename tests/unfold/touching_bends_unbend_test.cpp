@@ -16,6 +16,8 @@
 #include "tinsmith/zb_api.h"
 #include "unfold/change_bend_angle.h"
 
+namespace touching_bends_unbend_test {
+
 namespace {
 
 constexpr double T = 2, R = 2, kPi = 3.141592653589793;
@@ -123,3 +125,5 @@ TEST(TouchingBendsUnbend, ClosingABendWithNoFlangeBeyondIsRefused) {
 }
 
 }  // namespace
+
+}  // namespace touching_bends_unbend_test

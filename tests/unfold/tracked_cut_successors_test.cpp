@@ -21,6 +21,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace tracked_cut_successors_test {
+
 namespace {
 
 // A bend line, a flat face beside it and where the line lies.
@@ -208,3 +210,5 @@ TEST(SplitAtFaces, ABendBetweenTwoSidesOnFreeFormLinesIsNotHealedBackIntoOnePiec
 }
 
 }  // namespace
+
+}  // namespace tracked_cut_successors_test

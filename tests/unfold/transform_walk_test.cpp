@@ -10,6 +10,8 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal_fixtures.h"
 
+namespace transform_walk_test {
+
 namespace {
 
 using foldfix::IdOf;
@@ -182,3 +184,5 @@ TEST(TransformWalk, FrameChangeByTheWalkedTransformKeepsIdentity) {
 }
 
 }  // namespace
+
+}  // namespace transform_walk_test

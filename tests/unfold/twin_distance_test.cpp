@@ -4,6 +4,8 @@
 
 #include "sheetmetal_fixtures.h"
 
+namespace twin_distance_test {
+
 namespace {
 
 TEST(TwinDistance, AcrossTheSheetOfFlatsAndBends) {
@@ -20,3 +22,5 @@ TEST(TwinDistance, AcrossTheSheetOfFlatsAndBends) {
 }
 
 }  // namespace
+
+}  // namespace twin_distance_test

@@ -14,6 +14,8 @@
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
+namespace unbend_driver_test {
+
 namespace {
 
 // The channel of the unbend checks: outside base 60, flanges 30 and 20, width 20.
@@ -198,3 +200,5 @@ TEST(UnbendExport, AFailedMoveRollsTheBracketBack) {
 }
 
 }  // namespace
+
+}  // namespace unbend_driver_test

@@ -20,6 +20,8 @@
 #include "unfold/unfold_pass.h"
 #include "moniker/sm_finders.h"
 
+namespace unbend_end_to_end_test {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -472,3 +474,5 @@ TEST(UnbendEndToEnd, AnInnerPocketWhoseWallsCannotBeCutIsNotRebent) {
 }
 
 }  // namespace
+
+}  // namespace unbend_end_to_end_test

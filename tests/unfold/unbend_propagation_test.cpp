@@ -9,6 +9,8 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal_fixtures.h"
 
+namespace unbend_propagation_test {
+
 namespace {
 
 using foldfix::FoldedExtent;
@@ -238,3 +240,5 @@ TEST(UnbendPropagation, BendListQueries) {
 }
 
 }  // namespace
+
+}  // namespace unbend_propagation_test

@@ -16,6 +16,8 @@
 #include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
 
+namespace unfold_pass_test {
+
 namespace {
 
 foldfix::UChannel Channel() { return foldfix::MakeChannel(56, 28, 18, 20); }
@@ -203,3 +205,5 @@ TEST(UnfoldPass, PiecesWithNothingFacingEachOtherAreNotJoined) {
 }
 
 }  // namespace
+
+}  // namespace unfold_pass_test

@@ -7,6 +7,8 @@
 #include "sheetmetal_fixtures.h"
 #include "unfold/unfold_small_queries.h"
 
+namespace unfold_small_queries_test {
+
 namespace {
 
 TEST(UnfoldSmallQueries, ConicalFaces) {
@@ -42,3 +44,5 @@ TEST(UnfoldSmallQueries, PointArraysComeZeroedAndGoBack) {
 }
 
 }  // namespace
+
+}  // namespace unfold_small_queries_test
