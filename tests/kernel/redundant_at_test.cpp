@@ -11,6 +11,7 @@
 
 #include "kernel_fixtures.h"
 
+namespace redundant_at_test {
 namespace {
 
 using kbt::Block;
@@ -116,3 +117,5 @@ TEST(KernelRedundantAt, OnlyTheGivenEdgesAndVerticesGo) {
 }
 
 }  // namespace
+
+}  // namespace redundant_at_test
