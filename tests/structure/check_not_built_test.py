@@ -18,6 +18,13 @@ class NotBuiltCheck(unittest.TestCase):
             shutil.copytree(os.path.join(REPO, top), os.path.join(self.root, top),
                             ignore=shutil.ignore_patterns('*.o', 'build*'))
         shutil.copy(os.path.join(REPO, 'README.md'), self.root)
+        # Every export is built today: the copy gets one that is not, the gusset ending in a
+        # placeholder of the formed folder again, listed and marked as the rules ask.
+        with open(os.path.join(self.root, 'src', 'formed', 'pending.cpp'), 'a', encoding='utf-8') as f:
+            f.write('\nint TWCreateGusset(int, const void *, int) { return TW_E_FAIL; }\n')
+        self.edit('README.md', '## Not built yet\n', '## Not built yet\n\n- `ZB_api_CreateGusset`: gussets\n')
+        self.edit('include/tinsmith/zb_api.h', 'int32_t ZB_api_CreateGusset(',
+                  '/* Not built yet: gussets. */\nint32_t ZB_api_CreateGusset(')
 
     def tearDown(self):
         shutil.rmtree(self.root)
@@ -33,6 +40,11 @@ class NotBuiltCheck(unittest.TestCase):
         open(path, 'w', encoding='utf-8').write(text.replace(old, new, 1))
 
     def test_tree_as_committed_passes(self):
+        env = dict(os.environ, TINSMITH_ROOT=REPO)
+        r = subprocess.run([sys.executable, CHECK], env=env, capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_listed_placeholder_passes(self):
         r = self.run_check()
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
