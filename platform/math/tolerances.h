@@ -46,7 +46,7 @@ inline constexpr double kExactOperationTolerance = kLinearTolerance;
 // Differs on purpose: the kernel fits offsets, intersections, tapers and curved sheets only to
 // about 1e-6, so a fitting call given 1e-8 refuses them. It says how closely to fit, not when
 // two of our values count as equal.
-inline constexpr double kKernelFitTolerance = 0.1 * kPointTolerance;
+inline constexpr double kKernelFitTolerance = 1e-6;
 // Differs on purpose: a section and its fall-back leave the cut edges looser than the linear
 // tolerance, and the next step must accept them.
 inline constexpr double kSectionTolerance = 10.0 * kLinearTolerance;

@@ -256,4 +256,8 @@ inline TWIntPair *TWInitIntPair(TWIntPair *p) {
 
 using TWIntArray = TWGrowableArray<std::int32_t>;
 // Points of three doubles, the rails of a frame sequence among them.
-struct TWPointArray : TWGrowableArray<TWPoint3> {};
+struct TWPointArray : TWGrowableArray<TWPoint3> {
+  using TWGrowableArray<TWPoint3>::Add;
+  // The index of the new point, or -1 when the array is full.
+  std::int32_t Add(double x, double y, double z) { return Add(TWPoint3{x, y, z}); }
+};

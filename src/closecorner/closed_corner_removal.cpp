@@ -59,19 +59,12 @@ bool EndPoints(int edge, TWPoint3 *s, TWPoint3 *t) {
   return true;
 }
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (TWGetFaceNormalAtPoint(face, nullptr, v) != 1) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
-
 // Turns the sheet so that its face normal runs with the direction.
 int PointSheetAlong(int sheet, const TWVector3 &direction) {
   QZ_tag_t face = 0;
   if (QZ_BODY_ask_first_face(sheet, &face) || !face) return TW_E_FAIL;
   TWVector3 n{};
-  if (!Normal(static_cast<int>(face), &n)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(static_cast<int>(face), &n)) return TW_E_FAIL;
   if (TWDot(n, direction) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;
   return 0;
 }
@@ -218,7 +211,7 @@ int TWSMCreateFlangeEndPatchSheet(int flangeFace, int g, int e, TWPoint3 p, int 
   int other = 0;
   if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(flangeFace, &other); status < 0) return status;
   TWVector3 nO{};
-  if (!other || !TWVYIsPlanar(other) || !Normal(other, &nO)) return TW_E_FAIL;
+  if (!other || !TWVYIsPlanar(other) || !TWGetFaceUnitNormal(other, &nO)) return TW_E_FAIL;
   TWPoint3 s, t;
   if (!EndPoints(e, &s, &t)) return TW_E_FAIL;
   const TWVector3 dir = TWUnitVector(s - t);
@@ -341,7 +334,7 @@ int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const
   TWVector3 n{};
   double t = 0;
   QZ_CYL_sf_t relief{};
-  if (!Normal(baseFace, &n) || !TWSMGetDistanceToOtherLayerFace(baseFace, &t) || t <= 0 ||
+  if (!TWGetFaceUnitNormal(baseFace, &n) || !TWSMGetDistanceToOtherLayerFace(baseFace, &t) || t <= 0 ||
       CylinderOf(cornerFaces[0], &relief))
     return TW_E_FAIL;
   const double rc = relief.radius;
@@ -440,7 +433,9 @@ int TWSMRemoveClosedCornerAtBends(int cornerEdge, int bendSideFaces[2], int flan
       return status;
   } else {
     TWVector3 nb{}, nf{}, ng{};
-    if (!Normal(base, &nb) || !Normal(flanges[0], &nf) || !Normal(flanges[1], &ng)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(base, &nb) || !TWGetFaceUnitNormal(flanges[0], &nf) ||
+        !TWGetFaceUnitNormal(flanges[1], &ng))
+      return TW_E_FAIL;
     // Both flanges flat with the base: nothing closes the corner.
     if (std::fabs(1 - TWDot(nf, ng)) < tw::kDotTolerance && std::fabs(1 - std::fabs(TWDot(nf, nb))) < tw::kDotTolerance)
       return 0;

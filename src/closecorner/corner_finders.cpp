@@ -13,18 +13,24 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_predicates.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/bend_corner_edges.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/sm_queries.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "moniker/sm_attribute_defs.h"
+#include "kernelaccess/entity_class.h"
+#include "sheetmetal/sm_id_array.h"
 
 using namespace twcc;
 
 namespace {
 
 constexpr int kInnerLayerBit = 0x2;
+constexpr unsigned kRecloseVersion = 6;
 
 bool OnInnerLayer(int face) {
   int props = 0;
@@ -281,4 +287,59 @@ int TWSMFindCornerEdgesBetweenFaces(TAG_LIST *faces, TAG_LIST *cornerEdges) {
       if (edge && cornerEdges->find(edge) < 0) cornerEdges->add(edge);
     }
   return cornerEdges->valid_count() > 0 ? 0 : TW_E_FAIL;
+}
+
+namespace {
+
+// The close-corner role a bend face carries as a record of the corner it closes with another.
+bool RecordedTreatment(int face, int *treatment) {
+  return TWSMHasSMBendAttribute(face, nullptr) && TWSMHasCloseCornerAttribute(face, treatment);
+}
+
+}  // namespace
+
+int TWSMRecloseCornersBetweenBendPairs(int body) {
+  TAG_LIST faces;
+  if (!Related(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  double diameter = 0.0;
+  for (int first : faces.to_vector()) {
+    int treatment = 0, attribute = 0;
+    if (!first || !TWEntityExists(first) || !RecordedTreatment(first, &treatment)) continue;
+    TWSMID own{}, group{}, partnerGroup{};
+    if (!TWGetSMBendAttributeTag(first, &attribute) || TWSMFABAttrGetId(&attribute, &own) ||
+        TWSMFABAttrGetGroupId(&attribute, &group))
+      return TW_E_FAIL;
+    TAG_LIST named;
+    if (!TWSMConvertIDtoFace(body, group, &named)) return TW_E_FAIL;
+    if (named.valid_count() != 1) continue;
+    const int second = named.to_vector()[0];
+    int partnerTreatment = 0, partnerAttribute = 0;
+    if (second == first || !RecordedTreatment(second, &partnerTreatment) || partnerTreatment != treatment) continue;
+    if (!TWGetSMBendAttributeTag(second, &partnerAttribute) || TWSMFABAttrGetGroupId(&partnerAttribute, &partnerGroup))
+      return TW_E_FAIL;
+    if (!TWSMIsSameSMID(&partnerGroup, &own)) continue;
+    if (treatment == TWSMCornerCircularRelief) {
+      double size = 0.0;
+      if (TWSMGetCloseCornerSize(first, &size) == 0) diameter = size;
+    }
+    int deleted = 0;
+    if (QZ_ENTITY_delete_attribs(first, TWGetSMCloseCornerAttributeDef(), &deleted) ||
+        QZ_ENTITY_delete_attribs(second, TWGetSMCloseCornerAttributeDef(), &deleted))
+      return TW_E_FAIL;
+    int edge = 0;
+    if (TWSMFindCornerEdgeOf2BendCorner(first, second, &edge, nullptr) != 0 || !edge) continue;
+    double thickness = 0.0;
+    if (TWSMGetEdgeLength(edge, &thickness)) return TW_E_FAIL;
+    TAG_LIST corner;
+    corner.add(edge);
+    const int status = TWSMCloseCorners(0, body, &corner,
+                                        TWSMCloseCornerParams{.ClosureCode = TWSMCornerGap,
+                                                              .Thickness = thickness,
+                                                              .TreatmentCode = treatment,
+                                                              .Diameter = &diameter,
+                                                              .BindOwnerId = -1,
+                                                              .Version = kRecloseVersion});
+    if (status < 0) return status;
+  }
+  return 0;
 }

@@ -16,3 +16,9 @@
 [[nodiscard]] int TWSMFindCornerVertexWithMoldEdges(int entity, int reference, int *vertex);
 // The first bend at each end of the edge that is not at the other end.
 [[nodiscard]] int TWSMFindBendsAtEdgeEnds(int edge, int bends[2]);
+// Closes again every corner recorded on a pair of bends: two bend faces whose group ids name each
+// other and whose close-corner roles are the same treatment (107 with its diameter in the size)
+// lose those records and their corner is closed (closure 103, gap 0, version 6, the corner
+// edge's length as thickness). 0; the driver's negative status; 0x80004005 when a record cannot
+// be read or removed. Pairs without a corner edge are passed over.
+[[nodiscard]] int TWSMRecloseCornersBetweenBendPairs(int body);

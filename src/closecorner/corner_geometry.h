@@ -57,6 +57,12 @@ void TWSMSetCornerModeFlag(int value);
 // A corner patch on the bend between the corner point and the side's corner point; new faces added.
 [[nodiscard]] int TWSMAddCornerPatchAtBend(int baseFace, int bend, TWDirection3 direction, TWPoint3 cornerPoint,
                                            TWPoint3 sidePoint, TAG_LIST *made);
+// The same patch laid from the other layer: on the cylinder of the bend's other-layer face, from
+// P on face A projected onto A's other layer (the distance between them the thickness) along V
+// to Q taken onto that cylinder, united into the bend's body by the feature's boolean; new faces
+// added to made. 0, a step's negative status, or 0x80004005.
+[[nodiscard]] int TWSMAddCornerPatchToBody(int faceA, int bend, TWVector3 v, TWPoint3 p, TWPoint3 q, int featureType,
+                                           unsigned computeVersion, TAG_LIST *made);
 // Records feature information with the close-corner attribute of the edge (history-free mode).
 [[nodiscard]] int TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(int edge, int featureType, int closureCode,
                                                                   int treatmentCode, unsigned version, double gap,
@@ -152,6 +158,12 @@ struct TWSMTrimArgs {
 // goes into edges when given. 0 or 0x80004005 (also when both lines are absent).
 [[nodiscard]] int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thickness, int featureType,
                                             unsigned computeVersion, int *patch, TAG_LIST *edges);
+// The patch spanning the chain A, C, B (C the middle edge, A on a bend face) closed by the line
+// from A's free end to B's: a fitted face facing as the bend face does where A leaves it,
+// thickened by the thickness against its normal. 0, or 0x80004005 (no bend face at A, free ends
+// that coincide, a fit that fails its check, a failed kernel step).
+[[nodiscard]] int TWSMBuildCornerPatchFromEdges(int edgeA, int edgeB, int edgeC, double thickness, int featureType,
+                                                unsigned computeVersion, int *patch);
 
 // A corner tool wrapped round a bend: the bend's developed strip at the corner point P of the
 // sheet-metal face, cut to the circle of radius r about C, wrapped onto the bend's cylinder and

@@ -1,6 +1,7 @@
 // The corner patch: a piece of a bend that fills the wedge a closed corner leaves at a bend's end,
 // bounded on the bend's cylinder by two arcs (circular where their chord is square to the axis,
-// helical otherwise) and up to two straight lines, thickened in towards the axis.
+// helical otherwise) and up to two straight lines, thickened in towards the axis. And a patch
+// that closes a chain of three edges with a line and spans it with a fitted surface.
 #include <qz/qz.h>
 
 #include <cmath>
@@ -9,6 +10,7 @@
 #include "base/common.h"
 #include "base/tw_vectors.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "featurecore/sweep_output.h"
@@ -16,6 +18,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "unfold/edge_refold.h"
 #include "unfold/sheet_face_repair.h"
@@ -26,6 +29,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kSecondArcRole = 6;
+// The chain's edges come from a part whose vertices may sit a little off their curves' ends.
+constexpr double kChainJoinTolerance = 2e-6;
 
 TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
@@ -184,6 +189,72 @@ int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thic
   double n[3];
   if (TWGetFaceNormalAtPoint(face, at, n) != 1) return TW_E_FAIL;
   if (TWDot(Vec(n), cyl.Radial(p0)) < 0 && QZ_BODY_reverse_orientation(wire.Get())) return TW_E_FAIL;
+  const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
+  if (TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(wire.Get()), 0, thickness, tw::kLinearTolerance, 0, version) != 0)
+    return TW_E_FAIL;
+  *patch = wire.Release();
+  return 0;
+}
+
+namespace {
+
+// The end of the edge that is neither end of the middle edge (the start tried first).
+bool FreeEnd(int edge, int middle, TWPoint3 *out) {
+  int v[2] = {0, 0}, m[2] = {0, 0};
+  TWPoint3 ends[2]{}, mids[2]{};
+  if (!EdgeVertices(edge, v) || !EdgeVertices(middle, m)) return false;
+  for (int k = 0; k < 2; ++k)
+    if (!VertexPoint(v[k], &ends[k]) || !VertexPoint(m[k], &mids[k])) return false;
+  for (const TWPoint3 &e : ends)
+    if (!Same(e, mids[0]) && !Same(e, mids[1])) {
+      *out = e;
+      return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+int TWSMBuildCornerPatchFromEdges(int edgeA, int edgeB, int edgeC, double thickness, int featureType,
+                                  unsigned computeVersion, int *patch) {
+  if (!patch) return TW_E_FAIL;
+  int bend = 0;
+  for (int f : Related(edgeA, TWFaceClass).to_vector())
+    if (f && TWSMHasSMBendAttribute(f, nullptr)) {
+      bend = f;
+      break;
+    }
+  TWPoint3 x{}, y{};
+  if (!bend || !FreeEnd(edgeA, edgeC, &x) || !FreeEnd(edgeB, edgeC, &y) || Same(x, y)) return TW_E_FAIL;
+  Curves closing;
+  if (!Line(x, y, &closing)) return TW_E_FAIL;
+  QZ_CURVE_make_wire_body_o_t lineOptions{.o_t_version = 2, .tolerance = tw::kLinearTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  CTWScratchBody line, wire;
+  TWKernelArray<QZ_tag_t> lineEdges, newEdges;
+  TWKernelArray<int> index;
+  int count = 0;
+  if (TW_QZ_CURVE_make_wire_body_2(1, closing.tags.data(), closing.bounds.data(), &lineOptions, line.Out(), &count,
+                                   lineEdges.out(), index.out()) ||
+      count != 1)
+    return TW_E_FAIL;
+  const QZ_tag_t chain[4] = {edgeA, edgeB, edgeC, lineEdges[0]};
+  const QZ_EDGE_make_wire_body_o_t options{.o_t_version = 1, .allow_disjoint = QZ_LOGICAL_false,
+                                          .tolerance = kChainJoinTolerance};
+  if (QZ_EDGE_make_wire_body(4, chain, &options, wire.Out(), &count, newEdges.out()) || !wire || count == 0)
+    return TW_E_FAIL;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  const int shared = -1;
+  const QZ_tag_t first = newEdges[0];
+  QZ_tag_t face = 0;
+  int check = 0;
+  if (QZ_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &face) || !face ||
+      QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_true, &check) || check == QZ_local_check_failed_c)
+    return TW_E_FAIL;
+  // Both normals are taken where the chain leaves the bend face: the patch starts there.
+  const double at[3] = {x.x, x.y, x.z};
+  double n[3], m[3];
+  if (TWGetFaceNormalAtPoint(face, at, n) != 1 || TWGetFaceNormalAtPoint(bend, at, m) != 1) return TW_E_FAIL;
+  if (TWDot(Vec(n), Vec(m)) < 0 && QZ_BODY_reverse_orientation(wire.Get())) return TW_E_FAIL;
   const int version = TWGetThickenVersionForFeature(&featureType, &computeVersion, 0);
   if (TW_QZ_BODY_thicken_simple_by_version(static_cast<int>(wire.Get()), 0, thickness, tw::kLinearTolerance, 0, version) != 0)
     return TW_E_FAIL;

@@ -357,22 +357,13 @@ int TWSMBuildRefoldCornerBody(const TWSMRefoldCornerBodyArgs &a, int *body) {
   return 0;
 }
 
-int TWSMAddCornerPatchAtBend(int, int bend, TWDirection3 direction, TWPoint3 p, TWPoint3 q, TAG_LIST *out) {
-  const int body = BodyOf(bend);
-  int other = 0;
-  if (!body) return TW_E_FAIL;
-  if (const int status = OtherLayer(bend, &other)) return status;
-  QZ_tag_t surface = 0, otherSurface = 0;
-  QZ_CYL_sf_t cyl{}, otherCyl{};
-  if (QZ_FACE_ask_surf(bend, &surface) || QZ_FACE_ask_surf(other, &otherSurface) || QZ_CYL_ask(surface, &cyl) ||
-      QZ_CYL_ask(otherSurface, &otherCyl))
-    return TW_E_FAIL;
-  const double t = cyl.radius - otherCyl.radius;
-  const TWVector3 v = TWMathDirectionComponents(direction);
-  double on[3];
-  if (TWSMProjectPointOnEntity(surface, q.x, q.y, q.z, on) < 0) return TW_E_FAIL;
-  const TWPoint3 q1 = Pt(on), p0 = At(p, Scaled(v, -t));
-  const TWPoint3 points[4] = {p0, Foot(p0, q1, v), q1, p};
+namespace {
+
+// The corner patch between the four points on the surface (thickness t) united into the body;
+// the faces the body did not have before go to out. 0, the patch's negative status, or
+// 0x80004005.
+int UniteCornerPatch(int surface, const TWPoint3 (&points)[4], double t, int body, int booleanVersion,
+                     TAG_LIST *out) {
   int patch = 0;
   if (const int status = TWSMBuildCornerPatchSheet(surface, points, t, 0, 0, &patch, nullptr); status < 0)
     return status;
@@ -383,7 +374,7 @@ int TWSMAddCornerPatchAtBend(int, int bend, TWDirection3 direction, TWPoint3 p, 
   }
   int target = body;
   bool united = false;
-  if (TW_BODY_boolean(&patch, &target, QZ_boolean_unite_c, nullptr, 0, &united) != 0) {
+  if (TW_BODY_boolean(&patch, &target, QZ_boolean_unite_c, nullptr, booleanVersion, &united) != 0) {
     TWDeleteScratch(patch);
     return TW_E_FAIL;
   }
@@ -392,6 +383,48 @@ int TWSMAddCornerPatchAtBend(int, int bend, TWDirection3 direction, TWPoint3 p, 
   for (int f : after.to_vector())
     if (before.find(f) < 0) out->add(f);
   return 0;
+}
+
+bool CylinderSurface(int face, QZ_tag_t *surface, QZ_CYL_sf_t *cyl) {
+  return QZ_FACE_ask_surf(face, surface) == 0 && QZ_CYL_ask(*surface, cyl) == 0;
+}
+
+}  // namespace
+
+int TWSMAddCornerPatchAtBend(int, int bend, TWDirection3 direction, TWPoint3 p, TWPoint3 q, TAG_LIST *out) {
+  const int body = BodyOf(bend);
+  int other = 0;
+  if (!body) return TW_E_FAIL;
+  if (const int status = OtherLayer(bend, &other)) return status;
+  QZ_tag_t surface = 0, otherSurface = 0;
+  QZ_CYL_sf_t cyl{}, otherCyl{};
+  if (!CylinderSurface(bend, &surface, &cyl) || !CylinderSurface(other, &otherSurface, &otherCyl)) return TW_E_FAIL;
+  const double t = cyl.radius - otherCyl.radius;
+  const TWVector3 v = TWMathDirectionComponents(direction);
+  double on[3];
+  if (TWSMProjectPointOnEntity(surface, q.x, q.y, q.z, on) < 0) return TW_E_FAIL;
+  const TWPoint3 q1 = Pt(on), p0 = At(p, Scaled(v, -t));
+  return UniteCornerPatch(surface, {p0, Foot(p0, q1, v), q1, p}, t, body, 0, out);
+}
+
+int TWSMAddCornerPatchToBody(int faceA, int bend, TWVector3 v, TWPoint3 p, TWPoint3 q, int featureType,
+                             unsigned computeVersion, TAG_LIST *out) {
+  const int body = BodyOf(bend);
+  int g = 0, h = 0;
+  if (!body || !out) return TW_E_FAIL;
+  if (const int status = OtherLayer(faceA, &g)) return status;
+  if (const int status = OtherLayer(bend, &h)) return status;
+  TWPoint3 p1{};
+  if (const int status = ProjectOnPlane(g, p, &p1)) return status < 0 ? status : TW_E_FAIL;
+  QZ_tag_t surface = 0;
+  QZ_CYL_sf_t cyl{};
+  double on[3];
+  if (!CylinderSurface(h, &surface, &cyl) || TWSMProjectPointOnEntity(surface, q.x, q.y, q.z, on) < 0)
+    return TW_E_FAIL;
+  const double t = TWMathLength(Diff(p1, p));
+  const TWPoint3 q1 = Pt(on), p0 = At(p1, Scaled(v, -t));
+  return UniteCornerPatch(surface, {p0, Foot(p0, q1, v), q1, p1}, t, body,
+                          TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0), out);
 }
 
 int TWSMMoveSplitPiecesToBody(int a, int b, int entity) {

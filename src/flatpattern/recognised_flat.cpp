@@ -445,6 +445,18 @@ int TWSMGetFacesOfSharpBend(int edge, int *face1, int *face2) {
   return 1;
 }
 
+int TWSMDeleteSheetFacesAtSharpBend(int sheet, TWSMID id, int face) {
+  std::vector<Segment> bend;
+  if (!BendSegmentsOnFace(face, id, &bend)) return 0;
+  bool ok = true;
+  for (int f : FacesOf(sheet, &ok)) {
+    const int touches = FaceTouches(f, bend);
+    if (touches < 0) return 0;
+    if (touches && QZ_FACE_delete_from_sheet_body(f) != QZ_ERROR_no_errors) return 0;
+  }
+  return ok ? 1 : 0;
+}
+
 int TWSMCutSetbackStripsFromFaceSheet(int face, int *sheet) {
   if (!sheet) return 0;
   *sheet = 0;
@@ -468,13 +480,7 @@ int TWSMCutSetbackStripsFromFaceSheet(int face, int *sheet) {
     MovedEnds(s, across, sizes.setback, p0, p1);
     if (!ImprintLine(work.Get(), p0, p1)) return 0;
     TW_BODY_save_to_file(work.Get(), "shaftimp");
-    bool facesOk = true;
-    for (int f : FacesOf(work.Get(), &facesOk)) {
-      const int touches = FaceTouches(f, bend);
-      if (touches < 0) return 0;
-      if (touches && QZ_FACE_delete_from_sheet_body(f) != QZ_ERROR_no_errors) return 0;
-    }
-    if (!facesOk) return 0;
+    if (!TWSMDeleteSheetFacesAtSharpBend(work.Get(), id, face)) return 0;
     TW_BODY_save_to_file(work.Get(), "shaftdel");
     handled.Add(id);
     if (QZ_TOPOL_delete_redundant(work.Get()) != QZ_ERROR_no_errors) return 0;

@@ -33,6 +33,10 @@ struct TWSMSharpBendSizes {
 // The face as a sheet without the strip of setback width along each of its sharp-bend edges
 // (each bend cut once); nonzero success, 0 failure (*sheet 0).
 [[nodiscard]] int TWSMCutSetbackStripsFromFaceSheet(int face, int *sheet);
+// Deletes from the sheet (a copy of `face`, cut along its sharp bends) every face that has an edge
+// on an edge of the face carrying the sharp bend's id: the sheet's own edges carry no attributes,
+// so the face it was made from tells where the bend runs. Nonzero success, 0 failure.
+[[nodiscard]] int TWSMDeleteSheetFacesAtSharpBend(int sheet, TWSMID id, int face);
 // The developed strip of a sharp bend, half from each side, each side moved flat by its fold
 // matrix and swept through the thickness, united into pieces that carry the bend's attributes.
 [[nodiscard]] int TWSMBuildFlatSharpBend(int edge, double thickness, int featureType, int computeVersion,

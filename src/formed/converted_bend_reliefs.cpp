@@ -58,12 +58,6 @@ constexpr double kNearBend = 5e-5;
 constexpr double kSliverEdge = 2.01e-5;
 constexpr int kHealNothing = 525;
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
 bool IsSheetFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
 bool IsBend(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
 bool Touch(int a, int b) { return a && b && TWSMIsFaceOfEntity(a, b) != 0; }
@@ -136,7 +130,7 @@ int CutRelief(const ReliefCut &c) {
   if (TWCreatePlanarSheetFromPoints(static_cast<int>(c.points.size()), c.points.data(), sheet.Out())) return kNoSheet;
   TAG_LIST faces;
   TWVector3 n;
-  if (!query_topology(sheet.Get(), TWFaceClass, &faces) || faces.count() != 1 || !Normal(faces[0], &n))
+  if (!query_topology(sheet.Get(), TWFaceClass, &faces) || faces.count() != 1 || !TWGetFaceUnitNormal(faces[0], &n))
     return TW_E_FAIL;
   if (TWDot(n, c.against) > 0.0 && QZ_BODY_reverse_orientation(sheet.Get())) return TW_E_FAIL;
   if (c.roundEnd && c.points.size() == 4) {
@@ -177,7 +171,7 @@ int CutRelief(const ReliefCut &c) {
     if (c.cornerRole && TWSMPutCloseCornerAttribute(f, kCornerReliefRole)) return TW_E_FAIL;
     if (!c.markRip && !c.markAll) continue;
     TWVector3 m;
-    if (c.markAll || (Normal(f, &m) && std::fabs(TWDot(m, c.ripFacing) + 1.0) <= tw::kDotTolerance))
+    if (c.markAll || (TWGetFaceUnitNormal(f, &m) && std::fabs(TWDot(m, c.ripFacing) + 1.0) <= tw::kDotTolerance))
       if (TWSMPlaceRipReliefAttribute(&f)) return TW_E_FAIL;
   }
   const int cap1 = starts.count() ? starts[0] : 0, cap2 = ends.count() ? ends[0] : 0;
@@ -352,7 +346,7 @@ int KrMClassifyConvertedBendCorner(int face, int edge, int edge2, double R, int 
 int KrMCutConvertedCornerRelief(const KrMConvertBendArgs &a, int face, int edge, int edge2, int vA, int vB) {
   TWVector3 n;
   TWPoint3 A, B;
-  if (!Normal(face, &n) || !VertexPoint(vA, &A) || !VertexPoint(vB, &B)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(face, &n) || !VertexPoint(vA, &A) || !VertexPoint(vB, &B)) return TW_E_FAIL;
   // Each edge's direction into the edge from its near vertex, and the in-plane perpendicular on
   // the face's side of it.
   auto side = [&](int e, int v, TWVector3 *into, TWVector3 *perp) {
@@ -457,7 +451,7 @@ int KrMCutConvertedEdgeEndRelief(const KrMConvertBendArgs &a, int edge, int vert
   int S = N[0];
   if (nn == 2 && ((Touch(N[0], O0) && Touch(N[1], O1)) || (Touch(N[0], O1) && Touch(N[1], O0)))) {
     TWVector3 m0, m1;
-    if (!Normal(N[0], &m0) || !Normal(N[1], &m1)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(N[0], &m0) || !TWGetFaceUnitNormal(N[1], &m1)) return TW_E_FAIL;
     S = std::fabs(TWDot(m0, d)) > std::fabs(TWDot(m1, d)) ? N[0] : N[1];
   }
   int A = F[0], B = O0, P = O1;
@@ -469,7 +463,9 @@ int KrMCutConvertedEdgeEndRelief(const KrMConvertBendArgs &a, int edge, int vert
   }
   TWVector3 nB, nP, t;
   TWPoint3 V;
-  if (!Normal(B, &nB) || !Normal(P, &nP) || !FinDirection(edge, A, &t) || !VertexPoint(vertex, &V)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(B, &nB) || !TWGetFaceUnitNormal(P, &nP) || !FinDirection(edge, A, &t) ||
+      !VertexPoint(vertex, &V))
+    return TW_E_FAIL;
   const TWVector3 u = TWUnitVector(TWCross(t, nB));
   const double theta = TWSafeAcos(TWDot(nB, nP));
   const double setback = std::tan(theta / 2) * a.radius;
@@ -527,7 +523,8 @@ int CutCylinderRelief(const KrMConvertBendArgs &a, int G, int N) {
   if (std::fabs(TWDot(-along, -other) + 1.0) > tw::kDotTolerance) return TW_OK;
   TWPoint3 PV, s, e, A1, A2;
   TWVector3 nF;
-  if (!VertexPoint(V, &PV) || !TWSMGetEdgeVertexPoints(boundary, &s, &e) || !Normal(Fc, &nF)) return TW_E_FAIL;
+  if (!VertexPoint(V, &PV) || !TWSMGetEdgeVertexPoints(boundary, &s, &e) || !TWGetFaceUnitNormal(Fc, &nF))
+    return TW_E_FAIL;
   if (!Hit(TWSMArePointsCoincident(s, PV) ? e : s, nF, Fc, &A1)) return TW_OK;
   const TWVector3 u = TWUnitVector(A1 - PV);
   int S = 0;
@@ -555,7 +552,7 @@ int CutCylinderRelief(const KrMConvertBendArgs &a, int G, int N) {
   // The width runs across the bend line, away from the face N along the bend's end edge.
   const TWVector3 across = TWUnitVector(TWCross(nF, u));
   TWVector3 nN;
-  if (!Normal(N, &nN)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(N, &nN)) return TW_E_FAIL;
   const TWVector3 wdir = TWDot(across, nN) < 0.0 ? across : -across;
   const TWPoint3 Q0 = A2 + kOverlap * u;
   ReliefCut cut{.args = &a,
@@ -584,12 +581,12 @@ int CleanOppositeBend(const KrMConvertBendArgs &a, int Gp) {
   }
   if (flanges.size() != 2 || touching.size() != 2) return TW_OK;
   TWVector3 n0, n1;
-  if (!Normal(flanges[0], &n0) || !Normal(flanges[1], &n1)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(flanges[0], &n0) || !TWGetFaceUnitNormal(flanges[1], &n1)) return TW_E_FAIL;
   if (std::fabs(TWDot(n0, n1)) < tw::kLinearTolerance) return TW_OK;
   for (int k = 0; k < 2; ++k) {
     const int flange = flanges[k], other = flanges[1 - k];
     TWVector3 nFl;
-    if (!Normal(flange, &nFl)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(flange, &nFl)) return TW_E_FAIL;
     TAG_LIST edges;
     if (!query_topology(flange, TWEdgeClass, &edges)) return TW_E_FAIL;
     std::vector<int> candidates;
@@ -598,7 +595,8 @@ int CleanOppositeBend(const KrMConvertBendArgs &a, int Gp) {
       if (!TWVYIsLinearEdge(e)) continue;
       int X = 0;
       TWVector3 nX;
-      if (!TWSMFindOtherFaceAcrossEdge(flange, e, &X) || IsSheetFace(X) || IsBend(X) || !Normal(X, &nX)) continue;
+      if (!TWSMFindOtherFaceAcrossEdge(flange, e, &X) || IsSheetFace(X) || IsBend(X) || !TWGetFaceUnitNormal(X, &nX))
+        continue;
       if (std::fabs(TWDot(nX, nFl)) <= kSquareCos || EdgeLength(e) > 2 * t) continue;
       TWPoint3 s, en;
       if (!TWSMGetEdgeVertexPoints(e, &s, &en)) return TW_E_FAIL;

@@ -29,12 +29,6 @@
 
 namespace {
 
-bool Normal(int face, TWVector3 *n) {
-  double v[3];
-  if (!TWGetFaceNormalAtPoint(face, nullptr, v)) return false;
-  *n = TWUnitVector(TWVectorFrom(v));
-  return true;
-}
 bool Touch(int a, int b) { return a && b && TWSMIsFaceOfEntity(a, b) != 0; }
 int CommonEdge(int a, int b) {
   int e = 0;
@@ -54,7 +48,8 @@ bool Neighbours(int face, std::vector<int> *out) {
 bool AngleAcross(int face, int edge, double *theta) {
   int G = 0;
   TWVector3 nF, nG;
-  if (!TWSMFindOtherFaceAcrossEdge(face, edge, &G) || !Normal(face, &nF) || !Normal(G, &nG)) return false;
+  if (!TWSMFindOtherFaceAcrossEdge(face, edge, &G) || !TWGetFaceUnitNormal(face, &nF) || !TWGetFaceUnitNormal(G, &nG))
+    return false;
   *theta = TWSafeAcos(TWDot(nF, nG));
   return true;
 }
@@ -183,7 +178,7 @@ int KrMSquareConvertedPatchFaces(const TAG_LIST &faces) {
     std::vector<int> near;
     if (!Neighbours(A, &near)) return TW_E_FAIL;
     TWVector3 nA;
-    if (!Normal(A, &nA)) return TW_E_FAIL;
+    if (!TWGetFaceUnitNormal(A, &nA)) return TW_E_FAIL;
     for (int B : near) {
       if (!TWSMHasCloseCornerRole12(B)) continue;
       std::vector<int> nearB;
@@ -192,7 +187,7 @@ int KrMSquareConvertedPatchFaces(const TAG_LIST &faces) {
       for (int f : nearB) role12 += TWSMHasCloseCornerRole12(f) ? 1 : 0;
       if (role12 != 1) continue;
       TWVector3 nB;
-      if (!Normal(B, &nB)) return TW_E_FAIL;
+      if (!TWGetFaceUnitNormal(B, &nB)) return TW_E_FAIL;
       if (std::fabs(TWDot(nA, nB)) <= tw::kLinearTolerance) continue;
       if (!TWSMTaperFaceSquare(A, B, 0)) return TW_OK;
     }
@@ -215,11 +210,11 @@ int KrMOffsetConvertedCornerFace(const KrMConvertBendArgs &a, int F, int E, int 
   if (!W) return TW_OK;
   std::vector<int> nearW;
   TWVector3 nF;
-  if (!Neighbours(W, &nearW) || !Normal(F, &nF)) return TW_E_FAIL;
+  if (!Neighbours(W, &nearW) || !TWGetFaceUnitNormal(F, &nF)) return TW_E_FAIL;
   int Y = 0;
   for (int f : nearW) {
     TWVector3 n;
-    if (TWSMHasCloseCornerRole14(f) && !TWSMHasCloseCornerRole13(f) && Touch(f, F) && Normal(f, &n) &&
+    if (TWSMHasCloseCornerRole14(f) && !TWSMHasCloseCornerRole13(f) && Touch(f, F) && TWGetFaceUnitNormal(f, &n) &&
         std::fabs(TWDot(n, nF)) < tw::kLinearTolerance) {
       Y = f;
       break;
@@ -266,7 +261,7 @@ int CutTagTool(const KrMConvertBendArgs &a, int C, int H1, int H2) {
   }
   if (!P1 || !P2) return TW_OK;
   TWVector3 n1, n2;
-  if (!Normal(P1, &n1) || !Normal(P2, &n2)) return TW_E_FAIL;
+  if (!TWGetFaceUnitNormal(P1, &n1) || !TWGetFaceUnitNormal(P2, &n2)) return TW_E_FAIL;
   const double setback = std::tan(TWSafeAcos(TWDot(n1, n2)) / 2) * a.radius;
   TAG_LIST next;
   if (!query_topology(bendEdge, TWEdgeClass, &next)) return TW_E_FAIL;

@@ -30,7 +30,7 @@
 namespace {
 
 // The rip of the conversion is a slit: its clearance, not the bend radius.
-constexpr double kRipClearance = 2e-5;
+constexpr double kRipClearance = kKrMMinReliefWidth;
 
 bool HasFaceOrBend(int e) { return TWSMHasSMFaceAttribute(e, nullptr) || TWSMHasSMBendAttribute(e, nullptr); }
 

@@ -24,6 +24,7 @@
 #include "loft/lofted_flange.h"
 #include "loft/lofted_flange_base.h"
 #include "loft/lofted_flange_steps.h"
+#include "math/tolerances.h"
 #include "loft/naming_tables.h"
 #include "loft/position_queries.h"
 #include "loft/track_record.h"
@@ -45,7 +46,7 @@ constexpr int kLoftTopologyColumns = 21831;
 constexpr int kLoftUpdateNewest = 22523;
 constexpr int kLoftVersionToken = 22770;
 constexpr int kLoftToken = 23020;
-constexpr double kLoftTolerance = 1e-6;
+constexpr double kLoftTolerance = tw::kKernelFitTolerance;
 constexpr int kThickenOptionsVersion = 9;
 constexpr int kThickenRepairOffset = 22040;
 constexpr int kThickenOffsetApproximate = 22151;
@@ -617,14 +618,14 @@ int KrMGetThicknessValuesForThickenNew(int sheet, const KrMLoftedFlangeSection *
   if (KrMCurveTangent(curve, reference, &tangent)) return 0;
   TWVector3 k = TWUnitVector(TWCross(tangent, sections[0].direction));
   if (materialSide != 2) k = -k;
-  int face = 0;
-  if (!sections[0].recreate) {
-    int vertex = 0;
-    if (KrMFindVertexAtPoint(sheet, reference, &vertex) || !vertex) return 0;
+  int face = 0, vertex = 0;
+  if (!sections[0].recreate && KrMFindVertexAtPoint(sheet, reference, &vertex)) return 0;
+  if (vertex) {
     std::vector<int> faces;
     if (TWAskKernelList(QZ_VERTEX_ask_faces, vertex, &faces) != QZ_ERROR_no_errors || faces.empty()) return 0;
     face = faces[0];
   } else if (!KrMFindFaceAtPoint(reference, sheet, &face)) {
+    // A sheet closed round a circle need not have a vertex where the section starts.
     return 0;
   }
   double normal[3];
@@ -697,9 +698,10 @@ int KrMCreateLoftedFlangeFromClosedSections(KrMLoftedFlangeRequest &r) {
     int sheet = 0;
     if (int status = LoftPairSheet(profiles, recreated, false, &loft, r.errorCode, &sheet, &track)) return status;
     sheets.push_back(sheet);
-    if (r.monikerOwner &&
-        KrMMonikerTableAttributeSecondarySolid(r.monikerOwner, sheet, track, 0, 0, nullptr, 0, nullptr, r.baseBody) <
-            0) {
+    // The faces are named from the section edges whatever the owner: unnamed, every face of the
+    // sheet would count as a created fillet, and a closed band's faces do not have two neighbours.
+    if (KrMMonikerTableAttributeSecondarySolid(r.monikerOwner, sheet, track, 0, 0, nullptr, 0, nullptr, r.baseBody) <
+        0) {
       KrMFreeLoftSweepTrackRecord(&track);
       setError(kKrMLoftedFlangeNamingFailed);
       TWPrintMessage("Error in KrMMonikerTableAttributeSecondarySolid\n");

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kConversionTolerance = 1e-6;  // a tenth of the modelling tolerance
+constexpr double kConversionTolerance = tw::kKernelFitTolerance;
 
 bool Coincide(const TWPoint3 &a, const TWPoint3 &b) { return TWDistance(a, b) <= tw::kLinearTolerance; }
 

@@ -369,7 +369,7 @@ int GenerateEdgeDataForReplaceSurfs(int sideFace, int crownFace, bool sheet, con
       if ((status = TWGetVertexPoint(vs[k], p[k]))) return Trace(status, __LINE__, kName);
       if (data->vertices.find(vs[k]) < 0) {
         data->vertices.add(vs[k]);
-        data->points.Add(TWPoint3{p[k][0], p[k][1], p[k][2]});
+        data->points.Add(p[k][0], p[k][1], p[k][2]);
       }
     }
     int *sideAt[2] = {&s0, &s1}, *crownAt[2] = {&c0, &c1};

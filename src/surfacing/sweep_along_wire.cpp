@@ -38,7 +38,7 @@ constexpr int kSecondToken1 = 24310, kSecondToken2 = 23600, kSecondToken3 = 2315
 constexpr double kFitToleranceLate = tw::kPointTolerance;
 // Tolerances of the kernel's sweep.
 constexpr double kSweepTolerance = tw::kPointTolerance;
-constexpr double kSweepToleranceFine = 1e-6;
+constexpr double kSweepToleranceFine = tw::kKernelFitTolerance;
 // Cap-list kind of the solid naming: mark every face of the list as a cap.
 constexpr int kCapsMarked = 3;
 // The two groups of feature types whose variants the sweep chooses alike.

@@ -212,3 +212,24 @@ int TWSMApplyBendAngleEdit(int bend, double angle, double radius, double thickne
   if (!TWMathTmatIsIdentity(transform) && !record.MoveFace2Side(&transform)) return TW_E_FAIL;
   return status;
 }
+
+int TWSMEditBendAndSetRefoldMatrices(int body, TAG_LIST *bends, double radius, double angle, TWTmat transform,
+                                     TWTmat refold) {
+  (void)TWSMResetRefoldMatrices(body);  // a body whose matrices cannot be reset fails below
+  if (!bends || bends->count() == 0) return 0;
+  TWSMBendRecord record;
+  if (!TWSMGetSMBendRecordFromBend((*bends)[0], 0, &record) || !record.SetRadius(radius) ||
+      !record.SetBendAngle(angle) || !record.MoveFace2Side(&transform))
+    return 0;
+  TAG_LIST faceAttributes, bendAttributes;
+  const int listed = TWSMFindFaceAndBendAttribLists(body, 1, &faceAttributes, &bendAttributes);
+  if (!listed) return 0;
+  for (const TAG_LIST *list : {&faceAttributes, &bendAttributes})
+    for (int a : list->to_vector()) {
+      TWTmat held{};
+      if (TWSMFABAttrGetRefoldMat(&a, &held)) return 0;
+      if (TWMathTmatIsIdentity(held)) continue;
+      if (TWSMFABAttrSetRefoldMat(&a, &refold, 1)) return 0;
+    }
+  return listed;
+}

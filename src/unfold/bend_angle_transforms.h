@@ -42,3 +42,10 @@ struct TWSMBendAngleEditTransforms {
 // and outer roles exchanged). Then the Face2 side moves by the transform unless it is the
 // identity. Non-negative on success; the negative status of a failed service; 0x80004005.
 [[nodiscard]] int TWSMApplyBendAngleEdit(int bend, double angle, double radius, double thickness, TWTmat transform);
+
+// The first bend of the list edited through its record: the radius and angle written, the Face2
+// side moved by the transform after every refold matrix of the body was reset; then every
+// layer-1 face and bend attribute whose refold matrix the move left other than the identity
+// takes `refold` instead. The attribute lists' answer (non-zero) on success, 0 on failure.
+[[nodiscard]] int TWSMEditBendAndSetRefoldMatrices(int body, TAG_LIST *bends, double radius, double angle,
+                                                   TWTmat transform, TWTmat refold);

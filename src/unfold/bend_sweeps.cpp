@@ -255,12 +255,8 @@ int TWSMCollectMapCurveEdges(TWTagPairArray *out, int body) {
   return TW_OK;
 }
 
-namespace {
-
-// The new edges of the imprint stand for the tool edges they lie on, in the edge map and in
-// their map-curve kind.
-int UpdateEdgeMapFromImprint(const QZ_imprint_r_t &tracking, const TWTagPairArray &mapCurves,
-                             TWTagPairArray *edgeMap) {
+int TWSMUpdateEdgeMapFromImprint(const QZ_imprint_r_t &tracking, const TWTagPairArray &mapCurves,
+                                 TWTagPairArray *edgeMap) {
   if (!edgeMap) return TW_OK;
   for (int i = 0; i < tracking.n_target_edges && i < tracking.n_tool_edges; ++i) {
     const int a = tracking.target_edges[i], b = tracking.tool_edges[i];
@@ -272,8 +268,6 @@ int UpdateEdgeMapFromImprint(const QZ_imprint_r_t &tracking, const TWTagPairArra
   }
   return TW_OK;
 }
-
-}  // namespace
 
 int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArray *edgeMap) {
   TW_BODY_save_to_file(sheet, "origbendface");
@@ -297,7 +291,7 @@ int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArr
     CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> tracking;
     const int err = QZ_BODY_imprint_body(sheet, t, &options, tracking.Out());
     if (TWGetDebugSwitchValue(5)) TWWriteImprintBodyProblemResult(err, sheet, t);
-    if (err || UpdateEdgeMapFromImprint(*tracking, mapCurves, edgeMap)) return 0;
+    if (err || TWSMUpdateEdgeMapFromImprint(*tracking, mapCurves, edgeMap)) return 0;
   }
   int keep = 0;
   if (!TWSMGetLaminarFaceOfSheet(sheet, &keep)) return 0;

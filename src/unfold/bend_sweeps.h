@@ -4,6 +4,8 @@
 // faces. And the imprint that puts a bend face's inner boundaries onto its developed sheet.
 #pragma once
 
+#include <qz/qz.h>
+
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/pair_arrays.h"
@@ -34,6 +36,12 @@ extern TWTagPairArray TWSMLastSweepEdgeMap;
 // Pairs {edge, map-curve kind} of the body's edges that carry a map-curve attribute; 0 or
 // 0x80004005.
 [[nodiscard]] int TWSMCollectMapCurveEdges(TWTagPairArray *edges, int body);
+// The new edges of an imprint stand for the tool edges they lie on: each takes its tool edge's
+// place as the second of the edge map's first pair that holds it, and a tool edge's map-curve
+// kind (from mapCurves, {edge, kind} pairs). 0 (also without an edge map), or 0x80004005 when a
+// tool edge is in no pair or a map-curve attribute cannot be put; pairs updated before that stay.
+[[nodiscard]] int TWSMUpdateEdgeMapFromImprint(const QZ_imprint_r_t &tracking, const TWTagPairArray &mapCurves,
+                                               TWTagPairArray *edgeMap);
 // Non-zero with the face at the sheet's first laminar edge.
 [[nodiscard]] int TWSMGetLaminarFaceOfSheet(int sheet, int *face);
 void TWSMGetLastSweepEdgeMap(TWTagPairArray *out);

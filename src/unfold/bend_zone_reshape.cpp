@@ -19,6 +19,8 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_id_array.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/change_bend_angle.h"
 
 namespace {
 
@@ -91,6 +93,79 @@ int RelinkSide(int attribute, TWSMID from, TWSMID to) {
 }
 
 }  // namespace
+
+int TWSMConvertBendAttributesToFaceAttributes(const TAG_LIST &faces) {
+  for (int face : faces.to_vector()) {
+    std::vector<int> attributes;
+    if (!FabAttributes(face, &attributes)) return TW_E_FAIL;
+    if (attributes.size() != 1) continue;
+    int a = attributes[0], type = 0;
+    if (TWSMFABAttrGetAttribType(&a, &type)) return TW_E_FAIL;
+    if (type != TWSMFABBend) continue;
+    int nInts = 0, nDoubles = 0;
+    TWKernelArray<int> ints;
+    TWKernelArray<double> doubles;
+    if (TWSMFABAttrSetAttribType(&a, TWSMFABFace, 0) || QZ_ATTRIB_ask_ints(a, 0, &nInts, ints.out()) ||
+        QZ_ATTRIB_ask_doubles(a, 1, &nDoubles, doubles.out()) || nInts < kTWSMFaceIntCount ||
+        nDoubles < kTWSMFaceDoubleCount || QZ_ATTRIB_set_ints(a, 0, kTWSMFaceIntCount, ints.get()) ||
+        QZ_ATTRIB_set_doubles(a, 1, kTWSMFaceDoubleCount, doubles.get()) || TWSMFABAttrSetProps(&a, 0, 1))
+      return TW_E_FAIL;
+  }
+  return 0;
+}
+
+int TWSMFacesNotTouching(const TAG_LIST &faces, const TAG_LIST &candidates, int edge, TAG_LIST *out) {
+  if (candidates.valid_count() == 0) return TW_E_FAIL;
+  const std::vector<int> G = faces.to_vector();
+  for (int x : candidates.to_vector()) {
+    bool touches = false;
+    if (G.empty()) {
+      TAG_LIST edges;
+      if (!query_topology(x, TWEdgeClass, &edges)) return TW_E_FAIL;
+      touches = edge && edges.find(edge) >= 0;
+    }
+    for (int g : G) {
+      int n = 0;
+      TWKernelArray<QZ_tag_t> common;
+      if (QZ_FACE_find_edges_common(x, g, &n, common.out())) return TW_E_FAIL;
+      if (n > 0) {
+        touches = true;
+        break;
+      }
+    }
+    if (!touches) out->add(x);
+  }
+  return 0;
+}
+
+int TWSMSplitOffBendPiecesAsFaces(const TAG_LIST &pieces, int body, const TAG_LIST &otherPieces, int moldEdge,
+                                  TAG_LIST *out, TAG_LIST *outOther) {
+  out->purge();
+  outOther->purge();
+  const std::vector<int> P = pieces.to_vector();
+  if (P.empty()) return TW_E_FAIL;
+  int attribute = 0;
+  TWSMID face1{};
+  if (!TWGetSMBendAttributeTag(P[0], &attribute) || TWSMFABAttrGetFace1Id(&attribute, &face1)) return TW_E_FAIL;
+  TAG_LIST G1, G2;
+  int otherEdge = 0;
+  if (!TWSMIsNullSMID(face1) && !TWSMConvertIDtoFace(body, face1, &G1)) return TW_E_FAIL;
+  int status = 0;
+  if (G1.valid_count() > 0) {
+    TWSMID other{};
+    if ((status = TWSMGetOtherLayerSMID(G1.to_vector()[0], &other)) < 0) return status;
+    if (!TWSMConvertIDtoFace(body, other, &G2)) return TW_E_FAIL;
+  } else if ((status = TWSMFindCorrespondingEdgeOnOtherLayer(moldEdge, &otherEdge)) < 0) {
+    return status;
+  }
+  if ((status = TWSMFacesNotTouching(G1, pieces, moldEdge, out)) < 0 ||
+      (status = TWSMFacesNotTouching(G2, otherPieces, otherEdge, outOther)) < 0 ||
+      (status = TWSMGiveFacesNewSMIDPair(*out, *outOther)) < 0 ||
+      (status = TWSMConvertBendAttributesToFaceAttributes(*out)) < 0 ||
+      (status = TWSMConvertBendAttributesToFaceAttributes(*outOther)) < 0)
+    return status;
+  return 0;
+}
 
 int TWSMCollectFarSideOfBend(int reference, int bend, TAG_LIST *faces, TAG_LIST *bends, int *continues) {
   faces->purge();
@@ -235,15 +310,18 @@ int TWSMReshapeBendZoneForArcLength(const TWSMBendZoneReshapeArgs &a) {
       return TW_E_FAIL;
     }
   } else {
-    // A narrower zone with nothing beyond would leave its far strip as a face of its own; that
-    // split is not made here.
-    if (!hasBeyond) return TW_E_FAIL;
-    if ((status = TWSMImprintBendZoneCutLine(*a.bendFaces, a.moldEdge, a.bendFaces, a.otherFaces, a.width)) < 0 ||
-        (status = TWSMMergeFacesAcrossCommonEdges(a.beyond, a.bendFaces)) < 0 ||
-        (status = TWSMMergeFacesAcrossCommonEdges(a.beyondOther, a.otherFaces)) < 0 ||
-        (status = DeleteExtraAttributesWithID(a.body, a.bendId)) < 0 ||
-        (status = DeleteExtraAttributesWithID(a.body, a.otherId)) < 0)
+    if ((status = TWSMImprintBendZoneCutLine(*a.bendFaces, a.moldEdge, a.bendFaces, a.otherFaces, a.width)) < 0)
       return status;
+    if (hasBeyond) {
+      if ((status = TWSMMergeFacesAcrossCommonEdges(a.beyond, a.bendFaces)) < 0 ||
+          (status = TWSMMergeFacesAcrossCommonEdges(a.beyondOther, a.otherFaces)) < 0 ||
+          (status = DeleteExtraAttributesWithID(a.body, a.bendId)) < 0 ||
+          (status = DeleteExtraAttributesWithID(a.body, a.otherId)) < 0)
+        return status;
+    } else if ((status = TWSMSplitOffBendPiecesAsFaces(*a.bendFaces, a.body, *a.otherFaces, a.moldEdge, a.beyond,
+                                                       a.beyondOther)) < 0) {
+      return status;
+    }
   }
 
   *a.bendFaces = FacesWithId(a.body, a.bendId, &ok);

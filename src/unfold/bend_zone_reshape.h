@@ -42,3 +42,15 @@ struct TWSMBendZoneReshapeArgs {
 // On every face with the id that carries more than one face-and-bend attribute, every attribute
 // that is not a bend's goes. 0 or a negative status.
 [[nodiscard]] int TWSMKeepOnlyBendAttributesOfID(int body, TWSMID id);
+// Every face of the list whose only face-and-bend attribute is a bend's gets a face's attribute
+// in its place: kind face, the face layout's integers and doubles, props 0. 0 or 0x80004005.
+[[nodiscard]] int TWSMConvertBendAttributesToFaceAttributes(const TAG_LIST &faces);
+// The candidates that do not touch the faces G: with G empty, those of which the edge is not an
+// edge; else those that share no edge with a face of G. 0x80004005 for no candidate or a failed
+// query, else 0.
+[[nodiscard]] int TWSMFacesNotTouching(const TAG_LIST &faces, const TAG_LIST &candidates, int edge, TAG_LIST *out);
+// The pieces of a cut bend zone that no longer touch the bend's Face1 side (beyond the mold edge
+// when that side has no faces) become sheet faces of their own, with a new id pair across the
+// layers: *out the pieces of `pieces`, *outOther those of `otherPieces`. 0 or a negative status.
+[[nodiscard]] int TWSMSplitOffBendPiecesAsFaces(const TAG_LIST &pieces, int body, const TAG_LIST &otherPieces,
+                                                int moldEdge, TAG_LIST *out, TAG_LIST *outOther);

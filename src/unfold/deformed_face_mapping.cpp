@@ -460,7 +460,7 @@ namespace {
 // The kernel's answers to a surface it will not share with the face: a copy is attached instead.
 constexpr QZ_error_t kSurfaceNotShared[] = {28, 916};
 // How far each side the trial thickening moves the face, and its tolerance.
-constexpr double kTrialThickness = 1e-5;
+constexpr double kTrialThickness = tw::kPointTolerance;
 constexpr double kTrialTolerance = tw::kLinearTolerance;
 
 // 0 with *wrongWay for a face whose loops run against its sense; -1 when the check fails.

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <set>
 #include <vector>
 
 #include "base/common.h"
@@ -10,6 +11,7 @@
 #include "base/query_topology.h"
 #include "sheetmetal/face_delete_heal.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "moniker/face_on_bend.h"
 #include "moniker/fab_accessors.h"
 
@@ -150,6 +152,47 @@ int KrMTransferStrikeLineAttributesToImprintedFacesOV(int, const TWSMStrikeLineC
     if (faces.valid_count() == 0) continue;
     const int err = KrSetStrikeLineAttributesOnFaces(faces, info);
     if (err) return Trace(err, "KrMTransferStrikeLineAttributesToImprintedFacesOV");
+  }
+  return TW_OK;
+}
+
+int KrMTransferStrikeLineAttributesToImprintedFaces(int, const TWSMStrikeLineCurves &strikeLines,
+                                                    const std::map<int, int> &edgeOfCurve) {
+  constexpr const char *kName = "KrMTransferStrikeLineAttributesToImprintedFaces";
+  // Edges between the same faces stand for one place: the smallest of those faces takes it.
+  std::map<std::set<int>, int> chosenOfFaces;
+  std::map<int, int> faceOfCurve;
+  for (const auto &[curve, edge] : edgeOfCurve) {
+    TAG_LIST faces;
+    if (!query_topology(edge, TWFaceClass, &faces) || faces.valid_count() == 0) return Trace(TW_E_FAIL, kName);
+    const std::vector<int> list = faces.to_vector();
+    const std::set<int> key(list.begin(), list.end());
+    auto chosen = chosenOfFaces.find(key);
+    if (chosen == chosenOfFaces.end()) {
+      int smallest = 0;
+      double least = 0;
+      for (int f : key) {
+        const QZ_tag_t face = f;
+        const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+        double amount = 0, mass = 0, periphery = 0, inertia[9];
+        QZ_VECTOR_t centre{};
+        if (const int err = TW_QZ_TOPOL_eval_mass_props(1, &face, 0.9, &options, &amount, &mass, &centre, inertia,
+                                                        &periphery))
+          return Trace(err, kName);
+        if (!smallest || amount < least) smallest = f, least = amount;
+      }
+      chosen = chosenOfFaces.emplace(key, smallest).first;
+    }
+    faceOfCurve[curve] = chosen->second;
+  }
+  for (const auto &[info, curves] : strikeLines) {
+    std::set<int> faces;
+    for (int c : curves)
+      if (const auto f = faceOfCurve.find(c); f != faceOfCurve.end()) faces.insert(f->second);
+    if (faces.empty()) continue;
+    TAG_LIST list;
+    for (int f : faces) list.add(f);
+    if (const int err = KrSetStrikeLineAttributesOnFaces(list, info)) return Trace(err, kName);
   }
   return TW_OK;
 }

@@ -34,5 +34,11 @@ void PickUpInternalLoopFaces(TAG_LIST *faces);
 [[nodiscard]] int KrMValidateImprintFaceOnBendData(const TAG_LIST &tabFaces, int *stationaryFace, TWSMImprintRecords *records);
 [[nodiscard]] int KrMTransferStrikeLineAttributesToImprintedFacesOV(int body, const TWSMStrikeLineCurves &strikeLines,
                                                       const TWSMImprintRecords &records);
+// The same from a map of curve copies to the edges made from them: the edges between one set of
+// faces stand for one place, which the smallest of those faces (by area) takes; each strike line
+// goes on the chosen faces of its curves' edges. 0, or the failing code (nothing is set when a
+// face cannot be had or measured).
+[[nodiscard]] int KrMTransferStrikeLineAttributesToImprintedFaces(int body, const TWSMStrikeLineCurves &strikeLines,
+                                                                  const std::map<int, int> &edgeOfCurve);
 // The edge's curve and interval; the kernel's code.
 [[nodiscard]] int KrMGetEdgeCurveAndInterval(int edge, int *curve, double interval[2]);

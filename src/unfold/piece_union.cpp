@@ -13,6 +13,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
@@ -325,6 +326,37 @@ int TWSMCheckSheetOrientation(int body, int *ok) {
   return TW_OK;
 }
 
+int TWSMPrepareKnitAcrossMarkedEdges(const TAG_LIST &bodies, const TAG_LIST &markedBodies, TAG_LIST *sides,
+                                     QZ_knit_pattern_t *pattern, int *problems) {
+  *pattern = QZ_knit_pattern_t{};
+  *problems = 0;
+  for (int piece : markedBodies.to_vector()) {
+    std::vector<TWSMEdgeMark> marks;
+    if (TWSMReadEdgeMarks(piece, &marks)) return TW_E_FAIL;
+    for (const TWSMEdgeMark &m : marks) {
+      CutSide own, partner;
+      const Read r = CutSideOf(m.owner, &own);
+      if (r == Read::Failed || r == Read::Gone) return TW_E_FAIL;
+      if (r == Read::Skip) continue;
+      sides->add(own.side);
+      const Read p = CutSideOf(m.ints[0], &partner);
+      if (p == Read::Failed) return TW_E_FAIL;
+      if (p != Read::Found) continue;
+      sides->add(partner.side);
+      if (own.layer != partner.layer) continue;
+      if (TWSMMatchEdgePrecisionsAlongLoops(partner.side, own.side, partner.edge, own.edge) < 0) return TW_E_FAIL;
+      const QZ_tag_t detach[2] = {own.side, partner.side};
+      if (QZ_TOPOL_detach_geom(2, detach)) return TW_E_FAIL;
+    }
+  }
+  std::vector<int> all = bodies.to_vector();
+  for (int b : markedBodies.to_vector()) all.push_back(b);
+  const QZ_BODY_find_knit_pattern_o_t findOptions{1};
+  return QZ_BODY_find_knit_pattern(static_cast<int>(all.size()), all.data(), &findOptions, pattern, problems)
+             ? TW_E_FAIL
+             : TW_OK;
+}
+
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
   if (!pieces || !morePieces) return TW_E_FAIL;
   if (!MoveIntoPartition(target, pieces, morePieces)) return TW_E_FAIL;
@@ -336,47 +368,30 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
     pieces->remove(target);
     return TW_E_FAIL;
   };
-  std::vector<int> sides;
-  std::set<int> loosened;  // side faces whose geometry was detached
-  for (int piece : morePieces->to_vector()) {
-    std::vector<TWSMEdgeMark> marks;
-    if (TWSMReadEdgeMarks(piece, &marks)) return fail();
-    for (const TWSMEdgeMark &m : marks) {
-      CutSide own, partner;
-      const Read r = CutSideOf(m.owner, &own);
-      if (r == Read::Failed || r == Read::Gone) return fail();
-      if (r == Read::Skip) continue;
-      sides.push_back(own.side);
-      const Read p = CutSideOf(m.ints[0], &partner);
-      if (p == Read::Failed) return fail();
-      if (p != Read::Found) continue;
-      sides.push_back(partner.side);
-      if (own.layer != partner.layer) continue;
-      if (TWSMMatchEdgePrecisionsAlongLoops(partner.side, own.side, partner.edge, own.edge) < 0) return fail();
-      const QZ_tag_t detach[2] = {own.side, partner.side};
-      if (QZ_TOPOL_detach_geom(2, detach)) return fail();
-      loosened.insert(detach, detach + 2);
-    }
-  }
-  // The knit takes away only faces whose geometry was detached, so a side face that kept its
-  // geometry would survive it and fail the check below: the whole-body knit is not worth trying.
-  for (int side : sides)
-    if (!loosened.count(side)) return fail();
-  std::vector<int> bodies = pieces->to_vector();
-  for (int b : morePieces->to_vector()) bodies.push_back(b);
-  const QZ_BODY_find_knit_pattern_o_t findOptions{1};
+  TAG_LIST sides;
   QZ_knit_pattern_t pattern{};
   int problems = 0;
-  const int found =
-      QZ_BODY_find_knit_pattern(static_cast<int>(bodies.size()), bodies.data(), &findOptions, &pattern, &problems);
+  const int prepared = TWSMPrepareKnitAcrossMarkedEdges(*pieces, *morePieces, &sides, &pattern, &problems);
   TWKernelArray<QZ_tag_t> edges1(pattern.edges_1), edges2(pattern.edges_2);
-  if (found || problems > 0) return fail();
+  if (prepared < 0 || problems > 0) return fail();
+  // The knit takes away only faces whose geometry was detached, and only those have edges in the
+  // pattern: a side face without would survive the knit and fail the check below, so the
+  // whole-body knit is not worth trying.
+  std::set<int> paired;
+  for (int i = 0; i < pattern.n_pairs; ++i) paired.insert({pattern.edges_1[i], pattern.edges_2[i]});
+  for (int side : sides.to_vector()) {
+    TAG_LIST edges;
+    if (!query_topology(side, TWEdgeClass, &edges)) return fail();
+    bool inPattern = false;
+    for (int e : edges.to_vector()) inPattern = inPattern || paired.count(e) > 0;
+    if (!inPattern) return fail();
+  }
   const QZ_BODY_apply_knit_pattern_o_t applyOptions{2, 18070, 1, 1};
   QZ_BODY_knit_r_t knit{};
   const int err = QZ_BODY_apply_knit_pattern(target, &pattern, &applyOptions, &knit);
   TWKernelArray<QZ_tag_t> knitProblems(knit.problems);
   if (err || knit.n_problems > 0 || knit.status != QZ_knit_status_ok_c) return fail();
-  for (int s : sides)
+  for (int s : sides.to_vector())
     if (TWEntityExists(s)) return fail();
   int ok = 1;
   if (TWSMCheckSheetOrientation(target, &ok) < 0 || !ok) return fail();

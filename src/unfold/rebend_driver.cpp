@@ -527,8 +527,6 @@ void TWSMRebend(TWSMRebendArgs args) {
       if (status < 0) return fail(status);
     }
   }
-  // A mitred joint whose two bends are folded again gets its plug back.
-  if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
   // A union that closed a gap finer than its tolerance (a flat hem's fold) fuses a bend's face into
   // its neighbour: that part is not the one unbent, and the rebend refuses it.
   if (!EveryIdHasAFace(*args.body, bendIds)) return fail(TW_E_FAIL);
@@ -536,4 +534,8 @@ void TWSMRebend(TWSMRebendArgs args) {
   // The held face must end where it was; a part brought back elsewhere is not the one unbent.
   QZ_BOX_t heldAfter{};
   if (heldFace && (!BoxOfId(*args.body, id, &heldAfter) || !SameBox(heldBefore, heldAfter))) return fail(TW_E_FAIL);
+  // A mitred joint whose two bends are folded again gets its plug back where the unbend took it
+  // out (its planes were recorded with the held face where it is now), after the check above:
+  // the plug grows the faces it joins, the held face among them.
+  if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
 }

@@ -19,7 +19,7 @@ namespace {
 
 // The thicken works to this fitting tolerance; the module values compare, they do not fit.
 constexpr double kPlainTolerance = 1e-7;
-constexpr double kCurvedTolerance = 1e-6;  // curved sheets need a looser fitting tolerance than plain ones
+constexpr double kCurvedTolerance = tw::kKernelFitTolerance;  // curved sheets need a looser fitting tolerance than plain ones
 
 // The tracked pairs of one thickening, released with the kernel's free.
 struct Tracking {

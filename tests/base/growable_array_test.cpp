@@ -182,4 +182,20 @@ TEST(PointArray, PointsAreAddedAndGrownZeroFilled) {
   EXPECT_EQ(points.GetAt(3).y, 5.0);
 }
 
+// The coordinate form lands x, y, z in that order and answers the new index past any grown slots.
+TEST(PointArray, CoordinatesAreAddedInOrder) {
+  TWPointArray points;
+  EXPECT_EQ(points.Add(-1.5, 2.25, 7.0), 0);
+  ASSERT_EQ(points.SetSize(5, -1), TW_OK);
+  EXPECT_EQ(points.Add(0.125, -3.0, 1e6), 5);
+  const TWPoint3 first = points.GetAt(0), last = points.GetAt(5);
+  EXPECT_EQ(first.x, -1.5);
+  EXPECT_EQ(first.y, 2.25);
+  EXPECT_EQ(first.z, 7.0);
+  EXPECT_EQ(last.x, 0.125);
+  EXPECT_EQ(last.y, -3.0);
+  EXPECT_EQ(last.z, 1e6);
+  EXPECT_EQ(points.GetSize(), 6);
+}
+
 }  // namespace

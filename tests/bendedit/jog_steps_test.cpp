@@ -449,6 +449,14 @@ TEST(PlateConnector, FeatureIdsLeaveEveryFaceOfTheConnectorAndOthersKeepThem) {
   all.add(top);
   all.add(bottom);
   EXPECT_EQ(GetFaceOwnStatus(all, 77), 0);
+  // A face that is gone cannot give its neighbours: the query fails and says where.
+  TAG_LIST gone;
+  gone.add(top);
+  gone.add(999999);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(GetFaceOwnStatus(gone, 77), static_cast<int>(0x80004005u));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Failed in GetFaceOwnStatus => GetAdjacentFaces\n"), std::string::npos) << said;
 
   EXPECT_EQ(DeleteCIDOnPlateConnector(&connector), 0);
   EXPECT_EQ(FeatureCount(top), 0);

@@ -11,9 +11,11 @@
 #include "closecorner/close_corner_driver.h"
 #include "closecorner/close_corner_test.h"
 #include "closecorner/corner_control_2.h"
+#include "closecorner/corner_finders.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
@@ -218,6 +220,100 @@ TEST_F(CloseCornerDriver, HistoryFreeCornersFillOneRecordEach) {
   EXPECT_NEAR(kfix::Volume(tray_.body), 118034.14457254, 1e-6);
   ZBFreeSyncCornerData(&data);
   EXPECT_EQ(data, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A corner recorded on a pair of the tray's bends: the treatment as each bend's close-corner role,
+// and group ids that name the other bend when `mutual`, else only the first's.
+void RecordCorner(QZ_tag_t first, QZ_tag_t second, int firstTreatment, int secondTreatment, bool mutual) {
+  ASSERT_EQ(TWSMPutCloseCornerAttribute(first, firstTreatment), 0);
+  ASSERT_EQ(TWSMPutCloseCornerAttribute(second, secondTreatment), 0);
+  TWSMID firstId{}, secondId{};
+  ASSERT_GE(TWSMGetSMID(first, &firstId), 0);
+  ASSERT_GE(TWSMGetSMID(second, &secondId), 0);
+  int a = 0, b = 0;
+  ASSERT_TRUE(TWGetSMBendAttributeTag(first, &a) && TWGetSMBendAttributeTag(second, &b));
+  ASSERT_EQ(TWSMFABAttrSetGroupId(&a, &secondId, 1), 0);
+  if (mutual) ASSERT_EQ(TWSMFABAttrSetGroupId(&b, &firstId, 1), 0);
+}
+
+// Two neighbouring bends of the tray and the corner edge between them.
+struct BendPair {
+  size_t a = 0, b = 0;
+  int32_t edge = 0;
+};
+BendPair NeighbouringBends(const smparts::FlangedTray &tray) {
+  for (size_t i = 0; i < tray.bends.size(); ++i)
+    for (size_t j = i + 1; j < tray.bends.size(); ++j) {
+      const int32_t pair[2] = {static_cast<int32_t>(tray.bends[i]), static_cast<int32_t>(tray.bends[j])};
+      int32_t edge = 0;
+      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) return {i, j, edge};
+    }
+  return {};
+}
+
+int FacesWithCloseCornerRole(QZ_tag_t body, int role) {
+  int n = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int r = 0;
+    n += TWSMHasCloseCornerAttribute(f, &r) && r == role ? 1 : 0;
+  }
+  return n;
+}
+
+// The recorded corner is closed as the driver closes it from its corner edge (closure 103, gap
+// 0, version 6, thickness the corner edge's length 2), and the records go.
+TEST_F(CloseCornerDriver, CornerRecordedOnABendPairIsClosedAgain) {
+  const BendPair pair = NeighbouringBends(tray_);
+  ASSERT_NE(pair.edge, 0);
+  smparts::FlangedTray reference = smparts::MakeFlangedTray();
+  const BendPair same = NeighbouringBends(reference);
+  ASSERT_NE(same.edge, 0);
+  TAG_LIST one;
+  one.add(same.edge);
+  const double zero = 0;
+  ASSERT_EQ(TWSMCloseCorners(0, reference.body, &one,
+                             TWSMCloseCornerParams{.ClosureCode = 103, .Thickness = 2, .TreatmentCode = 105,
+                                                   .Diameter = &zero, .BindOwnerId = -1, .Version = 6}),
+            0);
+  const double closed = kfix::Volume(reference.body);
+  // One corner of the four of the closure with gap 0 (each flange end moves out 2 over 72 x 2).
+  EXPECT_NEAR(closed, kTrayVolume + (118149.34342054 - kTrayVolume) / 4, 1e-6);
+  QZ_ENTITY_delete(1, &reference.body);
+
+  RecordCorner(tray_.bends[pair.a], tray_.bends[pair.b], 105, 105, true);
+  ASSERT_EQ(TWSMRecloseCornersBetweenBendPairs(tray_.body), 0);
+  kfix::ExpectValid(tray_.body);
+  EXPECT_NEAR(kfix::Volume(tray_.body), closed, 1e-9);
+  EXPECT_EQ(FacesWithCloseCornerRole(tray_.body, 105), 0);
+}
+
+// Records that do not make a pair close nothing and stay.
+TEST_F(CloseCornerDriver, UnpairedCornerRecordsCloseNothing) {
+  const struct {
+    const char *name;
+    int firstTreatment, secondTreatment;
+    bool mutual;
+  } cases[] = {{"only the first names the second", 105, 105, false}, {"different treatments", 105, 106, true}};
+  for (const auto &c : cases) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    const BendPair pair = NeighbouringBends(tray);
+    ASSERT_NE(pair.edge, 0) << c.name;
+    RecordCorner(tray.bends[pair.a], tray.bends[pair.b], c.firstTreatment, c.secondTreatment, c.mutual);
+    EXPECT_EQ(TWSMRecloseCornersBetweenBendPairs(tray.body), 0) << c.name;
+    EXPECT_NEAR(kfix::Volume(tray.body), kTrayVolume, 1e-6) << c.name;
+    const int kept = c.firstTreatment == c.secondTreatment
+                         ? FacesWithCloseCornerRole(tray.body, c.firstTreatment)
+                         : FacesWithCloseCornerRole(tray.body, c.firstTreatment) +
+                               FacesWithCloseCornerRole(tray.body, c.secondTreatment);
+    EXPECT_EQ(kept, 2) << c.name;
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+  // A dead body: nothing to walk.
+  EXPECT_EQ(TWSMRecloseCornersBetweenBendPairs(tray_.body + 100000), TW_E_FAIL);
 }
 
 }  // namespace

@@ -279,6 +279,50 @@ TEST(RecognisedFlat, HalfStripIsCutLengthenedOrLeftAtHalfTheAllowance) {
   }
 }
 
+// The bottom of the sharp L (x 0..10, y 0..10) as a sheet cut along x = 2: the piece on the sharp
+// bend's edge (x = 0) goes, for the bend's id; an id of no edge of the face takes nothing; the
+// setback cut of the face (setback 2) leaves the same 80.
+TEST(RecognisedFlat, SheetFacesAtASharpBendAreDeletedForItsIdOnly) {
+  const SharpL l = MakeSharpL();
+  TAG_LIST one, two;
+  one.add(l.outerEdge);
+  two.add(l.innerEdge);
+  ASSERT_EQ(TWSMPlaceSMBendAttrsWithRadiusOnBothLayers(&one, &two, 0.5, 1.0, 1.0), 1);
+  int attribute = 0;
+  ASSERT_TRUE(TWSMHasSMBendAttribute(l.outerEdge, &attribute));
+  ASSERT_EQ(TWSMFABAttrSetRadius(&attribute, 2, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetProps(&attribute, TWSMFABPropOuter, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetBendAngle(&attribute, kPi / 2, 1), 0);
+  const struct {
+    const char *name;
+    TWSMID id;
+    size_t faces;
+    double area, low;
+  } cases[] = {{"the bend's id", IdOf(l.outerEdge), 1, 80, 2}, {"the other layer's id", IdOf(l.innerEdge), 2, 100, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t sheet = 0;
+    ASSERT_EQ(QZ_FACE_make_sheet_body(1, &l.bottom, &sheet), 0);
+    const QZ_tag_t line = kbt::Line(2, -1, 0, 0, 1, 0);
+    kbt::Imprint(kfix::Ask(QZ_BODY_ask_faces, sheet)[0], line, 0, 12);
+    ASSERT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), 2u);
+    EXPECT_NE(TWSMDeleteSheetFacesAtSharpBend(static_cast<int>(sheet), c.id, static_cast<int>(l.bottom)), 0);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, sheet).size(), c.faces);
+    EXPECT_NEAR(kbt::Area(sheet), c.area, 1e-9);
+    EXPECT_NEAR(ktest::Box(sheet).coord[0], c.low, 1e-9);
+    QZ_ENTITY_delete(1, &sheet);
+  }
+  int cut = 0;
+  ASSERT_NE(TWSMCutSetbackStripsFromFaceSheet(static_cast<int>(l.bottom), &cut), 0);
+  EXPECT_NEAR(kbt::Area(cut), 80, 1e-9);
+  EXPECT_NEAR(ktest::Box(cut).coord[0], 2, 1e-9);
+  // A face that is gone: nothing to find the bend on, the sheet as it was.
+  QZ_tag_t sheet = 0;
+  ASSERT_EQ(QZ_FACE_make_sheet_body(1, &l.bottom, &sheet), 0);
+  EXPECT_EQ(TWSMDeleteSheetFacesAtSharpBend(static_cast<int>(sheet), IdOf(l.outerEdge), static_cast<int>(l.bottom) + 100000), 0);
+  EXPECT_NEAR(kbt::Area(sheet), 100, 1e-9);
+}
+
 TEST(RecognisedFlat, LBracketIsRecognisedAndFlattened) {
   const smfix::LBracket l = smfix::MakeLBracketSolid();
   double thickness = 3;  // the fallback; the walk measures 1

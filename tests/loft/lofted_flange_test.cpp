@@ -494,4 +494,51 @@ TEST(LoftedFlange, SecondaryFlangeOnATab) {
   EXPECT_EQ(snap::Diff(tab, snap::Take(part)), "");
 }
 
+// A circle of radius r about the z axis at height z, starting at (r, 0, z), its edge named.
+QZ_tag_t CircleWire(double r, double z) {
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{0, 0, z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
+  sf.radius = r;
+  QZ_tag_t circle = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t whole{{0, 2 * kPi}};
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &circle, &whole, &wire), 0);
+  for (QZ_tag_t e : Edges(wire)) EXPECT_EQ(ZB_SetSegmentId(e, 1, 0), 0);
+  return wire;
+}
+
+// Closed sections, circles r 40 at z 0 and r 20 at z 30: the loft is a frustum, a cone of slant
+// sqrt 1300, thickened outside it or inside it: 2 x 60 pi sqrt 1300 + or - 4 pi 30.
+TEST(LoftedFlange, ClosedCirclesMakeAFrustumShell) {
+  std::vector<double> volumes;
+  for (int32_t side : {1, 2}) {
+    SCOPED_TRACE(side);
+    std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(CircleWire(40, 0), {40, 0, 0}),
+                                                          WireSection(CircleWire(20, 30), {20, 0, 30})};
+    const Placed p = PlaceBase(sections, 5.0, side);
+    ASSERT_EQ(p.result, 0);
+    EXPECT_EQ(p.status, 0);
+    volumes.push_back(kfix::Volume(p.body));
+    // The two layers are cones; so are the thickened ends (swept along the layers' normals),
+    // which carry the cap names instead.
+    int layers = 0, caps = 0;
+    for (QZ_tag_t f : Faces(p.body)) {
+      if (SurfaceClass(f) != QZ_CLASS_cone) continue;
+      KrMMonikerName name{};
+      if (TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr)) ++layers;
+      else if (KrMGetMoniker(f, &name) == 0 && (name.kind == KrMMonikerTopCap || name.kind == KrMMonikerBottomCap))
+        ++caps;
+    }
+    EXPECT_EQ(layers, 2);
+    EXPECT_EQ(caps, 2);
+  }
+  std::sort(volumes.begin(), volumes.end());
+  const double slant = std::sqrt(1300.0);
+  EXPECT_NEAR(volumes[0], 2 * 60 * kPi * slant - 4 * kPi * 30, 1e-3);
+  EXPECT_NEAR(volumes[1], 2 * 60 * kPi * slant + 4 * kPi * 30, 1e-3);
+}
+
 }  // namespace

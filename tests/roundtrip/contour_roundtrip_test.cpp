@@ -238,16 +238,15 @@ Part ArcChain() {
 // Chains with mitred joints, two and three edges round the tab, the hem's chain and a chain round
 // an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
-// never answered 0 with the part changed. The chains of quarter-turn flanges come back when all
-// their bends are asked about the tab; the hems' mitre, between bends of half a turn, cannot be
-// taken apart at its bend lines.
+// never answered 0 with the part changed. The chains of quarter-turn flanges come back from every
+// ask; the hems' mitre, between bends of half a turn, cannot be taken apart at its bend lines.
 TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
     std::function<Part()> build;
     size_t bends;      // bend faces, two per bend
     bool frontWall;    // a wall stands on the front edge, its inner face at y = -75
-    bool comesBack;    // all bends about the tab give the part back
+    bool comesBack;    // every ask gives the part back
   } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4, true, true},
                 {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true, true},
                 {"hemmed front and right", HemmedChain, 4, false, false},
@@ -256,19 +255,20 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
     SCOPED_TRACE(c.name);
     const Part p = c.build();
     ASSERT_EQ(p.status, 0);
-    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
-    ASSERT_EQ(bends.size(), c.bends);
-    std::vector<std::vector<int32_t>> asks = {bends};
-    for (int32_t b : bends) asks.push_back({b});
-    for (const std::vector<int32_t> &ask : asks) {
-      const int answer = roundtrip::UnbendOrRefuse(p.body, p.stationary, ask, 2, 4);
-      if (c.comesBack && ask.size() == bends.size()) EXPECT_EQ(answer, 0) << "all bends";
+    // A round trip gives the bends new faces: each ask takes the part's bends and tab afresh.
+    for (size_t k = 0; k <= c.bends; ++k) {
+      const std::vector<int32_t> now = roundtrip::AllBends(p.body);
+      ASSERT_EQ(now.size(), c.bends);
+      const std::vector<int32_t> ask = k == 0 ? now : std::vector<int32_t>{now[k - 1]};
+      const int answer = roundtrip::UnbendOrRefuse(p.body, roundtrip::PlaneFaceAt(p.body, 2, 0), ask, 2, 4);
+      if (c.comesBack) EXPECT_EQ(answer, 0) << (k == 0 ? "all bends" : "one bend face");
     }
     // Held by the front wall's inner face instead of the tab.
     if (c.frontWall) {
       const QZ_tag_t wall = roundtrip::PlaneFaceAt(p.body, 1, -75);
       ASSERT_TRUE(wall);
-      (void)roundtrip::UnbendOrRefuse(p.body, wall, bends, 2, 4);
+      const int answer = roundtrip::UnbendOrRefuse(p.body, wall, roundtrip::AllBends(p.body), 2, 4);
+      if (c.comesBack) EXPECT_EQ(answer, 0) << "held by the front wall";
     }
     QZ_tag_t body = p.body;
     QZ_ENTITY_delete(1, &body);

@@ -217,3 +217,40 @@ TEST(RefoldMatrixFromFace1Edge, UnfoldsTheFoldedFlangeOfADevelopedBend) {
 }
 
 }  // namespace
+
+namespace {
+
+// The record edit writes the bend's radius and angle and moves its far side; the refold matrices
+// are reset first, and those the move then leaves on layer 1 take the given matrix.
+TEST(EditBendAndSetRefoldMatrices, WritesTheBendMovesTheFarSideAndSetsTheMovedRefoldMatrices) {
+  const smfix::LBracket l = Bracket();
+  const TWTmat before = foldfix::TmatOf(l.outerFlat2);
+  const TWTmat motion = foldfix::SomeMotion(0.3, 2.0), refold = foldfix::SomeMotion(-0.4, 1.5);
+  foldfix::SetRefoldMatOf(l.outerFlat1, foldfix::SomeMotion(0.1, 0.5));  // reset by the edit
+  TAG_LIST bends;
+  bends.add(l.outerBend);
+  ASSERT_NE(TWSMEditBendAndSetRefoldMatrices(l.body, &bends, 2.75, 2 * kPi / 3, motion, refold), 0);
+  EXPECT_NEAR(RadiusOf(l.outerBend), 2.75, 1e-12);
+  EXPECT_NEAR(AngleOf(l.outerBend), 2 * kPi / 3, 1e-12);
+  EXPECT_TRUE(foldfix::TmatsNear(foldfix::TmatOf(l.outerFlat2), TWMathTmatProduct(before, motion)));
+  EXPECT_TRUE(foldfix::TmatsNear(foldfix::RefoldMatOf(l.outerFlat2), refold));
+  EXPECT_TRUE(foldfix::TmatsNear(foldfix::RefoldMatOf(l.outerFlat1), TWMathIdentityTmat()));
+  // The other layer's matrices are the move's.
+  EXPECT_FALSE(foldfix::TmatsNear(foldfix::RefoldMatOf(l.innerFlat2), refold));
+}
+
+TEST(EditBendAndSetRefoldMatrices, AListWithoutABendFailsAndMovesNothing) {
+  const smfix::LBracket l = Bracket();
+  const TWTmat before = foldfix::TmatOf(l.outerFlat2);
+  TAG_LIST notBend, none;
+  notBend.add(l.outerFlat1);
+  for (TAG_LIST *list : {&notBend, &none}) {
+    EXPECT_EQ(TWSMEditBendAndSetRefoldMatrices(l.body, list, 2.75, 2.0, foldfix::SomeMotion(0.3, 2.0),
+                                               TWMathIdentityTmat()),
+              0);
+    EXPECT_TRUE(foldfix::TmatsNear(foldfix::TmatOf(l.outerFlat2), before));
+    EXPECT_NEAR(RadiusOf(l.outerBend), 2.0, 1e-12);
+  }
+}
+
+}  // namespace

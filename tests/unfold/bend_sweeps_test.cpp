@@ -161,4 +161,60 @@ TEST(BendSweeps, ImprintWantsOneFacedToolsAndKeepsTheLaminarFace) {
   EXPECT_EQ(TWSMImprintOnOriginalBendFace(Strip(), twoFaced, nullptr), 0);
 }
 
+// The map of old edges to the tool's edges follows the imprint: each tool edge's place goes to the
+// sheet edge made on it, and a tool edge's map-curve kind goes with it.
+TEST(BendSweeps, ImprintHandsTheToolEdgesPlacesToTheSheetEdges) {
+  QZ_tag_t sheet = Strip();
+  QZ_AXIS2_sf_t basis{{{1, 5, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t hole = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(0.5, 1, &basis, &hole), 0);
+  const std::vector<QZ_tag_t> toolEdges = kfix::Ask(QZ_BODY_ask_edges, hole);
+  ASSERT_EQ(toolEdges.size(), 4u);
+  ASSERT_EQ(TWSMPutMapCurveAttribute(toolEdges[1], 3), 0);
+  TWTagPairArray map;
+  std::vector<QZ_BOX_t> boxes;
+  for (size_t i = 0; i < toolEdges.size(); ++i) {
+    map.Add(static_cast<int>(900 + i), toolEdges[i]);
+    boxes.push_back(ktest::Box(toolEdges[i]));
+  }
+  TAG_LIST tools;
+  tools.add(hole);
+  ASSERT_NE(TWSMImprintOnOriginalBendFace(sheet, tools, &map), 0);
+  ASSERT_EQ(map.GetSize(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const int edge = map.GetAt(i).second;
+    EXPECT_EQ(map.GetAt(i).first, 900 + i);
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_EDGE_ask_body(edge, &body), 0) << i;
+    EXPECT_EQ(body, sheet) << i;
+    const QZ_BOX_t box = ktest::Box(edge);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], boxes[i].coord[k], 1e-9) << i;
+    int kind = 0;
+    if (i == 1) {
+      ASSERT_EQ(TWSMGetMapCurveKind(edge, &kind), 0);
+      EXPECT_EQ(kind, 3);
+    } else {
+      EXPECT_FALSE(TWSMGetMapCurveAttribute(edge, nullptr)) << i;
+    }
+  }
+}
+
+// A tool edge the map does not hold is a failure; the pairs met before it keep their new edges.
+TEST(BendSweeps, EdgeMapRefusesAToolEdgeItDoesNotHold) {
+  QZ_tag_t sheet = Strip();
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, sheet);
+  ASSERT_EQ(edges.size(), 4u);
+  QZ_tag_t target[2] = {edges[0], edges[1]}, tool[2] = {edges[2], edges[3]};
+  QZ_imprint_r_t tracking{};
+  tracking.target_edges = target;
+  tracking.tool_edges = tool;
+  tracking.n_target_edges = tracking.n_tool_edges = 2;
+  TWTagPairArray kinds;
+  TWTagPairArray map;
+  map.Add(7, edges[2]);
+  EXPECT_EQ(TWSMUpdateEdgeMapFromImprint(tracking, kinds, &map), TW_E_FAIL);
+  EXPECT_EQ(map.GetAt(0).second, static_cast<int>(edges[0]));
+  EXPECT_EQ(TWSMUpdateEdgeMapFromImprint(tracking, kinds, nullptr), 0);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "kernel_fixtures.h"
 #include "moniker/sm_attribute_defs.h"
+#include "moniker/strike_lines.h"
 #include "sheetmetal_fixtures.h"
 
 namespace {
@@ -62,6 +63,49 @@ TEST(FacesOnBends, APocketAtTheBendLineIsRemovedAndHealed) {
   EXPECT_EQ(bends.to_vector(), (std::vector<int>{l.outerBend}));
   EXPECT_TRUE(kfix::Alive(stationary));
   for (QZ_tag_t f : marked) EXPECT_FALSE(kfix::Alive(f));
+}
+
+// Strike lines carried through a map of curve copies to edges, on a block 4 x 2 x 1 (faces of
+// areas 8, 4 and 2): each line goes to the smallest face of each of its curves' edges, once per
+// face; a curve the map does not hold carries nothing.
+TEST(FacesOnBends, StrikeLinesGoToTheSmallestFaceOfTheirEdges) {
+  const QZ_tag_t block = kbt::Block(4, 2, 1, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 1), bottom = kbt::FaceAt(block, 2, 0);
+  const QZ_tag_t xPlus = kbt::FaceAt(block, 0, 2), xMinus = kbt::FaceAt(block, 0, -2);
+  const QZ_tag_t yPlus = kbt::FaceAt(block, 1, 1), yMinus = kbt::FaceAt(block, 1, -1);
+  const std::map<int, int> edgeOfCurve = {{101, static_cast<int>(smfix::CommonEdge(top, xPlus))},
+                                          {102, static_cast<int>(smfix::CommonEdge(top, yPlus))},
+                                          {103, static_cast<int>(smfix::CommonEdge(bottom, yPlus))},
+                                          {105, static_cast<int>(smfix::CommonEdge(xMinus, yMinus))}};
+  for (const auto &[curve, edge] : edgeOfCurve) ASSERT_NE(edge, 0) << curve;
+  KrStrikeLineInfo first, second;
+  first.featureId = 1;
+  second.featureId = 2;
+  TWSMStrikeLineCurves lines;
+  lines[first] = {101};
+  lines[second] = {102, 103, 104, 105};
+  ASSERT_EQ(KrMTransferStrikeLineAttributesToImprintedFaces(static_cast<int>(block), lines, edgeOfCurve), TW_OK);
+  KrStrikeLineGroups groups;
+  ASSERT_EQ(KrGetStrikeLineAttributesFromBodyInGroups(static_cast<int>(block), &groups), 0);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[first].entities, (std::set<int>{static_cast<int>(xPlus)}));
+  EXPECT_EQ(groups[second].entities, (std::set<int>{static_cast<int>(yPlus), static_cast<int>(xMinus)}));
+}
+
+TEST(FacesOnBends, StrikeLinesThroughADeadEdgeAreRefusedAndSetNothing) {
+  const QZ_tag_t block = kbt::Block(4, 2, 1, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 1), xPlus = kbt::FaceAt(block, 0, 2);
+  const int edge = static_cast<int>(smfix::CommonEdge(top, xPlus));
+  KrStrikeLineInfo line;
+  line.featureId = 3;
+  TWSMStrikeLineCurves lines;
+  lines[line] = {1, 2};
+  EXPECT_NE(KrMTransferStrikeLineAttributesToImprintedFaces(static_cast<int>(block), lines,
+                                                            {{1, edge}, {2, edge + 100000}}),
+            TW_OK);
+  KrStrikeLineGroups groups;
+  ASSERT_EQ(KrGetStrikeLineAttributesFromBodyInGroups(static_cast<int>(block), &groups), 0);
+  EXPECT_TRUE(groups.empty());
 }
 
 }  // namespace

@@ -129,4 +129,46 @@ TEST(FixedLengthRadiusResize, ABendWithNoFaceBeyondIsReported) {
   EXPECT_TRUE(TWSMIsNullSMID(face2));
 }
 
+// A smaller radius on a bend with no sheet face beyond: the far strip the narrower zone no longer
+// needs becomes a sheet face of its own on each layer, with a new id pair, and the bend's Face2
+// side names it.
+TEST(FixedLengthRadiusResize, ASmallerRadiusWithNoFaceBeyondSplitsOffTheFarStrip) {
+  const smfix::LBracket l = Bracket();
+  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.outerFlat2));
+  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.innerFlat2));
+  const TWSMID bendId = foldfix::IdOf(l.outerBend), otherId = foldfix::IdOf(l.innerBend);
+  const int32_t bends[1] = {l.outerBend};
+  int32_t flag = -1;
+  ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, l.outerFlat1, bends, 1, 0.5, 0, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  kfix::ExpectValid(l.body);
+  // What the resize keeps of this part (as with a larger radius): the 48 leg, and the zone's flat
+  // length 1.5 pi / 2 as the new bend (arc pi / 2 at the neutral radius 1) and the strip of
+  // pi / 4 beyond it, standing on the new bend's end from z = 1.5 (axis x = 0, z = 1.5).
+  EXPECT_NEAR(kfix::Volume(l.body), 48 * 20 + 1.5 * kPi / 2 * 20, 1e-6);
+  const QZ_BOX_t box = ktest::Box(l.body);
+  EXPECT_NEAR(box.coord[3], 1.5, 1e-6);
+  EXPECT_NEAR(box.coord[5], 1.5 + kPi / 4, 1e-6);
+  std::vector<QZ_tag_t> split;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
+    if (!TWSMHasSMFaceAttribute(f, nullptr)) continue;
+    const TWSMID id = foldfix::IdOf(f);
+    if (foldfix::SameId(id, foldfix::IdOf(l.outerFlat1)) || foldfix::SameId(id, foldfix::IdOf(l.innerFlat1))) continue;
+    EXPECT_FALSE(TWSMHasSMBendAttribute(f, nullptr));
+    EXPECT_FALSE(foldfix::SameId(id, bendId) || foldfix::SameId(id, otherId));
+    EXPECT_EQ(foldfix::PropsOf(f), 0);
+    split.push_back(f);
+  }
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_TRUE(foldfix::SameId(foldfix::OtherIdOf(split[0]), foldfix::IdOf(split[1])));
+  TAG_LIST bend;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &bend));
+  ASSERT_GT(bend.valid_count(), 0);
+  int attribute = 0;
+  TWSMID face2{};
+  ASSERT_TRUE(TWGetSMBendAttributeTag(bend.to_vector()[0], &attribute));
+  ASSERT_EQ(TWSMFABAttrGetFace2Id(&attribute, &face2), 0);
+  EXPECT_TRUE(foldfix::SameId(face2, foldfix::IdOf(split[0])) || foldfix::SameId(face2, foldfix::IdOf(split[1])));
+}
+
 }  // namespace

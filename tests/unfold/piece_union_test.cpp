@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "kernel_fixtures.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal_fixtures.h"
@@ -259,6 +260,53 @@ TEST(PieceKnit, EdgePrecisionsCoverSmallGapsOnly) {
       ASSERT_EQ(QZ_EDGE_ask_precision(e, &precision), 0);
       if (widened) EXPECT_NEAR(precision, gap, 1e-9);
       else EXPECT_LT(precision, 1e-6);
+    }
+  }
+}
+
+// The preparation: both side faces of a marked cut lose their geometry and are listed, and the
+// kernel pairs the cut's four edges; a mark whose partner is gone lists its own side face only,
+// which keeps its geometry (the knit then refuses the pieces).
+TEST(PieceKnit, PreparationDetachesTheFacingSidesAndPairsTheirEdges) {
+  const struct {
+    const char *name;
+    bool partnerAlive;
+    size_t sides;
+    int pairs;
+  } cases[] = {{"partner alive", true, 2, 4}, {"partner gone", false, 1, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Gap g = MakeGap(0.0);
+    PutMark(g.pieceEdge, {c.partnerAlive ? static_cast<int>(g.targetEdge) : static_cast<int>(g.targetEdge) + 100000});
+    TAG_LIST bodies, marked, sides;
+    bodies.add(g.target.body);
+    marked.add(g.piece.body);
+    QZ_knit_pattern_t pattern{};
+    int problems = -1;
+    ASSERT_EQ(TWSMPrepareKnitAcrossMarkedEdges(bodies, marked, &sides, &pattern, &problems), TW_OK);
+    TWKernelArray<QZ_tag_t> edges1(pattern.edges_1), edges2(pattern.edges_2);
+    EXPECT_EQ(problems, 0);
+    EXPECT_EQ(pattern.n_pairs, c.pairs);
+    ASSERT_EQ(static_cast<size_t>(sides.count()), c.sides);
+    EXPECT_EQ(sides[0], static_cast<int>(g.pieceSide));
+    if (c.sides == 2) {
+      EXPECT_EQ(sides[1], static_cast<int>(g.targetSide));
+    }
+    // The pattern pairs the edges of the two detached side faces, each with its counterpart.
+    for (int i = 0; i < pattern.n_pairs; ++i) {
+      const std::vector<QZ_tag_t> own = kfix::Ask(QZ_FACE_ask_edges, g.pieceSide),
+                                  facing = kfix::Ask(QZ_FACE_ask_edges, g.targetSide);
+      const bool first = kbt::Contains(own, edges1[i]) || kbt::Contains(facing, edges1[i]);
+      const bool second = kbt::Contains(own, edges2[i]) || kbt::Contains(facing, edges2[i]);
+      EXPECT_TRUE(first && second) << i;
+      EXPECT_NE(kbt::Contains(own, edges1[i]), kbt::Contains(own, edges2[i])) << i;
+    }
+    if (!c.partnerAlive) {
+      TAG_LIST pieces, more;
+      more.add(g.piece.body);
+      EXPECT_EQ(TWSMKnitUnfoldedPieces(g.target.body, &pieces, &more), TW_E_FAIL);
+      EXPECT_NEAR(kfix::Volume(g.piece.body), 100.0, 1e-9);
+      EXPECT_NEAR(kfix::Volume(g.target.body), 100.0, 1e-9);
     }
   }
 }
