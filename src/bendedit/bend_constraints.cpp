@@ -58,6 +58,20 @@ std::vector<int> ValidTags(const TAG_LIST &list) {
   return out;
 }
 
+// Whether the face meets the bend along its length (a common edge along the axis): a bend
+// mitred against this one touches it only across its end and is no side of it.
+bool MeetsAlongAxis(int bend, int face, const TWVector3 &axis) {
+  TWKernelArray<QZ_tag_t> common;
+  if (QZ_FACE_find_edges_common(bend, face, common.count_out(), common.out())) return false;
+  for (QZ_tag_t e : common) {
+    TWPoint3 a, b;
+    if (TWSMGetEdgeVertexPoints(e, &a, &b) && TWDistance(a, b) > kLinearTolerance &&
+        std::fabs(1 - std::fabs(TWDot(TWUnitVector(b - a), axis))) <= kLinearTolerance)
+      return true;
+  }
+  return false;
+}
+
 int OperationType(int interaction) {
   GRL::ResultType r = GRL::kResultOk;
   const int type = GRL::OperationGetType(interaction, &r);
@@ -240,8 +254,10 @@ int TWSMConstructBendRadiusConstraints(int bendFace, int radiusRelation, const T
   }
   // The two sides: the faces beside the bend grouped by id, each widened to its id's faces.
   TWSMID sideId[2] = {TWSMNullSMID(), TWSMNullSMID()};
+  const TWVector3 axis = TWUnitVector(TWVectorFrom(cylinderData.basis_set.axis));
   for (int n : TWTopologyOf(bend, TWFaceClass)) {
     if (!TWSMHasSMFaceAttribute(n, nullptr) && !TWSMHasSMBendAttribute(n, nullptr)) continue;
+    if (!MeetsAlongAxis(bend, n, axis)) continue;
     TWSMID nId{};
     if (TWSMGetSMID(n, &nId) < 0) continue;
     if (TWSMIsNullSMID(sideId[0]) || (nId.word0 == sideId[0].word0 && nId.word1 == sideId[0].word1))

@@ -135,7 +135,7 @@ int TWSMCheckBendEndFullLength(int bendFace, int side, int *full, int *square, d
              std::fabs(1 - std::fabs(TWDot(dir[1], a))) >= kLinearTolerance) {
     double angle = 0.0, nf = 0.0, thickness = 0.0;
     if (TWSMFABAttrGetBendAngle(&attribute, &angle) || TWSMFABAttrGetNF(&attribute, &nf) ||
-        TWSMGetDistanceToOtherLayerFace(F[0], &thickness) != 0)
+        TWSMGetDistanceToOtherLayerFace(F[0], &thickness) != 1)
       return TW_E_FAIL;
     // A bend that never stored its angle is measured by its flanges.
     const double sweep = angle >= kLinearTolerance ? tw::kPi - angle : TWSafeAcos(TWDot(nF[0], nF[1]));
@@ -237,7 +237,7 @@ int TWSMConstructFullLengthConstraints(int bendFace, const TAG_LIST &selectedFac
   if (const int s = TWSMFindConnectorCylinder(bendFace, &C); s < 0) return s;
   if (!S[0] || !S[1] || !C) return result;
   double thickness = 0.0, nf = 0.0, angle = 0.0;
-  if (TWSMGetDistanceToOtherLayerFace(F[0], &thickness) != 0 || TWSMFABAttrGetNF(&attribute, &nf) ||
+  if (TWSMGetDistanceToOtherLayerFace(F[0], &thickness) != 1 || TWSMFABAttrGetNF(&attribute, &nf) ||
       TWSMFABAttrGetBendAngle(&attribute, &angle))
     return TW_E_FAIL;
   double sweep = tw::kPi - angle;

@@ -28,6 +28,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "relations/grl_features.h"
+#include "relations/grl_frame.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -119,8 +120,7 @@ int Trace(int code, int line, const char *function) {
 }
 
 int GrlFailure(int result, int line, const char *function) {
-  TWTraceError(0, 0, result, nullptr, __FILE__, line, function);
-  if (TWAssertReport("grlResult_test", __FILE__, line)) TWAssertBreak();
+  TWGRLReport(result, __FILE__, line, function);
   return TW_E_FAIL;
 }
 

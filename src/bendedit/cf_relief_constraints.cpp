@@ -156,7 +156,7 @@ int TWSMConstructContourFlangeConstraints(int bendFace, const TWSMConstraintArra
       if (b2 == b1) continue;
       int e1 = 0, e2 = 0, vertex = 0;
       if (TWSMFindCommonEdgeOfFaces(tab, b1, &e1) || TWSMFindCommonEdgeOfFaces(tab, b2, &e2) ||
-          TWFindVertexSharedByEdges(e1, e2, &vertex) || !vertex)
+          !TWFindVertexSharedByEdges(e1, e2, &vertex))
         continue;
       result = TWSMConstructConstraintsForCFlangeOnTab(tab, b1, b2, out);
       done.insert(b1);
@@ -170,12 +170,12 @@ int TWSMConstructConstraintsForCFlangeOnTab(int tab, int bend1, int bend2, const
   int body = 0;
   double thickness = 0.0;
   TWVector3 n;
-  if (QZ_FACE_ask_body(tab, &body) || !body || TWSMGetDistanceToOtherLayerFace(tab, &thickness) != 0 ||
+  if (QZ_FACE_ask_body(tab, &body) || !body || TWSMGetDistanceToOtherLayerFace(tab, &thickness) != 1 ||
       !TWGetFaceUnitNormal(tab, &n))
     return TW_E_FAIL;
   int E[2] = {0, 0}, vertex = 0;
   if (TWSMFindCommonEdgeOfFaces(tab, bend1, &E[0]) || TWSMFindCommonEdgeOfFaces(tab, bend2, &E[1]) ||
-      TWFindVertexSharedByEdges(E[0], E[1], &vertex) || !vertex)
+      !TWFindVertexSharedByEdges(E[0], E[1], &vertex))
     return TW_E_FAIL;
   double pv[3];
   if (TWGetVertexPoint(vertex, pv)) return TW_E_FAIL;

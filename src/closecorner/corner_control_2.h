@@ -74,6 +74,10 @@ class CCloseCornerControl_2 : public CCloseCornerControl {
   [[nodiscard]] int CutReliefThroughBends(int wire, TWPoint3 centre, TWDirection3 u);
   [[nodiscard]] int CutReliefThroughBase(int wire);
   [[nodiscard]] int CutReliefThroughFlanges(int wire);
+  // The older circular relief, which slot 3 does not call: corner bodies wrapped round the bends
+  // as the bend tools, a cylinder through the base where the disc reaches back over the corner
+  // vertex, and the disc through the flanges. 0 or a step's negative status.
+  [[nodiscard]] int CutCircularRelief();
   [[nodiscard]] int CutCornerPatches();
   [[nodiscard]] int PrepareCornerPatchSide(int side);
   [[nodiscard]] int BuildCornerPatchSurface(int side, int *surface);

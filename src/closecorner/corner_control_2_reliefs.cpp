@@ -2,7 +2,8 @@
 // rectangle) about the relief centre, cut through both bend pieces wrapped onto their bends,
 // through the base straight across the sheet and through both flanges at the developed length of
 // their bends. The edges of the cut carry the close-corner role of the profile (19 on the base)
-// so that unfold and refold can cut it again.
+// so that unfold and refold can cut it again. And the older circular relief, whose bend tools are
+// the corner bodies wrapped round the bends and whose base cut is a plain cylinder.
 #include <qz/qz.h>
 
 #include <cmath>
@@ -18,6 +19,8 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_corner_edges.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -227,4 +230,85 @@ int CCloseCornerControl_2::CutReliefThroughFlanges(int wire) {
     }
   }
   return 0;
+}
+
+namespace {
+constexpr int kOlderReliefFeatureType = 54;
+constexpr int kCircleProfile = 3;
+constexpr int kCircleRole = 3;
+}  // namespace
+
+int CCloseCornerControl_2::CutCircularRelief() {
+  TWPoint3 c{};
+  (void)ComputeReliefCentre(&c);  // always 0
+  TWVector3 n{};
+  if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
+  const TWVector3 u = Unit(TWMathPointDifference(c, CornerPoint));
+  const double r = Diameter / 2;
+  for (int side : {1, 2}) {
+    const int bend = side == 1 ? BendA : BendB;
+    const TWVector3 v = Unit(Components(side == 1 ? DirA : DirB));
+    int tool = 0;
+    const TWSMRefoldCornerBodyArgs args{.face = BaseFace, .bendEdges = bend, .bend = bend, .p = CornerPoint,
+                                        .centre = c, .thickness = Thickness, .radius = r,
+                                        .featureType = kOlderReliefFeatureType, .version = Version};
+    if (const int status = TWSMBuildRefoldCornerBody(args, &tool); status < 0) return status;
+    CTWScratchBody owned(tool);
+    // A far face the kernel cannot push leaves a tool that still covers the relief on the bend.
+    (void)TWSMTranslateCornerBodyFaces(tool, Scaled(v, Diameter));
+    const int piece = side == 1 ? BendBodyA : BendBodyB;
+    TAG_LIST made;
+    if (const int status = TWSMBooleanAndCollectToolFaces(piece ? piece : BodyOf(bend), tool, bend, &made, 1);
+        status < 0)
+      return status;
+    owned.Release();  // consumed by the subtraction
+    const TWSMCornerFrame frame{.origin = CornerPoint, .x = v, .y = n};
+    for (int face : made.to_vector()) {
+      if (NameCornerFace(face, bend, 1, kCodeRelief, side) < 0) return TW_E_FAIL;
+      for (int next : Related(face, TWFaceClass).to_vector())
+        if (MapOut && next && made.find(next) < 0 && !TWSMHasSMBendAttribute(next, nullptr) && !KrMHasMoniker(next))
+          (side == 1 ? MapOut->FaceSet0 : MapOut->FaceSet1).insert(next);
+      int common = 0;
+      if (CommonEdge(face, bend, &common) != 0) continue;
+      if (TWSMPutCloseCornerAttributeExtendedInFrame(common, kCircleRole, frame, c, Direction(u), Diameter, 0, 0) < 0 ||
+          TWSMSetCloseCornerVersion(common, static_cast<int>(Version)) != 0 ||
+          TWSMPutMapCurveAttribute(common, kCornerCurveKind) != 0)
+        return TW_E_FAIL;
+      if (SyncMode && TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(common, kFeatureInfoType, ClosureCode,
+                                                                      TreatmentCode, Version, Gap, OverlapRatio,
+                                                                      Diameter) < 0)
+        return TW_E_FAIL;
+    }
+  }
+  // The base keeps the part of the disc that reaches back over the corner vertex.
+  if (TWMathLength(TWMathPointDifference(c, CornerPoint)) < r) {
+    const TWVector3 a = Unit(Components(DirA));
+    QZ_AXIS2_sf_t basis{{{c.x, c.y, c.z}}, {{-n.x, -n.y, -n.z}}, {{a.x, a.y, a.z}}};
+    QZ_tag_t cylinder = 0;
+    int err = QZ_BODY_create_solid_cyl(r, Thickness, &basis, &cylinder);
+    if (err == QZ_ERROR_not_perpendicular) {
+      const TWVector3 across = Unit(TWCross(a, n));
+      basis.ref_direction = QZ_VECTOR_t{{across.x, across.y, across.z}};
+      err = QZ_BODY_create_solid_cyl(r, Thickness, &basis, &cylinder);
+    }
+    if (err || !cylinder) return TW_E_FAIL;
+    TAG_LIST made;
+    if (TWSMBooleanAndCollectToolFaces(BaseBody ? BaseBody : BodyOf(BaseFace), cylinder, BaseFace, &made, 1) < 0) {
+      TWDeleteScratch(cylinder);
+      return TW_E_FAIL;
+    }
+    for (int face : made.to_vector()) {
+      if (NameCornerFace(face, BaseFace, 1, kCodeRelief, 1) < 0) return TW_E_FAIL;
+      int common = 0;
+      if (CommonEdge(face, BaseFace, &common) == 0 && TWSMPutCloseCornerAttribute(common, kCircleRole) < 0)
+        return TW_E_FAIL;
+    }
+  }
+  // The flanges are cut by the disc at the developed length of their bends, as the newer relief.
+  int wire = 0;
+  if (const int status = TWSMMakeCornerTreatmentProfile(kCircleProfile, c, u, n, r, 0, 0, &wire); status < 0)
+    return status;
+  if (!wire) return 0;
+  CTWScratchEntity profile(wire);  // only its copies are cut
+  return CutReliefThroughFlanges(wire);
 }

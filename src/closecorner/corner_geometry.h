@@ -151,6 +151,18 @@ struct TWSMTrimArgs {
 [[nodiscard]] int TWSMTrimCornerWithTwoStripSheet(const TWSMTrimArgs &args, TAG_LIST *out);
 // The trim with three strips (B* through P, B* to A, A through C).
 [[nodiscard]] int TWSMTrimCornerWithThreeStripSheet(const TWSMTrimArgs &args, TWPoint3 c, TAG_LIST *out);
+// The trim with three strips under an apex: K the foot of B on the corner edge at P that does not
+// run along V; the apex lies below P along the other layer's normal so that it sees P and K alike,
+// and the strips run through P'', through the point where the line from the apex through A meets
+// the other layer, through A'' and on through C''. Layers that run parallel leave no apex: 0 with
+// nothing cut. 0, a step's negative status, or 0x80004005.
+[[nodiscard]] int TWSMTrimCornerWithTangentSheet(const TWSMTrimArgs &args, TWPoint3 c, TAG_LIST *out);
+// A second driver of the trims at a bend, over the same inputs as TWSMRefoldCornerFaces: with A and
+// B inside the corner as seen from P on the base (the angles from the corner edges to them adding
+// up to less than the corner's) and B no farther from P than A, the apex trim with C the foot of A
+// on the bend's other layer; otherwise the two-strip trim with B that foot. Faces cut with A and B
+// inside the corner get close-corner role 11. 0, a step's negative status, or 0x80004005.
+[[nodiscard]] int TWSMTrimCornerAtBendTangent(const TWSMCornerSectionArgs &args, TAG_LIST *made);
 
 // The corner patch on the bend's cylinder: arcs P0-P1 and P2-P3 (circular where their chord is
 // square to the axis, else helical), lines P1-P2 and P3-P0 (each left out where its ends

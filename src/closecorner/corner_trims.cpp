@@ -28,6 +28,7 @@
 #include "sheetmetal/frames.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/sync_mode.h"
 
 using namespace twcc;
 
@@ -38,6 +39,8 @@ constexpr double kHalfSize = 100.0;
 constexpr int kOuterLayerBit = 0x4;
 constexpr int kSectionRole = 11;
 constexpr int kStripsCrossed = 951;
+// History-free corners whose partial angles come this close to the corner angle count as inside.
+constexpr double kAngleSlack = 5e-5;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWVector3 Sum(const TWVector3 &a, const TWVector3 &b) { return TWMathMakeVector(a.x + b.x, a.y + b.y, a.z + b.z); }
@@ -288,25 +291,21 @@ int TWSMTrimCornerWithTwoStripSheet(const TWSMTrimArgs &t, TAG_LIST *out) {
   return SectionBehind(body, first.Get(), out);
 }
 
-int TWSMTrimCornerWithThreeStripSheet(const TWSMTrimArgs &t, TWPoint3 c, TAG_LIST *out) {
+namespace {
+
+// The cut of the three-strip trims, all points on the other layer's plane: a strip from `from`
+// through P'' and one unit on, one from `from` to A'', one from A'' through C'' and one unit on
+// (when the unite finds the last two crossing, one strip from `from` through C'' instead), each
+// `s` either way through the thickness; the listed faces move 10 m along V out of the way and the
+// bend's body is sectioned with the united sheet.
+int CutWithThreeStrips(const TWSMTrimArgs &t, const TWPoint3 &p2, const TWPoint3 &from, const TWPoint3 &a2,
+                       const TWPoint3 &c2, const TWVector3 &s, double scale, double m, TAG_LIST *out) {
   const int body = BodyOf(t.bend);
-  int g = 0;
-  if (!body) return TW_E_FAIL;
-  if (const int status = OtherLayer(t.base, &g)) return status;
   const TWVector3 v = Unit(t.v);
-  const TWPoint3 bStar = At(t.b, Scaled(v, -tw::kPointTolerance));
-  TWPoint3 p2{}, a2{}, c2{}, b2{};
-  if (const int status = ProjectOnPlane(g, t.p, &p2)) return status;
-  if (const int status = ProjectOnPlane(g, t.a, &a2)) return status;
-  if (const int status = ProjectOnPlane(g, c, &c2)) return status;
-  if (const int status = ProjectOnPlane(g, bStar, &b2)) return status;
-  const double m = Distance(bStar, b2);
-  const double scale = TWSMCornerStripScale(t.bend, m);
-  const TWVector3 s = Scaled(Snap(Diff(b2, bStar)), scale);
-  const TWVector3 e1 = Scaled(Snap(Diff(p2, b2)), scale), e3 = Scaled(Snap(Diff(c2, a2)), scale);
+  const TWVector3 e1 = Scaled(Snap(Diff(p2, from)), scale), e3 = Scaled(Snap(Diff(c2, a2)), scale);
   CTWScratchBody first, middle, last;
-  if (!Sheet({At(p2, s, e1), At(b2, s), At(b2, Neg(s)), At(p2, Neg(s), e1)}, &first) || !Orient(first.Get(), v) ||
-      !Sheet({At(b2, s), At(a2, s), At(a2, Neg(s)), At(b2, Neg(s))}, &middle) || !Orient(middle.Get(), v) ||
+  if (!Sheet({At(p2, s, e1), At(from, s), At(from, Neg(s)), At(p2, Neg(s), e1)}, &first) || !Orient(first.Get(), v) ||
+      !Sheet({At(from, s), At(a2, s), At(a2, Neg(s)), At(from, Neg(s))}, &middle) || !Orient(middle.Get(), v) ||
       !Sheet({At(a2, s), At(c2, s, e3), At(c2, Neg(s), e3), At(a2, Neg(s))}, &last) || !Orient(last.Get(), v))
     return TW_E_FAIL;
   int count = 0;
@@ -314,10 +313,11 @@ int TWSMTrimCornerWithThreeStripSheet(const TWSMTrimArgs &t, TWPoint3 c, TAG_LIS
                            {static_cast<int>(middle.Get()), static_cast<int>(last.Get())}, t.featureType, t.version,
                            &count);
   if (status == kStripsCrossed) {
-    // The strips cross: one strip straight from B* through C takes the place of the other two.
-    const TWVector3 e4 = Scaled(Snap(Diff(c2, b2)), scale);
+    // The strips cross: one strip straight on through C takes the place of the other two.
+    const TWVector3 e4 = Scaled(Snap(Diff(c2, from)), scale);
     CTWScratchBody direct;
-    if (!Sheet({At(b2, s), At(c2, s, e4), At(c2, Neg(s), e4), At(b2, Neg(s))}, &direct) || !Orient(direct.Get(), v))
+    if (!Sheet({At(from, s), At(c2, s, e4), At(c2, Neg(s), e4), At(from, Neg(s))}, &direct) ||
+        !Orient(direct.Get(), v))
       return TW_E_FAIL;
     status = UniteStrips(static_cast<int>(first.Get()), {static_cast<int>(direct.Get())}, t.featureType, t.version,
                          &count);
@@ -331,23 +331,130 @@ int TWSMTrimCornerWithThreeStripSheet(const TWSMTrimArgs &t, TWPoint3 c, TAG_LIS
   return SectionBehind(body, first.Get(), out);
 }
 
-int TWSMRefoldCornerFaces(const TWSMCornerSectionArgs &args, TAG_LIST *made) {
-  int f0 = args.baseFace, f1 = args.bend, f2 = args.other;
-  TWPoint3 p = args.cornerPoint;
+}  // namespace
+
+int TWSMTrimCornerWithThreeStripSheet(const TWSMTrimArgs &t, TWPoint3 c, TAG_LIST *out) {
+  int g = 0;
+  if (!BodyOf(t.bend)) return TW_E_FAIL;
+  if (const int status = OtherLayer(t.base, &g)) return status;
+  const TWVector3 v = Unit(t.v);
+  const TWPoint3 bStar = At(t.b, Scaled(v, -tw::kPointTolerance));
+  TWPoint3 p2{}, a2{}, c2{}, b2{};
+  if (const int status = ProjectOnPlane(g, t.p, &p2)) return status;
+  if (const int status = ProjectOnPlane(g, t.a, &a2)) return status;
+  if (const int status = ProjectOnPlane(g, c, &c2)) return status;
+  if (const int status = ProjectOnPlane(g, bStar, &b2)) return status;
+  const double m = Distance(bStar, b2);
+  const double scale = TWSMCornerStripScale(t.bend, m);
+  return CutWithThreeStrips(t, p2, b2, a2, c2, Scaled(Snap(Diff(b2, bStar)), scale), scale, m, out);
+}
+
+int TWSMTrimCornerWithTangentSheet(const TWSMTrimArgs &t, TWPoint3 c, TAG_LIST *out) {
+  TWDirection3 d[2];
+  if (const int status = TWSMGetCornerEdgeDirections(t.base, t.p, d); status < 0) return status;
+  int g = 0;
+  if (!BodyOf(t.bend)) return TW_E_FAIL;
+  if (const int status = OtherLayer(t.base, &g)) return status;
+  TWVector3 nG{};
+  if (!TWGetFaceUnitNormal(g, &nG)) return TW_E_FAIL;
+  const TWVector3 v = Unit(t.v), d0 = TWMathDirectionComponents(d[0]);
+  const TWVector3 along = Unit(std::fabs(1 - std::fabs(TWDot(d0, v))) < tw::kPointTolerance
+                                   ? TWMathDirectionComponents(d[1])
+                                   : d0);
+  const TWPoint3 k = At(t.p, Scaled(along, TWDot(Diff(t.b, t.p), along)));
+  const TWVector3 w = Unit(Diff(t.p, k));
+  const double phi = std::acos(std::fmax(-1.0, std::fmin(1.0, TWDot(w, nG))));
+  // Layers that run parallel put no apex under the corner: nothing to cut.
+  if (std::fabs(phi - kPi / 2) < tw::kLinearTolerance) return 0;
+  const TWPoint3 apex = At(t.p, Scaled(nG, -Distance(t.p, k) / (2 * std::cos(phi))));
+  TWPoint3 p2{}, a2{}, c2{};
+  if (const int status = ProjectOnPlane(g, t.p, &p2)) return status;
+  if (const int status = ProjectOnPlane(g, t.a, &a2)) return status;
+  if (const int status = ProjectOnPlane(g, c, &c2)) return status;
+  const TWVector3 toA = Diff(t.a, apex);
+  double y[3];
+  if (TWSMIntersectLineWithFaceSurface(
+          {{apex.x, apex.y, apex.z}, {toA.x, toA.y, toA.z}, g, y}) != 0)
+    return TW_E_FAIL;
+  const double m = Distance(t.a, a2);
+  const double scale = TWSMCornerStripScale(t.bend, m);
+  return CutWithThreeStrips(t, p2, Pt(y), a2, c2, Scaled(Snap(Diff(a2, t.a)), scale), scale, m, out);
+}
+
+namespace {
+
+// The faces a trim at a bend works on: on a bend given on the outer layer, the inner layer's
+// faces (P projected onto the new base); F2 the bend's other layer unless given; *surface F2's.
+struct TrimLayers {
+  int f0 = 0, f1 = 0, f2 = 0;
+  TWPoint3 p{};
+  QZ_tag_t surface = 0;
+};
+int ChooseTrimLayers(const TWSMCornerSectionArgs &args, TrimLayers *l) {
+  l->f0 = args.baseFace, l->f1 = args.bend, l->f2 = args.other, l->p = args.cornerPoint;
   int props = 0;
   // A refolded piece's faces take their sheet-metal records only after its corners are cut
   // again; such a face, given with its other face, is cut on the layer it is.
-  if (TWSMGetSMProps(f1, &props) < 0 && (!f2 || TWSMIsSMFaceOrBend(f1))) return TW_E_FAIL;
+  if (TWSMGetSMProps(l->f1, &props) < 0 && (!l->f2 || TWSMIsSMFaceOrBend(l->f1))) return TW_E_FAIL;
   if (props & kOuterLayerBit) {
-    if (const int status = OtherLayer(f0, &f0)) return status;
-    if (const int status = ProjectOnPlane(f0, p, &p)) return status;
-    if (const int status = OtherLayer(f1, &f1)) return status;
+    if (const int status = OtherLayer(l->f0, &l->f0)) return status;
+    if (const int status = ProjectOnPlane(l->f0, l->p, &l->p)) return status;
+    if (const int status = OtherLayer(l->f1, &l->f1)) return status;
   }
-  if (!f2) {
-    if (const int status = OtherLayer(f1, &f2)) return status;
+  if (!l->f2) {
+    if (const int status = OtherLayer(l->f1, &l->f2)) return status;
   }
-  QZ_tag_t surface = 0;
-  if (QZ_FACE_ask_surf(f2, &surface) || !surface) return TW_E_FAIL;
+  return QZ_FACE_ask_surf(l->f2, &l->surface) || !l->surface ? TW_E_FAIL : 0;
+}
+
+double AngleBetween(const TWVector3 &a, const TWVector3 &b) {
+  return std::acos(std::fmax(-1.0, std::fmin(1.0, TWDot(Unit(a), Unit(b)))));
+}
+
+}  // namespace
+
+int TWSMTrimCornerAtBendTangent(const TWSMCornerSectionArgs &args, TAG_LIST *made) {
+  TrimLayers l;
+  if (const int status = ChooseTrimLayers(args, &l)) return status;
+  TWPoint3 a1{}, b1{};
+  if (const int status = ProjectOnPlane(l.f0, args.p1, &a1)) return status;
+  if (const int status = ProjectOnPlane(l.f0, args.p2, &b1)) return status;
+  TWDirection3 d[2];
+  if (const int status = TWSMGetCornerEdgeDirections(l.f0, l.p, d); status < 0) return status;
+  const TWVector3 v = TWMathDirectionComponents(args.direction);
+  const TWVector3 d0 = TWMathDirectionComponents(d[0]), d1 = TWMathDirectionComponents(d[1]);
+  // A's edge is the one that does not run along V.
+  const bool firstAlongV = std::fabs(1 - std::fabs(TWDot(Unit(d0), Unit(v)))) < tw::kPointTolerance;
+  const TWVector3 edgeA = firstAlongV ? d1 : d0, edgeB = firstAlongV ? d0 : d1;
+  const double corner = AngleBetween(d0, d1);
+  // The directions run along the edges towards P: A and B are measured from the edges as rays
+  // leaving P, the sides of the corner they may lie between.
+  const double toA = AngleBetween(Neg(edgeA), Diff(a1, l.p)), toB = AngleBetween(Neg(edgeB), Diff(b1, l.p));
+  const bool inside = toA + toB < corner || (TWSMIsSyncMode() && std::fabs(toA + toB - corner) < kAngleSlack &&
+                                             std::fabs(toA - toB) < kAngleSlack);
+  double foot[3];
+  if (const int status = TWSMProjectPointOnEntity(l.surface, args.p1.x, args.p1.y, args.p1.z, foot); status < 0)
+    return status;
+  TWSMTrimArgs trim{.base = l.f0, .bend = l.f1, .faces = args.bendEnds, .v = v, .p = l.p, .a = args.p1,
+                    .b = args.p2, .featureType = args.featureType, .version = args.version};
+  int status = 0;
+  if (inside && Distance(b1, l.p) + tw::kLinearTolerance <= Distance(a1, l.p)) {
+    status = TWSMTrimCornerWithTangentSheet(trim, Pt(foot), made);
+    if (status >= 0) MarkSection(*made);
+  } else {
+    trim.b = Pt(foot);
+    status = TWSMTrimCornerWithTwoStripSheet(trim, made);
+    if (status >= 0 && inside) MarkSection(*made);
+  }
+  return status;
+}
+
+int TWSMRefoldCornerFaces(const TWSMCornerSectionArgs &args, TAG_LIST *made) {
+  TrimLayers l;
+  if (const int status = ChooseTrimLayers(args, &l)) return status;
+  const int f0 = l.f0, f1 = l.f1, f2 = l.f2;
+  const TWPoint3 p = l.p;
+  const QZ_tag_t surface = l.surface;
   int mitre = 0;
   if (const int status = TWSMMakePlanarCornerSheet(f0, p, &mitre); status < 0) return status;
   int status = 0;

@@ -30,6 +30,7 @@
 #include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
 #include "relations/grl_features.h"
+#include "relations/grl_frame.h"
 #include "relations/grl_plates.h"
 #include "relations/grl_relations.h"
 #include "sheetmetal/close_corner_attribute.h"
@@ -53,8 +54,7 @@ int Trace(int code, int line, const char *function) {
 }
 
 int GrlFailure(int result, int line, const char *function) {
-  TWTraceError(0, 0, result, nullptr, __FILE__, line, function);
-  if (TWAssertReport("grlResult_test", __FILE__, line)) TWAssertBreak();
+  TWGRLReport(result, __FILE__, line, function);
   return TW_E_FAIL;
 }
 

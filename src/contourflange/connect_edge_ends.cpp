@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
@@ -239,4 +240,95 @@ int TWSMGetOffsetCornerPoint(int edge, int vertex, double d, TWPoint3 *point, do
   *alpha = tw::kPi;
   if (!parallel && !TWVYIsLinearEdge(neighbour)) return TWSMGetEdgeBendAngle(neighbour, alpha);
   return TW_OK;
+}
+
+namespace {
+
+constexpr double kNoVertexYet = 100000.0;
+
+bool CurveClassOf(int edge, QZ_class_t *klass) {
+  QZ_tag_t curve = 0;
+  return QZ_EDGE_ask_curve(edge, &curve) == QZ_ERROR_no_errors && curve &&
+         QZ_ENTITY_ask_class(curve, klass) == QZ_ERROR_no_errors;
+}
+
+bool HasVertex(int edge, int vertex) {
+  QZ_tag_t ends[2] = {0, 0};
+  return QZ_EDGE_ask_vertices(edge, ends) == QZ_ERROR_no_errors &&
+         (ends[0] == static_cast<QZ_tag_t>(vertex) || ends[1] == static_cast<QZ_tag_t>(vertex));
+}
+
+}  // namespace
+
+int TWSMReplaceWebSideFaceByPlane(int body, TWPoint3 point) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_BODY_ask_vertices(body, &n, vertices.out()) != QZ_ERROR_no_errors) return 0;
+  int vertex = 0;
+  double best = kNoVertexYet;
+  TWPoint3 at{};
+  for (int i = 0; i < n; ++i) {
+    double p[3];
+    if (TWGetVertexPoint(vertices[i], p) != 0) continue;
+    const double d = TWLength(TWPointFrom(p) - point);
+    if (d < best) best = d, vertex = vertices[i], at = TWPointFrom(p);
+  }
+  if (!vertex) return 0;
+  TWKernelArray<QZ_tag_t> faces;
+  int nFaces = 0;
+  if (QZ_VERTEX_ask_faces(vertex, &nFaces, faces.out()) != QZ_ERROR_no_errors) return 0;
+  int web = 0;
+  for (int i = 0; i < nFaces && !web; ++i)
+    if (TWSMHasSMDeformWebAttribute(faces[i], nullptr)) web = faces[i];
+  if (!web) return 0;
+  int circle = 0;
+  std::vector<int> straight;
+  TWKernelArray<QZ_tag_t> edges;
+  int nEdges = 0;
+  if (QZ_FACE_ask_edges(web, &nEdges, edges.out()) != QZ_ERROR_no_errors) return 0;
+  for (int i = 0; i < nEdges; ++i) {
+    QZ_class_t klass = 0;
+    if (!CurveClassOf(edges[i], &klass)) continue;
+    const bool through = HasVertex(edges[i], vertex);
+    if (klass == QZ_CLASS_circle && !through && !circle) circle = edges[i];
+    if (klass == QZ_CLASS_line && through) straight.push_back(edges[i]);
+  }
+  if (!circle || straight.empty()) return 0;
+  double mid[3];
+  const int status = TWSMGetEdgeMidPoint(circle, mid);
+  if (status != 0) return status;
+  TWVector3 tangent{}, normal{};
+  if (TWSMGetEdgeTangentAtPoint(circle, TWPointFrom(mid), &tangent) != 0 ||
+      !TWGetFaceUnitNormal(web, TWPointFrom(mid), &normal))
+    return status;
+  const TWVector3 planeNormal = Unit(TWCross(tangent, normal));
+  if (TWLength(planeNormal) < tw::kLinearTolerance) return status;
+  // The side face stands on the straight edge that the plane holds.
+  int edge = 0;
+  double flattest = 2.0;
+  for (int e : straight) {
+    TWVector3 along{};
+    if (!AwayFrom(e, vertex, &along)) continue;
+    const double off = std::fabs(TWDot(along, planeNormal));
+    if (off < flattest) flattest = off, edge = e;
+  }
+  const int side = edge ? TWSMGetOtherFaceOfEdge(edge, web) : 0;
+  TWVector3 outward{};
+  if (!side || !TWGetFaceUnitNormal(side, at, &outward)) return status;
+  const TWVector3 facing = TWDot(planeNormal, outward) < 0 ? -planeNormal : planeNormal;
+  const TWVector3 x = Unit(TWCross(facing, normal));
+  QZ_PLANE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{at.x, at.y, at.z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{facing.x, facing.y, facing.z}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{x.x, x.y, x.z}};
+  CTWScratchEntity plane;
+  if (QZ_PLANE_create(&sf, plane.Out()) != QZ_ERROR_no_errors) return status;
+  const QZ_tag_t replaced[1] = {static_cast<QZ_tag_t>(side)}, surfs[1] = {plane.Get()};
+  const QZ_logical_t senses[1] = {QZ_LOGICAL_true};
+  QZ_FACE_replace_surfs_o_t options{};
+  options.o_t_version = 6;
+  if (QZ_FACE_replace_surfs_2(1, replaced, surfs, senses, tw::kLinearTolerance, &options, nullptr) !=
+      QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  return status;
 }

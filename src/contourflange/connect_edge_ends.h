@@ -39,3 +39,10 @@ struct TWSMSegmentEndsRequest {
 // neighbour's bend angle). 0, or 0x80004005 (also when the offset curves meet only 100000 or
 // more away).
 [[nodiscard]] int TWSMGetOffsetCornerPoint(int edge, int vertex, double d, TWPoint3 *point, double *alpha);
+
+// The side face of a deformed web at the body's vertex nearest the point made planar: the plane
+// through the vertex holding the web's normal and the tangent of the web's circular edge (one not
+// through the vertex) at that edge's middle, on the web's straight edge through the vertex that the
+// plane holds. The status of the edge's mid-point query, 0 when nothing applied (no web at the
+// vertex, no such edges), or 0x80004005 when the kernel refuses the new surface.
+[[nodiscard]] int TWSMReplaceWebSideFaceByPlane(int body, TWPoint3 point);

@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/kernel_array.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "base/query_topology.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
+#include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/matched_face_unite.h"
 
@@ -33,8 +38,9 @@ QZ_BODY_boolean_o_t UniteOptions() {
 }
 
 // Unites the tools into the target: 0, or 0x80004005 when the boolean fails or reports failure.
-int Unite(int target, const std::vector<QZ_tag_t> &tools) {
-  const QZ_BODY_boolean_o_t options = UniteOptions();
+int Unite(int target, const std::vector<QZ_tag_t> &tools, bool mergeImprinted = false) {
+  QZ_BODY_boolean_o_t options = UniteOptions();
+  if (mergeImprinted) options.merge_imprinted = QZ_LOGICAL_true;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, tracking.Out(),
@@ -162,12 +168,15 @@ int TWSMGetFirstPendingFlangeBody() {
 }
 
 bool TWSMBodiesClash(int bodyA, int bodyB) {
-  // Bodies that only abut count: a flange is joined to the part along faces it lies on.
-  const QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_false, QZ_LOGICAL_true, {0, 0, 0, 0}};
-  const QZ_tag_t a[1] = {bodyA}, b[1] = {bodyB};
-  int n = 0;
-  TWKernelArray<QZ_clash_t> found;
-  return TW_QZ_TOPOL_clash(1, a, 1, b, &options, &n, found.out()) == QZ_ERROR_no_errors && n > 0;
+  // Bodies that only abut count: a flange is joined to the part along faces it lies on. With
+  // touches reported, the kernel's clash test answers for every pair within the touch distance,
+  // whatever the kind; ranging the two bodies up to that distance answers the same without the
+  // boolean that names the kind.
+  const QZ_range_o_t options{3, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, QZ_range_bound_upper_c,
+                             kTWSMBodiesTouchDistance, 0, QZ_LOGICAL_false};
+  QZ_range_r_t range{};
+  return QZ_TOPOL_range(bodyA, bodyB, &options, &range) == QZ_ERROR_no_errors &&
+         range.result == QZ_range_result_found_c;
 }
 
 int TWSMUniteOrDeferFlangeBody(int partBody, int flangeBody) {
@@ -191,4 +200,159 @@ int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int, int flangeBody, int cha
   if (!chained && !TWSMBodiesClash(partBody, flangeBody)) return TW_E_FAIL;
   const int st = TWSMUniteOrDeferFlangeBody(partBody, flangeBody);
   return st < 0 ? st : TW_OK;
+}
+
+namespace {
+
+// Faces joined in a line share the same coincidence tolerance as the face pairing of the unite.
+constexpr double kConnectFaceTolerance = 1e-6;
+
+bool IsBendLike(int face) {
+  return face && (TWSMHasSMBendAttribute(face, nullptr) || TWSMHasSMDeformBendAttribute(face, nullptr));
+}
+
+// A straight or circular edge: the flange body meets the part along it without a face change.
+bool IsLineOrCircle(int edge) {
+  QZ_tag_t curve = 0;
+  QZ_class_t klass = 0;
+  if (QZ_EDGE_ask_curve(edge, &curve) || !curve || QZ_ENTITY_ask_class(curve, &klass)) return false;
+  return klass == QZ_CLASS_line || klass == QZ_CLASS_circle;
+}
+
+// Gives G the surface of the first flange face that lies on it, facing the other way, so that the
+// face pairing of the unite finds the two back to back.
+int FitAcrossFaceToFlange(int across, const std::vector<int> &flangeFaces) {
+  for (int f : flangeFaces) {
+    QZ_FACE_is_coincident_o_t options{};
+    options.o_t_version = 2;
+    int result = 0;
+    if (QZ_FACE_is_coincident(f, across, kConnectFaceTolerance, &options, &result) != QZ_ERROR_no_errors) continue;
+    if (result != QZ_FACE_coi_same_c && result != QZ_FACE_coi_opposed_c) continue;
+    QZ_tag_t surface = 0;
+    QZ_logical_t orientation = QZ_LOGICAL_true;
+    if (QZ_FACE_ask_oriented_surf(f, &surface, &orientation)) return TW_E_FAIL;
+    const QZ_tag_t faces[1] = {across}, surfs[1] = {surface};
+    const QZ_logical_t senses[1] = {orientation ? QZ_LOGICAL_false : QZ_LOGICAL_true};
+    QZ_FACE_replace_surfs_o_t replace{};
+    replace.o_t_version = 6;
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+    if (QZ_FACE_replace_surfs_3(1, faces, surfs, senses, kConnectFaceTolerance, &replace, tracking.Out(),
+                                results.Out()))
+      return TW_E_FAIL;
+    return TW_OK;
+  }
+  return TW_OK;
+}
+
+}  // namespace
+
+int TWSMUniteFlangeBodyAtConnectEdge(int partBody, int connectEdge, int flangeBody, int flag) {
+  TAG_LIST collected;
+  if (!query_topology(flangeBody, TWFaceClass, &collected)) return TW_E_FAIL;
+  const std::vector<int> flangeFaces = collected.to_vector();
+  const int layerFace = TWSMGetLayerFaceOfEdge(connectEdge);
+  const int across = layerFace ? TWSMGetOtherFaceOfEdge(connectEdge, layerFace) : 0;
+  if (!layerFace || !across) return TW_E_FAIL;
+  TWSMID layerId{};
+  if (const int st = TWSMGetSMID(layerFace, &layerId); st < 0) return st;
+  if (IsLineOrCircle(connectEdge)) {
+    if (Unite(partBody, {static_cast<QZ_tag_t>(flangeBody)}, flag == 0) != TW_OK) return TW_E_FAIL;
+  } else {
+    if (FitAcrossFaceToFlange(across, flangeFaces) != TW_OK) return TW_E_FAIL;
+    if (const int st = TWSMUniteBodiesAtCoincidentFaces(partBody, flangeBody); st < 0) return st;
+  }
+  // Deformed bends and webs built apart that now touch without naming each other join one group.
+  for (int face : flangeFaces) {
+    if (!TWEntityExists(face)) continue;
+    int attribute = DeformAttribute(face);
+    DeformIds own;
+    if (!attribute) continue;
+    if (!ReadIds(attribute, &own)) return TW_E_FAIL;
+    bool ok = true;
+    for (int n : Neighbours(face, &ok)) {
+      const int other = DeformAttribute(n);
+      DeformIds ids;
+      if (!other) continue;
+      if (!ReadIds(other, &ids)) return TW_E_FAIL;
+      if (Same(ids.id, own.face1) || Same(ids.id, own.face2) || Same(own.id, ids.face1) || Same(own.id, ids.face2))
+        continue;
+      if (TWSMFABAttrSetGroupId(&attribute, &ids.group, 1) != 0) return TW_E_FAIL;
+      own.group = ids.group;
+    }
+    if (!ok) return TW_E_FAIL;
+  }
+  if (flag) (void)TWSMMergeDeformWebIntoFace(layerFace, collected);  // its answer is only the last query's
+  return TW_OK;
+}
+
+namespace {
+
+// The web's edge with the face ends where a bend begins: the web only joins the two.
+bool EdgeTouchesBend(int edge) {
+  TAG_LIST vertices;
+  if (!query_topology(edge, TWVertexClass, &vertices)) return false;
+  for (int v : vertices.to_vector()) {
+    TAG_LIST faces;
+    if (!v || !query_topology(v, TWFaceClass, &faces)) continue;
+    for (int f : faces.to_vector())
+      if (IsBendLike(f)) return true;
+  }
+  return false;
+}
+
+// Merges the web W into the face F across their common edge; the bend B that followed the web now
+// follows F. 0, or the failing status.
+int MergeWeb(int face, int web, int bend) {
+  int edge = 0;
+  if (const int st = TWSMFindCommonEdgeOfFaces(face, web, &edge); st < 0 || !edge) return st < 0 ? st : TW_E_FAIL;
+  if (!EdgeTouchesBend(edge)) return TW_OK;
+  int fin = 0;
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  TWSMID faceId{};
+  int bendAttribute = 0;
+  if (TWSMGetSMID(face, &faceId) < 0 || !TWSMHasSMDeformBendAttribute(bend, &bendAttribute)) return TW_E_FAIL;
+  if (TWSMGetFinOfEdgeOnFace(edge, web, &fin) != TW_OK || !fin ||
+      QZ_FIN_is_positive(fin, &positive) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  if (!TWSMDeleteSMFABAttribute(web) || KrMRemoveMoniker(web, 1) < 0 ||
+      QZ_EDGE_euler_delete_with_face(edge, positive) != QZ_ERROR_no_errors ||
+      TWSMFABAttrSetFace1Id(&bendAttribute, &faceId, 1) != 0)
+    return TW_E_FAIL;
+  return TW_OK;
+}
+
+}  // namespace
+
+int TWSMMergeDeformWebIntoFace(int face, const TAG_LIST &faces) {
+  for (int web : faces.to_vector()) {
+    if (!web || !TWEntityExists(web) || !TWSMHasSMDeformWebAttribute(web, nullptr) ||
+        !TWSMIsFaceOfEntity(web, face))
+      continue;
+    DeformIds webIds;
+    if (!ReadIds(DeformAttribute(web), &webIds)) return TW_E_FAIL;
+    bool ok = true;
+    int bend = 0;
+    for (int n : Neighbours(web, &ok)) {
+      int attribute = 0;
+      DeformIds ids;
+      if (n && TWSMHasSMDeformBendAttribute(n, &attribute) && ReadIds(attribute, &ids) && Same(ids.face1, webIds.id)) {
+        bend = n;
+        break;
+      }
+    }
+    if (!ok) return TW_E_FAIL;
+    if (!bend) continue;
+    // The twins are found before the merge changes the faces; a layer without them has nothing
+    // to merge.
+    int otherFace = 0, otherWeb = 0, otherBend = 0;
+    const bool twins = TWSMFindCorrespondingFaceOnOtherLayer(face, &otherFace) >= 0 &&
+                       TWSMFindCorrespondingFaceOnOtherLayer(web, &otherWeb) >= 0 &&
+                       TWSMFindCorrespondingFaceOnOtherLayer(bend, &otherBend) >= 0 && otherFace && otherWeb &&
+                       otherBend && TWSMHasSMDeformWebAttribute(otherWeb, nullptr);
+    int st = MergeWeb(face, web, bend);
+    if (st >= 0 && twins) st = MergeWeb(otherFace, otherWeb, otherBend);
+    return st;
+  }
+  return TW_OK;
 }

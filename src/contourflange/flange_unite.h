@@ -3,6 +3,7 @@
 // before it, through the next flange body that does.
 #pragma once
 
+#include "math/tolerances.h"
 #include "taglist/tag_list.h"
 
 // The flange bodies held back in the current request, in the order they were built.
@@ -12,7 +13,11 @@ void TWSMAddPendingFlangeBody(int body);
 // The first held-back body, or 0.
 [[nodiscard]] int TWSMGetFirstPendingFlangeBody();
 
-// True when the kernel finds the two bodies clashing or touching.
+// Bodies this close touch: the distance within which the kernel's clash test reports abutting
+// and touching bodies.
+inline constexpr double kTWSMBodiesTouchDistance = 0.1 * tw::kPointTolerance;
+
+// True when the kernel finds the two bodies clashing or touching (within the touch distance).
 [[nodiscard]] bool TWSMBodiesClash(int bodyA, int bodyB);
 // Unites a flange body with the part: 1 when it does not touch the part (it is then held back);
 // 0 after the held-back bodies were united into it and it into the part (through coincident
@@ -22,6 +27,19 @@ void TWSMAddPendingFlangeBody(int body);
 // flat leg's end lies on the part's edge face, so it is united with the part there. A chained
 // flange that does not touch the part yet is held back; a single one is refused (0x80004005).
 [[nodiscard]] int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int connectEdge, int flangeBody, int chained);
+
+// Unites a contour flange's body with the part at its connect edge: in one boolean along a straight
+// or circular edge (imprinted edges merged unless flag is set), else through the faces the flange
+// and the face across the edge share once that face has the flange's surface. Deformed bends and
+// webs of the flange body that touch without naming each other then share one group, and with
+// flag set a web that only joins the edge's layer face to a bend is merged into it. 0,
+// 0x80004005, or the failing status of the id query or of the face-pairing unite.
+[[nodiscard]] int TWSMUniteFlangeBodyAtConnectEdge(int partBody, int connectEdge, int flangeBody, int flag);
+// Of the listed faces, the first deformed web next to the face that a deformed bend follows
+// (its Face1Id the web's) goes into the face when their common edge ends at a bend: the edge goes
+// with the web, the bend then follows the face; the same on the other layer when its twin is a
+// web too. 0 when nothing applied, else the status of the last step.
+[[nodiscard]] int TWSMMergeDeformWebIntoFace(int face, const TAG_LIST &faces);
 
 // Links the body's deformed bends to the deformed bend or web that follows each (Face2Id and
 // Face1Id), spreads each chain's group id down it, and marks the edges between adjacent webs of

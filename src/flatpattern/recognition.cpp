@@ -176,22 +176,10 @@ bool FinishContinued(const WalkContext &c, WalkFrame *f, int continued, int *sta
     *status = f->status;
     return false;
   }
-  if (!f->regionIdsKnown) {
-    int s = TWSMGetSMID(continued, &f->regionId);
-    if (s >= 0) s = TWSMGetSMID(opposite, &f->regionOtherId);
-    if (s < 0) {
-      *status = s;
-      return false;
-    }
-    f->regionIdsKnown = true;
-    return true;
+  if (const int s = TWSMJoinRegionAcrossBend(continued, opposite, &f->regionIdsKnown, &f->regionId, &f->regionOtherId)) {
+    *status = s;
+    return false;
   }
-  for (int s : {TWSMSetFABIdOnEntity(continued, f->regionId), TWSMSetFABOtherIdOnEntity(continued, f->regionOtherId),
-                TWSMSetFABIdOnEntity(opposite, f->regionOtherId), TWSMSetFABOtherIdOnEntity(opposite, f->regionId)})
-    if (s != TW_OK) {
-      *status = s;
-      return false;
-    }
   return true;
 }
 

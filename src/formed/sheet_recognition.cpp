@@ -191,22 +191,10 @@ bool FinishFar(const KrMRecognitionArgs &a, Frame *f, int w, int *status) {
     f->walkEnded = true;
     return true;
   }
-  if (!f->regionKnown) {
-    int s = TWSMGetSMID(w, &f->regionId);
-    if (s >= 0) s = TWSMGetSMID(opposite, &f->regionOtherId);
-    if (s < 0) {
-      *status = s;
-      return false;
-    }
-    f->regionKnown = true;
-    return true;
+  if (const int s = TWSMJoinRegionAcrossBend(w, opposite, &f->regionKnown, &f->regionId, &f->regionOtherId)) {
+    *status = s;
+    return false;
   }
-  for (int s : {TWSMSetFABIdOnEntity(w, f->regionId), TWSMSetFABIdOnEntity(opposite, f->regionOtherId),
-                TWSMSetFABOtherIdOnEntity(w, f->regionOtherId), TWSMSetFABOtherIdOnEntity(opposite, f->regionId)})
-    if (s != TW_OK) {
-      *status = s;
-      return false;
-    }
   return true;
 }
 

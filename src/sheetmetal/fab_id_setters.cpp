@@ -17,3 +17,17 @@ int SetField(int entity, const TWSMID &id, int (*set)(int *, const TWSMID *, int
 int TWSMSetFABIdOnEntity(int entity, TWSMID id) { return SetField(entity, id, TWSMFABAttrSetId); }
 
 int TWSMSetFABOtherIdOnEntity(int entity, TWSMID id) { return SetField(entity, id, TWSMFABAttrSetOtherId); }
+
+int TWSMJoinRegionAcrossBend(int face, int opposite, bool *known, TWSMID *id, TWSMID *otherId) {
+  if (!*known) {
+    int s = TWSMGetSMID(face, id);
+    if (s >= 0) s = TWSMGetSMID(opposite, otherId);
+    if (s < 0) return s;
+    *known = true;
+    return 0;
+  }
+  for (int s : {TWSMSetFABIdOnEntity(face, *id), TWSMSetFABOtherIdOnEntity(face, *otherId),
+                TWSMSetFABIdOnEntity(opposite, *otherId), TWSMSetFABOtherIdOnEntity(opposite, *id)})
+    if (s != TW_OK) return s;
+  return 0;
+}

@@ -8,3 +8,8 @@
 // the write fails.
 [[nodiscard]] int TWSMSetFABIdOnEntity(int entity, TWSMID id);
 [[nodiscard]] int TWSMSetFABOtherIdOnEntity(int entity, TWSMID id);
+
+// The faces a recognition walk reaches across one bend form one region: the first face and its
+// opposite give the region's two ids (*known becomes true), every later pair takes them, crossed
+// on the opposite face. 0, or the first failing read's or write's status.
+[[nodiscard]] int TWSMJoinRegionAcrossBend(int face, int opposite, bool *known, TWSMID *id, TWSMID *otherId);

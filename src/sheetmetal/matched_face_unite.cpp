@@ -120,24 +120,45 @@ int TWSMUniteWithMatchedFaces(int target, int tool, int targetFace, int toolFace
   return result == QZ_boolean_result_success_c ? 0 : result;
 }
 
-int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB) {
+bool TWSMFindCoincidentFacePairs(int bodyA, int bodyB, std::vector<int> *targets, std::vector<int> *tools) {
   bool okA = false, okB = false;
   const std::vector<int> facesA = NonLayerFaces(bodyA, &okA);
   const std::vector<int> facesB = NonLayerFaces(bodyB, &okB);
-  if (!okA || !okB) return TW_E_FAIL;
+  if (!okA || !okB || !targets || !tools) return false;
+  // Both tests pair only faces within the coincidence tolerance of each other: the part grows
+  // with every feature, and only its faces near the other body need the kernel's tests.
+  std::vector<QZ_BOX_t> boxesB(facesB.size());
+  for (size_t i = 0; i < facesB.size(); ++i)
+    if (QZ_TOPOL_find_box(facesB[i], &boxesB[i]) != QZ_ERROR_no_errors) return false;
+  const auto apart = [](const QZ_BOX_t &a, const QZ_BOX_t &b) {
+    constexpr double reach = kCoincidentPairTolerance;
+    for (int k = 0; k < 3; ++k)
+      if (a.coord[k] > b.coord[k + 3] + reach || b.coord[k] > a.coord[k + 3] + reach) return true;
+    return false;
+  };
   QZ_FACE_is_coincident_o_t coincidence{};
   coincidence.o_t_version = 2;
-  std::vector<QZ_tag_t> targets, tools;
-  for (int f : facesA)
-    for (int g : facesB) {
+  for (int f : facesA) {
+    QZ_BOX_t boxA{};
+    if (QZ_TOPOL_find_box(f, &boxA) != QZ_ERROR_no_errors) return false;
+    for (size_t i = 0; i < facesB.size(); ++i) {
+      const int g = facesB[i];
+      if (apart(boxA, boxesB[i])) continue;
       int result = 0;
       if (QZ_FACE_is_coincident(f, g, kCoincidentPairTolerance, &coincidence, &result) != QZ_ERROR_no_errors)
-        return TW_E_FAIL;
+        return false;
       const bool coincident = result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c;
       if (!coincident && !TWSMAreFacesOpposedAndTouching(f, g)) continue;
-      targets.push_back(f);
-      tools.push_back(g);
+      targets->push_back(f);
+      tools->push_back(g);
     }
+  }
+  return true;
+}
+
+int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB) {
+  std::vector<int> targets, tools;
+  if (!TWSMFindCoincidentFacePairs(bodyA, bodyB, &targets, &tools)) return TW_E_FAIL;
   if (targets.empty()) return TW_E_INVALIDARG;
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;

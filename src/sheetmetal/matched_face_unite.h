@@ -2,6 +2,8 @@
 // of each body meets the other, so that faces lying on each other are glued rather than cut.
 #pragma once
 
+#include <vector>
+
 // 1 with *sameSense 1 when the kernel finds the faces coincident; 1 with *sameSense 0 when they
 // lie back to back within the tolerance; else 0.
 [[nodiscard]] int TWSMAreFacesCoincidentOrOpposed(int faceA, int faceB, double tolerance, int *sameSense);
@@ -16,3 +18,8 @@
 // result (nothing changed); 0x80004005 when a query or test fails, or the boolean fails or does
 // not leave one body.
 [[nodiscard]] int TWSMUniteBodiesAtCoincidentFaces(int bodyA, int bodyB);
+// The pairs of non-layer faces (a's in targets, b's in tools, a's faces in body order, each with
+// b's in body order) that the unite above glues. Faces whose boxes stand farther apart than the
+// coincidence tolerance are not tested: neither test can pair them. False when a query fails.
+[[nodiscard]] bool TWSMFindCoincidentFacePairs(int bodyA, int bodyB, std::vector<int> *targets,
+                                               std::vector<int> *tools);

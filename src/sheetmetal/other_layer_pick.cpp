@@ -309,9 +309,11 @@ int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *
     const double areaI = std::fabs((boxI.param[3] - boxI.param[1]) * (boxI.param[2] - boxI.param[0]));
     if (areaI < 0.5 * area || areaI > 2.0 * area) continue;
     const double foot[3] = {b[0] - t * n[0], b[1] - t * n[1], b[2] - t * n[2]};
-    bool inside = false;
-    if (LoopCount(fi) > 1) {
-      // Holes of the candidate do not count: the test is made on its outer boundary alone.
+    // Holes of the candidate do not count: the test is made on its outer boundary alone. A foot
+    // on the face itself is inside that boundary too, so the copy without holes is made only
+    // for a foot the face does not hold.
+    bool inside = TWSMFaceContainsPoint(foot[0], foot[1], foot[2], fi) != 0;
+    if (!inside && LoopCount(fi) > 1) {
       TemporaryBody copy;
       QZ_tag_t copyFace = 0;
       if (QZ_FACE_make_sheet_body(1, &fi, &copy.body) || QZ_BODY_ask_first_face(copy.body, &copyFace)) return 0;
@@ -323,8 +325,6 @@ int TWSMFindOpposedPlanarLayerFace(int body, int face, const double *base, int *
           QZ_LOOP_delete_from_sheet_body(l);  // on a scratch copy: a loop left only narrows the test
       }
       inside = TWSMFaceContainsPoint(foot[0], foot[1], foot[2], copyFace) != 0;
-    } else {
-      inside = TWSMFaceContainsPoint(foot[0], foot[1], foot[2], fi) != 0;
     }
     bool take = inside;
     if (!inside && TWSMGetTopolDistance(fi, face) < *thickness + tw::kPointTolerance) {

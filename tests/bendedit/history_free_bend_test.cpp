@@ -1,10 +1,12 @@
 // History-free bends on the flanged tab of the relief tests (tab x 0..200, y 0..150, z 0..2; the
 // flange y 0..2 up to z 30; the outer bend r 4 and the inner r 2 about y = 4, z = 4), built
-// through the exports: the constraint set, the connector geometry it anchors on, and the removal.
+// through the exports: the constraint set, the connector geometry it anchors on, and the removal;
+// the corner of a chained contour flange on a tab and recorded reliefs at a bend's ends.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -12,15 +14,19 @@
 #include "bendedit/bend_removal.h"
 #include "bendedit/connector_geometry.h"
 #include "bendedit/pending.h"
+#include "edge_between.h"
+#include "flange/relief_edit.h"
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/connector_id.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/sync_data.h"
 #include "relations/grl_relations.h"
 #include "relief_fixtures.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "tinsmith/zb_api.h"
+#include "tinsmith/zb_platform.h"
 
 namespace {
 
@@ -503,5 +509,188 @@ TEST(HistoryFreeBend, RemovalRefusedOrFailedChangesNothing) {
   relieftest::Delete(t);
 }
 
-}  // namespace
+// The box of an entity as {x0, y0, z0, x1, y1, z1}.
+std::array<double, 6> BoxOf(QZ_tag_t e) {
+  const QZ_BOX_t b = ktest::Box(e);
+  return {b.coord[0], b.coord[1], b.coord[2], b.coord[3], b.coord[4], b.coord[5]};
+}
 
+void ExpectFlatAt(QZ_tag_t face, int axis, double value) {
+  const std::array<double, 6> b = BoxOf(face);
+  EXPECT_NEAR(b[axis], value, 1e-9);
+  EXPECT_NEAR(b[axis + 3], value, 1e-9);
+}
+
+// Reliefs recorded as a history-free host has them (the relief edit records the faces of each
+// relief against its bend), on the flanged tab x 20..180 with its side faces cut at the mold
+// lines as a part built in pieces has them.
+FlangedTab RecordedReliefTab(double depth) {
+  FlangedTab t = MakeFlangedTab(20, 180, 51, 2.0, depth);
+  relieftest::CutSidesAtTheMoldLines(t.body, 20, 180);
+  TAG_LIST bends;
+  bends.add(t.outerBend);
+  EXPECT_EQ(TWSTSMModifyBendRelief(&bends, 51, depth, 2.0), 0);
+  return t;
+}
+
+// Relief 51 of width 2 and depth 1 at both ends: per end the relief wall (y = 5) tied to the far
+// face and to the end face, held at the depth from the tab's junction plane, the end face on the
+// connector cylinder, and a corner point at the developed length (pi / 2 at the neutral radius 3)
+// from the flange's junction plane, on the flange's side face and the end face.
+TEST(HistoryFreeBend, ReliefConstraintsAtBothEnds) {
+  FlangedTab t = RecordedReliefTab(1.0);
+  const Toolkit k = MakeToolkit(t);
+  TWSTSMBendCPFData d = Request(k);
+  Relations relations;
+  Equations equations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  ASSERT_EQ(relations.GetSize(), 7 + 2 * 7);
+  EXPECT_EQ(equations.GetSize(), 0);
+  const QZ_tag_t cylinder = EntityOf(k.operation, relations[0], 0);
+  const QZ_tag_t tabPlane = EntityOf(k.operation, relations[4], 0), flangePlane = EntityOf(k.operation, relations[1], 0);
+  ASSERT_NEAR(PlaneData(tabPlane).basis_set.location.coord[1], 4, 1e-9);
+  ASSERT_NEAR(PlaneData(flangePlane).basis_set.location.coord[2], 4, 1e-9);
+  const TWSMID id = IdOf(t.outerBend);
+  struct End {
+    double endX, farX;  // the relief's end face beside the bend and its far face
+  } ends[2] = {{180, 182}, {20, 18}};
+  const int types[7] = {18, 18, 0, 9, 0, 11, 11};
+  for (int e = 0; e < 2; ++e) {
+    SCOPED_TRACE(e);
+    const int *r = &relations[7 + 7 * e];
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(TypeOf(k.operation, r[i]), types[i]) << i;
+    const QZ_tag_t far = EntityOf(k.operation, r[0], 0), wall = EntityOf(k.operation, r[0], 1);
+    const QZ_tag_t end = EntityOf(k.operation, r[1], 0);
+    ExpectFlatAt(far, 0, ends[e].farX);
+    ExpectFlatAt(end, 0, ends[e].endX);
+    ExpectFlatAt(wall, 1, 5);
+    EXPECT_EQ(EntityOf(k.operation, r[1], 1), wall);
+    EXPECT_EQ(EntityOf(k.operation, r[2], 0), tabPlane);
+    EXPECT_EQ(EntityOf(k.operation, r[2], 1), wall);
+    EXPECT_NEAR(ValueOf(k.operation, r[2]), 1, 1e-12);
+    EXPECT_EQ(EntityOf(k.operation, r[3], 0), end);
+    EXPECT_EQ(EntityOf(k.operation, r[3], 1), cylinder);
+    EXPECT_EQ(EntityOf(k.operation, r[4], 0), flangePlane);
+    EXPECT_NEAR(ValueOf(k.operation, r[4]), 1.5 * kPi, 1e-9);
+    const QZ_tag_t corner = EntityOf(k.operation, r[4], 1);
+    ASSERT_EQ(ClassOf(corner), QZ_CLASS_point);
+    EXPECT_TRUE(CarriesId(corner, id));
+    QZ_POINT_sf_t at{};
+    ASSERT_EQ(QZ_POINT_ask(corner, &at), 0);
+    EXPECT_NEAR(at.position.coord[0], ends[e].endX, 1e-9);
+    EXPECT_NEAR(std::hypot(at.position.coord[1], at.position.coord[2] - 4), 1.5 * kPi, 1e-9);
+    const QZ_tag_t side = EntityOf(k.operation, r[5], 0);
+    ExpectFlatAt(side, 0, ends[e].endX);
+    EXPECT_GT(BoxOf(side)[5], 29);  // the flange's side face
+    EXPECT_EQ(EntityOf(k.operation, r[5], 1), corner);
+    EXPECT_EQ(EntityOf(k.operation, r[6], 0), end);
+    EXPECT_EQ(EntityOf(k.operation, r[6], 1), corner);
+  }
+  relieftest::Delete(t);
+}
+
+// Two bends of a chained contour flange round the tab's front and right top edges meet at the
+// tab's corner (98, -73) on its bottom face. With each bend anchored on its connector cylinder,
+// the corner gets one mitre plane (x + y = 25) and one corner line (along z) through the corner,
+// the line tied to both junction planes and to the mitre plane, the two junction planes' angles
+// about the line, and one equation that sums them to a half turn. Without the cylinders nothing
+// is made.
+TEST(HistoryFreeBend, ContourFlangeCornerOnTheTab) {
+  for (const bool anchored : {true, false}) {
+    SCOPED_TRACE(anchored);
+    const QZ_tag_t tab = snap::MakeTab(200, 150, 2);  // x -100..100, y -75..75, z 0..2
+    const QZ_tag_t front = ktest::EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+    const QZ_tag_t right = ktest::EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
+    ASSERT_TRUE(front && right);
+    std::vector<int32_t> named = {static_cast<int32_t>(right), static_cast<int32_t>(front)}, tokens = {500, 501};
+    ASSERT_EQ(ZB_api_TokenizeEntities(named.data(), 2, tokens.data(), 0), 0);
+    // The profile stands 38 high on the front edge's left end.
+    const QZ_tag_t profile = kbt::PolylineWire({{-100, -75, 2}, {-100, -75, 40}});
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, profile)) ASSERT_EQ(KrMMNKRSetSegmentId(0, e, 1, 0), 0);
+    TWSMSyncData *sync = nullptr;
+    const int32_t chain[1] = {static_cast<int32_t>(right)};
+    ASSERT_EQ(ZB_api_chained_contour_flange(tab, profile, front,
+                                            chain, 1, 2, 2, 0, 2, 1, 0, 0, 200, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76,
+                                            0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0, nullptr, 1, &sync),
+              0);
+    ZBFreeSyncData(&sync);
+    std::vector<QZ_tag_t> bends;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tab)) {
+      int props = 0;
+      if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) == 0 && (props & 4)) bends.push_back(f);
+    }
+    ASSERT_EQ(bends.size(), 2u);
+    GRL::ResultType status = GRL::kResultOk;
+    const int operation = GRL::CreateOperation(0, &status);
+    Relations relations;
+    Equations equations;
+    const TWSMConstraintArrays out{operation, &relations, &equations};
+    // Each bend meets the other only across the mitre: both get their radius and sides.
+    if (anchored) {
+      for (QZ_tag_t b : bends) ASSERT_EQ(TWSMConstructBendRadiusConstraints(b, 0, out), 0);
+    }
+    const std::vector<QZ_tag_t> before = Geoms(tab);
+    const int first = relations.GetSize();
+    ASSERT_EQ(TWSMConstructContourFlangeConstraints(bends[0], out), 0);
+    std::vector<QZ_tag_t> made;
+    for (QZ_tag_t g : Geoms(tab))
+      if (!kbt::Contains(before, g)) made.push_back(g);
+    if (!anchored) {
+      EXPECT_EQ(relations.GetSize(), first);
+      EXPECT_TRUE(made.empty());
+      EXPECT_EQ(equations.GetSize(), 0);
+      continue;
+    }
+    ASSERT_EQ(made.size(), 2u);
+    QZ_tag_t mitre = 0, line = 0;
+    for (QZ_tag_t g : made) (ClassOf(g) == QZ_CLASS_plane ? mitre : line) = g;
+    ASSERT_TRUE(mitre && ClassOf(line) == QZ_CLASS_line);
+    const QZ_PLANE_sf_t q = PlaneData(mitre);
+    const QZ_VECTOR_t &o = q.basis_set.location, &n = q.basis_set.axis;
+    EXPECT_NEAR(o.coord[0] + o.coord[1], 25, 1e-9);
+    EXPECT_NEAR(std::fabs(n.coord[0]), std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(n.coord[0], n.coord[1], 1e-12);
+    QZ_LINE_sf_t l{};
+    ASSERT_EQ(QZ_LINE_ask(line, &l), 0);
+    EXPECT_NEAR(l.basis_set.location.coord[0], 98, 1e-9);
+    EXPECT_NEAR(l.basis_set.location.coord[1], -73, 1e-9);
+    EXPECT_NEAR(std::fabs(l.basis_set.axis.coord[2]), 1, 1e-12);
+    EXPECT_TRUE(CarriesId(mitre, IdOf(bends[0])) || CarriesId(mitre, IdOf(bends[1])));
+    std::vector<int> tangents, angles;
+    std::vector<QZ_tag_t> tied;
+    for (int i = first; i < relations.GetSize(); ++i) {
+      const int type = TypeOf(operation, relations[i]);
+      if (type == 11) {
+        tangents.push_back(relations[i]);
+        EXPECT_EQ(EntityOf(operation, relations[i], 0), line);
+        tied.push_back(EntityOf(operation, relations[i], 1));
+      } else if (type == 3) {
+        angles.push_back(relations[i]);
+        EXPECT_EQ(EntityOf(operation, relations[i], 2), line);
+        EXPECT_TRUE(EntityOf(operation, relations[i], 0) == mitre || EntityOf(operation, relations[i], 1) == mitre);
+      }
+    }
+    EXPECT_EQ(tangents.size(), 3u);
+    ASSERT_EQ(angles.size(), 2u);
+    ASSERT_EQ(tied.size(), 3u);
+    EXPECT_EQ(tied[2], mitre);
+    // The junction planes on the tab side of the two bends: x = 98 and y = -73.
+    for (int i : {0, 1}) {
+      ASSERT_EQ(ClassOf(tied[i]), QZ_CLASS_plane);
+      const QZ_PLANE_sf_t s = PlaneData(tied[i]);
+      const int axis = std::fabs(s.basis_set.axis.coord[0]) > 0.5 ? 0 : 1;
+      EXPECT_NEAR(s.basis_set.location.coord[axis], axis == 0 ? 98 : -73, 1e-9);
+    }
+    ASSERT_EQ(equations.GetSize(), 1);
+    const GRL::Array<GRL::IntegerDoublePair> &sum = equations[0];
+    ASSERT_EQ(sum.GetSize(), 3);
+    EXPECT_EQ(sum[0].integer, angles[0]);
+    EXPECT_EQ(sum[0].value, 1.0);
+    EXPECT_EQ(sum[1].integer, angles[1]);
+    EXPECT_EQ(sum[1].value, 1.0);
+    EXPECT_EQ(sum[2].integer, 0);
+    EXPECT_NEAR(sum[2].value, -kPi, 1e-15);
+  }
+}
+
+}  // namespace

@@ -8,6 +8,10 @@
 #include "base/common.h"
 #include "closecorner/corner_geometry.h"
 #include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sync_mode.h"
 #include "sm_parts.h"
 
@@ -15,20 +19,21 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// The outer face of the tray's bend at x = 100 (the cylinder of radius 4 there).
-QZ_tag_t OuterBendAtPlusX(QZ_tag_t body) {
+// The face of the tray's bend at x = 100 on the cylinder of that radius (4 outer, 2 inner).
+QZ_tag_t BendAtPlusX(QZ_tag_t body, double radius) {
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
     QZ_tag_t surf = 0;
     QZ_class_t klass = 0;
     QZ_CYL_sf_t cyl{};
     if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_cyl ||
-        QZ_CYL_ask(surf, &cyl) || std::fabs(cyl.radius - 4) > 1e-9)
+        QZ_CYL_ask(surf, &cyl) || std::fabs(cyl.radius - radius) > 1e-9)
       continue;
     const QZ_BOX_t box = ktest::Box(f);
-    if (box.coord[0] > 99.9 && box.coord[3] > 103.9) return f;
+    if (box.coord[0] > 99.9 && box.coord[3] > 99.9 + radius) return f;
   }
   return 0;
 }
+QZ_tag_t OuterBendAtPlusX(QZ_tag_t body) { return BendAtPlusX(body, 4); }
 
 TEST(RefoldCornerBody, DiscInsideTheStripIsTheSheetThickPlusTheHairs) {
   smparts::FlangedTray tray = smparts::MakeFlangedTray();
@@ -126,6 +131,94 @@ TEST(CornerSheets, MitreSheetHalvesTheCorner) {
   EXPECT_EQ(TWSMRefoldCornerFaces(args, &made), 0);
   EXPECT_EQ(made.valid_count(), 0);
   EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+  QZ_ENTITY_delete(1, &tray.body);
+}
+
+// The inner face of the tray's bend at x = 100 (the cylinder of radius 2 there).
+QZ_tag_t InnerBendAtPlusX(QZ_tag_t body) { return BendAtPlusX(body, 2); }
+
+// The corner at (100, 75, 2) of the tray's inner base face (z = 2) and its bend at x = 100,
+// closing along +y: the key point A one short of the corner on the face's edge x = 100, B two
+// short.
+TWSMCornerSectionArgs TrayCornerTrim(QZ_tag_t body, const TAG_LIST *ends) {
+  return TWSMCornerSectionArgs{.baseFace = static_cast<int>(kbt::FaceAt(body, 2, 2)),
+                               .bend = static_cast<int>(InnerBendAtPlusX(body)),
+                               .bendEnds = ends,
+                               .direction = TWMathMakeDirection(0, 1, 0),
+                               .cornerPoint = TWMathMakePoint(100, 75, 2),
+                               .p1 = TWMathMakePoint(100, 74, 2),
+                               .p2 = TWMathMakePoint(100, 73, 2),
+                               .thickness = 2,
+                               .featureType = 0,
+                               .version = 6};
+}
+
+// The second driver picks the trim by where A and B lie: inside the corner (the angles from the
+// corner edges to them, 18.4 and 26.6 degrees, less than the corner's right angle) with B nearer
+// to P, the apex trim, which on the tray's parallel layers cuts nothing and answers 0; on the face's
+// edge along V (the angles adding up to the right angle), the two-strip trim with B the foot of A
+// on the bend's other layer, which answers as that trim called so (the section of the whole tray
+// with the small sheet is refused; the tray stays as it was).
+TEST(CornerTrims, TangentDriverPicksTheApexTrimOnlyInsideTheCorner) {
+  const struct {
+    const char *name;
+    TWPoint3 a, b;
+    bool apex;
+  } cases[] = {{"inside the corner", {97, 74, 2}, {99.5, 74, 2}, true},
+               {"on the edge along V", {100, 74, 2}, {100, 73, 2}, false}};
+  TWSMSetCornerModeFlag(0);  // the two-strip trim sections rather than splitting a listed face
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    const double before = kfix::Volume(tray.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, tray.body).size();
+    const TAG_LIST ends;
+    TWSMCornerSectionArgs args = TrayCornerTrim(tray.body, &ends);
+    ASSERT_NE(args.bend, 0);
+    args.p1 = c.a;
+    args.p2 = c.b;
+    int expected = 0;
+    if (!c.apex) {
+      int other = 0;
+      QZ_tag_t surface = 0;
+      double foot[3];
+      ASSERT_GE(TWSMFindCorrespondingFaceOnOtherLayer(args.bend, &other), 0);
+      ASSERT_EQ(QZ_FACE_ask_surf(other, &surface), 0);
+      ASSERT_GE(TWSMProjectPointOnEntity(surface, c.a.x, c.a.y, c.a.z, foot), 0);
+      TAG_LIST direct;
+      expected = TWSMTrimCornerWithTwoStripSheet({.base = args.baseFace, .bend = args.bend, .faces = &ends,
+                                                  .v = TWVector3{0, 1, 0}, .p = args.cornerPoint, .a = c.a,
+                                                  .b = TWMathMakePoint(foot[0], foot[1], foot[2])},
+                                                 &direct);
+      ASSERT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+      EXPECT_LT(expected, 0);
+    }
+    TAG_LIST out;
+    EXPECT_EQ(TWSMTrimCornerAtBendTangent(args, &out), expected);
+    EXPECT_EQ(out.count(), 0);
+    EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), faces);
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+  TWSMSetCornerModeFlag(1);
+}
+
+// Parallel layers put no apex under the corner: the apex trim cuts nothing.
+TEST(CornerTrims, ApexTrimOnParallelLayersCutsNothing) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  const double before = kfix::Volume(tray.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, tray.body).size();
+  const TAG_LIST ends;
+  const TWSMCornerSectionArgs c = TrayCornerTrim(tray.body, &ends);
+  const TWSMTrimArgs trim{.base = c.baseFace, .bend = c.bend, .faces = &ends, .v = TWVector3{0, 1, 0},
+                          .p = c.cornerPoint, .a = c.p1, .b = c.p2};
+  TAG_LIST out;
+  EXPECT_EQ(TWSMTrimCornerWithTangentSheet(trim, TWMathMakePoint(102, 74, 2), &out), 0);
+  EXPECT_EQ(out.count(), 0);
+  EXPECT_NEAR(kfix::Volume(tray.body), before, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), faces);
   QZ_ENTITY_delete(1, &tray.body);
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/common.h"
+#include "closecorner/close_corner_test.h"
+#include "closecorner/corner_control_2.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
@@ -199,6 +201,67 @@ TEST_F(TrayTreatment, OlderVersionsCloseTheSameCornersThroughTheStripTrims) {
     EXPECT_EQ(first + second, 32) << version;
     QZ_ENTITY_delete(1, &tray.body);
   }
+}
+
+// The older circular relief, cut on each corner's control once its side flanges are split (the
+// control's own treatment is then told there is nothing left to do), against the relief of
+// treatment 107 cut at the same point: each corner's base loses the disc's part over the corner
+// (2 x 0.42378623) and each bend the disc wrapped onto it (2 x 6.59093191), and the whole tray
+// the same as with the newer relief.
+struct ReliefCut {
+  bool older = true;
+  std::vector<int> statuses;
+  std::vector<double> base, bendA, bendB;
+};
+ReliefCut gReliefCut;
+int CutReliefOnControl(int, CCloseCornerControl_2 *control, int status) {
+  if (status < 0) return status;
+  const double base = kfix::Volume(control->BaseBody), bendA = kfix::Volume(control->BendBodyA),
+               bendB = kfix::Volume(control->BendBodyB);
+  gReliefCut.statuses.push_back(gReliefCut.older ? control->CutCircularRelief() : control->CutCornerRelief());
+  gReliefCut.base.push_back(base - kfix::Volume(control->BaseBody));
+  gReliefCut.bendA.push_back(bendA - kfix::Volume(control->BendBodyA));
+  gReliefCut.bendB.push_back(bendB - kfix::Volume(control->BendBodyB));
+  control->TreatmentCode = 1;  // no treatment code: slot 3 passes
+  return status;
+}
+
+TEST_F(TrayTreatment, OlderCircularReliefCutsWhatTheNewerCuts) {
+  double volumes[2] = {0, 0};
+  for (bool older : {false, true}) {
+    SCOPED_TRACE(older ? "older" : "newer");
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    const std::vector<int32_t> edges = TrayCornerEdges(tray);
+    ASSERT_EQ(edges.size(), 4u);
+    gReliefCut = ReliefCut{.older = older};
+    TWSMTestObserveCloseCorners(&CutReliefOnControl);
+    const int32_t status = Close(tray.body, edges, {.treatment = 107, .diameter = 8, .reliefOnly = 1});
+    TWSMTestObserveCloseCorners(nullptr);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(gReliefCut.statuses, std::vector<int>(4, 0));
+    for (size_t i = 0; i < gReliefCut.base.size(); ++i) {
+      EXPECT_NEAR(gReliefCut.base[i], 2 * 0.42378623, 1e-6) << i;
+      EXPECT_NEAR(gReliefCut.bendA[i], 2 * 6.59093191, 1e-6) << i;
+      EXPECT_NEAR(gReliefCut.bendB[i], 2 * 6.59093191, 1e-6) << i;
+    }
+    kfix::ExpectValid(tray.body);
+    volumes[older ? 1 : 0] = kfix::Volume(tray.body);
+    if (older) {
+      // The bends' cut edges carry role 3 with the corner-curve kind, as the newer relief's do.
+      int onBends = 0;
+      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray.body)) {
+        int role = 0, kind = 0;
+        if (TWSMHasCloseCornerAttribute(e, &role) && role == 3 && TWSMGetMapCurveKind(e, &kind) == 0) {
+          ++onBends;
+          EXPECT_EQ(kind, 3);
+        }
+      }
+      EXPECT_GE(onBends, 8);
+    }
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+  // The older bend tools are thickened a hair (1e-6) past both layers: 2e-6 a corner at most.
+  EXPECT_NEAR(volumes[1], volumes[0], 1e-5);
 }
 
 }  // namespace

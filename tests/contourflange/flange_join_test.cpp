@@ -26,6 +26,7 @@
 #include "sheetmetal/matched_face_unite.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/sync_mode.h"
+#include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 
 namespace {
@@ -34,6 +35,7 @@ using cftest::Cylinders;
 using kfix::Ask;
 using Points = std::vector<std::array<double, 3>>;
 
+constexpr double kPi = 3.141592653589793;
 constexpr int kInvalidArg = static_cast<int>(0x80070057u), kFail = static_cast<int>(0x80004005u);
 
 void ExpectPoint(const TWPoint3 &p, double x, double y, double z) {
@@ -72,6 +74,49 @@ TEST(FlangeJoin, BodiesWithoutCoincidentFacesUniteByAPlainBoolean) {
   EXPECT_EQ(snap::Diff(before, snap::Take(part)), "");
   EXPECT_EQ(TWSMUniteOrDeferFlangeBody(part, flange), 0);
   EXPECT_NEAR(kfix::Volume(part), 2000 - 7 * 8 * 9, 1e-9);
+}
+
+// Whether a flange touches the part is read by ranging the bodies: it must answer as the kernel's
+// clash test with touches reported does, for bodies apart, abutting, crossing, inside, meeting
+// along an edge or at a point, a hair's breadth either side of the touch distance, and for a
+// sheet and a round bar.
+TEST(FlangeJoin, BodiesClashAnswersAsTheKernelsClashTest) {
+  struct Row {
+    const char *name;
+    QZ_tag_t (*make)();
+    bool clash;
+  };
+  const Row rows[] = {
+      {"apart", [] { return kbt::Block(10, 10, 10, 25, 5, 0); }, false},
+      {"abutting", [] { return kbt::Block(10, 10, 10, 15, 5, 0); }, true},
+      {"crossing", [] { return kbt::Block(10, 10, 10, 8, 7, 1); }, true},
+      {"inside", [] { return kbt::Block(2, 2, 2, 5, 5, 4); }, true},
+      {"along an edge", [] { return kbt::Block(10, 10, 10, 15, 15, 0); }, true},
+      {"at a corner", [] { return kbt::Block(10, 10, 10, 15, 15, 10); }, true},
+      {"half the touch distance away",
+       [] { return kbt::Block(10, 10, 10, 15 + 0.5 * kTWSMBodiesTouchDistance, 5, 0); }, true},
+      {"twice the touch distance away", [] { return kbt::Block(10, 10, 10, 15 + 2 * kTWSMBodiesTouchDistance, 5, 0); },
+       false},
+      {"a sheet on the top face", [] { return kbt::SheetZ(4, 4, 5, 5, 10); }, true},
+      {"a sheet above the top face", [] { return kbt::SheetZ(4, 4, 5, 5, 11); }, false},
+      {"a round bar against a side", [] { return kbt::Rod(2, 10, 12, 5, 0); }, true},
+  };
+  const QZ_tag_t part = kbt::Block(10, 10, 10, 5, 5, 0);
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t other = row.make();
+    ASSERT_NE(other, 0);
+    const QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_false, QZ_LOGICAL_true, {0, 0, 0, 0}};
+    int n = 0;
+    QZ_clash_t *clashes = nullptr;
+    ASSERT_EQ(QZ_TOPOL_clash(1, &part, 1, &other, &options, &n, &clashes), QZ_ERROR_no_errors);
+    QZ_MEMORY_free(clashes);
+    EXPECT_EQ(n > 0, row.clash);
+    EXPECT_EQ(TWSMBodiesClash(part, other), row.clash);
+    EXPECT_EQ(TWSMBodiesClash(other, part), row.clash);
+    QZ_ENTITY_delete(1, &other);
+  }
+  QZ_ENTITY_delete(1, &part);
 }
 
 // The tab x -100..100, y -75..75, z 0..2, its top edge at y = -75 and the side face there.
@@ -422,6 +467,144 @@ TEST(FlangeJoin, DeformedBendLinksToTheWebThatFollows) {
     QZ_tag_t attrib = 0;
     ASSERT_EQ(QZ_ENTITY_ask_first_attrib(e, def, &attrib), 0);
     EXPECT_EQ(attrib != 0, kbt::Contains(Ask(QZ_FACE_ask_edges, right), e));
+  }
+}
+
+// A 10-block whose top is cut along x = 0: the half x < 0 a sheet face F, the half x > 0 a
+// deformed web W, and a deformed bend B (one of the block's sides) that follows the web.
+struct WebOnFace {
+  QZ_tag_t block = 0, face = 0, web = 0, bend = 0;
+  TWSMID faceId{4, 0}, webId{5, 0};
+};
+WebOnFace MakeWebOnFace(int bendAxis, double bendAt) {
+  WebOnFace w;
+  w.block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(w.block, 2, 10);
+  kbt::Imprint(top, kbt::Line(0, -5, 10, 0, 1, 0), 0, 10);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, w.block)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[2] - 10) > 1e-9 || std::fabs(b.coord[5] - 10) > 1e-9) continue;
+    (b.coord[0] < -1 ? w.face : w.web) = f;
+  }
+  w.bend = kbt::FaceAt(w.block, bendAxis, bendAt);
+  int face = 0, web = 0, bend = 0;
+  EXPECT_TRUE(TWSMPlaceSMFaceAttribute(w.face, &face).Success());
+  EXPECT_TRUE(TWSMPlaceSMDeformWebAttribute(w.web, &web).Success());
+  EXPECT_TRUE(TWSMPlaceSMDeformBendAttribute(w.bend, &bend).Success());
+  const TWSMID bendId{6, 0};
+  EXPECT_EQ(TWSMFABAttrSetId(&face, &w.faceId, 1), 0);
+  EXPECT_EQ(TWSMFABAttrSetId(&web, &w.webId, 1), 0);
+  EXPECT_EQ(TWSMFABAttrSetId(&bend, &bendId, 1), 0);
+  EXPECT_EQ(TWSMFABAttrSetFace1Id(&bend, &w.webId, 1), 0);
+  return w;
+}
+
+// The web goes into the face when their common edge ends on the bend (the front side y = -5);
+// ending on plain side faces (the bend on the right side x = 5), nothing changes.
+TEST(FlangeJoin, AWebThatOnlyJoinsAFaceToABendIsMergedIntoTheFace) {
+  const struct {
+    const char *name;
+    int axis;
+    double at;
+    bool merged;
+  } cases[] = {{"edge ends on the bend", 1, -5, true}, {"edge ends on plain sides", 0, 5, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const WebOnFace w = MakeWebOnFace(c.axis, c.at);
+    ASSERT_TRUE(w.face && w.web && w.bend);
+    TAG_LIST listed;
+    listed.add(w.bend);
+    listed.add(w.web);
+    EXPECT_EQ(TWSMMergeDeformWebIntoFace(w.face, listed), 0);
+    kfix::ExpectValid(w.block);
+    EXPECT_NEAR(kfix::Volume(w.block), 1000, 1e-9);
+    EXPECT_EQ(kfix::Alive(w.web), !c.merged);
+    EXPECT_NEAR(kbt::Area(w.face), c.merged ? 100 : 50, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, w.block).size(), c.merged ? 6u : 7u);
+    int bend = 0;
+    TWSMID face1{};
+    ASSERT_TRUE(TWSMHasSMDeformBendAttribute(w.bend, &bend));
+    ASSERT_EQ(TWSMFABAttrGetFace1Id(&bend, &face1), 0);
+    EXPECT_EQ(face1.word0, c.merged ? w.faceId.word0 : w.webId.word0);
+  }
+}
+
+// A flange block on the side of a 10-block part, along the straight edge of the part's top (its
+// sheet face) with that side: one unite; the flange's deformed bend and web, which touch without
+// naming each other, end in one group.
+TEST(FlangeJoin, FlangeBodyUnitedAtAStraightConnectEdge) {
+  const QZ_tag_t part = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(part, 2, 10), side = kbt::FaceAt(part, 0, 5);
+  int sheet = 0;
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(top, &sheet).Success());
+  const QZ_tag_t edge = smfix::CommonEdge(top, side);
+  const QZ_tag_t flange = kbt::Block(4, 10, 10, 7, 0, 0);
+  const QZ_tag_t bendFace = kbt::FaceAt(flange, 2, 10), webFace = kbt::FaceAt(flange, 0, 9);
+  int bend = 0, web = 0;
+  ASSERT_TRUE(TWSMPlaceSMDeformBendAttribute(bendFace, &bend).Success());
+  ASSERT_TRUE(TWSMPlaceSMDeformWebAttribute(webFace, &web).Success());
+  const TWSMID bendId{1, 0}, webId{2, 0}, bendGroup{11, 0}, webGroup{12, 0};
+  ASSERT_EQ(TWSMFABAttrSetId(&bend, &bendId, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetId(&web, &webId, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetGroupId(&bend, &bendGroup, 1), 0);
+  ASSERT_EQ(TWSMFABAttrSetGroupId(&web, &webGroup, 1), 0);
+  ASSERT_EQ(TWSMUniteFlangeBodyAtConnectEdge(part, edge, flange, 1), 0);
+  kfix::ExpectValid(part);
+  EXPECT_NEAR(kfix::Volume(part), 1400, 1e-9);
+  TWSMID a{}, b{};
+  ASSERT_EQ(TWSMFABAttrGetGroupId(&bend, &a), 0);
+  ASSERT_EQ(TWSMFABAttrGetGroupId(&web, &b), 0);
+  EXPECT_EQ(a.word0, b.word0);
+  EXPECT_TRUE(a.word0 == 11 || a.word0 == 12);
+}
+
+// An edge between two faces that lie on no sheet layer names no layer face: refused, the part
+// and the flange body as they were.
+TEST(FlangeJoin, ConnectEdgeWithoutALayerFaceIsRefused) {
+  const QZ_tag_t part = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t edge = smfix::CommonEdge(kbt::FaceAt(part, 2, 10), kbt::FaceAt(part, 0, 5));
+  const QZ_tag_t flange = kbt::Block(4, 10, 10, 7, 0, 0);
+  const snap::Part before = snap::Take(part);
+  EXPECT_EQ(TWSMUniteFlangeBodyAtConnectEdge(part, edge, flange, 0), kFail);
+  EXPECT_EQ(snap::Diff(before, snap::Take(part)), "");
+  EXPECT_NEAR(kfix::Volume(flange), 400, 1e-9);
+}
+
+// A deformed web: the top of a plate 10 x 10 x 1 (x, y from 0) with a half disc of radius 5 on
+// its far side (y 10..15). Its side face on y = 0 leans in to y = 0.5 at the bottom; the plane
+// through the corner vertex (0, 0, 1) that holds the web's normal and the arc's tangent at its
+// middle (along x) is y = 0, and the plate is square again.
+TEST(FlangeJoin, AWebsLeaningSideFaceIsPutBackOnThePlaneOfItsArc) {
+  const double square = 100 + 12.5 * kPi;
+  const struct {
+    const char *name;
+    bool web;
+    double volume;
+  } cases[] = {{"web at the vertex", true, square}, {"no web at the vertex", false, square - 2.5}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t plate = kbt::Combine(kbt::Block(10, 10, 1, 5, 5, 0), kbt::Rod(5, 1, 5, 10, 0), QZ_boolean_unite_c);
+    ASSERT_NEAR(kfix::Volume(plate), square, 1e-9);
+    if (c.web) {
+      int web = 0;
+      ASSERT_TRUE(TWSMPlaceSMDeformWebAttribute(kbt::FaceAt(plate, 2, 1), &web).Success());
+    }
+    // Lean the side face: the plane through its top edge (y = 0, z = 1) whose foot is at y = 0.5.
+    const QZ_tag_t side = kbt::FaceAt(plate, 1, 0);
+    const double len = std::sqrt(1.25);
+    const QZ_PLANE_sf_t leaning{{{{0, 0, 1}}, {{0, -1 / len, -0.5 / len}}, {{1, 0, 0}}}};
+    QZ_tag_t plane = 0;
+    ASSERT_EQ(QZ_PLANE_create(&leaning, &plane), 0);
+    const QZ_logical_t sense = QZ_LOGICAL_true;
+    QZ_FACE_replace_surfs_o_t options{};
+    options.o_t_version = 6;
+    ASSERT_EQ(QZ_FACE_replace_surfs_2(1, &side, &plane, &sense, 1e-8, &options, nullptr), 0);
+    ASSERT_NEAR(kfix::Volume(plate), square - 2.5, 1e-9);
+    EXPECT_EQ(TWSMReplaceWebSideFaceByPlane(plate, TWPoint3{0.1, 0.1, 1.2}), 0);
+    kfix::ExpectValid(plate);
+    EXPECT_NEAR(kfix::Volume(plate), c.volume, 1e-9);
+    QZ_tag_t gone = plate;
+    QZ_ENTITY_delete(1, &gone);
   }
 }
 

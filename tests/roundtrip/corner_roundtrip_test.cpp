@@ -93,8 +93,9 @@ Row TrimmedRow(const Corner &c, bool flatExports) {
 }
 
 // Corners closed with a relief that reaches the material (the circle 107 of diameter t, the slots
-// 221): the unbend and the rebend give the folded part back (volume, box, faces and their ids), or
-// the export that cannot answers 900 with the part as it had it. Each row says which, and why.
+// 221), or with closed bends (106): the unbend and the rebend give the folded part back (volume,
+// box, faces and their ids), or the export that cannot answers 900 with the part as it had it.
+// Each row says which, and why.
 // (The flat is the closed corner's, larger than the folded part by a volume with no closed form,
 // so these rows have no hand formula for it.) One case per row, so that the shards share them.
 struct ReliefRow {
@@ -122,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReliefRow{{103, 107, 1, 0.5}, 0, "the rebend cuts the circle again, wrapped on the refolded bend"},
         ReliefRow{{105, 221, 1, 0.5}, 0, "the slots' tool cuts again where its far face cannot be pushed on"},
+        ReliefRow{{103, 106, 1, 3}, 0, "the closed bends at R/t 3: their plugs come back with the bends"},
         ReliefRow{{103, 221, 1, 1}, 900, "the refold cannot section the corner again beside the slots: not traced"}));
 
 TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {

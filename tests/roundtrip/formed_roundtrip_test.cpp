@@ -1,5 +1,5 @@
-// Round trips of formed features: a dimple pressed into the tab of a flanged part through the
-// dimple export, then the flange's bend unbent and rebent as a host does it.
+// Round trips of formed features: a dimple, a bead or a louver pressed into the tab of a flanged
+// part through its export, then the flange's bend unbent and rebent as a host does it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,10 +19,9 @@ struct Forming {
   double punch = 0, die = 0;
 };
 
-// The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100
-// (R 2, up to z = 40), and a dimple or drawn cutout of radius r, depth d pressed down (-z) out of a
-// circle on the tab's top face about (x, 0), dimensioned outside.
-Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
+// The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100 (R 2,
+// up to z = 40).
+Part FlangedTab() {
   Part p;
   p.body = roundtrip::Tab(-100, -75, 100, 75, 2);
   if (!p.body) return {0, 0, 1};
@@ -30,6 +29,13 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
   if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, 2, 2, 40, 0.5, &params)) != 0) return p;
   p.status = ZB_api_create_flange(params);
   QZ_ENTITY_delete(1, &params.profile);
+  return p;
+}
+
+// The flanged tab with a dimple or drawn cutout of radius r, depth d pressed down (-z) out of a
+// circle on the tab's top face about (x, 0), dimensioned outside.
+Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
+  Part p = FlangedTab();
   if (p.status) return p;
   const QZ_AXIS2_sf_t basis{{{x, 0, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t circle = 0;
@@ -39,6 +45,64 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
                                              f.roundsCode, 0, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
+}
+
+// The flanged tab with a U bead (section 121, bottom width 6, upright sides, sharp edges 102,
+// formed ends 125) of height h pressed up (+z) along the line x = x0 across the tab's top face
+// from edge to edge, so that the path ends on the tab's thickness faces.
+Part BeadedTab(double h, double x0) {
+  Part p = FlangedTab();
+  if (p.status) return p;
+  const QZ_tag_t path = roundtrip::Polyline({{x0, -75, 2}, {x0, 75, 2}}, true);
+  if (!path || ZB_api_BeadPostProcessWire(path, 0, 1, 1)) return {p.body, 0, 1};
+  const double up[3] = {0, 0, 1};
+  p.status = ZB_api_create_bead(p.body, 1, path, up, 2, 121, h, 6, 0, 0, 102, 0, 0, 7, 125, 0, 7);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// The flanged tab with a louver (lanced 94 or formed 93, sharp 96) of depth d and height h
+// rising up (+z) from the slit x = x0, y -30..30 on the tab's top face.
+Part LouveredTab(int type, double d, double h, double x0) {
+  Part p = FlangedTab();
+  if (p.status) return p;
+  const QZ_tag_t slit = roundtrip::Polyline({{x0, -30, 2}, {x0, 30, 2}}, true);
+  if (!slit) return {p.body, 0, 1};
+  const double first[3] = {x0, -30, 2}, second[3] = {x0, 30, 2}, up[3] = {0, 0, 1};
+  p.status = ZB_api_place_louver(p.body, slit, first, second, up, type, d, 0, h, 0, 96, 0, 0, 2);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
+  const double flanged = 60000 + 150 * (72 + 3 * kPi);
+  // As with the dimples, the flat exports answer 900 for a part with a formed feature.
+  const Row rows[] = {
+      {.name = "U bead h 3 across the tab",
+       .build = [] { return BeadedTab(3, -20); },
+       .thickness = 2,
+       .volume = flanged + 2 * 2 * 3 * 150,
+       .formula = "flanged tab 60000 + 150 (72 + 3 pi) + the upright U's two walls 2 t h L",
+       .flat = {236 + 1.5 * kPi, 150, 5},
+       .flatExports = false},
+      {.name = "lanced louver d 10 h 6",
+       .build = [] { return LouveredTab(94, 10, 6, -20); },
+       .thickness = 2,
+       .volume = flanged + 60 * (59.5 / 3 - 20),
+       .formula = "flanged tab + 60 (the flap's section (10, 0) (10, -2) (28/3, -2) (2, 3.5) (2, 6): 59.5/3 "
+                  "less the 10 x 2 strip it leaves)",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .flatExports = false},
+      {.name = "formed louver d 8 h 4",
+       .build = [] { return LouveredTab(93, 8, 4, -20); },
+       .thickness = 2,
+       .volume = flanged + 18.710845722327 * 44 + 80 * kPi - 2 * (44 * 8 + 32 * kPi),
+       .formula = "flanged tab + the hood A (60 - 2d) + pi M (A 18.710846 its section, M 80 the section's moment "
+                  "about the apex line) less its footprint t (44 d + 32 pi)",
+       .flat = {236 + 1.5 * kPi, 150, 6},
+       .flatExports = false},
+  };
+  for (const Row &row : rows) roundtrip::Run(row);
 }
 
 // What a round of radius rho at a corner of the cup's section adds (concave) or takes off

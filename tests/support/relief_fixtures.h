@@ -74,15 +74,19 @@ inline FlangedTab MakeFlangedTab(double x0, double x1, int reliefKind = 51, doub
   return t;
 }
 
-// The side faces x = 0 and x = 200 of the full-width flanged tab cut across the thickness at the
-// bend's two mold lines (y = 4 on the tab side, z = 4 on the flange side), so that every slab of
-// the sheet ends at a chain of edges across the thickness.
-inline void CutSidesAtTheMoldLines(QZ_tag_t body) {
-  for (double x : {0.0, 200.0}) {
+// The side faces at the flange's two ends (x = 0 and x = 200 on the full-width flanged tab) cut
+// across the thickness at the bend's two mold lines (y = 4 on the tab side, z = 4 on the flange
+// side), so that every slab of the sheet ends at a chain of edges across the thickness.
+inline void CutSidesAtTheMoldLines(QZ_tag_t body, double x0, double x1) {
+  for (double x : {x0, x1}) {
     kbt::Imprint(kbt::FaceAt(body, 0, x), kbt::Line(x, 4, 0, 0, 0, 1), 0, 2);
     for (QZ_tag_t f : kbt::FacesAt(body, 0, x))
       if (ktest::Box(f).coord[5] > 10) kbt::Imprint(f, kbt::Line(x, 0, 4, 0, 1, 0), 0, 2);
   }
+}
+
+inline void CutSidesAtTheMoldLines(QZ_tag_t body) {
+  CutSidesAtTheMoldLines(body, 0.0, 200.0);
   ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 14u);
 }
 

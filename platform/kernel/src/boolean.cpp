@@ -9,6 +9,7 @@
 #include "boolean_holdout.h"
 #include "boolean_prism_cut.h"
 #include "boolean_support.h"
+#include "boolean_exact.h"
 #include "imprint_support.h"
 #include "local_ops.h"
 #include "topo_view.h"
@@ -106,6 +107,7 @@ struct BooleanRun {
   bool touch_glue = false;   // a union of solids that only touch, glued and then checked to add up
   bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
+  bool solids = false;       // target and tools are solids: the result's volume is checked against the target's
   double fuzzy = 0;
   double hold_gap = 0;              // the room left round the tools (hold_out_gap)
   double touch_tol = 0;             // how near arguments that only touch are taken to meet
@@ -119,6 +121,7 @@ struct BooleanRunResult {
   TopoDS_Shape result;
   Handle(BRepTools_History) history;  // keyed by the target's and tools' sub-shapes
   bool failed = false;                // the modeller or the check refused it
+  bool grown = false;                 // refused for moving the target's volume the wrong way
   bool no_clash = false;
 };
 
@@ -244,6 +247,8 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   // the history over every sub-shape of the inputs once more.
   if (held.holds_any() || general_paths_only()) history = chain_histories(*r.subs, history, put_back);
   out->failed = !merge_and_check(r, restored, history, out);
+  if (!out->failed && r.solids && !check_inverted && !volume_moves_soundly(r.function, r.target, out->result))
+    out->failed = out->grown = true;
   return QZ_ERROR_no_errors;
 }
 
@@ -277,6 +282,32 @@ bool cut_directly(const BooleanRun &r, const TopoView &view, BooleanRunResult *o
   return true;
 }
 
+// The exact boolean on copies of the target and tools whose edges and vertices claim no more
+// room than their geometry needs: a precision widened by earlier booleans lets the modeller take
+// a tool's edge lying just outside the target for the target's own and build a face past it.
+QZ_error_t run_tightened(const BooleanRun &run, BooleanRunResult *done_run) {
+  std::vector<TopoDS_Shape> originals{run.target};
+  originals.insert(originals.end(), run.tools.begin(), run.tools.end());
+  Handle(BRepTools_History) copied;
+  const std::vector<TopoDS_Shape> copies = tightened_copies(originals, &copied);
+  if (copies.empty()) return QZ_ERROR_no_errors;
+  BooleanRun tight = run;
+  tight.target = copies[0];
+  tight.tools.assign(copies.begin() + 1, copies.end());
+  const std::vector<TopoDS_Shape> subs = sub_shapes(copies);
+  tight.subs = &subs;
+  tight.keep_edges.clear();
+  for (const TopoDS_Shape &e : run.keep_edges)
+    for_each_image(copied, e, [&](const TopoDS_Shape &x) { tight.keep_edges.push_back(x); });
+  BooleanRunResult out;
+  if (QZ_error_t e = run_boolean(tight, HeldFeatures(tight.target), &out)) return e;
+  if (out.failed) return QZ_ERROR_no_errors;
+  if (out.no_clash) out.result = run.target;
+  else out.history = chain_histories(*run.subs, copied, out.history);
+  *done_run = out;
+  return QZ_ERROR_no_errors;
+}
+
 // The boolean through OpenCASCADE: with far features held out first; whatever does not come
 // out clean that way is run again on the whole body, so holding out never changes an answer.
 QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run) {
@@ -303,6 +334,8 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *d
     run.fuzzy = 0;
     err = run_boolean(run, HeldFeatures(tb.shape), done_run);
   }
+  // Test support: arming "QZ_BODY_boolean_2:tightened" shows the refusal the tight run averts.
+  if (!err && done_run->grown && !injected_failure("QZ_BODY_boolean_2:tightened")) err = run_tightened(run, done_run);
   return err;
 }
 
@@ -368,7 +401,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   if (!good_tolerance(o.default_tol) || !good_tolerance(o.max_tol)) return QZ_ERROR_bad_argument;
   const BodyData *tb = body_data(s, target);
   std::vector<TopoDS_Shape> tool_shapes;
-  bool sheet_tools = true;
+  bool sheet_tools = true, solid_tools = true;
   for (size_t i = 0; i < tools.size(); ++i) {
     const Slot *sl = nullptr;
     if (QZ_error_t e = need(s, tools[i], QZ_CLASS_body, &sl)) return e;
@@ -379,6 +412,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
     if (type == QZ_BODY_type_empty_c || type == QZ_BODY_type_minimum_c || type == QZ_BODY_type_wire_c)
       return QZ_ERROR_bad_boolean_tool;
     sheet_tools = sheet_tools && is_sheet_shape(type);
+    solid_tools = solid_tools && type == QZ_BODY_type_solid_c;
     tool_shapes.push_back(bd->shape);
   }
   int ttype = tb->view->body_type;
@@ -419,6 +453,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs);
   run.glue = glue;
   run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
+  run.solids = ttype == QZ_BODY_type_solid_c && solid_tools;
   run.tools = tool_shapes;
   run.hold_gap = hold_out_gap(fuzzy, tool_shapes);  // boxes every tool: once for the direct cut and the held run
   run.subs = &subs;

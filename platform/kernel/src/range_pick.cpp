@@ -6,6 +6,8 @@
 #include "input_checks.h"
 #include "entities.h"
 #include "geometry_access.h"
+#include "check_support.h"
+#include "imprint_memo.h"
 #include "topo_view.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -52,14 +54,60 @@ struct Picks {
   std::vector<QZ_pick_t> faces, edges, vertices;
 };
 
+// The box of a face or an edge, its tolerances included, kept while the shape is: a body picked
+// ray after ray boxes each face and edge once.
+struct HeldBox {
+  TopoDS_Shape held;
+  Bnd_Box box;
+};
+
+Bnd_Box box_of(const TopoDS_Shape &s, const TopLoc_Location &loc) {
+  thread_local HeldShapeMemo<HeldBox> memo;
+  const HeldBox *m = memo.find(s);
+  if (!m || !m->held.IsEqual(s)) {
+    HeldBox b{s, Bnd_Box()};
+    BRepBndLib::Add(s, b.box, false);
+    m = &memo.put(std::move(b));
+  }
+  return loc.IsIdentity() ? m->box : m->box.Transformed(loc.Transformation());
+}
+
+// Whether the ray, widened by `reach` all round, passes clear of the box (so nothing in it is hit).
+bool ray_clear_of(const Bnd_Box &b, const gp_Lin &ray, double reach) {
+  if (b.IsVoid() || b.IsOpenXmin() || b.IsOpenXmax() || b.IsOpenYmin() || b.IsOpenYmax() || b.IsOpenZmin() ||
+      b.IsOpenZmax())
+    return false;
+  double lo[3], hi[3];
+  b.Get(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+  const gp_XYZ o = ray.Location().XYZ(), d = ray.Direction().XYZ();
+  double t0 = -Precision::Infinite(), t1 = Precision::Infinite();
+  for (int i = 1; i <= 3; ++i) {
+    const double a = lo[i - 1] - reach, c = hi[i - 1] + reach, oi = o.Coord(i), di = d.Coord(i);
+    if (std::fabs(di) < 1e-12) {
+      if (oi < a || oi > c) return true;
+      continue;
+    }
+    double ta = (a - oi) / di, tc = (c - oi) / di;
+    if (ta > tc) std::swap(ta, tc);
+    t0 = std::max(t0, ta);
+    t1 = std::min(t1, tc);
+    if (t0 > t1) return true;
+  }
+  return t1 < -reach;  // all of it behind the origin
+}
+
 void pick_body(const BodyData &bd, int index, const TopLoc_Location &loc, const gp_Lin &ray,
                const QZ_BODY_pick_topols_o_t &o, double tol, Picks *out) {
   const TopoView &v = *bd.view;
   const gp_Pnt origin = ray.Location();
   const gp_Dir dir = ray.Direction();
+  // Boxes are only a filter: a face or edge whose box the widened ray misses cannot be hit.
+  const bool boxed = !general_paths_only();
+  const double widened = 2 * tol + Precision::Confusion();
   if (o.max_faces > 0)
     for (size_t k = 0; k < v.face_shapes.size(); ++k) {
       if (!class_wanted(o, geometry_class_of_face(v, static_cast<int>(k)))) continue;
+      if (boxed && ray_clear_of(box_of(v.face_shapes[k], loc), ray, widened)) continue;
       IntCurvesFace_Intersector hit(TopoDS::Face(v.face_shapes[k].Moved(loc)), tol);
       hit.Perform(ray, -tol, Precision::Infinite());
       if (!hit.IsDone() || hit.NbPnt() < 1) continue;
@@ -76,6 +124,7 @@ void pick_body(const BodyData &bd, int index, const TopLoc_Location &loc, const 
     const double reach = origin.Distance(gp_Pnt(x0, y0, z0)) + origin.Distance(gp_Pnt(x1, y1, z1)) + 1;
     TopoDS_Edge segment = BRepBuilderAPI_MakeEdge(origin, origin.Translated(gp_Vec(dir) * reach));
     for (size_t k = 0; k < v.edge_shapes.size(); ++k) {
+      if (boxed && ray_clear_of(box_of(v.edge_shapes[k], loc), ray, widened)) continue;
       BRepExtrema_DistShapeShape d(v.edge_shapes[k].Moved(loc), segment);
       if (!d.IsDone() || d.NbSolution() < 1 || d.Value() > tol) continue;
       gp_Pnt p = d.PointOnShape1(1);

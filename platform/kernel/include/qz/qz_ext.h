@@ -108,7 +108,16 @@ typedef struct QZ_EDGE_blend_sf_s {
 QZ_error_t QZ_EDGE_ask_blend(QZ_tag_t edge, QZ_EDGE_blend_sf_t *blend);
 /* QZ_BODY_fix_blends: a variable blend's radius runs linearly in arc length between its points. */
 
-/* ---- repairs (qz_boolean.h) ---- */
+/* ---- booleans and repairs (qz_boolean.h) ---- */
+
+/* QZ_BODY_boolean_2 of solids: a subtraction or an intersection never adds to the target's
+ * volume and a union never takes from it, measured over the faces the boolean changed. A run that
+ * breaks this (the modeller taking a tool's edge just outside the target for the target's own,
+ * where earlier booleans widened the target's precision) is run again exactly on copies whose
+ * edges and vertices claim only the room their geometry needs; if that breaks it too, the result
+ * is failed with nothing changed. Test support: arming
+ * QZ_TEST_fail_next("QZ_BODY_boolean_2:tightened", any code) skips the run on the copies for the
+ * next boolean. */
 
 /* QZ_FACE_delete with a heal level and the local check's answer. A heal closes the gap, or it
  * cannot: it finds no closure, or its closure does not keep the other faces where they were
