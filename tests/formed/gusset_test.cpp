@@ -364,7 +364,7 @@ TEST(GussetDiagnostics, DumpAndDisplayCopies) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   std::remove(path);
-  ASSERT_EQ(lines.size(), 4u + 6u);
+  ASSERT_EQ(lines.size(), 4u + 6u + 1u);  // a blank, rule, title, rule; the faces; a rule
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], std::string(55, '-'));
   EXPECT_EQ(lines[2], "gusset faces");
@@ -389,7 +389,7 @@ TEST(GussetDiagnostics, DumpAndDisplayCopies) {
   // Two sheets, the outer skin and the hollow's (they share no edge), each moved 20 along the bend.
   ASSERT_EQ(shown.size(), 2u);
   for (QZ_tag_t s : shown) {
-    const QZ_BOX_t box = kfix::Box(s);
+    const QZ_BOX_t box = ktest::Box(s);
     EXPECT_GT(box.coord[1], 20 + 5 - 2 - 1e-6);
     EXPECT_LT(box.coord[4], 20 + 5 + 2 + 1e-6);
   }
