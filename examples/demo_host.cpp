@@ -203,6 +203,26 @@ int LouveredTray() {
   return status == 0 && std::fabs(after - before - expected) <= 1e-6 ? 0 : Fail("the louver's figures", 1);
 }
 
+// A gusset across the tray's +x bend at its middle: size 10, width 6 in the 2 thick sheet of inner
+// radius 2 (d = 10 - 2 - 2 = 6). The rib adds w A_rib and the hollow, open on the outside of the
+// sheet, takes back (w - 2t) A_cav: 282.853900.
+int GussetedTray() {
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
+  TWGussetRequest request{};
+  int32_t picks[1] = {0};
+  if (smparts::TrayGussetRequest(tray, 10, 6, 1, picks, &request)) return Fail("finding the +x bend", 1);
+  double before = 0, after = 0;
+  QZ_tag_t body = tray.body;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &before, nullptr, nullptr, nullptr, nullptr);
+  const int status = ZB_api_CreateGusset(&request, 0);
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &after, nullptr, nullptr, nullptr, nullptr);
+  const double expected = 282.853900;
+  std::printf("gusset across the +x bend: ZB_api_CreateGusset answered %d, volume change %.6f (expected %.6f)\n",
+              status, after - before, expected);
+  return status == 0 && std::fabs(after - before - expected) <= 1e-5 ? 0 : Fail("the gusset's figures", 1);
+}
+
 // The flanged tray with its hole grid, folded as built, and its flat pattern as curves, drawn
 // into out/flat.svg. The export flattens the tray itself (make-flat on) from the top face's edge
 // along y = -75 at (-100, -75, 2).
@@ -363,5 +383,6 @@ int main(int argc, char **argv) {
   if (!bracketOk) return Fail("the bracket's figures", 1);
   if (FlangedTray()) return 1;
   if (LouveredTray()) return 1;
+  if (GussetedTray()) return 1;
   return FlatPatternPicture(holes, out);
 }

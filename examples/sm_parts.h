@@ -7,6 +7,7 @@
 #include <tinsmith/zb_api.h>
 #include <tinsmith/zb_platform.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -384,6 +385,57 @@ inline FlangedTray MakeFlangedTray(double r = 2, double t = 2, double height = 4
   }
   QZ_MEMORY_free(faces);
   return tray;
+}
+
+// The request of a gusset across the tray's +x bend (its outer face, the one whose axis lies at the
+// largest x), started from the bend's arc at its low-y end and placed at the middle of the bend:
+// size and width as given, formed radius 0, no rounds, taper or pattern. picks holds the bend face
+// for the request's entity array. 1 when the bend or its arc is not found.
+inline int TrayGussetRequest(const FlangedTray &tray, double size, double width, int32_t featureId,
+                             int32_t picks[1], TWGussetRequest *r) {
+  QZ_tag_t bend = 0;
+  double axisX = -1e300, length = 0;
+  for (QZ_tag_t f : tray.bends) {
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_CYL_ask(surf, &cyl) || std::fabs(cyl.basis_set.axis.coord[1]) < 0.5) continue;
+    if (cyl.basis_set.location.coord[0] > axisX) axisX = cyl.basis_set.location.coord[0], bend = f;
+  }
+  QZ_tag_t arc = 0;
+  double lowY = 1e300, highY = -1e300;
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  if (bend) QZ_FACE_ask_edges(bend, &n, &edges);
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t curve = 0, v[2] = {0, 0}, pt = 0;
+    QZ_class_t k = 0;
+    QZ_POINT_sf_t sf{};
+    if (QZ_EDGE_ask_curve(edges[i], &curve) || QZ_ENTITY_ask_class(curve, &k) || QZ_EDGE_ask_vertices(edges[i], v) ||
+        QZ_VERTEX_ask_point(v[0], &pt) || QZ_POINT_ask(pt, &sf))
+      continue;
+    const double y = sf.position.coord[1];
+    highY = std::max(highY, y);
+    if (k == QZ_CLASS_circle && y < lowY) lowY = y, arc = edges[i];
+  }
+  QZ_MEMORY_free(edges);
+  if (!bend || !arc) return 1;
+  length = highY - lowY;
+  *r = TWGussetRequest{};
+  r->featureId = featureId;
+  r->kind = 1;
+  r->size = size;
+  r->width = width;
+  r->shape = 4;
+  r->offset = 0.5 * length;
+  r->patternType = 0;  // no pattern; 44 would also drop the offset
+  r->thicknessSide = 3;
+  r->materialSide = 44;
+  r->body = tray.body;
+  picks[0] = bend;
+  r->entityCount = 1;
+  r->entities = picks;
+  r->extraEntity = arc;
+  return 0;
 }
 
 // The body's edge whose two vertices lie at `from` and `to`, and its vertex at `from`; zeros when

@@ -1003,8 +1003,9 @@ int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
  * C-runtime array of *count tags (null with status 0 when it cannot be allocated). 900 for an
  * entity that is not a cylinder or cone face. */
 int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int32_t **edges);
-/* A gusset across a bend as the request record describes it; value: the host's mode. */
-/* Not built yet: gussets. */
+/* A hollow gusset pressed across a bend as the request record describes it (kind 1: at the
+ * bend face entities[0] from the start edge extraEntity), optionally patterned along the bend;
+ * value is not read. 0, or 900 with the part as it was. */
 int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value);
 /* The origin (point: the start of the bend on its axis) and axis (direction: into the bend) of
  * a gusset at the bend face body starting from the edge entity. 900, nothing written, when the

@@ -48,7 +48,9 @@ int TWGetSMParentSubTmatAttributeDef() { return Persistent("Tinsmith/SMParentSub
 int TWGetSMPartAttributeDef() { return Persistent("Tinsmith/SMPart", 1, kDoubleField); }
 int TWGetSMIdCounterAttributeDef() { return Persistent("Tinsmith/SMIdCounter", 1, kIntField); }
 
-int KrGetFaceOnBendAttributeDef() { return Persistent("Tinsmith/FaceOnBend", 0, nullptr); }
+// Its integers, when written, name the feature that put the face there: {feature type, feature id,
+// the bend's two id words}.
+int KrGetFaceOnBendAttributeDef() { return Persistent("Tinsmith/FaceOnBend", 1, kIntField); }
 int TWGetSMFlatPatternAttributeDef() { return Persistent("Tinsmith/SMFlatPattern", 1, kIntField); }
 int KrMGetFeatureFaceSideAttributeDef() { return Persistent("Tinsmith/FeatureFaceSide", 1, kIntField); }
 int KrMGetAddedGeometryAttributeDef() { return Persistent("Tinsmith/AddedGeometry", 2, kIntDouble); }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kWordsField = 0, kPointsField = 1;
 constexpr int kDefinitionMissing = 919;
+// A record of another length is not a strike line this library wrote: its readers pass it over.
+constexpr int kWrongLength = -1;
 
 void Pack(const KrStrikeLineInfo &info, int words[7], double points[6]) {
   const int w[7] = {info.featureType, info.featureId, info.occurrence, info.kind,
@@ -62,6 +64,81 @@ int KrSetStrikeLineAttributesOnFaces(const TAG_LIST &faces, const KrStrikeLineIn
   return 0;
 }
 
+int KrSetStrikeLineAttributesOnEdges(const TAG_LIST &edges, const KrStrikeLineInfo &info) {
+  return KrSetStrikeLineAttributesOnFaces(edges, info);
+}
+
+namespace {
+
+// Every strike-line attribute of the entity; 0 or the kernel's code.
+int AttributesOf(int entity, std::vector<QZ_tag_t> *out) {
+  const int def = KrGetStrikeLineAttributeDef();
+  if (!def) return kDefinitionMissing;
+  int n = 0;
+  QZ_tag_t *attributes = nullptr;
+  const QZ_error_t err = QZ_ENTITY_ask_attribs(entity, def, &n, &attributes);
+  if (!err) out->assign(attributes, attributes + n);
+  QZ_MEMORY_free(attributes);
+  return err;
+}
+
+int Read(QZ_tag_t attribute, KrStrikeLineInfo *info) {
+  int nw = 0, np = 0, *words = nullptr;
+  double *points = nullptr;
+  QZ_error_t err = QZ_ATTRIB_ask_ints(attribute, kWordsField, &nw, &words);
+  if (!err) err = QZ_ATTRIB_ask_doubles(attribute, kPointsField, &np, &points);
+  if (!err && nw == 7 && np == 6) {
+    info->featureType = words[0], info->featureId = words[1], info->occurrence = words[2], info->kind = words[3];
+    info->tail[0] = words[4], info->tail[1] = words[5], info->tail[2] = words[6];
+    std::memcpy(info->point1, points, 3 * sizeof(double));
+    std::memcpy(info->point2, points + 3, 3 * sizeof(double));
+  } else if (!err) {
+    err = kWrongLength;
+  }
+  QZ_MEMORY_free(words);
+  QZ_MEMORY_free(points);
+  return err;
+}
+
+}  // namespace
+
+bool KrEntityHasStrikeLineAttribute(int entity) {
+  std::vector<QZ_tag_t> attributes;
+  return AttributesOf(entity, &attributes) == 0 && !attributes.empty();
+}
+
+int KrChangeIntFieldInStrikeLineAttributes(int entity, int field, int value) {
+  std::vector<QZ_tag_t> attributes;
+  if (int err = AttributesOf(entity, &attributes)) return err;
+  for (QZ_tag_t a : attributes) {
+    int nw = 0, *words = nullptr;
+    QZ_error_t err = QZ_ATTRIB_ask_ints(a, kWordsField, &nw, &words);
+    if (!err && (field < 0 || field >= nw)) err = QZ_ERROR_bad_argument;
+    if (!err) {
+      std::vector<int> changed(words, words + nw);
+      changed[static_cast<size_t>(field)] = value;
+      err = QZ_ATTRIB_set_ints(a, kWordsField, nw, changed.data());
+    }
+    QZ_MEMORY_free(words);
+    if (err) return err;
+  }
+  return 0;
+}
+
+int KrGetStrikeLineAttributes(int entity, std::vector<KrStrikeLineInfo> *lines) {
+  lines->clear();
+  std::vector<QZ_tag_t> attributes;
+  if (int err = AttributesOf(entity, &attributes)) return err;
+  for (QZ_tag_t a : attributes) {
+    KrStrikeLineInfo info;
+    const int read = Read(a, &info);
+    if (read == kWrongLength) continue;
+    if (read) return read;
+    lines->push_back(info);
+  }
+  return 0;
+}
+
 int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *groups) {
   groups->clear();
   const int def = KrGetStrikeLineAttributeDef();
@@ -71,24 +148,17 @@ int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *grou
   if (QZ_error_t err = QZ_PART_ask_all_attribs(body, def, &n, &attributes)) return err;
   QZ_error_t err = QZ_ERROR_no_errors;
   for (int i = 0; i < n && !err; ++i) {
-    int nw = 0, np = 0, *words = nullptr;
-    double *points = nullptr;
     QZ_tag_t owner = 0;
+    KrStrikeLineInfo info;
     err = QZ_ATTRIB_ask_owner(attributes[i], &owner);
-    if (!err) err = QZ_ATTRIB_ask_ints(attributes[i], kWordsField, &nw, &words);
-    if (!err) err = QZ_ATTRIB_ask_doubles(attributes[i], kPointsField, &np, &points);
-    if (!err && nw == 7 && np == 6) {
-      KrStrikeLineInfo info;
-      info.featureType = words[0], info.featureId = words[1], info.occurrence = words[2], info.kind = words[3];
-      info.tail[0] = words[4], info.tail[1] = words[5], info.tail[2] = words[6];
-      std::memcpy(info.point1, points, 3 * sizeof(double));
-      std::memcpy(info.point2, points + 3, 3 * sizeof(double));
+    const int read = err ? err : Read(attributes[i], &info);
+    if (read == 0) {
       KrStrikeLineGroup &group = (*groups)[info];
       group.info = info;
       group.entities.insert(owner);
+    } else if (read != kWrongLength) {
+      err = read;
     }
-    QZ_MEMORY_free(words);
-    QZ_MEMORY_free(points);
   }
   QZ_MEMORY_free(attributes);
   if (err) groups->clear();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "taglist/tag_list.h"
 
@@ -44,6 +45,15 @@ using KrStrikeLineGroups = std::map<KrStrikeLineInfo, KrStrikeLineGroup, KrStrik
 // Puts one strike-line attribute with the record on each face; 0, 919 without definition, else
 // the kernel's code of the first failure.
 int KrSetStrikeLineAttributesOnFaces(const TAG_LIST &faces, const KrStrikeLineInfo &info);
+// The same on edges (or any entities).
+int KrSetStrikeLineAttributesOnEdges(const TAG_LIST &edges, const KrStrikeLineInfo &info);
+// True when the entity carries a strike line.
+bool KrEntityHasStrikeLineAttribute(int entity);
+// Sets integer word `field` (0 type, 1 id, 2 occurrence, 3 kind) of every strike line on the
+// entity to value; 0, 919 without definition, else the kernel's code.
+int KrChangeIntFieldInStrikeLineAttributes(int entity, int field, int value);
+// The strike lines on the entity, in the kernel's order; 0 or the kernel's code.
+int KrGetStrikeLineAttributes(int entity, std::vector<KrStrikeLineInfo> *lines);
 // The body's strike lines grouped by record (groups emptied first); 0, 919 without definition,
 // else the kernel's code.
 int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *groups);

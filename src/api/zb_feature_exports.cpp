@@ -49,6 +49,7 @@
 #include "formed/bead_driver.h"
 #include "formed/edge_rip.h"
 #include "formed/gusset.h"
+#include "formed/gusset_driver.h"
 #include "formed/louver_driver.h"
 #include "formed/dimple_driver.h"
 #include "formed/pending.h"
@@ -1046,10 +1047,35 @@ int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
 }
 
 int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value) {
+  (void)value;  // a plain word cannot carry the gusset's error number back to the host
   int body = request ? request->body : 0;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     if (!request) return TW_EXPORT_FAILED;
-    return TWExportFailIfNegative(TWCreateGusset(body, request, value));
+    const TWGussetRequest &r = *request;
+    KrMGussetParams params;
+    params.offset = r.patternType == kTWSMOptionNone ? 0.0 : r.offset;
+    params.kind = r.kind;
+    params.size = r.size;
+    params.width = r.width;
+    params.taperAngle = r.taperAngle;
+    params.shape = r.shape;
+    params.formedRadius = r.shape == kKrMGussetFormedRadius ? r.formedRadius : 0.0;
+    params.roundType = r.roundType;
+    params.roundRadius1 = r.roundType == kKrMGussetRounded ? r.roundRadius1 : 0.0;
+    params.roundRadius2 = r.roundType == kKrMGussetRounded ? r.roundRadius2 : 0.0;
+    params.patternType = r.patternType;
+    params.patternCount = r.patternCount;
+    params.patternSpacing = r.patternSpacing;
+    params.thicknessSide = r.thicknessSide;
+    params.materialSide = r.materialSide;
+    params.bendFace = r.entityCount >= 1 && r.entities ? r.entities[0] : 0;
+    for (int32_t i = 0; r.entities && i < r.entityCount; ++i) params.inputEntities.add_no_check(r.entities[i]);
+    params.inputEntities.add_no_check(r.extraEntity);
+    params.sectionWire = r.sectionWire;
+    params.sectionPlane = {TWPointFrom(r.sectionOrigin), TWUnit(TWVectorFrom(r.sectionNormal))};
+    int errorNumber = 0;
+    return TWExportFailIfNegative(TWCreateGusset(body, 0, 0, r.featureId, 0, &params, r.computeValue,
+                                                 kKrMGussetFeatureType, &errorNumber, 0));
   });
 }
 

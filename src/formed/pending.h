@@ -5,8 +5,6 @@
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
-// The gusset, given the host's request record (laid out by the exported header).
-[[nodiscard]] int TWCreateGusset(int body, const void *request, int value);
 // The corner block (or patch) and the slot's two corner points where an edge in a flat ends at two
 // walls of the sheet's thickness.
 [[nodiscard]] int KrMBuildRipCornerBlock(int face, int wallA, int wallB, double clearance);

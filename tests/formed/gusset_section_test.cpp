@@ -27,26 +27,6 @@ void ExpectPoint(const TWPoint3 &p, double x, double y, double z) {
   EXPECT_NEAR(p.z, z, kTol);
 }
 
-// The edge of the face whose curve is a circle and whose vertices lie at y = at.
-QZ_tag_t ArcAt(QZ_tag_t face, double at) {
-  int n = 0;
-  QZ_tag_t *edges = nullptr;
-  QZ_FACE_ask_edges(face, &n, &edges);
-  QZ_tag_t found = 0;
-  for (int i = 0; i < n && !found; ++i) {
-    QZ_tag_t curve = 0;
-    QZ_class_t k = 0;
-    if (QZ_EDGE_ask_curve(edges[i], &curve) || QZ_ENTITY_ask_class(curve, &k) || k != QZ_CLASS_circle) continue;
-    QZ_tag_t v[2] = {0, 0};
-    QZ_tag_t pt = 0;
-    QZ_POINT_sf_t sf{};
-    if (QZ_EDGE_ask_vertices(edges[i], v) || QZ_VERTEX_ask_point(v[0], &pt) || QZ_POINT_ask(pt, &sf)) continue;
-    if (std::fabs(sf.position.coord[1] - at) < 1e-9) found = edges[i];
-  }
-  QZ_MEMORY_free(edges);
-  return found;
-}
-
 struct Picks {
   smfix::LBracket l;
   QZ_tag_t arc0 = 0, arc10 = 0;
@@ -54,8 +34,8 @@ struct Picks {
 Picks MakePicks() {
   Picks p;
   p.l = smfix::MakeLBracket();
-  p.arc0 = ArcAt(p.l.outerBend, 0.0);
-  p.arc10 = ArcAt(p.l.outerBend, 10.0);
+  p.arc0 = smfix::ArcOfFaceAt(p.l.outerBend, 0.0);
+  p.arc10 = smfix::ArcOfFaceAt(p.l.outerBend, 10.0);
   return p;
 }
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """The not-built check must fail when the lists and the placeholders part ways."""
 import os
+import subprocess
+import sys
 import unittest
 
-from tree_check import TreeCheckCase
+from tree_check import REPO, TreeCheckCase
 
 
 class NotBuiltCheck(TreeCheckCase):
@@ -11,7 +13,23 @@ class NotBuiltCheck(TreeCheckCase):
     COPIED = ('src', 'platform', 'include', 'README.md')
     IGNORED = ('*.o', 'build*')
 
+    def setUp(self):
+        super().setUp()
+        # Every export is built today: the copy gets one that is not, the gusset ending in a
+        # placeholder of the formed folder again, listed and marked as the rules ask.
+        with open(os.path.join(self.root, 'src', 'formed', 'pending.cpp'), 'a', encoding='utf-8') as f:
+            f.write('\nint TWCreateGusset(int, const void *, int) { return TW_E_FAIL; }\n')
+        self.edit('README.md', '## Not built yet\n', '## Not built yet\n\n- `ZB_api_CreateGusset`: gussets\n')
+        self.edit('include/tinsmith/zb_api.h', 'int32_t ZB_api_CreateGusset(',
+                  '/* Not built yet: gussets. */\nint32_t ZB_api_CreateGusset(')
+
     def test_tree_as_committed_passes(self):
+        env = dict(os.environ, TINSMITH_ROOT=REPO)
+        r = subprocess.run([sys.executable, os.path.join(REPO, 'scripts', self.CHECK)], env=env,
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+    def test_listed_placeholder_passes(self):
         r = self.run_check()
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 

@@ -254,4 +254,22 @@ PocketBracket MakePocketBracket(bool inner) {
   return p;
 }
 
+
+QZ_tag_t ArcOfFaceAt(QZ_tag_t face, double at) {
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  QZ_FACE_ask_edges(face, &n, &edges);
+  QZ_tag_t found = 0;
+  for (int i = 0; i < n && !found; ++i) {
+    QZ_tag_t curve = 0, v[2] = {0, 0}, pt = 0;
+    QZ_class_t k = 0;
+    QZ_POINT_sf_t sf{};
+    if (QZ_EDGE_ask_curve(edges[i], &curve) || QZ_ENTITY_ask_class(curve, &k) || k != QZ_CLASS_circle) continue;
+    if (QZ_EDGE_ask_vertices(edges[i], v) || QZ_VERTEX_ask_point(v[0], &pt) || QZ_POINT_ask(pt, &sf)) continue;
+    if (std::fabs(sf.position.coord[1] - at) < 1e-9) found = edges[i];
+  }
+  QZ_MEMORY_free(edges);
+  return found;
+}
+
 }  // namespace smfix

@@ -60,6 +60,10 @@ PocketBracket MakePocketBracket(bool inner = false);
 // The L-bracket's side face at y = 0 (its L-shaped profile), 0 when not found.
 QZ_tag_t LBracketSideFace(const LBracket &l);
 
+// The face's circular edge that starts at y = at (the L-bracket's bend arcs at y 0 and y = width),
+// 0 when none.
+QZ_tag_t ArcOfFaceAt(QZ_tag_t face, double at);
+
 // The first edge the two faces share, 0 when none.
 QZ_tag_t CommonEdge(QZ_tag_t faceA, QZ_tag_t faceB);
 

@@ -1,0 +1,460 @@
+#include "formed/gusset_body.h"
+
+#include <qz/qz.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "base/common.h"
+#include "base/error_hooks.h"
+#include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "formed/bead_forming.h"
+#include "formed/formed_sheet_faces.h"
+#include "formed/gusset_faces.h"
+#include "kernelaccess/entity_class.h"
+#include "kernelaccess/model_checks.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/material_services.h"
+#include "moniker/monikers.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "surfacing/round_driver.h"
+#include "surfacing/round_options.h"
+
+namespace {
+
+constexpr const char *kSource = "gusset_body";
+// Marker values of the rib's face groups, carried over to the hollow's faces.
+constexpr int kFreeFaces = 1, kOtherSideFaces = 2, kFirstSideFace = 3;
+// Edge convexities that the formed radius rounds.
+constexpr int kConvex = 2, kConcave = 3;
+constexpr int kMarkerFailure = TW_BODY_CHECK_FAULTS;
+
+int Fail(const char *step, int status = TW_E_FAIL) {
+  TWTraceError(0, 0, status, step, kSource, 0, "TWCreateSingleGusset");
+  return status;
+}
+
+void SetError(int *errorNumber, int value) {
+  if (errorNumber) *errorNumber = value;
+}
+
+bool HasBendNeighbour(int face) {
+  for (int f : TWTopologyOf(face, TWFaceClass))
+    if (TWSMHasSMBendAttribute(f, nullptr) || TWSMHasSMDeformBendAttribute(f, nullptr)) return true;
+  return false;
+}
+
+// ---- the rib ------------------------------------------------------------------------------
+
+struct Plane {
+  TWPoint3 point{0, 0, 0};
+  TWDirection3 normal{0, 0, 0};
+};
+
+int PlaneOf(int face, Plane *plane) {
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  QZ_PLANE_sf_t sf{};
+  if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
+      QZ_PLANE_ask(surf, &sf))
+    return TW_E_FAIL;
+  plane->point = TWPointFrom(sf.basis_set.location);
+  plane->normal = TWUnit(TWVectorFrom(sf.basis_set.axis));
+  return 0;
+}
+
+double Distance(const Plane &p, const TWPoint3 &x) { return std::fabs(TWDot(p.normal, x - p.point)); }
+
+// Where the line (c, d) meets the plane; false when it runs along it.
+bool Meet(const Plane &p, const TWPoint3 &c, const TWDirection3 &d, TWPoint3 *at) {
+  const double den = TWDot(p.normal, d);
+  if (std::fabs(den) < tw::kDotTolerance) return false;
+  *at = c + (TWDot(p.normal, p.point - c) / den) * d;
+  return true;
+}
+
+// The point on both planes and on the plane through c square to a.
+bool Corner(const Plane &p1, const Plane &p2, const TWPoint3 &c, const TWDirection3 &a, TWPoint3 *at) {
+  const TWVector3 n[3] = {TWAsVector(p1.normal), TWAsVector(p2.normal), TWAsVector(a)};
+  const double d[3] = {TWDot(n[0], TWVectorFrom(p1.point)), TWDot(n[1], TWVectorFrom(p2.point)),
+                       TWDot(n[2], TWVectorFrom(c))};
+  const double det = TWDot(n[0], TWCross(n[1], n[2]));
+  if (std::fabs(det) < tw::kDotTolerance) return false;
+  const TWVector3 x = (d[0] * TWCross(n[1], n[2]) + d[1] * TWCross(n[2], n[0]) + d[2] * TWCross(n[0], n[1])) / det;
+  *at = TWPoint3{x.x, x.y, x.z};
+  return true;
+}
+
+// The flange planes the gusset meets: the flange face and its twin across the sheet, the one
+// nearer the section line (where the rib stands) and the farther (where the hollow opens).
+int FlangePlanes(int flange, const TWPoint3 &c, Plane *near, Plane *far) {
+  int twin = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(flange, &twin) < 0 || !twin) return TW_E_FAIL;
+  Plane own, other;
+  if (PlaneOf(flange, &own) || PlaneOf(twin, &other)) return TW_E_FAIL;
+  const bool ownNear = Distance(own, c) < Distance(other, c);
+  *near = ownNear ? own : other;
+  *far = ownNear ? other : own;
+  return 0;
+}
+
+// Names of the gusset's prism faces: the top (swept from the section line) and the two sides;
+// the hollow's faces are numbered on from kHollowName.
+constexpr int kTopName = 1, kStartName = 2, kEndName = 3, kHollowName = 10;
+
+// A prism across the bend: the triangle between a line and two flange planes, from `from` to
+// `from + depth` along the axis. Its top and sides are named for the feature; the faces on the
+// flange planes are left unnamed (they merge with the flanges). 0 or 0x80004005.
+int GussetPrism(const Plane &p1, const Plane &p2, const TWPoint3 &c, const TWDirection3 &d, const TWDirection3 &a,
+                double from, double depth, int featureId, int nameBase, int *prism) {
+  *prism = 0;
+  TWPoint3 i1{}, i2{}, k{};
+  if (!(depth > tw::kPointTolerance) || !Meet(p1, c, d, &i1) || !Meet(p2, c, d, &i2) || !Corner(p1, p2, c, a, &k))
+    return TW_E_FAIL;
+  const TWVector3 shift = from * a;
+  const QZ_VECTOR_t corners[3] = {TWToKernel(k + shift), TWToKernel(i1 + shift), TWToKernel(i2 + shift)};
+  QZ_BODY_sheet_planar_o_t so{};
+  so.o_t_version = 1;
+  so.plane.location = corners[0];
+  so.plane.axis = TWToKernel(a);
+  QZ_tag_t body = 0;
+  if (QZ_BODY_create_sheet_planar(3, corners, &so, &body)) return TW_E_FAIL;
+  const std::vector<int> startFaces = TWTopologyOf(body, TWFaceClass);
+  const QZ_VECTOR_t path = TWToKernel(depth * a);
+  int n = 0, check = 0;
+  TWKernelArray<QZ_tag_t> laterals, bases;
+  int err = QZ_BODY_sweep(body, &path, QZ_LOGICAL_true, &n, laterals.out(), bases.out(), &check);
+  if (!err && check == QZ_local_check_failed_c) err = TW_E_FAIL;
+  for (int f : TWTopologyOf(body, TWFaceClass)) {
+    if (err) break;
+    int name = kEndName;
+    if (startFaces.size() == 1 && f == startFaces[0]) name = kStartName;
+    for (int i = 0; i < n; ++i) {
+      if (laterals[i] != f) continue;
+      // The lateral of the edge through the corner lies on a flange plane; the other is the top.
+      name = kTopName;
+      for (const Plane *p : {&p1, &p2}) {
+        TWPoint3 s{}, e{};
+        if (TWSMGetEdgeVertexPoints(bases[i], &s, &e) && Distance(*p, s) < tw::kPointTolerance &&
+            Distance(*p, e) < tw::kPointTolerance)
+          name = 0;
+      }
+    }
+    if (name && KrMReplaceMonikerName(f, KrMMonikerLateral, nameBase + name, featureId) < 0) err = TW_E_FAIL;
+  }
+  if (err) {
+    (void)QZ_ENTITY_delete(1, &body);
+    return TW_E_FAIL;
+  }
+  *prism = body;
+  return 0;
+}
+
+struct SectionLine {
+  TWPoint3 c{0, 0, 0};
+  TWDirection3 d{0, 0, 0};
+};
+int SectionLineOf(int wire, SectionLine *line) {
+  QZ_tag_t edge = 0, curve = 0;
+  QZ_LINE_sf_t sf{};
+  if (QZ_BODY_ask_first_edge(wire, &edge) || QZ_EDGE_ask_curve(edge, &curve) || QZ_LINE_ask(curve, &sf))
+    return TW_E_FAIL;
+  line->c = TWPointFrom(sf.basis_set.location);
+  line->d = TWUnit(TWVectorFrom(sf.basis_set.axis));
+  return 0;
+}
+
+struct GussetFrame {
+  SectionLine line;
+  Plane near1, near2, far1, far2;
+  double from = 0.0;
+};
+int FrameOf(const KrMSingleGussetRequest &r, int bendFace, GussetFrame *g) {
+  KrMGussetFlange f1, f2;
+  TAG_LIST shared;
+  if (SectionLineOf(r.sectionWire, &g->line) || KrMGetBendAdjacentPlanarFaces(bendFace, &f1, &f2, &shared) ||
+      FlangePlanes(f1.face, g->line.c, &g->near1, &g->far1) || FlangePlanes(f2.face, g->line.c, &g->near2, &g->far2))
+    return TW_E_FAIL;
+  const double w = r.params->width;
+  const int side = r.params->thicknessSide;
+  g->from = side == 1 ? 0.0 : side == 2 ? -w : -0.5 * w;
+  return 0;
+}
+
+// The rib of a straight section line at a bend: the prism between the line and the flanges it
+// stands on, the width thick, united with the body. 0, or 0x80004005 when the line does not
+// span the flanges or the unite fails.
+int UniteRib(const KrMSingleGussetRequest &r, const GussetFrame &g) {
+  int rib = 0;
+  if (GussetPrism(g.near1, g.near2, g.line.c, g.line.d, r.direction, g.from, r.params->width, r.featureId, 0, &rib))
+    return TW_E_FAIL;
+  if (KrMBeadBoolean(r.body, {rib}, QZ_boolean_unite_c, false, nullptr)) {
+    if (TWEntityExists(rib)) (void)QZ_ENTITY_delete(1, &rib);
+    return TW_E_FAIL;
+  }
+  return 0;
+}
+
+// The hollow: the rib's section shrunk by the thickness inside its top and sides, reaching through
+// the sheet to the far flanges, cut from the body; each of its faces is mapped from the rib face
+// it runs beside and carries that face's marker. 0, or 0x80004005.
+int CutHollow(const KrMSingleGussetRequest &r, const GussetFrame &g, double t, std::map<int, int> *faceMap) {
+  // The line moves by t towards the bend: towards the corner of the near flange planes.
+  TWPoint3 k{};
+  if (!Corner(g.near1, g.near2, g.line.c, r.direction, &k)) return TW_E_FAIL;
+  TWVector3 towards = k - g.line.c;
+  towards = towards - TWDot(g.line.d, towards) * g.line.d;
+  towards = towards - TWDot(r.direction, towards) * r.direction;
+  const TWPoint3 inner = g.line.c + t * TWUnitVector(towards);
+  int hollow = 0;
+  if (GussetPrism(g.far1, g.far2, inner, g.line.d, r.direction, g.from + t, r.params->width - 2 * t, r.featureId,
+                  kHollowName, &hollow))
+    return TW_E_FAIL;
+  if (KrMBeadBoolean(r.body, {hollow}, QZ_boolean_subtract_c, false, nullptr)) {
+    if (TWEntityExists(hollow)) (void)QZ_ENTITY_delete(1, &hollow);
+    return TW_E_FAIL;
+  }
+  std::map<int, int> byName;
+  for (int f : TWTopologyOf(r.body, TWFaceClass)) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(f, &name) == 0 && name.kind == KrMMonikerLateral && name.extra == r.featureId)
+      byName[name.value] = f;
+  }
+  const int def = KrMGetThickenTrackAttdef();
+  for (int name : {kTopName, kStartName, kEndName}) {
+    auto outer = byName.find(name), hollowFace = byName.find(kHollowName + name);
+    if (outer == byName.end() || hollowFace == byName.end()) return TW_E_FAIL;
+    (*faceMap)[outer->second] = hollowFace->second;
+    // The hollow's face belongs to the group of the face it runs beside.
+    TWKernelArray<QZ_tag_t> marks;
+    TWKernelArray<int> values;
+    if (QZ_ENTITY_ask_attribs(outer->second, def, marks.count_out(), marks.out()) || marks.count() == 0 ||
+        QZ_ATTRIB_ask_ints(marks[0], 0, values.count_out(), values.out()) || values.count() != 2)
+      return TW_E_FAIL;
+    QZ_tag_t a = 0;
+    const int ints[2] = {values[0], hollowFace->second};
+    if (QZ_ATTRIB_create_empty(hollowFace->second, def, &a) || QZ_ATTRIB_set_ints(a, 0, 2, ints)) return TW_E_FAIL;
+  }
+  return 0;
+}
+
+// ---- markers --------------------------------------------------------------------------------
+
+int SetTemporaryAttributesOnGussetRibFaces(const TAG_LIST &faces, int value) {
+  const int def = KrMGetThickenTrackAttdef();
+  if (!def) return TW_E_FAIL;
+  for (int f : faces.to_vector()) {
+    QZ_tag_t a = 0;
+    const int ints[2] = {value, f};
+    if (int err = QZ_ATTRIB_create_empty(f, def, &a)) return err;
+    if (int err = QZ_ATTRIB_set_ints(a, 0, 2, ints)) return err;
+  }
+  return 0;
+}
+
+int GetGussetRibFacesBasedOnTemporaryAttributes(const TAG_LIST &faces, TAG_LIST *others, TAG_LIST *first,
+                                                TAG_LIST *free) {
+  const int def = KrMGetThickenTrackAttdef();
+  for (int f : faces.to_vector()) {
+    TWKernelArray<QZ_tag_t> attributes;
+    if (int err = QZ_ENTITY_ask_attribs(f, def, attributes.count_out(), attributes.out())) return err;
+    if (attributes.count() == 0) continue;
+    TWKernelArray<int> values;
+    if (int err = QZ_ATTRIB_ask_ints(attributes[0], 0, values.count_out(), values.out())) return err;
+    if (values.count() != 2) return kMarkerFailure;
+    switch (values[0]) {
+      case kFreeFaces: free->add(f); break;
+      case kOtherSideFaces: others->add(f); break;
+      case kFirstSideFace: first->add(f); break;
+      default: return kMarkerFailure;
+    }
+  }
+  return 0;
+}
+
+void RemoveMarkers(int body) {
+  const int def = KrMGetThickenTrackAttdef();
+  for (int f : TWTopologyOf(body, TWFaceClass)) {
+    int n = 0;
+    (void)QZ_ENTITY_delete_attribs(f, def, &n);
+  }
+}
+
+void DropDead(TAG_LIST *list) {
+  for (int f : list->to_vector())
+    if (!TWEntityExists(f)) list->remove(f);
+}
+
+}  // namespace
+
+int KrMRoundGussetEdges(int body, const TAG_LIST &edges, int owner, int featureId, int featureType, double radius,
+                        TAG_LIST *roundFaces) {
+  RoundOptions options{18410, 18420, 18430, QZ_LOGICAL_true, 18441, 18451, 18460, 18471, tw::kPointTolerance, 0.0};
+  KrMSetDefaultRoundOverflowOptions(&options);
+  TAG_LIST lists[1] = {edges};
+  const double kinds[1] = {1.0}, radii[1] = {radius};
+  int error = 0, warning = 0;
+  TAG_LIST made;
+  const int status = KrMApiRound(owner, 1, lists, kinds, radii, 0, nullptr, 0, nullptr, &options, body, &error,
+                                 &warning, featureId, static_cast<unsigned>(featureType), kKrMGussetFeatureType, 0,
+                                 nullptr, 0, nullptr, nullptr, &made, nullptr, nullptr, nullptr);
+  if (status < 0) return status;
+  DropDead(&made);
+  if (int placed = TWSMPlaceSMAttrOnDeformRounds(&made, 1)) return placed;
+  if (roundFaces) roundFaces->add(made);
+  return status;
+}
+
+int ApplyFormedRadius(int body, int owner, int featureId, int featureType, double thickness, const TAG_LIST &edges,
+                      const KrMGussetParams &params, TAG_LIST *inside, TAG_LIST *outside, TAG_LIST *all,
+                      int *errorNumber) {
+  TAG_LIST concave, convex;
+  int lastQuery = 0;
+  for (int e : edges.to_vector()) {
+    int kind = 0;
+    lastQuery = TWFindEdgeConvexity(e, &kind);
+    if (lastQuery) continue;
+    if (kind == kConcave) concave.add(e);
+    if (kind == kConvex) convex.add(e);
+  }
+  const bool fullRound = params.shape == kKrMGussetFullRound;
+  if (!(params.formedRadius > 0 || fullRound)) return 0;
+  int status = 0;
+  struct Set {
+    TAG_LIST *edges;
+    double radius;
+    int error;
+    TAG_LIST *out;
+  } sets[2] = {{&concave, fullRound ? params.width * 0.5 - thickness : params.formedRadius, kKrMGussetErrFormedRadius,
+                inside},
+               {&convex, fullRound ? params.width * 0.5 : params.formedRadius, kKrMGussetErrFormedRadiusConvex,
+                outside}};
+  for (Set &s : sets) {
+    if (s.edges->valid_count() == 0) continue;
+    TAG_LIST made;
+    status = KrMRoundGussetEdges(body, *s.edges, owner, featureId, featureType, s.radius, &made);
+    if (status < 0) {
+      SetError(errorNumber, s.error);
+      return status;
+    }
+    if (params.shape == kKrMGussetFormedRadius && made.valid_count() != s.edges->valid_count()) {
+      SetError(errorNumber, kKrMGussetErrFormedRadius);
+      return TW_E_FAIL;
+    }
+    if (fullRound && s.out == outside)
+      for (int e : s.edges->to_vector())
+        if (TWEntityExists(e)) {
+          SetError(errorNumber, kKrMGussetErrFormedRadiusConvex);
+          return TW_E_FAIL;
+        }
+    s.out->add(made);
+    all->add(made);
+  }
+  return lastQuery ? TW_E_FAIL : status;
+}
+
+int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
+  KrMGussetParams &params = *r.params;
+  const bool atBend = params.kind == kKrMGussetAtBend;
+  double t = 0.0;
+  if (TWSMGetPartThickness(r.body, &t) || !(t > 0)) return Fail("thickness");
+  if (!atBend && params.taperAngle > tw::kLinearTolerance) {
+    TWKernelArray<QZ_tag_t> edges;
+    if (QZ_BODY_ask_edges(r.sectionWire, edges.count_out(), edges.out())) return Fail("profile edges");
+    if (edges.count() > 1) {
+      SetError(r.errorNumber, kKrMGussetErrTaperProfile);
+      return Fail("tapered profile");
+    }
+  }
+  const int ribError = atBend ? kKrMGussetErrRib : kKrMGussetErrRibUser;
+  // Only a straight section line at a bend makes a rib here: the rib of a drawn profile waits for
+  // the general rib tool.
+  GussetFrame frame;
+  if (!atBend || FrameOf(r, params.bendFace, &frame) || UniteRib(r, frame)) {
+    SetError(r.errorNumber, ribError);
+    return Fail("rib");
+  }
+  TAG_LIST ribFaces;
+  if (KrMGetGussetFeatureFaces(r.body, r.featureId, &ribFaces, r.excluded, false) < 0 ||
+      (ribFaces.valid_count() == 0 && !params.noNaming)) {
+    SetError(r.errorNumber, ribError);
+    return Fail("rib faces");
+  }
+  TAG_LIST first, others, free;
+  for (int f : ribFaces.to_vector()) {
+    if (!HasBendNeighbour(f)) {
+      free.add(f);
+    } else if (first.valid_count() == 0) {
+      first.add(f);
+    } else {
+      others.add(f);
+    }
+  }
+  if (SetTemporaryAttributesOnGussetRibFaces(others, kOtherSideFaces) ||
+      SetTemporaryAttributesOnGussetRibFaces(first, kFirstSideFace) ||
+      SetTemporaryAttributesOnGussetRibFaces(free, kFreeFaces))
+    return Fail("markers");
+  TAG_LIST sides = others, all;
+  sides.add(first);
+  all = sides;
+  all.add(free);
+
+  TAG_LIST formed;
+  // The hollow: the gusset's faces become a wall of the sheet's thickness, open through the sheet.
+  std::map<int, int> faceMap;
+  if (CutHollow(r, frame, t, &faceMap)) {
+    SetError(r.errorNumber, kKrMGussetErrThinWall);
+    return Fail("hollow");
+  }
+  TAG_LIST sources, inner;
+  for (const auto &[source, made] : faceMap) sources.add(source), inner.add(made);
+
+  TAG_LIST featureFaces;
+  if (int status = KrMGetGussetFeatureFaces(r.body, r.featureId, &featureFaces, r.excluded, false); status < 0)
+    return status;
+  if (KrMPlaceSheetMetalAttributesOnGussetFaces(featureFaces, faceMap)) return Fail("layer pairs");
+
+  // The formed radius goes on once both skins exist, a full round included: the hollow is cut as
+  // a prism and would not follow rounds made on the rib before it.
+  {
+    TAG_LIST markedOthers, markedFirst, markedFree, edges, more;
+    if (GetGussetRibFacesBasedOnTemporaryAttributes(featureFaces, &markedOthers, &markedFirst, &markedFree) ||
+        KrMFindCommonEdgesOfFaceLists(&markedOthers, &markedFree, &edges) ||
+        KrMFindCommonEdgesOfFaceLists(&markedFirst, &markedFree, &more))
+      return Fail("marked groups");
+    edges.add(more);
+    if (int status = ApplyFormedRadius(r.body, r.owner, r.featureId, r.featureType, t, edges, params, &inner, &sources,
+                                       &formed, r.errorNumber);
+        status < 0)
+      return status;
+  }
+  RemoveMarkers(r.body);
+  if (int status = KrMGetGussetFeatureFaces(r.body, r.featureId, &featureFaces, r.excluded, false); status < 0)
+    return status;
+  const struct {
+    double radius;
+    TAG_LIST *reference;
+    int error;
+  } rounds[2] = {{params.roundRadius1, &inner, kKrMGussetErrRound1}, {params.roundRadius2, &sources, kKrMGussetErrRound2}};
+  for (const auto &round : rounds) {
+    if (round.radius == 0.0) continue;
+    DropDead(round.reference);
+    TAG_LIST edges;
+    for (int f : round.reference->to_vector())
+      for (int e : TWTopologyOf(f, TWEdgeClass)) {
+        int inFeature = 0;
+        for (int g : TWTopologyOf(e, TWFaceClass)) inFeature += featureFaces.find(g) >= 0 ? 1 : 0;
+        if (inFeature <= 1) edges.add(e);
+      }
+    if (edges.valid_count() == 0) continue;
+    if (int status = KrMRoundGussetEdges(r.body, edges, r.owner, r.featureId, r.featureType, round.radius, nullptr);
+        status < 0) {
+      SetError(r.errorNumber, round.error);
+      return status;
+    }
+  }
+  return 0;
+}
