@@ -14,6 +14,7 @@
 #include "contourflange/corner_relief.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/relief_trim.h"
+#include "kernelaccess/box_overlap.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -35,11 +36,7 @@ TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 
 // Whether the boxes come within the coincidence distance of each other: faces whose boxes stay
 // further apart can neither coincide nor touch, and the kernel's coincidence test is not asked.
-bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) {
-  for (int k = 0; k < 3; ++k)
-    if (a.coord[k] > b.coord[k + 3] + kCoincidence || b.coord[k] > a.coord[k + 3] + kCoincidence) return false;
-  return true;
-}
+bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) { return TWBoxesMeet(a, b, kCoincidence); }
 
 // Whether both faces lie on planes that are not one plane (crossing, or parallel and apart): such
 // faces neither coincide nor touch face to face. False when either is not planar.

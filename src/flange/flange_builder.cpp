@@ -31,6 +31,7 @@
 #include "flange/tool_vectors.h"
 #include "sheetmetal/section_solid.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/box_overlap.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -196,11 +197,9 @@ bool CutEndCap(int body, int cap, bool allowDisjoint, bool failOnLocalStatus) {
 bool BoxesApart(int a, int b) {
   QZ_BOX_t x{}, y{};
   if (QZ_TOPOL_find_box(a, &x) || QZ_TOPOL_find_box(b, &y)) return false;
-  for (int k = 0; k < 3; ++k)
-    // The kernel's clash reports nothing for bodies farther apart than its own reach (1e-6); this
-    // margin lies well beyond it.
-    if (x.coord[k] > y.coord[k + 3] + tw::kPointTolerance || y.coord[k] > x.coord[k + 3] + tw::kPointTolerance) return true;
-  return false;
+  // The kernel's clash reports nothing for bodies farther apart than its own reach (1e-6); this
+  // margin lies well beyond it.
+  return !TWBoxesMeet(x, y, tw::kPointTolerance);
 }
 
 int RegionCount(int body) {

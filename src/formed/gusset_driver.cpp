@@ -2,6 +2,8 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "kernelaccess/kernel_wrappers_blend.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "loft/naming_tables.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/face_on_bend.h"
 #include "moniker/material_services.h"
@@ -63,6 +66,12 @@ TAG_LIST OtherLayerFaces(int f1, int f2) {
     if (f && TWSMFindCorrespondingFaceOnOtherLayer(f, &twin) >= 0 && twin) out.add(twin);
   }
   return out;
+}
+
+// The body's volume; false when the kernel cannot measure it.
+bool BodyVolume(int body, double *volume) {
+  const QZ_tag_t b = body;
+  return QZ_TOPOL_eval_mass_props(1, &b, 1.0, nullptr, volume, nullptr, nullptr, nullptr, nullptr) == QZ_ERROR_no_errors;
 }
 
 TAG_LIST One(int tag) {
@@ -175,7 +184,10 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
   single.point = point, single.direction = direction, single.params = params;
   single.computeValue = computeValue, single.featureType = featureType, single.errorNumber = errorNumber;
   if (!atBend) single.flange1 = &f1, single.flange2 = &f2, single.point1 = &p1, single.point2 = &p2;
+  double before = 0, withOne = 0;
+  if (!BodyVolume(body, &before)) return Fail("volume");
   if (int status = TWCreateSingleGusset(single); status < 0) return status;
+  if (!BodyVolume(body, &withOne)) return Fail("volume");
 
   if (KrMCompleteFeatureMonikers(owner, body, featureId, 1, 1, 0) < 0) {
     SetError(errorNumber, kKrMGussetErrNaming);
@@ -195,9 +207,19 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
       PostStrikeLineInfo(OtherLayerFaces(f1, f2), singleFaces, kKrMStrikeOtherLayer, info))
     return Fail("strike lines");
 
-  if (!scratch.occurrences.empty())
+  if (!scratch.occurrences.empty()) {
     if (int status = PatternCopies(body, owner, featureId, singleFaces, scratch.occurrences, errorNumber); status)
       return status;
+    // Every copy adds what the first gusset added; a copy that lost its hollow or part of its rib
+    // is a wrong part, refused rather than handed back.
+    double patterned = 0;
+    const double expected = withOne + static_cast<double>(scratch.occurrences.size()) * (withOne - before);
+    if (!BodyVolume(body, &patterned) ||
+        std::fabs(patterned - expected) > tw::kMeasuredPointTolerance * std::max(1.0, std::fabs(expected))) {
+      SetError(errorNumber, kKrMGussetErrPattern);
+      return Fail("pattern volume");
+    }
+  }
 
   TAG_LIST allFaces;
   if (int status = KrMGetGussetFeatureFaces(body, featureId, &allFaces, nullptr, false); status < 0) return status;

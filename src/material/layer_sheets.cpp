@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/box_overlap.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -40,12 +41,7 @@ double DistanceTo(int a, int b) {
 
 // Boxes that overlap or touch. The faces of a layer are mostly planar, so their boxes are flat:
 // an overlap that must have volume would never find them.
-bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) {
-  for (int k = 0; k < 3; ++k)
-    if (a.coord[k] > b.coord[k + 3] + tw::kLinearTolerance || b.coord[k] > a.coord[k + 3] + tw::kLinearTolerance)
-      return false;
-  return true;
-}
+bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) { return TWBoxesMeet(a, b, tw::kLinearTolerance); }
 
 // The tool faces that carry an attribute of one of the definitions.
 TAG_LIST Carrying(const TAG_LIST &toolFaces, std::initializer_list<int> definitions) {

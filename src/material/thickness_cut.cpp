@@ -14,6 +14,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
 #include "base/module_values.h"
+#include "kernelaccess/box_overlap.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
@@ -188,12 +189,6 @@ int GapAcross(int a, int b, double *width, QZ_VECTOR_t *shift) {
   return status;
 }
 
-bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b, double tolerance) {
-  for (int k = 0; k < 3; ++k)
-    if (a.coord[k] > b.coord[k + 3] + tolerance || b.coord[k] > a.coord[k + 3] + tolerance) return false;
-  return true;
-}
-
 // Whether the faces B, moved onto the faces A across the gap between them (which must be the
 // thickness), cover them one for one. The kernel calls faces coincident once they share any area,
 // so a tool that narrows or widens through the sheet would pass: a face must also be as large
@@ -219,7 +214,7 @@ bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<i
     if (QZ_TOPOL_find_box(a, &boxA)) return false;
     bool covered = false;
     for (std::size_t i = 0; i < facesB.size() && !covered; ++i) {
-      if (!BoxesMeet(boxA, boxesB[i], tw::kLinearTolerance)) continue;
+      if (!TWBoxesMeet(boxA, boxesB[i], tw::kLinearTolerance)) continue;
       int result = QZ_FACE_coi_no_c;
       if (QZ_FACE_is_coincident(a, facesB[i], tw::kLinearTolerance, nullptr, &result) == 0 &&
           (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) && SameArea(a, facesB[i]))

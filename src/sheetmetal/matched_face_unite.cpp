@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/query_topology.h"
+#include "kernelaccess/box_overlap.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -130,12 +131,7 @@ bool TWSMFindCoincidentFacePairs(int bodyA, int bodyB, std::vector<int> *targets
   std::vector<QZ_BOX_t> boxesB(facesB.size());
   for (size_t i = 0; i < facesB.size(); ++i)
     if (QZ_TOPOL_find_box(facesB[i], &boxesB[i]) != QZ_ERROR_no_errors) return false;
-  const auto apart = [](const QZ_BOX_t &a, const QZ_BOX_t &b) {
-    constexpr double reach = kCoincidentPairTolerance;
-    for (int k = 0; k < 3; ++k)
-      if (a.coord[k] > b.coord[k + 3] + reach || b.coord[k] > a.coord[k + 3] + reach) return true;
-    return false;
-  };
+  const auto apart = [](const QZ_BOX_t &a, const QZ_BOX_t &b) { return !TWBoxesMeet(a, b, kCoincidentPairTolerance); };
   QZ_FACE_is_coincident_o_t coincidence{};
   coincidence.o_t_version = 2;
   for (int f : facesA) {

@@ -14,6 +14,7 @@
 #include "base/query_topology.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/box_overlap.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
 #include "sheetmetal/edge_curve_similarity.h"
@@ -74,13 +75,8 @@ bool SomeSheetsMeet(const std::vector<QZ_tag_t> &sheets) {
   for (std::size_t i = 0; i < sheets.size(); ++i)
     if (QZ_TOPOL_find_box(sheets[i], &boxes[i])) return true;
   for (std::size_t i = 0; i < boxes.size(); ++i)
-    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
-      bool apart = false;
-      for (int k = 0; k < 3 && !apart; ++k)
-        apart = boxes[i].coord[k] > boxes[j].coord[k + 3] + kSheetReach ||
-                boxes[j].coord[k] > boxes[i].coord[k + 3] + kSheetReach;
-      if (!apart) return true;
-    }
+    for (std::size_t j = i + 1; j < boxes.size(); ++j)
+      if (TWBoxesMeet(boxes[i], boxes[j], kSheetReach)) return true;
   return false;
 }
 

@@ -301,6 +301,32 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
 
 // The formed radius rounds the side-to-top edges of both skins (shape 4 with its radius); a radius
 // of 0 leaves them sharp.
+// Two gussets of width 3 fitted along the bracket's bend should add 2 x 35.356737. The kernel's
+// pattern copies the rib without the hollow through the sheet (it adds 81.726524), so the driver
+// measures what the copies added and refuses the part: 4984 from the driver, 900 and nothing
+// changed through the export.
+TEST(Gusset, PatternWhoseCopiesAddTheWrongVolumeIsRefused) {
+  Bracket b;
+  MakeBracket(&b);
+  TWGussetRequest r = Request(b, 5, 3, 0);
+  r.patternType = kKrMGussetPatternFit;
+  r.patternCount = 2;
+  const snap::Part before = snap::Take(b.l.body);
+  const QZ_tag_t since = snap::HighestTag();
+  EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
+  EXPECT_TRUE(snap::AliveSince(since).empty());
+
+  Bracket d;
+  MakeBracket(&d);
+  KrMGussetParams p = Params(d, 5, 3, 0);
+  p.patternType = kKrMGussetPatternFit;
+  p.patternCount = 2;
+  int number = 0;
+  EXPECT_LT(TWCreateGusset(d.l.body, 0, 0, kFeatureId, 0, &p, 0, 140, &number, 0), 0);
+  EXPECT_EQ(number, kKrMGussetErrPattern);
+}
+
 TEST(Gusset, FormedEdges) {
   struct Case {
     const char *what;
