@@ -1052,6 +1052,13 @@ int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value) {
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     if (!request) return TW_EXPORT_FAILED;
     const TWGussetRequest &r = *request;
+    // A gusset needs a live body, a size and width above zero, and finite numbers throughout.
+    if (!TWIsBodyTag(r.body) || !TWIsThicknessValue(r.size) || !TWIsThicknessValue(r.width) ||
+        (r.shape == kKrMGussetFormedRadius && !TWIsLengthValue(r.formedRadius)) ||
+        (r.roundType == kKrMGussetRounded && !(TWIsLengthValue(r.roundRadius1) && TWIsLengthValue(r.roundRadius2))) ||
+        !TWIsLengthValue(r.patternSpacing) || r.patternCount < 0 ||
+        !TWAllFinite({r.offset, r.taperAngle}) || !TWAllFinite(r.sectionOrigin, 3) || !TWAllFinite(r.sectionNormal, 3))
+      return TW_EXPORT_FAILED;
     KrMGussetParams params;
     params.offset = r.patternType == kTWSMOptionNone ? 0.0 : r.offset;
     params.kind = r.kind;

@@ -283,6 +283,10 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
       {"formed radius too large", 5, 4, 50, kKrMGussetAtBend},
       {"kind 2 without a profile", 5, 4, 0, kKrMGussetFromProfile},
       {"width below twice the thickness", 5, 1.5, 0, kKrMGussetAtBend},
+      {"size not a number", std::nan(""), 4, 0, kKrMGussetAtBend},
+      {"negative width", 5, -4, 0, kKrMGussetAtBend},
+      {"infinite size", HUGE_VAL, 4, 0, kKrMGussetAtBend},
+      {"negative formed radius", 5, 4, -0.5, kKrMGussetAtBend},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,6 +301,17 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
     EXPECT_TRUE(snap::AliveSince(since).empty());
   }
+  // A dead body tag and a section normal that is not a number.
+  Bracket b;
+  MakeBracket(&b);
+  const snap::Part before = snap::Take(b.l.body);
+  TWGussetRequest dead = Request(b, 5, 4, 5);
+  dead.body = 999999;
+  EXPECT_EQ(ZB_api_CreateGusset(&dead, 0), 900);
+  TWGussetRequest nanNormal = Request(b, 5, 4, 5);
+  nanNormal.sectionNormal[1] = std::nan("");
+  EXPECT_EQ(ZB_api_CreateGusset(&nanNormal, 0), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
 }
 
 // The formed radius rounds the side-to-top edges of both skins (shape 4 with its radius); a radius
