@@ -204,8 +204,8 @@ int TWSMJoinTangentFlangeOnCurvedEdge(int partBody, int, int flangeBody, int cha
 
 namespace {
 
-// Faces joined in a line share the same coincidence tolerance as the face pairing of the unite.
-constexpr double kConnectFaceTolerance = 1e-6;
+// Faces joined in a line share the coincidence tolerance of the unite's face pairing.
+constexpr double kConnectFaceTolerance = kCoincidentPairTolerance;
 
 bool IsBendLike(int face) {
   return face && (TWSMHasSMBendAttribute(face, nullptr) || TWSMHasSMDeformBendAttribute(face, nullptr));

@@ -20,8 +20,6 @@ namespace {
 constexpr int kTolerancesTried = 3;
 // A pair the caller names is tested once, at the second of the tolerances tried for a search.
 constexpr double kGivenPairTolerance = 10 * tw::kCoincidenceTolerance;
-// Faces of two bodies that meet are paired for the face boolean at this tolerance.
-constexpr double kCoincidentPairTolerance = 100 * tw::kCoincidenceTolerance;
 
 bool IsFace(int entity) {
   QZ_class_t klass = 0;

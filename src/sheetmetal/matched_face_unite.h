@@ -4,6 +4,11 @@
 
 #include <vector>
 
+#include "math/tolerances.h"
+
+// Faces of two bodies that meet are paired for the face boolean at this tolerance.
+inline constexpr double kCoincidentPairTolerance = 100 * tw::kCoincidenceTolerance;
+
 // 1 with *sameSense 1 when the kernel finds the faces coincident; 1 with *sameSense 0 when they
 // lie back to back within the tolerance; else 0.
 [[nodiscard]] int TWSMAreFacesCoincidentOrOpposed(int faceA, int faceB, double tolerance, int *sameSense);
