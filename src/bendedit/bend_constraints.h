@@ -50,6 +50,8 @@ struct TWSMConstraintArrays {
 // The plane distances of a contour-flange bend to its neighbours and the corner relations where
 // two of its bends meet at a corner of a tab.
 [[nodiscard]] int TWSMConstructContourFlangeConstraints(int bendFace, const TWSMConstraintArrays &out);
+// The corner search of the above alone: no plane distances, each bend taken on its own layer.
+[[nodiscard]] int TWSMConstructContourFlangeCornerConstraints(int bendFace, const TWSMConstraintArrays &out);
 // The corner of the tab between two bends: a mitre plane and a corner line through the corner,
 // the two junction planes related to them, their angles about the line summing to a half turn,
 // the arms' faces at their distances from the mitre plane.

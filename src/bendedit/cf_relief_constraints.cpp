@@ -71,6 +71,66 @@ bool PlaneOf(int entity, QZ_PLANE_sf_t *sf) {
   return surface && QZ_PLANE_ask(surface, sf) == QZ_ERROR_no_errors;
 }
 
+// The corner search: the flange of the bend's rows and columns, its one tab, and each pair of the
+// flange's bends meeting at a corner of the tab. outerLayers: a bend of the inner layer stands
+// for its outer twin (anchored on the twin's cylinder).
+int CornerSearch(int bendFace, bool outerLayers, const TWSMConstraintArrays &out) {
+  // The flange: every face of the bend's rows and their columns; each bend of it must be anchored.
+  TAG_LIST rows;
+  if (TWSMContourFlangeGetRowFaces(bendFace, &rows) < 0) return TW_E_FAIL;
+  std::set<int> flange;
+  for (int r : ValidTags(rows)) {
+    TAG_LIST column;
+    if (TWSMContourFlangeGetColumnFaces(r, &column) < 0) return TW_E_FAIL;
+    std::vector<int> faces = ValidTags(column);
+    faces.push_back(r);
+    for (int f : faces) {
+      if (TWSMHasSMBendAttribute(f, nullptr)) {
+        int props = 0, anchor = f, cylinder = 0;
+        if (outerLayers && TWSMGetSMProps(f, &props) == 0 && (props & 2) &&
+            TWSMFindCorrespondingFaceOnOtherLayer(f, &anchor) < 0)
+          return TW_OK;
+        const int s = TWSMFindConnectorCylinder(anchor, &cylinder);
+        if (s < 0 || !cylinder) return s;
+      }
+      flange.insert(f);
+    }
+  }
+  int body = 0;
+  if (QZ_FACE_ask_body(bendFace, &body) || !body) return TW_E_FAIL;
+  std::vector<int> tabs, bends;
+  for (int x : TWAskKernelList(QZ_BODY_ask_faces, body)) {
+    if (!IsSheetFace(x) || flange.count(x)) continue;
+    for (int y : TWTopologyOf(x, TWFaceClass)) {
+      if (!flange.count(y) || !TWSMHasSMBendAttribute(y, nullptr)) continue;
+      if (std::find(tabs.begin(), tabs.end(), x) == tabs.end()) tabs.push_back(x);
+      int bend = y;
+      if (outerLayers && !IsOuterBend(y) && TWSMFindCorrespondingFaceOnOtherLayer(y, &bend) < 0) continue;
+      if (std::find(bends.begin(), bends.end(), bend) == bends.end()) bends.push_back(bend);
+    }
+  }
+  if (bends.size() < 2 || tabs.size() != 1) return TW_OK;
+  int tab = tabs[0];
+  if (!TWSMIsFaceOfEntity(tab, bends[0]) && TWSMFindCorrespondingFaceOnOtherLayer(tab, &tab) < 0) return TW_OK;
+  std::set<int> done;
+  int result = TW_OK;
+  for (int b1 : bends) {
+    if (done.count(b1)) continue;
+    for (int b2 : bends) {
+      if (b2 == b1) continue;
+      int e1 = 0, e2 = 0, vertex = 0;
+      if (TWSMFindCommonEdgeOfFaces(tab, b1, &e1) || TWSMFindCommonEdgeOfFaces(tab, b2, &e2) ||
+          !TWFindVertexSharedByEdges(e1, e2, &vertex))
+        continue;
+      result = TWSMConstructConstraintsForCFlangeOnTab(tab, b1, b2, out);
+      done.insert(b1);
+      done.insert(b2);
+    }
+  }
+  return result;
+}
+
+
 }  // namespace
 
 int TWSMConstructContourFlangeConstraints(int bendFace, const TWSMConstraintArrays &out) {
@@ -112,58 +172,11 @@ int TWSMConstructContourFlangeConstraints(int bendFace, const TWSMConstraintArra
       }
     }
   }
-  // The flange: every face of the bend's rows and their columns; each bend of it must be anchored.
-  TAG_LIST rows;
-  if (TWSMContourFlangeGetRowFaces(bendFace, &rows) < 0) return TW_E_FAIL;
-  std::set<int> flange;
-  for (int r : ValidTags(rows)) {
-    TAG_LIST column;
-    if (TWSMContourFlangeGetColumnFaces(r, &column) < 0) return TW_E_FAIL;
-    std::vector<int> faces = ValidTags(column);
-    faces.push_back(r);
-    for (int f : faces) {
-      if (TWSMHasSMBendAttribute(f, nullptr)) {
-        int props = 0, anchor = f, cylinder = 0;
-        if (TWSMGetSMProps(f, &props) == 0 && (props & 2) && TWSMFindCorrespondingFaceOnOtherLayer(f, &anchor) < 0)
-          return TW_OK;
-        const int s = TWSMFindConnectorCylinder(anchor, &cylinder);
-        if (s < 0 || !cylinder) return s;
-      }
-      flange.insert(f);
-    }
-  }
-  int body = 0;
-  if (QZ_FACE_ask_body(bendFace, &body) || !body) return TW_E_FAIL;
-  std::vector<int> tabs, bends;
-  for (int x : TWAskKernelList(QZ_BODY_ask_faces, body)) {
-    if (!IsSheetFace(x) || flange.count(x)) continue;
-    for (int y : TWTopologyOf(x, TWFaceClass)) {
-      if (!flange.count(y) || !TWSMHasSMBendAttribute(y, nullptr)) continue;
-      if (std::find(tabs.begin(), tabs.end(), x) == tabs.end()) tabs.push_back(x);
-      int bend = y;
-      if (!IsOuterBend(y) && TWSMFindCorrespondingFaceOnOtherLayer(y, &bend) < 0) continue;
-      if (std::find(bends.begin(), bends.end(), bend) == bends.end()) bends.push_back(bend);
-    }
-  }
-  if (bends.size() < 2 || tabs.size() != 1) return TW_OK;
-  int tab = tabs[0];
-  if (!TWSMIsFaceOfEntity(tab, bends[0]) && TWSMFindCorrespondingFaceOnOtherLayer(tab, &tab) < 0) return TW_OK;
-  std::set<int> done;
-  int result = TW_OK;
-  for (int b1 : bends) {
-    if (done.count(b1)) continue;
-    for (int b2 : bends) {
-      if (b2 == b1) continue;
-      int e1 = 0, e2 = 0, vertex = 0;
-      if (TWSMFindCommonEdgeOfFaces(tab, b1, &e1) || TWSMFindCommonEdgeOfFaces(tab, b2, &e2) ||
-          !TWFindVertexSharedByEdges(e1, e2, &vertex))
-        continue;
-      result = TWSMConstructConstraintsForCFlangeOnTab(tab, b1, b2, out);
-      done.insert(b1);
-      done.insert(b2);
-    }
-  }
-  return result;
+  return CornerSearch(bendFace, true, out);
+}
+
+int TWSMConstructContourFlangeCornerConstraints(int bendFace, const TWSMConstraintArrays &out) {
+  return CornerSearch(bendFace, false, out);
 }
 
 int TWSMConstructConstraintsForCFlangeOnTab(int tab, int bend1, int bend2, const TWSMConstraintArrays &out) {

@@ -729,11 +729,21 @@ TEST(HistoryFreeBend, ReliefBesideAnotherRelief) {
 // tab's corner (98, -73) on its bottom face. With each bend anchored on its connector cylinder,
 // the corner gets one mitre plane (x + y = 25) and one corner line (along z) through the corner,
 // the line tied to both junction planes and to the mitre plane, the two junction planes' angles
-// about the line, and one equation that sums them to a half turn. Without the cylinders nothing
-// is made.
+// about the line, and one equation that sums them to a half turn; the corner search alone makes
+// the same corner. Without the cylinders nothing is made.
 TEST(HistoryFreeBend, ContourFlangeCornerOnTheTab) {
-  for (const bool anchored : {true, false}) {
-    SCOPED_TRACE(anchored);
+  const struct {
+    const char *name;
+    bool anchored;
+    int (*build)(int, const TWSMConstraintArrays &);
+  } cases[] = {
+      {"anchored", true, TWSMConstructContourFlangeConstraints},
+      {"corner search alone", true, TWSMConstructContourFlangeCornerConstraints},
+      {"no cylinders", false, TWSMConstructContourFlangeConstraints},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool anchored = c.anchored;
     const QZ_tag_t tab = snap::MakeTab(200, 150, 2);  // x -100..100, y -75..75, z 0..2
     const QZ_tag_t front = ktest::EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
     const QZ_tag_t right = ktest::EdgeBetween(tab, {100, -75, 2}, {100, 75, 2});
@@ -767,7 +777,7 @@ TEST(HistoryFreeBend, ContourFlangeCornerOnTheTab) {
     }
     const std::vector<QZ_tag_t> before = Geoms(tab);
     const int first = relations.GetSize();
-    ASSERT_EQ(TWSMConstructContourFlangeConstraints(bends[0], out), 0);
+    ASSERT_EQ(c.build(bends[0], out), 0);
     std::vector<QZ_tag_t> made;
     for (QZ_tag_t g : Geoms(tab))
       if (!kbt::Contains(before, g)) made.push_back(g);
