@@ -359,6 +359,33 @@ TEST(LoftSectionCompatibility, OneMapWalksEachSectionOnceRound) {
   }
 }
 
+TEST(LoftSectionCompatibility, MissingColumnsFilledFromAReferenceSection) {
+  // A square's four corners are mapped; a triangle is in the first map only and an apex in none.
+  // The triangle's loop is matched to the square's, gaining a vertex half way round (by arc
+  // length), and its vertices fill the later maps in walking order; the apex fills every map.
+  KrMLoftCrossSections set;
+  ASSERT_EQ(set.SetSize(3), 1);
+  SetSection(&set, 0, loftwires::SquareWire(10, 0), TWPoint3{-10, -10, 0});
+  SetSection(&set, 1, loftwires::PolygonWire({{-10, -10, 10}, {10, -10, 10}, {0, 10, 10}}), TWPoint3{-10, -10, 10});
+  const int apex = PointSection(&set, 2, TWPoint3{0, 0, 20});
+  std::vector<int> corners;
+  ASSERT_EQ(set.GetSection(0)->GetOrderedVertices(&corners), 0);
+  ASSERT_EQ(corners.size(), 4u);
+  for (int k = 0; k < 4; ++k) set.vertexMaps.push_back(KrMVertexMap{corners[k], k == 0 ? Start(&set, 1) : 0, 0});
+  ASSERT_EQ(set.FillSectionColumns(false), TW_OK);
+  std::vector<int> walk, column;
+  ASSERT_EQ(set.GetSection(1)->GetOrderedVertices(&walk), 0);
+  ASSERT_EQ(walk.size(), 4u);
+  for (const KrMVertexMap &m : set.vertexMaps) {
+    column.push_back(m[1]);
+    EXPECT_EQ(m[2], apex);
+  }
+  EXPECT_EQ(column, walk);
+  const double side = std::sqrt(500.0), along = (20 + 2 * side) / 2 - 20;
+  const TWPoint3 half = TWPoint3{10, -10, 10} + (along / side) * TWVector3{-10, 20, 0};
+  EXPECT_NEAR(TWDistance(At(column[2]), half), 0, 1e-7);
+}
+
 TEST(LoftSectionCompatibility, MultiMapVerticesGainPointEntities) {
   // The middle vertex of an open two-edge section ends three maps: two of its points follow the
   // edge that ends there, and the column's entries counted are cleared.
