@@ -385,23 +385,26 @@ int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated) {
 
 namespace {
 
-// A face without sheet-metal attributes that meets a bend face smoothly along a straight edge
-// carries the sheet on beyond the bend: a flange whose attributes are gone, not a side of the
-// bend. No cut keeps it: the removal heals it away with the bend's sides, and a slice leaves it on
-// the bend's own piece, which is set aside; nor could a piece without attributes be moved flat.
+// A face without sheet-metal attributes that meets a bend face smoothly along a straight edge,
+// where the bend's other line meets a sheet face, carries the sheet on beyond the bend: a flange
+// whose attributes are gone, not a side of the bend. No cut keeps it: the removal heals it away
+// with the bend's sides, and a slice leaves it on the bend's own piece, which is set aside; nor
+// could a piece without attributes be moved flat. (A bend with no sheet face beside it at all is
+// not cut.)
 bool RunsIntoSheetWithoutAttributes(const TAG_LIST &bendFaces) {
+  bool sheet = false, bare = false;
   for (int f : bendFaces.to_vector()) {
     TAG_LIST edges;
     if (!query_topology(f, TWEdgeClass, &edges)) return false;
     for (int e : edges.to_vector()) {
       const int across = TWSMGetOtherFaceOfEdge(e, f);
+      if (!across || !TWSMIsEdgeStraight(e)) continue;
       int kind = TWConvexityUnknown;
-      if (across && !TWSMIsSMFaceOrBend(across) && TWSMIsEdgeStraight(e) && TWFindEdgeConvexity(e, &kind) == 0 &&
-          kind == TWConvexitySmooth)
-        return true;
+      if (TWSMIsSMFaceOrBend(across)) sheet = true;
+      else if (TWFindEdgeConvexity(e, &kind) == 0 && kind == TWConvexitySmooth) bare = true;
     }
   }
-  return false;
+  return sheet && bare;
 }
 
 }  // namespace
