@@ -43,14 +43,15 @@ QZ_tag_t FaceAlong(QZ_tag_t body, double x, double y, double z) {
 }
 
 // The L-bracket (bend axis y-wise through (0, *, 2), outer radius 2, T 1) whose outer bend is
-// cut back to its chord from (0, *, 0) to (2, *, 2) for y from 6 to 10: the corner a rip leaves.
-// C, the chord face, is the corner face (role 14, its point on the bend axis); R the side face
-// y = 10.
+// cut back to its chord from (0, *, 0) to (2, *, 2) for y from 6 to 10, or (slanted) up to the
+// plane x + 2y = 20, which the chord's edge on the vertical flange meets at y = 9: the corner a
+// rip leaves. C, the chord face, is the corner face (role 14, its point on the bend axis); R the
+// side face y = 10.
 struct ChordedBracket {
   smfix::LBracket l;
   QZ_tag_t C = 0, R = 0;
 };
-ChordedBracket MakeChordedBracket() {
+ChordedBracket MakeChordedBracket(bool slanted = false) {
   ChordedBracket b;
   b.l = smfix::MakeLBracket();
   // The segment: the bend's cylinder for y 6..10 within the triangle 0 <= z <= x <= 2.
@@ -62,6 +63,11 @@ ChordedBracket MakeChordedBracket() {
   EXPECT_EQ(QZ_TRANSF_create_rotation(&at, &axis, -kPi / 4, &turn), 0);
   EXPECT_EQ(QZ_BODY_transform(below, turn, 1e-8), 0);
   segment = kbt::Combine(segment, below, QZ_boolean_intersect_c);
+  if (slanted) {
+    // y <= 0 turned to x + 2y <= 0 and moved to x + 2y <= 20.
+    const QZ_tag_t keep = kbt::Turned(kbt::Block(40, 40, 40, 0, -20, -20), 0, 0, 1, -std::atan(0.5) * 180 / kPi, 0, 10);
+    segment = kbt::Combine(segment, keep, QZ_boolean_intersect_c);
+  }
   Subtract(b.l.body, segment);
   b.C = FaceAlong(b.l.body, 1, 0, -1);
   b.R = kbt::FaceAt(b.l.body, 1, 10);
@@ -70,18 +76,24 @@ ChordedBracket MakeChordedBracket() {
   return b;
 }
 
-// The block is the bend's shell over the cut: the part gets its bend back whole.
+// The block is the bend's shell over the cut, its far end from the flange's edge end to the
+// chord's far corner: the part gets its bend back whole.
 TEST(PatchBlock, ABlockBringsTheBendBackOverACutCorner) {
-  const ChordedBracket b = MakeChordedBracket();
-  ASSERT_TRUE(b.C && b.R);
-  EXPECT_NEAR(kfix::Volume(b.l.body), kBracket - 4 * (kPi - 2), 1e-6);
-  ASSERT_EQ(TWSMCreatePatchBlock(0, 7, 125, 4, b.l.body, b.l.outerBend, b.l.outerFlat1, b.R, b.C, 1.0), 0);
-  kfix::ExpectValid(b.l.body);
-  EXPECT_NEAR(kfix::Volume(b.l.body), kBracket, 1e-6);
-  EXPECT_EQ(kfix::SolidRegions(b.l.body), 1);
-  EXPECT_EQ(FaceAlong(b.l.body, 1, 0, -1), 0);  // the chord is gone
-  const QZ_BOX_t box = ktest::Box(b.l.body);
-  EXPECT_NEAR(box.coord[4], 10, 1e-9);  // the far face was where the block ends: not moved
+  // The segment between the chord and the arc is pi - 2 in section, its x-moment 8/3 - 4/3 (the
+  // quarter disc less the triangle above the chord); slanted, it runs y 6..10 - x / 2.
+  for (const bool slanted : {false, true}) {
+    SCOPED_TRACE(slanted ? "slanted" : "straight");
+    const ChordedBracket b = MakeChordedBracket(slanted);
+    ASSERT_TRUE(b.C && b.R);
+    EXPECT_NEAR(kBracket - kfix::Volume(b.l.body), 4 * (kPi - 2) - (slanted ? 0.5 * 4 / 3.0 : 0), 1e-6);
+    ASSERT_EQ(TWSMCreatePatchBlock(0, 7, 125, 4, b.l.body, b.l.outerBend, b.l.outerFlat1, b.R, b.C, 1.0), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), kBracket, 1e-6);
+    EXPECT_EQ(kfix::SolidRegions(b.l.body), 1);
+    EXPECT_EQ(FaceAlong(b.l.body, 1, 0, -1), 0);  // the chord is gone
+    const QZ_BOX_t box = ktest::Box(b.l.body);
+    EXPECT_NEAR(box.coord[4], 10, 1e-9);  // the far face was where the block ends: not moved
+  }
 }
 
 // A flange that meets the corner face in no edge, or a corner face without its point, is a
