@@ -428,7 +428,7 @@ class ChainBuild {
     TAG_LIST faces;
     if (!query_topology(*p_.body, TWFaceClass, &faces)) return TW_E_FAIL;
     for (int f : faces.to_vector())
-      for (int marker : {kTWSMCFBaseFace, kTWSMCFFlangeBaseFace, kTWSMCFInnerBendFace})
+      for (int marker : {kTWSMBendBaseFaceMarker, kTWSMBendCapFaceMarker, kTWSMFillLayerMarker1})
         if (f && KrMSMRemoveAttributeWithValue(f, marker) < 0) return TW_E_FAIL;
     return TW_OK;
   }

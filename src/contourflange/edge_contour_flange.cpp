@@ -89,7 +89,8 @@ int FirstMarked(int body, int marker, int *face) {
 // The flange's connect face: the single face marked 10005.
 int ConnectFace(int flange, int *face) {
   TAG_LIST found;
-  if (const int st = KrMSMFindAttributeWithThisId(flange, TWSMCFStartFace, &found); st < 0) return st;
+  if (const int st = KrMSMFindAttributeWithThisId(flange, kTWSMFlangeReferenceFallbackMarker, &found); st < 0)
+    return st;
   if (found.valid_count() != 1) return TW_E_FAIL;
   *face = found.to_vector().front();
   return TW_OK;
@@ -517,7 +518,7 @@ class EdgeFlangeBuild {
     }
     for (int f : bases.to_vector())
       if (f)
-        if (const int st = KrMSMPutAttribute(f, kTWSMCFBaseFace); st < 0) return st;
+        if (const int st = KrMSMPutAttribute(f, kTWSMBendBaseFaceMarker); st < 0) return st;
     if (straight_) {
       int unite = 0;
       if (p_.computeVersion >= 8)
@@ -571,7 +572,7 @@ class EdgeFlangeBuild {
     W_ = otherLayer ? other : layerFace_;
     M_ = otherLayer ? TWSMCFThickenedFace : TWSMCFSheetFace;
     if (KrMSMRemoveAttribute(W_) < 0) return TW_E_FAIL;
-    if (const int st = KrMSMPutAttribute(W_, kTWSMCFBaseFace); st < 0) return st;
+    if (const int st = KrMSMPutAttribute(W_, kTWSMBendBaseFaceMarker); st < 0) return st;
     if (refold_ && (!p_.chained || p_.firstFlange)) {
       if (!TWSMIsSyncMode())
         if (const int st = TWSMTagInnerLoopEdgesWithTempIndex(W_); st < 0) return st;
@@ -756,7 +757,7 @@ class EdgeFlangeBuild {
                                                    &options, booleanVersion_, nullptr, nullptr);
     // A cut that misses the part leaves it as it was: the tools are spent all the same.
     if (code != 0 && code != QZ_ERROR_no_change) return TW_E_FAIL;
-    if (findBaseFace && FirstMarked(*p_.partBody, kTWSMCFBaseFace, &W_) != TW_OK) return TW_E_FAIL;
+    if (findBaseFace && FirstMarked(*p_.partBody, kTWSMBendBaseFaceMarker, &W_) != TW_OK) return TW_E_FAIL;
     return 0;
   }
 
@@ -785,7 +786,7 @@ class EdgeFlangeBuild {
       }
       M_ = value;
       if (TWSMPutTemporarySMIndexAttribute(across, M_) != 0 || KrMSMRemoveAttribute(across) < 0 ||
-          KrMSMPutAttribute(across, kTWSMCFFlangeBaseFace) < 0)
+          KrMSMPutAttribute(across, kTWSMBendCapFaceMarker) < 0)
         return TW_E_FAIL;
       return AlignFlangeLayers(across);
     }

@@ -148,7 +148,7 @@ double TWSMHemCurlSweepLimit(double R, double T) { return 2 * tw::kPi - std::aco
 
 double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset) {
   double setback = setbackMode == 1 ? thickness + bendRadius : setbackMode == 2 ? bendRadius : 0.0;
-  if (hemType == kTWSMHemLoop) {
+  if (hemType == TWSMHemTypeLoop) {
     const double f = thickness + offset, r = bendRadius + f;
     setback += std::sqrt(r * r - f * f);
   }
@@ -175,7 +175,7 @@ int NormaliseHemParams(const TWSMHemParams &given, TWSMHemParams *p) {
   if (!TWSMIsHemType(p->hemType) || !p->hemEdges || p->hemEdges->count() == 0 || !AllFinite(*p))
     return TW_E_INVALIDARG;
   if (p->computeVersion < kHemMinimumVersion) p->computeVersion = kHemMinimumVersion;
-  if (p->hemType == kTWSMHemFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
+  if (p->hemType == TWSMHemTypeFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
   return TW_OK;
 }
 
@@ -408,13 +408,13 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   const double setback = TWSMHemSetback(p.setbackMode, p.hemType, T, p.bendRadius, p.offset);
   // A curl swept so far that its outer face comes down onto the part would be united into it: a
   // ring no flat exists for.
-  if (p.hemType == kTWSMHemCurl && p.sweep >= TWSMHemCurlSweepLimit(TWSMClampToMinimumLength(p.bendRadius), T))
+  if (p.hemType == TWSMHemTypeCurl && p.sweep >= TWSMHemCurlSweepLimit(TWSMClampToMinimumLength(p.bendRadius), T))
     return TW_E_INVALIDARG;
 
   std::vector<CTWScratchBody> reliefBodies;
   if (const int st = CutChainEndReliefs(p, &chain, setback, sync, &reliefBodies); st != 0) return st;
   if (const int st = SetBackSideFaces(p, &chain, setback, sync); st != 0) return st;
-  if (p.hemType == kTWSMHemRevSFold && 0.5 * T + p.offset >= p.bendRadius) {
+  if (p.hemType == TWSMHemTypeReverseSFold && 0.5 * T + p.offset >= p.bendRadius) {
     if (p.messageId) *p.messageId = kReverseFoldTooDeepMessage;
     return TW_E_FAIL;
   }
@@ -429,8 +429,9 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
                  .direction = direction,
                  .flangeType = sync ? kTWSMHemSyncFlangeType : kTWSMHemFlangeType,
                  .endCode = p.endExtensionCode == TWSMEndExtensionNone ? TWSMEndExtensionNone : TWSMEndExtensionBoth};
-  const bool trimEnds = !chain.several && build.endCode != TWSMEndExtensionNone &&
-                        (p.hemType == kTWSMHemFlat || p.hemType == kTWSMHemOpen || p.hemType == kTWSMHemClosedLoop);
+  const bool trimEnds =
+      !chain.several && build.endCode != TWSMEndExtensionNone &&
+      (p.hemType == TWSMHemTypeFlat || p.hemType == TWSMHemTypeOpen || p.hemType == TWSMHemTypeClosedLoop);
   if (trimEnds) build.endCode = TWSMEndExtensionNone;
   const int layerFace = TWSMGetLayerFaceOfEdge(chain.firstEdge);
   TAG_LIST before;

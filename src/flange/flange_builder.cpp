@@ -663,7 +663,7 @@ class FlangeBuild {
 
   // Marks, and the cuts made before the bend.
   int MarkAndCutBeforeBend() {
-    if (!Remark(base_, kTWSMBaseFaceMarker) || !Remark(cap_, kTWSMBendCapFaceMarker)) return TW_E_FAIL;
+    if (!Remark(base_, kTWSMBendBaseFaceMarker) || !Remark(cap_, kTWSMBendCapFaceMarker)) return TW_E_FAIL;
     if (baseReliefTool_) {
       if (TW_BODY_boolean(&baseReliefTool_, body_, QZ_boolean_subtract_c, nullptr, booleanVersion_, nullptr) != 0)
         return TW_E_FAIL;
@@ -697,7 +697,7 @@ class FlangeBuild {
       }
     }
     std::vector<int> bases;
-    if (!Marked(*body_, kTWSMBaseFaceMarker, &bases) || bases.empty()) return TW_E_FAIL;
+    if (!Marked(*body_, kTWSMBendBaseFaceMarker, &bases) || bases.empty()) return TW_E_FAIL;
     if (newRelief_) {
       const TWSMNewBendArgs args{.body = body_,
                                  .plate = plate_,
