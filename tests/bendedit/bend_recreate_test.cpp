@@ -15,6 +15,7 @@
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
 #include "moniker/cf_attribute.h"
 #include "moniker/connector_id.h"
 #include "moniker/fab_accessors.h"
@@ -45,19 +46,8 @@ struct Removed {
   // The part before the removal: its box, its face count and the sheet-metal ids its faces carry.
   QZ_BOX_t box{};
   std::size_t faceCount = 0;
-  std::vector<std::pair<int, int>> ids;
+  std::vector<std::pair<int32_t, int32_t>> ids;
 };
-
-// The sheet-metal ids the body's faces carry, sorted; faces without one are left out.
-std::vector<std::pair<int, int>> FaceIds(QZ_tag_t body) {
-  std::vector<std::pair<int, int>> out;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    TWSMID id{};
-    if (TWSMGetSMID(static_cast<int>(f), &id) == 0 && !TWSMIsNullSMID(id)) out.emplace_back(id.word0, id.word1);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
 
 // What names the face: its bind data's words, record by record.
 std::vector<std::vector<int>> NameOf(QZ_tag_t face) {
@@ -99,7 +89,8 @@ Removed RemoveBend(bool innerConnector = false) {
   r.innerName = NameOf(r.t.innerBend);
   EXPECT_EQ(QZ_TOPOL_find_box(r.t.body, &r.box), 0);
   r.faceCount = kfix::Ask(QZ_BODY_ask_faces, r.t.body).size();
-  r.ids = FaceIds(r.t.body);
+  r.ids = partids::FaceIds(r.t.body);
+  EXPECT_GE(r.ids.size(), 2u);  // the bend's two faces at least
   EXPECT_FALSE(r.outerName.empty());
   GRL::ResultType gr = GRL::kResultOk;
   r.operation = GRL::CreateOperation(0, &gr);
@@ -205,7 +196,7 @@ TEST(BendRecreate, RoundTripThroughTheExports) {
     ASSERT_EQ(QZ_TOPOL_find_box(r.t.body, &box), 0);
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], r.box.coord[i], 1e-6) << c.what << " " << i;
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, r.t.body).size(), r.faceCount) << c.what;
-    EXPECT_EQ(FaceIds(r.t.body), r.ids) << c.what;
+    EXPECT_EQ(partids::FaceIds(r.t.body), r.ids) << c.what;
 
     std::vector<QZ_tag_t> bends;
     for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.t.body))

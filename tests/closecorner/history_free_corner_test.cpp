@@ -17,6 +17,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
 #include "sm_parts.h"
@@ -108,14 +109,14 @@ struct ClosedCorner {
   Feature toolkit;
 };
 
-void CloseOneCorner(const smparts::FlangedTray &tray, ClosedCorner *c) {
+void CloseOneCorner(const smparts::FlangedTray &tray, ClosedCorner *c, int treatment = 107) {
   const std::vector<int32_t> edges = TrayCornerEdges(tray);
   ASSERT_EQ(edges.size(), 4u);
   c->edge = edges[0];
   double diameter = 8;
   TWSMSyncCornerData *data = nullptr;
-  ASSERT_EQ(ZB_api_close_corner(tray.body, &c->edge, 1, 103, 2.0, 107, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1,
-                                &data, 0),
+  ASSERT_EQ(ZB_api_close_corner(tray.body, &c->edge, 1, 103, 2.0, treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0,
+                                1, &data, 0),
             0);
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(data->corners.size(), 1u);
@@ -341,17 +342,6 @@ TEST_F(HistoryFreeCorner, RemovalsOfWhatIsNoClosedCorner) {
   EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "");
 }
 
-// The sheet-metal ids the part's faces carry, sorted; faces without one are left out.
-std::vector<std::pair<int32_t, int32_t>> FaceIds(QZ_tag_t body) {
-  std::vector<std::pair<int32_t, int32_t>> out;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
-    ZB_SheetMetalId id{};
-    if (ZB_api_FABAttrGetId(static_cast<int32_t>(f), &id) == 0) out.emplace_back(id.word0, id.word1);
-  }
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 QZ_BOX_t BoxOf(QZ_tag_t topol) {
   QZ_BOX_t b{};
   EXPECT_EQ(QZ_TOPOL_find_box(topol, &b), 0);
@@ -384,7 +374,8 @@ TEST_F(HistoryFreeCorner, ClosedCornerRemovedAndRecreated) {
   const snap::Part closed = snap::Take(tray_.body);
   EXPECT_NEAR(closed.volume, 117218.08460669, 1e-6 * closed.volume);
   const QZ_BOX_t closedBox = BoxOf(tray_.body);
-  const std::vector<std::pair<int32_t, int32_t>> closedIds = FaceIds(tray_.body);
+  const std::vector<std::pair<int32_t, int32_t>> closedIds = partids::FaceIds(tray_.body);
+  ASSERT_GE(closedIds.size(), 4u);  // the corner's bends, both layers, at least
   std::vector<int> bends(c.record.FaceSet6.begin(), c.record.FaceSet6.end());
   bends.insert(bends.end(), c.record.FaceSet7.begin(), c.record.FaceSet7.end());
 
@@ -427,7 +418,7 @@ TEST_F(HistoryFreeCorner, ClosedCornerRemovedAndRecreated) {
   const QZ_BOX_t box = BoxOf(tray_.body);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], closedBox.coord[i], 1e-6) << i;
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray_.body).size(), closed.faces.size());
-  EXPECT_EQ(FaceIds(tray_.body), closedIds);
+  EXPECT_EQ(partids::FaceIds(tray_.body), closedIds);
   const TWSMGRLFaceSets &q = c.record;
   EXPECT_EQ(again.cornerFaceCount, static_cast<int32_t>(q.FaceSet0.size() + q.FaceSet1.size() + q.FaceSet2.size() +
                                                          q.FaceSet3.size() + q.FaceSet4.size() + q.FaceSet5.size()));
@@ -436,34 +427,45 @@ TEST_F(HistoryFreeCorner, ClosedCornerRemovedAndRecreated) {
   EXPECT_EQ(again.cornerFaces.size(), static_cast<size_t>(again.cornerFaceCount));
 }
 
-// The host's removal at the corner edge of the same corner: per side the bend's new end, square
-// to the bend through X, and the face under the flange's closing length beside it.
+// The host's removal at the corner edge, of the relief corner (its corner edge on the base: the
+// walls and the bends made whole again) and of the corner with corner patches (its corner edge
+// between the bends' closing pieces: a cap and a patch per side): the same open corner with the
+// flanges' closing lengths. Per side the bend's new end, square to the bend through X, and a face
+// of the flange's end that starts at the far corner of its closing length.
 TEST_F(HistoryFreeCorner, RemovalAtBendsGivesTheBendEndsAtTheCrossing) {
   const double open = kfix::Volume(tray_.body);
-  ClosedCorner c;
-  CloseOneCorner(tray_, &c);
-  std::set<int32_t> faces;
-  for (const TWSMFaceSet *s : {&c.record.FaceSet0, &c.record.FaceSet1, &c.record.FaceSet3, &c.record.FaceSet4})
-    faces.insert(s->begin(), s->end());
-  int32_t edge = 0;
-  ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(faces, &edge), 0);
-  ASSERT_NE(edge, 0);
-  int32_t first[2] = {0, 0}, last[2] = {0, 0};
-  ASSERT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(edge, first, last), 0);
-  kfix::ExpectValid(tray_.body);
-  EXPECT_NEAR(kfix::Volume(tray_.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open);
-  // The side along y (its faces at the lower x) first: its bend ends in y = -75, the x side's
-  // in x = -100; under each flange's closing length a face in z = 4.
-  const double ends[2][6] = {{-104, -75, 0, -100, -75, 4}, {-100, -79, 0, -100, -75, 4}};
-  const double under[2][6] = {{-104, -76.8, 4, -102, -75, 4}, {-101.8, -79, 4, -100, -77, 4}};
-  if (BoxOf(first[0]).coord[0] > BoxOf(first[1]).coord[0]) std::swap(first[0], first[1]), std::swap(last[0], last[1]);
-  for (int k = 0; k < 2; ++k) {
-    ASSERT_TRUE(first[k] && last[k]) << k;
-    const QZ_BOX_t b = BoxOf(first[k]), f = BoxOf(last[k]);
-    for (int i = 0; i < 6; ++i) {
-      EXPECT_NEAR(b.coord[i], ends[k][i], 1e-6) << k << " " << i;
-      EXPECT_NEAR(f.coord[i], under[k][i], 1e-6) << k << " " << i;
+  const struct {
+    int treatment;
+    double closed;
+  } cases[] = {{107, 117218.08460669}, {44, 117273.50917295}};
+  for (const auto &k : cases) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    ClosedCorner c;
+    CloseOneCorner(tray, &c, k.treatment);
+    EXPECT_NEAR(kfix::Volume(tray.body), k.closed, 1e-6 * k.closed) << k.treatment;
+    std::set<int32_t> faces;
+    for (const TWSMFaceSet *s : {&c.record.FaceSet0, &c.record.FaceSet1, &c.record.FaceSet3, &c.record.FaceSet4})
+      faces.insert(s->begin(), s->end());
+    int32_t edge = 0;
+    ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(faces, &edge), 0) << k.treatment;
+    ASSERT_NE(edge, 0) << k.treatment;
+    int32_t first[2] = {0, 0}, last[2] = {0, 0};
+    ASSERT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(edge, first, last), 0) << k.treatment;
+    kfix::ExpectValid(tray.body);
+    EXPECT_NEAR(kfix::Volume(tray.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open) << k.treatment;
+    // The side along y (its faces at the lower x) first: its bend ends in y = -75, the x side's
+    // in x = -100.
+    const double ends[2][6] = {{-104, -75, 0, -100, -75, 4}, {-100, -79, 0, -100, -75, 4}};
+    const double far[2][3] = {{-104, -76.8, 4}, {-101.8, -79, 4}};
+    ASSERT_TRUE(first[0] && first[1] && last[0] && last[1]) << k.treatment;
+    if (BoxOf(first[0]).coord[0] > BoxOf(first[1]).coord[0]) std::swap(first[0], first[1]), std::swap(last[0], last[1]);
+    for (int side = 0; side < 2; ++side) {
+      const QZ_BOX_t b = BoxOf(first[side]), f = BoxOf(last[side]);
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(b.coord[i], ends[side][i], 1e-6) << k.treatment << side << i;
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.coord[i], far[side][i], 1e-6) << k.treatment << side << i;
     }
+    QZ_ENTITY_delete(1, &tray.body);
   }
 }
 
