@@ -597,7 +597,9 @@ TEST(HistoryFreeBend, RemovalRefusedOrFailedChangesNothing) {
     r.operation = field == 1 ? 0 : k.operation;
     r.feature = field == 2 ? 0 : k.feature;
     r.mappingData = k.mapping;
-    if (field < 3) EXPECT_EQ(TWSTSMRemoveBend(&r), kInvalid) << field;
+    if (field < 3) {
+      EXPECT_EQ(TWSTSMRemoveBend(&r), kInvalid) << field;
+    }
     EXPECT_EQ(ZB_api_TWSTSMRemoveBend(&r), 900) << field;
     EXPECT_EQ(r.sheetBody, 0) << field;
     EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "") << field;
