@@ -278,6 +278,32 @@ TEST(LoftSectionCompatibility, AFreeSeamFollowsTheTwistOfItsNeighbours) {
   EXPECT_EQ(set.PlaceSeamVertices(), TW_E_FAIL);
 }
 
+TEST(LoftSectionCompatibility, AFreeSeamFacingTheOtherWayIsTurnedOver) {
+  // The neighbour faces down with its seam at 30 degrees; the free circle faces up. Centred off
+  // the neighbour's axis, it is turned over about the line across the offset (here y), which
+  // mirrors the seam to 150 degrees; on the same axis there is no such line and the seam stays.
+  struct Case {
+    double offset;
+    double seam;
+  };
+  for (const Case c : {Case{5, 150}, Case{0, 30}}) {
+    KrMLoftCrossSections set;
+    ASSERT_EQ(set.SetSize(2), 1);
+    SetSection(&set, 0, loftwires::CircleWire(10, 0, 0), OnCircle(10, 30, 0));
+    set.GetSection(0)->freeSeam = 0;
+    set.GetSection(0)->normal = TWVector3{0, 0, -1};
+    ASSERT_EQ(set.GetSection(1)->SetCrossSectionFromBody(loftwires::CircleWire(10, c.offset, 10), false,
+                                                         KrMLoftAnyVersion, KrMLoftAnyVersion),
+              0);
+    set.GetSection(1)->normal = TWVector3{0, 0, 1};
+    KrMVertexMap map{Start(&set, 0), 0};
+    ASSERT_EQ(set.PlaceSeamVertex(1, &map, true, false), 1) << c.offset;
+    const TWPoint3 at = At(map[1]);
+    EXPECT_NEAR(TWDistance(at, OnCircle(10, c.seam, 10) + TWVector3{c.offset, 0, 0}), 0, 1e-6) << c.offset;
+    EXPECT_EQ(Start(&set, 1), map[1]);
+  }
+}
+
 TEST(LoftSectionCompatibility, AnEllipseSeamTurnsTowardsItsMajorAxis) {
   // The neighbour's seam at the angle; an ellipse of axis ratio q turns it by
   // (1 - q) pi / 8 times its angle from the nearer axis over a quarter turn: 30 degrees by
