@@ -4,7 +4,6 @@
 // between the caps less the target, cut by the side sheet. A piece in front of a kept face (and
 // not behind it too) that stays clear of the slab's rim is enclosed; a piece reaching the rim
 // would be open to the space outside the caps, which never becomes material.
-#include <cstdio>
 #include <qz/qz.h>
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -112,8 +111,8 @@ bool MarkProfileEdges(int profile) {
   return true;
 }
 
-// The start of the body's first edge: its start vertex, or for an edge without vertices its
-// extreme point along x.
+// The two ends of the body's first edge; for an edge without vertices, the middles of its box's
+// far and near sides along x (a reach origin, not a point of the curve).
 bool FirstEdgePoints(int profile, TWPoint3 *p, TWPoint3 *q) {
   const std::vector<int> edges = EdgesOf(profile);
   if (edges.empty()) return false;

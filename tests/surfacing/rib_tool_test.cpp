@@ -45,6 +45,7 @@ void ExpectNoWorkingAttributes(QZ_tag_t body) {
     EXPECT_TRUE(kbt::PartWideAttribs(body, def).empty());
 }
 
+
 size_t Bodies() {
   QZ_tag_t partition = 0;
   EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
@@ -83,7 +84,9 @@ TEST(RibTool, ToNextFillsTheCorner) {
     const QZ_tag_t profile = kbt::PolylineWire(c.points);
     const std::vector<QZ_tag_t> profileEdges = Ask(QZ_BODY_ask_edges, profile);
     TAG_LIST top, bottom, sides;
+    const size_t bodies = Bodies();
     ASSERT_EQ(Rib(target, profile, {c.thicknessSide, 0, nullptr}, 7, &top, &bottom, &sides), 1);
+    EXPECT_EQ(Bodies(), bodies);  // the sheets, slab and pieces are all gone
     EXPECT_NEAR(Volume(target), c.volume, 1e-6);
     ExpectValid(target);
     ExpectNoWorkingAttributes(target);
@@ -142,7 +145,9 @@ TEST(RibTool, FiniteDepthStrip) {
   const double strip = 300 - 300 * std::pow((h - 5) / h, 2);
   const QZ_tag_t target = MakeTallL();
   const QZ_tag_t profile = kbt::PolylineWire({{{5, 10, 25}}, {{35, 10, 5}}});
+  const size_t bodies = Bodies();
   ASSERT_EQ(Rib(target, profile, {0, 0, &depth}), 1);
+  EXPECT_EQ(Bodies(), bodies);
   EXPECT_NEAR(Volume(target), 9500 + 2 * strip, 1e-6);
   ExpectValid(target);
   ExpectNoWorkingAttributes(target);
@@ -159,7 +164,9 @@ TEST(RibTool, WebStandsOnTheTop) {
     SCOPED_TRACE(d ? "finite" : "to next");
     const QZ_tag_t target = kbt::Block(10, 10, 10, 0, 0, 0);
     const QZ_tag_t profile = kbt::PolylineWire({{-3, 0, 15}, {3, 0, 15}});
+    const size_t bodies = Bodies();
     ASSERT_EQ(KrMCreateWebNetworkBody(1, 9, 0, target, profile, TWVector3{0, 0, 1}, 0, 1.0, d, 0, 140, nullptr, 0), 1);
+    EXPECT_EQ(Bodies(), bodies);
     EXPECT_NEAR(Volume(target), 1030, 1e-6);
     ExpectValid(target);
     ExpectNoWorkingAttributes(target);
@@ -178,7 +185,9 @@ TEST(RibTool, ClosedProfileBecomesABlock) {
   so.plane.axis = QZ_VECTOR_t{{0, 1, 0}};
   QZ_tag_t profile = 0;
   ASSERT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  const size_t bodies = Bodies();
   ASSERT_EQ(Rib(target, profile, {2, 0, nullptr}), 1);
+  EXPECT_EQ(Bodies(), bodies);
   EXPECT_EQ(KrMGetRibState().extend, 0);
   EXPECT_NEAR(Volume(target), 9700, 1e-6);
   ExpectValid(target);
