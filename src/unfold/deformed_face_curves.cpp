@@ -270,13 +270,15 @@ int TWSMSweepDevelopedBendSurface(int faceSurface, int anchorSurface, int startC
   if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
   CTWScratchEntity newSurface(SweptSurface(body));
   if (!newSurface) return kFail;
+  // The side is kept against the new surface's normal, which the sweep may have turned against N:
+  // a planar far curve is offset by it.
+  TWVector3 n{};
+  if (!SurfaceNormal(newSurface.Get(), P, &n)) return kFail;
+  if (TWDot(n, N) < 0) *side = !*side;
   CTWScratchEntity far;
   int c = 0;
   if (FarCurve(newSurface.Get(), startCurve, P, Q, T, *side, length, &c) != 0) return kFail;
   far.Reset(c);
-  TWVector3 n{};
-  if (!SurfaceNormal(newSurface.Get(), P, &n)) return kFail;
-  if (TWDot(n, N) < 0) *side = !*side;
   *surface = newSurface.Release();
   *farCurve = far.Release();
   return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
 #include "roundtrip_support.h"
 
 namespace contour_roundtrip_test {
@@ -281,8 +282,8 @@ void ExpectBackTurned(QZ_tag_t body) {
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
 // never answered 0 with the part changed. The chains of quarter-turn flanges come back from every
 // ask, also rebent about another face than the unbend held; the hems' mitre, between bends of half
-// a turn, cannot be taken apart at its bend lines; the arc's wall is not carried onto the flat with
-// its developed bend, so its unbend is refused rather than answered with a flat without the wall.
+// a turn, cannot be taken apart at its bend lines; the arc's chain unbends (ArcChainFlat) but is not
+// folded back yet: its rebend is refused with the flat as it was.
 TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
@@ -319,6 +320,35 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
     QZ_tag_t body = p.body;
     QZ_ENTITY_delete(1, &body);
   }
+}
+
+// The chain round the quarter disc's arc unbent about the tab: the wall (cylinder) develops with
+// the bend (torus) into a quarter annulus, so the flat is the quarter disc of radius
+// 48 + (R + T/2) pi/2 + 36 = 88.712389 and thickness 2, each layer on its own side (the tab's top
+// and the flat's top carry layer 1). The flange stretches in the flat, so its volume is not the
+// folded one. The developed rim is a fitted surface: the volume meets the disc to 2.2e-7, the
+// extents to 2.6e-6; the boxes of the tolerant faces stand 1e-7 proud.
+TEST(ContourRoundTrip, ChainRoundAnArcUnbendsIntoAQuarterDisc) {
+  const Part p = ArcChain();
+  ASSERT_EQ(p.status, 0);
+  const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+  ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, 2, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 0);
+  const double radius = 48 + 3 * kPi / 2 + 36;
+  const roundtrip::Measure flat = roundtrip::Take(p.body);
+  EXPECT_NEAR(flat.volume, kPi / 4 * radius * radius * 2, 1e-6 * flat.volume);
+  const double extents[3] = {radius, radius, 2};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(flat.box.coord[k + 3] - flat.box.coord[k], extents[k], 1e-5) << k;
+  // Every face of layer 1 lies on the top (z = 2), every face of layer 2 on the bottom.
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+    int layer = 0;
+    if (TWSMGetSMLayer(face, &layer) != 0 || layer == 0) continue;
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(face, &box), 0);
+    EXPECT_NEAR(box.coord[2], layer == 1 ? 2 : 0, 1e-6) << "layer " << layer;
+    EXPECT_NEAR(box.coord[5], layer == 1 ? 2 : 0, 1e-6) << "layer " << layer;
+  }
+  QZ_tag_t body = p.body;
+  QZ_ENTITY_delete(1, &body);
 }
 
 }  // namespace
