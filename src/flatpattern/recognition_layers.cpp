@@ -50,8 +50,6 @@ void Cross(const double a[3], const double b[3], double out[3]) {
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // One ray pick of the body for faces (restricted to planes when asked) or for edges; 1, or 0
 // when the kernel refuses.
 int Pick(int body, const double origin[3], const double direction[3], bool faces, bool planesOnly,
