@@ -39,7 +39,7 @@ constexpr double kRetryOriginStep = tw::kPointTolerance * 2;
 bool HasLayerAttribute(int entity) { return TWSMHasSMLayerFaceAttribute(entity, nullptr) != 0; }
 
 void Unit(double v[3]) {
-  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  const double length = std::sqrt(TWDotProductXYZ(v, v));
   if (length > 0.0)
     for (int i = 0; i < 3; ++i) v[i] /= length;
 }
