@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/tw_vectors.h"
+#include "base/vector_values.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
@@ -65,7 +66,7 @@ int TWSMFindConnectVertex(int edge, int vertexA, int vertexB, int *vertex) {
       double p[3];
       if (TWGetVertexPoint(v, p) != 0) return 0;
       const double w[3] = {p[0] - s[0], p[1] - s[1], p[2] - s[2]};
-      const double along = w[0] * d[0] + w[1] * d[1] + w[2] * d[2];
+      const double along = TWDotProductXYZ(w, d);
       const double off = std::hypot(w[0] - along * d[0], w[1] - along * d[1], w[2] - along * d[2]);
       if (off <= tw::kLinearTolerance) {
         *vertex = v;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/common.h"
+#include "base/vector_values.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "base/kernel_array.h"
 #include "contourflange/contour_flange_body.h"
@@ -70,7 +71,7 @@ bool HasCircularCut(int inner) {
   // Any direction square to the axis serves as the plane's reference.
   const double ref[3] = {std::fabs(axis[0]) < 0.9 ? 0.0 : -axis[1], std::fabs(axis[0]) < 0.9 ? -axis[2] : axis[0],
                          std::fabs(axis[0]) < 0.9 ? axis[1] : 0.0};
-  const double n = std::sqrt(ref[0] * ref[0] + ref[1] * ref[1] + ref[2] * ref[2]);
+  const double n = std::sqrt(TWDotProductXYZ(ref, ref));
   const QZ_PLANE_sf_t sf{
       {{{mid[0], mid[1], mid[2]}}, {{axis[0], axis[1], axis[2]}}, {{ref[0] / n, ref[1] / n, ref[2] / n}}}};
   QZ_tag_t plane = 0;

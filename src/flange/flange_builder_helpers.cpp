@@ -186,7 +186,7 @@ int TWSMThickenSheetEndCap(int *endCap, int featureType, unsigned computeVersion
                            g.ends[1].coord[2] - g.ends[0].coord[2]};
     double u[3];
     TWNormaliseVector(u, run);
-    if (std::fabs(1.0 - std::fabs(u[0] * normal[0] + u[1] * normal[1] + u[2] * normal[2])) < tw::kLinearTolerance) {
+    if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(u, normal))) < tw::kLinearTolerance) {
       h = TWVectorLength(run);
       break;
     }

@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -93,8 +94,6 @@ std::vector<int> VertexEdges(int vertex) {
   if (QZ_VERTEX_ask_oriented_edges(vertex, edges.count_out(), edges.out(), orients.out())) return {};
   return std::vector<int>(edges.get(), edges.get() + edges.count());
 }
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 }  // namespace
 
@@ -203,7 +202,7 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
   if (TWSMGetEdgeTangentAwayFromVertex(edge, v, te) || TWSMGetEdgeTangentAwayFromVertex(g, v, tg) ||
       TWSMGetEdgeTangentAwayFromVertex(boundary, v, tb))
     return TW_E_FAIL;
-  if (std::fabs(Dot(tg, te) + 1) < 0.1) {
+  if (std::fabs(TWDotProductXYZ(tg, te) + 1) < 0.1) {
     // The web edge runs straight on into the bend's edge: the plane stands on the bend's
     // boundary edge at the far end of that edge.
     int other = 0, otherBoundary = 0;
@@ -217,7 +216,7 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
   double a[3] = {n[1] * tb[2] - n[2] * tb[1], n[2] * tb[0] - n[0] * tb[2], n[0] * tb[1] - n[1] * tb[0]};
   const double la = std::hypot(a[0], a[1], a[2]);
   if (la <= 0) return TW_E_FAIL;
-  const double sign = Dot(a, te) < 0 ? -1 : 1;
+  const double sign = TWDotProductXYZ(a, te) < 0 ? -1 : 1;
   for (double &c : a) c *= sign / la;
   const double depth = h + tw::kPointTolerance;
   const TWPoint3 corners[4] = {

@@ -287,7 +287,7 @@ int CVHLSegment::GetProjectedParameters(const TWVHLViewRecord *view, const TWG2D
   auto param = [&](const TWPoint3 &p, double *t) {
     if (*t != -1.0) return true;
     const double d[3] = {p.x - plane.origin[0], p.y - plane.origin[1], p.z - plane.origin[2]};
-    const double q[2] = {d[0] * xdir[0] + d[1] * xdir[1] + d[2] * xdir[2], d[0] * ydir[0] + d[1] * ydir[1] + d[2] * ydir[2]};
+    const double q[2] = {TWDotProductXYZ(d, xdir), TWDotProductXYZ(d, ydir)};
     return TWG2DCurveParameter(curve, q, t) == TWG_OK;
   };
   return param(start, t0) && param(end, t1) ? 0 : TW_E_FAIL;

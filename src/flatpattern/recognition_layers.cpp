@@ -39,7 +39,7 @@ constexpr double kRetryOriginStep = tw::kPointTolerance * 2;
 bool HasLayerAttribute(int entity) { return TWSMHasSMLayerFaceAttribute(entity, nullptr) != 0; }
 
 void Unit(double v[3]) {
-  const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  const double length = std::sqrt(TWDotProductXYZ(v, v));
   if (length > 0.0)
     for (int i = 0; i < 3; ++i) v[i] /= length;
 }
@@ -49,8 +49,6 @@ void Cross(const double a[3], const double b[3], double out[3]) {
   out[1] = a[2] * b[0] - a[0] * b[2];
   out[2] = a[0] * b[1] - a[1] * b[0];
 }
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // One ray pick of the body for faces (restricted to planes when asked) or for edges; 1, or 0
 // when the kernel refuses.

@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "featurecore/crown_arc.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int kFlipSide = 5;
 constexpr unsigned kTakeoffGiven = 1u, kValueIsRadius = 2u;
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 int Trace(int status, int line, const char *function) {
   if (status) TWTraceError(0, 0, status, nullptr, __FILE__, line, function);
@@ -49,7 +48,7 @@ bool FirstVertexPoint(int edge, double p[3]) {
 // The kernel circle that carries the arc record, bounded from its start to its end.
 int ArcCurve(const TWGCurve &arc, QZ_tag_t *curve, QZ_INTERVAL_t *interval) {
   double ref[3] = {arc.start[0] - arc.centre[0], arc.start[1] - arc.centre[1], arc.start[2] - arc.centre[2]};
-  const double len = std::sqrt(Dot(ref, ref));
+  const double len = std::sqrt(TWDotProductXYZ(ref, ref));
   if (!(len > tw::kLinearTolerance)) return KrMCrownMissing;
   for (double &c : ref) c /= len;
   const QZ_CIRCLE_sf_t sf{{{{arc.centre[0], arc.centre[1], arc.centre[2]}},
@@ -324,7 +323,7 @@ int CreateCrown(TAG_LIST *edges, int body, TAG_LIST *sideFaces, const std::vecto
     // Both normals back on their surfaces: the face keeps its side of the new surface.
     const double n[3] = {oi ? Ni[0] : -Ni[0], oi ? Ni[1] : -Ni[1], oi ? Ni[2] : -Ni[2]};
     const double m[3] = {ti ? Mi[0] : -Mi[0], ti ? Mi[1] : -Mi[1], ti ? Mi[2] : -Mi[2]};
-    const bool sense = Dot(m, n) >= -tw::kParallelTolerance ? oi != 0 : oi == 0;
+    const bool sense = TWDotProductXYZ(m, n) >= -tw::kParallelTolerance ? oi != 0 : oi == 0;
     if ((status = GenerateEdgeDataForReplaceSurfs(faces[i], Ci, sheet, Pi, &edgeData))) return status;
     replacement.faces.push_back(faces[i]);
     replacement.surfaces.push_back(crownSurface);
@@ -398,7 +397,7 @@ int GenerateEdgeDataForReplaceSurfs(int sideFace, int crownFace, bool sheet, con
     TWEvaluateEdgeAtPointOrMiddle(partner, mid, &partnerCurve, q, u);
     if (!partnerCurve) return Trace(KrMCrownMissing, __LINE__, kName);
     QZ_tag_t given = 0;
-    if (Dot(t, u) >= -tw::kParallelTolerance) {
+    if (TWDotProductXYZ(t, u) >= -tw::kParallelTolerance) {
       if ((status = QZ_ENTITY_copy(partnerCurve, &given))) return Trace(status, __LINE__, kName);
     } else if ((status = QZ_CURVE_make_curve_reversed(partnerCurve, &given))) {
       return Trace(status, __LINE__, kName);

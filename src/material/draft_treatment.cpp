@@ -12,6 +12,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/module_values.h"
+#include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
@@ -23,12 +24,10 @@ namespace {
 
 constexpr int kDraftAlongDirection = 5;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 // Signed distance of the point from the profile plane, positive on the side its normal points to.
 double Height(const KrMProfilePlane &plane, const double p[3]) {
   const double d[3] = {p[0] - plane.origin[0], p[1] - plane.origin[1], p[2] - plane.origin[2]};
-  return Dot(d, plane.normal);
+  return TWDotProductXYZ(d, plane.normal);
 }
 
 // How far the edge strays from the profile plane at its ends and its middle; a failed enquiry
@@ -45,7 +44,7 @@ bool IsCap(const KrMProfilePlane &plane, int face) {
   TWDirection3 n{};
   TWGetPlanarFaceNormal(&n, face, &planar);
   const double nn[3] = {n.x, n.y, n.z};
-  return planar && std::fabs(std::fabs(Dot(nn, plane.normal)) - 1.0) < tw::kParallelTolerance;
+  return planar && std::fabs(std::fabs(TWDotProductXYZ(nn, plane.normal)) - 1.0) < tw::kParallelTolerance;
 }
 
 // Files the side face under its side with its hinge: its edge in the profile plane, else the
@@ -151,7 +150,7 @@ int TWPreTreatment(int body, const TAG_LIST *sideFaces, const KrMProfilePlane *p
     // tangent points. A face whose outward normal turns from there is drawn the other way round.
     double c[3];
     TWCrossProductXYZ(c, plane->normal, start->tangent);
-    if (Dot(c, n) < 0) TWNegateVector3(d, d);
+    if (TWDotProductXYZ(c, n) < 0) TWNegateVector3(d, d);
   }
   if (reversed) TWNegateVector3(d, d);
   *direction = TWMathMakeDirection(d[0], d[1], d[2]);

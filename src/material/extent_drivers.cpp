@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/model_checks.h"
@@ -246,7 +247,7 @@ int revolve_finite(KrMRevolveExtent v) {
   double side[3] = {v.normal[0], v.normal[1], v.normal[2]};
   if (!full && r.side == KrMSideAgainst)
     for (double &c : side) c = -c;
-  if (planeNormal[0] * side[0] + planeNormal[1] * side[1] + planeNormal[2] * side[2] < -tw::kParallelTolerance)
+  if (TWDotProductXYZ(planeNormal, side) < -tw::kParallelTolerance)
     v.angle = -v.angle;
   QZ_tag_t rotation = 0;
   if (Symmetric(r.side)) {

@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/debug_switches.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/imprint_body_report.h"
 #include "diagnostics/problem_report.h"
@@ -39,8 +40,6 @@ namespace {
 
 constexpr int kPlaneFaceId = 12;
 constexpr int kNoRegionSelected = QZ_ERROR_no_region_selected;
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool TypeOneOrThreeAbove15(const KrMBuildRecord &r) {
   const int type = r.featureType ? *r.featureType : 0;
@@ -133,7 +132,7 @@ int ClosedPlaneToFaceSplit(const KrMBuildRecord &r, const TAG_LIST &toFaces, int
 
 int ClosedPlaneToFaceRoute(const KrMBuildRecord &r, const std::vector<int> &targetFaces, const Sweep &sweep,
                            const double w[3], int *statusCell) {
-  const int far = Dot(r.plane->normal, w) > tw::kParallelTolerance ? sweep.endCap : sweep.startCap;
+  const int far = TWDotProductXYZ(r.plane->normal, w) > tw::kParallelTolerance ? sweep.endCap : sweep.startCap;
   return ResultStep(r, ExcludingFaceBoolean(r, targetFaces, {far}), true, statusCell);
 }
 
@@ -396,7 +395,7 @@ int TWExtrudeClosedPlaneToFace(const KrMBuildRecord &r, const KrMProfilePlane &p
   if (!status) status = Treat(r, sweep, extended);
   if (status) return status;
   TW_BODY_save_to_file(*r.tool, "secondarysolid");
-  if (Dot(nP, w) < -tw::kParallelTolerance) {
+  if (TWDotProductXYZ(nP, w) < -tw::kParallelTolerance) {
     status = QZ_BODY_reverse_orientation(planeSheet.Get());
     if (status) {
       if (statusCell) *statusCell = status;
@@ -467,7 +466,7 @@ int TWExtrudeOpenPlaneToFace(const KrMBuildRecord &r, int firstEnd, int secondEn
   if (!status) status = MoveCopyAndSweep(r, 2.0 * (d + diagonal), job);
   if (!status) status = TreatOpenTool(r, job);
   if (status) return status;
-  if (Dot(nP, w) < -tw::kParallelTolerance) status = QZ_BODY_reverse_orientation(planeSheet.Get());
+  if (TWDotProductXYZ(nP, w) < -tw::kParallelTolerance) status = QZ_BODY_reverse_orientation(planeSheet.Get());
   if (status) return status;
   QZ_BODY_boolean_o_t options = KrMFromToFrontCutOptions();
   const QZ_tag_t cutter = planeSheet.Get();

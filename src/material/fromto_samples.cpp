@@ -5,6 +5,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "featurecore/from_to_tool.h"
 #include "featurecore/working_attributes.h"
@@ -17,8 +18,6 @@
 namespace {
 
 constexpr double kFractions[3] = {0.25, 0.5, 0.75};
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // The target's face sets: the kernel keeps or drops them by the function, and a from or a to
 // face may lie in either.
@@ -79,14 +78,14 @@ int KrMGetFaceSetBoundaryCurves(const QZ_BODY_identify_facesets_r_t &sets, int d
     double point[3], normal[3];
     if (!status) status = TWGetFaceMidPointAndNormal(first, point, normal);
     if (status) return status;
-    const double sense = Dot(normal, w) > tw::kParallelTolerance ? 1.0 : -1.0;
+    const double sense = TWDotProductXYZ(normal, w) > tw::kParallelTolerance ? 1.0 : -1.0;
     for (int i = 0; i < set->n_faces; ++i) {
       const int g = set->faces[i];
       if (g == first) continue;
       double gPoint[3], gNormal[3];
       status = TWGetFaceMidPointAndNormal(g, gPoint, gNormal);
       if (status) return status;
-      if (sense * Dot(gNormal, w) >= tw::kParallelTolerance) status = TWAddFaceEdgesToList(1, &g, &working);
+      if (sense * TWDotProductXYZ(gNormal, w) >= tw::kParallelTolerance) status = TWAddFaceEdgesToList(1, &g, &working);
       if (status) return status;
     }
   }
@@ -176,13 +175,13 @@ int KrMSampleProjectsIntoProfile(int count, const double (*samples)[3], int prof
     }
     if (status) return status;
   }
-  const double dn = Dot(frame.direction, frame.direction);
+  const double dn = TWDotProductXYZ(frame.direction, frame.direction);
   if (dn < tw::kParallelTolerance) return KrMTooManyMarkedEdges;
   for (int i = 0; i < count && !*hit; ++i) {
     // Along the direction onto the plane through the frame's point square to it.
     double offset[3];
     for (int k = 0; k < 3; ++k) offset[k] = frame.point[k] - samples[i][k];
-    const double t = Dot(offset, frame.direction) / dn;
+    const double t = TWDotProductXYZ(offset, frame.direction) / dn;
     const QZ_VECTOR_t projected{{samples[i][0] + t * frame.direction[0], samples[i][1] + t * frame.direction[1],
                                  samples[i][2] + t * frame.direction[2]}};
     const QZ_FACE_contains_vectors_o_t options{2, 0.0};

@@ -9,6 +9,7 @@
 #include "base/debug_switches.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/imprint_body_report.h"
 #include "diagnostics/problem_report.h"
@@ -38,18 +39,17 @@ namespace {
 constexpr int kLateralId = 2345678;
 constexpr int kNoPlaneDistance = 19;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Distance(const double a[3], const double b[3]) {
   return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
 // Where the line through p along d meets the plane; false when it runs along the plane.
 bool ProjectAlong(const double p[3], const double d[3], const KrMProfilePlane &plane, double out[3]) {
-  const double dn = Dot(d, plane.normal);
+  const double dn = TWDotProductXYZ(d, plane.normal);
   if (std::fabs(dn) < tw::kParallelTolerance) return false;
   double op[3];
   for (int k = 0; k < 3; ++k) op[k] = plane.origin[k] - p[k];
-  const double t = Dot(op, plane.normal) / dn;
+  const double t = TWDotProductXYZ(op, plane.normal) / dn;
   for (int k = 0; k < 3; ++k) out[k] = p[k] + t * d[k];
   return true;
 }
@@ -376,13 +376,13 @@ int create_from_to_solid(const KrMFromToSolid &s) {
   if (status) return fail(status);
 
   // Both sheets face into the slab: the cut keeps the tool's part on each sheet's normal side.
-  if (Dot(from.normal, u) < -tw::kParallelTolerance) status = QZ_BODY_reverse_orientation(from.sheet.Get());
-  if (!status && Dot(to.normal, u) > tw::kParallelTolerance) status = QZ_BODY_reverse_orientation(to.sheet.Get());
+  if (TWDotProductXYZ(from.normal, u) < -tw::kParallelTolerance) status = QZ_BODY_reverse_orientation(from.sheet.Get());
+  if (!status && TWDotProductXYZ(to.normal, u) > tw::kParallelTolerance) status = QZ_BODY_reverse_orientation(to.sheet.Get());
   if (status) return fail(status);
   QZ_BODY_boolean_o_t options = KrMFromToFrontCutOptions();
   options.allow_disjoint = QZ_LOGICAL_false;  // pieces of one tool stay one body
   const int version = TWGetBooleanVersionForFeature(r.featureType, &v, 0);
-  const double cross = std::fabs(Dot(from.plane.normal, to.plane.normal));
+  const double cross = std::fabs(TWDotProductXYZ(from.plane.normal, to.plane.normal));
   const bool parallel = std::fabs(1.0 - cross) < tw::kParallelTolerance;
   auto cut = [&](std::vector<CTWScratchBody *> sheets) {
     std::vector<int> tools;

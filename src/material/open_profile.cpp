@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/debug_switches.h"
+#include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/sweep_output.h"
 #include "featurecore/whole_body_operations.h"
@@ -121,7 +122,7 @@ int KrMTrimSheetByAxisLine(int *sheet, const double axisPoint[3], const double a
         const double c[3] = {d[1] * axisDirection[2] - d[2] * axisDirection[1],
                              d[2] * axisDirection[0] - d[0] * axisDirection[2],
                              d[0] * axisDirection[1] - d[1] * axisDirection[0]};
-        onAxis = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]) < tw::kLinearTolerance;
+        onAxis = std::sqrt(TWDotProductXYZ(c, c)) < tw::kLinearTolerance;
       }
       offAxisMark = offAxisMark || !onAxis;
     }
@@ -166,7 +167,7 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
     double p0[3], p1[3];
     if (!KrMGetEdgeEndPoints(p0, p1, edge)) return KrMNotSheetMetal;
     const double d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double len = std::sqrt(TWDotProductXYZ(d, d));
     for (int cap : caps) {
       const QZ_VECTOR_t ends[2] = {{{p0[0], p0[1], p0[2]}}, {{p1[0], p1[1], p1[2]}}};
       TWKernelArray<QZ_tag_t> topols;
@@ -187,8 +188,8 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
           double q0[3], q1[3];
           if (!KrMGetEdgeEndPoints(q0, q1, e)) continue;
           const double f[3] = {q1[0] - q0[0], q1[1] - q0[1], q1[2] - q0[2]};
-          const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
-          const double cosine = fl > 0 ? (f[0] * d[0] + f[1] * d[1] + f[2] * d[2]) / (fl * len) : 0;
+          const double fl = std::sqrt(TWDotProductXYZ(f, f));
+          const double cosine = fl > 0 ? TWDotProductXYZ(f, d) / (fl * len) : 0;
           if (std::fabs(1 - std::fabs(cosine)) < tw::kLinearTolerance) (void)TWSMPutMoldEdgeAttribute(e);  // tag only
         }
       }

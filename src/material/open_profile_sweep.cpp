@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/bind_data_writer.h"
 #include "featurecore/curve_surface_geometry.h"
@@ -39,8 +40,6 @@ constexpr const char *kSideFaceBindFunction = "OpenProfileNonProfileEdgeFaceBndF
 constexpr int kDisjointFeatureType = 1;
 constexpr unsigned kDisjointFromVersion = 16;
 constexpr int kCheckToken = 21801;
-
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool PlanarNormal(int face, double n[3]) {
   bool planar = false;
@@ -76,7 +75,7 @@ bool MayHoldProfileFace(const std::vector<int> &set) {
   if (set.size() == 1) return PlanarNormal(set[0], a);
   if (set.size() == 2)
     return PlanarNormal(set[0], a) && PlanarNormal(set[1], b) &&
-           std::fabs(std::fabs(Dot(a, b)) - 1) < tw::kParallelTolerance;
+           std::fabs(std::fabs(TWDotProductXYZ(a, b)) - 1) < tw::kParallelTolerance;
   return true;
 }
 
@@ -150,7 +149,7 @@ int SurfaceSheet(int face, CTWScratchBody *sheet) {
   if (sheetFaces.empty()) return KrMTooManyMarkedEdges;
   if ((status = TWGetFaceMidPointAndNormal(sheetFaces[0], p, n))) return status;
   if ((status = TWGetFaceMidPointAndNormal(face, q, m))) return status;
-  if (Dot(n, m) < 0) status = QZ_BODY_reverse_orientation(sheet->Get());
+  if (TWDotProductXYZ(n, m) < 0) status = QZ_BODY_reverse_orientation(sheet->Get());
   return status;
 }
 
@@ -321,7 +320,7 @@ int KrMReplacementSurface(int sideFace, int neighbour, QZ_tag_t *surface, CTWScr
   if ((status = TWGetFaceOutwardNormal(neighbour, onSide, outward))) return status;
   if ((status = QZ_FACE_ask_surf(neighbour, surface))) return status;
   const double s[3] = {sideNormal.x, sideNormal.y, sideNormal.z};
-  if (Dot(s, outward) < -tw::kParallelTolerance) {
+  if (TWDotProductXYZ(s, outward) < -tw::kParallelTolerance) {
     if ((status = NegatedPlane(*surface, negated))) return status;
     if (*negated) *surface = negated->Get();
   }

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/vector_values.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
 #include "base/kernel_array.h"
@@ -110,7 +111,7 @@ bool SameArea(int a, int b) {
 }
 
 bool Parallel(const double a[3], const double b[3]) {
-  return std::fabs(1.0 - std::fabs(a[0] * b[0] + a[1] * b[1] + a[2] * b[2])) < tw::kPointTolerance;
+  return std::fabs(1.0 - std::fabs(TWDotProductXYZ(a, b))) < tw::kPointTolerance;
 }
 
 // The profile's plane, from a point of its first edge and its first face's normal; false when

@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "featurecore/edge_chains.h"
 #include "base/error_hooks.h"
 #include "kernelaccess/face_normals.h"
@@ -99,7 +100,7 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
   if (status) return status;
   double sideDirection[3];
   TWCrossProductXYZ(sideDirection, plane->normal, start->tangent);
-  bool bulge = normal[0] * sideDirection[0] + normal[1] * sideDirection[1] + normal[2] * sideDirection[2] >= 0;
+  bool bulge = TWDotProductXYZ(normal, sideDirection) >= 0;
   if (reversed) bulge = !bulge;
 
   int nEdges = 0;

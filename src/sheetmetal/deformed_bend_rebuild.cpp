@@ -53,7 +53,6 @@ constexpr int kRingLoop = 5414;
 constexpr int kLoopsRunWrongWay = 13826;
 constexpr int kBooleanFailed = QZ_boolean_result_failed_c;
 
-double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double Distance(const double a[3], const double b[3]) {
   return TWGetDistanceBetweenPoints(a[0], a[1], a[2], b[0], b[1], b[2]);
 }
@@ -254,7 +253,7 @@ int TWSMCollectDeformBendEdgeRun(int a, int face, TAG_LIST *candidates, TAG_LIST
     if (!g || TWSMHasSMLayerFaceAttribute(g, nullptr)) continue;
     double p[3], n[3], m[3];
     if (!TWSMGetVertexPoint(v, p) || !Normal(face, p, n) || !Normal(g, p, m)) continue;
-    if (std::fabs(Dot(n, m)) < tw::kPointTolerance) continue;
+    if (std::fabs(TWDotProductXYZ(n, m)) < tw::kPointTolerance) continue;
     for (int k : Topology(a, TWEdgeClass)) {
       if (k == d || !TWSMIsFaceOfEdge(k, g)) continue;
       double kEnds[6];
@@ -385,7 +384,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
       }
       double t[3];
       if (TWSMGetEdgeTangentAtVertex(e, v, t) != 0) return TW_E_FAIL;
-      if (std::fabs(Dot(t, X)) > tw::kLinearTolerance) {
+      if (std::fabs(TWDotProductXYZ(t, X)) > tw::kLinearTolerance) {
         std::copy(t, t + 3, tangent);
         found = true;
         break;
@@ -393,7 +392,7 @@ int SweepRunSheet(int g, int h, double thickness, TAG_LIST *boundary, TAG_LIST *
     }
   }
   // With no edge to judge by (a closed circle run), the sheet stays as swept.
-  if (found && Dot(tangent, X) < 0 && QZ_BODY_reverse_orientation(sheet->Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (found && TWDotProductXYZ(tangent, X) < 0 && QZ_BODY_reverse_orientation(sheet->Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   return 0;
 }
 
@@ -499,12 +498,12 @@ bool FrameAtEdge(int w, int s, WebFrame *frame) {
       !TWSMGetFaceUVBoxCentrePoint(w, c))
     return false;
   double x[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
-  const double len = std::sqrt(Dot(x, x));
+  const double len = std::sqrt(TWDotProductXYZ(x, x));
   if (len < tw::kLinearTolerance) return false;
   for (double &v : x) v /= len;
   const double xn[3] = {x[1] * n[2] - x[2] * n[1], x[2] * n[0] - x[0] * n[2], x[0] * n[1] - x[1] * n[0]};
   const double toCentre[3] = {c[0] - mid[0], c[1] - mid[1], c[2] - mid[2]};
-  if (Dot(xn, toCentre) < 0)
+  if (TWDotProductXYZ(xn, toCentre) < 0)
     for (double &v : x) v = -v;
   *frame = {{mid[0], mid[1], mid[2]}, {n[0], n[1], n[2]}, {x[0], x[1], x[2]}};
   return true;
@@ -624,8 +623,8 @@ bool TWSMFindDeformWebEdgeCornerVertex(int a) {
   if (TWSMGetEdgeTangentAtVertex(a, v, tA) != 0 || TWSMGetEdgeTangentAtVertex(e, v, tE) != 0 ||
       TWSMGetEdgeTangentAtVertex(k, v2, tK) != 0 || TWSMGetEdgeTangentAtVertex(e, v2, tE2) != 0)
     return false;
-  return std::fabs(Dot(tE2, tE) + 1) <= 1 - std::cos(kCornerTurnLimit) &&
-         std::fabs(Dot(tA, tE) - Dot(tK, tE2)) <= tw::kPointTolerance;
+  return std::fabs(TWDotProductXYZ(tE2, tE) + 1) <= 1 - std::cos(kCornerTurnLimit) &&
+         std::fabs(TWDotProductXYZ(tA, tE) - TWDotProductXYZ(tK, tE2)) <= tw::kPointTolerance;
 }
 
 // ---- sheets the kernel rejects ---------------------------------------------------------------
