@@ -45,7 +45,11 @@ FAMILIES = [
     ('endextension', r'\w*[Ee]ndExtension\w*', {6, 29, 30}),
     ('endcode', r'\w*(?:[Ss]tart|[Ee]nd)EndCode\w*', {76, 77}),
 ]
-ARRAY = re.compile(r'\bdouble\s*(?:\(\s*&\s*)?\*?\s*(\w*)\s*\)?\s*\[3\]')
+# double x[3], double const x[3], double *x[3], double (&x)[3], double (*xs)[3] (an array of points),
+# std::array<double, 3> x: each a point or vector that has a type of its own.
+ARRAY = re.compile(r'\bdouble\b\s*(?:const\b\s*)?(?:\(\s*[&*]\s*(?:const\b\s*)?(\w*)\s*\)|\*?\s*(?:const\b\s*)?(\w*))'
+                   r'\s*\[\s*3\s*\]'
+                   r'|\bstd\s*::\s*array\s*<\s*double\s*,\s*3\s*>[\s>]*(?:const\b\s*)?[&*]*\s*(?:const\b\s*)?(\w*)')
 KEYWORDS = {'if', 'for', 'while', 'switch', 'return', 'sizeof', 'decltype', 'static_assert', 'catch',
             'alignof', 'alignas', 'noexcept', 'defined'}
 
@@ -88,7 +92,7 @@ def array_parameters(path, text):
         name = re.search(r'([A-Za-z_]\w*)\s*$', text[:i])
         if not name or name.group(1) in KEYWORDS:
             continue
-        found.append((name.group(1), m.group(1) or '-'))
+        found.append((name.group(1), next((g for g in m.groups() if g), '-')))
     return found
 
 

@@ -4,7 +4,7 @@
 // sheet faces meet.
 #include <vector>
 
-#include "api/services.h"
+#include "api/unknown_faces.h"
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"

@@ -9,7 +9,7 @@
 #include "api/export_checks.h"
 #include "api/export_frame.h"
 #include "api/feature_export.h"
-#include "api/services.h"
+#include "api/unknown_faces.h"
 #include "base/kernel_array.h"
 #include "closecorner/pending.h"
 #include "closecorner/services.h"

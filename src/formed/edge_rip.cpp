@@ -12,7 +12,7 @@
 #include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/sweep_output.h"
-#include "formed/pending.h"
+#include "formed/rip_corner_block.h"
 #include "formed/sharp_edge_rip.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
@@ -94,6 +94,10 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   if (!TWSMGetEdgeVertexPoints(edge, &ends[0], &ends[1])) return TW_E_FAIL;
 
   TWPoint3 polygon[4];
+  // Corner pieces cut with the slot, and whether an end's corners must follow its piece.
+  std::vector<CTWScratchBody> corners;
+  bool follow[2] = {false, false};
+  KrMRipCorner cornerOf[2];
   for (int k = 0; k < 2; ++k) {
     const TWPoint3 &P = ends[k];
     const TWVector3 e = TWUnitVector(ends[1 - k] - P);
@@ -118,11 +122,39 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
       if (curved) {
         need = 2;
       } else if (planar.size() == 2) {
-        // A corner where the face meets two walls of its thickness takes a corner block.
-        return KrMBuildRipCornerBlock(face, planar[0], planar[1], c);
+        // A corner where the flat meets two walls of its thickness shapes the slot's end.
+        KrMRipCornerArgs args;
+        args.face = face;
+        args.across = across;
+        args.edge = edge;
+        args.wallA = planar[0];
+        args.wallB = planar[1];
+        args.end = P;
+        args.into = e;
+        args.thickness = T;
+        args.clearance = c;
+        args.featureType = featureType;
+        args.computeVersion = static_cast<unsigned>(computeVersion);
+        if (const int s = KrMBuildRipCornerBlock(args, &cornerOf[k]); s < 0) return s;
+        if (cornerOf[k].body) {
+          corners.emplace_back(cornerOf[k].body);
+          follow[k] = cornerOf[k].followBody && computeVersion != 0;
+          if (const int s = KrMBindBodyFacesSequentially(cornerOf[k].body, body, namingOwner, namingId); s < 0) return s;
+          TW_BODY_save_to_file(cornerOf[k].body, "cornerblock");
+        }
+        polygon[2 * k] = cornerOf[k].points[0];
+        polygon[2 * k + 1] = cornerOf[k].points[1];
+        continue;
       }
     }
     if (!EndSlotPoints(face, edge, P, e, n, c, need, &polygon[2 * k])) return TW_E_FAIL;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (!follow[k]) continue;
+    if (const int s = KrMAdjustRipCornerPoints(n, ends[k], TWUnitVector(ends[1 - k] - ends[k]), c, &cornerOf[k]); s < 0)
+      return s;
+    polygon[2 * k] = cornerOf[k].points[0];
+    polygon[2 * k + 1] = cornerOf[k].points[1];
   }
 
   CTWScratchBody tool;
@@ -139,16 +171,22 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
     return TW_E_FAIL;
   if (const int s = KrMBindBodyFacesSequentially(tool.Get(), body, namingOwner, namingId); s < 0) return s;
   TW_BODY_save_to_file(tool.Get(), "curve_ripping");
-  if (computeVersion >= 2)
+  if (computeVersion >= 2 && corners.empty())
     if (const int s = KrMPutRipIndexOnBodyFaces(tool.Get()); s < 0) return s;
 
   const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_subtract_c, true, false, tw::kOperationTolerance);
-  const QZ_tag_t tools[1] = {tool.Get()};
+  std::vector<QZ_tag_t> tools;
+  for (const CTWScratchBody &b : corners) tools.push_back(b.Get());
+  tools.push_back(tool.Get());
   int n2 = 0;
   TWKernelArray<QZ_tag_t> results;
   const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
-  if (TW_QZ_BODY_boolean_by_version(body, 1, tools, &options, booleanVersion, &n2, results.out())) return TW_E_FAIL;
-  (void)tool.Release();  // consumed by the subtraction
+  if (TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &options, booleanVersion, &n2,
+                                    results.out()))
+    return TW_E_FAIL;
+  // consumed by the subtraction
+  for (CTWScratchBody &b : corners) (void)b.Release();
+  (void)tool.Release();
   return TW_OK;
 }
 

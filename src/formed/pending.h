@@ -5,9 +5,6 @@
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
-// The corner block (or patch) and the slot's two corner points where an edge in a flat ends at two
-// walls of the sheet's thickness.
-[[nodiscard]] int KrMBuildRipCornerBlock(int face, int wallA, int wallB, double clearance);
 // Turns the face between two role-14 corner faces that share a vector across a bend so that the
 // corner closes; 0 or the first failure (the conversion does not read it).
 [[nodiscard]] int KrMCloseConvertedCorners(int owner, int featureId, int body, double thickness);

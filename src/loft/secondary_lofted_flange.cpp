@@ -211,7 +211,9 @@ int TWSMCreateBendReliefCornerReliefAndBendGeometry(const KrMSecondaryLoftedFlan
   if (TWDot(TWUnitVector(s - t), TWUnitVector(B - A)) < 0) std::swap(s, t);
   int flag1 = 0, flag2 = 0;
   (void)TWSMClassifyProjectionsOnSegment(A, B, s, t, &flag1, &flag2);  // always 1
-  TWPoint3 P = s + setback * n3, Q = t + setback * n3;
+  // The bend line lies the setback back inside the part (against its end face's outward normal):
+  // set off outward, the relief and the bend missed both bodies.
+  TWPoint3 P = s - setback * n3, Q = t - setback * n3;
   TAG_LIST partReliefs;
   if (TWSMCreateBendRelief(ReliefRequest(q, *part, fThk, s1, &P, &Q, &flag1, &flag2, kReliefSidePart, angle),
                            &partReliefs) < 0)
@@ -238,7 +240,7 @@ int TWSMCreateBendReliefCornerReliefAndBendGeometry(const KrMSecondaryLoftedFlan
   const TWPoint3 A2 = positive ? fs : fe, B2 = positive ? fe : fs;
   int flag3 = 0, flag4 = 0;
   (void)TWSMClassifyProjectionsOnSegment(A2, B2, A2, B2, &flag3, &flag4);  // always 1
-  TWPoint3 P2 = A2 + setback * n4, Q2 = B2 + setback * n4;
+  TWPoint3 P2 = A2 - setback * n4, Q2 = B2 - setback * n4;  // likewise inside the flange
   TAG_LIST flangeReliefs;
   if (TWSMCreateBendRelief(ReliefRequest(q, flange, fSide, s2, &P2, &Q2, &flag3, &flag4, kReliefSideFlange, angle),
                            &flangeReliefs) < 0)

@@ -72,3 +72,17 @@ int TWSMCollectCFRowFaces(int sideFace, TAG_LIST *faces) {
   }
   return TW_OK;
 }
+
+int TWSMCopyCFAttribute(int oldFace, int newFace) {
+  int from = 0, flag = 0, to = 0;
+  if (!TWSMHasCFAttribute(oldFace, &from, &flag)) return 1;
+  TWSMID ids[4]{};
+  if (TWSMCFAttrGetRowId(&from, &ids[0]) != 0 || TWSMCFAttrGetColId(&from, &ids[1]) != 0 ||
+      TWSMCFAttrGetPrevRowId(&from, &ids[2]) != 0 || TWSMCFAttrGetNextRowId(&from, &ids[3]) != 0 ||
+      TWSMPlaceCFAttribute(newFace, &to, flag) != 0 || TWSMCFAttrSetRowId(&to, ids[0].word0, ids[0].word1) != 0 ||
+      TWSMCFAttrSetColId(&to, ids[1].word0, ids[1].word1) != 0 ||
+      TWSMCFAttrSetPrevRowId(&to, ids[2].word0, ids[2].word1) != 0 ||
+      TWSMCFAttrSetNextRowId(&to, ids[3].word0, ids[3].word1) != 0)
+    return TW_E_FAIL;
+  return TW_OK;
+}

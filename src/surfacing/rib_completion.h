@@ -13,3 +13,9 @@
 // taking part, glued along the imprint's common edges: 1, or 0 on failure.
 [[nodiscard]] int complete_boolean_using_selected_faces(int target, const QZ_imprint_r_t &imprint, TAG_LIST *toolFaces,
                                                         TAG_LIST *regionSelectFaces);
+// A rib to next from its top cap, bottom cap and side sheets (all three consumed): the cells the
+// target and the sheets enclose in front of the kept side faces become material of the target,
+// their faces on the sheets named after the sheet faces. 1, or 0 with the target as it was (reason
+// 17 when no kept face has such a cell in front of it).
+[[nodiscard]] int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
+                                         int featureType);

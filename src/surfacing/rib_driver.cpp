@@ -11,9 +11,9 @@
 #include "diagnostics/kernel_call_names.h"
 #include "featurecore/whole_body_operations.h"
 #include "material/protrusion_records.h"
-#include "surfacing/pending.h"
 #include "surfacing/rib_completion.h"
 #include "surfacing/rib_state.h"
+#include "surfacing/rib_tool.h"
 
 namespace {
 

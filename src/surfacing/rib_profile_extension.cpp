@@ -1,18 +1,25 @@
 #include "surfacing/rib_profile_extension.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/crown_arc.h"
 #include "featurecore/curve_imprint.h"
+#include "featurecore/whole_body_operations.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/thin_feature_defs.h"
 #include "os/os.h"
+#include "sheetmetal/edge_face_geometry.h"
 
 namespace {
 
@@ -96,5 +103,230 @@ int KrMExtendArcEnd(int edge, bool atWireStart, int *continuation) {
   if (QZ_ENTITY_copy(c.curve, &copy) != QZ_ERROR_no_errors) return 0;
   if (QZ_CURVE_make_wire_body(1, &copy, &rest, continuation) != QZ_ERROR_no_errors) return 0;
   TW_BODY_save_to_file(*continuation, "ext_arc");
+  return 1;
+}
+
+namespace {
+
+// A continuation of a free end: a piece [t0, t1] of a curve, joined to the profile at `joint`
+// (t0 or t1). The curve is the continuation's own (a free line, or the curve of an arc wire).
+struct Continuation {
+  QZ_tag_t curve = 0;
+  double t0 = 0.0, t1 = 0.0, joint = 0.0;
+  int endEdge = 0;  // the profile edge it continues
+  double Far() const { return joint == t0 ? t1 : t0; }
+  void CutAt(double t) { (joint == t0 ? t1 : t0) = t; }
+};
+
+// The sphere a trimmed continuation keeps clear of what cut it.
+constexpr double kJunctionClearance = 5e-5;
+constexpr double kHitTolerance = 1e-6;
+
+bool PointAt(QZ_tag_t curve, double t, TWPoint3 *p, TWVector3 *tangent) {
+  QZ_VECTOR_t at{}, d{};
+  if (QZ_CURVE_eval_with_tangent(curve, t, 0, &at, &d) != QZ_ERROR_no_errors) return false;
+  *p = TWPointFrom(at);
+  if (tangent) *tangent = TWVectorFrom(d);
+  return true;
+}
+
+// The first point along the continuation, going out from its joint, where it meets the curve over
+// its interval; false when none (or only at the joint).
+bool FirstHit(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, double *t) {
+  const QZ_INTERVAL_t own{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
+  const QZ_intersect_o_t options{1, 0.0};
+  int n = 0;
+  TWKernelArray<QZ_VECTOR_t> points;
+  TWKernelArray<double> params, others;
+  TWKernelArray<int> types;
+  if (QZ_CURVE_intersect_curve(c.curve, &own, curve, &interval, &options, &n, points.out(), params.out(),
+                               others.out(), types.out()) != QZ_ERROR_no_errors)
+    return false;
+  TWPoint3 joint{};
+  if (!PointAt(c.curve, c.joint, &joint, nullptr)) return false;
+  bool found = false;
+  for (int i = 0; i < n; ++i) {
+    if (TWDistance(TWPointFrom(points[i]), joint) < kHitTolerance) continue;
+    if (!found || std::fabs(params[i] - c.joint) < std::fabs(*t - c.joint)) *t = params[i];
+    found = true;
+  }
+  return found;
+}
+
+bool LineContinuation(int edge, bool atWireStart, int target, Continuation *c) {
+  TWPoint3 s{}, e{};
+  if (!TWSMGetEdgeVertexPoints(edge, &s, &e)) return false;
+  const TWVector3 out = atWireStart ? s - e : e - s;
+  const TWPoint3 from = atWireStart ? s : e;
+  double origin[3], along[3], reach[3];
+  TWWrite(from, origin);
+  TWWrite(out, along);
+  const TWBoxExtentArgs args{target, origin, along, 100.0, reach};
+  if (!TWGetBoxExtentAlongDirection(&args)) return false;
+  const TWVector3 v = TWVectorFrom(reach);
+  const double length = TWLength(v);
+  if (!(length > tw::kLinearTolerance)) return false;
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = TWToKernel(from);
+  sf.basis_set.axis = TWToKernel(TWUnit(v));
+  if (QZ_LINE_create(&sf, &c->curve) != QZ_ERROR_no_errors) return false;
+  c->t0 = c->joint = 0.0;
+  c->t1 = length;
+  return true;
+}
+
+bool ArcContinuation(int edge, bool atWireStart, Continuation *c) {
+  CTWScratchBody wire;
+  if (!KrMExtendArcEnd(edge, atWireStart, wire.Out())) return false;
+  std::vector<int> edges;
+  if (TWAskKernelList(QZ_BODY_ask_edges, wire.Get(), &edges) != QZ_ERROR_no_errors || edges.size() != 1)
+    return false;
+  EdgeCurve own;
+  if (!ReadEdgeCurve(edges[0], &own)) return false;
+  // A free copy: the imprint attaches it to the new edge.
+  if (QZ_ENTITY_copy(own.curve, &c->curve) != QZ_ERROR_no_errors) return false;
+  c->t0 = own.interval.value[0];
+  c->t1 = own.interval.value[1];
+  // The continuation of the wire's start ends where the arc starts; that of its end starts there.
+  c->joint = atWireStart ? c->t1 : c->t0;
+  return true;
+}
+
+// Deletes the continuations' curves that no edge took up.
+void Release(std::vector<Continuation> *all) {
+  for (Continuation &c : *all) {
+    std::vector<int> edges;
+    if (c.curve && TWAskKernelList(QZ_CURVE_ask_edges, c.curve, &edges) == QZ_ERROR_no_errors && edges.empty())
+      TWDeleteScratch(c.curve);
+  }
+  all->clear();
+}
+
+// Cuts every continuation where it first meets the profile: true when one was cut.
+bool TrimAtProfile(int profile, std::vector<Continuation> *all, bool *failed) {
+  std::vector<int> edges;
+  if (TWAskKernelList(QZ_BODY_ask_edges, profile, &edges) != QZ_ERROR_no_errors) {
+    *failed = true;
+    return false;
+  }
+  bool cut = false;
+  for (Continuation &c : *all) {
+    bool hit = false;
+    double best = 0.0;
+    for (int e : edges) {
+      EdgeCurve ec;
+      if (!ReadEdgeCurve(e, &ec)) {
+        *failed = true;
+        return false;
+      }
+      double t = 0.0;
+      if (FirstHit(c, ec.curve, ec.interval, &t) && (!hit || std::fabs(t - c.joint) < std::fabs(best - c.joint))) {
+        best = t;
+        hit = true;
+      }
+    }
+    if (hit) {
+      c.CutAt(best);
+      cut = true;
+    }
+  }
+  return cut;
+}
+
+// Shortens a continuation at its far end so that it keeps the clearance from what cut it.
+bool KeepClear(Continuation *c) {
+  TWPoint3 p{};
+  TWVector3 d{};
+  if (!PointAt(c->curve, c->Far(), &p, &d)) return false;
+  const double speed = TWLength(d);
+  if (!(speed > 0.0)) return false;
+  const double step = kJunctionClearance / speed, far = c->Far();
+  c->CutAt(far > c->joint ? far - step : far + step);
+  return true;
+}
+
+}  // namespace
+
+int KrMExtendProfileWire(int *profile, int target, int *closed) {
+  *closed = 0;
+  std::vector<int> edges;
+  if (TWAskKernelList(QZ_BODY_ask_edges, *profile, &edges) != QZ_ERROR_no_errors || edges.empty()) {
+    TWOsDebuggerOutput("Failed to get edge count");
+    return 0;
+  }
+  if (edges.size() == 1) {
+    if (!KrMExtendSingleEdgeWire(profile, target, closed)) {
+      TWOsDebuggerOutput("Failed to extend single edge wire");
+      return 0;
+    }
+    TW_BODY_save_to_file(*profile, "extwire");
+    return 1;
+  }
+  int open = 0, first = 0, second = 0;
+  if (TWisOpenWire(*profile, &open, &first, &second) != 0 || !open || !first || !second) return 0;
+  std::vector<Continuation> all;
+  for (int vertex : {first, second}) {
+    bool ok = false;
+    const std::vector<int> at = TWTopologyOf(vertex, TWEdgeClass, &ok);
+    if (!ok || at.size() != 1) {
+      Release(&all);
+      return 0;
+    }
+    QZ_tag_t ends[2] = {0, 0};
+    EdgeCurve c;
+    if (QZ_EDGE_ask_vertices(at[0], ends) != QZ_ERROR_no_errors || !ReadEdgeCurve(at[0], &c)) {
+      Release(&all);
+      return 0;
+    }
+    const bool atWireStart = ends[0] == vertex;
+    Continuation k;
+    k.endEdge = at[0];
+    const bool made = c.klass == QZ_CLASS_line ? LineContinuation(at[0], atWireStart, target, &k)
+                      : IsArc(c.klass)          ? ArcContinuation(at[0], atWireStart, &k)
+                                                : false;
+    all.push_back(k);
+    if (!made) {
+      Release(&all);
+      return 0;
+    }
+  }
+  bool failed = false;
+  const bool trimmed = TrimAtProfile(*profile, &all, &failed);
+  if (failed) {
+    Release(&all);
+    return 0;
+  }
+  // Two continuations that cross close the profile at the crossing.
+  double t0 = 0.0, t1 = 0.0;
+  const QZ_INTERVAL_t second1{{std::min(all[1].t0, all[1].t1), std::max(all[1].t0, all[1].t1)}};
+  if (FirstHit(all[0], all[1].curve, second1, &t0)) {
+    TWPoint3 p{};
+    if (PointAt(all[0].curve, t0, &p, nullptr)) {
+      const QZ_VECTOR_t at = TWToKernel(p);
+      if (QZ_CURVE_parameterise_vector(all[1].curve, &at, &t1) == QZ_ERROR_no_errors) {
+        all[0].CutAt(t0);
+        all[1].CutAt(t1);
+        *closed = 1;
+      }
+    }
+  }
+  if (!*closed && trimmed)
+    for (Continuation &c : all)
+      if (!KeepClear(&c)) {
+        Release(&all);
+        return 0;
+      }
+  for (size_t i = 0; i < all.size(); ++i) {
+    const Continuation &c = all[i];
+    int added = 0;
+    const bool closing = *closed && i + 1 == all.size();
+    if (!TWImprintCurveOnBody(*profile, c.curve, std::min(c.t0, c.t1), std::max(c.t0, c.t1), closing, &added) ||
+        !added || !KrMAddPTDAttribute(added, c.endEdge)) {
+      Release(&all);
+      return 0;
+    }
+  }
+  Release(&all);
+  TW_BODY_save_to_file(*profile, "ext_wire");
   return 1;
 }

@@ -15,3 +15,11 @@ inline constexpr double KrMArcContinuationGap = 200.0 * 1e-8;
 // The continuation of an arc end as a new wire around the rest of the turn, stopping the gap short
 // of the arc's other end; atWireStart picks the end. 1, or 0 on failure.
 [[nodiscard]] int KrMExtendArcEnd(int edge, bool atWireStart, int *continuation);
+// The profile's free ends carried on (one edge: KrMExtendSingleEdgeWire): a straight end along its
+// line past the far side of the target's box by the box's diagonal, an arc or ellipse end around
+// the rest of its turn; each continuation is cut where it first meets the profile (and then kept
+// 5e-5 clear of it), two continuations that cross are cut at the crossing and close the profile
+// (*closed 1), and the continuations join the wire as new edges linked to the end edges they
+// continue. 1, or 0 when the wire has no edges, not two free ends, an end of another curve or a
+// kernel call fails.
+[[nodiscard]] int KrMExtendProfileWire(int *profile, int target, int *closed);

@@ -175,16 +175,39 @@ class NoMergeMarks {
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };
 
+// How far a join reaches to close gaps: the point tolerance, but never as far as across the inside
+// of a fold. A flat hem's fold (inner radius 2e-6) leaves its return 4e-6 over the sheet it lies
+// on; a join reaching that far fuses the two. So the reach stays below half the smallest radius
+// of a cylindrical face of the pieces joined. TW_E_FAIL when a face cannot be read.
+int JoinReach(const std::vector<const TAG_LIST *> &lists, double *reach) {
+  *reach = tw::kPointTolerance;
+  for (const TAG_LIST *list : lists)
+    for (int piece : list->to_vector()) {
+      TWKernelArray<QZ_tag_t> faces;
+      if (QZ_BODY_ask_faces(piece, faces.count_out(), faces.out())) return TW_E_FAIL;
+      for (QZ_tag_t face : faces) {
+        QZ_tag_t surface = 0;
+        QZ_class_t klass = 0;
+        if (QZ_FACE_ask_surf(face, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass)) return TW_E_FAIL;
+        if (klass != QZ_CLASS_cyl) continue;
+        QZ_CYL_sf_t cylinder{};
+        if (QZ_CYL_ask(surface, &cylinder)) return TW_E_FAIL;
+        *reach = std::min(*reach, cylinder.radius / 2);
+      }
+    }
+  return TW_OK;
+}
+
 // The coinciding side faces of one join as matched regions: pair by pair, or each face of the
 // longer list against the first of the other when a merge left the lists of different lengths.
 std::vector<QZ_boolean_match_region_t> SidePairRegions(const std::vector<int> &baseFaces,
-                                                       const std::vector<int> &toolFaces) {
+                                                       const std::vector<int> &toolFaces, double reach) {
   std::vector<QZ_boolean_match_region_t> regions;
   const std::size_t n = std::max(baseFaces.size(), toolFaces.size());
   for (std::size_t i = 0; i < n; ++i) {
     const int a = baseFaces[std::min(i, baseFaces.size() - 1)], b = toolFaces[std::min(i, toolFaces.size() - 1)];
     regions.push_back(QZ_boolean_match_region_t{
-        .o_t_version = 1, .regions = {a, b}, .match_type = QZ_boolean_match_overlap_c, .tolerance = tw::kPointTolerance});
+        .o_t_version = 1, .regions = {a, b}, .match_type = QZ_boolean_match_overlap_c, .tolerance = reach});
   }
   return regions;
 }
@@ -436,19 +459,19 @@ int CollectSidePairs(int base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, s
 
 // The unite of side joins, on face or body boolean options alike.
 template <typename Options>
-void SetSideJoin(Options *options, int keepFlag) {
+void SetSideJoin(Options *options, int keepFlag, double reach) {
   options->function = QZ_boolean_unite_c;
   options->fence = QZ_boolean_fence_none_c;
   options->check_fa = QZ_boolean_check_fa_yes_c;
-  options->default_tol = tw::kPointTolerance;
+  options->default_tol = reach;
   options->merge_imprinted = QZ_LOGICAL_true;
   if (keepFlag) options->selective_merge = QZ_LOGICAL_true;
 }
 
-QZ_FACE_boolean_o_t SideJoinOptions(int keepFlag) {
+QZ_FACE_boolean_o_t SideJoinOptions(int keepFlag, double reach) {
   QZ_FACE_boolean_o_t options{};
   options.o_t_version = 16;
-  SetSideJoin(&options, keepFlag);
+  SetSideJoin(&options, keepFlag, reach);
   options.tracking = QZ_LOGICAL_true;
   return options;
 }
@@ -537,6 +560,7 @@ void TakeNextJoin(int base, const ReplacedFaces &replaced, std::vector<int> *tar
 // recorded. False when the faces of a side cannot be merged or neither join gives one body.
 bool JoinAtSides(std::vector<int> *baseFaces, std::vector<int> *toolFaces, QZ_FACE_boolean_o_t *options,
                  ReplacedFaces *replaced) {
+  const double reach = options->default_tol;
   for (std::vector<int> *several : {baseFaces, toolFaces}) {
     if (baseFaces->size() == toolFaces->size() || several->size() < 2) continue;
     TAG_LIST merged;
@@ -548,7 +572,7 @@ bool JoinAtSides(std::vector<int> *baseFaces, std::vector<int> *toolFaces, QZ_FA
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
   // The pieces meet only at the paired side faces, so the join first runs glued along them,
   // which leaves out the intersection of every other face pair.
-  const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(*baseFaces, *toolFaces);
+  const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(*baseFaces, *toolFaces, reach);
   const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
                                          QZ_boolean_match_style_basic_c};
   const auto join = [&](const QZ_boolean_matched_region_t *matched) {
@@ -585,19 +609,19 @@ bool PairsTieAllPieces(int base, const std::vector<int> &targets, const std::vec
 // ones, as in the joins one at a time. False when the union is refused or does not come out as
 // one solid; the model is then as it was.
 bool JoinAllAtOnce(int base, const TAG_LIST &bendPieces, const TAG_LIST &detachedPieces,
-                   const std::vector<int> &targets, const std::vector<int> &tools, int keepFlag) {
+                   const std::vector<int> &targets, const std::vector<int> &tools, int keepFlag, double reach) {
   if (!PairsTieAllPieces(base, targets, tools, bendPieces.valid_count() + detachedPieces.valid_count()))
     return false;
   std::vector<int> bodies;
   for (const TAG_LIST *list : {&bendPieces, &detachedPieces})
     for (int piece : list->to_vector())
       if (piece != base) bodies.push_back(piece);
-  const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(targets, tools);
+  const std::vector<QZ_boolean_match_region_t> regions = SidePairRegions(targets, tools, reach);
   const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
                                          QZ_boolean_match_style_basic_c};
   QZ_BODY_boolean_o_t options{};
   if (QZ_BODY_boolean_o_m(&options)) return false;
-  SetSideJoin(&options, keepFlag);
+  SetSideJoin(&options, keepFlag, reach);
   options.allow_disjoint = QZ_LOGICAL_false;
   options.matched_region = &glue;
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(base);
@@ -631,9 +655,11 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
     cutFaces.insert(tools.begin(), tools.end());
     if (!marks.Place(bodies, cutFaces)) return TW_E_FAIL;
   }
-  if (JoinAllAtOnce(*base, *bendPieces, *detachedPieces, targets, tools, keepFlag))
+  double reach = 0;
+  if (JoinReach({bendPieces, detachedPieces}, &reach)) return TW_E_FAIL;
+  if (JoinAllAtOnce(*base, *bendPieces, *detachedPieces, targets, tools, keepFlag, reach))
     return marks.Lift(*base) && mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
-  QZ_FACE_boolean_o_t options = SideJoinOptions(keepFlag);
+  QZ_FACE_boolean_o_t options = SideJoinOptions(keepFlag, reach);
   ReplacedFaces replaced;
   const int expected = bendPieces->valid_count() + detachedPieces->valid_count();
   int steps = 0;

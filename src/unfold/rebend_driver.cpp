@@ -527,8 +527,8 @@ void TWSMRebend(TWSMRebendArgs args) {
       if (status < 0) return fail(status);
     }
   }
-  // A union that closed a gap finer than its tolerance (a flat hem's fold) fuses a bend's face into
-  // its neighbour: that part is not the one unbent, and the rebend refuses it.
+  // A union that closed a gap finer than its reach fuses a bend's face into its neighbour: that
+  // part is not the one unbent, and the rebend refuses it.
   if (!EveryIdHasAFace(*args.body, bendIds)) return fail(TW_E_FAIL);
   if (args.stationaryEntity && !TWSMRestoreStationaryEntity(*args.body, id, isEdge, poseBefore)) return fail(TW_E_FAIL);
   // The held face must end where it was; a part brought back elsewhere is not the one unbent.

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "api/services.h"
+#include "api/unknown_faces.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -16,6 +16,7 @@
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/unbend_rebend_face_map.h"
 
 namespace unknown_faces_test {
 

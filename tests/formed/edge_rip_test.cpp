@@ -9,6 +9,7 @@
 #include "formed/sharp_edge_rip.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
+#include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
@@ -177,6 +178,86 @@ TEST(SharpRip, WallsOfUnequalThicknessAreLeftAlone) {
   const double before = kfix::Volume(l.body);
   EXPECT_EQ(KrMRipSharpEdge(l.outerEdge, 0.25, 0, 7, kKrMEdgeRipFeature, 2), 0);
   EXPECT_NEAR(kfix::Volume(l.body), before, 1e-9);
+}
+
+// A square tray, outside 100 x 100 x 20, walls and bottom 2 thick, with its bottom's diagonal from
+// the corner at the origin imprinted on both layers: the inner edge runs from (2, 2, 2) to
+// (98, 98, 2), the outer from (0, 0, 0) to (100, 100, 0).
+struct DiagonalTray {
+  QZ_tag_t body = 0, inner = 0, outer = 0;
+};
+QZ_tag_t ImprintDiagonal(QZ_tag_t body, double from, double to, double z) {
+  const double r = 1 / std::sqrt(2.0);
+  kbt::Imprint(kbt::FaceAt(body, 2, z), kbt::Line(from, from, z, r, r, 0), 0, (to - from) * std::sqrt(2.0));
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    const std::vector<QZ_VECTOR_t> p = kbt::EdgePoints(e, 2);
+    if (std::fabs(p[0].coord[0] - p[0].coord[1]) < 1e-9 && std::fabs(p[1].coord[0] - p[1].coord[1]) < 1e-9 &&
+        std::fabs(p[0].coord[2] - z) < 1e-9 && std::fabs(p[1].coord[2] - z) < 1e-9)
+      return e;
+  }
+  return 0;
+}
+DiagonalTray MakeDiagonalTray() {
+  DiagonalTray t;
+  t.body = kbt::Combine(kbt::Block(100, 100, 20, 50, 50, 0), kbt::Block(96, 96, 20, 50, 50, 2), QZ_boolean_subtract_c);
+  t.inner = ImprintDiagonal(t.body, 2, 98, 2);
+  t.outer = ImprintDiagonal(t.body, 0, 100, 0);
+  return t;
+}
+constexpr double kTrayVolume = 100.0 * 100 * 20 - 96.0 * 96 * 18;
+
+// A slot along a flat that ends in a corner of two walls cuts the corner's piece with it. The
+// inner diagonal ends in concave corners: each takes the patch cube of side D = T + c from the
+// outer corner (tray material D^3 - c^3) and the slot's ends lie on the walls' feet c from the
+// inner corner, so the slot is the strip |y - x| <= c. The outer diagonal ends in convex corners:
+// the same cube cut on the other layer; from version 1 on, its two side faces pushed out by
+// c (sqrt 2 - 1) so that the slot, |y - x| <= c sqrt 2, ends on its edges.
+TEST(FlatRip, ASlotIntoACornerOfTwoWallsCutsTheCornerWithIt) {
+  const double c = 0.25, T = 2, D = T + c;
+  // Both concave-corner cuts: two cubes and the narrow strip less its corner triangles.
+  const double narrow = 2 * (D * D * D - c * c * c) + (c * (192 - 2 * c) - c * c) * T;
+  const double L = D + c * (std::sqrt(2.0) - 1), h = c * std::sqrt(2.0);
+  const double wide = 2 * (L * L * D - (L - T) * (L - T) * c) +
+                      (100 * 100 - (100 - h) * (100 - h) - 2 * (L * L - (L - h) * (L - h))) * T;
+  const struct {
+    bool outer;
+    int version;
+    double removed;
+    bool marked, host;
+  } cases[] = {{false, 2, narrow, false, false},
+               {true, 0, narrow, true, false},
+               {true, 2, wide, true, false},
+               {true, 2, wide, true, true}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.outer ? "outer" : "inner") << " version " << k.version
+                                    << (k.host ? " through the export" : ""));
+    const DiagonalTray t = MakeDiagonalTray();
+    ASSERT_TRUE(t.inner && t.outer);
+    const QZ_tag_t edge = k.outer ? t.outer : t.inner;
+    if (k.host) {
+      const int32_t ids[1] = {static_cast<int32_t>(edge)};
+      ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(t.body), ids, 1, 2 * c, k.version, 7), 0);
+    } else {
+      int status = 0;
+      ASSERT_EQ(Rip(t.body, {edge}, 2 * c, &status, k.version), 0);
+      EXPECT_EQ(status, 0);  // no end skipped
+    }
+    kfix::ExpectValid(t.body);
+    EXPECT_NEAR(kTrayVolume - kfix::Volume(t.body), k.removed, 1e-6);
+    EXPECT_EQ(SolidRegions(t.body), 1);
+    EXPECT_FALSE(AnyFaceIndexed(t.body));
+    // The corner's new faces are named from the piece's faces.
+    const QZ_tag_t side = kbt::FaceAt(t.body, 0, k.version && k.outer ? L : D);
+    ASSERT_NE(side, 0);
+    const std::vector<int> kinds = RipKinds(side);
+    ASSERT_EQ(kinds.size(), 1u);
+    EXPECT_GE(kinds[0], 704);
+    // A piece built on the other layer (a convex corner) leaves its mark on the faces it cuts,
+    // for the later corner steps.
+    int marked = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, t.body)) marked += TWSMHasCloseCornerRole15(f) ? 1 : 0;
+    EXPECT_EQ(marked > 0, k.marked);
+  }
 }
 
 // The host's rips, measured through the export, which keeps the status word to itself.

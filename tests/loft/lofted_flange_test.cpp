@@ -545,4 +545,61 @@ TEST(LoftedFlange, ClosedCirclesMakeAFrustumShell) {
 
 }  // namespace
 
+
+// A secondary flange standing on the tab's end edge, up or down, joined by a bend of R 5: the tab
+// and the flange are each set back tan(45) R = 5 from the edge and a quarter bend of radii 5 and 7
+// joins them: 10000 - 10 w + 60 w - 10 w + w (pi / 4)(49 - 25) for a flange w wide. A flange
+// narrower than the tab gets a relief 1 wide and 2 past the bend line at each end, cut 7 deep
+// into the tab (2 x 14). It unbends to 95 + 25 + the bend allowance (pi / 2)(R + k T) and rebends
+// to the part it was.
+TEST(LoftedFlange, SecondaryFlangeJoinedByABendRoundTrips) {
+  struct Row {
+    double dz, y0, y1, relief;
+  };
+  for (const Row &row : {Row{30, 0, 50, 0}, Row{-30, 0, 50, 0}, Row{30, 10, 40, 28}}) {
+    SCOPED_TRACE(row.dz + row.y0);
+    const double dz = row.dz, w = row.y1 - row.y0;
+    int32_t part = Tab();
+    const double z0 = dz > 0 ? T : 0;
+    std::vector<TWLoftedFlangeSectionRequest> sections = {
+        WireSection(NamedWire({{100, row.y0, z0}, {100, row.y0, z0 + dz}}), {100, row.y0, z0}, {0, 1, 0}),
+        WireSection(NamedWire({{100, row.y1, z0}, {100, row.y1, z0 + dz}}), {100, row.y1, z0}, {0, 1, 0})};
+    int32_t status = -1;
+    ASSERT_EQ(ZB_api_place_loftfl(&part, 2, sections.data(), 5.0, T, kNF, 0, kMaterialOutside, 0, 1, 1.0, 2.0, 0, 0,
+                                  kFeatureId, &status, 1, 0, 0.0),
+              0);
+    EXPECT_EQ(status, 0);
+    const double volume = kfix::Volume(part);
+    EXPECT_NEAR(volume, 10000 + 40 * w + 6 * kPi * w - row.relief, 1e-6);
+    const QZ_BOX_t box = ktest::Box(part);
+    EXPECT_NEAR(box.coord[3], 100 + T, 1e-9);
+    EXPECT_NEAR(box.coord[2], dz > 0 ? 0 : dz, 1e-9);
+    EXPECT_NEAR(box.coord[5], dz > 0 ? T + dz : T, 1e-9);
+    const std::array<double, 3> folded = SortedExtents(part);
+    const size_t faces = Faces(part).size();
+    QZ_tag_t stationary = 0;
+    for (QZ_tag_t f : Faces(part)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && b.coord[2] == b.coord[5] && b.coord[0] < 1)
+        stationary = f;  // a layer face of the tab
+    }
+    ASSERT_NE(stationary, 0);
+    std::vector<int32_t> bends = AllBends(part);
+    ASSERT_EQ(bends.size(), 2u);  // the bend's inner and outer faces
+    ASSERT_EQ(ZB_api_unbend(part, stationary, T, bends.data(), 2, 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(part), volume, 1e-6 * volume);
+    const std::array<double, 3> flat = SortedExtents(part);
+    EXPECT_NEAR(flat[0], T, 1e-6);
+    EXPECT_NEAR(flat[1], 50, 1e-6);
+    EXPECT_NEAR(flat[2], 95 + 25 + kPi / 2 * (5 + kNF * T), 1e-5);
+    bends = AllBends(part);
+    ASSERT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), stationary, T, part, 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(part), volume, 1e-6 * volume);
+    const std::array<double, 3> back = SortedExtents(part);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(back[i], folded[i], 1e-6);
+    EXPECT_EQ(Faces(part).size(), faces);
+  }
+}
+
+
 }  // namespace lofted_flange_test

@@ -63,8 +63,19 @@ Row HemRow(const char *name, const Hem &h, const char *formula, bool flatExports
              .flatExports = flatExports};
 }
 
+Row FlatRefused(Row row) {
+  row.flatRefused = true;
+  return row;
+}
+
 TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
   const Row rows[] = {
+      // The flat hem folds by 2e-6: its return lies 4e-6 over the tab, which the refold's joins
+      // must not close. Its flat exports refuse it, leaving the part as it was.
+      FlatRefused(HemRow("flat hem 207, 110 x 70 x 1.2, a 10", {.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10},
+                         "W T (D + (2e-6 + T/2) pi + a)", false)),
+      HemRow("flat hem 207, 200 x 150 x 2, a 25", {.type = 207, .W = 200, .D = 150, .T = 2, .a = 25},
+             "W T (D + (2e-6 + T/2) pi + a)", false),
       HemRow("open hem 208, 100 x 60 x 1.5, R 2, a 20", {.type = 208, .R = 2, .a = 20},
              "W T (D + (R + T/2) pi + a)"),
       HemRow("open hem 208, 200 x 150 x 2, R 3, a 15", {.type = 208, .W = 200, .D = 150, .T = 2, .R = 3, .a = 15},
@@ -113,8 +124,7 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
 }
 
 // What cannot come back is refused with the part as it was: a curl swept onto the tab is not
-// built; the flat hem's return lies 4e-6 over the tab, closer than the union's tolerance, so its
-// rebend would fuse the fold; the loop at a quarter and at three eighths of a turn (R 2, e 1)
+// built; the loop at a quarter and at three eighths of a turn (R 2, e 1)
 // unbends its main arc about the reverse arc, a bend with no flat between them, and lays the
 // developed arc away from where the reverse arc ends, so the second pass cannot unite the pieces.
 TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
@@ -125,7 +135,6 @@ TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
   };
   const Case cases[] = {
       {"curl 211 past its limit, 310 degrees", {.type = 211, .R = 2, .g = 310 * kPi / 180}, -1, -1},
-      {"flat hem 207, 110 x 70 x 1.2, a 10", {.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10}, 0, 900},
       {"loop 213, R 2, e 1, 90 degrees", {.type = 213, .R = 2, .e = 1, .g = kPi / 2}, 900, 0},
       {"loop 213, R 2, e 1, 135 degrees", {.type = 213, .R = 2, .e = 1, .g = 0.75 * kPi}, 900, 0},
   };

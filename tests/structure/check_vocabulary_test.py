@@ -38,6 +38,13 @@ class VocabularyCheck(TreeCheckCase):
             ('int TWSMProbeA(int face, const double point[3]);', 'TWSMProbeA(point)'),
             ('void TWSMProbeB(double (&out)[3]);', 'TWSMProbeB(out)'),
             ('struct TWSMProbeC { int Run(int a, double normal[3]) const; };', 'Run(normal)'),
+            # The same habit spelt otherwise: an array of points, const after the type, spaces in
+            # the bound, the standard library's array.
+            ('int TWSMProbeE(int n, const double (*points)[3]);', 'TWSMProbeE(points)'),
+            ('void TWSMProbeF(double const normal[3]);', 'TWSMProbeF(normal)'),
+            ('void TWSMProbeG(double at[ 3 ]);', 'TWSMProbeG(at)'),
+            ('bool TWSMProbeH(const std::array<double, 3> &direction);', 'TWSMProbeH(direction)'),
+            ('int TWSMProbeI(const std::vector<std::array<double, 3>> &corners);', 'TWSMProbeI(corners)'),
         ]
         for declaration, reported in cases:
             with self.subTest(declaration=declaration):
@@ -49,6 +56,8 @@ class VocabularyCheck(TreeCheckCase):
         # Record fields and locals keep their arrays; a kernel record is one.
         self.append('src/sheetmetal/bend_angle.h', 'struct TWSMProbeRecord { double origin[3]; int n; };')
         self.append('src/sheetmetal/bend_angle.h', 'inline void TWSMProbe(TWPoint3 p) { double xyz[3] = {p.x, p.y, p.z}; (void)xyz; }')
+        self.append('src/sheetmetal/bend_angle.h', 'struct TWSMProbeList { double (*points)[3]; std::array<double, 3> at; };')
+        self.append('src/sheetmetal/bend_angle.h', 'std::array<double, 3> TWSMProbeCentre(int face);')
         r = self.run_check()
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 

@@ -1,10 +1,9 @@
-// The host's unbend/rebend face maps: which face became which through an unbend or rebend, kept
-// under the handle the host passed, for the host to read after the call.
+#include "unfold/unbend_rebend_face_map.h"
+
 #include <map>
 #include <utility>
 #include <vector>
 
-#include "api/services.h"
 #include "base/common.h"
 
 namespace {

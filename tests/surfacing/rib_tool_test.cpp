@@ -1,0 +1,158 @@
+// The rib grown from a profile onto a solid, measured: to next from an open line (the three
+// sheets and their completion), the same line shortened and extended, a finite depth (the tool
+// body), a closed profile; the working attributes gone afterwards and the faces named.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "moniker/monikers.h"
+#include "moniker/sm_attribute_defs.h"
+#include "surfacing/rib_driver.h"
+#include "surfacing/rib_state.h"
+
+namespace rib_tool_test {
+
+namespace {
+
+using namespace kfix;
+
+// Base 60 x 20 x 5 on z 0, wall x 0..5 up to z 40: 9500.
+QZ_tag_t MakeTallL() {
+  const QZ_tag_t base = kbt::Block(60, 20, 5, 30, 10, 0);
+  return kbt::Combine(base, kbt::Block(5, 20, 40, 2.5, 10, 0), QZ_boolean_unite_c);
+}
+
+struct RibCall {
+  int thicknessSide;
+  int materialSide;
+  const double *depth;
+};
+
+int Rib(QZ_tag_t target, QZ_tag_t profile, const RibCall &c, int namingId = 7, TAG_LIST *top = nullptr,
+        TAG_LIST *bottom = nullptr, TAG_LIST *sides = nullptr) {
+  return KrMCreateRibBody(1, namingId, KrMRibKind, 1, target, profile, TWVector3{0, 1, 0}, c.thicknessSide,
+                          c.materialSide, 2.0, 0, 140, c.depth, top, bottom, sides);
+}
+
+void ExpectNoWorkingAttributes(QZ_tag_t body) {
+  for (int def : {TW_get_keep_attribute_definition(), TW_get_mark_attribute_definition(),
+                  TW_get_delete_attribute_definition()})
+    EXPECT_TRUE(kbt::PartWideAttribs(body, def).empty());
+}
+
+size_t Bodies() {
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  return Ask(QZ_PARTITION_ask_bodies, partition).size();
+}
+
+// The faces of the feature (named with its id), by the kind of their name.
+std::vector<QZ_tag_t> NamedFaces(QZ_tag_t body, int id, int kind) {
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(f, &name) == 0 && name.extra == id && name.kind == kind) out.push_back(f);
+  }
+  return out;
+}
+
+// To next from an open profile (the gusset's call: kind 1, extend 1): the rib fills the corner
+// between the profile and the L, 2 thick, on the side the thickness side says. The line as drawn
+// and shortened (its extensions reach the wall and the base): 9500 + 30 x 20 / 2 x 2; two segments
+// (the first extended back to the wall, the second on to the base): 9500 + 450 x 2.
+TEST(RibTool, ToNextFillsTheCorner) {
+  struct Case {
+    std::vector<std::array<double, 3>> points;
+    int thicknessSide;
+    double volume, yLow;
+  } cases[] = {
+      {{{5, 10, 25}, {35, 10, 5}}, 0, 10100, 9},
+      {{{5, 10, 25}, {35, 10, 5}}, 1, 10100, 8},
+      {{{5, 10, 25}, {35, 10, 5}}, 2, 10100, 10},
+      {{{8, 10, 23}, {32, 10, 7}}, 0, 10100, 9},
+      {{{8, 10, 25}, {20, 10, 25}, {32, 10, 9}}, 0, 10400, 9},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.points.size() * 10 + c.thicknessSide);
+    const QZ_tag_t target = MakeTallL();
+    const QZ_tag_t profile = kbt::PolylineWire(c.points);
+    const std::vector<QZ_tag_t> profileEdges = Ask(QZ_BODY_ask_edges, profile);
+    TAG_LIST top, bottom, sides;
+    ASSERT_EQ(Rib(target, profile, {c.thicknessSide, 0, nullptr}, 7, &top, &bottom, &sides), 1);
+    EXPECT_NEAR(Volume(target), c.volume, 1e-6);
+    ExpectValid(target);
+    ExpectNoWorkingAttributes(target);
+    EXPECT_EQ(Ask(QZ_BODY_ask_edges, profile), profileEdges);  // the profile is left as it was
+    EXPECT_EQ(top.valid_count(), 1);
+    EXPECT_EQ(bottom.valid_count(), 1);
+    // The rib's faces: two caps at the rib's two sides and the side faces of the profile edges.
+    const std::vector<QZ_tag_t> caps[2] = {NamedFaces(target, 7, KrMMonikerTopCap),
+                                           NamedFaces(target, 7, KrMMonikerBottomCap)};
+    std::vector<double> capY;
+    for (const auto &list : caps) {
+      ASSERT_EQ(list.size(), 1u);
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(list[0], &box), 0);
+      EXPECT_NEAR(box.coord[1], box.coord[4], 1e-9);
+      capY.push_back(box.coord[1]);
+    }
+    EXPECT_NEAR(std::min(capY[0], capY[1]), c.yLow, 1e-9);
+    EXPECT_NEAR(std::max(capY[0], capY[1]), c.yLow + 2, 1e-9);
+    EXPECT_EQ(NamedFaces(target, 7, KrMMonikerLateral).size(), c.points.size() - 1);
+  }
+}
+
+// The material side that faces away from the corner encloses nothing (what lies there is open to
+// the space outside): reason 17 and the target as it was, no sheet left behind.
+TEST(RibTool, NothingEnclosedOnTheOpenSide) {
+  const QZ_tag_t target = MakeTallL();
+  const QZ_tag_t profile = kbt::PolylineWire({{{5, 10, 25}}, {{35, 10, 5}}});
+  const size_t before = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
+  EXPECT_EQ(Rib(target, profile, {0, 1, nullptr}), 0);
+  EXPECT_EQ(KrMGetRibState().failureReason, KrMRibReasonNothingKept);
+  EXPECT_NEAR(Volume(target), 9500, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, target).size(), faces);
+  EXPECT_EQ(Bodies(), before);
+}
+
+// A finite depth: the tool is the profile swept across the thickness and thickened by the depth
+// towards the corner; the strip of the triangle within 5 of the line,
+// 9500 + 2 (300 - 300 ((h - 5) / h)^2) with h = 600 / sqrt 1300.
+TEST(RibTool, FiniteDepthStrip) {
+  const double depth = 5, h = 600 / std::sqrt(1300.0);
+  const double strip = 300 - 300 * std::pow((h - 5) / h, 2);
+  const QZ_tag_t target = MakeTallL();
+  const QZ_tag_t profile = kbt::PolylineWire({{{5, 10, 25}}, {{35, 10, 5}}});
+  ASSERT_EQ(Rib(target, profile, {0, 0, &depth}), 1);
+  EXPECT_NEAR(Volume(target), 9500 + 2 * strip, 1e-6);
+  ExpectValid(target);
+  ExpectNoWorkingAttributes(target);
+  EXPECT_EQ(NamedFaces(target, 7, KrMMonikerTopCap).size(), 1u);
+  EXPECT_EQ(NamedFaces(target, 7, KrMMonikerBottomCap).size(), 1u);
+}
+
+// A closed profile (a planar sheet) is never extended, even when asked: a 10 x 10 square standing
+// on the base becomes a block 2 thick, 9500 + 200.
+TEST(RibTool, ClosedProfileBecomesABlock) {
+  const QZ_tag_t target = MakeTallL();
+  const QZ_VECTOR_t corners[4] = {{{20, 10, 5}}, {{30, 10, 5}}, {{30, 10, 15}}, {{20, 10, 15}}};
+  QZ_BODY_sheet_planar_o_t so{};
+  so.o_t_version = 1;
+  so.plane.location = corners[0];
+  so.plane.axis = QZ_VECTOR_t{{0, 1, 0}};
+  QZ_tag_t profile = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  ASSERT_EQ(Rib(target, profile, {2, 0, nullptr}), 1);
+  EXPECT_EQ(KrMGetRibState().extend, 0);
+  EXPECT_NEAR(Volume(target), 9700, 1e-6);
+  ExpectValid(target);
+  ExpectNoWorkingAttributes(target);
+}
+
+}  // namespace
+
+}  // namespace rib_tool_test
