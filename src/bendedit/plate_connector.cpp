@@ -7,7 +7,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "bendedit/bend_bookkeeping.h"
-#include "flange/pending.h"
+#include "flange/plate_face_grouping.h"
 #include "grl/grl.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/feature_ids.h"
@@ -206,7 +206,7 @@ int ConstructPlatesFromBendFace(int bendFace, const TWSMBendPlates &p) {
   }
   if (p.reliefs)
     for (int face : p.firstSide->to_vector()) {
-      const int status = TWSMFlangeRecognizeBendAndCornerReliefs(face, p.reliefParams);
+      const int status = TWSMFlangeRecognizeBendAndCornerReliefs(face, bendFace, p.reliefParams);
       if (status != 0) return Fail(kName, "TWSMFlangeRecognizeBendAndCornerReliefs", status);
     }
   (*p.earlier)[bendId] = TWSMConnectorPair{ids[0], ids[1], 0};

@@ -9,9 +9,14 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "flange/plate_records.h"
+#include "flange/relief_recognition.h"
+#include "kernelaccess/face_normals.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sync_attributes.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/sm_distances.h"
 
 namespace {
 
@@ -115,4 +120,49 @@ int TWSMGroupPlateFaces(const TWSMPlateFaceGroupRequest &r, TWSMFaceSet *faces, 
     }
   }
   return 0;
+}
+
+int TWSMFlangeRecognizeBendAndCornerReliefs(int face, int adjacentFace, const TWSMReliefRecognitionParams *params) {
+  if (!params) return TW_E_INVALIDARG;
+  if (!face || !TWSMHasSMBendAttribute(adjacentFace, nullptr)) return TW_E_FAIL;
+  int edge = 0;
+  QZ_tag_t ends[2] = {0, 0};
+  if (TWSMFindCommonEdgeOfFaces(face, adjacentFace, &edge) < 0 || !edge || QZ_EDGE_ask_vertices(edge, ends) ||
+      !ends[0] || !ends[1])
+    return TW_E_FAIL;
+  int count = 0, kind[2] = {0, 0}, endFaces[2] = {0, 0}, farFaces[2] = {0, 0}, walls[2] = {0, 0};
+  double depth[2] = {0, 0}, width[2] = {0, 0};
+  const int status =
+      TWSMGetBendReliefInfoPerEnd(adjacentFace, &count, kind, depth, width, endFaces, farFaces, walls);
+  if (status != 0) return status;
+  TWPoint3 at[2];
+  for (int k = 0; k < 2; ++k) {
+    double p[3];
+    if (TWGetVertexPoint(ends[k], p)) return TW_E_FAIL;
+    at[k] = TWPoint3{p[0], p[1], p[2]};
+  }
+  // A relief cut into this face has its wall beside the face, at the end of the common edge it
+  // lies nearer; the recognition may have read the reliefs of the bend's other mold edge, whose
+  // walls are not this face's.
+  unsigned char inside[2] = {0, 0};
+  int found = -1;  // the relief whose kind and sizes are filed
+  for (int i = 0; i < count && i < 2; ++i) {
+    if (!walls[i] || !TWSMEntityHasFace(face, walls[i])) continue;
+    const int k = TWGetMinimumDistance(ends[0], walls[i]) <= TWGetMinimumDistance(ends[1], walls[i]) ? 0 : 1;
+    inside[k] = 1;
+    if (found < 0) found = i;
+  }
+  const TWSMPlateFaceGroupRequest request{.bendFace = adjacentFace,
+                                          .neighbourFace = face,
+                                          .thickness = params->thickness,
+                                          .extendRelief = params->extendRelief,
+                                          .reliefType = found < 0 ? 0 : kind[found],
+                                          .reliefWidth = found < 0 ? 0.0 : width[found],
+                                          .reliefDepth = found < 0 ? 0.0 : depth[found],
+                                          .extentCode = params->extentCode,
+                                          .P1 = at[0],
+                                          .inside1 = inside[0],
+                                          .P2 = at[1],
+                                          .inside2 = inside[1]};
+  return TWSMGroupPlateFaces(request, params->faces, params->triple, params->sync);
 }

@@ -32,3 +32,23 @@ int TWSMGroupPlateFaces(const TWSMPlateFaceGroupRequest &request, TWSMFaceSet *f
 [[nodiscard]] bool TWSMIsNewLinearThicknessFace(int face);
 // 1 when an end of the edge lies within 1e-8 of Q, else 2 when one lies within 1e-8 of P, else 0.
 [[nodiscard]] int TWSMEdgeTouchesWhichPoint(TWPoint3 P, TWPoint3 Q, int edge);
+
+// What the relief recognition of a plate needs besides its two faces: the sheet's thickness and
+// the flange's extend flag and extent code (as TWSMPlateFaceGroupRequest takes them), and where
+// the groups go.
+struct TWSMReliefRecognitionParams {
+  double thickness;
+  int extendRelief;
+  int extentCode;
+  TWSMFaceSet *faces;          // the caller's set of minimum-width walls; may be null
+  TWSMGRLPlateTriple *triple;  // receives the relief records; may be null
+  TWSMSyncData *sync;          // receives the wall groups; may be null
+};
+
+// The plate-face groups of a face beside a bend, with the bend's reliefs read from the model
+// instead of given: kind, width and depth of the relief found at an end of their common edge, and
+// the ends a relief was found at as the ends that lie inside the edge. 0; 0x80070057 for no
+// parameters; 0x80004005 when the adjacent face is no bend face or shares no edge with the face;
+// the recognition's failure status.
+[[nodiscard]] int TWSMFlangeRecognizeBendAndCornerReliefs(int face, int adjacentFace,
+                                                          const TWSMReliefRecognitionParams *params);

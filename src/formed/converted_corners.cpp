@@ -11,7 +11,7 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/face_edge_relations.h"
-#include "sheetmetal/pending.h"
+#include "sheetmetal/patch_block.h"
 
 namespace {
 

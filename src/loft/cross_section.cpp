@@ -73,16 +73,34 @@ int EdgesAt(int vertex, AtVertex *out) {
   return TW_OK;
 }
 
-void OrderIntoChain(TAG_LIST *edges) {
-  TAG_LIST rest = *edges, ordered;
-  TWOrderEdgesIntoChain(&rest, &ordered, true, tw::kLinearTolerance);
-  for (int i = 0; i < rest.count(); ++i)
-    if (rest[i]) ordered.add(rest[i]);
-  *edges = ordered;
+// A whole ellipse as the geometry library's closed conic, starting where the edge starts and
+// running its way; false when the curve is no ellipse or the edge not all of it.
+bool WholeEllipse(QZ_tag_t curve, QZ_class_t cls, const QZ_INTERVAL_t &interval, bool forward,
+                  TWG3DCurveHolder *holder) {
+  QZ_ELLIPSE_sf_t sf{};
+  if (cls != QZ_CLASS_ellipse || std::fabs(interval.value[1] - interval.value[0] - 2 * tw::kPi) > tw::kLinearTolerance ||
+      QZ_ELLIPSE_ask(curve, &sf) || !(sf.R1 > 0) || !(sf.R2 > 0))
+    return false;
+  // Turned round by its axis: the point at t is then the ellipse's own point at -t.
+  const double sign = forward ? 1.0 : -1.0;
+  double centre[3], axis[3], xaxis[3];
+  TWWrite(sf.basis_set.location, centre);
+  TWWrite(sf.basis_set.ref_direction, xaxis);
+  for (int k = 0; k < 3; ++k) axis[k] = sign * sf.basis_set.axis.coord[k];
+  auto *conic = new (std::nothrow) TWGConic{};
+  if (!conic || TWGMakeClosedConic(centre, axis, xaxis, sf.R1, sf.R2 / sf.R1, conic)) {
+    delete conic;
+    return false;
+  }
+  conic->t0 = sign * interval.value[0];
+  conic->t1 = conic->t0 + 2 * tw::kPi;
+  holder->curve = conic;
+  holder->kind = TWG_CURVE_CLOSED_CONIC;
+  return true;
 }
 
-// The edge's curve as a B-curve of the geometry library, turned to run with the edge (and
-// reversed again when asked).
+// The edge's curve as a B-curve of the geometry library (a whole ellipse as a closed conic, so
+// that its axis ratio can be read), turned to run with the edge (and reversed again when asked).
 int EdgeCurve(int edge, bool reversed, double tolerance, TWG3DCurveHolder *holder) {
   QZ_tag_t curve = 0;
   QZ_class_t cls = 0;
@@ -90,6 +108,7 @@ int EdgeCurve(int edge, bool reversed, double tolerance, TWG3DCurveHolder *holde
   QZ_INTERVAL_t interval{};
   QZ_logical_t sense = 1;
   if (QZ_EDGE_ask_geometry(edge, 1, &curve, &cls, ends, &interval, &sense) || !curve) return TW_E_FAIL;
+  if (WholeEllipse(curve, cls, interval, (sense == 0) == reversed, holder)) return TW_OK;
   CTWScratchBody bcurve;
   QZ_logical_t exact = 0;
   if (QZ_CURVE_make_bcurve(curve, &interval, 1, 1, tolerance, bcurve.Out(), &exact)) return TW_E_FAIL;
@@ -616,7 +635,7 @@ int KrMLoftCrossSection::ImprintPoint(const TWPoint3 &p, bool keepSeam, int *ver
     }
     if (sheetBody && GetBody() == sheetBody) {
       edges = list;
-      OrderIntoChain(&edges);
+      OrderEdgeList();
     } else {
       edges.purge();
       TAG_LIST rest = list;
@@ -629,6 +648,14 @@ int KrMLoftCrossSection::ImprintPoint(const TWPoint3 &p, bool keepSeam, int *ver
     (void)KrMGetOrImprintVertexOnBody(wireBody, p, &onWire, true);
   }
   return TW_OK;
+}
+
+void KrMLoftCrossSection::OrderEdgeList() {
+  TAG_LIST rest = edges, ordered;
+  TWOrderEdgesIntoChain(&rest, &ordered, true, tw::kLinearTolerance);
+  for (int i = 0; i < rest.count(); ++i)
+    if (rest[i]) ordered.add(rest[i]);
+  edges = ordered;
 }
 
 int KrMLoftCrossSection::PlaceStartVertex(const TWPoint3 &p, bool keep, const double *tolerance) {
@@ -759,6 +786,7 @@ int KrMLoftCrossSection::ComputeNormal(TWVector3 *out, const TWDirection3 *direc
     // Flattened along the direction: every curve's control points dropped into the plane.
     const TWVector3 axis = TWAsVector(*direction);
     for (TWG3DCurveHolder &h : s.curves) {
+      if (h.kind != TWG_CURVE_BCURVE) continue;  // a whole ellipse is planar: never flattened
       auto *b = static_cast<TWGBCurve *>(h.curve);
       for (size_t i = 0; i + 2 < b->points.size(); i += 3) {
         const TWPoint3 p{b->points[i], b->points[i + 1], b->points[i + 2]};

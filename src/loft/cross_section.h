@@ -90,6 +90,8 @@ class KrMLoftCrossSection {
   int GetOrderedFins(bool align, std::vector<int> *fins);
   // Faces without surfaces on the wire body get them: 0 or TW_E_FAIL.
   int AttachSurfaces();
+  // Puts the edge list back in chain order (edges off the chain after it).
+  void OrderEdgeList();
 
   // The section as a string of the geometry library's curves; 1, or 0. A point section sets
   // *point and leaves the string empty.
@@ -291,6 +293,44 @@ class KrMLoftCrossSections {
   void FreeVertexMaps();
   int Columns() const;
 
+  // Compatible sections by imprinting: every section gets a vertex at each fraction of its arc
+  // length (walked from its start) at which some section has one, and each fraction a map; the
+  // free-seam sections are then started. 0 at once with fewer than two maps and at most one
+  // free-seam section; TW_E_FAIL, or a called operation's status.
+  int MakeSectionsCompatible();
+  // Starts every free-seam section at its vertex of the first map, or at a seam placed there:
+  // 0, or TW_E_FAIL (also for an empty list).
+  int PlaceSeamVertices();
+  // A seam vertex of the section where a ray from its centre, in the direction of the reference
+  // section's seam carried into its plane and turned by the twist, meets it; written into the
+  // map and, with setStart, made its start. 1, or 0 when the section cannot be met.
+  int PlaceSeamVertex(int section, KrMVertexMap *map, bool setStart, bool twist);
+  // Fills every empty entry of the map (a point section's vertex, else a seam vertex; a later
+  // map keeps the seam and leaves the start): 1, or 0.
+  int CompleteVertexMap(KrMVertexMap *map, bool laterMap);
+  // CompleteVertexMap on every map, the first as the earliest: the last result, 1 for no maps.
+  int CompleteVertexMaps();
+
+  // New maps between two maps: the runs of every fixed section from one map's vertex to the
+  // other's (the whole loop when asked) made of equal edge counts, and a map for each vertex
+  // between, into *out. 0, TW_E_FAIL, TW_E_OUTOFMEMORY or the compatibility's status.
+  int MakeVertexMapsBetween(const KrMVertexMap &from, const KrMVertexMap &to, bool wholeLoop, bool bothWays,
+                            std::list<KrMVertexMap> *out);
+  // MakeVertexMapsBetween for every pair of consecutive maps and the last back to the first (one
+  // map: once round), the new maps between them: 0, or TW_E_FAIL for an empty list.
+  int MakeVertexMapsCompatible(bool bothWays);
+  // A section missing from some maps gets them from a reference section's run between the maps
+  // it is in (a point section its vertex, a section in none a seam first). 0, TW_E_FAIL,
+  // TW_E_OUTOFMEMORY or the compatibility's status.
+  int FillSectionColumns(bool twist);
+  // An open end section of a set joining open and closed sections gets, in every map without
+  // it, its vertex on the same side as the neighbour's (the nearest one): 0 or TW_E_FAIL.
+  int GenerateVertexMapsForOpenToClosed();
+  // The section's entities (kernel memory, replaced) with the point of a vertex written beside
+  // it once for every further map ending there; the maps' entries in the column are cleared.
+  // 0, the kernel's code, 3, or 901 when the new array cannot be had.
+  int InsertMultiMapPoints(int column, int *count, QZ_tag_t **entities);
+
   int closed;
   int spineGiven;
   std::list<KrMVertexMap> vertexMaps;
@@ -299,6 +339,9 @@ class KrMLoftCrossSections {
 
  private:
   KrMLoftCrossSection *ColumnSection(int column);
+  // The seam vertex of section f into (*map)[f] (the reference's centre fixes a half turn only
+  // when asked): the ray's result, 0 when the section curve cannot be made.
+  int SeamVertex(int f, KrMVertexMap *map, bool useReference, bool keepSeam, bool makeStart);
   int count_;
   KrMLoftCrossSection *sections_;
   std::vector<int> bodies_, startVertices_;

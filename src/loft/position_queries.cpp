@@ -21,13 +21,6 @@ constexpr double kTouching = 1e-6;   // entities within this touch
 
 QZ_range_o_t RangeOptions() { return KrMMinimumRangeOptions(); }
 
-bool VertexPosition(int vertex, TWPoint3 *p) {
-  double xyz[3];
-  if (TWGetVertexPointChecked(vertex, xyz)) return false;
-  *p = TWPointFrom(xyz);
-  return true;
-}
-
 // Calls take(v) for each vertex of the body within the tolerance of the position, in kernel
 // order, until it answers true.
 template <class Take>
@@ -38,7 +31,7 @@ int VisitVerticesNear(int body, const TWPoint3 &position, const double *toleranc
   if (err) return err;
   for (QZ_tag_t v : vertices) {
     TWPoint3 p;
-    if (VertexPosition(v, &p) && TWDistance(p, position) <= within && take(v)) break;
+    if (KrMVertexPosition(v, &p) && TWDistance(p, position) <= within && take(v)) break;
   }
   return TW_OK;
 }
@@ -97,6 +90,13 @@ QZ_range_o_t KrMMinimumRangeOptions() {
                       .have_tolerance = 0};
 }
 
+bool KrMVertexPosition(int vertex, TWPoint3 *p) {
+  double xyz[3];
+  if (!vertex || TWGetVertexPointChecked(vertex, xyz)) return false;
+  *p = TWPointFrom(xyz);
+  return true;
+}
+
 int KrMGetVertexOnBody(int body, const TWPoint3 &position, int *vertex, const double *tolerance) {
   *vertex = 0;
   return VisitVerticesNear(body, position, tolerance, [&](QZ_tag_t v) {
@@ -152,7 +152,7 @@ bool KrMIsEntityWithinToleranceOfBody(int entity, int body, bool useFirstVertex,
     TWKernelArray<QZ_tag_t> vertices;
     TWPoint3 first;
     if (QZ_BODY_ask_vertices(body, vertices.count_out(), vertices.out()) == 0 && vertices.count() > 0 &&
-        VertexPosition(vertices[0], &first)) {
+        KrMVertexPosition(vertices[0], &first)) {
       const QZ_VECTOR_t at = TWToKernel(first);
       measured = QZ_TOPOL_range_vector(entity, &at, &options, &range) == 0;
       *nearest = first;
@@ -246,7 +246,7 @@ int TWGetPositionAtADistanceOnTheEdge(int vertex, int edge, double distance, TWP
   QZ_INTERVAL_t interval{};
   QZ_logical_t sense = 1;
   int err = 0;
-  if (!VertexPosition(vertex, &at)) err = QZ_ERROR_not_an_entity;
+  if (!KrMVertexPosition(vertex, &at)) err = QZ_ERROR_not_an_entity;
   if (!err) (void)KrMGetEntityPrecision(&precision, vertex);
   if (!err) err = QZ_EDGE_ask_geometry(edge, 1, &curve, &cls, ends, &interval, &sense);
   if (err) {

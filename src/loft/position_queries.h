@@ -13,6 +13,8 @@ inline constexpr int KrMNoBodyToImprint = 999;
 inline constexpr int KrMPointNotOnCurve = 67;
 inline constexpr int KrMLoftNoCrossing = 3;
 
+// The position of the vertex: false for 0 or a vertex the kernel cannot place.
+[[nodiscard]] bool KrMVertexPosition(int vertex, TWPoint3 *p);
 // The first vertex of the body (kernel order) within the tolerance (1e-8 by default) of the
 // position; *vertex 0 when none. The kernel's code.
 [[nodiscard]] int KrMGetVertexOnBody(int body, const TWPoint3 &position, int *vertex, const double *tolerance = nullptr);

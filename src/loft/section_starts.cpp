@@ -21,16 +21,9 @@ namespace {
 
 constexpr double kUnset = 1e30;
 
-bool PositionOf(int vertex, TWPoint3 *p) {
-  double xyz[3];
-  if (!vertex || TWGetVertexPointChecked(vertex, xyz)) return false;
-  *p = TWPointFrom(xyz);
-  return true;
-}
-
 bool FinStartPoint(int fin, TWPoint3 *p) {
   int start = 0, end = 0;
-  return KrMFinVertices(fin, &start, &end) && PositionOf(start, p);
+  return KrMFinVertices(fin, &start, &end) && KrMVertexPosition(start, p);
 }
 
 }  // namespace
@@ -67,7 +60,7 @@ int KrMLoftCrossSection::PlaceStartVertexAtVertex(int vertex, bool keep) {
   double precision = tw::kCoincidenceTolerance;
   if (QZ_VERTEX_ask_precision(vertex, &precision)) precision = tw::kCoincidenceTolerance;
   TWPoint3 p;
-  if (!PositionOf(vertex, &p)) return 0;
+  if (!KrMVertexPosition(vertex, &p)) return 0;
   return PlaceStartVertex(p, keep, &precision);
 }
 
@@ -101,7 +94,7 @@ int KrMLoftCrossSection::SetStartAtDistance(double distance, bool keepSeam) {
     }
     // The start point follows the wire's start vertex, placed now or before.
     TWPoint3 p;
-    if (PositionOf(startVertex, &p)) startPoint = p;
+    if (KrMVertexPosition(startVertex, &p)) startPoint = p;
   }
   return placed;
 }
@@ -176,7 +169,7 @@ int KrMLoftCrossSections::GetSeamTwistReference(int k, const int *vertices, doub
     if (!sections_[i].freeSeam) fixed.push_back(i);
   auto take = [&](int a) {
     *normal = sections_[a].normal;
-    (void)PositionOf(vertices[a], &v);
+    (void)KrMVertexPosition(vertices[a], &v);
     c = sections_[a].centrePoint;
     *reference = a;
   };
@@ -214,7 +207,7 @@ int KrMLoftCrossSections::GetSeamTwistReference(int k, const int *vertices, doub
     for (int i = a; i < e; ++i)
       if (!sections_[i].freeSeam || !sections_[i + 1].freeSeam) total += distance(i, i + 1);
     TWPoint3 pa, pe;
-    if (total > 0.0 && PositionOf(vertices[a], &pa) && PositionOf(vertices[e], &pe)) {
+    if (total > 0.0 && KrMVertexPosition(vertices[a], &pa) && KrMVertexPosition(vertices[e], &pe)) {
       const TWVector3 va = pa - sections_[a].centrePoint, ve = pe - sections_[e].centrePoint;
       const double la = TWLength(va), le = TWLength(ve);
       double angle = la > 0 && le > 0 ? TWSafeAcos(TWDot(va, ve) / (la * le)) : 0.0;

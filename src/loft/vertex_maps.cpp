@@ -22,13 +22,6 @@
 
 namespace {
 
-bool PositionOf(int vertex, TWPoint3 *p) {
-  double xyz[3];
-  if (!vertex || TWGetVertexPointChecked(vertex, xyz)) return false;
-  *p = TWPointFrom(xyz);
-  return true;
-}
-
 QZ_class_t ClassOf(int entity) {
   QZ_class_t cls = 0;
   return QZ_ENTITY_ask_class(entity, &cls) ? 0 : cls;
@@ -68,7 +61,7 @@ int KrMLoftCrossSections::SetVertexMapsFromVertices(int m, const std::vector<std
     TWPoint3 at;
     int found = 0;
     // A start that cannot be searched for fails and leaves the maps as they were.
-    if (!PositionOf(v, &at) || KrMGetVertexOnBody(body, at, &found, &tolerance)) return TW_E_FAIL;
+    if (!KrMVertexPosition(v, &at) || KrMGetVertexOnBody(body, at, &found, &tolerance)) return TW_E_FAIL;
     first[static_cast<size_t>(c)] = found;
   }
   for (int i = 0; i < count_; ++i)
@@ -86,7 +79,7 @@ int KrMLoftCrossSections::SetVertexMapsFromVertices(int m, const std::vector<std
       TWPoint3 at;
       KrMLoftCrossSection *section = ColumnSection(c);
       int vertex = 0;
-      if (!PositionOf(v, &at) || section->ImprintPoint(at, true, &vertex, true, false, tw::kCoincidenceTolerance))
+      if (!KrMVertexPosition(v, &at) || section->ImprintPoint(at, true, &vertex, true, false, tw::kCoincidenceTolerance))
         return fail(TW_E_FAIL);
       map[static_cast<size_t>(c)] = vertex;
       section->freeSeam = 0;

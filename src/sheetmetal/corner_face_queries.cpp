@@ -16,7 +16,7 @@
 #include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/corner_patch_body.h"
 #include "sheetmetal/other_layer_pick.h"
-#include "sheetmetal/pending.h"
+#include "sheetmetal/patch_block.h"
 #include "sheetmetal/sm_queries.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"

@@ -383,6 +383,32 @@ int TWSMBendHasTreatedEdge(const TAG_LIST &bendFaces, int *treated) {
   return TW_OK;
 }
 
+namespace {
+
+// A face without sheet-metal attributes that meets a bend face smoothly along a straight edge,
+// where the bend's other line meets a sheet face, carries the sheet on beyond the bend: a flange
+// whose attributes are gone, not a side of the bend. No cut keeps it: the removal heals it away
+// with the bend's sides, and a slice leaves it on the bend's own piece, which is set aside; nor
+// could a piece without attributes be moved flat. (A bend with no sheet face beside it at all is
+// not cut.)
+bool RunsIntoSheetWithoutAttributes(const TAG_LIST &bendFaces) {
+  bool sheet = false, bare = false;
+  for (int f : bendFaces.to_vector()) {
+    TAG_LIST edges;
+    if (!query_topology(f, TWEdgeClass, &edges)) return false;
+    for (int e : edges.to_vector()) {
+      const int across = TWSMGetOtherFaceOfEdge(e, f);
+      if (!across || !TWSMIsEdgeStraight(e)) continue;
+      int kind = TWConvexityUnknown;
+      if (TWSMIsSMFaceOrBend(across)) sheet = true;
+      else if (TWFindEdgeConvexity(e, &kind) == 0 && kind == TWConvexitySmooth) bare = true;
+    }
+  }
+  return sheet && bare;
+}
+
+}  // namespace
+
 int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST *pieces, int keepFlag,
                         int featureType, unsigned computeVersion, int allInOne, TAG_LIST *scratch, int * /*resultSlot*/,
                         OldEntityToNewEntitiesMap *map, const TAG_LIST &layer1Faces) {
@@ -390,6 +416,8 @@ int TWSMSplitBodyAtBend(const TAG_LIST &layer2Faces, double thickness, TAG_LIST 
   if (!pieces || !scratch) return TW_E_FAIL;
   if (layer1Faces.valid_count() == 0 || layer2Faces.valid_count() == 0) return TW_E_FAIL;
   if (TWSMCheckBendSideEdges(layer1Faces) || TWSMCheckBendSideEdges(layer2Faces)) return TW_E_FAIL;
+  // Refused before anything is cut: the part stays whole.
+  if (RunsIntoSheetWithoutAttributes(layer1Faces) || RunsIntoSheetWithoutAttributes(layer2Faces)) return TW_E_FAIL;
   int treated1 = 0, treated2 = 0;
   int status = TWSMBendHasTreatedEdge(layer1Faces, &treated1);
   if (status < 0) return status;

@@ -17,6 +17,7 @@
 #include "bendedit/plate_connector.h"
 #include "grl/grl.h"
 #include "bend_edit_fixtures.h"
+#include "flange/plate_face_grouping.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/feature_ids.h"
@@ -559,13 +560,21 @@ TEST(PlateConnector, PlatesOnBothSidesOfABend) {
   EXPECT_EQ(earlier[bendId].second.word0, two.word0);
   EXPECT_EQ(owned.count(bendId), 1u);
   EXPECT_NE(TWSMDominantSide(connectors[two]), 0);
-  // The relief recognition belongs to the flange, which does not offer it yet.
+  // The relief recognition without its parameters fails the step; with them it runs on each
+  // first-side face: the bend crosses the whole tab, so it finds no relief to file.
   plates.reliefs = 1;
   earlier.clear();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(ConstructPlatesFromBendFace(bend, plates), kFail);
+  EXPECT_EQ(ConstructPlatesFromBendFace(bend, plates), static_cast<int>(0x80070057u));
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Failed in ConstructPlatesFromBendFace => TWSMFlangeRecognizeBendAndCornerReliefs\n");
+  TWSMGRLPlateTriple triple;
+  const TWSMReliefRecognitionParams params{T, 0, 13, nullptr, &triple, nullptr};
+  plates.reliefParams = &params;
+  earlier.clear();
+  EXPECT_EQ(ConstructPlatesFromBendFace(bend, plates), 0);
+  EXPECT_EQ(earlier.count(bendId), 1u);
+  EXPECT_TRUE(triple.records.empty());
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "base/query_topology.h"
 #include "flange/plate_face_grouping.h"
+#include "flange/relief_recognition.h"
 #include "flange/plate_records.h"
 #include "kernel_fixtures.h"
+#include "moniker/fab_accessors.h"
+#include "relief_fixtures.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "moniker/sync_attributes.h"
 #include "sheetmetal_fixtures.h"
 
@@ -123,6 +128,100 @@ TEST(PlateFaces, ReliefRecordsByChainLength) {
     EXPECT_TRUE(sync.faceSets.empty()) << c.what;
   }
   QZ_ENTITY_delete(1, &l.body);
+}
+
+// The layer face beside the bend on the tab (its plane z = 0 or z = 2).
+QZ_tag_t TabFaceBeside(QZ_tag_t bend) {
+  TAG_LIST around;
+  EXPECT_TRUE(query_topology(static_cast<int>(bend), TWFaceClass, &around));
+  for (int f : around.to_vector()) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (TWSMHasSMFaceAttribute(f, nullptr) && box.coord[5] - box.coord[2] < 1e-9) return f;
+  }
+  return 0;
+}
+
+// The reliefs read from the model give the records the flange's own sizes give: a flanged tab
+// whose flange stops short of both ends (reliefs at both ends of the bend), against the grouping
+// handed the kind, width and depth the flange was made with.
+TEST(PlateFaces, ReliefsReadFromTheModelGroupAsTheFlangesOwnSizes) {
+  const struct {
+    const char *what;
+    double x0, x1;
+    int kind;
+    size_t records;
+  } cases[] = {{"rectangular reliefs", 20, 180, 51, 2},
+               {"round reliefs", 20, 180, 52, 2},
+               {"full-width flange: no relief", 0, 200, 51, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    relieftest::FlangedTab t = relieftest::MakeFlangedTab(c.x0, c.x1, c.kind, 2.0, 1.0);
+    ASSERT_TRUE(t.outerBend);
+    // The side walls split where the bend meets the flats, as the history-free flange leaves them.
+    ASSERT_EQ(TWSMSyncSplitBendThicknessFaces(t.body, 2.0, nullptr), 0);
+    const QZ_tag_t tab = TabFaceBeside(t.outerBend);
+    ASSERT_TRUE(tab);
+    TWSMFaceSet cuts;
+    TWSMGRLPlateTriple read;
+    TWSMSyncData sync;
+    const TWSMReliefRecognitionParams params{2.0, 0, 13, &cuts, &read, &sync};
+    ASSERT_EQ(TWSMFlangeRecognizeBendAndCornerReliefs(tab, t.outerBend, &params), 0);
+    ASSERT_EQ(read.records.size(), c.records);
+    for (const TWSMFaceSetRecord &r : read.records) {
+      EXPECT_EQ(r.kind, c.kind);
+      EXPECT_NEAR(r.width, 2.0, 1e-9);
+      EXPECT_NEAR(r.depth, 1.0, 1e-9);
+      EXPECT_EQ(r.faces.size(), 4u);  // depth 1, not extended
+      for (int f : r.faces) EXPECT_TRUE(TWSMIsThicknessFace(f));
+    }
+    if (c.records == 0) {
+      relieftest::Delete(t);
+      continue;
+    }
+    int edge = 0;
+    ASSERT_EQ(TWSMFindCommonEdgeOfFaces(tab, t.outerBend, &edge), 0);
+    QZ_VECTOR_t a{}, b{};
+    ASSERT_EQ(QZ_EDGE_find_end_tangents(edge, &a, nullptr, &b, nullptr), 0);
+    const TWSMPlateFaceGroupRequest given{static_cast<int>(t.outerBend), static_cast<int>(tab), 2.0, 0, c.kind, 2.0,
+                                          1.0, 13, TWPoint3{a.coord[0], a.coord[1], a.coord[2]}, 1,
+                                          TWPoint3{b.coord[0], b.coord[1], b.coord[2]}, 1};
+    TWSMFaceSet givenCuts;
+    TWSMGRLPlateTriple expected;
+    TWSMSyncData expectedSync;
+    ASSERT_EQ(TWSMGroupPlateFaces(given, &givenCuts, &expected, &expectedSync), 0);
+    ASSERT_EQ(expected.records.size(), read.records.size());
+    auto e = expected.records.begin();
+    for (const TWSMFaceSetRecord &r : read.records) EXPECT_EQ(r.faces, (e++)->faces);
+    EXPECT_EQ(cuts, givenCuts);
+    EXPECT_EQ(sync.faceSets.size(), expectedSync.faceSets.size());
+    relieftest::Delete(t);
+  }
+}
+
+TEST(PlateFaces, ReliefRecognitionRefusesWhatIsNoFaceBesideABend) {
+  relieftest::FlangedTab t = relieftest::MakeFlangedTab(20, 180, 51, 2.0, 1.0);
+  const QZ_tag_t tab = TabFaceBeside(t.outerBend);
+  ASSERT_TRUE(tab);
+  TWSMGRLPlateTriple triple;
+  const TWSMReliefRecognitionParams params{2.0, 0, 13, nullptr, &triple, nullptr};
+  const QZ_tag_t far = kbt::FaceAt(t.body, 0, 200.0);  // the tab's end, away from the bend
+  const struct {
+    const char *what;
+    int face, adjacent;
+    const TWSMReliefRecognitionParams *params;
+    int status;
+  } cases[] = {{"no parameters", static_cast<int>(tab), static_cast<int>(t.outerBend), nullptr,
+                static_cast<int>(0x80070057u)},
+               {"the adjacent face is no bend", static_cast<int>(t.outerBend), static_cast<int>(tab), &params,
+                static_cast<int>(0x80004005u)},
+               {"no edge shared with the bend", static_cast<int>(far), static_cast<int>(t.outerBend), &params,
+                static_cast<int>(0x80004005u)}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(TWSMFlangeRecognizeBendAndCornerReliefs(c.face, c.adjacent, c.params), c.status);
+    EXPECT_TRUE(triple.records.empty());
+  }
+  relieftest::Delete(t);
 }
 
 TEST(PlateFaces, EdgeEndsAndMinimumWidth) {

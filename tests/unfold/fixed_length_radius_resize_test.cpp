@@ -111,17 +111,37 @@ TEST(FixedLengthRadiusResize, BadRequestsFailAndLeaveThePartAsItWas) {
   }
 }
 
-// A bend whose far side is no sheet face ends with no face beyond: the caller hears of it and the
-// bend's Face2 side is cleared.
+// The bracket cut off where the bend ends (z = 2): the bend runs out at the part's edge, with no
+// face beyond it; its end face spans the thickness. The cut leaves 48 x 20 and the bend's quarter.
+smfix::LBracket BendEndingAtThePartsEdge() {
+  smfix::LBracket l = Bracket();
+  EXPECT_TRUE(TWSMDeleteSMFABAttribute(l.outerFlat2));
+  EXPECT_TRUE(TWSMDeleteSMFABAttribute(l.innerFlat2));
+  kbt::Combine(l.body, kbt::Block(4, 22, 40, 1.5, 10, 2), QZ_boolean_subtract_c);
+  l.outerFlat2 = l.innerFlat2 = l.end2 = 0;
+  EXPECT_NEAR(kfix::Volume(l.body), 48 * 20 + 1.5 * kPi / 2 * 20, 1e-6);
+  return l;
+}
+
+// A larger radius on a bend with no face beyond: no flange gives the zone its wider arc, so the
+// zone keeps its flat length (1.5 pi / 2) and, rolled at the new neutral radius 3.5, turns through
+// 3 pi / 14 instead of a right angle; the caller hears of it and the bend's Face2 side is cleared.
 TEST(FixedLengthRadiusResize, ABendWithNoFaceBeyondIsReported) {
-  const smfix::LBracket l = Bracket();
-  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.outerFlat2));
-  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.innerFlat2));
+  const smfix::LBracket l = BendEndingAtThePartsEdge();
   const TWSMID bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
   int32_t flag = -1;
   ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, l.outerFlat1, bends, 1, 3.0, 0, &flag), 0);
   EXPECT_EQ(flag, 1);
+  kfix::ExpectValid(l.body);
+  ExpectBendRadii(l.body, 3);
+  EXPECT_NEAR(kfix::Volume(l.body), 48 * 20 + 1.5 * kPi / 2 * 20, 1e-6);
+  // Axis at x = 0, z = 4: the outer arc's end reaches x = 4 sin a, the inner one z = 4 - 3 cos a.
+  const double a = 3 * kPi / 14;
+  const QZ_BOX_t box = ktest::Box(l.body);
+  EXPECT_NEAR(box.coord[3], 4 * std::sin(a), 1e-6);
+  EXPECT_NEAR(box.coord[5], 4 - 3 * std::cos(a), 1e-6);
+  EXPECT_NEAR(box.coord[0], -48, 1e-6);
   TAG_LIST bend;
   ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &bend));
   ASSERT_GT(bend.valid_count(), 0);
@@ -130,24 +150,24 @@ TEST(FixedLengthRadiusResize, ABendWithNoFaceBeyondIsReported) {
   ASSERT_TRUE(TWGetSMBendAttributeTag(bend.to_vector()[0], &attribute));
   ASSERT_EQ(TWSMFABAttrGetFace2Id(&attribute, &face2), 0);
   EXPECT_TRUE(TWSMIsNullSMID(face2));
+  EXPECT_NEAR(bendfix::FlatLength(l.body, l.outerFlat1), 48 + 1.5 * kPi / 2, 1e-6);
 }
 
 // A smaller radius on a bend with no sheet face beyond: the far strip the narrower zone no longer
 // needs becomes a sheet face of its own on each layer, with a new id pair, and the bend's Face2
 // side names it.
 TEST(FixedLengthRadiusResize, ASmallerRadiusWithNoFaceBeyondSplitsOffTheFarStrip) {
-  const smfix::LBracket l = Bracket();
-  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.outerFlat2));
-  ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.innerFlat2));
+  const smfix::LBracket l = BendEndingAtThePartsEdge();
   const TWSMID bendId = foldfix::IdOf(l.outerBend), otherId = foldfix::IdOf(l.innerBend);
   const int32_t bends[1] = {l.outerBend};
   int32_t flag = -1;
   ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, l.outerFlat1, bends, 1, 0.5, 0, &flag), 0);
   EXPECT_EQ(flag, 0);
   kfix::ExpectValid(l.body);
-  // What the resize keeps of this part (as with a larger radius): the 48 leg, and the zone's flat
-  // length 1.5 pi / 2 as the new bend (arc pi / 2 at the neutral radius 1) and the strip of
-  // pi / 4 beyond it, standing on the new bend's end from z = 1.5 (axis x = 0, z = 1.5).
+  ExpectBendRadii(l.body, 0.5);
+  // The zone's flat length 1.5 pi / 2 is kept: the new bend (arc pi / 2 at the neutral radius 1)
+  // and the strip of pi / 4 beyond it, standing on the new bend's end from z = 1.5 (axis x = 0,
+  // z = 1.5).
   EXPECT_NEAR(kfix::Volume(l.body), 48 * 20 + 1.5 * kPi / 2 * 20, 1e-6);
   const QZ_BOX_t box = ktest::Box(l.body);
   EXPECT_NEAR(box.coord[3], 1.5, 1e-6);
@@ -172,6 +192,46 @@ TEST(FixedLengthRadiusResize, ASmallerRadiusWithNoFaceBeyondSplitsOffTheFarStrip
   ASSERT_TRUE(TWGetSMBendAttributeTag(bend.to_vector()[0], &attribute));
   ASSERT_EQ(TWSMFABAttrGetFace2Id(&attribute, &face2), 0);
   EXPECT_TRUE(foldfix::SameId(face2, foldfix::IdOf(split[0])) || foldfix::SameId(face2, foldfix::IdOf(split[1])));
+  EXPECT_NEAR(bendfix::FlatLength(l.body, l.outerFlat1), 48 + 1.5 * kPi / 2, 1e-6);
+}
+
+// A far leg that has lost its sheet-metal attributes still continues the sheet past the bend:
+// no cut at the bend keeps it and nothing could lay it flat, so the unbend, and the resize built
+// on it, refuse and leave the part whole (they used to answer 0 with the leg gone: 1007.12 of
+// 1567.12).
+TEST(FixedLengthRadiusResize, AFarLegWithoutAttributesIsRefusedNotDropped) {
+  const struct {
+    const char *name;
+    double radius;  // 0: the plain unbend
+  } cases[] = {{"larger radius", 3.0}, {"smaller radius", 0.5}, {"unbend", 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    const smfix::LBracket l = Bracket();
+    ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.outerFlat2));
+    ASSERT_TRUE(TWSMDeleteSMFABAttribute(l.innerFlat2));
+    const snap::Part before = snap::Take(l.body);
+    const int32_t bends[1] = {l.outerBend};
+    int32_t flag = -1;
+    const int32_t status =
+        c.radius > 0 ? ZB_api_ResizeBendRadius_FixedUnfoldedLength(l.body, l.outerFlat1, bends, 1, c.radius, 0, &flag)
+                     : ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0);
+    EXPECT_EQ(status, 900);
+    EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+    EXPECT_NEAR(kfix::Volume(l.body), 1567.12388980, 1e-6);
+    if (c.radius > 0) EXPECT_EQ(flag, 0);
+  }
+}
+
+// A bend that runs out at the part's edge still unbends: its end face is no sheet beyond it.
+TEST(FixedLengthRadiusResize, ABendEndingAtThePartsEdgeUnbendsToItsFlatLength) {
+  const smfix::LBracket l = BendEndingAtThePartsEdge();
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 1, 1, 0, 0), 0);
+  kfix::ExpectValid(l.body);
+  const QZ_BOX_t box = ktest::Box(l.body);
+  EXPECT_NEAR(box.coord[3] - box.coord[0], 48 + 1.5 * kPi / 2, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], 1, 1e-6);
+  EXPECT_NEAR(kfix::Volume(l.body), 48 * 20 + 1.5 * kPi / 2 * 20, 1e-6);
 }
 
 // The pieces kept as not touching, on a 10-block: with faces G, those sharing no edge with them;

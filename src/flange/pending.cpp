@@ -1,5 +1,0 @@
-#include "flange/pending.h"
-
-#include "base/common.h"
-
-int TWSMFlangeRecognizeBendAndCornerReliefs(int, const TWSMReliefRecognitionParams *) { return TW_E_FAIL; }
