@@ -298,15 +298,14 @@ bool runs_along(Handle(Geom_Surface) surface, const gp_Dir &d) {
 }
 
 // The prism's sides merged each into the neighbour it continues (the face across the edge that
-// swept it), and edges joined through the faces' old corners where they now run straight on: the
-// body as if the faces alone had moved. `continued` holds, per swept edge, that neighbour's images.
-TopoDS_Shape merge_swept_sides(const TopoDS_Shape &swept, const std::vector<TopoDS_Face> &faces,
+// swept it), and edges joined through the face's old corners where they now run straight on: the
+// body as if the face alone had moved. `continued` holds, per swept edge, that neighbour's images.
+TopoDS_Shape merge_swept_sides(const TopoDS_Shape &swept, const TopoDS_Face &face,
                                const std::vector<std::vector<TopoDS_Shape>> &sides,
                                const std::vector<std::vector<TopoDS_Shape>> &continued,
                                const Handle(BRepTools_History) &h) {
   TopTools_MapOfShape old_corners, keep;
-  for (const TopoDS_Face &face : faces)
-    for (Explorer x(face, TopAbs_VERTEX); x.More(); x.Next()) old_corners.Add(x.Current());
+  for (Explorer x(face, TopAbs_VERTEX); x.More(); x.Next()) old_corners.Add(x.Current());
   const auto joins = [&](const TopoDS_Shape &a, const TopoDS_Shape &b) {
     for (size_t k = 0; k < sides.size(); ++k)
       for (const TopoDS_Shape &side : sides[k])
@@ -353,48 +352,35 @@ void follow_moved_boundary(const TopoDS_Shape &moved, const TopoDS_Face &face, c
     }
 }
 
-// Faces slid along v where their neighbours cannot follow on their own topology: a strip beside
-// one is swept to nothing, a side must come to meet a face it only touched at a point, or the
-// neighbours' surfaces cannot be carried on (a bend's end faces on swept B-surfaces). When every
-// neighbour outside the faces runs along v, the prisms the faces sweep are joined (or taken away)
-// and their sides merge into the neighbours they continue, which is the faces moved. The local
-// status.
-int move_by_sweeping(Session &s, const std::vector<QZ_tag_t> &face_tags, const gp_Vec &v, bool check_fa_fa,
+// A face slid along v where its neighbours cannot follow on their own topology: a strip beside it
+// is swept to nothing, or a side must come to meet a face it only touched at a point. When every
+// neighbour's surface runs along v, the prism the face sweeps is joined (or taken away) and its
+// sides merge into the neighbours they continue, which is the face moved. The local status.
+int move_by_sweeping(Session &s, QZ_tag_t face_tag, const gp_Vec &v, bool check_fa_fa,
                      std::vector<TrackRecord> *tracking) {
   TopoRef r;
-  if (face_tags.empty() || resolve(s, face_tags[0], QZ_CLASS_face, &r) || r.v->body_type != QZ_BODY_type_solid_c)
+  if (resolve(s, face_tag, QZ_CLASS_face, &r) || r.v->body_type != QZ_BODY_type_solid_c)
     return QZ_local_status_failed_c;
-  std::vector<int> chosen;
-  for (QZ_tag_t t : face_tags) {
-    TopoRef f;
-    if (resolve(s, t, QZ_CLASS_face, &f) || f.body != r.body) return QZ_local_status_failed_c;
-    if (std::find(chosen.begin(), chosen.end(), f.index) == chosen.end()) chosen.push_back(f.index);
-  }
-  std::vector<TopoDS_Face> faces;
-  std::vector<std::vector<TopoDS_Edge>> edges;  // per face
-  std::vector<std::vector<TopoDS_Shape>> across;  // per edge of every face in turn, the faces beyond it
+  const TopoDS_Face face = r.v->face_shapes[r.index];
+  std::vector<TopoDS_Edge> edges;
+  std::vector<std::vector<TopoDS_Shape>> across;  // per edge, the faces beyond it
   std::vector<Handle(Geom_Surface)> neighbours;
-  for (int k : chosen) {
-    faces.push_back(r.v->face_shapes[k]);
-    edges.emplace_back();
-    for (int e : r.v->face_edges(k)) {
-      edges.back().push_back(r.v->edge_shapes[e]);
-      across.emplace_back();
-      for (int f : r.v->edge_faces(e))
-        if (std::find(chosen.begin(), chosen.end(), f) == chosen.end()) {
-          across.back().push_back(r.v->face_shapes[f]);
-          neighbours.push_back(BRep_Tool::Surface(r.v->face_shapes[f]));
-        }
-    }
+  for (int e : r.v->face_edges(r.index)) {
+    edges.push_back(r.v->edge_shapes[e]);
+    across.emplace_back();
+    for (int f : r.v->edge_faces(e))
+      if (f != r.index) {
+        across.back().push_back(r.v->face_shapes[f]);
+        neighbours.push_back(BRep_Tool::Surface(r.v->face_shapes[f]));
+      }
   }
   // The neighbours must run along the sweep. A plane moved along itself stays where it is, so a
-  // lone plane may sweep straight across instead when they run that way.
+  // plane may sweep straight across instead when they run that way.
   std::vector<gp_Vec> ways{v};
-  if (faces.size() == 1)
-    if (const Handle(Geom_Plane) p = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(faces[0]))) {
-      const gp_Vec n(p->Axis().Direction());
-      ways.push_back(v.Dot(n) * n);
-    }
+  if (const Handle(Geom_Plane) p = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face))) {
+    const gp_Vec n(p->Axis().Direction());
+    ways.push_back(v.Dot(n) * n);
+  }
   gp_Vec along;
   for (const gp_Vec &w : ways) {
     if (w.Magnitude() < Precision::Confusion()) continue;
@@ -406,36 +392,27 @@ int move_by_sweeping(Session &s, const std::vector<QZ_tag_t> &face_tags, const g
     }
   }
   if (along.Magnitude() < Precision::Confusion()) return QZ_local_status_failed_c;
-  // Sides made planes and cylinders first; a result that fails its check is swept again with the
-  // sides as swept curves.
   Handle(BRepTools_History) h;
+  std::vector<std::vector<TopoDS_Shape>> sides;
   TopoDS_Shape out;
-  int status = QZ_local_status_failed_c;
-  for (const bool canonize : {true, false}) {
-    try {
-      std::vector<std::vector<std::vector<TopoDS_Shape>>> swept;
-      out = sweep_faces_of_solid(r.bd->shape, faces, along, edges, &h, &swept, canonize);
-      if (out.IsNull() || out.ShapeType() != TopAbs_SOLID) continue;
-      std::vector<std::vector<TopoDS_Shape>> sides, continued;
-      for (const auto &per_face : swept) sides.insert(sides.end(), per_face.begin(), per_face.end());
-      for (const std::vector<TopoDS_Shape> &beyond : across) {
-        continued.emplace_back();
-        for (const TopoDS_Shape &f : beyond)
-          for (const TopoDS_Shape &image : history_images(h, f)) continued.back().push_back(image);
-      }
-      out = merge_swept_sides(out, faces, sides, continued, h);
-      for (const TopoDS_Face &face : faces) follow_moved_boundary(out, face, along, h);
-    } catch (const Standard_Failure &) {
-      continue;
+  try {
+    out = sweep_face_of_solid(r.bd->shape, face, along, edges, &h, &sides);
+    if (out.IsNull() || out.ShapeType() != TopAbs_SOLID) return QZ_local_status_failed_c;
+    std::vector<std::vector<TopoDS_Shape>> continued;
+    for (const std::vector<TopoDS_Shape> &faces : across) {
+      continued.emplace_back();
+      for (const TopoDS_Shape &f : faces)
+        for (const TopoDS_Shape &image : history_images(h, f)) continued.back().push_back(image);
     }
-    status = shape_is_valid(out, check_fa_fa) ? QZ_local_status_ok_c : QZ_local_status_invalid_c;
-    if (status == QZ_local_status_ok_c) break;
+    out = merge_swept_sides(out, face, sides, continued, h);
+    follow_moved_boundary(out, face, along, h);
+  } catch (const Standard_Failure &) {
+    return QZ_local_status_failed_c;
   }
-  if (status != QZ_local_status_ok_c) return status;
+  if (!shape_is_valid(out, check_fa_fa)) return QZ_local_status_invalid_c;
   if (rebind_body(s, r.body, out, h, nullptr)) return QZ_local_status_failed_c;
-  if (tracking)
-    for (QZ_tag_t t : face_tags)
-      if (s.find(t)) tracking->push_back(TrackRecord{QZ_TOPOL_track_derive_c, {t}, {QZ_CLASS_face}, {t}});
+  if (tracking && s.find(face_tag))
+    tracking->push_back(TrackRecord{QZ_TOPOL_track_derive_c, {face_tag}, {QZ_CLASS_face}, {face_tag}});
   return QZ_local_status_ok_c;
 }
 
@@ -456,19 +433,13 @@ QZ_error_t transform_faces(Session &s, int n_faces, const QZ_tag_t *faces, const
                                     return QZ_ERROR_no_errors;
                                   }))
     return e;
-  // Faces slid along one line may need topology their neighbours do not have.
+  // One face slid along a line may need topology its neighbours do not have.
   gp_Trsf t;
-  if (local_ok(*status) || n_faces < 1 || get_transf(s, transfs[0], &t)) return QZ_ERROR_no_errors;
-  const gp_Vec shift = t.TranslationPart();
+  if (local_ok(*status) || n_faces != 1 || get_transf(s, transfs[0], &t)) return QZ_ERROR_no_errors;
   t.SetTranslationPart(gp_Vec(0, 0, 0));
   if (!is_identity(t)) return QZ_ERROR_no_errors;
-  for (int k = 1; k < n_faces; ++k) {
-    gp_Trsf other;
-    if (get_transf(s, transfs[k], &other)) return QZ_ERROR_no_errors;
-    other.SetTranslationPart(gp_Vec(other.TranslationPart()) - shift);
-    if (!is_identity(other)) return QZ_ERROR_no_errors;
-  }
-  const int swept = move_by_sweeping(s, std::vector<QZ_tag_t>(faces, faces + n_faces), shift, check_fa_fa, tracking);
+  get_transf(s, transfs[0], &t);
+  const int swept = move_by_sweeping(s, faces[0], t.TranslationPart(), check_fa_fa, tracking);
   if (local_ok(swept)) *status = swept;
   return QZ_ERROR_no_errors;
 }

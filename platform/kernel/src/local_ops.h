@@ -149,16 +149,6 @@ int change_body(Session &s, QZ_tag_t body, const LocalChange &change, bool check
 TopoDS_Shape sweep_face_of_solid(const TopoDS_Shape &solid, const TopoDS_Face &face, const gp_Vec &v,
                                  const std::vector<TopoDS_Edge> &edges, Handle(BRepTools_History) *history,
                                  std::vector<std::vector<TopoDS_Shape>> *laterals);
-// The same for several faces going one way (all leaving the solid, or all entering it), their
-// prisms joined or taken away at once; edges and laterals per face. Null when the faces go both
-// ways or the boolean fails. With canonize the prism's sides are made planes and cylinders where
-// they are such (OpenCASCADE can then turn a side's loop the wrong way: without, they stay swept
-// curves).
-TopoDS_Shape sweep_faces_of_solid(const TopoDS_Shape &solid, const std::vector<TopoDS_Face> &faces, const gp_Vec &v,
-                                  const std::vector<std::vector<TopoDS_Edge>> &edges,
-                                  Handle(BRepTools_History) *history,
-                                  std::vector<std::vector<std::vector<TopoDS_Shape>>> *laterals,
-                                  bool canonize = true);
 
 // Forgets that the topology's geometry was detached: new geometry has been attached to it.
 void clear_detached(QZ_tag_t topol);

@@ -15,7 +15,6 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <Standard_Failure.hxx>
-#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Line.hxx>
 #include <Geom_Plane.hxx>
@@ -24,7 +23,6 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
-#include <TopoDS_Shell.hxx>
 #include <gp_Ax1.hxx>
 
 #include <cmath>
@@ -176,68 +174,28 @@ std::vector<TopoDS_Shape> images_of(BRepAlgoAPI_BooleanOperation &op, const Topo
 
 }  // namespace
 
-TopoDS_Shape qzk::sweep_faces_of_solid(const TopoDS_Shape &solid, const std::vector<TopoDS_Face> &faces, const gp_Vec &v,
-                                       const std::vector<std::vector<TopoDS_Edge>> &edges,
-                                       Handle(BRepTools_History) *history,
-                                       std::vector<std::vector<std::vector<TopoDS_Shape>>> *laterals,
-                                       bool canonize) {
-  // The prism of the faces joins the body where the path leaves it and is taken away where the
-  // path enters it; either way its far caps are the faces in their new place. The faces must all
-  // go one way. Several faces sweep as one shell: neighbouring faces share the side their common
-  // edge sweeps and their prisms join on it (swept apart, the copies of one side on a free-form
-  // edge do not meet again in the boolean).
-  int way = 0;
-  for (const TopoDS_Face &face : faces) {
-    const int here = v.Dot(gp_Vec(face_normal(face, nullptr))) > 0 ? 1 : -1;
-    if (way && here != way) return TopoDS_Shape();
-    way = here;
-  }
-  TopoDS_Shape base;
-  if (!faces.empty()) base = faces[0];
-  if (faces.size() > 1) {
-    BRep_Builder bb;
-    TopoDS_Shell shell;
-    bb.MakeShell(shell);
-    for (const TopoDS_Face &face : faces) bb.Add(shell, face);
-    base = shell;
-  }
-  if (base.IsNull()) return TopoDS_Shape();
-  BRepPrimAPI_MakePrism prism(base, v, faces.size() == 1, canonize);
+TopoDS_Shape qzk::sweep_face_of_solid(const TopoDS_Shape &solid, const TopoDS_Face &face, const gp_Vec &v,
+                                      const std::vector<TopoDS_Edge> &edges, Handle(BRepTools_History) *history,
+                                      std::vector<std::vector<TopoDS_Shape>> *laterals) {
+  // The prism of the face joins the body where the path leaves it and is taken away where the
+  // path enters it; either way its far cap is the face in its new place.
+  const double along = v.Dot(gp_Vec(face_normal(face, nullptr)));
+  BRepPrimAPI_MakePrism prism(face, v, Standard_True, Standard_True);
   if (!prism.IsDone()) return TopoDS_Shape();
-  TopTools_ListOfShape arguments, tools;
-  arguments.Append(solid);
-  // The prism of a shell is one tool (its solids apart, the boolean can lose them all).
-  tools.Append(prism.Shape());
   std::unique_ptr<BRepAlgoAPI_BooleanOperation> op;
-  if (way > 0) op = std::make_unique<BRepAlgoAPI_Fuse>();
-  else op = std::make_unique<BRepAlgoAPI_Cut>();
-  op->SetArguments(arguments);
-  op->SetTools(tools);
-  op->SetRunParallel(Standard_False);
-  op->Build();
+  if (along > 0) op = std::make_unique<BRepAlgoAPI_Fuse>(solid, prism.Shape());
+  else op = std::make_unique<BRepAlgoAPI_Cut>(solid, prism.Shape());
   if (!op->IsDone() || op->HasErrors()) return TopoDS_Shape();
   const TopoDS_Shape out = single_piece(op->Shape());
   if (out.IsNull()) return out;
   *history = new BRepTools_History();
   (*history)->Merge(op->History());
-  laterals->assign(faces.size(), {});
-  for (size_t f = 0; f < faces.size(); ++f) {
-    for (const TopoDS_Shape &cap : images_of(*op, prism.LastShape(faces[f]))) (*history)->AddModified(faces[f], cap);
-    (*laterals)[f].assign(edges[f].size(), {});
-    for (size_t i = 0; i < edges[f].size(); ++i)
-      for (const TopoDS_Shape &g : prism.Generated(edges[f][i]))
-        if (g.ShapeType() == TopAbs_FACE)
-          for (const TopoDS_Shape &image : images_of(*op, g)) (*laterals)[f][i].push_back(image);
-  }
-  return out;
-}
-
-TopoDS_Shape qzk::sweep_face_of_solid(const TopoDS_Shape &solid, const TopoDS_Face &face, const gp_Vec &v,
-                                      const std::vector<TopoDS_Edge> &edges, Handle(BRepTools_History) *history,
-                                      std::vector<std::vector<TopoDS_Shape>> *laterals) {
-  std::vector<std::vector<std::vector<TopoDS_Shape>>> sides;
-  const TopoDS_Shape out = sweep_faces_of_solid(solid, {face}, v, {edges}, history, &sides);
-  if (!out.IsNull()) *laterals = std::move(sides[0]);
+  for (const TopoDS_Shape &cap : images_of(*op, prism.LastShape(face))) (*history)->AddModified(face, cap);
+  laterals->assign(edges.size(), {});
+  for (size_t i = 0; i < edges.size(); ++i)
+    for (const TopoDS_Shape &g : prism.Generated(edges[i]))
+      if (g.ShapeType() == TopAbs_FACE)
+        for (const TopoDS_Shape &image : images_of(*op, g)) (*laterals)[i].push_back(image);
   return out;
 }
 
