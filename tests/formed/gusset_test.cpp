@@ -457,21 +457,19 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
 
 // The formed radius rounds the side-to-top edges of both skins (shape 4 with its radius); a radius
 // of 0 leaves them sharp.
-// Two gussets of width 3 fitted along the bracket's bend should add 2 x 35.356737. The kernel's
-// pattern copies the rib without the hollow through the sheet (it adds 81.726524), so the driver
-// measures what the copies added and refuses the part: 4984 from the driver, 900 and nothing
-// changed through the export.
-TEST(Gusset, PatternWhoseCopiesAddTheWrongVolumeIsRefused) {
+// Two gussets of width 3 fitted along the bracket's bend add 2 x 35.356737: the copy takes the
+// hollow through the sheet as well as the rib (the driver measures what the copies added).
+TEST(Gusset, PatternAlongTheBendAddsEachGussetsVolume) {
   Bracket b;
   MakeBracket(&b);
   TWGussetRequest r = Request(b, 5, 3, 0);
   r.patternType = kKrMGussetPatternFit;
   r.patternCount = 2;
-  const snap::Part before = snap::Take(b.l.body);
-  const QZ_tag_t since = snap::HighestTag();
-  EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 900);
-  EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
-  EXPECT_TRUE(snap::AliveSince(since).empty());
+  const double before = kfix::Volume(b.l.body);
+  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  EXPECT_NEAR(GussetVolume(5, 3), 35.356737, 1e-6);
+  EXPECT_NEAR(kfix::Volume(b.l.body) - before, 2 * 35.356737, 1e-5);
+  kfix::ExpectValid(b.l.body);
 
   Bracket d;
   MakeBracket(&d);
@@ -479,8 +477,9 @@ TEST(Gusset, PatternWhoseCopiesAddTheWrongVolumeIsRefused) {
   p.patternType = kKrMGussetPatternFit;
   p.patternCount = 2;
   int number = 0;
-  EXPECT_LT(TWCreateGusset(d.l.body, 0, 0, kFeatureId, 0, &p, 0, 140, &number, 0), 0);
-  EXPECT_EQ(number, kKrMGussetErrPattern);
+  const double driven = kfix::Volume(d.l.body);
+  EXPECT_EQ(TWCreateGusset(d.l.body, 0, 0, kFeatureId, 0, &p, 0, 140, &number, 0), 0) << number;
+  EXPECT_NEAR(kfix::Volume(d.l.body) - driven, 2 * 35.356737, 1e-5);
 }
 
 TEST(Gusset, FormedEdges) {

@@ -6,6 +6,7 @@
 #include <qz/qz_test.h>
 
 #include <cmath>
+#include <vector>
 
 #include "kernel_fixtures.h"
 
@@ -198,6 +199,75 @@ TEST(PatternTest, ACornerFeatureNoPlaneClosesIsCopiedAsMaterialAndVoid) {
     QZ_ENTITY_delete(2, moves);
     QZ_ENTITY_delete(2, away);
     QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// An L of thickness 1 (base x 0..30 on z 0..1, wall x 0..1 to z 30, y 0..20) with a rib pressed
+// into its inner corner: the rib's material (x, z >= 1, x + z <= 7, y 5..11: 108) and, from the
+// outer corner, its hollow (x + z <= 5, y 6..10: 50, through the corner and into the rib). Neither
+// skin's open edges lie in one plane.
+QZ_tag_t LWithPressedRib() {
+  // The section in the plane y = at, swept `width` along +y.
+  auto prism = [](std::vector<QZ_VECTOR_t> pts, double at, double width) {
+    QZ_tag_t tool = 0;
+    for (QZ_VECTOR_t &p : pts) p.coord[1] = at;
+    const QZ_BODY_sheet_planar_o_t po{1, {{{0, at, 0}}, {{0, -1, 0}}}};
+    EXPECT_EQ(QZ_BODY_create_sheet_planar(static_cast<int>(pts.size()), pts.data(), &po, &tool), 0);
+    const QZ_VECTOR_t path{{0, width, 0}};
+    int n = 0;
+    EXPECT_EQ(QZ_BODY_sweep(tool, &path, QZ_LOGICAL_false, &n, nullptr, nullptr, nullptr), 0);
+    return tool;
+  };
+  QZ_tag_t l = prism({{{0, 0, 0}}, {{30, 0, 0}}, {{30, 0, 1}}, {{1, 0, 1}}, {{1, 0, 30}}, {{0, 0, 30}}}, 0, 20);
+  l = kbt::Combine(l, prism({{{1, 0, 1}}, {{7, 0, 1}}, {{1, 0, 7}}}, 5, 6), QZ_boolean_unite_c);
+  return kbt::Combine(l, prism({{{-1, 0, -1}}, {{6, 0, -1}}, {{-1, 0, 6}}}, 6, 4), QZ_boolean_subtract_c);
+}
+
+// Each copy of a pressed rib adds what the rib added: its material and its hollow through the
+// sheet. The L's rib adds 108 - 50 = 58. The bracket's gusset (rib and hollow across the bend's
+// cylinders, width 3, size 5) adds 35.356737: healed of both skins at once, its copy took the
+// material and none of the hollow (11.013050 too much).
+TEST(PatternTest, APressedRibsCopyTakesItsHollowThroughTheSheet) {
+  const struct Case {
+    const char *name;
+    bool gusset;
+    QZ_BOX_t room;  // holds the rib's faces and no other
+    double shift, before, adds;
+    size_t faces_added;  // the copy's 6, and on the bracket the two bend faces it cuts across
+  } cases[] = {
+      {"L's rib", false, {{0, 5, 0, 7, 11, 7}}, 8, 1238, 58, 6},
+      {"bracket's gusset", true, {{-20, 1.8, -1, 20, 4.9, 20}}, 10.0 / 3, 258.918682362, 35.356737, 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const QZ_tag_t body = c.gusset ? kfix::ReceiveBody(KERNEL_TEST_DATA "/gusset_bracket.brep") : LWithPressedRib();
+    ASSERT_NEAR(Volume(body), c.before, 1e-6);
+    ExpectValid(body);
+    const std::vector<QZ_tag_t> feature = FacesWithin(body, c.room);
+    ASSERT_EQ(feature.size(), 6u);
+    const size_t faces_before = Ask(QZ_BODY_ask_faces, body).size();
+    const QZ_tag_t moves[] = {Translation(0, c.shift)};
+    QZ_FACE_pattern_r_t r{};
+    ASSERT_EQ(QZ_FACE_pattern(6, feature.data(), 1, moves, nullptr, &r), 0);
+    EXPECT_EQ(r.result, QZ_pattern_result_ok_c);
+    ExpectValid(body);
+    EXPECT_EQ(kfix::SolidRegions(body), 1);
+    EXPECT_NEAR(Volume(body), c.before + c.adds, 1e-6);
+    ASSERT_EQ(r.n_patterns, 1);
+    EXPECT_EQ(r.patterns[0].status, QZ_pattern_status_ok_c);
+    // The copy's faces, one per face copied (a hollow's wall the sheet's skin cut in two is whole).
+    EXPECT_EQ(r.patterns[0].n_faces, 6);
+    QZ_BOX_t moved = c.room;
+    moved.coord[1] += c.shift;
+    moved.coord[4] += c.shift;
+    const std::vector<QZ_tag_t> there = FacesWithin(body, moved);
+    EXPECT_EQ(there.size(), 6u);
+    for (int k = 0; k < r.patterns[0].n_faces; ++k) EXPECT_TRUE(kbt::Contains(there, r.patterns[0].faces[k])) << k;
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces_before + c.faces_added);
+    QZ_FACE_pattern_r_f(&r);
+    QZ_ENTITY_delete(1, moves);
+    QZ_tag_t b = body;
+    QZ_ENTITY_delete(1, &b);
   }
 }
 

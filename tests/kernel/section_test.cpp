@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 
 namespace section_test {
 
@@ -166,6 +167,60 @@ TEST(KernelSection, ASurfaceMissingTheTargetKeepsOrDropsItWhole) {
     }
     QZ_section_r_f(&r);
     QZ_ENTITY_delete(1, &plane);
+  }
+}
+
+// A refolded bend's corner (a relief wrapped on the bend, faces swept along the bend) cut by a
+// two-face sheet whose fold runs across one of those faces. On one corner the splitter leaves
+// that face with a stray loop, turned: the section fails and the corner stays as it was. Its
+// mirror image cuts into valid pieces that add up to it.
+TEST(KernelSection, APieceTheSplitterBreaksFailsTheSectionUnchanged) {
+  struct Case {
+    const char *name;
+    const char *corner, *sheet;
+    int fence;
+    bool cut;
+  } cases[] = {
+      {"keep back", KERNEL_TEST_DATA "/refolded_relief_corner.brep",
+       KERNEL_TEST_DATA "/refolded_relief_corner_sheet.brep", QZ_section_keep_back_c, false},
+      {"keep both", KERNEL_TEST_DATA "/refolded_relief_corner.brep",
+       KERNEL_TEST_DATA "/refolded_relief_corner_sheet.brep", QZ_section_keep_both_c, false},
+      {"mirrored, keep both", KERNEL_TEST_DATA "/refolded_relief_corner_mirrored.brep",
+       KERNEL_TEST_DATA "/refolded_relief_corner_mirrored_sheet.brep", QZ_section_keep_both_c, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    QZ_tag_t corner = kfix::ReceiveBody(c.corner), sheet = kfix::ReceiveBody(c.sheet);
+    ASSERT_NE(corner, 0);
+    ASSERT_NE(sheet, 0);
+    ExpectValid(corner);
+    const snap::Part before = snap::Take(corner);
+    const QZ_tag_t since = snap::HighestTag();
+    QZ_BODY_section_o_t o{4, c.fence, 0, 0, 0, 21811, 1e-7, 0, 0, 0};
+    QZ_section_r_t r{};
+    ASSERT_EQ(QZ_BODY_section_with_sheet_2(corner, sheet, &o, nullptr, &r), 0);
+    if (!c.cut) {
+      EXPECT_EQ(r.status, QZ_section_result_failed_c);
+      EXPECT_EQ(r.n_front + r.n_back + r.n_section_faces, 0);
+      EXPECT_EQ(snap::Diff(before, snap::Take(corner)), "");
+      EXPECT_TRUE(snap::AliveSince(since).empty());
+      ExpectValid(corner);
+    } else {
+      EXPECT_EQ(r.status, QZ_section_result_success_c);
+      ASSERT_EQ(r.n_front, 1);
+      ASSERT_EQ(r.n_back, 1);
+      ExpectValid(r.front[0]);
+      ExpectValid(r.back[0]);
+      EXPECT_NEAR(Volume(r.back[0]), 406.826524, 1e-5);
+      // The measure of these swept faces holds to about 3e-5 here.
+      EXPECT_NEAR(Volume(r.front[0]) + Volume(r.back[0]), before.volume, 1e-7 * before.volume);
+      EXPECT_GT(r.n_section_faces, 0);
+      QZ_ENTITY_delete(1, &r.front[0]);
+      QZ_ENTITY_delete(1, &r.back[0]);
+    }
+    QZ_section_r_f(&r);
+    if (Alive(corner)) QZ_ENTITY_delete(1, &corner);
+    QZ_ENTITY_delete(1, &sheet);
   }
 }
 

@@ -313,11 +313,16 @@ extern "C" QZ_error_t QZ_BODY_create_sheet_planar(int n_points, const QZ_VECTOR_
     }
     if (p.size() > 1 && p.front().IsEqual(p.back(), Precision::Confusion())) p.pop_back();
     if (p.size() < 3) return QZ_ERROR_bad_argument;
-    // The polygon must run anticlockwise about the normal for the face to lie inside it.
+    // The polygon must run anticlockwise about the normal for the face to lie inside it. The
+    // area is summed about the first point (about the origin, a polygon of a few micrometres far
+    // from it loses its area to rounding), and a polygon is degenerate only when it is narrower
+    // than the precision across its span: twice its area below precision times span.
     gp_XYZ area(0, 0, 0);
-    for (size_t i = 0; i < p.size(); ++i) area += p[i].XYZ().Crossed(p[(i + 1) % p.size()].XYZ());
+    double span = 0;
+    for (size_t i = 1; i + 1 < p.size(); ++i) area += (p[i].XYZ() - p[0].XYZ()).Crossed(p[i + 1].XYZ() - p[0].XYZ());
+    for (size_t i = 1; i < p.size(); ++i) span = std::max(span, p[0].Distance(p[i]));
     double signed_area = area.Dot(gp_Dir(n).XYZ());
-    if (std::fabs(signed_area) < Precision::Confusion()) return QZ_ERROR_bad_argument;
+    if (std::fabs(signed_area) < Precision::Confusion() * span) return QZ_ERROR_bad_argument;
     if (signed_area < 0) std::reverse(p.begin(), p.end());
     BRepBuilderAPI_MakePolygon poly;
     for (const gp_Pnt &q : p) poly.Add(q);

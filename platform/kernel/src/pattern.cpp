@@ -7,6 +7,7 @@
 #include "blend.h"
 #include "boolean.h"
 #include "explore.h"
+#include "kernel_extras.h"
 #include "local_ops.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -15,16 +16,21 @@
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepGProp.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <Precision.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 using namespace qzk;
 
@@ -55,7 +61,12 @@ bool make_feature(const std::vector<TopoDS_Face> &faces, Feature *f) {
   TopoDS_Shape sewn = sew.SewedShape();
   Explorer shells(sewn, TopAbs_SHELL);
   if (!shells.More()) return false;
-  BRepBuilderAPI_MakeSolid ms(TopoDS::Shell(shells.Current()));
+  const TopoDS_Shell shell = TopoDS::Shell(shells.Current());
+  // Faces closing into more than one solid (a rib and its hollow each capped on its own skin)
+  // are not one feature: they go the healed copy's way.
+  shells.Next();
+  if (shells.More()) return false;
+  BRepBuilderAPI_MakeSolid ms(shell);
   if (!ms.IsDone()) return false;
   TopoDS_Solid solid = ms.Solid();
   if (!BRepLib::OrientClosedSolid(solid)) return false;
@@ -74,61 +85,143 @@ bool make_feature(const std::vector<TopoDS_Face> &faces, Feature *f) {
 // void that healed copy less the body. Each piece keeps the images of the pattern faces it holds.
 struct Pieces {
   TopoDS_Shape material, voids;  // either may hold no solid
-  std::vector<TopoDS_Shape> in_material, in_voids;  // images of the pattern faces (null: none)
+  // The images of the pattern faces, each with the index of the face it is an image of (a face
+  // the piece cuts apart has several).
+  std::vector<std::pair<size_t, TopoDS_Shape>> in_material, in_voids;
 };
 
 bool holds_solid(const TopoDS_Shape &s) { return !s.IsNull() && Explorer(s, TopAbs_SOLID).More(); }
 
-// The image of the argument's face in the result of the cut, or null.
-TopoDS_Shape image_in(BRepAlgoAPI_Cut &cut, const TopoDS_Shape &face) {
-  TopTools_IndexedMapOfShape faces;
-  map_shapes(cut.Shape(), TopAbs_FACE, faces);
-  if (faces.Contains(face)) return face;
-  for (const TopoDS_Shape &x : cut.Modified(face))
-    if (faces.Contains(x)) return x;
-  return TopoDS_Shape();
+// The images of the argument's faces in the result of the cut, each with its face's index.
+std::vector<std::pair<size_t, TopoDS_Shape>> images_in(BRepAlgoAPI_Cut &cut, const std::vector<TopoDS_Face> &faces) {
+  TopTools_IndexedMapOfShape result;
+  map_shapes(cut.Shape(), TopAbs_FACE, result);
+  std::vector<std::pair<size_t, TopoDS_Shape>> out;
+  for (size_t i = 0; i < faces.size(); ++i) {
+    if (result.Contains(faces[i])) out.emplace_back(i, faces[i]);
+    for (const TopoDS_Shape &x : cut.Modified(faces[i]))
+      if (result.Contains(x)) out.emplace_back(i, x);
+  }
+  return out;
+}
+
+// The body healed of the faces: Null when the healing fails.
+TopoDS_Shape healed_of(const TopoDS_Shape &body, const std::vector<TopoDS_Shape> &faces,
+                       std::unique_ptr<BRepAlgoAPI_Defeaturing> *kept = nullptr) {
+  auto heal = std::make_unique<BRepAlgoAPI_Defeaturing>();
+  heal->SetShape(body);
+  for (const TopoDS_Shape &f : faces) heal->AddFaceToRemove(f);
+  heal->SetRunParallel(Standard_False);
+  heal->SetToFillHistory(kept != nullptr);
+  heal->Build();
+  if (!heal->IsDone() || heal->HasErrors()) return TopoDS_Shape();
+  const TopoDS_Shape healed = heal->Shape();
+  if (kept) *kept = std::move(heal);
+  return healed;
+}
+
+double volume_of(const TopoDS_Shape &s) {
+  GProp_GProps g;
+  BRepGProp::VolumeProperties(s, g);
+  return g.Mass();
+}
+
+// The faces in groups joined by shared edges.
+std::vector<std::vector<TopoDS_Shape>> edge_joined_groups(const std::vector<TopoDS_Face> &faces) {
+  std::vector<int> group(faces.size());
+  for (size_t i = 0; i < faces.size(); ++i) group[i] = static_cast<int>(i);
+  std::function<int(int)> root = [&](int i) { return group[i] == i ? i : group[i] = root(group[i]); };
+  std::vector<TopTools_IndexedMapOfShape> edges(faces.size());
+  for (size_t i = 0; i < faces.size(); ++i) map_shapes(faces[i], TopAbs_EDGE, edges[i]);
+  for (size_t i = 0; i < faces.size(); ++i)
+    for (size_t j = i + 1; j < faces.size(); ++j)
+      for (int k = 1; k <= edges[j].Extent(); ++k)
+        if (edges[i].Contains(edges[j](k))) {
+          group[root(static_cast<int>(j))] = root(static_cast<int>(i));
+          break;
+        }
+  std::vector<std::vector<TopoDS_Shape>> out;
+  std::vector<int> slot(faces.size(), -1);
+  for (size_t i = 0; i < faces.size(); ++i) {
+    int &g = slot[root(static_cast<int>(i))];
+    if (g < 0) {
+      g = static_cast<int>(out.size());
+      out.emplace_back();
+    }
+    out[g].push_back(faces[i]);
+  }
+  return out;
+}
+
+// The body with the faces deleted and the wounds healed. Faces in groups apart (the two skins of
+// a pressed rib: the bulge on one side, the hollow on the other) are healed voids first: a group
+// whose healing fills the body, then the rest on what that left. Healed all at once, the
+// hollow's wound opens where the bulge's is closed and the copy misses the sheet under it.
+TopoDS_Shape healed_copy(const TopoDS_Shape &body, const std::vector<TopoDS_Face> &faces) {
+  const std::vector<std::vector<TopoDS_Shape>> groups = edge_joined_groups(faces);
+  if (groups.size() < 2) return healed_of(body, groups.empty() ? std::vector<TopoDS_Shape>{} : groups[0]);
+  const double before = volume_of(body);
+  std::vector<TopoDS_Shape> fills, cuts;
+  for (const std::vector<TopoDS_Shape> &g : groups) {
+    const TopoDS_Shape alone = healed_of(body, g);
+    if (alone.IsNull()) return alone;
+    std::vector<TopoDS_Shape> &to = volume_of(alone) > before ? fills : cuts;
+    to.insert(to.end(), g.begin(), g.end());
+  }
+  if (fills.empty() || cuts.empty()) {
+    fills.insert(fills.end(), cuts.begin(), cuts.end());
+    return healed_of(body, fills);
+  }
+  std::unique_ptr<BRepAlgoAPI_Defeaturing> first;
+  const TopoDS_Shape filled = healed_of(body, fills, &first);
+  if (filled.IsNull()) return filled;
+  TopTools_IndexedMapOfShape left;
+  map_shapes(filled, TopAbs_FACE, left);
+  std::vector<TopoDS_Shape> rest;
+  for (const TopoDS_Shape &f : cuts) {
+    if (left.Contains(f)) rest.push_back(f);
+    else
+      for (const TopoDS_Shape &m : first->Modified(f))
+        if (left.Contains(m)) rest.push_back(m);
+  }
+  if (rest.empty()) return TopoDS_Shape();
+  return healed_of(filled, rest);
 }
 
 bool make_pieces(const TopoDS_Shape &body, const std::vector<TopoDS_Face> &faces, Pieces *p) {
-  BRepAlgoAPI_Defeaturing heal;
-  heal.SetShape(body);
-  for (const TopoDS_Face &f : faces) heal.AddFaceToRemove(f);
-  heal.SetRunParallel(Standard_False);
-  heal.SetToFillHistory(Standard_False);
-  heal.Build();
-  if (!heal.IsDone() || heal.HasErrors()) return false;
-  const TopoDS_Shape healed = heal.Shape();
+  const TopoDS_Shape healed = healed_copy(body, faces);
+  if (healed.IsNull()) return false;
   BRepAlgoAPI_Cut material(body, healed), voids(healed, body);
   if (!material.IsDone() || material.HasErrors() || !voids.IsDone() || voids.HasErrors()) return false;
   if (holds_solid(material.Shape())) {
     p->material = material.Shape();
-    for (const TopoDS_Face &f : faces) p->in_material.push_back(image_in(material, f));
+    p->in_material = images_in(material, faces);
   }
   if (holds_solid(voids.Shape())) {
     p->voids = voids.Shape();
-    for (const TopoDS_Face &f : faces) p->in_voids.push_back(image_in(voids, f));
+    p->in_voids = images_in(voids, faces);
   }
   return !p->material.IsNull() || !p->voids.IsNull();
 }
 
 struct Copy {
   std::vector<QZ_tag_t> faces;
+  std::vector<size_t> sources;  // per face, the pattern face it copies
 };
 
 // The piece moved by the transform as a tool body; its images of the pattern faces carry the
 // sources' attributes and join `faces`.
-QZ_error_t place_piece(Session &s, const TopoDS_Shape &piece, const std::vector<TopoDS_Shape> &images,
-                       const gp_Trsf &t, const std::vector<QZ_tag_t> &sources, QZ_tag_t *body,
-                       std::vector<QZ_tag_t> *faces) {
+QZ_error_t place_piece(Session &s, const TopoDS_Shape &piece, const std::vector<std::pair<size_t, TopoDS_Shape>> &images,
+                       const gp_Trsf &t, const std::vector<QZ_tag_t> &sources, QZ_tag_t *body, Copy *copy) {
   BRepBuilderAPI_Transform move(piece, t, Standard_True);
   if (!move.IsDone()) return QZ_ERROR_modelling_failure;
   *body = make_body(s, move.Shape());
-  for (size_t i = 0; i < images.size(); ++i) {
-    if (images[i].IsNull()) continue;
-    const QZ_tag_t face = tag_in_body(s, *body, move.ModifiedShape(images[i]));
+  for (const auto &[source, image] : images) {
+    const QZ_tag_t face = tag_in_body(s, *body, move.ModifiedShape(image));
     if (!face) return QZ_ERROR_modelling_failure;
-    copy_attribs(s, sources[i], face);
-    faces->push_back(face);
+    copy_attribs(s, sources[source], face);
+    copy->faces.push_back(face);
+    copy->sources.push_back(source);
   }
   return QZ_ERROR_no_errors;
 }
@@ -192,22 +285,22 @@ extern "C" QZ_error_t QZ_FACE_pattern(int n_faces, const QZ_tag_t *faces, int n_
       }
     } else if (feature.boss) {
       pieces.material = feature.solid;
-      pieces.in_material = feature.faces;
+      for (size_t i = 0; i < feature.faces.size(); ++i) pieces.in_material.emplace_back(i, feature.faces[i]);
     } else {
       pieces.voids = feature.solid;
-      pieces.in_voids = feature.faces;
+      for (size_t i = 0; i < feature.faces.size(); ++i) pieces.in_voids.emplace_back(i, feature.faces[i]);
     }
     std::vector<Copy> copies(n_transfs);
     std::vector<QZ_tag_t> joined, cut;
     for (int i = 0; i < n_transfs; ++i) {
       QZ_tag_t tool = 0;
       if (!pieces.material.IsNull()) {
-        if (place_piece(s, pieces.material, pieces.in_material, moves[i], sources, &tool, &copies[i].faces))
+        if (place_piece(s, pieces.material, pieces.in_material, moves[i], sources, &tool, &copies[i]))
           return refuse(all_failed);
         joined.push_back(tool);
       }
       if (!pieces.voids.IsNull()) {
-        if (place_piece(s, pieces.voids, pieces.in_voids, moves[i], sources, &tool, &copies[i].faces))
+        if (place_piece(s, pieces.voids, pieces.in_voids, moves[i], sources, &tool, &copies[i]))
           return refuse(all_failed);
         cut.push_back(tool);
       }
@@ -224,6 +317,25 @@ extern "C" QZ_error_t QZ_FACE_pattern(int n_faces, const QZ_tag_t *faces, int n_
       if (code || outcome.status != QZ_boolean_result_success_c || outcome.bodies.size() != 1 || !after ||
           after->view->regions.size() != 2 || !shape_is_valid(after->shape, fa_fa))
         return refuse(all_failed);
+    }
+    // A face that the material and the void both hold (a hollow's wall running out of the sheet
+    // into the rib) is copied in two pieces: they join again across the edges they share.
+    RedundantAsk joins;
+    for (const Copy &c : copies)
+      for (size_t a = 0; a < c.faces.size(); ++a)
+        for (size_t b = a + 1; b < c.faces.size(); ++b) {
+          TopoRef fa, fb;
+          if (c.sources[a] != c.sources[b] || resolve(s, c.faces[a], QZ_CLASS_face, &fa) ||
+              resolve(s, c.faces[b], QZ_CLASS_face, &fb) || fa.body != body.body || fb.body != body.body)
+            continue;
+          for (int e : fa.v->face_edges(fa.index))
+            for (int f : fa.v->edge_faces(e))
+              if (f == fb.index) joins.edges.push_back(fa.bd->edges[e]);
+        }
+    if (!joins.edges.empty()) {
+      if (delete_redundant_at(s, body.body, joins)) return refuse(all_failed);
+      const BodyData *after = body_data(s, body.body);
+      if (!after || !shape_is_valid(after->shape, fa_fa)) return refuse(all_failed);
     }
     // A copy that left no face of its own on the body was not placed.
     std::vector<int> statuses;

@@ -267,16 +267,9 @@ extern "C" QZ_error_t QZ_TOPOL_delete_redundant(QZ_tag_t topol) {
   });
 }
 
-namespace {
-
-// The given edges and vertices of one body.
-struct RedundantAsk {
-  std::vector<QZ_tag_t> edges, vertices;
-};
-
 // The merge at the given edges and vertices alone: every other edge and vertex of the body is
 // kept but the edges at a given vertex, which go with it.
-QZ_error_t delete_redundant_at(Session &s, QZ_tag_t body, const RedundantAsk &ask) {
+QZ_error_t qzk::delete_redundant_at(Session &s, QZ_tag_t body, const RedundantAsk &ask) {
   TopoRef r;
   if (QZ_error_t e = resolve(s, body, QZ_CLASS_body, &r)) return e;
   QZ_error_t code = QZ_ERROR_no_errors;
@@ -307,8 +300,6 @@ QZ_error_t delete_redundant_at(Session &s, QZ_tag_t body, const RedundantAsk &as
   if (h.IsNull()) return QZ_ERROR_no_errors;
   return replace_body(s, {body}, {merged}, h, nullptr);
 }
-
-}  // namespace
 
 extern "C" QZ_error_t QZ_TOPOL_delete_redundant_2(int n_topols, const QZ_tag_t *topols) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {

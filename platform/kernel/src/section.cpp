@@ -3,14 +3,17 @@
 #include "boolean_support.h"
 #include "explore.h"
 #include "geometry_access.h"
+#include "local_ops.h"
 #include "topo_view.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 #include <BRepLProp_SLProps.hxx>
+#include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GeomAPI_ProjectPointOnSurf.hxx>
 #include <Precision.hxx>
@@ -86,6 +89,20 @@ QZ_error_t section(Session &s, QZ_tag_t target, const TopoDS_Shape &sheet, const
         kept.push_back(p.shape);
         sides.push_back(pass);
       }
+  // The splitter can answer pieces with a broken face where a sheet's fold runs across a face
+  // of the target (a loop left open, a face turned): such a section fails, the target as it was.
+  // Only what the split made of the kept pieces is judged, so a target that was already faulty
+  // is cut as before.
+  {
+    BRep_Builder bb;
+    TopoDS_Compound all;
+    bb.MakeCompound(all);
+    for (const TopoDS_Shape &p : kept) bb.Add(all, p);
+    if (!changes_are_valid(all, {tb->shape, sheet})) {
+      results->status = QZ_section_result_failed_c;
+      return QZ_ERROR_no_errors;
+    }
+  }
   Snapshot before = snapshot_of(s, {target});
   RebindRequest req;
   req.sources = {target};
