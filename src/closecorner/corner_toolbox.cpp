@@ -39,11 +39,6 @@ bool EndPoints(int edge, TWPoint3 *start, TWPoint3 *end) {
   return true;
 }
 
-bool HasCloseCornerRole(int entity, int role) {
-  int r = 0;
-  return TWSMHasCloseCornerAttribute(entity, &r) && r == role;
-}
-
 }  // namespace
 
 int TWSMGetCornerEdgeDirections(int face, TWPoint3 p, TWDirection3 directions[2]) {

@@ -80,7 +80,6 @@ void KrMDeleteGussetOccurrenceEntities(KrMGussetOccurrences *occurrences) {
 }
 
 int KrMCreateGussetOccurrences(const KrMGussetPatternRequest &request) {
-  const TWPoint3 start = request.origin + request.offset * request.axis;
   const double remaining = request.bendLength - request.offset;
   KrMGussetOccurrences made;
   if (request.patternType != kKrMGussetPatternNone && request.sectionWire && request.includeFirst) {

@@ -22,8 +22,6 @@ constexpr double kSampleFractions[] = {0.0, 0.33, 0.66};
 // A hit this near the ray's start counts as at the start.
 constexpr double kRayStartTolerance = tw::kLinearTolerance;
 
-bool Contains(const std::vector<int> &v, int tag) { return std::find(v.begin(), v.end(), tag) != v.end(); }
-
 int EdgeVertices(int edge, int vertices[2]) { return QZ_EDGE_ask_vertices(edge, vertices); }
 
 }  // namespace
