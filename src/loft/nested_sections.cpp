@@ -121,8 +121,8 @@ int KrMHandleNestedSections(int n, const int *sections, int *sheet) {
     sheets.push_back(std::move(copy));
   }
   if (sheets.empty()) return TW_OK;
-  TWPoint3 refOrigin;
-  TWVector3 refAxis;
+  TWPoint3 refOrigin{};
+  TWVector3 refAxis{};
   for (size_t i = 0; i < sheets.size(); ++i) {
     TWPoint3 o;
     TWVector3 a;
