@@ -35,6 +35,7 @@
 #include "relations/grl_relations.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/closed_corner_faces.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -545,5 +546,31 @@ int TWSTSMDeleteCloseCornerFeature(int context, int featureType, TAG_LIST *faces
     for (int e : TWTopologyOf(f, TWEdgeClass))
       if (TWSMSyncDeleteAllCloseCornerAttributes(e)) return TW_E_FAIL;
   }
+  return 0;
+}
+
+int TWSMCollectCloseCornerFaceNeighbours(int cornerEdge, TAG_LIST *faces) {
+  if (!faces) return TW_E_INVALIDARG;
+  int kind = 0, base = 0, bends[2] = {0, 0}, flanges[2] = {0, 0}, sides[2] = {0, 0}, outer[2] = {0, 0};
+  int corner[3] = {0, 0, 0};
+  TAG_LIST chains[2];
+  if (const int status =
+          TWSMFindCloseCornerFaces(cornerEdge, &kind, &base, bends, flanges, chains, sides, outer, corner))
+    return status;
+  TAG_LIST found;
+  found.add(base);
+  found.add(bends, 2);
+  found.add(flanges, 2);
+  found.add(chains[0]);
+  found.add(chains[1]);
+  found.add(sides, 2);
+  found.add(outer, 2);
+  found.add(corner, 3);
+  // Neighbours are gathered apart first, so a failed query leaves the caller's list untouched.
+  TAG_LIST around;
+  for (int i = 0; i < found.count(); ++i)
+    if (found[i] && !TWSMGetAdjacentFaces(found[i], &around)) return TW_E_FAIL;
+  faces->add(found);
+  faces->add(around);
   return 0;
 }

@@ -91,3 +91,7 @@ struct TWSTSMCornerRecreateRequest {
 // plane at the bend beside its new end face. 0 or the first failure.
 [[nodiscard]] int TWSMAddCornerBendMappingEntries(int interaction, int mappingData, const int bends[2],
                                                   const int newFaces[2]);
+// Appends (unique) the faces of the two-bend closed corner at the edge, then every face beside
+// one of them. 0; the corner search's status (the list as it was) when the edge is no corner
+// edge; 0x80004005 when a neighbour query fails.
+[[nodiscard]] int TWSMCollectCloseCornerFaceNeighbours(int cornerEdge, TAG_LIST *faces);

@@ -20,6 +20,7 @@
 #include "part_ids.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/closed_corner_faces.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
@@ -485,6 +486,54 @@ TEST_F(HistoryFreeCorner, FailedRefillChangesNothing) {
     EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "") << passes;
     EXPECT_TRUE(snap::AliveSince(since).empty()) << passes;
   }
+}
+
+
+// The faces of a closed corner and those beside them, by the corner edge: first the corner's own
+// faces (as the corner search gives them), then each face across an edge of one of them, each
+// once; an edge that is no corner edge leaves the caller's list as it was.
+TEST_F(HistoryFreeCorner, CornerFacesAndTheirNeighboursByTheCornerEdge) {
+  ClosedCorner c;
+  CloseOneCorner(tray_, &c);
+  std::set<int32_t> recorded;
+  for (const TWSMFaceSet *s : {&c.record.FaceSet0, &c.record.FaceSet1, &c.record.FaceSet3, &c.record.FaceSet4})
+    recorded.insert(s->begin(), s->end());
+  int32_t edge = 0;
+  ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(recorded, &edge), 0);
+  ASSERT_NE(edge, 0);
+  int kind = 0, base = 0, bends[2] = {0, 0}, flanges[2] = {0, 0}, sides[2] = {0, 0}, outer[2] = {0, 0};
+  int corner[3] = {0, 0, 0};
+  TAG_LIST chains[2];
+  ASSERT_EQ(TWSMFindCloseCornerFaces(edge, &kind, &base, bends, flanges, chains, sides, outer, corner), 0);
+  std::set<int> own = {base, bends[0], bends[1], flanges[0], flanges[1], sides[0], sides[1], outer[0], outer[1],
+                       corner[0], corner[1], corner[2]};
+  for (const TAG_LIST &chain : chains)
+    for (int i = 0; i < chain.count(); ++i) own.insert(chain[i]);
+  own.erase(0);
+  std::set<int> expected = own;
+  for (int f : own)
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, f))
+      for (QZ_tag_t g : kfix::Ask(QZ_EDGE_ask_faces, e)) expected.insert(g);
+  ASSERT_GT(expected.size(), own.size());
+  TAG_LIST faces;
+  ASSERT_EQ(TWSMCollectCloseCornerFaceNeighbours(edge, &faces), 0);
+  std::vector<int> got;
+  for (int i = 0; i < faces.count(); ++i) got.push_back(faces[i]);
+  EXPECT_EQ(got.size(), expected.size());  // each face once
+  EXPECT_EQ(std::set<int>(got.begin(), got.end()), expected);
+  ASSERT_GE(got.size(), own.size());
+  EXPECT_EQ(std::set<int>(got.begin(), got.begin() + static_cast<long>(own.size())), own);
+  // The bend's edge with its flange is no corner edge: the search's refusal, the list untouched.
+  int32_t plain = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, bends[0]))
+    for (QZ_tag_t g : kfix::Ask(QZ_EDGE_ask_faces, e))
+      if (g == flanges[0]) plain = static_cast<int32_t>(e);
+  ASSERT_NE(plain, 0);
+  TAG_LIST seeded;
+  seeded.add(base);
+  EXPECT_EQ(TWSMCollectCloseCornerFaceNeighbours(plain, &seeded), static_cast<int>(0x80070057));
+  EXPECT_EQ(seeded.count(), 1);
+  EXPECT_EQ(seeded[0], base);
 }
 
 }  // namespace
