@@ -7,18 +7,24 @@
 #include <qz/qz_sweep.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "base/common.h"
+#include "base/debug_switches.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "diagnostics/kernel_call_names.h"
+#include "diagnostics/report_files.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "os/os.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/bend_geometry_helpers.h"
@@ -29,6 +35,8 @@
 namespace {
 
 constexpr int kNoMemory = 9999;
+// The debug switch under which the move dumps its faces.
+constexpr int kTWMoveDumpSwitch = 5;
 // The face-token bind record: its version byte and the kinds of the two id lists.
 constexpr unsigned char kFaceTokenVersion = 1, kFaceTokenFirstKind = 2, kFaceTokenSecondKind = 1;
 constexpr int kChangeDone = 21450, kChangeDoneWithRemark = 21451;
@@ -209,6 +217,7 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
     if (!TWSMIsSheetMetalPart(body, &flag)) return kTWFaceChangeRefused;
     sheetMetal = flag != 0;
   }
+  TW_MOVE_DumpBodyFromFaces("", "InputList", *faceList);
   const std::vector<int> given = faceList->to_vector();
   std::vector<int> list = given;
   if (sheetMetal) {
@@ -247,6 +256,11 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
     }
   }
 
+  {
+    TAG_LIST dumped;
+    for (int o : others) dumped.add(o);
+    TW_MOVE_DumpBodyFromFaces("", "OtherLayerFaces", dumped);
+  }
   std::vector<int> blends;
   if (identifyBlends) {
     std::vector<int> moved = list;
@@ -257,6 +271,9 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
     blends.erase(std::remove_if(blends.begin(), blends.end(),
                                 [&](int f) { return Holds(list, f) || Holds(others, f) || (keep && Holds(given, f)); }),
                  blends.end());
+    TAG_LIST dumped;
+    for (int b : blends) dumped.add(b);
+    TW_MOVE_DumpBodyFromFaces("", "BlendFaces", dumped);
   }
 
   std::vector<int> handed;
@@ -459,4 +476,51 @@ int TWRegisterFaceTokenBindData(int owner, int entity, int featureId, const std:
   const int r = KrMMNKRCreateUnknownEntityAttribute(owner, entity, bindFunction, kNoIdentifier, featureId,
                                                     static_cast<int>(bytes.size()), bytes.data(), 1, 0);
   return r < 0 ? TW_E_FAIL : 0;
+}
+
+void TW_MOVE_DumpBodyFromFaces(const char *label, const char *name, const TAG_LIST &faces) {
+  if (TWGetDebugSwitchValue(kTWMoveDumpSwitch) == 0) return;
+  const std::vector<int> tags = faces.to_vector();
+  if (tags.empty()) return;
+  const std::string file =
+      TWMakeSafeDebugFileName((std::string(label ? label : "") + "_" + (name ? name : "")).c_str(),
+                              kTWOsMaxTempFileNameLength);
+  char path[260];
+  if (file.empty() || !TWBuildTempPath(file.c_str(), path, sizeof path)) return;
+  const std::vector<QZ_tag_t> copies(tags.begin(), tags.end());
+  const QZ_FACE_make_sheet_bodies_o_t options{.o_t_version = 2};
+  TWKernelArray<QZ_tag_t> sheets;
+  int n = 0;
+  int status = QZ_FACE_make_sheet_bodies(static_cast<int>(copies.size()), copies.data(), &options, &n, sheets.out());
+  if (!status) {
+    QZ_PART_transmit_o_t transmit;
+    TWInitReportTransmitOptions(&transmit);
+    status = QZ_PART_transmit(n, sheets.get(), path, &transmit);
+    if (n > 0) (void)QZ_ENTITY_delete(n, sheets.get());  // the copies were only for the file
+  }
+  Trace(status, "TW_MOVE_DumpBodyFromFaces");
+}
+
+int TW_MOVE_DumpFaceChangeMapping(int count, const int *faces, const int *indices, int records,
+                                  const QZ_FACE_change_2_t *changes, double tolerance, const char *name) {
+  const std::string file = TWMakeSafeDebugFileName(name ? name : "", kTWOsMaxTempFileNameLength);
+  char path[260];
+  if (file.empty() || !TWBuildTempPath(file.c_str(), path, sizeof path)) return TW_E_FAIL;
+  std::FILE *out = std::fopen(path, "w");
+  if (!out) return TW_E_FAIL;
+  std::fprintf(out, "Face To Operation Mapping Information : \n");
+  for (int i = 0; faces && indices && i < count; ++i) {
+    QZ_tag_t body = 0;
+    int faceId = 0, bodyId = 0;
+    (void)QZ_FACE_ask_body(faces[i], &body);  // unreadable ones are written as 0
+    (void)QZ_ENTITY_ask_identifier(faces[i], &faceId);
+    if (body) (void)QZ_ENTITY_ask_identifier(body, &bodyId);
+    std::fprintf(out, "Face Tag [%d], Body Tag [%d] Face Id [%d] Body Id [%d], Mapping [%d]\n", faces[i], body, faceId,
+                 bodyId, indices[i]);
+  }
+  std::fprintf(out, "\n\n");
+  std::fprintf(out, "Operations : \n");
+  for (int i = 0; changes && i < records; ++i) std::fprintf(out, "Operation # [%d] : [%d] \n", i, changes[i].type);
+  std::fprintf(out, "Tolerance : %.16f", tolerance);
+  return std::fclose(out) == 0 ? 0 : TW_E_FAIL;
 }

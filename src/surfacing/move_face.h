@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include <qz/qz_ext.h>
+
 #include "taglist/tag_list.h"
 
 // Change kinds of the records handed to the kernel.
@@ -67,3 +69,11 @@ void TWTagsToIdentifiers(int count, int *tags);
 // 0, or 0x80004005 when both lists are empty (nothing filed) or the filing fails.
 [[nodiscard]] int TWRegisterFaceTokenBindData(int owner, int entity, int featureId, const std::vector<int> &first,
                                               const std::vector<int> &second, const char *bindFunction, bool prepare);
+// Under debug switch 5, sheet copies of the faces written as one transmit file named label + "_" +
+// name in the temporary folder; a failed write goes to the error hook. Nothing for no faces.
+void TW_MOVE_DumpBodyFromFaces(const char *label, const char *name, const TAG_LIST &faces);
+// A text account of a change: each face with its body, their identifiers and its record index,
+// then each record's kind and the tolerance, written to the named file in the temporary folder.
+// 0, or 0x80004005 when the file cannot be written.
+[[nodiscard]] int TW_MOVE_DumpFaceChangeMapping(int count, const int *faces, const int *indices, int records,
+                                                const QZ_FACE_change_2_t *changes, double tolerance, const char *name);

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "deformed_fixtures.h"
@@ -23,6 +27,8 @@
 #include "surfacing/move_face.h"
 #include "surfacing/round_driver.h"
 #include "surfacing/round_options.h"
+#include "base/debug_switches.h"
+#include "os/os.h"
 #include "tinsmith/zb_api.h"
 
 namespace move_face_test {
@@ -111,23 +117,31 @@ TEST(MoveFace, AnOffsetNamesItsProductsAfterTheirOriginals) {
   }
 }
 
-TEST(MoveFace, ABlendOfTheMovedFaceIsRemadeAtItsRadius) {
-  // The top edge along x at y = -25 rounded r 2; the top raised by 5 with blend identification on.
+// The block with its top edge along x at y = -25 rounded r 2; *top its top face.
+QZ_tag_t RoundedBlock(QZ_tag_t *top) {
   const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
-  const QZ_tag_t top = kbt::FaceAt(body, 2, 20), front = kbt::FaceAt(body, 1, -25);
+  *top = kbt::FaceAt(body, 2, 20);
+  const QZ_tag_t front = kbt::FaceAt(body, 1, -25);
   QZ_tag_t edge = 0;
-  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top))
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, *top))
     if (kbt::Contains(kfix::Ask(QZ_EDGE_ask_faces, e), front)) edge = e;
-  ASSERT_TRUE(edge);
+  EXPECT_TRUE(edge);
   TAG_LIST edges;
   edges.add(edge);
   const double kind = kKrMRoundConstantList, radius = 2;
   RoundOptions options = KrMInitialRoundOptions();
   KrMSetDefaultRoundOverflowOptions(&options);
   int error = 0, warning = 0;
-  ASSERT_EQ(KrMApiRound(0, 1, &edges, &kind, &radius, 0, nullptr, 0, nullptr, &options, body, &error, &warning, 0, 23,
+  EXPECT_EQ(KrMApiRound(0, 1, &edges, &kind, &radius, 0, nullptr, 0, nullptr, &options, body, &error, &warning, 0, 23,
                         10, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
+  return body;
+}
+
+TEST(MoveFace, ABlendOfTheMovedFaceIsRemadeAtItsRadius) {
+  // The top raised by 5 with blend identification on.
+  QZ_tag_t top = 0;
+  const QZ_tag_t body = RoundedBlock(&top);
   const QZ_tag_t blend = ktest::FaceOfClass(body, QZ_CLASS_cyl);
   ASSERT_TRUE(blend);
   ASSERT_NEAR(kfix::Volume(body), 100000 - (4 - M_PI) * 100, 1e-6);
@@ -293,6 +307,56 @@ TEST(MoveFace, FaceTokenBindData) {
   QZ_tag_t wire = 0;
   ASSERT_EQ(QZ_EDGE_ask_body(edge, &wire), 0);
   QZ_ENTITY_delete(1, &wire);
+}
+
+// Under debug switch 5 the move writes its input faces and the blends it remakes as sheets, one
+// file each; with the switch off, or with no faces of a kind, nothing. The change's mapping as
+// text: each face with its record, then the records' kinds and the tolerance.
+TEST(MoveFace, DumpsOfTheFacesAndTheMapping) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TWOsGetTempFolder();
+  const char *names[3] = {"_InputList", "_OtherLayerFaces", "_BlendFaces"};
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    for (const char *n : names) fs::remove(folder / n);
+    QZ_tag_t top = 0;
+    const QZ_tag_t body = RoundedBlock(&top);
+    TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, on);
+    TAG_LIST list;
+    list.add(top);
+    EXPECT_EQ(TW_FACE_change(body, 0, 0, 7, &list, Translation(0, 0, 5), 0, nullptr, 0, true, nullptr, false, 0, false,
+                             0, false, nullptr, false),
+              0);
+    TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, 0);
+    EXPECT_EQ(fs::exists(folder / names[0]), on == 1);
+    EXPECT_FALSE(fs::exists(folder / names[1]));  // a block has no other layer
+    EXPECT_EQ(fs::exists(folder / names[2]), on == 1);
+    for (const char *n : names) fs::remove(folder / n);
+    QZ_ENTITY_delete(1, &body);
+  }
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const int faces[2] = {static_cast<int>(kbt::FaceAt(body, 2, 20)), static_cast<int>(kbt::FaceAt(body, 2, 0))};
+  const int indices[2] = {0, 1};
+  QZ_FACE_change_2_t records[2] = {};
+  records[0].type = kTWFaceChangeTransform;
+  records[1].type = kTWFaceChangeOffsetRecord;
+  ASSERT_EQ(TW_MOVE_DumpFaceChangeMapping(2, faces, indices, 2, records, 1e-5, "f57mapping"), 0);
+  std::ifstream in(folder / "f57mapping");
+  std::stringstream text;
+  text << in.rdbuf();
+  int faceId = 0, bodyId = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_identifier(faces[1], &faceId), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_identifier(body, &bodyId), 0);
+  const std::string second = "Face Tag [" + std::to_string(faces[1]) + "], Body Tag [" + std::to_string(body) +
+                             "] Face Id [" + std::to_string(faceId) + "] Body Id [" + std::to_string(bodyId) +
+                             "], Mapping [1]\n";
+  EXPECT_EQ(text.str().rfind("Face To Operation Mapping Information : \n", 0), 0u);
+  EXPECT_NE(text.str().find(second), std::string::npos);
+  EXPECT_NE(text.str().find("\n\nOperations : \nOperation # [0] : [22063] \nOperation # [1] : [22065] \n"
+                            "Tolerance : 0.0000100000000000"),
+            std::string::npos);
+  fs::remove(folder / "f57mapping");
+  QZ_ENTITY_delete(1, &body);
 }
 
 TEST(BendFaceRadius, ACylinderGivesItsRadiusAndAPlaneNone) {
