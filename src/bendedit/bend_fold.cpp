@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kFirstBendFaceMarker = 10020;
-constexpr int kSecondBendFaceMarker = 10021;
 constexpr int kUnfoldMode = 73;
 
 using flangetools::Snap;
@@ -151,8 +149,8 @@ int FirstAndSecondOfUnfolded(int bendBody, int *first, int *second) {
 
 int FirstAndSecondOfRefolded(int bendBody, int *first, int *second) {
   TAG_LIST a, b;
-  int status = KrMSMFindAttributeWithThisId(bendBody, kFirstBendFaceMarker, &a);
-  if (status == 0) status = KrMSMFindAttributeWithThisId(bendBody, kSecondBendFaceMarker, &b);
+  int status = KrMSMFindAttributeWithThisId(bendBody, kTWSMFillLayerMarker1, &a);
+  if (status == 0) status = KrMSMFindAttributeWithThisId(bendBody, kTWSMFillLayerMarker2, &b);
   if (status != 0) return status < 0 ? status : TW_E_FAIL;
   if (a.valid_count() != 1 || b.valid_count() != 1) return TW_E_FAIL;
   *first = a.to_vector().front();

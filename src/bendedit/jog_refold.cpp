@@ -29,8 +29,6 @@
 
 namespace {
 
-constexpr int kFirstBendFaceMarker = 10020;
-constexpr int kSecondBendFaceMarker = 10021;
 constexpr int kFirstBendName = 309, kSecondBendName = 308, kAgainstDirectionName = 311;
 
 int Status(int status) { return status < 0 ? status : TW_E_FAIL; }
@@ -99,8 +97,8 @@ PartOutcome TWSMRefoldJogBend(PartOutcome *outcome, TAG_LIST *bendFaces, const T
   }
   for (int piece : refolded->to_vector()) {
     TAG_LIST first, second;
-    int status = MarkedIn(piece, kFirstBendFaceMarker, &first);
-    if (status == 0) status = MarkedIn(piece, kSecondBendFaceMarker, &second);
+    int status = MarkedIn(piece, kTWSMFillLayerMarker1, &first);
+    if (status == 0) status = MarkedIn(piece, kTWSMFillLayerMarker2, &second);
     if (status != 0) return KrMSetOutcome(&result, status);
     if (first.valid_count() != 1 || second.valid_count() != 1) return KrMSetOutcome(&result, TW_E_FAIL);
     const int a = first.to_vector().front(), b = second.to_vector().front();

@@ -44,8 +44,6 @@ namespace {
 constexpr double kPlanePush = tw::kMinLengthFactor * tw::kLinearTolerance;
 // The section's face-check option, as every section of the library sets it.
 constexpr int kSectionCheckToken = 21811;
-// Marks the face next to a plug face whose other layer holds the plug.
-constexpr int kPlugNeighbourMarker = 10020;
 
 int KindOf(int edge) {
   int kind = 0;
@@ -644,7 +642,7 @@ int TWSMNameRefoldedBendPlugFaces(int body, int owner, int ownerId) {
       TAG_LIST at;
       if (!query_topology(v, TWFaceClass, &at)) return TW_E_FAIL;
       for (int f : at.to_vector())
-        if (!A && TWSMHasTemporarySMAttributeValue(f, kPlugNeighbourMarker)) A = f;
+        if (!A && TWSMHasTemporarySMAttributeValue(f, kTWSMFillLayerMarker1)) A = f;
     }
     if (!A) continue;
     int w = 0, N = 0;

@@ -1,5 +1,4 @@
 #include "closecorner/close_corner_driver.h"
-#include "closecorner/close_corner_test.h"
 
 #include <qz/qz.h>
 
@@ -9,18 +8,20 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
+#include "closecorner/close_corner_test.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_topology.h"
-#include "closecorner/three_bend_corner_control.h"
 #include "closecorner/services.h"
+#include "closecorner/three_bend_corner_control.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/sync_mode.h"
 
 using namespace twcc;
@@ -153,18 +154,19 @@ int CloseTwoBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSMCl
   const int n = static_cast<int>(edges.size());
   std::vector<CornerEnds> ends(n);
   std::vector<int> codes(n, params.ClosureCode);
-  // The per-edge mask: the last corner edge takes bit 0; bit 1 closes with 105, bit 0 with 104.
+  // The per-edge mask on top of the overlap code: the last corner edge takes bit 0; a set bit
+  // lets flange A overlap, a clear one flange B.
   int closure = params.ClosureCode;
-  if (closure != 103 && params.Version > 5) {
-    // Taken apart unsigned: a code below 104 must not overflow on the way (the export refuses
-    // masks that do not fit the corner edges).
-    unsigned mask = static_cast<unsigned>(closure) - 104u;
-    closure = 104;
-    for (int i = n - 1; i >= 0; --i, mask >>= 1) codes[i] = 104 + static_cast<int>(mask & 1u);
+  if (closure != TWSMCornerGap && params.Version > 5) {
+    // Taken apart unsigned: a code below the overlap code must not overflow on the way (the
+    // export refuses masks that do not fit the corner edges).
+    unsigned mask = static_cast<unsigned>(closure) - static_cast<unsigned>(TWSMCornerOverlapB);
+    closure = TWSMCornerOverlapB;
+    for (int i = n - 1; i >= 0; --i, mask >>= 1) codes[i] = (mask & 1u) ? TWSMCornerOverlapA : TWSMCornerOverlapB;
   }
   // Directions grow with the list: any number of corner edges is handled.
   std::vector<CornerDirections> directions(n);
-  const bool overlapping = closure == 104 || closure == 105;
+  const bool overlapping = closure == TWSMCornerOverlapB || closure == TWSMCornerOverlapA;
   for (int i = 0; i < n; ++i) {
     if (!EdgeEnds(edges[i], &ends[i])) return TW_E_FAIL;
     if (overlapping && n > 1 && FindDirections(edges[i], params.Version, &directions[i])) return TW_E_FAIL;
@@ -176,11 +178,11 @@ int CloseTwoBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSMCl
     const int edge = FindEdgeByEnds(body, ends[i]);
     if (!edge) return TW_E_FAIL;
     int code = codes[i];
-    if ((code == 104 || code == 105) && i > 0 && n > 1) {
+    if ((code == TWSMCornerOverlapB || code == TWSMCornerOverlapA) && i > 0 && n > 1) {
       CornerDirections now;
       if (FindDirections(edge, params.Version, &now)) return TW_E_FAIL;
       if (TWMathVectorsEqual(now.d[0], directions[i].d[1]) && TWMathVectorsEqual(now.d[1], directions[i].d[0]))
-        code = code == 104 ? 105 : 104;
+        code = code == TWSMCornerOverlapB ? TWSMCornerOverlapA : TWSMCornerOverlapB;
     }
     const TWSMCornerControl2Args args{.owner = owner,
                                       .body = body,
@@ -243,7 +245,7 @@ int CloseThreeBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSM
     if ((status = c.SetupDataMemberThroughCornerEdge()) < 0) return status;
     c.SetControlOption(params.Option);
     if ((status = c.BuildCornerBodies()) < 0) return status;
-    if (params.TreatmentCode != 44 && (status = c.ApplyCornerTreatment()) < 0) return status;
+    if (params.TreatmentCode != TWSMCornerNoTreatment && (status = c.ApplyCornerTreatment()) < 0) return status;
     if (params.Status) *params.Status = c.GetControlStatus();
     if (params.FaceSetsOut) {
       if ((status = c.FillThreeBendFaceSets()) < 0) return status;
@@ -258,15 +260,16 @@ int CloseThreeBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSM
 void TWSMTestObserveCloseCorners(TWSMCloseCornerObserver observer) { gTestObserver = observer; }
 
 bool TWSMIsCloseCornerClosureCode(int closureCode, unsigned version, unsigned cornerEdgeCount) {
-  if (closureCode >= 103 && closureCode <= 105) return true;
-  if (version <= 5 || closureCode < 104) return false;
+  if (closureCode >= TWSMCornerGap && closureCode <= TWSMCornerOverlapA) return true;
+  if (version <= 5 || closureCode < TWSMCornerOverlapB) return false;
   // One bit per corner edge; past 31 edges every mask an int can carry fits.
-  const std::int64_t mask = static_cast<std::int64_t>(closureCode) - 104;
+  const std::int64_t mask = static_cast<std::int64_t>(closureCode) - TWSMCornerOverlapB;
   return cornerEdgeCount >= 31 || mask < (std::int64_t{1} << cornerEdgeCount);
 }
 
 bool TWSMIsCloseCornerTreatmentCode(int treatmentCode) {
-  for (int code : {44, 105, 106, 107, 220, 221, 222})
+  for (int code : {TWSMCornerNoTreatment, TWSMCornerTrimmedBends, TWSMCornerClosedBends, TWSMCornerCircularRelief,
+                   TWSMCornerSlotRelief, TWSMCornerTaperedSlotRelief, TWSMCornerRectangleRelief})
     if (treatmentCode == code) return true;
   return false;
 }
@@ -275,7 +278,8 @@ int TWSMCloseCorners(int owner, int body, TAG_LIST *cornerEdges, TWSMCloseCorner
   if (!cornerEdges) return TW_E_FAIL;
   SyncModeScope syncScope;
   if (params.SyncMode) TWSMSetSyncModeFlag(1);
-  if (params.ClosureCode != 103 || params.TreatmentCode == 105 || params.ReliefOnly) params.UseCornerPatch = 0;
+  if (params.ClosureCode != TWSMCornerGap || params.TreatmentCode == TWSMCornerTrimmedBends || params.ReliefOnly)
+    params.UseCornerPatch = 0;
   std::set<TWSMGRLFaceSets> local;
   int status = 0;
   if (cornerEdges->valid_count() > 0) {

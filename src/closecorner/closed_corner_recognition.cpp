@@ -15,6 +15,7 @@
 #include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_queries.h"
 
@@ -145,7 +146,7 @@ int TWSMCollect2BendCornerMapFaces(int bendA, int bendB, int flangeA, int flange
       if (Adjacent(f, bendA) && !corner[0]) corner[0] = f;
       else if (Adjacent(f, bendB) && !corner[1]) corner[1] = f;
     }
-  } else if (treatmentCode == 107) {
+  } else if (treatmentCode == TWSMCornerCircularRelief) {
     TAG_LIST edges;
     if (!query_topology(treatmentFace, TWEdgeClass, &edges)) return TW_E_FAIL;
     for (int e : edges.to_vector()) {

@@ -1,7 +1,8 @@
 // Removal of two-bend closed corners: for each side a planar cap closes the bend in a
 // cross-section and a planar patch closes the flange's end; with a wall across the base for a
 // relief corner they are subtracted from the part in one cut fenced to the back, so the closure
-// in front of them goes. Each sheet goes to the cut on its own: a union of sheets may turn a
+// in front of them goes, and a relief corner's bends are made whole again up to where the bend
+// lines cross. Each sheet goes to the cut on its own: a union of sheets may turn a
 // piece over, and the cut reads the side to keep from each sheet's normal. The new faces beside
 // the bends and flanges come from the boolean's tracking.
 #include "closecorner/closed_corner_removal.h"
@@ -16,6 +17,7 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
+#include "bendedit/bend_rebuild.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -119,6 +121,62 @@ int MakeSheet(const TWPoint3 (&points)[4], const TWVector3 &facing, CTWScratchBo
   if (TWCreatePlanarSheetFromPoints(4, points, &made)) return TW_E_FAIL;
   sheet->Reset(made);
   return PointSheetAlong(made, facing);
+}
+
+// The planar face beside the face whose plane passes through p square to the direction; 0 when
+// there is none.
+int PlaneFaceBesideThrough(int face, const TWPoint3 &p, const TWVector3 &direction) {
+  for (int g : TWTopologyOf(face, TWFaceClass)) {
+    QZ_tag_t surf = 0;
+    QZ_PLANE_sf_t plane{};
+    if (QZ_FACE_ask_surf(g, &surf) || !surf || QZ_PLANE_ask(surf, &plane)) continue;
+    const TWVector3 n = TWUnitVector(TWVectorFrom(plane.basis_set.axis));
+    double foot[3];
+    if (std::fabs(1 - std::fabs(TWDot(n, direction))) <= tw::kDotTolerance &&
+        TWSMDistancePointToPlane(p, TWPointFrom(plane.basis_set.location), n, foot) < tw::kPointTolerance)
+      return g;
+  }
+  return 0;
+}
+
+// Gives the bend back its piece from its cut end (the section through `from`, on the tangent
+// line with the base) to the section through `to`: a piece of the bend's own cylinder between
+// the tangent lines with the base and with the flange (edge ef), thickened inward by t, united
+// with the part and merged into it. The bend keeps its face, and what the cut left standing
+// there (its end endFace, a face a wall left on the base) goes inside. *newEnd: the bend's end
+// at `to`.
+int RefillBendPiece(int body, int bend, int endFace, int ef, const TWPoint3 &from, const TWPoint3 &to, double t,
+                    int *newEnd) {
+  QZ_tag_t surf = 0;
+  QZ_CYL_sf_t cyl{};
+  TWPoint3 fs, fe;
+  int arc = 0;
+  double middle[3];
+  if (QZ_FACE_ask_surf(bend, &surf) || !surf || QZ_CYL_ask(surf, &cyl) || !TWSMGetEdgeVertexPoints(ef, &fs, &fe) ||
+      TWSMFindCommonEdgeOfFaces(bend, endFace, &arc) || !arc || TWSMGetEdgeMidPoint(arc, middle))
+    return TW_E_FAIL;
+  const TWVector3 axis = TWUnitVector(TWVectorFrom(cyl.basis_set.axis));
+  TWSMBendSectionPoints section{};
+  section.P[0] = from;
+  section.P[1] = Foot(from, fs, fe - fs);
+  section.P[2] = Foot(to, fs, fe - fs);
+  section.P[3] = to;
+  section.P[4] = TWPointFrom(middle) + TWDot(to - from, axis) * axis;  // the arc's middle, in the piece
+  CTWScratchBody piece;
+  int made = 0;
+  if (TWSMBuildBendBody(static_cast<int>(surf), 4, &section, t, 0, nullptr, &made)) return TW_E_FAIL;
+  piece.Reset(made);
+  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const QZ_tag_t tools[1] = {piece.Get()};
+  if (TW_QZ_BODY_boolean_2(body, 1, tools, &options, nullptr, results.Out()) ||
+      results->result == QZ_boolean_result_failed_c)
+    return TW_E_FAIL;
+  (void)piece.Release();  // consumed by the unite
+  *newEnd = PlaneFaceBesideThrough(bend, to, TWUnitVector(to - from));
+  return *newEnd ? 0 : TW_E_FAIL;
 }
 
 }  // namespace
@@ -387,6 +445,25 @@ int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const
   for (int i = 0; i < 3; ++i)
     if (IsFace(cornerFaces[i])) corner.add(cornerFaces[i]);
   if (corner.valid_count() && TWSMDeleteFacesAndHeal(body, corner)) return TW_E_FAIL;
+  // Each bend goes back from Y to X. The relief is centred past the corner (where the developed
+  // bend zones' middles cross), so the base reaches past X towards Y and the walls leave faces
+  // on it there; a face offset keeps every face and cannot take those in, a unite of the bend's
+  // missing piece does.
+  for (int k = 0; k < 2; ++k) {
+    if (!IsFace(bendSideFaces[k])) continue;
+    if (const int status = RefillBendPiece(body, bends[k], bendSideFaces[k], ef[k], y[k], cross, t, &bendSideFaces[k]))
+      return status;
+  }
+  for (int k = 0; k < 2; ++k) {
+    if (IsFace(flangeSideFaces[k]) && (!bendSideFaces[k] || Adjacent(flangeSideFaces[k], bendSideFaces[k]))) continue;
+    // The face the cut left under the flange went on with the bend; what stays of it is the
+    // face of the flange's end beside the bend's new end.
+    flangeSideFaces[k] = 0;
+    for (int g : TWTopologyOf(flangeFaces[k], TWFaceClass))
+      if (!flangeSideFaces[k] && g != bends[k] && bendSideFaces[k] && Adjacent(g, bendSideFaces[k]) &&
+          TWVYIsPlanar(g) && !TWSMHasSMLayerFaceAttribute(g, nullptr))
+        flangeSideFaces[k] = g;
+  }
   for (int k = 0; k < 2; ++k) {
     int common = 0;
     if (!IsFace(bendSideFaces[k]) || !IsFace(flangeSideFaces[k]) ||
@@ -397,22 +474,6 @@ int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const
     if (QZ_ENTITY_ask_first_attrib(common, def, &attrib)) return TW_E_FAIL;
     if (!attrib && QZ_ATTRIB_create_empty(common, def, &attrib)) return TW_E_FAIL;
   }
-  QZ_FACE_offset_o_t options{};
-  options.o_t_version = 10;
-  options.check_fa_fa = QZ_check_fa_fa_yes_c;
-  options.offset_step = 22150;
-  options.self_int = 22310;
-  for (int k = 0; k < 2; ++k) {
-    if (!IsFace(bendSideFaces[k])) continue;
-    const QZ_tag_t faces[1] = {bendSideFaces[k]};
-    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
-    QZ_local_r_t results{};
-    if (QZ_FACE_offset_2(1, faces, &rc, 1e-6, &options, tracking.Out(), &results) ||
-        results.status != QZ_local_status_ok_c)
-      return TW_E_FAIL;
-  }
-  for (int k = 0; k < 2; ++k)
-    if (!IsFace(flangeSideFaces[k])) flangeSideFaces[k] = 0;
   return 0;
 }
 

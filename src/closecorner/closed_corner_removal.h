@@ -17,8 +17,10 @@
 // across the flange's end up to the outer face. 0 or a failure status.
 [[nodiscard]] int TWSMRemoveClosedCornerAtBend(int baseFace, int bend, int flangeFace, int outerFace,
                                                const TAG_LIST &chain, int *bendSideFace, int *flangeSideFace);
-// The cut of a relief corner: both bends and flanges cut back to the relief's circle with walls
-// across the base. 0 or a failure status.
+// The cut of a relief corner: the closure cut away past the relief's reach (walls across the
+// base), the corner faces healed away and both bends made whole again up to where the bend lines
+// cross, the flanges keeping their lengths; bendSideFaces get the bends' new ends. 0 or a failure
+// status.
 [[nodiscard]] int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const int flangeFaces[2],
                                                        const int sideFaces[2], const int cornerFaces[3],
                                                        const int outerFaces[2], int bendSideFaces[2],

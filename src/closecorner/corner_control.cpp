@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
+#include "base/part_outcome.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "closecorner/corner_bind_data.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
@@ -19,10 +20,10 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/name_pairs.h"
-#include "base/part_outcome.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/bend_cut.h"
@@ -197,7 +198,9 @@ int CCloseCornerControl::MergeCornerPieces() {
 
 int CCloseCornerControl::MergeCornerPiecesFallback() {
   if (SidesPending) return 0;
-  if (TreatmentCode == 107 && ClosureCode == 103 && CornersReopened == 0 && MergeTouchingBendPieces() == 0) return 0;
+  if (TreatmentCode == TWSMCornerCircularRelief && ClosureCode == TWSMCornerGap && CornersReopened == 0 &&
+      MergeTouchingBendPieces() == 0)
+    return 0;
   TAG_LIST planarA, planarB;
   for (const auto &[body, list] : {std::pair<int, TAG_LIST *>{BendBodyA, &planarA}, {BendBodyB, &planarB}}) {
     TAG_LIST all = FacesOf(body);

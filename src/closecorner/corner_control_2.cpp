@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
+#include "closecorner/closed_corner_recognition.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_toolbox.h"
 #include "closecorner/corner_topology.h"
@@ -25,10 +26,10 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
 #include "sheetmetal/closed_corner_faces.h"
-#include "closecorner/closed_corner_recognition.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -191,8 +192,8 @@ CCloseCornerControl_2::CCloseCornerControl_2(const TWSMCornerControl2Args &a) : 
   OverlapRatio = std::fmin(std::fabs(a.overlapRatio), 1.0);
   SidesPending = 1;
   SideOffsetA = SideOffsetB = Gap > kMinimumOffset ? -Gap : -kMinimumOffset;
-  if (ClosureCode == 104) SideOffsetB = OverlapRatio * Thickness;
-  if (ClosureCode == 105) SideOffsetA = OverlapRatio * Thickness;
+  if (ClosureCode == TWSMCornerOverlapB) SideOffsetB = OverlapRatio * Thickness;
+  if (ClosureCode == TWSMCornerOverlapA) SideOffsetA = OverlapRatio * Thickness;
 }
 
 CCloseCornerControl_2::~CCloseCornerControl_2() = default;
@@ -236,23 +237,23 @@ int CCloseCornerControl_2::SetupDataMemberThroughCornerEdge() {
       MinimalGap = 1;
       Gap = 2e-5 / std::tan(CornerAngle / 2);
       const double offset = Gap > kMinimumOffset ? -Gap : -kMinimumOffset;
-      if (ClosureCode != 104) SideOffsetB = offset;
-      if (ClosureCode != 105) SideOffsetA = offset;
+      if (ClosureCode != TWSMCornerOverlapB) SideOffsetB = offset;
+      if (ClosureCode != TWSMCornerOverlapA) SideOffsetA = offset;
     }
   }
   const int sides = FindFlangesAndSideFaces();
   if (sides < 0) return sides;
   if (std::fabs(AngleA - kPi / 2) > tw::kLinearTolerance || std::fabs(AngleB - kPi / 2) > tw::kLinearTolerance) {
-    if (ClosureCode == 104) SideOffsetB = OverlapRatio * Thickness / std::sin(AngleA);
-    if (ClosureCode == 105) SideOffsetA = OverlapRatio * Thickness / std::sin(AngleB);
+    if (ClosureCode == TWSMCornerOverlapB) SideOffsetB = OverlapRatio * Thickness / std::sin(AngleA);
+    if (ClosureCode == TWSMCornerOverlapA) SideOffsetA = OverlapRatio * Thickness / std::sin(AngleB);
   }
   const auto nearlySquare = [](double square, double other) {
     return std::fabs(square - kPi / 2) < tw::kLinearTolerance && other > kNearlySquareLow && other < kNearlySquareHigh;
   };
   if (SyncMode && Gap < kNearlySquareGap && (nearlySquare(AngleA, AngleB) || nearlySquare(AngleB, AngleA))) {
     SideOffsetA = SideOffsetB = kNearlySquareOffset;
-    if (ClosureCode == 104) SideOffsetB = OverlapRatio * Thickness;
-    if (ClosureCode == 105) SideOffsetA = OverlapRatio * Thickness;
+    if (ClosureCode == TWSMCornerOverlapB) SideOffsetB = OverlapRatio * Thickness;
+    if (ClosureCode == TWSMCornerOverlapA) SideOffsetA = OverlapRatio * Thickness;
   }
   return sides;
 }
@@ -391,7 +392,7 @@ int CCloseCornerControl_2::PrepareSideFlanges() {
   }
   if (const int status = CollectBendEndFaces(); status < 0) return status;
   if (const int status = FindFlangesAndSideFaces(); status < 0) return status;
-  const bool bFirst = ClosureCode == 105;
+  const bool bFirst = ClosureCode == TWSMCornerOverlapA;
   const int n = bFirst ? BendB : BendA, m = bFirst ? BendA : BendB;
   TAG_LIST work = bFirst ? BendEndFacesA : BendEndFacesB;
   double s[3], e[3];
@@ -521,7 +522,7 @@ int CCloseCornerControl_2::AddNonMergeAttributes() {
       else if (!startB && Touches(f, BendB)) startB = f;
     }
   } else {
-    if (TreatmentCode != 107) return 0;
+    if (TreatmentCode != TWSMCornerCircularRelief) return 0;
     TAG_LIST edges = Related(BaseFace, TWEdgeClass);
     int relief = 0;
     for (int i = 0; i < edges.count() && !relief; ++i) {
@@ -609,8 +610,8 @@ int CCloseCornerControl_2::SideOf(int sideFace) const {
 }
 
 int CCloseCornerControl_2::RecordCornerPoint(int edge, int side, TWVector3 direction, double distance) {
-  if (ClosureCode == 105 && side == 1) distance -= SideOffsetA + kMinimumOffset;
-  if (ClosureCode == 104 && side == 2) distance -= SideOffsetB + kMinimumOffset;
+  if (ClosureCode == TWSMCornerOverlapA && side == 1) distance -= SideOffsetA + kMinimumOffset;
+  if (ClosureCode == TWSMCornerOverlapB && side == 2) distance -= SideOffsetB + kMinimumOffset;
   if (std::fabs(distance) < kNoMove) distance = 0;
   int faces[2] = {0, 0};
   if (!TwoFaces(edge, faces)) return TW_E_FAIL;
@@ -672,7 +673,8 @@ int CCloseCornerControl_2::MoveSideFaceSquare(int sideFace, int oppositeFace, in
   if (d < kNoMove) d = 0;
   else if (TWDot(TWMathPointDifference(p0, x), Unit(nT)) < 0) d = -d;
   if (const int status = RecordCornerPoint(edge, side, nS, d); status < 0) return status;
-  if (std::fabs(d) < kNoMove || (MinimalGap && ClosureCode == 103) || (SyncMode && Option) || ReliefOnly) return 0;
+  if (std::fabs(d) < kNoMove || (MinimalGap && ClosureCode == TWSMCornerGap) || (SyncMode && Option) || ReliefOnly)
+    return 0;
   bool offset = false;
   TAG_LIST around = Related(sideFace, TWFaceClass);
   for (int i = 0; i < around.count() && !offset; ++i) {
@@ -720,7 +722,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
   int edge = 0;
   if (const int status = TWSMFindCommonEdgeOfFaces(sideFace, oppositeFace, &edge)) return status;
   if (const int status = RecordCornerPoint(edge, side, SyncMode ? v : nS, 0); status < 0) return status;
-  if ((MinimalGap && ClosureCode == 103) || ReliefOnly) return 0;
+  if ((MinimalGap && ClosureCode == TWSMCornerGap) || ReliefOnly) return 0;
   int twin = 0;
   if (const int status = OtherLayer(oppositeFace, &twin)) return status;
   bool shared = false;
@@ -774,7 +776,7 @@ int CCloseCornerControl_2::MoveSideFace(int sideFace, int oppositeFace, int targ
   TWPoint3 x{};
   if (const int status = LineMeetsFace(pc, v, targetFace, &x)) return status;
   double offset = side == 1 ? SideOffsetA : SideOffsetB;
-  if ((side == 1 && ClosureCode == 104) || (side == 2 && ClosureCode == 105)) {
+  if ((side == 1 && ClosureCode == TWSMCornerOverlapB) || (side == 2 && ClosureCode == TWSMCornerOverlapA)) {
     TWVector3 na{}, nb{};
     if (!TWGetFaceUnitNormal(SideFaceA, &na) || !TWGetFaceUnitNormal(SideFaceB, &nb)) return TW_E_FAIL;
     const double phi = TWMathAngle(na, nb);
@@ -897,7 +899,8 @@ int CCloseCornerControl_2::BuildCornerBodies() {
     toQ = TWMathPointDifference(q, CornerPointB);
     MirrorPointB = Move(CornerPointB, Unit(toQ), 2 * (Thickness / 2 + TWMathLength(toQ)));
   }
-  if (ClosureCode == 103 && TreatmentCode != 105 && EqualiseCornerPoints(oa, ob) < 0) return TW_E_FAIL;
+  if (ClosureCode == TWSMCornerGap && TreatmentCode != TWSMCornerTrimmedBends && EqualiseCornerPoints(oa, ob) < 0)
+    return TW_E_FAIL;
   if (UseCornerPatch) return BuildCornerLayerSheets();
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/map_curves.h"
 
@@ -48,6 +49,21 @@ TWDirection3 Direction(const TWVector3 &v) { return TWMathMakeDirection(v.x, v.y
 
 int CommonEdge(int a, int b, int *edge) { return TWSMFindCommonEdgeOfFaces(a, b, edge) == 0 ? 0 : TW_E_FAIL; }
 
+// The profile a relief treatment cuts (the circle for the circular relief and any other code); the
+// profile type is also the close-corner role of the edges the cut leaves.
+TWSMCornerProfileType ReliefProfileOf(int treatment) {
+  switch (treatment) {
+    case TWSMCornerSlotRelief:
+      return TWSMCornerProfileSlot;
+    case TWSMCornerTaperedSlotRelief:
+      return TWSMCornerProfileTaperedSlot;
+    case TWSMCornerRectangleRelief:
+      return TWSMCornerProfileRectangle;
+    default:
+      return TWSMCornerProfileCircle;
+  }
+}
+
 // The profile type of the treatment and its two extra sizes.
 struct ReliefShape {
   unsigned type = 0;
@@ -66,10 +82,18 @@ int CCloseCornerControl_2::CutCornerRelief() {
   if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
   ReliefShape shape;
   switch (TreatmentCode) {
-    case 107: shape.type = 3; break;
-    case 220: shape.type = 16; break;
-    case 221: shape = {17, SlotAngle1, SlotAngle2}; break;
-    case 222: shape = {18, RectangleSide1, RectangleSide2}; break;
+    case TWSMCornerCircularRelief:
+      shape.type = TWSMCornerProfileCircle;
+      break;
+    case TWSMCornerSlotRelief:
+      shape.type = TWSMCornerProfileSlot;
+      break;
+    case TWSMCornerTaperedSlotRelief:
+      shape = {TWSMCornerProfileTaperedSlot, SlotAngle1, SlotAngle2};
+      break;
+    case TWSMCornerRectangleRelief:
+      shape = {TWSMCornerProfileRectangle, RectangleSide1, RectangleSide2};
+      break;
     default: return 0;
   }
   int wire = 0;
@@ -87,9 +111,13 @@ int CCloseCornerControl_2::CutCornerRelief() {
 int CCloseCornerControl_2::CutReliefThroughBends(int wire, TWPoint3 centre, TWDirection3 u) {
   TWVector3 n{};
   if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
-  const unsigned role = TreatmentCode == 221 ? 17 : TreatmentCode == 222 ? 18 : TreatmentCode == 220 ? 16 : 3;
-  double a = role == 17 ? SlotAngle1 : role == 18 ? RectangleSide1 : 0;
-  double b = role == 17 ? SlotAngle2 : role == 18 ? RectangleSide2 : 0;
+  const unsigned role = ReliefProfileOf(TreatmentCode);
+  double a = role == TWSMCornerProfileTaperedSlot ? SlotAngle1
+             : role == TWSMCornerProfileRectangle ? RectangleSide1
+                                                  : 0;
+  double b = role == TWSMCornerProfileTaperedSlot ? SlotAngle2
+             : role == TWSMCornerProfileRectangle ? RectangleSide2
+                                                  : 0;
   int status = 0;
   for (int side : {1, 2}) {
     int bend = side == 1 ? BendA : BendB;
@@ -189,7 +217,7 @@ int CCloseCornerControl_2::CutReliefThroughBase(int wire) {
 int CCloseCornerControl_2::CutReliefThroughFlanges(int wire) {
   TWVector3 n{};
   if (!TWGetFaceUnitNormal(BaseFace, &n)) return TW_E_FAIL;
-  const int role = TreatmentCode == 221 ? 17 : TreatmentCode == 222 ? 18 : TreatmentCode == 220 ? 16 : 3;
+  const int role = static_cast<int>(ReliefProfileOf(TreatmentCode));
   for (int side : {1, 2}) {
     const int piece = side == 1 ? SideBodyA : SideBodyB;
     const int bend = side == 1 ? BendA : BendB;

@@ -6,17 +6,18 @@
 #include <set>
 
 #include "base/common.h"
-#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "closecorner/corner_control_2.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/services.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/track_attribute.h"
-#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/sm_queries.h"
 
 using namespace twcc;
@@ -92,7 +93,7 @@ int CCloseCornerControl_2::ClearStepFaceMarks() {
 }
 
 int CCloseCornerControl_2::CheckStepFacesAfterMerge() {
-  if (!SyncMode || TreatmentCode == 107) return 0;
+  if (!SyncMode || TreatmentCode == TWSMCornerCircularRelief) return 0;
   int edge = 0;
   if (TWSMFindCornerEdgeOf2BendCorner(BendA, BendB, &edge, nullptr) != 0 || !edge) return 0;
   CornerEdge = edge;

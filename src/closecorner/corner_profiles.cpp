@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/tw_vectors.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 
 using namespace twcc;
 
@@ -20,7 +21,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kLegLength = 20.0;
-constexpr double kWireTolerance = 1e-6;
+constexpr double kWireTolerance = tw::kKernelFitTolerance;
 
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
 QZ_VECTOR_t Q(const TWPoint3 &p) { return QZ_VECTOR_t{{p.x, p.y, p.z}}; }

@@ -24,6 +24,7 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -63,16 +64,16 @@ int CommonEdge(int a, int b, int *edge) {
 
 int CCloseCornerControl_2::ApplyCornerTreatment() {
   switch (TreatmentCode) {
-    case 44:
+    case TWSMCornerNoTreatment:
       return ApplyCornerPatches();
-    case 105:
+    case TWSMCornerTrimmedBends:
       return TrimCornerSides();
-    case 106:
+    case TWSMCornerClosedBends:
       return CloseCorner();
-    case 107:
-    case 220:
-    case 221:
-    case 222: {
+    case TWSMCornerCircularRelief:
+    case TWSMCornerSlotRelief:
+    case TWSMCornerTaperedSlotRelief:
+    case TWSMCornerRectangleRelief: {
       if (!ReliefOnly && CloseCorner() < 0) return TW_E_FAIL;
       const int cut = CutCornerRelief();
       return cut < 0 ? TW_E_FAIL : cut;
@@ -153,8 +154,8 @@ int CCloseCornerControl_2::TrimSideCorner(const TAG_LIST &bendEnds, int bend, TW
 int CCloseCornerControl_2::CloseCorner() {
   if (UseCornerPatch) return CutCornerPatches();
   if (Gap > tw::kPointTolerance) {
-    if (ClosureCode == 104) CornerPointB = Back(CornerPointB, DirB, Gap - kGapKept);
-    if (ClosureCode == 105) CornerPointA = Back(CornerPointA, DirA, Gap - kGapKept);
+    if (ClosureCode == TWSMCornerOverlapB) CornerPointB = Back(CornerPointB, DirB, Gap - kGapKept);
+    if (ClosureCode == TWSMCornerOverlapA) CornerPointA = Back(CornerPointA, DirA, Gap - kGapKept);
   }
   // One gauge (radius 0.048, thickness 0.008, bend angles 0.015..0.04 apart, a wide corner) closes
   // a little short so that its corner bodies do not touch.
@@ -165,7 +166,8 @@ int CCloseCornerControl_2::CloseCorner() {
     CornerPointB = Back(CornerPointB, DirB, kGaugeShift);
   }
   const bool radiiApart = RadiusA > 2 * RadiusB || RadiusB > 2 * RadiusA;
-  if ((Gap < tw::kPointTolerance || (SyncMode && radiiApart)) && (ClosureCode == 104 || ClosureCode == 105) &&
+  if ((Gap < tw::kPointTolerance || (SyncMode && radiiApart)) &&
+      (ClosureCode == TWSMCornerOverlapB || ClosureCode == TWSMCornerOverlapA) &&
       (AngleA > kPi / 2 + tw::kPointTolerance || AngleB > kPi / 2 + tw::kPointTolerance)) {
     const auto level = [&](const TWPoint3 &moving, TWPoint3 *lineFrom, const TWDirection3 &lineDir,
                            TWPoint3 *other, const TWDirection3 &otherDir) {
@@ -180,8 +182,10 @@ int CCloseCornerControl_2::CloseCorner() {
         *other = Back(*other, otherDir, s);
       }
     };
-    if (ClosureCode == 104 && AngleB > AngleA) level(CornerPointB, &CornerPointA, DirA, &CornerPointB, DirB);
-    if (ClosureCode == 105 && AngleB < AngleA) level(CornerPointA, &CornerPointB, DirB, &CornerPointA, DirA);
+    if (ClosureCode == TWSMCornerOverlapB && AngleB > AngleA)
+      level(CornerPointB, &CornerPointA, DirA, &CornerPointB, DirB);
+    if (ClosureCode == TWSMCornerOverlapA && AngleB < AngleA)
+      level(CornerPointA, &CornerPointB, DirB, &CornerPointA, DirA);
   }
   const int a = CloseSideCorner(BendEndFacesA, BendA, DirA, CornerPointA,
                                 BendsOnDifferentLayers ? MirrorPointB : CornerPointB);

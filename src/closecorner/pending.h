@@ -1,5 +1,5 @@
-// Close-corner functions that other folders call before this folder is built. Each one answers
-// failure and does nothing else.
+// Close-corner functions the fold engine calls from below this folder: the unbend reopens closed
+// corners and the rebend closes them again, and the flat carries the bend plugs' curves.
 #pragma once
 
 #include "math/tw_math.h"

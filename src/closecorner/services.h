@@ -4,6 +4,7 @@
 #pragma once
 
 #include "sheetmetal/corner_bend_finders.h"
+#include "sheetmetal/feature_codes.h"
 #include "taglist/tag_list.h"
 
 // The corner edge between two flange (bend) faces of a two-bend corner, with the arcs of both
@@ -16,7 +17,7 @@ struct TWSMSyncCornerData;
 
 // The parameters of one close-corner call (passed by value after the body and corner edges).
 struct TWSMCloseCornerParams {
-  int ClosureCode = 103;
+  int ClosureCode = TWSMCornerGap;
   double Thickness = 0.0;
   int TreatmentCode = 0;
   const double *Diameter = nullptr;

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "base/common.h"
-#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "closecorner/closed_corner_fold.h"
 #include "closecorner/corner_finders.h"
 #include "closecorner/corner_geometry.h"
@@ -28,6 +28,7 @@
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/planar_sheets.h"
@@ -424,12 +425,14 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   if (const int status = LineMeetsFace(fromB, Components(DirB), DividingFace, &iB)) return status;
   ExtensionA = Distance(iA, fromA) - kShortOfSheet;
   ExtensionB = Distance(iB, fromB) - kShortOfSheet;
-  if (Option == 0 && (TreatmentCode == 106 || (TreatmentCode == 107 && ReliefWillClose()))) {
+  if (Option == 0 &&
+      (TreatmentCode == TWSMCornerClosedBends || (TreatmentCode == TWSMCornerCircularRelief && ReliefWillClose()))) {
     ExtensionA += kShortOfSheet - kRebuiltCornerGap * Thickness;
     ExtensionB += kShortOfSheet - kRebuiltCornerGap * Thickness;
   }
 
-  if (TreatmentCode == 44 && std::fabs(ExtensionA) < tw::kLinearTolerance && std::fabs(ExtensionB) < tw::kLinearTolerance) {
+  if (TreatmentCode == TWSMCornerNoTreatment && std::fabs(ExtensionA) < tw::kLinearTolerance &&
+      std::fabs(ExtensionB) < tw::kLinearTolerance) {
     TWPoint3 base = VertexPointA;
     if (BaseFaceIsOuter) {
       TWVector3 n{};
@@ -456,7 +459,7 @@ int CCloseCornerControl_3::BuildCornerBodies() {
   for (int k = 0; k < 2; ++k) {
     const std::vector<int> faces = lists[k]->to_vector(), others = lists[1 - k]->to_vector();
 
-    if (faces.size() == 1 && TreatmentCode != 44 &&
+    if (faces.size() == 1 && TreatmentCode != TWSMCornerNoTreatment &&
         !(others.size() == 1 && TWSMAreFacesParallel(faces.front(), others.front())))
       if (MitreEndFace(faces.front(), bends[k]) < 0) return TW_E_FAIL;
     if (faces.empty()) continue;
@@ -628,7 +631,7 @@ int CCloseCornerControl_3::BuildCornerPatches() {
   for (const PatchSide &s : sides) {
     const TWPoint3 end = *s.endPoint, &vertex = s.vertexPoint;
     // Overlapping flanges of a corner without a treatment step are cut back instead of filled.
-    const bool cutBack = TreatmentCode == 44 && s.extension < 0;
+    const bool cutBack = TreatmentCode == TWSMCornerNoTreatment && s.extension < 0;
     TWPoint3 q[4] = {end, vertex, vertex, Move(end, s.dir, s.extension)};
     if (!cutBack) {
       if (!BaseFaceIsOuter) q[0] = Move(end, s.dir, -1.2 * Distance(FootOnLine(vertex, end, s.dir), end));
@@ -716,13 +719,13 @@ int CCloseCornerControl_3::MitreEndFace(int face, int) {
 
 int CCloseCornerControl_3::ApplyCornerTreatment() {
   int status = 0;
-  if (TreatmentCode == 106) {
+  if (TreatmentCode == TWSMCornerClosedBends) {
     status = RebuildClosedCorner();
-  } else if (TreatmentCode == 107) {
+  } else if (TreatmentCode == TWSMCornerCircularRelief) {
     status = ApplyCircularRelief();
     if (status < 0) return TW_E_FAIL;
   }
-  if (!BaseFaceIsOuter && TreatmentCode != 105 && !ReliefCut) Status = 2171;
+  if (!BaseFaceIsOuter && TreatmentCode != TWSMCornerTrimmedBends && !ReliefCut) Status = 2171;
   return status;
 }
 
@@ -760,7 +763,7 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
         NameCornerFace(face, BaseFace, 1, 601, 3))
       return TW_E_FAIL;
   }
-  if (TreatmentCode == 107 && !ReliefCut) {
+  if (TreatmentCode == TWSMCornerCircularRelief && !ReliefCut) {
     // The size rides on a close-corner record; the corner edge has none of its own (only the bend
     // ends were marked), so it is marked as an edge of the corner's bodies first.
     int role = 0;

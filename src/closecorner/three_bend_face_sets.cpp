@@ -2,16 +2,11 @@
 
 #include "base/common.h"
 #include "closecorner/three_bend_corner_control.h"
-#include "sheetmetal/cf_row_faces.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/cf_row_faces.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/three_bend_corner_faces.h"
-
-namespace {
-
-constexpr int kOpenCorner = 105, kKeepFlanges = 44, kCircularRelief = 107;
-
-}  // namespace
 
 int CCloseCornerControl_3::FillThreeBendFaceSets() {
   if (!SyncMode || !MapOut) return 0;
@@ -29,9 +24,9 @@ int CCloseCornerControl_3::FillThreeBendFaceSets() {
   if (const int status = TWSMFindCloseCornerFacesAtBend(BendA, BendB, BaseFace, closed, corner, side, planar);
       status < 0)
     return status;
-  const bool reliefCut = TreatmentCode == kCircularRelief && ReliefCut;
+  const bool reliefCut = TreatmentCode == TWSMCornerCircularRelief && ReliefCut;
   TWSMFaceSet *const firstThree[3] = {&MapOut->FaceSet0, &MapOut->FaceSet1, &MapOut->FaceSet2};
-  if (TreatmentCode == kOpenCorner || TreatmentCode == kKeepFlanges || reliefCut) {
+  if (TreatmentCode == TWSMCornerTrimmedBends || TreatmentCode == TWSMCornerNoTreatment || reliefCut) {
     for (int i = 0; i < 3; ++i)
       if (corner[i]) firstThree[i]->insert(corner[i]);
     if (reliefCut)
@@ -60,7 +55,7 @@ int CCloseCornerControl_3::FillEndFaceSets() {
   if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(BaseFace, &other); status < 0) return status;
   for (int f : {BaseFace, other})
     if (f) MapOut->FaceSet8.insert(f);
-  if (TreatmentCode == kOpenCorner || TreatmentCode == kKeepFlanges)
+  if (TreatmentCode == TWSMCornerTrimmedBends || TreatmentCode == TWSMCornerNoTreatment)
     if (const int thicknessFace = CornerThicknessFace()) MapOut->FaceSet2.insert(thicknessFace);
   for (auto [ends, set] : {std::pair{&FlangeEndFacesA, &MapOut->FaceSet3}, std::pair{&FlangeEndFacesB, &MapOut->FaceSet4}})
     if (ends->valid_count() > 0) set->insert(ends->to_vector().front());

@@ -6,13 +6,14 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "contourflange/cf_row_column.h"
-#include "sheetmetal/cf_row_faces.h"
 #include "contourflange/hem_data_model.h"
 #include "contourflange/pending.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/cf_row_faces.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
 
 namespace {
@@ -20,7 +21,6 @@ namespace {
 constexpr int kFlagWord = 4;
 constexpr int kBaseFlangeFlag = 0x2;
 constexpr int kEdgeFlangeFlag = 0x4;
-constexpr int kCornerClosure = 103;
 constexpr int kCornerKind = 4;
 constexpr int kFlangeTypeNotRead = 0;
 
@@ -199,7 +199,7 @@ int TWSMCollectContourFlangeCornerFaceSets(const TAG_LIST &baseFaces, const TAG_
         !inB.count(corner[0]) || !inB.count(corner[1]))
       continue;
     TWSMGRLFaceSets record;
-    record.CornerCode = kCornerClosure;
+    record.CornerCode = TWSMCornerGap;
     record.Kind = kCornerKind;
     int twins[2] = {0, 0};
     for (int k = 0; k < 2; ++k)

@@ -7,6 +7,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/sync_mode.h"
@@ -14,10 +15,7 @@
 
 namespace {
 
-constexpr int kFlangeFaceMarker = 10021;  // left on the new flanges' faces by the per-edge builder
 constexpr int kMitredCorners = 177, kReliefCorners = 178;
-constexpr int kTreatmentDefault = 105, kTreatmentMitre = 106, kTreatmentRelief = 107;
-constexpr int kClosureCode = 103;
 constexpr double kOlderGap = 2e-5;           // versions before 6 leave the corner this open
 constexpr double kSmallestReliefSize = 1e-6;  // a relief below it is no relief: the corner is mitred
 constexpr int kOuterBendProps = 4;
@@ -49,23 +47,24 @@ TAG_LIST FilterCurvedCornerEdges(const TAG_LIST &edges) {
 }  // namespace
 
 int TWSMChainCornerTreatment(int dataModelCode, double cornerSize) {
-  if (dataModelCode == kMitredCorners) return kTreatmentMitre;
-  if (dataModelCode == kReliefCorners) return cornerSize < kSmallestReliefSize ? kTreatmentMitre : kTreatmentRelief;
-  return kTreatmentDefault;
+  if (dataModelCode == kMitredCorners) return TWSMCornerClosedBends;
+  if (dataModelCode == kReliefCorners)
+    return cornerSize < kSmallestReliefSize ? TWSMCornerClosedBends : TWSMCornerCircularRelief;
+  return TWSMCornerTrimmedBends;
 }
 
 int TWSMCloseChainCorners(int namingContext, int *body, double thickness, int dataModelCode, const double *cornerSize,
                           int recomputeContext, int featureType, unsigned computeVersion) {
   if (!body || !*body || !cornerSize || !std::isfinite(*cornerSize)) return TW_E_INVALIDARG;
   TAG_LIST faces, corners;
-  if (KrMSMFindAttributeWithThisId(*body, kFlangeFaceMarker, &faces) != TW_OK) return TW_E_FAIL;
+  if (KrMSMFindAttributeWithThisId(*body, kTWSMFillLayerMarker2, &faces) != TW_OK) return TW_E_FAIL;
   // Flanges that already meet (mitred joints) leave no corner edge between them.
   if (faces.valid_count() < 2 || TWSMFindCornerEdgesBetweenFaces(&faces, &corners) != 0) return TW_OK;
   if (computeVersion >= 8) corners = FilterCurvedCornerEdges(corners);
   if (corners.valid_count() == 0) return TW_OK;
   int status = 0;
   TWSMCloseCornerParams params;
-  params.ClosureCode = kClosureCode;
+  params.ClosureCode = TWSMCornerGap;
   params.Thickness = thickness;
   params.TreatmentCode = TWSMChainCornerTreatment(dataModelCode, *cornerSize);
   params.Diameter = cornerSize;

@@ -12,8 +12,8 @@
 #include "base/tw_vectors.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/cf_data_model.h"
-#include "contourflange/chain_corner_closing.h"
 #include "contourflange/cf_row_column.h"
+#include "contourflange/chain_corner_closing.h"
 #include "contourflange/chain_walk.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/corner_relief.h"
@@ -22,6 +22,7 @@
 #include "contourflange/flange_unite.h"
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
+#include "diagnostics/services.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -33,42 +34,45 @@
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/feature_codes.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/points_lines_arcs.h"
-#include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/sync_mode.h"
-#include "diagnostics/services.h"
 
 namespace {
 
-constexpr int kBothEnds = 6;
-constexpr int kStartEndOnly = 29;
-constexpr int kFarEndOnly = 30;
-constexpr int kNoEnds = 44;
-constexpr int kPlainJoint = 76;  // joint(x) = 76 + x, 77 at an arc joint
 constexpr int kNoCornerClosing = 175;
 constexpr int kSeveralSegmentsEndFlag = 81;
 constexpr int kSquareFlangeType = 56;
 constexpr int kCappedFlangeType = 54;
 
 struct EndCodes {
-  int ext = kBothEnds;
-  int kS = kPlainJoint, kE = kPlainJoint;
+  int ext = TWSMEndExtensionBoth;
+  int kS = TWSMEndSquareToSide, kE = TWSMEndSquareToSide;
   double vS = 0, vE = 0;
   int arc = 0;
   int jS = 0, jE = 0;
 };
 
 // Half the joint angle; a plain joint turns the end the other way.
-double Half(double angle, int code) { return code == kPlainJoint ? -0.5 * angle : 0.5 * angle; }
-int StartSideCode(int ext) { return ext == kFarEndOnly || ext == kNoEnds ? kFarEndOnly : kBothEnds; }
-int FarSideCode(int ext) { return ext == kStartEndOnly || ext == kNoEnds ? kStartEndOnly : kBothEnds; }
+double Half(double angle, int code) { return code == TWSMEndSquareToSide ? -0.5 * angle : 0.5 * angle; }
+int StartSideCode(int ext) {
+  return ext == TWSMEndExtensionFar || ext == TWSMEndExtensionNone ? TWSMEndExtensionFar : TWSMEndExtensionBoth;
+}
+int FarSideCode(int ext) {
+  return ext == TWSMEndExtensionStart || ext == TWSMEndExtensionNone ? TWSMEndExtensionStart : TWSMEndExtensionBoth;
+}
 
 // An end that needs no treatment (a straight continuation or a square end) leaves the code.
-int DropStart(int ext) { return ext == kBothEnds ? kFarEndOnly : ext == kStartEndOnly ? kNoEnds : ext; }
-int DropFar(int ext) { return ext == kBothEnds ? kStartEndOnly : ext == kFarEndOnly ? kNoEnds : ext; }
+int DropStart(int ext) {
+  return ext == TWSMEndExtensionBoth ? TWSMEndExtensionFar : ext == TWSMEndExtensionStart ? TWSMEndExtensionNone : ext;
+}
+int DropFar(int ext) {
+  return ext == TWSMEndExtensionBoth ? TWSMEndExtensionStart : ext == TWSMEndExtensionFar ? TWSMEndExtensionNone : ext;
+}
 
 bool Position(int vertex, TWPoint3 *p) { return TWSMChainVertexPosition(vertex, p); }
 bool Vertices(int edge, int v[2]) { return TWSMChainEdgeVertices(edge, v); }
@@ -229,7 +233,7 @@ class ChainBuild {
       if (!query_topology(p_.profile, TWEdgeClass, &profileEdges) || profileEdges.valid_count() == 0)
         return TW_E_FAIL;
       endFlag_ = p_.endFlag;
-      if (p_.endExtensionCode == kNoEnds && profileEdges.valid_count() > 1 && !nonLinear_)
+      if (p_.endExtensionCode == TWSMEndExtensionNone && profileEdges.valid_count() > 1 && !nonLinear_)
         endFlag_ = kSeveralSegmentsEndFlag;
       if (p_.dataModelCode != kNoCornerClosing) {
         endFlag_ = kSeveralSegmentsEndFlag;
@@ -303,20 +307,20 @@ class ChainBuild {
       // caller's treatment.
       c = CallerCodes();
     } else if (isA == isB) {
-      c.kS = kPlainJoint + sArc, c.vS = Half(aS_, c.kS);
-      c.kE = kPlainJoint + eArc, c.vE = Half(aE_, c.kE);
+      c.kS = TWSMEndSquareToSide + sArc, c.vS = Half(aS_, c.kS);
+      c.kE = TWSMEndSquareToSide + eArc, c.vE = Half(aE_, c.kE);
       c.arc = sArc && eArc;
       c.jS = !sArc && !sStraight;
       c.jE = !eArc && !eStraight;
     } else if (isA) {
       c.ext = StartSideCode(p_.endExtensionCode);
       c.kS = p_.startEndCode, c.vS = -p_.startEndValue;
-      c.kE = kPlainJoint + eArc, c.vE = Half(aE_, c.kE);
+      c.kE = TWSMEndSquareToSide + eArc, c.vE = Half(aE_, c.kE);
       c.arc = eArc;
       c.jE = !eArc && !eStraight;
     } else {
       c.ext = FarSideCode(p_.endExtensionCode);
-      c.kS = kPlainJoint + sArc, c.vS = Half(aS_, c.kS);
+      c.kS = TWSMEndSquareToSide + sArc, c.vS = Half(aS_, c.kS);
       c.kE = p_.endEndCode, c.vE = -p_.endEndValue;
       c.arc = sArc;
       c.jS = !sArc && !sStraight;
@@ -424,7 +428,7 @@ class ChainBuild {
     TAG_LIST faces;
     if (!query_topology(*p_.body, TWFaceClass, &faces)) return TW_E_FAIL;
     for (int f : faces.to_vector())
-      for (int marker : {kTWSMCFBaseFace, kTWSMCFFlangeBaseFace, kTWSMCFInnerBendFace})
+      for (int marker : {kTWSMBendBaseFaceMarker, kTWSMBendCapFaceMarker, kTWSMFillLayerMarker1})
         if (f && KrMSMRemoveAttributeWithValue(f, marker) < 0) return TW_E_FAIL;
     return TW_OK;
   }
@@ -501,8 +505,8 @@ class ChainBuild {
     const int P = sArc && eArc;
     EndCodes c;
     const auto joints = [&](int arcS, int arcE) {
-      c.kS = kPlainJoint + arcS, c.vS = Half(aS, c.kS);
-      c.kE = kPlainJoint + arcE, c.vE = Half(aE, c.kE);
+      c.kS = TWSMEndSquareToSide + arcS, c.vS = Half(aS, c.kS);
+      c.kE = TWSMEndSquareToSide + arcE, c.vE = Half(aE, c.kE);
     };
     if (atA && atB && (sAt || eAt)) {
       // From one free end of the chain to the other: the caller's treatment at both.

@@ -72,7 +72,7 @@ int TWSMNameChainedFlangeFaces(int flangeBody, int partBody, int connectEdge, in
   int token = 0;
   if (!connectEdge || KrMGetMonikerTableAttribute(connectEdge, &token, nullptr) != 0) return TW_E_FAIL;
   TAG_LIST starts, fars;
-  if (KrMSMFindAttributeWithThisId(flangeBody, TWSMCFStartFace, &starts) < 0 ||
+  if (KrMSMFindAttributeWithThisId(flangeBody, kTWSMFlangeReferenceFallbackMarker, &starts) < 0 ||
       KrMSMFindAttributeWithThisId(flangeBody, TWSMCFEndFace, &fars) < 0)
     return TW_E_FAIL;
   for (int f : fars.to_vector())

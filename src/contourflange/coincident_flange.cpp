@@ -105,16 +105,16 @@ int TWSMPlaceBendAttributesOnCoincidentFlange(int partFace, int flangeFace, doub
   if (!ok) return TW_E_FAIL;
   int b1 = 0, b2 = 0;
   for (int f : around) {
-    if (KrMSMHasAttributeValue(f, kTWSMCFOuterBendFace)) b1 = f;
-    if (KrMSMHasAttributeValue(f, kTWSMCFInnerBendFace)) b2 = f;
+    if (KrMSMHasAttributeValue(f, kTWSMFillLayerMarker2)) b1 = f;
+    if (KrMSMHasAttributeValue(f, kTWSMFillLayerMarker1)) b2 = f;
   }
   if (!b1 || !b2 || TWSMHasSMBendAttribute(b1, nullptr) || TWSMHasSMBendAttribute(b2, nullptr)) return TW_OK;
   int f = 0, e = 0;
   for (int g : Faces(b1, &ok))
-    if (!f && KrMSMHasAttributeValue(g, kTWSMCFFlangeBaseFace)) f = g;
+    if (!f && KrMSMHasAttributeValue(g, kTWSMBendCapFaceMarker)) f = g;
   if (!ok) return TW_E_FAIL;
   for (int g : Faces(partFace, &ok))
-    if (!e && TWSMHasSMFaceAttribute(g, nullptr) && KrMSMHasAttributeValue(g, kTWSMCFBaseFace)) e = g;
+    if (!e && TWSMHasSMFaceAttribute(g, nullptr) && KrMSMHasAttributeValue(g, kTWSMBendBaseFaceMarker)) e = g;
   if (!ok) return TW_E_FAIL;
   int layer = 0, opposed = 0;
   if (f && e) {
@@ -147,14 +147,14 @@ int TWSMRestoreFlangeBendMarkers(int flangeFace) {
   }
   if (!ok) return TW_E_FAIL;
   int status = TW_OK;
-  for (const auto &[face, marker] : {std::pair{b1, kTWSMCFOuterBendFace}, std::pair{b2, kTWSMCFInnerBendFace}}) {
+  for (const auto &[face, marker] : {std::pair{b1, kTWSMFillLayerMarker2}, std::pair{b2, kTWSMFillLayerMarker1}}) {
     if (!face) continue;
     if (!TWSMDeleteSMFABAttribute(face) || (status = KrMSMPutAttribute(face, marker)) != 0) return TW_E_FAIL;
   }
   if (!b1) return status;
   for (int g : Faces(b1, &ok)) {
     if (!TWSMHasSMBendAttribute(g, nullptr) && !TWSMHasSMFaceAttribute(g, nullptr)) continue;
-    if ((status = KrMSMPutAttribute(g, kTWSMCFFlangeBaseFace)) != 0) return TW_E_FAIL;
+    if ((status = KrMSMPutAttribute(g, kTWSMBendCapFaceMarker)) != 0) return TW_E_FAIL;
   }
   return ok ? status : TW_E_FAIL;
 }

@@ -29,7 +29,6 @@
 namespace {
 
 constexpr int kQueryFailed = 3;
-constexpr int kConnectEdgeMarker = 10006;
 // The offset curves' meeting point is searched no farther than this from the vertex.
 constexpr double kFarAway = 100000.0;
 
@@ -95,7 +94,7 @@ int TWSMFindSegmentEndsOnAdjacentEdges(TWSMSegmentEndsRequest r) {
     if (const int st = KrMSMRemoveAttribute(r.connectEdge); st < 0) return st;
     int other = 0;
     if (TWSMGetOtherLayerEdge(&r.connectEdge, &other) < 0 || !other) return TW_E_FAIL;
-    if (const int st = KrMSMPutAttribute(other, kConnectEdgeMarker); st != 0) return st;
+    if (const int st = KrMSMPutAttribute(other, kTWSMBaseEdgeMarker); st != 0) return st;
     r.connectEdge = other;
     TWVector3 n{};
     if (!FaceNormal(r.layerFace, &n)) return TW_E_FAIL;

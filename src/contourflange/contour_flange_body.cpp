@@ -191,9 +191,9 @@ int CutMitredEnds(int profile, const MitredEndsCut &cut) {
   const TAG_LIST &caps1 = againstCut ? againstEnd : squareAgainst;
   if (!caps0.count() || !caps1.count()) return TW_E_FAIL;
   for (int i = 0; i < caps0.count(); ++i)
-    if (const int st = KrMSMPutAttribute(caps0[i], TWSMCFStartCap); st < 0) return st;
+    if (const int st = KrMSMPutAttribute(caps0[i], TWSMTabCapMarker1); st < 0) return st;
   for (int i = 0; i < caps1.count(); ++i)
-    if (const int st = KrMSMPutAttribute(caps1[i], TWSMCFEndCap); st < 0) return st;
+    if (const int st = KrMSMPutAttribute(caps1[i], TWSMTabCapMarker2); st < 0) return st;
   if (cut.naming && TWSMNameContourFlangeCaps(*cut.naming, caps0, caps1) < 0) return TW_E_FAIL;
   return TW_OK;
 }
@@ -630,11 +630,11 @@ int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TA
   std::vector<int> candidates(faces.get(), faces.get() + faces.count());
   auto drop = [&](int face) { std::erase(candidates, face); };
   for (int i = 0; i < startCaps.count(); ++i) {
-    if (const int st = KrMSMPutAttribute(startCaps[i], TWSMCFStartCap); st < 0) return st;
+    if (const int st = KrMSMPutAttribute(startCaps[i], TWSMTabCapMarker1); st < 0) return st;
     drop(startCaps[i]);
   }
   for (int i = 0; i < endCaps.count(); ++i) {
-    if (const int st = KrMSMPutAttribute(endCaps[i], TWSMCFEndCap); st < 0) return st;
+    if (const int st = KrMSMPutAttribute(endCaps[i], TWSMTabCapMarker2); st < 0) return st;
     drop(endCaps[i]);
   }
   for (int i = 0; i < n; ++i) {
@@ -651,7 +651,7 @@ int TWSMMarkContourFlangeBodyFaces(int body, const TAG_LIST &startCaps, const TA
   }
   if (startCaps.count() && endCaps.count() && !(*startFace && *endFace)) return TW_E_FAIL;
   if (*startFace)
-    if (const int st = KrMSMPutAttribute(*startFace, TWSMCFStartFace); st < 0) return st;
+    if (const int st = KrMSMPutAttribute(*startFace, kTWSMFlangeReferenceFallbackMarker); st < 0) return st;
   if (*endFace)
     if (const int st = KrMSMPutAttribute(*endFace, TWSMCFEndFace); st < 0) return st;
   for (int i = 0; i < n; ++i) {

@@ -8,12 +8,10 @@
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 
-// Face markers of a flange body (temporary sheet-metal marker values).
+// Face markers of a flange body (temporary sheet-metal marker values) beside the shared ones: its
+// caps carry TWSMTabCapMarker1/2 and its start face kTWSMFlangeReferenceFallbackMarker.
 enum TWSMContourFlangeFaceMarker {
-  TWSMCFStartCap = 10002,
-  TWSMCFEndCap = 10003,
-  TWSMCFStartFace = 10005,  // holds the profile's start vertex
-  TWSMCFEndFace = 10221,    // holds the profile's end vertex
+  TWSMCFEndFace = 10221,  // holds the profile's end vertex
   TWSMCFSheetFace = 10210,
   TWSMCFThickenedFace = 10211,
 };

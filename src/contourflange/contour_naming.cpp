@@ -152,7 +152,7 @@ int TWSMNameCylindricalBendPair(const TWSMContourFlangeNaming &naming, int b1, i
           TWSMPlaceSMBendAttributesOnBendPair(flatA, flatB, outer, inner, kNamingNeutralFactor, &tmat, 0.0, layer, 0);
       st < 0)
     return st;
-  return KrMSMPutAttribute(outer, 10021);
+  return KrMSMPutAttribute(outer, kTWSMFillLayerMarker2);
 }
 
 

@@ -27,7 +27,6 @@ constexpr double kMinimumLength = tw::kMinLengthFactor * tw::kLinearTolerance;
 // The slot's end reaches this far past the corner: well beyond the boolean's reach (1e-5), so the
 // part's faces at the corner are cut, not pulled onto the slot's end corners.
 constexpr double kPastCorner = 1e-4;
-constexpr int kNarrowSlot = 44;
 constexpr int kRoundEnd = 52;
 constexpr int kReliefNameKind = 1, kReliefNameVariant = 2, kReliefNameEnd = 111;
 enum ReliefFaceCode { kAgainstFace = 112, kAlongFace = 113, kAcrossBisector = 114, kOtherFace = 115 };
@@ -104,7 +103,7 @@ int TWSMCutCornerReliefAtVertex(int *body, const TWSMCornerReliefRequest &r) {
   const TWVector3 q = TWUnitOrUnchanged(TWCross(b, n));
   if (0.5 * kMinimumLength > r.setback) return TW_OK;
   const double h = A / 2;
-  const bool narrow = r.reliefType == kNarrowSlot;
+  const bool narrow = r.reliefType == kTWSMOptionNone;  // no relief type: the narrow slot
   const double W = narrow ? kMinimumLength : std::max(r.width, kMinimumLength);
   const double D = narrow ? r.setback / std::sin(h) : r.depth + r.setback / std::sin(h);
   double L = D + kMinimumLength;

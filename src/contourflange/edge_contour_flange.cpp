@@ -16,11 +16,11 @@
 #include "contourflange/chain_walk.h"
 #include "contourflange/chained_flange_naming.h"
 #include "contourflange/coincident_flange.h"
-#include "contourflange/curved_edge_bend.h"
 #include "contourflange/connect_edge_ends.h"
 #include "contourflange/connect_vertex.h"
 #include "contourflange/contour_flange_body.h"
 #include "contourflange/contour_geometry.h"
+#include "contourflange/curved_edge_bend.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/flange_bend_geometry.h"
 #include "contourflange/flange_end_cuts.h"
@@ -32,6 +32,7 @@
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
 #include "diagnostics/debug_body_save.h"
+#include "diagnostics/services.h"
 #include "featurecore/whole_body_operations.h"
 #include "flange/bend_relief.h"
 #include "flange/bend_relief_wire.h"
@@ -49,6 +50,7 @@
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/flange_edge_points.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/matched_face_unite.h"
@@ -56,16 +58,9 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sync_mode.h"
 #include "sheetmetal/temp_index_attribute.h"
-#include "diagnostics/services.h"
 
 namespace {
 
-constexpr int kNoEndExtension = 44;
-constexpr int kStartEndOnly = 29;
-constexpr int kFarEndOnly = 30;
-constexpr int kBothEndsDefault = 6;
-constexpr int kConnectEdgeMarker = 10006;
-constexpr int kReferenceFaceMarker = 10004;
 constexpr int kKernelUnionRefused = 547;
 constexpr double kHalfPi = tw::kPi / 2;
 
@@ -94,7 +89,8 @@ int FirstMarked(int body, int marker, int *face) {
 // The flange's connect face: the single face marked 10005.
 int ConnectFace(int flange, int *face) {
   TAG_LIST found;
-  if (const int st = KrMSMFindAttributeWithThisId(flange, TWSMCFStartFace, &found); st < 0) return st;
+  if (const int st = KrMSMFindAttributeWithThisId(flange, kTWSMFlangeReferenceFallbackMarker, &found); st < 0)
+    return st;
   if (found.valid_count() != 1) return TW_E_FAIL;
   *face = found.to_vector().front();
   return TW_OK;
@@ -141,7 +137,7 @@ class EdgeFlangeBuild {
     radius_ = TWSMClampToMinimumLength(p_.bendRadius);
     legacy_ = p_.computeVersion < 4;
     chain_ = p_.computeVersion < 8 ? nullptr : p_.chain;
-    endCode_ = TWVYIsLinearEdge(p_.connectEdge) ? p_.endExtensionCode : kNoEndExtension;
+    endCode_ = TWVYIsLinearEdge(p_.connectEdge) ? p_.endExtensionCode : TWSMEndExtensionNone;
     extentType_ = p_.extentType;
 
     int open = 0, a = 0, b = 0;
@@ -158,7 +154,7 @@ class EdgeFlangeBuild {
     if (curveClass_ == QZ_CLASS_circle && extentType_ == TWSMExtentFinite &&
         std::fabs(p_.extentLength - 2 * tw::kPi) < tw::kLinearTolerance && TWMathPointsEqual(e0_, e1_))
       extentType_ = TWSMExtentToEdgeEnd;
-    endExtension_ = endCode_ != kNoEndExtension;
+    endExtension_ = endCode_ != TWSMEndExtensionNone;
     refold_ = !legacy_ && (endExtension_ || p_.chained);
     newBend_ = !legacy_ && !endExtension_ && !p_.chained;
     if (p_.computeVersion < 8 && curveClass_ != QZ_CLASS_line) return TW_E_FAIL;
@@ -440,8 +436,9 @@ class EdgeFlangeBuild {
     // A tilted end of a single edge flange has no measured pivot against the
     // part's neighbouring faces and is refused; the joints of a chain turn
     // about the pivot on the corner's bisector.
-    const bool tiltStart = endCode_ != kNoEndExtension && endCode_ != kFarEndOnly && p_.startEndValue != 0.0;
-    const bool tiltFar = endCode_ != kNoEndExtension && endCode_ != kStartEndOnly && p_.endEndValue != 0.0;
+    const bool tiltStart =
+        endCode_ != TWSMEndExtensionNone && endCode_ != TWSMEndExtensionFar && p_.startEndValue != 0.0;
+    const bool tiltFar = endCode_ != TWSMEndExtensionNone && endCode_ != TWSMEndExtensionStart && p_.endEndValue != 0.0;
     if ((tiltStart || tiltFar) && !p_.chained) return TW_E_FAIL;
     mitreStart_ = tiltStart;
     mitreFar_ = tiltFar;
@@ -486,13 +483,13 @@ class EdgeFlangeBuild {
     booleanVersion_ = TWGetBooleanVersionForFeature(&type, &cv, p_.recomputeContext);
 
     if (!straight_ && endExtension_) {
-      if (!startDone_ && (endCode_ == kStartEndOnly || endCode_ == kBothEndsDefault)) {
+      if (!startDone_ && (endCode_ == TWSMEndExtensionStart || endCode_ == TWSMEndExtensionBoth)) {
         if (TWSMCutNotchAtFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &nearVertex_, p_.featureType,
                                     p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, &run_.start) < 0)
           return TW_E_FAIL;
         thicknessFace_ = TWSMGetOtherFaceOfEdge(working_, layerFace_);
       }
-      if (!endDone_ && (endCode_ == kFarEndOnly || endCode_ == kBothEndsDefault)) {
+      if (!endDone_ && (endCode_ == TWSMEndExtensionFar || endCode_ == TWSMEndExtensionBoth)) {
         if (TWSMCutNotchAtFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &farEdgeVertex_, p_.featureType,
                                     p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, &run_.end) < 0)
           return TW_E_FAIL;
@@ -521,7 +518,7 @@ class EdgeFlangeBuild {
     }
     for (int f : bases.to_vector())
       if (f)
-        if (const int st = KrMSMPutAttribute(f, kTWSMCFBaseFace); st < 0) return st;
+        if (const int st = KrMSMPutAttribute(f, kTWSMBendBaseFaceMarker); st < 0) return st;
     if (straight_) {
       int unite = 0;
       if (p_.computeVersion >= 8)
@@ -575,7 +572,7 @@ class EdgeFlangeBuild {
     W_ = otherLayer ? other : layerFace_;
     M_ = otherLayer ? TWSMCFThickenedFace : TWSMCFSheetFace;
     if (KrMSMRemoveAttribute(W_) < 0) return TW_E_FAIL;
-    if (const int st = KrMSMPutAttribute(W_, kTWSMCFBaseFace); st < 0) return st;
+    if (const int st = KrMSMPutAttribute(W_, kTWSMBendBaseFaceMarker); st < 0) return st;
     if (refold_ && (!p_.chained || p_.firstFlange)) {
       if (!TWSMIsSyncMode())
         if (const int st = TWSMTagInnerLoopEdgesWithTempIndex(W_); st < 0) return st;
@@ -674,7 +671,7 @@ class EdgeFlangeBuild {
                                &reliefs_) < 0)
         return TW_E_FAIL;
     } else if (!closedEdge_) {
-      if (!straight_ && KrMSMPutAttribute(working_, kConnectEdgeMarker) < 0) return TW_E_FAIL;
+      if (!straight_ && KrMSMPutAttribute(working_, kTWSMBaseEdgeMarker) < 0) return TW_E_FAIL;
       for (int k = 0; k < 2; ++k) {
         int &flag = k == 0 ? snapStart_ : snapEnd_;
         if (!flag) continue;
@@ -727,8 +724,8 @@ class EdgeFlangeBuild {
     if (legacy_ || newBend_ || !straight_) {
       if (const int st = SubtractReliefs({&reliefs_}, !p_.namingContext); st != 0) return st;
       if (legacy_ && reliefs_.valid_count() == 0 &&
-          (KrMSMPutAttribute(thicknessFace_, kReferenceFaceMarker) < 0 ||
-           KrMSMPutAttribute(working_, kConnectEdgeMarker) < 0))
+          (KrMSMPutAttribute(thicknessFace_, kTWSMFlangeReferenceMarker) < 0 ||
+           KrMSMPutAttribute(working_, kTWSMBaseEdgeMarker) < 0))
         return TW_E_FAIL;
     }
     return 0;
@@ -760,7 +757,7 @@ class EdgeFlangeBuild {
                                                    &options, booleanVersion_, nullptr, nullptr);
     // A cut that misses the part leaves it as it was: the tools are spent all the same.
     if (code != 0 && code != QZ_ERROR_no_change) return TW_E_FAIL;
-    if (findBaseFace && FirstMarked(*p_.partBody, kTWSMCFBaseFace, &W_) != TW_OK) return TW_E_FAIL;
+    if (findBaseFace && FirstMarked(*p_.partBody, kTWSMBendBaseFaceMarker, &W_) != TW_OK) return TW_E_FAIL;
     return 0;
   }
 
@@ -789,7 +786,7 @@ class EdgeFlangeBuild {
       }
       M_ = value;
       if (TWSMPutTemporarySMIndexAttribute(across, M_) != 0 || KrMSMRemoveAttribute(across) < 0 ||
-          KrMSMPutAttribute(across, kTWSMCFFlangeBaseFace) < 0)
+          KrMSMPutAttribute(across, kTWSMBendCapFaceMarker) < 0)
         return TW_E_FAIL;
       return AlignFlangeLayers(across);
     }
@@ -961,7 +958,7 @@ class EdgeFlangeBuild {
                                .bendAngle = bendAngle_,
                                .bendRadius = radius_,
                                .neutralFactor = nf,
-                               .positionCode = kNoEndExtension,
+                               .positionCode = kTWSMOptionNone,
                                .thickness = p_.thickness,
                                .S1 = o1,
                                .S2 = o2,
@@ -1066,7 +1063,7 @@ class EdgeFlangeBuild {
   bool restoreNominal_ = false;
   bool legacy_ = false, endExtension_ = false, refold_ = false, newBend_ = false, closedEdge_ = false;
   const TAG_LIST *chain_ = nullptr;
-  int endCode_ = kNoEndExtension, extentType_ = 0;
+  int endCode_ = TWSMEndExtensionNone, extentType_ = 0;
   int curve_ = 0;
   QZ_class_t curveClass_ = 0;
   QZ_INTERVAL_t interval_{};

@@ -38,8 +38,8 @@ bool Touches(const TAG_LIST &neighbours, int face) { return neighbours.find(face
 // first marked faces when none is).
 bool NewBendFaces(int body, int base, int *inner, int *outer) {
   TAG_LIST outers, inners;
-  if (KrMSMFindAttributeWithThisId(body, kTWSMCFOuterBendFace, &outers) != TW_OK ||
-      KrMSMFindAttributeWithThisId(body, kTWSMCFInnerBendFace, &inners) != TW_OK)
+  if (KrMSMFindAttributeWithThisId(body, kTWSMFillLayerMarker2, &outers) != TW_OK ||
+      KrMSMFindAttributeWithThisId(body, kTWSMFillLayerMarker1, &inners) != TW_OK)
     return false;
   // Bends of earlier flanges of a chain keep their markers until the feature ends; they have
   // their attributes already.
@@ -83,7 +83,7 @@ bool Attributes(int entity, std::vector<QZ_tag_t> *out) {
 // The base faces (marked 10011) and the other-layer faces of the first; false on a failure.
 bool BaseFaces(int body, std::vector<int> *bases, std::vector<int> *others) {
   TAG_LIST found;
-  if (KrMSMFindAttributeWithThisId(body, kTWSMCFBaseFace, &found) != TW_OK) return false;
+  if (KrMSMFindAttributeWithThisId(body, kTWSMBendBaseFaceMarker, &found) != TW_OK) return false;
   for (int f : found.to_vector())
     if (f) bases->push_back(f);
   if (bases->empty()) return true;
@@ -100,7 +100,7 @@ int TWSMPlaceContourFlangeBendAttributes(double bendAngle, TWTmat *tmat, int fol
                                          int body) {
   const double angle = tw::kPi - bendAngle;
   int f11 = 0, f12 = 0, f20 = 0, f21 = 0;
-  if (!FirstMarked(body, kTWSMCFBaseFace, &f11) || !FirstMarked(body, kTWSMCFFlangeBaseFace, &f12) ||
+  if (!FirstMarked(body, kTWSMBendBaseFaceMarker, &f11) || !FirstMarked(body, kTWSMBendCapFaceMarker, &f12) ||
       !NewBendFaces(body, f11, &f20, &f21))
     return TW_E_FAIL;
   double radius = 0;

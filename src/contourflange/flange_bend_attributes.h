@@ -6,12 +6,6 @@
 #include "moniker/sm_id.h"
 #include "math/tw_math.h"
 
-// Temporary markers of the join, as the builder and the bend builders place them.
-inline constexpr int kTWSMCFBaseFace = 10011;          // the part's face where the bend starts
-inline constexpr int kTWSMCFFlangeBaseFace = 10012;    // the flange face that continues it
-inline constexpr int kTWSMCFInnerBendFace = 10020;     // the new bend's face on the base side
-inline constexpr int kTWSMCFOuterBendFace = 10021;
-
 // The bend attributes of the new bend (the faces marked 10011, 10012, 10020 and 10021): its
 // angle pi minus the given bend angle (the sweep), the layer of the base face; a straight edge
 // between the bend and a face it should not meet goes first. 0x80004005 when a face is missing or

@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int kBaseReferenceFace = 10004;
-constexpr int kBaseFace = 10011;
-constexpr int kConnectFace = 10005;
-
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
   TWSMGetSnappedUnitVector(&d, &v);
@@ -135,15 +131,15 @@ PartOutcome TWSMCreateFlangeBendGeometry(PartOutcome *outcome, const TWSMFlangeB
     return *outcome;
   };
   std::vector<int> references, connects, bases;
-  if (const int st = Marked(g.partBody, kBaseReferenceFace, &references); st < 0) return fail(st);
+  if (const int st = Marked(g.partBody, kTWSMFlangeReferenceMarker, &references); st < 0) return fail(st);
   if (references.empty()) return fail(TW_E_FAIL);
   int reference = references.size() == 1 ? references.front() : 0;
   if (!reference && PickByKey(references, g.key, &reference) != TW_OK) return fail(TW_E_FAIL);
   TWVector3 nR{}, nC{}, nB{};
   if (!reference || !TWGetFaceUnitNormal(reference, &nR)) return fail(TW_E_FAIL);
-  if (const int st = Marked(g.flangeBody, kConnectFace, &connects); st < 0) return fail(st);
+  if (const int st = Marked(g.flangeBody, kTWSMFlangeReferenceFallbackMarker, &connects); st < 0) return fail(st);
   if (connects.size() != 1 || !TWGetFaceUnitNormal(connects.front(), &nC)) return fail(TW_E_FAIL);
-  if (const int st = Marked(g.partBody, kBaseFace, &bases); st < 0) return fail(st);
+  if (const int st = Marked(g.partBody, kTWSMBendBaseFaceMarker, &bases); st < 0) return fail(st);
   if (bases.empty()) return fail(TW_E_FAIL);
   const int base = bases.front();
   TAG_LIST common;

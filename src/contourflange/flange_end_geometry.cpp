@@ -17,6 +17,7 @@
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
@@ -190,9 +191,9 @@ int TWSMComputeFlangeEndDirections(const TWSMFlangeEndRequest &r, TWVector3 *a, 
   const double k = TWDot(TWCross(f, Snap(r.profileStart)), TWCross(f, g));
   const TWVector3 nL = k > tw::kParallelTolerance ? nL1 : nO;
   const TWVector3 d = r.direction;
-  const bool doA = r.endExtensionCode != 30, doB = r.endExtensionCode != 29;
-  if (doA) *a = r.startEndCode == 76 ? Snap(TWCross(-d, nT)) : Snap(TWCross(d, nL));
-  if (doB) *b = r.endEndCode == 76 ? Snap(TWCross(d, nT)) : Snap(TWCross(-d, nL));
+  const bool doA = r.endExtensionCode != TWSMEndExtensionFar, doB = r.endExtensionCode != TWSMEndExtensionStart;
+  if (doA) *a = r.startEndCode == TWSMEndSquareToSide ? Snap(TWCross(-d, nT)) : Snap(TWCross(d, nL));
+  if (doB) *b = r.endEndCode == TWSMEndSquareToSide ? Snap(TWCross(d, nT)) : Snap(TWCross(-d, nL));
   if (std::fabs(k) >= tw::kParallelTolerance) return TW_OK;
 
   // The layer to follow is not told by the corner: an end along the layer leans towards the
@@ -201,13 +202,13 @@ int TWSMComputeFlangeEndDirections(const TWSMFlangeEndRequest &r, TWVector3 *a, 
   if (const int st = TWSMFindFacesAcrossEndBends(layer, r.workingEdge, r.extentStart, r.chained, &startFace, &endFace);
       st < 0)
     return st;
-  const bool both = r.endExtensionCode == 6;
-  if ((r.endExtensionCode == 29 || both) && r.startEndCode == 77 && startFace) {
+  const bool both = r.endExtensionCode == TWSMEndExtensionBoth;
+  if ((r.endExtensionCode == TWSMEndExtensionStart || both) && r.startEndCode == TWSMEndAlongLayer && startFace) {
     TWVector3 nA{};
     if (!TWGetFaceUnitNormal(startFace, &nA)) return TW_E_FAIL;
     if (TWDot(TWCross(nA, nL), *a) < 0) *a = -*a;
   }
-  if ((r.endExtensionCode == 30 || both) && r.endEndCode == 77 && endFace) {
+  if ((r.endExtensionCode == TWSMEndExtensionFar || both) && r.endEndCode == TWSMEndAlongLayer && endFace) {
     TWVector3 nB{};
     if (!TWGetFaceUnitNormal(endFace, &nB)) return TW_E_FAIL;
     if (TWDot(TWCross(nB, nL), *b) < 0) *b = -*b;

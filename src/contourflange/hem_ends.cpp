@@ -36,7 +36,6 @@ namespace {
 constexpr double kReliefMargin = tw::kMinLengthFactor * tw::kLinearTolerance;  // 2e-6, the sliver at the end
 constexpr double kMoldSquareness = 0.1;  // |cos| of a mold edge still taken as square to the chain
 constexpr int kConvexitySmooth = 1, kConvexityConcave = 3;
-constexpr int kNoReliefType = 44;
 constexpr int kSideFaceKind = 1, kSideFaceVariant = 2;
 constexpr int kReliefSegmentCode = 801;
 
@@ -151,7 +150,7 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
   if (NormalAt(L, p, &nL) != 0 || NormalAt(O, p, &nO) != 0) return TW_E_FAIL;
 
   // At an inside corner a real relief stops at the setback; otherwise a sliver reaches past it.
-  const bool atCorner = r.reliefType != kNoReliefType && around.corner;
+  const bool atCorner = r.reliefType != kTWSMOptionNone && around.corner;
   const double v = atCorner ? r.setback : kReliefMargin + r.setback;
   const TWPoint3 Q = Along(Along(P(p), nO, -v), t, kReliefMargin);
   CTWScratchBody sheet;

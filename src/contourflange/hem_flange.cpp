@@ -2,51 +2,49 @@
 
 #include <qz/qz.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "base/common.h"
-#include "moniker/sm_finders.h"
+#include "base/part_outcome.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
-#include "contourflange/edge_contour_flange.h"
-#include "contourflange/flange_unite.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/cf_row_column.h"
 #include "contourflange/chain_walk.h"
 #include "contourflange/chained_contour_flange.h"
+#include "contourflange/edge_contour_flange.h"
+#include "contourflange/flange_unite.h"
 #include "contourflange/hem_data_model.h"
 #include "contourflange/hem_ends.h"
 #include "contourflange/hem_profile.h"
 #include "contourflange/hem_services.h"
 #include "contourflange/profile_checks.h"
 #include "contourflange/side_face_merge.h"
+#include "diagnostics/services.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
 #include "moniker/withheld_edges.h"
-#include "kernelaccess/scoped_kernel_state.h"
-#include "base/part_outcome.h"
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/sync_mode.h"
-#include "diagnostics/services.h"
 
 namespace {
 
 constexpr unsigned kHemMinimumVersion = 8;
-constexpr int kNoEndTreatment = 44;
-constexpr int kTreatBothEnds = 6;
 constexpr int kHemExtentParameter = 29;
 constexpr int kHemExtentSide = 2;
 constexpr int kWholeEdge = 14;
-constexpr int kSquareEnd = 76;
 constexpr int kHemEndFlag = 81;
 constexpr int kHemDataModel = 175;
 constexpr int kReverseFoldTooDeepMessage = 959;
@@ -150,7 +148,7 @@ double TWSMHemCurlSweepLimit(double R, double T) { return 2 * tw::kPi - std::aco
 
 double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset) {
   double setback = setbackMode == 1 ? thickness + bendRadius : setbackMode == 2 ? bendRadius : 0.0;
-  if (hemType == kTWSMHemLoop) {
+  if (hemType == TWSMHemTypeLoop) {
     const double f = thickness + offset, r = bendRadius + f;
     setback += std::sqrt(r * r - f * f);
   }
@@ -177,7 +175,7 @@ int NormaliseHemParams(const TWSMHemParams &given, TWSMHemParams *p) {
   if (!TWSMIsHemType(p->hemType) || !p->hemEdges || p->hemEdges->count() == 0 || !AllFinite(*p))
     return TW_E_INVALIDARG;
   if (p->computeVersion < kHemMinimumVersion) p->computeVersion = kHemMinimumVersion;
-  if (p->hemType == kTWSMHemFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
+  if (p->hemType == TWSMHemTypeFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
   return TW_OK;
 }
 
@@ -282,7 +280,7 @@ struct HemBuild {
 // the naming has not marked must then have its partner on the other layer.
 int BuildHemAlongChain(const TWSMHemParams &p, const HemChain &c, CTWScratchBody *profile, const HemBuild &b) {
   const CTWPendingFlangeScope pending;
-  const double chainEndValue = p.endExtensionCode == kNoEndTreatment ? p.endValue : -p.endValue;
+  const double chainEndValue = p.endExtensionCode == TWSMEndExtensionNone ? p.endValue : -p.endValue;
   const TWSMChainedContourFlangeParams flanges{.body = p.body,
                                                .profile = profile->Release(),
                                                .connectEdge = c.startEdge,
@@ -300,8 +298,8 @@ int BuildHemAlongChain(const TWSMHemParams &p, const HemChain &c, CTWScratchBody
                                                .reliefDepth = p.reliefDepth,
                                                .flangeType = b.flangeType,
                                                .endExtensionCode = b.endCode,
-                                               .startEndCode = kSquareEnd,
-                                               .endEndCode = kSquareEnd,
+                                               .startEndCode = TWSMEndSquareToSide,
+                                               .endEndCode = TWSMEndSquareToSide,
                                                .startEndValue = chainEndValue,
                                                .endEndValue = chainEndValue,
                                                .endFlag = kHemEndFlag,
@@ -349,8 +347,8 @@ int BuildHemOnEdge(const TWSMHemParams &p, const HemChain &c, CTWScratchBody *pr
                                              .reliefDepth = p.reliefDepth,
                                              .flangeType = b.flangeType,
                                              .endExtensionCode = b.endCode,
-                                             .startEndCode = kSquareEnd,
-                                             .endEndCode = kSquareEnd,
+                                             .startEndCode = TWSMEndSquareToSide,
+                                             .endEndCode = TWSMEndSquareToSide,
                                              .startEndValue = p.endValue,
                                              .endEndValue = p.endValue,
                                              .endFlag = kHemEndFlag,
@@ -410,13 +408,13 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   const double setback = TWSMHemSetback(p.setbackMode, p.hemType, T, p.bendRadius, p.offset);
   // A curl swept so far that its outer face comes down onto the part would be united into it: a
   // ring no flat exists for.
-  if (p.hemType == kTWSMHemCurl && p.sweep >= TWSMHemCurlSweepLimit(TWSMClampToMinimumLength(p.bendRadius), T))
+  if (p.hemType == TWSMHemTypeCurl && p.sweep >= TWSMHemCurlSweepLimit(TWSMClampToMinimumLength(p.bendRadius), T))
     return TW_E_INVALIDARG;
 
   std::vector<CTWScratchBody> reliefBodies;
   if (const int st = CutChainEndReliefs(p, &chain, setback, sync, &reliefBodies); st != 0) return st;
   if (const int st = SetBackSideFaces(p, &chain, setback, sync); st != 0) return st;
-  if (p.hemType == kTWSMHemRevSFold && 0.5 * T + p.offset >= p.bendRadius) {
+  if (p.hemType == TWSMHemTypeReverseSFold && 0.5 * T + p.offset >= p.bendRadius) {
     if (p.messageId) *p.messageId = kReverseFoldTooDeepMessage;
     return TW_E_FAIL;
   }
@@ -430,10 +428,11 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   HemBuild build{.thickness = T,
                  .direction = direction,
                  .flangeType = sync ? kTWSMHemSyncFlangeType : kTWSMHemFlangeType,
-                 .endCode = p.endExtensionCode == kNoEndTreatment ? kNoEndTreatment : kTreatBothEnds};
-  const bool trimEnds = !chain.several && build.endCode != kNoEndTreatment &&
-                        (p.hemType == kTWSMHemFlat || p.hemType == kTWSMHemOpen || p.hemType == kTWSMHemClosedLoop);
-  if (trimEnds) build.endCode = kNoEndTreatment;
+                 .endCode = p.endExtensionCode == TWSMEndExtensionNone ? TWSMEndExtensionNone : TWSMEndExtensionBoth};
+  const bool trimEnds =
+      !chain.several && build.endCode != TWSMEndExtensionNone &&
+      (p.hemType == TWSMHemTypeFlat || p.hemType == TWSMHemTypeOpen || p.hemType == TWSMHemTypeClosedLoop);
+  if (trimEnds) build.endCode = TWSMEndExtensionNone;
   const int layerFace = TWSMGetLayerFaceOfEdge(chain.firstEdge);
   TAG_LIST before;
   if (!query_topology(*p.body, TWFaceClass, &before)) return TW_E_FAIL;

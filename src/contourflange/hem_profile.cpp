@@ -13,6 +13,7 @@
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/feature_codes.h"
 #include "sheetmetal/flange_topology_queries.h"
 
 namespace {
@@ -111,19 +112,19 @@ int TWSMCreateHemProfile(const TWSMHemProfileRequest &r) {
   const double R = TWSMClampToMinimumLength(r.bendRadius);
   const double e = TWSMClampToMinimumLength(r.offset);
   switch (r.hemType) {
-    case kTWSMHemFlat:
+    case TWSMHemTypeFlat:
       return TWSMCreateHemFoldProfile(frame, kTWSMHemFlatRadius, r.firstLength, r.namingContext, r.profile);
-    case kTWSMHemOpen:
+    case TWSMHemTypeOpen:
       return TWSMCreateHemFoldProfile(frame, R, r.firstLength, r.namingContext, r.profile);
-    case kTWSMHemSFold:
+    case TWSMHemTypeSFold:
       return TWSMCreateHemDoubleFoldProfile(frame, R, r.firstLength, e, r.secondLength, r.thickness, r.namingContext,
                                             r.profile);
-    case kTWSMHemRevSFold:
+    case TWSMHemTypeReverseSFold:
       return TWSMCreateHemDoubleFoldProfile(frame, R, r.firstLength, -e, r.secondLength, r.thickness, r.namingContext,
                                             r.profile);
-    case kTWSMHemCurl:
+    case TWSMHemTypeCurl:
       return TWSMCreateHemCurlProfile(frame, R, 0, r.sweep, r.namingContext, r.profile);
-    case kTWSMHemClosedLoop: {
+    case TWSMHemTypeClosedLoop: {
       const double Rc = TWSMClampToMinimumLength(R);
       return TWSMCreateHemCurlProfile(frame, Rc, r.firstLength, TWSMHemClosedLoopSweep(Rc, r.firstLength),
                                       r.namingContext, r.profile);

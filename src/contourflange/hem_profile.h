@@ -5,16 +5,10 @@
 
 #include "math/tolerances.h"
 #include "math/tw_math.h"
+#include "sheetmetal/feature_codes.h"
 
-// Hem types.
-inline constexpr int kTWSMHemFlat = 207;        // a fold of (nearly) no radius, then a return
-inline constexpr int kTWSMHemOpen = 208;        // a half-turn fold, then a return
-inline constexpr int kTWSMHemSFold = 209;       // 208, then a second fold outward
-inline constexpr int kTWSMHemRevSFold = 210;    // 209 with the offset negated
-inline constexpr int kTWSMHemCurl = 211;        // an arc through the sweep
-inline constexpr int kTWSMHemClosedLoop = 212;  // a curl closing onto a tangent segment
-inline constexpr int kTWSMHemLoop = 213;        // a reverse arc, then a curl
-[[nodiscard]] constexpr bool TWSMIsHemType(int type) { return type >= kTWSMHemFlat && type <= kTWSMHemLoop; }
+// One of the seven hem types.
+[[nodiscard]] constexpr bool TWSMIsHemType(int type) { return type >= TWSMHemTypeFlat && type <= TWSMHemTypeLoop; }
 
 // The fold radius a flat hem always takes.
 inline constexpr double kTWSMHemFlatRadius = tw::kMinLengthFactor * tw::kLinearTolerance;  // 2e-6

@@ -23,9 +23,12 @@ namespace {
 
 constexpr struct {
   int marker, index;
-} kMarks[] = {{TWSMCFSheetFace, TWSMCFIndexSheetFace}, {TWSMCFThickenedFace, TWSMCFIndexThickenedFace},
-              {TWSMCFStartFace, TWSMCFIndexStartFace}, {TWSMCFEndFace, TWSMCFIndexEndFace},
-              {TWSMCFStartCap, TWSMCFIndexStartCap},   {TWSMCFEndCap, TWSMCFIndexEndCap}};
+} kMarks[] = {{TWSMCFSheetFace, TWSMCFIndexSheetFace},
+              {TWSMCFThickenedFace, TWSMCFIndexThickenedFace},
+              {kTWSMFlangeReferenceFallbackMarker, TWSMCFIndexStartFace},
+              {TWSMCFEndFace, TWSMCFIndexEndFace},
+              {TWSMTabCapMarker1, TWSMCFIndexStartCap},
+              {TWSMTabCapMarker2, TWSMCFIndexEndCap}};
 
 double Radius(int face) {
   double r = 0;
@@ -97,7 +100,7 @@ int TWSMSetNeutralFactorOnNewBends(int body, double neutralFactor, const TAG_LIS
   TAG_LIST bends, caps;
   if (!bendFaces && !capFaces) {
     if (KrMSMFindAttributeWithThisId(body, TWSMCFSheetFace, &bends) < 0 ||
-        KrMSMFindAttributeWithThisId(body, TWSMCFStartCap, &caps) < 0)
+        KrMSMFindAttributeWithThisId(body, TWSMTabCapMarker1, &caps) < 0)
       return TW_E_FAIL;
   } else {
     if (bendFaces) bends = *bendFaces;
@@ -140,7 +143,7 @@ int TWSMCollectFacesByTemporaryMark(int body, TAG_LIST *sheet, TAG_LIST *thicken
   for (QZ_tag_t face : faces.span()) {
     if (TWSMHasTemporarySMAttributeValue(face, TWSMCFSheetFace)) sheet->add(face);
     if (TWSMHasTemporarySMAttributeValue(face, TWSMCFThickenedFace)) thickened->add(face);
-    if (TWSMHasTemporarySMAttributeValue(face, TWSMCFStartFace) ||
+    if (TWSMHasTemporarySMAttributeValue(face, kTWSMFlangeReferenceFallbackMarker) ||
         TWSMHasTemporarySMAttributeValue(face, TWSMCFEndFace))
       ends->add(face);
   }

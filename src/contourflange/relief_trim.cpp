@@ -15,6 +15,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
@@ -48,7 +49,8 @@ constexpr double kStraightEdgeMatch = 0.717;
 // The tokens the face replacement is asked with (surface fit and check level of the kernel).
 constexpr int kCheckFaces = 18341;
 constexpr int kReplaceToken = 23350;
-constexpr double kReplaceTolerance = 1e-6;  // a length: how far the new surface may lie from the edges it keeps
+// A length: how far the new surface may lie from the edges it keeps.
+constexpr double kReplaceTolerance = tw::kKernelFitTolerance;
 // The rebend runs under this compute version whatever the feature's.
 constexpr unsigned kRebendVersion = 2;
 

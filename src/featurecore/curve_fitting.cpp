@@ -2,7 +2,6 @@
 
 #include <qz/qz.h>
 
-#include <array>
 #include <cmath>
 #include <vector>
 
@@ -30,10 +29,10 @@ int TWReadKernelBCurve(QZ_tag_t curve, TWGBCurve *out) {
   return 0;
 }
 
-int TWInterpolateBCurve(int n, const double (*points)[3], TWGBCurve *out) {
+int TWInterpolateBCurve(int n, const TWPoint3 *points, TWGBCurve *out) {
   if (n < 2 || !points || !out) return TW_E_INVALIDARG;
   std::vector<QZ_VECTOR_t> positions(n);
-  for (int i = 0; i < n; ++i) positions[i] = QZ_VECTOR_t{{points[i][0], points[i][1], points[i][2]}};
+  for (int i = 0; i < n; ++i) positions[i] = QZ_VECTOR_t{{points[i].x, points[i].y, points[i].z}};
   QZ_BCURVE_splinewise_o_t options{};
   options.o_t_version = 1;
   options.n_positions = n;
@@ -49,18 +48,18 @@ int TWInterpolateBCurve(int n, const double (*points)[3], TWGBCurve *out) {
   return err ? err : deleted;
 }
 
-int TWFitBCurve(int n, const double (*points)[3], double tolerance, TWGBCurve *out) {
+int TWFitBCurve(int n, const TWPoint3 *points, double tolerance, TWGBCurve *out) {
   if (n < 2 || !points || !out || !(tolerance >= 0)) return TW_E_INVALIDARG;
-  std::vector<std::array<double, 3>> kept{{points[0][0], points[0][1], points[0][2]}};
-  auto far_from = [&](const std::array<double, 3> &a, const double *b) {
-    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) > tolerance;
+  std::vector<TWPoint3> kept{points[0]};
+  auto far_from = [&](const TWPoint3 &a, const TWPoint3 &b) {
+    return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z) > tolerance;
   };
   for (int i = 1; i < n; ++i) {
     if (!far_from(kept.back(), points[i])) continue;
-    kept.push_back({points[i][0], points[i][1], points[i][2]});
+    kept.push_back(points[i]);
   }
   // The last point is an end of the curve: it replaces a kept neighbour within the tolerance.
-  if (kept.size() > 1 && !far_from(kept.back(), points[n - 1])) kept.back() = {points[n - 1][0], points[n - 1][1], points[n - 1][2]};
+  if (kept.size() > 1 && !far_from(kept.back(), points[n - 1])) kept.back() = points[n - 1];
   if (kept.size() < 2) return TW_E_FAIL;
-  return TWInterpolateBCurve(static_cast<int>(kept.size()), reinterpret_cast<const double(*)[3]>(kept.data()), out);
+  return TWInterpolateBCurve(static_cast<int>(kept.size()), kept.data(), out);
 }

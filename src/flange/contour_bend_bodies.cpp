@@ -95,9 +95,6 @@ int KrMSMFirstAttributeEquals(int entity, int value) { return KrMSMHasAttributeV
 
 namespace {
 
-constexpr int kBaseFaceMarker = 10011;
-constexpr int kEndFaceMarker = 10010;
-
 TWVector3 Snap(const TWVector3 &v) {
   TWDirection3 d{};
   return TWMathDirectionComponents(*TWSMGetSnappedUnitVector(&d, &v));
@@ -215,7 +212,7 @@ int TWSMBuildFinalBendBody(int connectEdge, int baseFace, int targetBody, const 
   status = TWFindEdgeByEndPoints(W, &Rp, &Sp, &closing);
   if (status < 0) return status;
   if (!closing) return TW_E_FAIL;
-  status = KrMSMPutAttribute(closing, kEndFaceMarker);
+  status = KrMSMPutAttribute(closing, kTWSMBendLine2Marker);
   if (status < 0) return status;
   *out = sheet.Release();
   TW_BODY_save_to_file(W, "finalbody");
@@ -253,7 +250,7 @@ int TWSMBuildRefoldBody(const TWSMRefoldBodyArgs &a) {
   int side = 0, baseEdge = 0;
   int status = TWSMFindBaseReferenceFace(a.partBody, &side, &baseEdge);
   if (status < 0) return status;
-  const std::vector<int> bases = Marked(a.partBody, kBaseFaceMarker);
+  const std::vector<int> bases = Marked(a.partBody, kTWSMBendBaseFaceMarker);
   TWVector3 nB, nS, nF;
   if (bases.empty() || !TWGetFaceUnitNormal(bases.front(), &nB)) return TW_E_FAIL;
   TWPoint3 P = a.P, Q = a.Q;

@@ -66,7 +66,6 @@ constexpr int kKernelSheetNotThrough = 547;
 constexpr double kSmallFeature = 10 * tw::kPointTolerance;
 
 // Temporary markers of the build.
-constexpr int kCapFace = 10012, kBaseWhileRelieved = 10022;
 // Moving the part into its local frame and back must not blur it: far below the modelling
 // tolerance.
 constexpr double kFrameTolerance = 1e-9;
@@ -564,13 +563,13 @@ class FlangeBuild {
       return TW_E_FAIL;
     const std::vector<int> tools = reliefs_.to_vector();
     if (tools.empty()) return TW_OK;
-    if (!Remark(base_, kBaseWhileRelieved)) return TW_E_FAIL;
+    if (!Remark(base_, kTWSMRelievedBaseFaceMarker)) return TW_E_FAIL;
     for (int tool : tools) {
       if (want_) TWSMReleaseNoMergeEdgesAtTool(*body_, tool);
       int t = tool;
       if (TW_BODY_boolean(&t, body_, QZ_boolean_subtract_c, nullptr, booleanVersion_, nullptr) != 0) return TW_E_FAIL;
     }
-    if (!OneMarked(*body_, kBaseWhileRelieved, &base_)) return TW_E_FAIL;
+    if (!OneMarked(*body_, kTWSMRelievedBaseFaceMarker, &base_)) return TW_E_FAIL;
     std::vector<int> sides;
     if (!Marked(*body_, kTWSMFlangeReferenceMarker, &sides) || sides.empty()) return TW_E_FAIL;
     sideFace_ = sides[0];
@@ -664,7 +663,7 @@ class FlangeBuild {
 
   // Marks, and the cuts made before the bend.
   int MarkAndCutBeforeBend() {
-    if (!Remark(base_, kTWSMBaseFaceMarker) || !Remark(cap_, kCapFace)) return TW_E_FAIL;
+    if (!Remark(base_, kTWSMBendBaseFaceMarker) || !Remark(cap_, kTWSMBendCapFaceMarker)) return TW_E_FAIL;
     if (baseReliefTool_) {
       if (TW_BODY_boolean(&baseReliefTool_, body_, QZ_boolean_subtract_c, nullptr, booleanVersion_, nullptr) != 0)
         return TW_E_FAIL;
@@ -698,7 +697,7 @@ class FlangeBuild {
       }
     }
     std::vector<int> bases;
-    if (!Marked(*body_, kTWSMBaseFaceMarker, &bases) || bases.empty()) return TW_E_FAIL;
+    if (!Marked(*body_, kTWSMBendBaseFaceMarker, &bases) || bases.empty()) return TW_E_FAIL;
     if (newRelief_) {
       const TWSMNewBendArgs args{.body = body_,
                                  .plate = plate_,

@@ -126,8 +126,8 @@ void TWSMSortFacesByLayer(TAG_LIST *faces, int *flat1, int *flat2, int *bend1, i
 int TWSMPlaceFlangeBendAttributes(int body, double neutralFactor, TWTmat baseTmat, double bendAngle) {
   int base = 0, cap = 0, fill1 = 0;
   TAG_LIST fill2;
-  if (!FirstMarked(body, kTWSMFlangeBaseFaceMarker, &base) || !base) return TW_E_FAIL;
-  if (!FirstMarked(body, kTWSMFlangeCapFaceMarker, &cap) || !FirstMarked(body, kTWSMFillLayerMarker1, &fill1))
+  if (!FirstMarked(body, kTWSMBendBaseFaceMarker, &base) || !base) return TW_E_FAIL;
+  if (!FirstMarked(body, kTWSMBendCapFaceMarker, &cap) || !FirstMarked(body, kTWSMFillLayerMarker1, &fill1))
     return TW_E_FAIL;
   if (KrMSMFindAttributeWithThisId(body, kTWSMFillLayerMarker2, &fill2) != TW_OK || fill2.valid_count() == 0)
     return TW_E_FAIL;

@@ -7,10 +7,6 @@
 #include "sheetmetal/marker_attributes.h"
 #include "taglist/tag_list.h"
 
-// Temporary markers the flange builder leaves for these steps.
-inline constexpr int kTWSMFlangeBaseFaceMarker = 10011;
-inline constexpr int kTWSMFlangeCapFaceMarker = 10012;
-
 // Deletes the no-merge marks of the body's edges that the tool touches, except on edges both of
 // whose faces are bend thickness faces, so that a cut or union may merge there. Gives up quietly
 // (changing nothing more) when the definition, the faces or the clash test are not to be had.

@@ -141,7 +141,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   QZ_tag_t sheet = 0;
   if (QZ_FACE_ask_body(face, &sheet) != QZ_ERROR_no_errors) return TW_E_FAIL;
   guard.Reset(sheet);
-  if ((status = KrMSMPutAttribute(closing, kTWSMPlateClosingEdge)) < 0) return status;
+  if ((status = KrMSMPutAttribute(closing, kTWSMClosingEdgeMarker)) < 0) return status;
 
   TAG_LIST startCaps, endCaps;
   const TWVector3 direction = TWVectorFrom(profileNormal);
@@ -157,7 +157,7 @@ int TWSMCreateFlangePlateBody(int profileWire, const double profileNormal[3], co
   if ((status = KrMSMPutAttribute(cap2, TWSMTabCapMarker2)) < 0) return status;
 
   TAG_LIST closingEdges;
-  if ((status = KrMSMFindEdgesWithAttributeValue(sheet, kTWSMPlateClosingEdge, &closingEdges)) < 0) return status;
+  if ((status = KrMSMFindEdgesWithAttributeValue(sheet, kTWSMClosingEdgeMarker, &closingEdges)) < 0) return status;
   if (closingEdges.valid_count() == 0) return TW_E_FAIL;
   closingEdges.reset();
   int n = 0;

@@ -5,9 +5,6 @@
 
 #include "math/tw_math.h"
 
-// Markers the plate carries when it is handed back.
-inline constexpr int kTWSMPlateClosingEdge = 10001;
-
 // Distance between the edge and the wire's extreme topology towards the edge line (seen from the
 // side face's fin of the edge). True with *gap written; false on a failure or a null edge or
 // wire (*gap is set to 0 first whenever both are given).

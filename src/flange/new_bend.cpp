@@ -197,7 +197,7 @@ int TWSMFindBaseReferenceFace(int body, int *sideFace, int *baseEdge) {
       return TW_OK;
     }
   TAG_LIST bases;
-  status = KrMSMFindAttributeWithThisId(body, kTWSMBaseFaceMarker, &bases);
+  status = KrMSMFindAttributeWithThisId(body, kTWSMBendBaseFaceMarker, &bases);
   if (status != 0) return status < 0 ? status : TW_E_FAIL;
   if (bases.valid_count() == 0) return TW_E_FAIL;
   TAG_LIST common;

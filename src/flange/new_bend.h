@@ -13,7 +13,6 @@
 #include "sheetmetal/marker_attributes.h"
 
 // Temporary marker values of the new bend and its callers.
-inline constexpr int kTWSMBaseFaceMarker = 10011;
 inline constexpr int kTWSMNoMarker = 10000;
 inline constexpr int kTWSMNewBendFaceMarker = 10303;
 inline constexpr int kTWSMContourVertexMarkerA = 10220;

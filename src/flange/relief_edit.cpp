@@ -138,7 +138,7 @@ int ChangeBRBottomFace(int moldEdge, int vertex, int kind, double width, double 
   CTWScratchBody tool(toolTag);
   if (made < 0) return made;
   TAG_LIST bottoms;
-  const int found = KrMSMFindAttributeWithThisId(tool.Get(), kTWSMReliefToolBottomMarker, &bottoms);
+  const int found = KrMSMFindAttributeWithThisId(tool.Get(), TWSMTabCapMarker2, &bottoms);
   if (found < 0) return found;
   if (bottoms.valid_count() == 0) return TW_OK;
   int B = 0;

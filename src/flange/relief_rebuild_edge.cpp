@@ -46,7 +46,7 @@ constexpr double kSmallestWidth = tw::kMinLengthFactor * kLinearTolerance;
 // Relief values of a bend without a relief attribute.
 constexpr int kDefaultKind = 51, kTinyKind = 52;
 // The tool's bottom face and its face at the vertex.
-constexpr int kToolBottom = kTWSMReliefToolBottomMarker, kToolAtVertex = kTWSMReliefToolBackMarker;
+constexpr int kToolBottom = TWSMTabCapMarker2, kToolAtVertex = kTWSMFlangeReferenceFallbackMarker;
 constexpr int kConvex = 2, kConcave = 3;
 
 int NoMergeDef() {

@@ -352,13 +352,17 @@ int TWSMMakeReliefTool(int moldEdge, int vertex, int kind, double width, double 
     int marker = 0;
     TWVector3 n;
     if (!TWVYIsPlanar(face))
-      marker = kTWSMReliefToolBottomMarker;
+      marker = TWSMTabCapMarker2;
     else if (!TWGetFaceUnitNormal(face, &n))
       return TW_E_FAIL;
-    else if (std::fabs(TWDot(n, e) + 1.0) < kLinearTolerance) marker = kTWSMReliefToolBackMarker;
-    else if (std::fabs(TWDot(n, e) - 1.0) < kLinearTolerance) marker = kTWSMReliefToolPastEndMarker;
-    else if (std::fabs(TWDot(n, u) + 1.0) < kLinearTolerance) marker = kTWSMReliefToolBottomMarker;
-    else if (std::fabs(TWDot(n, u) - 1.0) < kLinearTolerance) marker = kTWSMReliefToolOutMarker;
+    else if (std::fabs(TWDot(n, e) + 1.0) < kLinearTolerance)
+      marker = kTWSMFlangeReferenceFallbackMarker;
+    else if (std::fabs(TWDot(n, e) - 1.0) < kLinearTolerance)
+      marker = kTWSMReliefPastEndMarker;
+    else if (std::fabs(TWDot(n, u) + 1.0) < kLinearTolerance)
+      marker = TWSMTabCapMarker2;
+    else if (std::fabs(TWDot(n, u) - 1.0) < kLinearTolerance)
+      marker = TWSMTabCapMarker1;
     if (marker) {
       const int status = KrMSMPutAttribute(face, marker);
       if (status != 0) {

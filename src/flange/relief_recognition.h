@@ -34,9 +34,3 @@ enum TWSMReliefKind { TWSMReliefRectangular = 51, TWSMReliefRound = 52, TWSMReli
 // 10005 (facing back along the edge) and 10013 (facing past the edge's end). 0 with *tool set,
 // 0 with *tool 0 when the profile cannot be made, or 0x80004005.
 [[nodiscard]] int TWSMMakeReliefTool(int moldEdge, int vertex, int kind, double width, double depth, int *tool);
-
-// Marker values on the side faces of a relief tool.
-inline constexpr int kTWSMReliefToolOutMarker = 10002;
-inline constexpr int kTWSMReliefToolBottomMarker = 10003;
-inline constexpr int kTWSMReliefToolBackMarker = 10005;
-inline constexpr int kTWSMReliefToolPastEndMarker = 10013;

@@ -7,26 +7,27 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
-#include "kernelaccess/scoped_kernel_state.h"
-#include "sheetmetal/edge_curve_queries.h"
-#include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
+#include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
-#include "sheetmetal/sm_distances.h"
-#include "sheetmetal/other_layer_faces.h"
-#include "moniker/fab_accessors.h"
 #include "sheetmetal/map_curves.h"
+#include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/sm_distances.h"
 
 namespace {
 
 constexpr int kHoleKind = 3;
 constexpr int kSideFaceKind = 1;
 // The range search's own accuracy: coarser than the comparisons made with what it finds.
-constexpr double kRangeTolerance = 1e-6;
+constexpr double kRangeTolerance = tw::kKernelFitTolerance;
 
 // For each edge of the body's deformed webs whose map-curve kind is the kind, the repair. A
 // kind that cannot be read ends the walk quietly with the status reached.

@@ -13,28 +13,28 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
-#include "sheetmetal/flange_bind_data.h"
-#include "sheetmetal/flange_topology_queries.h"
-#include "sheetmetal/edge_comparisons.h"
+#include "geomlib/geomlib_arcs.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
-#include "geomlib/geomlib_arcs.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
-#include "sheetmetal/face_edge_relations.h"
-#include "sheetmetal/sm_queries.h"
-#include "unfold/edge_curve_unfold.h"
+#include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_linearity.h"
-#include "sheetmetal/edge_linearity.h"
+#include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/flange_bind_data.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/sm_queries.h"
+#include "unfold/edge_curve_unfold.h"
 
 namespace {
 
 constexpr unsigned kSurfaceMethodVersion = 13;
 // Wires, moved curves and swept sheets are made to this fitting tolerance; the module values
 // compare, they do not fit.
-constexpr double kFitTolerance = 1e-6;
+constexpr double kFitTolerance = tw::kKernelFitTolerance;
 // An end this close to the first layer's plane lies on it.
 constexpr double kOnLayer = 1e-6;
 // An edge whose length is all along the normal, to rounding, runs straight across the thickness.

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "featurecore/curve_fitting.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -158,18 +160,20 @@ int MakePolylineCurve(const TWVHLOutput &out, const CVHLLine &line, const TWVHLR
   if (out.segmentType == TWVHL_SEGMENT_EDGE_LINE &&
       ConvertEdgeCurve(line.tag, t, context.instanceTransform, curve) == 0)
     return 0;
+  std::vector<TWPoint3> at(n);
+  for (int i = 0; i < n; ++i) at[i] = TWPointFrom(points[i]);
   auto *b = new (std::nothrow) TWGBCurve{};
   if (!b) return TW_E_OUTOFMEMORY;
   int err = 0;
   if (n <= 100) {
-    err = TWInterpolateBCurve(n, points, b);
+    err = TWInterpolateBCurve(n, at.data(), b);
   } else {
     // The size of the point set: the diagonal of its box.
     double lo[3] = {points[0][0], points[0][1], points[0][2]}, hi[3] = {lo[0], lo[1], lo[2]};
     for (int i = 1; i < n; ++i)
       for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], points[i][k]), hi[k] = std::max(hi[k], points[i][k]);
     const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
-    err = TWFitBCurve(n, points, std::min(t, size / 1000.0), b);
+    err = TWFitBCurve(n, at.data(), std::min(t, size / 1000.0), b);
   }
   if (err) {
     delete b;

@@ -14,29 +14,30 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
-#include "sheetmetal/edge_face_predicates.h"
 #include "flatpattern/centre_line_info.h"
-#include "sheetmetal/face_delete_heal.h"
-#include "kernelaccess/scoped_kernel_state.h"
+#include "flatpattern/pending.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
+#include "moniker/panel_markers.h"
+#include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/edge_curve_queries.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/edge_face_predicates.h"
+#include "sheetmetal/edge_linearity.h"
+#include "sheetmetal/face_delete_heal.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/flange_topology_queries.h"
-#include "sheetmetal/edge_curve_queries.h"
-#include "flatpattern/pending.h"
-#include "moniker/fab_accessors.h"
-#include "moniker/panel_markers.h"
-#include "sheetmetal/edge_face_geometry.h"
-#include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/map_curves.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/edge_curve_unfold.h"
-#include "sheetmetal/edge_linearity.h"
 
 namespace {
 
@@ -805,7 +806,7 @@ bool ChainEdgesParallel(int a, int b) {
   TWDirection3 da{}, db{};
   TWSMGetSnappedUnitVector(&da, &va);
   TWSMGetSnappedUnitVector(&db, &vb);
-  return 1 - std::fabs(da.x * db.x + da.y * db.y + da.z * db.z) < kChainParallel;
+  return 1 - std::fabs(TWDot(da, db)) < kChainParallel;
 }
 
 double Deviation(int a, int b) {

@@ -9,19 +9,20 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/sweep_output.h"
-#include "sheetmetal/fab_id_setters.h"
 #include "flatpattern/recognised_flat.h"
 #include "flatpattern/recognition_layers.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
+#include "sheetmetal/fab_id_setters.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/ref_thickness.h"
@@ -36,7 +37,7 @@ namespace {
 constexpr double kThickenTolerance = tw::kPointTolerance / 10;
 // How exactly the distance between the two layers' surfaces is searched for: the thickness read
 // is good to this.
-constexpr double kThicknessRangeTolerance = 1e-6;
+constexpr double kThicknessRangeTolerance = tw::kKernelFitTolerance;
 constexpr int kDRSMoveFailed = 900;
 
 bool HasLayerAttribute(int entity) { return TWSMHasSMLayerFaceAttribute(entity, nullptr) != 0; }

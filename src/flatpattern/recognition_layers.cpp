@@ -1,5 +1,4 @@
 #include "flatpattern/recognition_layers.h"
-#include "math/tolerances.h"
 
 #include <qz/qz.h>
 
@@ -8,10 +7,11 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
-#include "sheetmetal/fab_id_setters.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -19,6 +19,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/fab_id_setters.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "sheetmetal/layer_pairing.h"
@@ -135,7 +136,7 @@ int TWSMNearestHitAhead(const TWSMPickHit *hits, int count, int skip, const doub
     if (hits[i].topol == skip) continue;
     const TWVector3 offset{hits[i].position[0] - origin[0], hits[i].position[1] - origin[1],
                            hits[i].position[2] - origin[2]};
-    const double d = std::sqrt(offset.x * offset.x + offset.y * offset.y + offset.z * offset.z);
+    const double d = TWLength(offset);
     // Hits this close to the ray's origin are the origin's own topology.
     if (d < tw::kLinearTolerance) continue;
     TWDirection3 snapped;

@@ -162,6 +162,16 @@ struct KrMGussetFlange {
 // pattern, 0x80004005 for a pattern that cannot be placed.
 [[nodiscard]] int KrMComputeGussetPatternSpacing(double bendLength, const KrMGussetParams &params, double *spacing);
 
+// Kind 2: what a gusset grown from a drawn profile stands on, found from its rib. params->bendFace
+// becomes the largest-radius bend beside the first side face (or the first deformed bend on the
+// layer); the plane halfway through the wall cuts the top faces into a line whose ends' nearest
+// neighbours of the first side face are the flange faces when they are sheet faces (their points
+// written), else 0. A closed line leaves the outputs alone. 0, 0x80004005, or a negative status.
+[[nodiscard]] int InferGussetInfoForUserDrawnProfileOV(const TAG_LIST &ribFaces, const TAG_LIST &firstSide,
+                                                       const TAG_LIST &freeFaces, const KrMGussetPlane &plane,
+                                                       KrMGussetParams *params, int layer, int *flange1, int *flange2,
+                                                       TWPoint3 *point1, TWPoint3 *point2);
+
 // Where the section-line builder stops and what it hands back.
 struct KrMGussetSectionOutputs {
   int sectionWire = 0;

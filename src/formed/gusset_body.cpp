@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -10,10 +11,12 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "featurecore/whole_body_operations.h"
 #include "formed/bead_forming.h"
 #include "formed/formed_sheet_faces.h"
 #include "formed/gusset_faces.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
@@ -21,6 +24,8 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "surfacing/round_driver.h"
+#include "surfacing/rib_driver.h"
+#include "surfacing/rib_state.h"
 #include "surfacing/round_options.h"
 
 namespace {
@@ -105,23 +110,23 @@ int FlangePlanes(int flange, const TWPoint3 &c, Plane *near, Plane *far) {
 // the hollow's faces are numbered on from kHollowName.
 constexpr int kTopName = 1, kStartName = 2, kEndName = 3, kHollowName = 10;
 
-// A prism across the bend: the triangle between a line and two flange planes, from `from` to
-// `from + depth` along the axis. Its top and sides are named for the feature; the faces on the
-// flange planes are left unnamed (they merge with the flanges). 0 or 0x80004005.
-int GussetPrism(const Plane &p1, const Plane &p2, const TWPoint3 &c, const TWDirection3 &d, const TWDirection3 &a,
-                double from, double depth, int featureId, int nameBase, int *prism) {
+// A prism of the polygon (corners in the plane through `from` square to a) from `from` to
+// `from + depth` along a. Polygon edge i (corner i to the next) gives the lateral named
+// nameBase + edgeNames[i] (0: left unnamed, it merges with the flange it lies on); the start and end
+// faces are named nameBase + kStartName and + kEndName. 0 or 0x80004005.
+int PolygonPrism(const std::vector<TWPoint3> &polygon, const std::vector<int> &edgeNames, const TWDirection3 &a,
+                 double from, double depth, int featureId, int nameBase, int *prism) {
   *prism = 0;
-  TWPoint3 i1{}, i2{}, k{};
-  if (!(depth > tw::kPointTolerance) || !Meet(p1, c, d, &i1) || !Meet(p2, c, d, &i2) || !Corner(p1, p2, c, a, &k))
-    return TW_E_FAIL;
+  if (!(depth > tw::kPointTolerance) || polygon.size() < 3 || edgeNames.size() != polygon.size()) return TW_E_FAIL;
   const TWVector3 shift = from * a;
-  const QZ_VECTOR_t corners[3] = {TWToKernel(k + shift), TWToKernel(i1 + shift), TWToKernel(i2 + shift)};
+  std::vector<QZ_VECTOR_t> corners;
+  for (const TWPoint3 &p : polygon) corners.push_back(TWToKernel(p + shift));
   QZ_BODY_sheet_planar_o_t so{};
   so.o_t_version = 1;
   so.plane.location = corners[0];
   so.plane.axis = TWToKernel(a);
   QZ_tag_t body = 0;
-  if (QZ_BODY_create_sheet_planar(3, corners, &so, &body)) return TW_E_FAIL;
+  if (QZ_BODY_create_sheet_planar(static_cast<int>(corners.size()), corners.data(), &so, &body)) return TW_E_FAIL;
   const std::vector<int> startFaces = TWTopologyOf(body, TWFaceClass);
   const QZ_VECTOR_t path = TWToKernel(depth * a);
   int n = 0, check = 0;
@@ -134,14 +139,17 @@ int GussetPrism(const Plane &p1, const Plane &p2, const TWPoint3 &c, const TWDir
     if (startFaces.size() == 1 && f == startFaces[0]) name = kStartName;
     for (int i = 0; i < n; ++i) {
       if (laterals[i] != f) continue;
-      // The lateral of the edge through the corner lies on a flange plane; the other is the top.
-      name = kTopName;
-      for (const Plane *p : {&p1, &p2}) {
-        TWPoint3 s{}, e{};
-        if (TWSMGetEdgeVertexPoints(bases[i], &s, &e) && Distance(*p, s) < tw::kPointTolerance &&
-            Distance(*p, e) < tw::kPointTolerance)
-          name = 0;
+      // The lateral of the polygon edge whose middle its base edge shares.
+      name = 0;
+      TWPoint3 s{}, e{};
+      if (!TWSMGetEdgeVertexPoints(bases[i], &s, &e)) {
+        err = TW_E_FAIL;
+        break;
       }
+      const TWPoint3 middle = TWMidpoint(s, e) - shift;
+      for (size_t k = 0; k < polygon.size(); ++k)
+        if (TWDistance(middle, TWMidpoint(polygon[k], polygon[(k + 1) % polygon.size()])) < tw::kPointTolerance)
+          name = edgeNames[k];
     }
     if (name && KrMReplaceMonikerName(f, KrMMonikerLateral, nameBase + name, featureId) < 0) err = TW_E_FAIL;
   }
@@ -151,6 +159,16 @@ int GussetPrism(const Plane &p1, const Plane &p2, const TWPoint3 &c, const TWDir
   }
   *prism = body;
   return 0;
+}
+
+// A prism across the bend: the triangle between a line and two flange planes, the faces on the
+// flange planes unnamed and the top (on the line) named kTopName. 0 or 0x80004005.
+int GussetPrism(const Plane &p1, const Plane &p2, const TWPoint3 &c, const TWDirection3 &d, const TWDirection3 &a,
+                double from, double depth, int featureId, int nameBase, int *prism) {
+  *prism = 0;
+  TWPoint3 i1{}, i2{}, k{};
+  if (!Meet(p1, c, d, &i1) || !Meet(p2, c, d, &i2) || !Corner(p1, p2, c, a, &k)) return TW_E_FAIL;
+  return PolygonPrism({k, i1, i2}, {0, kTopName, 0}, a, from, depth, featureId, nameBase, prism);
 }
 
 struct SectionLine {
@@ -198,6 +216,20 @@ int UniteRib(const KrMSingleGussetRequest &r, const GussetFrame &g) {
   return 0;
 }
 
+// The hollow's face runs beside the rib face: mapped from it, and in the group of its marker.
+int PairWithHollow(int outer, int hollowFace, std::map<int, int> *faceMap) {
+  const int def = KrMGetThickenTrackAttdef();
+  (*faceMap)[outer] = hollowFace;
+  TWKernelArray<QZ_tag_t> marks;
+  TWKernelArray<int> values;
+  if (QZ_ENTITY_ask_attribs(outer, def, marks.count_out(), marks.out()) || marks.count() == 0 ||
+      QZ_ATTRIB_ask_ints(marks[0], 0, values.count_out(), values.out()) || values.count() != 2)
+    return TW_E_FAIL;
+  QZ_tag_t a = 0;
+  const int ints[2] = {values[0], hollowFace};
+  return QZ_ATTRIB_create_empty(hollowFace, def, &a) || QZ_ATTRIB_set_ints(a, 0, 2, ints) ? TW_E_FAIL : 0;
+}
+
 // The hollow: the rib's section shrunk by the thickness inside its top and sides, reaching through
 // the sheet to the far flanges, cut from the body; each of its faces is mapped from the rib face
 // it runs beside and carries that face's marker. 0, or 0x80004005.
@@ -223,20 +255,152 @@ int CutHollow(const KrMSingleGussetRequest &r, const GussetFrame &g, double t, s
     if (KrMGetMoniker(f, &name) == 0 && name.kind == KrMMonikerLateral && name.extra == r.featureId)
       byName[name.value] = f;
   }
-  const int def = KrMGetThickenTrackAttdef();
   for (int name : {kTopName, kStartName, kEndName}) {
     auto outer = byName.find(name), hollowFace = byName.find(kHollowName + name);
-    if (outer == byName.end() || hollowFace == byName.end()) return TW_E_FAIL;
-    (*faceMap)[outer->second] = hollowFace->second;
-    // The hollow's face belongs to the group of the face it runs beside.
-    TWKernelArray<QZ_tag_t> marks;
-    TWKernelArray<int> values;
-    if (QZ_ENTITY_ask_attribs(outer->second, def, marks.count_out(), marks.out()) || marks.count() == 0 ||
-        QZ_ATTRIB_ask_ints(marks[0], 0, values.count_out(), values.out()) || values.count() != 2)
+    if (outer == byName.end() || hollowFace == byName.end() || PairWithHollow(outer->second, hollowFace->second, faceMap))
       return TW_E_FAIL;
-    QZ_tag_t a = 0;
-    const int ints[2] = {values[0], hollowFace->second};
-    if (QZ_ATTRIB_create_empty(hollowFace->second, def, &a) || QZ_ATTRIB_set_ints(a, 0, 2, ints)) return TW_E_FAIL;
+  }
+  return 0;
+}
+
+// ---- a gusset from a drawn profile -------------------------------------------------------------
+
+// The corners of a profile of straight edges, in the order the wire runs from one free end; false
+// for another curve, a closed or branching wire.
+bool ProfileCorners(int wire, std::vector<TWPoint3> *corners) {
+  corners->clear();
+  int open = 0, first = 0, second = 0;
+  if (TWisOpenWire(wire, &open, &first, &second) != 0 || !open || !first) return false;
+  std::vector<int> used;
+  int vertex = first;
+  for (;;) {
+    double p[3];
+    if (TWGetVertexPointChecked(vertex, p) != 0) return false;
+    corners->push_back(TWPointFrom(p));
+    int next = 0;
+    for (int e : TWTopologyOf(vertex, TWEdgeClass)) {
+      if (std::find(used.begin(), used.end(), e) != used.end()) continue;
+      if (next) return false;  // a branch
+      next = e;
+    }
+    if (!next) break;
+    used.push_back(next);
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_tag_t ends[2] = {0, 0};
+    if (QZ_EDGE_ask_curve(next, &curve) || QZ_ENTITY_ask_class(curve, &klass) || klass != QZ_CLASS_line ||
+        QZ_EDGE_ask_vertices(next, ends) || !ends[0] || !ends[1])
+      return false;
+    vertex = ends[0] == vertex ? ends[1] : ends[0];
+  }
+  return corners->size() >= 2;
+}
+
+// Where two lines of one plane meet; false when they run side by side.
+bool Cross(const TWPoint3 &p, const TWDirection3 &d, const TWPoint3 &q, const TWDirection3 &e, TWPoint3 *at) {
+  const TWVector3 n = TWCross(d, e);
+  const double den = TWDot(n, n);
+  if (den < tw::kDotTolerance) return false;
+  *at = p + (TWDot(TWCross(q - p, TWAsVector(e)), n) / den) * d;
+  return true;
+}
+
+// The rib of a drawn profile, grown to the part by the rib tool: kind 1, extended, to next, the
+// gusset's width thick on its thickness side.
+int GrowProfileRib(const KrMSingleGussetRequest &r) {
+  const KrMGussetParams &p = *r.params;
+  const int side = p.thicknessSide == 1 ? 1 : p.thicknessSide == 2 ? 2 : 0;
+  const int material = p.materialSide == 1 ? 0 : 1;
+  return KrMCreateRibBody(p.noNaming ? 0 : r.owner, p.noNaming ? -1 : r.featureId, KrMRibKind, 1, r.body,
+                          r.sectionWire, TWAsVector(r.direction), side, material, p.width, 0, kKrMGussetFeatureType,
+                          nullptr, nullptr, nullptr, nullptr)
+             ? 0
+             : TW_E_FAIL;
+}
+
+// Where the rib of a drawn profile starts along the section plane's normal: on the thickness
+// side, or astride the plane.
+double ProfileRibStart(const KrMGussetParams &p) {
+  return p.thicknessSide == 1 ? -p.width : p.thicknessSide == 2 ? 0.0 : -0.5 * p.width;
+}
+
+// The hollow of a gusset from a drawn profile of straight edges: each edge moved the thickness
+// towards the bend, the first and last carried on to the far flange planes, closed by their corner;
+// width w - 2t inside the rib's, cut from the part. Each hollow face is paired with the rib face it
+// runs beside, the thickness away. 0, or 0x80004005.
+int CutProfileHollow(const KrMSingleGussetRequest &r, int bendFace, double t, std::map<int, int> *faceMap) {
+  std::vector<TWPoint3> p;
+  KrMGussetFlange f1, f2;
+  TAG_LIST shared;
+  Plane near1, far1, near2, far2;
+  if (!bendFace || !ProfileCorners(r.sectionWire, &p) || KrMGetBendAdjacentPlanarFaces(bendFace, &f1, &f2, &shared))
+    return TW_E_FAIL;
+  // The profile's ends may lie on the sheet: its middle tells the rib's side of each flange.
+  TWVector3 sum{0, 0, 0};
+  for (const TWPoint3 &q : p) sum += TWVectorFrom(q);
+  const TWPoint3 middle = TWPoint3{0, 0, 0} + sum / static_cast<double>(p.size());
+  if (FlangePlanes(f1.face, middle, &near1, &far1) || FlangePlanes(f2.face, middle, &near2, &far2)) return TW_E_FAIL;
+  if (Distance(near2, p.front()) < Distance(near1, p.front())) {
+    std::swap(near1, near2);
+    std::swap(far1, far2);
+  }
+  const TWDirection3 &a = r.direction;
+  TWPoint3 nearCorner{}, farCorner{};
+  if (!Corner(near1, near2, p.front(), a, &nearCorner) || !Corner(far1, far2, p.front(), a, &farCorner))
+    return TW_E_FAIL;
+  const size_t n = p.size() - 1;
+  std::vector<TWPoint3> moved(n);
+  std::vector<TWDirection3> along(n);
+  for (size_t i = 0; i < n; ++i) {
+    along[i] = TWUnit(p[i + 1] - p[i]);
+    TWVector3 towards = TWCross(a, along[i]);
+    if (TWDot(towards, nearCorner - p[i]) < 0) towards = -towards;
+    moved[i] = p[i] + t * TWUnitVector(towards);
+  }
+  std::vector<TWPoint3> polygon{farCorner};
+  std::vector<int> names{0};
+  TWPoint3 at{};
+  if (!Meet(far1, moved[0], along[0], &at)) return TW_E_FAIL;
+  polygon.push_back(at);
+  for (size_t i = 1; i < n; ++i) {
+    if (!Cross(moved[i - 1], along[i - 1], moved[i], along[i], &at)) return TW_E_FAIL;
+    polygon.push_back(at);
+    names.push_back(i == 1 ? kTopName : kEndName + static_cast<int>(i) - 1);
+  }
+  names.push_back(n == 1 ? kTopName : kEndName + static_cast<int>(n) - 1);
+  if (!Meet(far2, moved[n - 1], along[n - 1], &at)) return TW_E_FAIL;
+  polygon.push_back(at);
+  names.push_back(0);
+  int hollow = 0;
+  if (PolygonPrism(polygon, names, a, ProfileRibStart(*r.params) + t, r.params->width - 2 * t, r.featureId,
+                   kHollowName, &hollow))
+    return TW_E_FAIL;
+  // The rib's faces stand clear of the hollow: those named for the feature afterwards are the hollow's.
+  TAG_LIST ribFaces, all;
+  if (KrMGetGussetFeatureFaces(r.body, r.featureId, &ribFaces, nullptr, false) < 0) {
+    (void)QZ_ENTITY_delete(1, &hollow);
+    return TW_E_FAIL;
+  }
+  if (KrMBeadBoolean(r.body, {hollow}, QZ_boolean_subtract_c, false, nullptr)) {
+    if (TWEntityExists(hollow)) (void)QZ_ENTITY_delete(1, &hollow);
+    return TW_E_FAIL;
+  }
+  if (KrMGetGussetFeatureFaces(r.body, r.featureId, &all, nullptr, false) < 0) return TW_E_FAIL;
+  std::vector<int> outer, inner;
+  for (int f : all.to_vector()) (ribFaces.find(f) >= 0 ? outer : inner).push_back(f);
+  for (int h : inner) {
+    Plane hp;
+    if (PlaneOf(h, &hp)) return TW_E_FAIL;
+    int beside = 0;
+    for (int f : outer) {
+      Plane fp;
+      if (PlaneOf(f, &fp) || std::fabs(std::fabs(TWDot(fp.normal, hp.normal)) - 1) > tw::kDotTolerance ||
+          std::fabs(Distance(fp, hp.point) - t) > tw::kPointTolerance)
+        continue;
+      if (beside) return TW_E_FAIL;
+      beside = f;
+    }
+    if (!beside || PairWithHollow(beside, h, faceMap)) return TW_E_FAIL;
   }
   return 0;
 }
@@ -370,10 +534,10 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
     }
   }
   const int ribError = atBend ? kKrMGussetErrRib : kKrMGussetErrRibUser;
-  // Only a straight section line at a bend makes a rib here: the rib of a drawn profile waits for
-  // the general rib tool.
+  // At a bend the rib is the prism between the section line and the flanges it stands on; a drawn
+  // profile grows its rib through the rib tool.
   GussetFrame frame;
-  if (!atBend || FrameOf(r, params.bendFace, &frame) || UniteRib(r, frame)) {
+  if (atBend ? FrameOf(r, params.bendFace, &frame) || UniteRib(r, frame) : GrowProfileRib(r)) {
     SetError(r.errorNumber, ribError);
     return Fail("rib");
   }
@@ -393,6 +557,19 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
       others.add(f);
     }
   }
+  if (!atBend) {
+    if (first.valid_count() == 0 || others.valid_count() == 0 || free.valid_count() == 0) {
+      SetError(r.errorNumber, params.shape == kKrMGussetFullRound ? kKrMGussetErrFormedRadiusConvex
+                                                                  : kKrMGussetErrProfileGroups);
+      return Fail("profile rib faces");
+    }
+    int layer = 0;
+    for (int f : TWTopologyOf(first.to_vector().front(), TWFaceClass))
+      if (TWSMGetSMLayer(f, &layer) >= 0 && layer != 0) break;
+    // What the profile stands on: the bend, the flanges its top line reaches and the points there.
+    (void)InferGussetInfoForUserDrawnProfileOV(ribFaces, first, free, KrMGussetPlane{r.point, r.direction}, &params,
+                                               layer, r.flange1, r.flange2, r.point1, r.point2);
+  }
   if (SetTemporaryAttributesOnGussetRibFaces(others, kOtherSideFaces) ||
       SetTemporaryAttributesOnGussetRibFaces(first, kFirstSideFace) ||
       SetTemporaryAttributesOnGussetRibFaces(free, kFreeFaces))
@@ -405,7 +582,7 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
   TAG_LIST formed;
   // The hollow: the gusset's faces become a wall of the sheet's thickness, open through the sheet.
   std::map<int, int> faceMap;
-  if (CutHollow(r, frame, t, &faceMap)) {
+  if (atBend ? CutHollow(r, frame, t, &faceMap) : CutProfileHollow(r, params.bendFace, t, &faceMap)) {
     SetError(r.errorNumber, kKrMGussetErrThinWall);
     return Fail("hollow");
   }

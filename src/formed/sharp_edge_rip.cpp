@@ -22,6 +22,7 @@
 #include "sheetmetal/corner_patch_body.h"
 #include "sheetmetal/corner_solids.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/planar_sheets.h"
@@ -55,6 +56,22 @@ bool SectionBehind(int face, Section *s) {
   s->fence = along ? QZ_section_keep_back_c : QZ_section_keep_front_c;
   return true;
 }
+// The third face at an end of the rip edge: a plane keeps the edge's side, whichever way the face
+// looks (a cap looks away from the edge, a floor of another thickness towards it); other
+// surfaces keep the side behind the face.
+bool SectionOnEdgeSide(int face, int edge, Section *s) {
+  if (!SectionBehind(face, s)) return false;
+  QZ_class_t klass = 0;
+  QZ_PLANE_sf_t plane{};
+  TWPoint3 p0, p1;
+  if (QZ_ENTITY_ask_class(s->surf, &klass)) return false;
+  if (klass != QZ_CLASS_plane) return true;
+  if (QZ_PLANE_ask(s->surf, &plane) || !TWSMGetEdgeVertexPoints(edge, &p0, &p1)) return false;
+  const TWPoint3 mid = p0 + 0.5 * (p1 - p0);
+  const double side = TWDot(mid - TWPointFrom(plane.basis_set.location.coord), TWVectorFrom(plane.basis_set.axis.coord));
+  s->fence = side > 0.0 ? QZ_section_keep_front_c : QZ_section_keep_back_c;
+  return true;
+}
 // The same for a block face whose side towards the rip is kept.
 bool SectionInFront(int face, Section *s) {
   QZ_logical_t along = QZ_LOGICAL_true;
@@ -74,7 +91,9 @@ int MarkPatchFaces(int patch, int body, int namingOwner, int namingId) {
 
 // The rip's state across its two ends.
 struct SharpRip {
-  int body = 0, ripEdge = 0, A = 0, B = 0;
+  int body = 0, ripEdge = 0, A = 0, B = 0, oA = 0, oB = 0;
+  // Each end's corner kind and third face, start first.
+  int kinds[2] = {0, 0}, thirds[2] = {0, 0};
   double t = 0, c = 0;
   int featureType = 0, computeVersion = 0, namingOwner = 0, namingId = 0;
   TWVector3 d{};
@@ -82,10 +101,27 @@ struct SharpRip {
   std::vector<CTWScratchBody> blocks, patches;
 };
 
+// The tool cut by the section surface, keeping the fence's side: the first kept piece becomes the
+// tool, the kept pieces stay in *cut. Their count, 0 on a failure or when nothing is kept.
+int CutTool(SharpRip &r, const Section &section, CTWResultRecord<QZ_section_r_t, QZ_section_r_f> *cut,
+            const QZ_tag_t **pieces) {
+  if (TWSMSectionWithSurface(r.tool.Get(), section.surf, section.fence, cut->Out()) ||
+      (*cut)->status == QZ_section_result_failed_c)
+    return 0;
+  const bool front = section.fence == QZ_section_keep_front_c;
+  const int kept = front ? (*cut)->n_front : (*cut)->n_back;
+  *pieces = front ? (*cut)->front : (*cut)->back;
+  if (kept < 1) return 0;
+  if ((*pieces)[0] != r.tool.Get()) (void)r.tool.Release(), r.tool.Reset((*pieces)[0]);
+  return kept;
+}
+
 // Treats one end of the rip edge: a corner piece, or the section by the face there. 0 or negative.
 int TreatEnd(SharpRip &r, int vertex, bool atStart) {
   int kind = 0, third = 0, fourth = 0;
   if (!TWSMClassifyCornerAtEdge(0, vertex, r.ripEdge, r.A, r.B, &kind, &third, &fourth)) return TW_E_FAIL;
+  r.kinds[atStart ? 0 : 1] = kind;
+  r.thirds[atStart ? 0 : 1] = third;
   const unsigned version = static_cast<unsigned>(r.computeVersion);
   int block = 0, patch = 0;
   switch (kind) {
@@ -134,20 +170,16 @@ int TreatEnd(SharpRip &r, int vertex, bool atStart) {
     TW_BODY_save_to_file(patch, "cornerpatch");
     if (const int s = MarkPatchFaces(patch, r.body, r.namingOwner, r.namingId); s < 0) return s;
   }
-  if (!block && !patch && !SectionBehind(third, &section)) return TW_E_FAIL;
+  if (!block && !patch && !SectionOnEdgeSide(third, r.ripEdge, &section)) return TW_E_FAIL;
   if (!section.surf) return TW_OK;
 
   QZ_class_t klass = 0;
   if (QZ_ENTITY_ask_class(section.surf, &klass)) return TW_E_FAIL;
   if (klass != QZ_CLASS_plane && klass != QZ_CLASS_cyl) return TW_OK;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
-  if (TWSMSectionWithSurface(r.tool.Get(), section.surf, section.fence, cut.Out()) ||
-      cut->status == QZ_section_result_failed_c)
-    return TW_E_FAIL;
-  const int kept = section.fence == QZ_section_keep_front_c ? cut->n_front : cut->n_back;
-  const QZ_tag_t *pieces = section.fence == QZ_section_keep_front_c ? cut->front : cut->back;
-  if (kept < 1) return TW_E_FAIL;
-  if (pieces[0] != r.tool.Get()) (void)r.tool.Release(), r.tool.Reset(pieces[0]);
+  const QZ_tag_t *pieces = nullptr;
+  const int kept = CutTool(r, section, &cut, &pieces);
+  if (!kept) return TW_E_FAIL;
   if (kind == TWSM_CORNER_TOUCHING && klass == QZ_CLASS_cyl && kept == 2) {
     // Of two pieces the one nearer the rip edge is the tool.
     if (TWSMGetTopolDistance(pieces[1], r.ripEdge) < TWSMGetTopolDistance(pieces[0], r.ripEdge)) {
@@ -163,6 +195,26 @@ int TreatEnd(SharpRip &r, int vertex, bool atStart) {
       if (const int s = KrMRegisterRipBindData(faces[i], r.namingId, r.body, kKrMRipPatchKind, r.namingOwner); s < 0)
         return s;
     }
+  }
+  return TW_OK;
+}
+
+// An end whose third face is of another thickness keeps the corner on the wall whose outer face
+// that face does not run on from: the tool is cut back to the other wall's side, when the other
+// end is not such an end and the walls stand square. 0 or negative.
+int SectionAtOtherThicknessEnd(SharpRip &r) {
+  for (int k = 0; k < 2; ++k) {
+    if (r.kinds[k] != TWSM_CORNER_OTHER_THICKNESS || r.kinds[1 - k] == TWSM_CORNER_OTHER_THICKNESS) continue;
+    TWVector3 nA, nB;
+    if (!TWGetFaceUnitNormal(r.A, &nA) || !TWGetFaceUnitNormal(r.B, &nB)) return TW_E_FAIL;
+    if (std::fabs(TWDot(nA, nB)) >= kSquareWalls) return TW_OK;
+    const bool nearA = TWSMIsFaceOfEntity(r.thirds[k], r.oA) != 0, nearB = TWSMIsFaceOfEntity(r.thirds[k], r.oB) != 0;
+    if (nearA == nearB) return TW_OK;
+    Section section;
+    if (!SectionInFront(nearA ? r.B : r.A, &section)) return TW_E_FAIL;
+    CTWResultRecord<QZ_section_r_t, QZ_section_r_f> cut;
+    const QZ_tag_t *pieces = nullptr;
+    return CutTool(r, section, &cut, &pieces) ? TW_OK : TW_E_FAIL;
   }
   return TW_OK;
 }
@@ -252,12 +304,16 @@ int KrMRipSharpEdge(int edge, double clearance, int namingOwner, int namingId, i
     const bool positive = FinIsPositive(edge, faces[0]);
     r.A = positive ? faces[0] : faces[1];
     r.B = positive ? faces[1] : faces[0];
+    r.oA = positive ? o1 : o2;
+    r.oB = positive ? o2 : o1;
   } else if (convexity == kConvex) {
     if (!TWSMFindCorrespondingRipEdgeOnOtherLayer(edge, &otherEdge) || !otherEdge) return TW_E_FAIL;
     r.ripEdge = otherEdge;
     const bool positive = FinIsPositive(otherEdge, o1);
     r.A = positive ? o1 : o2;
     r.B = positive ? o2 : o1;
+    r.oA = positive ? faces[0] : faces[1];
+    r.oB = positive ? faces[1] : faces[0];
   } else {
     return TW_E_FAIL;
   }
@@ -277,6 +333,7 @@ int KrMRipSharpEdge(int edge, double clearance, int namingOwner, int namingId, i
 
   int status = TreatEnd(r, ends[0], true);
   if (status >= 0) status = TreatEnd(r, ends[1], false);
+  if (status >= 0) status = SectionAtOtherThicknessEnd(r);
   if (status >= 0) {
     TW_BODY_save_to_file(r.tool.Get(), "ripblock");
     std::vector<QZ_tag_t> tools;

@@ -896,7 +896,7 @@ int KrMIsOrderBroken(const int *reference, int referenceCount, int n, const int 
 }
 
 int KrMFitPlaneToBodyEdges(int body, KrMFittedPlane *plane) {
-  constexpr double kFitTolerance = 1e-6;
+  constexpr double kFitTolerance = tw::kKernelFitTolerance;
   TWKernelArray<QZ_tag_t> all;
   if (QZ_BODY_ask_edges(body, all.count_out(), all.out()) || all.count() == 0) return KrMLoftNoCrossing;
   TWGCurveString s;

@@ -17,6 +17,7 @@
 #include "loft/cross_section.h"
 #include "loft/loft_profile.h"
 #include "loft/lofted_flange_steps.h"
+#include "loft/naming_tables.h"
 #include "loft/naming_transfer.h"
 #include "loft/path_ends.h"
 #include "loft/position_queries.h"
@@ -85,9 +86,13 @@ int MarkWireFrom(int wire, int startVertex) {
     if (QZ_VERTEX_ask_oriented_edges(vertex, edges.count_out(), edges.out(), senses.out()) != QZ_ERROR_no_errors)
       return TW_E_FAIL;
     if (edges.count() == 0) return TW_E_FAIL;
+    // The edge that leaves the vertex first, so that the marks follow the edges' own sense.
     int next = 0;
-    for (int i = 0; i < edges.count() && !next; ++i)
-      if (edges[i] != previous && std::find(seen.begin(), seen.end(), edges[i]) == seen.end()) next = edges[i];
+    for (int pass = 0; pass < 2 && !next; ++pass)
+      for (int i = 0; i < edges.count() && !next; ++i)
+        if ((pass == 1 || senses[i]) && edges[i] != previous &&
+            std::find(seen.begin(), seen.end(), edges[i]) == seen.end())
+          next = edges[i];
     if (!next) return TW_OK;
     QZ_tag_t ends[2] = {0, 0};
     if (QZ_EDGE_ask_vertices(next, ends) != QZ_ERROR_no_errors || !ends[0]) return TW_E_FAIL;
@@ -117,6 +122,30 @@ bool SectionStartPoint(const KrMLoftedFlangeSection &section, TWPoint3 *p) {
   if (section.startVertices.count() != 1) return false;
   *p = section.startPoint;
   return true;
+}
+
+// The point body of a section given as one vertex, carrying the vertex's names: 0 with *point
+// set (0 when the entity is no vertex), or TW_E_FAIL.
+int PointSectionOfVertex(const TAG_LIST &entities, int *point) {
+  *point = 0;
+  int vertex = 0;
+  for (int i = 0; i < entities.count() && !vertex; ++i) vertex = entities[i];
+  QZ_class_t klass = 0;
+  if (QZ_ENTITY_ask_class(vertex, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_vertex) return TW_OK;
+  TWPoint3 at;
+  QZ_POINT_sf_t sf{};
+  QZ_tag_t made = 0, body = 0;
+  if (!VertexPosition(vertex, &at)) return TW_E_FAIL;
+  sf.position = TWToKernel(at);
+  if (QZ_POINT_create(&sf, &made) || QZ_POINT_make_minimum_body(made, &body)) return TW_E_FAIL;
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_BODY_ask_vertices(body, vertices.count_out(), vertices.out()) || vertices.count() != 1 ||
+      KrMCopyMonikerTableAttributes(vertex, vertices[0]) < 0) {
+    TWDeleteScratch(body);
+    return TW_E_FAIL;
+  }
+  *point = body;
+  return TW_OK;
 }
 
 // The wire of a section given as edges: copies of them.
@@ -169,6 +198,15 @@ int KrMCreateCSWires(int count, KrMLoftedFlangeSection *sections, int featureTyp
   if (count < 1 || !sections) return TW_E_INVALIDARG;
   for (int i = 0; i < count; ++i) {
     KrMLoftedFlangeSection &s = sections[i];
+    if (!s.wire && s.edgeSet.valid_count() == 1) {
+      int point = 0;
+      if (const int err = PointSectionOfVertex(s.edgeSet, &point); err < 0) return err;
+      if (point) {
+        s.wire = point;
+        s.edges.clear();
+        continue;
+      }
+    }
     if (!s.wire && MakeWireOfEdgeSet(&s)) return TW_E_FAIL;
     int open = 0, first = 0, second = 0;
     if (KrMOpenWire(s.wire, &open, &first, &second)) return TW_E_FAIL;

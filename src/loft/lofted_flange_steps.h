@@ -30,7 +30,8 @@ inline constexpr int kKrMLoftOtherSideRole = 204;
 
 // ---- cross-section wires --------------------------------------------------------------------
 // Every section gets its wire, the vertex at its start point, its same-orientation flag and its
-// edges ordered from the wire's start. featureType 53 writes 159 through errorCode for a section
+// edges ordered from the wire's start; a section of one vertex a point body carrying the vertex's
+// names, without edges. featureType 53 writes 159 through errorCode for a section
 // whose start point fits neither end. 0, TW_E_FAIL or TW_E_INVALIDARG.
 [[nodiscard]] int KrMCreateCSWires(int count, KrMLoftedFlangeSection *sections, int featureType, int *errorCode);
 // The first n edges of the wire walked from the vertex (stopping back at the first edge of a

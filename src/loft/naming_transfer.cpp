@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kFillTolerance = 1e-6;
+constexpr double kFillTolerance = tw::kKernelFitTolerance;
 constexpr int kNoSegmentId = -1;
 constexpr int kFillFailed = 22090, kFillFirstReason = 22091, kFillLastReason = 22094;
 constexpr int kNoBody = 9999;

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kWireTolerance = 1e-6;
+constexpr double kWireTolerance = tw::kKernelFitTolerance;
 
 QZ_class_t ClassOf(int entity) {
   QZ_class_t cls = 0;

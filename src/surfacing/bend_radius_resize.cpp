@@ -22,17 +22,29 @@ int Trace(int status) {
   return status;
 }
 
-// The radius of a bend face: its bend attribute's, else its cylinder's. 0, or the status that
-// stops the resize (the attribute's read error, else 948).
+// The radius of a bend face: its bend attribute's, else its cylinder's; a deformed bend's is its
+// attribute's alone. 0, or the status that stops the resize (the attribute's read error, else
+// 948).
 int ReadRadius(int face, double *radius) {
   int attribute = 0;
   int readError = 0;
   if (TWGetSMBendAttributeTag(face, &attribute) && attribute) {
     readError = TWSMFABAttrGetRadius(&attribute, radius);
     if (!readError) return 0;
+  } else if (TWSMHasSMDeformBendAttribute(face, &attribute) && attribute) {
+    return TWSMFABAttrGetRadius(&attribute, radius);
   }
   if (KrMGetBendFaceRadius(face, radius) == 0) return 0;
   return readError ? readError : kKrMBendRadiusUnreadable;
+}
+
+// The attribute that records a moved face's radius: its bend's, else its deformed bend's; 0 for
+// neither.
+int RadiusAttribute(int face) {
+  int attribute = 0;
+  if (TWGetSMBendAttributeTag(face, &attribute) && attribute) return attribute;
+  if (TWSMHasSMDeformBendAttribute(face, &attribute) && attribute) return attribute;
+  return 0;
 }
 
 }  // namespace
@@ -86,8 +98,8 @@ int KrMResizeBendRadius(int body, int namingOwner, int flag, int featureId, TAG_
                               nullptr, true, radius, false, 0, true, &targets, false);
   if (status) return Trace(status);
   for (int face : moved) {
-    int attribute = 0;
-    if (!TWGetSMBendAttributeTag(face, &attribute) || !attribute) continue;
+    int attribute = RadiusAttribute(face);
+    if (!attribute) continue;
     status = TWSMFABAttrSetRadius(&attribute, targets[face], 1);
     if (status) return Trace(status);
   }

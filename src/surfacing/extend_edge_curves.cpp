@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "base/common.h"
@@ -19,6 +20,7 @@
 #include "sheetmetal/planar_curve_offset.h"
 #include "surfacing/extend_offset_vector.h"
 #include "surfacing/extend_surface.h"
+#include "surfacing/move_face.h"
 #include "kernelaccess/face_normals.h"
 
 namespace {
@@ -34,21 +36,10 @@ int Trace(int status, int line, const char *function) {
 
 TWDirection3 Dir(const double v[3]) { return TWUnit(TWVectorFrom(v)); }
 
-// The plane of a closed edge (one vertex, or none), when it lies in one.
-bool ClosedEdgePlane(int edge, int curve, TWPlaneFrame *plane) {
-  QZ_tag_t vertices[2] = {0, 0};
-  if (QZ_EDGE_ask_vertices(edge, vertices) != QZ_ERROR_no_errors || vertices[0] != vertices[1]) return false;
-  QZ_INTERVAL_t interval{};
-  if (QZ_EDGE_find_interval(edge, &interval) != QZ_ERROR_no_errors) return false;
-  double points[kPlanaritySamples][3];
-  for (int i = 0; i < kPlanaritySamples; ++i) {
-    QZ_VECTOR_t p{};
-    const double t = interval.value[0] + (interval.value[1] - interval.value[0]) * i / kPlanaritySamples;
-    if (QZ_CURVE_eval(curve, t, 0, &p) != QZ_ERROR_no_errors) return false;
-    TWWrite(p, points[i]);
-  }
-  double size = 0;
-  return TWGPlaneOfPoints(kPlanaritySamples, points, tw::kPointTolerance, plane, &size) == TWG_OK;
+// The plane of a closed edge, when it lies in one.
+bool ClosedEdgePlane(int edge, TWPlaneFrame *plane) {
+  bool planar = false, closed = false;
+  return TWIsEdgePlanarAndClosed(edge, plane, &planar, &closed) == 0 && planar && closed;
 }
 
 // Transforms a scratch list owns until the curve is made.
@@ -125,14 +116,90 @@ int MoveParallel(const TWPoint3 &mid, const TWDirection3 &offset, double d, cons
 
 }  // namespace
 
+int TW_EDGE_ask_curve(int edge, int *curve, int *klass) {
+  if (!curve) return TW_E_INVALIDARG;
+  *curve = 0;
+  QZ_tag_t found = 0;
+  int err = QZ_EDGE_ask_curve(edge, &found);
+  if (err) return err;
+  if (!found) return kTWExtendFailure;
+  if (klass) {
+    QZ_class_t c = 0;
+    if ((err = QZ_ENTITY_ask_class(found, &c)) != 0) return err;
+    *klass = c;
+  }
+  *curve = found;
+  return 0;
+}
+
+int TWIsEdgePlanarAndClosed(int edge, TWPlaneFrame *plane, bool *planar, bool *closed) {
+  if (!plane || !planar || !closed) return TW_E_INVALIDARG;
+  *planar = *closed = false;
+  *closed = TWIsEdgeType3651Or3652(edge) != 0;
+  int curve = 0;
+  int err = TW_EDGE_ask_curve(edge, &curve);
+  if (err) return err;
+  QZ_INTERVAL_t interval{};
+  if ((err = QZ_EDGE_find_interval(edge, &interval)) != 0) return err;
+  // A closed edge's samples run round it once; an open one's include both ends.
+  const int spans = *closed ? kPlanaritySamples : kPlanaritySamples - 1;
+  double points[kPlanaritySamples][3];
+  for (int i = 0; i < kPlanaritySamples; ++i) {
+    QZ_VECTOR_t p{};
+    const double t = interval.value[0] + (interval.value[1] - interval.value[0]) * i / spans;
+    if ((err = QZ_CURVE_eval(curve, t, 0, &p)) != 0) return err;
+    TWWrite(p, points[i]);
+  }
+  double size = 0;
+  *planar = TWGPlaneOfPoints(kPlanaritySamples, points, tw::kPointTolerance, plane, &size) == TWG_OK;
+  return 0;
+}
+
+int TW_EDGE_is_laminar(int edge, bool *laminar) {
+  if (!laminar) return TW_E_INVALIDARG;
+  *laminar = false;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> fins;
+  const int err = QZ_EDGE_ask_fins(edge, &n, fins.out());
+  if (err) return err;
+  *laminar = n == 1;
+  return 0;
+}
+
+int TW_CURVE_make_bcurve(int curve, int *bcurve) {
+  if (!bcurve) return TW_E_INVALIDARG;
+  QZ_INTERVAL_t interval{};
+  int err = QZ_CURVE_ask_interval(curve, &interval);
+  if (err) return err;
+  QZ_logical_t exact = QZ_LOGICAL_false;
+  QZ_tag_t made = 0;
+  err = QZ_CURVE_make_bcurve(curve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kKernelFitTolerance, &made,
+                             &exact);
+  if (!err) *bcurve = made;
+  return err;
+}
+
+int GetIsoParamCurve(const TWExtendFaceData &record, const TWExtendEdgeData &edge, int *curve) {
+  if (!curve) return TW_E_INVALIDARG;
+  if (edge.sideCode != kTWExtendSideIsoU && edge.sideCode != kTWExtendSideIsoV) return kTWExtendFailure;
+  const QZ_VECTOR_t at = TWToKernel(edge.offsetPoint);
+  QZ_UV_t uv{};
+  int err = QZ_SURF_parameterise_vector(record.bsurf, &at, &uv);
+  if (err) return err;
+  QZ_tag_t made = 0;
+  err = edge.sideCode == kTWExtendSideIsoU ? QZ_SURF_make_curve_u_isoparam(record.bsurf, uv.param[0], &made)
+                                           : QZ_SURF_make_curve_v_isoparam(record.bsurf, uv.param[1], &made);
+  if (!err) *curve = made;
+  return err;
+}
+
 int TWGetNewEdgeCurveForAnalytics(const TWExtendFaceData &record, int edge, double d, int *curve) {
   constexpr const char *kName = "TWGetNewEdgeCurveForAnalytics";
   if (!curve) return TW_E_INVALIDARG;
   *curve = 0;
-  QZ_tag_t old = 0;
-  int err = QZ_EDGE_ask_curve(edge, &old);
+  int old = 0;
+  int err = TW_EDGE_ask_curve(edge, &old);
   if (err) return Trace(err, __LINE__, kName);
-  if (!old) return Trace(kTWExtendFailure, __LINE__, kName);
   TWPoint3 mid;
   TWDirection3 offset, side;
   if ((err = TWGetOffsetVector(record.face, edge, &mid, &offset, &side)) != 0) return Trace(err, __LINE__, kName);
@@ -140,7 +207,7 @@ int TWGetNewEdgeCurveForAnalytics(const TWExtendFaceData &record, int edge, doub
   TWPlaneFrame plane{};
   switch (record.surfaceClass) {
     case QZ_CLASS_plane: {
-      if (ClosedEdgePlane(edge, old, &plane)) {
+      if (ClosedEdgePlane(edge, &plane)) {
         // Offset in the plane to the side the face grows towards: right of the curve's own
         // direction (seen from the normal) when that is where the offset points.
         double tangent[3], at[3];
@@ -185,7 +252,7 @@ int TWGetNewEdgeCurveForAnalytics(const TWExtendFaceData &record, int edge, doub
       QZ_SPHERE_sf_t sphere{};
       if ((err = QZ_SPHERE_ask(record.surface, &sphere)) != 0) break;
       const TWPoint3 centre = TWPointFrom(sphere.basis_set.location);
-      if (ClosedEdgePlane(edge, old, &plane)) {
+      if (ClosedEdgePlane(edge, &plane)) {
         // Every axis through the centre is one of the sphere's: the circle's own.
         err = MoveParallel(mid, offset, d, centre, Dir(plane.normal), 0, sphere.radius, &motion);
       } else {
@@ -199,7 +266,7 @@ int TWGetNewEdgeCurveForAnalytics(const TWExtendFaceData &record, int edge, doub
       if ((err = QZ_TORUS_ask(record.surface, &torus)) != 0) break;
       const TWPoint3 centre = TWPointFrom(torus.basis_set.location);
       const TWDirection3 axis = TWUnit(TWVectorFrom(torus.basis_set.axis));
-      const bool parallel = ClosedEdgePlane(edge, old, &plane) &&
+      const bool parallel = ClosedEdgePlane(edge, &plane) &&
                             std::fabs(1 - std::fabs(TWDot(Dir(plane.normal), axis))) < tw::kLinearTolerance;
       if (parallel) {
         err = MoveParallel(mid, offset, d, centre, axis, torus.major_radius, torus.minor_radius, &motion);
@@ -219,7 +286,9 @@ int TWGetNewEdgeCurveForAnalytics(const TWExtendFaceData &record, int edge, doub
   CTWScratchEntity transform;
   if ((err = motion.Combined(&transform)) != 0) return Trace(err, __LINE__, kName);
   if (!transform) return Trace(QZ_ENTITY_copy(old, curve), __LINE__, kName);  // nothing to move
-  return Trace(QZ_GEOM_transform(old, transform.Get(), tw::kKernelFitTolerance, curve), __LINE__, kName);
+  err = QZ_GEOM_transform(old, transform.Get(), tw::kKernelFitTolerance, curve);
+  if (!err) TW_CURVE_save_to_file(*curve, "tranfcurve");
+  return Trace(err, __LINE__, kName);
 }
 
 namespace {
@@ -281,8 +350,8 @@ int NewEdgeData(TAG_LIST *edgesToMove, const TWExtendData &data, double d, int f
       });
       if (!inside) continue;
     }
-    QZ_tag_t curve = 0;
-    if ((err = QZ_EDGE_ask_curve(edge, &curve)) != 0 || (err = fill(edge, curve)) != 0)
+    int curve = 0;
+    if ((err = TW_EDGE_ask_curve(edge, &curve)) != 0 || (err = fill(edge, curve)) != 0)
       return Trace(err, __LINE__, kName);
   }
   return 0;
@@ -344,29 +413,19 @@ int BSurfEdgeCurve(const TWExtendFaceData &record, const TWExtendEdgeData &edge,
     case kTWExtendSideVLow: err = QZ_SURF_make_curve_v_isoparam(record.bsurf, box[1], iso.Out()); break;
     case kTWExtendSideVHigh: err = QZ_SURF_make_curve_v_isoparam(record.bsurf, box[3], iso.Out()); break;
     case kTWExtendSideIsoU:
-    case kTWExtendSideIsoV: {
-      if (!grows) break;
-      const QZ_VECTOR_t at = TWToKernel(edge.offsetPoint);
-      QZ_UV_t uv{};
-      if ((err = QZ_SURF_parameterise_vector(record.bsurf, &at, &uv)) != 0) break;
-      err = edge.sideCode == kTWExtendSideIsoU ? QZ_SURF_make_curve_u_isoparam(record.bsurf, uv.param[0], iso.Out())
-                                               : QZ_SURF_make_curve_v_isoparam(record.bsurf, uv.param[1], iso.Out());
+    case kTWExtendSideIsoV:
+      if (grows) err = GetIsoParamCurve(record, edge, iso.Out());
       break;
-    }
     default:
       break;
   }
   if (err) return err;
   if (!iso) {
-    QZ_tag_t own = 0;
-    if ((err = QZ_EDGE_ask_curve(edge.edge, &own)) != 0) return err;
+    int own = 0;
+    if ((err = TW_EDGE_ask_curve(edge.edge, &own)) != 0) return err;
     return QZ_ENTITY_copy(own, curve);
   }
-  QZ_INTERVAL_t interval{};
-  if ((err = QZ_CURVE_ask_interval(iso.Get(), &interval)) != 0) return err;
-  QZ_logical_t exact = QZ_LOGICAL_false;
-  return QZ_CURVE_make_bcurve(iso.Get(), &interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kKernelFitTolerance, curve,
-                              &exact);
+  return TW_CURVE_make_bcurve(iso.Get(), curve);
 }
 
 int BSurfEdgeData(const TAG_LIST *edgeList, TWExtendData *data, int type, const char *name, bool check, int *count,
@@ -408,12 +467,17 @@ int BSurfEdgeData(const TAG_LIST *edgeList, TWExtendData *data, int type, const 
       int side = 0;
       err = BSurfEdgeCurve(face, edge, IsExtensionNeeded(face, edge, kTWExtendOffsetReach, &side), &curve);
     } else {
-      QZ_tag_t own = 0;
-      err = QZ_EDGE_ask_curve(edge.edge, &own);
+      int own = 0;
+      err = TW_EDGE_ask_curve(edge.edge, &own);
       if (!err) err = QZ_ENTITY_copy(own, &curve);
     }
     if (err) return Trace(err, __LINE__, kName);
     made->push_back(curve);
+    if (face.bsurf) {
+      char saved[32];
+      std::snprintf(saved, sizeof saved, "isoparamcurve_%d", *count);
+      TW_CURVE_save_to_file(curve, saved);
+    }
     double precision = 0;
     if ((err = QZ_EDGE_ask_precision(edge.edge, &precision)) != 0) return Trace(err, __LINE__, kName);
     (*edges)[*count] = edge.edge;

@@ -2,8 +2,22 @@
 // its face's surface at surface distance d beyond it, an edge that stays keeps its curve.
 #pragma once
 
+#include "geomlib/geomlib.h"
 #include "surfacing/extend_records.h"
 #include "taglist/tag_list.h"
+
+// The edge's curve, and its class when asked: 0, 999 for an edge without one, or the kernel's code.
+[[nodiscard]] int TW_EDGE_ask_curve(int edge, int *curve, int *klass = nullptr);
+// Whether the edge is closed (of any kernel type but the open one) and whether its curve lies in
+// a plane, which goes to *plane. 0, 999 without a curve, or the kernel's code.
+[[nodiscard]] int TWIsEdgePlanarAndClosed(int edge, TWPlaneFrame *plane, bool *planar, bool *closed);
+// Whether the edge has exactly one fin. 0 or the kernel's code.
+[[nodiscard]] int TW_EDGE_is_laminar(int edge, bool *laminar);
+// A new B-curve of the curve over its interval. 0 or the kernel's code.
+[[nodiscard]] int TW_CURVE_make_bcurve(int curve, int *bcurve);
+// A new iso curve of the record's B-surface through the edge's offset point: of constant u for
+// side code 4, of constant v for 5. 999 for another side code, else 0 or the kernel's code.
+[[nodiscard]] int GetIsoParamCurve(const TWExtendFaceData &record, const TWExtendEdgeData &edge, int *curve);
 
 // The curve of the edge moved by the surface distance d along its offset direction, on the face
 // of the record: a plane's edge translated (a closed one offset in its plane, outwards); on a

@@ -1,6 +1,7 @@
 #include "surfacing/extend_records.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -75,13 +76,13 @@ int TWGetExtendFaceData(TWExtendFaceData *record, TAG_LIST * /*faceSet*/) {
   if ((err = QZ_SURF_ask_uvbox(surface, &box)) != 0) return Trace(err, __LINE__, kName);
   std::copy_n(box.param, 4, record->surfaceBox);
   if (IsAnalytic(klass)) return 0;
-  // A B-surface is worked on as a copy of its own; other classes need the kernel to convert
-  // them, which it cannot yet.
-  if (klass != QZ_CLASS_bsurf) return Trace(TW_E_FAIL, __LINE__, kName);
-  QZ_tag_t copy = 0;
-  if ((err = QZ_ENTITY_copy(surface, &copy)) != 0) return Trace(err, __LINE__, kName);
-  record->bsurf = copy;
-  if ((err = QZ_SURF_ask_uvbox(copy, &box)) != 0) return Trace(err, __LINE__, kName);
+  // Any other surface is worked on as a B-surface of its own over the face's box.
+  QZ_UVBOX_t faceBox{};
+  std::copy_n(record->faceBox, 4, faceBox.param);
+  QZ_tag_t made = 0;
+  if ((err = QZ_SURF_make_bsurf(surface, &faceBox, tw::kKernelFitTolerance, &made)) != 0) return Trace(err, __LINE__, kName);
+  record->bsurf = made;
+  if ((err = QZ_SURF_ask_uvbox(made, &box)) != 0) return Trace(err, __LINE__, kName);
   std::copy_n(box.param, 4, record->bsurfBox);
   return 0;
 }

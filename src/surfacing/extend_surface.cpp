@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/debug_switches.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
+#include "diagnostics/debug_body_save.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -20,6 +22,8 @@
 namespace {
 
 constexpr const char *kExtendSource = "PartBrep\\CNSTRCT\\DEV\\SRC\\extendsurfacecomp";
+// The debug switch under which bodies are saved.
+constexpr int kTWSaveSwitch = 3;
 
 int Trace(int status, int line, const char *function) {
   if (status) TWTraceError(0, 0, status, nullptr, kExtendSource, line, function);
@@ -142,6 +146,8 @@ int TW_SURF_extend(int surface, int type, const double distances[4], int /*unuse
   }
   *extended = grown.Release();
   if (!TWIsBsurfG1Continuous(*extended)) return Trace(kTWExtendNotG1, __LINE__, kName);
+  TW_SURF_save_to_file(surface, "original");
+  TW_SURF_save_to_file(*extended, "xtended");
   return 0;
 }
 
@@ -172,4 +178,33 @@ int TWExtendReplaceSurfs(const TWExtendData &data, const void *options, bool sim
     if (err) return Trace(err, __LINE__, kName);
   }
   return 0;
+}
+
+void TW_SURF_save_to_file(int surface, const char *name) {
+  if (TWGetDebugSwitchValue(kTWSaveSwitch) == 0) return;
+  QZ_UVBOX_t box{};
+  CTWScratchEntity sheet;  // the kernel's maker copies the surface
+  int err = QZ_SURF_ask_uvbox(surface, &box);
+  if (!err) err = QZ_SURF_make_sheet_body(surface, &box, sheet.Out());
+  if (err) {
+    Trace(err, __LINE__, "TW_SURF_save_to_file");
+    return;
+  }
+  TW_BODY_save_to_file(sheet.Get(), name);
+}
+
+void TW_CURVE_save_to_file(int curve, const char *name) {
+  if (TWGetDebugSwitchValue(kTWSaveSwitch) == 0) return;
+  QZ_INTERVAL_t interval{};
+  CTWScratchEntity wire;  // the kernel's maker copies the curve
+  int err = QZ_CURVE_ask_interval(curve, &interval);
+  if (!err) {
+    const QZ_tag_t c = curve;
+    err = QZ_CURVE_make_wire_body(1, &c, &interval, wire.Out());
+  }
+  if (err) {
+    Trace(err, __LINE__, "TW_CURVE_save_to_file");
+    return;
+  }
+  TW_BODY_save_to_file(wire.Get(), name);
 }

@@ -33,3 +33,9 @@ inline constexpr int kTWExtendNotG1 = 13827;
 // simplified. 0 or the kernel's code.
 [[nodiscard]] int TWExtendReplaceSurfs(const TWExtendData &data, const void *options, bool simplify, int unused,
                                        const char *name);
+
+// Under debug switch 3: a copy of the surface as a sheet over its box, or of the curve as a wire
+// over its interval, saved under the name as TW_BODY_save_to_file saves bodies. A failed kernel
+// call goes to the error hook and nothing is saved.
+void TW_SURF_save_to_file(int surface, const char *name);
+void TW_CURVE_save_to_file(int curve, const char *name);

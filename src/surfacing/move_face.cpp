@@ -7,24 +7,38 @@
 #include <qz/qz_sweep.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "base/common.h"
+#include "base/debug_switches.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
+#include "diagnostics/kernel_call_names.h"
+#include "diagnostics/report_files.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "os/os.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/sm_face_bend.h"
+#include "surfacing/boundary_naming.h"
+#include "moniker/moniker_table.h"
 
 namespace {
 
 constexpr int kNoMemory = 9999;
+// The debug switch under which the move dumps its faces.
+constexpr int kTWMoveDumpSwitch = 5;
+// The face-token bind record: its version byte and the kinds of the two id lists.
+constexpr unsigned char kFaceTokenVersion = 1, kFaceTokenFirstKind = 2, kFaceTokenSecondKind = 1;
 constexpr int kChangeDone = 21450, kChangeDoneWithRemark = 21451;
 constexpr const char *kMoveSource = "PartBrep\\CNSTRCT\\DEV\\SRC\\movefeatureassoc";
 // Face-and-bend attribute kinds whose faces carry no fold transform to follow.
@@ -164,6 +178,32 @@ ChangeSet BuildChangeSet(const MoveRequest &m, const std::vector<int> &list, con
   return c;
 }
 
+// Names the products of an offset that are not offset faces themselves after the entities they
+// came from: each tracking record's originals give their moniker-table values (those without
+// one are passed over), filed on the record's products as boundary bind data. 0, or the first
+// negative result of a filing.
+int NameOffsetProducts(const QZ_TOPOL_track_r_t &tracking, const std::vector<QZ_tag_t> &offsetFaces, int owner,
+                       int featureId) {
+  for (int r = 0; r < tracking.n_track_records; ++r) {
+    const QZ_TOPOL_track_record_t &record = tracking.track_records[r];
+    KrMIdList values(KrMIdListNodesPerChunk);
+    for (int k = 0; k < record.n_original_topols; ++k) {
+      int value = 0;
+      if (KrMGetMonikerTableAttribute(record.original_topols[k], &value, nullptr) == 0) values.AddTail(value);
+    }
+    if (!values.GetCount()) continue;
+    for (int k = 0; k < record.n_product_topols; ++k) {
+      const QZ_tag_t product = record.product_topols[k];
+      if (std::find(offsetFaces.begin(), offsetFaces.end(), product) != offsetFaces.end()) continue;
+      QZ_class_t klass = 0;
+      const bool isEdge = QZ_ENTITY_ask_class(product, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_edge;
+      const int filed = KrMPostBoundaryBindData(owner, product, featureId, values, isEdge);
+      if (filed < 0) return filed;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *faceList, int transform, int operation,
@@ -177,6 +217,7 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
     if (!TWSMIsSheetMetalPart(body, &flag)) return kTWFaceChangeRefused;
     sheetMetal = flag != 0;
   }
+  TW_MOVE_DumpBodyFromFaces("", "InputList", *faceList);
   const std::vector<int> given = faceList->to_vector();
   std::vector<int> list = given;
   if (sheetMetal) {
@@ -190,8 +231,8 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
       list = layer1;
       list.insert(list.end(), other.begin(), other.end());
       for (int f : layer2) {
-        if (transforms) transforms->erase(f);
-        if (values) values->erase(f);
+        if (transforms) (void)TWEraseFaceFromTransformMap(transforms, f);
+        if (values) (void)TWEraseFaceFromValueMap(values, f);
       }
     }
   }
@@ -215,6 +256,11 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
     }
   }
 
+  {
+    TAG_LIST dumped;
+    for (int o : others) dumped.add(o);
+    TW_MOVE_DumpBodyFromFaces("", "OtherLayerFaces", dumped);
+  }
   std::vector<int> blends;
   if (identifyBlends) {
     std::vector<int> moved = list;
@@ -225,6 +271,9 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
     blends.erase(std::remove_if(blends.begin(), blends.end(),
                                 [&](int f) { return Holds(list, f) || Holds(others, f) || (keep && Holds(given, f)); }),
                  blends.end());
+    TAG_LIST dumped;
+    for (int b : blends) dumped.add(b);
+    TW_MOVE_DumpBodyFromFaces("", "BlendFaces", dumped);
   }
 
   std::vector<int> handed;
@@ -287,6 +336,8 @@ int TW_FACE_change(int body, int namingOwner, int, int featureId, TAG_LIST *face
     if (status) return Trace(status, "TW_FACE_change");
     if (results->status != 0 && results->status != kChangeDone && results->status != kChangeDoneWithRemark)
       return Trace(results->status, "TW_FACE_change");
+    if (namingOwner && NameOffsetProducts(tracking.Get(), offsetFaces, namingOwner, featureId) < 0)
+      return Trace(kTWFaceChangeRefused, "TW_FACE_change");
   }
 
   if (sheetMetal && updateTransforms) {
@@ -337,4 +388,139 @@ int TWTransformSheetmetalAttributesOnFace(int face, int transform) {
   const TWTmat grown = TWMathTmatProduct(stored, kernel);
   status = TWSMFABAttrSetTmat(&attribute, &grown, 1);
   return Trace(status, "TWTransformSheetmetalAttributesOnFace");
+}
+
+int TWTransformSheetmetalAttributes(int body, int transform) {
+  int flag = 0;
+  if (!TWSMIsSheetMetalPart(body, &flag) || !flag) return 0;
+  TWKernelArray<QZ_tag_t> faces;
+  int status = QZ_BODY_ask_faces(body, faces.count_out(), faces.out());
+  if (status) return Trace(status, "TWTransformSheetmetalAttributes");
+  for (QZ_tag_t face : faces)
+    if ((status = TWTransformSheetmetalAttributesOnFace(face, transform)) != 0) return status;
+  return 0;
+}
+
+int TWEraseFaceFromTransformMap(TWFaceTransformMap *map, int face) {
+  return map ? static_cast<int>(map->erase(face)) : 0;
+}
+
+int TWEraseFaceFromValueMap(TWFaceValueMap *map, int face) { return map ? static_cast<int>(map->erase(face)) : 0; }
+
+bool HavePeriodicFaces(const TAG_LIST &faces) {
+  for (int f : faces.to_vector()) {
+    QZ_class_t klass = 0;
+    if (QZ_ENTITY_ask_class(f, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_body) continue;
+    int u = 0, v = 0;
+    if (const int status = QZ_FACE_is_periodic(f, &u, &v)) {
+      Trace(status, "HavePeriodicFaces");
+      return false;
+    }
+    if (u == QZ_PARAM_periodic_yes_c || v == QZ_PARAM_periodic_yes_c) return true;
+  }
+  return false;
+}
+
+int TWCollectNeighbourFaces(const TAG_LIST &faces, TAG_LIST *out) {
+  if (!out) return TW_E_INVALIDARG;
+  const std::vector<int> given = faces.to_vector();
+  std::vector<int> found;
+  for (int f : given) {
+    TAG_LIST around, vertices;
+    if (!query_topology(f, TWFaceClass, &around) || !query_topology(f, TWVertexClass, &vertices)) return TW_E_FAIL;
+    for (int n : around.to_vector()) AddUnique(&found, n);
+    for (int v : vertices.to_vector()) {
+      TAG_LIST atVertex;
+      if (!query_topology(v, TWFaceClass, &atVertex)) return TW_E_FAIL;
+      for (int n : atVertex.to_vector()) AddUnique(&found, n);
+    }
+  }
+  for (int n : found)
+    if (!Holds(given, n)) out->add(n);
+  return 0;
+}
+
+void TWTagsToIdentifiers(int count, int *tags) {
+  for (int i = 0; tags && i < count; ++i) {
+    int identifier = 0;
+    tags[i] = QZ_ENTITY_ask_identifier(tags[i], &identifier) == QZ_ERROR_no_errors ? identifier : 0;
+  }
+}
+
+int TWGetTempSurfDataAttributeDef() { return TWGetTempSurfDataAttdef(); }
+
+int TWIsEdgeType3651Or3652(int edge) {
+  QZ_EDGE_type_t type{};
+  if (QZ_EDGE_ask_type(edge, &type) != QZ_ERROR_no_errors) return 0;
+  return type.topology == QZ_EDGE_closed_c || type.topology == QZ_EDGE_ring_c ? 1 : 0;
+}
+
+std::vector<unsigned char> TWFaceTokenBindBytes(const std::vector<int> &first, const std::vector<int> &second) {
+  std::vector<unsigned char> bytes{kFaceTokenVersion};
+  const auto append = [&](unsigned char kind, int id) {
+    bytes.push_back(kind);
+    const auto u = static_cast<std::uint32_t>(id);
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<unsigned char>((u >> (8 * k)) & 0xff));
+  };
+  for (int id : first) append(kFaceTokenFirstKind, id);
+  for (int id : second) append(kFaceTokenSecondKind, id);
+  return bytes;
+}
+
+int TWRegisterFaceTokenBindData(int owner, int entity, int featureId, const std::vector<int> &first,
+                                const std::vector<int> &second, const char *bindFunction, bool prepare) {
+  if (first.empty() && second.empty()) return TW_E_FAIL;
+  const std::vector<unsigned char> bytes = TWFaceTokenBindBytes(first, second);
+  if (prepare) (void)KrMMNKRPrepareEntity(entity, 1);
+  static constexpr unsigned char kNoIdentifier[16] = {};
+  const int r = KrMMNKRCreateUnknownEntityAttribute(owner, entity, bindFunction, kNoIdentifier, featureId,
+                                                    static_cast<int>(bytes.size()), bytes.data(), 1, 0);
+  return r < 0 ? TW_E_FAIL : 0;
+}
+
+void TW_MOVE_DumpBodyFromFaces(const char *label, const char *name, const TAG_LIST &faces) {
+  if (TWGetDebugSwitchValue(kTWMoveDumpSwitch) == 0) return;
+  const std::vector<int> tags = faces.to_vector();
+  if (tags.empty()) return;
+  const std::string file =
+      TWMakeSafeDebugFileName((std::string(label ? label : "") + "_" + (name ? name : "")).c_str(),
+                              kTWOsMaxTempFileNameLength);
+  char path[260];
+  if (file.empty() || !TWBuildTempPath(file.c_str(), path, sizeof path)) return;
+  const std::vector<QZ_tag_t> copies(tags.begin(), tags.end());
+  const QZ_FACE_make_sheet_bodies_o_t options{.o_t_version = 2};
+  TWKernelArray<QZ_tag_t> sheets;
+  int n = 0;
+  int status = QZ_FACE_make_sheet_bodies(static_cast<int>(copies.size()), copies.data(), &options, &n, sheets.out());
+  if (!status) {
+    QZ_PART_transmit_o_t transmit;
+    TWInitReportTransmitOptions(&transmit);
+    status = QZ_PART_transmit(n, sheets.get(), path, &transmit);
+    if (n > 0) (void)QZ_ENTITY_delete(n, sheets.get());  // the copies were only for the file
+  }
+  Trace(status, "TW_MOVE_DumpBodyFromFaces");
+}
+
+int TW_MOVE_DumpFaceChangeMapping(int count, const int *faces, const int *indices, int records,
+                                  const QZ_FACE_change_2_t *changes, double tolerance, const char *name) {
+  const std::string file = TWMakeSafeDebugFileName(name ? name : "", kTWOsMaxTempFileNameLength);
+  char path[260];
+  if (file.empty() || !TWBuildTempPath(file.c_str(), path, sizeof path)) return TW_E_FAIL;
+  std::FILE *out = std::fopen(path, "w");
+  if (!out) return TW_E_FAIL;
+  std::fprintf(out, "Face To Operation Mapping Information : \n");
+  for (int i = 0; faces && indices && i < count; ++i) {
+    QZ_tag_t body = 0;
+    int faceId = 0, bodyId = 0;
+    (void)QZ_FACE_ask_body(faces[i], &body);  // unreadable ones are written as 0
+    (void)QZ_ENTITY_ask_identifier(faces[i], &faceId);
+    if (body) (void)QZ_ENTITY_ask_identifier(body, &bodyId);
+    std::fprintf(out, "Face Tag [%d], Body Tag [%d] Face Id [%d] Body Id [%d], Mapping [%d]\n", faces[i], body, faceId,
+                 bodyId, indices[i]);
+  }
+  std::fprintf(out, "\n\n");
+  std::fprintf(out, "Operations : \n");
+  for (int i = 0; changes && i < records; ++i) std::fprintf(out, "Operation # [%d] : [%d] \n", i, changes[i].type);
+  std::fprintf(out, "Tolerance : %.16f", tolerance);
+  return std::fclose(out) == 0 ? 0 : TW_E_FAIL;
 }

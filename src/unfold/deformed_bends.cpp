@@ -792,6 +792,12 @@ int TWSMUpdateDeformedBends(int *body, int developed, double thickness, TAG_LIST
         s != 0)
       return restore(s < 0 ? s : kFail);
     CTWScratchBody region(regionTag);
+    // The region takes the place of every face of the chain in the part: a face it did not
+    // rebuild would be lost from the part under a success.
+    for (int f : chain.to_vector()) {
+      TWSMID id{};
+      if (!ReadId(f, &id) || FacesWithId(region.Get(), id).empty()) return restore(kFail);
+    }
     if (const int s = TWSMThickenDeformBendSheet(region.Get(), *body, thickness, anchored, thickenArgA, thickenArgB); s != 0)
       return restore(s);
     if (const int s = TWSMRebuildDeformWebFaces(region.Get(), *body, thickness, featureType, static_cast<int>(computeVersion));

@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "unfold/corner_open_close.h"
@@ -171,8 +172,16 @@ int TWSMFindStationaryFaceForEdge(int edge, TAG_LIST *bends, int *stationaryEnti
   const int a = faces[0], b = faces[1];
   const bool aBend = TWSMHasSMBendAttribute(a, nullptr), bBend = TWSMHasSMBendAttribute(b, nullptr);
   int candidate = *face;
-  if (!aBend) candidate = a;
-  else if (!bBend) candidate = b;
+  // The sheet face of the two that is no bend, whichever order the edge lists them in: an edge of
+  // a layer and a side face (no sheet face) holds the layer.
+  if (!aBend || !bBend) {
+    candidate = 0;
+    for (const auto &[f, bend] : {std::pair{a, aBend}, std::pair{b, bBend}})
+      if (!bend && TWSMIsSMFaceOrBend(f)) {
+        candidate = f;
+        break;
+      }
+  }
   if (candidate && !TWSMIsSMFaceOrBend(candidate)) candidate = 0;
   if (!(aBend && bBend) && candidate) {
     *stationaryEntity = candidate;

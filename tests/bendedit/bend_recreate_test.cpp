@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "bendedit/bend_rebuild.h"
@@ -14,6 +15,7 @@
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
 #include "moniker/cf_attribute.h"
 #include "moniker/connector_id.h"
 #include "moniker/fab_accessors.h"
@@ -41,6 +43,10 @@ struct Removed {
   QZ_tag_t sheet = 0, partition = 0;
   std::vector<QZ_tag_t> earlier;  // the bodies beside the part before the removal
   std::vector<std::vector<int>> outerName, innerName;  // the bend faces' names before the removal
+  // The part before the removal: its box, its face count and the sheet-metal ids its faces carry.
+  QZ_BOX_t box{};
+  std::size_t faceCount = 0;
+  std::vector<std::pair<int32_t, int32_t>> ids;
 };
 
 // What names the face: its bind data's words, record by record.
@@ -81,6 +87,10 @@ Removed RemoveBend(bool innerConnector = false) {
   relieftest::CutSidesAtTheMoldLines(r.t.body);
   r.outerName = NameOf(r.t.outerBend);
   r.innerName = NameOf(r.t.innerBend);
+  EXPECT_EQ(QZ_TOPOL_find_box(r.t.body, &r.box), 0);
+  r.faceCount = kfix::Ask(QZ_BODY_ask_faces, r.t.body).size();
+  r.ids = partids::FaceIds(r.t.body);
+  EXPECT_GE(r.ids.size(), 2u);  // the bend's two faces at least
   EXPECT_FALSE(r.outerName.empty());
   GRL::ResultType gr = GRL::kResultOk;
   r.operation = GRL::CreateOperation(0, &gr);
@@ -181,6 +191,12 @@ TEST(BendRecreate, RoundTripThroughTheExports) {
       EXPECT_NE(std::find(r.earlier.begin(), r.earlier.end(), b), r.earlier.end()) << c.what;
     EXPECT_NEAR(kfix::Volume(r.t.body), kBentVolume, 1e-6) << c.what;
     kfix::ExpectValid(r.t.body);
+    // The part as it was before the removal: its box, its faces and their ids.
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(r.t.body, &box), 0);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], r.box.coord[i], 1e-6) << c.what << " " << i;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, r.t.body).size(), r.faceCount) << c.what;
+    EXPECT_EQ(partids::FaceIds(r.t.body), r.ids) << c.what;
 
     std::vector<QZ_tag_t> bends;
     for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.t.body))

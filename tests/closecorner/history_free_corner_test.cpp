@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "closecorner/closed_corner_removal.h"
@@ -16,6 +17,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_data.h"
 #include "sm_parts.h"
@@ -107,14 +109,14 @@ struct ClosedCorner {
   Feature toolkit;
 };
 
-void CloseOneCorner(const smparts::FlangedTray &tray, ClosedCorner *c) {
+void CloseOneCorner(const smparts::FlangedTray &tray, ClosedCorner *c, int treatment = 107) {
   const std::vector<int32_t> edges = TrayCornerEdges(tray);
   ASSERT_EQ(edges.size(), 4u);
   c->edge = edges[0];
   double diameter = 8;
   TWSMSyncCornerData *data = nullptr;
-  ASSERT_EQ(ZB_api_close_corner(tray.body, &c->edge, 1, 103, 2.0, 107, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1,
-                                &data, 0),
+  ASSERT_EQ(ZB_api_close_corner(tray.body, &c->edge, 1, 103, 2.0, treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0,
+                                1, &data, 0),
             0);
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(data->corners.size(), 1u);
@@ -338,6 +340,151 @@ TEST_F(HistoryFreeCorner, RemovalsOfWhatIsNoClosedCorner) {
   EXPECT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(Edges(FlangeEndFace(tray_.body)).front(), first, last), 900);
   EXPECT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(Edges(FlangeEndFace(tray_.body)).front(), nullptr, last), 900);
   EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "");
+}
+
+QZ_BOX_t BoxOf(QZ_tag_t topol) {
+  QZ_BOX_t b{};
+  EXPECT_EQ(QZ_TOPOL_find_box(topol, &b), 0);
+  return b;
+}
+
+// The closed corner taken out and put back without history, as a host does it. The relief sits
+// past the corner (its centre 3 pi / 4 beyond both bend lines, where the developed bend zones'
+// middles cross), so the base reaches past the crossing X towards the cut's walls: the removal
+// must still give both bends back whole up to X, the flanges keeping their closing lengths.
+TEST_F(HistoryFreeCorner, ClosedCornerRemovedAndRecreated) {
+  const double open = kfix::Volume(tray_.body);
+  ClosedCorner c;
+  CloseOneCorner(tray_, &c);
+  const double middle = 3 * std::acos(-1.0) / 4;
+  int relief = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tray_.body)) {
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t cyl{};
+    const QZ_BOX_t b = BoxOf(f);
+    if (b.coord[0] < -100 - 1e-6 || b.coord[1] < -75 - 1e-6 || b.coord[3] > -99 || b.coord[4] > -74 ||
+        QZ_FACE_ask_surf(f, &surf) || QZ_CYL_ask(surf, &cyl))
+      continue;
+    relief = static_cast<int>(f);
+    EXPECT_NEAR(cyl.radius, 4, 1e-9);
+    EXPECT_NEAR(cyl.basis_set.location.coord[0], -100 - middle, 1e-6);
+    EXPECT_NEAR(cyl.basis_set.location.coord[1], -75 - middle, 1e-6);
+  }
+  ASSERT_NE(relief, 0);  // the relief's face on the base
+  const snap::Part closed = snap::Take(tray_.body);
+  EXPECT_NEAR(closed.volume, 117218.08460669, 1e-6 * closed.volume);
+  const QZ_BOX_t closedBox = BoxOf(tray_.body);
+  const std::vector<std::pair<int32_t, int32_t>> closedIds = partids::FaceIds(tray_.body);
+  ASSERT_GE(closedIds.size(), 4u);  // the corner's bends, both layers, at least
+  std::vector<int> bends(c.record.FaceSet6.begin(), c.record.FaceSet6.end());
+  bends.insert(bends.end(), c.record.FaceSet7.begin(), c.record.FaceSet7.end());
+
+  TWSTSMCornerRemoveRecord r{0, static_cast<int32_t>(CurrentPartition()), tray_.body, c.toolkit.feature,
+                             c.toolkit.operation, c.toolkit.mapping};
+  ASSERT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 0);
+  ASSERT_NE(r.sheetBody, 0);
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_partition(r.sheetBody, &partition), 0);
+  EXPECT_EQ(partition, CurrentPartition());
+  EXPECT_EQ(kfix::TypeOf(r.sheetBody), QZ_BODY_type_sheet_c);
+  kfix::ExpectValid(tray_.body);
+  // The open tray with the two flanges' closing lengths (1.8 by 2 by 36 each).
+  EXPECT_NEAR(kfix::Volume(tray_.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open);
+  // Both bends of the corner, both layers, keep their faces and reach X again: the one along y
+  // ends at y = -75, the one along x at x = -100.
+  ASSERT_EQ(bends.size(), 4u);
+  for (int f : bends) {
+    ASSERT_TRUE(kfix::Alive(f)) << f;
+    const QZ_BOX_t b = BoxOf(f);
+    const bool alongY = b.coord[4] - b.coord[1] > 100;
+    EXPECT_NEAR(alongY ? b.coord[1] : b.coord[0], alongY ? -75 : -100, 1e-6) << f;
+  }
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray_.body)) {
+    TWSMCornerFeatureInfo info;
+    EXPECT_FALSE(TWSMSyncGetFeatureInfoFromCloseCornerAttributes(static_cast<int>(e), &info)) << e;
+  }
+
+  TWSTSMCornerRecreateRecord again{};
+  again.storedEntity = r.sheetBody;
+  again.closureCode = 103;
+  again.treatmentCode = 107;
+  again.version = 7;
+  again.gap = 0.2;
+  again.diameter = 8;
+  again.body = tray_.body;
+  ASSERT_EQ(ZB_api_TWSTSMRecreateCorner(&again), 0);
+  kfix::ExpectValid(tray_.body);
+  EXPECT_NEAR(kfix::Volume(tray_.body), closed.volume, 1e-6 * closed.volume);
+  const QZ_BOX_t box = BoxOf(tray_.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], closedBox.coord[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray_.body).size(), closed.faces.size());
+  EXPECT_EQ(partids::FaceIds(tray_.body), closedIds);
+  const TWSMGRLFaceSets &q = c.record;
+  EXPECT_EQ(again.cornerFaceCount, static_cast<int32_t>(q.FaceSet0.size() + q.FaceSet1.size() + q.FaceSet2.size() +
+                                                         q.FaceSet3.size() + q.FaceSet4.size() + q.FaceSet5.size()));
+  EXPECT_EQ(again.sideFaceCount, static_cast<int32_t>(q.FaceSet3.size() + q.FaceSet4.size() + q.FaceSet5.size()));
+  EXPECT_EQ(again.bendFaceCount, static_cast<int32_t>(q.FaceSet6.size() + q.FaceSet7.size() + q.FaceSet8.size()));
+  EXPECT_EQ(again.cornerFaces.size(), static_cast<size_t>(again.cornerFaceCount));
+}
+
+// The host's removal at the corner edge, of the relief corner (its corner edge on the base: the
+// walls and the bends made whole again) and of the corner with corner patches (its corner edge
+// between the bends' closing pieces: a cap and a patch per side): the same open corner with the
+// flanges' closing lengths. Per side the bend's new end, square to the bend through X, and a face
+// of the flange's end that starts at the far corner of its closing length.
+TEST_F(HistoryFreeCorner, RemovalAtBendsGivesTheBendEndsAtTheCrossing) {
+  const double open = kfix::Volume(tray_.body);
+  const struct {
+    int treatment;
+    double closed;
+  } cases[] = {{107, 117218.08460669}, {44, 117273.50917295}};
+  for (const auto &k : cases) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    ClosedCorner c;
+    CloseOneCorner(tray, &c, k.treatment);
+    EXPECT_NEAR(kfix::Volume(tray.body), k.closed, 1e-6 * k.closed) << k.treatment;
+    std::set<int32_t> faces;
+    for (const TWSMFaceSet *s : {&c.record.FaceSet0, &c.record.FaceSet1, &c.record.FaceSet3, &c.record.FaceSet4})
+      faces.insert(s->begin(), s->end());
+    int32_t edge = 0;
+    ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(faces, &edge), 0) << k.treatment;
+    ASSERT_NE(edge, 0) << k.treatment;
+    int32_t first[2] = {0, 0}, last[2] = {0, 0};
+    ASSERT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(edge, first, last), 0) << k.treatment;
+    kfix::ExpectValid(tray.body);
+    EXPECT_NEAR(kfix::Volume(tray.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open) << k.treatment;
+    // The side along y (its faces at the lower x) first: its bend ends in y = -75, the x side's
+    // in x = -100.
+    const double ends[2][6] = {{-104, -75, 0, -100, -75, 4}, {-100, -79, 0, -100, -75, 4}};
+    const double far[2][3] = {{-104, -76.8, 4}, {-101.8, -79, 4}};
+    ASSERT_TRUE(first[0] && first[1] && last[0] && last[1]) << k.treatment;
+    if (BoxOf(first[0]).coord[0] > BoxOf(first[1]).coord[0]) std::swap(first[0], first[1]), std::swap(last[0], last[1]);
+    for (int side = 0; side < 2; ++side) {
+      const QZ_BOX_t b = BoxOf(first[side]), f = BoxOf(last[side]);
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(b.coord[i], ends[side][i], 1e-6) << k.treatment << side << i;
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.coord[i], far[side][i], 1e-6) << k.treatment << side << i;
+    }
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
+// A removal whose refill of a bend fails after the cut leaves the part as it was.
+TEST_F(HistoryFreeCorner, FailedRefillChangesNothing) {
+  ClosedCorner c;
+  CloseOneCorner(tray_, &c);
+  const snap::Part before = snap::Take(tray_.body);
+  const QZ_tag_t since = snap::HighestTag();
+  for (int passes : {1, 2}) {
+    TWSTSMCornerRemoveRecord r{0, static_cast<int32_t>(CurrentPartition()), tray_.body, c.toolkit.feature,
+                               c.toolkit.operation, c.toolkit.mapping};
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_boolean_2:status", passes, QZ_boolean_result_failed_c), 0);
+    EXPECT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 900) << passes;
+    QZ_TEST_clear_failures();
+    EXPECT_EQ(r.sheetBody, 0) << passes;
+    EXPECT_EQ(snap::Diff(before, snap::Take(tray_.body)), "") << passes;
+    EXPECT_TRUE(snap::AliveSince(since).empty()) << passes;
+  }
 }
 
 }  // namespace

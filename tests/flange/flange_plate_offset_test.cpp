@@ -61,7 +61,7 @@ TEST_F(FlangeTools, PlateIsTheProfileClosedAndSweptWithMarksAndLayers) {
   ExpectBox(plate, {0, 0, 0, 200, 2, 30});
 
   TAG_LIST closing;
-  ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(plate, kTWSMPlateClosingEdge, &closing), 0);
+  ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(plate, kTWSMClosingEdgeMarker, &closing), 0);
   ASSERT_EQ(closing.valid_count(), 1);
   ExpectBox(closing[0], {0, 2, 0, 200, 2, 0});
   TAG_LIST attach, cap1, cap2;

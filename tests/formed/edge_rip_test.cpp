@@ -173,6 +173,28 @@ TEST(SharpRip, TheCornerColumnOfAnLGoes) {
   EXPECT_FALSE(AnyFaceIndexed(l.body));
 }
 
+// The L's walls on a base 3 thick (x -10..50, y 0.5..30, z -3..0) that runs on past wall 2's far
+// end (wall 2 only y 0..20) and outside wall 2 but not outside wall 1: the base's top, a face of
+// another thickness, ends the rip at the bottom (the base is not cut) and touches wall 2's outer
+// face only, so the corner stays with wall 1 and only wall 2 is cut, from y = 2 to 2 + c:
+// 2 c 20 = 10. Without that, the whole corner column would go, 100.
+TEST(SharpRip, AnEndOnAFaceOfAnotherThicknessKeepsTheCornerOnOneWall) {
+  // The L as one block less its inside, so that each outer side is one face; then the base.
+  QZ_tag_t body = kbt::Combine(kbt::Block(50, 20, 20, 25, 10, 0), kbt::Block(49, 19, 22, 26.5, 11.5, -1),
+                               QZ_boolean_subtract_c);
+  body = kbt::Combine(body, kbt::Block(60, 29.5, 3, 20, 15.25, -3), QZ_boolean_unite_c);
+  const QZ_tag_t edge = smfix::CommonEdge(kbt::FaceAt(body, 0, 0), kbt::FaceAt(body, 1, 0));
+  ASSERT_NE(edge, 0);
+  const double before = kfix::Volume(body);
+  int status = 0;
+  ASSERT_EQ(Rip(body, {edge}, 0.5, &status), 0);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(before - kfix::Volume(body), 2 * 0.25 * 20, 1e-6);
+  EXPECT_EQ(SolidRegions(body), 1);
+  // Wall 2's cut end faces wall 1's corner across the slot.
+  EXPECT_NE(kbt::FaceAt(body, 1, 2.25), 0);
+}
+
 TEST(SharpRip, WallsOfUnequalThicknessAreLeftAlone) {
   const WallL l = MakeWallL(2.1);
   const double before = kfix::Volume(l.body);

@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -114,6 +115,144 @@ std::map<int, QZ_tag_t> GussetFaces(QZ_tag_t body) {
 
 // Each skin of the gusset is a deform face; a face and the hollow's face beside it are on layers
 // 1 and 2 and name each other.
+
+// A gusset from a drawn profile (kind 2): its rib grown to the inner flats by the rib tool (the
+// profile's ends carried on to them), hollowed the sheet's thickness towards the bend and open
+// through the sheet. The rib's section is the profile's polygon against the inner flats z 1 and
+// x 1 less the bend's round 1 - pi/4; the hollow's the profile moved 1 towards the bend, against the
+// outer flats z 0 and x 2, less 4 (1 - pi/4). Width 4: dV = 4 rib - 2 hollow.
+// - one edge drawn short of both flats, z = x + 7: rib 24.5, hollow corners (2,0), (-6.414214,0),
+//   (2,8.414214): dV 41.314251 (the bend gusset's formula of size 2 + 5 / sqrt 2);
+// - two edges (2,8)-(-1,3)-(-6,0): rib (1,1), (-13/3,1), (-1,3), (1,19/3) = 32/3; hollow (2,0),
+//   (-4.056349,0), (-0.271131,2.271131), (2,6.056349) = 13.754763: dV 16.015548.
+// The rib lies on the thickness side of the section plane y 5; the strike points are where the top
+// line, cut halfway through the wall, meets the inner flats.
+TEST(Gusset, DrawnProfile) {
+  struct Case {
+    const char *what;
+    std::vector<std::array<double, 3>> points;
+    int thicknessSide;
+    double dV, yLow;
+    TWPoint3 strikeLow, strikeHigh;
+  };
+  const Case cases[] = {
+      {"one edge, astride", {{1, 5, 8}, {-6, 5, 1}}, 3, 41.314251, 3, {-6, 5, 1}, {1, 5, 8}},
+      {"one edge, side 1", {{1, 5, 8}, {-6, 5, 1}}, 1, 41.314251, 1, {-6, 3, 1}, {1, 3, 8}},
+      {"one edge, side 2", {{1, 5, 8}, {-6, 5, 1}}, 2, 41.314251, 5, {-6, 7, 1}, {1, 7, 8}},
+      {"two edges", {{2, 5, 8}, {-1, 5, 3}, {-6, 5, 0}}, 3, 16.015548, 3, {-13.0 / 3, 5, 1}, {1, 5, 19.0 / 3}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bracket b;
+    MakeBracket(&b);
+    // The gusset stands on the bend its rib meets: the inner one.
+    TWSMID bendId{};
+    ASSERT_EQ(TWSMGetSMID(b.l.innerBend, &bendId), 0);
+    const double before = kfix::Volume(b.l.body);
+    TWGussetRequest r = Request(b, 5, 4, 5);
+    r.kind = kKrMGussetFromProfile;
+    r.entityCount = 0;
+    r.entities = nullptr;
+    r.extraEntity = 0;
+    r.thicknessSide = c.thicknessSide;
+    r.materialSide = 0;
+    r.sectionWire = kbt::PolylineWire(c.points);
+    r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
+    r.sectionNormal[1] = 1;
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    EXPECT_NEAR(kfix::Volume(b.l.body) - before, c.dV, 1e-5);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_FALSE(TWEntityExists(r.sectionWire));
+    // The gusset's faces: two sides and a top face per edge, each with its hollow twin.
+    std::vector<QZ_tag_t> faces;
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      KrMMonikerName name{};
+      if (KrMGetMoniker(f, &name) == 0 && name.extra == kFeatureId) faces.push_back(f);
+    }
+    const size_t edges = c.points.size() - 1;
+    EXPECT_EQ(faces.size(), 2 * (2 + edges));
+    QZ_BOX_t box{{1e9, 1e9, 1e9, -1e9, -1e9, -1e9}};
+    for (QZ_tag_t f : faces) {
+      QZ_BOX_t fb{};
+      ASSERT_EQ(QZ_TOPOL_find_box(f, &fb), 0);
+      for (int k = 0; k < 3; ++k) box.coord[k] = std::min(box.coord[k], fb.coord[k]);
+      for (int k = 3; k < 6; ++k) box.coord[k] = std::max(box.coord[k], fb.coord[k]);
+      // A deform face paired with its twin across the sheet, marked on the bend.
+      int attribute = 0;
+      ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(f, &attribute));
+      TWSMID other{};
+      ASSERT_EQ(TWSMFABAttrGetOtherId(&attribute, &other), 0);
+      int twins = 0;
+      for (QZ_tag_t g : faces) {
+        TWSMID id{};
+        twins += TWSMGetSMID(g, &id) == 0 && id.word0 == other.word0 && id.word1 == other.word1;
+      }
+      EXPECT_EQ(twins, 1);
+      int words[4] = {0, 0, 0, 0};
+      ASSERT_EQ(KrFaceOnBendGetIntAttributes(f, words), 0);
+      EXPECT_EQ(std::vector<int>(words, words + 4), (std::vector<int>{140, kFeatureId, bendId.word0, bendId.word1}));
+      std::vector<KrStrikeLineInfo> lines;
+      ASSERT_EQ(KrGetStrikeLineAttributes(f, &lines), 0);
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0].kind, 3);
+      const TWPoint3 p = TWPointFrom(lines[0].point1), q = TWPointFrom(lines[0].point2);
+      EXPECT_NEAR(TWDistance(p.z < q.z ? p : q, c.strikeLow), 0, 1e-6);
+      EXPECT_NEAR(TWDistance(p.z < q.z ? q : p, c.strikeHigh), 0, 1e-6);
+    }
+    EXPECT_NEAR(box.coord[1], c.yLow, 1e-9);
+    EXPECT_NEAR(box.coord[4], c.yLow + 4, 1e-9);
+  }
+}
+
+// The drawn line z = x + 7 is the bend gusset's section line of size 2 + 5 / sqrt 2: the two make
+// the same part, face for face (by their boxes), and the same volume.
+TEST(Gusset, DrawnLineMatchesTheBendGusset) {
+  std::vector<std::vector<double>> parts[2];
+  double volumes[2] = {0, 0};
+  for (int drawn : {0, 1}) {
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, 2 + 5 / std::sqrt(2.0), 4, 5);
+    if (drawn) {
+      r.kind = kKrMGussetFromProfile;
+      r.materialSide = 0;
+      r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
+      r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
+      r.sectionNormal[1] = 1;
+    }
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    volumes[drawn] = kfix::Volume(b.l.body);
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(f, &box), 0);
+      std::vector<double> rounded;
+      for (double x : box.coord) rounded.push_back(std::round(x * 1e6) / 1e6);
+      parts[drawn].push_back(rounded);
+    }
+    std::sort(parts[drawn].begin(), parts[drawn].end());
+  }
+  EXPECT_NEAR(volumes[1], volumes[0], 1e-6);
+  EXPECT_EQ(parts[1], parts[0]);
+  EXPECT_EQ(parts[0].size(), 18u);
+}
+
+// The unbend does not take a gusset part yet: 900, the part as it was.
+TEST(Gusset, DrawnProfileUnbendRefused) {
+  Bracket b;
+  MakeBracket(&b);
+  TWGussetRequest r = Request(b, 5, 4, 5);
+  r.kind = kKrMGussetFromProfile;
+  r.materialSide = 0;
+  r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
+  r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
+  r.sectionNormal[1] = 1;
+  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  const snap::Part before = snap::Take(b.l.body);
+  const int32_t bends[1] = {b.l.outerBend};
+  EXPECT_EQ(ZB_api_unbend(b.l.body, b.l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
+}
+
 TEST(Gusset, SkinsPairAcrossTheLayers) {
   Bracket b;
   MakeBracket(&b);
@@ -240,7 +379,9 @@ TEST(Gusset, RefusalsLeaveThePartAsItWas) {
          p->sectionWire = kbt::PolylineWire({{-6, 5, 0}, {-2, 5, 4}, {2, 5, 8}});
          p->sectionPlane = {{-2, 5, 4}, {0, 1, 0}};
        }},
-      {"kind 2, one segment", kKrMGussetErrRibUser, TW_E_FAIL,
+      // The profile drawn the other way round: its material side faces away from the bend, where
+      // the rib would enclose nothing.
+      {"kind 2, material on the open side", kKrMGussetErrRibUser, TW_E_FAIL,
        [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) {
          p->kind = kKrMGussetFromProfile;
          p->sectionWire = kbt::PolylineWire({{-6, 5, 1}, {1, 5, 8}});
@@ -347,10 +488,15 @@ TEST(Gusset, FormedEdges) {
     int shape;
     double width, formedRadius;
     std::vector<double> radii;  // of the round faces, largest first
+    std::vector<std::array<double, 3>> drawn;  // a drawn profile (kind 2), or none
   };
+  const std::vector<double> eight(8, 0.5);
   const Case cases[] = {
-      {"formed radius 0.5", kKrMGussetFormedRadius, 4, 0.5, {0.5, 0.5, 0.5, 0.5}},
-      {"formed radius 0", kKrMGussetFormedRadius, 4, 0, {}},
+      {"formed radius 0.5", kKrMGussetFormedRadius, 4, 0.5, {0.5, 0.5, 0.5, 0.5}, {}},
+      {"formed radius 0", kKrMGussetFormedRadius, 4, 0, {}, {}},
+      // Each side meets each top face along an edge to round, outside and in the hollow.
+      {"drawn, one edge", kKrMGussetFormedRadius, 4, 0.5, {0.5, 0.5, 0.5, 0.5}, {{1, 15, 8}, {-6, 15, 1}}},
+      {"drawn, two edges", kKrMGussetFormedRadius, 4, 0.5, eight, {{2, 15, 8}, {-1, 15, 3}, {-6, 15, 0}}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -361,6 +507,12 @@ TEST(Gusset, FormedEdges) {
     KrMGussetParams p = Params(b, 5, c.width, 15);
     p.shape = c.shape;
     p.formedRadius = c.formedRadius;
+    if (!c.drawn.empty()) {
+      p.kind = kKrMGussetFromProfile;
+      p.materialSide = 0;
+      p.sectionWire = kbt::PolylineWire(c.drawn);
+      p.sectionPlane = {{-2.5, 15, 4.5}, {0, 1, 0}};
+    }
     int number = 0;
     ASSERT_EQ(TWCreateGusset(b.l.body, 0, 0, kFeatureId, 0, &p, 0, 140, &number, 0), 0) << number;
     EXPECT_EQ(number, 0);

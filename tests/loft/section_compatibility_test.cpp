@@ -16,6 +16,7 @@
 #include "kernelaccess/face_normals.h"
 #include "loft/cross_section.h"
 #include "loft/loft_profile.h"
+#include "loft/lofted_body.h"
 #include "loft/position_queries.h"
 #include "loft_wires.h"
 #include "math/status_codes.h"
@@ -196,6 +197,47 @@ TEST(LoftSectionCompatibility, FractionsRunTheWayEachSectionRuns) {
     }
     EXPECT_EQ(VertexCount(b), 6u) << c.kind;
   }
+}
+
+TEST(LoftSectionCompatibility, TheKernelLoftsThroughTheCompatibleVertices) {
+  // A 20 x 20 sheet at z 0 and a 40 x 20 one at z 30, both from their lower left corners, made
+  // compatible: six vertices each, paired by the maps. The ruled loft's cross-section area is
+  // quadratic in height, so its volume is h / 6 (A0 + 4 Am + A1) with Am the area of the polygon
+  // through the midpoints of the paired vertices: 5 (400 + 4 * 583.333 + 800) = 17666.667
+  // (corners paired as they were would give 18000).
+  KrMLoftCrossSections set;
+  ASSERT_EQ(set.SetSize(2), 1);
+  SetSection(&set, 0, kbt::SheetZ(20, 20, 0, 0, 0), TWPoint3{-10, -10, 0});
+  SetSection(&set, 1, kbt::SheetZ(40, 20, 0, 0, 30), TWPoint3{-20, -10, 30});
+  const int a = set.GetSection(0)->GetBody(), b = set.GetSection(1)->GetBody();
+  set.vertexMaps = {KrMVertexMap{Start(&set, 0), Start(&set, 1)},
+                    KrMVertexMap{VertexAt(a, TWPoint3{10, 10, 0}), VertexAt(b, TWPoint3{20, 10, 30})}};
+  ASSERT_EQ(set.MakeSectionsCompatible(), TW_OK);
+  ASSERT_EQ(VertexCount(a), 6u);
+  ASSERT_EQ(VertexCount(b), 6u);
+  KrMLoftVertexMatchSets matches;
+  ASSERT_EQ(set.MakeLoftVertexMatches(&matches), 1);
+  ASSERT_EQ(matches.count, 1);
+  EXPECT_EQ(matches.sets[0].n_pairs, 6);
+  QZ_BODY_make_lofted_body_o_t options{};
+  options.o_t_version = 15;
+  options.periodic = QZ_PARAM_periodic_no_c;
+  options.start_derivative = options.end_derivative = 21531;
+  options.start_clamp = options.end_clamp = 21540;
+  options.simplify = QZ_sweep_simplify_yes_c;
+  options.topology_form = 21831;
+  options.token = 23020;
+  options.n_matches = matches.count;
+  options.matches = matches.sets;
+  const QZ_tag_t profiles[2] = {static_cast<QZ_tag_t>(a), static_cast<QZ_tag_t>(b)};
+  const QZ_tag_t starts[2] = {static_cast<QZ_tag_t>(Start(&set, 0)), static_cast<QZ_tag_t>(Start(&set, 1))};
+  QZ_BODY_lofted_r_t loft{};
+  ASSERT_EQ(QZ_BODY_make_lofted_body(2, profiles, starts, &options, &loft), 0);
+  KrMFreeLoftVertexMatchSets(&matches);
+  ASSERT_NE(loft.body, 0);
+  EXPECT_EQ(kfix::TypeOf(loft.body), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(kfix::Volume(loft.body), 5 * (400 + 4 * 1750.0 / 3 + 800), 1e-6);
+  (void)QZ_BODY_lofted_r_f(&loft);
 }
 
 TEST(LoftSectionCompatibility, FreeSeamCirclesWithoutMapsGetTheirFirstMap) {

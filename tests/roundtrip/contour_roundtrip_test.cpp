@@ -281,7 +281,8 @@ void ExpectBackTurned(QZ_tag_t body) {
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
 // never answered 0 with the part changed. The chains of quarter-turn flanges come back from every
 // ask, also rebent about another face than the unbend held; the hems' mitre, between bends of half
-// a turn, cannot be taken apart at its bend lines.
+// a turn, cannot be taken apart at its bend lines; the arc's wall is not carried onto the flat with
+// its developed bend, so its unbend is refused rather than answered with a flat without the wall.
 TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;

@@ -174,6 +174,34 @@ TEST(HemRoundTrip, WhatCannotComeBackIsRefusedWithThePartAsItWas) {
   }
 }
 
+// A host may hold the part by an edge of the tab, as the flat exports do: the edge between the
+// tab's bottom and its side face, which the edge's faces list in either order. The hems unbend
+// about the bottom face it gives and rebend about it.
+TEST(HemRoundTrip, UnbendHeldByAnEdgeOfTheTab) {
+  const Hem hems[] = {{.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10}, {.type = 208, .R = 2, .a = 20}};
+  for (const Hem &h : hems) {
+    SCOPED_TRACE(h.type);
+    const Part p = Hemmed(h);
+    ASSERT_EQ(p.status, 0);
+    const roundtrip::Measure folded = roundtrip::Take(p.body);
+    const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+    std::vector<ZB_SheetMetalId> ids;
+    for (int32_t b : bends) ids.push_back(roundtrip::IdOf(b));
+    const ZB_SheetMetalId bottom = roundtrip::IdOf(p.stationary);
+    const int32_t edge = roundtrip::EdgeBetween(p.body, {-h.W / 2, -h.D / 2, 0}, {-h.W / 2, h.D / 2, 0});
+    ASSERT_TRUE(edge);
+    ASSERT_EQ(ZB_api_unbend(p.body, edge, h.T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 0);
+    const roundtrip::Measure flat = roundtrip::Take(p.body);
+    EXPECT_NEAR(flat.volume, folded.volume, 1e-9 * folded.volume);
+    EXPECT_NEAR(flat.box.coord[4] - flat.box.coord[1], h.D + Developed(h), 1e-9 * h.D);
+    EXPECT_NEAR(flat.box.coord[5] - flat.box.coord[2], h.T, 1e-9);
+    ASSERT_EQ(roundtrip::RebendByIds(p.body, ids, bottom, h.T, 4), 0);
+    roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9, "rebent about the bottom face");
+    QZ_tag_t body = p.body;
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
 }  // namespace
 
 }  // namespace hem_roundtrip_test

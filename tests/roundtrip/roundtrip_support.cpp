@@ -50,6 +50,18 @@ std::array<double, 3> Extents(const QZ_BOX_t &box) {
   return {box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]};
 }
 
+// A flat that lost a face of the fold is no flat of the part, whatever a rebend makes of it: every
+// sheet-metal id of the folded part names a face of the flat.
+void ExpectEveryIdKept(const Measure &folded, const Measure &flat) {
+  for (const FaceRecord &f : folded.faces) {
+    if (!f.named) continue;
+    const bool kept = std::any_of(flat.faces.begin(), flat.faces.end(), [&](const FaceRecord &g) {
+      return g.named && g.id.word0 == f.id.word0 && g.id.word1 == f.id.word1;
+    });
+    EXPECT_TRUE(kept) << "the flat has no face of id " << f.id.word0 << "/" << f.id.word1;
+  }
+}
+
 void DeleteBody(QZ_tag_t body) {
   if (body) QZ_ENTITY_delete(1, &body);
 }
@@ -169,6 +181,7 @@ int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t
     return unbent;
   }
   const Measure flat = Take(body);
+  ExpectEveryIdKept(folded, flat);
   const int rebent = RebendByIds(body, bendIds, stationaryId, thickness, version);
   if (rebent != 0) {
     EXPECT_EQ(rebent, 900);
@@ -258,6 +271,7 @@ void Run(const Row &row) {
     FAIL() << "unbend answered " << unbent;
   }
   const Measure flat = Take(part.body);
+  ExpectEveryIdKept(folded, flat);
   EXPECT_NEAR(flat.volume, flatVolume, kRelative * flatVolume) << "flat volume";
   const std::array<double, 3> extents = Extents(flat.box);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(extents[k], row.flat[k], kRelative * size) << "flat extent " << k;

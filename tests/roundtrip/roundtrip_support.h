@@ -95,9 +95,10 @@ Reference ReferenceOn(QZ_tag_t face);
 int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, const ZB_SheetMetalId &stationaryId,
                 double thickness, int version);
 
-// Unbends the bends about the stationary face and, when that succeeds, rebends them: either the
-// round trip gives the part back, or the export that cannot answers 900 with the part as it had
-// it. The answer of the first export that refused, else 0.
+// Unbends the bends about the stationary face and, when that succeeds (with a flat that keeps a
+// face of every id of the folded part), rebends them: either the round trip gives the part back,
+// or the export that cannot answers 900 with the part as it had it. The answer of the first
+// export that refused, else 0.
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
                    int version);
 

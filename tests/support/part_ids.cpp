@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "kernel_fixtures.h"
@@ -20,6 +21,16 @@ ZB_SheetMetalId IdOf(QZ_tag_t entity) {
   ZB_SheetMetalId id{};
   EXPECT_EQ(ZB_api_FABAttrGetId(entity, &id), 0) << entity;
   return id;
+}
+
+std::vector<std::pair<int32_t, int32_t>> FaceIds(QZ_tag_t body) {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    ZB_SheetMetalId id{};
+    if (ZB_api_FABAttrGetId(face, &id) == 0 && (id.word0 || id.word1)) out.emplace_back(id.word0, id.word1);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 QZ_tag_t FaceWithId(QZ_tag_t body, const ZB_SheetMetalId &id) {

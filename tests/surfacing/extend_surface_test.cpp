@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <vector>
 
+#include "base/debug_switches.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernel_fixtures.h"
 #include "loft/naming_tables.h"
@@ -19,6 +21,8 @@
 #include "surfacing/extend_naming.h"
 #include "surfacing/extend_records.h"
 #include "surfacing/extend_surface.h"
+#include "surfacing/move_face.h"
+#include "os/os.h"
 
 namespace extend_surface_test {
 
@@ -410,6 +414,154 @@ TEST(ExtendEdgeCurves, EdgesOfAGrownBSurfaceFollowItsSides) {
   EXPECT_EQ(box.param[0], data[0].extendedBox[0]);
   QZ_ENTITY_delete(1, &data[0].bsurf);
   QZ_ENTITY_delete(1, &square);
+}
+
+// A face on the middle of a B-surface (x and y from 2 to 8 of a 10 x 10 square) is worked on as
+// a B-surface of its own over the face's box: its edges bound that surface's four sides (not
+// interior lines of the whole square), and growing the u low side by 2 takes the edge at x = 2
+// to x = 0.
+TEST(ExtendEdgeCurves, AFaceOnPartOfABSurfaceGrowsFromItsOwnSides) {
+  const QZ_tag_t square = Square(0, 10, 0, 10, 0);
+  TWExtendData data{Record(SheetFace(square, 0.2, 0.8, 0.2, 0.8))};
+  ASSERT_NE(data[0].bsurf, 0);
+  for (int k = 0; k < 4; ++k) EXPECT_NEAR(data[0].bsurfBox[k], data[0].faceBox[k], 1e-9) << k;
+  std::multiset<int> sides;
+  for (int e : data[0].edges.to_vector()) {
+    TWExtendEdgeData edge{.edge = e, .faceIndex = 0};
+    ASSERT_EQ(TWGetExtendEdgeData(data, &edge, true), 0);
+    sides.insert(edge.sideCode);
+  }
+  EXPECT_EQ(sides, (std::multiset<int>{0, 1, 2, 3}));
+  data[0].distances[kTWExtendDistULow] = 2;
+  int count = 0, *edges = nullptr, *curves = nullptr;
+  double *precisions = nullptr;
+  ASSERT_EQ(TWComputeNewEdgeDataForBSurfs(nullptr, &data, kTWExtendTypeNatural, 0, "middle", false, &count, &edges,
+                                          &curves, &precisions),
+            0);
+  ASSERT_EQ(count, 4);
+  int moved = 0;
+  for (int i = 0; i < count; ++i) {
+    const QZ_BOX_t b = ktest::Box(edges[i]);
+    if (std::fabs(b.coord[3] - b.coord[0]) < 1e-6 && b.coord[0] < 5) {
+      EXPECT_LT(DistanceTo(curves[i], 0, 5, 0), 1e-7);
+      ++moved;
+    }
+    QZ_ENTITY_delete(1, &curves[i]);
+  }
+  EXPECT_EQ(moved, 1);
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(curves);
+  QZ_MEMORY_free(precisions);
+  QZ_ENTITY_delete(1, &data[0].bsurf);
+  QZ_ENTITY_delete(1, &square);
+}
+
+// The edge routines on a plate 20 x 10 x 1 with a hole r 2 and on a square sheet: the curve and
+// its class, closed and planar, laminar, the B-curve of a curve through the same points.
+TEST(ExtendEdgeCurves, EdgeQueries) {
+  const QZ_tag_t plate = kfix::MakePlateWithHole(20, 10, 1, 2);
+  const QZ_tag_t top = kbt::FaceAt(plate, 2, 1);
+  const QZ_tag_t hole = EdgeWithin(top, 0, -2, 2), side = EdgeWithin(top, 1, -5, -5);
+  const QZ_tag_t sheet = kbt::SheetZ(4, 4, 0, 0, 0);
+  const QZ_tag_t rim = kfix::Ask(QZ_BODY_ask_edges, sheet).at(0);
+  // A curve off every plane: a B-curve through four corners of a cube.
+  const QZ_tag_t twisted =
+      kbt::WireEdge(kbt::BCurve(3, {0, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 1}, {0, 1}, {4, 4}), 0, 1);
+  const struct {
+    const char *what;
+    QZ_tag_t edge;
+    int klass;
+    bool closed, planar, laminar;
+    int ring;
+  } cases[] = {{"the hole's circle", hole, QZ_CLASS_circle, true, true, false, 1},
+               // A straight edge has no plane of its own.
+               {"a straight side", side, QZ_CLASS_line, false, false, false, 0},
+               {"a sheet's rim", rim, QZ_CLASS_line, false, false, true, 0},
+               {"a twisted curve", twisted, QZ_CLASS_bcurve, false, false, false, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.edge, 0);
+    int curve = 0, klass = 0;
+    ASSERT_EQ(TW_EDGE_ask_curve(c.edge, &curve, &klass), 0);
+    EXPECT_EQ(klass, c.klass);
+    TWPlaneFrame plane{};
+    bool planar = !c.planar, closed = !c.closed, laminar = !c.laminar;
+    ASSERT_EQ(TWIsEdgePlanarAndClosed(c.edge, &plane, &planar, &closed), 0);
+    EXPECT_EQ(planar, c.planar);
+    EXPECT_EQ(closed, c.closed);
+    EXPECT_EQ(TWIsEdgeType3651Or3652(c.edge), c.ring);
+    ASSERT_EQ(TW_EDGE_is_laminar(c.edge, &laminar), 0);
+    EXPECT_EQ(laminar, c.laminar);
+  }
+  // The hole's circle as a B-curve: the same circle, point for point.
+  int circle = 0, bcurve = 0;
+  ASSERT_EQ(TW_EDGE_ask_curve(hole, &circle), 0);
+  ASSERT_EQ(TW_CURVE_make_bcurve(circle, &bcurve), 0);
+  EXPECT_EQ(ktest::ClassOf(bcurve), QZ_CLASS_bcurve);
+  for (double a : {0.0, 1.0, 2.5, 4.0}) EXPECT_LT(DistanceTo(bcurve, 2 * std::cos(a), 2 * std::sin(a), 1), 1e-6);
+  QZ_ENTITY_delete(1, &bcurve);
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_EDGE_ask_body(twisted, &wire), 0);
+  const QZ_tag_t bodies[3] = {plate, sheet, wire};
+  QZ_ENTITY_delete(3, bodies);
+}
+
+// The iso curve through an interior edge's offset point: constant u for side code 4, constant v
+// for 5, none (999) for a side of the box.
+TEST(ExtendEdgeCurves, IsoCurvesThroughTheOffsetPoint) {
+  const QZ_tag_t square = Square(0, 10, 0, 10, 0);
+  TWExtendFaceData record;
+  record.bsurf = square;
+  TWExtendEdgeData edge;
+  edge.offsetPoint[0] = 3, edge.offsetPoint[1] = 6, edge.offsetPoint[2] = 0;
+  const struct {
+    int side, status;
+    double x, y;  // a point the curve passes through, other than the offset point
+  } cases[] = {{kTWExtendSideIsoU, 0, 3, 9}, {kTWExtendSideIsoV, 0, 8, 6}, {kTWExtendSideULow, 999, 0, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.side);
+    edge.sideCode = c.side;
+    int curve = 0;
+    ASSERT_EQ(GetIsoParamCurve(record, edge, &curve), c.status);
+    if (c.status) {
+      EXPECT_EQ(curve, 0);
+      continue;
+    }
+    EXPECT_LT(DistanceTo(curve, 3, 6, 0), 1e-9);
+    EXPECT_LT(DistanceTo(curve, c.x, c.y, 0), 1e-9);
+    QZ_ENTITY_delete(1, &curve);
+  }
+  QZ_ENTITY_delete(1, &square);
+}
+
+// Under debug switch 3 a surface is saved as a sheet and a curve as a wire, each under its name;
+// with the switch off nothing is written.
+TEST(ExtendSurface, SurfacesAndCurvesSavedUnderTheDebugSwitch) {
+  namespace fs = std::filesystem;
+  const QZ_tag_t square = Square(0, 10, 0, 10, 0);
+  const QZ_tag_t line = kbt::Line(0, 0, 0, 1, 0, 0);
+  const fs::path folder = TWOsGetTempFolder();
+  for (const char *name : {"f57surface", "f57curve"}) fs::remove(folder / name);
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, on);
+    TW_SURF_save_to_file(square, "f57surface");
+    TW_CURVE_save_to_file(square, "f57curve");  // not a curve: nothing saved
+    EXPECT_EQ(fs::exists(folder / "f57surface"), on == 1);
+    EXPECT_FALSE(fs::exists(folder / "f57curve"));
+  }
+  TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 1);
+  QZ_tag_t bounded = 0;
+  const QZ_INTERVAL_t span{{0, 4}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &line, &span, &bounded), 0);  // a line needs a bounded interval to save
+  int lineCurve = 0;
+  ASSERT_EQ(TW_EDGE_ask_curve(kfix::Ask(QZ_BODY_ask_edges, bounded).at(0), &lineCurve), 0);
+  TW_CURVE_save_to_file(lineCurve, "f57curve");
+  TWSetDebugSwitchValue(SWITCH_SAVE_TEMP_FILES, 0);
+  EXPECT_TRUE(fs::exists(folder / "f57curve"));
+  for (const char *name : {"f57surface", "f57curve"}) fs::remove(folder / name);
+  const QZ_tag_t made[2] = {square, bounded};
+  QZ_ENTITY_delete(2, made);
 }
 
 }  // namespace extend_surface_test

@@ -7,17 +7,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "deformed_fixtures.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/moniker_table.h"
+#include "moniker/monikers.h"
+#include "moniker/sm_attribute_defs.h"
+#include "surfacing/boundary_naming.h"
 #include "sheetmetal_fixtures.h"
 #include "surfacing/bend_radius_resize.h"
 #include "surfacing/extend_offset_vector.h"
 #include "surfacing/move_face.h"
 #include "surfacing/round_driver.h"
 #include "surfacing/round_options.h"
+#include "base/debug_switches.h"
+#include "os/os.h"
 #include "tinsmith/zb_api.h"
 
 namespace move_face_test {
@@ -70,23 +81,67 @@ TEST(MoveFace, ATransformOrAnOffsetMovesTheTopFace) {
   }
 }
 
-TEST(MoveFace, ABlendOfTheMovedFaceIsRemadeAtItsRadius) {
-  // The top edge along x at y = -25 rounded r 2; the top raised by 5 with blend identification on.
+// The offset (operation 136, no blend identification) with an owner names what its tracking
+// makes of the block's named faces and edges, under the boundary bind function with the names of
+// what they came from, but never the offset face itself (this kernel's tracking reports the
+// offset faces alone, so nothing is filed here).
+TEST(MoveFace, AnOffsetNamesItsProductsAfterTheirOriginals) {
+  for (int owner : {1, 0}) {
+    SCOPED_TRACE(owner ? "with an owner" : "no owner");
+    const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+    const QZ_tag_t top = kbt::FaceAt(body, 2, 20);
+    std::vector<QZ_tag_t> named = kfix::Ask(QZ_BODY_ask_faces, body);
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) named.push_back(e);
+    for (QZ_tag_t t : named) {
+      QZ_tag_t attrib = 0;
+      ASSERT_EQ(QZ_ATTRIB_create_empty(t, KrMMonikerTableGetAttribDef(), &attrib), 0);
+      const int values[2] = {static_cast<int>(t), 500 + static_cast<int>(t)};
+      ASSERT_EQ(QZ_ATTRIB_set_ints(attrib, 0, 2, values), 0);
+    }
+    ASSERT_EQ(Change(body, {top}, 0, kTWFaceChangeOffsetOperation, 5, nullptr, owner), 0);
+    EXPECT_NEAR(kfix::Volume(body), 125000, 1e-6);
+    ASSERT_EQ(kbt::FaceAt(body, 2, 25), top);
+    for (QZ_tag_t t : named) {
+      std::vector<KrMBindDataRecord> records;
+      if (!kfix::Alive(t) || KrMGetBindData(t, &records) != 0) continue;
+      for (const KrMBindDataRecord &r : records) {
+        if (r.bindFunction != KrMBoundaryBindFunc) continue;
+        EXPECT_NE(t, top);
+        const std::vector<unsigned char> b = r.Bytes();
+        ASSERT_GE(b.size(), 11u);
+        // Named by its own original: the value the tag was given.
+        EXPECT_EQ(b[7] | b[8] << 8 | b[9] << 16 | b[10] << 24, 500 + static_cast<int>(t));
+      }
+    }
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// The block with its top edge along x at y = -25 rounded r 2; *top its top face.
+QZ_tag_t RoundedBlock(QZ_tag_t *top) {
   const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
-  const QZ_tag_t top = kbt::FaceAt(body, 2, 20), front = kbt::FaceAt(body, 1, -25);
+  *top = kbt::FaceAt(body, 2, 20);
+  const QZ_tag_t front = kbt::FaceAt(body, 1, -25);
   QZ_tag_t edge = 0;
-  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top))
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, *top))
     if (kbt::Contains(kfix::Ask(QZ_EDGE_ask_faces, e), front)) edge = e;
-  ASSERT_TRUE(edge);
+  EXPECT_TRUE(edge);
   TAG_LIST edges;
   edges.add(edge);
   const double kind = kKrMRoundConstantList, radius = 2;
   RoundOptions options = KrMInitialRoundOptions();
   KrMSetDefaultRoundOverflowOptions(&options);
   int error = 0, warning = 0;
-  ASSERT_EQ(KrMApiRound(0, 1, &edges, &kind, &radius, 0, nullptr, 0, nullptr, &options, body, &error, &warning, 0, 23,
+  EXPECT_EQ(KrMApiRound(0, 1, &edges, &kind, &radius, 0, nullptr, 0, nullptr, &options, body, &error, &warning, 0, 23,
                         10, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
             0);
+  return body;
+}
+
+TEST(MoveFace, ABlendOfTheMovedFaceIsRemadeAtItsRadius) {
+  // The top raised by 5 with blend identification on.
+  QZ_tag_t top = 0;
+  const QZ_tag_t body = RoundedBlock(&top);
   const QZ_tag_t blend = ktest::FaceOfClass(body, QZ_CLASS_cyl);
   ASSERT_TRUE(blend);
   ASSERT_NEAR(kfix::Volume(body), 100000 - (4 - M_PI) * 100, 1e-6);
@@ -161,6 +216,147 @@ TEST(MoveFace, FlangeTransformsFollowTheMoveAndOtherKindsStay) {
     EXPECT_NEAR(after.translation[0], before.translation[0], 1e-9);
     QZ_ENTITY_delete(1, &plate.body);
   }
+}
+
+// The whole part's flange transforms follow a transform; a body that is not sheet metal keeps
+// its attributes as they are.
+TEST(MoveFace, APartsFlangeTransformsFollowAndOtherBodiesStay) {
+  for (bool sheetMetal : {true, false}) {
+    SCOPED_TRACE(sheetMetal ? "sheet-metal part" : "not sheet metal");
+    smfix::Plate plate = smfix::MakePlate();
+    int deleted = 0;
+    if (!sheetMetal) {
+      ASSERT_EQ(QZ_ENTITY_delete_attribs(plate.body, TWGetSMPartAttributeDef(), &deleted), 0);
+    }
+    int attribute = 0;
+    ASSERT_TRUE(TWSMGetFABAttributeTag(plate.top, &attribute));
+    ASSERT_EQ(TWSMFABAttrSetAttribType(&attribute, 1, 1), 0);
+    TWTmat before{};
+    ASSERT_EQ(TWSMFABAttrGetTmat(&attribute, &before), 0);
+    EXPECT_EQ(TWTransformSheetmetalAttributes(plate.body, Translation(0, 3, 0)), 0);
+    TWTmat after{};
+    ASSERT_EQ(TWSMFABAttrGetTmat(&attribute, &after), 0);
+    EXPECT_NEAR(after.translation[1] - before.translation[1], sheetMetal ? 3 : 0, 1e-9);
+    QZ_ENTITY_delete(1, &plate.body);
+  }
+}
+
+// The move's small services on the block 100 x 50 x 20 and a cylinder r 7.
+TEST(MoveFace, SmallServices) {
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const QZ_tag_t rod = kfix::MakeCylinder(7, 20);
+  const QZ_tag_t top = kbt::FaceAt(body, 2, 20), bottom = kbt::FaceAt(body, 2, 0);
+  // Map entries go once.
+  TWFaceTransformMap transforms{{top, 9}, {bottom, 8}};
+  TWFaceValueMap values{{top, 1.0}};
+  EXPECT_EQ(TWEraseFaceFromTransformMap(&transforms, top), 1);
+  EXPECT_EQ(TWEraseFaceFromTransformMap(&transforms, top), 0);
+  EXPECT_EQ(transforms.size(), 1u);
+  EXPECT_EQ(TWEraseFaceFromValueMap(&values, top), 1);
+  EXPECT_TRUE(values.empty());
+  // Periodic faces: the rod's side, not the block's faces; a body in the list is passed over.
+  const struct {
+    const char *what;
+    std::vector<QZ_tag_t> faces;
+    bool periodic;
+  } periodic[] = {{"block faces", {top, bottom}, false},
+                  {"the rod's side", {top, ktest::FaceOfClass(rod, QZ_CLASS_cyl)}, true},
+                  {"a body and a plane", {body, top}, false}};
+  for (const auto &c : periodic) {
+    TAG_LIST list;
+    for (QZ_tag_t f : c.faces) list.add(f);
+    EXPECT_EQ(HavePeriodicFaces(list), c.periodic) << c.what;
+  }
+  // The top's neighbours by edge and by vertex: the four sides, not the top, not the bottom.
+  TAG_LIST given, around;
+  given.add(top);
+  ASSERT_EQ(TWCollectNeighbourFaces(given, &around), 0);
+  std::vector<int> sides = around.to_vector();
+  std::sort(sides.begin(), sides.end());
+  std::vector<int> expected;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (f != top && f != bottom) expected.push_back(f);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sides, expected);
+  // Tags become kernel identifiers; a dead tag 0.
+  int tags[2] = {static_cast<int>(top), static_cast<int>(top) + 1000000};
+  int identifier = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_identifier(top, &identifier), 0);
+  TWTagsToIdentifiers(2, tags);
+  EXPECT_EQ(tags[0], identifier);
+  EXPECT_EQ(tags[1], 0);
+  EXPECT_NE(TWGetTempSurfDataAttributeDef(), 0);
+  QZ_tag_t both[2] = {body, rod};
+  QZ_ENTITY_delete(2, both);
+}
+
+// The face-token record: version 1, kind 2 per id of the first list, kind 1 per id of the second;
+// filed on the entity under the given bind function, nothing for two empty lists.
+TEST(MoveFace, FaceTokenBindData) {
+  using Bytes = std::vector<unsigned char>;
+  EXPECT_EQ(TWFaceTokenBindBytes({5}, {9, -2}),
+            (Bytes{1, 2, 5, 0, 0, 0, 1, 9, 0, 0, 0, 1, 0xFE, 0xFF, 0xFF, 0xFF}));
+  const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 1, 0, 0);
+  EXPECT_EQ(TWRegisterFaceTokenBindData(1, edge, 2, {}, {}, "F57TokenFunc", true), static_cast<int>(0x80004005u));
+  ASSERT_EQ(TWRegisterFaceTokenBindData(1, edge, 2, {5}, {9}, "F57TokenFunc", true), 0);
+  std::vector<KrMBindDataRecord> records;
+  ASSERT_EQ(KrMGetBindData(edge, &records), 0);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].bindFunction, "F57TokenFunc");
+  EXPECT_EQ(records[0].Bytes(), TWFaceTokenBindBytes({5}, {9}));
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_EDGE_ask_body(edge, &wire), 0);
+  QZ_ENTITY_delete(1, &wire);
+}
+
+// Under debug switch 5 the move writes its input faces and the blends it remakes as sheets, one
+// file each; with the switch off, or with no faces of a kind, nothing. The change's mapping as
+// text: each face with its record, then the records' kinds and the tolerance.
+TEST(MoveFace, DumpsOfTheFacesAndTheMapping) {
+  namespace fs = std::filesystem;
+  const fs::path folder = TWOsGetTempFolder();
+  const char *names[3] = {"_InputList", "_OtherLayerFaces", "_BlendFaces"};
+  for (int on : {0, 1}) {
+    SCOPED_TRACE(on);
+    for (const char *n : names) fs::remove(folder / n);
+    QZ_tag_t top = 0;
+    const QZ_tag_t body = RoundedBlock(&top);
+    TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, on);
+    TAG_LIST list;
+    list.add(top);
+    EXPECT_EQ(TW_FACE_change(body, 0, 0, 7, &list, Translation(0, 0, 5), 0, nullptr, 0, true, nullptr, false, 0, false,
+                             0, false, nullptr, false),
+              0);
+    TWSetDebugSwitchValue(SWITCH_GENERATE_ATP, 0);
+    EXPECT_EQ(fs::exists(folder / names[0]), on == 1);
+    EXPECT_FALSE(fs::exists(folder / names[1]));  // a block has no other layer
+    EXPECT_EQ(fs::exists(folder / names[2]), on == 1);
+    for (const char *n : names) fs::remove(folder / n);
+    QZ_ENTITY_delete(1, &body);
+  }
+  const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+  const int faces[2] = {static_cast<int>(kbt::FaceAt(body, 2, 20)), static_cast<int>(kbt::FaceAt(body, 2, 0))};
+  const int indices[2] = {0, 1};
+  QZ_FACE_change_2_t records[2] = {};
+  records[0].type = kTWFaceChangeTransform;
+  records[1].type = kTWFaceChangeOffsetRecord;
+  ASSERT_EQ(TW_MOVE_DumpFaceChangeMapping(2, faces, indices, 2, records, 1e-5, "f57mapping"), 0);
+  std::ifstream in(folder / "f57mapping");
+  std::stringstream text;
+  text << in.rdbuf();
+  int faceId = 0, bodyId = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_identifier(faces[1], &faceId), 0);
+  ASSERT_EQ(QZ_ENTITY_ask_identifier(body, &bodyId), 0);
+  const std::string second = "Face Tag [" + std::to_string(faces[1]) + "], Body Tag [" + std::to_string(body) +
+                             "] Face Id [" + std::to_string(faceId) + "] Body Id [" + std::to_string(bodyId) +
+                             "], Mapping [1]\n";
+  EXPECT_EQ(text.str().rfind("Face To Operation Mapping Information : \n", 0), 0u);
+  EXPECT_NE(text.str().find(second), std::string::npos);
+  EXPECT_NE(text.str().find("\n\nOperations : \nOperation # [0] : [22063] \nOperation # [1] : [22065] \n"
+                            "Tolerance : 0.0000100000000000"),
+            std::string::npos);
+  fs::remove(folder / "f57mapping");
+  QZ_ENTITY_delete(1, &body);
 }
 
 TEST(BendFaceRadius, ACylinderGivesItsRadiusAndAPlaneNone) {
@@ -335,6 +531,28 @@ TEST(ResizeBendRadius, BothBendsOfAChannelTakeTheNewRadius) {
   for (QZ_tag_t f : {u.outerBendA, u.outerBendB}) EXPECT_DOUBLE_EQ(AttributeRadius(f), 3);
   EXPECT_EQ(ShapeOf(u.body).tags, before.tags);
   QZ_ENTITY_delete(1, &u.body);
+}
+
+// A deformed bend (plate z 0..1, bend radii 2 and 3 about (0, ., 3), web x 2..3) to inner radius
+// 1: its radii are read from and written into its deformed-bend attributes; the cylinders r 1 and
+// 2 about (1, ., 2) stay tangent to the plate and the web, which reach the new tangent lines:
+// plate 21 x 10, web 11 high, bend (pi / 4) (4 - 1) 10.
+TEST(ResizeBendRadius, ADeformedBendsRadiiComeFromAndGoIntoItsAttributes) {
+  dfix::DeformedPart d = dfix::MakeDeformedPart();
+  ASSERT_NEAR(kfix::Volume(d.body), 300 + 12.5 * M_PI, 1e-6);
+  ASSERT_EQ(Resize(d.body, {d.outerBend}, 1), 0);
+  kfix::ExpectValid(d.body);
+  EXPECT_NEAR(kfix::Volume(d.body), 320 + 7.5 * M_PI, 1e-6);
+  ExpectBendCylinder(d.innerBend, 1, 1, 2);
+  ExpectBendCylinder(d.outerBend, 2, 1, 2);
+  for (const auto &[face, radius] : {std::pair{d.innerBend, 1.0}, std::pair{d.outerBend, 2.0}}) {
+    int attribute = 0;
+    double r = 0;
+    ASSERT_TRUE(TWSMHasSMDeformBendAttribute(face, &attribute));
+    ASSERT_EQ(TWSMFABAttrGetRadius(&attribute, &r), 0);
+    EXPECT_DOUBLE_EQ(r, radius);
+  }
+  QZ_ENTITY_delete(1, &d.body);
 }
 
 TEST(ResizeBendRadius, ALayerTwoFaceAloneChangesNothing) {

@@ -64,6 +64,47 @@ TEST(RibProfileExtension, ArcContinuationStopsShort) {
   }
 }
 
+// Ends of a wire of several edges, in the plane y 0 (the target a 10 box well away): two ends
+// whose continuations cross close the profile there, into the pentagon (5,10) (2,4) (0,0) (10,0)
+// (8,4) of area 50; a continuation that runs into the profile stops 5e-5 short of it.
+TEST(RibProfileExtension, WireEnds) {
+  const QZ_tag_t target = kbt::Block(10, 10, 10, 100, 100, 100);
+  {
+    int profile = kbt::PolylineWire({{2, 0, 4}, {0, 0, 0}, {10, 0, 0}, {8, 0, 4}}), closed = 0;
+    ASSERT_EQ(KrMExtendProfileWire(&profile, target, &closed), 1);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(TypeOf(profile), QZ_BODY_type_sheet_c);
+    const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, profile);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(kbt::Area(faces[0]), 50, 1e-6);
+    int linked = 0;
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, profile)) linked += !kbt::Values(e, KrMGetPTDAttributeDef()).empty();
+    EXPECT_EQ(linked, 2);
+  }
+  {
+    int profile = kbt::PolylineWire({{0, 0, 5}, {0, 0, 0}, {10, 0, 0}, {10, 0, 3}, {5, 0, 3}}), closed = 0;
+    ASSERT_EQ(KrMExtendProfileWire(&profile, target, &closed), 1);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(TypeOf(profile), QZ_BODY_type_wire_c);
+    const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, profile);
+    ASSERT_EQ(edges.size(), 6u);
+    // The continuation of the end (5,0,3) along -x: to 5e-5 short of the first edge at x 0.
+    bool found = false;
+    for (QZ_tag_t e : edges) {
+      const std::vector<QZ_VECTOR_t> ends = kbt::EdgePoints(e, 1);
+      for (int k = 0; k < 2; ++k) {
+        const QZ_VECTOR_t &a = ends[k], &b = ends[1 - k];
+        if (std::fabs(a.coord[0] - 5) < 1e-9 && std::fabs(a.coord[2] - 3) < 1e-9 && b.coord[0] < 5 - 1e-9) {
+          found = true;
+          EXPECT_NEAR(b.coord[0], 5e-5, 1e-9);
+          EXPECT_NEAR(b.coord[2], 3, 1e-9);
+        }
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 }  // namespace
 
 }  // namespace rib_profile_extension_test

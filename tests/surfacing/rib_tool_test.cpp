@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -102,7 +103,21 @@ TEST(RibTool, ToNextFillsTheCorner) {
     }
     EXPECT_NEAR(std::min(capY[0], capY[1]), c.yLow, 1e-9);
     EXPECT_NEAR(std::max(capY[0], capY[1]), c.yLow + 2, 1e-9);
-    EXPECT_EQ(NamedFaces(target, 7, KrMMonikerLateral).size(), c.points.size() - 1);
+    // Each side face is named after its profile edge.
+    std::vector<int> named, given;
+    for (QZ_tag_t f : NamedFaces(target, 7, KrMMonikerLateral)) {
+      KrMMonikerName name{};
+      ASSERT_EQ(KrMGetMoniker(f, &name), 0);
+      named.push_back(name.value);
+    }
+    for (QZ_tag_t e : profileEdges) {
+      int id = 0;
+      ASSERT_EQ(QZ_ENTITY_ask_identifier(e, &id), 0);
+      given.push_back(id);
+    }
+    std::sort(named.begin(), named.end());
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(named, given);
   }
 }
 
@@ -133,6 +148,23 @@ TEST(RibTool, FiniteDepthStrip) {
   ExpectNoWorkingAttributes(target);
   EXPECT_EQ(NamedFaces(target, 7, KrMMonikerTopCap).size(), 1u);
   EXPECT_EQ(NamedFaces(target, 7, KrMMonikerBottomCap).size(), 1u);
+}
+
+// A web: the profile swept along the direction and thickened astride it, 1 thick. A line 6 long
+// 5 above a 10 box, swept down: to a depth of 5 it stands on the top, to next it reaches it; either
+// way 1000 + 6 x 5 x 1. Its end faces, with extension off, are named as side faces of the profile.
+TEST(RibTool, WebStandsOnTheTop) {
+  const double depth = 5;
+  for (const double *d : {&depth, static_cast<const double *>(nullptr)}) {
+    SCOPED_TRACE(d ? "finite" : "to next");
+    const QZ_tag_t target = kbt::Block(10, 10, 10, 0, 0, 0);
+    const QZ_tag_t profile = kbt::PolylineWire({{-3, 0, 15}, {3, 0, 15}});
+    ASSERT_EQ(KrMCreateWebNetworkBody(1, 9, 0, target, profile, TWVector3{0, 0, 1}, 0, 1.0, d, 0, 140, nullptr, 0), 1);
+    EXPECT_NEAR(Volume(target), 1030, 1e-6);
+    ExpectValid(target);
+    ExpectNoWorkingAttributes(target);
+    EXPECT_EQ(NamedFaces(target, 9, KrMMonikerTopCap).size(), 1u);
+  }
 }
 
 // A closed profile (a planar sheet) is never extended, even when asked: a 10 x 10 square standing
