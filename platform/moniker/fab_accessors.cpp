@@ -209,7 +209,7 @@ int CollectById(int body, const TWSMID &id, int index, bool wantOwners, bool ben
     QZ_MEMORY_free(found);
     return result;
   };
-  if (TWSMIsNullSMID(id)) return release(1);  // a null id names no face: "nothing" is not "everything"
+  if (TWSMIsSMIDNull(id)) return release(1);  // a null id names no face: "nothing" is not "everything"
   for (int i = 0; i < n; ++i) {
     const int a = found[i];
     if (bendsOnly) {

@@ -9,5 +9,5 @@ struct TWSMID {
 };
 static_assert(sizeof(TWSMID) == 8, "ids are stored as two integers and kept in 8-byte arrays");
 
-inline bool TWSMIsNullSMID(const TWSMID &id) { return id.word0 == 0 && id.word1 == 0; }
+inline bool TWSMIsSMIDNull(const TWSMID &id) { return id.word0 == 0 && id.word1 == 0; }
 inline TWSMID TWSMNullSMID() { return TWSMID{0, 0}; }

@@ -18,7 +18,7 @@ int TWSMChangeTWSMIdAttribute(int body, const TAG_LIST &faces) {
     int a = 0;
     if (!TWSMGetFABAttributeTag(face, &a)) a = 0;
     TWSMID id{};
-    if (!a || TWSMFABAttrGetId(&a, &id) || TWSMIsNullSMID(id) || renamed.count(id)) continue;
+    if (!a || TWSMFABAttrGetId(&a, &id) || TWSMIsSMIDNull(id) || renamed.count(id)) continue;
     TWSMID fresh{};
     if (!TWGetNewSMIDForBody(body, &fresh)) return -1;
     renamed[id] = fresh;

@@ -260,7 +260,7 @@ int TWSMConstructBendRadiusConstraints(int bendFace, int radiusRelation, const T
     if (!MeetsAlongAxis(bend, n, axis)) continue;
     TWSMID nId{};
     if (TWSMGetSMID(n, &nId) < 0) continue;
-    if (TWSMIsNullSMID(sideId[0]) || (nId.word0 == sideId[0].word0 && nId.word1 == sideId[0].word1))
+    if (TWSMIsSMIDNull(sideId[0]) || (nId.word0 == sideId[0].word0 && nId.word1 == sideId[0].word1))
       sideId[0] = nId;
     else
       sideId[1] = nId;
@@ -268,7 +268,7 @@ int TWSMConstructBendRadiusConstraints(int bendFace, int radiusRelation, const T
   std::vector<int> sides[2];
   for (int t : {0, 1}) {
     TAG_LIST withId;
-    if (!TWSMIsNullSMID(sideId[t]) && !TWSMConvertIDtoFace(body, sideId[t], &withId)) return TW_E_FAIL;
+    if (!TWSMIsSMIDNull(sideId[t]) && !TWSMConvertIDtoFace(body, sideId[t], &withId)) return TW_E_FAIL;
     sides[t] = ValidTags(withId);
   }
   if (sides[0].empty() || sides[1].empty()) return TW_OK;

@@ -32,7 +32,7 @@ bool SameId(const int word[2], const TWSMID &id) { return word[0] == id.word0 &&
 
 bool HasId(int geometry, const TWSMID &id) {
   int word[2] = {0, 0};
-  return !TWSMIsNullSMID(id) && TWSMHasConnectorIdAttribute(geometry, word) && SameId(word, id);
+  return !TWSMIsSMIDNull(id) && TWSMHasConnectorIdAttribute(geometry, word) && SameId(word, id);
 }
 
 bool IsClass(int entity, QZ_class_t wanted) {

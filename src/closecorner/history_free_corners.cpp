@@ -403,7 +403,7 @@ namespace {
 std::vector<int> FacesWithIdOf(int body, int face) {
   TWSMID id{};
   TAG_LIST found;
-  if (TWSMGetSMID(face, &id) < 0 || TWSMIsNullSMID(id) || !TWSMConvertIDtoFace(body, id, &found)) return {};
+  if (TWSMGetSMID(face, &id) < 0 || TWSMIsSMIDNull(id) || !TWSMConvertIDtoFace(body, id, &found)) return {};
   std::vector<int> out;
   for (int f : found.to_vector())
     if (f) out.push_back(f);

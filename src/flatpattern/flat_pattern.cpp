@@ -70,7 +70,7 @@ bool Parallel(const TWVector3 &a, const TWVector3 &b) {
 // The first face of the body with the id, 0 when none.
 int FirstFaceWithId(int body, const TWSMID &id) {
   TAG_LIST faces;
-  if (TWSMIsNullSMID(id) || !TWSMConvertIDtoFace(body, id, &faces) || !faces.valid_count()) return 0;
+  if (TWSMIsSMIDNull(id) || !TWSMConvertIDtoFace(body, id, &faces) || !faces.valid_count()) return 0;
   return faces.to_vector().front();
 }
 
@@ -179,7 +179,7 @@ int KeepAttributesOfId(int body, const TWSMID &id, int def) {
       int a = attributes[i];
       TWSMID own{};
       if (TWSMFABAttrGetId(&a, &own)) return TW_E_FAIL;
-      if (!TWSMIsNullSMID(own) && own.word0 == id.word0 && own.word1 == id.word1) continue;
+      if (!TWSMIsSMIDNull(own) && own.word0 == id.word0 && own.word1 == id.word1) continue;
       if (QZ_ENTITY_delete(1, &attributes[i])) return TW_E_FAIL;
     }
   }

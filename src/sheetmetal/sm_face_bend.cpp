@@ -192,7 +192,7 @@ PartOutcome TWSMGetBendFace1(int bend, int *face) {
   int props = 0;
   TWSMID face1{};
   if (TWSMFABAttrGetProps(&a, &props) || TWSMFABAttrGetFace1Id(&a, &face1)) return KrMSetOutcome(TW_E_FAIL);
-  if (!TWSMIsNullSMID(face1)) {
+  if (!TWSMIsSMIDNull(face1)) {
     TAG_LIST found;
     if (!TWSMConvertIDtoFace(body, face1, &found) || found.valid_count() == 0) return KrMSetOutcome(TW_E_FAIL);
     *face = found.to_vector().front();
@@ -220,7 +220,7 @@ PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST
     TWSMID face1{}, face2{};
     if (!TWSMGetFABAttributeTag(bend, &a) || TWSMFABAttrGetFace1Id(&a, &face1) || TWSMFABAttrGetFace2Id(&a, &face2))
       return KrMSetOutcome(TW_E_FAIL);
-    if (TWSMIsNullSMID(face1)) {
+    if (TWSMIsSMIDNull(face1)) {
       TAG_LIST self;
       self.add(bend);
       int from = 0, neighbour = 0;
@@ -304,7 +304,7 @@ int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TW
     for (int e : list->to_vector()) {
       TWSMID got{};
       status = TWSMGetSMID(e, &got);
-      if (status == 0 && !TWSMIsNullSMID(got) && !TWSMIDArrayHasElem(ids, &got)) ids->Add(got);
+      if (status == 0 && !TWSMIsSMIDNull(got) && !TWSMIDArrayHasElem(ids, &got)) ids->Add(got);
     }
   return status;
 }

@@ -106,13 +106,13 @@ PartOutcome TWSMBendRecord::Unfold(PartOutcome *result, TWSMID callerId, double 
 
   TWSMID stationary, moving;
   TWSMBendSides(faceIds, adjacent, &stationary, &moving);
-  if (!TWSMIsNullSMID(callerId)) {
+  if (!TWSMIsSMIDNull(callerId)) {
     if (!TWSMIsSameSMID(&callerId, &stationary) && !TWSMIsSameSMID(&callerId, &moving))
       return TWSMFinishOutcome(result, TW_E_FAIL);
-  } else if (adjacent.size > 0 || TWSMIsNullSMID(moving)) {
+  } else if (adjacent.size > 0 || TWSMIsSMIDNull(moving)) {
     moving = stationary;
     stationary = TWSMNullSMID();
-  } else if (!TWSMIsNullSMID(stationary)) {
+  } else if (!TWSMIsSMIDNull(stationary)) {
     // Two faces and nothing saying which one stays.
     return TWSMFinishOutcome(result, TW_E_FAIL);
   }
@@ -217,7 +217,7 @@ PartOutcome TWSMBendRecord::Refold(PartOutcome *result) {
   bool ok = true;
 
   // Each side goes back by the inverse of its own transform.
-  if (!TWSMIsNullSMID(Face1Id)) {
+  if (!TWSMIsSMIDNull(Face1Id)) {
     TAG_LIST visited;
     int attribute = 0, kind = 0;
     if (TWSMGetFirstFABAttributeKindWithId(Face1Id, body, &attribute, &kind) != TW_OK || !kind)
@@ -232,7 +232,7 @@ PartOutcome TWSMBendRecord::Refold(PartOutcome *result) {
     const int status = kind == TWSMFABFace || kind == TWSMFABBend ? WalkFrom(attribute, kind, Version, back) : TW_OK;
     if (status != TW_OK || !ok) return TWSMFinishOutcome(result, TW_E_FAIL);
   }
-  if (!TWSMIsNullSMID(Face2Id)) {
+  if (!TWSMIsSMIDNull(Face2Id)) {
     TAG_LIST visited;
     int attribute = 0, kind = 0;
     if (TWSMGetFirstFABAttributeKindWithId(Face2Id, body, &attribute, &kind) != TW_OK)
@@ -289,7 +289,7 @@ int TWSMBendRecord::MoveFace2Side(TWTmat *T) {
   int klass = 0;
   const int body = BodyOfOwner(Owner, &klass);
   if (!body) return 0;
-  if (!TWSMIsNullSMID(Face2Id)) {
+  if (!TWSMIsSMIDNull(Face2Id)) {
     int attribute = 0, kind = 0;
     if (TWSMGetFirstFABAttributeKindWithId(Face2Id, body, &attribute, &kind) != TW_OK || !kind) return 0;
     if (kind == TWSMFABFace || kind == TWSMFABBend) {

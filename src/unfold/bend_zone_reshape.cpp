@@ -149,7 +149,7 @@ int TWSMSplitOffBendPiecesAsFaces(const TAG_LIST &pieces, int body, const TAG_LI
   if (!TWGetSMBendAttributeTag(P[0], &attribute) || TWSMFABAttrGetFace1Id(&attribute, &face1)) return TW_E_FAIL;
   TAG_LIST G1, G2;
   int otherEdge = 0;
-  if (!TWSMIsNullSMID(face1) && !TWSMConvertIDtoFace(body, face1, &G1)) return TW_E_FAIL;
+  if (!TWSMIsSMIDNull(face1) && !TWSMConvertIDtoFace(body, face1, &G1)) return TW_E_FAIL;
   int status = 0;
   if (G1.valid_count() > 0) {
     TWSMID other{};

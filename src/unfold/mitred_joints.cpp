@@ -104,7 +104,7 @@ bool CylinderOf(int face, QZ_CYL_sf_t *cylinder) {
 bool BendIdOf(int face, TWSMID *id) {
   int attribute = 0, layer = 0;
   if (!TWSMHasSMBendAttribute(face, &attribute) || TWSMGetSMLayer(face, &layer) != 0) return false;
-  return (layer == 1 ? TWSMGetSMID(face, id) : TWSMGetOtherLayerSMID(face, id)) == 0 && !TWSMIsNullSMID(*id);
+  return (layer == 1 ? TWSMGetSMID(face, id) : TWSMGetOtherLayerSMID(face, id)) == 0 && !TWSMIsSMIDNull(*id);
 }
 
 bool SameId(const TWSMID &x, const TWSMID &y) { return x.word0 == y.word0 && x.word1 == y.word1; }
@@ -401,8 +401,8 @@ bool JoinAcross(int body, const std::vector<std::pair<TWPoint3, TWVector3>> &pla
         if (QZ_FIN_ask_face(fins[k], &faces[k]) || QZ_FIN_is_positive(fins[k], &positive[k])) return false;
       if (faces[0] == faces[1] || !SameSurface(faces[0], faces[1])) continue;
       TWSMID id0{}, id1{};
-      const bool named0 = TWSMGetSMID(faces[0], &id0) == 0 && !TWSMIsNullSMID(id0);
-      const bool named1 = TWSMGetSMID(faces[1], &id1) == 0 && !TWSMIsNullSMID(id1);
+      const bool named0 = TWSMGetSMID(faces[0], &id0) == 0 && !TWSMIsSMIDNull(id0);
+      const bool named1 = TWSMGetSMID(faces[1], &id1) == 0 && !TWSMIsSMIDNull(id1);
       // Faces of two sheet-metal ids stay apart.
       if (named0 && named1 && !SameId(id0, id1)) continue;
       const int keep = named0 != named1 ? (named0 ? 0 : 1) : (faces[0] < faces[1] ? 0 : 1);

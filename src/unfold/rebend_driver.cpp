@@ -135,8 +135,8 @@ std::vector<TWSMID> BendIdsOnBothLayers(const TAG_LIST &bends) {
   for (int bend : bends.to_vector()) {
     TWSMID own{}, other{};
     if (!TWSMHasSMBendAttribute(bend, nullptr)) continue;  // deformed bends are rebuilt, not kept
-    if (TWSMGetSMID(bend, &own) == 0 && !TWSMIsNullSMID(own)) ids.push_back(own);
-    if (TWSMGetOtherLayerSMID(bend, &other) == 0 && !TWSMIsNullSMID(other)) ids.push_back(other);
+    if (TWSMGetSMID(bend, &own) == 0 && !TWSMIsSMIDNull(own)) ids.push_back(own);
+    if (TWSMGetOtherLayerSMID(bend, &other) == 0 && !TWSMIsSMIDNull(other)) ids.push_back(other);
   }
   return ids;
 }

@@ -292,7 +292,7 @@ PartOutcome TWSMPropagateBendTransform(PartOutcome *outcome, int body, TWSMPropa
     else if (TWSMIsSameSMID(&callerId, &face2)) farSide = face1;
 
     if (!TWSMRemoveBendFromList(bend, args.bends, body)) return TWSMFinishOutcome(outcome, TW_E_FAIL);
-    if (TWSMIsNullSMID(farSide)) continue;
+    if (TWSMIsSMIDNull(farSide)) continue;
 
     int faceAttribute = 0;
     if (!TWSMGetFaceAttributeWithId(farSide, body, &faceAttribute)) return TWSMFinishOutcome(outcome, TW_E_FAIL);

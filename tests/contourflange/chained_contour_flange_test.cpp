@@ -183,8 +183,8 @@ void ExpectGrid(const std::vector<Cell> &cells, size_t flanges, bool ring) {
     EXPECT_EQ(column.size(), flanges);
     int firsts = 0, lasts = 0;
     for (const Cell &c : column) {
-      firsts += TWSMIsNullSMID(c.prev);
-      lasts += TWSMIsNullSMID(c.next);
+      firsts += TWSMIsSMIDNull(c.prev);
+      lasts += TWSMIsSMIDNull(c.next);
     }
     EXPECT_EQ(firsts, ring ? 0 : 1);
     EXPECT_EQ(lasts, ring ? 0 : 1);

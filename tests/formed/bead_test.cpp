@@ -237,7 +237,7 @@ TEST(Bead, WallsPairAcrossTheLayers) {
     int layer = 0;
     TWSMID id{}, other{};
     ASSERT_EQ(TWSMFABAttrGetLayer(&a, &layer) | TWSMFABAttrGetId(&a, &id) | TWSMFABAttrGetOtherId(&a, &other), 0);
-    EXPECT_FALSE(TWSMIsNullSMID(id));
+    EXPECT_FALSE(TWSMIsSMIDNull(id));
     // The twin carries the other layer and names this face back.
     TAG_LIST twins;
     ASSERT_TRUE(TWSMGetOtherLayerFaces(f, &twins).Success());

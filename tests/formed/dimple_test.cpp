@@ -176,8 +176,8 @@ TEST(Dimple, WallPairsCarryCrossedDeformAttributes) {
   EXPECT_EQ(layerB, 1);
   ASSERT_EQ(TWSMFABAttrGetId(&a, &idA) | TWSMFABAttrGetId(&b, &idB), 0);
   ASSERT_EQ(TWSMFABAttrGetOtherId(&a, &otherA) | TWSMFABAttrGetOtherId(&b, &otherB), 0);
-  EXPECT_FALSE(TWSMIsNullSMID(idA));
-  EXPECT_FALSE(TWSMIsNullSMID(idB));
+  EXPECT_FALSE(TWSMIsSMIDNull(idA));
+  EXPECT_FALSE(TWSMIsSMIDNull(idB));
   EXPECT_TRUE(otherA.word0 == idB.word0 && otherA.word1 == idB.word1);
   EXPECT_TRUE(otherB.word0 == idA.word0 && otherB.word1 == idA.word1);
   // The cup's bottom pair: the end cap (z = 6, layer 2) and its offset (z = 5, layer 1).

@@ -171,7 +171,7 @@ TEST(FormedSheetFaces, RoundFacesTakeTheLayerOfTheirNeighbour) {
     EXPECT_EQ(layer, c.layer);
     EXPECT_EQ(TWSMFABAttrGetId(&a, &id), 0);
     EXPECT_EQ(TWSMFABAttrGetOtherId(&a, &otherId), 0);
-    EXPECT_TRUE(TWSMIsNullSMID(id) && TWSMIsNullSMID(otherId));
+    EXPECT_TRUE(TWSMIsSMIDNull(id) && TWSMIsSMIDNull(otherId));
   }
 }
 

@@ -277,7 +277,7 @@ TEST(Gusset, SkinsPairAcrossTheLayers) {
     ASSERT_EQ(TWSMFABAttrGetId(&inner, &idInner), 0);
     ASSERT_EQ(TWSMFABAttrGetOtherId(&outer, &otherOuter), 0);
     ASSERT_EQ(TWSMFABAttrGetOtherId(&inner, &otherInner), 0);
-    EXPECT_FALSE(TWSMIsNullSMID(idOuter));
+    EXPECT_FALSE(TWSMIsSMIDNull(idOuter));
     EXPECT_EQ(otherOuter.word0, idInner.word0);
     EXPECT_EQ(otherOuter.word1, idInner.word1);
     EXPECT_EQ(otherInner.word0, idOuter.word0);

@@ -62,7 +62,7 @@ TEST_F(Moniker, NewIdsAreUniqueAndContinueFromThePartsCount) {
   TWSMID a{}, b{};
   ASSERT_TRUE(TWGetNewSMIDForBody(body, &a));
   ASSERT_TRUE(TWGetNewSMID(&b));
-  EXPECT_FALSE(TWSMIsNullSMID(a));
+  EXPECT_FALSE(TWSMIsSMIDNull(a));
   EXPECT_NE(a.word0, b.word0);
   // A part whose stored count lies ahead (a part made in another session) is never given an
   // id it already used.

@@ -49,9 +49,9 @@ TEST_F(FabAttribute, NewFaceAttributeReadsBackItsDefaults) {
   EXPECT_EQ(layer, 1);
   EXPECT_EQ(props, 0);
   EXPECT_EQ(type, TWSMFABFace);
-  EXPECT_FALSE(TWSMIsNullSMID(id));
+  EXPECT_FALSE(TWSMIsSMIDNull(id));
   EXPECT_FALSE(id.word0 == idB.word0 && id.word1 == idB.word1);
-  EXPECT_TRUE(TWSMIsNullSMID(other));
+  EXPECT_TRUE(TWSMIsSMIDNull(other));
   EXPECT_EQ(std::memcmp(&tmat, &identity, 107), 0);
   EXPECT_EQ(std::memcmp(&refold, &identity, 107), 0);
   // Value counts of the kind.

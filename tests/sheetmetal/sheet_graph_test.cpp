@@ -259,7 +259,7 @@ TEST_F(SheetGraph, RecordValuesAndConstructors) {
   const TWSMFaceRecord face;
   EXPECT_EQ(face.Version, 100);
   EXPECT_EQ(face.Layer, 1);
-  EXPECT_TRUE(TWSMIsNullSMID(face.Id));
+  EXPECT_TRUE(TWSMIsSMIDNull(face.Id));
 }
 
 TEST_F(SheetGraph, EdgeBendHasNoFacesAndRefoldResets) {

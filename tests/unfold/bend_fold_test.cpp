@@ -102,7 +102,7 @@ TEST(BendUnfold, NothingToMoveKeepsTheKnownAngle) {
   const TWSMBendRecord after = BendRecord(l.outerBend);
   EXPECT_NEAR(after.BendAngle, kPi / 2, 1e-12);
   EXPECT_TRUE(IsIdentity(after.Tmat));
-  EXPECT_TRUE(TWSMIsNullSMID(after.Face2Id));
+  EXPECT_TRUE(TWSMIsSMIDNull(after.Face2Id));
   EXPECT_TRUE(after.Props & TWSMFABPropUnfolded);
 }
 

@@ -149,7 +149,7 @@ TEST(FixedLengthRadiusResize, ABendWithNoFaceBeyondIsReported) {
   TWSMID face2{1, 1};
   ASSERT_TRUE(TWGetSMBendAttributeTag(bend.to_vector()[0], &attribute));
   ASSERT_EQ(TWSMFABAttrGetFace2Id(&attribute, &face2), 0);
-  EXPECT_TRUE(TWSMIsNullSMID(face2));
+  EXPECT_TRUE(TWSMIsSMIDNull(face2));
   EXPECT_NEAR(bendfix::FlatLength(l.body, l.outerFlat1), 48 + 1.5 * kPi / 2, 1e-6);
 }
 
