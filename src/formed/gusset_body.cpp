@@ -520,6 +520,44 @@ int ApplyFormedRadius(int body, int owner, int featureId, int featureType, doubl
   return lastQuery ? TW_E_FAIL : status;
 }
 
+int GetExternalEdges(const TAG_LIST &referenceFaces, const TAG_LIST &faces, TAG_LIST *edges) {
+  for (int f : faces.to_vector()) {
+    if (!TWEntityExists(f)) continue;
+    TWKernelArray<QZ_tag_t> own;
+    if (int err = QZ_FACE_ask_edges(f, own.count_out(), own.out())) return err;
+    for (QZ_tag_t e : own) {
+      TWKernelArray<QZ_tag_t> sides;
+      if (int err = QZ_EDGE_ask_faces(e, sides.count_out(), sides.out())) return err;
+      int inReference = 0;
+      for (QZ_tag_t g : sides) inReference += referenceFaces.find(g) >= 0 ? 1 : 0;
+      if (inReference <= 1) edges->add(e);
+    }
+  }
+  return 0;
+}
+
+int InferOffsetCapFacesTopologicallyForGusset(TAG_LIST *capFaces) {
+  const std::vector<int> caps = capFaces->to_vector();
+  if (caps.empty()) return 0;
+  // The faces the naming holds together with the first cap: those of the feature it belongs to.
+  KrMMonikerName name{};
+  QZ_tag_t body = 0;
+  TAG_LIST associated;
+  if (KrMGetMoniker(caps.front(), &name) || QZ_FACE_ask_body(caps.front(), &body) ||
+      KrMMNKRGetAllFacesOfFeatureWithOid(body, name.extra, &associated) < 0)
+    return TW_E_FAIL;
+  TAG_LIST grown = *capFaces;
+  for (int f : associated.to_vector()) {
+    if (capFaces->find(f) >= 0) continue;
+    TAG_LIST one, shared;
+    one.add(f);
+    if (FindCommonEdges(one, grown, &shared)) return TW_E_FAIL;
+    if (shared.valid_count() > 1) grown.add(f);
+  }
+  *capFaces = grown;
+  return 0;
+}
+
 int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
   KrMGussetParams &params = *r.params;
   const bool atBend = params.kind == kKrMGussetAtBend;
@@ -597,12 +635,10 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
   // The formed radius goes on once both skins exist, a full round included: the hollow is cut as
   // a prism and would not follow rounds made on the rib before it.
   {
-    TAG_LIST markedOthers, markedFirst, markedFree, edges, more;
+    TAG_LIST markedOthers, markedFirst, markedFree, edges;
     if (GetGussetRibFacesBasedOnTemporaryAttributes(featureFaces, &markedOthers, &markedFirst, &markedFree) ||
-        KrMFindCommonEdgesOfFaceLists(&markedOthers, &markedFree, &edges) ||
-        KrMFindCommonEdgesOfFaceLists(&markedFirst, &markedFree, &more))
+        FindCommonEdges(markedOthers, markedFree, &edges) || FindCommonEdges(markedFirst, markedFree, &edges))
       return Fail("marked groups");
-    edges.add(more);
     if (int status = ApplyFormedRadius(r.body, r.owner, r.featureId, r.featureType, t, edges, params, &inner, &sources,
                                        &formed, r.errorNumber);
         status < 0)
@@ -620,12 +656,7 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
     if (round.radius == 0.0) continue;
     DropDead(round.reference);
     TAG_LIST edges;
-    for (int f : round.reference->to_vector())
-      for (int e : TWTopologyOf(f, TWEdgeClass)) {
-        int inFeature = 0;
-        for (int g : TWTopologyOf(e, TWFaceClass)) inFeature += featureFaces.find(g) >= 0 ? 1 : 0;
-        if (inFeature <= 1) edges.add(e);
-      }
+    if (GetExternalEdges(featureFaces, *round.reference, &edges)) return Fail("external edges");
     if (edges.valid_count() == 0) continue;
     if (int status = KrMRoundGussetEdges(r.body, edges, r.owner, r.featureId, r.featureType, round.radius, nullptr);
         status < 0) {

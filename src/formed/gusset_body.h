@@ -39,3 +39,10 @@ struct KrMSingleGussetRequest {
 [[nodiscard]] int ApplyFormedRadius(int body, int owner, int featureId, int featureType, double thickness,
                                     const TAG_LIST &edges, const KrMGussetParams &params, TAG_LIST *inside,
                                     TAG_LIST *outside, TAG_LIST *all, int *errorNumber);
+// Appends each edge of the faces (those still entities) that at most one of the reference faces
+// holds: the edges where the faces meet the rest of the part. 0 or the kernel's code.
+[[nodiscard]] int GetExternalEdges(const TAG_LIST &referenceFaces, const TAG_LIST &faces, TAG_LIST *edges);
+// Grows the cap faces by the faces named with the first of them (its feature's faces) that share
+// more than one edge with the caps. 0; 0x80004005 with the list as it was when the naming or the
+// edge search fails.
+[[nodiscard]] int InferOffsetCapFacesTopologicallyForGusset(TAG_LIST *capFaces);

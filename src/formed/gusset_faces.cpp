@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "formed/formed_sheet_faces.h"
 #include "moniker/fab_accessors.h"
@@ -37,9 +38,21 @@ int KrMGetGussetFeatureFaces(int body, int featureId, TAG_LIST *faces, const TAG
   return 0;
 }
 
+int FindCommonEdges(const TAG_LIST &facesA, const TAG_LIST &facesB, TAG_LIST *edges, int *lastFace) {
+  for (int a : facesA.to_vector())
+    for (int b : facesB.to_vector()) {
+      if (a == b) continue;
+      TWKernelArray<int> common;
+      if (int err = QZ_FACE_find_edges_common(a, b, common.count_out(), common.out())) return err;
+      for (int e : common) edges->add(e);
+      if (lastFace && common.count() > 0) *lastFace = b;
+    }
+  return 0;
+}
+
 int PostStrikeLineInfo(const TAG_LIST &facesA, const TAG_LIST &facesB, int kind, KrStrikeLineInfo info) {
   TAG_LIST edges;
-  if (int err = KrMFindCommonEdgesOfFaceLists(&facesA, &facesB, &edges)) return err;
+  if (int err = FindCommonEdges(facesA, facesB, &edges)) return err;
   info.kind = kind;
   return KrSetStrikeLineAttributesOnEdges(edges, info);
 }

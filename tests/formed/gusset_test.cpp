@@ -16,7 +16,9 @@
 #include "base/common.h"
 #include "formed/gusset.h"
 #include "diagnostics/kernel_call_names.h"
+#include "formed/gusset_body.h"
 #include "formed/gusset_diagnostics.h"
+#include "formed/gusset_faces.h"
 #include "formed/gusset_driver.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/entity_class.h"
@@ -534,6 +536,103 @@ TEST(Gusset, FormedEdges) {
     ASSERT_EQ(radii.size(), c.radii.size());
     for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], c.radii[i], 1e-6);
   }
+}
+
+// The bend gusset of size 5, width 4 (y 3 to 7) on the bracket: its faces by name, 1 top, 2 and 3
+// sides, 11 to 13 the hollow's.
+std::map<int, QZ_tag_t> BendGusset(Bracket *b) {
+  MakeBracket(b);
+  const TWGussetRequest r = Request(*b, 5, 4, 5);
+  EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  std::map<int, QZ_tag_t> named = GussetFaces(b->l.body);
+  for (int name : {1, 2, 3, 11, 12, 13}) EXPECT_NE(named[name], 0) << name;
+  return named;
+}
+
+TEST(GussetFaces, CommonExternalAndCapFaces) {
+  Bracket b;
+  std::map<int, QZ_tag_t> named = BendGusset(&b);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const auto list = [](std::vector<QZ_tag_t> faces) {
+    TAG_LIST out;
+    for (QZ_tag_t f : faces) out.add(f);
+    return out;
+  };
+  // Common edges: appended to what the list held, each once; the last face of B that shared one.
+  {
+    TAG_LIST edges;
+    edges.add(b.l.end1);
+    int last = 0;
+    ASSERT_EQ(FindCommonEdges(list({named[2], named[3]}), list({named[1], b.l.innerFlat1}), &edges, &last), 0);
+    // Each side meets the top and the inner flat once.
+    EXPECT_EQ(edges.valid_count(), 1 + 4);
+    EXPECT_EQ(edges.to_vector().front(), b.l.end1);
+    EXPECT_EQ(last, b.l.innerFlat1);
+    // A face is not common with itself; nothing shared leaves the last face alone.
+    TAG_LIST none;
+    last = -1;
+    ASSERT_EQ(FindCommonEdges(list({named[1]}), list({named[1], b.l.outerFlat1}), &none, &last), 0);
+    EXPECT_EQ(none.valid_count(), 0);
+    EXPECT_EQ(last, -1);
+  }
+  // External edges of the outer skin: the top's two on the inner flats, each side's on both
+  // flats and along the bend; the edges between two gusset faces are not.
+  {
+    TAG_LIST feature, edges;
+    for (const auto &[name, f] : named) feature.add(f);
+    ASSERT_EQ(GetExternalEdges(feature, list({named[1], named[2], named[3]}), &edges), 0);
+    EXPECT_EQ(edges.valid_count(), 2 + 3 + 3);
+    for (int e : edges.to_vector()) {
+      int inFeature = 0;
+      for (QZ_tag_t f : snap::Listed(QZ_EDGE_ask_faces, e)) inFeature += feature.find(f) >= 0;
+      EXPECT_EQ(inFeature, 1);
+    }
+  }
+  // Cap faces: the hollow's two sides bring in the hollow's top, which meets each of them.
+  {
+    TAG_LIST caps = list({named[12], named[13]});
+    ASSERT_EQ(InferOffsetCapFacesTopologicallyForGusset(&caps), 0);
+    EXPECT_EQ(caps.to_vector(), (std::vector<int>{named[12], named[13], named[11]}));
+    // The top alone shares one edge with each hollow side: nothing grows.
+    TAG_LIST top = list({named[1]});
+    ASSERT_EQ(InferOffsetCapFacesTopologicallyForGusset(&top), 0);
+    EXPECT_EQ(top.to_vector(), std::vector<int>{named[1]});
+    // A cap face the naming does not know: refused, the list as it was.
+    const QZ_tag_t box = kfix::MakeBox(1, 1, 1);
+    TAG_LIST bare = list({snap::Listed(QZ_BODY_ask_faces, box).front()});
+    const std::vector<int> was = bare.to_vector();
+    EXPECT_EQ(InferOffsetCapFacesTopologicallyForGusset(&bare), TW_E_FAIL);
+    EXPECT_EQ(bare.to_vector(), was);
+    QZ_ENTITY_delete(1, &box);
+  }
+}
+
+// The earlier reading of a gusset's data from its rib: the bend beside any rib face, that bend's
+// flanges, the top line cut by the section plane itself and its end nearer the first flange first.
+// On the bend gusset of size 5 (section line z = x + 6.242641 in y 5), the outer skin stands on the
+// inner bend and the top line ends on the inner flats z 1 and x 1.
+TEST(GussetFaces, DataFromTheRibAlone) {
+  Bracket b;
+  std::map<int, QZ_tag_t> named = BendGusset(&b);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TAG_LIST rib, top;
+  for (int name : {1, 2, 3}) rib.add(named[name]);
+  top.add(named[1]);
+  KrMGussetParams p;
+  p.width = 4;
+  int flange1 = 0, flange2 = 0;
+  TWPoint3 point1 = KrMGussetUnsetPoint(), point2 = KrMGussetUnsetPoint();
+  const double c = 3 / std::sqrt(2.0);
+  ASSERT_EQ(InferGussetInfoForUserDrawnProfile(rib, top, KrMGussetPlane{{-c, 5, 2 + c}, {0, 1, 0}}, &p, 1, &flange1,
+                                               &flange2, &point1, &point2),
+            0);
+  EXPECT_EQ(p.bendFace, b.l.innerBend);
+  const std::vector<int> flanges{flange1, flange2}, inner{b.l.innerFlat1, b.l.innerFlat2};
+  EXPECT_TRUE(flanges == inner || flanges == (std::vector<int>{inner[1], inner[0]}));
+  const TWPoint3 onFlat1{1 - 6.242641, 5, 1}, onFlat2{1, 5, 7.242641};
+  const bool firstIsFlat1 = flange1 == b.l.innerFlat1;
+  EXPECT_NEAR(TWDistance(point1, firstIsFlat1 ? onFlat1 : onFlat2), 0, 1e-6);
+  EXPECT_NEAR(TWDistance(point2, firstIsFlat1 ? onFlat2 : onFlat1), 0, 1e-6);
 }
 
 // The id dump writes only with its switch on: a title between rules and one line per face; the
