@@ -139,6 +139,20 @@ std::map<int, QZ_tag_t> GussetFaces(QZ_tag_t body) {
 // Each skin of the gusset is a deform face; a face and the hollow's face beside it are on layers
 // 1 and 2 and name each other.
 
+// The faces of the list whose sheet-metal id is the face's other-layer id: 1 for a deform face
+// paired across the sheet; -1 for a face without the deform-face attribute.
+int TwinsOf(QZ_tag_t f, const std::vector<QZ_tag_t> &faces) {
+  int attribute = 0;
+  TWSMID other{};
+  if (!TWSMHasSMDeformFaceAttribute(f, &attribute) || TWSMFABAttrGetOtherId(&attribute, &other) != 0) return -1;
+  int twins = 0;
+  for (QZ_tag_t g : faces) {
+    TWSMID id{};
+    twins += TWSMGetSMID(g, &id) == 0 && id.word0 == other.word0 && id.word1 == other.word1;
+  }
+  return twins;
+}
+
 // A gusset from a drawn profile (kind 2): its rib grown to the inner flats by the rib tool (the
 // profile's ends carried on to them), hollowed the sheet's thickness towards the bend and open
 // through the sheet. The rib's section is the profile's polygon against the inner flats z 1 and
@@ -201,16 +215,7 @@ TEST(Gusset, DrawnProfile) {
       for (int k = 0; k < 3; ++k) box.coord[k] = std::min(box.coord[k], fb.coord[k]);
       for (int k = 3; k < 6; ++k) box.coord[k] = std::max(box.coord[k], fb.coord[k]);
       // A deform face paired with its twin across the sheet, marked on the bend.
-      int attribute = 0;
-      ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(f, &attribute));
-      TWSMID other{};
-      ASSERT_EQ(TWSMFABAttrGetOtherId(&attribute, &other), 0);
-      int twins = 0;
-      for (QZ_tag_t g : faces) {
-        TWSMID id{};
-        twins += TWSMGetSMID(g, &id) == 0 && id.word0 == other.word0 && id.word1 == other.word1;
-      }
-      EXPECT_EQ(twins, 1);
+      EXPECT_EQ(TwinsOf(f, faces), 1);
       int words[4] = {0, 0, 0, 0};
       ASSERT_EQ(KrFaceOnBendGetIntAttributes(f, words), 0);
       EXPECT_EQ(std::vector<int>(words, words + 4), (std::vector<int>{140, kFeatureId, bendId.word0, bendId.word1}));
@@ -225,6 +230,57 @@ TEST(Gusset, DrawnProfile) {
     EXPECT_NEAR(box.coord[1], c.yLow, 1e-9);
     EXPECT_NEAR(box.coord[4], c.yLow + 4, 1e-9);
   }
+}
+
+// A drawn arc about the bend's axis (y-wise through x 0, z 2), radius 6, from 100 to 170 degrees
+// in the x-z plane at y 5: the rib tool carries it round to the inner flats; the hollow is the arc
+// of radius 5 against the outer flats. Rib: the disc of radius 6 above z 1 and left of x 1, less the
+// bend's corner 1 - pi/4; hollow: the disc of radius 5 above z 0 and left of x 2, less 4 (1 - pi/4).
+// Each disc's part cut by two chords at distance c: pi r^2 - 2 seg + the corner beyond both.
+TEST(Gusset, DrawnArc) {
+  const auto F = [](double x, double r) { return 0.5 * (x * std::sqrt(r * r - x * x) + r * r * std::asin(x / r)); };
+  const auto inside = [&](double r, double c) {
+    const double seg = r * r * std::acos(c / r) - c * std::sqrt(r * r - c * c), top = std::sqrt(r * r - c * c);
+    return kPi * r * r - 2 * seg + (F(top, r) - F(c, r) - c * (top - c));
+  };
+  const double rib = inside(6, 1) - (1 - kPi / 4), hollow = inside(5, 2) - 4 * (1 - kPi / 4);
+  EXPECT_NEAR(4 * rib - 2 * hollow, 79.556532, 1e-6);
+  Bracket b;
+  MakeBracket(&b);
+  TWGussetRequest r = Request(b, 5, 4, 5);
+  r.kind = kKrMGussetFromProfile;
+  r.entityCount = 0, r.entities = nullptr, r.extraEntity = 0;
+  r.materialSide = 0;
+  // The circle's parameter runs from +x towards +z.
+  const QZ_CIRCLE_sf_t sf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, 6.0};
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t span{{100 * kPi / 180, 170 * kPi / 180}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &r.sectionWire), 0);
+  r.sectionOrigin[0] = -4.242641, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 6.242641;
+  r.sectionNormal[1] = 1;
+  const double before = kfix::Volume(b.l.body);
+  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  EXPECT_NEAR(kfix::Volume(b.l.body) - before, 79.556532, 1e-5);
+  kfix::ExpectValid(b.l.body);
+  // Top and two sides, each with its hollow twin: deform faces paired one to one.
+  std::vector<QZ_tag_t> faces;
+  for (QZ_tag_t f : Faces(b.l.body)) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(f, &name) == 0 && name.extra == kFeatureId) faces.push_back(f);
+  }
+  ASSERT_EQ(faces.size(), 6u);
+  for (QZ_tag_t f : faces) EXPECT_EQ(TwinsOf(f, faces), 1);
+  // A taper has no straight hinge on the round top: refused, the part as it was.
+  Bracket c;
+  MakeBracket(&c);
+  TWGussetRequest tapered = r;
+  tapered.body = c.l.body;
+  tapered.taperAngle = 5 * kPi / 180;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &tapered.sectionWire), 0);
+  const snap::Part was = snap::Take(c.l.body);
+  EXPECT_EQ(ZB_api_CreateGusset(&tapered, 0), 900);
+  EXPECT_EQ(snap::Diff(was, snap::Take(c.l.body)), "");
 }
 
 // The drawn line z = x + 7 is the bend gusset's section line of size 2 + 5 / sqrt 2: the two make
