@@ -271,6 +271,30 @@ TEST(Gusset, DrawnArc) {
   }
   ASSERT_EQ(faces.size(), 6u);
   for (QZ_tag_t f : faces) EXPECT_EQ(TwinsOf(f, faces), 1);
+  // A line then an arc: (1,5,8) to (-3,5,4) on z = x + 7, then round the bend's axis (radius sqrt 13)
+  // to 185 degrees, carried on to the inner flat at x = -sqrt 12. Rib: the polygon (1,1), (1,8),
+  // (-3,4), (-sqrt 12,1) and the arc's segment, less 1 - pi/4: 21.166193; hollow: the line moved to
+  // z = x + 7 - sqrt 2 meets the circle of radius sqrt 13 - 1 at (-2.217137, 3.368650), which
+  // runs on to (-1.669999, 0): polygon from (2,0) and (2, 9 - sqrt 2) with its segment, less
+  // 4 (1 - pi/4): 22.805942. dV = 4 x 21.166193 - 2 x 22.805942.
+  {
+    Bracket m;
+    MakeBracket(&m);
+    TWGussetRequest mixed = r;
+    mixed.body = m.l.body;
+    const double d = 4 * std::sqrt(2.0);
+    const QZ_LINE_sf_t lsf{{{{1, 5, 8}}, {{-1 / std::sqrt(2.0), 0, -1 / std::sqrt(2.0)}}}};
+    const QZ_CIRCLE_sf_t csf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, std::sqrt(13.0)};
+    QZ_tag_t curves[2] = {0, 0};
+    ASSERT_EQ(QZ_LINE_create(&lsf, &curves[0]), 0);
+    ASSERT_EQ(QZ_CIRCLE_create(&csf, &curves[1]), 0);
+    const QZ_INTERVAL_t spans[2] = {{{0, d}}, {{std::atan2(2.0, -3.0), 185 * kPi / 180}}};
+    ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, spans, &mixed.sectionWire), 0);
+    const double was = kfix::Volume(m.l.body);
+    ASSERT_EQ(ZB_api_CreateGusset(&mixed, 0), 0);
+    EXPECT_NEAR(kfix::Volume(m.l.body) - was, 4 * 21.166193 - 2 * 22.805942, 1e-5);
+    kfix::ExpectValid(m.l.body);
+  }
   // A taper has no straight hinge on the round top: refused, the part as it was.
   Bracket c;
   MakeBracket(&c);
