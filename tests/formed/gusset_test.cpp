@@ -339,23 +339,6 @@ TEST(Gusset, DrawnLineMatchesTheBendGusset) {
   EXPECT_EQ(parts[0].size(), 18u);
 }
 
-// The unbend does not take a gusset part yet: 900, the part as it was.
-TEST(Gusset, DrawnProfileUnbendRefused) {
-  Bracket b;
-  MakeBracket(&b);
-  TWGussetRequest r = Request(b, 5, 4, 5);
-  r.kind = kKrMGussetFromProfile;
-  r.materialSide = 0;
-  r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
-  r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
-  r.sectionNormal[1] = 1;
-  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
-  const snap::Part before = snap::Take(b.l.body);
-  const int32_t bends[1] = {b.l.outerBend};
-  EXPECT_EQ(ZB_api_unbend(b.l.body, b.l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 900);
-  EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
-}
-
 TEST(Gusset, SkinsPairAcrossTheLayers) {
   Bracket b;
   MakeBracket(&b);
@@ -905,6 +888,84 @@ TEST(GussetFaces, DataFromTheRibAlone) {
   const bool firstIsFlat1 = flange1 == b.l.innerFlat1;
   EXPECT_NEAR(TWDistance(point1, firstIsFlat1 ? onFlat1 : onFlat2), 0, 1e-6);
   EXPECT_NEAR(TWDistance(point2, firstIsFlat1 ? onFlat2 : onFlat1), 0, 1e-6);
+}
+
+// The unbend takes the gusset off the bend first (its faces lie on the bend: both skins, the
+// rib's on the inner face and the hollow's on the outer, whichever face the host lists), healing
+// the flats and the bend back, and leaves its strike lines on the flats it stood on: the flat is
+// the plain bracket's (volume, faces, box), and folds back to the plain bracket (the host's
+// history puts the gusset on again). At the bend and from a drawn profile.
+TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
+  const auto unbend = [](Bracket *b, TWSMID *bendId, TWSMID *stationaryId) {
+    EXPECT_EQ(TWSMGetSMID(b->l.outerBend, bendId), 0);
+    EXPECT_EQ(TWSMGetSMID(b->l.outerFlat1, stationaryId), 0);
+    const int32_t bends[1] = {b->l.outerBend};
+    return ZB_api_unbend(b->l.body, b->l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0);
+  };
+  const auto rebend = [](Bracket *b, const TWSMID &bendId, const TWSMID &stationaryId) {
+    TAG_LIST flatBend, stationary;
+    EXPECT_TRUE(TWSMConvertIDtoFace(b->l.body, bendId, &flatBend));
+    EXPECT_TRUE(TWSMConvertIDtoFace(b->l.body, stationaryId, &stationary));
+    if (flatBend.valid_count() == 0 || stationary.valid_count() == 0) return -1;
+    const int32_t bends[1] = {flatBend.to_vector().front()};
+    return ZB_api_rebend(bends, 1, stationary.to_vector().front(), 1.0, b->l.body, 4, 1, 0, 0);
+  };
+  Bracket plain;
+  MakeBracket(&plain);
+  const double folded = kfix::Volume(plain.l.body);
+  TWSMID plainBend{}, plainStationary{};
+  ASSERT_EQ(unbend(&plain, &plainBend, &plainStationary), 0);
+  const double plainFlatVolume = kfix::Volume(plain.l.body);
+  const size_t plainFlatFaces = Faces(plain.l.body).size();
+  const QZ_BOX_t plainFlatBox = ktest::Box(plain.l.body);
+
+  ASSERT_EQ(rebend(&plain, plainBend, plainStationary), 0);
+
+  for (bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "drawn line z = x + 7" : "at the bend, size 5");
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, 5, 4, 5);
+    if (drawn) {
+      r.kind = kKrMGussetFromProfile;
+      r.materialSide = 0;
+      r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
+      r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
+      r.sectionNormal[1] = 1;
+    }
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    EXPECT_NEAR(kfix::Volume(b.l.body) - folded, drawn ? 41.314251 : 32.172116, 1e-5);
+    TWSMID bendId{}, stationaryId{};
+    ASSERT_EQ(unbend(&b, &bendId, &stationaryId), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), plainFlatVolume, 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), plainFlatFaces);
+    const QZ_BOX_t flat = ktest::Box(b.l.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], plainFlatBox.coord[k], 1e-9);
+    // The gusset's strike lines now on the flats: kind 1 and 2 where it met each outer flat (the
+    // hollow's edges), 0 on the inner ones (the rib's).
+    std::vector<int> kinds;
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      std::vector<KrStrikeLineInfo> lines;
+      ASSERT_EQ(KrGetStrikeLineAttributes(f, &lines), 0);
+      for (const KrStrikeLineInfo &l : lines) {
+        EXPECT_EQ(l.featureType, 140);
+        EXPECT_EQ(l.featureId, kFeatureId);
+        kinds.push_back(l.kind);
+        if (drawn) continue;
+        const TWPoint3 p = TWPointFrom(l.point1), q = TWPointFrom(l.point2);
+        EXPECT_NEAR(TWDistance(p.z > q.z ? p : q, TWPoint3{2, 5, 8.242641}), 0, 1e-6);
+        EXPECT_NEAR(TWDistance(p.z > q.z ? q : p, TWPoint3{-6.242641, 5, 0}), 0, 1e-6);
+      }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 2}));
+    // Folded back: the plain bracket.
+    ASSERT_EQ(rebend(&b, bendId, stationaryId), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), folded, 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), Faces(plain.l.body).size());
+  }
 }
 
 // The id dump writes only with its switch on: a title between rules and one line per face; the
