@@ -107,6 +107,16 @@ KrMGussetParams Params(const Bracket &b, double size, double width, double offse
   return p;
 }
 
+// The request becomes a drawn profile (kind 2): the line z = x + 7 from (1,5,8) to (-6,5,1) in the
+// plane y 5, the bend gusset's section line of size 2 + 5 / sqrt 2.
+void DrawLine(TWGussetRequest *r) {
+  r->kind = kKrMGussetFromProfile;
+  r->materialSide = 0;
+  r->sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
+  r->sectionOrigin[0] = -2.5, r->sectionOrigin[1] = 5, r->sectionOrigin[2] = 4.5;
+  r->sectionNormal[1] = 1;
+}
+
 std::vector<QZ_tag_t> Faces(QZ_tag_t body) { return snap::Listed(QZ_BODY_ask_faces, body); }
 
 TEST(Gusset, VolumeOfTheHollowRib) {
@@ -316,13 +326,7 @@ TEST(Gusset, DrawnLineMatchesTheBendGusset) {
     Bracket b;
     MakeBracket(&b);
     TWGussetRequest r = Request(b, 2 + 5 / std::sqrt(2.0), 4, 5);
-    if (drawn) {
-      r.kind = kKrMGussetFromProfile;
-      r.materialSide = 0;
-      r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
-      r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
-      r.sectionNormal[1] = 1;
-    }
+    if (drawn) DrawLine(&r);
     ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
     volumes[drawn] = kfix::Volume(b.l.body);
     for (QZ_tag_t f : Faces(b.l.body)) {
@@ -926,13 +930,7 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
     Bracket b;
     MakeBracket(&b);
     TWGussetRequest r = Request(b, 5, 4, 5);
-    if (drawn) {
-      r.kind = kKrMGussetFromProfile;
-      r.materialSide = 0;
-      r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
-      r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
-      r.sectionNormal[1] = 1;
-    }
+    if (drawn) DrawLine(&r);
     ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
     EXPECT_NEAR(kfix::Volume(b.l.body) - folded, drawn ? 41.314251 : 32.172116, 1e-5);
     TWSMID bendId{}, stationaryId{};
