@@ -8,6 +8,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/material_services.h"
 #include "sheetmetal/corner_solids.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/marker_attributes.h"
 #include "taglist/tag_list.h"
 
@@ -129,6 +130,58 @@ int KrMComputeBeadFootprintWidth(int roundsCode, const KrMBeadSectionSpec &spec,
   }
 }
 
+namespace {
+
+// The outline of the type as a marked one-face sheet. The outline's status for sizes that give
+// no outline, 0x80004005 when the sheet cannot be made.
+int BuildTypedSection(const KrMBeadSectionSpec &spec, double *width, int *wire) {
+  if (!width || !wire) return TW_E_INVALIDARG;
+  *wire = 0;
+  KrMBeadOutline outline;
+  if (int status = KrMBeadSectionOutline(spec, &outline)) return status;
+  if (KrMMakeOutlineSheet(outline, {}, wire, nullptr)) return TW_E_FAIL;
+  *width = outline.width;
+  return 0;
+}
+
+}  // namespace
+
+int KrMBuildCircularBeadSection(double thickness, double height, double radius, double *width, int *wire) {
+  return BuildTypedSection({.type = kKrMBeadCircular, .thickness = thickness, .height = height, .radius = radius},
+                           width, wire);
+}
+
+int KrMBuildUBeadSection(double thickness, double height, double bottomWidth, double sideAngle, double *width,
+                         int *wire) {
+  return BuildTypedSection({.type = kKrMBeadU,
+                            .thickness = thickness,
+                            .height = height,
+                            .bottomWidth = bottomWidth,
+                            .sideAngle = sideAngle},
+                           width, wire);
+}
+
+int KrMBuildVBeadSection(double thickness, double height, double sideAngle, double radius, double *width, int *wire) {
+  return BuildTypedSection(
+      {.type = kKrMBeadV, .thickness = thickness, .height = height, .sideAngle = sideAngle, .radius = radius}, width,
+      wire);
+}
+
+int KrMMarkEdgeBetweenPoints(int wire, const TWPoint3 &a, const TWPoint3 &b, int marker) {
+  int edge = 0;
+  if (TWFindEdgeByEndPoints(wire, &a, &b, &edge) || !edge) return TW_E_FAIL;
+  const int status = KrMSMPutAttribute(edge, marker);
+  return status < 0 ? status : 0;
+}
+
+int KrMMarkBeadSectionTopEdges(int wire, const TWPoint3 &p1, const TWPoint3 &p2, const TWPoint3 &p3,
+                               const TWPoint3 &p4) {
+  const TWPoint3 *chain[4] = {&p1, &p2, &p3, &p4};
+  for (int i = 0; i < 3; ++i)
+    if (int status = KrMMarkEdgeBetweenPoints(wire, *chain[i], *chain[i + 1], kKrMBeadSheetSide)) return status;
+  return 0;
+}
+
 int KrMSplitBeadSectionInHalves(int *half1, int wire, int *half2) {
   if (!half1 || !half2) return TW_E_INVALIDARG;
   *half1 = *half2 = 0;
@@ -175,9 +228,22 @@ int KrMBuildBeadSection(const KrMBeadSectionSpec &spec, int featureId, int featu
   KrMBeadOutline outline;
   if (int status = KrMBeadSectionOutline(spec, &outline)) return status;
   CTWScratchBody wire;
-  if (KrMMakeOutlineSheet(outline, {}, wire.Out(), nullptr) ||
-      KrMRegisterBeadSectionSegments(wire.Get(), featureId, featureTag))
-    return TW_E_FAIL;
+  double width = 0.0;
+  int status = TW_E_INVALIDARG;
+  switch (spec.type) {
+    case kKrMBeadCircular:
+      status = KrMBuildCircularBeadSection(spec.thickness, spec.height, spec.radius, &width, wire.Out());
+      break;
+    case kKrMBeadU:
+      status = KrMBuildUBeadSection(spec.thickness, spec.height, spec.bottomWidth, spec.sideAngle, &width, wire.Out());
+      break;
+    case kKrMBeadV:
+      status = KrMBuildVBeadSection(spec.thickness, spec.height, spec.sideAngle, spec.radius, &width, wire.Out());
+      break;
+    default: break;
+  }
+  if (status) return status;
+  if (KrMRegisterBeadSectionSegments(wire.Get(), featureId, featureTag)) return TW_E_FAIL;
   int half1 = 0, half2 = 0;
   if (KrMSplitBeadSectionInHalves(&half1, wire.Get(), &half2)) return TW_E_FAIL;
   // The cut leaves the halves' edges without their roles; the cut edge on x = 0 takes none.
@@ -187,6 +253,6 @@ int KrMBuildBeadSection(const KrMBeadSectionSpec &spec, int featureId, int featu
     TWDeleteScratch(half2);
     return TW_E_FAIL;
   }
-  *section = {.wire = wire.Release(), .half1 = half1, .half2 = half2, .width = outline.width};
+  *section = {.wire = wire.Release(), .half1 = half1, .half2 = half2, .width = width};
   return 0;
 }

@@ -83,6 +83,22 @@ struct KrMBeadSection {
 // segment ids cannot be made; on failure nothing is left behind.
 [[nodiscard]] int KrMBuildBeadSection(const KrMBeadSectionSpec &spec, int featureId, int featureTag,
                                       KrMBeadSection *section);
+// The section of one type as a marked one-face sheet (*wire) and its width W: circular (arc of
+// radius t + r), U (flat bottom, walls at sideAngle) and V (apex of radius t + r). 0, 0x80070057 for
+// sizes that give no section, 0x80004005 when the sheet cannot be made (*wire 0).
+[[nodiscard]] int KrMBuildCircularBeadSection(double thickness, double height, double radius, double *width, int *wire);
+[[nodiscard]] int KrMBuildUBeadSection(double thickness, double height, double bottomWidth, double sideAngle,
+                                       double *width, int *wire);
+[[nodiscard]] int KrMBuildVBeadSection(double thickness, double height, double sideAngle, double radius, double *width,
+                                       int *wire);
+// Marks the edge of the wire (or sheet) that runs between the two points. 0, 0x80004005 when no
+// edge ends there, or the marker's negative status. The section's own edges are marked by the
+// segment their middle lies on instead: a circular section's arc and its closing line share both
+// ends.
+[[nodiscard]] int KrMMarkEdgeBetweenPoints(int wire, const TWPoint3 &a, const TWPoint3 &b, int marker);
+// Marks the edges p1-p2, p2-p3 and p3-p4 as the sheet side (10666); stops at the first failure.
+[[nodiscard]] int KrMMarkBeadSectionTopEdges(int wire, const TWPoint3 &p1, const TWPoint3 &p2, const TWPoint3 &p3,
+                                             const TWPoint3 &p4);
 // Cuts a copy of the section by the plane x = 0 into its two halves (half1 on the -X side).
 // 0 or 0x80004005 (nothing left behind).
 [[nodiscard]] int KrMSplitBeadSectionInHalves(int *half1, int wire, int *half2);

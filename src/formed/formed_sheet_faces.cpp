@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "diagnostics/debug_body_save.h"
+#include "formed/gusset_faces.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_finders.h"
@@ -140,14 +141,7 @@ int KrMCheckToolTouchesNoBend(int tool, int part) {
 int KrMFindCommonEdgesOfFaceLists(const TAG_LIST *facesA, const TAG_LIST *facesB, TAG_LIST *edges) {
   if (!facesA || !facesB || !edges) return TW_E_INVALIDARG;
   edges->purge();
-  for (int a : facesA->to_vector())
-    for (int b : facesB->to_vector()) {
-      if (!a || !b || a == b) continue;
-      TWKernelArray<int> common;
-      if (int err = QZ_FACE_find_edges_common(a, b, common.count_out(), common.out())) return err;
-      for (int e : common) edges->add(e);
-    }
-  return 0;
+  return FindCommonEdges(*facesA, *facesB, edges);
 }
 
 int TWSMPlaceSMAttrOnDeformRounds(const TAG_LIST *roundFaces, unsigned char acceptBends) {

@@ -41,6 +41,9 @@ inline constexpr int kKrMGussetErrPattern = 4984;
 inline constexpr int kKrMGussetErrRib = 4985;
 inline constexpr int kKrMGussetErrTaperProfile = 4986;
 inline constexpr int kKrMGussetErrProfileGroups = 1001;
+// Status of a face set the gusset cannot work with: faces left without their layer pair, a taper of
+// other than one face, a top face with two faces past it.
+inline constexpr int kKrMGussetFaceSetFault = 3;
 // Material side before the section line sets it.
 inline constexpr int kKrMGussetSideUnset = kTWSMOptionNone;
 // A point not known: every coordinate this large.
@@ -145,6 +148,15 @@ void KrMDeleteGussetOccurrenceEntities(KrMGussetOccurrences *occurrences);
 [[nodiscard]] int TWGetGussetStartEdgeCandidates(TAG_LIST *bendFaces, TAG_LIST *edges);
 // The candidate start edge nearest to the point; *edge untouched when the range finds none.
 [[nodiscard]] int KrMGetGussetStartEdgeNearPoint(TAG_LIST *bendFaces, int *edge, TWPoint3 point);
+// The entity of the list nearest to the point: the one the kernel's range ends on, or the listed
+// face or edge that holds the edge or vertex it ends on. 0 with *nearest 0 when the range finds
+// none, or the kernel's code.
+[[nodiscard]] int KrMGussetNearestOf(const std::vector<int> &tags, const TWPoint3 &point, int *nearest);
+// The bend faces of the largest radius (the outer faces when both faces of a bend are given) into
+// *faces, the one of them nearest the point into *face (left alone when the range finds none),
+// the other given faces into *others. 0, the sort's status, or 0x80004005 for no face.
+[[nodiscard]] int KrMGetBendFaceForGusset(const TAG_LIST &bendFaces, TWPoint3 point, int *face, TAG_LIST *faces,
+                                          TAG_LIST *others);
 // The bend face and start edge of the picks; *errorNumber 4981 or 4982 for a bad pick.
 [[nodiscard]] int KrMGetGussetBendFaceAndStartEdge(const TAG_LIST &entities, int *bendFace, int *startEdge,
                                                    int *errorNumber, int body);
@@ -171,6 +183,14 @@ struct KrMGussetFlange {
                                                        const TAG_LIST &freeFaces, const KrMGussetPlane &plane,
                                                        KrMGussetParams *params, int layer, int *flange1, int *flange2,
                                                        TWPoint3 *point1, TWPoint3 *point2);
+
+// The same from the bend alone: params->bendFace chosen among the faces beside any rib face, the
+// flange faces those of the bend (both written), the top line cut by the section plane itself and
+// its end nearer the first flange the first point. A closed line writes the flanges only. 0,
+// 0x80004005, or a negative status.
+[[nodiscard]] int InferGussetInfoForUserDrawnProfile(const TAG_LIST &ribFaces, const TAG_LIST &freeFaces,
+                                                     const KrMGussetPlane &plane, KrMGussetParams *params, int layer,
+                                                     int *flange1, int *flange2, TWPoint3 *point1, TWPoint3 *point2);
 
 // Where the section-line builder stops and what it hands back.
 struct KrMGussetSectionOutputs {

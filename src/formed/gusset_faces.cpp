@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "formed/formed_sheet_faces.h"
+#include "formed/gusset.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 
 namespace {
-
-constexpr int kPlacementFailed = 3;
 
 int FaceBody(int face) {
   QZ_tag_t body = 0;
@@ -37,9 +37,21 @@ int KrMGetGussetFeatureFaces(int body, int featureId, TAG_LIST *faces, const TAG
   return 0;
 }
 
+int FindCommonEdges(const TAG_LIST &facesA, const TAG_LIST &facesB, TAG_LIST *edges, int *lastFace) {
+  for (int a : facesA.to_vector())
+    for (int b : facesB.to_vector()) {
+      if (a == b) continue;
+      TWKernelArray<int> common;
+      if (int err = QZ_FACE_find_edges_common(a, b, common.count_out(), common.out())) return err;
+      for (int e : common) edges->add(e);
+      if (lastFace && common.count() > 0) *lastFace = b;
+    }
+  return 0;
+}
+
 int PostStrikeLineInfo(const TAG_LIST &facesA, const TAG_LIST &facesB, int kind, KrStrikeLineInfo info) {
   TAG_LIST edges;
-  if (int err = KrMFindCommonEdgesOfFaceLists(&facesA, &facesB, &edges)) return err;
+  if (int err = FindCommonEdges(facesA, facesB, &edges)) return err;
   info.kind = kind;
   return KrSetStrikeLineAttributesOnEdges(edges, info);
 }
@@ -72,9 +84,9 @@ int KrMPlaceSheetMetalAttributesOnGussetFaces(const TAG_LIST &faces, const std::
     auto it = faceMap.find(face);
     if (it == faceMap.end()) continue;
     last = TWSMPlaceSMAttrOnFaceBasedOnAdjacentFaces(face, it->second);
-    if (last < 0) return kPlacementFailed;
+    if (last < 0) return kKrMGussetFaceSetFault;
     work.remove(face);
     work.remove(it->second);
   }
-  return work.valid_count() || last ? kPlacementFailed : 0;
+  return work.valid_count() || last ? kKrMGussetFaceSetFault : 0;
 }

@@ -20,6 +20,10 @@ inline constexpr int kKrMStrikeOccurrenceField = 2;
 // less the excluded faces when exclude is set. 0 or a negative status.
 [[nodiscard]] int KrMGetGussetFeatureFaces(int body, int featureId, TAG_LIST *faces, const TAG_LIST *excluded,
                                            bool exclude);
+// Appends every edge a face of A shares with a different face of B (each edge once); *lastFace
+// (may be null) gets the last face of B that shared one. 0 or the kernel's code.
+[[nodiscard]] int FindCommonEdges(const TAG_LIST &facesA, const TAG_LIST &facesB, TAG_LIST *edges,
+                                  int *lastFace = nullptr);
 // Strike lines of the kind on the edges faces A share with faces B; nothing written and the
 // kernel's code on a failed edge search. 0 or the first error.
 [[nodiscard]] int PostStrikeLineInfo(const TAG_LIST &facesA, const TAG_LIST &facesB, int kind, KrStrikeLineInfo info);

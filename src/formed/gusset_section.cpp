@@ -169,37 +169,55 @@ int TWGetGussetStartEdgeCandidates(TAG_LIST *bendFaces, TAG_LIST *edges) {
   return 0;
 }
 
+int KrMGussetNearestOf(const std::vector<int> &tags, const TWPoint3 &point, int *nearest) {
+  *nearest = 0;
+  if (tags.empty()) return 0;
+  QZ_range_o_t ro{};
+  ro.o_t_version = 2, ro.opt_level = QZ_range_opt_minimum_c, ro.result_kind = QZ_range_report_entities_c;
+  QZ_range_r_t r{};
+  const QZ_VECTOR_t v = TWToKernel(point);
+  if (int err = QZ_TOPOL_range_array_vector(static_cast<int>(tags.size()), tags.data(), &v, &ro, &r)) return err;
+  if (r.result != QZ_range_result_found_c) return 0;
+  // The range names the nearest topology, which may be an edge or vertex of a listed entity:
+  // take the listed one that holds it.
+  const int end = r.end[0].entity;
+  for (int t : tags)
+    if (t == end) return *nearest = t, 0;
+  for (int t : tags) {
+    const int klass = TWIsEntityOfClass(t, QZ_CLASS_face) ? TWFaceClass : TWEdgeClass;
+    for (int owner : TWTopologyOf(end, klass))
+      if (owner == t) return *nearest = t, 0;
+  }
+  return 0;
+}
+
 int KrMGetGussetStartEdgeNearPoint(TAG_LIST *bendFaces, int *edge, TWPoint3 point) {
   TAG_LIST candidates;
   if (int status = TWGetGussetStartEdgeCandidates(bendFaces, &candidates); status < 0) {
     *edge = 0;
     return status;
   }
-  const std::vector<int> tags = candidates.to_vector();
-  if (tags.empty()) return 0;
-  QZ_range_o_t ro{};
-  ro.o_t_version = 2, ro.opt_level = QZ_range_opt_minimum_c, ro.result_kind = QZ_range_report_entities_c;
-  QZ_range_r_t r{};
-  const QZ_VECTOR_t v = TWToKernel(point);
-  if (QZ_TOPOL_range_array_vector(static_cast<int>(tags.size()), tags.data(), &v, &ro, &r)) {
+  int nearest = 0;
+  if (KrMGussetNearestOf(candidates.to_vector(), point, &nearest)) {
     *edge = 0;
     return Fail(TW_E_FAIL, "KrMGetGussetStartEdgeNearPoint");
   }
-  if (r.result != QZ_range_result_found_c) return 0;
-  // The range names the nearest topology, which may be a vertex of the edge: take the candidate
-  // that holds it.
-  for (int e : tags) {
-    if (e == r.end[0].entity) {
-      *edge = e;
-      return 0;
-    }
-  }
-  if (TWIsEntityOfClass(r.end[0].entity, QZ_CLASS_vertex))
-    for (int e : TWTopologyOf(r.end[0].entity, TWEdgeClass))
-      if (candidates.find(e) >= 0) {
-        *edge = e;
-        return 0;
-      }
+  if (nearest) *edge = nearest;
+  return 0;
+}
+
+int KrMGetBendFaceForGusset(const TAG_LIST &bendFaces, TWPoint3 point, int *face, TAG_LIST *faces, TAG_LIST *others) {
+  KrMGussetRadiusMap map;
+  if (int status = KrMSortBendFacesBasedOnRadius(bendFaces, &map)) return Fail(status, "KrMGetBendFaceForGusset");
+  if (map.empty()) return Fail(TW_E_FAIL, "KrMGetBendFaceForGusset");
+  // The outer face of a bend (both of its faces given) or the only radius there is.
+  for (int f : map.begin()->second) faces->add(f);
+  int nearest = 0;
+  if (KrMGussetNearestOf(std::vector<int>(map.begin()->second.begin(), map.begin()->second.end()), point, &nearest))
+    return Fail(TW_E_FAIL, "KrMGetBendFaceForGusset");
+  if (nearest) *face = nearest;
+  for (int f : bendFaces.to_vector())
+    if (faces->find(f) < 0) others->add(f);
   return 0;
 }
 

@@ -420,15 +420,9 @@ int KrMLoftCrossSection::SetCrossSection(const TAG_LIST *entities, unsigned vers
     useWire = (featureType == KrMSheetSectionFeature && periodic) || KrMEdgesSpanSeveralBodies(&set);
   }
   if (!useWire) {
-    int open = 0, a = 0, b = 0;
-    TAG_LIST copies = set;
-    if (TWMakeWireFromEdges(&copies, TWWireFromEdgesOptions{}, &wire)) return TW_E_FAIL;
-    if (KrMOpenWire(wire, &open, &a, &b) == 0 && open) {
-      useWire = true;
-    } else {
-      TWDeleteScratch(wire);
-      wire = 0;
-    }
+    // An open chain's wire is the section; a closed chain goes on to the faces it bounds.
+    if (IsEdgeSetOpen(&set, &wire) == KrMLoftBadInput) return TW_E_FAIL;
+    useWire = wire != 0;
   }
   int result = TW_OK;
   if (useWire) {
@@ -442,6 +436,21 @@ int KrMLoftCrossSection::SetCrossSection(const TAG_LIST *entities, unsigned vers
   }
   if (result) (void)Reset();
   return result;
+}
+
+int IsEdgeSetOpen(const TAG_LIST *edges, int *wire) {
+  *wire = 0;
+  TAG_LIST copies = *edges;
+  int made = 0;
+  if (TWMakeWireFromEdges(&copies, TWWireFromEdgesOptions{}, &made) || !made) return KrMLoftBadInput;
+  int open = 0, a = 0, b = 0;
+  const int err = KrMOpenWire(made, &open, &a, &b);
+  if (err == 0 && open) {
+    *wire = made;
+  } else {
+    TWDeleteScratch(made);
+  }
+  return err;
 }
 
 int KrMLoftCrossSection::FromEdgesEnclosingFaces(const TAG_LIST &edgeSet, unsigned version, unsigned featureType,
@@ -825,6 +834,25 @@ int KrMLoftCrossSection::IntersectRay(const TWVector3 &direction, TWPoint3 *poin
   }
   TWGReleaseCurveString(&s);
   return result;
+}
+
+double KrMLoftCrossSection::GetSignedDistanceFromStart(const TWPoint3 &q) const {
+  TWKernelArray<QZ_tag_t> all;
+  if (!wireBody || QZ_BODY_ask_edges(wireBody, all.count_out(), all.out()) || all.count() == 0) return 0.0;
+  QZ_tag_t curve = 0;
+  QZ_class_t cls = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = 1;
+  if (QZ_EDGE_ask_geometry(all[0], 1, &curve, &cls, ends, &interval, &sense) || !curve) return 0.0;
+  const QZ_VECTOR_t at = TWToKernel(q), start = TWToKernel(startPoint);
+  double tq = 0.0, ts = 0.0, length = 0.0;
+  if (QZ_CURVE_parameterise_vector(curve, &at, &tq) || QZ_CURVE_parameterise_vector(curve, &start, &ts) ||
+      KrMGetCurveLengthBetweenPositions(q, startPoint, curve, &length))
+    return 0.0;
+  // Positive ahead of the start in the edge's own direction, negative behind it.
+  const bool ahead = (tq >= ts) == (sense != 0);
+  return ahead ? length : -length;
 }
 
 double KrMLoftCrossSection::GetLength() const {

@@ -103,6 +103,9 @@ class KrMLoftCrossSection {
   int IntersectRay(const TWVector3 &direction, TWPoint3 *point) const;
   // The length of the wire; 0.0 when it cannot be had.
   double GetLength() const;
+  // The length along the wire's first edge from the start point to q, negative when q lies
+  // behind the start in the edge's direction; 0.0 without a wire or the edge's geometry.
+  double GetSignedDistanceFromStart(const TWPoint3 &q) const;
 
   // Both bodies made wires of their boundaries (for the thicken feature with the flag set, the
   // sheet slot takes a copy of the wire): 0 or TW_E_FAIL.
@@ -193,6 +196,9 @@ class KrMLoftCrossSection {
 [[nodiscard]] int KrMHasInnerLoop(const TAG_LIST *edges, bool *flag);
 // True when the edges belong to more than one body.
 [[nodiscard]] bool KrMEdgesSpanSeveralBodies(const TAG_LIST *edges);
+// A wire made of the edges: handed out through *wire when it is an open chain, else deleted
+// (*wire 0). 0, KrMLoftBadInput when no wire can be made, or the open test's code.
+[[nodiscard]] int IsEdgeSetOpen(const TAG_LIST *edges, int *wire);
 
 // The start and end positions of a point (both the point), an edge or a fin (its edge's ends in the
 // edge's sense): 0, or TW_E_FAIL with a message.

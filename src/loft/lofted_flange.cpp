@@ -3,7 +3,9 @@
 // radius 0 and after certain failures, all sections in one kernel loft), the sheets sewn and
 // marked, thickened to the sheet thickness, and the faces given their sheet-metal roles and
 // names. From closed sections: the same pair by pair, without a base part and without side faces.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "base/debug_switches.h"
 #include "base/kernel_array.h"
 #include "contourflange/profile_checks.h"
+#include "diagnostics/body_check.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/kernel_call_names.h"
 #include "diagnostics/services.h"
@@ -30,7 +33,9 @@
 #include "loft/track_record.h"
 #include "loft/wire_compatibility.h"
 #include "math/status_codes.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/patch_face_split.h"
@@ -449,7 +454,7 @@ int OpenFlange::SingleLoft() {
   }
   sheet_.Reset(std::exchange(result.Get().body, 0));
   KrMLoftSweepTrackRecord *track = nullptr;
-  if (KrMMakeLoftSweepTrackRecordFromSections(&result.Get(), &set, &track) < 0) return TW_E_FAIL;
+  if (KrMMakeLoftSweepTrackRecordFromFlangeSections(&result.Get(), r_.count, s, &track) < 0) return TW_E_FAIL;
   const int named = KrMMonikerTableAttributeSecondarySolid(r_.monikerOwner, sheet_.Get(), track, 0, 0, nullptr, 0,
                                                            nullptr, r_.baseBody);
   KrMFreeLoftSweepTrackRecord(&track);
@@ -584,6 +589,45 @@ int KrMGetThicknessValuesForThicken(int sheet, const TWPoint3 &reference, const 
   *front = against ? 0.0 : thickness;
   *back = against ? thickness : 0.0;
   return 1;
+}
+
+int KrMCheckLoftedFlangeBody(int body, int *ok) {
+  // Fault states of the body check after which the thickened flange cannot be used.
+  constexpr int kUnusableFaults[] = {13802, 13816};
+  QZ_BODY_check_o_t options{};
+  TWKernelArray<QZ_check_fault_t> faults;
+  if (QZ_BODY_check(body, TWInitCheckOptions(&options), faults.count_out(), faults.out()) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  *ok = 1;
+  for (const QZ_check_fault_t &f : faults)
+    if (std::find(std::begin(kUnusableFaults), std::end(kUnusableFaults), f.state) != std::end(kUnusableFaults))
+      *ok = 0;
+  // A bend on a free-form surface must meet its layer faces along straight edges, or it cannot be
+  // unrolled.
+  std::vector<int> faces;
+  if (TWAskKernelList(QZ_BODY_ask_faces, body, &faces) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (int face : faces) {
+    if (!*ok) break;
+    if (!TWSMHasSMBendAttribute(face, nullptr)) continue;
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || QZ_ENTITY_ask_class(surf, &cls) != QZ_ERROR_no_errors)
+      return TW_E_FAIL;
+    if (cls == QZ_CLASS_plane || cls == QZ_CLASS_cyl || cls == QZ_CLASS_cone) continue;
+    std::vector<int> edges;
+    if (TWAskKernelList(QZ_FACE_ask_edges, face, &edges) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    for (int e : edges) {
+      std::vector<int> across;
+      if (TWAskKernelList(QZ_EDGE_ask_faces, e, &across) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      const bool toLayer = std::any_of(across.begin(), across.end(),
+                                       [&](int f) { return f != face && TWSMHasSMFaceAttribute(f, nullptr); });
+      if (toLayer && !TWSMIsEdgeEffectivelyLinear(e)) {
+        *ok = 0;
+        break;
+      }
+    }
+  }
+  return TW_OK;
 }
 
 int KrMCreateLoftedFlange(KrMLoftedFlangeRequest &request) {

@@ -166,6 +166,25 @@ int KrMMarkThicknessDirReferenceEdge(int sheet, const TWPoint3 &p, const TWPoint
   return 0;
 }
 
+int KrMTagAllEdges(int body, int marker) {
+  std::vector<int> edges;
+  if (TWAskKernelList(QZ_BODY_ask_edges, body, &edges) != QZ_ERROR_no_errors) return 0;
+  for (int e : edges)
+    if (!Put(e, marker)) return 0;
+  return 1;
+}
+
+int KrMGetThicknessReferenceEdgeEnds(int body, TWPoint3 *p, TWPoint3 *q) {
+  TAG_LIST marked;
+  if (KrMSMFindEdgesWithAttributeValue(body, kKrMLoftThicknessReferenceEdge, &marked) < 0 || marked.count() == 0)
+    return 0;
+  double a[3], b[3];
+  if (!TW_EDGE_ask_end_points(marked[0], a, b)) return 0;
+  *p = TWPointFrom(a);
+  *q = TWPointFrom(b);
+  return 1;
+}
+
 // ---- naming -------------------------------------------------------------------------------------
 
 int TWSMNameTheCreatedFillets(int sheet, int namingOwner, int featureId, int baseBody) {
@@ -207,9 +226,7 @@ int KrMNameThicknessFacePairs(int count, const int *sources, const int *offsets,
   return 1;
 }
 
-namespace {
-
-int ListFacePairs(int count, const int *sources, const int *offsets, TAG_LIST *list) {
+int KrMListFacePairs(int count, const int *sources, const int *offsets, TAG_LIST *list) {
   for (int i = 0; i < count; ++i) {
     QZ_class_t a = 0, b = 0;
     if (QZ_ENTITY_ask_class(sources[i], &a) != QZ_ERROR_no_errors) return 0;
@@ -220,6 +237,8 @@ int ListFacePairs(int count, const int *sources, const int *offsets, TAG_LIST *l
   }
   return 1;
 }
+
+namespace {
 
 // The faces beside the marked side edges that are not layer faces of the pairs.
 int CollectSideFaces(int body, const TAG_LIST &pairs, int marker, TAG_LIST *side) {
@@ -247,7 +266,24 @@ int CollectEndFaces(int body, int marker, const std::vector<const TAG_LIST *> &e
   return 0;
 }
 
-int FindFacesContainingPoint(int body, const TWPoint3 &point, TAG_LIST *list) {
+}  // namespace
+
+int KrMCollectLoftedFlangeSideFaces(int body, const TAG_LIST &pairs, TAG_LIST *startSide, TAG_LIST *otherSide) {
+  return CollectSideFaces(body, pairs, kKrMLoftStartSideEdge, startSide) &&
+                 CollectSideFaces(body, pairs, kKrMLoftOtherSideEdge, otherSide)
+             ? 1
+             : 0;
+}
+
+int KrMCollectLoftedFlangeEndFaces(int body, const TAG_LIST &pairs, const TAG_LIST &startSide,
+                                   const TAG_LIST &otherSide, TAG_LIST *firstCaps, TAG_LIST *lastCaps) {
+  return CollectEndFaces(body, kKrMLoftFirstStartVertex, {&pairs, &startSide, &otherSide}, firstCaps) &&
+                 CollectEndFaces(body, kKrMLoftLastStartVertex, {&pairs, &startSide, &otherSide}, lastCaps)
+             ? 1
+             : 0;
+}
+
+int KrMFindFacesContainingPoint(int body, const TWPoint3 &point, TAG_LIST *list) {
   std::vector<int> faces;
   if (TWAskKernelList(QZ_BODY_ask_faces, body, &faces) != QZ_ERROR_no_errors) return 0;
   const QZ_VECTOR_t v = TWToKernel(point);
@@ -259,7 +295,7 @@ int FindFacesContainingPoint(int body, const TWPoint3 &point, TAG_LIST *list) {
   return 1;
 }
 
-int CollectFaceChainAtPoint(const TWPoint3 &point, int body, TAG_LIST *chain, const TAG_LIST &excluded) {
+int KrMCollectFaceChainAtPoint(const TWPoint3 &point, int body, TAG_LIST *chain, const TAG_LIST &excluded) {
   std::vector<int> starts;
   int vertex = 0;
   if (KrMFindVertexAtPoint(body, point, &vertex)) return 0;
@@ -267,7 +303,7 @@ int CollectFaceChainAtPoint(const TWPoint3 &point, int body, TAG_LIST *chain, co
     if (TWAskKernelList(QZ_VERTEX_ask_faces, vertex, &starts) != QZ_ERROR_no_errors) return 0;
   } else {
     TAG_LIST containing;
-    if (!FindFacesContainingPoint(body, point, &containing)) return 0;
+    if (!KrMFindFacesContainingPoint(body, point, &containing)) return 0;
     for (int i = 0; i < containing.count(); ++i) starts.push_back(containing[i]);
   }
   for (int f : starts) {
@@ -277,7 +313,13 @@ int CollectFaceChainAtPoint(const TWPoint3 &point, int body, TAG_LIST *chain, co
   return 0;
 }
 
-}  // namespace
+int KrMCollectClosedSectionEndFaces(int body, const TAG_LIST &pairs, const KrMLoftedFlangeSection &first,
+                                    const KrMLoftedFlangeSection &last, TAG_LIST *firstCaps, TAG_LIST *lastCaps) {
+  return KrMCollectFaceChainAtPoint(first.referencePoint, body, firstCaps, pairs) &&
+                 KrMCollectFaceChainAtPoint(last.referencePoint, body, lastCaps, pairs)
+             ? 1
+             : 0;
+}
 
 int KrMFindFaceAtPoint(const TWPoint3 &point, int body, int *face) {
   *face = 0;
@@ -311,18 +353,13 @@ int KrMNameLoftedFlangeCapAndSideFaces(int body, int count, const int *sources, 
   firstCaps->purge();
   lastCaps->purge();
   TAG_LIST pairs, startSide, otherSide;
-  if (!ListFacePairs(count, sources, offsets, &pairs)) return 0;
+  if (!KrMListFacePairs(count, sources, offsets, &pairs)) return 0;
   if (closed) {
-    if (!first || !last || !CollectFaceChainAtPoint(first->referencePoint, body, firstCaps, pairs) ||
-        !CollectFaceChainAtPoint(last->referencePoint, body, lastCaps, pairs))
+    if (!first || !last || !KrMCollectClosedSectionEndFaces(body, pairs, *first, *last, firstCaps, lastCaps))
       return 0;
-  } else {
-    if (!CollectSideFaces(body, pairs, kKrMLoftStartSideEdge, &startSide) ||
-        !CollectSideFaces(body, pairs, kKrMLoftOtherSideEdge, &otherSide))
-      return 0;
-    if (!CollectEndFaces(body, kKrMLoftFirstStartVertex, {&pairs, &startSide, &otherSide}, firstCaps) ||
-        !CollectEndFaces(body, kKrMLoftLastStartVertex, {&pairs, &startSide, &otherSide}, lastCaps))
-      return 0;
+  } else if (!KrMCollectLoftedFlangeSideFaces(body, pairs, &startSide, &otherSide) ||
+             !KrMCollectLoftedFlangeEndFaces(body, pairs, startSide, otherSide, firstCaps, lastCaps)) {
+    return 0;
   }
   for (int i = 0; i < firstCaps->count(); ++i)
     if (KrMSetTopCapAttribute(namingOwner, (*firstCaps)[i], featureId, baseBody) != 0) return 0;

@@ -516,6 +516,26 @@ int KrMFindSectionEdgeBySegmentId(const KrMLoftedFlangeSection &section, int *ed
   return 0;
 }
 
+int KrMFindEdgeBetweenPoints(int body, const TWPoint3 &a, const TWPoint3 &b, int *edge) {
+  *edge = 0;
+  TWKernelArray<QZ_tag_t> edges;
+  if (int err = QZ_BODY_ask_edges(body, edges.count_out(), edges.out())) return err;
+  for (QZ_tag_t e : edges) {
+    QZ_tag_t v[2] = {0, 0};
+    if (int err = QZ_EDGE_ask_vertices(e, v)) return err;
+    TWPoint3 p, q;
+    // A closed edge has one vertex and joins no two points.
+    if (!v[0] || !v[1] || v[0] == v[1]) continue;
+    if (!KrMVertexPosition(v[0], &p) || !KrMVertexPosition(v[1], &q)) return TW_E_FAIL;
+    if ((TWSMArePointsCoincident(p, a) && TWSMArePointsCoincident(q, b)) ||
+        (TWSMArePointsCoincident(p, b) && TWSMArePointsCoincident(q, a))) {
+      *edge = e;
+      return TW_OK;
+    }
+  }
+  return TW_OK;
+}
+
 int KrMTagFirstForwardEdgeOfVertex(int *edge, int vertex) {
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<QZ_logical_t> leaves;

@@ -4,12 +4,16 @@
 // the tests call them one by one.
 #pragma once
 
+#include <qz/qz_sweep.h>
+
 #include <vector>
 
+#include "base/growable_array.h"
 #include "base/part_outcome.h"
 #include "loft/lofted_flange.h"
 
 struct KrMLoftProfile;
+struct KrMLoftSweepTrackRecord;
 
 // ---- markers (temporary sheet-metal attribute values) --------------------------------------
 inline constexpr int kKrMLoftFirstStartVertex = 10551;   // sheet vertex at section 0's start
@@ -77,6 +81,8 @@ PartOutcome TWSMFilletCrossSections(PartOutcome *outcome, int count, KrMLoftedFl
                                                              TWPoint3 *q);
 // The section edge carrying the reference segment id: 1, or 0.
 [[nodiscard]] int KrMFindSectionEdgeBySegmentId(const KrMLoftedFlangeSection &section, int *edge);
+// The body's edge whose ends are a and b, either way round (0 when none): 0, or the kernel's code.
+[[nodiscard]] int KrMFindEdgeBetweenPoints(int body, const TWPoint3 &a, const TWPoint3 &b, int *edge);
 // Marks the first edge leaving the vertex 10564: 1, or 0.
 [[nodiscard]] int KrMTagFirstForwardEdgeOfVertex(int *edge, int vertex);
 // Two sections that are translated copies along the direction, each with a non-linear edge
@@ -90,10 +96,22 @@ PartOutcome TWSMFilletCrossSections(PartOutcome *outcome, int count, KrMLoftedFl
 [[nodiscard]] int KrMGetThicknessValuesForThicken(int sheet, const TWPoint3 &reference,
                                                   const TWVector3 &thicknessDirection, double thickness,
                                                   double *front, double *back);
+// The kernel's check of a thickened flange: *ok 0 for a fault that makes it unusable, or for a
+// bend on a free-form surface meeting a layer face along an edge that is not straight. 0, or
+// TW_E_FAIL when a check or query fails.
+[[nodiscard]] int KrMCheckLoftedFlangeBody(int body, int *ok);
 // The same for closed sections, from section 0's reference edge and the material side.
 [[nodiscard]] int KrMGetThicknessValuesForThickenNew(int sheet, const KrMLoftedFlangeSection *sections,
                                                      int materialSide, double thickness, double *front,
                                                      double *back);
+
+// The tracking record of a loft of the sections: every new face with the section edges it came
+// from (a face from a section's face is named after that section's edges; no caps are listed).
+// Made when *record is null, freed and nulled on failure: 0, TW_E_OUTOFMEMORY, or TW_E_FAIL for a
+// record with several products, no source, a body as source or an origin that is no edge.
+[[nodiscard]] int KrMMakeLoftSweepTrackRecordFromFlangeSections(const QZ_BODY_lofted_r_t *loft, int count,
+                                                                const KrMLoftedFlangeSection *sections,
+                                                                KrMLoftSweepTrackRecord **record);
 
 // ---- markers and naming ---------------------------------------------------------------------
 [[nodiscard]] int TagThisVertexSo(int body, const TWPoint3 &position, int marker);
@@ -114,6 +132,32 @@ PartOutcome TWSMFilletCrossSections(PartOutcome *outcome, int count, KrMLoftedFl
                                                      const KrMLoftedFlangeSection *first,
                                                      const KrMLoftedFlangeSection *last);
 [[nodiscard]] int KrMFindFaceAtPoint(const TWPoint3 &point, int body, int *face);
+// Marks every edge of the body: 1, or 0.
+[[nodiscard]] int KrMTagAllEdges(int body, int marker);
+// The ends (in the edge's sense) of the first edge marked as the thickness reference: 1, or 0.
+[[nodiscard]] int KrMGetThicknessReferenceEdgeEnds(int body, TWPoint3 *p, TWPoint3 *q);
+// Source and offset face of every pair whose source is a face, source first: 1, or 0 when such a
+// source's offset is not a face.
+[[nodiscard]] int KrMListFacePairs(int count, const int *sources, const int *offsets, TAG_LIST *list);
+// The face beside each marked side edge that is not a layer face of the pairs (10555 edges into
+// startSide, 10556 into otherSide): 1, or 0 when an edge kind is missing or an edge has not two
+// faces.
+[[nodiscard]] int KrMCollectLoftedFlangeSideFaces(int body, const TAG_LIST &pairs, TAG_LIST *startSide,
+                                                  TAG_LIST *otherSide);
+// The faces across the first section from its 10551 vertex and across the last from its 10553
+// vertex, each a chain of neighbours that are no layer or side faces: 1, or 0.
+[[nodiscard]] int KrMCollectLoftedFlangeEndFaces(int body, const TAG_LIST &pairs, const TAG_LIST &startSide,
+                                                 const TAG_LIST &otherSide, TAG_LIST *firstCaps, TAG_LIST *lastCaps);
+// The same for closed sections, from their reference points: 1, or 0.
+[[nodiscard]] int KrMCollectClosedSectionEndFaces(int body, const TAG_LIST &pairs, const KrMLoftedFlangeSection &first,
+                                                  const KrMLoftedFlangeSection &last, TAG_LIST *firstCaps,
+                                                  TAG_LIST *lastCaps);
+// The chain of neighbouring faces, none excluded, from the first face of the body's vertex at the
+// point (or, without one, of the faces holding it): 1, or 0 when no face starts it.
+[[nodiscard]] int KrMCollectFaceChainAtPoint(const TWPoint3 &point, int body, TAG_LIST *chain,
+                                             const TAG_LIST &excluded);
+// Every face of the body holding the point (inside, on an edge or at a vertex): 1, or 0.
+[[nodiscard]] int KrMFindFacesContainingPoint(int body, const TWPoint3 &point, TAG_LIST *faces);
 // Kinds 1 and 2 alternating across the bends on the flange's planar sheet-metal faces, for the
 // bend division's classification.
 [[nodiscard]] int KrMRecordLoftedFlangeFaceSides(int body);
@@ -130,3 +174,62 @@ PartOutcome TWSMFilletCrossSections(PartOutcome *outcome, int count, KrMLoftedFl
 [[nodiscard]] int TWSMPreProcessCSForDRS(KrMLoftProfile *a, KrMLoftProfile *b, const KrMLoftedFlangeSection &sectionA,
                                          const KrMLoftedFlangeSection &sectionB, int singleEdgeA, int singleEdgeB,
                                          int *developable);
+
+// A vertex of one profile and the vertex of the other it is paired with. The profiles take turns
+// being walked, so either member may lie on either profile; lookups test both.
+struct KrMVertexPair {
+  int vertex;
+  int partner;
+};
+using KrMVertexPairs = TWGrowableArray<KrMVertexPair>;
+
+// Pairs the vertex (an end of the edge: endKind 0 between two edges, 1 the walked profile's end
+// at its first entry, 2 at a later one; direction 1 when the walked profile runs forward) with the
+// point of the other profile whose curve has the matching tangent. A point at an end of an edge
+// takes that vertex, any other is imprinted; the edge kept is the one at an end, else the nearest
+// (for an end vertex only the other profile's end edge on the same side). *found when a point
+// was. 1, or 0 on a failed query or imprint.
+[[nodiscard]] int KrMMapVertexToTangencyPoint(int vertex, int edge, int endKind, int direction, KrMLoftProfile *other,
+                                              KrMVertexPairs *pairs, bool *found);
+// Imprints the point on the other profile's edge; the split edge joins the profile in walking
+// order. 1, or 0.
+[[nodiscard]] int KrMImprintTangencyPoint(const TWPoint3 &point, int edge, KrMLoftProfile *other, int *vertex);
+// The vertex of the edge at the point (the first vertex tested first); the vertex is left as it
+// was when neither is there. 1, or 0 on a failed query.
+[[nodiscard]] int GetTheMapVertexCorrespondingToMapPt(int *vertex, const TWPoint3 &point, int edge);
+// The two ends of a straight edge, both paired: partners swapped where they run against the edge;
+// ends paired with one vertex take the ends of that vertex's straight edge instead. 1, or 0 when
+// only one end has a partner or a query fails.
+[[nodiscard]] int KrMAlignLinearEdgeMapping(const std::vector<int> &vertices, KrMVertexPairs *pairs);
+// *all when every vertex of the profile's edges is in a pair. 1, or 0 on a failed query.
+[[nodiscard]] int KrMAreAllProfileVerticesMapped(const KrMVertexPairs &pairs, const KrMLoftProfile &profile,
+                                                 bool *all);
+// With exactly one single-edge flag set, that profile is reordered to start at the partner of the
+// other section's vertex at its reference point. 1, or 0.
+[[nodiscard]] int KrMAlignSingleEdgeProfileStart(KrMLoftProfile *a, KrMLoftProfile *b,
+                                                 const KrMLoftedFlangeSection &sectionA,
+                                                 const KrMLoftedFlangeSection &sectionB, int singleEdgeA,
+                                                 int singleEdgeB, const KrMVertexPairs &pairs);
+// The body's vertices held by more than one pair, once each. 1, or 0 when a pair has no member on
+// the body.
+[[nodiscard]] int KrMGetMultiplyMappedVertices(const KrMVertexPairs &pairs, int body, std::vector<int> *vertices);
+// A point entity (a copy of the vertex's point) for each vertex: between its two edges, or before
+// or after the profile's end edge. 1, or 0.
+[[nodiscard]] int KrMInsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertices,
+                                         const KrMLoftProfile &other);
+// 1 and the other member of the first pair holding the vertex (partner may be null), else 0.
+[[nodiscard]] int KrMFindMappedPartner(int vertex, const KrMVertexPairs &pairs, int *partner);
+// *end when the vertex has one edge. 1, or 0 for more than two edges or a failed query.
+[[nodiscard]] int KrMIsEndVertex(int vertex, bool *end);
+// The vertex's edge other than `edge` (0 for a vertex of one edge). 1, or 0 for more than two.
+[[nodiscard]] int KrMGetOtherEdgeAtVertex(int *other, int vertex, int edge);
+// The far vertices of the vertex's edges. 1, or 0 for more than two edges or an edge without two
+// vertices.
+[[nodiscard]] int KrMGetAdjacentVertices(int vertex, std::vector<int> *adjacent);
+// The vertex's partner: its only one, or among several the one with a single edge nearest the
+// reference vertex (0 when none has a single edge). 1, or 0 on a failed query.
+[[nodiscard]] int KrMFindNearestPartnerCandidate(const KrMVertexPairs &pairs, int vertex, int reference,
+                                                 int *partner);
+// Completes a pairing by neighbours: a vertex of the profile's body in no pair takes the partner of
+// its first paired neighbour, until none can. *complete when every vertex is paired. 1, or 0.
+[[nodiscard]] int KrMMapRemainingVertices(const KrMLoftProfile &profile, KrMVertexPairs *pairs, bool *complete);

@@ -26,8 +26,8 @@ namespace {
 
 // Arcs whose angles differ by less than this still lie on one developable band.
 constexpr double kEqualArcAngle = 5 * tw::kPointTolerance;
-
-using Pairs = std::vector<std::pair<int, int>>;
+// The search for the nearest partner starts beyond any model's size.
+constexpr double kNoPartnerDistance = 4294967295.0;
 
 bool Position(int vertex, TWPoint3 *p) {
   double x[3];
@@ -78,87 +78,134 @@ bool AskGeometry(int edge, EdgeGeometry *g) {
   return true;
 }
 
-int PartnerOf(int vertex, const Pairs &pairs) {
-  for (const auto &p : pairs) {
-    if (p.first == vertex) return p.second;
-    if (p.second == vertex) return p.first;
+int PartnerOf(int vertex, const KrMVertexPairs &pairs) {
+  int partner = 0;
+  (void)KrMFindMappedPartner(vertex, pairs, &partner);
+  return partner;
+}
+
+bool InPairs(int vertex, const KrMVertexPairs &pairs) { return KrMFindMappedPartner(vertex, pairs, nullptr) != 0; }
+
+bool OnBody(int vertex, int body) {
+  QZ_tag_t b = 0;
+  return QZ_VERTEX_ask_body(vertex, &b) == QZ_ERROR_no_errors && b == body;
+}
+
+bool InsertTag(KrMLoftProfile *profile, int index, int value) {
+  if (index < 0 || index > profile->count) return false;
+  std::vector<int> tags(profile->entities, profile->entities + profile->count);
+  tags.insert(tags.begin() + index, value);
+  KrMLoftProfile grown;
+  if (KrMMakeLoftProfile(static_cast<int>(tags.size()), tags.data(), profile->direction, &grown)) return false;
+  KrMReleaseLoftProfile(profile);
+  *profile = grown;
+  grown.entities = nullptr;
+  grown.count = 0;
+  return true;
+}
+
+void AddPair(KrMVertexPairs *pairs, int vertex, int partner) { (void)pairs->Add(KrMVertexPair{vertex, partner}); }
+
+}  // namespace
+
+// ---- small queries ---------------------------------------------------------------------------
+
+int KrMFindMappedPartner(int vertex, const KrMVertexPairs &pairs, int *partner) {
+  for (std::int32_t i = 0; i < pairs.GetSize(); ++i) {
+    const KrMVertexPair &p = pairs.data[i];
+    if (p.vertex != vertex && p.partner != vertex) continue;
+    if (partner) *partner = p.vertex == vertex ? p.partner : p.vertex;
+    return 1;
   }
   return 0;
 }
 
-bool InPairs(int vertex, const Pairs &pairs) {
-  return std::any_of(pairs.begin(), pairs.end(),
-                     [&](const std::pair<int, int> &p) { return p.first == vertex || p.second == vertex; });
+int KrMIsEndVertex(int vertex, bool *end) {
+  std::vector<int> edges;
+  if (!EdgesAt(vertex, &edges) || edges.size() > 2) return 0;
+  *end = edges.size() == 1;
+  return 1;
 }
 
-// The other edge at a vertex of two edges (0 for one edge); false for more than two.
-bool OtherEdgeAt(int vertex, int edge, int *other) {
+int KrMGetOtherEdgeAtVertex(int *other, int vertex, int edge) {
   std::vector<int> edges;
-  if (!EdgesAt(vertex, &edges) || edges.size() > 2) return false;
+  if (!EdgesAt(vertex, &edges) || edges.size() > 2) return 0;
   *other = 0;
   for (int e : edges)
     if (e != edge) *other = e;
-  return true;
+  return 1;
 }
 
-// The vertex of the edge at the point, left as it was when neither end is there.
-bool VertexAtPoint(int *vertex, const TWPoint3 &point, int edge) {
+int KrMGetAdjacentVertices(int vertex, std::vector<int> *adjacent) {
+  std::vector<int> edges;
+  if (!EdgesAt(vertex, &edges) || edges.size() > 2) return 0;
+  for (int e : edges) {
+    int v[2];
+    if (!EdgeVertices(e, v) || !v[0] || !v[1]) return 0;
+    adjacent->push_back(v[0] == vertex ? v[1] : v[0]);
+  }
+  return 1;
+}
+
+int GetTheMapVertexCorrespondingToMapPt(int *vertex, const TWPoint3 &point, int edge) {
   int v[2];
-  if (!EdgeVertices(edge, v)) return false;
+  if (!EdgeVertices(edge, v) || !v[0]) return 0;
   for (int k = 0; k < 2; ++k) {
     if (!v[k]) continue;
     TWPoint3 p;
-    if (!Position(v[k], &p)) return false;
+    if (!Position(v[k], &p)) return 0;
     if (TWSMArePointsCoincident(p, point)) {
       *vertex = v[k];
-      return true;
+      return 1;
     }
   }
-  return true;
+  return 1;
 }
 
-bool ImprintTangencyPoint(const TWPoint3 &q, int edge, KrMLoftProfile *other, int *vertex) {
+// ---- pairing ---------------------------------------------------------------------------------
+
+int KrMImprintTangencyPoint(const TWPoint3 &q, int edge, KrMLoftProfile *other, int *vertex) {
   int from = 0, fin = 0;
   if (KrMFromVertex(edge, other, &from, &fin)) {
     TWPrintMessage("KrMFromVertex \n");
-    return false;
+    return 0;
   }
   QZ_tag_t body = 0;
-  if (QZ_EDGE_ask_body(other->entities[0], &body) != QZ_ERROR_no_errors) return false;
+  if (QZ_EDGE_ask_body(other->entities[0], &body) != QZ_ERROR_no_errors) return 0;
   int entry = 0;
   if (KrMEdgeStartFromEdges(edge, other, &entry)) {
     TWPrintMessage("KrMEdgeStartFromEdges \n");
-    return false;
+    return 0;
   }
   QZ_POINT_sf_t sf{};
   sf.position = TWToKernel(q);
   QZ_tag_t point = 0;
   if (QZ_POINT_create(&sf, &point) != QZ_ERROR_no_errors) {
     TWPrintMessage("QZ_POINT_create \n");
-    return false;
+    return 0;
   }
   QZ_tag_t newVertex = 0, newEdge = 0;
-  if (QZ_EDGE_imprint_point(edge, point, &newVertex, &newEdge) != QZ_ERROR_no_errors) return false;
+  if (QZ_EDGE_imprint_point(edge, point, &newVertex, &newEdge) != QZ_ERROR_no_errors) return 0;
   *vertex = newVertex;
-  if (newEdge && KrMInsertSplitEdgeInProfile(other, edge, newEdge, newVertex, entry)) return false;
-  return true;
+  if (newEdge && KrMInsertSplitEdgeInProfile(other, edge, newEdge, newVertex, entry)) return 0;
+  return 1;
 }
 
-// Pairs the vertex with the tangency point of the other profile; *found when one was.
-bool MapVertexToTangencyPoint(int v, int e, int endKind, int d, KrMLoftProfile *other, Pairs *pairs, bool *found) {
+int KrMMapVertexToTangencyPoint(int v, int e, int endKind, int d, KrMLoftProfile *other, KrMVertexPairs *pairs,
+                                bool *found) {
   *found = false;
   if (!v || !e || !other) {
     TWPrintMessage("Invalid input \n");
-    return false;
+    return 0;
   }
   TWPoint3 p;
-  if (!Position(v, &p)) return false;
+  if (!Position(v, &p)) return 0;
   EdgeGeometry g;
-  if (!AskGeometry(e, &g)) return false;
+  if (!AskGeometry(e, &g)) return 0;
   TWVector3 tangent;
   if (KrMCurveTangent(g.curve, p, &tangent)) {
     TWPrintMessage("KrMCurveTangent \n");
-    return false;
+    return 0;
   }
   const int s = d ? 1 : -1;
   if (!g.sense) d = !d;
@@ -175,7 +222,7 @@ bool MapVertexToTangencyPoint(int v, int e, int endKind, int d, KrMLoftProfile *
     int f = 0;
     if (KrMGetProfileEdge(i, other, &f) || !f) continue;
     EdgeGeometry h;
-    if (!AskGeometry(f, &h)) return false;
+    if (!AskGeometry(f, &h)) return 0;
     int flag = other->direction == 1 ? 1 : 0;
     if (!h.sense) flag = !flag;
     int ok = 0, atEnd = 0;
@@ -183,7 +230,7 @@ bool MapVertexToTangencyPoint(int v, int e, int endKind, int d, KrMLoftProfile *
     if (!TWSMFindCorrespondingTangencyPoint(P, D, d, h.interval[1] + 1.0, h.curve, h.interval, flag, &ok, &t, q,
                                             &atEnd)) {
       TWPrintMessage("KrMFindCorrespondingTangencyPtOnOtherCurve \n");
-      return false;
+      return 0;
     }
     if (!ok) continue;
     const TWPoint3 Q = TWPointFrom(q);
@@ -200,111 +247,109 @@ bool MapVertexToTangencyPoint(int v, int e, int endKind, int d, KrMLoftProfile *
     if (!take) continue;
     best = Candidate{Q, f, atEnd != 0, 0};
     have = true;
-    if (best.atEnd && !VertexAtPoint(&best.vertex, Q, f)) {
+    if (best.atEnd && !GetTheMapVertexCorrespondingToMapPt(&best.vertex, Q, f)) {
       TWPrintMessage("GetTheMapVertexCorrespondingToMapPt \n");
-      return false;
+      return 0;
     }
   }
   *found = have;
-  if (!have) return true;
+  if (!have) return 1;
   int partner = best.vertex;
+  // A point at an end of the interval that no vertex of the edge holds is imprinted like any other.
   if (!best.atEnd || !partner) {
-    if (!ImprintTangencyPoint(best.q, best.edge, other, &partner)) {
+    if (!KrMImprintTangencyPoint(best.q, best.edge, other, &partner)) {
       TWPrintMessage("KrMFindCorrespondingTangencyPtOnOtherCurve \n");
-      return false;
+      return 0;
     }
   }
-  pairs->emplace_back(v, partner);
-  return true;
+  AddPair(pairs, v, partner);
+  return 1;
 }
 
-bool AlignLinearEdgeMapping(const std::vector<int> &vertices, Pairs *pairs) {
-  if (vertices.size() != 2) return true;
-  int p = vertices[0], q = vertices[1];
-  if (!InPairs(p, *pairs) || !InPairs(q, *pairs)) return true;
+int KrMAlignLinearEdgeMapping(const std::vector<int> &vertices, KrMVertexPairs *pairs) {
+  if (vertices.size() != 2) return 1;
+  const int p = vertices[0], q = vertices[1];
+  if (!InPairs(p, *pairs) || !InPairs(q, *pairs)) return 1;
   int pp = PartnerOf(p, *pairs), qq = PartnerOf(q, *pairs);
-  if (!pp != !qq) return false;
-  if (!pp) return true;
+  if (!pp != !qq) return 0;
+  if (!pp) return 1;
   if (pp == qq) {
     std::vector<int> edges;
-    if (!EdgesAt(pp, &edges) || edges.size() > 2) return false;
+    if (!EdgesAt(pp, &edges) || edges.size() > 2) return 0;
     int linear = 0;
     for (int e : edges)
       if (!linear && TWVYIsLinearEdge(e)) linear = e;
-    if (!linear) return true;
+    if (!linear) return 1;
     int v[2];
-    if (!EdgeVertices(linear, v)) return false;
+    if (!EdgeVertices(linear, v)) return 0;
     pp = v[0];
     qq = v[1];
   }
   TWPoint3 a, b, c, d;
-  if (!Position(p, &a) || !Position(q, &b) || !Position(pp, &c) || !Position(qq, &d)) return false;
+  if (!Position(p, &a) || !Position(q, &b) || !Position(pp, &c) || !Position(qq, &d)) return 0;
   if (TWDot(b - a, d - c) < tw::kParallelTolerance) std::swap(pp, qq);
-  for (auto &pair : *pairs) {
-    if (pair.first == p) pair.second = pp;
-    else if (pair.second == p) pair.first = pp;
-    else if (pair.first == q) pair.second = qq;
-    else if (pair.second == q) pair.first = qq;
+  for (std::int32_t i = 0; i < pairs->GetSize(); ++i) {
+    KrMVertexPair &pair = pairs->data[i];
+    if (pair.vertex == p) pair.partner = pp;
+    else if (pair.partner == p) pair.vertex = pp;
+    else if (pair.vertex == q) pair.partner = qq;
+    else if (pair.partner == q) pair.vertex = qq;
   }
-  return true;
+  return 1;
 }
 
-bool AllVerticesMapped(const Pairs &pairs, const KrMLoftProfile &profile, bool *all) {
+int KrMAreAllProfileVerticesMapped(const KrMVertexPairs &pairs, const KrMLoftProfile &profile, bool *all) {
   for (int i = 0; i < profile.count; ++i) {
     int e = 0;
     if (KrMGetProfileEdge(i, &profile, &e) || !e) continue;
     int v[2];
-    if (!EdgeVertices(e, v)) return false;
+    if (!EdgeVertices(e, v)) return 0;
     for (int k = 0; k < 2; ++k)
       if (v[k] && !InPairs(v[k], pairs)) {
         *all = false;
-        return true;
+        return 1;
       }
   }
   *all = true;
-  return true;
+  return 1;
 }
 
-bool OnBody(int vertex, int body) {
-  QZ_tag_t b = 0;
-  return QZ_VERTEX_ask_body(vertex, &b) == QZ_ERROR_no_errors && b == body;
+int KrMAlignSingleEdgeProfileStart(KrMLoftProfile *a, KrMLoftProfile *b, const KrMLoftedFlangeSection &sa,
+                                   const KrMLoftedFlangeSection &sb, int flagA, int flagB,
+                                   const KrMVertexPairs &pairs) {
+  if ((flagA != 0) == (flagB != 0)) return 1;
+  const KrMLoftedFlangeSection &fixed = flagB ? sa : sb;
+  KrMLoftProfile *moved = flagB ? b : a;
+  int vertex = 0;
+  if (KrMFindVertexAtPoint(fixed.wire, fixed.referencePoint, &vertex) || !vertex) return 0;
+  const int partner = PartnerOf(vertex, pairs);
+  if (!partner) return 0;
+  return KrMGetOrderedEdgesFromVertex(partner, moved->count, moved->entities) == 0 ? 1 : 0;
 }
 
-bool MultiplyMappedVertices(const Pairs &pairs, int body, std::vector<int> *out) {
+// ---- point insertion -------------------------------------------------------------------------
+
+int KrMGetMultiplyMappedVertices(const KrMVertexPairs &pairs, int body, std::vector<int> *out) {
   std::vector<int> members;
-  for (const auto &p : pairs) {
-    const int m = OnBody(p.first, body) ? p.first : p.second;
-    if (!OnBody(m, body)) return false;
+  for (std::int32_t i = 0; i < pairs.GetSize(); ++i) {
+    const KrMVertexPair &p = pairs.data[i];
+    const int m = OnBody(p.vertex, body) ? p.vertex : p.partner;
+    if (!OnBody(m, body)) return 0;
     members.push_back(m);
   }
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const int m = members[i];
+  for (int m : members)
     if (std::count(members.begin(), members.end(), m) > 1 && std::find(out->begin(), out->end(), m) == out->end())
       out->push_back(m);
-  }
-  return true;
+  return 1;
 }
 
-bool InsertTag(KrMLoftProfile *profile, int index, int value) {
-  if (index < 0 || index > profile->count) return false;
-  std::vector<int> tags(profile->entities, profile->entities + profile->count);
-  tags.insert(tags.begin() + index, value);
-  KrMLoftProfile grown;
-  if (KrMMakeLoftProfile(static_cast<int>(tags.size()), tags.data(), profile->direction, &grown)) return false;
-  KrMReleaseLoftProfile(profile);
-  *profile = grown;
-  grown.entities = nullptr;
-  grown.count = 0;
-  return true;
-}
-
-bool InsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertices, const KrMLoftProfile &other) {
+int KrMInsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertices, const KrMLoftProfile &other) {
   for (int v : vertices) {
     std::vector<int> edges;
-    if (!EdgesAt(v, &edges)) return false;
+    if (!EdgesAt(v, &edges)) return 0;
     QZ_tag_t point = 0, copy = 0;
     if (QZ_VERTEX_ask_point(v, &point) != QZ_ERROR_no_errors || QZ_ENTITY_copy(point, &copy) != QZ_ERROR_no_errors)
-      return false;
+      return 0;
     CTWScratchEntity owner(copy);
     const int n = profile->count;
     int index = -1;
@@ -313,8 +358,13 @@ bool InsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertic
       else if (n > 0 && profile->entities[n - 1] == edges[0]) index = n;
     } else if (edges.size() == 2) {
       const int e1 = edges[0], e2 = edges[1];
-      const bool ends = n > 1 && ((profile->entities[0] == e1 && profile->entities[n - 1] == e2) ||
-                                  (profile->entities[0] == e2 && profile->entities[n - 1] == e1));
+      // Only a closed profile's start vertex joins its last entry to its first: the middle vertex
+      // of an open profile of two edges joins them too, and its point goes between them.
+      TWPoint3 start;
+      int startVertex = 0;
+      const bool wraps = KrMGetProfileStartPoint(profile, &start, &startVertex) == 0 && startVertex == v;
+      const bool ends = wraps && n > 1 && ((profile->entities[0] == e1 && profile->entities[n - 1] == e2) ||
+                                           (profile->entities[0] == e2 && profile->entities[n - 1] == e1));
       if (ends) {
         index = other.count > 0 && TWVYIsLinearEdge(other.entities[0]) ? 0 : n;
       } else {
@@ -328,25 +378,77 @@ bool InsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertic
         }
       }
     }
-    if (index < 0 || !InsertTag(profile, index, copy)) return false;
+    if (index < 0 || !InsertTag(profile, index, copy)) return 0;
     (void)owner.Release();
   }
-  return true;
+  return 1;
 }
 
-bool AlignSingleEdgeProfileStart(KrMLoftProfile *a, KrMLoftProfile *b, const KrMLoftedFlangeSection &sa,
-                                 const KrMLoftedFlangeSection &sb, int flagA, int flagB, const Pairs &pairs) {
-  if ((flagA != 0) == (flagB != 0)) return true;
-  const KrMLoftedFlangeSection &fixed = flagB ? sa : sb;
-  KrMLoftProfile *moved = flagB ? b : a;
-  int vertex = 0;
-  if (KrMFindVertexAtPoint(fixed.wire, fixed.referencePoint, &vertex) || !vertex) return false;
-  const int partner = PartnerOf(vertex, pairs);
-  if (!partner) return false;
-  return KrMGetOrderedEdgesFromVertex(partner, moved->count, moved->entities) == 0;
+// ---- completion by neighbours ----------------------------------------------------------------
+
+int KrMFindNearestPartnerCandidate(const KrMVertexPairs &pairs, int vertex, int reference, int *partner) {
+  *partner = 0;
+  std::vector<int> partners;
+  for (std::int32_t i = 0; i < pairs.GetSize(); ++i) {
+    const KrMVertexPair &p = pairs.data[i];
+    if (p.vertex == vertex) partners.push_back(p.partner);
+    else if (p.partner == vertex) partners.push_back(p.vertex);
+  }
+  if (partners.size() == 1) {
+    *partner = partners[0];
+    return 1;
+  }
+  TWPoint3 at;
+  if (!Position(reference, &at)) return 0;
+  double nearest = kNoPartnerDistance;
+  for (int candidate : partners) {
+    std::vector<int> edges;
+    if (!EdgesAt(candidate, &edges)) return 0;
+    if (edges.size() != 1) continue;
+    TWPoint3 p;
+    if (!Position(candidate, &p)) return 0;
+    if (TWDistance(p, at) < nearest) {
+      nearest = TWDistance(p, at);
+      *partner = candidate;
+    }
+  }
+  return 1;
 }
 
-}  // namespace
+int KrMMapRemainingVertices(const KrMLoftProfile &profile, KrMVertexPairs *pairs, bool *complete) {
+  *complete = false;
+  QZ_tag_t body = 0;
+  if (profile.count < 1 || QZ_EDGE_ask_body(profile.entities[0], &body) != QZ_ERROR_no_errors) {
+    TWPrintMessage("QZ_EDGE_ask_body \n");
+    return 0;
+  }
+  TWKernelArray<QZ_tag_t> all;
+  if (QZ_BODY_ask_vertices(body, all.count_out(), all.out()) != QZ_ERROR_no_errors) return 0;
+  std::vector<int> left;
+  for (QZ_tag_t v : all)
+    if (!InPairs(v, *pairs)) left.push_back(v);
+  // Each vertex paired lets its neighbours be paired in turn, so the scan starts again.
+  for (std::size_t i = 0; i < left.size();) {
+    std::vector<int> adjacent;
+    if (!KrMGetAdjacentVertices(left[i], &adjacent) || adjacent.size() > 2) return 0;
+    int partner = 0;
+    for (int c : adjacent) {
+      if (!InPairs(c, *pairs)) continue;
+      if (!KrMFindNearestPartnerCandidate(*pairs, c, left[i], &partner)) return 0;
+      break;
+    }
+    if (!partner) {
+      ++i;
+      continue;
+    }
+    AddPair(pairs, left[i], partner);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+    i = 0;
+  }
+  *complete = left.empty();
+  return 1;
+}
+
 
 int KrMAreProfilesCongruent(const KrMLoftProfile &a, const KrMLoftProfile &b, bool *congruent, bool *equalArcs) {
   *congruent = false;
@@ -385,7 +487,7 @@ int KrMAreProfilesCongruent(const KrMLoftProfile &a, const KrMLoftProfile &b, bo
 
 int TWSMPreProcessCSForDRS(KrMLoftProfile *a, KrMLoftProfile *b, const KrMLoftedFlangeSection &sectionA,
                            const KrMLoftedFlangeSection &sectionB, int singleEdgeA, int singleEdgeB, int *developable) {
-  Pairs pairs;
+  KrMVertexPairs pairs;
   KrMLoftProfile *walked = a->count > b->count ? a : b;
   KrMLoftProfile *other = walked == a ? b : a;
   bool foundBefore = true;
@@ -405,34 +507,37 @@ int TWSMPreProcessCSForDRS(KrMLoftProfile *a, KrMLoftProfile *b, const KrMLofted
         if (!v[k] || InPairs(v[k], pairs)) continue;
         if (!linear) {
           int otherEdge = 0;
-          if (!OtherEdgeAt(v[k], e, &otherEdge)) return 0;
+          if (!KrMGetOtherEdgeAtVertex(&otherEdge, v[k], e)) return 0;
           if (otherEdge && TWVYIsLinearEdge(otherEdge)) continue;
         }
         candidates.push_back(v[k]);
       }
       for (int c : candidates) {
-        std::vector<int> edges;
-        if (!EdgesAt(c, &edges)) return 0;
-        const int endKind = edges.size() == 2 ? 0 : (i == 0 ? 1 : 2);
+        bool end = false;
+        if (!KrMIsEndVertex(c, &end)) return 0;
+        const int endKind = !end ? 0 : (i == 0 ? 1 : 2);
         bool found = false;
-        if (!MapVertexToTangencyPoint(c, e, endKind, walked->direction == 1 ? 1 : 0, other, &pairs, &found)) return 0;
+        if (!KrMMapVertexToTangencyPoint(c, e, endKind, walked->direction == 1 ? 1 : 0, other, &pairs, &found))
+          return 0;
         if (found) foundNow = true;
       }
-      if (linear && !AlignLinearEdgeMapping(candidates, &pairs)) return 0;
+      if (linear && !KrMAlignLinearEdgeMapping(candidates, &pairs)) return 0;
     }
     bool allWalked = false, allOther = false;
-    if (!AllVerticesMapped(pairs, *walked, &allWalked) || !AllVerticesMapped(pairs, *other, &allOther)) return 0;
+    if (!KrMAreAllProfileVerticesMapped(pairs, *walked, &allWalked) ||
+        !KrMAreAllProfileVerticesMapped(pairs, *other, &allOther))
+      return 0;
     if (allWalked && allOther) {
       if ((singleEdgeA || singleEdgeB) &&
-          !AlignSingleEdgeProfileStart(a, b, sectionA, sectionB, singleEdgeA, singleEdgeB, pairs))
+          !KrMAlignSingleEdgeProfileStart(a, b, sectionA, sectionB, singleEdgeA, singleEdgeB, pairs))
         return 0;
       int result = 1;
       for (KrMLoftProfile *p : {walked, other}) {
         QZ_tag_t body = 0;
         if (p->count < 1 || QZ_EDGE_ask_body(p->entities[0], &body) != QZ_ERROR_no_errors) return 0;
         std::vector<int> multiple;
-        if (!MultiplyMappedVertices(pairs, body, &multiple)) return 0;
-        if (!multiple.empty()) result = InsertProfilePoints(p, multiple, p == walked ? *other : *walked) ? 1 : 0;
+        if (!KrMGetMultiplyMappedVertices(pairs, body, &multiple)) return 0;
+        if (!multiple.empty()) result = KrMInsertProfilePoints(p, multiple, p == walked ? *other : *walked);
         if (!result) return 0;
       }
       return result;

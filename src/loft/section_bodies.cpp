@@ -20,6 +20,7 @@
 #include "loft/cross_section.h"
 #include "loft/fin_chains.h"
 #include "loft/lofted_body.h"
+#include "loft/lofted_flange_steps.h"
 #include "loft/nested_sections.h"
 #include "math/tolerances.h"
 #include "moniker/moniker_table.h"
@@ -316,8 +317,19 @@ int KrMGetEdgeIdsFromMonikerTable(int body, TAG_LIST *ids, TAG_LIST *edges, int 
   return TW_OK;
 }
 
-int KrMMakeLoftSweepTrackRecordFromSections(const QZ_BODY_lofted_r_t *loft, KrMLoftCrossSections *sections,
-                                            KrMLoftSweepTrackRecord **record) {
+namespace {
+
+// One section as the tracking of a loft sees it: the body whose faces a new face may come from,
+// and the edges such a face is named after.
+struct TrackedSection {
+  int body;
+  std::vector<int> edges;
+};
+
+// One entry per new face of the loft: its origins are the record's edges, or the edges of the
+// section whose face it came from (the first and last section's faces are caps when asked).
+int TrackRecordFromLoft(const QZ_BODY_lofted_r_t *loft, const std::vector<TrackedSection> &sections, bool caps,
+                        KrMLoftSweepTrackRecord **record) {
   const QZ_TOPOL_track_r_t &tracking = loft->tracking;
   if (!*record) {
     *record = KrMNewLoftSweepTrackRecord(tracking.n_track_records);
@@ -333,6 +345,7 @@ int KrMMakeLoftSweepTrackRecordFromSections(const QZ_BODY_lofted_r_t *loft, KrML
     QZ_class_t cls = 0;
     return QZ_ENTITY_ask_class(entity, &cls) ? 0 : cls;
   };
+  const int n = static_cast<int>(sections.size());
   for (int t = 0; t < tracking.n_track_records; ++t) {
     const QZ_TOPOL_track_record_t &rec = tracking.track_records[t];
     if (rec.n_product_topols != 1) return fail(TW_E_FAIL);
@@ -346,18 +359,17 @@ int KrMMakeLoftSweepTrackRecordFromSections(const QZ_BODY_lofted_r_t *loft, KrML
       origins.assign(rec.original_topols, rec.original_topols + rec.n_original_topols);
     } else if (firstClass == QZ_CLASS_face) {
       int owner = -1;
-      for (int i = 0; i < sections->GetCount() && owner < 0; ++i) {
+      for (int i = 0; i < n && owner < 0; ++i) {
         std::vector<QZ_tag_t> faces;
-        if (FacesOf(sections->GetSection(i)->GetBody(), &faces) == 0 &&
+        if (FacesOf(sections[static_cast<std::size_t>(i)].body, &faces) == 0 &&
             std::find(faces.begin(), faces.end(), static_cast<QZ_tag_t>(first)) != faces.end())
           owner = i;
       }
       if (owner < 0) return fail(TW_E_FAIL);
-      if (owner == 0) r->startCaps.add(face);
-      if (owner == sections->GetCount() - 1) r->endCaps.add(face);
-      const TAG_LIST &edges = sections->GetSection(owner)->edges;
-      for (int k = 0; k < edges.count(); ++k)
-        if (edges[k]) origins.push_back(edges[k]);
+      if (caps && owner == 0) r->startCaps.add(face);
+      if (caps && owner == n - 1) r->endCaps.add(face);
+      for (int e : sections[static_cast<std::size_t>(owner)].edges)
+        if (e) origins.push_back(e);
     } else {
       return fail(TW_E_FAIL);
     }
@@ -372,6 +384,28 @@ int KrMMakeLoftSweepTrackRecordFromSections(const QZ_BODY_lofted_r_t *loft, KrML
     r->origins[i] = held;
   }
   return TW_OK;
+}
+
+}  // namespace
+
+int KrMMakeLoftSweepTrackRecordFromSections(const QZ_BODY_lofted_r_t *loft, KrMLoftCrossSections *sections,
+                                            KrMLoftSweepTrackRecord **record) {
+  std::vector<TrackedSection> tracked;
+  for (int i = 0; i < sections->GetCount(); ++i) {
+    const KrMLoftCrossSection *cs = sections->GetSection(i);
+    TrackedSection t{cs->GetBody(), {}};
+    for (int k = 0; k < cs->edges.count(); ++k) t.edges.push_back(cs->edges[k]);
+    tracked.push_back(std::move(t));
+  }
+  return TrackRecordFromLoft(loft, tracked, true, record);
+}
+
+int KrMMakeLoftSweepTrackRecordFromFlangeSections(const QZ_BODY_lofted_r_t *loft, int count,
+                                                  const KrMLoftedFlangeSection *sections,
+                                                  KrMLoftSweepTrackRecord **record) {
+  std::vector<TrackedSection> tracked;
+  for (int i = 0; i < count; ++i) tracked.push_back(TrackedSection{sections[i].wire, sections[i].edges});
+  return TrackRecordFromLoft(loft, tracked, false, record);
 }
 
 int KrMLoftCrossSections::FinishLoftBody(const QZ_BODY_lofted_r_t *loft, KrMLoftSweepTrackRecord **track, int *body) {

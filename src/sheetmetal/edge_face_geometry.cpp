@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -410,6 +411,13 @@ int TWSMGetFacesFacingDirection(int body, const double direction[3], TAG_LIST *a
     err = QZ_FACE_ask_next_in_body(face, &face);
   }
   return err;
+}
+
+double TWSMDistancePointToLine(TWPoint3 point, TWPoint3 linePoint, TWVector3 direction, TWPoint3 *foot) {
+  double out[3];
+  const double distance = TWProjectPointOntoLine(point, linePoint, direction, out);
+  if (foot) *foot = TWPointFrom(out);
+  return distance;
 }
 
 double TWSMDistancePointToPlane(TWPoint3 a, TWPoint3 b, TWVector3 d, double out[3]) {

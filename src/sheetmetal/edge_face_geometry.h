@@ -81,6 +81,9 @@ double *TWSMGetRotatedSheetNormal(double out[3], int edge, double angle);
 // ---- planes and directions ------------------------------------------------------------------
 // |(A - B) . D| |D|, with the projection A - ((A - B) . D) D in out (exact for a unit D).
 double TWSMDistancePointToPlane(TWPoint3 a, TWPoint3 b, TWVector3 d, double out[3]);
+// The distance from the point to the infinite line through the line point along the unit
+// direction, with the foot of the perpendicular in *foot.
+double TWSMDistancePointToLine(TWPoint3 point, TWPoint3 linePoint, TWVector3 direction, TWPoint3 *foot);
 // Resets both lists; adds the linear edges both of whose ends lie within 1e-8 of the plane;
 // true, or false when a position cannot be had.
 [[nodiscard]] int TWSMFindLinearEdgesInPlane(TAG_LIST edges, TWPoint3 planePoint, TWVector3 planeNormal, TAG_LIST *out);

@@ -4,6 +4,8 @@
 
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "taglist/tag_list.h"
 
 // 1 on success, 0 on failure (reason 18 when no tool face set is identified, 17 when none is
@@ -13,6 +15,14 @@
 // taking part, glued along the imprint's common edges: 1, or 0 on failure.
 [[nodiscard]] int complete_boolean_using_selected_faces(int target, const QZ_imprint_r_t &imprint, TAG_LIST *toolFaces,
                                                         TAG_LIST *regionSelectFaces);
+// The side sheet of a rib to next joined to the cells of space round the target (solids: this
+// kernel keeps no cells of a general body): its marked faces with no kept neighbour are taken out
+// of the sheet (in passes while it would fall apart), and its pieces outside the target that hold a
+// kept face divide the cells they cross; the part inside the target, which a unite would merge
+// into the solid, divides none. *toolSheet stays, trimmed, for its kept faces to be read. 1, or 0
+// on a failed step, with *cells the pieces the last whole round of cuts left.
+[[nodiscard]] int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion,
+                                              std::vector<int> *cells);
 // A rib to next from its top cap, bottom cap and side sheets (all three consumed): the cells the
 // target and the sheets enclose in front of the kept side faces become material of the target,
 // their faces on the sheets named after the sheet faces. 1, or 0 with the target as it was (reason

@@ -204,34 +204,18 @@ bool Boolean(int target, const std::vector<int> &tools, int function, int versio
 
 }  // namespace
 
-int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
-                           int featureType) {
-  CTWScratchBody top(topSheet), bottom(bottomSheet), side(sideSheet);
+int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion,
+                                std::vector<int> *cells) {
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
-  if (!keep || !mark || !topSheet || !bottomSheet || !sideSheet) return 0;
+  if (!keep || !mark || !toolSheet || !*toolSheet || !cells) return 0;
   const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
-  if (!DropLooseMarkedFaces(side.Get(), keep, mark)) return 0;
-
-  CTWScratchBody slab;
-  std::vector<Plane> rim;
-  if (!MakeSlab(top.Get(), bottom.Get(), &slab, &rim)) return 0;
-  CTWScratchBody cutter;
-  if (QZ_ENTITY_copy(target, cutter.Out()) != QZ_ERROR_no_errors) return 0;
-  std::vector<int> outside;
-  if (!Boolean(slab.Get(), {cutter.Get()}, QZ_boolean_subtract_c, version, &outside)) return 0;
-  (void)cutter.Release();
-  (void)slab.Release();
-  // Every piece is scratch until it is united with the target.
-  std::vector<QZ_tag_t> scratch(outside.begin(), outside.end());
-  CTWScratchList dropScratch(&scratch);
-  TW_BODY_save_to_file(outside.front(), "rib_union1");
-
-  // The side sheet beyond the target bounds no cell: only its pieces outside the target that hold
-  // a kept face cut the slab.
+  if (!DropLooseMarkedFaces(*toolSheet, keep, mark)) return 0;
+  // The sheet inside the target divides no cell: only its pieces outside the target that hold a
+  // kept face cut the cells.
   std::vector<int> cutters;
   {
     CTWScratchBody sheetCopy, targetCopy;
-    if (QZ_ENTITY_copy(side.Get(), sheetCopy.Out()) != QZ_ERROR_no_errors ||
+    if (QZ_ENTITY_copy(*toolSheet, sheetCopy.Out()) != QZ_ERROR_no_errors ||
         QZ_ENTITY_copy(target, targetCopy.Out()) != QZ_ERROR_no_errors)
       return 0;
     std::vector<int> sheetPieces;
@@ -250,7 +234,7 @@ int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSh
   }
   std::vector<QZ_tag_t> cutterScratch(cutters.begin(), cutters.end());
   CTWScratchList dropCutters(&cutterScratch);
-  std::vector<int> pieces = outside;
+  std::vector<int> pieces = *cells;
   for (int cutter : cutters) {
     std::vector<int> next;
     for (int piece : pieces) {
@@ -269,8 +253,36 @@ int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSh
       for (int k = 0; k < cut->n_back; ++k) next.push_back(cut->back[k]);
     }
     pieces = next;
-    scratch.assign(pieces.begin(), pieces.end());
+    *cells = pieces;
   }
+  return 1;
+}
+
+int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
+                           int featureType) {
+  CTWScratchBody top(topSheet), bottom(bottomSheet), side(sideSheet);
+  const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
+  if (!keep || !mark || !topSheet || !bottomSheet || !sideSheet) return 0;
+  const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+
+  CTWScratchBody slab;
+  std::vector<Plane> rim;
+  if (!MakeSlab(top.Get(), bottom.Get(), &slab, &rim)) return 0;
+  CTWScratchBody cutter;
+  if (QZ_ENTITY_copy(target, cutter.Out()) != QZ_ERROR_no_errors) return 0;
+  std::vector<int> outside;
+  if (!Boolean(slab.Get(), {cutter.Get()}, QZ_boolean_subtract_c, version, &outside)) return 0;
+  (void)cutter.Release();
+  (void)slab.Release();
+  // Every piece is scratch until it is united with the target.
+  std::vector<QZ_tag_t> scratch(outside.begin(), outside.end());
+  CTWScratchList dropScratch(&scratch);
+  TW_BODY_save_to_file(outside.front(), "rib_union1");
+
+  std::vector<int> pieces = outside;
+  const int joined = KrMImprintAndUniteToolSheet(target, side.InPlace(), featureType, computeVersion, &pieces);
+  scratch.assign(pieces.begin(), pieces.end());
+  if (!joined) return 0;
 
   // The cells in front of the kept faces.
   std::vector<int> chosen;

@@ -27,6 +27,28 @@
 #include "surfacing/rib_profile_extension.h"
 #include "surfacing/rib_state.h"
 
+int KrMRibToolNaming::BaseOf(int edge) const {
+  if (auto it = profileEdge.find(edge); it != profileEdge.end()) return it->second;
+  TWKernelArray<QZ_tag_t> links;
+  int n = 0;
+  if (QZ_ENTITY_ask_attribs(edge, KrMGetPTDAttributeDef(), &n, links.out()) || n < 1) return 0;
+  TWKernelArray<int> values;
+  int count = 0;
+  if (QZ_ATTRIB_ask_ints(links[0], 0, &count, values.out()) || count < 1) return 0;
+  auto it = profileEdge.find(values[0]);
+  return it == profileEdge.end() ? 0 : it->second;
+}
+
+bool KrMRibToolNaming::NameSide(int face, int edge) const {
+  const int base = BaseOf(edge);
+  return base && KrMSetLateralFaceAttributes(owner, 1, &face, &base, id) == 0;
+}
+
+// The caps carry the request's id so that the faces of the feature can be found by it.
+bool KrMRibToolNaming::NameCap(int face, bool top) const {
+  return KrMReplaceMonikerName(face, top ? KrMMonikerTopCap : KrMMonikerBottomCap, 0, id) == 0;
+}
+
 namespace {
 
 // The bind data of a web's end face: version 1, the end flag of the profile edge, four zero bytes.
@@ -68,36 +90,6 @@ bool Translate(int body, const TWVector3 &by) {
   return QZ_TRANSF_create_translation(&v, transform.Out()) == QZ_ERROR_no_errors &&
          QZ_BODY_transform(body, transform.Get(), tw::kPointTolerance) == QZ_ERROR_no_errors;
 }
-
-// The naming of one request: the profile edge each edge of the working copy stands for (an
-// extension edge stands for the profile edge it continues), and the naming owner and id.
-struct Naming {
-  int owner = 0;
-  int id = -1;
-  int target = 0;
-  std::map<int, int> profileEdge;  // working edge -> edge of the request's profile
-
-  int BaseOf(int edge) const {
-    if (auto it = profileEdge.find(edge); it != profileEdge.end()) return it->second;
-    TWKernelArray<QZ_tag_t> links;
-    int n = 0;
-    if (QZ_ENTITY_ask_attribs(edge, KrMGetPTDAttributeDef(), &n, links.out()) || n < 1) return 0;
-    TWKernelArray<int> values;
-    int count = 0;
-    if (QZ_ATTRIB_ask_ints(links[0], 0, &count, values.out()) || count < 1) return 0;
-    auto it = profileEdge.find(values[0]);
-    return it == profileEdge.end() ? 0 : it->second;
-  }
-  // A face swept from the edge is named after the profile edge it stands for.
-  bool NameSide(int face, int edge) const {
-    const int base = BaseOf(edge);
-    return base && KrMSetLateralFaceAttributes(owner, 1, &face, &base, id) == 0;
-  }
-  // The caps carry the request's id so that the faces of the feature can be found by it.
-  bool NameCap(int face, bool top) const {
-    return KrMReplaceMonikerName(face, top ? KrMMonikerTopCap : KrMMonikerBottomCap, 0, id) == 0;
-  }
-};
 
 void AddTo(TAG_LIST *list, int face) {
   if (list) list->add(face);
@@ -167,7 +159,7 @@ bool SweepProfile(int profile, const TWVector3 &extent, int materialSide, int th
 
 // The lateral faces of a sheet are named after their profile edges: kept when the edge is an
 // edge of the profile as given (it carries a mark), marked when it continues one.
-bool NameRibSideFaces(const Naming &naming, const SweptSheet &sheet, TAG_LIST *sideFaces) {
+bool NameRibSideFaces(const KrMRibToolNaming &naming, const SweptSheet &sheet, TAG_LIST *sideFaces) {
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
   for (size_t i = 0; i < sheet.faces.size(); ++i) {
     const int face = sheet.faces[i], edge = sheet.working[i];
@@ -246,7 +238,7 @@ bool BoxOf(int entity, double box[6]) {
   return true;
 }
 
-bool BuildRibSheets(const KrMRibRequest &r, const Naming &naming, int profile, const TWVector3 &extent, int *top,
+bool BuildRibSheets(const KrMRibRequest &r, const KrMRibToolNaming &naming, int profile, const TWVector3 &extent, int *top,
                     int *bottom, int *side) {
   if (!KrMBuildRibCapSheets(r, profile, extent, top, bottom)) {
     Say("Failed to get top and bottom sheets of web");
@@ -273,7 +265,7 @@ bool BuildRibSheets(const KrMRibRequest &r, const Naming &naming, int profile, c
 
 // ---- finite rib or web: the profile swept and thickened ---------------------------------------
 
-bool NameThickenedRibFaces(const KrMRibRequest &r, const Naming &naming, const SweptSheet &sheet, int tool, int count,
+bool NameThickenedRibFaces(const KrMRibRequest &r, const KrMRibToolNaming &naming, const SweptSheet &sheet, int tool, int count,
                            const int *sources, const int *products) {
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition(),
             del = TW_get_delete_attribute_definition();
@@ -368,36 +360,9 @@ bool NameThickenedRibFaces(const KrMRibRequest &r, const Naming &naming, const S
   return true;
 }
 
-bool BuildFiniteTool(const KrMRibRequest &r, const Naming &naming, int profile, const TWVector3 &extent, int *tool) {
-  SweptSheet sheet;
-  if (!SweepProfile(profile, extent, r.materialSide, r.thicknessSide, &sheet)) return false;
-  // Faces swept from a profile edge are named after it (so the thickened faces relate to them).
-  for (size_t i = 0; i < sheet.faces.size(); ++i)
-    if (!naming.NameSide(sheet.faces[i], sheet.working[i])) {
-      Say("Failed to get attribute from face");
-      return false;
-    }
-  for (size_t i = 0; i < sheet.faces.size(); ++i) AddTo(r.sideFaces, sheet.faces[i]);
-  const double distance = r.kind == KrMWebKind ? r.thickness : *r.depth;
-  double front = 0.0, back = 0.0;
-  KrMGetRibThickenOffsets(r.kind, r.thicknessSide, distance, &front, &back);
-  const int featureType = r.featureType;
-  const unsigned version = static_cast<unsigned>(r.computeVersion);
-  const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
-  int count = 0;
-  TWKernelArray<int> sources, products;
-  if (TW_QZ_BODY_thicken_by_version(sheet.body.Get(), front, back, tw::kPointTolerance, 0, thickenVersion, &count,
-                                    sources.out(), products.out()) != 0)
-    return false;
-  if (!NameThickenedRibFaces(r, naming, sheet, sheet.body.Get(), count, sources.get(), products.get())) return false;
-  TW_BODY_save_to_file(sheet.body.Get(), "tool");
-  *tool = sheet.body.Release();
-  return true;
-}
-
 // ---- rib to next from a closed profile: the sheet swept to a solid ----------------------------
 
-bool BuildClosedTool(const KrMRibRequest &r, const Naming &naming, int profile, const TWVector3 &extent, int *tool) {
+bool BuildClosedTool(const KrMRibRequest &r, const KrMRibToolNaming &naming, int profile, const TWVector3 &extent, int *tool) {
   int type = 0;
   if (QZ_BODY_ask_type(profile, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_sheet_c) return false;
   CTWScratchBody body;
@@ -450,6 +415,36 @@ bool BuildClosedTool(const KrMRibRequest &r, const Naming &naming, int profile, 
 }
 
 }  // namespace
+
+int KrMBuildFiniteRibOrWebTool(const KrMRibRequest &r, const KrMRibToolNaming &naming, int profile, TWVector3 extent,
+                               int *tool) {
+  *tool = 0;
+  if (r.kind != KrMWebKind && !r.depth) return 0;
+  SweptSheet sheet;
+  if (!SweepProfile(profile, extent, r.materialSide, r.thicknessSide, &sheet)) return 0;
+  // Faces swept from a profile edge are named after it (so the thickened faces relate to them).
+  for (size_t i = 0; i < sheet.faces.size(); ++i)
+    if (!naming.NameSide(sheet.faces[i], sheet.working[i])) {
+      Say("Failed to get attribute from face");
+      return 0;
+    }
+  for (size_t i = 0; i < sheet.faces.size(); ++i) AddTo(r.sideFaces, sheet.faces[i]);
+  const double distance = r.kind == KrMWebKind ? r.thickness : *r.depth;
+  double front = 0.0, back = 0.0;
+  KrMGetRibThickenOffsets(r.kind, r.thicknessSide, distance, &front, &back);
+  const int featureType = r.featureType;
+  const unsigned version = static_cast<unsigned>(r.computeVersion);
+  const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
+  int count = 0;
+  TWKernelArray<int> sources, products;
+  if (TW_QZ_BODY_thicken_by_version(sheet.body.Get(), front, back, tw::kPointTolerance, 0, thickenVersion, &count,
+                                    sources.out(), products.out()) != 0)
+    return 0;
+  if (!NameThickenedRibFaces(r, naming, sheet, sheet.body.Get(), count, sources.get(), products.get())) return 0;
+  TW_BODY_save_to_file(sheet.body.Get(), "tool");
+  *tool = sheet.body.Release();
+  return 1;
+}
 
 bool KrMRibSheetIsReversed(int materialSide, int thicknessSide) {
   return (materialSide != 0 && thicknessSide != 1) || (materialSide == 0 && thicknessSide == 1);
@@ -532,7 +527,7 @@ int KrMBuildRibOrWebTool(const KrMRibRequest &r, int *topSheet, int *bottomSheet
   if (given.empty()) return 0;
   CTWScratchBody profile;
   if (QZ_ENTITY_copy(r.profile, profile.Out()) != QZ_ERROR_no_errors) return 0;
-  Naming naming{r.namingOwner, r.namingId, r.target, {}};
+  KrMRibToolNaming naming{r.namingOwner, r.namingId, r.target, {}};
   const std::vector<int> copied = EdgesOf(profile.Get());
   if (copied.size() != given.size()) return 0;
   for (size_t i = 0; i < copied.size(); ++i) naming.profileEdge[copied[i]] = given[i];
@@ -549,7 +544,7 @@ int KrMBuildRibOrWebTool(const KrMRibRequest &r, int *topSheet, int *bottomSheet
   CTWScratchBody top, bottom, side, made;
   bool built = false;
   if (r.kind == KrMWebKind || r.depth) {
-    built = BuildFiniteTool(r, naming, profile.Get(), extent, made.Out());
+    built = KrMBuildFiniteRibOrWebTool(r, naming, profile.Get(), extent, made.Out()) != 0;
   } else if (open) {
     built = BuildRibSheets(r, naming, profile.Get(), extent, top.Out(), bottom.Out(), side.Out());
     if (built) {

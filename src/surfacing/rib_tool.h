@@ -6,15 +6,40 @@
 // edge, a cap; delete: never to survive) and the names the finished faces keep.
 #pragma once
 
+#include <map>
+
 #include "base/tw_vectors.h"
 #include "taglist/tag_list.h"
 
 struct KrMRibRequest;
 
+// The naming of one request: the profile edge each edge of the working copy stands for (an
+// extension edge, through its link, for the profile edge it continues), and the naming owner and
+// id. A face swept from an edge is named after that profile edge; caps carry the request's id.
+struct KrMRibToolNaming {
+  int owner = 0;
+  int id = -1;
+  int target = 0;
+  std::map<int, int> profileEdge;  // working edge -> edge of the request's profile
+
+  [[nodiscard]] int BaseOf(int edge) const;
+  [[nodiscard]] bool NameSide(int face, int edge) const;
+  [[nodiscard]] bool NameCap(int face, bool top) const;
+};
+
 // 1, or 0 with every output deleted (outputs start at 0). The request's profile is left as it was.
 [[nodiscard]] int KrMBuildRibOrWebTool(const KrMRibRequest &request, int *topSheet, int *bottomSheet, int *sideSheet,
                                        int *tool);
 
+// The tool of a web or of a rib to a depth: the working profile swept along the extent, turned
+// over by the rib's rule and thickened by the thickness (web; half each way when symmetric) or the
+// depth (rib). Faces from the profile edges are top caps (kept on a web when the edge is one of
+// the profile as given), faces from the far edges bottom caps (a web to next: deleted), faces from
+// an open profile's end lines deleted when extended, else named as ends or sides; on a rib every
+// face swept from an edge of the profile as given is kept. 1, or 0 (nothing made) for a rib to
+// next or a failed step.
+[[nodiscard]] int KrMBuildFiniteRibOrWebTool(const KrMRibRequest &request, const KrMRibToolNaming &naming,
+                                             int profile, TWVector3 extent, int *tool);
 // The sweep across the rib or along the web: the direction made unit, turned round for a rib on
 // thickness side 1 and for a web on material side 0; as long as the thickness (rib), the depth (web
 // with a depth) or, for a web to next, from the start of the profile's first edge past the far

@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 #include <qz/qz_ext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -11,6 +12,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "featurecore/edge_chains.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "loft/cross_section.h"
@@ -76,12 +78,12 @@ bool OnPlane(const TWPoint3 &p, const KrMSectionPlane &plane) {
 struct EdgeCurve {
   QZ_tag_t curve = 0;
   QZ_INTERVAL_t interval{};
+  QZ_logical_t sense = QZ_LOGICAL_true;  // the edge runs with its curve
 };
 int AskCurve(int edge, EdgeCurve *out) {
   QZ_class_t cls = 0;
   QZ_VECTOR_t ends[2];
-  QZ_logical_t sense = 1;
-  return QZ_EDGE_ask_geometry(edge, 1, &out->curve, &cls, ends, &out->interval, &sense);
+  return QZ_EDGE_ask_geometry(edge, 1, &out->curve, &cls, ends, &out->interval, &out->sense);
 }
 
 // The crossings of the path's edges with the plane surface; the kernel's code.
@@ -517,6 +519,102 @@ int OrientTracePath(int startVertex, const KrMPathOrientation &choice) {
   if ((err = QZ_EDGE_propagate_orientation(first))) {
     std::printf("Failed in QZ_EDGE_propagate_orientation : \n");
     return err;
+  }
+  return TW_OK;
+}
+
+namespace {
+
+// One edge of a path as a free B-curve running the way the chain runs.
+int ChainPiece(int edge, bool along, QZ_tag_t *piece) {
+  EdgeCurve c;
+  int err = AskCurve(edge, &c);
+  if (err) return err;
+  if (!c.curve) return KrMSweepEdgeWithoutCurve;
+  QZ_logical_t exact = QZ_LOGICAL_false;
+  CTWScratchEntity bcurve;
+  if ((err = QZ_CURVE_make_bcurve(c.curve, &c.interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kLinearTolerance,
+                                  bcurve.Out(), &exact)))
+    return err;
+  // The piece runs with the edge, then the way the chain runs.
+  if ((c.sense != 0) == along) {
+    *piece = bcurve.Release();
+    return TW_OK;
+  }
+  return QZ_CURVE_make_curve_reversed(bcurve.Get(), piece);
+}
+
+// The ends of the edge in its own direction.
+bool EdgeEnds(int edge, TWPoint3 *start, TWPoint3 *end) {
+  QZ_tag_t v[2] = {0, 0};
+  return QZ_EDGE_ask_vertices(edge, v) == QZ_ERROR_no_errors && Position(v[0], start) && Position(v[1], end);
+}
+
+}  // namespace
+
+int GetVerticesAtGivenDistances(int path, const std::map<double, double> &valueAtLength, TAG_LIST *vertices,
+                                std::map<double, int> *vertexAtParameter, std::map<int, double> *valueAtVertex) {
+  auto fail = [](int code) {
+    TWTraceError(0, 0, code, nullptr, __FILE__, __LINE__, "GetVerticesAtGivenDistances");
+    return code;
+  };
+  TAG_LIST edges, ordered;
+  {
+    std::vector<int> all;
+    if (const int err = TWAskKernelList(QZ_BODY_ask_edges, path, &all)) return fail(err);
+    if (all.empty()) return fail(KrMLoftNoCrossing);
+    edges.add(all.data(), static_cast<int>(all.size()));
+  }
+  const int total = edges.valid_count();
+  TWOrderEdgesIntoChain(&edges, &ordered, true, tw::kLinearTolerance);
+  std::vector<int> chain = ordered.to_vector();
+  if (static_cast<int>(chain.size()) != total) return fail(KrMLoftNoCrossing);
+  // Which way each edge runs along the chain: an edge runs with it when it ends where the next
+  // one meets it (the last edge, when it starts where the one before ends).
+  auto directions = [&](std::vector<bool> *along) -> bool {
+    along->assign(chain.size(), true);
+    for (size_t i = 0; i < chain.size(); ++i) {
+      TWPoint3 s, e, ns, ne;
+      if (!EdgeEnds(chain[i], &s, &e)) return false;
+      if (chain.size() == 1) break;
+      const bool last = i + 1 == chain.size();
+      if (!EdgeEnds(chain[last ? i - 1 : i + 1], &ns, &ne)) return false;
+      const auto meets = [](const TWPoint3 &a, const TWPoint3 &b) { return TWDistance(a, b) <= tw::kLinearTolerance; };
+      (*along)[i] = last ? (meets(s, ns) || meets(s, ne)) : (meets(e, ns) || meets(e, ne));
+    }
+    return true;
+  };
+  std::vector<bool> along;
+  if (!directions(&along)) return fail(KrMLoftNoCrossing);
+  // Lengths are walked the way the path's first edge runs.
+  if (!along.front()) {
+    std::reverse(chain.begin(), chain.end());
+    if (!directions(&along)) return fail(KrMLoftNoCrossing);
+  }
+  std::vector<QZ_tag_t> pieces;
+  CTWScratchList dropPieces(&pieces);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    QZ_tag_t piece = 0;
+    if (const int err = ChainPiece(chain[i], along[i], &piece)) return fail(err);
+    pieces.push_back(piece);
+  }
+  CTWScratchEntity joined;
+  QZ_INTERVAL_t range{};
+  if (const int err = QZ_BCURVE_join(static_cast<int>(pieces.size()), pieces.data(), joined.Out(), &range))
+    return fail(err);
+  for (const auto &[length, value] : valueAtLength) {
+    double t = 0.0;
+    int err = QZ_CURVE_find_param_at_length(joined.Get(), &range, QZ_LOGICAL_true, length, &t);
+    if (err) return fail(err);
+    QZ_VECTOR_t p{};
+    if ((err = QZ_CURVE_eval(joined.Get(), t, 0, &p))) return fail(err);
+    int vertex = 0;
+    bool existed = false;
+    if ((err = KrMGetOrImprintVertexOnBody(path, TWPointFrom(p), &vertex, true, &existed))) return fail(err);
+    if (!vertex) return fail(KrMLoftNoCrossing);
+    if (!existed && vertices) vertices->add(vertex);
+    if (vertexAtParameter) (*vertexAtParameter)[t] = vertex;
+    if (valueAtVertex) (*valueAtVertex)[vertex] = value;
   }
   return TW_OK;
 }

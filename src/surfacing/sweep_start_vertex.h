@@ -5,7 +5,11 @@
 // imprinted: a byte the rule sets to 1 when the vertex it returns was imprinted for it.
 #pragma once
 
+#include <map>
+
 #include "base/tw_vectors.h"
+
+class TAG_LIST;
 
 struct KrMSectionPlane;
 
@@ -55,6 +59,15 @@ struct KrMCommonPointResult {
                                                                   int section, const KrMSectionPlane *plane);
 // The first end position of the section's first edge. 0, 3 without edges, or the kernel's code.
 [[nodiscard]] int GetPointOnSection(TWPoint3 *point, int section);
+
+// Path vertices at arc lengths along the path (the way its first edge in chain order runs), each
+// found or imprinted at the point that far along: a vertex made by an imprint joins *vertices;
+// *vertexAtParameter gets each vertex against the parameter of the path's edges joined into one
+// curve, *valueAtVertex each length's value against its vertex. 0, 3 for a path without edges or
+// not one chain, or the code of the failing step (vertices imprinted before it stay).
+[[nodiscard]] int GetVerticesAtGivenDistances(int path, const std::map<double, double> &valueAtLength,
+                                              TAG_LIST *vertices, std::map<double, int> *vertexAtParameter,
+                                              std::map<int, double> *valueAtVertex);
 
 // Turns the path to leave the start vertex: the first edge there (or, on a smooth path through
 // the vertex, the edge running more along the section's normal, or the one crossing the section)

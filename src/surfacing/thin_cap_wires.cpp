@@ -337,8 +337,7 @@ int KrMCollectConnectedFaces(int face, KrMFaceTest test, TAG_LIST *context, TAG_
   return 0;
 }
 
-// The kept cap faces across each new edge, and their connected cap faces, as sheets.
-static int CollectInnerCapPieces(const QZ_imprint_r_t &result, TAG_LIST *pieces) {
+int KrMCollectInnerCapPieces(const QZ_imprint_r_t &result, TAG_LIST *pieces) {
   TAG_LIST kept;
   for (int i = 0; i < result.n_target_edges; ++i) {
     const int target = result.target_edges[i], tool = result.tool_edges[i];
@@ -392,7 +391,7 @@ int KrMSplitCapSheetsByImprint(TAG_LIST *caps, int body, TAG_LIST *pieces) {
     int err = QZ_BODY_imprint_body(cap, body, &options, &result);
     if (err) return err;
     TW_BODY_save_to_file(cap, "imprinted");
-    if (result.n_target_edges > 0) err = CollectInnerCapPieces(result, pieces);
+    if (result.n_target_edges > 0) err = KrMCollectInnerCapPieces(result, pieces);
     (void)QZ_imprint_r_f(&result);  // releasing the record's arrays
     if (err) return err;
   }

@@ -39,6 +39,10 @@ inline constexpr int KrMThinNotOneBody = 73;
                                            TWGrowableArray<KrMCapIntersectionWires> *wires);
 [[nodiscard]] int KrMSewThinBody(int sheet, TAG_LIST *boundaryFaces, TAG_LIST *traced, TAG_LIST *caps, int *thinBody);
 [[nodiscard]] int KrMSplitCapSheetsByImprint(TAG_LIST *caps, int body, TAG_LIST *pieces);
+// Of the cap faces on the two sides of each new edge of a cap sheet imprinted with the thin body,
+// the one on the body's inner side is kept and the other loses its thin-feature attributes; each
+// kept face with the cap faces connected to it becomes a sheet, appended. 0 or the kernel's code.
+[[nodiscard]] int KrMCollectInnerCapPieces(const QZ_imprint_r_t &result, TAG_LIST *pieces);
 // The face's normal at the point (negated for a face against its surface). A normal that cannot
 // be had fails with the kernel's code and leaves the direction alone.
 [[nodiscard]] int KrMGetFaceNormalAtPoint(int face, TWVector3 *direction, TWPoint3 point);

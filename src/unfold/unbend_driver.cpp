@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "unfold/bend_cut.h"
 #include "unfold/corner_open_close.h"
 #include "closecorner/pending.h"
 #include "base/common.h"
@@ -482,4 +483,114 @@ PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LI
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
   return TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId, kTWSMUnbendFeatureType,
                           namingFlag, 1, resultSlot, computeVersion, 0, faceMapFlag, faceMap);
+}
+
+// ---- bends a tool reaches -----------------------------------------------------------------------
+
+namespace {
+
+// The faces of the body the tool touches or crosses: clashing faces, and the faces of clashing
+// edges, each with the clashing entity.
+int ClashingFaces(int tool, int body, std::vector<std::pair<int, int>> *faces) {
+  TAG_LIST bodyFaces;
+  if (!query_topology(body, TWFaceClass, &bodyFaces) || bodyFaces.valid_count() == 0) return TW_E_FAIL;
+  const std::vector<int> list = bodyFaces.to_vector();
+  const std::vector<QZ_tag_t> tags(list.begin(), list.end());
+  const QZ_tag_t toolTag = tool;
+  QZ_TOPOL_clash_o_t options{2, QZ_LOGICAL_true, QZ_LOGICAL_false, {0, 0, 0, 0}};
+  int n = 0;
+  TWKernelArray<QZ_clash_t> clashes;
+  if (QZ_TOPOL_clash(static_cast<int>(tags.size()), tags.data(), 1, &toolTag, &options, &n, clashes.out()))
+    return TW_E_FAIL;
+  for (int i = 0; i < n; ++i) {
+    const int entity = clashes[i].topol_1;
+    if (ClassOf(entity) == QZ_CLASS_face) {
+      faces->emplace_back(entity, entity);
+    } else if (ClassOf(entity) == QZ_CLASS_edge) {
+      TAG_LIST edgeFaces;
+      if (!query_topology(entity, TWFaceClass, &edgeFaces)) return TW_E_FAIL;
+      for (int f : edgeFaces.to_vector()) faces->emplace_back(f, entity);
+    }
+  }
+  return TW_OK;
+}
+
+// The bend's layer-1 face: the bend itself, or its twin.
+int LayerOneBend(int bend, int *layerOne) {
+  int layer = 0;
+  if (TWSMGetSMLayer(bend, &layer) != 0) return TW_E_FAIL;
+  if (layer == 1) {
+    *layerOne = bend;
+    return TW_OK;
+  }
+  const int status = TWSMFindCorrespondingFaceOnOtherLayer(bend, layerOne);
+  return status < 0 ? status : (*layerOne ? TW_OK : TW_E_FAIL);
+}
+
+}  // namespace
+
+int TWSMDetermineAffectedBends(int tool, int *body, int startFace, TWSMIDArray *ids, int mode) {
+  if (!tool || !body || !*body || !startFace || !ids) return TW_E_INVALIDARG;
+  // A face on layer 2 starts from its twin; a face without a layer from itself.
+  int start = startFace, layer = 0;
+  if (TWSMGetSMLayer(startFace, &layer) == 0 && layer != 1) {
+    if (const int status = LayerOneBend(startFace, &start); status < 0) return status;
+  }
+  TAG_LIST handled;
+  handled.add(start);
+  double thickness = 0;
+  if (mode == kTWSMUnbendAffectedBends && TWSMGetPartThickness(*body, &thickness) != 0) return TW_E_FAIL;
+  for (bool found = true; found;) {
+    found = false;
+    std::vector<std::pair<int, int>> clashing;
+    if (const int status = ClashingFaces(tool, *body, &clashing); status < 0) return status;
+    for (const auto &[face, entity] : clashing) {
+      if (!TWSMHasSMBendAttribute(face, nullptr) || handled.find(face) >= 0) continue;
+      int unfolded = 0;
+      if (TWSMIsBendUnfolded(face, &unfolded) != 0) return TW_E_FAIL;
+      if (unfolded) continue;
+      int bend = 0;
+      if (const int status = LayerOneBend(face, &bend); status < 0) return status;
+      if (handled.find(bend) >= 0) continue;
+      TAG_LIST n1, n2, e1, e2;
+      (void)TWSMGroupCollinearEdgesOfFace(nullptr, bend, &n1, &n2, &e1, &e2);  // always succeeds
+      int from = 0;
+      for (const TAG_LIST *group : {&n1, &n2})
+        for (int n : group->to_vector())
+          if (!from && handled.find(n) >= 0) from = n;
+      if (!from) continue;
+      TWSMID id{};
+      if (TWSMGetSMID(bend, &id) != 0) return TW_E_FAIL;
+      ids->Add(id);
+      handled.add(bend);
+      handled.add(face);
+      handled.add(n1);
+      handled.add(n2);
+      handled.add(entity);
+      found = true;
+      if (mode == kTWSMUnbendAffectedBends) {
+        TAG_LIST one;
+        one.add(bend);
+        const PartOutcome done = TWSMUnbendDriver(body, from, thickness, &one, -1, kTWSMUnbendFeatureType, 0, 0,
+                                                  nullptr, 1, 0, 1, 0);
+        if (!done.Success()) return done.GetStatus();
+        break;  // the unbend changed the part: clash again
+      }
+    }
+  }
+  return TW_OK;
+}
+
+int TWSMGetOuterLayerBendIds(int body, const TWSMIDArray &ids, TWSMIDArray *outer) {
+  if (!outer) return 0;
+  for (int i = 0; i < ids.size; ++i) {
+    TAG_LIST attributes;
+    if (!TWSMGetBendAttributeWithId(ids.data[i], body, &attributes) || attributes.valid_count() == 0) return 0;
+    int attribute = attributes.to_vector().front(), props = 0;
+    if (TWSMFABAttrGetProps(&attribute, &props) != 0) return 0;
+    TWSMID mapped = ids.data[i];
+    if (!(props & TWSMFABPropOuter) && TWSMFABAttrGetOtherId(&attribute, &mapped) != 0) return 0;
+    outer->Add(mapped);
+  }
+  return 1;
 }

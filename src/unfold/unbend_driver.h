@@ -59,3 +59,17 @@ using TWSMIDSet = std::set<TWSMID, TWSMIDLess>;
 // Takes the deformed bends out of the list and collects their group ids once each; 0 or
 // 0x80004005.
 [[nodiscard]] int TWSMTakeDeformedBendGroups(TAG_LIST *bends, TWSMIDArray *groups);
+
+// The mode of TWSMDetermineAffectedBends that unbends each affected bend as it is found.
+inline constexpr int kTWSMUnbendAffectedBends = -1;
+// The bends a tool body reaches from the start face: repeatedly, each bend face (not yet unfolded)
+// that the tool clashes with, or that holds an edge it clashes with, whose bend lines border a face
+// already reached; its layer-1 id is appended to *ids and its neighbours count as reached. With
+// mode kTWSMUnbendAffectedBends each such bend is unbent on its own from the face that reached it
+// (*body is then the unbent body). 0, 0x80070057 for missing arguments, 0x80004005 when a query
+// fails, or the unbend's status.
+[[nodiscard]] int TWSMDetermineAffectedBends(int tool, int *body, int startFace, TWSMIDArray *ids, int mode);
+// Each id of the array as the id of its bend's outer face: the id itself when the bend attribute
+// with it is the outer one (Props 0x4), else its OtherId; appended to *outer. Non-zero on
+// success, 0 when an attribute or its Props cannot be read.
+[[nodiscard]] int TWSMGetOuterLayerBendIds(int body, const TWSMIDArray &ids, TWSMIDArray *outer);

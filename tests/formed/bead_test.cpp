@@ -129,6 +129,80 @@ TEST(BeadSection, SheetMarksAndHalves) {
   EXPECT_EQ(s.wire, 0);
 }
 
+// Each type's own builder makes the section sheet the driver splits: the same width, the area of
+// its outline (U a trapezoid down to the far face, the circle's segment below its chord at y -t),
+// the same marks; sizes that give no section are refused with nothing made.
+TEST(BeadSection, BuildersByType) {
+  struct Case {
+    const char *what;
+    int type;
+    double a, b, c, d;  // the builder's sizes in its own order (t first)
+    double width, area;
+    int status;
+  };
+  const double foot30 = 3 + 2 / std::sqrt(3.0) + 3 / std::sqrt(3.0);  // b + (h + t) tan 30
+  const double b30 = 3 + 1 / std::sqrt(3.0);
+  const Case cases[] = {
+      {"U upright", kKrMBeadU, 1, 3, 6, 0, 8.0, 8.0 * 4, 0},
+      {"U 30 degrees", kKrMBeadU, 1, 3, 6, kDeg30, 10.618802, (foot30 + b30) * 4, 0},
+      // R 6 about (0, -4), the chord 3 below the top: 36 pi / 3 - 3 sqrt 27.
+      {"circular r 5", kKrMBeadCircular, 1, 2, 5, 0, 8.944272, 12 * kPi - 3 * std::sqrt(27.0), 0},
+      {"U without bottom", kKrMBeadU, 1, 3, 0, 0, 0, 0, static_cast<int>(0x80070057u)},
+      {"circular too high", kKrMBeadCircular, 1, 20, 5, 0, 0, 0, static_cast<int>(0x80070057u)},
+      {"V upright apex", kKrMBeadV, 1, 4, kDeg30, 0, 0, 0, static_cast<int>(0x80070057u)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    double width = -1;
+    int wire = -1;
+    int status = 0;
+    switch (c.type) {
+      case kKrMBeadU: status = KrMBuildUBeadSection(c.a, c.b, c.c, c.d, &width, &wire); break;
+      case kKrMBeadV: status = KrMBuildVBeadSection(c.a, c.b, c.c, c.d, &width, &wire); break;
+      default: status = KrMBuildCircularBeadSection(c.a, c.b, c.c, &width, &wire); break;
+    }
+    ASSERT_EQ(status, c.status);
+    if (status) {
+      EXPECT_EQ(wire, 0);
+      continue;
+    }
+    EXPECT_NEAR(width, c.width, 1e-6);
+    EXPECT_NEAR(kbt::Area(wire), c.area, 1e-6);
+    TAG_LIST bottom;
+    ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(wire, kKrMBeadBottom, &bottom), 0);
+    EXPECT_EQ(bottom.valid_count(), 1);
+    QZ_ENTITY_delete(1, &wire);
+  }
+  // The V section by its builder matches the driver's table width.
+  double width = 0;
+  int wire = 0;
+  ASSERT_EQ(KrMBuildVBeadSection(1, 4, kDeg30, 1, &width, &wire), 0);
+  EXPECT_NEAR(width, 6.928203, 1e-6);
+  QZ_ENTITY_delete(1, &wire);
+}
+
+// Marks by end points: the three sheet-side edges of a four-edge chain, the fourth left alone; an
+// edge the chain does not have stops the marking with 0x80004005.
+TEST(BeadSection, MarksByEndPoints) {
+  const TWPoint3 p[4] = {{-3, -1, 0}, {-1, -1, 0}, {1, -1, 0}, {3, -1, 0}};
+  const QZ_tag_t wire = kbt::PolylineWire({{-3, -1, 0}, {-1, -1, 0}, {1, -1, 0}, {3, -1, 0}, {0, 2, 0}, {-3, -1, 0}});
+  ASSERT_EQ(KrMMarkBeadSectionTopEdges(wire, p[0], p[1], p[2], p[3]), 0);
+  TAG_LIST marked;
+  ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(wire, kKrMBeadSheetSide, &marked), 0);
+  EXPECT_EQ(marked.valid_count(), 3);
+  ASSERT_EQ(KrMMarkEdgeBetweenPoints(wire, {3, -1, 0}, {0, 2, 0}, kKrMBeadWall1), 0);
+  TAG_LIST wall;
+  ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(wire, kKrMBeadWall1, &wall), 0);
+  ASSERT_EQ(wall.valid_count(), 1);
+  EXPECT_LT(marked.find(wall.to_vector().front()), 0);
+  EXPECT_EQ(KrMMarkEdgeBetweenPoints(wire, {-3, -1, 0}, {3, -1, 0}, kKrMBeadBottom), static_cast<int>(0x80004005u));
+  EXPECT_EQ(KrMMarkBeadSectionTopEdges(wire, p[0], p[1], p[3], p[2]), static_cast<int>(0x80004005u));
+  TAG_LIST bottom;
+  ASSERT_EQ(KrMSMFindEdgesWithAttributeValue(wire, kKrMBeadBottom, &bottom), 0);
+  EXPECT_EQ(bottom.valid_count(), 0);
+  QZ_ENTITY_delete(1, &wire);
+}
+
 // ---- the bead through the export ---------------------------------------------------------------
 
 // A one-line path from a to b on the plate, named segment 1 and marked as the host marks it.

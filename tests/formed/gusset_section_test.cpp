@@ -221,6 +221,52 @@ TEST(GussetSection, RadiiWithinTheToleranceShareAnEntry) {
   QZ_ENTITY_delete(3, bodies);
 }
 
+// The bend face for a gusset: the largest radius wins (both faces of a bend given), and of its
+// faces the one nearest the point; the rest go to the other list. A planar face is refused, no
+// face fails.
+TEST(GussetSection, BendFaceForAGussetNearAPoint) {
+  struct Cylinder {
+    double radius, x;
+  };
+  const Cylinder cylinders[3] = {{2.0, 0.0}, {1.0, 0.0}, {2.0, 10.0}};
+  QZ_tag_t bodies[3] = {0, 0, 0}, cyl[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    const QZ_AXIS2_sf_t basis{{{cylinders[i].x, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    ASSERT_EQ(QZ_BODY_create_solid_cyl(cylinders[i].radius, 1.0, &basis, &bodies[i]), 0);
+    for (QZ_tag_t f : snap::Listed(QZ_BODY_ask_faces, bodies[i])) {
+      QZ_tag_t surf = 0;
+      QZ_class_t c = 0;
+      if (QZ_FACE_ask_surf(f, &surf) == 0 && QZ_ENTITY_ask_class(surf, &c) == 0 && c == QZ_CLASS_cyl) cyl[i] = f;
+    }
+    ASSERT_NE(cyl[i], 0);
+  }
+  TAG_LIST given;
+  for (QZ_tag_t f : cyl) given.add(f);
+  struct Case {
+    TWPoint3 point;
+    QZ_tag_t face;
+  };
+  for (const Case &c : {Case{{10, 3, 0.5}, cyl[2]}, Case{{-1, -3, 0.5}, cyl[0]}}) {
+    int face = 0;
+    TAG_LIST faces, others;
+    ASSERT_EQ(KrMGetBendFaceForGusset(given, c.point, &face, &faces, &others), 0);
+    EXPECT_EQ(face, c.face);
+    EXPECT_EQ(faces.to_vector(), (std::vector<int>{std::min(cyl[0], cyl[2]), std::max(cyl[0], cyl[2])}));
+    EXPECT_EQ(others.to_vector(), std::vector<int>{cyl[1]});
+  }
+  // A planar face: 0x80070057, the out lists untouched; no face at all: 0x80004005.
+  TAG_LIST withPlane = given;
+  for (QZ_tag_t f : snap::Listed(QZ_BODY_ask_faces, bodies[0]))
+    if (f != cyl[0]) withPlane.add(f);
+  int face = 0;
+  TAG_LIST faces, others;
+  EXPECT_EQ(KrMGetBendFaceForGusset(withPlane, {0, 0, 0}, &face, &faces, &others), TW_E_INVALIDARG);
+  EXPECT_EQ(KrMGetBendFaceForGusset(TAG_LIST{}, {0, 0, 0}, &face, &faces, &others), TW_E_FAIL);
+  EXPECT_EQ(face, 0);
+  EXPECT_EQ(faces.valid_count() + others.valid_count(), 0);
+  QZ_ENTITY_delete(3, bodies);
+}
+
 // ---- pattern positions, without geometry -----------------------------------------------------
 
 struct PatternCase {

@@ -16,7 +16,9 @@
 #include "base/common.h"
 #include "formed/gusset.h"
 #include "diagnostics/kernel_call_names.h"
+#include "formed/gusset_body.h"
 #include "formed/gusset_diagnostics.h"
+#include "formed/gusset_faces.h"
 #include "formed/gusset_driver.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/entity_class.h"
@@ -42,6 +44,27 @@ double GussetVolume(double s, double w, double R = 1, double T = 1) {
   const double rib = std::pow(2 * R + d * std::sqrt(2.0), 2) / 2 - R * R * (1 - kPi / 4);
   const double cav = std::pow(2 * (R + T) + (d - T) * std::sqrt(2.0), 2) / 2 - (R + T) * (R + T) * (1 - kPi / 4);
   return w * rib - (w - 2 * T) * cav;
+}
+
+// The same gusset with its sides turned by the taper angle a about the top: at depth s below the
+// top line the wall is w - 2 s tan a wide and the hollow w - 2 t / cos a - 2 s tan a (its sides
+// parallel to the rib's, t apart). The rib's section is the triangle of height H below the top,
+// apex at the inner flats' corner, less the round's corner of radius R there; the hollow's the
+// triangle from t below the top to the outer flats' corner (H + T sqrt 2) less the corner of radius
+// R + T. With the first moments M about the top line (triangle H^3 / 3 or h^2 (t + h / 3); a corner
+// of radius r at depth D: r^2 (1 - pi/4) D - sqrt 2 r^3 (5/6 - pi/4)):
+// dV = w A_rib - (w - 2T / cos a) A_cav - 2 tan a (M_rib - M_cav).
+double TaperedGussetVolume(double s, double w, double a, double R = 1, double T = 1) {
+  const double d = s - R - T, h = (2 * R + d * std::sqrt(2.0)) / std::sqrt(2.0), deep = h + T * std::sqrt(2.0);
+  const auto corner = [](double r, double depth, double *area) {
+    *area = r * r * (1 - kPi / 4);
+    return *area * depth - std::sqrt(2.0) * r * r * r * (5.0 / 6 - kPi / 4);
+  };
+  double ribCorner = 0, cavCorner = 0;
+  const double ribM = h * h * h / 3 - corner(R, h, &ribCorner), ribA = h * h - ribCorner;
+  const double hc = deep - T;
+  const double cavM = hc * hc * (T + hc / 3) - corner(R + T, deep, &cavCorner), cavA = hc * hc - cavCorner;
+  return w * ribA - (w - 2 * T / std::cos(a)) * cavA - 2 * std::tan(a) * (ribM - cavM);
 }
 
 struct Bracket {
@@ -418,6 +441,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     const char *what;
     double size, width, formedRadius;
     int kind;
+    double taper = 0.0;
   };
   const Case cases[] = {
       {"rib adding no face", 0.5, 4, 0, kKrMGussetAtBend},
@@ -428,6 +452,9 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
       {"negative width", 5, -4, 0, kKrMGussetAtBend},
       {"infinite size", HUGE_VAL, 4, 0, kKrMGussetAtBend},
       {"negative formed radius", 5, 4, -0.5, kKrMGussetAtBend},
+      // The hollow's sides would cross before the outer flats' corner (4 - 2 / cos a - 2 H tan a < 0).
+      {"taper closing the hollow", 5, 4, 0, kKrMGussetAtBend, 0.35},
+      {"taper past a right angle", 5, 4, 0, kKrMGussetAtBend, 2.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,6 +463,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     TWGussetRequest r = Request(b, c.size, c.width, 5);
     r.formedRadius = c.formedRadius;
     r.kind = c.kind;
+    r.taperAngle = c.taper;
     const snap::Part before = snap::Take(b.l.body);
     const QZ_tag_t since = snap::HighestTag();
     EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 900);
@@ -534,6 +562,269 @@ TEST(Gusset, FormedEdges) {
     ASSERT_EQ(radii.size(), c.radii.size());
     for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], c.radii[i], 1e-6);
   }
+}
+
+// The taper turns both sides of the rib about its top and the hollow's about its own top, the
+// wall staying T thick: a positive angle narrows the gusset towards the bend. Through the export, at
+// the bend and from a drawn line (the bend gusset of size 2 + 5 / sqrt 2), with a formed radius on
+// the turned edges as well. A drawn profile of two segments with a taper is refused (4986) unless
+// the multi-segment switch is on, when its sides stay square (the top is two faces).
+TEST(Gusset, TaperTurnsTheSidesAboutTheTop) {
+  const double deg = kPi / 180;
+  struct Case {
+    const char *what;
+    double size, angle, formedRadius, dV;
+    std::vector<std::array<double, 3>> drawn;
+  };
+  const Case cases[] = {
+      {"at the bend, 5 degrees", 5, 5 * deg, 0, 37.345305, {}},
+      {"at the bend, -5 degrees", 5, -5 * deg, 0, 27.342029, {}},
+      {"at the bend, 3 degrees", 5, 3 * deg, 0, 35.229848, {}},
+      {"drawn line, 5 degrees", 2 + 5 / std::sqrt(2.0), 5 * deg, 0, 47.803437, {{1, 5, 8}, {-6, 5, 1}}},
+      {"at the bend, 5 degrees, formed radius 0.5", 5, 5 * deg, 0.5, 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, c.size, 4, 5);
+    r.taperAngle = c.angle;
+    r.formedRadius = c.formedRadius;
+    if (!c.drawn.empty()) {
+      r.kind = kKrMGussetFromProfile;
+      r.entityCount = 0, r.entities = nullptr, r.extraEntity = 0;
+      r.materialSide = 0;
+      r.sectionWire = kbt::PolylineWire(c.drawn);
+      r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
+      r.sectionNormal[1] = 1;
+    }
+    const double before = kfix::Volume(b.l.body);
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    kfix::ExpectValid(b.l.body);
+    if (c.formedRadius == 0) {
+      EXPECT_NEAR(TaperedGussetVolume(c.size, 4, c.angle), c.dV, 1e-6);
+      EXPECT_NEAR(kfix::Volume(b.l.body) - before, c.dV, 1e-5);
+    }
+    // Every planar gusset face that is not the top leans by the angle off the bend axis, and each
+    // is a deform face paired with one other.
+    int leaning = 0;
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      KrMMonikerName name{};
+      if (KrMGetMoniker(f, &name) != 0 || name.extra != kFeatureId) continue;
+      int attribute = 0;
+      EXPECT_TRUE(TWSMHasSMDeformFaceAttribute(f, &attribute));
+      QZ_tag_t surf = 0;
+      QZ_class_t k = 0;
+      QZ_PLANE_sf_t plane{};
+      if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &k) || k != QZ_CLASS_plane ||
+          QZ_PLANE_ask(surf, &plane) || std::fabs(plane.basis_set.axis.coord[1]) < 0.5)
+        continue;
+      EXPECT_NEAR(std::fabs(plane.basis_set.axis.coord[1]), std::cos(c.angle), 1e-9);
+      ++leaning;
+    }
+    EXPECT_EQ(leaning, 4);
+  }
+  // Two segments: refused, or with the switch on built with square sides.
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switch on" : "switch off");
+    Bracket b;
+    MakeBracket(&b);
+    KrMGussetParams p = Params(b, 5, 4, 5);
+    p.kind = kKrMGussetFromProfile;
+    p.materialSide = 0;
+    p.taperAngle = 5 * deg;
+    p.sectionWire = kbt::PolylineWire({{2, 5, 8}, {-1, 5, 3}, {-6, 5, 0}});
+    p.sectionPlane = {{-2.5, 5, 4.5}, {0, 1, 0}};
+    KrMGussetMultiSegmentTaperSwitch() = on;
+    const double before = kfix::Volume(b.l.body);
+    int number = 0;
+    const int status = TWCreateGusset(b.l.body, 0, 0, kFeatureId, 0, &p, 0, 140, &number, 0);
+    KrMGussetMultiSegmentTaperSwitch() = false;
+    EXPECT_EQ(status, on ? 0 : TW_E_FAIL);
+    EXPECT_EQ(number, on ? 0 : kKrMGussetErrTaperProfile);
+    if (on) {
+      EXPECT_NEAR(kfix::Volume(b.l.body) - before, 16.015548, 1e-5);
+    }
+  }
+}
+
+// The taper plane of a face: a copy of its surface and its outward normal. The taper by a change
+// of the face, on the 10 x 20 x 30 box (x -5..5, y -10..10, z 0..30), its side x 5 turned 10 degrees
+// with the direction +z: about the top edge the box loses 20 x 30^2 / 2 tan a, about the bottom
+// edge it gains as much; with the side's
+// upright edge to y 10 rounded r 2 the round is remade between the turned side and y 10, still a
+// right angle: the corner r^2 (1 - pi/4) runs 30 / cos a along the turned edge.
+TEST(GussetTaper, PlaneAndChangeOfOneFace) {
+  const double a = 10 * kPi / 180, v0 = 6000, turn = 20 * 450 * std::tan(a);
+  {
+    const QZ_tag_t box = kfix::MakeBox();
+    const QZ_tag_t top = kbt::FaceAt(box, 2, 30);
+    int surface = 0;
+    TWDirection3 direction{0, 0, 0};
+    ASSERT_EQ(GetTaperPlane(top, &surface, &direction), 0);
+    QZ_tag_t own = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(top, &own), 0);
+    EXPECT_NE(surface, own);
+    QZ_PLANE_sf_t plane{};
+    ASSERT_EQ(QZ_PLANE_ask(surface, &plane), 0);
+    EXPECT_NEAR(plane.basis_set.location.coord[2], 30, 1e-12);
+    EXPECT_NEAR(direction.z, 1, 1e-12);
+    EXPECT_NEAR(std::hypot(direction.x, direction.y), 0, 1e-12);
+    QZ_tag_t gone[2] = {box, surface};
+    QZ_ENTITY_delete(2, gone);
+  }
+  struct Case {
+    const char *what;
+    bool round, twoFaces;
+    int count, status;
+    double volume;
+  };
+  const Case cases[] = {
+      {"about the top", false, false, 1, 0, v0 - turn},
+      // The side given once per reference in one taper: it ends hinged on the last, its bottom edge.
+      {"about the top and the bottom", false, false, 2, 0, v0 + turn},
+      {"with its round", true, false, 1, 0, v0 - turn - 4 * (1 - kPi / 4) * 30 / std::cos(a)},
+      {"two faces", false, true, 1, kKrMGussetFaceSetFault, v0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t box = kfix::MakeBox();
+    const QZ_tag_t side = kbt::FaceAt(box, 0, 5), top = kbt::FaceAt(box, 2, 30), bottom = kbt::FaceAt(box, 2, 0);
+    double before = v0;
+    if (c.round) {
+      const QZ_tag_t y10 = kbt::FaceAt(box, 1, 10);
+      std::vector<QZ_tag_t> edges = snap::Listed(QZ_FACE_ask_edges, side), common;
+      for (QZ_tag_t e : edges)
+        for (QZ_tag_t f : snap::Listed(QZ_EDGE_ask_faces, e))
+          if (f == y10) common.push_back(e);
+      ASSERT_EQ(common.size(), 1u);
+      int n = 0, faults = 0;
+      QZ_tag_t *done = nullptr, *blends = nullptr, *topols = nullptr, faultEdge = 0, faultTopol = 0;
+      QZ_FACE_array_t *unders = nullptr;
+      ASSERT_EQ(QZ_EDGE_set_blend_constant(1, &common[0], 2.0, nullptr, &n, &done), 0);
+      QZ_MEMORY_free(done);
+      ASSERT_EQ(QZ_BODY_fix_blends(box, nullptr, &n, &blends, &unders, &topols, &faults, &faultEdge, &faultTopol), 0);
+      QZ_FACE_array_f(n, unders);
+      QZ_MEMORY_free(blends);
+      QZ_MEMORY_free(topols);
+      before = kfix::Volume(box);
+      ASSERT_NEAR(before, v0 - 4 * (1 - kPi / 4) * 30, 1e-6);
+    }
+    TAG_LIST faces, out;
+    faces.add(side);
+    if (c.twoFaces) faces.add(top);
+    const int references[2] = {top, bottom};
+    KrMGussetTaperChangeRequest request;
+    request.faces = &faces;
+    request.count = c.count;
+    request.references = references;
+    request.direction = {0, 0, 1};
+    request.tolerance = 1e-5;
+    request.angle = a;
+    request.out = &out;
+    EXPECT_EQ(ApplyGussetTaperUsingQZ_FACE_change(request), c.status);
+    EXPECT_NEAR(kfix::Volume(box), c.volume + (c.round ? 0 : before - v0), 1e-6);
+    kfix::ExpectValid(box);
+    if (!c.status) EXPECT_GE(out.find(side), 0);
+    QZ_ENTITY_delete(1, &box);
+  }
+}
+
+// The bend gusset of size 5, width 4 (y 3 to 7) on the bracket: its faces by name, 1 top, 2 and 3
+// sides, 11 to 13 the hollow's.
+std::map<int, QZ_tag_t> BendGusset(Bracket *b) {
+  MakeBracket(b);
+  const TWGussetRequest r = Request(*b, 5, 4, 5);
+  EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  std::map<int, QZ_tag_t> named = GussetFaces(b->l.body);
+  for (int name : {1, 2, 3, 11, 12, 13}) EXPECT_NE(named[name], 0) << name;
+  return named;
+}
+
+TEST(GussetFaces, CommonExternalAndCapFaces) {
+  Bracket b;
+  std::map<int, QZ_tag_t> named = BendGusset(&b);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  const auto list = [](std::vector<QZ_tag_t> faces) {
+    TAG_LIST out;
+    for (QZ_tag_t f : faces) out.add(f);
+    return out;
+  };
+  // Common edges: appended to what the list held, each once; the last face of B that shared one.
+  {
+    TAG_LIST edges;
+    edges.add(b.l.end1);
+    int last = 0;
+    ASSERT_EQ(FindCommonEdges(list({named[2], named[3]}), list({named[1], b.l.innerFlat1}), &edges, &last), 0);
+    // Each side meets the top and the inner flat once.
+    EXPECT_EQ(edges.valid_count(), 1 + 4);
+    EXPECT_EQ(edges.to_vector().front(), b.l.end1);
+    EXPECT_EQ(last, b.l.innerFlat1);
+    // A face is not common with itself; nothing shared leaves the last face alone.
+    TAG_LIST none;
+    last = -1;
+    ASSERT_EQ(FindCommonEdges(list({named[1]}), list({named[1], b.l.outerFlat1}), &none, &last), 0);
+    EXPECT_EQ(none.valid_count(), 0);
+    EXPECT_EQ(last, -1);
+  }
+  // External edges of the outer skin: the top's two on the inner flats, each side's on both
+  // flats and along the bend; the edges between two gusset faces are not.
+  {
+    TAG_LIST feature, edges;
+    for (const auto &[name, f] : named) feature.add(f);
+    ASSERT_EQ(GetExternalEdges(feature, list({named[1], named[2], named[3]}), &edges), 0);
+    EXPECT_EQ(edges.valid_count(), 2 + 3 + 3);
+    for (int e : edges.to_vector()) {
+      int inFeature = 0;
+      for (QZ_tag_t f : snap::Listed(QZ_EDGE_ask_faces, e)) inFeature += feature.find(f) >= 0;
+      EXPECT_EQ(inFeature, 1);
+    }
+  }
+  // Cap faces: the hollow's two sides bring in the hollow's top, which meets each of them.
+  {
+    TAG_LIST caps = list({named[12], named[13]});
+    ASSERT_EQ(InferOffsetCapFacesTopologicallyForGusset(&caps), 0);
+    EXPECT_EQ(caps.to_vector(), (std::vector<int>{named[12], named[13], named[11]}));
+    // The top alone shares one edge with each hollow side: nothing grows.
+    TAG_LIST top = list({named[1]});
+    ASSERT_EQ(InferOffsetCapFacesTopologicallyForGusset(&top), 0);
+    EXPECT_EQ(top.to_vector(), std::vector<int>{named[1]});
+    // A cap face the naming does not know: refused, the list as it was.
+    const QZ_tag_t box = kfix::MakeBox(1, 1, 1);
+    TAG_LIST bare = list({snap::Listed(QZ_BODY_ask_faces, box).front()});
+    const std::vector<int> was = bare.to_vector();
+    EXPECT_EQ(InferOffsetCapFacesTopologicallyForGusset(&bare), TW_E_FAIL);
+    EXPECT_EQ(bare.to_vector(), was);
+    QZ_ENTITY_delete(1, &box);
+  }
+}
+
+// The earlier reading of a gusset's data from its rib: the bend beside any rib face, that bend's
+// flanges, the top line cut by the section plane itself and its end nearer the first flange first.
+// On the bend gusset of size 5 (section line z = x + 6.242641 in y 5), the outer skin stands on the
+// inner bend and the top line ends on the inner flats z 1 and x 1.
+TEST(GussetFaces, DataFromTheRibAlone) {
+  Bracket b;
+  std::map<int, QZ_tag_t> named = BendGusset(&b);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  TAG_LIST rib, top;
+  for (int name : {1, 2, 3}) rib.add(named[name]);
+  top.add(named[1]);
+  KrMGussetParams p;
+  p.width = 4;
+  int flange1 = 0, flange2 = 0;
+  TWPoint3 point1 = KrMGussetUnsetPoint(), point2 = KrMGussetUnsetPoint();
+  const double c = 3 / std::sqrt(2.0);
+  ASSERT_EQ(InferGussetInfoForUserDrawnProfile(rib, top, KrMGussetPlane{{-c, 5, 2 + c}, {0, 1, 0}}, &p, 1, &flange1,
+                                               &flange2, &point1, &point2),
+            0);
+  EXPECT_EQ(p.bendFace, b.l.innerBend);
+  const std::vector<int> flanges{flange1, flange2}, inner{b.l.innerFlat1, b.l.innerFlat2};
+  EXPECT_TRUE(flanges == inner || flanges == (std::vector<int>{inner[1], inner[0]}));
+  const TWPoint3 onFlat1{1 - 6.242641, 5, 1}, onFlat2{1, 5, 7.242641};
+  const bool firstIsFlat1 = flange1 == b.l.innerFlat1;
+  EXPECT_NEAR(TWDistance(point1, firstIsFlat1 ? onFlat1 : onFlat2), 0, 1e-6);
+  EXPECT_NEAR(TWDistance(point2, firstIsFlat1 ? onFlat2 : onFlat1), 0, 1e-6);
 }
 
 // The id dump writes only with its switch on: a title between rules and one line per face; the

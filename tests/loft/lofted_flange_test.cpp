@@ -14,6 +14,7 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "loft/lofted_flange.h"
+#include "loft/lofted_flange_steps.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/monikers.h"
@@ -197,6 +198,18 @@ TEST(LoftedFlange, OpenLSectionsMakeTheSheetMetalPartWithTheMaterialOnEitherSide
     EXPECT_EQ(Faces(p.body).size(), 10u);
     std::sort(sideRoles.begin(), sideRoles.end());
     EXPECT_EQ(sideRoles, (std::vector<int>{203, 204}));
+  }
+}
+
+// The check of a thickened flange finds nothing wrong with the placed one, on either side.
+TEST(LoftedFlange, ThePlacedFlangePassesTheFlangeCheck) {
+  for (int32_t side : {kMaterialOutside, kMaterialInside}) {
+    SCOPED_TRACE(side);
+    const Placed p = PlaceBase(LSections(), 5.0, side);
+    ASSERT_EQ(p.result, 0);
+    int ok = -1;
+    ASSERT_EQ(KrMCheckLoftedFlangeBody(p.body, &ok), 0);
+    EXPECT_EQ(ok, 1);
   }
 }
 

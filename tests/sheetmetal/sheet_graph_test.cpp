@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -357,6 +358,26 @@ TEST_F(Pairing, PairingNeedsTheDefinition) {
   QZ_TEST_clear_failures();
   EXPECT_FALSE(TWSMGetFABAttributeTag(faces[0], nullptr));
   EXPECT_EQ(TWSMPairLayerFaces(0, faces[1]), TW_E_INVALIDARG);
+}
+
+TEST_F(SheetGraph, LineDistanceAndFoot) {
+  struct Case {
+    TWPoint3 point, linePoint;
+    TWVector3 direction;
+    double distance;
+    TWPoint3 foot;
+  };
+  const Case cases[] = {
+      {{3, 4, 0}, {0, 0, 0}, {1, 0, 0}, 4, {3, 0, 0}},
+      {{1, 1, 1}, {0, 0, 0}, {0, 0, 1}, std::sqrt(2.0), {0, 0, 1}},
+      {{2, 0, 0}, {0, 0, 0}, {1 / std::sqrt(2.0), 1 / std::sqrt(2.0), 0}, std::sqrt(2.0), {1, 1, 0}},
+      {{5, 6, 7}, {5, 6, 7}, {0, 1, 0}, 0, {5, 6, 7}},  // on the line: itself
+  };
+  for (const Case &c : cases) {
+    TWPoint3 foot{};
+    EXPECT_NEAR(TWSMDistancePointToLine(c.point, c.linePoint, c.direction, &foot), c.distance, 1e-12);
+    EXPECT_NEAR(TWDistance(foot, c.foot), 0, 1e-12);
+  }
 }
 
 TEST_F(SheetGraph, PlaneDistanceAndArcMidPoint) {

@@ -14,6 +14,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "surfacing/rib_driver.h"
 #include "surfacing/rib_state.h"
+#include "surfacing/rib_tool.h"
 
 namespace rib_tool_test {
 
@@ -192,6 +193,81 @@ TEST(RibTool, ClosedProfileBecomesABlock) {
   EXPECT_NEAR(Volume(target), 9700, 1e-6);
   ExpectValid(target);
   ExpectNoWorkingAttributes(target);
+}
+
+// The tool of a web or of a rib to a depth, measured by itself: the profile swept along the extent
+// and thickened. A web from the line (-3, 0, 15)-(3, 0, 15) swept down and 1 thick: to a depth of
+// 5 it is 6 x 5 x 1, its far face a bottom cap; to next it runs past the box's far side by the
+// box's diagonal and its far face is to be deleted. A rib 2 thick from a line 36.06 long, to a
+// depth of 5: 36.06 x 2 x 5. The face from the profile edge is the top cap, kept on a web; on a
+// rib the face swept from the profile edge is kept. A rib to next has no such tool.
+TEST(RibTool, FiniteToolMeasured) {
+  const double five = 5;
+  struct Case {
+    int kind;
+    std::array<double, 3> from, to;
+    TWVector3 direction;
+    double thickness;
+    const double *depth;
+    bool built;
+    int keptFaces, deletedFaces, bottomCaps;
+  } cases[] = {
+      {KrMWebKind, {-3, 0, 15}, {3, 0, 15}, {0, 0, 1}, 1.0, &five, true, 1, 0, 1},
+      {KrMWebKind, {-3, 0, 15}, {3, 0, 15}, {0, 0, 1}, 1.0, nullptr, true, 1, 1, 0},
+      {KrMRibKind, {5, 10, 25}, {35, 10, 5}, {0, 1, 0}, 2.0, &five, true, 1, 0, 1},
+      {KrMRibKind, {5, 10, 25}, {35, 10, 5}, {0, 1, 0}, 2.0, nullptr, false, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.kind * 10 + (c.depth ? 1 : 0));
+    const QZ_tag_t target = c.kind == KrMWebKind ? kbt::Block(10, 10, 10, 0, 0, 0) : MakeTallL();
+    const QZ_tag_t profile = kbt::PolylineWire({c.from, c.to});
+    const QZ_tag_t edge = Ask(QZ_BODY_ask_edges, profile)[0];
+    QZ_tag_t attribute = 0;
+    ASSERT_EQ(QZ_ATTRIB_create_empty(edge, TW_get_mark_attribute_definition(), &attribute), 0);
+    TAG_LIST top, bottom, sides;
+    KrMRibRequest r{};
+    r.profile = profile;
+    r.kind = c.kind;
+    r.namingOwner = 1;
+    r.namingId = 5;
+    r.target = target;
+    r.direction = c.direction;
+    r.thicknessSide = 0;
+    r.materialSide = 0;
+    r.thickness = c.thickness;
+    r.depth = c.depth;
+    r.computeVersion = 140;
+    r.featureType = c.kind == KrMWebKind ? 45 : 7;
+    r.topCapFaces = &top;
+    r.bottomCapFaces = &bottom;
+    r.sideFaces = &sides;
+    const KrMRibToolNaming naming{1, 5, target, {{edge, edge}}};
+    TWVector3 extent{};
+    ASSERT_EQ(KrMGetRibExtentVector(r, profile, &extent), 1);
+    int tool = -1;
+    ASSERT_EQ(KrMBuildFiniteRibOrWebTool(r, naming, profile, extent, &tool), c.built ? 1 : 0);
+    if (!c.built) {
+      EXPECT_EQ(tool, 0);
+      continue;
+    }
+    const double length = std::sqrt(std::pow(c.to[0] - c.from[0], 2) + std::pow(c.to[2] - c.from[2], 2));
+    const double sweep = std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z);
+    EXPECT_NEAR(sweep, c.kind == KrMWebKind ? (c.depth ? 5.0 : 15 + std::sqrt(300.0)) : c.thickness, 1e-9);
+    const double across = c.kind == KrMWebKind ? c.thickness : *c.depth;
+    EXPECT_EQ(TypeOf(tool), QZ_BODY_type_solid_c);
+    EXPECT_NEAR(Volume(tool), length * sweep * across, 1e-6);
+    ExpectValid(tool);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tool).size(), 6u);
+    EXPECT_EQ(kbt::PartWideAttribs(tool, TW_get_keep_attribute_definition()).size(), static_cast<size_t>(c.keptFaces));
+    EXPECT_EQ(kbt::PartWideAttribs(tool, TW_get_delete_attribute_definition()).size(),
+              static_cast<size_t>(c.deletedFaces));
+    EXPECT_EQ(top.valid_count(), 1);
+    EXPECT_EQ(NamedFaces(tool, 5, KrMMonikerTopCap).size(), 1u);
+    EXPECT_EQ(bottom.valid_count(), c.bottomCaps);
+    EXPECT_EQ(NamedFaces(tool, 5, KrMMonikerBottomCap).size(), static_cast<size_t>(c.bottomCaps));
+    QZ_tag_t dead[] = {tool, profile, target};
+    ASSERT_EQ(QZ_ENTITY_delete(3, dead), 0);
+  }
 }
 
 }  // namespace

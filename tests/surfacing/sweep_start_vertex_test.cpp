@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -14,6 +15,7 @@
 #include "loft/position_queries.h"
 #include "math/tolerances.h"
 #include "surfacing/sweep_start_vertex.h"
+#include "taglist/tag_list.h"
 
 namespace sweep_start_vertex_test {
 
@@ -219,6 +221,60 @@ TEST(SweepStartVertex, SearchesImprintTheCrossing) {
     }
     const QZ_tag_t made[2] = {section, path};
     QZ_ENTITY_delete(2, made);
+  }
+}
+
+// Vertices at arc lengths along a path, walked the way its first edge runs: on an L of 30 and 20,
+// at 5 and 42 new vertices are imprinted and at 30 the corner is found; the same L drawn from its
+// other end puts 5 at (30, 15, 0); on a quarter circle of radius 10, 2.5 pi is its middle. Each
+// value lands on its vertex, the vertices in parameter order follow the lengths, and a length past
+// the path's end fails.
+TEST(SweepStartVertex, VerticesAtGivenDistances) {
+  const double r45 = 10 * std::sqrt(0.5);
+  struct Case {
+    const char *what;
+    std::vector<std::array<double, 3>> path;  // empty: the quarter circle
+    std::map<double, double> values;
+    std::vector<std::array<double, 3>> at;  // in length order
+    size_t imprinted;
+  };
+  for (const Case &c : {
+           Case{"L", {{0, 0, 0}, {30, 0, 0}, {30, 20, 0}}, {{5, 1}, {30, 2}, {42, 3}}, {{5, 0, 0}, {30, 0, 0}, {30, 12, 0}}, 2},
+           Case{"L backwards", {{30, 20, 0}, {30, 0, 0}, {0, 0, 0}}, {{5, 1}}, {{30, 15, 0}}, 1},
+           Case{"quarter circle", {}, {{2.5 * tw::kPi, 4}}, {{r45, r45, 0}}, 1},
+       }) {
+    SCOPED_TRACE(c.what);
+    QZ_tag_t path = 0;
+    if (c.path.empty()) {
+      const QZ_CIRCLE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}, 10};
+      QZ_tag_t circle = 0;
+      ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+      const QZ_INTERVAL_t quarter{{0, 0.5 * tw::kPi}};
+      ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &quarter, &path), 0);
+    } else {
+      path = kbt::PolylineWire(c.path);
+    }
+    const size_t before = kfix::Ask(QZ_BODY_ask_vertices, path).size();
+    TAG_LIST made;
+    std::map<double, int> byParameter;
+    std::map<int, double> byVertex;
+    ASSERT_EQ(GetVerticesAtGivenDistances(path, c.values, &made, &byParameter, &byVertex), 0);
+    EXPECT_EQ(made.valid_count(), static_cast<int>(c.imprinted));
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_vertices, path).size(), before + c.imprinted);
+    ASSERT_EQ(byParameter.size(), c.at.size());
+    ASSERT_EQ(byVertex.size(), c.at.size());
+    size_t k = 0;
+    auto value = c.values.begin();
+    for (const auto &[t, vertex] : byParameter) {
+      const std::array<double, 3> p = At(vertex);
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], c.at[k][i], 1e-7);
+      EXPECT_EQ(byVertex[vertex], value->second);
+      ++k;
+      ++value;
+    }
+    EXPECT_NE(GetVerticesAtGivenDistances(path, {{60, 1}}, &made, &byParameter, &byVertex), 0);
+    EXPECT_EQ(made.valid_count(), static_cast<int>(c.imprinted));
+    QZ_ENTITY_delete(1, &path);
   }
 }
 

@@ -125,6 +125,40 @@ TEST(ThinCapWires, SewAndName) {
   }
 }
 
+// A cap sheet 20 x 20 imprinted with a 10 box: of the two cap faces at each new edge the one inside
+// the box's outline is kept, the ring round it loses its cap attribute, and the kept face becomes
+// the one piece, whichever way the sheet faces: across the box's middle (the normals cross, their
+// cross product decides) and lying on its top (parallel normals, the fins' directions decide).
+TEST(ThinCapWires, InnerCapPieces) {
+  struct Case {
+    bool across, down;
+    double area;
+  } cases[] = {{false, true, 100}, {false, false, 100}, {true, false, 100}, {true, true, 100}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.across * 2 + c.down);
+    const QZ_tag_t box = MakeBox(10, 10, 10);
+    const QZ_tag_t cap = c.across ? kbt::Turned(kbt::SheetZ(20, 20, 0, 0, 0, c.down), 0, 1, 0, 90, 0, 0, 5)
+                                  : kbt::SheetZ(20, 20, 0, 0, 10, c.down);
+    ASSERT_EQ(KrMSetThinfeatCapFace(Ask(QZ_BODY_ask_faces, cap)[0]), 0);
+    const QZ_BODY_imprint_o_t options = KrMImprintBothOptions();
+    QZ_imprint_r_t result{};
+    ASSERT_EQ(QZ_BODY_imprint_body(cap, box, &options, &result), 0);
+    ASSERT_GT(result.n_target_edges, 0);
+    TAG_LIST pieces;
+    ASSERT_EQ(KrMCollectInnerCapPieces(result, &pieces), 0);
+    (void)QZ_imprint_r_f(&result);
+    ASSERT_EQ(pieces.valid_count(), 1);
+    const std::vector<QZ_tag_t> pieceFaces = Ask(QZ_BODY_ask_faces, pieces.to_vector()[0]);
+    ASSERT_EQ(pieceFaces.size(), 1u);
+    EXPECT_NEAR(kbt::Area(pieceFaces[0]), c.area, 1e-6);
+    const std::vector<QZ_tag_t> capFaces = Ask(QZ_BODY_ask_faces, cap);
+    ASSERT_EQ(capFaces.size(), 2u);
+    for (QZ_tag_t f : capFaces) {
+      EXPECT_EQ(KrMHasThinfeatCapFace(f) != 0, std::fabs(kbt::Area(f) - c.area) < 1e-6);
+    }
+  }
+}
+
 // Walls in two pieces that do not touch sew into two bodies: 1041.
 TEST(ThinCapWires, SewingIntoTwoBodies) {
   const QZ_tag_t near = kbt::SheetZ(4, 4, 0, 0, 0), far = kbt::SheetZ(4, 4, 50, 0, 0);
