@@ -313,6 +313,45 @@ bool CircularColumn(const KrMLoftProfile *a, const KrMLoftProfile *b, int r, int
   return true;
 }
 
+// The ends of a section curve in its own direction.
+bool CurveEnds(int curve, TWPoint3 *start, TWPoint3 *end) {
+  QZ_INTERVAL_t interval{};
+  QZ_VECTOR_t p[1];
+  if (QZ_CURVE_ask_interval(curve, &interval) || QZ_CURVE_eval(curve, interval.value[0], 0, p)) return false;
+  *start = TWPointFrom(p[0]);
+  if (QZ_CURVE_eval(curve, interval.value[1], 0, p)) return false;
+  *end = TWPointFrom(p[0]);
+  return true;
+}
+
+// Between a straight edge of one section and a point section the column is the flat triangle
+// they span, made as a plane: the ruled surface collapses to the point, where it has no normal.
+// Its normal runs as the ruled surface's would (along the edge, then across to the other
+// section). False (nothing made) for any other pair.
+bool TriangleColumn(const KrMLoftProfile *a, const KrMLoftProfile *b, int r, const int *curves, int *sheet) {
+  int entities[2] = {0, 0};
+  if (KrMGetProfileEntity(r, a, &entities[0]) || KrMGetProfileEntity(r, b, &entities[1])) return false;
+  const bool point0 = ClassOf(entities[0]) == QZ_CLASS_point, point1 = ClassOf(entities[1]) == QZ_CLASS_point;
+  if (point0 == point1) return false;
+  int edge = 0;
+  if (KrMGetProfileEdge(r, point0 ? b : a, &edge) || !edge || KrMIsEdgeStraightByVertices(edge) != 1) return false;
+  TWPoint3 s0, e0, s1, e1;
+  if (!CurveEnds(curves[0], &s0, &e0) || !CurveEnds(curves[1], &s1, &e1)) return false;
+  const TWPoint3 l0 = point0 ? s1 : s0, l1 = point0 ? e1 : e0, apex = point0 ? s0 : s1;
+  const TWVector3 across = point0 ? l0 - apex : apex - l0;
+  const TWVector3 normal = TWCross(l1 - l0, across);
+  if (TWLength(normal) <= tw::kLengthTolerance) return false;
+  const QZ_VECTOR_t corners[3] = {TWToKernel(l0), TWToKernel(l1), TWToKernel(apex)};
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.location = TWToKernel(l0);
+  options.plane.axis = TWToKernel(TWUnitVector(normal));
+  QZ_tag_t made = 0;
+  if (QZ_BODY_create_sheet_planar(3, corners, &options, &made)) return false;
+  *sheet = made;
+  return true;
+}
+
 }  // namespace
 
 int KrMCreateLoftBody(int n, KrMLoftProfile *profiles, bool closed, KrMLoftResult *result, bool prepare) {
@@ -393,17 +432,23 @@ int KrMCreateLoftBody(int n, KrMLoftProfile *profiles, bool closed, KrMLoftResul
     int surface = 0;
     QZ_UVBOX_t box{};
     int err = TW_OK;
-    // Between two arcs of one axis the column is a cylinder or a cone, made exact.
-    const bool circular = e == 2 && !closed && CircularColumn(&profiles[0], &profiles[1], r, &surface, &box);
-    if (!circular) {
-      if (int status = KrMMakeBSurfFromBCurves(e, matched.tags.data(), v.data(), closed, &surface)) return fail(status);
-      err = QZ_SURF_ask_uvbox(surface, &box);
-    }
     QZ_tag_t sheet = 0;
-    if (!err) err = QZ_SURF_make_sheet_body(surface, &box, &sheet);
-    if (err) {
-      TWDeleteScratch(surface);
-      return fail(err);
+    int flat = 0;
+    if (e == 2 && !closed && TriangleColumn(&profiles[0], &profiles[1], r, curves.tags.data(), &flat)) {
+      sheet = flat;
+    } else {
+      // Between two arcs of one axis the column is a cylinder or a cone, made exact.
+      const bool circular = e == 2 && !closed && CircularColumn(&profiles[0], &profiles[1], r, &surface, &box);
+      if (!circular) {
+        if (int status = KrMMakeBSurfFromBCurves(e, matched.tags.data(), v.data(), closed, &surface))
+          return fail(status);
+        err = QZ_SURF_ask_uvbox(surface, &box);
+      }
+      if (!err) err = QZ_SURF_make_sheet_body(surface, &box, &sheet);
+      if (err) {
+        TWDeleteScratch(surface);
+        return fail(err);
+      }
     }
     result->sheets.push_back(sheet);
     result->origins.push_back(std::move(origins));

@@ -300,6 +300,38 @@ TEST(LoftColumns, ThreeSectionsTakeChordLengthParameters) {
   EXPECT_TRUE(closed.sheets.empty());
 }
 
+// A square lofted to a point: each column between a side and the point is the flat triangle they
+// span, made as a plane (the ruled surface has no normal at the point), facing as the ruled
+// surface would; capped, the pyramid 20 x 20 x 10 encloses 4000 / 3.
+TEST(LoftColumns, SidesToAPointAreFlatTriangles) {
+  Section base(Rectangle(20, 20, 0));
+  QZ_POINT_sf_t sf{};
+  sf.position = QZ_VECTOR_t{{0, 0, 10}};
+  QZ_tag_t apex = 0;
+  ASSERT_EQ(QZ_POINT_create(&sf, &apex), 0);
+  const int entities[4] = {apex, apex, apex, apex};
+  KrMLoftProfile point;
+  ASSERT_EQ(KrMMakeLoftProfile(4, entities, 1, &point), 0);
+  KrMLoftProfile profiles[2] = {base.profile, point};
+  KrMLoftResult result;
+  ASSERT_EQ(KrMCreateLoftBody(2, profiles, false, &result, false), 0);
+  ASSERT_EQ(result.sheets.size(), 4u);
+  for (const KrMLoftFaceRecord *f = result.faces; f; f = f->next) {
+    EXPECT_EQ(ktest::SurfaceClass(f->face), QZ_CLASS_plane);
+    EXPECT_NEAR(kbt::Area(f->face), 10 * std::sqrt(200.0), 1e-9);
+    // Outward, as the ruled surface along the side and up to the point faces.
+    const QZ_BOX_t box = ktest::Box(f->face);
+    const double at[2] = {box.coord[0] + box.coord[3], box.coord[1] + box.coord[4]};
+    double normal[3] = {0, 0, 0};
+    ASSERT_TRUE(TWGetFaceNormalAtPoint(f->face, nullptr, normal));
+    EXPECT_GT(normal[0] * at[0] + normal[1] * at[1], 0);
+  }
+  std::vector<QZ_tag_t> bodies(result.sheets.begin(), result.sheets.end());
+  bodies.push_back(Cap(Rectangle(20, 20, 0)));
+  EXPECT_NEAR(SewnVolume(bodies), 4000.0 / 3, 1e-9);
+  KrMReleaseLoftProfile(&point);
+}
+
 TEST(LoftColumns, LineThenTangentArcMeetsWithEqualSpeeds) {
   // One wire of a straight B-curve from (0,0) to (10,0) and a quarter arc of radius 5 on from
   // there (exact, rational), both on [0, 1], at two heights.

@@ -556,6 +556,51 @@ TEST(LoftedFlange, ClosedCirclesMakeAFrustumShell) {
   EXPECT_NEAR(volumes[1], 2 * 60 * kPi * slant + 4 * kPi * 30, 1e-3);
 }
 
+// A closed rectangle 80 x 60 at z 0 lofted to a circle r 20 at z 50: each straight side of the
+// rounded rectangle runs to the circle point of the same tangent (a flat triangle), each corner
+// arc to the circle's quarter (an oblique cone patch, a bend). Material outside, R 5 on the wire:
+// triangles 0.5 x 70 x sqrt 2600 and 0.5 x 50 x sqrt 2900, two of each on either layer (the
+// offset of a triangle between developable patches is the same triangle moved). The patches and
+// the shell are checked against a quadrature of the ruled patch between the corner arc and the
+// circle's quarter: patch area 1085.7599, shell A T - M T^2 = 21918.9172 for the sheet's area A
+// and integral of mean curvature M. With the material inside the wire takes R + T = 7 and the
+// thickness goes the other way: patch 1167.5345, shell A T + M T^2 = 20325.1438.
+TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
+  struct Case {
+    int32_t side;
+    double volume, patch;
+    double base80, base60;  // the straight sides of the rounded rectangle
+  };
+  for (const Case c : {Case{2, 21918.9172, 1085.7599, 70, 50}, Case{1, 20325.1438, 1167.5345, 66, 46}}) {
+    SCOPED_TRACE(c.side);
+    const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
+    std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
+                                                          WireSection(CircleWire(20, 50), {20, 0, 50})};
+    const Placed p = PlaceBase(sections, 5.0, c.side);
+    ASSERT_EQ(p.result, 0);
+    EXPECT_EQ(p.status, 0);
+    EXPECT_EQ(kfix::TypeOf(p.body), QZ_BODY_type_solid_c);
+    EXPECT_NEAR(kfix::Volume(p.body), c.volume, 5e-3);
+    std::vector<double> triangles;
+    int bends = 0, patchesOnWire = 0;
+    for (QZ_tag_t f : Faces(p.body)) {
+      if (TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane) triangles.push_back(kbt::Area(f));
+      if (!TWSMHasSMBendAttribute(f, nullptr)) continue;
+      ++bends;
+      if (std::fabs(kbt::Area(f) - c.patch) < 1e-3) ++patchesOnWire;
+    }
+    EXPECT_EQ(bends, 8);  // four patches, two layers each
+    EXPECT_EQ(patchesOnWire, 4);
+    ASSERT_EQ(triangles.size(), 8u);
+    const double side80 = 0.5 * c.base80 * std::sqrt(2600.0), side60 = 0.5 * c.base60 * std::sqrt(2900.0);
+    const auto count = [&](double area) {
+      return std::count_if(triangles.begin(), triangles.end(), [&](double a) { return std::fabs(a - area) < 1e-6; });
+    };
+    EXPECT_EQ(count(side80), 4) << side80;
+    EXPECT_EQ(count(side60), 4) << side60;
+  }
+}
+
 }  // namespace
 
 
@@ -616,3 +661,4 @@ TEST(LoftedFlange, SecondaryFlangeJoinedByABendRoundTrips) {
 
 
 }  // namespace lofted_flange_test
+
