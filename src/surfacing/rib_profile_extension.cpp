@@ -20,6 +20,7 @@
 #include "moniker/thin_feature_defs.h"
 #include "os/os.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "surfacing/rib_state.h"
 
 namespace {
 
@@ -130,9 +131,10 @@ bool PointAt(QZ_tag_t curve, double t, TWPoint3 *p, TWVector3 *tangent) {
   return true;
 }
 
-// The first point along the continuation, going out from its joint, where it meets the curve over
-// its interval; false when none (or only at the joint).
-bool FirstHit(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, double *t) {
+// The parameters on the continuation where it meets the curve over its interval, going out from
+// its joint (a meeting at the joint itself left out); false when the intersection fails.
+bool Hits(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, std::vector<double> *out) {
+  out->clear();
   const QZ_INTERVAL_t own{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
   const QZ_intersect_o_t options{1, 0.0};
   int n = 0;
@@ -144,13 +146,36 @@ bool FirstHit(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, dou
     return false;
   TWPoint3 joint{};
   if (!PointAt(c.curve, c.joint, &joint, nullptr)) return false;
-  bool found = false;
-  for (int i = 0; i < n; ++i) {
-    if (TWDistance(TWPointFrom(points[i]), joint) < kHitTolerance) continue;
-    if (!found || std::fabs(params[i] - c.joint) < std::fabs(*t - c.joint)) *t = params[i];
-    found = true;
+  for (int i = 0; i < n; ++i)
+    if (TWDistance(TWPointFrom(points[i]), joint) >= kHitTolerance) out->push_back(params[i]);
+  // Along a curve it overlaps, the continuation meets it where the overlap starts and ends: at
+  // the ends of the other piece that lie on it (the intersection reports no overlap).
+  QZ_logical_t same = QZ_LOGICAL_false;
+  if (QZ_GEOM_is_coincident(c.curve, curve, &same) != QZ_ERROR_no_errors) return false;
+  if (!same) return true;
+  for (double end : interval.value) {
+    TWPoint3 p{}, q{};
+    double t = 0.0;
+    if (!PointAt(curve, end, &p, nullptr)) return false;
+    const QZ_VECTOR_t at = TWToKernel(p);
+    if (QZ_CURVE_parameterise_vector(c.curve, &at, &t) != QZ_ERROR_no_errors || !PointAt(c.curve, t, &q, nullptr))
+      return false;
+    if (t < own.value[0] - kHitTolerance || t > own.value[1] + kHitTolerance || TWDistance(p, q) >= kHitTolerance ||
+        TWDistance(p, joint) < kHitTolerance)
+      continue;
+    out->push_back(t);
   }
-  return found;
+  return true;
+}
+
+// The first point along the continuation, going out from its joint, where it meets the curve over
+// its interval; false when none (or only at the joint).
+bool FirstHit(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, double *t) {
+  std::vector<double> hits;
+  if (!Hits(c, curve, interval, &hits) || hits.empty()) return false;
+  *t = *std::min_element(hits.begin(), hits.end(),
+                         [&](double a, double b) { return std::fabs(a - c.joint) < std::fabs(b - c.joint); });
+  return true;
 }
 
 bool LineContinuation(int edge, bool atWireStart, int target, Continuation *c) {
@@ -245,9 +270,97 @@ bool KeepClear(Continuation *c) {
   return true;
 }
 
+// Two continuations along one curve, overlapping, are cut to meet at the middle of the first one,
+// which closes the profile: *joined. False when a query fails.
+bool KrMJoinOverlappingExtensions(std::vector<Continuation> *all, bool *joined) {
+  *joined = false;
+  Continuation &a = (*all)[0], &b = (*all)[1];
+  QZ_logical_t same = QZ_LOGICAL_false;
+  if (QZ_GEOM_is_coincident(a.curve, b.curve, &same) != QZ_ERROR_no_errors) return false;
+  if (!same) return true;
+  const double middle = 0.5 * (a.t0 + a.t1);
+  TWPoint3 p{};
+  if (!PointAt(a.curve, middle, &p, nullptr)) return false;
+  const QZ_VECTOR_t at = TWToKernel(p);
+  double t = 0.0;
+  if (QZ_CURVE_parameterise_vector(b.curve, &at, &t) != QZ_ERROR_no_errors) return false;
+  TWPoint3 q{};
+  if (!PointAt(b.curve, t, &q, nullptr)) return false;
+  const bool within = t >= std::min(b.t0, b.t1) - kHitTolerance && t <= std::max(b.t0, b.t1) + kHitTolerance;
+  if (!within || TWDistance(p, q) >= kHitTolerance) return true;
+  a.CutAt(middle);
+  b.CutAt(t);
+  *joined = true;
+  return true;
+}
+
+// The continuations of a web or of a rib to a depth, once one has run into the profile, end on the
+// tool's side walls: each is cut at its last meeting, going out from its joint, with the side
+// wires (a web astride its profile: both; else the wall at the profile, the first). A rib to next
+// keeps its continuations. False when a wire or an intersection cannot be had.
+bool TrimExtensionsToSideWalls(int profile, const double *distance, const TWVector3 &extent,
+                               std::vector<Continuation> *all) {
+  const KrMRibState &state = KrMGetRibState();
+  const bool web = state.kind == KrMWebKind;
+  if (!distance || !(web || state.finite)) return true;
+  const bool astride = web && state.thicknessSide == 0;
+  std::vector<int> left, right;
+  if (!KrMMakeSideOffsetWires(profile, extent, astride ? 0.5 * *distance : 0.0,
+                              astride ? -0.5 * *distance : -*distance, &left, &right))
+    return false;
+  std::vector<QZ_tag_t> scratch(left.begin(), left.end());
+  scratch.insert(scratch.end(), right.begin(), right.end());
+  CTWScratchList dropWires(&scratch);
+  std::vector<int> walls = left;
+  if (astride) walls.insert(walls.end(), right.begin(), right.end());
+  for (Continuation &c : *all) {
+    bool hit = false;
+    double kept = 0.0;
+    for (int wire : walls) {
+      std::vector<int> edges;
+      if (TWAskKernelList(QZ_BODY_ask_edges, wire, &edges) != QZ_ERROR_no_errors) return false;
+      for (int e : edges) {
+        EdgeCurve ec;
+        std::vector<double> hits;
+        if (!ReadEdgeCurve(e, &ec) || !Hits(c, ec.curve, ec.interval, &hits)) return false;
+        for (double t : hits)
+          if (!hit || std::fabs(t - c.joint) > std::fabs(kept - c.joint)) {
+            kept = t;
+            hit = true;
+          }
+      }
+    }
+    if (hit) c.CutAt(kept);
+  }
+  return true;
+}
+
 }  // namespace
 
-int KrMExtendProfileWire(int *profile, int target, int *closed) {
+int KrMMakeSideOffsetWires(int profile, TWVector3 extent, double leftOffset, double rightOffset, std::vector<int> *left,
+                           std::vector<int> *right) {
+  left->clear();
+  right->clear();
+  const double length = TWLength(extent);
+  if (!(length > tw::kLinearTolerance)) return 0;
+  const QZ_VECTOR_t normal = TWToKernel(extent / length);
+  for (auto [offset, out] : {std::pair{leftOffset, left}, std::pair{rightOffset, right}}) {
+    TWKernelArray<QZ_tag_t> bodies;
+    if (QZ_BODY_offset_planar_wire(profile, offset, &normal, 0, bodies.count_out(), bodies.out()) !=
+        QZ_ERROR_no_errors) {
+      TWOsDebuggerOutput("Could not offset body");
+      for (int w : *left) TWDeleteScratch(w);
+      left->clear();
+      return 0;
+    }
+    out->assign(bodies.get(), bodies.get() + bodies.count());
+  }
+  for (int w : *left) TW_BODY_save_to_file(w, "loffwire");
+  for (int w : *right) TW_BODY_save_to_file(w, "roffwire");
+  return 1;
+}
+
+int KrMExtendProfileWire(int *profile, int target, int *closed, const double *depthOrThickness, TWVector3 extent) {
   *closed = 0;
   std::vector<int> edges;
   if (TWAskKernelList(QZ_BODY_ask_edges, *profile, &edges) != QZ_ERROR_no_errors || edges.empty()) {
@@ -296,10 +409,18 @@ int KrMExtendProfileWire(int *profile, int target, int *closed) {
     Release(&all);
     return 0;
   }
-  // Two continuations that cross close the profile at the crossing.
+  // Two continuations along one curve meet at the middle of the first; two that cross are cut
+  // at the crossing. Either closes the profile.
+  bool joined = false;
+  if (!KrMJoinOverlappingExtensions(&all, &joined)) {
+    Release(&all);
+    return 0;
+  }
   double t0 = 0.0, t1 = 0.0;
   const QZ_INTERVAL_t second1{{std::min(all[1].t0, all[1].t1), std::max(all[1].t0, all[1].t1)}};
-  if (FirstHit(all[0], all[1].curve, second1, &t0)) {
+  if (joined) {
+    *closed = 1;
+  } else if (FirstHit(all[0], all[1].curve, second1, &t0)) {
     TWPoint3 p{};
     if (PointAt(all[0].curve, t0, &p, nullptr)) {
       const QZ_VECTOR_t at = TWToKernel(p);
@@ -310,12 +431,17 @@ int KrMExtendProfileWire(int *profile, int target, int *closed) {
       }
     }
   }
-  if (!*closed && trimmed)
+  if (!*closed && trimmed) {
+    if (!TrimExtensionsToSideWalls(*profile, depthOrThickness, extent, &all)) {
+      Release(&all);
+      return 0;
+    }
     for (Continuation &c : all)
       if (!KeepClear(&c)) {
         Release(&all);
         return 0;
       }
+  }
   for (size_t i = 0; i < all.size(); ++i) {
     const Continuation &c = all[i];
     int added = 0;

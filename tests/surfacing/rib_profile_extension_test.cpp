@@ -9,6 +9,7 @@
 #include "kernel_fixtures.h"
 #include "moniker/thin_feature_defs.h"
 #include "surfacing/rib_profile_extension.h"
+#include "surfacing/rib_state.h"
 
 namespace rib_profile_extension_test {
 
@@ -103,6 +104,75 @@ TEST(RibProfileExtension, WireEnds) {
     }
     EXPECT_TRUE(found);
   }
+}
+
+// The continuation of the end (5,0,3) along -x runs into the profile's first edge at x 0. A web
+// astride its profile ends it on the tool's near side wall instead, half the thickness before the
+// edge (then 5e-5 clear of it): x 0.5 for thickness 1, 1.5 for 3. A web on one side of its
+// profile, a rib to a depth and a rib to next keep the cut at the profile.
+TEST(RibProfileExtension, ContinuationEndsOnTheSideWall) {
+  const QZ_tag_t target = kbt::Block(10, 10, 10, 100, 100, 100);
+  const double one = 1, three = 3, depth = 2;
+  struct Case {
+    const char *what;
+    int kind, thicknessSide, finite;
+    const double *distance;
+    double stopX;
+  } cases[] = {
+      {"web astride, 1 thick", KrMWebKind, 0, 1, &one, 0.5},
+      {"web astride, 3 thick", KrMWebKind, 0, 0, &three, 1.5},
+      {"web on one side", KrMWebKind, 1, 1, &one, 0},
+      {"rib to a depth", KrMRibKind, 0, 1, &depth, 0},
+      {"rib to next", KrMRibKind, 0, 0, nullptr, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    KrMStartRibRequest(c.kind, 1, c.thicknessSide, 0, c.finite);
+    int profile = kbt::PolylineWire({{0, 0, 5}, {0, 0, 0}, {10, 0, 0}, {10, 0, 3}, {5, 0, 3}}), closed = 0;
+    ASSERT_EQ(KrMExtendProfileWire(&profile, target, &closed, c.distance, TWVector3{0, 5, 0}), 1);
+    EXPECT_EQ(closed, 0);
+    const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, profile);
+    ASSERT_EQ(edges.size(), 6u);
+    int found = 0;
+    for (QZ_tag_t e : edges) {
+      const std::vector<QZ_VECTOR_t> ends = kbt::EdgePoints(e, 1);
+      for (int k = 0; k < 2; ++k) {
+        const QZ_VECTOR_t &a = ends[k], &b = ends[1 - k];
+        if (std::fabs(a.coord[0] - 5) < 1e-9 && std::fabs(a.coord[2] - 3) < 1e-9 && b.coord[0] < 5 - 1e-9) {
+          ++found;
+          EXPECT_NEAR(b.coord[0], c.stopX + 5e-5, 1e-9);
+          EXPECT_NEAR(b.coord[2], 3, 1e-9);
+        }
+      }
+    }
+    EXPECT_EQ(found, 1);
+    QZ_ENTITY_delete(1, reinterpret_cast<QZ_tag_t *>(&profile));
+  }
+}
+
+// The two ends of (3,0,3) (0,0,3) (0,0,0) (10,0,0) (10,0,3) (7,0,3) carry on along one line towards
+// each other: each is cut where it meets the profile (x 7, x 3), then both at the middle of the
+// first (x 5), where they join and close the profile: the 10 x 3 rectangle, area 30.
+TEST(RibProfileExtension, OverlappingContinuationsMeetHalfWay) {
+  const QZ_tag_t target = kbt::Block(10, 10, 10, 100, 100, 100);
+  int profile = kbt::PolylineWire({{3, 0, 3}, {0, 0, 3}, {0, 0, 0}, {10, 0, 0}, {10, 0, 3}, {7, 0, 3}}), closed = 0;
+  ASSERT_EQ(KrMExtendProfileWire(&profile, target, &closed), 1);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(TypeOf(profile), QZ_BODY_type_sheet_c);
+  const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, profile);
+  ASSERT_EQ(faces.size(), 1u);
+  EXPECT_NEAR(kbt::Area(faces[0]), 30, 1e-6);
+  // The continuations: (3,0,3)-(5,0,3) and (7,0,3)-(5,0,3), each linked to its end edge.
+  std::vector<double> junction;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, profile)) {
+    if (kbt::Values(e, KrMGetPTDAttributeDef()).empty()) continue;
+    const std::vector<QZ_VECTOR_t> ends = kbt::EdgePoints(e, 1);
+    const double a = ends[0].coord[0], b = ends[1].coord[0];
+    EXPECT_NEAR(std::fabs(a - b), 2, 1e-9);
+    junction.push_back(std::fabs(a - 5) < std::fabs(b - 5) ? a : b);
+  }
+  ASSERT_EQ(junction.size(), 2u);
+  for (double x : junction) EXPECT_NEAR(x, 5, 1e-9);
 }
 
 }  // namespace
