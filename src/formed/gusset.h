@@ -41,6 +41,9 @@ inline constexpr int kKrMGussetErrPattern = 4984;
 inline constexpr int kKrMGussetErrRib = 4985;
 inline constexpr int kKrMGussetErrTaperProfile = 4986;
 inline constexpr int kKrMGussetErrProfileGroups = 1001;
+// Status of a face set the gusset cannot work with: faces left without their layer pair, a taper of
+// other than one face, a top face with two faces past it.
+inline constexpr int kKrMGussetFaceSetFault = 3;
 // Material side before the section line sets it.
 inline constexpr int kKrMGussetSideUnset = kTWSMOptionNone;
 // A point not known: every coordinate this large.

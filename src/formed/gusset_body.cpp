@@ -18,6 +18,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
@@ -171,6 +172,35 @@ int GussetPrism(const Plane &p1, const Plane &p2, const TWPoint3 &c, const TWDir
   return PolygonPrism({k, i1, i2}, {0, kTopName, 0}, a, from, depth, featureId, nameBase, prism);
 }
 
+// Where a hollow side starts inside the rib's side, along the bend axis, for the wall to keep the
+// thickness t once both sides are turned by the taper angle: the hollow's top lies t deeper, and
+// the turned sides are parallel t apart.
+double HollowSideGap(double t, double taper) { return t * (1 + std::sin(taper)) / std::cos(taper); }
+
+// Turns the start and end faces of a standalone hollow prism by the taper about its top, as the
+// rib's sides were turned about theirs. 0, or 0x80004005.
+int TaperHollowSides(int prism, double taper, const KrMGussetParams &params, int featureId) {
+  if (taper == 0.0) return 0;
+  int top = 0;
+  TAG_LIST sides;
+  for (int f : TWTopologyOf(prism, TWFaceClass)) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(f, &name) || name.extra != featureId) continue;
+    if (name.value == kHollowName + kTopName) top = f;
+    if (name.value == kHollowName + kStartName || name.value == kHollowName + kEndName) sides.add(f);
+  }
+  if (!top || sides.valid_count() != 2) return TW_E_FAIL;
+  CTWScratchEntity surface;
+  TWDirection3 direction{0, 0, 0};
+  if (GetTaperPlane(top, surface.Out(), &direction)) return TW_E_FAIL;
+  KrMGussetParams turned = params;
+  turned.taperAngle = taper;
+  return ApplyGussetTaper(prism, top, surface.Get(), direction, turned, kKrMGussetFeatureType, nullptr, sides,
+                          TAG_LIST{}, nullptr)
+             ? TW_E_FAIL
+             : 0;
+}
+
 struct SectionLine {
   TWPoint3 c{0, 0, 0};
   TWDirection3 d{0, 0, 0};
@@ -233,7 +263,8 @@ int PairWithHollow(int outer, int hollowFace, std::map<int, int> *faceMap) {
 // The hollow: the rib's section shrunk by the thickness inside its top and sides, reaching through
 // the sheet to the far flanges, cut from the body; each of its faces is mapped from the rib face
 // it runs beside and carries that face's marker. 0, or 0x80004005.
-int CutHollow(const KrMSingleGussetRequest &r, const GussetFrame &g, double t, std::map<int, int> *faceMap) {
+int CutHollow(const KrMSingleGussetRequest &r, const GussetFrame &g, double t, double taper,
+              std::map<int, int> *faceMap) {
   // The line moves by t towards the bend: towards the corner of the near flange planes.
   TWPoint3 k{};
   if (!Corner(g.near1, g.near2, g.line.c, r.direction, &k)) return TW_E_FAIL;
@@ -242,9 +273,14 @@ int CutHollow(const KrMSingleGussetRequest &r, const GussetFrame &g, double t, s
   towards = towards - TWDot(r.direction, towards) * r.direction;
   const TWPoint3 inner = g.line.c + t * TWUnitVector(towards);
   int hollow = 0;
-  if (GussetPrism(g.far1, g.far2, inner, g.line.d, r.direction, g.from + t, r.params->width - 2 * t, r.featureId,
+  const double gap = HollowSideGap(t, taper);
+  if (GussetPrism(g.far1, g.far2, inner, g.line.d, r.direction, g.from + gap, r.params->width - 2 * gap, r.featureId,
                   kHollowName, &hollow))
     return TW_E_FAIL;
+  if (TaperHollowSides(hollow, taper, *r.params, r.featureId)) {
+    (void)QZ_ENTITY_delete(1, &hollow);
+    return TW_E_FAIL;
+  }
   if (KrMBeadBoolean(r.body, {hollow}, QZ_boolean_subtract_c, false, nullptr)) {
     if (TWEntityExists(hollow)) (void)QZ_ENTITY_delete(1, &hollow);
     return TW_E_FAIL;
@@ -328,7 +364,8 @@ double ProfileRibStart(const KrMGussetParams &p) {
 // towards the bend, the first and last carried on to the far flange planes, closed by their corner;
 // width w - 2t inside the rib's, cut from the part. Each hollow face is paired with the rib face it
 // runs beside, the thickness away. 0, or 0x80004005.
-int CutProfileHollow(const KrMSingleGussetRequest &r, int bendFace, double t, std::map<int, int> *faceMap) {
+int CutProfileHollow(const KrMSingleGussetRequest &r, int bendFace, double t, double taper,
+                     std::map<int, int> *faceMap) {
   std::vector<TWPoint3> p;
   KrMGussetFlange f1, f2;
   TAG_LIST shared;
@@ -372,9 +409,14 @@ int CutProfileHollow(const KrMSingleGussetRequest &r, int bendFace, double t, st
   polygon.push_back(at);
   names.push_back(0);
   int hollow = 0;
-  if (PolygonPrism(polygon, names, a, ProfileRibStart(*r.params) + t, r.params->width - 2 * t, r.featureId,
+  const double gap = HollowSideGap(t, taper);
+  if (PolygonPrism(polygon, names, a, ProfileRibStart(*r.params) + gap, r.params->width - 2 * gap, r.featureId,
                    kHollowName, &hollow))
     return TW_E_FAIL;
+  if (TaperHollowSides(hollow, taper, *r.params, r.featureId)) {
+    (void)QZ_ENTITY_delete(1, &hollow);
+    return TW_E_FAIL;
+  }
   // The rib's faces stand clear of the hollow: those named for the feature afterwards are the hollow's.
   TAG_LIST ribFaces, all;
   if (KrMGetGussetFeatureFaces(r.body, r.featureId, &ribFaces, nullptr, false) < 0) {
@@ -563,7 +605,7 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
   const bool atBend = params.kind == kKrMGussetAtBend;
   double t = 0.0;
   if (TWSMGetPartThickness(r.body, &t) || !(t > 0)) return Fail("thickness");
-  if (!atBend && params.taperAngle > tw::kLinearTolerance) {
+  if (!atBend && params.taperAngle > tw::kLinearTolerance && !KrMGussetMultiSegmentTaperSwitch()) {
     TWKernelArray<QZ_tag_t> edges;
     if (QZ_BODY_ask_edges(r.sectionWire, edges.count_out(), edges.out())) return Fail("profile edges");
     if (edges.count() > 1) {
@@ -616,11 +658,26 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
   sides.add(first);
   all = sides;
   all.add(free);
+  // The taper turns the sides about the top: its plane and outward normal.
+  const int topFace = free.valid_count() ? free.to_vector().front() : 0;
+  CTWScratchEntity taperSurface;
+  TWDirection3 taperDirection{0, 0, 0};
+  if (!topFace || GetTaperPlane(topFace, taperSurface.Out(), &taperDirection)) return Fail("taper plane");
 
   TAG_LIST formed;
+  if (KrMGussetMultiSegmentTaperSwitch())
+    (void)ApplyGussetTaperForUserDefinedProfileWithMoreThan1Segment(r.body, topFace, taperSurface.Get(), taperDirection,
+                                                                    params, r.featureType, r.errorNumber, sides,
+                                                                    formed, &all, free);
+  // A top of several faces has no one hinge: its sides stay square.
+  if (free.valid_count() != 1) sides.purge();
+  if (ApplyGussetTaper(r.body, topFace, taperSurface.Get(), taperDirection, params, r.featureType, r.errorNumber,
+                       sides, formed, &all))
+    return Fail("taper");
+  const double taper = sides.valid_count() ? params.taperAngle : 0.0;
   // The hollow: the gusset's faces become a wall of the sheet's thickness, open through the sheet.
   std::map<int, int> faceMap;
-  if (atBend ? CutHollow(r, frame, t, &faceMap) : CutProfileHollow(r, params.bendFace, t, &faceMap)) {
+  if (atBend ? CutHollow(r, frame, t, taper, &faceMap) : CutProfileHollow(r, params.bendFace, t, taper, &faceMap)) {
     SetError(r.errorNumber, kKrMGussetErrThinWall);
     return Fail("hollow");
   }

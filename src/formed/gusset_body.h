@@ -46,3 +46,43 @@ struct KrMSingleGussetRequest {
 // more than one edge with the caps. 0; 0x80004005 with the list as it was when the naming or the
 // edge search fails.
 [[nodiscard]] int InferOffsetCapFacesTopologicallyForGusset(TAG_LIST *capFaces);
+
+// ---- the taper of the gusset's sides ------------------------------------------------------------
+
+// A copy of the face's surface (the hinge plane of the taper) and its outward normal at the middle
+// of its parameter box (the taper direction). 0 or the kernel's code; *surface 0 on failure.
+[[nodiscard]] int GetTaperPlane(int face, int *surface, TWDirection3 *direction);
+// Turns the side faces by params.taperAngle about the lines where they meet the taper surface: the
+// kernel's sense, a positive angle turns a side's outward normal away from the direction, so the
+// gusset narrows towards the bend. Formed faces (when any) are first split where their slope
+// reaches the angle and the sides hinge on the pieces beyond instead. Nothing happens for a zero
+// angle or no side faces. *allFaces loses its dead tags and gains the changed faces. 0, the
+// kernel's code, or its local status.
+[[nodiscard]] int ApplyGussetTaper(int body, int topFace, int taperSurface, TWDirection3 direction,
+                                   const KrMGussetParams &params, int featureType, int *errorNumber,
+                                   const TAG_LIST &sideFaces, const TAG_LIST &formedFaces, TAG_LIST *allFaces);
+// The line a taper of a drawn profile of several segments would follow: the top faces between the
+// others, the edges that border one of them, made a wire whose first edge's end tangents are
+// asked. Changes nothing; 0, 3 for a top face with two faces past it, or the failing call's code.
+[[nodiscard]] int ApplyGussetTaperForUserDefinedProfileWithMoreThan1Segment(
+    int body, int topFace, int taperSurface, TWDirection3 direction, const KrMGussetParams &params, int featureType,
+    int *errorNumber, const TAG_LIST &sideFaces, const TAG_LIST &formedFaces, TAG_LIST *allFaces,
+    const TAG_LIST &freeFaces);
+// Process-wide switch (off) that lets a tapered drawn profile of several segments through to the
+// line above instead of refusing it.
+bool &KrMGussetMultiSegmentTaperSwitch();
+
+// One face tapered about its references by a change of the face and the blends that hang on it.
+struct KrMGussetTaperChangeRequest {
+  const TAG_LIST *faces = nullptr;  // exactly one face
+  int count = 0;                    // references given
+  const int *references = nullptr;
+  TWDirection3 direction{0, 0, 0};
+  double tolerance = 0.0;
+  double angle = 0.0;
+  TAG_LIST *out = nullptr;  // loses its dead tags, gains the changed faces
+};
+// Without blends beside it and with several references, the face is tapered about each in turn;
+// otherwise about the first, and its blends are remade between their moved neighbours. 0, 3 for
+// not exactly one face, the kernel's code or its local status.
+[[nodiscard]] int ApplyGussetTaperUsingQZ_FACE_change(const KrMGussetTaperChangeRequest &request);

@@ -8,14 +8,13 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "formed/formed_sheet_faces.h"
+#include "formed/gusset.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 
 namespace {
-
-constexpr int kPlacementFailed = 3;
 
 int FaceBody(int face) {
   QZ_tag_t body = 0;
@@ -85,9 +84,9 @@ int KrMPlaceSheetMetalAttributesOnGussetFaces(const TAG_LIST &faces, const std::
     auto it = faceMap.find(face);
     if (it == faceMap.end()) continue;
     last = TWSMPlaceSMAttrOnFaceBasedOnAdjacentFaces(face, it->second);
-    if (last < 0) return kPlacementFailed;
+    if (last < 0) return kKrMGussetFaceSetFault;
     work.remove(face);
     work.remove(it->second);
   }
-  return work.valid_count() || last ? kPlacementFailed : 0;
+  return work.valid_count() || last ? kKrMGussetFaceSetFault : 0;
 }

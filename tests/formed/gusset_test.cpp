@@ -46,6 +46,27 @@ double GussetVolume(double s, double w, double R = 1, double T = 1) {
   return w * rib - (w - 2 * T) * cav;
 }
 
+// The same gusset with its sides turned by the taper angle a about the top: at depth s below the
+// top line the wall is w - 2 s tan a wide and the hollow w - 2 t / cos a - 2 s tan a (its sides
+// parallel to the rib's, t apart). The rib's section is the triangle of height H below the top,
+// apex at the inner flats' corner, less the round's corner of radius R there; the hollow's the
+// triangle from t below the top to the outer flats' corner (H + T sqrt 2) less the corner of radius
+// R + T. With the first moments M about the top line (triangle H^3 / 3 or h^2 (t + h / 3); a corner
+// of radius r at depth D: r^2 (1 - pi/4) D - sqrt 2 r^3 (5/6 - pi/4)):
+// dV = w A_rib - (w - 2T / cos a) A_cav - 2 tan a (M_rib - M_cav).
+double TaperedGussetVolume(double s, double w, double a, double R = 1, double T = 1) {
+  const double d = s - R - T, h = (2 * R + d * std::sqrt(2.0)) / std::sqrt(2.0), deep = h + T * std::sqrt(2.0);
+  const auto corner = [](double r, double depth, double *area) {
+    *area = r * r * (1 - kPi / 4);
+    return *area * depth - std::sqrt(2.0) * r * r * r * (5.0 / 6 - kPi / 4);
+  };
+  double ribCorner = 0, cavCorner = 0;
+  const double ribM = h * h * h / 3 - corner(R, h, &ribCorner), ribA = h * h - ribCorner;
+  const double hc = deep - T;
+  const double cavM = hc * hc * (T + hc / 3) - corner(R + T, deep, &cavCorner), cavA = hc * hc - cavCorner;
+  return w * ribA - (w - 2 * T / std::cos(a)) * cavA - 2 * std::tan(a) * (ribM - cavM);
+}
+
 struct Bracket {
   smfix::LBracket l;
   QZ_tag_t arc0 = 0;
@@ -420,6 +441,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     const char *what;
     double size, width, formedRadius;
     int kind;
+    double taper = 0.0;
   };
   const Case cases[] = {
       {"rib adding no face", 0.5, 4, 0, kKrMGussetAtBend},
@@ -430,6 +452,9 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
       {"negative width", 5, -4, 0, kKrMGussetAtBend},
       {"infinite size", HUGE_VAL, 4, 0, kKrMGussetAtBend},
       {"negative formed radius", 5, 4, -0.5, kKrMGussetAtBend},
+      // The hollow's sides would cross before the outer flats' corner (4 - 2 / cos a - 2 H tan a < 0).
+      {"taper closing the hollow", 5, 4, 0, kKrMGussetAtBend, 0.35},
+      {"taper past a right angle", 5, 4, 0, kKrMGussetAtBend, 2.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -438,6 +463,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     TWGussetRequest r = Request(b, c.size, c.width, 5);
     r.formedRadius = c.formedRadius;
     r.kind = c.kind;
+    r.taperAngle = c.taper;
     const snap::Part before = snap::Take(b.l.body);
     const QZ_tag_t since = snap::HighestTag();
     EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 900);
@@ -535,6 +561,172 @@ TEST(Gusset, FormedEdges) {
     std::sort(radii.rbegin(), radii.rend());
     ASSERT_EQ(radii.size(), c.radii.size());
     for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], c.radii[i], 1e-6);
+  }
+}
+
+// The taper turns both sides of the rib about its top and the hollow's about its own top, the
+// wall staying T thick: a positive angle narrows the gusset towards the bend. Through the export, at
+// the bend and from a drawn line (the bend gusset of size 2 + 5 / sqrt 2), with a formed radius on
+// the turned edges as well. A drawn profile of two segments with a taper is refused (4986) unless
+// the multi-segment switch is on, when its sides stay square (the top is two faces).
+TEST(Gusset, TaperTurnsTheSidesAboutTheTop) {
+  const double deg = kPi / 180;
+  struct Case {
+    const char *what;
+    double size, angle, formedRadius, dV;
+    std::vector<std::array<double, 3>> drawn;
+  };
+  const Case cases[] = {
+      {"at the bend, 5 degrees", 5, 5 * deg, 0, 37.345305, {}},
+      {"at the bend, -5 degrees", 5, -5 * deg, 0, 27.342029, {}},
+      {"at the bend, 3 degrees", 5, 3 * deg, 0, 35.229848, {}},
+      {"drawn line, 5 degrees", 2 + 5 / std::sqrt(2.0), 5 * deg, 0, 47.803437, {{1, 5, 8}, {-6, 5, 1}}},
+      {"at the bend, 5 degrees, formed radius 0.5", 5, 5 * deg, 0.5, 0, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, c.size, 4, 5);
+    r.taperAngle = c.angle;
+    r.formedRadius = c.formedRadius;
+    if (!c.drawn.empty()) {
+      r.kind = kKrMGussetFromProfile;
+      r.entityCount = 0, r.entities = nullptr, r.extraEntity = 0;
+      r.materialSide = 0;
+      r.sectionWire = kbt::PolylineWire(c.drawn);
+      r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
+      r.sectionNormal[1] = 1;
+    }
+    const double before = kfix::Volume(b.l.body);
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    kfix::ExpectValid(b.l.body);
+    if (c.formedRadius == 0) {
+      EXPECT_NEAR(TaperedGussetVolume(c.size, 4, c.angle), c.dV, 1e-6);
+      EXPECT_NEAR(kfix::Volume(b.l.body) - before, c.dV, 1e-5);
+    }
+    // Every planar gusset face that is not the top leans by the angle off the bend axis, and each
+    // is a deform face paired with one other.
+    int leaning = 0;
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      KrMMonikerName name{};
+      if (KrMGetMoniker(f, &name) != 0 || name.extra != kFeatureId) continue;
+      int attribute = 0;
+      EXPECT_TRUE(TWSMHasSMDeformFaceAttribute(f, &attribute));
+      QZ_tag_t surf = 0;
+      QZ_class_t k = 0;
+      QZ_PLANE_sf_t plane{};
+      if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &k) || k != QZ_CLASS_plane ||
+          QZ_PLANE_ask(surf, &plane) || std::fabs(plane.basis_set.axis.coord[1]) < 0.5)
+        continue;
+      EXPECT_NEAR(std::fabs(plane.basis_set.axis.coord[1]), std::cos(c.angle), 1e-9);
+      ++leaning;
+    }
+    EXPECT_EQ(leaning, 4);
+  }
+  // Two segments: refused, or with the switch on built with square sides.
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switch on" : "switch off");
+    Bracket b;
+    MakeBracket(&b);
+    KrMGussetParams p = Params(b, 5, 4, 5);
+    p.kind = kKrMGussetFromProfile;
+    p.materialSide = 0;
+    p.taperAngle = 5 * deg;
+    p.sectionWire = kbt::PolylineWire({{2, 5, 8}, {-1, 5, 3}, {-6, 5, 0}});
+    p.sectionPlane = {{-2.5, 5, 4.5}, {0, 1, 0}};
+    KrMGussetMultiSegmentTaperSwitch() = on;
+    const double before = kfix::Volume(b.l.body);
+    int number = 0;
+    const int status = TWCreateGusset(b.l.body, 0, 0, kFeatureId, 0, &p, 0, 140, &number, 0);
+    KrMGussetMultiSegmentTaperSwitch() = false;
+    EXPECT_EQ(status, on ? 0 : TW_E_FAIL);
+    EXPECT_EQ(number, on ? 0 : kKrMGussetErrTaperProfile);
+    if (on) {
+      EXPECT_NEAR(kfix::Volume(b.l.body) - before, 16.015548, 1e-5);
+    }
+  }
+}
+
+// The taper plane of a face: a copy of its surface and its outward normal. The taper by a change
+// of the face, on the 10 x 20 x 30 box (x -5..5, y -10..10, z 0..30), its side x 5 turned 10 degrees
+// with the direction +z: about the top edge the box loses 20 x 30^2 / 2 tan a, about the bottom
+// edge it gains as much; with the side's
+// upright edge to y 10 rounded r 2 the round is remade between the turned side and y 10, still a
+// right angle: the corner r^2 (1 - pi/4) runs 30 / cos a along the turned edge.
+TEST(GussetTaper, PlaneAndChangeOfOneFace) {
+  const double a = 10 * kPi / 180, v0 = 6000, turn = 20 * 450 * std::tan(a);
+  {
+    const QZ_tag_t box = kfix::MakeBox();
+    const QZ_tag_t top = kbt::FaceAt(box, 2, 30);
+    int surface = 0;
+    TWDirection3 direction{0, 0, 0};
+    ASSERT_EQ(GetTaperPlane(top, &surface, &direction), 0);
+    QZ_tag_t own = 0;
+    ASSERT_EQ(QZ_FACE_ask_surf(top, &own), 0);
+    EXPECT_NE(surface, own);
+    QZ_PLANE_sf_t plane{};
+    ASSERT_EQ(QZ_PLANE_ask(surface, &plane), 0);
+    EXPECT_NEAR(plane.basis_set.location.coord[2], 30, 1e-12);
+    EXPECT_NEAR(direction.z, 1, 1e-12);
+    EXPECT_NEAR(std::hypot(direction.x, direction.y), 0, 1e-12);
+    QZ_tag_t gone[2] = {box, surface};
+    QZ_ENTITY_delete(2, gone);
+  }
+  struct Case {
+    const char *what;
+    bool round, twoFaces;
+    int count, status;
+    double volume;
+  };
+  const Case cases[] = {
+      {"about the top", false, false, 1, 0, v0 - turn},
+      // The side given once per reference in one taper: it ends hinged on the last, its bottom edge.
+      {"about the top and the bottom", false, false, 2, 0, v0 + turn},
+      {"with its round", true, false, 1, 0, v0 - turn - 4 * (1 - kPi / 4) * 30 / std::cos(a)},
+      {"two faces", false, true, 1, kKrMGussetFaceSetFault, v0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t box = kfix::MakeBox();
+    const QZ_tag_t side = kbt::FaceAt(box, 0, 5), top = kbt::FaceAt(box, 2, 30), bottom = kbt::FaceAt(box, 2, 0);
+    double before = v0;
+    if (c.round) {
+      const QZ_tag_t y10 = kbt::FaceAt(box, 1, 10);
+      std::vector<QZ_tag_t> edges = snap::Listed(QZ_FACE_ask_edges, side), common;
+      for (QZ_tag_t e : edges)
+        for (QZ_tag_t f : snap::Listed(QZ_EDGE_ask_faces, e))
+          if (f == y10) common.push_back(e);
+      ASSERT_EQ(common.size(), 1u);
+      int n = 0, faults = 0;
+      QZ_tag_t *done = nullptr, *blends = nullptr, *topols = nullptr, faultEdge = 0, faultTopol = 0;
+      QZ_FACE_array_t *unders = nullptr;
+      ASSERT_EQ(QZ_EDGE_set_blend_constant(1, &common[0], 2.0, nullptr, &n, &done), 0);
+      QZ_MEMORY_free(done);
+      ASSERT_EQ(QZ_BODY_fix_blends(box, nullptr, &n, &blends, &unders, &topols, &faults, &faultEdge, &faultTopol), 0);
+      QZ_FACE_array_f(n, unders);
+      QZ_MEMORY_free(blends);
+      QZ_MEMORY_free(topols);
+      before = kfix::Volume(box);
+      ASSERT_NEAR(before, v0 - 4 * (1 - kPi / 4) * 30, 1e-6);
+    }
+    TAG_LIST faces, out;
+    faces.add(side);
+    if (c.twoFaces) faces.add(top);
+    const int references[2] = {top, bottom};
+    KrMGussetTaperChangeRequest request;
+    request.faces = &faces;
+    request.count = c.count;
+    request.references = references;
+    request.direction = {0, 0, 1};
+    request.tolerance = 1e-5;
+    request.angle = a;
+    request.out = &out;
+    EXPECT_EQ(ApplyGussetTaperUsingQZ_FACE_change(request), c.status);
+    EXPECT_NEAR(kfix::Volume(box), c.volume + (c.round ? 0 : before - v0), 1e-6);
+    kfix::ExpectValid(box);
+    if (!c.status) EXPECT_GE(out.find(side), 0);
+    QZ_ENTITY_delete(1, &box);
   }
 }
 
