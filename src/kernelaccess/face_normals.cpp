@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "base/vector_values.h"
 #include "base/tw_vectors.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_finders.h"
 #include "diagnostics/services.h"
@@ -514,6 +517,116 @@ struct TemporaryEntities {
   }
 };
 
+// Where the line u = at meets the plane face's boundary, as v values in the plane's own
+// parameters: where it crosses an edge, passes a vertex or touches an arc. False when an edge is
+// neither a line nor an arc in the plane.
+bool StopsOnPlane(int face, QZ_tag_t surf, double at, std::vector<double> *stops) {
+  // The plane's parameters as the kernel evaluates them: P(u, v) = o + u du + v dv.
+  QZ_VECTOR_t o, pu, pv;
+  if (QZ_SURF_eval(surf, QZ_UV_t{{0, 0}}, 0, 0, QZ_LOGICAL_false, &o) ||
+      QZ_SURF_eval(surf, QZ_UV_t{{1, 0}}, 0, 0, QZ_LOGICAL_false, &pu) ||
+      QZ_SURF_eval(surf, QZ_UV_t{{0, 1}}, 0, 0, QZ_LOGICAL_false, &pv))
+    return false;
+  const TWPoint3 origin = TWPointFrom(o);
+  const TWVector3 du = TWPointFrom(pu) - origin, dv = TWPointFrom(pv) - origin;
+  const TWVector3 normal = TWCross(du, dv);
+  const double area = TWLength(normal), a = TWDot(du, du), b = TWDot(du, dv), c = TWDot(dv, dv), det = a * c - b * b;
+  if (area <= 0 || det <= 0) return false;
+  // (u, v) of a point, and its distance off the plane.
+  const auto uv = [&](const TWPoint3 &p, double *u, double *v) {
+    const TWVector3 d = p - origin;
+    const double x = TWDot(d, du), y = TWDot(d, dv);
+    *u = (c * x - b * y) / det;
+    *v = (a * y - b * x) / det;
+    return std::fabs(TWDot(d, normal)) / area;
+  };
+  constexpr double reach = tw::kMeasuredPointTolerance;
+  const double uScale = std::sqrt(a);
+  TWKernelArray<QZ_tag_t> edges;
+  if (QZ_FACE_ask_edges(face, edges.count_out(), edges.out())) return false;
+  for (QZ_tag_t edge : edges) {
+    EdgeGeometry g;
+    if (AskEdgeGeometry(edge, &g) || !g.curve) return false;
+    double u[2], v[2];
+    for (int k = 0; k < 2; ++k) {
+      if (uv(TWPointFrom(g.ends[k]), &u[k], &v[k]) > reach) return false;
+      if (std::fabs(u[k] - at) * uScale <= reach) stops->push_back(v[k]);  // a vertex on the line
+    }
+    if (g.klass == QZ_CLASS_line) {
+      if ((u[0] - at) * (u[1] - at) < 0 && std::fabs(u[0] - at) * uScale > reach && std::fabs(u[1] - at) * uScale > reach)
+        stops->push_back(v[0] + (at - u[0]) / (u[1] - u[0]) * (v[1] - v[0]));
+      continue;
+    }
+    if (g.klass != QZ_CLASS_circle) return false;
+    QZ_CIRCLE_sf_t circle{};
+    if (QZ_CIRCLE_ask(g.curve, &circle)) return false;
+    const TWPoint3 centre = TWPointFrom(circle.basis_set.location);
+    const TWVector3 axis = TWVectorFrom(circle.basis_set.axis), x = TWVectorFrom(circle.basis_set.ref_direction);
+    const TWVector3 y = TWCross(axis, x);
+    const double r = circle.radius, t0 = g.interval.value[0], t1 = g.interval.value[1];
+    // The arc as P(t) = centre + r (cos t x + sin t y) for t in [t0, t1]: checked at its start.
+    QZ_VECTOR_t start;
+    if (QZ_CURVE_eval(g.curve, t0, 0, &start) ||
+        TWDistance(TWPointFrom(start), centre + r * (std::cos(t0) * x + std::sin(t0) * y)) > reach ||
+        std::fabs(std::fabs(TWDot(axis, normal)) / area - 1) > tw::kMeasuredDirectionTolerance)
+      return false;
+    double uc = 0, vc = 0;
+    if (uv(centre, &uc, &vc) > reach) return false;
+    // Where the line meets the circle, found along the line: |foot + v dv - centre| = r.
+    const TWPoint3 foot = origin + at * du;
+    const TWVector3 w = foot - centre;
+    const double qb = 2 * TWDot(w, dv), qc = TWDot(w, w) - r * r;
+    const double gap = TWLength(TWCross(w, dv)) / std::sqrt(c);  // the line's distance from the centre
+    const bool touches = std::fabs(gap - r) <= reach;
+    const double disc = touches ? 0 : qb * qb - 4 * c * qc;
+    if (disc < 0) continue;
+    for (double sign : {-1.0, 1.0}) {
+      const double vv = (-qb + sign * std::sqrt(disc)) / (2 * c);
+      const TWVector3 d = (foot + vv * dv) - centre;
+      double t = std::atan2(TWDot(d, y), TWDot(d, x));
+      while (t < t0) t += 2 * tw::kPi;
+      while (t >= t0 + 2 * tw::kPi) t -= 2 * tw::kPi;
+      if (t <= t1) stops->push_back(vv);
+    }
+  }
+  std::sort(stops->begin(), stops->end());
+  // Stops within reach of each other are one.
+  const double vScale = std::sqrt(c);
+  stops->erase(std::unique(stops->begin(), stops->end(),
+                           [&](double p, double q) { return std::fabs(q - p) * vScale <= reach; }),
+               stops->end());
+  return true;
+}
+
+// The kernel's inner point below found without cutting a sheet copy of the face, where the face
+// is a plane and the line u = at runs through it in one piece: the stretches between the places
+// the line meets the boundary are each inside the face or outside, told at their middles, and the
+// imprint would cut out the one inside. False when the kernel must cut it (no such piece, or more
+// than one, or two that meet at a vertex).
+bool InnerPointOnPlane(int face, QZ_tag_t surf, double at, double position[3]) {
+  QZ_class_t klass = 0;
+  if (!TWLibraryShortcutsOn() || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane) return false;
+  std::vector<double> v;
+  if (!StopsOnPlane(face, surf, at, &v) || v.size() < 2) return false;
+  std::vector<QZ_VECTOR_t> middles(v.size() - 1);
+  for (size_t i = 0; i + 1 < v.size(); ++i)
+    if (QZ_SURF_eval(surf, QZ_UV_t{{at, (v[i] + v[i + 1]) / 2}}, 0, 0, QZ_LOGICAL_false, &middles[i])) return false;
+  const QZ_FACE_contains_vectors_o_t options{2, 0.0};
+  TWKernelArray<QZ_tag_t> holders;
+  if (QZ_FACE_contains_vectors(face, &options, static_cast<int>(middles.size()), middles.data(), holders.out()))
+    return false;
+  int inside = -1;
+  for (size_t i = 0; i < middles.size(); ++i) {
+    if (holders[i] != face) continue;
+    if (inside >= 0) return false;
+    inside = static_cast<int>(i);
+  }
+  if (inside < 0) return false;
+  TWWrite(middles[static_cast<size_t>(inside)], position);
+  TWNoteLibraryShortcutTaken();
+  return true;
+}
+
 // A point inside the face: the middle of an edge that an iso-curve through the middle of the
 // face's parameter box cuts out of a sheet copy of the face. The middle of the box alone may
 // lie in a hole. The copy keeps the face itself unchanged.
@@ -523,6 +636,7 @@ int FindInnerPoint(int face, QZ_tag_t surf, QZ_tag_t partition, double position[
   if (err) return err;
   const double mid[2] = {box.param[0] + 0.5 * (box.param[2] - box.param[0]),
                          box.param[1] + 0.5 * (box.param[3] - box.param[1])};
+  if (InnerPointOnPlane(face, surf, mid[0], position)) return 0;
   TemporaryEntities temp;
   QZ_tag_t faces[1] = {face};
   err = QZ_FACE_make_sheet_body(1, faces, &temp.sheet);

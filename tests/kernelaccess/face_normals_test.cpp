@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "sheetmetal_fixtures.h"
 
 namespace face_normals_test {
@@ -237,6 +238,13 @@ PointAndNormal InnerPoint(int face) {
   return r;
 }
 
+// The library's shortcuts off for its lifetime: the kernel's imprint finds the inner point, as
+// the tests of that path and its clean-up need (the closed form makes nothing to clean up).
+struct LibraryShortcutsOff {
+  LibraryShortcutsOff() { TWSetLibraryShortcuts(false); }
+  ~LibraryShortcutsOff() { TWSetLibraryShortcuts(true); }
+};
+
 void ExpectUnit(const double v[3], double x, double y, double z, double tol = 1e-9) {
   const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   ASSERT_GT(len, 0.0);
@@ -244,6 +252,7 @@ void ExpectUnit(const double v[3], double x, double y, double z, double tol = 1e
 }
 
 TEST_F(FaceNormals, InnerPointOfEveryBoxFaceIsItsCentre) {
+  const LibraryShortcutsOff general;
   const int box = Keep(kfix::MakeBox(10, 20, 30));
   const double volume = kfix::Volume(box);
   const struct {
@@ -306,6 +315,46 @@ TEST_F(FaceNormals, InnerPointOfARingFaceAvoidsTheHole) {
   EXPECT_NEAR(kfix::Volume(plate), volume, 1e-6);
 }
 
+// The closed form of the inner point of a plane face (the line through the middle of its
+// parameter box crossing the boundary twice, clear of every vertex) finds the imprint's point:
+// each face asked with the library's shortcuts on and off. Box faces, a cylinder's discs and the
+// ring-sector ends of a quarter tube take it; the holed plate's faces (the line crosses the hole)
+// and the L-bracket's side faces go to the imprint either way.
+TEST_F(FaceNormals, InnerPointInClosedFormIsTheImprintsPoint) {
+  const int box = Keep(kbt::Turned(kfix::MakeBox(10, 20, 30), 1, 2, 3, 30, 5, -7, 11));
+  const int cylinder = Keep(kfix::MakeCylinder(5, 20));
+  const int tube = Keep(smfix::QuarterBendTube(4, 10, true));
+  const int holed = Keep(kfix::MakePlateWithHole(100, 60, 2, 10));
+  const int bracket = Keep(smfix::MakeLBracket().body);
+  struct Row {
+    const char *what;
+    int body;
+    int taken;  // faces of the body the closed form answers; -1: not counted
+  } rows[] = {{"turned box", box, 6},     {"cylinder", cylinder, 2}, {"quarter tube", tube, 4},
+              {"holed plate", holed, 4},  {"L-bracket", bracket, -1}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    int taken = 0;
+    for (int face : kfix::Ask(QZ_BODY_ask_faces, row.body)) {
+      const long before = TWLibraryShortcutsTaken();
+      const PointAndNormal fast = InnerPoint(face);
+      taken += static_cast<int>(TWLibraryShortcutsTaken() - before);
+      PointAndNormal general;
+      {
+        const LibraryShortcutsOff off;
+        general = InnerPoint(face);
+      }
+      EXPECT_EQ(fast.status, general.status);
+      if (general.status != 0) continue;
+      ExpectXYZ(fast.point, general.point[0], general.point[1], general.point[2], 1e-9);
+      ExpectXYZ(fast.normal, general.normal[0], general.normal[1], general.normal[2], 1e-12);
+      EXPECT_EQ(fast.surface, general.surface);
+      EXPECT_EQ(fast.orientation, general.orientation);
+    }
+    if (row.taken >= 0) EXPECT_EQ(taken, row.taken);
+  }
+}
+
 TEST_F(FaceNormals, InnerPointOfACylinderSideIsOnItsMiddleLine) {
   const int cyl = Keep(kfix::MakeCylinder(5, 20));
   const int side = CurvedFace(cyl);
@@ -325,6 +374,7 @@ TEST_F(FaceNormals, InnerPointOfACylinderSideIsOnItsMiddleLine) {
 }
 
 TEST_F(FaceNormals, InnerPointFallsBackToTheVCurveAndCleansUpOnFailure) {
+  const LibraryShortcutsOff general;
   const int box = Keep(kfix::MakeBox(10, 20, 30));
   const double up[3] = {0, 0, 1};
   const int top = FaceToward(box, up);
