@@ -13,6 +13,7 @@
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "loft/loft_profile.h"
 #include "loft/lofted_flange.h"
 #include "loft/lofted_flange_steps.h"
 #include "moniker/fab_accessors.h"
@@ -598,6 +599,24 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
     };
     EXPECT_EQ(count(side80), 4) << side80;
     EXPECT_EQ(count(side60), 4) << side60;
+    if (c.side != 2) continue;
+    // The rulings between the triangles and the patches on the wire's layer run from the ends of
+    // the straight sides to the circle points of the same tangent: sqrt 3825 and sqrt 3525 long.
+    struct Ruling {
+      TWPoint3 from, to;
+      double length;
+    };
+    for (const Ruling &r : {Ruling{{35, -30, 0}, {0, -20, 50}, std::sqrt(3825.0)},
+                            Ruling{{40, -25, 0}, {20, 0, 50}, std::sqrt(3525.0)},
+                            Ruling{{-35, 30, 0}, {0, 20, 50}, std::sqrt(3825.0)},
+                            Ruling{{-40, 25, 0}, {-20, 0, 50}, std::sqrt(3525.0)}}) {
+      int edge = 0;
+      ASSERT_EQ(KrMFindEdgeBetweenPoints(p.body, r.from, r.to, &edge), 0);
+      ASSERT_NE(edge, 0) << r.from.x << " " << r.from.y;
+      double length = 0;
+      ASSERT_EQ(KrMGetEdgeLength(edge, &length), 0);
+      EXPECT_NEAR(length, r.length, 1e-6);
+    }
   }
 }
 
