@@ -177,7 +177,7 @@ int CopyCornerEdgeRoles(const std::vector<int> &sources, int sheet) {
 // The sheet copies may come without attributes and carry no names; each copy takes the
 // face-and-bend attribute (unless the kernel copied it) and the name of the face it was copied
 // from, the one that fills the same box on the same kind of surface, side faces as well as layer
-// faces; its edges take their close-corner roles.
+// faces, and its close-corner role; its edges take their close-corner roles.
 int CopyFaceAttributes(const std::vector<int> &sources, int sheet) {
   for (int copy : TWAskKernelList(QZ_BODY_ask_faces, sheet)) {
     QZ_BOX_t box{};
@@ -192,6 +192,9 @@ int CopyFaceAttributes(const std::vector<int> &sources, int sheet) {
           TWSMCopyFABAttribute(source, copy))
         return TW_E_FAIL;
       if (KrMHasMoniker(source) && !KrMHasMoniker(copy) && KrMMNKRCopyMonikerAttribsFromEntityToEntity(source, copy, 0) < 0)
+        return TW_E_FAIL;
+      if (TWSMHasCloseCornerAttribute(source, nullptr) && !TWSMHasCloseCornerAttribute(copy, nullptr) &&
+          !TWSMCopyCloseCornerAttribute(source, copy))
         return TW_E_FAIL;
       break;
     }
