@@ -291,6 +291,46 @@ TEST(ThinTrace, FaceOfTheKeptLoops) {
   }
 }
 
+// The traced sheet of a 10 x 10 sheet face (its one loop open) from two closed wires among the cap
+// wires, a 6 x 6 square about its middle and a 4 x 4 far off: with more wires than open loops the
+// loop takes the nearest one, whichever was traced first, and the sheet is the square: 36. With no
+// closed wire to trace: 87.
+TEST(ThinTrace, TracedSheetTakesTheNearestWire) {
+  const std::vector<Point> nearSquare = {{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}, {-3, 3, 0}};
+  const std::vector<Point> farSquare = {{48, -2, 0}, {52, -2, 0}, {52, 2, 0}, {48, 2, 0}};
+  for (bool farFirst : {false, true}) {
+    SCOPED_TRACE(farFirst);
+    const QZ_tag_t source = kbt::SheetZ(10, 10, 0, 0, 0);
+    const QZ_tag_t face = Ask(QZ_BODY_ask_faces, source)[0];
+    ASSERT_EQ(KrMSetThinfeatTrack(face, 5), 0);
+    TAG_LIST capWires, openWires, otherWires;
+    const QZ_tag_t a = ClosedWire(farFirst ? farSquare : nearSquare), b = ClosedWire(farFirst ? nearSquare : farSquare);
+    capWires.add(a);
+    capWires.add(b);
+    int sheet = 0;
+    ASSERT_EQ(KrMBuildTraceSheet({.face = face, .capWires = &capWires, .openWires = &openWires,
+                                  .otherWires = &otherWires, .sheet = &sheet}),
+              0);
+    const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, sheet);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(kbt::Area(faces[0]), 36, 1e-9);
+    int track = 0;
+    ASSERT_EQ(KrMGetThinfeatTrack(faces[0], &track), 0);
+    EXPECT_EQ(track, 5);
+    EXPECT_NEAR(kbt::Area(face), 100, 1e-9);  // the face itself is left as it was
+    const QZ_tag_t made[4] = {static_cast<QZ_tag_t>(sheet), source, a, b};
+    QZ_ENTITY_delete(4, made);
+  }
+  const QZ_tag_t source = kbt::SheetZ(10, 10, 0, 0, 0);
+  TAG_LIST capWires, openWires, otherWires;
+  capWires.add(kbt::PolylineWire({{-3, -3, 0}, {3, -3, 0}, {3, 3, 0}}));
+  int sheet = 0;
+  EXPECT_EQ(KrMBuildTraceSheet({.face = Ask(QZ_BODY_ask_faces, source)[0], .capWires = &capWires,
+                                .openWires = &openWires, .otherWires = &otherWires, .sheet = &sheet}),
+            KrMThinNoTrace);
+  EXPECT_EQ(sheet, 0);
+}
+
 }  // namespace
 
 }  // namespace thin_trace_test
