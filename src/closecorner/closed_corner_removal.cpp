@@ -169,7 +169,7 @@ int LayerSide(const TWPoint3 &origin, const TWVector3 &axis, double radius, cons
     return Arc(fa, axis, radius, a, b, curves, bounds);
   const TWVector3 ra = TWUnitVector(a - fa), rb = TWUnitVector(b - fb), advance = TWUnitVector(fb - fa);
   const double turn = std::atan2(TWLength(TWCross(ra, rb)), TWDot(ra, rb));
-  if (turn < tw::kParallelTolerance) return TW_E_FAIL;
+  if (turn < tw::kMeasuredDirectionTolerance) return TW_E_FAIL;  // no helix turns by less than 1e-5
   const double height = TWDistance(fa, fb);
   QZ_HELIX_sf_t sf{};
   sf.axis.location = TWToKernel(fa);

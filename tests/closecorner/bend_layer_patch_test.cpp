@@ -90,9 +90,12 @@ TEST(BendLayerPatchFace, SidesOnBothLayersOfTheBend) {
 TEST(BendLayerPatchFace, NoPatchWithoutTurnOrBend) {
   const smfix::LBracket l = smfix::MakeLBracket();
   int sheet = 0;
-  const TWSMBendLayerPatchPoints straight{{OnBend(0.5, 2, 2), OnBend(0.5, 8, 2), OnBend(0.5, 8, 1), OnBend(0.5, 2, 1)}};
-  EXPECT_EQ(TWSMBuildBendLayerPatchFace(l.outerBend, straight, &sheet), TW_E_FAIL);
-  EXPECT_EQ(sheet, 0);
+  for (double turn : {0.0, 5e-6}) {  // a helix turns by 1e-5 at least
+    const TWSMBendLayerPatchPoints straight{
+        {OnBend(0.5, 2, 2), OnBend(0.5 + turn, 8, 2), OnBend(0.5 + turn, 8, 1), OnBend(0.5, 2, 1)}};
+    EXPECT_EQ(TWSMBuildBendLayerPatchFace(l.outerBend, straight, &sheet), TW_E_FAIL) << turn;
+    EXPECT_EQ(sheet, 0);
+  }
   const TWSMBendLayerPatchPoints arc{{OnBend(0.2, 5, 2), OnBend(1.2, 5, 2), OnBend(1.2, 5, 1), OnBend(0.2, 5, 1)}};
   EXPECT_LT(TWSMBuildBendLayerPatchFace(l.outerFlat1, arc, &sheet), 0);
   EXPECT_EQ(sheet, 0);
