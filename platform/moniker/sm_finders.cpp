@@ -117,7 +117,10 @@ int TWSMIsMoldEdge(int edge) {
 int TWSMIsBendUnfolded(int bend, int *unfolded) {
   int a = 0;
   int props = 0;
-  if (!unfolded || !TWSMHasSMBendAttribute(bend, &a) || TWSMFABAttrGetProps(&a, &props) != 0) return -1;
+  // A deformed bend keeps its unfolded bit on its deform-bend attribute, as the development sets it.
+  if (!unfolded || (!TWSMHasSMBendAttribute(bend, &a) && !TWSMHasSMDeformBendAttribute(bend, &a)) ||
+      TWSMFABAttrGetProps(&a, &props) != 0)
+    return -1;
   *unfolded = (props & TWSMFABPropUnfolded) ? 1 : 0;
   return 0;
 }

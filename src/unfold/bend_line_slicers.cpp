@@ -41,13 +41,13 @@ namespace {
 constexpr double kMinSlicerHeight = 0.0001;
 
 QZ_BODY_boolean_o_t SliceOptions(int function, const QZ_boolean_config_t *config, int fence, bool allowDisjoint,
-                                 bool tracking) {
+                                 bool tracking, double reach = tw::kPointTolerance) {
   QZ_BODY_boolean_o_t o = KrMBooleanOptions(function);
   o.configuration = config;
   o.fence = fence;
   o.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   o.check_fa = QZ_boolean_check_fa_yes_c;
-  o.default_tol = tw::kPointTolerance;
+  o.default_tol = reach;
   o.tracking = tracking ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   return o;
 }
@@ -83,9 +83,10 @@ bool SomeSheetsMeet(const std::vector<QZ_tag_t> &sheets) {
 // The sheets united into the first; the bodies that result are the tools (sheets that do not
 // touch stay bodies of their own in this kernel, so sheets standing apart are the tools as they are:
 // their union would be a whole boolean that changes nothing).
-bool UniteSheets(std::vector<QZ_tag_t> &sheets, int booleanVersion) {
+bool UniteSheets(std::vector<QZ_tag_t> &sheets, int booleanVersion, double reach) {
   if (sheets.size() < 2 || !SomeSheetsMeet(sheets)) return true;
-  const QZ_BODY_boolean_o_t unite = SliceOptions(QZ_boolean_unite_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, false);
+  const QZ_BODY_boolean_o_t unite =
+      SliceOptions(QZ_boolean_unite_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, false, reach);
   TWKernelArray<QZ_tag_t> results;
   int n = 0;
   if (TW_QZ_BODY_boolean_by_version(sheets[0], static_cast<int>(sheets.size()) - 1, sheets.data() + 1, &unite,
@@ -249,6 +250,24 @@ int TWSMIsFaceAdjacentToSMFace(int face) {
   for (int n : neighbours.to_vector())
     if (TWSMIsSMFaceOrBend(n)) return 1;
   return 0;
+}
+
+int TWSMFoldSafeReach(const std::vector<int> &bodies, double *reach) {
+  *reach = tw::kPointTolerance;
+  for (int body : bodies) {
+    TWKernelArray<QZ_tag_t> faces;
+    if (QZ_BODY_ask_faces(body, faces.count_out(), faces.out())) return TW_E_FAIL;
+    for (QZ_tag_t face : faces) {
+      QZ_tag_t surface = 0;
+      QZ_class_t klass = 0;
+      if (QZ_FACE_ask_surf(face, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass)) return TW_E_FAIL;
+      if (klass != QZ_CLASS_cyl) continue;
+      QZ_CYL_sf_t cylinder{};
+      if (QZ_CYL_ask(surface, &cylinder)) return TW_E_FAIL;
+      *reach = std::min(*reach, cylinder.radius / 2);
+    }
+  }
+  return TW_OK;
 }
 
 int TWSMChooseSlicingLayerFace(int face, int *chosen) {
@@ -415,10 +434,15 @@ int TWSMSliceBodyAtBendLines(const TAG_LIST &bendFaces, int body, double thickne
     }
   }
   if (sheets.empty()) return TW_E_FAIL;
-  if (!UniteSheets(sheets, booleanVersion)) return TW_E_FAIL;
+  // The slicers at a fold's two bend lines stand as close as the fold's inside: neither their
+  // union nor the cut may reach across it.
+  double reach = 0;
+  if (TWSMFoldSafeReach({body}, &reach)) return TW_E_FAIL;
+  if (!UniteSheets(sheets, booleanVersion, reach)) return TW_E_FAIL;
   // Every piece of the cut is wanted, each a body of its own: this kernel keeps only one side of a
   // fenced sheet and holds the pieces in one body unless asked for separate ones.
-  const QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, false);
+  const QZ_BODY_boolean_o_t cut =
+      SliceOptions(QZ_boolean_subtract_c, &kSlicerConfig, QZ_boolean_fence_none_c, true, false, reach);
   TWKernelArray<QZ_tag_t> results;
   int n = 0;
   int err = TW_QZ_BODY_boolean_by_version(body, static_cast<int>(sheets.size()), sheets.data(), &cut, booleanVersion,
@@ -590,8 +614,11 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
     QZ_BODY_extend(sheet, 0, nullptr, &extend, tracking.Out(), local.Out());  // a sheet it cannot extend cuts as it is
   }
   const QZ_boolean_config_t config{1, QZ_LOGICAL_false, QZ_LOGICAL_false, QZ_LOGICAL_true, QZ_LOGICAL_true};
+  double reach = 0;
+  if (TWSMFoldSafeReach({body}, &reach)) return TW_E_FAIL;
   if (tools.size() > 1) {
-    const QZ_BODY_boolean_o_t unite = SliceOptions(QZ_boolean_unite_c, &config, QZ_boolean_fence_none_c, true, false);
+    const QZ_BODY_boolean_o_t unite =
+        SliceOptions(QZ_boolean_unite_c, &config, QZ_boolean_fence_none_c, true, false, reach);
     TWKernelArray<QZ_tag_t> united;
     int n = 0;
     const int err = TW_QZ_BODY_boolean_by_version(tools[0], static_cast<int>(tools.size()) - 1, tools.data() + 1,
@@ -607,7 +634,7 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
   for (QZ_tag_t tool : tools)
     if (std::find(sheets, sheets + sheetCount, tool) == sheets + sheetCount) unitedTools.tags.push_back(tool);
   // Every piece is wanted, each a body of its own (see the slicers' cut).
-  const QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &config, QZ_boolean_fence_none_c, true, false);
+  const QZ_BODY_boolean_o_t cut = SliceOptions(QZ_boolean_subtract_c, &config, QZ_boolean_fence_none_c, true, false, reach);
   const int err = TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &cut,
                                                 booleanVersion, resultCount, resultBodies);
   if (err != QZ_ERROR_sheet_not_through) return err;
@@ -746,11 +773,12 @@ int TWSMSplitBodiesAtFaces(int body, const TAG_LIST &faces, const TAG_LIST &othe
   const std::vector<int> doomed = removal.to_vector();
   // The bend's own piece is taken off the sliced body as the removal would have.
   const auto slice = [&]() -> int {
+    // The ids are read before the cut, which may give the bend faces new tags.
+    std::vector<TWSMID> ids;
+    if (TWSMBendIdsOfFaces(faces, &ids) < 0) return TW_E_FAIL;
     TAG_LIST cut;
     if (TWSMSliceBodyAtBendLines(faces, body, thickness, featureType, computeVersion, &cut) < 0) return TW_E_FAIL;
-    std::vector<TWSMID> ids;
-    if (TWSMBendIdsOfFaces(faces, &ids) < 0 || TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK)
-      return TW_E_FAIL;
+    if (TWSMSetBendPiecesAside(body, ids, &cut, keepRemoved, removed) != TW_OK) return TW_E_FAIL;
     for (int piece : cut.to_vector()) pieces->add(piece);
     return TW_OK;
   };

@@ -9,6 +9,11 @@
 #include "taglist/tag_list.h"
 #include "unfold/boundary_edge_indices.h"
 
+// How far a cut or join of the bodies may reach to close gaps: the point tolerance, but never as
+// far as across the inside of a fold. A flat hem's fold (inner radius 2e-6) leaves its return 4e-6
+// over the sheet it lies on, which a reach of 1e-5 fuses; so the reach stays below half the
+// smallest radius of a cylindrical face of the bodies. 0, or 0x80004005 when a face cannot be read.
+[[nodiscard]] int TWSMFoldSafeReach(const std::vector<int> &bodies, double *reach);
 // The layer face of the bend that the cut follows: the one whose bend lines are the longer, else
 // the outer one. Always 0.
 int TWSMChooseSlicingLayerFace(int face, int *chosen);

@@ -126,27 +126,6 @@ QZ_tag_t SweptSurface(QZ_tag_t body) {
   return s ? CopyOf(s) : 0;
 }
 
-// A circle offset in its plane is the concentric circle: the kernel's offset curve is made one,
-// whose radius is the start circle's grown or shrunk by the length, as the offset went.
-int ConcentricOffset(QZ_tag_t startCurve, const TWVector3 &planeNormal, double length, int *farCurve) {
-  QZ_CIRCLE_sf_t c{};
-  if (!IsCircle(startCurve) || QZ_CIRCLE_ask(startCurve, &c) != QZ_ERROR_no_errors) return 0;
-  const TWVector3 axis{c.basis_set.axis.coord[0], c.basis_set.axis.coord[1], c.basis_set.axis.coord[2]};
-  if (1 - std::fabs(TWDot(TWUnitVector(axis), TWUnitVector(planeNormal))) > tw::kLinearTolerance) return 0;
-  const TWPoint3 centre = TWPointFrom(c.basis_set.location.coord);
-  TWPoint3 on{};
-  if (!StartPoint(*farCurve, &on, nullptr)) return kFail;
-  const double reached = TWDistance(centre, on);
-  const double grown = c.radius + length, shrunk = c.radius - length;
-  c.radius = std::fabs(reached - grown) <= std::fabs(reached - shrunk) ? grown : shrunk;
-  if (c.radius < tw::kLinearTolerance) return 0;
-  QZ_tag_t circle = 0;
-  if (QZ_CIRCLE_create(&c, &circle) != QZ_ERROR_no_errors) return kFail;
-  TWDeleteScratch(*farCurve);
-  *farCurve = circle;
-  return 0;
-}
-
 // The new surface's far curve: for a plane the start curve offset by the length (a status 9999
 // of the offset is accepted), else the iso curve through q along the start curve.
 int FarCurve(QZ_tag_t surface, QZ_tag_t startCurve, const TWPoint3 &p, const TWPoint3 &q, const TWVector3 &t, int side,
@@ -156,8 +135,7 @@ int FarCurve(QZ_tag_t surface, QZ_tag_t startCurve, const TWPoint3 &p, const TWP
     if (!SurfaceNormal(surface, p, &n)) return kFail;
     const double normal[3] = {n.x, n.y, n.z};
     const int s = TWSMOffsetPlanarCurve(startCurve, normal, side, length, farCurve);
-    if (s != 0 && s != TW_BODY_CHECK_FAULTS) return kFail;
-    return ConcentricOffset(startCurve, n, length, farCurve);
+    return s == 0 || s == TW_BODY_CHECK_FAULTS ? 0 : kFail;
   }
   *farCurve = IsoAlong(surface, p, q, t);
   return *farCurve ? 0 : kFail;

@@ -24,6 +24,7 @@
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "unfold/bend_line_slicers.h"
 #include "unfold/boundary_edge_indices.h"
 #include "sheetmetal/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -174,29 +175,6 @@ class NoMergeMarks {
   QZ_tag_t def_ = 0;
   std::set<QZ_tag_t> kept_;  // marks the part had before
 };
-
-// How far a join reaches to close gaps: the point tolerance, but never as far as across the inside
-// of a fold. A flat hem's fold (inner radius 2e-6) leaves its return 4e-6 over the sheet it lies
-// on; a join reaching that far fuses the two. So the reach stays below half the smallest radius
-// of a cylindrical face of the pieces joined. TW_E_FAIL when a face cannot be read.
-int JoinReach(const std::vector<const TAG_LIST *> &lists, double *reach) {
-  *reach = tw::kPointTolerance;
-  for (const TAG_LIST *list : lists)
-    for (int piece : list->to_vector()) {
-      TWKernelArray<QZ_tag_t> faces;
-      if (QZ_BODY_ask_faces(piece, faces.count_out(), faces.out())) return TW_E_FAIL;
-      for (QZ_tag_t face : faces) {
-        QZ_tag_t surface = 0;
-        QZ_class_t klass = 0;
-        if (QZ_FACE_ask_surf(face, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass)) return TW_E_FAIL;
-        if (klass != QZ_CLASS_cyl) continue;
-        QZ_CYL_sf_t cylinder{};
-        if (QZ_CYL_ask(surface, &cylinder)) return TW_E_FAIL;
-        *reach = std::min(*reach, cylinder.radius / 2);
-      }
-    }
-  return TW_OK;
-}
 
 // The coinciding side faces of one join as matched regions: pair by pair, or each face of the
 // longer list against the first of the other when a merge left the lists of different lengths.
@@ -656,7 +634,10 @@ int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *de
     if (!marks.Place(bodies, cutFaces)) return TW_E_FAIL;
   }
   double reach = 0;
-  if (JoinReach({bendPieces, detachedPieces}, &reach)) return TW_E_FAIL;
+  std::vector<int> joined;
+  for (const TAG_LIST *list : {bendPieces, detachedPieces})
+    for (int piece : list->to_vector()) joined.push_back(piece);
+  if (TWSMFoldSafeReach(joined, &reach)) return TW_E_FAIL;
   if (JoinAllAtOnce(*base, *bendPieces, *detachedPieces, targets, tools, keepFlag, reach))
     return marks.Lift(*base) && mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
   QZ_FACE_boolean_o_t options = SideJoinOptions(keepFlag, reach);

@@ -330,7 +330,7 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
 // 48 + (R + T/2) pi/2 + 36 = 88.712389 and thickness 2, each layer on its own side (the tab's top
 // and the flat's top carry layer 1). The flange stretches in the flat, so its volume is not the
 // folded one. The developed rim is the circle itself, so the flat meets the disc exactly, and the
-// rebend gives the part back. The flat exports refuse it still, with the part as it was.
+// rebend gives the part back. The flat exports make the same flat.
 TEST(ContourRoundTrip, ChainRoundAnArcUnbendsIntoAQuarterDisc) {
   const double radius = 48 + 3 * kPi / 2 + 36;
   roundtrip::Run({.name = "the quarter disc's arc",
@@ -340,9 +340,7 @@ TEST(ContourRoundTrip, ChainRoundAnArcUnbendsIntoAQuarterDisc) {
                   .formula = "tab pi/4 48^2 2 + wall pi/4 (52^2 - 50^2) 36 + bend 3 pi (pi/2) (48 + 56 / (9 pi))",
                   .flat = {radius, radius, 2},
                   .outline = (2 + kPi / 2) * radius,
-                  .flatVolume = kPi / 4 * radius * radius * 2,
-                  .flatExports = false,
-                  .flatRefused = true});
+                  .flatVolume = kPi / 4 * radius * radius * 2});
   const Part p = ArcChain();
   ASSERT_EQ(p.status, 0);
   const std::vector<int32_t> bends = roundtrip::AllBends(p.body);

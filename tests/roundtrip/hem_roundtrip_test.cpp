@@ -63,19 +63,14 @@ Row HemRow(const char *name, const Hem &h, const char *formula, bool flatExports
              .flatExports = flatExports};
 }
 
-Row FlatRefused(Row row) {
-  row.flatRefused = true;
-  return row;
-}
-
 TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
   const Row rows[] = {
-      // The flat hem folds by 2e-6: its return lies 4e-6 over the tab, which the refold's joins
-      // must not close. Its flat exports refuse it, leaving the part as it was.
-      FlatRefused(HemRow("flat hem 207, 110 x 70 x 1.2, a 10", {.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10},
-                         "W T (D + (2e-6 + T/2) pi + a)", false)),
+      // The flat hem folds by 2e-6: its return lies 4e-6 over the tab, which neither the cuts at
+      // its bend lines nor the refold's joins may close, also in the flat exports.
+      HemRow("flat hem 207, 110 x 70 x 1.2, a 10", {.type = 207, .W = 110, .D = 70, .T = 1.2, .a = 10},
+             "W T (D + (2e-6 + T/2) pi + a)"),
       HemRow("flat hem 207, 200 x 150 x 2, a 25", {.type = 207, .W = 200, .D = 150, .T = 2, .a = 25},
-             "W T (D + (2e-6 + T/2) pi + a)", false),
+             "W T (D + (2e-6 + T/2) pi + a)"),
       HemRow("open hem 208, 100 x 60 x 1.5, R 2, a 20", {.type = 208, .R = 2, .a = 20},
              "W T (D + (R + T/2) pi + a)"),
       HemRow("open hem 208, 200 x 150 x 2, R 3, a 15", {.type = 208, .W = 200, .D = 150, .T = 2, .R = 3, .a = 15},
