@@ -39,7 +39,8 @@ TEST_P(ClosedTrayOfVersion, UnbendDevelopsTheClosedCorners) {
   ASSERT_EQ(ZB_api_close_corner(tray.body, edges.data(), 4, 103, 2.0, 106, &diameter, 0.2, 0, version, 0, 0, 0, 0, 0, 0,
                                 0, 0, nullptr, 0),
             0);
-  EXPECT_NEAR(kfix::Volume(tray.body), 118139.53254538, 1e-6);
+  // 60000 + 700 (72 + 3 pi) + 4 x 1.8 (144 + 56/3 - 12 sqrt 3 + 16 pi / 3): the bent strips' fill.
+  EXPECT_NEAR(kfix::Volume(tray.body), 118139.53254066, 1e-6);
   TAG_LIST bends, bottom;
   for (const TWSMID &id : ids) {
     TAG_LIST found;

@@ -27,8 +27,12 @@ namespace closed_tray_unbend_test {
 namespace {
 
 constexpr double kClosedVolume = 118034.14457254;
-// The tray closed with treatment 106 (gap 0.2, version 7), as measured when it is closed.
-constexpr double kClosedVolume106 = 118139.53254539;
+// The tray closed with treatment 106 (gap 0.2, version 7): the open tray 60000 + 700 (72 + 3 pi)
+// and, at each corner, the bent strips' fill 1.8 (144 + 56/3 - 12 sqrt 3 + 16 pi / 3) =
+// 118139.53254066. (The modeller's own integration over the fitted curves its faces on the
+// bends' cylinders carry read 4.7e-6 more.)
+const double kClosedVolume106 = 60000 + 700 * (72 + 3 * std::acos(-1.0)) +
+                                4 * (2 - 0.2) * (144 + 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * std::acos(-1.0) / 3);
 
 int32_t FaceOf(int32_t body, const TWSMID &id) {
   TAG_LIST found;

@@ -89,7 +89,7 @@ TEST_F(TrayTreatment, ClosedBendCornersFillTheQuarterAnnulusToTheBentSheet) {
 // With the corner patch the bend ends are cut by the patch surface instead of the bent strips:
 // the corners close (they answered 900 when the corner edge, split by the layer sheets, no longer
 // ended at the corner vertex), the tray keeps its box, and the fill differs from the strips' only
-// by the patch's own shape (118115.32755413 against 118139.53254539).
+// by the patch's own shape (118115.32755413 against the strips' 118139.53254066).
 TEST_F(TrayTreatment, CornerPatchClosesTheBendCorners) {
   const double strips = kTrayVolume + 4 * (2 - 0.2) * (144 + 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * kPi / 3);
   ASSERT_EQ(ZB_api_close_corner(tray_.body, edges_.data(), 4, 103, 2.0, 106, nullptr, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0,

@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -774,6 +775,123 @@ TEST(FaceTransformTest, AFlangeEndMovedUnderABendPatchSweepsItsStripAway) {
     EXPECT_NEAR(moved.coord[4], 78 + d, 1e-6);
     QZ_tag_t gone[2] = {body, t};
     QZ_ENTITY_delete(2, gone);
+  }
+}
+
+namespace {
+
+// The face of the body of the area whose centre is nearest the point (0 when none within 1e-6).
+QZ_tag_t FaceByAreaAndCentre(QZ_tag_t body, double area, const std::array<double, 3> &centre) {
+  QZ_tag_t best = 0;
+  double off = 1e-6;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_yes_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
+    double amount = 0, mass = 0;
+    QZ_VECTOR_t c{};
+    if (QZ_TOPOL_eval_mass_props(1, &f, 1.0, &o, &amount, &mass, &c, nullptr, nullptr)) continue;
+    const double d = std::fabs(amount - area) + std::hypot(c.coord[0] - centre[0], c.coord[1] - centre[1], c.coord[2] - centre[2]);
+    if (d < off) off = d, best = f;
+  }
+  return best;
+}
+
+}  // namespace
+
+// A bend's end faces moved together along the bend's axis, as a corner pushes them beyond the
+// part before sectioning it again: every neighbour (the bend's cylinders, the flats) runs along
+// the move, but the faces' own surfaces cannot be carried on (a refolded bend's ends on
+// B-surfaces beside a plane; an unbent bend's ends on an extruded B-curve, two cylinders and a
+// plane). The prism the end's edges would sweep folds over itself where a wrapped relief's edge
+// turns back along the axis, so the bend is stretched: it grows by its section 7 pi / 4 (R 3,
+// t 1, a quarter turn) per unit moved, the box by the move, it keeps its faces (as many, the ends
+// with their tags where they were moved to), and the far end, so moved, sections at the corner
+// into two sound pieces.
+TEST(FaceTransformTest, ABendsEndFacesMoveTogetherAlongItsAxis) {
+  const double section = 7 * std::acos(-1.0) / 4;
+  const struct Case {
+    const char *name, *file;
+    std::vector<std::pair<double, std::array<double, 3>>> faces;  // area and centre
+    std::array<double, 3> along;
+    std::vector<double> moves;
+    double off;           // how far the growth per unit moved may be from the section
+    const char *sheet;    // the corner's sheet, sectioning the part moved by the last move
+  } cases[] = {
+      {"refolded, two B-surfaces and a plane", KERNEL_TEST_DATA "/refolded_bend_end.brep",
+       {{3.3904097160467126, {-51.155554642148104, -36.19767009064882, 0.75592320162110915}},
+        {1.229796657026254, {-52.590208766508624, -37.402778030197631, 1.6420979949525518}},
+        {2.2515122967602781, {-53.285751218866125, -37.799999999999997, 2.9051363517404987}}},
+       {0, -1, 0}, {30, 150}, 1e-7, nullptr},
+      {"refolded, the far end", KERNEL_TEST_DATA "/refolded_bend_end.brep",
+       {{3.3904097160467126, {-51.155554642148104, 36.19767009064882, 0.75592320162110915}},
+        {1.229796657026254, {-52.590208766508624, 37.402778030197631, 1.6420979949525518}},
+        {2.2515122967602781, {-53.285751218866125, 37.799999999999997, 2.9051363517404987}}},
+       {0, 1, 0}, {150}, 1e-7, KERNEL_TEST_DATA "/refolded_relief_corner_sheet.brep"},
+      {"unbent, a swept B-curve, two cylinders and a plane", KERNEL_TEST_DATA "/unbent_relief_end.brep",
+       {{3.3907785511071258, {51.213667349768265, -36.183091236362387, 0.5}},
+        {0.7580713211998793, {52.29559488478354, -37.761283883348661, 0.5}},
+        {0.44389486595761163, {52.58688690390354, -38.204699364268137, 0.5}},
+        {2.2515124430544944, {52.800000000280143, -39.372030922447131, 0.5}}},
+       {1, 0, 0}, {150}, 1e-9, nullptr},
+  };
+  for (const Case &c : cases) {
+    for (const double d : c.moves) {
+      SCOPED_TRACE(testing::Message() << c.name << ", moved " << d);
+      const QZ_tag_t body = kfix::ReceiveBody(c.file);
+      ASSERT_NE(body, 0);
+      const double before = Volume(body);
+      const QZ_BOX_t box = ktest::Box(body);
+      const size_t n_faces = Ask(QZ_BODY_ask_faces, body).size();
+      std::vector<QZ_tag_t> ends;
+      for (const auto &[area, centre] : c.faces) ends.push_back(FaceByAreaAndCentre(body, area, centre));
+      ASSERT_EQ(std::count(ends.begin(), ends.end(), 0), 0);
+      const QZ_VECTOR_t by{{d * c.along[0], d * c.along[1], d * c.along[2]}};
+      QZ_tag_t t = 0;
+      ASSERT_EQ(QZ_TRANSF_create_translation(&by, &t), 0);
+      const std::vector<QZ_tag_t> transforms(ends.size(), t);
+      const QZ_FACE_transform_o_t o{5, QZ_LOGICAL_false, 0, {0, 0, 0, 0}};
+      QZ_local_r_t r{};
+      ASSERT_EQ(QZ_FACE_transform_2(static_cast<int>(ends.size()), ends.data(), transforms.data(), 1e-6, &o, nullptr, &r),
+                0);
+      EXPECT_EQ(r.status, QZ_local_status_ok_c);
+      ExpectValid(body);
+      EXPECT_NEAR((Volume(body) - before) / d, section, c.off);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), n_faces);
+      const QZ_BOX_t after = ktest::Box(body);
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(after.coord[k], box.coord[k] + std::min(0.0, by.coord[k]), 1e-6) << k;
+        EXPECT_NEAR(after.coord[k + 3], box.coord[k + 3] + std::max(0.0, by.coord[k]), 1e-6) << k;
+      }
+      for (size_t i = 0; i < ends.size(); ++i) {
+        ASSERT_TRUE(kfix::Alive(ends[i]));
+        std::array<double, 3> moved = c.faces[i].second;
+        for (int k = 0; k < 3; ++k) moved[k] += by.coord[k];
+        EXPECT_EQ(FaceByAreaAndCentre(body, c.faces[i].first, moved), ends[i]) << i;
+      }
+      QZ_local_r_f(&r);
+      QZ_tag_t gone[2] = {body, t};
+      if (c.sheet) {
+        // Its mirror image cut so: 406.826524 behind the sheet (the measure of its swept faces
+        // holds to about 3e-5).
+        const QZ_tag_t sheet = kfix::ReceiveBody(c.sheet);
+        ASSERT_NE(sheet, 0);
+        const double whole = Volume(body);
+        QZ_BODY_section_o_t so{4, QZ_section_keep_both_c, 0, 0, 0, 21811, 1e-7, 0, 0, 0};
+        QZ_section_r_t sr{};
+        ASSERT_EQ(QZ_BODY_section_with_sheet_2(body, sheet, &so, nullptr, &sr), 0);
+        EXPECT_EQ(sr.status, QZ_section_result_success_c);
+        ASSERT_EQ(sr.n_front, 1);
+        ASSERT_EQ(sr.n_back, 1);
+        ExpectValid(sr.front[0]);
+        ExpectValid(sr.back[0]);
+        EXPECT_NEAR(Volume(sr.back[0]), 406.826524, 1e-5);
+        EXPECT_NEAR(Volume(sr.front[0]) + Volume(sr.back[0]), whole, 1e-9 * whole);
+        QZ_ENTITY_delete(1, &sr.front[0]);
+        gone[0] = sr.back[0];
+        QZ_section_r_f(&sr);
+        QZ_ENTITY_delete(1, &sheet);
+      }
+      QZ_ENTITY_delete(2, gone);
+    }
   }
 }
 

@@ -12,6 +12,17 @@
 
 #include <qz/qz_ext.h>
 
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <BRepTools_History.hxx>
+#include <Bnd_Box.hxx>
+#include <TopoDS_Compound.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepCheck_Result.hxx>
 #include <BRepGProp.hxx>
@@ -282,6 +293,9 @@ bool is_identity(const gp_Trsf &t) {
 }
 
 constexpr double kAlongMove = 1e-9;  // radians: a neighbour this close to the move's line runs along it
+// A stretched body's volume may differ from the old one plus the gap's prism by this much of itself
+// (free-form faces measured in another place).
+constexpr double kStretchVolume = 1e-7;
 
 // Whether sliding along d carries the surface onto itself: a plane containing d, a cylinder or a
 // extrusion along it.
@@ -416,6 +430,180 @@ int move_by_sweeping(Session &s, QZ_tag_t face_tag, const gp_Vec &v, bool check_
   return QZ_local_status_ok_c;
 }
 
+// How far a face reaches along a direction: the least and greatest of p . w over it.
+std::pair<double, double> reach_along(const TopoDS_Shape &shape, const gp_Trsf &to_frame) {
+  Bnd_Box b;
+  BRepBndLib::AddOptimal(shape.Moved(TopLoc_Location(to_frame)), b, Standard_False, Standard_False);
+  if (b.IsVoid()) return {Precision::Infinite(), -Precision::Infinite()};
+  double x0, y0, z0, x1, y1, z1;
+  b.Get(x0, y0, z0, x1, y1, z1);
+  return {z0, z1};
+}
+
+// Faces moved together by one translation v at the end of a body that runs along v beside them
+// (a bend's end faces pushed along its axis): the local change cannot carry their free-form
+// surfaces on, and the prism their edges sweep folds over itself where an edge turns back along
+// v. The body is stretched instead: cut by a plane across the part that runs along v, between the
+// moved faces and every other face, the far piece moved by v, the gap filled by the prism of the
+// cut, and the cut merged away again, so every face keeps its place in the topology. Only a move
+// away from the rest of the body is taken. The local status.
+int move_by_stretching(Session &s, const std::vector<QZ_tag_t> &face_tags, const gp_Vec &v, bool check_fa_fa,
+                       std::vector<TrackRecord> *tracking) {
+  constexpr double kOnCut = 1e-7;  // a vertex this near a cut's plane was made by the cut
+  TopoRef r;
+  if (face_tags.empty() || v.Magnitude() < Precision::Confusion() || resolve(s, face_tags[0], QZ_CLASS_face, &r) ||
+      r.v->body_type != QZ_BODY_type_solid_c)
+    return QZ_local_status_failed_c;
+  std::vector<bool> moved(r.v->face_shapes.size(), false);
+  for (QZ_tag_t t : face_tags) {
+    TopoRef f;
+    if (resolve(s, t, QZ_CLASS_face, &f) || f.body != r.body) return QZ_local_status_failed_c;
+    moved[f.index] = true;
+  }
+  const gp_Dir w(v);
+  gp_Trsf to_frame;  // w becomes the frame's z
+  to_frame.SetTransformation(gp_Ax3(gp_Pnt(0, 0, 0), w));
+  const TopoDS_Shape &body = r.bd->shape;
+  Handle(BRepTools_History) h;
+  TopoDS_Shape out;
+  double cut = 0, grown = 0;
+  try {
+    // The plane goes halfway between the moved faces and the farthest other face that does not
+    // run along v; everything beyond it but the moved faces must run along v.
+    double moved_from = Precision::Infinite(), others_to = -Precision::Infinite();
+    for (size_t k = 0; k < r.v->face_shapes.size(); ++k) {
+      const TopoDS_Face &f = r.v->face_shapes[k];
+      if (!moved[k] && runs_along(BRep_Tool::Surface(f), w)) continue;
+      const auto [lo, hi] = reach_along(f, to_frame);
+      if (moved[k]) moved_from = std::min(moved_from, lo);
+      else others_to = std::max(others_to, hi);
+    }
+    if (Precision::IsInfinite(others_to) || !(moved_from - others_to > 10 * kOnCut)) return QZ_local_status_failed_c;
+    cut = 0.5 * (moved_from + others_to);
+    // Edges beyond the plane between faces that stay must be lines along v.
+    for (size_t e = 0; e < r.v->edge_shapes.size(); ++e) {
+      bool of_moved = false;
+      for (int f : r.v->edge_faces(static_cast<int>(e))) of_moved = of_moved || moved[f];
+      if (of_moved || reach_along(r.v->edge_shapes[e], to_frame).second < cut) continue;
+      double a = 0, b = 0;
+      Handle(Geom_Curve) c = BRep_Tool::Curve(r.v->edge_shapes[e], a, b);
+      while (const Handle(Geom_TrimmedCurve) trimmed = Handle(Geom_TrimmedCurve)::DownCast(c)) c = trimmed->BasisCurve();
+      const Handle(Geom_Line) line = c.IsNull() ? Handle(Geom_Line)() : Handle(Geom_Line)::DownCast(c);
+      if (line.IsNull() || !line->Position().Direction().IsParallel(w, kAlongMove)) return QZ_local_status_failed_c;
+    }
+    Bnd_Box box;
+    BRepBndLib::Add(body, box);
+    const gp_Pnt mid((box.CornerMin().XYZ() + box.CornerMax().XYZ()) / 2);
+    const double span = box.CornerMin().Distance(box.CornerMax()) + 1;
+    const gp_Pnt on_cut = mid.Translated((cut - gp_Vec(mid.XYZ()).Dot(gp_Vec(w))) * gp_Vec(w));
+    const TopoDS_Face plane = BRepBuilderAPI_MakeFace(gp_Pln(on_cut, w), -span, span, -span, span).Face();
+    BRepAlgoAPI_Splitter split;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(body);
+    tools.Append(plane);
+    split.SetArguments(arguments);
+    split.SetTools(tools);
+    split.SetNonDestructive(Standard_True);
+    split.SetRunParallel(Standard_False);
+    split.Build();
+    if (!split.IsDone() || split.HasErrors()) return QZ_local_status_failed_c;
+    BRep_Builder bb;
+    TopoDS_Compound back, front, section;
+    bb.MakeCompound(back);
+    bb.MakeCompound(front);
+    bb.MakeCompound(section);
+    int n_back = 0, n_front = 0;
+    for (Explorer so(split.Shape(), TopAbs_SOLID); so.More(); so.Next()) {
+      // Each piece lies wholly on one side: its centre tells which.
+      GProp_GProps g;
+      BRepGProp::VolumeProperties(so.Current(), g);
+      if (g.CentreOfMass().Transformed(to_frame).Z() > cut) bb.Add(front, so.Current()), ++n_front;
+      else bb.Add(back, so.Current()), ++n_back;
+    }
+    if (!n_back || !n_front) return QZ_local_status_failed_c;
+    double section_area = 0;
+    TopTools_MapOfShape in_section;
+    for (const TopoDS_Shape &f : split.Modified(plane))
+      if (in_section.Add(f)) {
+        bb.Add(section, f);
+        GProp_GProps g;
+        BRepGProp::SurfaceProperties(f, g);
+        section_area += g.Mass();
+      }
+    if (in_section.IsEmpty()) return QZ_local_status_failed_c;
+    // The far piece moved, its sub-shapes followed one by one.
+    gp_Trsf shift;
+    shift.SetTranslation(v);
+    BRepBuilderAPI_Transform move(front, shift, Standard_True);
+    if (!move.IsDone()) return QZ_local_status_failed_c;
+    Handle(BRepTools_History) moving = new BRepTools_History();
+    for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
+      TopTools_IndexedMapOfShape subs;
+      TopExp::MapShapes(front, type, subs);
+      for (int i = 1; i <= subs.Extent(); ++i) moving->AddModified(subs(i), move.ModifiedShape(subs(i)));
+    }
+    BRepPrimAPI_MakePrism prism(section, v, Standard_False, Standard_True);
+    if (!prism.IsDone()) return QZ_local_status_failed_c;
+    BRepAlgoAPI_Fuse join;
+    TopTools_ListOfShape parts, others;
+    parts.Append(back);
+    others.Append(prism.Shape());
+    others.Append(move.Shape());
+    join.SetArguments(parts);
+    join.SetTools(others);
+    join.SetNonDestructive(Standard_True);
+    join.SetRunParallel(Standard_False);
+    join.Build();
+    if (!join.IsDone() || join.HasErrors()) return QZ_local_status_failed_c;
+    TopoDS_Shape joined;
+    int n_joined = 0;
+    for (Explorer so(join.Shape(), TopAbs_SOLID); so.More(); so.Next()) joined = so.Current(), ++n_joined;
+    if (n_joined != 1) return QZ_local_status_failed_c;
+    // What the cuts made (everything on the two planes) merges away; all else is kept.
+    const auto on_a_cut = [&](const TopoDS_Shape &x) {
+      for (Explorer p(x, TopAbs_VERTEX); p.More(); p.Next()) {
+        const double z = BRep_Tool::Pnt(TopoDS::Vertex(p.Current())).Transformed(to_frame).Z();
+        if (std::fabs(z - cut) > kOnCut && std::fabs(z - cut - v.Magnitude()) > kOnCut) return false;
+      }
+      if (x.ShapeType() == TopAbs_EDGE) {
+        const auto [lo, hi] = reach_along(x, to_frame);
+        if (hi - lo > kOnCut) return false;
+      }
+      return true;
+    };
+    TopTools_MapOfShape keep;
+    for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX})
+      for (Explorer x(joined, type); x.More(); x.Next())
+        if (!on_a_cut(x.Current())) keep.Add(x.Current());
+    ShapeUpgrade_UnifySameDomain merge(joined, Standard_True, Standard_True, Standard_False);
+    merge.KeepShapes(keep);
+    merge.Build();
+    out = merge.Shape();
+    if (out.IsNull() || out.ShapeType() != TopAbs_SOLID) return QZ_local_status_failed_c;
+    const std::vector<TopoDS_Shape> inputs = sub_shapes({body});
+    h = chain_histories(inputs, split.History(), moving);
+    h = chain_histories(inputs, h, join.History());
+    h = chain_histories(inputs, h, merge.History());
+    GProp_GProps before, after;
+    BRepGProp::VolumeProperties(body, before);
+    BRepGProp::VolumeProperties(out, after);
+    grown = after.Mass() - before.Mass() - section_area * v.Magnitude();
+    if (!(std::fabs(grown) <= kStretchVolume * after.Mass())) return QZ_local_status_failed_c;
+  } catch (const Standard_Failure &) {
+    return QZ_local_status_failed_c;
+  }
+  // Every face is where it was in the topology: as many as before, the cut leaving none.
+  TopTools_IndexedMapOfShape faces_out;
+  TopExp::MapShapes(out, TopAbs_FACE, faces_out);
+  if (faces_out.Extent() != static_cast<int>(r.v->face_shapes.size())) return QZ_local_status_failed_c;
+  if (!shape_is_valid(out, check_fa_fa)) return QZ_local_status_invalid_c;
+  if (rebind_body(s, r.body, out, h, nullptr)) return QZ_local_status_failed_c;
+  if (tracking)
+    for (QZ_tag_t t : face_tags)
+      if (s.find(t)) tracking->push_back(TrackRecord{QZ_TOPOL_track_derive_c, {t}, {QZ_CLASS_face}, {t}});
+  return QZ_local_status_ok_c;
+}
+
 QZ_error_t transform_faces(Session &s, int n_faces, const QZ_tag_t *faces, const QZ_tag_t *transfs, bool check_fa_fa,
                            int *status, std::vector<TrackRecord> *tracking, bool *unmoved) {
   if (!transfs) return QZ_ERROR_bad_argument;
@@ -433,14 +621,28 @@ QZ_error_t transform_faces(Session &s, int n_faces, const QZ_tag_t *faces, const
                                     return QZ_ERROR_no_errors;
                                   }))
     return e;
-  // One face slid along a line may need topology its neighbours do not have.
+  // Faces slid along one line may need topology their neighbours do not have: one face is swept,
+  // several at a body's end stretch it (and so does one the sweep cannot move).
   gp_Trsf t;
-  if (local_ok(*status) || n_faces != 1 || get_transf(s, transfs[0], &t)) return QZ_ERROR_no_errors;
+  if (local_ok(*status) || n_faces < 1 || get_transf(s, transfs[0], &t)) return QZ_ERROR_no_errors;
+  const gp_Vec shift = t.TranslationPart();
   t.SetTranslationPart(gp_Vec(0, 0, 0));
   if (!is_identity(t)) return QZ_ERROR_no_errors;
-  get_transf(s, transfs[0], &t);
-  const int swept = move_by_sweeping(s, faces[0], t.TranslationPart(), check_fa_fa, tracking);
-  if (local_ok(swept)) *status = swept;
+  for (int k = 1; k < n_faces; ++k) {
+    gp_Trsf other;
+    if (get_transf(s, transfs[k], &other)) return QZ_ERROR_no_errors;
+    other.SetTranslationPart(gp_Vec(other.TranslationPart()) - shift);
+    if (!is_identity(other)) return QZ_ERROR_no_errors;
+  }
+  const int swept = n_faces == 1 ? move_by_sweeping(s, faces[0], shift, check_fa_fa, tracking)
+                                 : static_cast<int>(QZ_local_status_failed_c);
+  if (local_ok(swept)) {
+    *status = swept;
+    return QZ_ERROR_no_errors;
+  }
+  const int stretched =
+      move_by_stretching(s, std::vector<QZ_tag_t>(faces, faces + n_faces), shift, check_fa_fa, tracking);
+  if (local_ok(stretched)) *status = stretched;
   return QZ_ERROR_no_errors;
 }
 

@@ -4,6 +4,7 @@
 #include "explore.h"
 #include "flat_set.h"
 #include "geometry_access.h"
+#include "mass_measure.h"
 #include "shape_memo.h"
 #include "small_list.h"
 
@@ -681,12 +682,18 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
       TopoDS_Shape sh = shape_of(r);
       GProp_GProps one, per;
       const bool adaptive = d > 1 && free_form(sh);
-      if (d == 3) {
+      // Faces whose region is fitted are measured along their edges' own curves.
+      const bool fitted = d > 1 && has_fitted_region(sh);
+      if (d == 3 && fitted) {
+        one = measured_props(sh, 3, adaptive ? kMassEps : 0);
+        per = measured_props(sh, 2, adaptive ? kMassEps : 0);
+      } else if (d == 3) {
         if (adaptive) BRepGProp::VolumeProperties(sh, one, kMassEps), BRepGProp::SurfaceProperties(sh, per, kMassEps);
         else BRepGProp::VolumeProperties(sh, one), BRepGProp::SurfaceProperties(sh, per);
       }
       if (d == 2) {
-        if (adaptive) BRepGProp::SurfaceProperties(sh, one, kMassEps);
+        if (fitted) one = measured_props(sh, 2, adaptive ? kMassEps : 0);
+        else if (adaptive) BRepGProp::SurfaceProperties(sh, one, kMassEps);
         else BRepGProp::SurfaceProperties(sh, one);
         // The kernel's outline: the visible edges of the faces, seams excluded.
         std::vector<int> faces = r.cls == QZ_CLASS_face ? std::vector<int>{r.index} : std::vector<int>{};

@@ -1,0 +1,336 @@
+// Mass properties measured along the edges' own curves where a face's region is fitted.
+#include "mass_measure.h"
+
+#include "explore.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp_Domain.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepGProp_Sinert.hxx>
+#include <BRepGProp_Vinert.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <ElSLib.hxx>
+#include <GProp.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
+#include <Geom2d_Line.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <TopoDS.hxx>
+#include <gp_Mat.hxx>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace qzk {
+
+namespace {
+
+// Raw moments about a point o of a mass spread over a region: the mass, the first moments
+// (x, y, z) and the second (xx, yy, zz, xy, xz, yz), coordinates taken from o.
+using Moments = std::array<double, 10>;
+
+constexpr int kNodes = 12;
+struct GaussRule {
+  double x[kNodes], w[kNodes];  // on [-1, 1]
+};
+
+const GaussRule &gauss() {
+  static const GaussRule rule = [] {
+    GaussRule g{};
+    for (int i = 0; i < kNodes; ++i) {
+      double z = std::cos(M_PI * (i + 0.75) / (kNodes + 0.5)), dp = 1;
+      for (int it = 0; it < 100; ++it) {
+        double p1 = 1, p2 = 0;
+        for (int j = 1; j <= kNodes; ++j) {
+          const double p3 = p2;
+          p2 = p1;
+          p1 = ((2 * j - 1) * z * p2 - (j - 1) * p3) / j;
+        }
+        dp = kNodes * (z * p1 - p2) / (z * z - 1);
+        const double step = p1 / dp;
+        z -= step;
+        if (std::abs(step) < 1e-17) break;
+      }
+      g.x[i] = z;
+      g.w[i] = 2 / ((1 - z * z) * dp * dp);
+    }
+    return g;
+  }();
+  return rule;
+}
+
+// The longest stretch of an angle one rule covers: the integrands are trigonometric of low
+// order, which twelve nodes over a quarter turn take to the rounding.
+constexpr double kAngleStep = M_PI / 4;
+// The pieces an edge is measured in.
+constexpr int kEdgePieces = 8;
+
+bool analytic_curved(GeomAbs_SurfaceType t) {
+  return t == GeomAbs_Cylinder || t == GeomAbs_Cone || t == GeomAbs_Sphere || t == GeomAbs_Torus;
+}
+
+bool straight_on_surface(const Handle(Geom2d_Curve) &c) {
+  Handle(Geom2d_Curve) basis = c;
+  while (!basis.IsNull() && basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
+    basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
+  return !basis.IsNull() && basis->IsKind(STANDARD_TYPE(Geom2d_Line));
+}
+
+// A line or conic: the edge's own curve is exact where its curve on a surface is fitted.
+bool analytic_curve(const TopoDS_Edge &e) {
+  if (!BRep_Tool::IsGeometric(e)) return false;
+  switch (BRepAdaptor_Curve(e).GetType()) {
+    case GeomAbs_Line:
+    case GeomAbs_Circle:
+    case GeomAbs_Ellipse:
+    case GeomAbs_Hyperbola:
+    case GeomAbs_Parabola: return true;
+    default: return false;
+  }
+}
+
+// Where an edge's own curve and its curve on the face part by more than this, the edge is
+// tolerant (an imported body's arc off its face within the edge's precision) and the face's
+// boundary is the curve on the face, not the edge's own: the face is measured as before.
+constexpr double kAgreement = 1e-7;
+constexpr int kAgreementSamples = 16;
+
+bool curves_agree(const TopoDS_Edge &e, const Handle(Geom2d_Curve) &on, const BRepAdaptor_Surface &s) {
+  if (on.IsNull() || !BRep_Tool::SameParameter(e) || !BRep_Tool::SameRange(e)) return false;
+  double t0 = 0, t1 = 0;
+  const Handle(Geom_Curve) c = BRep_Tool::Curve(e, t0, t1);
+  if (c.IsNull()) return false;
+  for (int i = 0; i <= kAgreementSamples; ++i) {
+    const double t = t0 + (t1 - t0) * i / kAgreementSamples;
+    const gp_Pnt2d uv = on->Value(t);
+    if (s.Value(uv.X(), uv.Y()).Distance(c->Value(t)) > kAgreement) return false;
+  }
+  return true;
+}
+
+// The pieces [t0, t1] is measured in: each of its smooth stretches (a B-curve's knot spans) cut
+// into pieces in proportion to its length, at least one each.
+std::vector<double> piece_ends(const Adaptor2d_Curve2d *on, const BRepAdaptor_Curve *c, double t0, double t1) {
+  const int n = on ? on->NbIntervals(GeomAbs_CN) : c->NbIntervals(GeomAbs_CN);
+  TColStd_Array1OfReal knots(1, n + 1);
+  if (on) on->Intervals(knots, GeomAbs_CN);
+  else c->Intervals(knots, GeomAbs_CN);
+  std::vector<double> ends{t0};
+  for (int i = 1; i <= n; ++i) {
+    const double a = std::max(t0, knots(i)), b = std::min(t1, knots(i + 1));
+    if (!(b > a)) continue;
+    const int pieces = std::max(1, static_cast<int>(std::ceil(kEdgePieces * (b - a) / (t1 - t0))));
+    for (int k = 1; k <= pieces; ++k) ends.push_back(a + (b - a) * k / pieces);
+  }
+  if (ends.size() < 2) ends.push_back(t1);
+  return ends;
+}
+
+// Adds w times the integrand at (u, v): for volumes the divergence form (r . n / 3, r r . n / 4,
+// r r r . n / 5 over the surface's parameters), for areas the area element.
+void add_integrand(const BRepAdaptor_Surface &s, double u, double v, const gp_XYZ &o, int dim, double w, Moments *m) {
+  gp_Pnt p;
+  gp_Vec du, dv;
+  s.D1(u, v, p, du, dv);
+  const gp_XYZ r = p.XYZ() - o, n = du.Crossed(dv).XYZ();
+  double c0, c1, c2;
+  if (dim == 3) {
+    const double rn = r.Dot(n);
+    c0 = rn / 3, c1 = rn / 4, c2 = rn / 5;
+  } else {
+    c0 = c1 = c2 = n.Modulus();
+  }
+  Moments &a = *m;
+  a[0] += w * c0;
+  a[1] += w * c1 * r.X(), a[2] += w * c1 * r.Y(), a[3] += w * c1 * r.Z();
+  a[4] += w * c2 * r.X() * r.X(), a[5] += w * c2 * r.Y() * r.Y(), a[6] += w * c2 * r.Z() * r.Z();
+  a[7] += w * c2 * r.X() * r.Y(), a[8] += w * c2 * r.X() * r.Z(), a[9] += w * c2 * r.Y() * r.Z();
+}
+
+// The integrand integrated over the surface's first parameter from u0 to u at v, times w.
+void add_across(const BRepAdaptor_Surface &s, double u0, double u, double v, const gp_XYZ &o, int dim, double w,
+                Moments *m) {
+  const GaussRule &g = gauss();
+  const int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(u - u0) / kAngleStep)));
+  const double h = (u - u0) / pieces;
+  for (int k = 0; k < pieces; ++k) {
+    const double mid = u0 + (k + 0.5) * h;
+    for (int i = 0; i < kNodes; ++i) add_integrand(s, mid + g.x[i] * h / 2, v, o, dim, w * g.w[i] * h / 2, m);
+  }
+}
+
+// The surface's parameters of a point on it, exactly.
+bool exact_parameters(const BRepAdaptor_Surface &s, const gp_Pnt &p, double *u, double *v) {
+  switch (s.GetType()) {
+    case GeomAbs_Cylinder: ElSLib::Parameters(s.Cylinder(), p, *u, *v); return true;
+    case GeomAbs_Cone: ElSLib::Parameters(s.Cone(), p, *u, *v); return true;
+    case GeomAbs_Sphere: ElSLib::Parameters(s.Sphere(), p, *u, *v); return true;
+    case GeomAbs_Torus: ElSLib::Parameters(s.Torus(), p, *u, *v); return true;
+    default: return false;
+  }
+}
+
+double nearest_turn(double x, double near, double period) { return x + period * std::round((near - x) / period); }
+
+// The face's moments over its region, by Green's theorem in its surface's parameters: the
+// region's integral is the integral along its boundary of the integrand integrated across in u,
+// each boundary point placed on the surface from the edge's own curve (the curve on the surface
+// only says which turn of a closed surface it is on).
+bool region_moments(const TopoDS_Face &face, const gp_XYZ &o, int dim, Moments *out) {
+  const TopoDS_Face fwd = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+  const BRepAdaptor_Surface s(fwd, Standard_False);
+  const double u_period = s.IsUPeriodic() ? s.UPeriod() : 0, v_period = s.IsVPeriodic() ? s.VPeriod() : 0;
+  double u0, u1, v0, v1;
+  BRepTools::UVBounds(fwd, u0, u1, v0, v1);
+  const GaussRule &g = gauss();
+  Moments m{};
+  for (Explorer x(fwd, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    if (BRep_Tool::Degenerated(e)) continue;
+    double a = 0, b = 0;
+    const Handle(Geom2d_Curve) on = BRep_Tool::CurveOnSurface(e, fwd, a, b);
+    if (on.IsNull() || !BRep_Tool::IsGeometric(e)) return false;
+    const double sense = e.Orientation() == TopAbs_REVERSED ? -1 : 1;
+    // Points from the edge's own curve where that is exact and its curve on the surface fitted;
+    // from the curve on the surface otherwise.
+    const bool own = analytic_curve(e) && !straight_on_surface(on);
+    const BRepAdaptor_Curve c(e);
+    const Geom2dAdaptor_Curve c2(on, a, b);
+    const double t0 = own ? c.FirstParameter() : a, t1 = own ? c.LastParameter() : b;
+    if (!(t1 > t0)) return false;
+    const std::vector<double> ends = own ? piece_ends(nullptr, &c, t0, t1) : piece_ends(&c2, nullptr, t0, t1);
+    for (size_t k = 0; k + 1 < ends.size(); ++k) {
+      const double h = ends[k + 1] - ends[k], mid = (ends[k] + ends[k + 1]) / 2;
+      for (int i = 0; i < kNodes; ++i) {
+        const double t = mid + g.x[i] * h / 2;
+        double u, v, dv_dt;
+        if (own) {
+          gp_Pnt p;
+          gp_Vec dp;
+          c.D1(t, p, dp);
+          if (!exact_parameters(s, p, &u, &v)) return false;
+          const gp_Pnt2d near = on->Value(a + (t - t0) * (b - a) / (t1 - t0));
+          if (u_period > 0) u = nearest_turn(u, near.X(), u_period);
+          if (v_period > 0) v = nearest_turn(v, near.Y(), v_period);
+          gp_Pnt q;
+          gp_Vec su, sv;
+          s.D1(u, v, q, su, sv);
+          const double E = su.Dot(su), F = su.Dot(sv), G = sv.Dot(sv), det = E * G - F * F;
+          if (!(det > 0)) return false;
+          dv_dt = (E * sv.Dot(dp) - F * su.Dot(dp)) / det;
+        } else {
+          gp_Pnt2d uv;
+          gp_Vec2d duv;
+          c2.D1(t, uv, duv);
+          u = uv.X(), v = uv.Y(), dv_dt = duv.Y();
+        }
+        add_across(s, u0, u, v, o, dim, sense * g.w[i] * h / 2 * dv_dt, &m);
+      }
+    }
+  }
+  const double sign = dim == 3 && face.Orientation() == TopAbs_REVERSED ? -1 : 1;
+  for (double &x : m) x *= sign;
+  *out = m;
+  return true;
+}
+
+// The raw moments of OpenCASCADE's properties of one face taken about o.
+Moments moments_of(const GProp_GProps &p, const gp_Pnt &o) {
+  Moments m{};
+  const double mass = p.Mass();
+  m[0] = mass;
+  if (mass == 0) return m;
+  const gp_Pnt c = p.CentreOfMass();
+  const gp_XYZ d = c.XYZ() - o.XYZ();
+  m[1] = mass * d.X(), m[2] = mass * d.Y(), m[3] = mass * d.Z();
+  gp_Mat shift;
+  GProp::HOperator(c, o, mass, shift);
+  const gp_Mat in = p.MatrixOfInertia() + shift;  // about o: sum(|r|^2) - r r
+  const double trace_half = (in(1, 1) + in(2, 2) + in(3, 3)) / 2;
+  m[4] = trace_half - in(1, 1), m[5] = trace_half - in(2, 2), m[6] = trace_half - in(3, 3);
+  m[7] = -in(1, 2), m[8] = -in(1, 3), m[9] = -in(2, 3);
+  return m;
+}
+
+Moments fixed_rule_moments(const TopoDS_Face &face, const gp_Pnt &o, int dim, double eps) {
+  BRepGProp_Face bf(face);
+  const bool natural = face.NbChildren() == 0;
+  BRepGProp_Domain bd;
+  if (!natural) bd.Init(face);
+  if (dim == 3) {
+    BRepGProp_Vinert vi;
+    vi.SetLocation(o);
+    if (eps > 0) natural ? vi.Perform(bf, eps) : vi.Perform(bf, bd, eps);
+    else if (natural) vi.Perform(bf);
+    else vi.Perform(bf, bd);
+    return moments_of(vi, o);
+  }
+  BRepGProp_Sinert si;
+  si.SetLocation(o);
+  if (eps > 0) natural ? si.Perform(bf, eps) : si.Perform(bf, bd, eps);
+  else if (natural) si.Perform(bf);
+  else si.Perform(bf, bd);
+  return moments_of(si, o);
+}
+
+// Properties given by their moments about a point (the framework keeps its centre and inertia
+// relative to that point).
+class MeasuredProps : public GProp_GProps {
+ public:
+  MeasuredProps(const gp_Pnt &o, const Moments &m) : GProp_GProps(o) {
+    dim = m[0];
+    g = dim != 0 ? gp_Pnt(gp_XYZ(m[1], m[2], m[3]) / dim) : gp_Pnt(0, 0, 0);
+    inertia = gp_Mat(m[5] + m[6], -m[7], -m[8], -m[7], m[4] + m[6], -m[9], -m[8], -m[9], m[4] + m[5]);
+  }
+};
+
+}  // namespace
+
+bool fitted_region(const TopoDS_Face &face) {
+  if (!BRep_Tool::IsGeometric(face)) return false;
+  const BRepAdaptor_Surface s(face, Standard_False);
+  if (!analytic_curved(s.GetType())) return false;
+  bool fitted = false;
+  for (Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    if (BRep_Tool::Degenerated(e)) continue;
+    double a, b;
+    const Handle(Geom2d_Curve) on = BRep_Tool::CurveOnSurface(e, face, a, b);
+    if (!analytic_curve(e) || straight_on_surface(on)) continue;
+    if (!curves_agree(e, on, s)) return false;
+    fitted = true;
+  }
+  return fitted;
+}
+
+bool has_fitted_region(const TopoDS_Shape &shape) {
+  for (Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+    if (fitted_region(TopoDS::Face(f.Current()))) return true;
+  return false;
+}
+
+GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps) {
+  // About the mean of the vertices as the explorer meets them, the point OpenCASCADE's own
+  // properties are taken about: a body closed only within its edges' precision (faces 5e-6 apart)
+  // reads a volume that depends on that point by 1e-5, and every other face of it is measured
+  // as before, so its figure stays where it was.
+  gp_XYZ sum(0, 0, 0);
+  int n = 0;
+  for (Explorer x(shape, TopAbs_VERTEX); x.More(); x.Next(), ++n) sum += BRep_Tool::Pnt(TopoDS::Vertex(x.Current())).XYZ();
+  const gp_Pnt o = n > 0 ? gp_Pnt(sum / n) : gp_Pnt(0, 0, 0);
+  Moments total{};
+  for (Explorer f(shape, TopAbs_FACE); f.More(); f.Next()) {
+    const TopoDS_Face &face = TopoDS::Face(f.Current());
+    if (!BRep_Tool::IsGeometric(face)) continue;
+    Moments m;
+    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m)) m = fixed_rule_moments(face, o, dim, eps);
+    for (size_t k = 0; k < m.size(); ++k) total[k] += m[k];
+  }
+  return MeasuredProps(o, total);
+}
+
+}  // namespace qzk
