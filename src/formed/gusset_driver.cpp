@@ -81,9 +81,10 @@ TAG_LIST One(int tag) {
 }
 
 // Copies of the gusset at the occurrences' transforms: named after the first gusset's faces,
-// given fresh sheet-metal ids and their strike lines numbered. 0 or the failure's status.
+// given fresh sheet-metal ids and their strike lines numbered; their faces added to *copies.
+// 0 or the failure's status.
 int PatternCopies(int body, int owner, int featureId, const TAG_LIST &single, const KrMGussetOccurrences &occurrences,
-                  int *errorNumber) {
+                  int *errorNumber, TAG_LIST *copies) {
   std::map<int, int> occurrenceOf;
   std::vector<int> transforms;
   for (size_t i = 0; i < occurrences.size(); ++i) {
@@ -136,6 +137,7 @@ int PatternCopies(int body, int owner, int featureId, const TAG_LIST &single, co
       if (int status = KrMPostLoftAndSweepBindData(owner, face, featureId, body, ids, none); status < 0) return status;
     }
     if (TWSMChangeTWSMIdAttribute(body, copied)) return Fail("copy ids");
+    copies->add(copied);
     for (int e : strikeEdges.to_vector())
       if (KrChangeIntFieldInStrikeLineAttributes(e, kKrMStrikeOccurrenceField, n)) return Fail("copy strike lines");
   }
@@ -207,8 +209,10 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
       PostStrikeLineInfo(OtherLayerFaces(f1, f2), singleFaces, kKrMStrikeOtherLayer, info))
     return Fail("strike lines");
 
+  TAG_LIST copies;
   if (!scratch.occurrences.empty()) {
-    if (int status = PatternCopies(body, owner, featureId, singleFaces, scratch.occurrences, errorNumber); status)
+    if (int status = PatternCopies(body, owner, featureId, singleFaces, scratch.occurrences, errorNumber, &copies);
+        status)
       return status;
     // Every copy adds what the first gusset added; a copy that lost its hollow or part of its rib
     // is a wrong part, refused rather than handed back.
@@ -223,6 +227,8 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
 
   TAG_LIST allFaces;
   if (int status = KrMGetGussetFeatureFaces(body, featureId, &allFaces, nullptr, false); status < 0) return status;
+  // The copies are named through their bind data, not with the feature's id: marked on the bend too.
+  allFaces.add(copies);
   TWSMID bendId{0, 0};
   if (params->bendFace) {
     int attribute = 0;

@@ -10,7 +10,6 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "sheetmetal/face_delete_heal.h"
-#include "sheetmetal/other_layer_faces.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/face_on_bend.h"
@@ -250,12 +249,17 @@ int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *ben
   std::set<int> group;
   if (onBend.valid_count() > 0) {
     // A feature pressed across a bend lies on both of its faces (a gusset's rib on the inner, its
-    // hollow on the outer) while a host lists one face per bend: the other layer's face is searched
-    // too, else the feature's far skin would stay on the bend and the bend could not be developed.
+    // hollow on the outer) and splits them, while a host lists one face per bend: every face with
+    // the bend's id or its other-layer id is searched, else a skin or a patterned copy would stay
+    // on the bend and the bend could not be developed.
     TAG_LIST searched = *bends;
     for (int bend : bends->to_vector()) {
-      int twin = 0;
-      if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &twin) >= 0 && twin) searched.add(twin);
+      TWSMID id{}, other{};
+      if (TWSMGetSMID(bend, &id) < 0 || TWSMGetOtherLayerSMID(bend, &other) < 0) return fail(TW_E_FAIL);
+      for (const TWSMID &of : {id, other}) {
+        TAG_LIST pieces;
+        if (!TWSMIsSMIDNull(of) && TWSMConvertIDtoFace(body, of, &pieces)) searched.add(pieces);
+      }
     }
     for (int bend : searched.to_vector()) {
       TAG_LIST next;
