@@ -14,6 +14,7 @@
 #include "diagnostics/debug_body_save.h"
 #include "flange/tool_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -229,7 +230,7 @@ int JoinAtCoincidentFaces(int body, int bendBody, int piece) {
     for (int a : mine.to_vector())
       for (int b : theirs.to_vector()) {
         int answer = 0;
-        if (QZ_FACE_is_coincident(a, b, tw::kLinearTolerance, &options, &answer) != QZ_ERROR_no_errors) return -1;
+        if (TWFaceCoincidence(a, b, tw::kLinearTolerance, &options, &answer) != QZ_ERROR_no_errors) return -1;
         if (answer == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(a, b)) return 1;
       }
     return 0;

@@ -30,6 +30,7 @@
 #include "relations/grl_features.h"
 #include "relations/grl_frame.h"
 #include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -145,28 +146,60 @@ int TWSMMakeOneSheetOfFaces(const std::vector<int> &faces, const char *apiName, 
 
 namespace {
 
+bool SameBox(int a, int b) {
+  QZ_BOX_t x{}, y{};
+  if (QZ_TOPOL_find_box(a, &x) || QZ_TOPOL_find_box(b, &y)) return false;
+  for (int i = 0; i < 6; ++i)
+    if (std::fabs(x.coord[i] - y.coord[i]) > kLinearTolerance) return false;
+  return true;
+}
+
+// A closed corner is found again by the close-corner roles of its edges: each edge of the copy
+// takes the role of the source edge it was copied from (same box, both straight or both not).
+int CopyCornerEdgeRoles(const std::vector<int> &sources, int sheet) {
+  std::vector<int> marked;
+  for (int face : sources)
+    for (int e : TWAskKernelList(QZ_FACE_ask_edges, face))
+      if (TWSMHasCloseCornerAttribute(e, nullptr) && std::find(marked.begin(), marked.end(), e) == marked.end())
+        marked.push_back(e);
+  if (marked.empty()) return TW_OK;
+  for (int copy : TWAskKernelList(QZ_BODY_ask_edges, sheet)) {
+    if (TWSMHasCloseCornerAttribute(copy, nullptr)) continue;
+    for (int source : marked) {
+      if (TWVYIsLinearEdge(source) != TWVYIsLinearEdge(copy) || !SameBox(source, copy)) continue;
+      if (!TWSMCopyCloseCornerAttribute(source, copy)) return TW_E_FAIL;
+      break;
+    }
+  }
+  return TW_OK;
+}
+
 // The sheet copies may come without attributes and carry no names; each copy takes the
 // face-and-bend attribute (unless the kernel copied it) and the name of the face it was copied
-// from, the one that fills the same box on the same kind of surface.
+// from, the one that fills the same box on the same kind of surface, side faces as well as layer
+// faces, and its close-corner role; its edges take their close-corner roles.
 int CopyFaceAttributes(const std::vector<int> &sources, int sheet) {
   for (int copy : TWAskKernelList(QZ_BODY_ask_faces, sheet)) {
     QZ_BOX_t box{};
     if (QZ_TOPOL_find_box(copy, &box)) return TW_E_FAIL;
     for (int source : sources) {
       QZ_BOX_t sourceBox{};
-      if (!TWSMGetFABAttributeTag(source, nullptr) || QZ_TOPOL_find_box(source, &sourceBox) ||
-          TWVYIsPlanar(source) != TWVYIsPlanar(copy))
-        continue;
+      if (QZ_TOPOL_find_box(source, &sourceBox) || TWVYIsPlanar(source) != TWVYIsPlanar(copy)) continue;
       bool same = true;
       for (int i = 0; i < 6; ++i) same = same && std::fabs(box.coord[i] - sourceBox.coord[i]) <= kLinearTolerance;
       if (!same) continue;
-      if (!TWSMGetFABAttributeTag(copy, nullptr) && TWSMCopyFABAttribute(source, copy)) return TW_E_FAIL;
+      if (TWSMGetFABAttributeTag(source, nullptr) && !TWSMGetFABAttributeTag(copy, nullptr) &&
+          TWSMCopyFABAttribute(source, copy))
+        return TW_E_FAIL;
       if (KrMHasMoniker(source) && !KrMHasMoniker(copy) && KrMMNKRCopyMonikerAttribsFromEntityToEntity(source, copy, 0) < 0)
+        return TW_E_FAIL;
+      if (TWSMHasCloseCornerAttribute(source, nullptr) && !TWSMHasCloseCornerAttribute(copy, nullptr) &&
+          !TWSMCopyCloseCornerAttribute(source, copy))
         return TW_E_FAIL;
       break;
     }
   }
-  return TW_OK;
+  return CopyCornerEdgeRoles(sources, sheet);
 }
 
 // Unites the sheets after the first into it: one body holding them all.

@@ -12,6 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "bendedit/bend_bookkeeping.h"
 #include "bendedit/bend_zone_imprint.h"
 #include "bendedit/insert_bend.h"
 #include "diagnostics/debug_body_save.h"
@@ -22,6 +23,8 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/other_layer_pick.h"
+#include "sheetmetal/sm_id_array.h"
 #include "diagnostics/services.h"
 
 namespace {
@@ -143,6 +146,61 @@ int TWSMFindNearestSplitIndex(int edge, int *index, int historyFree) {
   return 0;
 }
 
+int TWSMRecordSplitFaceNeighbours(int face, TWSMSplitFaceRecords *records) {
+  if (!face || !records) return TW_E_INVALIDARG;
+  int twin = 0;
+  double thickness = 0;
+  TWSMID faceId{}, twinId{};
+  if (!TWSMFindOtherLayerFaceAcrossThickness(face, &twin, &thickness) || !twin || TWSMGetSMID(face, &faceId) != 0 ||
+      TWSMGetSMID(twin, &twinId) != 0)
+    return TW_E_FAIL;
+  records->layerFaces[face] = faceId;
+  records->layerFaces[twin] = twinId;
+  TAG_LIST beside;
+  if (GetAdjacentFaces(face, &beside) != 0) return TW_E_FAIL;
+  for (int f : beside.to_vector()) {
+    if (TWSMHasSMLayerFaceAttribute(f, nullptr)) {
+      if (!KrMSMGetAttribute(f, nullptr)) return TW_E_FAIL;
+      continue;
+    }
+    if (records->sideFaces.count(f)) continue;
+    const int value = -f - kTWSMSliceIndexLimit;
+    if (KrMSMPutAttribute(f, value) != 0) return TW_E_FAIL;
+    records->sideFaces[f] = value;
+  }
+  return 0;
+}
+
+int TWSMMapSplitResultFaces(const std::vector<int> &pieces, const TWSMSplitFaceRecords &records,
+                            OldEntityToNewEntitiesMap *map) {
+  if (!map) return TW_E_INVALIDARG;
+  std::map<int, std::vector<int>> found;
+  for (int piece : pieces) {
+    TAG_LIST faces;
+    if (!query_topology(piece, TWFaceClass, &faces)) return TW_E_FAIL;
+    for (int f : faces.to_vector()) {
+      TWSMID id{};
+      if (TWSMHasSMLayerFaceAttribute(f, nullptr)) {
+        if (TWSMGetSMID(f, &id) != 0) return TW_E_FAIL;
+        for (const auto &[noted, notedId] : records.layerFaces)
+          if (TWSMIsSameSMID(&id, &notedId)) found[noted].push_back(f);
+      }
+      for (const auto &[noted, value] : records.sideFaces)
+        if (KrMSMHasAttributeValue(f, value)) found[noted].push_back(f);
+    }
+  }
+  for (const auto &[noted, faces] : found)
+    for (int f : faces) {
+      TAG_LIST beside;
+      if (GetAdjacentFaces(f, &beside) != 0) return TW_E_FAIL;
+      std::vector<int> tags{f};
+      for (int b : beside.to_vector()) tags.push_back(b);
+      if (AddToOldEntityToNewEntitiesMap(map, noted, static_cast<int>(tags.size()), tags.data()) != 0)
+        return TW_E_FAIL;
+    }
+  return 0;
+}
+
 int TWSMSplitBodyAtJogWire(const TWSMJogSplitRequest &r, bool indexed, bool useNearest, int *counter,
                            TAG_LIST *pieces) {
   QZ_tag_t profileEdge = 0, curve = 0;
@@ -164,16 +222,22 @@ int TWSMSplitBodyAtJogWire(const TWSMJogSplitRequest &r, bool indexed, bool useN
     ~Scratch() { TWDeleteScratch(static_cast<int>(list->size()), list->data()); }
   } scratch{&sheets};
   int value = 0;
+  TWSMSplitFaceRecords records;
   for (int face : zone.to_vector()) {
     int layer = 0;
     status = TWSMGetSMLayer(face, &layer);
     if (status != 0) return Status(status);
     if (layer != r.layer) continue;
+    if (r.map && (status = TWSMRecordSplitFaceNeighbours(face, &records)) != 0) return status;
     TWKernelArray<QZ_tag_t> edges, faces;
     int nFaces = 0;
     if (QZ_FACE_imprint_curve(face, curve, -kImprintReach, kImprintReach, edges.count_out(), edges.out(), &nFaces,
                               faces.out()) != QZ_ERROR_no_errors)
       return TW_E_FAIL;
+    if (r.map && nFaces > 0) {
+      const std::vector<int> made(faces.get(), faces.get() + nFaces);
+      if (AddToOldEntityToNewEntitiesMap(r.map, face, nFaces, made.data()) != 0) return TW_E_FAIL;
+    }
     for (QZ_tag_t edge : edges) {
       QZ_INTERVAL_t interval{};
       QZ_tag_t edgeCurve = 0;
@@ -237,6 +301,7 @@ int TWSMSplitBodyAtJogWire(const TWSMJogSplitRequest &r, bool indexed, bool useN
   if (status != 0) return TW_E_FAIL;
   sheets.clear();  // consumed
   for (int i = 0; i < count; ++i) pieces->add_no_check(held[i]);
+  if (r.map) return TWSMMapSplitResultFaces(std::vector<int>(held.get(), held.get() + count), records, r.map);
   return 0;
 }
 

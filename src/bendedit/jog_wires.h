@@ -4,11 +4,16 @@
 // between the bend lines.
 #pragma once
 
+#include <map>
+#include <vector>
+
 #include "math/tolerances.h"
 #include "math/tw_math.h"
 #include "base/part_outcome.h"
 #include "sheetmetal/bend_numbers.h"
+#include "moniker/sm_id.h"
 #include "taglist/tag_list.h"
+#include "unfold/entity_lineage.h"
 
 // Feature type of the jog, handed to every versioned step with pass -1.
 inline constexpr int kTWSMJogFeature = 49;
@@ -71,7 +76,24 @@ struct TWSMJogSplitRequest {
   int featureType;
   unsigned version;
   int historyFree;
+  // With a map, each zone face cut and the faces beside it are traced to their pieces.
+  OldEntityToNewEntitiesMap *map = nullptr;
 };
+
+// What the split's map path notes of a zone face before it is imprinted: the face and its twin
+// across the thickness by their sheet-metal ids, and the side faces beside it by the marker value
+// each is given (-tag - 10000).
+struct TWSMSplitFaceRecords {
+  std::map<int, TWSMID> layerFaces;
+  std::map<int, int> sideFaces;
+};
+// Notes the face, its twin and the side faces beside it. 0; 0x80004005 when the twin or an id
+// cannot be had, or a face beside it is a layer face without a marker.
+[[nodiscard]] int TWSMRecordSplitFaceNeighbours(int face, TWSMSplitFaceRecords *records);
+// Files under each noted face the faces of the pieces that carry its id or its marker value,
+// with the faces beside them. 0, or 0x80004005 when a piece's faces or ids cannot be read.
+[[nodiscard]] int TWSMMapSplitResultFaces(const std::vector<int> &pieces, const TWSMSplitFaceRecords &records,
+                                          OldEntityToNewEntitiesMap *map);
 // Imprints the profile on the bend-zone faces (10303) of the layer, makes one slicing sheet per
 // new edge and subtracts them from the body; the result bodies are appended to *pieces.
 // indexed: each sheet's face carries the next slicing index (-(++*counter)), or with useNearest

@@ -18,6 +18,7 @@
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "bendedit/bend_rebuild.h"
+#include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -25,6 +26,7 @@
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_delete_heal.h"
@@ -34,6 +36,7 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/bend_frames.h"
+#include "unfold/edge_refold.h"
 #include "unfold/twin_distance.h"
 
 using namespace twcc;
@@ -113,6 +116,76 @@ int Segment(const TWPoint3 &a, const TWPoint3 &b, std::vector<QZ_tag_t> *curves,
   if (QZ_LINE_create(&sf, &line)) return TW_E_FAIL;
   curves->push_back(line);
   bounds->push_back(QZ_INTERVAL_t{{0, TWDistance(a, b)}});
+  return 0;
+}
+
+// The curves of a wire being made; deleted once the wire holds its own.
+struct WireCurves {
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> bounds;
+  ~WireCurves() { TWDeleteScratch(static_cast<int>(curves.size()), curves.data()); }
+};
+
+// A one-face sheet spanning the closed wire of the curves, on a surface fitted to it; the edge of
+// curve `marked` (when not negative) gets the close-corner role.
+int FittedFaceOfCurves(WireCurves *w, int marked, int role, CTWScratchBody *wire) {
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance,
+                                      .allow_disjoint = QZ_LOGICAL_false};
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<int> index;
+  int count = 0;
+  if (TW_QZ_CURVE_make_wire_body_2(static_cast<int>(w->curves.size()), w->curves.data(), w->bounds.data(), &options,
+                                   wire->Out(), &count, edges.out(), index.out()) ||
+      !*wire || count == 0)
+    return TW_E_FAIL;
+  for (int i = 0; i < count && marked >= 0; ++i)
+    if (index[i] == marked && TWSMPutCloseCornerAttribute(edges[i], role)) return TW_E_FAIL;
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  const int shared = -1;
+  QZ_tag_t face = 0;
+  const QZ_tag_t first = edges[0];
+  if (QZ_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &face) || !face ||
+      QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, nullptr))
+    return TW_E_FAIL;
+  return 0;
+}
+
+// The cylinders of the bend and of its face on the other layer. 0, the other-layer lookup's
+// status, or 0x80004005.
+int BendCylinders(int bend, QZ_CYL_sf_t *cyl, QZ_CYL_sf_t *otherCyl) {
+  int other = 0;
+  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(bend, &other); status < 0) return status;
+  if (!other) return TW_E_FAIL;
+  return CylinderOf(bend, cyl) || CylinderOf(other, otherCyl) ? TW_E_FAIL : 0;
+}
+
+// The layer side from a to b on the cylinder of the radius about the axis: an arc when the two
+// lie in one cross-section, else a helix turning from a's radial direction to b's as it advances
+// from a's foot on the axis to b's.
+int LayerSide(const TWPoint3 &origin, const TWVector3 &axis, double radius, const TWPoint3 &a, const TWPoint3 &b,
+              std::vector<QZ_tag_t> *curves, std::vector<QZ_INTERVAL_t> *bounds) {
+  const TWPoint3 fa = Foot(a, origin, axis), fb = Foot(b, origin, axis);
+  if (std::fabs(TWDot(TWUnitVector(b - a), axis)) <= tw::kDotTolerance)
+    return Arc(fa, axis, radius, a, b, curves, bounds);
+  const TWVector3 ra = TWUnitVector(a - fa), rb = TWUnitVector(b - fb), advance = TWUnitVector(fb - fa);
+  const double turn = std::atan2(TWLength(TWCross(ra, rb)), TWDot(ra, rb));
+  if (turn < tw::kParallelTolerance) return TW_E_FAIL;
+  const double height = TWDistance(fa, fb);
+  QZ_HELIX_sf_t sf{};
+  sf.axis.location = TWToKernel(fa);
+  sf.axis.axis = TWToKernel(advance);
+  sf.start_direction = TWToKernel(ra);
+  sf.radius = radius;
+  sf.pitch = 2 * tw::kPi * height / turn;
+  sf.height = height;
+  sf.right_handed = TWDot(TWCross(ra, rb), advance) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+  int helix = 0;
+  if (!TWSMMakeHelixBCurve(sf, &helix)) return TW_E_FAIL;
+  curves->push_back(helix);
+  const QZ_VECTOR_t from = TWToKernel(a), to = TWToKernel(b);
+  QZ_INTERVAL_t range{};
+  if (QZ_CURVE_find_vector_interval(helix, &from, &to, &range)) return TW_E_FAIL;
+  bounds->push_back(range);
   return 0;
 }
 
@@ -215,11 +288,8 @@ int TWSMCutCornerWithSheets(int body, const std::vector<int> &sheets, std::vecto
 
 int TWSMCreateBendEndCapSheet(int bend, int e1, int e2, TWPoint3 p, int *sheet) {
   if (!sheet) return TW_E_INVALIDARG;
-  int other = 0;
-  if (const int status = TWSMFindCorrespondingFaceOnOtherLayer(bend, &other); status < 0) return status;
-  if (!other) return TW_E_FAIL;
   QZ_CYL_sf_t cyl{}, otherCyl{};
-  if (CylinderOf(bend, &cyl) || CylinderOf(other, &otherCyl)) return TW_E_FAIL;
+  if (const int status = BendCylinders(bend, &cyl, &otherCyl)) return status;
   const double t = std::fabs(cyl.radius - otherCyl.radius);
   const TWVector3 axis = TWUnitVector(TWVectorFrom(cyl.basis_set.axis));
   const TWPoint3 origin = TWPointFrom(cyl.basis_set.location);
@@ -233,33 +303,31 @@ int TWSMCreateBendEndCapSheet(int bend, int e1, int e2, TWPoint3 p, int *sheet) 
   const double at1[3] = {p.x, p.y, p.z}, at2[3] = {p2.x, p2.y, p2.z};
   if (TWGetFaceNormalAtPoint(bend, at1, n1) != 1 || TWGetFaceNormalAtPoint(bend, at2, n2) != 1) return TW_E_FAIL;
   const TWPoint3 pi = p - t * TWUnitVector(TWVectorFrom(n1)), p2i = p2 - t * TWUnitVector(TWVectorFrom(n2));
-  std::vector<QZ_tag_t> curves;
-  std::vector<QZ_INTERVAL_t> bounds;
-  struct Drop {
-    std::vector<QZ_tag_t> *curves;
-    ~Drop() { TWDeleteScratch(static_cast<int>(curves->size()), curves->data()); }
-  } drop{&curves};
-  if (Arc(centre, axis, cyl.radius, p, p2, &curves, &bounds) || Segment(p2, p2i, &curves, &bounds) ||
-      Arc(centre, axis, otherCyl.radius, pi, p2i, &curves, &bounds) || Segment(p, pi, &curves, &bounds))
+  WireCurves w;
+  if (Arc(centre, axis, cyl.radius, p, p2, &w.curves, &w.bounds) || Segment(p2, p2i, &w.curves, &w.bounds) ||
+      Arc(centre, axis, otherCyl.radius, pi, p2i, &w.curves, &w.bounds) || Segment(p, pi, &w.curves, &w.bounds))
     return TW_E_FAIL;
-  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance,
-                                      .allow_disjoint = QZ_LOGICAL_false};
   CTWScratchBody wire;
-  TWKernelArray<QZ_tag_t> edges;
-  TWKernelArray<int> index;
-  int count = 0;
-  if (TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(), &options, wire.Out(),
-                                   &count, edges.out(), index.out()) ||
-      !wire || count == 0)
-    return TW_E_FAIL;
-  const QZ_logical_t sense = QZ_LOGICAL_true;
-  const int shared = -1;
-  QZ_tag_t face = 0;
-  const QZ_tag_t first = edges[0];
-  if (QZ_EDGE_make_faces_from_wire(1, &first, &sense, &shared, &face) || !face ||
-      QZ_FACE_attach_surf_fitting(face, QZ_LOGICAL_false, nullptr))
-    return TW_E_FAIL;
-  if (PointSheetAlong(static_cast<int>(wire.Get()), d1)) return TW_E_FAIL;
+  if (FittedFaceOfCurves(&w, -1, 0, &wire) || PointSheetAlong(static_cast<int>(wire.Get()), d1)) return TW_E_FAIL;
+  *sheet = wire.Release();
+  return 0;
+}
+
+int TWSMBuildBendLayerPatchFace(int bend, const TWSMBendLayerPatchPoints &points, int *sheet) {
+  if (!sheet) return TW_E_INVALIDARG;
+  QZ_CYL_sf_t cyl{}, otherCyl{};
+  if (const int status = BendCylinders(bend, &cyl, &otherCyl)) return status;
+  const TWVector3 axis = TWUnitVector(TWVectorFrom(cyl.basis_set.axis));
+  const TWPoint3 origin = TWPointFrom(cyl.basis_set.location);
+  const TWPoint3(&p)[4] = points.P;
+  WireCurves w;
+  if (const int status = LayerSide(origin, axis, cyl.radius, p[0], p[1], &w.curves, &w.bounds)) return status;
+  if (Segment(p[1], p[2], &w.curves, &w.bounds)) return TW_E_FAIL;
+  if (const int status = LayerSide(origin, axis, otherCyl.radius, p[2], p[3], &w.curves, &w.bounds)) return status;
+  if (Segment(p[3], p[0], &w.curves, &w.bounds)) return TW_E_FAIL;
+  CTWScratchBody wire;
+  // The side along the other layer (curve 2) is the patch's rebuild edge.
+  if (FittedFaceOfCurves(&w, 2, kTWSMCornerPatchSideRole, &wire)) return TW_E_FAIL;
   *sheet = wire.Release();
   return 0;
 }

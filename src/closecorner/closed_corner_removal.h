@@ -33,6 +33,18 @@
 // place on e to the face g; its normal points from e towards P. 0 or a failure status.
 [[nodiscard]] int TWSMCreateFlangeEndPatchSheet(int flangeFace, int g, int e, TWPoint3 p, int *sheet);
 
+// The corners of a patch between a bend face and its other-layer face: P0 to P1 along the bend
+// face, P2 to P3 along the other layer, P1-P2 and P3-P0 across the thickness.
+struct TWSMBendLayerPatchPoints {
+  TWPoint3 P[4];
+};
+// A four-sided sheet face spanning the bend's thickness between the points: its layer sides are
+// arcs about the bend axis when P0-P1 runs square to the axis, else helices about it (turning by
+// the angle between the two radial directions while they advance along the axis); its side from
+// P2 to P3 carries close-corner role 6. 0, 0x80004005 when a helix would turn by less than 1e-5
+// or a step fails, or the other-layer lookup's status.
+[[nodiscard]] int TWSMBuildBendLayerPatchFace(int bend, const TWSMBendLayerPatchPoints &points, int *sheet);
+
 // Subtracts the sheets from the body, keeping what lies behind them (their backs face the part
 // that stays); on success the sheets are consumed and productEdges gets the new edges that still
 // exist. 0 or 0x80004005 (the body and the sheets as they were).

@@ -28,7 +28,6 @@ using namespace twcc;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kSecondArcRole = 6;
 // The chain's edges come from a part whose vertices may sit a little off their curves' ends.
 constexpr double kChainJoinTolerance = 2e-6;
 
@@ -106,19 +105,8 @@ bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoin
   sf.pitch = 2 * kPi * h / theta;
   sf.height = h;
   sf.right_handed = (reverseHand ? !turning : turning) ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-  CTWScratchBody helix;
-  QZ_tag_t edge = 0, onEdge = 0, bcurve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t range{};
-  QZ_logical_t sense = QZ_LOGICAL_true, exact = QZ_LOGICAL_false;
-  if (QZ_BODY_create_wire_helix(&sf, helix.Out()) || !helix || QZ_BODY_ask_first_edge(helix.Get(), &edge) ||
-      QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &onEdge, &klass, ends, &range, &sense))
-    return false;
-  CTWScratchEntity copy;
-  if (QZ_ENTITY_copy(onEdge, copy.Out()) ||
-      QZ_CURVE_make_bcurve(copy.Get(), &range, QZ_LOGICAL_true, QZ_LOGICAL_false, tw::kLinearTolerance, &bcurve, &exact))
-    return false;
+  int bcurve = 0;
+  if (!TWSMMakeHelixBCurve(sf, &bcurve)) return false;
   c->tags.push_back(bcurve);
   QZ_INTERVAL_t whole{};
   if (QZ_CURVE_ask_interval(bcurve, &whole)) return false;
@@ -169,7 +157,7 @@ int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thic
     TWPoint3 a{}, b{};
     if (!EdgeVertices(e, v) || !VertexPoint(v[0], &a) || !VertexPoint(v[1], &b)) continue;
     if (!((Same(a, p2) && Same(b, p3)) || (Same(a, p3) && Same(b, p2)))) continue;
-    if (TWSMPutCloseCornerAttribute(e, kSecondArcRole) < 0) {
+    if (TWSMPutCloseCornerAttribute(e, kTWSMCornerPatchSideRole) < 0) {
       // The mark is for later rebuilds; the patch stands without it.
     }
     if (edges) edges->add(e);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "base/common.h"
 #include "base/error_hooks.h"
@@ -27,6 +28,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
 #include "relations/grl_features.h"
@@ -39,6 +41,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/three_bend_corner_faces.h"
 #include "unfold/twin_distance.h"
 
 namespace {
@@ -573,4 +576,127 @@ int TWSMCollectCloseCornerFaceNeighbours(int cornerEdge, TAG_LIST *faces) {
   faces->add(found);
   faces->add(around);
   return 0;
+}
+
+// ---- names through the sheet copy -----------------------------------------------------------
+
+namespace {
+
+struct TwoBendCorner {
+  int kind = 0, base = 0, bends[2] = {0, 0}, flanges[2] = {0, 0}, sides[2] = {0, 0}, outer[2] = {0, 0};
+  int corner[3] = {0, 0, 0};
+  int edge = 0;
+  TAG_LIST chains[2];
+};
+
+int FindTwoBendCorner(TAG_LIST *faces, TwoBendCorner *c) {
+  if (const int status = TWSMFindCornerEdgeFromFaces(faces, &c->edge)) return status;
+  if (!c->edge) return TW_E_FAIL;
+  return TWSMFindCloseCornerFaces(c->edge, &c->kind, &c->base, c->bends, c->flanges, c->chains, c->sides, c->outer,
+                                  c->corner);
+}
+
+int TwinOf(int face) {
+  int twin = 0;
+  return face && TWSMFindCorrespondingFaceOnOtherLayer(face, &twin) >= 0 ? twin : 0;
+}
+
+void CopyName(int from, int to) {
+  if (!from || !to) return;
+  if (const int status = KrMMNKRCopyMonikerAttribsFromEntityToEntity(from, to, 0); status < 0)
+    Trace(status, __LINE__, "CopyMonikeAttributesUsingSheetBodyForCorner");
+}
+
+bool Touches(int face, int other) { return face && other && TWSMIsFaceOfEntity(face, other); }
+
+// The chain faces of one side in the order they are paired: as listed when both chains are as
+// long, else those on the corner edge, then those beside the flange or its twin, then the rest.
+std::vector<int> PairingOrder(const TAG_LIST &chain, int cornerEdge, int flange, bool asListed) {
+  std::vector<int> faces;
+  for (int i = 0; i < chain.count(); ++i)
+    if (chain[i]) faces.push_back(chain[i]);
+  if (asListed) return faces;
+  const int twin = TwinOf(flange);
+  std::vector<int> ordered;
+  const auto take = [&](auto wanted) {
+    for (int f : faces)
+      if (std::find(ordered.begin(), ordered.end(), f) == ordered.end() && wanted(f)) ordered.push_back(f);
+  };
+  take([&](int f) { return TWSMIsFaceOfEntity(cornerEdge, f) != 0; });
+  take([&](int f) { return Touches(f, flange) || Touches(f, twin); });
+  take([](int) { return true; });
+  return ordered;
+}
+
+}  // namespace
+
+int CopyMonikeAttributesUsingSheetBodyFor2BendCorner(TAG_LIST *sheetFaces, TAG_LIST *bodyFaces,
+                                                     const TWSMCornerBendMap &bends) {
+  if (!sheetFaces || !bodyFaces) return TW_E_INVALIDARG;
+  TwoBendCorner from, to;
+  if (const int status = FindTwoBendCorner(sheetFaces, &from)) return status;
+  if (const int status = FindTwoBendCorner(bodyFaces, &to)) return status;
+  CopyName(from.base, to.base);
+  CopyName(TwinOf(from.base), TwinOf(to.base));
+  for (int i = 0; i < 2; ++i) {
+    // The body's side of this sheet bend: by the map, else the same position.
+    int j = i;
+    if (const auto it = bends.find(from.bends[i]); it != bends.end())
+      j = it->second == to.bends[1] || TwinOf(it->second) == to.bends[1] ? 1 : 0;
+    CopyName(from.bends[i], to.bends[j]);
+    CopyName(TwinOf(from.bends[i]), TwinOf(to.bends[j]));
+    CopyName(from.flanges[i], to.flanges[j]);
+    CopyName(TwinOf(from.flanges[i]), TwinOf(to.flanges[j]));
+    CopyName(from.sides[i], to.sides[j]);
+    CopyName(from.outer[i], to.outer[j]);
+    const bool asListed = from.chains[i].count() == to.chains[j].count();
+    const std::vector<int> a = PairingOrder(from.chains[i], from.edge, from.flanges[i], asListed);
+    const std::vector<int> b = PairingOrder(to.chains[j], to.edge, to.flanges[j], asListed);
+    for (size_t k = 0; k < std::min(a.size(), b.size()); ++k) CopyName(a[k], b[k]);
+  }
+  for (int k = 0; k < 3; ++k) CopyName(from.corner[k], to.corner[k]);
+  return 0;
+}
+
+int CopyMonikeAttributesUsingSheetBodyFor3BendCorner(TAG_LIST *sheetFaces, TAG_LIST *bodyFaces,
+                                                     const TWSMCornerBendMap &bends) {
+  if (!sheetFaces || !bodyFaces) return TW_E_INVALIDARG;
+  struct Faces {
+    int atBends[3] = {0, 0, 0}, bends[3] = {0, 0, 0}, atFaces[4] = {0, 0, 0, 0}, layers[4] = {0, 0, 0, 0};
+    int outer = 0, inner = 0, planarJoin = 0, curvedJoin = 0, sides[2] = {0, 0};
+  } from, to;
+  const auto collect = [](TAG_LIST *faces, Faces *f) {
+    return TWSMCollect3BendCornerFaces({.faces = faces,
+                                        .facesAtBends = f->atBends,
+                                        .bends = f->bends,
+                                        .facesAtFaces = f->atFaces,
+                                        .layerFaces = f->layers,
+                                        .outerCornerFace = &f->outer,
+                                        .innerCornerFace = &f->inner,
+                                        .planarJoinFace = &f->planarJoin,
+                                        .curvedJoinFace = &f->curvedJoin,
+                                        .sideFaces = f->sides});
+  };
+  if (const int status = collect(sheetFaces, &from)) return status;
+  if (const int status = collect(bodyFaces, &to)) return status;
+  for (int i = 0; i < 3; ++i) {
+    int j = i;
+    if (const auto it = bends.find(from.bends[i]); it != bends.end())
+      for (int k = 0; k < 3; ++k)
+        if (to.bends[k] && (to.bends[k] == it->second || TwinOf(it->second) == to.bends[k])) j = k;
+    CopyName(from.atBends[i], to.atBends[j]);
+  }
+  for (int i = 0; i < 4; ++i) CopyName(from.atFaces[i], to.atFaces[i]);
+  CopyName(from.outer, to.outer);
+  CopyName(from.inner, to.inner);
+  CopyName(from.planarJoin, to.planarJoin);
+  CopyName(from.curvedJoin, to.curvedJoin);
+  for (int i = 0; i < 2; ++i) CopyName(from.sides[i], to.sides[i]);
+  return 0;
+}
+
+int CopyMonikeAttributesUsingSheetBodyForCorner(int threeBend, TAG_LIST *sheetFaces, TAG_LIST *bodyFaces,
+                                                const TWSMCornerBendMap &bends) {
+  return threeBend ? CopyMonikeAttributesUsingSheetBodyFor3BendCorner(sheetFaces, bodyFaces, bends)
+                   : CopyMonikeAttributesUsingSheetBodyFor2BendCorner(sheetFaces, bodyFaces, bends);
 }

@@ -4,6 +4,7 @@
 // exports, copied into the requests below.
 #pragma once
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -95,3 +96,21 @@ struct TWSTSMCornerRecreateRequest {
 // one of them. 0; the corner search's status (the list as it was) when the edge is no corner
 // edge; 0x80004005 when a neighbour query fails.
 [[nodiscard]] int TWSMCollectCloseCornerFaceNeighbours(int cornerEdge, TAG_LIST *faces);
+
+// Sheet-copy bend -> the body's bend it stands for.
+using TWSMCornerBendMap = std::map<int, int>;
+// The persistent names of a closed corner's faces carried from a sheet copy of the corner (its
+// faces before the corner was taken out) onto the corner's faces in the body, face for face by
+// role: bends by the map, their flanges, the other layers of both, the base, the side, outer and
+// corner faces, and per side the faces at the bend's end (in order when both sides hold as many,
+// else first those on the corner edge, then those beside the flange or its twin, then the rest).
+// A copy that fails is traced and passed over. 0, or the corner search's status on either side.
+[[nodiscard]] int CopyMonikeAttributesUsingSheetBodyFor2BendCorner(TAG_LIST *sheetFaces, TAG_LIST *bodyFaces,
+                                                                   const TWSMCornerBendMap &bends);
+// The same for a three-bend corner: the faces at its bends (bends by the map), at its sheet faces,
+// its corner, join and side faces by position.
+[[nodiscard]] int CopyMonikeAttributesUsingSheetBodyFor3BendCorner(TAG_LIST *sheetFaces, TAG_LIST *bodyFaces,
+                                                                   const TWSMCornerBendMap &bends);
+// The two-bend copy, or the three-bend one when threeBend is set.
+[[nodiscard]] int CopyMonikeAttributesUsingSheetBodyForCorner(int threeBend, TAG_LIST *sheetFaces, TAG_LIST *bodyFaces,
+                                                              const TWSMCornerBendMap &bends);

@@ -15,6 +15,7 @@
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/relief_trim.h"
 #include "kernelaccess/box_overlap.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -184,7 +185,7 @@ int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thicknes
           OnDifferentPlanes(pf, ff))
         continue;
       int result = 0;
-      if (QZ_FACE_is_coincident(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      if (TWFaceCoincidence(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors) return TW_E_FAIL;
       if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(pf, ff)) {
         c = pf, d = ff;
         break;

@@ -6,7 +6,13 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
+#include "base/tw_vectors.h"
+#include "kernelaccess/box_overlap.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_coincidence.h"
+#include "kernelaccess/face_normals.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "base/query_topology.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -167,7 +173,51 @@ int TWSMGetFirstPendingFlangeBody() {
   return 0;
 }
 
+namespace {
+
+// The positions of the body's vertices inside the box (grown by the reach); false when they
+// cannot be read.
+bool VerticesInBox(int body, const QZ_BOX_t &box, double reach, std::vector<TWPoint3> *out) {
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_BODY_ask_vertices(body, vertices.count_out(), vertices.out()) != QZ_ERROR_no_errors) return false;
+  for (QZ_tag_t v : vertices) {
+    double p[3];
+    if (TWGetVertexPoint(v, p) != 0) return false;
+    const QZ_BOX_t at{{p[0], p[1], p[2], p[0], p[1], p[2]}};
+    if (TWBoxesMeet(at, box, reach)) out->push_back(TWPoint3{p[0], p[1], p[2]});
+  }
+  return true;
+}
+
+// What the bodies' boxes and vertices already tell of their clash: 0 when the boxes stay further
+// apart than the touch distance, 1 when a vertex of one lies within it of a vertex of the other
+// (a flange built on a part's edge starts at that edge's vertices), -1 when only the range can
+// tell.
+int ClashFromBoxesAndVertices(int bodyA, int bodyB) {
+  QZ_BOX_t boxA{}, boxB{};
+  if (QZ_TOPOL_find_box(bodyA, &boxA) != QZ_ERROR_no_errors || QZ_TOPOL_find_box(bodyB, &boxB) != QZ_ERROR_no_errors)
+    return -1;
+  if (!TWBoxesMeet(boxA, boxB, kTWSMBodiesTouchDistance)) return 0;
+  std::vector<TWPoint3> a, b;
+  if (!VerticesInBox(bodyA, boxB, kTWSMBodiesTouchDistance, &a) ||
+      !VerticesInBox(bodyB, boxA, kTWSMBodiesTouchDistance, &b))
+    return -1;
+  for (const TWPoint3 &p : a)
+    for (const TWPoint3 &q : b)
+      if (TWDistance(p, q) <= kTWSMBodiesTouchDistance) return 1;
+  return -1;
+}
+
+}  // namespace
+
 bool TWSMBodiesClash(int bodyA, int bodyB) {
+  if (TWLibraryShortcutsOn()) {
+    const int told = ClashFromBoxesAndVertices(bodyA, bodyB);
+    if (told >= 0) {
+      TWNoteLibraryShortcutTaken();
+      return told == 1;
+    }
+  }
   // Bodies that only abut count: a flange is joined to the part along faces it lies on. With
   // touches reported, the kernel's clash test answers for every pair within the touch distance,
   // whatever the kind; ranging the two bodies up to that distance answers the same without the
@@ -226,7 +276,7 @@ int FitAcrossFaceToFlange(int across, const std::vector<int> &flangeFaces) {
     QZ_FACE_is_coincident_o_t options{};
     options.o_t_version = 2;
     int result = 0;
-    if (QZ_FACE_is_coincident(f, across, kConnectFaceTolerance, &options, &result) != QZ_ERROR_no_errors) continue;
+    if (TWFaceCoincidence(f, across, kConnectFaceTolerance, &options, &result) != QZ_ERROR_no_errors) continue;
     if (result != QZ_FACE_coi_same_c && result != QZ_FACE_coi_opposed_c) continue;
     QZ_tag_t surface = 0;
     QZ_logical_t orientation = QZ_LOGICAL_true;

@@ -11,6 +11,7 @@
 #include "base/tw_vectors.h"
 #include "math/tw_math.h"
 
+#include <cstddef>
 #include <vector>
 
 // Own code: the routine cannot do its work on this input.
@@ -85,6 +86,30 @@ struct TWCurveDerivatives {
 // B-curve standard form records.
 void TWReleaseBCurveSF(QZ_BCURVE_sf_t *sf);
 void TWReleaseBSurfSF(QZ_BSURF_sf_t *sf);
+// The kernel's record of a B-surface, read on construction (read false when it cannot be) and
+// released when it goes.
+struct TWBSurfRecord {
+  QZ_BSURF_sf_t sf{};
+  bool read = false;
+  explicit TWBSurfRecord(int bsurf) { read = QZ_BSURF_ask(bsurf, &sf) == QZ_ERROR_no_errors; }
+  ~TWBSurfRecord() {
+    if (read) TWReleaseBSurfSF(&sf);
+  }
+  TWBSurfRecord(const TWBSurfRecord &) = delete;
+  TWBSurfRecord &operator=(const TWBSurfRecord &) = delete;
+  // Control point (i along u, j along v) in model space, and its weight.
+  TWPoint3 At(int i, int j) const {
+    const double *v = Raw(i, j);
+    const double w = Weight(i, j);
+    return {v[0] / w, v[1] / w, v[2] / w};
+  }
+  double Weight(int i, int j) const { return sf.is_rational ? Raw(i, j)[3] : 1.0; }
+
+ private:
+  const double *Raw(int i, int j) const {
+    return sf.vertex + static_cast<std::ptrdiff_t>(sf.vertex_dim) * (j * sf.n_u_vertices + i);
+  }
+};
 // A stored vertex to a point and weight and back (dimension 1..3 polynomial, 1..4 rational).
 [[nodiscard]] int TWBCurveVertexToPointWeight(const double *vertex, int rational, int dimension, double point[3], double *weight);
 [[nodiscard]] int TWPointWeightToBCurveVertex(const double point[3], double weight, int rational, int dimension, double *vertex);

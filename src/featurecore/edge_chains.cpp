@@ -1,5 +1,6 @@
 #include "featurecore/edge_chains.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -122,6 +123,36 @@ void TWOrderEdgesIntoChain(TAG_LIST *edges, TAG_LIST *ordered, bool vertexMode, 
   } else if (Coincide(e.start, point)) {
     TWWalkEdgeChain(last, nullptr, edges, true, ordered, nullptr, vertexMode, tolerance);
   }
+}
+
+bool TWOrderEdgesAlongChain(const std::vector<int> &edges, double tolerance, std::vector<int> *chain,
+                            std::vector<bool> *along) {
+  if (edges.empty()) return false;
+  TAG_LIST remaining, ordered;
+  remaining.add(edges.data(), static_cast<int>(edges.size()));
+  TWOrderEdgesIntoChain(&remaining, &ordered, true, tolerance);
+  *chain = ordered.to_vector();
+  if (chain->size() != edges.size()) return false;
+  // An edge runs the way of the walk when its end meets the next edge (the last edge: when its
+  // start meets the one before).
+  auto directions = [&]() {
+    along->assign(chain->size(), true);
+    if (chain->size() == 1) return true;
+    for (size_t i = 0; i < chain->size(); ++i) {
+      const bool last = i + 1 == chain->size();
+      TWEdgeEndPointsArgs own{(*chain)[i], true, {}, {}}, next{(*chain)[last ? i - 1 : i + 1], true, {}, {}};
+      if (TWGetEdgeEndPoints(&own) || TWGetEdgeEndPoints(&next)) return false;
+      const double *meeting = last ? own.start : own.end;
+      (*along)[i] = Distance(meeting, next.start) < tolerance || Distance(meeting, next.end) < tolerance;
+    }
+    return true;
+  };
+  if (!directions()) return false;
+  if (!along->front()) {
+    std::reverse(chain->begin(), chain->end());
+    if (!directions()) return false;
+  }
+  return true;
 }
 
 int TWSortToolEdges(const int *vertex, TAG_LIST *edges) {

@@ -4,6 +4,8 @@
 // the input list into the chain list as they are reached.
 #pragma once
 
+#include <vector>
+
 #include "taglist/tag_list.h"
 
 // End points of an edge: in vertex mode the positions of its two vertices in the kernel's
@@ -31,6 +33,11 @@ void TWWalkEdgeChainFromEdge(int startEdge, bool fromEnd, TAG_LIST *remaining, T
 // order from a free end (or from the first edge of a closed chain). Edges that connect to
 // nothing stay in `edges`.
 void TWOrderEdgesIntoChain(TAG_LIST *edges, TAG_LIST *ordered, bool vertexMode, double tolerance);
+// The edges in chain order (vertex mode), walked the way the first of them runs; *along says of
+// each whether it runs the way of the walk. false when they are not one chain or a vertex cannot
+// be read.
+[[nodiscard]] bool TWOrderEdgesAlongChain(const std::vector<int> &edges, double tolerance, std::vector<int> *chain,
+                                          std::vector<bool> *along);
 // Orders the edges into a chain and reverses those needed so that every edge runs away from the
 // vertex along the chain. A kernel code (that of the last reversal, 0 when none).
 [[nodiscard]] int TWSortToolEdges(const int *vertex, TAG_LIST *edges);

@@ -39,6 +39,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/corner_patch_body.h"
+#include "sheetmetal/patch_face_split.h"
 #include "sheetmetal/sync_mode.h"
 
 namespace {
@@ -228,7 +229,12 @@ int DispatchCorners(const KrMConvertBendArgs &a, int face, int edge) {
   QZ_tag_t ends[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, ends)) return TW_E_FAIL;
   for (QZ_tag_t v : ends) {
+    TWPoint3 at{};
+    if (!VertexPoint(v, &at)) return TW_E_FAIL;
     if (const int s = KrMBuildConvertedCornerPatch(a, face, edge, v); s < 0) return s;
+    // The patch's union may merge the corner's vertex away; the offset works at the vertex now there.
+    if (const int s = KrMFindVertexAtPoint(a.body, at, &v); s < 0) return s;
+    if (!v) continue;
     if (const int s = KrMOffsetConvertedCornerFace(a, face, edge, v); s < 0) return s;
     if (a.computeVersion != 0)
       if (const int s = TWSMAdjustCornerFaceOffsets(0, 0, a.body, face, edge, v, a.radius); s < 0) return s;

@@ -15,6 +15,7 @@
 #include "formed/bead_forming.h"
 #include "formed/formed_sheet_faces.h"
 #include "formed/gusset_faces.h"
+#include "formed/outline_sheets.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
@@ -112,22 +113,36 @@ int FlangePlanes(int flange, const TWPoint3 &c, Plane *near, Plane *far) {
 constexpr int kTopName = 1, kStartName = 2, kEndName = 3, kHollowName = 10;
 
 // A prism of the polygon (corners in the plane through `from` square to a) from `from` to
-// `from + depth` along a. Polygon edge i (corner i to the next) gives the lateral named
+// `from + depth` along a. Polygon edge i (corner i to the next) is straight, or an arc of the
+// bulge bulges[i] (turning about a; none given: all straight), and gives the lateral named
 // nameBase + edgeNames[i] (0: left unnamed, it merges with the flange it lies on); the start and end
 // faces are named nameBase + kStartName and + kEndName. 0 or 0x80004005.
 int PolygonPrism(const std::vector<TWPoint3> &polygon, const std::vector<int> &edgeNames, const TWDirection3 &a,
-                 double from, double depth, int featureId, int nameBase, int *prism) {
+                 double from, double depth, int featureId, int nameBase, int *prism,
+                 const std::vector<double> &bulges = {}) {
   *prism = 0;
-  if (!(depth > tw::kPointTolerance) || polygon.size() < 3 || edgeNames.size() != polygon.size()) return TW_E_FAIL;
+  if (!(depth > tw::kPointTolerance) || polygon.size() < 3 || edgeNames.size() != polygon.size() ||
+      (!bulges.empty() && bulges.size() != polygon.size()))
+    return TW_E_FAIL;
   const TWVector3 shift = from * a;
-  std::vector<QZ_VECTOR_t> corners;
-  for (const TWPoint3 &p : polygon) corners.push_back(TWToKernel(p + shift));
-  QZ_BODY_sheet_planar_o_t so{};
-  so.o_t_version = 1;
-  so.plane.location = corners[0];
-  so.plane.axis = TWToKernel(a);
+  KrMMarkedOutline outline{TWAsVector(a), {}, {}, {}};
+  for (size_t k = 0; k <= polygon.size(); ++k) {
+    outline.points.push_back(polygon[k % polygon.size()] + shift);
+    outline.bulges.push_back(k < bulges.size() ? bulges[k] : 0.0);
+    outline.markers.push_back(0);
+  }
   QZ_tag_t body = 0;
-  if (QZ_BODY_create_sheet_planar(static_cast<int>(corners.size()), corners.data(), &so, &body)) return TW_E_FAIL;
+  if (std::all_of(outline.bulges.begin(), outline.bulges.end(), [](double b) { return b == 0.0; })) {
+    std::vector<QZ_VECTOR_t> corners;
+    for (const TWPoint3 &p : polygon) corners.push_back(TWToKernel(p + shift));
+    QZ_BODY_sheet_planar_o_t so{};
+    so.o_t_version = 1;
+    so.plane.location = corners[0];
+    so.plane.axis = TWToKernel(a);
+    if (QZ_BODY_create_sheet_planar(static_cast<int>(corners.size()), corners.data(), &so, &body)) return TW_E_FAIL;
+  } else if (KrMMakeOutlineSheet(outline, {}, &body, nullptr)) {
+    return TW_E_FAIL;
+  }
   const std::vector<int> startFaces = TWTopologyOf(body, TWFaceClass);
   const QZ_VECTOR_t path = TWToKernel(depth * a);
   int n = 0, check = 0;
@@ -140,17 +155,15 @@ int PolygonPrism(const std::vector<TWPoint3> &polygon, const std::vector<int> &e
     if (startFaces.size() == 1 && f == startFaces[0]) name = kStartName;
     for (int i = 0; i < n; ++i) {
       if (laterals[i] != f) continue;
-      // The lateral of the polygon edge whose middle its base edge shares.
+      // The lateral of the polygon edge its base edge's middle lies on.
       name = 0;
-      TWPoint3 s{}, e{};
-      if (!TWSMGetEdgeVertexPoints(bases[i], &s, &e)) {
+      double middle[3];
+      if (TWSMGetEdgeMidPoint(bases[i], middle)) {
         err = TW_E_FAIL;
         break;
       }
-      const TWPoint3 middle = TWMidpoint(s, e) - shift;
       for (size_t k = 0; k < polygon.size(); ++k)
-        if (TWDistance(middle, TWMidpoint(polygon[k], polygon[(k + 1) % polygon.size()])) < tw::kPointTolerance)
-          name = edgeNames[k];
+        if (KrMIsOnOutlineSegment(outline, k, TWPointFrom(middle))) name = edgeNames[k];
     }
     if (name && KrMReplaceMonikerName(f, KrMMonikerLateral, nameBase + name, featureId) < 0) err = TW_E_FAIL;
   }
@@ -301,18 +314,24 @@ int CutHollow(const KrMSingleGussetRequest &r, const GussetFrame &g, double t, d
 
 // ---- a gusset from a drawn profile -------------------------------------------------------------
 
-// The corners of a profile of straight edges, in the order the wire runs from one free end; false
-// for another curve, a closed or branching wire.
-bool ProfileCorners(int wire, std::vector<TWPoint3> *corners) {
-  corners->clear();
+// One edge of a drawn profile: a line from a to b, or an arc from a to b of the circle about
+// centre through mid.
+struct ProfileEdge {
+  TWPoint3 a{0, 0, 0}, b{0, 0, 0}, mid{0, 0, 0};
+  bool arc = false;
+  TWPoint3 centre{0, 0, 0};
+  double radius = 0.0;
+};
+
+// The edges of the profile in order along its open chain; false for a closed or branching
+// profile or an edge that is neither a line nor a circle.
+bool ProfileEdges(int wire, std::vector<ProfileEdge> *edges) {
+  edges->clear();
   int open = 0, first = 0, second = 0;
   if (TWisOpenWire(wire, &open, &first, &second) != 0 || !open || !first) return false;
   std::vector<int> used;
   int vertex = first;
   for (;;) {
-    double p[3];
-    if (TWGetVertexPointChecked(vertex, p) != 0) return false;
-    corners->push_back(TWPointFrom(p));
     int next = 0;
     for (int e : TWTopologyOf(vertex, TWEdgeClass)) {
       if (std::find(used.begin(), used.end(), e) != used.end()) continue;
@@ -324,21 +343,82 @@ bool ProfileCorners(int wire, std::vector<TWPoint3> *corners) {
     QZ_tag_t curve = 0;
     QZ_class_t klass = 0;
     QZ_tag_t ends[2] = {0, 0};
-    if (QZ_EDGE_ask_curve(next, &curve) || QZ_ENTITY_ask_class(curve, &klass) || klass != QZ_CLASS_line ||
-        QZ_EDGE_ask_vertices(next, ends) || !ends[0] || !ends[1])
+    double a[3], b[3], mid[3];
+    if (QZ_EDGE_ask_curve(next, &curve) || QZ_ENTITY_ask_class(curve, &klass) ||
+        (klass != QZ_CLASS_line && klass != QZ_CLASS_circle) || QZ_EDGE_ask_vertices(next, ends) || !ends[0] ||
+        !ends[1] || TWSMGetEdgeMidPoint(next, mid))
       return false;
-    vertex = ends[0] == vertex ? ends[1] : ends[0];
+    const int far = ends[0] == vertex ? ends[1] : ends[0];
+    if (TWGetVertexPointChecked(vertex, a) != 0 || TWGetVertexPointChecked(far, b) != 0) return false;
+    ProfileEdge edge{TWPointFrom(a), TWPointFrom(b), TWPointFrom(mid)};
+    if (klass == QZ_CLASS_circle) {
+      QZ_CIRCLE_sf_t circle{};
+      if (QZ_CIRCLE_ask(curve, &circle)) return false;
+      edge.arc = true;
+      edge.centre = TWPointFrom(circle.basis_set.location);
+      edge.radius = circle.radius;
+    }
+    edges->push_back(edge);
+    vertex = far;
   }
-  return corners->size() >= 2;
+  return !edges->empty();
 }
 
-// Where two lines of one plane meet; false when they run side by side.
-bool Cross(const TWPoint3 &p, const TWDirection3 &d, const TWPoint3 &q, const TWDirection3 &e, TWPoint3 *at) {
-  const TWVector3 n = TWCross(d, e);
-  const double den = TWDot(n, n);
-  if (den < tw::kDotTolerance) return false;
-  *at = p + (TWDot(TWCross(q - p, TWAsVector(e)), n) / den) * d;
+// A line (p along d) or a circle (about p, radius r) in the section plane, square to a.
+struct Carrier {
+  bool circle = false;
+  TWPoint3 p{0, 0, 0};
+  TWDirection3 d{0, 0, 0};
+  double r = 0.0;
+};
+
+// Where two carriers of the plane square to a meet, the crossing nearest to near; false when
+// they do not meet.
+bool Cross(const Carrier &x, const Carrier &y, const TWDirection3 &a, const TWPoint3 &near, TWPoint3 *at) {
+  std::vector<TWPoint3> found;
+  if (!x.circle && !y.circle) {
+    const TWVector3 n = TWCross(x.d, y.d);
+    const double den = TWDot(n, n);
+    if (den < tw::kDotTolerance) return false;
+    found.push_back(x.p + (TWDot(TWCross(y.p - x.p, TWAsVector(y.d)), n) / den) * x.d);
+  } else if (x.circle != y.circle) {
+    const Carrier &line = x.circle ? y : x, &circle = x.circle ? x : y;
+    const TWVector3 w = line.p - circle.p;
+    const double half = TWDot(line.d, w), c = TWDot(w, w) - circle.r * circle.r, disc = half * half - c;
+    if (disc < -tw::kPointTolerance) return false;
+    const double root = std::sqrt(std::max(0.0, disc));
+    for (double s : {-half - root, -half + root}) found.push_back(line.p + s * line.d);
+  } else {
+    const TWVector3 between = y.p - x.p;
+    const double d = TWLength(between);
+    if (d < tw::kPointTolerance) return false;
+    const TWVector3 u = between / d, v = TWCross(TWAsVector(a), u);
+    const double along = (d * d + x.r * x.r - y.r * y.r) / (2 * d), h2 = x.r * x.r - along * along;
+    if (h2 < -tw::kPointTolerance) return false;
+    const double h = std::sqrt(std::max(0.0, h2));
+    for (double side : {-1.0, 1.0}) found.push_back(x.p + along * u + side * h * v);
+  }
+  *at = found.front();
+  for (const TWPoint3 &f : found)
+    if (TWDistance(f, near) < TWDistance(*at, near)) *at = f;
   return true;
+}
+
+// The line where the flange plane meets the section plane through q (square to a).
+Carrier FlangeLine(const Plane &plane, const TWDirection3 &a, const TWPoint3 &q) {
+  return {false, q - TWDot(plane.normal, q - plane.point) * plane.normal, TWUnit(TWCross(a, plane.normal)), 0.0};
+}
+
+// The bulge of the arc of the circle (centre, radius) from x to y on the side of `side`, turning
+// about a: the sagitta over the half chord, positive when the arc lies to the right of the chord.
+double BulgeOf(const TWPoint3 &x, const TWPoint3 &y, const TWPoint3 &centre, double radius, const TWPoint3 &side,
+               const TWDirection3 &a) {
+  const TWVector3 chord = y - x;
+  const TWVector3 right = TWUnitVector(TWCross(chord, TWAsVector(a)));
+  const TWPoint3 middle = TWMidpoint(x, y);
+  const double sense = TWDot(side - middle, right) >= 0 ? 1.0 : -1.0;
+  const TWPoint3 top = centre + sense * radius * right;
+  return sense * TWDot(top - middle, sense * right) / (0.5 * TWLength(chord));
 }
 
 // The rib of a drawn profile, grown to the part by the rib tool: kind 1, extended, to next, the
@@ -360,58 +440,98 @@ double ProfileRibStart(const KrMGussetParams &p) {
   return p.thicknessSide == 1 ? -p.width : p.thicknessSide == 2 ? 0.0 : -0.5 * p.width;
 }
 
-// The hollow of a gusset from a drawn profile of straight edges: each edge moved the thickness
+// Whether two faces run the thickness apart: parallel planes t apart, or cylinders about one axis
+// whose radii differ by t.
+bool ThicknessApart(int f, int g, double t) {
+  Plane fp, gp;
+  if (!PlaneOf(f, &fp) && !PlaneOf(g, &gp))
+    return std::fabs(std::fabs(TWDot(fp.normal, gp.normal)) - 1) < tw::kDotTolerance &&
+           std::fabs(Distance(fp, gp.point) - t) < tw::kPointTolerance;
+  QZ_tag_t surfaces[2] = {0, 0};
+  QZ_class_t classes[2] = {0, 0};
+  QZ_CYL_sf_t cyl[2] = {};
+  const int faces[2] = {f, g};
+  for (int k = 0; k < 2; ++k)
+    if (QZ_FACE_ask_surf(faces[k], &surfaces[k]) || QZ_ENTITY_ask_class(surfaces[k], &classes[k]) ||
+        classes[k] != QZ_CLASS_cyl || QZ_CYL_ask(surfaces[k], &cyl[k]))
+      return false;
+  const TWDirection3 axis = TWUnit(TWVectorFrom(cyl[0].basis_set.axis));
+  const TWVector3 apart = TWPointFrom(cyl[1].basis_set.location) - TWPointFrom(cyl[0].basis_set.location);
+  return std::fabs(std::fabs(TWDot(axis, TWUnit(TWVectorFrom(cyl[1].basis_set.axis)))) - 1) < tw::kDotTolerance &&
+         TWLength(apart - TWDot(axis, apart) * axis) < tw::kPointTolerance &&
+         std::fabs(std::fabs(cyl[0].radius - cyl[1].radius) - t) < tw::kPointTolerance;
+}
+
+// The hollow of a gusset from a drawn profile of lines and arcs: each edge moved the thickness
 // towards the bend, the first and last carried on to the far flange planes, closed by their corner;
-// width w - 2t inside the rib's, cut from the part. Each hollow face is paired with the rib face it
-// runs beside, the thickness away. 0, or 0x80004005.
+// width w - 2t inside the rib's (less where the taper turns the sides), cut from the part. Each
+// hollow face is paired with the rib face it runs beside, the thickness away. 0, or 0x80004005.
 int CutProfileHollow(const KrMSingleGussetRequest &r, int bendFace, double t, double taper,
                      std::map<int, int> *faceMap) {
-  std::vector<TWPoint3> p;
+  std::vector<ProfileEdge> edges;
   KrMGussetFlange f1, f2;
   TAG_LIST shared;
   Plane near1, far1, near2, far2;
-  if (!bendFace || !ProfileCorners(r.sectionWire, &p) || KrMGetBendAdjacentPlanarFaces(bendFace, &f1, &f2, &shared))
+  if (!bendFace || !ProfileEdges(r.sectionWire, &edges) || KrMGetBendAdjacentPlanarFaces(bendFace, &f1, &f2, &shared))
     return TW_E_FAIL;
+  const TWPoint3 start = edges.front().a, end = edges.back().b;
   // The profile's ends may lie on the sheet: its middle tells the rib's side of each flange.
-  TWVector3 sum{0, 0, 0};
-  for (const TWPoint3 &q : p) sum += TWVectorFrom(q);
-  const TWPoint3 middle = TWPoint3{0, 0, 0} + sum / static_cast<double>(p.size());
+  TWVector3 sum = TWVectorFrom(start);
+  for (const ProfileEdge &e : edges) sum += TWVectorFrom(e.b);
+  const TWPoint3 middle = TWPoint3{0, 0, 0} + sum / static_cast<double>(edges.size() + 1);
   if (FlangePlanes(f1.face, middle, &near1, &far1) || FlangePlanes(f2.face, middle, &near2, &far2)) return TW_E_FAIL;
-  if (Distance(near2, p.front()) < Distance(near1, p.front())) {
+  if (Distance(near2, start) < Distance(near1, start)) {
     std::swap(near1, near2);
     std::swap(far1, far2);
   }
   const TWDirection3 &a = r.direction;
   TWPoint3 nearCorner{}, farCorner{};
-  if (!Corner(near1, near2, p.front(), a, &nearCorner) || !Corner(far1, far2, p.front(), a, &farCorner))
-    return TW_E_FAIL;
-  const size_t n = p.size() - 1;
-  std::vector<TWPoint3> moved(n);
-  std::vector<TWDirection3> along(n);
+  if (!Corner(near1, near2, start, a, &nearCorner) || !Corner(far1, far2, start, a, &farCorner)) return TW_E_FAIL;
+  // Each edge moved the thickness towards the bend: a line sideways, an arc to the concentric
+  // circle nearer the bend's side.
+  const size_t n = edges.size();
+  std::vector<Carrier> moved(n);
   for (size_t i = 0; i < n; ++i) {
-    along[i] = TWUnit(p[i + 1] - p[i]);
-    TWVector3 towards = TWCross(a, along[i]);
-    if (TWDot(towards, nearCorner - p[i]) < 0) towards = -towards;
-    moved[i] = p[i] + t * TWUnitVector(towards);
+    const ProfileEdge &e = edges[i];
+    if (e.arc) {
+      const bool inward = TWDot(e.centre - e.mid, nearCorner - e.mid) > 0;
+      moved[i] = {true, e.centre, {0, 0, 0}, e.radius + (inward ? -t : t)};
+      if (!(moved[i].r > tw::kPointTolerance)) return TW_E_FAIL;
+      continue;
+    }
+    const TWDirection3 along = TWUnit(e.b - e.a);
+    TWVector3 towards = TWCross(a, along);
+    if (TWDot(towards, nearCorner - e.a) < 0) towards = -towards;
+    moved[i] = {false, e.a + t * TWUnitVector(towards), along, 0.0};
   }
-  std::vector<TWPoint3> polygon{farCorner};
+  // Corners: the first and last edges carried on to the far flange planes, the others where
+  // neighbours meet; each crossing the one nearest the profile's own corner.
+  std::vector<TWPoint3> polygon{farCorner}, crossing;
   std::vector<int> names{0};
   TWPoint3 at{};
-  if (!Meet(far1, moved[0], along[0], &at)) return TW_E_FAIL;
-  polygon.push_back(at);
+  if (!Cross(FlangeLine(far1, a, start), moved[0], a, start, &at)) return TW_E_FAIL;
+  crossing.push_back(at);
   for (size_t i = 1; i < n; ++i) {
-    if (!Cross(moved[i - 1], along[i - 1], moved[i], along[i], &at)) return TW_E_FAIL;
-    polygon.push_back(at);
-    names.push_back(i == 1 ? kTopName : kEndName + static_cast<int>(i) - 1);
+    if (!Cross(moved[i - 1], moved[i], a, edges[i].a, &at)) return TW_E_FAIL;
+    crossing.push_back(at);
   }
-  names.push_back(n == 1 ? kTopName : kEndName + static_cast<int>(n) - 1);
-  if (!Meet(far2, moved[n - 1], along[n - 1], &at)) return TW_E_FAIL;
-  polygon.push_back(at);
+  if (!Cross(moved[n - 1], FlangeLine(far2, a, end), a, end, &at)) return TW_E_FAIL;
+  crossing.push_back(at);
+  std::vector<double> bulges{0.0};
+  for (size_t i = 0; i < n; ++i) {
+    polygon.push_back(crossing[i]);
+    names.push_back(n == 1 || i == 0 ? kTopName : kEndName + static_cast<int>(i));
+    const ProfileEdge &e = edges[i];
+    const TWPoint3 side = e.arc ? moved[i].p + moved[i].r * TWUnitVector(e.mid - e.centre) : e.mid;
+    bulges.push_back(e.arc ? BulgeOf(crossing[i], crossing[i + 1], moved[i].p, moved[i].r, side, a) : 0.0);
+  }
+  polygon.push_back(crossing[n]);
   names.push_back(0);
+  bulges.push_back(0.0);
   int hollow = 0;
   const double gap = HollowSideGap(t, taper);
   if (PolygonPrism(polygon, names, a, ProfileRibStart(*r.params) + gap, r.params->width - 2 * gap, r.featureId,
-                   kHollowName, &hollow))
+                   kHollowName, &hollow, bulges))
     return TW_E_FAIL;
   if (TaperHollowSides(hollow, taper, *r.params, r.featureId)) {
     (void)QZ_ENTITY_delete(1, &hollow);
@@ -431,14 +551,9 @@ int CutProfileHollow(const KrMSingleGussetRequest &r, int bendFace, double t, do
   std::vector<int> outer, inner;
   for (int f : all.to_vector()) (ribFaces.find(f) >= 0 ? outer : inner).push_back(f);
   for (int h : inner) {
-    Plane hp;
-    if (PlaneOf(h, &hp)) return TW_E_FAIL;
     int beside = 0;
     for (int f : outer) {
-      Plane fp;
-      if (PlaneOf(f, &fp) || std::fabs(std::fabs(TWDot(fp.normal, hp.normal)) - 1) > tw::kDotTolerance ||
-          std::fabs(Distance(fp, hp.point) - t) > tw::kPointTolerance)
-        continue;
+      if (!ThicknessApart(f, h, t)) continue;
       if (beside) return TW_E_FAIL;
       beside = f;
     }

@@ -202,15 +202,20 @@ int KrMConvertPartToSheetMetal(int owner, int, int, int featureId, int *warningC
     return TW_E_FAIL;
   }
   *body = baseBody;
+  int stopped = 0;
   const KrMRecognitionArgs args{.body = baseBody,
                                 .thickness = thickness,
                                 .bendRadius = bendRadius,
                                 .neutralFactor = neutralFactor,
                                 .warningCode = warningCode,
-                                .oldRecognition = computeVersion <= 3 ? 1 : 0};
+                                .oldRecognition = computeVersion <= 3 ? 1 : 0,
+                                .stoppedAtConflict = &stopped};
   int recognised = 1;
   const int walked = KrMRecognizeSheetLayers(args, 0, 0, baseFace, &recognised);
   if (walked < 0) return walked;
+  // Past a conflicting bend the walk left faces without layers and sharp edges without bends: the
+  // part would be marked sheet metal while it is none (an unripped box's walls, for one).
+  if (stopped) return TW_E_FAIL;
   if (!recognizeOnly) {
     const KrMConvertParams params{.owner = owner,
                                   .featureId = featureId,

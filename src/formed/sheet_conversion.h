@@ -38,7 +38,8 @@ struct KrMConvertParams {
   int recognizeOnly;
 };
 
-// Non-negative on success; 0x80004005 (also for a null body, reported on standard output).
+// Non-negative on success; 0x80004005 (also for a null body, reported on standard output, and when
+// recognition stopped at a conflicting bend, warning 4113: the part is no sheet-metal part then).
 [[nodiscard]] int KrMConvertPartToSheetMetal(int owner, int reserved1, int reserved2, int featureId, int *warningCode,
                                              unsigned computeVersion, int *body, int baseFace, TAG_LIST *ripEdges,
                                              int reliefType, double reliefWidth, double reliefDepth, double bendRadius,
@@ -54,7 +55,8 @@ struct KrMConvertParams {
 // and sharp bend edges given bend attributes (inner `bendRadius`, outer plus the thickness). The
 // thickness is written when parentId is null. *recognisedHere is cleared when the face was found
 // attributed in history-free mode. 0, 0x80004005, or 0x80070057 when the face has no opposite face
-// (warning 4111 or 4112 then written).
+// (warning 4111 or 4112 then written). A walk stopped at a conflicting bend (warning 4113) sets
+// *stoppedAtConflict when it is given: the faces beyond it stay unrecognised.
 struct KrMRecognitionArgs {
   int body;
   double *thickness;
@@ -62,6 +64,7 @@ struct KrMRecognitionArgs {
   double neutralFactor;
   int *warningCode;
   int oldRecognition;
+  int *stoppedAtConflict = nullptr;
 };
 [[nodiscard]] int KrMRecognizeSheetLayers(const KrMRecognitionArgs &args, int parentIdWord0, int parentIdWord1,
                                           int face, int *recognisedHere);

@@ -107,6 +107,7 @@ bool TakeSharpBend(const KrMRecognitionArgs &a, Frame *f, int n, int *status) {
   }
   if (repaired) {
     if (a.warningCode) *a.warningCode = kKrMWarnBendConflict;
+    if (a.stoppedAtConflict) *a.stoppedAtConflict = 1;
     TW_BODY_save_to_file(a.body, "loaded");
     *status = f->status;
     return false;

@@ -6,9 +6,12 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/kernel_array.h"
+#include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/face_normals.h"
 #include "loft/edge_shapes.h"
+#include "loft/position_queries.h"
 #include "loft/section_bcurves.h"
 #include "math/tolerances.h"
 #include "sheetmetal/curve_simplify.h"
@@ -431,4 +434,125 @@ int KrMCreateLoftBody(int n, KrMLoftProfile *profiles, bool closed, KrMLoftResul
       if (KrMGetProfileEdge(r, &profiles[k], &edge) == 0 && edge) (void)KrMSimplifyEdgeCurve(edge);
     }
   return TW_OK;
+}
+
+// ---- tangency of neighbouring loft faces ---------------------------------------------------------
+
+namespace {
+
+// The face's B-surface when the face runs with it, else 0.
+int FaceBSurf(int face) {
+  QZ_tag_t surf = 0;
+  QZ_logical_t with = 0;
+  if (QZ_FACE_ask_oriented_surf(face, &surf, &with) || !surf || !with || ClassOf(surf) != QZ_CLASS_bsurf) return 0;
+  return surf;
+}
+
+// Tangents and legs compared here come from curves and surfaces the kernel fitted, so they agree
+// to its fit and no closer.
+bool Parallel(const TWVector3 &a, const TWVector3 &b) {
+  return TWLength(TWCross(TWUnitVector(a), TWUnitVector(b))) <= tw::kKernelFitTolerance;
+}
+
+}  // namespace
+
+int KrMCollectLoftFaceEdges(const KrMLoftResult *result, int n, const KrMLoftProfile *profiles,
+                            std::vector<KrMLoftFaceEdges> *faces) {
+  if (!result || !result->faces || n < 2 || !profiles) return KrMLoftBadInput;
+  for (const KrMLoftFaceRecord *r = result->faces; r; r = r->next) {
+    if (r->kind == KrMLoftFaceStartCap || r->kind == KrMLoftFaceEndCap) continue;
+    KrMLoftFaceEdges collected{r->face, {}};
+    for (int j = 0; j < r->originCount; ++j) {
+      const KrMLoftFaceOrigin &o = r->origins[j];
+      if (o.table != 1 || o.index < 0 || o.index >= n || o.position < 0 || o.position >= profiles[o.index].count)
+        return KrMLoftBadInput;
+      int entity = profiles[o.index].entities[o.position];
+      if (ClassOf(entity) == QZ_CLASS_fin) {
+        QZ_tag_t edge = 0;
+        if (int err = QZ_FIN_ask_edge(entity, &edge)) return err;
+        entity = edge;
+      } else if (ClassOf(entity) != QZ_CLASS_edge) {
+        entity = 0;  // a point section: no edge to meet the neighbour's
+      }
+      collected.edges.push_back(entity);
+    }
+    faces->push_back(std::move(collected));
+  }
+  return TW_OK;
+}
+
+int KrMClassifyFaceJoin(const std::vector<int> &a, const std::vector<int> &b, int *kind) {
+  *kind = 0;
+  if (a.size() != b.size() || a.size() < 2) return KrMLoftBadInput;
+  bool parallel = true, equalSpeed = true;
+  for (std::size_t j = 0; j < a.size(); ++j) {
+    QZ_tag_t va[2] = {0, 0}, vb[2] = {0, 0};
+    if (!a[j] || !b[j] || QZ_EDGE_ask_vertices(a[j], va) || QZ_EDGE_ask_vertices(b[j], vb)) return KrMLoftBadInput;
+    int shared = 0;
+    for (QZ_tag_t x : va)
+      for (QZ_tag_t y : vb)
+        if (x && x == y) shared = x;
+    TWPoint3 at;
+    if (!shared || !KrMVertexPosition(shared, &at)) return KrMLoftBadInput;
+    TWVector3 ta, tb;
+    if (KrMGetEdgeTangentAtPoint(a[j], at, &ta, tw::kLinearTolerance) ||
+        KrMGetEdgeTangentAtPoint(b[j], at, &tb, tw::kLinearTolerance))
+      return KrMLoftBadInput;
+    if (!Parallel(ta, tb)) parallel = false;
+    if (std::fabs(TWLength(ta) - TWLength(tb)) > tw::kLinearTolerance) equalSpeed = false;
+  }
+  *kind = parallel ? (equalSpeed ? 2 : 1) : 0;
+  return TW_OK;
+}
+
+int KrMCheckBSurfTangency(int face, int previous) {
+  const int s1 = FaceBSurf(face), s2 = FaceBSurf(previous);
+  if (!s1 || !s2) return KrMLoftBadInput;
+  const TWBSurfRecord first(s1), second(s2);
+  if (!first.read || !second.read) return KrMLoftBadInput;
+  const QZ_BSURF_sf_t &a = first.sf, &b = second.sf;
+  if (a.u_degree != b.u_degree || a.n_v_vertices != b.n_v_vertices || a.n_v_knots != b.n_v_knots ||
+      a.n_u_vertices < 2 || b.n_u_vertices < 2)
+    return KrMLoftBadInput;
+  // Face i starts where the face before it ends: first u column against last u column.
+  const int last = b.n_u_vertices - 1;
+  for (int j = 0; j < a.n_v_vertices; ++j) {
+    if (TWDistance(first.At(0, j), second.At(last, j)) > tw::kLinearTolerance ||
+        std::fabs(first.Weight(0, j) - second.Weight(last, j)) > tw::kLinearTolerance)
+      return KrMLoftBadInput;
+    if (!Parallel(first.At(1, j) - first.At(0, j), second.At(last - 1, j) - second.At(last, j)))
+      return KrMLoftBadInput;
+  }
+  // Both faces go onto surfaces made afresh from their records.
+  QZ_tag_t made[2] = {0, 0};
+  if (QZ_BSURF_create(&a, &made[0]) || QZ_BSURF_create(&b, &made[1])) {
+    for (QZ_tag_t m : made)
+      if (m) TWDeleteScratch(m);
+    return KrMLoftBadInput;
+  }
+  const QZ_tag_t faces[2] = {face, previous};
+  const QZ_logical_t senses[2] = {QZ_LOGICAL_true, QZ_LOGICAL_true};
+  if (int err = QZ_TOPOL_detach_geom(2, faces)) return err;
+  if (int err = QZ_FACE_attach_surfs(2, faces, made, senses)) return err;
+  // Whichever surfaces no face uses now (the old ones, or the new ones where the faces took copies
+  // of them) go.
+  for (int surf : {s1, s2, static_cast<int>(made[0]), static_cast<int>(made[1])}) {
+    TWKernelArray<QZ_tag_t> users;
+    if (QZ_SURF_ask_faces(surf, users.count_out(), users.out()) == QZ_ERROR_no_errors && users.count() == 0)
+      TWDeleteScratch(surf);
+  }
+  return TW_OK;
+}
+
+int KrMCheckLoftFaceTangency(const KrMLoftResult *result, int n, const KrMLoftProfile *profiles) {
+  std::vector<KrMLoftFaceEdges> faces;
+  if (KrMCollectLoftFaceEdges(result, n, profiles, &faces) || faces.empty()) return 0;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    const KrMLoftFaceEdges &here = faces[i], &before = faces[i == 0 ? faces.size() - 1 : i - 1];
+    if (&here == &before) continue;
+    int kind = 0;
+    if (KrMClassifyFaceJoin(here.edges, before.edges, &kind) || kind == 0) continue;
+    if (here.edges.size() > 2) (void)KrMCheckBSurfTangency(here.face, before.face);
+  }
+  return 0;
 }

@@ -64,3 +64,25 @@ void KrMClearLoftResult(KrMLoftResult *result);
 [[nodiscard]] int KrMIsBCurve(int entity);
 // 1 when the edge's curve is none of line, circle, ellipse, B-curve.
 [[nodiscard]] int KrMIsEdgeCurveOfOtherClass(int edge);
+
+// One lofted face and the section edge it came from in each section (0 for a point section).
+struct KrMLoftFaceEdges {
+  int face = 0;
+  std::vector<int> edges;
+};
+// The lofted faces of the result with their section edges (fins as their edges). 0, 3 without
+// faces, profiles or two sections, or for an origin outside the profiles, or the kernel's code.
+[[nodiscard]] int KrMCollectLoftFaceEdges(const KrMLoftResult *result, int n, const KrMLoftProfile *profiles,
+                                          std::vector<KrMLoftFaceEdges> *faces);
+// How two faces' section edges meet, section by section at the vertex they share: *kind 2 when all
+// are tangent at equal speed, 1 when all are tangent, else 0. 0, or 3 for edge lists that differ or
+// hold fewer than two, an edge pair without a shared vertex, or a tangent that cannot be had.
+[[nodiscard]] int KrMClassifyFaceJoin(const std::vector<int> &a, const std::vector<int> &b, int *kind);
+// Where the face's B-surface starts on the previous face's end (the vertices and weights of the
+// columns there coincide and the legs across them are parallel), both faces are put on surfaces
+// made afresh from their records and the old ones deleted. 0, 3 when the surfaces are not such
+// B-surfaces or do not meet so, or the kernel's code.
+[[nodiscard]] int KrMCheckBSurfTangency(int face, int previous);
+// Checks every lofted face against the one before it (the last before the first) and, where the
+// sections meet tangent and came from more than two sections, the surfaces' join. Always 0.
+int KrMCheckLoftFaceTangency(const KrMLoftResult *result, int n, const KrMLoftProfile *profiles);

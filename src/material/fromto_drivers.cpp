@@ -16,6 +16,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/closed_profile.h"
@@ -42,7 +43,7 @@ int NameFacesOnPlaneSheet(int part, int planeSheet, int value) {
   for (int face : status ? std::vector<int>{} : KrMAskTags(QZ_BODY_ask_faces, part, &status)) {
     for (int sheetFace : sheetFaces) {
       int result = QZ_FACE_coi_no_c;
-      status = QZ_FACE_is_coincident(face, sheetFace, tw::kLinearTolerance, nullptr, &result);
+      status = TWFaceCoincidence(face, sheetFace, tw::kLinearTolerance, nullptr, &result);
       if (status) return status;
       if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) {
         status = AttributeFromToFaces(value, face);

@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "kernelaccess/box_overlap.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -70,7 +71,7 @@ bool LiesOnToolCap(const QZ_faceset_t &set, const std::vector<int> &toolFaces) {
     bool on = false;
     for (int t : toolFaces) {
       int result = QZ_FACE_coi_no_c;
-      on = QZ_FACE_is_coincident(set.faces[i], t, tw::kLinearTolerance, nullptr, &result) == 0 &&
+      on = TWFaceCoincidence(set.faces[i], t, tw::kLinearTolerance, nullptr, &result) == 0 &&
            result == QZ_FACE_coi_same_c;
       if (on) break;
     }
@@ -423,7 +424,8 @@ int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, in
                      QZ_TOPOL_find_box(b[0], &firstBox) == 0;
       for (int k = 0; k < 6 && sameBox; ++k)
         sameBox = std::fabs(movedBox.coord[k] - firstBox.coord[k]) < tw::kPointTolerance;
-      if (sameBox) QZ_FACE_is_coincident(moved[0], b[0], tw::kLinearTolerance, nullptr, &result);
+      if (sameBox && TWFaceCoincidence(moved[0], b[0], tw::kLinearTolerance, nullptr, &result) != QZ_ERROR_no_errors)
+        result = 0;
     }
     QZ_tag_t doomed[2] = {copy, move};
     TWDeleteScratch(move ? 2 : 1, doomed);

@@ -16,6 +16,7 @@
 #include "base/debug_switches.h"
 #include "base/module_values.h"
 #include "kernelaccess/box_overlap.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
@@ -217,7 +218,7 @@ bool CoincideAcrossThickness(const std::vector<int> &facesA, const std::vector<i
     for (std::size_t i = 0; i < facesB.size() && !covered; ++i) {
       if (!TWBoxesMeet(boxA, boxesB[i], tw::kLinearTolerance)) continue;
       int result = QZ_FACE_coi_no_c;
-      if (QZ_FACE_is_coincident(a, facesB[i], tw::kLinearTolerance, nullptr, &result) == 0 &&
+      if (TWFaceCoincidence(a, facesB[i], tw::kLinearTolerance, nullptr, &result) == 0 &&
           (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c) && SameArea(a, facesB[i]))
         covered = true;
     }

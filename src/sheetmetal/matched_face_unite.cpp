@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/query_topology.h"
 #include "kernelaccess/box_overlap.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -43,7 +44,7 @@ int TWSMAreFacesCoincidentOrOpposed(int faceA, int faceB, double tolerance, int 
   QZ_FACE_is_coincident_o_t options{};
   options.o_t_version = 2;
   int result = 0;
-  if (QZ_FACE_is_coincident(faceA, faceB, tolerance, &options, &result) == QZ_ERROR_no_errors &&
+  if (TWFaceCoincidence(faceA, faceB, tolerance, &options, &result) == QZ_ERROR_no_errors &&
       result == QZ_FACE_coi_same_c) {
     if (sameSense) *sameSense = 1;
     return 1;
@@ -139,7 +140,7 @@ bool TWSMFindCoincidentFacePairs(int bodyA, int bodyB, std::vector<int> *targets
       const int g = facesB[i];
       if (apart(boxA, boxesB[i])) continue;
       int result = 0;
-      if (QZ_FACE_is_coincident(f, g, kCoincidentPairTolerance, &coincidence, &result) != QZ_ERROR_no_errors)
+      if (TWFaceCoincidence(f, g, kCoincidentPairTolerance, &coincidence, &result) != QZ_ERROR_no_errors)
         return false;
       const bool coincident = result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c;
       if (!coincident && !TWSMAreFacesOpposedAndTouching(f, g)) continue;

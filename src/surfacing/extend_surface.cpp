@@ -30,23 +30,7 @@ int Trace(int status, int line, const char *function) {
   return status;
 }
 
-// The kernel's record of a B-surface, released on scope exit.
-struct BSurfData {
-  QZ_BSURF_sf_t sf{};
-  bool read = false;
-  explicit BSurfData(int bsurf) { read = QZ_BSURF_ask(bsurf, &sf) == QZ_ERROR_no_errors; }
-  ~BSurfData() {
-    if (read) TWReleaseBSurfSF(&sf);
-  }
-  BSurfData(const BSurfData &) = delete;
-  BSurfData &operator=(const BSurfData &) = delete;
-  // Control point (i, j), i along u, in model space.
-  TWPoint3 At(int i, int j) const {
-    const double *v = sf.vertex + static_cast<std::ptrdiff_t>(sf.vertex_dim) * (j * sf.n_u_vertices + i);
-    const double w = sf.is_rational ? v[3] : 1.0;
-    return {v[0] / w, v[1] / w, v[2] / w};
-  }
-};
+using BSurfData = TWBSurfRecord;
 
 // Whether the net runs on the same way across the knots of full multiplicity of one direction:
 // there the surface passes through a row of the net, and its tangent across that row on either

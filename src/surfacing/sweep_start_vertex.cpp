@@ -544,12 +544,6 @@ int ChainPiece(int edge, bool along, QZ_tag_t *piece) {
   return QZ_CURVE_make_curve_reversed(bcurve.Get(), piece);
 }
 
-// The ends of the edge in its own direction.
-bool EdgeEnds(int edge, TWPoint3 *start, TWPoint3 *end) {
-  QZ_tag_t v[2] = {0, 0};
-  return QZ_EDGE_ask_vertices(edge, v) == QZ_ERROR_no_errors && Position(v[0], start) && Position(v[1], end);
-}
-
 }  // namespace
 
 int GetVerticesAtGivenDistances(int path, const std::map<double, double> &valueAtLength, TAG_LIST *vertices,
@@ -558,39 +552,11 @@ int GetVerticesAtGivenDistances(int path, const std::map<double, double> &valueA
     TWTraceError(0, 0, code, nullptr, __FILE__, __LINE__, "GetVerticesAtGivenDistances");
     return code;
   };
-  TAG_LIST edges, ordered;
-  {
-    std::vector<int> all;
-    if (const int err = TWAskKernelList(QZ_BODY_ask_edges, path, &all)) return fail(err);
-    if (all.empty()) return fail(KrMLoftNoCrossing);
-    edges.add(all.data(), static_cast<int>(all.size()));
-  }
-  const int total = edges.valid_count();
-  TWOrderEdgesIntoChain(&edges, &ordered, true, tw::kLinearTolerance);
-  std::vector<int> chain = ordered.to_vector();
-  if (static_cast<int>(chain.size()) != total) return fail(KrMLoftNoCrossing);
-  // Which way each edge runs along the chain: an edge runs with it when it ends where the next
-  // one meets it (the last edge, when it starts where the one before ends).
-  auto directions = [&](std::vector<bool> *along) -> bool {
-    along->assign(chain.size(), true);
-    for (size_t i = 0; i < chain.size(); ++i) {
-      TWPoint3 s, e, ns, ne;
-      if (!EdgeEnds(chain[i], &s, &e)) return false;
-      if (chain.size() == 1) break;
-      const bool last = i + 1 == chain.size();
-      if (!EdgeEnds(chain[last ? i - 1 : i + 1], &ns, &ne)) return false;
-      const auto meets = [](const TWPoint3 &a, const TWPoint3 &b) { return TWDistance(a, b) <= tw::kLinearTolerance; };
-      (*along)[i] = last ? (meets(s, ns) || meets(s, ne)) : (meets(e, ns) || meets(e, ne));
-    }
-    return true;
-  };
+  std::vector<int> edges, chain;
   std::vector<bool> along;
-  if (!directions(&along)) return fail(KrMLoftNoCrossing);
-  // Lengths are walked the way the path's first edge runs.
-  if (!along.front()) {
-    std::reverse(chain.begin(), chain.end());
-    if (!directions(&along)) return fail(KrMLoftNoCrossing);
-  }
+  if (const int err = TWAskKernelList(QZ_BODY_ask_edges, path, &edges)) return fail(err);
+  // Lengths are walked the way the path's first edge in chain order runs.
+  if (!TWOrderEdgesAlongChain(edges, tw::kLinearTolerance, &chain, &along)) return fail(KrMLoftNoCrossing);
   std::vector<QZ_tag_t> pieces;
   CTWScratchList dropPieces(&pieces);
   for (size_t i = 0; i < chain.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "diagnostics/kernel_call_names.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/sm_attribute_defs.h"
@@ -332,7 +333,7 @@ int KrMIsOpenOffsetEdge(int edge) {
 int KrMAreFacesCoincident(int a, int b) {
   const QZ_FACE_is_coincident_o_t options{.o_t_version = 2, .reserved = {0, 0}};
   int result = QZ_FACE_coi_no_c;
-  if (QZ_FACE_is_coincident(a, b, tw::kLinearTolerance, &options, &result) != QZ_ERROR_no_errors) return 0;
+  if (TWFaceCoincidence(a, b, tw::kLinearTolerance, &options, &result) != QZ_ERROR_no_errors) return 0;
   return result == QZ_FACE_coi_same_c ? 1 : 0;
 }
 

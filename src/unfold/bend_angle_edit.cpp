@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/bend_edit_marks.h"
@@ -122,7 +123,7 @@ int TWSMSeparateShellOfFace(int *body, int *rest, int *a, int *b) {
     for (int *face : {a, b}) {
       for (int k = 0; k < nNew; ++k) {
         int result = 0;
-        if (QZ_FACE_is_coincident(newFaces[k], *face, tw::kPointTolerance, &options, &result) == 0 &&
+        if (TWFaceCoincidence(newFaces[k], *face, tw::kPointTolerance, &options, &result) == 0 &&
             result == QZ_FACE_coi_same_c) {
           *face = newFaces[k];
           break;

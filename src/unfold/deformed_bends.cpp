@@ -1,4 +1,5 @@
 #include "unfold/deformed_bends.h"
+#include "kernelaccess/face_coincidence.h"
 #include "math/tolerances.h"
 
 #include <qz/qz.h>
@@ -141,7 +142,7 @@ int TagSheetCopies(int sheet, const std::vector<int> &sources) {
     int source = 0;
     for (int s : sources) {
       int result = 0;
-      if (QZ_FACE_is_coincident(copy, s, tw::kLinearTolerance, &options, &result) == QZ_ERROR_no_errors &&
+      if (TWFaceCoincidence(copy, s, tw::kLinearTolerance, &options, &result) == QZ_ERROR_no_errors &&
           result == QZ_FACE_coi_same_c) {
         source = s;
         break;
@@ -419,7 +420,7 @@ int TWSMMakeNeutralSheetOfDeformedFaces(int anchor, TAG_LIST *faces, double offs
     QZ_FACE_is_coincident_o_t co{};
     co.o_t_version = 2;
     int result = 0;
-    if (QZ_FACE_is_coincident(f, *firstBendFace, tw::kLinearTolerance, &co, &result) == QZ_ERROR_no_errors &&
+    if (TWFaceCoincidence(f, *firstBendFace, tw::kLinearTolerance, &co, &result) == QZ_ERROR_no_errors &&
         result == QZ_FACE_coi_same_c) {
       *firstBendFace = f;
       break;

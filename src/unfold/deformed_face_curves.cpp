@@ -15,6 +15,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/curve_ranges.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_topology_queries.h"
@@ -79,6 +80,43 @@ QZ_tag_t IsoAlong(QZ_tag_t surface, const TWPoint3 &p, const TWPoint3 &q, const 
   return IsoCurveThrough(surface, q, std::fabs(TWDot(tanV, t)) < tw::kLinearTolerance);
 }
 
+// Whether the curve lies on the surface over the interval: its ends and quarter points within
+// the linear tolerance.
+bool LiesOnSurface(QZ_tag_t curve, double t0, double t1, QZ_tag_t surface) {
+  for (int k = 0; k <= 4; ++k) {
+    TWPoint3 p{};
+    double off = 0;
+    if (!CurvePoint(curve, t0 + (t1 - t0) * k / 4, &p) || !ClosestOnGeom(surface, p, nullptr, &off) ||
+        off > tw::kLinearTolerance)
+      return false;
+  }
+  return true;
+}
+bool CurveLiesOnSurface(QZ_tag_t curve, QZ_tag_t surface) {
+  QZ_INTERVAL_t interval{};
+  return QZ_CURVE_ask_interval(curve, &interval) == QZ_ERROR_no_errors &&
+         LiesOnSurface(curve, interval.value[0], interval.value[1], surface);
+}
+bool WireLiesOnSurface(QZ_tag_t wire, QZ_tag_t surface) {
+  const std::vector<int> edges = TWTopologyOf(wire, TWEdgeClass);
+  for (int e : edges) {
+    EdgeRead g;
+    if (!ReadEdge(e, &g) || !LiesOnSurface(g.curve, g.t0, g.t1, surface)) return false;
+  }
+  return !edges.empty();
+}
+
+// A profile swept along a path, both in one plane, sweeps that plane. The kernel sweeps along a
+// circle a surface of revolution, whose far iso curve is no offset of the circle: the plane is
+// taken instead.
+int KeepPlaneOfSweep(CTWScratchEntity *swept, QZ_tag_t plane, QZ_tag_t path, QZ_tag_t profile) {
+  if (!*swept) return kFail;
+  if (IsPlane(swept->Get()) || !IsPlane(plane) || !CurveLiesOnSurface(path, plane) || !WireLiesOnSurface(profile, plane))
+    return 0;
+  swept->Reset(CopyOf(plane));
+  return *swept ? 0 : kFail;
+}
+
 // A surface copied off the first face of the swept body, which is deleted.
 QZ_tag_t SweptSurface(QZ_tag_t body) {
   CTWScratchBody swept(body);
@@ -86,6 +124,27 @@ QZ_tag_t SweptSurface(QZ_tag_t body) {
   if (QZ_BODY_ask_first_face(swept.Get(), &face) != QZ_ERROR_no_errors) return 0;
   const QZ_tag_t s = SurfaceOf(face);
   return s ? CopyOf(s) : 0;
+}
+
+// A circle offset in its plane is the concentric circle: the kernel's offset curve is made one,
+// whose radius is the start circle's grown or shrunk by the length, as the offset went.
+int ConcentricOffset(QZ_tag_t startCurve, const TWVector3 &planeNormal, double length, int *farCurve) {
+  QZ_CIRCLE_sf_t c{};
+  if (!IsCircle(startCurve) || QZ_CIRCLE_ask(startCurve, &c) != QZ_ERROR_no_errors) return 0;
+  const TWVector3 axis{c.basis_set.axis.coord[0], c.basis_set.axis.coord[1], c.basis_set.axis.coord[2]};
+  if (1 - std::fabs(TWDot(TWUnitVector(axis), TWUnitVector(planeNormal))) > tw::kLinearTolerance) return 0;
+  const TWPoint3 centre = TWPointFrom(c.basis_set.location.coord);
+  TWPoint3 on{};
+  if (!StartPoint(*farCurve, &on, nullptr)) return kFail;
+  const double reached = TWDistance(centre, on);
+  const double grown = c.radius + length, shrunk = c.radius - length;
+  c.radius = std::fabs(reached - grown) <= std::fabs(reached - shrunk) ? grown : shrunk;
+  if (c.radius < tw::kLinearTolerance) return 0;
+  QZ_tag_t circle = 0;
+  if (QZ_CIRCLE_create(&c, &circle) != QZ_ERROR_no_errors) return kFail;
+  TWDeleteScratch(*farCurve);
+  *farCurve = circle;
+  return 0;
 }
 
 // The new surface's far curve: for a plane the start curve offset by the length (a status 9999
@@ -97,7 +156,8 @@ int FarCurve(QZ_tag_t surface, QZ_tag_t startCurve, const TWPoint3 &p, const TWP
     if (!SurfaceNormal(surface, p, &n)) return kFail;
     const double normal[3] = {n.x, n.y, n.z};
     const int s = TWSMOffsetPlanarCurve(startCurve, normal, side, length, farCurve);
-    return s == 0 || s == TW_BODY_CHECK_FAULTS ? 0 : kFail;
+    if (s != 0 && s != TW_BODY_CHECK_FAULTS) return kFail;
+    return ConcentricOffset(startCurve, n, length, farCurve);
   }
   *farCurve = IsoAlong(surface, p, q, t);
   return *farCurve ? 0 : kFail;
@@ -128,8 +188,15 @@ int TWSMGetIsoCurveAlongEdge(int surface, int edge, int *curve, int *isV) {
     if (!chosen) return kFail;
   }
   if (g.klass != QZ_CLASS_line && g.klass != QZ_CLASS_circle) {
+    // The edge is set against the piece of the iso curve between its ends: against the whole
+    // curve (a full circle round a torus), an edge lying on it would seem to stray by the rest.
     QZ_INTERVAL_t interval{};
-    if (QZ_CURVE_ask_interval(chosen.Get(), &interval) == QZ_ERROR_no_errors) {
+    double range[2];
+    char sense = 1;
+    const bool ring = TWDistance(g.start, g.end) < tw::kLinearTolerance;
+    const bool piece = !ring && TWSMGetCurveParamRangeBetweenPoints(chosen.Get(), g.start, g.end, M, range, &sense);
+    if (piece) interval.value[0] = range[0], interval.value[1] = range[1];
+    if (piece || QZ_CURVE_ask_interval(chosen.Get(), &interval) == QZ_ERROR_no_errors) {
       CTWScratchBody wire(WireOfCurve(chosen.Get(), interval.value[0], interval.value[1]));
       QZ_tag_t wireEdge = 0;
       QZ_EDGE_find_deviation_o_t options{1};
@@ -269,7 +336,7 @@ int TWSMSweepDevelopedBendSurface(int faceSurface, int anchorSurface, int startC
   QZ_tag_t body = 0;
   if (const int s = SweepAlongCurve(profile.Get(), startCurve, faceSurface, &body); s != 0) return s;
   CTWScratchEntity newSurface(SweptSurface(body));
-  if (!newSurface) return kFail;
+  if (KeepPlaneOfSweep(&newSurface, anchorSurface, startCurve, profile.Get()) != 0) return kFail;
   // The side is kept against the new surface's normal, which the sweep may have turned against N:
   // a planar far curve is offset by it.
   TWVector3 n{};
@@ -463,7 +530,7 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
   QZ_tag_t body = 0;
   if (const int s = SweepAlongCurve(profile.Get(), a.targetCurve, a.faceSurface, &body); s != 0) return s;
   CTWScratchEntity newSurface(SweptSurface(body));
-  if (!newSurface) return kFail;
+  if (KeepPlaneOfSweep(&newSurface, a.targetSurface, a.targetCurve, profile.Get()) != 0) return kFail;
   int c = 0;
   if (FarCurve(newSurface.Get(), a.targetCurve, Pt, profileEnd, Tt, a.side, profileLength, &c) != 0) return kFail;
   CTWScratchEntity end(c);

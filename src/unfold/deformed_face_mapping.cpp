@@ -200,9 +200,14 @@ int CarriedSamples(const TWSMFaceCarrier &c, int edge, std::vector<TWPoint3> *ma
   const double iv[2] = {g.t0, g.t1};
   if (TWSMSampleCurveForMapping(g.curve, iv, &samples, &params) != 0 || samples.size() < 2) return kFail;
   mapped->reserve(samples.size() + 1);
+  // Carried onto a plane, a sample is put on it: the carrier's frames leave it a few 1e-9 off,
+  // enough that a carried circle would no longer be taken for one.
+  const bool ontoPlane = c.newSurface && ClassOf(c.newSurface) == QZ_CLASS_plane;
   for (const TWPoint3 &p : samples) {
-    TWPoint3 q{};
+    TWPoint3 q{}, onPlane{};
+    double off = 0;
     if (!c.map(p, &q)) return kFail;
+    if (ontoPlane && ClosestOnGeom(c.newSurface, q, &onPlane, &off) && off < tw::kPointTolerance) q = onPlane;
     mapped->push_back(q);
   }
   for (TWPoint3 *end : {&mapped->front(), &mapped->back()}) {
@@ -218,8 +223,11 @@ int CarriedSamples(const TWSMFaceCarrier &c, int edge, std::vector<TWPoint3> *ma
 QZ_tag_t CircleThroughAll(const std::vector<TWPoint3> &points) {
   if (points.size() < 3) return 0;
   const TWPoint3 &a = points.front(), &m = points[points.size() / 2], &b = points.back();
+  // Samples that stray from their chord by less than the point tolerance are a straight run: a
+  // circle through them would be one of a huge radius that no wire can close on.
   const TWVector3 n = TWCross(m - a, b - a);
-  if (TWDot(n, n) < tw::kLinearTolerance * tw::kLinearTolerance) return 0;
+  const double chord = TWDistance(a, b);
+  if (chord < tw::kLinearTolerance || std::sqrt(TWDot(n, n)) / chord < tw::kPointTolerance) return 0;
   QZ_CIRCLE_sf_t sf{};
   if (!TWSMCircleThroughPoints(a, m, b, &sf)) return 0;
   const TWPoint3 centre = TWPointFrom(sf.basis_set.location.coord);

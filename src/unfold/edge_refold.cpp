@@ -103,6 +103,12 @@ bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3
   sf.pitch = 2 * tw::kPi / turn * advance;
   sf.height = advance;
   sf.right_handed = TWDotProductXYZ(handed, axis) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+  return TWSMMakeHelixBCurve(sf, curve);
+}
+
+}  // namespace
+
+bool TWSMMakeHelixBCurve(const QZ_HELIX_sf_t &sf, int *curve) {
   int wire = 0;
   if (QZ_BODY_create_wire_helix(&sf, &wire) != QZ_ERROR_no_errors || !wire) return false;
   TW_BODY_save_to_file(wire, "helixcrv");
@@ -124,8 +130,6 @@ bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3
   *curve = bcurve;
   return true;
 }
-
-}  // namespace
 
 int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int *body) {
   if (!body) return TW_E_FAIL;

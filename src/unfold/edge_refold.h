@@ -4,6 +4,8 @@
 // radius rho: a flat point (x, y, z) goes to (R sin(x / rho), y, R cos(x / rho)).
 #pragma once
 
+#include <qz/qz.h>
+
 #include <vector>
 
 #include "base/part_outcome.h"
@@ -30,6 +32,8 @@ bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, do
                            double thickness, int *curve, double interval[2], int *flatType, int *kind);
 [[nodiscard]] PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, double R, double rho, double angle,
                                  double thickness, int *curve, double interval[2], int *flatType, int *kind);
+// A free B-curve of the helix (fitted within 1e-8); false when the kernel cannot make it.
+[[nodiscard]] bool TWSMMakeHelixBCurve(const QZ_HELIX_sf_t &sf, int *curve);
 // A new body whose only edge is the segment of length thickness centred at (x, y, z) along the
 // line to its foot on the y axis (the bend cylinder's radial direction); 0 or 0x80004005.
 [[nodiscard]] int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int *body);

@@ -10,6 +10,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "sheetmetal/face_delete_heal.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "moniker/face_on_bend.h"
@@ -197,6 +198,39 @@ int KrMTransferStrikeLineAttributesToImprintedFaces(int, const TWSMStrikeLineCur
   return TW_OK;
 }
 
+namespace {
+
+// Deletes the faces with healing: all at once, else one connected set at a time, a set that does
+// not heal while others stand tried again after them (a hollow feature's inner skin heals only
+// once its outer skin has gone). 0, or the last deletion's code with the sets left on the body.
+int DeleteGroupAndHeal(int body, const TAG_LIST &faces) {
+  if (TWSMDeleteFacesAndHeal(body, faces) == 0) return 0;
+  std::vector<TAG_LIST> sets;
+  TAG_LIST rest = faces;
+  while (rest.valid_count() > 0) {
+    TAG_LIST set;
+    TWSMMoveConnectedFacesFromList(rest.to_vector().front(), &rest, &set);
+    sets.push_back(set);
+  }
+  if (sets.size() < 2) return TW_E_FAIL;
+  int last = 0;
+  for (bool progress = true; progress && !sets.empty();) {
+    progress = false;
+    for (auto it = sets.begin(); it != sets.end();) {
+      last = TWSMDeleteFacesAndHeal(body, *it);
+      if (last == 0) {
+        it = sets.erase(it);
+        progress = true;
+      } else {
+        ++it;
+      }
+    }
+  }
+  return sets.empty() ? 0 : (last ? last : TW_E_FAIL);
+}
+
+}  // namespace
+
 int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *bends) {
   if (!stationaryFace || !bends) return TW_E_FAIL;
   const auto fail = [](int code) {
@@ -215,7 +249,15 @@ int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *ben
   }
   std::set<int> group;
   if (onBend.valid_count() > 0) {
+    // A feature pressed across a bend lies on both of its faces (a gusset's rib on the inner, its
+    // hollow on the outer) while a host lists one face per bend: the other layer's face is searched
+    // too, else the feature's far skin would stay on the bend and the bend could not be developed.
+    TAG_LIST searched = *bends;
     for (int bend : bends->to_vector()) {
+      int twin = 0;
+      if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &twin) >= 0 && twin) searched.add(twin);
+    }
+    for (int bend : searched.to_vector()) {
       TAG_LIST next;
       if (!query_topology(bend, TWFaceClass, &next)) return fail(TW_E_FAIL);
       for (int f : next.to_vector()) {
@@ -238,7 +280,7 @@ int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *ben
     if (TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(body, 0, 0, 0, tabs, doomed, &records, &strikeLines))
       return fail(TW_E_FAIL);
     PickUpInternalLoopFaces(&doomed);
-    if (TWSMDeleteFacesAndHeal(body, doomed)) return fail(TW_E_FAIL);
+    if (DeleteGroupAndHeal(body, doomed)) return fail(TW_E_FAIL);
   }
   if (KrMValidateImprintFaceOnBendData(tabs, stationaryFace, &records)) return fail(TW_E_FAIL);
   if (KrMTransferStrikeLineAttributesToImprintedFacesOV(body, strikeLines, records)) return fail(TW_E_FAIL);

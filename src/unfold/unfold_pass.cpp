@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/added_geometry.h"
 #include "moniker/related_layer.h"
@@ -503,7 +504,7 @@ int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB) {
   for (int fa : a)
     for (int fb : b) {
       int result = 0;
-      if (QZ_FACE_is_coincident(fa, fb, tw::kLinearTolerance, &coincident, &result) == QZ_ERROR_no_errors &&
+      if (TWFaceCoincidence(fa, fb, tw::kLinearTolerance, &coincident, &result) == QZ_ERROR_no_errors &&
           result != QZ_FACE_coi_no_c)
         pairs.emplace_back(fa, fb);
     }

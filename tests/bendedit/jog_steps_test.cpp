@@ -20,6 +20,7 @@
 #include "flange/plate_face_grouping.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/sm_id_array.h"
 #include "moniker/feature_ids.h"
 #include "moniker/monikers.h"
 #include "relations/grl_frame.h"
@@ -209,6 +210,79 @@ TEST(JogSplit, SlicingIndicesContinueTheCounter) {
   double volume = 0;
   for (int p : pieces.to_vector()) volume += kfix::Volume(p);
   EXPECT_NEAR(volume, 60000, 1e-6);
+}
+
+// With a map the split traces each zone face, its twin and the side faces beside it into the
+// pieces: a face cut by the profile into one face in each piece, an uncut one into its piece.
+TEST(JogSplit, MapTracesTheZoneFacesIntoThePieces) {
+  ZonePart z;
+  Owned own;
+  const QZ_tag_t bottom = kbt::FaceAt(z.body, 2, 0);
+  struct Side {
+    const char *name;
+    QZ_tag_t face;
+    size_t pieces;  // faces it leaves, one per piece
+  };
+  const Side sides[] = {{"side y 0", kbt::FaceAt(z.body, 1, 0), 2},
+                        {"side y 150", kbt::FaceAt(z.body, 1, 150), 2},
+                        {"side x 0", kbt::FaceAt(z.body, 0, 0), 1},
+                        {"side x 200", kbt::FaceAt(z.body, 0, 200), 1}};
+  TWSMID bottomId{};
+  ASSERT_EQ(TWSMGetSMID(bottom, &bottomId), 0);
+  OldEntityToNewEntitiesMap map;
+  TWSMJogSplitRequest request = z.Request();
+  request.map = &map;
+  int counter = 0;
+  TAG_LIST pieces;
+  ASSERT_EQ(SplitBodyAtJogWireEx(request, 0, &counter, &pieces), 0);
+  for (int p : pieces.to_vector()) own(p);
+  ASSERT_EQ(pieces.valid_count(), 2);
+  double volume = 0;
+  for (int p : pieces.to_vector()) volume += kfix::Volume(p);
+  EXPECT_NEAR(volume, 60000, 1e-6);
+  const auto bodyOf = [](int face) {
+    QZ_tag_t body = 0;
+    return QZ_FACE_ask_body(face, &body) == 0 ? static_cast<int>(body) : 0;
+  };
+  const auto traced = [&](QZ_tag_t key, auto carries) {
+    std::set<int> bodies;
+    size_t n = 0;
+    // The lineage files a face under the key whose set already holds it.
+    const std::set<int> *set = nullptr;
+    for (const auto &[k, v] : map)
+      if (!set && (k == static_cast<int>(key) || v.count(static_cast<int>(key)))) set = &v;
+    if (!set) return std::pair{n, bodies};
+    for (int f : *set)
+      if (kfix::Alive(f) && carries(f)) ++n, bodies.insert(bodyOf(f));
+    return std::pair{n, bodies};
+  };
+  for (const Side &s : sides) {
+    const int value = -static_cast<int>(s.face) - kTWSMSliceIndexLimit;
+    const auto [n, bodies] = traced(s.face, [&](int f) { return KrMSMHasAttributeValue(f, value) != 0; });
+    EXPECT_EQ(n, s.pieces) << s.name;
+    EXPECT_EQ(bodies.size(), s.pieces) << s.name;
+  }
+  const auto [n, bodies] = traced(bottom, [&](int f) {
+    TWSMID id{};
+    return TWSMHasSMLayerFaceAttribute(f, nullptr) && TWSMGetSMID(f, &id) == 0 && TWSMIsSameSMID(&id, &bottomId);
+  });
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(bodies.size(), 2u);
+}
+
+// Without a map nothing is traced and no side face is marked.
+TEST(JogSplit, NoMapMarksNoSideFace) {
+  ZonePart z;
+  Owned own;
+  const QZ_tag_t side = kbt::FaceAt(z.body, 1, 0);
+  int counter = 0;
+  TAG_LIST pieces;
+  ASSERT_EQ(SplitBodyAtJogWireEx(z.Request(), 0, &counter, &pieces), 0);
+  for (int p : pieces.to_vector()) {
+    own(p);
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p))
+      EXPECT_EQ(KrMSMHasAttributeValue(f, -static_cast<int>(side) - kTWSMSliceIndexLimit), 0);
+  }
 }
 
 // In history-free mode the index markers start at -10000: a slicing index there is refused.

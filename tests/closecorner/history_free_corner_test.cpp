@@ -6,21 +6,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "base/common.h"
+#include "bendedit/bend_removal.h"
 #include "closecorner/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/history_free_corners.h"
 #include "grl/grl.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "part_ids.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/monikers.h"
 #include "moniker/sync_data.h"
 #include "sheetmetal/closed_corner_faces.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
@@ -494,27 +500,47 @@ TEST_F(HistoryFreeCorner, FailedRefillChangesNothing) {
 }
 
 
+// The corner edge of the record's closed corner, found from its faces of sets 0, 1, 3 and 4 as a
+// host finds it; 0 when not found.
+int32_t CornerEdgeOf(const ClosedCorner &c) {
+  std::set<int32_t> recorded;
+  for (const TWSMFaceSet *s : {&c.record.FaceSet0, &c.record.FaceSet1, &c.record.FaceSet3, &c.record.FaceSet4})
+    recorded.insert(s->begin(), s->end());
+  int32_t edge = 0;
+  return ZB_api_TWSMFindCornerEdgeFromFaces(recorded, &edge) == 0 ? edge : 0;
+}
+
+// The closed corner's faces by role, as the corner search gives them; own holds them all.
+struct CornerRoles {
+  int kind = 0, base = 0, bends[2] = {0, 0}, flanges[2] = {0, 0}, sides[2] = {0, 0}, outer[2] = {0, 0};
+  int corner[3] = {0, 0, 0};
+  TAG_LIST chains[2];
+  std::set<int> own;
+};
+int FindCornerRoles(int edge, CornerRoles *r) {
+  if (const int status = TWSMFindCloseCornerFaces(edge, &r->kind, &r->base, r->bends, r->flanges, r->chains, r->sides,
+                                                  r->outer, r->corner))
+    return status;
+  r->own = {r->base,     r->bends[0],   r->bends[1], r->flanges[0], r->flanges[1], r->sides[0],
+            r->sides[1], r->outer[0],   r->outer[1], r->corner[0],  r->corner[1],  r->corner[2]};
+  for (const TAG_LIST &chain : r->chains)
+    for (int i = 0; i < chain.count(); ++i) r->own.insert(chain[i]);
+  r->own.erase(0);
+  return 0;
+}
+
 // The faces of a closed corner and those beside them, by the corner edge: first the corner's own
 // faces (as the corner search gives them), then each face across an edge of one of them, each
 // once; an edge that is no corner edge leaves the caller's list as it was.
 TEST_F(HistoryFreeCorner, CornerFacesAndTheirNeighboursByTheCornerEdge) {
   ClosedCorner c;
   CloseOneCorner(tray_, &c);
-  std::set<int32_t> recorded;
-  for (const TWSMFaceSet *s : {&c.record.FaceSet0, &c.record.FaceSet1, &c.record.FaceSet3, &c.record.FaceSet4})
-    recorded.insert(s->begin(), s->end());
-  int32_t edge = 0;
-  ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(recorded, &edge), 0);
+  const int32_t edge = CornerEdgeOf(c);
   ASSERT_NE(edge, 0);
-  int kind = 0, base = 0, bends[2] = {0, 0}, flanges[2] = {0, 0}, sides[2] = {0, 0}, outer[2] = {0, 0};
-  int corner[3] = {0, 0, 0};
-  TAG_LIST chains[2];
-  ASSERT_EQ(TWSMFindCloseCornerFaces(edge, &kind, &base, bends, flanges, chains, sides, outer, corner), 0);
-  std::set<int> own = {base, bends[0], bends[1], flanges[0], flanges[1], sides[0], sides[1], outer[0], outer[1],
-                       corner[0], corner[1], corner[2]};
-  for (const TAG_LIST &chain : chains)
-    for (int i = 0; i < chain.count(); ++i) own.insert(chain[i]);
-  own.erase(0);
+  CornerRoles r;
+  ASSERT_EQ(FindCornerRoles(edge, &r), 0);
+  const std::set<int> &own = r.own;
+  const int base = r.base, *bends = r.bends, *flanges = r.flanges;
   std::set<int> expected = own;
   for (int f : own)
     for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, f))
@@ -539,6 +565,60 @@ TEST_F(HistoryFreeCorner, CornerFacesAndTheirNeighboursByTheCornerEdge) {
   EXPECT_EQ(TWSMCollectCloseCornerFaceNeighbours(plain, &seeded), static_cast<int>(0x80070057));
   EXPECT_EQ(seeded.count(), 1);
   EXPECT_EQ(seeded[0], base);
+}
+
+// A sheet copy of a closed corner carries its faces' names: with the names taken off the
+// corner's faces in the part, the copy puts each face's own name back, face for face.
+TEST_F(HistoryFreeCorner, NamesComeBackFromTheSheetCopyFaceForFace) {
+  ClosedCorner c;
+  CloseOneCorner(tray_, &c);
+  const int32_t edge = CornerEdgeOf(c);
+  ASSERT_NE(edge, 0);
+  TAG_LIST bodyFaces;
+  ASSERT_EQ(TWSMCollectCloseCornerFaceNeighbours(edge, &bodyFaces), 0);
+  std::vector<int> tags;
+  for (int i = 0; i < bodyFaces.count(); ++i) tags.push_back(bodyFaces[i]);
+  // The copy as the corner's removal keeps it.
+  CTWScratchBody sheet;
+  ASSERT_EQ(TWSMMakeOneSheetOfFaces(tags, "TWSTSMRemoveCloseCorner", &sheet), 0);
+  TAG_LIST sheetFaces;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, sheet.Get())) sheetFaces.add(static_cast<int>(f));
+  // The corner's faces by role, with the twins of its base, bends and flanges.
+  CornerRoles r;
+  ASSERT_EQ(FindCornerRoles(edge, &r), 0);
+  std::set<int> roles = r.own;
+  for (int f : {r.base, r.bends[0], r.bends[1], r.flanges[0], r.flanges[1]}) {
+    int twin = 0;
+    ASSERT_GE(TWSMFindCorrespondingFaceOnOtherLayer(f, &twin), 0);
+    roles.insert(twin);
+  }
+  // The names as they were, then gone from the part's faces.
+  std::map<int, std::vector<int>> before;
+  int named = 0;
+  for (int f : roles) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(f, &name) < 0) continue;
+    before[f] = {name.kind, name.value, name.extra};
+    ++named;
+    ASSERT_EQ(KrMRemoveMoniker(f, 0), 0);
+  }
+  ASSERT_GE(named, 8);  // base, bends, flanges and their twins at least
+  TWSMCornerBendMap bends;
+  ASSERT_EQ(CopyMonikeAttributesUsingSheetBodyForCorner(0, &sheetFaces, &bodyFaces, bends), 0);
+  for (const auto &[face, name] : before) {
+    KrMMonikerName now{};
+    EXPECT_GE(KrMGetMoniker(face, &now), 0) << face;
+    EXPECT_EQ((std::vector<int>{now.kind, now.value, now.extra}), name) << face;
+  }
+}
+
+// Faces that hold no closed corner give the corner search's refusal on either side.
+TEST_F(HistoryFreeCorner, NameCopyRefusesFacesWithoutACorner) {
+  TAG_LIST plain;
+  for (QZ_tag_t b : tray_.bends) plain.add(static_cast<int>(b));
+  TWSMCornerBendMap bends;
+  EXPECT_NE(CopyMonikeAttributesUsingSheetBodyForCorner(0, &plain, &plain, bends), 0);
+  EXPECT_EQ(CopyMonikeAttributesUsingSheetBodyForCorner(0, nullptr, &plain, bends), TW_E_INVALIDARG);
 }
 
 }  // namespace

@@ -6,7 +6,15 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "base/common.h"
+#include "bendedit/bend_removal.h"
+#include "closecorner/history_free_corners.h"
+#include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/monikers.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/close_corner_attribute.h"
@@ -151,6 +159,49 @@ TEST_F(ThreeBendCornerFaces, CollectedFacesOfTheClosedCorner) {
                                          &missing.outer, nullptr, &missing.planarJoin, &missing.curvedJoin,
                                          missing.sides}),
             TW_E_INVALIDARG);
+}
+
+// A sheet copy of the closed corner and the faces beside it carries the corner faces' names: with
+// the names taken off the corner faces in the part, the copy puts each one's own name back.
+TEST_F(ThreeBendCornerFaces, NamesComeBackFromTheSheetCopy) {
+  ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
+  std::vector<int> corner, around;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, c_.body)) {
+    int role = 0;
+    if (TWSMHasCloseCornerAttribute(static_cast<int>(f), &role) && role == 8) corner.push_back(static_cast<int>(f));
+  }
+  ASSERT_EQ(corner.size(), 3u);
+  // The channel's faces carry no names: each corner face gets one of its own.
+  for (size_t i = 0; i < corner.size(); ++i) ASSERT_EQ(KrMReplaceMonikerName(corner[i], 3, 700 + static_cast<int>(i), 0), 0);
+  for (int f : corner) {
+    if (std::find(around.begin(), around.end(), f) == around.end()) around.push_back(f);
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, f))
+      for (QZ_tag_t g : kfix::Ask(QZ_EDGE_ask_faces, e))
+        if (std::find(around.begin(), around.end(), static_cast<int>(g)) == around.end())
+          around.push_back(static_cast<int>(g));
+  }
+  CTWScratchBody sheet;
+  ASSERT_EQ(TWSMMakeOneSheetOfFaces(around, "TWSTSMRemoveCloseCorner", &sheet), 0);
+  TAG_LIST sheetCorner, bodyCorner;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, sheet.Get())) {
+    int role = 0;
+    if (TWSMHasCloseCornerAttribute(static_cast<int>(f), &role) && role == 8) sheetCorner.add(static_cast<int>(f));
+  }
+  ASSERT_EQ(sheetCorner.valid_count(), 3);
+  std::map<int, std::vector<int>> before;
+  for (int f : corner) {
+    bodyCorner.add(f);
+    KrMMonikerName name{};
+    ASSERT_GE(KrMGetMoniker(f, &name), 0) << f;
+    before[f] = {name.kind, name.value, name.extra};
+    ASSERT_EQ(KrMRemoveMoniker(f, 0), 0);
+  }
+  ASSERT_EQ(CopyMonikeAttributesUsingSheetBodyForCorner(1, &sheetCorner, &bodyCorner, TWSMCornerBendMap{}), 0);
+  for (const auto &[face, name] : before) {
+    KrMMonikerName now{};
+    EXPECT_GE(KrMGetMoniker(face, &now), 0) << face;
+    EXPECT_EQ((std::vector<int>{now.kind, now.value, now.extra}), name) << face;
+  }
 }
 
 }  // namespace

@@ -107,6 +107,16 @@ KrMGussetParams Params(const Bracket &b, double size, double width, double offse
   return p;
 }
 
+// The request becomes a drawn profile (kind 2): the line z = x + 7 from (1,5,8) to (-6,5,1) in the
+// plane y 5, the bend gusset's section line of size 2 + 5 / sqrt 2.
+void DrawLine(TWGussetRequest *r) {
+  r->kind = kKrMGussetFromProfile;
+  r->materialSide = 0;
+  r->sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
+  r->sectionOrigin[0] = -2.5, r->sectionOrigin[1] = 5, r->sectionOrigin[2] = 4.5;
+  r->sectionNormal[1] = 1;
+}
+
 std::vector<QZ_tag_t> Faces(QZ_tag_t body) { return snap::Listed(QZ_BODY_ask_faces, body); }
 
 TEST(Gusset, VolumeOfTheHollowRib) {
@@ -138,6 +148,20 @@ std::map<int, QZ_tag_t> GussetFaces(QZ_tag_t body) {
 
 // Each skin of the gusset is a deform face; a face and the hollow's face beside it are on layers
 // 1 and 2 and name each other.
+
+// The faces of the list whose sheet-metal id is the face's other-layer id: 1 for a deform face
+// paired across the sheet; -1 for a face without the deform-face attribute.
+int TwinsOf(QZ_tag_t f, const std::vector<QZ_tag_t> &faces) {
+  int attribute = 0;
+  TWSMID other{};
+  if (!TWSMHasSMDeformFaceAttribute(f, &attribute) || TWSMFABAttrGetOtherId(&attribute, &other) != 0) return -1;
+  int twins = 0;
+  for (QZ_tag_t g : faces) {
+    TWSMID id{};
+    twins += TWSMGetSMID(g, &id) == 0 && id.word0 == other.word0 && id.word1 == other.word1;
+  }
+  return twins;
+}
 
 // A gusset from a drawn profile (kind 2): its rib grown to the inner flats by the rib tool (the
 // profile's ends carried on to them), hollowed the sheet's thickness towards the bend and open
@@ -201,16 +225,7 @@ TEST(Gusset, DrawnProfile) {
       for (int k = 0; k < 3; ++k) box.coord[k] = std::min(box.coord[k], fb.coord[k]);
       for (int k = 3; k < 6; ++k) box.coord[k] = std::max(box.coord[k], fb.coord[k]);
       // A deform face paired with its twin across the sheet, marked on the bend.
-      int attribute = 0;
-      ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(f, &attribute));
-      TWSMID other{};
-      ASSERT_EQ(TWSMFABAttrGetOtherId(&attribute, &other), 0);
-      int twins = 0;
-      for (QZ_tag_t g : faces) {
-        TWSMID id{};
-        twins += TWSMGetSMID(g, &id) == 0 && id.word0 == other.word0 && id.word1 == other.word1;
-      }
-      EXPECT_EQ(twins, 1);
+      EXPECT_EQ(TwinsOf(f, faces), 1);
       int words[4] = {0, 0, 0, 0};
       ASSERT_EQ(KrFaceOnBendGetIntAttributes(f, words), 0);
       EXPECT_EQ(std::vector<int>(words, words + 4), (std::vector<int>{140, kFeatureId, bendId.word0, bendId.word1}));
@@ -227,6 +242,81 @@ TEST(Gusset, DrawnProfile) {
   }
 }
 
+// A drawn arc about the bend's axis (y-wise through x 0, z 2), radius 6, from 100 to 170 degrees
+// in the x-z plane at y 5: the rib tool carries it round to the inner flats; the hollow is the arc
+// of radius 5 against the outer flats. Rib: the disc of radius 6 above z 1 and left of x 1, less the
+// bend's corner 1 - pi/4; hollow: the disc of radius 5 above z 0 and left of x 2, less 4 (1 - pi/4).
+// Each disc's part cut by two chords at distance c: pi r^2 - 2 seg + the corner beyond both.
+TEST(Gusset, DrawnArc) {
+  const auto F = [](double x, double r) { return 0.5 * (x * std::sqrt(r * r - x * x) + r * r * std::asin(x / r)); };
+  const auto inside = [&](double r, double c) {
+    const double seg = r * r * std::acos(c / r) - c * std::sqrt(r * r - c * c), top = std::sqrt(r * r - c * c);
+    return kPi * r * r - 2 * seg + (F(top, r) - F(c, r) - c * (top - c));
+  };
+  const double rib = inside(6, 1) - (1 - kPi / 4), hollow = inside(5, 2) - 4 * (1 - kPi / 4);
+  EXPECT_NEAR(4 * rib - 2 * hollow, 79.556532, 1e-6);
+  Bracket b;
+  MakeBracket(&b);
+  TWGussetRequest r = Request(b, 5, 4, 5);
+  r.kind = kKrMGussetFromProfile;
+  r.entityCount = 0, r.entities = nullptr, r.extraEntity = 0;
+  r.materialSide = 0;
+  // The circle's parameter runs from +x towards +z.
+  const QZ_CIRCLE_sf_t sf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, 6.0};
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t span{{100 * kPi / 180, 170 * kPi / 180}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &r.sectionWire), 0);
+  r.sectionOrigin[0] = -4.242641, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 6.242641;
+  r.sectionNormal[1] = 1;
+  const double before = kfix::Volume(b.l.body);
+  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  EXPECT_NEAR(kfix::Volume(b.l.body) - before, 79.556532, 1e-5);
+  kfix::ExpectValid(b.l.body);
+  // Top and two sides, each with its hollow twin: deform faces paired one to one.
+  std::vector<QZ_tag_t> faces;
+  for (QZ_tag_t f : Faces(b.l.body)) {
+    KrMMonikerName name{};
+    if (KrMGetMoniker(f, &name) == 0 && name.extra == kFeatureId) faces.push_back(f);
+  }
+  ASSERT_EQ(faces.size(), 6u);
+  for (QZ_tag_t f : faces) EXPECT_EQ(TwinsOf(f, faces), 1);
+  // A line then an arc: (1,5,8) to (-3,5,4) on z = x + 7, then round the bend's axis (radius sqrt 13)
+  // to 185 degrees, carried on to the inner flat at x = -sqrt 12. Rib: the polygon (1,1), (1,8),
+  // (-3,4), (-sqrt 12,1) and the arc's segment, less 1 - pi/4: 21.166193; hollow: the line moved to
+  // z = x + 7 - sqrt 2 meets the circle of radius sqrt 13 - 1 at (-2.217137, 3.368650), which
+  // runs on to (-1.669999, 0): polygon from (2,0) and (2, 9 - sqrt 2) with its segment, less
+  // 4 (1 - pi/4): 22.805942. dV = 4 x 21.166193 - 2 x 22.805942.
+  {
+    Bracket m;
+    MakeBracket(&m);
+    TWGussetRequest mixed = r;
+    mixed.body = m.l.body;
+    const double d = 4 * std::sqrt(2.0);
+    const QZ_LINE_sf_t lsf{{{{1, 5, 8}}, {{-1 / std::sqrt(2.0), 0, -1 / std::sqrt(2.0)}}}};
+    const QZ_CIRCLE_sf_t csf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, std::sqrt(13.0)};
+    QZ_tag_t curves[2] = {0, 0};
+    ASSERT_EQ(QZ_LINE_create(&lsf, &curves[0]), 0);
+    ASSERT_EQ(QZ_CIRCLE_create(&csf, &curves[1]), 0);
+    const QZ_INTERVAL_t spans[2] = {{{0, d}}, {{std::atan2(2.0, -3.0), 185 * kPi / 180}}};
+    ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, spans, &mixed.sectionWire), 0);
+    const double was = kfix::Volume(m.l.body);
+    ASSERT_EQ(ZB_api_CreateGusset(&mixed, 0), 0);
+    EXPECT_NEAR(kfix::Volume(m.l.body) - was, 4 * 21.166193 - 2 * 22.805942, 1e-5);
+    kfix::ExpectValid(m.l.body);
+  }
+  // A taper has no straight hinge on the round top: refused, the part as it was.
+  Bracket c;
+  MakeBracket(&c);
+  TWGussetRequest tapered = r;
+  tapered.body = c.l.body;
+  tapered.taperAngle = 5 * kPi / 180;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &tapered.sectionWire), 0);
+  const snap::Part was = snap::Take(c.l.body);
+  EXPECT_EQ(ZB_api_CreateGusset(&tapered, 0), 900);
+  EXPECT_EQ(snap::Diff(was, snap::Take(c.l.body)), "");
+}
+
 // The drawn line z = x + 7 is the bend gusset's section line of size 2 + 5 / sqrt 2: the two make
 // the same part, face for face (by their boxes), and the same volume.
 TEST(Gusset, DrawnLineMatchesTheBendGusset) {
@@ -236,13 +326,7 @@ TEST(Gusset, DrawnLineMatchesTheBendGusset) {
     Bracket b;
     MakeBracket(&b);
     TWGussetRequest r = Request(b, 2 + 5 / std::sqrt(2.0), 4, 5);
-    if (drawn) {
-      r.kind = kKrMGussetFromProfile;
-      r.materialSide = 0;
-      r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
-      r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
-      r.sectionNormal[1] = 1;
-    }
+    if (drawn) DrawLine(&r);
     ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
     volumes[drawn] = kfix::Volume(b.l.body);
     for (QZ_tag_t f : Faces(b.l.body)) {
@@ -257,23 +341,6 @@ TEST(Gusset, DrawnLineMatchesTheBendGusset) {
   EXPECT_NEAR(volumes[1], volumes[0], 1e-6);
   EXPECT_EQ(parts[1], parts[0]);
   EXPECT_EQ(parts[0].size(), 18u);
-}
-
-// The unbend does not take a gusset part yet: 900, the part as it was.
-TEST(Gusset, DrawnProfileUnbendRefused) {
-  Bracket b;
-  MakeBracket(&b);
-  TWGussetRequest r = Request(b, 5, 4, 5);
-  r.kind = kKrMGussetFromProfile;
-  r.materialSide = 0;
-  r.sectionWire = kbt::PolylineWire({{1, 5, 8}, {-6, 5, 1}});
-  r.sectionOrigin[0] = -2.5, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 4.5;
-  r.sectionNormal[1] = 1;
-  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
-  const snap::Part before = snap::Take(b.l.body);
-  const int32_t bends[1] = {b.l.outerBend};
-  EXPECT_EQ(ZB_api_unbend(b.l.body, b.l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 900);
-  EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
 }
 
 TEST(Gusset, SkinsPairAcrossTheLayers) {
@@ -825,6 +892,78 @@ TEST(GussetFaces, DataFromTheRibAlone) {
   const bool firstIsFlat1 = flange1 == b.l.innerFlat1;
   EXPECT_NEAR(TWDistance(point1, firstIsFlat1 ? onFlat1 : onFlat2), 0, 1e-6);
   EXPECT_NEAR(TWDistance(point2, firstIsFlat1 ? onFlat2 : onFlat1), 0, 1e-6);
+}
+
+// The unbend takes the gusset off the bend first (its faces lie on the bend: both skins, the
+// rib's on the inner face and the hollow's on the outer, whichever face the host lists), healing
+// the flats and the bend back, and leaves its strike lines on the flats it stood on: the flat is
+// the plain bracket's (volume, faces, box), and folds back to the plain bracket (the host's
+// history puts the gusset on again). At the bend and from a drawn profile.
+TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
+  const auto unbend = [](Bracket *b, TWSMID *bendId, TWSMID *stationaryId) {
+    EXPECT_EQ(TWSMGetSMID(b->l.outerBend, bendId), 0);
+    EXPECT_EQ(TWSMGetSMID(b->l.outerFlat1, stationaryId), 0);
+    const int32_t bends[1] = {b->l.outerBend};
+    return ZB_api_unbend(b->l.body, b->l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0);
+  };
+  const auto rebend = [](Bracket *b, const TWSMID &bendId, const TWSMID &stationaryId) {
+    TAG_LIST flatBend, stationary;
+    EXPECT_TRUE(TWSMConvertIDtoFace(b->l.body, bendId, &flatBend));
+    EXPECT_TRUE(TWSMConvertIDtoFace(b->l.body, stationaryId, &stationary));
+    if (flatBend.valid_count() == 0 || stationary.valid_count() == 0) return -1;
+    const int32_t bends[1] = {flatBend.to_vector().front()};
+    return ZB_api_rebend(bends, 1, stationary.to_vector().front(), 1.0, b->l.body, 4, 1, 0, 0);
+  };
+  Bracket plain;
+  MakeBracket(&plain);
+  const double folded = kfix::Volume(plain.l.body);
+  TWSMID plainBend{}, plainStationary{};
+  ASSERT_EQ(unbend(&plain, &plainBend, &plainStationary), 0);
+  const double plainFlatVolume = kfix::Volume(plain.l.body);
+  const size_t plainFlatFaces = Faces(plain.l.body).size();
+  const QZ_BOX_t plainFlatBox = ktest::Box(plain.l.body);
+
+  ASSERT_EQ(rebend(&plain, plainBend, plainStationary), 0);
+
+  for (bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "drawn line z = x + 7" : "at the bend, size 5");
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, 5, 4, 5);
+    if (drawn) DrawLine(&r);
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    EXPECT_NEAR(kfix::Volume(b.l.body) - folded, drawn ? 41.314251 : 32.172116, 1e-5);
+    TWSMID bendId{}, stationaryId{};
+    ASSERT_EQ(unbend(&b, &bendId, &stationaryId), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), plainFlatVolume, 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), plainFlatFaces);
+    const QZ_BOX_t flat = ktest::Box(b.l.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], plainFlatBox.coord[k], 1e-9);
+    // The gusset's strike lines now on the flats: kind 1 and 2 where it met each outer flat (the
+    // hollow's edges), 0 on the inner ones (the rib's).
+    std::vector<int> kinds;
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      std::vector<KrStrikeLineInfo> lines;
+      ASSERT_EQ(KrGetStrikeLineAttributes(f, &lines), 0);
+      for (const KrStrikeLineInfo &l : lines) {
+        EXPECT_EQ(l.featureType, 140);
+        EXPECT_EQ(l.featureId, kFeatureId);
+        kinds.push_back(l.kind);
+        if (drawn) continue;
+        const TWPoint3 p = TWPointFrom(l.point1), q = TWPointFrom(l.point2);
+        EXPECT_NEAR(TWDistance(p.z > q.z ? p : q, TWPoint3{2, 5, 8.242641}), 0, 1e-6);
+        EXPECT_NEAR(TWDistance(p.z > q.z ? q : p, TWPoint3{-6.242641, 5, 0}), 0, 1e-6);
+      }
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 2}));
+    // Folded back: the plain bracket.
+    ASSERT_EQ(rebend(&b, bendId, stationaryId), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), folded, 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), Faces(plain.l.body).size());
+  }
 }
 
 // The id dump writes only with its switch on: a title between rules and one line per face; the

@@ -176,6 +176,50 @@ TEST(SheetConversion, BaseFaceWithoutOppositeFaceFailsAndLeavesTheExportModelAsI
   Drop(rod);
 }
 
+// An open box whose walls meet at sharp, unripped corners: 100 x 60 x 30 outside, 2 thick.
+QZ_tag_t UnrippedBox() {
+  return kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2), QZ_boolean_subtract_c);
+}
+
+// The walls of an unripped box cannot unfold: recognition meets the bottom's inner bend edges
+// meeting at a corner, stops there (4113) and leaves the walls without layers and the sharp edges
+// without bends. That is no sheet-metal part, so the conversion must not answer success, in
+// either mode; the export leaves the model as it was.
+TEST(SheetConversion, AWalkStoppedAtAConflictingBendIsNoSheetMetalPart) {
+  for (const int recogniseOnly : {0, 1}) {
+    SCOPED_TRACE(recogniseOnly);
+    const QZ_tag_t box = UnrippedBox();
+    const QZ_tag_t bottom = kbt::FaceAt(box, 2, 0);
+    int body = box, warning = 0;
+    double thickness = 0;
+    TAG_LIST none;
+    EXPECT_EQ(KrMConvertPartToSheetMetal(0, 0, 0, 9, &warning, 4, &body, bottom, &none, 44, 1, 1, 2, 0.5, &thickness,
+                                         recogniseOnly),
+              static_cast<int>(0x80004005));
+    EXPECT_EQ(warning, 4113);
+    EXPECT_EQ(TWConvertToSMModeFlag, 0);
+    int flag = 0;
+    EXPECT_FALSE(TWSMIsSheetMetalPart(box, &flag) && flag);
+    Drop(box);
+
+    const QZ_tag_t fresh = UnrippedBox();
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, fresh).size();
+    double out = -1;
+    EXPECT_EQ(ZB_api_convert_to_SM(fresh, nullptr, 0, kbt::FaceAt(fresh, 2, 0), &out, 44, 1, 1, 2, 0.5, 4, 9, 0,
+                                   recogniseOnly),
+              900);
+    EXPECT_EQ(out, -1);
+    EXPECT_DOUBLE_EQ(kfix::Volume(fresh), 100 * 60 * 30 - 96 * 56 * 28);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, fresh).size(), faces);
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, fresh)) {
+      int attribute = 0;
+      EXPECT_FALSE(TWSMGetFABAttributeTag(f, &attribute) && attribute);
+    }
+    EXPECT_FALSE(TWSMIsSheetMetalPart(fresh, &flag) && flag);
+    Drop(fresh);
+  }
+}
+
 TEST(SheetConversion, ExportRecognisesTheBracketAndGivesTheThickness) {
   const smfix::LBracket l = smfix::MakeLBracketSolid();
   double thickness = 0;

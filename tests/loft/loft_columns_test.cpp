@@ -7,14 +7,17 @@
 #include <qz/qz_boolean.h>
 #include <qz/qz_sweep.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "loft/loft_columns.h"
 #include "loft/lofted_body.h"
+#include "loft/cross_section.h"
 #include "loft/section_bcurves.h"
 #include "math/status_codes.h"
 #include "math/tolerances.h"
@@ -482,5 +485,113 @@ TEST(LoftColumns, TurnedSquareLoftsIntoAValidSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open wire of a straight edge from (0, 0, z) to (10, 0, z) and then `next`, its edges in
+// walking order as a profile.
+struct OpenSection {
+  KrMLoftProfile profile;
+  std::vector<int> edges;
+  OpenSection(const std::vector<QZ_tag_t> &curves, const std::vector<QZ_INTERVAL_t> &bounds) {
+    QZ_tag_t wire = 0;
+    EXPECT_EQ(QZ_CURVE_make_wire_body(static_cast<int>(curves.size()), curves.data(), bounds.data(), &wire), 0);
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, wire)) edges.push_back(e);
+    // The edge leaving the origin first.
+    std::sort(edges.begin(), edges.end(), [](int a, int b) {
+      TWPoint3 sa, ea, sb, eb;
+      EXPECT_EQ(GetPositionsForGivenEntity(&sa, a, &ea, QZ_CLASS_edge), 0);
+      EXPECT_EQ(GetPositionsForGivenEntity(&sb, b, &eb, QZ_CLASS_edge), 0);
+      return std::min(sa.x, ea.x) + std::min(sa.y, ea.y) < std::min(sb.x, eb.x) + std::min(sb.y, eb.y);
+    });
+    EXPECT_EQ(KrMMakeLoftProfile(static_cast<int>(edges.size()), edges.data(), 1, &profile), 0);
+  }
+  ~OpenSection() { KrMReleaseLoftProfile(&profile); }
+  OpenSection(const OpenSection &) = delete;
+  OpenSection &operator=(const OpenSection &) = delete;
+};
+
+// Straight on along x, then a corner up y, or a quarter arc of radius 5 turning up from (10, 0).
+OpenSection Straight(double z) {
+  return OpenSection({kbt::Line(0, 0, z, 1, 0, 0), kbt::Line(0, 0, z, 1, 0, 0)}, {{{0, 10}}, {{10, 20}}});
+}
+OpenSection Corner(double z) {
+  return OpenSection({kbt::Line(0, 0, z, 1, 0, 0), kbt::Line(10, 0, z, 0, 1, 0)}, {{{0, 10}}, {{0, 10}}});
+}
+OpenSection Arc(double z) {
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{10, 5, z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{0, -1, 0}};
+  sf.radius = 5;
+  QZ_tag_t circle = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  return OpenSection({kbt::Line(0, 0, z, 1, 0, 0), circle}, {{{0, 10}}, {{0, tw::kPi / 2}}});
+}
+
+}  // namespace
+
+// How neighbouring section edges meet: collinear lines tangent at equal speed, a line into a
+// tangent arc tangent at another speed (1 against the radius 5), a corner not at all; edges that
+// share no vertex, or lists that differ, cannot be judged.
+TEST(LoftFaceTangency, JoinsOfNeighbouringSectionEdges) {
+  struct Case {
+    const char *name;
+    OpenSection (*make)(double);
+    int kind;
+  };
+  for (const Case &c : {Case{"collinear", Straight, 2}, Case{"tangent arc", Arc, 1}, Case{"corner", Corner, 0}}) {
+    SCOPED_TRACE(c.name);
+    const OpenSection a = c.make(0), b = c.make(10);
+    int kind = -1;
+    ASSERT_EQ(KrMClassifyFaceJoin({a.edges[0], b.edges[0]}, {a.edges[1], b.edges[1]}, &kind), 0);
+    EXPECT_EQ(kind, c.kind);
+  }
+  const OpenSection a = Straight(0), b = Straight(10);
+  int kind = -1;
+  EXPECT_EQ(KrMClassifyFaceJoin({a.edges[0], b.edges[0]}, {b.edges[1], a.edges[1]}, &kind), KrMLoftBadInput);
+  EXPECT_EQ(KrMClassifyFaceJoin({a.edges[0], b.edges[0]}, {a.edges[1]}, &kind), KrMLoftBadInput);
+  EXPECT_EQ(KrMClassifyFaceJoin({a.edges[0]}, {a.edges[1]}, &kind), KrMLoftBadInput);
+}
+
+// Three sections lofted column by column: each face's edges are its column's edge in every
+// section. Where the sections run straight on, the second face's surface starts as the first one's
+// ends (the pair the other way round does not meet), and both faces go onto fresh surfaces of the
+// same shape with no surface left over; across a corner the legs there are not parallel.
+TEST(LoftFaceTangency, FacesMeetingTangentGetFreshSurfaces) {
+  struct Case {
+    const char *name;
+    OpenSection (*make)(double);
+    int meet;  // KrMCheckBSurfTangency of the second face on the first
+  };
+  for (const Case &c : {Case{"straight on", Straight, 0}, Case{"corner", Corner, KrMLoftBadInput}}) {
+    SCOPED_TRACE(c.name);
+    OpenSection s0 = c.make(0), s1 = c.make(4), s2 = c.make(10);
+    KrMLoftProfile profiles[3] = {s0.profile, s1.profile, s2.profile};
+    KrMLoftResult result;
+    ASSERT_EQ(KrMCreateLoftBody(3, profiles, false, &result, false), 0);
+    std::vector<KrMLoftFaceEdges> faces;
+    ASSERT_EQ(KrMCollectLoftFaceEdges(&result, 3, profiles, &faces), 0);
+    ASSERT_EQ(faces.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+      EXPECT_EQ(faces[i].edges, (std::vector<int>{s0.edges[i], s1.edges[i], s2.edges[i]}));
+    const double areas[2] = {kbt::Area(faces[0].face), kbt::Area(faces[1].face)};
+    const QZ_tag_t since = snap::HighestTag();
+    EXPECT_EQ(KrMCheckLoftFaceTangency(&result, 3, profiles), 0);
+    EXPECT_EQ(KrMCheckBSurfTangency(faces[1].face, faces[0].face), c.meet);
+    EXPECT_EQ(KrMCheckBSurfTangency(faces[0].face, faces[1].face), KrMLoftBadInput);
+    EXPECT_TRUE(snap::AliveSince(since).empty());
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(kbt::Area(faces[static_cast<size_t>(i)].face), areas[i], 1e-9) << i;
+      EXPECT_EQ(ktest::SurfaceClass(faces[static_cast<size_t>(i)].face), QZ_CLASS_bsurf) << i;
+    }
+    for (int sheet : result.sheets) TWDeleteScratch(sheet);
+  }
+  // Nothing to collect from: no faces, or fewer than two sections.
+  KrMLoftResult empty;
+  std::vector<KrMLoftFaceEdges> none;
+  EXPECT_EQ(KrMCollectLoftFaceEdges(&empty, 3, nullptr, &none), KrMLoftBadInput);
+  EXPECT_EQ(KrMCheckLoftFaceTangency(&empty, 3, nullptr), 0);
+}
 
 }  // namespace loft_columns_test

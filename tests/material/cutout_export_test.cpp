@@ -212,33 +212,6 @@ TEST_F(Cutout, ManyCutoutsInARowEachRemoveTheirHole) {
   for (size_t k = 0; k < volumes[0].size(); ++k) EXPECT_NEAR(volumes[0][k], volumes[1][k], 1e-9 * volumes[1][k]);
 }
 
-// An attribute as two models made apart can share it: its definition, and for a persistent name
-// its kind (the other fields hold the session's counts and tags, different in each model).
-std::string Comparable(const std::string &line) {
-  const std::string name = "Tinsmith/Moniker [";
-  if (line.compare(0, name.size(), name) == 0) return line.substr(0, line.find(',')) + "]";
-  return line.substr(0, line.find(' '));
-}
-
-// Every face of the part keyed by where it lies (its box to 1e-6), with its attributes and its
-// edges' attributes: two cuts that make the same holes leave the same map.
-std::map<std::vector<long>, std::vector<std::string>> FacesByPlace(QZ_tag_t body) {
-  std::map<std::vector<long>, std::vector<std::string>> out;
-  for (QZ_tag_t face : Ask(QZ_BODY_ask_faces, body)) {
-    const QZ_BOX_t b = Box(face);
-    std::vector<long> key;
-    for (double c : b.coord) key.push_back(std::lround(c * 1e6));
-    std::vector<std::string> lines;
-    for (const std::string &line : snap::AttributesOf(face)) lines.push_back(Comparable(line));
-    for (QZ_tag_t edge : Ask(QZ_FACE_ask_edges, face))
-      for (const std::string &line : snap::AttributesOf(edge)) lines.push_back("edge " + Comparable(line));
-    std::sort(lines.begin(), lines.end());
-    std::vector<std::string> &slot = out[key];
-    slot.insert(slot.end(), lines.begin(), lines.end());
-  }
-  return out;
-}
-
 // One cutout of several profiles leaves the plate as one cutout per profile does: the same
 // volume (to 1e-9 of the plate, and against pi r^2 t per circle and w d t per rectangle), the same
 // faces where they were, carrying the same attributes. Profiles apart, and two that overlap (the
@@ -297,7 +270,7 @@ TEST_F(Cutout, SeveralProfilesCutAsOneCutoutPerProfile) {
       EXPECT_NEAR(before - cutTogether, (5 * kPi * r * r + 24) * t, 1e-9 * before);
     }
     EXPECT_EQ(Ask(QZ_BODY_ask_faces, together.body).size(), Ask(QZ_BODY_ask_faces, apart.body).size());
-    const auto placesTogether = FacesByPlace(together.body), placesApart = FacesByPlace(apart.body);
+    const auto placesTogether = snap::FacesByPlace(together.body), placesApart = snap::FacesByPlace(apart.body);
     EXPECT_EQ(placesTogether.size(), placesApart.size());
     for (const auto &[place, attributes] : placesTogether) {
       const auto other = placesApart.find(place);

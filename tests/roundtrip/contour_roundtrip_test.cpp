@@ -281,9 +281,8 @@ void ExpectBackTurned(QZ_tag_t body) {
 // an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
 // never answered 0 with the part changed. The chains of quarter-turn flanges come back from every
-// ask, also rebent about another face than the unbend held; the hems' mitre, between bends of half
-// a turn, cannot be taken apart at its bend lines; the arc's chain unbends (ArcChainFlat) but is not
-// folded back yet: its rebend is refused with the flat as it was.
+// ask, also rebent about another face than the unbend held, and so does the chain round the arc;
+// the hems' mitre, between bends of half a turn, cannot be taken apart at its bend lines.
 TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
@@ -294,7 +293,7 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4, true, true},
                 {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true, true},
                 {"hemmed front and right", HemmedChain, 4, false, false},
-                {"the quarter disc's arc", ArcChain, 2, false, false}};
+                {"the quarter disc's arc", ArcChain, 2, false, true}};
   for (const auto &c : chains) {
     SCOPED_TRACE(c.name);
     const Part p = c.build();
@@ -305,14 +304,18 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
       ASSERT_EQ(now.size(), c.bends);
       const std::vector<int32_t> ask = k == 0 ? now : std::vector<int32_t>{now[k - 1]};
       const int answer = roundtrip::UnbendOrRefuse(p.body, roundtrip::PlaneFaceAt(p.body, 2, 0), ask, 2, 4);
-      if (c.comesBack) EXPECT_EQ(answer, 0) << (k == 0 ? "all bends" : "one bend face");
+      if (c.comesBack) {
+        EXPECT_EQ(answer, 0) << (k == 0 ? "all bends" : "one bend face");
+      }
     }
     // Held by the front wall's inner face instead of the tab.
     if (c.frontWall) {
       const QZ_tag_t wall = roundtrip::PlaneFaceAt(p.body, 1, -75);
       ASSERT_TRUE(wall);
       const int answer = roundtrip::UnbendOrRefuse(p.body, wall, roundtrip::AllBends(p.body), 2, 4);
-      if (c.comesBack) EXPECT_EQ(answer, 0) << "held by the front wall";
+      if (c.comesBack) {
+        EXPECT_EQ(answer, 0) << "held by the front wall";
+      }
     }
     // Unbent about the tab and rebent about the front wall, which the flat holds in the tab's
     // plane: the part comes back turned a quarter about the front bend's line.
@@ -326,18 +329,24 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
 // the bend (torus) into a quarter annulus, so the flat is the quarter disc of radius
 // 48 + (R + T/2) pi/2 + 36 = 88.712389 and thickness 2, each layer on its own side (the tab's top
 // and the flat's top carry layer 1). The flange stretches in the flat, so its volume is not the
-// folded one. The developed rim is a fitted surface: the volume meets the disc to 2.2e-7, the
-// extents to 2.6e-6; the boxes of the tolerant faces stand 1e-7 proud.
+// folded one. The developed rim is the circle itself, so the flat meets the disc exactly, and the
+// rebend gives the part back. The flat exports refuse it still, with the part as it was.
 TEST(ContourRoundTrip, ChainRoundAnArcUnbendsIntoAQuarterDisc) {
+  const double radius = 48 + 3 * kPi / 2 + 36;
+  roundtrip::Run({.name = "the quarter disc's arc",
+                  .build = ArcChain,
+                  .thickness = 2,
+                  .volume = 2988 * kPi + 28 * kPi / 3 + 72 * kPi * kPi,
+                  .formula = "tab pi/4 48^2 2 + wall pi/4 (52^2 - 50^2) 36 + bend 3 pi (pi/2) (48 + 56 / (9 pi))",
+                  .flat = {radius, radius, 2},
+                  .outline = (2 + kPi / 2) * radius,
+                  .flatVolume = kPi / 4 * radius * radius * 2,
+                  .flatExports = false,
+                  .flatRefused = true});
   const Part p = ArcChain();
   ASSERT_EQ(p.status, 0);
   const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
   ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, 2, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 0);
-  const double radius = 48 + 3 * kPi / 2 + 36;
-  const roundtrip::Measure flat = roundtrip::Take(p.body);
-  EXPECT_NEAR(flat.volume, kPi / 4 * radius * radius * 2, 1e-6 * flat.volume);
-  const double extents[3] = {radius, radius, 2};
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(flat.box.coord[k + 3] - flat.box.coord[k], extents[k], 1e-5) << k;
   // Every face of layer 1 lies on the top (z = 2), every face of layer 2 on the bottom.
   for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
     int layer = 0;

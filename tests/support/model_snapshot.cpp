@@ -1,6 +1,7 @@
 #include "model_snapshot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -152,6 +153,36 @@ QZ_tag_t MakeTab(double w, double d, double thickness) {
     return 0;
   }
   return profile;  // the profile became the plate
+}
+
+namespace {
+
+// An attribute as two models made apart can share it: its definition, and for a persistent name
+// its kind (the other fields hold the session's counts and tags, different in each model).
+std::string Comparable(const std::string &line) {
+  const std::string name = "Tinsmith/Moniker [";
+  if (line.compare(0, name.size(), name) == 0) return line.substr(0, line.find(',')) + "]";
+  return line.substr(0, line.find(' '));
+}
+
+}  // namespace
+
+std::map<std::vector<long>, std::vector<std::string>> FacesByPlace(QZ_tag_t body) {
+  std::map<std::vector<long>, std::vector<std::string>> out;
+  for (QZ_tag_t face : Listed(QZ_BODY_ask_faces, body)) {
+    QZ_BOX_t b{};
+    QZ_TOPOL_find_box(face, &b);
+    std::vector<long> key;
+    for (double c : b.coord) key.push_back(std::lround(c * 1e6));
+    std::vector<std::string> lines;
+    for (const std::string &line : AttributesOf(face)) lines.push_back(Comparable(line));
+    for (QZ_tag_t edge : Listed(QZ_FACE_ask_edges, face))
+      for (const std::string &line : AttributesOf(edge)) lines.push_back("edge " + Comparable(line));
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> &slot = out[key];
+    slot.insert(slot.end(), lines.begin(), lines.end());
+  }
+  return out;
 }
 
 }  // namespace snap

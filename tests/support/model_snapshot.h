@@ -5,6 +5,7 @@
 
 #include <qz/qz.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ Part Take(QZ_tag_t body);
 std::vector<std::string> AttributesOf(QZ_tag_t owner);
 // The first difference, in words; empty when the two are the same.
 std::string Diff(const Part &before, const Part &after);
+
+// Every face of the body keyed by where it lies (its box to 1e-6), with its own and its edges'
+// attributes as two models made apart can share them (the definition, and a persistent name's
+// kind): two builds that make the same faces leave the same map.
+std::map<std::vector<long>, std::vector<std::string>> FacesByPlace(QZ_tag_t body);
 
 // The highest tag handed out so far: a point is made and deleted to learn it.
 QZ_tag_t HighestTag();

@@ -1,0 +1,65 @@
+#include "kernelaccess/face_coincidence.h"
+
+#include <cmath>
+
+#include "kernelaccess/library_shortcuts.h"
+#include "math/tolerances.h"
+
+namespace {
+
+// Within this reach the kernel's answer for surfaces that cross is the one the surfaces give: a
+// wider reach may take nearly touching faces for one, which only the kernel can tell.
+constexpr double kWidestReach = tw::kPointTolerance;
+
+enum class Kind { Plane, Curved, Other };
+
+// The surface kind of a face and, for a plane, its unit normal; false when it cannot be read.
+bool ReadSurface(int face, Kind *kind, double normal[3]) {
+  QZ_tag_t surface = 0;
+  QZ_class_t klass = 0;
+  if (QZ_FACE_ask_surf(face, &surface) != QZ_ERROR_no_errors || !surface ||
+      QZ_ENTITY_ask_class(surface, &klass) != QZ_ERROR_no_errors)
+    return false;
+  switch (klass) {
+    case QZ_CLASS_plane: {
+      QZ_PLANE_sf_t plane{};
+      if (QZ_PLANE_ask(surface, &plane) != QZ_ERROR_no_errors) return false;
+      for (int k = 0; k < 3; ++k) normal[k] = plane.basis_set.axis.coord[k];
+      *kind = Kind::Plane;
+      return true;
+    }
+    case QZ_CLASS_cyl:
+    case QZ_CLASS_cone:
+    case QZ_CLASS_sphere:
+    case QZ_CLASS_torus:
+      *kind = Kind::Curved;
+      return true;
+    default:
+      *kind = Kind::Other;
+      return true;
+  }
+}
+
+// True when the two surfaces cannot share an area.
+bool SurelyApart(int faceA, int faceB) {
+  Kind ka = Kind::Other, kb = Kind::Other;
+  double na[3] = {0, 0, 0}, nb[3] = {0, 0, 0};
+  if (!ReadSurface(faceA, &ka, na) || !ReadSurface(faceB, &kb, nb)) return false;
+  if (ka == Kind::Plane && kb == Kind::Plane) {
+    const double dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
+    return 1 - std::fabs(dot) > tw::kDotTolerance;  // not parallel: they meet along a line
+  }
+  return (ka == Kind::Plane && kb == Kind::Curved) || (ka == Kind::Curved && kb == Kind::Plane);
+}
+
+}  // namespace
+
+int TWFaceCoincidence(int faceA, int faceB, double tolerance, const QZ_FACE_is_coincident_o_t *options, int *result) {
+  if (!result) return QZ_ERROR_bad_argument;
+  if (TWLibraryShortcutsOn() && tolerance <= kWidestReach && faceA && faceB && faceA != faceB && SurelyApart(faceA, faceB)) {
+    *result = QZ_FACE_coi_no_c;
+    TWNoteLibraryShortcutTaken();
+    return QZ_ERROR_no_errors;
+  }
+  return QZ_FACE_is_coincident(faceA, faceB, tolerance, options, result);
+}

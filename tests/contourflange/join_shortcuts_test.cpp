@@ -1,0 +1,177 @@
+// The library's shortcuts in joining a flange body to the part (the coincidence test told by the
+// surfaces, the clash told by a shared vertex) build what the general path builds: hems of every
+// kind and chained contour flanges, each built with the shortcuts on and off through the exports,
+// give the same status, volume, faces, kept tags and attributes (persistent names among them).
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "contour_test_parts.h"
+#include "contourflange/flange_unite.h"
+#include "kernel_fixtures.h"
+#include "kernelaccess/library_shortcuts.h"
+#include "model_snapshot.h"
+#include "tinsmith/zb_api.h"
+
+namespace join_shortcuts_test {
+
+namespace {
+
+using cftest::EdgeBetween;
+using kfix::Ask;
+
+// What a build left: its status, the part's volume and faces, which of the tab's faces kept
+// their tags (by their place in the tab's list), and every face keyed by its box (to 1e-6) with
+// its own and its edges' attributes.
+struct Outcome {
+  int32_t status = -1;
+  double volume = 0;
+  size_t faces = 0;
+  std::vector<bool> kept;
+  std::map<std::vector<long>, std::vector<std::string>> byPlace;
+  long shortcuts = 0;
+};
+
+Outcome Build(const std::function<int32_t(QZ_tag_t)> &build) {
+  Outcome out;
+  const QZ_tag_t tab = cftest::Tab();
+  EXPECT_NE(tab, 0);
+  const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, tab);
+  const long taken = TWLibraryShortcutsTaken();
+  out.status = build(tab);
+  out.shortcuts = TWLibraryShortcutsTaken() - taken;
+  out.volume = kfix::Volume(tab);
+  const std::vector<QZ_tag_t> after = Ask(QZ_BODY_ask_faces, tab);
+  out.faces = after.size();
+  for (QZ_tag_t f : before) out.kept.push_back(std::find(after.begin(), after.end(), f) != after.end());
+  out.byPlace = snap::FacesByPlace(tab);
+  kfix::ExpectValid(tab);
+  return out;
+}
+
+struct ShortcutsBackOn {
+  ~ShortcutsBackOn() { TWSetLibraryShortcuts(true); }
+};
+
+// The row built with the shortcuts on and off, the two outcomes compared.
+void ExpectSameBothWays(const std::function<int32_t(QZ_tag_t)> &build, double volume) {
+  ShortcutsBackOn backOn;
+  const Outcome fast = Build(build);
+  TWSetLibraryShortcuts(false);
+  const Outcome general = Build(build);
+  TWSetLibraryShortcuts(true);
+  EXPECT_EQ(fast.status, 0);
+  EXPECT_EQ(general.status, fast.status);
+  EXPECT_NEAR(fast.volume, volume, 1e-9 * volume);
+  EXPECT_NEAR(general.volume, fast.volume, 1e-9 * fast.volume);
+  EXPECT_EQ(general.faces, fast.faces);
+  EXPECT_EQ(general.kept, fast.kept);
+  EXPECT_EQ(general.byPlace, fast.byPlace);
+  EXPECT_GT(fast.shortcuts, 0);  // the row takes a shortcut
+  EXPECT_EQ(general.shortcuts, 0);
+}
+
+struct Hem {
+  int type = 208;
+  double radius = 2, first = 20, offset = 0, second = 0, sweep = 0;
+};
+
+int32_t BuildHem(QZ_tag_t tab, const Hem &h) {
+  const int32_t edge = EdgeBetween(tab, {-100, -75, 2}, {100, -75, 2});
+  return ZB_api_CreateHemFlange(tab, &edge, 1, h.type, h.radius, h.first, h.offset, h.second, h.sweep, 0, 44, 0, 0,
+                                44, 0, 0, 0.5, 8, nullptr, 0, nullptr);
+}
+
+// The chain of the first `edges` of the front, right and back top edges, a profile 38 high from
+// the front edge's start, each edge named by the host.
+int32_t BuildChain(QZ_tag_t tab, int edges) {
+  const std::array<double, 3> ends[3][2] = {{{-100, -75, 2}, {100, -75, 2}}, {{100, -75, 2}, {100, 75, 2}},
+                                            {{-100, 75, 2}, {100, 75, 2}}};
+  std::vector<int32_t> named, tokens;
+  for (int i = 0; i < edges; ++i) {
+    named.push_back(EdgeBetween(tab, ends[i][0], ends[i][1]));
+    tokens.push_back(600 + i);
+  }
+  if (ZB_api_TokenizeEntities(named.data(), edges, tokens.data(), 0) != 0) return -1;
+  const QZ_tag_t profile = cftest::SegmentedProfile({{-100, -75, 2}, {-100, -75, 40}});
+  const std::vector<int32_t> rest(named.begin() + 1, named.end());
+  return ZB_api_chained_contour_flange(tab, profile, named[0], rest.data(), static_cast<uint32_t>(rest.size()), 2, 2,
+                                       0, 2, 1, 0, 0, 200, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0,
+                                       175, 0, 8, 0, 2, 0, nullptr, 0, nullptr);
+}
+
+}  // namespace
+
+TEST(JoinShortcuts, HemsBuildAsTheGeneralPath) {
+  const double pi = M_PI;
+  struct Case {
+    const char *name;
+    Hem hem;
+    double volume;
+  } cases[] = {
+      {"open hem", Hem{}, 60000 + 200 * (6 * pi + 40)},
+      {"S-fold", Hem{.type = 209, .offset = 0.5, .second = 10}, 72000 + 1800 * pi},
+      {"flat hem", Hem{.type = 207, .radius = 7}, 68000 + 400.0008 * pi},
+      {"curl", Hem{.type = 211, .radius = 3, .first = 0, .sweep = pi / 2}, 60000 + 800 * pi},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildHem(tab, c.hem); }, c.volume);
+  }
+}
+
+TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
+  for (int edges : {2, 3}) {
+    SCOPED_TRACE(std::to_string(edges) + " edges");
+    ShortcutsBackOn backOn;
+    const Outcome fast = Build([&](QZ_tag_t tab) { return BuildChain(tab, edges); });
+    ASSERT_EQ(fast.status, 0);
+    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildChain(tab, edges); }, fast.volume);
+  }
+}
+
+// The clash told by boxes and shared vertices answers as the kernel's range does: blocks 10 x 10 x
+// 10 placed against the first one, each pair asked with the shortcuts on and off.
+TEST(JoinShortcuts, ClashToldByBoxesAndVerticesAnswersAsTheRange) {
+  ShortcutsBackOn backOn;
+  const QZ_tag_t base = kbt::Block(10, 10, 10, 0, 0, 0);
+  struct Case {
+    const char *what;
+    double x, y, z;  // where the second block stands (its centre in x and y, its bottom in z)
+    bool clash, shortcut;
+  } cases[] = {
+      {"on top, corner to corner", 0, 0, 10, true, true},
+      {"beside it, sharing an edge", 10, 10, 0, true, true},
+      {"on top, 5e-7 above", 0, 0, 10 + 5e-7, true, true},
+      {"on top, 3e-6 above", 0, 0, 10 + 3e-6, false, true},
+      {"far off", 40, 0, 0, false, true},
+      {"on top, shifted by a third: no vertex shared", 10.0 / 3, 10.0 / 3, 10, true, false},
+      {"half into it", 5, 0, 3, true, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t other = kbt::Block(10, 10, 10, c.x, c.y, c.z);
+    long before = TWLibraryShortcutsTaken();
+    const bool fast = TWSMBodiesClash(base, other), back = TWSMBodiesClash(other, base);
+    const long taken = TWLibraryShortcutsTaken() - before;
+    TWSetLibraryShortcuts(false);
+    before = TWLibraryShortcutsTaken();
+    const bool general = TWSMBodiesClash(base, other);
+    EXPECT_EQ(TWLibraryShortcutsTaken(), before);
+    TWSetLibraryShortcuts(true);
+    EXPECT_EQ(general, c.clash);
+    EXPECT_EQ(fast, general);
+    EXPECT_EQ(back, general);
+    EXPECT_EQ(taken, c.shortcut ? 2 : 0);
+    QZ_tag_t doomed = other;
+    EXPECT_EQ(QZ_ENTITY_delete(1, &doomed), 0);
+  }
+}
+
+}  // namespace join_shortcuts_test
