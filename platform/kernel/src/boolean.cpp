@@ -72,9 +72,6 @@ bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_
   if (fuzzy > Precision::Confusion()) op.SetFuzzyValue(fuzzy);
   if (glue) op.SetGlue(BOPAlgo_GlueShift);
   op.SetCheckInverted(check_inverted);
-  // The arguments are the session's own shapes: a run that is refused must not have widened their
-  // tolerances for the run that follows it (nor for the model kept as it was).
-  op.SetNonDestructive(Standard_True);
   op.Build();
   if (!op.IsDone() || op.HasErrors()) return false;
   *result = op.Shape();
@@ -311,16 +308,6 @@ QZ_error_t run_tightened(const BooleanRun &run, BooleanRunResult *done_run) {
   return QZ_ERROR_no_errors;
 }
 
-// Whether the modeller's reach joined features of the arguments lying further apart than it: a
-// vertex of the result claims more room than the reach and any vertex of the arguments did (a
-// rip's 2e-5 slot folded onto the faces beside it, the edges between left halfway across).
-bool reach_overrun(const BooleanRun &r, const TopoDS_Shape &result) {
-  if (result.IsNull()) return false;
-  double own = BRep_Tool::MaxTolerance(r.target, TopAbs_VERTEX);
-  for (const TopoDS_Shape &t : r.tools) own = std::max(own, BRep_Tool::MaxTolerance(t, TopAbs_VERTEX));
-  return BRep_Tool::MaxTolerance(result, TopAbs_VERTEX) > std::max(own, r.fuzzy) + Precision::Confusion();
-}
-
 // The boolean through OpenCASCADE: with far features held out first; whatever does not come
 // out clean that way is run again on the whole body, so holding out never changes an answer.
 QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run) {
@@ -346,15 +333,6 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *d
     // the caller chose is kept to.
     run.fuzzy = 0;
     err = run_boolean(run, HeldFeatures(tb.shape), done_run);
-  }
-  // A result the default reach built by joining what lay further apart than it is built again
-  // exactly; should the exact run fail, the first result stands.
-  if (!err && !done_run->failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue &&
-      !run.touch_glue && reach_overrun(run, done_run->result)) {
-    BooleanRun exact = run;
-    exact.fuzzy = 0;
-    BooleanRunResult redone;
-    if (!run_boolean(exact, HeldFeatures(tb.shape), &redone) && !redone.failed) *done_run = redone;
   }
   // Test support: arming "QZ_BODY_boolean_2:tightened" shows the refusal the tight run averts.
   if (!err && done_run->grown && !injected_failure("QZ_BODY_boolean_2:tightened")) err = run_tightened(run, done_run);
