@@ -1071,8 +1071,25 @@ TopoDS_Face face_with(const TopoDS_Face &f, std::initializer_list<TopoDS_Shape> 
   return face_holding(f, wires);
 }
 
+// OpenCASCADE's wire check loses its table of edge domains when the curve of an edge on its face
+// cannot be made (a plane's curve trimmed to an empty range throws inside it). The analyser calls
+// such a face invalid; it is called invalid here first, without the analyser.
+bool curves_on_faces_made(const TopoDS_Shape &shape) {
+  try {
+    for (TopExp_Explorer f(shape, TopAbs_FACE); f.More(); f.Next())
+      for (TopExp_Explorer e(f.Current(), TopAbs_EDGE); e.More(); e.Next()) {
+        double a, b;
+        BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Current()), TopoDS::Face(f.Current()), a, b);
+      }
+  } catch (const Standard_Failure &) {
+    return false;
+  }
+  return true;
+}
+
 bool shape_is_valid(const TopoDS_Shape &shape, bool check_fa_fa) {
   if (shape.IsNull()) return false;
+  if (!curves_on_faces_made(shape)) return false;
   const int sound = sound_face_by_face(shape);
   if (sound == 0 || (sound < 0 && !BRepCheck_Analyzer(shape).IsValid())) return false;
   TopTools_IndexedMapOfShape solids;
