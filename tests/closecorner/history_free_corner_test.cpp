@@ -360,11 +360,6 @@ QZ_BOX_t BoxOf(QZ_tag_t topol) {
 // middles cross), so the base reaches past the crossing X towards the cut's walls: the removal
 // must still give both bends back whole up to X, the flanges keeping their closing lengths.
 TEST_F(HistoryFreeCorner, ClosedCornerRemovedAndRecreated) {
-#if defined(__SANITIZE_ADDRESS__)
-  // Under the leak checker this round trip loses one 352-byte OpenCASCADE object somewhere in the
-  // re-creation; until it is found the round trip is measured by the plain build only.
-  GTEST_SKIP() << "known leak of one OpenCASCADE object in the corner re-creation";
-#endif
   const double open = kfix::Volume(tray_.body);
   ClosedCorner c;
   CloseOneCorner(tray_, &c);
