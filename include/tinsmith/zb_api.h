@@ -987,7 +987,8 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
  * by featureId. With recogniseOnly 0 every sharp edge between two walls becomes a bend (inner
  * radius bendRadius, outer bendRadius + thickness) with its reliefs and corner patches, so that
  * the part unbends. 900, the body as it was, when recognition stops at a bend it cannot pair (walls
- * that meet at unripped corners): the part would be no sheet-metal part. */
+ * that meet at unripped corners), or when none of the bends it recognised could be made: the part
+ * would be no sheet-metal part. */
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                              int32_t baseFace, double *thickness, int32_t reliefType,
                              double reliefDepth, double reliefWidth, double bendRadius,

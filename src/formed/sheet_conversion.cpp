@@ -106,6 +106,15 @@ bool BothLayers(const std::vector<int> &neighbours, bool faceOrBend) {
   return one && two;
 }
 
+// The body's edges or faces that carry a bend attribute; -1 when they cannot be listed.
+int CountBendMarked(TWKernelListEnquiry ask, int body) {
+  bool ok = true;
+  int n = 0;
+  for (int e : TWAskKernelList(ask, body, &ok))
+    if (TWSMHasSMBendAttribute(e, nullptr)) ++n;
+  return ok ? n : -1;
+}
+
 }  // namespace
 
 int KrMCheckConvertedLayers(int body, double thickness, int *warningCode) {
@@ -231,8 +240,12 @@ int KrMConvertPartToSheetMetal(int owner, int, int, int featureId, int *warningC
                                   .neutralFactor = neutralFactor,
                                   .thickness = thickness,
                                   .recognizeOnly = recognizeOnly};
+    const int sharp = CountBendMarked(QZ_BODY_ask_edges, baseBody);
+    if (sharp < 0) return TW_E_FAIL;
     const int built = KrMBuildConvertedBends(&params);
     if (built < 0) return built;
+    // Sharp edges recognised as bends and not one bend made: the part would not unfold anywhere.
+    if (sharp > 0 && CountBendMarked(QZ_BODY_ask_faces, baseBody) <= 0) return TW_E_FAIL;
   }
   (void)TWSMGlobalRecognizeCommonBendRegions(baseBody);  // ids left as they are when it fails
   const int checked = KrMCheckConvertedLayers(baseBody, *thickness, warningCode);

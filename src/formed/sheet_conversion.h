@@ -39,7 +39,8 @@ struct KrMConvertParams {
 };
 
 // Non-negative on success; 0x80004005 (also for a null body, reported on standard output, and when
-// recognition stopped at a conflicting bend, warning 4113: the part is no sheet-metal part then).
+// recognition stopped at a conflicting bend, warning 4113, or when sharp edges were recognised as
+// bends and none was made: the part is no sheet-metal part then).
 [[nodiscard]] int KrMConvertPartToSheetMetal(int owner, int reserved1, int reserved2, int featureId, int *warningCode,
                                              unsigned computeVersion, int *body, int baseFace, TAG_LIST *ripEdges,
                                              int reliefType, double reliefWidth, double reliefDepth, double bendRadius,

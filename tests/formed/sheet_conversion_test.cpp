@@ -220,6 +220,29 @@ TEST(SheetConversion, AWalkStoppedAtAConflictingBendIsNoSheetMetalPart) {
   }
 }
 
+// Two walls 2 thick and 18 high on a base 50 x 50 x 2, along two sides and 3 apart at the corner:
+// recognition marks both sharp edge pairs as bends, but the bend pass makes none of them. A part
+// whose recognised bends were none made is no sheet-metal part: the export answers 900 and leaves
+// the body as it was (it answered 0 with the walls still sharp).
+TEST(SheetConversion, RecognisedBendsNoneOfWhichIsMadeFailTheConversion) {
+  QZ_tag_t walls = kbt::Combine(kbt::Block(50, 50, 20, 25, 25, 0), kbt::Block(48, 48, 18, 26, 26, 2),
+                                QZ_boolean_subtract_c);
+  walls = kbt::Combine(walls, kbt::Block(3, 3, 18, 1.5, 1.5, 2), QZ_boolean_subtract_c);
+  const double volume = 5000 + 2 * (2 * 47 * 18);  // the base and two walls from 3 to 50
+  ASSERT_NEAR(kfix::Volume(walls), volume, 1e-6);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, walls).size();
+  double out = -1;
+  EXPECT_EQ(ZB_api_convert_to_SM(walls, nullptr, 0, kbt::FaceAt(walls, 2, 0), &out, 44, 1, 1, 2, 0.5, 4, 9, 0, 0), 900);
+  EXPECT_EQ(out, -1);
+  EXPECT_NEAR(kfix::Volume(walls), volume, 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, walls).size(), faces);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, walls)) {
+    int attribute = 0;
+    EXPECT_FALSE(TWSMGetFABAttributeTag(f, &attribute) && attribute);
+  }
+  Drop(walls);
+}
+
 TEST(SheetConversion, ExportRecognisesTheBracketAndGivesTheThickness) {
   const smfix::LBracket l = smfix::MakeLBracketSolid();
   double thickness = 0;
