@@ -792,7 +792,22 @@ TEST(GussetTaper, PlaneAndChangeOfOneFace) {
     EXPECT_EQ(ApplyGussetTaperUsingQZ_FACE_change(request), c.status);
     EXPECT_NEAR(kfix::Volume(box), c.volume + (c.round ? 0 : before - v0), 1e-6);
     kfix::ExpectValid(box);
-    if (!c.status) EXPECT_GE(out.find(side), 0);
+    // The changed faces are handed back: the turned side and, when rounded, its remade round (a
+    // cylinder of the same radius); a refusal hands back nothing.
+    const std::vector<int> changed = out.to_vector();
+    if (c.status) {
+      EXPECT_TRUE(changed.empty());
+    } else {
+      ASSERT_EQ(changed.size(), c.round ? 2u : 1u);
+      EXPECT_EQ(changed.front(), side);
+      if (c.round) {
+        QZ_tag_t surf = 0;
+        QZ_CYL_sf_t cyl{};
+        ASSERT_EQ(QZ_FACE_ask_surf(changed.back(), &surf), 0);
+        ASSERT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+        EXPECT_NEAR(cyl.radius, 2, 1e-9);
+      }
+    }
     QZ_ENTITY_delete(1, &box);
   }
 }
