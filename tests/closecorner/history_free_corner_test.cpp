@@ -616,6 +616,114 @@ TEST_F(HistoryFreeCorner, NameCopyRefusesFacesWithoutACorner) {
   EXPECT_EQ(CopyMonikeAttributesUsingSheetBodyForCorner(0, nullptr, &plain, bends), TW_E_INVALIDARG);
 }
 
+// The edges of the body that hold a corner's stored values.
+int EdgesWithStoredValues(QZ_tag_t body) {
+  int n = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    TWSMCornerFeatureInfo info;
+    n += TWSMSyncGetFeatureInfoFromCloseCornerAttributes(static_cast<int>(e), &info) ? 1 : 0;
+  }
+  return n;
+}
+
+// The values of the relations the corner construction makes for the feature.
+std::vector<double> RelationValues(QZ_tag_t body, const Feature &k) {
+  TWSTSMCornerFeatureRecord record{static_cast<int32_t>(body), k.feature, k.operation};
+  GRL::Array<int> relations;
+  EXPECT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(&record, &relations, 0), 0);
+  std::vector<double> values;
+  for (int i = 0; i < relations.GetSize(); ++i) {
+    GRL::ResultType r = GRL::kResultOk;
+    values.push_back(GRL::RelationGetValue(k.operation, relations[i], &r));
+    EXPECT_EQ(r, GRL::kResultOk);
+  }
+  return values;
+}
+
+// Whatever closes the corner, its relations hold the gap (0.2) between the flange ends at the
+// corner: the end at y = -76.8 of the flange along y and the end at x = -101.8 of the one along x.
+// Closed bends run the flanges' ends on round the bend ends and make the flange's top its side
+// face, which also meets the flange's far end: that end (x = 100) was taken for the corner's,
+// and the relations held 202 and 2.2.
+TEST(HistoryFreeCornerRelations, RelationsHoldTheGapBetweenTheFlangeEnds) {
+  for (int treatment : {105, 106, 107}) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    ClosedCorner c;
+    CloseOneCorner(tray, &c, treatment);
+    const int32_t edge = CornerEdgeOf(c);
+    ASSERT_NE(edge, 0) << treatment;
+    CornerRoles r;
+    ASSERT_EQ(FindCornerRoles(edge, &r), 0) << treatment;
+    const QZ_BOX_t along = BoxOf(r.outer[0]), across = BoxOf(r.outer[1]);
+    EXPECT_NEAR(along.coord[1], -76.8, 1e-6) << treatment;
+    EXPECT_NEAR(along.coord[4], -76.8, 1e-6) << treatment;
+    EXPECT_NEAR(across.coord[0], -101.8, 1e-6) << treatment;
+    EXPECT_NEAR(across.coord[3], -101.8, 1e-6) << treatment;
+    const std::vector<double> values = RelationValues(tray.body, c.toolkit);
+    ASSERT_EQ(values.size(), 2u) << treatment;
+    for (double v : values) EXPECT_NEAR(v, 0.2, 1e-9) << treatment;
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
+// The corner closed with its bends closed (106) in history-free mode (it was refused: the bend end
+// that runs on into the flange's end was taken for a step off that end), taken out and put back.
+// The removal keeps the closure's geometry (only a relief corner is cut away) and takes its
+// stored values off; the re-creation puts them back: the part as closed, face for face, and
+// relations that hold the gap again.
+TEST_F(HistoryFreeCorner, ClosedBendsCornerRemovedAndRecreated) {
+  const double open = kfix::Volume(tray_.body);
+  ClosedCorner c;
+  CloseOneCorner(tray_, &c, 106);
+  const double pi = std::acos(-1.0);
+  // The bent strips' fill of one corner: (2 - 0.2) (144 + 56/3 - 12 sqrt 3 + 16 pi / 3).
+  const double fill = 1.8 * (144 + 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * pi / 3);
+  const snap::Part closed = snap::Take(tray_.body);
+  EXPECT_NEAR(closed.volume, open + fill, 1e-6);
+  const QZ_BOX_t closedBox = BoxOf(tray_.body);
+  const std::vector<std::pair<int32_t, int32_t>> closedIds = partids::FaceIds(tray_.body);
+  const int stored = EdgesWithStoredValues(tray_.body);
+  ASSERT_GT(stored, 0);
+
+  TWSTSMCornerRemoveRecord r{0, static_cast<int32_t>(CurrentPartition()), tray_.body, c.toolkit.feature,
+                             c.toolkit.operation, c.toolkit.mapping};
+  ASSERT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 0);
+  ASSERT_NE(r.sheetBody, 0);
+  EXPECT_EQ(kfix::TypeOf(r.sheetBody), QZ_BODY_type_sheet_c);
+  kfix::ExpectValid(tray_.body);
+  EXPECT_NEAR(kfix::Volume(tray_.body), closed.volume, 1e-9 * closed.volume);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray_.body).size(), closed.faces.size());
+  EXPECT_EQ(EdgesWithStoredValues(tray_.body), 0);
+
+  TWSTSMCornerRecreateRecord again{};
+  again.storedEntity = r.sheetBody;
+  again.closureCode = 103;
+  again.treatmentCode = 106;
+  again.version = 7;
+  again.gap = 0.2;
+  again.diameter = 8;
+  again.body = tray_.body;
+  ASSERT_EQ(ZB_api_TWSTSMRecreateCorner(&again), 0);
+  kfix::ExpectValid(tray_.body);
+  EXPECT_NEAR(kfix::Volume(tray_.body), closed.volume, 1e-9 * closed.volume);
+  const QZ_BOX_t box = BoxOf(tray_.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], closedBox.coord[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray_.body).size(), closed.faces.size());
+  EXPECT_EQ(partids::FaceIds(tray_.body), closedIds);
+  EXPECT_EQ(EdgesWithStoredValues(tray_.body), stored);
+  const TWSMGRLFaceSets &q = c.record;
+  EXPECT_EQ(again.cornerFaceCount, static_cast<int32_t>(q.FaceSet0.size() + q.FaceSet1.size() + q.FaceSet2.size() +
+                                                         q.FaceSet3.size() + q.FaceSet4.size() + q.FaceSet5.size()));
+  EXPECT_EQ(again.sideFaceCount, static_cast<int32_t>(q.FaceSet3.size() + q.FaceSet4.size() + q.FaceSet5.size()));
+  EXPECT_EQ(again.bendFaceCount, static_cast<int32_t>(q.FaceSet6.size() + q.FaceSet7.size() + q.FaceSet8.size()));
+  const Feature recreated = MakeFeature(std::vector<int>(again.cornerFaces.begin(), again.cornerFaces.end()),
+                                        std::vector<int>(again.bendFaces.begin(), again.bendFaces.end()));
+  const std::vector<double> values = RelationValues(tray_.body, recreated);
+  ASSERT_EQ(values.size(), 2u);
+  for (double v : values) EXPECT_NEAR(v, 0.2, 1e-9);
+}
+
 }  // namespace
 
 }  // namespace history_free_corner_test
