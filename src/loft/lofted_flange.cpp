@@ -35,6 +35,7 @@
 #include "math/status_codes.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/curve_simplify.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
@@ -783,6 +784,12 @@ int KrMCreateLoftedFlangeFromClosedSections(KrMLoftedFlangeRequest &r) {
   if (QZ_BODY_ask_type(body.Get(), &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_solid_c) return TW_E_FAIL;
   const int firstLayer = back < front ? 2 : 1;
   if (QZ_TOPOL_delete_redundant(body.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  // The thickened layers meet the flats along B-curves that are straight rulings and corner arcs:
+  // the unfold reads a bend's sides from straight edges, so they take their exact curves (an edge
+  // left as it was is no failure).
+  std::vector<int> edges;
+  if (TWAskKernelList(QZ_BODY_ask_edges, body.Get(), &edges) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  for (int e : edges) (void)KrMSimplifyEdgeCurve(e);
   TWTmat identity = TWMathIdentityTmat();
   std::vector<int> sources(sheetFaces.get(), sheetFaces.get() + n), offsets(backFaces.get(), backFaces.get() + n);
   TAG_LIST firstCaps, lastCaps;

@@ -150,10 +150,9 @@ QZ_tag_t Reversed(QZ_tag_t curve) {
 
 }  // namespace
 
-// The simplification is a tidying its callers do not depend on: an edge whose precision cannot be
-// brought down keeps its curve without a report. Such an edge lies on a fitted surface: a lofted
-// cone patch meets the circle its corner arc's B-curve runs on only within about 1e-7, and an
-// exact circle would meet it no closer.
+// The precision is brought down as far as the edge's faces allow, without a report: an edge of a
+// fitted surface (a lofted cone patch meets the circle its corner arc's B-curve runs on only within
+// about 1e-7) cannot reach 1e-8, and nothing has failed.
 int KrMSimplifyEdgeCurve(int edge) {
   EdgeCurve g;
   if (!AskEdgeCurve(edge, &g)) return 0;
@@ -166,7 +165,10 @@ int KrMSimplifyEdgeCurve(int edge) {
   int made = 0;
   if (!KrMSimplifyCurveToLineOrCircle(g.curve, interval, &made) || !made) return 0;
   simple.Reset(made);
-  if (!ResetEdgePrecision(edge, false) || !AskEdgeCurve(edge, &g)) return 0;
+  // An edge whose faces keep it looser than the session precision still takes the exact curve,
+  // which lies within 1e-8 of the one it replaces: it keeps the precision its faces need.
+  (void)ResetEdgePrecision(edge, false);
+  if (!AskEdgeCurve(edge, &g)) return 0;
   if (!g.sense) {
     const QZ_tag_t turned = Reversed(simple.Get());
     if (!turned) return 0;

@@ -627,6 +627,39 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
   }
 }
 
+// The unfold reads a bend's sides from straight edges: on the rectangle-to-circle flange every edge
+// between a triangle and a cone patch (16: two rulings a patch, on two layers) is an exact line
+// (half of them were B-curves).
+TEST(LoftedFlange, TheClosedFlangesRulingsAreExactLines) {
+  const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
+  std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
+                                                        WireSection(CircleWire(20, 50), {20, 0, 50})};
+  const Placed p = PlaceBase(sections, 5.0, 2);
+  ASSERT_EQ(p.result, 0);
+  int rulings = 0, lines = 0;
+  for (QZ_tag_t e : Edges(p.body)) {
+    std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, e);
+    ASSERT_EQ(faces.size(), 2u);
+    const auto isTriangle = [](QZ_tag_t f) {
+      return TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane;
+    };
+    const bool triangle = isTriangle(faces[0]) || isTriangle(faces[1]);
+    const bool patch = TWSMHasSMBendAttribute(faces[0], nullptr) || TWSMHasSMBendAttribute(faces[1], nullptr);
+    QZ_tag_t curve = 0;
+    QZ_class_t klass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_INTERVAL_t interval;
+    QZ_logical_t sense;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
+    if (triangle && patch) {
+      ++rulings;
+      lines += klass == QZ_CLASS_line ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(rulings, 16);
+  EXPECT_EQ(lines, 16);
+}
+
 // A closed lofted flange is a ring of faces: no bend of it can be laid flat while the ring holds
 // the faces beyond it to the stationary one. The unbend refuses (900), of all bends or of one, and
 // leaves the part exactly as it was.
