@@ -60,24 +60,9 @@ LayerFaceCache &Cache() {
   return cache;
 }
 
-int OrientedPlane(int face, TWPoint3 *origin, TWVector3 *normal) {
-  QZ_tag_t surface = 0;
-  QZ_logical_t along = QZ_LOGICAL_true;
-  if (QZ_FACE_ask_oriented_surf(face, &surface, &along) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  QZ_class_t kind = 0;
-  if (QZ_ENTITY_ask_class(surface, &kind) != QZ_ERROR_no_errors || kind != QZ_CLASS_plane) return TW_E_FAIL;
-  QZ_PLANE_sf_t plane{};
-  if (QZ_PLANE_ask(surface, &plane) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  *origin = TWPointFrom(plane.basis_set.location);
-  *normal = TWVectorFrom(plane.basis_set.axis);
-  if (!along) *normal = -*normal;
-  return 0;
-}
-
 int CollectLayerFaces(int body, int face, TAG_LIST *one, TAG_LIST *two) {
-  TWPoint3 origin;
-  TWVector3 normal;
-  if (OrientedPlane(face, &origin, &normal) != 0) return TW_E_FAIL;
+  TWPlane own;
+  if (!TWGetOrientedFacePlane(face, &own)) return TW_E_FAIL;
   TAG_LIST all;
   if (!query_topology(body, TWFaceClass, &all)) return TW_E_FAIL;
   for (int f : all.to_vector()) {
@@ -88,8 +73,7 @@ int CollectLayerFaces(int body, int face, TAG_LIST *one, TAG_LIST *two) {
     if (status != 0) return status < 0 ? status : TW_E_FAIL;
     bool take = f == face;
     if (!take) {
-      TWPoint3 o;
-      TWVector3 n;
+      TWPlane other;
       QZ_tag_t surface = 0;
       QZ_logical_t along = QZ_LOGICAL_true;
       QZ_class_t kind = 0;
@@ -97,10 +81,10 @@ int CollectLayerFaces(int body, int face, TAG_LIST *one, TAG_LIST *two) {
           QZ_ENTITY_ask_class(surface, &kind) != QZ_ERROR_no_errors)
         return TW_E_FAIL;
       if (kind != QZ_CLASS_plane) continue;  // a bend face is no coplanar layer face
-      if (OrientedPlane(f, &o, &n) != 0) return TW_E_FAIL;
-      const QZ_VECTOR_t at = TWToKernel(origin);
+      if (!TWGetOrientedFacePlane(f, &other)) return TW_E_FAIL;
+      const QZ_VECTOR_t at = TWToKernel(own.point);
       QZ_range_r_t range{};
-      take = std::fabs(1.0 - TWDot(TWUnitVector(normal), TWUnitVector(n))) < tw::kParallelTolerance &&
+      take = std::fabs(1.0 - TWDot(own.normal, other.normal)) < tw::kParallelTolerance &&
              QZ_GEOM_range_vector(surface, &at, nullptr, &range) == QZ_ERROR_no_errors && range.distance <= tw::kLinearTolerance;
     }
     if (take) (layer == 1 ? one : two)->add(f);

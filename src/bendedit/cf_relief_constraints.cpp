@@ -63,12 +63,12 @@ bool Distance(int a, int b, double *distance) {
   return true;
 }
 
+// The plane of a face, or a plane surface itself.
 bool PlaneOf(int entity, QZ_PLANE_sf_t *sf) {
-  QZ_tag_t surface = entity;
   QZ_class_t k = 0;
   if (QZ_ENTITY_ask_class(entity, &k)) return false;
-  if (k == QZ_CLASS_face && QZ_FACE_ask_surf(entity, &surface)) return false;
-  return surface && QZ_PLANE_ask(surface, sf) == QZ_ERROR_no_errors;
+  if (k == QZ_CLASS_face) return TWGetFacePlane(entity, sf);
+  return QZ_PLANE_ask(entity, sf) == QZ_ERROR_no_errors;
 }
 
 // The corner search: the flange of the bend's rows and columns, its one tab, and each pair of the

@@ -339,9 +339,6 @@ int MarkCornerFace(int face) {
   return TWSMPutCloseCornerAttribute(face, kCornerFaceRole);
 }
 
-// How far a fitted side piece may move a corner: the refold leaves a refolded corner's edges a few
-// 1e-7 off their faces, and the fit moves the corner's vertices by as much.
-constexpr double kFittedCornerShift = 1e-6;
 }  // namespace
 
 int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
@@ -416,10 +413,11 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
     if (a == b) return TW_E_FAIL;
   }
   // The new surfaces must leave the corners and the corner edge where they were: a fit that moved
-  // them has not closed this corner.
+  // them has not closed this corner. The refold leaves a refolded corner's edges a few 1e-7 off
+  // their faces, and the fit moves the vertices by as much, so they are compared at the fit.
   const int corners[4] = {vA, vB, vC, vD};
   for (int k = 0; k < 4; ++k)
-    if (TWMathLength(TWMathPointDifference(PointOfVertex(corners[k]), before[k])) > kFittedCornerShift)
+    if (TWMathLength(TWMathPointDifference(PointOfVertex(corners[k]), before[k])) > tw::kKernelFitTolerance)
       return TW_E_FAIL;
   double cornerMidAfter[3];
   if (TWSMGetEdgeMidPoint(c, cornerMidAfter) || !TWMathPointsEqual(Pt(cornerMid), Pt(cornerMidAfter)))

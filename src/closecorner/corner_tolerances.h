@@ -6,8 +6,8 @@
 
 // Local face changes (offsets, tapers) of corner faces: their edges are intersected again, which
 // the linear tolerance would refuse.
-inline constexpr double kTWCornerFaceChangeTolerance = 1e-6;
+inline constexpr double kTWCornerFaceChangeTolerance = tw::kKernelFitTolerance;
 // The boolean of the corner bodies of newer corners, for the same reason.
-inline constexpr double kTWCornerBooleanTolerance = 1e-6;
+inline constexpr double kTWCornerBooleanTolerance = tw::kKernelFitTolerance;
 // Two bend radii read from attributes are the same within twice the point tolerance.
 inline constexpr double kTWCornerRadiusMatch = 2 * tw::kPointTolerance;

@@ -37,7 +37,6 @@ constexpr int kReliefCode = 606;
 constexpr int kReliefRole = 3;
 constexpr int kCornerCurveKind = 3;
 constexpr int kReliefToolFeature = 124;
-constexpr double kSectionTolerance = 1e-6;
 constexpr double kPlaneHalfSize = 100.0;
 // Below this the reference direction has no part square to the cylinder's axis to keep.
 constexpr double kSquareRefFloor = 1e-9;
@@ -77,7 +76,7 @@ int SectionToOnePiece(int *tool, int sheet, int fence) {
   QZ_BODY_section_o_t options{};
   options.o_t_version = 4;
   options.fence = fence;
-  options.tolerance = kSectionTolerance;
+  options.tolerance = tw::kKernelFitTolerance;
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   if (QZ_BODY_section_with_sheet_2(*tool, sheet, &options, nullptr, result.Out())) {
     TWDeleteScratch(*tool);

@@ -44,14 +44,8 @@ bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) { return TWBoxesMeet(a, b, 
 bool OnDifferentPlanes(int faceA, int faceB) {
   QZ_PLANE_sf_t p[2]{};
   const int faces[2] = {faceA, faceB};
-  for (int k = 0; k < 2; ++k) {
-    QZ_tag_t surf = 0;
-    QZ_class_t klass = 0;
-    if (QZ_FACE_ask_surf(faces[k], &surf) != QZ_ERROR_no_errors ||
-        QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_plane ||
-        QZ_PLANE_ask(surf, &p[k]) != QZ_ERROR_no_errors)
-      return false;
-  }
+  for (int k = 0; k < 2; ++k)
+    if (!TWGetFacePlane(faces[k], &p[k])) return false;
   const TWVector3 na = TWVectorFrom(p[0].basis_set.axis), nb = TWVectorFrom(p[1].basis_set.axis);
   if (1 - std::fabs(TWDot(na, nb)) > tw::kLinearTolerance) return true;
   const TWVector3 apart = TWPointFrom(p[1].basis_set.location) - TWPointFrom(p[0].basis_set.location);

@@ -7,6 +7,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/geometric_predicates.h"
 
@@ -16,14 +17,6 @@ bool IsSideFace(int face) {
   int role = 0;
   return face && !TWSMIsSMFaceOrBend(face) && !TWSMHasSMDeformBendAttribute(face, nullptr) &&
          !TWSMHasSMDeformWebAttribute(face, nullptr) && !TWSMHasCloseCornerAttribute(face, &role);
-}
-
-bool PlaneOf(int face, QZ_PLANE_sf_t *plane) {
-  QZ_tag_t surf = 0;
-  QZ_class_t klass = 0;
-  return QZ_FACE_ask_surf(face, &surf) == QZ_ERROR_no_errors && surf &&
-         QZ_ENTITY_ask_class(surf, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_plane &&
-         QZ_PLANE_ask(surf, plane) == QZ_ERROR_no_errors;
 }
 
 // Two planes that are one: parallel axes and each origin on the other plane.
@@ -66,7 +59,7 @@ int TWSMMergeCoplanarSideFaces(int body, const TAG_LIST &before) {
     QZ_PLANE_sf_t a{}, b{};
     const bool merge = faces.count() == 2 && faces[0] != faces[1] &&
                        (before.find(faces[0]) < 0 || before.find(faces[1]) < 0) && IsSideFace(faces[0]) &&
-                       IsSideFace(faces[1]) && PlaneOf(faces[0], &a) && PlaneOf(faces[1], &b) && SamePlane(a, b);
+                       IsSideFace(faces[1]) && TWGetFacePlane(faces[0], &a) && TWGetFacePlane(faces[1], &b) && SamePlane(a, b);
     if (merge) {
       any = true;
       continue;

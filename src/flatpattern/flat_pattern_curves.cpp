@@ -25,13 +25,8 @@
 namespace {
 
 bool PlaneOfFace(int face, TWSMLayerPlane *out) {
-  QZ_tag_t surf = 0;
-  QZ_class_t cls = 0;
   QZ_PLANE_sf_t sf{};
-  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf ||
-      QZ_ENTITY_ask_class(surf, &cls) != QZ_ERROR_no_errors || cls != QZ_CLASS_plane ||
-      QZ_PLANE_ask(surf, &sf) != QZ_ERROR_no_errors)
-    return false;
+  if (!TWGetFacePlane(face, &sf)) return false;
   double normal[3];
   // The plane's own normal may point into the body; the layer planes face outward.
   if (!TWGetFaceNormalAtPoint(face, nullptr, normal)) return false;

@@ -891,13 +891,6 @@ std::vector<int> VertexEdges(int vertex) {
   return out;
 }
 
-bool AsPlane(int face, QZ_PLANE_sf_t *plane) {
-  QZ_tag_t surf = 0;
-  QZ_class_t klass = 0;
-  return QZ_FACE_ask_surf(face, &surf) == 0 && surf && QZ_ENTITY_ask_class(surf, &klass) == 0 &&
-         klass == QZ_CLASS_plane && QZ_PLANE_ask(surf, plane) == 0;
-}
-
 // Length of the edge after the common edge on the first face plus that of the edge before it on
 // the second: how far apart the corner's faces stand along their bends. -1 without a common edge.
 double CornerMeasure(int first, int second) {
@@ -1113,7 +1106,7 @@ int TWSMCloseCornerGapByOffset(TAG_LIST *faces) {
     }
   }
   QZ_PLANE_sf_t s0{}, s1{};
-  if (n.size() >= 2 && AsPlane(n[0], &s0) && AsPlane(n[1], &s1)) {
+  if (n.size() >= 2 && TWGetFacePlane(n[0], &s0) && TWGetFacePlane(n[1], &s1)) {
     double d[3];
     for (int k = 0; k < 3; ++k) d[k] = s0.basis_set.location.coord[k] - s1.basis_set.location.coord[k];
     if (OffsetFaces(moving, std::fabs(TWDotProductXYZ(d, s0.basis_set.axis.coord)) / 2) != 0) return TW_E_FAIL;

@@ -56,22 +56,7 @@ bool HasBendNeighbour(int face) {
 
 // ---- the rib ------------------------------------------------------------------------------
 
-struct Plane {
-  TWPoint3 point{0, 0, 0};
-  TWDirection3 normal{0, 0, 0};
-};
-
-int PlaneOf(int face, Plane *plane) {
-  QZ_tag_t surf = 0;
-  QZ_class_t klass = 0;
-  QZ_PLANE_sf_t sf{};
-  if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
-      QZ_PLANE_ask(surf, &sf))
-    return TW_E_FAIL;
-  plane->point = TWPointFrom(sf.basis_set.location);
-  plane->normal = TWUnit(TWVectorFrom(sf.basis_set.axis));
-  return 0;
-}
+using Plane = TWPlane;
 
 double Distance(const Plane &p, const TWPoint3 &x) { return std::fabs(TWDot(p.normal, x - p.point)); }
 
@@ -101,7 +86,7 @@ int FlangePlanes(int flange, const TWPoint3 &c, Plane *near, Plane *far) {
   int twin = 0;
   if (TWSMFindCorrespondingFaceOnOtherLayer(flange, &twin) < 0 || !twin) return TW_E_FAIL;
   Plane own, other;
-  if (PlaneOf(flange, &own) || PlaneOf(twin, &other)) return TW_E_FAIL;
+  if (!TWGetFacePlane(flange, &own) || !TWGetFacePlane(twin, &other)) return TW_E_FAIL;
   const bool ownNear = Distance(own, c) < Distance(other, c);
   *near = ownNear ? own : other;
   *far = ownNear ? other : own;
@@ -480,7 +465,7 @@ double ProfileRibStart(const KrMGussetParams &p) {
 // whose radii differ by t.
 bool ThicknessApart(int f, int g, double t) {
   Plane fp, gp;
-  if (!PlaneOf(f, &fp) && !PlaneOf(g, &gp))
+  if (TWGetFacePlane(f, &fp) && TWGetFacePlane(g, &gp))
     return std::fabs(std::fabs(TWDot(fp.normal, gp.normal)) - 1) < tw::kDotTolerance &&
            std::fabs(Distance(fp, gp.point) - t) < tw::kPointTolerance;
   QZ_tag_t surfaces[2] = {0, 0};

@@ -19,8 +19,6 @@
 
 namespace {
 
-// The wire the mid-plane cuts from the gusset's top faces: curves closer than this join.
-constexpr double kTopLineGap = 1e-6;
 
 bool Has(int face, int (*test)(int, int *)) { return test(face, nullptr) != 0; }
 
@@ -91,7 +89,7 @@ int TopLineEnds(const TAG_LIST &freeFaces, const TWPoint3 &origin, const TWDirec
     }
   }
   if (curves.empty()) return TW_E_FAIL;
-  const QZ_CURVE_make_wire_body_o_t wireOptions{1, kTopLineGap, QZ_LOGICAL_true};
+  const QZ_CURVE_make_wire_body_o_t wireOptions{1, tw::kKernelFitTolerance, QZ_LOGICAL_true};
   CTWScratchBody wire;
   int made = 0;
   TWKernelArray<QZ_tag_t> newEdges;

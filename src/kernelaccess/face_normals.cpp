@@ -406,6 +406,37 @@ TWDirection3 *TWGetPlanarFaceNormal(TWDirection3 *out, int face, bool *isPlanar)
   return out;
 }
 
+bool TWGetFacePlane(int face, QZ_PLANE_sf_t *plane) {
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  QZ_PLANE_sf_t sf{};
+  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf ||
+      QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_plane ||
+      QZ_PLANE_ask(surf, &sf) != QZ_ERROR_no_errors)
+    return false;
+  *plane = sf;
+  return true;
+}
+
+bool TWGetFacePlane(int face, TWPlane *plane) {
+  QZ_PLANE_sf_t sf{};
+  if (!TWGetFacePlane(face, &sf)) return false;
+  plane->point = TWPointFrom(sf.basis_set.location);
+  plane->normal = TWUnit(TWVectorFrom(sf.basis_set.axis));
+  return true;
+}
+
+bool TWGetOrientedFacePlane(int face, TWPlane *plane) {
+  TWPlane own;
+  QZ_tag_t surf = 0;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (!TWGetFacePlane(face, &own) || QZ_FACE_ask_oriented_surf(face, &surf, &sense) != QZ_ERROR_no_errors)
+    return false;
+  if (!sense) own.normal = TWDirection3{-own.normal.x, -own.normal.y, -own.normal.z};
+  *plane = own;
+  return true;
+}
+
 namespace {
 
 // Parameters of the position on the surface; a position off the surface takes those of its

@@ -82,6 +82,18 @@ TWVector3 *TWGetVertexPointVector(TWVector3 *out, const int *vertex);
 // when the plane was read; for another surface or a failed enquiry it is false and the direction
 // stays zero. Returns out.
 TWDirection3 *TWGetPlanarFaceNormal(TWDirection3 *out, int face, bool *isPlanar);
+// A plane as a point on it and its unit normal.
+struct TWPlane {
+  TWPoint3 point{0, 0, 0};
+  TWDirection3 normal{0, 0, 0};
+};
+// The surface of a planar face: its origin and its axis made unit, in the surface's own sense
+// (not turned by the face's). False for a face on another surface or a failed enquiry; the
+// output is then untouched. The record form gives the surface's frame as the kernel keeps it.
+[[nodiscard]] bool TWGetFacePlane(int face, TWPlane *plane);
+[[nodiscard]] bool TWGetFacePlane(int face, QZ_PLANE_sf_t *plane);
+// The same with the normal turned by the face's sense (outward on a solid).
+[[nodiscard]] bool TWGetOrientedFacePlane(int face, TWPlane *plane);
 // Outward normal at a position; a position off the surface uses its nearest surface point
 // (915 when there is none).
 [[nodiscard]] int TWGetFaceNormalAtPosition(int face, const double position[3], double normal[3]);

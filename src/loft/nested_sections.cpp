@@ -12,6 +12,7 @@
 #include "base/tw_vectors.h"
 #include "diagnostics/kernel_call_names.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/protrusion_driver.h"
@@ -37,12 +38,8 @@ bool SheetPlane(int sheet, TWPoint3 *origin, TWVector3 *axis) {
   if (QZ_BODY_ask_type(sheet, &type) || type != QZ_BODY_type_sheet_c ||
       QZ_BODY_ask_faces(sheet, faces.count_out(), faces.out()) || faces.count() != 1)
     return false;
-  QZ_tag_t surf = 0;
-  QZ_class_t cls = 0;
   QZ_PLANE_sf_t sf{};
-  if (QZ_FACE_ask_surf(faces[0], &surf) || !surf || QZ_ENTITY_ask_class(surf, &cls) || cls != QZ_CLASS_plane ||
-      QZ_PLANE_ask(surf, &sf))
-    return false;
+  if (!TWGetFacePlane(faces[0], &sf)) return false;
   *origin = TWPointFrom(sf.basis_set.location);
   *axis = TWVectorFrom(sf.basis_set.axis);
   return true;

@@ -157,29 +157,15 @@ int DistanceFromProfile(int edge, int profile, const TWPoint3 *on, const TWVecto
   return status;
 }
 
-// A point and the unit normal of a planar face's surface; false for any other face.
-bool PlaneOfFace(int face, TWPoint3 *on, TWVector3 *normal) {
-  QZ_tag_t surf = 0;
-  QZ_class_t cls = 0;
-  QZ_PLANE_sf_t plane{};
-  if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &cls) || cls != QZ_CLASS_plane ||
-      QZ_PLANE_ask(surf, &plane))
-    return false;
-  const QZ_VECTOR_t &p = plane.basis_set.location, &n = plane.basis_set.axis;
-  *on = TWMathMakePoint(p.coord[0], p.coord[1], p.coord[2]);
-  *normal = TWMathMakeVector(n.coord[0], n.coord[1], n.coord[2]);
-  return true;
-}
-
 // The width of the gap between two parallel faces and the move that takes face b across it onto
 // face a's surface. Two planes give them along their normal, without measuring the faces against
 // each other edge by edge (which, on faces with many holes, costs more than the cut); other faces
 // are measured, and the move joins their nearest points.
 int GapAcross(int a, int b, double *width, QZ_VECTOR_t *shift) {
-  TWPoint3 onA{}, onB{};
-  TWVector3 normalA{}, normalB{};
-  if (PlaneOfFace(a, &onA, &normalA) && PlaneOfFace(b, &onB, &normalB)) {
-    const double h = TWDot(TWMathPointDifference(onA, onB), normalA);
+  TWPlane planeA, planeB;
+  if (TWGetFacePlane(a, &planeA) && TWGetFacePlane(b, &planeB)) {
+    const TWVector3 normalA = TWAsVector(planeA.normal);
+    const double h = TWDot(TWMathPointDifference(planeA.point, planeB.point), normalA);
     *width = std::fabs(h);
     *shift = QZ_VECTOR_t{{h * normalA.x, h * normalA.y, h * normalA.z}};
     return 0;

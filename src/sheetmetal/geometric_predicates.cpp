@@ -32,11 +32,6 @@ bool SurfaceOfClass(int face, int klass, int *surface) {
   return QZ_FACE_ask_surf(face, surface) == 0 && *surface && QZ_ENTITY_ask_class(*surface, &c) == 0 && c == klass;
 }
 
-bool PlaneOfFace(int face, QZ_PLANE_sf_t *plane) {
-  int surface = 0;
-  return SurfaceOfClass(face, QZ_CLASS_plane, &surface) && QZ_PLANE_ask(surface, plane) == 0;
-}
-
 // Axis location and direction of a cylinder or cone surface.
 bool AxisOfSurface(int surface, QZ_AXIS2_sf_t *axis) {
   QZ_class_t c = 0;
@@ -133,7 +128,7 @@ int TWSMIsSMFaceOrBend(int face) {
 int TWSMArePlanarFacesCoplanar(int faceA, int faceB) {
   QZ_PLANE_sf_t a, b;
   int surfaceA = 0, surfaceB = 0;
-  if (!PlaneOfFace(faceA, &a) || !PlaneOfFace(faceB, &b) || QZ_FACE_ask_surf(faceA, &surfaceA) ||
+  if (!TWGetFacePlane(faceA, &a) || !TWGetFacePlane(faceB, &b) || QZ_FACE_ask_surf(faceA, &surfaceA) ||
       QZ_FACE_ask_surf(faceB, &surfaceB))
     return 0;
   if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(a.basis_set.axis.coord, b.basis_set.axis.coord))) > tw::kLinearTolerance) return 0;
@@ -471,7 +466,7 @@ int TWSMGetLinearEdgeFrameOnFace(int face, int edge, double start[3], double dir
 int TWSMProjectPointOnPlanarFace(int face, const double point[3], double out[3]) {
   if (!TWVYIsPlanar(face)) return TW_E_INVALIDARG;
   QZ_PLANE_sf_t plane;
-  if (!PlaneOfFace(face, &plane)) return TW_E_FAIL;
+  if (!TWGetFacePlane(face, &plane)) return TW_E_FAIL;
   const double *o = plane.basis_set.location.coord, *n = plane.basis_set.axis.coord;
   const double d[3] = {point[0] - o[0], point[1] - o[1], point[2] - o[2]};
   const double h = TWDotProductXYZ(d, n);

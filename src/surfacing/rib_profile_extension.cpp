@@ -121,7 +121,6 @@ struct Continuation {
 
 // The sphere a trimmed continuation keeps clear of what cut it.
 constexpr double kJunctionClearance = 5e-5;
-constexpr double kHitTolerance = 1e-6;
 // The first compute versions whose untrimmed arc continuations keep the clearance, for the rib's
 // extension option (1) and the web's (0).
 constexpr int kArcClearanceVersionRib = 1;
@@ -137,6 +136,8 @@ bool PointAt(QZ_tag_t curve, double t, TWPoint3 *p, TWVector3 *tangent) {
 
 // The parameters on the continuation where it meets the curve over its interval, going out from
 // its joint (a meeting at the joint itself left out); false when the intersection fails.
+// Intersection and parameterisation points are good only to the kernel's fit, so a hit is told
+// from the joint, and placed on the continuation, at the fit tolerance.
 bool Hits(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, std::vector<double> *out) {
   out->clear();
   const QZ_INTERVAL_t own{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
@@ -151,7 +152,7 @@ bool Hits(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, std::ve
   TWPoint3 joint{};
   if (!PointAt(c.curve, c.joint, &joint, nullptr)) return false;
   for (int i = 0; i < n; ++i)
-    if (TWDistance(TWPointFrom(points[i]), joint) >= kHitTolerance) out->push_back(params[i]);
+    if (TWDistance(TWPointFrom(points[i]), joint) >= tw::kKernelFitTolerance) out->push_back(params[i]);
   // Along a curve it overlaps, the continuation meets it where the overlap starts and ends: at
   // the ends of the other piece that lie on it (the intersection reports no overlap).
   QZ_logical_t same = QZ_LOGICAL_false;
@@ -164,8 +165,8 @@ bool Hits(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, std::ve
     const QZ_VECTOR_t at = TWToKernel(p);
     if (QZ_CURVE_parameterise_vector(c.curve, &at, &t) != QZ_ERROR_no_errors || !PointAt(c.curve, t, &q, nullptr))
       return false;
-    if (t < own.value[0] - kHitTolerance || t > own.value[1] + kHitTolerance || TWDistance(p, q) >= kHitTolerance ||
-        TWDistance(p, joint) < kHitTolerance)
+    constexpr double fit = tw::kKernelFitTolerance;
+    if (t < own.value[0] - fit || t > own.value[1] + fit || TWDistance(p, q) >= fit || TWDistance(p, joint) < fit)
       continue;
     out->push_back(t);
   }
@@ -291,8 +292,9 @@ bool KrMJoinOverlappingExtensions(std::vector<Continuation> *all, bool *joined) 
   if (QZ_CURVE_parameterise_vector(b.curve, &at, &t) != QZ_ERROR_no_errors) return false;
   TWPoint3 q{};
   if (!PointAt(b.curve, t, &q, nullptr)) return false;
-  const bool within = t >= std::min(b.t0, b.t1) - kHitTolerance && t <= std::max(b.t0, b.t1) + kHitTolerance;
-  if (!within || TWDistance(p, q) >= kHitTolerance) return true;
+  constexpr double fit = tw::kKernelFitTolerance;
+  const bool within = t >= std::min(b.t0, b.t1) - fit && t <= std::max(b.t0, b.t1) + fit;
+  if (!within || TWDistance(p, q) >= fit) return true;
   a.CutAt(middle);
   b.CutAt(t);
   *joined = true;

@@ -18,6 +18,7 @@
 #include "diagnostics/kernel_call_names.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
@@ -32,23 +33,7 @@ constexpr double kProbeStandOff = 1e-4;
 // Probes per parameter direction of a face, at the middles of equal steps.
 constexpr int kProbeSteps = 4;
 
-struct Plane {
-  TWPoint3 point{0, 0, 0};
-  TWVector3 normal{0, 0, 0};
-};
-
-bool PlaneOfFace(int face, Plane *plane) {
-  QZ_tag_t surf = 0;
-  QZ_class_t klass = 0;
-  QZ_PLANE_sf_t sf{};
-  if (QZ_FACE_ask_surf(face, &surf) != QZ_ERROR_no_errors || !surf ||
-      QZ_ENTITY_ask_class(surf, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_plane ||
-      QZ_PLANE_ask(surf, &sf) != QZ_ERROR_no_errors)
-    return false;
-  plane->point = TWPointFrom(sf.basis_set.location);
-  plane->normal = TWUnitVector(TWVectorFrom(sf.basis_set.axis));
-  return true;
-}
+using Plane = TWPlane;
 
 struct Probe {
   TWPoint3 at{0, 0, 0};
@@ -161,8 +146,8 @@ void DropWorkingAttributes(int body) {
 bool MakeSlab(int top, int bottom, CTWScratchBody *slab, std::vector<Plane> *rim) {
   const std::vector<int> topFaces = TWTopologyOf(top, TWFaceClass), bottomFaces = TWTopologyOf(bottom, TWFaceClass);
   Plane topPlane, bottomPlane;
-  if (topFaces.size() != 1 || bottomFaces.size() != 1 || !PlaneOfFace(topFaces[0], &topPlane) ||
-      !PlaneOfFace(bottomFaces[0], &bottomPlane))
+  if (topFaces.size() != 1 || bottomFaces.size() != 1 || !TWGetFacePlane(topFaces[0], &topPlane) ||
+      !TWGetFacePlane(bottomFaces[0], &bottomPlane))
     return false;
   const TWVector3 gap = TWDot(topPlane.normal, bottomPlane.point - topPlane.point) * topPlane.normal;
   if (!(TWLength(gap) > tw::kLinearTolerance)) return false;
@@ -178,7 +163,7 @@ bool MakeSlab(int top, int bottom, CTWScratchBody *slab, std::vector<Plane> *rim
   DropWorkingAttributes(slab->Get());
   for (int i = 0; i < n; ++i) {
     Plane side;
-    if (!PlaneOfFace(laterals[i], &side)) return false;
+    if (!TWGetFacePlane(laterals[i], &side)) return false;
     rim->push_back(side);
   }
   for (int f : TWTopologyOf(slab->Get(), TWFaceClass)) {

@@ -27,9 +27,6 @@
 
 namespace {
 
-// The B-curve form that sets the sample count is only counted: a coarse fit is enough.
-constexpr double kCountingFit = 1e-6;
-
 void Unit(const double from[3], const double to[3], double out[3]) {
   const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
   TWNormaliseVector(out, d);
@@ -386,9 +383,9 @@ int SampleCurveAndKnots(int *sampled, double *t0, double *t1, const double start
     }
   }
   const QZ_INTERVAL_t interval{{*t0, *t1}};
-  CTWScratchBody form;  // only counted
+  CTWScratchBody form;  // only counted: the kernel's coarse fit is enough
   QZ_logical_t exact = QZ_LOGICAL_false;
-  if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, kCountingFit, form.Out(),
+  if (const int err = QZ_CURVE_make_bcurve(*sampled, &interval, QZ_LOGICAL_false, QZ_LOGICAL_false, tw::kKernelFitTolerance, form.Out(),
                                            &exact))
     return err;
   return AskKnots(form.Get(), nullptr, knots);

@@ -14,9 +14,6 @@
 
 namespace {
 
-// The wire is made to this fitting tolerance; the module values compare, they do not fit.
-constexpr double kWireTolerance = 1e-6;
-
 struct LoopEdges {
   std::vector<int> edges;
   int firstFin = 0;
@@ -60,7 +57,7 @@ bool FlatCurveOfClosedEdge(int edge, int curve, const QZ_INTERVAL_t &interval, i
   if (QZ_EDGE_ask_type(edge, &type)) return false;
   if (type.topology == QZ_EDGE_ring_c) return QZ_ENTITY_copy(curve, flat) == QZ_ERROR_no_errors;
   double precision = 0;
-  if (QZ_EDGE_ask_precision(edge, &precision) || precision <= 0) precision = kWireTolerance;
+  if (QZ_EDGE_ask_precision(edge, &precision) || precision <= 0) precision = tw::kKernelFitTolerance;
   CTWScratchBody converted;  // the conversion is only read
   QZ_logical_t exact = QZ_LOGICAL_false;
   if (QZ_CURVE_make_bcurve(curve, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, precision, converted.Out(), &exact))
@@ -81,7 +78,7 @@ bool SheetOfClosedEdge(int edge, int fin, int curve, const QZ_INTERVAL_t &interv
   QZ_tag_t flat = 0;
   QZ_INTERVAL_t bounds{};
   if (!FlatCurveOfClosedEdge(edge, curve, interval, &flat) || QZ_CURVE_ask_interval(flat, &bounds)) return false;
-  const QZ_CURVE_make_wire_body_o_t options{1, kWireTolerance, QZ_LOGICAL_false};
+  const QZ_CURVE_make_wire_body_o_t options{1, tw::kKernelFitTolerance, QZ_LOGICAL_false};
   int n = 0;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<int> index;
@@ -106,7 +103,7 @@ bool WireOfEdgeCurves(const LoopEdges &loop, int *sheet, std::vector<int> *produ
     if (QZ_EDGE_ask_geometry(loop.edges[i], QZ_LOGICAL_true, &curves[i], &klass, ends, &bounds[i], &sense))
       return false;
   }
-  const QZ_CURVE_make_wire_body_o_t options{1, kWireTolerance, QZ_LOGICAL_false};
+  const QZ_CURVE_make_wire_body_o_t options{1, tw::kKernelFitTolerance, QZ_LOGICAL_false};
   int made = 0;
   TWKernelArray<QZ_tag_t> edges;
   TWKernelArray<int> index;
@@ -195,7 +192,7 @@ PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairA
     return KrMSetOutcome(status);
   };
   if (!loop) return finish(TW_E_INVALIDARG);
-  const QZ_LOOP_close_gaps_o_t gaps{4, QZ_LOOP_close_gaps_join_c, QZ_LOOP_close_gaps_geometry_c, kWireTolerance,
+  const QZ_LOOP_close_gaps_o_t gaps{4, QZ_LOOP_close_gaps_join_c, QZ_LOOP_close_gaps_geometry_c, tw::kKernelFitTolerance,
                                     QZ_LOOP_close_gaps_keep_tags_c};
   LoopEdges edges;
   if (QZ_LOOP_close_gaps(loop, &gaps, nullptr) || !ReadLoopEdges(loop, &edges)) return finish(TW_E_FAIL);

@@ -79,20 +79,6 @@ TWPoint3 Centre(const std::vector<TWPoint3> &points) {
 
 double Side(const TWPoint3 &p, const TWPoint3 &at, const TWVector3 &normal) { return TWDot(p - at, normal); }
 
-bool PlaneOf(int face, TWPoint3 *at, TWVector3 *normal) {
-  QZ_tag_t surf = 0;
-  QZ_class_t klass = 0;
-  QZ_PLANE_sf_t sf{};
-  if (QZ_FACE_ask_surf(face, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_plane ||
-      QZ_PLANE_ask(surf, &sf))
-    return false;
-  *at = TWPointFrom(sf.basis_set.location);
-  *normal = TWVectorFrom(sf.basis_set.axis);
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_FACE_ask_oriented_surf(face, &surf, &sense) == QZ_ERROR_no_errors && !sense) *normal = -*normal;
-  return true;
-}
-
 bool CylinderOf(int face, QZ_CYL_sf_t *cylinder) {
   QZ_tag_t surf = 0;
   QZ_class_t klass = 0;
@@ -327,9 +313,8 @@ bool SquareEnd(int body, const TWPoint3 &endAt, const TWVector3 &endOut, const T
   TWKernelArray<QZ_tag_t> all;
   if (QZ_BODY_ask_faces(body, all.count_out(), all.out())) return false;
   for (QZ_tag_t f : all.span()) {
-    TWPoint3 at{};
-    TWVector3 normal{};
-    if (!PlaneOf(f, &at, &normal) || TWDot(normal, endOut) < 1 - tw::kPointTolerance) continue;
+    TWPlane plane;
+    if (!TWGetOrientedFacePlane(f, &plane) || TWDot(plane.normal, endOut) < 1 - tw::kPointTolerance) continue;
     std::vector<TWPoint3> corners;
     if (!FaceVertices(f, &corners)) return false;
     const bool on = std::all_of(corners.begin(), corners.end(), [&](const TWPoint3 &p) {
@@ -366,10 +351,10 @@ bool FlangePlug(int body, const std::vector<QZ_tag_t> &end, const TWVector3 &run
 }
 
 bool SameSurface(QZ_tag_t f, QZ_tag_t g) {
-  TWPoint3 a{}, b{};
-  TWVector3 m{}, n{};
-  if (PlaneOf(f, &a, &m) && PlaneOf(g, &b, &n))
-    return std::fabs(std::fabs(TWDot(m, n)) - 1) < tw::kLinearTolerance && std::fabs(Side(b, a, m)) < kOnPlane;
+  TWPlane p, q;
+  if (TWGetFacePlane(f, &p) && TWGetFacePlane(g, &q))
+    return std::fabs(std::fabs(TWDot(p.normal, q.normal)) - 1) < tw::kLinearTolerance &&
+           std::fabs(Side(q.point, p.point, TWAsVector(p.normal))) < kOnPlane;
   QZ_CYL_sf_t x{}, y{};
   if (!CylinderOf(f, &x) || !CylinderOf(g, &y) || std::fabs(x.radius - y.radius) > kOnPlane) return false;
   const TWVector3 ax = TWVectorFrom(x.basis_set.axis), ay = TWVectorFrom(y.basis_set.axis);

@@ -194,6 +194,74 @@ TEST_F(FaceNormals, UnitNormalIsOutwardUnitAndWrittenOnlyOnSuccess) {
   EXPECT_EQ(n.x, 3);
 }
 
+// The plane of a face: a point on the face's plane and the surface's unit axis, turned outward by
+// the oriented form; faces on other surfaces and dead tags answer false with the output untouched.
+TEST_F(FaceNormals, FacePlaneLiesOnTheFaceAndTurnsWithItsSense) {
+  const int box = Keep(kfix::MakeBox(0.25, 40, 3));
+  const double rows[][3] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+  for (const auto &dir : rows) {
+    const int face = FaceToward(box, dir);
+    ASSERT_NE(face, 0);
+    double mid[3], outward[3];
+    ASSERT_EQ(TWGetFaceMidPointAndNormal(face, mid, outward), 0);
+    TWPlane plane, oriented;
+    ASSERT_TRUE(TWGetFacePlane(face, &plane));
+    ASSERT_TRUE(TWGetOrientedFacePlane(face, &oriented));
+    const double length = std::sqrt(plane.normal.x * plane.normal.x + plane.normal.y * plane.normal.y +
+                                    plane.normal.z * plane.normal.z);
+    EXPECT_NEAR(length, 1.0, 1e-15);
+    const double along = plane.normal.x * dir[0] + plane.normal.y * dir[1] + plane.normal.z * dir[2];
+    EXPECT_NEAR(std::fabs(along), 1.0, 1e-12);
+    const double off = (mid[0] - plane.point.x) * plane.normal.x + (mid[1] - plane.point.y) * plane.normal.y +
+                       (mid[2] - plane.point.z) * plane.normal.z;
+    EXPECT_NEAR(off, 0.0, 1e-12);
+    EXPECT_NEAR(oriented.normal.x, dir[0], 1e-12);
+    EXPECT_NEAR(oriented.normal.y, dir[1], 1e-12);
+    EXPECT_NEAR(oriented.normal.z, dir[2], 1e-12);
+    EXPECT_EQ(oriented.point.x, plane.point.x);
+    EXPECT_EQ(oriented.point.y, plane.point.y);
+    EXPECT_EQ(oriented.point.z, plane.point.z);
+    // The record form is the surface as the kernel keeps it.
+    QZ_PLANE_sf_t sf{}, own{};
+    int surf = 0;
+    ASSERT_TRUE(TWGetFacePlane(face, &sf));
+    ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+    ASSERT_EQ(QZ_PLANE_ask(surf, &own), 0);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(sf.basis_set.location.coord[i], own.basis_set.location.coord[i]);
+      EXPECT_EQ(sf.basis_set.axis.coord[i], own.basis_set.axis.coord[i]);
+    }
+  }
+
+  // A sheet turned over: the surface keeps its axis, the oriented plane turns with the face.
+  int sheet = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_rectangle(4, 6, nullptr, &sheet), 0);
+  Keep(sheet);
+  ASSERT_EQ(QZ_BODY_reverse_orientation(sheet), 0);
+  int face = 0;
+  ASSERT_EQ(QZ_BODY_ask_first_face(sheet, &face), 0);
+  TWPlane plane, oriented;
+  ASSERT_TRUE(TWGetFacePlane(face, &plane));
+  ASSERT_TRUE(TWGetOrientedFacePlane(face, &oriented));
+  EXPECT_NEAR(plane.normal.z, 1.0, 1e-15);
+  EXPECT_NEAR(oriented.normal.z, -1.0, 1e-15);
+
+  const int side = CurvedFace(Keep(kfix::MakeCylinder(5, 20)));
+  ASSERT_NE(side, 0);
+  for (int bad : {side, 0, 123}) {
+    SCOPED_TRACE(bad);
+    TWPlane untouched{{7, 7, 7}, {7, 7, 7}};
+    QZ_PLANE_sf_t record{};
+    record.basis_set.location.coord[0] = 7;
+    EXPECT_FALSE(TWGetFacePlane(bad, &untouched));
+    EXPECT_FALSE(TWGetOrientedFacePlane(bad, &untouched));
+    EXPECT_FALSE(TWGetFacePlane(bad, &record));
+    EXPECT_EQ(untouched.point.x, 7);
+    EXPECT_EQ(untouched.normal.z, 7);
+    EXPECT_EQ(record.basis_set.location.coord[0], 7);
+  }
+}
+
 // Everything the session holds that a call may leave behind: the bodies of the current
 // partition and the tags made since a marker point.
 struct SessionSnapshot {
