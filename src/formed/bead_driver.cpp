@@ -2,12 +2,12 @@
 
 #include <qz/qz.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
+#include "diagnostics/services.h"
 #include "formed/bead_ends.h"
 #include "formed/bead_forming.h"
 #include "formed/bead_section.h"
@@ -186,7 +186,7 @@ int Build(const KrMBeadParams &p, Scratch &s) {
   if (p.splitFlag & 0xff) {
     if (KrMSMSplitDeformedFeatureThicknessFace(p.part, p.featureId) < 0) {
       // The bead stands; only the thickness face stays whole.
-      std::printf("Error in KrMSMSplitDeformedFeatureThicknessFace\n");
+      TWPrintMessage("Error in KrMSMSplitDeformedFeatureThicknessFace\n");
       return 0;
     }
   }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "base/tw_vectors.h"
 #include "contourflange/profile_checks.h"
 #include "diagnostics/debug_body_save.h"
+#include "diagnostics/services.h"
 #include "featurecore/sweep_output.h"
 #include "featurecore/whole_body_operations.h"
 #include "formed/dimple_profile.h"
@@ -65,7 +65,7 @@ struct Run {
 
   // Failure with the detail, written once.
   int Fail(int detail, const char *message = nullptr) {
-    if (message) std::printf("%s", message);
+    if (message) TWPrintMessage("%s", message);
     if (p.errorDetail && *p.errorDetail == 0) *p.errorDetail = detail;
     return TW_E_FAIL;
   }
@@ -365,14 +365,14 @@ int Rounds(Run &r) {
                                    &detail, &warning, p.featureId, p.computeVersion, r.featureType, 0, nullptr, 0,
                                    nullptr, nullptr, &blends, nullptr, nullptr, nullptr);
     if (status < 0) {
-      std::printf("Error in KrMApiRound\n");
+      TWPrintMessage("Error in KrMApiRound\n");
       if (p.errorDetail && *p.errorDetail == 0 && detail) *p.errorDetail = detail;
       return status;
     }
     if (warning && detail == 0) return r.Fail(kKrMDimpleDetailFailed);
     const int placed = TWSMPlaceSMAttrOnDeformRounds(&blends, 0);
     if (placed < 0) {
-      std::printf("Error in TWSMPlaceSMAttrOnDeformRounds\n");
+      TWPrintMessage("Error in TWSMPlaceSMAttrOnDeformRounds\n");
       return placed;
     }
   }
@@ -510,7 +510,7 @@ int Build(Run &r) {
   if (p.splitFlag & 0xff) {
     const int split = KrMSMSplitDeformedFeatureThicknessFace(p.part, p.featureId);
     if (split < 0) {
-      std::printf("Error in SplitDimpleThicknessFace\n");
+      TWPrintMessage("Error in SplitDimpleThicknessFace\n");
       return split;
     }
   }

@@ -3,7 +3,6 @@
 #include <qz/qz.h>
 
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "base/common.h"
@@ -11,6 +10,7 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
+#include "diagnostics/services.h"
 #include "featurecore/sweep_output.h"
 #include "formed/rip_corner_block.h"
 #include "formed/sharp_edge_rip.h"
@@ -282,7 +282,7 @@ int KrMRipEdges(int namingOwner, int namingId, int body, TAG_LIST *edges, double
 int KrMEdgeRip(int namingOwner, int namingId, int *status, int computeVersion, int *body, TAG_LIST *edges,
                double gap) {
   if (!body || !*body) {
-    std::printf("KrMConvertPartToSheetMetal: non-null pointer parameters inputed.\n");
+    TWPrintMessage("KrMConvertPartToSheetMetal: non-null pointer parameters inputed.\n");
     return TW_E_FAIL;
   }
   if (!std::isfinite(gap) || !edges) return TW_E_INVALIDARG;

@@ -12,6 +12,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/report_files.h"
+#include "diagnostics/services.h"
 #include "flange/bulge_profiles.h"
 #include "formed/bead_sweep.h"
 #include "formed/formed_sheet_faces.h"
@@ -61,7 +62,7 @@ int SlitSegmentId(int wire, int *id) {
 int LayerOf(const KrMLouverParams &p, const KrMLouverGeometry &g, int *layer) {
   int face = 0, other = 0;
   if (KrMGetSmetalTopAndBottomFaces(p.baseBody, p.wireBody, p.sheetThickness, &face, &other)) {
-    std::printf("KrMGetSmetalTopAndBottomFaces failed\n");
+    TWPrintMessage("KrMGetSmetalTopAndBottomFaces failed\n");
     return TW_E_FAIL;
   }
   double n[3];

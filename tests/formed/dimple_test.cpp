@@ -11,6 +11,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal_fixtures.h"
+#include "stream_capture.h"
 #include "tinsmith/zb_api.h"
 
 namespace dimple_test {
@@ -226,8 +227,15 @@ TEST(Dimple, FailuresLeaveThePlate) {
                                         .direction = direction}),
             static_cast<int>(0x80004005));
   EXPECT_EQ(detail, kKrMDimpleDetailSheetFaces);
-  // Through the export: 900, the part as it was.
-  EXPECT_EQ(Form(p.body, kbt::SheetZ(10, 10, 0, 0, 1), {}), 900);
+  // Through the export: 900, the part as it was, and nothing written on the host's standard
+  // output (the failure's message goes to standard error); also for a profile drawn 20 above the
+  // plate, which no face holds.
+  {
+    CTWStreamCapture out(1);
+    EXPECT_EQ(Form(p.body, kbt::SheetZ(10, 10, 0, 0, 1), {}), 900);
+    EXPECT_EQ(Form(p.body, CircleOn(10, 0, 0, 21), {}), 900);
+    EXPECT_EQ(out.Text(), "");
+  }
   EXPECT_NEAR(kfix::Volume(p.body), before, 1e-9);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), faces);
   const double nan = std::nan("");
