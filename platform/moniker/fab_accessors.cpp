@@ -671,6 +671,8 @@ int TWSMApplyTmatOnEntireModel(int body, const TWTmat *tmat) {
   std::vector<int> attribs;
   if (!tmat || !PartFabAttributes(body, &attribs)) return TW_E_FAIL;
   for (int a : attribs) {
+    // A formed feature's face is marked without transforms: it is never developed on its own.
+    if (TypeOf(a) == TWSMFABDeformFace) continue;
     TWTmat own;
     if (TWSMFABAttrGetTmat(&a, &own)) return TW_E_FAIL;
     const TWTmat moved = TWMathTmatProduct(own, *tmat);

@@ -189,8 +189,9 @@ int TWSMCopyFABAttribute(int from, int to);
 // when the kernel refuses.
 int TWSMDeleteSMFABAttribute(int entity);
 
-// Every face-and-bend attribute of the body takes its own transform and then this one; 0, or
-// 0x80004005 (the attributes written before stay).
+// Every face-and-bend attribute of the body that holds a transform (all but a formed feature's
+// faces) takes its own transform and then this one; 0, or 0x80004005 (the attributes written
+// before stay).
 int TWSMApplyTmatOnEntireModel(int body, const TWTmat *tmat);
 // ---- parent sub-transform -------------------------------------------------------------------
 // Non-zero when the query ran; *attribute is the tag or 0 when the face has none.

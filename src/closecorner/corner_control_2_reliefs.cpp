@@ -175,7 +175,9 @@ int CCloseCornerControl_2::CutReliefThroughBends(int wire, TWPoint3 centre, TWDi
       if (TWSMPutCloseCornerAttributeExtendedInFrame(common, static_cast<int>(role), frame, centre, u, Diameter, a,
                                                      b) < 0)
         return TW_E_FAIL;
-      if (measured && range.distance > 0 && TWSMSetCloseCornerDistance(common, range.distance) != 0)
+      // A relief that reaches the corner point is measured at a hair's distance (3e-15): stored,
+      // it would read as a treatment set off along the bend, and the refold would cut it twice.
+      if (measured && range.distance > tw::kLengthTolerance && TWSMSetCloseCornerDistance(common, range.distance) != 0)
         return TW_E_FAIL;
       if (TWSMSetCloseCornerVersion(common, static_cast<int>(Version)) != 0 ||
           TWSMPutMapCurveAttribute(common, kCornerCurveKind) != 0)

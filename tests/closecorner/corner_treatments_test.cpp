@@ -266,6 +266,35 @@ TEST_F(TrayTreatment, OlderCircularReliefCutsWhatTheNewerCuts) {
   EXPECT_NEAR(volumes[1], volumes[0], 1e-5);
 }
 
+// The relief's corner distance says how far along the bend its cut starts from the corner point; a
+// relief that reaches the corner point reads it at a rounding's length (3e-15 at R/t 3) and must
+// store none: read as a set-off corner, the refold would cut that corner a second time.
+TEST(ReliefCornerDistance, IsNoneOrAMeasurableLength) {
+  for (const double rt : {0.5, 1.0, 3.0}) {
+    SCOPED_TRACE(rt);
+    const double t = 1;
+    smparts::FlangedTray tray = smparts::MakeFlangedTray(rt * t, t, 20, 0.5, 50, 35);
+    ASSERT_EQ(tray.status, 0);
+    std::vector<int32_t> edges = TrayCornerEdges(tray);
+    ASSERT_EQ(edges.size(), 4u);
+    double diameter = t;
+    ASSERT_EQ(ZB_api_close_corner(tray.body, edges.data(), 4, 103, t, 107, &diameter, 0.2, 0.5, 7, 0, 0, 0, 0.3, 0.3,
+                                  t, t, 0, nullptr, 0),
+              0);
+    int onBends = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray.body)) {
+      int role = 0, kind = 0;
+      if (!TWSMHasCloseCornerAttribute(e, &role) || role != 3 || TWSMGetMapCurveKind(e, &kind) != 0) continue;
+      ++onBends;
+      double distance = -1;
+      ASSERT_TRUE(TWSMGetCloseCornerDistance(e, &distance));
+      EXPECT_TRUE(distance == 0 || distance > 1e-8) << "distance " << distance;
+    }
+    EXPECT_GE(onBends, 8);
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
 }  // namespace
 
 }  // namespace corner_treatments_test

@@ -15,6 +15,9 @@ using roundtrip::kPi;
 using roundtrip::Part;
 using roundtrip::Row;
 
+// The blank the flanged tab develops into: the tab and the flange, 236 + 1.5 pi by 150.
+constexpr double kBlankArea = (236 + 1.5 * kPi) * 150, kBlankOutline = 2 * (236 + 1.5 * kPi + 150);
+
 struct Forming {
   int dimple = 1;  // 0: drawn cutout
   int roundsCode = 0;
@@ -78,8 +81,10 @@ Part LouveredTab(int type, double d, double h, double x0) {
 
 TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
   const double flanged = 60000 + 150 * (72 + 3 * kPi);
-  // As with the dimples, the flat exports answer 900 for a part with a formed feature, and leave
-  // the part as it was.
+  // The flat keeps the formed feature as it stands (its edges are formed-region lines of the
+  // curves): the flat solid is the folded volume, and the curves' outline is the blank's. A bead
+  // that runs out to the blank's edges carries the outline on through its section there, and the
+  // lance's sides come out as outline pieces of their own: those outlines are not measured.
   const Row rows[] = {
       {.name = "U bead h 3 across the tab",
        .build = [] { return BeadedTab(3, -20); },
@@ -87,8 +92,7 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .volume = flanged + 2 * 2 * 3 * 150,
        .formula = "flanged tab 60000 + 150 (72 + 3 pi) + the upright U's two walls 2 t h L",
        .flat = {236 + 1.5 * kPi, 150, 5},
-       .flatExports = false,
-       .flatRefused = true},
+       .outlineArea = -1},
       {.name = "lanced louver d 10 h 6",
        .build = [] { return LouveredTab(94, 10, 6, -20); },
        .thickness = 2,
@@ -96,8 +100,7 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .formula = "flanged tab + 60 (the flap's section (10, 0) (10, -2) (28/3, -2) (2, 3.5) (2, 6): 59.5/3 "
                   "less the 10 x 2 strip it leaves)",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false,
-       .flatRefused = true},
+       .outlineArea = -1},
       {.name = "formed louver d 8 h 4",
        .build = [] { return LouveredTab(93, 8, 4, -20); },
        .thickness = 2,
@@ -105,8 +108,8 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .formula = "flanged tab + the hood A (60 - 2d) + pi M (A 18.710846 its section, M 80 the section's moment "
                   "about the apex line) less its footprint t (44 d + 32 pi)",
        .flat = {236 + 1.5 * kPi, 150, 6},
-       .flatExports = false,
-       .flatRefused = true},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }
@@ -124,8 +127,8 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
   // z -6..-4. The die rounds of the rounded dimple (1 and 3 about r 21, z -1) and its punch rounds
   // (1 and 3 about r 17, z -3).
   const double rounds = Ring(1, 20, 1) - Ring(3, 18, 1) + Ring(1, 18, -1) - Ring(3, 20, -1);
-  // The flat exports do not take formed features yet: the curves and the flat solid answer 900,
-  // and leave the part as it was.
+  // The flat keeps the cup as it stands: the flat solid is the folded volume, and the curves'
+  // outline is the blank's rectangle, the cup's and the cutout's edges formed-region lines in it.
   const Row rows[] = {
       {.name = "dimple r 20 d 8",
        .build = [] { return DimpledTab(20, 8, -20); },
@@ -133,24 +136,24 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .volume = flanged + kPi * 6 * 2 * 38,
        .formula = "flanged tab 60000 + 150 (72 + 3 pi) + dimple pi (d - t) t (2r - t)",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false,
-       .flatRefused = true},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
       {.name = "drawn cutout r 20 d 8",
        .build = [] { return DimpledTab(20, 8, -20, {.dimple = 0}); },
        .thickness = 2,
        .volume = flanged + kPi * 2 * 38 * 8 - kPi * 400 * 2,
        .formula = "flanged tab + the ring pi t (2r - t) d less the hole pi r^2 t",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false,
-       .flatRefused = true},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
       {.name = "dimple r 20 d 8, die 1, punch 1",
        .build = [] { return DimpledTab(20, 8, -20, {.roundsCode = 101, .punch = 1, .die = 1}); },
        .thickness = 2,
        .volume = flanged + kPi * 6 * 2 * 38 + rounds,
        .formula = "the dimple + the die and punch rings by Pappus",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .flatExports = false,
-       .flatRefused = true},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }

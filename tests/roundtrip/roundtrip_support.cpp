@@ -199,7 +199,7 @@ void Run(const Row &row) {
   ASSERT_TRUE(part.body && part.stationary) << "build";
   const double size = SizeOf(BoxOf(part.body));
   const double flatVolume = row.flatVolume > 0 ? row.flatVolume : row.volume;
-  const double flatArea = flatVolume / row.thickness;
+  const double flatArea = row.outlineArea != 0 ? row.outlineArea : flatVolume / row.thickness;
 
   // The folded part against the hand formula.
   const Measure folded = Take(part.body);
@@ -230,7 +230,9 @@ void Run(const Row &row) {
     DeleteBody(forCurves.body);
     EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
     if (curves.status == 0) {
-      EXPECT_NEAR(curves.area, flatArea, kRelative * flatArea) << "outline area";
+      if (flatArea > 0) {
+        EXPECT_NEAR(curves.area, flatArea, kRelative * flatArea) << "outline area";
+      }
       if (row.outline > 0) {
         EXPECT_NEAR(curves.length, row.outline, kRelative * row.outline) << "outline length";
       }
