@@ -292,6 +292,13 @@ TEST(LoftedFlangeTangency, PointEntitiesGoWhereTheirVertexSits) {
     const std::vector<int> before(p.entities, p.entities + p.count);
     EXPECT_EQ(KrMInsertPointAtProfileEnd(&p, VertexAt(open, {10, 0, 0}), edges[1]), 0);
     EXPECT_EQ(std::vector<int>(p.entities, p.entities + p.count), before);
+    // A dead vertex has no point to copy: refused, the profile as it was.
+    const int dead = kbt::PolylineWire({{0, 9, 9}, {1, 9, 9}});
+    const int deadVertex = VertexAt(dead, {0, 9, 9});
+    ASSERT_EQ(QZ_ENTITY_delete(1, reinterpret_cast<const QZ_tag_t *>(&dead)), 0);
+    EXPECT_EQ(KrMInsertPointAtProfileEnd(&p, deadVertex, edges[0]), 0);
+    EXPECT_EQ(KrMInsertPointBetweenEdges(deadVertex, edges[0], edges[1], &p, KrMLoftProfile{}), 0);
+    EXPECT_EQ(std::vector<int>(p.entities, p.entities + p.count), before);
     KrMReleaseLoftProfile(&p);
   }
   {

@@ -102,6 +102,32 @@ std::vector<TWLoftedFlangeSectionRequest> LSections() {
   return {WireSection(LWire(0), {50, 0, 0}), WireSection(LWire(100), {50, 0, 100})};
 }
 
+// A circle of radius r about the z axis at height z, starting at (r, 0, z), its edge named.
+QZ_tag_t CircleWire(double r, double z) {
+  QZ_CIRCLE_sf_t sf{};
+  sf.basis_set.location = QZ_VECTOR_t{{0, 0, z}};
+  sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
+  sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
+  sf.radius = r;
+  QZ_tag_t circle = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t whole{{0, 2 * kPi}};
+  QZ_tag_t wire = 0;
+  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &circle, &whole, &wire), 0);
+  for (QZ_tag_t e : Edges(wire)) EXPECT_EQ(ZB_SetSegmentId(e, 1, 0), 0);
+  return wire;
+}
+
+// The closed rectangle 80 x 60 about the z axis at z 0, starting at its corner (-40, -30, 0).
+QZ_tag_t RectangleWire() {
+  return NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
+}
+
+// The rectangle and the circle r 20 at z 50 as a host hands them to the lofted flange.
+std::vector<TWLoftedFlangeSectionRequest> RectangleToCircleSections() {
+  return {WireSection(RectangleWire(), {-40, -30, 0}), WireSection(CircleWire(20, 50), {20, 0, 50})};
+}
+
 int SurfaceClass(QZ_tag_t face) {
   QZ_tag_t surf = 0;
   QZ_class_t c = 0;
@@ -446,6 +472,14 @@ TEST(LoftedFlange, RefusedRequestsLeaveTheModelAsItWas) {
   rows.push_back({"no thickness", LSections(), 5.0, 0.0});
   rows.push_back({"two sections in one place",
                   {WireSection(LWire(0), {50, 0, 0}), WireSection(LWire(0), {50, 0, 0})}, 5.0, T});
+  const double nan = std::nan("");
+  rows.push_back({"a NaN start point",
+                  {WireSection(LWire(0), {nan, 0, 0}), WireSection(LWire(100), {50, 0, 100})}, 5.0, T});
+  rows.push_back({"a NaN section direction",
+                  {WireSection(LWire(0), {50, 0, 0}, {0, nan, 1}), WireSection(LWire(100), {50, 0, 100})}, 5.0, T});
+  rows.push_back({"a closed section with a NaN start point",
+                  {WireSection(RectangleWire(), {-40, nan, 0}), WireSection(CircleWire(20, 50), {20, 0, 50})}, 5.0,
+                  T});
   for (Row &row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<snap::Part> wires;
@@ -512,22 +546,6 @@ TEST(LoftedFlange, SecondaryFlangeOnATab) {
   EXPECT_EQ(snap::Diff(tab, snap::Take(part)), "");
 }
 
-// A circle of radius r about the z axis at height z, starting at (r, 0, z), its edge named.
-QZ_tag_t CircleWire(double r, double z) {
-  QZ_CIRCLE_sf_t sf{};
-  sf.basis_set.location = QZ_VECTOR_t{{0, 0, z}};
-  sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
-  sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
-  sf.radius = r;
-  QZ_tag_t circle = 0;
-  EXPECT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
-  const QZ_INTERVAL_t whole{{0, 2 * kPi}};
-  QZ_tag_t wire = 0;
-  EXPECT_EQ(QZ_CURVE_make_wire_body(1, &circle, &whole, &wire), 0);
-  for (QZ_tag_t e : Edges(wire)) EXPECT_EQ(ZB_SetSegmentId(e, 1, 0), 0);
-  return wire;
-}
-
 // Closed sections, circles r 40 at z 0 and r 20 at z 30: the loft is a frustum, a cone of slant
 // sqrt 1300, thickened outside it or inside it: 2 x 60 pi sqrt 1300 + or - 4 pi 30.
 TEST(LoftedFlange, ClosedCirclesMakeAFrustumShell) {
@@ -576,9 +594,7 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
   };
   for (const Case c : {Case{2, 21918.9172, 1085.7599, 70, 50}, Case{1, 20325.1438, 1167.5345, 66, 46}}) {
     SCOPED_TRACE(c.side);
-    const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
-    std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
-                                                          WireSection(CircleWire(20, 50), {20, 0, 50})};
+    std::vector<TWLoftedFlangeSectionRequest> sections = RectangleToCircleSections();
     // The corner arcs' B-curves meet their fitted cone patches only within about 1e-7, so they
     // keep their curves instead of exact circles: no failure, and not reported as one.
     testing::internal::CaptureStderr();
@@ -631,10 +647,7 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
 // between a triangle and a cone patch (16: two rulings a patch, on two layers) is an exact line
 // (half of them were B-curves).
 TEST(LoftedFlange, TheClosedFlangesRulingsAreExactLines) {
-  const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
-  std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
-                                                        WireSection(CircleWire(20, 50), {20, 0, 50})};
-  const Placed p = PlaceBase(sections, 5.0, 2);
+  const Placed p = PlaceBase(RectangleToCircleSections(), 5.0, 2);
   ASSERT_EQ(p.result, 0);
   int rulings = 0, lines = 0;
   for (QZ_tag_t e : Edges(p.body)) {
@@ -664,10 +677,7 @@ TEST(LoftedFlange, TheClosedFlangesRulingsAreExactLines) {
 // the faces beyond it to the stationary one. The unbend refuses (900), of all bends or of one, and
 // leaves the part exactly as it was.
 TEST(LoftedFlange, AClosedRingIsNotUnbentAndStaysAsItWas) {
-  const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
-  std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
-                                                        WireSection(CircleWire(20, 50), {20, 0, 50})};
-  const Placed p = PlaceBase(sections, 5.0, 2);
+  const Placed p = PlaceBase(RectangleToCircleSections(), 5.0, 2);
   ASSERT_EQ(p.result, 0);
   QZ_tag_t stationary = 0;
   for (QZ_tag_t f : Faces(p.body))
@@ -701,7 +711,7 @@ TEST(LoftedFlange, ClosedRectangleToCircleIsDevelopableWithRoundedSections) {
   const double rounded = 280 - 8 * 5 + 10 * kPi;
   for (int flagIn : {1, 0}) {
     SCOPED_TRACE(flagIn);
-    const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
+    const QZ_tag_t rectangle = RectangleWire();
     const QZ_tag_t circle = CircleWire(20, 50);
     std::vector<KrMLoftedFlangeSection> sections(2);
     const struct {
