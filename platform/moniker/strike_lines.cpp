@@ -107,6 +107,12 @@ bool KrEntityHasStrikeLineAttribute(int entity) {
   return AttributesOf(entity, &attributes) == 0 && !attributes.empty();
 }
 
+int KrDeleteStrikeLineAttributes(int entity) {
+  std::vector<QZ_tag_t> attributes;
+  if (int err = AttributesOf(entity, &attributes)) return err;
+  return attributes.empty() ? 0 : QZ_ENTITY_delete(static_cast<int>(attributes.size()), attributes.data());
+}
+
 int KrChangeIntFieldInStrikeLineAttributes(int entity, int field, int value) {
   std::vector<QZ_tag_t> attributes;
   if (int err = AttributesOf(entity, &attributes)) return err;

@@ -49,6 +49,8 @@ int KrSetStrikeLineAttributesOnFaces(const TAG_LIST &faces, const KrStrikeLineIn
 int KrSetStrikeLineAttributesOnEdges(const TAG_LIST &edges, const KrStrikeLineInfo &info);
 // True when the entity carries a strike line.
 bool KrEntityHasStrikeLineAttribute(int entity);
+// Removes every strike line from the entity; 0, 919 without definition, else the kernel's code.
+int KrDeleteStrikeLineAttributes(int entity);
 // Sets integer word `field` (0 type, 1 id, 2 occurrence, 3 kind) of every strike line on the
 // entity to value; 0, 919 without definition, else the kernel's code.
 int KrChangeIntFieldInStrikeLineAttributes(int entity, int field, int value);

@@ -80,11 +80,55 @@ TAG_LIST One(int tag) {
   return l;
 }
 
+// The sheet-metal ids of the faces the first gusset's strike lines meet (the flanges and their
+// other layer): the pattern's booleans may split or renew those faces, the ids stay.
+struct StrikeFaceIds {
+  std::vector<TWSMID> flange1, flange2, otherLayer;
+};
+
+StrikeFaceIds IdsOf(int f1, int f2) {
+  StrikeFaceIds ids;
+  const auto put = [](int f, std::vector<TWSMID> *out) {
+    TWSMID id{};
+    if (f && TWSMGetSMID(f, &id) == 0 && !TWSMIsSMIDNull(id)) out->push_back(id);
+  };
+  put(f1, &ids.flange1);
+  put(f2, &ids.flange2);
+  for (int f : OtherLayerFaces(f1, f2).to_vector()) put(f, &ids.otherLayer);
+  return ids;
+}
+
+TAG_LIST FacesOf(int body, const std::vector<TWSMID> &ids) {
+  TAG_LIST out;
+  for (const TWSMID &id : ids) {
+    TAG_LIST faces;
+    if (TWSMConvertIDtoFace(body, id, &faces)) out.add(faces);
+  }
+  return out;
+}
+
+// A copy's strike lines, as the first gusset's, numbered n and through the copy's own strike
+// points: what the copy brought from the first gusset is replaced (its faces come with the first's
+// record, its edges with the flanges are new and carry none). 0 or the first failure.
+int StrikeCopy(int body, const TAG_LIST &copy, const StrikeFaceIds &ids, KrStrikeLineInfo info) {
+  for (int f : copy.to_vector()) {
+    if (int err = KrDeleteStrikeLineAttributes(f)) return err;
+    for (int e : TWTopologyOf(f, TWEdgeClass))
+      if (int err = KrDeleteStrikeLineAttributes(e)) return err;
+  }
+  info.kind = kKrMStrikeOwnFaces;
+  if (int err = KrSetStrikeLineAttributesOnEdges(copy, info)) return err;
+  if (int err = PostStrikeLineInfo(FacesOf(body, ids.flange1), copy, kKrMStrikeFlange1, info)) return err;
+  if (int err = PostStrikeLineInfo(FacesOf(body, ids.flange2), copy, kKrMStrikeFlange2, info)) return err;
+  return PostStrikeLineInfo(FacesOf(body, ids.otherLayer), copy, kKrMStrikeOtherLayer, info);
+}
+
 // Copies of the gusset at the occurrences' transforms: named after the first gusset's faces,
-// given fresh sheet-metal ids and their strike lines numbered; their faces added to *copies.
+// given fresh sheet-metal ids and strike lines of their own; their faces added to *copies.
 // 0 or the failure's status.
 int PatternCopies(int body, int owner, int featureId, const TAG_LIST &single, const KrMGussetOccurrences &occurrences,
-                  int *errorNumber, TAG_LIST *copies) {
+                  const KrStrikeLineInfo &first, const StrikeFaceIds &strikeFaces, int *errorNumber,
+                  TAG_LIST *copies) {
   std::map<int, int> occurrenceOf;
   std::vector<int> transforms;
   for (size_t i = 0; i < occurrences.size(); ++i) {
@@ -119,14 +163,9 @@ int PatternCopies(int body, int owner, int featureId, const TAG_LIST &single, co
     if (at == occurrenceOf.end()) return Fail("pattern transform");
     const int n = at->second + 1;
     const QZ_FACE_pattern_entry_t &entry = result->patterns[i];
-    TAG_LIST strikeEdges, copied;
+    TAG_LIST copied;
     for (int k = 0; k < entry.n_faces; ++k) {
       const int face = entry.faces[k];
-      const std::vector<int> edges = TWTopologyOf(face, TWEdgeClass);
-      bool struck = false;
-      for (int e : edges) struck = struck || KrEntityHasStrikeLineAttribute(e);
-      if (struck)
-        for (int e : edges) strikeEdges.add(e);
       int value = 0;
       if (int status = KrMGetMonikerTableAttribute(face, &value, nullptr); status < 0) return status;
       KrMIdList ids, none;
@@ -138,8 +177,13 @@ int PatternCopies(int body, int owner, int featureId, const TAG_LIST &single, co
     }
     if (TWSMChangeTWSMIdAttribute(body, copied)) return Fail("copy ids");
     copies->add(copied);
-    for (int e : strikeEdges.to_vector())
-      if (KrChangeIntFieldInStrikeLineAttributes(e, kKrMStrikeOccurrenceField, n)) return Fail("copy strike lines");
+    const KrMGussetOccurrence &o = occurrences[static_cast<size_t>(at->second)];
+    KrStrikeLineInfo info = first;
+    info.occurrence = n;
+    // Where the moved section line misses a flange the copy's strike points are not known.
+    TWWrite(o.valid ? o.pointA : KrMGussetUnsetPoint(), info.point1);
+    TWWrite(o.valid ? o.pointB : KrMGussetUnsetPoint(), info.point2);
+    if (StrikeCopy(body, copied, strikeFaces, info)) return Fail("copy strike lines");
   }
   return 0;
 }
@@ -211,7 +255,8 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
 
   TAG_LIST copies;
   if (!scratch.occurrences.empty()) {
-    if (int status = PatternCopies(body, owner, featureId, singleFaces, scratch.occurrences, errorNumber, &copies);
+    if (int status = PatternCopies(body, owner, featureId, singleFaces, scratch.occurrences, info, IdsOf(f1, f2),
+                                   errorNumber, &copies);
         status)
       return status;
     // Every copy adds what the first gusset added; a copy that lost its hollow or part of its rib

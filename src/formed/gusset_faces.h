@@ -13,8 +13,6 @@ inline constexpr int kKrMStrikeOtherLayer = 0;
 inline constexpr int kKrMStrikeFlange1 = 1;
 inline constexpr int kKrMStrikeFlange2 = 2;
 inline constexpr int kKrMStrikeOwnFaces = 3;
-// The strike-line record's word that numbers the gusset of a pattern.
-inline constexpr int kKrMStrikeOccurrenceField = 2;
 
 // The body's faces that carry the feature id and no other (feature id -1: every named face),
 // less the excluded faces when exclude is set. 0 or a negative status.

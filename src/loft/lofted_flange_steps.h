@@ -217,6 +217,18 @@ using KrMVertexPairs = TWGrowableArray<KrMVertexPair>;
 // or after the profile's end edge. 1, or 0.
 [[nodiscard]] int KrMInsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertices,
                                          const KrMLoftProfile &other);
+// A copy of the vertex's point in front of the profile's first entry when the edge is that entry,
+// after the last when it is the last. 1, or 0 (the copy deleted) for an edge at neither end.
+[[nodiscard]] int KrMInsertPointAtProfileEnd(KrMLoftProfile *profile, int vertex, int edge);
+// A copy of the vertex's point between the consecutive entries e1 and e2 (either order), or at index
+// 0 when none are; at a closed profile's start, where e1 and e2 are its first and last entries, at
+// index 0 when the other profile starts with a straight edge, else at the end. 1, or 0.
+[[nodiscard]] int KrMInsertPointBetweenEdges(int vertex, int e1, int e2, KrMLoftProfile *profile,
+                                             const KrMLoftProfile &other);
+// Replaces the kernel array of count tags by one of count + 1 with the value at the index and the
+// old tags around it; the old array is freed. 1, or 0 for an index outside 0 to count (the array
+// kept).
+[[nodiscard]] int KrMInsertTagIntoArray(int count, int index, int value, QZ_tag_t **array);
 // 1 and the other member of the first pair holding the vertex (partner may be null), else 0.
 [[nodiscard]] int KrMFindMappedPartner(int vertex, const KrMVertexPairs &pairs, int *partner);
 // *end when the vertex has one edge. 1, or 0 for more than two edges or a failed query.

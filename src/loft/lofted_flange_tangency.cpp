@@ -91,19 +91,6 @@ bool OnBody(int vertex, int body) {
   return QZ_VERTEX_ask_body(vertex, &b) == QZ_ERROR_no_errors && b == body;
 }
 
-bool InsertTag(KrMLoftProfile *profile, int index, int value) {
-  if (index < 0 || index > profile->count) return false;
-  std::vector<int> tags(profile->entities, profile->entities + profile->count);
-  tags.insert(tags.begin() + index, value);
-  KrMLoftProfile grown;
-  if (KrMMakeLoftProfile(static_cast<int>(tags.size()), tags.data(), profile->direction, &grown)) return false;
-  KrMReleaseLoftProfile(profile);
-  *profile = grown;
-  grown.entities = nullptr;
-  grown.count = 0;
-  return true;
-}
-
 void AddPair(KrMVertexPairs *pairs, int vertex, int partner) { (void)pairs->Add(KrMVertexPair{vertex, partner}); }
 
 }  // namespace
@@ -343,43 +330,79 @@ int KrMGetMultiplyMappedVertices(const KrMVertexPairs &pairs, int body, std::vec
   return 1;
 }
 
+int KrMInsertTagIntoArray(int count, int index, int value, QZ_tag_t **array) {
+  if (!array || index < 0 || index > count || (count > 0 && !*array)) return 0;
+  std::vector<int> tags(*array, *array + count);
+  tags.insert(tags.begin() + index, value);
+  KrMLoftProfile grown;
+  if (KrMMakeLoftProfile(static_cast<int>(tags.size()), tags.data(), 1, &grown)) return 0;
+  KrMLoftProfile old;
+  old.count = count;
+  old.entities = *array;
+  KrMReleaseLoftProfile(&old);
+  *array = grown.entities;
+  grown.entities = nullptr;
+  return 1;
+}
+
+namespace {
+
+// A copy of the vertex's point, inserted into the profile's entity array at the index: 1, or 0
+// with the copy deleted.
+int InsertPointCopy(KrMLoftProfile *profile, int vertex, int index) {
+  QZ_tag_t point = 0, copy = 0;
+  if (QZ_VERTEX_ask_point(vertex, &point) != QZ_ERROR_no_errors || QZ_ENTITY_copy(point, &copy) != QZ_ERROR_no_errors)
+    return 0;
+  CTWScratchEntity owner(copy);
+  if (index < 0 || !KrMInsertTagIntoArray(profile->count, index, copy, &profile->entities)) return 0;
+  ++profile->count;
+  (void)owner.Release();
+  return 1;
+}
+
+}  // namespace
+
+int KrMInsertPointAtProfileEnd(KrMLoftProfile *profile, int vertex, int edge) {
+  const int n = profile->count;
+  int index = -1;
+  if (n > 0 && profile->entities[0] == edge) index = 0;
+  else if (n > 0 && profile->entities[n - 1] == edge) index = n;
+  return InsertPointCopy(profile, vertex, index);
+}
+
+int KrMInsertPointBetweenEdges(int vertex, int e1, int e2, KrMLoftProfile *profile, const KrMLoftProfile &other) {
+  const int n = profile->count;
+  // Only a closed profile's start vertex joins its last entry to its first: the middle vertex of
+  // an open profile of two edges joins them too, and its point goes between them.
+  TWPoint3 start;
+  int startVertex = 0;
+  const bool wraps = KrMGetProfileStartPoint(profile, &start, &startVertex) == 0 && startVertex == vertex;
+  const bool ends = wraps && n > 1 &&
+                    ((profile->entities[0] == e1 && profile->entities[n - 1] == e2) ||
+                     (profile->entities[0] == e2 && profile->entities[n - 1] == e1));
+  int index = 0;
+  if (ends) {
+    index = other.count > 0 && TWVYIsLinearEdge(other.entities[0]) ? 0 : n;
+  } else {
+    for (int i = 0; i + 1 < n; ++i) {
+      const int a = profile->entities[i], b = profile->entities[i + 1];
+      if ((a == e1 && b == e2) || (a == e2 && b == e1)) {
+        index = i + 1;
+        break;
+      }
+    }
+  }
+  return InsertPointCopy(profile, vertex, index);
+}
+
 int KrMInsertProfilePoints(KrMLoftProfile *profile, const std::vector<int> &vertices, const KrMLoftProfile &other) {
   for (int v : vertices) {
     std::vector<int> edges;
     if (!EdgesAt(v, &edges)) return 0;
-    QZ_tag_t point = 0, copy = 0;
-    if (QZ_VERTEX_ask_point(v, &point) != QZ_ERROR_no_errors || QZ_ENTITY_copy(point, &copy) != QZ_ERROR_no_errors)
-      return 0;
-    CTWScratchEntity owner(copy);
-    const int n = profile->count;
-    int index = -1;
-    if (edges.size() == 1) {
-      if (n > 0 && profile->entities[0] == edges[0]) index = 0;
-      else if (n > 0 && profile->entities[n - 1] == edges[0]) index = n;
-    } else if (edges.size() == 2) {
-      const int e1 = edges[0], e2 = edges[1];
-      // Only a closed profile's start vertex joins its last entry to its first: the middle vertex
-      // of an open profile of two edges joins them too, and its point goes between them.
-      TWPoint3 start;
-      int startVertex = 0;
-      const bool wraps = KrMGetProfileStartPoint(profile, &start, &startVertex) == 0 && startVertex == v;
-      const bool ends = wraps && n > 1 && ((profile->entities[0] == e1 && profile->entities[n - 1] == e2) ||
-                                           (profile->entities[0] == e2 && profile->entities[n - 1] == e1));
-      if (ends) {
-        index = other.count > 0 && TWVYIsLinearEdge(other.entities[0]) ? 0 : n;
-      } else {
-        index = 0;
-        for (int i = 0; i + 1 < n; ++i) {
-          const int a = profile->entities[i], b = profile->entities[i + 1];
-          if ((a == e1 && b == e2) || (a == e2 && b == e1)) {
-            index = i + 1;
-            break;
-          }
-        }
-      }
-    }
-    if (index < 0 || !InsertTag(profile, index, copy)) return 0;
-    (void)owner.Release();
+    int inserted = 0;
+    if (edges.size() == 1) inserted = KrMInsertPointAtProfileEnd(profile, v, edges[0]);
+    else if (edges.size() == 2) inserted = KrMInsertPointBetweenEdges(v, edges[0], edges[1], profile, other);
+    if (!inserted) return 0;
   }
   return 1;
 }

@@ -92,20 +92,19 @@ int KrMSimplifyCurveToLineOrCircle(int curve, const double interval[2], int *sim
 
 namespace {
 
-// A reset that does not reach the session precision is reported here, not by the caller.
-bool ResetOne(int edge) {
+// One edge's reset; one that does not reach the session precision is reported (when asked) here,
+// not by the caller.
+bool ResetOne(int edge, bool report) {
   int state = QZ_reset_prec_ok_c;
   if (QZ_EDGE_reset_precision(edge, &state) == 0 && state == QZ_reset_prec_ok_c) return true;
-  TWPrintMessage("KrMResetEdgePrecision : Failed to reset edge precision\n");
+  if (report) TWPrintMessage("KrMResetEdgePrecision : Failed to reset edge precision\n");
   return false;
 }
 
-}  // namespace
-
-int KrMResetEdgePrecision(int edge) {
+int ResetEdgePrecision(int edge, bool report) {
   QZ_tag_t vertices[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, vertices) != 0) return 0;
-  if (!ResetOne(edge)) return 0;
+  if (!ResetOne(edge, report)) return 0;
   for (int k = 0; k < 2; ++k) {
     const QZ_tag_t vertex = vertices[k];
     if (!vertex || (k == 1 && vertex == vertices[0])) continue;
@@ -118,11 +117,15 @@ int KrMResetEdgePrecision(int edge) {
     if (QZ_VERTEX_ask_oriented_edges(vertex, &n, edges.out(), orients.out()) != 0) return 0;
     bool ok = true;
     for (int i = 0; i < n && ok; ++i)
-      if (edges[i] != edge) ok = ResetOne(edges[i]);
+      if (edges[i] != edge) ok = ResetOne(edges[i], report);
     if (!ok) return 0;
   }
   return 1;
 }
+
+}  // namespace
+
+int KrMResetEdgePrecision(int edge) { return ResetEdgePrecision(edge, true); }
 
 namespace {
 
@@ -147,11 +150,15 @@ QZ_tag_t Reversed(QZ_tag_t curve) {
 
 }  // namespace
 
+// The simplification is a tidying its callers do not depend on: an edge whose precision cannot be
+// brought down keeps its curve without a report. Such an edge lies on a fitted surface: a lofted
+// cone patch meets the circle its corner arc's B-curve runs on only within about 1e-7, and an
+// exact circle would meet it no closer.
 int KrMSimplifyEdgeCurve(int edge) {
   EdgeCurve g;
   if (!AskEdgeCurve(edge, &g)) return 0;
   if (g.cls == QZ_CLASS_line || g.cls == QZ_CLASS_circle || g.cls == QZ_CLASS_ellipse) {
-    (void)KrMResetEdgePrecision(edge);  // an exact curve needs only its precision brought down
+    (void)ResetEdgePrecision(edge, false);  // an exact curve needs only its precision brought down
     return 0;
   }
   CTWScratchBody simple;  // the new curve until the edge holds it
@@ -159,7 +166,7 @@ int KrMSimplifyEdgeCurve(int edge) {
   int made = 0;
   if (!KrMSimplifyCurveToLineOrCircle(g.curve, interval, &made) || !made) return 0;
   simple.Reset(made);
-  if (!KrMResetEdgePrecision(edge) || !AskEdgeCurve(edge, &g)) return 0;
+  if (!ResetEdgePrecision(edge, false) || !AskEdgeCurve(edge, &g)) return 0;
   if (!g.sense) {
     const QZ_tag_t turned = Reversed(simple.Get());
     if (!turned) return 0;

@@ -13,7 +13,8 @@
 
 // Replaces the curve of an edge that is a spline lying on a line or circle by that line or circle
 // (running with the edge); a line, circle or ellipse only has its precision reset. 1 when the
-// curve was replaced, else 0; a failed attach puts the old curve back.
+// curve was replaced, else 0 (also when the edge's precision cannot be reset, which is not
+// reported); a failed attach puts the old curve back.
 [[nodiscard]] int KrMSimplifyEdgeCurve(int edge);
 // Simplifies every edge's curve, then removes redundant topology and simplifies the body's
 // geometry: the first kernel code (0 success).

@@ -29,6 +29,7 @@
 #include "moniker/strike_lines.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
+#include "unfold/faces_on_bends.h"
 #include "tinsmith/zb_api.h"
 
 namespace gusset_test {
@@ -497,7 +498,9 @@ TEST(Gusset, RefusalsLeaveThePartAsItWas) {
       EXPECT_EQ(TWCreateGusset(b.l.body, 0, 0, kFeatureId, 0, &p, 0, 140, &number, 0), c.status);
       EXPECT_EQ(number, c.number);
       // The drawn profile is the request's: gone also after a failure.
-      if (wire) EXPECT_FALSE(TWEntityExists(wire));
+      if (wire) {
+        EXPECT_FALSE(TWEntityExists(wire));
+      }
     }
   }
 }
@@ -792,7 +795,22 @@ TEST(GussetTaper, PlaneAndChangeOfOneFace) {
     EXPECT_EQ(ApplyGussetTaperUsingQZ_FACE_change(request), c.status);
     EXPECT_NEAR(kfix::Volume(box), c.volume + (c.round ? 0 : before - v0), 1e-6);
     kfix::ExpectValid(box);
-    if (!c.status) EXPECT_GE(out.find(side), 0);
+    // The changed faces are handed back: the turned side and, when rounded, its remade round (a
+    // cylinder of the same radius); a refusal hands back nothing.
+    const std::vector<int> changed = out.to_vector();
+    if (c.status) {
+      EXPECT_TRUE(changed.empty());
+    } else {
+      ASSERT_EQ(changed.size(), c.round ? 2u : 1u);
+      EXPECT_EQ(changed.front(), side);
+      if (c.round) {
+        QZ_tag_t surf = 0;
+        QZ_CYL_sf_t cyl{};
+        ASSERT_EQ(QZ_FACE_ask_surf(changed.back(), &surf), 0);
+        ASSERT_EQ(QZ_CYL_ask(surf, &cyl), 0);
+        EXPECT_NEAR(cyl.radius, 2, 1e-9);
+      }
+    }
     QZ_ENTITY_delete(1, &box);
   }
 }
@@ -894,6 +912,47 @@ TEST(GussetFaces, DataFromTheRibAlone) {
   EXPECT_NEAR(TWDistance(point2, firstIsFlat1 ? onFlat2 : onFlat1), 0, 1e-6);
 }
 
+// The strike lines on the faces of the body, by occurrence: each record's kind and its two points
+// (the higher first), in the order of occurrence, kind and faces.
+struct Strike {
+  int occurrence, kind;
+  TWPoint3 high, low;
+};
+std::vector<Strike> StrikeLinesOnFaces(QZ_tag_t body) {
+  std::vector<Strike> out;
+  for (QZ_tag_t f : Faces(body)) {
+    std::vector<KrStrikeLineInfo> lines;
+    EXPECT_EQ(KrGetStrikeLineAttributes(f, &lines), 0);
+    for (const KrStrikeLineInfo &l : lines) {
+      EXPECT_EQ(l.featureType, 140);
+      EXPECT_EQ(l.featureId, kFeatureId);
+      const TWPoint3 p = TWPointFrom(l.point1), q = TWPointFrom(l.point2);
+      out.push_back({l.occurrence, l.kind, p.z > q.z ? p : q, p.z > q.z ? q : p});
+    }
+  }
+  std::stable_sort(out.begin(), out.end(), [](const Strike &a, const Strike &b) {
+    return std::make_pair(a.occurrence, a.kind) < std::make_pair(b.occurrence, b.kind);
+  });
+  return out;
+}
+
+// The flats the gussets of size 5 stood on: each gusset's four lines (kind 0 on both inner flats,
+// 1 and 2 on the outer), through its section line's ends on the outer flats at its own y; ys empty:
+// the points are not checked.
+void ExpectStrikeLinesOfEachGusset(const std::vector<Strike> &lines, const std::vector<double> &ys, size_t gussets) {
+  std::vector<std::vector<int>> kinds(gussets);
+  for (const Strike &l : lines) {
+    ASSERT_GE(l.occurrence, 0);
+    ASSERT_LT(static_cast<size_t>(l.occurrence), gussets);
+    kinds[static_cast<size_t>(l.occurrence)].push_back(l.kind);
+    if (ys.empty()) continue;
+    const double y = ys[static_cast<size_t>(l.occurrence)];
+    EXPECT_NEAR(TWDistance(l.high, TWPoint3{2, y, 8.242641}), 0, 1e-6) << l.occurrence << " " << l.kind;
+    EXPECT_NEAR(TWDistance(l.low, TWPoint3{-6.242641, y, 0}), 0, 1e-6) << l.occurrence << " " << l.kind;
+  }
+  for (size_t k = 0; k < gussets; ++k) EXPECT_EQ(kinds[k], (std::vector<int>{0, 0, 1, 2})) << "occurrence " << k;
+}
+
 // The unbend takes the gusset off the bend first (its faces lie on the bend: both skins, the
 // rib's on the inner face and the hollow's on the outer, whichever face the host lists), healing
 // the flats and the bend back, and leaves its strike lines on the flats it stood on: the flat is
@@ -929,18 +988,19 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
     const char *what;
     void (*edit)(TWGussetRequest *);
     double dV;
-    int gussets;
+    size_t gussets;
+    std::vector<double> ys;  // of each gusset's strike points; the drawn line's are its own
   };
   const Case cases[] = {
-      {"at the bend, size 5", [](TWGussetRequest *) {}, 32.172116, 1},
-      {"drawn line z = x + 7", DrawLine, 41.314251, 1},
+      {"at the bend, size 5", [](TWGussetRequest *) {}, 32.172116, 1, {5}},
+      {"drawn line z = x + 7", DrawLine, 41.314251, 1, {}},
       {"two fitted, width 3",
        [](TWGussetRequest *r) {
          r->width = 3, r->offset = 0;
          r->patternType = kKrMGussetPatternFit, r->patternCount = 2;
        },
-       2 * 35.356737, 2},
-      {"tapered 5 degrees", [](TWGussetRequest *r) { r->taperAngle = 5 * kPi / 180; }, 37.345305, 1},
+       2 * 35.356737, 2, {10.0 / 3, 20.0 / 3}},
+      {"tapered 5 degrees", [](TWGussetRequest *r) { r->taperAngle = 5 * kPi / 180; }, 37.345305, 1, {5}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -962,30 +1022,112 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
     EXPECT_EQ(Faces(b.l.body).size(), plainFlatFaces);
     const QZ_BOX_t flat = ktest::Box(b.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], plainFlatBox.coord[k], 1e-9);
-    // The gusset's strike lines now on the flats: kind 1 and 2 where it met each outer flat (the
-    // hollow's edges), 0 on the inner ones (the rib's).
-    std::vector<int> kinds;
-    for (QZ_tag_t f : Faces(b.l.body)) {
-      std::vector<KrStrikeLineInfo> lines;
-      ASSERT_EQ(KrGetStrikeLineAttributes(f, &lines), 0);
-      for (const KrStrikeLineInfo &l : lines) {
-        EXPECT_EQ(l.featureType, 140);
-        EXPECT_EQ(l.featureId, kFeatureId);
-        kinds.push_back(l.kind);
-        if (c.gussets > 1 || c.edit == DrawLine) continue;
-        const TWPoint3 p = TWPointFrom(l.point1), q = TWPointFrom(l.point2);
-        EXPECT_NEAR(TWDistance(p.z > q.z ? p : q, TWPoint3{2, 5, 8.242641}), 0, 1e-6);
-        EXPECT_NEAR(TWDistance(p.z > q.z ? q : p, TWPoint3{-6.242641, 5, 0}), 0, 1e-6);
-      }
-    }
-    // (The copies' strike lines do not reach the flat yet: checked on single gussets.)
-    std::sort(kinds.begin(), kinds.end());
-    if (c.gussets == 1) EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 2}));
-    // Folded back: the plain bracket.
+    // Each gusset's strike lines now on the flats, a pattern's copies with their own: kind 1 and 2
+    // where it met each outer flat (the hollow's edges), 0 on the inner ones (the rib's).
+    const std::vector<Strike> flatLines = StrikeLinesOnFaces(b.l.body);
+    ExpectStrikeLinesOfEachGusset(flatLines, c.ys, c.gussets);
+    // Folded back: the plain bracket, box and faces too. The gusset is not put on again (the part
+    // keeps none of its request: width, taper, shape, profile); its strike lines stay on the
+    // flanges, telling the host which feature to apply again and where.
     ASSERT_EQ(rebend(&b, bendId, stationaryId), 0);
     kfix::ExpectValid(b.l.body);
     EXPECT_NEAR(kfix::Volume(b.l.body), folded, 1e-9);
     EXPECT_EQ(Faces(b.l.body).size(), Faces(plain.l.body).size());
+    const QZ_BOX_t box = ktest::Box(b.l.body), plainBox = ktest::Box(plain.l.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], plainBox.coord[k], 1e-9);
+    const std::vector<Strike> kept = StrikeLinesOnFaces(b.l.body);
+    ASSERT_EQ(kept.size(), flatLines.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].occurrence, flatLines[i].occurrence);
+      EXPECT_EQ(kept[i].kind, flatLines[i].kind);
+      EXPECT_NEAR(TWDistance(kept[i].high, flatLines[i].high), 0, 1e-12);
+      EXPECT_NEAR(TWDistance(kept[i].low, flatLines[i].low), 0, 1e-12);
+    }
+  }
+}
+
+// Each copy of a pattern carries strike lines of its own, numbered from 1, through its own strike
+// points: the same records on as many of its faces and edges as the first gusset's. They reach the
+// flat the exports make, as a host asks for it, beside the first gusset's.
+TEST(Gusset, PatternCopiesCarryTheirOwnStrikeLines) {
+  const auto pattern = [](Bracket *b) {
+    MakeBracket(b);
+    TWGussetRequest r = Request(*b, 5, 3, 0);
+    r.patternType = kKrMGussetPatternFit;
+    r.patternCount = 2;
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  };
+  const std::vector<double> ys{10.0 / 3, 20.0 / 3};
+  {
+    Bracket b;
+    pattern(&b);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    KrStrikeLineGroups groups;
+    ASSERT_EQ(KrGetStrikeLineAttributesFromBodyInGroups(b.l.body, &groups), 0);
+    // Kind 3 on the six faces, 1 and 2 on the three edges with each outer flat, 0 on the six with
+    // the inner flats.
+    std::map<std::pair<int, int>, size_t> carriers;
+    for (const auto &[info, group] : groups) {
+      ASSERT_TRUE(info.occurrence == 0 || info.occurrence == 1) << info.occurrence;
+      carriers[{info.occurrence, info.kind}] = group.entities.size();
+      const double y = ys[static_cast<size_t>(info.occurrence)];
+      const TWPoint3 p = TWPointFrom(info.point1), q = TWPointFrom(info.point2);
+      EXPECT_NEAR(TWDistance(p.z > q.z ? p : q, TWPoint3{2, y, 8.242641}), 0, 1e-6);
+      EXPECT_NEAR(TWDistance(p.z > q.z ? q : p, TWPoint3{-6.242641, y, 0}), 0, 1e-6);
+    }
+    const std::map<std::pair<int, int>, size_t> expected{{{0, 0}, 6}, {{0, 1}, 3}, {{0, 2}, 3}, {{0, 3}, 6},
+                                                         {{1, 0}, 6}, {{1, 1}, 3}, {{1, 2}, 3}, {{1, 3}, 6}};
+    EXPECT_EQ(carriers, expected);
+  }
+  // The flat of each export against the plain bracket's flat made the same way.
+  struct Case {
+    const char *what;
+    int32_t (*flatten)(QZ_tag_t body, QZ_tag_t edge, QZ_tag_t vertex);
+  };
+  const Case cases[] = {
+      {"flat solid",
+       [](QZ_tag_t body, QZ_tag_t edge, QZ_tag_t vertex) {
+         return ZB_api_FlattenAsSolid(body, edge, vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, 0, 1, 0, 0);
+       }},
+      {"flat pattern curves, make-flat",
+       [](QZ_tag_t body, QZ_tag_t edge, QZ_tag_t vertex) {
+         int32_t detail = 0, count = 0, transform = 0, *curves = nullptr, *kinds = nullptr, *codes = nullptr;
+         double *intervals = nullptr;
+         const int32_t status = ZB_api_get_flat_pattern_curves(body, edge, vertex, 1, &detail, &curves, &intervals,
+                                                               &kinds, &codes, &count, &transform);
+         for (int i = 0; i < count && curves; ++i) QZ_ENTITY_delete(1, &curves[i]);
+         if (transform) QZ_ENTITY_delete(1, &transform);
+         ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves),
+                                                reinterpret_cast<void **>(&intervals),
+                                                reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
+         return status;
+       }},
+  };
+  const auto reference = [](const Bracket &b, QZ_tag_t *edge, QZ_tag_t *vertex) {
+    // The outer flat's edge at its far end x = -10, from its y 0 vertex.
+    for (QZ_tag_t e : snap::Listed(QZ_FACE_ask_edges, b.l.outerFlat1))
+      for (QZ_tag_t f : snap::Listed(QZ_EDGE_ask_faces, e))
+        if (f == b.l.end1) *edge = e;
+    QZ_tag_t v[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(*edge, v), 0);
+    *vertex = v[0];
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bracket plain, b;
+    MakeBracket(&plain);
+    QZ_tag_t edge = 0, vertex = 0;
+    reference(plain, &edge, &vertex);
+    ASSERT_EQ(c.flatten(plain.l.body, edge, vertex), 0);
+    pattern(&b);
+    reference(b, &edge, &vertex);
+    ASSERT_EQ(c.flatten(b.l.body, edge, vertex), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), kfix::Volume(plain.l.body), 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), Faces(plain.l.body).size());
+    const QZ_BOX_t box = ktest::Box(b.l.body), plainBox = ktest::Box(plain.l.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], plainBox.coord[k], 1e-9);
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 2);
   }
 }
 
@@ -1055,6 +1197,113 @@ TEST(Gusset, TrayBend) {
   kfix::ExpectValid(tray.body);
 }
 
+
+// The host's tray with a gusset across its +x bend, unbent about the bottom and folded back, at an
+// inner radius of the thickness and of three times it: the unbend takes the gusset off and lays the
+// tray's own flat (volume, faces, box as the plain tray's unbent the same way), its four strike lines
+// on the flats; the rebend gives the plain tray back (volume, faces, box) with those lines kept.
+TEST(Gusset, TrayRoundTripAtTwoRadii) {
+  struct Case {
+    const char *what;
+    double r, t, size, width;
+  };
+  const Case cases[] = {
+      {"R = T", 2, 2, 10, 6},
+      {"R = 3T", 6, 2, 14, 6},
+  };
+  // The bend's faces and the bottom by their ids, found again after each step.
+  struct Ids {
+    TWSMID bend{}, bottom{};
+  };
+  const auto unbend = [](const smparts::FlangedTray &tray, QZ_tag_t bend, double t, Ids *ids) {
+    EXPECT_EQ(TWSMGetSMID(bend, &ids->bend), 0);
+    EXPECT_EQ(TWSMGetSMID(tray.bottom, &ids->bottom), 0);
+    const int32_t bends[1] = {bend};
+    return ZB_api_unbend(tray.body, tray.bottom, t, bends, 1, 4, 1, 0, 0);
+  };
+  const auto rebend = [](QZ_tag_t body, const Ids &ids, double t) {
+    TAG_LIST flatBend, stationary;
+    EXPECT_TRUE(TWSMConvertIDtoFace(body, ids.bend, &flatBend));
+    EXPECT_TRUE(TWSMConvertIDtoFace(body, ids.bottom, &stationary));
+    if (flatBend.valid_count() == 0 || stationary.valid_count() == 0) return -1;
+    const int32_t bends[1] = {flatBend.to_vector().front()};
+    return ZB_api_rebend(bends, 1, stationary.to_vector().front(), t, body, 4, 1, 0, 0);
+  };
+  const auto expectSame = [](QZ_tag_t body, QZ_tag_t like) {
+    EXPECT_NEAR(kfix::Volume(body), kfix::Volume(like), 1e-7);
+    EXPECT_EQ(Faces(body).size(), Faces(like).size());
+    const QZ_BOX_t box = ktest::Box(body), want = ktest::Box(like);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], want.coord[k], 1e-7) << k;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const smparts::FlangedTray plain = smparts::MakeFlangedTray(c.r, c.t), folded = smparts::MakeFlangedTray(c.r, c.t),
+                               tray = smparts::MakeFlangedTray(c.r, c.t);
+    ASSERT_NE(plain.body, 0);
+    ASSERT_NE(folded.body, 0);
+    ASSERT_NE(tray.body, 0);
+    TWGussetRequest r{};
+    int32_t picks[1] = {0}, plainPicks[1] = {0};
+    TWGussetRequest unused{};
+    ASSERT_EQ(smparts::TrayGussetRequest(plain, c.size, c.width, kFeatureId, plainPicks, &unused), 0);
+    ASSERT_EQ(smparts::TrayGussetRequest(tray, c.size, c.width, kFeatureId, picks, &r), 0);
+    const double before = kfix::Volume(tray.body);
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    EXPECT_NEAR(kfix::Volume(tray.body) - before, GussetVolume(c.size, c.width, c.r, c.t), 1e-5);
+    Ids plainIds, ids;
+    ASSERT_EQ(unbend(plain, plainPicks[0], c.t, &plainIds), 0);
+    ASSERT_EQ(unbend(tray, picks[0], c.t, &ids), 0);
+    kfix::ExpectValid(tray.body);
+    expectSame(tray.body, plain.body);
+    std::vector<int> kinds;
+    for (const Strike &l : StrikeLinesOnFaces(tray.body)) kinds.push_back(l.kind);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 2}));
+    ASSERT_EQ(rebend(tray.body, ids, c.t), 0);
+    kfix::ExpectValid(tray.body);
+    expectSame(tray.body, folded.body);
+    EXPECT_EQ(StrikeLinesOnFaces(tray.body).size(), 4u);
+  }
+}
+
+
+// A gusset with a formed radius (rounds on its top-to-side edges, outside and in the hollow) comes
+// off the bend as the sharp one does: the rounds go first, then the skins, the flats and bends
+// healing back to the plain bracket (volume, faces), the stationary face still there (found again
+// when the healing made it afresh) and the gusset's four strike lines on the flats.
+TEST(Gusset, FacesOnBendHandlingTakesOffAFormedGusset) {
+  Bracket plain;
+  MakeBracket(&plain);
+  const double folded = kfix::Volume(plain.l.body);
+  for (double radius : {0.5, 0.3}) {
+    SCOPED_TRACE(radius);
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, 5, 4, 5);
+    r.formedRadius = radius;
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    ASSERT_GT(Faces(b.l.body).size(), Faces(plain.l.body).size() + 6);
+    TAG_LIST bends;
+    bends.add(b.l.outerBend);
+    int stationary = 0;
+    // The outer flat as the gusset left it: the face whose box is the flat's.
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      const QZ_BOX_t box = ktest::Box(f);
+      if (std::fabs(box.coord[2]) < 1e-9 && std::fabs(box.coord[5]) < 1e-9 && box.coord[0] < -9) stationary = f;
+    }
+    ASSERT_NE(stationary, 0);
+    ASSERT_EQ(TWSMHandleFacesOnBend(0, -1, b.l.body, &stationary, &bends), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), folded, 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), Faces(plain.l.body).size());
+    EXPECT_TRUE(TWEntityExists(stationary));
+    const QZ_BOX_t box = ktest::Box(stationary);
+    EXPECT_NEAR(box.coord[2], 0, 1e-9);
+    EXPECT_NEAR(box.coord[5], 0, 1e-9);
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), {5}, 1);
+  }
+}
 }  // namespace
 
 }  // namespace gusset_test
+

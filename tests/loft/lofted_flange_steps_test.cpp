@@ -243,6 +243,92 @@ TEST(LoftedFlangeTangency, MappedVerticesAndVerticesPairedSeveralTimes) {
   KrMReleaseLoftProfile(&pb);
 }
 
+// The point entities one by one. The tag insertion keeps the old tags around the new one and
+// refuses an index outside 0 to count. An end vertex's point goes before the first or after the
+// last entry, and a vertex of an edge at neither end is refused with the profile as it was. At a
+// closed profile's start (its first and last edges) the point goes in front when the other profile
+// starts straight and behind when it starts with an arc; between two consecutive edges it goes
+// between them, and between two that are not consecutive at the front.
+TEST(LoftedFlangeTangency, PointEntitiesGoWhereTheirVertexSits) {
+  {
+    KrMLoftProfile p;
+    const int tags[3] = {11, 12, 13};
+    ASSERT_EQ(KrMMakeLoftProfile(3, tags, 1, &p), 0);
+    struct Case {
+      int index;
+      bool ok;
+      std::vector<int> after;
+    };
+    int count = 3;
+    for (const Case &c : {Case{-1, false, {11, 12, 13}}, Case{4, false, {11, 12, 13}}, Case{0, true, {7, 11, 12, 13}},
+                          Case{2, true, {7, 11, 7, 12, 13}}, Case{5, true, {7, 11, 7, 12, 13, 7}}}) {
+      SCOPED_TRACE(c.index);
+      EXPECT_EQ(KrMInsertTagIntoArray(count, c.index, 7, &p.entities), c.ok ? 1 : 0);
+      if (c.ok) ++count;
+      EXPECT_EQ(std::vector<int>(p.entities, p.entities + count), c.after);
+    }
+    p.count = count;
+    KrMReleaseLoftProfile(&p);
+  }
+  const auto pointAt = [](const KrMLoftProfile &p, int index) {
+    QZ_class_t cls = 0;
+    EXPECT_EQ(QZ_ENTITY_ask_class(p.entities[index], &cls), 0);
+    if (cls != QZ_CLASS_point) return TWPoint3{1e9, 1e9, 1e9};
+    QZ_POINT_sf_t sf{};
+    EXPECT_EQ(QZ_POINT_ask(p.entities[index], &sf), 0);
+    return TWPointFrom(sf.position);
+  };
+  // An open chain of three edges.
+  const int open = kbt::PolylineWire({{0, 0, 0}, {10, 0, 0}, {20, 0, 0}, {30, 0, 0}});
+  {
+    KrMLoftProfile p = ProfileOf(open);
+    const std::vector<int> edges(p.entities, p.entities + 3);
+    ASSERT_EQ(KrMInsertPointAtProfileEnd(&p, VertexAt(open, {30, 0, 0}), edges[2]), 1);
+    ASSERT_EQ(p.count, 4);
+    EXPECT_LT(TWDistance(pointAt(p, 3), TWPoint3{30, 0, 0}), 1e-12);
+    ASSERT_EQ(KrMInsertPointAtProfileEnd(&p, VertexAt(open, {0, 0, 0}), edges[0]), 1);
+    ASSERT_EQ(p.count, 5);
+    EXPECT_LT(TWDistance(pointAt(p, 0), TWPoint3{0, 0, 0}), 1e-12);
+    const std::vector<int> before(p.entities, p.entities + p.count);
+    EXPECT_EQ(KrMInsertPointAtProfileEnd(&p, VertexAt(open, {10, 0, 0}), edges[1]), 0);
+    EXPECT_EQ(std::vector<int>(p.entities, p.entities + p.count), before);
+    KrMReleaseLoftProfile(&p);
+  }
+  {
+    KrMLoftProfile p = ProfileOf(open);
+    const std::vector<int> e(p.entities, p.entities + 3);
+    const KrMLoftProfile none;
+    // Consecutive edges either way round, then two that are not neighbours in the array.
+    ASSERT_EQ(KrMInsertPointBetweenEdges(VertexAt(open, {20, 0, 0}), e[2], e[1], &p, none), 1);
+    EXPECT_LT(TWDistance(pointAt(p, 2), TWPoint3{20, 0, 0}), 1e-12);
+    ASSERT_EQ(KrMInsertPointBetweenEdges(VertexAt(open, {10, 0, 0}), e[0], e[1], &p, none), 1);
+    EXPECT_LT(TWDistance(pointAt(p, 1), TWPoint3{10, 0, 0}), 1e-12);
+    ASSERT_EQ(KrMInsertPointBetweenEdges(VertexAt(open, {10, 0, 0}), e[0], e[2], &p, none), 1);
+    EXPECT_LT(TWDistance(pointAt(p, 0), TWPoint3{10, 0, 0}), 1e-12);
+    EXPECT_EQ(p.count, 6);
+    KrMReleaseLoftProfile(&p);
+  }
+  // A closed square starting at the origin, against a straight and a curved other profile.
+  struct Closed {
+    const char *name;
+    bool straightOther;
+    int index;
+  };
+  for (const Closed &c : {Closed{"other starts straight", true, 0}, Closed{"other starts with an arc", false, 4}}) {
+    SCOPED_TRACE(c.name);
+    const int square = kbt::PolylineWire({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}});
+    KrMLoftProfile p = ProfileOf(square);
+    ASSERT_EQ(p.count, 4);
+    const int otherWire = c.straightOther ? kbt::PolylineWire({{0, 0, 5}, {10, 0, 5}}) : QuarterArcWire(5);
+    KrMLoftProfile other = ProfileOf(otherWire);
+    ASSERT_EQ(KrMInsertPointBetweenEdges(VertexAt(square, {0, 0, 0}), p.entities[3], p.entities[0], &p, other), 1);
+    ASSERT_EQ(p.count, 5);
+    EXPECT_LT(TWDistance(pointAt(p, c.index), TWPoint3{0, 0, 0}), 1e-12);
+    KrMReleaseLoftProfile(&p);
+    KrMReleaseLoftProfile(&other);
+  }
+}
+
 // Completion by neighbours: an unpaired vertex takes the partner of its first paired neighbour,
 // and among several partners the end vertex nearest to it.
 TEST(LoftedFlangeTangency, RemainingVerticesTakeTheirNeighboursPartners) {

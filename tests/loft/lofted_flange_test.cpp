@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -21,6 +22,7 @@
 #include "moniker/monikers.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
+#include "sheetmetal/patch_face_split.h"
 
 namespace lofted_flange_test {
 
@@ -577,7 +579,12 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
     const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
     std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
                                                           WireSection(CircleWire(20, 50), {20, 0, 50})};
+    // The corner arcs' B-curves meet their fitted cone patches only within about 1e-7, so they
+    // keep their curves instead of exact circles: no failure, and not reported as one.
+    testing::internal::CaptureStderr();
     const Placed p = PlaceBase(sections, 5.0, c.side);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("Failed to reset edge precision"), std::string::npos) << printed;
     ASSERT_EQ(p.result, 0);
     EXPECT_EQ(p.status, 0);
     EXPECT_EQ(kfix::TypeOf(p.body), QZ_BODY_type_solid_c);
@@ -617,6 +624,109 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
       ASSERT_EQ(KrMGetEdgeLength(edge, &length), 0);
       EXPECT_NEAR(length, r.length, 1e-6);
     }
+  }
+}
+
+// A closed lofted flange is a ring of faces: no bend of it can be laid flat while the ring holds
+// the faces beyond it to the stationary one. The unbend refuses (900), of all bends or of one, and
+// leaves the part exactly as it was.
+TEST(LoftedFlange, AClosedRingIsNotUnbentAndStaysAsItWas) {
+  const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
+  std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
+                                                        WireSection(CircleWire(20, 50), {20, 0, 50})};
+  const Placed p = PlaceBase(sections, 5.0, 2);
+  ASSERT_EQ(p.result, 0);
+  QZ_tag_t stationary = 0;
+  for (QZ_tag_t f : Faces(p.body))
+    if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane) stationary = f;
+  ASSERT_NE(stationary, 0);
+  std::vector<int32_t> bends = AllBends(p.body);
+  ASSERT_EQ(bends.size(), 8u);
+  const snap::Part before = snap::Take(p.body);
+  for (uint32_t count : {static_cast<uint32_t>(bends.size()), 1u}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(ZB_api_unbend(p.body, stationary, T, bends.data(), count, 4, 1, 0, 0), 900);
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  }
+}
+
+// The closed-section driver as the export runs it, on the rectangle and the circle: every vertex
+// of the rounded rectangle pairs with a circle point of the same tangent, so the pair is
+// developable and the caller's flag stays 1; a flag handed in at 0 is only ever lowered, never
+// raised. The sections come back rounded: the rectangle 280 - 8 R + 2 pi R = 271.416 with R 5 on
+// the wire, the circle 40 pi. Both loops are the wire layer's ends on the part.
+TEST(LoftedFlange, ClosedRectangleToCircleIsDevelopableWithRoundedSections) {
+  const auto wireLength = [](const std::vector<int> &edges) {
+    double sum = 0;
+    for (int e : edges) {
+      double length = 0;
+      EXPECT_EQ(KrMGetEdgeLength(e, &length), 0);
+      sum += length;
+    }
+    return sum;
+  };
+  const double rounded = 280 - 8 * 5 + 10 * kPi;
+  for (int flagIn : {1, 0}) {
+    SCOPED_TRACE(flagIn);
+    const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
+    const QZ_tag_t circle = CircleWire(20, 50);
+    std::vector<KrMLoftedFlangeSection> sections(2);
+    const struct {
+      QZ_tag_t wire;
+      TWPoint3 start;
+    } given[2] = {{rectangle, {-40, -30, 0}}, {circle, {20, 0, 50}}};
+    for (size_t i = 0; i < 2; ++i) {
+      KrMLoftedFlangeSection &s = sections[i];
+      s.kind = kKrMLoftedFlangeWireSection;
+      s.wire = given[i].wire;
+      s.segmentId = 1;
+      s.startPoint = s.referencePoint = s.planeOrigin = given[i].start;
+      s.direction = TWVector3{0, 0, 1};
+      int v = 0;
+      ASSERT_EQ(KrMFindVertexAtPoint(given[i].wire, given[i].start, &v), 0);
+      s.startVertices.add(v);
+      ASSERT_EQ(QZ_ENTITY_copy(given[i].wire, &s.keptCopy), 0);
+    }
+    int developable = flagIn, error = 0, result = 0;
+    const KrMLoftedFlangeParams params;
+    KrMLoftedFlangeRequest r;
+    r.count = 2;
+    r.sections = sections.data();
+    r.bendRadius = 5;
+    r.thickness = T;
+    r.neutralFactor = kNF;
+    r.materialSide = 2;
+    r.featureId = kFeatureId;
+    r.developable = &developable;
+    r.errorCode = &error;
+    r.result = &result;
+    r.params = &params;
+    ASSERT_EQ(KrMCreateLoftedFlangeFromClosedSections(r), 0);
+    EXPECT_EQ(developable, flagIn);
+    ASSERT_NE(result, 0);
+    EXPECT_NEAR(kfix::Volume(result), 21918.9172, 5e-3);
+    // The circle's wire has taken the four tangency points as vertices.
+    const auto edgesOf = [](int wire) {
+      const std::vector<QZ_tag_t> all = Edges(wire);
+      return std::vector<int>(all.begin(), all.end());
+    };
+    EXPECT_NEAR(wireLength(edgesOf(sections[0].wire)), rounded, 1e-6);
+    EXPECT_NEAR(wireLength(edgesOf(sections[1].wire)), 40 * kPi, 1e-6);
+    EXPECT_EQ(Edges(sections[1].wire).size(), 4u);
+    // On the part: the edges lying wholly in z 0 and z 50 are the wire layer's two ends (the
+    // other layer stands off along the slanted normals).
+    std::vector<int> bottom, top;
+    for (QZ_tag_t e : Edges(result)) {
+      const std::vector<QZ_VECTOR_t> q = kbt::EdgePoints(e, 5);
+      const auto allAt = [&](double z) {
+        return std::all_of(q.begin(), q.end(), [&](const QZ_VECTOR_t &v) { return std::fabs(v.coord[2] - z) < 1e-9; });
+      };
+      if (allAt(0)) bottom.push_back(e);
+      if (allAt(50)) top.push_back(e);
+    }
+    EXPECT_EQ(bottom.size(), 8u);  // four sides, four corner arcs
+    EXPECT_NEAR(wireLength(bottom), rounded, 1e-6);
+    EXPECT_NEAR(wireLength(top), 40 * kPi, 1e-6);
   }
 }
 
