@@ -242,12 +242,13 @@ typedef struct TWGussetRequest {
     double size;
     double width;
     double taperAngle;
-    int32_t shape; /* code: 4 takes formedRadius */
+    int32_t shape; /* code: 4 takes formedRadius (0: sharp), 3 a full round */
     double formedRadius;
-    int32_t roundType; /* code: 5 takes both round radii */
+    int32_t roundType; /* code: 5 takes both round radii, 0 none */
     double roundRadius1;
     double roundRadius2;
-    int32_t patternType; /* code: 44 means no pattern and no offset */
+    int32_t patternType; /* code: 0 one gusset at offset, 6 fit, 7 count and spacing, 8 fill;
+                          * 44 means no pattern and no offset */
     double offset;
     int32_t patternCount;
     double patternSpacing;
@@ -390,7 +391,8 @@ int32_t ZB_api_FindEdgeConvexity(int32_t edge, int32_t *convexity);
 /* *isLinear: 1 when the edge's curve is a straight line, else 0. 900 for edge 0. */
 int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear);
 /* *radius: the radius recorded on the face's face-and-bend attribute; for a face without one,
- * the radius of its cylinder, or 0 for a face on another surface. */
+ * the radius of its cylinder, or 0 for a face on another surface. 900 for a tag that is no live
+ * face. */
 int32_t ZB_api_TWSMFABGetRadius(int32_t face, double *radius);
 /* *otherFace: the face of the body's other layer facing the layer face across the sheet.
  * thickness (optional): the distance between them; found (optional): 1. 900 when there is
@@ -938,12 +940,14 @@ void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData);
 /* ---- Formed features, conversion and rip ---------------------------------------------- */
 
 /* A dimple (dimple non-zero) or drawn cutout in the part body from the closed profile, pressed
- * along direction by depth: profileSide the side of the profile the punch lies on, reverse
- * the sense, punchRadius and dieRadius the round edges, taperAngle the side walls' draft
- * (radians), dimensionSide whether depth measures inside or outside, cornerRadius the
- * profile's rounds, depthReference the face depth is measured from, roundsCode and
- * treatmentCode the rounds and end treatment; thickness the part's; computeVersion the
- * feature's variant. */
+ * along direction (square to the sheet) by depth (above 0): profileSide the side of the profile
+ * the punch lies on, reverse 1 the other sense (0 as given), punchRadius and dieRadius the round
+ * edges, taperAngle the side walls' draft (radians; none when not above 1e-8), dimensionSide
+ * whether the profile gives the outside (4) or the inside (5) of the wall, cornerRadius the
+ * profile's rounds, depthReference 97 to add the thickness to the depth (else 0), roundsCode
+ * 101 to round the punch and die edges (else 0), treatmentCode 111 to check the profile and
+ * round its corners (else 0); thickness the part's; computeVersion the
+ * feature's variant. 900 when the feature cannot be formed; the part is then as it was. */
 int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t profile,
                                         const double direction[3], int32_t profileSide,
                                         double thickness, double depth, int32_t reverse,
@@ -954,8 +958,9 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
 /* A louver in the part body at the slit wireBody (one edge on a flat sheet face) from firstPoint
  * to secondPoint; direction the face's normal out of the material. louverType 94 lanced (a flap
  * hinged beside the slit), 93 formed (a hood with quarter-dome ends; the slit must be longer than
- * twice the depth); depth its extent across the slit (depthDirection 1: the other side of it),
- * height how far it rises (below the depth; heightDirection 8: to the other side of the sheet);
+ * twice the depth); depth its extent across the slit (depthDirection 0 as drawn, 1 the other side
+ * of it), height how far it rises (below the depth; heightDirection 0 along direction, 8 to the
+ * other side of the sheet);
  * louverRound 95 with punchRadius and dieRadius rounds, 96 without; thickness the part's. 900
  * when the louver cannot be placed; the part is then as it was. */
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3],
@@ -964,8 +969,8 @@ int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPo
                             double height, int32_t heightDirection, int32_t louverRound,
                             double punchRadius, double dieRadius, double thickness);
 /* A bead in the part body along the path wire path (pathCount must be 1: the header carries one
- * path; a point body makes a point bead), pressed along direction (directionCode 7 as given,
- * else reversed): sectionType 120 circular (sectionRadius), 121 U (bottomWidth, sideAngle in
+ * path; a point body makes a point bead), pressed along direction (square to the sheet;
+ * directionCode 7 as given, else reversed): sectionType 120 circular (sectionRadius), 121 U (bottomWidth, sideAngle in
  * radians from the pressing direction), 122 V (sideAngle, sectionRadius for the apex), of
  * height; roundsCode 102 leaves every edge sharp, any other rounds with punchRadius and
  * dieRadius; endType 125 formed ends, 123 punched ends punchLength long, 124 punched ends of
@@ -988,7 +993,8 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path,
  * radius bendRadius, outer bendRadius + thickness) with its reliefs and corner patches, so that
  * the part unbends. 900, the body as it was, when recognition stops at a bend it cannot pair (walls
  * that meet at unripped corners), or when none of the bends it recognised could be made: the part
- * would be no sheet-metal part. */
+ * would be no sheet-metal part; also for a base face or rip edges not of the body, recogniseOnly
+ * other than 0 or 1, or sizes that are not finite lengths. */
 int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                              int32_t baseFace, double *thickness, int32_t reliefType,
                              double reliefDepth, double reliefWidth, double bendRadius,
@@ -998,7 +1004,8 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
  * sides (at least 4e-5): a slot through the thickness along an edge inside a flat, the two walls
  * cut apart along a sharp edge between them. Curved edges and edges without their twin on the
  * other layer are passed over; computeVersion the rip's variant; namingId names the faces made.
- * 0, or 900 (the part unchanged). */
+ * 0, or 900 (the part unchanged), also for ids that are not edges of the body or a gap not above
+ * 0. */
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap,
                        int32_t computeVersion, int32_t namingId);
 /* The edges of entity (a bend face) a gusset can start from: the ends of the bend, *edges a

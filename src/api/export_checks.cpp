@@ -8,6 +8,7 @@
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_face_geometry.h"
 
 bool TWIsBodyTag(int tag) { return TWIsEntityOfClass(tag, QZ_CLASS_body) != 0; }
@@ -31,6 +32,46 @@ bool TWIsTopolOfBody(int tag, int klass, int body) {
 
 bool TWIsStationaryOfBody(int tag, int body) {
   return TWIsBodyTag(body) && (TWIsTopolOfBody(tag, QZ_CLASS_face, body) || TWIsTopolOfBody(tag, QZ_CLASS_edge, body));
+}
+
+namespace {
+
+// The range from the topology to the point: the nearest entity of it and the distance; false
+// when the kernel finds none.
+bool Nearest(int topol, const TWPoint3 &point, QZ_range_r_t *range) {
+  QZ_range_o_t options{};
+  options.o_t_version = 2;
+  options.opt_level = QZ_range_opt_minimum_c;
+  options.result_kind = QZ_range_report_entities_c;
+  const QZ_VECTOR_t at = TWToKernel(point);
+  return QZ_TOPOL_range_vector(topol, &at, &options, range) == QZ_ERROR_no_errors &&
+         range->result == QZ_range_result_found_c;
+}
+
+}  // namespace
+
+bool TWIsPointOnTopol(int topol, const TWPoint3 &point) {
+  QZ_range_r_t range{};
+  return TWIsLiveEntity(topol) && TWIsFinite(point) && Nearest(topol, point, &range) &&
+         range.distance <= tw::kPointTolerance;
+}
+
+bool TWIsSquareToSheetAt(int body, int profile, const TWVector3 &direction) {
+  if (!TWIsBodyTag(body) || !TWIsBodyTag(profile) || !TWIsDirectionValue(direction)) return false;
+  double at[3] = {0, 0, 0};
+  const std::vector<int> edges = TWAskKernelList(QZ_BODY_ask_edges, profile);
+  const std::vector<int> vertices = TWAskKernelList(QZ_BODY_ask_vertices, profile);
+  if (!edges.empty() ? TWSMGetEdgeMidPoint(edges.front(), at) != 0
+                     : vertices.empty() || TWGetVertexPoint(vertices.front(), at) != 0)
+    return false;
+  QZ_range_r_t range{};
+  if (!Nearest(body, TWPointFrom(at), &range) || range.distance > tw::kPointTolerance ||
+      !TWIsEntityOfClass(range.end[0].entity, QZ_CLASS_face))
+    return true;
+  bool planar = false;
+  TWDirection3 normal{};
+  TWGetPlanarFaceNormal(&normal, range.end[0].entity, &planar);
+  return !planar || std::fabs(std::fabs(TWDot(normal, TWUnit(direction))) - 1) <= tw::kMeasuredDirectionTolerance;
 }
 
 bool TWIsLiveEntity(int tag) { return tag != 0 && TWEntityExists(tag) != 0; }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "base/tw_vectors.h"
 #include "math/tolerances.h"
 
 // Every value finite: offsets, angles, coordinates, stored values.
@@ -23,11 +24,15 @@
     if (!std::isfinite(values[i])) return false;
   return true;
 }
-// A sheet thickness: finite and above zero.
-[[nodiscard]] inline bool TWIsThicknessValue(double t) { return std::isfinite(t) && t > 0; }
-// A length, width, depth, radius or tolerance: finite and not negative. A bend radius from 0 to
-// 1e-8 stays accepted: it asks for a sharp bend.
-[[nodiscard]] inline bool TWIsLengthValue(double x) { return std::isfinite(x) && x >= 0; }
+// No length of a sheet-metal part comes near this: a size past it is refused, not attempted (a
+// round of radius 1e308 once reached the kernel and built).
+inline constexpr double kTWLargestSize = 1e6;
+// A sheet thickness, or a size that must be above zero (a depth, a gusset's size): finite, above
+// zero and below the largest size.
+[[nodiscard]] inline bool TWIsThicknessValue(double t) { return std::isfinite(t) && t > 0 && t < kTWLargestSize; }
+// A length, width, depth, radius or tolerance: finite, not negative and below the largest size. A
+// bend radius from 0 to 1e-8 stays accepted: it asks for a sharp bend.
+[[nodiscard]] inline bool TWIsLengthValue(double x) { return std::isfinite(x) && x >= 0 && x < kTWLargestSize; }
 // A neutral factor puts the neutral layer within the sheet: 0 (inner face) to 1 (outer face).
 [[nodiscard]] inline bool TWIsNeutralFactorValue(double k) { return std::isfinite(k) && k >= 0 && k <= 1; }
 
@@ -39,6 +44,13 @@
   for (int c : listed)
     if (c == code) return true;
   return false;
+}
+
+// A direction the host gives: finite, and of a length that is neither zero nor past the largest
+// double once squared (1e308 components made an infinite length and a direction of NaN).
+[[nodiscard]] inline bool TWIsDirectionValue(const TWVector3 &v) {
+  const double squared = v.x * v.x + v.y * v.y + v.z * v.z;
+  return std::isfinite(squared) && squared > tw::kSquaredLinearTolerance;
 }
 
 // A live body.
@@ -55,6 +67,13 @@
 [[nodiscard]] bool TWAreTopolsOfBody(const int32_t *ids, uint32_t count, int klass, int body);
 // Every id of the host's array (count entries, not null) a live entity of the class, on any body.
 [[nodiscard]] bool TWAreTagsOfClass(const int32_t *ids, int32_t count, int klass);
+// A point of the topology (a body, face, edge or vertex), within the point tolerance.
+[[nodiscard]] bool TWIsPointOnTopol(int topol, const TWPoint3 &point);
+// The direction runs along the sheet's normal where the profile (a wire, sheet or point body)
+// lies on the part: false when the part's face at the middle of the profile's first edge (at
+// its point, for a point body) is a plane the direction crosses at a slant. A profile off the
+// part, or on its edge or a curved face, is left to the feature to judge.
+[[nodiscard]] bool TWIsSquareToSheetAt(int body, int profile, const TWVector3 &direction);
 // A live entity, of any class.
 [[nodiscard]] bool TWIsLiveEntity(int tag);
 // A live wire body whose edges lie in one plane square to the direction (x, y, z), the way a

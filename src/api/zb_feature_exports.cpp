@@ -50,7 +50,9 @@
 #include "formed/edge_rip.h"
 #include "formed/gusset.h"
 #include "formed/gusset_driver.h"
+#include "formed/louver_curves.h"
 #include "formed/louver_driver.h"
+#include "formed/bead_section.h"
 #include "formed/dimple_driver.h"
 #include "formed/pending.h"
 #include "formed/sheet_conversion.h"
@@ -931,8 +933,19 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
                                         double punchRadius, double dieRadius, double taperAngle, int32_t dimensionSide,
                                         double cornerRadius, int32_t depthReference, int32_t roundsCode,
                                         int32_t treatmentCode, int32_t computeVersion) {
+  // The sense is the reverse flag's: a depth of no size, or one below zero, presses nothing (a
+  // negative one once formed the cup against the direction and answered 0). A NaN corner radius
+  // or a negative punch radius was passed over and the cup formed. A slanted direction sheared
+  // the cup. Each code is one the request lists: a dimension side of neither 4 nor 5 was read
+  // as the outside.
+  if (!direction || !TWIsSquareToSheetAt(body, profile, TWVectorFrom(direction)) || !TWIsThicknessValue(depth) ||
+      !TWIsThicknessValue(thickness) || !TWIsLengthValue(punchRadius) || !TWIsLengthValue(dieRadius) ||
+      !TWIsLengthValue(cornerRadius) || !std::isfinite(taperAngle) ||
+      !TWIsOneOf(dimensionSide, {kKrMDimpleOutsideDimension, kKrMDimpleInsideDimension}) ||
+      !TWIsOneOf(reverse, {0, 1}) || !TWIsOneOf(depthReference, {0, kKrMDimpleDepthAddsThickness}) ||
+      !TWIsOneOf(roundsCode, {0, kKrMDimpleMakeRounds}) || !TWIsOneOf(treatmentCode, {0, kKrMDimpleTreatProfile}))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
-    if (!direction) return TW_EXPORT_FAILED;
     double unit[3];
     TWMakeUnitDirection(direction[0], direction[1], direction[2], unit);
     KrMProfileGeometry geometry{};
@@ -967,6 +980,14 @@ int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPo
                             const double direction[3], int32_t louverType, double depth, int32_t depthDirection,
                             double height, int32_t heightDirection, int32_t louverRound, double punchRadius,
                             double dieRadius, double thickness) {
+  // The two direction flags name one flipped side each; any other value was read as the side as
+  // drawn, so a host that swapped the two flags got a louver on the wrong side and a 0.
+  // The two points run along the slit: points off it built the louver where they lay, away from
+  // the face the slit picks.
+  if (!TWIsOneOf(depthDirection, {0, kKrMLouverDepthFlipped}) || !TWIsOneOf(heightDirection, {0, kKrMLouverHeightFlipped}) ||
+      !firstPoint || !secondPoint || !TWIsBodyTag(wireBody) || !TWIsPointOnTopol(wireBody, TWPointFrom(firstPoint)) ||
+      !TWIsPointOnTopol(wireBody, TWPointFrom(secondPoint)))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     if (!firstPoint || !secondPoint || !direction) return TW_EXPORT_FAILED;
     double unit[3];
@@ -992,6 +1013,14 @@ int32_t ZB_api_create_bead(int32_t body, int32_t pathCount, int32_t path, const 
                            int32_t sectionType, double height, double bottomWidth, double sideAngle,
                            double sectionRadius, int32_t roundsCode, double punchRadius, double dieRadius,
                            int32_t directionCode, int32_t endType, double punchLength, int32_t computeVersion) {
+  // The rounds' radii are read whenever the rounds code is not 102, the punch length by the
+  // punched ends: a NaN radius was passed over and the bead built without its round.
+  const bool rounded = roundsCode != kKrMBeadNoRounds;
+  // A slanted direction sheared the bead's section along the path.
+  if (!direction || !TWIsSquareToSheetAt(body, path, TWVectorFrom(direction)) ||
+      (rounded && !(TWIsLengthValue(punchRadius) && TWIsLengthValue(dieRadius))) ||
+      (endType == kKrMBeadPunchedEnd && !TWIsLengthValue(punchLength)))
+    return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     // The header carries one path.
     if (!direction || pathCount != 1) return TW_EXPORT_FAILED;
@@ -1022,7 +1051,13 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
                              double *thickness, int32_t reliefType, double reliefDepth, double reliefWidth,
                              double bendRadius, double neutralFactor, int32_t computeVersion, int32_t featureId,
                              int32_t, int32_t recognizeOnly) {
-  // The conversion runs on an empty edge list as well.
+  // The conversion runs on an empty edge list as well; the edges it is given are edges of the body,
+  // and the base face a face of it (a base face of another body converted the part about it).
+  if (!TWIsTopolOfBody(baseFace, QZ_CLASS_face, body) ||
+      (edgeCount > 0 && !TWAreTopolsOfBody(edgeIds, edgeCount, QZ_CLASS_edge, body)) ||
+      !TWIsLengthValue(bendRadius) || !TWIsNeutralFactorValue(neutralFactor) || !TWIsLengthValue(reliefDepth) ||
+      !TWIsLengthValue(reliefWidth) || !TWIsOneOf(recognizeOnly, {0, 1}))
+    return TW_EXPORT_FAILED;
   TAG_LIST edges = TWIdArrayToPartialTagList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     double computed = 0.0;
@@ -1039,6 +1074,9 @@ int32_t ZB_api_convert_to_SM(int32_t body, const int32_t *edgeIds, uint32_t edge
 
 int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount, double gap, int32_t computeVersion,
                        int32_t namingId) {
+  // Dead ids, faces, edges of another body, no ids and a gap of no width were passed over and the
+  // rip answered 0 with nothing ripped.
+  if (!TWAreTopolsOfBody(edgeIds, edgeCount, QZ_CLASS_edge, body) || !TWIsThicknessValue(gap)) return TW_EXPORT_FAILED;
   TAG_LIST edges = TWIdArrayToPartialTagList(edgeIds, edgeCount);
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
     int status = 0;  // the host is not told the rip's status word
@@ -1057,6 +1095,12 @@ int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value) {
         (r.shape == kKrMGussetFormedRadius && !TWIsLengthValue(r.formedRadius)) ||
         (r.roundType == kKrMGussetRounded && !(TWIsLengthValue(r.roundRadius1) && TWIsLengthValue(r.roundRadius2))) ||
         !TWIsLengthValue(r.patternSpacing) || r.patternCount < 0 ||
+        // The codes the request lists; another shape was rounded as a formed radius, another
+        // pattern type patterned by no rule.
+        !TWIsOneOf(r.shape, {kKrMGussetFullRound, kKrMGussetFormedRadius}) ||
+        !TWIsOneOf(r.roundType, {0, kKrMGussetRounded}) ||
+        !TWIsOneOf(r.patternType, {kKrMGussetPatternNone, kKrMGussetPatternFit, kKrMGussetPatternCountSpacing,
+                                   kKrMGussetPatternFill, kTWSMOptionNone}) ||
         !TWAllFinite({r.offset, r.taperAngle}) || !TWAllFinite(r.sectionOrigin, 3) || !TWAllFinite(r.sectionNormal, 3))
       return TW_EXPORT_FAILED;
     KrMGussetParams params;
@@ -1075,6 +1119,9 @@ int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value) {
     params.patternSpacing = r.patternSpacing;
     params.thicknessSide = r.thicknessSide;
     params.materialSide = r.materialSide;
+    // A gusset at a bend starts from an edge of the part; the driver would take the edge of
+    // another body for the bend end nearest to it.
+    if (r.kind == kKrMGussetAtBend && !TWIsTopolOfBody(r.extraEntity, QZ_CLASS_edge, r.body)) return TW_EXPORT_FAILED;
     params.bendFace = r.entityCount >= 1 && r.entities ? r.entities[0] : 0;
     for (int32_t i = 0; r.entities && i < r.entityCount; ++i) params.inputEntities.add_no_check(r.entities[i]);
     params.inputEntities.add_no_check(r.extraEntity);
@@ -1109,6 +1156,7 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
     out.originOnly = true;
     QZ_tag_t part = 0;
     if (QZ_FACE_ask_body(body, &part)) part = 0;
+    if (!TWIsTopolOfBody(entity, QZ_CLASS_edge, part)) return TW_EXPORT_FAILED;
     // A failure writes nothing and says so: a host must not read the untouched outputs as an
     // answer.
     if (TWCreateSectionWireForBendAxisAndPoint(&params, &out, nullptr, part) < 0) return TW_EXPORT_FAILED;
@@ -1127,7 +1175,8 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
   int32_t inner = 0;
   const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
-    if (!ToList(bendIds, bendCount, &bends)) return TW_EXPORT_FAILED;
+    // Dead ids, edges and faces of another body were passed over and the resize answered 0.
+    if (!ToListOf(bendIds, bendCount, QZ_CLASS_face, body, &bends)) return TW_EXPORT_FAILED;
     inner = KrMResizeBendRadius(body, 0, 0, 0, &bends, radius, &a, b);
     return inner;
   });
@@ -1344,9 +1393,8 @@ bool LoftedFlangeRequestIsSound(const int32_t *body, int32_t count, const TWLoft
                                 double bendRadius, double thickness, double neutralFactor, int32_t divisionCount,
                                 double divisionValue) {
   // A radius or thickness past any part's size is refused, not attempted.
-  constexpr double kLargest = 1e6;
-  return body && sections && count >= 2 && std::isfinite(bendRadius) && bendRadius >= 0 && bendRadius < kLargest &&
-         std::isfinite(thickness) && thickness > tw::kSmallestSize && thickness < kLargest &&
+  return body && sections && count >= 2 && TWIsLengthValue(bendRadius) && TWIsThicknessValue(thickness) &&
+         thickness > tw::kSmallestSize &&
          std::isfinite(neutralFactor) && neutralFactor >= 0 && neutralFactor <= 1 && divisionCount >= 0 &&
          std::isfinite(divisionValue);
 }

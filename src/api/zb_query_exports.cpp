@@ -374,6 +374,8 @@ int32_t ZB_api_IsLinearEdge(int32_t edge, int32_t *isLinear) {
 
 int32_t ZB_api_TWSMFABGetRadius(int32_t face, double *radius) {
   return TWRunExport(TWExportCatch::All, {radius}, [&]() -> int32_t {
+    // A tag that is no face has no radius: answered 0 with 0.0 it read as a planar face.
+    if (!TWIsEntityOfClass(face, QZ_CLASS_face)) return TW_EXPORT_FAILED;
     int attribute = 0;
     double r = 0.0;
     if (TWSMGetFABAttributeTag(face, &attribute) && attribute && TWSMFABAttrGetRadius(&attribute, &r) == 0) {

@@ -21,6 +21,7 @@
 #include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "refusal_rows.h"
 #include "moniker/moniker_table.h"
 #include "sm_parts.h"
 #include "taglist/tag_list.h"
@@ -36,22 +37,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double T = 2;
 
-struct Row {
-  std::string name;
-  std::function<int32_t()> call;
-};
-
-// Each row against the one part: 900, and the part and the session as they were.
-void ExpectRefused(QZ_tag_t body, const std::vector<Row> &rows) {
-  for (const Row &r : rows) {
-    SCOPED_TRACE(r.name);
-    const snap::Part before = snap::Take(body);
-    const QZ_tag_t since = snap::HighestTag();
-    EXPECT_EQ(r.call(), kFailed);
-    EXPECT_EQ(snap::Diff(before, snap::Take(body)), "");
-    EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
-  }
-}
+using refusals::ExpectRefused;
+using refusals::Row;
 
 // The flanged tray (200 x 150, flanges 40 high, R 2, T 2) and its four corner edges.
 struct Tray {

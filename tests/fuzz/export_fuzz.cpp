@@ -1,13 +1,14 @@
 // Calls every export of the host interface with hostile arguments on a part made through the
-// exports (a small tab, the flanged tray, the tray unbent to its flat, or the tray with its
-// corners closed, a hem and a chained contour flange), and checks after each call: no crash; no call longer than the time limit (a hang fails the run); a failure leaves the
+// exports (a small tab, the flanged tray, the tray unbent to its flat, the tray with its corners
+// closed, a hem and a chained contour flange, or the tray with a dimple, a louver, a bead and a
+// gusset), and checks after each call: no crash; no call longer than the time limit (a hang fails the run); a failure leaves the
 // part's volume, tags and attributes as they were and no new entity alive; no negative status
 // reaches the host; a success leaves a valid part; no attribute of the part holds a number that
 // is not finite. Successes on garbage are counted and listed, not failed: many queries answer
 // "no" to a dead tag by contract; with --strict one of a feature export (one that builds or edits
 // the part) that changed the model is a fault, a wrong success.
 //
-//   fuzz_exports [--part tab|tray|flat|features] [--seed N] [--calls N] [--call-limit SECONDS] [--strict]
+//   fuzz_exports [--part tab|tray|flat|features|formed] [--seed N] [--calls N] [--call-limit SECONDS] [--strict]
 //                [--verbose]
 //
 // Arguments are made per parameter kind from a table (dead tag, tag 0, a tag of the wrong
@@ -38,6 +39,7 @@
 #include <unistd.h>
 
 #include "feature_tray.h"
+#include "formed_tray.h"
 #include "model_snapshot.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sm_parts.h"
@@ -54,7 +56,7 @@ constexpr size_t kRecordBytes = 4096;  // a zeroed opaque record
 
 // ---- the model the calls work on ------------------------------------------------------------
 
-enum class PartKind { Tab, Tray, Flat, Features };
+enum class PartKind { Tab, Tray, Flat, Features, Formed };
 
 struct Fixture {
   PartKind kind = PartKind::Tab;
@@ -73,11 +75,17 @@ double FaceHeight(QZ_tag_t face) {
   return box.coord[2] == box.coord[5] ? box.coord[2] : kNaN;
 }
 
-// The flanged tray, unbent whole from its bottom face for the flat; or with the newer features.
+// The flanged tray, unbent whole from its bottom face for the flat; or with the newer features, or
+// with the formed ones.
 QZ_tag_t MakeBentPart(PartKind kind) {
   if (kind == PartKind::Features) {
     const featuretray::FeatureTray tray = featuretray::MakeFeatureTray();
     if (tray.status) std::fprintf(stderr, "fuzz_exports: the feature tray stopped at %d\n", tray.status);
+    return tray.status ? 0 : tray.body;
+  }
+  if (kind == PartKind::Formed) {
+    const formedtray::FormedTray tray = formedtray::MakeFormedTray();
+    if (tray.status) std::fprintf(stderr, "fuzz_exports: the formed tray stopped at %d\n", tray.status);
     return tray.status ? 0 : tray.body;
   }
   smparts::FlangedTray tray = smparts::MakeFlangedTray();
@@ -758,7 +766,11 @@ bool IsFeatureExport(const std::string &name) {
       "ZB_api_place_brkcnr", "ZB_api_close_corner", "ZB_api_ResizeBendRadius",
       "ZB_api_ResizeBendRadius_FixedUnfoldedLength", "ZB_api_DirectAngleEdit", "ZB_api_ChangeBendAngle",
       "ZB_api_CreateBendFromTab", "ZB_api_AddGeometryToUnfold", "ZB_api_SetAddedGeometry",
-      "ZB_api_create_normal_cutout", "ZB_api_place_loftfl"};
+      "ZB_api_create_normal_cutout", "ZB_api_place_loftfl", "ZB_api_create_DimpleDrawnCutout",
+      "ZB_api_place_louver", "ZB_api_create_bead", "ZB_api_CreateGusset", "ZB_api_convert_to_SM", "ZB_api_EdgeRip",
+      "ZB_api_TWSTSMBendCPFConstruction", "ZB_api_TWSTSMRemoveBend",
+      "ZB_api_TWSTSMRecreateBend", "ZB_api_TWSTSMCloseCornerCPFConstruction", "ZB_api_TWSTSMRemoveCloseCorner",
+      "ZB_api_TWSTSMRecreateCorner", "ZB_api_TWSMRemoveClosedCornerAtBends"};
   return features.count(name) > 0;
 }
 
@@ -878,11 +890,13 @@ int main(int argc, char **argv) {
       part = argv[++i], fx.kind = PartKind::Flat;
     else if (!std::strcmp(argv[i], "--part") && i + 1 < argc && !std::strcmp(argv[i + 1], "features"))
       part = argv[++i], fx.kind = PartKind::Features;
+    else if (!std::strcmp(argv[i], "--part") && i + 1 < argc && !std::strcmp(argv[i + 1], "formed"))
+      part = argv[++i], fx.kind = PartKind::Formed;
     else if (!std::strcmp(argv[i], "--strict")) strict = true;
     else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
     else {
       std::fprintf(stderr,
-                   "usage: %s [--part tab|tray|flat|features] [--seed N] [--calls N] [--call-limit SECONDS] [--strict] "
+                   "usage: %s [--part tab|tray|flat|features|formed] [--seed N] [--calls N] [--call-limit SECONDS] [--strict] "
                    "[--verbose]\n",
                    argv[0]);
       return 2;
