@@ -223,82 +223,93 @@ TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
 }
 
 
-// An open box 100 x 60 x 30 outside, 2 thick, ripped along its four outer vertical edges (gap
-// 0.5) and then converted about its bottom: the corner patch built at a bend edge's end merges
-// that end's vertex away, and the offset of the corner face that follows must work at the vertex
-// now there (it queried the dead one and the conversion failed). Four bends, inner R 2 and outer
-// 4; unbent about the bottom the flat is A + 2H - 4(R + T) + (R + K T) pi on each side, 2 thick,
-// with the volume kept.
+// An open box 100 x 60 x 30 outside, 2 thick, ripped along its four outer vertical edges and then
+// converted about its bottom: four bends, inner R 2 and outer 4; unbent about the bottom the flat
+// is A + 2H - 4(R + T) + (R + K T) pi on each side, 2 thick, with the volume kept; rebent, the box
+// comes back. Ripped first by the host (gap 0.5): the corner patch built at a bend edge's end
+// merges that end's vertex away, and the offset of the corner face that follows must work at the
+// vertex now there (it queried the dead one and the conversion failed). Ripped by the conversion
+// itself (its slits 4e-5 wide), at the compute versions whose boolean keeps such slits open.
 TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
-  const QZ_tag_t box = kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2),
-                                    QZ_boolean_subtract_c);
-  std::vector<int32_t> corners;
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, box)) {
-    const QZ_BOX_t b = ktest::Box(e);
-    const bool vertical = std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && std::fabs(b.coord[1] - b.coord[4]) < 1e-9;
-    const bool outside = (std::fabs(b.coord[0]) < 1e-9 || std::fabs(b.coord[0] - 100) < 1e-9) &&
-                         (std::fabs(b.coord[1]) < 1e-9 || std::fabs(b.coord[1] - 60) < 1e-9);
-    if (vertical && outside) corners.push_back(static_cast<int32_t>(e));
-  }
-  ASSERT_EQ(corners.size(), 4u);
-  ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 0.5, 4, 7), 0);
-  double thickness = 0;
-  ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)),
-                                 &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
-            0);
-  EXPECT_NEAR(thickness, 2, 1e-9);
-  kfix::ExpectValid(box);
-  std::vector<int32_t> outer;
-  int inner = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, box)) {
-    if (!TWSMHasSMBendAttribute(f, nullptr)) continue;
-    double radius = 0, nf = 0, angle = 0;
-    int props = 0, kind = 0;
-    ASSERT_NE(TWSMGetBendParams(f, &radius, &nf, &angle, &props, &kind), 0);
-    if (props & TWSMFABPropOuter) {
-      EXPECT_NEAR(radius, 4, 1e-9);
-      outer.push_back(static_cast<int32_t>(f));
-    } else {
-      EXPECT_NEAR(radius, 2, 1e-9);
-      ++inner;
+  const struct {
+    const char *name;
+    bool hostRips;
+    int version;
+  } rows[] = {{"ripped by the host", true, 4}, {"own rips, version 6", false, 6}, {"own rips, version 7", false, 7}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t box = kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2),
+                                      QZ_boolean_subtract_c);
+    std::vector<int32_t> corners;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, box)) {
+      const QZ_BOX_t b = ktest::Box(e);
+      const bool vertical = std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && std::fabs(b.coord[1] - b.coord[4]) < 1e-9;
+      const bool outside = (std::fabs(b.coord[0]) < 1e-9 || std::fabs(b.coord[0] - 100) < 1e-9) &&
+                           (std::fabs(b.coord[1]) < 1e-9 || std::fabs(b.coord[1] - 60) < 1e-9);
+      if (vertical && outside) corners.push_back(static_cast<int32_t>(e));
     }
+    ASSERT_EQ(corners.size(), 4u);
+    if (row.hostRips) ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 0.5, 4, 7), 0);
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), row.hostRips ? nullptr : corners.data(),
+                                   row.hostRips ? 0 : 4, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), &thickness, 44,
+                                   1, 1, 2, 0.5, row.version, 9, 0, 0),
+              0);
+    EXPECT_NEAR(thickness, 2, 1e-9);
+    kfix::ExpectValid(box);
+    std::vector<int32_t> outer;
+    int inner = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, box)) {
+      if (!TWSMHasSMBendAttribute(f, nullptr)) continue;
+      double radius = 0, nf = 0, angle = 0;
+      int props = 0, kind = 0;
+      ASSERT_NE(TWSMGetBendParams(f, &radius, &nf, &angle, &props, &kind), 0);
+      if (props & TWSMFABPropOuter) {
+        EXPECT_NEAR(radius, 4, 1e-9);
+        outer.push_back(static_cast<int32_t>(f));
+      } else {
+        EXPECT_NEAR(radius, 2, 1e-9);
+        ++inner;
+      }
+    }
+    ASSERT_EQ(outer.size(), 4u);
+    EXPECT_EQ(inner, 4);
+    const double volume = kfix::Volume(box);
+    const QZ_BOX_t bent = ktest::Box(box);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+    std::vector<TWSMID> ids(4);
+    for (int k = 0; k < 4; ++k) ASSERT_GE(TWSMGetSMID(outer[k], &ids[k]), 0);
+    TWSMID bottomId{};
+    ASSERT_GE(TWSMGetSMID(kbt::FaceAt(box, 2, 0), &bottomId), 0);
+    ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), 2.0, outer.data(),
+                            4, 4, 1, 0, 0),
+              0);
+    const QZ_BOX_t flat = ktest::Box(box);
+    const double across = 3 * kPi - 16;  // (R + K T) pi - 4 (R + T)
+    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 100 + 60 + across, 1e-6);
+    EXPECT_NEAR(flat.coord[4] - flat.coord[1], 60 + 60 + across, 1e-6);
+    EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
+    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+    // Rebent: the box back with its volume, box and faces.
+    std::vector<int32_t> flatBends;
+    for (const TWSMID &id : ids) {
+      TAG_LIST found;
+      ASSERT_TRUE(TWSMConvertIDtoFace(box, id, &found));
+      ASSERT_GT(found.valid_count(), 0);
+      flatBends.push_back(found.to_vector().front());
+    }
+    TAG_LIST stationary;
+    ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
+    ASSERT_EQ(ZB_api_rebend(flatBends.data(), 4, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1,
+                            0, 0),
+              0);
+    kfix::ExpectValid(box);
+    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
+    const QZ_BOX_t back = ktest::Box(box);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+    QZ_ENTITY_delete(1, &box);
   }
-  ASSERT_EQ(outer.size(), 4u);
-  EXPECT_EQ(inner, 4);
-  const double volume = kfix::Volume(box);
-  const QZ_BOX_t bent = ktest::Box(box);
-  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
-  std::vector<TWSMID> ids(4);
-  for (int k = 0; k < 4; ++k) ASSERT_GE(TWSMGetSMID(outer[k], &ids[k]), 0);
-  TWSMID bottomId{};
-  ASSERT_GE(TWSMGetSMID(kbt::FaceAt(box, 2, 0), &bottomId), 0);
-  ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), 2.0, outer.data(), 4,
-                          4, 1, 0, 0),
-            0);
-  const QZ_BOX_t flat = ktest::Box(box);
-  const double across = 3 * kPi - 16;  // (R + K T) pi - 4 (R + T)
-  EXPECT_NEAR(flat.coord[3] - flat.coord[0], 100 + 60 + across, 1e-6);
-  EXPECT_NEAR(flat.coord[4] - flat.coord[1], 60 + 60 + across, 1e-6);
-  EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
-  EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
-  // Rebent: the box back with its volume, box and faces.
-  std::vector<int32_t> flatBends;
-  for (const TWSMID &id : ids) {
-    TAG_LIST found;
-    ASSERT_TRUE(TWSMConvertIDtoFace(box, id, &found));
-    ASSERT_GT(found.valid_count(), 0);
-    flatBends.push_back(found.to_vector().front());
-  }
-  TAG_LIST stationary;
-  ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
-  ASSERT_EQ(ZB_api_rebend(flatBends.data(), 4, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1, 0, 0),
-            0);
-  kfix::ExpectValid(box);
-  EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
-  const QZ_BOX_t back = ktest::Box(box);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
-  QZ_ENTITY_delete(1, &box);
 }
 
 }  // namespace
