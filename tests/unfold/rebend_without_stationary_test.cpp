@@ -10,6 +10,7 @@
 #include "moniker/fab_accessors.h"
 #include "sm_parts.h"
 #include "taglist/tag_list.h"
+#include "tinsmith/zb_api.h"
 #include "unfold/rebend_driver.h"
 
 namespace rebend_without_stationary_test {
@@ -21,6 +22,7 @@ constexpr double kTrayVolume = 116997.344573;  // 60000 + 700 (72 + 3 pi)
 // The flat bend faces of the unbent tray, found again by the ids its folded bends had.
 struct UnbentTray {
   QZ_tag_t body = 0;
+  QZ_tag_t bottom = 0;
   TAG_LIST bends;
 };
 UnbentTray Unbent() {
@@ -28,6 +30,7 @@ UnbentTray Unbent() {
   smparts::Tray tray = smparts::MakeTray(0);
   std::vector<TWSMID> ids;
   for (QZ_tag_t b : tray.bends) ids.push_back(foldfix::IdOf(b));
+  const TWSMID bottomId = foldfix::IdOf(tray.bottom);
   if (!tray.body || ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
                                   static_cast<uint32_t>(tray.bends.size()), 4, 0, 0, 0))
     return out;
@@ -36,6 +39,9 @@ UnbentTray Unbent() {
     if (!TWSMConvertIDtoFace(tray.body, id, &found) || found.valid_count() == 0) return out;
     out.bends.add(found.to_vector().front());
   }
+  TAG_LIST bottom;
+  if (!TWSMConvertIDtoFace(tray.body, bottomId, &bottom) || bottom.valid_count() == 0) return out;
+  out.bottom = bottom.to_vector().front();
   out.body = tray.body;
   return out;
 }
@@ -55,6 +61,28 @@ TEST(RebendWithoutStationaryEntity, TheUnbentTrayFoldsBackAboutWhereItLies) {
     for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-7) << i;
     kfix::ExpectValid(body);
     QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// A host that undoes a rebend (back to a mark made on the flat) and rebends again gets the same
+// tray every time: nothing the rebend builds may outlive the undo.
+TEST(RebendAfterUndo, TheFlatRebendsAgainAfterEachUndo) {
+  UnbentTray tray = Unbent();
+  ASSERT_NE(tray.body, 0);
+  ASSERT_NE(tray.bottom, 0);
+  const std::vector<int> bends = tray.bends.to_vector();
+  const double flat = kfix::Volume(tray.body);
+  QZ_tag_t partition = 0, mark = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), QZ_ERROR_no_errors);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &mark), QZ_ERROR_no_errors);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), tray.bottom, 2.0, tray.body, 4, 1, 0, 0),
+              0);
+    EXPECT_NEAR(kfix::Volume(tray.body), kTrayVolume, 1e-9 * kTrayVolume);
+    EXPECT_NEAR(ktest::Box(tray.body).coord[5] - ktest::Box(tray.body).coord[2], 40, 1e-7);
+    ASSERT_EQ(QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), QZ_ERROR_no_errors);
+    EXPECT_NEAR(kfix::Volume(tray.body), flat, 1e-9 * flat);
   }
 }
 
