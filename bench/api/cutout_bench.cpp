@@ -104,4 +104,41 @@ void BM_OneCutoutOfAllHoles(benchmark::State &state) {
 }
 BENCHMARK(BM_OneCutoutOfAllHoles)->Apply(HoleGrids);
 
+// The cost of the k-th hole: a tab already holding n x n holes (2 mm, cut as one cutout outside
+// the timing, left of x = 40) and one 5 mm hole cut alone after them takes a second 5 mm hole,
+// alone: the cut a host pays in a run of holes cut one by one. Flat times over n mean the cost of
+// a cut does not grow with the part.
+void BM_OneMoreHole(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  int faces = 0;
+  const auto circle = [](double x, double y, double radius) {
+    const QZ_AXIS2_sf_t at{{{x, y, kThickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    QZ_tag_t made = 0;
+    QZ_BODY_create_sheet_circle(radius, &at, &made);
+    return static_cast<int32_t>(made);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    benchfix::SessionSweep sweep;
+    const int32_t body = Tab();
+    std::vector<int32_t> holes;
+    const double pitch = 130.0 / (n + 1);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) holes.push_back(circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
+    const bool ready = body && (holes.empty() || Cut(body, holes)) && Cut(body, {circle(60, 0, 2.5)});
+    const int32_t hole = circle(80, 0, 2.5);
+    state.ResumeTiming();
+    if (!ready || !Cut(body, {hole})) {
+      state.SkipWithError("cutout failed");
+      break;
+    }
+    state.PauseTiming();
+    faces = FaceCount(body);
+    sweep.Sweep();
+    state.ResumeTiming();
+  }
+  state.counters["faces"] = faces;
+}
+BENCHMARK(BM_OneMoreHole)->Arg(0)->Arg(10)->Arg(20)->Arg(40)->ArgName("n")->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <qz/qz.h>
 
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -69,7 +70,10 @@ bool Contains(const std::vector<int> &v, int x) {
 
 int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge) {
   if (!faces || !cornerEdge) return TW_E_INVALIDARG;
-  std::vector<int> bends, bendSide, faceSide;
+  // Bend-side faces with the bend each lies on: a relief can leave more than one face on a bend,
+  // and a face-side face beside one of each bend's is what places the corner.
+  std::vector<int> bends, faceSide;
+  std::vector<std::pair<int, int>> bendSide;
   for (int f : faces->to_vector()) {
     if (IsLayer(f)) continue;
     std::vector<int> around;
@@ -86,8 +90,8 @@ int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge) {
         if (!Contains(bends, g)) bends.push_back(g);
         int edge = 0;
         if (TWSMFindCommonEdgeOfFaces(g, f, &edge)) return TW_E_FAIL;
-        if (IsCornerEdge(edge) && bendSide.size() < 2) {
-          bendSide.push_back(f);
+        if (IsCornerEdge(edge)) {
+          bendSide.emplace_back(g, f);
           break;
         }
       } else if (IsSMFace(g)) {
@@ -100,10 +104,20 @@ int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge) {
       }
     }
   }
-  const bool byFaces = bendSide.size() == 2 && (faceSide.size() == 2 || faceSide.size() == 3);
+  // A relief round the corner vertex that stays clear of the flanges leaves one face-side face
+  // (the base's); beside both bends' faces it still places the corner.
+  std::vector<int> sideBends;
+  for (const auto &[b, f] : bendSide)
+    if (!Contains(sideBends, b)) sideBends.push_back(b);
+  const auto besideBend = [&](int face, int bend) {
+    for (const auto &[b, f] : bendSide)
+      if (b == bend && Adjacent(face, f)) return true;
+    return false;
+  };
+  const bool byFaces = sideBends.size() == 2 && !faceSide.empty();
   if (byFaces) {
     for (int f : faceSide) {
-      if (!Adjacent(f, bendSide[0]) || !Adjacent(f, bendSide[1])) continue;
+      if (!besideBend(f, sideBends[0]) || !besideBend(f, sideBends[1])) continue;
       TAG_LIST edges;
       if (!query_topology(f, TWEdgeClass, &edges)) return TW_E_FAIL;
       for (int e : edges.to_vector())

@@ -22,6 +22,7 @@
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_sweep.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
@@ -212,6 +213,20 @@ int PlaneFaceBesideThrough(int face, const TWPoint3 &p, const TWVector3 &directi
   return 0;
 }
 
+// Unites the tool with the part, merging the faces it meets; the tool is consumed when it succeeds.
+int UniteMerged(int body, CTWScratchBody *tool) {
+  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
+  options.function = QZ_boolean_unite_c;
+  options.merge_imprinted = QZ_LOGICAL_true;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  const QZ_tag_t tools[1] = {tool->Get()};
+  if (TW_QZ_BODY_boolean_2(body, 1, tools, &options, nullptr, results.Out()) ||
+      results->result == QZ_boolean_result_failed_c)
+    return TW_E_FAIL;
+  (void)tool->Release();  // consumed by the unite
+  return 0;
+}
+
 // Gives the bend back its piece from its cut end (the section through `from`, on the tangent
 // line with the base) to the section through `to`: a piece of the bend's own cylinder between
 // the tangent lines with the base and with the flange (edge ef), thickened inward by t, united
@@ -239,17 +254,22 @@ int RefillBendPiece(int body, int bend, int endFace, int ef, const TWPoint3 &fro
   int made = 0;
   if (TWSMBuildBendBody(static_cast<int>(surf), 4, &section, t, 0, nullptr, &made)) return TW_E_FAIL;
   piece.Reset(made);
-  QZ_BODY_boolean_o_t options = TWDefaultBooleanOptions();
-  options.function = QZ_boolean_unite_c;
-  options.merge_imprinted = QZ_LOGICAL_true;
-  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
-  const QZ_tag_t tools[1] = {piece.Get()};
-  if (TW_QZ_BODY_boolean_2(body, 1, tools, &options, nullptr, results.Out()) ||
-      results->result == QZ_boolean_result_failed_c)
-    return TW_E_FAIL;
-  (void)piece.Release();  // consumed by the unite
+  if (UniteMerged(body, &piece)) return TW_E_FAIL;
   *newEnd = PlaneFaceBesideThrough(bend, to, TWUnitVector(to - from));
   return *newEnd ? 0 : TW_E_FAIL;
+}
+
+// Gives the base back its corner square between the walls (X, Y0, Y0 + Y1 - X, Y1, down by t
+// from the base's layer along -n), united with the part and merged into it. A relief centred on
+// the corner vertex takes a quarter disc out of that square; healing its face away leaves the
+// whole square open, since the walls stand on the relief's flat sides.
+int RefillBaseCorner(int body, const TWPoint3 &cross, const TWPoint3 (&y)[2], const TWVector3 &n, double t) {
+  const TWPoint3 corners[4] = {cross, y[0], y[0] + (y[1] - cross), y[1]};
+  CTWScratchBody block;
+  if (MakeSheet(corners, n, &block) ||
+      TW_QZ_BODY_thicken(block.Get(), 0, t, tw::kLinearTolerance, QZ_LOGICAL_false, nullptr, nullptr, nullptr))
+    return TW_E_FAIL;
+  return UniteMerged(body, &block);
 }
 
 }  // namespace
@@ -513,6 +533,10 @@ int TWSMRemoveClosedCornerWithCornerFace(int baseFace, const int bends[2], const
   for (int i = 0; i < 3; ++i)
     if (IsFace(cornerFaces[i])) corner.add(cornerFaces[i]);
   if (corner.valid_count() && TWSMDeleteFacesAndHeal(body, corner)) return TW_E_FAIL;
+  // A relief centred at X or on the base's side of it cut into the base's corner square.
+  const TWPoint3 centre = TWPointFrom(relief.basis_set.location);
+  if (TWDot(centre - cross, d[0]) <= tw::kLinearTolerance && TWDot(centre - cross, d[1]) <= tw::kLinearTolerance)
+    if (const int status = RefillBaseCorner(body, cross, y, n, t)) return status;
   // Each bend goes back from Y to X. The relief is centred past the corner (where the developed
   // bend zones' middles cross), so the base reaches past X towards Y and the walls leave faces
   // on it there; a face offset keeps every face and cannot take those in, a unite of the bend's

@@ -105,6 +105,9 @@ int CCloseCornerControl_2::CheckStepFacesAfterMerge() {
     AddTagsToSet(BendEndFacesB, &k);
     TAG_LIST nextToSide = Related(s, TWFaceClass);
     for (int f : ownEnds->to_vector()) {
+      // A bend end merged into its side face (closed bends: both on one plane) has no step between
+      // them; every face round it would pass for one.
+      if (f == s) continue;
       k.erase(f);
       TAG_LIST around = Related(f, TWFaceClass);
       for (int i = 0; i < around.count(); ++i) {

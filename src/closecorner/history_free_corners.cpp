@@ -185,12 +185,14 @@ int TWSMSetCornerRelationValues(int cornerEdge, int closureCode, double gap, dou
   const int f1 = closureCode == TWSMCornerOverlapB ? outer[1] : outer[0];
   const int f2 = closureCode == TWSMCornerOverlapB ? outer[0] : outer[1];
   if (!f1 || !f2) return TW_E_FAIL;
-  // The edges of each face along the sheet's layers, with the layer faces they run along.
+  // The edges of each face along the sheet's flat layers, with the layer faces they run along.
+  // Closed bends run the faces on round the bend ends, where their edges follow the bends'
+  // cylinders: a distance to a plane is measured from straight edges only.
   std::vector<int> layers1, edges2;
   for (int e : TWTopologyOf(f1, TWEdgeClass))
-    if (const int layer = TWSMGetLayerFaceOfTwoFaceEdge(e)) layers1.push_back(layer);
+    if (const int layer = TWSMGetLayerFaceOfTwoFaceEdge(e); layer && TWVYIsPlanar(layer)) layers1.push_back(layer);
   for (int e : TWTopologyOf(f2, TWEdgeClass))
-    if (TWSMGetLayerFaceOfTwoFaceEdge(e)) edges2.push_back(e);
+    if (TWVYIsLinearEdge(e) && TWSMGetLayerFaceOfTwoFaceEdge(e)) edges2.push_back(e);
   if (layers1.size() < 2 || edges2.size() < 2) return TW_E_FAIL;
   layers1.resize(2);
   edges2.resize(2);

@@ -214,7 +214,7 @@ bool TWSMBodiesClash(int bodyA, int bodyB) {
   if (TWLibraryShortcutsOn()) {
     const int told = ClashFromBoxesAndVertices(bodyA, bodyB);
     if (told >= 0) {
-      TWNoteLibraryShortcutTaken();
+      TWNoteLibraryShortcutTaken(TWLibraryShortcut::BodiesClash);
       return told == 1;
     }
   }

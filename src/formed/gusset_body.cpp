@@ -217,6 +217,9 @@ struct GussetFrame {
   SectionLine line;
   Plane near1, near2, far1, far2;
   double from = 0.0;
+  // The axis of a round bend where the section plane crosses it.
+  bool round = false;
+  TWPoint3 axis{0, 0, 0};
 };
 int FrameOf(const KrMSingleGussetRequest &r, int bendFace, GussetFrame *g) {
   KrMGussetFlange f1, f2;
@@ -224,6 +227,16 @@ int FrameOf(const KrMSingleGussetRequest &r, int bendFace, GussetFrame *g) {
   if (SectionLineOf(r.sectionWire, &g->line) || KrMGetBendAdjacentPlanarFaces(bendFace, &f1, &f2, &shared) ||
       FlangePlanes(f1.face, g->line.c, &g->near1, &g->far1) || FlangePlanes(f2.face, g->line.c, &g->near2, &g->far2))
     return TW_E_FAIL;
+  QZ_tag_t surf = 0;
+  QZ_class_t klass = 0;
+  QZ_CYL_sf_t cyl{};
+  g->round = QZ_FACE_ask_surf(bendFace, &surf) == 0 && QZ_ENTITY_ask_class(surf, &klass) == 0 &&
+             klass == QZ_CLASS_cyl && QZ_CYL_ask(surf, &cyl) == 0;
+  if (g->round) {
+    const TWPoint3 on = TWPointFrom(cyl.basis_set.location);
+    const TWDirection3 along = TWUnit(TWVectorFrom(cyl.basis_set.axis));
+    g->axis = on + TWDot(along, g->line.c - on) * along;
+  }
   const double w = r.params->width;
   const int side = r.params->thicknessSide;
   g->from = side == 1 ? 0.0 : side == 2 ? -w : -0.5 * w;
@@ -234,9 +247,32 @@ int FrameOf(const KrMSingleGussetRequest &r, int bendFace, GussetFrame *g) {
 // stands on, the width thick, united with the body. 0, or 0x80004005 when the line does not
 // span the flanges or the unite fails.
 int UniteRib(const KrMSingleGussetRequest &r, const GussetFrame &g) {
-  int rib = 0;
-  if (GussetPrism(g.near1, g.near2, g.line.c, g.line.d, r.direction, g.from, r.params->width, r.featureId, 0, &rib))
+  TWPoint3 i1{}, i2{}, k{};
+  if (!Meet(g.near1, g.line.c, g.line.d, &i1) || !Meet(g.near2, g.line.c, g.line.d, &i2) ||
+      !Corner(g.near1, g.near2, g.line.c, r.direction, &k))
     return TW_E_FAIL;
+  std::vector<TWPoint3> polygon{k, i1, i2};
+  std::vector<int> names{0, kTopName, 0};
+  // The corner of the near flange planes lies outside the bend's outer face once the inner radius
+  // passes t / (sqrt 2 - 1) at a right angle: there the triangle is cut square to the bisector
+  // halfway through the bend's wall, so that the rib still fills the inner round but stands
+  // nowhere outside the sheet.
+  const double middle = Distance(g.near1, g.axis) + 0.5 * Distance(g.near1, g.far1.point);
+  const TWDirection3 out = TWUnit(k - g.axis);
+  if (g.round && TWDot(k - g.axis, out) > middle + tw::kLinearTolerance) {
+    TWPoint3 ends[2] = {};
+    const TWPoint3 feet[2] = {i1, i2};
+    for (int s = 0; s < 2; ++s) {
+      const TWDirection3 e = TWUnit(feet[s] - k);
+      const double den = TWDot(e, out);
+      if (std::fabs(den) < tw::kDotTolerance) return TW_E_FAIL;
+      ends[s] = k + ((middle - TWDot(k - g.axis, out)) / den) * e;
+    }
+    polygon = {ends[0], i1, i2, ends[1]};
+    names = {0, kTopName, 0, 0};
+  }
+  int rib = 0;
+  if (PolygonPrism(polygon, names, r.direction, g.from, r.params->width, r.featureId, 0, &rib)) return TW_E_FAIL;
   if (KrMBeadBoolean(r.body, {rib}, QZ_boolean_unite_c, false, nullptr)) {
     if (TWEntityExists(rib)) (void)QZ_ENTITY_delete(1, &rib);
     return TW_E_FAIL;

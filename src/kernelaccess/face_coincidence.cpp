@@ -58,7 +58,7 @@ int TWFaceCoincidence(int faceA, int faceB, double tolerance, const QZ_FACE_is_c
   if (!result) return QZ_ERROR_bad_argument;
   if (TWLibraryShortcutsOn() && tolerance <= kWidestReach && faceA && faceB && faceA != faceB && SurelyApart(faceA, faceB)) {
     *result = QZ_FACE_coi_no_c;
-    TWNoteLibraryShortcutTaken();
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::FaceCoincidence);
     return QZ_ERROR_no_errors;
   }
   return QZ_FACE_is_coincident(faceA, faceB, tolerance, options, result);

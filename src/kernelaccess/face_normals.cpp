@@ -654,7 +654,7 @@ bool InnerPointOnPlane(int face, QZ_tag_t surf, double at, double position[3]) {
   }
   if (inside < 0) return false;
   TWWrite(middles[static_cast<size_t>(inside)], position);
-  TWNoteLibraryShortcutTaken();
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::InnerPoint);
   return true;
 }
 

@@ -1,11 +1,12 @@
 #include "kernelaccess/library_shortcuts.h"
 
 #include <atomic>
+#include <cstddef>
 
 namespace {
 
 std::atomic<bool> shortcutsOn{true};
-std::atomic<long> taken{0};
+std::atomic<long> taken[static_cast<std::size_t>(TWLibraryShortcut::Count)]{};
 
 }  // namespace
 
@@ -13,6 +14,12 @@ void TWSetLibraryShortcuts(bool on) { shortcutsOn = on; }
 
 bool TWLibraryShortcutsOn() { return shortcutsOn; }
 
-void TWNoteLibraryShortcutTaken() { ++taken; }
+void TWNoteLibraryShortcutTaken(TWLibraryShortcut which) { ++taken[static_cast<std::size_t>(which)]; }
 
-long TWLibraryShortcutsTaken() { return taken; }
+long TWLibraryShortcutsTaken() {
+  long all = 0;
+  for (const std::atomic<long> &n : taken) all += n;
+  return all;
+}
+
+long TWLibraryShortcutsTaken(TWLibraryShortcut which) { return taken[static_cast<std::size_t>(which)]; }

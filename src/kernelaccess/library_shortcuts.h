@@ -5,7 +5,17 @@
 
 void TWSetLibraryShortcuts(bool on);
 [[nodiscard]] bool TWLibraryShortcutsOn();
+
+// Each shortcut, counted apart.
+enum class TWLibraryShortcut {
+  FaceCoincidence,  // two faces told apart by their surfaces
+  InnerPoint,       // a plane face's inner point from its middle line's crossings
+  BodiesClash,      // a clash told by boxes or a shared vertex
+  TagTakeover,      // a kept piece takes a body's tag over without a boolean
+  Count
+};
 // Called by a shortcut each time it answers in place of the kernel.
-void TWNoteLibraryShortcutTaken();
-// How many times a shortcut answered in this process.
+void TWNoteLibraryShortcutTaken(TWLibraryShortcut which);
+// How many times a shortcut (any, or the one named) answered in this process.
 [[nodiscard]] long TWLibraryShortcutsTaken();
+[[nodiscard]] long TWLibraryShortcutsTaken(TWLibraryShortcut which);

@@ -182,12 +182,19 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
       if (!sideFaces[i] && !IsLayer(h) && square(h) &&
           (touchesChain(h) || (cornerFaces[1 + i] && Adjacent(h, cornerFaces[1 + i]))))
         sideFaces[i] = h;
+    // A face at the corner (beside its corner face or bend-end chain) first: when the bend end
+    // runs on into the flange's end (closed bends), the side face is the flange's long edge face,
+    // which also touches the flange's far end.
     outerFaces[i] = 0;
+    const auto outerCandidate = [&](int h) {
+      return !IsLayer(h) && h != sideFaces[i] && h != cornerFaces[1 + i];
+    };
     for (int h : aroundFlange)
-      if (!outerFaces[i] && !IsLayer(h) && h != sideFaces[i] && h != cornerFaces[1 + i] &&
-          ((sideFaces[i] && Adjacent(h, sideFaces[i])) || (cornerFaces[1 + i] && Adjacent(h, cornerFaces[1 + i])) ||
-           touchesChain(h)))
+      if (!outerFaces[i] && outerCandidate(h) &&
+          ((cornerFaces[1 + i] && Adjacent(h, cornerFaces[1 + i])) || touchesChain(h)))
         outerFaces[i] = h;
+    for (int h : aroundFlange)
+      if (!outerFaces[i] && outerCandidate(h) && sideFaces[i] && Adjacent(h, sideFaces[i])) outerFaces[i] = h;
   }
   if (outerFaces[0] && outerFaces[1]) {
     double run[2][3];

@@ -121,6 +121,10 @@ struct Continuation {
 
 // The sphere a trimmed continuation keeps clear of what cut it.
 constexpr double kJunctionClearance = 5e-5;
+// The first compute versions whose untrimmed arc continuations keep the clearance, for the rib's
+// extension option (1) and the web's (0).
+constexpr int kArcClearanceVersionRib = 1;
+constexpr int kArcClearanceVersionWeb = 2;
 
 bool PointAt(QZ_tag_t curve, double t, TWPoint3 *p, TWVector3 *tangent) {
   QZ_VECTOR_t at{}, d{};
@@ -259,12 +263,13 @@ bool TrimAtProfile(int profile, std::vector<Continuation> *all, bool *failed) {
   return cut;
 }
 
-// Shortens a continuation at its far end so that it keeps the clearance from what cut it.
+// Shortens a continuation at its far end so that it keeps the clearance from what cut it: the
+// step along the curve is the clearance over the curve's speed there (the tangent the kernel gives
+// is a unit one, which would take an arc of radius r back r times the clearance).
 bool KeepClear(Continuation *c) {
-  TWPoint3 p{};
-  TWVector3 d{};
-  if (!PointAt(c->curve, c->Far(), &p, &d)) return false;
-  const double speed = TWLength(d);
+  QZ_VECTOR_t at[2]{};
+  if (QZ_CURVE_eval(c->curve, c->Far(), 1, at) != QZ_ERROR_no_errors) return false;
+  const double speed = TWLength(TWVectorFrom(at[1]));
   if (!(speed > 0.0)) return false;
   const double step = kJunctionClearance / speed, far = c->Far();
   c->CutAt(far > c->joint ? far - step : far + step);
@@ -362,7 +367,8 @@ int KrMMakeSideOffsetWires(int profile, TWVector3 extent, double leftOffset, dou
   return 1;
 }
 
-int KrMExtendProfileWire(int *profile, int target, int *closed, const double *depthOrThickness, TWVector3 extent) {
+int KrMExtendProfileWire(int *profile, int target, int *closed, const double *depthOrThickness, TWVector3 extent,
+                         int extensionOption, int computeVersion) {
   *closed = 0;
   std::vector<int> edges;
   if (TWAskKernelList(QZ_BODY_ask_edges, *profile, &edges) != QZ_ERROR_no_errors || edges.empty()) {
@@ -380,6 +386,7 @@ int KrMExtendProfileWire(int *profile, int target, int *closed, const double *de
   int open = 0, first = 0, second = 0;
   if (TWisOpenWire(*profile, &open, &first, &second) != 0 || !open || !first || !second) return 0;
   std::vector<Continuation> all;
+  bool arcEnd = false;
   for (int vertex : {first, second}) {
     bool ok = false;
     const std::vector<int> at = TWTopologyOf(vertex, TWEdgeClass, &ok);
@@ -396,6 +403,7 @@ int KrMExtendProfileWire(int *profile, int target, int *closed, const double *de
     const bool atWireStart = ends[0] == vertex;
     Continuation k;
     k.endEdge = at[0];
+    arcEnd = arcEnd || IsArc(c.klass);
     const bool made = c.klass == QZ_CLASS_line ? LineContinuation(at[0], atWireStart, target, &k)
                       : IsArc(c.klass)          ? ArcContinuation(at[0], atWireStart, &k)
                                                 : false;
@@ -433,7 +441,11 @@ int KrMExtendProfileWire(int *profile, int target, int *closed, const double *de
       }
     }
   }
-  if (!*closed && trimmed) {
+  // An arc's continuation ends 2e-6 short of closing its circle, against its own profile: from
+  // these versions on it keeps the full clearance from it as a trimmed one does.
+  const bool arcClearance =
+      arcEnd && computeVersion >= (extensionOption == 1 ? kArcClearanceVersionRib : kArcClearanceVersionWeb);
+  if (!*closed && (trimmed || arcClearance)) {
     if (!TrimExtensionsToSideWalls(*profile, depthOrThickness, extent, &all)) {
       Release(&all);
       return 0;

@@ -540,7 +540,9 @@ int KrMBuildRibOrWebTool(const KrMRibRequest &r, int *topSheet, int *bottomSheet
     int closed = 0;
     // The side walls of the tool are placed by the rib's depth or the web's thickness.
     const double *distance = r.kind == KrMRibKind ? r.depth : &r.thickness;
-    if (!KrMExtendProfileWire(profile.InPlace(), r.target, &closed, distance, extent)) return 0;
+    if (!KrMExtendProfileWire(profile.InPlace(), r.target, &closed, distance, extent, r.extensionOption,
+                              r.computeVersion))
+      return 0;
     open = closed ? 0 : 1;
   }
   CTWScratchBody top, bottom, side, made;

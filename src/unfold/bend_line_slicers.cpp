@@ -24,6 +24,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -642,12 +643,73 @@ int TWSMSliceWithExtendedSheets(int body, int sheetCount, const int *sheets, dou
                                computeVersion, resultCount, resultBodies);
 }
 
+// Whether two boxes are one: the faces a cut leaves on both sides of it are one face of the
+// kernel's, so their boxes agree to the last bit.
+bool SameBox(const QZ_BOX_t &a, const QZ_BOX_t &b) {
+  for (int i = 0; i < 6; ++i)
+    if (std::fabs(a.coord[i] - b.coord[i]) > tw::kCoincidenceTolerance) return false;
+  return true;
+}
+
+// The body's tag moves onto `keep` without a boolean: `keep` and a scratch sheet join the body's
+// outside region (a solid beside a sheet makes the body general), then the body's own faces and
+// the sheet's are taken out, which leaves the body holding `keep` with its entities and their
+// tags. A face the cut left between the two pieces is one face of both (under the body's tag once
+// joined): it stays. false, the body as it was, when the kernel refuses the joining (another
+// partition); a refusal after it leaves the body broken, as a failed boolean of the general way
+// would.
+bool TakeOverPiece(int body, int keep, bool *changed) {
+  *changed = false;
+  std::vector<int> own, kept, regions;
+  if (TWAskKernelList(QZ_BODY_ask_faces, body, &own) || TWAskKernelList(QZ_BODY_ask_faces, keep, &kept) ||
+      TWAskKernelList(QZ_BODY_ask_regions, body, &regions))
+    return false;
+  QZ_tag_t outside = 0;
+  for (int r : regions) {
+    QZ_logical_t solid = QZ_LOGICAL_true;
+    if (QZ_REGION_is_solid(r, &solid) == QZ_ERROR_no_errors && !solid) outside = r;
+  }
+  if (!outside) return false;
+  std::vector<QZ_BOX_t> keptBoxes(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (QZ_TOPOL_find_box(kept[i], &keptBoxes[i])) return false;
+  std::vector<QZ_tag_t> doomed;
+  std::size_t shared = 0;
+  for (int f : own) {
+    QZ_BOX_t box{};
+    if (QZ_TOPOL_find_box(f, &box)) return false;
+    if (std::any_of(keptBoxes.begin(), keptBoxes.end(), [&](const QZ_BOX_t &k) { return SameBox(box, k); })) ++shared;
+    else doomed.push_back(f);
+  }
+  QZ_tag_t sheet = 0;
+  if (QZ_BODY_create_sheet_rectangle(1, 1, nullptr, &sheet)) return false;
+  std::vector<int> sheetFaces;
+  const QZ_tag_t joining[2] = {keep, sheet};
+  if (TWAskKernelList(QZ_BODY_ask_faces, sheet, &sheetFaces) || QZ_REGION_combine_bodies(outside, 2, joining)) {
+    TWDeleteScratch(sheet);
+    return false;
+  }
+  *changed = true;
+  // Each shared face shows once now: the kept piece lost as many tags as the body keeps faces.
+  std::size_t lost = 0;
+  for (int f : kept) {
+    QZ_logical_t alive = QZ_LOGICAL_false;
+    if (QZ_ENTITY_is(f, &alive) == QZ_ERROR_no_errors && !alive) ++lost;
+  }
+  if (lost != shared) return false;
+  doomed.insert(doomed.end(), sheetFaces.begin(), sheetFaces.end());
+  int type = 0;
+  return QZ_FACE_delete_from_gen_body(static_cast<int>(doomed.size()), doomed.data()) == QZ_ERROR_no_errors &&
+         QZ_BODY_ask_type(body, &type) == QZ_ERROR_no_errors && type == QZ_BODY_type_solid_c;
+}
+
 // The cut leaves the part's tag on whichever piece the kernel picks; when that is the bend's own
 // piece, which the split takes off, the caller's body would die. A kept piece takes the tag over:
-// united into the bend piece, which keeps its tag, and the bend's copy taken away again. *bendCopy
-// (when asked for) receives a copy standing for the bend piece. The kept piece's edges come back
-// under new tags, so the index marks of the marked pieces that name them are moved onto the edges
-// in their places.
+// joined to the body in place of the bend piece (see TakeOverPiece), or, the general way, united
+// into the bend piece, which keeps its tag, and the bend's copy taken away again. *bendCopy (when
+// asked for, and 0) receives a copy standing for the bend piece. The kept piece's edges may come
+// back under new tags, so the index marks of the marked pieces that name them are moved onto the
+// edges in their places.
 template <class HoldsBend>
 static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsBend, int *bendCopy,
                                 const TAG_LIST *marked) {
@@ -660,19 +722,29 @@ static bool KeepTagOffBendPiece(int body, TAG_LIST *cut, const HoldsBend &holdsB
   if (!keep) return true;  // nothing is kept, so no tag can survive
   std::vector<PartnerMark> carried;
   if (!MarksNamingEdgesOf(keep, marked, &carried)) return false;
-  QZ_tag_t copy = 0;
-  if (QZ_ENTITY_copy(body, &copy) || (bendCopy && QZ_ENTITY_copy(body, bendCopy))) return false;
-  QZ_BODY_boolean_o_t o = KrMBooleanOptions(QZ_boolean_unite_c);
-  o.merge_imprinted = QZ_LOGICAL_false;
-  o.allow_disjoint = QZ_LOGICAL_false;
-  const std::pair<int, QZ_tag_t> steps[2] = {{QZ_boolean_unite_c, keep}, {QZ_boolean_subtract_c, copy}};
-  for (const auto &[function, tool] : steps) {
-    o.function = function;
-    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> r;
-    const int err = QZ_BODY_boolean_2(body, 1, &tool, &o, nullptr, r.Out());
-    if (err != QZ_ERROR_no_errors || r->result != QZ_boolean_result_success_c || r->n_bodies != 1 ||
-        r->bodies[0] != body)
-      return false;
+  bool changed = false, taken = false;
+  if (TWLibraryShortcutsOn()) {
+    if (bendCopy && QZ_ENTITY_copy(body, bendCopy)) return false;
+    taken = TakeOverPiece(body, keep, &changed);
+    if (changed && !taken) return false;
+  }
+  if (taken) {
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::TagTakeover);
+  } else {
+    QZ_tag_t copy = 0;
+    if (QZ_ENTITY_copy(body, &copy) || (bendCopy && !*bendCopy && QZ_ENTITY_copy(body, bendCopy))) return false;
+    QZ_BODY_boolean_o_t o = KrMBooleanOptions(QZ_boolean_unite_c);
+    o.merge_imprinted = QZ_LOGICAL_false;
+    o.allow_disjoint = QZ_LOGICAL_false;
+    const std::pair<int, QZ_tag_t> steps[2] = {{QZ_boolean_unite_c, keep}, {QZ_boolean_subtract_c, copy}};
+    for (const auto &[function, tool] : steps) {
+      o.function = function;
+      CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> r;
+      const int err = QZ_BODY_boolean_2(body, 1, &tool, &o, nullptr, r.Out());
+      if (err != QZ_ERROR_no_errors || r->result != QZ_boolean_result_success_c || r->n_bodies != 1 ||
+          r->bodies[0] != body)
+        return false;
+    }
   }
   cut->remove(keep);
   std::vector<int> edges;

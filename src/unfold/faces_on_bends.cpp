@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "sheetmetal/face_delete_heal.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_blend.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/face_on_bend.h"
 #include "moniker/fab_accessors.h"
 
@@ -199,13 +202,43 @@ int KrMTransferStrikeLineAttributesToImprintedFaces(int, const TWSMStrikeLineCur
 
 namespace {
 
+// Takes the rounds among the faces off (their neighbours grow back to meet) and the rounds out of
+// the list; 0 when there were none or they went, else the kernel's code with the body unchanged.
+int DeleteRoundsAmong(TAG_LIST *faces) {
+  const std::vector<int> listed = faces->to_vector();
+  QZ_FACE_identify_blends_o_t options{};
+  options.o_t_version = 4;
+  CTWResultRecord<QZ_FACE_identify_blends_r_t, QZ_FACE_identify_blends_r_f> found;
+  if (int err = TW_QZ_FACE_identify_blends(static_cast<int>(listed.size()), listed.data(), QZ_identify_blends_of_faces_c,
+                                           &options, found.Out()))
+    return err;
+  std::vector<int> rounds;
+  for (int b = 0; b < found->n_blends; ++b)
+    for (int k = 0; k < found->blends[b].n_faces; ++k) rounds.push_back(found->blends[b].faces[k]);
+  if (rounds.empty()) return 0;
+  QZ_FACE_delete_blends_o_t deleteOptions{};
+  deleteOptions.o_t_version = 1;
+  CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
+  if (int err = TW_QZ_FACE_delete_blends(static_cast<int>(rounds.size()), rounds.data(), &deleteOptions,
+                                         tracking.Out(), result.Out()))
+    return err;
+  if (result->status != QZ_local_status_ok_c && result->status != QZ_local_status_nocheck_c) return TW_E_FAIL;
+  for (int r : rounds) faces->remove(r);
+  return 0;
+}
+
 // Deletes the faces with healing: all at once, else one connected set at a time, a set that does
 // not heal while others stand tried again after them (a hollow feature's inner skin heals only
-// once its outer skin has gone). 0, or the last deletion's code with the sets left on the body.
+// once its outer skin has gone). Rounds among the faces (a formed radius on the feature's edges)
+// go first: the kernel does not heal a set that holds its own rounds. 0, or the last deletion's
+// code with the sets left on the body.
 int DeleteGroupAndHeal(int body, const TAG_LIST &faces) {
   if (TWSMDeleteFacesAndHeal(body, faces) == 0) return 0;
-  std::vector<TAG_LIST> sets;
   TAG_LIST rest = faces;
+  if (int err = DeleteRoundsAmong(&rest)) return err;
+  if (rest.valid_count() < faces.valid_count() && TWSMDeleteFacesAndHeal(body, rest) == 0) return 0;
+  std::vector<TAG_LIST> sets;
   while (rest.valid_count() > 0) {
     TAG_LIST set;
     TWSMMoveConnectedFacesFromList(rest.to_vector().front(), &rest, &set);
@@ -284,7 +317,12 @@ int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *ben
     if (TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(body, 0, 0, 0, tabs, doomed, &records, &strikeLines))
       return fail(TW_E_FAIL);
     PickUpInternalLoopFaces(&doomed);
+    const std::vector<int> before = TWTopologyOf(body, TWFaceClass);
     if (DeleteGroupAndHeal(body, doomed)) return fail(TW_E_FAIL);
+    // The healing may put a new face in place of a tab face (the stationary one too): the faces it
+    // made are tab faces after those listed.
+    for (int f : TWTopologyOf(body, TWFaceClass))
+      if (std::find(before.begin(), before.end(), f) == before.end() && !IsBendLike(f)) tabs.add(f);
   }
   if (KrMValidateImprintFaceOnBendData(tabs, stationaryFace, &records)) return fail(TW_E_FAIL);
   if (KrMTransferStrikeLineAttributesToImprintedFacesOV(body, strikeLines, records)) return fail(TW_E_FAIL);

@@ -116,14 +116,14 @@ struct ClosedCorner {
   Feature toolkit;
 };
 
-void CloseOneCorner(const smparts::FlangedTray &tray, ClosedCorner *c, int treatment = 107) {
+void CloseOneCorner(const smparts::FlangedTray &tray, ClosedCorner *c, int treatment = 107, int reliefAtVertex = 0) {
   const std::vector<int32_t> edges = TrayCornerEdges(tray);
   ASSERT_EQ(edges.size(), 4u);
   c->edge = edges[0];
   double diameter = 8;
   TWSMSyncCornerData *data = nullptr;
-  ASSERT_EQ(ZB_api_close_corner(tray.body, &c->edge, 1, 103, 2.0, treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0,
-                                1, &data, 0),
+  ASSERT_EQ(ZB_api_close_corner(tray.body, &c->edge, 1, 103, 2.0, treatment, &diameter, 0.2, 0, 7, 0, 0,
+                                reliefAtVertex, 0, 0, 0, 0, 1, &data, 0),
             0);
   ASSERT_NE(data, nullptr);
   ASSERT_EQ(data->corners.size(), 1u);
@@ -355,78 +355,24 @@ QZ_BOX_t BoxOf(QZ_tag_t topol) {
   return b;
 }
 
-// The closed corner taken out and put back without history, as a host does it. The relief sits
-// past the corner (its centre 3 pi / 4 beyond both bend lines, where the developed bend zones'
-// middles cross), so the base reaches past the crossing X towards the cut's walls: the removal
-// must still give both bends back whole up to X, the flanges keeping their closing lengths.
-TEST_F(HistoryFreeCorner, ClosedCornerRemovedAndRecreated) {
-  const double open = kfix::Volume(tray_.body);
-  ClosedCorner c;
-  CloseOneCorner(tray_, &c);
-  const double middle = 3 * std::acos(-1.0) / 4;
-  int relief = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tray_.body)) {
-    QZ_tag_t surf = 0;
-    QZ_CYL_sf_t cyl{};
-    const QZ_BOX_t b = BoxOf(f);
-    if (b.coord[0] < -100 - 1e-6 || b.coord[1] < -75 - 1e-6 || b.coord[3] > -99 || b.coord[4] > -74 ||
-        QZ_FACE_ask_surf(f, &surf) || QZ_CYL_ask(surf, &cyl))
-      continue;
-    relief = static_cast<int>(f);
-    EXPECT_NEAR(cyl.radius, 4, 1e-9);
-    EXPECT_NEAR(cyl.basis_set.location.coord[0], -100 - middle, 1e-6);
-    EXPECT_NEAR(cyl.basis_set.location.coord[1], -75 - middle, 1e-6);
-  }
-  ASSERT_NE(relief, 0);  // the relief's face on the base
-  const snap::Part closed = snap::Take(tray_.body);
-  EXPECT_NEAR(closed.volume, 117218.08460669, 1e-6 * closed.volume);
-  const QZ_BOX_t closedBox = BoxOf(tray_.body);
-  const std::vector<std::pair<int32_t, int32_t>> closedIds = partids::FaceIds(tray_.body);
-  ASSERT_GE(closedIds.size(), 4u);  // the corner's bends, both layers, at least
-  std::vector<int> bends(c.record.FaceSet6.begin(), c.record.FaceSet6.end());
-  bends.insert(bends.end(), c.record.FaceSet7.begin(), c.record.FaceSet7.end());
-
-  TWSTSMCornerRemoveRecord r{0, static_cast<int32_t>(CurrentPartition()), tray_.body, c.toolkit.feature,
-                             c.toolkit.operation, c.toolkit.mapping};
-  ASSERT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 0);
-  ASSERT_NE(r.sheetBody, 0);
-  QZ_tag_t partition = 0;
-  ASSERT_EQ(QZ_ENTITY_ask_partition(r.sheetBody, &partition), 0);
-  EXPECT_EQ(partition, CurrentPartition());
-  EXPECT_EQ(kfix::TypeOf(r.sheetBody), QZ_BODY_type_sheet_c);
-  kfix::ExpectValid(tray_.body);
-  // The open tray with the two flanges' closing lengths (1.8 by 2 by 36 each).
-  EXPECT_NEAR(kfix::Volume(tray_.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open);
-  // Both bends of the corner, both layers, keep their faces and reach X again: the one along y
-  // ends at y = -75, the one along x at x = -100.
-  ASSERT_EQ(bends.size(), 4u);
-  for (int f : bends) {
-    ASSERT_TRUE(kfix::Alive(f)) << f;
-    const QZ_BOX_t b = BoxOf(f);
-    const bool alongY = b.coord[4] - b.coord[1] > 100;
-    EXPECT_NEAR(alongY ? b.coord[1] : b.coord[0], alongY ? -75 : -100, 1e-6) << f;
-  }
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray_.body)) {
-    TWSMCornerFeatureInfo info;
-    EXPECT_FALSE(TWSMSyncGetFeatureInfoFromCloseCornerAttributes(static_cast<int>(e), &info)) << e;
-  }
-
+// The re-creation request with the values the corners here were closed with (103, gap 0.2,
+// diameter 8, version 7).
+TWSTSMCornerRecreateRecord StoredValues(int32_t sheet, int32_t body, int treatment, int atVertex) {
   TWSTSMCornerRecreateRecord again{};
-  again.storedEntity = r.sheetBody;
+  again.storedEntity = sheet;
   again.closureCode = 103;
-  again.treatmentCode = 107;
+  again.treatmentCode = treatment;
   again.version = 7;
   again.gap = 0.2;
   again.diameter = 8;
-  again.body = tray_.body;
-  ASSERT_EQ(ZB_api_TWSTSMRecreateCorner(&again), 0);
-  kfix::ExpectValid(tray_.body);
-  EXPECT_NEAR(kfix::Volume(tray_.body), closed.volume, 1e-6 * closed.volume);
-  const QZ_BOX_t box = BoxOf(tray_.body);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], closedBox.coord[i], 1e-6) << i;
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray_.body).size(), closed.faces.size());
-  EXPECT_EQ(partids::FaceIds(tray_.body), closedIds);
-  const TWSMGRLFaceSets &q = c.record;
+  again.reliefAtCornerVertex = atVertex;
+  again.body = body;
+  return again;
+}
+
+// The re-created corner's counts are those of the record it was closed with: corner sets 0-5,
+// side sets 3-5, bend sets 6-8.
+void ExpectCountsOfRecord(const TWSTSMCornerRecreateRecord &again, const TWSMGRLFaceSets &q) {
   EXPECT_EQ(again.cornerFaceCount, static_cast<int32_t>(q.FaceSet0.size() + q.FaceSet1.size() + q.FaceSet2.size() +
                                                          q.FaceSet3.size() + q.FaceSet4.size() + q.FaceSet5.size()));
   EXPECT_EQ(again.sideFaceCount, static_cast<int32_t>(q.FaceSet3.size() + q.FaceSet4.size() + q.FaceSet5.size()));
@@ -434,22 +380,104 @@ TEST_F(HistoryFreeCorner, ClosedCornerRemovedAndRecreated) {
   EXPECT_EQ(again.cornerFaces.size(), static_cast<size_t>(again.cornerFaceCount));
 }
 
+// The closed corner taken out and put back without history, as a host does it. The relief sits
+// past the corner (its centre 3 pi / 4 beyond both bend lines, where the developed bend zones'
+// middles cross), so the base reaches past the crossing X towards the cut's walls: the removal
+// must still give both bends back whole up to X, the flanges keeping their closing lengths. A
+// relief centred on the corner vertex (X) takes a quarter disc out of the base's corner between
+// the walls: the removal must give the base back whole there too (it found no corner edge, then
+// left a 4 x 4 x 2 notch).
+TEST(HistoryFreeCornerRoundTrip, ClosedCornerRemovedAndRecreated) {
+  const double middle = 3 * std::acos(-1.0) / 4;
+  const struct {
+    int atVertex;
+    double centre, closed;
+  } rows[] = {{0, middle, 117218.08460669}, {1, 0, 117187.27669033}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.atVertex);
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    const double open = kfix::Volume(tray.body);
+    ClosedCorner c;
+    CloseOneCorner(tray, &c, 107, row.atVertex);
+    int relief = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tray.body)) {
+      QZ_tag_t surf = 0;
+      QZ_CYL_sf_t cyl{};
+      const QZ_BOX_t b = BoxOf(f);
+      if (b.coord[0] < -100 - 1e-6 || b.coord[1] < -75 - 1e-6 || b.coord[2] < -1e-6 || b.coord[3] > -90 ||
+          b.coord[4] > -65 || b.coord[5] > 2 + 1e-6 || QZ_FACE_ask_surf(f, &surf) || QZ_CYL_ask(surf, &cyl))
+        continue;
+      relief = static_cast<int>(f);
+      EXPECT_NEAR(cyl.radius, 4, 1e-9);
+      EXPECT_NEAR(cyl.basis_set.location.coord[0], -100 - row.centre, 1e-6);
+      EXPECT_NEAR(cyl.basis_set.location.coord[1], -75 - row.centre, 1e-6);
+    }
+    ASSERT_NE(relief, 0);  // the relief's face on the base
+    const snap::Part closed = snap::Take(tray.body);
+    EXPECT_NEAR(closed.volume, row.closed, 1e-6 * closed.volume);
+    const QZ_BOX_t closedBox = BoxOf(tray.body);
+    const std::vector<std::pair<int32_t, int32_t>> closedIds = partids::FaceIds(tray.body);
+    ASSERT_GE(closedIds.size(), 4u);  // the corner's bends, both layers, at least
+    std::vector<int> bends(c.record.FaceSet6.begin(), c.record.FaceSet6.end());
+    bends.insert(bends.end(), c.record.FaceSet7.begin(), c.record.FaceSet7.end());
+
+    TWSTSMCornerRemoveRecord r{0, static_cast<int32_t>(CurrentPartition()), tray.body, c.toolkit.feature,
+                               c.toolkit.operation, c.toolkit.mapping};
+    ASSERT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 0);
+    ASSERT_NE(r.sheetBody, 0);
+    QZ_tag_t partition = 0;
+    ASSERT_EQ(QZ_ENTITY_ask_partition(r.sheetBody, &partition), 0);
+    EXPECT_EQ(partition, CurrentPartition());
+    EXPECT_EQ(kfix::TypeOf(r.sheetBody), QZ_BODY_type_sheet_c);
+    kfix::ExpectValid(tray.body);
+    // The open tray with the two flanges' closing lengths (1.8 by 2 by 36 each).
+    EXPECT_NEAR(kfix::Volume(tray.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open);
+    // Both bends of the corner, both layers, keep their faces and reach X again: the one along y
+    // ends at y = -75, the one along x at x = -100.
+    ASSERT_EQ(bends.size(), 4u);
+    for (int f : bends) {
+      ASSERT_TRUE(kfix::Alive(f)) << f;
+      const QZ_BOX_t b = BoxOf(f);
+      const bool alongY = b.coord[4] - b.coord[1] > 100;
+      EXPECT_NEAR(alongY ? b.coord[1] : b.coord[0], alongY ? -75 : -100, 1e-6) << f;
+    }
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray.body)) {
+      TWSMCornerFeatureInfo info;
+      EXPECT_FALSE(TWSMSyncGetFeatureInfoFromCloseCornerAttributes(static_cast<int>(e), &info)) << e;
+    }
+
+    TWSTSMCornerRecreateRecord again = StoredValues(r.sheetBody, tray.body, 107, row.atVertex);
+    ASSERT_EQ(ZB_api_TWSTSMRecreateCorner(&again), 0);
+    kfix::ExpectValid(tray.body);
+    EXPECT_NEAR(kfix::Volume(tray.body), closed.volume, 1e-6 * closed.volume);
+    const QZ_BOX_t box = BoxOf(tray.body);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], closedBox.coord[i], 1e-6) << i;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), closed.faces.size());
+    EXPECT_EQ(partids::FaceIds(tray.body), closedIds);
+    ExpectCountsOfRecord(again, c.record);
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
 // The host's removal at the corner edge, of the relief corner (its corner edge on the base: the
-// walls and the bends made whole again) and of the corner with corner patches (its corner edge
-// between the bends' closing pieces: a cap and a patch per side): the same open corner with the
-// flanges' closing lengths. Per side the bend's new end, square to the bend through X, and a face
+// walls and the bends made whole again), of the corner with corner patches (its corner edge
+// between the bends' closing pieces: a cap and a patch per side) and of the relief centred on the
+// corner vertex (the base's corner square filled again): the same open corner with the flanges'
+// closing lengths. Per side the bend's new end, square to the bend through X, and a face
 // of the flange's end that starts at the far corner of its closing length.
 TEST_F(HistoryFreeCorner, RemovalAtBendsGivesTheBendEndsAtTheCrossing) {
   const double open = kfix::Volume(tray_.body);
   const struct {
-    int treatment;
+    int treatment, atVertex;
     double closed;
-  } cases[] = {{107, 117218.08460669}, {44, 117273.50917295}};
+  } cases[] = {{107, 0, 117218.08460669}, {44, 0, 117273.50917295}, {107, 1, 117187.27669033}};
   for (const auto &k : cases) {
+    SCOPED_TRACE(k.atVertex);
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
     ASSERT_EQ(tray.status, 0);
     ClosedCorner c;
-    CloseOneCorner(tray, &c, k.treatment);
+    CloseOneCorner(tray, &c, k.treatment, k.atVertex);
     EXPECT_NEAR(kfix::Volume(tray.body), k.closed, 1e-6 * k.closed) << k.treatment;
     std::set<int32_t> faces;
     for (const TWSMFaceSet *s : {&c.record.FaceSet0, &c.record.FaceSet1, &c.record.FaceSet3, &c.record.FaceSet4})
@@ -614,6 +642,103 @@ TEST_F(HistoryFreeCorner, NameCopyRefusesFacesWithoutACorner) {
   TWSMCornerBendMap bends;
   EXPECT_NE(CopyMonikeAttributesUsingSheetBodyForCorner(0, &plain, &plain, bends), 0);
   EXPECT_EQ(CopyMonikeAttributesUsingSheetBodyForCorner(0, nullptr, &plain, bends), TW_E_INVALIDARG);
+}
+
+// The edges of the body that hold a corner's stored values.
+int EdgesWithStoredValues(QZ_tag_t body) {
+  int n = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    TWSMCornerFeatureInfo info;
+    n += TWSMSyncGetFeatureInfoFromCloseCornerAttributes(static_cast<int>(e), &info) ? 1 : 0;
+  }
+  return n;
+}
+
+// The values of the relations the corner construction makes for the feature.
+std::vector<double> RelationValues(QZ_tag_t body, const Feature &k) {
+  TWSTSMCornerFeatureRecord record{static_cast<int32_t>(body), k.feature, k.operation};
+  GRL::Array<int> relations;
+  EXPECT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(&record, &relations, 0), 0);
+  std::vector<double> values;
+  for (int i = 0; i < relations.GetSize(); ++i) {
+    GRL::ResultType r = GRL::kResultOk;
+    values.push_back(GRL::RelationGetValue(k.operation, relations[i], &r));
+    EXPECT_EQ(r, GRL::kResultOk);
+  }
+  return values;
+}
+
+// Whatever closes the corner, its relations hold the gap (0.2) between the flange ends at the
+// corner: the end at y = -76.8 of the flange along y and the end at x = -101.8 of the one along x.
+// Closed bends run the flanges' ends on round the bend ends and make the flange's top its side
+// face, which also meets the flange's far end: that end (x = 100) was taken for the corner's,
+// and the relations held 202 and 2.2.
+TEST(HistoryFreeCornerRelations, RelationsHoldTheGapBetweenTheFlangeEnds) {
+  for (int treatment : {105, 106, 107}) {
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    ClosedCorner c;
+    CloseOneCorner(tray, &c, treatment);
+    const int32_t edge = CornerEdgeOf(c);
+    ASSERT_NE(edge, 0) << treatment;
+    CornerRoles r;
+    ASSERT_EQ(FindCornerRoles(edge, &r), 0) << treatment;
+    const QZ_BOX_t along = BoxOf(r.outer[0]), across = BoxOf(r.outer[1]);
+    EXPECT_NEAR(along.coord[1], -76.8, 1e-6) << treatment;
+    EXPECT_NEAR(along.coord[4], -76.8, 1e-6) << treatment;
+    EXPECT_NEAR(across.coord[0], -101.8, 1e-6) << treatment;
+    EXPECT_NEAR(across.coord[3], -101.8, 1e-6) << treatment;
+    const std::vector<double> values = RelationValues(tray.body, c.toolkit);
+    ASSERT_EQ(values.size(), 2u) << treatment;
+    for (double v : values) EXPECT_NEAR(v, 0.2, 1e-9) << treatment;
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
+// The corner closed with its bends closed (106) in history-free mode (it was refused: the bend end
+// that runs on into the flange's end was taken for a step off that end), taken out and put back.
+// The removal keeps the closure's geometry (only a relief corner is cut away) and takes its
+// stored values off; the re-creation puts them back: the part as closed, face for face, and
+// relations that hold the gap again.
+TEST_F(HistoryFreeCorner, ClosedBendsCornerRemovedAndRecreated) {
+  const double open = kfix::Volume(tray_.body);
+  ClosedCorner c;
+  CloseOneCorner(tray_, &c, 106);
+  const double pi = std::acos(-1.0);
+  // The bent strips' fill of one corner: (2 - 0.2) (144 + 56/3 - 12 sqrt 3 + 16 pi / 3).
+  const double fill = 1.8 * (144 + 56.0 / 3 - 12 * std::sqrt(3.0) + 16 * pi / 3);
+  const snap::Part closed = snap::Take(tray_.body);
+  EXPECT_NEAR(closed.volume, open + fill, 1e-6);
+  const QZ_BOX_t closedBox = BoxOf(tray_.body);
+  const std::vector<std::pair<int32_t, int32_t>> closedIds = partids::FaceIds(tray_.body);
+  const int stored = EdgesWithStoredValues(tray_.body);
+  ASSERT_GT(stored, 0);
+
+  TWSTSMCornerRemoveRecord r{0, static_cast<int32_t>(CurrentPartition()), tray_.body, c.toolkit.feature,
+                             c.toolkit.operation, c.toolkit.mapping};
+  ASSERT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&r), 0);
+  ASSERT_NE(r.sheetBody, 0);
+  EXPECT_EQ(kfix::TypeOf(r.sheetBody), QZ_BODY_type_sheet_c);
+  kfix::ExpectValid(tray_.body);
+  EXPECT_NEAR(kfix::Volume(tray_.body), closed.volume, 1e-9 * closed.volume);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray_.body).size(), closed.faces.size());
+  EXPECT_EQ(EdgesWithStoredValues(tray_.body), 0);
+
+  TWSTSMCornerRecreateRecord again = StoredValues(r.sheetBody, tray_.body, 106, 0);
+  ASSERT_EQ(ZB_api_TWSTSMRecreateCorner(&again), 0);
+  kfix::ExpectValid(tray_.body);
+  EXPECT_NEAR(kfix::Volume(tray_.body), closed.volume, 1e-9 * closed.volume);
+  const QZ_BOX_t box = BoxOf(tray_.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], closedBox.coord[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray_.body).size(), closed.faces.size());
+  EXPECT_EQ(partids::FaceIds(tray_.body), closedIds);
+  EXPECT_EQ(EdgesWithStoredValues(tray_.body), stored);
+  ExpectCountsOfRecord(again, c.record);
+  const Feature recreated = MakeFeature(std::vector<int>(again.cornerFaces.begin(), again.cornerFaces.end()),
+                                        std::vector<int>(again.bendFaces.begin(), again.bendFaces.end()));
+  const std::vector<double> values = RelationValues(tray_.body, recreated);
+  ASSERT_EQ(values.size(), 2u);
+  for (double v : values) EXPECT_NEAR(v, 0.2, 1e-9);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "moniker/strike_lines.h"
 #include "sheetmetal_fixtures.h"
 #include "sm_parts.h"
+#include "unfold/faces_on_bends.h"
 #include "tinsmith/zb_api.h"
 
 namespace gusset_test {
@@ -1196,6 +1197,113 @@ TEST(Gusset, TrayBend) {
   kfix::ExpectValid(tray.body);
 }
 
+
+// The host's tray with a gusset across its +x bend, unbent about the bottom and folded back, at an
+// inner radius of the thickness and of three times it: the unbend takes the gusset off and lays the
+// tray's own flat (volume, faces, box as the plain tray's unbent the same way), its four strike lines
+// on the flats; the rebend gives the plain tray back (volume, faces, box) with those lines kept.
+TEST(Gusset, TrayRoundTripAtTwoRadii) {
+  struct Case {
+    const char *what;
+    double r, t, size, width;
+  };
+  const Case cases[] = {
+      {"R = T", 2, 2, 10, 6},
+      {"R = 3T", 6, 2, 14, 6},
+  };
+  // The bend's faces and the bottom by their ids, found again after each step.
+  struct Ids {
+    TWSMID bend{}, bottom{};
+  };
+  const auto unbend = [](const smparts::FlangedTray &tray, QZ_tag_t bend, double t, Ids *ids) {
+    EXPECT_EQ(TWSMGetSMID(bend, &ids->bend), 0);
+    EXPECT_EQ(TWSMGetSMID(tray.bottom, &ids->bottom), 0);
+    const int32_t bends[1] = {bend};
+    return ZB_api_unbend(tray.body, tray.bottom, t, bends, 1, 4, 1, 0, 0);
+  };
+  const auto rebend = [](QZ_tag_t body, const Ids &ids, double t) {
+    TAG_LIST flatBend, stationary;
+    EXPECT_TRUE(TWSMConvertIDtoFace(body, ids.bend, &flatBend));
+    EXPECT_TRUE(TWSMConvertIDtoFace(body, ids.bottom, &stationary));
+    if (flatBend.valid_count() == 0 || stationary.valid_count() == 0) return -1;
+    const int32_t bends[1] = {flatBend.to_vector().front()};
+    return ZB_api_rebend(bends, 1, stationary.to_vector().front(), t, body, 4, 1, 0, 0);
+  };
+  const auto expectSame = [](QZ_tag_t body, QZ_tag_t like) {
+    EXPECT_NEAR(kfix::Volume(body), kfix::Volume(like), 1e-7);
+    EXPECT_EQ(Faces(body).size(), Faces(like).size());
+    const QZ_BOX_t box = ktest::Box(body), want = ktest::Box(like);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], want.coord[k], 1e-7) << k;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const smparts::FlangedTray plain = smparts::MakeFlangedTray(c.r, c.t), folded = smparts::MakeFlangedTray(c.r, c.t),
+                               tray = smparts::MakeFlangedTray(c.r, c.t);
+    ASSERT_NE(plain.body, 0);
+    ASSERT_NE(folded.body, 0);
+    ASSERT_NE(tray.body, 0);
+    TWGussetRequest r{};
+    int32_t picks[1] = {0}, plainPicks[1] = {0};
+    TWGussetRequest unused{};
+    ASSERT_EQ(smparts::TrayGussetRequest(plain, c.size, c.width, kFeatureId, plainPicks, &unused), 0);
+    ASSERT_EQ(smparts::TrayGussetRequest(tray, c.size, c.width, kFeatureId, picks, &r), 0);
+    const double before = kfix::Volume(tray.body);
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    EXPECT_NEAR(kfix::Volume(tray.body) - before, GussetVolume(c.size, c.width, c.r, c.t), 1e-5);
+    Ids plainIds, ids;
+    ASSERT_EQ(unbend(plain, plainPicks[0], c.t, &plainIds), 0);
+    ASSERT_EQ(unbend(tray, picks[0], c.t, &ids), 0);
+    kfix::ExpectValid(tray.body);
+    expectSame(tray.body, plain.body);
+    std::vector<int> kinds;
+    for (const Strike &l : StrikeLinesOnFaces(tray.body)) kinds.push_back(l.kind);
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 2}));
+    ASSERT_EQ(rebend(tray.body, ids, c.t), 0);
+    kfix::ExpectValid(tray.body);
+    expectSame(tray.body, folded.body);
+    EXPECT_EQ(StrikeLinesOnFaces(tray.body).size(), 4u);
+  }
+}
+
+
+// A gusset with a formed radius (rounds on its top-to-side edges, outside and in the hollow) comes
+// off the bend as the sharp one does: the rounds go first, then the skins, the flats and bends
+// healing back to the plain bracket (volume, faces), the stationary face still there (found again
+// when the healing made it afresh) and the gusset's four strike lines on the flats.
+TEST(Gusset, FacesOnBendHandlingTakesOffAFormedGusset) {
+  Bracket plain;
+  MakeBracket(&plain);
+  const double folded = kfix::Volume(plain.l.body);
+  for (double radius : {0.5, 0.3}) {
+    SCOPED_TRACE(radius);
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, 5, 4, 5);
+    r.formedRadius = radius;
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    ASSERT_GT(Faces(b.l.body).size(), Faces(plain.l.body).size() + 6);
+    TAG_LIST bends;
+    bends.add(b.l.outerBend);
+    int stationary = 0;
+    // The outer flat as the gusset left it: the face whose box is the flat's.
+    for (QZ_tag_t f : Faces(b.l.body)) {
+      const QZ_BOX_t box = ktest::Box(f);
+      if (std::fabs(box.coord[2]) < 1e-9 && std::fabs(box.coord[5]) < 1e-9 && box.coord[0] < -9) stationary = f;
+    }
+    ASSERT_NE(stationary, 0);
+    ASSERT_EQ(TWSMHandleFacesOnBend(0, -1, b.l.body, &stationary, &bends), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), folded, 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), Faces(plain.l.body).size());
+    EXPECT_TRUE(TWEntityExists(stationary));
+    const QZ_BOX_t box = ktest::Box(stationary);
+    EXPECT_NEAR(box.coord[2], 0, 1e-9);
+    EXPECT_NEAR(box.coord[5], 0, 1e-9);
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), {5}, 1);
+  }
+}
 }  // namespace
 
 }  // namespace gusset_test
+

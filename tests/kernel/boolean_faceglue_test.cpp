@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "boolean_outcome.h"
@@ -44,6 +45,17 @@ QZ_tag_t Bend(double y0 = 0) {
 std::vector<QZ_tag_t> Blocks(const std::vector<std::array<double, 6>> &blocks) {
   std::vector<QZ_tag_t> out;
   for (const auto &b : blocks) out.push_back(Block(b[0], b[1], b[2], b[3], b[4], b[5]));
+  return out;
+}
+
+// The tray (tab 200 x 150 x 2, four 40 high flanges, R 2, open corners) as its rebend unites it
+// again: the flat part, one side's flange and the bend joining them (the part's files). The bend's
+// arc side edges end at the part's corner vertices, and the part's end faces there hold a third
+// vertex on the line the bend leaves from. Volume 60000 + 2 (150 + 200) (2 x 36 + 3 pi).
+std::vector<QZ_tag_t> RebentTray() {
+  std::vector<QZ_tag_t> out;
+  for (const char *piece : {"part", "flange", "bend"})
+    out.push_back(kfix::ReceiveBody((std::string(KERNEL_TEST_DATA "/rebent_tray_") + piece + ".brep").c_str()));
   return out;
 }
 
@@ -127,6 +139,7 @@ TEST(FaceGluedUnite, SolidsMeetingOnCoincidentFacesUniteAsTheGeneralBooleanUnite
       {"blocks in an L, two touching along an edge",
        [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 10, 10, 10, 0, 0}, {10, 10, 10, 10, 0, 10}}); }, Way::direct,
        3000},
+      {"a tray's flange and bend rebent onto it", RebentTray, Way::direct, 110400 + 2100 * tw::kPi},
       // Faces that coincide only in part are glued; bodies that overlap go the general way.
       {"block against half a face", [] { return Blocks({{10, 10, 10, 0, 0, 0}, {10, 5, 10, 10, 2.5, 0}}); }, Way::glued,
        1500},

@@ -627,6 +627,29 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
   }
 }
 
+// A closed lofted flange is a ring of faces: no bend of it can be laid flat while the ring holds
+// the faces beyond it to the stationary one. The unbend refuses (900), of all bends or of one, and
+// leaves the part exactly as it was.
+TEST(LoftedFlange, AClosedRingIsNotUnbentAndStaysAsItWas) {
+  const QZ_tag_t rectangle = NamedWire({{-40, -30, 0}, {40, -30, 0}, {40, 30, 0}, {-40, 30, 0}, {-40, -30, 0}});
+  std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(rectangle, {-40, -30, 0}),
+                                                        WireSection(CircleWire(20, 50), {20, 0, 50})};
+  const Placed p = PlaceBase(sections, 5.0, 2);
+  ASSERT_EQ(p.result, 0);
+  QZ_tag_t stationary = 0;
+  for (QZ_tag_t f : Faces(p.body))
+    if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane) stationary = f;
+  ASSERT_NE(stationary, 0);
+  std::vector<int32_t> bends = AllBends(p.body);
+  ASSERT_EQ(bends.size(), 8u);
+  const snap::Part before = snap::Take(p.body);
+  for (uint32_t count : {static_cast<uint32_t>(bends.size()), 1u}) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(ZB_api_unbend(p.body, stationary, T, bends.data(), count, 4, 1, 0, 0), 900);
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  }
+}
+
 // The closed-section driver as the export runs it, on the rectangle and the circle: every vertex
 // of the rounded rectangle pairs with a circle point of the same tangent, so the pair is
 // developable and the caller's flag stays 1; a flag handed in at 0 is only ever lowered, never

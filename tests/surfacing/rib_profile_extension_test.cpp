@@ -1,5 +1,6 @@
 // Arc ends of a rib profile: a single closed arc becomes a full circle, and a continuation of an
-// arc end stops 2e-6 short of closing its circle.
+// arc end stops 2e-6 short of closing its circle (further, by the clearance, from the versions that
+// keep it).
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -146,6 +147,63 @@ TEST(RibProfileExtension, ContinuationEndsOnTheSideWall) {
       }
     }
     EXPECT_EQ(found, 1);
+    QZ_ENTITY_delete(1, reinterpret_cast<QZ_tag_t *>(&profile));
+  }
+}
+
+// An arc r 3 in y 0 from (3,0,0) round by 1 radian to P, then a line from P. Straight out from the
+// centre to 2P: the arc's free end carries on round its circle and meets nothing, ending 3 x 2e-6
+// short of P; from compute version 1 for a rib (extension option 1), 2 for a web (option 0), it
+// keeps the clearance of a cut continuation as well, 5e-5 further back. Through the centre to
+// -4P/3: the continuation is cut where the line crosses the circle at -P and kept 5e-5 (along the
+// arc, not 5e-5 radians) clear of it whatever the version.
+TEST(RibProfileExtension, AnArcContinuationKeepsTheClearanceAlongTheArc) {
+  const QZ_tag_t target = kbt::Block(10, 10, 10, 100, 100, 100);
+  const TWPoint3 P{3 * std::cos(1.0), 0, 3 * std::sin(1.0)};
+  const double gap = 3 * KrMArcContinuationGap;
+  struct Case {
+    double lineEnd;  // the line runs from P to lineEnd x P
+    int option, version;
+    TWPoint3 stop;  // where the continuation would close or is cut
+    double short_;  // how far along the circle its end stops from there
+  } cases[] = {{2, 1, 0, P, gap},
+               {2, 1, 1, P, gap + 5e-5},
+               {2, 0, 1, P, gap},
+               {2, 0, 2, P, gap + 5e-5},
+               {-4.0 / 3, 1, 0, {-P.x, 0, -P.z}, 5e-5},
+               {-4.0 / 3, 0, 2, {-P.x, 0, -P.z}, 5e-5}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "line to " << c.lineEnd << " P, option " << c.option << " version "
+                                    << c.version);
+    KrMStartRibRequest(KrMRibKind, 1, 0, 0, 0);
+    const QZ_CIRCLE_sf_t circle{{{{0, 0, 0}}, {{0, -1, 0}}, {{1, 0, 0}}}, 3};
+    const double sign = c.lineEnd > 0 ? 1 : -1;
+    const QZ_LINE_sf_t line{{{{P.x, 0, P.z}}, {{sign * P.x / 3, 0, sign * P.z / 3}}}};
+    QZ_tag_t curves[2] = {0, 0};
+    ASSERT_EQ(QZ_CIRCLE_create(&circle, &curves[0]), 0);
+    ASSERT_EQ(QZ_LINE_create(&line, &curves[1]), 0);
+    const QZ_INTERVAL_t intervals[2] = {{{0, 1}}, {{0, 3 * std::fabs(c.lineEnd - 1)}}};
+    int profile = 0, closed = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, intervals, &profile), 0);
+    ASSERT_EQ(KrMExtendProfileWire(&profile, target, &closed, nullptr, TWVector3{0, 5, 0}, c.option, c.version), 1);
+    EXPECT_EQ(closed, 0);
+    int arcs = 0;
+    for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, profile)) {
+      if (kbt::Values(e, KrMGetPTDAttributeDef()).empty()) continue;
+      QZ_tag_t curve = 0;
+      QZ_class_t klass = 0;
+      QZ_VECTOR_t ends[2];
+      QZ_INTERVAL_t interval;
+      QZ_logical_t sense;
+      ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
+      if (klass != QZ_CLASS_circle) continue;
+      ++arcs;
+      // The end away from (3,0,0), and its distance along the circle from where it stops.
+      const QZ_VECTOR_t &far = std::hypot(ends[0].coord[0] - 3, ends[0].coord[2]) < 1e-9 ? ends[1] : ends[0];
+      const double chord = std::hypot(far.coord[0] - c.stop.x, far.coord[2] - c.stop.z);
+      EXPECT_NEAR(6 * std::asin(chord / 6), c.short_, 1e-9);
+    }
+    EXPECT_EQ(arcs, 1);
     QZ_ENTITY_delete(1, reinterpret_cast<QZ_tag_t *>(&profile));
   }
 }

@@ -366,6 +366,17 @@ bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b
     return a.points[x.vertices[0]].Distance(b.points[y.vertices[0]]) > tol ||
            j.vertex(a, x.vertices[0]) == j.vertex(b, y.vertices[0]);
   }
+  // A vertex at one of the other item's own vertices, the two made one: they meet there (an arc
+  // ending at the vertex has no line to part them, and the distance alone would say they touch).
+  for (int side = 0; side < 2; ++side) {
+    const Item &point = side == 0 ? y : x, &other = side == 0 ? x : y;
+    const Argument &pa = side == 0 ? b : a, &oa = side == 0 ? a : b;
+    if (point.shape.ShapeType() != TopAbs_VERTEX || other.shape.ShapeType() == TopAbs_VERTEX) continue;
+    for (int v : other.vertices)
+      if (oa.points[v].Distance(pa.points[point.vertices[0]]) <= tol &&
+          j.vertex(oa, v) == j.vertex(pa, point.vertices[0]))
+        return true;
+  }
   SmallList<EdgeOf, 8> lines;
   for (int e : x.edges) lines.push_back({&a, e});
   for (int e : y.edges) lines.push_back({&b, e});
@@ -405,7 +416,7 @@ bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b
     side_of(a, x, &xlo, &xhi, &xon, &inside);
     side_of(b, y, &ylo, &yhi, &yon, &inside);
     if (inside || !((xhi <= tol && ylo >= -tol) || (xlo >= -tol && yhi <= tol))) continue;
-    if (xon.empty() || yon.empty() || xon.size() > 2 || yon.size() > 2) return xon.empty() || yon.empty();
+    if (xon.empty() || yon.empty()) return true;
     const double overlap = std::min(xon.back().t, yon.back().t) - std::max(xon.front().t, yon.front().t);
     if (overlap < -tol) return true;
     if (overlap <= tol) {
@@ -423,6 +434,8 @@ bool touch_only_where_joined(const Argument &a, const Item &x, const Argument &b
       }
       return -1;
     };
+    // Along a stretch: the count matters only here (meeting at one point, an item may hold more
+    // vertices on the line, as a face whose edge along it is split).
     if (xon.size() != 2 || yon.size() != 2) return false;
     const int ex = edge_between(a, x, xon[0].v, xon[1].v), ey = edge_between(b, y, yon[0].v, yon[1].v);
     return ex >= 0 && ey >= 0 && j.edge(a, ex) == j.edge(b, ey);

@@ -256,25 +256,25 @@ Moments moments_of(const GProp_GProps &p, const gp_Pnt &o) {
   return m;
 }
 
+// One face's moments about o by OpenCASCADE's fixed rule, the volume's (BRepGProp_Vinert) or the
+// area's (BRepGProp_Sinert): both take the face, its domain unless the face is natural, and eps.
+template <typename Inertia>
+Moments rule_moments(BRepGProp_Face &bf, BRepGProp_Domain &bd, bool natural, const gp_Pnt &o, double eps) {
+  Inertia in;
+  in.SetLocation(o);
+  if (eps > 0) natural ? in.Perform(bf, eps) : in.Perform(bf, bd, eps);
+  else if (natural) in.Perform(bf);
+  else in.Perform(bf, bd);
+  return moments_of(in, o);
+}
+
 Moments fixed_rule_moments(const TopoDS_Face &face, const gp_Pnt &o, int dim, double eps) {
   BRepGProp_Face bf(face);
   const bool natural = face.NbChildren() == 0;
   BRepGProp_Domain bd;
   if (!natural) bd.Init(face);
-  if (dim == 3) {
-    BRepGProp_Vinert vi;
-    vi.SetLocation(o);
-    if (eps > 0) natural ? vi.Perform(bf, eps) : vi.Perform(bf, bd, eps);
-    else if (natural) vi.Perform(bf);
-    else vi.Perform(bf, bd);
-    return moments_of(vi, o);
-  }
-  BRepGProp_Sinert si;
-  si.SetLocation(o);
-  if (eps > 0) natural ? si.Perform(bf, eps) : si.Perform(bf, bd, eps);
-  else if (natural) si.Perform(bf);
-  else si.Perform(bf, bd);
-  return moments_of(si, o);
+  return dim == 3 ? rule_moments<BRepGProp_Vinert>(bf, bd, natural, o, eps)
+                  : rule_moments<BRepGProp_Sinert>(bf, bd, natural, o, eps);
 }
 
 // Properties given by their moments about a point (the framework keeps its centre and inertia

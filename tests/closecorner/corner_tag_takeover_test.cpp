@@ -1,0 +1,104 @@
+// When the cut at a bend leaves the part's tag on the bend's own piece, a kept piece takes the tag
+// over. The library does it by joining the kept piece to the body in place of the bend piece; the
+// general way unites the kept piece into the bend piece and takes the bend's copy away. Corners
+// closed through the export both ways must leave the same part: status, volume, faces, edges and
+// vertices, which of the tray's faces kept their tags, every face's and edge's attributes by place.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "kernelaccess/library_shortcuts.h"
+#include "model_snapshot.h"
+#include "sm_parts.h"
+#include "tinsmith/zb_api.h"
+#include "tray_corners.h"
+
+namespace corner_tag_takeover_test {
+
+namespace {
+
+struct Outcome {
+  int32_t status = -1;
+  double volume = 0;
+  size_t faces = 0, edges = 0, vertices = 0;
+  std::vector<bool> kept;
+  // The attributes of each face and of its edges, keyed by the face's box. As sets: the general
+  // way's union gives the edges it joins a second, identical copy of their names.
+  std::map<std::vector<long>, std::set<std::string>> byPlace;
+  long shortcuts = 0;
+};
+
+struct Row {
+  const char *name;
+  double r, t, height, hx, hy;
+  int32_t treatment;
+};
+
+Outcome CloseAll(const Row &row) {
+  Outcome out;
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.r, row.t, row.height, 0.5, row.hx, row.hy);
+  EXPECT_EQ(tray.status, 0);
+  const std::vector<int32_t> edges = TrayCornerEdges(tray);
+  EXPECT_EQ(edges.size(), 4u);
+  const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, tray.body);
+  double diameter = row.t;
+  const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::TagTakeover);
+  out.status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), 103, row.t,
+                                   row.treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
+  out.shortcuts = TWLibraryShortcutsTaken(TWLibraryShortcut::TagTakeover) - taken;
+  out.volume = kfix::Volume(tray.body);
+  const std::vector<QZ_tag_t> after = kfix::Ask(QZ_BODY_ask_faces, tray.body);
+  out.faces = after.size();
+  out.edges = kfix::Ask(QZ_BODY_ask_edges, tray.body).size();
+  out.vertices = kfix::Ask(QZ_BODY_ask_vertices, tray.body).size();
+  for (QZ_tag_t f : before) out.kept.push_back(std::find(after.begin(), after.end(), f) != after.end());
+  for (const auto &[place, lines] : snap::FacesByPlace(tray.body)) out.byPlace[place].insert(lines.begin(), lines.end());
+  kfix::ExpectValid(tray.body);
+  EXPECT_EQ(kfix::TypeOf(tray.body), QZ_BODY_type_solid_c);
+  QZ_tag_t body = tray.body;
+  QZ_ENTITY_delete(1, &body);
+  return out;
+}
+
+struct ShortcutsBackOn {
+  ~ShortcutsBackOn() { TWSetLibraryShortcuts(true); }
+};
+
+}  // namespace
+
+// The demo tray (200 x 150, t 2, R 2, walls 40) and a smaller one of a larger radius (100 x 70,
+// t 1, R 3, walls 20), all four corners at once, for trimmed, patched and closed bends.
+TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
+  const Row rows[] = {
+      {"demo tray, trimmed bends", 2, 2, 40, 100, 75, 105},
+      {"demo tray, corner patches", 2, 2, 40, 100, 75, 44},
+      {"demo tray, closed bends", 2, 2, 40, 100, 75, 106},
+      {"small tray, trimmed bends", 3, 1, 20, 50, 35, 105},
+  };
+  ShortcutsBackOn backOn;
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    TWSetLibraryShortcuts(true);
+    const Outcome fast = CloseAll(row);
+    TWSetLibraryShortcuts(false);
+    const Outcome general = CloseAll(row);
+    EXPECT_EQ(fast.status, 0);
+    EXPECT_EQ(general.status, fast.status);
+    EXPECT_NEAR(general.volume, fast.volume, 1e-9 * fast.volume);
+    EXPECT_EQ(general.faces, fast.faces);
+    EXPECT_EQ(general.edges, fast.edges);
+    EXPECT_EQ(general.vertices, fast.vertices);
+    EXPECT_EQ(general.kept, fast.kept);
+    EXPECT_TRUE(general.byPlace == fast.byPlace);
+    EXPECT_GT(fast.shortcuts, 0);  // the row takes the library's way
+    EXPECT_EQ(general.shortcuts, 0);
+  }
+}
+
+}  // namespace corner_tag_takeover_test
