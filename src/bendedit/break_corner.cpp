@@ -11,12 +11,12 @@
 #include "base/query_topology.h"
 #include "bendedit/break_corner_tab_bend.h"
 #include "bendedit/edge_blend_attributes.h"
+#include "featurecore/round_completion.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/break_validity.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
-#include "surfacing/round_completion.h"
 #include "diagnostics/services.h"
 
 namespace {

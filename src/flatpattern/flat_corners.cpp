@@ -15,6 +15,7 @@
 #include "base/vector_values.h"
 #include "bendedit/edge_blend_attributes.h"
 #include "featurecore/curve_surface_geometry.h"
+#include "featurecore/round_completion.h"
 #include "flatpattern/centre_line_info.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/edge_face_predicates.h"
@@ -28,7 +29,6 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
-#include "surfacing/round_completion.h"
 #include "unfold/edge_curve_unfold.h"
 #include "diagnostics/services.h"
 

@@ -1105,11 +1105,9 @@ int TWSMCloseCornerGapByOffset(TAG_LIST *faces) {
           moving.push_back(f);
     }
   }
-  QZ_PLANE_sf_t s0{}, s1{};
+  TWPlane s0, s1;
   if (n.size() >= 2 && TWGetFacePlane(n[0], &s0) && TWGetFacePlane(n[1], &s1)) {
-    double d[3];
-    for (int k = 0; k < 3; ++k) d[k] = s0.basis_set.location.coord[k] - s1.basis_set.location.coord[k];
-    if (OffsetFaces(moving, std::fabs(TWDotProductXYZ(d, s0.basis_set.axis.coord)) / 2) != 0) return TW_E_FAIL;
+    if (OffsetFaces(moving, std::fabs(TWDot(s0.point - s1.point, s0.normal)) / 2) != 0) return TW_E_FAIL;
   }
   for (int i = 0; i < faces->count(); ++i)
     if (Alive((*faces)[i])) return 0;

@@ -70,20 +70,19 @@ double DeviationFromChord(const TWSMEdgeCurve &g, bool *ok) {
   constexpr int kSamples = 256;
   constexpr int kRefinements = 60;
   const double t0 = g.interval.value[0], t1 = g.interval.value[1];
-  const TWPoint3 a{g.ends[0].coord[0], g.ends[0].coord[1], g.ends[0].coord[2]};
-  const double chord[3] = {g.ends[1].coord[0] - a.x, g.ends[1].coord[1] - a.y, g.ends[1].coord[2] - a.z};
-  const double chordLength = TWVectorLength(chord);
+  const TWPoint3 a = TWPointFrom(g.ends[0]);
+  const TWVector3 chord = TWPointFrom(g.ends[1]) - a;
+  const double chordLength = TWLength(chord);
   const auto distanceAt = [&](double t) {
     QZ_VECTOR_t p{};
     if (QZ_CURVE_eval(g.curve, t, 0, &p)) {
       *ok = false;
       return 0.0;
     }
-    const double r[3] = {p.coord[0] - a.x, p.coord[1] - a.y, p.coord[2] - a.z};
-    double along = chordLength > 0 ? TWDotProductXYZ(r, chord) / (chordLength * chordLength) : 0.0;
+    const TWVector3 r = TWPointFrom(p) - a;
+    double along = chordLength > 0 ? TWDot(r, chord) / (chordLength * chordLength) : 0.0;
     along = along < 0 ? 0 : along > 1 ? 1 : along;
-    const double off[3] = {r[0] - along * chord[0], r[1] - along * chord[1], r[2] - along * chord[2]};
-    return TWVectorLength(off);
+    return TWLength(r - along * chord);
   };
   *ok = true;
   double worst = 0;
@@ -421,13 +420,9 @@ double TWSMDistancePointToLine(TWPoint3 point, TWPoint3 linePoint, TWVector3 dir
 }
 
 double TWSMDistancePointToPlane(TWPoint3 a, TWPoint3 b, TWVector3 d, double out[3]) {
-  const double diff[3] = {a.x - b.x, a.y - b.y, a.z - b.z};
-  const double dv[3] = {d.x, d.y, d.z};
-  const double along = TWDotProductXYZ(diff, dv);
-  out[0] = a.x - along * d.x;
-  out[1] = a.y - along * d.y;
-  out[2] = a.z - along * d.z;
-  return std::fabs(along) * TWVectorLength(dv);
+  const double along = TWDot(a - b, d);
+  TWWrite(a - along * d, out);
+  return std::fabs(along) * TWLength(d);
 }
 
 int TWSMFindLinearEdgesInPlane(TAG_LIST edges, TWPoint3 planePoint, TWVector3 planeNormal, TAG_LIST *out) {

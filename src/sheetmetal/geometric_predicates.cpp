@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/module_values.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -359,12 +360,8 @@ int TWSMClassifyPointOnLinearEdge(TWSMPointOnEdgeArgs args) {
   if (!TWVYIsLinearEdge(args.edge) || !TWSMGetEdgeEndPoints(args.edge, ends)) return -1;
   const TWPoint3 s{ends[0], ends[1], ends[2]}, e{ends[3], ends[4], ends[5]};
   if (TWMathPointsEqual(args.point, s) || TWMathPointsEqual(args.point, e)) return 0;
-  double a[3], b[3];
-  const double toPoint[3] = {args.point.x - s.x, args.point.y - s.y, args.point.z - s.z};
-  const double toEnd[3] = {e.x - args.point.x, e.y - args.point.y, e.z - args.point.z};
-  TWNormaliseVector(a, toPoint);
-  TWNormaliseVector(b, toEnd);
-  return std::fabs(TWDotProductXYZ(a, b) - 1.0) < tw::kLinearTolerance ? 1 : -1;
+  const TWVector3 a = TWUnitOrUnchanged(args.point - s), b = TWUnitOrUnchanged(e - args.point);
+  return std::fabs(TWDot(a, b) - 1.0) < tw::kLinearTolerance ? 1 : -1;
 }
 
 int TWSMGetInwardDirectionOnCurvedFace(int face, int edge, double M[3], double D[3], double N[3]) {

@@ -15,11 +15,11 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "diagnostics/services.h"
+#include "featurecore/round_completion.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/sm_attribute_defs.h"
 #include "surfacing/round_blends.h"
-#include "surfacing/round_completion.h"
 #include "surfacing/round_report.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "sheetmetal_fixtures.h"
+#include "featurecore/round_completion.h"
 #include "moniker/break_validity.h"
-#include "surfacing/round_completion.h"
 #include "tinsmith/zb_api.h"
 
 namespace break_corner_test {

@@ -16,12 +16,12 @@
 #include "base/debug_switches.h"
 #include "base/query_topology.h"
 #include "kernel_fixtures.h"
+#include "featurecore/round_completion.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "os/os.h"
 #include "stream_capture.h"
 #include "surfacing/round_blends.h"
-#include "surfacing/round_completion.h"
 #include "surfacing/round_driver.h"
 #include "surfacing/round_report.h"
 

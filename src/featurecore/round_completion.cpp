@@ -1,4 +1,4 @@
-#include "surfacing/round_completion.h"
+#include "featurecore/round_completion.h"
 
 #include <vector>
 
