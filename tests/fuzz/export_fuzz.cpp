@@ -69,10 +69,12 @@ struct Fixture {
 
 using snap::Listed;
 
+// The height of a face lying flat in z (its box 1e-7 thick at most: a face a feature has cut
+// keeps a box a little wider than its plane), else NaN.
 double FaceHeight(QZ_tag_t face) {
   QZ_BOX_t box{};
   QZ_TOPOL_find_box(face, &box);
-  return box.coord[2] == box.coord[5] ? box.coord[2] : kNaN;
+  return std::fabs(box.coord[5] - box.coord[2]) < 1e-7 ? std::round(box.coord[2] * 1e6) / 1e6 : kNaN;
 }
 
 // The flanged tray, unbent whole from its bottom face for the flat; or with the newer features, or
@@ -109,7 +111,11 @@ bool Build(Fixture *f) {
   }
   const std::vector<QZ_tag_t> edges = Listed(QZ_FACE_ask_edges, f->top);
   const std::vector<QZ_tag_t> vertices = Listed(QZ_BODY_ask_vertices, f->body);
-  if (!f->top || !f->bottom || !f->side || edges.empty() || vertices.empty()) return false;
+  if (!f->top || !f->bottom || !f->side || edges.empty() || vertices.empty()) {
+    std::fprintf(stderr, "fuzz_exports: the part has no top (%d), bottom (%d) or side (%d) face\n", f->top, f->bottom,
+                 f->side);
+    return false;
+  }
   f->edge = edges.front();
   f->vertex = vertices.front();
   int32_t *bends = nullptr, count = 0;
@@ -132,6 +138,7 @@ bool Build(Fixture *f) {
   f->dead = snap::HighestTag();
   // The bent parts take seconds to make: a changed one goes back to this mark instead.
   if (f->kind != PartKind::Tab && QZ_PARTITION_make_pmark(f->partition, &f->mark) != QZ_ERROR_no_errors) return false;
+  if (!f->attdef || !f->attribute) std::fprintf(stderr, "fuzz_exports: the top face %d carries no attribute\n", f->top);
   return f->attdef && f->attribute;
 }
 
