@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <map>
@@ -34,6 +35,14 @@
 
 namespace gusset_test {
 namespace {
+
+// The strike-line record is packed to 4 bytes: its points are copied out, never read through a
+// double pointer that may be misaligned.
+TWPoint3 StrikePoint(const void *point) {
+  double c[3];
+  std::memcpy(c, point, sizeof c);
+  return TWPointFrom(c);
+}
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kFeatureId = 77;
@@ -397,7 +406,7 @@ TEST(Gusset, StrikeLinesAndFaceOnBendMarks) {
       EXPECT_EQ(l.featureId, kFeatureId);
       EXPECT_EQ(l.occurrence, 0);
       // The strike points, on the first and the second flange in the section's order.
-      const TWPoint3 a = TWPointFrom(l.point1), c = TWPointFrom(l.point2);
+      const TWPoint3 a = StrikePoint(&l.point1), c = StrikePoint(&l.point2);
       const TWPoint3 low = a.z < c.z ? a : c, high = a.z < c.z ? c : a;
       EXPECT_NEAR(TWDistance(low, TWPoint3{-6.242641, 5, 0}), 0, 1e-6);
       EXPECT_NEAR(TWDistance(high, TWPoint3{2, 5, 8.242641}), 0, 1e-6);
@@ -422,7 +431,7 @@ TEST(Gusset, StrikeLinesAndFaceOnBendMarks) {
   std::vector<KrStrikeLineInfo> own;
   ASSERT_EQ(KrGetStrikeLineAttributes(faces.at(1), &own), 0);
   ASSERT_EQ(own.size(), 1u);
-  const bool horizontalFirst = std::fabs(own[0].point1[2]) < 1e-9;
+  const bool horizontalFirst = std::fabs(StrikePoint(&own[0].point1).z) < 1e-9;
   const Meeting meetings[] = {{b.l.outerFlat1, horizontalFirst ? 1 : 2},
                               {b.l.outerFlat2, horizontalFirst ? 2 : 1},
                               {b.l.innerFlat1, 0},
@@ -926,7 +935,7 @@ std::vector<Strike> StrikeLinesOnFaces(QZ_tag_t body) {
     for (const KrStrikeLineInfo &l : lines) {
       EXPECT_EQ(l.featureType, 140);
       EXPECT_EQ(l.featureId, kFeatureId);
-      const TWPoint3 p = TWPointFrom(l.point1), q = TWPointFrom(l.point2);
+      const TWPoint3 p = StrikePoint(&l.point1), q = StrikePoint(&l.point2);
       out.push_back({l.occurrence, l.kind, p.z > q.z ? p : q, p.z > q.z ? q : p});
     }
   }
@@ -1071,7 +1080,7 @@ TEST(Gusset, PatternCopiesCarryTheirOwnStrikeLines) {
       ASSERT_TRUE(info.occurrence == 0 || info.occurrence == 1) << info.occurrence;
       carriers[{info.occurrence, info.kind}] = group.entities.size();
       const double y = ys[static_cast<size_t>(info.occurrence)];
-      const TWPoint3 p = TWPointFrom(info.point1), q = TWPointFrom(info.point2);
+      const TWPoint3 p = StrikePoint(&info.point1), q = StrikePoint(&info.point2);
       EXPECT_NEAR(TWDistance(p.z > q.z ? p : q, TWPoint3{2, y, 8.242641}), 0, 1e-6);
       EXPECT_NEAR(TWDistance(p.z > q.z ? q : p, TWPoint3{-6.242641, y, 0}), 0, 1e-6);
     }
