@@ -984,8 +984,10 @@ int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPo
   // drawn, so a host that swapped the two flags got a louver on the wrong side and a 0.
   // The two points run along the slit: points off it built the louver where they lay, away from
   // the face the slit picks.
+  // Sizes past any sheet reach the modeller's boolean as coordinates it cannot index.
   if (!TWIsOneOf(depthDirection, {0, kKrMLouverDepthFlipped}) || !TWIsOneOf(heightDirection, {0, kKrMLouverHeightFlipped}) ||
-      !firstPoint || !secondPoint || !TWIsBodyTag(wireBody) || !TWIsPointOnTopol(wireBody, TWPointFrom(firstPoint)) ||
+      !TWIsLengthValue(depth) || !TWIsLengthValue(height) || !TWIsLengthValue(punchRadius) ||
+      !TWIsLengthValue(dieRadius) || !TWIsThicknessValue(thickness) || !firstPoint || !secondPoint || !TWIsBodyTag(wireBody) || !TWIsPointOnTopol(wireBody, TWPointFrom(firstPoint)) ||
       !TWIsPointOnTopol(wireBody, TWPointFrom(secondPoint)))
     return TW_EXPORT_FAILED;
   return TWRunFeatureExport(&body, true, [&]() -> int32_t {
