@@ -151,7 +151,7 @@ bool plane_of_face(const TopoDS_Face &f, gp_Pln *pln) {
 // reaches (a rip's 2e-5 slot beside the walls it parts) narrow it to a quarter of what the gap
 // leaves past their vertices' own room: with more, the modeller joins the slot's sides to the
 // faces beside them and leaves the edges between halfway across.
-double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs) {
+double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs, bool slots) {
   constexpr double kCoincident = 1e-6;
   constexpr double kSlotReaches = 4;
   struct PlanarFace {
@@ -178,7 +178,7 @@ double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs) 
           const double gap = fa.pln.Distance(fb.pln.Location());
           if (gap > kCoincident && gap < fuzzy) {
             reach = std::min(reach, gap / 2);
-          } else if (gap >= fuzzy && gap < kSlotReaches * fuzzy) {
+          } else if (slots && gap >= fuzzy && gap < kSlotReaches * fuzzy) {
             Bnd_Box ba = box_of(fa.face), bb = box_of(fb.face);
             ba.Enlarge(kSlotReaches * fuzzy);
             if (ba.IsOut(bb)) continue;
@@ -472,7 +472,9 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.fence = o.fence;
   run.check = o.check_fa == QZ_boolean_check_fa_yes_c;
   run.merge = o.merge_imprinted != 0;
-  run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs);
+  // test support: the reach left wide across slots, as the modeller would take it
+  const bool slots = !injected_failure("QZ_BODY_boolean_2:slot_reach");
+  run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs, slots);
   run.glue = glue;
   run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
   run.solids = ttype == QZ_BODY_type_solid_c && solid_tools;
