@@ -6,6 +6,8 @@
 // the wall's bend at the curved corner edge x = 50.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
