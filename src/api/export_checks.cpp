@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/kernel_array.h"
+#include "grl/grl.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
@@ -72,6 +73,31 @@ bool TWIsSquareToSheetAt(int body, int profile, const TWVector3 &direction) {
   TWDirection3 normal{};
   TWGetPlanarFaceNormal(&normal, range.end[0].entity, &planar);
   return !planar || std::fabs(std::fabs(TWDot(normal, TWUnit(direction))) - 1) <= tw::kMeasuredDirectionTolerance;
+}
+
+namespace {
+
+int ToolkitFeatureBody(int interaction, int feature) {
+  if (!interaction || !feature) return 0;
+  GRL::ResultType r = GRL::kResultOk;
+  const int body = GRL::GetBody(interaction, feature, &r);
+  return r == GRL::kResultOk && TWIsBodyTag(body) ? body : 0;
+}
+
+}  // namespace
+
+bool TWIsToolkitFeatureOfBody(int interaction, int feature, int body) {
+  return TWIsBodyTag(body) && ToolkitFeatureBody(interaction, feature) == body;
+}
+
+bool TWIsToolkitFeature(int interaction, int feature) { return ToolkitFeatureBody(interaction, feature) != 0; }
+
+bool TWIsToolkitMappingData(int operation, int mappingData) {
+  if (!operation || !mappingData) return false;
+  GRL::ResultType r = GRL::kResultOk;
+  GRL::Array<int> planes, faces;
+  GRL::MappingDataGetEntries(operation, mappingData, planes, faces, &r);
+  return r == GRL::kResultOk;
 }
 
 bool TWIsLiveEntity(int tag) { return tag != 0 && TWEntityExists(tag) != 0; }
