@@ -1174,7 +1174,8 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
                                 int32_t b) {
   if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
-  // The resize's own failure reaches the host as it is (the frame still rolls the part back).
+  // A bend radius the resize cannot read reaches the host as 948; every other failure, the
+  // kernel's own codes among them (21453 reached the host), is 900. The frame rolls the part back.
   int32_t inner = 0;
   const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
@@ -1183,7 +1184,7 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
     inner = KrMResizeBendRadius(body, 0, 0, 0, &bends, radius, &a, b);
     return inner;
   });
-  return status != 0 && inner != 0 ? inner : status;
+  return status != 0 && inner == kKrMBendRadiusUnreadable ? inner : status;
 }
 
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t stationary, const int32_t *bendIds,

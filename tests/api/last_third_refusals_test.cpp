@@ -22,6 +22,7 @@
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
 #include "moniker/sync_data.h"
 #include "refusal_rows.h"
 #include "sm_parts.h"
@@ -363,8 +364,8 @@ TEST(LastThirdRefusals, Gusset) {
 
 // ---- bend radius edits and bend queries -----------------------------------------------------------
 
-// The outer faces of the tray's bends are layer 1 (the tab's bottom is); each bend's inner face
-// is its twin.
+// The tray's bends listed by their outer faces (layer 2 on this tray; each bend's inner face is
+// its twin).
 TEST(LastThirdRefusals, BendRadiusEditsAndQueries) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
@@ -1079,6 +1080,201 @@ TEST(LastThirdRoutes, FormedFeaturesOnTheHostsTray) {
     EXPECT_EQ(kfix::SolidRegions(body), 1);
     kfix::ExpectValid(body);
   }
+}
+
+
+// The outer face of the tray's +x bend (the one reaching the +x wall's outer face).
+QZ_tag_t PlusXBend(const Tray &t) {
+  for (QZ_tag_t f : t.tray.bends)
+    if (ktest::Box(f).coord[3] > kOuterX - 1e-6) return f;
+  return 0;
+}
+
+// The part unbent about its bottom through every bend it reports: 0 or the export's status.
+int32_t UnbendAll(const Tray &t) {
+  std::vector<int32_t> bends = partids::AllBends(t.tray.body);
+  return ZB_api_unbend(t.tray.body, t.tray.bottom, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0);
+}
+
+std::array<double, 6> BoxOf(QZ_tag_t topol) {
+  const QZ_BOX_t b = ktest::Box(topol);
+  return {b.coord[0], b.coord[1], b.coord[2], b.coord[3], b.coord[4], b.coord[5]};
+}
+
+void ExpectSameBox(const std::array<double, 6> &a, const std::array<double, 6> &b, double tolerance) {
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << i;
+}
+
+// The +x bend's inner radius made 3.7 (from 2.5) both ways a host has:
+// - in place, the walls staying where they are: named by its layer-1 (inner) face, the kernel's
+//   move of the bend faces fails its check on this tray and the export says so (900, the part as
+//   it was; the kernel's 21453 reached the host); named by its layer-2 face alone, nothing
+//   changes, by design. Built, the section round the corner would lose 2 T (1 - pi/4) per unit of
+//   radius along the bend's 120;
+// - keeping the flat: the wall's flat gives the neutral arc's growth (pi / 2)(R' - R), so the
+//   volume (K 0.5) stays, the wall's outer face moves out to kHalfX + R' + T and its top comes
+//   down to kHeight + (R' - R)(1 - pi / 2); the part unbends to the flat it had.
+TEST(LastThirdRoutes, BendRadiusResizedInPlaceAndKeepingTheFlat) {
+  constexpr double R2 = 3.7;
+  {
+    const Tray t = MakeTray();
+    const QZ_tag_t body = t.tray.body;
+    const QZ_tag_t outer = PlusXBend(t);
+    ASSERT_NE(outer, 0u);
+    for (const auto &[face, status] : {std::pair<int32_t, int32_t>{static_cast<int32_t>(InnerFaceOf(body, outer)), 900},
+                                        {static_cast<int32_t>(outer), 0}}) {
+      const snap::Part before = snap::Take(body);
+      EXPECT_EQ(ZB_api_ResizeBendRadius(body, &face, 1, R2, 0, 0), status);
+      EXPECT_EQ(snap::Diff(before, snap::Take(body)), "");
+    }
+  }
+  Tray flatOf = MakeTray();
+  ASSERT_EQ(UnbendAll(flatOf), 0);
+  const std::array<double, 6> flat = BoxOf(flatOf.tray.body);
+
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  const double before = kfix::Volume(body);
+  const int32_t bend = static_cast<int32_t>(PlusXBend(t));
+  int32_t noFarFace = 7;
+  ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(body, t.tray.bottom, &bend, 1, R2, 0, &noFarFace), 0);
+  EXPECT_EQ(noFarFace, 0);
+  EXPECT_NEAR(kfix::Volume(body), before, 1e-6);
+  const QZ_tag_t wall = smparts::PlaneFace(body, 0, kHalfX + R2 + T);
+  ASSERT_NE(wall, 0u);
+  EXPECT_NEAR(ktest::Box(wall).coord[5], kHeight + (R2 - R) * (1 - kPi / 2), 1e-6);
+  const double axis[3] = {kHalfX, 0, T + R2};
+  EXPECT_NE(smparts::CylinderFace(body, R2 + T, axis), 0u);
+  kfix::ExpectValid(body);
+  ASSERT_EQ(UnbendAll(t), 0);
+  EXPECT_NEAR(kfix::Volume(body), before, 1e-6);
+  ExpectSameBox(BoxOf(body), flat, 1e-6);
+}
+
+// Lofted flanges a host places: (1) on the tray, the secondary flange on top of the +x wall
+// (20 out, 60 wide, inner radius 3, reliefs 1 by 2): the wall and the new leg each set back by
+// the radius, a quarter annulus between, and two reliefs of 1 by (R + 2) through the wall,
+//   2 L w T - 2 R T w + (pi / 4)((R + T)^2 - R^2) w - 2 (R + 2) T;
+// the part unbends and rebends to the same volume, box and faces. (2) A new part lofted between
+// two open U sections (legs 25, 40, 25; 70 apart; R 4, T 1.5): with the material on the corners'
+// inner side every leg loses R + T at each corner it has, on the outer side R; two quarter
+// annuli; on either side (one puts the material inside, the other outside) the flange unbends to
+// the U's developed length.
+TEST(LastThirdRoutes, LoftedFlangesOnTheTrayAndAsANewPart) {
+  {
+    const Tray t = MakeTray();
+    int32_t body = t.tray.body;
+    const double before = kfix::Volume(body);
+    LoftRequest q;
+    q.sections = WallTopSections();
+    int32_t status = -1;
+    ASSERT_EQ(Loft(&body, q, &status), 0);
+    EXPECT_EQ(status, 0);
+    const double Rl = kLoftRadius, w = 2 * kLoftY;
+    const double added = kLoftLeg * T * w - 2 * Rl * T * w + kPi / 4 * ((Rl + T) * (Rl + T) - Rl * Rl) * w - 2 * (Rl + 2) * T;
+    EXPECT_NEAR(kfix::Volume(body) - before, added, 1e-6);
+    const std::array<double, 6> box = BoxOf(body);
+    EXPECT_NEAR(box[3], kOuterX + kLoftLeg, 1e-6);
+    EXPECT_NEAR(box[5], kHeight + T, 1e-6);
+    kfix::ExpectValid(body);
+    const double volume = kfix::Volume(body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    ASSERT_EQ(UnbendAll(t), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    std::vector<int32_t> bends = partids::AllBends(body);
+    ASSERT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), t.tray.bottom, T, body, 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    ExpectSameBox(BoxOf(body), box, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  }
+  constexpr double Ru = 4, Tu = 1.5, kGap = 70, kSide = 25, kBottom = 40;
+  const double bends = 2 * kPi / 4 * ((Ru + Tu) * (Ru + Tu) - Ru * Ru);
+  const double legs = 2 * kSide + kBottom;
+  const double inside = kGap * (Tu * (legs - 4 * (Ru + Tu)) + bends), outside = kGap * (Tu * (legs - 4 * Ru) + bends);
+  std::vector<double> volumes;
+  for (int32_t side : {1, 2}) {
+    SCOPED_TRACE(side);
+    auto u = [](double y) {
+      return WireSection(NamedWire({{kSide, y, 0}, {0, y, 0}, {0, y, kBottom}, {kSide, y, kBottom}}), {kSide, y, 0},
+                         {0, 1, 0});
+    };
+    LoftRequest q;
+    q.sections = {u(0), u(kGap)};
+    q.radius = Ru, q.thickness = Tu, q.side = side, q.base = 1, q.withBend = 0;
+    int32_t body = 0, status = -1;
+    ASSERT_EQ(Loft(&body, q, &status), 0);
+    EXPECT_EQ(status, 0);
+    const double volume = kfix::Volume(body);
+    volumes.push_back(volume);
+    const bool materialInside = std::fabs(volume - inside) < 1e-6;
+    EXPECT_TRUE(materialInside || std::fabs(volume - outside) < 1e-6) << volume;
+    kfix::ExpectValid(body);
+    // Unbent about the bottom leg's layer face: the straight legs and two quarter arcs at the
+    // neutral radius R + T / 2.
+    const double developed = legs - 4 * (materialInside ? Ru + Tu : Ru) + kPi * (Ru + Tu / 2);
+    QZ_tag_t stationary = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (!stationary && std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && b.coord[5] - b.coord[2] > 10) stationary = f;
+    }
+    ASSERT_NE(stationary, 0u);
+    std::vector<int32_t> all = partids::AllBends(body);
+    ASSERT_EQ(ZB_api_unbend(body, stationary, Tu, all.data(), static_cast<uint32_t>(all.size()), 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    std::array<double, 6> flat = BoxOf(body);
+    std::array<double, 3> extents = {flat[3] - flat[0], flat[4] - flat[1], flat[5] - flat[2]};
+    std::sort(extents.begin(), extents.end());
+    EXPECT_NEAR(extents[0], Tu, 1e-6);
+    EXPECT_NEAR(extents[1], kGap, 1e-6);
+    EXPECT_NEAR(extents[2], developed, 1e-6);
+  }
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_GT(std::fabs(volumes[0] - volumes[1]), 1);
+}
+
+// The +x bend taken out without history and put back, at the tray's sizes: the removal takes the
+// quarter annulus (pi / 4)((R + T)^2 - R^2) along the bend's 120 away and leaves the wall a body
+// of its own; the re-creation gives the part back with its volume and box.
+TEST(LastThirdRoutes, HistoryFreeBendRemovedAndRecreated) {
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  const QZ_tag_t outer = PlusXBend(t);
+  const Toolkit k = MakeToolkit({static_cast<int>(outer), static_cast<int>(InnerFaceOf(body, outer))});
+  TWSTSMBendCPFData constraints{};
+  constraints.context = 1;
+  constraints.interaction = k.operation;
+  constraints.feature = k.feature;
+  GRL::Array<int> relations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&constraints, 0, &relations), 0);
+  const double volume = kfix::Volume(body);
+  const std::array<double, 6> box = BoxOf(body);
+  QZ_tag_t partition = 0;
+  ASSERT_EQ(QZ_PARTITION_create_empty(&partition), 0);
+  TWSTSMRemoveBendData removal{};
+  removal.sheetPartition = static_cast<int32_t>(partition);
+  removal.body = body;
+  removal.operation = k.operation;
+  removal.feature = k.feature;
+  removal.mappingData = k.mapping;
+  ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&removal), 0);
+  const double annulus = kPi / 4 * ((R + T) * (R + T) - R * R) * 2 * kHalfY;
+  double wall = 0;
+  QZ_tag_t home = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_partition(body, &home), 0);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_PARTITION_ask_bodies(home, &n, &bodies), 0);
+  for (QZ_tag_t b : kfix::Take(n, bodies))
+    if (b != body && ktest::Box(b).coord[3] > kOuterX - 1e-6) wall = kfix::Volume(b);
+  EXPECT_NEAR(volume - kfix::Volume(body) - wall, annulus, 1e-6);
+  TWSTSMRecreateBendData again{};
+  again.sheetBody = removal.sheetBody;
+  again.body = body;
+  ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&again), 0);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+  ExpectSameBox(BoxOf(body), box, 1e-6);
+  EXPECT_EQ(kfix::SolidRegions(body), 1);
+  kfix::ExpectValid(body);
 }
 
 }  // namespace
