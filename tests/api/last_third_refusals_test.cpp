@@ -704,6 +704,19 @@ QZ_tag_t InnerFaceOf(QZ_tag_t body, QZ_tag_t outer) {
   return smparts::CylinderFace(body, R, at);
 }
 
+// The removal request of the toolkit feature's bend, its sheet going to a partition of its own.
+TWSTSMRemoveBendData BendRemoval(QZ_tag_t body, const Toolkit &k) {
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_PARTITION_create_empty(&partition), 0);
+  TWSTSMRemoveBendData removal{};
+  removal.sheetPartition = static_cast<int32_t>(partition);
+  removal.body = body;
+  removal.operation = k.operation;
+  removal.feature = k.feature;
+  removal.mappingData = k.mapping;
+  return removal;
+}
+
 // Rows that must also leave the toolkit as it was: no relation made, no mapping entry.
 void ExpectToolkitUnchanged(const Toolkit &k, const std::function<void()> &rows) {
   const int relations = RelationCount(k.operation), entries = MappingEntries(k);
@@ -764,14 +777,7 @@ TEST(LastThirdRefusals, HistoryFreeBend) {
   ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&sound, 0, &relations), 0);
   EXPECT_GT(relations.GetSize(), 0);
 
-  QZ_tag_t partition = 0;
-  ASSERT_EQ(QZ_PARTITION_create_empty(&partition), 0);
-  TWSTSMRemoveBendData removal{};
-  removal.sheetPartition = static_cast<int32_t>(partition);
-  removal.body = body;
-  removal.operation = k.operation;
-  removal.feature = k.feature;
-  removal.mappingData = k.mapping;
+  TWSTSMRemoveBendData removal = BendRemoval(body, k);
   rows.clear();
   auto addRemoval = [&](const std::string &name, std::function<void(TWSTSMRemoveBendData &)> spoil) {
     rows.push_back({"removal, " + name, [=] {
@@ -1248,14 +1254,7 @@ TEST(LastThirdRoutes, HistoryFreeBendRemovedAndRecreated) {
   ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&constraints, 0, &relations), 0);
   const double volume = kfix::Volume(body);
   const std::array<double, 6> box = BoxOf(body);
-  QZ_tag_t partition = 0;
-  ASSERT_EQ(QZ_PARTITION_create_empty(&partition), 0);
-  TWSTSMRemoveBendData removal{};
-  removal.sheetPartition = static_cast<int32_t>(partition);
-  removal.body = body;
-  removal.operation = k.operation;
-  removal.feature = k.feature;
-  removal.mappingData = k.mapping;
+  TWSTSMRemoveBendData removal = BendRemoval(body, k);
   ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&removal), 0);
   const double annulus = kPi / 4 * ((R + T) * (R + T) - R * R) * 2 * kHalfY;
   double wall = 0;
