@@ -916,8 +916,8 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
     EXPECT_EQ(behind, 1) << side;
     EXPECT_EQ(beside, 0) << side;
   }
-  // The unbend now gets as far as developing the fitted patches, which it cannot do yet: it
-  // refuses, and the part is exactly as it was.
+  // The unbend now gets as far as the fitted patches' neutral surfaces, which it cannot make for
+  // all of them yet: it refuses, and the part is exactly as it was.
   QZ_tag_t stationary = 0;
   for (QZ_tag_t f : Faces(p.body))
     if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane &&
