@@ -65,28 +65,42 @@ void HoleGrids(benchmark::internal::Benchmark *b) {
   b->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
-// Times cutting an n x n grid of holes from a fresh tab, as cut() does it; the tab and holes are
-// made and swept away outside the timing.
-template <typename CutFn>
-void TimeHoleGrid(benchmark::State &state, CutFn cut) {
-  const int n = static_cast<int>(state.range(0));
-  const double radius = static_cast<double>(state.range(1)) / 2;
+// What a timed cut works on: the part and its profiles, made outside the timing; a body of 0
+// means the set-up failed.
+struct Workpiece {
+  int32_t body = 0;
+  std::vector<int32_t> profiles;
+};
+
+// Times cut(body, profiles) on a workpiece make() builds afresh for each iteration; making it,
+// counting its faces and sweeping the session away stay outside the timing. Answers the faces of
+// the last part cut.
+template <typename MakeFn, typename CutFn>
+int TimeCuts(benchmark::State &state, MakeFn make, CutFn cut) {
   int faces = 0;
   for (auto _ : state) {
     state.PauseTiming();
     benchfix::SessionSweep sweep;
-    const int32_t body = Tab();
-    const std::vector<int32_t> holes = Holes(n, radius);
+    const Workpiece piece = make();
     state.ResumeTiming();
-    if (!cut(body, holes)) {
+    if (!piece.body || !cut(piece.body, piece.profiles)) {
       state.SkipWithError("cutout failed");
       break;
     }
     state.PauseTiming();
-    faces = FaceCount(body);
+    faces = FaceCount(piece.body);
     sweep.Sweep();
     state.ResumeTiming();
   }
+  return faces;
+}
+
+// Times cutting an n x n grid of holes from a fresh tab, as cut() does it.
+template <typename CutFn>
+void TimeHoleGrid(benchmark::State &state, CutFn cut) {
+  const int n = static_cast<int>(state.range(0));
+  const double radius = static_cast<double>(state.range(1)) / 2;
+  const int faces = TimeCuts(state, [&] { return Workpiece{Tab(), Holes(n, radius)}; }, cut);
   Report(state, faces, n * n);
 }
 
@@ -110,34 +124,22 @@ BENCHMARK(BM_OneCutoutOfAllHoles)->Apply(HoleGrids);
 // a cut does not grow with the part.
 void BM_OneMoreHole(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  int faces = 0;
   const auto circle = [](double x, double y, double radius) {
     const QZ_AXIS2_sf_t at{{{x, y, kThickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
     QZ_tag_t made = 0;
     QZ_BODY_create_sheet_circle(radius, &at, &made);
     return static_cast<int32_t>(made);
   };
-  for (auto _ : state) {
-    state.PauseTiming();
-    benchfix::SessionSweep sweep;
+  const auto make = [&] {
     const int32_t body = Tab();
     std::vector<int32_t> holes;
     const double pitch = 130.0 / (n + 1);
     for (int i = 0; i < n; ++i)
       for (int j = 0; j < n; ++j) holes.push_back(circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
     const bool ready = body && (holes.empty() || Cut(body, holes)) && Cut(body, {circle(60, 0, 2.5)});
-    const int32_t hole = circle(80, 0, 2.5);
-    state.ResumeTiming();
-    if (!ready || !Cut(body, {hole})) {
-      state.SkipWithError("cutout failed");
-      break;
-    }
-    state.PauseTiming();
-    faces = FaceCount(body);
-    sweep.Sweep();
-    state.ResumeTiming();
-  }
-  state.counters["faces"] = faces;
+    return Workpiece{ready ? body : 0, {circle(80, 0, 2.5)}};
+  };
+  state.counters["faces"] = TimeCuts(state, make, Cut);
 }
 BENCHMARK(BM_OneMoreHole)->Arg(0)->Arg(10)->Arg(20)->Arg(40)->ArgName("n")->Unit(benchmark::kMillisecond);
 

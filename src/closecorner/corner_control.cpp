@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/name_pairs.h"
@@ -40,15 +42,59 @@ bool Alive(int entity) {
   return entity && QZ_ENTITY_is(entity, &alive) == 0 && alive == QZ_LOGICAL_true;
 }
 
+// A planar face's plane and the sphere round its box, read once for many pairs.
+struct PlaneAndReach {
+  bool read = false;
+  TWPlane plane;
+  TWPoint3 centre{0, 0, 0};
+  double radius = 0;
+};
+
+PlaneAndReach ReadPlaneAndReach(int face) {
+  PlaneAndReach out;
+  QZ_BOX_t box{};
+  if (!TWGetFacePlane(face, &out.plane) || QZ_TOPOL_find_box(face, &box) != QZ_ERROR_no_errors) return out;
+  const TWPoint3 low{box.coord[0], box.coord[1], box.coord[2]}, high{box.coord[3], box.coord[4], box.coord[5]};
+  out.centre = TWPoint3{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+  out.radius = TWDistance(low, high) / 2;
+  out.read = true;
+  return out;
+}
+
+// True when no face on plane `a` comes within the reach of face `g`: a point's distance to such a
+// face is at least its distance to the plane. Every point of g lies in its box's sphere; with the
+// normals turned against each other, a point of g stands off plane a by the gap at the sphere's
+// centre, measured across g's own plane, give or take the normals' misfit times the radius.
+bool PlanesKeepApart(const TWPlane &a, const PlaneAndReach &g) {
+  if (!g.read) return false;
+  const TWVector3 na = TWAsVector(a.normal);
+  TWVector3 nb = TWAsVector(g.plane.normal);
+  if (TWDot(na, nb) > 0) nb = -1.0 * nb;
+  const double gap = TWDot(na, g.centre - a.point) - TWDot(nb, g.plane.point - g.centre);
+  return std::fabs(gap) - TWLength(na + nb) * g.radius > 2 * tw::kLinearTolerance;
+}
+
 // The first face of `faces` (carrying neither a bend nor a face attribute) that lies against a
-// face of `others`, opposed and touching; 0 with none.
+// face of `others`, opposed and touching; 0 with none. Faces on planes standing apart are passed
+// over before the kernel measures the distance (a library shortcut: the measure gives the same).
 bool FindTouchingPair(const TAG_LIST &faces, const TAG_LIST &others, int *face, int *other) {
+  const bool screen = TWLibraryShortcutsOn();
+  std::vector<PlaneAndReach> reach;
+  if (screen)
+    for (int k = 0; k < others.count(); ++k) reach.push_back(Alive(others[k]) ? ReadPlaneAndReach(others[k]) : PlaneAndReach{});
   for (int i = 0; i < faces.count(); ++i) {
     const int f = faces[i];
     if (!Alive(f) || !IsNonSMFace(f)) continue;
+    TWPlane plane;
+    const bool planeRead = screen && TWGetFacePlane(f, &plane);
     for (int k = 0; k < others.count(); ++k) {
       const int g = others[k];
-      if (Alive(g) && TWSMArePlanarFacesOpposed(f, g) && TWSMGetTopolDistance(f, g) < tw::kLinearTolerance) {
+      if (!Alive(g) || !TWSMArePlanarFacesOpposed(f, g)) continue;
+      if (planeRead && PlanesKeepApart(plane, reach[static_cast<std::size_t>(k)])) {
+        TWNoteLibraryShortcutTaken(TWLibraryShortcut::PlanesApart);
+        continue;
+      }
+      if (TWSMGetTopolDistance(f, g) < tw::kLinearTolerance) {
         *face = f;
         *other = g;
         return true;
@@ -87,6 +133,32 @@ bool UniteBodies(int tool, int target, int syncMode, int booleanVersion) {
 }
 
 TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
+
+// Both sides united with the base in one boolean, where each would be united with it alone at
+// touching faces (a library shortcut): the same union of the same bodies, with the same options,
+// the base's faces met once rather than twice. The part body stays the target. 1 when united, 0
+// when the one-by-one way must decide (nothing changed), TW_E_FAIL when the union went astray.
+int UniteBothSidesAtOnce(int base, std::array<int, 2> sides, std::array<const TAG_LIST *, 2> bendFaces, int part) {
+  if (!TWLibraryShortcutsOn() || sides[0] == base || sides[1] == base || sides[0] == sides[1]) return 0;
+  const TAG_LIST baseFaces = FacesOf(base);
+  for (const TAG_LIST *faces : bendFaces) {
+    int f = 0, g = 0;
+    if (!FindTouchingPair(baseFaces, *faces, &f, &g)) return 0;
+  }
+  const int target = part == sides[0] || part == sides[1] ? part : base;
+  std::vector<QZ_tag_t> tools;
+  for (int body : {base, sides[0], sides[1]})
+    if (body != target) tools.push_back(body);
+  // What UniteAtFaces asks of the body boolean: no merge, no reach.
+  const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
+      results->result == TW_BOOLEAN_FAILED)
+    return 0;
+  if (results->n_bodies != 1) return TW_E_FAIL;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesUnitedOnce);
+  return 1;
+}
 
 }  // namespace
 
@@ -167,9 +239,11 @@ int CCloseCornerControl::MergeCornerPieces() {
     if (!UniteBodies(BendBodyA, SideBodyA, SyncMode, 1) || !UniteBodies(BendBodyB, SideBodyB, SyncMode, 1))
       return TW_E_FAIL;
     // Base and first side, then the result and the second side; the part body stays the target.
+    const int once = UniteBothSidesAtOnce(BaseBody, {SideBodyA, SideBodyB}, {&facesA, &facesB}, Body);
+    if (once < 0) return TW_E_FAIL;
     int base = BaseBody;
     for (const auto &[side, faces] : {std::pair<int, const TAG_LIST *>{SideBodyA, &facesA}, {SideBodyB, &facesB}}) {
-      if (side == base) continue;
+      if (once || side == base) continue;
       int f = 0, g = 0;
       if (FindTouchingPair(FacesOf(base), *faces, &f, &g)) {
         const bool sideIsTarget = side == Body;

@@ -12,6 +12,8 @@ enum class TWLibraryShortcut {
   InnerPoint,       // a plane face's inner point from its middle line's crossings
   BodiesClash,      // a clash told by boxes or a shared vertex
   TagTakeover,      // a kept piece takes a body's tag over without a boolean
+  PlanesApart,      // opposed faces told apart by their planes before a distance is measured
+  SidesUnitedOnce,  // a corner's two sides united with the rest of the part in one boolean
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

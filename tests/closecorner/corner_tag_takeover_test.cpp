@@ -3,6 +3,8 @@
 // general way unites the kept piece into the bend piece and takes the bend's copy away. Corners
 // closed through the export both ways must leave the same part: status, volume, faces, edges and
 // vertices, which of the tray's faces kept their tags, every face's and edge's attributes by place.
+// The same rows hold the corner's other shortcuts to the general way: opposed faces told apart by
+// their planes before the kernel measures them, and both sides united with the part in one boolean.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -31,8 +33,12 @@ struct Outcome {
   // The attributes of each face and of its edges, keyed by the face's box. As sets: the general
   // way's union gives the edges it joins a second, identical copy of their names.
   std::map<std::vector<long>, std::set<std::string>> byPlace;
-  long shortcuts = 0;
+  // How often each of the library's corner shortcuts answered.
+  std::map<TWLibraryShortcut, long> shortcuts;
 };
+
+constexpr TWLibraryShortcut kCornerShortcuts[] = {TWLibraryShortcut::TagTakeover, TWLibraryShortcut::PlanesApart,
+                                                  TWLibraryShortcut::SidesUnitedOnce};
 
 struct Row {
   const char *name;
@@ -48,10 +54,11 @@ Outcome CloseAll(const Row &row) {
   EXPECT_EQ(edges.size(), 4u);
   const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, tray.body);
   double diameter = row.t;
-  const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::TagTakeover);
+  std::map<TWLibraryShortcut, long> taken;
+  for (TWLibraryShortcut kind : kCornerShortcuts) taken[kind] = TWLibraryShortcutsTaken(kind);
   out.status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), 103, row.t,
                                    row.treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
-  out.shortcuts = TWLibraryShortcutsTaken(TWLibraryShortcut::TagTakeover) - taken;
+  for (TWLibraryShortcut kind : kCornerShortcuts) out.shortcuts[kind] = TWLibraryShortcutsTaken(kind) - taken[kind];
   out.volume = kfix::Volume(tray.body);
   const std::vector<QZ_tag_t> after = kfix::Ask(QZ_BODY_ask_faces, tray.body);
   out.faces = after.size();
@@ -96,8 +103,11 @@ TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
     EXPECT_EQ(general.vertices, fast.vertices);
     EXPECT_EQ(general.kept, fast.kept);
     EXPECT_TRUE(general.byPlace == fast.byPlace);
-    EXPECT_GT(fast.shortcuts, 0);  // the row takes the library's way
-    EXPECT_EQ(general.shortcuts, 0);
+    for (TWLibraryShortcut kind : kCornerShortcuts) {
+      SCOPED_TRACE(static_cast<int>(kind));
+      EXPECT_GT(fast.shortcuts.at(kind), 0);  // the row takes the library's way
+      EXPECT_EQ(general.shortcuts.at(kind), 0);
+    }
   }
 }
 
