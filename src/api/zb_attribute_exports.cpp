@@ -18,6 +18,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/added_geometry.h"
 #include "moniker/feature_versions.h"
+#include "moniker/panel_markers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "sheetmetal/common_bend_regions.h"
 #include "sheetmetal/fab_attribute.h"
@@ -82,12 +83,12 @@ int32_t SetId(int32_t entity, ZB_SheetMetalId value, Setter setter) {
   });
 }
 
-// 1 when the face carries an attribute of the marker definition.
-int32_t HasMarker(int32_t face, int32_t *has, int def) {
+using MarkerReader = int (*)(int);
+
+// The reader's answer for the face: 1 when it carries the marker.
+int32_t HasMarker(int32_t face, int32_t *has, MarkerReader reader) {
   return TWRunExport(TWExportCatch::All, {has}, [&]() -> int32_t {
-    QZ_tag_t a = 0;
-    const bool found = def && QZ_ENTITY_ask_first_attrib(face, def, &a) == QZ_ERROR_no_errors && a != 0;
-    *has = found ? 1 : 0;
+    *has = reader(face) ? 1 : 0;
     return 0;
   });
 }
@@ -395,16 +396,16 @@ int32_t ZB_api_HasSMDeformWebAttribute(int32_t entity, int32_t *has) {
   });
 }
 int32_t ZB_api_HasRipReliefAttribute(int32_t face, int32_t *has) {
-  return HasMarker(face, has, TWGetSMRipReliefAttributeDef());
+  return HasMarker(face, has, TWSMFaceHasRipReliefAttribute);
 }
 int32_t ZB_api_HasPanelRectReliefAttribute(int32_t face, int32_t *has) {
-  return HasMarker(face, has, TWGetPanelRectReliefAttributeDef());
+  return HasMarker(face, has, TWSMFaceHasPanelRectReliefAttribute);
 }
 int32_t ZB_api_HasPanelCornerAttribute(int32_t face, int32_t *has) {
-  return HasMarker(face, has, TWGetPanelCornerAttributeDef());
+  return HasMarker(face, has, TWSMFaceHasPanelCornerAttribute);
 }
 int32_t ZB_api_HasPanelCornerDoglegAttribute(int32_t face, int32_t *has) {
-  return HasMarker(face, has, TWGetPanelCornerDoglegAttributeDef());
+  return HasMarker(face, has, TWSMFaceHasPanelCornerDoglegAttribute);
 }
 
 int32_t ZB_api_IsValidPlanarSMFace(int32_t face, uint8_t *isValid) {

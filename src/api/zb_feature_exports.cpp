@@ -17,6 +17,7 @@
 #include "api/feature_export.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
+#include "featurecore/feature_stopwatch.h"
 #include "featurecore/whole_body_operations.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -1408,6 +1409,7 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount, const TWLoftedF
                             int32_t materialSide, int32_t baseFlange, int32_t withBend, double secondaryValue1,
                             double secondaryValue2, int32_t secondaryCode, int32_t featureType, int32_t featureId,
                             int32_t *status, int32_t builderOption, int32_t divisionCount, double divisionValue) {
+  KrMBooleanFeatureStopWatch stopWatch;
   int32_t errorCode = 0;
   int32_t *const errorCell = status ? status : &errorCode;
   *errorCell = 0;

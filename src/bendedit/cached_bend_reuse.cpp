@@ -106,10 +106,10 @@ int TWSTSMReuseCachedBendBody(int body, const int adj[2], const int farEdges[2],
   double nS[3], nB[3], at[3];
   TWWrite(q[0], at);
   if (TWGetFaceNormalAtPoint(S[0], nullptr, nS) != 1 || TWGetFaceNormalAtPoint(B, at, nB) != 1) return TW_E_FAIL;
-  double q0[3], dq[3], p0[3], dp[3];
-  TWWrite(q[0], q0), TWWrite(dQ, dq), TWWrite(p[0], p0), TWWrite(dP, dp);
   int transform = 0;
-  if (TWSMCreateFrameAlignmentTransform(q0, dq, nB, p0, dp, nS, &transform) != 1 || !transform) return TW_E_FAIL;
+  if (TWSMCreateFrameAlignmentTransform(q[0], dQ, TWVectorFrom(nB), p[0], dP, TWVectorFrom(nS), &transform) != 1 ||
+      !transform)
+    return TW_E_FAIL;
   CTWScratchEntity transformOwner(transform);
   if (QZ_BODY_transform(solid, transform, tw::kLinearTolerance)) return TW_E_FAIL;
 

@@ -165,6 +165,17 @@ void AddTagsToSet(const TAG_LIST &list, std::set<int> *set) {
     if (list[i]) set->insert(list[i]);
 }
 
+void CCloseCornerControl_2::ComposeTagSetMaps(const std::map<int, std::set<int>> &a,
+                                              const std::map<int, std::set<int>> &b,
+                                              std::map<int, std::set<int>> *c) {
+  for (const auto &[key, tags] : a) {
+    for (int tag : tags) {
+      const auto hit = b.find(tag);
+      if (hit != b.end()) (*c)[key].insert(hit->second.begin(), hit->second.end());
+    }
+  }
+}
+
 CCloseCornerControl_2::CCloseCornerControl_2() : CCloseCornerControl_2(TWSMCornerControl2Args{}) {}
 
 CCloseCornerControl_2::CCloseCornerControl_2(const TWSMCornerControl2Args &a) : CCloseCornerControl(a.mapOut) {

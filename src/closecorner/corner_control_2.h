@@ -4,6 +4,9 @@
 // face up to the other flange, short of it by the gap or beyond it by the overlap.
 #pragma once
 
+#include <map>
+#include <set>
+
 #include "closecorner/corner_control.h"
 
 // The corner parameters a control is made with (from the driver's parameter record).
@@ -86,6 +89,10 @@ class CCloseCornerControl_2 : public CCloseCornerControl {
   [[nodiscard]] int AddNonMergeAttributesOnStepFacesIfNotPresent();
   int ClearStepFaceMarks();
   [[nodiscard]] int CheckStepFacesAfterMerge();
+  // For each entry of a whose set holds a key of b, the tags of b's set go into c under a's key
+  // (a face's pieces carried through a second map). No step of the closing calls it.
+  static void ComposeTagSetMaps(const std::map<int, std::set<int>> &a, const std::map<int, std::set<int>> &b,
+                                std::map<int, std::set<int>> *c);
 
   int CornerVertex = 0;
   int SideVertexA = 0, SideVertexB = 0;

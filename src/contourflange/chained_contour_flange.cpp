@@ -630,11 +630,9 @@ int TWSMPlaceProfileOnChainEdge(int profile, const TWPoint3 &sourcePoint, const 
   TWPoint3 at{};
   TWVector3 along{};
   if (!Position(vertex, &at) || !Tangent(edge, vertex, &along)) return TW_E_FAIL;
-  double a[3], b[3], c[3], d[3], e[3], f[3];
-  TWWrite(sourcePoint, a), TWWrite(sourceDirection, b), TWWrite(sourceNormal, c);
-  TWWrite(at, d), TWWrite(along, e), TWWrite(targetNormal, f);
   int transform = 0;
-  if (!TWSMCreateFrameAlignmentTransform(a, b, c, d, e, f, &transform)) return TW_E_FAIL;
+  if (!TWSMCreateFrameAlignmentTransform(sourcePoint, sourceDirection, sourceNormal, at, along, targetNormal, &transform))
+    return TW_E_FAIL;
   return TWSMMoveBodyByTransform(profile, transform);
 }
 

@@ -95,9 +95,10 @@ int TWSMGetEdgeFrameTransformBetweenPoints(int face, int edge, const TWPoint3 &f
   TWVector3 t1{}, t2{};
   if (const int st = TWSMGetEdgeTangentAtPoint(edge, from, &t1); st != 0) return st;
   if (const int st = TWSMGetEdgeTangentAtPoint(edge, to, &t2); st != 0) return st;
-  const double a1[3] = {t1.x, t1.y, t1.z}, a2[3] = {t2.x, t2.y, t2.z};
-  return TWSMCreateFrameAlignmentTransform(p1, n1, a1, p2, n2, a2, transform) && *transform ? TW_OK
-                                                                                            : kTWSMNoEdgeFrame;
+  return TWSMCreateFrameAlignmentTransform(from, TWVectorFrom(n1), t1, to, TWVectorFrom(n2), t2, transform) &&
+                 *transform
+             ? TW_OK
+             : kTWSMNoEdgeFrame;
 }
 
 int TWSMCarryProfileAlongEdge(int profile, int edge, const TWPoint3 &from, const TWPoint3 &to) {

@@ -164,10 +164,8 @@ int TWSMCutCornerAtFlangeEnd(const TWSMCornerCutRequest &r) {
   if (!NormalAt(layer, r.end, &nFq) || !NormalAt(side, r.end, &nGq)) return TW_E_FAIL;
   if (r.profile) {
     if (!NormalAt(layer, b, &nFb) || !NormalAt(side, b, &nGb)) return TW_E_FAIL;
-    double from[3], fa[3], fb[3], to[3], ta[3], tb[3];
-    TWWrite(r.end, from), TWWrite(nFq, fa), TWWrite(nGq, fb), TWWrite(b, to), TWWrite(nFb, ta), TWWrite(nGb, tb);
     int transform = 0;
-    if (!TWSMCreateFrameAlignmentTransform(from, fa, fb, to, ta, tb, &transform)) return TW_E_FAIL;
+    if (!TWSMCreateFrameAlignmentTransform(r.end, nFq, nGq, b, nFb, nGb, &transform)) return TW_E_FAIL;
     const CTWScratchEntity owned(transform);
     if (TW_QZ_BODY_transform(r.profile, transform, tw::kLinearTolerance) != 0) return TW_E_FAIL;
   }

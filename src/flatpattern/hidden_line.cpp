@@ -576,6 +576,8 @@ int CVHLRenderer::GetSelectionValue(int position) const {
 int CVHLRenderer::Clear() {
   const int err = Reset(0);
   curveTolerance = 0.0;
+  if (clip.sheet) TWDeleteScratch(clip.sheet);
+  clip = TWVHLClip{};
   return err;
 }
 
@@ -600,6 +602,9 @@ void CVHLRenderer::OutputSegment(const TWVHLOutput &out, int *failure) {
 }
 
 void CVHLRenderer::CloseSegment(const TWVHLOutput &out) {
+  // A clip that fails leaves the line as it was drawn.
+  if (clip.face && currentItem && currentItem->currentLine && IsLineData(out.segmentType))
+    (void)currentItem->currentLine->ClipAgainstPlane(clip, view);
   if (currentItem) currentItem->CloseLine(out);
   if (out.segmentType == TWVHL_SEGMENT_ENTITY) currentItem = nullptr;
 }

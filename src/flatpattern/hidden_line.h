@@ -53,6 +53,16 @@ enum : uint16_t { TWVHL_LINE_NON_EDGE = 0x20, TWVHL_LINE_BAD_GEOMETRY = 0x80 };
 // The view record: a point and the frame of the view plane (normal = view direction reversed).
 using TWVHLViewRecord = TWPlaneFrame;
 
+// The renderer's clip plane: a sheet over the plane, its box, the plane's point. No face until
+// SetClipPlane is called; then lines behind the plane (against the view direction) are marked
+// invisible when they close.
+struct TWVHLClip {
+  int sheet = 0;
+  int face = 0;
+  double box[6] = {0, 0, 0, 0, 0, 0};
+  TWPoint3 location{};
+};
+
 struct CVHLLineKey {
   int32_t tag = 0;
   uint16_t index = 0;
@@ -106,6 +116,10 @@ class CVHLLine {
   [[nodiscard]] bool AllSegmentsHidden() const;
   // 0 without a projection for a line whose geometry failed; else as TWVHLProjectCurveToView.
   [[nodiscard]] int ProjectToView(const TWVHLViewRecord *view, TWG2DCurveHolder *out, int *degenerate, int mode) const;
+  // Marks the segments (or the pieces they are cut into where the line crosses the clip face)
+  // that lie behind the clip plane along the view's direction invisible. 0, 0x80004005 when a
+  // kernel step fails, 0x8007000E when a piece cannot be held; the segments are then as before.
+  [[nodiscard]] int ClipAgainstPlane(const TWVHLClip &clip, const TWVHLViewRecord &view);
 
   int32_t tag = 0;
   uint16_t flags = 0;
@@ -151,6 +165,9 @@ class CVHLRenderer {
   CVHLEntityItem *GetItem(int position) const;
   [[nodiscard]] int GetSelectionValue(int position) const;
   [[nodiscard]] int Clear();
+  // The clip plane through the point with the axis as normal and the reference as first
+  // direction. 0 always; a kernel failure leaves the clip as it was.
+  int SetClipPlane(const TWPoint3 &point, const TWVector3 &axis, const TWVector3 &reference);
 
   // The three graphical-output events, as the callbacks pass them on.
   void OpenSegment(const TWVHLOutput &out, int *failure);
@@ -171,6 +188,7 @@ class CVHLRenderer {
   double curveTolerance = 0.0;
   TWTmat viewTransform{};
   TWVHLViewRecord view{};
+  TWVHLClip clip;
 };
 
 // The renderer that receives graphical output, null when none.

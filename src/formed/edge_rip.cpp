@@ -17,6 +17,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/corner_face_queries.h"
@@ -28,6 +29,9 @@
 #include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/temp_index_attribute.h"
+#include "unfold/bend_zone_reshape.h"
+#include "unfold/change_bend_angle.h"
+#include "unfold/faces_on_bends.h"
 
 namespace {
 
@@ -79,6 +83,94 @@ bool EndSlotPoints(int face, int edge, const TWPoint3 &P, const TWVector3 &e, co
     }
   }
   return true;
+}
+
+// The faces of one sheet-metal id in groups joined by common edges.
+std::vector<TAG_LIST> PiecesOfId(int body, const TWSMID &id) {
+  TAG_LIST rest = TWSMFacesWithSMID(body, id);
+  std::vector<TAG_LIST> pieces;
+  while (rest.valid_count() > 0) {
+    TAG_LIST piece;
+    int first = 0;
+    for (int i = 0; i < rest.count() && !first; ++i) first = rest[i];
+    (void)TWSMMoveConnectedFacesFromList(first, &rest, &piece);  // never fails
+    pieces.push_back(piece);
+  }
+  return pieces;
+}
+
+// The flat a slot runs through, as it was before the slot: its ids and how many pieces each
+// layer's faces made.
+struct RippedFlat {
+  bool known = false;
+  TWSMID id{}, otherId{};
+  size_t pieces = 0, otherPieces = 0;
+};
+
+RippedFlat ReadRippedFlat(int body, int face) {
+  RippedFlat flat;
+  if (!TWSMHasSMFaceAttribute(face, nullptr) || TWSMGetSMID(face, &flat.id) ||
+      TWSMGetOtherLayerSMID(face, &flat.otherId) || TWSMIsSMIDNull(flat.id) || TWSMIsSMIDNull(flat.otherId))
+    return flat;
+  flat.known = true;
+  flat.pieces = PiecesOfId(body, flat.id).size();
+  flat.otherPieces = PiecesOfId(body, flat.otherId).size();
+  return flat;
+}
+
+// Bends beside the faces that name `from` as a side name `to` instead.
+int RelinkBendsBeside(const TAG_LIST &faces, const TWSMID &from, const TWSMID &to) {
+  for (int face : faces.to_vector()) {
+    TAG_LIST around;
+    if (!query_topology(face, TWFaceClass, &around)) return TW_E_FAIL;
+    for (int next : around.to_vector()) {
+      int bend = 0;
+      if (TWSMHasSMBendAttribute(next, &bend))
+        if (const int s = TWSMRelinkBendSide(bend, from, to); s < 0) return s;
+    }
+  }
+  return TW_OK;
+}
+
+// A slot that parts a flat leaves pieces that the unfold must see as flats of their own: every
+// piece but the one that kept the ripped face (or the first) takes a fresh id pair with its
+// other-layer piece, and the bends beside them follow. Flats the slot did not part, or whose
+// layers it parted unlike, keep their ids.
+int GiveRipPiecesOwnIds(int body, const RippedFlat &before, int rippedFace) {
+  if (!before.known) return TW_OK;
+  const std::vector<TAG_LIST> own = PiecesOfId(body, before.id);
+  const std::vector<TAG_LIST> other = PiecesOfId(body, before.otherId);
+  if (own.size() <= before.pieces || own.size() != other.size() ||
+      own.size() - before.pieces != other.size() - before.otherPieces)
+    return TW_OK;
+  // Each piece's other-layer piece, found by the faces' other-layer pick.
+  std::vector<int> partner(own.size(), -1);
+  std::vector<bool> taken(other.size(), false);
+  for (size_t i = 0; i < own.size(); ++i) {
+    for (int f : own[i].to_vector()) {
+      int opposite = 0;
+      double t = 0;
+      if (!TWSMPickOtherLayerFaceNew(body, f, &opposite, &t) || !opposite) continue;
+      for (size_t j = 0; j < other.size() && partner[i] < 0; ++j)
+        if (!taken[j] && other[j].find(opposite) >= 0) partner[i] = static_cast<int>(j);
+      if (partner[i] >= 0) break;
+    }
+    if (partner[i] < 0) return TW_OK;  // layers not parted alike: left as they are
+    taken[static_cast<size_t>(partner[i])] = true;
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < own.size(); ++i)
+    if (own[i].find(rippedFace) >= 0) kept = i;
+  for (size_t i = 0; i < own.size(); ++i) {
+    if (i == kept) continue;
+    const TAG_LIST &mine = own[i], &theirs = other[static_cast<size_t>(partner[i])];
+    if (const int s = TWSMGiveFacesNewSMIDPair(mine, theirs); s < 0) return s;
+    TWSMID id{}, otherId{};
+    if (TWSMGetSMID(mine[0], &id) || TWSMGetSMID(theirs[0], &otherId)) return TW_E_FAIL;
+    if (const int s = RelinkBendsBeside(mine, before.id, id); s < 0) return s;
+    if (const int s = RelinkBendsBeside(theirs, before.otherId, otherId); s < 0) return s;
+  }
+  return TW_OK;
 }
 
 // The slot tool of an edge in a flat, subtracted from the part. 0, or a negative code.
@@ -244,11 +336,14 @@ int KrMRipEdgeInFlat(int body, int edge, double clearance, int namingOwner, int 
       if (std::fabs(std::fabs(dot) - 1.0) > tw::kDotTolerance) return TW_E_INVALIDARG;
     }
   }
+  const RippedFlat flat = ReadRippedFlat(body, face);
   const int s = BuildAndSubtractRipSlot(body, face, edge, laminar, clearance, namingOwner, featureType, computeVersion,
                                         namingId);
   // A rip of one edge leaves no index behind, whatever became of it.
   (void)TWSMRemoveAllTemporarySMIndexAttributes(body);  // a part without indexes has nothing to remove
-  return s < 0 ? TW_E_INVALIDARG : s;
+  if (s < 0) return TW_E_INVALIDARG;
+  // The slot is cut: ids it could not sort out fail the rip rather than pass as a skipped edge.
+  return GiveRipPiecesOwnIds(body, flat, face) < 0 ? TW_E_FAIL : s;
 }
 
 int KrMRipEdges(int namingOwner, int namingId, int body, TAG_LIST *edges, double clearance, int featureType,

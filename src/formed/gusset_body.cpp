@@ -11,6 +11,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "featurecore/feature_stopwatch.h"
 #include "featurecore/whole_body_operations.h"
 #include "formed/bead_forming.h"
 #include "formed/formed_sheet_faces.h"
@@ -737,6 +738,7 @@ int InferOffsetCapFacesTopologicallyForGusset(TAG_LIST *capFaces) {
 }
 
 int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
+  KrMBooleanFeatureStopWatch stopWatch;
   KrMGussetParams &params = *r.params;
   const bool atBend = params.kind == kKrMGussetAtBend;
   double t = 0.0;

@@ -7,6 +7,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/profile_extension.h"
 #include "featurecore/sweep_output.h"
@@ -70,10 +71,15 @@ void KrMSweepFlags(const unsigned char *faceTrackFlags, char flags[2]) {
 
 int KrMGetPartThicknessOf(int part, double *thickness) { return TWSMGetPartThickness(part, thickness); }
 
-int KrMGetEdgeEndPoints(double first[3], double second[3], int edge) {
+int KrMGetEdgeEndPoints(TWPoint3 *first, TWPoint3 *second, int edge) {
   QZ_tag_t vertices[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, vertices) || !vertices[0] || !vertices[1]) return 0;
-  return TWGetVertexPoint(vertices[0], first) == 0 && TWGetVertexPoint(vertices[1], second) == 0 ? 1 : 0;
+  double a[3], b[3];
+  if (TWGetVertexPoint(vertices[0], a) != 0) return 0;
+  *first = TWPointFrom(a);
+  if (TWGetVertexPoint(vertices[1], b) != 0) return 0;
+  *second = TWPointFrom(b);
+  return 1;
 }
 
 void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out) {

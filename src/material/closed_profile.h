@@ -3,6 +3,7 @@
 #pragma once
 
 #include "material/protrusion_records.h"
+#include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
 // 0 or a status; may write the host error code (137). Reads target, tool, distance, plane,
@@ -33,7 +34,7 @@ struct KrMRevolveRecord {
 // The part thickness of the sheet-metal part; 0 or the status of the attribute read.
 [[nodiscard]] int KrMGetPartThicknessOf(int part, double *thickness);
 // 1 when the positions of both end vertices of the edge were read (a closed edge has none).
-[[nodiscard]] int KrMGetEdgeEndPoints(double first[3], double second[3], int edge);
+[[nodiscard]] int KrMGetEdgeEndPoints(TWPoint3 *first, TWPoint3 *second, int edge);
 
 // Adds every entity whose segment id is not 3 (the id of edges a profile extension made).
 void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out);

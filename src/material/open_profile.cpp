@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/debug_switches.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "diagnostics/debug_body_save.h"
 #include "featurecore/sweep_output.h"
@@ -164,17 +165,17 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
     TWGetPlanarFaceNormal(&nb, sides[1], &planarB);
     if (!planarA || !planarB || TWSMGetSMID(sides[0], &a) || TWSMGetSMID(sides[1], &b) || TWSMIsSameSMID(&a, &b))
       continue;
-    double p0[3], p1[3];
-    if (!KrMGetEdgeEndPoints(p0, p1, edge)) return KrMNotSheetMetal;
-    const double d[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-    const double len = std::sqrt(TWDotProductXYZ(d, d));
+    TWPoint3 p0{}, p1{};
+    if (!KrMGetEdgeEndPoints(&p0, &p1, edge)) return KrMNotSheetMetal;
+    const TWVector3 d = p1 - p0;
+    const double len = TWLength(d);
     for (int cap : caps) {
-      const QZ_VECTOR_t ends[2] = {{{p0[0], p0[1], p0[2]}}, {{p1[0], p1[1], p1[2]}}};
+      const QZ_VECTOR_t ends[2] = {TWToKernel(p0), TWToKernel(p1)};
       TWKernelArray<QZ_tag_t> topols;
       if (QZ_FACE_contains_vectors(cap, nullptr, 2, ends, topols.out())) return KrMNotSheetMetal;
       const bool holds = topols[0] && topols[1];
       if (!holds || len <= tw::kLinearTolerance) continue;
-      const QZ_LINE_sf_t sf{{{{p0[0], p0[1], p0[2]}}, {{d[0] / len, d[1] / len, d[2] / len}}}};
+      const QZ_LINE_sf_t sf{{TWToKernel(p0), TWToKernel(d / len)}};
       QZ_tag_t line = 0;
       if (QZ_LINE_create(&sf, &line)) return KrMNotSheetMetal;
       int n = 0, nf = 0;
@@ -185,11 +186,11 @@ int TWSMExtendMoldEdgesOnCapFaces(int part, int faceCount, const int *faces, uns
       if (n == 0) {
         int es = 0;
         for (int e : KrMAskTags(QZ_FACE_ask_edges, cap, &es)) {
-          double q0[3], q1[3];
-          if (!KrMGetEdgeEndPoints(q0, q1, e)) continue;
-          const double f[3] = {q1[0] - q0[0], q1[1] - q0[1], q1[2] - q0[2]};
-          const double fl = std::sqrt(TWDotProductXYZ(f, f));
-          const double cosine = fl > 0 ? TWDotProductXYZ(f, d) / (fl * len) : 0;
+          TWPoint3 q0{}, q1{};
+          if (!KrMGetEdgeEndPoints(&q0, &q1, e)) continue;
+          const TWVector3 f = q1 - q0;
+          const double fl = TWLength(f);
+          const double cosine = fl > 0 ? TWDot(f, d) / (fl * len) : 0;
           if (std::fabs(1 - std::fabs(cosine)) < tw::kLinearTolerance) (void)TWSMPutMoldEdgeAttribute(e);  // tag only
         }
       }

@@ -205,6 +205,7 @@ bool SMSMFaceHasRipReliefAttribute(int face) {
   int attribute = 0;
   return def && face && QZ_ENTITY_ask_first_attrib(face, def, &attribute) == QZ_ERROR_no_errors && attribute;
 }
+int TWSMFaceHasRipReliefAttribute(int face) { return SMSMFaceHasRipReliefAttribute(face) ? 1 : 0; }
 int TWSMPlacePanelRectReliefAttribute(const int *face) {
   return PlaceFaceMarker(face, TWGetPanelRectReliefAttributeDef());
 }

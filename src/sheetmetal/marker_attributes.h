@@ -73,6 +73,8 @@ inline constexpr int kTWSMBeadPathStartEdgeMarker = 10662;
 [[nodiscard]] int TWSMPlaceRipReliefAttribute(const int *face);
 // True when the face carries the rip-relief marker.
 [[nodiscard]] bool SMSMFaceHasRipReliefAttribute(int face);
+// The same answer as 1 or 0: the host's reader of the marker.
+[[nodiscard]] int TWSMFaceHasRipReliefAttribute(int face);
 [[nodiscard]] int TWSMPlacePanelRectReliefAttribute(const int *face);
 [[nodiscard]] int TWSMPlacePanelCornerAttribute(const int *face);
 [[nodiscard]] int TWSMPlacePanelCornerDoglegAttribute(const int *face);

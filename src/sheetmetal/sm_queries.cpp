@@ -157,14 +157,13 @@ void CollectTangent(int face, TAG_LIST *faces, bool *ok) {
 
 void TWSMCrossProduct(const double a[3], const double b[3], double out[3]) { TWCrossProductXYZ(out, a, b); }
 
-double TWSMAngleBetweenVectors(const double a[3], const double b[3]) {
+double TWSMAngleBetweenVectors(const TWVector3 &a, const TWVector3 &b) {
   QZ_VECTOR_t ua{}, ub{};
   const QZ_VECTOR_t va = TWToKernel(a), vb = TWToKernel(b);
   if (QZ_VECTOR_normalise(&va, &ua) != QZ_ERROR_no_errors || QZ_VECTOR_normalise(&vb, &ub) != QZ_ERROR_no_errors)
     return 0.0;
-  double c[3];
-  TWCrossProductXYZ(c, ua.coord, ub.coord);
-  return std::atan2(TWVectorLength(c), TWDotProductXYZ(ua.coord, ub.coord));
+  const TWVector3 na = TWVectorFrom(ua), nb = TWVectorFrom(ub);
+  return std::atan2(TWLength(TWCross(na, nb)), TWDot(na, nb));
 }
 
 int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b) {
@@ -342,36 +341,22 @@ int TWSMGetSheetFaceOfEdge(int edge, int *face) {
   return 1;
 }
 
-int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], const double b1[3], const double p2[3],
-                                      const double a2[3], const double b2[3], int *transform) {
+int TWSMCreateFrameAlignmentTransform(const TWPoint3 &p1, const TWVector3 &a1, const TWVector3 &b1, const TWPoint3 &p2,
+                                      const TWVector3 &a2, const TWVector3 &b2, int *transform) {
   if (!transform) return 0;
-  double ua1[3], ub1[3], ua2[3], ub2[3];
-  TWNormaliseVector(ua1, a1);
-  TWNormaliseVector(ub1, b1);
-  TWNormaliseVector(ua2, a2);
-  TWNormaliseVector(ub2, b2);
-
-  double axis[3];
-  if (std::fabs(1.0 - std::fabs(TWDotProductXYZ(ua1, ua2))) < tw::kLinearTolerance) TWAssignXYZ(axis, ub2);
-  else TWCrossProductXYZ(axis, ua1, ua2);
-  TWNormaliseVector(axis, axis);
+  const TWVector3 ua1 = TWUnitOrUnchanged(a1), ub1 = TWUnitOrUnchanged(b1);
+  const TWVector3 ua2 = TWUnitOrUnchanged(a2), ub2 = TWUnitOrUnchanged(b2);
+  const bool parallel = std::fabs(1.0 - std::fabs(TWDot(ua1, ua2))) < tw::kLinearTolerance;
+  const TWVector3 axis = TWUnitOrUnchanged(parallel ? ub2 : TWCross(ua1, ua2));
   const double angle1 = TWSMAngleBetweenVectors(ua2, ua1);
 
   // The second turn about A2 brings B1, as the first turn left it, onto B2.
-  const TWVector3 turnedB1 = TWMathTransformVector(
-      TWMathRotationTmat(TWPoint3{0, 0, 0}, TWVector3{axis[0], axis[1], axis[2]}, angle1),
-      TWVector3{ub1[0], ub1[1], ub1[2]});
-  const double b1t[3] = {turnedB1.x, turnedB1.y, turnedB1.z};
-  double u[3], v[3], uxv[3];
-  TWCrossProductXYZ(u, ua2, b1t);
-  TWCrossProductXYZ(v, ua2, ub2);
-  TWNormaliseVector(u, u);
-  TWNormaliseVector(v, v);
+  const TWVector3 turnedB1 = TWMathTransformVector(TWMathRotationTmat(TWPoint3{0, 0, 0}, axis, angle1), ub1);
+  const TWVector3 u = TWUnitOrUnchanged(TWCross(ua2, turnedB1)), v = TWUnitOrUnchanged(TWCross(ua2, ub2));
   double angle2 = TWSMAngleBetweenVectors(v, u);
-  TWCrossProductXYZ(uxv, u, v);
-  if (TWDotProductXYZ(uxv, ua2) < 0) angle2 = -angle2;
+  if (TWDot(TWCross(u, v), ua2) < 0) angle2 = -angle2;
 
-  const QZ_VECTOR_t shift{{p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]}};
+  const QZ_VECTOR_t shift = TWToKernel(p2 - p1);
   const QZ_VECTOR_t centre = TWToKernel(p2), axis1 = TWToKernel(axis), axis2 = TWToKernel(ua2);
   QZ_tag_t parts[4] = {0, 0, 0, 0};  // translation, first turn, second turn, their first product
   QZ_tag_t result = 0;

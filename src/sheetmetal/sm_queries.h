@@ -14,7 +14,7 @@
 // out = a x b (out may alias a or b).
 void TWSMCrossProduct(const double a[3], const double b[3], double out[3]);
 // The angle between the vectors, 0..pi; 0 when either cannot be normalised.
-double TWSMAngleBetweenVectors(const double a[3], const double b[3]);
+double TWSMAngleBetweenVectors(const TWVector3 &a, const TWVector3 &b);
 // True when the vectors are parallel or opposite: |a x b| < 1e-12 |a| |b|.
 [[nodiscard]] int TWSMAreVectorsParallel(const TWVector3 &a, const TWVector3 &b);
 [[nodiscard]] int TWSMAreVectorsParallel(const double a[3], const double b[3]);
@@ -62,8 +62,9 @@ double TWSMAngleBetweenVectors(const double a[3], const double b[3]);
 // ---- frames and helper bodies ---------------------------------------------------------------
 // The kernel transform that carries the source frame (point, directions a1, b1) onto the target
 // frame (point, directions a2, b2); 1 on success, 0 on failure.
-[[nodiscard]] int TWSMCreateFrameAlignmentTransform(const double p1[3], const double a1[3], const double b1[3], const double p2[3],
-                                      const double a2[3], const double b2[3], int *transform);
+[[nodiscard]] int TWSMCreateFrameAlignmentTransform(const TWPoint3 &p1, const TWVector3 &a1, const TWVector3 &b1,
+                                                    const TWPoint3 &p2, const TWVector3 &a2, const TWVector3 &b2,
+                                                    int *transform);
 // A square planar sheet body on the edge, in the plane of the edge's sheet face, and the sheet's
 // edge lying on the given edge; 0 or 0x80004005.
 [[nodiscard]] int TWSMMakeSquareSheetOnEdge(int edge, int *sheet, int *sheetEdge);

@@ -171,3 +171,12 @@ int KrMGetFacesNotBetweenSolidAndVoid(TAG_LIST *faces, TAG_LIST *out) {
   }
   return 1;
 }
+
+int KrMDeleteFacesFromGeneralBody(TAG_LIST *faces) {
+  if (!faces) return 0;
+  const std::vector<int> doomed = faces->to_vector();
+  return !doomed.empty() && QZ_FACE_delete_from_gen_body(static_cast<int>(doomed.size()), doomed.data()) ==
+                                QZ_ERROR_no_errors
+             ? 1
+             : 0;
+}

@@ -30,3 +30,6 @@ struct KrMFaceSetList {
 [[nodiscard]] int KrMCollectAttributeOwners(TAG_LIST *out, int definition, int part, int deleteThem);
 // The faces whose two sides are one shell, or two regions both solid or both void: 1, or 0.
 [[nodiscard]] int KrMGetFacesNotBetweenSolidAndVoid(TAG_LIST *faces, TAG_LIST *out);
+// Deletes the faces (all of one general body) in one call, without healing: 1, or 0 with the
+// body as it was.
+[[nodiscard]] int KrMDeleteFacesFromGeneralBody(TAG_LIST *faces);

@@ -96,7 +96,7 @@ void AddTo(TAG_LIST *list, int face) {
 }
 
 // Every edge of the working profile carries a mark: faces swept from them are kept.
-bool MarkProfileEdges(int profile) {
+int KrMMarkProfileEdges(int profile) {
   const int mark = TW_get_mark_attribute_definition();
   for (int e : EdgesOf(profile))
     if (!PutAttribute(e, mark)) return false;
@@ -116,14 +116,14 @@ bool FirstEdgePoints(int profile, TWPoint3 *p, TWPoint3 *q) {
   return true;
 }
 
-// A wire copy of the working profile swept along the extent and turned over by the rib's rule:
-// its lateral faces and the profile edges they come from.
+// A wire copy of the working profile swept along the extent: its lateral faces and the profile
+// edges they come from.
 struct SweptSheet {
   CTWScratchBody body;
   std::vector<int> faces, bases;
   std::vector<int> working;  // the edge of the working profile each base edge was copied from
 };
-bool SweepProfile(int profile, const TWVector3 &extent, int materialSide, int thicknessSide, SweptSheet *out) {
+int KrMSweepProfileToSheet(int profile, const TWVector3 &extent, SweptSheet *out) {
   if (QZ_ENTITY_copy(profile, out->body.Out()) != QZ_ERROR_no_errors) return false;
   // A copy lists its edges in the order of the body it was copied from.
   const std::vector<int> from = EdgesOf(profile), copied = EdgesOf(out->body.Get());
@@ -149,8 +149,13 @@ bool SweepProfile(int profile, const TWVector3 &extent, int materialSide, int th
     if (it == toWorking.end()) return false;
     out->working.push_back(it->second);
   }
+  return true;
+}
+
+// The swept sheet turned over by the rib's rule, so that its front faces the material.
+int KrMReverseRibSheet(int sheet, int materialSide, int thicknessSide) {
   if (KrMRibSheetIsReversed(materialSide, thicknessSide) &&
-      QZ_BODY_reverse_orientation(out->body.Get()) != QZ_ERROR_no_errors) {
+      QZ_BODY_reverse_orientation(sheet) != QZ_ERROR_no_errors) {
     Say("Could not reverse body");
     return false;
   }
@@ -159,7 +164,7 @@ bool SweepProfile(int profile, const TWVector3 &extent, int materialSide, int th
 
 // The lateral faces of a sheet are named after their profile edges: kept when the edge is an
 // edge of the profile as given (it carries a mark), marked when it continues one.
-bool NameRibSideFaces(const KrMRibToolNaming &naming, const SweptSheet &sheet, TAG_LIST *sideFaces) {
+int KrMNameRibSideFaces(const KrMRibToolNaming &naming, const SweptSheet &sheet, TAG_LIST *sideFaces) {
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
   for (size_t i = 0; i < sheet.faces.size(); ++i) {
     const int face = sheet.faces[i], edge = sheet.working[i];
@@ -179,7 +184,7 @@ bool NameRibSideFaces(const KrMRibToolNaming &naming, const SweptSheet &sheet, T
 
 // ---- rib to next from an open profile: three sheets ------------------------------------------
 
-bool OrientTopCap(const KrMRibRequest &r, int cap) {
+int KrMOrientRibTopCap(const KrMRibRequest &r, int cap) {
   const std::vector<int> faces = FacesOf(cap);
   if (faces.size() != 1) {
     Say("Failed to get face of top cap");
@@ -213,7 +218,7 @@ bool OrientTopCap(const KrMRibRequest &r, int cap) {
   return true;
 }
 
-bool MakeBottomCap(int top, const TWVector3 &extent, int *bottom) {
+int KrMMakeBottomCap(int top, const TWVector3 &extent, int *bottom) {
   CTWScratchBody copy;
   if (QZ_ENTITY_copy(top, copy.Out()) != QZ_ERROR_no_errors) {
     Say("Could not copy body");
@@ -238,8 +243,8 @@ bool BoxOf(int entity, double box[6]) {
   return true;
 }
 
-bool BuildRibSheets(const KrMRibRequest &r, const KrMRibToolNaming &naming, int profile, const TWVector3 &extent, int *top,
-                    int *bottom, int *side) {
+int KrMBuildRibSheets(const KrMRibRequest &r, const KrMRibToolNaming &naming, int profile, const TWVector3 &extent,
+                      int *top, int *bottom, int *side) {
   if (!KrMBuildRibCapSheets(r, profile, extent, top, bottom)) {
     Say("Failed to get top and bottom sheets of web");
     return false;
@@ -256,17 +261,19 @@ bool BuildRibSheets(const KrMRibRequest &r, const KrMRibToolNaming &naming, int 
     }
   }
   SweptSheet sheet;
-  if (!SweepProfile(profile, extent, r.materialSide, r.thicknessSide, &sheet)) return false;
+  if (!KrMSweepProfileToSheet(profile, extent, &sheet) ||
+      !KrMReverseRibSheet(sheet.body.Get(), r.materialSide, r.thicknessSide))
+    return false;
   TW_BODY_save_to_file(sheet.body.Get(), "side_sheet");
-  if (!NameRibSideFaces(naming, sheet, r.sideFaces)) return false;
+  if (!KrMNameRibSideFaces(naming, sheet, r.sideFaces)) return false;
   *side = sheet.body.Release();
   return true;
 }
 
 // ---- finite rib or web: the profile swept and thickened ---------------------------------------
 
-bool NameThickenedRibFaces(const KrMRibRequest &r, const KrMRibToolNaming &naming, const SweptSheet &sheet, int tool, int count,
-                           const int *sources, const int *products) {
+int KrMNameThickenedRibFaces(const KrMRibRequest &r, const KrMRibToolNaming &naming, const SweptSheet &sheet, int tool,
+                             int count, const int *sources, const int *products) {
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition(),
             del = TW_get_delete_attribute_definition();
   const bool web = r.kind == KrMWebKind;
@@ -360,34 +367,38 @@ bool NameThickenedRibFaces(const KrMRibRequest &r, const KrMRibToolNaming &namin
   return true;
 }
 
+// The swept sheet thickened by the offsets at the feature's thicken version, then its faces named.
+int KrMThickenRibSheet(const KrMRibRequest &r, const KrMRibToolNaming &naming, const SweptSheet &sheet, double front,
+                       double back) {
+  const int featureType = r.featureType;
+  const unsigned version = static_cast<unsigned>(r.computeVersion);
+  const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
+  int count = 0;
+  TWKernelArray<int> sources, products;
+  if (TW_QZ_BODY_thicken_by_version(sheet.body.Get(), front, back, tw::kPointTolerance, 0, thickenVersion, &count,
+                                    sources.out(), products.out()) != 0)
+    return false;
+  return KrMNameThickenedRibFaces(r, naming, sheet, sheet.body.Get(), count, sources.get(), products.get());
+}
+
 // ---- rib to next from a closed profile: the sheet swept to a solid ----------------------------
 
-bool BuildClosedTool(const KrMRibRequest &r, const KrMRibToolNaming &naming, int profile, const TWVector3 &extent, int *tool) {
-  int type = 0;
-  if (QZ_BODY_ask_type(profile, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_sheet_c) return false;
-  CTWScratchBody body;
-  if (QZ_ENTITY_copy(profile, body.Out()) != QZ_ERROR_no_errors) return false;
-  const std::vector<int> from = EdgesOf(profile), copied = EdgesOf(body.Get());
-  if (from.size() != copied.size()) return false;
-  std::map<int, int> toWorking;
-  for (size_t i = 0; i < from.size(); ++i) toWorking[copied[i]] = from[i];
-  if (TWAttachMissingFaceSurfaces(body.Get()) != 0) return false;
-  if (!OrientTopCap(r, body.Get())) {
-    Say("Failed to orient top cap of web");
-    return false;
-  }
-  TW_BODY_save_to_file(body.Get(), "topcap");
-  const std::vector<int> own = FacesOf(body.Get());
+// The top cap sheet swept along the extent to the closed tool: the first new face that is neither
+// the sheet's own nor a lateral is the top cap, the sheet's own face the bottom cap, the laterals
+// named and marked as a side sheet's; the tool's edges then lose their names.
+int KrMNameClosedRibFaces(const KrMRibRequest &r, const KrMRibToolNaming &naming, int body,
+                          const std::map<int, int> &toWorking, const TWVector3 &extent) {
+  const std::vector<int> own = FacesOf(body);
   const QZ_VECTOR_t path = TWToKernel(extent);
   int n = 0, check = 0;
   TWKernelArray<QZ_tag_t> laterals, bases;
-  if (QZ_BODY_sweep(body.Get(), &path, QZ_LOGICAL_true, &n, laterals.out(), bases.out(), &check) !=
+  if (QZ_BODY_sweep(body, &path, QZ_LOGICAL_true, &n, laterals.out(), bases.out(), &check) !=
           QZ_ERROR_no_errors ||
       check == QZ_local_check_failed_c)
     return false;
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
   std::vector<int> lateral(laterals.get(), laterals.get() + n);
-  for (int f : FacesOf(body.Get())) {
+  for (int f : FacesOf(body)) {
     const bool isOwn = std::find(own.begin(), own.end(), f) != own.end();
     if (isOwn || std::find(lateral.begin(), lateral.end(), f) != lateral.end()) continue;
     if (!naming.NameCap(f, true)) return false;
@@ -408,10 +419,37 @@ bool BuildClosedTool(const KrMRibRequest &r, const KrMRibToolNaming &naming, int
     if (!PutAttribute(laterals[i], kept ? keep : mark)) return false;
     AddTo(r.sideFaces, laterals[i]);
   }
-  for (int e : EdgesOf(body.Get()))
+  for (int e : EdgesOf(body))
     if (KrMRemoveMoniker(e, 0) < 0) return false;
+  return true;
+}
+
+int KrMBuildClosedRibTool(const KrMRibRequest &r, const KrMRibToolNaming &naming, int profile, const TWVector3 &extent,
+                          int *tool) {
+  int type = 0;
+  if (QZ_BODY_ask_type(profile, &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_sheet_c) return false;
+  CTWScratchBody body;
+  if (QZ_ENTITY_copy(profile, body.Out()) != QZ_ERROR_no_errors) return false;
+  const std::vector<int> from = EdgesOf(profile), copied = EdgesOf(body.Get());
+  if (from.size() != copied.size()) return false;
+  std::map<int, int> toWorking;
+  for (size_t i = 0; i < from.size(); ++i) toWorking[copied[i]] = from[i];
+  if (TWAttachMissingFaceSurfaces(body.Get()) != 0) return false;
+  if (!KrMOrientRibTopCap(r, body.Get())) {
+    Say("Failed to orient top cap of web");
+    return false;
+  }
+  TW_BODY_save_to_file(body.Get(), "topcap");
+  if (!KrMNameClosedRibFaces(r, naming, body.Get(), toWorking, extent)) return false;
   *tool = body.Release();
   return true;
+}
+
+// A symmetric rib (thickness side 0) straddles its profile: the working copy moves back by half
+// the thickness along the direction.
+int KrMCentreRibProfile(const KrMRibRequest &r, int profile) {
+  if (r.kind != KrMRibKind || r.thicknessSide != 0) return true;
+  return Translate(profile, -0.5 * r.thickness * TWUnitVector(r.direction));
 }
 
 }  // namespace
@@ -421,7 +459,9 @@ int KrMBuildFiniteRibOrWebTool(const KrMRibRequest &r, const KrMRibToolNaming &n
   *tool = 0;
   if (r.kind != KrMWebKind && !r.depth) return 0;
   SweptSheet sheet;
-  if (!SweepProfile(profile, extent, r.materialSide, r.thicknessSide, &sheet)) return 0;
+  if (!KrMSweepProfileToSheet(profile, extent, &sheet) ||
+      !KrMReverseRibSheet(sheet.body.Get(), r.materialSide, r.thicknessSide))
+    return 0;
   // Faces swept from a profile edge are named after it (so the thickened faces relate to them).
   for (size_t i = 0; i < sheet.faces.size(); ++i)
     if (!naming.NameSide(sheet.faces[i], sheet.working[i])) {
@@ -432,15 +472,7 @@ int KrMBuildFiniteRibOrWebTool(const KrMRibRequest &r, const KrMRibToolNaming &n
   const double distance = r.kind == KrMWebKind ? r.thickness : *r.depth;
   double front = 0.0, back = 0.0;
   KrMGetRibThickenOffsets(r.kind, r.thicknessSide, distance, &front, &back);
-  const int featureType = r.featureType;
-  const unsigned version = static_cast<unsigned>(r.computeVersion);
-  const int thickenVersion = TWGetThickenVersionForFeature(&featureType, &version, 0);
-  int count = 0;
-  TWKernelArray<int> sources, products;
-  if (TW_QZ_BODY_thicken_by_version(sheet.body.Get(), front, back, tw::kPointTolerance, 0, thickenVersion, &count,
-                                    sources.out(), products.out()) != 0)
-    return 0;
-  if (!NameThickenedRibFaces(r, naming, sheet, sheet.body.Get(), count, sources.get(), products.get())) return 0;
+  if (!KrMThickenRibSheet(r, naming, sheet, front, back)) return 0;
   TW_BODY_save_to_file(sheet.body.Get(), "tool");
   *tool = sheet.body.Release();
   return 1;
@@ -506,11 +538,11 @@ int KrMBuildRibCapSheets(const KrMRibRequest &r, int profile, TWVector3 extent, 
     Say("Could not create plane body");
     return 0;
   }
-  if (!OrientTopCap(r, cap.Get())) {
+  if (!KrMOrientRibTopCap(r, cap.Get())) {
     Say("Could not orient top cap");
     return 0;
   }
-  if (!MakeBottomCap(cap.Get(), extent, bottom)) {
+  if (!KrMMakeBottomCap(cap.Get(), extent, bottom)) {
     Say("Could not create bottom plane");
     return 0;
   }
@@ -531,11 +563,10 @@ int KrMBuildRibOrWebTool(const KrMRibRequest &r, int *topSheet, int *bottomSheet
   const std::vector<int> copied = EdgesOf(profile.Get());
   if (copied.size() != given.size()) return 0;
   for (size_t i = 0; i < copied.size(); ++i) naming.profileEdge[copied[i]] = given[i];
-  if (!MarkProfileEdges(profile.Get())) return 0;
+  if (!KrMMarkProfileEdges(profile.Get())) return 0;
   TWVector3 extent{};
   if (!KrMGetRibExtentVector(r, profile.Get(), &extent)) return 0;
-  if (r.kind == KrMRibKind && r.thicknessSide == 0 && !Translate(profile.Get(), -0.5 * r.thickness * TWUnitVector(r.direction)))
-    return 0;
+  if (!KrMCentreRibProfile(r, profile.Get())) return 0;
   if (r.extend) {
     int closed = 0;
     // The side walls of the tool are placed by the rib's depth or the web's thickness.
@@ -550,13 +581,13 @@ int KrMBuildRibOrWebTool(const KrMRibRequest &r, int *topSheet, int *bottomSheet
   if (r.kind == KrMWebKind || r.depth) {
     built = KrMBuildFiniteRibOrWebTool(r, naming, profile.Get(), extent, made.Out()) != 0;
   } else if (open) {
-    built = BuildRibSheets(r, naming, profile.Get(), extent, top.Out(), bottom.Out(), side.Out());
+    built = KrMBuildRibSheets(r, naming, profile.Get(), extent, top.Out(), bottom.Out(), side.Out());
     if (built) {
       TW_BODY_save_to_file(top.Get(), "top_sheet");
       TW_BODY_save_to_file(bottom.Get(), "bottom_sheet");
     }
   } else {
-    built = BuildClosedTool(r, naming, profile.Get(), extent, made.Out());
+    built = KrMBuildClosedRibTool(r, naming, profile.Get(), extent, made.Out());
     if (built) TW_BODY_save_to_file(made.Get(), "tool");
   }
   if (!built) return 0;

@@ -115,7 +115,7 @@ std::vector<int> EndVertices(const std::vector<int> &edges, int *status) {
 }
 
 // The first edge of the list at the vertex.
-int FindListedEdgeAtVertex(const std::vector<int> &edges, int vertex, int *status) {
+int KrMFindListedEdgeAtVertex(const std::vector<int> &edges, int vertex, int *status) {
   for (int e : edges) {
     const std::array<int, 2> v = VerticesOf(e, status);
     if (*status) return 0;
@@ -148,7 +148,7 @@ int ClosedChainStart(const std::vector<int> &edges, int nPoints, const KrMRoundP
 }
 
 // Takes the next chain out of the remaining edges.
-int NextChain(std::vector<int> *remaining, int nPoints, const KrMRoundPointInput *points, Chain *chain) {
+int KrMGetNextRoundChain(std::vector<int> *remaining, int nPoints, const KrMRoundPointInput *points, Chain *chain) {
   int status = 0;
   const std::vector<int> ends = EndVertices(*remaining, &status);
   if (status) return status;
@@ -170,7 +170,7 @@ int NextChain(std::vector<int> *remaining, int nPoints, const KrMRoundPointInput
     if (status) return status;
   }
   for (int at = start;;) {
-    const int e = FindListedEdgeAtVertex(*remaining, at, &status);
+    const int e = KrMFindListedEdgeAtVertex(*remaining, at, &status);
     if (status) return status;
     if (!e) break;
     const std::array<int, 2> v = VerticesOf(e, &status);
@@ -195,7 +195,7 @@ double ArcTo(const ChainEdge &c, double parameter) {
 
 // Where a given point lies on the chain's edge: at its start, at its end or inside.
 enum class PointPlace { none, start, end, inside };
-PointPlace LocatePointOnEdge(const ChainEdge &c, const TWPoint3 &p, double *parameter) {
+PointPlace KrMLocatePointOnEdge(const ChainEdge &c, const TWPoint3 &p, double *parameter) {
   const KrMVariableEdgeRecord &r = c.record;
   const bool twoVertices = r.start.vertex && r.end.vertex && r.start.vertex != r.end.vertex;
   if (twoVertices && KrMIsPointAtVertex(p, r.start.vertex)) return PointPlace::start;
@@ -227,7 +227,7 @@ int FillEdge(ChainEdge *c, int nPoints, const KrMRoundPointInput *points, int *l
   for (int i = 0; i < nPoints; ++i) {
     if (!points[i].given) continue;
     double parameter = kUnset;
-    switch (LocatePointOnEdge(*c, points[i].edgePosition, &parameter)) {
+    switch (KrMLocatePointOnEdge(*c, points[i].edgePosition, &parameter)) {
       case PointPlace::none:
         continue;
       case PointPlace::start:
@@ -273,7 +273,7 @@ std::vector<Sample> KnownRadii(const Chain &chain, double *total) {
 
 // The radius at the arc position: on the straight line between the nearest known radii behind and
 // ahead (around the chain when it is closed); at an open end the nearest known one.
-double InterpolateChainRadius(const std::vector<Sample> &known, double total, bool closed, double at) {
+double KrMInterpolateChainRadius(const std::vector<Sample> &known, double total, bool closed, double at) {
   const Sample *behind = nullptr, *ahead = nullptr;
   for (const Sample &s : known) {
     if (s.at <= at) behind = &s;
@@ -296,8 +296,8 @@ void FillMissingRadii(Chain *chain) {
   double offset = 0;
   for (ChainEdge &c : chain->edges) {
     KrMVariableEdgeRecord &r = c.record;
-    if (r.start.radius < 0) r.start.radius = InterpolateChainRadius(known, total, chain->closed, offset);
-    if (r.end.radius < 0) r.end.radius = InterpolateChainRadius(known, total, chain->closed, offset + r.length);
+    if (r.start.radius < 0) r.start.radius = KrMInterpolateChainRadius(known, total, chain->closed, offset);
+    if (r.end.radius < 0) r.end.radius = KrMInterpolateChainRadius(known, total, chain->closed, offset + r.length);
     offset += r.length;
   }
 }
@@ -489,7 +489,7 @@ int KrMSetVariableRadiusAttributes(TWWideString, TAG_LIST *edges, int nPoints, K
   std::vector<Chain> chains;
   while (!remaining.empty()) {
     Chain chain;
-    int status = NextChain(&remaining, nPoints, points, &chain);
+    int status = KrMGetNextRoundChain(&remaining, nPoints, points, &chain);
     if (status) {
       TWPrintMessage("KrMGetStartEndOfChain failed");
       return kKrMRoundInternalFailure;

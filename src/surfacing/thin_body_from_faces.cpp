@@ -26,8 +26,6 @@ namespace {
 // A vertex already carrying a delete attribute answers this; the attribute is there all the same.
 constexpr int kAttributeAlreadyThere = 5020;
 
-int IsCapFaceCallback(int face, TAG_LIST *) { return KrMHasThinfeatCapFace(face); }
-
 void DeleteBodies(int n, const QZ_tag_t *bodies) {
   if (n > 0) (void)QZ_ENTITY_delete(n, bodies);  // bodies the step rejects: nothing reads them again
 }
@@ -229,7 +227,7 @@ int KrMDeleteInternalLoops(int sheet, int which, TAG_LIST *tracked) {
 }
 
 int KrMCollectConnectedCapFaces(int face, TAG_LIST *group) {
-  return KrMCollectConnectedFaces(face, IsCapFaceCallback, nullptr, group);
+  return KrMCollectConnectedFaces(face, KrMIsCapFaceCallback, nullptr, group);
 }
 
 int KrMCreateCapSheets(TAG_LIST *capFaces, TAG_LIST *wallFaces, TAG_LIST *capSheets) {

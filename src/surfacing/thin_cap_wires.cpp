@@ -69,8 +69,6 @@ int BodyOf(int face) {
   return QZ_FACE_ask_body(face, &body) == QZ_ERROR_no_errors ? body : 0;
 }
 
-int IsCapFaceCallback(int face, TAG_LIST *) { return KrMHasThinfeatCapFace(face); }
-
 }  // namespace
 
 QZ_BODY_imprint_o_t KrMImprintBothOptions() {
@@ -374,7 +372,7 @@ int KrMCollectInnerCapPieces(const QZ_imprint_r_t &result, TAG_LIST *pieces) {
     if (done.find(face) >= 0) continue;
     TAG_LIST group;
     group.add(face);
-    int err = KrMCollectConnectedFaces(face, IsCapFaceCallback, nullptr, &group);
+    int err = KrMCollectConnectedFaces(face, KrMIsCapFaceCallback, nullptr, &group);
     if (err) return err;
     done.add(group);
     int sheet = 0;
@@ -469,3 +467,5 @@ int KrMNameThinBodyFaces(int namingOwner, int namingContext, int baseBody, int t
     if (KrMHasMoniker(edge)) (void)KrMMNKRPrepareEntity(edge, 1);  // a name an edge keeps only stays inherited
   return 0;
 }
+
+int KrMIsCapFaceCallback(int face, TAG_LIST *) { return KrMHasThinfeatCapFace(face); }

@@ -59,3 +59,5 @@ void KrMReleaseCapIntersectionWires(TWGrowableArray<KrMCapIntersectionWires> *wi
 // before descending); 3 when a topology query fails.
 using KrMFaceTest = int (*)(int face, TAG_LIST *context);
 [[nodiscard]] int KrMCollectConnectedFaces(int face, KrMFaceTest test, TAG_LIST *context, TAG_LIST *visited);
+// The flood's test for cap faces: the face carries the thin wall's cap attribute.
+int KrMIsCapFaceCallback(int face, TAG_LIST *context);

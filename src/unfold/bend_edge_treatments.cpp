@@ -22,6 +22,7 @@
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/points_lines_arcs.h"
+#include "sheetmetal/recognition_checks.h"
 #include "sheetmetal/sm_distances.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
@@ -1219,4 +1220,63 @@ int TWSMChamferCutRimEdges(int O, const TWTagPairArray *rims, const TWVector3 &f
   if (grouped != TW_OK) return grouped;
   if (!blendsSet) return TW_OK;
   return FixAndNameOtherLayerBlends(BP, O, local, namingValue1, namingValue2, BF) == TW_OK ? TW_OK : TW_E_FAIL;
+}
+
+bool TWSMGetEdgesSharedWithOtherLayer(int edge, TAG_LIST *edges) {
+  if (!edge || !edges) return false;
+  edges->purge();
+  TAG_LIST faces;
+  if (!query_topology(edge, TWFaceClass, &faces) || faces.valid_count() != 2) return false;
+  const int a = faces[0], b = faces[1];
+  const bool aSheet = TWSMHasSMFaceAttribute(a, nullptr) != 0;
+  const bool bSheet = TWSMHasSMFaceAttribute(b, nullptr) != 0;
+  if (aSheet == bSheet) return false;
+  const int sheet = aSheet ? a : b, other = aSheet ? b : a;
+  int twin = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(sheet, &twin) != 0 || !twin) return false;
+  return TWSMFindCommonEdgesBetweenEntities(other, twin, edges) == 0;
+}
+
+namespace {
+
+bool AngleBetweenNormalsAt(int face, int neighbour, const TWPoint3 &at, double *angle) {
+  const double p[3] = {at.x, at.y, at.z};
+  double n[3], m[3];
+  if (TWGetFaceNormalAtPosition(face, p, n) || TWGetFaceNormalAtPosition(neighbour, p, m)) return false;
+  *angle = TWMathAngle(TWVectorFrom(n), TWVectorFrom(m));
+  return true;
+}
+
+}  // namespace
+
+int TWSMAnalyseSingleBendEdge(int face, int edge, double *angle, double *distance, double *length,
+                              double *projectedLength) {
+  if (!angle || !distance || !length || !projectedLength) return 0;
+  const int neighbour = TWSMGetOtherFaceOfEdge(edge, face);
+  TWPoint3 start, end;
+  double mid[3];
+  if (!neighbour || !TWSMGetEdgeVertexPoints(edge, &start, &end) || TWSMGetEdgeMidPoint(edge, mid)) return 0;
+  const TWPoint3 middle = TWPointFrom(mid);
+  double a[3];
+  const TWPoint3 at[3] = {start, end, middle};
+  for (int i = 0; i < 3; ++i)
+    if (!AngleBetweenNormalsAt(face, neighbour, at[i], &a[i])) return 0;
+  if (std::fabs(a[0] - a[1]) > tw::kMeasuredDirectionTolerance || std::fabs(a[0] - a[2]) > tw::kMeasuredDirectionTolerance) return 0;
+  if (std::fabs(a[2] - tw::kPi / 2) < tw::kMeasuredDirectionTolerance) return 0;
+  TAG_LIST neighbourEdges;
+  if (!query_topology(neighbour, TWEdgeClass, &neighbourEdges)) return 0;
+  for (int e : neighbourEdges.to_vector()) {
+    if (!e || e == edge || !TWSMAreEdgeCurvesSimilar(edge, e, 1)) continue;
+    int curve = 0;
+    double nearest[3];
+    if (QZ_EDGE_ask_curve(e, &curve) || !curve || TWGetClosestPointOnGeom(curve, mid[0], mid[1], mid[2], nearest))
+      continue;
+    const double d = TWDistance(TWPointFrom(nearest), middle);
+    *angle = a[2];
+    *distance = d;
+    *length = 2 * d;
+    *projectedLength = 2 * d * std::cos(a[2]);
+    return 1;
+  }
+  return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "math/tw_math.h"
+#include "taglist/tag_list.h"
 
 struct TWTagPairArray;
 
@@ -84,3 +85,14 @@ struct TWSMRefoldEdgeRecord {
 // (1e-8) distance and angle of its two recorded neighbours when both are larger than its own.
 // 1, or 0 when a loop query fails.
 [[nodiscard]] int TWSMEqualiseHoleEdgeValues(int face, int count, const int *edges, double *distances, double *angles);
+
+// Neither is called by the analysis. For an edge between exactly one sheet-metal face and one
+// other face: the edges the other face shares with the sheet-metal face's counterpart on the
+// other layer, in *edges; true when they could be listed.
+[[nodiscard]] bool TWSMGetEdgesSharedWithOtherLayer(int edge, TAG_LIST *edges);
+// The bevel at one edge of the face: when the angle between the face's and its neighbour's
+// normals agrees at the edge's start, end and mid point (1e-5) and is not a right angle, 1 with
+// that angle, the distance d from the edge's mid point to the nearest point of the neighbour's
+// similar opposite edge, the length 2d and 2d cos(angle); else 0 with the outputs untouched.
+[[nodiscard]] int TWSMAnalyseSingleBendEdge(int face, int edge, double *angle, double *distance, double *length,
+                                            double *projectedLength);

@@ -256,8 +256,9 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
   if (!TWSMGetBendSurfaceKind(reference, &kind)) return failed;
   const double rho = R - thickness + K * thickness;
   QZ_CONE_sf_t cone{};
-  double apex[3] = {0, 0, 0}, point[3] = {0, 0, 0}, direction[3] = {0, 0, 0};
-  if (kind == TWSMBendConical && !TWSMSetupConicalBendRefold(reference, &refoldFrame, &cone, apex)) return failed;
+  TWPoint3 apex{0, 0, 0};
+  double point[3] = {0, 0, 0}, direction[3] = {0, 0, 0};
+  if (kind == TWSMBendConical && !TWSMSetupConicalBendRefold(reference, &refoldFrame, &cone, &apex)) return failed;
   if (kind == TWSMBendDeveloped &&
       !TWSMSetupDevelopedBendRefold(&held.formed, reference, referenceEdge, thickness, K, &held.flat, held.surface.Out(),
                                     point, direction, &placement, computeVersion))

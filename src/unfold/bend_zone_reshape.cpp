@@ -83,16 +83,15 @@ int DeleteExtraAttributesWithID(int body, TWSMID id) {
   });
 }
 
-// Rewrites a Face1Id or Face2Id that names `from` to `to`.
-int RelinkSide(int attribute, TWSMID from, TWSMID to) {
+}  // namespace
+
+int TWSMRelinkBendSide(int attribute, TWSMID from, TWSMID to) {
   TWSMID face1{}, face2{};
   if (TWSMFABAttrGetFace1Id(&attribute, &face1) || TWSMFABAttrGetFace2Id(&attribute, &face2)) return TW_E_FAIL;
   if (TWSMIsSameSMID(&face1, &from) && TWSMFABAttrSetFace1Id(&attribute, &to, 1)) return TW_E_FAIL;
   if (TWSMIsSameSMID(&face2, &from) && TWSMFABAttrSetFace2Id(&attribute, &to, 1)) return TW_E_FAIL;
   return 0;
 }
-
-}  // namespace
 
 int TWSMConvertBendAttributesToFaceAttributes(const TAG_LIST &faces) {
   for (int face : faces.to_vector()) {
@@ -338,7 +337,7 @@ int TWSMReshapeBendZoneForArcLength(const TWSMBendZoneReshapeArgs &a) {
     if (!TWSMIsSameSMID(&face2, &b0) && TWSMFABAttrSetFace2Id(&attribute, &b0, 1)) return TW_E_FAIL;
     if (nextBends.valid_count() > 0) {
       int next = 0;
-      if (!TWGetSMBendAttributeTag(nextBends.to_vector()[0], &next) || RelinkSide(next, a.bendId, b0) != 0)
+      if (!TWGetSMBendAttributeTag(nextBends.to_vector()[0], &next) || TWSMRelinkBendSide(next, a.bendId, b0) != 0)
         return TW_E_FAIL;
     }
   } else {

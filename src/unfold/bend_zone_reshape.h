@@ -23,6 +23,9 @@ struct TWSMBendZoneReshapeArgs {
 // 0 or a negative status; nothing is undone on failure.
 [[nodiscard]] int TWSMReshapeBendZoneForArcLength(const TWSMBendZoneReshapeArgs &args);
 
+// Rewrites the bend attribute's Face1Id or Face2Id that names `from` to `to`. 0 or 0x80004005.
+[[nodiscard]] int TWSMRelinkBendSide(int attribute, TWSMID from, TWSMID to);
+
 // The sheet faces (*faces) and bends (*bends) next to the bend's faces, the reference face's
 // group left out; *continues 1 when a collected face has a sheet neighbour other than the bend.
 // 0, a negative id status, or 0x80004005 for a null bend.

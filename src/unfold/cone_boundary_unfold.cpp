@@ -144,11 +144,13 @@ PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, in
   };
   TWTmat tmat;
   if (const int status = TWSMGetSMTmat(bendFace, &tmat); status < 0) return finish(status);
-  double location[3], axis[3], reference[3], radius = 0, alpha = 0;
-  if (!TWSMGetConeOfFace(bendFace, location, axis, reference, &radius, &alpha)) return finish(TW_E_FAIL);
+  TWPoint3 location{};
+  TWVector3 axis{}, reference{};
+  double radius = 0, alpha = 0;
+  if (!TWSMGetConeOfFace(bendFace, &location, &axis, &reference, &radius, &alpha)) return finish(TW_E_FAIL);
   // The development needs a generator of the cone along y; a placement without one is re-derived
   // from the cone, and the result goes back onto the reference edge afterwards.
-  const double theta = TWMathAngle(TWMathTransformVector(*placement, TWVectorFrom(axis)), TWVector3{0, 1, 0});
+  const double theta = TWMathAngle(TWMathTransformVector(*placement, axis), TWVector3{0, 1, 0});
   bool align = false;
   // a generator lies along y within this
   if (std::fabs(theta - alpha) > tw::kPointTolerance && std::fabs(theta + alpha - tw::kPi) > tw::kPointTolerance &&
@@ -159,8 +161,8 @@ PartOutcome TWSMUnfoldConicalBendBoundary(PartOutcome *outcome, int bendFace, in
     align = true;
   }
   double O[3], D[3];
-  TWWrite(TWMathTransformPoint(*placement, TWPointFrom(location)), O);
-  TWWrite(TWUnit(TWMathTransformVector(*placement, TWVectorFrom(axis))), D);
+  TWWrite(TWMathTransformPoint(*placement, location), O);
+  TWWrite(TWUnit(TWMathTransformVector(*placement, axis)), D);
   if (!TWSMDevelopBendFaceMarkings(bendFace, nf, thickness, radius, 0.0, O, D, alpha, *placement, nullptr))
     return finish(TW_E_FAIL);
   const TWSMLoopSheetDeveloper develop = [&](int boundary, int *flat) {

@@ -34,25 +34,23 @@ TWPoint3 FootOnLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3 &
 
 }  // namespace
 
-int TWSMGetConeOfFace(int face, double location[3], double axis[3], double reference[3], double *radius,
+int TWSMGetConeOfFace(int face, TWPoint3 *location, TWVector3 *axis, TWVector3 *reference, double *radius,
                       double *semiAngle) {
   int surface = 0, klass = 0;
   QZ_CONE_sf_t sf;
   if (QZ_FACE_ask_surf(face, &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass) ||
       klass != QZ_CLASS_cone || QZ_CONE_ask(surface, &sf))
     return 0;
-  for (int i = 0; i < 3; ++i) {
-    location[i] = sf.basis_set.location.coord[i];
-    axis[i] = sf.basis_set.axis.coord[i];
-    reference[i] = sf.basis_set.ref_direction.coord[i];
-  }
+  *location = TWPointFrom(sf.basis_set.location);
+  *axis = TWVectorFrom(sf.basis_set.axis);
+  *reference = TWVectorFrom(sf.basis_set.ref_direction);
   *radius = sf.radius;
   *semiAngle = sf.semi_angle;
   // The same cone with its axis turned toward its opening: the apex and development formulas
   // take the semi-angle positive.
   if (sf.semi_angle < 0) {
     *semiAngle = -sf.semi_angle;
-    TWNegateXYZ(axis, axis);
+    *axis = -*axis;
   }
   return 1;
 }
@@ -60,9 +58,12 @@ int TWSMGetConeOfFace(int face, double location[3], double axis[3], double refer
 int TWSMGetNeutralConeOfFace(int face, int props, double t, double k, QZ_CONE_sf_t *out) {
   const double e = (props & TWSMFABPropOuter) ? -(t - t * k) : t * k;
   QZ_CONE_sf_t sf;
-  if (!TWSMGetConeOfFace(face, sf.basis_set.location.coord, sf.basis_set.axis.coord,
-                         sf.basis_set.ref_direction.coord, &sf.radius, &sf.semi_angle))
-    return 0;
+  TWPoint3 location{};
+  TWVector3 axis{}, reference{};
+  if (!TWSMGetConeOfFace(face, &location, &axis, &reference, &sf.radius, &sf.semi_angle)) return 0;
+  sf.basis_set.location = TWToKernel(location);
+  sf.basis_set.axis = TWToKernel(axis);
+  sf.basis_set.ref_direction = TWToKernel(reference);
   // Neutral offsets no larger than this leave the face's cone as the neutral cone.
   if (std::fabs(e) <= tw::kLinearTolerance) {
     *out = sf;
@@ -104,33 +105,30 @@ int TWSMOffsetConeForm(const QZ_CONE_sf_t *form, double distance, QZ_CONE_sf_t *
   return ok;
 }
 
-int TWSMComputeConeApex(const double P[3], const double O[3], const double D[3], double semiAngle, double apex[3]) {
+int TWSMComputeConeApex(const TWPoint3 &P, const TWPoint3 &O, const TWVector3 &D, double semiAngle, TWPoint3 *apex) {
   // Below this semi-angle a cone is a cylinder and has no apex to develop about.
   if (semiAngle < tw::kLinearTolerance) return 0;
-  const TWVector3 d = TWVectorFrom(D);
-  const TWPoint3 F = FootOnLine(TWPointFrom(P), TWPointFrom(O), d);
-  TWWrite(F - (TWDistance(TWPointFrom(P), F) / std::tan(semiAngle)) * d, apex);
+  const TWPoint3 F = FootOnLine(P, O, D);
+  *apex = F - (TWDistance(P, F) / std::tan(semiAngle)) * D;
   return 1;
 }
 
-int TWSMOffsetPointAlongConeNormal(const double P[3], const double apex[3], const double D[3], double semiAngle,
-                                   double s, double out[3]) {
-  const TWPoint3 p = TWPointFrom(P), A = TWPointFrom(apex);
-  const TWPoint3 Q = A + (TWDistance(p, A) / std::cos(semiAngle)) * TWVectorFrom(D);
-  TWWrite(p + s * TWUnitVector(p - Q), out);
+int TWSMOffsetPointAlongConeNormal(const TWPoint3 &P, const TWPoint3 &apex, const TWVector3 &D, double semiAngle,
+                                   double s, TWPoint3 *out) {
+  const TWPoint3 Q = apex + (TWDistance(P, apex) / std::cos(semiAngle)) * D;
+  *out = P + s * TWUnitVector(P - Q);
   return 1;
 }
 
-int TWSMOffsetPointTowardConeAxis(const double P[3], const double apex[3], const double D[3], double semiAngle,
-                                  double s, double out[3]) {
+int TWSMOffsetPointTowardConeAxis(const TWPoint3 &P, const TWPoint3 &apex, const TWVector3 &D, double semiAngle,
+                                  double s, TWPoint3 *out) {
   return TWSMOffsetPointAlongConeNormal(P, apex, D, semiAngle, -s, out);
 }
 
 // The flat angle scale is measured from the points themselves, not from the semi-angle.
-int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double D[3], double /*semiAngle*/,
-                           double out[3]) {
-  const TWVector3 X{1, 0, 0}, Y{0, 1, 0}, d = TWVectorFrom(D);
-  const TWPoint3 p = TWPointFrom(P), A = TWPointFrom(apex);
+int TWSMDevelopPointOfCone(const TWPoint3 &p, const TWPoint3 &A, const TWVector3 &d, double /*semiAngle*/,
+                           TWPoint3 *out) {
+  const TWVector3 X{1, 0, 0}, Y{0, 1, 0};
   const TWPoint3 F = FootOnLine(p, A, d);
   const double L = TWDistance(p, A);
   const double sgn = TWDot(Y, d) >= 0 ? 1.0 : -1.0;
@@ -147,23 +145,23 @@ int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double
   const double phi = L > 0 ? rho / L * theta : 0.0;
   TWPoint3 flat = A + (L * std::sin(phi)) * X + (sgn * L * std::cos(phi)) * Y;
   flat.z = 0;
-  TWWrite(flat, out);
+  *out = flat;
   return 1;
 }
 
-int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3], const double axisDirection[3],
-                            double semiAngle, double thickness, double nf, double out[3]) {
-  double A[3], Q[3], A2[3];
-  if (!TWSMComputeConeApex(point, axisPoint, axisDirection, semiAngle, A)) return 0;
-  if (!TWSMOffsetPointTowardConeAxis(point, A, axisDirection, semiAngle, thickness - thickness * nf, Q) ||
-      !TWSMComputeConeApex(Q, axisPoint, axisDirection, semiAngle, A2))
+int TWSMUnfoldConeBendPoint(const TWPoint3 &point, const TWPoint3 &axisPoint, const TWVector3 &axisDirection,
+                            double semiAngle, double thickness, double nf, TWPoint3 *out) {
+  TWPoint3 A{}, Q{}, A2{};
+  if (!TWSMComputeConeApex(point, axisPoint, axisDirection, semiAngle, &A)) return 0;
+  if (!TWSMOffsetPointTowardConeAxis(point, A, axisDirection, semiAngle, thickness - thickness * nf, &Q) ||
+      !TWSMComputeConeApex(Q, axisPoint, axisDirection, semiAngle, &A2))
     return 0;
   return TWSMDevelopPointOfCone(Q, A2, axisDirection, semiAngle, out);
 }
 
-int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const double axis[3], double semiAngle,
-                             double thickness, double nf, double out[3]) {
-  const TWPoint3 p = TWPointFrom(point), A = TWPointFrom(apex), O{0, 0, 0};
+int TWSMMapFlatPointOntoCone(const TWPoint3 &p, const TWPoint3 &A, const TWVector3 &axis, double semiAngle,
+                             double thickness, double nf, TWPoint3 *out) {
+  const TWPoint3 O{0, 0, 0};
   const TWVector3 u0 = TWUnitVector(O - A), u1 = TWUnitVector(p - A);
   const TWVector3 n = TWDot(u0, TWVector3{0, 1, 0}) < 0 ? TWVector3{0, 0, 1} : TWVector3{0, 0, -1};
   const double c = TWDot(u0, u1);
@@ -172,11 +170,10 @@ int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const 
     theta = 2 * tw::kPi - theta;
   const double phi = theta / std::sin(semiAngle);
   const TWPoint3 q = A + TWDistance(p, A) * u0;
-  TWVector3 turn = TWVectorFrom(axis);
+  TWVector3 turn = axis;
   if (turn.y < 0) turn = -turn;
-  double onCone[3];
-  TWWrite(TWMathTransformPoint(TWMathRotationTmat(A, turn, phi), q), onCone);
-  return TWSMOffsetPointAlongConeNormal(onCone, apex, axis, semiAngle, thickness - nf * thickness, out);
+  const TWPoint3 onCone = TWMathTransformPoint(TWMathRotationTmat(A, turn, phi), q);
+  return TWSMOffsetPointAlongConeNormal(onCone, A, axis, semiAngle, thickness - nf * thickness, out);
 }
 
 PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST *stationary, TAG_LIST *moving,
@@ -218,15 +215,14 @@ PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST
   const TWPoint3 Q2 = TWDot(P1e - P1s, P2e - P2s) >= 0 ? P2s : P2e;
   const TWVector3 D1 = TWMathTransformVector(U, TWVectorFrom(d1)), D2 = TWMathTransformVector(U, TWVectorFrom(d2));
 
-  double location[3], axis[3], reference[3], radius = 0, semi = 0;
+  TWPoint3 location{};
+  TWVector3 axis{}, reference{};
+  double radius = 0, semi = 0;
   // The conical unfold refuses cones flatter than this.
-  if (!TWSMGetConeOfFace(B, location, axis, reference, &radius, &semi) || semi < tw::kParallelTolerance) return fail();
-  double O[3], D[3], p1s[3], A[3];
-  TWWrite(TWMathTransformPoint(U, TWPointFrom(location)), O);
-  TWWrite(TWMathTransformVector(U, TWVectorFrom(axis)), D);
-  TWWrite(P1s, p1s);
-  if (!TWSMComputeConeApex(p1s, O, D, semi, A)) return fail();
-  const TWPoint3 apex = TWPointFrom(A);
+  if (!TWSMGetConeOfFace(B, &location, &axis, &reference, &radius, &semi) || semi < tw::kParallelTolerance) return fail();
+  TWPoint3 apex{};
+  if (!TWSMComputeConeApex(P1s, TWMathTransformPoint(U, location), TWMathTransformVector(U, axis), semi, &apex))
+    return fail();
 
   const double c = TWDot(D1, D2);
   const double beta = (props & TWSM_PROPS_POSITIVE_TURN) ? tw::kPi + TWSafeAcos(c) : tw::kPi - TWSafeAcos(c);
@@ -243,7 +239,7 @@ PartOutcome TWSMComputeConicalBendUnfoldTransform(PartOutcome *outcome, TAG_LIST
   return KrMSetOutcome(TW_OK);
 }
 
-int TWSMGetConeDataOfBend(int face, QZ_CONE_sf_t *cone, double apex[3]) {
+int TWSMGetConeDataOfBend(int face, QZ_CONE_sf_t *cone, TWPoint3 *apex) {
   int layer = 0, source = face;
   if (TWSMGetSMLayer(face, &layer) < 0) return 0;
   if (layer == 2) {
@@ -264,9 +260,9 @@ int TWSMGetConeDataOfBend(int face, QZ_CONE_sf_t *cone, double apex[3]) {
   cone->semi_angle = data.halfAngle;
   // The apex through a point of the cone: the stored radius out from the location along the
   // reference direction. (A point on the axis itself would put the apex at that point.)
-  double onCone[3];
-  TWWrite(TWPointFrom(data.apex) + cone->radius * TWVectorFrom(data.base), onCone);
-  return TWSMComputeConeApex(onCone, data.apex, data.axis, cone->semi_angle, apex);
+  const TWPoint3 location = TWPointFrom(data.apex);
+  return TWSMComputeConeApex(location + cone->radius * TWVectorFrom(data.base), location, TWVectorFrom(data.axis),
+                             cone->semi_angle, apex);
 }
 
 int TWSMTransformConeData(QZ_CONE_sf_t *cone, const TWTmat &t) {
@@ -276,17 +272,17 @@ int TWSMTransformConeData(QZ_CONE_sf_t *cone, const TWTmat &t) {
   return 1;
 }
 
-int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_t *cone, double apex[3]) {
+int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_t *cone, TWPoint3 *apex) {
   if (!refoldFrame || !cone || !apex) return 0;
   TWTmat F = TWMathIdentityTmat(), Finv;
   (void)TWSMGetFoldMatrixOfBendNeighbour(face, &F);  // an unreadable neighbour leaves the identity
   if (TWMathTmatInverse(F, &Finv) != 0 || !TWSMGetConeDataOfBend(face, cone, apex)) return 0;
   const TWTmat toFrame = TWMathTmatProduct(Finv, *refoldFrame);
   if (!TWSMTransformConeData(cone, toFrame)) return 0;
-  TWPoint3 A = TWMathTransformPoint(toFrame, TWPointFrom(apex));
+  const TWPoint3 A = TWMathTransformPoint(toFrame, *apex);
   // Slide both along the frame so that the apex sits on its y axis.
   const TWVector3 shift{-A.x, 0, -A.z};
   cone->basis_set.location = TWToKernel(TWPointFrom(cone->basis_set.location) + shift);
-  TWWrite(A + shift, apex);
+  *apex = A + shift;
   return 1;
 }

@@ -13,7 +13,7 @@
 
 // The face's cone: location, axis, reference direction, radius at the location, semi-angle.
 // 1, or 0 when the face has no cone surface.
-[[nodiscard]] int TWSMGetConeOfFace(int face, double location[3], double axis[3], double reference[3], double *radius,
+[[nodiscard]] int TWSMGetConeOfFace(int face, TWPoint3 *location, TWVector3 *axis, TWVector3 *reference, double *radius,
                                     double *semiAngle);
 // The cone of the bend face offset onto its neutral surface (t k from an inner face, t - t k
 // from an outer one, Props bit 0x04); 1 or 0.
@@ -27,26 +27,26 @@
 
 // The apex of the cone through P about the axis (point O, unit direction D) with the
 // semi-angle; 1, or 0 for a semi-angle below 1e-8 (a cylinder).
-[[nodiscard]] int TWSMComputeConeApex(const double P[3], const double O[3], const double D[3], double semiAngle,
-                                      double apex[3]);
+[[nodiscard]] int TWSMComputeConeApex(const TWPoint3 &P, const TWPoint3 &O, const TWVector3 &D, double semiAngle,
+                                      TWPoint3 *apex);
 // P moved by s along the cone normal away from the axis (toward it for the second); 1.
-[[nodiscard]] int TWSMOffsetPointAlongConeNormal(const double P[3], const double apex[3], const double D[3],
-                                                 double semiAngle, double s, double out[3]);
-[[nodiscard]] int TWSMOffsetPointTowardConeAxis(const double P[3], const double apex[3], const double D[3],
-                                                double semiAngle, double s, double out[3]);
+[[nodiscard]] int TWSMOffsetPointAlongConeNormal(const TWPoint3 &P, const TWPoint3 &apex, const TWVector3 &D,
+                                                 double semiAngle, double s, TWPoint3 *out);
+[[nodiscard]] int TWSMOffsetPointTowardConeAxis(const TWPoint3 &P, const TWPoint3 &apex, const TWVector3 &D,
+                                                double semiAngle, double s, TWPoint3 *out);
 // The cone point developed into the local flat frame about the apex; 1.
-[[nodiscard]] int TWSMDevelopPointOfCone(const double P[3], const double apex[3], const double D[3], double semiAngle,
-                                         double out[3]);
+[[nodiscard]] int TWSMDevelopPointOfCone(const TWPoint3 &P, const TWPoint3 &apex, const TWVector3 &D, double semiAngle,
+                                         TWPoint3 *out);
 // A point of a conical bend's outer face moved onto the neutral cone and developed; 1, or 0
 // when it has no apex.
-[[nodiscard]] int TWSMUnfoldConeBendPoint(const double point[3], const double axisPoint[3],
-                                          const double axisDirection[3], double semiAngle, double thickness, double nf,
-                                          double out[3]);
+[[nodiscard]] int TWSMUnfoldConeBendPoint(const TWPoint3 &point, const TWPoint3 &axisPoint,
+                                          const TWVector3 &axisDirection, double semiAngle, double thickness, double nf,
+                                          TWPoint3 *out);
 // A flat point of the refold frame (the origin on the touching generator) carried onto the
 // cone about its apex and moved off the neutral cone by thickness - nf thickness along the
 // normal; non-zero.
-[[nodiscard]] int TWSMMapFlatPointOntoCone(const double point[3], const double apex[3], const double axis[3],
-                                           double semiAngle, double thickness, double nf, double out[3]);
+[[nodiscard]] int TWSMMapFlatPointOntoCone(const TWPoint3 &point, const TWPoint3 &apex, const TWVector3 &axis,
+                                           double semiAngle, double thickness, double nf, TWPoint3 *out);
 
 // The rigid transform that lays a conical bend's moving side into the fixed side's plane about
 // the apex, and the bend angle (the turn about the cone between the two sides' in-face
@@ -58,8 +58,8 @@
 
 // The bend's cone data as a cone form (for a layer-2 bend, its layer-1 twin's) and the apex;
 // non-zero on success.
-[[nodiscard]] int TWSMGetConeDataOfBend(int face, QZ_CONE_sf_t *cone, double apex[3]);
+[[nodiscard]] int TWSMGetConeDataOfBend(int face, QZ_CONE_sf_t *cone, TWPoint3 *apex);
 // Moves the cone form: location as a point, axis and reference direction as directions; 1.
 int TWSMTransformConeData(QZ_CONE_sf_t *cone, const TWTmat &t);
 // The bend's cone and apex in the refold frame, the apex on its y axis; non-zero on success.
-[[nodiscard]] int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_t *cone, double apex[3]);
+[[nodiscard]] int TWSMSetupConicalBendRefold(int face, const TWTmat *refoldFrame, QZ_CONE_sf_t *cone, TWPoint3 *apex);

@@ -36,22 +36,22 @@ TWVector3 Snapped(const TWVector3 &v) {
 
 }  // namespace
 
-int TWSMRefoldCurveOnConeBySamples(int edge, int coneSurface, const double apex[3], const double axis[3],
-                                   double semiAngle, double thickness, double K, double start[3], double end[3],
+int TWSMRefoldCurveOnConeBySamples(int edge, int coneSurface, const TWPoint3 &apex, const TWVector3 &axis,
+                                   double semiAngle, double thickness, double K, TWPoint3 *start, TWPoint3 *end,
                                    int *curve, double interval[2]) {
   return TWSMRefoldCurveOnSurfaceBySamples(
       edge, coneSurface,
-      [&](const double in[3], double out[3]) {
+      [&](const TWPoint3 &in, TWPoint3 *out) {
         return TWSMMapFlatPointOntoCone(in, apex, axis, semiAngle, thickness, K, out) ? 1 : -1;
       },
       start, end, curve, interval);
 }
 
-int TWSMClassifyEdgeForCone(int edge, const double apex[3], int *flatType, int *kind) {
+int TWSMClassifyEdgeForCone(int edge, const TWPoint3 &apex, int *flatType, int *kind) {
   double s[3], e[3];
   if (!TW_EDGE_ask_end_points(edge, s, e)) return 0;
   const TWVector3 dir = Snapped(TWPointFrom(e) - TWPointFrom(s));
-  const TWVector3 toApex = Snapped(TWPointFrom(apex) - TWPointFrom(s));
+  const TWVector3 toApex = Snapped(apex - TWPointFrom(s));
   if (TWVYIsLinearEdge(edge)) {
     *flatType = 1;
     // |1 - |dir . toApex|| below this: a radial line
@@ -68,7 +68,7 @@ int TWSMClassifyEdgeForCone(int edge, const double apex[3], int *flatType, int *
     QZ_CIRCLE_sf_t circle{};
     if (QZ_CIRCLE_ask(curve, &circle)) return 0;
     *flatType = 3;
-    *kind = TWSMArePointsCoincident(TWPointFrom(circle.basis_set.location), TWPointFrom(apex)) ? 3 : 5;
+    *kind = TWSMArePointsCoincident(TWPointFrom(circle.basis_set.location), apex) ? 3 : 5;
   } else if (klass == QZ_CLASS_ellipse) {
     *flatType = 4;
     *kind = 5;
@@ -79,7 +79,7 @@ int TWSMClassifyEdgeForCone(int edge, const double apex[3], int *flatType, int *
   return 1;
 }
 
-int TWSMGetEdgeCurveMidPoint(int edge, double out[3]) {
+int TWSMGetEdgeCurveMidPoint(int edge, TWPoint3 *out) {
   int curve = 0;
   QZ_class_t klass = 0;
   QZ_VECTOR_t ends[2];
@@ -89,34 +89,36 @@ int TWSMGetEdgeCurveMidPoint(int edge, double out[3]) {
   if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve ||
       QZ_CURVE_eval(curve, (interval.value[0] + interval.value[1]) * 0.5, 0, &p))
     return 0;
-  TWWrite(TWPointFrom(p), out);
+  *out = TWPointFrom(p);
   return 1;
 }
 
-PartOutcome TWSMRefoldEdgeOnCone(int edge, const double apex[3], const double axis[3], double semiAngle,
+PartOutcome TWSMRefoldEdgeOnCone(int edge, const TWPoint3 &apex, const TWVector3 &axis, double semiAngle,
                                  double thickness, double K, int coneSurface, int *curve, double interval[2],
                                  int *flatType, int *kind) {
   *curve = 0;
   if (!edge) return KrMSetOutcome(TW_OK);
-  const auto map = [&](const double p[3], double out[3]) {
+  const auto map = [&](const TWPoint3 &p, TWPoint3 *out) {
     return TWSMMapFlatPointOntoCone(p, apex, axis, semiAngle, thickness, K, out) != 0;
   };
-  double s[3], e[3], sc[3], ec[3];
-  if (!TW_EDGE_ask_end_points(edge, s, e) || !map(s, sc) || !map(e, ec) ||
+  double s[3], e[3];
+  TWPoint3 sc{}, ec{};
+  if (!TW_EDGE_ask_end_points(edge, s, e) || !map(TWPointFrom(s), &sc) || !map(TWPointFrom(e), &ec) ||
       !TWSMClassifyEdgeForCone(edge, apex, flatType, kind))
     return KrMSetOutcome(TW_E_FAIL);
   if (*kind == 1) {
-    if (!TWSMCreateLineBetweenPoints(sc, ec, curve, interval)) return KrMSetOutcome(TW_E_FAIL);
+    double a[3], b[3];
+    TWWrite(sc, a), TWWrite(ec, b);
+    if (!TWSMCreateLineBetweenPoints(a, b, curve, interval)) return KrMSetOutcome(TW_E_FAIL);
   } else if (*kind == 3) {
-    double m[3], mc[3];
-    if (!TWSMGetEdgeCurveMidPoint(edge, m) || !map(m, mc) ||
-        api_arc_3pt(TWPointFrom(sc), TWPointFrom(mc), TWPointFrom(ec), 0, curve, interval) < 0)
+    TWPoint3 m{}, mc{};
+    if (!TWSMGetEdgeCurveMidPoint(edge, &m) || !map(m, &mc) || api_arc_3pt(sc, mc, ec, 0, curve, interval) < 0)
       return KrMSetOutcome(TW_E_FAIL);
-  } else if (TWSMRefoldCurveOnConeBySamples(edge, coneSurface, apex, axis, semiAngle, thickness, K, sc, ec, curve,
+  } else if (TWSMRefoldCurveOnConeBySamples(edge, coneSurface, apex, axis, semiAngle, thickness, K, &sc, &ec, curve,
                                             interval)) {
     return KrMSetOutcome(TW_E_FAIL);
   } else {
-    const QZ_VECTOR_t a = TWToKernel(TWPointFrom(sc)), b = TWToKernel(TWPointFrom(ec));
+    const QZ_VECTOR_t a = TWToKernel(sc), b = TWToKernel(ec);
     QZ_INTERVAL_t found{};
     if (QZ_CURVE_find_vector_interval(*curve, &a, &b, &found) == 0) {
       interval[0] = found.value[0];
@@ -133,12 +135,12 @@ std::vector<int> TWSMConeRefoldEdgeOrder(std::vector<int> edges) {
   return edges;
 }
 
-PartOutcome TWSMRefoldBoundaryOnCone(int sheet, const QZ_CONE_sf_t *cone, const double apex[3], double thickness,
+PartOutcome TWSMRefoldBoundaryOnCone(int sheet, const QZ_CONE_sf_t *cone, const TWPoint3 &apex, double thickness,
                                      double K, TWTagPairArray *edgeMap, int *out) {
   if (!out) return KrMSetOutcome(TW_E_INVALIDARG);
   *out = 0;
   if (!sheet || !cone) return KrMSetOutcome(TW_E_INVALIDARG);
-  const double axis[3] = {cone->basis_set.axis.coord[0], cone->basis_set.axis.coord[1], cone->basis_set.axis.coord[2]};
+  const TWVector3 axis = TWVectorFrom(cone->basis_set.axis);
   const double semiAngle = cone->semi_angle;
   const double d = thickness - K * thickness;
   QZ_CONE_sf_t outer{};
@@ -184,7 +186,7 @@ PartOutcome TWSMRefoldBoundaryOnCone(int sheet, const QZ_CONE_sf_t *cone, const 
   if (QZ_BODY_ask_first_face(*out, &face) || !face || QZ_BODY_ask_first_edge(*out, &edge) || !edge ||
       !TW_EDGE_ask_end_points(edge, s, e))
     return finish(TW_E_FAIL);
-  TWProjectPointOntoLine(TWPointFrom(s), TWPointFrom(apex), TWVectorFrom(axis), foot);
+  TWProjectPointOntoLine(TWPointFrom(s), apex, axis, foot);
   const TWVector3 radial = Snapped(TWPointFrom(s) - TWPointFrom(foot));
   if (TWGetFaceNormalAtPoint(face, s, normal) != 1) return finish(TW_E_FAIL);
   if (TWDot(TWVectorFrom(normal), radial) < 0 && QZ_BODY_reverse_orientation(*out)) return finish(TW_E_FAIL);
@@ -194,7 +196,7 @@ PartOutcome TWSMRefoldBoundaryOnCone(int sheet, const QZ_CONE_sf_t *cone, const 
   return finish(TW_OK);
 }
 
-PartOutcome TWSMRefoldLoopOnCone(int loop, const TWTmat *refoldFrame, const QZ_CONE_sf_t *cone, const double apex[3],
+PartOutcome TWSMRefoldLoopOnCone(int loop, const TWTmat *refoldFrame, const QZ_CONE_sf_t *cone, const TWPoint3 &apex,
                                  double thickness, double K, unsigned computeVersion, TWTagPairArray *edgeMap,
                                  int *sheet) {
   if (!refoldFrame) return KrMSetOutcome(TW_E_INVALIDARG);
@@ -262,12 +264,12 @@ bool TWSMSetExactConeEndFaces(int piece, const TWTmat *refoldFrame, const TWPoin
 }
 
 PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const QZ_CONE_sf_t *cone,
-                                      const double apex[3], double thickness, double K, int namingFeatureId,
+                                      const TWPoint3 &apex, double thickness, double K, int namingFeatureId,
                                       int featureType, unsigned computeVersion, int body, int namingOwner,
                                       int *piece) {
-  if (!face || !refoldFrame || !cone || !apex || !piece) return KrMSetOutcome(TW_E_INVALIDARG);
+  if (!face || !refoldFrame || !cone || !piece) return KrMSetOutcome(TW_E_INVALIDARG);
   TWSMRefoldCone onCone{};
-  TWWrite(TWPointFrom(apex), onCone.apex);
+  TWWrite(apex, onCone.apex);
   TWWrite(TWUnit(TWVectorFrom(cone->basis_set.axis)), onCone.axis);
   onCone.semiAngle = cone->semi_angle;
   // The graphic-bend points follow on a best-effort basis: a face without them refolds all the same.
@@ -288,7 +290,7 @@ PartOutcome TWSMRefoldConicalBendFace(int face, const TWTmat *refoldFrame, const
       .place = nullptr,
       .thickened =
           [&](int *solid) {
-            return TWSMSetExactConeEndFaces(*solid, refoldFrame, TWPointFrom(apex), TWVectorFrom(onCone.axis),
+            return TWSMSetExactConeEndFaces(*solid, refoldFrame, apex, TWVectorFrom(onCone.axis),
                                             cone->semi_angle, thickness - K * thickness);
           },
       .piece = piece});

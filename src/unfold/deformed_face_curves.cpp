@@ -459,10 +459,8 @@ int TWSMSweepDevelopedFaceSurface(const TWSMFaceSweepArgs &a, int *sideOnTarget,
   // curves are both straight, and the profile.
   CTWScratchEntity placing;
   {
-    const double p1[3] = {P.x, P.y, P.z}, n1[3] = {N.x, N.y, N.z}, t1[3] = {T.x, T.y, T.z};
-    const double p2[3] = {Pt.x, Pt.y, Pt.z}, n2[3] = {Nt.x, Nt.y, Nt.z}, t2[3] = {Tt.x, Tt.y, Tt.z};
     int x = 0;
-    if (!TWSMCreateFrameAlignmentTransform(p1, n1, t1, p2, n2, t2, &x)) return kFail;
+    if (!TWSMCreateFrameAlignmentTransform(P, N, T, Pt, Nt, Tt, &x)) return kFail;
     placing.Reset(x);
   }
 

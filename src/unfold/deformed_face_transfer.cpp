@@ -166,10 +166,8 @@ int TWSMTransferEdgeByFrame(int edge, const TWSMTransferTarget &t, int *curve, d
   CTWScratchEntity best;
   double bestMiss = 0;
   for (double sign : {1.0, -1.0}) {
-    const double p1[3] = {Ps.x, Ps.y, Ps.z}, n1[3] = {N.x, N.y, N.z}, d1[3] = {told.x, told.y, told.z};
-    const double p2[3] = {Pt.x, Pt.y, Pt.z}, n2[3] = {Nt.x, Nt.y, Nt.z}, d2[3] = {sign * tnew.x, sign * tnew.y, sign * tnew.z};
     int transform = 0;
-    if (!TWSMCreateFrameAlignmentTransform(p1, n1, d1, p2, n2, d2, &transform)) return kFail;
+    if (!TWSMCreateFrameAlignmentTransform(Ps, N, told, Pt, Nt, sign * tnew, &transform)) return kFail;
     CTWScratchEntity owned(transform);
     QZ_tag_t moved = 0;
     if (QZ_GEOM_transform(g.curve, transform, tw::kLinearTolerance, &moved) != QZ_ERROR_no_errors) return kFail;

@@ -203,9 +203,14 @@ int TWSMDevelopConeCurveBySamples(int edge, const double axisPoint[3], const dou
     TWSMSnapSampleToVertex(l.points[m - 1], v0, v1);
   }
   std::vector<QZ_VECTOR_t> flat(static_cast<std::size_t>(m > 0 ? m : 0));
-  for (int k = 0; k < m; ++k)
-    if (!TWSMUnfoldConeBendPoint(l.points[k], axisPoint, axisDirection, semiAngle, thickness, nf, flat[k].coord))
+  const TWPoint3 onAxis = TWPointFrom(axisPoint);
+  const TWVector3 along = TWVectorFrom(axisDirection);
+  for (int k = 0; k < m; ++k) {
+    TWPoint3 developed{};
+    if (!TWSMUnfoldConeBendPoint(TWPointFrom(l.points[k]), onAxis, along, semiAngle, thickness, nf, &developed))
       return kTWSMSampleNotMapped;
+    flat[static_cast<std::size_t>(k)] = TWToKernel(developed);
+  }
   return TWSMBuildSplineThroughPoints(&flat, closed, curve, interval);
 }
 
@@ -225,8 +230,14 @@ PartOutcome TWSMUnfoldConeEdgeCurve(TWSMUnfoldConeEdgeCurveArgs a) {
   }
   if (kind == kTWSMUnfoldUnclassified && a.allowUnclassified != -1) return finish(TW_E_FAIL);
 
+  const TWPoint3 axisPoint = TWPointFrom(a.axisPoint);
+  const TWVector3 axisDirection = TWVectorFrom(a.axisDirection);
   const PointMap map = [&](const double in[3], double out[3]) {
-    return TWSMUnfoldConeBendPoint(in, a.axisPoint, a.axisDirection, a.semiAngle, a.thickness, a.nf, out) != 0;
+    TWPoint3 developed{};
+    if (!TWSMUnfoldConeBendPoint(TWPointFrom(in), axisPoint, axisDirection, a.semiAngle, a.thickness, a.nf, &developed))
+      return false;
+    TWWrite(developed, out);
+    return true;
   };
   double s[3], f[3], sFlat[3], fFlat[3];
   if (!TW_EDGE_ask_end_points(a.edge, s, f) || !map(s, sFlat) || !map(f, fFlat)) return finish(TW_E_FAIL);

@@ -24,13 +24,17 @@
 
 
 int TWSMRefoldCurveOnDevelopedSurfaceBySamples(int edge, int surface, const TWFrameSequence *formed,
-                                               const TWFrameSequence *flat, double start[3], double end[3],
+                                               const TWFrameSequence *flat, TWPoint3 *start, TWPoint3 *end,
                                                int *curve, double interval[2]) {
   return TWSMRefoldCurveOnSurfaceBySamples(
       edge, surface,
-      [&](const double in[3], double out[3]) {
+      [&](const TWPoint3 &in, TWPoint3 *out) {
+        double at[3], mapped[3];
+        TWWrite(in, at), TWWrite(*out, mapped);  // a point the map does not carry stays as it was
         int on = 0;
-        return TWSMMapFlatPointOntoDevelopedSurface(in, formed, flat, surface, out, &on) ? on : -1;
+        if (!TWSMMapFlatPointOntoDevelopedSurface(at, formed, flat, surface, mapped, &on)) return -1;
+        *out = TWPointFrom(mapped);
+        return on;
       },
       start, end, curve, interval);
 }
@@ -54,8 +58,8 @@ PartOutcome TWSMRefoldEdgeOnDevelopedSurface(int edge, const TWFrameSequence *fo
   }
   double s[3], e[3];
   if (!TW_EDGE_ask_end_points(edge, s, e)) return KrMSetOutcome(TW_E_FAIL);
-  double start[3], end[3];
-  if (TWSMRefoldCurveOnDevelopedSurfaceBySamples(edge, surface, formed, flat, start, end, curve, interval))
+  TWPoint3 start{}, end{};
+  if (TWSMRefoldCurveOnDevelopedSurfaceBySamples(edge, surface, formed, flat, &start, &end, curve, interval))
     return KrMSetOutcome(TW_E_FAIL);
   return KrMSetOutcome(TW_OK);
 }

@@ -15,8 +15,8 @@ struct TWTagPairArray;
 // carried or no curve lies on the surface, 901 when the points have no room, else the kernel's
 // code.
 [[nodiscard]] int TWSMRefoldCurveOnDevelopedSurfaceBySamples(int edge, int surface, const TWFrameSequence *formed,
-                                                             const TWFrameSequence *flat, double start[3],
-                                                             double end[3], int *curve, double interval[2]);
+                                                             const TWFrameSequence *flat, TWPoint3 *start,
+                                                             TWPoint3 *end, int *curve, double interval[2]);
 // The refolded curve of one flat edge, its flat type (1 line, 3 circle, 4 ellipse, 5 other) and
 // kind (always 5, a curve on the surface). A null edge builds nothing. 0 or 0x80004005.
 [[nodiscard]] PartOutcome TWSMRefoldEdgeOnDevelopedSurface(int edge, const TWFrameSequence *formed,

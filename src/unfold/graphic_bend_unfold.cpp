@@ -9,6 +9,7 @@
 #include "base/common.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "kernelaccess/face_normals.h"
@@ -84,7 +85,11 @@ int TWSMUnfoldGraphicBendVector(const double *axisDirection, int face, int surfa
     if (!TWSMComputeAngleOfPointAboutAxis(local.coord[0], local.coord[1], local.coord[2], d, e, &flat)) return 0;
     developed = QZ_VECTOR_t{{flat.x, flat.y, flat.z}};
   } else if (cone) {
-    if (!TWSMUnfoldConeBendPoint(local.coord, axisPoint, axisDirection, alpha, T, K, developed.coord)) return 0;
+    TWPoint3 flat{};
+    if (!TWSMUnfoldConeBendPoint(TWPointFrom(local), TWPointFrom(axisPoint), TWVectorFrom(axisDirection), alpha, T, K,
+                                 &flat))
+      return 0;
+    developed = TWToKernel(flat);
   } else if (!TWSMDevelopPointByFrameSequence(local.coord, frames, developed.coord)) {
     return 0;
   }

@@ -341,7 +341,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
   if (status < 0) return KrMSetOutcome(status);
   TWSMIDArray R, Q;
   // An id that cannot be read only leaves its bend's surfaces and names to the next clean-up.
-  (void)TWSMGetSMIdsOfBends(&R, &W);
+  (void)TWSMCollectBendSMIds(&R, &W);
   if (!TWSMCollectDeformedBendIds(&W, &Q)) return KrMSetOutcome(TW_E_FAIL);
   PartOutcome step = TWSMResetRefoldMatrices(*body);
   if (!step.Success()) return step;
@@ -538,3 +538,9 @@ void TWSMRebend(TWSMRebendArgs args) {
   // the plug grows the faces it joins, the held face among them.
   if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
 }
+
+int TWSMCollectBendSMIds(TWSMIDArray *ids, TAG_LIST *bends) { return TWSMGetSMIdsOfBends(ids, bends); }
+
+bool TW2DPointsDiffer(const TWPoint2 &a, const TWPoint2 &b) { return !TWMathPoints2DEqual(a, b); }
+
+TWVector2 TWScale2DVector(const TWVector2 &v, double factor) { return {v.x * factor, v.y * factor}; }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "math/tw_math.h"
+#include "math/tw_math_2d.h"
 #include "base/part_outcome.h"
 #include "moniker/sm_id.h"
 #include "sheetmetal/sm_id_array.h"
@@ -45,6 +46,12 @@ void TWSMRebend(TWSMRebendArgs args);
 [[nodiscard]] PartOutcome TWSMRefoldBend(PartOutcome *outcome, int bend, int body, double thickness,
                                          int namingFeatureId, int featureType, int namingOwner, TAG_LIST *out,
                                          int plugContext, unsigned computeVersion, int faceMapFlag, int faceMap);
+
+// The SM ids of the bends in list order: 1, or 0 at the first id that cannot be read.
+[[nodiscard]] int TWSMCollectBendSMIds(TWSMIDArray *ids, TAG_LIST *bends);
+// Plane-coordinate helpers of the rebend unit; nothing in the library calls them.
+[[nodiscard]] bool TW2DPointsDiffer(const TWPoint2 &a, const TWPoint2 &b);
+[[nodiscard]] TWVector2 TWScale2DVector(const TWVector2 &v, double factor);
 
 // The pose of the stationary face (its Tmat) or edge (the inverse of its frame on its face,
 // the edge marked) before the rebend; non-zero on success.

@@ -8,6 +8,7 @@
 
 #include "base/common.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "base/error_hooks.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -210,9 +211,11 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
         formedPoint[2] = R * std::cos(theta) - R;
         served = true;
       } else if (kind == TWSMBendConical && cone) {
-        const double in[3] = {x.x, x.y, x.z};
-        if (!TWSMMapFlatPointOntoCone(in, cone->apex, cone->axis, cone->semiAngle, T, K, formedPoint))
+        TWPoint3 onCone{};
+        if (!TWSMMapFlatPointOntoCone(x, TWPointFrom(cone->apex), TWVectorFrom(cone->axis), cone->semiAngle, T, K,
+                                      &onCone))
           return Trace(TW_E_FAIL, kName);
+        TWWrite(onCone, formedPoint);
         formedPoint[2] -= T * (1 - K);
         served = true;
       } else if (kind == TWSMBendDeveloped && formed && flat && developedSurface) {

@@ -82,10 +82,11 @@ bool SampleEdge(int edge, int count, std::vector<TWPoint3> *points) {
 
 }  // namespace
 
-int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPointCarrier &carry, double start[3],
-                                      double end[3], int *curve, double interval[2]) {
+int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPointCarrier &carry, TWPoint3 *start,
+                                      TWPoint3 *end, int *curve, double interval[2]) {
   double s[3], e[3];
-  if (!TW_EDGE_ask_end_points(edge, s, e) || carry(s, start) < 0 || carry(e, end) < 0) return kTWSMSampleNotMapped;
+  if (!TW_EDGE_ask_end_points(edge, s, e) || carry(TWPointFrom(s), start) < 0 || carry(TWPointFrom(e), end) < 0)
+    return kTWSMSampleNotMapped;
   const bool straight = TWSMIsEdgeEffectivelyLinear(edge) != 0;
   std::vector<TWPoint3> samples;
   for (int count = kSamplesAlongLine; count <= kMostSamplesAlongLine; count *= 2) {
@@ -96,12 +97,10 @@ int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPoint
     if (closed) --n;
     std::vector<QZ_VECTOR_t> carried;
     for (std::size_t k = 0; k < n; ++k) {
-      double in[3];
-      QZ_VECTOR_t p;
-      TWWrite(samples[k], in);
-      const int got = carry(in, p.coord);
+      TWPoint3 p{};
+      const int got = carry(samples[k], &p);
       if (got < 0) return kTWSMSampleNotMapped;
-      if (got) carried.push_back(p);
+      if (got) carried.push_back(TWToKernel(p));
     }
     int through = 0;
     double range[2];

@@ -36,13 +36,13 @@ using TWSMRefoldedEdgeMarks = std::function<int(const TWSMRefoldedEdge &edge, in
                                                  const TWSMRefoldedEdgeMarks &marks, int *out);
 // A flat point carried onto the bend's surface: 1 carried into out, 0 not carried (it lies off
 // the surface's development and is left out), -1 failure.
-using TWSMFlatPointCarrier = std::function<int(const double flat[3], double out[3])>;
+using TWSMFlatPointCarrier = std::function<int(const TWPoint3 &flat, TWPoint3 *out)>;
 // The curve on the surface through the edge's carried samples (closed when the edge is) and its
 // carried end points: six samples along a straight edge, twice as many while the curve through
 // them strays from the surface by more than 1e-5. 0, 900 when a point cannot be carried or no
 // curve lies on the surface, else the kernel's code.
 [[nodiscard]] int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPointCarrier &carry,
-                                                    double start[3], double end[3], int *curve, double interval[2]);
+                                                    TWPoint3 *start, TWPoint3 *end, int *curve, double interval[2]);
 // The largest vertex precision of the sheet, at least 1e-5.
 [[nodiscard]] double TWSMRefoldWireTolerance(int sheet);
 

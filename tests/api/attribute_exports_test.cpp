@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <vector>
+
 #include "kernel_fixtures.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal_fixtures.h"
@@ -53,6 +55,31 @@ TEST(AttributeExports, EntitiesWithoutTheAttributeAreRefused) {
   EXPECT_NE(ZB_api_TWSMSetSMTmat(face, identity), 0);
   int32_t layer = 7;
   EXPECT_NE(ZB_api_GetSMLayer(face, &layer), 0);
+  QZ_ENTITY_delete(1, &box);
+}
+
+// Each marker placed through its export is read back by its own reader only; a dead tag reads 0.
+TEST(AttributeExports, EachPanelAndRipMarkerIsReadBackByItsOwnReader) {
+  using Post = int32_t (*)(int32_t);
+  using Has = int32_t (*)(int32_t, int32_t *);
+  const Post posts[] = {ZB_api_TWSMPostRipReliefAttribute, ZB_api_TWSMPostPanelRectReliefAttribute,
+                        ZB_api_TWSMPostPanelCornerAttribute, ZB_api_TWSMPostPanelCornerDoglegAttribute};
+  const Has reads[] = {ZB_api_HasRipReliefAttribute, ZB_api_HasPanelRectReliefAttribute,
+                       ZB_api_HasPanelCornerAttribute, ZB_api_HasPanelCornerDoglegAttribute};
+  QZ_tag_t box = kfix::MakeBox();
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, box);
+  ASSERT_GE(faces.size(), 4u);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(posts[i](faces[i]), 0) << i;
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) {
+      int32_t has = -1;
+      ASSERT_EQ(reads[j](faces[i], &has), 0);
+      EXPECT_EQ(has, i == j ? 1 : 0) << "face " << i << " reader " << j;
+    }
+    int32_t has = -1;
+    ASSERT_EQ(reads[i](0, &has), 0);
+    EXPECT_EQ(has, 0);
+  }
   QZ_ENTITY_delete(1, &box);
 }
 

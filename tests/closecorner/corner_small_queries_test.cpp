@@ -3,7 +3,10 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <map>
+#include <set>
 
+#include "closecorner/corner_control_2.h"
 #include "closecorner/corner_small_queries.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
@@ -41,6 +44,17 @@ TEST(CornerSmallQueries, ToleranceAndSineSlope) {
   const double kPi = 3.141592653589793;
   for (const Row &r : {Row{1, 1, 1, 0, 1}, Row{2, 4, 3, kPi, 0}, Row{kPi, 2, 2, 2, -kPi}})
     EXPECT_NEAR(TWSMSineSlope(r.a, r.b, r.c, r.x), r.slope, 1e-12);
+}
+
+// Pieces of a face traced through two maps: only keys of the second map that the first holds
+// carry over, under the first map's key; entries without a hit add nothing, not even a key.
+TEST(CornerSmallQueries, TagSetMapsComposeThroughTheSecondMapsKeys) {
+  const std::map<int, std::set<int>> a{{1, {10, 11}}, {2, {12}}, {3, {99}}};
+  const std::map<int, std::set<int>> b{{10, {100, 101}}, {11, {101, 102}}, {12, {103}}, {13, {104}}};
+  std::map<int, std::set<int>> c{{2, {7}}};
+  CCloseCornerControl_2::ComposeTagSetMaps(a, b, &c);
+  const std::map<int, std::set<int>> expected{{1, {100, 101, 102}}, {2, {7, 103}}};
+  EXPECT_EQ(c, expected);
 }
 
 }  // namespace

@@ -137,6 +137,62 @@ TEST_F(HiddenLineCollection, TheFlatPatternKeepsHiddenLines) {
   EXPECT_EQ(Item().lines.size(), 1u);
 }
 
+// A clip plane x = 15 seen along +x: what lies at x <= 15 is behind it and drawn invisible; a
+// line crossing it is cut there, a circle crossing it twice in three pieces.
+TEST_F(HiddenLineCollection, LinesBehindAClipPlaneAreInvisibleAndCrossingOnesAreCutAtIt) {
+  renderer.view.normal[0] = 1;
+  renderer.view.normal[1] = renderer.view.normal[2] = 0;
+  ASSERT_EQ(renderer.SetClipPlane({15, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0);
+  ASSERT_NE(renderer.clip.face, 0);
+  Begin();
+  s.Line(TWVHL_SEGMENT_EDGE_LINE, 7, TWVHL_LINE_STRAIGHT, {0, 0, 0, 30, 0, 0}, {TWVHL_VISIBLE, 0}, {});
+  s.Line(TWVHL_SEGMENT_EDGE_LINE, 8, TWVHL_LINE_STRAIGHT, {20, 1, 0, 30, 1, 0}, {TWVHL_VISIBLE, 0}, {});
+  s.Line(TWVHL_SEGMENT_EDGE_LINE, 9, TWVHL_LINE_STRAIGHT, {0, 2, 0, 10, 2, 0}, {TWVHL_VISIBLE, 0}, {});
+  // The circle about (20, 0, 0) of radius 10 crosses x = 15 at y = +-sqrt(75).
+  s.Line(TWVHL_SEGMENT_EDGE_LINE, 10, TWVHL_LINE_CIRCLE, {20, 0, 0, 0, 0, 1, 10}, {TWVHL_VISIBLE, 0}, {});
+  // A silhouette drawn as a polyline becomes a B-curve; it is cut at the plane as a line is.
+  s.Line(TWVHL_SEGMENT_SILHOUETTE, 11, TWVHL_LINE_POLYLINE, {0, 3, 0, 7.5, 3, 0, 15, 3, 0, 22.5, 3, 0, 30, 3, 0},
+         {TWVHL_VISIBLE, 0}, {});
+  End();
+  ASSERT_EQ(s.failure, 0);
+  const auto &lines = Item().lines;
+  const auto &cut = lines.at({7, 0})->segments;
+  ASSERT_EQ(cut.size(), 2u);
+  EXPECT_NEAR(cut[0]->start.x, 0, 1e-9);
+  EXPECT_NEAR(cut[0]->end.x, 15, 1e-9);
+  EXPECT_EQ(cut[0]->flags, TWVHL_SEG_VISIBLE | TWVHL_SEG_INVISIBLE);
+  EXPECT_NEAR(cut[1]->start.x, 15, 1e-9);
+  EXPECT_NEAR(cut[1]->end.x, 30, 1e-9);
+  EXPECT_EQ(cut[1]->flags, TWVHL_SEG_VISIBLE);
+  ASSERT_EQ(lines.at({8, 0})->segments.size(), 1u);
+  EXPECT_EQ(lines.at({8, 0})->segments[0]->flags, TWVHL_SEG_VISIBLE);
+  ASSERT_EQ(lines.at({9, 0})->segments.size(), 1u);
+  EXPECT_EQ(lines.at({9, 0})->segments[0]->flags, TWVHL_SEG_VISIBLE | TWVHL_SEG_INVISIBLE);
+  const auto &circle = lines.at({10, 0})->segments;
+  ASSERT_EQ(circle.size(), 3u);
+  // Pieces meet at the two crossings and at the circle's own start; only the arc through x = 10,
+  // between the crossings, is behind.
+  int behind = 0, atCrossings = 0;
+  for (const auto &piece : circle) {
+    const bool invisible = (piece->flags & TWVHL_SEG_INVISIBLE) != 0;
+    behind += invisible;
+    for (const TWPoint3 &p : {piece->start, piece->end}) {
+      const bool crossing = std::fabs(p.x - 15) < 1e-9 && std::fabs(std::fabs(p.y) - std::sqrt(75.0)) < 1e-9;
+      atCrossings += crossing;
+      if (invisible) EXPECT_TRUE(crossing) << p.x << " " << p.y;
+    }
+  }
+  EXPECT_EQ(behind, 1);
+  EXPECT_EQ(atCrossings, 4);
+  const auto &silhouette = lines.at({11, 1})->segments;
+  ASSERT_EQ(silhouette.size(), 2u);
+  EXPECT_NEAR(silhouette[0]->end.x, 15, 1e-6);
+  EXPECT_NE(silhouette[0]->flags & TWVHL_SEG_INVISIBLE, 0);
+  EXPECT_EQ(silhouette[1]->flags & TWVHL_SEG_INVISIBLE, 0);
+  ASSERT_EQ(renderer.Clear(), 0);
+  EXPECT_EQ(renderer.clip.face, 0);
+}
+
 class HiddenLineDropping : public HiddenLineCollection {
  protected:
   void SetUp() override {

@@ -229,13 +229,21 @@ TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
 // comes back. Ripped first by the host (gap 0.5): the corner patch built at a bend edge's end
 // merges that end's vertex away, and the offset of the corner face that follows must work at the
 // vertex now there (it queried the dead one and the conversion failed). Ripped by the conversion
-// itself (its slits 4e-5 wide), at the compute versions whose boolean keeps such slits open.
+// itself (its slits 4e-5 wide) at every version: the older boolean of versions 4 and 5 joined such
+// slits back once, and the conversion stopped at the unripped corners.
 TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
+  // The conversion's own slits are narrower than the host's, so its box keeps more; the same at every version.
+  constexpr double kOwnRipsVolume = 28090.32773270, kHostRipsVolume = 27986.33605270;
   const struct {
     const char *name;
     bool hostRips;
     int version;
-  } rows[] = {{"ripped by the host", true, 4}, {"own rips, version 6", false, 6}, {"own rips, version 7", false, 7}};
+    double volume;
+  } rows[] = {{"ripped by the host", true, 4, kHostRipsVolume},
+              {"own rips, version 4", false, 4, kOwnRipsVolume},
+              {"own rips, version 5", false, 5, kOwnRipsVolume},
+              {"own rips, version 6", false, 6, kOwnRipsVolume},
+              {"own rips, version 7", false, 7, kOwnRipsVolume}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     const QZ_tag_t box = kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2),
@@ -275,6 +283,7 @@ TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
     ASSERT_EQ(outer.size(), 4u);
     EXPECT_EQ(inner, 4);
     const double volume = kfix::Volume(box);
+    EXPECT_NEAR(volume, row.volume, 1e-6);
     const QZ_BOX_t bent = ktest::Box(box);
     const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
     std::vector<TWSMID> ids(4);

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "base/tw_vectors.h"
 #include "formed/sharp_edge_rip.h"
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
+#include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
@@ -131,6 +133,118 @@ TEST(FlatRip, NoBodyFails) {
   int status = 0, body = 0;
   EXPECT_EQ(KrMEdgeRip(0, 7, &status, 2, &body, &list, 0.5), static_cast<int>(0x80004005u));
   EXPECT_EQ(KrMEdgeRip(0, 7, &status, 2, nullptr, &list, 0.5), static_cast<int>(0x80004005u));
+}
+
+// The sheet-metal id pair of a face: its own id and the id it names on the other layer.
+struct IdPair {
+  TWSMID id{}, other{};
+};
+IdPair IdsOf(QZ_tag_t face) {
+  IdPair p;
+  EXPECT_EQ(TWSMGetSMID(face, &p.id), 0);
+  EXPECT_EQ(TWSMGetOtherLayerSMID(face, &p.other), 0);
+  return p;
+}
+bool Same(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
+
+// Imprints the segment from `from` along the unit direction d, `length` long, on the face and
+// answers the edge it made.
+QZ_tag_t ImprintSegment(QZ_tag_t body, QZ_tag_t face, const TWPoint3 &from, const TWVector3 &d, double length) {
+  kbt::Imprint(face, kbt::Line(from.x, from.y, from.z, d.x, d.y, d.z), 0, length);
+  const TWPoint3 to = from + length * d;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    const std::vector<QZ_VECTOR_t> q = kbt::EdgePoints(e, 1);
+    const auto at = [](const QZ_VECTOR_t &v, const TWPoint3 &p) {
+      return std::fabs(v.coord[0] - p.x) < 1e-9 && std::fabs(v.coord[1] - p.y) < 1e-9 && std::fabs(v.coord[2] - p.z) < 1e-9;
+    };
+    if ((at(q[0], from) && at(q[1], to)) || (at(q[0], to) && at(q[1], from))) return e;
+  }
+  return 0;
+}
+
+// A slot that parts a flat leaves two flats: the piece away from the ripped face's tag takes a
+// fresh id pair of its own (the two layers' pieces naming each other), and the bend beside a
+// renumbered piece names it by its new id on both layers. A slot that stops inside the flat
+// parts nothing and every id stays. The L-bracket's flats: the horizontal one (x -10..0, z 0
+// and 1) and the vertical one (x 1 and 2, z 2..12), each ripped across its middle, or the
+// horizontal one half-way across from its free side.
+TEST(FlatRip, APartedFlatsPiecesTakeIdsOfTheirOwnAndTheBendFollows) {
+  struct Row {
+    const char *name;
+    bool horizontal;
+    double across;  // how far across the width of 10 the slot runs
+  };
+  for (const Row &row : {Row{"horizontal", true, 10}, Row{"vertical", false, 10}, Row{"half-way", true, 5}}) {
+    SCOPED_TRACE(row.name);
+    const smfix::LBracket l = smfix::MakeLBracket();
+    const QZ_tag_t outer = row.horizontal ? l.outerFlat1 : l.outerFlat2;
+    const QZ_tag_t inner = row.horizontal ? l.innerFlat1 : l.innerFlat2;
+    const IdPair outerIds = IdsOf(outer), innerIds = IdsOf(inner);
+    ASSERT_TRUE(Same(outerIds.other, innerIds.id));
+    // Across y at x = -5 (horizontal) or z = 7 (vertical), from y = 0.
+    const TWVector3 y{0, 1, 0};
+    const QZ_tag_t edge = row.horizontal ? ImprintSegment(l.body, outer, {-5, 0, 0}, y, row.across)
+                                         : ImprintSegment(l.body, outer, {2, 0, 7}, y, row.across);
+    ASSERT_NE(edge, 0);
+    ASSERT_NE(row.horizontal ? ImprintSegment(l.body, inner, {-5, 0, 1}, y, row.across)
+                             : ImprintSegment(l.body, inner, {1, 0, 7}, y, row.across),
+              0);
+    int status = 0;
+    ASSERT_EQ(Rip(l.body, {edge}, 0.5, &status), 0);
+    kfix::ExpectValid(l.body);
+    // The flat's faces now, by layer, each with the side of the slot it lies on (+1 towards the
+    // bend).
+    struct Piece {
+      QZ_tag_t face;
+      int side;
+      IdPair ids;
+    };
+    std::vector<Piece> outers, inners;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
+      if (!TWSMHasSMFaceAttribute(f, nullptr)) continue;
+      const QZ_BOX_t b = ktest::Box(f);
+      const double lo = row.horizontal ? b.coord[0] : b.coord[2], hi = row.horizontal ? b.coord[3] : b.coord[5];
+      const double flat = row.horizontal ? b.coord[2] - b.coord[5] : b.coord[0] - b.coord[3];
+      if (std::fabs(flat) > 1e-9) continue;  // a side face or the other flat
+      const double level = row.horizontal ? b.coord[2] : b.coord[0];
+      const double outerLevel = row.horizontal ? 0 : 2, innerLevel = 1;
+      const double cut = row.horizontal ? -5 : 7;
+      const int side = (row.horizontal ? lo >= cut - 1e-9 : hi <= cut + 1e-9) ? 1 : -1;
+      if (row.horizontal ? hi > 0 + 1e-9 : lo < 2 - 1e-9) continue;  // not the ripped flat
+      if (std::fabs(level - outerLevel) < 1e-9) outers.push_back({f, side, IdsOf(f)});
+      else if (std::fabs(level - innerLevel) < 1e-9) inners.push_back({f, side, IdsOf(f)});
+    }
+    const size_t pieces = row.across == 10 ? 2 : 1;
+    ASSERT_EQ(outers.size(), pieces);
+    ASSERT_EQ(inners.size(), pieces);
+    if (pieces == 1) {
+      EXPECT_TRUE(Same(outers[0].ids.id, outerIds.id));
+      EXPECT_TRUE(Same(inners[0].ids.id, innerIds.id));
+      EXPECT_EQ(status, 0);
+      continue;
+    }
+    EXPECT_EQ(status, kKrMRipPartSplit);
+    EXPECT_NE(outers[0].side, outers[1].side);
+    EXPECT_FALSE(Same(outers[0].ids.id, outers[1].ids.id));
+    int kept = 0;
+    for (const Piece &o : outers) {
+      const auto twin = std::find_if(inners.begin(), inners.end(), [&](const Piece &i) { return i.side == o.side; });
+      ASSERT_NE(twin, inners.end());
+      EXPECT_TRUE(Same(o.ids.other, twin->ids.id));
+      EXPECT_TRUE(Same(twin->ids.other, o.ids.id));
+      kept += Same(o.ids.id, outerIds.id) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 1);  // one piece keeps the flat's ids
+    // The bend names the piece beside it, on each layer.
+    for (const auto &[bendFace, list] : {std::pair{l.outerBend, &outers}, std::pair{l.innerBend, &inners}}) {
+      int attribute = 0;
+      ASSERT_TRUE(TWGetSMBendAttributeTag(bendFace, &attribute));
+      TWSMID side{};
+      ASSERT_EQ(row.horizontal ? TWSMFABAttrGetFace1Id(&attribute, &side) : TWSMFABAttrGetFace2Id(&attribute, &side), 0);
+      const auto beside = std::find_if(list->begin(), list->end(), [](const Piece &p) { return p.side == 1; });
+      EXPECT_TRUE(Same(side, beside->ids.id));
+    }
+  }
 }
 
 // An L of two walls, height 20: wall 1 x 0..50, y 0..2; wall 2 x 0..tx, y 0..30.

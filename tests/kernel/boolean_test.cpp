@@ -904,4 +904,52 @@ TEST(KernelBoolean, AUniteNeverAnswersSuccessWithNothing) {
     if (Alive(b)) QZ_ENTITY_delete(1, &b);
 }
 
+// A sharp rip at an open box's outer corner (100 x 60 x 30, walls and bottom 2): the tool takes the
+// corner's column and a slot c = 2e-5 into each wall (its far corner cut off by a diagonal), and a
+// cube (2 + c)^3 then fills the bottom's corner again, c above the bottom. With the default reach
+// (1e-5) the modeller joined the slot's faces to the walls' beside them: the walls' ends left
+// partway across the slot (vertices at 2.0000067), 0.0098 of material lost, the bottom's edges at
+// z 2.00001. Both must be exact: the volumes in closed form, every vertex on the box's lines or c
+// off them, the inner bottom flat at z 2 with the cube's step c above it.
+TEST(KernelBoolean, ARipsNarrowSlotIsCutExactly) {
+  const double c = 2e-5, t = 2, h = 30;
+  const QZ_tag_t box = Combine(Block(100, 60, h, 50, 30, 0), Block(96, 56, h, 50, 30, t), QZ_boolean_subtract_c);
+  const QZ_tag_t tool = kfix::ReceiveBody(KERNEL_TEST_DATA "/rip_corner_tool.brep");
+  const QZ_tag_t patch = kfix::ReceiveBody(KERNEL_TEST_DATA "/rip_corner_patch.brep");
+  ASSERT_NE(tool, 0);
+  ASSERT_NE(patch, 0);
+  const double whole = Volume(box);
+  QZ_BODY_boolean_o_t cut = Options(QZ_boolean_subtract_c);
+  cut.merge_imprinted = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_BODY_boolean_2(box, 1, &tool, &cut, nullptr, nullptr), 0);
+  ExpectValid(box);
+  // The column (t + c)^2 h less the air above the bottom in the slots' crossing, c^2 (h - t), and
+  // the triangle the diagonal leaves in the bottom, c^2 t / 2.
+  const double ripped = whole - (t + c) * (t + c) * h + c * c * (h - t) + c * c * t / 2;
+  EXPECT_NEAR(Volume(box), ripped, 1e-7);
+  const QZ_BODY_boolean_o_t unite = Options(QZ_boolean_unite_c);
+  ASSERT_EQ(QZ_BODY_boolean_2(box, 1, &patch, &unite, nullptr, nullptr), 0);
+  ExpectValid(box);
+  EXPECT_NEAR(Volume(box), ripped + (t + c) * (t + c) * (t + c) - c * c * t / 2, 1e-7);
+  bool step = false;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, box)) {
+    const QZ_BOX_t at = ktest::Box(v);
+    for (int k = 0; k < 3; ++k) {
+      const double off = std::fabs(at.coord[k] - std::round(at.coord[k]));
+      EXPECT_TRUE(off < 1e-9 || std::fabs(off - c) < 1e-9) << "vertex " << at.coord[0] << " " << at.coord[1] << " "
+                                                            << at.coord[2];
+    }
+    step = step || std::fabs(at.coord[2] - (t + c)) < 1e-9;
+  }
+  EXPECT_TRUE(step);
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, box)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (b.coord[0] < 90 && b.coord[3] > 90 && b.coord[1] < 30 && b.coord[4] > 30 && b.coord[2] > t - 1 && b.coord[5] < t + 1) {
+      EXPECT_NEAR(b.coord[2], t, 1e-9);  // the inner bottom
+      EXPECT_NEAR(b.coord[5], t, 1e-9);
+    }
+  }
+  QZ_ENTITY_delete(1, &box);
+}
+
 }  // namespace boolean_test

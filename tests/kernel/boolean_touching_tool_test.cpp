@@ -99,8 +99,9 @@ TEST(KernelBooleanTouch, AToolTouchingFromOutsideNeverGrowsTheTarget) {
   }
 }
 
-// The grown result itself, as the modeller builds it with the precisions the L carries: refused
-// with the L as it was, by either entry, never reported as success.
+// The grown result itself, as the modeller builds it with the precisions the L carries and the
+// default reach across the slab (which the boolean now narrows there): refused with the L as it
+// was, by either entry, never reported as success.
 TEST(KernelBooleanTouch, AGrownResultIsRefusedWithNothingChanged) {
   const TouchCase slab{"thin slab on the side, 1e-5 past the end", 46, 50.00001, -2e-5, 0, 0, 2, 0};
   QZ_tag_t l = ThinL();
@@ -108,6 +109,7 @@ TEST(KernelBooleanTouch, AGrownResultIsRefusedWithNothingChanged) {
   QZ_tag_t tool = Tool(slab);
   const QZ_BODY_boolean_o_t o = Subtract();
   ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:tightened", 1), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:slot_reach", 1), 0);
   QZ_boolean_r_t r{};
   ASSERT_EQ(QZ_BODY_boolean_2(l, 1, &tool, &o, nullptr, &r), 0);
   EXPECT_EQ(r.result, QZ_boolean_result_failed_c);
@@ -115,6 +117,7 @@ TEST(KernelBooleanTouch, AGrownResultIsRefusedWithNothingChanged) {
   EXPECT_EQ(r.problems[0], QZ_boolean_problem_modeller_c);
   QZ_boolean_r_f(&r);
   ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:tightened", 1), 0);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:slot_reach", 1), 0);
   int n = 0;
   QZ_tag_t *bodies = nullptr;
   EXPECT_EQ(QZ_BODY_boolean(l, 1, &tool, &o, &n, &bodies), QZ_ERROR_modelling_failure);

@@ -832,5 +832,93 @@ TEST(LoftedFlange, SecondaryFlangeJoinedByABendRoundTrips) {
 }
 
 
+
+// The host opens the closed rectangle-to-circle ring along a seam: the line x = 0 across the
+// triangle on the 80 side, from its base's middle to its apex, imprinted on both layers, then
+// ripped with a gap of 0.5 through the export. The slot takes 0.5 x T x sqrt 2600 (its length
+// up the triangle) less a sliver where it stops at the apex. The triangle's two halves are flats
+// of their own now: each layer's halves carry different ids, each half names the half behind it
+// on the other layer, and every other face keeps its ids (16 ids become 18).
+TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
+  const Placed p = PlaceBase(RectangleToCircleSections(), 5.0, 2);
+  ASSERT_EQ(p.result, 0);
+  const double volume = kfix::Volume(p.body);
+  struct Ids {
+    TWSMID id{}, other{};
+  };
+  const auto idsOf = [](QZ_tag_t f) {
+    Ids ids;
+    EXPECT_EQ(TWSMGetSMID(f, &ids.id), 0);
+    EXPECT_EQ(TWSMGetOtherLayerSMID(f, &ids.other), 0);
+    return ids;
+  };
+  const auto same = [](const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; };
+  std::vector<std::pair<QZ_tag_t, Ids>> before;
+  std::vector<int32_t> seams;
+  for (QZ_tag_t f : Faces(p.body)) {
+    if (!TWSMHasSMFaceAttribute(f, nullptr) && !TWSMHasSMBendAttribute(f, nullptr)) continue;
+    before.push_back({f, idsOf(f)});
+    if (!TWSMHasSMFaceAttribute(f, nullptr) || SurfaceClass(f) != QZ_CLASS_plane || ktest::Box(f).coord[4] > -15)
+      continue;
+    // A triangle of the 80 side: its apex is its highest vertex, its base the other two.
+    std::vector<QZ_VECTOR_t> v;
+    for (QZ_tag_t x : kfix::Ask(QZ_FACE_ask_vertices, f)) {
+      QZ_tag_t point = 0;
+      QZ_POINT_sf_t sf{};
+      ASSERT_EQ(QZ_VERTEX_ask_point(x, &point), 0);
+      ASSERT_EQ(QZ_POINT_ask(point, &sf), 0);
+      v.push_back(sf.position);
+    }
+    ASSERT_EQ(v.size(), 3u);
+    std::sort(v.begin(), v.end(), [](const QZ_VECTOR_t &a, const QZ_VECTOR_t &b) { return a.coord[2] < b.coord[2]; });
+    double from[3], d[3], length = 0;
+    for (int i = 0; i < 3; ++i) {
+      from[i] = 0.5 * (v[0].coord[i] + v[1].coord[i]);
+      d[i] = v[2].coord[i] - from[i];
+      length += d[i] * d[i];
+    }
+    length = std::sqrt(length);
+    kbt::Imprint(f, kbt::Line(from[0], from[1], from[2], d[0] / length, d[1] / length, d[2] / length), 0, length);
+  }
+  for (QZ_tag_t e : Edges(p.body)) {
+    const std::vector<QZ_VECTOR_t> q = kbt::EdgePoints(e, 2);
+    if (std::all_of(q.begin(), q.end(), [](const QZ_VECTOR_t &x) { return std::fabs(x.coord[0]) < 1e-9; }) &&
+        std::fabs(q[0].coord[2] - q[2].coord[2]) > 10)
+      seams.push_back(e);
+  }
+  ASSERT_EQ(seams.size(), 2u);  // one a layer
+  ASSERT_EQ(before.size(), 16u);
+  ASSERT_EQ(ZB_api_EdgeRip(p.body, seams.data(), 1, 0.5, 2, 11), 0);
+  EXPECT_NEAR(volume - kfix::Volume(p.body), 0.5 * T * std::sqrt(2600.0), 1e-3);
+  // The halves of each layer, by the side of the seam they lie on.
+  std::vector<std::pair<int, Ids>> halves;
+  std::vector<TWSMID> ids;
+  for (QZ_tag_t f : Faces(p.body)) {
+    if (!TWSMHasSMFaceAttribute(f, nullptr) && !TWSMHasSMBendAttribute(f, nullptr)) continue;
+    const Ids now = idsOf(f);
+    if (std::none_of(ids.begin(), ids.end(), [&](const TWSMID &i) { return same(i, now.id); })) ids.push_back(now.id);
+    const auto was = std::find_if(before.begin(), before.end(), [&](const auto &b) { return b.first == f; });
+    const QZ_BOX_t box = ktest::Box(f);
+    const bool half = TWSMHasSMFaceAttribute(f, nullptr) && box.coord[4] < -15;
+    if (half) halves.push_back({box.coord[0] > 0 ? 1 : -1, now});
+    if (!half) {
+      ASSERT_NE(was, before.end());  // the ring's other faces are the faces they were
+      EXPECT_TRUE(same(was->second.id, now.id) && same(was->second.other, now.other));
+    }
+  }
+  EXPECT_EQ(ids.size(), 18u);
+  ASSERT_EQ(halves.size(), 4u);
+  for (const auto &[side, own] : halves) {
+    int behind = 0, beside = 0;
+    for (const auto &[otherSide, other] : halves) {
+      if (&other == &own) continue;
+      if (otherSide == side && same(own.other, other.id) && same(other.other, own.id)) ++behind;
+      if (otherSide != side && same(own.id, other.id)) ++beside;
+    }
+    EXPECT_EQ(behind, 1) << side;
+    EXPECT_EQ(beside, 0) << side;
+  }
+}
+
 }  // namespace lofted_flange_test
 

@@ -124,17 +124,17 @@ TEST(LayerSheets, FaceSetTouchesListThroughEdgePairs) {
 TEST(ClosedProfileHelpers, EdgeEndPoints) {
   const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
   const QZ_tag_t edge = smfix::CommonEdge(FaceAt(block, 2, 10.0), FaceAt(block, 1, -5.0));
-  double a[3], b[3];
-  ASSERT_EQ(KrMGetEdgeEndPoints(a, b, edge), 1);
-  EXPECT_NEAR(std::fabs(a[0] - b[0]), 10.0, 1e-9);
-  for (const double *p : {a, b}) {
-    EXPECT_NEAR(p[1], -5.0, 1e-9);
-    EXPECT_NEAR(p[2], 10.0, 1e-9);
+  TWPoint3 a{}, b{};
+  ASSERT_EQ(KrMGetEdgeEndPoints(&a, &b, edge), 1);
+  EXPECT_NEAR(std::fabs(a.x - b.x), 10.0, 1e-9);
+  for (const TWPoint3 &p : {a, b}) {
+    EXPECT_NEAR(p.y, -5.0, 1e-9);
+    EXPECT_NEAR(p.z, 10.0, 1e-9);
   }
   const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t disc = 0;
   ASSERT_EQ(QZ_BODY_create_sheet_circle(2.0, &basis, &disc), 0);
-  EXPECT_EQ(KrMGetEdgeEndPoints(a, b, Ask(QZ_BODY_ask_edges, disc)[0]), 0);
+  EXPECT_EQ(KrMGetEdgeEndPoints(&a, &b, Ask(QZ_BODY_ask_edges, disc)[0]), 0);
 }
 
 }  // namespace

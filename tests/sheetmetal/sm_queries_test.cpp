@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -63,7 +64,7 @@ TEST(SheetQueries, VectorHelpers) {
     int parallel;
   } cases[] = {{x, y, tw::kPi / 2, 0}, {x, mx, tw::kPi, 1}, {x, x, 0, 1}, {x, zero, 0, 0}, {x, skew, 1e-6, 0}};
   for (const Case &k : cases) {
-    EXPECT_NEAR(TWSMAngleBetweenVectors(k.a, k.b), k.angle, 1e-12);
+    EXPECT_NEAR(TWSMAngleBetweenVectors(TWVectorFrom(k.a), TWVectorFrom(k.b)), k.angle, 1e-12);
     EXPECT_EQ(TWSMAreVectorsParallel(k.a, k.b), k.parallel);
   }
 }
@@ -281,18 +282,23 @@ TEST(SheetQueries, SheetFacesOfFlaggedAndUnflaggedParts) {
 }
 
 // Where the transform takes a position.
-void ExpectMoved(QZ_tag_t transform, const double from[3], const double to[3]) {
-  const QZ_VECTOR_t v{{from[0], from[1], from[2]}};
+void ExpectMoved(QZ_tag_t transform, const TWPoint3 &from, const TWPoint3 &to) {
+  const QZ_VECTOR_t v = TWToKernel(from);
   QZ_VECTOR_t w{};
   ASSERT_EQ(QZ_VECTOR_transform(&v, transform, &w), 0);
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(w.coord[i], to[i], 1e-9) << i;
+  EXPECT_NEAR(w.coord[0], to.x, 1e-9) << 0;
+  EXPECT_NEAR(w.coord[1], to.y, 1e-9) << 1;
+  EXPECT_NEAR(w.coord[2], to.z, 1e-9) << 2;
 }
 
 TEST(SheetQueries, FrameAlignmentTransform) {
   const double s = std::sqrt(0.5);
   struct Case {
     const char *what;
-    double p1[3], a1[3], b1[3], p2[3], a2[3], b2[3];
+    TWPoint3 p1;
+    TWVector3 a1, b1;
+    TWPoint3 p2;
+    TWVector3 a2, b2;
   } cases[] = {
       {"identical frames", {1, 2, 3}, {1, 0, 0}, {0, 1, 0}, {1, 2, 3}, {1, 0, 0}, {0, 1, 0}},
       {"A1 = -A2", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {-1, 0, 0}, {0, 1, 0}},
@@ -303,15 +309,9 @@ TEST(SheetQueries, FrameAlignmentTransform) {
     SCOPED_TRACE(k.what);
     int transform = 0;
     ASSERT_EQ(TWSMCreateFrameAlignmentTransform(k.p1, k.a1, k.b1, k.p2, k.a2, k.b2, &transform), 1);
-    double la = std::sqrt(k.a1[0] * k.a1[0] + k.a1[1] * k.a1[1] + k.a1[2] * k.a1[2]);
-    double lb = std::sqrt(k.b1[0] * k.b1[0] + k.b1[1] * k.b1[1] + k.b1[2] * k.b1[2]);
-    const double pa[3] = {k.p1[0] + k.a1[0] / la, k.p1[1] + k.a1[1] / la, k.p1[2] + k.a1[2] / la};
-    const double pb[3] = {k.p1[0] + k.b1[0] / lb, k.p1[1] + k.b1[1] / lb, k.p1[2] + k.b1[2] / lb};
-    const double qa[3] = {k.p2[0] + k.a2[0], k.p2[1] + k.a2[1], k.p2[2] + k.a2[2]};
-    const double qb[3] = {k.p2[0] + k.b2[0], k.p2[1] + k.b2[1], k.p2[2] + k.b2[2]};
     ExpectMoved(transform, k.p1, k.p2);
-    ExpectMoved(transform, pa, qa);
-    ExpectMoved(transform, pb, qb);
+    ExpectMoved(transform, k.p1 + k.a1 / TWLength(k.a1), k.p2 + k.a2);
+    ExpectMoved(transform, k.p1 + k.b1 / TWLength(k.b1), k.p2 + k.b2);
     QZ_ENTITY_delete(1, &transform);
   }
 }

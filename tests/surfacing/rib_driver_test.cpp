@@ -118,6 +118,35 @@ TEST(RibFaceSets, Selection) {
   EXPECT_TRUE(kbt::PartWideAttribs(box, TW_get_keep_attribute_definition()).empty());
 }
 
+// The general body a rib's tool leaves: a slab put into the void of a block. Deleting the
+// block's faces in one call leaves the slab's solid; an empty list or every face is refused with
+// the body as it was.
+TEST(RibFaceSets, FacesLeaveAGeneralBodyInOneCall) {
+  const QZ_tag_t host = kbt::Block(10, 20, 30, 0, 0, 0);
+  const QZ_tag_t slab = kbt::Block(4, 4, 1, 50, 0, 0);
+  const std::vector<QZ_tag_t> hostFaces = Ask(QZ_BODY_ask_faces, host);
+  const std::vector<QZ_tag_t> regions = Ask(QZ_BODY_ask_regions, host);
+  ASSERT_EQ(regions.size(), 2u);
+  ASSERT_EQ(QZ_REGION_make_void(regions[1]), 0);
+  ASSERT_EQ(QZ_REGION_combine_bodies(regions[1], 1, &slab), 0);
+  ASSERT_EQ(TypeOf(host), QZ_BODY_type_general_c);
+
+  TAG_LIST none, all, block;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, host)) all.add(f);
+  for (QZ_tag_t f : hostFaces) block.add(f);
+  EXPECT_EQ(KrMDeleteFacesFromGeneralBody(&none), 0);
+  EXPECT_EQ(KrMDeleteFacesFromGeneralBody(nullptr), 0);
+  EXPECT_EQ(KrMDeleteFacesFromGeneralBody(&all), 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, host).size(), 12u);
+
+  ASSERT_EQ(KrMDeleteFacesFromGeneralBody(&block), 1);
+  EXPECT_EQ(TypeOf(host), QZ_BODY_type_solid_c);
+  EXPECT_NEAR(Volume(host), 16, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, host).size(), 6u);
+  QZ_tag_t doomed = host;
+  QZ_ENTITY_delete(1, &doomed);
+}
+
 }  // namespace
 
 }  // namespace rib_driver_test

@@ -333,6 +333,62 @@ TEST(BendEdgeTreatments, AnEdgeWithoutAUsableDistanceIsNeverExtended) {
   }
 }
 
+// One bevel edge measured alone: the 45 degree bevel of the plate's end leans 1 out over its
+// thickness 1, so the neighbour's opposite edge stands sqrt(2) from the edge's middle; the edge
+// the bevel shares with the other layer is that opposite edge. Square neighbours give nothing.
+TEST(BendEdgeTreatments, ASingleBevelEdgeAndTheEdgesItSharesWithTheOtherLayer) {
+  const smfix::Plate p = BevelledPlate();
+  int edge = 0, bevel = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, p.bottom)) {
+    const int across = TWSMGetOtherFaceOfEdge(e, p.bottom);
+    QZ_BOX_t b{};
+    ASSERT_EQ(QZ_TOPOL_find_box(across, &b), 0);
+    const double dx = b.coord[3] - b.coord[0], dy = b.coord[4] - b.coord[1];
+    if (std::fabs(dx - 1) < 1e-6 && std::fabs(dy - 10) < 1e-6) {  // the sloping face: 1 across, full width
+      edge = e;
+      bevel = across;
+    }
+  }
+  ASSERT_TRUE(edge && bevel);
+  double angle = 0, d = 0, length = 0, projected = 0;
+  ASSERT_EQ(TWSMAnalyseSingleBendEdge(p.bottom, edge, &angle, &d, &length, &projected), 1);
+  EXPECT_NEAR(angle, M_PI / 4, 1e-9);
+  EXPECT_NEAR(d, std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(length, 2 * std::sqrt(2.0), 1e-9);
+  EXPECT_NEAR(projected, 2, 1e-9);
+
+  TAG_LIST shared;
+  ASSERT_TRUE(TWSMGetEdgesSharedWithOtherLayer(edge, &shared));
+  ASSERT_EQ(shared.valid_count(), 1);
+  TWPoint3 s, e;
+  ASSERT_EQ(TWSMGetEdgeVertexPoints(shared[0], &s, &e), 1);
+  EXPECT_NEAR(s.z, 1, 1e-9);
+  EXPECT_NEAR(e.z, 1, 1e-9);
+  TWPoint3 s0, e0;
+  ASSERT_EQ(TWSMGetEdgeVertexPoints(edge, &s0, &e0), 1);
+  EXPECT_NEAR(s.x - s0.x, 1, 1e-9);  // one thickness further out
+
+  // A square side of the plate: no bevel; its edge lies between two faces of which only one is
+  // sheet metal, yet the side meets the other layer along its top edge.
+  int square = 0;
+  for (QZ_tag_t e2 : kfix::Ask(QZ_FACE_ask_edges, p.bottom))
+    if (e2 != edge) square = e2;
+  EXPECT_EQ(TWSMAnalyseSingleBendEdge(p.bottom, square, &angle, &d, &length, &projected), 0);
+  EXPECT_NEAR(angle, M_PI / 4, 1e-9);  // untouched
+  TAG_LIST sideShared;
+  ASSERT_TRUE(TWSMGetEdgesSharedWithOtherLayer(square, &sideShared));
+  EXPECT_EQ(sideShared.valid_count(), 1);
+  // An edge of two faces without sheet-metal attributes cannot be served.
+  int upright = 0;
+  for (QZ_tag_t e3 : kfix::Ask(QZ_FACE_ask_edges, bevel)) {
+    TWPoint3 a, b;
+    ASSERT_EQ(TWSMGetEdgeVertexPoints(e3, &a, &b), 1);
+    if (std::fabs(a.z - b.z) > 0.5) upright = e3;
+  }
+  ASSERT_TRUE(upright);
+  EXPECT_FALSE(TWSMGetEdgesSharedWithOtherLayer(upright, &sideShared));
+}
+
 }  // namespace
 
 }  // namespace bend_edge_treatments_test

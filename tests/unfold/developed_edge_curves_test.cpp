@@ -652,7 +652,7 @@ TEST(ConeRefoldEdge, FourEdgesWhoseFirstTwoAreApartAreReordered) {
 // Flat edges of a developed cone sector with its apex image at (0, -20, 0): a radial line stays a
 // line, a circle about the apex an arc, any other line or circle a curve on the cone.
 TEST(ConeRefoldEdge, FlatEdgesAreClassifiedByTheApex) {
-  const double apex[3] = {0, -20, 0};
+  const TWPoint3 apex{0, -20, 0};
   QZ_CIRCLE_sf_t about{}, beside{};
   about.basis_set = QZ_AXIS2_sf_t{{{0, -20, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   about.radius = 30;
@@ -686,15 +686,16 @@ TEST(ConeRefoldEdge, SamplesOffTheSurfaceAreLeftOut) {
   ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
   const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);
   int calls = 0, left = 0;
-  const TWSMFlatPointCarrier carry = [&](const double in[3], double out[3]) {
+  const TWSMFlatPointCarrier carry = [&](const TWPoint3 &in, TWPoint3 *out) {
     ++calls;
-    out[0] = in[0], out[1] = in[1], out[2] = 0;
-    if (in[0] > 8.5) return ++left, 0;
+    *out = {in.x, in.y, 0};
+    if (in.x > 8.5) return ++left, 0;
     return 1;
   };
-  double start[3], end[3], interval[2];
+  TWPoint3 start{}, end{};
+  double interval[2];
   int curve = 0;
-  ASSERT_EQ(TWSMRefoldCurveOnSurfaceBySamples(edge, plane, carry, start, end, &curve, interval), 0);
+  ASSERT_EQ(TWSMRefoldCurveOnSurfaceBySamples(edge, plane, carry, &start, &end, &curve, interval), 0);
   EXPECT_GT(left, 0);
   const QZ_VECTOR_t a = At(curve, interval[0]), b = At(curve, interval[1]);
   EXPECT_NEAR(a.coord[0], 0, 1e-9);

@@ -147,23 +147,45 @@ bool plane_of_face(const TopoDS_Face &f, gp_Pln *pln) {
 // The default reach narrowed below the gap of planar faces of two arguments that are parallel
 // and further apart than the library's coincidence but within the reach (the return of a flat
 // hem, 4e-6 above its part): the reach would close the gap and fold the hem away. Faces closer
-// than the coincidence are still taken as one.
-double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs) {
+// than the coincidence are still taken as one. Faces facing each other across a gap of up to four
+// reaches (a rip's 2e-5 slot beside the walls it parts) narrow it to a quarter of what the gap
+// leaves past their vertices' own room: with more, the modeller joins the slot's sides to the
+// faces beside them and leaves the edges between halfway across.
+double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs, bool slots) {
   constexpr double kCoincident = 1e-6;
-  std::vector<std::vector<gp_Pln>> planes(inputs.size());
+  constexpr double kSlotReaches = 4;
+  struct PlanarFace {
+    TopoDS_Face face;
+    gp_Pln pln;
+  };
+  std::vector<std::vector<PlanarFace>> planes(inputs.size());
   for (size_t k = 0; k < inputs.size(); ++k)
     for (Explorer x(inputs[k], TopAbs_FACE); x.More(); x.Next()) {
       gp_Pln pln;
-      if (plane_of_face(TopoDS::Face(x.Current()), &pln)) planes[k].push_back(pln);
+      if (plane_of_face(TopoDS::Face(x.Current()), &pln)) planes[k].push_back({TopoDS::Face(x.Current()), pln});
     }
+  auto box_of = [](const TopoDS_Face &f) {
+    Bnd_Box b;
+    BRepBndLib::Add(f, b, false);
+    return b;
+  };
   double reach = fuzzy;
   for (size_t a = 0; a < inputs.size(); ++a)
     for (size_t b = a + 1; b < inputs.size(); ++b)
-      for (const gp_Pln &pa : planes[a])
-        for (const gp_Pln &pb : planes[b]) {
-          if (!pa.Axis().IsParallel(pb.Axis(), Precision::Angular())) continue;
-          const double gap = pa.Distance(pb.Location());
-          if (gap > kCoincident && gap < fuzzy) reach = std::min(reach, gap / 2);
+      for (const PlanarFace &fa : planes[a])
+        for (const PlanarFace &fb : planes[b]) {
+          if (!fa.pln.Axis().IsParallel(fb.pln.Axis(), Precision::Angular())) continue;
+          const double gap = fa.pln.Distance(fb.pln.Location());
+          if (gap > kCoincident && gap < fuzzy) {
+            reach = std::min(reach, gap / 2);
+          } else if (slots && gap >= fuzzy && gap < kSlotReaches * fuzzy) {
+            Bnd_Box ba = box_of(fa.face), bb = box_of(fb.face);
+            ba.Enlarge(kSlotReaches * fuzzy);
+            if (ba.IsOut(bb)) continue;
+            const double room = gap - BRep_Tool::MaxTolerance(fa.face, TopAbs_VERTEX) -
+                                BRep_Tool::MaxTolerance(fb.face, TopAbs_VERTEX);
+            reach = std::min(reach, room / kSlotReaches);
+          }
         }
   return std::max(reach, std::min(fuzzy, kCoincident));
 }
@@ -450,7 +472,9 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.fence = o.fence;
   run.check = o.check_fa == QZ_boolean_check_fa_yes_c;
   run.merge = o.merge_imprinted != 0;
-  run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs);
+  // test support: the reach left wide across slots, as the modeller would take it
+  const bool slots = !injected_failure("QZ_BODY_boolean_2:slot_reach");
+  run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs, slots);
   run.glue = glue;
   run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
   run.solids = ttype == QZ_BODY_type_solid_c && solid_tools;

@@ -1,0 +1,224 @@
+// Round trips of a three-bend corner built through the exports as a host builds it: the tab
+// x -50..50, y -30..30, z 0..t; a wall up outside its edge y = 30 (inner radius R3, up to
+// z = 30); flange A along the tab's edge x = 50 and flange B along the wall's end edge x = 50,
+// both of inner radius r. Outside the wall's bend, A is bent down and B out (+y); inside it, A is
+// bent up and B in (-y), short enough to stay clear of each other. A's and B's bends end against
+// the wall's bend at the curved corner edge x = 50.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "roundtrip_support.h"
+#include "sm_parts.h"
+
+namespace three_bend_corner_roundtrip_test {
+
+namespace {
+
+using roundtrip::kPi;
+using roundtrip::Part;
+using roundtrip::Row;
+
+constexpr double kHalfX = 50, kHalfY = 30, kHeight = 30;
+
+struct Corner {
+  bool outside;   // A down and B out; else A up and B in
+  double t, R3, r;
+  double a, b;    // the flat lengths of A and of B beyond their bends
+};
+
+int Flange(QZ_tag_t body, QZ_tag_t side, QZ_tag_t edge, const std::vector<std::array<double, 3>> &profile,
+           const Corner &c) {
+  TWSMFlangeParams p{};
+  p.body = body;
+  p.profile = roundtrip::Polyline(profile, true);
+  p.sideFace = side;
+  p.edge = edge;
+  p.thickness = c.t;
+  p.positionCode = 9;
+  p.bendRadius = c.r;
+  p.neutralFactor = 0.5;
+  p.bendAngle = kPi / 2;
+  p.reliefType = 51;
+  p.extentCode = 13;
+  p.offsetCode = 44;
+  p.computeVersion = 7;
+  if (!p.profile) return 1;
+  const int status = ZB_api_create_flange(p);
+  QZ_ENTITY_delete(1, &p.profile);
+  return status;
+}
+
+// The planar face lying in x = 50 that reaches the top of the wall.
+QZ_tag_t EndFace(QZ_tag_t body) {
+  return smparts::FirstFace(body, QZ_CLASS_plane, [&](QZ_tag_t face, QZ_tag_t) {
+    QZ_BOX_t b{};
+    return QZ_TOPOL_find_box(face, &b) == 0 && std::fabs(b.coord[0] - kHalfX) < 1e-7 &&
+           std::fabs(b.coord[3] - kHalfX) < 1e-7 && std::fabs(b.coord[5] - kHeight) < 1e-7;
+  });
+}
+
+// Each profile is drawn in its side face's plane, its ends on the plane of the face opposite the
+// edge, reaching as far as the flange's flat end (position 9 puts the flange outside the edge).
+Part OpenCorner(const Corner &c) {
+  Part p;
+  p.body = roundtrip::Tab(-kHalfX, -kHalfY, kHalfX, kHalfY, c.t);
+  if (!p.body) return {0, 0, 1};
+  TWSMFlangeParams wall{};
+  if ((p.status = smparts::SideFlangeRequest(p.body, {1, kHalfY, kHalfX}, c.R3, c.t, kHeight, 0.5, &wall)) != 0)
+    return p;
+  p.status = ZB_api_create_flange(wall);
+  QZ_ENTITY_delete(1, &wall.profile);
+  if (p.status) return p;
+
+  // The tab's, the wall bend's and the wall's ends at x = 50 are one face; A takes its edge
+  // with the tab's bottom (outside) or top (inside).
+  const double t = c.t, x = kHalfX, y = kHalfY;
+  const QZ_tag_t side = EndFace(p.body);
+  const QZ_tag_t edgeA = smparts::CommonEdge(side, roundtrip::PlaneFaceAt(p.body, 2, c.outside ? 0 : t));
+  if (!side || !edgeA) return {p.body, 0, 1};
+  const double zA = c.outside ? -(c.a + c.r) : c.a + c.r + t, zFrom = c.outside ? t : 0;
+  if ((p.status = Flange(p.body, side, edgeA, {{x, -y, zFrom}, {x, -y, zA}, {x, y, zA}, {x, y, zFrom}}, c)) != 0)
+    return p;
+
+  // The wall's flat runs from z = t + R3 to the top, its faces at y = 30 + R3 and 30 + R3 + t.
+  const double z0 = t + c.R3, in = y + c.R3, out = in + t;
+  const QZ_tag_t edgeB =
+      smparts::CommonEdge(EndFace(p.body), roundtrip::PlaneFaceAt(p.body, 1, c.outside ? out : in));
+  if (!edgeB) return {p.body, 0, 1};
+  const double yFrom = c.outside ? in : out, yB = c.outside ? out + c.r + c.b : in - c.r - c.b;
+  p.status = Flange(p.body, EndFace(p.body), edgeB,
+                    {{x, yFrom, z0}, {x, yB, z0}, {x, yB, kHeight}, {x, yFrom, kHeight}}, c);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+double Ring(double r, double t) { return kPi / 4 * ((r + t) * (r + t) - r * r); }
+double Developed(double r, double t) { return (r + t / 2) * kPi / 2; }
+double WallRun(const Corner &c) { return kHeight - c.t - c.R3; }
+
+// The tab, the wall's bend and flat along 100, A's along 60, B's along the wall's flat.
+double Volume(const Corner &c) {
+  const double run = WallRun(c);
+  return 6000 * c.t + 100 * (Ring(c.R3, c.t) + c.t * run) + 60 * (Ring(c.r, c.t) + c.t * c.a) +
+         run * (Ring(c.r, c.t) + c.t * c.b);
+}
+
+// The flat: the tab, the wall developed beyond y = 30, A and B developed beyond x = 50 side by
+// side, the wall's developed bend between them (a notch as deep as the shorter of the two).
+std::array<double, 3> FlatBox(const Corner &c) {
+  const double xa = Developed(c.r, c.t) + c.a, xb = Developed(c.r, c.t) + c.b;
+  return {100 + std::max(xa, xb), 60 + Developed(c.R3, c.t) + WallRun(c), c.t};
+}
+double Outline(const Corner &c) {
+  const double xa = Developed(c.r, c.t) + c.a, xb = Developed(c.r, c.t) + c.b;
+  return 2 * (160 + xa + xb + Developed(c.R3, c.t) + WallRun(c));
+}
+
+std::string Name(const Corner &c) {
+  return std::string(c.outside ? "outside" : "inside") + " t " + std::to_string(c.t) + " R3 " +
+         std::to_string(c.R3) + " r " + std::to_string(c.r);
+}
+
+const Corner kOutside{true, 1, 2, 2, 13, 12}, kInside{false, 1.5, 10, 2, 3, 4};
+
+TEST(ThreeBendCornerRoundTrip, OpenCornersFlattenAndFoldBack) {
+  for (const Corner &c : {kOutside, kInside, Corner{true, 2, 6, 3, 10, 20}})
+    roundtrip::Run({.name = Name(c),
+                    .build = [c] { return OpenCorner(c); },
+                    .thickness = c.t,
+                    .volume = Volume(c),
+                    .formula = "tab 100 x 60 t + 100 (ring(R3) + t wall) + 60 (ring(r) + t a) + wall (ring(r) + t b), "
+                               "ring(R) = pi/4 ((R + t)^2 - R^2), wall = 30 - t - R3",
+                    .flat = FlatBox(c),
+                    .outline = Outline(c),
+                    .version = 7});
+}
+
+// Closed (closure 103), A and B run on along their bends to the plane through the corner edge's
+// middle that halves the corner, y + z = 30 + t + R3, each by its distance less 2e-5.
+// Outside the wall's bend they run from one thickness inside their bends: at the bend line each
+// reaches R3 + t past the wall's bend, where the flat has only the developed bend (R3 + t/2) pi/2
+// between them. They would overlap by 2 (R3 + t) - (R3 + t/2) pi/2 or more (2.073 here), whatever
+// the radius: the unbend refuses and leaves the part exactly as it was.
+// Inside it they run from their bends' ends, each by R3 - r (B's bend axis lies at y = 30 + R3 - r,
+// and the plane meets it at z = t + r, A's bend axis): in the flat they stop short of each other
+// by (R3 + t/2) pi/2 - 2 (R3 - r) (0.886 here), and the part comes back from its flat.
+struct Closed {
+  Corner corner;
+  int treatment;
+  int expected;  // the round trip's answer: 0, or 900 with the part as it was
+};
+
+class ClosedThreeBendCorner : public ::testing::TestWithParam<Closed> {};
+
+TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
+  const Closed &k = GetParam();
+  const Corner &c = k.corner;
+  SCOPED_TRACE(Name(c) + " treatment " + std::to_string(k.treatment));
+  const Part p = OpenCorner(c);
+  ASSERT_EQ(p.status, 0);
+  std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+  ASSERT_EQ(bends.size(), 6u);
+  // The corner edge as a host finds it, from A's and B's bends.
+  int32_t edge = 0;
+  for (size_t i = 0; i < bends.size() && !edge; ++i)
+    for (size_t j = i + 1; j < bends.size() && !edge; ++j) {
+      const int32_t pair[2] = {bends[i], bends[j]};
+      if (ZB_api_FindCornerEdge(pair, 1, &edge, nullptr, nullptr) != 0) edge = 0;
+    }
+  ASSERT_NE(edge, 0);
+  double diameter = c.t;
+  ASSERT_EQ(ZB_api_close_corner(p.body, &edge, 1, 103, c.t, k.treatment, &diameter, 0.2, 0.5, 7, 0, 0, 0, 0, 0, 0, 0,
+                                0, nullptr, 0),
+            0);
+  const double closed = kfix::Volume(p.body);
+  EXPECT_GT(closed, Volume(c) + 1) << "the corner closed";
+  bends = roundtrip::AllBends(p.body);
+  if (k.expected != 0) {
+    EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, bends, c.t, 7), k.expected);
+  } else {
+    // The flat: A's bend (the one along y) ending R3 - r past y = 30 and B's beginning as far
+    // before the wall's developed bend ends (read off face boxes, which hold the fitted faces
+    // within 1e-7); then the fold back. The run-on bends end in faces turned to the dividing
+    // plane, aslant across the thickness, so the flat is not the closed part's volume to 1e-9
+    // (8.4e-3 more, 5.5e-7 of it).
+    const roundtrip::Measure folded = roundtrip::Take(p.body);
+    std::vector<ZB_SheetMetalId> ids;
+    for (int32_t b : bends) ids.push_back(roundtrip::IdOf(b));
+    const ZB_SheetMetalId stationary = roundtrip::IdOf(p.stationary);
+    ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, c.t, bends.data(), static_cast<uint32_t>(bends.size()), 7, 1, 0, 0),
+              0);
+    EXPECT_NEAR(kfix::Volume(p.body), closed, 1e-6 * closed);
+    const double reach = c.R3 - c.r - 2e-5, wallBend = Developed(c.R3, c.t);
+    double endA = -1e9, startB = 1e9;
+    for (const ZB_SheetMetalId &id : ids) {
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(roundtrip::FaceWithId(p.body, id), &box), 0);
+      if (box.coord[1] < 0)
+        endA = std::max(endA, box.coord[4]);
+      else if (box.coord[1] > kHalfY)
+        startB = std::min(startB, box.coord[1]);
+    }
+    constexpr double kBoxMargin = 1e-7;
+    EXPECT_NEAR(endA, kHalfY + reach, kBoxMargin + 1e-9) << "A's bend's end in the flat";
+    EXPECT_NEAR(startB, kHalfY + wallBend - reach, kBoxMargin + 1e-9) << "B's bend's end in the flat";
+    ASSERT_EQ(roundtrip::RebendByIds(p.body, ids, stationary, c.t, 7), 0);
+    roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * 100, "after the round trip");
+  }
+  QZ_tag_t body = p.body;
+  QZ_ENTITY_delete(1, &body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, ClosedThreeBendCorner,
+                         ::testing::Values(Closed{kOutside, 105, 900}, Closed{kOutside, 106, 900},
+                                           Closed{kInside, 105, 0}));
+
+}  // namespace
+
+}  // namespace three_bend_corner_roundtrip_test
