@@ -100,7 +100,7 @@ QZ_tag_t HoledPlate() { return PlateLess(Peg(3, 10, -20, 0, -3)); }
 // The plate with its corner x 0..30, y 0..20 cut away: an L.
 QZ_tag_t NotchedPlate() { return PlateLess(Block(30, 20, 10, 15, 10, -3)); }
 
-// The body moved up by dz (its shape then carries the move as a placement).
+// The body moved up by dz through the kernel's transform, which builds the move into its geometry.
 QZ_tag_t Raised(QZ_tag_t body, double dz) {
   const QZ_TRANSF_sf_t up{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, dz}, {0, 0, 0, 1}}};
   return kbt::Transformed(body, up);
@@ -127,8 +127,8 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
       {"peg beside a hole", HoledPlate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 10, 0, -3)}; }, true, disc},
       {"peg through a raised plate", [] { return Raised(Plate(), 10); },
        [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, 7)}; }, true, disc},
+      {"raised peg", Plate, [] { return std::vector<QZ_tag_t>{Raised(Peg(3, 10, 5, 2, -13), 10)}; }, true, disc},
       // Those the modeller must cut.
-      {"raised peg", Plate, [] { return std::vector<QZ_tag_t>{Raised(Peg(3, 10, 5, 2, -13), 10)}; }, false, disc},
       // The same peg as read from a file whose shape keeps the move as a placement: read as
       // stored it would lie below the plate, clear of it.
       {"peg placed by its file", Plate,

@@ -211,6 +211,46 @@ TEST_P(MovedPlaces, EntitiesAnswerFromTheirNewPlacesAndARollBackReportsThem) {
   }
 }
 
+// A rigid move that drops an attribute of the entities a cut had moved writes their slots at the
+// places the body notes; filling the cut takes them back to their first places, noted by the body
+// once more, while their slots keep the places the move wrote. Going back to a mark made before
+// all of it must give back the slots with the body, or each answers from the place its slot holds.
+TEST(MovedPlacesMark, AMarkGivesBackSlotsWhoseBodyNotesTheSamePlaces) {
+  const QZ_tag_t plate = kfix::MakePlateWithHoleGrid(3);
+  const Places before = PlacesOf(plate);
+  QZ_tag_t partition = 0, mark = 0;
+  ASSERT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  ASSERT_EQ(QZ_PARTITION_make_pmark(partition, &mark), 0);
+  QZ_ATTDEF_sf_t sf{};
+  sf.name = "moved_places_dropped_on_move";
+  sf.attdef_class = QZ_ATTDEF_class_01_c;
+  sf.transform = QZ_ATTDEF_transform_delete_c;
+  QZ_tag_t def = 0;
+  ASSERT_EQ(QZ_ATTDEF_create(&sf, &def), 0);
+  for (auto ask : {QZ_BODY_ask_edges, QZ_BODY_ask_loops, QZ_BODY_ask_fins, QZ_BODY_ask_vertices})
+    for (QZ_tag_t t : Ask(ask, plate)) {
+      QZ_tag_t a = 0;
+      ASSERT_EQ(QZ_ATTRIB_create_empty(t, def, &a), 0);
+    }
+  Subtract(plate, kbt::Block(2, 8, 3, -5, 0, -1));
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  kbt::Transformed(plate, QZ_TRANSF_sf_t{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 5}, {0, 0, 0, 1}}});
+  std::vector<QZ_tag_t> walls;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, plate))
+    if (!before.count(f)) walls.push_back(f);
+  ASSERT_EQ(walls.size(), 4u);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_FACE_delete(4, walls.data(), QZ_FACE_heal_yes_c, QZ_LOGICAL_false, QZ_LOGICAL_true, &n, &bodies), 0);
+  kfix::Take(n, bodies);
+  ExpectEachAnswersFromItsPlace(plate, "filled");
+  ASSERT_EQ(QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(PlacesOf(plate), before);
+  ExpectEachAnswersFromItsPlace(plate, "rolled back");
+  ASSERT_EQ(QZ_PMARK_delete(mark), 0);
+  QZ_ENTITY_delete(1, &plate);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cuts, MovedPlaces, ::testing::ValuesIn(Cuts()),
                          [](const auto &info) { return std::string(info.param.name); });
 

@@ -326,13 +326,29 @@ TEST(KernelDeviation, EdgesOfABox) {
   QZ_tag_t copy = 0;
   ASSERT_EQ(QZ_ENTITY_copy(box, &copy), 0);
   QZ_tag_t twin = TopAndBottomXEdges(copy).first;
+  QZ_tag_t upright = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, box)) {
+    QZ_BOX_t b;
+    QZ_TOPOL_find_box(e, &b);
+    if (std::fabs(b.coord[0] - 5) < 1e-9 && std::fabs(b.coord[3] - 5) < 1e-9 && std::fabs(b.coord[1] + 10) < 1e-9 &&
+        std::fabs(b.coord[4] + 10) < 1e-9)
+      upright = e;
+  }
+  const QZ_tag_t cyl = kfix::MakeCylinder(5, 20);
+  QZ_tag_t cyl_top = 0, cyl_bottom = 0;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, cyl)) (ZOf(e).first > 19 ? cyl_top : cyl_bottom) = e;
+  ASSERT_TRUE(upright && cyl_top && cyl_bottom);
   struct Case {
     const char *name;
     QZ_tag_t a, b;
     double deviation;
   } cases[] = {{"a line edge with itself", top, top, 0},
                {"a line edge with its copy", top, twin, 0},
-               {"parallel edges 30 apart", top, bottom, 30}};
+               {"parallel edges 30 apart", top, bottom, 30},
+               // Farthest from each other's ends, not along a common normal: the upright edge's
+               // foot is 30 below the top edge, whose far end is 10 from the upright one.
+               {"a top edge and an upright edge at its end", top, upright, 30},
+               {"the top and bottom circles of a cylinder 20 high", cyl_top, cyl_bottom, 20}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     int n = 0;
@@ -349,8 +365,8 @@ TEST(KernelDeviation, EdgesOfABox) {
   int n = 0;
   EXPECT_EQ(QZ_EDGE_find_deviation(top, box, nullptr, &n, nullptr, nullptr, nullptr), QZ_ERROR_wrong_class);
   EXPECT_EQ(QZ_EDGE_find_deviation(top, bottom, nullptr, nullptr, nullptr, nullptr, nullptr), QZ_ERROR_bad_argument);
-  QZ_tag_t both[] = {box, copy};
-  QZ_ENTITY_delete(2, both);
+  QZ_tag_t all[] = {box, copy, cyl};
+  QZ_ENTITY_delete(3, all);
 }
 
 TEST(KernelExtreme, CylinderAndBox) {

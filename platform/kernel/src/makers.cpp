@@ -472,21 +472,19 @@ extern "C" QZ_error_t QZ_BODY_transform(QZ_tag_t body, QZ_tag_t transf, double) 
     if (QZ_error_t e = get_transf(s, transf, &t)) return e;
     const BodyData *bd = data_of<BodyData>(bs);
     std::vector<QZ_tag_t> construction = bd->construction;
-    if (std::fabs(t.ScaleFactor() - 1.0) < Precision::Confusion() && !t.IsNegative()) {
-      // A rigid move is a new location on the same sub-shapes: nothing needs following.
-      replace_shape_same_topology(s, body, bd->shape.Moved(TopLoc_Location(t)), RebindMode::transform);
-    } else {
-      BRepBuilderAPI_Transform mover(bd->shape, t, Standard_True);
-      if (!mover.IsDone()) return QZ_ERROR_modelling_failure;
-      RebindRequest req;
-      req.sources = {body};
-      req.results = {mover.Shape()};
-      TopTools_ListOfShape args;
-      args.Append(bd->shape);
-      req.history = new BRepTools_History(args, mover);
-      req.mode = RebindMode::transform;
-      if (QZ_error_t e = rebind(s, req, nullptr)) return e;
-    }
+    // Every move, rigid ones too, is built into the geometry: a move kept as a location on the
+    // sub-shapes would keep them out of every direct path that reads geometry as stored (the
+    // split by spanning sheets, the chord imprint, the prism cut) for as long as the body lives.
+    BRepBuilderAPI_Transform mover(bd->shape, t, Standard_True);
+    if (!mover.IsDone()) return QZ_ERROR_modelling_failure;
+    RebindRequest req;
+    req.sources = {body};
+    req.results = {mover.Shape()};
+    TopTools_ListOfShape args;
+    args.Append(bd->shape);
+    req.history = new BRepTools_History(args, mover);
+    req.mode = RebindMode::transform;
+    if (QZ_error_t e = rebind(s, req, nullptr)) return e;
     // The part's construction geometry moves with it.
     for (QZ_tag_t g : construction) {
       const GeomData *gd = data_of<GeomData>(s.find(g));

@@ -196,9 +196,17 @@ extern "C" QZ_error_t QZ_PMARK_goto(QZ_tag_t pmark, int *n_new, QZ_tag_t **new_e
         if (old && old->cls == QZ_CLASS_body) s.body_tags.insert(t);
         if ((cur && cur->cls == QZ_CLASS_body) || (old && old->cls == QZ_CLASS_body)) bodies.push_back(t);
         if (old_in) {
-          if (!cur) came_back.push_back(t);
-          else if (same_slot(t, s.slots, *cur, mark.snapshot, *old)) continue;
-          else changed.push_back(t);
+          if (!cur) {
+            came_back.push_back(t);
+          } else if (same_slot(t, s.slots, *cur, mark.snapshot, *old)) {
+            // Where it stands is the same, but the slot's own index can differ while the body
+            // notes another: the body goes back to the mark's, which reads the slot as the mark
+            // had it, so the slot goes back too.
+            if (cur->index != old->index) back.emplace_back(t, old);
+            continue;
+          } else {
+            changed.push_back(t);
+          }
           back.emplace_back(t, old);
         } else if (old) {
           // It moved in from another partition since the mark: back to where it was then.

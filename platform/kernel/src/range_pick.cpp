@@ -180,19 +180,23 @@ class NearestOnEdge {
   std::vector<gp_Pnt> ends_;
 };
 
-// Golden-section search for the best parameter in [a, b] by the comparison `better`.
-double golden(double a, double b, const std::function<bool(double, double)> &better) {
+// Golden-section search for the parameter in [a, b] where f is largest. Each step keeps one of
+// its two inner points, so f is worked out once a step.
+double golden(double a, double b, const std::function<double(double)> &f) {
   const double g = (std::sqrt(5.0) - 1) / 2;
   double c = b - g * (b - a), d = a + g * (b - a);
+  double fc = f(c), fd = f(d);
   for (int i = 0; i < 80 && std::fabs(b - a) > 1e-13 * (1 + std::fabs(a)); ++i) {
-    if (better(c, d)) {
+    if (fc > fd) {
       b = d;
-      d = c;
+      d = c, fd = fc;
       c = b - g * (b - a);
+      fc = f(c);
     } else {
       a = c;
-      c = d;
+      c = d, fc = fd;
       d = a + g * (b - a);
+      fd = f(d);
     }
   }
   return (a + b) / 2;
@@ -207,8 +211,23 @@ struct Deviation {
 void deviate(const TopoDS_Edge &from, const TopoDS_Edge &to, bool swapped, Deviation *out) {
   BRepAdaptor_Curve c(from);
   const double a = c.FirstParameter(), b = c.LastParameter();
-  const int n = 32;
   NearestOnEdge distance_to(to);
+  auto offer = [&](double t) {
+    gp_Pnt p = c.Value(t), q;
+    const double d = distance_to(p, &q);
+    if (d > out->value) {
+      out->value = d;
+      out->on_1 = swapped ? q : p;
+      out->on_2 = swapped ? p : q;
+    }
+  };
+  // The distance to a straight edge is convex along a straight edge: it is largest at an end.
+  if (c.GetType() == GeomAbs_Line && BRepAdaptor_Curve(to).GetType() == GeomAbs_Line) {
+    offer(a);
+    offer(b);
+    return;
+  }
+  const int n = 32;
   auto dist = [&](double t) {
     gp_Pnt q;
     return distance_to(c.Value(t), &q);
@@ -220,15 +239,9 @@ void deviate(const TopoDS_Edge &from, const TopoDS_Edge &to, bool swapped, Devia
     if (d > best_d) best_d = d, best = i;
   }
   double lo = a + (b - a) * std::max(best - 1, 0) / n, hi = a + (b - a) * std::min(best + 1, n) / n;
-  double t = golden(lo, hi, [&](double x, double y) { return dist(x) > dist(y); });
+  double t = golden(lo, hi, dist);
   if (dist(t) < best_d) t = a + (b - a) * best / n;
-  gp_Pnt p = c.Value(t), q;
-  double d = distance_to(p, &q);
-  if (d > out->value) {
-    out->value = d;
-    out->on_1 = swapped ? q : p;
-    out->on_2 = swapped ? p : q;
-  }
+  offer(t);
 }
 
 double length_of(const TopoDS_Edge &e) {
@@ -284,7 +297,7 @@ void edge_candidates(const Lex &lex, const TopoDS_Edge &e, bool *have, gp_Pnt *b
       return v.Dot(d);
     };
     if ((top == 0 && slope(a) <= 0) || (top == n && slope(b) >= 0)) return;  // at an end
-    double t = golden(lo, hi, [&](double x, double y) { return f(x) > f(y); });
+    double t = golden(lo, hi, f);
     if (slope(lo) > 0 && slope(hi) < 0) {
       for (int i = 0; i < 200 && hi - lo > 0; ++i) {
         double m = (lo + hi) / 2;
