@@ -145,14 +145,29 @@ int KrGetStrikeLineAttributes(int entity, std::vector<KrStrikeLineInfo> *lines) 
   return 0;
 }
 
-int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *groups) {
-  groups->clear();
+namespace {
+
+// Every strike-line attribute of the body's entities; 0, 919 without definition, else the kernel's
+// code.
+int AttributesOfBody(int body, std::vector<QZ_tag_t> *out) {
   const int def = KrGetStrikeLineAttributeDef();
   if (!def) return kDefinitionMissing;
   int n = 0;
   QZ_tag_t *attributes = nullptr;
-  if (QZ_error_t err = QZ_PART_ask_all_attribs(body, def, &n, &attributes)) return err;
-  QZ_error_t err = QZ_ERROR_no_errors;
+  const QZ_error_t err = QZ_PART_ask_all_attribs(body, def, &n, &attributes);
+  if (!err) out->assign(attributes, attributes + n);
+  QZ_MEMORY_free(attributes);
+  return err;
+}
+
+}  // namespace
+
+int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *groups) {
+  groups->clear();
+  std::vector<QZ_tag_t> attributes;
+  int err = AttributesOfBody(body, &attributes);
+  if (err) return err;
+  const int n = static_cast<int>(attributes.size());
   for (int i = 0; i < n && !err; ++i) {
     QZ_tag_t owner = 0;
     KrStrikeLineInfo info;
@@ -166,7 +181,31 @@ int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *grou
       err = read;
     }
   }
-  QZ_MEMORY_free(attributes);
   if (err) groups->clear();
+  return err;
+}
+
+int KrMoveStrikeLinePointsOfBody(int body, const KrStrikePointMoves &moves) {
+  if (moves.empty()) return 0;
+  std::vector<QZ_tag_t> attributes;
+  int err = AttributesOfBody(body, &attributes);
+  for (size_t i = 0; i < attributes.size() && !err; ++i) {
+    int np = 0;
+    double *points = nullptr;
+    err = QZ_ATTRIB_ask_doubles(attributes[i], kPointsField, &np, &points);
+    if (!err && np == 6) {
+      double placed[6];
+      bool changed = false;
+      for (int k = 0; k < 2; ++k) {
+        const std::array<double, 3> at{points[3 * k], points[3 * k + 1], points[3 * k + 2]};
+        const auto to = moves.find(at);
+        const std::array<double, 3> &now = to == moves.end() ? at : to->second;
+        changed = changed || to != moves.end();
+        std::memcpy(placed + 3 * k, now.data(), sizeof placed / 2);
+      }
+      if (changed) err = QZ_ATTRIB_set_doubles(attributes[i], kPointsField, 6, placed);
+    }
+    QZ_MEMORY_free(points);
+  }
   return err;
 }

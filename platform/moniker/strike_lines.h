@@ -2,6 +2,7 @@
 // kept on the entities that carry them so that the flat pattern can draw them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -59,3 +60,8 @@ int KrGetStrikeLineAttributes(int entity, std::vector<KrStrikeLineInfo> *lines);
 // The body's strike lines grouped by record (groups emptied first); 0, 919 without definition,
 // else the kernel's code.
 int KrGetStrikeLineAttributesFromBodyInGroups(int body, KrStrikeLineGroups *groups);
+// Where strike-line points went: a point as stored, word for word, to its new place.
+using KrStrikePointMoves = std::map<std::array<double, 3>, std::array<double, 3>>;
+// Gives every strike line of the body the new place of each of its points that moves lists; 0,
+// 919 without definition, else the kernel's code.
+int KrMoveStrikeLinePointsOfBody(int body, const KrStrikePointMoves &moves);

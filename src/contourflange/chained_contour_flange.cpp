@@ -19,6 +19,7 @@
 #include "contourflange/corner_relief.h"
 #include "contourflange/edge_contour_flange.h"
 #include "contourflange/flange_bend_attributes.h"
+#include "contourflange/flange_extent.h"
 #include "contourflange/flange_unite.h"
 #include "contourflange/pending.h"
 #include "contourflange/profile_checks.h"
@@ -386,7 +387,9 @@ class ChainBuild {
                                                .extentSide = 2,
                                                .direction = dir,
                                                .extentLength = length,
-                                               .extentType = p_.extentType,
+                                               // A straight run over several edges is as long as the run: to
+                                               // the edge's end would stop it at the connect edge's vertex.
+                                               .extentType = runEndEdge ? TWSMExtentFinite : p_.extentType,
                                                .bodyOption = p_.bodyOption,
                                                .neutralFactor = p_.neutralFactor,
                                                .reliefType = p_.reliefType,

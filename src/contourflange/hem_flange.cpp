@@ -86,11 +86,18 @@ int MarkFoldedBackFolds(int body) {
     if (!(props & TWSMFABPropInner) || (props & TWSMFABPropOpposite)) continue;
     TAG_LIST edges;
     if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
+    // A wall along a hemmed edge that was split meets the fold in several collinear edges: each
+    // wall counts once.
+    std::vector<int> wallFaces;
     std::vector<TWVector3> walls;
     for (int e : edges.to_vector()) {
       const int wall = e && TWVYIsLinearEdge(e) ? TWSMGetOtherFaceOfEdge(e, face) : 0;
+      if (!wall || std::find(wallFaces.begin(), wallFaces.end(), wall) != wallFaces.end()) continue;
       TWVector3 n{};
-      if (wall && TWSMHasSMFaceAttribute(wall, nullptr) && TWGetFaceUnitNormal(wall, &n)) walls.push_back(n);
+      if (TWSMHasSMFaceAttribute(wall, nullptr) && TWGetFaceUnitNormal(wall, &n)) {
+        wallFaces.push_back(wall);
+        walls.push_back(n);
+      }
     }
     if (walls.size() != 2) continue;
     if (std::fabs(TWDot(walls[0], walls[1]) + 1) < tw::kParallelTolerance &&

@@ -1148,11 +1148,13 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
 
 // ---- lines, boxes, tables -------------------------------------------------------------------
 
-int TWIntersectLineWithSurfaceNearest(const double point[3], const double direction[3], int surface, int *found,
-                                      double out[3]) {
+int TWIntersectLineWithSurfaceNearest(const TWPoint3 &point, const TWVector3 &direction, int surface, int *found,
+                                      TWPoint3 *out) {
+  double at[3], along[3];
+  TWWrite(point, at), TWWrite(direction, along);
   QZ_tag_t line = 0;
   QZ_INTERVAL_t interval;
-  if (TW_LINE_create(point, direction, &line, &interval) != 0) return 0;
+  if (TW_LINE_create(at, along, &line, &interval) != 0) return 0;
   int n = 0;
   TWKernelArray<QZ_VECTOR_t> points;
   const int err = QZ_SURF_intersect_curve(surface, line, &interval, nullptr, &n, points.out(), nullptr, nullptr, nullptr);
@@ -1161,13 +1163,11 @@ int TWIntersectLineWithSurfaceNearest(const double point[3], const double direct
   *found = n > 0;
   double best = -1;
   for (int i = 0; i < n; ++i) {
-    double p[3], d[3];
-    TWWrite(points[i], p);
-    for (int k = 0; k < 3; ++k) d[k] = p[k] - point[k];
-    const double dist = TWVectorLength(d);
+    const TWPoint3 p = TWPointFrom(points[i]);
+    const double dist = TWDistance(p, point);
     if (best < 0 || dist < best) {
       best = dist;
-      TWCopyXYZ(out, p);
+      *out = p;
     }
   }
   return 1;

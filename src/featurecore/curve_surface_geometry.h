@@ -166,8 +166,8 @@ struct TWBSurfRecord {
 // ---- lines, boxes, tables -------------------------------------------------------------------
 
 // 1 on success (found 0 or 1 with the intersection nearest the point), 0 on a kernel failure.
-[[nodiscard]] int TWIntersectLineWithSurfaceNearest(const double point[3], const double direction[3], int surface, int *found,
-                                      double out[3]);
+[[nodiscard]] int TWIntersectLineWithSurfaceNearest(const TWPoint3 &point, const TWVector3 &direction, int surface,
+                                                    int *found, TWPoint3 *out);
 struct TWPointAndVector {
   double p[3];  // a point of the line
   double b[3];

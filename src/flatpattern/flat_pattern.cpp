@@ -39,6 +39,7 @@
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "unfold/strike_point_moves.h"
 #include "unfold/unbend_driver.h"
 #include "unfold/unfold_pass.h"
 
@@ -74,9 +75,16 @@ int FirstFaceWithId(int body, const TWSMID &id) {
   return faces.to_vector().front();
 }
 
-// Moves the body and its added geometry by the kernel transform; 0 or the failing status.
+// Moves the body, its added geometry and its strike lines' points by the kernel transform; 0 or
+// the failing status.
 int MoveBody(int body, int transform) {
+  TWSMStrikePointMoves strikePoints;
+  QZ_TRANSF_sf_t sf;
+  TWTmat move;
+  if (strikePoints.Collect(body) || QZ_TRANSF_ask(transform, &sf) || TWToMerrowTransf(&sf, &move)) return TW_E_FAIL;
   if (int err = QZ_BODY_transform(body, transform, tw::kLinearTolerance)) return err;
+  strikePoints.NoteWholeBody(move);
+  if (strikePoints.Apply(body)) return TW_E_FAIL;
   return TransformAddedGeometry(body, transform);
 }
 

@@ -222,6 +222,68 @@ bool ArcContinuation(int edge, bool atWireStart, Continuation *c) {
   return true;
 }
 
+// How far along the continuation, from its joint, it first meets a face of the target; false when
+// it meets none. *failed when a face or an intersection cannot be had.
+bool TargetHitLength(const Continuation &c, int target, double *length, bool *failed) {
+  std::vector<int> faces;
+  if (TWAskKernelList(QZ_BODY_ask_faces, target, &faces) != QZ_ERROR_no_errors) {
+    *failed = true;
+    return false;
+  }
+  const QZ_INTERVAL_t own{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
+  const QZ_intersect_o_t options{1, 0.0};
+  bool hit = false;
+  for (int face : faces) {
+    int n = 0;
+    TWKernelArray<QZ_VECTOR_t> points;
+    TWKernelArray<QZ_UV_t> uvs;
+    TWKernelArray<double> params;
+    TWKernelArray<int> types;
+    if (QZ_FACE_intersect_curve(face, c.curve, &own, &options, &n, points.out(), uvs.out(), params.out(),
+                                types.out()) != QZ_ERROR_no_errors) {
+      *failed = true;
+      return false;
+    }
+    for (int i = 0; i < n; ++i) {
+      const QZ_INTERVAL_t run{{std::min(c.joint, params[i]), std::max(c.joint, params[i])}};
+      double along = 0.0;
+      if (QZ_CURVE_find_length(c.curve, &run, &along) != QZ_ERROR_no_errors) {
+        *failed = true;
+        return false;
+      }
+      if (along < tw::kKernelFitTolerance || (hit && along >= *length)) continue;
+      *length = along;
+      hit = true;
+    }
+  }
+  return hit;
+}
+
+// Where two continuations cross: the first crossing going out along the side that meets the
+// target sooner (the first side when neither or both meet it as soon), on both. False when they
+// do not cross; *failed when a query fails.
+bool Crossing(const std::vector<Continuation> &all, int target, double *at0, double *at1, bool *failed) {
+  const auto interval = [](const Continuation &c) {
+    return QZ_INTERVAL_t{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
+  };
+  double t = 0.0;
+  if (!FirstHit(all[0], all[1].curve, interval(all[1]), &t)) return false;
+  double near0 = 0.0, near1 = 0.0;
+  const bool hit0 = TargetHitLength(all[0], target, &near0, failed);
+  const bool hit1 = !*failed && TargetHitLength(all[1], target, &near1, failed);
+  if (*failed) return false;
+  const size_t decides = hit1 && (!hit0 || near1 < near0) ? 1 : 0;
+  if (decides == 1 && !FirstHit(all[1], all[0].curve, interval(all[0]), &t)) return false;
+  TWPoint3 p{};
+  double other = 0.0;
+  if (!PointAt(all[decides].curve, t, &p, nullptr)) return false;
+  const QZ_VECTOR_t there = TWToKernel(p);
+  if (QZ_CURVE_parameterise_vector(all[1 - decides].curve, &there, &other) != QZ_ERROR_no_errors) return false;
+  *at0 = decides == 0 ? t : other;
+  *at1 = decides == 0 ? other : t;
+  return true;
+}
+
 // Deletes the continuations' curves that no edge took up.
 void Release(std::vector<Continuation> *all) {
   for (Continuation &c : *all) {
@@ -420,26 +482,23 @@ int KrMExtendProfileWire(int *profile, int target, int *closed, const double *de
     return 0;
   }
   // Two continuations along one curve meet at the middle of the first; two that cross are cut
-  // at the crossing. Either closes the profile.
+  // at a crossing (an arc and a line may cross twice: the side that meets the target sooner says
+  // which). Either closes the profile.
   bool joined = false;
   if (!KrMJoinOverlappingExtensions(&all, &joined)) {
     Release(&all);
     return 0;
   }
   double t0 = 0.0, t1 = 0.0;
-  const QZ_INTERVAL_t second1{{std::min(all[1].t0, all[1].t1), std::max(all[1].t0, all[1].t1)}};
   if (joined) {
     *closed = 1;
-  } else if (FirstHit(all[0], all[1].curve, second1, &t0)) {
-    TWPoint3 p{};
-    if (PointAt(all[0].curve, t0, &p, nullptr)) {
-      const QZ_VECTOR_t at = TWToKernel(p);
-      if (QZ_CURVE_parameterise_vector(all[1].curve, &at, &t1) == QZ_ERROR_no_errors) {
-        all[0].CutAt(t0);
-        all[1].CutAt(t1);
-        *closed = 1;
-      }
-    }
+  } else if (Crossing(all, target, &t0, &t1, &failed)) {
+    all[0].CutAt(t0);
+    all[1].CutAt(t1);
+    *closed = 1;
+  } else if (failed) {
+    Release(&all);
+    return 0;
   }
   // An arc's continuation ends 2e-6 short of closing its circle, against its own profile: from
   // these versions on it keeps the full clearance from it as a trimmed one does.

@@ -179,11 +179,11 @@ int TWSMSetupBendDRSData(int bend, int *neutralSurface, double c[3], double d[3]
 int TWSMProjectPointOnSurfaceAlongVector(int surface, const double point[3], const double direction[3],
                                          double out[3]) {
   int found = 0;
-  double hit[3];
-  if (!TWIntersectLineWithSurfaceNearest(point, direction, surface, &found, hit)) return TW_E_FAIL;
-  const double dx = hit[0] - point[0], dy = hit[1] - point[1], dz = hit[2] - point[2];
-  if (!found || std::sqrt(dx * dx + dy * dy + dz * dz) > kFarHit) return kTWSMLineMissesSurface;
-  TWCopyXYZ(out, hit);
+  const TWPoint3 from = TWPointFrom(point);
+  TWPoint3 hit{};
+  if (!TWIntersectLineWithSurfaceNearest(from, TWVectorFrom(direction), surface, &found, &hit)) return TW_E_FAIL;
+  if (!found || TWDistance(hit, from) > kFarHit) return kTWSMLineMissesSurface;
+  TWWrite(hit, out);
   return TW_OK;
 }
 

@@ -267,7 +267,7 @@ int TWSMDevelopPointByFrameSequence(const double point[3], const TWFrameSequence
   TWTmat frame;
   // The nearest-frame search's own answer only tells of a degenerate last triangle; no frame at
   // all is what fails here.
-  (void)TWFindNearestFrame(point, sequence, &index);
+  (void)TWFindNearestFrame(TWPointFrom(point), sequence, &index);
   if (index < 0 || index >= sequence->GetFrameCount() || !sequence->GetFrame(index, &frame)) return 0;
   TWPoint3 p = TWMathTransformPoint(frame, TWPointFrom(point));
   p.z = 0;

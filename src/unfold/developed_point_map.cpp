@@ -27,8 +27,7 @@ double DistanceToLine(const TWPoint3 &p, const TWPoint3 &origin, const TWVector3
 
 }  // namespace
 
-bool TWSMIsDegenerateTriangle(const double a[3], const double b[3], const double c[3]) {
-  const TWPoint3 A = TWPointFrom(a), B = TWPointFrom(b), C = TWPointFrom(c);
+bool TWSMIsDegenerateTriangle(const TWPoint3 &A, const TWPoint3 &B, const TWPoint3 &C) {
   if (TWSMArePointsCoincident(A, B) || TWSMArePointsCoincident(B, C) || TWSMArePointsCoincident(C, A)) return true;
   const TWVector3 sides[3] = {B - A, C - B, A - C};
   int shortest = 0;
@@ -39,25 +38,23 @@ bool TWSMIsDegenerateTriangle(const double a[3], const double b[3], const double
   return std::fabs(1 - std::fabs(TWDot(u, v))) < tw::kLinearTolerance;
 }
 
-int TWSMIsPointBetweenStripRails(const double point[3], const double quad[12]) {
-  const TWPoint3 p = TWPointFrom(point), P0 = TWPointFrom(quad), P1 = TWPointFrom(quad + 3),
-                 P2 = TWPointFrom(quad + 6), P3 = TWPointFrom(quad + 9);
+int TWSMIsPointBetweenStripRails(const TWPoint3 &p, const TWPoint3 quad[4]) {
+  const TWPoint3 &P0 = quad[0], &P1 = quad[1], &P2 = quad[2], &P3 = quad[3];
   double f1[3], f2[3];
   TWProjectPointOntoLine(p, P0, TWUnitVector(P1 - P0), f1);
   TWProjectPointOntoLine(p, P2, TWUnitVector(P3 - P2), f2);
   return TWDot(TWUnitVector(TWPointFrom(f1) - p), TWUnitVector(TWPointFrom(f2) - p)) < 0 ? 1 : 0;
 }
 
-int TWSMLocatePointOnFlatStrip(const double point[3], const TWFrameSequence *flat, int *frame, int *onLine) {
+int TWSMLocatePointOnFlatStrip(const TWPoint3 &p, const TWFrameSequence *flat, int *frame, int *onLine) {
   *onLine = 0;
   *frame = -1;
   double best = kNoPieceDistance;
-  const TWPoint3 p = TWPointFrom(point);
   const int count = flat->GetFrameCount();
   if (flat->mode == TWFrameModeTriangles) {
     for (int k = 0; k < count; ++k) {
       double d = 0;
-      if (flat->GetDistanceToTriangle(point, k, &d) && d < best) {
+      if (flat->GetDistanceToTriangle(p, k, &d) && d < best) {
         best = d;
         *frame = k;
       }
@@ -71,9 +68,8 @@ int TWSMLocatePointOnFlatStrip(const double point[3], const TWFrameSequence *fla
     return 1;
   }
   for (int k = 0; k < count; ++k) {
-    double quad[12], a[3], b[3];
-    if (!flat->GetFrameQuad(k, quad, a, b)) return 0;
-    const TWPoint3 A = TWPointFrom(a), B = TWPointFrom(b);
+    TWPoint3 quad[4], A{}, B{};
+    if (!flat->GetFrameQuad(k, quad, &A, &B)) return 0;
     if (TWSMArePointsCollinear(p, A, B)) {
       const double d = DistanceToLine(p, A, TWUnitVector(B - A));
       if (d < best) {
@@ -82,8 +78,7 @@ int TWSMLocatePointOnFlatStrip(const double point[3], const TWFrameSequence *fla
         *onLine = 1;
       }
     }
-    const TWPoint3 P0 = TWPointFrom(quad), P1 = TWPointFrom(quad + 3), P2 = TWPointFrom(quad + 6),
-                   P3 = TWPointFrom(quad + 9);
+    const TWPoint3 &P0 = quad[0], &P1 = quad[1], &P2 = quad[2], &P3 = quad[3];
     if (TWSMArePointsCollinear(p, P0, P1) || TWSMArePointsCollinear(p, P2, P3)) {
       const double d = std::fmin(DistanceToLine(p, P0, TWUnitVector(P0 - P1)), DistanceToLine(p, P2, TWUnitVector(P2 - P3)));
       if (d < best) {
@@ -91,7 +86,7 @@ int TWSMLocatePointOnFlatStrip(const double point[3], const TWFrameSequence *fla
         *frame = k;
       }
     }
-    if (TWSMIsPointBetweenStripRails(point, quad)) {
+    if (TWSMIsPointBetweenStripRails(p, quad)) {
       *frame = k;
       return 1;
     }
@@ -99,16 +94,16 @@ int TWSMLocatePointOnFlatStrip(const double point[3], const TWFrameSequence *fla
   return 1;
 }
 
-int TWSMMapFlatPointOntoDevelopedSurface(const double point[3], const TWFrameSequence *formed,
-                                         const TWFrameSequence *flat, int surface, double out[3], int *mapped) {
+int TWSMMapFlatPointOntoDevelopedSurface(const TWPoint3 &point, const TWFrameSequence *formed,
+                                         const TWFrameSequence *flat, int surface, TWPoint3 *out, int *mapped) {
   *mapped = 0;
   int frame = -1, onLine = 0;
   if (!formed || !flat || !TWSMLocatePointOnFlatStrip(point, flat, &frame, &onLine)) return 0;
   if (frame < 0) {
     // A point off every piece may lie on the strip's first or last line.
     for (const int k : {0, flat->GetFrameCount() - 1}) {
-      double quad[12], a[3], b[3];
-      if (k < 0 || !flat->GetFrameQuad(k, quad, a, b)) return 0;
+      TWPoint3 quad[4], a{}, b{};
+      if (k < 0 || !flat->GetFrameQuad(k, quad, &a, &b)) return 0;
       if (TWSMIsDegenerateTriangle(point, a, b)) {
         frame = k;
         onLine = 1;
@@ -119,17 +114,17 @@ int TWSMMapFlatPointOntoDevelopedSurface(const double point[3], const TWFrameSeq
   }
   TWTmat carrying, inverse;
   if (!formed->GetFrame(frame, &carrying) || TWMathTmatInverse(carrying, &inverse)) return 0;
-  const TWPoint3 q = TWMathTransformPoint(inverse, TWPointFrom(point));
+  const TWPoint3 q = TWMathTransformPoint(inverse, point);
   if (onLine) {
-    TWWrite(q, out);
+    *out = q;
     *mapped = 1;
     return 1;
   }
-  double at[3], normal[3], from[3];
-  if (!formed->GetFramePointAndNormal(frame, at, normal)) return 0;
-  TWWrite(q, from);
+  TWPoint3 at{};
+  TWVector3 normal{};
+  if (!formed->GetFramePointAndNormal(frame, &at, &normal)) return 0;
   // The hit nearest the point where the line along the piece's normal meets the surface.
-  return TWIntersectLineWithSurfaceNearest(from, normal, surface, mapped, out);
+  return TWIntersectLineWithSurfaceNearest(q, normal, surface, mapped, out);
 }
 
 int TWSMBuildFlatStripFromFrameSequence(const TWFrameSequence *formed, TWFrameSequence *flat) {

@@ -11,17 +11,17 @@ struct TWFrameSequence;
 
 // Nonzero on success, with *mapped 1 when out was written and 0 when the point lies on no piece
 // of the strip; 0 when a frame query fails.
-[[nodiscard]] int TWSMMapFlatPointOntoDevelopedSurface(const double point[3], const TWFrameSequence *formed,
-                                                       const TWFrameSequence *flat, int surface, double out[3],
+[[nodiscard]] int TWSMMapFlatPointOntoDevelopedSurface(const TWPoint3 &point, const TWFrameSequence *formed,
+                                                       const TWFrameSequence *flat, int surface, TWPoint3 *out,
                                                        int *mapped);
 // The piece of the flat strip that holds the point (-1 when none) and whether it lies on a line
 // of the strip; 1, or 0 when a frame query fails.
-[[nodiscard]] int TWSMLocatePointOnFlatStrip(const double point[3], const TWFrameSequence *flat, int *frame,
+[[nodiscard]] int TWSMLocatePointOnFlatStrip(const TWPoint3 &point, const TWFrameSequence *flat, int *frame,
                                              int *onLine);
 // 1 when the point lies between the rail lines P0-P1 and P2-P3 of the quad.
-[[nodiscard]] int TWSMIsPointBetweenStripRails(const double point[3], const double quad[12]);
+[[nodiscard]] int TWSMIsPointBetweenStripRails(const TWPoint3 &point, const TWPoint3 quad[4]);
 // True when two of the points coincide or the three lie on one line.
-[[nodiscard]] bool TWSMIsDegenerateTriangle(const double a[3], const double b[3], const double c[3]);
+[[nodiscard]] bool TWSMIsDegenerateTriangle(const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &c);
 // The flat strip of the formed sequence: its rail points carried by their frames; 1, or 0 when a
 // frame query fails.
 [[nodiscard]] int TWSMBuildFlatStripFromFrameSequence(const TWFrameSequence *formed, TWFrameSequence *flat);

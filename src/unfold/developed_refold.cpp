@@ -29,12 +29,8 @@ int TWSMRefoldCurveOnDevelopedSurfaceBySamples(int edge, int surface, const TWFr
   return TWSMRefoldCurveOnSurfaceBySamples(
       edge, surface,
       [&](const TWPoint3 &in, TWPoint3 *out) {
-        double at[3], mapped[3];
-        TWWrite(in, at), TWWrite(*out, mapped);  // a point the map does not carry stays as it was
         int on = 0;
-        if (!TWSMMapFlatPointOntoDevelopedSurface(at, formed, flat, surface, mapped, &on)) return -1;
-        *out = TWPointFrom(mapped);
-        return on;
+        return TWSMMapFlatPointOntoDevelopedSurface(in, formed, flat, surface, out, &on) ? on : -1;
       },
       start, end, curve, interval);
 }

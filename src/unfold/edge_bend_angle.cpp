@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "base/query_topology.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "unfold/edge_refold.h"
@@ -34,8 +35,9 @@ int TWSMGetEdgeBendAngle(int edge, double *angle) {
     if (QZ_CYL_ask(surf, &cyl) != QZ_ERROR_no_errors || !TWSMGetEdgeEndPoints(edge, ends) ||
         TWSMGetEdgeMidPoint(edge, mid) != 0)
       return TW_E_FAIL;
-    double axis[3] = {cyl.basis_set.axis.coord[0], cyl.basis_set.axis.coord[1], cyl.basis_set.axis.coord[2]};
-    *angle = TWSMComputeAngleBetweenPointsAboutAxis(ends, mid, ends + 3, cyl.basis_set.location.coord, axis);
+    TWVector3 axis = TWVectorFrom(cyl.basis_set.axis);
+    *angle = TWSMComputeAngleBetweenPointsAboutAxis(TWPointFrom(ends), TWPointFrom(mid), TWPointFrom(ends + 3),
+                                                    TWPointFrom(cyl.basis_set.location), &axis);
   }
   return TW_OK;
 }

@@ -27,31 +27,32 @@
 
 namespace {
 
-void Unit(const double from[3], const double to[3], double out[3]) {
-  const double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
-  TWNormaliseVector(out, d);
-}
+TWVector3 Unit(const TWPoint3 &from, const TWPoint3 &to) { return TWUnitOrUnchanged(to - from); }
 // A unit direction snapped to a principal axis when it nearly is one.
-void SnappedUnit(const double from[3], const double to[3], double out[3]) {
-  double u[3];
-  Unit(from, to, u);
+TWVector3 SnappedUnit(const TWPoint3 &from, const TWPoint3 &to) {
+  const TWVector3 u = Unit(from, to);
   TWDirection3 snapped{};
-  const TWVector3 v{u[0], u[1], u[2]};
-  TWSMGetSnappedUnitVector(&snapped, &v);
-  out[0] = snapped.x, out[1] = snapped.y, out[2] = snapped.z;
+  TWSMGetSnappedUnitVector(&snapped, &u);
+  return TWAsVector(snapped);
+}
+
+// The line from the point along the direction, for the kernel's line maker.
+int LineAlong(const TWPoint3 &point, const TWVector3 &direction, int *line) {
+  double at[3], along[3];
+  TWWrite(point, at), TWWrite(direction, along);
+  QZ_INTERVAL_t unused{};
+  return TW_LINE_create(at, along, line, &unused);
 }
 
 enum class LineKind { Line, Arc, Helix };
 
 // Along the bend axis a straight edge stays straight; across it, it becomes an arc.
-LineKind KindOfFlatLine(const double S[3], const double E[3]) {
-  double d[3];
-  Unit(S, E, d);
-  const double along = std::fabs(d[1]);
+LineKind KindOfFlatLine(const TWPoint3 &S, const TWPoint3 &E) {
+  const double along = std::fabs(Unit(S, E).y);
   if (1 - along < tw::kParallelTolerance) return LineKind::Line;
   if (along < tw::kParallelTolerance) return LineKind::Arc;
-  if (std::fabs(S[0] - E[0]) < tw::kLinearTolerance) return LineKind::Line;
-  if (std::fabs(S[1] - E[1]) < tw::kLinearTolerance) return LineKind::Arc;
+  if (std::fabs(S.x - E.x) < tw::kLinearTolerance) return LineKind::Line;
+  if (std::fabs(S.y - E.y) < tw::kLinearTolerance) return LineKind::Arc;
   return LineKind::Helix;
 }
 
@@ -66,32 +67,27 @@ void DeleteEntity(int *tag) {
 }
 
 // The foot of p on the y axis (the bend axis of the refold frame).
-void FootOnBendAxis(const double p[3], double foot[3]) {
-  TWProjectPointOntoLine(TWPoint3{p[0], p[1], p[2]}, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
+TWPoint3 FootOnBendAxis(const TWPoint3 &p) {
+  double foot[3];
+  TWProjectPointOntoLine(p, TWPoint3{0, 0, 0}, TWVector3{0, 1, 0}, foot);
+  return TWPointFrom(foot);
 }
 
 // The helix of a slanted flat edge: it turns about the bend axis from S' to E' while it advances
 // along it, so its pitch is the advance per full turn. The host's helix service takes the
 // thickness line at S' as its profile; the kernel's helix needs only the data, so the profile is
 // made for the check it stands for and then let go. The out curve is a B-curve of the helix.
-bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3], double thetaS, double thetaE,
+bool MakeRefoldedHelix(const TWPoint3 &mS, const TWPoint3 &mE, const TWPoint3 &mM, double thetaS, double thetaE,
                        double R, double thickness, int *curve) {
   int profile = 0;
-  if (TWSMImprintThicknessLine(mS[0], mS[1], mS[2], thickness, &profile) != TW_OK) return false;
+  if (TWSMImprintThicknessLine(mS.x, mS.y, mS.z, thickness, &profile) != TW_OK) return false;
   DeleteEntity(&profile);
-  double fS[3], fE[3], fM[3], rS[3], rM[3], axis[3];
-  FootOnBendAxis(mS, fS);
-  FootOnBendAxis(mE, fE);
-  FootOnBendAxis(mM, fM);
-  Unit(fS, mS, rS);
-  Unit(fM, mM, rM);
-  Unit(fS, fE, axis);
-  const double advance = std::sqrt((fE[0] - fS[0]) * (fE[0] - fS[0]) + (fE[1] - fS[1]) * (fE[1] - fS[1]) +
-                                   (fE[2] - fS[2]) * (fE[2] - fS[2]));
+  const TWPoint3 fS = FootOnBendAxis(mS), fE = FootOnBendAxis(mE), fM = FootOnBendAxis(mM);
+  const TWVector3 rS = Unit(fS, mS), rM = Unit(fM, mM), axis = Unit(fS, fE);
+  const double advance = TWDistance(fE, fS);
   const double turn = std::fabs(thetaE - thetaS);
   if (advance < tw::kLinearTolerance || turn < tw::kParallelTolerance) return false;
-  double handed[3];
-  TWCrossProductXYZ(handed, rS, rM);
+  const TWVector3 handed = TWCross(rS, rM);
   QZ_HELIX_sf_t sf{};
   sf.axis.location = TWToKernel(fS);
   sf.axis.axis = TWToKernel(axis);
@@ -99,7 +95,7 @@ bool MakeRefoldedHelix(const double mS[3], const double mE[3], const double mM[3
   sf.radius = R;
   sf.pitch = 2 * tw::kPi / turn * advance;
   sf.height = advance;
-  sf.right_handed = TWDotProductXYZ(handed, axis) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
+  sf.right_handed = TWDot(handed, axis) < 0 ? QZ_LOGICAL_false : QZ_LOGICAL_true;
   return TWSMMakeHelixBCurve(sf, curve);
 }
 
@@ -131,19 +127,14 @@ bool TWSMMakeHelixBCurve(const QZ_HELIX_sf_t &sf, int *curve) {
 int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int *body) {
   if (!body) return TW_E_FAIL;
   *body = 0;
-  const double P[3] = {x, y, z};
-  double foot[3], U[3];
-  FootOnBendAxis(P, foot);
-  const double d[3] = {foot[0] - x, foot[1] - y, foot[2] - z};
-  if (!(thickness > 0) || std::sqrt(TWDotProductXYZ(d, d)) < tw::kLinearTolerance) return TW_E_FAIL;
-  SnappedUnit(P, foot, U);
+  const TWPoint3 P{x, y, z};
+  const TWPoint3 foot = FootOnBendAxis(P);
+  if (!(thickness > 0) || TWLength(foot - P) < tw::kLinearTolerance) return TW_E_FAIL;
+  const TWVector3 U = SnappedUnit(P, foot);
   const double h = thickness / 2;
-  const double Q1[3] = {x + h * U[0], y + h * U[1], z + h * U[2]}, Q2[3] = {x - h * U[0], y - h * U[1], z - h * U[2]};
-  double direction[3];
-  Unit(Q1, Q2, direction);
+  const TWPoint3 Q1 = P + h * U, Q2 = P - h * U;
   int line = 0;
-  QZ_INTERVAL_t unused{};
-  if (TW_LINE_create(Q1, direction, &line, &unused) != 0) return TW_E_FAIL;
+  if (LineAlong(Q1, Unit(Q1, Q2), &line) != 0) return TW_E_FAIL;
   const QZ_VECTOR_t from = TWToKernel(Q1), to = TWToKernel(Q2);
   QZ_INTERVAL_t between{};
   QZ_POINT_sf_t at{TWToKernel(Q1)};
@@ -161,42 +152,32 @@ int TWSMImprintThicknessLine(double x, double y, double z, double thickness, int
   return TW_OK;
 }
 
-bool TWSMMapFlatPointOntoCylinder(const double flat[3], double R, double rho, double *theta, double out[3]) {
-  const double t = flat[0] / rho;
+bool TWSMMapFlatPointOntoCylinder(const TWPoint3 &flat, double R, double rho, double *theta, TWPoint3 *out) {
+  const double t = flat.x / rho;
   if (theta) *theta = t;
-  out[0] = R * std::sin(t);
-  out[1] = flat[1];
-  out[2] = R * std::cos(t);
+  *out = {R * std::sin(t), flat.y, R * std::cos(t)};
   return true;
 }
 
-int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], const double C[3], int *circle) {
+int CreateRefoldedCircle(int cylinder, const TWPoint3 &A, const TWPoint3 &B, const TWPoint3 &C, int *circle) {
   if (!cylinder || !circle) {
     TWPrintMessage("CreateRefoldedCircle");
     return kTWSMRefoldedCircleRefused;
   }
-  const double v1[3] = {A[0] - B[0], A[1] - B[1], A[2] - B[2]}, v2[3] = {C[0] - B[0], C[1] - B[1], C[2] - B[2]};
-  if (std::sqrt(TWDotProductXYZ(v1, v1)) < tw::kLinearTolerance || std::sqrt(TWDotProductXYZ(v2, v2)) < tw::kLinearTolerance)
-    return kTWSMRefoldedCircleRefused;
-  double u1[3], u2[3], n[3];
-  TWNormaliseVector(u1, v1);
-  TWNormaliseVector(u2, v2);
-  if (1 - std::fabs(TWDotProductXYZ(u1, u2)) < tw::kParallelTolerance) return kTWSMRefoldedCircleRefused;
-  TWCrossProductXYZ(n, u1, u2);
-  TWNormaliseVector(n, n);
+  const TWVector3 v1 = A - B, v2 = C - B;
+  if (TWLength(v1) < tw::kLinearTolerance || TWLength(v2) < tw::kLinearTolerance) return kTWSMRefoldedCircleRefused;
+  const TWVector3 u1 = TWUnitOrUnchanged(v1), u2 = TWUnitOrUnchanged(v2);
+  if (1 - std::fabs(TWDot(u1, u2)) < tw::kParallelTolerance) return kTWSMRefoldedCircleRefused;
+  const TWVector3 n = TWUnitOrUnchanged(TWCross(u1, u2));
   QZ_CYL_sf_t cyl{};
   const int err = QZ_CYL_ask(cylinder, &cyl);
   if (err != QZ_ERROR_no_errors) return err;
-  double axis[3] = {cyl.basis_set.axis.coord[0], cyl.basis_set.axis.coord[1], cyl.basis_set.axis.coord[2]};
+  TWVector3 axis = TWVectorFrom(cyl.basis_set.axis);
   double centre[3];
-  TWProjectPointOntoLine(TWPoint3{B[0], B[1], B[2]},
-                         TWPoint3{cyl.basis_set.location.coord[0], cyl.basis_set.location.coord[1],
-                                  cyl.basis_set.location.coord[2]},
-                         TWVector3{axis[0], axis[1], axis[2]}, centre);
+  TWProjectPointOntoLine(B, TWPointFrom(cyl.basis_set.location), axis, centre);
   // (A - B) x (C - B) points against the way A, B, C run round: the circle takes the other
   // sense, so that it runs from A through B to C and the short interval between them holds B.
-  if (TWDotProductXYZ(axis, n) >= 0)
-    for (double &c : axis) c = -c;
+  if (TWDot(axis, n) >= 0) axis = -axis;
   QZ_CIRCLE_sf_t sf{};
   sf.basis_set.location = TWToKernel(centre);
   sf.basis_set.axis = TWToKernel(axis);
@@ -205,31 +186,25 @@ int CreateRefoldedCircle(int cylinder, const double A[3], const double B[3], con
   return QZ_CIRCLE_create(&sf, circle);
 }
 
-PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *, const double S[3], const double E[3], const double mappedS[3],
-                                        const double mappedE[3], const double mappedM[3], double thetaS,
+PartOutcome TWSMCreateRefoldedLineCurve(PartOutcome *, const TWPoint3 &S, const TWPoint3 &E, const TWPoint3 &mappedS,
+                                        const TWPoint3 &mappedE, const TWPoint3 &mappedM, double thetaS,
                                         double thetaE, double R, double thickness, int cylinder, int *curve, double interval[2], int *flatType,
                                         int *kind) {
   const PartOutcome failed = KrMSetOutcome(TW_E_FAIL);
   if (!curve) return failed;
   *curve = 0;
   switch (KindOfFlatLine(S, E)) {
-    case LineKind::Line: {
-      double direction[3];
-      Unit(mappedS, mappedE, direction);
-      QZ_INTERVAL_t unused{};
-      if (TW_LINE_create(mappedS, direction, curve, &unused) != 0) return failed;
+    case LineKind::Line:
+      if (LineAlong(mappedS, Unit(mappedS, mappedE), curve) != 0) return failed;
       if (kind) *kind = 1;
       break;
-    }
     case LineKind::Arc:
       if (IsCylinder(cylinder)) {
         // A refused circle shows in the interval query below.
         (void)CreateRefoldedCircle(cylinder, mappedS, mappedM, mappedE, curve);
       } else {
         double unused[2];
-        if (api_arc_3pt(TWPoint3{mappedS[0], mappedS[1], mappedS[2]}, TWPoint3{mappedM[0], mappedM[1], mappedM[2]},
-                        TWPoint3{mappedE[0], mappedE[1], mappedE[2]}, 0, curve, unused) < 0)
-          return failed;
+        if (api_arc_3pt(mappedS, mappedM, mappedE, 0, curve, unused) < 0) return failed;
       }
       if (kind) *kind = 3;
       break;
@@ -253,49 +228,48 @@ PartOutcome TWSMRefoldLinearEdge(PartOutcome *outcome, int edge, int cylinder, d
                                  double thickness, int *curve, double interval[2], int *flatType, int *kind) {
   if (flatType) *flatType = 0;
   if (kind) *kind = 0;
-  double S[3], E[3], M[3], mS[3], mE[3], mM[3], thetaS = 0, thetaE = 0, thetaM = 0;
-  if (!TW_EDGE_ask_end_points(edge, S, E) || TWSMGetEdgeMidPoint(edge, M) != 0) return KrMSetOutcome(TW_E_FAIL);
-  TWSMMapFlatPointOntoCylinder(S, R, rho, &thetaS, mS);
-  TWSMMapFlatPointOntoCylinder(E, R, rho, &thetaE, mE);
-  TWSMMapFlatPointOntoCylinder(M, R, rho, &thetaM, mM);
+  double s[3], e[3], m[3], thetaS = 0, thetaE = 0, thetaM = 0;
+  if (!TW_EDGE_ask_end_points(edge, s, e) || TWSMGetEdgeMidPoint(edge, m) != 0) return KrMSetOutcome(TW_E_FAIL);
+  const TWPoint3 S = TWPointFrom(s), E = TWPointFrom(e);
+  TWPoint3 mS{}, mE{}, mM{};
+  TWSMMapFlatPointOntoCylinder(S, R, rho, &thetaS, &mS);
+  TWSMMapFlatPointOntoCylinder(E, R, rho, &thetaE, &mE);
+  TWSMMapFlatPointOntoCylinder(TWPointFrom(m), R, rho, &thetaM, &mM);
   const PartOutcome made = TWSMCreateRefoldedLineCurve(outcome, S, E, mS, mE, mM, thetaS, thetaE, R, thickness,
                                                        cylinder, curve, interval, flatType, kind);
   return KrMSetOutcome(made.Success() ? TW_OK : TW_E_FAIL);
 }
 
-void TWSMMapFlatCurvePointOntoCylinder(const double point[3], const double tangent[3], double R, double rho,
-                                       double mapped[3], double mappedTangent[3]) {
+void TWSMMapFlatCurvePointOntoCylinder(const TWPoint3 &point, const TWVector3 &tangent, double R, double rho,
+                                       TWPoint3 *mapped, TWVector3 *mappedTangent) {
   double theta = 0;
   TWSMMapFlatPointOntoCylinder(point, R, rho, &theta, mapped);
   const double scale = R / rho;
-  mappedTangent[0] = scale * tangent[0] * std::cos(theta);
-  mappedTangent[1] = tangent[1];
-  mappedTangent[2] = -scale * tangent[0] * std::sin(theta);
+  *mappedTangent = {scale * tangent.x * std::cos(theta), tangent.y, -scale * tangent.x * std::sin(theta)};
 }
 
-bool TWSMDecomposeVectorInSurfaceFrame(const double v[3], const double su[3], const double sv[3], double *s,
+bool TWSMDecomposeVectorInSurfaceFrame(const TWVector3 &v, const TWVector3 &su, const TWVector3 &sv, double *s,
                                        double *t) {
-  const double a = TWDotProductXYZ(su, su), b = TWDotProductXYZ(su, sv), c = TWDotProductXYZ(sv, sv);
+  const double a = TWDot(su, su), b = TWDot(su, sv), c = TWDot(sv, sv);
   const double det = a * c - b * b;
   if (std::fabs(det) < tw::kParallelTolerance * a * c) return false;
-  const double p = TWDotProductXYZ(v, su), q = TWDotProductXYZ(v, sv);
+  const double p = TWDot(v, su), q = TWDot(v, sv);
   *s = (p * c - q * b) / det;
   *t = (q * a - p * b) / det;
   return true;
 }
 
-int TWSMGetSurfaceParamsAndTangent(int surface, const double point[3], const double tangent[3], double uv[2],
+int TWSMGetSurfaceParamsAndTangent(int surface, const TWPoint3 &point, const TWVector3 &tangent, double uv[2],
                                    double uvTangent[2]) {
   const QZ_VECTOR_t at = TWToKernel(point);
   QZ_UV_t param{};
   if (const int err = QZ_SURF_parameterise_vector(surface, &at, &param)) return err;
   QZ_VECTOR_t d[4];
   if (const int err = QZ_SURF_eval(surface, param, 1, 1, QZ_LOGICAL_false, d)) return err;
-  const double length = std::sqrt(TWDotProductXYZ(tangent, tangent));
-  double unit[3] = {0, 0, 0};
-  if (length > 0) TWNormaliseVector(unit, tangent);
+  const double length = TWLength(tangent);
+  const TWVector3 unit = length > 0 ? TWUnitOrUnchanged(tangent) : TWVector3{0, 0, 0};
   double s = 0, t = 0;
-  if (!TWSMDecomposeVectorInSurfaceFrame(unit, d[1].coord, d[2].coord, &s, &t)) return TW_E_FAIL;
+  if (!TWSMDecomposeVectorInSurfaceFrame(unit, TWVectorFrom(d[1]), TWVectorFrom(d[2]), &s, &t)) return TW_E_FAIL;
   uv[0] = param.param[0], uv[1] = param.param[1];
   uvTangent[0] = s * length, uvTangent[1] = t * length;
   return TW_OK;
@@ -410,8 +384,9 @@ int FitParamCurve(int flat, double t0, double t1, const QZ_VECTOR_t ends[2], int
     t[i] = i == 0 ? t0 : i == n - 1 ? t1 : t0 + i * (t1 - t0) / (n - 1);
     QZ_VECTOR_t d[2];
     if (const int err = QZ_CURVE_eval(sampled, t[i], 1, d)) return err;
-    double point[3], tangent[3];
-    TWSMMapFlatCurvePointOntoCylinder(d[0].coord, d[1].coord, R, rho, point, tangent);
+    TWPoint3 point{};
+    TWVector3 tangent{};
+    TWSMMapFlatCurvePointOntoCylinder(TWPointFrom(d[0]), TWVectorFrom(d[1]), R, rho, &point, &tangent);
     if (const int err = TWSMGetSurfaceParamsAndTangent(cylinder, point, tangent, &uv[2 * i], &uvTangent[2 * i]))
       return err;
   }
@@ -447,11 +422,13 @@ int MapExactConic(int flat, const QZ_INTERVAL_t &range, int cylinder, double R, 
   // The affine map from the first vertex (the curve's start): its (u, v) and the (u, v) steps
   // of unit flat steps along x and y there.
   const double x0 = sf.vertex[0] / weight(0), y0 = sf.vertex[1] / weight(0);
-  const double start[3] = {x0, y0, 0}, alongX[3] = {1, 0, 0}, alongY[3] = {0, 1, 0};
-  double point[3], tangent[3], uv0[2], dX[2], dY[2];
-  TWSMMapFlatCurvePointOntoCylinder(start, alongX, R, rho, point, tangent);
+  const TWPoint3 start{x0, y0, 0};
+  TWPoint3 point{};
+  TWVector3 tangent{};
+  double uv0[2], dX[2], dY[2];
+  TWSMMapFlatCurvePointOntoCylinder(start, TWVector3{1, 0, 0}, R, rho, &point, &tangent);
   if ((err = TWSMGetSurfaceParamsAndTangent(cylinder, point, tangent, uv0, dX))) return err;
-  TWSMMapFlatCurvePointOntoCylinder(start, alongY, R, rho, point, tangent);
+  TWSMMapFlatCurvePointOntoCylinder(start, TWVector3{0, 1, 0}, R, rho, &point, &tangent);
   if ((err = TWSMGetSurfaceParamsAndTangent(cylinder, point, tangent, uv0, dY))) return err;
   std::vector<double> mapped(static_cast<std::size_t>(dim) * sf.n_vertices, 0.0);
   for (int i = 0; i < sf.n_vertices; ++i) {
@@ -469,8 +446,8 @@ int MapExactConic(int flat, const QZ_INTERVAL_t &range, int cylinder, double R, 
 
 }  // namespace
 
-int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho, double mappedStart[3],
-                                    double mappedEnd[3], int *curve, double interval[2]) {
+int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho, TWPoint3 *mappedStart,
+                                    TWPoint3 *mappedEnd, int *curve, double interval[2]) {
   QZ_tag_t flat = 0;
   QZ_class_t klass = 0;
   QZ_VECTOR_t ends[2];
@@ -496,15 +473,15 @@ int TWSMMakeRefoldedCurveOnCylinder(int edge, int cylinder, double R, double rho
   interval[0] = onCurve.value[0], interval[1] = onCurve.value[1];
   double S[3], E[3], theta = 0;
   if (!TW_EDGE_ask_end_points(edge, S, E)) return 3;
-  TWSMMapFlatPointOntoCylinder(S, R, rho, &theta, mappedStart);
-  TWSMMapFlatPointOntoCylinder(E, R, rho, &theta, mappedEnd);
+  TWSMMapFlatPointOntoCylinder(TWPointFrom(S), R, rho, &theta, mappedStart);
+  TWSMMapFlatPointOntoCylinder(TWPointFrom(E), R, rho, &theta, mappedEnd);
   return TW_OK;
 }
 
 int TWSMRefoldCurvedEdge(int edge, int cylinder, double R, double rho, int *curve, double interval[2], int *flatType,
                          int *kind) {
-  double mappedStart[3], mappedEnd[3];
-  if (TWSMMakeRefoldedCurveOnCylinder(edge, cylinder, R, rho, mappedStart, mappedEnd, curve, interval) != 0)
+  TWPoint3 mappedStart{}, mappedEnd{};
+  if (TWSMMakeRefoldedCurveOnCylinder(edge, cylinder, R, rho, &mappedStart, &mappedEnd, curve, interval) != 0)
     return TW_E_FAIL;
   QZ_tag_t flat = 0;
   QZ_class_t klass = 0;
@@ -526,22 +503,15 @@ PartOutcome TWSMRefoldEdge(PartOutcome *outcome, int edge, int cylinder, double 
   return KrMSetOutcome(status < 0 ? status : TW_OK);
 }
 
-double TWSMComputeAngleBetweenPointsAboutAxis(const double A[3], const double B[3], const double C[3],
-                                              const double axisPoint[3], double direction[3]) {
-  double foot[3];
-  TWProjectPointOntoLine(TWPoint3{A[0], A[1], A[2]}, TWPoint3{axisPoint[0], axisPoint[1], axisPoint[2]},
-                         TWVector3{direction[0], direction[1], direction[2]}, foot);
-  double ua[3], ub[3], uc[3];
-  SnappedUnit(foot, A, ua);
-  SnappedUnit(foot, B, ub);
-  SnappedUnit(foot, C, uc);
-  const double alpha = std::acos(std::clamp(TWDotProductXYZ(ua, uc), -1.0, 1.0));
-  double ab[3], ac[3], bc[3];
-  TWCrossProductXYZ(ab, ua, ub);
-  TWNormaliseVector(direction, ab);
-  TWCrossProductXYZ(ac, ua, uc);
-  TWCrossProductXYZ(bc, ub, uc);
-  return TWDotProductXYZ(ac, bc) < 0 ? 2 * tw::kPi - alpha : alpha;
+double TWSMComputeAngleBetweenPointsAboutAxis(const TWPoint3 &A, const TWPoint3 &B, const TWPoint3 &C,
+                                              const TWPoint3 &axisPoint, TWVector3 *direction) {
+  double onAxis[3];
+  TWProjectPointOntoLine(A, axisPoint, *direction, onAxis);
+  const TWPoint3 foot = TWPointFrom(onAxis);
+  const TWVector3 ua = SnappedUnit(foot, A), ub = SnappedUnit(foot, B), uc = SnappedUnit(foot, C);
+  const double alpha = std::acos(std::clamp(TWDot(ua, uc), -1.0, 1.0));
+  *direction = TWUnitOrUnchanged(TWCross(ua, ub));
+  return TWDot(TWCross(ua, uc), TWCross(ub, uc)) < 0 ? 2 * tw::kPi - alpha : alpha;
 }
 
 bool TWSMIsEdgeNextToPluggedBend(int edge) {

@@ -112,8 +112,10 @@ int TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces(int body, int, int, int,
             return Trace(err, "TWGenerateImprintInfoForFaceOnBendFacesOntoTabFaces");
           record.tabFace = tab;
           (*records)[e] = record;
+          // The edge's own lines and the removed face's: a gusset's centre line is kept on its
+          // faces only, and the flat pattern draws it from the flats it stood on.
           for (const auto &[info, group] : groups)
-            if (group.entities.count(e)) (*strikeLines)[info].insert(record.curve);
+            if (group.entities.count(e) || group.entities.count(f)) (*strikeLines)[info].insert(record.curve);
         }
       }
     }

@@ -120,26 +120,26 @@ int TWFrameSequence::GetLastFrame(TWTmat *out) const {
   return GetFrame(count - 1, out);
 }
 
-int TWFrameSequence::GetFramePointAndNormal(int k, double point[3], double normal[3]) const {
+int TWFrameSequence::GetFramePointAndNormal(int k, TWPoint3 *point, TWVector3 *normal) const {
   const int count = GetFrameCount();
   if (k < 0 || k >= count) return 0;
   const TWPoint3 *f = first.data, *s = second.data;
   if (mode == TWFrameModeTriangles) {
-    TWWrite(k % 2 ? s[k / 2] : f[k / 2], point);
-    TWWrite(normals.data[k], normal);
+    *point = k % 2 ? s[k / 2] : f[k / 2];
+    *normal = normals.data[k];
     return 1;
   }
   if (n < 2) return 0;
   const int i = 2 * k;
-  TWWrite(f[i], point);
+  *point = f[i];
   if (k == count - 1 && count > 1)
-    TWWrite(TWUnitVector(TWCross(s[i - 1] - f[i - 1], f[i - 1] - f[i])), normal);
+    *normal = TWUnitVector(TWCross(s[i - 1] - f[i - 1], f[i - 1] - f[i]));
   else
-    TWWrite(TWUnitVector(TWCross(s[i + 1] - f[i + 1], f[i] - f[i + 1])), normal);
+    *normal = TWUnitVector(TWCross(s[i + 1] - f[i + 1], f[i] - f[i + 1]));
   return 1;
 }
 
-int TWFrameSequence::GetFrameQuad(int k, double quad[12], double a[3], double b[3]) const {
+int TWFrameSequence::GetFrameQuad(int k, TWPoint3 quad[4], TWPoint3 *a, TWPoint3 *b) const {
   const int count = GetFrameCount();
   if (k < 0 || k >= count) return 0;
   const TWPoint3 *f = first.data, *s = second.data;
@@ -147,12 +147,12 @@ int TWFrameSequence::GetFrameQuad(int k, double quad[12], double a[3], double b[
   if (mode == TWFrameModeTriangles) {
     lo = k / 2;
     hi = lo + 1;
-    TWWrite(f[lo], a);
-    TWWrite(s[lo], b);
+    *a = f[lo];
+    *b = s[lo];
   } else {
     if (n < 2) return 0;
-    TWWrite(f[2 * k], a);
-    TWWrite(s[2 * k], b);
+    *a = f[2 * k];
+    *b = s[2 * k];
     if (k == 0) {
       lo = 0;
       hi = 1;
@@ -164,21 +164,20 @@ int TWFrameSequence::GetFrameQuad(int k, double quad[12], double a[3], double b[
       hi = 2 * k + 1;
     }
   }
-  TWWrite(f[lo], quad);
-  TWWrite(s[lo], quad + 3);
-  TWWrite(f[hi], quad + 6);
-  TWWrite(s[hi], quad + 9);
+  quad[0] = f[lo];
+  quad[1] = s[lo];
+  quad[2] = f[hi];
+  quad[3] = s[hi];
   return 1;
 }
 
-int TWFrameSequence::GetDistanceToTriangle(const double point[3], int k, double *distance) const {
+int TWFrameSequence::GetDistanceToTriangle(const TWPoint3 &P, int k, double *distance) const {
   const int j = k / 2;
   const TWPoint3 V[3] = {second.data[j], first.data[j + 1], k % 2 ? second.data[j + 1] : first.data[j]};
   const TWVector3 e[3] = {V[1] - V[0], V[2] - V[1], V[0] - V[2]};
   const TWVector3 m = TWCross(e[0], e[1]);
   if (TWLength(m) < kDegenerateTriangle) return 0;
   const TWVector3 u = TWUnitVector(m);
-  const TWPoint3 P = TWPointFrom(point);
   for (int i = 0; i < 3; ++i) {
     const TWVector3 c = TWUnitVector(TWCross(e[i], u)), d = P - V[i];
     const double side = TWDot(d, c);
@@ -196,7 +195,7 @@ int TWFrameSequence::GetDistanceToTriangle(const double point[3], int k, double 
   return 1;
 }
 
-int TWFindNearestFrame(const double point[3], const TWFrameSequence *sequence, int *index) {
+int TWFindNearestFrame(const TWPoint3 &point, const TWFrameSequence *sequence, int *index) {
   *index = -1;
   double best = 4294967295.0;
   const int count = sequence->GetFrameCount();
@@ -206,10 +205,11 @@ int TWFindNearestFrame(const double point[3], const TWFrameSequence *sequence, i
     if (sequence->mode == TWFrameModeTriangles) {
       answer = sequence->GetDistanceToTriangle(point, i, &distance);
     } else {
-      double p[3], nrm[3];
-      if (!sequence->GetFramePointAndNormal(i, p, nrm)) return 0;
+      TWPoint3 p{};
+      TWVector3 nrm{};
+      if (!sequence->GetFramePointAndNormal(i, &p, &nrm)) return 0;
       // The distance from the point to the line through p along the normal.
-      const TWVector3 d = TWPointFrom(point) - TWPointFrom(p), along = TWUnitVector(TWVectorFrom(nrm));
+      const TWVector3 d = point - p, along = TWUnitVector(nrm);
       distance = TWLength(d - TWDot(d, along) * along);
       answer = 1;
     }

@@ -37,11 +37,12 @@ struct TWFrameSequence {
   [[nodiscard]] int GetLastFrame(TWTmat *out) const;
   // A point of piece k and the normal there; 0 when k is not below the count, or in mode 1
   // when the rails have a single point.
-  [[nodiscard]] int GetFramePointAndNormal(int k, double point[3], double normal[3]) const;
-  // The four rail points around piece k and its ruling a-b; 0 as above.
-  [[nodiscard]] int GetFrameQuad(int k, double quad[12], double a[3], double b[3]) const;
+  [[nodiscard]] int GetFramePointAndNormal(int k, TWPoint3 *point, TWVector3 *normal) const;
+  // The four rail points around piece k (the first and second rail's points of the rung before
+  // it, then of the rung after it) and its ruling a-b; 0 as above.
+  [[nodiscard]] int GetFrameQuad(int k, TWPoint3 quad[4], TWPoint3 *a, TWPoint3 *b) const;
   // Mode 2: the distance from the point to triangle k; 0 when the triangle is degenerate.
-  [[nodiscard]] int GetDistanceToTriangle(const double point[3], int k, double *distance) const;
+  [[nodiscard]] int GetDistanceToTriangle(const TWPoint3 &point, int k, double *distance) const;
 
  private:
   [[nodiscard]] int BuildHinged();
@@ -51,4 +52,4 @@ struct TWFrameSequence {
 // The frame whose piece lies nearest to the point (-1 with no frame; ties keep the first).
 // The answer of the last distance query (1 normally; 0 in mode 2 when the last triangle is
 // degenerate, whose distance then counts as 0).
-[[nodiscard]] int TWFindNearestFrame(const double point[3], const TWFrameSequence *sequence, int *index);
+[[nodiscard]] int TWFindNearestFrame(const TWPoint3 &point, const TWFrameSequence *sequence, int *index);

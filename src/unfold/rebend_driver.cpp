@@ -42,6 +42,7 @@
 #include "unfold/mitred_joints.h"
 #include "unfold/imprinted_face_naming.h"
 #include "unfold/piece_union.h"
+#include "unfold/strike_point_moves.h"
 #include "unfold/unbend_driver.h"
 #include "unfold/unfold_pass.h"
 
@@ -380,6 +381,12 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       if (!step.Success()) return step;
     }
     TWKernelTransform move;
+    // Strike lines on the pieces: their points fold back with the piece they lie on.
+    TAG_LIST all = P;
+    if (all.find(*body) < 0) all.add(*body);
+    TWSMStrikePointMoves strikePoints;
+    for (int piece : all.to_vector())
+      if (strikePoints.Collect(piece)) return KrMSetOutcome(TW_E_FAIL);
     for (int piece : P.to_vector()) {
       TW_BODY_save_to_file(piece, "splb");
       TWTmat fold;
@@ -390,6 +397,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
         return KrMSetOutcome(TW_E_FAIL);
       // The host's geometry on the piece's faces goes back with them.
       if (TWSMMoveAddedGeometryOfBody(piece, move.tag()) != TW_OK) return KrMSetOutcome(TW_E_FAIL);
+      if (strikePoints.NotePiece(piece, fold)) return KrMSetOutcome(TW_E_FAIL);
       TW_BODY_save_to_file(piece, "tsplb");
       if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
       if (!faceMapFlag) {
@@ -397,6 +405,9 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
         if (status < 0) return KrMSetOutcome(status);
       }
     }
+
+    for (int piece : all.to_vector())
+      if (strikePoints.Apply(piece)) return KrMSetOutcome(TW_E_FAIL);
 
     bool united = false;
     if (V >= 2) {

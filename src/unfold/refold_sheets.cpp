@@ -219,12 +219,13 @@ int TWSMRefoldGraphicBendAttributes(int bendFace, double K, double T, double R, 
         formedPoint[2] -= T * (1 - K);
         served = true;
       } else if (kind == TWSMBendDeveloped && formed && flat && developedSurface) {
-        double mapped[3], normal[3];
+        TWPoint3 mapped{};
+        double normal[3];
         int onSurface = 0;
-        if (!TWSMMapFlatPointOntoDevelopedSurface(c, formed, flat, developedSurface, mapped, &onSurface))
+        if (!TWSMMapFlatPointOntoDevelopedSurface(TWPointFrom(c), formed, flat, developedSurface, &mapped, &onSurface))
           return Trace(TW_E_FAIL, kName);
         if (onSurface) {
-          const TWPoint3 m = TWMathTransformPoint(*Q, TWPoint3{mapped[0], mapped[1], mapped[2]});
+          const TWPoint3 m = TWMathTransformPoint(*Q, mapped);
           const double at[3] = {m.x, m.y, m.z};
           if (TWGetFaceNormalAtPosition(offsetFace, at, normal) != 0) return Trace(TW_E_FAIL, kName);
           // Already in model coordinates: the developed surface lies where the bend is formed.

@@ -27,6 +27,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sm_transforms.h"
+#include "unfold/strike_point_moves.h"
 #include "sheetmetal/corner_face_queries.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
@@ -120,11 +121,12 @@ int MoveAddedGeometry(int face, int transform) {
   return updated != 0 ? TW_E_FAIL : TW_OK;
 }
 
-// Moves one piece into the flat by the fold matrix of its chosen face.
-int MovePiece(int piece, int partBody, CTWScratchBody *transform, std::vector<std::pair<int, int>> *movedSurfaces) {
+// Moves one piece into the flat by the fold matrix of its chosen face; *fold the matrix.
+int MovePiece(int piece, int partBody, CTWScratchBody *transform, std::vector<std::pair<int, int>> *movedSurfaces,
+              TWTmat *foldOut) {
   int face = 0;
   if (ChooseMovingFace(piece, &face) != 0) return TW_E_FAIL;
-  TWTmat fold;
+  TWTmat &fold = *foldOut;
   const int read = TWSMGetSMFoldMat(face, &fold);
   if (read < 0) return read;
   QZ_TRANSF_sf_t sf;
@@ -636,15 +638,26 @@ PartOutcome TWSMUnfoldPass(const TWSMUnfoldPassRequest &request) {
       Q.remove(piece);
       W.add(piece);
     }
+    // Strike lines on the pieces: their points go with the piece they lie on.
+    TAG_LIST all = U;
+    if (all.find(*body) < 0) all.add(*body);
+    TWSMStrikePointMoves strikePoints;
+    for (int piece : all.to_vector())
+      if (strikePoints.Collect(piece)) return KrMSetOutcome(TW_E_FAIL);
     for (int piece : Q.to_vector()) {
-      const int status = MovePiece(piece, *body, &transform, &movedSurfaces);
+      TWTmat fold;
+      const int status = MovePiece(piece, *body, &transform, &movedSurfaces, &fold);
       if (status < 0) return KrMSetOutcome(status);
+      if (strikePoints.NotePiece(piece, fold)) return KrMSetOutcome(TW_E_FAIL);
       if (clashOut) L4.add(piece);
       if (!faceMapFlag) {
         const int copied = TWSMCopyMonikerAttribsOnBodyFaces(piece, namingFeatureId, *body, namingOwner);
         if (copied < 0) return KrMSetOutcome(copied);
       }
     }
+
+    for (int piece : all.to_vector())
+      if (strikePoints.Apply(piece)) return KrMSetOutcome(TW_E_FAIL);
 
     int base = 0;
     if (U.find(*body) >= 0) {

@@ -46,6 +46,7 @@ struct ChainRequest {
   int endFlag = 0;
   int dataModel = 175;
   double extent = 200;  // the first flange's run
+  int extentType = 13;  // 13 that run, 14 to the connect edge's end
   int version = 8;
   int historyFree = 0;
   TWSMSyncData **sync = nullptr;
@@ -68,7 +69,7 @@ int32_t BuildChain(QZ_tag_t body, QZ_tag_t profile, QZ_tag_t connect, const std:
   const std::vector<int32_t> ids(chain.begin(), chain.end());
   return ZB_api_chained_contour_flange(
       body, profile, connect, ids.data(), static_cast<uint32_t>(ids.size()), r.thickness, r.radius, 0, 2, 1, 0, 0,
-      r.extent, 13, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
+      r.extent, r.extentType, 0, r.neutralFactor, 51, 2, 2, r.flangeType, r.endCode, r.startCode, r.endEndCode, 0, 0, 0, 0,
       r.startValue, r.endValue, r.endFlag, r.dataModel, 0, r.version, 0, r.radius, 0, r.messageId, r.historyFree, r.sync);
 }
 
@@ -244,14 +245,22 @@ std::array<QZ_tag_t, 3> SplitFrontEdge(QZ_tag_t tab) {
 
 // A chain that runs straight on over the split edge is one flange with one cylindrical bend,
 // whatever run the host gives the first flange: no mitre, no joint, the plain flange's volume.
+// Asked to run to the edge's end (as a hem asks), it still covers the whole run: it stopped at the
+// first edge's vertex, a third of the flange, and answered success.
 TEST(ChainedContourFlange, StraightRunIsOneFlange) {
-  for (const double extent : {70.0, 200.0}) {
-    SCOPED_TRACE(extent);
+  const struct {
+    double extent;
+    int extentType;
+  } rows[] = {{70, 13}, {200, 13}, {0, 14}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.extent);
+    SCOPED_TRACE(row.extentType);
     const QZ_tag_t tab = Tab();
     const auto [left, middle, right] = SplitFrontEdge(tab);
     ASSERT_TRUE(left && middle && right);
     ChainRequest r;
-    r.extent = extent;
+    r.extent = row.extent;
+    r.extentType = row.extentType;
     ASSERT_EQ(BuildChain(tab, StandingProfile({-100, -75, 2}), left, {middle, right}, r), kBuilt);
     const double plain = 73600 + 600 * M_PI;
     EXPECT_NEAR(kfix::Volume(tab), plain, 1e-9 * plain);

@@ -526,6 +526,93 @@ TEST(HemFlange, AChainOfTwoEdgesMeetsInTheBisectingPlane) {
   }
 }
 
+// The top edge split at x = 0 (a host's imprinted point) is hemmed as the whole edge: one fold
+// pair over the straight run, the same volume, box and faces as the unsplit edge, the inner fold
+// marked as turned back, and the flat and the part back through unbend and rebend. The chained
+// builder stopped the run at the first edge's vertex, hemmed half the edge and answered success;
+// the turned-back mark then missed the fold, whose wall meets it in two collinear edges.
+TEST(HemFlange, AHemOverASplitEdgeMeasuresAsTheWholeEdge) {
+  struct Case {
+    const char *name;
+    bool rightFirst, historyFree;
+  };
+  for (const Case &k : {Case{"left edge first", false, false}, Case{"right edge first", true, false},
+                        Case{"history-free", false, true}}) {
+    SCOPED_TRACE(k.name);
+    const auto hem = [&](QZ_tag_t tab, std::vector<int32_t> ids) {
+      if (!k.historyFree) return Build(tab, ids, Hem{});
+      const Hem h;
+      int32_t message = 0;
+      TWSMSyncData *sync = nullptr;
+      const int32_t st = ZB_api_CreateHemFlange(tab, ids.data(), static_cast<uint32_t>(ids.size()), h.type, h.radius,
+                                                h.first, h.offset, h.second, h.sweep, h.setback, h.reliefType,
+                                                h.reliefWidth, h.reliefDepth, h.endCode, h.endValue, 0, 0.5, h.version,
+                                                &message, 1, &sync);
+      ZBFreeSyncData(&sync);
+      return st;
+    };
+    const QZ_tag_t whole = Tab();
+    ASSERT_EQ(hem(whole, {static_cast<int32_t>(TopEdge(whole))}), kBuilt);
+
+    const QZ_tag_t tab = Tab();
+    const QZ_POINT_sf_t sf{{{0, -75, 2}}};
+    QZ_tag_t point = 0, vertex = 0, piece = 0;
+    ASSERT_EQ(QZ_POINT_create(&sf, &point), 0);
+    ASSERT_EQ(QZ_EDGE_imprint_point(TopEdge(tab), point, &vertex, &piece), 0);
+    std::vector<int32_t> ids{static_cast<int32_t>(EdgeBetween(tab, {-100, -75, 2}, {0, -75, 2})),
+                             static_cast<int32_t>(EdgeBetween(tab, {0, -75, 2}, {100, -75, 2}))},
+        tokens{500, 501};
+    ASSERT_EQ(ZB_api_TokenizeEntities(ids.data(), 2, tokens.data(), 0), 0);
+    if (k.rightFirst) std::swap(ids[0], ids[1]);
+    ASSERT_EQ(hem(tab, ids), kBuilt);
+    kfix::ExpectValid(tab);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, tab).size(), 2u);  // one solid
+    const double volume = 60000 + 200 * (6 * M_PI + 40);
+    EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
+    EXPECT_NEAR(kfix::Volume(whole), volume, 1e-9 * volume);
+    const size_t faces = Ask(QZ_BODY_ask_faces, tab).size();
+    EXPECT_EQ(faces, Ask(QZ_BODY_ask_faces, whole).size());
+    const QZ_BOX_t box = ktest::Box(tab);
+    const double expected[6] = {-100, -79, 0, 100, 75, 8};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box.coord[i], expected[i], 1e-9) << i;
+    int inner = 0, outer = 0;
+    for (const Fold &f : Folds(tab)) {
+      if (std::fabs(f.radius - 2) < 1e-9 && (f.props & 0x2) && (f.props & 0x20)) ++inner;
+      if (std::fabs(f.radius - 4) < 1e-9 && (f.props & 0x4)) ++outer;
+    }
+    EXPECT_EQ(inner, 1);
+    EXPECT_EQ(outer, 1);
+
+    // Unbent, the flat of the whole edge; rebent, the hem back.
+    int32_t *bends = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(ZB_api_TWSMGetAllBends(tab, &bends, &count), 0);
+    std::vector<TWSMID> bendIds;
+    for (int32_t i = 0; i < count; ++i) {
+      TWSMID id{};
+      ASSERT_GE(TWSMGetSMID(bends[i], &id), 0);
+      bendIds.push_back(id);
+    }
+    free(bends);
+    EXPECT_NEAR(FlatLength(tab), 150 + 3 * M_PI + 20, 1e-6);
+    std::vector<int32_t> flat;
+    for (const TWSMID &id : bendIds) {
+      TAG_LIST found;
+      ASSERT_TRUE(TWSMConvertIDtoFace(tab, id, &found));
+      ASSERT_GT(found.valid_count(), 0);
+      flat.push_back(found.to_vector().front());
+    }
+    ASSERT_EQ(ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()), BottomFace(tab), 2, tab, 8, 1, 0, 0), 0);
+    kfix::ExpectValid(tab);
+    EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, tab).size(), faces);
+    const QZ_BOX_t back = ktest::Box(tab);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], expected[i], 1e-7) << i;
+    QZ_tag_t bodies[2] = {whole, tab};
+    QZ_ENTITY_delete(2, bodies);
+  }
+}
+
 TEST(HemFlange, AChainEndAtASlantedMoldEdgeIsRefused) {
   // A tab with its front right corner cut off (x 90 -> 100, y -75 -> -65): the front edge is
   // hemmed first, so its fold's mold edge runs along x into the end of the corner's top edge at

@@ -692,12 +692,15 @@ TEST(SurfaceEvaluation, CylinderCurvatureAndPlaneSteps) {
   // A line through the axis meets the cylinder twice; the answer is the meeting nearer the point.
   QZ_tag_t surf = 0;
   QZ_FACE_ask_surf(side, &surf);
-  const double origin[3] = {1, 0, 3}, along[3] = {-1, 0, 0};
+  const TWPoint3 origin{1, 0, 3};
+  const TWVector3 along{-1, 0, 0};
   int found = 0;
-  double hit[3];
-  ASSERT_EQ(TWIntersectLineWithSurfaceNearest(origin, along, surf, &found, hit), 1);
+  TWPoint3 hit{};
+  ASSERT_EQ(TWIntersectLineWithSurfaceNearest(origin, along, surf, &found, &hit), 1);
   EXPECT_EQ(found, 1);
-  ExpectPoint(hit, 5, 0, 3, 1e-7);
+  EXPECT_NEAR(hit.x, 5, 1e-7);
+  EXPECT_NEAR(hit.y, 0, 1e-7);
+  EXPECT_NEAR(hit.z, 3, 1e-7);
   const QZ_tag_t all[] = {cyl, plane};
   QZ_ENTITY_delete(2, all);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <map>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "formed/gusset_driver.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/entity_class.h"
+#include "kernelaccess/face_normals.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/face_on_bend.h"
@@ -921,11 +923,12 @@ TEST(GussetFaces, DataFromTheRibAlone) {
   EXPECT_NEAR(TWDistance(point2, firstIsFlat1 ? onFlat2 : onFlat1), 0, 1e-6);
 }
 
-// The strike lines on the faces of the body, by occurrence: each record's kind and its two points
-// (the higher first), in the order of occurrence, kind and faces.
+// The strike lines on the faces of the body, by occurrence: each record's kind and its two points,
+// the one on the upright flange (x 2 folded, beyond the bend flat) first, in the order of
+// occurrence, kind and faces.
 struct Strike {
   int occurrence, kind;
-  TWPoint3 high, low;
+  TWPoint3 upright, base;
 };
 std::vector<Strike> StrikeLinesOnFaces(QZ_tag_t body) {
   std::vector<Strike> out;
@@ -936,7 +939,8 @@ std::vector<Strike> StrikeLinesOnFaces(QZ_tag_t body) {
       EXPECT_EQ(l.featureType, 140);
       EXPECT_EQ(l.featureId, kFeatureId);
       const TWPoint3 p = StrikePoint(&l.point1), q = StrikePoint(&l.point2);
-      out.push_back({l.occurrence, l.kind, p.z > q.z ? p : q, p.z > q.z ? q : p});
+      const bool pFirst = p.x + p.z > q.x + q.z;
+      out.push_back({l.occurrence, l.kind, pFirst ? p : q, pFirst ? q : p});
     }
   }
   std::stable_sort(out.begin(), out.end(), [](const Strike &a, const Strike &b) {
@@ -945,10 +949,19 @@ std::vector<Strike> StrikeLinesOnFaces(QZ_tag_t body) {
   return out;
 }
 
-// The flats the gussets of size 5 stood on: each gusset's four lines (kind 0 on both inner flats,
-// 1 and 2 on the outer), through its section line's ends on the outer flats at its own y; ys empty:
+// The bracket unbent about its outer flat at z 0 (K 0.5): the upright's outer face starts (R + T/2)
+// pi/2 = 0.75 pi beyond the flat's end at x 0, so a point z - 2 up the upright lies at x
+// 0.75 pi + z - 2, z 0.
+constexpr double kDevelopedBend = 0.75 * kPi;
+
+// The flats the gussets of size 5 stood on: each gusset's lines, kind 0 on both inner flats, 1 and
+// 2 on the outer, and its centre line (kind 3) on all four, through its section line's ends on the
+// outer flats at its own y: (2, y, 8.242641) and (-6.242641, y, 0) folded, the first at x
+// 0.75 pi + 6.242641 on the flat, both where placed takes them when the flat was moved. ys empty:
 // the points are not checked.
-void ExpectStrikeLinesOfEachGusset(const std::vector<Strike> &lines, const std::vector<double> &ys, size_t gussets) {
+void ExpectStrikeLinesOfEachGusset(const std::vector<Strike> &lines, const std::vector<double> &ys, size_t gussets,
+                                   bool flat = false,
+                                   const std::function<TWPoint3(const TWPoint3 &)> &placed = nullptr) {
   std::vector<std::vector<int>> kinds(gussets);
   for (const Strike &l : lines) {
     ASSERT_GE(l.occurrence, 0);
@@ -956,10 +969,17 @@ void ExpectStrikeLinesOfEachGusset(const std::vector<Strike> &lines, const std::
     kinds[static_cast<size_t>(l.occurrence)].push_back(l.kind);
     if (ys.empty()) continue;
     const double y = ys[static_cast<size_t>(l.occurrence)];
-    EXPECT_NEAR(TWDistance(l.high, TWPoint3{2, y, 8.242641}), 0, 1e-6) << l.occurrence << " " << l.kind;
-    EXPECT_NEAR(TWDistance(l.low, TWPoint3{-6.242641, y, 0}), 0, 1e-6) << l.occurrence << " " << l.kind;
+    TWPoint3 upright = flat ? TWPoint3{kDevelopedBend + 6.242641, y, 0} : TWPoint3{2, y, 8.242641};
+    TWPoint3 base{-6.242641, y, 0};
+    if (placed) upright = placed(upright), base = placed(base);
+    // A placed flat may have turned the points' order about.
+    const bool turned =
+        TWDistance(l.upright, base) + TWDistance(l.base, upright) < TWDistance(l.upright, upright) + TWDistance(l.base, base);
+    EXPECT_NEAR(TWDistance(turned ? l.base : l.upright, upright), 0, 1e-6) << l.occurrence << " " << l.kind;
+    EXPECT_NEAR(TWDistance(turned ? l.upright : l.base, base), 0, 1e-6) << l.occurrence << " " << l.kind;
   }
-  for (size_t k = 0; k < gussets; ++k) EXPECT_EQ(kinds[k], (std::vector<int>{0, 0, 1, 2})) << "occurrence " << k;
+  for (size_t k = 0; k < gussets; ++k)
+    EXPECT_EQ(kinds[k], (std::vector<int>{0, 0, 1, 2, 3, 3, 3, 3})) << "occurrence " << k;
 }
 
 // The unbend takes the gusset off the bend first (its faces lie on the bend: both skins, the
@@ -1024,6 +1044,10 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
     c.edit(&r);
     ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
     EXPECT_NEAR(kfix::Volume(b.l.body) - folded, c.dV, 1e-5);
+    // Each gusset's strike points as the folded part holds them (its own faces carry them).
+    std::map<int, Strike> foldedPoints;
+    for (const Strike &l : StrikeLinesOnFaces(b.l.body)) foldedPoints.emplace(l.occurrence, l);
+    ASSERT_EQ(foldedPoints.size(), c.gussets);
     TWSMID bendId{}, stationaryId{};
     ASSERT_EQ(unbend(&b, &bendId, &stationaryId), 0);
     kfix::ExpectValid(b.l.body);
@@ -1032,12 +1056,14 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
     const QZ_BOX_t flat = ktest::Box(b.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], plainFlatBox.coord[k], 1e-9);
     // Each gusset's strike lines now on the flats, a pattern's copies with their own: kind 1 and 2
-    // where it met each outer flat (the hollow's edges), 0 on the inner ones (the rib's).
+    // where it met each outer flat (the hollow's edges), 0 on the inner ones (the rib's), its
+    // centre line on all four; the point on the upright laid flat with it.
     const std::vector<Strike> flatLines = StrikeLinesOnFaces(b.l.body);
-    ExpectStrikeLinesOfEachGusset(flatLines, c.ys, c.gussets);
+    ExpectStrikeLinesOfEachGusset(flatLines, c.ys, c.gussets, true);
     // Folded back: the plain bracket, box and faces too. The gusset is not put on again (the part
     // keeps none of its request: width, taper, shape, profile); its strike lines stay on the
-    // flanges, telling the host which feature to apply again and where.
+    // flanges, telling the host which feature to apply again and where: at the points the
+    // gusset had.
     ASSERT_EQ(rebend(&b, bendId, stationaryId), 0);
     kfix::ExpectValid(b.l.body);
     EXPECT_NEAR(kfix::Volume(b.l.body), folded, 1e-9);
@@ -1049,10 +1075,74 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
     for (size_t i = 0; i < kept.size(); ++i) {
       EXPECT_EQ(kept[i].occurrence, flatLines[i].occurrence);
       EXPECT_EQ(kept[i].kind, flatLines[i].kind);
-      EXPECT_NEAR(TWDistance(kept[i].high, flatLines[i].high), 0, 1e-12);
-      EXPECT_NEAR(TWDistance(kept[i].low, flatLines[i].low), 0, 1e-12);
+      const Strike &was = foldedPoints.at(kept[i].occurrence);
+      EXPECT_NEAR(TWDistance(kept[i].upright, was.upright), 0, 1e-9);
+      EXPECT_NEAR(TWDistance(kept[i].base, was.base), 0, 1e-9);
     }
   }
+}
+
+// The frame a host lays the bracket's flat on: the outer flat's edge at its far end x = -10, from
+// its y 0 vertex.
+void FarEndOfOuterFlat(const Bracket &b, QZ_tag_t *edge, QZ_tag_t *vertex) {
+  for (QZ_tag_t e : snap::Listed(QZ_FACE_ask_edges, b.l.outerFlat1))
+    for (QZ_tag_t f : snap::Listed(QZ_EDGE_ask_faces, e))
+      if (f == b.l.end1) *edge = e;
+  QZ_tag_t v[2] = {0, 0};
+  ASSERT_EQ(QZ_EDGE_ask_vertices(*edge, v), 0);
+  *vertex = v[0];
+}
+
+// How a flat export placed the bracket's flat: three corners of the far end (the reference edge's
+// two and a third of the end face) before and after; Place carries a point of the flat as it lay
+// the same way.
+struct FarEndPlacement {
+  std::array<QZ_tag_t, 3> corners{};
+  std::array<TWPoint3, 3> before{}, after{};
+
+  static TWVector3 Unit(const TWVector3 &v) {
+    const double n = TWMathLength(v);
+    return {v.x / n, v.y / n, v.z / n};
+  }
+  static std::array<TWVector3, 3> Frame(const std::array<TWPoint3, 3> &p) {
+    const TWVector3 e1 = Unit(TWMathPointDifference(p[1], p[0]));
+    const TWVector3 e3 = Unit(TWCross(e1, TWMathPointDifference(p[2], p[0])));
+    return {e1, TWCross(e3, e1), e3};
+  }
+  std::array<TWPoint3, 3> Now() const {
+    std::array<TWPoint3, 3> out{};
+    for (size_t i = 0; i < 3; ++i) {
+      double c[3] = {0, 0, 0};
+      EXPECT_EQ(TWGetVertexPoint(corners[i], c), 0);
+      out[i] = TWPointFrom(c);
+    }
+    return out;
+  }
+  TWPoint3 Place(const TWPoint3 &p) const {
+    const std::array<TWVector3, 3> from = Frame(before), to = Frame(after);
+    const TWVector3 d = TWMathPointDifference(p, before[0]);
+    TWPoint3 out = after[0];
+    for (size_t k = 0; k < 3; ++k) {
+      const double a = TWDot(d, from[k]);
+      out = TWMathPointPlusVector(out, TWVector3{a * to[k].x, a * to[k].y, a * to[k].z});
+    }
+    return out;
+  }
+};
+
+FarEndPlacement FarEndCorners(const Bracket &b, QZ_tag_t edge) {
+  FarEndPlacement f;
+  QZ_tag_t v[2] = {0, 0};
+  EXPECT_EQ(QZ_EDGE_ask_vertices(edge, v), 0);
+  f.corners[0] = v[0], f.corners[1] = v[1];
+  for (QZ_tag_t e : snap::Listed(QZ_FACE_ask_edges, b.l.end1)) {
+    QZ_tag_t w[2] = {0, 0};
+    EXPECT_EQ(QZ_EDGE_ask_vertices(e, w), 0);
+    for (QZ_tag_t x : w)
+      if (x != v[0] && x != v[1]) f.corners[2] = x;
+  }
+  f.before = f.Now();
+  return f;
 }
 
 // Each copy of a pattern carries strike lines of its own, numbered from 1, through its own strike
@@ -1112,15 +1202,7 @@ TEST(Gusset, PatternCopiesCarryTheirOwnStrikeLines) {
          return status;
        }},
   };
-  const auto reference = [](const Bracket &b, QZ_tag_t *edge, QZ_tag_t *vertex) {
-    // The outer flat's edge at its far end x = -10, from its y 0 vertex.
-    for (QZ_tag_t e : snap::Listed(QZ_FACE_ask_edges, b.l.outerFlat1))
-      for (QZ_tag_t f : snap::Listed(QZ_EDGE_ask_faces, e))
-        if (f == b.l.end1) *edge = e;
-    QZ_tag_t v[2] = {0, 0};
-    ASSERT_EQ(QZ_EDGE_ask_vertices(*edge, v), 0);
-    *vertex = v[0];
-  };
+  const auto reference = FarEndOfOuterFlat;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Bracket plain, b;
@@ -1130,13 +1212,91 @@ TEST(Gusset, PatternCopiesCarryTheirOwnStrikeLines) {
     ASSERT_EQ(c.flatten(plain.l.body, edge, vertex), 0);
     pattern(&b);
     reference(b, &edge, &vertex);
+    FarEndPlacement placement = FarEndCorners(b, edge);
     ASSERT_EQ(c.flatten(b.l.body, edge, vertex), 0);
+    placement.after = placement.Now();
     kfix::ExpectValid(b.l.body);
     EXPECT_NEAR(kfix::Volume(b.l.body), kfix::Volume(plain.l.body), 1e-9);
     EXPECT_EQ(Faces(b.l.body).size(), Faces(plain.l.body).size());
     const QZ_BOX_t box = ktest::Box(b.l.body), plainBox = ktest::Box(plain.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], plainBox.coord[k], 1e-9);
-    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 2);
+    // The flat's strike points went where the export placed the flat.
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 2, true,
+                                  [&](const TWPoint3 &p) { return placement.Place(p); });
+  }
+}
+
+// The flat pattern a host asks of the folded bracket draws each gusset's centre line, a visible
+// line of code 4 (on the flat face's layer) or 3, from where the gusset met the base flat to where
+// it met the upright, laid flat with it: across the bend's centre line, square to it, at the
+// gusset's place along it (y or 10 - y), each end 6.242641 + 0.375 pi (the flat's part of the size
+// and half the developed bend) from it on either side. The plain bracket has none.
+TEST(Gusset, FlatPatternDrawsEachGussetsCentreLine) {
+  struct Case {
+    const char *what;
+    int count;  // gussets fitted along the bend; 0 none
+    double width, offset;
+    std::vector<double> ys;
+  };
+  const Case cases[] = {
+      {"plain bracket", 0, 0, 0, {}},
+      {"one at y 5", 1, 4, 5, {5}},
+      {"two fitted", 2, 3, 0, {10.0 / 3, 20.0 / 3}},
+  };
+  struct Line {
+    double x0, y0, x1, y1;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Bracket b;
+    MakeBracket(&b);
+    if (c.count) {
+      TWGussetRequest r = Request(b, 5, c.width, c.offset);
+      if (c.count > 1) r.patternType = kKrMGussetPatternFit, r.patternCount = c.count;
+      ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    }
+    QZ_tag_t edge = 0, vertex = 0;
+    FarEndOfOuterFlat(b, &edge, &vertex);
+    int32_t detail = 0, count = 0, transform = 0, *curves = nullptr, *kinds = nullptr, *codes = nullptr;
+    double *intervals = nullptr;
+    ASSERT_EQ(ZB_api_get_flat_pattern_curves(b.l.body, edge, vertex, 1, &detail, &curves, &intervals, &kinds, &codes,
+                                             &count, &transform),
+              0);
+    std::vector<Line> gussets, bendCentres;
+    for (int i = 0; i < count; ++i) {
+      QZ_VECTOR_t ends[2];
+      for (int k = 0; k < 2; ++k) ASSERT_EQ(QZ_CURVE_eval(curves[i], intervals[2 * i + k], 0, &ends[k]), 0);
+      const Line l{ends[0].coord[0], ends[0].coord[1], ends[1].coord[0], ends[1].coord[1]};
+      if (kinds[i] == 18) bendCentres.push_back(l);
+      if (kinds[i] == 9 && (codes[i] == 3 || codes[i] == 4)) gussets.push_back(l);
+    }
+    for (int i = 0; i < count; ++i) QZ_ENTITY_delete(1, &curves[i]);
+    QZ_ENTITY_delete(1, &transform);
+    ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves), reinterpret_cast<void **>(&intervals),
+                                           reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes));
+    ASSERT_EQ(bendCentres.size(), 1u);
+    ASSERT_EQ(gussets.size(), c.ys.size());
+    // The bend's centre line: its unit direction u from its start and the normal n in the plane.
+    const Line &bend = bendCentres[0];
+    const double length = std::hypot(bend.x1 - bend.x0, bend.y1 - bend.y0);
+    ASSERT_NEAR(length, 10, 1e-9);
+    const double ux = (bend.x1 - bend.x0) / length, uy = (bend.y1 - bend.y0) / length, nx = -uy, ny = ux;
+    const double half = 6.242641 + 0.375 * kPi;
+    std::vector<double> along;
+    for (const Line &g : gussets) {
+      const double d0 = (g.x0 - bend.x0) * nx + (g.y0 - bend.y0) * ny, d1 = (g.x1 - bend.x0) * nx + (g.y1 - bend.y0) * ny;
+      EXPECT_NEAR(std::min(d0, d1), -half, 1e-6);
+      EXPECT_NEAR(std::max(d0, d1), half, 1e-6);
+      const double a0 = (g.x0 - bend.x0) * ux + (g.y0 - bend.y0) * uy, a1 = (g.x1 - bend.x0) * ux + (g.y1 - bend.y0) * uy;
+      EXPECT_NEAR(a0, a1, 1e-9);  // square to the bend
+      along.push_back(a0);
+    }
+    std::sort(along.begin(), along.end());
+    std::vector<double> mirrored;
+    for (double y : c.ys) mirrored.push_back(10 - y);
+    std::sort(mirrored.begin(), mirrored.end());
+    for (size_t k = 0; k < along.size(); ++k)
+      EXPECT_TRUE(std::fabs(along[k] - c.ys[k]) < 1e-6 || std::fabs(along[k] - mirrored[k]) < 1e-6) << along[k];
   }
 }
 
@@ -1209,7 +1369,7 @@ TEST(Gusset, TrayBend) {
 
 // The host's tray with a gusset across its +x bend, unbent about the bottom and folded back, at an
 // inner radius of the thickness and of three times it: the unbend takes the gusset off and lays the
-// tray's own flat (volume, faces, box as the plain tray's unbent the same way), its four strike lines
+// tray's own flat (volume, faces, box as the plain tray's unbent the same way), its strike lines
 // on the flats; the rebend gives the plain tray back (volume, faces, box) with those lines kept.
 TEST(Gusset, TrayRoundTripAtTwoRadii) {
   struct Case {
@@ -1267,11 +1427,11 @@ TEST(Gusset, TrayRoundTripAtTwoRadii) {
     std::vector<int> kinds;
     for (const Strike &l : StrikeLinesOnFaces(tray.body)) kinds.push_back(l.kind);
     std::sort(kinds.begin(), kinds.end());
-    EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 2}));
+    EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 2, 3, 3, 3, 3}));
     ASSERT_EQ(rebend(tray.body, ids, c.t), 0);
     kfix::ExpectValid(tray.body);
     expectSame(tray.body, folded.body);
-    EXPECT_EQ(StrikeLinesOnFaces(tray.body).size(), 4u);
+    EXPECT_EQ(StrikeLinesOnFaces(tray.body).size(), 8u);
   }
 }
 
@@ -1279,7 +1439,7 @@ TEST(Gusset, TrayRoundTripAtTwoRadii) {
 // A gusset with a formed radius (rounds on its top-to-side edges, outside and in the hollow) comes
 // off the bend as the sharp one does: the rounds go first, then the skins, the flats and bends
 // healing back to the plain bracket (volume, faces), the stationary face still there (found again
-// when the healing made it afresh) and the gusset's four strike lines on the flats.
+// when the healing made it afresh) and the gusset's strike lines (its centre line too) on the flats.
 TEST(Gusset, FacesOnBendHandlingTakesOffAFormedGusset) {
   Bracket plain;
   MakeBracket(&plain);

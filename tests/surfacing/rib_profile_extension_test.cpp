@@ -208,6 +208,42 @@ TEST(RibProfileExtension, AnArcContinuationKeepsTheClearanceAlongTheArc) {
   }
 }
 
+// An arc end and a line end whose continuations cross twice, in the plane y 0: the arc (3,0,0) to
+// (0,0,3) about the origin carries on clockwise from (3,0,0) round the rest of its circle of radius
+// 3; the line from (-8,0,-1.5) to (-6,0,-1.5) carries on along +x and crosses that circle at
+// x = -s and x = s (s = sqrt 6.75), z -1.5. The continuation that meets the target sooner says at
+// which crossing the two are cut: the line's (the target a slab by x -5) closes the profile at -s,
+// the arc's (a slab by the circle at about 345 degrees, also when the line meets it, further on)
+// at s. Closed areas by the boundary: 36 - 0.75 s + 6 pi and 36 + 0.75 s + 3 pi.
+TEST(RibProfileExtension, CrossingContinuationsCloseWhereTheSideNearerTheTargetCrosses) {
+  const double s = std::sqrt(6.75);
+  struct Row {
+    const char *name;
+    double x0, x1, z0, z1;  // the target slab, y -5..5
+    double area;
+  } rows[] = {{"line meets the target", -5, -4, -1.6, -1.4, 36 - 0.75 * s + 6 * M_PI},
+              {"arc meets the target", 2.5, 3.5, -1.0, -0.5, 36 + 0.75 * s + 3 * M_PI},
+              {"both, the arc sooner", 2.5, 3.5, -1.6, -0.5, 36 + 0.75 * s + 3 * M_PI}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.name);
+    const QZ_tag_t target = kbt::Block(r.x1 - r.x0, 10, r.z1 - r.z0, 0.5 * (r.x0 + r.x1), 0, r.z0);
+    const QZ_CIRCLE_sf_t circle{{{{0, 0, 0}}, {{0, -1, 0}}, {{1, 0, 0}}}, 3};
+    QZ_tag_t curves[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QZ_CIRCLE_create(&circle, &curves[0]), 0);
+    const QZ_LINE_sf_t lines[3] = {{{{{0, 0, 3}}, {{-1, 0, 0}}}}, {{{{-8, 0, 3}}, {{0, 0, -1}}}}, {{{{-8, 0, -1.5}}, {{1, 0, 0}}}}};
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(QZ_LINE_create(&lines[i], &curves[i + 1]), 0);
+    const QZ_INTERVAL_t intervals[4] = {{{0, M_PI / 2}}, {{0, 8}}, {{0, 4.5}}, {{0, 2}}};
+    int profile = 0, closed = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves, intervals, &profile), 0);
+    KrMStartRibRequest(KrMRibKind, 1, 0, 0, 0);
+    ASSERT_EQ(KrMExtendProfileWire(&profile, target, &closed), 1);
+    EXPECT_EQ(closed, 1);
+    const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, profile);
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_NEAR(kbt::Area(faces[0]), r.area, 1e-6);
+  }
+}
+
 // The two ends of (3,0,3) (0,0,3) (0,0,0) (10,0,0) (10,0,3) (7,0,3) carry on along one line towards
 // each other: each is cut where it meets the profile (x 7, x 3), then both at the middle of the
 // first (x 5), where they join and close the profile: the 10 x 3 rectangle, area 30.

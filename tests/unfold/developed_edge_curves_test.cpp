@@ -300,17 +300,17 @@ TEST(DevelopedPointMap, APointOnTheStartLineOffEveryPieceGoesThroughFrameZeroUnp
   // On the line of the first rung, beyond the rails; no surface is given, so a projection could
   // not succeed. It goes to the same place on the formed strip's first rung.
   const TWPoint3 f0 = flat.first.data[0], s0 = flat.second.data[0];
-  const double p[3] = {f0.x + 3 * (s0.x - f0.x), f0.y + 3 * (s0.y - f0.y), f0.z + 3 * (s0.z - f0.z)};
-  double out[3];
+  const TWPoint3 p{f0.x + 3 * (s0.x - f0.x), f0.y + 3 * (s0.y - f0.y), f0.z + 3 * (s0.z - f0.z)};
+  TWPoint3 out{};
   int mapped = 0;
-  ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(p, &formed, &flat, 0, out, &mapped), 0);
+  ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(p, &formed, &flat, 0, &out, &mapped), 0);
   EXPECT_EQ(mapped, 1);
-  EXPECT_NEAR(out[0], 0, 1e-9);
-  EXPECT_NEAR(out[1], 3, 1e-9);
-  EXPECT_NEAR(out[2], 5, 1e-9);
+  EXPECT_NEAR(out.x, 0, 1e-9);
+  EXPECT_NEAR(out.y, 3, 1e-9);
+  EXPECT_NEAR(out.z, 5, 1e-9);
   // Far off the strip's ends: not carried, and no failure.
-  const double far[3] = {f0.x - 7, f0.y + 0.5, f0.z};
-  ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(far, &formed, &flat, 0, out, &mapped), 0);
+  const TWPoint3 far{f0.x - 7, f0.y + 0.5, f0.z};
+  ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(far, &formed, &flat, 0, &out, &mapped), 0);
   EXPECT_EQ(mapped, 0);
 }
 
@@ -383,14 +383,14 @@ TEST(DevelopedPointMap, TheFlatCopyOfATriangleStripLiesFlatFromItsFirstRungAndMa
   // A point on a flat rung goes back onto that rung of the formed strip (no surface is given, so
   // only a point on a strip line can be carried).
   for (const int j : {0, 3, kRungs - 1}) {
-    const double p[3] = {flat.first.data[j].x, 0.25, -0.5};
-    double out[3];
+    const TWPoint3 p{flat.first.data[j].x, 0.25, -0.5};
+    TWPoint3 out{};
     int mapped = 0;
-    ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(p, &formed, &flat, 0, out, &mapped), 0) << j;
+    ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(p, &formed, &flat, 0, &out, &mapped), 0) << j;
     ASSERT_EQ(mapped, 1) << j;
-    EXPECT_NEAR(out[0], formedRungs[j].x, 1e-12) << j;
-    EXPECT_NEAR(out[1], 0.25, 1e-12) << j;
-    EXPECT_NEAR(out[2], formedRungs[j].z, 1e-12) << j;
+    EXPECT_NEAR(out.x, formedRungs[j].x, 1e-12) << j;
+    EXPECT_NEAR(out.y, 0.25, 1e-12) << j;
+    EXPECT_NEAR(out.z, formedRungs[j].z, 1e-12) << j;
   }
 }
 
@@ -453,7 +453,7 @@ TEST(DevelopedBoundaryRefold, OnlyACircularFlatEdgeMarksItsTwin) {
 }
 
 TEST(DevelopedPointMap, DegenerateTriangles) {
-  const double a[3] = {0, 0, 0}, b[3] = {1, 0, 0}, c[3] = {2, 0, 0}, d[3] = {0, 1, 0};
+  const TWPoint3 a{0, 0, 0}, b{1, 0, 0}, c{2, 0, 0}, d{0, 1, 0};
   EXPECT_TRUE(TWSMIsDegenerateTriangle(a, a, d));
   EXPECT_TRUE(TWSMIsDegenerateTriangle(a, b, c));
   EXPECT_FALSE(TWSMIsDegenerateTriangle(a, b, d));

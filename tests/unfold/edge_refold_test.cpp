@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 
@@ -139,7 +140,7 @@ TEST(EdgeRefold, ANullEdgeFails) {
 }
 
 TEST(EdgeRefold, ACircleThroughPointsOnALineOrWithoutACylinderIsRefused) {
-  const double a[3] = {0, 0, 2}, b[3] = {0, 1, 2}, c[3] = {0, 2, 2};
+  const TWPoint3 a{0, 0, 2}, b{0, 1, 2}, c{0, 2, 2};
   int circle = 0;
   EXPECT_EQ(CreateRefoldedCircle(BendCylinder(), a, b, c, &circle), kTWSMRefoldedCircleRefused);
   EXPECT_EQ(circle, 0);
@@ -211,7 +212,9 @@ TEST(EdgeRefold, CurvedFlatEdgesBecomeCurvesOnTheCylinder) {
     ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &flat, &flatClass, ends, &range, &sense), 0);
     for (int end = 0; end < 2; ++end) {
       double theta = 0, want[3];
-      ASSERT_TRUE(TWSMMapFlatPointOntoCylinder(ends[end].coord, kR, kRho, &theta, want));
+      TWPoint3 mapped{};
+      ASSERT_TRUE(TWSMMapFlatPointOntoCylinder(TWPointFrom(ends[end]), kR, kRho, &theta, &mapped));
+      TWWrite(mapped, want);
       ExpectPoint(curve, interval[end], want);
     }
     QZ_SPCURVE_sf_t sp{};
@@ -233,9 +236,10 @@ TEST(EdgeRefold, CurvedFlatEdgesBecomeCurvesOnTheCylinder) {
         QZ_VECTOR_t f[1];
         EXPECT_EQ(QZ_CURVE_eval(flat, t, 0, f), 0);
         const QZ_VECTOR_t g = eval(t);
-        double theta = 0, want[3];
-        EXPECT_TRUE(TWSMMapFlatPointOntoCylinder(f[0].coord, kR, kRho, &theta, want));
-        return std::hypot(std::hypot(g.coord[0] - want[0], g.coord[1] - want[1]), g.coord[2] - want[2]);
+        double theta = 0;
+        TWPoint3 want{};
+        EXPECT_TRUE(TWSMMapFlatPointOntoCylinder(TWPointFrom(f[0]), kR, kRho, &theta, &want));
+        return std::hypot(std::hypot(g.coord[0] - want.x, g.coord[1] - want.y), g.coord[2] - want.z);
       };
       for (int i = 0; i < param.n_knots; ++i) EXPECT_LT(offMapping(param.knot[i]), 1e-7) << " knot " << i;
       for (int i = 0; i + 1 < param.n_knots; ++i)
@@ -261,19 +265,19 @@ TEST(EdgeRefold, CurvedFlatEdgesBecomeCurvesOnTheCylinder) {
 }
 
 struct AngleCase {
-  double b[3];
+  TWPoint3 b;
   double angle;
 };
 
 // About the y axis from +z to +x: a quarter turn when B lies between, three quarters when B lies
 // the long way round.
 TEST(EdgeRefold, AngleAboutAnAxisGoesThePointBsWay) {
-  const double A[3] = {0, 3, 1}, C[3] = {1, 3, 0}, axisPoint[3] = {0, 0, 0};
+  const TWPoint3 A{0, 3, 1}, C{1, 3, 0}, axisPoint{0, 0, 0};
   const double s = std::sqrt(0.5);
   for (const AngleCase &k : {AngleCase{{s, 3, s}, kPi / 2}, AngleCase{{-s, 3, -s}, 3 * kPi / 2}}) {
-    double direction[3] = {0, 1, 0};
-    EXPECT_NEAR(TWSMComputeAngleBetweenPointsAboutAxis(A, k.b, C, axisPoint, direction), k.angle, 1e-12);
-    EXPECT_NEAR(std::fabs(direction[1]), 1, 1e-12);
+    TWVector3 direction{0, 1, 0};
+    EXPECT_NEAR(TWSMComputeAngleBetweenPointsAboutAxis(A, k.b, C, axisPoint, &direction), k.angle, 1e-12);
+    EXPECT_NEAR(std::fabs(direction.y), 1, 1e-12);
   }
 }
 

@@ -150,10 +150,10 @@ TEST(FrameSequence, NearestFrameCountsDegenerateTrianglesAsZeroAndKeepsTies) {
   ASSERT_EQ(s.Build(), 1);
   int index = -2;
   // Above the shared diagonal of triangles 0 and 1: equally near both, the first is kept.
-  const double onDiagonal[3] = {0.5, 0.5, 3};
+  const TWPoint3 onDiagonal{0.5, 0.5, 3};
   ASSERT_EQ(TWFindNearestFrame(onDiagonal, &s, &index), 1);
   EXPECT_EQ(index, 0);
-  const double overThird[3] = {1.8, 0.2, 1};
+  const TWPoint3 overThird{1.8, 0.2, 1};
   ASSERT_EQ(TWFindNearestFrame(overThird, &s, &index), 1);
   EXPECT_EQ(index, 2);
   double d = -1;
@@ -163,7 +163,7 @@ TEST(FrameSequence, NearestFrameCountsDegenerateTrianglesAsZeroAndKeepsTies) {
   // Collapse the last triangle: its distance counts as 0.0 and it wins, the answer then 0.
   s.second.data[2] = TWPoint3{1, 1, 0};
   int degenerate = -2;
-  const double far[3] = {0.2, 0.8, 5};
+  const TWPoint3 far{0.2, 0.8, 5};
   EXPECT_EQ(TWFindNearestFrame(far, &s, &degenerate), 0);
   EXPECT_EQ(degenerate, 3);
 }
