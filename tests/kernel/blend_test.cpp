@@ -6,6 +6,7 @@
 #include <qz/qz_test.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -470,6 +471,68 @@ TEST(BlendTest, AConcaveEdgeEndsInTheSlantedFaceItRunsInto) {
     QZ_tag_t b = body;
     QZ_ENTITY_delete(1, &b);
   }
+}
+
+// The faces of the body by area and centre of area (for finding a face again after a change).
+struct Placed {
+  double area;
+  std::array<double, 3> centre;
+};
+Placed PlaceOf(QZ_tag_t face) {
+  const QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_yes_c, QZ_c_of_g_yes_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  double amount = 0, mass = 0;
+  QZ_VECTOR_t c{};
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &face, 1.0, &o, &amount, &mass, &c, nullptr, nullptr), 0);
+  return {amount, {c.coord[0], c.coord[1], c.coord[2]}};
+}
+bool SamePlace(const Placed &a, const Placed &b) {
+  return std::fabs(a.area - b.area) + std::hypot(a.centre[0] - b.centre[0], a.centre[1] - b.centre[1],
+                                                 a.centre[2] - b.centre[2]) < 1e-7;
+}
+
+// A gusset's hollow on an L bracket with its four concave rounds r 0.5 (as made before the rounds'
+// fills were cut back in the flats: 8 small faces stand out below them). Deleting the rounds takes
+// those faces with them and rebuilds the flats and sides they touch; the faces it rebuilds where
+// they were (the flanges' flats, sides and ends) keep their tags, and so their attributes.
+TEST(BlendTest, DeletedRoundsLeaveTheFacesRebuiltInPlaceTheirTags) {
+  const QZ_tag_t body = kfix::ReceiveBody(KERNEL_TEST_DATA "/gusset_hollow_rounds.brep");
+  ASSERT_NE(body, 0);
+  const Placed rounds[] = {
+      {6.6484342115113551, {-1.9968019208341403, 6.8131725418101974, 3.9968019208345194}},
+      {6.6484342115113542, {-1.9968019208341401, 3.1868274581898031, 3.9968019208345198}},
+      {7.5844755917481628, {-1.2857392508188767, 5.8183098861837932, 3.2857392508193231}},
+      {7.5844755917481601, {-1.2857392508188763, 4.1816901138162068, 3.2857392508193231}}};
+  std::vector<QZ_tag_t> gone;
+  std::vector<std::pair<QZ_tag_t, Placed>> kept;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, body)) {
+    const Placed p = PlaceOf(f);
+    if (std::any_of(std::begin(rounds), std::end(rounds), [&](const Placed &r) { return SamePlace(r, p); }))
+      gone.push_back(f);
+    else
+      kept.emplace_back(f, p);
+  }
+  ASSERT_EQ(gone.size(), 4u);
+  QZ_TOPOL_track_r_t track{};
+  QZ_local_r_t res{};
+  ASSERT_EQ(QZ_FACE_delete_blends(4, gone.data(), nullptr, &track, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_TOPOL_track_r_f(&track);
+  QZ_local_r_f(&res);
+  ExpectValid(body);
+  const std::vector<QZ_tag_t> after = Ask(QZ_BODY_ask_faces, body);
+  int in_place = 0;
+  for (QZ_tag_t f : after) {
+    const Placed p = PlaceOf(f);
+    for (const auto &[was, at] : kept)
+      if (SamePlace(at, p)) {
+        EXPECT_EQ(f, was) << "rebuilt in place under another tag, area " << p.area;
+        ++in_place;
+      }
+  }
+  EXPECT_EQ(in_place, 10);
+  for (QZ_tag_t f : gone) EXPECT_FALSE(Alive(f));
+  QZ_tag_t b = body;
+  QZ_ENTITY_delete(1, &b);
 }
 
 }  // namespace

@@ -1172,7 +1172,9 @@ extern "C" QZ_error_t QZ_FACE_delete_blends(int n_faces, const QZ_tag_t *faces, 
       return QZ_ERROR_no_errors;
     }
     std::vector<QZ_tag_t> gone(faces, faces + n_faces);
-    if (QZ_error_t e = rebind_body(s, body.body, df.Shape(), df.History(), nullptr)) return e;
+    // The remover rebuilds faces it does not touch, at times, without saying so: those are found
+    // at their places, so that they keep their tags and attributes.
+    if (QZ_error_t e = rebind_body(s, body.body, df.Shape(), step_history(body.bd->shape, df), nullptr)) return e;
     write_tracking({TrackRecord{QZ_TOPOL_track_delete_c, gone, std::vector<int>(gone.size(), QZ_CLASS_face), {}}},
                    tracking);
     write_local(QZ_local_status_ok_c, {}, results);
