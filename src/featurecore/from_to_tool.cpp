@@ -342,13 +342,14 @@ int ReadLimits(FromToJob &j) {
 int PlaceLimits(FromToJob &j) {
   j.probe = j.newer && j.fromFaces.size() == 1;
   if (j.probe) {
-    double profilePoint[3] = {0, 0, 0}, fromPoint[3], fromNormal[3], toPoint[3], toNormal[3];
-    j.probe = TWCsg2CFProbe(profilePoint, *j.p.tool, j.p.direction, j.fromFace, *j.p.toEntity, fromPoint,
-                            fromNormal, toPoint, toNormal) == 0;
-    j.profilePoint = TWPointFrom(profilePoint);
+    TWPoint3 profilePoint{0, 0, 0};
+    FacePoint from, to;
+    j.probe = TWCsg2CFProbe(&profilePoint, *j.p.tool, TWVectorFrom(j.p.direction), j.fromFace, *j.p.toEntity,
+                            &from.point, &from.normal, &to.point, &to.normal) == 0;
+    j.profilePoint = profilePoint;
     if (j.probe) {
-      j.from = {TWPointFrom(fromPoint), TWVectorFrom(fromNormal)};
-      j.to = {TWPointFrom(toPoint), TWVectorFrom(toNormal)};
+      j.from = from;
+      j.to = to;
       return 0;
     }
   }
@@ -622,13 +623,13 @@ int TWPartAskAttribsOfDefinition(int part, int (*getter)(), int *count, int **at
   return QZ_PART_ask_all_attribs(part, def, count, attribs);
 }
 
-int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3], int fromFace, int toEntity,
-                  double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]) {
-  if (!profilePoint || !direction || !fromPoint || !fromNormal || !toPoint || !toNormal) return TW_E_INVALIDARG;
+int TWCsg2CFProbe(TWPoint3 *profilePoint, int profile, const TWVector3 &direction, int fromFace, int toEntity,
+                  TWPoint3 *fromPoint, TWVector3 *fromNormal, TWPoint3 *toPoint, TWVector3 *toNormal) {
+  if (!profilePoint || !fromPoint || !fromNormal || !toPoint || !toNormal) return TW_E_INVALIDARG;
   TWPoint3 start{};
   int err = ProbeProfilePoint(profile, &start);
   if (err) return err;
-  TWWrite(start, profilePoint);
+  *profilePoint = start;
   QZ_class_t cls = 0;
   err = QZ_ENTITY_ask_class(toEntity, &cls);
   if (err) return err;
@@ -641,15 +642,17 @@ int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3]
   }
   CTWScratchBody line;
   QZ_INTERVAL_t interval;
-  err = TW_LINE_create(profilePoint, direction, line.Out(), &interval);
+  double at[3], along[3];
+  TWWrite(start, at), TWWrite(direction, along);
+  err = TW_LINE_create(at, along, line.Out(), &interval);
   if (err) return err;
   FacePoint fromHit, toHit;
   err = ProbeHits(line.Get(), interval, fromFace, toFaces, &fromHit, &toHit);
   if (err) return err;
-  TWWrite(fromHit.point, fromPoint);
-  TWWrite(fromHit.normal, fromNormal);
-  TWWrite(toHit.point, toPoint);
-  TWWrite(toHit.normal, toNormal);
+  *fromPoint = fromHit.point;
+  *fromNormal = fromHit.normal;
+  *toPoint = toHit.point;
+  *toNormal = toHit.normal;
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // operation must recognise are marked and cleaned again.
 #pragma once
 
+#include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
 // Own codes.
@@ -52,8 +53,9 @@ struct TWCsg2CFParams {
 // mid point cannot be had): where it meets the from face and the first to face it meets (on the
 // side of the from hit when it meets a face more than once), with the face normals there. 9999
 // when the line misses either, or when a to face meets the from face.
-[[nodiscard]] int TWCsg2CFProbe(double profilePoint[3], int profile, const double direction[3], int fromFace, int toEntity,
-                  double fromPoint[3], double fromNormal[3], double toPoint[3], double toNormal[3]);
+[[nodiscard]] int TWCsg2CFProbe(TWPoint3 *profilePoint, int profile, const TWVector3 &direction, int fromFace,
+                                int toEntity, TWPoint3 *fromPoint, TWVector3 *fromNormal, TWPoint3 *toPoint,
+                                TWVector3 *toNormal);
 
 // The index of the parameter of smallest absolute value among those >= 0 (side 1), <= 0
 // (side 2) or all (any other side); -1 when none qualifies.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/monikers.h"
@@ -170,11 +171,13 @@ int FlatFaceAt(int block, double z) {
 
 struct Probe {
   int status = -1;
-  double profile[3], from[3], fromNormal[3], to[3], toNormal[3];
+  TWPoint3 profile{}, from{}, to{};
+  TWVector3 fromNormal{}, toNormal{};
 };
 Probe RunProbe(int profile, const double dir[3], int fromFace, int to) {
   Probe r;
-  r.status = TWCsg2CFProbe(r.profile, profile, dir, fromFace, to, r.from, r.fromNormal, r.to, r.toNormal);
+  r.status = TWCsg2CFProbe(&r.profile, profile, TWVectorFrom(dir), fromFace, to, &r.from, &r.fromNormal, &r.to,
+                           &r.toNormal);
   return r;
 }
 
@@ -182,6 +185,14 @@ void ExpectXYZ(const double got[3], double x, double y, double z, const char *wh
   EXPECT_NEAR(got[0], x, 1e-9) << what;
   EXPECT_NEAR(got[1], y, 1e-9) << what;
   EXPECT_NEAR(got[2], z, 1e-9) << what;
+}
+void ExpectXYZ(const TWPoint3 &got, double x, double y, double z, const char *what) {
+  EXPECT_NEAR(got.x, x, 1e-9) << what;
+  EXPECT_NEAR(got.y, y, 1e-9) << what;
+  EXPECT_NEAR(got.z, z, 1e-9) << what;
+}
+void ExpectXYZ(const TWVector3 &got, double x, double y, double z, const char *what) {
+  ExpectXYZ(TWPoint3{got.x, got.y, got.z}, x, y, z, what);
 }
 
 TEST(FromToProbe, MeasuresAlongTheExtrusionLineOnAPlateAndABoxFace) {
