@@ -13,6 +13,7 @@
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/vector_values.h"
+#include "base/tw_vectors.h"
 #include "featurecore/crown_arc.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
@@ -392,12 +393,13 @@ int GenerateEdgeDataForReplaceSurfs(int sideFace, int crownFace, bool sheet, con
     const int partner = e == eS ? eC : e == s0 ? c0 : e == s1 ? c1 : sheet ? cX : 0;
     if (!partner) continue;
     int curve = 0, partnerCurve = 0;
-    double mid[3] = {0, 0, 0}, t[3] = {0, 0, 0}, q[3] = {0, 0, 0}, u[3] = {0, 0, 0};
-    TWEvaluateEdgeAtPointOrMiddle(e, nullptr, &curve, mid, t);
-    TWEvaluateEdgeAtPointOrMiddle(partner, mid, &partnerCurve, q, u);
+    TWPoint3 mid{0, 0, 0}, q{0, 0, 0};
+    TWVector3 t{0, 0, 0}, u{0, 0, 0};
+    TWEvaluateEdgeAtPointOrMiddle(e, nullptr, &curve, &mid, &t);
+    TWEvaluateEdgeAtPointOrMiddle(partner, &mid, &partnerCurve, &q, &u);
     if (!partnerCurve) return Trace(KrMCrownMissing, __LINE__, kName);
     QZ_tag_t given = 0;
-    if (TWDotProductXYZ(t, u) >= -tw::kParallelTolerance) {
+    if (TWDot(t, u) >= -tw::kParallelTolerance) {
       if ((status = QZ_ENTITY_copy(partnerCurve, &given))) return Trace(status, __LINE__, kName);
     } else if ((status = QZ_CURVE_make_curve_reversed(partnerCurve, &given))) {
       return Trace(status, __LINE__, kName);
@@ -439,21 +441,20 @@ int TWFindOtherEdgeOfFaceAtPoint(int face, const double point[3], double toleran
   return *edge ? 0 : KrMCrownMissing;
 }
 
-void TWEvaluateEdgeAtPointOrMiddle(int edge, const double *point, int *curve, double out[3], double tangent[3]) {
+void TWEvaluateEdgeAtPointOrMiddle(int edge, const TWPoint3 *point, int *curve, TWPoint3 *out, TWVector3 *tangent) {
   QZ_tag_t c = 0;
   QZ_INTERVAL_t interval{};
   if (QZ_EDGE_ask_curve(edge, &c) || !c || QZ_EDGE_find_interval(edge, &interval)) return;
   *curve = c;
   double t = (interval.value[0] + interval.value[1]) / 2;
   if (point) {
-    double nearest[3], parameter = t, distance = 0;
-    if (TWGetClosestPointOnTopology(edge, point, nearest, &parameter, &distance)) return;
+    double at[3], nearest[3], parameter = t, distance = 0;
+    TWWrite(*point, at);
+    if (TWGetClosestPointOnTopology(edge, at, nearest, &parameter, &distance)) return;
     t = parameter;
   }
   QZ_VECTOR_t p{}, d{};
   if (QZ_CURVE_eval_with_tangent(c, t, 0, &p, &d)) return;
-  for (int k = 0; k < 3; ++k) {
-    out[k] = p.coord[k];
-    tangent[k] = d.coord[k];
-  }
+  *out = TWPointFrom(p);
+  *tangent = TWVectorFrom(d);
 }

@@ -6,6 +6,7 @@
 
 #include "base/growable_array.h"
 #include "material/protrusion_records.h"
+#include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
 // Own status of the crown: a face, an edge or an intersection it needs is missing, or the arc
@@ -43,4 +44,4 @@ struct KrMCrownEdgeData {
 
 // The edge's curve, and point and tangent at the middle of its interval or at its point nearest
 // the given one. Nothing is written when the curve or its interval cannot be read.
-void TWEvaluateEdgeAtPointOrMiddle(int edge, const double *point, int *curve, double out[3], double tangent[3]);
+void TWEvaluateEdgeAtPointOrMiddle(int edge, const TWPoint3 *point, int *curve, TWPoint3 *out, TWVector3 *tangent);
