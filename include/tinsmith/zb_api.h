@@ -583,12 +583,14 @@ int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *syncFeatureRecord, i
                                          void *toolkitArray);
 /* Removes the bend of the request's feature: the part keeps two flanges ending in cut faces laid
  * on the bend's connector planes, and the request's sheetBody gets the cached sheet of the bend.
- * 0; 900 for a request without body, operation or feature, or a failed cut, with the part and
- * the toolkit as they were. */
+ * 0; 900 for a request without body, operation or feature, a feature that is not the operation's
+ * or whose faces are not the body's, or a failed cut, with the part and the toolkit as they
+ * were. */
 int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request);
 /* Puts the bend that ZB_api_TWSTSMRemoveBend took out back between its flanges, from the cached
  * sheet it handed back (the record's fields: the C++ part of this header). 0; 900 for a null
- * request or a failed rebuild, with the part as it was. */
+ * request, a sheet that is not one the removal made from this part, a relief change other than
+ * kind 51, 52 or 53 with two finite sizes, or a failed rebuild, with the part as it was. */
 int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request);
 
 /* ---- Flat-pattern curves, graphic bends, wires and the free exports ------------------- */
@@ -912,20 +914,22 @@ int32_t ZB_api_close_corner(int32_t body, const int32_t *cornerEdgeIds, uint32_t
 /* The relations that keep the gap of a two-bend closed corner: syncFeatureRecord points to a
  * TWSTSMCornerFeatureRecord, relations to the host's GRL::Array<int> that receives them; value
  * (the toolkit's mode) is not read. A three-bend corner, or a feature without the corner's
- * stored values, gets none. 0; 900 for a missing record, feature, interaction or array, or a
- * failed search or relation. */
+ * stored values, gets none. 0; 900 for a missing record, feature, interaction or array, a
+ * feature that is not the interaction's or not on the body, or a failed search or relation. */
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations,
                                                 int32_t value);
 /* Takes the record's closed corner out of the part: record->sheetBody gets a sheet copy of its
  * faces in the working partition; a corner with a circular relief is cut away at its bends; the
  * stored values go from its edges. 0 (also when no edge holds stored values: nothing done); 900
- * for a missing record, body, feature or interaction, or a failed step, with the part and the
- * toolkit as they were. */
+ * for a missing record, body, feature or interaction, a feature that is not the interaction's or
+ * not on the body, mapping data the interaction did not make, or a failed step, with the part and
+ * the toolkit as they were. */
 int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record);
 /* Closes the corner between the bends of the stored sheet copy again with the stored values
- * (the record's fields: the C++ part of this header). 0; 900 for a missing record, body or
- * stored sheet, a part without a measurable thickness or a failed closing, with the part as it
- * was. */
+ * (the record's fields: the C++ part of this header). The stored values are checked as
+ * ZB_api_close_corner checks its request (closure and treatment codes, a finite gap and relief
+ * sizes). 0; 900 for a missing record, body or stored sheet, values the close corner refuses, a
+ * part without a measurable thickness or a failed closing, with the part as it was. */
 int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record);
 /* Removes the two-bend closed corner at cornerEdge: the closure is cut away at the ends of its
  * bends and flanges. first and last hold two faces each, per side the new face beside the bend
@@ -1095,11 +1099,13 @@ int32_t ZB_api_create_normal_cutout(
  * sizes secondaryValue1 and secondaryValue2; secondaryCode 54, 55 or 142 adds end caps). The
  * section corners are rounded to bendRadius, the inner face's radius: a corner whose concave side
  * faces the material gets bendRadius + thickness on the section wire, one turning away gets
- * bendRadius; materialSide (1 or 2) says on which side of the sections the material lies (a
- * secondary flange takes it from the part). Bends carry neutralFactor; reliefValue is handed to
+ * bendRadius; materialSide (1 or 2, others refused) says on which side of the sections the
+ * material lies (a secondary flange takes it from the part). Each section's direction is the
+ * normal of its plane (a wire section's wire lies in that plane) and a wire section's segmentId
+ * names one of its edges; a flange joined by a bend takes relief sizes that are lengths. Bends carry neutralFactor; reliefValue is handed to
  * the secondary flange's bend attributes; featureType 157 marks the relief step's special case;
  * featureId names the new faces; builderOption is the developable flag the builders start from.
- * divisionCount above 1 draws that many division lines across each bend (graphic-bend attributes
+ * divisionCount above 1 (up to 10000) draws that many division lines across each bend (graphic-bend attributes
  * holding divisionValue). The caller's wires of the first two sections are deleted on success.
  * status (optional): the feature error (436 an arc too tight for the thickness on the material
  * side, 952 no connect edge on the part, 166 sections that cannot be matched, 159 no start

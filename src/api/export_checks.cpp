@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/kernel_array.h"
+#include "grl/grl.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
@@ -36,24 +37,20 @@ bool TWIsStationaryOfBody(int tag, int body) {
 
 namespace {
 
-// The range from the topology to the point: the nearest entity of it and the distance; false
-// when the kernel finds none.
-bool Nearest(int topol, const TWPoint3 &point, QZ_range_r_t *range) {
-  QZ_range_o_t options{};
-  options.o_t_version = 2;
-  options.opt_level = QZ_range_opt_minimum_c;
-  options.result_kind = QZ_range_report_entities_c;
-  const QZ_VECTOR_t at = TWToKernel(point);
-  return QZ_TOPOL_range_vector(topol, &at, &options, range) == QZ_ERROR_no_errors &&
-         range->result == QZ_range_result_found_c;
+// The entity of the topology nearest the point and its distance; false when the kernel finds none.
+bool Nearest(int topol, const TWPoint3 &point, double *distance, int *entity) {
+  double at[3];
+  TWWrite(point, at);
+  int found = 0;
+  return TWRangeTopologyToPosition(topol, at, &found, nullptr, nullptr, distance, entity) == 0 && found;
 }
 
 }  // namespace
 
 bool TWIsPointOnTopol(int topol, const TWPoint3 &point) {
-  QZ_range_r_t range{};
-  return TWIsLiveEntity(topol) && TWIsFinite(point) && Nearest(topol, point, &range) &&
-         range.distance <= tw::kPointTolerance;
+  double distance = 0;
+  return TWIsLiveEntity(topol) && TWIsFinite(point) && Nearest(topol, point, &distance, nullptr) &&
+         distance <= tw::kPointTolerance;
 }
 
 bool TWIsSquareToSheetAt(int body, int profile, const TWVector3 &direction) {
@@ -64,14 +61,40 @@ bool TWIsSquareToSheetAt(int body, int profile, const TWVector3 &direction) {
   if (!edges.empty() ? TWSMGetEdgeMidPoint(edges.front(), at) != 0
                      : vertices.empty() || TWGetVertexPoint(vertices.front(), at) != 0)
     return false;
-  QZ_range_r_t range{};
-  if (!Nearest(body, TWPointFrom(at), &range) || range.distance > tw::kPointTolerance ||
-      !TWIsEntityOfClass(range.end[0].entity, QZ_CLASS_face))
+  double distance = 0;
+  int face = 0;
+  if (!Nearest(body, TWPointFrom(at), &distance, &face) || distance > tw::kPointTolerance ||
+      !TWIsEntityOfClass(face, QZ_CLASS_face))
     return true;
   bool planar = false;
   TWDirection3 normal{};
-  TWGetPlanarFaceNormal(&normal, range.end[0].entity, &planar);
+  TWGetPlanarFaceNormal(&normal, face, &planar);
   return !planar || std::fabs(std::fabs(TWDot(normal, TWUnit(direction))) - 1) <= tw::kMeasuredDirectionTolerance;
+}
+
+namespace {
+
+int ToolkitFeatureBody(int interaction, int feature) {
+  if (!interaction || !feature) return 0;
+  GRL::ResultType r = GRL::kResultOk;
+  const int body = GRL::GetBody(interaction, feature, &r);
+  return r == GRL::kResultOk && TWIsBodyTag(body) ? body : 0;
+}
+
+}  // namespace
+
+bool TWIsToolkitFeatureOfBody(int interaction, int feature, int body) {
+  return TWIsBodyTag(body) && ToolkitFeatureBody(interaction, feature) == body;
+}
+
+bool TWIsToolkitFeature(int interaction, int feature) { return ToolkitFeatureBody(interaction, feature) != 0; }
+
+bool TWIsToolkitMappingData(int operation, int mappingData) {
+  if (!operation || !mappingData) return false;
+  GRL::ResultType r = GRL::kResultOk;
+  GRL::Array<int> planes, faces;
+  GRL::MappingDataGetEntries(operation, mappingData, planes, faces, &r);
+  return r == GRL::kResultOk;
 }
 
 bool TWIsLiveEntity(int tag) { return tag != 0 && TWEntityExists(tag) != 0; }

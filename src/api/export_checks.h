@@ -74,6 +74,14 @@ inline constexpr double kTWLargestSize = 1e6;
 // its point, for a point body) is a plane the direction crosses at a slant. A profile off the
 // part, or on its edge or a curved face, is left to the feature to judge.
 [[nodiscard]] bool TWIsSquareToSheetAt(int body, int profile, const TWVector3 &direction);
+// A feature of the toolkit's interaction (an operation) whose topologies lie on the body, a live
+// body: a history-free edit names the part and the feature apart, and the feature's faces are the
+// ones it changes.
+[[nodiscard]] bool TWIsToolkitFeatureOfBody(int interaction, int feature, int body);
+// A feature of the toolkit's interaction, on a live body.
+[[nodiscard]] bool TWIsToolkitFeature(int interaction, int feature);
+// Mapping data the toolkit's operation made.
+[[nodiscard]] bool TWIsToolkitMappingData(int operation, int mappingData);
 // A live entity, of any class.
 [[nodiscard]] bool TWIsLiveEntity(int tag);
 // A live wire body whose edges lie in one plane square to the direction (x, y, z), the way a

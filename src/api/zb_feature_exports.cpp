@@ -1174,7 +1174,8 @@ int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point
 int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t bendCount, double radius, int32_t a,
                                 int32_t b) {
   if (!TWIsLengthValue(radius) || !TWIsBodyTag(body)) return TW_EXPORT_FAILED;
-  // The resize's own failure reaches the host as it is (the frame still rolls the part back).
+  // A bend radius the resize cannot read reaches the host as 948; every other failure, the
+  // kernel's own codes among them (21453 reached the host), is 900. The frame rolls the part back.
   int32_t inner = 0;
   const int32_t status = TWRunFeatureExport(&body, true, [&]() -> int32_t {
     TAG_LIST bends;
@@ -1183,7 +1184,7 @@ int32_t ZB_api_ResizeBendRadius(int32_t body, const int32_t *bendIds, uint32_t b
     inner = KrMResizeBendRadius(body, 0, 0, 0, &bends, radius, &a, b);
     return inner;
   });
-  return status != 0 && inner != 0 ? inner : status;
+  return status != 0 && inner == kKrMBendRadiusUnreadable ? inner : status;
 }
 
 int32_t ZB_api_ResizeBendRadius_FixedUnfoldedLength(int32_t body, int32_t stationary, const int32_t *bendIds,
@@ -1325,10 +1326,23 @@ namespace {
 
 // The host's feature code whose secondary flange gets the relief step's special flag.
 constexpr int32_t kLoftedFlangeCode157 = 157;
+// More division lines across one bend than a drawing can show; the division keeps two points a
+// line, so a count near the largest int overflowed its point count.
+constexpr int32_t kLoftedFlangeMostDivisions = 10000;
 
 // A lofted flange's section requests as the builders' records: 0, or 900 when a wire section's
 // start point lies on no single vertex of its wire or an id cannot be had. *mixed when the
 // sections are not all open or all closed.
+// The segment id names an edge of the wire: the section's reference edge (a flange on a part
+// built on an id the wire does not hold, where a new part refused it).
+bool NamesAnEdgeOf(int wire, int32_t segmentId) {
+  for (int e : TWAskKernelList(QZ_BODY_ask_edges, wire)) {
+    int id = 0;
+    if (KrMMNKRGetSegmentId(e, &id) >= 0 && id == segmentId) return true;
+  }
+  return false;
+}
+
 int32_t LoftedFlangeSections(int32_t count, const TWLoftedFlangeSectionRequest *requests,
                              std::vector<KrMLoftedFlangeSection> *sections, bool *mixed, bool *firstOpen) {
   *mixed = false;
@@ -1355,7 +1369,7 @@ int32_t LoftedFlangeSections(int32_t count, const TWLoftedFlangeSectionRequest *
           s.startVertices.add(v);
         }
       }
-      if (s.startVertices.count() != 1) return TW_EXPORT_FAILED;
+      if (s.startVertices.count() != 1 || !NamesAnEdgeOf(q.wireBody, q.segmentId)) return TW_EXPORT_FAILED;
       s.startPoint = start;
       s.wire = q.wireBody;
       if (QZ_ENTITY_copy(q.wireBody, &s.keptCopy) != QZ_ERROR_no_errors) return TW_EXPORT_FAILED;
@@ -1367,8 +1381,11 @@ int32_t LoftedFlangeSections(int32_t count, const TWLoftedFlangeSectionRequest *
       int a = 0, b = 0;
       open = KrMGetOpenChainEndVertices(&s.edgeSet, &a, &b) == 1;
     }
+    // The direction is the normal of the section's plane: a zero one, or one lying in the plane
+    // of a wire section, built a flange on a part from the other section alone.
     const TWVector3 direction = TWVectorFrom(q.direction);
-    if (!TWIsFinite(direction) || !TWIsFinite(TWPointFrom(q.planeOrigin)) || !TWIsFinite(s.referencePoint))
+    if (!TWIsDirectionValue(direction) || !TWIsFinite(TWPointFrom(q.planeOrigin)) || !TWIsFinite(s.referencePoint) ||
+        (q.kind == kKrMLoftedFlangeWireSection && !TWIsProfileSquareTo(q.wireBody, direction.x, direction.y, direction.z)))
       return TW_EXPORT_FAILED;
     s.direction = TWUnitVector(direction);
     s.planeOrigin = TWPointFrom(q.planeOrigin);
@@ -1377,6 +1394,12 @@ int32_t LoftedFlangeSections(int32_t count, const TWLoftedFlangeSectionRequest *
   }
   return 0;
 }
+
+// How a flange on a part is joined to it.
+struct LoftedFlangeJoin {
+  int32_t materialSide, baseFlange, withBend;
+  double reliefWidth, reliefDepth;
+};
 
 // The caller's wires of the first two sections go with the request (as the host expects), and
 // every copy made for the builders goes with them.
@@ -1394,12 +1417,16 @@ void DropLoftedFlangeWires(std::vector<KrMLoftedFlangeSection> *sections) {
 
 bool LoftedFlangeRequestIsSound(const int32_t *body, int32_t count, const TWLoftedFlangeSectionRequest *sections,
                                 double bendRadius, double thickness, double neutralFactor, int32_t divisionCount,
-                                double divisionValue) {
+                                double divisionValue, const LoftedFlangeJoin &join) {
   // A radius or thickness past any part's size is refused, not attempted.
-  return body && sections && count >= 2 && TWIsLengthValue(bendRadius) && TWIsThicknessValue(thickness) &&
-         thickness > tw::kSmallestSize &&
-         std::isfinite(neutralFactor) && neutralFactor >= 0 && neutralFactor <= 1 && divisionCount >= 0 &&
-         std::isfinite(divisionValue);
+  if (!body || !sections || count < 2 || !TWIsLengthValue(bendRadius) || !TWIsThicknessValue(thickness) ||
+      thickness <= tw::kSmallestSize || !TWIsNeutralFactorValue(neutralFactor) || divisionCount < 0 ||
+      divisionCount > kLoftedFlangeMostDivisions ||
+      !std::isfinite(divisionValue) || !TWIsOneOf(join.materialSide, {1, 2}))
+    return false;
+  // A flange joined to the part by a bend reads its relief sizes: a negative depth cut the relief
+  // short of the bend line and still answered 0.
+  return join.baseFlange || !join.withBend || (TWIsLengthValue(join.reliefWidth) && TWIsLengthValue(join.reliefDepth));
 }
 
 }  // namespace
@@ -1414,7 +1441,8 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount, const TWLoftedF
   int32_t *const errorCell = status ? status : &errorCode;
   *errorCell = 0;
   if (!LoftedFlangeRequestIsSound(body, sectionCount, sections, bendRadius, thickness, neutralFactor, divisionCount,
-                                  divisionValue))
+                                  divisionValue,
+                                  {materialSide, baseFlange, withBend, secondaryValue1, secondaryValue2}))
     return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, false, {body}, [&]() -> int32_t {
     std::vector<KrMLoftedFlangeSection> records(static_cast<std::size_t>(sectionCount));
@@ -1480,7 +1508,19 @@ int32_t ZB_api_place_loftfl(int32_t *body, int32_t sectionCount, const TWLoftedF
 
 // ---- history-free bend and corner operations ----------------------------------------------------
 
+namespace {
+
+// The constraint request names a feature of its interaction (a dead one or one of another
+// interaction was read as a feature without bends: 0 with nothing made).
+bool BendConstraintRequestIsSound(const TWSTSMBendCPFData *record) {
+  return record && record->context && TWIsToolkitFeature(record->interaction, record->feature) &&
+         (!record->hasNeutralFactor || TWIsNeutralFactorValue(record->neutralFactor));
+}
+
+}  // namespace
+
 int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int32_t /*value*/, void *toolkitArray) {
+  if (!BendConstraintRequestIsSound(record)) return TW_EXPORT_FAILED;
   // The equations have nowhere to go in this form; the relations reach the host's array.
   return TWRunExportFailIfNegative([&] {
     GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
@@ -1490,10 +1530,45 @@ int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, int32_t /*va
 
 
 int32_t ZB_api_TWSTSMRemoveBend(TWSTSMRemoveBendData *request) {
+  if (!request || !TWIsToolkitFeatureOfBody(request->operation, request->feature, request->body))
+    return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] { return TWSTSMRemoveBend(request); });
 }
 
+namespace {
+
+// The cached sheet of a removed bend belongs to the part: a sheet body whose bend faces name, as
+// the faces the bend was cut from, a face of the part (the other may lie on the flange the removal
+// split off). Given another part, the rebuild united that part with the removed flange and the
+// bend, and the part was gone.
+bool IsCachedBendSheetOf(int sheet, int body) {
+  int type = 0;
+  if (sheet == body || !TWIsBodyTag(body) || !TWIsBodyTag(sheet) || QZ_BODY_ask_type(sheet, &type) ||
+      type != QZ_BODY_type_sheet_c)
+    return false;
+  for (int face : TWAskKernelList(QZ_BODY_ask_faces, sheet)) {
+    int attribute = 0;
+    TWSMID cut[2] = {};
+    if (!TWSMHasSMBendAttribute(face, &attribute) || TWSMFABAttrGetFace1Id(&attribute, &cut[0]) ||
+        TWSMFABAttrGetFace2Id(&attribute, &cut[1]))
+      continue;
+    for (const TWSMID &id : cut)
+      if (TWIsTopolOfBody(id.word0, QZ_CLASS_face, body)) return true;
+  }
+  return false;
+}
+
+// The relief a re-created bend may change to: its kind and two finite sizes.
+bool IsBendReliefChange(const TWSTSMRecreateBendData &r) {
+  return !r.changeRelief || (TWIsOneOf(r.reliefKind, {51, 52, 53}) && TWIsLengthValue(r.reliefLength1) &&
+                             TWIsLengthValue(r.reliefLength2));
+}
+
+}  // namespace
+
 int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
+  if (request && (!IsCachedBendSheetOf(request->sheetBody, request->body) || !IsBendReliefChange(*request)))
+    return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] {
     if (!request) return TWSTSMRecreateBend(static_cast<TWSTSMRecreateBendRequest *>(nullptr));
     TWSTSMRecreateBendRequest r{.sheetBody = request->sheetBody,
@@ -1514,9 +1589,11 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
 
 int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *relations, int32_t value) {
   (void)value;  // the toolkit's mode: the corner relations are the same in every mode
+  const auto *record = static_cast<const TWSTSMCornerFeatureRecord *>(syncFeatureRecord);
+  // The body was not read: a dead one, or another part's, answered 0 with the relations made.
+  if (!record || !TWIsToolkitFeatureOfBody(record->interaction, record->feature, record->body))
+    return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] {
-    const auto *record = static_cast<const TWSTSMCornerFeatureRecord *>(syncFeatureRecord);
-    if (!record) return TWSTSMCloseCornerCPFConstruction(nullptr, static_cast<GRL::Array<int> *>(relations));
     const TWSTSMCornerFeatureRequest r{.body = record->body, .feature = record->feature,
                                        .interaction = record->interaction};
     return TWSTSMCloseCornerCPFConstruction(&r, static_cast<GRL::Array<int> *>(relations));
@@ -1524,8 +1601,12 @@ int32_t ZB_api_TWSTSMCloseCornerCPFConstruction(void *syncFeatureRecord, void *r
 }
 
 int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record) {
+  // Mapping data the operation does not hold lost its (plane, bend) entries, and the removal still
+  // answered 0.
+  if (!record || !TWIsToolkitFeatureOfBody(record->interaction, record->feature, record->body) ||
+      (record->mappingData && !TWIsToolkitMappingData(record->interaction, record->mappingData)))
+    return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] {
-    if (!record) return TWSTSMRemoveCloseCorner(nullptr);
     TWSTSMCornerRemoveRequest r{.partition = record->partition,
                                 .corner = {.body = record->body,
                                            .feature = record->feature,
@@ -1537,7 +1618,23 @@ int32_t ZB_api_TWSTSMRemoveCloseCorner(TWSTSMCornerRemoveRecord *record) {
   });
 }
 
+namespace {
+
+// The stored values of a removed corner are read as the close corner reads its request: the same
+// codes and numbers (a closure code 0 closed the corner as if asked, with 0), of one corner edge,
+// on a part that is not the stored sheet.
+bool CornerRecreationIsSound(const TWSTSMCornerRecreateRecord &r) {
+  return TWIsBodyTag(r.body) && TWIsBodyTag(r.storedEntity) && r.storedEntity != r.body &&
+         TWAllFinite({r.gap, r.overlapRatio, r.diameter, r.slotAngle1, r.slotAngle2, r.rectangleSide1,
+                      r.rectangleSide2, r.reliefOffset}) &&
+         TWIsLengthValue(r.gap) && TWIsLengthValue(r.diameter) && TWSMIsCloseCornerTreatmentCode(r.treatmentCode) &&
+         TWSMIsCloseCornerClosureCode(r.closureCode, static_cast<unsigned>(r.version), 1);
+}
+
+}  // namespace
+
 int32_t ZB_api_TWSTSMRecreateCorner(TWSTSMCornerRecreateRecord *record) {
+  if (record && !CornerRecreationIsSound(*record)) return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] {
     if (!record) return TWSTSMRecreateCorner(nullptr);
     TWSTSMCornerRecreateRequest r{.storedEntity = record->storedEntity,
@@ -1639,6 +1736,7 @@ int32_t ZB_KrMGetConstructionEdgeGeometry(int32_t edge, double radius, double th
 }  // extern "C"
 int32_t ZB_api_TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, GRL::Array<int> *relations,
                                          GRL::Array<GRL::Array<GRL::IntegerDoublePair>> *equations) {
+  if (!BendConstraintRequestIsSound(record)) return TW_EXPORT_FAILED;
   return TWRunExportFailIfNegative([&] { return TWSTSMBendCPFConstruction(record, relations, equations); });
 }
 

@@ -17,6 +17,7 @@
 #include "closecorner/pending.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/face_reach.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -42,59 +43,21 @@ bool Alive(int entity) {
   return entity && QZ_ENTITY_is(entity, &alive) == 0 && alive == QZ_LOGICAL_true;
 }
 
-// A planar face's plane and the sphere round its box, read once for many pairs.
-struct PlaneAndReach {
-  bool read = false;
-  TWPlane plane;
-  TWPoint3 centre{0, 0, 0};
-  double radius = 0;
-};
-
-PlaneAndReach ReadPlaneAndReach(int face) {
-  PlaneAndReach out;
-  QZ_BOX_t box{};
-  if (!TWGetFacePlane(face, &out.plane) || QZ_TOPOL_find_box(face, &box) != QZ_ERROR_no_errors) return out;
-  const TWPoint3 low{box.coord[0], box.coord[1], box.coord[2]}, high{box.coord[3], box.coord[4], box.coord[5]};
-  out.centre = TWPoint3{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
-  out.radius = TWDistance(low, high) / 2;
-  out.read = true;
-  return out;
-}
-
-// True when no face on plane `a` comes within the reach of face `g`: a point's distance to such a
-// face is at least its distance to the plane. Every point of g lies in its box's sphere; with the
-// normals turned against each other, a point of g stands off plane a by the gap at the sphere's
-// centre, measured across g's own plane, give or take the normals' misfit times the radius.
-bool PlanesKeepApart(const TWPlane &a, const PlaneAndReach &g) {
-  if (!g.read) return false;
-  const TWVector3 na = TWAsVector(a.normal);
-  TWVector3 nb = TWAsVector(g.plane.normal);
-  if (TWDot(na, nb) > 0) nb = -1.0 * nb;
-  const double gap = TWDot(na, g.centre - a.point) - TWDot(nb, g.plane.point - g.centre);
-  return std::fabs(gap) - TWLength(na + nb) * g.radius > 2 * tw::kLinearTolerance;
-}
-
 // The first face of `faces` (carrying neither a bend nor a face attribute) that lies against a
-// face of `others`, opposed and touching; 0 with none. Faces on planes standing apart are passed
-// over before the kernel measures the distance (a library shortcut: the measure gives the same).
+// face of `others`, opposed and touching; 0 with none.
 bool FindTouchingPair(const TAG_LIST &faces, const TAG_LIST &others, int *face, int *other) {
-  const bool screen = TWLibraryShortcutsOn();
-  std::vector<PlaneAndReach> reach;
-  if (screen)
-    for (int k = 0; k < others.count(); ++k) reach.push_back(Alive(others[k]) ? ReadPlaneAndReach(others[k]) : PlaneAndReach{});
+  std::vector<TWFaceReachSketch> sketches(static_cast<std::size_t>(others.count()));
   for (int i = 0; i < faces.count(); ++i) {
     const int f = faces[i];
     if (!Alive(f) || !IsNonSMFace(f)) continue;
-    TWPlane plane;
-    const bool planeRead = screen && TWGetFacePlane(f, &plane);
+    TWFaceReachSketch own;
     for (int k = 0; k < others.count(); ++k) {
       const int g = others[k];
       if (!Alive(g) || !TWSMArePlanarFacesOpposed(f, g)) continue;
-      if (planeRead && PlanesKeepApart(plane, reach[static_cast<std::size_t>(k)])) {
-        TWNoteLibraryShortcutTaken(TWLibraryShortcut::PlanesApart);
-        continue;
-      }
-      if (TWSMGetTopolDistance(f, g) < tw::kLinearTolerance) {
+      if (!own.face) own = TWSketchFaceForReach(f);
+      TWFaceReachSketch &theirs = sketches[static_cast<std::size_t>(k)];
+      if (!theirs.face) theirs = TWSketchFaceForReach(g);
+      if (TWFacesWithinReach(own, theirs, tw::kLinearTolerance)) {
         *face = f;
         *other = g;
         return true;

@@ -21,14 +21,10 @@ namespace {
 
 constexpr double kInfiniteCurvature = 1.0 / tw::kParallelTolerance;
 
-double Distance(const double a[3], const double b[3]) {
-  const double d[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-  return TWVectorLength(d);
-}
-void Unit(double v[3]) {
-  const double l = TWVectorLength(v);
-  if (l > 0)
-    for (int i = 0; i < 3; ++i) v[i] /= l;
+// v over its length; a zero vector stays as it is.
+TWVector3 Unit(const TWVector3 &v) {
+  const double l = TWLength(v);
+  return l > 0 ? v / l : v;
 }
 
 // A B-curve read from the kernel, released when the scope ends.
@@ -89,7 +85,7 @@ struct BCurveData {
 
 // ---- evaluation -----------------------------------------------------------------------------
 
-int TWGetCurveParameterAtPoint(int curve, const double point[3], double *t) {
+int TWGetCurveParameterAtPoint(int curve, const TWPoint3 &point, double *t) {
   const QZ_VECTOR_t p = TWToKernel(point);
   if (QZ_CURVE_parameterise_vector(curve, &p, t) == 0) return 0;
   const QZ_range_o_t options = TWNearestRangeOptions();
@@ -100,21 +96,21 @@ int TWGetCurveParameterAtPoint(int curve, const double point[3], double *t) {
   return 0;
 }
 
-int TWEvalCurvePoint(double out[3], int curve, double t) {
+int TWEvalCurvePoint(TWPoint3 *out, int curve, double t) {
   QZ_VECTOR_t p;
   const int err = QZ_CURVE_eval(curve, t, 0, &p);
-  if (!err) TWWrite(p, out);
+  if (!err) *out = TWPointFrom(p);
   return err;
 }
 
-int TWEvalCurveTangent(double out[3], int curve, double t) {
+int TWEvalCurveTangent(TWVector3 *out, int curve, double t) {
   QZ_VECTOR_t p[2];
   const int err = QZ_CURVE_eval(curve, t, 1, p);
-  if (!err) TWWrite(p[1], out);
+  if (!err) *out = TWVectorFrom(p[1]);
   return err;
 }
 
-int TWGetCurveTangentAtPoint(int curve, const double point[3], double tangent[3], double *t) {
+int TWGetCurveTangentAtPoint(int curve, const TWPoint3 &point, TWVector3 *tangent, double *t) {
   double u = 0;
   int err = TWGetCurveParameterAtPoint(curve, point, &u);
   if (!err) err = TWEvalCurveTangent(tangent, curve, u);
@@ -122,25 +118,24 @@ int TWGetCurveTangentAtPoint(int curve, const double point[3], double tangent[3]
   return err;
 }
 
-int TWGetEdgeTangentAtPoint(int edge, const double point[3], double tangent[3]) {
+int TWGetEdgeTangentAtPoint(int edge, const TWPoint3 &point, TWVector3 *tangent) {
   QZ_tag_t curve = 0;
   QZ_logical_t along = QZ_LOGICAL_true;
   int err = QZ_EDGE_ask_oriented_curve(edge, &curve, &along);
   if (!err) err = TWGetCurveTangentAtPoint(curve, point, tangent, nullptr);
-  if (!err && !along) TWNegateVector3(tangent, tangent);
+  if (!err && !along) *tangent = -*tangent;
   return err;
 }
 
-int TWEvalCurveAtPoint(const double point[3], int curve, double out[3], double direction[3], double *derivatives) {
+int TWEvalCurveAtPoint(const TWPoint3 &point, int curve, TWPoint3 *out, TWVector3 *direction, double *derivatives) {
   double t = 0;
   int err = TWGetCurveParameterAtPoint(curve, point, &t);
   if (err) return err;
   QZ_VECTOR_t p[3];
   err = QZ_CURVE_eval(curve, t, 2, p);
   if (err) return err;
-  TWWrite(p[0], out);
-  TWWrite(p[1], direction);
-  Unit(direction);
+  *out = TWPointFrom(p[0]);
+  *direction = Unit(TWVectorFrom(p[1]));
   if (derivatives) {
     TWWrite(p[1], derivatives);
     TWWrite(p[2], derivatives + 3);
@@ -148,13 +143,13 @@ int TWEvalCurveAtPoint(const double point[3], int curve, double out[3], double d
   return 0;
 }
 
-int TWEvalCurveEndPoints(int curve, const QZ_INTERVAL_t *interval, double start[3], double end[3]) {
+int TWEvalCurveEndPoints(int curve, const QZ_INTERVAL_t *interval, TWPoint3 *start, TWPoint3 *end) {
   const int err = TWEvalCurvePoint(start, curve, interval->value[0]);
   return err ? err : TWEvalCurvePoint(end, curve, interval->value[1]);
 }
 
-int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], double normal[3], double uv[2],
-                         double du[3], double dv[3]) {
+int TWEvalSurfaceAtPoint(const TWPoint3 &point, int surface, TWPoint3 *out, TWVector3 *normal, double uv[2],
+                         TWVector3 *du, TWVector3 *dv) {
   const QZ_VECTOR_t p = TWToKernel(point);
   QZ_UV_t at{};
   if (QZ_SURF_parameterise_vector(surface, &p, &at) != 0) {
@@ -175,72 +170,71 @@ int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], doub
   QZ_VECTOR_t values[4], n;
   const int err = QZ_SURF_eval_with_normal(surface, at, derivs, derivs, QZ_LOGICAL_true, values, &n);
   if (err) return err;
-  TWWrite(values[0], out);
-  TWWrite(n, normal);
+  *out = TWPointFrom(values[0]);
+  *normal = TWVectorFrom(n);
   if (uv) uv[0] = at.param[0], uv[1] = at.param[1];
-  if (du) TWWrite(values[1], du);
-  if (dv) TWWrite(values[2], dv);
+  if (du) *du = TWVectorFrom(values[1]);
+  if (dv) *dv = TWVectorFrom(values[2]);
   return 0;
 }
 
-int TWEvalSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]) {
-  double p[3];
-  return TWEvalSurfaceAtPoint(point, surface, p, normal, nullptr, nullptr, nullptr);
+int TWEvalSurfaceNormalAtPoint(int surface, const TWPoint3 &point, TWVector3 *normal) {
+  TWPoint3 p{};
+  return TWEvalSurfaceAtPoint(point, surface, &p, normal, nullptr, nullptr, nullptr);
 }
 
-int TWEvalFaceAtPoint(int face, const double point[3], double normal[3]) {
+int TWEvalSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]) {
+  TWVector3 n{};
+  const int err = TWEvalSurfaceNormalAtPoint(surface, TWPointFrom(point), &n);
+  if (!err) TWWrite(n, normal);
+  return err;
+}
+
+int TWEvalFaceAtPoint(int face, const TWPoint3 &point, TWVector3 *normal) {
   QZ_tag_t surf = 0;
   QZ_logical_t along = QZ_LOGICAL_true;
   int err = QZ_FACE_ask_oriented_surf(face, &surf, &along);
   if (!err) err = TWEvalSurfaceNormalAtPoint(surf, point, normal);
-  if (!err && !along) TWNegateVector3(normal, normal);
+  if (!err && !along) *normal = -*normal;
   return err;
 }
 
-int TWGetFaceOutwardNormal(int face, const double *position, double normal[3]) {
+int TWGetFaceOutwardNormal(int face, const TWPoint3 *position, TWVector3 *normal) {
   QZ_tag_t surf = 0;
   QZ_logical_t along = QZ_LOGICAL_true;
   int err = QZ_FACE_ask_oriented_surf(face, &surf, &along);
   if (err || !surf) return 0;
-  double at[3];
+  QZ_VECTOR_t p{};
   if (position) {
-    TWCopyXYZ(at, position);
+    p = TWToKernel(*position);
   } else {
     QZ_UVBOX_t box;
     if ((err = QZ_FACE_find_uvbox(face, &box)) != 0) return err;
     QZ_UV_t mid{{0.5 * (box.param[0] + box.param[2]), 0.5 * (box.param[1] + box.param[3])}};
-    QZ_VECTOR_t p;
     if ((err = QZ_SURF_eval(surf, mid, 0, 0, QZ_LOGICAL_false, &p)) != 0) return err;
-    TWWrite(p, at);
   }
   const QZ_range_o_t options = TWNearestRangeOptions();
   QZ_range_r_t range{};
-  const QZ_VECTOR_t p = TWToKernel(at);
   if ((err = QZ_TOPOL_range_vector(face, &p, &options, &range)) != 0) return err;
-  double nearest[3];
-  TWWrite(range.end[0].vector, nearest);
-  double n[3];
-  if ((err = TWEvalSurfaceNormalAtPoint(surf, nearest, n)) != 0) return err;
-  if (!along) TWNegateVector3(n, n);
-  TWCopyXYZ(normal, n);
+  TWVector3 n{};
+  if ((err = TWEvalSurfaceNormalAtPoint(surf, TWPointFrom(range.end[0].vector), &n)) != 0) return err;
+  *normal = along ? n : -n;
   return 0;
 }
 
-int TWEvalFaceNormalCurvature(int face, const double point[3], const double direction[3], double normal[3],
+int TWEvalFaceNormalCurvature(int face, const TWPoint3 &point, const TWVector3 &direction, TWVector3 *normal,
                               double *curvature) {
   QZ_tag_t surf = 0;
   QZ_logical_t along = QZ_LOGICAL_true;
   int err = QZ_FACE_ask_oriented_surf(face, &surf, &along);
   if (err) return err;
-  double p[3], uv[2];
-  if ((err = TWEvalSurfaceAtPoint(point, surf, p, normal, uv, nullptr, nullptr)) != 0) return err;
+  TWPoint3 p{};
+  double uv[2];
+  if ((err = TWEvalSurfaceAtPoint(point, surf, &p, normal, uv, nullptr, nullptr)) != 0) return err;
   QZ_VECTOR_t n, d1, d2;
   double k1 = 0, k2 = 0;
   if ((err = QZ_SURF_eval_curvature(surf, QZ_UV_t{{uv[0], uv[1]}}, &n, &d1, &d2, &k1, &k2)) != 0) return err;
-  double a[3], b[3];
-  TWWrite(d1, a);
-  TWWrite(d2, b);
-  const double c = TWDotProductXYZ(a, direction), s = TWDotProductXYZ(b, direction);
+  const double c = TWDot(TWVectorFrom(d1), direction), s = TWDot(TWVectorFrom(d2), direction);
   const bool inf1 = std::fabs(k1) > kInfiniteCurvature, inf2 = std::fabs(k2) > kInfiniteCurvature;
   double k;
   if (!inf1 && !inf2) k = k1 * c * c + k2 * s * s;
@@ -248,58 +242,45 @@ int TWEvalFaceNormalCurvature(int face, const double point[3], const double dire
   else k = std::fabs(s) < tw::kParallelTolerance ? k1 * c * c : kInfiniteCurvature;
   if (!along) {
     k = -k;
-    TWNegateVector3(normal, normal);
+    *normal = -*normal;
   }
   *curvature = k;
   return 0;
 }
 
-int TWSurfaceParamsAlongVector(int surface, const double vector[3], const double uv[2], double *du, double *dv) {
+int TWSurfaceParamsAlongVector(int surface, const TWVector3 &vector, const double uv[2], double *du, double *dv) {
   QZ_VECTOR_t d[4];
   const int err = QZ_SURF_eval(surface, QZ_UV_t{{uv[0], uv[1]}}, 1, 1, QZ_LOGICAL_true, d);
   if (err) return err;
-  double su[3], sv[3], v[3];
-  TWWrite(d[1], su);
-  TWWrite(d[2], sv);
-  TWCopyXYZ(v, vector);
-  const double length = TWVectorLength(v);
-  Unit(v);
-  const double a = TWDotProductXYZ(su, v), b = TWDotProductXYZ(sv, v), E = TWDotProductXYZ(su, su), F = TWDotProductXYZ(su, sv), G = TWDotProductXYZ(sv, sv);
+  const TWVector3 su = TWVectorFrom(d[1]), sv = TWVectorFrom(d[2]);
+  const double length = TWLength(vector);
+  const TWVector3 v = Unit(vector);
+  const double a = TWDot(su, v), b = TWDot(sv, v), E = TWDot(su, su), F = TWDot(su, sv), G = TWDot(sv, sv);
   const double det = E * G - F * F;
   if (std::fabs(det) < tw::kParallelTolerance * tw::kParallelTolerance) *du = *dv = 0;
-  else if (TWVectorLength(su) < tw::kLinearTolerance) *du = 0, *dv = b / G;
-  else if (TWVectorLength(sv) < tw::kLinearTolerance) *du = a / E, *dv = 0;
+  else if (TWLength(su) < tw::kLinearTolerance) *du = 0, *dv = b / G;
+  else if (TWLength(sv) < tw::kLinearTolerance) *du = a / E, *dv = 0;
   else *du = (G * a - F * b) / det, *dv = (E * b - F * a) / det;
   *du *= length;
   *dv *= length;
   return 0;
 }
 
-int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv, const double reference[3],
-                              double out[3]) {
+int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv, const TWVector3 &reference,
+                              TWVector3 *out) {
   QZ_VECTOR_t d[9];  // (2 + 1) x (2 + 1), u fastest
   const int err = QZ_SURF_eval(surface, QZ_UV_t{{uv[0], uv[1]}}, 2, 2, QZ_LOGICAL_false, d);
   if (err) return err;
-  double su[3], sv[3], suu[3], suv[3], svv[3];
-  TWWrite(d[1], su);
-  TWWrite(d[2], suu);
-  TWWrite(d[3], sv);
-  TWWrite(d[4], suv);
-  TWWrite(d[6], svv);
-  double n[3], dsu[3], dsv[3], a[3], b[3];
-  TWCrossProductXYZ(n, su, sv);
-  for (int i = 0; i < 3; ++i) {
-    dsu[i] = du * suu[i] + dv * suv[i];
-    dsv[i] = du * suv[i] + dv * svv[i];
-  }
-  TWCrossProductXYZ(a, su, dsv);
-  TWCrossProductXYZ(b, dsu, sv);
-  double dn[3] = {a[0] + b[0], a[1] + b[1], a[2] + b[2]};
-  const double len = TWVectorLength(n);
+  const TWVector3 su = TWVectorFrom(d[1]), suu = TWVectorFrom(d[2]), sv = TWVectorFrom(d[3]),
+                  suv = TWVectorFrom(d[4]), svv = TWVectorFrom(d[6]);
+  const TWVector3 n = TWCross(su, sv);
+  const TWVector3 dsu = du * suu + dv * suv, dsv = du * suv + dv * svv;
+  const TWVector3 dn = TWCross(su, dsv) + TWCross(dsu, sv);
+  const double len = TWLength(n);
   if (len < tw::kParallelTolerance) return TW_GEOM_NOT_APPLICABLE;
-  const double k = TWDotProductXYZ(n, dn) / (len * len * len);
-  for (int i = 0; i < 3; ++i) out[i] = dn[i] / len - k * n[i];
-  if (TWDotProductXYZ(n, reference) < 0) TWNegateVector3(out, out);
+  const double k = TWDot(n, dn) / (len * len * len);
+  const TWVector3 derivative = dn / len - k * n;
+  *out = TWDot(n, reference) < 0 ? -derivative : derivative;
   return 0;
 }
 
@@ -307,11 +288,15 @@ int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double
 
 namespace {
 
-int EdgeEndPoint(double out[3], int edge, int end) {
+int EdgeEndPoint(TWPoint3 *out, int edge, int end) {
   QZ_tag_t vertices[2] = {0, 0};
   int err = QZ_EDGE_ask_vertices(edge, vertices);
   if (err) return err;
-  if (vertices[end]) return TWGetVertexPoint(vertices[end], out);
+  if (vertices[end]) {
+    double p[3];
+    if ((err = TWGetVertexPoint(vertices[end], p)) == 0) *out = TWPointFrom(p);
+    return err;
+  }
   QZ_tag_t curve = 0;
   QZ_class_t klass = 0;
   QZ_VECTOR_t ends[2];
@@ -324,8 +309,8 @@ int EdgeEndPoint(double out[3], int edge, int end) {
 
 }  // namespace
 
-int TWGetEdgeStartPoint(double out[3], int edge) { return EdgeEndPoint(out, edge, 0); }
-int TWGetEdgeEndPoint(double out[3], int edge) { return EdgeEndPoint(out, edge, 1); }
+int TWGetEdgeStartPoint(TWPoint3 *out, int edge) { return EdgeEndPoint(out, edge, 0); }
+int TWGetEdgeEndPoint(TWPoint3 *out, int edge) { return EdgeEndPoint(out, edge, 1); }
 
 int TWFindNeighbourFaceAtEdgeEnd(int edge, int atStart, int face, int *other) {
   QZ_tag_t vertices[2] = {0, 0};
@@ -452,27 +437,29 @@ void TWReleaseBSurfSF(QZ_BSURF_sf_t *sf) {
   *sf = QZ_BSURF_sf_t{};
 }
 
-int TWBCurveVertexToPointWeight(const double *vertex, int rational, int dimension, double point[3], double *weight) {
+int TWBCurveVertexToPointWeight(const double *vertex, int rational, int dimension, TWPoint3 *point, double *weight) {
   if (dimension < 1 || dimension > (rational ? 4 : 3)) return TW_GEOM_NOT_APPLICABLE;
-  point[0] = point[1] = point[2] = 0.0;
+  double p[3] = {0.0, 0.0, 0.0};
   *weight = 1.0;
   if (!rational) {
-    for (int i = 0; i < dimension; ++i) point[i] = vertex[i];
-    return 0;
+    for (int i = 0; i < dimension; ++i) p[i] = vertex[i];
+  } else {
+    *weight = vertex[dimension - 1];
+    const double inverse = 1.0 / *weight;
+    for (int i = 0; i < dimension - 1; ++i) p[i] = vertex[i] * inverse;
   }
-  *weight = vertex[dimension - 1];
-  const double inverse = 1.0 / *weight;
-  for (int i = 0; i < dimension - 1; ++i) point[i] = vertex[i] * inverse;
+  *point = TWPointFrom(p);
   return 0;
 }
 
-int TWPointWeightToBCurveVertex(const double point[3], double weight, int rational, int dimension, double *vertex) {
+int TWPointWeightToBCurveVertex(const TWPoint3 &point, double weight, int rational, int dimension, double *vertex) {
   if (dimension < 1 || dimension > (rational ? 4 : 3)) return TW_GEOM_NOT_APPLICABLE;
+  const double p[3] = {point.x, point.y, point.z};
   if (!rational) {
-    for (int i = 0; i < dimension; ++i) vertex[i] = point[i];
+    for (int i = 0; i < dimension; ++i) vertex[i] = p[i];
     return 0;
   }
-  for (int i = 0; i < dimension - 1; ++i) vertex[i] = point[i] * weight;
+  for (int i = 0; i < dimension - 1; ++i) vertex[i] = p[i] * weight;
   vertex[dimension - 1] = weight;
   return 0;
 }
@@ -534,9 +521,9 @@ int TWReduceJoinKnots(int *curve, const double *t) {
   constexpr int kSamples = 64;
   for (int i = 0; i <= kSamples; ++i) {
     const double u = first + (last - first) * i / kSamples;
-    double a[3], b[3];
-    if ((err = TWEvalCurvePoint(a, *curve, u)) != 0 || (err = TWEvalCurvePoint(b, reduced, u)) != 0 ||
-        Distance(a, b) > tw::kLinearTolerance) {
+    TWPoint3 a{}, b{};
+    if ((err = TWEvalCurvePoint(&a, *curve, u)) != 0 || (err = TWEvalCurvePoint(&b, reduced, u)) != 0 ||
+        TWDistance(a, b) > tw::kLinearTolerance) {
       TWDeleteScratch(reduced);
       return err ? err : TW_GEOM_NOT_APPLICABLE;
     }
@@ -631,7 +618,7 @@ int OpenPeriodic(BCurveData *d) {
   return 0;
 }
 
-bool SamePoint(const double a[3], const double b[3]) {
+bool SamePoint(const TWPoint3 &a, const TWPoint3 &b) {
   const QZ_VECTOR_t p = TWToKernel(a), q = TWToKernel(b);
   QZ_logical_t equal = QZ_LOGICAL_false;
   return QZ_VECTOR_is_equal(&p, &q, &equal) == 0 && equal;
@@ -679,7 +666,7 @@ int TWConcatenateBCurves(int curve1, int curve2, int *out) {
   return d1.Create(out);
 }
 
-int TWClampBCurveEnds(int *curve, const double start[3], const double end[3]) {
+int TWClampBCurveEnds(int *curve, const TWPoint3 &start, const TWPoint3 &end) {
   BCurve c;
   int err = c.Read(*curve);
   if (err) return err;
@@ -709,10 +696,11 @@ int TWClampBCurveEnds(int *curve, const double start[3], const double end[3]) {
   TakeBody(&d, clamped.sf);
   const int n = clamped.sf.n_vertices;
   const int dim = d.rational ? 4 : 3;
-  double p[3], w = 1.0;
+  TWPoint3 p{};
+  double w = 1.0;
   for (auto [index, target] : {std::pair{0, start}, std::pair{n - 1, end}}) {
     double *vertex = d.vertices.data() + index * d.dim;
-    if ((err = TWBCurveVertexToPointWeight(vertex, d.rational, dim, p, &w)) != 0) return err;
+    if ((err = TWBCurveVertexToPointWeight(vertex, d.rational, dim, &p, &w)) != 0) return err;
     if ((err = TWPointWeightToBCurveVertex(target, w, d.rational, dim, vertex)) != 0) return err;
   }
   return d.Replace(curve);
@@ -776,17 +764,13 @@ int TWPrepareBCurvesForJoin(int curve1, int curve2, int which, int *out1, int *o
     }
     TakeBody(&d[i], c.sf);
   }
-  double t1[3], t2[3];
+  TWVector3 t1{}, t2{};
   const double join1 = d[0].knots.back(), join2 = d[1].knots.front();
-  if ((err = TWEvalCurveTangent(t1, *copies[0], join1)) != 0 || (err = TWEvalCurveTangent(t2, *copies[1], join2)) != 0)
+  if ((err = TWEvalCurveTangent(&t1, *copies[0], join1)) != 0 || (err = TWEvalCurveTangent(&t2, *copies[1], join2)) != 0)
     return err;
-  const double l1 = TWVectorLength(t1), l2 = TWVectorLength(t2);
+  const double l1 = TWLength(t1), l2 = TWLength(t2);
   if (l1 < tw::kLinearTolerance || l2 < tw::kLinearTolerance) return TW_GEOM_NOT_APPLICABLE;
-  double u1[3] = {t1[0], t1[1], t1[2]}, u2[3] = {t2[0], t2[1], t2[2]}, cross[3];
-  Unit(u1);
-  Unit(u2);
-  TWCrossProductXYZ(cross, u1, u2);
-  if (TWVectorLength(cross) > tw::kPointTolerance) return TW_GEOM_NOT_APPLICABLE;
+  if (TWLength(TWCross(Unit(t1), Unit(t2))) > tw::kPointTolerance) return TW_GEOM_NOT_APPLICABLE;
   // Scaling one curve's parameter by the ratio of the speeds gives both the same first
   // derivative at the join, and its knots meet the other's exactly there.
   if (which) {
@@ -814,10 +798,10 @@ int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart,
   int *c = temp.Add();
   int err = QZ_CURVE_make_bcurve(*curve, interval, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kLinearTolerance, c, nullptr);
   if (err) return err;
-  double given[3], first[3];
+  TWPoint3 given{}, first{};
   QZ_INTERVAL_t range;
-  if ((err = TWEvalCurvePoint(given, *curve, interval->value[0])) != 0) return err;
-  if ((err = QZ_CURVE_ask_interval(*c, &range)) != 0 || (err = TWEvalCurvePoint(first, *c, range.value[0])) != 0)
+  if ((err = TWEvalCurvePoint(&given, *curve, interval->value[0])) != 0) return err;
+  if ((err = QZ_CURVE_ask_interval(*c, &range)) != 0 || (err = TWEvalCurvePoint(&first, *c, range.value[0])) != 0)
     return err;
   if (!SamePoint(first, given) && (err = TWReverseBCurve(c)) != 0) return err;
   // The extension is joined in front of the curve; at the end the curve is turned round first.
@@ -855,8 +839,8 @@ int TWExtendCurveByTangentLine(int *curve, QZ_INTERVAL_t *interval, int atStart,
 }
 
 int TWMakeBCurveOfCurveInterval(int curve, QZ_INTERVAL_t *interval, double tolerance, int *bcurve, int *exact) {
-  double p0[3], p1[3];
-  int err = TWEvalCurveEndPoints(curve, interval, p0, p1);
+  TWPoint3 p0{}, p1{};
+  int err = TWEvalCurveEndPoints(curve, interval, &p0, &p1);
   if (err) return err;
   QZ_class_t klass = 0;
   if ((err = QZ_ENTITY_ask_class(curve, &klass)) != 0) return err;
@@ -881,8 +865,8 @@ int TWMakeBCurveOfEdge(int edge, int reversed, int *out, QZ_INTERVAL_t *interval
   if (err) return err;
   if (!curve) return TW_GEOM_NOT_APPLICABLE;
   const bool turn = static_cast<bool>(along) == static_cast<bool>(reversed);
-  double start[3], end[3];
-  if ((err = TWGetEdgeStartPoint(start, edge)) != 0 || (err = TWGetEdgeEndPoint(end, edge)) != 0) return err;
+  TWPoint3 start{}, end{};
+  if ((err = TWGetEdgeStartPoint(&start, edge)) != 0 || (err = TWGetEdgeEndPoint(&end, edge)) != 0) return err;
   TempCurves temp;
   int *result = temp.Add();
   if (klass == QZ_CLASS_circle && turn) err = TWMakeReversedCircle(result, curve);
@@ -893,12 +877,12 @@ int TWMakeBCurveOfEdge(int edge, int reversed, int *out, QZ_INTERVAL_t *interval
   else {
     err = QZ_CURVE_make_bcurve(curve, &range, QZ_LOGICAL_true, QZ_LOGICAL_true, tw::kPointTolerance / 10, result,
                                nullptr);
-    double curveStart[3], first[3];
+    TWPoint3 curveStart{}, first{};
     QZ_INTERVAL_t own;
-    if (!err) err = TWEvalCurvePoint(curveStart, curve, range.value[0]);
+    if (!err) err = TWEvalCurvePoint(&curveStart, curve, range.value[0]);
     if (!err) err = QZ_CURVE_ask_interval(*result, &own);
-    if (!err) err = TWEvalCurvePoint(first, *result, own.value[0]);
-    if (!err && Distance(first, curveStart) > tw::kPointTolerance) err = TWReverseBCurve(result);
+    if (!err) err = TWEvalCurvePoint(&first, *result, own.value[0]);
+    if (!err && TWDistance(first, curveStart) > tw::kPointTolerance) err = TWReverseBCurve(result);
     if (!err) err = along ? TWClampBCurveEnds(result, start, end) : TWClampBCurveEnds(result, end, start);
     if (!err && turn) err = TWReverseBCurve(result);
   }
@@ -1053,28 +1037,23 @@ void TWInitRoundChainRecord(KrMRoundPointInput *input) {
 
 namespace {
 
-int PlaneThrough(const double at[3], const double normal[3], int *plane) {
-  double n[3];
-  TWCopyXYZ(n, normal);
-  Unit(n);
-  const double y[3] = {0, 1, 0}, x[3] = {1, 0, 0};
-  double r[3];
-  TWCrossProductXYZ(r, y, n);
-  if (TWVectorLength(r) < 0.5) TWCrossProductXYZ(r, x, n);
-  Unit(r);
-  QZ_PLANE_sf_t sf{{TWToKernel(at), TWToKernel(n), TWToKernel(r)}};
+int PlaneThrough(const TWPoint3 &at, const TWVector3 &normal, int *plane) {
+  const TWVector3 n = Unit(normal);
+  TWVector3 r = TWCross(TWVector3{0, 1, 0}, n);
+  if (TWLength(r) < 0.5) r = TWCross(TWVector3{1, 0, 0}, n);
+  QZ_PLANE_sf_t sf{{TWToKernel(at), TWToKernel(n), TWToKernel(Unit(r))}};
   return QZ_PLANE_create(&sf, plane);
 }
 
 }  // namespace
 
 int TWMakePlaneAtEdgeEnd(int edge, int atStart, int *plane) {
-  double p[3], t[3];
-  int err = atStart ? TWGetEdgeStartPoint(p, edge) : TWGetEdgeEndPoint(p, edge);
-  if (!err) err = TWGetEdgeTangentAtPoint(edge, p, t);
+  TWPoint3 p{};
+  TWVector3 t{};
+  int err = atStart ? TWGetEdgeStartPoint(&p, edge) : TWGetEdgeEndPoint(&p, edge);
+  if (!err) err = TWGetEdgeTangentAtPoint(edge, p, &t);
   if (err) return err;
-  if (!atStart) TWNegateVector3(t, t);
-  return PlaneThrough(p, t, plane);
+  return PlaneThrough(p, atStart ? t : -t, plane);
 }
 
 int TWMakeMitrePlaneAtCommonVertex(int edgeA, int edgeB, int atStart, int *plane) {
@@ -1084,17 +1063,18 @@ int TWMakeMitrePlaneAtCommonVertex(int edgeA, int edgeB, int atStart, int *plane
   if (err) return err;
   const QZ_tag_t v = atStart ? a[0] : a[1];
   if (!v || (b[0] != v && b[1] != v)) return TW_GEOM_NOT_APPLICABLE;
-  double p[3], ta[3], tb[3];
-  if ((err = TWGetVertexPoint(v, p)) != 0 || (err = TWGetEdgeTangentAtPoint(edgeA, p, ta)) != 0 ||
-      (err = TWGetEdgeTangentAtPoint(edgeB, p, tb)) != 0)
+  double vertex[3];
+  if ((err = TWGetVertexPoint(v, vertex)) != 0) return err;
+  const TWPoint3 p = TWPointFrom(vertex);
+  TWVector3 ta{}, tb{};
+  if ((err = TWGetEdgeTangentAtPoint(edgeA, p, &ta)) != 0 || (err = TWGetEdgeTangentAtPoint(edgeB, p, &tb)) != 0)
     return err;
-  if (a[1] == v && a[0] != v) TWNegateVector3(ta, ta);  // away from the vertex along A
-  if (b[0] == v && b[1] != v) TWNegateVector3(tb, tb);  // toward the vertex along B
-  Unit(ta);
-  Unit(tb);
-  double n[3] = {-(ta[0] + tb[0]), -(ta[1] + tb[1]), -(ta[2] + tb[2])};
-  if (TWVectorLength(n) < tw::kLinearTolerance) TWCopyXYZ(n, ta);
-  return PlaneThrough(p, n, plane);
+  if (a[1] == v && a[0] != v) ta = -ta;  // away from the vertex along A
+  if (b[0] == v && b[1] != v) tb = -tb;  // toward the vertex along B
+  ta = Unit(ta);
+  tb = Unit(tb);
+  const TWVector3 n = -(ta + tb);
+  return PlaneThrough(p, TWLength(n) < tw::kLinearTolerance ? ta : n, plane);
 }
 
 int TWClassifyEdgeConvexity(int edge, int *klass) {
@@ -1115,18 +1095,17 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
   QZ_logical_t along = QZ_LOGICAL_true;
   if ((err = QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &curveClass, ends, &interval, &along)) != 0)
     return err;
-  double m[3], t[3], back[3], n1[3], n2[3], k1 = 0, k2 = 0;
-  if ((err = TWEvalCurvePoint(m, curve, 0.5 * (interval.value[0] + interval.value[1]))) != 0 ||
-      (err = TWGetEdgeTangentAtPoint(edge, m, t)) != 0)
+  TWPoint3 m{};
+  TWVector3 t{}, n1{}, n2{};
+  double k1 = 0, k2 = 0;
+  if ((err = TWEvalCurvePoint(&m, curve, 0.5 * (interval.value[0] + interval.value[1]))) != 0 ||
+      (err = TWGetEdgeTangentAtPoint(edge, m, &t)) != 0)
     return err;
-  Unit(t);
-  TWNegateVector3(back, t);
-  if ((err = TWEvalFaceNormalCurvature(f1, m, t, n1, &k1)) != 0 ||
-      (err = TWEvalFaceNormalCurvature(f2, m, back, n2, &k2)) != 0)
+  t = Unit(t);
+  if ((err = TWEvalFaceNormalCurvature(f1, m, t, &n1, &k1)) != 0 ||
+      (err = TWEvalFaceNormalCurvature(f2, m, -t, &n2, &k2)) != 0)
     return err;
-  double c[3];
-  TWCrossProductXYZ(c, n1, n2);
-  const double w = TWDotProductXYZ(c, t);
+  const double w = TWDot(TWCross(n1, n2), t);
   const double g = std::max(std::sqrt((std::fabs(k1) + std::fabs(k2)) * 0.5 * tw::kLinearTolerance),
                             tw::kParallelTolerance);
   if (w < -g) {
@@ -1135,7 +1114,7 @@ int TWClassifyEdgeConvexity(int edge, int *klass) {
     *klass = 1;
   } else {
     const double mm = tw::kParallelTolerance / tw::kLinearTolerance;
-    if (TWDotProductXYZ(n1, n2) > 0) {
+    if (TWDot(n1, n2) > 0) {
       if (k1 > mm && k2 > -mm) *klass = 1;
       else if ((k1 < mm && k2 < -mm) || (k1 < -mm && k2 < mm)) *klass = 2;
       else *klass = 1;
@@ -1206,14 +1185,13 @@ int TWLineLeavesSheetFace(int sheet, int mode, const TWPointAndVector *pb, const
                                  nullptr) != 0 ||
         hits == 0)
       continue;
-    double t[3], c[3], nt[3];
-    if ((err = TWEvalCurveTangent(t, curve, params[0])) != 0) break;
+    TWVector3 t{};
+    if ((err = TWEvalCurveTangent(&t, curve, params[0])) != 0) break;
     if ((err = QZ_FIN_is_positive(fin, &positive)) != 0) break;
-    if (!positive) TWNegateVector3(t, t);
-    TWCrossProductXYZ(c, pb->b, a);
-    if (mode == 1) TWNegateVector3(c, c);
-    TWCrossProductXYZ(nt, n, t);
-    *flag = TWDotProductXYZ(nt, c) < tw::kLinearTolerance ? 1 : 0;
+    if (!positive) t = -t;
+    TWVector3 c = TWCross(TWVectorFrom(pb->b), TWVectorFrom(a));
+    if (mode == 1) c = -c;
+    *flag = TWDot(TWCross(TWVectorFrom(n), t), c) < tw::kLinearTolerance ? 1 : 0;
     err = 0;
     break;
   }

@@ -2,8 +2,8 @@
 // points and end planes, B-curve editing (reversal, joining, knot reduction), line
 // intersections, box arithmetic and the edge convexity class. Each returns the kernel's code
 // (0 success) or 3 when it cannot do its work on the input; kernel memory it receives is
-// released and the temporary entities it makes are deleted. Points and vectors are three
-// doubles, boxes six {min x, min y, min z, max x, max y, max z}.
+// released and the temporary entities it makes are deleted. Boxes are six doubles {min x, min y,
+// min z, max x, max y, max z}.
 #pragma once
 
 #include <qz/qz.h>
@@ -20,36 +20,40 @@ inline constexpr int TW_GEOM_NOT_APPLICABLE = 3;
 // ---- evaluation -----------------------------------------------------------------------------
 
 // The kernel's parameter of the point, else that of the nearest point of the curve.
-[[nodiscard]] int TWGetCurveParameterAtPoint(int curve, const double point[3], double *t);
-[[nodiscard]] int TWEvalCurvePoint(double out[3], int curve, double t);
-[[nodiscard]] int TWEvalCurveTangent(double out[3], int curve, double t);  // first derivative
-[[nodiscard]] int TWGetCurveTangentAtPoint(int curve, const double point[3], double tangent[3], double *t);
+[[nodiscard]] int TWGetCurveParameterAtPoint(int curve, const TWPoint3 &point, double *t);
+[[nodiscard]] int TWEvalCurvePoint(TWPoint3 *out, int curve, double t);
+[[nodiscard]] int TWEvalCurveTangent(TWVector3 *out, int curve, double t);  // first derivative
+[[nodiscard]] int TWGetCurveTangentAtPoint(int curve, const TWPoint3 &point, TWVector3 *tangent, double *t);
 // The tangent of the edge's curve at the point, in the edge's direction.
-[[nodiscard]] int TWGetEdgeTangentAtPoint(int edge, const double point[3], double tangent[3]);
+[[nodiscard]] int TWGetEdgeTangentAtPoint(int edge, const TWPoint3 &point, TWVector3 *tangent);
 // Position and unit tangent at the parameter of the point; first and second derivatives when
 // derivatives (six doubles) is given.
-[[nodiscard]] int TWEvalCurveAtPoint(const double point[3], int curve, double out[3], double direction[3], double *derivatives);
-[[nodiscard]] int TWEvalCurveEndPoints(int curve, const QZ_INTERVAL_t *interval, double start[3], double end[3]);
+[[nodiscard]] int TWEvalCurveAtPoint(const TWPoint3 &point, int curve, TWPoint3 *out, TWVector3 *direction,
+                                     double *derivatives);
+[[nodiscard]] int TWEvalCurveEndPoints(int curve, const QZ_INTERVAL_t *interval, TWPoint3 *start, TWPoint3 *end);
 // Point and unit normal of the surface at (or nearest to) the point, with its uv and first
 // derivatives when asked.
-[[nodiscard]] int TWEvalSurfaceAtPoint(const double point[3], int surface, double out[3], double normal[3], double uv[2],
-                         double du[3], double dv[3]);
+[[nodiscard]] int TWEvalSurfaceAtPoint(const TWPoint3 &point, int surface, TWPoint3 *out, TWVector3 *normal,
+                                       double uv[2], TWVector3 *du, TWVector3 *dv);
+[[nodiscard]] int TWEvalSurfaceNormalAtPoint(int surface, const TWPoint3 &point, TWVector3 *normal);
+// The same for callers that hold the point in a kernel record's three doubles.
 [[nodiscard]] int TWEvalSurfaceNormalAtPoint(int surface, const double point[3], double normal[3]);
 // The normal of the face (out of its material) at the point.
-[[nodiscard]] int TWEvalFaceAtPoint(int face, const double point[3], double normal[3]);
+[[nodiscard]] int TWEvalFaceAtPoint(int face, const TWPoint3 &point, TWVector3 *normal);
 // The outward normal at the position, or at the middle of the face's uv box without one. A face
 // without surface gives 0 and leaves the normal alone.
-[[nodiscard]] int TWGetFaceOutwardNormal(int face, const double *position, double normal[3]);
+[[nodiscard]] int TWGetFaceOutwardNormal(int face, const TWPoint3 *position, TWVector3 *normal);
 // The face's normal at the point and its normal curvature along the direction; 1e11 stands for
 // an infinite curvature.
-[[nodiscard]] int TWEvalFaceNormalCurvature(int face, const double point[3], const double direction[3], double normal[3],
-                              double *curvature);
+[[nodiscard]] int TWEvalFaceNormalCurvature(int face, const TWPoint3 &point, const TWVector3 &direction,
+                                            TWVector3 *normal, double *curvature);
 // The parameter steps (du, dv) that move along the vector on the surface at uv.
-[[nodiscard]] int TWSurfaceParamsAlongVector(int surface, const double vector[3], const double uv[2], double *du, double *dv);
+[[nodiscard]] int TWSurfaceParamsAlongVector(int surface, const TWVector3 &vector, const double uv[2], double *du,
+                                             double *dv);
 // The rate of change of the unit normal along (du, dv) at uv, reversed when Su x Sv points
 // against the reference direction.
-[[nodiscard]] int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv, const double reference[3],
-                              double out[3]);
+[[nodiscard]] int TWSurfaceNormalDerivative(int surface, const double uv[2], double du, double dv,
+                                            const TWVector3 &reference, TWVector3 *out);
 
 // A curve's first and second derivatives at one parameter.
 struct TWCurveDerivatives {
@@ -62,8 +66,8 @@ struct TWCurveDerivatives {
 
 // ---- edges and vertices ---------------------------------------------------------------------
 
-[[nodiscard]] int TWGetEdgeStartPoint(double out[3], int edge);
-[[nodiscard]] int TWGetEdgeEndPoint(double out[3], int edge);
+[[nodiscard]] int TWGetEdgeStartPoint(TWPoint3 *out, int edge);
+[[nodiscard]] int TWGetEdgeEndPoint(TWPoint3 *out, int edge);
 // At the edge's start (atStart) or end vertex: the face across the first other edge there that
 // has exactly two faces, one of them the given face.
 [[nodiscard]] int TWFindNeighbourFaceAtEdgeEnd(int edge, int atStart, int face, int *other);
@@ -111,8 +115,10 @@ struct TWBSurfRecord {
   }
 };
 // A stored vertex to a point and weight and back (dimension 1..3 polynomial, 1..4 rational).
-[[nodiscard]] int TWBCurveVertexToPointWeight(const double *vertex, int rational, int dimension, double point[3], double *weight);
-[[nodiscard]] int TWPointWeightToBCurveVertex(const double point[3], double weight, int rational, int dimension, double *vertex);
+[[nodiscard]] int TWBCurveVertexToPointWeight(const double *vertex, int rational, int dimension, TWPoint3 *point,
+                                              double *weight);
+[[nodiscard]] int TWPointWeightToBCurveVertex(const TWPoint3 &point, double weight, int rational, int dimension,
+                                              double *vertex);
 // Replace the curve in *curve by the edited one (the tag changes; 0 when creating it failed).
 [[nodiscard]] int TWReverseBCurve(int *curve);
 // Drops one vertex at each interior knot of full (degree) multiplicity, or only at the one
@@ -124,7 +130,7 @@ struct TWBSurfRecord {
 [[nodiscard]] int TWConcatenateBCurves(int curve1, int curve2, int *out);
 // Clamps the ends (full end multiplicities) and moves the first and last vertices onto the
 // points, keeping their weights; a periodic curve is opened at its first knot. Replaces *curve.
-[[nodiscard]] int TWClampBCurveEnds(int *curve, const double start[3], const double end[3]);
+[[nodiscard]] int TWClampBCurveEnds(int *curve, const TWPoint3 &start, const TWPoint3 &end);
 // Sets the first and/or last vertex weight to the target without changing the shape (both at
 // once by a Moebius reparameterisation); a polynomial curve becomes rational. The weights
 // reached go back through the pointers; 3 (curve unchanged) when a set end misses its target.

@@ -162,14 +162,14 @@ void NameCaps(int idDef, const std::vector<int> &faces, bool top, int monikerCon
   }
 }
 
-// The kernel's nearest-point question between a topology and a position.
-bool NearestPoint(int topol, const TWPoint3 &at, QZ_range_r_t *range) {
-  QZ_range_o_t ro{};
-  ro.o_t_version = 2;
-  ro.opt_level = QZ_range_opt_minimum_c;
-  ro.result_kind = QZ_range_report_entities_c;
-  const QZ_VECTOR_t v = TWToKernel(at);
-  return QZ_TOPOL_range_vector(topol, &v, &ro, range) == 0 && range->result == QZ_range_result_found_c;
+// The point of the topology nearest the position and its distance; false when none is found.
+bool NearestPoint(int topol, const TWPoint3 &at, TWPoint3 *point, double *distance) {
+  double position[3], nearest[3];
+  TWWrite(at, position);
+  int found = 0;
+  if (TWRangeTopologyToPosition(topol, position, &found, nearest, nullptr, distance, nullptr) || !found) return false;
+  *point = TWPointFrom(nearest);
+  return true;
 }
 
 // Where the line meets a face (or, with onSurface, the face's surface).
@@ -355,8 +355,9 @@ int PlaceLimits(FromToJob &j) {
   int status = MidPointOf(j.fromFace, &j.from);
   if (!status) status = MidPointOf(j.toFace, &j.to);
   if (status) return status;
-  QZ_range_r_t range{};
-  if (j.toIsBody && NearestPoint(*j.p.toEntity, j.from.point, &range)) j.to.point = TWPointFrom(range.end[0].vector);
+  TWPoint3 nearest{};
+  double distance = 0;
+  if (j.toIsBody && NearestPoint(*j.p.toEntity, j.from.point, &nearest, &distance)) j.to.point = nearest;
   return 0;
 }
 
@@ -458,14 +459,15 @@ int CutWithToEntity(FromToJob &j) {
     }
     const size_t look = TypeOneOrThreeFrom16(p.featureType, p.computeVersion) ? second.front.size() : 1;
     for (size_t i = 0; i < look; ++i) {
-      QZ_range_r_t range{};
-      if (!NearestPoint(second.front[i], j.profilePoint, &range)) {
+      TWPoint3 point{};
+      double distance = 0;
+      if (!NearestPoint(second.front[i], j.profilePoint, &point, &distance)) {
         if (!j.chosen) j.chosen = second.front[i];
         break;
       }
-      if (range.distance < nearest) {
+      if (distance < nearest) {
         j.chosen = second.front[i];
-        nearest = range.distance;
+        nearest = distance;
       }
     }
   }

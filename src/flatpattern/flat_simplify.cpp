@@ -37,8 +37,9 @@ constexpr unsigned kSurfaceMethodVersion = 13;
 // Wires, moved curves and swept sheets are made to this fitting tolerance; the module values
 // compare, they do not fit.
 constexpr double kFitTolerance = tw::kKernelFitTolerance;
-// An end this close to the first layer's plane lies on it.
-constexpr double kOnLayer = 1e-6;
+// An end this close to the first layer's plane lies on it: the flat's curves are fitted, so their
+// ends hold the plane to the fit.
+constexpr double kOnLayer = kFitTolerance;
 // An edge whose length is all along the normal, to rounding, runs straight across the thickness.
 constexpr double kAcrossThickness = 1e-9;
 

@@ -41,8 +41,9 @@
 
 namespace {
 
-// An edge of a cut sheet lies on a bend edge when both its ends are this close to it.
-constexpr double kOnEdgeTolerance = 1e-6;
+// An edge of a cut sheet lies on a bend edge when both its ends are this close to it: the cut's
+// ends are good to the kernel's fit, not to the linear tolerance.
+constexpr double kOnEdgeTolerance = tw::kKernelFitTolerance;
 // The face-check fault of loops running against the face's sense.
 constexpr int kFaceLoopsReversedFault = 13826;
 // How far beyond the sheet a cutting line reaches, in lengths of the edge it runs along.

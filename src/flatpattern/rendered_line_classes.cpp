@@ -53,6 +53,22 @@ bool FacePoints(int face, std::vector<TWPoint3> *points) {
   return true;
 }
 
+// A face with points on both layer planes runs across the thickness: a side face of the blank.
+bool ReachesBothLayers(int face, const TWSMLayerPlane &top, const TWSMLayerPlane &bottom, bool *reaches) {
+  std::vector<TWPoint3> points;
+  if (!FacePoints(face, &points)) return false;
+  bool onTop = false, onBottom = false;
+  for (const TWPoint3 &p : points) {
+    bool on = false;
+    Beyond(p, top, &on);
+    onTop = onTop || on;
+    Beyond(p, bottom, &on);
+    onBottom = onBottom || on;
+  }
+  *reaches = onTop && onBottom;
+  return true;
+}
+
 int SurfaceClass(int face) {
   QZ_tag_t surf = 0;
   QZ_class_t cls = 0;
@@ -178,12 +194,31 @@ bool TWSMGetRenderedEdgeClass(int edge, const TWSMLayerPlane *top, const TWSMLay
   // An edge between two sheet faces, such as a flattened bend's tangent edge, is not drawn.
   if (s[0] == kSheet && s[1] == kSheet) return false;
   int rising[2] = {0, 0};
+  bool raisedSide = false;
   for (int i = 0; i < 2; ++i) {
     if (s[i] != kUnknown) continue;
     int leaves = 0;
     if (!TWSMFaceLeavesSheet(f[i], top, bottom, &leaves, &rising[i])) return false;
-    if (leaves || TWSMHasSMDeformFaceAttribute(f[i], nullptr)) s[i] = kFormed;
+    const bool deformed = TWSMHasSMDeformFaceAttribute(f[i], nullptr);
+    if (leaves || deformed) s[i] = kFormed;
     *side = leaves ? rising[i] : 0;
+    // A side face of the blank that a formed feature running out to the edge carries up with its
+    // section: it leaves the sheet, yet it runs across the thickness and is no face of the feature.
+    bool across = false;
+    if (leaves && !deformed && !ReachesBothLayers(f[i], *top, *bottom, &across)) return false;
+    raisedSide = raisedSide || across;
+  }
+  // Its lines with the sheet and with the feature's faces bound the blank.
+  if (raisedSide) {
+    *edgeClass = TWSM_CLASS_OUTER_LOOP;
+    return true;
+  }
+  // A cut across the thickness that a formed face meets (a lance's side beside its flap) is the
+  // formed region's rim, on the formed face's side.
+  if ((s[0] == kFormed && s[1] == kUnknown) || (s[0] == kUnknown && s[1] == kFormed)) {
+    *edgeClass = TWSM_CLASS_FORMED;
+    *side = rising[s[0] == kFormed ? 0 : 1];
+    return true;
   }
   if (s[0] == kFormed && s[1] == kFormed) {
     *edgeClass = TWSM_CLASS_FORMED;

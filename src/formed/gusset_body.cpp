@@ -1,6 +1,8 @@
 #include "formed/gusset_body.h"
 
 #include <qz/qz.h>
+#include <qz/qz_boolean.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +27,7 @@
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "surfacing/round_driver.h"
 #include "surfacing/rib_driver.h"
@@ -38,6 +41,9 @@ constexpr const char *kSource = "gusset_body";
 constexpr int kFreeFaces = 1, kOtherSideFaces = 2, kFirstSideFace = 3;
 // Edge convexities that the formed radius rounds.
 constexpr int kConvex = 2, kConcave = 3;
+// A section line this close to running along a flat (sine of its slant) meets it too far off for
+// the trim of the rounds' ends; such a gusset keeps them as the kernel made them.
+constexpr double kTrimSlant = 0.05;
 constexpr int kMarkerFailure = TW_BODY_CHECK_FAULTS;
 
 int Fail(const char *step, int status = TW_E_FAIL) {
@@ -330,6 +336,66 @@ int CutHollow(const KrMSingleGussetRequest &r, const GussetFrame &g, double t, d
     auto outer = byName.find(name), hollowFace = byName.find(kHollowName + name);
     if (outer == byName.end() || hollowFace == byName.end() || PairWithHollow(outer->second, hollowFace->second, faceMap))
       return TW_E_FAIL;
+  }
+  return 0;
+}
+
+// The cut's outline is imprinted on the flat it lies on: the flat's pieces (one sheet-metal id,
+// one plane) join again. 0 or 0x80004005.
+int JoinFlatPieces(int body, const Plane &plane) {
+  std::vector<QZ_tag_t> seams;
+  const auto onPlane = [&](int face, TWSMID *id) {
+    Plane own;
+    return TWSMGetSMID(face, id) == 0 && TWGetFacePlane(face, &own) &&
+           Distance(plane, own.point) < tw::kLinearTolerance &&
+           std::fabs(TWDot(TWAsVector(plane.normal), TWAsVector(own.normal))) > 1 - tw::kDotTolerance;
+  };
+  for (int e : TWTopologyOf(body, TWEdgeClass)) {
+    const std::vector<int> faces = TWTopologyOf(e, TWFaceClass);
+    TWSMID a{}, b{};
+    if (faces.size() == 2 && onPlane(faces[0], &a) && onPlane(faces[1], &b) && TWSMIsSameSMID(&a, &b))
+      seams.push_back(e);
+  }
+  if (seams.empty()) return 0;
+  return QZ_TOPOL_delete_redundant_2(static_cast<int>(seams.size()), seams.data()) ? TW_E_FAIL : 0;
+}
+
+// The kernel ends the formed radius's fills in the hollow square to their edges, and those edges
+// run slanting into the outer flats: each fill's end stands proud of its flat by up to r. Nothing
+// of the part lies beyond an outer flat's plane around the gusset's strike point, so whatever
+// does there is cut away and the rounds end on the flats. 0 or 0x80004005.
+int TrimBeyondOuterFlats(const KrMSingleGussetRequest &r, const GussetFrame &g, double radius, double t) {
+  const struct {
+    const Plane *far, *near;
+  } flats[2] = {{&g.far1, &g.near1}, {&g.far2, &g.near2}};
+  for (const auto &flat : flats) {
+    TWPoint3 at{};
+    if (!Meet(*flat.far, g.line.c, g.line.d, &at)) return TW_E_FAIL;
+    TWVector3 out = TWAsVector(flat.far->normal);
+    if (TWDot(out, flat.far->point - flat.near->point) < 0) out = -1.0 * out;
+    // The hollow's edges meet the flat up to t / sin of the section line's slant from the point.
+    const double slant = std::fabs(TWDot(out, TWAsVector(g.line.d)));
+    if (slant < kTrimSlant) continue;
+    const double across = 2 * (t / slant + 2 * radius + t), along = r.params->width + 4 * radius + 2 * t;
+    const TWPoint3 middle = at + (g.from + 0.5 * r.params->width - TWDot(r.direction, at - g.line.c)) * r.direction;
+    const QZ_AXIS2_sf_t basis{{{middle.x, middle.y, middle.z}},
+                              {{out.x, out.y, out.z}},
+                              {{r.direction.x, r.direction.y, r.direction.z}}};
+    QZ_tag_t block = 0;
+    if (QZ_BODY_create_solid_block(along, across, 2 * radius + t, &basis, &block)) return TW_E_FAIL;
+    QZ_BODY_boolean_o_t options;
+    if (QZ_BODY_boolean_o_m(&options)) return TW_E_FAIL;
+    options.function = QZ_boolean_subtract_c;
+    int n = 0;
+    TWKernelArray<QZ_tag_t> bodies;
+    const QZ_error_t err = QZ_BODY_boolean(r.body, 1, &block, &options, &n, bodies.out());
+    // A fill that ends inside the sheet leaves nothing to cut.
+    if (err != QZ_ERROR_no_errors && err != QZ_ERROR_no_change) {
+      if (TWEntityExists(block)) (void)QZ_ENTITY_delete(1, &block);
+      return TW_E_FAIL;
+    }
+    if (n > 1) return TW_E_FAIL;
+    if (err == QZ_ERROR_no_errors && JoinFlatPieces(r.body, *flat.far)) return TW_E_FAIL;
   }
   return 0;
 }
@@ -834,10 +900,16 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
     if (GetGussetRibFacesBasedOnTemporaryAttributes(featureFaces, &markedOthers, &markedFirst, &markedFree) ||
         FindCommonEdges(markedOthers, markedFree, &edges) || FindCommonEdges(markedFirst, markedFree, &edges))
       return Fail("marked groups");
+    const int concave = inner.valid_count();
     if (int status = ApplyFormedRadius(r.body, r.owner, r.featureId, r.featureType, t, edges, params, &inner, &sources,
                                        &formed, r.errorNumber);
         status < 0)
       return status;
+    const double fill = params.shape == kKrMGussetFullRound ? params.width * 0.5 - t : params.formedRadius;
+    if (atBend && inner.valid_count() > concave && TrimBeyondOuterFlats(r, frame, fill, t)) {
+      SetError(r.errorNumber, kKrMGussetErrFormedRadius);
+      return Fail("rounds beyond the flats");
+    }
   }
   RemoveMarkers(r.body);
   if (int status = KrMGetGussetFeatureFaces(r.body, r.featureId, &featureFaces, r.excluded, false); status < 0)

@@ -12,7 +12,7 @@ enum class TWLibraryShortcut {
   InnerPoint,       // a plane face's inner point from its middle line's crossings
   BodiesClash,      // a clash told by boxes or a shared vertex
   TagTakeover,      // a kept piece takes a body's tag over without a boolean
-  PlanesApart,      // opposed faces told apart by their planes before a distance is measured
+  FaceReach,        // faces told apart by their planes, or together by a corner, unmeasured
   SidesUnitedOnce,  // a corner's two sides united with the rest of the part in one boolean
   Count
 };

@@ -316,11 +316,11 @@ int KrMReplacementSurface(int sideFace, int neighbour, QZ_tag_t *surface, CTWScr
   double params[2], distance = 0;
   if ((status = TWRangeTopologyToPosition(sideFace, p, &found, onSide, params, &distance, &entity))) return status;
   const TWDirection3 sideNormal = KrMGetFaceNormal(nullptr, sideFace, onSide);
-  double outward[3];
-  if ((status = TWGetFaceOutwardNormal(neighbour, onSide, outward))) return status;
+  const TWPoint3 side = TWPointFrom(onSide);
+  TWVector3 outward{};
+  if ((status = TWGetFaceOutwardNormal(neighbour, &side, &outward))) return status;
   if ((status = QZ_FACE_ask_surf(neighbour, surface))) return status;
-  const double s[3] = {sideNormal.x, sideNormal.y, sideNormal.z};
-  if (TWDotProductXYZ(s, outward) < -tw::kParallelTolerance) {
+  if (TWDot(sideNormal, outward) < -tw::kParallelTolerance) {
     if ((status = NegatedPlane(*surface, negated))) return status;
     if (*negated) *surface = negated->Get();
   }

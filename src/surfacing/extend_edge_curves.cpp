@@ -210,11 +210,10 @@ int TWGetNewEdgeCurveForAnalytics(const TWExtendFaceData &record, int edge, doub
       if (ClosedEdgePlane(edge, &plane)) {
         // Offset in the plane to the side the face grows towards: right of the curve's own
         // direction (seen from the normal) when that is where the offset points.
-        double tangent[3], at[3];
-        TWWrite(mid, at);
-        if ((err = TWGetCurveTangentAtPoint(old, at, tangent, nullptr)) != 0) return Trace(err, __LINE__, kName);
+        TWVector3 tangent{};
+        if ((err = TWGetCurveTangentAtPoint(old, mid, &tangent, nullptr)) != 0) return Trace(err, __LINE__, kName);
         const TWDirection3 n = Dir(plane.normal);
-        const int sense = TWDot(TWCross(TWVectorFrom(tangent), TWAsVector(n)), offset) > 0 ? 1 : 0;
+        const int sense = TWDot(TWCross(tangent, TWAsVector(n)), offset) > 0 ? 1 : 0;
         err = TWSMOffsetPlanarCurve(old, plane.normal, sense, d, curve);
         return Trace(err, __LINE__, kName);
       }

@@ -26,7 +26,8 @@
 
 namespace {
 
-constexpr double kOnConeNormals = 1e-6;  // vertices of an end face agree on their slant to this
+// Vertices of an end face agree on their slant to this: they lie on refolded curves fitted on the cone.
+constexpr double kOnConeNormals = tw::kKernelFitTolerance;
 
 TWVector3 Snapped(const TWVector3 &v) {
   TWDirection3 d{};

@@ -27,7 +27,8 @@
 namespace {
 
 constexpr double kSeamBand = 5e-5;        // an end this far behind the seam is pulled onto it
-constexpr double kSampleTolerance = 1e-6;  // chordal tolerance of the newer sampling
+// The kernel's chordal tolerance for the newer sampling; heights of the samples it gives agree to it.
+constexpr double kSampleTolerance = tw::kKernelFitTolerance;
 
 
 // The edge's curve, its interval and whether it runs along its curve.

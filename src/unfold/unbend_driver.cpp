@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <cstddef>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "base/vector_values.h"
 #include "unfold/deformed_bends.h"
 #include "sheetmetal/layer_edge_geometry.h"
+#include "moniker/face_on_bend.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
@@ -479,10 +481,36 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
   return KrMSetOutcome(status < 0 ? status : TW_OK);
 }
 
+namespace {
+
+// The sheet-metal ids the part's faces carry, but for faces lying on a bend, which the unbend
+// takes off by design.
+std::set<std::pair<int, int>> PartIds(int body) {
+  std::set<std::pair<int, int>> ids;
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return ids;
+  for (int f : faces.to_vector()) {
+    TWSMID id{0, 0};
+    if (f && !KrFaceHasFaceOnBendAttribute(f) && TWSMGetSMID(f, &id) == 0) ids.insert({id.word0, id.word1});
+  }
+  return ids;
+}
+
+}  // namespace
+
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
-  return TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId, kTWSMUnbendFeatureType,
-                          namingFlag, 1, resultSlot, computeVersion, 0, faceMapFlag, faceMap);
+  const std::set<std::pair<int, int>> before = body ? PartIds(*body) : std::set<std::pair<int, int>>{};
+  PartOutcome outcome = TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId,
+                                         kTWSMUnbendFeatureType, namingFlag, 1, resultSlot, computeVersion, 0,
+                                         faceMapFlag, faceMap);
+  if (!outcome.Success()) return outcome;
+  // Every face of the part comes through an unbend, a bend's faces as flat faces under their ids:
+  // a part that lost a face's id lost material, however valid the body left behind.
+  const std::set<std::pair<int, int>> after = PartIds(*body);
+  for (const auto &id : before)
+    if (!after.count(id)) return KrMSetOutcome(TW_E_FAIL);
+  return outcome;
 }
 
 // ---- bends a tool reaches -----------------------------------------------------------------------

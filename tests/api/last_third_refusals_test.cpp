@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
@@ -14,10 +15,15 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
+#include "moniker/sync_data.h"
 #include "refusal_rows.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
@@ -358,8 +364,8 @@ TEST(LastThirdRefusals, Gusset) {
 
 // ---- bend radius edits and bend queries -----------------------------------------------------------
 
-// The outer faces of the tray's bends are layer 1 (the tab's bottom is); each bend's inner face
-// is its twin.
+// The tray's bends listed by their outer faces (layer 2 on this tray; each bend's inner face is
+// its twin).
 TEST(LastThirdRefusals, BendRadiusEditsAndQueries) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
@@ -504,6 +510,519 @@ TEST(LastThirdRefusals, ConversionAndRip) {
   QZ_ENTITY_delete(1, &other);
 }
 
+// ---- lofted flange --------------------------------------------------------------------------------
+
+// An open wire through the points, its edges named 1, 2, ... in order as a host names a profile.
+QZ_tag_t NamedWire(const std::vector<std::array<double, 3>> &points) {
+  const QZ_tag_t wire = kbt::PolylineWire(points);
+  int32_t id = 1;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, wire)) EXPECT_EQ(ZB_SetSegmentId(e, id++, 0), 0);
+  return wire;
+}
+
+// A wire section starting at start, its plane square to direction.
+TWLoftedFlangeSectionRequest WireSection(QZ_tag_t wire, const std::array<double, 3> &start,
+                                         const std::array<double, 3> &direction) {
+  TWLoftedFlangeSectionRequest s{};
+  s.kind = 48;
+  s.wireBody = wire;
+  s.segmentId = 1;
+  for (size_t i = 0; i < 3; ++i) {
+    s.point[i] = s.startPoint[i] = s.planeOrigin[i] = start[i];
+    s.direction[i] = direction[i];
+  }
+  return s;
+}
+
+// The lofted flange's request as the export takes it.
+struct LoftRequest {
+  std::vector<TWLoftedFlangeSectionRequest> sections;
+  double radius = 3, thickness = T, factor = 0.5;
+  int32_t reliefValue = 0, side = 1, base = 0, withBend = 1;
+  double relief1 = 1, relief2 = 2;
+  int32_t code = 0, type = 0, id = 7, builder = 1, divisions = 0;
+  double division = 0.5;
+};
+
+int32_t Loft(int32_t *body, const LoftRequest &q, int32_t *status = nullptr) {
+  return ZB_api_place_loftfl(body, static_cast<int32_t>(q.sections.size()), q.sections.data(), q.radius, q.thickness,
+                             q.factor, q.reliefValue, q.side, q.base, q.withBend, q.relief1, q.relief2, q.code, q.type,
+                             q.id, status, q.builder, q.divisions, q.division);
+}
+
+// A secondary flange on the top of the +x wall (z = kHeight): 20 out from its outer face along x,
+// between y -30 and 30, joined by a bend of inner radius 3 with reliefs 1 wide and 2 deep.
+constexpr double kLoftY = 30, kLoftLeg = 20, kLoftRadius = 3;
+std::vector<TWLoftedFlangeSectionRequest> WallTopSections() {
+  std::vector<TWLoftedFlangeSectionRequest> s;
+  for (double y : {-kLoftY, kLoftY})
+    s.push_back(WireSection(NamedWire({{kOuterX, y, kHeight}, {kOuterX + kLoftLeg, y, kHeight}}), {kOuterX, y, kHeight},
+                            {0, 1, 0}));
+  return s;
+}
+
+TEST(LastThirdRefusals, LoftedFlange) {
+  const Tray t = MakeTray();
+  int32_t body = t.tray.body;
+  const std::vector<TWLoftedFlangeSectionRequest> sound = WallTopSections();
+  std::vector<Row> rows;
+  // Each row's request on the part, and (unless it spoils what only a flange on a part reads) as
+  // a new part (body 0); neither hands a body back.
+  auto add = [&](const std::string &name, std::function<void(LoftRequest &)> spoil, bool asNewPart = true) {
+    rows.push_back({name, [=] {
+                      LoftRequest q;
+                      q.sections = sound;
+                      spoil(q);
+                      int32_t part = body;
+                      const int32_t onPart = Loft(&part, q);
+                      EXPECT_EQ(part, body);
+                      if (!asNewPart) return onPart;
+                      q.base = 1;
+                      int32_t made = 0;
+                      const int32_t asNew = Loft(&made, q);
+                      EXPECT_EQ(made, 0);
+                      return onPart == asNew ? onPart : -1;
+                    }});
+  };
+  for (double v : {kNaN, kInf, -1.0, 1e308}) add("radius " + std::to_string(v), [v](LoftRequest &q) { q.radius = v; });
+  for (double v : {kNaN, 0.0, -1.5, 1e308}) add("thickness " + std::to_string(v), [v](LoftRequest &q) { q.thickness = v; });
+  for (double v : {kNaN, -0.1, 1.5}) add("neutral factor " + std::to_string(v), [v](LoftRequest &q) { q.factor = v; });
+  for (double v : {kNaN, -1.0, 1e308}) {
+    add("relief width " + std::to_string(v), [v](LoftRequest &q) { q.relief1 = v; }, false);
+    add("relief depth " + std::to_string(v), [v](LoftRequest &q) { q.relief2 = v; }, false);
+  }
+  for (int32_t code : {0, 3, -1, INT_MAX}) add("material side " + std::to_string(code), [code](LoftRequest &q) { q.side = code; });
+  for (int32_t n : {-1, INT_MAX}) add("divisions " + std::to_string(n), [n](LoftRequest &q) { q.divisions = n; });
+  add("division value NaN", [](LoftRequest &q) { q.divisions = 3, q.division = kNaN; });
+  add("one section", [](LoftRequest &q) { q.sections.pop_back(); });
+  add("no sections", [](LoftRequest &q) { q.sections.clear(); });
+  for (int32_t kind : {0, 47, 50, -1}) add("section kind " + std::to_string(kind), [kind](LoftRequest &q) { q.sections[1].kind = kind; });
+  add("dead wire", [](LoftRequest &q) { q.sections[1].wireBody = INT_MAX; });
+  add("no wire", [](LoftRequest &q) { q.sections[1].wireBody = 0; });
+  add("the part for the wire", [body](LoftRequest &q) { q.sections[1].wireBody = body; });
+  add("a face for the wire", [&t](LoftRequest &q) { q.sections[1].wireBody = t.top; });
+  add("segment id on no edge", [](LoftRequest &q) { q.sections[1].segmentId = 99; });
+  add("start point NaN", [](LoftRequest &q) { q.sections[1].startPoint[0] = kNaN; });
+  add("start point on no vertex", [](LoftRequest &q) { q.sections[1].startPoint[0] += kLoftLeg / 2; });
+  add("reference point NaN", [](LoftRequest &q) { q.sections[1].point[2] = kNaN; });
+  add("direction NaN", [](LoftRequest &q) { q.sections[1].direction[1] = kNaN; });
+  add("direction zero", [](LoftRequest &q) { q.sections[1].direction[1] = 0; });
+  add("direction 1e308", [](LoftRequest &q) { q.sections[1].direction[0] = q.sections[1].direction[1] = 1e308; });
+  add("direction in the section's plane", [](LoftRequest &q) { q.sections[1].direction[0] = 1, q.sections[1].direction[1] = 0; });
+  add("plane origin inf", [](LoftRequest &q) { q.sections[1].planeOrigin[0] = kInf; });
+  add("both sections in one place", [](LoftRequest &q) { q.sections[1] = q.sections[0]; });
+  const QZ_tag_t square =
+      NamedWire({{kOuterX, kLoftY, kHeight}, {kOuterX + 10, kLoftY, kHeight}, {kOuterX + 10, kLoftY, kHeight + 10},
+                 {kOuterX, kLoftY, kHeight + 10}, {kOuterX, kLoftY, kHeight}});
+  add("an open section then a closed one", [square](LoftRequest &q) { q.sections[1].wireBody = square; });
+  const QZ_tag_t bent = NamedWire({{kOuterX, kLoftY, kHeight}, {kOuterX + 10, kLoftY, kHeight}, {kOuterX + 20, kLoftY + 5, kHeight + 5}});
+  add("a section in no plane", [bent](LoftRequest &q) { q.sections[1].wireBody = bent; });
+  const int32_t dead[2] = {0, 0}, faces[1] = {static_cast<int32_t>(t.top)};
+  for (auto [what, ids, n] : {std::tuple<std::string, const int32_t *, int32_t>{"dead edges", dead, 2},
+                              {"faces for edges", faces, 1}, {"no edges", dead, 0}, {"null edges", nullptr, 1}})
+    add("edge section, " + what, [ids, n](LoftRequest &q) {
+      q.sections[1].kind = 49, q.sections[1].edges = ids, q.sections[1].edgeCount = n;
+    });
+  rows.push_back({"null sections", [=] {
+                    int32_t part = body;
+                    return ZB_api_place_loftfl(&part, 2, nullptr, 3, T, 0.5, 0, 1, 0, 1, 1, 2, 0, 0, 7, nullptr, 1, 0, 0);
+                  }});
+  rows.push_back({"null body", [=] {
+                    LoftRequest q;
+                    q.sections = sound;
+                    return Loft(nullptr, q);
+                  }});
+  for (auto [what, part] : {std::pair<std::string, int32_t>{"no part", 0}, {"dead part", INT_MAX}, {"a face for the part", t.top}})
+    rows.push_back({"secondary flange on " + what, [=] {
+                      LoftRequest q;
+                      q.sections = sound;
+                      int32_t p = part;
+                      return Loft(&p, q);
+                    }});
+  ExpectRefused(body, rows);
+  // Nothing of the refused requests went: the caller's wires are whole and the request builds.
+  LoftRequest q;
+  q.sections = sound;
+  int32_t status = -1;
+  ASSERT_EQ(Loft(&body, q, &status), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(body, t.tray.body);
+}
+
+// ---- history-free bend and corner operations ------------------------------------------------------
+
+// The host's side of a history-free edit: an operation, a feature of the faces (topologies) and
+// unders in it, and mapping data.
+struct Toolkit {
+  int operation = 0, feature = 0, mapping = 0;
+};
+
+Toolkit MakeToolkit(const std::vector<int> &faces, const std::vector<int> &unders = {}) {
+  GRL::ResultType r = GRL::kResultOk;
+  Toolkit k;
+  k.operation = GRL::CreateOperation(0, &r);
+  GRL::Array<int> topols, labels, underArray, underLabels;
+  for (int f : faces) topols.Add(f), labels.Add(topols.GetSize());
+  for (int u : unders) underArray.Add(u), underLabels.Add(100 + underArray.GetSize());
+  int options = 0;
+  if (!unders.empty()) {
+    options = GRL::CreateMakeFeatureOptions(k.operation, &r);
+    GRL::MakeFeatureOptionsSetType(k.operation, options, GRL::kFeatureType4, &r);
+    GRL::MakeFeatureOptionsSetUnders(k.operation, options, underArray, underLabels, 1, &r);
+  }
+  k.feature = GRL::MakeFeature(k.operation, topols, labels, topols.GetSize(), unders.empty() ? 7 : 54, options, &r);
+  k.mapping = GRL::CreateMappingData(k.operation, &r);
+  EXPECT_EQ(r, GRL::kResultOk);
+  return k;
+}
+
+int RelationCount(int interaction) {
+  GRL::ResultType r = GRL::kResultOk;
+  return GRL::GetRelationCount(interaction, &r);
+}
+
+int MappingEntries(const Toolkit &k) {
+  GRL::ResultType r = GRL::kResultOk;
+  GRL::Array<int> planes, faces;
+  GRL::MappingDataGetEntries(k.operation, k.mapping, planes, faces, &r);
+  return planes.GetSize();
+}
+
+QZ_tag_t CurrentPartition() {
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
+  return partition;
+}
+
+// The inner face of the bend whose outer face is given: the cylinder of radius R about its axis.
+QZ_tag_t InnerFaceOf(QZ_tag_t body, QZ_tag_t outer) {
+  QZ_tag_t surf = 0;
+  QZ_CYL_sf_t o{};
+  EXPECT_EQ(QZ_FACE_ask_surf(outer, &surf), 0);
+  EXPECT_EQ(QZ_CYL_ask(surf, &o), 0);
+  const double *at = o.basis_set.location.coord;
+  return smparts::CylinderFace(body, R, at);
+}
+
+// The removal request of the toolkit feature's bend, its sheet going to a partition of its own.
+TWSTSMRemoveBendData BendRemoval(QZ_tag_t body, const Toolkit &k) {
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_PARTITION_create_empty(&partition), 0);
+  TWSTSMRemoveBendData removal{};
+  removal.sheetPartition = static_cast<int32_t>(partition);
+  removal.body = body;
+  removal.operation = k.operation;
+  removal.feature = k.feature;
+  removal.mappingData = k.mapping;
+  return removal;
+}
+
+// Rows that must also leave the toolkit as it was: no relation made, no mapping entry.
+void ExpectToolkitUnchanged(const Toolkit &k, const std::function<void()> &rows) {
+  const int relations = RelationCount(k.operation), entries = MappingEntries(k);
+  rows();
+  EXPECT_EQ(RelationCount(k.operation), relations);
+  EXPECT_EQ(MappingEntries(k), entries);
+}
+
+// The +x bend of the host's tray, taken out and put back without history: the constraint set,
+// the removal and the re-creation, each refused for what one field spoils, then built.
+TEST(LastThirdRefusals, HistoryFreeBend) {
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  QZ_tag_t outer = 0;
+  for (QZ_tag_t f : t.tray.bends)
+    if (ktest::Box(f).coord[3] > kOuterX - 1e-6) outer = f;
+  ASSERT_NE(outer, 0);
+  const QZ_tag_t inner = InnerFaceOf(body, outer);
+  ASSERT_NE(inner, 0);
+  const Toolkit k = MakeToolkit({static_cast<int>(outer), static_cast<int>(inner)});
+  const QZ_tag_t other = snap::MakeTab(20, 10, 2);
+  const Toolkit foreign = MakeToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
+  GRL::Array<int> relations;
+  GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
+  TWSTSMBendCPFData sound{};
+  sound.context = 1;
+  sound.interaction = k.operation;
+  sound.feature = k.feature;
+  std::vector<Row> rows;
+  auto addConstraint = [&](const std::string &name, std::function<void(TWSTSMBendCPFData &)> spoil) {
+    rows.push_back({"constraints, " + name, [=, &relations, &equations] {
+                      TWSTSMBendCPFData d = sound;
+                      spoil(d);
+                      const int32_t c = ZB_api_TWSTSMBendCPFConstruction(&d, 0, &relations);
+                      const int32_t cpp = ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations);
+                      return c == cpp ? c : -1;
+                    }});
+  };
+  addConstraint("no context", [](TWSTSMBendCPFData &d) { d.context = 0; });
+  for (int v : {0, INT_MAX, -1}) {
+    addConstraint("interaction " + std::to_string(v), [v](TWSTSMBendCPFData &d) { d.interaction = v; });
+    addConstraint("feature " + std::to_string(v), [v](TWSTSMBendCPFData &d) { d.feature = v; });
+  }
+  addConstraint("a feature of another operation", [&foreign](TWSTSMBendCPFData &d) { d.feature = foreign.feature; });
+  addConstraint("neutral factor NaN", [](TWSTSMBendCPFData &d) { d.hasNeutralFactor = 1, d.neutralFactor = kNaN; });
+  addConstraint("neutral factor 1.5", [](TWSTSMBendCPFData &d) { d.hasNeutralFactor = 1, d.neutralFactor = 1.5; });
+  rows.push_back({"constraints, null record", [&] { return ZB_api_TWSTSMBendCPFConstruction(nullptr, 0, &relations); }});
+  rows.push_back({"constraints, null array", [&] {
+                    TWSTSMBendCPFData d = sound;
+                    return ZB_api_TWSTSMBendCPFConstruction(&d, 0, nullptr);
+                  }});
+  rows.push_back({"constraints, null equations", [&] {
+                    TWSTSMBendCPFData d = sound;
+                    return ZB_api_TWSTSMBendCPFConstruction(&d, &relations, nullptr);
+                  }});
+  ExpectToolkitUnchanged(k, [&] { ExpectRefused(body, rows); });
+  EXPECT_EQ(relations.GetSize(), 0);
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&sound, 0, &relations), 0);
+  EXPECT_GT(relations.GetSize(), 0);
+
+  TWSTSMRemoveBendData removal = BendRemoval(body, k);
+  rows.clear();
+  auto addRemoval = [&](const std::string &name, std::function<void(TWSTSMRemoveBendData &)> spoil) {
+    rows.push_back({"removal, " + name, [=] {
+                      TWSTSMRemoveBendData d = removal;
+                      spoil(d);
+                      const int32_t status = ZB_api_TWSTSMRemoveBend(&d);
+                      EXPECT_EQ(d.sheetBody, 0);
+                      return status;
+                    }});
+  };
+  for (int v : {0, INT_MAX}) {
+    addRemoval("body " + std::to_string(v), [v](TWSTSMRemoveBendData &d) { d.body = v; });
+    addRemoval("operation " + std::to_string(v), [v](TWSTSMRemoveBendData &d) { d.operation = v; });
+    addRemoval("feature " + std::to_string(v), [v](TWSTSMRemoveBendData &d) { d.feature = v; });
+    addRemoval("mapping data " + std::to_string(v), [v](TWSTSMRemoveBendData &d) { d.mappingData = v; });
+  }
+  addRemoval("dead partition", [](TWSTSMRemoveBendData &d) { d.sheetPartition = INT_MAX; });
+  addRemoval("a face for the body", [&t](TWSTSMRemoveBendData &d) { d.body = t.top; });
+  addRemoval("another body", [other](TWSTSMRemoveBendData &d) { d.body = other; });
+  addRemoval("a feature of another operation", [&foreign](TWSTSMRemoveBendData &d) { d.feature = foreign.feature; });
+  rows.push_back({"removal, null request", [] { return ZB_api_TWSTSMRemoveBend(nullptr); }});
+  ExpectToolkitUnchanged(k, [&] { ExpectRefused(body, rows); });
+  const double bent = kfix::Volume(body);
+  ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&removal), 0);
+  ASSERT_NE(removal.sheetBody, 0);
+
+  rows.clear();
+  auto addRecreation = [&](const std::string &name, std::function<void(TWSTSMRecreateBendData &)> spoil) {
+    rows.push_back({"re-creation, " + name, [=] {
+                      TWSTSMRecreateBendData d{};
+                      d.sheetBody = removal.sheetBody;
+                      d.body = body;
+                      spoil(d);
+                      const int32_t status = ZB_api_TWSTSMRecreateBend(&d);
+                      EXPECT_TRUE(d.newFaces.empty());
+                      return status;
+                    }});
+  };
+  for (int v : {0, INT_MAX}) {
+    addRecreation("body " + std::to_string(v), [v](TWSTSMRecreateBendData &d) { d.body = v; });
+    addRecreation("sheet " + std::to_string(v), [v](TWSTSMRecreateBendData &d) { d.sheetBody = v; });
+  }
+  addRecreation("a face for the body", [&t](TWSTSMRecreateBendData &d) { d.body = t.top; });
+  addRecreation("the part for the sheet", [body](TWSTSMRecreateBendData &d) { d.sheetBody = body; });
+  addRecreation("another body", [other](TWSTSMRecreateBendData &d) { d.body = other; });
+  addRecreation("sheet and part swapped", [body](TWSTSMRecreateBendData &d) { std::swap(d.body, d.sheetBody); });
+  for (int32_t kind : {0, 50, 54, -1, INT_MAX})
+    addRecreation("relief kind " + std::to_string(kind), [kind](TWSTSMRecreateBendData &d) {
+      d.changeRelief = 1, d.reliefKind = kind, d.reliefLength1 = 1, d.reliefLength2 = 1;
+    });
+  for (double v : {kNaN, kInf, -1.0, 1e308}) {
+    addRecreation("relief width " + std::to_string(v), [v](TWSTSMRecreateBendData &d) {
+      d.changeRelief = 1, d.reliefKind = 51, d.reliefLength1 = v, d.reliefLength2 = 1;
+    });
+    addRecreation("relief depth " + std::to_string(v), [v](TWSTSMRecreateBendData &d) {
+      d.changeRelief = 1, d.reliefKind = 51, d.reliefLength1 = 1, d.reliefLength2 = v;
+    });
+  }
+  rows.push_back({"re-creation, null request", [] { return ZB_api_TWSTSMRecreateBend(nullptr); }});
+  ExpectRefused(body, rows);
+  TWSTSMRecreateBendData again{};
+  again.sheetBody = removal.sheetBody;
+  again.body = body;
+  ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&again), 0);
+  EXPECT_NEAR(kfix::Volume(body), bent, 1e-6);
+  EXPECT_GT(again.newFaceCount, 0);
+  QZ_ENTITY_delete(1, &other);
+}
+
+// One corner of the host's tray closed (gap 0.3, circular relief of diameter 8) and handed to the
+// toolkit as a feature of its corner faces with its bends as unders.
+struct ClosedCorner {
+  int32_t edge = 0;
+  Toolkit toolkit;
+};
+
+// The tray's corner edges, one per pair of neighbouring bends, as a host finds them.
+std::vector<int32_t> CornerEdges(const Tray &t) {
+  std::vector<int32_t> edges;
+  const std::vector<QZ_tag_t> &bends = t.tray.bends;
+  for (size_t i = 0; i < bends.size(); ++i)
+    for (size_t j = i + 1; j < bends.size(); ++j) {
+      const int32_t pair[2] = {static_cast<int32_t>(bends[i]), static_cast<int32_t>(bends[j])};
+      int32_t edge = 0;
+      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
+    }
+  return edges;
+}
+
+ClosedCorner CloseCorner(const Tray &t, int32_t edge) {
+  ClosedCorner c;
+  c.edge = edge;
+  double diameter = 8;
+  TWSMSyncCornerData *data = nullptr;
+  EXPECT_EQ(ZB_api_close_corner(t.tray.body, &c.edge, 1, 103, T, 107, &diameter, 0.3, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                                &data, 0),
+            0);
+  if (!data || data->corners.size() != 1) return c;
+  const TWSMGRLFaceSets &r = *data->corners.begin();
+  std::vector<int> faces, unders;
+  for (const TWSMFaceSet *s : {&r.FaceSet0, &r.FaceSet1, &r.FaceSet2, &r.FaceSet3, &r.FaceSet4, &r.FaceSet5})
+    for (int f : *s)
+      if (std::find(faces.begin(), faces.end(), f) == faces.end()) faces.push_back(f);
+  for (const TWSMFaceSet *s : {&r.FaceSet6, &r.FaceSet7, &r.FaceSet8})
+    for (int f : *s)
+      if (std::find(unders.begin(), unders.end(), f) == unders.end()) unders.push_back(f);
+  ZBFreeSyncCornerData(&data);
+  c.toolkit = MakeToolkit(faces, unders);
+  return c;
+}
+
+TEST(LastThirdRefusals, HistoryFreeCorner) {
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  const double open = kfix::Volume(body);
+  const std::vector<int32_t> corners = CornerEdges(t);
+  ASSERT_EQ(corners.size(), 4u);
+  const ClosedCorner c = CloseCorner(t, corners[0]);
+  ASSERT_NE(c.toolkit.feature, 0);
+  const double closed = kfix::Volume(body);
+  const QZ_tag_t other = snap::MakeTab(20, 10, 2);
+  const Toolkit foreign = MakeToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
+  GRL::Array<int> relations;
+  const TWSTSMCornerFeatureRecord feature{body, c.toolkit.feature, c.toolkit.operation};
+  std::vector<Row> rows;
+  auto addConstraint = [&](const std::string &name, std::function<void(TWSTSMCornerFeatureRecord &)> spoil) {
+    rows.push_back({"constraints, " + name, [=, &relations] {
+                      TWSTSMCornerFeatureRecord r = feature;
+                      spoil(r);
+                      return ZB_api_TWSTSMCloseCornerCPFConstruction(&r, &relations, 0);
+                    }});
+  };
+  for (int v : {0, INT_MAX}) {
+    addConstraint("body " + std::to_string(v), [v](TWSTSMCornerFeatureRecord &r) { r.body = v; });
+    addConstraint("feature " + std::to_string(v), [v](TWSTSMCornerFeatureRecord &r) { r.feature = v; });
+    addConstraint("interaction " + std::to_string(v), [v](TWSTSMCornerFeatureRecord &r) { r.interaction = v; });
+  }
+  addConstraint("another body", [other](TWSTSMCornerFeatureRecord &r) { r.body = other; });
+  addConstraint("a feature of another operation", [&foreign](TWSTSMCornerFeatureRecord &r) { r.feature = foreign.feature; });
+  rows.push_back({"constraints, null record", [&] { return ZB_api_TWSTSMCloseCornerCPFConstruction(nullptr, &relations, 0); }});
+  rows.push_back({"constraints, null array", [&] {
+                    TWSTSMCornerFeatureRecord r = feature;
+                    return ZB_api_TWSTSMCloseCornerCPFConstruction(&r, nullptr, 0);
+                  }});
+  ExpectToolkitUnchanged(c.toolkit, [&] { ExpectRefused(body, rows); });
+  EXPECT_EQ(relations.GetSize(), 0);
+  {
+    TWSTSMCornerFeatureRecord r = feature;
+    ASSERT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(&r, &relations, 0), 0);
+  }
+
+  const TWSTSMCornerRemoveRecord removal{0, static_cast<int32_t>(CurrentPartition()), body, c.toolkit.feature,
+                                         c.toolkit.operation, c.toolkit.mapping};
+  rows.clear();
+  auto addRemoval = [&](const std::string &name, std::function<void(TWSTSMCornerRemoveRecord &)> spoil) {
+    rows.push_back({"removal, " + name, [=] {
+                      TWSTSMCornerRemoveRecord r = removal;
+                      spoil(r);
+                      const int32_t status = ZB_api_TWSTSMRemoveCloseCorner(&r);
+                      EXPECT_EQ(r.sheetBody, 0);
+                      return status;
+                    }});
+  };
+  for (int v : {0, INT_MAX}) {
+    addRemoval("body " + std::to_string(v), [v](TWSTSMCornerRemoveRecord &r) { r.body = v; });
+    addRemoval("feature " + std::to_string(v), [v](TWSTSMCornerRemoveRecord &r) { r.feature = v; });
+    addRemoval("interaction " + std::to_string(v), [v](TWSTSMCornerRemoveRecord &r) { r.interaction = v; });
+  }
+  addRemoval("dead partition", [](TWSTSMCornerRemoveRecord &r) { r.partition = INT_MAX; });
+  addRemoval("dead mapping data", [](TWSTSMCornerRemoveRecord &r) { r.mappingData = INT_MAX; });
+  addRemoval("a face for the body", [&t](TWSTSMCornerRemoveRecord &r) { r.body = t.top; });
+  addRemoval("another body", [other](TWSTSMCornerRemoveRecord &r) { r.body = other; });
+  addRemoval("a feature of another operation", [&foreign](TWSTSMCornerRemoveRecord &r) { r.feature = foreign.feature; });
+  rows.push_back({"removal, null record", [] { return ZB_api_TWSTSMRemoveCloseCorner(nullptr); }});
+  ExpectToolkitUnchanged(c.toolkit, [&] { ExpectRefused(body, rows); });
+  TWSTSMCornerRemoveRecord taken = removal;
+  ASSERT_EQ(ZB_api_TWSTSMRemoveCloseCorner(&taken), 0);
+  ASSERT_NE(taken.sheetBody, 0);
+  // The open corner with the two flanges' closing lengths, R - gap by T by the flanges' flat height.
+  const double removed = kfix::Volume(body);
+  EXPECT_NEAR(removed - open, 2 * (R - 0.3) * T * (kHeight - R - T), 1e-6);
+
+  auto stored = [&] {
+    TWSTSMCornerRecreateRecord r{};
+    r.storedEntity = taken.sheetBody;
+    r.closureCode = 103;
+    r.treatmentCode = 107;
+    r.version = 7;
+    r.gap = 0.3;
+    r.diameter = 8;
+    r.body = body;
+    return r;
+  };
+  rows.clear();
+  auto addRecreation = [&](const std::string &name, std::function<void(TWSTSMCornerRecreateRecord &)> spoil) {
+    rows.push_back({"re-creation, " + name, [=] {
+                      TWSTSMCornerRecreateRecord r = stored();
+                      spoil(r);
+                      const int32_t status = ZB_api_TWSTSMRecreateCorner(&r);
+                      EXPECT_TRUE(r.cornerFaces.empty());
+                      return status;
+                    }});
+  };
+  for (int v : {0, INT_MAX}) {
+    addRecreation("body " + std::to_string(v), [v](TWSTSMCornerRecreateRecord &r) { r.body = v; });
+    addRecreation("stored sheet " + std::to_string(v), [v](TWSTSMCornerRecreateRecord &r) { r.storedEntity = v; });
+  }
+  addRecreation("a face for the body", [&t](TWSTSMCornerRecreateRecord &r) { r.body = t.top; });
+  addRecreation("another body", [other](TWSTSMCornerRecreateRecord &r) { r.body = other; });
+  for (int32_t code : {0, -1, 102, INT_MIN}) addRecreation("closure " + std::to_string(code), [code](TWSTSMCornerRecreateRecord &r) { r.closureCode = code; });
+  for (int32_t code : {0, -1, 108, INT_MAX}) addRecreation("treatment " + std::to_string(code), [code](TWSTSMCornerRecreateRecord &r) { r.treatmentCode = code; });
+  for (double v : {kNaN, kInf, -0.3, 1e308}) addRecreation("gap " + std::to_string(v), [v](TWSTSMCornerRecreateRecord &r) { r.gap = v; });
+  for (double v : {kNaN, -8.0, 1e308}) addRecreation("diameter " + std::to_string(v), [v](TWSTSMCornerRecreateRecord &r) { r.diameter = v; });
+  addRecreation("overlap NaN", [](TWSTSMCornerRecreateRecord &r) { r.overlapRatio = kNaN; });
+  addRecreation("relief offset NaN", [](TWSTSMCornerRecreateRecord &r) { r.reliefOffset = kNaN; });
+  addRecreation("slot angle inf", [](TWSTSMCornerRecreateRecord &r) { r.slotAngle1 = kInf; });
+  addRecreation("rectangle side NaN", [](TWSTSMCornerRecreateRecord &r) { r.rectangleSide2 = kNaN; });
+  rows.push_back({"re-creation, null record", [] { return ZB_api_TWSTSMRecreateCorner(nullptr); }});
+  ExpectRefused(body, rows);
+  TWSTSMCornerRecreateRecord again = stored();
+  ASSERT_EQ(ZB_api_TWSTSMRecreateCorner(&again), 0);
+  EXPECT_NEAR(kfix::Volume(body), closed, 1e-6);
+  EXPECT_GT(again.cornerFaceCount, 0);
+
+  // The re-created corner taken out at its bends, at the corner edge its faces give.
+  int32_t edge = 0;
+  ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(again.cornerFaces, &edge), 0);
+  ASSERT_NE(edge, 0);
+  int32_t first[2] = {7, 7}, last[2] = {7, 7};
+  ExpectRefused(body, {
+      {"at bends, dead edge", [&] { return ZB_api_TWSMRemoveClosedCornerAtBends(INT_MAX, first, last); }},
+      {"at bends, no edge", [&] { return ZB_api_TWSMRemoveClosedCornerAtBends(0, first, last); }},
+      {"at bends, a face", [&] { return ZB_api_TWSMRemoveClosedCornerAtBends(t.top, first, last); }},
+      {"at bends, an edge of the top", [&] { return ZB_api_TWSMRemoveClosedCornerAtBends(t.edge, first, last); }},
+      {"at bends, an edge of another body",
+       [&] { return ZB_api_TWSMRemoveClosedCornerAtBends(kfix::Ask(QZ_BODY_ask_edges, other).front(), first, last); }},
+      {"at bends, null first", [&] { return ZB_api_TWSMRemoveClosedCornerAtBends(edge, nullptr, last); }},
+      {"at bends, null last", [&] { return ZB_api_TWSMRemoveClosedCornerAtBends(edge, first, nullptr); }},
+  });
+  ASSERT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(edge, first, last), 0);
+  EXPECT_NEAR(kfix::Volume(body), removed, 1e-6);
+  EXPECT_TRUE(first[0] && first[1] && last[0] && last[1]);
+  QZ_ENTITY_delete(1, &other);
+}
+
 // ---- natural routes -----------------------------------------------------------------------------
 
 // The four formed features on the one tray the host made, each where a host would put it: a
@@ -567,6 +1086,194 @@ TEST(LastThirdRoutes, FormedFeaturesOnTheHostsTray) {
     EXPECT_EQ(kfix::SolidRegions(body), 1);
     kfix::ExpectValid(body);
   }
+}
+
+
+// The outer face of the tray's +x bend (the one reaching the +x wall's outer face).
+QZ_tag_t PlusXBend(const Tray &t) {
+  for (QZ_tag_t f : t.tray.bends)
+    if (ktest::Box(f).coord[3] > kOuterX - 1e-6) return f;
+  return 0;
+}
+
+// The part unbent about its bottom through every bend it reports: 0 or the export's status.
+int32_t UnbendAll(const Tray &t) {
+  std::vector<int32_t> bends = partids::AllBends(t.tray.body);
+  return ZB_api_unbend(t.tray.body, t.tray.bottom, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0);
+}
+
+std::array<double, 6> BoxOf(QZ_tag_t topol) {
+  const QZ_BOX_t b = ktest::Box(topol);
+  return {b.coord[0], b.coord[1], b.coord[2], b.coord[3], b.coord[4], b.coord[5]};
+}
+
+void ExpectSameBox(const std::array<double, 6> &a, const std::array<double, 6> &b, double tolerance) {
+  for (size_t i = 0; i < 6; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << i;
+}
+
+// The +x bend's inner radius made 3.7 (from 2.5) both ways a host has:
+// - in place, the walls staying where they are: named by its layer-1 (inner) face, the kernel's
+//   move of the bend faces fails its check on this tray and the export says so (900, the part as
+//   it was; the kernel's 21453 reached the host); named by its layer-2 face alone, nothing
+//   changes, by design. Built, the section round the corner would lose 2 T (1 - pi/4) per unit of
+//   radius along the bend's 120;
+// - keeping the flat: the wall's flat gives the neutral arc's growth (pi / 2)(R' - R), so the
+//   volume (K 0.5) stays, the wall's outer face moves out to kHalfX + R' + T and its top comes
+//   down to kHeight + (R' - R)(1 - pi / 2); the part unbends to the flat it had.
+TEST(LastThirdRoutes, BendRadiusResizedInPlaceAndKeepingTheFlat) {
+  constexpr double R2 = 3.7;
+  {
+    const Tray t = MakeTray();
+    const QZ_tag_t body = t.tray.body;
+    const QZ_tag_t outer = PlusXBend(t);
+    ASSERT_NE(outer, 0u);
+    for (const auto &[face, status] : {std::pair<int32_t, int32_t>{static_cast<int32_t>(InnerFaceOf(body, outer)), 900},
+                                        {static_cast<int32_t>(outer), 0}}) {
+      const snap::Part before = snap::Take(body);
+      EXPECT_EQ(ZB_api_ResizeBendRadius(body, &face, 1, R2, 0, 0), status);
+      EXPECT_EQ(snap::Diff(before, snap::Take(body)), "");
+    }
+  }
+  Tray flatOf = MakeTray();
+  ASSERT_EQ(UnbendAll(flatOf), 0);
+  const std::array<double, 6> flat = BoxOf(flatOf.tray.body);
+
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  const double before = kfix::Volume(body);
+  const int32_t bend = static_cast<int32_t>(PlusXBend(t));
+  int32_t noFarFace = 7;
+  ASSERT_EQ(ZB_api_ResizeBendRadius_FixedUnfoldedLength(body, t.tray.bottom, &bend, 1, R2, 0, &noFarFace), 0);
+  EXPECT_EQ(noFarFace, 0);
+  EXPECT_NEAR(kfix::Volume(body), before, 1e-6);
+  const QZ_tag_t wall = smparts::PlaneFace(body, 0, kHalfX + R2 + T);
+  ASSERT_NE(wall, 0u);
+  EXPECT_NEAR(ktest::Box(wall).coord[5], kHeight + (R2 - R) * (1 - kPi / 2), 1e-6);
+  const double axis[3] = {kHalfX, 0, T + R2};
+  EXPECT_NE(smparts::CylinderFace(body, R2 + T, axis), 0u);
+  kfix::ExpectValid(body);
+  ASSERT_EQ(UnbendAll(t), 0);
+  EXPECT_NEAR(kfix::Volume(body), before, 1e-6);
+  ExpectSameBox(BoxOf(body), flat, 1e-6);
+}
+
+// Lofted flanges a host places: (1) on the tray, the secondary flange on top of the +x wall
+// (20 out, 60 wide, inner radius 3, reliefs 1 by 2): the wall and the new leg each set back by
+// the radius, a quarter annulus between, and two reliefs of 1 by (R + 2) through the wall,
+//   2 L w T - 2 R T w + (pi / 4)((R + T)^2 - R^2) w - 2 (R + 2) T;
+// the part unbends and rebends to the same volume, box and faces. (2) A new part lofted between
+// two open U sections (legs 25, 40, 25; 70 apart; R 4, T 1.5): with the material on the corners'
+// inner side every leg loses R + T at each corner it has, on the outer side R; two quarter
+// annuli; on either side (one puts the material inside, the other outside) the flange unbends to
+// the U's developed length.
+TEST(LastThirdRoutes, LoftedFlangesOnTheTrayAndAsANewPart) {
+  {
+    const Tray t = MakeTray();
+    int32_t body = t.tray.body;
+    const double before = kfix::Volume(body);
+    LoftRequest q;
+    q.sections = WallTopSections();
+    int32_t status = -1;
+    ASSERT_EQ(Loft(&body, q, &status), 0);
+    EXPECT_EQ(status, 0);
+    const double Rl = kLoftRadius, w = 2 * kLoftY;
+    const double added = kLoftLeg * T * w - 2 * Rl * T * w + kPi / 4 * ((Rl + T) * (Rl + T) - Rl * Rl) * w - 2 * (Rl + 2) * T;
+    EXPECT_NEAR(kfix::Volume(body) - before, added, 1e-6);
+    const std::array<double, 6> box = BoxOf(body);
+    EXPECT_NEAR(box[3], kOuterX + kLoftLeg, 1e-6);
+    EXPECT_NEAR(box[5], kHeight + T, 1e-6);
+    kfix::ExpectValid(body);
+    const double volume = kfix::Volume(body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    ASSERT_EQ(UnbendAll(t), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    std::vector<int32_t> bends = partids::AllBends(body);
+    ASSERT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), t.tray.bottom, T, body, 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    ExpectSameBox(BoxOf(body), box, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  }
+  constexpr double Ru = 4, Tu = 1.5, kGap = 70, kSide = 25, kBottom = 40;
+  const double bends = 2 * kPi / 4 * ((Ru + Tu) * (Ru + Tu) - Ru * Ru);
+  const double legs = 2 * kSide + kBottom;
+  const double inside = kGap * (Tu * (legs - 4 * (Ru + Tu)) + bends), outside = kGap * (Tu * (legs - 4 * Ru) + bends);
+  std::vector<double> volumes;
+  for (int32_t side : {1, 2}) {
+    SCOPED_TRACE(side);
+    auto u = [](double y) {
+      return WireSection(NamedWire({{kSide, y, 0}, {0, y, 0}, {0, y, kBottom}, {kSide, y, kBottom}}), {kSide, y, 0},
+                         {0, 1, 0});
+    };
+    LoftRequest q;
+    q.sections = {u(0), u(kGap)};
+    q.radius = Ru, q.thickness = Tu, q.side = side, q.base = 1, q.withBend = 0;
+    int32_t body = 0, status = -1;
+    ASSERT_EQ(Loft(&body, q, &status), 0);
+    EXPECT_EQ(status, 0);
+    const double volume = kfix::Volume(body);
+    volumes.push_back(volume);
+    const bool materialInside = std::fabs(volume - inside) < 1e-6;
+    EXPECT_TRUE(materialInside || std::fabs(volume - outside) < 1e-6) << volume;
+    kfix::ExpectValid(body);
+    // Unbent about the bottom leg's layer face: the straight legs and two quarter arcs at the
+    // neutral radius R + T / 2.
+    const double developed = legs - 4 * (materialInside ? Ru + Tu : Ru) + kPi * (Ru + Tu / 2);
+    QZ_tag_t stationary = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (!stationary && std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && b.coord[5] - b.coord[2] > 10) stationary = f;
+    }
+    ASSERT_NE(stationary, 0u);
+    std::vector<int32_t> all = partids::AllBends(body);
+    ASSERT_EQ(ZB_api_unbend(body, stationary, Tu, all.data(), static_cast<uint32_t>(all.size()), 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+    std::array<double, 6> flat = BoxOf(body);
+    std::array<double, 3> extents = {flat[3] - flat[0], flat[4] - flat[1], flat[5] - flat[2]};
+    std::sort(extents.begin(), extents.end());
+    EXPECT_NEAR(extents[0], Tu, 1e-6);
+    EXPECT_NEAR(extents[1], kGap, 1e-6);
+    EXPECT_NEAR(extents[2], developed, 1e-6);
+  }
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_GT(std::fabs(volumes[0] - volumes[1]), 1);
+}
+
+// The +x bend taken out without history and put back, at the tray's sizes: the removal takes the
+// quarter annulus (pi / 4)((R + T)^2 - R^2) along the bend's 120 away and leaves the wall a body
+// of its own; the re-creation gives the part back with its volume and box.
+TEST(LastThirdRoutes, HistoryFreeBendRemovedAndRecreated) {
+  const Tray t = MakeTray();
+  const QZ_tag_t body = t.tray.body;
+  const QZ_tag_t outer = PlusXBend(t);
+  const Toolkit k = MakeToolkit({static_cast<int>(outer), static_cast<int>(InnerFaceOf(body, outer))});
+  TWSTSMBendCPFData constraints{};
+  constraints.context = 1;
+  constraints.interaction = k.operation;
+  constraints.feature = k.feature;
+  GRL::Array<int> relations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&constraints, 0, &relations), 0);
+  const double volume = kfix::Volume(body);
+  const std::array<double, 6> box = BoxOf(body);
+  TWSTSMRemoveBendData removal = BendRemoval(body, k);
+  ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&removal), 0);
+  const double annulus = kPi / 4 * ((R + T) * (R + T) - R * R) * 2 * kHalfY;
+  double wall = 0;
+  QZ_tag_t home = 0;
+  ASSERT_EQ(QZ_ENTITY_ask_partition(body, &home), 0);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  ASSERT_EQ(QZ_PARTITION_ask_bodies(home, &n, &bodies), 0);
+  for (QZ_tag_t b : kfix::Take(n, bodies))
+    if (b != body && ktest::Box(b).coord[3] > kOuterX - 1e-6) wall = kfix::Volume(b);
+  EXPECT_NEAR(volume - kfix::Volume(body) - wall, annulus, 1e-6);
+  TWSTSMRecreateBendData again{};
+  again.sheetBody = removal.sheetBody;
+  again.body = body;
+  ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&again), 0);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+  ExpectSameBox(BoxOf(body), box, 1e-6);
+  EXPECT_EQ(kfix::SolidRegions(body), 1);
+  kfix::ExpectValid(body);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // closed through the export both ways must leave the same part: status, volume, faces, edges and
 // vertices, which of the tray's faces kept their tags, every face's and edge's attributes by place.
 // The same rows hold the corner's other shortcuts to the general way: opposed faces told apart by
-// their planes before the kernel measures them, and both sides united with the part in one boolean.
+// their planes, or together by a common corner, before the kernel measures them, and both sides
+// united with the part in one boolean.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -37,7 +38,7 @@ struct Outcome {
   std::map<TWLibraryShortcut, long> shortcuts;
 };
 
-constexpr TWLibraryShortcut kCornerShortcuts[] = {TWLibraryShortcut::TagTakeover, TWLibraryShortcut::PlanesApart,
+constexpr TWLibraryShortcut kCornerShortcuts[] = {TWLibraryShortcut::TagTakeover, TWLibraryShortcut::FaceReach,
                                                   TWLibraryShortcut::SidesUnitedOnce};
 
 struct Row {

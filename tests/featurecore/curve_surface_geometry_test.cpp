@@ -51,6 +51,11 @@ void ExpectPoint(const double p[3], double x, double y, double z, double tol = 1
   EXPECT_NEAR(p[1], y, tol);
   EXPECT_NEAR(p[2], z, tol);
 }
+void ExpectPoint(const TWPoint3 &p, double x, double y, double z, double tol = 1e-9) {
+  EXPECT_NEAR(p.x, x, tol);
+  EXPECT_NEAR(p.y, y, tol);
+  EXPECT_NEAR(p.z, z, tol);
+}
 
 TEST(Boxes, IntersectUniteAndTouch) {
   const double a[6] = {0, 0, 0, 2, 2, 2}, b[6] = {1, 1, 1, 3, 3, 3}, touching[6] = {2, 0, 0, 4, 2, 2};
@@ -77,8 +82,9 @@ TEST(BCurveVertex, ConversionByDimension) {
       {0, 2, {5, 6, 0, 0}, {5, 6, 0}, 1, 0}, {0, 4, {1, 1, 1, 1}, {0, 0, 0}, 1, 3},  {1, 5, {1, 1, 1, 1}, {0, 0, 0}, 1, 3},
   };
   for (const auto &r : rows) {
-    double p[3] = {9, 9, 9}, w = 9;
-    EXPECT_EQ(TWBCurveVertexToPointWeight(r.vertex, r.rational, r.dimension, p, &w), r.code) << r.dimension;
+    TWPoint3 p{9, 9, 9};
+    double w = 9;
+    EXPECT_EQ(TWBCurveVertexToPointWeight(r.vertex, r.rational, r.dimension, &p, &w), r.code) << r.dimension;
     if (r.code) continue;
     ExpectPoint(p, r.point[0], r.point[1], r.point[2]);
     EXPECT_DOUBLE_EQ(w, r.weight);
@@ -91,11 +97,11 @@ TEST(BCurveVertex, ConversionByDimension) {
 TEST(BCurveEdits, ReverseTwiceGivesTheSameCurve) {
   int c = BCurve(3, {0, 0, 0, 1, 2, 0, 3, 2, 1, 4, 0, 0, 6, 1, 0}, {0, 0.4, 1}, {4, 1, 4});
   const Read before(c);
-  double p[3], q[3];
-  ASSERT_EQ(TWEvalCurvePoint(p, c, 0.3), 0);
+  TWPoint3 p{}, q{};
+  ASSERT_EQ(TWEvalCurvePoint(&p, c, 0.3), 0);
   ASSERT_EQ(TWReverseBCurve(&c), 0);
-  ASSERT_EQ(TWEvalCurvePoint(q, c, -0.3), 0);  // the same point from the other end
-  ExpectPoint(q, p[0], p[1], p[2]);
+  ASSERT_EQ(TWEvalCurvePoint(&q, c, -0.3), 0);  // the same point from the other end
+  ExpectPoint(q, p.x, p.y, p.z);
   ASSERT_EQ(TWReverseBCurve(&c), 0);
   const Read after(c);
   EXPECT_EQ(after.vertices(), before.vertices());
@@ -124,8 +130,8 @@ TEST(BCurveEdits, ConcatenateAndReduceKeepTheShape) {
   EXPECT_EQ(r.sf.n_vertices, 4);
   EXPECT_EQ(r.mults(), (std::vector<int>{3, 1, 3}));
   for (double t : {0.0, 0.25, 0.7, 1.0, 1.6, 2.0}) {
-    double p[3];
-    ASSERT_EQ(TWEvalCurvePoint(p, joined, t), 0);
+    TWPoint3 p{};
+    ASSERT_EQ(TWEvalCurvePoint(&p, joined, t), 0);
     ExpectPoint(p, 2 * t, 0, 0);
   }
   QZ_tag_t all[] = {a, b, joined};
@@ -174,9 +180,9 @@ std::vector<std::vector<double>> Samples(int curve, int n = 12) {
   const QZ_INTERVAL_t r = Range(curve);
   std::vector<std::vector<double>> out;
   for (int i = 0; i <= n; ++i) {
-    double p[3];
-    EXPECT_EQ(TWEvalCurvePoint(p, curve, r.value[0] + (r.value[1] - r.value[0]) * i / n), 0);
-    out.push_back({p[0], p[1], p[2]});
+    TWPoint3 p{};
+    EXPECT_EQ(TWEvalCurvePoint(&p, curve, r.value[0] + (r.value[1] - r.value[0]) * i / n), 0);
+    out.push_back({p.x, p.y, p.z});
   }
   return out;
 }
@@ -199,18 +205,18 @@ double Weight(const Read &r, int i) { return r.sf.is_rational ? r.sf.vertex[(i +
 
 TEST(BCurveClamp, EndsMoveOntoThePointsKeepingTheirWeights) {
   int arc = ArcBCurve(2, 0, kPi / 2);
-  const double a[3] = {2, 0, 0.5}, b[3] = {0, 2, -0.5};
+  const TWPoint3 a{2, 0, 0.5}, b{0, 2, -0.5};
   const Read before(arc);
   ASSERT_EQ(TWClampBCurveEnds(&arc, a, b), 0);
   const Read after(arc);
   EXPECT_EQ(after.sf.n_vertices, before.sf.n_vertices);
   EXPECT_DOUBLE_EQ(Weight(after, 0), Weight(before, 0));
   EXPECT_DOUBLE_EQ(Weight(after, after.sf.n_vertices - 1), Weight(before, before.sf.n_vertices - 1));
-  double p[3];
+  TWPoint3 p{};
   const QZ_INTERVAL_t r = Range(arc);
-  ASSERT_EQ(TWEvalCurvePoint(p, arc, r.value[0]), 0);
+  ASSERT_EQ(TWEvalCurvePoint(&p, arc, r.value[0]), 0);
   ExpectPoint(p, 2, 0, 0.5);
-  ASSERT_EQ(TWEvalCurvePoint(p, arc, r.value[1]), 0);
+  ASSERT_EQ(TWEvalCurvePoint(&p, arc, r.value[1]), 0);
   ExpectPoint(p, 0, 2, -0.5);
   QZ_ENTITY_delete(1, &arc);
 }
@@ -235,11 +241,11 @@ TEST(BCurveClamp, PeriodicCurveIsOpenedWithoutChangingShape) {
   ASSERT_EQ(QZ_BCURVE_create(&sf, &c), 0);
   std::vector<std::vector<double>> before;
   for (int i = 0; i <= 12; ++i) {
-    double p[3];
-    ASSERT_EQ(TWEvalCurvePoint(p, c, i * 0.5), 0);
-    before.push_back({p[0], p[1], p[2]});
+    TWPoint3 p{};
+    ASSERT_EQ(TWEvalCurvePoint(&p, c, i * 0.5), 0);
+    before.push_back({p.x, p.y, p.z});
   }
-  ASSERT_EQ(TWClampBCurveEnds(&c, before.front().data(), before.back().data()), 0);
+  ASSERT_EQ(TWClampBCurveEnds(&c, TWPointFrom(before.front().data()), TWPointFrom(before.back().data())), 0);
   const Read r(c);
   EXPECT_FALSE(r.sf.is_periodic);
   EXPECT_EQ(r.mults().front(), 4);
@@ -248,9 +254,9 @@ TEST(BCurveClamp, PeriodicCurveIsOpenedWithoutChangingShape) {
   EXPECT_EQ(r.knots().back(), 6);
   std::vector<std::vector<double>> after;
   for (int i = 0; i <= 12; ++i) {
-    double p[3];
-    ASSERT_EQ(TWEvalCurvePoint(p, c, i * 0.5), 0);
-    after.push_back({p[0], p[1], p[2]});
+    TWPoint3 p{};
+    ASSERT_EQ(TWEvalCurvePoint(&p, c, i * 0.5), 0);
+    after.push_back({p.x, p.y, p.z});
   }
   ExpectSameSamples(after, before);
   QZ_ENTITY_delete(1, &c);
@@ -274,8 +280,8 @@ TEST(BCurveEndWeights, TargetsReachedWithoutChangingShape) {
     EXPECT_EQ(r.knots().front(), range.value[0]);
     EXPECT_EQ(r.knots().back(), range.value[1]);
     ExpectOnCircle(arc, 5);
-    double p[3];
-    ASSERT_EQ(TWEvalCurvePoint(p, arc, range.value[1]), 0);
+    TWPoint3 p{};
+    ASSERT_EQ(TWEvalCurvePoint(&p, arc, range.value[1]), 0);
     ExpectPoint(p, 5 * std::cos(2.4), 5 * std::sin(2.4), 0);
     QZ_ENTITY_delete(1, &arc);
   }
@@ -313,10 +319,10 @@ TEST(BCurveJoin, PreparedCurvesMeetWithEqualDerivatives) {
     const QZ_INTERVAL_t ra = Range(a), rb = Range(b);
     EXPECT_EQ(ra.value[1], rb.value[0]);
     EXPECT_EQ(rb.value[0], which ? 5.0 : 1.0);
-    double ta[3], tb[3];
-    ASSERT_EQ(TWEvalCurveTangent(ta, a, ra.value[1]), 0);
-    ASSERT_EQ(TWEvalCurveTangent(tb, b, rb.value[0]), 0);
-    ExpectPoint(ta, tb[0], tb[1], tb[2]);
+    TWVector3 ta{}, tb{};
+    ASSERT_EQ(TWEvalCurveTangent(&ta, a, ra.value[1]), 0);
+    ASSERT_EQ(TWEvalCurveTangent(&tb, b, rb.value[0]), 0);
+    ExpectPoint(TWPoint3{ta.x, ta.y, ta.z}, tb.x, tb.y, tb.z);
     int joined = 0;
     ASSERT_EQ(TWConcatenateBCurves(a, b, &joined), 0);
     EXPECT_EQ(Range(joined).value[1] - Range(joined).value[0], (ra.value[1] - ra.value[0]) + (rb.value[1] - rb.value[0]));
@@ -360,9 +366,9 @@ TEST(BCurveExtend, TangentLineBeforeStartOrAfterEnd) {
     const QZ_INTERVAL_t r = Range(circle);
     EXPECT_EQ(range.value[0], r.value[0]);
     EXPECT_EQ(range.value[1], r.value[1]);
-    double p[3], q[3];
-    ASSERT_EQ(TWEvalCurvePoint(p, circle, r.value[0]), 0);
-    ASSERT_EQ(TWEvalCurvePoint(q, circle, r.value[1]), 0);
+    TWPoint3 p{}, q{};
+    ASSERT_EQ(TWEvalCurvePoint(&p, circle, r.value[0]), 0);
+    ASSERT_EQ(TWEvalCurvePoint(&q, circle, r.value[1]), 0);
     if (atStart) {
       ExpectPoint(p, 4, -3, 0);
       ExpectPoint(q, 0, 4, 0);
@@ -374,11 +380,12 @@ TEST(BCurveExtend, TangentLineBeforeStartOrAfterEnd) {
     ASSERT_EQ(QZ_CURVE_find_length(circle, &r, &length), 0);
     EXPECT_NEAR(length, 2 * kPi + 3, 1e-6);
     // The arc's middle still lies on the curve.
-    const double mid[3] = {4 * std::cos(kPi / 4), 4 * std::sin(kPi / 4), 0};
-    double t = 0, on[3];
+    const TWPoint3 mid{4 * std::cos(kPi / 4), 4 * std::sin(kPi / 4), 0};
+    double t = 0;
+    TWPoint3 on{};
     ASSERT_EQ(TWGetCurveParameterAtPoint(circle, mid, &t), 0);
-    ASSERT_EQ(TWEvalCurvePoint(on, circle, t), 0);
-    ExpectPoint(on, mid[0], mid[1], mid[2], 1e-7);
+    ASSERT_EQ(TWEvalCurvePoint(&on, circle, t), 0);
+    ExpectPoint(on, mid.x, mid.y, mid.z, 1e-7);
     QZ_ENTITY_delete(1, &circle);
   }
 }
@@ -396,20 +403,22 @@ TEST(BCurveOfEdge, FullCircleGoesOnceRoundEitherWay) {
     if (klass == QZ_CLASS_circle) circleEdge = e;
   }
   ASSERT_NE(circleEdge, 0);
-  double edgeTangent[3], start[3];
-  ASSERT_EQ(TWGetEdgeStartPoint(start, circleEdge), 0);
-  ASSERT_EQ(TWGetEdgeTangentAtPoint(circleEdge, start, edgeTangent), 0);
+  TWPoint3 start{};
+  TWVector3 edgeTangent{};
+  ASSERT_EQ(TWGetEdgeStartPoint(&start, circleEdge), 0);
+  ASSERT_EQ(TWGetEdgeTangentAtPoint(circleEdge, start, &edgeTangent), 0);
   for (int reversed : {0, 1}) {
     int curve = 0;
     QZ_INTERVAL_t range{};
     ASSERT_EQ(TWMakeBCurveOfEdge(circleEdge, reversed, &curve, &range), 0);
     EXPECT_EQ(ClassOf(curve), QZ_CLASS_circle);
     EXPECT_NEAR(range.value[1] - range.value[0], 2 * kPi, 1e-9);
-    double p[3], tangent[3];
-    ASSERT_EQ(TWEvalCurvePoint(p, curve, range.value[0]), 0);
-    ExpectPoint(p, start[0], start[1], start[2]);
-    ASSERT_EQ(TWEvalCurveTangent(tangent, curve, range.value[0]), 0);
-    const double dot = tangent[0] * edgeTangent[0] + tangent[1] * edgeTangent[1] + tangent[2] * edgeTangent[2];
+    TWPoint3 p{};
+    TWVector3 tangent{};
+    ASSERT_EQ(TWEvalCurvePoint(&p, curve, range.value[0]), 0);
+    ExpectPoint(p, start.x, start.y, start.z);
+    ASSERT_EQ(TWEvalCurveTangent(&tangent, curve, range.value[0]), 0);
+    const double dot = tangent.x * edgeTangent.x + tangent.y * edgeTangent.y + tangent.z * edgeTangent.z;
     EXPECT_EQ(dot > 0, reversed == 0);
     QZ_ENTITY_delete(1, &curve);
   }
@@ -425,9 +434,9 @@ TEST(BCurveOfEdge, SplineEdgeAndItsFin) {
   QZ_tag_t wire = 0;
   ASSERT_EQ(QZ_CURVE_make_wire_body(1, &spline, &bounds, &wire), 0);
   const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, wire).at(0);
-  double start[3], end[3];
-  ASSERT_EQ(TWGetEdgeStartPoint(start, edge), 0);
-  ASSERT_EQ(TWGetEdgeEndPoint(end, edge), 0);
+  TWPoint3 start{}, end{};
+  ASSERT_EQ(TWGetEdgeStartPoint(&start, edge), 0);
+  ASSERT_EQ(TWGetEdgeEndPoint(&end, edge), 0);
   double edgeLength = 0;
   ASSERT_EQ(QZ_CURVE_find_length(spline, &bounds, &edgeLength), 0);
   for (int reversed : {0, 1}) {
@@ -435,12 +444,12 @@ TEST(BCurveOfEdge, SplineEdgeAndItsFin) {
     QZ_INTERVAL_t range{};
     ASSERT_EQ(TWMakeBCurveOfEdge(edge, reversed, &curve, &range), 0);
     EXPECT_EQ(ClassOf(curve), QZ_CLASS_bcurve);
-    double p[3], q[3];
-    ASSERT_EQ(TWEvalCurvePoint(p, curve, range.value[0]), 0);
-    ASSERT_EQ(TWEvalCurvePoint(q, curve, range.value[1]), 0);
-    const double *first = reversed ? end : start, *last = reversed ? start : end;
-    ExpectPoint(p, first[0], first[1], first[2], 1e-8);
-    ExpectPoint(q, last[0], last[1], last[2], 1e-8);
+    TWPoint3 p{}, q{};
+    ASSERT_EQ(TWEvalCurvePoint(&p, curve, range.value[0]), 0);
+    ASSERT_EQ(TWEvalCurvePoint(&q, curve, range.value[1]), 0);
+    const TWPoint3 &first = reversed ? end : start, &last = reversed ? start : end;
+    ExpectPoint(p, first.x, first.y, first.z, 1e-8);
+    ExpectPoint(q, last.x, last.y, last.z, 1e-8);
     double length = 0;
     ASSERT_EQ(QZ_CURVE_find_length(curve, &range, &length), 0);
     EXPECT_NEAR(length, edgeLength, 1e-5);
@@ -467,12 +476,12 @@ TEST(BCurveOfEdge, FinOfABoxEdgeRunsWithTheFin) {
     int curve = 0;
     QZ_INTERVAL_t range{};
     ASSERT_EQ(TWMakeBCurveOfFin(fin, &curve, &range), 0);
-    double p[3], start[3], end[3];
-    ASSERT_EQ(TWGetEdgeStartPoint(start, edge), 0);
-    ASSERT_EQ(TWGetEdgeEndPoint(end, edge), 0);
-    ASSERT_EQ(TWEvalCurvePoint(p, curve, range.value[0]), 0);
-    const double *first = positive ? start : end;
-    ExpectPoint(p, first[0], first[1], first[2]);
+    TWPoint3 p{}, start{}, end{};
+    ASSERT_EQ(TWGetEdgeStartPoint(&start, edge), 0);
+    ASSERT_EQ(TWGetEdgeEndPoint(&end, edge), 0);
+    ASSERT_EQ(TWEvalCurvePoint(&p, curve, range.value[0]), 0);
+    const TWPoint3 &first = positive ? start : end;
+    ExpectPoint(p, first.x, first.y, first.z);
     QZ_ENTITY_delete(1, &curve);
   }
   EXPECT_EQ(Faults(box), 0);
@@ -486,10 +495,10 @@ TEST(BCurveOfInterval, CircleArcIsExactAndClampedOnItsEnds) {
   ASSERT_EQ(TWMakeBCurveOfCurveInterval(circle, &range, 1e-6, &b, &exact), 0);
   EXPECT_EQ(exact, 1);
   ExpectOnCircle(b, 3);
-  double p[3];
-  ASSERT_EQ(TWEvalCurvePoint(p, b, range.value[0]), 0);
+  TWPoint3 p{};
+  ASSERT_EQ(TWEvalCurvePoint(&p, b, range.value[0]), 0);
   ExpectPoint(p, 3 * std::cos(1.0), 3 * std::sin(1.0), 0);
-  ASSERT_EQ(TWEvalCurvePoint(p, b, range.value[1]), 0);
+  ASSERT_EQ(TWEvalCurvePoint(&p, b, range.value[1]), 0);
   ExpectPoint(p, 3 * std::cos(2.5), 3 * std::sin(2.5), 0);
   QZ_tag_t all[] = {circle, b};
   QZ_ENTITY_delete(2, all);
@@ -668,22 +677,25 @@ TEST(SurfaceEvaluation, CylinderCurvatureAndPlaneSteps) {
     if (k == QZ_CLASS_cyl) side = f;
   }
   ASSERT_NE(side, 0);
-  const double at[3] = {5, 0, 10}, around[3] = {0, 1, 0}, up[3] = {0, 0, 1};
-  double n[3], k = 0;
-  ASSERT_EQ(TWEvalFaceNormalCurvature(side, at, around, n, &k), 0);
-  ExpectPoint(n, 1, 0, 0);
+  const TWPoint3 at{5, 0, 10};
+  const TWVector3 around{0, 1, 0}, up{0, 0, 1};
+  TWVector3 n{};
+  double k = 0;
+  ASSERT_EQ(TWEvalFaceNormalCurvature(side, at, around, &n, &k), 0);
+  ExpectPoint(TWPoint3{n.x, n.y, n.z}, 1, 0, 0);
   EXPECT_NEAR(std::fabs(k), 0.2, 1e-9);
-  ASSERT_EQ(TWEvalFaceNormalCurvature(side, at, up, n, &k), 0);
+  ASSERT_EQ(TWEvalFaceNormalCurvature(side, at, up, &n, &k), 0);
   EXPECT_NEAR(k, 0, 1e-9);
-  double outward[3];
-  ASSERT_EQ(TWGetFaceOutwardNormal(side, at, outward), 0);
-  ExpectPoint(outward, 1, 0, 0);
+  TWVector3 outward{};
+  ASSERT_EQ(TWGetFaceOutwardNormal(side, &at, &outward), 0);
+  ExpectPoint(TWPoint3{outward.x, outward.y, outward.z}, 1, 0, 0);
 
   // A plane whose derivatives are the unit x and y axes: the steps are the components.
   QZ_PLANE_sf_t sf{{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}}};
   QZ_tag_t plane = 0;
   ASSERT_EQ(QZ_PLANE_create(&sf, &plane), 0);
-  const double v[3] = {3, -4, 0}, uv[2] = {1, 1};
+  const TWVector3 v{3, -4, 0};
+  const double uv[2] = {1, 1};
   double du = 0, dv = 0;
   ASSERT_EQ(TWSurfaceParamsAlongVector(plane, v, uv, &du, &dv), 0);
   EXPECT_NEAR(du, 3, 1e-12);
@@ -708,16 +720,16 @@ TEST(SurfaceEvaluation, CylinderCurvatureAndPlaneSteps) {
 TEST(EdgePlanes, EndPlaneAndMitreAtABoxCorner) {
   const int box = kfix::MakeBox();
   const int edge = kfix::Ask(QZ_BODY_ask_edges, box)[0];
-  double s[3], e[3];
-  ASSERT_EQ(TWGetEdgeStartPoint(s, edge), 0);
-  ASSERT_EQ(TWGetEdgeEndPoint(e, edge), 0);
+  TWPoint3 s{}, e{};
+  ASSERT_EQ(TWGetEdgeStartPoint(&s, edge), 0);
+  ASSERT_EQ(TWGetEdgeEndPoint(&e, edge), 0);
   int plane = 0;
   ASSERT_EQ(TWMakePlaneAtEdgeEnd(edge, 1, &plane), 0);
   QZ_PLANE_sf_t sf;
   ASSERT_EQ(QZ_PLANE_ask(plane, &sf), 0);
-  const double l = std::sqrt((e[0] - s[0]) * (e[0] - s[0]) + (e[1] - s[1]) * (e[1] - s[1]) + (e[2] - s[2]) * (e[2] - s[2]));
-  ExpectPoint(sf.basis_set.axis.coord, (e[0] - s[0]) / l, (e[1] - s[1]) / l, (e[2] - s[2]) / l);
-  ExpectPoint(sf.basis_set.location.coord, s[0], s[1], s[2]);
+  const double l = std::sqrt((e.x - s.x) * (e.x - s.x) + (e.y - s.y) * (e.y - s.y) + (e.z - s.z) * (e.z - s.z));
+  ExpectPoint(sf.basis_set.axis.coord, (e.x - s.x) / l, (e.y - s.y) / l, (e.z - s.z) / l);
+  ExpectPoint(sf.basis_set.location.coord, s.x, s.y, s.z);
   QZ_ENTITY_delete(1, &plane);
 
   // The other edge leaving the end vertex within one face: its mitre normal bisects the corner.
@@ -733,16 +745,16 @@ TEST(EdgePlanes, EndPlaneAndMitreAtABoxCorner) {
   ASSERT_NE(next, 0);
   ASSERT_EQ(TWMakeMitrePlaneAtCommonVertex(edge, next, 0, &plane), 0);
   ASSERT_EQ(QZ_PLANE_ask(plane, &sf), 0);
-  double te[3], tn[3];
-  (void)TWGetEdgeTangentAtPoint(edge, e, te);
-  (void)TWGetEdgeTangentAtPoint(next, e, tn);
+  TWVector3 te{}, tn{};
+  (void)TWGetEdgeTangentAtPoint(edge, e, &te);
+  (void)TWGetEdgeTangentAtPoint(next, e, &tn);
   // Square to the corner's bisector plane: equal angles with both edges.
   const double *nrm = sf.basis_set.axis.coord;
-  const double le = std::sqrt(te[0] * te[0] + te[1] * te[1] + te[2] * te[2]);
-  const double ln = std::sqrt(tn[0] * tn[0] + tn[1] * tn[1] + tn[2] * tn[2]);
-  EXPECT_NEAR(std::fabs(nrm[0] * te[0] + nrm[1] * te[1] + nrm[2] * te[2]) / le,
-              std::fabs(nrm[0] * tn[0] + nrm[1] * tn[1] + nrm[2] * tn[2]) / ln, 1e-12);
-  EXPECT_NEAR(std::fabs(nrm[0] * te[0] + nrm[1] * te[1] + nrm[2] * te[2]) / le, std::sqrt(0.5), 1e-12);
+  const double le = std::sqrt(te.x * te.x + te.y * te.y + te.z * te.z);
+  const double ln = std::sqrt(tn.x * tn.x + tn.y * tn.y + tn.z * tn.z);
+  EXPECT_NEAR(std::fabs(nrm[0] * te.x + nrm[1] * te.y + nrm[2] * te.z) / le,
+              std::fabs(nrm[0] * tn.x + nrm[1] * tn.y + nrm[2] * tn.z) / ln, 1e-12);
+  EXPECT_NEAR(std::fabs(nrm[0] * te.x + nrm[1] * te.y + nrm[2] * te.z) / le, std::sqrt(0.5), 1e-12);
   QZ_ENTITY_delete(1, &plane);
 
   // Neighbour faces and the edge between two faces at a vertex.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <map>
 #include <vector>
@@ -56,6 +57,14 @@ double GussetVolume(double s, double w, double R = 1, double T = 1) {
   const double rib = std::pow(2 * R + d * std::sqrt(2.0), 2) / 2 - R * R * (1 - kPi / 4);
   const double cav = std::pow(2 * (R + T) + (d - T) * std::sqrt(2.0), 2) / 2 - (R + T) * (R + T) * (1 - kPi / 4);
   return w * rib - (w - 2 * T) * cav;
+}
+
+// The same gusset with a formed radius r on its top-to-side edges: each of the rib's two loses
+// r^2 (1 - pi/4) along its length between the inner flats, 2d + 2 sqrt 2 R, and each of the
+// hollow's gains as much along its own between the outer flats, (2 sqrt 2 - 2) T longer; the
+// rounds end on the flats.
+double FormedGussetVolume(double s, double w, double r, double R = 1, double T = 1) {
+  return GussetVolume(s, w, R, T) + 2 * r * r * (1 - kPi / 4) * (2 * std::sqrt(2.0) - 2) * T;
 }
 
 // The same gusset with its sides turned by the taper angle a about the top: at depth s below the
@@ -642,6 +651,44 @@ TEST(Gusset, FormedEdges) {
     std::sort(radii.rbegin(), radii.rend());
     ASSERT_EQ(radii.size(), c.radii.size());
     for (size_t i = 0; i < radii.size(); ++i) EXPECT_NEAR(radii[i], c.radii[i], 1e-6);
+  }
+}
+
+// The bracket's gusset of size 5, width 4 at y 5, its top-to-side edges rounded to the formed
+// radius, outside and in the hollow.
+void AddFormedGusset(Bracket *b, double radius) {
+  TWGussetRequest r = Request(*b, 5, 4, 5);
+  r.formedRadius = radius;
+  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+}
+
+// A formed radius stays inside the sheet: the hollow's rounds end on the outer flats they run into
+// (the fills would stand r sin 45 past them), so the part's box is the plain bracket's; the flats
+// stay one face each with their ids; the volume is the closed form.
+TEST(Gusset, FormedRadiusEndsOnTheFlats) {
+  Bracket plain;
+  MakeBracket(&plain);
+  const QZ_BOX_t plainBox = ktest::Box(plain.l.body);
+  for (double radius : {0.5, 0.3}) {
+    SCOPED_TRACE(radius);
+    Bracket b;
+    MakeBracket(&b);
+    TWSMID outer1{}, outer2{};
+    ASSERT_EQ(TWSMGetSMID(b.l.outerFlat1, &outer1), 0);
+    ASSERT_EQ(TWSMGetSMID(b.l.outerFlat2, &outer2), 0);
+    AddFormedGusset(&b, radius);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body) - kfix::Volume(plain.l.body), FormedGussetVolume(5, 4, radius), 1e-5);
+    const QZ_BOX_t box = ktest::Box(b.l.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], plainBox.coord[k], 1e-9) << k;
+    for (const TWSMID &id : {outer1, outer2}) {
+      TAG_LIST faces;
+      ASSERT_TRUE(TWSMConvertIDtoFace(b.l.body, id, &faces));
+      EXPECT_EQ(faces.valid_count(), 1) << id.word0;
+    }
+    EXPECT_TRUE(TWEntityExists(b.l.outerFlat1));
+    EXPECT_TRUE(TWEntityExists(b.l.outerFlat2));
   }
 }
 
@@ -1448,9 +1495,8 @@ TEST(Gusset, FacesOnBendHandlingTakesOffAFormedGusset) {
     SCOPED_TRACE(radius);
     Bracket b;
     MakeBracket(&b);
-    TWGussetRequest r = Request(b, 5, 4, 5);
-    r.formedRadius = radius;
-    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    AddFormedGusset(&b, radius);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_GT(Faces(b.l.body).size(), Faces(plain.l.body).size() + 6);
     TAG_LIST bends;
     bends.add(b.l.outerBend);
@@ -1469,6 +1515,61 @@ TEST(Gusset, FacesOnBendHandlingTakesOffAFormedGusset) {
     const QZ_BOX_t box = ktest::Box(stationary);
     EXPECT_NEAR(box.coord[2], 0, 1e-9);
     EXPECT_NEAR(box.coord[5], 0, 1e-9);
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), {5}, 1);
+  }
+}
+
+// A gusset with a formed radius through the unbend and the rebend: the unbend takes it off, rounds
+// and all, and lays the plain bracket's flat (volume, box); the rebend gives the plain bracket back
+// in volume, faces and box, every face with its own sheet-metal id.
+TEST(Gusset, FormedRadiusRoundTrip) {
+  const auto ids = [](QZ_tag_t body) {
+    std::multiset<std::pair<int, int>> out;
+    for (QZ_tag_t f : Faces(body)) {
+      TWSMID id{};
+      if (TWSMGetSMID(f, &id) == 0) out.insert({id.word0, id.word1});
+    }
+    return out;
+  };
+  Bracket plain;
+  MakeBracket(&plain);
+  const double folded = kfix::Volume(plain.l.body);
+  const QZ_BOX_t plainBox = ktest::Box(plain.l.body);
+  const size_t plainFaces = Faces(plain.l.body).size();
+  const int32_t plainBends[1] = {plain.l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(plain.l.body, plain.l.outerFlat1, 1.0, plainBends, 1, 4, 1, 0, 0), 0);
+  const double flatVolume = kfix::Volume(plain.l.body);
+  const QZ_BOX_t flatBox = ktest::Box(plain.l.body);
+  for (double radius : {0.5, 0.3}) {
+    SCOPED_TRACE(radius);
+    Bracket b;
+    MakeBracket(&b);
+    const std::multiset<std::pair<int, int>> before = ids(b.l.body);
+    TWSMID bendId{}, stationaryId{};
+    ASSERT_EQ(TWSMGetSMID(b.l.outerBend, &bendId), 0);
+    ASSERT_EQ(TWSMGetSMID(b.l.outerFlat1, &stationaryId), 0);
+    AddFormedGusset(&b, radius);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    const int32_t bends[1] = {b.l.outerBend};
+    ASSERT_EQ(ZB_api_unbend(b.l.body, b.l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), flatVolume, 1e-9);
+    const QZ_BOX_t flat = ktest::Box(b.l.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], flatBox.coord[k], 1e-9) << k;
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), {5}, 1, true);
+    TAG_LIST flatBend, stationary;
+    ASSERT_TRUE(TWSMConvertIDtoFace(b.l.body, bendId, &flatBend));
+    ASSERT_TRUE(TWSMConvertIDtoFace(b.l.body, stationaryId, &stationary));
+    ASSERT_GT(flatBend.valid_count(), 0);
+    ASSERT_GT(stationary.valid_count(), 0);
+    const int32_t rebends[1] = {flatBend.to_vector().front()};
+    ASSERT_EQ(ZB_api_rebend(rebends, 1, stationary.to_vector().front(), 1.0, b.l.body, 4, 1, 0, 0), 0);
+    kfix::ExpectValid(b.l.body);
+    EXPECT_NEAR(kfix::Volume(b.l.body), folded, 1e-9);
+    EXPECT_EQ(Faces(b.l.body).size(), plainFaces);
+    const QZ_BOX_t box = ktest::Box(b.l.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], plainBox.coord[k], 1e-9) << k;
+    EXPECT_EQ(ids(b.l.body), before);
     ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), {5}, 1);
   }
 }

@@ -427,6 +427,51 @@ TEST(BlendTest, AConcaveEdgeWhoseFaceRunsOnIsBlendedAlongItsLengthOnly) {
   }
 }
 
+// An L whose inner corner runs along y from an end face y = t (x - 15) to y = 20: base x -20..20,
+// z 0..5, upright x 15..20, z 0..30. A round or chamfer of the corner ends in that face, slanted
+// or square: it adds its section A times its length at the section's centre of area, c r from
+// each wall, 20 + c r t, and leaves the box and every face but its own.
+TEST(BlendTest, AConcaveEdgeEndsInTheSlantedFaceItRunsInto) {
+  const double r = 1;
+  struct Row {
+    bool chamfer;
+    double t;
+  };
+  for (const Row row : {Row{false, 0}, Row{false, 0.5}, Row{false, -0.5}, Row{true, 0.5}, Row{true, -0.5}}) {
+    SCOPED_TRACE(testing::Message() << (row.chamfer ? "chamfer" : "round") << ", end y = " << row.t << " (x - 15)");
+    const QZ_tag_t body = kbt::Block(40, 40, 5, 0, 0, 0);
+    kbt::Combine(body, kbt::Block(5, 40, 30, 17.5, 0, 0), QZ_boolean_unite_c);
+    kbt::Combine(body, kbt::Turned(kbt::Block(200, 100, 100, 0, -50, -50), 0, 0, 1, std::atan(row.t) * 180 / kPi, 15),
+                 QZ_boolean_subtract_c);
+    const double volume = Volume(body);
+    const QZ_BOX_t box = Box(body);
+    const size_t faces = Ask(QZ_BODY_ask_faces, body).size();
+    const QZ_tag_t wall = kbt::FaceAt(body, 0, 15), floor = kbt::FaceAt(body, 2, 5);
+    const QZ_tag_t edge = CommonEdge(wall, floor);
+    ASSERT_TRUE(edge);
+    int n = 0;
+    QZ_tag_t *done = nullptr;
+    if (row.chamfer) {
+      ASSERT_EQ(QZ_EDGE_set_blend_chamfer(1, &edge, r, r, &wall, nullptr, &n, &done), 0);
+    } else {
+      ASSERT_EQ(QZ_EDGE_set_blend_constant(1, &edge, r, nullptr, &n, &done), 0);
+    }
+    QZ_MEMORY_free(done);
+    Fix f = FixBlends(body);
+    ASSERT_EQ(f.code, 0);
+    EXPECT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+    ExpectValid(body);
+    const double area = row.chamfer ? r * r / 2 : (1 - kPi / 4) * r * r;
+    const double c = row.chamfer ? r / 3 : r * (10 - 3 * kPi) / (3 * (4 - kPi));
+    EXPECT_NEAR(Volume(body) - volume, area * (20 + c * row.t), 1e-9 * volume);
+    const QZ_BOX_t after = Box(body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(after.coord[k], box.coord[k], 1e-9) << k;
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces + 1);
+    QZ_tag_t b = body;
+    QZ_ENTITY_delete(1, &b);
+  }
+}
+
 }  // namespace
 
 }  // namespace blend_test

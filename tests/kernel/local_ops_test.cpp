@@ -826,6 +826,13 @@ TEST(FaceTransformTest, ABendsEndFacesMoveTogetherAlongItsAxis) {
         {1.229796657026254, {-52.590208766508624, 37.402778030197631, 1.6420979949525518}},
         {2.2515122967602781, {-53.285751218866125, 37.799999999999997, 2.9051363517404987}}},
        {0, 1, 0}, {150}, 1e-7, KERNEL_TEST_DATA "/refolded_relief_corner_sheet.brep"},
+      // The same ends on the bend of the next side, far from the origin once moved: measured there
+      // by the fixed rule, the bend's volume is 0.009 off, beyond the stretch's bound.
+      {"refolded, an end moved far off", KERNEL_TEST_DATA "/refolded_bend_far_end.brep",
+       {{2.2515122966798033, {52.799999999999997, -38.28575121885568, 2.9051363517012092}},
+        {1.2297966504963675, {52.402778030847244, -37.590208766607788, 1.6420979944232468}},
+        {3.3904097160476163, {51.197670090649133, -36.155554642148374, 0.75592320162124882}}},
+       {1, 0, 0}, {150}, 1e-7, nullptr},
       {"unbent, a swept B-curve, two cylinders and a plane", KERNEL_TEST_DATA "/unbent_relief_end.brep",
        {{3.3907785511071258, {51.213667349768265, -36.183091236362387, 0.5}},
         {0.7580713211998793, {52.29559488478354, -37.761283883348661, 0.5}},

@@ -831,8 +831,6 @@ TEST(LoftedFlange, SecondaryFlangeJoinedByABendRoundTrips) {
   }
 }
 
-
-
 // The host opens the closed rectangle-to-circle ring along a seam: the line x = 0 across the
 // triangle on the 80 side, from its base's middle to its apex, imprinted on both layers, then
 // ripped with a gap of 0.5 through the export. The slot takes 0.5 x T x sqrt 2600 (its length
@@ -918,6 +916,19 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
     EXPECT_EQ(behind, 1) << side;
     EXPECT_EQ(beside, 0) << side;
   }
+  // The unbend now gets as far as the fitted patches' neutral surfaces, which it cannot make for
+  // all of them yet: it refuses, and the part is exactly as it was.
+  QZ_tag_t stationary = 0;
+  for (QZ_tag_t f : Faces(p.body))
+    if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane &&
+        ktest::Box(f).coord[1] > 15)
+      stationary = f;  // a layer face of the triangle on the other 80 side
+  ASSERT_NE(stationary, 0);
+  std::vector<int32_t> bends = AllBends(p.body);
+  ASSERT_EQ(bends.size(), 8u);
+  const snap::Part ripped = snap::Take(p.body);
+  EXPECT_EQ(ZB_api_unbend(p.body, stationary, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(ripped, snap::Take(p.body)), "");
 }
 
 }  // namespace lofted_flange_test

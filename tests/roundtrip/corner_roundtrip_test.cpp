@@ -126,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReliefRow{{103, 107, 1, 0.5}, 0, "the rebend cuts the circle again, wrapped on the refolded bend"},
         ReliefRow{{105, 221, 1, 0.5}, 0, "the slots' tool cuts again where its far face cannot be pushed on"},
         ReliefRow{{103, 106, 1, 3}, 0, "the closed bends at R/t 3: their plugs come back with the bends"},
-        ReliefRow{{103, 107, 1, 3}, 900,
-                  "the second bend's far end: the kernel's push of its end faces fails its validity check"},
+        ReliefRow{{103, 107, 1, 3}, 0, "the refolded bends' ends pushed along them, the far ones measured where moved to"},
         ReliefRow{{103, 221, 1, 1}, 0, "the slotted bend's ends pushed along it before the corner is sectioned again"}));
 
 TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {

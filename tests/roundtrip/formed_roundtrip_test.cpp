@@ -83,8 +83,9 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
   const double flanged = 60000 + 150 * (72 + 3 * kPi);
   // The flat keeps the formed feature as it stands (its edges are formed-region lines of the
   // curves): the flat solid is the folded volume, and the curves' outline is the blank's. A bead
-  // that runs out to the blank's edges carries the outline on through its section there, and the
-  // lance's sides come out as outline pieces of their own: those outlines are not measured.
+  // that runs out to the blank's edges raises the tab's side faces with its section: seen from
+  // above the outline runs on along them over the bead (its section's top edge). The lance's
+  // sides, where the cut meets the flap, are lines of the formed region, not of the outline.
   const Row rows[] = {
       {.name = "U bead h 3 across the tab",
        .build = [] { return BeadedTab(3, -20); },
@@ -92,7 +93,8 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .volume = flanged + 2 * 2 * 3 * 150,
        .formula = "flanged tab 60000 + 150 (72 + 3 pi) + the upright U's two walls 2 t h L",
        .flat = {236 + 1.5 * kPi, 150, 5},
-       .outlineArea = -1},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
       {.name = "lanced louver d 10 h 6",
        .build = [] { return LouveredTab(94, 10, 6, -20); },
        .thickness = 2,
@@ -100,7 +102,8 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .formula = "flanged tab + 60 (the flap's section (10, 0) (10, -2) (28/3, -2) (2, 3.5) (2, 6): 59.5/3 "
                   "less the 10 x 2 strip it leaves)",
        .flat = {236 + 1.5 * kPi, 150, 8},
-       .outlineArea = -1},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
       {.name = "formed louver d 8 h 4",
        .build = [] { return LouveredTab(93, 8, 4, -20); },
        .thickness = 2,

@@ -47,8 +47,7 @@ struct Row {
   double outline = 0;             // the flat outline's length by hand; 0: not measured
   double flatVolume = 0;          // the flat's volume when it is not the folded one (K other than 1/2)
   // The area the flat's outline encloses, when it is not the flat's volume over the thickness (a
-  // formed feature stands out of the sheet and keeps its material); -1: not measured, the outline
-  // runs on through a formed feature's edges (a bead that reaches the blank's edge).
+  // formed feature stands out of the sheet and keeps its material); -1: not measured.
   double outlineArea = 0;
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid

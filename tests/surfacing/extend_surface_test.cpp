@@ -32,11 +32,11 @@ constexpr double kPi = 3.141592653589793;
 
 // The distance from the point to the curve (its nearest point).
 double DistanceTo(QZ_tag_t curve, double x, double y, double z) {
-  const double p[3] = {x, y, z};
-  double t = 0, q[3] = {0, 0, 0};
-  EXPECT_EQ(TWGetCurveParameterAtPoint(curve, p, &t), 0);
-  EXPECT_EQ(TWEvalCurvePoint(q, curve, t), 0);
-  return std::hypot(q[0] - x, q[1] - y, q[2] - z);
+  double t = 0;
+  TWPoint3 q{0, 0, 0};
+  EXPECT_EQ(TWGetCurveParameterAtPoint(curve, TWPoint3{x, y, z}, &t), 0);
+  EXPECT_EQ(TWEvalCurvePoint(&q, curve, t), 0);
+  return std::hypot(q.x - x, q.y - y, q.z - z);
 }
 
 TWExtendFaceData Record(QZ_tag_t face) {
@@ -270,9 +270,11 @@ TEST(ExtendSurface, ASideGrowsByItsDistanceAndTheRestIsUnchanged) {
     EXPECT_NEAR(high.coord[0], 10, 1e-9);
     EXPECT_NEAR(low.coord[2], 0, 1e-9);
     // Inside, the grown surface is the old one: its point at the old one's (0.3, 0.7).
-    double uv[2] = {0, 0}, at[3] = {3, 7, 0}, foot[3], normal[3];
-    ASSERT_EQ(TWEvalSurfaceAtPoint(at, grown, foot, normal, uv, nullptr, nullptr), 0);
-    EXPECT_NEAR(std::hypot(foot[0] - 3, foot[1] - 7, foot[2]), 0, 1e-9);
+    double uv[2] = {0, 0};
+    TWPoint3 foot{};
+    TWVector3 normal{};
+    ASSERT_EQ(TWEvalSurfaceAtPoint(TWPoint3{3, 7, 0}, grown, &foot, &normal, uv, nullptr, nullptr), 0);
+    EXPECT_NEAR(std::hypot(foot.x - 3, foot.y - 7, foot.z), 0, 1e-9);
     QZ_ENTITY_delete(1, &grown);
   }
   // An unknown type makes nothing.

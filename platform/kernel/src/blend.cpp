@@ -12,6 +12,9 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <GC_MakeArcOfCircle.hxx>
@@ -378,6 +381,9 @@ struct CornerFill {
 };
 
 constexpr double kFillVolumeTol = 1e-9;  // relative: the fills are exact prisms
+// |cos| between an end face's normal and the edge: below the first the face runs along the edge
+// and cannot end the fill; within the second of 1 the face is square across the edge.
+constexpr double kEndCrossing = 1e-3, kSquareEnd = 1e-12;
 
 double volume_of(const TopoDS_Shape &shape) {
   GProp_GProps g;
@@ -400,6 +406,78 @@ bool into_face(const TopoDS_Face &face, const TopoDS_Edge &edge, const gp_Dir &a
     const bool with = e.Current().Orientation() == TopAbs_FORWARD;
     *into = normal.Crossed(with ? along : along.Reversed());
     return true;
+  }
+  return false;
+}
+
+// The plane the fill ends in at the edge's end `at`: the face the edge runs into there, when that
+// is one plane beside the edge's two faces and crosses the edge; else the plane square across the
+// edge. True for a face's plane that is not square across it.
+bool end_plane(const TopoDS_Shape &body, const TopoView &v, int edge, const std::vector<int> &fs, const gp_Pnt &at,
+               const gp_Dir &along, gp_Pln *plane) {
+  *plane = gp_Pln(at, along);
+  int vertex = -1;
+  for (int end : v.edges[edge].v)
+    if (end >= 0 && BRep_Tool::Pnt(v.vertex_shapes[end]).Distance(at) <= BRep_Tool::Tolerance(v.vertex_shapes[end]))
+      vertex = end;
+  if (vertex < 0) return false;
+  int into = -1;
+  for (int f : v.vertex_faces(vertex)) {
+    if (std::find(fs.begin(), fs.end(), f) != fs.end()) continue;
+    if (into >= 0 && into != f) return false;
+    into = f;
+  }
+  if (into < 0) return false;
+  const TopoDS_Face face = used_face(body, v.face_shapes[into]);
+  if (face.IsNull() || Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face)).IsNull()) return false;
+  const gp_Dir normal = face_normal(face, nullptr);
+  const double across = std::fabs(normal.Dot(along));
+  if (across < kEndCrossing || across > 1 - kSquareEnd) return false;
+  *plane = gp_Pln(at, normal);
+  return true;
+}
+
+// The fill swept along the edge past both ends and cut back at the planes its ends lie in: the
+// piece between them holding the section's centre moved to the edge's middle.
+bool slanted_fill(const TopoDS_Face &section, const TopoDS_Edge &across, const gp_Pnt &start, const gp_Pnt &end,
+                  const gp_Dir &along, const gp_Pln (&ends)[2], double reach, CornerFill *fill) {
+  try {
+    // Far enough that every point of the section meets both planes.
+    double past = 0;
+    for (const gp_Pln &p : ends) past = std::max(past, 2 * (reach + 1) / std::fabs(p.Axis().Direction().Dot(along)));
+    const double length = start.Distance(end);
+    gp_Trsf back;
+    back.SetTranslation(-past * gp_Vec(along));
+    BRepBuilderAPI_Transform moved(section, back, Standard_True);
+    if (!moved.IsDone()) return false;
+    BRepPrimAPI_MakePrism prism(moved.Shape(), (length + 2 * past) * gp_Vec(along));
+    if (!prism.IsDone()) return false;
+    const TopTools_ListOfShape &swept = prism.Generated(moved.ModifiedShape(across));
+    if (swept.IsEmpty() || swept.First().ShapeType() != TopAbs_FACE) return false;
+    const double span = 4 * (length + 2 * past + reach);
+    BRepAlgoAPI_Splitter split;
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(prism.Shape());
+    for (const gp_Pln &p : ends) tools.Append(BRepBuilderAPI_MakeFace(p, -span, span, -span, span).Face());
+    split.SetArguments(arguments);
+    split.SetTools(tools);
+    split.SetRunParallel(Standard_False);
+    split.Build();
+    if (!split.IsDone() || split.HasErrors()) return false;
+    GProp_GProps g;
+    BRepGProp::SurfaceProperties(section, g);
+    const gp_Pnt probe = g.CentreOfMass().Translated(0.5 * gp_Vec(start, end));
+    TopTools_MapOfShape blends;
+    for (const TopoDS_Shape &m : split.Modified(swept.First())) blends.Add(m);
+    for (Explorer so(split.Shape(), TopAbs_SOLID); so.More(); so.Next()) {
+      if (BRepClass3d_SolidClassifier(so.Current(), probe, Precision::Confusion()).State() != TopAbs_IN) continue;
+      for (Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next())
+        if (blends.Contains(f.Current())) fill->blend = TopoDS::Face(f.Current());
+      if (fill->blend.IsNull()) return false;
+      fill->prism = so.Current();
+      return true;
+    }
+  } catch (const Standard_Failure &) {
   }
   return false;
 }
@@ -458,15 +536,23 @@ void corner_fill(const TopoDS_Shape &body, const TopoView &v, int edge, const Bl
   if (!w.IsDone()) return;
   BRepBuilderAPI_MakeFace section(w.Wire(), Standard_True);
   if (!section.IsDone()) return;
-  BRepPrimAPI_MakePrism prism(section.Face(), gp_Vec(o, c->Value(b)));
-  if (!prism.IsDone()) return;
-  const TopTools_ListOfShape &swept = prism.Generated(across);
-  if (swept.IsEmpty() || swept.First().ShapeType() != TopAbs_FACE) return;
+  const gp_Pnt far_end = c->Value(b);
+  gp_Pln ends[2];
+  bool slanted = false;
+  for (int k = 0; k < 2; ++k) slanted = end_plane(body, v, edge, fs, k ? far_end : o, along, &ends[k]) || slanted;
+  if (!slanted) {
+    BRepPrimAPI_MakePrism prism(section.Face(), gp_Vec(o, far_end));
+    if (!prism.IsDone()) return;
+    const TopTools_ListOfShape &swept = prism.Generated(across);
+    if (swept.IsEmpty() || swept.First().ShapeType() != TopAbs_FACE) return;
+    fill->prism = prism.Shape();
+    fill->blend = TopoDS::Face(swept.First());
+  } else if (!slanted_fill(section.Face(), across, o, far_end, along, ends, std::max(reach[0], reach[1]), fill)) {
+    return;
+  }
   fill->edge = edge;
   fill->faces[0] = fs[0];
   fill->faces[1] = fs[1];
-  fill->prism = prism.Shape();
-  fill->blend = TopoDS::Face(swept.First());
   fill->volume = volume_of(fill->prism);
 }
 

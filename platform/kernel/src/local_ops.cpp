@@ -296,6 +296,9 @@ constexpr double kAlongMove = 1e-9;  // radians: a neighbour this close to the m
 // A stretched body's volume may differ from the old one plus the gap's prism by this much of itself
 // (free-form faces measured in another place).
 constexpr double kStretchVolume = 1e-7;
+// The relative precision a stretched body and its original are measured to when the fixed rule
+// leaves them apart.
+constexpr double kStretchMeasure = 1e-9;
 
 // Whether sliding along d carries the surface onto itself: a plane containing d, a cylinder or a
 // extrusion along it.
@@ -466,7 +469,7 @@ int move_by_stretching(Session &s, const std::vector<QZ_tag_t> &face_tags, const
   const TopoDS_Shape &body = r.bd->shape;
   Handle(BRepTools_History) h;
   TopoDS_Shape out;
-  double cut = 0, grown = 0;
+  double cut = 0;
   try {
     // The plane goes halfway between the moved faces and the farthest other face that does not
     // run along v; everything beyond it but the moved faces must run along v.
@@ -584,11 +587,22 @@ int move_by_stretching(Session &s, const std::vector<QZ_tag_t> &face_tags, const
     h = chain_histories(inputs, split.History(), moving);
     h = chain_histories(inputs, h, join.History());
     h = chain_histories(inputs, h, merge.History());
-    GProp_GProps before, after;
-    BRepGProp::VolumeProperties(body, before);
-    BRepGProp::VolumeProperties(out, after);
-    grown = after.Mass() - before.Mass() - section_area * v.Magnitude();
-    if (!(std::fabs(grown) <= kStretchVolume * after.Mass())) return QZ_local_status_failed_c;
+    // The fixed rule first; its error on a free-form face grows with the face's distance from
+    // the origin, so a face moved far off can be measured out of the bound (0.009 of 1396 for a
+    // bend's end faces moved 150): then both are measured again to a set precision.
+    const auto grown_by = [&](double eps) {
+      GProp_GProps before, after;
+      if (eps > 0) {
+        BRepGProp::VolumeProperties(body, before, eps);
+        BRepGProp::VolumeProperties(out, after, eps);
+      } else {
+        BRepGProp::VolumeProperties(body, before);
+        BRepGProp::VolumeProperties(out, after);
+      }
+      return std::pair{after.Mass() - before.Mass() - section_area * v.Magnitude(), after.Mass()};
+    };
+    auto within = [](const std::pair<double, double> &m) { return std::fabs(m.first) <= kStretchVolume * m.second; };
+    if (!within(grown_by(0)) && !within(grown_by(kStretchMeasure))) return QZ_local_status_failed_c;
   } catch (const Standard_Failure &) {
     return QZ_local_status_failed_c;
   }
