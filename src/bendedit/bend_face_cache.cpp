@@ -44,7 +44,7 @@ int Neighbour(int face, int notFace, Test test) {
 
 // Copies the entity's attributes onto the other as new attributes of the same definitions, those
 // of definitions the other does not carry.
-int CopyAttributes(int from, int to) {
+int TWCopyAttributes(int from, int to) {
   TWKernelArray<QZ_tag_t> attributes;
   if (QZ_ENTITY_ask_attribs(from, 0, attributes.count_out(), attributes.out())) return TW_E_FAIL;
   for (QZ_tag_t attribute : attributes) {
@@ -159,7 +159,7 @@ int TWSMRestoreFaceAttributesFromCache(TAG_LIST *newBendFaces, const int sheets[
         if (KrMHasMoniker(s)) {
           result = KrMMNKRPrepareEntity(d, 1);
           if (result < 0) return result;
-          if (CopyAttributes(s, d)) return TW_E_FAIL;
+          if (TWCopyAttributes(s, d)) return TW_E_FAIL;
         }
         break;
       }

@@ -43,7 +43,7 @@ using TrackRecord = CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f>;
 int ClassOf(int entity, QZ_class_t *klass) { return QZ_ENTITY_ask_class(entity, klass); }
 
 // The faces of the edge that are layer faces (not across the thickness).
-std::vector<int> NonThicknessFaces(int edge) {
+std::vector<int> TWSMFindNonThicknessFaces(int edge) {
   std::vector<int> faces;
   for (int f : TWAskKernelList(QZ_EDGE_ask_faces, edge))
     if (!TWSMIsThicknessFace(f)) faces.push_back(f);
@@ -180,7 +180,7 @@ int FindPieces(int body, double tolerance, const int *curves, const double *inte
     piece.range[1] = param.range.value[1];
     piece.carrier = record.original_topols[1];
     if (ClassOf(piece.carrier, &klass)) return TW_E_FAIL;
-    if (klass == QZ_CLASS_edge && NonThicknessFaces(piece.carrier).empty()) continue;
+    if (klass == QZ_CLASS_edge && TWSMFindNonThicknessFaces(piece.carrier).empty()) continue;
 
     std::vector<std::pair<double, double>> found;
     if (PieceIntervalsOfEdge(edge, piece, piece.sourceEntity, tolerance, &found)) return TW_E_FAIL;
@@ -230,7 +230,7 @@ std::vector<TWSMAddedGeometryPiece> WithGaps(std::vector<TWSMAddedGeometryPiece>
   for (TWSMAddedGeometryPiece &p : sorted) {
     QZ_class_t klass = 0;
     if (p.carrier && !ClassOf(p.carrier, &klass) && klass == QZ_CLASS_edge) {
-      const std::vector<int> faces = NonThicknessFaces(p.carrier);
+      const std::vector<int> faces = TWSMFindNonThicknessFaces(p.carrier);
       p.carrier = faces.empty() ? 0 : faces.front();
     }
   }

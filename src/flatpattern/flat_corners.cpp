@@ -183,6 +183,8 @@ int TWSMGetCornerAngle(int edge, double *angle) {
   return 1;
 }
 
+int TWSMHasOuterBendProps(int props) { return (props & TWSM_PROPS_OUTER_BEND_FACE) ? 1 : 0; }
+
 int TWSMHasMoldEdgeAtBothEnds(int edge) {
   QZ_tag_t v[2] = {0, 0};
   if (!Vertices(edge, v)) return 0;

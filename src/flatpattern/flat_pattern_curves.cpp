@@ -99,6 +99,12 @@ int FirstFaceOfId(int body, const TWSMID &id) {
   return faces.next();
 }
 
+// True when the face-and-bend attribute is a face attribute (not a bend's or another kind).
+bool TWSMIsFaceAttribute(int attribute) {
+  int type = 0;
+  return TWSMFABAttrGetAttribType(&attribute, &type) == 0 && type == TWSMFABFace;
+}
+
 // Deletes every face-and-bend attribute of the face but its first face attribute, which goes to
 // *kept (0 when there is none). False when the face has no such attribute or a delete fails.
 bool KeepFirstFaceAttribute(int face, int def, int *kept) {
@@ -108,8 +114,7 @@ bool KeepFirstFaceAttribute(int face, int def, int *kept) {
       attributes.count() == 0)
     return false;
   for (QZ_tag_t a : attributes) {
-    int attribute = a, type = 0;
-    if (!*kept && TWSMFABAttrGetAttribType(&attribute, &type) == 0 && type == TWSMFABFace) {
+    if (!*kept && TWSMIsFaceAttribute(a)) {
       *kept = a;
       continue;
     }

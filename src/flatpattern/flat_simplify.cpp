@@ -7,7 +7,9 @@
 #include <qz/qz_sweep.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -194,7 +196,7 @@ int SharedVertex(int a, int b) {
   return TWFindVertexSharedByEdges(a, b, &v) ? v : 0;
 }
 
-bool AttachPoint(int vertex, int sourceVertex) {
+bool TWSMCopyVertexPoint(int vertex, int sourceVertex) {
   double p[3];
   if (TWGetVertexPoint(sourceVertex, p) != 0) return false;
   QZ_POINT_sf_t sf{};
@@ -204,7 +206,7 @@ bool AttachPoint(int vertex, int sourceVertex) {
   return QZ_POINT_create(&sf, &point) == 0 && QZ_VERTEX_attach_points(1, &v, &point) == 0;
 }
 
-bool AttachCurveCopy(int edge, int source) {
+bool TWSMCopyEdgeCurve(int edge, int source) {
   QZ_tag_t curve = 0, copy = 0;
   const QZ_tag_t e = edge;
   return QZ_EDGE_ask_curve(source, &curve) == 0 && curve && QZ_ENTITY_copy(curve, &copy) == 0 &&
@@ -253,6 +255,83 @@ bool EdgesOfSheetFace(int face, const double normal[3], const double onLayer1[3]
   return w->w1 && w->w2 && w->across.size() == 2;
 }
 
+// Detaches the side's geometry and that of its two edges along the layers, then splits it n - 1
+// times, each time by a new edge across the thickness; the part on the near side of each new
+// edge is the next strip. The strips come in order from the one at edge d.
+bool TWSMSplitFaceIntoStrips(int side, int d, int n, int layer1, int layer2, std::vector<int> *strips) {
+  {
+    const StripEdges s = EdgesOfStrip(side, layer1, layer2);
+    const QZ_tag_t detach[3] = {static_cast<QZ_tag_t>(side), static_cast<QZ_tag_t>(s.a1),
+                                static_cast<QZ_tag_t>(s.a2)};
+    if (QZ_TOPOL_detach_geom(3, detach)) return false;
+  }
+  int current = side, nearEdge = d;
+  for (int i = 1; i < n; ++i) {
+    const StripEdges s = EdgesOfStrip(current, layer1, layer2);
+    QZ_tag_t e1 = 0, v1 = 0, e2 = 0, v2 = 0;
+    if (!s.a1 || !s.a2 || QZ_EDGE_euler_split(s.a1, &e1, &v1) || QZ_EDGE_euler_split(s.a2, &e2, &v2))
+      return false;
+    int fin1 = 0, fin2 = 0;
+    QZ_tag_t loop = 0, edge = 0, face = 0;
+    if (TWSMFindFinEndingAtVertex(v1, current, &fin1) || TWSMFindFinEndingAtVertex(v2, current, &fin2) || !fin1 ||
+        !fin2 || QZ_FIN_ask_loop(fin1, &loop) || QZ_LOOP_euler_make_edge_face(loop, fin1, fin2, &edge, &face))
+      return false;
+    const std::vector<int> kept = TWAskKernelList(QZ_FACE_ask_edges, current);
+    const bool nearKept = std::find(kept.begin(), kept.end(), nearEdge) != kept.end();
+    strips->push_back(nearKept ? current : face);
+    current = nearKept ? face : current;
+    nearEdge = edge;
+  }
+  strips->push_back(current);
+  return true;
+}
+
+// A point beside a strip and the side's outward normal there.
+using OutwardAt = std::pair<std::array<double, 3>, std::array<double, 3>>;
+
+// Attaches a copy of the source face's surface to the target, turned so that it faces along the
+// outward normal at the given point.
+bool TWSMCopyFaceSurface(int target, int source, const OutwardAt &outward) {
+  QZ_tag_t surface = 0, copy = 0;
+  const QZ_tag_t face = target;
+  if (QZ_FACE_ask_surf(source, &surface) || !surface || QZ_ENTITY_copy(surface, &copy)) return false;
+  QZ_VECTOR_t at{{outward.first[0], outward.first[1], outward.first[2]}}, p{}, sn{};
+  QZ_UV_t uv{};
+  if (QZ_SURF_parameterise_vector(copy, &at, &uv) || QZ_SURF_eval_with_normal(copy, uv, 0, 0, QZ_LOGICAL_false, &p, &sn))
+    return false;
+  const QZ_logical_t sense = TWDotProductXYZ(sn.coord, outward.second.data()) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  return QZ_FACE_attach_surfs(1, &face, &copy, &sense) == 0;
+}
+
+// Each strip takes the geometry of its sheet face: points, then curves, then the surface; the
+// strips go to the out list as they are done.
+bool TWSMCopyStripGeometry(const std::vector<int> &strips, const std::vector<int> &sheetFaces,
+                           const std::vector<int> &entries, int d, int layer1, int layer2, const double normal[3],
+                           const double onLayer1[3], const std::vector<OutwardAt> &outward, TAG_LIST *out) {
+  if (sheetFaces.size() != strips.size()) return false;
+  for (size_t i = 0; i < strips.size(); ++i) {
+    const StripEdges s = EdgesOfStrip(strips[i], layer1, layer2);
+    SheetFaceEdges w;
+    if (s.across.size() != 2 || !EdgesOfSheetFace(sheetFaces[i], normal, onLayer1, &w)) return false;
+    const int stripIn = i == 0 ? d : Across(s.across[0], strips[i]) == strips[i - 1] ? s.across[0] : s.across[1];
+    const int stripOut = stripIn == s.across[0] ? s.across[1] : s.across[0];
+    const int sheetIn = entries[i];
+    const int sheetOut = w.across[0] == sheetIn ? w.across[1] : w.across[0];
+    const std::pair<int, int> pairs[4] = {{SharedVertex(stripIn, s.a1), SharedVertex(sheetIn, w.w1)},
+                                          {SharedVertex(stripIn, s.a2), SharedVertex(sheetIn, w.w2)},
+                                          {SharedVertex(stripOut, s.a1), SharedVertex(sheetOut, w.w1)},
+                                          {SharedVertex(stripOut, s.a2), SharedVertex(sheetOut, w.w2)}};
+    for (const auto &[target, source] : pairs)
+      if (!target || !source || !TWSMCopyVertexPoint(target, source)) return false;
+    if (!TWSMCopyEdgeCurve(s.a1, w.w1) || !TWSMCopyEdgeCurve(s.a2, w.w2) || !TWSMCopyEdgeCurve(stripOut, sheetOut))
+      return false;
+    // The strip faces out of the part as the side did.
+    if (!TWSMCopyFaceSurface(strips[i], sheetFaces[i], outward[i])) return false;
+    if (out) out->add(strips[i]);
+  }
+  return true;
+}
+
 }  // namespace
 
 int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
@@ -281,7 +360,7 @@ int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
   std::vector<int> sheetFaces, entries;
   if (!k || !OrderSheetFaces(k, &sheetFaces, &entries) || static_cast<int>(sheetFaces.size()) != n) return TW_E_FAIL;
   double normal[3], onLayer1[3];
-  std::vector<std::pair<std::array<double, 3>, std::array<double, 3>>> outward;
+  std::vector<OutwardAt> outward;
   {
     const StripEdges s = EdgesOfStrip(side, layer1, layer2);
     QZ_tag_t lv[2] = {0, 0};
@@ -297,62 +376,12 @@ int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
         return TW_E_FAIL;
       outward.push_back({at, nn});
     }
-    const QZ_tag_t detach[3] = {static_cast<QZ_tag_t>(side), static_cast<QZ_tag_t>(s.a1),
-                                static_cast<QZ_tag_t>(s.a2)};
-    if (QZ_TOPOL_detach_geom(3, detach)) return TW_E_FAIL;
   }
-  // Strips: the side is split n - 1 times, each time by a new edge across the thickness; the
-  // part on the near side of it is the next strip.
   std::vector<int> strips;
-  int current = side, nearEdge = d;
-  for (int i = 1; i < n; ++i) {
-    const StripEdges s = EdgesOfStrip(current, layer1, layer2);
-    QZ_tag_t e1 = 0, v1 = 0, e2 = 0, v2 = 0;
-    if (!s.a1 || !s.a2 || QZ_EDGE_euler_split(s.a1, &e1, &v1) || QZ_EDGE_euler_split(s.a2, &e2, &v2))
-      return TW_E_FAIL;
-    int fin1 = 0, fin2 = 0;
-    QZ_tag_t loop = 0, edge = 0, face = 0;
-    if (TWSMFindFinEndingAtVertex(v1, current, &fin1) || TWSMFindFinEndingAtVertex(v2, current, &fin2) || !fin1 ||
-        !fin2 || QZ_FIN_ask_loop(fin1, &loop) || QZ_LOOP_euler_make_edge_face(loop, fin1, fin2, &edge, &face))
-      return TW_E_FAIL;
-    const std::vector<int> kept = TWAskKernelList(QZ_FACE_ask_edges, current);
-    const bool nearKept = std::find(kept.begin(), kept.end(), nearEdge) != kept.end();
-    strips.push_back(nearKept ? current : face);
-    current = nearKept ? face : current;
-    nearEdge = edge;
-  }
-  strips.push_back(current);
+  if (!TWSMSplitFaceIntoStrips(side, d, n, layer1, layer2, &strips)) return TW_E_FAIL;
 
-  // Each strip takes the geometry of its sheet face: points, then curves, then the surface.
-  for (int i = 0; i < n; ++i) {
-    const StripEdges s = EdgesOfStrip(strips[i], layer1, layer2);
-    SheetFaceEdges w;
-    if (s.across.size() != 2 || !EdgesOfSheetFace(sheetFaces[i], normal, onLayer1, &w)) return TW_E_FAIL;
-    const int stripIn = i == 0 ? d : Across(s.across[0], strips[i]) == strips[i - 1] ? s.across[0] : s.across[1];
-    const int stripOut = stripIn == s.across[0] ? s.across[1] : s.across[0];
-    const int sheetIn = entries[i];
-    const int sheetOut = w.across[0] == sheetIn ? w.across[1] : w.across[0];
-    const std::pair<int, int> pairs[4] = {{SharedVertex(stripIn, s.a1), SharedVertex(sheetIn, w.w1)},
-                                          {SharedVertex(stripIn, s.a2), SharedVertex(sheetIn, w.w2)},
-                                          {SharedVertex(stripOut, s.a1), SharedVertex(sheetOut, w.w1)},
-                                          {SharedVertex(stripOut, s.a2), SharedVertex(sheetOut, w.w2)}};
-    for (const auto &[target, source] : pairs)
-      if (!target || !source || !AttachPoint(target, source)) return TW_E_FAIL;
-    if (!AttachCurveCopy(s.a1, w.w1) || !AttachCurveCopy(s.a2, w.w2) || !AttachCurveCopy(stripOut, sheetOut))
-      return TW_E_FAIL;
-    QZ_tag_t surface = 0, copy = 0;
-    const QZ_tag_t strip = strips[i];
-    if (QZ_FACE_ask_surf(sheetFaces[i], &surface) || !surface || QZ_ENTITY_copy(surface, &copy)) return TW_E_FAIL;
-    // The strip faces out of the part as the side did.
-    QZ_VECTOR_t at{{outward[i].first[0], outward[i].first[1], outward[i].first[2]}}, p{}, sn{};
-    QZ_UV_t uv{};
-    if (QZ_SURF_parameterise_vector(copy, &at, &uv) ||
-        QZ_SURF_eval_with_normal(copy, uv, 0, 0, QZ_LOGICAL_false, &p, &sn))
-      return TW_E_FAIL;
-    const QZ_logical_t sense = TWDotProductXYZ(sn.coord, outward[i].second.data()) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
-    if (QZ_FACE_attach_surfs(1, &strip, &copy, &sense)) return TW_E_FAIL;
-    if (out) out->add(strip);
-  }
+  if (!TWSMCopyStripGeometry(strips, sheetFaces, entries, d, layer1, layer2, normal, onLayer1, outward, out))
+    return TW_E_FAIL;
   // The strips' edges take the precision their new geometry needs.
   for (int strip : strips) {
     for (int e : TWAskKernelList(QZ_FACE_ask_edges, strip)) {

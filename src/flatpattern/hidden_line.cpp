@@ -141,7 +141,7 @@ int ConvertEdgeCurve(int edge, double tolerance, int instanceTransform, TWG3DCur
   return Hold(b, TWG_CURVE_BCURVE, curve);
 }
 
-int MakePolylineCurve(const TWVHLOutput &out, const CVHLLine &line, const TWVHLRenderContext &context,
+int TWVHLMakePolylineCurve(const TWVHLOutput &out, const CVHLLine &line, const TWVHLRenderContext &context,
                       TWG3DCurveHolder *curve) {
   const int n = out.geometryCount / 3;
   if (n < 2) return TW_E_INVALIDARG;
@@ -208,7 +208,7 @@ int TWVHLConvertLineGeometry(const TWVHLOutput &out, const CVHLLine &line, const
     case TWVHL_LINE_CIRCLE: return ConvertConic(out, false, false, curve);
     case TWVHL_LINE_ELLIPSE_ARC: return ConvertConic(out, true, true, curve);
     case TWVHL_LINE_ELLIPSE: return ConvertConic(out, true, false, curve);
-    case TWVHL_LINE_POLYLINE: return MakePolylineCurve(out, line, context, curve);
+    case TWVHL_LINE_POLYLINE: return TWVHLMakePolylineCurve(out, line, context, curve);
     case TWVHL_LINE_BCURVE: return ConvertBCurve(out, false, curve);
     case TWVHL_LINE_RATIONAL_BCURVE: return ConvertBCurve(out, true, curve);
     default: return 0;
@@ -528,6 +528,26 @@ int RenderWithKernel(int count, const int *entities, const int *transforms, cons
   return err ? err : restored;
 }
 
+// Puts the two overlap position lists into the options, held by first and second for the
+// render's length; with either list empty the render falls back to plain overlap.
+void TWVHLSetOverlapIndices(const std::vector<int32_t> &positions1, const std::vector<int32_t> &positions2,
+                            std::vector<int32_t> *first, std::vector<int32_t> *second, TWVHLRenderOptions *options) {
+  first->clear();
+  second->clear();
+  options->n_overlap_indices = 0;
+  options->n_overlap_indices_2 = 0;
+  if (positions1.empty() || positions2.empty()) {
+    options->overlap = QZ_render_overlap_yes_c;
+    return;
+  }
+  *first = positions1;
+  *second = positions2;
+  options->overlap_indices = first->data();
+  options->overlap_indices_2 = second->data();
+  options->n_overlap_indices = static_cast<int32_t>(first->size());
+  options->n_overlap_indices_2 = static_cast<int32_t>(second->size());
+}
+
 }  // namespace
 
 int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC, int /*reserved*/, int indexCount,
@@ -544,18 +564,7 @@ int CVHLRenderer::Render(int overlapMode, int switchA, int switchB, int switchC,
   TWVHLRenderOptions options;
   FillRenderOptions(overlapMode, switchA, switchB, switchC, indexCount, indices, switchD, c, d, &options);
   std::vector<int32_t> first, second;
-  if (overlapMode == 2) {
-    if (overlapPositions1.empty() || overlapPositions2.empty()) {
-      options.overlap = QZ_render_overlap_yes_c;
-    } else {
-      first = overlapPositions1;
-      second = overlapPositions2;
-      options.overlap_indices = first.data();
-      options.overlap_indices_2 = second.data();
-      options.n_overlap_indices = static_cast<int32_t>(first.size());
-      options.n_overlap_indices_2 = static_cast<int32_t>(second.size());
-    }
-  }
+  if (overlapMode == 2) TWVHLSetOverlapIndices(overlapPositions1, overlapPositions2, &first, &second, &options);
   const double dir[3] = {direction.x, direction.y, direction.z};
   const int err = RenderWithKernel(static_cast<int>(renderEntities.size()), renderEntities.data(),
                                    instanceTransforms.data(), dir, options);

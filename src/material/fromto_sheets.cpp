@@ -51,7 +51,7 @@ int BodyType(int body, int *type) { return QZ_BODY_ask_type(body, type); }
 
 // An inner loop every edge of which has one face only (a hole of the sheet); a loop without
 // edges qualifies.
-int IsDeletableInnerLoop(int loop, bool *deletable) {
+int KrMIsDeletableInnerLoop(int loop, bool *deletable) {
   *deletable = false;
   int status = 0;
   const std::vector<int> edges = KrMAskTags(QZ_LOOP_ask_edges, loop, &status);
@@ -77,7 +77,7 @@ int FillHolesOfPiece(int piece) {
     if (status) return status;
     if (type != QZ_LOOP_type_inner_c && type != QZ_LOOP_type_likely_inner_c) continue;
     bool deletable = false;
-    status = IsDeletableInnerLoop(loop, &deletable);
+    status = KrMIsDeletableInnerLoop(loop, &deletable);
     if (status) return status;
     if (deletable) holes.push_back(loop);
   }

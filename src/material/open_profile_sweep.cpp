@@ -221,7 +221,7 @@ int UniteWithTarget(const KrMBuildRecord &r, int *body) {
 }
 
 // The four-word record every side face of the sweep is bound by.
-int PutSideFacesBindData(const KrMBuildRecord &r, const std::vector<int> &sides) {
+int KrMPutSideFacesBindData(const KrMBuildRecord &r, const std::vector<int> &sides) {
   unsigned char data[16];
   int index = 0;
   for (int word : {1, 1, 1, -1}) KrMAppendIntToByteBuffer(data, &index, word);
@@ -235,7 +235,7 @@ int PutSideFacesBindData(const KrMBuildRecord &r, const std::vector<int> &sides)
 }
 
 // The working markers the feature left on the target.
-int DeleteWorkingAttributes(int target) {
+int KrMDeleteWorkingAttributes(int target) {
   const int definitions[] = {TW_get_left_attribute_definition(), TW_get_right_attribute_definition(),
                              TW_get_start_attribute_definition(), TW_get_end_attribute_definition(),
                              TW_get_temp_storage_attribute_definition()};
@@ -468,7 +468,7 @@ int KrMFaceSweepAndReplaceSurfs(const KrMBuildRecord &r, KrMProfileFacePair pair
   if ((status = KrMNameSweptSideFaces(naming, sweep.sheetFace, sweep.laterals, generators, neighbourCopy)))
     return status;
   if (r.namingId != 0 && r.computeVersion != 0 && r.computeVersion != static_cast<unsigned>(-1))
-    if ((status = PutSideFacesBindData(r, sweep.laterals))) return status;
+    if ((status = KrMPutSideFacesBindData(r, sweep.laterals))) return status;
   if (r.startTreatment && r.endTreatment) {
     TAG_LIST treated;
     for (std::size_t i = 0; i < sweep.laterals.size(); ++i) {
@@ -498,7 +498,7 @@ int KrMFaceSweepAndReplaceSurfs(const KrMBuildRecord &r, KrMProfileFacePair pair
   status = UniteWithTarget(r, &body);
   sweep.body.Reset(body);
   if (status) return status;
-  if ((status = DeleteWorkingAttributes(target))) return status;
+  if ((status = KrMDeleteWorkingAttributes(target))) return status;
   TW_BODY_save_to_file(target, "after_final_boolean");
   return 0;
 }

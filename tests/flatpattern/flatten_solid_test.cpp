@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "flatpattern/centre_line_info.h"
@@ -147,6 +148,11 @@ TEST(FlattenAsSolid, WithoutAReferenceEdgeTheExportRefusesAndKeepsThePart) {
 
 // Corner breaks of the flat tray: its 8 convex outline corners, and the 4 concave notch corners
 // where the bends end (five edges meet at their ends).
+TEST(FlatCorners, OnlyTheOuterBendBitMarksTheOuterSideWhateverElseIsSet) {
+  const std::array<std::pair<int, int>, 7> cases = {{{0, 0}, {0x04, 1}, {0x02, 0}, {0x06, 1}, {0x40, 0}, {0x7b, 0}, {0x7f, 1}}};
+  for (const auto &[props, outer] : cases) EXPECT_EQ(TWSMHasOuterBendProps(props), outer) << "props " << props;
+}
+
 TEST(FlatCorners, TheTrayCornersTakeTheirTreatment) {
   const struct {
     const char *name;
