@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include "base/common.h"
@@ -84,10 +85,14 @@ int TWSMCollectCollinearEdgeChain(int face, int edge, TAG_LIST *chain) {
   if (TWSMGetFinOfEdgeOnFace(edge, face, &start)) return TW_E_FAIL;
   for (auto step : {QZ_FIN_ask_next_in_loop, QZ_FIN_ask_previous_in_loop}) {
     int fin = start;
+    // A loop whose fins do not lead back to the start (a model broken elsewhere) fails here
+    // instead of walking for ever.
+    std::set<int> walked{start};
     for (;;) {
       int e = 0;
       if (step(fin, &fin) || !EdgeOfFin(fin, &e)) return TW_E_FAIL;
       if (fin == start || !TWSMAreLinearEdgesCollinear(edge, e)) break;
+      if (!walked.insert(fin).second) return TW_E_FAIL;
       chain->add(e);
     }
   }

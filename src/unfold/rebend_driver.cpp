@@ -482,6 +482,7 @@ void TWSMRebend(TWSMRebendArgs args) {
   if (args.stationaryEntity && !TWSMCaptureStationaryEntity(args.stationaryEntity, &id, &isEdge, &poseBefore))
     return fail(TW_E_FAIL);
   const std::vector<TWSMID> bendIds = BendIdsOnBothLayers(*args.bends);
+  const std::set<std::pair<int, int>> partIds = TWSMCollectPartSMIds(*args.body);
   QZ_BOX_t heldBefore{};
   const bool heldFace = args.stationaryEntity && !isEdge && BoxOfId(*args.body, id, &heldBefore);
   int cornersChanged = 0;
@@ -540,7 +541,7 @@ void TWSMRebend(TWSMRebendArgs args) {
   }
   // A union that closed a gap finer than its reach fuses a bend's face into its neighbour: that
   // part is not the one unbent, and the rebend refuses it.
-  if (!EveryIdHasAFace(*args.body, bendIds)) return fail(TW_E_FAIL);
+  if (!EveryIdHasAFace(*args.body, bendIds) || !TWSMKeepsEveryPartSMId(*args.body, partIds)) return fail(TW_E_FAIL);
   if (args.stationaryEntity && !TWSMRestoreStationaryEntity(*args.body, id, isEdge, poseBefore)) return fail(TW_E_FAIL);
   // The held face must end where it was; a part brought back elsewhere is not the one unbent.
   QZ_BOX_t heldAfter{};

@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <set>
 #include <utility>
@@ -481,11 +482,7 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
   return KrMSetOutcome(status < 0 ? status : TW_OK);
 }
 
-namespace {
-
-// The sheet-metal ids the part's faces carry, but for faces lying on a bend, which the unbend
-// takes off by design.
-std::set<std::pair<int, int>> PartIds(int body) {
+std::set<std::pair<int, int>> TWSMCollectPartSMIds(int body) {
   std::set<std::pair<int, int>> ids;
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return ids;
@@ -496,20 +493,21 @@ std::set<std::pair<int, int>> PartIds(int body) {
   return ids;
 }
 
-}  // namespace
+bool TWSMKeepsEveryPartSMId(int body, const std::set<std::pair<int, int>> &before) {
+  const std::set<std::pair<int, int>> after = TWSMCollectPartSMIds(body);
+  return std::includes(after.begin(), after.end(), before.begin(), before.end());
+}
 
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
-  const std::set<std::pair<int, int>> before = body ? PartIds(*body) : std::set<std::pair<int, int>>{};
+  const std::set<std::pair<int, int>> before = body ? TWSMCollectPartSMIds(*body) : std::set<std::pair<int, int>>{};
   PartOutcome outcome = TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId,
                                          kTWSMUnbendFeatureType, namingFlag, 1, resultSlot, computeVersion, 0,
                                          faceMapFlag, faceMap);
   if (!outcome.Success()) return outcome;
   // Every face of the part comes through an unbend, a bend's faces as flat faces under their ids:
   // a part that lost a face's id lost material, however valid the body left behind.
-  const std::set<std::pair<int, int>> after = PartIds(*body);
-  for (const auto &id : before)
-    if (!after.count(id)) return KrMSetOutcome(TW_E_FAIL);
+  if (!TWSMKeepsEveryPartSMId(*body, before)) return KrMSetOutcome(TW_E_FAIL);
   return outcome;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <set>
+#include <utility>
 
 #include "base/part_outcome.h"
 #include "moniker/sm_id.h"
@@ -73,3 +74,10 @@ inline constexpr int kTWSMUnbendAffectedBends = -1;
 // with it is the outer one (Props 0x4), else its OtherId; appended to *outer. Non-zero on
 // success, 0 when an attribute or its Props cannot be read.
 [[nodiscard]] int TWSMGetOuterLayerBendIds(int body, const TWSMIDArray &ids, TWSMIDArray *outer);
+
+// The sheet-metal ids the part's faces carry, but for faces lying on a bend (an unbend takes them
+// off by design).
+[[nodiscard]] std::set<std::pair<int, int>> TWSMCollectPartSMIds(int body);
+// Whether the part still carries every one of those ids: an unbend or rebend that lost one lost
+// material, however valid the body it leaves.
+[[nodiscard]] bool TWSMKeepsEveryPartSMId(int body, const std::set<std::pair<int, int>> &before);
