@@ -24,27 +24,19 @@ bool HasSheetMetalAttribute(int face) {
   return TWSMHasSMFaceAttribute(face, nullptr) || TWSMHasSMBendAttribute(face, nullptr);
 }
 
-std::vector<int> EdgesOf(int face) {
-  TAG_LIST edges;
-  if (!query_topology(face, TWEdgeClass, &edges)) return {};
-  return edges.to_vector();
-}
+std::vector<int> EdgesOf(int face) { return TWTopologyOf(face, TWEdgeClass); }
 
 std::set<int> FacesAround(int face) {
   std::set<int> around;
-  for (int e : EdgesOf(face)) {
-    TAG_LIST faces;
-    if (!query_topology(e, TWFaceClass, &faces)) continue;
-    for (int f : faces.to_vector())
+  for (int e : EdgesOf(face))
+    for (int f : TWTopologyOf(e, TWFaceClass))
       if (f && f != face) around.insert(f);
-  }
   return around;
 }
 
 bool SharesAnEdge(int a, int b) {
-  const std::vector<int> ea = EdgesOf(a);
-  const std::vector<int> eb = EdgesOf(b);
-  return std::any_of(ea.begin(), ea.end(), [&](int e) { return std::find(eb.begin(), eb.end(), e) != eb.end(); });
+  int edge = 0;
+  return TWSMFindCommonEdgeOfFaces(a, b, &edge) == TW_OK && edge;
 }
 
 // The unit vector from the edge's first vertex to its second; false when it cannot be had.
