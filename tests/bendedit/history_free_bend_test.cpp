@@ -634,6 +634,22 @@ FlangedTab RecordedReliefTab(double depth) {
   return t;
 }
 
+// The tab's front side beyond the relief at x 180 (x > 182) recorded as a relief face (51, width 2,
+// depth 1) of the bend given; the face, or 0 when it is not found or not recorded.
+QZ_tag_t RecordFaceBeyondTheReliefFor(const FlangedTab &t, QZ_tag_t bend) {
+  QZ_tag_t beyond = 0;
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0))
+    if (BoxOf(f)[0] > 181) beyond = f;
+  TAG_LIST served;
+  served.add(bend);
+  TWSMFaceSetRecord record;
+  record.faces = {static_cast<int>(beyond)};
+  record.kind = 51;
+  record.width = 2.0;
+  record.depth = 1.0;
+  return beyond && KrMCreateSTSMBendReliefAttribute(&served, &record) == 0 ? beyond : 0;
+}
+
 // Relief 51 of width 2 and depth 1 at both ends: per end the relief wall (y = 5) tied to the far
 // face and to the end face, held at the depth from the tab's junction plane, the end face on the
 // connector cylinder, and a corner point at the developed length (pi / 2 at the neutral radius 3)
@@ -695,18 +711,7 @@ TEST(HistoryFreeBend, ReliefConstraintsAtBothEnds) {
 // the far face. The other end stays as it was.
 TEST(HistoryFreeBend, ReliefBesideAnotherRelief) {
   FlangedTab t = RecordedReliefTab(1.0);
-  QZ_tag_t beyond = 0;
-  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0))
-    if (BoxOf(f)[0] > 181) beyond = f;
-  ASSERT_NE(beyond, 0);
-  TAG_LIST served;
-  served.add(t.innerBend);
-  TWSMFaceSetRecord other;
-  other.faces = {static_cast<int>(beyond)};
-  other.kind = 51;
-  other.width = 2.0;
-  other.depth = 1.0;
-  ASSERT_EQ(KrMCreateSTSMBendReliefAttribute(&served, &other), 0);
+  ASSERT_NE(RecordFaceBeyondTheReliefFor(t, t.innerBend), 0);
   const Toolkit k = MakeToolkit(t);
   TWSTSMBendCPFData d = Request(k);
   Relations relations;
@@ -857,18 +862,7 @@ TEST(HistoryFreeBend, RecordedReliefFacesOfABend) {
   ASSERT_EQ(shown.valid_count(), 6);
   // One more face recorded for a bend of another body only.
   const QZ_tag_t cylinder = kfix::MakeCylinder(5, 20);
-  TAG_LIST elsewhere;
-  elsewhere.add(ktest::FaceOfClass(cylinder, QZ_CLASS_cyl));
-  QZ_tag_t beyond = 0;
-  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0))
-    if (BoxOf(f)[0] > 181) beyond = f;
-  ASSERT_NE(beyond, 0);
-  TWSMFaceSetRecord other;
-  other.faces = {static_cast<int>(beyond)};
-  other.kind = 51;
-  other.width = 2.0;
-  other.depth = 1.0;
-  ASSERT_EQ(KrMCreateSTSMBendReliefAttribute(&elsewhere, &other), 0);
+  ASSERT_NE(RecordFaceBeyondTheReliefFor(t, ktest::FaceOfClass(cylinder, QZ_CLASS_cyl)), 0);
 
   TAG_LIST entities;
   ASSERT_EQ(KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(t.outerBend, &entities, 0), 0);
