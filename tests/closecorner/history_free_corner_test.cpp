@@ -13,9 +13,9 @@
 
 #include "base/common.h"
 #include "bendedit/bend_removal.h"
-#include "closecorner/closed_corner_removal.h"
+#include "bendedit/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
-#include "closecorner/history_free_corners.h"
+#include "bendedit/history_free_corners.h"
 #include "grl/grl.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
