@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "feature_tray.h"
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -28,6 +29,7 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
+#include "toolkit_features.h"
 
 namespace last_third_refusals_test {
 
@@ -651,30 +653,10 @@ TEST(LastThirdRefusals, LoftedFlange) {
 
 // ---- history-free bend and corner operations ------------------------------------------------------
 
-// The host's side of a history-free edit: an operation, a feature of the faces (topologies) and
-// unders in it, and mapping data.
-struct Toolkit {
-  int operation = 0, feature = 0, mapping = 0;
-};
+using Toolkit = toolkitfix::ToolkitFeature;
 
-Toolkit MakeToolkit(const std::vector<int> &faces, const std::vector<int> &unders = {}) {
-  GRL::ResultType r = GRL::kResultOk;
-  Toolkit k;
-  k.operation = GRL::CreateOperation(0, &r);
-  GRL::Array<int> topols, labels, underArray, underLabels;
-  for (int f : faces) topols.Add(f), labels.Add(topols.GetSize());
-  for (int u : unders) underArray.Add(u), underLabels.Add(100 + underArray.GetSize());
-  int options = 0;
-  if (!unders.empty()) {
-    options = GRL::CreateMakeFeatureOptions(k.operation, &r);
-    GRL::MakeFeatureOptionsSetType(k.operation, options, GRL::kFeatureType4, &r);
-    GRL::MakeFeatureOptionsSetUnders(k.operation, options, underArray, underLabels, 1, &r);
-  }
-  k.feature = GRL::MakeFeature(k.operation, topols, labels, topols.GetSize(), unders.empty() ? 7 : 54, options, &r);
-  k.mapping = GRL::CreateMappingData(k.operation, &r);
-  EXPECT_EQ(r, GRL::kResultOk);
-  return k;
-}
+// A host's bend feature (type 7) of the faces.
+Toolkit BendToolkit(const std::vector<int> &faces) { return toolkitfix::MakeToolkitFeature(faces, {}, 7); }
 
 int RelationCount(int interaction) {
   GRL::ResultType r = GRL::kResultOk;
@@ -736,9 +718,9 @@ TEST(LastThirdRefusals, HistoryFreeBend) {
   ASSERT_NE(outer, 0);
   const QZ_tag_t inner = InnerFaceOf(body, outer);
   ASSERT_NE(inner, 0);
-  const Toolkit k = MakeToolkit({static_cast<int>(outer), static_cast<int>(inner)});
+  const Toolkit k = BendToolkit({static_cast<int>(outer), static_cast<int>(inner)});
   const QZ_tag_t other = snap::MakeTab(20, 10, 2);
-  const Toolkit foreign = MakeToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
+  const Toolkit foreign = BendToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
   GRL::Array<int> relations;
   GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
   TWSTSMBendCPFData sound{};
@@ -854,19 +836,6 @@ struct ClosedCorner {
   Toolkit toolkit;
 };
 
-// The tray's corner edges, one per pair of neighbouring bends, as a host finds them.
-std::vector<int32_t> CornerEdges(const Tray &t) {
-  std::vector<int32_t> edges;
-  const std::vector<QZ_tag_t> &bends = t.tray.bends;
-  for (size_t i = 0; i < bends.size(); ++i)
-    for (size_t j = i + 1; j < bends.size(); ++j) {
-      const int32_t pair[2] = {static_cast<int32_t>(bends[i]), static_cast<int32_t>(bends[j])};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
-    }
-  return edges;
-}
-
 ClosedCorner CloseCorner(const Tray &t, int32_t edge) {
   ClosedCorner c;
   c.edge = edge;
@@ -885,7 +854,7 @@ ClosedCorner CloseCorner(const Tray &t, int32_t edge) {
     for (int f : *s)
       if (std::find(unders.begin(), unders.end(), f) == unders.end()) unders.push_back(f);
   ZBFreeSyncCornerData(&data);
-  c.toolkit = MakeToolkit(faces, unders);
+  c.toolkit = toolkitfix::MakeToolkitFeature(faces, unders, 54);
   return c;
 }
 
@@ -893,13 +862,13 @@ TEST(LastThirdRefusals, HistoryFreeCorner) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
   const double open = kfix::Volume(body);
-  const std::vector<int32_t> corners = CornerEdges(t);
+  const std::vector<int32_t> corners = featuretray::CornerEdgesBetween(t.tray.bends);
   ASSERT_EQ(corners.size(), 4u);
   const ClosedCorner c = CloseCorner(t, corners[0]);
   ASSERT_NE(c.toolkit.feature, 0);
   const double closed = kfix::Volume(body);
   const QZ_tag_t other = snap::MakeTab(20, 10, 2);
-  const Toolkit foreign = MakeToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
+  const Toolkit foreign = BendToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
   GRL::Array<int> relations;
   const TWSTSMCornerFeatureRecord feature{body, c.toolkit.feature, c.toolkit.operation};
   std::vector<Row> rows;
@@ -1245,7 +1214,7 @@ TEST(LastThirdRoutes, HistoryFreeBendRemovedAndRecreated) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
   const QZ_tag_t outer = PlusXBend(t);
-  const Toolkit k = MakeToolkit({static_cast<int>(outer), static_cast<int>(InnerFaceOf(body, outer))});
+  const Toolkit k = BendToolkit({static_cast<int>(outer), static_cast<int>(InnerFaceOf(body, outer))});
   TWSTSMBendCPFData constraints{};
   constraints.context = 1;
   constraints.interaction = k.operation;

@@ -25,6 +25,7 @@
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "tinsmith/zb_api.h"
+#include "toolkit_features.h"
 
 namespace bend_recreate_test {
 
@@ -92,16 +93,11 @@ Removed RemoveBend(bool innerConnector = false) {
   r.ids = partids::FaceIds(r.t.body);
   EXPECT_GE(r.ids.size(), 2u);  // the bend's two faces at least
   EXPECT_FALSE(r.outerName.empty());
-  GRL::ResultType gr = GRL::kResultOk;
-  r.operation = GRL::CreateOperation(0, &gr);
-  GRL::Array<int> faces, labels;
-  faces.Add(r.t.outerBend);
-  faces.Add(r.t.innerBend);
-  labels.Add(1);
-  labels.Add(2);
-  r.feature = GRL::MakeFeature(r.operation, faces, labels, 2, 7, 0, &gr);
-  r.mapping = GRL::CreateMappingData(r.operation, &gr);
-  EXPECT_EQ(gr, GRL::kResultOk);
+  const toolkitfix::ToolkitFeature k =
+      toolkitfix::MakeToolkitFeature({static_cast<int>(r.t.outerBend), static_cast<int>(r.t.innerBend)}, {}, 7);
+  r.operation = k.operation;
+  r.feature = k.feature;
+  r.mapping = k.mapping;
   TWSTSMBendCPFData d{};
   d.context = 1;
   d.interaction = r.operation;
