@@ -677,13 +677,28 @@ QZ_tag_t CurrentPartition() {
 }
 
 // The inner face of the bend whose outer face is given: the cylinder of radius R about its axis.
+// The axis must match in direction too: the outer face's axis point is where two bends' axes cross,
+// and the first cylinder through it was the neighbouring bend's, which made the feature hold faces
+// of two bends.
 QZ_tag_t InnerFaceOf(QZ_tag_t body, QZ_tag_t outer) {
   QZ_tag_t surf = 0;
   QZ_CYL_sf_t o{};
   EXPECT_EQ(QZ_FACE_ask_surf(outer, &surf), 0);
   EXPECT_EQ(QZ_CYL_ask(surf, &o), 0);
-  const double *at = o.basis_set.location.coord;
-  return smparts::CylinderFace(body, R, at);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t s = 0;
+    QZ_CYL_sf_t c{};
+    if (QZ_FACE_ask_surf(f, &s) || QZ_CYL_ask(s, &c) || std::fabs(c.radius - R) > 1e-7) continue;
+    const double *a = o.basis_set.axis.coord, *b = c.basis_set.axis.coord;
+    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+    if (std::fabs(std::fabs(dot) - 1) > 1e-9) continue;
+    double d[3], along = 0, off = 0;
+    for (int i = 0; i < 3; ++i) d[i] = o.basis_set.location.coord[i] - c.basis_set.location.coord[i];
+    for (int i = 0; i < 3; ++i) along += d[i] * b[i];
+    for (int i = 0; i < 3; ++i) off += (d[i] - along * b[i]) * (d[i] - along * b[i]);
+    if (off < 1e-14) return f;
+  }
+  return 0;
 }
 
 // The removal request of the toolkit feature's bend, its sheet going to a partition of its own.
@@ -708,7 +723,9 @@ void ExpectToolkitUnchanged(const Toolkit &k, const std::function<void()> &rows)
 }
 
 // The +x bend of the host's tray, taken out and put back without history: the constraint set,
-// the removal and the re-creation, each refused for what one field spoils, then built.
+// the removal and the re-creation, each refused for what one field spoils, then built: the tray
+// as it was, face for face and id for id (the side faces the removal cut at the mold lines stayed
+// cut: 32 faces came back for 30).
 TEST(LastThirdRefusals, HistoryFreeBend) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
@@ -783,6 +800,9 @@ TEST(LastThirdRefusals, HistoryFreeBend) {
   rows.push_back({"removal, null request", [] { return ZB_api_TWSTSMRemoveBend(nullptr); }});
   ExpectToolkitUnchanged(k, [&] { ExpectRefused(body, rows); });
   const double bent = kfix::Volume(body);
+  const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  const std::vector<std::pair<int32_t, int32_t>> ids = partids::FaceIds(body);
+  const QZ_BOX_t box = ktest::Box(body);
   ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&removal), 0);
   ASSERT_NE(removal.sheetBody, 0);
 
@@ -825,6 +845,10 @@ TEST(LastThirdRefusals, HistoryFreeBend) {
   again.body = body;
   ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&again), 0);
   EXPECT_NEAR(kfix::Volume(body), bent, 1e-6);
+  kfix::ExpectValid(body);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  EXPECT_EQ(partids::FaceIds(body), ids);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(ktest::Box(body).coord[i], box.coord[i], 1e-6) << i;
   EXPECT_GT(again.newFaceCount, 0);
   QZ_ENTITY_delete(1, &other);
 }
