@@ -84,15 +84,16 @@ Part BeadedTab(double h, double x0, int section = 121, double radius = 0) {
 // The circular segment of radius rho, h high.
 double Seg(double rho, double h) { return rho * rho * std::acos((rho - h) / rho) - (rho - h) * std::sqrt(2 * rho * h - h * h); }
 
-// The flanged tab with a louver (lanced 94 or formed 93, sharp 96) of depth d and height h
-// rising up (+z) from the slit x = x0, y -30..30 on the tab's top face.
-Part LouveredTab(int type, double d, double h, double x0) {
+// The flanged tab with a louver (lanced 94 or formed 93; sharp 96 or rounded 95 with the die
+// radius) of depth d and height h rising up (+z) from the slit x = x0, y -30..30 on the tab's top
+// face.
+Part LouveredTab(int type, double d, double h, double x0, int round = 96, double die = 0) {
   Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t slit = roundtrip::Polyline({{x0, -30, 2}, {x0, 30, 2}}, true);
   if (!slit) return {p.body, 0, 1};
   const double first[3] = {x0, -30, 2}, second[3] = {x0, 30, 2}, up[3] = {0, 0, 1};
-  p.status = ZB_api_place_louver(p.body, slit, first, second, up, type, d, 0, h, 0, 96, 0, 0, 2);
+  p.status = ZB_api_place_louver(p.body, slit, first, second, up, type, d, 0, h, 0, round, 0, die, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
@@ -129,6 +130,15 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .volume = flanged + 60 * (59.5 / 3 - 20),
        .formula = "flanged tab + 60 (the flap's section (10, 0) (10, -2) (28/3, -2) (2, 3.5) (2, 6): 59.5/3 "
                   "less the 10 x 2 strip it leaves)",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "lanced louver d 10 h 6, rounded, die 1",
+       .build = [] { return LouveredTab(94, 10, 6, -20, 95, 1); },
+       .thickness = 2,
+       .volume = flanged + 60 * (59.5 / 3 - 20 - 8 * (1.0 / 3 - std::atan(1.0 / 3))),
+       .formula = "the lanced louver + 60 (r^2 - R^2)(tan(b/2) - b/2): the hinge's die round r 1 added, its "
+                  "punch round R 3 taken off, b = asin(6/10)",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
