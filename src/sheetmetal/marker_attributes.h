@@ -76,6 +76,9 @@ inline constexpr int kTWSMBeadPathStartEdgeMarker = 10662;
 [[nodiscard]] int TWSMPlaceRipReliefAttribute(const int *face);
 // True when the face carries the rip-relief marker.
 [[nodiscard]] bool SMSMFaceHasRipReliefAttribute(int face);
+// Takes the rip-relief marker off the face: non-zero when one was removed, 0 when the face had
+// none or the marker cannot be read.
+[[nodiscard]] int TWSMDeleteRipReliefAttribute(int face);
 // The same answer as 1 or 0: the host's reader of the marker.
 [[nodiscard]] int TWSMFaceHasRipReliefAttribute(int face);
 [[nodiscard]] int TWSMPlacePanelRectReliefAttribute(const int *face);
