@@ -365,9 +365,13 @@ int RemoveCorner(TWSTSMCornerRemoveRequest *request) {
     return Trace(err, __LINE__, "TWSTSMRemoveCloseCorner"), TW_E_FAIL;
 
   int newFaces[2] = {0, 0};
-  if (!threeBend && info.treatmentCode != TWSMCornerCircularRelief) {
+  // A corner closed with corner patches (no treatment) is cut away at its bends as a relief corner
+  // is: keeping it left the corner closed with its stored values gone, and answered success.
+  const bool cutAway = info.treatmentCode == TWSMCornerCircularRelief ||
+                       info.treatmentCode == (threeBend ? TWSMCornerClosedBends : TWSMCornerNoTreatment);
+  if (!threeBend && !cutAway) {
     if (const int status = SimplifyCornerFaces(faces.features); status < 0) return status;
-  } else if (info.treatmentCode == TWSMCornerCircularRelief || info.treatmentCode == TWSMCornerClosedBends) {
+  } else if (cutAway) {
     if (const int status = CutCornerAway(corner.body, threeBend, faces.features, bends, newFaces)) return status;
   }
   if (request->mappingData && (newFaces[0] || newFaces[1])) {
