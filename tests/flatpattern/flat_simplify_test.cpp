@@ -7,6 +7,7 @@
 #include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "edge_between.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/sm_queries.h"
 #include "taglist/tag_list.h"
 #include "sm_parts.h"
 
@@ -292,6 +294,88 @@ TEST(FlatSimplify, TheFirstEdgeLyingOnTheFaceIsImprintedOnIt) {
   }
   int made = 0;
   EXPECT_EQ(TWSMImprintNearbyEdge(1, {}, &made, nullptr), static_cast<int>(0x80070057));
+}
+
+// The iso line through a curve's point that runs more nearly along the direction is imprinted on
+// the side x = 5 of a block (y -5..5, z 0..10): through (5, -2, 0) along z, and through (5, 0, 4)
+// along y; the piece split off there (the one that did not keep the side's tag) is handed back.
+TEST(FlatSimplify, TheIsoLineAlongTheDirectionIsImprintedThroughTheCurvePoint) {
+  const struct {
+    const char *name;
+    std::array<double, 3> origin, along;  // the curve: a line
+    double param;
+    TWVector3 direction;
+    std::array<double, 3> from, to;  // the new edge
+    int axis;                        // the pieces meet at coordinate[axis] == value
+    double value;
+  } rows[] = {
+      {"across the bottom edge, along z", {5, -5, 0}, {0, 1, 0}, 3, {0, 0, 1}, {5, -2, 0}, {5, -2, 10}, 1, -2},
+      {"up the side, along y", {5, 0, 0}, {0, 0, 1}, 4, {0, 1, 0}, {5, -5, 4}, {5, 5, 4}, 2, 4},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    const QZ_tag_t side = kbt::FaceAt(block, 0, 5);
+    const QZ_tag_t line = kbt::Line(row.origin[0], row.origin[1], row.origin[2], row.along[0], row.along[1], row.along[2]);
+    TAG_LIST pieces;
+    ASSERT_EQ(TWSMImprintIsoCurveAtParam(static_cast<int>(side), static_cast<int>(line), row.param, row.direction,
+                                         &pieces),
+              0);
+    kfix::ExpectValid(block);
+    EXPECT_NE(ktest::EdgeBetween(block, row.from, row.to), 0);
+    const std::vector<QZ_tag_t> sides = kbt::FacesAt(block, 0, 5);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_NEAR(kbt::Area(sides[0]) + kbt::Area(sides[1]), 100, 1e-9);
+    ASSERT_EQ(pieces.valid_count(), 1);
+    EXPECT_NE(pieces[0], static_cast<int>(side));
+    EXPECT_TRUE(kbt::Contains(sides, pieces[0]));
+    const QZ_BOX_t box = ktest::Box(pieces[0]);
+    EXPECT_TRUE(std::fabs(box.coord[row.axis] - row.value) < 1e-9 ||
+                std::fabs(box.coord[row.axis + 3] - row.value) < 1e-9);
+    QZ_tag_t bodies[1] = {block};
+    QZ_ENTITY_delete(1, bodies);
+  }
+  const QZ_tag_t line = kbt::Line(5, -5, 0, 0, 1, 0);
+  EXPECT_EQ(TWSMImprintIsoCurveAtParam(999999, static_cast<int>(line), 3, {0, 0, 1}, nullptr), kFail);
+}
+
+// An edge of an inner loop counts when it is a hole's closed edge: the round hole of a plate
+// (r 10 in 100 x 60 x 2) on the top face; not the top's outer edges, not the hole's edge on the
+// hole's own face, not a square hole's straight edges (which the plain inner-loop test counts).
+TEST(FlatSimplify, OnlyAClosedEdgeOfAnInnerLoopIsAHoleEdge) {
+  const QZ_tag_t round = kfix::MakePlateWithHole(100, 60, 2, 10);
+  const QZ_tag_t top = kbt::FaceAt(round, 2, 2);
+  const QZ_tag_t wall = ktest::FaceOfClass(round, QZ_CLASS_cyl);
+  QZ_tag_t circle = 0, outer = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top)) {
+    QZ_tag_t c = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &c), 0);
+    (ktest::ClassOf(c) == QZ_CLASS_circle ? circle : outer) = e;
+  }
+  ASSERT_TRUE(circle && outer && wall);
+  QZ_tag_t square = kbt::Block(100, 60, 2, 0, 0, 0), hole = kbt::Block(20, 20, 2, 0, 0, 0);
+  ASSERT_EQ(QZ_TEST_boolean(square, 1, &hole, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  const QZ_tag_t squareTop = kbt::FaceAt(square, 2, 2);
+  const QZ_tag_t straight = ktest::EdgeBetween(square, {-10, -10, 2}, {10, -10, 2});
+  ASSERT_NE(straight, 0);
+  const struct {
+    const char *name;
+    QZ_tag_t edge, face;
+    int answer, plain;
+  } rows[] = {
+      {"the round hole's edge on the top", circle, top, 1, 1},
+      {"an outer edge of the top", outer, top, 0, 0},
+      {"the round hole's edge on its wall", circle, wall, 0, 0},
+      {"a square hole's edge on the top", straight, squareTop, 0, 1},
+      {"a dead edge", 999999, top, 0, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(TWSMIsEdgeInInnerLoopOfFace(static_cast<int>(row.edge), static_cast<int>(row.face)), row.answer);
+    EXPECT_EQ(TWSMIsEdgeOnInnerLoopOfFace(static_cast<int>(row.edge), static_cast<int>(row.face)) ? 1 : 0, row.plain);
+  }
+  QZ_tag_t bodies[2] = {round, square};
+  QZ_ENTITY_delete(2, bodies);
 }
 
 }  // namespace
