@@ -27,6 +27,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "unfold/edge_curve_unfold.h"

@@ -405,7 +405,7 @@ TEST(Round, BadSetbackDataIsIgnoredOrRefused) {
     const SetbackRun run = RoundWithSetbacks(body, {edge}, 1, entries, c.data);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.error, c.error);
-    if (c.message) EXPECT_NE(run.messages.find(c.message), std::string::npos);
+    if (c.message) { EXPECT_NE(run.messages.find(c.message), std::string::npos); }
     EXPECT_NEAR(kfix::Volume(body), c.status == 0 ? kBlock - (1 - kPi / 4) * 4 * 100 : kBlock, 1e-6);
     EXPECT_EQ(MarkCount(body), 0);
     QZ_ENTITY_delete(1, &body);
