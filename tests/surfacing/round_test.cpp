@@ -187,12 +187,17 @@ std::vector<QZ_tag_t> SplitChain(QZ_tag_t body) {
           EdgeBetween(body, 1, -25, 20, 2, -25, 20)};
 }
 
+TAG_LIST ListOf(const std::vector<QZ_tag_t> &tags) {
+  TAG_LIST list;
+  for (QZ_tag_t t : tags) list.add(t);
+  return list;
+}
+
 TEST(Round, PointRadiiAreInterpolatedAlongTheChainByArcLength) {
   const QZ_tag_t body = kfix::MakeBox(4, 50, 20);
   const std::vector<QZ_tag_t> chain = SplitChain(body);
   ASSERT_TRUE(chain[0] && chain[1] && chain[2]);
-  TAG_LIST edges;
-  for (QZ_tag_t e : chain) edges.add(e);
+  TAG_LIST edges = ListOf(chain);
   const TWPoint3 positions[2] = {{-2, -25, 20}, {2, -25, 20}};
   const double radii[2] = {1, 3};
   KrMRoundPointInput points[2];
@@ -251,8 +256,7 @@ TEST(RoundEnd, APositionNamesAnEndOfTheChainOrAPlaceOnIt) {
   const QZ_tag_t body = kfix::MakeBox(4, 50, 20);
   const std::vector<QZ_tag_t> chain = SplitChain(body);
   ASSERT_TRUE(chain[0] && chain[1] && chain[2]);
-  TAG_LIST edges;
-  for (QZ_tag_t e : chain) edges.add(e);
+  TAG_LIST edges = ListOf(chain);
   constexpr int kUntouched = 77;
   struct Case {
     const char *what;
