@@ -517,6 +517,35 @@ TEST(RoundCompletion, AFaultIsReturnedAsTheStatus) {
   QZ_ENTITY_delete(1, &body);
 }
 
+// A blend whose edge the completion was not given has no name to take over: before version 13 of
+// a round the step fails (9999, the blend made), from 13 the face is named as a patch.
+TEST(RoundCompletion, ABlendOfAnEdgeNotGivenFailsOrBecomesAPatchByVersion) {
+  for (const auto &[version, status] : {std::pair{12u, 9999}, std::pair{23u, 0}}) {
+    SCOPED_TRACE(version);
+    const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+    TAG_LIST edges = ListOf({TopFrontEdge(body)});
+    RoundOptions options = KrMInitialRoundOptions();
+    KrMSetDefaultRoundOverflowOptions(&options);
+    TAG_LIST done;
+    ASSERT_EQ(KrMSetConstantRadiusAttributes(TWWideString(), &edges, 2, &done, &options), 0);
+    TAG_LIST given = ListOf({EdgeBetween(body, -50, 25, 0, -50, 25, 20)});
+    int warning = 0;
+    TAG_LIST blends;
+    EXPECT_EQ(KrMFixBlendsAndNameRoundFaces(0, &given, body, kNamingId, &warning, 0, nullptr, nullptr, nullptr, version,
+                                            10, 0, &blends, nullptr, nullptr, nullptr),
+              status);
+    ASSERT_EQ(blends.valid_count(), 1);
+    EXPECT_NEAR(kfix::Volume(body), kBlock - (1 - kPi / 4) * 4 * 100, 1e-6);
+    KrMMonikerName name{};
+    const bool patch = KrMGetMoniker(blends[0], &name) == 0 && name.kind == KrMMonikerBlendPatch;
+    EXPECT_EQ(patch, status == 0);
+    if (patch) {
+      EXPECT_EQ(name.extra, kNamingId);
+    }
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
 TEST(RoundCompletion, SurfEdgeBlendRecordsAreByteRecords) {
   const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
   const QZ_tag_t face = kfix::Ask(QZ_BODY_ask_faces, body)[0];
