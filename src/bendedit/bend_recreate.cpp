@@ -257,23 +257,24 @@ int RebuildBendFace(RebuildState &s, int I, TAG_LIST *newFaces) {
   return TW_OK;
 }
 
-// The entities of the part with the history-free relief attribute recorded for the bend.
-int ReliefEntitiesOfBend(int bend, TAG_LIST *entities) {
-  const int body = BodyOf(bend);
+}  // namespace
+
+int KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(int bendFace, TAG_LIST *entities, int flag) {
+  if (!entities) return TW_E_INVALIDARG;
+  const int body = BodyOf(bendFace);
   if (!body) return TW_E_FAIL;
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, body)) {
-    if (!TWSMIsSTSMBendReliefEntity(f, 0)) continue;
+    if (!TWSMIsSTSMBendReliefEntity(f, flag)) continue;
     std::set<TWSMFaceSetRecord> records;
     TAG_LIST bends;
-    if (KrMGetSTSMBendReliefAttributeInfo(f, &records, &bends, 0) < 0) return TW_E_FAIL;
-    if (bends.find(bend) >= 0) entities->add(f);
+    if (KrMGetSTSMBendReliefAttributeInfo(f, &records, &bends, flag) < 0) return TW_E_FAIL;
+    if (bends.find(bendFace) >= 0) entities->add(f);
   }
   return TW_OK;
 }
 
-// The thickness faces beside the relief entities: neighbours that are neither layer faces nor
-// reliefs themselves.
-void ThicknessFacesBeside(const TAG_LIST &reliefs, std::vector<int> *faces) {
+int TWSMFindAdjacentThicknessFaceFromBendRelief(const TAG_LIST &reliefs, std::vector<int> *faces) {
+  if (!faces) return TW_E_INVALIDARG;
   for (int i = 0; i < reliefs.count(); ++i) {
     if (!reliefs[i]) continue;
     for (int n : TWTopologyOf(reliefs[i], TWFaceClass))
@@ -281,9 +282,8 @@ void ThicknessFacesBeside(const TAG_LIST &reliefs, std::vector<int> *faces) {
           !TWSMHasSMBendAttribute(n, nullptr) && std::find(faces->begin(), faces->end(), n) == faces->end())
         faces->push_back(n);
   }
+  return TW_OK;
 }
-
-}  // namespace
 
 int FindCorrespondingEdgeOnCachedSheetBody(int edge, int face, int *found) {
   std::array<QZ_tag_t, 2> v{};
@@ -425,12 +425,12 @@ int TWSTSMRecreateBend(TWSTSMRecreateBendRequest *request) {
   request->neighbourCount = static_cast<int>(request->neighbours.size());
   TAG_LIST reliefs;
   if (bend) {
-    if (ReliefEntitiesOfBend(bend, &reliefs)) return TW_E_FAIL;
+    if (KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(bend, &reliefs, 0) < 0) return TW_E_FAIL;
     for (int i = 0; i < reliefs.count(); ++i)
       if (reliefs[i]) request->neighbours.insert(reliefs[i]);
   }
   std::vector<int> thickness;
-  ThicknessFacesBeside(reliefs, &thickness);
+  (void)TWSMFindAdjacentThicknessFaceFromBendRelief(reliefs, &thickness);  // answers only 0 here
   std::vector<int> geoms;
   if (TWAskKernelList(QZ_PART_ask_geoms, request->body, &geoms)) return TW_E_FAIL;
   if (!geoms.empty() && std::none_of(geoms.begin(), geoms.end(), [](int g) { return TWSMHasConnectorIdAttribute(g, nullptr); }))

@@ -42,6 +42,8 @@ constexpr double kFitTolerance = tw::kKernelFitTolerance;
 constexpr double kOnLayer = kFitTolerance;
 // An edge whose length is all along the normal, to rounding, runs straight across the thickness.
 constexpr double kAcrossThickness = 1e-9;
+// A sheet edge this close to a side face lies on it: a tenth of the simplification's tolerance.
+constexpr double kNearFace = 0.1 * tw::kPointTolerance;
 
 struct EdgeGeometry {
   QZ_tag_t curve = 0;
@@ -334,6 +336,31 @@ bool TWSMCopyStripGeometry(const std::vector<int> &strips, const std::vector<int
 
 }  // namespace
 
+int TWSMImprintNearbyEdge(int face, const std::vector<int> &edges, int *newEdge, int *source) {
+  if (!newEdge || !source) return TW_E_INVALIDARG;
+  *newEdge = *source = 0;
+  int near = 0;
+  for (int e : edges) {
+    if (TWAskKernelList(QZ_EDGE_ask_faces, e).size() != 2) continue;
+    QZ_range_r_t range{};
+    if (QZ_TOPOL_range(e, face, nullptr, &range) == QZ_ERROR_no_errors && range.result == QZ_range_result_found_c &&
+        range.distance <= kNearFace) {
+      near = e;
+      break;
+    }
+  }
+  TWSMEdgeCurve g;
+  if (!near || TWSMAskEdgeCurve(near, &g) != 0 || !g.curve) return TW_E_FAIL;
+  TWKernelArray<QZ_tag_t> made, split;
+  if (QZ_FACE_imprint_curve(face, g.curve, g.interval.value[0], g.interval.value[1], made.count_out(), made.out(),
+                            split.count_out(), split.out()) != QZ_ERROR_no_errors ||
+      made.count() != 1 || split.count() != 0)
+    return TW_E_FAIL;
+  *newEdge = made[0];
+  *source = near;
+  return 0;
+}
+
 int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
   const CTWScratchBody lender(sheet);  // the sheet only lends its geometry
   // The side's neighbours on the layers, and its first edge across the thickness.
@@ -350,9 +377,13 @@ int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
       return TW_E_FAIL;
     if (!d) d = e;
   }
-  if (!layer1 || !layer2 || !d) return TW_E_FAIL;
   int k = 0;
   const std::vector<int> sheetEdges = TWAskKernelList(QZ_BODY_ask_edges, sheet);
+  // A side bounded by its two layer edges alone has no edge across the thickness to start from:
+  // the sheet's edge lying on it is imprinted to be that edge.
+  if (!d && TWAskKernelList(QZ_FACE_ask_edges, side).size() == 2 && TWSMImprintNearbyEdge(side, sheetEdges, &d, &k) != 0)
+    return TW_E_FAIL;
+  if (!layer1 || !layer2 || !d) return TW_E_FAIL;
   for (int e : sheetEdges)
     if (!k && TWSMAreEdgesIdentical(e, d)) k = e;
   for (int e : sheetEdges)

@@ -43,3 +43,8 @@ void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], dou
 // geometry of its face of W. The strips go to *faces; W is deleted in every case. 0 or
 // 0x80004005.
 [[nodiscard]] int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *faces);
+// Imprints on the face the curve of the first edge of the list that lies between two faces and
+// within 1e-6 of the face; *newEdge the one edge made, *source the edge it came from. 0, or
+// 0x80004005 when no edge qualifies or the imprint makes other than one edge or splits the face
+// (what the imprint did stays; the caller rolls back). 0x80070057 without the outputs.
+[[nodiscard]] int TWSMImprintNearbyEdge(int face, const std::vector<int> &edges, int *newEdge, int *source);

@@ -8,7 +8,10 @@
 #include <qz/qz_test.h>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
+#include "edge_between.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "taglist/tag_list.h"
@@ -17,6 +20,8 @@
 namespace flat_simplify_test {
 
 namespace {
+
+constexpr int kFail = static_cast<int>(0x80004005);
 
 constexpr double kPi = 3.141592653589793;
 
@@ -226,6 +231,67 @@ TEST(FlatSimplify, AtVersion13TheSecondMethodRebuildsWhatTheFirstCannot) {
   EXPECT_GT(pieces, 2 * 2);
   EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, p.body).size()), 3 + pieces / 2);
   EXPECT_NEAR(kfix::Volume(p.body), volume, 0.01);
+}
+
+// A side face bounded by its two layer edges takes, as its edge across the thickness, the first
+// edge of the swept sheet that lies between two faces and on the face (within 1e-6): on the top
+// face of a block (x, y -5..5, z 10) the bottom edges of small blocks standing on it, from
+// (-2, -2, 10) to (2, -2, 10) unless a row says otherwise.
+TEST(FlatSimplify, TheFirstEdgeLyingOnTheFaceIsImprintedOnIt) {
+  enum Source { kBottom, kTop, kUpright, kWire, kAcross, kRaised };
+  const struct {
+    const char *name;
+    std::vector<Source> edges;
+    int answer;
+    int faces;  // of the block afterwards
+  } rows[] = {
+      {"an edge on the face", {kBottom}, 0, 6},
+      {"an edge 2 above is passed over", {kTop, kBottom}, 0, 6},
+      {"the first near edge decides: an upright touches the face", {kUpright, kBottom}, kFail, 6},
+      {"a wire's edge has no faces", {kWire}, kFail, 6},
+      {"an edge across the whole face splits it", {kAcross}, kFail, 7},
+      {"an edge 2e-6 above the face", {kRaised}, kFail, 6},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    const QZ_tag_t top = kbt::FaceAt(block, 2, 10);
+    ASSERT_NE(top, 0);
+    const QZ_tag_t small = kbt::Block(4, 4, 2, 0, 0, 10), wide = kbt::Block(20, 4, 2, 0, 0, 10),
+                   raised = kbt::Block(4, 4, 2, 0, 0, 10 + 2e-6), wire = kbt::LineEdge(-3, 3, 10, 3, 3, 10);
+    const QZ_tag_t bottom = ktest::EdgeBetween(small, {-2, -2, 10}, {2, -2, 10});
+    const std::map<Source, QZ_tag_t> edge = {
+        {kBottom, bottom},
+        {kTop, ktest::EdgeBetween(small, {-2, -2, 12}, {2, -2, 12})},
+        {kUpright, ktest::EdgeBetween(small, {-2, -2, 10}, {-2, -2, 12})},
+        {kWire, wire},
+        {kAcross, ktest::EdgeBetween(wide, {-10, -2, 10}, {10, -2, 10})},
+        {kRaised, ktest::EdgeBetween(raised, {-2, -2, 10 + 2e-6}, {2, -2, 10 + 2e-6})},
+    };
+    std::vector<int> list;
+    for (Source k : row.edges) {
+      ASSERT_NE(edge.at(k), 0) << k;
+      list.push_back(static_cast<int>(edge.at(k)));
+    }
+    int made = -1, source = -1;
+    EXPECT_EQ(TWSMImprintNearbyEdge(static_cast<int>(top), list, &made, &source), row.answer);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), static_cast<std::size_t>(row.faces));
+    if (row.answer == 0) {
+      EXPECT_EQ(source, static_cast<int>(bottom));
+      ASSERT_TRUE(kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, top), made));
+      EXPECT_EQ(made, static_cast<int>(ktest::EdgeBetween(block, {-2, -2, 10}, {2, -2, 10})));
+      kfix::ExpectValid(block);
+    } else {
+      EXPECT_EQ(made, 0);
+      EXPECT_EQ(source, 0);
+    }
+    if (row.faces == 6) EXPECT_EQ(kfix::Ask(QZ_FACE_ask_edges, top).size(), row.answer == 0 ? 5u : 4u);
+    QZ_tag_t bodies[5] = {block, small, wide, raised, 0};
+    QZ_EDGE_ask_body(wire, &bodies[4]);
+    QZ_ENTITY_delete(5, bodies);
+  }
+  int made = 0;
+  EXPECT_EQ(TWSMImprintNearbyEdge(1, {}, &made, nullptr), static_cast<int>(0x80070057));
 }
 
 }  // namespace
