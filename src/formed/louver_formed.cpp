@@ -234,11 +234,13 @@ int KrMMakeRoundedFormedLouverSection(const KrMLouverGeometry &g, double R, doub
   if (!section || !apex || !sb) return TW_E_INVALIDARG;
   const SectionPoints p = PointsOf(g);
   const TWPoint3 p0 = p.a - *sb * g.L, p6 = p0 - g.t * g.H;
+  // The far face runs from the inner arc's foot straight on past Pe to P6 as one segment: the
+  // punch round, concentric with the die round, touches it beyond Pe.
   const KrMMarkedOutline o{
       .normal = p.normal,
-      .points = {p0, p.a, p.b, p.c, p.d, p.e, p6, p0},
-      .bulges = {0, p.outerBulge, 0, p.innerBulge, 0, 0, 0, 0},
-      .markers = {0, kKrMFormedOuterArc, kKrMFormedApex, kKrMFormedInnerArc, 0, 0, 0, 0}};
+      .points = {p0, p.a, p.b, p.c, p.d, p6, p0},
+      .bulges = {0, p.outerBulge, 0, p.innerBulge, 0, 0, 0},
+      .markers = {0, kKrMFormedOuterArc, kKrMFormedApex, kKrMFormedInnerArc, 0, 0, 0}};
   std::vector<std::pair<TWPoint3, TWPoint3>> tangents;
   if (int err = KrMMakeOutlineSheet(o, {{1, R - g.t, kKrMFormedDieRound}, {4, R, kKrMFormedPunchRound}}, section,
                                     &tangents))

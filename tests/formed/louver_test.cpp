@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "taglist/tag_list.h"
+#include "formed_figures.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
@@ -71,6 +74,9 @@ TEST(Louver, OnTheTraysFlange) {
       // rho^2 (tan(b/2) - b/2) each, b = asin(h/d) the flap's rise (tan(b/2) = 1/3); the section's
       // setback sb past the hinge lies in the footprint, which grows by it.
       {"lanced, rounded", {.round = kKrMLouverRounded, .die = 1}, 60 * (19.833333333333333 - 20 - 8 * (1.0 / 3 - std::atan(1.0 / 3)))},
+      {"formed, rounded",
+       {.type = kKrMFormedLouver, .depth = 8, .height = 4, .round = kKrMLouverRounded, .die = 1},
+       18.710845722327 * 44 + 80 * kPi - 2 * (44 * 8 + 32 * kPi) + formedfig::RoundedHoodChange(8, 4, 2, 1, 60)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,6 +87,49 @@ TEST(Louver, OnTheTraysFlange) {
     EXPECT_NEAR(kfix::Volume(tray.body) - before, c.delta, 1e-5);
     EXPECT_EQ(kfix::SolidRegions(tray.body), 1);
     kfix::ExpectValid(tray.body);
+  }
+}
+
+// The rounded hinge: the die round (r = die radius) and the punch round (R = r + t) run along the
+// slit as cylinders about lines parallel to it, each a deform face naming the other; a formed
+// hood's ends turn them into tori.
+TEST(Louver, RoundedHingeFacesPairAcrossTheLayers) {
+  const struct {
+    const char *what;
+    LouverRequest q;
+  } cases[] = {
+      {"lanced", {.round = kKrMLouverRounded, .die = 1}},
+      {"formed", {.type = kKrMFormedLouver, .depth = 8, .height = 4, .round = kKrMLouverRounded, .die = 1}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    ASSERT_EQ(Louver(tray.body, Slit(20), c.q), 0);
+    EXPECT_EQ(kfix::SolidRegions(tray.body), 1);
+    kfix::ExpectValid(tray.body);
+    std::map<int, QZ_tag_t> byRadius;  // the hinge round of each radius, in tenths
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tray.body)) {
+      QZ_tag_t surf = 0;
+      QZ_CYL_sf_t cyl{};
+      if (QZ_FACE_ask_surf(f, &surf) || ktest::ClassOf(surf) != QZ_CLASS_cyl || QZ_CYL_ask(surf, &cyl) ||
+          std::fabs(std::fabs(cyl.basis_set.axis.coord[1]) - 1) > 1e-9)
+        continue;
+      // Of the rounds' radii only: the tray's bends along y are of radii 2 and 4, the hood's arcs 8
+      // and 10.
+      const int tenths = static_cast<int>(std::lround(cyl.radius * 10));
+      if (tenths != 10 && tenths != 30) continue;
+      EXPECT_TRUE(byRadius.emplace(tenths, f).second) << "two hinge rounds of radius " << cyl.radius;
+    }
+    ASSERT_EQ(byRadius.size(), 2u);
+    for (const auto &[tenths, f] : byRadius) {
+      int a = 0;
+      EXPECT_TRUE(TWSMHasSMDeformFaceAttribute(f, &a)) << tenths;
+      TAG_LIST twins;
+      ASSERT_TRUE(TWSMGetOtherLayerFaces(f, &twins).Success());
+      ASSERT_EQ(twins.valid_count(), 1);
+      EXPECT_EQ(twins[0], byRadius.at(tenths == 10 ? 30 : 10));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "formed_figures.h"
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
@@ -148,6 +149,16 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .volume = flanged + 18.710845722327 * 44 + 80 * kPi - 2 * (44 * 8 + 32 * kPi),
        .formula = "flanged tab + the hood A (60 - 2d) + pi M (A 18.710846 its section, M 80 the section's moment "
                   "about the apex line) less its footprint t (44 d + 32 pi)",
+       .flat = {236 + 1.5 * kPi, 150, 6},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "formed louver d 8 h 4, rounded, die 1",
+       .build = [] { return LouveredTab(93, 8, 4, -20, 95, 1); },
+       .thickness = 2,
+       .volume = flanged + 18.710845722327 * 44 + 80 * kPi - 2 * (44 * 8 + 32 * kPi) +
+                 formedfig::RoundedHoodChange(8, 4, 2, 1, 60),
+       .formula = "the formed louver + its die round's corner less its punch round's, each swept along 44 and "
+                  "turned at both ends (Pappus)",
        .flat = {236 + 1.5 * kPi, 150, 6},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
