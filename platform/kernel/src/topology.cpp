@@ -659,6 +659,8 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
     // edges, fins, loops and wires.
     int dim = 0;
     GProp_GProps props, outline;
+    // The periphery costs a second integration (a solid's whole surface): only when asked for.
+    const bool want_periphery = periphery && options && options->periphery == QZ_periphery_yes_c;
     for (int k = 0; k < n_topols; ++k) {
       TopoRef r;
       if (QZ_error_t e = resolve(s, topols[k], 0, &r)) return e;
@@ -686,15 +688,19 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
       const bool fitted = d > 1 && has_fitted_region(sh);
       if (d == 3 && fitted) {
         one = measured_props(sh, 3, adaptive ? kMassEps : 0);
-        per = measured_props(sh, 2, adaptive ? kMassEps : 0);
+        if (want_periphery) per = measured_props(sh, 2, adaptive ? kMassEps : 0);
       } else if (d == 3) {
-        if (adaptive) BRepGProp::VolumeProperties(sh, one, kMassEps), BRepGProp::SurfaceProperties(sh, per, kMassEps);
-        else BRepGProp::VolumeProperties(sh, one), BRepGProp::SurfaceProperties(sh, per);
+        if (adaptive) BRepGProp::VolumeProperties(sh, one, kMassEps);
+        else BRepGProp::VolumeProperties(sh, one);
+        if (want_periphery && adaptive) BRepGProp::SurfaceProperties(sh, per, kMassEps);
+        else if (want_periphery) BRepGProp::SurfaceProperties(sh, per);
       }
       if (d == 2) {
         if (fitted) one = measured_props(sh, 2, adaptive ? kMassEps : 0);
         else if (adaptive) BRepGProp::SurfaceProperties(sh, one, kMassEps);
         else BRepGProp::SurfaceProperties(sh, one);
+      }
+      if (d == 2 && want_periphery) {
         // The kernel's outline: the visible edges of the faces, seams excluded.
         std::vector<int> faces = r.cls == QZ_CLASS_face ? std::vector<int>{r.index} : std::vector<int>{};
         if (r.cls == QZ_CLASS_shell) faces = r.v->shells[r.index].faces;
@@ -722,7 +728,7 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m_of_i[i * 3 + j] = m.Value(i + 1, j + 1);
     }
-    if (periphery && options && options->periphery == QZ_periphery_yes_c) *periphery = dim == 1 ? 0.0 : outline.Mass();
+    if (want_periphery) *periphery = dim == 1 ? 0.0 : outline.Mass();
     return QZ_ERROR_no_errors;
   });
 }
