@@ -1576,7 +1576,11 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
                                 .changeRelief = request->changeRelief,
                                 .reliefKind = request->reliefKind,
                                 .reliefLength1 = request->reliefLength1,
-                                .reliefLength2 = request->reliefLength2};
+                                .reliefLength2 = request->reliefLength2,
+                                .newFaceCount = 0,
+                                .neighbourCount = 0,
+                                .newFaces = {},
+                                .neighbours = {}};
     const int result = TWSTSMRecreateBend(&r);
     if (result < 0) return result;
     request->newFaceCount = r.newFaceCount;

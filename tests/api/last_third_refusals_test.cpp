@@ -700,8 +700,11 @@ QZ_tag_t InnerFaceOf(QZ_tag_t body, QZ_tag_t outer) {
   QZ_CYL_sf_t o{};
   EXPECT_EQ(QZ_FACE_ask_surf(outer, &surf), 0);
   EXPECT_EQ(QZ_CYL_ask(surf, &o), 0);
-  const double *at = o.basis_set.location.coord;
-  return smparts::CylinderFace(body, R, at);
+  // A point of the axis one unit in from its location: the location itself, at a tray corner, also
+  // lies on the neighbouring bend's axis.
+  const double *at = o.basis_set.location.coord, *a = o.basis_set.axis.coord;
+  const double inside[3] = {at[0] + a[0], at[1] + a[1], at[2] + a[2]};
+  return smparts::CylinderFace(body, R, inside);
 }
 
 // The removal request of the toolkit feature's bend, its sheet going to a partition of its own.
@@ -1114,8 +1117,10 @@ void ExpectSameBox(const std::array<double, 6> &a, const std::array<double, 6> &
 // The +x bend's inner radius made 3.7 (from 2.5) both ways a host has:
 // - in place, the walls staying where they are: named by its layer-1 (inner) face, the kernel's
 //   move of the bend faces fails its check on this tray and the export says so (900, the part as
-//   it was; the kernel's 21453 reached the host); named by its layer-2 face alone, nothing
-//   changes, by design. Built, the section round the corner would lose 2 T (1 - pi/4) per unit of
+//   it was; the kernel's 21453 reached the host): at each corner the moved bend's surface stands
+//   proud of the neighbouring wall's end (up to 0.2 at 3.7), a step the move cannot add a face for.
+//   A bend without neighbouring walls takes the radius in place (tests/surfacing). Named by its
+//   layer-2 face alone, nothing changes, by design. Built, the section round the corner would lose 2 T (1 - pi/4) per unit of
 //   radius along the bend's 120;
 // - keeping the flat: the wall's flat gives the neutral arc's growth (pi / 2)(R' - R), so the
 //   volume (K 0.5) stays, the wall's outer face moves out to kHalfX + R' + T and its top comes
