@@ -673,12 +673,14 @@ int TWSMFindSectionCurveOnFace(int face, int curve, double param, double distanc
   if (*section) return 0;
   // No cut near enough: the iso line of the face's surface through the point's foot that runs
   // more nearly across the curve, over the face's parameter box.
-  QZ_UV_t uv{};
+  QZ_range_r_t foot{};
   QZ_UVBOX_t box{};
   QZ_VECTOR_t at[4];
-  if (QZ_SURF_parameterise_vector(surf, &d[0], &uv) || QZ_FACE_find_uvbox(face, &box) ||
-      QZ_SURF_eval(surf, uv, 1, 1, QZ_LOGICAL_false, at))
+  if (QZ_GEOM_range_vector(surf, &d[0], nullptr, &foot) || foot.result != QZ_range_result_found_c ||
+      QZ_FACE_find_uvbox(face, &box))
     return TW_E_FAIL;
+  const QZ_UV_t uv{{foot.end[0].parameters[0], foot.end[0].parameters[1]}};
+  if (QZ_SURF_eval(surf, uv, 1, 1, QZ_LOGICAL_false, at)) return TW_E_FAIL;
   const TWVector3 normal = TWCross(TWVectorFrom(at[1].coord), TWVectorFrom(at[2].coord));
   const QZ_VECTOR_t across = TWToKernel(TWCross(normal, TWAsVector(tangent)));
   bool constantU = true;
