@@ -641,6 +641,59 @@ int TWSMImprintIsoCurveAtParam(int face, int curve, double param, const TWVector
   return TWSMImprintCurveNormalToFace(face, iso.Get(), across, TWPointFrom(p), faces);
 }
 
+int TWSMFindSectionCurveOnFace(int face, int curve, double param, double distance, int *section,
+                               QZ_INTERVAL_t *interval) {
+  if (!section || !interval) return TW_E_INVALIDARG;
+  *section = 0;
+  QZ_VECTOR_t d[2];
+  QZ_tag_t surf = 0;
+  if (QZ_CURVE_eval(curve, param, 1, d) || QZ_FACE_ask_surf(face, &surf) || !surf) return TW_E_FAIL;
+  const TWDirection3 tangent = TWUnit(TWVectorFrom(d[1].coord));
+  if (TWIsZeroDirection(tangent)) return TW_E_FAIL;
+  // The plane across the curve there, and where it cuts the face.
+  const QZ_PLANE_sf_t planeSf{{d[0], TWToKernel(tangent), TWToKernel(TWMathPerpendicularDirection(tangent))}};
+  CTWScratchEntity plane;
+  if (QZ_PLANE_create(&planeSf, plane.Out())) return TW_E_FAIL;
+  TWKernelArray<QZ_tag_t> cuts;
+  TWKernelArray<QZ_INTERVAL_t> ranges;
+  TWKernelArray<int> types;
+  if (QZ_FACE_intersect_surf(face, plane.Get(), nullptr, cuts.count_out(), cuts.out(), ranges.out(), types.out()))
+    return TW_E_FAIL;
+  for (int i = 0; i < cuts.count(); ++i) {
+    QZ_range_r_t range{};
+    if (!*section && QZ_GEOM_range_vector(cuts[i], &d[0], nullptr, &range) == QZ_ERROR_no_errors &&
+        range.result == QZ_range_result_found_c && range.distance <= distance) {
+      *section = cuts[i];
+      *interval = ranges[i];
+      continue;
+    }
+    QZ_tag_t unused = cuts[i];
+    QZ_ENTITY_delete(1, &unused);
+  }
+  if (*section) return 0;
+  // No cut near enough: the iso line of the face's surface through the point's foot that runs
+  // more nearly across the curve, over the face's parameter box.
+  QZ_range_r_t foot{};
+  QZ_UVBOX_t box{};
+  QZ_VECTOR_t at[4];
+  if (QZ_GEOM_range_vector(surf, &d[0], nullptr, &foot) || foot.result != QZ_range_result_found_c ||
+      QZ_FACE_find_uvbox(face, &box))
+    return TW_E_FAIL;
+  const QZ_UV_t uv{{foot.end[0].parameters[0], foot.end[0].parameters[1]}};
+  if (QZ_SURF_eval(surf, uv, 1, 1, QZ_LOGICAL_false, at)) return TW_E_FAIL;
+  const TWVector3 normal = TWCross(TWVectorFrom(at[1].coord), TWVectorFrom(at[2].coord));
+  const QZ_VECTOR_t across = TWToKernel(TWCross(normal, TWAsVector(tangent)));
+  bool constantU = true;
+  if (!ConstantUAlong(surf, uv, across.coord, &constantU)) return TW_E_FAIL;
+  QZ_tag_t iso = 0;
+  if (constantU ? QZ_SURF_make_curve_u_isoparam(surf, uv.param[0], &iso)
+                : QZ_SURF_make_curve_v_isoparam(surf, uv.param[1], &iso))
+    return TW_E_FAIL;
+  *section = iso;
+  *interval = constantU ? QZ_INTERVAL_t{{box.param[1], box.param[3]}} : QZ_INTERVAL_t{{box.param[0], box.param[2]}};
+  return 0;
+}
+
 int TWSMIsEdgeInInnerLoopOfFace(int edge, int face) {
   QZ_EDGE_type_t type{};
   if (QZ_EDGE_ask_type(edge, &type) != QZ_ERROR_no_errors || type.topology == QZ_EDGE_open_c) return 0;

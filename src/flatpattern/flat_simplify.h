@@ -60,6 +60,13 @@ void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], dou
 // that runs more nearly along the direction, across the face's parameter box. 0 or 0x80004005.
 [[nodiscard]] int TWSMImprintIsoCurveAtParam(int face, int curve, double param, const TWVector3 &direction,
                                              TAG_LIST *faces);
+// The curve across which the face is cut at the curve's point at param: the first curve where the
+// plane normal to the curve there cuts the face that passes within distance of the point; else the
+// iso line of the face's surface through the point's foot that runs more nearly across the curve,
+// over the face's parameter box. *section is a new curve the caller owns. 0, 0x80070057 without
+// the outputs, or 0x80004005.
+[[nodiscard]] int TWSMFindSectionCurveOnFace(int face, int curve, double param, double distance, int *section,
+                                             QZ_INTERVAL_t *interval);
 // 1 when the edge's fin on the face lies in an inner loop and the edge does not run between two
 // vertices (a hole's closed or ring edge); 0 otherwise, also when a query fails.
 [[nodiscard]] int TWSMIsEdgeInInnerLoopOfFace(int edge, int face);

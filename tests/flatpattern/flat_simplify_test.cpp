@@ -287,7 +287,9 @@ TEST(FlatSimplify, TheFirstEdgeLyingOnTheFaceIsImprintedOnIt) {
       EXPECT_EQ(made, 0);
       EXPECT_EQ(source, 0);
     }
-    if (row.faces == 6) EXPECT_EQ(kfix::Ask(QZ_FACE_ask_edges, top).size(), row.answer == 0 ? 5u : 4u);
+    if (row.faces == 6) {
+      EXPECT_EQ(kfix::Ask(QZ_FACE_ask_edges, top).size(), row.answer == 0 ? 5u : 4u);
+    }
     QZ_tag_t bodies[5] = {block, small, wide, raised, 0};
     QZ_EDGE_ask_body(wire, &bodies[4]);
     QZ_ENTITY_delete(5, bodies);
@@ -376,6 +378,56 @@ TEST(FlatSimplify, OnlyAClosedEdgeOfAnInnerLoopIsAHoleEdge) {
   }
   QZ_tag_t bodies[2] = {round, square};
   QZ_ENTITY_delete(2, bodies);
+}
+
+// The cut across a line running along (0, 1, 2) / sqrt 5, at its point 1 along y and 2 along z from
+// its origin, on the side x = 5 of a block (y -5..5, z 0..10). From (5, -5, 0) the plane normal to
+// the line cuts the side along y + 2z = 0 through the point: that line, (5, 0, 0) to (5, -5, 2.5).
+// From (20, -5, 0) the same cut lies 15 away: within a reach of 100 it is still taken; within 1
+// the iso line through the point's foot (5, -4, 2) that runs more nearly across the line is: z = 2.
+TEST(FlatSimplify, TheCutAcrossACurveOnAFace) {
+  const double r5 = std::sqrt(5.0);
+  const struct {
+    const char *name;
+    double x;  // of the line's origin
+    double reach;
+    std::array<double, 3> a, b;  // the cut's ends, in either order
+  } rows[] = {
+      {"the plane's cut through the point", 5, 1e-6, {5, 0, 0}, {5, -5, 2.5}},
+      {"the plane's cut within reach", 20, 100, {5, 0, 0}, {5, -5, 2.5}},
+      {"out of reach: the iso line", 20, 1, {5, -5, 2}, {5, 5, 2}},
+  };
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const int side = static_cast<int>(kbt::FaceAt(block, 0, 5));
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t line = kbt::Line(row.x, -5, 0, 0, 1 / r5, 2 / r5);
+    int cut = 0;
+    QZ_INTERVAL_t interval{};
+    ASSERT_EQ(TWSMFindSectionCurveOnFace(side, static_cast<int>(line), r5, row.reach, &cut, &interval), 0);
+    ASSERT_NE(cut, 0);
+    QZ_VECTOR_t ends[2];
+    ASSERT_EQ(QZ_CURVE_eval(cut, interval.value[0], 0, &ends[0]), 0);
+    ASSERT_EQ(QZ_CURVE_eval(cut, interval.value[1], 0, &ends[1]), 0);
+    auto at = [](const QZ_VECTOR_t &v, const std::array<double, 3> &p) {
+      return std::hypot(v.coord[0] - p[0], v.coord[1] - p[1], v.coord[2] - p[2]) < 1e-9;
+    };
+    EXPECT_TRUE((at(ends[0], row.a) && at(ends[1], row.b)) || (at(ends[0], row.b) && at(ends[1], row.a)))
+        << ends[0].coord[0] << " " << ends[0].coord[1] << " " << ends[0].coord[2] << " / " << ends[1].coord[0] << " "
+        << ends[1].coord[1] << " " << ends[1].coord[2];
+    QZ_tag_t owned[2] = {static_cast<QZ_tag_t>(cut), line};
+    QZ_ENTITY_delete(2, owned);
+  }
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), 6u);  // nothing was imprinted
+  int cut = 0;
+  QZ_INTERVAL_t interval{};
+  const QZ_tag_t line = kbt::Line(5, -5, 0, 0, 1, 0);
+  EXPECT_EQ(TWSMFindSectionCurveOnFace(999999, static_cast<int>(line), 1, 1, &cut, &interval), kFail);
+  EXPECT_EQ(cut, 0);
+  EXPECT_EQ(TWSMFindSectionCurveOnFace(side, static_cast<int>(line), 1, 1, nullptr, &interval),
+            static_cast<int>(0x80070057));
+  QZ_tag_t bodies[1] = {block};
+  QZ_ENTITY_delete(1, bodies);
 }
 
 }  // namespace
