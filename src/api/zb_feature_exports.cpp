@@ -32,8 +32,8 @@
 #include "closecorner/pending.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "closecorner/closed_corner_recognition.h"
-#include "closecorner/closed_corner_removal.h"
-#include "closecorner/history_free_corners.h"
+#include "bendedit/closed_corner_removal.h"
+#include "bendedit/history_free_corners.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/chained_contour_flange.h"
 #include "contourflange/hem_flange.h"
@@ -1584,7 +1584,11 @@ int32_t ZB_api_TWSTSMRecreateBend(TWSTSMRecreateBendData *request) {
                                 .changeRelief = request->changeRelief,
                                 .reliefKind = request->reliefKind,
                                 .reliefLength1 = request->reliefLength1,
-                                .reliefLength2 = request->reliefLength2};
+                                .reliefLength2 = request->reliefLength2,
+                                .newFaceCount = 0,
+                                .neighbourCount = 0,
+                                .newFaces = {},
+                                .neighbours = {}};
     const int result = TWSTSMRecreateBend(&r);
     if (result < 0) return result;
     request->newFaceCount = r.newFaceCount;
