@@ -113,9 +113,15 @@ TEST(UnbendLostFaces, APartWhoseFlatWouldLackFacesIsRefusedAndLeftAsItWas) {
                                   .neutralFactor = b.neutralFactor,
                                   .bendAngle = b.bendAngle,
                                   .reliefType = b.reliefType,
+                                  .reliefWidth = b.reliefWidth,
+                                  .reliefDepth = b.reliefDepth,
                                   .extentCode = b.extentCode,
                                   .offsetCode = b.offsetCode,
-                                  .computeVersion = b.computeVersion};
+                                  .offset = b.offset,
+                                  .secondNamingTag = b.secondNamingTag,
+                                  .computeVersion = b.computeVersion,
+                                  .extendRelief = b.extendRelief,
+                                  .wantSyncData = 0};
   int built = body;
   ASSERT_EQ(TWSMCreateFlange(&built, request, nullptr).GetStatus(), 0);
   body = built;
