@@ -346,6 +346,8 @@ int TWSTSMBendCPFConstruction(TWSTSMBendCPFData *record, GRL::Array<int> *relati
   for (int t : ValidTags(topologies))
     if (IsOuterBend(t)) bends.push_back(t);
   for (int bend : bends) {
+    // The relief constraints read the notch; its attribute is what a later rebuild of the bend reads.
+    if (TWSMHasAdjacentReliefFace(bend)) (void)TWSMValidateBendReliefAttribute(bend, 1, nullptr, nullptr);
     TAG_LIST junction;
     if (const int s = TWSMGetSMNeighbourEdgesOfFace(bend, &junction); s < 0) return s;
     if (type == kOtherLayerOperation) continue;

@@ -4,6 +4,8 @@
 // into place when nothing changed.
 #pragma once
 
+#include <vector>
+
 #include "base/tw_vectors.h"
 #include "taglist/tag_list.h"
 
@@ -56,6 +58,14 @@ struct TWSMBendSectionPoints {
 // Gives the side faces of the new outer bend faces that lie where a cached copy lies the copy's
 // attributes (named copies only). 0 or a negative result.
 [[nodiscard]] int TWSMRestoreFaceAttributesFromCache(TAG_LIST *newBendFaces, const int sheets[4]);
+
+// The faces of the bend's body that carry the history-free relief attribute recorded for the bend
+// face, appended to *entities (flag as the attribute services take it). 0, 0x80070057 without a
+// list, or 0x80004005 when the body or an attribute cannot be read.
+[[nodiscard]] int KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(int bendFace, TAG_LIST *entities, int flag);
+// The thickness faces beside the relief entities: their neighbours that are neither layer faces,
+// reliefs nor bends, each once, appended to *faces. 0, or 0x80070057 without a list.
+[[nodiscard]] int TWSMFindAdjacentThicknessFaceFromBendRelief(const TAG_LIST &reliefs, std::vector<int> *faces);
 
 // The edge of the face whose two end vertices carry the same temporary indices as the edge's.
 // 0, *found written only when one matches; a kernel error of a failed enquiry.

@@ -3,6 +3,7 @@
 // carried over; then one unite, the side faces' attributes given back, radius and angle set and
 // the bend's connector geometry taken away.
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include "bendedit/pending.h"
 #include "flange/relief_edit.h"
 #include "flange/relief_rebuild.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -30,6 +32,7 @@
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/temp_index_attribute.h"
@@ -257,23 +260,24 @@ int RebuildBendFace(RebuildState &s, int I, TAG_LIST *newFaces) {
   return TW_OK;
 }
 
-// The entities of the part with the history-free relief attribute recorded for the bend.
-int ReliefEntitiesOfBend(int bend, TAG_LIST *entities) {
-  const int body = BodyOf(bend);
+}  // namespace
+
+int KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(int bendFace, TAG_LIST *entities, int flag) {
+  if (!entities) return TW_E_INVALIDARG;
+  const int body = BodyOf(bendFace);
   if (!body) return TW_E_FAIL;
   for (int f : TWAskKernelList(QZ_BODY_ask_faces, body)) {
-    if (!TWSMIsSTSMBendReliefEntity(f, 0)) continue;
+    if (!TWSMIsSTSMBendReliefEntity(f, flag)) continue;
     std::set<TWSMFaceSetRecord> records;
     TAG_LIST bends;
-    if (KrMGetSTSMBendReliefAttributeInfo(f, &records, &bends, 0) < 0) return TW_E_FAIL;
-    if (bends.find(bend) >= 0) entities->add(f);
+    if (KrMGetSTSMBendReliefAttributeInfo(f, &records, &bends, flag) < 0) return TW_E_FAIL;
+    if (bends.find(bendFace) >= 0) entities->add(f);
   }
   return TW_OK;
 }
 
-// The thickness faces beside the relief entities: neighbours that are neither layer faces nor
-// reliefs themselves.
-void ThicknessFacesBeside(const TAG_LIST &reliefs, std::vector<int> *faces) {
+int TWSMFindAdjacentThicknessFaceFromBendRelief(const TAG_LIST &reliefs, std::vector<int> *faces) {
+  if (!faces) return TW_E_INVALIDARG;
   for (int i = 0; i < reliefs.count(); ++i) {
     if (!reliefs[i]) continue;
     for (int n : TWTopologyOf(reliefs[i], TWFaceClass))
@@ -281,9 +285,8 @@ void ThicknessFacesBeside(const TAG_LIST &reliefs, std::vector<int> *faces) {
           !TWSMHasSMBendAttribute(n, nullptr) && std::find(faces->begin(), faces->end(), n) == faces->end())
         faces->push_back(n);
   }
+  return TW_OK;
 }
-
-}  // namespace
 
 int FindCorrespondingEdgeOnCachedSheetBody(int edge, int face, int *found) {
   std::array<QZ_tag_t, 2> v{};
@@ -333,6 +336,41 @@ int TWSMCollectCoplanarFaceFragments(int edge, int body, int flatFace, TAG_LIST 
   return TW_OK;
 }
 
+namespace {
+
+// Joins each side face of the rebuilt bends with the side faces of the tab and flange it continues
+// (one plane), as they were before the removal cut them at the mold lines.
+int RejoinSideFacesAtMoldLines(const RebuildState &s) {
+  std::vector<QZ_tag_t> seams;
+  for (int i = 0; i < s.newBendFaces.count(); ++i) {
+    const int bend = s.newBendFaces[i];
+    if (!bend || !TWEntityExists(bend)) continue;
+    for (int side : TWTopologyOf(bend, TWFaceClass)) {
+      if (TWSMHasSMLayerFaceAttribute(side, nullptr) || TWSMHasSMBendAttribute(side, nullptr)) continue;
+      for (int e : TWTopologyOf(side, TWEdgeClass)) {
+        const int across = TWSMGetOtherFaceOfEdge(e, side);
+        if (!across || TWSMHasSMLayerFaceAttribute(across, nullptr) || TWSMHasSMBendAttribute(across, nullptr) ||
+            !TWSMArePlanarFacesCoplanar(side, across))
+          continue;
+        if (DeleteNoMerge(e, s.noMerge)) return TW_E_FAIL;
+        seams.push_back(e);
+      }
+    }
+  }
+  if (seams.empty()) return TW_OK;
+  if (const int err = QZ_TOPOL_delete_redundant_2(static_cast<int>(seams.size()), seams.data()))
+    return Trace(err, __LINE__, __func__), TW_E_FAIL;
+  return TW_OK;
+}
+
+bool CutAtMoldLines(int cachedSheet) {
+  for (int f : TWTopologyOf(cachedSheet, TWFaceClass))
+    if (KrMSMHasAttributeValue(f, kTWSMSidesCutAtMoldLinesMarker) == 1) return true;
+  return false;
+}
+
+}  // namespace
+
 int TWSTSMRebuildBendsFromCachedSheet(int body, int cachedSheet, int /*ignored*/, TAG_LIST *newFaces) {
   RebuildState s;
   s.body = body;
@@ -367,6 +405,8 @@ int TWSTSMRebuildBendsFromCachedSheet(int body, int cachedSheet, int /*ignored*/
     int sheets[4];
     for (int k = 0; k < 4; ++k) sheets[k] = s.sheets[k].Get();
     if (const int r = TWSMRestoreFaceAttributesFromCache(&s.newBendFaces, sheets); r < 0) return r;
+    if (CutAtMoldLines(cachedSheet))
+      if (const int r = RejoinSideFacesAtMoldLines(s); r < 0) return r;
     for (int i = 0; i < s.newBendFaces.count(); ++i) {
       int f = s.newBendFaces[i], attribute = 0;
       if (!f || !TWSMHasSMBendAttribute(f, &attribute)) continue;
@@ -425,12 +465,12 @@ int TWSTSMRecreateBend(TWSTSMRecreateBendRequest *request) {
   request->neighbourCount = static_cast<int>(request->neighbours.size());
   TAG_LIST reliefs;
   if (bend) {
-    if (ReliefEntitiesOfBend(bend, &reliefs)) return TW_E_FAIL;
+    if (KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(bend, &reliefs, 0) < 0) return TW_E_FAIL;
     for (int i = 0; i < reliefs.count(); ++i)
       if (reliefs[i]) request->neighbours.insert(reliefs[i]);
   }
   std::vector<int> thickness;
-  ThicknessFacesBeside(reliefs, &thickness);
+  (void)TWSMFindAdjacentThicknessFaceFromBendRelief(reliefs, &thickness);  // answers only 0 here
   std::vector<int> geoms;
   if (TWAskKernelList(QZ_PART_ask_geoms, request->body, &geoms)) return TW_E_FAIL;
   if (!geoms.empty() && std::none_of(geoms.begin(), geoms.end(), [](int g) { return TWSMHasConnectorIdAttribute(g, nullptr); }))

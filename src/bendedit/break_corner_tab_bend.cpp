@@ -302,14 +302,9 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
   if ((code = BlendInFlat(&H, value, type, &G)) < 0) return code;
   if (G.valid_count()) {
     const QZ_BODY_fix_blends_o_t options = SeparateBlendOptions(version);
-    int n = 0, fault = 0;
-    QZ_tag_t faultEdge = 0, faultTopol = 0;
-    TWKernelArray<QZ_tag_t> blends, topols;
-    QZ_FACE_array_t *unders = nullptr;
-    code = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(), &fault,
-                                 &faultEdge, &faultTopol);
-    TWDropFaceArrays(n, unders);
-    if (code != 0 || fault != QZ_blend_fault_no_fault_c) return FixBlendsFailed();
+    TWFixedBlends made;
+    code = TWFixBlends(TWWideString(), body, options, &made);
+    if (code != 0 || made.fault != QZ_blend_fault_no_fault_c) return FixBlendsFailed();
     // The records served the separate blends only; left on the part, a later completion would
     // blend the corners a second time.
     for (int g : G.to_vector())
@@ -317,20 +312,20 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
     // Every blend face made apart from the part is scratch, whatever happens next.
     std::vector<CTWScratchBody> scratch;
     std::set<int> owners;
-    for (int i = 0; i < n; ++i) {
+    for (int face : made.faces) {
       QZ_tag_t owner = 0;
-      if (QZ_FACE_ask_body(blends[i], &owner)) return TW_E_FAIL;
+      if (QZ_FACE_ask_body(face, &owner)) return TW_E_FAIL;
       if (owner && owner != body && owners.insert(owner).second) scratch.emplace_back(owner);
     }
     // A blend missing (or one too many) would leave a corner untreated, or treat one twice.
-    if (n != G.valid_count()) return FixBlendsFailed();
+    if (static_cast<int>(made.faces.size()) != G.valid_count()) return FixBlendsFailed();
     TAG_LIST held;
     if (unbend && (code = HoldFlatFaceEdges(body, F, &held)) < 0) {
       TWSMReleaseHeldEdges(&held);
       return code;
     }
-    for (int i = 0; i < n && code >= 0; ++i)
-      code = TWSMAddTabAtBlendEdge(body, T, blends[i], topols[i], namingOwner, namingContext);
+    for (std::size_t i = 0; i < made.faces.size() && code >= 0; ++i)
+      code = TWSMAddTabAtBlendEdge(body, T, made.faces[i], made.topols[i], namingOwner, namingContext);
     TWSMReleaseHeldEdges(&held);
     if (code == TW_E_INVALIDARG && status) *status = kTWSMBreakCornerWarning;
     if (code < 0) return code;

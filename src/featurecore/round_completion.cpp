@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <qz/qz_ext.h>
 #include <qz/qz_local.h>
 
 #include <algorithm>
@@ -11,8 +12,8 @@
 #include "base/query_topology.h"
 #include "diagnostics/services.h"
 #include "featurecore/whole_body_operations.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
-#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 
 namespace {
@@ -82,6 +83,20 @@ bool BlendFaceFaulty(int face) {
   int n = 0;
   TWKernelArray<QZ_check_fault_t> faults;
   return QZ_FACE_check(face, &options, &n, faults.out()) == QZ_ERROR_no_errors && n > 0;
+}
+
+// Blend faces of one surface (a chain rounded edge by edge) merge across the edges between them.
+// Only the blend faces' own edges are offered: a merge over the whole body would also join the
+// faces a flat's bend lines split. A merge that fails leaves the round as it is.
+void DeleteRedundantBlendEdges(const std::vector<int> &faces) {
+  for (int face : faces) {
+    if (!TWEntityExists(face)) continue;  // merged into an earlier blend face
+    bool ok = false;
+    const std::vector<int> edges = TWTopologyOf(face, TWEdgeClass, &ok);
+    if (!ok || edges.empty()) continue;
+    if (QZ_TOPOL_delete_redundant_2(static_cast<int>(edges.size()), edges.data()) != QZ_ERROR_no_errors)
+      TWPrintMessage("Error: QZ_TOPOL_delete_redundant failed in %s: %d\n", kSource, __LINE__);
+  }
 }
 
 // The patch's bind data: 1, then the moniker ids of its named neighbours in neighbour order.
@@ -225,25 +240,19 @@ int KrMFixBlendsAndNameRoundFaces(int namingOwner, TAG_LIST *edges, int body, in
                                                                                       setbackDistances + nSetbacks)
                                                                 : std::vector<double>{}});
 
-  int n = 0, fault = 0;
-  QZ_tag_t faultEdge = 0, faultTopol = 0;
-  TWKernelArray<QZ_tag_t> blends, topols;
-  QZ_FACE_array_t *unders = nullptr;
-  status = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(), &fault,
-                                 &faultEdge, &faultTopol);
-  std::vector<int> underCounts;
-  for (int i = 0; unders && i < n; ++i) underCounts.push_back(unders[i].length);
-  TWDropFaceArrays(n, unders);
+  TWFixedBlends made;
+  status = TWFixBlends(TWWideString(), body, options, &made);
   if (status != 0) {
     TWPrintMessage("Error: QZ_BODY_fix_blends failed in %s: %d\n", kSource, __LINE__);
     return status;
   }
-  if (fault != QZ_blend_fault_no_fault_c) return fault;
+  if (made.fault != QZ_blend_fault_no_fault_c) return made.fault;
+  const std::vector<int> &faces = made.faces;
+  const int n = static_cast<int>(faces.size());
   if (n == 0) {
     TWPrintMessage("Error: Blend Faces being returned are 0. %s: %d\n", kSource, __LINE__);
     return kInternalFailure;
   }
-  const std::vector<int> faces(blends.get(), blends.get() + n);
   if (blendFaces) blendFaces->add(faces.data(), n);
   for (int face : faces) {
     if (!BlendFaceFaulty(face)) continue;
@@ -254,28 +263,27 @@ int KrMFixBlendsAndNameRoundFaces(int namingOwner, TAG_LIST *edges, int body, in
   const bool unnamedAsPatches = options.tokens_6[3] == kUnnamedEdgesAsPatches;
   std::vector<int> named, patches;
   for (int i = 0; i < n; ++i) {
-    const bool patch = i < static_cast<int>(underCounts.size()) && underCounts[static_cast<std::size_t>(i)] >= kPatchUnderCount;
+    const std::size_t k = static_cast<std::size_t>(i);
+    const bool patch = k < made.underCounts.size() && made.underCounts[k] >= kPatchUnderCount;
     int bag = 0;
-    if (patch || (!bags.Find(topols[i], &bag) && unnamedAsPatches)) {
-      patches.push_back(faces[static_cast<std::size_t>(i)]);
+    if (patch || (!bags.Find(made.topols[k], &bag) && unnamedAsPatches)) {
+      patches.push_back(faces[k]);
       continue;
     }
     int cookie = 0;
     if (!bag || KrMMNKRGetBagCookie(bag, &cookie) != 0 || !cookie) return kInternalFailure;
-    status = KrMMNKRPostMonikerAttributeCookie(faces[static_cast<std::size_t>(i)], namingId, cookie);
+    status = KrMMNKRPostMonikerAttributeCookie(faces[k], namingId, cookie);
     if (status != 0) {
       TWPrintMessage("Error: KrMMNKRPostMonikerAttributeCookie failed in %s: %d\n", kSource, __LINE__);
       return status;
     }
-    named.push_back(faces[static_cast<std::size_t>(i)]);
+    named.push_back(faces[k]);
   }
   for (int patch : patches) {
     status = NamePatch(namingOwner, patch, namingId, body, named);
     if (status != 0) return status;
   }
-  // The kernel's redundant-topology merge works on the whole body whatever entity it is given, so
-  // around the blend faces it would also merge the faces a flat's bend lines split: left out until
-  // the merge keeps to the edges it is given.
+  DeleteRedundantBlendEdges(faces);
   return 0;
 }
 

@@ -67,12 +67,6 @@ int Offset(int face, double distance) {
   return QZ_FACE_offset(1, faces, offsets, kLinearTolerance, QZ_LOGICAL_false) ? TW_E_FAIL : TW_OK;
 }
 
-bool DeleteRipRelief(int face) {
-  const int def = TWGetSMRipReliefAttributeDef();
-  int deleted = 0;
-  return def && QZ_ENTITY_delete_attribs(face, def, &deleted) == QZ_ERROR_no_errors && deleted > 0;
-}
-
 template <class Test>
 int FirstFaceAt(int entity, Test test) {
   for (int f : TWTopologyOf(entity, TWFaceClass))
@@ -142,7 +136,7 @@ int RemoveRipRelief(EdgeState &s, int k, int *next) {
   }
   const int b = FirstFaceAt(a, [&](int f) { return f != s.O && SMSMFaceHasRipReliefAttribute(f); });
   if (!b) {
-    (void)DeleteRipRelief(a);  // the marker alone goes
+    (void)TWSMDeleteRipReliefAttribute(a);  // the marker alone goes
     return TW_OK;
   }
   const int c = FirstFaceAt(b, [&](int f) { return f != a && SMSMFaceHasRipReliefAttribute(f); });
@@ -165,14 +159,14 @@ int RemoveRipRelief(EdgeState &s, int k, int *next) {
   }
   const int kept = longerC ? c : a;
   if (std::fabs(la - lc) < kSideLengthTolerance || missing) {
-    (void)DeleteRipRelief(b);  // b becomes a plain face moved out of the way
+    (void)TWSMDeleteRipReliefAttribute(b);  // b becomes a plain face moved out of the way
     if (const int e = CommonEdge(a, s.O); e && HoldFromMerging(e, s.def)) return TW_E_FAIL;
     if (KrMHasMoniker(b) && KrMRemoveMoniker(b, 1) < 0) return TW_E_FAIL;
     if (Offset(b, la)) return TW_E_FAIL;
   } else if (DeleteAndHeal(s.body, longerC ? std::initializer_list<int>{a, b} : std::initializer_list<int>{c, b})) {
     return TW_E_FAIL;
   }
-  if (TWIsEntityOfClass(kept, TWFaceClass)) (void)DeleteRipRelief(kept);  // it may carry none by now
+  if (TWIsEntityOfClass(kept, TWFaceClass)) (void)TWSMDeleteRipReliefAttribute(kept);  // it may carry none by now
   if (longerC && Offset(c, dc)) return TW_E_FAIL;
   return TW_OK;
 }

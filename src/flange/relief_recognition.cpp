@@ -16,6 +16,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/relief_sync_attribute.h"
 #include "moniker/sm_finders.h"
+#include "moniker/sync_attributes.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
@@ -23,6 +24,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/section_solid.h"
 #include "unfold/fin_direction.h"
 #include "unfold/twin_distance.h"
@@ -280,6 +282,34 @@ int TWSMCollectSyncBendReliefFaces(TAG_LIST *bends, TAG_LIST *out) {
         if (face && TWSMIsSTSMBendReliefEntity(face, 0)) out->add(face);
   }
   return status;
+}
+
+int TWSMValidateBendReliefAttribute(int bend, int update, int *changed, int *reliefs) {
+  if (changed) *changed = 0;
+  if (reliefs) *reliefs = 0;
+  if (!TWSMHasSMBendAttribute(bend, nullptr)) return TW_E_INVALIDARG;
+  int count = 0, kind = 0, ends[2], fars[2], walls[2];
+  double depth = 0.0, width = 0.0;
+  if (TWSMGetBendReliefInfo(bend, &count, &kind, &depth, &width, ends, fars, walls) < 0) return TW_E_FAIL;
+  if (reliefs) *reliefs = count;
+  if (count == 0) return 1;  // nothing read at the ends: the attribute is all there is
+  // The relief's faces are measured, not constructed: the tool's overlap stays in the lengths.
+  auto agrees = [&](int face) {
+    int k = 0;
+    double w = 0.0, d = 0.0;
+    return TWSMBendHasBendReliefAttribute(face, &k, &w, &d) == 1 && k == kind &&
+           std::fabs(w - width) <= tw::kMeasuredPointTolerance && std::fabs(d - depth) <= tw::kMeasuredPointTolerance;
+  };
+  if (agrees(bend)) return 1;
+  if (!update) return 0;
+  // Both faces of the bend carry the attribute, so both are brought in line.
+  int twin = 0;
+  if (TWSMFindCorrespondingFaceOnOtherLayer(bend, &twin) < 0) twin = 0;
+  for (int face : {bend, twin})
+    if (face && TWSMHasSMBendAttribute(face, nullptr) && TWSMBendPostBendReliefAttribute(face, kind, width, depth) != 1)
+      return TW_E_FAIL;
+  if (changed) *changed = 1;
+  return 1;
 }
 
 int TWSMFindOuterBendMoldEdgeAtFace(int face, int *moldEdge, int *vertex) {

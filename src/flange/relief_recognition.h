@@ -24,6 +24,15 @@ enum TWSMReliefKind { TWSMReliefRectangular = 51, TWSMReliefRound = 52, TWSMReli
 // The status of the last props read or recognition.
 [[nodiscard]] int TWSMCollectSyncBendReliefFaces(TAG_LIST *bends, TAG_LIST *out);
 
+// Checks the bend's relief attribute against the relief read at its ends (the last one found:
+// kind, width, depth within 1e-5). With update set, a stale or missing attribute is rewritten
+// from what was read, on the bend and on its face on the other layer. 1 when the attribute agrees
+// with the geometry (after the rewrite), or when no relief is read (nothing changed); 0 when it
+// does not and update is clear; 0x80070057 for a face without a bend attribute; 0x80004005 when
+// the reading or a write fails. *changed (1 when rewritten) and *reliefs (the reliefs read) are
+// optional.
+[[nodiscard]] int TWSMValidateBendReliefAttribute(int bend, int update, int *changed, int *reliefs);
+
 // The first vertex of the face that lies on an outer bend face, and the first mold edge at that
 // vertex; both 0 when there is none. Always 0.
 [[nodiscard]] int TWSMFindOuterBendMoldEdgeAtFace(int face, int *moldEdge, int *vertex);

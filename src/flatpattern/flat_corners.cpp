@@ -27,6 +27,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "unfold/edge_curve_unfold.h"
@@ -252,24 +253,19 @@ int TWSMBlendFlatEdge(int namingOwner, int namingId, int body, int edge, int *ne
   options.o_t_version = 22;
   options.angular_tolerance = 0.0872664626;
   options.tolerance = tw::kPointTolerance;
-  int n = 0, fault = 0;
-  QZ_tag_t faultEdge = 0, faultTopol = 0;
-  TWKernelArray<QZ_tag_t> blends, topols;
-  QZ_FACE_array_t *unders = nullptr;
-  const int code = TW_QZ_BODY_fix_blends(TWWideString(journal), body, &options, &n, blends.out(), &unders,
-                                         topols.out(), &fault, &faultEdge, &faultTopol);
-  TWDropFaceArrays(n, unders);
+  TWFixedBlends made;
+  const int code = TWFixBlends(TWWideString(journal), body, options, &made);
   int status = 0;
   if (code == kWrapperFailure) {
     status = kWrapperRefused;
   } else if (code != 0) {
     TWPrintMessage("Error: QZ_BODY_fix_blends failed in %s: %d\n", __FILE__, __LINE__);
     status = TW_E_FAIL;
-  } else if (fault != QZ_blend_fault_no_fault_c || n != 1 ||
-             KrMSetBlendFaceNameFromBag(blends[0], namingId, bag) != 0) {
+  } else if (made.fault != QZ_blend_fault_no_fault_c || made.faces.size() != 1 ||
+             KrMSetBlendFaceNameFromBag(made.faces[0], namingId, bag) != 0) {
     status = TW_E_FAIL;
   } else {
-    *newFace = blends[0];
+    *newFace = made.faces[0];
   }
   (void)KrMMNKRReleaseBag(&bag);  // the name went onto the face
   return status;

@@ -15,9 +15,6 @@
 // face.
 [[nodiscard]] int TWSMHasMoldEdgeAtBothEnds(int edge);
 
-// The props bit of a bend's face on the outside of the bend.
-inline constexpr int TWSM_PROPS_OUTER_BEND_FACE = 0x04;
-
 // 1 when the sheet-metal face props mark the outer side of a bend, else 0.
 [[nodiscard]] int TWSMHasOuterBendProps(int props);
 // The angle inside the corner at the edge (pi for a flat corner); 1, or 0 when a query fails.

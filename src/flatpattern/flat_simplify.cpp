@@ -14,6 +14,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "geomlib/geomlib_arcs.h"
 #include "kernelaccess/face_normals.h"
@@ -42,6 +43,8 @@ constexpr double kFitTolerance = tw::kKernelFitTolerance;
 constexpr double kOnLayer = kFitTolerance;
 // An edge whose length is all along the normal, to rounding, runs straight across the thickness.
 constexpr double kAcrossThickness = 1e-9;
+// A sheet edge this close to a side face lies on it: a tenth of the simplification's tolerance.
+constexpr double kNearFace = 0.1 * tw::kPointTolerance;
 
 struct EdgeGeometry {
   QZ_tag_t curve = 0;
@@ -334,6 +337,31 @@ bool TWSMCopyStripGeometry(const std::vector<int> &strips, const std::vector<int
 
 }  // namespace
 
+int TWSMImprintNearbyEdge(int face, const std::vector<int> &edges, int *newEdge, int *source) {
+  if (!newEdge || !source) return TW_E_INVALIDARG;
+  *newEdge = *source = 0;
+  int near = 0;
+  for (int e : edges) {
+    if (TWAskKernelList(QZ_EDGE_ask_faces, e).size() != 2) continue;
+    QZ_range_r_t range{};
+    if (QZ_TOPOL_range(e, face, nullptr, &range) == QZ_ERROR_no_errors && range.result == QZ_range_result_found_c &&
+        range.distance <= kNearFace) {
+      near = e;
+      break;
+    }
+  }
+  TWSMEdgeCurve g;
+  if (!near || TWSMAskEdgeCurve(near, &g) != 0 || !g.curve) return TW_E_FAIL;
+  TWKernelArray<QZ_tag_t> made, split;
+  if (QZ_FACE_imprint_curve(face, g.curve, g.interval.value[0], g.interval.value[1], made.count_out(), made.out(),
+                            split.count_out(), split.out()) != QZ_ERROR_no_errors ||
+      made.count() != 1 || split.count() != 0)
+    return TW_E_FAIL;
+  *newEdge = made[0];
+  *source = near;
+  return 0;
+}
+
 int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
   const CTWScratchBody lender(sheet);  // the sheet only lends its geometry
   // The side's neighbours on the layers, and its first edge across the thickness.
@@ -350,9 +378,13 @@ int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *out) {
       return TW_E_FAIL;
     if (!d) d = e;
   }
-  if (!layer1 || !layer2 || !d) return TW_E_FAIL;
   int k = 0;
   const std::vector<int> sheetEdges = TWAskKernelList(QZ_BODY_ask_edges, sheet);
+  // A side bounded by its two layer edges alone has no edge across the thickness to start from:
+  // the sheet's edge lying on it is imprinted to be that edge.
+  if (!d && TWAskKernelList(QZ_FACE_ask_edges, side).size() == 2 && TWSMImprintNearbyEdge(side, sheetEdges, &d, &k) != 0)
+    return TW_E_FAIL;
+  if (!layer1 || !layer2 || !d) return TW_E_FAIL;
   for (int e : sheetEdges)
     if (!k && TWSMAreEdgesIdentical(e, d)) k = e;
   for (int e : sheetEdges)
@@ -471,6 +503,18 @@ int EdgeOnLayer(int face, int layerFace) {
   return TWSMGetCommonEdgesOfFaces(face, layerFace, &common) && common.count() > 0 ? common[0] : 0;
 }
 
+// Whether the iso line of constant u (running in v) at uv crosses the surface more nearly along
+// the direction than the line of constant v: the lines that cut a side face across the thickness.
+bool ConstantUAlong(QZ_tag_t surf, const QZ_UV_t &uv, const double direction[3], bool *constantU) {
+  QZ_VECTOR_t d[4];
+  if (QZ_SURF_eval(surf, uv, 1, 1, QZ_LOGICAL_false, d)) return false;
+  const double *du = d[1].coord, *dv = d[2].coord;
+  const double lu = std::hypot(du[0], du[1], du[2]), lv = std::hypot(dv[0], dv[1], dv[2]);
+  if (lu <= 0 || lv <= 0) return false;
+  *constantU = std::fabs(TWDotProductXYZ(dv, direction)) / lv >= std::fabs(TWDotProductXYZ(du, direction)) / lu;
+  return true;
+}
+
 bool LocalOk(const QZ_local_r_t &r) {
   return (r.status == QZ_local_status_ok_c || r.status == QZ_local_status_nocheck_c) && r.n_topols == 0;
 }
@@ -512,14 +556,9 @@ int TWSMSplitFaceAtCurvePoints(int side, int layerFace, const std::vector<double
   if (QZ_GEOM_range_vector_many(surf, static_cast<int>(points.size()), points.data(), nullptr, ranges.data()))
     return TW_E_FAIL;
   // The split lines cross the thickness: the iso direction more nearly along the sheet normal.
-  QZ_VECTOR_t d[4];
   const QZ_UV_t uv0{{ranges[0].end[0].parameters[0], ranges[0].end[0].parameters[1]}};
-  if (QZ_SURF_eval(surf, uv0, 1, 1, QZ_LOGICAL_false, d)) return TW_E_FAIL;
-  const double *du = d[1].coord, *dv = d[2].coord;
-  const double lu = std::hypot(du[0], du[1], du[2]), lv = std::hypot(dv[0], dv[1], dv[2]);
-  if (lu <= 0 || lv <= 0) return TW_E_FAIL;
-  // Lines of constant u run in v.
-  const bool constantU = std::fabs(TWDotProductXYZ(dv, direction)) / lv >= std::fabs(TWDotProductXYZ(du, direction)) / lu;
+  bool constantU = true;
+  if (!ConstantUAlong(surf, uv0, direction, &constantU)) return TW_E_FAIL;
   std::vector<int> parts{side};
   for (size_t i = 0; i < params.size(); ++i) {
     // The part whose layer edge holds the point inside it is the one to split.
@@ -552,6 +591,60 @@ int TWSMSplitFaceAtCurvePoints(int side, int layerFace, const std::vector<double
   for (const auto &[t, part] : keyed)
     if (out) out->add(part);
   return 0;
+}
+
+int TWSMImprintCurveNormalToFace(int face, int curve, const QZ_INTERVAL_t &interval, const TWPoint3 &point,
+                                 TAG_LIST *faces) {
+  const QZ_tag_t f = face, c = curve;
+  std::vector<QZ_tag_t> made;
+  {
+    CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
+    if (QZ_FACE_imprint_cus_normal(1, &f, 1, &c, &interval, tw::kLinearTolerance, nullptr, tracking.Out()) !=
+        QZ_ERROR_no_errors)
+      return TW_E_FAIL;
+    for (int r = 0; r < tracking->n_track_records; ++r) {
+      const QZ_TOPOL_track_record_t &record = tracking->track_records[r];
+      made.insert(made.end(), record.product_topols, record.product_topols + record.n_product_topols);
+    }
+  }
+  const QZ_VECTOR_t at = TWToKernel(point);
+  for (QZ_tag_t e : made) {
+    for (int beside : TWAskKernelList(QZ_EDGE_ask_faces, e)) {
+      if (beside == face || (faces && faces->find(beside) >= 0)) continue;
+      QZ_range_r_t range{};
+      if (QZ_TOPOL_range_vector(beside, &at, nullptr, &range) == QZ_ERROR_no_errors &&
+          range.result == QZ_range_result_found_c && range.distance <= tw::kLinearTolerance && faces)
+        faces->add(beside);
+    }
+  }
+  return 0;
+}
+
+int TWSMImprintIsoCurveAtParam(int face, int curve, double param, const TWVector3 &direction, TAG_LIST *faces) {
+  double p[3];
+  QZ_tag_t surf = 0;
+  QZ_UV_t uv{};
+  QZ_UVBOX_t box{};
+  bool constantU = true;
+  if (!Eval(curve, param, p) || QZ_FACE_ask_surf(face, &surf) || !surf) return TW_E_FAIL;
+  const QZ_VECTOR_t onCurve{{p[0], p[1], p[2]}};
+  if (QZ_SURF_parameterise_vector(surf, &onCurve, &uv) || QZ_FACE_find_uvbox(face, &box) ||
+      !ConstantUAlong(surf, uv, TWToKernel(direction).coord, &constantU))
+    return TW_E_FAIL;
+  CTWScratchEntity iso;
+  const QZ_error_t made = constantU ? QZ_SURF_make_curve_u_isoparam(surf, uv.param[0], iso.Out())
+                                    : QZ_SURF_make_curve_v_isoparam(surf, uv.param[1], iso.Out());
+  if (made != QZ_ERROR_no_errors || !iso) return TW_E_FAIL;
+  // The line runs in the other parameter: across the face's box in it.
+  const QZ_INTERVAL_t across = constantU ? QZ_INTERVAL_t{{box.param[1], box.param[3]}}
+                                         : QZ_INTERVAL_t{{box.param[0], box.param[2]}};
+  return TWSMImprintCurveNormalToFace(face, iso.Get(), across, TWPointFrom(p), faces);
+}
+
+int TWSMIsEdgeInInnerLoopOfFace(int edge, int face) {
+  QZ_EDGE_type_t type{};
+  if (QZ_EDGE_ask_type(edge, &type) != QZ_ERROR_no_errors || type.topology == QZ_EDGE_open_c) return 0;
+  return TWSMIsEdgeOnInnerLoopOfFace(edge, face) ? 1 : 0;
 }
 
 namespace {
@@ -700,15 +793,9 @@ int TWSMSimplifyFlatEdgeBySurfaces(int edge, int curve, double minArcLength, dou
       }
       // A closed outline is opened at its start first; that may add no face.
       if (chord < devTol) {
-        int nFaces = 0;
-        TWKernelArray<QZ_tag_t> made;
-        QZ_tag_t surf = 0;
-        QZ_VECTOR_t at{{a[0], a[1], a[2]}};
-        QZ_UV_t uv{};
-        ok = QZ_FACE_ask_surf(o.side, &surf) == 0 && QZ_SURF_parameterise_vector(surf, &at, &uv) == 0 &&
-             QZ_FACE_split_at_param(o.side, QZ_LOGICAL_true, uv.param[0], &nFaces, made.out(), nullptr, nullptr) ==
-                 0 &&
-             nFaces == 0;
+        TAG_LIST opened;
+        ok = TWSMImprintIsoCurveAtParam(o.side, curve, t0, TWVectorFrom(o.normal), &opened) == 0 &&
+             opened.valid_count() == 0;
       }
       TAG_LIST split;
       ok = ok && TWSMSplitFaceAtCurvePoints(o.side, o.layerFace, boundaries, curve, o.normal, &split) == 0 &&

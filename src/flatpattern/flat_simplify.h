@@ -3,9 +3,12 @@
 // rebuilt to follow them.
 #pragma once
 
+#include <qz/qz.h>
+
 #include <array>
 #include <vector>
 
+#include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
 // 0 on success; 0x80004005 or a negative status on failure (the caller rolls back).
@@ -43,3 +46,20 @@ void TWSMApproximateCurveByArcsAndLines(int curve, const double interval[2], dou
 // geometry of its face of W. The strips go to *faces; W is deleted in every case. 0 or
 // 0x80004005.
 [[nodiscard]] int TWSMReplaceSideFaceBySweep(int side, int sheet, int n, TAG_LIST *faces);
+// Imprints on the face the curve of the first edge of the list that lies between two faces and
+// within 1e-6 of the face; *newEdge the one edge made, *source the edge it came from. 0, or
+// 0x80004005 when no edge qualifies or the imprint makes other than one edge or splits the face
+// (what the imprint did stays; the caller rolls back). 0x80070057 without the outputs.
+[[nodiscard]] int TWSMImprintNearbyEdge(int face, const std::vector<int> &edges, int *newEdge, int *source);
+// Imprints the curve over the interval on the face along the face's normal (to 1e-8), and adds to
+// *faces (when given) the faces beside the new edges, other than the face, that lie within 1e-8 of
+// the point: the pieces the imprint split off there. 0, or 0x80004005 when the imprint fails.
+[[nodiscard]] int TWSMImprintCurveNormalToFace(int face, int curve, const QZ_INTERVAL_t &interval, const TWPoint3 &point,
+                                               TAG_LIST *faces);
+// The same with the face surface's iso line through the curve's point at param, the one of the two
+// that runs more nearly along the direction, across the face's parameter box. 0 or 0x80004005.
+[[nodiscard]] int TWSMImprintIsoCurveAtParam(int face, int curve, double param, const TWVector3 &direction,
+                                             TAG_LIST *faces);
+// 1 when the edge's fin on the face lies in an inner loop and the edge does not run between two
+// vertices (a hole's closed or ring edge); 0 otherwise, also when a query fails.
+[[nodiscard]] int TWSMIsEdgeInInnerLoopOfFace(int edge, int face);

@@ -1,6 +1,8 @@
 #include "kernelaccess/kernel_wrappers_blend.h"
 
+#include "base/kernel_array.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/scoped_kernel_state.h"  // TWDropFaceArrays
 #include "kernelaccess/kernel_wrappers_sweep.h"  // TWNextFixBlendsCallName
 
 // ---- no body check ------------------------------------------------------------------------------
@@ -125,6 +127,21 @@ int TW_QZ_BODY_fix_blends(TWWideString apiName, QZ_tag_t body, const QZ_BODY_fix
   if (code == 0 && fault && *fault == QZ_blend_fault_no_fault_c && n_blends && *n_blends != 0) call.CheckBody(body);
   else call.Fail();
   return call.Finish(code);
+}
+
+int TWFixBlends(TWWideString apiName, QZ_tag_t body, const QZ_BODY_fix_blends_o_t &options, TWFixedBlends *made) {
+  *made = TWFixedBlends{};
+  int n = 0;
+  QZ_tag_t faultEdge = 0, faultTopol = 0;
+  TWKernelArray<QZ_tag_t> blends, topols;
+  QZ_FACE_array_t *unders = nullptr;
+  const int status = TW_QZ_BODY_fix_blends(apiName, body, &options, &n, blends.out(), &unders, topols.out(),
+                                           &made->fault, &faultEdge, &faultTopol);
+  for (int i = 0; unders && i < n; ++i) made->underCounts.push_back(unders[i].length);
+  TWDropFaceArrays(n, unders);
+  if (blends.get()) made->faces.assign(blends.get(), blends.get() + n);
+  if (topols.get()) made->topols.assign(topols.get(), topols.get() + n);
+  return status;
 }
 
 // ---- own rules ---------------------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include <qz/qz.h>
 #include <qz/qz_blend.h>
 
+#include <vector>
+
 #include "base/wide_string.h"
 
 // ---- edge blends ------------------------------------------------------------------------------
@@ -23,6 +25,15 @@
 [[nodiscard]] int TW_QZ_BODY_fix_blends(TWWideString apiName, QZ_tag_t body, const QZ_BODY_fix_blends_o_t *options, int *n_blends,
                           QZ_tag_t **blends, QZ_FACE_array_t **unders, QZ_tag_t **topols, int *fault,
                           QZ_tag_t *fault_edge, QZ_tag_t *fault_topol);
+// What a blend fix made: its fault word and, per blend face, the topology it replaced and how many
+// faces lie under it (a corner patch has three or more).
+struct TWFixedBlends {
+  int fault = QZ_blend_fault_no_fault_c;
+  std::vector<int> faces, topols, underCounts;
+};
+// TW_QZ_BODY_fix_blends with its kernel arrays copied into `made` and released: its status.
+[[nodiscard]] int TWFixBlends(TWWideString apiName, QZ_tag_t body, const QZ_BODY_fix_blends_o_t &options,
+                              TWFixedBlends *made);
 // Journals under the current names; the journal stays unless the status is ok.
 [[nodiscard]] int TW_QZ_FACE_make_blend(int n_walls_1, const QZ_tag_t *walls_1, int n_walls_2, const QZ_tag_t *walls_2,
                           double radius, const void *options, QZ_FACE_make_blend_r_t *results);

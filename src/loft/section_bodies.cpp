@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/debug_switches.h"
 #include "base/error_hooks.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "diagnostics/body_check.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "loft/cross_section.h"
@@ -44,6 +46,16 @@ int FirstTableInteger(int entity, int def, int *value) {
   if (QZ_ATTRIB_ask_ints(attrib, 0, values.count_out(), values.out()) || values.count() < 1) return -1;
   *value = values[0];
   return 1;
+}
+
+// With body checking switched on, a lofted body the kernel finds faults in is refused before it is
+// simplified: the simplification would hide where the loft went wrong.
+int CheckLoftedBodyIfAsked(int body) {
+  if (TWGetDebugSwitchValue(SWITCH_CHECK_BODY) != 1) return TW_OK;
+  QZ_BODY_check_o_t options;
+  int faults = 0;
+  TWKernelArray<QZ_check_fault_t> list;
+  return TWCheckBody(body, TWInitCheckOptions(&options), &faults, list.out(), 1) || faults ? TW_E_FAIL : TW_OK;
 }
 
 // Appends a track entry: the face as new, its edges as origins.
@@ -274,7 +286,8 @@ int KrMLoftCrossSections::CompleteLoftBody(KrMLoftResult *loft, const KrMLoftOri
     if (!*body || KrMMakeInnerRegionSolid(*body)) return fail(TW_E_FAIL);
   }
   TWKernelArray<QZ_tag_t> simplified;
-  if (QZ_BODY_simplify_geom(*body, 1, simplified.count_out(), simplified.out())) return fail(TW_E_FAIL);
+  if (CheckLoftedBodyIfAsked(*body) || QZ_BODY_simplify_geom(*body, 1, simplified.count_out(), simplified.out()))
+    return fail(TW_E_FAIL);
   return TW_OK;
 }
 
@@ -412,7 +425,8 @@ int KrMLoftCrossSections::FinishLoftBody(const QZ_BODY_lofted_r_t *loft, KrMLoft
   *body = 0;
   if (int err = KrMMakeLoftSweepTrackRecordFromSections(loft, this, track)) return err;
   TWKernelArray<QZ_tag_t> simplified;
-  if (QZ_BODY_simplify_geom(loft->body, 1, simplified.count_out(), simplified.out())) {
+  if (CheckLoftedBodyIfAsked(loft->body) ||
+      QZ_BODY_simplify_geom(loft->body, 1, simplified.count_out(), simplified.out())) {
     KrMFreeLoftSweepTrackRecord(track);
     return TW_E_FAIL;
   }

@@ -327,6 +327,42 @@ int KrMReplacementSurface(int sideFace, int neighbour, QZ_tag_t *surface, CTWScr
   return 0;
 }
 
+int KrMGetReplacementSurfaces(const std::vector<int> &sideFaces, const std::vector<int> &neighbours,
+                              KrMReplacementSurfaces *out) {
+  out->surfaces.clear();
+  out->negated.clear();
+  if (sideFaces.size() != neighbours.size()) return TW_E_INVALIDARG;
+  for (std::size_t i = 0; i < sideFaces.size(); ++i) {
+    QZ_tag_t surface = 0;
+    CTWScratchEntity negated;
+    if (const int status = KrMReplacementSurface(sideFaces[i], neighbours[i], &surface, &negated)) {
+      out->surfaces.clear();
+      out->negated.clear();
+      return status;
+    }
+    if (negated) out->negated.push_back(std::move(negated));
+    out->surfaces.push_back(surface);
+  }
+  return 0;
+}
+
+int KrMPassToolEdgeNamesToFace(int tool, int profileFace, const std::vector<int> &selectedEdges) {
+  int status = 0;
+  const std::vector<int> toolEdges = KrMAskTags(QZ_BODY_ask_edges, tool, &status);
+  if (status) return status;
+  std::vector<int> named;
+  for (int e : selectedEdges) {
+    if (std::find(toolEdges.begin(), toolEdges.end(), e) == toolEdges.end()) continue;
+    std::vector<TWPoint3> mid;
+    if ((status = KrMGetEdgeMidPoints(1, &e, &mid))) return status;
+    const std::vector<int> holding = EdgesHoldingPoints(profileFace, mid);
+    if (holding.empty() || std::find(named.begin(), named.end(), holding[0]) != named.end()) continue;
+    if (KrMMNKRRelateEntityToEdge(e, holding[0], 0) < 0) return KrMDebugSaveFailed;
+    named.push_back(holding[0]);
+  }
+  return 0;
+}
+
 int KrMGetEdgeMidPoints(int count, const int *edges, std::vector<TWPoint3> *points) {
   points->clear();
   for (int i = 0; i < count; ++i) {
@@ -436,6 +472,8 @@ int KrMFaceSweepAndReplaceSurfs(const KrMBuildRecord &r, KrMProfileFacePair pair
   int status = KrMMergeProfileFacePair(&pair);
   if (status) return status;
   const int target = *r.target;
+  // No tool edge is chosen to name the profile face's edges: they keep the names they have.
+  if ((status = KrMPassToolEdgeNamesToFace(*r.tool, pair.face, {}))) return status;
   TW_BODY_save_to_file(target, "before_face_sweep");
   KrMNeighbourEdges shared;
   if ((status = KrMCollectNeighbourEdges(pair.face, neighbourCopy, &shared))) return status;
@@ -446,23 +484,16 @@ int KrMFaceSweepAndReplaceSurfs(const KrMBuildRecord &r, KrMProfileFacePair pair
 
   // Each side face grew from an edge of the sheet copy; the target edge in the same place is its
   // generating edge, and a shared one gives the side face a neighbour's surface.
-  std::vector<int> generators(sweep.laterals.size(), 0);
-  std::vector<QZ_tag_t> slotFaces, slotSurfaces;
-  std::vector<CTWScratchEntity> negated;
+  std::vector<int> generators(sweep.laterals.size(), 0), slotFaces, slotNeighbours;
   for (std::size_t i = 0; i < sweep.laterals.size(); ++i) {
     generators[i] = EdgeWithSameMiddle(pair.face, sweep.bases[i]);
     const auto at = std::find(shared.edges.begin(), shared.edges.end(), generators[i]);
     if (!generators[i] || at == shared.edges.end()) continue;
-    QZ_tag_t surface = 0;
-    CTWScratchEntity reversed;
-    if ((status = KrMReplacementSurface(sweep.laterals[i], shared.neighbours[static_cast<std::size_t>(
-                                                               at - shared.edges.begin())],
-                                        &surface, &reversed)))
-      return status;
-    if (reversed) negated.push_back(std::move(reversed));
     slotFaces.push_back(sweep.laterals[i]);
-    slotSurfaces.push_back(surface);
+    slotNeighbours.push_back(shared.neighbours[static_cast<std::size_t>(at - shared.edges.begin())]);
   }
+  KrMReplacementSurfaces replacement;
+  if ((status = KrMGetReplacementSurfaces(slotFaces, slotNeighbours, &replacement))) return status;
 
   const KrMSweepNaming naming{r.namingId, r.oid, target, r.optionWord};
   if ((status = KrMNameSweptSideFaces(naming, sweep.sheetFace, sweep.laterals, generators, neighbourCopy)))
@@ -483,11 +514,11 @@ int KrMFaceSweepAndReplaceSurfs(const KrMBuildRecord &r, KrMProfileFacePair pair
   TWTidyRedundantTopology(target);
   if (!slotFaces.empty()) {
     // The dump is for diagnosis only: the feature goes on without it.
-    if (const int dumped = KrMWriteReplaceSurfsInput(static_cast<int>(slotFaces.size()), slotSurfaces.data(),
+    if (const int dumped = KrMWriteReplaceSurfsInput(static_cast<int>(slotFaces.size()), replacement.surfaces.data(),
                                                      tw::kLinearTolerance, 1, slotFaces.data()))
       TWTraceError(0, 0, dumped, "replace-surfaces input not written", __FILE__, __LINE__, "KrMFaceSweepAndReplaceSurfs");
     int check = 0;
-    status = TW_QZ_FACE_replace_surfs(static_cast<int>(slotFaces.size()), slotFaces.data(), slotSurfaces.data(),
+    status = TW_QZ_FACE_replace_surfs(static_cast<int>(slotFaces.size()), slotFaces.data(), replacement.surfaces.data(),
                                       tw::kLinearTolerance, QZ_LOGICAL_true, &check);
     if (status) return status;
     if (check == QZ_local_check_failed_c) return KrMTooManyMarkedEdges;

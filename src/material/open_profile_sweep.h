@@ -34,6 +34,9 @@ using KrMFaceSetList = std::vector<std::vector<int>>;
                                                std::vector<int> *curves, std::vector<QZ_INTERVAL_t> *intervals);
 // Appends the start and end positions of every edge: 0 or the first kernel code.
 [[nodiscard]] int KrMCollectEdgeEndPoints(int count, const int *edges, TWGrowableArray<TWPoint3> *points);
+// Appends the kernel identifier of every edge, which it keeps through every change of the model
+// and by which the part finds it again: 0 or the first kernel code (what was appended stays).
+[[nodiscard]] int KrMCollectEdgeIds(int count, const int *edges, TWGrowableArray<int> *ids);
 
 // The smallest face of the face sets on whose edges every mid point lies (the region the profile
 // encloses against the boundary of the face it was drawn on), and the faces across its other
@@ -75,6 +78,20 @@ struct KrMNeighbourEdges {
 // The surface a side face takes from its neighbour: the neighbour's own, or a negated copy of a
 // plane (held by *negated) when the side face faces against the neighbour.
 [[nodiscard]] int KrMReplacementSurface(int sideFace, int neighbour, QZ_tag_t *surface, CTWScratchEntity *negated);
+// The surface of each side face from its neighbour (the lists run together), and the negated
+// copies they hold.
+struct KrMReplacementSurfaces {
+  std::vector<QZ_tag_t> surfaces;
+  std::vector<CTWScratchEntity> negated;
+};
+// 0, 0x80070057 for lists of different lengths, or the first failing slot's status (nothing kept).
+[[nodiscard]] int KrMGetReplacementSurfaces(const std::vector<int> &sideFaces, const std::vector<int> &neighbours,
+                                            KrMReplacementSurfaces *out);
+// Gives each face edge that holds the middle of a selected edge of the tool that edge's name and
+// segment id, each face edge once (the first selected edge on it wins); edges not of the tool are
+// passed over. The face sweep selects none, so there it names nothing. 0, 39 when the naming
+// fails, or a kernel code.
+[[nodiscard]] int KrMPassToolEdgeNamesToFace(int tool, int profileFace, const std::vector<int> &selectedEdges);
 
 // The sweep of the profile face along direction x distance whose side faces on neighbour edges
 // take the neighbours' surfaces, united with the target. 0, 39, 914, 948 or a kernel code.

@@ -34,6 +34,15 @@ int KrMCollectEdgeEndPoints(int count, const int *edges, TWGrowableArray<TWPoint
   return 0;
 }
 
+int KrMCollectEdgeIds(int count, const int *edges, TWGrowableArray<int> *ids) {
+  for (int i = 0; i < count; ++i) {
+    int id = 0;
+    if (const int err = QZ_ENTITY_ask_identifier(edges[i], &id)) return err;
+    ids->Add(id);
+  }
+  return 0;
+}
+
 void KrMGetProfileOuterCurves(int profile, KrMProfileCurves *curves, int *status) {
   *curves = {};
   *status = 0;

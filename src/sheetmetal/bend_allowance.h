@@ -33,9 +33,11 @@ double TWSMClampToMinimumLength(double x);
 [[nodiscard]] int KrMComputeConstructionEdgeGLine(int edge, double R, double T, double NF, double angle, int positionType,
                                     int extentType, int offsetType, double offset, TWGCurve *out);
 
-// Bit of the bend's Props: the in-face directions turn about the axis in the positive sense.
+// Bits of a bend face's Props: the in-face directions turn about the axis in the positive sense;
+// the face on the inside of the bend; the face on the outside of the bend.
 inline constexpr int TWSM_PROPS_POSITIVE_TURN = 0x40;
 inline constexpr int TWSM_PROPS_INNER_FACE = 0x2;
+inline constexpr int TWSM_PROPS_OUTER_BEND_FACE = 0x04;
 
 // The rigid transform that develops the side of a bend whose in-face direction is D2 onto the
 // plane of side D1: a rotation about the bend axis followed by a shift along -D1 by the

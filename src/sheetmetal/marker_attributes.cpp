@@ -206,6 +206,11 @@ bool SMSMFaceHasRipReliefAttribute(int face) {
   return def && face && QZ_ENTITY_ask_first_attrib(face, def, &attribute) == QZ_ERROR_no_errors && attribute;
 }
 int TWSMFaceHasRipReliefAttribute(int face) { return SMSMFaceHasRipReliefAttribute(face) ? 1 : 0; }
+int TWSMDeleteRipReliefAttribute(int face) {
+  const int def = TWGetSMRipReliefAttributeDef();
+  int deleted = 0;
+  return def && face && QZ_ENTITY_delete_attribs(face, def, &deleted) == QZ_ERROR_no_errors && deleted > 0 ? 1 : 0;
+}
 int TWSMPlacePanelRectReliefAttribute(const int *face) {
   return PlaceFaceMarker(face, TWGetPanelRectReliefAttributeDef());
 }

@@ -37,6 +37,9 @@ inline constexpr int kTWSMFillLayerMarker1 = 10020;
 inline constexpr int kTWSMFillLayerMarker2 = 10021;
 // The base face while the reliefs are cut.
 inline constexpr int kTWSMRelievedBaseFaceMarker = 10022;
+// On the cached sheet of a removed bend: the part's side faces ran on through the bend and the
+// removal cut them at its mold lines, so putting the bend back joins them again.
+inline constexpr int kTWSMSidesCutAtMoldLinesMarker = 10023;
 // A bead path's start, marked by the host interface before the bead: its start vertex (the free
 // end of the start segment) and its start edge.
 inline constexpr int kTWSMBeadPathStartVertexMarker = 10661;
@@ -73,6 +76,9 @@ inline constexpr int kTWSMBeadPathStartEdgeMarker = 10662;
 [[nodiscard]] int TWSMPlaceRipReliefAttribute(const int *face);
 // True when the face carries the rip-relief marker.
 [[nodiscard]] bool SMSMFaceHasRipReliefAttribute(int face);
+// Takes the rip-relief marker off the face: non-zero when one was removed, 0 when the face had
+// none or the marker cannot be read.
+[[nodiscard]] int TWSMDeleteRipReliefAttribute(int face);
 // The same answer as 1 or 0: the host's reader of the marker.
 [[nodiscard]] int TWSMFaceHasRipReliefAttribute(int face);
 [[nodiscard]] int TWSMPlacePanelRectReliefAttribute(const int *face);

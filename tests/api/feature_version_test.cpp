@@ -43,7 +43,9 @@ TEST(FeatureAlgorithmVersion, TheFlangesFacesAnswerTheVersionItWasMadeAt) {
   EXPECT_EQ(none, -7);
   // The host's feature takes the flange's faces; their entities answer its version.
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
-    if (smparts::PlaneFace(body, 2, 0) != f) ASSERT_EQ(KrMAssociateFaceWithFeature(f, kFlangeFeature), 0);
+    if (smparts::PlaneFace(body, 2, 0) != f) {
+      ASSERT_EQ(KrMAssociateFaceWithFeature(f, kFlangeFeature), 0);
+    }
   for (QZ_tag_t entity : {face, top}) {
     int32_t version = -7;
     EXPECT_EQ(ZB_api_getFeatureAlgorithmVersion(entity, &version), 0);

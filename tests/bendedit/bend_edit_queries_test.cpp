@@ -199,7 +199,7 @@ TEST(BendEditQueries, JogZoneConversionRefusesFacesItCannotName) {
     TAG_LIST one, two;
     one.add(c.face);
     EXPECT_EQ(TWSMConvertJogZoneFacesToBend(one, two, numbers, 1, ids), static_cast<int>(TW_E_FAIL)) << c.what;
-    if (c.untouched) EXPECT_FALSE(TWSMHasSMBendAttribute(c.face, nullptr)) << c.what;
+    if (c.untouched) { EXPECT_FALSE(TWSMHasSMBendAttribute(c.face, nullptr)) << c.what; }
   }
   TAG_LIST none;
   EXPECT_EQ(TWSMConvertJogZoneFacesToBend(none, none, numbers, 1, ids), 0);

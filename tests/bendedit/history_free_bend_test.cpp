@@ -11,23 +11,27 @@
 #include <vector>
 
 #include "bendedit/bend_constraints.h"
+#include "bendedit/bend_rebuild.h"
 #include "bendedit/bend_removal.h"
 #include "bendedit/connector_geometry.h"
 #include "bendedit/pending.h"
 #include "edge_between.h"
 #include "flange/relief_edit.h"
+#include "flange/relief_recognition.h"
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/connector_id.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/relief_sync_attribute.h"
+#include "moniker/sync_attributes.h"
 #include "moniker/sync_data.h"
 #include "relations/grl_relations.h"
 #include "relief_fixtures.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
+#include "toolkit_features.h"
 
 namespace history_free_bend_test {
 
@@ -42,23 +46,10 @@ constexpr double kPi = 3.141592653589793;
 constexpr int kInvalid = static_cast<int>(0x80070057);
 
 // The host's side of the edit: an operation of the type, the bend feature and mapping data.
-struct Toolkit {
-  int operation = 0, feature = 0, mapping = 0;
-};
+using Toolkit = toolkitfix::ToolkitFeature;
 
 Toolkit MakeToolkit(const FlangedTab &t, int type = 0) {
-  GRL::ResultType r = GRL::kResultOk;
-  Toolkit k;
-  k.operation = GRL::CreateOperation(type, &r);
-  GRL::Array<int> faces, labels;
-  faces.Add(t.outerBend);
-  faces.Add(t.innerBend);
-  labels.Add(1);
-  labels.Add(2);
-  k.feature = GRL::MakeFeature(k.operation, faces, labels, 2, 7, 0, &r);
-  k.mapping = GRL::CreateMappingData(k.operation, &r);
-  EXPECT_EQ(r, GRL::kResultOk);
-  return k;
+  return toolkitfix::MakeToolkitFeature({static_cast<int>(t.outerBend), static_cast<int>(t.innerBend)}, {}, 7, type);
 }
 
 TWSTSMBendCPFData Request(const Toolkit &k) {
@@ -631,6 +622,22 @@ FlangedTab RecordedReliefTab(double depth) {
   return t;
 }
 
+// The tab's front side beyond the relief at x 180 (x > 182) recorded as a relief face (51, width 2,
+// depth 1) of the bend given; the face, or 0 when it is not found or not recorded.
+QZ_tag_t RecordFaceBeyondTheReliefFor(const FlangedTab &t, QZ_tag_t bend) {
+  QZ_tag_t beyond = 0;
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0))
+    if (BoxOf(f)[0] > 181) beyond = f;
+  TAG_LIST served;
+  served.add(bend);
+  TWSMFaceSetRecord record;
+  record.faces = {static_cast<int>(beyond)};
+  record.kind = 51;
+  record.width = 2.0;
+  record.depth = 1.0;
+  return beyond && KrMCreateSTSMBendReliefAttribute(&served, &record) == 0 ? beyond : 0;
+}
+
 // Relief 51 of width 2 and depth 1 at both ends: per end the relief wall (y = 5) tied to the far
 // face and to the end face, held at the depth from the tab's junction plane, the end face on the
 // connector cylinder, and a corner point at the developed length (pi / 2 at the neutral radius 3)
@@ -692,18 +699,7 @@ TEST(HistoryFreeBend, ReliefConstraintsAtBothEnds) {
 // the far face. The other end stays as it was.
 TEST(HistoryFreeBend, ReliefBesideAnotherRelief) {
   FlangedTab t = RecordedReliefTab(1.0);
-  QZ_tag_t beyond = 0;
-  for (QZ_tag_t f : kbt::FacesAt(t.body, 1, 0.0))
-    if (BoxOf(f)[0] > 181) beyond = f;
-  ASSERT_NE(beyond, 0);
-  TAG_LIST served;
-  served.add(t.innerBend);
-  TWSMFaceSetRecord other;
-  other.faces = {static_cast<int>(beyond)};
-  other.kind = 51;
-  other.width = 2.0;
-  other.depth = 1.0;
-  ASSERT_EQ(KrMCreateSTSMBendReliefAttribute(&served, &other), 0);
+  ASSERT_NE(RecordFaceBeyondTheReliefFor(t, t.innerBend), 0);
   const Toolkit k = MakeToolkit(t);
   TWSTSMBendCPFData d = Request(k);
   Relations relations;
@@ -839,6 +835,121 @@ TEST(HistoryFreeBend, ContourFlangeCornerOnTheTab) {
     EXPECT_EQ(sum[2].integer, 0);
     EXPECT_NEAR(sum[2].value, -kPi, 1e-15);
   }
+}
+
+// The relief faces recorded against a bend are the faces its two notches show (end, far face and
+// wall at x 20 and x 180), found through the attribute alone; a face recorded for another bend only
+// is not among them, and the inner bend, recorded for nothing, has none. The thickness faces
+// beside them are the sheet's own side pieces, none a layer, relief or bend face.
+TEST(HistoryFreeBend, RecordedReliefFacesOfABend) {
+  FlangedTab t = RecordedReliefTab(1.0);
+  TAG_LIST outer;
+  outer.add(t.outerBend);
+  TAG_LIST shown;
+  ASSERT_EQ(TWSMCollectSyncBendReliefFaces(&outer, &shown), 0);
+  ASSERT_EQ(shown.valid_count(), 6);
+  // One more face recorded for a bend of another body only.
+  const QZ_tag_t cylinder = kfix::MakeCylinder(5, 20);
+  ASSERT_NE(RecordFaceBeyondTheReliefFor(t, ktest::FaceOfClass(cylinder, QZ_CLASS_cyl)), 0);
+
+  TAG_LIST entities;
+  ASSERT_EQ(KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(t.outerBend, &entities, 0), 0);
+  std::vector<int> got = entities.to_vector(), want = shown.to_vector();
+  std::sort(got.begin(), got.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(got, want);
+  TAG_LIST none;
+  ASSERT_EQ(KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(t.innerBend, &none, 0), 0);
+  EXPECT_EQ(none.valid_count(), 0);
+  EXPECT_EQ(KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(999999, &none, 0), static_cast<int>(0x80004005));
+  EXPECT_EQ(KrMGetSTSMBendReliefAttributeEntitiesFromBendFace(t.outerBend, nullptr, 0), kInvalid);
+
+  std::vector<int> beside;
+  ASSERT_EQ(TWSMFindAdjacentThicknessFaceFromBendRelief(entities, &beside), 0);
+  ASSERT_FALSE(beside.empty());
+  std::vector<int> sorted = beside;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (int f : beside) {
+    SCOPED_TRACE(f);
+    EXPECT_FALSE(TWSMHasSMLayerFaceAttribute(f, nullptr));
+    EXPECT_FALSE(TWSMHasSMBendAttribute(f, nullptr));
+    EXPECT_FALSE(TWSMIsSTSMBendReliefEntity(f, 0));
+    bool touches = false;
+    for (int r : want)
+      for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, static_cast<QZ_tag_t>(r)))
+        touches = touches || kbt::Contains(kfix::Ask(QZ_EDGE_ask_faces, e), static_cast<QZ_tag_t>(f));
+    EXPECT_TRUE(touches);
+  }
+  // The tab's front side left of the notch at x 20 is one of them.
+  EXPECT_TRUE(std::any_of(beside.begin(), beside.end(), [](int f) {
+    const std::array<double, 6> b = BoxOf(f);
+    return b[3] < 18 + 1e-9 && b[1] < 1e-9 && b[4] < 1e-9;
+  }));
+  QZ_tag_t c = cylinder;
+  QZ_ENTITY_delete(1, &c);
+  relieftest::Delete(t);
+}
+
+// The relief attribute of a bend against the notch at its ends (51, width 2, depth 1): as it is,
+// stale and kept, stale and rewritten on both bend faces; a face that is no bend is refused.
+TEST(HistoryFreeBend, ReliefAttributeCheckedAgainstTheNotch) {
+  const struct {
+    const char *name;
+    int kind;
+    double width, depth;
+    int update, answer, changed;
+  } rows[] = {
+      {"as the notch", 51, 2.0, 1.0, 1, 1, 0},
+      {"stale, kept", 52, 5.0, 3.0, 0, 0, 0},
+      {"stale, rewritten", 52, 5.0, 3.0, 1, 1, 1},
+      {"deeper, rewritten", 51, 2.0, 3.0, 1, 1, 1},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    FlangedTab t = MakeFlangedTab(20, 180);
+    for (QZ_tag_t f : {t.outerBend, t.innerBend})
+      ASSERT_EQ(TWSMBendPostBendReliefAttribute(f, row.kind, row.width, row.depth), 1);
+    int changed = -1, reliefs = -1;
+    EXPECT_EQ(TWSMValidateBendReliefAttribute(t.outerBend, row.update, &changed, &reliefs), row.answer);
+    EXPECT_EQ(changed, row.changed);
+    EXPECT_EQ(reliefs, 2);
+    for (QZ_tag_t f : {t.outerBend, t.innerBend}) {
+      int kind = 0;
+      double width = 0, depth = 0;
+      ASSERT_EQ(TWSMBendHasBendReliefAttribute(f, &kind, &width, &depth), 1);
+      const bool rewritten = row.changed == 1;
+      EXPECT_EQ(kind, rewritten ? 51 : row.kind);
+      EXPECT_NEAR(width, rewritten ? 2.0 : row.width, 1e-5);
+      EXPECT_NEAR(depth, rewritten ? 1.0 : row.depth, 1e-5);
+    }
+    relieftest::Delete(t);
+  }
+  FlangedTab t = MakeFlangedTab(20, 180);
+  const snap::Part before = snap::Take(t.body);
+  EXPECT_EQ(TWSMValidateBendReliefAttribute(kbt::FaceAt(t.body, 2, 0.0), 1, nullptr, nullptr), kInvalid);
+  EXPECT_EQ(TWSMValidateBendReliefAttribute(999999, 1, nullptr, nullptr), kInvalid);
+  EXPECT_EQ(snap::Diff(before, snap::Take(t.body)), "");
+  relieftest::Delete(t);
+}
+
+// The constraint request brings a stale relief attribute in line with the notch before it builds
+// the relief constraints.
+TEST(HistoryFreeBend, ConstraintRequestRefreshesTheReliefAttribute) {
+  FlangedTab t = RecordedReliefTab(1.0);
+  ASSERT_EQ(TWSMBendPostBendReliefAttribute(t.outerBend, 52, 5.0, 3.0), 1);
+  const Toolkit k = MakeToolkit(t);
+  TWSTSMBendCPFData d = Request(k);
+  Relations relations;
+  Equations equations;
+  ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&d, &relations, &equations), 0);
+  int kind = 0;
+  double width = 0, depth = 0;
+  ASSERT_EQ(TWSMBendHasBendReliefAttribute(t.outerBend, &kind, &width, &depth), 1);
+  EXPECT_EQ(kind, 51);
+  EXPECT_NEAR(width, 2.0, 1e-5);
+  EXPECT_NEAR(depth, 1.0, 1e-5);
+  relieftest::Delete(t);
 }
 
 }  // namespace

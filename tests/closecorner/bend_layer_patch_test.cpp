@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/common.h"
-#include "closecorner/closed_corner_removal.h"
+#include "bendedit/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
@@ -60,7 +60,7 @@ TEST(BendLayerPatchFace, SidesOnBothLayersOfTheBend) {
     kfix::ExpectValid(sheet);
     const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
     ASSERT_EQ(faces.size(), 1u) << c.name;
-    if (c.area > 0) EXPECT_NEAR(kbt::Area(faces[0]), c.area, 1e-9) << c.name;
+    if (c.area > 0) { EXPECT_NEAR(kbt::Area(faces[0]), c.area, 1e-9) << c.name; }
     std::vector<double> lengths;
     int marked = 0;
     for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, sheet)) {

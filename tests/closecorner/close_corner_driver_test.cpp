@@ -239,7 +239,7 @@ void RecordCorner(QZ_tag_t first, QZ_tag_t second, int firstTreatment, int secon
   int a = 0, b = 0;
   ASSERT_TRUE(TWGetSMBendAttributeTag(first, &a) && TWGetSMBendAttributeTag(second, &b));
   ASSERT_EQ(TWSMFABAttrSetGroupId(&a, &secondId, 1), 0);
-  if (mutual) ASSERT_EQ(TWSMFABAttrSetGroupId(&b, &firstId, 1), 0);
+  if (mutual) { ASSERT_EQ(TWSMFABAttrSetGroupId(&b, &firstId, 1), 0); }
 }
 
 // Two neighbouring bends of the tray and the corner edge between them.

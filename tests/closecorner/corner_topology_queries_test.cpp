@@ -116,7 +116,9 @@ TEST_F(CornerTopologyQueries, OtherEdgesAndFacesAreRefused) {
   }
   TWVector3 axis{7, 7, 7};
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tray_.body))
-    if (InPlane(f, 2, 0) || InPlane(f, 2, 2)) EXPECT_EQ(TWSMGetCornerBendAxisDirection(f, &axis), static_cast<int>(0x80004005));
+    if (InPlane(f, 2, 0) || InPlane(f, 2, 2)) {
+      EXPECT_EQ(TWSMGetCornerBendAxisDirection(f, &axis), static_cast<int>(0x80004005));
+    }
   EXPECT_EQ(axis.x, 7);
   int inner = 0, side = 0;
   EXPECT_EQ(TWSMFindCornerSideEdgeAndInnerEdge(top, &inner, &side), static_cast<int>(0x80004005));

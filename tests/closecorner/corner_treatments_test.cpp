@@ -235,7 +235,7 @@ TEST_F(TrayTreatment, OlderCircularReliefCutsWhatTheNewerCuts) {
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
     const std::vector<int32_t> edges = TrayCornerEdges(tray);
     ASSERT_EQ(edges.size(), 4u);
-    gReliefCut = ReliefCut{.older = older};
+    gReliefCut = ReliefCut{.older = older, .statuses = {}, .base = {}, .bendA = {}, .bendB = {}};
     TWSMTestObserveCloseCorners(&CutReliefOnControl);
     const int32_t status = Close(tray.body, edges, {.treatment = 107, .diameter = 8, .reliefOnly = 1});
     TWSMTestObserveCloseCorners(nullptr);

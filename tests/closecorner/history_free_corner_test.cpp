@@ -13,9 +13,9 @@
 
 #include "base/common.h"
 #include "bendedit/bend_removal.h"
-#include "closecorner/closed_corner_removal.h"
+#include "bendedit/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
-#include "closecorner/history_free_corners.h"
+#include "bendedit/history_free_corners.h"
 #include "grl/grl.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -29,6 +29,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
+#include "toolkit_features.h"
 #include "tray_corners.h"
 
 namespace history_free_corner_test {
@@ -44,28 +45,10 @@ QZ_tag_t CurrentPartition() {
   return partition;
 }
 
-// A toolkit feature of the faces (topologies) and unders, in an operation of its own.
-struct Feature {
-  int operation = 0, feature = 0, mapping = 0;
-};
+using Feature = toolkitfix::ToolkitFeature;
 
 Feature MakeFeature(const std::vector<int> &faces, const std::vector<int> &unders) {
-  GRL::ResultType r = GRL::kResultOk;
-  Feature k;
-  k.operation = GRL::CreateOperation(0, &r);
-  GRL::Array<int> topols, labels, underArray, underLabels;
-  for (int f : faces) topols.Add(f), labels.Add(topols.GetSize());
-  for (int u : unders) underArray.Add(u), underLabels.Add(100 + underArray.GetSize());
-  int options = 0;
-  if (!unders.empty()) {
-    options = GRL::CreateMakeFeatureOptions(k.operation, &r);
-    GRL::MakeFeatureOptionsSetType(k.operation, options, GRL::kFeatureType4, &r);
-    GRL::MakeFeatureOptionsSetUnders(k.operation, options, underArray, underLabels, 1, &r);
-  }
-  k.feature = GRL::MakeFeature(k.operation, topols, labels, topols.GetSize(), 54, options, &r);
-  k.mapping = GRL::CreateMappingData(k.operation, &r);
-  EXPECT_EQ(r, GRL::kResultOk);
-  return k;
+  return toolkitfix::MakeToolkitFeature(faces, unders, kTwoBendCornerFeature);
 }
 
 std::vector<int> Edges(int face) {

@@ -49,7 +49,7 @@ TEST(SheetEdgeExtension, ExtendsTheListedEdgesAndMarksThem) {
     EXPECT_TRUE(TWSMHasTemporarySMIndexAttributeValue(edge, c.mark)) << c.what;
     EXPECT_FALSE(TWSMHasTemporarySMIndexAttributeValue(edge, c.other)) << c.what;
     for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, sheet))
-      if (e != edge) EXPECT_FALSE(TWSMHasTemporarySMIndexAttributeValue(e, c.mark)) << c.what;
+      if (e != edge) { EXPECT_FALSE(TWSMHasTemporarySMIndexAttributeValue(e, c.mark)) << c.what; }
   }
   TAG_LIST none;
   EXPECT_NE(TWSMExtendSheetAtEdges(999999, none, 1.0, 0), 0);

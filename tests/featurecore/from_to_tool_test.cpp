@@ -181,11 +181,6 @@ Probe RunProbe(int profile, const double dir[3], int fromFace, int to) {
   return r;
 }
 
-void ExpectXYZ(const double got[3], double x, double y, double z, const char *what) {
-  EXPECT_NEAR(got[0], x, 1e-9) << what;
-  EXPECT_NEAR(got[1], y, 1e-9) << what;
-  EXPECT_NEAR(got[2], z, 1e-9) << what;
-}
 void ExpectXYZ(const TWPoint3 &got, double x, double y, double z, const char *what) {
   EXPECT_NEAR(got.x, x, 1e-9) << what;
   EXPECT_NEAR(got.y, y, 1e-9) << what;

@@ -123,7 +123,9 @@ TEST(BendReliefSweep, TheReliefAtAClosedBendEndReachesPastTheMeasuredReach) {
   for (const Case &c : cases) {
     const ClosedBend part = MakeClosedBend();
     ASSERT_NE(part.outerBend, 0) << c.name;
-    if (c.kind) ASSERT_NE(TWSMBendPostBendReliefAttribute(part.outerBend, c.kind, c.width, c.depth), 0) << c.name;
+    if (c.kind) {
+      ASSERT_NE(TWSMBendPostBendReliefAttribute(part.outerBend, c.kind, c.width, c.depth), 0) << c.name;
+    }
     ASSERT_EQ(TWSMSweepBendReliefsOfBend(part.outerBend), 0) << c.name;
     kfix::ExpectValid(part.body);
     // The slot runs through the thickness 1 from the plate's end x = 6 back by the reach.

@@ -7,16 +7,23 @@
 #include <qz/qz_sweep.h>
 #include <qz/qz_test.h>
 
+#include <array>
 #include <cmath>
+#include <map>
+#include <vector>
 
+#include "edge_between.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/sm_queries.h"
 #include "taglist/tag_list.h"
 #include "sm_parts.h"
 
 namespace flat_simplify_test {
 
 namespace {
+
+constexpr int kFail = static_cast<int>(0x80004005);
 
 constexpr double kPi = 3.141592653589793;
 
@@ -226,6 +233,149 @@ TEST(FlatSimplify, AtVersion13TheSecondMethodRebuildsWhatTheFirstCannot) {
   EXPECT_GT(pieces, 2 * 2);
   EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, p.body).size()), 3 + pieces / 2);
   EXPECT_NEAR(kfix::Volume(p.body), volume, 0.01);
+}
+
+// A side face bounded by its two layer edges takes, as its edge across the thickness, the first
+// edge of the swept sheet that lies between two faces and on the face (within 1e-6): on the top
+// face of a block (x, y -5..5, z 10) the bottom edges of small blocks standing on it, from
+// (-2, -2, 10) to (2, -2, 10) unless a row says otherwise.
+TEST(FlatSimplify, TheFirstEdgeLyingOnTheFaceIsImprintedOnIt) {
+  enum Source { kBottom, kTop, kUpright, kWire, kAcross, kRaised };
+  const struct {
+    const char *name;
+    std::vector<Source> edges;
+    int answer;
+    int faces;  // of the block afterwards
+  } rows[] = {
+      {"an edge on the face", {kBottom}, 0, 6},
+      {"an edge 2 above is passed over", {kTop, kBottom}, 0, 6},
+      {"the first near edge decides: an upright touches the face", {kUpright, kBottom}, kFail, 6},
+      {"a wire's edge has no faces", {kWire}, kFail, 6},
+      {"an edge across the whole face splits it", {kAcross}, kFail, 7},
+      {"an edge 2e-6 above the face", {kRaised}, kFail, 6},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    const QZ_tag_t top = kbt::FaceAt(block, 2, 10);
+    ASSERT_NE(top, 0);
+    const QZ_tag_t small = kbt::Block(4, 4, 2, 0, 0, 10), wide = kbt::Block(20, 4, 2, 0, 0, 10),
+                   raised = kbt::Block(4, 4, 2, 0, 0, 10 + 2e-6), wire = kbt::LineEdge(-3, 3, 10, 3, 3, 10);
+    const QZ_tag_t bottom = ktest::EdgeBetween(small, {-2, -2, 10}, {2, -2, 10});
+    const std::map<Source, QZ_tag_t> edge = {
+        {kBottom, bottom},
+        {kTop, ktest::EdgeBetween(small, {-2, -2, 12}, {2, -2, 12})},
+        {kUpright, ktest::EdgeBetween(small, {-2, -2, 10}, {-2, -2, 12})},
+        {kWire, wire},
+        {kAcross, ktest::EdgeBetween(wide, {-10, -2, 10}, {10, -2, 10})},
+        {kRaised, ktest::EdgeBetween(raised, {-2, -2, 10 + 2e-6}, {2, -2, 10 + 2e-6})},
+    };
+    std::vector<int> list;
+    for (Source k : row.edges) {
+      ASSERT_NE(edge.at(k), 0) << k;
+      list.push_back(static_cast<int>(edge.at(k)));
+    }
+    int made = -1, source = -1;
+    EXPECT_EQ(TWSMImprintNearbyEdge(static_cast<int>(top), list, &made, &source), row.answer);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block).size(), static_cast<std::size_t>(row.faces));
+    if (row.answer == 0) {
+      EXPECT_EQ(source, static_cast<int>(bottom));
+      ASSERT_TRUE(kbt::Contains(kfix::Ask(QZ_FACE_ask_edges, top), made));
+      EXPECT_EQ(made, static_cast<int>(ktest::EdgeBetween(block, {-2, -2, 10}, {2, -2, 10})));
+      kfix::ExpectValid(block);
+    } else {
+      EXPECT_EQ(made, 0);
+      EXPECT_EQ(source, 0);
+    }
+    if (row.faces == 6) EXPECT_EQ(kfix::Ask(QZ_FACE_ask_edges, top).size(), row.answer == 0 ? 5u : 4u);
+    QZ_tag_t bodies[5] = {block, small, wide, raised, 0};
+    QZ_EDGE_ask_body(wire, &bodies[4]);
+    QZ_ENTITY_delete(5, bodies);
+  }
+  int made = 0;
+  EXPECT_EQ(TWSMImprintNearbyEdge(1, {}, &made, nullptr), static_cast<int>(0x80070057));
+}
+
+// The iso line through a curve's point that runs more nearly along the direction is imprinted on
+// the side x = 5 of a block (y -5..5, z 0..10): through (5, -2, 0) along z, and through (5, 0, 4)
+// along y; the piece split off there (the one that did not keep the side's tag) is handed back.
+TEST(FlatSimplify, TheIsoLineAlongTheDirectionIsImprintedThroughTheCurvePoint) {
+  const struct {
+    const char *name;
+    std::array<double, 3> origin, along;  // the curve: a line
+    double param;
+    TWVector3 direction;
+    std::array<double, 3> from, to;  // the new edge
+    int axis;                        // the pieces meet at coordinate[axis] == value
+    double value;
+  } rows[] = {
+      {"across the bottom edge, along z", {5, -5, 0}, {0, 1, 0}, 3, {0, 0, 1}, {5, -2, 0}, {5, -2, 10}, 1, -2},
+      {"up the side, along y", {5, 0, 0}, {0, 0, 1}, 4, {0, 1, 0}, {5, -5, 4}, {5, 5, 4}, 2, 4},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    const QZ_tag_t side = kbt::FaceAt(block, 0, 5);
+    const QZ_tag_t line = kbt::Line(row.origin[0], row.origin[1], row.origin[2], row.along[0], row.along[1], row.along[2]);
+    TAG_LIST pieces;
+    ASSERT_EQ(TWSMImprintIsoCurveAtParam(static_cast<int>(side), static_cast<int>(line), row.param, row.direction,
+                                         &pieces),
+              0);
+    kfix::ExpectValid(block);
+    EXPECT_NE(ktest::EdgeBetween(block, row.from, row.to), 0);
+    const std::vector<QZ_tag_t> sides = kbt::FacesAt(block, 0, 5);
+    ASSERT_EQ(sides.size(), 2u);
+    EXPECT_NEAR(kbt::Area(sides[0]) + kbt::Area(sides[1]), 100, 1e-9);
+    ASSERT_EQ(pieces.valid_count(), 1);
+    EXPECT_NE(pieces[0], static_cast<int>(side));
+    EXPECT_TRUE(kbt::Contains(sides, pieces[0]));
+    const QZ_BOX_t box = ktest::Box(pieces[0]);
+    EXPECT_TRUE(std::fabs(box.coord[row.axis] - row.value) < 1e-9 ||
+                std::fabs(box.coord[row.axis + 3] - row.value) < 1e-9);
+    QZ_tag_t bodies[1] = {block};
+    QZ_ENTITY_delete(1, bodies);
+  }
+  const QZ_tag_t line = kbt::Line(5, -5, 0, 0, 1, 0);
+  EXPECT_EQ(TWSMImprintIsoCurveAtParam(999999, static_cast<int>(line), 3, {0, 0, 1}, nullptr), kFail);
+}
+
+// An edge of an inner loop counts when it is a hole's closed edge: the round hole of a plate
+// (r 10 in 100 x 60 x 2) on the top face; not the top's outer edges, not the hole's edge on the
+// hole's own face, not a square hole's straight edges (which the plain inner-loop test counts).
+TEST(FlatSimplify, OnlyAClosedEdgeOfAnInnerLoopIsAHoleEdge) {
+  const QZ_tag_t round = kfix::MakePlateWithHole(100, 60, 2, 10);
+  const QZ_tag_t top = kbt::FaceAt(round, 2, 2);
+  const QZ_tag_t wall = ktest::FaceOfClass(round, QZ_CLASS_cyl);
+  QZ_tag_t circle = 0, outer = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, top)) {
+    QZ_tag_t c = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(e, &c), 0);
+    (ktest::ClassOf(c) == QZ_CLASS_circle ? circle : outer) = e;
+  }
+  ASSERT_TRUE(circle && outer && wall);
+  QZ_tag_t square = kbt::Block(100, 60, 2, 0, 0, 0), hole = kbt::Block(20, 20, 2, 0, 0, 0);
+  ASSERT_EQ(QZ_TEST_boolean(square, 1, &hole, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+  const QZ_tag_t squareTop = kbt::FaceAt(square, 2, 2);
+  const QZ_tag_t straight = ktest::EdgeBetween(square, {-10, -10, 2}, {10, -10, 2});
+  ASSERT_NE(straight, 0);
+  const struct {
+    const char *name;
+    QZ_tag_t edge, face;
+    int answer, plain;
+  } rows[] = {
+      {"the round hole's edge on the top", circle, top, 1, 1},
+      {"an outer edge of the top", outer, top, 0, 0},
+      {"the round hole's edge on its wall", circle, wall, 0, 0},
+      {"a square hole's edge on the top", straight, squareTop, 0, 1},
+      {"a dead edge", 999999, top, 0, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(TWSMIsEdgeInInnerLoopOfFace(static_cast<int>(row.edge), static_cast<int>(row.face)), row.answer);
+    EXPECT_EQ(TWSMIsEdgeOnInnerLoopOfFace(static_cast<int>(row.edge), static_cast<int>(row.face)) ? 1 : 0, row.plain);
+  }
+  QZ_tag_t bodies[2] = {round, square};
+  QZ_ENTITY_delete(2, bodies);
 }
 
 }  // namespace

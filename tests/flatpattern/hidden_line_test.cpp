@@ -179,7 +179,7 @@ TEST_F(HiddenLineCollection, LinesBehindAClipPlaneAreInvisibleAndCrossingOnesAre
     for (const TWPoint3 &p : {piece->start, piece->end}) {
       const bool crossing = std::fabs(p.x - 15) < 1e-9 && std::fabs(std::fabs(p.y) - std::sqrt(75.0)) < 1e-9;
       atCrossings += crossing;
-      if (invisible) EXPECT_TRUE(crossing) << p.x << " " << p.y;
+      if (invisible) { EXPECT_TRUE(crossing) << p.x << " " << p.y; }
     }
   }
   EXPECT_EQ(behind, 1);

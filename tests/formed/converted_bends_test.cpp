@@ -257,7 +257,9 @@ TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
       if (vertical && outside) corners.push_back(static_cast<int32_t>(e));
     }
     ASSERT_EQ(corners.size(), 4u);
-    if (row.hostRips) ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 0.5, 4, 7), 0);
+    if (row.hostRips) {
+      ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 0.5, 4, 7), 0);
+    }
     double thickness = 0;
     ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), row.hostRips ? nullptr : corners.data(),
                                    row.hostRips ? 0 : 4, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), &thickness, 44,

@@ -419,7 +419,7 @@ TEST_F(FaceNormals, InnerPointInClosedFormIsTheImprintsPoint) {
       EXPECT_EQ(fast.surface, general.surface);
       EXPECT_EQ(fast.orientation, general.orientation);
     }
-    if (row.taken >= 0) EXPECT_EQ(taken, row.taken);
+    if (row.taken >= 0) { EXPECT_EQ(taken, row.taken); }
   }
 }
 

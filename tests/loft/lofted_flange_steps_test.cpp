@@ -714,7 +714,7 @@ TEST(LoftedFlangeCheck, UnusableFaultsAndBendsMeetingLayersAlongCurves) {
     ASSERT_NE(arch, 0);
     if (c.bendKind) PutFAB(a, c.bendKind);
     if (c.layerKind) PutFAB(b, c.layerKind);
-    if (c.fault) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", c.fault), 0);
+    if (c.fault) { ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", c.fault), 0); }
     int ok = -1;
     ASSERT_EQ(KrMCheckLoftedFlangeBody(arch, &ok), 0);
     EXPECT_EQ(ok, c.ok);

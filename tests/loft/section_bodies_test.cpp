@@ -7,6 +7,8 @@
 #include <cmath>
 #include <vector>
 
+#include "base/common.h"
+#include "base/debug_switches.h"
 #include "kernel_fixtures.h"
 #include "loft/cross_section.h"
 #include "loft/loft_columns.h"
@@ -179,6 +181,49 @@ TEST(LoftSectionBodies, KernelLoftOfThreeSheetsRecordsItsCaps) {
   EXPECT_EQ(track, nullptr);
   loft.body = 0;
   (void)QZ_BODY_lofted_r_f(&loft);
+}
+
+// With body checking switched on, a lofted body the check finds a fault in is refused (the kernel
+// is made to report one); switched off, the same armed fault is never asked for and the loft
+// stands. A sound body passes the check.
+TEST(LoftSectionBodies, BodyCheckingRefusesAFaultyLoftOnlyWhenSwitchedOn) {
+  struct Row {
+    int32_t checking;
+    bool fault;
+    int expected;
+  };
+  for (const Row row : {Row{0, true, TW_OK}, Row{1, false, TW_OK}, Row{1, true, TW_E_FAIL}}) {
+    SCOPED_TRACE(row.checking * 10 + row.fault);
+    KrMLoftCrossSections set;
+    ASSERT_EQ(set.SetSize(2), 1);
+    std::vector<QZ_tag_t> profiles;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(set.GetSection(i)->SetCrossSectionFromBody(kbt::SheetZ(20, 20, 0, 0, 10.0 * i), false,
+                                                           KrMLoftAnyVersion, KrMLoftAnyVersion),
+                0);
+      profiles.push_back(set.GetSection(i)->GetBody());
+    }
+    QZ_BODY_lofted_r_t loft{};
+    ASSERT_EQ(QZ_BODY_make_lofted_body(2, profiles.data(), nullptr, nullptr, &loft), 0);
+    ASSERT_EQ(loft.status, QZ_loft_status_ok_c);
+    ASSERT_TRUE(TWSetDebugSwitchValue(SWITCH_CHECK_BODY, row.checking));
+    if (row.fault) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", QZ_check_state_bad_edge_c), 0);
+    KrMLoftSweepTrackRecord *track = nullptr;
+    int body = 0;
+    const int status = set.FinishLoftBody(&loft, &track, &body);
+    ASSERT_TRUE(TWSetDebugSwitchValue(SWITCH_CHECK_BODY, 0));
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_EQ(status, row.expected);
+    if (row.expected == TW_OK) {
+      EXPECT_EQ(body, static_cast<int>(loft.body));
+      EXPECT_NEAR(kfix::Volume(body), 4000, 1e-6);
+      KrMFreeLoftSweepTrackRecord(&track);
+    } else {
+      EXPECT_EQ(body, 0);
+    }
+    EXPECT_EQ(track, nullptr);
+    (void)QZ_BODY_lofted_r_f(&loft);
+  }
 }
 
 }  // namespace

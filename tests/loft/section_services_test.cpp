@@ -123,7 +123,7 @@ TEST(LoftWires, SetTestsOfLoopsAndBranches) {
 
 TEST(LoftChains, FacesInsideLoops) {
   QZ_tag_t foot = 0;
-  const QZ_tag_t bossed = BossedBlock(&foot);
+  BossedBlock(&foot);
   ASSERT_NE(foot, 0);
   TAG_LIST loop = ListOf({static_cast<int>(foot)}), faces;
   bool periodic = false;

@@ -81,7 +81,7 @@ TEST(LoftSectionStarts, OrderedFinsBeginAtTheStartAndRunHeadToTail) {
     ASSERT_TRUE(KrMFinVertices(fins[i], &start, &end));
     ASSERT_TRUE(KrMFinVertices(fins[(i + 1) % fins.size()], &nextStart, &nextEnd));
     EXPECT_EQ(end, nextStart) << i;
-    if (i == 0) EXPECT_NEAR(TWDistance(At(start), TWPoint3{10, 10, 10}), 0, 1e-9);
+    if (i == 0) { EXPECT_NEAR(TWDistance(At(start), TWPoint3{10, 10, 10}), 0, 1e-9); }
     // Aligned: every edge runs with its fin.
     QZ_logical_t positive = 0;
     ASSERT_EQ(QZ_FIN_is_positive(fins[i], &positive), 0);

@@ -108,7 +108,7 @@ TEST(LoftSectionWires, AClosedSectionIsMarkedOnceRound) {
   for (size_t i = 0; i < 4; ++i) {
     QZ_tag_t ends[2] = {0, 0};
     ASSERT_EQ(QZ_EDGE_ask_vertices(section.edges[i], ends), 0);
-    if (i == 0) EXPECT_EQ(static_cast<int>(ends[0]), section.startVertices[0]);
+    if (i == 0) { EXPECT_EQ(static_cast<int>(ends[0]), section.startVertices[0]); }
     int count = 8, edges[8] = {}, values[8] = {};
     ASSERT_EQ(KrMGetTempSurfDataAttributes(ends[0], &count, edges, values), 0);
     ASSERT_EQ(count, 2) << i;

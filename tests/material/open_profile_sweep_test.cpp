@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "featurecore/whole_body_operations.h"
+#include "edge_between.h"
 #include "kernel_fixtures.h"
 #include "material/open_profile.h"
 #include "sheetmetal_fixtures.h"
 #include "tinsmith/zb_api.h"
 #include "material/open_profile_sweep.h"
+#include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "open_extrusion.h"
 
@@ -199,6 +201,81 @@ TEST(OpenProfileOnFace, ReplacementSurfaceFacesTheSideFace) {
       EXPECT_NEAR(got.basis_set.axis.coord[k], (c.negated ? -1 : 1) * own.basis_set.axis.coord[k], 1e-12);
     EXPECT_EQ(surface == plane, !c.negated);
   }
+}
+
+// Every slot's surface at once, in slot order: the side facing against the neighbour (x = 5 of
+// the block beyond) a negated copy, the one facing with it the plane itself; lists that do not
+// run together, or a slot whose side face is gone, give nothing.
+TEST(OpenProfileOnFace, ReplacementSurfacesOfEverySlot) {
+  const QZ_tag_t a = Block(10, 10, 10, 0, 0, 0), b = Block(10, 10, 10, 10, 0, 0), c = Block(10, 10, 10, 0, 20, 0);
+  const int neighbour = static_cast<int>(kbt::FaceAt(a, 0, 5));
+  QZ_tag_t plane = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(neighbour, &plane), 0);
+  const std::vector<int> sides = {static_cast<int>(kbt::FaceAt(b, 0, 5)), static_cast<int>(kbt::FaceAt(c, 0, 5))};
+  KrMReplacementSurfaces got;
+  ASSERT_EQ(KrMGetReplacementSurfaces(sides, {neighbour, neighbour}, &got), 0);
+  ASSERT_EQ(got.surfaces.size(), 2u);
+  ASSERT_EQ(got.negated.size(), 1u);
+  EXPECT_EQ(got.surfaces[0], got.negated[0].Get());
+  EXPECT_EQ(got.surfaces[1], plane);
+  QZ_PLANE_sf_t own{}, flipped{};
+  ASSERT_EQ(QZ_PLANE_ask(plane, &own), 0);
+  ASSERT_EQ(QZ_PLANE_ask(got.surfaces[0], &flipped), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(flipped.basis_set.axis.coord[k], -own.basis_set.axis.coord[k], 1e-12);
+
+  KrMReplacementSurfaces none;
+  EXPECT_EQ(KrMGetReplacementSurfaces(sides, {neighbour}, &none), static_cast<int>(0x80070057));
+  EXPECT_TRUE(none.surfaces.empty());
+  EXPECT_NE(KrMGetReplacementSurfaces({sides[0], 999999}, {neighbour, neighbour}, &none), 0);
+  EXPECT_TRUE(none.surfaces.empty());
+  EXPECT_TRUE(none.negated.empty());
+}
+
+// A selected tool edge lying along an edge of the profile face (the top z = 10 of a block x, y
+// -5..5) gives that face edge its segment id; a selected edge whose middle is inside the face, or
+// that is no edge of the tool, names nothing; the first selected edge on a face edge wins. The
+// tool is two blocks on the face, x -5..-1 and x 1..5, both y -5..-1.
+TEST(OpenProfileOnFace, SelectedToolEdgesNameTheProfileFaceEdges) {
+  const struct {
+    const char *name;
+    std::vector<int> selected;  // indexes into the candidate edges below
+    int front;                  // the segment id the face's front edge y = -5 ends with (0: none)
+  } rows[] = {
+      {"nothing selected", {}, 0},
+      {"an edge along the front edge", {0}, 7},
+      {"an edge inside the face", {1}, 0},
+      {"the first of two on the front edge wins", {2, 0}, 9},
+      {"an edge of another body", {3}, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t block = Block(10, 10, 10, 0, 0, 0);
+    const int top = static_cast<int>(kbt::FaceAt(block, 2, 10));
+    const QZ_tag_t front = ktest::EdgeBetween(block, {-5, -5, 10}, {5, -5, 10});
+    const QZ_tag_t tool = Block(4, 4, 2, -3, -3, 10), right = Block(4, 4, 2, 3, -3, 10);
+    ASSERT_EQ(QZ_TEST_boolean(tool, 1, &right, QZ_TEST_unite_c, QZ_LOGICAL_false), 0);
+    const QZ_tag_t other = Block(4, 4, 2, 20, 0, 0);
+    const QZ_tag_t candidates[4] = {ktest::EdgeBetween(tool, {-5, -5, 10}, {-1, -5, 10}),
+                                    ktest::EdgeBetween(tool, {-5, -1, 10}, {-1, -1, 10}),
+                                    ktest::EdgeBetween(tool, {1, -5, 10}, {5, -5, 10}),
+                                    ktest::EdgeBetween(other, {18, -2, 0}, {22, -2, 0})};
+    const int ids[4] = {7, 8, 9, 5};
+    ASSERT_NE(front, 0);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_NE(candidates[i], 0) << i;
+      ASSERT_EQ(KrMMNKRSetSegmentId(0, static_cast<int>(candidates[i]), ids[i], 0), 0);
+    }
+    std::vector<int> selected;
+    for (int i : row.selected) selected.push_back(static_cast<int>(candidates[i]));
+    EXPECT_EQ(KrMPassToolEdgeNamesToFace(static_cast<int>(tool), top, selected), 0);
+    int id = 0;
+    const int read = KrMMNKRGetSegmentId(static_cast<int>(front), &id);
+    EXPECT_EQ(read == 0 ? id : 0, row.front);
+    EXPECT_EQ(kfix::Ask(QZ_FACE_ask_edges, top).size(), 4u);  // the face itself is not touched
+    QZ_tag_t bodies[3] = {block, tool, other};
+    QZ_ENTITY_delete(3, bodies);
+  }
+  EXPECT_NE(KrMPassToolEdgeNamesToFace(999999, 1, {}), 0);
 }
 
 // Through the export as a host makes it: an open U drawn on the plate's top face at its front

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -55,6 +56,32 @@ TEST(ProfileEdgeSamples, MidPointsCurvesAndEndPointsOfABox) {
   const int dead[] = {edges[0], 999999};
   EXPECT_NE(KrMGetEdgeMidPointsAndCurves(2, dead, &alone, &curves, &intervals), 0);
   EXPECT_NE(KrMCollectEdgeEndPoints(2, dead, &ends), 0);
+}
+
+// The identifiers of a box's edges, one each, find the same edges in the part, also after its top
+// face is split (the split edges keep theirs); a dead edge ends the walk with the kernel's code.
+TEST(ProfileEdgeSamples, EdgeIdsFindTheEdgesAgain) {
+  const QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+  const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_BODY_ask_edges, box);
+  TWGrowableArray<int> ids;
+  ids.Add(-1);
+  ASSERT_EQ(KrMCollectEdgeIds(static_cast<int>(edges.size()), edges.data(), &ids), 0);
+  ASSERT_EQ(ids.size, 13);
+  EXPECT_EQ(ids.data[0], -1);
+  std::vector<int> distinct(ids.data + 1, ids.data + 13);
+  std::sort(distinct.begin(), distinct.end());
+  EXPECT_EQ(std::adjacent_find(distinct.begin(), distinct.end()), distinct.end());
+  kbt::Imprint(kbt::FaceAt(box, 2, 30), kbt::Line(0, -10, 30, 0, 1, 0), 0, 20);
+  ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), 7u);
+  for (int i = 0; i < 12; ++i) {
+    QZ_tag_t found = 0;
+    ASSERT_EQ(QZ_PART_find_entity_by_ident(box, QZ_CLASS_edge, ids.data[1 + i], &found), 0);
+    EXPECT_EQ(found, edges[static_cast<std::size_t>(i)]) << i;
+  }
+  const int dead[] = {edges[0], 999999, edges[1]};
+  TWGrowableArray<int> some;
+  EXPECT_NE(KrMCollectEdgeIds(3, dead, &some), 0);
+  EXPECT_EQ(some.size, 1);
 }
 
 // The face of the plate's top as a sheet of its own: outer rectangle w by d and a circle of radius r.

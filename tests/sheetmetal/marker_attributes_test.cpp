@@ -113,6 +113,23 @@ TEST_F(Markers, FaceMarkersAreOncePerFace) {
   EXPECT_EQ(kept.valid_count(), 1);
 }
 
+// The rip-relief marker comes off its face once (non-zero), and only its own: the panel marker
+// beside it stays; a face without it, an edge and a dead tag answer 0.
+TEST_F(Markers, RipReliefMarkerComesOffItsFace) {
+  const int face = faces_[0], other = faces_[1];
+  ASSERT_EQ(TWSMPlaceRipReliefAttribute(&face), 0);
+  ASSERT_EQ(TWSMPlacePanelRectReliefAttribute(&face), 0);
+  ASSERT_EQ(TWSMPlaceRipReliefAttribute(&other), 0);
+  EXPECT_NE(TWSMDeleteRipReliefAttribute(face), 0);
+  EXPECT_FALSE(SMSMFaceHasRipReliefAttribute(face));
+  EXPECT_EQ(CountOf(face, TWGetPanelRectReliefAttributeDef()), 1);
+  EXPECT_TRUE(SMSMFaceHasRipReliefAttribute(other));
+  EXPECT_EQ(TWSMDeleteRipReliefAttribute(face), 0);
+  EXPECT_EQ(TWSMDeleteRipReliefAttribute(edges_[0]), 0);
+  EXPECT_EQ(TWSMDeleteRipReliefAttribute(999999), 0);
+  EXPECT_EQ(TWSMDeleteRipReliefAttribute(0), 0);
+}
+
 TEST_F(Markers, MissingDefinitionAnswers919) {
   const int face = faces_[0];
   QZ_TEST_fail_next("QZ_ATTDEF_find", QZ_ERROR_exception);

@@ -72,7 +72,7 @@ ChordedBracket MakeChordedBracket(bool slanted = false) {
   b.C = FaceAlong(b.l.body, 1, 0, -1);
   b.R = kbt::FaceAt(b.l.body, 1, 10);
   const double onAxis[3] = {0, 8, 2};
-  if (b.C) EXPECT_EQ(TWSMPutCloseCornerRole14(b.C, onAxis), 0);
+  if (b.C) { EXPECT_EQ(TWSMPutCloseCornerRole14(b.C, onAxis), 0); }
   return b;
 }
 

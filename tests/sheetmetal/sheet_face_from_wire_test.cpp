@@ -86,8 +86,8 @@ TEST(SheetFaceFromWire, ClosedPlanarWiresMakeOneFacedSheetsAndOthersAreRefused) 
     TWDirection3 n{};
     TWGetPlanarFaceNormal(&n, face, &planar);
     ASSERT_TRUE(planar) << c.what;
-    if (c.up) EXPECT_NEAR(n.z, c.normalZ, 1e-12) << c.what;
-    if (!c.up) EXPECT_NEAR(std::fabs(n.z), 1.0, 1e-12) << c.what;
+    if (c.up) { EXPECT_NEAR(n.z, c.normalZ, 1e-12) << c.what; }
+    if (!c.up) { EXPECT_NEAR(std::fabs(n.z), 1.0, 1e-12) << c.what; }
   }
 }
 

@@ -29,6 +29,8 @@
 #include "surfacing/round_options.h"
 #include "base/debug_switches.h"
 #include "os/os.h"
+#include "part_ids.h"
+#include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
 namespace move_face_test {
@@ -553,6 +555,60 @@ TEST(ResizeBendRadius, ADeformedBendsRadiiComeFromAndGoIntoItsAttributes) {
     EXPECT_DOUBLE_EQ(r, radius);
   }
   QZ_ENTITY_delete(1, &d.body);
+}
+
+// A flange a host makes on a tab (160 x 120, T 1.5, inner R 2.5, wall to z 34) has its inner face on
+// layer 1: the host names that face and the bend takes radius R' in place. The section round the
+// corner loses 2 T (1 - pi/4) per unit of radius along the bend's 120; the tab and the wall end at
+// the new tangent lines x = 82.5 - R' and z = 1.5 + R'. Unbent with K 0.5 the part is as long as the
+// tab to the tangent line, the neutral quarter arc and the wall: 195 - 2 R' + (pi/2)(R' + T/2); it
+// folds back to the resized part.
+TEST(ResizeBendRadius, AHostsFlangeTakesTheRadiusInPlaceAndUnbendsToItsFlat) {
+  constexpr double T = 1.5, R = 2.5, kWidth = 120;
+  for (double target : {3.7, 1.0}) {
+    SCOPED_TRACE(target);
+    const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    QZ_tag_t body = 0;
+    ASSERT_EQ(QZ_BODY_create_sheet_rectangle(160, kWidth, &basis, &body), 0);
+    ASSERT_EQ(ZB_api_create_tab(body, 0, 0, 1, T, 1), 0);
+    TWSMFlangeParams request{};
+    ASSERT_EQ(smparts::SideFlangeRequest(body, {0, 80, 60}, R, T, 34, 0.5, &request), 0);
+    ASSERT_EQ(ZB_api_create_flange(request), 0);
+    QZ_ENTITY_delete(1, &request.profile);
+    const double axis[3] = {80, 0, T + R};
+    const QZ_tag_t inner = smparts::CylinderFace(body, R, axis), outer = smparts::CylinderFace(body, R + T, axis);
+    ASSERT_TRUE(inner && outer);
+    const QZ_tag_t bottom = smparts::PlaneFace(body, 2, 0);
+    const double before = kfix::Volume(body);
+    const Shape shape = ShapeOf(body);
+    const int32_t named = static_cast<int32_t>(inner);
+    ASSERT_EQ(ZB_api_ResizeBendRadius(body, &named, 1, target, 0, 0), 0);
+    kfix::ExpectValid(body);
+    EXPECT_NEAR(before - kfix::Volume(body), 2 * T * (1 - M_PI / 4) * (target - R) * kWidth, 1e-6);
+    ExpectBendCylinder(inner, target, 82.5 - target, T + target);
+    ExpectBendCylinder(outer, target + T, 82.5 - target, T + target);
+    EXPECT_DOUBLE_EQ(AttributeRadius(inner), target);
+    EXPECT_DOUBLE_EQ(AttributeRadius(outer), target + T);
+    EXPECT_EQ(ShapeOf(body).tags, shape.tags);
+    std::vector<int32_t> bends = partids::AllBends(body);
+    ASSERT_FALSE(bends.empty());
+    const double resized = kfix::Volume(body);
+    const QZ_BOX_t folded = ktest::Box(body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    ASSERT_EQ(ZB_api_unbend(body, bottom, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 0);
+    const QZ_BOX_t flat = ktest::Box(body);
+    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 195 - 2 * target + M_PI / 2 * (target + T / 2), 1e-6);
+    EXPECT_NEAR(flat.coord[5] - flat.coord[2], T, 1e-9);
+    EXPECT_NEAR(kfix::Volume(body), resized, 1e-6);
+    bends = partids::AllBends(body);
+    ASSERT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), bottom, T, body, 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), resized, 1e-6);
+    const QZ_BOX_t back = ktest::Box(body);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], folded.coord[i], 1e-6) << i;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+    kfix::ExpectValid(body);
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 TEST(ResizeBendRadius, ALayerTwoFaceAloneChangesNothing) {

@@ -7,6 +7,7 @@
 #include <qz/qz_attrib.h>
 #include <qz/qz_blend.h>
 #include <qz/qz_boolean.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 #include <cstdio>
@@ -201,7 +202,15 @@ TEST(Round, PointRadiiAreInterpolatedAlongTheChainByArcLength) {
   int warning = 0;
   ASSERT_EQ(KrMSetVariableRadiusAttributes(TWWideString(), &edges, 2, points, &done, &options, &warning, nullptr), 0);
   EXPECT_EQ(done.valid_count(), 3);
-  // 1.5 and 2.5 at the inner vertices make one straight law from 1 to 3 over the 4 of the chain.
+  // 1.5 and 2.5 at the inner vertices: each edge's largest radius is its end's.
+  const double largest[3] = {1.5, 2.5, 3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    QZ_EDGE_blend_sf_t blend{};
+    ASSERT_EQ(QZ_EDGE_ask_blend(chain[i], &blend), 0);
+    EXPECT_EQ(blend.kind, QZ_blend_variable_c);
+    EXPECT_NEAR(blend.radius, largest[i], 1e-9) << i;
+  }
+  // They make one straight law from 1 to 3 over the 4 of the chain.
   int n = 0, fault = 0;
   QZ_tag_t *blends = nullptr, *topols = nullptr, faultEdge = 0, faultTopol = 0;
   QZ_FACE_array_t *unders = nullptr;
@@ -212,6 +221,28 @@ TEST(Round, PointRadiiAreInterpolatedAlongTheChainByArcLength) {
   ASSERT_EQ(fault, QZ_blend_fault_no_fault_c);
   const double removed = (1 - kPi / 4) * 4 * (1 + 3 + 9) / 3;
   EXPECT_NEAR(4 * 50 * 20 - kfix::Volume(body), removed, removed * 1e-3);
+  QZ_ENTITY_delete(1, &body);
+}
+
+// The completion merges the blend faces a chain gets edge by edge, which share one cylinder; the
+// faces around keep the topology they had.
+TEST(Round, AChainRoundedEdgeByEdgeEndsAsOneBlendFace) {
+  const QZ_tag_t body = kfix::MakeBox(4, 50, 20);
+  const std::vector<QZ_tag_t> chain = SplitChain(body);
+  ASSERT_TRUE(chain[0] && chain[1] && chain[2]);
+  const size_t edgesBefore = kfix::Ask(QZ_BODY_ask_edges, body).size();
+  const RoundResult r = RoundConstant(body, {chain}, {1});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.faces.valid_count(), 3);
+  const std::vector<QZ_tag_t> cylinders = FacesOfClass(body, QZ_CLASS_cyl);
+  ASSERT_EQ(cylinders.size(), 1u);
+  EXPECT_EQ(cylinders[0], r.faces[0]);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 7u);
+  // The chain's three edges go; six tangent edges (the top and front faces keep their vertices
+  // at x = -1 and 1) and the two end arcs come; the two edges between blend faces go in the merge.
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, body).size(), edgesBefore - 3 + 6 + 2);
+  EXPECT_NEAR(kfix::Volume(body), 4 * 50 * 20 - (1 - kPi / 4) * 4, 1e-6);
+  kfix::ExpectValid(body);
   QZ_ENTITY_delete(1, &body);
 }
 
@@ -374,7 +405,7 @@ TEST(Round, BadSetbackDataIsIgnoredOrRefused) {
     const SetbackRun run = RoundWithSetbacks(body, {edge}, 1, entries, c.data);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.error, c.error);
-    if (c.message) EXPECT_NE(run.messages.find(c.message), std::string::npos);
+    if (c.message) { EXPECT_NE(run.messages.find(c.message), std::string::npos); }
     EXPECT_NEAR(kfix::Volume(body), c.status == 0 ? kBlock - (1 - kPi / 4) * 4 * 100 : kBlock, 1e-6);
     EXPECT_EQ(MarkCount(body), 0);
     QZ_ENTITY_delete(1, &body);

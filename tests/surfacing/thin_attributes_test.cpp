@@ -79,7 +79,7 @@ TEST(ThinAttributes, MarkedFacesWithOffsets) {
   } cases[] = {{side, -1.0, true}, {other, 0.0, true}, {top, 5e-9, true}, {FaceAt(box, 2, 0), -2.0, false}};
   for (const Case &c : cases) {
     ASSERT_EQ(KrMSetThinfeatOffset(c.face, c.offset), 0);
-    if (c.marked) ASSERT_EQ(KrMSetThinfeatOffsetMark(c.face), 0);
+    if (c.marked) { ASSERT_EQ(KrMSetThinfeatOffsetMark(c.face), 0); }
   }
   std::vector<int> faces;
   std::vector<double> offsets;
@@ -115,7 +115,7 @@ TEST(ThinAttributes, OpenBoundaryEdges) {
   QZ_tag_t sheet = 0;
   ASSERT_EQ(QZ_FACE_make_sheet_body(static_cast<int>(walls.size()), walls.data(), &sheet), 0);
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, sheet))
-    if (!KrMHasThinfeatOffsetMark(f)) ASSERT_EQ(KrMSetThinfeatOffsetMark(f), 0);
+    if (!KrMHasThinfeatOffsetMark(f)) { ASSERT_EQ(KrMSetThinfeatOffsetMark(f), 0); }
   TAG_LIST laminar;
   ASSERT_EQ(KrMGetOpenBoundaryEdges(sheet, &laminar), 0);
   EXPECT_EQ(laminar.valid_count(), 4);

@@ -19,8 +19,6 @@ namespace {
 using namespace kfix;
 using kbt::FaceAt;
 
-QZ_tag_t FirstEdge(QZ_tag_t body) { return Ask(QZ_BODY_ask_edges, body)[0]; }
-
 bool Reversed(QZ_tag_t face) {
   QZ_tag_t surf = 0;
   QZ_logical_t orientation = QZ_LOGICAL_true;
@@ -93,7 +91,7 @@ TEST(ThinCapWires, SewAndName) {
   std::vector<QZ_tag_t> sides;
   for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, source)) {
     ASSERT_EQ(KrMSetThinfeatTrack(f, f), 0);
-    if (f != top) ASSERT_EQ(KrMSetThinfeatOffsetMark(f), 0);
+    if (f != top) { ASSERT_EQ(KrMSetThinfeatOffsetMark(f), 0); }
     if (f != top && f != bottom) sides.push_back(f);
   }
   TAG_LIST traced, boundary, caps;

@@ -120,8 +120,9 @@ TEST(DeformedBendLinks, EndCurvesOfABendAndItsCopy) {
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, copy)) {
     double m[3];
     ASSERT_EQ(TWSMGetEdgeMidPoint(e, m), 0);
-    if (std::hypot(m[0] - mid[0], m[1] - mid[1], m[2] - mid[2]) < 1e-9)
+    if (std::hypot(m[0] - mid[0], m[1] - mid[1], m[2] - mid[2]) < 1e-9) {
       ASSERT_EQ(TWSMPutTemporarySMIndexAttribute(e, endEdge), 0);
+    }
   }
   TAG_LIST bodies;
   bodies.add(copy);

@@ -218,7 +218,7 @@ TEST(FixedLengthRadiusResize, AFarLegWithoutAttributesIsRefusedNotDropped) {
     EXPECT_EQ(status, 900);
     EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
     EXPECT_NEAR(kfix::Volume(l.body), 1567.12388980, 1e-6);
-    if (c.radius > 0) EXPECT_EQ(flag, 0);
+    if (c.radius > 0) { EXPECT_EQ(flag, 0); }
   }
 }
 
