@@ -9,8 +9,9 @@
 // export. Its volume and box, its volume with its four corners closed (gap 0.2, bend ends
 // trimmed), its volume with the +x flange's outer top edge hemmed (an open hem, R 2, return 20),
 // then those of its flat unbent whole from the bottom face, are printed beside the analytic ones.
-// Another tray gets a formed louver pressed out of its +x flange, its volume change printed
-// beside the hood's. A second tray gets the hole grid in its base, is unbent, and
+// Another tray gets a formed louver pressed out of its +x flange, another a dimple pressed down
+// out of its tab, and another a gusset across its +x bend, each volume change printed beside the
+// closed form. A second tray gets the hole grid in its base, is unbent, and
 // its flat-pattern curves are drawn into flat.svg (outline, holes and bend centre lines each in
 // a style of their own) with the outline's box and area and the holes' length beside the
 // expected ones. The demo fails when a measured figure is off, so that it runs as a test.
@@ -203,6 +204,28 @@ int LouveredTray() {
   return status == 0 && std::fabs(after - before - expected) <= 1e-6 ? 0 : Fail("the louver's figures", 1);
 }
 
+// A dimple pressed down out of the tray's tab: a circle of radius 20 about the middle of the tab's
+// top face (z = 2), depth 8, no rounds. The cup's wall, r 18..20, stands d - t below the tab's
+// bottom: pi (d - t) t (2r - t) = 456 pi = 1432.566.
+int DimpledTray() {
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
+  const QZ_AXIS2_sf_t basis{{{0, 0, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t circle = 0;
+  if (QZ_BODY_create_sheet_circle(20, &basis, &circle)) return Fail("drawing the dimple's circle", 1);
+  double before = 0, after = 0;
+  QZ_tag_t body = tray.body;
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &before, nullptr, nullptr, nullptr, nullptr);
+  const double down[3] = {0, 0, -1};
+  const int status =
+      ZB_api_create_DimpleDrawnCutout(1, body, circle, down, 0, 2.0, 8.0, 0, 0.0, 0.0, 0.0, 4, 0.0, 0, 0, 0, 2);
+  QZ_TOPOL_eval_mass_props(1, &body, 1.0, nullptr, &after, nullptr, nullptr, nullptr, nullptr);
+  const double expected = 456 * kPi;
+  std::printf("dimple in the tab: ZB_api_create_DimpleDrawnCutout answered %d, volume change %.6f (expected %.6f)\n",
+              status, after - before, expected);
+  return status == 0 && std::fabs(after - before - expected) <= 1e-6 ? 0 : Fail("the dimple's figures", 1);
+}
+
 // A gusset across the tray's +x bend at its middle: size 10, width 6 in the 2 thick sheet of inner
 // radius 2 (d = 10 - 2 - 2 = 6). The rib adds w A_rib and the hollow, open on the outside of the
 // sheet, takes back (w - 2t) A_cav: 282.853900.
@@ -383,6 +406,7 @@ int main(int argc, char **argv) {
   if (!bracketOk) return Fail("the bracket's figures", 1);
   if (FlangedTray()) return 1;
   if (LouveredTray()) return 1;
+  if (DimpledTray()) return 1;
   if (GussetedTray()) return 1;
   return FlatPatternPicture(holes, out);
 }

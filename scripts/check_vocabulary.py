@@ -33,7 +33,7 @@ DEFINERS = {
     'endextension': 'src/sheetmetal/feature_codes.h',
     'endcode': 'src/sheetmetal/feature_codes.h',
 }
-MARKERS = {10001, 10002, 10003, 10004, 10005, 10006, 10009, 10010, 10011, 10012, 10013, 10020, 10021, 10022}
+MARKERS = {10001, 10002, 10003, 10004, 10005, 10006, 10009, 10010, 10011, 10012, 10013, 10020, 10021, 10022, 10023}
 # The families other than the markers are small numbers that mean other things elsewhere, so a
 # literal counts as one of them only beside a name of the family: compared with it, assigned to
 # it, or a case label of a switch on it.

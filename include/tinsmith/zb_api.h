@@ -706,6 +706,9 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
  *   computeVersion: 0 reads no segment ids; 1 builds the older bend for every position; from 2
  *     on the newer bend and reliefs, except position 9 (and position 2 with a zero radius),
  *     which keep the older. From 1 on a profile whose end edges are unnamed answers 900.
+ *   profile: may run past an end of the edge where the part ends there; a profile reaching past
+ *     an end where the part turns into a bend (a wall's end edge drawn down beside the wall's
+ *     bend) answers 900 with the part unchanged: no flat could hold that flange.
  *   reliefType: 51, 52 or 53 (51 rectangular, 52 round) with reliefWidth and reliefDepth;
  *     extentCode 54, 55 and 142 add end caps (13: none); extendRelief non-zero runs the reliefs
  *     through the part;

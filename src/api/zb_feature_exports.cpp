@@ -32,8 +32,8 @@
 #include "closecorner/pending.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "closecorner/closed_corner_recognition.h"
-#include "closecorner/closed_corner_removal.h"
-#include "closecorner/history_free_corners.h"
+#include "bendedit/closed_corner_removal.h"
+#include "bendedit/history_free_corners.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/chained_contour_flange.h"
 #include "contourflange/hem_flange.h"
@@ -41,6 +41,7 @@
 #include "contourflange/secondary_contour_flange.h"
 #include "flange/flange_builder.h"
 #include "flange/flange_edge_names.h"
+#include "flange/profile_reach.h"
 #include "flange/history_free_tab.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "flange/tab.h"
@@ -412,6 +413,13 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params) {
       !TWIsLengthValue(params.reliefWidth) || !TWIsLengthValue(params.reliefDepth) || !TWIsBodyTag(params.body) ||
       !TWIsBodyTag(params.profile) || !TWIsTopolOfBody(params.sideFace, QZ_CLASS_face, params.body) ||
       !TWIsTopolOfBody(params.edge, QZ_CLASS_edge, params.body)) {
+    if (params.wantSyncData && out) *out = nullptr;
+    return TW_EXPORT_FAILED;
+  }
+  // A profile reaching past its edge into a bend would be built, but the part could not be
+  // flattened: it is refused before anything changes.
+  bool past = false;
+  if (TWSMProfileRunsPastABend(params.profile, params.edge, &past) != 0 || past) {
     if (params.wantSyncData && out) *out = nullptr;
     return TW_EXPORT_FAILED;
   }

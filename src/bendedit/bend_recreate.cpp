@@ -3,6 +3,7 @@
 // carried over; then one unite, the side faces' attributes given back, radius and angle set and
 // the bend's connector geometry taken away.
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +21,7 @@
 #include "bendedit/pending.h"
 #include "flange/relief_edit.h"
 #include "flange/relief_rebuild.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -30,6 +32,7 @@
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/temp_index_attribute.h"
@@ -333,6 +336,41 @@ int TWSMCollectCoplanarFaceFragments(int edge, int body, int flatFace, TAG_LIST 
   return TW_OK;
 }
 
+namespace {
+
+// Joins each side face of the rebuilt bends with the side faces of the tab and flange it continues
+// (one plane), as they were before the removal cut them at the mold lines.
+int RejoinSideFacesAtMoldLines(const RebuildState &s) {
+  std::vector<QZ_tag_t> seams;
+  for (int i = 0; i < s.newBendFaces.count(); ++i) {
+    const int bend = s.newBendFaces[i];
+    if (!bend || !TWEntityExists(bend)) continue;
+    for (int side : TWTopologyOf(bend, TWFaceClass)) {
+      if (TWSMHasSMLayerFaceAttribute(side, nullptr) || TWSMHasSMBendAttribute(side, nullptr)) continue;
+      for (int e : TWTopologyOf(side, TWEdgeClass)) {
+        const int across = TWSMGetOtherFaceOfEdge(e, side);
+        if (!across || TWSMHasSMLayerFaceAttribute(across, nullptr) || TWSMHasSMBendAttribute(across, nullptr) ||
+            !TWSMArePlanarFacesCoplanar(side, across))
+          continue;
+        if (DeleteNoMerge(e, s.noMerge)) return TW_E_FAIL;
+        seams.push_back(e);
+      }
+    }
+  }
+  if (seams.empty()) return TW_OK;
+  if (const int err = QZ_TOPOL_delete_redundant_2(static_cast<int>(seams.size()), seams.data()))
+    return Trace(err, __LINE__, __func__), TW_E_FAIL;
+  return TW_OK;
+}
+
+bool CutAtMoldLines(int cachedSheet) {
+  for (int f : TWTopologyOf(cachedSheet, TWFaceClass))
+    if (KrMSMHasAttributeValue(f, kTWSMSidesCutAtMoldLinesMarker) == 1) return true;
+  return false;
+}
+
+}  // namespace
+
 int TWSTSMRebuildBendsFromCachedSheet(int body, int cachedSheet, int /*ignored*/, TAG_LIST *newFaces) {
   RebuildState s;
   s.body = body;
@@ -367,6 +405,8 @@ int TWSTSMRebuildBendsFromCachedSheet(int body, int cachedSheet, int /*ignored*/
     int sheets[4];
     for (int k = 0; k < 4; ++k) sheets[k] = s.sheets[k].Get();
     if (const int r = TWSMRestoreFaceAttributesFromCache(&s.newBendFaces, sheets); r < 0) return r;
+    if (CutAtMoldLines(cachedSheet))
+      if (const int r = RejoinSideFacesAtMoldLines(s); r < 0) return r;
     for (int i = 0; i < s.newBendFaces.count(); ++i) {
       int f = s.newBendFaces[i], attribute = 0;
       if (!f || !TWSMHasSMBendAttribute(f, &attribute)) continue;

@@ -35,6 +35,7 @@
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
+#include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "unfold/twin_distance.h"
@@ -325,6 +326,7 @@ int TWSMSplitSideFacesAtMoldLines(int bendFace) {
   TAG_LIST outer, inner;
   if (TWSMGetSMNeighbourEdgesOfFace(bendFace, &outer) < 0 || TWSMGetSMNeighbourEdgesOfFace(twin, &inner) < 0)
     return TW_E_FAIL;
+  int cuts = 0;
   std::vector<int> innerVertices;
   for (int e : ValidTags(inner)) {
     std::array<QZ_tag_t, 2> v{};
@@ -369,10 +371,11 @@ int TWSMSplitSideFacesAtMoldLines(int bendFace) {
         if (QZ_FACE_imprint_curve(side, curve, 0.0, TWLength(along), newEdges.count_out(), newEdges.out(),
                                   newFaces.count_out(), newFaces.out()))
           return TW_E_FAIL;
+        ++cuts;
       }
     }
   }
-  return TW_OK;
+  return cuts;
 }
 
 int TWSMTagBendBoundaryVertices(int bendFace) {
@@ -548,7 +551,8 @@ int RemoveBend(void *request, int body, int operation, int feature) {
   if (!bend) return TW_E_FAIL;
   // Side faces that run on through the bend into a flange leave its slab open; a cut across
   // the sheet at each mold line closes it, and the cut is taken out with the bend.
-  if (const int s = TWSMSplitSideFacesAtMoldLines(bend); s < 0) return s;
+  const int cuts = TWSMSplitSideFacesAtMoldLines(bend);
+  if (cuts < 0) return cuts;
   (void)TWSMTagBendBoundaryVertices(bend);  // unmarked vertices only cost the cached path later
   std::vector<int> faces;
   for (int f : ValidTags(topologies)) {
@@ -557,6 +561,11 @@ int RemoveBend(void *request, int body, int operation, int feature) {
   }
   CTWScratchBody sheet;
   if (TWSMMakeOneSheetOfFaces(faces, "QZ_FACE_make_sheet_bodies", &sheet)) return TW_E_FAIL;
+  // The sheet remembers the cuts, so that putting the bend back gives the side faces whole again.
+  if (cuts > 0)
+    for (int f : TWTopologyOf(sheet.Get(), TWFaceClass))
+      if (TWSMHasSMBendAttribute(f, nullptr) && KrMSMPutAttribute(f, kTWSMSidesCutAtMoldLinesMarker))
+        return TW_E_FAIL;
   const int result = TWSMRemoveBendAndMore(body, operation, TWRequestWord<int>(request, kMappingData), bend, sheet.Get());
   if (result < 0) return result;
   if (const int err = QZ_BODY_change_partition(sheet.Get(), TWRequestWord<int>(request, kSheetPartition)))

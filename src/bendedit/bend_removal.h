@@ -18,7 +18,8 @@
 [[nodiscard]] int TWSMCapBendSolidWithConnectorPlanes(int solid, int bendFace);
 // Splits each side face that runs unbroken from a flange through the bend at the bend's mold
 // lines, by a straight edge across the sheet between the ends of the junction edges of the two
-// layers, so that every slab of the bend ends at a chain across the thickness. 0 or 0x80004005.
+// layers, so that every slab of the bend ends at a chain across the thickness. The number of cuts
+// made, or 0x80004005.
 [[nodiscard]] int TWSMSplitSideFacesAtMoldLines(int bendFace);
 // Cuts the bend out, then writes the cut faces into the bend attributes of the sheet's copies,
 // marks them, lays them on their connector planes and records (plane, face) in the mapping data.

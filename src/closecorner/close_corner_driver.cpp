@@ -12,6 +12,7 @@
 #include "base/tw_vectors.h"
 #include "closecorner/close_corner_test.h"
 #include "closecorner/corner_control_2.h"
+#include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/services.h"
 #include "closecorner/three_bend_corner_control.h"
@@ -211,7 +212,12 @@ int CloseTwoBendCorners(int owner, int body, TAG_LIST *cornerEdges, const TWSMCl
     std::unique_ptr<CCloseCornerControl_2> control;
     status = CloseOneCorner(args, i, params, params.FaceSetsOut ? &record : nullptr, &mergeOn, &control);
     if (status < 0) return status;
-    if (params.SyncMode && params.FaceSetsOut) local->insert(record);
+    if (params.SyncMode && params.FaceSetsOut) {
+      if (TWSMSyncEnsureTwoBendCornerFeatureInfo(record, code, params.TreatmentCode, params.Version, params.Gap,
+                                                 params.OverlapRatio, args.diameter))
+        return TW_E_FAIL;
+      local->insert(record);
+    }
     // The control's status word carries over to the next corner's control.
     if (params.Status) *params.Status = control->GetControlStatus();
   }

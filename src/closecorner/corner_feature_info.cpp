@@ -6,10 +6,16 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/query_topology.h"
 #include "closecorner/corner_geometry.h"
 #include "moniker/sm_attribute_defs.h"
+#include "moniker/sync_data.h"
+#include "sheetmetal/edge_face_geometry.h"
 
 namespace {
+
+// The feature type a two-bend corner's information carries.
+constexpr int kTwoBendCornerInfoType = 54;
 
 int FeatureInfoDefinition() {
   static const int fields[] = {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c};
@@ -56,4 +62,26 @@ int TWSMSyncDeleteAllCloseCornerAttributes(int entity) {
   if (!def || !entity) return TW_E_FAIL;
   int deleted = 0;
   return QZ_ENTITY_delete_attribs(entity, def, &deleted) ? TW_E_FAIL : 0;
+}
+
+int TWSMSyncEnsureTwoBendCornerFeatureInfo(const TWSMGRLFaceSets &record, int closureCode, int treatmentCode,
+                                           unsigned version, double gap, double overlapRatio, double diameter) {
+  const TWSMFaceSet *all[] = {&record.FaceSet0, &record.FaceSet1, &record.FaceSet2,
+                              &record.FaceSet3, &record.FaceSet4, &record.FaceSet5};
+  for (const TWSMFaceSet *set : all)
+    for (int face : *set)
+      for (int e : TWTopologyOf(face, TWEdgeClass)) {
+        TWSMCornerFeatureInfo held;
+        if (TWSMSyncGetFeatureInfoFromCloseCornerAttributes(e, &held)) return 0;
+      }
+  for (const TWSMFaceSet *set : {&record.FaceSet0, &record.FaceSet1})
+    for (int face : *set)
+      for (int e : TWTopologyOf(face, TWEdgeClass)) {
+        const int across = TWSMGetOtherFaceOfEdge(e, face);
+        if (!across || (!record.FaceSet3.count(across) && !record.FaceSet4.count(across))) continue;
+        if (TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(e, kTwoBendCornerInfoType, closureCode, treatmentCode,
+                                                            version, gap, overlapRatio, diameter))
+          return TW_E_FAIL;
+      }
+  return 0;
 }

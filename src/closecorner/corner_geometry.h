@@ -81,6 +81,14 @@ struct TWSMCornerFeatureInfo {
 [[nodiscard]] int TWSMSyncGetFeatureInfoFromCloseCornerAttributes(int edge, TWSMCornerFeatureInfo *info);
 // Deletes the entity's feature information; 0 (also when it had none) or 0x80004005.
 [[nodiscard]] int TWSMSyncDeleteAllCloseCornerAttributes(int entity);
+struct TWSMGRLFaceSets;
+// Makes sure a two-bend corner closed in history-free mode keeps its feature information: when no
+// edge of its faces (sets 0 to 5 of the record) holds any, it goes on the edges between its corner
+// faces (sets 0, 1) and its side faces (sets 3, 4). A corner closed with corner patches lost the
+// values its trimmed ends held in the patches' unite. 0 or 0x80004005.
+[[nodiscard]] int TWSMSyncEnsureTwoBendCornerFeatureInfo(const TWSMGRLFaceSets &record, int closureCode,
+                                                         int treatmentCode, unsigned version, double gap,
+                                                         double overlapRatio, double diameter);
 
 struct TWTagPairArray;
 // After a bend F is unfolded (mode 0) or refolded (mode 1): re-makes every closed corner at the

@@ -12,7 +12,6 @@
 #include "base/query_topology.h"
 #include "diagnostics/services.h"
 #include "featurecore/whole_body_operations.h"
-#include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
 #include "moniker/monikers.h"
 
@@ -86,17 +85,20 @@ bool BlendFaceFaulty(int face) {
 }
 
 // Blend faces of one surface (a chain rounded edge by edge) merge across the edges between them.
-// Only the blend faces' own edges are offered: a merge over the whole body would also join the
-// faces a flat's bend lines split. A merge that fails leaves the round as it is.
+// Only the blend faces' own edges are offered, all in one call (the kernel works a body once per
+// call): a merge over the whole body would also join the faces a flat's bend lines split. A merge
+// that fails leaves the round as it is.
 void DeleteRedundantBlendEdges(const std::vector<int> &faces) {
+  std::vector<int> edges;
   for (int face : faces) {
-    if (!TWEntityExists(face)) continue;  // merged into an earlier blend face
     bool ok = false;
-    const std::vector<int> edges = TWTopologyOf(face, TWEdgeClass, &ok);
-    if (!ok || edges.empty()) continue;
-    if (QZ_TOPOL_delete_redundant_2(static_cast<int>(edges.size()), edges.data()) != QZ_ERROR_no_errors)
-      TWPrintMessage("Error: QZ_TOPOL_delete_redundant failed in %s: %d\n", kSource, __LINE__);
+    const std::vector<int> own = TWTopologyOf(face, TWEdgeClass, &ok);
+    if (ok) edges.insert(edges.end(), own.begin(), own.end());
   }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+  if (!edges.empty() && QZ_TOPOL_delete_redundant_2(static_cast<int>(edges.size()), edges.data()) != QZ_ERROR_no_errors)
+    TWPrintMessage("Error: QZ_TOPOL_delete_redundant failed in %s: %d\n", kSource, __LINE__);
 }
 
 // The patch's bind data: 1, then the moniker ids of its named neighbours in neighbour order.

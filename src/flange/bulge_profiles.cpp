@@ -16,6 +16,8 @@
 #include "featurecore/whole_body_operations.h"
 #include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/axis_snapping.h"
@@ -266,8 +268,82 @@ int OrientFace(int body, int face, const double *direction) {
   return err;
 }
 
+// Whether the closed polyline is a convex polygon of straight sides about the normal: its
+// sides can cross nowhere but at their shared corners.
+bool ConvexStraightLoop(const double normal[3], int count, const TWPoint3 points[], const double bulges[]) {
+  const int corners = count - 1;  // the last point closes onto the first
+  if (corners < 3) return false;
+  for (int i = 0; bulges && i < corners; ++i)
+    if (bulges[i] != 0) return false;
+  const TWVector3 n = TWVectorFrom(normal);
+  int turn = 0;
+  double winding = 0;
+  for (int i = 0; i < corners; ++i) {
+    const TWPoint3 &a = points[i], &b = points[(i + 1) % corners], &c = points[(i + 2) % corners];
+    const TWVector3 ab = TWMathPointDifference(b, a), bc = TWMathPointDifference(c, b);
+    const double lengths = TWMathLength(ab) * TWMathLength(bc);
+    if (lengths <= 0) return false;
+    const double sine = TWDot(TWCross(ab, bc), n) / lengths;
+    const int here = sine > tw::kParallelTolerance ? 1 : (sine < -tw::kParallelTolerance ? -1 : 0);
+    if (here == 0 || (turn != 0 && here != turn)) return false;
+    turn = here;
+    winding += std::atan2(sine, TWDot(ab, bc) / lengths);
+  }
+  // Turning one way at every corner, a loop that goes round once is a convex polygon.
+  return std::fabs(std::fabs(winding) - kTwoPi) < tw::kParallelTolerance;
+}
+
+// The closed wire of a convex polygon's sides made in one call. Imprinting the sides one by one
+// onto the growing wire, the general way below, makes the kernel test each side against every
+// edge made so far for crossings that such a polygon cannot have; the sides, their curves and
+// the order of the wire's edges are the same either way. 1 when made, 0 when the general way must build it
+// (nothing made), else the error.
+int ConvexLoopWireAtOnce(const double normal[3], int count, const TWPoint3 points[], const double bulges[],
+                         int *body, int *firstEdge) {
+  if (!TWLibraryShortcutsOn() || !ConvexStraightLoop(normal, count, points, bulges)) return 0;
+  struct Segments {
+    std::vector<QZ_tag_t> curves;
+    ~Segments() { TWDeleteScratch(static_cast<int>(curves.size()), curves.data()); }
+  } segments;
+  std::vector<QZ_INTERVAL_t> intervals;
+  for (int i = 0; i + 1 < count; ++i) {
+    const TWPoint3 &end = i + 2 == count ? points[0] : points[i + 1];
+    int curve = 0;
+    QZ_INTERVAL_t interval{};
+    if (const int err = MakeSegmentCurve(TWVectorFrom(normal), points[i], end, 0.0, &curve, &interval)) return err;
+    segments.curves.push_back(curve);
+    intervals.push_back(interval);
+  }
+  // The general way's closing side leads its wire's edges, and the sheet filled from the wire
+  // takes them in that order.
+  std::rotate(segments.curves.rbegin(), segments.curves.rbegin() + 1, segments.curves.rend());
+  std::rotate(intervals.rbegin(), intervals.rbegin() + 1, intervals.rend());
+  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance, .allow_disjoint = QZ_LOGICAL_false};
+  CTWScratchBody wire;
+  TWKernelArray<QZ_tag_t> edges;
+  TWKernelArray<int> index;
+  int made = 0;
+  if (TW_QZ_CURVE_make_wire_body_2(static_cast<int>(segments.curves.size()), segments.curves.data(), intervals.data(),
+                                   &options, wire.Out(), &made, edges.out(), index.out()) ||
+      !wire || made != static_cast<int>(segments.curves.size()))
+    return 0;
+  *firstEdge = 0;
+  for (int k = 0; k < made; ++k)
+    if (index[static_cast<std::size_t>(k)] == 1) *firstEdge = edges[static_cast<std::size_t>(k)];  // the first side
+  *body = wire.Release();
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::PolygonWireAtOnce);
+  return 1;
+}
+
 int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], const double bulges[], bool closed,
                   GeneralTopologyScope *general, int *body, int *firstEdge) {
+  if (closed) {
+    const int once = ConvexLoopWireAtOnce(normal, count, points, bulges, body, firstEdge);
+    // The general way closes its loop with general topology off, and the filling that follows
+    // runs so.
+    if (once == 1) return general->Set(QZ_LOGICAL_false);
+    if (once != 0) return once;
+  }
   int err = 0;
   {
     QZ_POINT_sf_t sf{{{points[0].x, points[0].y, points[0].z}}};

@@ -25,11 +25,13 @@
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "loft/parent_faces.h"
+#include "material/open_profile.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/deformed_feature_split.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/sm_face_bend.h"
@@ -400,9 +402,33 @@ int Build(Run &r) {
   bool regionFromFace = false;
   TWPoint3 endPoints[2]{};
   if (open) {
-    // Open profiles reach the part through the open-profile extension, not built for formed
-    // features yet.
-    return r.Fail(kKrMDimpleDetailFailed);
+    // The free ends run on to the part's edges: the region they close off on the face is the cup's.
+    if (!p.start) return r.Fail(kKrMDimpleDetailFailed);
+    for (int i = 0; i < 2; ++i) {
+      double at[3];
+      if (!TWSMGetVertexPoint(ends[i], at)) return r.Fail(kKrMDimpleDetailFailed);
+      endPoints[i] = TWPointFrom(at);
+    }
+    KrMProfileStart start{};
+    std::copy(p.start, p.start + 3, start.point);
+    std::copy(p.start + 3, p.start + 6, start.tangent);
+    int joined = 0, reversed = 0, through = 0;
+    if (KrMExtendOpenProfileToBody({.target = p.part,
+                                    .profile = &p.profile,
+                                    .firstEnd = ends[0],
+                                    .secondEnd = ends[1],
+                                    .normal = p.direction,
+                                    .start = &start,
+                                    .extensionMode = p.profileSide,
+                                    .throughFlag = 0,
+                                    .operation = 1,
+                                    .namingId = p.featureTag,
+                                    .oid = p.featureId,
+                                    .joined = &joined,
+                                    .reversed = &reversed,
+                                    .throughOut = &through}))
+      return r.Fail(kKrMDimpleDetailFailed);
+    regionFromFace = true;
   }
   // A closed profile is the region itself: the cup forms inside it. (Turning the profile inside
   // out by its side, as other features extend theirs, would form the whole flat around it.)

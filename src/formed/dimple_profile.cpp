@@ -119,7 +119,7 @@ int KrMValidateDimpleSheet(int sheet, int entryFace) {
     if (!TWSMIsMoldEdge(mold)) continue;
     for (int e : sheetEdges) {
       double a[3], b[3];
-      if (TW_EDGE_ask_end_points(e, a, b)) return kKrMDimpleRegionRefused;
+      if (!TW_EDGE_ask_end_points(e, a, b)) return kKrMDimpleRegionRefused;
       if (TWSMEdgeContainsPoint(a[0], a[1], a[2], mold) && TWSMEdgeContainsPoint(b[0], b[1], b[2], mold))
         return kKrMDimpleRegionRefused;
     }
@@ -276,7 +276,7 @@ int KrMCreateDrawnToolBody(int entryFace, int startCap, TWPoint3 pivot) {
   double angle = TWSafeAcos(TWDot(na, nb));
   const TWVector3 axis = TWUnitVector(TWCross(na, nb));
   double from[3], to[3];
-  if (TW_EDGE_ask_end_points(newEdges[0], from, to)) return 0;
+  if (!TW_EDGE_ask_end_points(newEdges[0], from, to)) return 0;
   const bool stayingAlongA = TWLength(ns - na) < tw::kPointTolerance;
   if ((stayingAlongA && TWDot(axis, n) < 0) || (!stayingAlongA && TWDot(axis, n) > 0)) angle = -angle;
 

@@ -360,24 +360,29 @@ int JoinFlatPieces(int body, const Plane &plane) {
   return QZ_TOPOL_delete_redundant_2(static_cast<int>(seams.size()), seams.data()) ? TW_E_FAIL : 0;
 }
 
+// An outer flat the gusset stands on, with the line of the gusset's top that runs into it.
+struct OuterFlat {
+  Plane far, near;
+  SectionLine line;
+};
+
 // The kernel ends the formed radius's fills in the hollow square to their edges, and those edges
 // run slanting into the outer flats: each fill's end stands proud of its flat by up to r. Nothing
 // of the part lies beyond an outer flat's plane around the gusset's strike point, so whatever
-// does there is cut away and the rounds end on the flats. 0 or 0x80004005.
-int TrimBeyondOuterFlats(const KrMSingleGussetRequest &r, const GussetFrame &g, double radius, double t) {
-  const struct {
-    const Plane *far, *near;
-  } flats[2] = {{&g.far1, &g.near1}, {&g.far2, &g.near2}};
-  for (const auto &flat : flats) {
+// does there is cut away and the rounds end on the flats. `from` places the gusset's width along
+// the bend axis from its top line. 0 or 0x80004005.
+int TrimBeyondOuterFlats(const KrMSingleGussetRequest &r, const std::vector<OuterFlat> &flats, double from,
+                         double radius, double t) {
+  for (const OuterFlat &flat : flats) {
     TWPoint3 at{};
-    if (!Meet(*flat.far, g.line.c, g.line.d, &at)) return TW_E_FAIL;
-    TWVector3 out = TWAsVector(flat.far->normal);
-    if (TWDot(out, flat.far->point - flat.near->point) < 0) out = -1.0 * out;
-    // The hollow's edges meet the flat up to t / sin of the section line's slant from the point.
-    const double slant = std::fabs(TWDot(out, TWAsVector(g.line.d)));
+    if (!Meet(flat.far, flat.line.c, flat.line.d, &at)) return TW_E_FAIL;
+    TWVector3 out = TWAsVector(flat.far.normal);
+    if (TWDot(out, flat.far.point - flat.near.point) < 0) out = -1.0 * out;
+    // The hollow's edges meet the flat up to t / sin of the top line's slant from the point.
+    const double slant = std::fabs(TWDot(out, TWAsVector(flat.line.d)));
     if (slant < kTrimSlant) continue;
     const double across = 2 * (t / slant + 2 * radius + t), along = r.params->width + 4 * radius + 2 * t;
-    const TWPoint3 middle = at + (g.from + 0.5 * r.params->width - TWDot(r.direction, at - g.line.c)) * r.direction;
+    const TWPoint3 middle = at + (from + 0.5 * r.params->width - TWDot(r.direction, at - flat.line.c)) * r.direction;
     const QZ_AXIS2_sf_t basis{{{middle.x, middle.y, middle.z}},
                               {{out.x, out.y, out.z}},
                               {{r.direction.x, r.direction.y, r.direction.z}}};
@@ -395,7 +400,7 @@ int TrimBeyondOuterFlats(const KrMSingleGussetRequest &r, const GussetFrame &g, 
       return TW_E_FAIL;
     }
     if (n > 1) return TW_E_FAIL;
-    if (err == QZ_ERROR_no_errors && JoinFlatPieces(r.body, *flat.far)) return TW_E_FAIL;
+    if (err == QZ_ERROR_no_errors && JoinFlatPieces(r.body, flat.far)) return TW_E_FAIL;
   }
   return 0;
 }
@@ -554,24 +559,47 @@ bool ThicknessApart(int f, int g, double t) {
 // towards the bend, the first and last carried on to the far flange planes, closed by their corner;
 // width w - 2t inside the rib's (less where the taper turns the sides), cut from the part. Each
 // hollow face is paired with the rib face it runs beside, the thickness away. 0, or 0x80004005.
+// The drawn profile's edges in order and the planes of the flanges it stands on, those of the
+// flange its first edge starts towards first. 0 or 0x80004005.
+int ProfileFlats(const KrMSingleGussetRequest &r, int bendFace, std::vector<ProfileEdge> *edges, Plane *near1,
+                 Plane *far1, Plane *near2, Plane *far2) {
+  KrMGussetFlange f1, f2;
+  TAG_LIST shared;
+  if (!bendFace || !ProfileEdges(r.sectionWire, edges) || KrMGetBendAdjacentPlanarFaces(bendFace, &f1, &f2, &shared))
+    return TW_E_FAIL;
+  const TWPoint3 start = edges->front().a;
+  // The profile's ends may lie on the sheet: its middle tells the rib's side of each flange.
+  TWVector3 sum = TWVectorFrom(start);
+  for (const ProfileEdge &e : *edges) sum += TWVectorFrom(e.b);
+  const TWPoint3 middle = TWPoint3{0, 0, 0} + sum / static_cast<double>(edges->size() + 1);
+  if (FlangePlanes(f1.face, middle, near1, far1) || FlangePlanes(f2.face, middle, near2, far2)) return TW_E_FAIL;
+  if (Distance(*near2, start) < Distance(*near1, start)) {
+    std::swap(*near1, *near2);
+    std::swap(*far1, *far2);
+  }
+  return 0;
+}
+
+// The outer flats a drawn profile's gusset stands on, each with the straight end edge running
+// into it; an end edge that is an arc meets its flat square (the arc's own tangent) and is left
+// out. 0 or 0x80004005.
+int ProfileOuterFlats(const KrMSingleGussetRequest &r, int bendFace, std::vector<OuterFlat> *flats) {
+  std::vector<ProfileEdge> edges;
+  Plane near1, far1, near2, far2;
+  if (ProfileFlats(r, bendFace, &edges, &near1, &far1, &near2, &far2)) return TW_E_FAIL;
+  flats->clear();
+  const ProfileEdge &first = edges.front(), &last = edges.back();
+  if (!first.arc) flats->push_back({far1, near1, {first.a, TWUnit(first.b - first.a)}});
+  if (!last.arc) flats->push_back({far2, near2, {last.a, TWUnit(last.b - last.a)}});
+  return 0;
+}
+
 int CutProfileHollow(const KrMSingleGussetRequest &r, int bendFace, double t, double taper,
                      std::map<int, int> *faceMap) {
   std::vector<ProfileEdge> edges;
-  KrMGussetFlange f1, f2;
-  TAG_LIST shared;
   Plane near1, far1, near2, far2;
-  if (!bendFace || !ProfileEdges(r.sectionWire, &edges) || KrMGetBendAdjacentPlanarFaces(bendFace, &f1, &f2, &shared))
-    return TW_E_FAIL;
+  if (ProfileFlats(r, bendFace, &edges, &near1, &far1, &near2, &far2)) return TW_E_FAIL;
   const TWPoint3 start = edges.front().a, end = edges.back().b;
-  // The profile's ends may lie on the sheet: its middle tells the rib's side of each flange.
-  TWVector3 sum = TWVectorFrom(start);
-  for (const ProfileEdge &e : edges) sum += TWVectorFrom(e.b);
-  const TWPoint3 middle = TWPoint3{0, 0, 0} + sum / static_cast<double>(edges.size() + 1);
-  if (FlangePlanes(f1.face, middle, &near1, &far1) || FlangePlanes(f2.face, middle, &near2, &far2)) return TW_E_FAIL;
-  if (Distance(near2, start) < Distance(near1, start)) {
-    std::swap(near1, near2);
-    std::swap(far1, far2);
-  }
   const TWDirection3 &a = r.direction;
   TWPoint3 nearCorner{}, farCorner{};
   if (!Corner(near1, near2, start, a, &nearCorner) || !Corner(far1, far2, start, a, &farCorner)) return TW_E_FAIL;
@@ -906,9 +934,15 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
         status < 0)
       return status;
     const double fill = params.shape == kKrMGussetFullRound ? params.width * 0.5 - t : params.formedRadius;
-    if (atBend && inner.valid_count() > concave && TrimBeyondOuterFlats(r, frame, fill, t)) {
-      SetError(r.errorNumber, kKrMGussetErrFormedRadius);
-      return Fail("rounds beyond the flats");
+    if (inner.valid_count() > concave) {
+      std::vector<OuterFlat> flats;
+      if (atBend)
+        flats = {{frame.far1, frame.near1, frame.line}, {frame.far2, frame.near2, frame.line}};
+      const double from = atBend ? frame.from : ProfileRibStart(params);
+      if ((!atBend && ProfileOuterFlats(r, params.bendFace, &flats)) || TrimBeyondOuterFlats(r, flats, from, fill, t)) {
+        SetError(r.errorNumber, kKrMGussetErrFormedRadius);
+        return Fail("rounds beyond the flats");
+      }
     }
   }
   RemoveMarkers(r.body);

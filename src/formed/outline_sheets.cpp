@@ -21,6 +21,71 @@ int MarkEdge(int edge, int marker) {
   return marker && KrMSMPutAttribute(edge, marker) < 0 ? TW_E_FAIL : 0;
 }
 
+// The outline with its rounded corners drawn in as arcs: each corner between two straight
+// segments gives way to its two tangent points and the arc between them, a bulge of a quarter of
+// the turn. A round may take a whole segment (a louver's hinge rounds end where the hinge wall
+// starts): its tangent point then is the next corner and the empty segment is dropped. false
+// when a corner is not between straight segments, does not turn, or its rounds overrun a segment.
+bool RoundedOutline(const KrMMarkedOutline &o, const std::vector<KrMOutlineRound> &rounds, KrMMarkedOutline *out,
+                    std::vector<std::pair<TWPoint3, TWPoint3>> *tangents) {
+  const int n = static_cast<int>(o.points.size()) - 1;
+  struct Corner {
+    bool rounded = false;
+    TWPoint3 a{0, 0, 0}, b{0, 0, 0};
+    double bulge = 0.0, in = 0.0, out = 0.0;  // the arc's bulge, the lengths it takes of each side
+    int marker = 0;
+  };
+  std::vector<Corner> corners(static_cast<size_t>(n));
+  for (const KrMOutlineRound &r : rounds) {
+    const int c = r.index % n, before = (c + n - 1) % n;
+    if (o.bulges[static_cast<size_t>(c)] != 0.0 || o.bulges[static_cast<size_t>(before)] != 0.0 || !(r.radius > 0))
+      return false;
+    const TWPoint3 &a = o.points[static_cast<size_t>(before)], &v = o.points[static_cast<size_t>(c)],
+                   &b = o.points[static_cast<size_t>(c + 1)];
+    const TWVector3 u1 = TWUnitVector(v - a), u2 = TWUnitVector(b - v);
+    const double turn = TWSafeAcos(TWDot(u1, u2));
+    if (turn < tw::kParallelTolerance) return false;
+    const double reach = r.radius * std::tan(turn / 2);
+    Corner &k = corners[static_cast<size_t>(c)];
+    k = {true, v - reach * u1, v + reach * u2, std::tan(turn / 4), reach, reach, r.marker};
+    // The centre lies inside the turn, away from the corner: a positive bulge puts it along
+    // normal x chord.
+    if (TWDot(TWCross(o.normal, k.b - k.a), v - k.a) > 0) k.bulge = -k.bulge;
+    if (tangents) tangents->emplace_back(k.a, k.b);
+  }
+  for (int i = 0; i < n; ++i) {
+    const double length = TWDistance(o.points[static_cast<size_t>(i)], o.points[static_cast<size_t>(i + 1)]);
+    if (corners[static_cast<size_t>(i)].out + corners[static_cast<size_t>((i + 1) % n)].in >
+        length + tw::kSectionTolerance)
+      return false;
+  }
+  // Each corner's points with the segment that leaves each.
+  std::vector<TWPoint3> points;
+  std::vector<double> bulges;
+  std::vector<int> markers;
+  for (int c = 0; c < n; ++c) {
+    const Corner &k = corners[static_cast<size_t>(c)];
+    if (k.rounded) {
+      points.push_back(k.a), bulges.push_back(k.bulge), markers.push_back(k.marker);
+      points.push_back(k.b);
+    } else {
+      points.push_back(o.points[static_cast<size_t>(c)]);
+    }
+    bulges.push_back(o.bulges[static_cast<size_t>(c)]), markers.push_back(o.markers[static_cast<size_t>(c)]);
+  }
+  out->normal = o.normal;
+  out->points.clear(), out->bulges.clear(), out->markers.clear();
+  const size_t m = points.size();
+  for (size_t i = 0; i < m; ++i) {
+    // A point on the next one starts an empty segment: the next point's segment serves.
+    if (TWDistance(points[i], points[(i + 1) % m]) < tw::kSectionTolerance) continue;
+    out->points.push_back(points[i]), out->bulges.push_back(bulges[i]), out->markers.push_back(markers[i]);
+  }
+  if (out->points.size() < 3) return false;
+  out->points.push_back(out->points.front());
+  return true;
+}
+
 }  // namespace
 
 bool KrMIsOnOutlineSegment(const KrMMarkedOutline &o, size_t i, TWPoint3 p) {
@@ -67,9 +132,18 @@ int KrMMakeOutlineSheet(const KrMMarkedOutline &o, const std::vector<KrMOutlineR
   *sheet = 0;
   const int n = static_cast<int>(o.points.size()) - 1;  // segments
   CTWScratchBody body;
-  if (rounds.empty()) {
-    if (TWImprintBulgePolylineOnBody(o.normal, n + 1, o.points.data(), o.bulges.data(), nullptr, body.Out(), nullptr, 0))
+  KrMMarkedOutline rounded;
+  std::vector<std::pair<TWPoint3, TWPoint3>> ends;
+  const bool drawnIn = !rounds.empty() && RoundedOutline(o, rounds, &rounded, &ends);
+  if (rounds.empty() || drawnIn) {
+    const KrMMarkedOutline &w = drawnIn ? rounded : o;
+    if (TWImprintBulgePolylineOnBody(w.normal, static_cast<int>(w.points.size()), w.points.data(), w.bulges.data(),
+                                     nullptr, body.Out(), nullptr, 0))
       return TW_E_FAIL;
+    if (KrMMarkEdgesOnOutline(body.Get(), w, nullptr, {})) return TW_E_FAIL;
+    if (tangents) tangents->insert(tangents->end(), ends.begin(), ends.end());
+    *sheet = body.Release();
+    return 0;
   } else {
     // The open wire starts after the closing segment: a straight one away from every round.
     int closing = -1;

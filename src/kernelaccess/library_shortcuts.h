@@ -14,6 +14,7 @@ enum class TWLibraryShortcut {
   TagTakeover,      // a kept piece takes a body's tag over without a boolean
   FaceReach,        // faces told apart by their planes, or together by a corner, unmeasured
   SidesUnitedOnce,  // a corner's two sides united with the rest of the part in one boolean
+  PolygonWireAtOnce,  // a convex polygon's closed wire made in one call, not side by side
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -100,6 +100,49 @@ void PrintStepFailure(const char *step, int line) {
   TWPrintMessage("failed in %s %s: %d\n", step, "loft/lofted_flange.cpp", line);
 }
 
+// Whether every face of the edge passes the kernel's face check.
+bool FacesOfEdgeSound(int edge) {
+  std::vector<int> faces;
+  if (TWAskKernelList(QZ_EDGE_ask_faces, edge, &faces) != QZ_ERROR_no_errors) return false;
+  for (int f : faces) {
+    QZ_FACE_check_o_t options{};
+    options.o_t_version = 2;
+    TWKernelArray<QZ_check_fault_t> faults;
+    if (QZ_FACE_check(f, &options, faults.count_out(), faults.out()) != QZ_ERROR_no_errors || faults.count() != 0)
+      return false;
+  }
+  return true;
+}
+
+// The exact line or circle of a fitted edge. On a free-form face the edge's curve in the face's
+// parameters is not made again to fit the exact curve, and a face can come out with its loop open
+// there: such an edge is repaired, and when that does not make its faces sound it takes its fitted
+// curve back. 1 when the edge holds an exact curve its faces accept, 0 when it keeps its fitted one,
+// -1 when the fitted curve could not be put back (the edge may be left without a curve).
+int SimplifyEdgeCurveKeepingFacesSound(int edge) {
+  QZ_tag_t fitted = 0, kept = 0;
+  if (QZ_EDGE_ask_curve(edge, &fitted) != QZ_ERROR_no_errors || !fitted || QZ_ENTITY_copy(fitted, &kept) || !kept)
+    return 0;
+  CTWScratchEntity held(kept);
+  if (!KrMSimplifyEdgeCurve(edge)) return 0;
+  if (FacesOfEdgeSound(edge)) return 1;
+  const QZ_tag_t edges[1] = {static_cast<QZ_tag_t>(edge)};
+  QZ_EDGE_repair_o_t options{};
+  options.o_t_version = 3;
+  options.max_tolerance = tw::kPointTolerance;
+  int status = 0;
+  if (QZ_EDGE_repair(1, edges, &options, &status) == QZ_ERROR_no_errors && status == QZ_EDGE_repair_ok_c &&
+      FacesOfEdgeSound(edge))
+    return 1;
+  const QZ_tag_t back[1] = {kept};
+  if (QZ_TOPOL_detach_geom(1, edges) || QZ_EDGE_attach_curves(1, edges, back)) {
+    TWPrintMessage("SimplifyEdgeCurveKeepingFacesSound : Failed to restore the edge's fitted curve\n");
+    return -1;
+  }
+  held.Release();
+  return 0;
+}
+
 // The face pairs of a thicken-3: each derive record from a face, with its face products.
 void PairsFromTracking(const QZ_TOPOL_track_r_t &tracking, std::vector<int> *sources, std::vector<int> *offsets) {
   for (int i = 0; i < tracking.n_track_records; ++i) {
@@ -785,11 +828,12 @@ int KrMCreateLoftedFlangeFromClosedSections(KrMLoftedFlangeRequest &r) {
   const int firstLayer = back < front ? 2 : 1;
   if (QZ_TOPOL_delete_redundant(body.Get()) != QZ_ERROR_no_errors) return TW_E_FAIL;
   // The thickened layers meet the flats along B-curves that are straight rulings and corner arcs:
-  // the unfold reads a bend's sides from straight edges, so they take their exact curves (an edge
-  // left as it was is no failure).
+  // the unfold reads a bend's sides from straight edges, so they take their exact curves where
+  // their faces stay sound (an edge left as it was is no failure).
   std::vector<int> edges;
   if (TWAskKernelList(QZ_BODY_ask_edges, body.Get(), &edges) != QZ_ERROR_no_errors) return TW_E_FAIL;
-  for (int e : edges) (void)KrMSimplifyEdgeCurve(e);
+  for (int e : edges)
+    if (SimplifyEdgeCurveKeepingFacesSound(e) < 0) return TW_E_FAIL;
   TWTmat identity = TWMathIdentityTmat();
   std::vector<int> sources(sheetFaces.get(), sheetFaces.get() + n), offsets(backFaces.get(), backFaces.get() + n);
   TAG_LIST firstCaps, lastCaps;

@@ -37,6 +37,9 @@ inline constexpr int kTWSMFillLayerMarker1 = 10020;
 inline constexpr int kTWSMFillLayerMarker2 = 10021;
 // The base face while the reliefs are cut.
 inline constexpr int kTWSMRelievedBaseFaceMarker = 10022;
+// On the cached sheet of a removed bend: the part's side faces ran on through the bend and the
+// removal cut them at its mold lines, so putting the bend back joins them again.
+inline constexpr int kTWSMSidesCutAtMoldLinesMarker = 10023;
 // A bead path's start, marked by the host interface before the bead: its start vertex (the free
 // end of the start segment) and its start edge.
 inline constexpr int kTWSMBeadPathStartVertexMarker = 10661;

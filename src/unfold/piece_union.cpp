@@ -28,6 +28,7 @@
 #include "unfold/boundary_edge_indices.h"
 #include "sheetmetal/edge_linearity.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/side_face_seams.h"
 #include "unfold/piece_alignment.h"
 
 namespace {
@@ -358,6 +359,43 @@ int TWSMPrepareKnitAcrossMarkedEdges(const TAG_LIST &bodies, const TAG_LIST &mar
              : TW_OK;
 }
 
+namespace {
+
+// The faces beside the cut faces the knit takes away: the faces of the pieces that meet across
+// the seams once knitted.
+bool FacesBesideCuts(const TAG_LIST &sides, std::set<int> *beside) {
+  for (int side : sides.to_vector()) {
+    TAG_LIST edges;
+    if (!query_topology(side, TWEdgeClass, &edges)) return false;
+    for (int e : edges.to_vector()) {
+      const TWEdgeFaces faces(e);
+      if (!faces.ok()) return false;
+      for (int f : faces)
+        if (f != side && sides.find(f) < 0) beside->insert(f);
+    }
+  }
+  return true;
+}
+
+// A side face the cut ran through comes back from the knit as two faces in one plane, where the
+// join by faces merges them (its merge of imprinted faces): the knit merges them as well, so
+// that the flat has the same faces whichever join made it. Nothing else is merged.
+int MergeSideFacesAcrossSeams(const std::set<int> &beside) {
+  std::set<int> seams;
+  for (int face : beside) {
+    if (!TWEntityExists(face)) continue;
+    TAG_LIST edges;
+    if (!query_topology(face, TWEdgeClass, &edges)) return TW_E_FAIL;
+    for (int e : edges.to_vector()) {
+      int a = 0, b = 0;
+      if (TWSMSideFacesInOnePlaneAt(e, &a, &b) && beside.count(a) && beside.count(b)) seams.insert(e);
+    }
+  }
+  return TWSMMergeSideFacesAt(std::vector<int>(seams.begin(), seams.end()));
+}
+
+}  // namespace
+
 int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
   if (!pieces || !morePieces) return TW_E_FAIL;
   if (!MoveIntoPartition(target, pieces, morePieces)) return TW_E_FAIL;
@@ -387,6 +425,8 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
     for (int e : edges.to_vector()) inPattern = inPattern || paired.count(e) > 0;
     if (!inPattern) return fail();
   }
+  std::set<int> beside;
+  if (!FacesBesideCuts(sides, &beside)) return fail();
   const QZ_BODY_apply_knit_pattern_o_t applyOptions{2, 18070, 1, 1};
   QZ_BODY_knit_r_t knit{};
   const int err = QZ_BODY_apply_knit_pattern(target, &pattern, &applyOptions, &knit);
@@ -396,6 +436,7 @@ int TWSMKnitUnfoldedPieces(int target, TAG_LIST *pieces, TAG_LIST *morePieces) {
     if (TWEntityExists(s)) return fail();
   int ok = 1;
   if (TWSMCheckSheetOrientation(target, &ok) < 0 || !ok) return fail();
+  if (MergeSideFacesAcrossSeams(beside) != TW_OK) return fail();
   return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "feature_tray.h"
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -28,6 +29,7 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
+#include "toolkit_features.h"
 
 namespace last_third_refusals_test {
 
@@ -651,30 +653,10 @@ TEST(LastThirdRefusals, LoftedFlange) {
 
 // ---- history-free bend and corner operations ------------------------------------------------------
 
-// The host's side of a history-free edit: an operation, a feature of the faces (topologies) and
-// unders in it, and mapping data.
-struct Toolkit {
-  int operation = 0, feature = 0, mapping = 0;
-};
+using Toolkit = toolkitfix::ToolkitFeature;
 
-Toolkit MakeToolkit(const std::vector<int> &faces, const std::vector<int> &unders = {}) {
-  GRL::ResultType r = GRL::kResultOk;
-  Toolkit k;
-  k.operation = GRL::CreateOperation(0, &r);
-  GRL::Array<int> topols, labels, underArray, underLabels;
-  for (int f : faces) topols.Add(f), labels.Add(topols.GetSize());
-  for (int u : unders) underArray.Add(u), underLabels.Add(100 + underArray.GetSize());
-  int options = 0;
-  if (!unders.empty()) {
-    options = GRL::CreateMakeFeatureOptions(k.operation, &r);
-    GRL::MakeFeatureOptionsSetType(k.operation, options, GRL::kFeatureType4, &r);
-    GRL::MakeFeatureOptionsSetUnders(k.operation, options, underArray, underLabels, 1, &r);
-  }
-  k.feature = GRL::MakeFeature(k.operation, topols, labels, topols.GetSize(), unders.empty() ? 7 : 54, options, &r);
-  k.mapping = GRL::CreateMappingData(k.operation, &r);
-  EXPECT_EQ(r, GRL::kResultOk);
-  return k;
-}
+// A host's bend feature (type 7) of the faces.
+Toolkit BendToolkit(const std::vector<int> &faces) { return toolkitfix::MakeToolkitFeature(faces, {}, 7); }
 
 int RelationCount(int interaction) {
   GRL::ResultType r = GRL::kResultOk;
@@ -695,6 +677,9 @@ QZ_tag_t CurrentPartition() {
 }
 
 // The inner face of the bend whose outer face is given: the cylinder of radius R about its axis.
+// The axis must match in direction too: the outer face's axis point is where two bends' axes cross,
+// and the first cylinder through it was the neighbouring bend's, which made the feature hold faces
+// of two bends.
 QZ_tag_t InnerFaceOf(QZ_tag_t body, QZ_tag_t outer) {
   QZ_tag_t surf = 0;
   QZ_CYL_sf_t o{};
@@ -729,7 +714,9 @@ void ExpectToolkitUnchanged(const Toolkit &k, const std::function<void()> &rows)
 }
 
 // The +x bend of the host's tray, taken out and put back without history: the constraint set,
-// the removal and the re-creation, each refused for what one field spoils, then built.
+// the removal and the re-creation, each refused for what one field spoils, then built: the tray
+// as it was, face for face and id for id (the side faces the removal cut at the mold lines stayed
+// cut: 32 faces came back for 30).
 TEST(LastThirdRefusals, HistoryFreeBend) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
@@ -739,9 +726,9 @@ TEST(LastThirdRefusals, HistoryFreeBend) {
   ASSERT_NE(outer, 0);
   const QZ_tag_t inner = InnerFaceOf(body, outer);
   ASSERT_NE(inner, 0);
-  const Toolkit k = MakeToolkit({static_cast<int>(outer), static_cast<int>(inner)});
+  const Toolkit k = BendToolkit({static_cast<int>(outer), static_cast<int>(inner)});
   const QZ_tag_t other = snap::MakeTab(20, 10, 2);
-  const Toolkit foreign = MakeToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
+  const Toolkit foreign = BendToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
   GRL::Array<int> relations;
   GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
   TWSTSMBendCPFData sound{};
@@ -804,6 +791,9 @@ TEST(LastThirdRefusals, HistoryFreeBend) {
   rows.push_back({"removal, null request", [] { return ZB_api_TWSTSMRemoveBend(nullptr); }});
   ExpectToolkitUnchanged(k, [&] { ExpectRefused(body, rows); });
   const double bent = kfix::Volume(body);
+  const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  const std::vector<std::pair<int32_t, int32_t>> ids = partids::FaceIds(body);
+  const QZ_BOX_t box = ktest::Box(body);
   ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&removal), 0);
   ASSERT_NE(removal.sheetBody, 0);
 
@@ -846,6 +836,10 @@ TEST(LastThirdRefusals, HistoryFreeBend) {
   again.body = body;
   ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&again), 0);
   EXPECT_NEAR(kfix::Volume(body), bent, 1e-6);
+  kfix::ExpectValid(body);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  EXPECT_EQ(partids::FaceIds(body), ids);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(ktest::Box(body).coord[i], box.coord[i], 1e-6) << i;
   EXPECT_GT(again.newFaceCount, 0);
   QZ_ENTITY_delete(1, &other);
 }
@@ -856,19 +850,6 @@ struct ClosedCorner {
   int32_t edge = 0;
   Toolkit toolkit;
 };
-
-// The tray's corner edges, one per pair of neighbouring bends, as a host finds them.
-std::vector<int32_t> CornerEdges(const Tray &t) {
-  std::vector<int32_t> edges;
-  const std::vector<QZ_tag_t> &bends = t.tray.bends;
-  for (size_t i = 0; i < bends.size(); ++i)
-    for (size_t j = i + 1; j < bends.size(); ++j) {
-      const int32_t pair[2] = {static_cast<int32_t>(bends[i]), static_cast<int32_t>(bends[j])};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
-    }
-  return edges;
-}
 
 ClosedCorner CloseCorner(const Tray &t, int32_t edge) {
   ClosedCorner c;
@@ -888,7 +869,7 @@ ClosedCorner CloseCorner(const Tray &t, int32_t edge) {
     for (int f : *s)
       if (std::find(unders.begin(), unders.end(), f) == unders.end()) unders.push_back(f);
   ZBFreeSyncCornerData(&data);
-  c.toolkit = MakeToolkit(faces, unders);
+  c.toolkit = toolkitfix::MakeToolkitFeature(faces, unders, 54);
   return c;
 }
 
@@ -896,13 +877,13 @@ TEST(LastThirdRefusals, HistoryFreeCorner) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
   const double open = kfix::Volume(body);
-  const std::vector<int32_t> corners = CornerEdges(t);
+  const std::vector<int32_t> corners = featuretray::CornerEdgesBetween(t.tray.bends);
   ASSERT_EQ(corners.size(), 4u);
   const ClosedCorner c = CloseCorner(t, corners[0]);
   ASSERT_NE(c.toolkit.feature, 0);
   const double closed = kfix::Volume(body);
   const QZ_tag_t other = snap::MakeTab(20, 10, 2);
-  const Toolkit foreign = MakeToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
+  const Toolkit foreign = BendToolkit({static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, other).front())});
   GRL::Array<int> relations;
   const TWSTSMCornerFeatureRecord feature{body, c.toolkit.feature, c.toolkit.operation};
   std::vector<Row> rows;
@@ -1250,7 +1231,7 @@ TEST(LastThirdRoutes, HistoryFreeBendRemovedAndRecreated) {
   const Tray t = MakeTray();
   const QZ_tag_t body = t.tray.body;
   const QZ_tag_t outer = PlusXBend(t);
-  const Toolkit k = MakeToolkit({static_cast<int>(outer), static_cast<int>(InnerFaceOf(body, outer))});
+  const Toolkit k = BendToolkit({static_cast<int>(outer), static_cast<int>(InnerFaceOf(body, outer))});
   TWSTSMBendCPFData constraints{};
   constraints.context = 1;
   constraints.interaction = k.operation;

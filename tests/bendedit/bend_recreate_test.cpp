@@ -25,6 +25,7 @@
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "tinsmith/zb_api.h"
+#include "toolkit_features.h"
 
 namespace bend_recreate_test {
 
@@ -80,11 +81,12 @@ std::vector<QZ_tag_t> BodiesIn(QZ_tag_t partition) {
 
 // The part with its constraint set made and its bend removed through the exports; with
 // innerConnector the outer connector cylinder (r 4) is swapped for the inner one (r 2) with the
-// inner bend's id, as a host relating the other layer leaves it.
-Removed RemoveBend(bool innerConnector = false) {
+// inner bend's id, as a host relating the other layer leaves it. Without cutSides the side faces
+// run on from the tab through the bend into the flange, as the exports make them.
+Removed RemoveBend(bool innerConnector = false, bool cutSides = true) {
   Removed r;
   r.t = relieftest::MakeFlangedTab(0, 200);
-  relieftest::CutSidesAtTheMoldLines(r.t.body);
+  if (cutSides) relieftest::CutSidesAtTheMoldLines(r.t.body);
   r.outerName = NameOf(r.t.outerBend);
   r.innerName = NameOf(r.t.innerBend);
   EXPECT_EQ(QZ_TOPOL_find_box(r.t.body, &r.box), 0);
@@ -92,16 +94,11 @@ Removed RemoveBend(bool innerConnector = false) {
   r.ids = partids::FaceIds(r.t.body);
   EXPECT_GE(r.ids.size(), 2u);  // the bend's two faces at least
   EXPECT_FALSE(r.outerName.empty());
-  GRL::ResultType gr = GRL::kResultOk;
-  r.operation = GRL::CreateOperation(0, &gr);
-  GRL::Array<int> faces, labels;
-  faces.Add(r.t.outerBend);
-  faces.Add(r.t.innerBend);
-  labels.Add(1);
-  labels.Add(2);
-  r.feature = GRL::MakeFeature(r.operation, faces, labels, 2, 7, 0, &gr);
-  r.mapping = GRL::CreateMappingData(r.operation, &gr);
-  EXPECT_EQ(gr, GRL::kResultOk);
+  const toolkitfix::ToolkitFeature k =
+      toolkitfix::MakeToolkitFeature({static_cast<int>(r.t.outerBend), static_cast<int>(r.t.innerBend)}, {}, 7);
+  r.operation = k.operation;
+  r.feature = k.feature;
+  r.mapping = k.mapping;
   TWSTSMBendCPFData d{};
   d.context = 1;
   d.interaction = r.operation;
@@ -162,16 +159,20 @@ BendFaceData DataOf(QZ_tag_t face) {
 
 struct RecreateCase {
   const char *what;
-  bool innerConnector;
+  bool innerConnector, cutSides;
 };
 
 // The bend put back: one body of tab, flange and bend, the two cylinders about y = 4, z = 4 with
 // the old faces' attributes and names, the connector geometry gone and the index marks kept (no
 // construction geometry is left to say whether another removed bend waits).
 TEST(BendRecreate, RoundTripThroughTheExports) {
-  const RecreateCase cases[] = {{"outer connector r 4", false}, {"inner connector r 2 of the other layer", true}};
+  // Side faces that ran on through the bend come back whole: the removal's cuts at the mold lines
+  // left them in three pieces each (14 faces for 10).
+  const RecreateCase cases[] = {{"outer connector r 4", false, true},
+                                {"inner connector r 2 of the other layer", true, true},
+                                {"side faces through the bend", false, false}};
   for (const RecreateCase &c : cases) {
-    Removed r = RemoveBend(c.innerConnector);
+    Removed r = RemoveBend(c.innerConnector, c.cutSides);
     ASSERT_NE(r.sheet, 0) << c.what;
     // The cached faces' data, as the removal left them.
     std::vector<BendFaceData> cached;

@@ -31,6 +31,7 @@
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
+#include "toolkit_features.h"
 
 namespace history_free_bend_test {
 
@@ -45,23 +46,10 @@ constexpr double kPi = 3.141592653589793;
 constexpr int kInvalid = static_cast<int>(0x80070057);
 
 // The host's side of the edit: an operation of the type, the bend feature and mapping data.
-struct Toolkit {
-  int operation = 0, feature = 0, mapping = 0;
-};
+using Toolkit = toolkitfix::ToolkitFeature;
 
 Toolkit MakeToolkit(const FlangedTab &t, int type = 0) {
-  GRL::ResultType r = GRL::kResultOk;
-  Toolkit k;
-  k.operation = GRL::CreateOperation(type, &r);
-  GRL::Array<int> faces, labels;
-  faces.Add(t.outerBend);
-  faces.Add(t.innerBend);
-  labels.Add(1);
-  labels.Add(2);
-  k.feature = GRL::MakeFeature(k.operation, faces, labels, 2, 7, 0, &r);
-  k.mapping = GRL::CreateMappingData(k.operation, &r);
-  EXPECT_EQ(r, GRL::kResultOk);
-  return k;
+  return toolkitfix::MakeToolkitFeature({static_cast<int>(t.outerBend), static_cast<int>(t.innerBend)}, {}, 7, type);
 }
 
 TWSTSMBendCPFData Request(const Toolkit &k) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/common.h"
-#include "closecorner/closed_corner_removal.h"
+#include "bendedit/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"

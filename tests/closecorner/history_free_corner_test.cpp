@@ -13,9 +13,9 @@
 
 #include "base/common.h"
 #include "bendedit/bend_removal.h"
-#include "closecorner/closed_corner_removal.h"
+#include "bendedit/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
-#include "closecorner/history_free_corners.h"
+#include "bendedit/history_free_corners.h"
 #include "grl/grl.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -29,6 +29,7 @@
 #include "sheetmetal/other_layer_faces.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
+#include "toolkit_features.h"
 #include "tray_corners.h"
 
 namespace history_free_corner_test {
@@ -44,28 +45,10 @@ QZ_tag_t CurrentPartition() {
   return partition;
 }
 
-// A toolkit feature of the faces (topologies) and unders, in an operation of its own.
-struct Feature {
-  int operation = 0, feature = 0, mapping = 0;
-};
+using Feature = toolkitfix::ToolkitFeature;
 
 Feature MakeFeature(const std::vector<int> &faces, const std::vector<int> &unders) {
-  GRL::ResultType r = GRL::kResultOk;
-  Feature k;
-  k.operation = GRL::CreateOperation(0, &r);
-  GRL::Array<int> topols, labels, underArray, underLabels;
-  for (int f : faces) topols.Add(f), labels.Add(topols.GetSize());
-  for (int u : unders) underArray.Add(u), underLabels.Add(100 + underArray.GetSize());
-  int options = 0;
-  if (!unders.empty()) {
-    options = GRL::CreateMakeFeatureOptions(k.operation, &r);
-    GRL::MakeFeatureOptionsSetType(k.operation, options, GRL::kFeatureType4, &r);
-    GRL::MakeFeatureOptionsSetUnders(k.operation, options, underArray, underLabels, 1, &r);
-  }
-  k.feature = GRL::MakeFeature(k.operation, topols, labels, topols.GetSize(), 54, options, &r);
-  k.mapping = GRL::CreateMappingData(k.operation, &r);
-  EXPECT_EQ(r, GRL::kResultOk);
-  return k;
+  return toolkitfix::MakeToolkitFeature(faces, unders, kTwoBendCornerFeature);
 }
 
 std::vector<int> Edges(int face) {
@@ -389,17 +372,19 @@ void ExpectCountsOfRecord(const TWSTSMCornerRecreateRecord &again, const TWSMGRL
 // left a 4 x 4 x 2 notch).
 TEST(HistoryFreeCornerRoundTrip, ClosedCornerRemovedAndRecreated) {
   const double middle = 3 * std::acos(-1.0) / 4;
+  // A corner closed with corner patches (no treatment, 44) goes the same way: its removal answered
+  // success with the corner still closed.
   const struct {
-    int atVertex;
+    int treatment, atVertex;
     double centre, closed;
-  } rows[] = {{0, middle, 117218.08460669}, {1, 0, 117187.27669033}};
+  } rows[] = {{107, 0, middle, 117218.08460669}, {107, 1, 0, 117187.27669033}, {44, 0, 0, 117273.50917295}};
   for (const auto &row : rows) {
-    SCOPED_TRACE(row.atVertex);
+    SCOPED_TRACE(testing::Message() << row.treatment << " " << row.atVertex);
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
     ASSERT_EQ(tray.status, 0);
     const double open = kfix::Volume(tray.body);
     ClosedCorner c;
-    CloseOneCorner(tray, &c, 107, row.atVertex);
+    CloseOneCorner(tray, &c, row.treatment, row.atVertex);
     int relief = 0;
     for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, tray.body)) {
       QZ_tag_t surf = 0;
@@ -413,7 +398,7 @@ TEST(HistoryFreeCornerRoundTrip, ClosedCornerRemovedAndRecreated) {
       EXPECT_NEAR(cyl.basis_set.location.coord[0], -100 - row.centre, 1e-6);
       EXPECT_NEAR(cyl.basis_set.location.coord[1], -75 - row.centre, 1e-6);
     }
-    ASSERT_NE(relief, 0);  // the relief's face on the base
+    EXPECT_EQ(relief != 0, row.treatment == 107);  // the relief's face on the base
     const snap::Part closed = snap::Take(tray.body);
     EXPECT_NEAR(closed.volume, row.closed, 1e-6 * closed.volume);
     const QZ_BOX_t closedBox = BoxOf(tray.body);
@@ -447,7 +432,7 @@ TEST(HistoryFreeCornerRoundTrip, ClosedCornerRemovedAndRecreated) {
       EXPECT_FALSE(TWSMSyncGetFeatureInfoFromCloseCornerAttributes(static_cast<int>(e), &info)) << e;
     }
 
-    TWSTSMCornerRecreateRecord again = StoredValues(r.sheetBody, tray.body, 107, row.atVertex);
+    TWSTSMCornerRecreateRecord again = StoredValues(r.sheetBody, tray.body, row.treatment, row.atVertex);
     ASSERT_EQ(ZB_api_TWSTSMRecreateCorner(&again), 0);
     kfix::ExpectValid(tray.body);
     EXPECT_NEAR(kfix::Volume(tray.body), closed.volume, 1e-6 * closed.volume);
@@ -668,13 +653,14 @@ std::vector<double> RelationValues(QZ_tag_t body, const Feature &k) {
   return values;
 }
 
-// Whatever closes the corner, its relations hold the gap (0.2) between the flange ends at the
+// Whatever closes the corner (corner patches too: they kept no stored values, so the corner got no
+// relations and could not be taken out), its relations hold the gap (0.2) between the flange ends at the
 // corner: the end at y = -76.8 of the flange along y and the end at x = -101.8 of the one along x.
 // Closed bends run the flanges' ends on round the bend ends and make the flange's top its side
 // face, which also meets the flange's far end: that end (x = 100) was taken for the corner's,
 // and the relations held 202 and 2.2.
 TEST(HistoryFreeCornerRelations, RelationsHoldTheGapBetweenTheFlangeEnds) {
-  for (int treatment : {105, 106, 107}) {
+  for (int treatment : {44, 105, 106, 107}) {
     smparts::FlangedTray tray = smparts::MakeFlangedTray();
     ASSERT_EQ(tray.status, 0);
     ClosedCorner c;

@@ -12,7 +12,7 @@
 
 #include "base/common.h"
 #include "bendedit/bend_removal.h"
-#include "closecorner/history_free_corners.h"
+#include "bendedit/history_free_corners.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/fab_accessors.h"

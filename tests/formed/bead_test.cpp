@@ -250,6 +250,9 @@ double VArea(double radius, double low) {
   return (ay - low) * (ax + foot) + radius * radius / 2 * (theta - std::sin(theta));
 }
 
+// The circular segment of radius rho, h high.
+double Seg(double rho, double h) { return rho * rho * std::acos((rho - h) / rho) - (rho - h) * std::sqrt(2 * rho * h - h * h); }
+
 // The plate 100 x 60 x 1, a path across it at y = 0 on its top face, ending on the two thickness
 // edges (so no end bodies): the rib's section less the slot it leaves, times the length.
 TEST(Bead, AlongAPathAcrossThePlate) {
@@ -266,6 +269,8 @@ TEST(Bead, AlongAPathAcrossThePlate) {
       // the apex arc's segment and the trapezoid under it, outside (radius t + r, from y = 0) less
       // the hollow (radius r, from y = -t)
       {"V", {.type = kKrMBeadV, .height = 4, .sideAngle = kDeg30, .radius = 1}, 100 * (VArea(2, 0) - VArea(1, -1))},
+      // L [seg(t + r, h) - seg(r, h)]: the outer arc's segment over the sheet less the hollow's
+      {"circular r 5", {.type = kKrMBeadCircular, .height = 2, .radius = 5}, 100 * (Seg(6, 2) - Seg(5, 2))},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -30,6 +30,7 @@ QZ_tag_t CircleOn(double r, double cx, double cy, double z) {
 struct Request {
   int dimple = 1;
   double dz = 1.0;  // the direction along z
+  int profileSide = 0;  // 2: an open profile's region on the other side
   double depth = 5.0;
   int dimensionSide = kKrMDimpleOutsideDimension;
   int depthReference = 0;
@@ -41,7 +42,8 @@ struct Request {
 // The export on smfix::MakePlate(100, 100, 1) with a circle of radius 10 on its top face.
 int32_t Form(QZ_tag_t body, QZ_tag_t profile, const Request &q) {
   const double direction[3] = {0, 0, q.dz};
-  return ZB_api_create_DimpleDrawnCutout(q.dimple, body, profile, direction, 0, 1.0, q.depth, 0, q.punch, q.die, 0.0,
+  return ZB_api_create_DimpleDrawnCutout(q.dimple, body, profile, direction, q.profileSide, 1.0, q.depth, 0, q.punch,
+                                         q.die, 0.0,
                                          q.dimensionSide, 0.0, q.depthReference, q.roundsCode, 0, q.version);
 }
 
@@ -90,6 +92,63 @@ TEST(Dimple, VolumeByTheFormulaOfTheCup) {
   QZ_BOX_t box{};
   ASSERT_EQ(QZ_TOPOL_find_box(p.body, &box), 0);
   EXPECT_NEAR(box.coord[5], 6.0, 1e-9);
+}
+
+// An open profile, a U from the plate's edge y = 50 round x -10..10 down to y = 20, runs on to
+// that edge: the cup is the channel it closes off, open where it meets the edge. Its walls (two
+// along the sides, 30 long, one across the far end, 18 between them) are t thick; the ceiling
+// takes the place of the 20 x 30 region it leaves. A wall across the open end would add 18 t h.
+// The region lies on the side the direction turns the profile's start towards (the cross of the
+// direction and the start tangent): pressed the other way, the profile's other side is asked for.
+TEST(Dimple, OpenProfileRunsOnToThePartsEdge) {
+  struct Case {
+    const char *name;
+    Request q;
+    double delta;
+  };
+  // Walls 78 t h: h = d out of the face (the tool d + t from the bottom face), d - t into it; the
+  // drawn cutout has walls d + t high and no ceiling, so the region's 600 t goes.
+  const Case cases[] = {
+      {"out of the face", {}, 78 * 5.0},
+      {"into the face", {.dz = -1.0, .profileSide = 2}, 78 * 4.0},
+      {"drawn cutout", {.dimple = 0}, 78 * 6.0 - 600},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double before = kfix::Volume(p.body);
+    const QZ_tag_t u = kbt::PolylineWire({{-10, 50, 1}, {-10, 20, 1}, {10, 20, 1}, {10, 50, 1}});
+    ASSERT_EQ(Form(p.body, u, c.q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    kfix::ExpectValid(p.body);
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(p.body, &box), 0);
+    EXPECT_NEAR(box.coord[4], 50, 1e-9);
+  }
+}
+
+// A region that runs along a bend line has no flat to form in: an open U on the bracket's inner
+// flat (z = 1) whose ends lie on the edge to the inner bend (x = 0) closes along that edge, and
+// is refused (2112) with the part as it was.
+TEST(Dimple, OpenProfileAlongABendLineIsRefused) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const double before = kfix::Volume(l.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
+  const double direction[3] = {0, 0, 1}, start[6] = {0, 3, 1, -1, 0, 0};
+  int detail = 0;
+  EXPECT_EQ(KrMCreateDimpleDrawnCutout({.part = l.body,
+                                        .profile = kbt::PolylineWire({{0, 3, 1}, {-5, 3, 1}, {-5, 7, 1}, {0, 7, 1}}),
+                                        .thickness = 1.0,
+                                        .depth = 2.0,
+                                        .errorDetail = &detail,
+                                        .computeVersion = 2,
+                                        .direction = direction,
+                                        .start = start}),
+            static_cast<int>(0x80004005));
+  EXPECT_EQ(detail, kKrMDimpleDetailSheetFaces);
+  EXPECT_NEAR(kfix::Volume(l.body), before, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), faces);
 }
 
 // The torus faces of the body with their centre radius, centre height and minor radius.

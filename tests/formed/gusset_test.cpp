@@ -656,11 +656,26 @@ TEST(Gusset, FormedEdges) {
 
 // The bracket's gusset of size 5, width 4 at y 5, its top-to-side edges rounded to the formed
 // radius, outside and in the hollow.
-void AddFormedGusset(Bracket *b, double radius) {
+void AddFormedGusset(Bracket *b, double radius, bool drawn = false) {
   TWGussetRequest r = Request(*b, 5, 4, 5);
   r.formedRadius = radius;
+  if (drawn) DrawLine(&r);
   ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
 }
+
+// Formed gussets at the bend and from the drawn line z = x + 7 (the bend gusset of size
+// 2 + 5 / sqrt 2), the size their volume is worked out at.
+struct FormedCase {
+  const char *what;
+  double radius;
+  bool drawn;
+  double size;
+};
+const FormedCase kFormedCases[] = {
+    {"at the bend, r 0.5", 0.5, false, 5},
+    {"at the bend, r 0.3", 0.3, false, 5},
+    {"drawn line, r 0.5", 0.5, true, 2 + 5 / std::sqrt(2.0)},
+};
 
 // A formed radius stays inside the sheet: the hollow's rounds end on the outer flats they run into
 // (the fills would stand r sin 45 past them), so the part's box is the plain bracket's; the flats
@@ -669,17 +684,17 @@ TEST(Gusset, FormedRadiusEndsOnTheFlats) {
   Bracket plain;
   MakeBracket(&plain);
   const QZ_BOX_t plainBox = ktest::Box(plain.l.body);
-  for (double radius : {0.5, 0.3}) {
-    SCOPED_TRACE(radius);
+  for (const FormedCase &c : kFormedCases) {
+    SCOPED_TRACE(c.what);
     Bracket b;
     MakeBracket(&b);
     TWSMID outer1{}, outer2{};
     ASSERT_EQ(TWSMGetSMID(b.l.outerFlat1, &outer1), 0);
     ASSERT_EQ(TWSMGetSMID(b.l.outerFlat2, &outer2), 0);
-    AddFormedGusset(&b, radius);
+    AddFormedGusset(&b, c.radius, c.drawn);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     kfix::ExpectValid(b.l.body);
-    EXPECT_NEAR(kfix::Volume(b.l.body) - kfix::Volume(plain.l.body), FormedGussetVolume(5, 4, radius), 1e-5);
+    EXPECT_NEAR(kfix::Volume(b.l.body) - kfix::Volume(plain.l.body), FormedGussetVolume(c.size, 4, c.radius), 1e-5);
     const QZ_BOX_t box = ktest::Box(b.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], plainBox.coord[k], 1e-9) << k;
     for (const TWSMID &id : {outer1, outer2}) {
@@ -1540,23 +1555,25 @@ TEST(Gusset, FormedRadiusRoundTrip) {
   ASSERT_EQ(ZB_api_unbend(plain.l.body, plain.l.outerFlat1, 1.0, plainBends, 1, 4, 1, 0, 0), 0);
   const double flatVolume = kfix::Volume(plain.l.body);
   const QZ_BOX_t flatBox = ktest::Box(plain.l.body);
-  for (double radius : {0.5, 0.3}) {
-    SCOPED_TRACE(radius);
+  for (const FormedCase &c : kFormedCases) {
+    SCOPED_TRACE(c.what);
     Bracket b;
     MakeBracket(&b);
     const std::multiset<std::pair<int, int>> before = ids(b.l.body);
     TWSMID bendId{}, stationaryId{};
     ASSERT_EQ(TWSMGetSMID(b.l.outerBend, &bendId), 0);
     ASSERT_EQ(TWSMGetSMID(b.l.outerFlat1, &stationaryId), 0);
-    AddFormedGusset(&b, radius);
+    AddFormedGusset(&b, c.radius, c.drawn);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    // The drawn line's strike points are its own.
+    const std::vector<double> ys = c.drawn ? std::vector<double>{} : std::vector<double>{5};
     const int32_t bends[1] = {b.l.outerBend};
     ASSERT_EQ(ZB_api_unbend(b.l.body, b.l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
     kfix::ExpectValid(b.l.body);
     EXPECT_NEAR(kfix::Volume(b.l.body), flatVolume, 1e-9);
     const QZ_BOX_t flat = ktest::Box(b.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], flatBox.coord[k], 1e-9) << k;
-    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), {5}, 1, true);
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 1, true);
     TAG_LIST flatBend, stationary;
     ASSERT_TRUE(TWSMConvertIDtoFace(b.l.body, bendId, &flatBend));
     ASSERT_TRUE(TWSMConvertIDtoFace(b.l.body, stationaryId, &stationary));
@@ -1570,7 +1587,7 @@ TEST(Gusset, FormedRadiusRoundTrip) {
     const QZ_BOX_t box = ktest::Box(b.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(box.coord[k], plainBox.coord[k], 1e-9) << k;
     EXPECT_EQ(ids(b.l.body), before);
-    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), {5}, 1);
+    ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 1);
   }
 }
 }  // namespace

@@ -67,6 +67,10 @@ TEST(Louver, OnTheTraysFlange) {
   const Case cases[] = {
       {"lanced", {}, 60 * (19.833333333333333 - 20)},
       {"formed", {.type = kKrMFormedLouver, .depth = 8, .height = 4}, 18.710845722327 * 44 + 80 * kPi - 2 * (44 * 8 + 32 * kPi)},
+      // Die 1 (r 1, R 3): the hinge's die round r adds and its punch round R takes off
+      // rho^2 (tan(b/2) - b/2) each, b = asin(h/d) the flap's rise (tan(b/2) = 1/3); the section's
+      // setback sb past the hinge lies in the footprint, which grows by it.
+      {"lanced, rounded", {.round = kKrMLouverRounded, .die = 1}, 60 * (19.833333333333333 - 20 - 8 * (1.0 / 3 - std::atan(1.0 / 3)))},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

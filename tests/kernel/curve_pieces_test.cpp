@@ -300,6 +300,58 @@ TEST(SheetTrimmed, FacesBoundedByCurvesOnPlanesAndCylinders) {
   EXPECT_NEAR(kbt::Area(t.body), 5 * kPi, 1e-6);
 }
 
+// Bounds whose loop runs clockwise on the surface: the quarter cylinder of radius 4, 10 long, from
+// SP-curves given clockwise and from lines and circles started at either line, with the surface's
+// seam at the quarter's edge or away from it: one valid face of area 20 pi each time.
+TEST(SheetTrimmed, ALoopGivenClockwiseBoundsTheSameFace) {
+  const auto circle = [](double z) {
+    QZ_CIRCLE_sf_t c{{V(0, 0, z), V(0, 0, 1), V(1, 0, 0)}, 4};
+    QZ_tag_t t = 0;
+    EXPECT_EQ(QZ_CIRCLE_create(&c, &t), 0);
+    return t;
+  };
+  const auto line = [](double x, double y) {
+    QZ_LINE_sf_t l{{V(x, y, 0), V(0, 0, 1)}};
+    QZ_tag_t t = 0;
+    EXPECT_EQ(QZ_LINE_create(&l, &t), 0);
+    return t;
+  };
+  for (const QZ_VECTOR_t seam : {V(1, 0, 0), V(0, -1, 0)}) {
+    QZ_CYL_sf_t csf{{V(0, 0, 0), V(0, 0, 1), seam}, 4};
+    QZ_tag_t cyl = 0;
+    ASSERT_EQ(QZ_CYL_create(&csf, &cyl), 0);
+    const QZ_tag_t atY = line(0, 4), atX = line(4, 0), low = circle(0), high = circle(10);
+    const QZ_INTERVAL_t along{{0, 10}}, quarter{{0, kPi / 2}};
+    struct Row {
+      const char *what;
+      std::vector<QZ_tag_t> bounds;
+      std::vector<QZ_INTERVAL_t> intervals;
+    };
+    std::vector<Row> rows = {
+        {"from the line at 90 degrees", {atY, low, atX, high}, {along, quarter, along, quarter}},
+        {"from the line at 0 degrees", {atX, low, atY, high}, {along, quarter, along, quarter}},
+    };
+    if (seam.coord[0] == 1) {
+      const std::vector<QZ_tag_t> sides = UvRectangle(cyl, 0, 0, kPi / 2, 10, true);
+      rows.push_back({"SP-curves clockwise", sides, std::vector<QZ_INTERVAL_t>(4, QZ_INTERVAL_t{{0, 1}})});
+    }
+    for (const Row &row : rows) {
+      SCOPED_TRACE(row.what);
+      QZ_tag_t body = 0;
+      int status = 0;
+      ASSERT_EQ(QZ_SURF_make_sheet_trimmed(cyl, 4, row.bounds.data(), row.intervals.data(), 1e-8, &body, &status), 0);
+      ASSERT_EQ(status, QZ_SURF_trim_ok_c);
+      kfix::ExpectValid(body);
+      EXPECT_NEAR(kbt::Area(body), 20 * kPi, 1e-6);
+      const QZ_BOX_t box = ktest::Box(body);
+      EXPECT_NEAR(box.coord[0], 0, 1e-6);
+      EXPECT_NEAR(box.coord[1], 0, 1e-6);
+      EXPECT_NEAR(box.coord[3], 4, 1e-6);
+      EXPECT_NEAR(box.coord[4], 4, 1e-6);
+    }
+  }
+}
+
 TEST(SheetTrimmed, OpenOrOffSurfaceBoundsMakeNothing) {
   const QZ_tag_t plane = PlaneAtZ(0);
   std::vector<QZ_tag_t> three = UvRectangle(plane, 0, 0, 4, 3);

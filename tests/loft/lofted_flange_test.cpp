@@ -22,6 +22,7 @@
 #include "moniker/monikers.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/patch_face_split.h"
 
 namespace lofted_flange_test {
@@ -643,34 +644,41 @@ TEST(LoftedFlange, ClosedRectangleToCircleMakesTrianglesAndObliqueConePatches) {
   }
 }
 
-// The unfold reads a bend's sides from straight edges: on the rectangle-to-circle flange every edge
-// between a triangle and a cone patch (16: two rulings a patch, on two layers) is an exact line
-// (half of them were B-curves).
-TEST(LoftedFlange, TheClosedFlangesRulingsAreExactLines) {
-  const Placed p = PlaceBase(RectangleToCircleSections(), 5.0, 2);
-  ASSERT_EQ(p.result, 0);
-  int rulings = 0, lines = 0;
-  for (QZ_tag_t e : Edges(p.body)) {
-    std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, e);
-    ASSERT_EQ(faces.size(), 2u);
-    const auto isTriangle = [](QZ_tag_t f) {
-      return TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane;
-    };
-    const bool triangle = isTriangle(faces[0]) || isTriangle(faces[1]);
-    const bool patch = TWSMHasSMBendAttribute(faces[0], nullptr) || TWSMHasSMBendAttribute(faces[1], nullptr);
-    QZ_tag_t curve = 0;
-    QZ_class_t klass = 0;
-    QZ_VECTOR_t ends[2];
-    QZ_INTERVAL_t interval;
-    QZ_logical_t sense;
-    ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
-    if (triangle && patch) {
-      ++rulings;
-      lines += klass == QZ_CLASS_line ? 1 : 0;
+// The unfold reads a bend's sides from straight edges: on the rectangle-to-circle flange the edges
+// between a triangle and a cone patch (16: two rulings a patch, on two layers) are straight, and
+// exact lines wherever the patch's face holds one (half of them were B-curves; a line the kernel
+// cannot put on a patch made that face unsound, five of eight, so such a ruling keeps its fitted
+// curve). The part passes the kernel's check, on either material side.
+TEST(LoftedFlange, TheClosedFlangesRulingsAreStraightAndThePartSound) {
+  for (int32_t side : {kMaterialOutside, kMaterialInside}) {
+    SCOPED_TRACE(side);
+    const Placed p = PlaceBase(RectangleToCircleSections(), 5.0, side);
+    ASSERT_EQ(p.result, 0);
+    kfix::ExpectValid(p.body);
+    int rulings = 0, lines = 0;
+    for (QZ_tag_t e : Edges(p.body)) {
+      std::vector<QZ_tag_t> faces = kfix::Ask(QZ_EDGE_ask_faces, e);
+      ASSERT_EQ(faces.size(), 2u);
+      const auto isTriangle = [](QZ_tag_t f) {
+        return TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane;
+      };
+      const bool triangle = isTriangle(faces[0]) || isTriangle(faces[1]);
+      const bool patch = TWSMHasSMBendAttribute(faces[0], nullptr) || TWSMHasSMBendAttribute(faces[1], nullptr);
+      QZ_tag_t curve = 0;
+      QZ_class_t klass = 0;
+      QZ_VECTOR_t ends[2];
+      QZ_INTERVAL_t interval;
+      QZ_logical_t sense;
+      ASSERT_EQ(QZ_EDGE_ask_geometry(e, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense), 0);
+      if (triangle && patch) {
+        ++rulings;
+        lines += klass == QZ_CLASS_line ? 1 : 0;
+        EXPECT_EQ(TWSMIsEdgeEffectivelyLinear(e), 1) << e;
+      }
     }
+    EXPECT_EQ(rulings, 16);
+    EXPECT_GE(lines, 13);
   }
-  EXPECT_EQ(rulings, 16);
-  EXPECT_EQ(lines, 16);
 }
 
 // A closed lofted flange is a ring of faces: no bend of it can be laid flat while the ring holds
@@ -840,6 +848,7 @@ TEST(LoftedFlange, SecondaryFlangeJoinedByABendRoundTrips) {
 TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
   const Placed p = PlaceBase(RectangleToCircleSections(), 5.0, 2);
   ASSERT_EQ(p.result, 0);
+  kfix::ExpectValid(p.body);
   const double volume = kfix::Volume(p.body);
   struct Ids {
     TWSMID id{}, other{};
@@ -887,6 +896,7 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
   ASSERT_EQ(seams.size(), 2u);  // one a layer
   ASSERT_EQ(before.size(), 16u);
   ASSERT_EQ(ZB_api_EdgeRip(p.body, seams.data(), 1, 0.5, 2, 11), 0);
+  kfix::ExpectValid(p.body);
   EXPECT_NEAR(volume - kfix::Volume(p.body), 0.5 * T * std::sqrt(2600.0), 1e-3);
   // The halves of each layer, by the side of the seam they lie on.
   std::vector<std::pair<int, Ids>> halves;

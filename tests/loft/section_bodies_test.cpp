@@ -207,7 +207,9 @@ TEST(LoftSectionBodies, BodyCheckingRefusesAFaultyLoftOnlyWhenSwitchedOn) {
     ASSERT_EQ(QZ_BODY_make_lofted_body(2, profiles.data(), nullptr, nullptr, &loft), 0);
     ASSERT_EQ(loft.status, QZ_loft_status_ok_c);
     ASSERT_TRUE(TWSetDebugSwitchValue(SWITCH_CHECK_BODY, row.checking));
-    if (row.fault) ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", QZ_check_state_bad_edge_c), 0);
+    if (row.fault) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_check:fault", QZ_check_state_bad_edge_c), 0);
+    }
     KrMLoftSweepTrackRecord *track = nullptr;
     int body = 0;
     const int status = set.FinishLoftBody(&loft, &track, &body);

@@ -182,7 +182,10 @@ TEST(ContourRoundTrip, MitredChainsRoundTheTabsCorners) {
                   "36 x 2 x (201 + 151), the walls' middles running 3 past the tab's corner",
        .flat = {198 + run, 148 + run, 2},
        .outline = 2 * (198 + run + 148 + run),
-       .flatVolume = 198 * 148 * 2 + (198 + 148) * 3 * kPi + 2 * 56.0 / 3 + 36 * 2 * (201 + 151) - kPlug},
+       .flatVolume = 198 * 148 * 2 + (198 + 148) * 3 * kPi + 2 * 56.0 / 3 + 36 * 2 * (201 + 151) - kPlug,
+       // The joint's plug comes out of the flat: its mitre face parts into the two bends' and
+       // the two walls' own ends (13 faces folded).
+       .flatFaces = 16},
       {.name = "chain front, right and back, two mitres",
        .build = [] { return Chain({kRight, kBack}, 8); },
        .thickness = 2,
@@ -192,7 +195,8 @@ TEST(ContourRoundTrip, MitredChainsRoundTheTabsCorners) {
        .flat = {198 + run, 146 + 2 * run, 2},
        .outline = 2 * (198 + run + 146 + 2 * run),
        .flatVolume =
-           198 * 146 * 2 + (198 + 146 + 198) * 3 * kPi + 4 * 56.0 / 3 + 36 * 2 * (201 + 152 + 201) - 2 * kPlug},
+           198 * 146 * 2 + (198 + 146 + 198) * 3 * kPi + 4 * 56.0 / 3 + 36 * 2 * (201 + 152 + 201) - 2 * kPlug,
+       .flatFaces = 22},
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }

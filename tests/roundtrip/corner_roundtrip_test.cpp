@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "feature_tray.h"
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
@@ -30,24 +31,12 @@ struct Corner {
   double t, rt;
 };
 
-// The corner edges between the tray's bends, as a host finds them.
-std::vector<int32_t> CornerEdges(const std::vector<QZ_tag_t> &bends) {
-  std::vector<int32_t> edges;
-  for (size_t i = 0; i < bends.size(); ++i)
-    for (size_t j = i + 1; j < bends.size(); ++j) {
-      const int32_t pair[2] = {static_cast<int32_t>(bends[i]), static_cast<int32_t>(bends[j])};
-      int32_t edge = 0;
-      if (ZB_api_FindCornerEdge(pair, 0, &edge, nullptr, nullptr) == 0 && edge) edges.push_back(edge);
-    }
-  return edges;
-}
-
 Part ClosedTray(const Corner &c) {
   const double r = c.rt * c.t;
   const smparts::FlangedTray tray = smparts::MakeFlangedTray(r, c.t, kHeight, 0.5, kHalfX, kHalfY);
   Part p{tray.body, tray.bottom, tray.status};
   if (p.status) return p;
-  const std::vector<int32_t> edges = CornerEdges(tray.bends);
+  const std::vector<int32_t> edges = featuretray::CornerEdgesBetween(tray.bends);
   if (edges.size() != 4) return {p.body, p.stationary, 1};
   // The relief's size: a circle (107) of diameter t, slots (221) at 0.3 rad, a square (222) of t.
   double diameter = c.t;

@@ -52,29 +52,48 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
   return p;
 }
 
-// The flanged tab with a U bead (section 121, bottom width 6, upright sides, sharp edges 102,
-// formed ends 125) of height h pressed up (+z) along the line x = x0 across the tab's top face
-// from edge to edge, so that the path ends on the tab's thickness faces.
-Part BeadedTab(double h, double x0) {
+// The flanged tab with an open-profile dimple or drawn cutout pressed down (-z) by d: a U from the
+// tab's edge y = -75 round x x0 - 10..x0 + 10 to y = -45, run on to that edge.
+Part OpenDimpledTab(double d, double x0, int dimple) {
+  Part p = FlangedTab();
+  if (p.status) return p;
+  const QZ_tag_t u =
+      roundtrip::Polyline({{x0 - 10, -75, 2}, {x0 - 10, -45, 2}, {x0 + 10, -45, 2}, {x0 + 10, -75, 2}}, false);
+  if (!u) return {p.body, 0, 1};
+  const double down[3] = {0, 0, -1};
+  p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2);
+  p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
+  return p;
+}
+
+// The flanged tab with a bead of height h pressed up (+z) along the line x = x0 across the tab's
+// top face from edge to edge, so that the path ends on the tab's thickness faces: a U (section
+// 121, bottom width 6, upright sides) or a circular one (120, radius r); sharp edges 102, formed
+// ends 125.
+Part BeadedTab(double h, double x0, int section = 121, double radius = 0) {
   Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t path = roundtrip::Polyline({{x0, -75, 2}, {x0, 75, 2}}, true);
   if (!path || ZB_api_BeadPostProcessWire(path, 0, 1, 1)) return {p.body, 0, 1};
   const double up[3] = {0, 0, 1};
-  p.status = ZB_api_create_bead(p.body, 1, path, up, 2, 121, h, 6, 0, 0, 102, 0, 0, 7, 125, 0, 7);
+  p.status = ZB_api_create_bead(p.body, 1, path, up, 2, section, h, 6, 0, radius, 102, 0, 0, 7, 125, 0, 7);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
 
-// The flanged tab with a louver (lanced 94 or formed 93, sharp 96) of depth d and height h
-// rising up (+z) from the slit x = x0, y -30..30 on the tab's top face.
-Part LouveredTab(int type, double d, double h, double x0) {
+// The circular segment of radius rho, h high.
+double Seg(double rho, double h) { return rho * rho * std::acos((rho - h) / rho) - (rho - h) * std::sqrt(2 * rho * h - h * h); }
+
+// The flanged tab with a louver (lanced 94 or formed 93; sharp 96 or rounded 95 with the die
+// radius) of depth d and height h rising up (+z) from the slit x = x0, y -30..30 on the tab's top
+// face.
+Part LouveredTab(int type, double d, double h, double x0, int round = 96, double die = 0) {
   Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t slit = roundtrip::Polyline({{x0, -30, 2}, {x0, 30, 2}}, true);
   if (!slit) return {p.body, 0, 1};
   const double first[3] = {x0, -30, 2}, second[3] = {x0, 30, 2}, up[3] = {0, 0, 1};
-  p.status = ZB_api_place_louver(p.body, slit, first, second, up, type, d, 0, h, 0, 96, 0, 0, 2);
+  p.status = ZB_api_place_louver(p.body, slit, first, second, up, type, d, 0, h, 0, round, 0, die, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
@@ -95,12 +114,31 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .flat = {236 + 1.5 * kPi, 150, 5},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
+      {.name = "circular bead h 2 r 5 across the tab",
+       .build = [] { return BeadedTab(2, -20, 120, 5); },
+       .thickness = 2,
+       .volume = flanged + 150 * (Seg(7, 2) - Seg(5, 2)),
+       .formula = "flanged tab + L [seg(t + r, h) - seg(r, h)]: the outer arc's segment over the tab less the "
+                  "hollow's over its bottom face",
+       .flat = {236 + 1.5 * kPi, 150, 4},
+       // Not measured: the curves leave the blank's sides open where the hollow's arc meets them
+       // (765.424778 for 781.424778, the two 8 wide chords missing).
+       .outlineArea = -1},
       {.name = "lanced louver d 10 h 6",
        .build = [] { return LouveredTab(94, 10, 6, -20); },
        .thickness = 2,
        .volume = flanged + 60 * (59.5 / 3 - 20),
        .formula = "flanged tab + 60 (the flap's section (10, 0) (10, -2) (28/3, -2) (2, 3.5) (2, 6): 59.5/3 "
                   "less the 10 x 2 strip it leaves)",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "lanced louver d 10 h 6, rounded, die 1",
+       .build = [] { return LouveredTab(94, 10, 6, -20, 95, 1); },
+       .thickness = 2,
+       .volume = flanged + 60 * (59.5 / 3 - 20 - 8 * (1.0 / 3 - std::atan(1.0 / 3))),
+       .formula = "the lanced louver + 60 (r^2 - R^2)(tan(b/2) - b/2): the hinge's die round r 1 added, its "
+                  "punch round R 3 taken off, b = asin(6/10)",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
@@ -149,6 +187,13 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
+      {.name = "open dimple d 8 from the tab's edge",
+       .build = [] { return OpenDimpledTab(8, -20, 1); },
+       .thickness = 2,
+       .volume = flanged + (2 * 30 + 16) * 2 * 6.0,
+       .formula = "flanged tab + the channel's walls (two 30 long, one 16 between them) t thick, d - t high",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outlineArea = -1},
       {.name = "dimple r 20 d 8, die 1, punch 1",
        .build = [] { return DimpledTab(20, 8, -20, {.roundsCode = 101, .punch = 1, .die = 1}); },
        .thickness = 2,

@@ -60,6 +60,9 @@ Row HemRow(const char *name, const Hem &h, const char *formula, bool flatExports
              .formula = formula,
              .flat = {h.W, across, h.T},
              .outline = 2 * (h.W + across),
+             // The closed loop's return ends on the tab's top face, which the fold parts along the
+             // line it touches; the flat has the top face whole (10 faces for the fold's 11).
+             .flatFaces = h.type == 212 ? 10 : 0,
              .flatExports = flatExports};
 }
 

@@ -274,6 +274,8 @@ void Run(const Row &row) {
   }
   const Measure flat = Take(part.body);
   ExpectEveryIdKept(folded, flat);
+  EXPECT_EQ(flat.faces.size(), row.flatFaces > 0 ? static_cast<size_t>(row.flatFaces) : folded.faces.size())
+      << "flat faces";
   EXPECT_NEAR(flat.volume, flatVolume, kRelative * flatVolume) << "flat volume";
   const std::array<double, 3> extents = Extents(flat.box);
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(extents[k], row.flat[k], kRelative * size) << "flat extent " << k;

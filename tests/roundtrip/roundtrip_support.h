@@ -49,6 +49,9 @@ struct Row {
   // The area the flat's outline encloses, when it is not the flat's volume over the thickness (a
   // formed feature stands out of the sheet and keeps its material); -1: not measured.
   double outlineArea = 0;
+  // The flat's face count when it is not the folded part's: the flat keeps the faces of the fold,
+  // a side face split by the unbend's cuts coming back as one (0: the folded part's count).
+  int flatFaces = 0;
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
   bool flatRefused = false;       // those refuse the part (900): each must leave it as it was

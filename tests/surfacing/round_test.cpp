@@ -24,6 +24,7 @@
 #include "stream_capture.h"
 #include "surfacing/round_blends.h"
 #include "surfacing/round_driver.h"
+#include "surfacing/round_end_vertex.h"
 #include "surfacing/round_report.h"
 
 namespace round_test {
@@ -186,12 +187,17 @@ std::vector<QZ_tag_t> SplitChain(QZ_tag_t body) {
           EdgeBetween(body, 1, -25, 20, 2, -25, 20)};
 }
 
+TAG_LIST ListOf(const std::vector<QZ_tag_t> &tags) {
+  TAG_LIST list;
+  for (QZ_tag_t t : tags) list.add(t);
+  return list;
+}
+
 TEST(Round, PointRadiiAreInterpolatedAlongTheChainByArcLength) {
   const QZ_tag_t body = kfix::MakeBox(4, 50, 20);
   const std::vector<QZ_tag_t> chain = SplitChain(body);
   ASSERT_TRUE(chain[0] && chain[1] && chain[2]);
-  TAG_LIST edges;
-  for (QZ_tag_t e : chain) edges.add(e);
+  TAG_LIST edges = ListOf(chain);
   const TWPoint3 positions[2] = {{-2, -25, 20}, {2, -25, 20}};
   const double radii[2] = {1, 3};
   KrMRoundPointInput points[2];
@@ -243,6 +249,45 @@ TEST(Round, AChainRoundedEdgeByEdgeEndsAsOneBlendFace) {
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, body).size(), edgesBefore - 3 + 6 + 2);
   EXPECT_NEAR(kfix::Volume(body), 4 * 50 * 20 - (1 - kPi / 4) * 4, 1e-6);
   kfix::ExpectValid(body);
+  QZ_ENTITY_delete(1, &body);
+}
+
+TEST(RoundEnd, APositionNamesAnEndOfTheChainOrAPlaceOnIt) {
+  const QZ_tag_t body = kfix::MakeBox(4, 50, 20);
+  const std::vector<QZ_tag_t> chain = SplitChain(body);
+  ASSERT_TRUE(chain[0] && chain[1] && chain[2]);
+  TAG_LIST edges = ListOf(chain);
+  constexpr int kUntouched = 77;
+  struct Case {
+    const char *what;
+    TWPoint3 position;
+    int type, status;
+    int edge;  // index into the chain, or -1 for untouched
+    TWPoint3 at;
+  } cases[] = {
+      {"type 9: the end at the position", {-2, -25, 20}, 9, 0, 0, {-2, -25, 20}},
+      {"type 10: the other end", {-2, -25, 20}, 10, 0, 2, {2, -25, 20}},
+      {"type 10 from the far end", {2, -25, 20}, 10, 0, 0, {-2, -25, 20}},
+      {"type 9 at neither end", {0, -25, 20}, 9, static_cast<int>(0x80004005u), -1, {}},
+      {"type 12: the nearest place on the edges", {0.5, -25.3, 20.4}, 12, 0, 1, {0.5, -25, 20}},
+      {"another type", {-2, -25, 20}, 7, 0, -1, {}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    int edge = kUntouched;
+    TWPoint3 at{9, 9, 9};
+    EXPECT_EQ(KrMFindRoundEndVertexAtPosition(&edges, c.position, c.type, &edge, &at), c.status);
+    if (c.edge < 0) {
+      EXPECT_EQ(edge, kUntouched);
+      continue;
+    }
+    EXPECT_EQ(edge, static_cast<int>(chain[static_cast<std::size_t>(c.edge)]));
+    EXPECT_NEAR(std::hypot(at.x - c.at.x, at.y - c.at.y, at.z - c.at.z), 0, 1e-9);
+  }
+  int edge = 0;
+  TWPoint3 at{};
+  EXPECT_EQ(KrMFindRoundEndVertexAtPosition(nullptr, {-2, -25, 20}, 9, &edge, &at), static_cast<int>(0x80070057u));
+  EXPECT_EQ(KrMFindRoundEndVertexAtPosition(&edges, {-2, -25, 20}, 9, nullptr, &at), static_cast<int>(0x80070057u));
   QZ_ENTITY_delete(1, &body);
 }
 
@@ -470,6 +515,35 @@ TEST(RoundCompletion, AFaultIsReturnedAsTheStatus) {
             QZ_blend_fault_failed_c);
   EXPECT_NEAR(kfix::Volume(body), kBlock, 1e-6);
   QZ_ENTITY_delete(1, &body);
+}
+
+// A blend whose edge the completion was not given has no name to take over: before version 13 of
+// a round the step fails (9999, the blend made), from 13 the face is named as a patch.
+TEST(RoundCompletion, ABlendOfAnEdgeNotGivenFailsOrBecomesAPatchByVersion) {
+  for (const auto &[version, status] : {std::pair{12u, 9999}, std::pair{23u, 0}}) {
+    SCOPED_TRACE(version);
+    const QZ_tag_t body = kfix::MakeBox(100, 50, 20);
+    TAG_LIST edges = ListOf({TopFrontEdge(body)});
+    RoundOptions options = KrMInitialRoundOptions();
+    KrMSetDefaultRoundOverflowOptions(&options);
+    TAG_LIST done;
+    ASSERT_EQ(KrMSetConstantRadiusAttributes(TWWideString(), &edges, 2, &done, &options), 0);
+    TAG_LIST given = ListOf({EdgeBetween(body, -50, 25, 0, -50, 25, 20)});
+    int warning = 0;
+    TAG_LIST blends;
+    EXPECT_EQ(KrMFixBlendsAndNameRoundFaces(0, &given, body, kNamingId, &warning, 0, nullptr, nullptr, nullptr, version,
+                                            10, 0, &blends, nullptr, nullptr, nullptr),
+              status);
+    ASSERT_EQ(blends.valid_count(), 1);
+    EXPECT_NEAR(kfix::Volume(body), kBlock - (1 - kPi / 4) * 4 * 100, 1e-6);
+    KrMMonikerName name{};
+    const bool patch = KrMGetMoniker(blends[0], &name) == 0 && name.kind == KrMMonikerBlendPatch;
+    EXPECT_EQ(patch, status == 0);
+    if (patch) {
+      EXPECT_EQ(name.extra, kNamingId);
+    }
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 TEST(RoundCompletion, SurfEdgeBlendRecordsAreByteRecords) {

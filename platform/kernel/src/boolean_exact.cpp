@@ -2,6 +2,7 @@
 // copies with tight precisions an exact run starts from.
 #include "boolean_exact.h"
 
+#include "check_support.h"
 #include "explore.h"
 
 #include <qz/qz_boolean.h>
@@ -26,6 +27,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp_Pln.hxx>
 
 #include <cmath>
 #include <vector>
@@ -39,6 +41,23 @@ namespace {
 // on its surface, to about 1e-9.
 constexpr double kPlanarRounding = 1e-12;
 constexpr double kCurvedRounding = 1e-9;
+
+// Over a planar face the volume integral about a point off its plane is a cone's, a third of the
+// area times the point's height, so the area needs no integration of its own when the point
+// stands clear of the plane. (Only the rounding's size is read from it.)
+constexpr double kClearOfPlane = 1e-6;  // of the reach of the change
+
+double face_area(const TopoDS_Face &face, const BRepAdaptor_Surface &surface, const gp_Pnt &about, double cone,
+                 double reach) {
+  if (surface.GetType() == GeomAbs_Plane && !general_paths_only()) {
+    const gp_Pln plane = surface.Plane();
+    const double height = plane.Distance(about);
+    if (height > kClearOfPlane * reach) return 3 * std::abs(cone) / height;
+  }
+  GProp_GProps surf;
+  BRepGProp::SurfaceProperties(face, surf);
+  return std::abs(surf.Mass());
+}
 
 }  // namespace
 
@@ -78,11 +97,10 @@ VolumeChange volume_change(const TopoDS_Shape &before, const TopoDS_Shape &after
         BRepGProp_Domain bd(face);
         vol.Perform(bf, bd);
       }
-      GProp_GProps surf;
-      BRepGProp::SurfaceProperties(f, surf);
       v.change += sign * vol.Mass();
-      const bool planar = BRepAdaptor_Surface(face, Standard_False).GetType() == GeomAbs_Plane;
-      rounding += (planar ? kPlanarRounding : kCurvedRounding) * std::abs(surf.Mass());
+      const BRepAdaptor_Surface surface(face, Standard_False);
+      const bool planar = surface.GetType() == GeomAbs_Plane;
+      rounding += (planar ? kPlanarRounding : kCurvedRounding) * face_area(face, surface, about, vol.Mass(), reach);
     }
   };
   add(came, 1);

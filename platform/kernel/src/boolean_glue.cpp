@@ -1,13 +1,17 @@
 // Unions of solids that only touch: the test that lets them be glued, and the check after.
 #include "boolean_glue.h"
+#include "boolean_exact.h"
 #include "boolean_support.h"
+#include "check_support.h"
 #include "explore.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <TopoDS_Compound.hxx>
 #include <Bnd_Box.hxx>
 #include <GProp_GProps.hxx>
 #include <NCollection_IncAllocator.hxx>
@@ -182,6 +186,24 @@ double volume_of(const TopoDS_Shape &s) {
 }  // namespace
 
 bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result) {
+  // The faces the union kept as they were add the same to both sides: only the ones it changed
+  // are integrated, and the sum must hold to that integration's rounding. Arguments that share a
+  // face would cancel it against itself: those are measured whole.
+  if (!general_paths_only()) {
+    BRep_Builder b;
+    TopoDS_Compound all;
+    b.MakeCompound(all);
+    size_t uses = 0;
+    TopTools_IndexedMapOfShape faces;
+    for (const TopoDS_Shape &a : arguments) {
+      b.Add(all, a);
+      for (Explorer x(a, TopAbs_FACE); x.More(); x.Next(), ++uses) faces.Add(x.Current());
+    }
+    if (static_cast<size_t>(faces.Extent()) == uses) {
+      const VolumeChange v = volume_change(all, result);
+      return std::abs(v.change) <= v.noise;
+    }
+  }
   double sum = 0, scale = 0;
   for (const TopoDS_Shape &a : arguments) {
     const double v = volume_of(a);

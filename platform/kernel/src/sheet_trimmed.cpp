@@ -68,10 +68,19 @@ bool closed(const TopoDS_Wire &w) {
   return !v1.IsNull() && v1.IsSame(v2);
 }
 
-// The face on the surface inside the outer wire and outside the others, its loops oriented and
-// mended; null when it cannot be made.
-TopoDS_Face face_of(const Handle(Geom_Surface) &f, const std::vector<TopoDS_Wire> &wires, size_t outer, double tol) {
-  BRepBuilderAPI_MakeFace mf(f, wires[outer], Standard_True);
+double signed_area(const TopoDS_Face &face) {
+  GProp_GProps g;
+  BRepGProp::SurfaceProperties(face, g);
+  return g.Mass();
+}
+
+double area_of(const TopoDS_Face &face) { return std::fabs(signed_area(face)); }
+
+// The face on the surface inside the outer wire (as given) and outside the others, its loops
+// oriented and mended; null when it cannot be made.
+TopoDS_Face face_in(const Handle(Geom_Surface) &f, const TopoDS_Wire &outer_wire, const std::vector<TopoDS_Wire> &wires,
+                    size_t outer, double tol) {
+  BRepBuilderAPI_MakeFace mf(f, outer_wire, Standard_True);
   if (!mf.IsDone()) return {};
   for (size_t i = 0; i < wires.size(); ++i)
     if (i != outer) mf.Add(wires[i]);
@@ -83,10 +92,14 @@ TopoDS_Face face_of(const Handle(Geom_Surface) &f, const std::vector<TopoDS_Wire
   return fixed.IsNull() || fixed.ShapeType() != TopAbs_FACE ? TopoDS_Face() : TopoDS::Face(fixed);
 }
 
-double area_of(const TopoDS_Face &face) {
-  GProp_GProps g;
-  BRepGProp::SurfaceProperties(face, g);
-  return std::fabs(g.Mass());
+// The face inside the outer wire. Bounds may come in either sense: an outer loop that runs
+// clockwise on the surface bounds the rest of a closed surface (a negative area, no valid face),
+// so it is run the other way round.
+TopoDS_Face face_of(const Handle(Geom_Surface) &f, const std::vector<TopoDS_Wire> &wires, size_t outer, double tol) {
+  const TopoDS_Face face = face_in(f, wires[outer], wires, outer, tol);
+  if (!face.IsNull() && signed_area(face) > 0) return face;
+  const TopoDS_Face turned = face_in(f, TopoDS::Wire(wires[outer].Reversed()), wires, outer, tol);
+  return !turned.IsNull() && signed_area(turned) > 0 ? turned : face;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
-#include "closecorner/closed_corner_removal.h"
+#include "bendedit/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_topology.h"
 #include "closecorner/pending.h"

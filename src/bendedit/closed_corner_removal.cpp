@@ -5,7 +5,7 @@
 // lines cross. Each sheet goes to the cut on its own: a union of sheets may turn a
 // piece over, and the cut reads the side to keep from each sheet's normal. The new faces beside
 // the bends and flanges come from the boolean's tracking.
-#include "closecorner/closed_corner_removal.h"
+#include "bendedit/closed_corner_removal.h"
 
 #include <qz/qz.h>
 

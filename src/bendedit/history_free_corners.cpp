@@ -2,7 +2,7 @@
 // gap is kept by two distance relations; removing it keeps a sheet copy of its faces and, for a
 // circular relief, cuts the closure away at its bends; re-creating it runs the close-corner
 // driver again in history-free mode with the values the feature information stored.
-#include "closecorner/history_free_corners.h"
+#include "bendedit/history_free_corners.h"
 
 #include <qz/qz.h>
 
@@ -16,9 +16,9 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "bendedit/bend_removal.h"
+#include "bendedit/closed_corner_removal.h"
 #include "bendedit/connector_geometry.h"
 #include "closecorner/closed_corner_recognition.h"
-#include "closecorner/closed_corner_removal.h"
 #include "closecorner/corner_geometry.h"
 #include "closecorner/corner_small_queries.h"
 #include "closecorner/corner_toolbox.h"
@@ -365,9 +365,13 @@ int RemoveCorner(TWSTSMCornerRemoveRequest *request) {
     return Trace(err, __LINE__, "TWSTSMRemoveCloseCorner"), TW_E_FAIL;
 
   int newFaces[2] = {0, 0};
-  if (!threeBend && info.treatmentCode != TWSMCornerCircularRelief) {
+  // A corner closed with corner patches (no treatment) is cut away at its bends as a relief corner
+  // is: keeping it left the corner closed with its stored values gone, and answered success.
+  const bool cutAway = info.treatmentCode == TWSMCornerCircularRelief ||
+                       info.treatmentCode == (threeBend ? TWSMCornerClosedBends : TWSMCornerNoTreatment);
+  if (!threeBend && !cutAway) {
     if (const int status = SimplifyCornerFaces(faces.features); status < 0) return status;
-  } else if (info.treatmentCode == TWSMCornerCircularRelief || info.treatmentCode == TWSMCornerClosedBends) {
+  } else if (cutAway) {
     if (const int status = CutCornerAway(corner.body, threeBend, faces.features, bends, newFaces)) return status;
   }
   if (request->mappingData && (newFaces[0] || newFaces[1])) {
