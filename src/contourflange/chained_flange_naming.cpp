@@ -80,5 +80,5 @@ int TWSMNameChainedFlangeFaces(int flangeBody, int partBody, int connectEdge, in
   for (int f : starts.to_vector())
     if (f && fars.find(f) < 0 && RegisterEndFace(namingContext, f, partBody, connectEdge, kStartFaceCode) != TW_OK)
       return TW_E_FAIL;
-  return TWSMConvertTemporaryMarksToIndexMarks(flangeBody);
+  return TWSMConvertFlangeMarkersToIndex(flangeBody);
 }

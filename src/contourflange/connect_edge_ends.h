@@ -31,7 +31,7 @@ struct TWSMSegmentEndsRequest {
 // When the point is at a vertex of the edge where a mold edge meets it: *direction the unit
 // direction along the mold edge towards the vertex, and *flag cleared when that runs against the
 // edge's tangent away from the vertex. 1, or 0 when a query fails.
-[[nodiscard]] int TWSMCheckMoldEdgeAtEnd(int edge, TWPoint3 point, int *flag, TWVector3 *direction);
+[[nodiscard]] int TWSMGetMoldEdgeDirectionAtPoint(int edge, TWPoint3 point, int *flag, TWVector3 *direction);
 
 // The corner point at the vertex of the edge and its layer-face neighbour, both offset by d into
 // the layer face, and the angle alpha between the offset curves there; for parallel edges or a

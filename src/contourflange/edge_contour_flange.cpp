@@ -281,9 +281,10 @@ class EdgeFlangeBuild {
     if (straight_ && TWVYIsLinearEdge(working_) && TWVYIsPlanar(layerFace_) && p_.computeVersion >= 8) {
       // An end pulled back at a vertex where a mold edge runs on stays on the vertex.
       TWVector3 direction{};
-      if (snapStart_ && TWSMCheckMoldEdgeAtEnd(working_, run_.startCopy, &snapStart_, &direction) && !snapStart_)
+      if (snapStart_ && TWSMGetMoldEdgeDirectionAtPoint(working_, run_.startCopy, &snapStart_, &direction) &&
+          !snapStart_)
         run_.start = run_.startCopy;
-      if (snapEnd_ && TWSMCheckMoldEdgeAtEnd(working_, run_.endCopy, &snapEnd_, &direction) && !snapEnd_)
+      if (snapEnd_ && TWSMGetMoldEdgeDirectionAtPoint(working_, run_.endCopy, &snapEnd_, &direction) && !snapEnd_)
         run_.end = run_.endCopy;
     } else if (!straight_ && chain_ && !noBend_) {
       if (TWSMImprintConnectEdgeLines(p_.connectEdge, chain_, setback_, p_.thickness) < 0) return TW_E_FAIL;
@@ -326,7 +327,7 @@ class EdgeFlangeBuild {
     if (p_.chained || !nearVertex_) return 0;
     TWVector3 u{};
     double t[3];
-    if (TWSMGetEdgeTangentAwayFromVertex(p_.connectEdge, nearVertex_, t) != 0) return TW_E_FAIL;
+    if (TWSMGetEdgeTangentDirection(p_.connectEdge, nearVertex_, t) != 0) return TW_E_FAIL;
     u = Unit(TWVectorFrom(t));
     // A run that would leave the edge at its vertex.
     if ((p_.extentSide == TWSMExtentForward && std::fabs(TWDot(u, D_) + 1) < tw::kLinearTolerance) ||
@@ -371,7 +372,7 @@ class EdgeFlangeBuild {
     }
     double theta = 0;
     int kind = 0;
-    if (TWSMGetCornerAngleAtVertex(p_.connectEdge, vertex, 0, &kind, &theta) < 0) return TW_E_FAIL;
+    if (TWSMGetEdgeCornerAngle(p_.connectEdge, vertex, 0, &kind, &theta) < 0) return TW_E_FAIL;
     const double d = theta - kHalfPi;
     const double s = setback_;
     double y = s;
@@ -497,13 +498,13 @@ class EdgeFlangeBuild {
       }
     }
     if (p_.firstFlange || !straight_) {
-      if (const int st = TWSMConvertTemporaryMarksToIndexMarks(profile_); st < 0) return st;
+      if (const int st = TWSMConvertFlangeMarkersToIndex(profile_); st < 0) return st;
     } else if (const int st = TWSMNameChainedFlangeFaces(profile_, *p_.partBody, p_.connectEdge, p_.namingContext);
                st < 0) {
       return st;
     }
     if (!closedEdge_)
-      if (const int st = TWSMSetNeutralFactorOnNewBends(profile_, p_.neutralFactor, nullptr, nullptr); st < 0)
+      if (const int st = TWSMSetContourFlangeNeutralFactor(profile_, p_.neutralFactor, nullptr, nullptr); st < 0)
         return st;
     return 0;
   }
@@ -678,7 +679,7 @@ class EdgeFlangeBuild {
         const TWPoint3 snap = (k == 0) != reversed_ ? run_.startCopy : run_.endCopy;
         TWVector3 direction{};
         int left = flag;
-        if (!TWSMCheckMoldEdgeAtEnd(working_, snap, &left, &direction)) return TW_E_FAIL;
+        if (!TWSMGetMoldEdgeDirectionAtPoint(working_, snap, &left, &direction)) return TW_E_FAIL;
         const TWVector3 away = left ? (k == 0 ? nS_ : nE_) : direction;
         (k == 0 ? b1_ : b2_) = (k == 0 ? p0_ : p1_) - setback_ * away;
       }

@@ -12,6 +12,7 @@
 #include "base/common.h"
 #include "contour_test_parts.h"
 #include "contourflange/chain_walk.h"
+#include "contourflange/connect_edge_ends.h"
 #include "contourflange/contour_geometry.h"
 #include "contourflange/curved_edge_bend.h"
 #include "kernel_fixtures.h"
@@ -143,13 +144,41 @@ TEST(ChainJoints, CornerAngleAtAVertex) {
     SCOPED_TRACE(testing::Message() << "at " << c.at[0] << " " << c.at[1] << " " << c.at[2] << " flag " << c.flag);
     int kind = -1;
     double angle = -1;
-    ASSERT_EQ(TWSMGetCornerAngleAtVertex(c.edge, VertexAt(tab, c.at), c.flag, &kind, &angle), 0);
+    ASSERT_EQ(TWSMGetEdgeCornerAngle(c.edge, VertexAt(tab, c.at), c.flag, &kind, &angle), 0);
     EXPECT_EQ(kind, c.kind);
     EXPECT_NEAR(angle, c.angle, kAngleTolerance);
   }
   int kind = 0;
   double angle = 0;
-  EXPECT_EQ(TWSMGetCornerAngleAtVertex(top, 0, 0, &kind, &angle), TW_E_FAIL);
+  EXPECT_EQ(TWSMGetEdgeCornerAngle(top, 0, 0, &kind, &angle), TW_E_FAIL);
+}
+
+// Where the bend's mold edge ends on the right-hand top edge, the direction along the mold edge
+// towards that vertex is handed back; the top edge runs square to it, so the snap stays asked.
+// At the tab's plain corner, or at a point that is no end of the edge, nothing is written.
+TEST(ChainJoints, MoldEdgeDirectionAtAnEnd) {
+  const QZ_tag_t tab = FlangedTab();
+  ASSERT_TRUE(tab);
+  const int top = static_cast<int>(EdgeBetween(tab, {100, -73, 2}, {100, 75, 2}));
+  ASSERT_TRUE(top);
+  struct Case {
+    Point at;
+    bool written;
+  } cases[] = {{{100, -73, 2}, true}, {{100, 75, 2}, false}, {{100, 0, 2}, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "at y " << c.at[1]);
+    int flag = 1;
+    TWVector3 direction{7, 7, 7};
+    EXPECT_EQ(TWSMGetMoldEdgeDirectionAtPoint(top, TWPoint3{c.at[0], c.at[1], c.at[2]}, &flag, &direction), 1);
+    EXPECT_EQ(flag, 1);
+    if (c.written) {
+      EXPECT_NEAR(direction.x, 1, kAngleTolerance);
+      EXPECT_NEAR(direction.y, 0, kAngleTolerance);
+      EXPECT_NEAR(direction.z, 0, kAngleTolerance);
+    } else {
+      EXPECT_EQ(direction.x, 7);
+    }
+  }
 }
 
 // A request for segment records: the joint query's keep, radius and thickness are not read.
