@@ -64,30 +64,25 @@ int FixConvertedBlend(int owner, int featureId, int body, int edge, int *face) {
     TWPrintMessage("Error: KrMCreateEdgeBlendedFaceAttributeBag failed in %s: %d\n", kSource, __LINE__);
     return TW_E_FAIL;
   }
-  const QZ_BODY_fix_blends_o_t options = ConvertFixOptions();
-  int n = 0, fault = 0;
-  QZ_tag_t faultEdge = 0, faultTopol = 0;
-  TWKernelArray<QZ_tag_t> blends, topols;
-  QZ_FACE_array_t *unders = nullptr;
-  const int code = TW_QZ_BODY_fix_blends(TWWideString(), body, &options, &n, blends.out(), &unders, topols.out(),
-                                         &fault, &faultEdge, &faultTopol);
-  TWDropFaceArrays(n, unders);
+  TWFixedBlends made;
+  const int code = TWFixBlends(TWWideString(), body, ConvertFixOptions(), &made);
+  const std::vector<int> &blends = made.faces;
   int status = TW_OK;
   if (code != 0) {
     TWPrintMessage("Error: QZ_BODY_fix_blends failed in %s: %d\n", kSource, __LINE__);
     status = TW_E_FAIL;
-  } else if (fault != QZ_blend_fault_no_fault_c || n < 1) {
+  } else if (made.fault != QZ_blend_fault_no_fault_c || blends.empty()) {
     status = TW_E_FAIL;
   } else {
     int result = blends[0];
     TAG_LIST others;
-    if (n > 1) {
+    if (blends.size() > 1) {
       result = 0;
-      for (int i = 0; i < n; ++i) {
-        if (!result && TWSMFaceIsCylinder(blends[i]))
-          result = blends[i];
+      for (int blend : blends) {
+        if (!result && TWSMFaceIsCylinder(blend))
+          result = blend;
         else
-          others.add(blends[i]);
+          others.add(blend);
       }
     }
     if (!result) {
