@@ -1095,11 +1095,6 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-#if defined(__SANITIZE_ADDRESS__)
-    // OpenCASCADE's draft loses memory on the tapered gusset's unbend under the leak checker; the
-    // row is measured by the plain build.
-    if (c.dV == 37.345305) continue;
-#endif
     Bracket b;
     MakeBracket(&b);
     TWGussetRequest r = Request(b, 5, 4, 5);
@@ -1535,8 +1530,8 @@ TEST(Gusset, FacesOnBendHandlingTakesOffAFormedGusset) {
 }
 
 // A gusset with a formed radius through the unbend and the rebend: the unbend takes it off, rounds
-// and all, and lays the plain bracket's flat (volume, box); the rebend gives the plain bracket back
-// in volume, faces and box, every face with its own sheet-metal id.
+// and all, and lays the plain bracket's flat (volume, box, faces, ids); the rebend gives the plain
+// bracket back in volume, faces and box, every face with its own sheet-metal id.
 TEST(Gusset, FormedRadiusRoundTrip) {
   const auto ids = [](QZ_tag_t body) {
     std::multiset<std::pair<int, int>> out;
@@ -1555,6 +1550,7 @@ TEST(Gusset, FormedRadiusRoundTrip) {
   ASSERT_EQ(ZB_api_unbend(plain.l.body, plain.l.outerFlat1, 1.0, plainBends, 1, 4, 1, 0, 0), 0);
   const double flatVolume = kfix::Volume(plain.l.body);
   const QZ_BOX_t flatBox = ktest::Box(plain.l.body);
+  const size_t flatFaces = Faces(plain.l.body).size();
   for (const FormedCase &c : kFormedCases) {
     SCOPED_TRACE(c.what);
     Bracket b;
@@ -1573,6 +1569,9 @@ TEST(Gusset, FormedRadiusRoundTrip) {
     EXPECT_NEAR(kfix::Volume(b.l.body), flatVolume, 1e-9);
     const QZ_BOX_t flat = ktest::Box(b.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], flatBox.coord[k], 1e-9) << k;
+    // The plain flat's faces: each side face whole again, every layer face with the id it had.
+    EXPECT_EQ(Faces(b.l.body).size(), flatFaces);
+    EXPECT_EQ(ids(b.l.body), before);
     ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 1, true);
     TAG_LIST flatBend, stationary;
     ASSERT_TRUE(TWSMConvertIDtoFace(b.l.body, bendId, &flatBend));
