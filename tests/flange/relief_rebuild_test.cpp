@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "base/tw_vectors.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
@@ -18,6 +19,7 @@
 #include "moniker/sync_attributes.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/planar_sheets.h"
 #include "sheetmetal_fixtures.h"
 
 namespace relief_rebuild_test {
@@ -111,31 +113,41 @@ TEST(TinyGap, ARefusedCutIsAFailureWithTheSplitHeld) {
   QZ_ENTITY_delete(1, &s.p.body);
 }
 
-// A plate x -10..10, y -5..0 with a tongue x -5..5, y 0..5 standing out of it, z 0..1, one top and
-// one bottom face paired as layers. The edge is the top edge of the shoulder y = 0, x 5..10: its
-// end at (5, 0, 1) meets the tongue's side x = 5 in a concave corner.
+// A plate z 0..1 on the outline (anticlockwise, z = 0), one top and one bottom face paired as
+// layers, each side one face. The edge is the top edge of the side y = 0 that ends at x = 10.
 struct Shoulder {
-  QZ_tag_t body = 0, top = 0, shoulder = 0, tongueSide = 0, edge = 0;
+  QZ_tag_t body = 0, top = 0, shoulder = 0, edge = 0;
 };
-Shoulder MakeShoulder() {
+Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline) {
   Shoulder s;
-  s.body = kbt::Block(20, 10, 1, 0, 0, 0);
-  for (double x : {7.5, -7.5}) s.body = kbt::Combine(s.body, kbt::Block(5, 6, 3, x, 3, -1), QZ_boolean_subtract_c);
+  int sheet = 0;
+  EXPECT_EQ(TWCreatePlanarSheetFromPoints(static_cast<int>(outline.size()), outline.data(), &sheet), 0);
+  const QZ_VECTOR_t up{{0, 0, 1}};
+  const QZ_BODY_extrude_o_t o{1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0.0},
+                              {QZ_bound_type_distance_c, QZ_LOGICAL_true, 1.0}};
+  EXPECT_EQ(QZ_BODY_extrude(sheet, &up, &o, &s.body, nullptr, nullptr), 0);
+  QZ_tag_t profile = sheet;
+  QZ_ENTITY_delete(1, &profile);
   s.top = kbt::FaceAt(s.body, 2, 1);
   EXPECT_EQ(TWSMPairLayerFaces(kbt::FaceAt(s.body, 2, 0), s.top), 0);
   EXPECT_TRUE(TWSMPlaceSMPartAttribute(s.body, 1.0));
   for (QZ_tag_t f : kbt::FacesAt(s.body, 1, 0))
-    if (ktest::Box(f).coord[0] > 4) s.shoulder = f;
-  s.tongueSide = kbt::FaceAt(s.body, 0, 5);
+    if (Near(ktest::Box(f).coord[3], 10)) s.shoulder = f;
   s.edge = smfix::CommonEdge(s.shoulder, s.top);
   return s;
+}
+// A plate x -10..10, y -5..0 with a tongue x -5..5, y 0..5 standing out of it: the shoulder's
+// edge runs from (5, 0, 1), where the shoulder meets the tongue's side x = 5 in a concave corner.
+Shoulder MakeShoulder() {
+  return MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
 }
 
 // The relief values of the bend's attribute: the tongue's side goes back by the width and a notch
 // as deep as asked is cut beside it into the plate; the relief is recorded on the bend.
 TEST(ReliefRebuild, TheBendsReliefIsCutAfreshAtTheConcaveCorner) {
   Shoulder s = MakeShoulder();
-  ASSERT_TRUE(s.edge && s.tongueSide);
+  const QZ_tag_t tongueSide = kbt::FaceAt(s.body, 0, 5);
+  ASSERT_TRUE(s.edge && tongueSide);
   ASSERT_NEAR(kfix::Volume(s.body), 150, 1e-9);
   smfix::LBracket bend = smfix::MakeLBracket();
   ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 2.0, 1.0), 0);
@@ -147,25 +159,52 @@ TEST(ReliefRebuild, TheBendsReliefIsCutAfreshAtTheConcaveCorner) {
   // shoulder is within the kernel's point tolerance).
   EXPECT_NEAR(kfix::Volume(s.body), 150 - 10 - 2, 1e-4);
   // The side went back by the width and runs on down the notch's far wall, in its plane.
-  EXPECT_TRUE(BoxIs(s.tongueSide, {3, -1, 0, 3, 5, 1}, 1e-5));
+  EXPECT_TRUE(BoxIs(tongueSide, {3, -1, 0, 3, 5, 1}, 1e-5));
   QZ_tag_t bottom = 0;
   for (QZ_tag_t f : kbt::FacesAt(s.body, 1, -1)) bottom = f;
   ASSERT_TRUE(bottom);
   EXPECT_TRUE(BoxIs(bottom, {3, -1, 0, 5, -1, 1}, 1e-5));
   std::set<TWSMFaceSetRecord> records;
   TAG_LIST bends;
-  ASSERT_EQ(KrMGetSTSMBendReliefAttributeInfo(s.tongueSide, &records, &bends, 0), 0);
+  ASSERT_EQ(KrMGetSTSMBendReliefAttributeInfo(tongueSide, &records, &bends, 0), 0);
   ASSERT_EQ(records.size(), 1u);
   const TWSMFaceSetRecord &r = *records.begin();
   EXPECT_EQ(r.kind, 51);
   EXPECT_EQ(r.width, 2.0);
   EXPECT_EQ(r.depth, 1.0);
   EXPECT_EQ(r.faces.size(), 3u) << "the side, the notch's wall at the corner and its bottom";
-  EXPECT_EQ(r.faces.count(s.tongueSide), 1u);
+  EXPECT_EQ(r.faces.count(tongueSide), 1u);
   EXPECT_EQ(r.faces.count(bottom), 1u);
   EXPECT_EQ(bends.find(bend.outerBend), 0);
   QZ_tag_t bodies[2] = {s.body, bend.body};
   QZ_ENTITY_delete(2, bodies);
+}
+
+// A rip relief at the edge's end whose sides differ: the shorter side and the bottom go, the
+// longer side takes the shorter one's place and the rip markers go with them.
+TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
+  // The notch x 5..7, y -1..0 beside the tongue: its side at the edge's end (x = 7) is 1 long on
+  // the top face, its far side runs on up the tongue (x = 5, 6 long).
+  Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {7, 0, 0}, {7, -1, 0}, {5, -1, 0}, {5, 5, 0},
+                                 {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
+  ASSERT_TRUE(s.edge);
+  ASSERT_NEAR(kfix::Volume(s.body), 148, 1e-9);
+  const QZ_tag_t near = kbt::FaceAt(s.body, 0, 7), bottom = kbt::FaceAt(s.body, 1, -1), far = kbt::FaceAt(s.body, 0, 5);
+  for (int f : {near, bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
+  smfix::LBracket bend = smfix::MakeLBracket();
+  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
+  int edge = s.edge;
+  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
+  kfix::ExpectValid(s.body);
+  // The notch closed and the tongue widened to x = 7 (150 + 10); the relief then cut afresh at
+  // the corner from the attribute takes 1 x 5 off the tongue and 1 x 0.5 out of the plate.
+  EXPECT_NEAR(kfix::Volume(s.body), 160 - 5 - 0.5, 1e-4);
+  const QZ_tag_t side = kbt::FaceAt(s.body, 0, 6);
+  ASSERT_TRUE(side);
+  EXPECT_TRUE(BoxIs(side, {6, -0.5, 0, 6, 5, 1}, 1e-5));
+  EXPECT_TRUE(RipMarkedFaces(s.body).empty());
+  QZ_ENTITY_delete(1, &bend.body);
+  QZ_ENTITY_delete(1, &s.body);
 }
 
 }  // namespace
