@@ -33,6 +33,7 @@
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/deformed_feature_split.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "surfacing/round_driver.h"
@@ -55,6 +56,7 @@ struct Run {
   double depth = 0.0;
   int entry = 0, exit = 0, entryLayer = 0, exitLayer = 0, booleanVersion = 0;
   std::vector<int> profileEdges;
+  std::vector<TWPoint3> drawn;  // the middles of the profile's edges as drawn, before any run-on
   int tool = 0, startCap = 0, endCap = 0;
   std::vector<int> sides, bases, extensions;
   std::vector<int> toolFaces, offsetFaces;  // the wall pairs
@@ -85,6 +87,23 @@ std::vector<int> EdgesOf(int body) {
 }
 
 bool Holds(const std::vector<int> &list, int tag) { return std::find(list.begin(), list.end(), tag) != list.end(); }
+
+// Whether the point lies on one of the edges.
+bool OnSomeEdge(const std::vector<int> &edges, const TWPoint3 &at) {
+  const QZ_VECTOR_t v = TWToKernel(at);
+  return std::any_of(edges.begin(), edges.end(), [&](int e) {
+    QZ_range_r_t range{};
+    return QZ_TOPOL_range_vector(e, &v, nullptr, &range) == 0 && range.result == QZ_range_result_found_c &&
+           range.distance < tw::kLinearTolerance;
+  });
+}
+
+// Whether a region edge runs along the boundary of the face the region lies on (where the cup
+// stays open) rather than along the profile or its run-on.
+bool OnFaceBoundary(int face, int edge) {
+  double mid[3];
+  return TWSMGetEdgeMidPoint(edge, mid) == 0 && OnSomeEdge(TWTopologyOf(face, TWEdgeClass), TWPointFrom(mid));
+}
 
 // The face on the other layer of a wall face: across the thickness for a planar face, else the
 // face carrying its OtherId (a curved wall's twin is found by its id alone).
@@ -148,20 +167,24 @@ int RegionOnEntryFace(Run &r, bool openProfile, const TWPoint3 ends[2]) {
   if (TWDot(TWVectorFrom(na), TWVectorFrom(nb)) < 0 && QZ_BODY_reverse_orientation(p.profile))
     return r.Fail(kKrMDimpleDetailFailed);
 
-  QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_intersect_c, false, false, tw::kPointTolerance);
+  QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_intersect_c, false, true, tw::kPointTolerance);
   int count = 0;
   TWKernelArray<int> results;
   const int tools[1] = {faceSheet};
   if (TW_QZ_BODY_boolean_by_version(p.profile, 1, tools, &options, r.booleanVersion, &count, results.out()) ||
       count == 0)
     return r.Fail(kKrMDimpleDetailFailed, "Error in QZ_BODY_intersect_bodies\n");
-  // Of several pieces the one that carries a profile edge is the region.
+  // Of several pieces (a run-on that crosses a hole or a notch of the face closes off more than
+  // the region) the one the drawn profile bounds is the region. The run-on joins a free end's edge
+  // with its extension, so the region's edges need not keep the drawn edges' tags: the middle of a
+  // drawn edge on the piece's boundary tells.
   int kept = results[0];
   if (count > 1) {
     kept = 0;
-    for (int body : results) {
+    for (int body : std::vector<int>(results.get(), results.get() + count)) {
       const std::vector<int> edges = EdgesOf(body);
-      const bool touches = std::any_of(edges.begin(), edges.end(), [&](int e) { return Holds(r.profileEdges, e); });
+      const bool touches =
+          std::any_of(r.drawn.begin(), r.drawn.end(), [&](const TWPoint3 &at) { return OnSomeEdge(edges, at); });
       if (!kept && touches) kept = body;
       else (void)QZ_ENTITY_delete(1, &body);  // a stray piece left behind does no harm
     }
@@ -188,7 +211,8 @@ int SweepTool(Run &r) {
   r.bases.assign(bases.get(), bases.get() + n);
   (void)QZ_TOPOL_delete_redundant(r.tool);  // a tool with redundant edges still cuts
   for (size_t i = 0; i < r.sides.size(); ++i)
-    if (r.bases[i] && !Holds(r.profileEdges, r.bases[i])) r.extensions.push_back(r.sides[i]);
+    if (r.bases[i] && !Holds(r.profileEdges, r.bases[i]) && OnFaceBoundary(r.entry, r.bases[i]))
+      r.extensions.push_back(r.sides[i]);
   return 0;
 }
 
@@ -394,6 +418,11 @@ int Build(Run &r) {
     if (int status = TreatProfile(r)) return status;
 
   r.profileEdges = EdgesOf(p.profile);
+  for (int e : r.profileEdges) {
+    double mid[3];
+    if (TWSMGetEdgeMidPoint(e, mid)) return r.Fail(kKrMDimpleDetailFailed);
+    r.drawn.push_back(TWPointFrom(mid));
+  }
   if (KrMGetSmetalTopAndBottomFaces(p.part, p.profile, 0.0, &r.entry, &r.exit))
     return r.Fail(kKrMDimpleDetailSheetFaces, "KrMGetSmetalTopAndBottomFaces failed\n");
 
@@ -443,6 +472,7 @@ int Build(Run &r) {
         TW_QZ_BODY_transform(p.profile, move, tw::kLinearTolerance))
       return r.Fail(kKrMDimpleDetailFailed);
     (void)QZ_ENTITY_delete(1, &move);  // a stray transform only
+    for (TWPoint3 &at : r.drawn) at = at - p.thickness * r.d;
     r.depth += p.thickness;
     std::swap(r.entry, r.exit);
   }

@@ -315,3 +315,13 @@ int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces) {
   whole.Commit();
   return 0;
 }
+
+int TWSMDeleteFacesAndHealAtOnce(int body, TAG_LIST faces) {
+  CTWPartitionMark whole = CTWPartitionMark::OnEntity(body);
+  if (!whole.Valid()) return TW_E_FAIL;
+  int detail = 0;
+  const int status = DeleteOnce(faces.to_vector(), {QZ_FACE_heal_yes_c, QZ_FACE_heal_level_whole_c, true}, &detail);
+  if (status) return status;
+  whole.Commit();
+  return 0;
+}

@@ -30,3 +30,8 @@ inline constexpr int kTWHealDetailPieces = 2652;       // the body would fall in
 // free boundary; 3 when a deletion went wrong; else the kernel's code. A failure prints
 // "QZ_FACE_delete failed!" on standard error and leaves the body as it was.
 [[nodiscard]] int TWSMDeleteFacesAndHeal(int body, TAG_LIST faces);
+
+// One deletion of all the faces, healed together or not at all: no face is left as a hole for a
+// repair one face at a time. 0; 3 when the check failed or the body would fall into pieces; else
+// the kernel's code. A failure leaves the body as it was.
+[[nodiscard]] int TWSMDeleteFacesAndHealAtOnce(int body, TAG_LIST faces);

@@ -233,33 +233,39 @@ int DeleteRoundsAmong(TAG_LIST *faces) {
 // Deletes the faces with healing: all at once, else one connected set at a time, a set that does
 // not heal while others stand tried again after them (a hollow feature's inner skin heals only
 // once its outer skin has gone). Rounds among the faces (a formed radius on the feature's edges)
-// go first: the kernel does not heal a set that holds its own rounds. 0, or the last deletion's
-// code with the sets left on the body.
+// go first: the kernel does not heal a set that holds its own rounds. Each set is healed whole
+// before the repair that leaves faces as holes and heals them one by one is tried: OpenCASCADE
+// loses memory when it fails to remove one face of a tapered skin alone. 0, or the last
+// deletion's code with the sets left on the body.
 int DeleteGroupAndHeal(int body, const TAG_LIST &faces) {
-  if (TWSMDeleteFacesAndHeal(body, faces) == 0) return 0;
+  if (TWSMDeleteFacesAndHealAtOnce(body, faces) == 0) return 0;
   TAG_LIST rest = faces;
   if (int err = DeleteRoundsAmong(&rest)) return err;
-  if (rest.valid_count() < faces.valid_count() && TWSMDeleteFacesAndHeal(body, rest) == 0) return 0;
+  if (rest.valid_count() < faces.valid_count() && TWSMDeleteFacesAndHealAtOnce(body, rest) == 0) return 0;
   std::vector<TAG_LIST> sets;
   while (rest.valid_count() > 0) {
     TAG_LIST set;
     TWSMMoveConnectedFacesFromList(rest.to_vector().front(), &rest, &set);
     sets.push_back(set);
   }
-  if (sets.size() < 2) return TW_E_FAIL;
+  if (sets.size() < 2) return TWSMDeleteFacesAndHeal(body, rest);
   int last = 0;
-  for (bool progress = true; progress && !sets.empty();) {
-    progress = false;
-    for (auto it = sets.begin(); it != sets.end();) {
-      last = TWSMDeleteFacesAndHeal(body, *it);
-      if (last == 0) {
-        it = sets.erase(it);
-        progress = true;
-      } else {
-        ++it;
+  const auto deleteSets = [&](int (*remove)(int, TAG_LIST)) {
+    for (bool progress = true; progress && !sets.empty();) {
+      progress = false;
+      for (auto it = sets.begin(); it != sets.end();) {
+        last = remove(body, *it);
+        if (last == 0) {
+          it = sets.erase(it);
+          progress = true;
+        } else {
+          ++it;
+        }
       }
     }
-  }
+  };
+  deleteSets(TWSMDeleteFacesAndHealAtOnce);
+  deleteSets(TWSMDeleteFacesAndHeal);
   return sets.empty() ? 0 : (last ? last : TW_E_FAIL);
 }
 

@@ -503,6 +503,13 @@ TEST(Gusset, RefusalsLeaveThePartAsItWas) {
        [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) { p->size = 0.5; }},
       {"formed radius too large", kKrMGussetErrFormedRadius, TW_E_FAIL,
        [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) { p->formedRadius = 50; }},
+      // Width 3 leaves the hollow 1 wide: its two rounds of 0.5 would take its top away, and the
+      // kernel makes fewer rounds than edges.
+      {"formed radius rounding the hollow's top away", kKrMGussetErrFormedRadius, TW_E_FAIL,
+       [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) {
+         p->width = 3;
+         p->formedRadius = 0.5;
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -536,6 +543,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
   const Case cases[] = {
       {"rib adding no face", 0.5, 4, 0, kKrMGussetAtBend},
       {"formed radius too large", 5, 4, 50, kKrMGussetAtBend},
+      {"formed radius rounding the hollow's top away", 5, 3, 0.5, kKrMGussetAtBend},
       {"kind 2 without a profile", 5, 4, 0, kKrMGussetFromProfile},
       {"width below twice the thickness", 5, 1.5, 0, kKrMGussetAtBend},
       {"size not a number", std::nan(""), 4, 0, kKrMGussetAtBend},
@@ -576,18 +584,25 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
 // The formed radius rounds the side-to-top edges of both skins (shape 4 with its radius); a radius
 // of 0 leaves them sharp.
 // Two gussets of width 3 fitted along the bracket's bend add 2 x 35.356737: the copy takes the
-// hollow through the sheet as well as the rib (the driver measures what the copies added).
+// hollow through the sheet as well as the rib (the driver measures what the copies added). With a
+// formed radius each copy carries its rounds: 2 x the formed gusset's volume. (A radius of 0.5
+// would round the 1 wide hollow's top away: refused, see RefusalsLeaveThePartAsItWas.)
 TEST(Gusset, PatternAlongTheBendAddsEachGussetsVolume) {
-  Bracket b;
-  MakeBracket(&b);
-  TWGussetRequest r = Request(b, 5, 3, 0);
-  r.patternType = kKrMGussetPatternFit;
-  r.patternCount = 2;
-  const double before = kfix::Volume(b.l.body);
-  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
   EXPECT_NEAR(GussetVolume(5, 3), 35.356737, 1e-6);
-  EXPECT_NEAR(kfix::Volume(b.l.body) - before, 2 * 35.356737, 1e-5);
-  kfix::ExpectValid(b.l.body);
+  for (double radius : {0.0, 0.3}) {
+    SCOPED_TRACE(radius);
+    Bracket b;
+    MakeBracket(&b);
+    TWGussetRequest r = Request(b, 5, 3, 0);
+    r.patternType = kKrMGussetPatternFit;
+    r.patternCount = 2;
+    r.formedRadius = radius;
+    const double before = kfix::Volume(b.l.body);
+    ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+    EXPECT_NEAR(kfix::Volume(b.l.body) - before, 2 * FormedGussetVolume(5, 3, radius), 1e-5);
+    EXPECT_EQ(kfix::SolidRegions(b.l.body), 1);
+    kfix::ExpectValid(b.l.body);
+  }
 
   Bracket d;
   MakeBracket(&d);
@@ -1092,14 +1107,15 @@ TEST(Gusset, UnbendTakesTheGussetOffTheBend) {
        },
        2 * 35.356737, 2, {10.0 / 3, 20.0 / 3}},
       {"tapered 5 degrees", [](TWGussetRequest *r) { r->taperAngle = 5 * kPi / 180; }, 37.345305, 1, {5}},
+      {"two fitted with a formed radius 0.3",
+       [](TWGussetRequest *r) {
+         r->width = 3, r->offset = 0, r->formedRadius = 0.3;
+         r->patternType = kKrMGussetPatternFit, r->patternCount = 2;
+       },
+       2 * FormedGussetVolume(5, 3, 0.3), 2, {10.0 / 3, 20.0 / 3}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-#if defined(__SANITIZE_ADDRESS__)
-    // OpenCASCADE's draft loses memory on the tapered gusset's unbend under the leak checker; the
-    // row is measured by the plain build.
-    if (c.dV == 37.345305) continue;
-#endif
     Bracket b;
     MakeBracket(&b);
     TWGussetRequest r = Request(b, 5, 4, 5);
@@ -1535,8 +1551,8 @@ TEST(Gusset, FacesOnBendHandlingTakesOffAFormedGusset) {
 }
 
 // A gusset with a formed radius through the unbend and the rebend: the unbend takes it off, rounds
-// and all, and lays the plain bracket's flat (volume, box); the rebend gives the plain bracket back
-// in volume, faces and box, every face with its own sheet-metal id.
+// and all, and lays the plain bracket's flat (volume, box, faces, ids); the rebend gives the plain
+// bracket back in volume, faces and box, every face with its own sheet-metal id.
 TEST(Gusset, FormedRadiusRoundTrip) {
   const auto ids = [](QZ_tag_t body) {
     std::multiset<std::pair<int, int>> out;
@@ -1555,6 +1571,7 @@ TEST(Gusset, FormedRadiusRoundTrip) {
   ASSERT_EQ(ZB_api_unbend(plain.l.body, plain.l.outerFlat1, 1.0, plainBends, 1, 4, 1, 0, 0), 0);
   const double flatVolume = kfix::Volume(plain.l.body);
   const QZ_BOX_t flatBox = ktest::Box(plain.l.body);
+  const size_t flatFaces = Faces(plain.l.body).size();
   for (const FormedCase &c : kFormedCases) {
     SCOPED_TRACE(c.what);
     Bracket b;
@@ -1573,6 +1590,9 @@ TEST(Gusset, FormedRadiusRoundTrip) {
     EXPECT_NEAR(kfix::Volume(b.l.body), flatVolume, 1e-9);
     const QZ_BOX_t flat = ktest::Box(b.l.body);
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(flat.coord[k], flatBox.coord[k], 1e-9) << k;
+    // The plain flat's faces: each side face whole again, every layer face with the id it had.
+    EXPECT_EQ(Faces(b.l.body).size(), flatFaces);
+    EXPECT_EQ(ids(b.l.body), before);
     ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 1, true);
     TAG_LIST flatBend, stationary;
     ASSERT_TRUE(TWSMConvertIDtoFace(b.l.body, bendId, &flatBend));
