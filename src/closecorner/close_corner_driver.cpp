@@ -62,7 +62,7 @@ int FindDirections(int cornerEdge, unsigned version, CornerDirections *out) {
         break;
       }
     double t[3];
-    if (!edge || TWSMGetEdgeTangentDirection(edge, vertex, t)) return TW_E_FAIL;
+    if (!edge || TWSMGetEdgeTangentAwayFromVertex(edge, vertex, t)) return TW_E_FAIL;
     out->d[k] = Vec(t);
   }
   return 0;

@@ -111,10 +111,10 @@ std::vector<int> SmoothChain(int edge) {
     if (!EdgeVertices(chain[i], v)) continue;
     for (int vertex : v) {
       double a[3];
-      if (!vertex || TWSMGetEdgeTangentDirection(chain[i], vertex, a) != 0) continue;
+      if (!vertex || TWSMGetEdgeTangentAwayFromVertex(chain[i], vertex, a) != 0) continue;
       for (int next : Related(vertex, TWEdgeClass).to_vector()) {
         double b[3];
-        if (Contains(chain, next) || TWSMGetEdgeTangentDirection(next, vertex, b) != 0) continue;
+        if (Contains(chain, next) || TWSMGetEdgeTangentAwayFromVertex(next, vertex, b) != 0) continue;
         const TWVector3 ua = Unit(Vec(a)), ub = Unit(Vec(b));
         // Directions away from the shared vertex that are opposite: the chain runs on smoothly.
         if (TWDot(ua, ub) < 0 && TWLength(TWCross(ua, ub)) < tw::kMeasuredDirectionTolerance) chain.push_back(next);

@@ -163,7 +163,7 @@ PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangePar
                                              .straightConnectEdge = 1,
                                              .smLayer = 1};
   if (!TWSMBuildContourFlangeBodyFromProfile(outcome, &body, request).Success()) return *outcome;
-  if (const int st = TWSMSetContourFlangeNeutralFactor(body, params.neutralFactor, nullptr, nullptr); st < 0)
+  if (const int st = TWSMSetNeutralFactorOnNewBends(body, params.neutralFactor, nullptr, nullptr); st < 0)
     return Fail(outcome, st);
   return *outcome;
 }

@@ -108,7 +108,7 @@ bool TWSMChainVertexPosition(int vertex, TWPoint3 *p) {
 
 bool TWSMChainTangentAway(int edge, int vertex, TWVector3 *t) {
   double d[3];
-  if (TWSMGetEdgeTangentDirection(edge, vertex, d) != 0) return false;
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return false;
   *t = TWUnitOrUnchanged(TWVectorFrom(d));
   return true;
 }
@@ -238,7 +238,7 @@ int TWSMWalkConnectEdgeChain(TAG_LIST *edges, int startEdge, int startVertex, in
   return TW_OK;
 }
 
-int TWSMGetEdgeCornerAngle(int edge, int vertex, int flag, int *kind, double *angle) {
+int TWSMGetCornerAngleAtVertex(int edge, int vertex, int flag, int *kind, double *angle) {
   if (!kind || !angle) return TW_E_INVALIDARG;
   *kind = kTWSMJointNoBend;
   *angle = 0;
@@ -375,7 +375,7 @@ int TWSMCollectChainSegmentRecords(const TWSMChainRecordRequest &request, std::v
   return CollectChainRecords(
       request, [](const TWSMChainRecordRequest &, int edge) { return TWVYIsLinearEdge(edge) != 0; },
       [](const TWSMChainRecordRequest &, int edge, int vertex, int *kind, double *angle) {
-        return TWSMGetEdgeCornerAngle(edge, vertex, 0, kind, angle);
+        return TWSMGetCornerAngleAtVertex(edge, vertex, 0, kind, angle);
       },
       monikerIds, records);
 }
@@ -468,7 +468,7 @@ int TWSMCarryProfileAlongChain(int profile, const TAG_LIST &chain, int currentEd
     if (TWVYIsLinearEdge(edge)) {
       int kind = 0;
       double angle = 0;
-      status = TWSMGetEdgeCornerAngle(edge, at, 1, &kind, &angle);
+      status = TWSMGetCornerAngleAtVertex(edge, at, 1, &kind, &angle);
       if (status < 0) return status;
       TWVector3 along{}, nextAlong{};
       TWPoint3 through = V;

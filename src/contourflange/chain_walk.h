@@ -59,7 +59,11 @@ struct TWSMChainSegmentRecord {
 // about the joint (twice the angle between the side face's normal and the joint's bisector). At a
 // curved joint edge the edge's bend angle, with kind 2 for an outer and 1 for an inner bend face.
 // 0, or 0x80004005 when a query fails or no joint edge is there; the bend-angle query's status.
-[[nodiscard]] int TWSMGetEdgeCornerAngle(int edge, int vertex, int flag, int *kind, double *angle);
+[[nodiscard]] int TWSMGetCornerAngleAtVertex(int edge, int vertex, int flag, int *kind, double *angle);
+// The per-edge builder's name for it.
+[[nodiscard]] inline int TWSMGetEdgeCornerAngle(int edge, int vertex, int flag, int *kind, double *angle) {
+  return TWSMGetCornerAngleAtVertex(edge, vertex, flag, kind, angle);
+}
 
 // The joint of a chain edge at the vertex: measured from the edge tangents when the whole chain
 // lies on the edge's layer face; else from the bend at the joint (kind 1 inner, 2 outer), which
@@ -69,7 +73,7 @@ struct TWSMChainCornerQuery {
   int edge;
   int vertex;
   const TAG_LIST *chain;
-  int flag;  // as for TWSMGetEdgeCornerAngle
+  int flag;  // as for TWSMGetCornerAngleAtVertex
   int keep;
   double radius;
   double thickness;
@@ -95,7 +99,7 @@ struct TWSMChainRecordRequest {
   double thickness;
   int capacity;
 };
-// Every straight edge met, with the joints of TWSMGetEdgeCornerAngle (flag 0).
+// Every straight edge met, with the joints of TWSMGetCornerAngleAtVertex (flag 0).
 [[nodiscard]] int TWSMCollectChainSegmentRecords(const TWSMChainRecordRequest &request, std::vector<int> *monikerIds,
                                                  std::vector<TWSMChainSegmentRecord> *records);
 // Every edge of `recorded` met, with the joints of TWSMClassifyChainCornerAtVertex (flag 0).
@@ -117,7 +121,7 @@ struct TWSMChainRecordRequest {
 
 // Carries the profile along the listed chain from the current edge at the current vertex until
 // the last edge: at a straight edge's far joint it is turned through the joint's corner angle
-// (TWSMGetEdgeCornerAngle, flag 1) about the line where the planes square to the two edges
+// (TWSMGetCornerAngleAtVertex, flag 1) about the line where the planes square to the two edges
 // meet, and at every edge moved on to the next edge's far vertex. The walk stops at a parallel
 // pair of planes or where no listed edge goes on; nextVertex is not read (each next vertex comes
 // from the chain). The status of the last corner query, or 0x80004005 when a query or a move

@@ -251,7 +251,7 @@ class ChainBuild {
       const TWSMChainCornerQuery q{edge, vertex, &working_, 0, jointKeep_, p_.jointRadius, p_.thickness};
       return TWSMClassifyChainCornerAtVertex(q, kind, angle) == 0;
     }
-    return TWSMGetEdgeCornerAngle(edge, vertex, 0, kind, angle) == 0;
+    return TWSMGetCornerAngleAtVertex(edge, vertex, 0, kind, angle) == 0;
   }
 
   // A joint at a bend on the side the profile turns to does not tilt the end.

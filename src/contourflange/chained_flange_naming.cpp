@@ -23,7 +23,7 @@ constexpr int kFarFaceCode = 204;
 constexpr int kEndFaceFamily = 2;
 
 int RegisterEndFace(int namingContext, int face, int partBody, int connectEdge, int code) {
-  return TWSMRegisterChainedContourBindData({.namingOwner = namingContext,
+  return TWSMRegisterChainedFlangeBindData({.namingOwner = namingContext,
                                              .entity = face,
                                              .namingTag = 0,
                                              .body = partBody,
@@ -80,5 +80,5 @@ int TWSMNameChainedFlangeFaces(int flangeBody, int partBody, int connectEdge, in
   for (int f : starts.to_vector())
     if (f && fars.find(f) < 0 && RegisterEndFace(namingContext, f, partBody, connectEdge, kStartFaceCode) != TW_OK)
       return TW_E_FAIL;
-  return TWSMConvertFlangeMarkersToIndex(flangeBody);
+  return TWSMConvertTemporaryMarksToIndexMarks(flangeBody);
 }

@@ -23,6 +23,10 @@ struct TWSMChainBindRequest {
 // has no pair source or its pairs cannot be read, the source has no moniker-table value or the
 // registration fails.
 [[nodiscard]] int TWSMRegisterChainedContourBindData(const TWSMChainBindRequest &request);
+// The per-edge builder's name for it.
+[[nodiscard]] inline int TWSMRegisterChainedFlangeBindData(const TWSMChainBindRequest &request) {
+  return TWSMRegisterChainedContourBindData(request);
+}
 
 // The end faces (marked 10005 and 10221) of the flange body get the chain's bind data {1, 2, the
 // connect edge's token, 2, 203 for the start face or 204 for the far one (204 for a face that is

@@ -127,7 +127,7 @@ int TWSMGetValidContourFlangeConnectEdgeNew(int body, TWSMProfilePlaneRecord pla
       if (!edge || !TWSMIsThicknessEdge(edge)) continue;
       if (touch.vertex) {
         double t[3];
-        if (TWSMGetEdgeTangentDirection(edge, touch.vertex, t) != 0) continue;
+        if (TWSMGetEdgeTangentAwayFromVertex(edge, touch.vertex, t) != 0) continue;
         const double s = reverseTangent == 1 ? -1 : 1;
         const double d = s * (t[0] * direction.x + t[1] * direction.y + t[2] * direction.z);
         if (std::fabs(d - 1) < tw::kLinearTolerance) lists[i].add(edge);

@@ -37,7 +37,7 @@ TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 // The unit direction along a straight edge away from the vertex; false when it cannot be read.
 bool AwayFrom(int edge, int vertex, TWVector3 *out) {
   double t[3];
-  if (TWSMGetEdgeTangentDirection(edge, vertex, t) != 0) return false;
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, t) != 0) return false;
   *out = Unit(TWVectorFrom(t));
   return true;
 }
@@ -121,7 +121,7 @@ int TWSMFindSegmentEndsOnAdjacentEdges(TWSMSegmentEndsRequest r) {
   return TW_OK;
 }
 
-int TWSMGetMoldEdgeDirectionAtPoint(int edge, TWPoint3 point, int *flag, TWVector3 *direction) {
+int TWSMCheckMoldEdgeAtEnd(int edge, TWPoint3 point, int *flag, TWVector3 *direction) {
   QZ_tag_t vertices[2] = {0, 0};
   if (QZ_EDGE_ask_vertices(edge, vertices) != QZ_ERROR_no_errors) return 0;
   for (QZ_tag_t v : vertices) {

@@ -27,11 +27,20 @@ struct TWSMSegmentEndsRequest {
 // not the layer face's, its other layer's edge takes its place (marked 10006, A and B exchanged
 // and moved by the offset along the face's outward normal). 0, 0x80004005, or the marker's code.
 [[nodiscard]] int TWSMFindSegmentEndsOnAdjacentEdges(TWSMSegmentEndsRequest request);
+// The two points of a new bend's second line on a straight connect edge, by the per-edge
+// builder's name.
+[[nodiscard]] inline int TWSMPrepareNewBendLine(const TWSMSegmentEndsRequest &request) {
+  return TWSMFindSegmentEndsOnAdjacentEdges(request);
+}
 
 // When the point is at a vertex of the edge where a mold edge meets it: *direction the unit
 // direction along the mold edge towards the vertex, and *flag cleared when that runs against the
 // edge's tangent away from the vertex. 1, or 0 when a query fails.
-[[nodiscard]] int TWSMGetMoldEdgeDirectionAtPoint(int edge, TWPoint3 point, int *flag, TWVector3 *direction);
+[[nodiscard]] int TWSMCheckMoldEdgeAtEnd(int edge, TWPoint3 point, int *flag, TWVector3 *direction);
+// The per-edge builder's name for it.
+[[nodiscard]] inline int TWSMGetMoldEdgeDirectionAtPoint(int edge, TWPoint3 point, int *flag, TWVector3 *direction) {
+  return TWSMCheckMoldEdgeAtEnd(edge, point, flag, direction);
+}
 
 // The corner point at the vertex of the edge and its layer-face neighbour, both offset by d into
 // the layer face, and the angle alpha between the offset curves there; for parallel edges or a

@@ -267,7 +267,7 @@ int CutPathToRun(QZ_tag_t edge, const TWPoint3 &start, const TWPoint3 &end, cons
     if (QZ_EDGE_ask_vertices(e, v) != QZ_ERROR_no_errors) return TW_E_FAIL;
     if (!((v[0] == vs && v[1] == ve) || (v[0] == ve && v[1] == vs))) continue;
     double t[3];
-    if (TWSMGetEdgeTangentDirection(static_cast<int>(e), static_cast<int>(vs), t) != 0) return TW_E_FAIL;
+    if (TWSMGetEdgeTangentAwayFromVertex(static_cast<int>(e), static_cast<int>(vs), t) != 0) return TW_E_FAIL;
     if (TWDot(TWVector3{t[0], t[1], t[2]}, direction) > 0) run = e;
   }
   CTWScratchBody wire;

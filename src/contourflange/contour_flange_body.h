@@ -61,6 +61,11 @@ struct TWSMContourFlangeBodyRequest {
 // two vertices and *body becomes a new solid (the profile is deleted).
 PartOutcome TWSMBuildContourFlangeBodyFromProfile(PartOutcome *outcome, int *body,
                                                   const TWSMContourFlangeBodyRequest &request);
+// The per-edge builder's name for it.
+inline PartOutcome TWSMBuildContourFlangeBody(PartOutcome *outcome, int *profile,
+                                              const TWSMContourFlangeBodyRequest &request) {
+  return TWSMBuildContourFlangeBodyFromProfile(outcome, profile, request);
+}
 // The body step of the above, after the corners are rounded: the profile swept along the run (a
 // curved connect edge: along the edge; else by the run vector with its mitres), thickened towards
 // the material, its faces marked and named; *body becomes the solid. The same statuses.

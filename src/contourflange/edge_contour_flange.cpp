@@ -271,7 +271,7 @@ class EdgeFlangeBuild {
                                                  .wholeEdge = p_.chained,
                                                  .connectEdges = chain_};
     PartOutcome outcome;
-    if (!TWSMComputeContourFlangeExtent(&outcome, profile_, request, P_, &D_, &straight_, &run_).Success())
+    if (!TWSMAdjustContourFlangeProfile(&outcome, profile_, request, P_, &D_, &straight_, &run_).Success())
       return outcome.GetStatus();
     // A straight edge that the chain runs straight on from carries one flange over the whole
     // straight run (the chained flange gives it the run's length): its bend is the cylinder.
@@ -325,10 +325,9 @@ class EdgeFlangeBuild {
       return 0;
     }
     if (p_.chained || !nearVertex_) return 0;
-    TWVector3 u{};
-    double t[3];
-    if (TWSMGetEdgeTangentDirection(p_.connectEdge, nearVertex_, t) != 0) return TW_E_FAIL;
-    u = Unit(TWVectorFrom(t));
+    TWVector3 t{};
+    if (TWSMGetEdgeTangentDirection(p_.connectEdge, nearVertex_, &t) != 0) return TW_E_FAIL;
+    const TWVector3 u = Unit(t);
     // A run that would leave the edge at its vertex.
     if ((p_.extentSide == TWSMExtentForward && std::fabs(TWDot(u, D_) + 1) < tw::kLinearTolerance) ||
         (p_.extentSide == TWSMExtentBackward && std::fabs(1 - TWDot(u, D_)) < tw::kLinearTolerance))
@@ -363,7 +362,7 @@ class EdgeFlangeBuild {
                                      .end = extentEnd,
                                      .done = &done,
                                      .out = &out};
-      if (TWSMCutCornerAtFlangeEnd(cut) < 0) return TW_E_FAIL;
+      if (TWSMAdjustFlangeEndAtVertex(cut) < 0) return TW_E_FAIL;
       (start ? startDone_ : endDone_) = done != 0;
       double q[3];
       if (bendAngle_ < kHalfPi - tw::kLinearTolerance && vertex && TWGetVertexPoint(vertex, q) == 0)
@@ -477,7 +476,7 @@ class EdgeFlangeBuild {
                                                .straightConnectEdge = straight_,
                                                .smLayer = layer_};
     PartOutcome outcome;
-    if (!TWSMBuildContourFlangeBodyFromProfile(&outcome, &profile_, request).Success()) return outcome.GetStatus();
+    if (!TWSMBuildContourFlangeBody(&outcome, &profile_, request).Success()) return outcome.GetStatus();
     TW_BODY_save_to_file(profile_, "cflange");
     const int type = p_.featureType;
     const unsigned cv = p_.computeVersion;
@@ -485,13 +484,13 @@ class EdgeFlangeBuild {
 
     if (!straight_ && endExtension_) {
       if (!startDone_ && (endCode_ == TWSMEndExtensionStart || endCode_ == TWSMEndExtensionBoth)) {
-        if (TWSMCutNotchAtFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &nearVertex_, p_.featureType,
+        if (TWSMTrimCurvedFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &nearVertex_, p_.featureType,
                                     p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, &run_.start) < 0)
           return TW_E_FAIL;
         thicknessFace_ = TWSMGetOtherFaceOfEdge(working_, layerFace_);
       }
       if (!endDone_ && (endCode_ == TWSMEndExtensionFar || endCode_ == TWSMEndExtensionBoth)) {
-        if (TWSMCutNotchAtFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &farEdgeVertex_, p_.featureType,
+        if (TWSMTrimCurvedFlangeEnd(*p_.partBody, profile_, p_.connectEdge, &farEdgeVertex_, p_.featureType,
                                     p_.computeVersion, p_.recomputeContext, setback_, p_.thickness, &run_.end) < 0)
           return TW_E_FAIL;
         thicknessFace_ = TWSMGetOtherFaceOfEdge(working_, layerFace_);
@@ -947,7 +946,7 @@ class EdgeFlangeBuild {
                                       .intersectionMode = static_cast<int>(p_.computeVersion),
                                       .onPrevious = &o1,
                                       .onNext = &o2};
-    if (TWSMFindSegmentEndsOnAdjacentEdges(ends) < 0) return TW_E_FAIL;
+    if (TWSMPrepareNewBendLine(ends) < 0) return TW_E_FAIL;
     int connect = 0;
     if (ConnectFace(profile_, &connect) != TW_OK) return TW_E_FAIL;
     PartOutcome outcome;
@@ -1025,14 +1024,14 @@ class EdgeFlangeBuild {
     }
     if (!straight_) {
       if (unite_) {
-        const int st = TWSMUniteOrDeferFlangeBody(*p_.partBody, profile_);
+        const int st = TWSMUniteFlangeWithBody(*p_.partBody, profile_);
         if (st < 0) return st;
         if (st == 1 && !p_.chained) return TW_E_FAIL;
       } else {
         TWSMAddPendingFlangeBody(profile_);
         if (!p_.chained) return TW_E_FAIL;
       }
-      if (const int st = TWSMLinkDeformedBendChain(*p_.partBody); st < 0) return st;
+      if (const int st = TWSMGroupDeformedFaces(*p_.partBody); st < 0) return st;
       TW_BODY_save_to_file(*p_.partBody, "output");
       return 0;
     }

@@ -175,7 +175,7 @@ int TWSMCutCornerAtFlangeEnd(const TWSMCornerCutRequest &r) {
   const int e = ListedEdgeAt(*r.connectEdges, r.edge, v1);
   if (!e) return TW_OK;
   double tE[3], te[3];
-  if (TWSMGetEdgeTangentDirection(r.edge, v1, tE) != 0 || TWSMGetEdgeTangentDirection(e, v1, te) != 0)
+  if (TWSMGetEdgeTangentAwayFromVertex(r.edge, v1, tE) != 0 || TWSMGetEdgeTangentAwayFromVertex(e, v1, te) != 0)
     return TW_E_FAIL;
   if (std::fabs(TWDot(Unit(TWVectorFrom(tE)), Unit(TWVectorFrom(te))) + 1) >= tw::kLinearTolerance) return TW_OK;
   const int neighbour = ListedEdgeAt(*r.connectEdges, r.edge, v0);

@@ -27,8 +27,19 @@ struct TWSMCornerCutRequest {
 // The wedge at the flange end: nothing when the end already lies where the bend's setback puts
 // it; without a chain only the profile moves. 0, or 0x80004005.
 [[nodiscard]] int TWSMCutCornerAtFlangeEnd(const TWSMCornerCutRequest &request);
+// The per-edge builder's name for it: the end of the run at a vertex of a straight edge.
+[[nodiscard]] inline int TWSMAdjustFlangeEndAtVertex(const TWSMCornerCutRequest &request) {
+  return TWSMCutCornerAtFlangeEnd(request);
+}
 // The notch at the flange end on a curved edge, as deep as d into the part from the vertex
 // nearest the reference body. 0, or 0x80004005.
 [[nodiscard]] int TWSMCutNotchAtFlangeEnd(int partBody, int referenceBody, int edge, int *vertex, int featureType,
                                           unsigned computeVersion, int context, double depth, double thickness,
                                           TWPoint3 *end);
+// The per-edge builder's name for it: the end of the run at a vertex of a curved edge.
+[[nodiscard]] inline int TWSMTrimCurvedFlangeEnd(int partBody, int referenceBody, int edge, int *vertex,
+                                                 int featureType, unsigned computeVersion, int context, double depth,
+                                                 double thickness, TWPoint3 *end) {
+  return TWSMCutNotchAtFlangeEnd(partBody, referenceBody, edge, vertex, featureType, computeVersion, context, depth,
+                                 thickness, end);
+}

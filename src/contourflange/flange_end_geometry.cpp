@@ -79,10 +79,10 @@ int TWSMComputeFlangeEndVector(double setback, int point, int edge, int thicknes
   if (chained && !arc) {
     int kind = 0;
     double theta = 0;
-    if (TWSMGetEdgeCornerAngle(edge, nearV, 1, &kind, &theta) < 0) return TW_E_FAIL;
+    if (TWSMGetCornerAngleAtVertex(edge, nearV, 1, &kind, &theta) < 0) return TW_E_FAIL;
     const double f = SetbackAlong(setback, theta);
     *out = p + f * w;
-    const int status = TWSMGetEdgeCornerAngle(edge, nearV, 0, &kind, &theta);
+    const int status = TWSMGetCornerAngleAtVertex(edge, nearV, 0, &kind, &theta);
     if (status < 0) return TW_E_FAIL;
     if (joint) {
       TWPoint3 far{};

@@ -42,6 +42,13 @@ struct TWSMContourFlangeRun {
 PartOutcome TWSMComputeContourFlangeExtent(PartOutcome *outcome, int profile,
                                            const TWSMContourFlangeExtentRequest &request, const TWPoint3 &profilePoint,
                                            TWVector3 *direction, int *straightConnectEdge, TWSMContourFlangeRun *run);
+// The per-edge builder's name for it.
+inline PartOutcome TWSMAdjustContourFlangeProfile(PartOutcome *outcome, int profile,
+                                                  const TWSMContourFlangeExtentRequest &request,
+                                                  const TWPoint3 &profilePoint, TWVector3 *direction,
+                                                  int *straightConnectEdge, TWSMContourFlangeRun *run) {
+  return TWSMComputeContourFlangeExtent(outcome, profile, request, profilePoint, direction, straightConnectEdge, run);
+}
 // The point of the curve at the arc length from P towards its end (or start),
 // by bisection to the tolerance (at most 50 halvings); 0 or the kernel's code.
 [[nodiscard]] int TWSMFindPointAtArcLength(int curve, const TWPoint3 &p, double length, double tolerance,

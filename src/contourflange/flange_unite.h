@@ -23,6 +23,10 @@ inline constexpr double kTWSMBodiesTouchDistance = 0.1 * tw::kPointTolerance;
 // 0 after the held-back bodies were united into it and it into the part (through coincident
 // faces, else by a plain boolean); 0x80004005 when a boolean fails or the list cannot be united.
 [[nodiscard]] int TWSMUniteOrDeferFlangeBody(int partBody, int flangeBody);
+// The per-edge builder's name for it.
+[[nodiscard]] inline int TWSMUniteFlangeWithBody(int partBody, int flangeBody) {
+  return TWSMUniteOrDeferFlangeBody(partBody, flangeBody);
+}
 // Joins a flange that continues the base face without a bend along a curved connect edge: its
 // flat leg's end lies on the part's edge face, so it is united with the part there. A chained
 // flange that does not touch the part yet is held back; a single one is refused (0x80004005).
@@ -45,6 +49,8 @@ inline constexpr double kTWSMBodiesTouchDistance = 0.1 * tw::kPointTolerance;
 // Face1Id), spreads each chain's group id down it, and marks the edges between adjacent webs of
 // one group not to be merged. 0, or 0x80004005 when an attribute or a query fails.
 [[nodiscard]] int TWSMLinkDeformedBendChain(int body);
+// The per-edge builder's name for it: the body's deformed bends and webs get their group ids.
+[[nodiscard]] inline int TWSMGroupDeformedFaces(int body) { return TWSMLinkDeformedBendChain(body); }
 
 // Empties the held-back flange list on entry and on every exit of a request: bodies a failed
 // request left there are gone with its roll-back.

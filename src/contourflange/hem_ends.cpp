@@ -65,7 +65,7 @@ struct EndSurroundings {
 // The edge's unit direction leaving the vertex.
 int DirectionAway(int edge, int vertex, TWVector3 *t) {
   double d[3];
-  if (TWSMGetEdgeTangentDirection(edge, vertex, d) != 0) return TW_E_FAIL;
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, d) != 0) return TW_E_FAIL;
   *t = Unit(V(d));
   return TW_OK;
 }
@@ -198,8 +198,8 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
     QZ_tag_t ends[2] = {0, 0};
     if (QZ_EDGE_ask_vertices(r.endEdge, ends) != QZ_ERROR_no_errors || !ends[0] || !ends[1]) return TW_E_FAIL;
     double u1[3], u2[3];
-    if (TWSMGetEdgeTangentDirection(r.endEdge, ends[0], u1) != 0 ||
-        TWSMGetEdgeTangentDirection(r.endEdge, ends[1], u2) != 0)
+    if (TWSMGetEdgeTangentAwayFromVertex(r.endEdge, ends[0], u1) != 0 ||
+        TWSMGetEdgeTangentAwayFromVertex(r.endEdge, ends[1], u2) != 0)
       return TW_E_FAIL;
     *r.endVertex = std::fabs(1 - TWDot(t, V(u2))) <= std::fabs(1 - TWDot(t, V(u1))) ? ends[1] : ends[0];
     return TW_OK;
@@ -210,7 +210,7 @@ int TWSMCutHemChainEndRelief(const TWSMHemEndReliefRequest &r) {
   *r.reliefBodies = TAG_LIST();
   const int V2 = OtherVertex(r.endEdge, vertex);
   double t2[3], p2[3];
-  if (!V2 || TWSMGetEdgeTangentDirection(r.endEdge, V2, t2) != 0 || TWGetVertexPoint(V2, p2) != 0)
+  if (!V2 || TWSMGetEdgeTangentAwayFromVertex(r.endEdge, V2, t2) != 0 || TWGetVertexPoint(V2, p2) != 0)
     return TW_E_FAIL;
   TWVector3 nO2{}, nL2{};
   if (NormalAt(O, p2, &nO2) != 0 || NormalAt(L, p2, &nL2) != 0) return TW_E_FAIL;
@@ -376,7 +376,7 @@ int TrimHemEnds(int layerFace, int hemEdge, double endValue, bool split) {
       if (split && SplitEndFace(H, C, at, n, thickness, &F) != 0) return TW_E_FAIL;
       int common = 0;
       double d[3];
-      if (TWSMFindCommonEdgeOfFaces(C, F, &common) != TW_OK || TWSMGetEdgeTangentDirection(common, vertex, d) != 0)
+      if (TWSMFindCommonEdgeOfFaces(C, F, &common) != TW_OK || TWSMGetEdgeTangentAwayFromVertex(common, vertex, d) != 0)
         return TW_E_FAIL;
       const TWVector3 axis = Unit(TWCross(nH, V(d)));
       const double angle = TWDot(axis, n) > 0 ? -endValue : endValue;

@@ -270,7 +270,7 @@ int DrawHemProfile(const TWSMHemParams &p, const HemChain &c, double thickness, 
                                     .namingContext = p.namingContext,
                                     .profile = profile->Out()};
   if (const int st = TWSMCreateHemProfile(drawn); st != 0) return st;
-  if (!profile->Get() || TWSMGetEdgeTangentDirection(c.startEdge, c.startVertex, direction) != 0)
+  if (!profile->Get() || TWSMGetEdgeTangentAwayFromVertex(c.startEdge, c.startVertex, direction) != 0)
     return TW_E_FAIL;
   return TW_OK;
 }

@@ -96,7 +96,7 @@ int BodyFaces(int body, TWKernelArray<QZ_tag_t> *faces) {
 
 }  // namespace
 
-int TWSMSetContourFlangeNeutralFactor(int body, double neutralFactor, const TAG_LIST *bendFaces,
+int TWSMSetNeutralFactorOnNewBends(int body, double neutralFactor, const TAG_LIST *bendFaces,
                                    const TAG_LIST *capFaces) {
   TAG_LIST bends, caps;
   if (!bendFaces && !capFaces) {
@@ -128,7 +128,7 @@ int TWSMSetContourFlangeNeutralFactor(int body, double neutralFactor, const TAG_
   return TW_OK;
 }
 
-int TWSMConvertFlangeMarkersToIndex(int body) {
+int TWSMConvertTemporaryMarksToIndexMarks(int body) {
   TWKernelArray<QZ_tag_t> faces;
   if (BodyFaces(body, &faces) != TW_OK) return TW_E_FAIL;
   for (QZ_tag_t face : faces.span())
@@ -138,7 +138,7 @@ int TWSMConvertFlangeMarkersToIndex(int body) {
   return TW_OK;
 }
 
-int TWSMCollectFlangeFacesByMarker(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *ends) {
+int TWSMCollectFacesByTemporaryMark(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *ends) {
   TWKernelArray<QZ_tag_t> faces;
   if (BodyFaces(body, &faces) != TW_OK) return TW_E_FAIL;
   for (QZ_tag_t face : faces.span()) {
@@ -151,8 +151,8 @@ int TWSMCollectFlangeFacesByMarker(int body, TAG_LIST *sheet, TAG_LIST *thickene
   return TW_OK;
 }
 
-int TWSMCollectFacesByIndexMarker(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *startCaps,
-                                  TAG_LIST *endCaps, TAG_LIST *ends) {
+int TWSMCollectFacesByIndexMark(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *startCaps, TAG_LIST *endCaps,
+                                TAG_LIST *ends) {
   TWKernelArray<QZ_tag_t> faces;
   if (BodyFaces(body, &faces) != TW_OK) return TW_E_FAIL;
   for (QZ_tag_t face : faces.span()) {

@@ -20,18 +20,35 @@ enum TWSMContourFlangeIndexMark {
 // checked for a circular section against the caps (else those marked 10002). 0,
 // 0x80004005 (no bends or caps, no other-layer face, no circular section) or
 // the attribute's status.
-[[nodiscard]] int TWSMSetContourFlangeNeutralFactor(int body, double neutralFactor, const TAG_LIST *bendFaces,
+[[nodiscard]] int TWSMSetNeutralFactorOnNewBends(int body, double neutralFactor, const TAG_LIST *bendFaces,
                                                  const TAG_LIST *capFaces);
 // Gives every face of the body carrying one of the face markers the matching
 // index value.
-[[nodiscard]] int TWSMConvertFlangeMarkersToIndex(int body);
+[[nodiscard]] int TWSMConvertTemporaryMarksToIndexMarks(int body);
 // Adds the faces marked 10210, 10211, and 10005 or 10221 to the three lists
 // (once each).
-[[nodiscard]] int TWSMCollectFlangeFacesByMarker(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *ends);
+[[nodiscard]] int TWSMCollectFacesByTemporaryMark(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *ends);
 // Adds the faces with index values 10235, 10236, 10239, 10240, and 10237 or
 // 10238 to the five lists (once each).
-[[nodiscard]] int TWSMCollectFacesByIndexMarker(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *startCaps,
+[[nodiscard]] int TWSMCollectFacesByIndexMark(int body, TAG_LIST *sheet, TAG_LIST *thickened, TAG_LIST *startCaps,
                                               TAG_LIST *endCaps, TAG_LIST *ends);
+
+// The names the per-edge builder and the history-free edits call these by.
+[[nodiscard]] inline int TWSMSetContourFlangeNeutralFactor(int body, double neutralFactor, const TAG_LIST *bendFaces,
+                                                           const TAG_LIST *capFaces) {
+  return TWSMSetNeutralFactorOnNewBends(body, neutralFactor, bendFaces, capFaces);
+}
+[[nodiscard]] inline int TWSMConvertFlangeMarkersToIndex(int body) {
+  return TWSMConvertTemporaryMarksToIndexMarks(body);
+}
+[[nodiscard]] inline int TWSMCollectFlangeFacesByMarker(int body, TAG_LIST *sheet, TAG_LIST *thickened,
+                                                        TAG_LIST *ends) {
+  return TWSMCollectFacesByTemporaryMark(body, sheet, thickened, ends);
+}
+[[nodiscard]] inline int TWSMCollectFacesByIndexMarker(int body, TAG_LIST *sheet, TAG_LIST *thickened,
+                                                       TAG_LIST *startCaps, TAG_LIST *endCaps, TAG_LIST *ends) {
+  return TWSMCollectFacesByIndexMark(body, sheet, thickened, startCaps, endCaps, ends);
+}
 // Diagnostic of an edge whose interval the kernel cannot find: its body transmitted as
 // "FindInterval", a report "FindInterval.rep" and a replay script "FindInterval" beside it, all in
 // the process's private temporary folder. The result of the last file close, or 0x80004005 when

@@ -258,7 +258,7 @@ int TWSMTrimFlangeEndToRelief(int *flangeBody, int /*partBody*/, int *flangeFace
   if (!w) return TW_OK;
   const int k = StationaryEdgeAt(w);
   double t3[3];
-  if (!k || TWSMGetEdgeTangentDirection(k, w, t3) != 0) return TW_E_FAIL;
+  if (!k || TWSMGetEdgeTangentAwayFromVertex(k, w, t3) != 0) return TW_E_FAIL;
   const TWVector3 t = TWUnitOrUnchanged(TWVectorFrom(t3));
 
   bool ok = true;

@@ -32,7 +32,7 @@ double Dist(const TWPoint3 &a, const TWPoint3 &b) { return TWMathLength(TWMathPo
 // cannot be had.
 TWVector3 TangentLeaving(int edge, int vertex, bool *ok) {
   double t[3] = {0, 0, 0};
-  if (TWSMGetEdgeTangentDirection(edge, vertex, t) != 0) *ok = false;
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, vertex, t) != 0) *ok = false;
   return TWVector3{t[0], t[1], t[2]};
 }
 

@@ -254,7 +254,7 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
   }
   if (!O) return TW_E_FAIL;
   double te[3], to[3];
-  if (TWSMGetEdgeTangentDirection(bendEdge, V, te) != 0 || TWSMGetEdgeTangentDirection(O, V, to) != 0)
+  if (TWSMGetEdgeTangentAwayFromVertex(bendEdge, V, te) != 0 || TWSMGetEdgeTangentAwayFromVertex(O, V, to) != 0)
     return TW_E_FAIL;
   const TWVector3 tE = TWVectorFrom(te), tO = TWVectorFrom(to);
   if (TWDot(u, tO) > 0 || std::fabs(TWDot(u, tO)) < tw::kLinearTolerance) {
@@ -282,7 +282,7 @@ int TWSMGetDeformedBendReliefStatus(int bendEdge, int baseFace, TWPoint3 P, int 
   if (TWVYIsPlanar(baseFace)) {
     if (!TWGetFaceUnitNormal(baseFace, &nB)) return TW_E_FAIL;
     double tc[3];
-    if (TWSMGetEdgeTangentDirection(bendEdge, V, tc) != 0) return TW_E_FAIL;
+    if (TWSMGetEdgeTangentAwayFromVertex(bendEdge, V, tc) != 0) return TW_E_FAIL;
     double n[3];
     TWWrite(nB, n);
     const int sense = TWDot(nB, flangetools::Unit(TWCross(u, TWVectorFrom(tc)))) <= 0 ? 0 : 1;
@@ -896,7 +896,7 @@ int CurvedEdgeEnds(ReliefWire &w, TWPoint3 *Eend) {
   const double m1 = std::min(a1, b1), m2 = std::min(a2, b2);
   if ((m1 <= m2 && b1 < a1) || (m2 < m1 && a2 < b2)) std::swap(w.S, *Eend), first = second;
   double t[3];
-  if (TWSMGetEdgeTangentDirection(w.E, first, t) != 0) return TW_E_FAIL;
+  if (TWSMGetEdgeTangentAwayFromVertex(w.E, first, t) != 0) return TW_E_FAIL;
   w.t = TWVectorFrom(t);
   return TW_OK;
 }

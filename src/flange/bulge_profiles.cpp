@@ -32,6 +32,9 @@ constexpr double kTwoPi = 2.0 * tw::kPi;
 constexpr double kSlightTilt = 10 * tw::kLinearTolerance;
 // The precision the kernel gives edges and vertices that need no more.
 constexpr double kPlainPrecision = 1e-7;
+// The kernel rounds a precision it recomputes up by a part in ten thousand: a sheet whose curves
+// meet to 1e-14 comes back at 1.0001e-7, which bridges no gap the imprint would close.
+constexpr double kRoundedPlainPrecision = 1.001 * kPlainPrecision;
 
 
 
@@ -116,22 +119,51 @@ int CountOf(QZ_error_t (*ask)(QZ_tag_t, int *, QZ_tag_t **), int entity) {
   return ask(entity, &n, nullptr) ? -1 : n;
 }
 
-// Whether every edge and vertex of the body keeps the kernel's own precision: one that grew
-// bridges a gap the imprint closes exactly.
-bool AllAtPlainPrecision(int body) {
+// The largest precision of the body's edges and vertices: one that grew bridges a gap the
+// imprint closes exactly. Infinite when the kernel cannot say.
+double LargestPrecision(int body) {
   using Ask = QZ_error_t (*)(QZ_tag_t, int *, QZ_tag_t **);
   using Precision = QZ_error_t (*)(QZ_tag_t, double *);
-  const auto plain = [body](Ask ask, Precision precisionOf) {
+  double largest = 0;
+  const auto widen = [body, &largest](Ask ask, Precision precisionOf) {
     int n = 0;
     TWKernelArray<QZ_tag_t> items;
     if (ask(body, &n, items.out())) return false;
     for (int i = 0; i < n; ++i) {
       double precision = 0;
-      if (precisionOf(items[i], &precision) || precision > kPlainPrecision) return false;
+      if (precisionOf(items[i], &precision)) return false;
+      largest = std::max(largest, precision);
     }
     return true;
   };
-  return plain(QZ_BODY_ask_edges, QZ_EDGE_ask_precision) && plain(QZ_BODY_ask_vertices, QZ_VERTEX_ask_precision);
+  if (!widen(QZ_BODY_ask_edges, QZ_EDGE_ask_precision) || !widen(QZ_BODY_ask_vertices, QZ_VERTEX_ask_precision))
+    return HUGE_VAL;
+  return largest;
+}
+
+// Brings every edge and vertex of the body down to the plain precision; false when the kernel
+// finds the geometry needs more.
+bool SetPlainPrecision(int body) {
+  int n = 0;
+  TWKernelArray<QZ_tag_t> items;
+  if (QZ_BODY_ask_edges(body, &n, items.out())) return false;
+  for (int i = 0; i < n; ++i)
+    if (QZ_EDGE_set_precision(items[i], kPlainPrecision, nullptr, nullptr)) return false;
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_BODY_ask_vertices(body, &n, vertices.out())) return false;
+  for (int i = 0; i < n; ++i)
+    if (QZ_VERTEX_set_precision(vertices[i], kPlainPrecision)) return false;
+  return LargestPrecision(body) <= kPlainPrecision;
+}
+
+// Whether the sheet keeps the kernel's plain precision. One the kernel only rounded up is brought
+// back down, as a shortcut: switched off, the imprint makes the sheet afresh.
+bool AtPlainPrecision(int body) {
+  const double largest = LargestPrecision(body);
+  if (largest <= kPlainPrecision) return true;
+  if (largest > kRoundedPlainPrecision || !TWLibraryShortcutsOn() || !SetPlainPrecision(body)) return false;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::PlaneFillRoundedPrecision);
+  return true;
 }
 
 // The one-face sheet straight on the plane, bounded by the wire's curves. A sheet of one loop of
@@ -159,7 +191,7 @@ int FillOnPlane(const QZ_AXIS2_sf_t &basis, const std::vector<QZ_tag_t> &edges) 
       status != QZ_SURF_trim_ok_c || !made.Get())
     return 0;
   if (CountOf(QZ_BODY_ask_faces, made.Get()) != 1 || CountOf(QZ_BODY_ask_loops, made.Get()) != 1 ||
-      CountOf(QZ_BODY_ask_edges, made.Get()) != static_cast<int>(edges.size()) || !AllAtPlainPrecision(made.Get()))
+      CountOf(QZ_BODY_ask_edges, made.Get()) != static_cast<int>(edges.size()) || !AtPlainPrecision(made.Get()))
     return 0;
   return made.Release();
 }

@@ -27,6 +27,10 @@ namespace {
 // The size of a tiny gap or relief: wide enough for an edge, small enough to change nothing.
 constexpr double kTinySize = 1e-6;
 constexpr int kSubtract = QZ_boolean_subtract_c;
+// The tiny cuts go through the boolean without its gap tolerance: at the point tolerance (ten
+// times the relief) the kernel either refuses the cut or closes it and merges the very faces it
+// is there to keep apart.
+constexpr int kExactBoolean = 2;
 
 std::array<QZ_tag_t, 2> Vertices(int edge, bool *ok) {
   std::array<QZ_tag_t, 2> v{};
@@ -45,7 +49,7 @@ int CutTinyRelief(int edge, int vertex, int body, bool ripRelief) {
       if (TWSMPlaceRipReliefAttribute(&f)) return TW_E_FAIL;
   int toolTag = owner.Get(), target = body;
   bool hasResult = false;
-  if (TW_BODY_boolean(&toolTag, &target, kSubtract, nullptr, 1, &hasResult)) return TW_E_FAIL;
+  if (TW_BODY_boolean(&toolTag, &target, kSubtract, nullptr, kExactBoolean, &hasResult)) return TW_E_FAIL;
   owner.Release();  // consumed
   return TW_OK;
 }

@@ -193,7 +193,7 @@ int Recognise(int bend, std::vector<Relief> *found) {
     const TWPoint3 P0 = TWPointFrom(p0), P1 = TWPointFrom(p1);
     double t0[3];
     const int side = OtherEdgeAt(bend, f, V[0]);
-    if (!side || TWSMGetEdgeTangentDirection(side, V[0], t0) != 0) return TW_E_FAIL;
+    if (!side || TWSMGetEdgeTangentAwayFromVertex(side, V[0], t0) != 0) return TW_E_FAIL;
     const TWVector3 T0 = TWVectorFrom(t0);
     for (int k = 0; k < 2 && found->size() < 2; ++k) {
       const TWVector3 dirF = k == 0 ? TWUnitVector(P1 - P0) : TWUnitVector(P0 - P1);

@@ -199,8 +199,8 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
   }
   if (!g) return 0;
   double te[3], tg[3], tb[3];
-  if (TWSMGetEdgeTangentDirection(edge, v, te) || TWSMGetEdgeTangentDirection(g, v, tg) ||
-      TWSMGetEdgeTangentDirection(boundary, v, tb))
+  if (TWSMGetEdgeTangentAwayFromVertex(edge, v, te) || TWSMGetEdgeTangentAwayFromVertex(g, v, tg) ||
+      TWSMGetEdgeTangentAwayFromVertex(boundary, v, tb))
     return TW_E_FAIL;
   if (std::fabs(TWDotProductXYZ(tg, te) + 1) < 0.1) {
     // The web edge runs straight on into the bend's edge: the plane stands on the bend's
@@ -210,7 +210,7 @@ int TWSMMakeDeformWebSideFacePlanar(int edge) {
     QZ_tag_t gv[2] = {0, 0}, ov[2] = {0, 0};
     if (QZ_EDGE_ask_vertices(g, gv) || QZ_EDGE_ask_vertices(otherBoundary, ov)) return TW_E_FAIL;
     v = (gv[0] == ov[0] || gv[0] == ov[1]) ? gv[0] : (gv[1] == ov[0] || gv[1] == ov[1]) ? gv[1] : 0;
-    if (!v || TWGetVertexPoint(v, pv) != 0 || TWSMGetEdgeTangentDirection(otherBoundary, v, tb))
+    if (!v || TWGetVertexPoint(v, pv) != 0 || TWSMGetEdgeTangentAwayFromVertex(otherBoundary, v, tb))
       return TW_E_FAIL;
   }
   double a[3] = {n[1] * tb[2] - n[2] * tb[1], n[2] * tb[0] - n[0] * tb[2], n[0] * tb[1] - n[1] * tb[0]};

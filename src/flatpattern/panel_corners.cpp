@@ -954,7 +954,7 @@ int TWSMBuildPanelCornerPrism(TAG_LIST *chainA, TAG_LIST *chainB, double depth, 
   for (int i = 0; i < 2; ++i) {
     double t[3];
     const int far = OtherVertex(ends[i].second, ends[i].first);
-    if (!far || TWGetVertexPoint(ends[i].first, p[i]) || TWSMGetEdgeTangentDirection(ends[i].second, far, t))
+    if (!far || TWGetVertexPoint(ends[i].first, p[i]) || TWSMGetEdgeTangentAwayFromVertex(ends[i].second, far, t))
       return TW_E_FAIL;
     const double lt = std::hypot(t[0], t[1], t[2]);
     if (lt <= 0) return TW_E_FAIL;

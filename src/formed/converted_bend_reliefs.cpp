@@ -374,8 +374,14 @@ int KrMCutConvertedCornerRelief(const KrMConvertBendArgs &a, int face, int edge,
   if (theta < kSmallestCornerAngle) return TW_E_FAIL;
   const double s = std::sin(theta / 2);
   const double T = a.thickness, R = a.radius;
+  // From the setback corner to each near vertex, then across the thickness to the outer line of
+  // its bend, so that each bend's outer edge is cut where the bend ends; a point a thickness along
+  // the bisector instead crossed the outline whenever the near vertices sat off the corner. The
+  // outer points stand a further thickness out: a tool face within the boolean's reach of the
+  // outer faces was pulled onto them.
+  const double out = 2 * T;
   ReliefCut cut{.args = &a,
-                .points = {C + (R / s) * b, A, A + T * b, C - (T / s + kOverlap) * b, B + T * b, B},
+                .points = {C + (R / s) * b, A, A - out * pA, C - (out / s) * b, B - out * pB, B},
                 .against = n,
                 .bendEdge = edge,
                 .cornerRole = true};

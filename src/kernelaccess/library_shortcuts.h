@@ -15,6 +15,7 @@ enum class TWLibraryShortcut {
   FaceReach,        // faces told apart by their planes, or together by a corner, unmeasured
   SidesUnitedOnce,  // a corner's two sides united with the rest of the part in one boolean
   PolygonWireAtOnce,  // a convex polygon's closed wire made in one call, not side by side
+  PlaneFillRoundedPrecision,  // a wire's sheet made on its plane kept at a precision only rounded up
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

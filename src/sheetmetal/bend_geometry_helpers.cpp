@@ -282,7 +282,7 @@ int TWSMOffsetCurveBySweep(int curve, const double direction[3], int flag, doubl
 }
 
 int TWSMGetEdgeTangentAtVertex(int edge, int vertex, double tangent[3]) {
-  return TWSMGetEdgeTangentDirection(edge, vertex, tangent);
+  return TWSMGetEdgeTangentAwayFromVertex(edge, vertex, tangent);
 }
 
 int TWSMImprintPointOnEdge(int edge, int curve, TWPoint3 point, int *vertex) {

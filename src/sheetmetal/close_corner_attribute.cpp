@@ -291,7 +291,7 @@ int TWSMTransformCloseCornerVectors(int body, int transform) {
       continue;
     double origin[3], tangent[3], normal[3];
     if (TWGetVertexPoint(vertex, origin)) return TW_E_FAIL;
-    if (const int err = TWSMGetEdgeTangentDirection(common, vertex, tangent)) return err;
+    if (const int err = TWSMGetEdgeTangentAwayFromVertex(common, vertex, tangent)) return err;
     if (TWGetFaceNormalAtPoint(adjacent, nullptr, normal) != 1) return TW_E_FAIL;
     const TWPoint3 o = TWMathMakePoint(origin[0], origin[1], origin[2]);
     const TWVector3 x = TWMathMakeVector(-tangent[0], -tangent[1], -tangent[2]);

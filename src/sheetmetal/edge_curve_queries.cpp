@@ -48,7 +48,7 @@ int TWGetClosestPointOnTopol(int entity, double x, double y, double z, double ou
   return err;
 }
 
-int TWSMGetEdgeTangentDirection(int edge, int vertex, double out[3]) {
+int TWSMGetEdgeTangentAwayFromVertex(int edge, int vertex, double out[3]) {
   QZ_tag_t curve = 0;
   QZ_class_t klass = 0;
   QZ_VECTOR_t ends[2];
@@ -68,9 +68,16 @@ int TWSMGetEdgeTangentDirection(int edge, int vertex, double out[3]) {
   return 0;
 }
 
-int TWSMGetEdgeTangentDirectionOrZero(int edge, int vertex, double out[3]) {
-  const int err = TWSMGetEdgeTangentDirection(edge, vertex, out);
+int TWSMGetEdgeTangentAwayFromVertexOrZero(int edge, int vertex, double out[3]) {
+  const int err = TWSMGetEdgeTangentAwayFromVertex(edge, vertex, out);
   if (err) out[0] = out[1] = out[2] = 0.0;
+  return err;
+}
+
+int TWSMGetEdgeTangentDirection(int edge, int vertex, TWVector3 *out) {
+  double t[3];
+  const int err = TWSMGetEdgeTangentAwayFromVertex(edge, vertex, t);
+  if (!err) *out = TWVector3{t[0], t[1], t[2]};
   return err;
 }
 

@@ -13,9 +13,12 @@
 [[nodiscard]] int TWGetClosestPointOnTopol(int entity, double x, double y, double z, double out[3]);
 // The unit tangent of the edge at the vertex, pointing along the edge away from it; the
 // kernel's status, the out value written only on success.
-[[nodiscard]] int TWSMGetEdgeTangentDirection(int edge, int vertex, double out[3]);
+[[nodiscard]] int TWSMGetEdgeTangentAwayFromVertex(int edge, int vertex, double out[3]);
 // The same, with the zero vector written when it fails.
-[[nodiscard]] int TWSMGetEdgeTangentDirectionOrZero(int edge, int vertex, double out[3]);
+[[nodiscard]] int TWSMGetEdgeTangentAwayFromVertexOrZero(int edge, int vertex, double out[3]);
+// The unit direction of the edge at the vertex, pointing away from it; 0, else the kernel's
+// status with the out value untouched.
+[[nodiscard]] int TWSMGetEdgeTangentDirection(int edge, int vertex, TWVector3 *out);
 // The kernel's tangent of the edge's curve at the point (on the curve), turned to run along the
 // edge; the kernel's status, the out value written only on success.
 [[nodiscard]] int TWSMGetEdgeTangentAtPoint(int edge, TWPoint3 point, double out[3]);

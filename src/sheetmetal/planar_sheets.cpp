@@ -65,10 +65,15 @@ int TWCreatePlanarSheetFromPoints(int count, const TWPoint3 points[], int *sheet
   if (count < 3) return TW_TOO_FEW_POINTS;
   if (!sheet) return QZ_ERROR_bad_argument;
 
-  const TWVector3 cross = TWCross(points[1] - p0, points[count - 1] - p0);
-  const double c[3] = {cross.x, cross.y, cross.z};
-  double normal[3];
-  TWNormaliseVector(normal, c);
+  // The normal is judged by the sine between the first and last sides, not by the length of their
+  // cross product: a polygon a few micrometres across (a tiny relief's profile) has a cross
+  // product far below the linear tolerance and is still well formed.
+  const TWVector3 first = points[1] - p0, last = points[count - 1] - p0;
+  const TWVector3 cross = TWCross(first, last);
+  const double length = TWLength(cross);
+  double normal[3] = {cross.x, cross.y, cross.z};
+  if (length > tw::kParallelTolerance * TWLength(first) * TWLength(last))
+    for (double &c : normal) c /= length;
 
   TWKernelArray<QZ_VECTOR_t> copy;
   int err = QZ_MEMORY_alloc(sizeof(QZ_VECTOR_t) * count, reinterpret_cast<void **>(copy.out()));

@@ -109,22 +109,14 @@ int KrMExtendArcEnd(int edge, bool atWireStart, int *continuation) {
 
 namespace {
 
-// A continuation of a free end: a piece [t0, t1] of a curve, joined to the profile at `joint`
-// (t0 or t1). The curve is the continuation's own (a free line, or the curve of an arc wire).
-struct Continuation {
-  QZ_tag_t curve = 0;
-  double t0 = 0.0, t1 = 0.0, joint = 0.0;
-  int endEdge = 0;  // the profile edge it continues
-  double Far() const { return joint == t0 ? t1 : t0; }
-  void CutAt(double t) { (joint == t0 ? t1 : t0) = t; }
-};
-
 // The sphere a trimmed continuation keeps clear of what cut it.
 constexpr double kJunctionClearance = 5e-5;
 // The first compute versions whose untrimmed arc continuations keep the clearance, for the rib's
 // extension option (1) and the web's (0).
 constexpr int kArcClearanceVersionRib = 1;
 constexpr int kArcClearanceVersionWeb = 2;
+
+QZ_INTERVAL_t Span(const KrMContinuation &c) { return QZ_INTERVAL_t{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}}; }
 
 bool PointAt(QZ_tag_t curve, double t, TWPoint3 *p, TWVector3 *tangent) {
   QZ_VECTOR_t at{}, d{};
@@ -138,9 +130,9 @@ bool PointAt(QZ_tag_t curve, double t, TWPoint3 *p, TWVector3 *tangent) {
 // its joint (a meeting at the joint itself left out); false when the intersection fails.
 // Intersection and parameterisation points are good only to the kernel's fit, so a hit is told
 // from the joint, and placed on the continuation, at the fit tolerance.
-bool Hits(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, std::vector<double> *out) {
+bool Hits(const KrMContinuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, std::vector<double> *out) {
   out->clear();
-  const QZ_INTERVAL_t own{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
+  const QZ_INTERVAL_t own = Span(c);
   const QZ_intersect_o_t options{1, 0.0};
   int n = 0;
   TWKernelArray<QZ_VECTOR_t> points;
@@ -173,39 +165,43 @@ bool Hits(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, std::ve
   return true;
 }
 
-// The first point along the continuation, going out from its joint, where it meets the curve over
-// its interval; false when none (or only at the joint).
-bool FirstHit(const Continuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, double *t) {
-  std::vector<double> hits;
-  if (!Hits(c, curve, interval, &hits) || hits.empty()) return false;
+// Of the parameters, the one nearest the joint; false when there is none.
+bool Nearest(const KrMContinuation &c, const std::vector<double> &hits, double *t) {
+  if (hits.empty()) return false;
   *t = *std::min_element(hits.begin(), hits.end(),
                          [&](double a, double b) { return std::fabs(a - c.joint) < std::fabs(b - c.joint); });
   return true;
 }
 
-bool LineContinuation(int edge, bool atWireStart, int target, Continuation *c) {
-  TWPoint3 s{}, e{};
-  if (!TWSMGetEdgeVertexPoints(edge, &s, &e)) return false;
-  const TWVector3 out = atWireStart ? s - e : e - s;
-  const TWPoint3 from = atWireStart ? s : e;
-  double origin[3], along[3], reach[3];
-  TWWrite(from, origin);
-  TWWrite(out, along);
-  const TWBoxExtentArgs args{target, origin, along, 100.0, reach};
-  if (!TWGetBoxExtentAlongDirection(&args)) return false;
-  const TWVector3 v = TWVectorFrom(reach);
-  const double length = TWLength(v);
-  if (!(length > tw::kLinearTolerance)) return false;
-  QZ_LINE_sf_t sf{};
-  sf.basis_set.location = TWToKernel(from);
-  sf.basis_set.axis = TWToKernel(TWUnit(v));
-  if (QZ_LINE_create(&sf, &c->curve) != QZ_ERROR_no_errors) return false;
-  c->t0 = c->joint = 0.0;
-  c->t1 = length;
+// The first point along the continuation, going out from its joint, where it meets the curve over
+// its interval; false when none (or only at the joint).
+bool FirstHit(const KrMContinuation &c, QZ_tag_t curve, QZ_INTERVAL_t interval, double *t) {
+  std::vector<double> hits;
+  return Hits(c, curve, interval, &hits) && Nearest(c, hits, t);
+}
+
+// The parameters where the continuation meets the faces, a meeting at the joint left out.
+bool FaceHits(const KrMContinuation &c, const std::vector<int> &faces, std::vector<double> *out) {
+  const QZ_INTERVAL_t own = Span(c);
+  const QZ_intersect_o_t options{1, 0.0};
+  TWPoint3 joint{};
+  if (!PointAt(c.curve, c.joint, &joint, nullptr)) return false;
+  for (int face : faces) {
+    int n = 0;
+    TWKernelArray<QZ_VECTOR_t> points;
+    TWKernelArray<QZ_UV_t> uvs;
+    TWKernelArray<double> params;
+    TWKernelArray<int> types;
+    if (QZ_FACE_intersect_curve(face, c.curve, &own, &options, &n, points.out(), uvs.out(), params.out(),
+                                types.out()) != QZ_ERROR_no_errors)
+      return false;
+    for (int i = 0; i < n; ++i)
+      if (TWDistance(TWPointFrom(points[i]), joint) >= tw::kKernelFitTolerance) out->push_back(params[i]);
+  }
   return true;
 }
 
-bool ArcContinuation(int edge, bool atWireStart, Continuation *c) {
+bool ArcContinuation(int edge, bool atWireStart, KrMContinuation *c) {
   CTWScratchBody wire;
   if (!KrMExtendArcEnd(edge, atWireStart, wire.Out())) return false;
   std::vector<int> edges;
@@ -214,7 +210,9 @@ bool ArcContinuation(int edge, bool atWireStart, Continuation *c) {
   EdgeCurve own;
   if (!ReadEdgeCurve(edges[0], &own)) return false;
   // A free copy: the imprint attaches it to the new edge.
-  if (QZ_ENTITY_copy(own.curve, &c->curve) != QZ_ERROR_no_errors) return false;
+  QZ_tag_t copy = 0;
+  if (QZ_ENTITY_copy(own.curve, &copy) != QZ_ERROR_no_errors) return false;
+  c->curve = copy;
   c->t0 = own.interval.value[0];
   c->t1 = own.interval.value[1];
   // The continuation of the wire's start ends where the arc starts; that of its end starts there.
@@ -222,58 +220,36 @@ bool ArcContinuation(int edge, bool atWireStart, Continuation *c) {
   return true;
 }
 
-// How far along the continuation, from its joint, it first meets a face of the target; false when
-// it meets none. *failed when a face or an intersection cannot be had.
-bool TargetHitLength(const Continuation &c, int target, double *length, bool *failed) {
-  std::vector<int> faces;
-  if (TWAskKernelList(QZ_BODY_ask_faces, target, &faces) != QZ_ERROR_no_errors) {
+// How far along the continuation, from its joint, it first meets the target; false when it meets
+// nothing. *failed when a face or an intersection cannot be had.
+bool TargetHitLength(const KrMContinuation &c, int target, double *length, bool *failed) {
+  int hit = 0;
+  double t = 0.0;
+  if (!KrMIntersectWireWithBody(c, target, &hit, &t)) {
     *failed = true;
     return false;
   }
-  const QZ_INTERVAL_t own{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
-  const QZ_intersect_o_t options{1, 0.0};
-  bool hit = false;
-  for (int face : faces) {
-    int n = 0;
-    TWKernelArray<QZ_VECTOR_t> points;
-    TWKernelArray<QZ_UV_t> uvs;
-    TWKernelArray<double> params;
-    TWKernelArray<int> types;
-    if (QZ_FACE_intersect_curve(face, c.curve, &own, &options, &n, points.out(), uvs.out(), params.out(),
-                                types.out()) != QZ_ERROR_no_errors) {
-      *failed = true;
-      return false;
-    }
-    for (int i = 0; i < n; ++i) {
-      const QZ_INTERVAL_t run{{std::min(c.joint, params[i]), std::max(c.joint, params[i])}};
-      double along = 0.0;
-      if (QZ_CURVE_find_length(c.curve, &run, &along) != QZ_ERROR_no_errors) {
-        *failed = true;
-        return false;
-      }
-      if (along < tw::kKernelFitTolerance || (hit && along >= *length)) continue;
-      *length = along;
-      hit = true;
-    }
+  if (!hit) return false;
+  const QZ_INTERVAL_t run{{std::min(c.joint, t), std::max(c.joint, t)}};
+  if (QZ_CURVE_find_length(c.curve, &run, length) != QZ_ERROR_no_errors) {
+    *failed = true;
+    return false;
   }
-  return hit;
+  return true;
 }
 
 // Where two continuations cross: the first crossing going out along the side that meets the
 // target sooner (the first side when neither or both meet it as soon), on both. False when they
 // do not cross; *failed when a query fails.
-bool Crossing(const std::vector<Continuation> &all, int target, double *at0, double *at1, bool *failed) {
-  const auto interval = [](const Continuation &c) {
-    return QZ_INTERVAL_t{{std::min(c.t0, c.t1), std::max(c.t0, c.t1)}};
-  };
+bool Crossing(const std::vector<KrMContinuation> &all, int target, double *at0, double *at1, bool *failed) {
   double t = 0.0;
-  if (!FirstHit(all[0], all[1].curve, interval(all[1]), &t)) return false;
+  if (!FirstHit(all[0], all[1].curve, Span(all[1]), &t)) return false;
   double near0 = 0.0, near1 = 0.0;
   const bool hit0 = TargetHitLength(all[0], target, &near0, failed);
   const bool hit1 = !*failed && TargetHitLength(all[1], target, &near1, failed);
   if (*failed) return false;
   const size_t decides = hit1 && (!hit0 || near1 < near0) ? 1 : 0;
-  if (decides == 1 && !FirstHit(all[1], all[0].curve, interval(all[0]), &t)) return false;
+  if (decides == 1 && !FirstHit(all[1], all[0].curve, Span(all[0]), &t)) return false;
   TWPoint3 p{};
   double other = 0.0;
   if (!PointAt(all[decides].curve, t, &p, nullptr)) return false;
@@ -285,8 +261,8 @@ bool Crossing(const std::vector<Continuation> &all, int target, double *at0, dou
 }
 
 // Deletes the continuations' curves that no edge took up.
-void Release(std::vector<Continuation> *all) {
-  for (Continuation &c : *all) {
+void Release(std::vector<KrMContinuation> *all) {
+  for (KrMContinuation &c : *all) {
     std::vector<int> edges;
     if (c.curve && TWAskKernelList(QZ_CURVE_ask_edges, c.curve, &edges) == QZ_ERROR_no_errors && edges.empty())
       TWDeleteScratch(c.curve);
@@ -295,116 +271,236 @@ void Release(std::vector<Continuation> *all) {
 }
 
 // Cuts every continuation where it first meets the profile: true when one was cut.
-bool TrimAtProfile(int profile, std::vector<Continuation> *all, bool *failed) {
-  std::vector<int> edges;
-  if (TWAskKernelList(QZ_BODY_ask_edges, profile, &edges) != QZ_ERROR_no_errors) {
-    *failed = true;
-    return false;
-  }
+bool TrimAtProfile(int profile, std::vector<KrMContinuation> *all, bool *failed) {
   bool cut = false;
-  for (Continuation &c : *all) {
-    bool hit = false;
-    double best = 0.0;
-    for (int e : edges) {
-      EdgeCurve ec;
-      if (!ReadEdgeCurve(e, &ec)) {
-        *failed = true;
-        return false;
-      }
-      double t = 0.0;
-      if (FirstHit(c, ec.curve, ec.interval, &t) && (!hit || std::fabs(t - c.joint) < std::fabs(best - c.joint))) {
-        best = t;
-        hit = true;
-      }
+  for (KrMContinuation &c : *all) {
+    int hit = 0;
+    double t = 0.0;
+    if (!KrMIntersectWireWithBody(c, profile, &hit, &t)) {
+      *failed = true;
+      return false;
     }
     if (hit) {
-      c.CutAt(best);
+      KrMTrimWireAtParameter(&c, t);
       cut = true;
     }
   }
   return cut;
 }
 
-// Shortens a continuation at its far end so that it keeps the clearance from what cut it: the
-// step along the curve is the clearance over the curve's speed there (the tangent the kernel gives
-// is a unit one, which would take an arc of radius r back r times the clearance).
-bool KeepClear(Continuation *c) {
-  QZ_VECTOR_t at[2]{};
-  if (QZ_CURVE_eval(c->curve, c->Far(), 1, at) != QZ_ERROR_no_errors) return false;
-  const double speed = TWLength(TWVectorFrom(at[1]));
-  if (!(speed > 0.0)) return false;
-  const double step = kJunctionClearance / speed, far = c->Far();
-  c->CutAt(far > c->joint ? far - step : far + step);
-  return true;
+// The several-edge extension once the continuations are made; they are released by the caller.
+int TrimAndJoin(int *profile, int target, std::vector<KrMContinuation> &all, bool arcEnd,
+                const double *depthOrThickness, TWVector3 extent, int extensionOption, int computeVersion,
+                int *closed) {
+  *closed = 0;
+  if (all.size() != 2) return 0;
+  bool failed = false;
+  const bool trimmed = TrimAtProfile(*profile, &all, &failed);
+  if (failed) return 0;
+  // Two continuations along one curve meet at the middle of the first; two that cross are cut
+  // at a crossing (an arc and a line may cross twice: the side that meets the target sooner says
+  // which). Either closes the profile.
+  bool joined = false;
+  if (!KrMJoinOverlappingExtensions(&all, &joined)) return 0;
+  double t0 = 0.0, t1 = 0.0;
+  if (joined) {
+    *closed = 1;
+  } else if (Crossing(all, target, &t0, &t1, &failed)) {
+    KrMTrimWireAtParameter(&all[0], t0);
+    KrMTrimWireAtParameter(&all[1], t1);
+    *closed = 1;
+  } else if (failed) {
+    return 0;
+  }
+  // An arc's continuation ends 2e-6 short of closing its circle, against its own profile: from
+  // these versions on it keeps the full clearance from it as a trimmed one does.
+  const bool arcClearance =
+      arcEnd && computeVersion >= (extensionOption == 1 ? kArcClearanceVersionRib : kArcClearanceVersionWeb);
+  if (!*closed && (trimmed || arcClearance)) {
+    if (!KrMTrimExtensionsToSideWalls(*profile, depthOrThickness, extent, &all)) return 0;
+    for (KrMContinuation &c : all)
+      if (!KrMTrimExtensionBySphere(&c)) return 0;
+  }
+  for (size_t i = 0; i < all.size(); ++i) {
+    const KrMContinuation &c = all[i];
+    int added = 0;
+    const bool closing = *closed && i + 1 == all.size();
+    if (!TWImprintCurveOnBody(*profile, c.curve, std::min(c.t0, c.t1), std::max(c.t0, c.t1), closing, &added) ||
+        !added || !KrMAddPTDAttribute(added, c.endEdge))
+      return 0;
+  }
+  TW_BODY_save_to_file(*profile, "ext_wire");
+  return 1;
 }
 
-// Two continuations along one curve, overlapping, are cut to meet at the middle of the first one,
-// which closes the profile: *joined. False when a query fails.
-bool KrMJoinOverlappingExtensions(std::vector<Continuation> *all, bool *joined) {
+}  // namespace
+
+int KrMGetEndEdgeGeometry(int vertex, int *edge, int *atWireStart, int *curveClass) {
+  bool ok = false;
+  const std::vector<int> at = TWTopologyOf(vertex, TWEdgeClass, &ok);
+  if (!ok || at.size() != 1) return 0;
+  QZ_tag_t ends[2] = {0, 0};
+  EdgeCurve c;
+  if (QZ_EDGE_ask_vertices(at[0], ends) != QZ_ERROR_no_errors || !ReadEdgeCurve(at[0], &c)) return 0;
+  *edge = at[0];
+  *atWireStart = static_cast<int>(ends[0]) == vertex ? 1 : 0;
+  *curveClass = c.klass;
+  return 1;
+}
+
+int KrMExtendLineEnd(int edge, bool atWireStart, int target, KrMContinuation *c) {
+  TWPoint3 s{}, e{};
+  if (!TWSMGetEdgeVertexPoints(edge, &s, &e)) return 0;
+  const TWVector3 out = atWireStart ? s - e : e - s;
+  const TWPoint3 from = atWireStart ? s : e;
+  double origin[3], along[3], reach[3];
+  TWWrite(from, origin);
+  TWWrite(out, along);
+  const TWBoxExtentArgs args{target, origin, along, 100.0, reach};
+  if (!TWGetBoxExtentAlongDirection(&args)) return 0;
+  const TWVector3 v = TWVectorFrom(reach);
+  const double length = TWLength(v);
+  if (!(length > tw::kLinearTolerance)) return 0;
+  QZ_LINE_sf_t sf{};
+  sf.basis_set.location = TWToKernel(from);
+  sf.basis_set.axis = TWToKernel(TWUnit(v));
+  QZ_tag_t line = 0;
+  if (QZ_LINE_create(&sf, &line) != QZ_ERROR_no_errors) return 0;
+  *c = KrMContinuation{.curve = line, .t0 = 0.0, .t1 = length, .joint = 0.0, .endEdge = edge};
+  return 1;
+}
+
+int KrMIntersectWireWithBody(const KrMContinuation &c, int body, int *hit, double *t) {
+  *hit = 0;
+  std::vector<int> faces;
+  if (TWAskKernelList(QZ_BODY_ask_faces, body, &faces) != QZ_ERROR_no_errors) return 0;
+  std::vector<double> found;
+  if (!faces.empty()) {
+    if (!FaceHits(c, faces, &found)) return 0;
+  } else {
+    std::vector<int> edges;
+    if (TWAskKernelList(QZ_BODY_ask_edges, body, &edges) != QZ_ERROR_no_errors) return 0;
+    for (int e : edges) {
+      EdgeCurve ec;
+      std::vector<double> hits;
+      if (!ReadEdgeCurve(e, &ec) || !Hits(c, ec.curve, ec.interval, &hits)) return 0;
+      found.insert(found.end(), hits.begin(), hits.end());
+    }
+  }
+  if (Nearest(c, found, t)) *hit = 1;
+  return 1;
+}
+
+int KrMTrimWireAtParameter(KrMContinuation *c, double t) {
+  (c->joint == c->t0 ? c->t1 : c->t0) = t;
+  return 1;
+}
+
+double KrMPickExtremeParameter(const KrMContinuation &c, double kept, double t) {
+  return std::fabs(t - c.joint) > std::fabs(kept - c.joint) ? t : kept;
+}
+
+// The step along the curve is the clearance over the curve's speed there (the tangent the kernel
+// gives is a unit one, which would take an arc of radius r back r times the clearance).
+int KrMTrimExtensionBySphere(KrMContinuation *c) {
+  QZ_VECTOR_t at[2]{};
+  if (QZ_CURVE_eval(c->curve, c->Far(), 1, at) != QZ_ERROR_no_errors) return 0;
+  const double speed = TWLength(TWVectorFrom(at[1]));
+  if (!(speed > 0.0)) return 0;
+  const double step = kJunctionClearance / speed, far = c->Far();
+  return KrMTrimWireAtParameter(c, far > c->joint ? far - step : far + step);
+}
+
+int KrMJoinOverlappingExtensions(std::vector<KrMContinuation> *all, bool *joined) {
   *joined = false;
-  Continuation &a = (*all)[0], &b = (*all)[1];
+  if (all->size() != 2) return 0;
+  KrMContinuation &a = (*all)[0], &b = (*all)[1];
   QZ_logical_t same = QZ_LOGICAL_false;
-  if (QZ_GEOM_is_coincident(a.curve, b.curve, &same) != QZ_ERROR_no_errors) return false;
-  if (!same) return true;
+  if (QZ_GEOM_is_coincident(a.curve, b.curve, &same) != QZ_ERROR_no_errors) return 0;
+  if (!same) return 1;
   const double middle = 0.5 * (a.t0 + a.t1);
   TWPoint3 p{};
-  if (!PointAt(a.curve, middle, &p, nullptr)) return false;
+  if (!PointAt(a.curve, middle, &p, nullptr)) return 0;
   const QZ_VECTOR_t at = TWToKernel(p);
   double t = 0.0;
-  if (QZ_CURVE_parameterise_vector(b.curve, &at, &t) != QZ_ERROR_no_errors) return false;
+  if (QZ_CURVE_parameterise_vector(b.curve, &at, &t) != QZ_ERROR_no_errors) return 0;
   TWPoint3 q{};
-  if (!PointAt(b.curve, t, &q, nullptr)) return false;
+  if (!PointAt(b.curve, t, &q, nullptr)) return 0;
   constexpr double fit = tw::kKernelFitTolerance;
   const bool within = t >= std::min(b.t0, b.t1) - fit && t <= std::max(b.t0, b.t1) + fit;
-  if (!within || TWDistance(p, q) >= fit) return true;
-  a.CutAt(middle);
-  b.CutAt(t);
+  if (!within || TWDistance(p, q) >= fit) return 1;
+  KrMTrimWireAtParameter(&a, middle);
+  KrMTrimWireAtParameter(&b, t);
   *joined = true;
-  return true;
+  return 1;
 }
 
-// The continuations of a web or of a rib to a depth, once one has run into the profile, end on the
-// tool's side walls: each is cut at its last meeting, going out from its joint, with the side
-// wires (a web astride its profile: both; else the wall at the profile, the first). A rib to next
-// keeps its continuations. False when a wire or an intersection cannot be had.
-bool TrimExtensionsToSideWalls(int profile, const double *distance, const TWVector3 &extent,
-                               std::vector<Continuation> *all) {
+int KrMTrimExtensionsToSideWalls(int profile, const double *distance, TWVector3 extent,
+                                 std::vector<KrMContinuation> *all) {
   const KrMRibState &state = KrMGetRibState();
   const bool web = state.kind == KrMWebKind;
-  if (!distance || !(web || state.finite)) return true;
+  if (!distance || !(web || state.finite)) return 1;
   const bool astride = web && state.thicknessSide == 0;
   std::vector<int> left, right;
   if (!KrMMakeSideOffsetWires(profile, extent, astride ? 0.5 * *distance : 0.0,
                               astride ? -0.5 * *distance : -*distance, &left, &right))
-    return false;
+    return 0;
   std::vector<QZ_tag_t> scratch(left.begin(), left.end());
   scratch.insert(scratch.end(), right.begin(), right.end());
   CTWScratchList dropWires(&scratch);
   std::vector<int> walls = left;
   if (astride) walls.insert(walls.end(), right.begin(), right.end());
-  for (Continuation &c : *all) {
-    bool hit = false;
-    double kept = 0.0;
+  for (KrMContinuation &c : *all) {
+    double kept = c.joint;
     for (int wire : walls) {
       std::vector<int> edges;
-      if (TWAskKernelList(QZ_BODY_ask_edges, wire, &edges) != QZ_ERROR_no_errors) return false;
+      if (TWAskKernelList(QZ_BODY_ask_edges, wire, &edges) != QZ_ERROR_no_errors) return 0;
       for (int e : edges) {
         EdgeCurve ec;
         std::vector<double> hits;
-        if (!ReadEdgeCurve(e, &ec) || !Hits(c, ec.curve, ec.interval, &hits)) return false;
-        for (double t : hits)
-          if (!hit || std::fabs(t - c.joint) > std::fabs(kept - c.joint)) {
-            kept = t;
-            hit = true;
-          }
+        if (!ReadEdgeCurve(e, &ec) || !Hits(c, ec.curve, ec.interval, &hits)) return 0;
+        for (double t : hits) kept = KrMPickExtremeParameter(c, kept, t);
       }
     }
-    if (hit) c.CutAt(kept);
+    if (kept != c.joint) KrMTrimWireAtParameter(&c, kept);
   }
-  return true;
+  return 1;
 }
 
-}  // namespace
+int KrMTrimAndJoinExtensions(int *profile, int target, std::vector<KrMContinuation> *all, bool arcEnd,
+                             const double *depthOrThickness, TWVector3 extent, int extensionOption,
+                             int computeVersion, int *closed) {
+  const int done =
+      TrimAndJoin(profile, target, *all, arcEnd, depthOrThickness, extent, extensionOption, computeVersion, closed);
+  Release(all);
+  return done;
+}
+
+int KrMExtendWireEnds(int *profile, int target, int *closed, const double *depthOrThickness, TWVector3 extent,
+                      int extensionOption, int computeVersion) {
+  *closed = 0;
+  int open = 0, first = 0, second = 0;
+  if (TWisOpenWire(*profile, &open, &first, &second) != 0 || !open || !first || !second) return 0;
+  std::vector<KrMContinuation> all;
+  bool arcEnd = false;
+  for (int vertex : {first, second}) {
+    int edge = 0, atWireStart = 0, klass = 0;
+    KrMContinuation k;
+    const bool made = KrMGetEndEdgeGeometry(vertex, &edge, &atWireStart, &klass) &&
+                      (klass == QZ_CLASS_line ? KrMExtendLineEnd(edge, atWireStart != 0, target, &k) != 0
+                       : IsArc(klass)         ? ArcContinuation(edge, atWireStart != 0, &k)
+                                              : false);
+    arcEnd = arcEnd || IsArc(klass);
+    k.endEdge = edge;
+    all.push_back(k);
+    if (!made) {
+      Release(&all);
+      return 0;
+    }
+  }
+  return KrMTrimAndJoinExtensions(profile, target, &all, arcEnd, depthOrThickness, extent, extensionOption,
+                                  computeVersion, closed);
+}
 
 int KrMMakeSideOffsetWires(int profile, TWVector3 extent, double leftOffset, double rightOffset, std::vector<int> *left,
                            std::vector<int> *right) {
@@ -445,87 +541,5 @@ int KrMExtendProfileWire(int *profile, int target, int *closed, const double *de
     TW_BODY_save_to_file(*profile, "extwire");
     return 1;
   }
-  int open = 0, first = 0, second = 0;
-  if (TWisOpenWire(*profile, &open, &first, &second) != 0 || !open || !first || !second) return 0;
-  std::vector<Continuation> all;
-  bool arcEnd = false;
-  for (int vertex : {first, second}) {
-    bool ok = false;
-    const std::vector<int> at = TWTopologyOf(vertex, TWEdgeClass, &ok);
-    if (!ok || at.size() != 1) {
-      Release(&all);
-      return 0;
-    }
-    QZ_tag_t ends[2] = {0, 0};
-    EdgeCurve c;
-    if (QZ_EDGE_ask_vertices(at[0], ends) != QZ_ERROR_no_errors || !ReadEdgeCurve(at[0], &c)) {
-      Release(&all);
-      return 0;
-    }
-    const bool atWireStart = ends[0] == vertex;
-    Continuation k;
-    k.endEdge = at[0];
-    arcEnd = arcEnd || IsArc(c.klass);
-    const bool made = c.klass == QZ_CLASS_line ? LineContinuation(at[0], atWireStart, target, &k)
-                      : IsArc(c.klass)          ? ArcContinuation(at[0], atWireStart, &k)
-                                                : false;
-    all.push_back(k);
-    if (!made) {
-      Release(&all);
-      return 0;
-    }
-  }
-  bool failed = false;
-  const bool trimmed = TrimAtProfile(*profile, &all, &failed);
-  if (failed) {
-    Release(&all);
-    return 0;
-  }
-  // Two continuations along one curve meet at the middle of the first; two that cross are cut
-  // at a crossing (an arc and a line may cross twice: the side that meets the target sooner says
-  // which). Either closes the profile.
-  bool joined = false;
-  if (!KrMJoinOverlappingExtensions(&all, &joined)) {
-    Release(&all);
-    return 0;
-  }
-  double t0 = 0.0, t1 = 0.0;
-  if (joined) {
-    *closed = 1;
-  } else if (Crossing(all, target, &t0, &t1, &failed)) {
-    all[0].CutAt(t0);
-    all[1].CutAt(t1);
-    *closed = 1;
-  } else if (failed) {
-    Release(&all);
-    return 0;
-  }
-  // An arc's continuation ends 2e-6 short of closing its circle, against its own profile: from
-  // these versions on it keeps the full clearance from it as a trimmed one does.
-  const bool arcClearance =
-      arcEnd && computeVersion >= (extensionOption == 1 ? kArcClearanceVersionRib : kArcClearanceVersionWeb);
-  if (!*closed && (trimmed || arcClearance)) {
-    if (!TrimExtensionsToSideWalls(*profile, depthOrThickness, extent, &all)) {
-      Release(&all);
-      return 0;
-    }
-    for (Continuation &c : all)
-      if (!KeepClear(&c)) {
-        Release(&all);
-        return 0;
-      }
-  }
-  for (size_t i = 0; i < all.size(); ++i) {
-    const Continuation &c = all[i];
-    int added = 0;
-    const bool closing = *closed && i + 1 == all.size();
-    if (!TWImprintCurveOnBody(*profile, c.curve, std::min(c.t0, c.t1), std::max(c.t0, c.t1), closing, &added) ||
-        !added || !KrMAddPTDAttribute(added, c.endEdge)) {
-      Release(&all);
-      return 0;
-    }
-  }
-  Release(&all);
-  TW_BODY_save_to_file(*profile, "ext_wire");
-  return 1;
+  return KrMExtendWireEnds(profile, target, closed, depthOrThickness, extent, extensionOption, computeVersion);
 }

@@ -160,7 +160,7 @@ bool TWSMAreEndNeighbourEdgesParallel(int edge) {
         other = o;
         break;
       }
-    if (!other || TWSMGetEdgeTangentDirection(other, ends[k], t[k]) != 0) return false;
+    if (!other || TWSMGetEdgeTangentAwayFromVertex(other, ends[k], t[k]) != 0) return false;
   }
   return std::fabs(1 - std::fabs(TWDot(TWUnit(TWVectorFrom(t[0])), TWUnit(TWVectorFrom(t[1]))))) < kParallelEnds;
 }
@@ -813,7 +813,7 @@ int TWSMIsTaperedChamferConfirmed(int face, int edge, double r1, double r2, int 
     int v = 0;
     double t0[3], t1[3];
     if (!TWFindVertexSharedByEdges(edge, mold[j], &v) || !v ||
-        TWSMGetEdgeTangentDirection(edge, v, t0) || TWSMGetEdgeTangentDirection(mold[j], v, t1))
+        TWSMGetEdgeTangentAwayFromVertex(edge, v, t0) || TWSMGetEdgeTangentAwayFromVertex(mold[j], v, t1))
       return 0;
     if (std::fabs(TWDot(TWUnit(TWVectorFrom(t0)), TWUnit(TWVectorFrom(t1)))) < tw::kPointTolerance) ++square;
   }
@@ -1075,7 +1075,7 @@ void TWSMExtendChamferChain(int Q, const std::vector<int> &group, std::vector<in
       int shared = 0;
       if (!TWFindVertexSharedByEdges(ends[k], h, &shared) || !shared) continue;
       double t1[3], t2[3];
-      if (TWSMGetEdgeTangentDirection(ends[k], shared, t1) || TWSMGetEdgeTangentDirection(h, shared, t2))
+      if (TWSMGetEdgeTangentAwayFromVertex(ends[k], shared, t1) || TWSMGetEdgeTangentAwayFromVertex(h, shared, t2))
         continue;
       // Running straight on from the chain's end: the tangents away from the vertex are opposite.
       if (std::fabs(TWDot(TWUnit(TWVectorFrom(t1)), TWUnit(TWVectorFrom(t2))) + 1) >= kStraightOn) continue;

@@ -144,13 +144,13 @@ TEST(ChainJoints, CornerAngleAtAVertex) {
     SCOPED_TRACE(testing::Message() << "at " << c.at[0] << " " << c.at[1] << " " << c.at[2] << " flag " << c.flag);
     int kind = -1;
     double angle = -1;
-    ASSERT_EQ(TWSMGetEdgeCornerAngle(c.edge, VertexAt(tab, c.at), c.flag, &kind, &angle), 0);
+    ASSERT_EQ(TWSMGetCornerAngleAtVertex(c.edge, VertexAt(tab, c.at), c.flag, &kind, &angle), 0);
     EXPECT_EQ(kind, c.kind);
     EXPECT_NEAR(angle, c.angle, kAngleTolerance);
   }
   int kind = 0;
   double angle = 0;
-  EXPECT_EQ(TWSMGetEdgeCornerAngle(top, 0, 0, &kind, &angle), TW_E_FAIL);
+  EXPECT_EQ(TWSMGetCornerAngleAtVertex(top, 0, 0, &kind, &angle), TW_E_FAIL);
 }
 
 // Where the bend's mold edge ends on the right-hand top edge, the direction along the mold edge

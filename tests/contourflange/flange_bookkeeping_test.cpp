@@ -38,26 +38,26 @@ TEST(FlangeBookkeeping, MarksBecomeIndexValuesAndEachFaceIsCollectedOnce) {
   ASSERT_EQ(KrMSMPutAttribute(faces[1], 10210), 0);
   ASSERT_EQ(KrMSMPutAttribute(faces[2], 10002), 0);
   ASSERT_EQ(KrMSMPutAttribute(faces[3], 10003), 0);
-  ASSERT_EQ(TWSMConvertFlangeMarkersToIndex(box), 0);
+  ASSERT_EQ(TWSMConvertTemporaryMarksToIndexMarks(box), 0);
   EXPECT_TRUE(TWSMHasTemporarySMIndexAttributeValue(faces[0], 10237));
   EXPECT_TRUE(TWSMHasTemporarySMIndexAttributeValue(faces[0], 10238));
   EXPECT_TRUE(TWSMHasTemporarySMIndexAttributeValue(faces[1], 10235));
   EXPECT_FALSE(TWSMHasTemporarySMIndexAttributeValue(faces[1], 10236));
 
   TAG_LIST sheet, thickened, ends;
-  ASSERT_EQ(TWSMCollectFlangeFacesByMarker(box, &sheet, &thickened, &ends), 0);
+  ASSERT_EQ(TWSMCollectFacesByTemporaryMark(box, &sheet, &thickened, &ends), 0);
   EXPECT_EQ(ends.to_vector(), std::vector<int>{static_cast<int>(faces[0])});
   EXPECT_EQ(sheet.to_vector(), std::vector<int>{static_cast<int>(faces[1])});
   EXPECT_EQ(thickened.valid_count(), 0);
   TAG_LIST s2, t2, startCaps, endCaps, ends2;
-  ASSERT_EQ(TWSMCollectFacesByIndexMarker(box, &s2, &t2, &startCaps, &endCaps, &ends2), 0);
+  ASSERT_EQ(TWSMCollectFacesByIndexMark(box, &s2, &t2, &startCaps, &endCaps, &ends2), 0);
   EXPECT_EQ(ends2.to_vector(), std::vector<int>{static_cast<int>(faces[0])});
   EXPECT_EQ(startCaps.to_vector(), std::vector<int>{static_cast<int>(faces[2])});
   EXPECT_EQ(endCaps.to_vector(), std::vector<int>{static_cast<int>(faces[3])});
 
   // No caps marked: the factor step has nothing to measure its bends against.
   const QZ_tag_t plain = kfix::MakeBox();
-  EXPECT_EQ(TWSMSetContourFlangeNeutralFactor(plain, 0.4, nullptr, nullptr), static_cast<int>(0x80004005));
+  EXPECT_EQ(TWSMSetNeutralFactorOnNewBends(plain, 0.4, nullptr, nullptr), static_cast<int>(0x80004005));
 }
 
 TEST(FlangeBookkeeping, HostMarksTheProfileEnds) {

@@ -130,8 +130,11 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
   for (int edges : {2, 3}) {
     SCOPED_TRACE(std::to_string(edges) + " edges");
     ShortcutsBackOn backOn;
+    const long rounded = TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision);
     const Outcome fast = Build([&](QZ_tag_t tab) { return BuildChain(tab, edges); });
     ASSERT_EQ(fast.status, 0);
+    // The bend bodies' end sheets are made on their planes, not imprinted.
+    EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision) - rounded, 0);
     ExpectSameBothWays([&](QZ_tag_t tab) { return BuildChain(tab, edges); }, fast.volume);
   }
 }

@@ -11,7 +11,9 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/section_solid.h"
 #include "sheetmetal_fixtures.h"
@@ -200,6 +202,109 @@ TEST(ConvertedBends, AnEdgeEndReliefTakesItsTypesWidthAndDepth) {
     EXPECT_TRUE(found) << c.type;
     Drop(l);
   }
+}
+
+// Two walls 2 thick and 18 high along the sides x = 0 and y = 0 of a base 50 x 50 x 2, each ending
+// `notch` from the outer corner; the base top is one face (the notch's cut leaves it in pieces).
+QZ_tag_t CornerWalls(double notch) {
+  QZ_tag_t walls = kbt::Combine(kbt::Block(50, 50, 20, 25, 25, 0), kbt::Block(48, 48, 18, 26, 26, 2),
+                                QZ_boolean_subtract_c);
+  walls = kbt::Combine(walls, kbt::Block(notch, notch, 18, notch / 2, notch / 2, 2), QZ_boolean_subtract_c);
+  EXPECT_EQ(QZ_TOPOL_delete_redundant(walls), 0);
+  return walls;
+}
+
+QZ_tag_t LinearEdgeAt(QZ_tag_t body, const TWPoint3 &from, const TWPoint3 &to) {
+  int edge = 0;
+  EXPECT_GE(TWFindEdgeByEndPoints(body, &from, &to, &edge), 0);
+  return edge;
+}
+
+// The sharp-edge pass on the recognised walls. The inner bend edges on the base top, x = 2 from
+// y = notch and y = 2 from x = notch, end 1 off each other's line: within R = 2 that is a corner
+// relief, cut once: from the setback corner (4, 4) to each near vertex and across the thickness to
+// the outer lines, so the outline (4, 4), (2, 3), (0, 3), (0, 0), (3, 0), (3, 2) of area 10 goes
+// through the base, and each bend's outer edge starts where its wall does. Farther apart than R
+// (notch 5, or R 0.5) nothing is cut.
+TEST(ConvertedBends, TwoBendEdgesNearAConcaveCornerGetOneCornerRelief) {
+  const struct {
+    double notch, radius;
+    int kind;
+    double removed;
+  } rows[] = {{3, 2, KrM_BEND_CORNER_RELIEF, 2 * 10}, {3, 0.5, KrM_BEND_CORNER_NONE, 0},
+              {5, 2, KrM_BEND_CORNER_NONE, 0}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << "notch " << row.notch << ", R " << row.radius);
+    const double n = row.notch;
+    const QZ_tag_t walls = CornerWalls(n);
+    const double volume = kfix::Volume(walls);
+    ASSERT_NEAR(volume, 5000 + 2 * 2 * 18 * (50 - n), 1e-6);
+    double thickness = 0;
+    int warning = 0, recognised = 1;
+    ASSERT_EQ(KrMRecognizeSheetLayers({.body = walls,
+                                       .thickness = &thickness,
+                                       .bendRadius = row.radius,
+                                       .neutralFactor = 0.5,
+                                       .warningCode = &warning,
+                                       .oldRecognition = 0},
+                                      0, 0, kbt::FaceAt(walls, 2, 0), &recognised),
+              0);
+    ASSERT_NEAR(thickness, 2, 1e-9);
+    const QZ_tag_t top = kbt::FaceAt(walls, 2, 2);
+    const QZ_tag_t alongY = LinearEdgeAt(walls, {2, n, 2}, {2, 50, 2}), alongX = LinearEdgeAt(walls, {n, 2, 2}, {50, 2, 2});
+    ASSERT_TRUE(top && alongY && alongX);
+    ASSERT_TRUE(TWSMHasSMBendAttribute(alongY, nullptr) && TWSMHasSMBendAttribute(alongX, nullptr));
+    int nearY = 0, nearX = 0;
+    ASSERT_EQ(KrMClassifyConvertedBendCorner(top, alongY, alongX, row.radius, &nearY, &nearX), row.kind);
+
+    const KrMConvertBendArgs args{.owner = 0,
+                                  .featureId = 11,
+                                  .body = static_cast<int>(walls),
+                                  .reliefType = 44,
+                                  .reliefWidth = 1,
+                                  .reliefDepth = 1,
+                                  .thickness = thickness,
+                                  .radius = row.radius,
+                                  .neutralFactor = 0.5,
+                                  .featureType = kKrMConvertFeatureType,
+                                  .computeVersion = 4,
+                                  .warningCode = &warning};
+    ASSERT_EQ(KrMCutConvertedSharpEdgeReliefs(args), 0);
+    kfix::ExpectValid(walls);
+    EXPECT_NEAR(volume - kfix::Volume(walls), row.removed, 1e-6);
+    int marked = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, walls)) {
+      int role = 0;
+      if (TWSMHasCloseCornerAttributeFwd(f, &role) && role == 8) ++marked;
+    }
+    if (row.kind != KrM_BEND_CORNER_RELIEF) {
+      EXPECT_EQ(marked, 0);
+      Drop(walls);
+      continue;
+    }
+    EXPECT_GT(marked, 0);
+    // Cut once: seen from the other edge the relief now stands between them.
+    int v1 = 0, v2 = 0;
+    EXPECT_NE(KrMClassifyConvertedBendCorner(kbt::FaceAt(walls, 2, 2), alongX, alongY, row.radius, &v1, &v2),
+              KrM_BEND_CORNER_RELIEF);
+    // The outer edges x = 0 and y = 0 on the bottom start at the walls' ends.
+    EXPECT_TRUE(LinearEdgeAt(walls, {0, n, 0}, {0, 50, 0}));
+    EXPECT_TRUE(LinearEdgeAt(walls, {n, 0, 0}, {50, 0, 0}));
+    Drop(walls);
+  }
+  // Through the export the bends' blends still find no face to end on above the relief: the
+  // conversion is refused and the part left as it was.
+  const QZ_tag_t walls = CornerWalls(3);
+  const double volume = kfix::Volume(walls);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, walls).size();
+  double thickness = -1;
+  EXPECT_EQ(Convert(walls, kbt::FaceAt(walls, 2, 0), 2.0, 4, &thickness), 900);
+  EXPECT_EQ(thickness, -1);
+  EXPECT_NEAR(kfix::Volume(walls), volume, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, walls).size(), faces);
+  int flag = 0;
+  EXPECT_FALSE(TWSMIsSheetMetalPart(walls, &flag) && flag);
+  Drop(walls);
 }
 
 // A boss standing on a plate is no part of the sheet: its top finds its partner at the plate's

@@ -170,7 +170,7 @@ TEST(Dimple, OpenProfileEndingOnAHoleKeepsTheHole) {
   ASSERT_EQ(hole.size(), 1u);
   for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
     const QZ_BOX_t b = ktest::Box(f);
-    if (f != hole[0] && b.coord[5] > 1 + 1e-9) EXPECT_LT(b.coord[4], -4 + 1e-9);
+    if (f != hole[0] && b.coord[5] > 1 + 1e-9) { EXPECT_LT(b.coord[4], -4 + 1e-9); }
   }
 }
 

@@ -47,12 +47,12 @@ TEST(FlangeGeometryUtils, TangentsPointAwayFromEachVertex) {
   QZ_tag_t v[2];
   ASSERT_EQ(QZ_EDGE_ask_vertices(edge, v), 0);
   double a[3], b[3];
-  ASSERT_EQ(TWSMGetEdgeTangentDirection(edge, v[0], a), 0);
-  ASSERT_EQ(TWSMGetEdgeTangentDirection(edge, v[1], b), 0);
+  ASSERT_EQ(TWSMGetEdgeTangentAwayFromVertex(edge, v[0], a), 0);
+  ASSERT_EQ(TWSMGetEdgeTangentAwayFromVertex(edge, v[1], b), 0);
   ExpectPoint(a, 1, 0, 0);
   ExpectPoint(b, -1, 0, 0);
   double untouched[3] = {7, 7, 7};
-  EXPECT_NE(TWSMGetEdgeTangentDirection(0, v[0], untouched), 0);
+  EXPECT_NE(TWSMGetEdgeTangentAwayFromVertex(0, v[0], untouched), 0);
   ExpectPoint(untouched, 7, 7, 7);
 }
 
@@ -61,9 +61,9 @@ TEST(FlangeGeometryUtils, TangentOrZeroWritesZerosOnFailure) {
   QZ_tag_t v[2];
   ASSERT_EQ(QZ_EDGE_ask_vertices(edge, v), 0);
   double t[3] = {7, 7, 7};
-  ASSERT_EQ(TWSMGetEdgeTangentDirectionOrZero(edge, v[1], t), 0);
+  ASSERT_EQ(TWSMGetEdgeTangentAwayFromVertexOrZero(edge, v[1], t), 0);
   ExpectPoint(t, -1, 0, 0);
-  EXPECT_NE(TWSMGetEdgeTangentDirectionOrZero(0, v[0], t), 0);
+  EXPECT_NE(TWSMGetEdgeTangentAwayFromVertexOrZero(0, v[0], t), 0);
   ExpectPoint(t, 0, 0, 0);
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
+#include "featurecore/whole_body_operations.h"
 #include "kernel_fixtures.h"
 #include "moniker/thin_feature_defs.h"
 #include "surfacing/rib_profile_extension.h"
@@ -267,6 +269,175 @@ TEST(RibProfileExtension, OverlappingContinuationsMeetHalfWay) {
   }
   ASSERT_EQ(junction.size(), 2u);
   for (double x : junction) EXPECT_NEAR(x, 5, 1e-9);
+}
+
+// The free ends of (2,0,4) (0,0,0) (10,0,0) (8,0,4): the wire starts at the first, its last edge
+// ends at the second; a vertex between two edges is no free end.
+TEST(RibProfileExtension, EndEdgeOfEachFreeEnd) {
+  const int profile = kbt::PolylineWire({{2, 0, 4}, {0, 0, 0}, {10, 0, 0}, {8, 0, 4}});
+  int open = 0, first = 0, second = 0;
+  ASSERT_EQ(TWisOpenWire(profile, &open, &first, &second), 0);
+  ASSERT_TRUE(open);
+  int inner = 0;
+  for (QZ_tag_t v : Ask(QZ_BODY_ask_vertices, profile))
+    if (static_cast<int>(v) != first && static_cast<int>(v) != second) inner = v;
+  struct Row {
+    const char *what;
+    int vertex;
+    int answer, atWireStart;
+    std::array<double, 3> otherEnd;  // of the end edge
+  } rows[] = {{"the wire's start", first, 1, 1, {0, 0, 0}},
+              {"the wire's end", second, 1, 0, {10, 0, 0}},
+              {"between two edges", inner, 0, -1, {}},
+              {"no vertex", 0, 0, -1, {}}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    int edge = -1, atWireStart = -1, klass = -1;
+    ASSERT_EQ(KrMGetEndEdgeGeometry(r.vertex, &edge, &atWireStart, &klass), r.answer);
+    EXPECT_EQ(atWireStart, r.atWireStart);
+    if (!r.answer) {
+      EXPECT_EQ(edge, -1);
+      continue;
+    }
+    EXPECT_EQ(klass, QZ_CLASS_line);
+    const std::vector<QZ_VECTOR_t> ends = kbt::EdgePoints(edge, 1);
+    const QZ_VECTOR_t &other = r.atWireStart ? ends[1] : ends[0];
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(other.coord[k], r.otherEnd[k], 1e-12);
+  }
+}
+
+// The line end (8,0,4) of that wire carries on along (-1,0,2)/sqrt 5 past the far corner (-1,y,12)
+// of the 8 x 4 x 4 block x -1..7, y -2..2, z 8..12 (25 / sqrt 5 along) by the box's diagonal
+// sqrt 96; the wire's start (2,0,4) along (1,0,2)/sqrt 5 (its edge runs from it towards (0,0,0))
+// past the corner (7,y,12) (21 / sqrt 5 along).
+TEST(RibProfileExtension, LineEndRunsPastTheTargetsBox) {
+  const int profile = kbt::PolylineWire({{2, 0, 4}, {0, 0, 0}, {10, 0, 0}, {8, 0, 4}});
+  const QZ_tag_t target = kbt::Block(8, 4, 4, 3, 0, 8);
+  const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, profile);
+  ASSERT_EQ(edges.size(), 3u);
+  struct Row {
+    const char *what;
+    bool atWireStart;
+    QZ_tag_t edge;
+    std::array<double, 3> from, along;
+    double reach;  // the far corner along the direction
+  } rows[] = {{"the wire's end", false, 0, {8, 0, 4}, {-1, 0, 2}, 25},
+              {"the wire's start", true, 0, {2, 0, 4}, {1, 0, 2}, 21}};
+  for (Row &r : rows)
+    for (QZ_tag_t e : edges) {
+      const std::vector<QZ_VECTOR_t> ends = kbt::EdgePoints(e, 1);
+      const QZ_VECTOR_t &at = r.atWireStart ? ends[0] : ends[1];
+      if (std::hypot(at.coord[0] - r.from[0], at.coord[2] - r.from[2]) < 1e-12) r.edge = e;
+    }
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_TRUE(r.edge);
+    KrMContinuation c;
+    ASSERT_EQ(KrMExtendLineEnd(r.edge, r.atWireStart, target, &c), 1);
+    EXPECT_EQ(c.joint, 0.0);
+    EXPECT_EQ(c.t0, 0.0);
+    EXPECT_NEAR(c.t1, r.reach / std::sqrt(5.0) + std::sqrt(96.0), 1e-9);
+    EXPECT_EQ(c.endEdge, static_cast<int>(r.edge));
+    QZ_VECTOR_t p[2]{};
+    ASSERT_EQ(QZ_CURVE_eval(c.curve, 1.0, 0, p), 0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[0].coord[k], r.from[k] + r.along[k] / std::sqrt(5.0), 1e-12);
+    QZ_ENTITY_delete(1, reinterpret_cast<QZ_tag_t *>(&c.curve));
+  }
+  KrMContinuation untouched;
+  EXPECT_EQ(KrMExtendLineEnd(0, false, target, &untouched), 0);
+  EXPECT_EQ(untouched.curve, 0);
+}
+
+// The continuation of the end (8,0,4) along (-1,0,2)/sqrt 5 for 20: the first meeting going out,
+// with the faces of a solid or the edges of a wire; the profile it continues meets it only at the
+// joint.
+TEST(RibProfileExtension, FirstMeetingWithABody) {
+  const int profile = kbt::PolylineWire({{2, 0, 4}, {0, 0, 0}, {10, 0, 0}, {8, 0, 4}});
+  const QZ_LINE_sf_t sf{{{{8, 0, 4}}, {{-1 / std::sqrt(5.0), 0, 2 / std::sqrt(5.0)}}}};
+  QZ_tag_t line = 0;
+  ASSERT_EQ(QZ_LINE_create(&sf, &line), 0);
+  const KrMContinuation c{.curve = static_cast<int>(line), .t0 = 0, .t1 = 20, .joint = 0, .endEdge = 0};
+  struct Row {
+    const char *what;
+    int body;
+    int answer, hit;
+    double t;
+  } rows[] = {{"a block's face z 8", static_cast<int>(kbt::Block(8, 4, 4, 3, 0, 8)), 1, 1, 2 * std::sqrt(5.0)},
+              {"a wire across at z 10", static_cast<int>(kbt::PolylineWire({{0, 0, 10}, {10, 0, 10}})), 1, 1,
+               3 * std::sqrt(5.0)},
+              {"a wire beside it", static_cast<int>(kbt::PolylineWire({{0, 5, 10}, {10, 5, 10}})), 1, 0, -1},
+              {"the profile it continues", profile, 1, 0, -1},
+              {"no body", 0, 0, 0, -1}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    int hit = -1;
+    double t = -1;
+    ASSERT_EQ(KrMIntersectWireWithBody(c, r.body, &hit, &t), r.answer);
+    EXPECT_EQ(hit, r.hit);
+    EXPECT_NEAR(t, r.t, 1e-9);
+  }
+}
+
+// A continuation joined at t0 (a line, the arc at the wire's end) and one joined at t1 (the arc at
+// the wire's start): the far end moves, the joint stays; the farther parameter from the joint is
+// kept; the sphere at the far end takes 5e-5 off along the curve (5e-5 / 3 radians on r 3).
+TEST(RibProfileExtension, FarEndTrimmedPickedAndKeptClear) {
+  const QZ_tag_t circle = Circle(3);
+  const QZ_LINE_sf_t sf{{{{0, 0, 0}}, {{1, 0, 0}}}};
+  QZ_tag_t line = 0;
+  ASSERT_EQ(QZ_LINE_create(&sf, &line), 0);
+  struct Row {
+    const char *what;
+    KrMContinuation c;
+    double cut, kept, picked, clearedFar;
+  } rows[] = {{"line joined at t0", {static_cast<int>(line), 0, 10, 0, 0}, 6, 2, 6, 6 - 5e-5},
+              {"arc joined at t0", {static_cast<int>(circle), 1, 5, 1, 0}, 4, 4.5, 4.5, 4 - 5e-5 / 3},
+              {"arc joined at t1", {static_cast<int>(circle), 1, 5, 5, 0}, 2, 3, 2, 2 + 5e-5 / 3}};
+  for (Row r : rows) {
+    SCOPED_TRACE(r.what);
+    const double joint = r.c.joint;
+    EXPECT_EQ(KrMPickExtremeParameter(r.c, r.kept, r.cut), r.picked);
+    EXPECT_EQ(KrMPickExtremeParameter(r.c, joint, r.kept), r.kept);
+    EXPECT_EQ(KrMTrimWireAtParameter(&r.c, r.cut), 1);
+    EXPECT_EQ(r.c.joint, joint);
+    EXPECT_EQ(r.c.Far(), r.cut);
+    ASSERT_EQ(KrMTrimExtensionBySphere(&r.c), 1);
+    EXPECT_EQ(r.c.joint, joint);
+    EXPECT_NEAR(r.c.Far(), r.clearedFar, 1e-12);
+  }
+  KrMContinuation dead{0, 0, 10, 0, 0};
+  EXPECT_EQ(KrMTrimExtensionBySphere(&dead), 0);
+  EXPECT_EQ(dead.Far(), 10);
+}
+
+// The several-edge steps refuse what they cannot extend: a wire whose end is a B-curve gains
+// nothing; the join needs two continuations, and drops the curves it was given either way.
+TEST(RibProfileExtension, WireEndsOfAnotherCurveOrOneContinuationAreRefused) {
+  const QZ_tag_t target = kbt::Block(10, 10, 10, 100, 100, 100);
+  const QZ_tag_t bcurve = kbt::BCurve(2, {0, 0, 0, 1, 0, 1, 2, 0, 0}, {0, 1}, {3, 3});
+  const QZ_tag_t lineEdge = kbt::LineEdge(2, 0, 0, 6, 0, 0);
+  QZ_tag_t wire = 0;
+  ASSERT_EQ(QZ_EDGE_ask_body(lineEdge, &wire), 0);
+  const QZ_LINE_sf_t sf{{{{2, 0, 0}}, {{1, 0, 0}}}};
+  QZ_tag_t curves[2] = {bcurve, 0};
+  ASSERT_EQ(QZ_LINE_create(&sf, &curves[1]), 0);
+  const QZ_INTERVAL_t intervals[2] = {{{0, 1}}, {{0, 4}}};
+  int profile = 0, closed = 7;
+  ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, intervals, &profile), 0);
+  ASSERT_EQ(Ask(QZ_BODY_ask_edges, profile).size(), 2u);
+  EXPECT_EQ(KrMExtendWireEnds(&profile, target, &closed, nullptr, TWVector3{0, 5, 0}, 1, 0), 0);
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, profile).size(), 2u);
+
+  const QZ_LINE_sf_t free{{{{0, 0, 9}}, {{1, 0, 0}}}};
+  QZ_tag_t one = 0;
+  ASSERT_EQ(QZ_LINE_create(&free, &one), 0);
+  std::vector<KrMContinuation> single{{static_cast<int>(one), 0, 5, 0, 0}};
+  int wireTag = static_cast<int>(wire);
+  EXPECT_EQ(KrMTrimAndJoinExtensions(&wireTag, target, &single, false, nullptr, TWVector3{0, 5, 0}, 1, 0, &closed), 0);
+  EXPECT_TRUE(single.empty());
+  EXPECT_FALSE(Alive(one));
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, wire).size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// Tiny gaps cut between coplanar side faces, and the relief cut afresh at the end of a bend edge
+// by the history-free rebuild, measured on small plates.
+#include "flange/relief_rebuild.h"
+
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <array>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "base/common.h"
+#include "base/tw_vectors.h"
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/relief_sync_attribute.h"
+#include "moniker/sync_attributes.h"
+#include "sheetmetal/layer_pairing.h"
+#include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/planar_sheets.h"
+#include "sheetmetal_fixtures.h"
+
+namespace relief_rebuild_test {
+
+namespace {
+
+constexpr double kTiny = 1e-6;
+
+bool Near(double a, double b, double tolerance = 1e-9) { return std::fabs(a - b) <= tolerance; }
+
+// Whether the face's box is the one given (min x, y, z then max x, y, z).
+bool BoxIs(QZ_tag_t face, std::array<double, 6> expected, double tolerance = 1e-9) {
+  const QZ_BOX_t b = ktest::Box(face);
+  for (int i = 0; i < 6; ++i)
+    if (!Near(b.coord[i], expected[i], tolerance)) return false;
+  return true;
+}
+
+bool HasNoMerge(QZ_tag_t edge) {
+  QZ_tag_t def = 0, attribute = 0;
+  return QZ_ATTDEF_find(tw::kNoMergeAttributeName, &def) == QZ_ERROR_no_errors && def &&
+         QZ_ENTITY_ask_first_attrib(edge, def, &attribute) == QZ_ERROR_no_errors && attribute;
+}
+
+// smfix::MakePlate(20, 10, 1) (x -10..10, y -5..5, z 0..1) with its side face y = -5 split at
+// x = 0: the two coplanar halves, and the top edge of the half x >= 0, which runs from the split.
+struct SplitSide {
+  smfix::Plate p;
+  QZ_tag_t left = 0, right = 0, rightTop = 0, split = 0;
+};
+SplitSide MakeSplitSide() {
+  SplitSide s;
+  s.p = smfix::MakePlate(20, 10, 1);
+  kbt::Imprint(kbt::FaceAt(s.p.body, 1, -5), kbt::Line(0, -5, 0, 0, 0, 1), 0, 1);
+  for (QZ_tag_t f : kbt::FacesAt(s.p.body, 1, -5)) (ktest::Box(f).coord[0] < -1 ? s.left : s.right) = f;
+  s.rightTop = smfix::CommonEdge(s.right, s.p.top);
+  s.split = smfix::CommonEdge(s.left, s.right);
+  return s;
+}
+
+std::vector<QZ_tag_t> RipMarkedFaces(QZ_tag_t body) {
+  std::vector<QZ_tag_t> marked;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (SMSMFaceHasRipReliefAttribute(f)) marked.push_back(f);
+  return marked;
+}
+
+TEST(TinyGap, AMicrometreNotchKeepsTheSplitHalvesApart) {
+  SplitSide s = MakeSplitSide();
+  ASSERT_TRUE(s.left && s.right && s.rightTop && s.split);
+  ASSERT_EQ(TWSMCreateTinyGapBetweenCoplanarFaces(s.rightTop, s.left), 0);
+  kfix::ExpectValid(s.p.body);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.p.body).size(), 10u);
+  // The notch runs past the edge's end into the half it touches: 1e-6 along the side, 1e-6 deep,
+  // through the thickness; the half the edge belongs to keeps its place.
+  EXPECT_TRUE(BoxIs(s.left, {-10, -5, 0, -kTiny, -5, 1}));
+  EXPECT_TRUE(BoxIs(s.right, {0, -5, 0, 10, -5, 1}));
+  const std::vector<QZ_tag_t> marked = RipMarkedFaces(s.p.body);
+  ASSERT_EQ(marked.size(), 3u);
+  int walls = 0, bottoms = 0;
+  for (QZ_tag_t f : marked) {
+    walls += BoxIs(f, {-kTiny, -5, 0, -kTiny, -5 + kTiny, 1}) || BoxIs(f, {0, -5, 0, 0, -5 + kTiny, 1});
+    bottoms += BoxIs(f, {-kTiny, -5 + kTiny, 0, 0, -5 + kTiny, 1});
+  }
+  EXPECT_EQ(walls, 2);
+  EXPECT_EQ(bottoms, 1);
+  QZ_ENTITY_delete(1, &s.p.body);
+}
+
+TEST(TinyGap, AnEdgeNotReachingTheFaceChangesNothing) {
+  SplitSide s = MakeSplitSide();
+  const QZ_tag_t end = kbt::FaceAt(s.p.body, 0, -10);
+  ASSERT_TRUE(end && s.rightTop);
+  const snap::Part before = snap::Take(s.p.body);
+  EXPECT_EQ(TWSMCreateTinyGapBetweenCoplanarFaces(s.rightTop, end), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(s.p.body)), "");
+  QZ_ENTITY_delete(1, &s.p.body);
+}
+
+// The split edge is held from merging before the cut; a refused cut is a failure, not a notch
+// reported as made.
+TEST(TinyGap, ARefusedCutIsAFailureWithTheSplitHeld) {
+  SplitSide s = MakeSplitSide();
+  ASSERT_FALSE(HasNoMerge(s.split));
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2", QZ_ERROR_modelling_failure), 0);
+  EXPECT_EQ(TWSMCreateTinyGapBetweenCoplanarFaces(s.rightTop, s.left), static_cast<int>(0x80004005));
+  QZ_TEST_clear_failures();
+  EXPECT_TRUE(HasNoMerge(s.split));
+  EXPECT_TRUE(RipMarkedFaces(s.p.body).empty());
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.p.body).size(), 7u);
+  QZ_ENTITY_delete(1, &s.p.body);
+}
+
+// A plate z 0..1 on the outline (anticlockwise, z = 0), one top and one bottom face paired as
+// layers, each side one face. The edge is the top edge of the side y = 0 that ends at x = 10.
+struct Shoulder {
+  QZ_tag_t body = 0, top = 0, shoulder = 0, edge = 0;
+};
+Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline) {
+  Shoulder s;
+  int sheet = 0;
+  EXPECT_EQ(TWCreatePlanarSheetFromPoints(static_cast<int>(outline.size()), outline.data(), &sheet), 0);
+  const QZ_VECTOR_t up{{0, 0, 1}};
+  const QZ_BODY_extrude_o_t o{1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0.0},
+                              {QZ_bound_type_distance_c, QZ_LOGICAL_true, 1.0}};
+  EXPECT_EQ(QZ_BODY_extrude(sheet, &up, &o, &s.body, nullptr, nullptr), 0);
+  QZ_tag_t profile = sheet;
+  QZ_ENTITY_delete(1, &profile);
+  s.top = kbt::FaceAt(s.body, 2, 1);
+  EXPECT_EQ(TWSMPairLayerFaces(kbt::FaceAt(s.body, 2, 0), s.top), 0);
+  EXPECT_TRUE(TWSMPlaceSMPartAttribute(s.body, 1.0));
+  for (QZ_tag_t f : kbt::FacesAt(s.body, 1, 0))
+    if (Near(ktest::Box(f).coord[3], 10)) s.shoulder = f;
+  s.edge = smfix::CommonEdge(s.shoulder, s.top);
+  return s;
+}
+// A plate x -10..10, y -5..0 with a tongue x -5..5, y 0..5 standing out of it: the shoulder's
+// edge runs from (5, 0, 1), where the shoulder meets the tongue's side x = 5 in a concave corner.
+Shoulder MakeShoulder() {
+  return MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
+}
+
+// The relief values of the bend's attribute: the tongue's side goes back by the width and a notch
+// as deep as asked is cut beside it into the plate; the relief is recorded on the bend.
+TEST(ReliefRebuild, TheBendsReliefIsCutAfreshAtTheConcaveCorner) {
+  Shoulder s = MakeShoulder();
+  const QZ_tag_t tongueSide = kbt::FaceAt(s.body, 0, 5);
+  ASSERT_TRUE(s.edge && tongueSide);
+  ASSERT_NEAR(kfix::Volume(s.body), 150, 1e-9);
+  smfix::LBracket bend = smfix::MakeLBracket();
+  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 2.0, 1.0), 0);
+  int edge = s.edge;
+  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
+  EXPECT_EQ(edge, static_cast<int>(s.edge));
+  kfix::ExpectValid(s.body);
+  // 2 x 5 off the tongue, 2 x 1 notched out of the plate (the tool's 2e-6 overlap past the
+  // shoulder is within the kernel's point tolerance).
+  EXPECT_NEAR(kfix::Volume(s.body), 150 - 10 - 2, 1e-4);
+  // The side went back by the width and runs on down the notch's far wall, in its plane.
+  EXPECT_TRUE(BoxIs(tongueSide, {3, -1, 0, 3, 5, 1}, 1e-5));
+  QZ_tag_t bottom = 0;
+  for (QZ_tag_t f : kbt::FacesAt(s.body, 1, -1)) bottom = f;
+  ASSERT_TRUE(bottom);
+  EXPECT_TRUE(BoxIs(bottom, {3, -1, 0, 5, -1, 1}, 1e-5));
+  std::set<TWSMFaceSetRecord> records;
+  TAG_LIST bends;
+  ASSERT_EQ(KrMGetSTSMBendReliefAttributeInfo(tongueSide, &records, &bends, 0), 0);
+  ASSERT_EQ(records.size(), 1u);
+  const TWSMFaceSetRecord &r = *records.begin();
+  EXPECT_EQ(r.kind, 51);
+  EXPECT_EQ(r.width, 2.0);
+  EXPECT_EQ(r.depth, 1.0);
+  EXPECT_EQ(r.faces.size(), 3u) << "the side, the notch's wall at the corner and its bottom";
+  EXPECT_EQ(r.faces.count(tongueSide), 1u);
+  EXPECT_EQ(r.faces.count(bottom), 1u);
+  EXPECT_EQ(bends.find(bend.outerBend), 0);
+  QZ_tag_t bodies[2] = {s.body, bend.body};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// A rip relief at the edge's end whose sides differ: the shorter side and the bottom go, the
+// longer side takes the shorter one's place and the rip markers go with them.
+TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
+  // The notch x 5..7, y -1..0 beside the tongue: its side at the edge's end (x = 7) is 1 long on
+  // the top face, its far side runs on up the tongue (x = 5, 6 long).
+  Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {7, 0, 0}, {7, -1, 0}, {5, -1, 0}, {5, 5, 0},
+                                 {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
+  ASSERT_TRUE(s.edge);
+  ASSERT_NEAR(kfix::Volume(s.body), 148, 1e-9);
+  const QZ_tag_t near = kbt::FaceAt(s.body, 0, 7), bottom = kbt::FaceAt(s.body, 1, -1), far = kbt::FaceAt(s.body, 0, 5);
+  for (int f : {near, bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
+  smfix::LBracket bend = smfix::MakeLBracket();
+  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
+  int edge = s.edge;
+  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
+  kfix::ExpectValid(s.body);
+  // The notch closed and the tongue widened to x = 7 (150 + 10); the relief then cut afresh at
+  // the corner from the attribute takes 1 x 5 off the tongue and 1 x 0.5 out of the plate.
+  EXPECT_NEAR(kfix::Volume(s.body), 160 - 5 - 0.5, 1e-4);
+  const QZ_tag_t side = kbt::FaceAt(s.body, 0, 6);
+  ASSERT_TRUE(side);
+  EXPECT_TRUE(BoxIs(side, {6, -0.5, 0, 6, 5, 1}, 1e-5));
+  EXPECT_TRUE(RipMarkedFaces(s.body).empty());
+  QZ_ENTITY_delete(1, &bend.body);
+  QZ_ENTITY_delete(1, &s.body);
+}
+
+}  // namespace
+
+}  // namespace relief_rebuild_test
