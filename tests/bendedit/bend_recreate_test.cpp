@@ -387,6 +387,30 @@ TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   relieftest::Delete(r.t);
 }
 
+// A side whose cut face meets no sheet-metal face (the flange's faces stripped of their attributes)
+// has no far edge to build the bend on: the re-creation is refused and the part, with the flange
+// beside it, stays as the removal left it (the rebuild went on with the previous bend's values).
+TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
+  Removed r = RemoveBend();
+  const FarEdges far = FarEdgesOf(r);
+  ASSERT_NE(far.flangeBody, 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, far.flangeBody))
+    if (TWSMHasSMFaceAttribute(f, nullptr)) ASSERT_NE(TWSMDeleteSMFABAttribute(f), 0);
+  const snap::Part part = snap::Take(r.t.body), flange = snap::Take(far.flangeBody);
+  TWSTSMRecreateBendData d{};
+  d.sheetBody = r.sheet;
+  d.body = r.t.body;
+  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900);
+  EXPECT_EQ(snap::Diff(part, snap::Take(r.t.body)), "");
+  EXPECT_EQ(snap::Diff(flange, snap::Take(far.flangeBody)), "");
+  EXPECT_TRUE(d.newFaces.empty());
+  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+  QZ_tag_t flangeBody = far.flangeBody;
+  QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
 // The flange shortened at its start (its body cut off below x = 10) while the tab still runs from
 // x = 0: the square ends lie at different axial positions and the section is trimmed to the
 // shorter flange there, its corners at x = 10 on both flanges; the far end keeps x = 200.
