@@ -394,8 +394,11 @@ TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
   Removed r = RemoveBend();
   const FarEdges far = FarEdgesOf(r);
   ASSERT_NE(far.flangeBody, 0);
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, far.flangeBody))
-    if (TWSMHasSMFaceAttribute(f, nullptr)) ASSERT_NE(TWSMDeleteSMFABAttribute(f), 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, far.flangeBody)) {
+    if (TWSMHasSMFaceAttribute(f, nullptr)) {
+      ASSERT_NE(TWSMDeleteSMFABAttribute(f), 0);
+    }
+  }
   const snap::Part part = snap::Take(r.t.body), flange = snap::Take(far.flangeBody);
   TWSTSMRecreateBendData d{};
   d.sheetBody = r.sheet;
