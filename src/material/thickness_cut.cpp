@@ -445,10 +445,21 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness) 
   TWVector3 normal{};
   if (status || !ProfilePlane(profileEdges, profileFaces, &on, &normal)) return false;
   normal = TWUnitVector(normal);
-  QZ_BOX_t toolBox{};
-  if (QZ_TOPOL_find_box(tool, &toolBox)) return false;
-  // The tool's reach along the normal, read from its caps.
+  // Along an axis, so that the boxes of the tool and the profile square to it can be compared.
+  int axis = -1;
+  const double components[3] = {normal.x, normal.y, normal.z};
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(1 - std::fabs(components[k])) < tw::kPointTolerance) axis = k;
+  QZ_BOX_t toolBox{}, profileBox{};
+  if (axis < 0 || QZ_TOPOL_find_box(tool, &toolBox) || QZ_TOPOL_find_box(profile, &profileBox)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (k != axis && (std::fabs(toolBox.coord[k] - profileBox.coord[k]) > tw::kPointTolerance ||
+                      std::fabs(toolBox.coord[k + 3] - profileBox.coord[k + 3]) > tw::kPointTolerance))
+      return false;
+  // The tool's reach along the normal from its caps, and its walls: one per edge of the profile.
   double low = HUGE_VAL, high = -HUGE_VAL;
+  std::vector<double> across;  // the heights of the faces square to the normal
+  std::size_t walls = 0;
   for (int face : KrMAskTags(QZ_BODY_ask_faces, tool, &status)) {
     if (!AlongOrAcross(face, normal)) return false;
     TWPlane cap;
@@ -456,9 +467,13 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness) 
       const double h = TWDot(cap.point - on, normal);
       low = std::min(low, h);
       high = std::max(high, h);
+      across.push_back(h);
+    } else {
+      ++walls;
     }
   }
-  if (status) return false;
+  // A tool swept both ways has each wall in two, split at the profile's plane.
+  if (status || (walls != profileEdges.size() && walls != 2 * profileEdges.size())) return false;
   const double reach = 10 * tw::kPointTolerance;
   const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, target, &status);
   // Boxing every face and both layers' edges costs more than the imprint on a part of many faces.
@@ -482,6 +497,10 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness) 
   if (layers[0].second * layers[1].second < 0 && std::fabs(layers[0].second) > tw::kPointTolerance &&
       std::fabs(layers[1].second) > tw::kPointTolerance)
     return false;
+  // No step of the tool between the layers: its section there is the profile's.
+  const double bottom = std::min(layers[0].second, layers[1].second), top = std::max(layers[0].second, layers[1].second);
+  for (double h : across)
+    if (h > bottom + reach && h < top - reach) return false;
   for (const auto &[face, height] : layers) {
     // A cap may lie on a layer: a through tool starts at the profile's plane.
     if (height < low - reach || height > high + reach) return false;

@@ -719,6 +719,11 @@ TEST_F(Cutout, StraightThroughByBoxesLeavesTheGeneralWaysPart) {
       {"a rectangle and a circle in one cutout", 2, OnPlate([](QZ_tag_t plate) {
          return CutAt(plate, {Rectangle(12, 8, -20, 0, kT), Disc(3, 20, 0, kT)}, kT, 14, 6);
        })},
+      // One tool only: the other one's box holds the first one's, so the first is cut before it
+      // is tested and the hole's edges then lie in its box.
+      {"two nested circles in one cutout", 1, OnPlate([](QZ_tag_t plate) {
+         return CutAt(plate, {Disc(4, 10, 5, kT), Disc(2, 10, 5, kT)}, kT, 14, 6);
+       })},
       {"a hole over the plate's side", 0,
        OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 50, 0, kT)}, kT, 14, 6); })},
       {"a cut stopping halfway through the sheet", 0,
