@@ -16,6 +16,7 @@ enum class TWLibraryShortcut {
   SidesUnitedOnce,  // a corner's two sides united with the rest of the part in one boolean
   PolygonWireAtOnce,  // a convex polygon's closed wire made in one call, not side by side
   PlaneFillRoundedPrecision,  // a wire's sheet made on its plane kept at a precision only rounded up
+  StraightThroughByBoxes,  // a tool told to pass straight through a sheet by boxes, without an imprint
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
@@ -20,6 +21,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/model_checks.h"
 #include "featurecore/sweep_output.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -43,6 +45,12 @@ constexpr int kRetryLayerCut = 5053;
 constexpr int kBooleanOptionVersion1 = 1;
 constexpr int kCheckFaceLimit = 32;
 constexpr double kThickenTolerance = tw::kKernelFitTolerance;
+// The most faces of a part, and edges of a layer face, that the straight-through test by boxes
+// reads before leaving the question to the imprint: past them the boxes and the face's point test
+// cost more than the imprint (measured: a plate 0.44 M instructions against 1.24 M, even at about
+// 13 faces).
+constexpr std::size_t kSurelyThroughFaceLimit = 12;
+constexpr std::size_t kSurelyThroughEdgeLimit = 8;
 
 // Entities a step made and deletes on every way out.
 class Scratch {
@@ -403,10 +411,125 @@ bool SameLoopsAcross(const std::vector<int> &levelA, const std::vector<int> &lev
   return true;
 }
 
+// Whether a face stands along the direction or square to it: a plane whose normal is square to it
+// or along it, or a cylinder whose axis is along it. Such faces are what sweeping a loop of lines
+// and arcs along the direction makes, walls and caps.
+bool AlongOrAcross(int face, const TWVector3 &direction) {
+  QZ_tag_t surface = 0;
+  QZ_class_t cls = 0;
+  if (QZ_FACE_ask_surf(face, &surface) || !surface || QZ_ENTITY_ask_class(surface, &cls)) return false;
+  if (cls == QZ_CLASS_plane) {
+    TWPlane plane;
+    if (!TWGetFacePlane(face, &plane)) return false;
+    const double d = std::fabs(TWDot(plane.normal, direction));
+    return d < tw::kPointTolerance || std::fabs(1 - d) < tw::kPointTolerance;
+  }
+  QZ_CYL_sf_t cyl{};
+  if (cls != QZ_CLASS_cyl || QZ_CYL_ask(surface, &cyl)) return false;
+  const QZ_VECTOR_t &a = cyl.basis_set.axis;
+  return std::fabs(1 - std::fabs(TWDot(TWMathMakeVector(a.coord[0], a.coord[1], a.coord[2]), direction))) <
+         tw::kPointTolerance;
+}
+
+// Whether the tool surely passes straight through the sheet, told without imprinting: the tool is
+// the profile swept along its normal (walls along it, caps square to it) across both layers; the
+// only faces of the target that come near the tool's box are two planes square to the normal, the
+// thickness apart, whose edges all stay clear of the box and whose insides hold the profile. The
+// imprint would then cut the profile's loops into both layers and nothing else. False means "not
+// known": the imprint decides.
+bool SurelyStraightThrough(int target, int tool, int profile, double thickness) {
+  int status = 0;
+  const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
+  const std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
+  TWPoint3 on{};
+  TWVector3 normal{};
+  if (status || !ProfilePlane(profileEdges, profileFaces, &on, &normal)) return false;
+  normal = TWUnitVector(normal);
+  // Along an axis, so that the boxes of the tool and the profile square to it can be compared.
+  int axis = -1;
+  const double components[3] = {normal.x, normal.y, normal.z};
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(1 - std::fabs(components[k])) < tw::kPointTolerance) axis = k;
+  QZ_BOX_t toolBox{}, profileBox{};
+  if (axis < 0 || QZ_TOPOL_find_box(tool, &toolBox) || QZ_TOPOL_find_box(profile, &profileBox)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (k != axis && (std::fabs(toolBox.coord[k] - profileBox.coord[k]) > tw::kPointTolerance ||
+                      std::fabs(toolBox.coord[k + 3] - profileBox.coord[k + 3]) > tw::kPointTolerance))
+      return false;
+  // The tool's reach along the normal from its caps, and its walls: one per edge of the profile.
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  std::vector<double> across;  // the heights of the faces square to the normal
+  std::size_t walls = 0;
+  for (int face : KrMAskTags(QZ_BODY_ask_faces, tool, &status)) {
+    if (!AlongOrAcross(face, normal)) return false;
+    TWPlane cap;
+    if (TWGetFacePlane(face, &cap) && std::fabs(1 - std::fabs(TWDot(cap.normal, normal))) < tw::kPointTolerance) {
+      const double h = TWDot(cap.point - on, normal);
+      low = std::min(low, h);
+      high = std::max(high, h);
+      across.push_back(h);
+    } else {
+      ++walls;
+    }
+  }
+  // A tool swept both ways has each wall in two, split at the profile's plane.
+  if (status || (walls != profileEdges.size() && walls != 2 * profileEdges.size())) return false;
+  const double reach = 10 * tw::kPointTolerance;
+  const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, target, &status);
+  // Boxing every face and both layers' edges costs more than the imprint on a part of many faces.
+  if (status || targetFaces.size() > kSurelyThroughFaceLimit) return false;
+  std::vector<std::pair<int, double>> layers;  // the faces near the tool, with their heights
+  for (int face : targetFaces) {
+    QZ_BOX_t box{};
+    if (QZ_TOPOL_find_box(face, &box)) return false;
+    if (!TWBoxesMeet(box, toolBox, reach)) continue;
+    TWPlane plane;
+    if (layers.size() == 2 || !TWGetFacePlane(face, &plane) ||
+        std::fabs(1 - std::fabs(TWDot(plane.normal, normal))) >= tw::kPointTolerance)
+      return false;
+    layers.emplace_back(face, TWDot(plane.point - on, normal));
+  }
+  if (status || layers.size() != 2 ||
+      std::fabs(std::fabs(layers[0].second - layers[1].second) - thickness) >= tw::kPointTolerance)
+    return false;
+  // The imprint's test tells the two levels by their distances from the profile: a profile
+  // between the layers leaves them alike, and that test answers no.
+  if (layers[0].second * layers[1].second < 0 && std::fabs(layers[0].second) > tw::kPointTolerance &&
+      std::fabs(layers[1].second) > tw::kPointTolerance)
+    return false;
+  // No step of the tool between the layers: its section there is the profile's.
+  const double bottom = std::min(layers[0].second, layers[1].second), top = std::max(layers[0].second, layers[1].second);
+  for (double h : across)
+    if (h > bottom + reach && h < top - reach) return false;
+  for (const auto &[face, height] : layers) {
+    // A cap may lie on a layer: a through tool starts at the profile's plane.
+    if (height < low - reach || height > high + reach) return false;
+    const std::vector<int> edges = KrMAskTags(QZ_FACE_ask_edges, face, &status);
+    if (status || edges.size() > kSurelyThroughEdgeLimit) return false;
+    for (int edge : edges) {
+      QZ_BOX_t box{};
+      if (QZ_TOPOL_find_box(edge, &box) || TWBoxesMeet(box, toolBox, reach)) return false;
+    }
+  }
+  // No other face comes near the tool and no edge of the layers comes into its box, so the box's
+  // span over either layer is all inside it or all outside, and the material under one layer in the
+  // box reaches the other (no other face could end it): one point of the profile, taken onto one
+  // layer, tells for both.
+  const QZ_VECTOR_t v = TWToKernel(on + layers[0].second * normal);
+  const QZ_FACE_contains_vectors_o_t options{2, 0.0};
+  TWKernelArray<QZ_tag_t> where;
+  return QZ_FACE_contains_vectors(layers[0].first, &options, 1, &v, where.out()) == 0 && where[0] == layers[0].first;
+}
+
 // Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
 // crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
 int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through) {
   *through = false;
+  if (TWLibraryShortcutsOn() && SurelyStraightThrough(target, tool, profileCopy, thickness)) {
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::StraightThroughByBoxes);
+    *through = true;
+    return 0;
+  }
   int status = 0;
   Scratch scratch;
   const int profile = profileCopy;  // only read: the faces made of its edges are new bodies

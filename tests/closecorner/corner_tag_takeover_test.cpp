@@ -11,13 +11,12 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "kernel_fixtures.h"
 #include "kernelaccess/library_shortcuts.h"
-#include "model_snapshot.h"
+#include "shortcut_ways.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tray_corners.h"
@@ -27,13 +26,9 @@ namespace corner_tag_takeover_test {
 namespace {
 
 struct Outcome {
-  int32_t status = -1;
-  double volume = 0;
-  size_t faces = 0, edges = 0, vertices = 0;
-  std::vector<bool> kept;
-  // The attributes of each face and of its edges, keyed by the face's box. As sets: the general
-  // way's union gives the edges it joins a second, identical copy of their names.
-  std::map<std::vector<long>, std::set<std::string>> byPlace;
+  // The part's attributes by place read once each: the general way's union gives the edges it
+  // joins a second, identical copy of their names.
+  ways::Built built;
   // How often each of the library's corner shortcuts answered.
   std::map<TWLibraryShortcut, long> shortcuts;
 };
@@ -57,20 +52,11 @@ Outcome CloseAll(const Row &row) {
   double diameter = row.t;
   std::map<TWLibraryShortcut, long> taken;
   for (TWLibraryShortcut kind : kCornerShortcuts) taken[kind] = TWLibraryShortcutsTaken(kind);
-  out.status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), 103, row.t,
-                                   row.treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
+  const int32_t status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), 103, row.t,
+                                             row.treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
   for (TWLibraryShortcut kind : kCornerShortcuts) out.shortcuts[kind] = TWLibraryShortcutsTaken(kind) - taken[kind];
-  out.volume = kfix::Volume(tray.body);
-  const std::vector<QZ_tag_t> after = kfix::Ask(QZ_BODY_ask_faces, tray.body);
-  out.faces = after.size();
-  out.edges = kfix::Ask(QZ_BODY_ask_edges, tray.body).size();
-  out.vertices = kfix::Ask(QZ_BODY_ask_vertices, tray.body).size();
-  for (QZ_tag_t f : before) out.kept.push_back(std::find(after.begin(), after.end(), f) != after.end());
-  for (const auto &[place, lines] : snap::FacesByPlace(tray.body)) out.byPlace[place].insert(lines.begin(), lines.end());
-  kfix::ExpectValid(tray.body);
   EXPECT_EQ(kfix::TypeOf(tray.body), QZ_BODY_type_solid_c);
-  QZ_tag_t body = tray.body;
-  QZ_ENTITY_delete(1, &body);
+  out.built = ways::ReadAndDelete(tray.body, before, status, true);
   return out;
 }
 
@@ -96,14 +82,8 @@ TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
     const Outcome fast = CloseAll(row);
     TWSetLibraryShortcuts(false);
     const Outcome general = CloseAll(row);
-    EXPECT_EQ(fast.status, 0);
-    EXPECT_EQ(general.status, fast.status);
-    EXPECT_NEAR(general.volume, fast.volume, 1e-9 * fast.volume);
-    EXPECT_EQ(general.faces, fast.faces);
-    EXPECT_EQ(general.edges, fast.edges);
-    EXPECT_EQ(general.vertices, fast.vertices);
-    EXPECT_EQ(general.kept, fast.kept);
-    EXPECT_TRUE(general.byPlace == fast.byPlace);
+    EXPECT_EQ(fast.built.status, 0);
+    ways::ExpectSame(general.built, fast.built);
     for (TWLibraryShortcut kind : kCornerShortcuts) {
       SCOPED_TRACE(static_cast<int>(kind));
       EXPECT_GT(fast.shortcuts.at(kind), 0);  // the row takes the library's way

@@ -18,7 +18,7 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/library_shortcuts.h"
-#include "model_snapshot.h"
+#include "shortcut_ways.h"
 #include "tinsmith/zb_api.h"
 
 namespace polygon_wire_shortcut_test {
@@ -26,10 +26,6 @@ namespace polygon_wire_shortcut_test {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-
-struct ShortcutsBackOn {
-  ~ShortcutsBackOn() { TWSetLibraryShortcuts(true); }
-};
 
 long Taken() { return TWLibraryShortcutsTaken(TWLibraryShortcut::PolygonWireAtOnce); }
 
@@ -102,7 +98,7 @@ TEST(PolygonWireAtOnce, SheetsAreTheGeneralWays) {
       {"rectangle with a bulged side", {0, 0, 1}, {{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}, {0, 0, 0}},
        {0, 0.4, 0, 0, 0}, false},
   };
-  ShortcutsBackOn backOn;
+  ways::ShortcutsBackOn backOn;
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     TWSetLibraryShortcuts(true);
@@ -124,15 +120,6 @@ TEST(PolygonWireAtOnce, SheetsAreTheGeneralWays) {
 
 namespace {
 
-struct Part {
-  int32_t status = -1;
-  long taken = 0;
-  double volume = 0;
-  size_t faces = 0, edges = 0, vertices = 0;
-  std::vector<bool> kept;
-  std::map<std::vector<long>, std::vector<std::string>> byPlace;
-};
-
 QZ_tag_t Tab() {
   const QZ_AXIS2_sf_t basis{{{100, 75, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t sheet = 0;
@@ -152,27 +139,6 @@ QZ_tag_t LineAcross() {
   return wire;
 }
 
-// make builds the part and calls the feature on it; before gets the faces it had first.
-Part Build(const std::function<int32_t(QZ_tag_t *, std::vector<QZ_tag_t> *)> &make) {
-  Part out;
-  QZ_tag_t tab = 0;
-  std::vector<QZ_tag_t> before;
-  const long taken = Taken();
-  out.status = make(&tab, &before);
-  out.taken = Taken() - taken;
-  if (!tab) return out;
-  out.volume = kfix::Volume(tab);
-  const std::vector<QZ_tag_t> after = kfix::Ask(QZ_BODY_ask_faces, tab);
-  out.faces = after.size();
-  out.edges = kfix::Ask(QZ_BODY_ask_edges, tab).size();
-  out.vertices = kfix::Ask(QZ_BODY_ask_vertices, tab).size();
-  for (QZ_tag_t f : before) out.kept.push_back(std::find(after.begin(), after.end(), f) != after.end());
-  out.byPlace = snap::FacesByPlace(tab);
-  kfix::ExpectValid(tab);
-  QZ_tag_t body = tab;
-  QZ_ENTITY_delete(1, &body);
-  return out;
-}
 
 }  // namespace
 
@@ -196,23 +162,17 @@ TEST(PolygonWireAtOnce, FeaturesLeaveTheGeneralWaysPart) {
                            4, 51, 2, 1, 0, 0, 0, 1, 0.5, 0, 0, nullptr);
        })},
   };
-  ShortcutsBackOn backOn;
+  ways::ShortcutsBackOn backOn;
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     TWSetLibraryShortcuts(true);
-    const Part fast = Build(row.make);
+    const ways::Run fast = ways::BuildAndRead(row.make, TWLibraryShortcut::PolygonWireAtOnce);
     TWSetLibraryShortcuts(false);
-    const Part general = Build(row.make);
-    EXPECT_EQ(fast.status, 0);
-    EXPECT_EQ(general.status, fast.status);
+    const ways::Run general = ways::BuildAndRead(row.make, TWLibraryShortcut::PolygonWireAtOnce);
+    EXPECT_EQ(fast.built.status, 0);
     EXPECT_GT(fast.taken, 0);  // the row takes the library's way
     EXPECT_EQ(general.taken, 0);
-    EXPECT_NEAR(general.volume, fast.volume, 1e-9 * fast.volume);
-    EXPECT_EQ(general.faces, fast.faces);
-    EXPECT_EQ(general.edges, fast.edges);
-    EXPECT_EQ(general.vertices, fast.vertices);
-    EXPECT_EQ(general.kept, fast.kept);
-    EXPECT_TRUE(general.byPlace == fast.byPlace);
+    ways::ExpectSame(general.built, fast.built);
   }
 }
 

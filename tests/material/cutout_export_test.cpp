@@ -1,6 +1,7 @@
 // Cutouts and protrusions through the exports: holes through a sheet-metal plate (normal and
 // tilted, with and without the sheet-metal mode), base extrusions, secondary tabs, and the
-// roll-back of a failed request. Volumes are checked against their closed forms.
+// roll-back of a failed request. Volumes are checked against their closed forms. The straight-
+// through test by boxes is compared with the imprint's on the same cutouts.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
@@ -8,15 +9,18 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "model_snapshot.h"
 #include "material/protrusion_driver.h"
 #include "moniker/material_services.h"
 #include "sheetmetal_fixtures.h"
+#include "shortcut_ways.h"
 #include "tinsmith/zb_api.h"
 
 namespace cutout_export_test {
@@ -651,6 +655,105 @@ TEST_F(Cutout, SecondaryTabFromOpenProfile) {
   EXPECT_NEAR(box.coord[3], 70.0, 1e-6);
   EXPECT_NEAR(box.coord[5], 2.0, 1e-6);
   ExpectValid(body);
+}
+
+}  // namespace
+
+// A cutout's tool is held for one subtraction with the others when it passes straight through the
+// sheet. The general test imprints the part on a copy of the tool; on a small plate the library
+// tells it from boxes instead (the tool's walls along the profile's normal, only the two layers
+// near it, their edges clear of it, the profile's point inside a layer). Both ways must leave the
+// same part through the export. Rows the boxes cannot settle (a hole over the plate's side, a cut
+// that stops inside the sheet, holes near each other, a tool into a bend) leave it to the imprint.
+namespace {
+
+constexpr double kT = 2.0;
+
+QZ_tag_t Disc(double r, double x, double y, double z) {
+  const double c[3] = {x, y, z}, up[3] = {0, 0, 1};
+  return Circle(r, c, up);
+}
+
+// One cutout of the profiles drawn in the plane z = planeZ, by extent and side (14/6 through both
+// sides, 14/1 through downwards, 13/1 a finite depth downwards).
+int32_t CutAt(QZ_tag_t body, std::vector<int32_t> profiles, double planeZ, int32_t extent, int32_t side,
+              double depth = 0) {
+  CutRequest req;
+  req.profiles = std::move(profiles);
+  const double plane[6] = {0, 0, planeZ, 0, 0, 1};
+  std::copy(plane, plane + 6, req.plane);
+  req.extent = extent;
+  req.side = side;
+  req.distance = depth;
+  int32_t target = static_cast<int32_t>(body);
+  return Cut(&target, req);
+}
+
+// The 100 x 60 x 2 plate (centred on the origin, z 0..2), cut as cut() asks.
+ways::MakeFn OnPlate(std::function<int32_t(QZ_tag_t)> cut) {
+  return [cut](QZ_tag_t *body, std::vector<QZ_tag_t> *before) {
+    *body = smfix::MakePlate(100, 60, kT).body;
+    *before = Ask(QZ_BODY_ask_faces, *body);
+    return cut(*body);
+  };
+}
+
+TEST_F(Cutout, StraightThroughByBoxesLeavesTheGeneralWaysPart) {
+  const struct {
+    const char *name;
+    long boxes;  // the tools the boxes settle
+    ways::MakeFn make;
+  } rows[] = {
+      {"3 x 3 holes in one cutout, drawn on the top", 9, OnPlate([](QZ_tag_t plate) {
+         std::vector<int32_t> holes;
+         for (int i = 0; i < 3; ++i)
+           for (int j = 0; j < 3; ++j) holes.push_back(Disc(2.5, -30.0 + 30 * i, -15.0 + 15 * j, kT));
+         return CutAt(plate, holes, kT, 14, 6);
+       })},
+      {"a hole drawn above the plate, through downwards", 1,
+       OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 10, 5, kT + 3)}, kT + 3, 14, 1); })},
+      // Between the layers the imprint's test cannot tell the two levels apart and the cut goes
+      // by the layers' sheets: the boxes must not settle it either.
+      {"a hole drawn inside the sheet, through both sides", 0,
+       OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 10, 5, kT / 2)}, kT / 2, 14, 6); })},
+      {"a rectangle and a circle in one cutout", 2, OnPlate([](QZ_tag_t plate) {
+         return CutAt(plate, {Rectangle(12, 8, -20, 0, kT), Disc(3, 20, 0, kT)}, kT, 14, 6);
+       })},
+      // One tool only: the other one's box holds the first one's, so the first is cut before it
+      // is tested and the hole's edges then lie in its box.
+      {"two nested circles in one cutout", 1, OnPlate([](QZ_tag_t plate) {
+         return CutAt(plate, {Disc(4, 10, 5, kT), Disc(2, 10, 5, kT)}, kT, 14, 6);
+       })},
+      {"a hole over the plate's side", 0,
+       OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 50, 0, kT)}, kT, 14, 6); })},
+      {"a cut stopping halfway through the sheet", 0,
+       OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 0, 0, kT)}, kT, 13, 1, kT / 2); })},
+      {"a hole drawn below the plate, cut downwards away from it", 0,
+       OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 0, 0, -3)}, -3, 14, 1); })},
+      // The first hole only: the second one's box reaches into the first one's wall's.
+      {"a hole beside an earlier one, their boxes overlapping", 1, OnPlate([](QZ_tag_t plate) {
+         const int32_t first = CutAt(plate, {Disc(2.5, 0, 0, kT)}, kT, 14, 6);
+         return first ? first : CutAt(plate, {Disc(2.5, 4, 4, kT)}, kT, 14, 6);
+       })},
+      // The L-bracket's flange (z 0..1, up to x = 0) with a hole reaching into its bend.
+      {"a hole into a bend", 0,
+       [](QZ_tag_t *body, std::vector<QZ_tag_t> *before) {
+         *body = smfix::MakeLBracket().body;
+         *before = kfix::Ask(QZ_BODY_ask_faces, *body);
+         return CutAt(*body, {Disc(0.4, -0.3, 5, 1)}, 1, 14, 1);
+       }},
+  };
+  ways::ShortcutsBackOn backOn;
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    TWSetLibraryShortcuts(true);
+    const ways::Run fast = ways::BuildAndRead(row.make, TWLibraryShortcut::StraightThroughByBoxes);
+    TWSetLibraryShortcuts(false);
+    const ways::Run general = ways::BuildAndRead(row.make, TWLibraryShortcut::StraightThroughByBoxes);
+    EXPECT_EQ(fast.taken, row.boxes);
+    EXPECT_EQ(general.taken, 0);
+    ways::ExpectSame(general.built, fast.built);
+  }
 }
 
 }  // namespace

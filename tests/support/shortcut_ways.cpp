@@ -1,0 +1,54 @@
+#include "shortcut_ways.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kernel_fixtures.h"
+#include "model_snapshot.h"
+
+namespace ways {
+
+Built ReadAndDelete(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t status, bool namesOnce) {
+  Built out;
+  out.status = status;
+  if (!body) return out;
+  out.volume = kfix::Volume(body);
+  const std::vector<QZ_tag_t> after = kfix::Ask(QZ_BODY_ask_faces, body);
+  out.faces = after.size();
+  out.edges = kfix::Ask(QZ_BODY_ask_edges, body).size();
+  out.vertices = kfix::Ask(QZ_BODY_ask_vertices, body).size();
+  for (QZ_tag_t f : before) out.kept.push_back(std::find(after.begin(), after.end(), f) != after.end());
+  out.byPlace = snap::FacesByPlace(body);
+  if (namesOnce)
+    for (auto &[place, lines] : out.byPlace) {
+      std::sort(lines.begin(), lines.end());
+      lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    }
+  kfix::ExpectValid(body);
+  QZ_ENTITY_delete(1, &body);
+  return out;
+}
+
+void ExpectSame(const Built &general, const Built &fast) {
+  EXPECT_EQ(general.status, fast.status);
+  EXPECT_NEAR(general.volume, fast.volume, 1e-9 * fast.volume);
+  EXPECT_EQ(general.faces, fast.faces);
+  EXPECT_EQ(general.edges, fast.edges);
+  EXPECT_EQ(general.vertices, fast.vertices);
+  EXPECT_EQ(general.kept, fast.kept);
+  EXPECT_TRUE(general.byPlace == fast.byPlace);
+}
+
+Run BuildAndRead(const MakeFn &make, TWLibraryShortcut which) {
+  Run out;
+  QZ_tag_t body = 0;
+  std::vector<QZ_tag_t> before;
+  const long taken = TWLibraryShortcutsTaken(which);
+  const int32_t status = make(&body, &before);
+  out.taken = TWLibraryShortcutsTaken(which) - taken;
+  out.built = ReadAndDelete(body, before, status);
+  return out;
+}
+
+}  // namespace ways
