@@ -16,6 +16,7 @@ enum class TWLibraryShortcut {
   SidesUnitedOnce,  // a corner's two sides united with the rest of the part in one boolean
   PolygonWireAtOnce,  // a convex polygon's closed wire made in one call, not side by side
   PlaneFillRoundedPrecision,  // a wire's sheet made on its plane kept at a precision only rounded up
+  DevelopedFacesAsPlanes,     // a developed piece's free-form faces that lie in a plane put onto it
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.
