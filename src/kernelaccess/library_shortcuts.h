@@ -17,6 +17,7 @@ enum class TWLibraryShortcut {
   PolygonWireAtOnce,  // a convex polygon's closed wire made in one call, not side by side
   PlaneFillRoundedPrecision,  // a wire's sheet made on its plane kept at a precision only rounded up
   StraightThroughByBoxes,  // a tool told to pass straight through a sheet by boxes, without an imprint
+  DevelopedFacesAsPlanes,     // a developed piece's free-form faces that lie in a plane put onto it
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -18,6 +18,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
 #include "moniker/fab_accessors.h"
@@ -657,8 +658,35 @@ bool JoinAllAtOnce(int base, const TAG_LIST &bendPieces, const TAG_LIST &detache
 
 }  // namespace
 
+int TWSMPlanarFreeFormFacesToPlanes(int piece) {
+  if (!TWLibraryShortcutsOn()) return 0;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> faces;
+  if (QZ_BODY_ask_faces(piece, &n, faces.out())) return 0;
+  std::vector<QZ_tag_t> freeForm;
+  for (int i = 0; i < n; ++i) {
+    QZ_tag_t surface = 0;
+    QZ_class_t klass = 0;
+    if (QZ_FACE_ask_surf(faces[i], &surface) || !surface || QZ_ENTITY_ask_class(surface, &klass)) return 0;
+    if (klass == QZ_CLASS_bsurf || klass == QZ_CLASS_swept) freeForm.push_back(faces[i]);
+  }
+  if (freeForm.empty()) return 0;
+  const QZ_FACE_simplify_geom_o_t options{.o_t_version = 1, .flag = QZ_LOGICAL_false};
+  int changed = 0;
+  if (QZ_FACE_simplify_geom(static_cast<int>(freeForm.size()), freeForm.data(), &options, &changed, nullptr))
+    return 0;
+  if (changed > 0) TWNoteLibraryShortcutTaken(TWLibraryShortcut::DevelopedFacesAsPlanes);
+  return changed;
+}
+
 int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag) {
   if (!base || !bendPieces || !detachedPieces) return TW_E_FAIL;
+  // A developed helical bend end is flat: its free-form faces go onto their planes before the
+  // union, which otherwise intersects every face with those surfaces point by point (minutes
+  // for a tray whose corners carry patches).
+  for (const TAG_LIST *list : {bendPieces, detachedPieces})
+    for (int piece : list->to_vector())
+      if (piece != *base) (void)TWSMPlanarFreeFormFacesToPlanes(piece);  // the union decides the rest
   if (!MoveIntoPartition(*base, bendPieces, detachedPieces)) return TW_E_FAIL;
   // Every failure below goes back to this mark.
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(*base);

@@ -13,6 +13,10 @@
 [[nodiscard]] int TWSMUniteUnfoldedPieces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces);
 // Joins the pieces to the base one neighbour at a time by face booleans of their paired cut
 // faces; every piece must be joined. 0, or 0x80004005 with the model as it was.
+// Puts the piece's free-form faces (B-surfaces, swept surfaces) that lie in a plane onto it, tags
+// and attributes kept (a library shortcut: off, the faces stay as they are). How many faces and
+// edges changed; 0 also when the kernel cannot say (nothing changed).
+int TWSMPlanarFreeFormFacesToPlanes(int piece);
 [[nodiscard]] int TWSMUniteUnfoldedPiecesByFaces(int *base, TAG_LIST *bendPieces, TAG_LIST *detachedPieces, int keepFlag);
 // Loosens the precisions of the edges of two facing loops where they miss each other by
 // 1e-8 to 1e-6. 0, or 0x80004005.
