@@ -205,7 +205,8 @@ int KrMTransferStrikeLineAttributesToImprintedFaces(int, const TWSMStrikeLineCur
 namespace {
 
 // Takes the rounds among the faces off (their neighbours grow back to meet) and the rounds out of
-// the list; 0 when there were none or they went, else the kernel's code with the body unchanged.
+// the list, all of them or none; 0 when there were none, they went or they all stay, else the
+// kernel's code with the body unchanged.
 int DeleteRoundsAmong(TAG_LIST *faces) {
   const std::vector<int> listed = faces->to_vector();
   QZ_FACE_identify_blends_o_t options{};
@@ -227,12 +228,24 @@ int DeleteRoundsAmong(TAG_LIST *faces) {
   if (rounds.empty()) return 0;
   QZ_FACE_delete_blends_o_t deleteOptions{};
   deleteOptions.o_t_version = 1;
+  QZ_tag_t body = 0;
+  if (QZ_FACE_ask_body(rounds.front(), &body)) return TW_E_FAIL;
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TW_E_FAIL;
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> result;
   if (int err = TW_QZ_FACE_delete_blends(static_cast<int>(rounds.size()), rounds.data(), &deleteOptions,
                                          tracking.Out(), result.Out()))
     return err;
   if (result->status != QZ_local_status_ok_c && result->status != QZ_local_status_nocheck_c) return TW_E_FAIL;
+  // Along a chain of tangent rounds the kernel may take some off and leave the rest: the skins
+  // then meet only through the rounds left and heal neither alone nor together. All the rounds
+  // stay instead, and go with the faces they join.
+  if (std::any_of(rounds.begin(), rounds.end(), [](int r) { return TWEntityExists(r); })) {
+    (void)mark.GoBack();  // back to the body as it came
+    return 0;
+  }
+  if (mark.Commit() != QZ_ERROR_no_errors) return TW_E_FAIL;
   for (int r : rounds) faces->remove(r);
   return 0;
 }
@@ -286,10 +299,12 @@ int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *ben
   };
   TAG_LIST onBend, tabs;
   if (KrGetFacesWithFaceOnBendAttributes(body, &onBend)) return fail(TW_E_FAIL);
+  std::vector<TWSMID> bendIds;
   for (int bend : bends->to_vector()) {
     TWSMID id{}, other{};
     if (!IsBendLike(bend) || TWSMGetSMID(bend, &id) < 0 || TWSMGetOtherLayerSMID(bend, &other) < 0)
       return fail(TW_E_FAIL);
+    bendIds.push_back(id);
     TAG_LIST next;
     if (!query_topology(bend, TWFaceClass, &next)) return fail(TW_E_FAIL);
     tabs.add(next);
@@ -341,9 +356,21 @@ int TWSMHandleFacesOnBend(int, int, int body, int *stationaryFace, TAG_LIST *ben
   }
   if (KrMValidateImprintFaceOnBendData(tabs, stationaryFace, &records)) return fail(TW_E_FAIL);
   if (KrMTransferStrikeLineAttributesToImprintedFacesOV(body, strikeLines, records)) return fail(TW_E_FAIL);
+  // The healing may also put new faces in place of a listed bend face: they carry its id and
+  // stand for it (a bend dropped from the list would be left folded).
   TAG_LIST live;
-  for (int bend : bends->to_vector())
-    if (TWEntityExists(bend)) live.add(bend);
+  const std::vector<int> listed = bends->to_vector();
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (TWEntityExists(listed[i])) {
+      live.add(listed[i]);
+      continue;
+    }
+    TAG_LIST pieces;
+    if (!TWSMConvertIDtoFace(body, bendIds[i], &pieces)) return fail(TW_E_FAIL);
+    for (int piece : pieces.to_vector())
+      if (IsBendLike(piece)) live.add(piece);
+  }
+  if (live.valid_count() == 0 && !listed.empty()) return fail(TW_E_FAIL);
   *bends = live;
   return TWEntityExists(*stationaryFace) ? TW_OK : fail(TW_E_FAIL);
 }

@@ -138,19 +138,39 @@ void DrawLine(TWGussetRequest *r) {
   r->sectionNormal[1] = 1;
 }
 
-// The request becomes a drawn arc (kind 2): radius 6 about (0, 5, 2) from 100 to 170 degrees
-// (the circle's parameter runs from +x towards +z), carried on along its circle to the flats.
-void DrawArc(TWGussetRequest *r) {
+// The request becomes a drawn profile (kind 2) in the plane y 5.
+void DrawnIn(TWGussetRequest *r, QZ_tag_t wire) {
   r->kind = kKrMGussetFromProfile;
   r->entityCount = 0, r->entities = nullptr, r->extraEntity = 0;
   r->materialSide = 0;
-  const QZ_CIRCLE_sf_t sf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, 6.0};
-  QZ_tag_t circle = 0;
-  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
-  const QZ_INTERVAL_t span{{100 * kPi / 180, 170 * kPi / 180}};
-  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &r->sectionWire), 0);
+  r->sectionWire = wire;
   r->sectionOrigin[0] = -4.242641, r->sectionOrigin[1] = 5, r->sectionOrigin[2] = 6.242641;
   r->sectionNormal[1] = 1;
+}
+
+// A drawn arc: radius 6 about (0, 5, 2) from 100 to 170 degrees (the circle's parameter runs from
+// +x towards +z), carried on along its circle to the flats.
+void DrawArc(TWGussetRequest *r) {
+  const QZ_CIRCLE_sf_t sf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, 6.0};
+  QZ_tag_t circle = 0, wire = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t span{{100 * kPi / 180, 170 * kPi / 180}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &wire), 0);
+  DrawnIn(r, wire);
+}
+
+// A line then an arc: (1,5,8) to (-3,5,4) on z = x + 7, then round the bend's axis (radius sqrt 13)
+// to 185 degrees, tangent to the line where they meet.
+void DrawLineThenArc(TWGussetRequest *r) {
+  const double d = 4 * std::sqrt(2.0);
+  const QZ_LINE_sf_t lsf{{{{1, 5, 8}}, {{-1 / std::sqrt(2.0), 0, -1 / std::sqrt(2.0)}}}};
+  const QZ_CIRCLE_sf_t csf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, std::sqrt(13.0)};
+  QZ_tag_t curves[2] = {0, 0}, wire = 0;
+  ASSERT_EQ(QZ_LINE_create(&lsf, &curves[0]), 0);
+  ASSERT_EQ(QZ_CIRCLE_create(&csf, &curves[1]), 0);
+  const QZ_INTERVAL_t spans[2] = {{{0, d}}, {{std::atan2(2.0, -3.0), 185 * kPi / 180}}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, spans, &wire), 0);
+  DrawnIn(r, wire);
 }
 
 std::vector<QZ_tag_t> Faces(QZ_tag_t body) { return snap::Listed(QZ_BODY_ask_faces, body); }
@@ -317,16 +337,9 @@ TEST(Gusset, DrawnArc) {
   {
     Bracket m;
     MakeBracket(&m);
-    TWGussetRequest mixed = r;
-    mixed.body = m.l.body;
-    const double d = 4 * std::sqrt(2.0);
-    const QZ_LINE_sf_t lsf{{{{1, 5, 8}}, {{-1 / std::sqrt(2.0), 0, -1 / std::sqrt(2.0)}}}};
-    const QZ_CIRCLE_sf_t csf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, std::sqrt(13.0)};
-    QZ_tag_t curves[2] = {0, 0};
-    ASSERT_EQ(QZ_LINE_create(&lsf, &curves[0]), 0);
-    ASSERT_EQ(QZ_CIRCLE_create(&csf, &curves[1]), 0);
-    const QZ_INTERVAL_t spans[2] = {{{0, d}}, {{std::atan2(2.0, -3.0), 185 * kPi / 180}}};
-    ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, spans, &mixed.sectionWire), 0);
+    TWGussetRequest mixed = Request(m, 5, 4, 5);
+    DrawLineThenArc(&mixed);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     const double was = kfix::Volume(m.l.body);
     ASSERT_EQ(ZB_api_CreateGusset(&mixed, 0), 0);
     EXPECT_NEAR(kfix::Volume(m.l.body) - was, 4 * 21.166193 - 2 * 22.805942, 1e-5);
@@ -1608,10 +1621,13 @@ TEST(Gusset, FormedRadiusRoundTrip) {
   const double flatVolume = kfix::Volume(plain.l.body);
   const QZ_BOX_t flatBox = ktest::Box(plain.l.body);
   const size_t flatFaces = Faces(plain.l.body).size();
-  // And from the drawn arc: its top, a curved face of the gusset's own, is no round to take off.
+  // And from the drawn arc: its top, a curved face of the gusset's own, is no round to take off;
+  // from the line then the arc, whose rounds run in a tangent chain the kernel takes off whole or
+  // not at all.
   std::vector<FormedCase> cases(std::begin(kFormedCases), std::end(kFormedCases));
   cases.push_back({"drawn arc, r 0.5", 0.5, DrawArc, 0});
   cases.push_back({"drawn arc, r 0.3", 0.3, DrawArc, 0});
+  cases.push_back({"drawn line then arc, r 0.3", 0.3, DrawLineThenArc, 0});
   for (const FormedCase &c : cases) {
     SCOPED_TRACE(c.what);
     Bracket b;
