@@ -94,7 +94,7 @@ int32_t PrepareSecondaryTab(int profile, int sketchFace, double x, double y, dou
   double origin[3] = {0, 0, 0};
   if (ends) {
     int open = 0;
-    if (TWisOpenWire(profile, &open, &ends[0], &ends[1]) || TWGetVertexPoint(ends[0], origin)) return TW_EXPORT_FAILED;
+    if (TWIsOpenWireBody(profile, &open, &ends[0], &ends[1]) || TWGetVertexPoint(ends[0], origin)) return TW_EXPORT_FAILED;
   }
   KrMProfileGeometry geometry{};
   const int serviceStatus = TWGetProfileGeometry(profile, &geometry);
@@ -585,7 +585,7 @@ int32_t ZB_api_base_contour_flange(int32_t profile, double thickness, double ben
     } else {
       int open = 0, first = 0, second = 0;
       double start[3];
-      if (TWisOpenWire(profile, &open, &first, &second) != 0 || !open || TWGetVertexPoint(first, start) != 0)
+      if (TWIsOpenWireBody(profile, &open, &first, &second) != 0 || !open || TWGetVertexPoint(first, start) != 0)
         return TW_EXPORT_FAILED;
       TWSMContourFlangeParams synced = params;
       synced.computeVersion = static_cast<unsigned>(computeVersion);
@@ -1364,7 +1364,7 @@ int32_t LoftedFlangeSections(int32_t count, const TWLoftedFlangeSectionRequest *
     if (q.kind == kKrMLoftedFlangeWireSection) {
       s.segmentId = q.segmentId;
       int isOpen = 0, a = 0, b = 0;
-      if (TWisOpenWire(q.wireBody, &isOpen, &a, &b)) return TW_EXPORT_FAILED;
+      if (TWIsOpenWireBody(q.wireBody, &isOpen, &a, &b)) return TW_EXPORT_FAILED;
       std::vector<int> vertices;
       if (TWAskKernelList(QZ_BODY_ask_vertices, q.wireBody, &vertices)) return TW_EXPORT_FAILED;
       const TWPoint3 start = TWPointFrom(q.startPoint);

@@ -120,7 +120,7 @@ int32_t ZB_api_isWireOpen(int32_t wireBody, int32_t *isOpen, int32_t *end1, int3
   return TWRunExport(TWExportCatch::None, {isOpen}, [&]() -> int32_t {
     if (!wireBody) return TW_EXPORT_FAILED;
     const bool ends = end1 && end2;
-    return TWisOpenWire(wireBody, isOpen, ends ? end1 : nullptr, ends ? end2 : nullptr) ? TW_EXPORT_FAILED : 0;
+    return TWIsOpenWireBody(wireBody, isOpen, ends ? end1 : nullptr, ends ? end2 : nullptr) ? TW_EXPORT_FAILED : 0;
   });
 }
 

@@ -216,7 +216,7 @@ int TWSMSyncBaseContourFlange(TWSMContourFlangeParams params, int *messageId, co
   PartOutcome outcome;
   if (!place_base_contour_flange(&outcome, params).Success()) {
     TWPrintMessage("failed place_base_contour_flange");
-    if (messageId) (void)TWSMMapContourFlangeError(outcome.GetStatus(),
+    if (messageId) (void)TWSMMapContourFlangeStatus(outcome.GetStatus(),
                                                    messageId);  // other codes keep the host's
     return outcome.GetStatus();
   }

@@ -45,6 +45,10 @@ struct TWSMChainSegmentRecord {
 // vertex. Nothing is done when *endEdge is set already or the list is empty. 0, or 0x80004005
 // when a vertex cannot be read.
 [[nodiscard]] int TWSMFindChainEnd(TAG_LIST *edges, int edge, int vertex, int *endEdge, int *endVertex);
+// The chained flange's name for it (the walk by coincident positions of the older versions).
+[[nodiscard]] inline int TWSMFindChainEndByPoints(TAG_LIST *edges, int edge, int vertex, int *endEdge, int *endVertex) {
+  return TWSMFindChainEnd(edges, edge, vertex, endEdge, endVertex);
+}
 
 // The walk of a chain of connect edges: the list is first completed by the curved edges that join
 // two of its edges (and, on a layer face, by the edges of relief cuts marked 10751), then walked by
@@ -79,6 +83,10 @@ struct TWSMChainCornerQuery {
   double thickness;
 };
 [[nodiscard]] int TWSMClassifyChainCornerAtVertex(const TWSMChainCornerQuery &query, int *kind, double *angle);
+// The chained flange's name for it.
+[[nodiscard]] inline int TWSMGetEdgeCornerAngleEx(const TWSMChainCornerQuery &query, int *kind, double *angle) {
+  return TWSMClassifyChainCornerAtVertex(query, kind, angle);
+}
 
 // The records of a chain, in order from chain end A (edge and free vertex), walked over `chain`
 // and leaving out the excluded edge (the first flange's connect edge). When end A is the excluded
@@ -106,6 +114,18 @@ struct TWSMChainRecordRequest {
 [[nodiscard]] int TWSMCollectChainConnectEdgeRecords(const TWSMChainRecordRequest &request,
                                                      std::vector<int> *monikerIds,
                                                      std::vector<TWSMChainSegmentRecord> *records);
+// The chained flange's names for the two walks and their record.
+using TWSMChainEdgeRecord = TWSMChainSegmentRecord;
+[[nodiscard]] inline int TWSMCollectChainEdgeRecords(const TWSMChainRecordRequest &request,
+                                                     std::vector<int> *monikerIds,
+                                                     std::vector<TWSMChainEdgeRecord> *records) {
+  return TWSMCollectChainSegmentRecords(request, monikerIds, records);
+}
+[[nodiscard]] inline int TWSMCollectChainEdgeRecordsEx(const TWSMChainRecordRequest &request,
+                                                       std::vector<int> *monikerIds,
+                                                       std::vector<TWSMChainEdgeRecord> *records) {
+  return TWSMCollectChainConnectEdgeRecords(request, monikerIds, records);
+}
 
 // Moves the body by the rigid motion that takes the frame at p0 (first axis d, second the unit
 // direction to p1, put on a principal axis where it lies within tolerance of one) onto the frame
@@ -113,11 +133,23 @@ struct TWSMChainRecordRequest {
 // 0x80004005 when a frame is degenerate or a query or the move fails.
 [[nodiscard]] int TWSMMoveBodyOntoEdgeFrame(int body, const double d[3], TWPoint3 p0, TWPoint3 p1, int edge, int v0,
                                             int v1);
+// The chained flange's name for it: the profile copy carried to a chain edge below version 8.
+[[nodiscard]] inline int TWSMMoveProfileToChainEdge(int profile, TWVector3 d, TWPoint3 p0, TWPoint3 p1, int edge, int v0,
+                                                    int v1) {
+  const double axis[3] = {d.x, d.y, d.z};
+  return TWSMMoveBodyOntoEdgeFrame(profile, axis, p0, p1, edge, v0, v1);
+}
 
 // The transform that carries the frame of the curved edge at v0 (the face's normal, the edge's
 // tangent) onto its frame at v1; the caller deletes it. 0; 31 when a normal or the alignment
 // cannot be had; the kernel's code of a failed tangent query.
 [[nodiscard]] int TWSMGetEdgeEndToEndTransform(int face, int edge, int v0, int v1, int *transform);
+// The chained flange's name for it: the transform that carries the profile's vertex onto the
+// curved connect edge's vertex.
+[[nodiscard]] inline int TWSMGetProfileToCurvedEdgeTransform(int face, int edge, int edgeVertex, int profileVertex,
+                                                             int *transform) {
+  return TWSMGetEdgeEndToEndTransform(face, edge, profileVertex, edgeVertex, transform);
+}
 
 // Carries the profile along the listed chain from the current edge at the current vertex until
 // the last edge: at a straight edge's far joint it is turned through the joint's corner angle

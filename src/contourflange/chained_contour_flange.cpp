@@ -168,7 +168,7 @@ class ChainBuild {
   // Carries the profile round the curved connect edge from where it touches onto the vertex.
   int MoveAlongCurvedEdge(int profileVertex, int edgeVertex) const {
     int transform = 0;
-    if (TWSMGetEdgeEndToEndTransform(layer0_, p_.connectEdge, profileVertex, edgeVertex, &transform) != 0)
+    if (TWSMGetProfileToCurvedEdgeTransform(layer0_, p_.connectEdge, edgeVertex, profileVertex, &transform) != 0)
       return TW_E_FAIL;
     return TWSMMoveBodyByTransform(p_.profile, transform);
   }
@@ -194,8 +194,8 @@ class ChainBuild {
       if (st == 0) st = TWSMWalkConnectEdgeChain(&other, p_.connectEdge, far_, &endB_, &vB_);
     } else {
       TAG_LIST one = working_, two = working_;
-      st = TWSMFindChainEnd(&one, p_.connectEdge, start_, &endA_, &vA_);
-      if (st == 0) st = TWSMFindChainEnd(&two, p_.connectEdge, far_, &endB_, &vB_);
+      st = TWSMFindChainEndByPoints(&one, p_.connectEdge, start_, &endA_, &vA_);
+      if (st == 0) st = TWSMFindChainEndByPoints(&two, p_.connectEdge, far_, &endB_, &vB_);
     }
     if (st != 0 || !endA_ || !endB_) return TW_E_FAIL;
     if (!Position(vA_, &A_) || !Position(vB_, &B_)) return TW_E_FAIL;
@@ -222,8 +222,8 @@ class ChainBuild {
                                          .radius = p_.jointRadius,
                                          .thickness = p_.thickness,
                                          .capacity = caller_.valid_count()};
-    const int collected = p_.computeVersion >= 8 ? TWSMCollectChainConnectEdgeRecords(request, &ids_, &records_)
-                                                 : TWSMCollectChainSegmentRecords(request, &ids_, &records_);
+    const int collected = p_.computeVersion >= 8 ? TWSMCollectChainEdgeRecordsEx(request, &ids_, &records_)
+                                                 : TWSMCollectChainEdgeRecords(request, &ids_, &records_);
     if (collected != 0) return TW_E_FAIL;
     if (!Corner(p_.connectEdge, start_, &kindS_, &aS_) || !Corner(p_.connectEdge, far_, &kindE_, &aE_))
       return TW_E_FAIL;
@@ -249,7 +249,7 @@ class ChainBuild {
   bool Corner(int edge, int vertex, int *kind, double *angle) const {
     if (p_.computeVersion >= 8) {
       const TWSMChainCornerQuery q{edge, vertex, &working_, 0, jointKeep_, p_.jointRadius, p_.thickness};
-      return TWSMClassifyChainCornerAtVertex(q, kind, angle) == 0;
+      return TWSMGetEdgeCornerAngleEx(q, kind, angle) == 0;
     }
     return TWSMGetCornerAngleAtVertex(edge, vertex, 0, kind, angle) == 0;
   }
@@ -483,9 +483,7 @@ class ChainBuild {
     if (p_.computeVersion >= 8) {
       if (TWSMPlaceProfileOnChainEdge(copy.Get(), P0_, dir0_, n0_, edge, startV, n) != TW_OK) return TW_E_FAIL;
     } else {
-      double d0[3];
-      TWWrite(n0_, d0);
-      if (TWSMMoveBodyOntoEdgeFrame(copy.Get(), d0, P0_, P1_, edge, startV, farV) != TW_OK) return TW_E_FAIL;
+      if (TWSMMoveProfileToChainEdge(copy.Get(), n0_, P0_, P1_, edge, startV, farV) != TW_OK) return TW_E_FAIL;
     }
     int open = 0, a = 0, b = 0, pv = 0;
     if (TWisOpenWire(copy.Get(), &open, &a, &b) != 0 || !open) return TW_E_FAIL;
@@ -601,7 +599,7 @@ int TWSMSyncChainedContourFlange(const TWSMChainedContourFlangeParams &p, int *m
     const CTWSyncModeScope sync;
     PartOutcome outcome;
     status = TWSMChainedContourFlange(&outcome, p).GetStatus();
-    if (status != 0 && messageId) (void)TWSMMapContourFlangeError(status, messageId);  // unmapped: left as it was
+    if (status != 0 && messageId) (void)TWSMMapContourFlangeStatus(status, messageId);  // unmapped: left as it was
   }
   if (p.flangeType == 55 || p.flangeType == 142) {
     if (TWSMSyncSplitBendThicknessFaces(*p.body, p.thickness, nullptr) != 0) return TW_E_FAIL;

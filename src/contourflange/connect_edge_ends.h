@@ -12,6 +12,11 @@
 // fails.
 [[nodiscard]] int TWSMGetVertexEdgeDirections(int edge, int vertex, int thicknessFace, int layerFace,
                                               double distance, TWVector3 *alongLayer, TWVector3 *alongOther);
+// The per-edge builder's name for it.
+[[nodiscard]] inline int TWSMEdgeVertexFrame(int edge, int vertex, int thicknessFace, int layerFace, double thickness,
+                                             TWVector3 *alongLayer, TWVector3 *alongOther) {
+  return TWSMGetVertexEdgeDirections(edge, vertex, thicknessFace, layerFace, thickness, alongLayer, alongOther);
+}
 
 struct TWSMSegmentEndsRequest {
   int connectEdge;  // in/out: the other layer's edge when the given one is not on the layer face

@@ -9,6 +9,8 @@
 // The flange bodies held back in the current request, in the order they were built.
 [[nodiscard]] const TAG_LIST &TWSMPendingFlangeBodies();
 void TWSMClearPendingFlangeBodies();
+// The drivers' name for it.
+inline void TWSMClearContourFlangeResultList() { TWSMClearPendingFlangeBodies(); }
 void TWSMAddPendingFlangeBody(int body);
 // The first held-back body, or 0.
 [[nodiscard]] int TWSMGetFirstPendingFlangeBody();
@@ -56,8 +58,8 @@ inline constexpr double kTWSMBodiesTouchDistance = 0.1 * tw::kPointTolerance;
 // request left there are gone with its roll-back.
 class CTWPendingFlangeScope {
  public:
-  CTWPendingFlangeScope() { TWSMClearPendingFlangeBodies(); }
-  ~CTWPendingFlangeScope() { TWSMClearPendingFlangeBodies(); }
+  CTWPendingFlangeScope() { TWSMClearContourFlangeResultList(); }
+  ~CTWPendingFlangeScope() { TWSMClearContourFlangeResultList(); }
   CTWPendingFlangeScope(const CTWPendingFlangeScope &) = delete;
   CTWPendingFlangeScope &operator=(const CTWPendingFlangeScope &) = delete;
 };

@@ -145,7 +145,7 @@ int AlignFlangeLayers(int body, const TAG_LIST &before, int layerFace, int start
 }
 
 int MapBuilderStatus(int status, int *messageId) {
-  (void)TWSMMapContourFlangeError(status, messageId);  // unknown statuses keep the caller's number
+  (void)TWSMMapContourFlangeStatus(status, messageId);  // unknown statuses keep the caller's number
   return status;
 }
 

@@ -71,6 +71,10 @@ PartOutcome TWSMBlendMarkedProfileVertices(PartOutcome *outcome, int profile, do
 // The host code of a contour-flange failure; false (nothing written) for any
 // other status.
 [[nodiscard]] bool TWSMMapContourFlangeError(int status, int *userCode);
+// The same, as the drivers ask it: 1 when mapped, else 0.
+[[nodiscard]] inline int TWSMMapContourFlangeStatus(int status, int *messageNumber) {
+  return TWSMMapContourFlangeError(status, messageNumber) ? 1 : 0;
+}
 // The profile's start and end vertices as the host marks them: of a one-edge
 // profile the vertex at the start of the edge's curve first; otherwise the free
 // ends of the first and the last edge of the profile's edge list. False when

@@ -32,6 +32,10 @@ inline constexpr int kTWGeneralBodyCode = 60;
 // *open is 1 when a vertex of the wire has exactly one edge; the first two such vertices are the
 // ends when asked for. A sheet answers 0 and not open; other bodies 9999.
 [[nodiscard]] int TWisOpenWire(int body, int *open, int *firstEnd, int *secondEnd);
+// The exports' and features' name for it.
+[[nodiscard]] inline int TWIsOpenWireBody(int body, int *open, int *firstEnd, int *secondEnd) {
+  return TWisOpenWire(body, open, firstEnd, secondEnd);
+}
 // "to" carries the frame (origin, direction) onto the world z axis, "back" returns it.
 [[nodiscard]] bool TWCreateTransformsToFrameAxis(double ox, double oy, double oz, double dx, double dy, double dz, int *to,
                                    int *back);

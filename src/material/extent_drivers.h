@@ -18,6 +18,16 @@
 // Also reads extent; the distance is 0.0 from the driver.
 [[nodiscard]] int extrude_through(const KrMBuildRecord &record);
 
+// The protrusion driver's names for the three.
+[[nodiscard]] inline int KrMFiniteExtent(const KrMBuildRecord &record) { return extrude_finite(record); }
+[[nodiscard]] inline int KrMFiniteExtentBase(int profile, double distance, const KrMProfilePlane *plane, int side,
+                                             int namingId, int oid, const KrMProfileStart *start,
+                                             const KrMTreatmentData *startTreatment,
+                                             const KrMTreatmentData *endTreatment) {
+  return base_extrude_finite(profile, distance, plane, side, namingId, oid, start, startTreatment, endTreatment);
+}
+[[nodiscard]] inline int KrMThroughExtent(const KrMBuildRecord &record) { return extrude_through(record); }
+
 struct KrMRevolveExtent {
   KrMBuildRecord build;  // target, tool, side, ids, cells, version, flags and treatments
   double normal[3];      // the profile plane's normal

@@ -41,3 +41,10 @@ struct KrMFromToCall {
 // Without a target: the tool between the references becomes the part body in the tool cell. A
 // face of a body as a reference is refused with 948.
 [[nodiscard]] int TW_FromToBaseFeature(const KrMFromToCall &call);
+
+// The protrusion driver's names for them, by the kinds of the two references.
+[[nodiscard]] inline int KrMFromToPlaneFace(const KrMFromToCall &call) { return TWRP2Face(call); }
+[[nodiscard]] inline int KrMFromToFaceFace(const KrMFromToCall &call) { return TWFace2Face(call); }
+[[nodiscard]] inline int KrMFromToSheetPlane(const KrMFromToCall &call) { return TW_FromCSGToRP(call); }
+[[nodiscard]] inline int KrMFromToSheetFace(const KrMFromToCall &call) { return TW_FromCSGToFace(call); }
+[[nodiscard]] inline int KrMFromToBase(const KrMFromToCall &call) { return TW_FromToBaseFeature(call); }

@@ -474,20 +474,20 @@ int FromToIntoTarget(ProtrusionJob &j, const KrMFromToCall &given) {
   const int from = call.fromKind, to = call.toKind;
   const bool fromBody = (from & KrMLimitOtherFace) != 0, toBody = (to & KrMLimitOtherFace) != 0;
   if (from == KrMLimitPlane && to == KrMLimitPlane) return TWRP2RP(call);
-  if (from == KrMLimitPlane && to == KrMLimitTargetFace) return TWRP2Face(call);
-  if (from == KrMLimitTargetFace && to == KrMLimitTargetFace) return TWFace2Face(call);
-  if (from == KrMLimitTargetFace && to == KrMLimitPlane) return TWRP2Face(exchanged);
+  if (from == KrMLimitPlane && to == KrMLimitTargetFace) return KrMFromToPlaneFace(call);
+  if (from == KrMLimitTargetFace && to == KrMLimitTargetFace) return KrMFromToFaceFace(call);
+  if (from == KrMLimitTargetFace && to == KrMLimitPlane) return KrMFromToPlaneFace(exchanged);
   if (fromBody && toBody) return TW_FromCSGToCSG(call);
-  if (fromBody && to == KrMLimitPlane) return TW_FromCSGToRP(call);
+  if (fromBody && to == KrMLimitPlane) return KrMFromToSheetPlane(call);
   if (from == KrMLimitPlane && toBody) {
-    const int result = TW_FromCSGToRP(exchanged);
+    const int result = KrMFromToSheetPlane(exchanged);
     // The references were exchanged for the call, so were the codes that name them.
     if (*j.errorCode == KrMFromMissesTool) *j.errorCode = KrMToMissesTool;
     else if (*j.errorCode == KrMToMissesTool) *j.errorCode = KrMFromMissesTool;
     return result;
   }
-  if (fromBody && to == KrMLimitTargetFace) return TW_FromCSGToFace(call);
-  if (from == KrMLimitTargetFace && toBody) return TW_FromCSGToFace(exchanged);
+  if (fromBody && to == KrMLimitTargetFace) return KrMFromToSheetFace(call);
+  if (from == KrMLimitTargetFace && toBody) return KrMFromToSheetFace(exchanged);
   return TW_E_INVALIDARG;
 }
 
@@ -533,21 +533,21 @@ void RunPass(ProtrusionJob &j, KrMProfileRecord &profile, ProfileCopies &copies,
   int result = 0;
   if (extent == KrMExtentFinite || extent == KrMExtentSymmetric) {
     if (*target) {
-      result = extrude_finite(r);
+      result = KrMFiniteExtent(r);
     } else {
-      result = base_extrude_finite(*tool, distance, q.plane, side, q.namingId, q.oid, &start, first, second);
+      result = KrMFiniteExtentBase(*tool, distance, q.plane, side, q.namingId, q.oid, &start, first, second);
       if (result) return j.Fail(result, kProtrusionFailed);
       *target = std::exchange(*tool, 0);
     }
   } else if (through) {
-    result = *target ? extrude_through(r) : TW_E_INVALIDARG;
+    result = *target ? KrMThroughExtent(r) : TW_E_INVALIDARG;
   } else if (extent == KrMExtentFromTo) {
     const KrMFromToCall call{r, j.fromTo.fromKind, j.fromTo.fromEntity, nullptr, q.fromOffset,
                              j.fromTo.toKind, j.fromTo.toEntity, nullptr, q.toOffset};
     if (*target) {
       result = FromToIntoTarget(j, call);
     } else {
-      result = TW_FromToBaseFeature(call);
+      result = KrMFromToBase(call);
       if (result) {
         if (*j.errorCode == 0) *j.errorCode = result;
         return j.Fail(0, kProtrusionFailed);

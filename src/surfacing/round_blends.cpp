@@ -251,7 +251,9 @@ int FillEdge(ChainEdge *c, int nPoints, const KrMRoundPointInput *points, int *l
   return 0;
 }
 
-// Radii known along the chain, by arc length from its start.
+// Radii known along the chain, by arc length from its start. Only vertices lack a radius, and a
+// vertex ends its edges: of an edge's interior points only the two nearest its ends can be the
+// nearest known radius to one.
 struct Sample {
   double at;
   double radius;
@@ -262,7 +264,10 @@ std::vector<Sample> KnownRadii(const Chain &chain, double *total) {
   for (const ChainEdge &c : chain.edges) {
     const KrMVariableEdgeRecord &r = c.record;
     if (r.start.radius >= 0) known.push_back({offset, r.start.radius});
-    for (int i = 0; i < r.interior.size; ++i) known.push_back({offset + r.interior.data[i].arcLength, r.interior.data[i].radius});
+    const int first = KrMFindExtremeArcPoint(r, false), last = KrMFindExtremeArcPoint(r, true);
+    if (first >= 0) known.push_back({offset + r.interior.data[first].arcLength, r.interior.data[first].radius});
+    if (last >= 0 && last != first)
+      known.push_back({offset + r.interior.data[last].arcLength, r.interior.data[last].radius});
     if (r.end.radius >= 0) known.push_back({offset + r.length, r.end.radius});
     offset += r.length;
   }
@@ -355,6 +360,16 @@ int PlaceEdge(ChainEdge *c, TAG_LIST *done, const RoundOptions &options) {
 }
 
 }  // namespace
+
+int KrMFindExtremeArcPoint(const KrMVariableEdgeRecord &record, bool largest) {
+  int best = -1;
+  for (int i = 0; i < record.interior.size; ++i) {
+    const double arc = record.interior.data[i].arcLength;
+    const double kept = best < 0 ? 0.0 : record.interior.data[best].arcLength;
+    if (best < 0 || (largest ? arc >= kept : arc < kept)) best = i;
+  }
+  return best;
+}
 
 bool KrMIsPointAtVertex(const TWPoint3 &point, int vertex) {
   if (!vertex) return false;

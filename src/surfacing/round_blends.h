@@ -28,6 +28,11 @@ struct KrMVariableEdgeRecord {
   KrMEdgeRadiusPointArray interior;
 };
 
+// The interior point of the edge's record that lies farthest along the chain's way (largest) or
+// nearest its start; among equal arc lengths the last (largest) or the first. -1 when the record
+// has no interior point.
+[[nodiscard]] int KrMFindExtremeArcPoint(const KrMVariableEdgeRecord &record, bool largest);
+
 // Gives the edges a constant blend; tags that are not edges are left out with a message. The
 // edges the kernel reports join *done (also when it refuses some). The kernel's status.
 [[nodiscard]] int KrMSetConstantRadiusAttributes(TWWideString name, TAG_LIST *edges, double radius, TAG_LIST *done,

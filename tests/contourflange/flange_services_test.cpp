@@ -1,11 +1,12 @@
-// The services the per-edge contour flange builder calls: what each answers on input it cannot
-// work on (the failure status, the caller's outputs and lists as they were), and the tangent
+// The services the contour flange builders call by their own names: what each answers on input it
+// cannot work on (the failure status, the caller's outputs and lists as they were), and the tangent
 // direction in its vector form against the array form it reads.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/common.h"
 #include "contourflange/chain_walk.h"
@@ -16,6 +17,7 @@
 #include "contourflange/flange_extent.h"
 #include "contourflange/flange_unite.h"
 #include "contourflange/new_bend_factor.h"
+#include "contourflange/profile_checks.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/face_normals.h"
 #include "sheetmetal/edge_curve_queries.h"
@@ -125,10 +127,59 @@ TEST(FlangeServices, DeadInputIsRefusedAndOutputsAreKept) {
        },
        TW_E_INVALIDARG},
   };
-  for (const Row &r : rows) {
+  TAG_LIST chain;
+  int endEdge = 0, endVertex = -1, transform = -1, message = -1;
+  std::vector<int> ids;
+  std::vector<TWSMChainEdgeRecord> records;
+  QZ_tag_t point = 0;
+  const int deadVertexCode = QZ_VERTEX_ask_point(kDead, &point);
+  ASSERT_NE(deadVertexCode, 0);
+  const TWSMChainCornerQuery corner{
+      .edge = kDead, .vertex = kDead, .chain = &chain, .flag = 0, .keep = 0, .radius = 2, .thickness = 2};
+  const TWSMChainRecordRequest walk{.chain = &chain,
+                                    .recorded = &chain,
+                                    .endEdgeA = kDead,
+                                    .endEdgeB = kDead,
+                                    .endVertexA = kDead,
+                                    .excludedEdge = kDead,
+                                    .alternativeVertex = kDead,
+                                    .keep = 0,
+                                    .radius = 2,
+                                    .thickness = 2,
+                                    .capacity = 4};
+  const Row chainRows[] = {
+      {"TWSMMapContourFlangeStatus, not a builder status", [&] { return TWSMMapContourFlangeStatus(TW_E_FAIL, &message); },
+       0},
+      // The kernel's own code for the dead vertex's position.
+      {"TWSMEdgeVertexFrame", [&] { return TWSMEdgeVertexFrame(kDead, kDead, kDead, kDead, 2, &direction, nullptr); },
+       deadVertexCode},
+      {"TWSMFindChainEndByPoints, empty list",
+       [&] { return TWSMFindChainEndByPoints(&chain, kDead, kDead, &endEdge, &endVertex); }, 0},
+      {"TWSMGetEdgeCornerAngleEx", [&] { return TWSMGetEdgeCornerAngleEx(corner, &kind, &angle); }, TW_E_FAIL},
+      {"TWSMCollectChainEdgeRecords, an empty chain", [&] { return TWSMCollectChainEdgeRecords(walk, &ids, &records); },
+       0},
+      {"TWSMCollectChainEdgeRecordsEx, an empty chain",
+       [&] { return TWSMCollectChainEdgeRecordsEx(walk, &ids, &records); }, 0},
+      {"TWSMMoveProfileToChainEdge",
+       [&] { return TWSMMoveProfileToChainEdge(kDead, TWVector3{0, 0, 1}, origin, TWPoint3{1, 0, 0}, kDead, 0, 0); },
+       TW_E_FAIL},
+      {"TWSMGetProfileToCurvedEdgeTransform",
+       [&] { return TWSMGetProfileToCurvedEdgeTransform(kDead, kDead, kDead, kDead, &transform); }, TW_E_FAIL},
+  };
+  const auto check = [](const Row &r) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(r.call(), r.expected);
-  }
+  };
+  for (const Row &r : rows) check(r);
+  for (const Row &r : chainRows) check(r);
+  EXPECT_EQ(message, -1);
+  EXPECT_EQ(endEdge, 0);
+  EXPECT_EQ(endVertex, -1);
+  EXPECT_TRUE(ids.empty());
+  EXPECT_TRUE(records.empty());
+  EXPECT_EQ(transform, 0);  // no transform for the caller to delete
+  EXPECT_EQ(TWSMMapContourFlangeStatus(static_cast<int>(0x807B0001u), &message), 1);
+  EXPECT_EQ(message, 950);
   EXPECT_EQ(a.count() + b.count() + c.count() + d.count() + e.count(), 0);
   EXPECT_EQ(direction.x, kUntouched);
   EXPECT_EQ(flag, 1);

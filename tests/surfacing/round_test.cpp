@@ -193,20 +193,27 @@ TAG_LIST ListOf(const std::vector<QZ_tag_t> &tags) {
   return list;
 }
 
+// The radii placed through the points on the chain's edges (located, vertices imprinted where
+// needed): the point-based round's status.
+int PlaceRadiiOnChain(const std::vector<QZ_tag_t> &chain, const std::vector<TWPoint3> &positions,
+                      const std::vector<double> &radii, TAG_LIST *done) {
+  TAG_LIST edges = ListOf(chain);
+  const int n = static_cast<int>(positions.size());
+  std::vector<KrMRoundPointInput> points(positions.size());
+  if (const int status = KrMLocateVariableRadiusPoints(&edges, n, positions.data(), radii.data(), points.data(), true))
+    return status;
+  RoundOptions options = KrMInitialRoundOptions();
+  KrMSetDefaultRoundOverflowOptions(&options);
+  int warning = 0;
+  return KrMSetVariableRadiusAttributes(TWWideString(), &edges, n, points.data(), done, &options, &warning, nullptr);
+}
+
 TEST(Round, PointRadiiAreInterpolatedAlongTheChainByArcLength) {
   const QZ_tag_t body = kfix::MakeBox(4, 50, 20);
   const std::vector<QZ_tag_t> chain = SplitChain(body);
   ASSERT_TRUE(chain[0] && chain[1] && chain[2]);
-  TAG_LIST edges = ListOf(chain);
-  const TWPoint3 positions[2] = {{-2, -25, 20}, {2, -25, 20}};
-  const double radii[2] = {1, 3};
-  KrMRoundPointInput points[2];
-  ASSERT_EQ(KrMLocateVariableRadiusPoints(&edges, 2, positions, radii, points, true), 0);
-  RoundOptions options = KrMInitialRoundOptions();
-  KrMSetDefaultRoundOverflowOptions(&options);
   TAG_LIST done;
-  int warning = 0;
-  ASSERT_EQ(KrMSetVariableRadiusAttributes(TWWideString(), &edges, 2, points, &done, &options, &warning, nullptr), 0);
+  ASSERT_EQ(PlaceRadiiOnChain(chain, {{-2, -25, 20}, {2, -25, 20}}, {1, 3}, &done), 0);
   EXPECT_EQ(done.valid_count(), 3);
   // 1.5 and 2.5 at the inner vertices: each edge's largest radius is its end's.
   const double largest[3] = {1.5, 2.5, 3};
@@ -227,6 +234,50 @@ TEST(Round, PointRadiiAreInterpolatedAlongTheChainByArcLength) {
   ASSERT_EQ(fault, QZ_blend_fault_no_fault_c);
   const double removed = (1 - kPi / 4) * 4 * (1 + 3 + 9) / 3;
   EXPECT_NEAR(4 * 50 * 20 - kfix::Volume(body), removed, removed * 1e-3);
+  QZ_ENTITY_delete(1, &body);
+}
+
+// Of an edge's interior points, the one farthest along and the one nearest the start: among equal
+// arc lengths the last and the first; none without interior points.
+TEST(Round, ExtremeInteriorPointsOfAnEdge) {
+  struct Row {
+    const char *what;
+    std::vector<double> arcs;
+    int smallest, largest;
+  } rows[] = {{"none", {}, -1, -1},
+              {"one", {0.4}, 0, 0},
+              {"unordered", {0.3, 0.1, 0.4, 0.1, 0.5}, 1, 4},
+              {"tied farthest", {0.2, 0.7, 0.7}, 0, 2}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    KrMVariableEdgeRecord record;
+    for (double arc : r.arcs)
+      ASSERT_GE(record.interior.Add(KrMEdgeRadiusPoint{.vertex = 0, .parameter = arc, .position = {}, .radius = 1,
+                                                       .arcLength = arc}),
+                0);
+    EXPECT_EQ(KrMFindExtremeArcPoint(record, false), r.smallest);
+    EXPECT_EQ(KrMFindExtremeArcPoint(record, true), r.largest);
+  }
+}
+
+// Three points inside the middle edge of the chain x -2..-1..1..2 (radius 2 at x -0.5 and 0.5, 10
+// at 0) and radius 1 at both ends: the inner vertices take the line through the nearest known
+// radii, 1 + 1 / 1.5 at x -1 and 2 - 0.5 / 1.5 at x 1, not the 10 between them, so the outer
+// edges' largest radius is 5/3 and the middle one's 10.
+TEST(Round, InnerVerticesTakeTheNearestInteriorRadii) {
+  const QZ_tag_t body = kfix::MakeBox(4, 50, 20);
+  const std::vector<QZ_tag_t> chain = SplitChain(body);
+  ASSERT_TRUE(chain[0] && chain[1] && chain[2]);
+  TAG_LIST done;
+  ASSERT_EQ(PlaceRadiiOnChain(chain, {{-2, -25, 20}, {-0.5, -25, 20}, {0, -25, 20}, {0.5, -25, 20}, {2, -25, 20}},
+                              {1, 2, 10, 2, 1}, &done),
+            0);
+  const double largest[3] = {5.0 / 3, 10, 5.0 / 3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    QZ_EDGE_blend_sf_t blend{};
+    ASSERT_EQ(QZ_EDGE_ask_blend(chain[i], &blend), 0);
+    EXPECT_NEAR(blend.radius, largest[i], 1e-9) << i;
+  }
   QZ_ENTITY_delete(1, &body);
 }
 
