@@ -94,6 +94,15 @@ QZ_error_t QZ_EDGE_check(QZ_tag_t edge, const QZ_EDGE_check_o_t *options, int *n
 QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_check_o_t *options, int *n_faults,
                               QZ_check_fault_t **faults);
 
+/* ---- intersections (qz_boolean.h) ---- */
+
+/* Kinds of the points where QZ_FACE_intersect_curve finds a curve meeting a face (the coincident
+ * stretches keep their own kinds). */
+enum {
+  QZ_intersect_face_cross_c = 14801, /* the curve crosses the face */
+  QZ_intersect_face_touch_c = 14802  /* the curve touches the face without crossing */
+};
+
 /* ---- blends (qz_blend.h) ---- */
 
 /* The blend recorded on the edge. */
@@ -163,6 +172,24 @@ QZ_error_t QZ_SURF_extend_to_box(QZ_tag_t surf, const QZ_BOX_t *bound, int *stat
 /* Whether the last failure (QZ_ERROR_ask_last) leaves nothing the caller needs, so that it may go
  * on: a surface extension that did not reach its bound. */
 QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
+
+/* ---- twist and scale laws of sweeps (qz_sweep.h) ----
+ * QZ_BODY_make_swept_body and QZ_BODY_make_swept_body_2 follow a twist or scale law over the
+ * path's length (0 at its first vertex, 1 at its end):
+ * - QZ_sweep_law_at_vertices_c: values at path vertices, straight between them along the length,
+ *   constant beyond the outermost (the first vertex of a closed path stands at both 0 and 1);
+ * - QZ_sweep_law_function_c: a B-spline law (degree, n_law_values values of dimension components,
+ *   the first one read; n_knots distinct knots with knot_mult), its knot range laid over the path.
+ * A twist turns each profile about the path by the law's value (radians, right hand about the way
+ * the path runs) where it lies and between; a scale multiplies the profile's size, about where it
+ * meets the path or, with scale_type QZ_sweep_scale_about_point_c, about scale_point (values
+ * above 0). A scale takes one profile; a twist takes a path whose edges meet tangent, and with the
+ * parallel alignment a straight one;
+ * a scale about a point off the path takes no twist and a frame that does not turn (the parallel
+ * alignment or a straight path). Outside those: QZ_sweep_status_unsupported_c. A law vertex not on
+ * the path: QZ_sweep_status_bad_vertex_c with that vertex the fault; a law that cannot be read
+ * (arrays missing, counts or knots out of step, values not finite): QZ_ERROR_bad_argument. */
+enum { QZ_sweep_scale_about_point_c = 22541 };
 
 /* ---- lofts and sweeps (qz_sweep.h) ----
  * QZ_BODY_make_lofted_body tracks one derive record per lofted face, that face its only product and
