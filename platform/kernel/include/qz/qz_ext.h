@@ -81,6 +81,20 @@ QZ_error_t QZ_EDGE_propagate_orientation(QZ_tag_t edge);
  * (or, at a reflex corner, gains the round). Edges held by two faces, or a face not planar:
  * QZ_ERROR_bad_argument, nothing changed. */
 
+/* ---- faces turned to an isocline (qz_local.h) ---- */
+
+/* Each face of a solid gets the surface through its curve on its reference plane (references[i]:
+ * a plane, or a face on one) at the angle (radians, below a right angle) to the direction, the
+ * solid widening against the direction (a draft with the reference as neutral plane: planes turn,
+ * cylinders become cones); the neighbours follow and every tag stays. tolerance and flag are
+ * accepted, not used. Input it cannot take (an angle not finite or not below a right angle, a zero
+ * direction, a reference that is no plane, faces of several bodies): QZ_ERROR_bad_argument; a
+ * result the modeller cannot build or that fails the check: QZ_ERROR_modelling_failure. Either way
+ * the body is left as it was. */
+QZ_error_t QZ_FACE_install_surfs_isocline(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *references,
+                                          const QZ_VECTOR_t *direction, double angle, double tolerance,
+                                          QZ_logical_t flag);
+
 /* ---- checks (qz_local.h, qz_part.h) ---- */
 
 enum { QZ_check_state_curve_reversed_c = 13819 }; /* an edge's curve runs against the edge */
@@ -93,6 +107,23 @@ QZ_error_t QZ_EDGE_check(QZ_tag_t edge, const QZ_EDGE_check_o_t *options, int *n
  * when the faces are one. Faces of two bodies: QZ_ERROR_bad_argument. */
 QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_check_o_t *options, int *n_faults,
                               QZ_check_fault_t **faults);
+
+/* ---- sheets and general bodies (qz_boolean.h) ---- */
+
+/* The answer QZ_FACE_delete_from_sheet_body is to give for a face whose going would part the sheet
+ * into more pieces than it has. Not given yet: the library's unbend and sweep output delete such
+ * faces and go on with the pieces, so the call still parts the sheet. */
+enum { QZ_ERROR_sheet_would_part = 73 };
+
+/* Under the general-topology switch (QZ_SESSION_set_general_topology) QZ_BODY_boolean_2 uniting a
+ * solid target (or a general body of such cells) with sheet tools (QZ_boolean_unite_c) makes one
+ * general body whatever
+ * allow_disjoint says: the sheets cut the target into cells, each a solid region, the cells meeting
+ * on the faces between them (QZ_FACE_ask_shells answers the two cells' shells); the sheets' pieces
+ * outside the target stay as faces with the void region on both sides; pieces of a sheet inside the
+ * target that divide nothing go. The tools are consumed as by any union.
+ * QZ_FACE_delete_from_gen_body of faces between two solid cells merges the cells into one solid
+ * region without them. */
 
 /* ---- intersections (qz_boolean.h) ---- */
 
