@@ -29,8 +29,9 @@ constexpr double kUnset = std::numeric_limits<double>::max();
 constexpr double kSharedPointTolerance = tw::kPointTolerance;
 
 bool IsCrossing(int type) {
-  // Curve against a plane surface, and curve against a face (both kinds the kernel has answered).
-  return type == QZ_intersect_simple_c || type == QZ_intersect_tangent_c || type == 14801 || type == 14802;
+  // Curve against a plane surface, and curve against a face.
+  return type == QZ_intersect_simple_c || type == QZ_intersect_tangent_c || type == QZ_intersect_face_cross_c ||
+         type == QZ_intersect_face_touch_c;
 }
 
 bool Position(int vertex, TWPoint3 *p) {

@@ -231,6 +231,70 @@ TEST(FaceOffsetTest, OneFaceSheetsMoveWhole) {
   QZ_ENTITY_delete(4, all);
 }
 
+// An L-shaped sheet: a face on z = 0 (x 0..10) and a face on x = 10 (z 0..10), both y 0..5. Some
+// of its faces, or all by several distances: each moved face takes its free edges with it, the
+// other face grows or shrinks to meet it, every tag stays.
+TEST(FaceOffsetTest, SomeFacesOfASheetTakeTheirFreeEdgesAlong) {
+  struct Case {
+    const char *name;
+    double floor, wall;  // the faces' offsets (0: not moved)
+  };
+  for (const Case &c : {Case{"the floor by 1", 1, 0}, Case{"the wall by 2", 0, 2}, Case{"floor 1, wall 2", 1, 2},
+                        Case{"floor -1.5, wall 0.5", -1.5, 0.5}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<QZ_tag_t> lines;
+    const QZ_LINE_sf_t along_x{{{{0, 0, 0}}, {{1, 0, 0}}}}, up{{{{10, 0, 0}}, {{0, 0, 1}}}};
+    QZ_tag_t a = 0, b = 0, sheet = 0;
+    ASSERT_EQ(QZ_LINE_create(&along_x, &a), 0);
+    ASSERT_EQ(QZ_LINE_create(&up, &b), 0);
+    const QZ_tag_t curves[2] = {a, b};
+    const QZ_INTERVAL_t bounds[2] = {{{0, 10}}, {{0, 10}}};
+    ASSERT_EQ(QZ_CURVE_make_wire_body(2, curves, bounds, &sheet), 0);
+    const QZ_VECTOR_t across{{0, 5, 0}};
+    ASSERT_EQ(QZ_BODY_sweep(sheet, &across, QZ_LOGICAL_false, nullptr, nullptr, nullptr, nullptr), 0);
+    QZ_tag_t floor = 0, wall = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, sheet)) {
+      const QZ_BOX_t bx = Box(f);
+      if (std::fabs(bx.coord[5] - bx.coord[2]) < 1e-9) floor = f;
+      if (std::fabs(bx.coord[3] - bx.coord[0]) < 1e-9) wall = f;
+    }
+    ASSERT_NE(floor, 0);
+    ASSERT_NE(wall, 0);
+    auto sorted = [](std::vector<QZ_tag_t> v) {
+      std::sort(v.begin(), v.end());
+      return v;
+    };
+    const auto faces = sorted(Ask(QZ_BODY_ask_faces, sheet)), edges = sorted(Ask(QZ_BODY_ask_edges, sheet));
+    std::vector<QZ_tag_t> moved;
+    std::vector<double> by;
+    if (c.floor != 0) moved.push_back(floor), by.push_back(c.floor);
+    if (c.wall != 0) moved.push_back(wall), by.push_back(c.wall);
+    QZ_local_r_t res{};
+    ASSERT_EQ(QZ_FACE_offset_2(static_cast<int>(moved.size()), moved.data(), by.data(), 1e-8, nullptr, nullptr, &res),
+              0);
+    EXPECT_EQ(res.status, QZ_local_status_ok_c);
+    QZ_local_r_f(&res);
+    // Where the faces went (along their normals, either way round): each stays flat, and the sheet
+    // still spans y 0..5 with the floor running x 0 to the wall and the wall z from the floor to 10.
+    const QZ_BOX_t f = Box(floor), w = Box(wall);
+    EXPECT_NEAR(f.coord[2], f.coord[5], 1e-9);
+    EXPECT_NEAR(w.coord[0], w.coord[3], 1e-9);
+    const double z = f.coord[2], x = w.coord[0];
+    EXPECT_NEAR(std::fabs(z), std::fabs(c.floor), 1e-9);
+    EXPECT_NEAR(std::fabs(x - 10), std::fabs(c.wall), 1e-9);
+    const double want_floor[6] = {0, 0, z, x, 5, z}, want_wall[6] = {x, 0, z, x, 5, 10};
+    for (int k = 0; k < 6; ++k) {
+      EXPECT_NEAR(f.coord[k], want_floor[k], 1e-9) << k;
+      EXPECT_NEAR(w.coord[k], want_wall[k], 1e-9) << k;
+    }
+    EXPECT_NEAR(AreaOf(floor) + AreaOf(wall), 5 * x + 5 * (10 - z), 1e-9);
+    EXPECT_EQ(sorted(Ask(QZ_BODY_ask_faces, sheet)), faces);
+    EXPECT_EQ(sorted(Ask(QZ_BODY_ask_edges, sheet)), edges);
+    ExpectValid(sheet);
+    QZ_ENTITY_delete(1, &sheet);
+  }
+}
+
 }  // namespace
 
 }  // namespace offset_test

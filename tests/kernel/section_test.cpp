@@ -1,6 +1,7 @@
 // Sections of solids, sheets and wires by sheets and surfaces.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -356,16 +357,43 @@ TEST(KernelIntersect, LineInAFaceGivesItsStretches) {
     QZ_MEMORY_free(t);
     QZ_MEMORY_free(types);
   }
-  // A line through the face meets it once, as a crossing.
-  const QZ_tag_t down = Line(100, 75, 5, 0, 0, -1);
-  QZ_INTERVAL_t iv{{0, 10}};
-  int n = -1, *types = nullptr;
-  ASSERT_EQ(QZ_FACE_intersect_curve(top, down, &iv, nullptr, &n, nullptr, nullptr, nullptr, &types), 0);
-  ASSERT_EQ(n, 1);
-  EXPECT_EQ(types[0], QZ_intersect_simple_c);
-  QZ_MEMORY_free(types);
-  const QZ_tag_t all[] = {plate, holed, along_y, along_x, down};
-  QZ_ENTITY_delete(5, all);
+  // A line through the top meets it once, crossing; a line grazing a cylinder's side (r 5 about
+  // z) touches it once; both are face kinds, not the kinds of a curve against a surface.
+  const QZ_tag_t down = Line(100, 75, 5, 0, 0, -1), grazing = Line(5, -20, 3, 0, 1, 0);
+  const QZ_AXIS2_sf_t axis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t cylinder = 0;
+  ASSERT_EQ(QZ_BODY_create_solid_cyl(5, 10, &axis, &cylinder), 0);
+  QZ_tag_t side = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, cylinder)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    QZ_FACE_ask_surf(f, &surf);
+    QZ_ENTITY_ask_class(surf, &cls);
+    if (cls == QZ_CLASS_cyl) side = f;
+  }
+  ASSERT_NE(side, 0);
+  struct Hit {
+    const char *name;
+    QZ_tag_t face, line;
+    double t0, t1;
+    int type;
+    QZ_VECTOR_t at;
+  };
+  for (const Hit &h : {Hit{"through the top", top, down, 0, 10, QZ_intersect_face_cross_c, {{100, 75, 2}}},
+                       Hit{"grazing the side", side, grazing, 0, 40, QZ_intersect_face_touch_c, {{5, 0, 3}}}}) {
+    SCOPED_TRACE(h.name);
+    QZ_INTERVAL_t iv{{h.t0, h.t1}};
+    int n = -1, *types = nullptr;
+    QZ_VECTOR_t *points = nullptr;
+    ASSERT_EQ(QZ_FACE_intersect_curve(h.face, h.line, &iv, nullptr, &n, &points, nullptr, nullptr, &types), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(types[0], h.type);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(points[0].coord[k], h.at.coord[k], 1e-6) << k;
+    QZ_MEMORY_free(types);
+    QZ_MEMORY_free(points);
+  }
+  const QZ_tag_t all[] = {plate, holed, along_y, along_x, down, grazing, cylinder};
+  QZ_ENTITY_delete(7, all);
 }
 
 }  // namespace

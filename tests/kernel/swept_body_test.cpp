@@ -2,11 +2,14 @@
 // vertex the profile lies at, vertex matching between profiles, and every refusal.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 #include <qz/qz_test.h>
 
 #include <cmath>
+#include <functional>
 
 #include "kernel_fixtures.h"
+#include "twist_probe.h"
 
 namespace swept_body_test {
 
@@ -212,6 +215,262 @@ TEST(SweptBody, TwoProfilesMustMatch) {
   ASSERT_EQ(r.n_faults, 1);
   EXPECT_EQ(r.faults[0], pair.matched_vertex);
   QZ_BODY_swept_r_f(&r);
+}
+
+// ---- twist and scale laws ----
+
+// A 4 x 1 rectangle sheet centred at c, its normal along n, its long side along r.
+QZ_tag_t Rect(QZ_VECTOR_t c, QZ_VECTOR_t n, QZ_VECTOR_t r) {
+  QZ_AXIS2_sf_t basis{c, n, r};
+  QZ_tag_t sheet = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(4, 1, &basis, &sheet), 0);
+  return sheet;
+}
+
+QZ_sweep_law_t AtVertices(int n, const QZ_tag_t *vertices, const double *values) {
+  QZ_sweep_law_t l{};
+  l.law_type = QZ_sweep_law_at_vertices_c;
+  l.n_vertices = n;
+  l.vertices = vertices;
+  l.values = values;
+  return l;
+}
+
+// A straight B-spline law through the two values over the knots.
+struct LinearLaw {
+  double values[2], knots[2];
+  int mult[2] = {2, 2};
+  QZ_sweep_law_t law() const {
+    QZ_sweep_law_t l{};
+    l.law_type = QZ_sweep_law_function_c;
+    l.degree = 1;
+    l.n_law_values = 2;
+    l.dimension = 1;
+    l.law_values = values;
+    l.n_knots = 2;
+    l.knot_mult = mult;
+    l.knots = knots;
+    return l;
+  }
+};
+
+QZ_BODY_make_swept_body_2_o_t SweepOptions(int alignment = QZ_sweep_alignment_normal_c) {
+  QZ_BODY_make_swept_body_2_o_t o{};
+  o.o_t_version = 12;
+  o.alignment = alignment;
+  o.simplify = QZ_sweep_simplify_yes_c;
+  o.twist.law_type = o.scale.law_type = QZ_sweep_law_none_c;
+  return o;
+}
+
+// The caps traced to the profile face: the start cap, then the end cap.
+std::vector<QZ_tag_t> Caps(const QZ_BODY_swept_r_t &r) {
+  for (int i = 0; i < r.tracking.n_track_records; ++i) {
+    const QZ_TOPOL_track_record_t &t = r.tracking.track_records[i];
+    if (t.n_original_topols == 1 && t.original_classes[0] == QZ_CLASS_face)
+      return {t.product_topols, t.product_topols + t.n_product_topols};
+  }
+  return {};
+}
+
+int BodyCount() {
+  QZ_tag_t partition = 0;
+  QZ_SESSION_ask_curr_partition(&partition);
+  return static_cast<int>(Ask(QZ_PARTITION_ask_bodies, partition).size());
+}
+
+// A 4 x 1 rectangle swept 50 up z turns about the path as the twist law says, at every point of
+// its side edges: values at the ends or a B-spline law over any knot range, either hand, a start
+// value turning the profile where it lies. Its section stays the rectangle: volume 200.
+TEST(SweptBodyLaws, TwistTurnsTheProfileAboutThePathAsTheLawRuns) {
+  struct Case {
+    const char *what;
+    bool function;
+    double from, to;
+  };
+  for (const Case &c : {Case{"values at the ends, 0 to 2 pi", false, 0, 2 * M_PI},
+                        Case{"values at the ends, 0 to -pi / 2", false, 0, -M_PI / 2},
+                        Case{"a law function over knots 3 to 7, pi / 4 to pi / 2", true, M_PI / 4, M_PI / 2}}) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t profile = Rect(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0));
+    const QZ_tag_t path = Polyline({V(0, 0, 0), V(0, 0, 50)});
+    const QZ_tag_t ends[2] = {VertexAt(path, V(0, 0, 0)), VertexAt(path, V(0, 0, 50))};
+    const double values[2] = {c.from, c.to};
+    const LinearLaw fn{{c.from, c.to}, {3, 7}};
+    QZ_BODY_make_swept_body_2_o_t o = SweepOptions();
+    o.twist = c.function ? fn.law() : AtVertices(2, ends, values);
+    QZ_BODY_swept_r_t r{};
+    ASSERT_EQ(QZ_BODY_make_swept_body_2(1, &profile, path, ends, &o, &r), 0);
+    ASSERT_EQ(r.status, QZ_sweep_status_ok_c);
+    ExpectValid(r.body);
+    EXPECT_NEAR(Volume(r.body), 200, 1e-3);
+    double radius = 0;
+    int sides = 0;
+    const auto law = [](double z, const void *c) {
+      const Case &k = *static_cast<const Case *>(c);
+      return k.from + (k.to - k.from) * z / 50;
+    };
+    EXPECT_LT(kfix::WorstTwistAboutZ(r.body, law, &c, std::hypot(2, 0.5), &radius, &sides), 1e-4);
+    EXPECT_LT(radius, 1e-4);
+    EXPECT_EQ(sides, 4);
+    // The start cap is the profile turned by the start value.
+    const std::vector<QZ_tag_t> caps = Caps(r);
+    ASSERT_EQ(caps.size(), 2u);
+    const double hx = 2 * std::fabs(std::cos(c.from)) + 0.5 * std::fabs(std::sin(c.from));
+    const double hy = 2 * std::fabs(std::sin(c.from)) + 0.5 * std::fabs(std::cos(c.from));
+    ExpectBox(caps[0], {-hx, -hy, 0, hx, hy, 0});
+    QZ_BODY_swept_r_f(&r);
+    const QZ_tag_t made[3] = {r.body, profile, path};
+    QZ_ENTITY_delete(3, made);
+  }
+}
+
+// Round the quarter arc (r 10) of a path 20 up z, round to +x, 20 along x, the frame is carried
+// without turning: the untwisted rectangle ends long along z; a quarter turn over the path ends it
+// long along y. The section's centre stays on the path: volume 4 x (40 + 5 pi) either way.
+TEST(SweptBodyLaws, TwistCarriesRoundTheBendOfThePath) {
+  for (const double turn : {0.0, M_PI / 2}) {
+    SCOPED_TRACE(turn);
+    const QZ_tag_t profile = Rect(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0));
+    QZ_tag_t lines[2] = {0, 0}, arc = 0;
+    const QZ_LINE_sf_t up{{V(0, 0, 0), V(0, 0, 1)}}, along{{V(10, 0, 30), V(1, 0, 0)}};
+    const QZ_CIRCLE_sf_t round{{V(10, 0, 20), V(0, 1, 0), V(-1, 0, 0)}, 10};
+    ASSERT_EQ(QZ_LINE_create(&up, &lines[0]), 0);
+    ASSERT_EQ(QZ_LINE_create(&along, &lines[1]), 0);
+    ASSERT_EQ(QZ_CIRCLE_create(&round, &arc), 0);
+    const QZ_tag_t curves[3] = {lines[0], arc, lines[1]};
+    const QZ_INTERVAL_t bounds[3] = {{{0, 20}}, {{0, M_PI / 2}}, {{0, 20}}};
+    QZ_tag_t path = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(3, curves, bounds, &path), 0);
+    const QZ_tag_t ends[2] = {VertexAt(path, V(0, 0, 0)), VertexAt(path, V(30, 0, 30))};
+    ASSERT_NE(ends[1], 0);
+    const double values[2] = {0, turn};
+    QZ_BODY_make_swept_body_2_o_t o = SweepOptions();
+    o.twist = AtVertices(2, ends, values);
+    QZ_BODY_swept_r_t r{};
+    ASSERT_EQ(QZ_BODY_make_swept_body_2(1, &profile, path, ends, &o, &r), 0);
+    ASSERT_EQ(r.status, QZ_sweep_status_ok_c);
+    ExpectValid(r.body);
+    EXPECT_NEAR(Volume(r.body), 4 * (40 + 5 * M_PI), 1e-3);
+    const std::vector<QZ_tag_t> caps = Caps(r);
+    ASSERT_EQ(caps.size(), 2u);
+    const double hy = turn == 0 ? 0.5 : 2, hz = turn == 0 ? 2 : 0.5;
+    QZ_BOX_t b = Box(caps[1]);
+    const double want[6] = {30, -hy, 30 - hz, 30, hy, 30 + hz};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.coord[k], want[k], 1e-4) << k;
+    QZ_BODY_swept_r_f(&r);
+    const QZ_tag_t made[3] = {r.body, profile, path};
+    QZ_ENTITY_delete(3, made);
+  }
+}
+
+// A scale law multiplies the profile's size along the path about where it meets the path, or
+// about the scale point: the 4 x 1 rectangle 50 up z scaled 1 to 2 has volume 4 x 50 x 7 / 3.
+TEST(SweptBodyLaws, ScaleGrowsTheProfileAboutItsPoint) {
+  struct Case {
+    const char *what;
+    bool function, about_point;
+    double from, to;
+    std::vector<double> box;  // of the whole body
+  };
+  const double grown = 4 * 50 * 7 / 3.0;
+  for (const Case &c : {Case{"values at the ends, 1 to 2", false, false, 1, 2, {-4, -1, 0, 4, 1, 50}},
+                        Case{"a law function, 2 to 1", true, false, 2, 1, {-4, -1, 0, 4, 1, 50}},
+                        Case{"about the corner (2, 0.5), 1 to 2", false, true, 1, 2, {-6, -1.5, 0, 2, 0.5, 50}}}) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t profile = Rect(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0));
+    const QZ_tag_t path = Polyline({V(0, 0, 0), V(0, 0, 50)});
+    const QZ_tag_t ends[2] = {VertexAt(path, V(0, 0, 0)), VertexAt(path, V(0, 0, 50))};
+    const double values[2] = {c.from, c.to};
+    const LinearLaw fn{{c.from, c.to}, {0, 1}};
+    QZ_BODY_make_swept_body_2_o_t o = SweepOptions();
+    o.scale = c.function ? fn.law() : AtVertices(2, ends, values);
+    if (c.about_point) o.scale_type = QZ_sweep_scale_about_point_c, o.scale_point = V(2, 0.5, 0);
+    QZ_BODY_swept_r_t r{};
+    ASSERT_EQ(QZ_BODY_make_swept_body_2(1, &profile, path, ends, &o, &r), 0);
+    ASSERT_EQ(r.status, QZ_sweep_status_ok_c);
+    ExpectValid(r.body);
+    EXPECT_NEAR(Volume(r.body), grown, 1e-3);
+    QZ_BOX_t b = Box(r.body);
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(b.coord[k], c.box[k], 1e-4) << k;
+    QZ_BODY_swept_r_f(&r);
+    const QZ_tag_t made[3] = {r.body, profile, path};
+    QZ_ENTITY_delete(3, made);
+  }
+}
+
+// Laws the sweep cannot follow or read: a clear answer, no body made, nothing else touched.
+TEST(SweptBodyLaws, LawsItCannotFollowAreRefused) {
+  const QZ_tag_t profile = Rect(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0));
+  const QZ_tag_t second = Rect(V(0, 0, 30), V(0, 0, 1), V(1, 0, 0));
+  const QZ_tag_t path = Polyline({V(0, 0, 0), V(0, 0, 30), V(20, 0, 30)});
+  const QZ_tag_t block = kfix::MakeBox(1, 1, 1);
+  const QZ_tag_t start = VertexAt(path, V(0, 0, 0)), corner = VertexAt(path, V(0, 0, 30));
+  const QZ_tag_t ends[2] = {start, VertexAt(path, V(20, 0, 30))};
+  const QZ_tag_t stray[2] = {start, VertexAt(block, V(0.5, 0.5, 0))};
+  const double zero_to_one[2] = {0, 1}, one_to_two[2] = {1, 2}, not_finite[2] = {1, NAN};
+  LinearLaw backwards{{1, 2}, {1, 0}};
+  struct Case {
+    const char *what;
+    std::function<void(QZ_BODY_make_swept_body_2_o_t &)> set;
+    int n_profiles;
+    QZ_error_t error;
+    int status;
+    QZ_tag_t fault;
+  };
+  const Case cases[] = {
+      {"scale to 0", [&](auto &o) { o.scale = AtVertices(2, ends, zero_to_one); }, 1, QZ_ERROR_bad_argument, 0, 0},
+      {"a twist value not finite", [&](auto &o) { o.twist = AtVertices(2, ends, not_finite); }, 1,
+       QZ_ERROR_bad_argument, 0, 0},
+      {"knots running backwards", [&](auto &o) { o.twist = backwards.law(); }, 1, QZ_ERROR_bad_argument, 0, 0},
+      {"a law vertex off the path", [&](auto &o) { o.twist = AtVertices(2, stray, one_to_two); }, 1,
+       QZ_ERROR_no_errors, QZ_sweep_status_bad_vertex_c, stray[1]},
+      {"a twist held parallel round a corner",
+       [&](auto &o) {
+         o.alignment = QZ_sweep_alignment_parallel_c;
+         o.twist = AtVertices(2, ends, one_to_two);
+       },
+       1, QZ_ERROR_no_errors, QZ_sweep_status_unsupported_c, 0},
+      {"a twist round a corner of the path", [&](auto &o) { o.twist = AtVertices(2, ends, one_to_two); }, 1,
+       QZ_ERROR_no_errors, QZ_sweep_status_unsupported_c, 0},
+      {"a scale about a point off a turning path",
+       [&](auto &o) {
+         o.scale = AtVertices(2, ends, one_to_two);
+         o.scale_type = QZ_sweep_scale_about_point_c;
+         o.scale_point = V(2, 0.5, 0);
+       },
+       1, QZ_ERROR_no_errors, QZ_sweep_status_unsupported_c, 0},
+      {"a scale of two profiles", [&](auto &o) { o.scale = AtVertices(2, ends, one_to_two); }, 2, QZ_ERROR_no_errors,
+       QZ_sweep_status_unsupported_c, second},
+  };
+  const QZ_tag_t profiles[2] = {profile, second}, at[2] = {start, corner};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = BodyCount();
+    QZ_BODY_make_swept_body_2_o_t o = SweepOptions();
+    c.set(o);
+    QZ_BODY_swept_r_t r{};
+    ASSERT_EQ(QZ_BODY_make_swept_body_2(c.n_profiles, profiles, path, at, &o, &r), c.error);
+    EXPECT_EQ(r.body, 0);
+    EXPECT_EQ(BodyCount(), before);
+    if (c.error) continue;
+    EXPECT_EQ(r.status, c.status);
+    if (c.fault) {
+      ASSERT_EQ(r.n_faults, 1);
+      EXPECT_EQ(r.faults[0], c.fault);
+    }
+    QZ_BODY_swept_r_f(&r);
+  }
+  // The first sweep call reads the same laws.
+  QZ_BODY_make_swept_body_o_t o{};
+  o.o_t_version = 8;
+  o.alignment = QZ_sweep_alignment_normal_c;
+  o.scale = AtVertices(2, ends, zero_to_one);
+  QZ_BODY_swept_r_t r{};
+  EXPECT_EQ(QZ_BODY_make_swept_body(profile, path, start, &o, &r), QZ_ERROR_bad_argument);
+  EXPECT_EQ(r.body, 0);
+  const QZ_tag_t made[4] = {profile, second, path, block};
+  QZ_ENTITY_delete(4, made);
 }
 
 TEST(SweptTool, ProfileKeepsItsOrientation) {

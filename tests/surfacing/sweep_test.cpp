@@ -20,6 +20,7 @@
 #include "moniker/material_services.h"
 #include "moniker/monikers.h"
 #include "stream_capture.h"
+#include "twist_probe.h"
 #include "surfacing/sweep_along_wire.h"
 #include "surfacing/sweep_start_vertex.h"
 #include "taglist/tag_list.h"
@@ -232,6 +233,64 @@ TEST(SweepAlongWire, EveryVariantSweepsTheSquare) {
     const QZ_tag_t made[3] = {body, sq.sheet, path};
     QZ_ENTITY_delete(3, made);
   }
+}
+
+// The section (a 2 x 2 square) swept 50 up z with a twist law: every point of its side edges has
+// turned about the path by the law's angle there, straight from the start angle to the end angle;
+// the section keeps its area (volume 200). A linear scale 1 to 2 about its centre: 4 x 50 x 7 / 3.
+TEST(SweepAlongWire, LawsRunLinearlyAlongAnOpenPath) {
+  const KrMSectionPlane plane{{0, 0, 0}, {0, 0, 1}};
+  struct Case {
+    const char *what;
+    KrMSweepLawSpec laws;
+    double turn, volume;
+  };
+  const Case cases[] = {
+      {"one turn, 0 to 2 pi", {0, 1, 1, KrMSweepTwistTurns, 1, 0, 0, 0}, 2 * kPi, 200},
+      {"angles 0 to -pi", {0, 1, 1, KrMSweepTwistAngles, 0, 0, -kPi, 0}, -kPi, 200},
+      {"a turn each 25 of the path's 50", {0, 1, 1, KrMSweepTwistTurnsPerLength, 1, 0, 0, 25}, 4 * kPi, 200},
+      {"scale 1 to 2, no twist", {KrMSweepScaleLinear, 1, 2, 0, 0, 0, 0, 0}, 0, 4 * 50 * 7 / 3.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Square sq = MakeSquare();
+    const QZ_tag_t path = kbt::PolylineWire({{0, 0, 0}, {0, 0, 50}});
+    int s = sq.sheet, body = 0;
+    const int status = KrMSweepAlongWire(7, 3, 0, &s, &plane, path, 0, 0, 0, 1, QZ_sweep_alignment_normal_c, &body,
+                                         nullptr, 19, 21, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                         nullptr, &c.laws);
+    ASSERT_EQ(status, 0);
+    kfix::ExpectValid(body);
+    EXPECT_NEAR(kfix::Volume(body), c.volume, 1e-3);
+    if (c.turn != 0) {
+      double radius = 0;
+      int sides = 0;
+      const auto law = [](double z, const void *turn) { return *static_cast<const double *>(turn) * z / 50; };
+      EXPECT_LT(kfix::WorstTwistAboutZ(body, law, &c.turn, std::sqrt(2.0), &radius, &sides), 1e-4);
+      EXPECT_LT(radius, 1e-4);
+      EXPECT_EQ(sides, 4);
+    }
+    const QZ_tag_t made[3] = {body, sq.sheet, path};
+    QZ_ENTITY_delete(3, made);
+  }
+}
+
+// The law's arrays cannot be had: the sweep fails with the kernel's answer and leaves nothing.
+TEST(SweepAlongWire, ALawThatCannotBeMadeFailsTheSweep) {
+  const KrMSectionPlane plane{{0, 0, 0}, {0, 0, 1}};
+  const Square sq = MakeSquare();
+  const QZ_tag_t path = kbt::PolylineWire({{0, 0, 0}, {0, 0, 50}});
+  const KrMSweepLawSpec laws{0, 1, 1, KrMSweepTwistTurns, 1, 0, 0, 0};
+  const int before = BodyCount();
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_MEMORY_alloc", QZ_ERROR_bad_argument), 0);
+  int s = sq.sheet, body = 0;
+  EXPECT_EQ(KrMSweepAlongWire(7, 3, 0, &s, &plane, path, 0, 0, 0, 1, QZ_sweep_alignment_normal_c, &body, nullptr, 19,
+                              21, 0, 0, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &laws),
+            QZ_ERROR_bad_argument);
+  EXPECT_EQ(body, 0);
+  EXPECT_EQ(BodyCount(), before);
+  const QZ_tag_t made[2] = {sq.sheet, path};
+  QZ_ENTITY_delete(2, made);
 }
 
 TEST(SweepAlongWire, FromToIsNotProvided) {

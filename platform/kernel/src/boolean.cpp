@@ -3,6 +3,7 @@
 #include "explore.h"
 #include "input_checks.h"
 #include "boolean.h"
+#include "boolean_cells.h"
 
 #include "boolean_faceglue.h"
 #include "boolean_glue.h"
@@ -43,6 +44,11 @@ namespace {
 constexpr double kDefaultTolerance = 1e-5;
 
 bool is_sheet_shape(int body_type) { return body_type == QZ_BODY_type_sheet_c; }
+
+bool has_solid(const TopoDS_Shape &s) {
+  Explorer ex(s, TopAbs_SOLID);
+  return ex.More();
+}
 
 // A boolean whose filler and builder take their working memory from one block store of its
 // own, dropped with it, in place of one heap block each from the common allocator. The result
@@ -423,7 +429,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   if (!good_tolerance(o.default_tol) || !good_tolerance(o.max_tol)) return QZ_ERROR_bad_argument;
   const BodyData *tb = body_data(s, target);
   std::vector<TopoDS_Shape> tool_shapes;
-  bool sheet_tools = true, solid_tools = true;
+  bool sheet_tools = true, solid_tools = true, any_sheet = false;
   for (size_t i = 0; i < tools.size(); ++i) {
     const Slot *sl = nullptr;
     if (QZ_error_t e = need(s, tools[i], QZ_CLASS_body, &sl)) return e;
@@ -434,6 +440,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
     if (type == QZ_BODY_type_empty_c || type == QZ_BODY_type_minimum_c || type == QZ_BODY_type_wire_c)
       return QZ_ERROR_bad_boolean_tool;
     sheet_tools = sheet_tools && is_sheet_shape(type);
+    any_sheet = any_sheet || is_sheet_shape(type);
     solid_tools = solid_tools && type == QZ_BODY_type_solid_c;
     tool_shapes.push_back(bd->shape);
   }
@@ -487,9 +494,18 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.only_touch = o.function == QZ_boolean_unite_c && !general_paths_only() &&
                    solids_only_touch(inputs, run.touch_tol, &run.touches);
   run.touch_glue = run.only_touch && !glue;
+  // Under the general-topology switch a solid united with sheets becomes one body of cells.
+  const bool into_cells = o.function == QZ_boolean_unite_c && s.general_topology && any_sheet &&
+                          (ttype == QZ_BODY_type_solid_c ||
+                           (ttype == QZ_BODY_type_general_c && has_solid(tb->shape)));
   BooleanRunResult done_run;
   QZ_error_t err = QZ_ERROR_no_errors;
-  if (!cut_directly(run, *tb->view, &done_run)) {
+  if (into_cells) {
+    subs = sub_shapes(inputs);
+    if (injected_failure("QZ_BODY_boolean_2:modeller") ||
+        !unite_into_cells(tb->shape, tool_shapes, run.fuzzy, &done_run.result, &done_run.history))
+      done_run.failed = true;
+  } else if (!cut_directly(run, *tb->view, &done_run)) {
     subs = sub_shapes(inputs);
     err = run_general(run, *tb, &done_run);
   }
@@ -516,7 +532,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   RebindRequest req;
   req.sources = sources;
   req.history = history;
-  if (o.allow_disjoint) req.results = pieces;
+  if (o.allow_disjoint && !into_cells) req.results = pieces;  // cells share faces: one body
   else if (!pieces.empty()) req.results.push_back(assemble(pieces));
   RebindOutcome done;
   if (QZ_error_t e = rebind(s, req, &done)) return e;

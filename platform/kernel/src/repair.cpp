@@ -23,6 +23,7 @@
 #include <ShapeBuild_ReShape.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <Standard_ErrorHandler.hxx>
+#include <TopTools_DataMapOfShapeInteger.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace qzk;
 
@@ -755,6 +757,59 @@ extern "C" QZ_error_t QZ_REGION_combine_bodies(QZ_tag_t region, int n_bodies, co
   });
 }
 
+namespace {
+
+// The pieces with every group of solids that meet on doomed faces made one solid of the group's
+// other faces; those faces leave doomed. Empty when a group's faces do not close.
+std::vector<TopoDS_Shape> merge_cells(const std::vector<TopoDS_Shape> &pieces, TopTools_MapOfShape &doomed) {
+  std::vector<int> group(pieces.size());
+  for (size_t i = 0; i < pieces.size(); ++i) group[i] = static_cast<int>(i);
+  std::function<int(int)> root = [&](int i) { return group[i] == i ? i : group[i] = root(group[i]); };
+  // The solid each doomed face was met in first.
+  TopTools_DataMapOfShapeInteger first;
+  TopTools_MapOfShape between;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].ShapeType() != TopAbs_SOLID) continue;
+    for (Explorer f(pieces[i], TopAbs_FACE); f.More(); f.Next()) {
+      if (!doomed.Contains(f.Current())) continue;
+      if (const int *j = first.Seek(f.Current())) {
+        if (*j != static_cast<int>(i)) group[root(static_cast<int>(i))] = root(*j), between.Add(f.Current());
+      } else {
+        first.Bind(f.Current(), static_cast<int>(i));
+      }
+    }
+  }
+  if (between.IsEmpty()) return pieces;
+  std::vector<TopoDS_Shape> out;
+  BRep_Builder bb;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (root(static_cast<int>(i)) != static_cast<int>(i)) continue;
+    std::vector<size_t> members;
+    for (size_t j = 0; j < pieces.size(); ++j)
+      if (root(static_cast<int>(j)) == static_cast<int>(i)) members.push_back(j);
+    if (members.size() == 1) {
+      out.push_back(pieces[i]);
+      continue;
+    }
+    TopoDS_Shell shell;
+    bb.MakeShell(shell);
+    for (size_t j : members)
+      for (Explorer f(pieces[j], TopAbs_FACE); f.More(); f.Next())
+        if (!between.Contains(f.Current())) bb.Add(shell, f.Current());
+    shell.Closed(BRep_Tool::IsClosed(shell));
+    if (!shell.Closed()) return {};
+    TopoDS_Solid solid;
+    bb.MakeSolid(solid);
+    bb.Add(solid, shell);
+    BRepLib::OrientClosedSolid(solid);
+    out.push_back(solid);
+  }
+  for (TopTools_MapOfShape::Iterator it(between); it.More(); it.Next()) doomed.Remove(it.Key());
+  return out;
+}
+
+}  // namespace
+
 extern "C" QZ_error_t QZ_FACE_delete_from_gen_body(int n_faces, const QZ_tag_t *faces) {
   return run_change(__func__, [&](Session &s) -> QZ_error_t {
     TopoRef r;
@@ -763,12 +818,15 @@ extern "C" QZ_error_t QZ_FACE_delete_from_gen_body(int n_faces, const QZ_tag_t *
     if (r.v->body_type != QZ_BODY_type_general_c) return QZ_ERROR_bad_body_type;
     TopTools_MapOfShape doomed;
     for (int i : gone) doomed.Add(r.v->face_shapes[i]);
+    // Cells (solids) that meet on a doomed face merge into one solid without it.
+    std::vector<TopoDS_Shape> cells = merge_cells(pieces_of(r.bd->shape), doomed);
+    if (cells.empty()) return QZ_ERROR_modelling_failure;
     // Pieces the faces leave untouched stay whole (a solid stays solid); the other faces of a
     // piece that loses some become sheet faces, grouped again by the edges they share.
     BRep_Builder bb;
     TopoDS_Compound rest;
     bb.MakeCompound(rest);
-    for (const TopoDS_Shape &p : pieces_of(r.bd->shape)) {
+    for (const TopoDS_Shape &p : cells) {
       bool touched = false;
       for (Explorer f(p, TopAbs_FACE); f.More() && !touched; f.Next()) touched = doomed.Contains(f.Current());
       if (!touched) {

@@ -1,5 +1,6 @@
 // Intersections of curves, surfaces and faces.
 #include <qz/qz_boolean.h>
+#include <qz/qz_ext.h>
 
 #include "entities.h"
 #include "explore.h"
@@ -306,7 +307,7 @@ extern "C" QZ_error_t QZ_FACE_intersect_curve(QZ_tag_t face, QZ_tag_t curve, con
       h.u = inter.U();
       h.v = inter.V();
       h.t = inter.W();
-      h.type = inter.Transition() == IntCurveSurface_Tangent ? QZ_intersect_tangent_c : QZ_intersect_simple_c;
+      h.type = inter.Transition() == IntCurveSurface_Tangent ? QZ_intersect_face_touch_c : QZ_intersect_face_cross_c;
       hits.push_back(h);
     }
     return write_points(hits, n_points, points, uvs, params, nullptr, types);

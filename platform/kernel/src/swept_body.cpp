@@ -4,8 +4,12 @@
 #include "explore.h"
 #include "local_ops.h"
 #include "profile_chains.h"
+#include "sweep_laws.h"
 
-#include <BRepBuilderAPI_Copy.hxx>
+#include <qz/qz_ext.h>
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepGProp.hxx>
 #include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakePipeShell.hxx>
@@ -88,6 +92,9 @@ void finish_swept_body(Session &s, TopoDS_Shape shape, const std::vector<Chain> 
 
 namespace {
 
+// How closely the faces a twist or scale law shapes are fitted.
+constexpr double kLawFit = 1e-6;
+
 struct Profile {
   Chain chain;
   int path_vertex = -1;  // position on the path chain
@@ -100,6 +107,8 @@ struct SweepRequest {
   bool lock = false;
   gp_Dir lock_direction;
   bool simplify = true;
+  PathLaw twist, scale;
+  std::optional<gp_Pnt> scale_point;  // the point the profile is scaled about, when not on the path
 };
 
 struct SweepOutcome {
@@ -109,25 +118,66 @@ struct SweepOutcome {
   std::vector<TrackRecord> tracking;
 };
 
+// Where the path runs from its vertex k: the point and the direction (at an open path's end, the
+// direction it arrives in).
+gp_Ax1 path_at(const Chain &path, int k) {
+  const TopoView &v = *path.bd->view;
+  const bool end = k >= static_cast<int>(path.edges.size());
+  const int e = end ? static_cast<int>(path.edges.size()) - 1 : k;
+  BRepAdaptor_Curve c(v.edge_shapes[path.edges[e]]);
+  const bool at_first = path.forward[e] != end;
+  gp_Pnt p;
+  gp_Vec t;
+  c.D1(at_first ? c.FirstParameter() : c.LastParameter(), p, t);
+  if (!path.forward[e]) t.Reverse();
+  return gp_Ax1(p, t.Magnitude() > gp::Resolution() ? gp_Dir(t) : gp_Dir(0, 0, 1));
+}
+
 SweepOutcome sweep(Session &s, const SweepRequest &rq) {
   SweepOutcome out;
-  BRepOffsetAPI_MakePipeShell pipe(rq.path.wire());
-  if (rq.parallel) pipe.SetMode(gp_Ax2());
-  else if (rq.lock) pipe.SetMode(rq.lock_direction);
-  pipe.SetTransitionMode(BRepBuilderAPI_RightCorner);
-  std::vector<Chain> chains;
-  std::vector<BRepBuilderAPI_Copy> copies;
-  copies.reserve(rq.profiles.size());
   const TopoView &pv = *rq.path.bd->view;
+  // A scale about a point off the path: the path is taken through that point (the profile keeps
+  // its place), so the point rides along it and the profile is scaled about it.
+  gp_Trsf shift;
+  if (rq.scale_point) shift.SetTranslation(path_at(rq.path, rq.profiles.front().path_vertex).Location(), *rq.scale_point);
+  BRepBuilderAPI_Transform spine(rq.path.wire(), shift, Standard_False);
+  BRepOffsetAPI_MakePipeShell pipe(TopoDS::Wire(spine.Shape()));
+  if (rq.twist.active()) {
+    std::optional<gp_Dir> lock;
+    if (rq.lock) lock = rq.lock_direction;
+    const TopoDS_Wire guide = twist_guide(rq.path, rq.twist, lock);
+    if (guide.IsNull()) {
+      out.status = QZ_sweep_status_failed_c;
+      return out;
+    }
+    pipe.SetMode(guide, Standard_False, BRepFill_NoContact);
+  } else if (rq.parallel) {
+    pipe.SetMode(gp_Ax2());
+  } else if (rq.lock) {
+    pipe.SetMode(rq.lock_direction);
+  }
+  pipe.SetTransitionMode(BRepBuilderAPI_RightCorner);
+  // The faces a law shapes are fitted: closer than by default, so that they measure true.
+  if (rq.twist.active() || rq.scale.active()) pipe.SetTolerance(kLawFit, kLawFit);
+  std::vector<Chain> chains;
+  // Each profile is copied, turned first about the path by the twist the law gives where it lies.
+  std::vector<BRepBuilderAPI_Transform> copies;
+  copies.reserve(rq.profiles.size());
   std::vector<const Profile *> order;
   for (const Profile &p : rq.profiles) order.push_back(&p);
   std::stable_sort(order.begin(), order.end(),
                    [](const Profile *a, const Profile *b) { return a->path_vertex < b->path_vertex; });
+  const std::vector<double> fractions = length_fractions(rq.path);
   for (const Profile *p : order) {
     chains.push_back(p->chain);
-    copies.emplace_back(p->chain.wire(), Standard_True);
-    pipe.Add(copies.back().Shape(), TopoDS::Vertex(pv.vertex_shapes[rq.path.vertices[p->path_vertex]]), Standard_False,
-             Standard_False);
+    gp_Trsf turn;
+    if (rq.twist.active()) turn.SetRotation(path_at(rq.path, p->path_vertex), rq.twist.at(fractions[p->path_vertex]));
+    copies.emplace_back(p->chain.wire(), turn, Standard_True);
+    const TopoDS_Vertex at = TopoDS::Vertex(spine.ModifiedShape(pv.vertex_shapes[rq.path.vertices[p->path_vertex]]));
+    if (rq.scale.active())
+      pipe.SetLaw(copies.back().Shape(), rq.scale.function(), at, Standard_False, Standard_False);
+    else
+      pipe.Add(copies.back().Shape(), at, Standard_False, Standard_False);
   }
   try {
     pipe.Build();
@@ -202,7 +252,44 @@ bool lock_along(const QZ_VECTOR_t &v, SweepRequest *rq) {
   return true;
 }
 
-bool is_none(const QZ_sweep_law_t &l) { return l.law_type == 0 || l.law_type == QZ_sweep_law_none_c; }
+// The options' twist and scale laws, read once the path is known. A refusal is written to the
+// outcome (false); a law that cannot be read answers QZ_ERROR_bad_argument in *error.
+bool read_laws(const QZ_sweep_law_t &twist, const QZ_sweep_law_t &scale, int scale_type,
+               const QZ_VECTOR_t &scale_point, SweepRequest *rq, SweepOutcome *out, QZ_error_t *error) {
+  auto refuse = [&](int status, QZ_tag_t fault) {
+    out->status = status;
+    if (fault) out->faults.push_back(fault);
+    return false;
+  };
+  const std::vector<double> fractions = length_fractions(rq->path);
+  QZ_tag_t stray = 0;
+  if ((*error = read_law(twist, rq->path, fractions, &rq->twist, &stray))) return false;
+  if (!stray && (*error = read_law(scale, rq->path, fractions, &rq->scale, &stray))) return false;
+  if (stray) return refuse(QZ_sweep_status_bad_vertex_c, stray);
+  const bool straight = path_is_straight(rq->path);
+  // A profile turned by a twist while the frame is held fixed would have to leave the path; the
+  // guide that turns the frame cannot be carried round a corner.
+  if (rq->twist.active() && ((rq->parallel && !straight) || path_has_corner(rq->path)))
+    return refuse(QZ_sweep_status_unsupported_c, 0);
+  if (!rq->scale.active()) return true;
+  if (!(rq->scale.least() > 0)) {
+    *error = QZ_ERROR_bad_argument;
+    return false;
+  }
+  if (rq->profiles.size() > 1) return refuse(QZ_sweep_status_unsupported_c, rq->profiles[1].chain.body);
+  if (scale_type != QZ_sweep_scale_about_point_c) return true;
+  const gp_Pnt p(scale_point.coord[0], scale_point.coord[1], scale_point.coord[2]);
+  if (!std::isfinite(p.X()) || !std::isfinite(p.Y()) || !std::isfinite(p.Z())) {
+    *error = QZ_ERROR_bad_argument;
+    return false;
+  }
+  if (p.Distance(path_at(rq->path, rq->profiles.front().path_vertex).Location()) <= Precision::Confusion()) return true;
+  // The point rides on a copy of the path moved through it: right only while the frame does not
+  // turn.
+  if (rq->twist.active() || (!rq->parallel && !straight)) return refuse(QZ_sweep_status_unsupported_c, 0);
+  rq->scale_point = p;
+  return true;
+}
 
 }  // namespace
 }  // namespace qzk
@@ -226,13 +313,13 @@ extern "C" QZ_error_t QZ_BODY_make_swept_body(QZ_tag_t profile, QZ_tag_t path, Q
     if (options) {
       rq.parallel = options->alignment == QZ_sweep_alignment_parallel_c;
       rq.simplify = options->simplify != QZ_sweep_simplify_no_c;
-      if (!is_none(options->twist) || !is_none(options->scale)) {
-        out.status = QZ_sweep_status_unsupported_c;
-        write_swept(out, results);
-        return QZ_ERROR_no_errors;
-      }
     }
-    if (prepare(s, 1, &profile, path, &path_vertex, &rq, &out)) out = sweep(s, rq);
+    QZ_error_t error = QZ_ERROR_no_errors;
+    if (prepare(s, 1, &profile, path, &path_vertex, &rq, &out) &&
+        (!options || read_laws(options->twist, options->scale, options->scale_type, options->scale_point, &rq, &out,
+                               &error)))
+      out = sweep(s, rq);
+    if (error) return error;
     write_swept(out, results);
     return QZ_ERROR_no_errors;
   });
@@ -260,14 +347,15 @@ extern "C" QZ_error_t QZ_BODY_make_swept_body_2(int n_profiles, const QZ_tag_t *
       write_swept(out, results);
       return QZ_ERROR_no_errors;
     }
-    if (options) {
-      if (!is_none(options->twist) || !is_none(options->scale) || options->n_guides > 0) {
-        out.status = QZ_sweep_status_unsupported_c;
-        write_swept(out, results);
-        return QZ_ERROR_no_errors;
-      }
+    if (options && options->n_guides > 0) {
+      out.status = QZ_sweep_status_unsupported_c;
+      write_swept(out, results);
+      return QZ_ERROR_no_errors;
     }
-    if (prepare(s, n_profiles, profiles, path, path_vertices, &rq, &out)) {
+    QZ_error_t error = QZ_ERROR_no_errors;
+    if (prepare(s, n_profiles, profiles, path, path_vertices, &rq, &out) &&
+        (!options || read_laws(options->twist, options->scale, options->scale_type, options->scale_point, &rq, &out,
+                               &error))) {
       std::vector<Chain> chains;
       for (const Profile &p : rq.profiles) chains.push_back(p.chain);
       MatchFault m = match_chains(s, chains, options ? options->n_matches : 0, options ? options->matches : nullptr,
@@ -279,6 +367,7 @@ extern "C" QZ_error_t QZ_BODY_make_swept_body_2(int n_profiles, const QZ_tag_t *
         out = sweep(s, rq);
       }
     }
+    if (error) return error;
     write_swept(out, results);
     return QZ_ERROR_no_errors;
   });

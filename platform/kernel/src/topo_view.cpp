@@ -1011,9 +1011,52 @@ class ViewBuilder {
         }
         for (Explorer fe(it.Value(), TopAbs_FACE); fe.More(); fe.Next()) {
           int fi = v_.find_face(fe.Current());
-          if (fi >= 0) bound_face(fi, out, in, true);
+          if (fi < 0) continue;
+          if (v_.faces[fi].front_shell >= 0) share_face(fi, in, fe.Current().Orientation() == v_.face_shapes[fi].Orientation());
+          else bound_face(fi, out, in, true);
         }
       }
+    }
+    if (n_shared_faces_) drop_empty_shells();
+  }
+  // A face of an earlier solid that this one holds too (cells of a general body meeting on it):
+  // the earlier solid's outside shell gives it up to this solid's inside shell. outward: the
+  // face's normal points away from this solid.
+  void share_face(int fi, int in, bool outward) {
+    TopoView::Face &f = v_.faces[fi];
+    const bool front_was_outside = v_.shells[f.front_shell].region == 0;
+    TopoView::Shell &old = v_.shells[front_was_outside ? f.front_shell : f.back_shell];
+    for (size_t k = 0; k < old.faces.size(); ++k)
+      if (old.faces[k] == fi) {
+        old.faces.erase(old.faces.begin() + static_cast<long>(k));
+        old.orients.erase(old.orients.begin() + static_cast<long>(k));
+        break;
+      }
+    v_.shells[in].faces.push_back(fi);
+    v_.shells[in].orients.push_back(outward);
+    (front_was_outside ? f.front_shell : f.back_shell) = in;
+    ++n_shared_faces_;
+  }
+  // Outside shells left with no face (a cell wholly among other cells) go.
+  void drop_empty_shells() {
+    std::vector<int> now(v_.shells.size(), -1);
+    std::vector<TopoView::Shell> kept;
+    for (size_t i = 0; i < v_.shells.size(); ++i) {
+      TopoView::Shell &sh = v_.shells[i];
+      if (sh.faces.empty() && sh.edges.empty() && sh.vertices.empty() && !sh.inside) continue;
+      now[i] = static_cast<int>(kept.size());
+      kept.push_back(std::move(sh));
+    }
+    v_.shells = std::move(kept);
+    for (TopoView::Region &r : v_.regions) {
+      std::vector<int> shells;
+      for (int sh : r.shells)
+        if (now[sh] >= 0) shells.push_back(now[sh]);
+      r.shells = std::move(shells);
+    }
+    for (TopoView::Face &f : v_.faces) {
+      if (f.front_shell >= 0) f.front_shell = now[f.front_shell];
+      if (f.back_shell >= 0) f.back_shell = now[f.back_shell];
     }
   }
   void add_sheet_faces(const TopoDS_Shape &holder, int sh) {
@@ -1084,6 +1127,7 @@ class ViewBuilder {
       if (v_.vertex_shapes.size() == 1) return QZ_BODY_type_minimum_c;
       return v_.vertex_shapes.empty() ? QZ_BODY_type_empty_c : QZ_BODY_type_general_c;
     }
+    // Solids meeting on faces alone (a swept sheet of several faces) still make a solid body.
     if (n_wire_edges_ || !acorns_.empty() || (n_solids_ && n_free_faces_)) return QZ_BODY_type_general_c;
     return n_solids_ ? QZ_BODY_type_solid_c : QZ_BODY_type_sheet_c;
   }
@@ -1100,7 +1144,7 @@ class ViewBuilder {
   // listings, counts per entity.
   std::vector<int> idx_;
   WalkScratch walk_scratch_;
-  int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0;
+  int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0, n_shared_faces_ = 0;
 };
 
 }  // namespace

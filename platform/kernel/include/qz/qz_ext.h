@@ -81,6 +81,20 @@ QZ_error_t QZ_EDGE_propagate_orientation(QZ_tag_t edge);
  * (or, at a reflex corner, gains the round). Edges held by two faces, or a face not planar:
  * QZ_ERROR_bad_argument, nothing changed. */
 
+/* ---- faces turned to an isocline (qz_local.h) ---- */
+
+/* Each face of a solid gets the surface through its curve on its reference plane (references[i]:
+ * a plane, or a face on one) at the angle (radians, below a right angle) to the direction, the
+ * solid widening against the direction (a draft with the reference as neutral plane: planes turn,
+ * cylinders become cones); the neighbours follow and every tag stays. tolerance and flag are
+ * accepted, not used. Input it cannot take (an angle not finite or not below a right angle, a zero
+ * direction, a reference that is no plane, faces of several bodies): QZ_ERROR_bad_argument; a
+ * result the modeller cannot build or that fails the check: QZ_ERROR_modelling_failure. Either way
+ * the body is left as it was. */
+QZ_error_t QZ_FACE_install_surfs_isocline(int n_faces, const QZ_tag_t *faces, const QZ_tag_t *references,
+                                          const QZ_VECTOR_t *direction, double angle, double tolerance,
+                                          QZ_logical_t flag);
+
 /* ---- checks (qz_local.h, qz_part.h) ---- */
 
 enum { QZ_check_state_curve_reversed_c = 13819 }; /* an edge's curve runs against the edge */
@@ -93,6 +107,32 @@ QZ_error_t QZ_EDGE_check(QZ_tag_t edge, const QZ_EDGE_check_o_t *options, int *n
  * when the faces are one. Faces of two bodies: QZ_ERROR_bad_argument. */
 QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_check_o_t *options, int *n_faults,
                               QZ_check_fault_t **faults);
+
+/* ---- sheets and general bodies (qz_boolean.h) ---- */
+
+/* The answer QZ_FACE_delete_from_sheet_body is to give for a face whose going would part the sheet
+ * into more pieces than it has. Not given yet: the library's unbend and sweep output delete such
+ * faces and go on with the pieces, so the call still parts the sheet. */
+enum { QZ_ERROR_sheet_would_part = 73 };
+
+/* Under the general-topology switch (QZ_SESSION_set_general_topology) QZ_BODY_boolean_2 uniting a
+ * solid target (or a general body of such cells) with sheet tools (QZ_boolean_unite_c) makes one
+ * general body whatever
+ * allow_disjoint says: the sheets cut the target into cells, each a solid region, the cells meeting
+ * on the faces between them (QZ_FACE_ask_shells answers the two cells' shells); the sheets' pieces
+ * outside the target stay as faces with the void region on both sides; pieces of a sheet inside the
+ * target that divide nothing go. The tools are consumed as by any union.
+ * QZ_FACE_delete_from_gen_body of faces between two solid cells merges the cells into one solid
+ * region without them. */
+
+/* ---- intersections (qz_boolean.h) ---- */
+
+/* Kinds of the points where QZ_FACE_intersect_curve finds a curve meeting a face (the coincident
+ * stretches keep their own kinds). */
+enum {
+  QZ_intersect_face_cross_c = 14801, /* the curve crosses the face */
+  QZ_intersect_face_touch_c = 14802  /* the curve touches the face without crossing */
+};
 
 /* ---- blends (qz_blend.h) ---- */
 
@@ -163,6 +203,24 @@ QZ_error_t QZ_SURF_extend_to_box(QZ_tag_t surf, const QZ_BOX_t *bound, int *stat
 /* Whether the last failure (QZ_ERROR_ask_last) leaves nothing the caller needs, so that it may go
  * on: a surface extension that did not reach its bound. */
 QZ_error_t QZ_ERROR_ask_last_passable(QZ_logical_t *may_pass_over);
+
+/* ---- twist and scale laws of sweeps (qz_sweep.h) ----
+ * QZ_BODY_make_swept_body and QZ_BODY_make_swept_body_2 follow a twist or scale law over the
+ * path's length (0 at its first vertex, 1 at its end):
+ * - QZ_sweep_law_at_vertices_c: values at path vertices, straight between them along the length,
+ *   constant beyond the outermost (the first vertex of a closed path stands at both 0 and 1);
+ * - QZ_sweep_law_function_c: a B-spline law (degree, n_law_values values of dimension components,
+ *   the first one read; n_knots distinct knots with knot_mult), its knot range laid over the path.
+ * A twist turns each profile about the path by the law's value (radians, right hand about the way
+ * the path runs) where it lies and between; a scale multiplies the profile's size, about where it
+ * meets the path or, with scale_type QZ_sweep_scale_about_point_c, about scale_point (values
+ * above 0). A scale takes one profile; a twist takes a path whose edges meet tangent, and with the
+ * parallel alignment a straight one;
+ * a scale about a point off the path takes no twist and a frame that does not turn (the parallel
+ * alignment or a straight path). Outside those: QZ_sweep_status_unsupported_c. A law vertex not on
+ * the path: QZ_sweep_status_bad_vertex_c with that vertex the fault; a law that cannot be read
+ * (arrays missing, counts or knots out of step, values not finite): QZ_ERROR_bad_argument. */
+enum { QZ_sweep_scale_about_point_c = 22541 };
 
 /* ---- lofts and sweeps (qz_sweep.h) ----
  * QZ_BODY_make_lofted_body tracks one derive record per lofted face, that face its only product and

@@ -195,7 +195,7 @@ enum {
   QZ_sweep_status_bad_profile_c = 21582,  /* a profile is not a chain or a one-loop sheet */
   QZ_sweep_status_failed_c = 21583,       /* the swept geometry could not be built */
   QZ_sweep_status_invalid_c = 21584,      /* the result failed the validity check */
-  QZ_sweep_status_unsupported_c = 21586,  /* twist or scale laws, guides: not provided */
+  QZ_sweep_status_unsupported_c = 21586,  /* guides, some uses of laws (qz_ext.h): not provided */
   QZ_sweep_status_bad_vertex_c = 21587,   /* a path or matched vertex is not on its path or profile */
   QZ_sweep_status_unmatched_c = 21588     /* the profiles' vertices cannot be matched */
 };
@@ -222,7 +222,7 @@ typedef struct QZ_vertex_matches_s {
   QZ_vertex_pair_t *pairs;
 } QZ_vertex_matches_t;
 
-/* A twist or scale law; only QZ_sweep_law_none_c is acted on (others refuse). */
+/* A twist or scale law; how the sweeps follow them: qz_ext.h. */
 typedef struct QZ_sweep_law_s {
   int law_type;               /* QZ_sweep_law_*_c */
   int n_vertices;

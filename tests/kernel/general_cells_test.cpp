@@ -1,0 +1,170 @@
+// Bodies of cells: under the general-topology switch a solid united with sheets becomes one general
+// body whose cells (solid regions) are the pieces the sheets cut it into, the faces between cells
+// having a cell on each side and the sheets' pieces outside lying in the void; deleting the faces
+// between cells merges them. Without the switch the union makes no cells.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_ext.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace general_cells_test {
+
+namespace {
+
+using kfix::Ask;
+using kfix::SolidRegions;
+using kfix::Volume;
+
+// Sets the general-topology switch for the scope, as it was after.
+struct GeneralTopology {
+  QZ_logical_t was = QZ_LOGICAL_false;
+  explicit GeneralTopology(QZ_logical_t on) {
+    QZ_SESSION_ask_general_topology(&was);
+    QZ_SESSION_set_general_topology(on);
+  }
+  ~GeneralTopology() { QZ_SESSION_set_general_topology(was); }
+};
+
+int Unite(QZ_tag_t target, std::vector<QZ_tag_t> tools) {
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_unite_c;
+  o.allow_disjoint = QZ_LOGICAL_true;  // cells stay one body all the same
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &o, nullptr, &r), 0);
+  const int status = r.result;
+  QZ_logical_t general = QZ_LOGICAL_false;
+  QZ_SESSION_ask_general_topology(&general);
+  if (general) EXPECT_EQ(r.n_bodies, 1);
+  QZ_boolean_r_f(&r);
+  return status;
+}
+
+bool SolidRegion(QZ_tag_t shell) {
+  QZ_tag_t region = 0;
+  QZ_logical_t solid = QZ_LOGICAL_false;
+  EXPECT_EQ(QZ_SHELL_ask_region(shell, &region), 0);
+  EXPECT_EQ(QZ_REGION_is_solid(region, &solid), 0);
+  return solid == QZ_LOGICAL_true;
+}
+
+QZ_tag_t RegionOf(QZ_tag_t shell) {
+  QZ_tag_t region = 0;
+  EXPECT_EQ(QZ_SHELL_ask_region(shell, &region), 0);
+  return region;
+}
+
+// The face at z = 5 whose box spans exactly x, y -5..5 (the piece inside the 10 x 10 x 10 block).
+QZ_tag_t InnerFaceAt5(QZ_tag_t body) {
+  for (QZ_tag_t f : kbt::FacesAt(body, 2, 5)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[0] + 5) < 1e-6 && std::fabs(b.coord[3] - 5) < 1e-6 && std::fabs(b.coord[1] + 5) < 1e-6 &&
+        std::fabs(b.coord[4] - 5) < 1e-6)
+      return f;
+  }
+  return 0;
+}
+
+// The 10 x 10 x 10 block (x, y -5..5, z 0..10) united with sheets reaching out of it.
+TEST(GeneralCells, SheetsCutTheSolidIntoCells) {
+  GeneralTopology on(QZ_LOGICAL_true);
+  struct Case {
+    const char *what;
+    std::vector<QZ_tag_t> (*sheets)();
+    int cells;
+  };
+  const Case cases[] = {
+      {"one sheet across at z 5", [] { return std::vector<QZ_tag_t>{kbt::SheetZ(20, 20, 0, 0, 5)}; }, 2},
+      {"a sheet at z 5 and one at x 0",
+       [] {
+         QZ_tag_t upright = kbt::Turned(kbt::SheetZ(20, 20, 0, 0, 0), 0, 1, 0, 90, 0, 0, 5);
+         return std::vector<QZ_tag_t>{kbt::SheetZ(20, 20, 0, 0, 5), upright};
+       },
+       4},
+      {"a strip at z 5 dividing nothing", [] { return std::vector<QZ_tag_t>{kbt::SheetZ(20, 4, 0, 0, 5)}; }, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    const std::vector<QZ_tag_t> sheets = c.sheets();
+    EXPECT_EQ(Unite(block, sheets), QZ_boolean_result_success_c);
+    EXPECT_EQ(kfix::TypeOf(block), QZ_BODY_type_general_c);
+    EXPECT_EQ(SolidRegions(block), c.cells);
+    for (QZ_tag_t s : sheets) EXPECT_FALSE(kfix::Alive(s));
+    // Every face has a solid cell on a side, or the void on both.
+    int between = 0, outside = 0;
+    for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) {
+      QZ_tag_t front = 0, back = 0;
+      ASSERT_EQ(QZ_FACE_ask_shells(f, &front, &back), 0);
+      const bool a = SolidRegion(front), b = SolidRegion(back);
+      if (a && b) {
+        ++between;
+        EXPECT_NE(RegionOf(front), RegionOf(back));
+      }
+      if (!a && !b) ++outside;
+    }
+    EXPECT_EQ(between > 0, c.cells > 1);
+    EXPECT_GT(outside, 0);  // the sheets' pieces outside the block
+    if (c.cells == 2) {
+      const QZ_tag_t inner = InnerFaceAt5(block);
+      ASSERT_NE(inner, 0);
+      QZ_tag_t front = 0, back = 0;
+      ASSERT_EQ(QZ_FACE_ask_shells(inner, &front, &back), 0);
+      EXPECT_TRUE(SolidRegion(front) && SolidRegion(back));
+    }
+    QZ_ENTITY_delete(1, &block);
+  }
+}
+
+// A body of cells united with one more sheet: the new sheet cuts the cells again.
+TEST(GeneralCells, CellsUniteWithMoreSheets) {
+  GeneralTopology on(QZ_LOGICAL_true);
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  ASSERT_EQ(Unite(block, {kbt::SheetZ(20, 20, 0, 0, 5)}), QZ_boolean_result_success_c);
+  ASSERT_EQ(SolidRegions(block), 2);
+  EXPECT_EQ(Unite(block, {kbt::Turned(kbt::SheetZ(20, 20, 0, 0, 0), 0, 1, 0, 90, 0, 0, 5)}),
+            QZ_boolean_result_success_c);
+  EXPECT_EQ(kfix::TypeOf(block), QZ_BODY_type_general_c);
+  EXPECT_EQ(SolidRegions(block), 4);
+  QZ_ENTITY_delete(1, &block);
+}
+
+// Deleting the face between the two cells merges them; the sheet's ring outside stays.
+TEST(GeneralCells, DeletingTheFaceBetweenCellsMergesThem) {
+  GeneralTopology on(QZ_LOGICAL_true);
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  ASSERT_EQ(Unite(block, {kbt::SheetZ(20, 20, 0, 0, 5)}), QZ_boolean_result_success_c);
+  ASSERT_EQ(SolidRegions(block), 2);
+  const QZ_tag_t inner = InnerFaceAt5(block);
+  ASSERT_NE(inner, 0);
+  ASSERT_EQ(QZ_FACE_delete_from_gen_body(1, &inner), 0);
+  EXPECT_EQ(SolidRegions(block), 1);
+  EXPECT_FALSE(kfix::Alive(inner));
+  EXPECT_EQ(kfix::TypeOf(block), QZ_BODY_type_general_c);
+  // The merged cell is the whole block: its faces all have it on one side and the void on the other.
+  int bounding = 0;
+  for (QZ_tag_t f : Ask(QZ_BODY_ask_faces, block)) {
+    QZ_tag_t front = 0, back = 0;
+    ASSERT_EQ(QZ_FACE_ask_shells(f, &front, &back), 0);
+    EXPECT_FALSE(SolidRegion(front) && SolidRegion(back));
+    bounding += SolidRegion(front) != SolidRegion(back);
+  }
+  EXPECT_EQ(bounding, 10);  // the sides split at z 5, the top and the bottom
+  QZ_ENTITY_delete(1, &block);
+}
+
+TEST(GeneralCells, WithoutTheSwitchTheUnionMakesNoCells) {
+  GeneralTopology off(QZ_LOGICAL_false);
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  Unite(block, {kbt::SheetZ(20, 20, 0, 0, 5)});
+  EXPECT_LE(SolidRegions(block), 1);
+  QZ_ENTITY_delete(1, &block);
+}
+
+}  // namespace
+
+}  // namespace general_cells_test
