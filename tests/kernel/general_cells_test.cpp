@@ -39,7 +39,7 @@ int Unite(QZ_tag_t target, std::vector<QZ_tag_t> tools) {
   const int status = r.result;
   QZ_logical_t general = QZ_LOGICAL_false;
   QZ_SESSION_ask_general_topology(&general);
-  if (general) EXPECT_EQ(r.n_bodies, 1);
+  if (general) { EXPECT_EQ(r.n_bodies, 1); }
   QZ_boolean_r_f(&r);
   return status;
 }
