@@ -119,20 +119,10 @@ int ComputeBendFoldTransform(const TWSMFoldRequest &r, int *transform, TWTmat *t
 
 namespace {
 
-// The faces of the bend body that carry a bend attribute.
-std::vector<int> BendFacesOf(int bendBody) {
-  TAG_LIST faces;
-  std::vector<int> out;
-  if (!query_topology(bendBody, TWFaceClass, &faces)) return out;
-  for (int f : faces.to_vector()) {
-    int bend = 0;
-    if (TWSMHasSMBendAttribute(f, &bend)) out.push_back(f);
-  }
-  return out;
-}
-
 int FirstAndSecondOfUnfolded(int bendBody, int *first, int *second) {
-  const std::vector<int> bends = BendFacesOf(bendBody);
+  TAG_LIST listed;
+  if (TWSMGetAllBendEntities(bendBody, &listed) != 0) return TW_E_FAIL;
+  const std::vector<int> bends = listed.to_vector();
   if (bends.size() != 2) return TW_E_FAIL;
   int attribute = 0, props = 0;
   if (!TWSMHasSMBendAttribute(bends[0], &attribute) || TWSMFABAttrGetProps(&attribute, &props) != 0) return TW_E_FAIL;

@@ -20,6 +20,7 @@
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/marker_attributes.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "diagnostics/services.h"
 
 namespace {
@@ -64,11 +65,9 @@ int CollectLayerFaces(int body, int face, TAG_LIST *one, TAG_LIST *two) {
   TWPlane own;
   if (!TWGetOrientedFacePlane(face, &own)) return TW_E_FAIL;
   TAG_LIST all;
-  if (!query_topology(body, TWFaceClass, &all)) return TW_E_FAIL;
+  if (TWSMGetAllFaceEntities(body, &all) != 0) return TW_E_FAIL;
   for (int f : all.to_vector()) {
     int layer = 0;
-    int attribute = 0;
-    if (!TWSMHasSMFaceAttribute(f, &attribute) && !TWSMHasSMBendAttribute(f, &attribute)) continue;
     const int status = TWSMGetSMLayer(f, &layer);
     if (status != 0) return status < 0 ? status : TW_E_FAIL;
     bool take = f == face;

@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/query_topology.h"
+#include "sheetmetal/sm_face_bend.h"
 #include "bendedit/bend_bookkeeping.h"
 #include "flange/plate_face_grouping.h"
 #include "grl/grl.h"
@@ -129,11 +130,10 @@ int GetFaceOwnStatus(const TAG_LIST &faces, int /*componentId*/) {
 }
 
 int CheckNoBendUnfolded(int body) {
-  TAG_LIST faces;
-  if (!query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
-  for (int face : faces.to_vector()) {
-    int bend = 0, unfolded = 0;
-    if (!TWSMHasSMBendAttribute(face, &bend)) continue;
+  TAG_LIST bends;
+  if (TWSMGetAllBendEntities(body, &bends) != 0) return TW_E_FAIL;
+  for (int face : bends.to_vector()) {
+    int unfolded = 0;
     if (TWSMIsBendUnfolded(face, &unfolded) < 0) return TW_E_FAIL;
     if (unfolded) return kBendUnfolded;
   }

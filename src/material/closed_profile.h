@@ -38,6 +38,10 @@ struct KrMRevolveRecord {
 
 // Adds every entity whose segment id is not 3 (the id of edges a profile extension made).
 void KrMSkipExtensionEntities(int count, const int *entities, TAG_LIST *out);
+// The from-to builders' name for it.
+inline void KrMFilterOutSegment3Faces(int count, const int *faces, TAG_LIST *out) {
+  KrMSkipExtensionEntities(count, faces, out);
+}
 
 // The boolean version of the request's feature.
 [[nodiscard]] int KrMBooleanVersion(const int *featureType, unsigned computeVersion);

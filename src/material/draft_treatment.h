@@ -22,6 +22,12 @@ enum KrMTreatmentList : int {
 // kernel status of the range query.
 [[nodiscard]] int TWFindTreatmentFaceAtPoint(int body, const TAG_LIST *faces, const double point[3], int *face,
                                              double *normal);
+// The treatment dispatch's name for it.
+[[nodiscard]] inline int TWFindListFaceAtPoint(int body, const TAG_LIST *faces, const TWPoint3 &point, int *face,
+                                               double *normal) {
+  const double at[3] = {point.x, point.y, point.z};
+  return TWFindTreatmentFaceAtPoint(body, faces, at, face, normal);
+}
 
 // The treatment direction (the plane normal, turned toward the material side of the start
 // record's point and once more when reversed) and the five lists; side faces parallel to the

@@ -54,12 +54,24 @@ struct KrMTrackRecord {
 };
 [[nodiscard]] int TWSMTransferMoldEdgeAttributes(const KrMTrackRecord &record);
 [[nodiscard]] int KrMDeleteRedundantUntaggedEdges(const KrMTrackRecord &record);
+// The from-to builders' name for it, run over an imprint's edge lists after the face boolean.
+[[nodiscard]] inline int TWSMRemoveRedundantMoldEdges(const KrMTrackRecord &record) {
+  return KrMDeleteRedundantUntaggedEdges(record);
+}
 
 // One record per common edge pair, then per common vertex pair (18253, 1e-8).
 std::vector<QZ_boolean_match_region_t> KrMBuildMatchedTopologyRecords(const QZ_imprint_r_t &imprint);
 
+// The status of a boolean that changed nothing: 207 for an intersect, 206 for a subtract, 215
+// otherwise.
 [[nodiscard]] int KrMBooleanStatusForOperation(int function);
+// The status with a unite's "no result" (215) turned into the function's own.
 [[nodiscard]] int KrMMapBooleanStatus(int status, int function);
+// The from-to builders' names for the two.
+[[nodiscard]] inline int KrMNoResultStatusForFunction(int function) { return KrMBooleanStatusForOperation(function); }
+[[nodiscard]] inline int KrMStatusForBooleanFunction(int status, int function) {
+  return KrMMapBooleanStatus(status, function);
+}
 
 // 0, 1, 2 as the regions of the body lie against the tool (3 when a kernel query fails);
 // *several when more than one region is solid.

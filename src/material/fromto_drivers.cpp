@@ -191,7 +191,7 @@ int TW_FromCSGToCSG(const KrMFromToCall &c) {
   *r.tool = 0;
   if (r.modified) *r.modified = 1;
   if ((type == 1 || type == 3) && r.computeVersion > 15 && TWPartHasDeleteOrKeepAttributes(*r.target)) {
-    const int soft = KrMBooleanStatusForOperation(function);
+    const int soft = KrMNoResultStatusForFunction(function);
     if (r.errorCode) *r.errorCode = soft;
     return soft;
   }
@@ -251,7 +251,7 @@ int TW_FromCSGToFace(const KrMFromToCall &c) {
                                               .tools = toolFaces.data(),
                                               .options = &options,
                                               .hasResult = r.modified});
-  if (result && result != KrMFaceBooleanNoChange) return KrMMapBooleanStatus(result, function);
+  if (result && result != KrMFaceBooleanNoChange) return KrMStatusForBooleanFunction(result, function);
   *r.tool = 0;
   return 0;
 }

@@ -69,7 +69,7 @@ int SweepThrough(const KrMBuildRecord &r, const double direction[3], double half
 int Treat(const KrMBuildRecord &r, const Sweep &sweep, bool extended) {
   if (!r.startTreatment || !r.endTreatment) return 0;
   TAG_LIST sides;
-  if (extended && r.startTreatment->versionFlag) KrMSkipExtensionEntities(sweep.lateralCount, sweep.laterals.get(), &sides);
+  if (extended && r.startTreatment->versionFlag) KrMFilterOutSegment3Faces(sweep.lateralCount, sweep.laterals.get(), &sides);
   else sides.add(sweep.laterals.get(), sweep.lateralCount);
   return TWAddTreatment(*r.tool, &sides, r.plane, KrMSideAlong, r.startTreatment, r.endTreatment, r.start);
 }
@@ -117,14 +117,14 @@ int ResultStep(const KrMBuildRecord &r, int result, bool checkMarks, int *status
   if (result == 0 || result == KrMFaceBooleanNoChange) {
     *r.tool = 0;
     if (checkMarks && TypeOneOrThreeAbove15(r) && TWPartHasDeleteOrKeepAttributes(*r.target)) {
-      const int soft = KrMBooleanStatusForOperation(function);
+      const int soft = KrMNoResultStatusForFunction(function);
       if (statusCell) *statusCell = soft;
       return soft;
     }
     return 0;
   }
   if (result == kNoRegionSelected) return KrMNoFaceSet;
-  return KrMMapBooleanStatus(result, function);
+  return KrMStatusForBooleanFunction(result, function);
 }
 
 int ClosedPlaneToFaceSplit(const KrMBuildRecord &r, const TAG_LIST &toFaces, int storage, const Sweep &sweep,
@@ -321,10 +321,10 @@ int ImprintSelectAndCombine(const KrMBuildRecord &r, OpenJob &job, bool withFrom
                                               .tools = toolFaces.data(),
                                               .options = &booleanOptions,
                                               .hasResult = r.modified});
-  if (result && result != KrMFaceBooleanNoChange) return KrMMapBooleanStatus(result, function);
+  if (result && result != KrMFaceBooleanNoChange) return KrMStatusForBooleanFunction(result, function);
   *r.tool = 0;
   if (sheetMetal)
-    return KrMDeleteRedundantUntaggedEdges(
+    return TWSMRemoveRedundantMoldEdges(
         {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
   return 0;
 }
@@ -354,7 +354,7 @@ int TWExtrudeClosedFaceToFace(const KrMBuildRecord &r, int fromFace, int toFace)
     return 0;
   }
   if (result == kNoRegionSelected) return KrMNoFaceSet;
-  return KrMMapBooleanStatus(result, KrMFromToFunction(r.operation));
+  return KrMStatusForBooleanFunction(result, KrMFromToFunction(r.operation));
 }
 
 int TWExtrudeClosedPlaneToFace(const KrMBuildRecord &r, const KrMProfilePlane &plane, const TAG_LIST &toFaces,

@@ -96,7 +96,7 @@ int ImprintRoute(TWFromToBooleanRequest &q, int function, int version) {
   for (int f : selected.to_vector())
     if (f) faces.push_back(f);
   q.open = static_cast<int>(faces.size());
-  if (faces.empty()) return KrMBooleanStatusForOperation(function);
+  if (faces.empty()) return KrMNoResultStatusForFunction(function);
   const std::vector<int> selectorTypes(faces.size(), QZ_boolean_select_adjacent_c);
   const QZ_boolean_select_region_t select{3, q.include ? QZ_boolean_include_c : QZ_boolean_exclude_c,
                                           static_cast<int>(faces.size()), faces.data(), selectorTypes.data(), 0,
@@ -131,7 +131,7 @@ int ImprintRoute(TWFromToBooleanRequest &q, int function, int version) {
                                         .hasResult = q.hasResult});
   status = q.finish(&result);
   if (status) return status;
-  if (result) return KrMMapBooleanStatus(result, function);
+  if (result) return KrMStatusForBooleanFunction(result, function);
   *q.tool = 0;
   return KrMDeleteRedundantUntaggedEdges(
       {imprint.target_edges, imprint.n_target_edges, imprint.tool_edges, imprint.n_tool_edges});
@@ -365,7 +365,7 @@ int create_from_to_solid(const KrMFromToSolid &s) {
   if (treat) {
     TW_get_int_storage_class7_attribute_definition(&storage);
     TAG_LIST sides;
-    if (extended && r.startTreatment->versionFlag) KrMSkipExtensionEntities(nLaterals, laterals.get(), &sides);
+    if (extended && r.startTreatment->versionFlag) KrMFilterOutSegment3Faces(nLaterals, laterals.get(), &sides);
     else sides.add(laterals.get(), nLaterals);
     for (int face : sides.to_vector())
       if (storage && face) TWPostIdOnEntity(storage, kLateralId, face);

@@ -6,6 +6,7 @@
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "featurecore/edge_chains.h"
 #include "base/error_hooks.h"
@@ -96,7 +97,7 @@ int TWAddTreatmentCrown(int body, TAG_LIST *sideFaces, const KrMProfilePlane *pl
 
   int face = 0;
   double normal[3] = {0, 0, 0};
-  status = TWFindTreatmentFaceAtPoint(body, sideFaces, start->point, &face, normal);
+  status = TWFindListFaceAtPoint(body, sideFaces, TWPointFrom(start->point), &face, normal);
   if (status) return status;
   double sideDirection[3];
   TWCrossProductXYZ(sideDirection, plane->normal, start->tangent);
@@ -147,7 +148,7 @@ int GetConnectedEdgesAndItsSideFaces(TAG_LIST *chain, TAG_LIST *remaining, int b
     int status = TWGetEdgeMidPoint(edge, p);
     if (status) return status;
     int face = 0;
-    status = TWFindTreatmentFaceAtPoint(body, candidates, p, &face, nullptr);
+    status = TWFindListFaceAtPoint(body, candidates, TWPointFrom(p), &face, nullptr);
     if (status) return status;
     if (!face) {
       TWTraceError(0, 0, KrMMeasureFailed, nullptr, __FILE__, __LINE__, "GetConnectedEdgesAndItsSideFaces");

@@ -522,3 +522,31 @@ int TWSMFindOtherLayerFace(int face, int body, int *other) {
   if (hit) *other = hit;
   return 0;
 }
+
+namespace {
+
+// Adds the body's faces that pass the test; 0, or 0x80004005 when they cannot be listed.
+template <class Keep>
+int AddFacesOfBody(int body, TAG_LIST *out, Keep keep) {
+  TAG_LIST faces;
+  if (!out || !query_topology(body, TWFaceClass, &faces)) return TW_E_FAIL;
+  for (int f : faces.to_vector())
+    if (f && keep(f)) out->add(f);
+  return TW_OK;
+}
+
+}  // namespace
+
+int TWSMGetAllFaceEntities(int body, TAG_LIST *faces) {
+  return AddFacesOfBody(body, faces, [](int f) {
+    int attribute = 0;
+    return TWSMHasSMFaceAttribute(f, &attribute) || TWSMHasSMBendAttribute(f, &attribute);
+  });
+}
+
+int TWSMGetAllBendEntities(int body, TAG_LIST *bends) {
+  return AddFacesOfBody(body, bends, [](int f) {
+    int attribute = 0;
+    return TWSMHasSMBendAttribute(f, &attribute) != 0;
+  });
+}

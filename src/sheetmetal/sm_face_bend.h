@@ -19,6 +19,14 @@ inline constexpr int kTWSMOtherLayerChoiceFailed = 948;
 [[nodiscard]] int TWSMGetSMFaceRecordFromFace(int face, int attribute, TWSMFaceRecord *out);
 [[nodiscard]] int TWSMGetSMBendRecordFromBend(int bend, int attribute, TWSMBendRecord *out);
 
+// The faces of the body that carry a face or bend attribute (the sheet's layer faces and its
+// bends), in the kernel's order, added to the list. 0, or 0x80004005 when the body's faces cannot
+// be listed.
+[[nodiscard]] int TWSMGetAllFaceEntities(int body, TAG_LIST *faces);
+// The faces of the body that carry a bend attribute, in the kernel's order, added to the list. 0,
+// or 0x80004005 when the body's faces cannot be listed.
+[[nodiscard]] int TWSMGetAllBendEntities(int body, TAG_LIST *bends);
+
 // Empties the list and fills it with the entities of the body that carry the entity's OtherId
 // (none for a null OtherId). 0x80070057 for a null entity, 0x80004005 when the entity has no
 // face-and-bend attribute or a query fails.

@@ -69,6 +69,34 @@ TEST_F(SheetGraph, LBracketIsBuiltAndAttributed) {
   EXPECT_EQ(flag, 1);
 }
 
+// Of the L-bracket's ten faces, the six layer faces and bends are its face entities and the two
+// bends its bend entities; the end and side faces carry neither attribute. A solid without
+// attributes has none, and a dead body is refused with nothing added.
+TEST_F(SheetGraph, FaceAndBendEntitiesOfABody) {
+  const smfix::LBracket l = smfix::MakeLBracket();
+  const smfix::LBracket bare = smfix::MakeLBracketSolid();
+  struct Row {
+    const char *what;
+    int body;
+    int status;
+    std::vector<QZ_tag_t> faces, bends;
+  } rows[] = {{"attributed bracket", static_cast<int>(l.body), 0,
+               {l.outerFlat1, l.innerFlat1, l.outerBend, l.innerBend, l.outerFlat2, l.innerFlat2},
+               {l.outerBend, l.innerBend}},
+              {"bare solid", static_cast<int>(bare.body), 0, {}, {}},
+              {"dead body", 0, static_cast<int>(0x80004005u), {}, {}}};
+  for (const Row &r : rows) {
+    SCOPED_TRACE(r.what);
+    TAG_LIST faces, bends;
+    EXPECT_EQ(TWSMGetAllFaceEntities(r.body, &faces), r.status);
+    EXPECT_EQ(TWSMGetAllBendEntities(r.body, &bends), r.status);
+    ASSERT_EQ(faces.count(), static_cast<int>(r.faces.size()));
+    ASSERT_EQ(bends.count(), static_cast<int>(r.bends.size()));
+    for (QZ_tag_t f : r.faces) EXPECT_GE(faces.find(static_cast<int>(f)), 0) << f;
+    for (QZ_tag_t b : r.bends) EXPECT_GE(bends.find(static_cast<int>(b)), 0) << b;
+  }
+}
+
 TEST_F(SheetGraph, OtherLayerFacesFollowASplit) {
   smfix::Plate p = smfix::MakePlate(20, 10, 1);
   // A slot across the plate splits both layer faces in two.
