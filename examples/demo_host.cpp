@@ -14,7 +14,10 @@
 // closed form. A second tray gets the hole grid in its base, is unbent, and
 // its flat-pattern curves are drawn into flat.svg (outline, holes and bend centre lines each in
 // a style of their own) with the outline's box and area and the holes' length beside the
-// expected ones. The demo fails when a measured figure is off, so that it runs as a test.
+// expected ones. Last, an open box 100 x 60 x 30 of 2 thick solid walls is turned into sheet
+// metal (its four outer corners ripped by the conversion, bends R 2 at the bottom) and unbent;
+// the flat's size is printed beside A + 2H - 4(R + T) + (R + K T) pi on each side. The demo
+// fails when a measured figure is off, so that it runs as a test.
 #include <qz/qz.h>
 #include <tinsmith/zb_api.h>
 #include <tinsmith/zb_platform.h>
@@ -249,6 +252,57 @@ int GussetedTray() {
 // The flanged tray with its hole grid, folded as built, and its flat pattern as curves, drawn
 // into out/flat.svg. The export flattens the tray itself (make-flat on) from the top face's edge
 // along y = -75 at (-100, -75, 2).
+// The open box 100 x 60 x 30 outside, 2 thick, as a plain solid: the conversion rips its four outer
+// vertical edges, bends its walls off the bottom with R 2 (NF 0.5) and the unbend lays it flat:
+// A + 2H - 4(R + T) + (R + K T) pi = 153.424778 by 113.424778, 2 thick, the volume kept.
+int ConvertedBox() {
+  const QZ_tag_t box = smparts::Block(0, 0, 0, 100, 60, 30);
+  if (!box || smparts::Boolean(box, {smparts::Block(2, 2, 2, 98, 58, 30)}, QZ_boolean_subtract_c))
+    return Fail("building the open box", 1);
+  int n = 0;
+  QZ_tag_t *edges = nullptr;
+  if (QZ_BODY_ask_edges(box, &n, &edges)) return Fail("listing the box's edges", 1);
+  std::vector<int32_t> corners;
+  for (int i = 0; i < n; ++i) {
+    QZ_BOX_t b{};
+    if (QZ_TOPOL_find_box(edges[i], &b)) continue;
+    const bool vertical = std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && std::fabs(b.coord[1] - b.coord[4]) < 1e-9;
+    const bool outside = (std::fabs(b.coord[0]) < 1e-9 || std::fabs(b.coord[0] - 100) < 1e-9) &&
+                         (std::fabs(b.coord[1]) < 1e-9 || std::fabs(b.coord[1] - 60) < 1e-9);
+    if (vertical && outside) corners.push_back(static_cast<int32_t>(edges[i]));
+  }
+  QZ_MEMORY_free(edges);
+  const QZ_tag_t bottom = smparts::PlaneFace(box, 2, 0);
+  double thickness = 0;
+  const int converted = ZB_api_convert_to_SM(static_cast<int32_t>(box), corners.data(),
+                                             static_cast<uint32_t>(corners.size()), static_cast<int32_t>(bottom),
+                                             &thickness, 44, 1, 1, 2, 0.5, 7, 9, 0, 0);
+  double bentVolume = 0;
+  QZ_TOPOL_eval_mass_props(1, &box, 1.0, nullptr, &bentVolume, nullptr, nullptr, nullptr, nullptr);
+  int32_t *bends = nullptr, bendCount = 0;
+  int status = converted;
+  if (status == 0) status = ZB_api_TWSMGetAllBends(static_cast<int32_t>(box), &bends, &bendCount);
+  const int found = bendCount;
+  if (status == 0)
+    status = ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(smparts::PlaneFace(box, 2, 0)), 2.0, bends,
+                           static_cast<uint32_t>(bendCount), 7, 1, 0, 0);
+  std::free(bends);
+  double volume = 0;
+  QZ_BOX_t flat{};
+  QZ_TOPOL_eval_mass_props(1, &box, 1.0, nullptr, &volume, nullptr, nullptr, nullptr, nullptr);
+  QZ_TOPOL_find_box(box, &flat);
+  QZ_ENTITY_delete(1, &box);
+  const double across = 3 * kPi - 16;  // (R + K T) pi - 4 (R + T)
+  const double fw = flat.coord[3] - flat.coord[0], fd = flat.coord[4] - flat.coord[1], fh = flat.coord[5] - flat.coord[2];
+  std::printf("converted open box: ZB_api_convert_to_SM answered %d, thickness %.3f, %d bend faces, unbend %d, flat "
+              "%.6f x %.6f x %.3f (expected %.6f x %.6f x 2), volume %.6f (bent %.6f)\n",
+              converted, thickness, found, status, fw, fd, fh, 160 + across, 120 + across, volume, bentVolume);
+  const bool ok = status == 0 && std::fabs(thickness - 2) <= 1e-9 && std::fabs(volume - bentVolume) <= 1e-6 &&
+                  std::fabs(fw - (160 + across)) <= 1e-6 &&
+                  std::fabs(fd - (120 + across)) <= 1e-6 && std::fabs(fh - 2) <= 1e-9;
+  return ok ? 0 : Fail("the converted box's figures", 1);
+}
+
 int FlatPatternPicture(int holes, const std::string &out) {
   const smparts::FlangedTray tray = smparts::MakeFlangedTray();
   if (!tray.body) return Fail("building the tray with ZB_api_create_flange", tray.status);
@@ -408,5 +462,6 @@ int main(int argc, char **argv) {
   if (LouveredTray()) return 1;
   if (DimpledTray()) return 1;
   if (GussetedTray()) return 1;
-  return FlatPatternPicture(holes, out);
+  if (FlatPatternPicture(holes, out)) return 1;
+  return ConvertedBox();
 }

@@ -23,18 +23,19 @@ int32_t Tab() {
   return ZB_api_create_tab(profile, 0, 0, 1, kThickness, 1) == 0 ? profile : 0;
 }
 
+// A circle profile on the tab's top, centred at (x, y).
+int32_t Circle(double x, double y, double radius) {
+  const QZ_AXIS2_sf_t at{{{x, y, kThickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t made = 0;
+  QZ_BODY_create_sheet_circle(radius, &at, &made);
+  return static_cast<int32_t>(made);
+}
+
 std::vector<int32_t> Holes(int n, double radius) {
-  const double pitch = kDepth / (n + 1);
+  const double pitch = kDepth / (n + 1), offset = 0.5 * (n - 1);
   std::vector<int32_t> circles;
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      const QZ_AXIS2_sf_t at{
-          {{(i - 0.5 * (n - 1)) * pitch, (j - 0.5 * (n - 1)) * pitch, kThickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
-      QZ_tag_t circle = 0;
-      QZ_BODY_create_sheet_circle(radius, &at, &circle);
-      circles.push_back(circle);
-    }
-  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) circles.push_back(Circle((i - offset) * pitch, (j - offset) * pitch, radius));
   return circles;
 }
 
@@ -124,23 +125,49 @@ BENCHMARK(BM_OneCutoutOfAllHoles)->Apply(HoleGrids);
 // a cut does not grow with the part.
 void BM_OneMoreHole(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  const auto circle = [](double x, double y, double radius) {
-    const QZ_AXIS2_sf_t at{{{x, y, kThickness}}, {{0, 0, 1}}, {{1, 0, 0}}};
-    QZ_tag_t made = 0;
-    QZ_BODY_create_sheet_circle(radius, &at, &made);
-    return static_cast<int32_t>(made);
-  };
   const auto make = [&] {
     const int32_t body = Tab();
     std::vector<int32_t> holes;
     const double pitch = 130.0 / (n + 1);
     for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) holes.push_back(circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
-    const bool ready = body && (holes.empty() || Cut(body, holes)) && Cut(body, {circle(60, 0, 2.5)});
-    return Workpiece{ready ? body : 0, {circle(80, 0, 2.5)}};
+      for (int j = 0; j < n; ++j) holes.push_back(Circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
+    const bool ready = body && (holes.empty() || Cut(body, holes)) && Cut(body, {Circle(60, 0, 2.5)});
+    return Workpiece{ready ? body : 0, {Circle(80, 0, 2.5)}};
   };
   state.counters["faces"] = TimeCuts(state, make, Cut);
 }
 BENCHMARK(BM_OneMoreHole)->Arg(0)->Arg(10)->Arg(20)->Arg(40)->ArgName("n")->Unit(benchmark::kMillisecond);
+
+// The k-th cut of a long run: a tab holding n x n 2 mm holes (one cutout, left of x = 40, made
+// once) takes 5 mm holes one by one at fresh places right of x = 45, each iteration one hole, the
+// part growing by one hole per iteration. Flat times over n mean the cost of a cut does not grow
+// with the part; the run is also the one to profile, being nearly all cuts.
+void BM_HoleAfterHoles(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  benchfix::SessionSweep sweep;
+  const int32_t body = Tab();
+  std::vector<int32_t> grid;
+  const double pitch = 130.0 / (n + 1);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) grid.push_back(Circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
+  if (!body || (!grid.empty() && !Cut(body, grid))) {
+    state.SkipWithError("set-up failed");
+    return;
+  }
+  int k = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // 8 columns of 20 places, 6.5 mm apart; the run's iterations stay within them.
+    const int32_t hole = Circle(50 + 6.5 * ((k / 20) % 8), -65 + 6.8 * (k % 20), 2.5);
+    ++k;
+    state.ResumeTiming();
+    if (!Cut(body, {hole})) {
+      state.SkipWithError("cutout failed");
+      break;
+    }
+  }
+  state.counters["faces"] = FaceCount(body);
+}
+BENCHMARK(BM_HoleAfterHoles)->Arg(0)->Arg(20)->Arg(40)->ArgName("n")->Iterations(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace

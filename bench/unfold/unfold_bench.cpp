@@ -1,7 +1,7 @@
 // Cost of the unbend: the tray (a 200 by 150 by 2 tab with a 90 degree flange up each edge,
 // open corners) with an n by n grid of holes (5 mm, or 2 mm for the grids of 930, 1,630 and 2,530 faces) through the tab,
 // unbent whole at compute version 4 from the tab's bottom face through the export. Each iteration
-// starts from a mark made outside the timing, and each run deletes what it made when it ends.
+// unbends a tray built afresh outside the timing, and each run deletes what it made when it ends.
 // Counters: seconds_per_unbend, and faces (the complexity) so that the growth with n can be read
 // as growth in faces. The flat is checked once per size.
 // BM_UnbendTrayAmongOthers: the same unbend with other trays in the session, which it does not
@@ -46,58 +46,72 @@ std::string CheckFlat(QZ_tag_t body, int n, double holeDiameter) {
   return "";
 }
 
-// The timed unbends of a built tray (n holes a side), each from a mark made outside the timing;
-// the mark is the sweep's to delete.
-void UnbendFromMark(benchmark::State &state, benchfix::SessionSweep &sweep, QZ_tag_t body, QZ_tag_t bottom,
-                    const std::vector<QZ_tag_t> &bends, int n, double holeDiameter) {
-  if (!body) {
-    state.SkipWithError("the tray could not be built");
-    return;
-  }
-  int faces = 0;
-  QZ_tag_t *list = nullptr;
-  QZ_BODY_ask_faces(body, &faces, &list);
-  QZ_MEMORY_free(list);
-  const QZ_tag_t mark = sweep.MarkNow();
-  if (!mark) {
-    state.SkipWithError("no mark");
-    return;
-  }
-  bool checked = false;
-  // Page faults and system time taken by the unbends themselves: memory the allocator gave back
-  // to the system and takes again shows here, not in instruction counts.
+// Adds the page faults, system and user time of one unbend to the sums.
+struct UnbendCost {
   double faults = 0, sys_seconds = 0, user_seconds = 0;
-  for (auto _ : state) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
-    const int32_t status =
-        ZB_api_unbend(body, bottom, 2.0, bends.data(), static_cast<uint32_t>(bends.size()), 4, 0, 0, 0);
-    getrusage(RUSAGE_SELF, &after);
+  void Add(const rusage &before, const rusage &after) {
     faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
     sys_seconds += static_cast<double>(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
                    1e-6 * static_cast<double>(after.ru_stime.tv_usec - before.ru_stime.tv_usec);
     user_seconds += static_cast<double>(after.ru_utime.tv_sec - before.ru_utime.tv_sec) +
                     1e-6 * static_cast<double>(after.ru_utime.tv_usec - before.ru_utime.tv_usec);
+  }
+  void Report(benchmark::State &state) const {
+    state.counters["faults_per_unbend"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+    state.counters["sys_s_per_unbend"] = benchmark::Counter(sys_seconds, benchmark::Counter::kAvgIterations);
+    state.counters["user_s_per_unbend"] = benchmark::Counter(user_seconds, benchmark::Counter::kAvgIterations);
+  }
+};
+
+// The timed unbends, each of a part make() builds afresh outside the timing and deleted after it,
+// as a host unbends the part it built. Going back to a mark instead would time what the rollback
+// leaves: the session keeps memory of each undone unbend, so every unbend after a rollback takes
+// fresh pages (about 75 faults at n = 0) that a host's unbend finds mapped by its own build.
+// The first part's flat is measured against n and the holes' diameter.
+template <typename MakeFn>
+void UnbendEach(benchmark::State &state, MakeFn make, int n, double holeDiameter) {
+  benchfix::SessionSweep sweep;
+  bool checked = false;
+  int faces = 0;
+  UnbendCost cost;
+  for (auto _ : state) {
     state.PauseTiming();
+    const auto part = make();
+    if (!part.body) {
+      state.SkipWithError("the tray could not be built");
+      break;
+    }
+    if (!checked) {
+      QZ_tag_t *list = nullptr;
+      QZ_BODY_ask_faces(part.body, &faces, &list);
+      QZ_MEMORY_free(list);
+    }
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    state.ResumeTiming();
+    const int32_t status = ZB_api_unbend(part.body, part.bottom, 2.0, part.bends.data(),
+                                         static_cast<uint32_t>(part.bends.size()), 4, 0, 0, 0);
+    state.PauseTiming();
+    getrusage(RUSAGE_SELF, &after);
+    cost.Add(before, after);
     if (status != 0) {
       state.SkipWithError(("ZB_api_unbend answered " + std::to_string(status)).c_str());
       break;
     }
     if (!checked) {
-      const std::string wrong = CheckFlat(body, n, holeDiameter);
+      const std::string wrong = CheckFlat(part.body, n, holeDiameter);
       if (!wrong.empty()) {
         state.SkipWithError(wrong.c_str());
         break;
       }
       checked = true;
     }
-    QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    QZ_tag_t body = part.body;
+    QZ_ENTITY_delete(1, &body);
     state.ResumeTiming();
   }
   state.counters["faces"] = faces;
-  state.counters["faults_per_unbend"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
-  state.counters["sys_s_per_unbend"] = benchmark::Counter(sys_seconds, benchmark::Counter::kAvgIterations);
-  state.counters["user_s_per_unbend"] = benchmark::Counter(user_seconds, benchmark::Counter::kAvgIterations);
+  cost.Report(state);
   state.counters["seconds_per_unbend"] =
       benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -106,9 +120,7 @@ void UnbendFromMark(benchmark::State &state, benchfix::SessionSweep &sweep, QZ_t
 void BM_UnbendTray(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   const double holeDiameter = static_cast<double>(state.range(1));
-  benchfix::SessionSweep sweep;
-  const smparts::Tray tray = smparts::MakeTray(n, 2, 2, 40, 0.5, holeDiameter);
-  UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, n, holeDiameter);
+  UnbendEach(state, [&] { return smparts::MakeTray(n, 2, 2, 40, 0.5, holeDiameter); }, n, holeDiameter);
 }
 BENCHMARK(BM_UnbendTray)
     ->Args({0, 5})
@@ -121,43 +133,45 @@ BENCHMARK(BM_UnbendTray)
     ->ArgNames({"n", "hole"})
     ->Unit(benchmark::kMillisecond);
 
-// The same unbend as a host makes it: a tray built afresh (outside the timing), unbent once and
-// deleted, with no mark of the bench's own around it. BM_UnbendTray/n:0 should read within a few
-// per cent of this; a larger gap is a cost of the bench's set-up, not of the unbend.
-void BM_UnbendTrayAsHost(benchmark::State &state) {
+// The unbend of one tray over and over, going back to a mark made before it (outside the timing):
+// the loop a host does not run. Its faults count what the session keeps of each undone unbend
+// (none once it keeps nothing); BM_UnbendTray/n:0 is the host's figure.
+void BM_UnbendTrayFromMark(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   benchfix::SessionSweep sweep;
-  double faults = 0;
+  const smparts::Tray tray = smparts::MakeTray(n);
+  const QZ_tag_t mark = tray.body ? sweep.MarkNow() : 0;
+  if (!mark) {
+    state.SkipWithError("the tray or its mark could not be made");
+    return;
+  }
+  UnbendCost cost;
   for (auto _ : state) {
-    state.PauseTiming();
-    const smparts::Tray tray = smparts::MakeTray(n);
-    if (!tray.body) {
-      state.SkipWithError("the tray could not be built");
-      break;
-    }
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
-    state.ResumeTiming();
     const int32_t status = ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(),
                                          static_cast<uint32_t>(tray.bends.size()), 4, 0, 0, 0);
-    state.PauseTiming();
     getrusage(RUSAGE_SELF, &after);
-    faults += static_cast<double>(after.ru_minflt - before.ru_minflt);
+    cost.Add(before, after);
+    state.PauseTiming();
     if (status != 0) {
       state.SkipWithError(("ZB_api_unbend answered " + std::to_string(status)).c_str());
       break;
     }
-    QZ_ENTITY_delete(1, &tray.body);
+    QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     state.ResumeTiming();
   }
-  state.counters["faults_per_unbend"] = benchmark::Counter(faults, benchmark::Counter::kAvgIterations);
+  cost.Report(state);
 }
-BENCHMARK(BM_UnbendTrayAsHost)->Arg(0)->Arg(20)->ArgNames({"n"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnbendTrayFromMark)->Arg(0)->Arg(20)->ArgNames({"n"})->Unit(benchmark::kMillisecond);
 
-// The rebend of the plain tray (n = 0), from a mark made after the unbend outside the timing:
+// The rebend of the plain tray (n = 0), each of a tray built and unbent afresh outside the timing:
 // the flat bends found again by their ids, as a host finds them.
-void BM_RebendTray(benchmark::State &state) {
-  benchfix::SessionSweep sweep;
+struct FlatTray {
+  QZ_tag_t body = 0, bottom = 0;
+  std::vector<int32_t> bends;
+};
+FlatTray MakeFlatTray() {
   const smparts::Tray tray = smparts::MakeTray(0);
   std::vector<TWSMID> ids;
   TWSMID bottomId{};
@@ -168,34 +182,41 @@ void BM_RebendTray(benchmark::State &state) {
     ids.push_back(id);
   }
   if (!named || ZB_api_unbend(tray.body, tray.bottom, 2.0, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()),
-                              4, 1, 0, 0) != 0) {
-    state.SkipWithError("the tray could not be built and unbent");
-    return;
-  }
-  std::vector<int32_t> flat;
-  TAG_LIST bottom;
+                              4, 1, 0, 0) != 0)
+    return {};
+  FlatTray flat{tray.body, 0, {}};
   for (const TWSMID &id : ids) {
     TAG_LIST found;
-    if (TWSMConvertIDtoFace(tray.body, id, &found) && found.valid_count() > 0) flat.push_back(found.to_vector().front());
+    if (TWSMConvertIDtoFace(tray.body, id, &found) && found.valid_count() > 0)
+      flat.bends.push_back(found.to_vector().front());
   }
-  if (flat.size() != ids.size() || !TWSMConvertIDtoFace(tray.body, bottomId, &bottom) || bottom.valid_count() == 0) {
-    state.SkipWithError("the flat bends are not found by their ids");
-    return;
-  }
-  const QZ_tag_t mark = sweep.MarkNow();
-  if (!mark) {
-    state.SkipWithError("no mark");
-    return;
-  }
+  TAG_LIST bottom;
+  if (flat.bends.size() != ids.size() || !TWSMConvertIDtoFace(tray.body, bottomId, &bottom) ||
+      bottom.valid_count() == 0)
+    return {};
+  flat.bottom = bottom.to_vector().front();
+  return flat;
+}
+
+void BM_RebendTray(benchmark::State &state) {
+  benchfix::SessionSweep sweep;
   for (auto _ : state) {
-    const int32_t status = ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()), bottom.to_vector().front(),
-                                         2.0, tray.body, 4, 1, 0, 0);
+    state.PauseTiming();
+    const FlatTray flat = MakeFlatTray();
+    if (!flat.body) {
+      state.SkipWithError("the tray could not be built and unbent, or its flat bends are not found by their ids");
+      break;
+    }
+    state.ResumeTiming();
+    const int32_t status = ZB_api_rebend(flat.bends.data(), static_cast<uint32_t>(flat.bends.size()), flat.bottom, 2.0,
+                                         flat.body, 4, 1, 0, 0);
     state.PauseTiming();
     if (status != 0) {
       state.SkipWithError(("ZB_api_rebend answered " + std::to_string(status)).c_str());
       break;
     }
-    QZ_PMARK_goto(mark, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    QZ_tag_t body = flat.body;
+    QZ_ENTITY_delete(1, &body);
     state.ResumeTiming();
   }
 }
@@ -213,8 +234,7 @@ void BM_UnbendTrayAmongOthers(benchmark::State &state) {
       return;
     }
   }
-  const smparts::Tray tray = smparts::MakeTray(n);
-  UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, n, 5);
+  UnbendEach(state, [&] { return smparts::MakeTray(n); }, n, 5);
 }
 BENCHMARK(BM_UnbendTrayAmongOthers)
     ->ArgsProduct({{0, 20}, {0, 10}})
@@ -238,11 +258,7 @@ void BM_UnbendTrayOnFragmentedHeap(benchmark::State &state) {
       blocks[i] = nullptr;
     }
   }
-  {
-    benchfix::SessionSweep sweep;
-    const smparts::Tray tray = smparts::MakeTray(n);
-    UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, n, 5);
-  }
+  UnbendEach(state, [&] { return smparts::MakeTray(n); }, n, 5);
   for (void *b : blocks) std::free(b);
 }
 BENCHMARK(BM_UnbendTrayOnFragmentedHeap)
@@ -254,9 +270,7 @@ BENCHMARK(BM_UnbendTrayOnFragmentedHeap)
 // The same tray as the tab and flange exports build it (no holes): its bends' end-wall arcs are
 // exact circles.
 void BM_UnbendFlangedTray(benchmark::State &state) {
-  benchfix::SessionSweep sweep;
-  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
-  UnbendFromMark(state, sweep, tray.body, tray.bottom, tray.bends, 0, 5);
+  UnbendEach(state, [] { return smparts::MakeFlangedTray(); }, 0, 5);
 }
 BENCHMARK(BM_UnbendFlangedTray)->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,10 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <utility>
 #include <unordered_map>
 
 #include "base/common.h"
@@ -40,15 +43,23 @@ bool FacePoints(int face, std::vector<TWPoint3> *points) {
       return false;
     points->push_back({sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]});
   }
-  if (!points->empty()) return true;
-  // A face bounded by closed edges only: their end points stand in.
+  const bool vertexFree = points->empty();
   TAG_LIST edges;
   if (!query_topology(face, TWEdgeClass, &edges)) return false;
   for (int i = 0; i < edges.count(); ++i) {
-    double s[3], e[3];
-    if (!TW_EDGE_ask_end_points(edges[i], s, e)) return false;
-    points->push_back({s[0], s[1], s[2]});
-    if (!TWSMArePointsCoincident({s[0], s[1], s[2]}, {e[0], e[1], e[2]})) points->push_back({e[0], e[1], e[2]});
+    // A face bounded by closed edges only: their end points stand in for vertices.
+    if (vertexFree) {
+      double s[3], e[3];
+      if (!TW_EDGE_ask_end_points(edges[i], s, e)) return false;
+      points->push_back({s[0], s[1], s[2]});
+      if (!TWSMArePointsCoincident({s[0], s[1], s[2]}, {e[0], e[1], e[2]})) points->push_back({e[0], e[1], e[2]});
+    }
+    // A curved edge can leave the sheet between ends that lie on its layers (a circular bead's
+    // section on the blank's side face): its middle says so.
+    if (TWVYIsLinearEdge(edges[i])) continue;
+    double m[3];
+    if (TWSMGetEdgeMidPoint(edges[i], m) != 0) return false;
+    points->push_back({m[0], m[1], m[2]});
   }
   return true;
 }
@@ -143,6 +154,55 @@ bool ClassifyInnerLoopOfEdge(CVHLSegment *segment, const TWSMSharedCurve &curve,
     }
   }
   return true;
+}
+
+// A circle or ellipse seen edge-on: its projection has no area and is reported degenerate, yet
+// it covers a segment of the view, the stretch its points sweep. That segment is a line of the
+// blank's outline where a formed feature raises a side face with a curved section.
+TWSMSharedCurve ProjectEdgeOnConic(const CVHLLine &line, const TWSMLayerPlane &view) {
+  if (line.curve.kind != TWG_CURVE_CONIC_ARC || !line.curve.curve) return nullptr;
+  const TWGConic &c = *static_cast<const TWGConic *>(line.curve.curve);
+  auto cross = [](const double a[3], const double b[3], double out[3]) {
+    out[0] = a[1] * b[2] - a[2] * b[1], out[1] = a[2] * b[0] - a[0] * b[2], out[2] = a[0] * b[1] - a[1] * b[0];
+  };
+  double n[3], x[3], y[3], minor[3];
+  TWNormaliseVector(n, view.normal);
+  TWNormaliseVector(x, view.xdir);
+  cross(n, x, y);
+  cross(c.axis, c.xaxis, minor);
+  auto at = [&](const double p[3], double q[2]) {
+    const double d[3] = {p[0] - view.origin[0], p[1] - view.origin[1], p[2] - view.origin[2]};
+    q[0] = TWDotProductXYZ(d, x);
+    q[1] = TWDotProductXYZ(d, y);
+  };
+  // The point at t is centre + cos t u + sin t v; seen edge-on u and v lie along one direction.
+  double centre[2], u[2], v[2];
+  at(c.centre, centre);
+  for (int k = 0; k < 2; ++k) {
+    const double *dir = k == 0 ? x : y;
+    u[k] = c.radius * TWDotProductXYZ(c.xaxis, dir);
+    v[k] = c.radius * c.ratio * TWDotProductXYZ(minor, dir);
+  }
+  const double lu = std::hypot(u[0], u[1]), lv = std::hypot(v[0], v[1]);
+  if (std::max(lu, lv) <= tw::kLinearTolerance) return nullptr;
+  const double d[2] = {lu >= lv ? u[0] / lu : v[0] / lv, lu >= lv ? u[1] / lu : v[1] / lv};
+  const double a = u[0] * d[0] + u[1] * d[1], b = v[0] * d[0] + v[1] * d[1];
+  // Along d the point is at a cos t + b sin t: its extremes are the ends and the turning points
+  // a sin t = b cos t inside the range.
+  auto along = [&](double t) { return a * std::cos(t) + b * std::sin(t); };
+  double lo = std::min(along(c.t0), along(c.t1)), hi = std::max(along(c.t0), along(c.t1));
+  const double turn = std::atan2(b, a);
+  for (int k = -4; k <= 4; ++k) {
+    const double t = turn + k * tw::kPi;
+    if (t > c.t0 && t < c.t1) lo = std::min(lo, along(t)), hi = std::max(hi, along(t));
+  }
+  if (hi - lo <= tw::kLinearTolerance) return nullptr;
+  TWSMSharedCurve out = TWSMMakeSharedCurve();
+  if (!out) return nullptr;
+  out->curve = new (std::nothrow) TWG2DLine{{centre[0] + lo * d[0], centre[1] + lo * d[1]}, {d[0], d[1]}, 0.0, hi - lo};
+  if (!out->curve) return nullptr;
+  out->type = TWG_2D_LINE;
+  return out;
 }
 
 }  // namespace
@@ -262,11 +322,19 @@ bool TWSMClassifyRenderedEdges(const CVHLEntityItem *item, const TWSMLayerPlane 
     if (!whole) return false;
     int degenerate = 0;
     if (line->ProjectToView(top, whole.get(), &degenerate, 0) < 0) return false;
-    if (degenerate || !whole->curve) continue;  // seen end-on, or no geometry to draw
     if (TWSMIsMoldEdge(tag) && TWVYIsLinearEdge(tag)) continue;
     int edgeClass = TWSM_CLASS_PLAIN, side = 0;
-    if (!(line->flags & TWVHL_LINE_NON_EDGE) && !TWSMGetRenderedEdgeClass(tag, top, bottom, &edgeClass, &side))
+    if (degenerate || !whole->curve) {
+      // Seen end-on, or no geometry to draw; but an arc seen edge-on on the blank's outline
+      // bounds it all the same.
+      TWSMSharedCurve edgeOn = line->flags & TWVHL_LINE_NON_EDGE ? nullptr : ProjectEdgeOnConic(*line, *top);
+      if (!edgeOn || !TWSMGetRenderedEdgeClass(tag, top, bottom, &edgeClass, &side) ||
+          edgeClass != TWSM_CLASS_OUTER_LOOP)
+        continue;
+      whole = std::move(edgeOn);
+    } else if (!(line->flags & TWVHL_LINE_NON_EDGE) && !TWSMGetRenderedEdgeClass(tag, top, bottom, &edgeClass, &side)) {
       continue;
+    }
     const int n = static_cast<int>(line->segments.size());
     for (const auto &segment : line->segments) {
       CVHLSegment *s = segment.get();

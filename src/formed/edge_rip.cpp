@@ -189,6 +189,7 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   // Corner pieces cut with the slot, and whether an end's corners must follow its piece.
   std::vector<CTWScratchBody> corners;
   bool follow[2] = {false, false};
+  bool curvedEnd = false;
   KrMRipCorner cornerOf[2];
   for (int k = 0; k < 2; ++k) {
     const TWPoint3 &P = ends[k];
@@ -213,6 +214,7 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
       }
       if (curved) {
         need = 2;
+        curvedEnd = true;
       } else if (planar.size() == 2) {
         // A corner where the flat meets two walls of its thickness shapes the slot's end.
         KrMRipCornerArgs args;
@@ -259,7 +261,13 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   if (TWDot(sheetNormal, n) < 0.0 && QZ_BODY_reverse_orientation(tool.Get())) return TW_E_FAIL;
   const unsigned version = static_cast<unsigned>(computeVersion);
   const int thicken = TWGetThickenVersionForFeature(&featureType, &version, 0);
-  if (TW_QZ_BODY_thicken_simple_by_version(tool.Get(), 0.0, T, tw::kExactOperationTolerance, 0, thicken))
+  // Between the flat's layer planes the tool parts the flat. A slot that runs on past a curved
+  // bend at its end (the apex of a lofted ring's triangle, where the cone patches meet) also cuts
+  // the bend's material, which leaves those planes: a tool flush with them would leave slivers of
+  // its caps on the bend, bare planar faces running on smoothly from it, which no unbend takes.
+  // There the tool reaches a thickness past both layers, so it only parts the material.
+  const double past = curvedEnd ? T : 0.0;
+  if (TW_QZ_BODY_thicken_simple_by_version(tool.Get(), past, T + past, tw::kExactOperationTolerance, 0, thicken))
     return TW_E_FAIL;
   if (const int s = KrMBindBodyFacesSequentially(tool.Get(), body, namingOwner, namingId); s < 0) return s;
   TW_BODY_save_to_file(tool.Get(), "curve_ripping");

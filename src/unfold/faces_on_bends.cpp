@@ -214,9 +214,16 @@ int DeleteRoundsAmong(TAG_LIST *faces) {
   if (int err = TW_QZ_FACE_identify_blends(static_cast<int>(listed.size()), listed.data(), QZ_identify_blends_of_faces_c,
                                            &options, found.Out()))
     return err;
+  // A curved face of the feature's own (a gusset's top drawn as an arc, between its sides) looks
+  // like a blend to the kernel but carries an id of its own; the rounds the feature made carry none.
+  const auto ownFace = [](int f) {
+    TWSMID id{};
+    return TWSMGetSMID(f, &id) == 0 && !TWSMIsSMIDNull(id);
+  };
   std::vector<int> rounds;
   for (int b = 0; b < found->n_blends; ++b)
-    for (int k = 0; k < found->blends[b].n_faces; ++k) rounds.push_back(found->blends[b].faces[k]);
+    for (int k = 0; k < found->blends[b].n_faces; ++k)
+      if (!ownFace(found->blends[b].faces[k])) rounds.push_back(found->blends[b].faces[k]);
   if (rounds.empty()) return 0;
   QZ_FACE_delete_blends_o_t deleteOptions{};
   deleteOptions.o_t_version = 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/common.h"
+#include "bendedit/closed_corner_removal.h"
 #include "channel_c.h"
 #include "closecorner/pending.h"
 #include "kernel_fixtures.h"
@@ -242,6 +243,24 @@ TEST_F(CornerReopen, ReclosingCutsTheSlabBehindTheCornerFace) {
     EXPECT_TRUE(std::any_of(faces.begin(), faces.end(), [&](QZ_tag_t f) { return f == c_.bendA1 || f == c_.bendA2; }));
   }
   EXPECT_EQ(marked, 2);
+}
+
+// The history-free removal given the closed corner's faces takes the fill-face path: the fill
+// faces touching all three bends go, the channel is open again (its own volume) and the opened
+// face and the two faces beside it, found through two of the bends, are marked removed (role 10).
+TEST_F(CornerReopen, RemovalFromTheCornersFacesTakesTheFillFacePath) {
+  TAG_LIST faces;
+  for (QZ_tag_t f : FacesWithRole(8)) faces.add(static_cast<int>(f));
+  int values[3] = {0, 0, 0};
+  ASSERT_EQ(TWSMRemoveClosedCornerFromFaces(&faces, values), 0);
+  kfix::ExpectValid(c_.body);
+  EXPECT_NEAR(kfix::Volume(c_.body), kOpenVolume, 1e-9);
+  EXPECT_TRUE(FacesWithRole(8).empty());
+  const std::vector<QZ_tag_t> removed = FacesWithRole(10);
+  for (int v : values) {
+    EXPECT_NE(v, 0);
+    EXPECT_NE(std::find(removed.begin(), removed.end(), static_cast<QZ_tag_t>(v)), removed.end()) << v;
+  }
 }
 
 TEST_F(CornerReopen, OpeningOneCornerWithoutItsCornerFaceIsRefused) {

@@ -17,6 +17,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/relief_sync_attribute.h"
 #include "moniker/sync_attributes.h"
+#include "relief_fixtures.h"
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/planar_sheets.h"
@@ -113,6 +114,29 @@ TEST(TinyGap, ARefusedCutIsAFailureWithTheSplitHeld) {
   QZ_ENTITY_delete(1, &s.p.body);
 }
 
+
+// The tiny relief beside a face that is not planar is not cut: nothing changes.
+TEST(TinyGap, NoReliefBesideACurvedFace) {
+  smfix::LBracket l = smfix::MakeLBracket();
+  const snap::Part before = snap::Take(l.body);
+  int side = 12345;
+  EXPECT_EQ(TWSMCutTinyReliefAndOffsetFace(l.outerFlat1, l.outerBend, &side), 0);
+  EXPECT_EQ(side, 12345);
+  EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+  QZ_ENTITY_delete(1, &l.body);
+}
+
+// A tiny gap puts rip-marked faces beside the side it cuts into: the part then has a face next
+// to a relief.
+TEST(TinyGap, ThePartHasAFaceBesideAReliefOnlyAfterTheGap) {
+  SplitSide s = MakeSplitSide();
+  EXPECT_EQ(TWSMHasAdjacentReliefFace(s.p.body), 0);
+  ASSERT_EQ(TWSMCreateTinyGapBetweenCoplanarFaces(s.rightTop, s.left), 0);
+  EXPECT_EQ(TWSMHasAdjacentReliefFace(s.p.body), 1);
+  EXPECT_EQ(TWSMHasAdjacentReliefFace(s.left), 1);
+  QZ_ENTITY_delete(1, &s.p.body);
+}
+
 // A plate z 0..1 on the outline (anticlockwise, z = 0), one top and one bottom face paired as
 // layers, each side one face. The edge is the top edge of the side y = 0 that ends at x = 10.
 struct Shoulder {
@@ -140,6 +164,47 @@ Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline) {
 // edge runs from (5, 0, 1), where the shoulder meets the tongue's side x = 5 in a concave corner.
 Shoulder MakeShoulder() {
   return MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
+}
+
+
+// The corner predicates of the relief rebuild on the shoulder plate: the shoulder meets the
+// tongue's side in a concave edge and the plate's end in a convex one.
+TEST(ReliefPredicates, ConcaveAndConvexEdgesOfTheShoulder) {
+  Shoulder s = MakeShoulder();
+  const QZ_tag_t tongueSide = kbt::FaceAt(s.body, 0, 5), end = kbt::FaceAt(s.body, 0, 10);
+  struct Case {
+    const char *what;
+    QZ_tag_t edge;
+    int concave, convexOrReversed;
+  } cases[] = {
+      {"shoulder into the tongue", smfix::CommonEdge(s.shoulder, tongueSide), 1, 0},
+      {"shoulder round the end", smfix::CommonEdge(s.shoulder, end), 0, 1},
+      {"top onto the shoulder", s.edge, 0, 1},
+  };
+  for (const Case &c : cases) {
+    ASSERT_NE(c.edge, 0) << c.what;
+    EXPECT_EQ(TWSMIsEdgeConcave(c.edge), c.concave) << c.what;
+    EXPECT_EQ(TWSMIsEdgeConvexOrReversed(c.edge), c.convexOrReversed) << c.what;
+  }
+  QZ_ENTITY_delete(1, &s.body);
+}
+
+// On the flanged tab whose end sides are cut at the bend's mold lines, the one side piece across
+// the bend's end, between its two cylinders, is the thickness face between bends; the pieces
+// beside the tab and the flange touch their layer faces, and the bend itself is a layer face.
+TEST(ReliefPredicates, TheSidePieceAcrossABendsEndIsBetweenBends) {
+  relieftest::FlangedTab t = relieftest::MakeFlangedTab(0, 200);
+  ASSERT_TRUE(t.outerBend && t.innerBend);
+  relieftest::CutSidesAtTheMoldLines(t.body, 0.0, 200.0);
+  std::vector<QZ_tag_t> between;
+  for (QZ_tag_t f : kbt::FacesAt(t.body, 0, 0))
+    if (TWSMIsThicknessFaceBetweenBends(f)) between.push_back(f);
+  ASSERT_EQ(between.size(), 1u);
+  EXPECT_NE(smfix::CommonEdge(between[0], t.outerBend), 0u);
+  EXPECT_NE(smfix::CommonEdge(between[0], t.innerBend), 0u);
+  EXPECT_EQ(TWSMIsThicknessFaceBetweenBends(t.outerBend), 0);
+  EXPECT_EQ(kbt::FacesAt(t.body, 0, 0).size(), 3u);
+  relieftest::Delete(t);
 }
 
 // The relief values of the bend's attribute: the tongue's side goes back by the width and a notch

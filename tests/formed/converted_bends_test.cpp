@@ -12,6 +12,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/planar_sheets.h"
@@ -328,6 +329,84 @@ TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
 }
 
 
+// An open box 100 x 60 x 30 outside, 2 thick, and its four outer vertical edges.
+QZ_tag_t OpenBox() {
+  return kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2), QZ_boolean_subtract_c);
+}
+std::vector<int32_t> OuterCornerEdges(QZ_tag_t box) {
+  std::vector<int32_t> corners;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, box)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    const bool vertical = std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && std::fabs(b.coord[1] - b.coord[4]) < 1e-9;
+    const bool outside = (std::fabs(b.coord[0]) < 1e-9 || std::fabs(b.coord[0] - 100) < 1e-9) &&
+                         (std::fabs(b.coord[1]) < 1e-9 || std::fabs(b.coord[1] - 60) < 1e-9);
+    if (vertical && outside) corners.push_back(static_cast<int32_t>(e));
+  }
+  return corners;
+}
+
+int Role12Faces(QZ_tag_t body) {
+  int n = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) n += TWSMHasCloseCornerRole12(f) ? 1 : 0;
+  return n;
+}
+
+// The host rips the box's corners with a gap twice the short edges its corner patches leave at
+// the base; the conversion's sharp-edge pass then meets those edges at the ends of the inner bend
+// edges. A quarter bend of R 1 sets back tan(pi/4) R = 1: a short edge of 0.9 lies inside the
+// setback and its corner is patched (one more patch face a corner, the corner's material
+// rebuilt); 1.0 and 1.1 reach the setback and the corners stay as they were.
+TEST(ConvertedBends, ACornerPatchWhereTheSetbackReachesPastTheRipsShortEdge) {
+  const struct {
+    double shortEdge;
+    bool patched;
+  } rows[] = {{0.9, true}, {1.0, false}, {1.1, false}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.shortEdge);
+    const QZ_tag_t box = OpenBox();
+    std::vector<int32_t> corners = OuterCornerEdges(box);
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 2 * row.shortEdge, 4, 7), 0);
+    double thickness = 0;
+    int warning = 0, recognised = 1;
+    ASSERT_EQ(KrMRecognizeSheetLayers({.body = static_cast<int>(box),
+                                       .thickness = &thickness,
+                                       .bendRadius = 1,
+                                       .neutralFactor = 0.5,
+                                       .warningCode = &warning,
+                                       .oldRecognition = 0},
+                                      0, 0, kbt::FaceAt(box, 2, 0), &recognised),
+              0);
+    const double volume = kfix::Volume(box);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+    const int patchFaces = Role12Faces(box);
+    const KrMConvertBendArgs args{.owner = 0,
+                                  .featureId = 11,
+                                  .body = static_cast<int>(box),
+                                  .reliefType = 44,
+                                  .reliefWidth = 1,
+                                  .reliefDepth = 1,
+                                  .thickness = thickness,
+                                  .radius = 1,
+                                  .neutralFactor = 0.5,
+                                  .featureType = kKrMConvertFeatureType,
+                                  .computeVersion = 4,
+                                  .warningCode = &warning};
+    ASSERT_EQ(KrMCutConvertedSharpEdgeReliefs(args), 0);
+    kfix::ExpectValid(box);
+    if (row.patched) {
+      EXPECT_EQ(Role12Faces(box), patchFaces + 4);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces + 4);
+      EXPECT_LT(kfix::Volume(box), volume - 1);
+    } else {
+      EXPECT_EQ(Role12Faces(box), patchFaces);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
+      EXPECT_NEAR(kfix::Volume(box), volume, 1e-9);
+    }
+    Drop(box);
+  }
+}
+
 // An open box 100 x 60 x 30 outside, 2 thick, ripped along its four outer vertical edges and then
 // converted about its bottom: four bends, inner R 2 and outer 4; unbent about the bottom the flat
 // is A + 2H - 4(R + T) + (R + K T) pi on each side, 2 thick, with the volume kept; rebent, the box
@@ -351,16 +430,8 @@ TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
               {"own rips, version 7", false, 7, kOwnRipsVolume}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    const QZ_tag_t box = kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2),
-                                      QZ_boolean_subtract_c);
-    std::vector<int32_t> corners;
-    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, box)) {
-      const QZ_BOX_t b = ktest::Box(e);
-      const bool vertical = std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && std::fabs(b.coord[1] - b.coord[4]) < 1e-9;
-      const bool outside = (std::fabs(b.coord[0]) < 1e-9 || std::fabs(b.coord[0] - 100) < 1e-9) &&
-                           (std::fabs(b.coord[1]) < 1e-9 || std::fabs(b.coord[1] - 60) < 1e-9);
-      if (vertical && outside) corners.push_back(static_cast<int32_t>(e));
-    }
+    const QZ_tag_t box = OpenBox();
+    std::vector<int32_t> corners = OuterCornerEdges(box);
     ASSERT_EQ(corners.size(), 4u);
     if (row.hostRips) {
       ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 0.5, 4, 7), 0);

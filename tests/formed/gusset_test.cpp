@@ -138,6 +138,21 @@ void DrawLine(TWGussetRequest *r) {
   r->sectionNormal[1] = 1;
 }
 
+// The request becomes a drawn arc (kind 2): radius 6 about (0, 5, 2) from 100 to 170 degrees
+// (the circle's parameter runs from +x towards +z), carried on along its circle to the flats.
+void DrawArc(TWGussetRequest *r) {
+  r->kind = kKrMGussetFromProfile;
+  r->entityCount = 0, r->entities = nullptr, r->extraEntity = 0;
+  r->materialSide = 0;
+  const QZ_CIRCLE_sf_t sf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, 6.0};
+  QZ_tag_t circle = 0;
+  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
+  const QZ_INTERVAL_t span{{100 * kPi / 180, 170 * kPi / 180}};
+  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &r->sectionWire), 0);
+  r->sectionOrigin[0] = -4.242641, r->sectionOrigin[1] = 5, r->sectionOrigin[2] = 6.242641;
+  r->sectionNormal[1] = 1;
+}
+
 std::vector<QZ_tag_t> Faces(QZ_tag_t body) { return snap::Listed(QZ_BODY_ask_faces, body); }
 
 TEST(Gusset, VolumeOfTheHollowRib) {
@@ -279,17 +294,8 @@ TEST(Gusset, DrawnArc) {
   Bracket b;
   MakeBracket(&b);
   TWGussetRequest r = Request(b, 5, 4, 5);
-  r.kind = kKrMGussetFromProfile;
-  r.entityCount = 0, r.entities = nullptr, r.extraEntity = 0;
-  r.materialSide = 0;
-  // The circle's parameter runs from +x towards +z.
-  const QZ_CIRCLE_sf_t sf{{{{0, 5, 2}}, {{0, -1, 0}}, {{1, 0, 0}}}, 6.0};
-  QZ_tag_t circle = 0;
-  ASSERT_EQ(QZ_CIRCLE_create(&sf, &circle), 0);
-  const QZ_INTERVAL_t span{{100 * kPi / 180, 170 * kPi / 180}};
-  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &r.sectionWire), 0);
-  r.sectionOrigin[0] = -4.242641, r.sectionOrigin[1] = 5, r.sectionOrigin[2] = 6.242641;
-  r.sectionNormal[1] = 1;
+  DrawArc(&r);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const double before = kfix::Volume(b.l.body);
   ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
   EXPECT_NEAR(kfix::Volume(b.l.body) - before, 79.556532, 1e-5);
@@ -332,7 +338,8 @@ TEST(Gusset, DrawnArc) {
   TWGussetRequest tapered = r;
   tapered.body = c.l.body;
   tapered.taperAngle = 5 * kPi / 180;
-  ASSERT_EQ(QZ_CURVE_make_wire_body(1, &circle, &span, &tapered.sectionWire), 0);
+  DrawArc(&tapered);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   const snap::Part was = snap::Take(c.l.body);
   EXPECT_EQ(ZB_api_CreateGusset(&tapered, 0), 900);
   EXPECT_EQ(snap::Diff(was, snap::Take(c.l.body)), "");
@@ -510,6 +517,19 @@ TEST(Gusset, RefusalsLeaveThePartAsItWas) {
          p->width = 3;
          p->formedRadius = 0.5;
        }},
+      // Copies at 15 and 25 along a bend 10 long: they leave nothing on the part, and the kernel
+      // answers fewer placed entries than transforms.
+      {"copies beyond the bend's end", kKrMGussetErrPatternCount, TW_E_FAIL,
+       [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) {
+         p->patternType = kKrMGussetPatternCountSpacing;
+         p->patternCount = 3;
+         p->patternSpacing = 10;
+       }},
+      // A full round rounds the rib's sides with half its width (2) and the hollow's with that less
+      // t (1): both take the tops away, which the kernel's blend does not do; the convex set is
+      // refused first.
+      {"full round", kKrMGussetErrFormedRadiusConvex, TW_E_FAIL,
+       [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) { p->shape = kKrMGussetFullRound; }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -539,6 +559,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     double size, width, formedRadius;
     int kind;
     double taper = 0.0;
+    int patternCount = 0;  // copies at the spacing of 10 along the bend (a count-and-spacing pattern)
   };
   const Case cases[] = {
       {"rib adding no face", 0.5, 4, 0, kKrMGussetAtBend},
@@ -553,6 +574,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
       // The hollow's sides would cross before the outer flats' corner (4 - 2 / cos a - 2 H tan a < 0).
       {"taper closing the hollow", 5, 4, 0, kKrMGussetAtBend, 0.35},
       {"taper past a right angle", 5, 4, 0, kKrMGussetAtBend, 2.0},
+      {"copies beyond the bend's end", 5, 4, 0, kKrMGussetAtBend, 0.0, 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -562,6 +584,11 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     r.formedRadius = c.formedRadius;
     r.kind = c.kind;
     r.taperAngle = c.taper;
+    if (c.patternCount) {
+      r.patternType = kKrMGussetPatternCountSpacing;
+      r.patternCount = c.patternCount;
+      r.patternSpacing = 10;
+    }
     const snap::Part before = snap::Take(b.l.body);
     const QZ_tag_t since = snap::HighestTag();
     EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 900);
@@ -671,10 +698,12 @@ TEST(Gusset, FormedEdges) {
 
 // The bracket's gusset of size 5, width 4 at y 5, its top-to-side edges rounded to the formed
 // radius, outside and in the hollow.
-void AddFormedGusset(Bracket *b, double radius, bool drawn = false) {
+// draw: a drawn profile in place of the bend's section line (null at the bend).
+void AddFormedGusset(Bracket *b, double radius, void (*draw)(TWGussetRequest *) = nullptr) {
   TWGussetRequest r = Request(*b, 5, 4, 5);
   r.formedRadius = radius;
-  if (drawn) DrawLine(&r);
+  if (draw) draw(&r);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
 }
 
@@ -683,13 +712,13 @@ void AddFormedGusset(Bracket *b, double radius, bool drawn = false) {
 struct FormedCase {
   const char *what;
   double radius;
-  bool drawn;
+  void (*draw)(TWGussetRequest *);
   double size;
 };
 const FormedCase kFormedCases[] = {
-    {"at the bend, r 0.5", 0.5, false, 5},
-    {"at the bend, r 0.3", 0.3, false, 5},
-    {"drawn line, r 0.5", 0.5, true, 2 + 5 / std::sqrt(2.0)},
+    {"at the bend, r 0.5", 0.5, nullptr, 5},
+    {"at the bend, r 0.3", 0.3, nullptr, 5},
+    {"drawn line, r 0.5", 0.5, DrawLine, 2 + 5 / std::sqrt(2.0)},
 };
 
 // A formed radius stays inside the sheet: the hollow's rounds end on the outer flats they run into
@@ -706,7 +735,7 @@ TEST(Gusset, FormedRadiusEndsOnTheFlats) {
     TWSMID outer1{}, outer2{};
     ASSERT_EQ(TWSMGetSMID(b.l.outerFlat1, &outer1), 0);
     ASSERT_EQ(TWSMGetSMID(b.l.outerFlat2, &outer2), 0);
-    AddFormedGusset(&b, c.radius, c.drawn);
+    AddFormedGusset(&b, c.radius, c.draw);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     kfix::ExpectValid(b.l.body);
     EXPECT_NEAR(kfix::Volume(b.l.body) - kfix::Volume(plain.l.body), FormedGussetVolume(c.size, 4, c.radius), 1e-5);
@@ -1572,7 +1601,11 @@ TEST(Gusset, FormedRadiusRoundTrip) {
   const double flatVolume = kfix::Volume(plain.l.body);
   const QZ_BOX_t flatBox = ktest::Box(plain.l.body);
   const size_t flatFaces = Faces(plain.l.body).size();
-  for (const FormedCase &c : kFormedCases) {
+  // And from the drawn arc: its top, a curved face of the gusset's own, is no round to take off.
+  std::vector<FormedCase> cases(std::begin(kFormedCases), std::end(kFormedCases));
+  cases.push_back({"drawn arc, r 0.5", 0.5, DrawArc, 0});
+  cases.push_back({"drawn arc, r 0.3", 0.3, DrawArc, 0});
+  for (const FormedCase &c : cases) {
     SCOPED_TRACE(c.what);
     Bracket b;
     MakeBracket(&b);
@@ -1580,10 +1613,10 @@ TEST(Gusset, FormedRadiusRoundTrip) {
     TWSMID bendId{}, stationaryId{};
     ASSERT_EQ(TWSMGetSMID(b.l.outerBend, &bendId), 0);
     ASSERT_EQ(TWSMGetSMID(b.l.outerFlat1, &stationaryId), 0);
-    AddFormedGusset(&b, c.radius, c.drawn);
+    AddFormedGusset(&b, c.radius, c.draw);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    // The drawn line's strike points are its own.
-    const std::vector<double> ys = c.drawn ? std::vector<double>{} : std::vector<double>{5};
+    // A drawn profile's strike points are its own.
+    const std::vector<double> ys = c.draw ? std::vector<double>{} : std::vector<double>{5};
     const int32_t bends[1] = {b.l.outerBend};
     ASSERT_EQ(ZB_api_unbend(b.l.body, b.l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
     kfix::ExpectValid(b.l.body);

@@ -176,6 +176,28 @@ TEST(SheetConversion, BaseFaceWithoutOppositeFaceFailsAndLeavesTheExportModelAsI
   Drop(rod);
 }
 
+// A base face that has no body once the rip is done (here one of a body already gone): nothing
+// can be recognised, so the conversion fails instead of answering success with the part bare.
+TEST(SheetConversion, ABaseFaceWithoutABodyFailsTheConversion) {
+  const QZ_tag_t l = SharpL();
+  const QZ_tag_t gone = kbt::Block(10, 10, 2, 0, 0, 0);
+  const QZ_tag_t deadFace = kbt::FaceAt(gone, 2, 0);
+  Drop(gone);
+  int body = l, warning = 0;
+  double thickness = 0;
+  TAG_LIST none;
+  for (const int recogniseOnly : {0, 1}) {
+    EXPECT_EQ(KrMConvertPartToSheetMetal(0, 0, 0, 5, &warning, 4, &body, deadFace, &none, 44, 1, 1, 2, 0.5, &thickness,
+                                         recogniseOnly),
+              static_cast<int>(0x80004005));
+    EXPECT_EQ(TWConvertToSMModeFlag, 0);
+    int flag = 0;
+    EXPECT_FALSE(TWSMIsSheetMetalPart(l, &flag) && flag);
+    EXPECT_NEAR(kfix::Volume(l), 3120, 1e-9);
+  }
+  Drop(l);
+}
+
 // An open box whose walls meet at sharp, unripped corners: 100 x 60 x 30 outside, 2 thick.
 QZ_tag_t UnrippedBox() {
   return kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2), QZ_boolean_subtract_c);
@@ -241,6 +263,30 @@ TEST(SheetConversion, RecognisedBendsNoneOfWhichIsMadeFailTheConversion) {
     EXPECT_FALSE(TWSMGetFABAttributeTag(f, &attribute) && attribute);
   }
   Drop(walls);
+}
+
+// The final check of a converted L: its bends touch faces of their own layer only and nothing is
+// reported. With the base's top (the inner bend's flange, layer 2) said to be of layer 1, the inner
+// bend face touches the other layer: warning 4116.
+TEST(SheetConversion, ABendFaceTouchingTheOtherLayerIsReported) {
+  for (const bool flipped : {false, true}) {
+    SCOPED_TRACE(flipped);
+    const QZ_tag_t l = SharpL();
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(l, nullptr, 0, kbt::FaceAt(l, 2, 0), &thickness, 44, 1, 1, 2, 0.5, 4, 11, 0, 0), 0);
+    const QZ_tag_t top = kbt::FaceAt(l, 2, 2);
+    int layer = 0, attribute = 0;
+    ASSERT_GE(TWSMGetSMLayer(top, &layer), 0);
+    ASSERT_EQ(layer, 2);
+    if (flipped) {
+      ASSERT_TRUE(TWSMGetFABAttributeTag(top, &attribute) && attribute);
+      ASSERT_GE(TWSMFABAttrSetLayer(&attribute, 1, 1), 0);
+    }
+    int warning = 0;
+    ASSERT_EQ(KrMCheckConvertedLayers(l, thickness, &warning), 0);
+    EXPECT_EQ(warning, flipped ? static_cast<int>(kKrMWarnBendTouchesOtherLayer) : 0);
+    Drop(l);
+  }
 }
 
 TEST(SheetConversion, ExportRecognisesTheBracketAndGivesTheThickness) {

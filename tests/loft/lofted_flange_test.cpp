@@ -16,6 +16,7 @@
 #include "model_snapshot.h"
 #include "loft/loft_profile.h"
 #include "loft/lofted_flange.h"
+#include "kernelaccess/model_checks.h"
 #include "loft/lofted_flange_steps.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
@@ -898,6 +899,19 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
   ASSERT_EQ(ZB_api_EdgeRip(p.body, seams.data(), 1, 0.5, 2, 11), 0);
   kfix::ExpectValid(p.body);
   EXPECT_NEAR(volume - kfix::Volume(p.body), 0.5 * T * std::sqrt(2600.0), 1e-3);
+  // Past the apex the slot parts the cone patches through their thickness: no face of the slot
+  // is left on a patch running on smoothly from it (which would be sheet without attributes
+  // beyond a bend, and no unbend could take the bend).
+  for (QZ_tag_t f : Faces(p.body)) {
+    if (!TWSMHasSMBendAttribute(f, nullptr)) continue;
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, f)) {
+      const int across = TWSMGetOtherFaceOfEdge(e, f);
+      if (!across || TWSMHasSMFaceAttribute(across, nullptr) || TWSMHasSMBendAttribute(across, nullptr)) continue;
+      int kind = TWConvexityUnknown;
+      ASSERT_EQ(TWFindEdgeConvexity(e, &kind), 0) << e;
+      EXPECT_NE(kind, TWConvexitySmooth) << "bend " << f << " runs on smoothly into bare face " << across;
+    }
+  }
   // The halves of each layer, by the side of the seam they lie on.
   std::vector<std::pair<int, Ids>> halves;
   std::vector<TWSMID> ids;
@@ -926,8 +940,8 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
     EXPECT_EQ(behind, 1) << side;
     EXPECT_EQ(beside, 0) << side;
   }
-  // The unbend now gets as far as the fitted patches' neutral surfaces, which it cannot make for
-  // all of them yet: it refuses, and the part is exactly as it was.
+  // The unbend does not get through the ring's fitted rulings yet: it refuses, and the part is
+  // exactly as it was.
   QZ_tag_t stationary = 0;
   for (QZ_tag_t f : Faces(p.body))
     if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane &&

@@ -3,8 +3,10 @@
 // (gap 0.2, overlap ratio 0.5, version 7), through the exports as a host makes it. Every closure
 // code and the radii R/t 0.5, 1, 3 and 5 appear in some row, with the trimmed bends of treatment
 // 105, whose volume has a closed form. Corners with patches (44) and closed bends (106) have no
-// rows here: their flat is not the folded volume and has no closed form. The reliefs' corners have
-// a table of their own below, the round trip only.
+// rows here: their flat is not the folded volume and has no closed form. The reliefs' corners
+// (107, 220, 221, 222) and the closed bends have a table of their own below, the round trip only.
+// Corners with patches (44) round-trip too (measured at 103 R/t 0.5, 1, 3; 104 R/t 3; 105 R/t 5)
+// but take minutes each to unbend and rebend: no row of a test program.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -38,7 +40,7 @@ Part ClosedTray(const Corner &c) {
   if (p.status) return p;
   const std::vector<int32_t> edges = featuretray::CornerEdgesBetween(tray.bends);
   if (edges.size() != 4) return {p.body, p.stationary, 1};
-  // The relief's size: a circle (107) of diameter t, slots (221) at 0.3 rad, a square (222) of t.
+  // The relief's size: a circle (107) of diameter t, slots (221) at 0.3 rad, a rectangle (222) t x t.
   double diameter = c.t;
   p.status = ZB_api_close_corner(p.body, edges.data(), 4, c.closure, c.t, c.treatment, &diameter, kGap, kOverlap, 7, 0,
                                  0, 0, 0.3, 0.3, c.t, c.t, 0, nullptr, 0);
@@ -116,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReliefRow{{105, 221, 1, 0.5}, 0, "the slots' tool cuts again where its far face cannot be pushed on"},
         ReliefRow{{103, 106, 1, 3}, 0, "the closed bends at R/t 3: their plugs come back with the bends"},
         ReliefRow{{103, 107, 1, 3}, 0, "the refolded bends' ends pushed along them, the far ones measured where moved to"},
-        ReliefRow{{103, 221, 1, 1}, 0, "the slotted bend's ends pushed along it before the corner is sectioned again"}));
+        ReliefRow{{103, 221, 1, 1}, 0, "the slotted bend's ends pushed along it before the corner is sectioned again"},
+        ReliefRow{{103, 220, 1, 1}, 0, "the slot relief (220) at R/t 1, both walls short of the other by the gap"},
+        ReliefRow{{105, 220, 1, 3}, 0, "the slot relief (220) at R/t 3, one wall over the other"},
+        ReliefRow{{104, 222, 1, 0.5}, 0, "the rectangle relief t x t (222, turned 45 degrees) at R/t 0.5"},
+        ReliefRow{{105, 222, 1, 3}, 0, "the rectangle relief t x t (222) at R/t 3"}));
 
 TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
   const Corner corners[] = {{103, 105, 1, 0.5}, {104, 105, 1.5, 1}, {105, 105, 1, 3}, {103, 105, 1, 5}};

@@ -1,10 +1,11 @@
-// Round trips of the flange, the jog, the inserted bend and the break corner, each built through
-// the exports on a tab as a host builds it.
+// Round trips of the flange, the jog, the inserted bend, the break corner and the bend made from a
+// tab, each built through the exports on a tab as a host builds it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "kernel_fixtures.h"
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
@@ -107,6 +108,56 @@ Part Jog(double height) {
 // the bends, each bend a = 3 pi / 2 less its setbacks 4 and 2 on the two sides it replaces.
 double JogWidth(double height) { return (height + 2 - 6) + (1.5 * kPi - 4) + (1.5 * kPi - 2); }
 
+// The tab x 0..100, y 0..40, z 0..1 with the strip x 40 .. 40 + w marked on its top and bottom
+// faces by lines imprinted across them (w the neutral arc at K 0.4 of a bend of outer radius 3
+// through the angle), then bent from the tab through ZB_api_CreateBendFromTab, the face x 0..40
+// on top held.
+constexpr double kStripStart = 40, kStripNeutral = 3 - 1 + 0.4;
+
+Part BendFromTab(double angle) {
+  Part p;
+  p.body = roundtrip::Tab(0, 0, 100, 40, 1);
+  if (!p.body) return {0, 0, 1};
+  const double x1 = kStripStart + kStripNeutral * angle;
+  for (double z : {0.0, 1.0})
+    for (double x : {kStripStart, x1})
+      for (QZ_tag_t f : kbt::FacesAt(p.body, 2, z)) {
+        const QZ_BOX_t b = ktest::Box(f);
+        if (!(b.coord[0] < x - 1e-6 && x + 1e-6 < b.coord[3])) continue;
+        const QZ_LINE_sf_t sf{{{{x, 0, z}}, {{0, 1, 0}}}};
+        QZ_tag_t line = 0, *edges = nullptr, *faces = nullptr;
+        int ne = 0, nf = 0;
+        if (QZ_LINE_create(&sf, &line) || QZ_FACE_imprint_curve(f, line, 0, 40, &ne, &edges, &nf, &faces))
+          return {p.body, 0, 1};
+        QZ_MEMORY_free(edges);
+        QZ_MEMORY_free(faces);
+      }
+  QZ_tag_t tab = 0, strip = 0;
+  for (QZ_tag_t f : kbt::FacesAt(p.body, 2, 1)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[0]) < 1e-9 && std::fabs(b.coord[3] - kStripStart) < 1e-9) tab = f;
+    if (std::fabs(b.coord[0] - kStripStart) < 1e-9 && std::fabs(b.coord[3] - x1) < 1e-9) strip = f;
+  }
+  if (!tab || !strip) return {p.body, 0, 1};
+  const int32_t strips[1] = {static_cast<int32_t>(strip)};
+  p.status = ZB_api_CreateBendFromTab(p.body, tab, 1, strips, 3, angle, 0.4, 1, 0, 0);
+  p.stationary = tab;
+  return p;
+}
+
+// Its volume: the tab and the web, 40 x 1 x (100 - w), and the bend's share a/2 (3^2 - 2^2) 40 of
+// the ring; at K 0.4 the flat is the whole tab, 100 x 40 x 1.
+Row BendFromTabRow(const char *name, double angle) {
+  return {.name = name,
+          .build = [angle] { return BendFromTab(angle); },
+          .thickness = 1,
+          .volume = 40 * (100 - kStripNeutral * angle) + angle / 2 * 5 * 40,
+          .formula = "40 x 1 x (100 - 2.4 a) + a/2 (3^2 - 2^2) 40",
+          .flat = {100, 40, 1},
+          .outline = 280,
+          .flatVolume = 4000};
+}
+
 TEST(FeatureRoundTrip, FlangesJogsInsertedBendsAndBrokenCorners) {
   const double w20 = JogWidth(20), w35 = JogWidth(35);
   const Row rows[] = {
@@ -159,6 +210,8 @@ TEST(FeatureRoundTrip, FlangesJogsInsertedBendsAndBrokenCorners) {
        .formula = "the flanged tab less two corners of legs 10 through the 2",
        .flat = {236 + 1.5 * kPi, 150, 2},
        .outline = 2 * (386 + 1.5 * kPi) - 4 * 10 + 2 * 10 * std::sqrt(2.0)},
+      BendFromTabRow("bend from a tab, 90", kPi / 2),
+      BendFromTabRow("bend from a tab, 120", 2 * kPi / 3),
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }

@@ -122,9 +122,10 @@ TEST(FormedRoundTrip, BeadsAndLouversOnTheTabSurviveTheFlangesUnbendAndRebend) {
        .formula = "flanged tab + L [seg(t + r, h) - seg(r, h)]: the outer arc's segment over the tab less the "
                   "hollow's over its bottom face",
        .flat = {236 + 1.5 * kPi, 150, 4},
-       // Not measured: the curves leave the blank's sides open where the hollow's arc meets them
-       // (765.424778 for 781.424778, the two 8 wide chords missing).
-       .outlineArea = -1},
+       // Seen from the stationary face, the sides run on over the hollow's arcs (chords 8 wide),
+       // which the view sees edge-on.
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
       {.name = "lanced louver d 10 h 6",
        .build = [] { return LouveredTab(94, 10, 6, -20); },
        .thickness = 2,

@@ -175,6 +175,63 @@ TEST(LayerRecognition, EdgeRepairLeavesLinesAndCurvesAloneAndStraightensAnOffCur
   Drop(rod);
 }
 
+// The block's edge on a loose B-curve again, the straightening failing after the edge and its
+// vertices are detached (the new end points or the line not attached): the repair answers 0 and
+// the edge and its vertices have their old curve and points attached again (the edge was left
+// detached, with no geometry of its own).
+TEST(LayerRecognition, EdgeRepairFailingAfterTheDetachGivesTheOldGeometryBack) {
+  for (const char *step : {"QZ_POINT_create", "QZ_VERTEX_attach_points", "QZ_EDGE_attach_curves"}) {
+    SCOPED_TRACE(step);
+    const QZ_tag_t box = kfix::MakeBox(10, 20, 30);
+    const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, box)[0];
+    QZ_INTERVAL_t interval{};
+    QZ_tag_t line = 0;
+    QZ_class_t lineClass = 0;
+    QZ_VECTOR_t ends[2];
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &line, &lineClass, ends, &interval, &sense), 0);
+    if (interval.value[0] > interval.value[1]) std::swap(interval.value[0], interval.value[1]);
+    QZ_tag_t bcurve = 0;
+    QZ_logical_t exact = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_CURVE_make_bcurve(line, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, 1e-8, &bcurve, &exact), 0);
+    const QZ_tag_t edges[1] = {edge}, curves[1] = {bcurve};
+    ASSERT_EQ(QZ_TOPOL_detach_geom(1, edges), 0);
+    ASSERT_EQ(QZ_EDGE_attach_curves(1, edges, curves), 0);
+    int n = 0;
+    QZ_tag_t *faults = nullptr;
+    ASSERT_EQ(QZ_EDGE_set_precision(edge, 1e-6, &n, &faults), 0);
+    QZ_MEMORY_free(faults);
+    QZ_tag_t loose = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(edge, &loose), 0);
+    QZ_tag_t vertices[2] = {0, 0};
+    ASSERT_EQ(QZ_EDGE_ask_vertices(edge, vertices), 0);
+    QZ_tag_t points[2] = {0, 0};
+    ASSERT_EQ(QZ_VERTEX_ask_point(vertices[0], &points[0]), 0);
+    ASSERT_EQ(QZ_VERTEX_ask_point(vertices[1], &points[1]), 0);
+    const double volume = kfix::Volume(box);
+
+    ASSERT_EQ(QZ_TEST_fail_next(step, QZ_ERROR_modelling_failure), 0);
+    EXPECT_EQ(TWSMRepairLinearEdgeGeometry(edge), 0);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    QZ_tag_t curve = 0, point = 0;
+    ASSERT_EQ(QZ_EDGE_ask_curve(edge, &curve), 0);
+    EXPECT_EQ(curve, loose);
+    QZ_logical_t detached = QZ_LOGICAL_true;
+    ASSERT_EQ(QZ_TOPOL_is_detached(edge, &detached), 0);
+    EXPECT_FALSE(detached);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(QZ_VERTEX_ask_point(vertices[i], &point), 0);
+      EXPECT_EQ(point, points[i]);
+      detached = QZ_LOGICAL_true;
+      ASSERT_EQ(QZ_TOPOL_is_detached(vertices[i], &detached), 0);
+      EXPECT_FALSE(detached);
+    }
+    EXPECT_NEAR(kfix::Volume(box), volume, 1e-9);
+    kfix::ExpectValid(box);
+    Drop(box);
+  }
+}
+
 TEST(LayerRecognition, BendEdgeTestNeedsTwoAttributedFacesAtEachEndAndACollinearBendEdge) {
   const smfix::LBracket l = smfix::MakeLBracket();
   const QZ_tag_t mold = smfix::CommonEdge(l.outerFlat1, l.outerBend);
