@@ -161,6 +161,87 @@ bool FacesAtPoints(int body, const std::vector<TWPoint3> &points, TAG_LIST *face
   return true;
 }
 
+// The fin of the edge on the face; 0 when it has none there.
+QZ_tag_t FinOn(int edge, int face) {
+  TWKernelArray<QZ_tag_t> fins;
+  if (QZ_EDGE_ask_fins(edge, fins.count_out(), fins.out()) != QZ_ERROR_no_errors) return 0;
+  for (QZ_tag_t fin : fins) {
+    QZ_tag_t loop = 0, owner = 0;
+    if (QZ_FIN_ask_loop(fin, &loop) == QZ_ERROR_no_errors && QZ_LOOP_ask_face(loop, &owner) == QZ_ERROR_no_errors &&
+        owner == face)
+      return fin;
+  }
+  return 0;
+}
+
+// How far apart the edge's ends are; HUGE_VAL for an edge without two vertices.
+double EndGap(int edge) {
+  int v[2] = {0, 0};
+  TWPoint3 a{}, b{};
+  if (!EdgeVertices(edge, v) || !v[0] || !v[1] || !VertexPoint(v[0], &a) || !VertexPoint(v[1], &b)) return HUGE_VAL;
+  return Distance(a, b);
+}
+
+// Moving a flange's end face re-intersects it with its wall where the wall's plane touches the
+// bend's cylinder, and the new corner can land a few 1e-7 along that tangency from the corner the
+// bend's run-on patch already has (5.65e-7 at an inside corner, R3 6 or 8, r 2): a sliver face is
+// left between the two corners across the thickness, or a face of no area. No flat holds it: the
+// unbend of the bend beside it fails. A face of that shape (two edges shorter than the point
+// tolerance, two across the sheet) goes: its short edges collapse onto the ends of the long edge
+// it shares with a face that stays, and it joins the planar face on its other long side. A face
+// of another shape is left as it is.
+int CollapseSliver(int face) {
+  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  double area = HUGE_VAL;
+  const QZ_tag_t tag = face;
+  if (QZ_TOPOL_eval_mass_props(1, &tag, 1.0, &options, &area, nullptr, nullptr, nullptr, nullptr) !=
+          QZ_ERROR_no_errors ||
+      !(area < tw::kSmallestSize))
+    return 0;
+  std::vector<int> shortEdges, longEdges;
+  for (int e : Related(face, TWEdgeClass).to_vector())
+    (EndGap(e) < tw::kPointTolerance ? shortEdges : longEdges).push_back(e);
+  if (shortEdges.size() != 2 || longEdges.size() != 2) return 0;
+  const auto planarBeyond = [&](int edge) {
+    int faces[2] = {0, 0};
+    return TwoFaces(edge, faces) && SurfaceClass(faces[0] == face ? faces[1] : faces[0]) == QZ_CLASS_plane;
+  };
+  const int drop = planarBeyond(longEdges[0]) ? longEdges[0] : longEdges[1];
+  const int keep = drop == longEdges[0] ? longEdges[1] : longEdges[0];
+  int kept[2] = {0, 0};
+  if (!planarBeyond(drop) || !EdgeVertices(keep, kept)) return 0;
+  for (int e : shortEdges) {
+    int v[2] = {0, 0};
+    if (!EdgeVertices(e, v)) return TW_E_FAIL;
+    const int onto = v[0] == kept[0] || v[0] == kept[1] ? v[0] : v[1];
+    if (QZ_EDGE_euler_merge_vertices(e, onto) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  }
+  const QZ_tag_t fin = FinOn(drop, face);
+  QZ_logical_t positive = QZ_LOGICAL_false;
+  if (!fin || QZ_FIN_is_positive(fin, &positive) != QZ_ERROR_no_errors ||
+      QZ_EDGE_euler_delete_with_face(drop, positive) != QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  return 0;
+}
+
+// The slivers the end faces' moves left beside the bends (either layer).
+int CollapseSliversBeside(const std::vector<int> &bends) {
+  std::vector<int> around;
+  for (int bend : bends) {
+    int other = 0;
+    for (int b : {bend, OtherLayer(bend, &other) == 0 ? other : 0})
+      if (b)
+        for (int f : Related(b, TWFaceClass).to_vector())
+          if (std::find(around.begin(), around.end(), f) == around.end()) around.push_back(f);
+  }
+  for (int f : around) {
+    QZ_logical_t alive = QZ_LOGICAL_false;
+    if (QZ_ENTITY_is(f, &alive) != QZ_ERROR_no_errors || !alive) continue;
+    if (const int status = CollapseSliver(f); status < 0) return status;
+  }
+  return 0;
+}
+
 }  // namespace
 
 TWVector3 *TWSubtractPoints(TWVector3 *out, const TWPoint3 *a, const TWPoint3 *b) {
@@ -472,7 +553,7 @@ int CCloseCornerControl_3::BuildCornerBodies() {
                           QZ_LOGICAL_false))
       return TW_E_FAIL;
   }
-  return 0;
+  return CollapseSliversBeside({BendA, BendB});
 }
 
 namespace {

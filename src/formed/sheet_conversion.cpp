@@ -1,6 +1,7 @@
 #include "formed/sheet_conversion.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "sheetmetal/common_bend_regions.h"
 #include "sheetmetal/corner_face_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
+#include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sheetmetal/other_layer_pick.h"
@@ -42,6 +44,21 @@ class ConvertModeFlag {
   ConvertModeFlag(const ConvertModeFlag &) = delete;
   ConvertModeFlag &operator=(const ConvertModeFlag &) = delete;
 };
+
+// Faces that lie on one surface across an edge (the seams a union of blocks leaves: a wall's outer
+// face standing on the base's side face) become one face. Recognition took such a seam for the
+// end of a layer face: the walls beyond it stayed sharp and unreported while the conversion
+// answered success. The base face's edges and the rip edges are left, so the faces and edges the
+// host named keep their tags. 0 or 0x80004005.
+int MergeSeams(int body, int baseFace, const TAG_LIST &ripEdges) {
+  bool ok = true;
+  std::vector<int> edges;
+  for (int e : TWAskKernelList(QZ_BODY_ask_edges, body, &ok))
+    if (!TWSMIsFaceOfEdge(e, baseFace) && ripEdges.find(e) < 0) edges.push_back(e);
+  if (!ok) return TW_E_FAIL;
+  if (edges.empty()) return TW_OK;
+  return QZ_TOPOL_delete_redundant_2(static_cast<int>(edges.size()), edges.data()) ? TW_E_FAIL : TW_OK;
+}
 
 void Warn(int *w, int code, bool onlyWhenClear) {
   if (w && (!onlyWhenClear || *w == 0)) *w = code;
@@ -200,6 +217,7 @@ int KrMConvertPartToSheetMetal(int owner, int, int, int featureId, int *warningC
   if (!(bendRadius >= kKrMMinimumConvertRadius)) bendRadius = kKrMMinimumConvertRadius;
   const ConvertModeFlag mode(recognizeOnly);
   TAG_LIST noEdges;
+  if (const int s = MergeSeams(*body, baseFace, ripEdges ? *ripEdges : noEdges); s < 0) return s;
   int ripStatus = 0;
   const int ripped = KrMRipEdges(owner, featureId, *body, ripEdges ? ripEdges : &noEdges, kRipClearance,
                                  kKrMConvertFeatureType, static_cast<int>(computeVersion), &ripStatus);

@@ -95,7 +95,10 @@ int TakeSide(TAG_LIST *W, TAG_LIST *Z, bool swapped, int *e, double D[3], double
   int face = 0;
   if (!TWSMFindSideFaceOfFirstEdge(W, Z, e, &face)) return TW_E_FAIL;
   double d[3], n[3];
-  if (!TWSMGetEdgeNormalDirectionInFace(face, *e, d, n)) return TW_E_FAIL;
+  // A side edge left on a fitted curve that runs straight (a ruling of a lofted patch) reads by
+  // its chord as a line edge does.
+  if (!TWSMGetEdgeNormalDirectionInFace(face, *e, d, n) && !TWSMGetChordNormalDirectionInFace(face, *e, d, n))
+    return TW_E_FAIL;
   if (swapped) {
     TWAssignXYZ(D, n);
     TWNegateXYZ(N, d);

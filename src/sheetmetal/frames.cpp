@@ -151,7 +151,9 @@ int TWSMCreateEdgeFrameTransforms(int face, int edge, int *transform, int *inver
   if (TWVYIsPlanar(other) && TWSMHasSMFaceAttribute(other, nullptr)) {
     // Measured in the sheet face across the edge: x points out of it, over the edge.
     if (TWSMGetEdgeMidPoint(edge, mid) != TW_OK || !TWGetFaceNormalAtPoint(other, mid, normal)) return 0;
-    if (!TWSMGetEdgeNormalDirectionInFace(other, edge, d, n2)) return 0;
+    // A straight fitted edge (a ruling of a lofted patch) is measured by its chord, as below.
+    if (!TWSMGetEdgeNormalDirectionInFace(other, edge, d, n2) && !TWSMGetChordNormalDirectionInFace(other, edge, d, n2))
+      return 0;
     TWNegateXYZ(d, d);
   } else {
     if (TWSMGetEdgeMidPoint(edge, mid) != TW_OK || !TWGetFaceNormalAtPoint(face, mid, normal)) return 0;

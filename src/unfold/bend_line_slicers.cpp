@@ -552,7 +552,7 @@ int TWSMSliceBodyAtBendLinesTracked(int body, const TAG_LIST &bendFaces, double 
       }
       double d[3], n[3], sheetNormal[3];
       QZ_tag_t first = 0;
-      if (!TWSMGetEdgeNormalDirectionInFace(chosen, e, d, n) || QZ_BODY_ask_first_face(sheet, &first) ||
+      if (!TWSMGetChordNormalDirectionInFace(chosen, e, d, n) || QZ_BODY_ask_first_face(sheet, &first) ||
           !TWGetFaceNormalAtPoint(first, OnEdge(points), sheetNormal))
         return TW_E_FAIL;
       if (TWDotProductXYZ(d, sheetNormal) < 0 && QZ_BODY_reverse_orientation(sheet)) return TW_E_FAIL;

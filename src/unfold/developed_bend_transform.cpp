@@ -27,6 +27,38 @@ constexpr int kSkippableSamples = 50;
 
 void Report(const char *call) { TWPrintMessage("%s \n", call); }
 
+// The nearest points of the surface to the positions. The kernel can hand back a nearest point
+// whose parameters belong to another point of the surface (seen on the offset of a lofted
+// patch: the position right, v at the far end of its range), and everything read at those
+// parameters (an iso line, a normal) would be read elsewhere. So each found point is evaluated
+// at its parameters and, where that lands off it, parameterised afresh. False when the kernel
+// cannot range, evaluate or parameterise.
+bool RangeOnSurface(int surface, int n, const QZ_VECTOR_t *positions, const QZ_range_o_t *options,
+                    QZ_range_r_t *ranges) {
+  if (QZ_GEOM_range_vector_many(surface, n, positions, options, ranges)) {
+    Report("QZ_GEOM_range_vector_many");
+    return false;
+  }
+  for (int i = 0; i < n; ++i) {
+    QZ_range_end_t &end = ranges[i].end[0];
+    if (ranges[i].result != QZ_range_result_found_c) continue;
+    QZ_VECTOR_t at;
+    if (QZ_SURF_eval(surface, QZ_UV_t{{end.parameters[0], end.parameters[1]}}, 0, 0, QZ_LOGICAL_false, &at)) {
+      Report("QZ_SURF_eval");
+      return false;
+    }
+    if (TWDistance(TWPointFrom(at), TWPointFrom(end.vector)) <= tw::kPointTolerance) continue;
+    QZ_UV_t uv;
+    if (QZ_SURF_parameterise_vector(surface, &end.vector, &uv)) {
+      Report("QZ_SURF_parameterise_vector");
+      return false;
+    }
+    end.parameters[0] = uv.param[0];
+    end.parameters[1] = uv.param[1];
+  }
+  return true;
+}
+
 // The two cross curves, deleted when the build ends.
 struct CurvePair {
   TWSMCrossCurve c1, c2;
@@ -121,7 +153,7 @@ bool TangentPlaneNormal(int surface, const TWPoint3 &p, const TWVector3 &side, T
   const QZ_range_o_t options{2, QZ_range_opt_minimum_c, QZ_range_report_entities_c, 0, 0, 0, 0, 0};
   QZ_range_r_t range{};
   QZ_VECTOR_t at, normal;
-  if (QZ_GEOM_range_vector(surface, &v, &options, &range) ||
+  if (!RangeOnSurface(surface, 1, &v, &options, &range) ||
       QZ_SURF_eval_with_normal(surface, QZ_UV_t{{range.end[0].parameters[0], range.end[0].parameters[1]}}, 0, 0,
                                QZ_LOGICAL_false, &at, &normal))
     return false;
@@ -264,20 +296,13 @@ bool IsoLineSampleParameters(int surface, const std::vector<QZ_VECTOR_t> &points
                              const QZ_range_o_t *options, std::vector<QZ_range_r_t> *ranges) {
   const int n = static_cast<int>(points.size());
   const auto rangeAll = [&] {
-    if (QZ_GEOM_range_vector_many(surface, n, points.data(), options, ranges->data())) {
-      Report("QZ_GEOM_range_vector_many");
-      return false;
-    }
-    return true;
+    return RangeOnSurface(surface, n, points.data(), options, ranges->data());
   };
   const int mid = n / 2;
   if (n < 3 || params[static_cast<std::size_t>(n - 1)] == params[0]) return rangeAll();
   const QZ_VECTOR_t probe[3] = {points[0], points[static_cast<std::size_t>(mid)], points[static_cast<std::size_t>(n - 1)]};
   QZ_range_r_t found[3]{};
-  if (QZ_GEOM_range_vector_many(surface, 3, probe, options, found)) {
-    Report("QZ_GEOM_range_vector_many");
-    return false;
-  }
+  if (!RangeOnSurface(surface, 3, probe, options, found)) return false;
   const double t0 = params[0], t1 = params[static_cast<std::size_t>(n - 1)];
   const auto between = [&](double t, int j) {
     const double f = (t - t0) / (t1 - t0);
@@ -328,10 +353,7 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned /*version*/, TWFram
     Report("QZ_CURVE_eval");
     return 0;
   }
-  if (QZ_GEOM_range_vector_many(s.surface, 2, ends, &options, endRanges)) {
-    Report("QZ_GEOM_range_vector_many");
-    return 0;
-  }
+  if (!RangeOnSurface(s.surface, 2, ends, &options, endRanges)) return 0;
   double meanSamples = 0;
   for (const auto &r : ranges) meanSamples += r.end[0].parameters[p];
   meanSamples /= n;

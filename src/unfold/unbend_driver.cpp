@@ -50,6 +50,26 @@ PartOutcome Propagate(int body, int entity, double thickness, int bend, TAG_LIST
   return TWSMPropagateBendTransform(nullptr, body, TWSMPropagationArgs{entity, thickness, &copy, version});
 }
 
+// Whether the bends and the flats beside them close a ring (as many joins as pieces: a chain of
+// pieces would have one join fewer). No flat pattern lays a closed ring out: each piece would be
+// placed twice, once from either way round. False also when the neighbours cannot be read.
+bool BendsCloseARing(int body, const TAG_LIST &bends) {
+  std::set<std::pair<int, int>> pieces;
+  std::size_t joins = 0;
+  for (int bend : bends.to_vector()) {
+    TWSMID id{};
+    if (TWSMGetSMID(bend, &id) != 0) return false;
+    pieces.insert({id.word0, id.word1});
+    TWSMIDArray faceIds, bendIds;
+    if (TWSMGetNeighbourFaceAndBendIDs(body, id, &faceIds, &bendIds) < 0) return false;
+    std::set<std::pair<int, int>> beside;
+    for (int i = 0; i < faceIds.size; ++i) beside.insert({faceIds.data[i].word0, faceIds.data[i].word1});
+    joins += beside.size();
+    pieces.insert(beside.begin(), beside.end());
+  }
+  return joins >= pieces.size();
+}
+
 // The stationary face again after a pass consumed it: the first face carrying the id.
 int FindFaceWithId(int body, const TWSMID &id, int *face) {
   TAG_LIST faces;
@@ -348,7 +368,7 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
   // Steps a to e of one bend: whether it still needs unfolding, its neighbour on the stationary
   // side, and its fold transform. 1 to go on with the bend, 0 to skip it, negative to stop.
   bool first = true, faceOfEdge = true;
-  auto prepareBend = [&](int B, int *N) -> int {
+  auto prepareBend = [&](int B, int *N, bool propagate = true) -> int {
     if (TWSMGetSMID(B, &lastId) != 0) return 0;
     int unfolded = 0;
     const int asked = TWSMIsBendUnfolded(B, &unfolded);
@@ -358,6 +378,7 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
     *N = S;
     const int found = TWSMFindNeighbourRefFaceForBend(B, S, N);
     if (found < 0) return found;
+    if (!propagate) return 1;
     if (!TWSMResetRefoldMatrices(*body).Success()) return TW_E_FAIL;
     PartOutcome propagated;
     if (stationaryIsEdge && *N == S && faceOfEdge) {
@@ -451,13 +472,23 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
     if (status < 0) return KrMSetOutcome(status);
   } else {
     TAG_LIST passList;
+    // The pieces of one pass move together, so their transforms come from one propagation from
+    // the stationary face across all the pass's bends: prepared one by one, each bend's would
+    // start again from its own neighbour, which itself moves with the bends before it.
+    const bool onePropagation = !stationaryIsEdge;
     for (int B : bends->to_vector()) {
       int N = 0;
-      const int prepared = prepareBend(B, &N);
+      const int prepared = prepareBend(B, &N, !onePropagation);
       if (prepared < 0) return KrMSetOutcome(prepared);
       if (prepared == 0) continue;
       passList.add(B);
       first = false;
+    }
+    if (onePropagation && passList.valid_count() > 0) {
+      if (BendsCloseARing(*body, passList)) return KrMSetOutcome(TW_E_FAIL);
+      if (!TWSMResetRefoldMatrices(*body).Success()) return KrMSetOutcome(TW_E_FAIL);
+      const PartOutcome propagated = Propagate(*body, S, thickness, 0, &passList, static_cast<int>(V));
+      if (!propagated.Success()) return propagated;
     }
     if (passList.valid_count() > 0) {
       const PartOutcome pass = TWSMUnfoldPass({.body = body,

@@ -307,22 +307,32 @@ bool Near(const TWPoint3 &p, double x, double y, double z) {
 // turn of r 4, the four corners at the flanges' square ends in either edge direction, and the
 // body on it between r 2 and 4 (600 pi), facing away from the axis; five points and a helix that
 // does not turn are refused.
+// The removed part's far edges, E1 on the tab (y = 4, z = 0) and E2 on the flange's own body
+// (y = 0, z = 4), that body, and the cached sheet's outer bend face; 0 members when not found.
+struct FarEdges {
+  QZ_tag_t E1 = 0, E2 = 0, flangeBody = 0, outer = 0;
+};
+FarEdges FarEdgesOf(const Removed &r) {
+  FarEdges f;
+  f.E1 = EdgeAt(r.t.body, 1, 4, 2, 0);
+  QZ_tag_t partition = 0;
+  EXPECT_EQ(QZ_ENTITY_ask_partition(r.t.body, &partition), 0);
+  for (QZ_tag_t b : BodiesIn(partition))
+    if (b != r.t.body && kfix::TypeOf(b) == QZ_BODY_type_solid_c && (f.E2 = EdgeAt(b, 1, 0, 2, 4))) f.flangeBody = b;
+  if (!f.flangeBody) f.E2 = 0;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, r.sheet)) {
+    int props = 0;
+    if (TWSMHasSMBendAttribute(face, nullptr) && TWSMGetSMProps(face, &props) == 0 && (props & 4)) f.outer = face;
+  }
+  return f;
+}
+
 TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   Removed r = RemoveBend();
-  QZ_tag_t flangeBody = 0;
-  const QZ_tag_t E1 = EdgeAt(r.t.body, 1, 4, 2, 0);
-  QZ_tag_t E2 = 0;
-  QZ_tag_t partition = 0;
-  ASSERT_EQ(QZ_ENTITY_ask_partition(r.t.body, &partition), 0);
-  for (QZ_tag_t b : BodiesIn(partition))
-    if (b != r.t.body && kfix::TypeOf(b) == QZ_BODY_type_solid_c && (E2 = EdgeAt(b, 1, 0, 2, 4))) flangeBody = b;
+  const FarEdges far = FarEdgesOf(r);
+  const QZ_tag_t E1 = far.E1, E2 = far.E2, flangeBody = far.flangeBody, outer = far.outer;
   ASSERT_NE(E1, 0);
   ASSERT_NE(E2, 0);
-  QZ_tag_t outer = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, r.sheet)) {
-    int props = 0;
-    if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) == 0 && (props & 4)) outer = f;
-  }
   ASSERT_NE(outer, 0);
   for (bool reversed : {false, true}) {
     TWSMBendSectionPoints s{};
@@ -373,6 +383,61 @@ TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   EXPECT_EQ(none, 0);
   QZ_ENTITY_delete(1, &cylinder);
   if (flangeBody) QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
+// A side whose cut face meets no sheet-metal face (the flange's faces stripped of their attributes)
+// has no far edge to build the bend on: the re-creation is refused and the part, with the flange
+// beside it, stays as the removal left it (the rebuild went on with the previous bend's values).
+TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
+  Removed r = RemoveBend();
+  const FarEdges far = FarEdgesOf(r);
+  ASSERT_NE(far.flangeBody, 0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, far.flangeBody)) {
+    if (TWSMHasSMFaceAttribute(f, nullptr)) {
+      ASSERT_NE(TWSMDeleteSMFABAttribute(f), 0);
+    }
+  }
+  const snap::Part part = snap::Take(r.t.body), flange = snap::Take(far.flangeBody);
+  TWSTSMRecreateBendData d{};
+  d.sheetBody = r.sheet;
+  d.body = r.t.body;
+  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900);
+  EXPECT_EQ(snap::Diff(part, snap::Take(r.t.body)), "");
+  EXPECT_EQ(snap::Diff(flange, snap::Take(far.flangeBody)), "");
+  EXPECT_TRUE(d.newFaces.empty());
+  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+  QZ_tag_t flangeBody = far.flangeBody;
+  QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
+// The flange shortened at its start (its body cut off below x = 10) while the tab still runs from
+// x = 0: the square ends lie at different axial positions and the section is trimmed to the
+// shorter flange there, its corners at x = 10 on both flanges; the far end keeps x = 200.
+TEST(BendRecreate, ASquareEndIsTrimmedToTheShorterFlange) {
+  Removed r = RemoveBend();
+  FarEdges far = FarEdgesOf(r);
+  ASSERT_TRUE(far.E1 && far.flangeBody && far.outer);
+  ASSERT_EQ(kbt::Combine(far.flangeBody, kbt::Block(10, 4, 40, 5, 1, 0), QZ_boolean_subtract_c), far.flangeBody);
+  const QZ_tag_t E2 = EdgeAt(far.flangeBody, 1, 0, 2, 4);
+  ASSERT_NE(E2, 0);
+  ASSERT_NEAR(ktest::Box(E2).coord[0], 10, 1e-9);
+  TWSMBendSectionPoints s{};
+  int six = 0, trim = 0;
+  double dirs[6] = {0, 0, 0, 0, 0, 0};
+  ASSERT_EQ(TWSMBuildBendSectionGeometry(far.E1, E2, far.outer, TWDirection3{1, 0, 0}, 2, 4, 0.5, &s, &six, &trim, dirs),
+            0);
+  EXPECT_EQ(six, 0);
+  const bool startsAtTen = s.P[0].x < 100;
+  const double xa = startsAtTen ? 10 : 200, xb = startsAtTen ? 200 : 10;
+  EXPECT_TRUE(Near(s.P[0], xa, 4, 0));
+  EXPECT_TRUE(Near(s.P[1], xa, 0, 4));
+  EXPECT_TRUE(Near(s.P[2], xb, 0, 4));
+  EXPECT_TRUE(Near(s.P[3], xb, 4, 0));
+  QZ_ENTITY_delete(1, &far.flangeBody);
   QZ_ENTITY_delete(1, &r.sheet);
   relieftest::Delete(r.t);
 }

@@ -17,6 +17,7 @@
 #include "closecorner/corner_geometry.h"
 #include "bendedit/history_free_corners.h"
 #include "grl/grl.h"
+#include "grl/grl_test.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "kernel_fixtures.h"
@@ -679,6 +680,24 @@ TEST(HistoryFreeCornerRelations, RelationsHoldTheGapBetweenTheFlangeEnds) {
     for (double v : values) EXPECT_NEAR(v, 0.2, 1e-9) << treatment;
     QZ_ENTITY_delete(1, &tray.body);
   }
+}
+
+// A relation the toolkit refuses to make fails the construction (it answered 0 with no relation):
+// the host hears 900 and is handed no relation; asked again, the corner gets its two.
+TEST(HistoryFreeCornerRelations, ARefusedRelationFailsTheConstruction) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  ClosedCorner c;
+  CloseOneCorner(tray, &c);
+  TWSTSMCornerFeatureRecord record{static_cast<int32_t>(tray.body), c.toolkit.feature, c.toolkit.operation};
+  GRL::Array<int> relations;
+  GRL::TestFailNext("CreateRelation", GRL::kResultInternal);
+  EXPECT_EQ(ZB_api_TWSTSMCloseCornerCPFConstruction(&record, &relations, 0), 900);
+  EXPECT_EQ(relations.GetSize(), 0);
+  GRL::ResultType r = GRL::kResultOk;
+  EXPECT_EQ(GRL::GetRelationCount(c.toolkit.operation, &r), 0);
+  EXPECT_EQ(RelationValues(tray.body, c.toolkit).size(), 2u);
+  QZ_ENTITY_delete(1, &tray.body);
 }
 
 // The corner closed with its bends closed (106) in history-free mode (it was refused: the bend end

@@ -267,10 +267,10 @@ TEST_F(ThreeBendCornerPatch, FlangeEndsMoveOntoTheDividingSheet) {
 // the corner is rebuilt across the real gap between the flanges' ends: a planar face through their
 // four corners (102 and 104, 66, -1.9) and (102 and 104, 65.9, -2), square to the sheet on
 // y - z = 67.9, between two fitted faces from the wall bend's end arcs. The extension adds the
-// turns' 2 x 324, the swept prisms 2 x 36 (6 - 0.1) and the patches 2 x 1.5 pi (6 - 0.1), less
-// 3.0e-5 where they overlap the bends at the corner vertices (measured, bounded below); the rebuilt
-// corner adds 18.384184089 more (fitted faces: measured only; the option set's corner, between the
-// unmoved flanges, adds 36.925416551). 107 then cuts the cone of half the diameter through the
+// turns' 2 x 324, the swept prisms 2 x 36 (6 - 0.1) and the patches 2 x 1.5 pi (6 - 0.1), to
+// 1e-8 (the slivers the moved ends left where they meet their bends' tangency, 3.0e-5 short of
+// that, are collapsed); the rebuilt corner adds 18.384184089 more (fitted faces: measured only;
+// the option set's corner, between the unmoved flanges, adds 36.925416551). 107 then cuts the cone of half the diameter through the
 // corner, which takes 0.043467990 (measured).
 TEST_F(ThreeBendCornerPatch, HostRequestClosesTheCornerOnAPlanarFace) {
   constexpr double kGap = 0.1;
@@ -281,7 +281,7 @@ TEST_F(ThreeBendCornerPatch, HostRequestClosesTheCornerOnAPlanarFace) {
     double volume;
     int cones;
   };
-  for (const Row &row : {Row{106, 3, 25, 25650.046824345, 0}, Row{107, 0.5, 26, 25650.003356355, 1}}) {
+  for (const Row &row : {Row{106, 3, 24, 25650.046854376, 0}, Row{107, 0.5, 25, 25650.003386023, 1}}) {
     SCOPED_TRACE(row.treatment);
     TearDown();
     SetUp();
@@ -293,8 +293,7 @@ TEST_F(ThreeBendCornerPatch, HostRequestClosesTheCornerOnAPlanarFace) {
       EXPECT_NEAR(c.ExtensionA, 6 - kGap, 1e-9);
       EXPECT_NEAR(c.ExtensionB, 6 - kGap, 1e-9);
       const double extended = 2 * 324 + 2 * 36 * (6 - kGap) + 2 * 1.5 * kPi * (6 - kGap);
-      EXPECT_LT(kfix::Volume(c_.body) - kChannelVolume, extended);
-      EXPECT_GT(kfix::Volume(c_.body) - kChannelVolume, extended - 1e-4);
+      EXPECT_NEAR(kfix::Volume(c_.body) - kChannelVolume, extended, 1e-7);
       const std::vector<double> levels = MitredLevels(c_.body);
       ASSERT_EQ(levels.size(), 2u);
       EXPECT_NEAR(levels[0], 64 - kGap, 1e-7);

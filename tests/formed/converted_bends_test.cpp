@@ -329,6 +329,83 @@ TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
 }
 
 
+// Unbends the converted part's outer bends about its bottom (z = 0): flat flatX by flatY, 2 thick,
+// the volume kept; rebent by the bends' ids, the part back with its volume, box and face count.
+void ExpectRoundTripFromTheBottom(QZ_tag_t body, const std::vector<int32_t> &outer, double flatX, double flatY) {
+  const double volume = kfix::Volume(body);
+  const QZ_BOX_t bent = ktest::Box(body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  std::vector<TWSMID> ids(outer.size());
+  for (size_t k = 0; k < outer.size(); ++k) ASSERT_GE(TWSMGetSMID(outer[k], &ids[k]), 0);
+  TWSMID bottomId{};
+  ASSERT_GE(TWSMGetSMID(kbt::FaceAt(body, 2, 0), &bottomId), 0);
+  ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(body), static_cast<int32_t>(kbt::FaceAt(body, 2, 0)), 2.0, outer.data(),
+                          static_cast<uint32_t>(outer.size()), 4, 1, 0, 0),
+            0);
+  const QZ_BOX_t flat = ktest::Box(body);
+  EXPECT_NEAR(flat.coord[3] - flat.coord[0], flatX, 1e-6);
+  EXPECT_NEAR(flat.coord[4] - flat.coord[1], flatY, 1e-6);
+  EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+  std::vector<int32_t> flatBends;
+  for (const TWSMID &id : ids) {
+    TAG_LIST found;
+    ASSERT_TRUE(TWSMConvertIDtoFace(body, id, &found));
+    ASSERT_GT(found.valid_count(), 0);
+    flatBends.push_back(found.to_vector().front());
+  }
+  TAG_LIST stationary;
+  ASSERT_TRUE(TWSMConvertIDtoFace(body, bottomId, &stationary));
+  ASSERT_EQ(ZB_api_rebend(flatBends.data(), static_cast<uint32_t>(flatBends.size()), stationary.to_vector().front(),
+                          2.0, static_cast<int32_t>(body), 4, 1, 0, 0),
+            0);
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  const QZ_BOX_t back = ktest::Box(body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+}
+
+std::vector<int32_t> OuterBendFaces(QZ_tag_t body) {
+  std::vector<int32_t> outer;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    int props = 0;
+    if (TWSMHasSMBendAttribute(f, nullptr) && TWSMGetSMProps(f, &props) >= 0 && (props & TWSMFABPropOuter))
+      outer.push_back(static_cast<int32_t>(f));
+  }
+  return outer;
+}
+
+// Walls 2 thick and 18 high united onto a base 50 x 50 x 2 along its sides x = 0 and y = 0, each
+// from 5 off the corner: the union leaves seams where a wall's outer face stands on the base's side
+// face. The conversion answered success with the walls left sharp and no bend (recognition took
+// the seam for the end of a layer face). Now the seams go first: each wall gets its bend, R 2 and
+// 4: 8240 - 2 x 45 x (16 - 4)(1 - pi/4) less the two edge-end slits at the walls' inner ends
+// (2e-5 wide, 4 deep, 2 thick), as for the same part built without seams; it unbends about the
+// bottom to 46 + 16 + 3 pi / 2 on each side and rebends.
+TEST(ConvertedBends, WallsUnitedOntoABaseBecomeBends) {
+  const double volume = 8240 - 90 * 12 * (1 - kPi / 4) - 2 * (2e-5 * 4 * 2);
+  for (const bool seams : {true, false}) {
+    SCOPED_TRACE(seams);
+    QZ_tag_t walls = kbt::Block(50, 50, 2, 25, 25, 0);
+    walls = kbt::Combine(walls, kbt::Block(2, 45, 18, 1, 27.5, 2), QZ_boolean_unite_c);
+    walls = kbt::Combine(walls, kbt::Block(45, 2, 18, 27.5, 1, 2), QZ_boolean_unite_c);
+    if (!seams) {
+      ASSERT_EQ(QZ_TOPOL_delete_redundant(walls), 0);
+    }
+    double thickness = 0;
+    ASSERT_EQ(Convert(walls, kbt::FaceAt(walls, 2, 0), 2.0, 4, &thickness), 0);
+    EXPECT_NEAR(thickness, 2, 1e-9);
+    kfix::ExpectValid(walls);
+    EXPECT_EQ(BendFaces(walls).size(), 4u);
+    EXPECT_NEAR(kfix::Volume(walls), volume, 1e-6);
+    const std::vector<int32_t> outer = OuterBendFaces(walls);
+    ASSERT_EQ(outer.size(), 2u);
+    ExpectRoundTripFromTheBottom(walls, outer, 46 + 16 + 3 * kPi / 2, 46 + 16 + 3 * kPi / 2);
+    Drop(walls);
+  }
+}
+
 // An open box 100 x 60 x 30 outside, 2 thick, and its four outer vertical edges.
 QZ_tag_t OpenBox() {
   return kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2), QZ_boolean_subtract_c);
@@ -462,39 +539,8 @@ TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
     EXPECT_EQ(inner, 4);
     const double volume = kfix::Volume(box);
     EXPECT_NEAR(volume, row.volume, 1e-6);
-    const QZ_BOX_t bent = ktest::Box(box);
-    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
-    std::vector<TWSMID> ids(4);
-    for (int k = 0; k < 4; ++k) ASSERT_GE(TWSMGetSMID(outer[k], &ids[k]), 0);
-    TWSMID bottomId{};
-    ASSERT_GE(TWSMGetSMID(kbt::FaceAt(box, 2, 0), &bottomId), 0);
-    ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), 2.0, outer.data(),
-                            4, 4, 1, 0, 0),
-              0);
-    const QZ_BOX_t flat = ktest::Box(box);
     const double across = 3 * kPi - 16;  // (R + K T) pi - 4 (R + T)
-    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 100 + 60 + across, 1e-6);
-    EXPECT_NEAR(flat.coord[4] - flat.coord[1], 60 + 60 + across, 1e-6);
-    EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
-    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
-    // Rebent: the box back with its volume, box and faces.
-    std::vector<int32_t> flatBends;
-    for (const TWSMID &id : ids) {
-      TAG_LIST found;
-      ASSERT_TRUE(TWSMConvertIDtoFace(box, id, &found));
-      ASSERT_GT(found.valid_count(), 0);
-      flatBends.push_back(found.to_vector().front());
-    }
-    TAG_LIST stationary;
-    ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
-    ASSERT_EQ(ZB_api_rebend(flatBends.data(), 4, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1,
-                            0, 0),
-              0);
-    kfix::ExpectValid(box);
-    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
-    const QZ_BOX_t back = ktest::Box(box);
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+    ExpectRoundTripFromTheBottom(box, outer, 100 + 60 + across, 60 + 60 + across);
     QZ_ENTITY_delete(1, &box);
   }
 }

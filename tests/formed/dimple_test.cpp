@@ -135,11 +135,12 @@ TEST(Dimple, OpenProfileRunsOnToThePartsEdge) {
 }
 
 // An open U whose ends lie on a hole of radius 5 through the plate's middle: (-3, -4) and (3, -4)
-// down to y = -20, pressed out of the face. The region is the U's inside less the hole, and the
-// hole stays, the cup open into it. The run-on from the ends carries on across the hole to the
-// plate's far edge and closes off a second strip there (x -3..3 from the hole to y = 50): of the two
-// pieces only the one the drawn profile bounds is formed. dV = d (A - A_in), A the region and A_in
-// the one the walls leave (x -2..2 down to y = -19), each less the hole's cap below y = -4.
+// down to y = -20. The region is the U's inside less the hole, and the hole stays, the cup open
+// into it. The run-on from the ends carries on across the hole to the plate's far edge and closes
+// off a second strip there (x -3..3 from the hole to y = 50): of the two pieces only the one the
+// drawn profile bounds is formed. With A the region and A_in the one the walls leave (x -2..2 down
+// to y = -19), each less the hole's cap below y = -4: dV = h (A - A_in) for walls h high (d out of
+// the face, d - t into it), and the drawn cutout's walls d + t high less the region's A t.
 TEST(Dimple, OpenProfileEndingOnAHoleKeepsTheHole) {
   const auto cap = [](double half) {  // the disc of radius 5 below y = -4, for |x| < half
     const auto F = [](double x) { return 0.5 * (x * std::sqrt(25 - x * x) + 25 * std::asin(x / 5)); };
@@ -147,30 +148,46 @@ TEST(Dimple, OpenProfileEndingOnAHoleKeepsTheHole) {
   };
   const double region = 6 * 16 - cap(3), inner = 4 * 15 - cap(2);
   EXPECT_NEAR(5 * (region - inner), 176.827724, 1e-6);
-  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
-  QZ_tag_t pin = kfix::MakeCylinder(5, 3), down = 0;
-  const QZ_VECTOR_t shift{{0, 0, -1}};
-  ASSERT_EQ(QZ_TRANSF_create_translation(&shift, &down), 0);
-  ASSERT_EQ(QZ_BODY_transform(pin, down, 1e-8), 0);
-  ASSERT_EQ(QZ_TEST_boolean(p.body, 1, &pin, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
-  const double before = kfix::Volume(p.body);
-  const QZ_BOX_t was = ktest::Box(p.body);
-  const QZ_tag_t u = kbt::PolylineWire({{-3, -4, 1}, {-3, -20, 1}, {3, -20, 1}, {3, -4, 1}});
-  ASSERT_EQ(Form(p.body, u, {}), 0);
-  EXPECT_NEAR(kfix::Volume(p.body) - before, 5 * (region - inner), 1e-6);
-  EXPECT_EQ(kfix::SolidRegions(p.body), 1);
-  kfix::ExpectValid(p.body);
-  // The cup rises 5 above the plate and nothing rises beyond the hole: every face above the top
-  // lies within the U's span (y -20..-4), but for the hole's cylinder, which runs on up the cup's
-  // open side.
-  const QZ_BOX_t box = ktest::Box(p.body);
-  for (int k = 0; k < 5; ++k) EXPECT_NEAR(box.coord[k], was.coord[k], 1e-9) << k;
-  EXPECT_NEAR(box.coord[5], 6, 1e-9);
-  const std::vector<QZ_tag_t> hole = CylindersOfRadius(p.body, 5);
-  ASSERT_EQ(hole.size(), 1u);
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
-    const QZ_BOX_t b = ktest::Box(f);
-    if (f != hole[0] && b.coord[5] > 1 + 1e-9) { EXPECT_LT(b.coord[4], -4 + 1e-9); }
+  struct Case {
+    const char *name;
+    Request q;
+    double delta, low, high;  // the part's z range after
+  };
+  const Case cases[] = {
+      {"out of the face", {}, 5 * (region - inner), 0, 6},
+      {"into the face", {.dz = -1.0, .profileSide = 2}, 4 * (region - inner), -4, 1},
+      {"drawn cutout", {.dimple = 0}, 6 * (region - inner) - region, 0, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    QZ_tag_t pin = kfix::MakeCylinder(5, 3), down = 0;
+    const QZ_VECTOR_t shift{{0, 0, -1}};
+    ASSERT_EQ(QZ_TRANSF_create_translation(&shift, &down), 0);
+    ASSERT_EQ(QZ_BODY_transform(pin, down, 1e-8), 0);
+    ASSERT_EQ(QZ_TEST_boolean(p.body, 1, &pin, QZ_TEST_subtract_c, QZ_LOGICAL_false), 0);
+    const double before = kfix::Volume(p.body);
+    const QZ_BOX_t was = ktest::Box(p.body);
+    const QZ_tag_t u = kbt::PolylineWire({{-3, -4, 1}, {-3, -20, 1}, {3, -20, 1}, {3, -4, 1}});
+    ASSERT_EQ(Form(p.body, u, c.q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    kfix::ExpectValid(p.body);
+    // The cup leaves the plate's slab and nothing beyond the hole does: every face outside
+    // z 0..1 lies within the U's span (y -20..-4), but for the hole's cylinder, which runs on
+    // along the cup's open side.
+    const QZ_BOX_t box = ktest::Box(p.body);
+    for (int k : {0, 1, 3, 4}) EXPECT_NEAR(box.coord[k], was.coord[k], 1e-9) << k;
+    EXPECT_NEAR(box.coord[2], c.low, 1e-9);
+    EXPECT_NEAR(box.coord[5], c.high, 1e-9);
+    const std::vector<QZ_tag_t> hole = CylindersOfRadius(p.body, 5);
+    ASSERT_EQ(hole.size(), 1u);
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (f != hole[0] && (b.coord[2] < -1e-9 || b.coord[5] > 1 + 1e-9)) {
+        EXPECT_LT(b.coord[4], -4 + 1e-9);
+      }
+    }
   }
 }
 

@@ -525,11 +525,15 @@ TEST(Gusset, RefusalsLeaveThePartAsItWas) {
          p->patternCount = 3;
          p->patternSpacing = 10;
        }},
-      // A full round rounds the rib's sides with half its width (2) and the hollow's with that less
-      // t (1): both take the tops away, which the kernel's blend does not do; the convex set is
-      // refused first.
+      // A full round, width 10, rounds the rib's sides with half its width (5) and the hollow's with
+      // that less t (4): both take the tops away, which the kernel's blend does not do; the convex
+      // set is refused first.
       {"full round", kKrMGussetErrFormedRadiusConvex, TW_E_FAIL,
-       [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) { p->shape = kKrMGussetFullRound; }},
+       [](const Bracket &, TWGussetRequest *, KrMGussetParams *p) {
+         p->shape = kKrMGussetFullRound;
+         p->width = 10;
+         p->offset = 0;
+       }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -560,6 +564,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     int kind;
     double taper = 0.0;
     int patternCount = 0;  // copies at the spacing of 10 along the bend (a count-and-spacing pattern)
+    int shape = kKrMGussetFormedRadius;
   };
   const Case cases[] = {
       {"rib adding no face", 0.5, 4, 0, kKrMGussetAtBend},
@@ -575,6 +580,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
       {"taper closing the hollow", 5, 4, 0, kKrMGussetAtBend, 0.35},
       {"taper past a right angle", 5, 4, 0, kKrMGussetAtBend, 2.0},
       {"copies beyond the bend's end", 5, 4, 0, kKrMGussetAtBend, 0.0, 3},
+      {"full round", 5, 4, 0, kKrMGussetAtBend, 0.0, 0, kKrMGussetFullRound},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -584,6 +590,7 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
     r.formedRadius = c.formedRadius;
     r.kind = c.kind;
     r.taperAngle = c.taper;
+    r.shape = c.shape;
     if (c.patternCount) {
       r.patternType = kKrMGussetPatternCountSpacing;
       r.patternCount = c.patternCount;

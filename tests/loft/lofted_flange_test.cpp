@@ -16,6 +16,7 @@
 #include "model_snapshot.h"
 #include "loft/loft_profile.h"
 #include "loft/lofted_flange.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/model_checks.h"
 #include "loft/lofted_flange_steps.h"
 #include "moniker/fab_accessors.h"
@@ -940,8 +941,9 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
     EXPECT_EQ(behind, 1) << side;
     EXPECT_EQ(beside, 0) << side;
   }
-  // The unbend does not get through the ring's fitted rulings yet: it refuses, and the part is
-  // exactly as it was.
+  // Opened, the ring unbends flat onto a layer face of the triangle on the other 80 side, which
+  // stays where it was: the flat lies between that face's plane and the plane T behind it, with
+  // the volume the part had.
   QZ_tag_t stationary = 0;
   for (QZ_tag_t f : Faces(p.body))
     if (!stationary && TWSMHasSMFaceAttribute(f, nullptr) && SurfaceClass(f) == QZ_CLASS_plane &&
@@ -950,9 +952,35 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
   ASSERT_NE(stationary, 0);
   std::vector<int32_t> bends = AllBends(p.body);
   ASSERT_EQ(bends.size(), 8u);
-  const snap::Part ripped = snap::Take(p.body);
-  EXPECT_EQ(ZB_api_unbend(p.body, stationary, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 900);
-  EXPECT_EQ(snap::Diff(ripped, snap::Take(p.body)), "");
+  const double ripped = kfix::Volume(p.body);
+  const QZ_BOX_t held = ktest::Box(stationary);
+  ASSERT_EQ(ZB_api_unbend(p.body, stationary, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 0);
+  kfix::ExpectValid(p.body);
+  EXPECT_NEAR(kfix::Volume(p.body), ripped, 1e-6 * ripped);
+  const QZ_BOX_t still = ktest::Box(stationary);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(still.coord[i], held.coord[i], 1e-9) << "the stationary face stays " << i;
+  // Flat: every vertex lies between the stationary face's plane and the plane T behind it.
+  QZ_VECTOR_t n{};
+  {
+    double normal[3];
+    ASSERT_TRUE(TWGetFaceNormalAtPoint(stationary, nullptr, normal));
+    n = QZ_VECTOR_t{{normal[0], normal[1], normal[2]}};
+  }
+  const QZ_VECTOR_t origin = kbt::EdgePoints(kfix::Ask(QZ_FACE_ask_edges, stationary)[0], 1)[0];
+  double low = 1e300, high = -1e300;
+  for (QZ_tag_t e : Edges(p.body))
+    for (const QZ_VECTOR_t &q : kbt::EdgePoints(e, 8)) {
+      double d = 0;
+      for (int i = 0; i < 3; ++i) d += (q.coord[i] - origin.coord[i]) * n.coord[i];
+      low = std::min(low, d), high = std::max(high, d);
+    }
+  EXPECT_NEAR(high, 0, 1e-6);
+  EXPECT_NEAR(low, -T, 1e-6);
+  // The rebend cannot refold the developed patches yet: it refuses and leaves the flat as it was.
+  bends = AllBends(p.body);
+  const snap::Part flat = snap::Take(p.body);
+  EXPECT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), stationary, T, p.body, 4, 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(flat, snap::Take(p.body)), "");
 }
 
 }  // namespace lofted_flange_test

@@ -53,13 +53,14 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
   return p;
 }
 
-// The flanged tab with an open-profile dimple or drawn cutout pressed down (-z) by d: a U from the
-// tab's edge y = -75 round x x0 - 10..x0 + 10 to y = -45, run on to that edge.
-Part OpenDimpledTab(double d, double x0, int dimple) {
+// The flanged tab with an open-profile dimple or drawn cutout pressed down (-z) by d: a U from
+// y = ends (the tab's edge, -75, or short of it) round x x0 - 10..x0 + 10 to y = -45, run on to
+// that edge.
+Part OpenDimpledTab(double d, double x0, int dimple, double ends = -75) {
   Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t u =
-      roundtrip::Polyline({{x0 - 10, -75, 2}, {x0 - 10, -45, 2}, {x0 + 10, -45, 2}, {x0 + 10, -75, 2}}, false);
+      roundtrip::Polyline({{x0 - 10, ends, 2}, {x0 - 10, -45, 2}, {x0 + 10, -45, 2}, {x0 + 10, ends, 2}}, false);
   if (!u) return {p.body, 0, 1};
   const double down[3] = {0, 0, -1};
   p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2);
@@ -204,6 +205,13 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .thickness = 2,
        .volume = flanged + (2 * 30 + 16) * 2 * 6.0,
        .formula = "flanged tab + the channel's walls (two 30 long, one 16 between them) t thick, d - t high",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outlineArea = -1},
+      {.name = "open dimple d 8 ending short of the tab's edge",
+       .build = [] { return OpenDimpledTab(8, -20, 1, -60); },
+       .thickness = 2,
+       .volume = flanged + (2 * 30 + 16) * 2 * 6.0,
+       .formula = "the same channel: the run-on from y -60 to the edge is walled like the profile",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outlineArea = -1},
       {.name = "dimple r 20 d 8, die 1, punch 1",

@@ -148,7 +148,10 @@ TEST(ThreeBendCornerRoundTrip, OpenCornersFlattenAndFoldBack) {
 // the radius: the unbend refuses and leaves the part exactly as it was.
 // Inside it they run from their bends' ends, each by R3 - r (B's bend axis lies at y = 30 + R3 - r,
 // and the plane meets it at z = t + r, A's bend axis): in the flat they stop short of each other
-// by (R3 + t/2) pi/2 - 2 (R3 - r) (0.886 here), and the part comes back from its flat.
+// by (R3 + t/2) pi/2 - 2 (R3 - r) (0.886 here), and the part comes back from its flat. Where a
+// flange's moved end meets its wall's tangency with the bend a few 1e-7 off the run-on patch's
+// corner (t 1 R3 6 and t 2 R3 8: a sliver 5.65e-7 across, which no flat holds), the closing
+// collapses the sliver.
 struct Closed {
   Corner corner;
   int treatment;
@@ -217,7 +220,8 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Corners, ClosedThreeBendCorner,
                          ::testing::Values(Closed{kOutside, 105, 900}, Closed{kOutside, 106, 900},
-                                           Closed{kInside, 105, 0}));
+                                           Closed{kInside, 105, 0}, Closed{{false, 1, 6, 2, 3, 4}, 105, 0},
+                                           Closed{{false, 2, 8, 2, 3, 4}, 105, 0}));
 
 }  // namespace
 
