@@ -360,7 +360,7 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
                              int32_t value, TWSMSyncData **syncData) {
   // The profile sheet does not outlive the call: the tab consumes it, or it is deleted here,
   // also after a refusal or a rolled-back build.
-  KrMProfileRecord record;
+  TWProfileRecord record;
   record.sheet = profile;
   // Only a sheet is a profile: any other body the host names is left alone.
   auto isSheet = [&] {
@@ -1114,7 +1114,7 @@ int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value) {
                                    kKrMGussetPatternFill, kTWSMOptionNone}) ||
         !TWAllFinite({r.offset, r.taperAngle}) || !TWAllFinite(r.sectionOrigin, 3) || !TWAllFinite(r.sectionNormal, 3))
       return TW_EXPORT_FAILED;
-    KrMGussetParams params;
+    TWGussetParams params;
     params.offset = r.patternType == kTWSMOptionNone ? 0.0 : r.offset;
     params.kind = r.kind;
     params.size = r.size;
@@ -1158,7 +1158,7 @@ int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int3
 int32_t ZB_api_GetGussetOriginAndAxis(int32_t body, int32_t entity, double point[3], double direction[3]) {
   // The first argument is the picked bend face, the second the start edge.
   return TWRunExport(TWExportCatch::All, {point, direction}, [&]() -> int32_t {
-    KrMGussetParams params;
+    TWGussetParams params;
     params.thicknessSide = kKrMGussetSideUnset;
     params.materialSide = kKrMGussetSideUnset;
     params.inputEntities.add_no_check(body);
@@ -1262,7 +1262,7 @@ int32_t ZB_api_create_normal_cutout(int32_t *body, int32_t profileCount, const i
     return TW_EXPORT_FAILED;
   return TWRunFeatureExport(body, true, {body}, [&]() -> int32_t {
     if (profileCount < 1 || !profiles || !profilePlane) return TW_EXPORT_FAILED;
-    std::vector<KrMProfileRecord> records(static_cast<std::size_t>(profileCount));
+    std::vector<TWProfileRecord> records(static_cast<std::size_t>(profileCount));
     for (int i = 0; i < profileCount; ++i) records[static_cast<std::size_t>(i)].sheet = profiles[i];
     KrMProfilePlane plane{};
     for (int i = 0; i < 3; ++i) {

@@ -8,6 +8,10 @@
 #include "math/tw_math.h"
 #include "taglist/tag_list.h"
 
+// The relief routines' algorithm version: a base version, plus 100 for the newer face naming,
+// plus 200 for the newest behaviour.
+using TWSMReliefVersion = int;
+
 // End status of a bend line: undecided, relieved, or meeting the neighbouring edge.
 inline constexpr int kTWSMReliefStatusOpen = 0;
 inline constexpr int kTWSMReliefStatusCut = 1;
@@ -48,7 +52,8 @@ struct TWSMBendReliefWireRequest {
   double bendAngle = 0.0;
   int firstNamingTag = 0, endReference1 = 0, endReference2 = 0, featureType = 0;
   unsigned computeVersion = 0;
-  int reliefVersion = 0, reachFlag = 0, sourceEntity = 0, extendFlag = 0, endSwapFlag = 0;
+  TWSMReliefVersion reliefVersion = 0;
+  int reachFlag = 0, sourceEntity = 0, extendFlag = 0, endSwapFlag = 0;
 };
 // Builds the reliefs of the request's bend line, appending them (and their extensions) to
 // *reliefs and, when asked, the discard strip to *discards. A negative status on failure (bodies
@@ -104,7 +109,8 @@ struct TWSMReliefNamingArgs {
   int referenceFace;
   const TAG_LIST *caps1, *caps2;
   int firstNamingTag, secondNamingTag, body, kind, variant, endReference1, endReference2, sourceEntity;
-  int reliefVersion, endSwapFlag;
+  TWSMReliefVersion reliefVersion;
+  int endSwapFlag;
 };
 // Names the side faces of one relief by their end (110 / 111) and position (112..115).
 [[nodiscard]] int TWSMNameBendReliefFaces(TWSMReliefNamingArgs args);

@@ -89,6 +89,8 @@ struct KrMGussetParams {
   int sectionWire = 0;
   KrMGussetPlane sectionPlane;
 };
+// The gusset export's name for the request.
+using TWGussetParams = KrMGussetParams;
 
 // One pattern position of a gusset: the translation from the first gusset and the section line
 // moved there, checked against the two flange faces.

@@ -86,6 +86,8 @@ struct KrMProfileRecord {
   KrMIntArray absorbed;
   int word16 = 0;
 };
+// The exports' name for one profile of the request.
+using TWProfileRecord = KrMProfileRecord;
 
 // The from and the to reference of a from-to extent; the kind says what the entity addresses: a
 // KrMProfilePlane (plane), a face tag cell (face of the target, face of another body or a
