@@ -20,6 +20,28 @@ namespace {
 
 void Drop(QZ_tag_t body) { QZ_ENTITY_delete(1, &body); }
 
+// Puts a straight edge on a B-curve copy of its line, held at a loose precision: an edge the
+// repair must give the faces' line again.
+void PutOnLooseBCurve(QZ_tag_t edge) {
+  QZ_INTERVAL_t interval{};
+  QZ_tag_t line = 0;
+  QZ_class_t lineClass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &line, &lineClass, ends, &interval, &sense), 0);
+  QZ_tag_t bcurve = 0;
+  if (interval.value[0] > interval.value[1]) std::swap(interval.value[0], interval.value[1]);
+  QZ_logical_t exact = QZ_LOGICAL_false;
+  ASSERT_EQ(QZ_CURVE_make_bcurve(line, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, 1e-8, &bcurve, &exact), 0);
+  const QZ_tag_t edges[1] = {edge}, curves[1] = {bcurve};
+  ASSERT_EQ(QZ_TOPOL_detach_geom(1, edges), 0);
+  ASSERT_EQ(QZ_EDGE_attach_curves(1, edges, curves), 0);
+  int n = 0;
+  QZ_tag_t *faults = nullptr;
+  ASSERT_EQ(QZ_EDGE_set_precision(edge, 1e-6, &n, &faults), 0);
+  QZ_MEMORY_free(faults);
+}
+
 bool SameId(const TWSMID &a, const TWSMID &b) { return a.word0 == b.word0 && a.word1 == b.word1; }
 
 TWSMID IdOf(int entity) {
@@ -146,23 +168,7 @@ TEST(LayerRecognition, EdgeRepairLeavesLinesAndCurvesAloneAndStraightensAnOffCur
     EXPECT_EQ(after, before);
   }
   // The block's edge on a B-curve with a loose precision: it gets the faces' line.
-  QZ_INTERVAL_t interval{};
-  QZ_tag_t line = 0;
-  QZ_class_t lineClass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &line, &lineClass, ends, &interval, &sense), 0);
-  QZ_tag_t bcurve = 0;
-  if (interval.value[0] > interval.value[1]) std::swap(interval.value[0], interval.value[1]);
-  QZ_logical_t exact = QZ_LOGICAL_false;
-  ASSERT_EQ(QZ_CURVE_make_bcurve(line, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, 1e-8, &bcurve, &exact), 0);
-  const QZ_tag_t edges[1] = {edge}, curves[1] = {bcurve};
-  ASSERT_EQ(QZ_TOPOL_detach_geom(1, edges), 0);
-  ASSERT_EQ(QZ_EDGE_attach_curves(1, edges, curves), 0);
-  int n = 0;
-  QZ_tag_t *faults = nullptr;
-  ASSERT_EQ(QZ_EDGE_set_precision(edge, 1e-6, &n, &faults), 0);
-  QZ_MEMORY_free(faults);
+  ASSERT_NO_FATAL_FAILURE(PutOnLooseBCurve(edge));
   const double volume = kfix::Volume(box);
   EXPECT_EQ(TWSMRepairLinearEdgeGeometry(edge), 1);
   QZ_class_t klass = 0;
@@ -184,23 +190,7 @@ TEST(LayerRecognition, EdgeRepairFailingAfterTheDetachGivesTheOldGeometryBack) {
     SCOPED_TRACE(step);
     const QZ_tag_t box = kfix::MakeBox(10, 20, 30);
     const QZ_tag_t edge = kfix::Ask(QZ_BODY_ask_edges, box)[0];
-    QZ_INTERVAL_t interval{};
-    QZ_tag_t line = 0;
-    QZ_class_t lineClass = 0;
-    QZ_VECTOR_t ends[2];
-    QZ_logical_t sense = QZ_LOGICAL_true;
-    ASSERT_EQ(QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &line, &lineClass, ends, &interval, &sense), 0);
-    if (interval.value[0] > interval.value[1]) std::swap(interval.value[0], interval.value[1]);
-    QZ_tag_t bcurve = 0;
-    QZ_logical_t exact = QZ_LOGICAL_false;
-    ASSERT_EQ(QZ_CURVE_make_bcurve(line, &interval, QZ_LOGICAL_true, QZ_LOGICAL_false, 1e-8, &bcurve, &exact), 0);
-    const QZ_tag_t edges[1] = {edge}, curves[1] = {bcurve};
-    ASSERT_EQ(QZ_TOPOL_detach_geom(1, edges), 0);
-    ASSERT_EQ(QZ_EDGE_attach_curves(1, edges, curves), 0);
-    int n = 0;
-    QZ_tag_t *faults = nullptr;
-    ASSERT_EQ(QZ_EDGE_set_precision(edge, 1e-6, &n, &faults), 0);
-    QZ_MEMORY_free(faults);
+    ASSERT_NO_FATAL_FAILURE(PutOnLooseBCurve(edge));
     QZ_tag_t loose = 0;
     ASSERT_EQ(QZ_EDGE_ask_curve(edge, &loose), 0);
     QZ_tag_t vertices[2] = {0, 0};
