@@ -11,6 +11,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
@@ -162,26 +163,21 @@ bool ClassifyInnerLoopOfEdge(CVHLSegment *segment, const TWSMSharedCurve &curve,
 TWSMSharedCurve ProjectEdgeOnConic(const CVHLLine &line, const TWSMLayerPlane &view) {
   if (line.curve.kind != TWG_CURVE_CONIC_ARC || !line.curve.curve) return nullptr;
   const TWGConic &c = *static_cast<const TWGConic *>(line.curve.curve);
-  auto cross = [](const double a[3], const double b[3], double out[3]) {
-    out[0] = a[1] * b[2] - a[2] * b[1], out[1] = a[2] * b[0] - a[0] * b[2], out[2] = a[0] * b[1] - a[1] * b[0];
-  };
-  double n[3], x[3], y[3], minor[3];
-  TWNormaliseVector(n, view.normal);
-  TWNormaliseVector(x, view.xdir);
-  cross(n, x, y);
-  cross(c.axis, c.xaxis, minor);
+  const TWVector3 x = TWUnitVector(TWVectorFrom(view.xdir));
+  const TWVector3 y = TWCross(TWUnitVector(TWVectorFrom(view.normal)), x);
+  const TWVector3 minor = TWCross(TWVectorFrom(c.axis), TWVectorFrom(c.xaxis));
   auto at = [&](const double p[3], double q[2]) {
-    const double d[3] = {p[0] - view.origin[0], p[1] - view.origin[1], p[2] - view.origin[2]};
-    q[0] = TWDotProductXYZ(d, x);
-    q[1] = TWDotProductXYZ(d, y);
+    const TWVector3 d = TWPointFrom(p) - TWPointFrom(view.origin);
+    q[0] = TWDot(d, x);
+    q[1] = TWDot(d, y);
   };
   // The point at t is centre + cos t u + sin t v; seen edge-on u and v lie along one direction.
   double centre[2], u[2], v[2];
   at(c.centre, centre);
   for (int k = 0; k < 2; ++k) {
-    const double *dir = k == 0 ? x : y;
-    u[k] = c.radius * TWDotProductXYZ(c.xaxis, dir);
-    v[k] = c.radius * c.ratio * TWDotProductXYZ(minor, dir);
+    const TWVector3 &dir = k == 0 ? x : y;
+    u[k] = c.radius * TWDot(TWVectorFrom(c.xaxis), dir);
+    v[k] = c.radius * c.ratio * TWDot(minor, dir);
   }
   const double lu = std::hypot(u[0], u[1]), lv = std::hypot(v[0], v[1]);
   if (std::max(lu, lv) <= tw::kLinearTolerance) return nullptr;
