@@ -13,6 +13,7 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/relief_sync_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/fab_attribute.h"
 
@@ -183,6 +184,61 @@ TEST(RemovedBendCleanup, FourSidedFaceWithoutReliefsIsUnchanged) {
   EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(p.bottom), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
   QZ_ENTITY_delete(1, &p.body);
+}
+
+// The four-sided variant with history-free relief faces beside the lower half of X (recorded for a
+// bend, kind 51): the upper half, in X's plane beyond the cut, is merged into it and the edges
+// along X on both layers are joined into one line 20 long; the end face y = 0, square to X and
+// facing along the junction edges, stays a face of its own (merged, X would leave its plane).
+TEST(RemovedBendCleanup, FourSidedFaceTakesInTheReliefInItsPlane) {
+  enum Relief { UpperHalf = 1, EndFace = 2 };
+  struct Case {
+    const char *what;
+    int reliefs;
+    bool merged;
+  } cases[] = {
+      {"the upper half a relief face", UpperHalf, true},
+      {"the end face y = 0 a relief face", EndFace, false},
+      {"both", UpperHalf | EndFace, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Plate p = MakePlate(Cut::Straight);
+    const QZ_tag_t X = LowerHalf(p.body);
+    ASSERT_TRUE(X);
+    TWSMFaceSetRecord record;
+    for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0))
+      if (f != X && (c.reliefs & UpperHalf)) record.faces.insert(static_cast<int>(f));
+    if (c.reliefs & EndFace) record.faces.insert(static_cast<int>(kbt::FaceAt(p.body, 1, 0.0)));
+    record.kind = 51;
+    record.width = 2.0;
+    record.depth = 1.0;
+    TAG_LIST served;
+    served.add(static_cast<int>(p.top));
+    ASSERT_EQ(KrMCreateSTSMBendReliefAttribute(&served, &record), 0);
+    const snap::Part before = snap::Take(p.body);
+    EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(X), 0);
+    kfix::ExpectValid(p.body);
+    EXPECT_NEAR(kfix::Volume(p.body), 400, 1e-9);
+    EXPECT_TRUE(kfix::Alive(X));
+    if (!c.merged) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+      QZ_ENTITY_delete(1, &p.body);
+      continue;
+    }
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 6u);
+    EXPECT_EQ(kbt::FacesAt(p.body, 0, 10.0).size(), 1u);
+    EXPECT_NEAR(ktest::Box(X).coord[1], 0, 1e-6);
+    EXPECT_NEAR(ktest::Box(X).coord[4], 20, 1e-6);
+    EXPECT_TRUE(kfix::Alive(kbt::FaceAt(p.body, 1, 0.0)));
+    for (QZ_tag_t layer : {p.bottom, p.top}) {
+      const std::vector<QZ_tag_t> along = EdgesOnX(layer);
+      ASSERT_EQ(along.size(), 1u);
+      EXPECT_NEAR(Length(along[0]), 20, 1e-9);
+      EXPECT_TRUE(IsLine(along[0]));
+    }
+    QZ_ENTITY_delete(1, &p.body);
+  }
 }
 
 }  // namespace
