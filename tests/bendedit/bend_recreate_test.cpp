@@ -697,6 +697,9 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
         GRL::Array<int> relations;
         GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
         ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&c, &relations, &equations), 0);
+        QZ_tag_t home = 0;
+        ASSERT_EQ(QZ_ENTITY_ask_partition(l.body, &home), 0);
+        const std::vector<QZ_tag_t> earlier = BodiesIn(home);
         QZ_tag_t partition = 0;
         ASSERT_EQ(QZ_PARTITION_create_empty(&partition), 0);
         TWSTSMRemoveBendData rd{};
@@ -708,16 +711,19 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
         ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&rd), 0);
         // The bend's solid between r R and R + T over the whole turn is gone.
         const double bend = 50 * ((k.R + 1.5) * (k.R + 1.5) - k.R * k.R) * l.theta;
-        QZ_tag_t home = 0;
-        ASSERT_EQ(QZ_ENTITY_ask_partition(l.body, &home), 0);
+        // The part and the pieces the removal split off it.
         double left = 0;
         for (QZ_tag_t b : BodiesIn(home))
-          if (kfix::TypeOf(b) == QZ_BODY_type_solid_c) left += kfix::Volume(b);
+          if (kfix::TypeOf(b) == QZ_BODY_type_solid_c &&
+              (b == l.body || std::find(earlier.begin(), earlier.end(), b) == earlier.end()))
+            left += kfix::Volume(b);
         EXPECT_NEAR(left, bent - bend, 1e-6 * bent);
         TWSTSMRecreateBendData d{};
         d.sheetBody = rd.sheetBody;
         d.body = l.body;
         ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&d), 0);
+        // The return the removal split off is part of the part again.
+        for (QZ_tag_t b : BodiesIn(home)) EXPECT_NE(std::find(earlier.begin(), earlier.end(), b), earlier.end());
         QZ_tag_t sheet = rd.sheetBody;
         QZ_ENTITY_delete(1, &sheet);
         rebuilt = 0;
