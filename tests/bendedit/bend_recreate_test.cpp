@@ -518,6 +518,59 @@ TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
   relieftest::Delete(r.t);
 }
 
+// The bend's connector cylinder turned, after the removal, to run along the tab's normal: the
+// second flange cannot be developed into the tab's plane (no frame stands on an axis along the
+// normal), so the re-creation is refused and the part, with the flange beside it, stays as the
+// removal left it; no new face is handed back. The section itself, asked with that axis, says so
+// and leaves its points and flags alone.
+TEST(BendRecreate, AnAxisAlongAFlangesNormalIsRefused) {
+  Removed r = RemoveBend();
+  const FarEdges far = FarEdgesOf(r);
+  ASSERT_TRUE(far.E1 && far.E2 && far.flangeBody && far.outer);
+  int turned = 0;
+  for (QZ_tag_t g : Geoms(r.t.body)) {
+    int id[2] = {0, 0};
+    if (ClassOf(g) != QZ_CLASS_cyl || !TWSMHasConnectorIdAttribute(static_cast<int>(g), id)) continue;
+    QZ_CYL_sf_t sf{};
+    ASSERT_EQ(QZ_CYL_ask(g, &sf), 0);
+    sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
+    QZ_tag_t c = 0;
+    ASSERT_EQ(QZ_CYL_create(&sf, &c), 0);
+    ASSERT_EQ(QZ_PART_add_geoms(r.t.body, 1, &c), 0);
+    ASSERT_EQ(TWSMPlaceConnectorIdAttribute(static_cast<int>(c), id[0], id[1]), 0);
+    ASSERT_EQ(QZ_PART_remove_geoms(r.t.body, 1, &g), 0);
+    ASSERT_EQ(QZ_ENTITY_delete(1, &g), 0);
+    ++turned;
+  }
+  ASSERT_GE(turned, 1);
+  const snap::Part part = snap::Take(r.t.body), flange = snap::Take(far.flangeBody);
+  TWSTSMRecreateBendData d{};
+  d.sheetBody = r.sheet;
+  d.body = r.t.body;
+  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900);
+  EXPECT_EQ(snap::Diff(part, snap::Take(r.t.body)), "");
+  EXPECT_EQ(snap::Diff(flange, snap::Take(far.flangeBody)), "");
+  EXPECT_TRUE(d.newFaces.empty());
+  EXPECT_EQ(d.newFaceCount, 0);
+  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+
+  TWSMBendSectionPoints s{};
+  s.P[0] = TWPoint3{7, 7, 7};
+  int six = 0, trim = 0;
+  double dirs[6] = {0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TWSMBuildBendSectionGeometry(far.E1, far.E2, far.outer, TWDirection3{0, 0, 1}, 2, 4, 0.5, &s, &six, &trim,
+                                         dirs),
+            kFail);
+  EXPECT_TRUE(Near(s.P[0], 7, 7, 7));
+  EXPECT_EQ(six, 0);
+  EXPECT_EQ(trim, 0);
+  QZ_tag_t flangeBody = far.flangeBody;
+  QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
 // The flange shortened at its start (its body cut off below x = 10) while the tab still runs from
 // x = 0: the square ends lie at different axial positions and the section is trimmed to the
 // shorter flange there, its corners at x = 10 on both flanges; the far end keeps x = 200.
