@@ -186,30 +186,42 @@ TEST(RemovedBendCleanup, FourSidedFaceWithoutReliefsIsUnchanged) {
   QZ_ENTITY_delete(1, &p.body);
 }
 
-// The four-sided variant with history-free relief faces beside the lower half of X (recorded for a
-// bend, kind 51): the upper half, in X's plane beyond the cut, is merged into it and the edges
-// along X on both layers are joined into one line 20 long; the end face y = 0, square to X and
-// facing along the junction edges, stays a face of its own (merged, X would leave its plane).
+// The four-sided variant with history-free relief faces (recorded for a bend, kind 51) beside one
+// half of X: the other half, in X's plane beyond the cut, is merged into it and the edges along X
+// on both layers are joined into one line 20 long; the half's end face (y = 0 or y = 20), square
+// to X and facing along the junction edges one way or the other, stays a face of its own (merged,
+// X would leave its plane).
 TEST(RemovedBendCleanup, FourSidedFaceTakesInTheReliefInItsPlane) {
-  enum Relief { UpperHalf = 1, EndFace = 2 };
+  enum Relief { OtherHalf = 1, EndFace = 2 };
   struct Case {
     const char *what;
+    bool upper;  // X is the half y 10..20, its end face y = 20
     int reliefs;
     bool merged;
   } cases[] = {
-      {"the upper half a relief face", UpperHalf, true},
-      {"the end face y = 0 a relief face", EndFace, false},
-      {"both", UpperHalf | EndFace, true},
+      {"lower half, the other half a relief face", false, OtherHalf, true},
+      {"lower half, its end face y = 0 a relief face", false, EndFace, false},
+      {"lower half, both", false, OtherHalf | EndFace, true},
+      {"upper half, the other half a relief face", true, OtherHalf, true},
+      {"upper half, its end face y = 20 a relief face", true, EndFace, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     Plate p = MakePlate(Cut::Straight);
-    const QZ_tag_t X = LowerHalf(p.body);
-    ASSERT_TRUE(X);
+    const QZ_tag_t lower = LowerHalf(p.body);
+    ASSERT_TRUE(lower);
+    QZ_tag_t X = lower;
+    if (c.upper)
+      for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0))
+        if (f != lower) X = f;
+    ASSERT_NE(X, 0);
+    ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, X).size(), 4u);
+    const double endAt = c.upper ? 20.0 : 0.0;
+    const QZ_tag_t end = kbt::FaceAt(p.body, 1, endAt);
     TWSMFaceSetRecord record;
     for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0))
-      if (f != X && (c.reliefs & UpperHalf)) record.faces.insert(static_cast<int>(f));
-    if (c.reliefs & EndFace) record.faces.insert(static_cast<int>(kbt::FaceAt(p.body, 1, 0.0)));
+      if (f != X && (c.reliefs & OtherHalf)) record.faces.insert(static_cast<int>(f));
+    if (c.reliefs & EndFace) record.faces.insert(static_cast<int>(end));
     record.kind = 51;
     record.width = 2.0;
     record.depth = 1.0;
@@ -230,7 +242,7 @@ TEST(RemovedBendCleanup, FourSidedFaceTakesInTheReliefInItsPlane) {
     EXPECT_EQ(kbt::FacesAt(p.body, 0, 10.0).size(), 1u);
     EXPECT_NEAR(ktest::Box(X).coord[1], 0, 1e-6);
     EXPECT_NEAR(ktest::Box(X).coord[4], 20, 1e-6);
-    EXPECT_TRUE(kfix::Alive(kbt::FaceAt(p.body, 1, 0.0)));
+    EXPECT_TRUE(kfix::Alive(end));
     for (QZ_tag_t layer : {p.bottom, p.top}) {
       const std::vector<QZ_tag_t> along = EdgesOnX(layer);
       ASSERT_EQ(along.size(), 1u);
