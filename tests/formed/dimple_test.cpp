@@ -446,24 +446,44 @@ TEST(Dimple, TaperedStraightWallsArePrismoids) {
   }
 }
 
-// Die and punch rounds follow the tapered walls: the four tori of the upright cup, on a cup that
-// is still one sound solid with the upright one's faces.
+// Die and punch rounds follow tapered walls: the four tori of the upright cup (two for a drawn
+// cutout) on a cup that is still one sound solid with the upright one's faces, its volume the
+// rounded section turned about the axis. Out of the face the tool runs d + t from the bottom face,
+// the mirror image of a tool pressed d + t into the top one.
 TEST(Dimple, RoundsFollowTaperedWalls) {
-  for (int dimple : {1, 0}) {
-    SCOPED_TRACE(dimple);
-    const Request q{.dimple = dimple, .roundsCode = kKrMDimpleMakeRounds, .punch = 1.5, .die = 1.5};
-    Request tapered = q;
-    tapered.taper = 10 * kPi / 180;
-    const smfix::Plate upright = smfix::MakePlate(100, 100, 1), p = smfix::MakePlate(100, 100, 1);
-    ASSERT_EQ(Form(upright.body, CircleOn(10, 0, 0, 1), q), 0);
-    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), tapered), 0);
+  const double a = 10 * kPi / 180;
+  struct Case {
+    const char *name;
+    Request q;
+    double toolDepth;
+  };
+  const Case cases[] = {
+      {"out of the face", {.taper = a}, 6},
+      // (5 deep, the upright cup's rounds would meet and take its walls away.)
+      {"into the face", {.dz = -1.0, .depth = 6, .taper = a}, 6},
+      {"drawn cutout", {.dimple = 0, .taper = a}, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Request q = c.q;
+    q.roundsCode = kKrMDimpleMakeRounds, q.punch = 1.5, q.die = 1.5;
+    Request upright = q;
+    upright.taper = 0;
+    const smfix::Plate plain = smfix::MakePlate(100, 100, 1), p = smfix::MakePlate(100, 100, 1);
+    ASSERT_EQ(Form(plain.body, CircleOn(10, 0, 0, 1), upright), 0);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before,
+                formedfig::TaperedCupChange(1, 10, c.toolDepth, a, 1.5, 1.5, q.dimple != 0), 1e-6);
     kfix::ExpectValid(p.body);
     EXPECT_EQ(kfix::SolidRegions(p.body), 1);
-    EXPECT_EQ(ToriOf(p.body).size(), dimple ? 4u : 2u);
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, upright.body).size());
+    EXPECT_EQ(ToriOf(p.body).size(), q.dimple ? 4u : 2u);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, plain.body).size());
     std::vector<double> semiAngles;
     EXPECT_EQ(ConesOf(p.body, &semiAngles).size(), 2u);
   }
+  // The section's figure of the upright rounded cup is the torus rings' (Pappus) figure.
+  EXPECT_NEAR(formedfig::TaperedCupChange(1, 10, 6, 0, 1.5, 1.5, true), 195.974186, 1e-6);
 }
 
 // Tapers the walls cannot take fail the feature and leave the plate as it was.
