@@ -23,6 +23,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 using formedfig::Frustum;
+using formedfig::Prismoid;
 
 QZ_tag_t CircleOn(double r, double cx, double cy, double z) {
   const QZ_AXIS2_sf_t basis{{{cx, cy, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
@@ -386,11 +387,6 @@ TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, upright.body).size());
     if (c.q.dz > 0) ExpectCrossedWallPair(cones[0], cones[1]);
   }
-}
-
-// What a section of sides A + p u by B + q u sweeps between u = lo and u = hi.
-double Prismoid(double A, double p, double B, double q, double lo, double hi) {
-  return A * B * (hi - lo) + (A * q + B * p) * (hi * hi - lo * lo) / 2 + p * q * (hi * hi * hi - lo * lo * lo) / 3;
 }
 
 // Straight walls turn as planes about the bottom's edges: at u below the bottom the 20 x 20 square

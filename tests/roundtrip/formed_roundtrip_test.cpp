@@ -57,15 +57,15 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
 
 // The flanged tab with an open-profile dimple or drawn cutout pressed down (-z) by d: a U from
 // y = ends (the tab's edge, -75, or short of it) round x x0 - 10..x0 + 10 to y = -45, run on to
-// that edge.
-Part OpenDimpledTab(double d, double x0, int dimple, double ends = -75) {
+// that edge, its walls drawn by the taper (radians).
+Part OpenDimpledTab(double d, double x0, int dimple, double ends = -75, double taper = 0) {
   Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t u =
       roundtrip::Polyline({{x0 - 10, ends, 2}, {x0 - 10, -45, 2}, {x0 + 10, -45, 2}, {x0 + 10, ends, 2}}, false);
   if (!u) return {p.body, 0, 1};
   const double down[3] = {0, 0, -1};
-  p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2);
+  p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, taper, 4, 0, 0, 0, 0, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
@@ -225,6 +225,15 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .volume = flanged + (2 * 30 + 16) * 2 * 8.0 - 20 * 30 * 2,
        .formula = "flanged tab + the channel's walls (two 30 long, one 16 between them) t thick, d high, less "
                   "the 20 x 30 region the tool took from the tab",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outlineArea = -1},
+      {.name = "open dimple d 8 from the tab's edge, taper 10 degrees",
+       .build = [a] { return OpenDimpledTab(8, -20, 1, -75, a); },
+       .thickness = 2,
+       .volume = flanged + formedfig::Prismoid(20, 2 * k, 30, k, 0, 6) -
+                 formedfig::Prismoid(20 - 4 * s, 2 * k, 30 - 2 * s, k, 2, 8),
+       .formula = "flanged tab + the channel u below its bottom (20 + 2 k u by 30 + k u) over the 6 below the "
+                  "tab, less the inside 2 sec a in from the drawn walls over the 6 from the inner bottom up",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outlineArea = -1},
       {.name = "dimple r 20 d 8, die 1, punch 1",
