@@ -423,6 +423,34 @@ TEST(BendRecreate, TheSectionAngleCountsMoreThanHalfATurn) {
   }
 }
 
+// The extra point of a slanted end turns from A towards B about the axis y = 4, z = 4 by its
+// share of the bend's angle, the way the bend turns, also beyond half a turn where A and B's
+// radial directions alone would point the short way round: half of a quarter turn lies at 45
+// degrees, half of three quarters at 135, a quarter of 200 degrees at 50.
+TEST(BendRecreate, TheExtraPointTurnsTheWayTheBendTurns) {
+  struct Case {
+    const char *what;
+    double degrees, f;
+  };
+  const Case cases[] = {{"half of 90 degrees", 90, 0.5}, {"half of 270 degrees", 270, 0.5}, {"a quarter of 200", 200, 0.25}};
+  const TWPoint3 O{0, 4, 4}, A{0, 4, 0};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const double side : {1.0, -1.0}) {
+      // r(phi) = (0, -side sin phi, -cos phi): the radial direction after turning phi from A's.
+      const auto at = [&](double phi, double x) {
+        return TWPoint3{x, 4 - side * 4 * std::sin(phi), 4 - 4 * std::cos(phi)};
+      };
+      const double theta = k.degrees * kPi / 180;
+      const TWPoint3 B = at(theta, 0);
+      TWPoint3 C{};
+      ASSERT_EQ(TWSMRotateSectionPoint(A, B, O, TWDirection3{1, 0, 0}, TWPoint3{30, 1, 2}, theta, k.f, &C), 1);
+      const TWPoint3 want = at(k.f * theta, 30);
+      EXPECT_TRUE(Near(C, want.x, want.y, want.z)) << side << ": " << C.x << " " << C.y << " " << C.z;
+    }
+  }
+}
+
 // Two flanges 2 thick, x 0..200, made as blocks: the first y 4..34, z 0..2 (outer face z = 0),
 // the second that block mirrored across y = 4 and turned through the bend's angle about the axis
 // y = 4, z = 4; their outer faces carry the sheet-metal face attribute, their cut faces none.
