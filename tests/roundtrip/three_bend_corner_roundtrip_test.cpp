@@ -168,29 +168,36 @@ struct Closed {
 
 class ClosedThreeBendCorner : public ::testing::TestWithParam<Closed> {};
 
-TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
-  const Closed &k = GetParam();
+// The open corner closed (closure 103) at its corner edge as a host finds it, from A's and B's
+// bends; status 1 when the open corner has not its six bends or the edge is not found.
+Part ClosedCorner(const Closed &k) {
   const Corner &c = k.corner;
-  SCOPED_TRACE(Name(c) + " treatment " + std::to_string(k.treatment));
-  const Part p = OpenCorner(c);
-  ASSERT_EQ(p.status, 0);
-  std::vector<int32_t> bends = roundtrip::AllBends(p.body);
-  ASSERT_EQ(bends.size(), 6u);
-  // The corner edge as a host finds it, from A's and B's bends.
+  Part p = OpenCorner(c);
+  if (p.status) return p;
+  const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+  if (bends.size() != 6) return {p.body, p.stationary, 1};
   int32_t edge = 0;
   for (size_t i = 0; i < bends.size() && !edge; ++i)
     for (size_t j = i + 1; j < bends.size() && !edge; ++j) {
       const int32_t pair[2] = {bends[i], bends[j]};
       if (ZB_api_FindCornerEdge(pair, 1, &edge, nullptr, nullptr) != 0) edge = 0;
     }
-  ASSERT_NE(edge, 0);
+  if (!edge) return {p.body, p.stationary, 1};
   double diameter = c.t;
-  ASSERT_EQ(ZB_api_close_corner(p.body, &edge, 1, 103, c.t, k.treatment, &diameter, 0.2, 0.5, 7, 0, 0, 0, 0, 0, 0, 0,
-                                0, nullptr, 0),
-            0);
+  p.status = ZB_api_close_corner(p.body, &edge, 1, 103, c.t, k.treatment, &diameter, 0.2, 0.5, 7, 0, 0, 0, 0, 0, 0, 0,
+                                 0, nullptr, 0);
+  return p;
+}
+
+TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
+  const Closed &k = GetParam();
+  const Corner &c = k.corner;
+  SCOPED_TRACE(Name(c) + " treatment " + std::to_string(k.treatment));
+  const Part p = ClosedCorner(k);
+  ASSERT_EQ(p.status, 0);
   const double closed = kfix::Volume(p.body);
   EXPECT_GT(closed, Volume(c) + 1) << "the corner closed";
-  bends = roundtrip::AllBends(p.body);
+  const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
   if (k.expected != 0) {
     EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, bends, c.t, 7), k.expected);
   } else {
@@ -222,6 +229,30 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     constexpr double kBoxMargin = 1e-7;
     EXPECT_NEAR(endA, kHalfY + reach, kBoxMargin + 1e-9) << "A's bend's end in the flat";
     EXPECT_NEAR(startB, kHalfY + wallBend - reach, kBoxMargin + 1e-9) << "B's bend's end in the flat";
+    // The flat exports of the closed part (each of a part of its own: both change their body) lay
+    // out the flat the unbend makes: the outline holds the flat's top faces, the flat solid its
+    // volume.
+    const roundtrip::Measure flat = roundtrip::Take(p.body);
+    double top = 0;
+    for (const roundtrip::FaceRecord &f : flat.faces)
+      if (std::fabs(f.centre[2] - c.t) < 1e-9) top += f.area;
+    const Part forCurves = ClosedCorner(k);
+    ASSERT_EQ(forCurves.status, 0);
+    const roundtrip::FlatCurves curves = roundtrip::CurvesOf(forCurves.body, forCurves.stationary);
+    EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
+    if (curves.status == 0) {
+      EXPECT_NEAR(curves.area, top, 1e-9 * top) << "outline area";
+    }
+    const Part forSolid = ClosedCorner(k);
+    ASSERT_EQ(forSolid.status, 0);
+    const roundtrip::Reference ref = roundtrip::ReferenceOn(forSolid.stationary);
+    const int solid = ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, 0,
+                                            1, 0, 0);
+    EXPECT_EQ(solid, 0) << "flat solid";
+    if (solid == 0) {
+      EXPECT_NEAR(kfix::Volume(forSolid.body), flat.volume, 1e-9 * flat.volume) << "flat solid volume";
+    }
+    for (QZ_tag_t scratch : {forCurves.body, forSolid.body}) QZ_ENTITY_delete(1, &scratch);
     // The faces the folded part has no id for: the laid-out corner's two, on the flat's two sides,
     // each the patch from (50, 30) along A's end to (50 + d, 30 + reach), in to where the flanges'
     // mitred ends meet (as far in as half their gap), out to B's end and back along the wall's
