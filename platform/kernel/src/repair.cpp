@@ -652,7 +652,14 @@ extern "C" QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face) {
     TopoRef r;
     if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
     if (r.v->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
-    return replace_body(s, {r.body}, {assemble(pieces_of(without_faces(*r.v, {r.index})))}, nullptr, nullptr);
+    const std::vector<TopoDS_Shape> pieces = pieces_of(without_faces(*r.v, {r.index}));
+    // A sheet is one body only while its faces hold together: a face whose going would leave more
+    // pieces of faces than the sheet has stays (the last face going leaves a wire, no piece).
+    auto with_faces = [](const std::vector<TopoDS_Shape> &of) {
+      return std::count_if(of.begin(), of.end(), [](const TopoDS_Shape &p) { return Explorer(p, TopAbs_FACE).More(); });
+    };
+    if (with_faces(pieces) > with_faces(pieces_of(r.bd->shape))) return QZ_ERROR_sheet_would_part;
+    return replace_body(s, {r.body}, {assemble(pieces)}, nullptr, nullptr);
   });
 }
 

@@ -110,9 +110,8 @@ QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_ch
 
 /* ---- sheets and general bodies (qz_boolean.h) ---- */
 
-/* The answer QZ_FACE_delete_from_sheet_body is to give for a face whose going would part the sheet
- * into more pieces than it has. Not given yet: the library's unbend and sweep output delete such
- * faces and go on with the pieces, so the call still parts the sheet. */
+/* QZ_FACE_delete_from_sheet_body's answer for a face whose going would part the sheet into more
+ * pieces of faces than it has: nothing changes. */
 enum { QZ_ERROR_sheet_would_part = 73 };
 
 /* Under the general-topology switch (QZ_SESSION_set_general_topology) QZ_BODY_boolean_2 uniting a
