@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_ext.h>
+#include <qz/qz_test.h>
 
 #include <algorithm>
 #include <cmath>
@@ -61,58 +62,66 @@ RoundedSplitBlock MakeRoundedSplitBlock() {
   return b;
 }
 
+// Both ways: with the look that leaves the merge out where nothing given can merge, and without.
 TEST(KernelRedundantAt, OnlyTheGivenEdgesAndVerticesGo) {
   const double volume = 4000 - 20 * (4 - M_PI);
-  {
-    SCOPED_TRACE("the round's own edges and vertices: nothing of them is redundant");
-    RoundedSplitBlock b = MakeRoundedSplitBlock();
-    ASSERT_TRUE(b.round && b.line);
-    const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, b.body), edges = Ask(QZ_BODY_ask_edges, b.body);
-    ASSERT_EQ(faces.size(), 8u);
-    ASSERT_NEAR(Volume(b.body), volume, 1e-9);
-    std::vector<QZ_tag_t> given = Ask(QZ_FACE_ask_edges, b.round);
-    for (QZ_tag_t v : Ask(QZ_FACE_ask_vertices, b.round)) given.push_back(v);
-    ASSERT_EQ(QZ_TOPOL_delete_redundant_2(static_cast<int>(given.size()), given.data()), 0);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body), faces);
-    EXPECT_EQ(Ask(QZ_BODY_ask_edges, b.body), edges);
-    EXPECT_TRUE(Alive(b.line));
-    // The whole-body deletion merges the top across the line.
-    ASSERT_EQ(QZ_TOPOL_delete_redundant(b.body), 0);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body).size(), 7u);
-    EXPECT_FALSE(Alive(b.line));
-    EXPECT_NEAR(Volume(b.body), volume, 1e-9);
-    QZ_ENTITY_delete(1, &b.body);
-  }
-  {
-    SCOPED_TRACE("the imprinted line's edge: the two tops merge, the first keeping its tag");
-    RoundedSplitBlock b = MakeRoundedSplitBlock();
-    ASSERT_TRUE(b.round && b.line);
-    const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, b.body);
-    const QZ_tag_t first = *std::find_if(before.begin(), before.end(),
-                                         [&](QZ_tag_t f) { return f == b.front_top || f == b.back_top; });
-    QZ_tag_t dead = Block(1, 1, 1, 50, 50, 0);
-    QZ_ENTITY_delete(1, &dead);
-    const QZ_tag_t given[] = {dead, b.line};  // a dead tag is passed over
-    ASSERT_EQ(QZ_TOPOL_delete_redundant_2(2, given), 0);
-    const std::vector<QZ_tag_t> after = Ask(QZ_BODY_ask_faces, b.body);
-    EXPECT_EQ(after.size(), 7u);
-    EXPECT_FALSE(Alive(b.line));
-    EXPECT_TRUE(kbt::Contains(after, first));
-    EXPECT_TRUE(kbt::Contains(after, b.round));
-    EXPECT_NEAR(kbt::Area(first), 20 * 18, 1e-9);
-    EXPECT_NEAR(Volume(b.body), volume, 1e-9);
-    ExpectValid(b.body);
-    QZ_ENTITY_delete(1, &b.body);
-  }
-  {
-    SCOPED_TRACE("a face given: refused, nothing changed");
-    RoundedSplitBlock b = MakeRoundedSplitBlock();
-    const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, b.body);
-    const QZ_tag_t given[] = {b.line, b.front_top};
-    EXPECT_EQ(QZ_TOPOL_delete_redundant_2(2, given), QZ_ERROR_bad_argument);
-    EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body), faces);
-    EXPECT_TRUE(Alive(b.line));
-    QZ_ENTITY_delete(1, &b.body);
+  struct GeneralPathsOff {
+    ~GeneralPathsOff() { QZ_TEST_general_paths_only(QZ_LOGICAL_false); }
+  } off;
+  for (QZ_logical_t general : {QZ_LOGICAL_false, QZ_LOGICAL_true}) {
+    SCOPED_TRACE(general ? "general paths only" : "with the shortcuts");
+    ASSERT_EQ(QZ_TEST_general_paths_only(general), 0);
+    {
+      SCOPED_TRACE("the round's own edges and vertices: nothing of them is redundant");
+      RoundedSplitBlock b = MakeRoundedSplitBlock();
+      ASSERT_TRUE(b.round && b.line);
+      const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, b.body), edges = Ask(QZ_BODY_ask_edges, b.body);
+      ASSERT_EQ(faces.size(), 8u);
+      ASSERT_NEAR(Volume(b.body), volume, 1e-9);
+      std::vector<QZ_tag_t> given = Ask(QZ_FACE_ask_edges, b.round);
+      for (QZ_tag_t v : Ask(QZ_FACE_ask_vertices, b.round)) given.push_back(v);
+      ASSERT_EQ(QZ_TOPOL_delete_redundant_2(static_cast<int>(given.size()), given.data()), 0);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body), faces);
+      EXPECT_EQ(Ask(QZ_BODY_ask_edges, b.body), edges);
+      EXPECT_TRUE(Alive(b.line));
+      // The whole-body deletion merges the top across the line.
+      ASSERT_EQ(QZ_TOPOL_delete_redundant(b.body), 0);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body).size(), 7u);
+      EXPECT_FALSE(Alive(b.line));
+      EXPECT_NEAR(Volume(b.body), volume, 1e-9);
+      QZ_ENTITY_delete(1, &b.body);
+    }
+    {
+      SCOPED_TRACE("the imprinted line's edge: the two tops merge, the first keeping its tag");
+      RoundedSplitBlock b = MakeRoundedSplitBlock();
+      ASSERT_TRUE(b.round && b.line);
+      const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, b.body);
+      const QZ_tag_t first = *std::find_if(before.begin(), before.end(),
+                                           [&](QZ_tag_t f) { return f == b.front_top || f == b.back_top; });
+      QZ_tag_t dead = Block(1, 1, 1, 50, 50, 0);
+      QZ_ENTITY_delete(1, &dead);
+      const QZ_tag_t given[] = {dead, b.line};  // a dead tag is passed over
+      ASSERT_EQ(QZ_TOPOL_delete_redundant_2(2, given), 0);
+      const std::vector<QZ_tag_t> after = Ask(QZ_BODY_ask_faces, b.body);
+      EXPECT_EQ(after.size(), 7u);
+      EXPECT_FALSE(Alive(b.line));
+      EXPECT_TRUE(kbt::Contains(after, first));
+      EXPECT_TRUE(kbt::Contains(after, b.round));
+      EXPECT_NEAR(kbt::Area(first), 20 * 18, 1e-9);
+      EXPECT_NEAR(Volume(b.body), volume, 1e-9);
+      ExpectValid(b.body);
+      QZ_ENTITY_delete(1, &b.body);
+    }
+    {
+      SCOPED_TRACE("a face given: refused, nothing changed");
+      RoundedSplitBlock b = MakeRoundedSplitBlock();
+      const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, b.body);
+      const QZ_tag_t given[] = {b.line, b.front_top};
+      EXPECT_EQ(QZ_TOPOL_delete_redundant_2(2, given), QZ_ERROR_bad_argument);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, b.body), faces);
+      EXPECT_TRUE(Alive(b.line));
+      QZ_ENTITY_delete(1, &b.body);
+    }
   }
 }
 

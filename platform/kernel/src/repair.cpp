@@ -3,6 +3,7 @@
 #include "explore.h"
 #include "input_checks.h"
 #include "boolean_support.h"
+#include "check_support.h"
 #include "topo_view.h"
 #include "fill_support.h"
 #include "geometry_access.h"
@@ -139,18 +140,24 @@ bool may_share_curve(const TopoDS_Edge &a, const TopoDS_Edge &b) {
 // Whether the merge could find anything: two faces across an edge on one surface, an edge with
 // one face on both sides, or a vertex between just two edges on one curve. Most bodies have
 // none, and the merge costs far more than this look.
-bool may_have_redundant(const TopoView &v) {
+// Given `only_edges` and `only_vertices` (flags by view index), only those are looked at.
+bool may_have_redundant(const TopoView &v, const std::vector<bool> *only_edges = nullptr,
+                        const std::vector<bool> *only_vertices = nullptr) {
   for (size_t e = 0; e < v.edges.size(); ++e) {
+    if (only_edges && !(*only_edges)[e]) continue;
     const std::vector<int> faces = v.edge_faces(static_cast<int>(e));
     if (v.edges[e].fins.size() > faces.size()) return true;  // a face on both sides
     for (size_t i = 0; i < faces.size(); ++i)
       for (size_t j = i + 1; j < faces.size(); ++j)
         if (may_share_surface(v.face_shapes[faces[i]], v.face_shapes[faces[j]])) return true;
   }
-  for (const TopoView::Vertex &x : v.vertices)
+  for (size_t i = 0; i < v.vertices.size(); ++i) {
+    const TopoView::Vertex &x = v.vertices[i];
+    if (only_vertices && !(*only_vertices)[i]) continue;
     if (x.edges.size() == 2 && x.edges[0] != x.edges[1] &&
         may_share_curve(v.edge_shapes[x.edges[0]], v.edge_shapes[x.edges[1]]))
       return true;
+  }
   return false;
 }
 
@@ -292,6 +299,9 @@ QZ_error_t qzk::delete_redundant_at(Session &s, QZ_tag_t body, const RedundantAs
     free_vertex[x.index] = true;
     for (int e : v.vertices[x.index].edges) free_edge[e] = true;
   }
+  // Mostly nothing given can merge (a round's own edges, say): the merge over the whole body,
+  // which costs far more than this look, is then left out.
+  if (!general_paths_only() && !may_have_redundant(v, &free_edge, &free_vertex)) return QZ_ERROR_no_errors;
   std::vector<TopoDS_Shape> keep = no_merge_edges(s, {body});
   for (size_t e = 0; e < v.edges.size(); ++e)
     if (!free_edge[e]) keep.push_back(v.edge_shapes[e]);
