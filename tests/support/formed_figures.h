@@ -9,6 +9,9 @@ namespace formedfig {
 
 constexpr double kPi = 3.141592653589793;
 
+// The frustum of height h between the radii a and b: pi h (a^2 + a b + b^2) / 3.
+inline double Frustum(double h, double a, double b) { return kPi * h * (a * a + a * b + b * b) / 3; }
+
 // A region of the section plane (x along the slit from the hood's foot, y up from the face) by
 // its outline, arcs walked in fine steps: its area and the x of its centroid.
 struct Region {
