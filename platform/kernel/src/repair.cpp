@@ -708,8 +708,9 @@ QZ_error_t change_region(Session &s, QZ_tag_t region, bool solid) {
   bb.MakeCompound(region_faces);
   std::vector<TopoDS_Shape> pieces;
   for (const TopoDS_Shape &p : pieces_of(r.bd->shape)) {
-    bool in_region = false;
-    for (Explorer f(p, TopAbs_FACE); f.More() && !in_region; f.Next()) in_region = bounding.Contains(f.Current());
+    // Cells of a general body share faces: a piece is the region's when all its faces bound it.
+    bool in_region = Explorer(p, TopAbs_FACE).More();
+    for (Explorer f(p, TopAbs_FACE); f.More() && in_region; f.Next()) in_region = bounding.Contains(f.Current());
     if (!in_region) {
       pieces.push_back(p);
       continue;
@@ -822,7 +823,16 @@ extern "C" QZ_error_t QZ_FACE_delete_from_gen_body(int n_faces, const QZ_tag_t *
     TopoRef r;
     std::vector<int> gone;
     if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &gone)) return e;
-    if (r.v->body_type != QZ_BODY_type_general_c) return QZ_ERROR_bad_body_type;
+    // Solid cells meeting on faces alone make a solid body: faces between two of them may go too.
+    auto between_cells = [&](int f) {
+      const TopoView::Face &face = r.v->faces[f];
+      return face.front_shell >= 0 && face.back_shell >= 0 &&
+             r.v->regions[r.v->shells[face.front_shell].region].solid &&
+             r.v->regions[r.v->shells[face.back_shell].region].solid;
+    };
+    if (r.v->body_type != QZ_BODY_type_general_c &&
+        (r.v->body_type != QZ_BODY_type_solid_c || !std::all_of(gone.begin(), gone.end(), between_cells)))
+      return QZ_ERROR_bad_body_type;
     TopTools_MapOfShape doomed;
     for (int i : gone) doomed.Add(r.v->face_shapes[i]);
     // Cells (solids) that meet on a doomed face merge into one solid without it.

@@ -118,11 +118,13 @@ enum { QZ_ERROR_sheet_would_part = 73 };
  * solid target (or a general body of such cells) with sheet tools (QZ_boolean_unite_c) makes one
  * general body whatever
  * allow_disjoint says: the sheets cut the target into cells, each a solid region, the cells meeting
- * on the faces between them (QZ_FACE_ask_shells answers the two cells' shells); the sheets' pieces
- * outside the target stay as faces with the void region on both sides; pieces of a sheet inside the
- * target that divide nothing go. The tools are consumed as by any union.
+ * on the faces between them (QZ_FACE_ask_shells answers the two cells' shells); a volume outside
+ * the target that sheet pieces close (with the target's faces, maybe) is a void cell, a void region
+ * of its own behind those faces (QZ_REGION_make_solid turns it into a solid cell); the sheets' other
+ * pieces outside the target stay as faces with the void region on both sides; pieces of a sheet
+ * inside the target that divide nothing go. The tools are consumed as by any union.
  * QZ_FACE_delete_from_gen_body of faces between two solid cells merges the cells into one solid
- * region without them. */
+ * region without them (also when the cells alone make the body, of type solid). */
 
 /* ---- intersections (qz_boolean.h) ---- */
 
