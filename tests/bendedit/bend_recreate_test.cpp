@@ -423,6 +423,34 @@ TEST(BendRecreate, TheSectionAngleCountsMoreThanHalfATurn) {
   }
 }
 
+// The extra point of a slanted end turns from A towards B about the axis y = 4, z = 4 by its
+// share of the bend's angle, the way the bend turns, also beyond half a turn where A and B's
+// radial directions alone would point the short way round: half of a quarter turn lies at 45
+// degrees, half of three quarters at 135, a quarter of 200 degrees at 50.
+TEST(BendRecreate, TheExtraPointTurnsTheWayTheBendTurns) {
+  struct Case {
+    const char *what;
+    double degrees, f;
+  };
+  const Case cases[] = {{"half of 90 degrees", 90, 0.5}, {"half of 270 degrees", 270, 0.5}, {"a quarter of 200", 200, 0.25}};
+  const TWPoint3 O{0, 4, 4}, A{0, 4, 0};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const double side : {1.0, -1.0}) {
+      // r(phi) = (0, -side sin phi, -cos phi): the radial direction after turning phi from A's.
+      const auto at = [&](double phi, double x) {
+        return TWPoint3{x, 4 - side * 4 * std::sin(phi), 4 - 4 * std::cos(phi)};
+      };
+      const double theta = k.degrees * kPi / 180;
+      const TWPoint3 B = at(theta, 0);
+      TWPoint3 C{};
+      ASSERT_EQ(TWSMRotateSectionPoint(A, B, O, TWDirection3{1, 0, 0}, TWPoint3{30, 1, 2}, theta, k.f, &C), 1);
+      const TWPoint3 want = at(k.f * theta, 30);
+      EXPECT_TRUE(Near(C, want.x, want.y, want.z)) << side << ": " << C.x << " " << C.y << " " << C.z;
+    }
+  }
+}
+
 // Two flanges 2 thick, x 0..200, made as blocks: the first y 4..34, z 0..2 (outer face z = 0),
 // the second that block mirrored across y = 4 and turned through the bend's angle about the axis
 // y = 4, z = 4; their outer faces carry the sheet-metal face attribute, their cut faces none.
@@ -484,6 +512,89 @@ TEST(BendRecreate, SectionAndBodyOfBendsBeyondHalfATurn) {
     int body = 0;
     ASSERT_EQ(TWSMBuildBendBody(static_cast<int>(cylinder), 4, &p, 2, 0, dirs, &body), 0);
     EXPECT_NEAR(kfix::Volume(body), 1200 * theta, 1e-6);
+    kfix::ExpectValid(body);
+    QZ_tag_t bodies[3] = {first, second, static_cast<QZ_tag_t>(body)};
+    QZ_ENTITY_delete(3, bodies);
+  }
+  QZ_ENTITY_delete(1, &cylinder);
+}
+
+// Slanted ends beyond half a turn: the flanges of the block fixture above cut at their x = 0 end
+// so that, developed flat (the bend a strip L wide, L its neutral length at NF 1/2, R 4, T 2),
+// their ends are two straight runs meeting at X inside the strip, 0.4 L from the first flange's
+// edge: the first flange's end through P = (5, 4, 0) at 20 degrees to y, the second's through X at
+// -15 degrees. The runs add up to L only when the section takes the bend's whole angle, so the
+// end gets its extra point, turned 0.4 of the angle from P; the far end stays square. The body on
+// the six points fills the bend between r 2 and 4 up to the slanted end: 6 (200 theta - the
+// integral of the end's x over the turn, which runs straight from P to X to Q).
+TEST(BendRecreate, ASlantedEndBeyondHalfATurnGetsItsExtraPoint) {
+  const QZ_CYL_sf_t sf{{{{0, 4, 4}}, {{1, 0, 0}}, {{0, 0, -1}}}, 4};
+  QZ_tag_t cylinder = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cylinder), 0);
+  const double b1 = 20 * kPi / 180, b2 = -15 * kPi / 180, px = 5;
+  for (const double degrees : {90.0, 200.0, 270.0}) {
+    SCOPED_TRACE(degrees);
+    const double theta = degrees * kPi / 180, L = 3 * theta, s1 = 0.4 * L, s2 = L - s1;
+    const double xx = px + s1 * std::tan(b1), qx = xx - s2 * std::tan(b2);
+    // A half space x < 0 turned about z by the angle and moved onto the point: it cuts away what
+    // lies before the end line.
+    const auto cutter = [](double turn, double x, double y) {
+      return kbt::Turned(kbt::Block(100, 400, 10, -50, 0, -5), 0, 0, 1, turn * 180 / kPi, x, y, 0);
+    };
+    const QZ_tag_t first =
+        kbt::Combine(kbt::Block(200, 30, 2, 100, 19, 0), cutter(b1, px, 4), QZ_boolean_subtract_c);
+    // The second flange laid out flat beyond the strip (y below 4 - L), cut, then folded up: moved
+    // back onto y = 4 and turned about the axis as the square-ended one.
+    QZ_tag_t second =
+        kbt::Combine(kbt::Block(200, 30, 2, 100, -11 - L, 0), cutter(-b2, qx, 4 - L), QZ_boolean_subtract_c);
+    second = kbt::Turned(second, 1, 0, 0, 0, 0, L, 0);
+    const double c = std::cos(-theta), sn = std::sin(-theta);
+    second = kbt::Turned(second, 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * sn), 4 - (4 * sn + 4 * c));
+    int attribute = 0;
+    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
+    const TWVector3 r{0, -std::sin(theta), -std::cos(theta)};
+    QZ_tag_t outer = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
+      TWVector3 n{};
+      if (TWGetFaceUnitNormal(static_cast<int>(f), &n) && std::fabs(TWDot(n, r) - 1) < 1e-9) outer = f;
+    }
+    ASSERT_NE(outer, 0);
+    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
+    const TWPoint3 Q{qx, 4 + 4 * r.y, 4 + 4 * r.z};
+    QZ_tag_t E1 = 0, E2 = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, first))
+      if (std::fabs(ktest::Box(e).coord[3] - 200) < 1e-9 && ktest::Box(e).coord[3] - ktest::Box(e).coord[0] > 100 &&
+          std::fabs(ktest::Box(e).coord[1] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[2]) < 1e-9 &&
+          std::fabs(ktest::Box(e).coord[4] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[5]) < 1e-9)
+        E1 = e;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, second)) {
+      const QZ_BOX_t b = ktest::Box(e);
+      if (b.coord[3] - b.coord[0] > 100 && std::fabs(b.coord[1] - Q.y) < 1e-9 && std::fabs(b.coord[4] - Q.y) < 1e-9 &&
+          std::fabs(b.coord[2] - Q.z) < 1e-9 && std::fabs(b.coord[5] - Q.z) < 1e-9)
+        E2 = e;
+    }
+    ASSERT_TRUE(E1 && E2);
+    TWSMBendSectionPoints p{};
+    int six = 0, trim = 0;
+    double dirs[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(TWSMBuildBendSectionGeometry(E1, E2, 0, TWDirection3{1, 0, 0}, 2, 4, 0.5, &p, &six, &trim, dirs), 0);
+    ASSERT_EQ(six, 1);
+    // The slanted end at x near 0 comes first whichever way the edges run.
+    const bool slantedFirst = p.P[0].x < 100;
+    const TWPoint3 *s = p.P;
+    const TWPoint3 A0 = slantedFirst ? s[0] : s[5], C0 = slantedFirst ? s[1] : s[4], B0 = slantedFirst ? s[2] : s[3];
+    const TWPoint3 B1 = slantedFirst ? s[3] : s[2], A1 = slantedFirst ? s[5] : s[0];
+    const double phi = 0.4 * theta;
+    EXPECT_TRUE(Near(A0, px, 4, 0));
+    EXPECT_TRUE(Near(C0, xx, 4 - 4 * std::sin(phi), 4 - 4 * std::cos(phi))) << C0.x << " " << C0.y << " " << C0.z;
+    EXPECT_TRUE(Near(B0, qx, Q.y, Q.z));
+    EXPECT_TRUE(Near(B1, 200, Q.y, Q.z));
+    EXPECT_TRUE(Near(A1, 200, 4, 0));
+    int body = 0;
+    ASSERT_EQ(TWSMBuildBendBody(static_cast<int>(cylinder), 6, &p, 2, 0, dirs, &body), 0);
+    const double phiX = 0.4 * theta;
+    const double endIntegral = (px + xx) / 2 * phiX + (xx + qx) / 2 * (theta - phiX);
+    EXPECT_NEAR(kfix::Volume(body), 6 * (200 * theta - endIntegral), 1e-6 * 1200 * theta);
     kfix::ExpectValid(body);
     QZ_tag_t bodies[3] = {first, second, static_cast<QZ_tag_t>(body)};
     QZ_ENTITY_delete(3, bodies);

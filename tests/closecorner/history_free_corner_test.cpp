@@ -873,3 +873,59 @@ TEST(HistoryFreeCornerFlat, RemovalBetweenFlatFlangesChangesNothing) {
 }  // namespace
 
 }  // namespace history_free_corner_test
+
+namespace history_free_corner_test {
+
+namespace {
+
+// The circular relief's centre lies on the corner's bisector, half the bend's developed length
+// from each bend line (R 2, T 2, NF 1/2: 3 pi / 4 each way, 3.33 from the corner), so a relief of
+// diameter 6.66 or less stops short of the base's corner. Above that the removal at bends gives the
+// open corner with the flanges' closing lengths (2 x 1.8 x 2 x 36); below it the corner cannot be
+// cut open at its bends (the relief's wall through the bend cannot be healed away) and the removal
+// is refused with the part as it was, not answered with relief remnants left in the part.
+TEST(HistoryFreeCornerRelief, ARemovalNeedsTheReliefToReachTheBaseCorner) {
+  const struct {
+    double diameter;
+    bool removed;
+  } cases[] = {{7.0, true}, {6.0, false}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.diameter);
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    const double open = kfix::Volume(tray.body);
+    const std::vector<int32_t> edges = TrayCornerEdges(tray);
+    ASSERT_EQ(edges.size(), 4u);
+    int32_t edge = edges[0];
+    double diameter = k.diameter;
+    TWSMSyncCornerData *data = nullptr;
+    ASSERT_EQ(ZB_api_close_corner(tray.body, &edge, 1, 103, 2.0, 107, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                                  &data, 0),
+              0);
+    ASSERT_NE(data, nullptr);
+    const TWSMGRLFaceSets record = *data->corners.begin();
+    ZBFreeSyncCornerData(&data);
+    std::set<int32_t> faces;
+    for (const TWSMFaceSet *s : {&record.FaceSet0, &record.FaceSet1, &record.FaceSet3, &record.FaceSet4})
+      faces.insert(s->begin(), s->end());
+    int32_t corner = 0;
+    ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(faces, &corner), 0);
+    ASSERT_NE(corner, 0);
+    const snap::Part closed = snap::Take(tray.body);
+    int32_t first[2] = {0, 0}, last[2] = {0, 0};
+    const int32_t status = ZB_api_TWSMRemoveClosedCornerAtBends(corner, first, last);
+    if (k.removed) {
+      EXPECT_EQ(status, 0);
+      kfix::ExpectValid(tray.body);
+      EXPECT_NEAR(kfix::Volume(tray.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open);
+    } else {
+      EXPECT_EQ(status, 900);
+      EXPECT_EQ(snap::Diff(closed, snap::Take(tray.body)), "");
+    }
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
+}  // namespace
+
+}  // namespace history_free_corner_test

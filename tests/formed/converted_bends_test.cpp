@@ -496,12 +496,16 @@ int Role12Faces(QZ_tag_t body) {
 // the base; the conversion's sharp-edge pass then meets those edges at the ends of the inner bend
 // edges. A quarter bend of R 1 sets back tan(pi/4) R = 1: a short edge of 0.9 lies inside the
 // setback and its corner is patched (one more patch face a corner, the corner's material
-// rebuilt); 1.0 and 1.1 reach the setback and the corners stay as they were.
+// rebuilt); so is one of exactly 1.0, whose round would otherwise end on the short edge's vertex
+// (the kernel cannot make that blend: the conversion failed); there the patch's faces lie on the
+// rip's patch faces and merge with them (one patch face a corner and three other faces fewer).
+// 1.1 reaches past the setback and the corners stay as they were.
 TEST(ConvertedBends, ACornerPatchWhereTheSetbackReachesPastTheRipsShortEdge) {
   const struct {
     double shortEdge;
     bool patched;
-  } rows[] = {{0.9, true}, {1.0, false}, {1.1, false}};
+    int morePatchFaces, moreFaces;
+  } rows[] = {{0.9, true, 4, 4}, {1.0, true, -4, -12}, {1.1, false, 0, 0}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.shortEdge);
     const QZ_tag_t box = OpenBox();
@@ -516,15 +520,46 @@ TEST(ConvertedBends, ACornerPatchWhereTheSetbackReachesPastTheRipsShortEdge) {
     const int patchFaces = Role12Faces(box);
     ASSERT_EQ(KrMCutConvertedSharpEdgeReliefs(args), 0);
     kfix::ExpectValid(box);
+    EXPECT_EQ(Role12Faces(box), patchFaces + row.morePatchFaces);
+    EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, box).size()), static_cast<int>(faces) + row.moreFaces);
     if (row.patched) {
-      EXPECT_EQ(Role12Faces(box), patchFaces + 4);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces + 4);
       EXPECT_LT(kfix::Volume(box), volume - 1);
     } else {
-      EXPECT_EQ(Role12Faces(box), patchFaces);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
       EXPECT_NEAR(kfix::Volume(box), volume, 1e-9);
     }
+    Drop(box);
+  }
+}
+
+// The same host-ripped box converted through the export with R 1: gaps 1.8 and 2.0 (short edges
+// 0.9 and 1.0) are patched and both convert (1.0 answered 900: the round of the last outer bend
+// ended on the short edge's vertex). Four bends of R 1 and 3; the patched corners are alike, so
+// the two patched boxes differ only by the wider slits along the walls' flat height above the
+// bend, 30 - (R + T) = 27: 4 corners x 0.2 x 2 x 27. Unbent about the bottom the flat is
+// A + 2H - 4(R + T) + (R + K T) pi on each side; rebent, the box comes back.
+TEST(ConvertedBends, AHostRippedBoxWithShortEdgesWithinTheSetbackConvertsAndRoundTrips) {
+  const struct {
+    double gap, volume;
+  } rows[] = {{1.8, 28039.02285093}, {2.0, 28039.02285093 - 4 * 0.2 * 2 * 27}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.gap);
+    const QZ_tag_t box = OpenBox();
+    std::vector<int32_t> corners = OuterCornerEdges(box);
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, row.gap, 4, 7), 0);
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)),
+                                   &thickness, 44, 1, 1, 1, 0.5, 4, 9, 0, 0),
+              0);
+    kfix::ExpectValid(box);
+    EXPECT_NEAR(kfix::Volume(box), row.volume, 1e-6);
+    const std::vector<BendFace> bends = BendFaces(box);
+    ASSERT_EQ(bends.size(), 8u);
+    for (const BendFace &b : bends) EXPECT_NEAR(b.radius, (b.props & TWSMFABPropOuter) ? 3 : 1, 1e-9);
+    const std::vector<int32_t> outer = OuterBendFaces(box);
+    ASSERT_EQ(outer.size(), 4u);
+    const double across = 2 * kPi - 12;  // (R + K T) pi - 4 (R + T)
+    ExpectRoundTripFromTheBottom(box, outer, 100 + 60 + across, 60 + 60 + across);
     Drop(box);
   }
 }

@@ -23,6 +23,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 using formedfig::Frustum;
+using formedfig::Prismoid;
 
 QZ_tag_t CircleOn(double r, double cx, double cy, double z) {
   const QZ_AXIS2_sf_t basis{{{cx, cy, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
@@ -386,6 +387,99 @@ TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, upright.body).size());
     if (c.q.dz > 0) ExpectCrossedWallPair(cones[0], cones[1]);
   }
+}
+
+// Straight walls turn as planes about the bottom's edges: at u below the bottom the 20 x 20 square
+// (a sheet) is 20 + 2 k u across, the open U (x -10..10 from the plate's edge y = 50 down to
+// y = 20) 20 + 2 k u by 30 + k u, its run-on wall along the plate's edge left upright; the inner
+// walls lie sec a inside (t 1), the inner bottom one up from the outer. d 5, a = 10 degrees.
+TEST(Dimple, TaperedStraightWallsArePrismoids) {
+  const double a = 10 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
+  const double w = 20 - 2 * s;  // the inside's width at the bottom's level
+  struct Case {
+    const char *name;
+    bool square;
+    Request q;
+    double delta;
+  };
+  const Case cases[] = {
+      {"square out of the face", true, {.taper = a},
+       Prismoid(20, 2 * k, 20, 2 * k, 0, 5) - Prismoid(w, 2 * k, w, 2 * k, 1, 6)},
+      {"square into the face", true, {.dz = -1.0, .taper = a},
+       Prismoid(20, 2 * k, 20, 2 * k, 0, 4) - Prismoid(w, 2 * k, w, 2 * k, 1, 5)},
+      {"U out of the face", false, {.taper = a},
+       Prismoid(20, 2 * k, 30, k, 0, 5) - Prismoid(w, 2 * k, 30 - s, k, 1, 6)},
+      {"U into the face", false, {.dz = -1.0, .profileSide = 2, .taper = a},
+       Prismoid(20, 2 * k, 30, k, 0, 4) - Prismoid(w, 2 * k, 30 - s, k, 1, 5)},
+      {"U drawn cutout", false, {.dimple = 0, .taper = a},
+       Prismoid(20, 2 * k, 30, k, 0, 5) - Prismoid(w, 2 * k, 30 - s, k, 0, 6)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto profile = [&] {
+      if (!c.square) return kbt::PolylineWire({{-10, 50, 1}, {-10, 20, 1}, {10, 20, 1}, {10, 50, 1}});
+      const kbt::PolygonSheet sheet = kbt::MakePolygonSheet({{-10, -10, 1}, {10, -10, 1}, {10, 10, 1}, {-10, 10, 1}});
+      EXPECT_EQ(QZ_FACE_attach_surf_fitting(sheet.face, QZ_LOGICAL_false, nullptr), 0);
+      return sheet.sheet;
+    };
+    Request plain = c.q;
+    plain.taper = 0;
+    const smfix::Plate upright = smfix::MakePlate(100, 100, 1);
+    ASSERT_EQ(Form(upright.body, profile(), plain), 0);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, profile(), c.q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    kfix::ExpectValid(p.body);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, upright.body).size());
+    // The U's run-on wall stands upright on the plate's edge: nothing goes past it.
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(p.body, &box), 0);
+    if (!c.square) {
+      EXPECT_NEAR(box.coord[4], 50, 1e-9);
+    }
+  }
+}
+
+// Die and punch rounds follow tapered walls: the four tori of the upright cup (two for a drawn
+// cutout) on a cup that is still one sound solid with the upright one's faces, its volume the
+// rounded section turned about the axis. Out of the face the tool runs d + t from the bottom face,
+// the mirror image of a tool pressed d + t into the top one.
+TEST(Dimple, RoundsFollowTaperedWalls) {
+  const double a = 10 * kPi / 180;
+  struct Case {
+    const char *name;
+    Request q;
+    double toolDepth;
+  };
+  const Case cases[] = {
+      {"out of the face", {.taper = a}, 6},
+      // (5 deep, the upright cup's rounds would meet and take its walls away.)
+      {"into the face", {.dz = -1.0, .depth = 6, .taper = a}, 6},
+      {"drawn cutout", {.dimple = 0, .taper = a}, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Request q = c.q;
+    q.roundsCode = kKrMDimpleMakeRounds, q.punch = 1.5, q.die = 1.5;
+    Request upright = q;
+    upright.taper = 0;
+    const smfix::Plate plain = smfix::MakePlate(100, 100, 1), p = smfix::MakePlate(100, 100, 1);
+    ASSERT_EQ(Form(plain.body, CircleOn(10, 0, 0, 1), upright), 0);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before,
+                formedfig::TaperedCupChange(1, 10, c.toolDepth, a, 1.5, 1.5, q.dimple != 0), 1e-6);
+    kfix::ExpectValid(p.body);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    EXPECT_EQ(ToriOf(p.body).size(), q.dimple ? 4u : 2u);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, plain.body).size());
+    std::vector<double> semiAngles;
+    EXPECT_EQ(ConesOf(p.body, &semiAngles).size(), 2u);
+  }
+  // The section's figure of the upright rounded cup is the torus rings' (Pappus) figure.
+  EXPECT_NEAR(formedfig::TaperedCupChange(1, 10, 6, 0, 1.5, 1.5, true), 195.974186, 1e-6);
 }
 
 // Tapers the walls cannot take fail the feature and leave the plate as it was.

@@ -125,7 +125,9 @@ QZ_tag_t SideBand() {
   for (QZ_tag_t r : regions) {
     QZ_logical_t solid = QZ_LOGICAL_false;
     EXPECT_EQ(QZ_REGION_is_solid(r, &solid), 0);
-    if (solid) EXPECT_EQ(QZ_REGION_make_void(r), 0);
+    if (solid) {
+      EXPECT_EQ(QZ_REGION_make_void(r), 0);
+    }
   }
   const QZ_tag_t ends[2] = {kbt::FaceAt(block, 2, 0), kbt::FaceAt(block, 2, 10)};
   EXPECT_EQ(TWDeleteSheetFaces(2, ends, true), 0);

@@ -57,15 +57,15 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
 
 // The flanged tab with an open-profile dimple or drawn cutout pressed down (-z) by d: a U from
 // y = ends (the tab's edge, -75, or short of it) round x x0 - 10..x0 + 10 to y = -45, run on to
-// that edge.
-Part OpenDimpledTab(double d, double x0, int dimple, double ends = -75) {
+// that edge, its walls drawn by the taper (radians).
+Part OpenDimpledTab(double d, double x0, int dimple, double ends = -75, double taper = 0) {
   Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t u =
       roundtrip::Polyline({{x0 - 10, ends, 2}, {x0 - 10, -45, 2}, {x0 + 10, -45, 2}, {x0 + 10, ends, 2}}, false);
   if (!u) return {p.body, 0, 1};
   const double down[3] = {0, 0, -1};
-  p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2);
+  p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, taper, 4, 0, 0, 0, 0, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
@@ -227,6 +227,15 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
                   "the 20 x 30 region the tool took from the tab",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outlineArea = -1},
+      {.name = "open dimple d 8 from the tab's edge, taper 10 degrees",
+       .build = [a] { return OpenDimpledTab(8, -20, 1, -75, a); },
+       .thickness = 2,
+       .volume = flanged + formedfig::Prismoid(20, 2 * k, 30, k, 0, 6) -
+                 formedfig::Prismoid(20 - 4 * s, 2 * k, 30 - 2 * s, k, 2, 8),
+       .formula = "flanged tab + the channel u below its bottom (20 + 2 k u by 30 + k u) over the 6 below the "
+                  "tab, less the inside 2 sec a in from the drawn walls over the 6 from the inner bottom up",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outlineArea = -1},
       {.name = "dimple r 20 d 8, die 1, punch 1",
        .build = [] { return DimpledTab(20, 8, -20, {.roundsCode = 101, .punch = 1, .die = 1}); },
        .thickness = 2,
@@ -241,6 +250,22 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .volume = flanged + Frustum(6, 20, 20 + 6 * k) - Frustum(6, 20 + 2 * k - 2 * s, 20 + 8 * k - 2 * s),
        .formula = "flanged tab + the outer frustum below the tab (z -6..0) less the inner one (z -4..2), "
                   "frustum pi h (a^2 + a b + b^2) / 3",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "dimple r 20 d 8, taper 10 degrees, die 1, punch 1",
+       .build = [a] { return DimpledTab(20, 8, -20, {.roundsCode = 101, .punch = 1, .die = 1, .taper = a}); },
+       .thickness = 2,
+       .volume = flanged + formedfig::TaperedCupChange(2, 20, 8, a, 1, 1, true),
+       .formula = "flanged tab + the cup's rounded section turned about its axis (Pappus) less the tab's disc",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "drawn cutout r 20 d 8, taper 10 degrees, die 1",
+       .build = [a] { return DimpledTab(20, 8, -20, {.dimple = 0, .roundsCode = 101, .die = 1, .taper = a}); },
+       .thickness = 2,
+       .volume = flanged + formedfig::TaperedCupChange(2, 20, 8, a, 1, 0, false),
+       .formula = "flanged tab + the wall's rounded section turned about its axis (Pappus) less the tab's disc",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
