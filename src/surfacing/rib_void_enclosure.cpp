@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "surfacing/rib_state.h"
 
@@ -14,6 +15,14 @@ int KrMEncloseVoidsBehindFaces(TAG_LIST *faces, unsigned computeVersion) {
     QZ_tag_t region = 0;
     QZ_logical_t solid = QZ_LOGICAL_false;
     if (QZ_SHELL_ask_region(front, &region) != QZ_ERROR_no_errors) return 0;
+    // The space outside the body encloses nothing and can never become material.
+    QZ_tag_t body = 0;
+    TWKernelArray<QZ_tag_t> regions;
+    int n = 0;
+    if (QZ_FACE_ask_body(face, &body) != QZ_ERROR_no_errors ||
+        QZ_BODY_ask_regions(body, &n, regions.out()) != QZ_ERROR_no_errors)
+      return 0;
+    if (n > 0 && regions[0] == region) continue;
     if (QZ_REGION_is_solid(region, &solid) != QZ_ERROR_no_errors) return 0;
     if (solid) {
       counted = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -258,6 +259,49 @@ TEST(RibFaceSets, EncloseNothing) {
     faces.add(face);
     EXPECT_EQ(KrMEncloseVoidsBehindFaces(&faces, 1), 0);
     EXPECT_EQ(KrMGetRibState().failureReason, 17);
+  }
+}
+
+// A room outside a 10 block closed by sheets under general topology (x 5..8, y -2..2, z 2..6) is a
+// void cell. The block's side facing into it has the room in front: made solid. The room's far wall
+// faces the space outside, which no face encloses: reason 17 and nothing made solid.
+TEST(RibFaceSets, EncloseTheRoomInFrontOfAKeptFace) {
+  struct Row {
+    double x;  // the plane x = x of the kept face
+    int result, reason, solidRegions;
+  } rows[] = {{5, 1, 0, 2}, {8, 0, 17, 1}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.x);
+    QZ_logical_t was = QZ_LOGICAL_false;
+    ASSERT_EQ(QZ_SESSION_ask_general_topology(&was), 0);
+    ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_true), 0);
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    std::vector<QZ_tag_t> sheets = {kbt::SheetZ(3, 4, 6.5, 0, 2), kbt::SheetZ(3, 4, 6.5, 0, 6),
+                                    kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, -2, 4),
+                                    kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, 2, 4),
+                                    kbt::Turned(kbt::SheetZ(4, 4, 0, 0, 0), 0, 1, 0, 90, 8, 0, 4)};
+    QZ_BODY_boolean_o_t options;
+    ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
+    options.function = QZ_boolean_unite_c;
+    QZ_boolean_r_t result{};
+    const int err = QZ_BODY_boolean_2(block, static_cast<int>(sheets.size()), sheets.data(), &options, nullptr, &result);
+    QZ_boolean_r_f(&result);
+    ASSERT_EQ(err, 0);
+    QZ_tag_t kept = 0;
+    for (QZ_tag_t f : kbt::FacesAt(block, 0, row.x)) {
+      const QZ_BOX_t b = ktest::Box(f);
+      if (std::fabs(b.coord[1] + 2) < 1e-6 && std::fabs(b.coord[4] - 2) < 1e-6) kept = f;
+    }
+    ASSERT_NE(kept, 0);
+    ASSERT_EQ(kfix::SolidRegions(block), 1);
+    KrMStartRibRequest(KrMRibKind, 1, 1, 0, 0);
+    TAG_LIST faces;
+    faces.add(kept);
+    EXPECT_EQ(KrMEncloseVoidsBehindFaces(&faces, 2), row.result);
+    EXPECT_EQ(KrMGetRibState().failureReason, row.reason);
+    EXPECT_EQ(kfix::SolidRegions(block), row.solidRegions);
+    EXPECT_EQ(QZ_SESSION_set_general_topology(was), 0);
+    EXPECT_EQ(QZ_ENTITY_delete(1, &block), 0);
   }
 }
 
