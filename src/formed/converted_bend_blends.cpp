@@ -2,6 +2,7 @@
 #include <qz/qz.h>
 #include <qz/qz_blend.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/corner_face_queries.h"
 #include "sheetmetal/face_delete_heal.h"
 #include "sheetmetal/geometric_predicates.h"
@@ -64,9 +66,24 @@ int FixConvertedBlend(int owner, int featureId, int body, int edge, int *face) {
     TWPrintMessage("Error: KrMCreateEdgeBlendedFaceAttributeBag failed in %s: %d\n", kSource, __LINE__);
     return TW_E_FAIL;
   }
+  bool listed = true;
+  const std::vector<int> before = TWAskKernelList(QZ_BODY_ask_faces, body, &listed);
+  if (!listed) {
+    (void)KrMMNKRReleaseBag(&bag);
+    return TW_E_FAIL;
+  }
   TWFixedBlends made;
   const int code = TWFixBlends(TWWideString(), body, ConvertFixOptions(), &made);
-  const std::vector<int> &blends = made.faces;
+  // A round that rolls round a vertex of the body makes faces the fix does not list; they are
+  // the blend's as much as the ones it lists.
+  std::vector<int> blends = made.faces;
+  if (code == 0 && !blends.empty()) {
+    for (int f : TWAskKernelList(QZ_BODY_ask_faces, body, &listed))
+      if (std::find(before.begin(), before.end(), f) == before.end() &&
+          std::find(blends.begin(), blends.end(), f) == blends.end() && !TWVYIsPlanar(f))
+        blends.push_back(f);
+    if (!listed) blends.clear();
+  }
   int status = TW_OK;
   if (code != 0) {
     TWPrintMessage("Error: QZ_BODY_fix_blends failed in %s: %d\n", kSource, __LINE__);

@@ -205,6 +205,16 @@ TEST(ConvertedBends, AnEdgeEndReliefTakesItsTypesWidthAndDepth) {
   }
 }
 
+// A refused conversion: 900, the thickness not written (the caller set it to -1), the body with its
+// volume and faces and no bend.
+void ExpectRefusedUnchanged(int answer, double thickness, QZ_tag_t body, double volume, size_t faces) {
+  EXPECT_EQ(answer, 900);
+  EXPECT_EQ(thickness, -1);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  EXPECT_TRUE(BendFaces(body).empty());
+}
+
 // Recognises the body from its bottom with radius R and gives the arguments the bend passes read.
 KrMConvertBendArgs RecognisedFromTheBottom(QZ_tag_t body, double radius, double *thickness, int *warning) {
   int recognised = 1;
@@ -449,11 +459,7 @@ TEST(ConvertedBends, WallsEndingWithinASetbackOfEachOtherAreRefusedBeforeAnyBlen
     double out = -1;
     const int answer = Convert(walls, kbt::FaceAt(walls, 2, 0), row.radius, 4, &out);
     if (row.clashes > 0) {
-      EXPECT_EQ(answer, 900);
-      EXPECT_EQ(out, -1);
-      EXPECT_NEAR(kfix::Volume(walls), volume, 1e-9);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, walls).size(), faces);
-      EXPECT_TRUE(BendFaces(walls).empty());
+      ExpectRefusedUnchanged(answer, out, walls, volume, faces);
       Drop(walls);
       continue;
     }
@@ -536,22 +542,36 @@ TEST(ConvertedBends, ACornerPatchWhereTheSetbackReachesPastTheRipsShortEdge) {
 // ended on the short edge's vertex). Four bends of R 1 and 3; the patched corners are alike, so
 // the two patched boxes differ only by the wider slits along the walls' flat height above the
 // bend, 30 - (R + T) = 27: 4 corners x 0.2 x 2 x 27. Unbent about the bottom the flat is
-// A + 2H - 4(R + T) + (R + K T) pi on each side; rebent, the box comes back.
-TEST(ConvertedBends, AHostRippedBoxWithShortEdgesWithinTheSetbackConvertsAndRoundTrips) {
+// A + 2H - 4(R + T) + (R + K T) pi on each side; rebent, the box comes back. Gap 2.2 leaves the
+// rip's corner block standing 3.1 high, past the bend: the outer rounds rolled round its corner
+// and tied the walls together there, the part was answered converted and its unbend answered 0
+// with the walls still standing. Now the round's faces round the corner cannot be taken away and
+// the conversion is refused: 900, the part as it was.
+TEST(ConvertedBends, AHostRippedBoxConvertsAndRoundTripsOrIsRefusedUnchanged) {
   const struct {
-    double gap, volume;
-  } rows[] = {{1.8, 28039.02285093}, {2.0, 28039.02285093 - 4 * 0.2 * 2 * 27}};
+    double gap;
+    bool converts;
+    double volume;
+  } rows[] = {{1.8, true, 28039.02285093}, {2.0, true, 28039.02285093 - 4 * 0.2 * 2 * 27}, {2.2, false, 0}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.gap);
     const QZ_tag_t box = OpenBox();
     std::vector<int32_t> corners = OuterCornerEdges(box);
     ASSERT_EQ(corners.size(), 4u);
     ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, row.gap, 4, 7), 0);
-    double thickness = 0;
-    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)),
-                                   &thickness, 44, 1, 1, 1, 0.5, 4, 9, 0, 0),
-              0);
+    const double ripped = kfix::Volume(box);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+    double thickness = -1;
+    const int answer = ZB_api_convert_to_SM(static_cast<int32_t>(box), nullptr, 0,
+                                            static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), &thickness, 44, 1, 1, 1, 0.5,
+                                            4, 9, 0, 0);
     kfix::ExpectValid(box);
+    if (!row.converts) {
+      ExpectRefusedUnchanged(answer, thickness, box, ripped, faces);
+      Drop(box);
+      continue;
+    }
+    ASSERT_EQ(answer, 0);
     EXPECT_NEAR(kfix::Volume(box), row.volume, 1e-6);
     const std::vector<BendFace> bends = BendFaces(box);
     ASSERT_EQ(bends.size(), 8u);
