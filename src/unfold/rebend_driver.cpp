@@ -556,6 +556,8 @@ void TWSMRebend(TWSMRebendArgs args) {
     TAG_LIST newFaces;
     status = TWSMRebuildClosedCornersAtCornerEdges(*args.body, &newFaces);
     if (status < 0) return fail(status);
+    // The reclose took the flat's corner away: a rebuild that puts no face back lost it.
+    if (cornersChanged && newFaces.valid_count() == 0) return fail(TW_E_FAIL);
     for (int face : newFaces.to_vector()) {
       status = RegisterNaming(face, args.namingFeatureId, *args.body, args.namingOwner);
       if (status < 0) return fail(status);
