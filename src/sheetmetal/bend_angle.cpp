@@ -78,6 +78,11 @@ int TWSMFindBendAngle(int bend, double *angle) {
     TWProjectPointOntoLine(TWMathMakePoint(s2[0], s2[1], s2[2]), location, axis, f2);
     swept = TWMathAngle(TWMathMakeVector(s1[0] - f1[0], s1[1] - f1[1], s1[2] - f1[2]),
                         TWMathMakeVector(s2[0] - f2[0], s2[1] - f2[1], s2[2] - f2[2]));
+    // The two edges' radial directions give the short way round; a face that spans more than half
+    // a turn of its cylinder (a closed hem's loop) turns the long way.
+    QZ_UVBOX_t span;
+    if (QZ_FACE_find_uvbox(bend, &span)) return TW_E_FAIL;
+    if (std::fabs(span.param[2] - span.param[0]) > tw::kPi + tw::kLinearTolerance) swept = 2 * tw::kPi - swept;
   } else {
     QZ_UVBOX_t box;
     if (QZ_SURF_ask_uvbox(surface, &box)) return TW_E_FAIL;

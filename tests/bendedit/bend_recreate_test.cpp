@@ -917,3 +917,88 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
 }  // namespace
 
 }  // namespace bend_recreate_test
+
+namespace bend_recreate_test {
+
+namespace {
+
+// A hem over the front edge of a tab 100 x 60 x 1.5 (the closed loop's maker with the type and
+// the curl's sweep); its outer bend face, 0 when the hem is refused.
+QZ_tag_t HemmedTab(int type, double R, double a, double sweep, QZ_tag_t *outer) {
+  constexpr double T = 1.5;
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &body), 0);
+  EXPECT_EQ(ZB_api_create_tab(body, 0, 0, 1, T, 1), 0);
+  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
+  const int32_t edge = smparts::EdgeBetween(body, p0, p1).edge;
+  EXPECT_EQ(ZB_api_CreateHemFlange(body, &edge, 1, type, R, a, 0, 0, sweep, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
+                                   nullptr),
+            0);
+  *outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (std::fabs(relieftest::CylinderRadius(f) - (R + T)) < 1e-9) *outer = f;
+  return body;
+}
+
+// A hem's bends carry no angle until asked; asked, the angle is measured on the bend face and
+// recorded. The included angle of a bend that turns through a is pi - a also beyond half a turn
+// (a closed loop's 191.4 and 233.1 degrees, a curl's 300): the short way between the bend's edges
+// would read the bend as one of 360 degrees less. Unbent and rebent, the part comes back exactly
+// and the outer face still reads pi - a.
+TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
+  struct Case {
+    const char *what;
+    int type;
+    double R, a, sweep, turn;
+  };
+  const Case cases[] = {
+      {"curl, a quarter turn", 211, 2, 0, kPi / 2, kPi / 2},
+      {"curl, 300 degrees", 211, 2, 0, 5 * kPi / 3, 5 * kPi / 3},
+      {"closed loop, R 2, a 20", 212, 2, 20, 0, 2 * kPi - 2 * std::atan(20 / (2 - 2e-6))},
+      {"closed loop, R 1, a 2", 212, 1, 2, 0, 2 * kPi - 2 * std::atan(2 / (1 - 2e-6))},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    QZ_tag_t outer = 0;
+    const QZ_tag_t body = HemmedTab(k.type, k.R, k.a, k.sweep, &outer);
+    ASSERT_NE(outer, 0);
+    const double included = kPi - k.turn;
+    const std::vector<int32_t> bends = partids::AllBends(body);
+    ASSERT_FALSE(bends.empty());
+    for (int32_t b : bends) {
+      double angle = -9, radius = 0, nf = 0;
+      ASSERT_EQ(ZB_api_FindBendAngle(b, &angle), 0);
+      EXPECT_NEAR(angle, included, 1e-9) << b;
+      ASSERT_EQ(ZB_api_GetBendParms(b, &radius, &nf, &angle, nullptr, nullptr), 0);
+      EXPECT_NEAR(angle, included, 1e-9) << b;
+    }
+    const ZB_SheetMetalId outerId = partids::IdOf(outer);
+    std::vector<ZB_SheetMetalId> ids;
+    for (int32_t b : bends) ids.push_back(partids::IdOf(b));
+    const QZ_tag_t bottom = kbt::FaceAt(body, 2, 0.0);
+    const ZB_SheetMetalId bottomId = partids::IdOf(bottom);
+    const double volume = kfix::Volume(body);
+    const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    std::vector<int32_t> all = bends;
+    ASSERT_EQ(ZB_api_unbend(body, bottom, 1.5, all.data(), static_cast<uint32_t>(all.size()), 8, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
+    std::vector<int32_t> flat;
+    for (const ZB_SheetMetalId &id : ids) flat.push_back(static_cast<int32_t>(partids::FaceWithId(body, id)));
+    ASSERT_EQ(ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()),
+                            static_cast<int32_t>(partids::FaceWithId(body, bottomId)), 1.5, body, 8, 1, 0, 0),
+              0);
+    EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+    kfix::ExpectValid(body);
+    double angle = -9;
+    ASSERT_EQ(ZB_api_FindBendAngle(static_cast<int32_t>(partids::FaceWithId(body, outerId)), &angle), 0);
+    EXPECT_NEAR(angle, included, 1e-9);
+    QZ_tag_t b = body;
+    QZ_ENTITY_delete(1, &b);
+  }
+}
+
+}  // namespace
+
+}  // namespace bend_recreate_test
