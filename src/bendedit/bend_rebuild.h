@@ -24,6 +24,12 @@ struct TWSMBendSectionPoints {
 [[nodiscard]] int TWSMBuildBendSectionGeometry(int E1, int E2, int bendFace, TWDirection3 a, double T, double R,
                                                double NF, TWSMBendSectionPoints *points, int *sixPoints,
                                                int *trim, double dirs[6]);
+// The angle through which a bend of outer radius R turns between its far edges: P1 on the first
+// flange's edge (running along d1; nF1 the flange's outward normal, nT1 the cut face's, the way
+// the bend leaves the flange), P2 on the second's, h half the edges' distance. 2 asin(h / R), or
+// 2 pi less that for a bend of more than half a turn.
+[[nodiscard]] double TWSMBendSectionAngle(const TWPoint3 &P1, const TWPoint3 &P2, const TWVector3 &d1,
+                                          const TWVector3 &nF1, const TWVector3 &nT1, double h, double R);
 // 1 when the bend's end at the two flange vertices keeps the flanges' edge ends as they are (a
 // contour-flange bend with its flag word, a corner neighbour of role 10, or a curved
 // contour-flange end shorter than 2.01 R); else 0.

@@ -96,6 +96,17 @@ int EndFace(int vertex, int F, int T) {
 
 }  // namespace
 
+double TWSMBendSectionAngle(const TWPoint3 &P1, const TWPoint3 &P2, const TWVector3 &d1, const TWVector3 &nF1,
+                            const TWVector3 &nT1, double h, double R) {
+  const double theta = 2 * std::asin(std::min(1.0, h / R));
+  const TWPoint3 O = P1 - R * TWUnitVector(nF1);
+  const TWPoint3 M = P1 + h * TWUnitVector(Foot(P1, P2, d1) - P1);
+  // The chord's middle seen from the axis lies the way the bend leaves the first flange while the
+  // bend turns less than half a turn, and behind the axis beyond it. (Its side of the first
+  // flange's normal says nothing: the middle of any arc lies on the flange's side of the axis.)
+  return TWDot(M - O, nT1) < 0 ? 2 * tw::kPi - theta : theta;
+}
+
 int TWSMIsPlainBendEnd(int vertexA, int vertexB, int bendFace, double R) {
   int flag = 0;
   const bool cf = HasCF(bendFace, &flag) != 0;
@@ -171,11 +182,8 @@ int TWSMBuildBendSectionGeometry(int E1, int E2, int bendFace, TWDirection3 a, d
 
   // The arc between the far edges.
   const double h = 0.5 * TWSMGetTopolDistance(E1, E2);
-  double theta = 2 * std::asin(std::min(1.0, h / R));
+  const double theta = TWSMBendSectionAngle(P1[0], P2[0], d1, nF1, nT1, h, R);
   const TWPoint3 O = P1[0] - R * TWUnitVector(nF1);
-  const TWVector3 c = TWUnitVector(Foot(P1[0], P2[0], d1) - P1[0]);
-  const TWPoint3 M = P1[0] + h * c;
-  if (TWDot(TWUnitVector(M - O), nF1) < 0) theta = 2 * tw::kPi - theta;
   const double L = (R - (1 - NF) * T) * theta;
 
   // The second flange unfolded into the first one's plane.

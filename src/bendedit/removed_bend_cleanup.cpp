@@ -201,13 +201,17 @@ int TWSMMergeReliefFacesOfFourSidedFace(int face) {
   TWPoint3 a, b;
   if (!Ends(junctions[0], &a, &b) || TWDistance(a, b) <= kLinearTolerance) return TW_E_FAIL;
   const TWVector3 d = TWUnitVector(b - a);
+  TWVector3 nFace;
+  if (!TWGetFaceUnitNormal(face, &nFace)) return TW_E_FAIL;
   TAG_LIST neighbours;
   for (int e : edges) neighbours.add(TWSMGetOtherFaceOfEdge(e, face));
   bool merged = false;
   for (int g : neighbours.to_vector()) {
+    // Only a relief piece in the face's own plane, continuing it along E0, can become part of it:
+    // one square to it (facing along E0) would leave the merged face off its surface.
     TWVector3 n;
     if (!TWSMIsSTSMBendReliefEntity(g, 0) || !TWGetFaceUnitNormal(g, &n) ||
-        std::fabs(1 - TWDot(n, d)) >= tw::kLinearTolerance)
+        std::fabs(1 - TWDot(n, nFace)) >= tw::kLinearTolerance)
       continue;
     bool noFin = false;
     if (MergeInto(face, g, &noFin, &merged) < 0) return TW_E_FAIL;

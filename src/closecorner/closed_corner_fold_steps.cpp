@@ -33,6 +33,7 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/points_lines_arcs.h"
 #include "sheetmetal/sync_mode.h"
+#include "sheetmetal/vertex_moves.h"
 
 using namespace twcc;
 
@@ -337,6 +338,36 @@ int MarkCornerFace(int face) {
   int role = 0;
   if (TWSMHasCloseCornerAttribute(face, &role)) return TWSMSetCloseCornerRoleAndValue(face, kCornerFaceRole, 0);
   return TWSMPutCloseCornerAttribute(face, kCornerFaceRole);
+}
+
+// A closed corner's union can leave a vertex a few 1e-6 off the point where every one of its
+// edges' curves ends (within the vertex's own precision). The opening tightens its vertices, and
+// one tightened there trims the faces beyond the corner by as much (the tab's face loses a
+// 3e-6 strip): such a vertex is first put back on its edges' common end.
+int PutCornerVerticesOnTheirEdges(int a, int b, int x) {
+  std::vector<int> vertices;
+  for (int face : {a, b, x})
+    for (int v : Related(face, TWVertexClass).to_vector())
+      if (std::find(vertices.begin(), vertices.end(), v) == vertices.end()) vertices.push_back(v);
+  for (int v : vertices) {
+    const TWPoint3 at = PointOfVertex(v);
+    bool agree = true, first = true;
+    TWPoint3 end{};
+    for (int edge : Related(v, TWEdgeClass).to_vector()) {
+      QZ_VECTOR_t s{}, e{};
+      if (QZ_EDGE_find_end_tangents(edge, &s, nullptr, &e, nullptr)) return TW_E_FAIL;
+      const TWPoint3 ps = Pt(s.coord), pe = Pt(e.coord);
+      const double ds = TWMathLength(TWMathPointDifference(ps, at)), de = TWMathLength(TWMathPointDifference(pe, at));
+      const TWPoint3 near = ds <= de ? ps : pe;
+      if (first) end = near;
+      first = false;
+      agree = agree && std::min(ds, de) < tw::kPointTolerance &&
+              TWMathLength(TWMathPointDifference(near, end)) < tw::kLinearTolerance;
+    }
+    if (first || !agree || TWMathLength(TWMathPointDifference(end, at)) < tw::kLinearTolerance) continue;
+    if (TWSMMoveVertexTo(v, end)) return TW_E_FAIL;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -685,6 +716,7 @@ int TWSMMakeFacePlanarThroughEdges(int face, int a, int b) {
 
 int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
   if (!a || !b || !cornerFace || !*cornerFace) return TW_E_INVALIDARG;
+  if (const int status = PutCornerVerticesOnTheirEdges(a, b, *cornerFace); status < 0) return status;
   if (DeleteFillFace(a)) return TW_E_FAIL;
   for (int flange : {a, b})
     for (int edge : Related(flange, TWEdgeClass).to_vector())
@@ -756,6 +788,14 @@ bool CornerSizeOnEdges(int face, double *size) {
   return false;
 }
 
+// An edge the corner is rebuilt at. An edge the flat's corner was laid out from keeps its mark
+// (role 6) and takes the role in place: readers see an entity's first mark only.
+int MarkRebuiltEdge(int edge) {
+  int role = 0;
+  if (TWSMHasCloseCornerAttribute(edge, &role)) return TWSMSetCloseCornerRoleAndValue(edge, kRebuiltEdgeRole, 0);
+  return TWSMPutCloseCornerAttribute(edge, kRebuiltEdgeRole);
+}
+
 }  // namespace
 
 int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigned computeVersion) {
@@ -790,7 +830,7 @@ int TWSMRecloseCorner(int cornerFace, int oppositeFace, int featureType, unsigne
     for (int bend : Related(face, TWFaceClass).to_vector()) {
       if (!TWSMHasSMBendAttribute(bend, nullptr)) continue;
       const int edge = CommonEdge(face, bend);
-      if (!edge || TWSMPutCloseCornerAttribute(edge, kRebuiltEdgeRole) < 0) return TW_E_FAIL;
+      if (!edge || MarkRebuiltEdge(edge) < 0) return TW_E_FAIL;
       if (sized && TWSMSetCloseCornerSize(edge, size)) return TW_E_FAIL;
     }
   return 0;

@@ -97,6 +97,41 @@ bool UniteBodies(int tool, int target, int syncMode, int booleanVersion) {
 
 TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
 
+// The summed volume of the solids; false when it cannot be measured.
+bool VolumeOf(const std::vector<QZ_tag_t> &bodies, double *volume) {
+  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  return TW_QZ_TOPOL_eval_mass_props(static_cast<int>(bodies.size()), bodies.data(), 1.0, &options, volume, nullptr,
+                                     nullptr, nullptr, nullptr) == 0;
+}
+
+// The union of the base and both sides in the modeller's glued mode, which joins the bodies only
+// where their faces coincide and does not intersect them anywhere else (a library shortcut). The
+// three are pieces of one solid split at the bend lines, closed at the corner by stopping short of
+// each other or abutting, so they share no volume and the glue is their union; the volumes adding
+// up confirm it, and otherwise the glued result is taken back (false).
+bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, QZ_BODY_boolean_o_t options,
+                               const std::vector<QZ_boolean_match_region_t> &touching) {
+  std::vector<QZ_tag_t> all{target};
+  all.insert(all.end(), tools.begin(), tools.end());
+  double before = 0, after = 0;
+  if (!VolumeOf(all, &before)) return false;
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
+  if (!mark.Valid()) return false;
+  QZ_boolean_matched_region_t matched{};
+  TWInitBooleanMatchOptions(&matched);
+  matched.n_match_regions = static_cast<int>(touching.size());
+  matched.match_regions = touching.data();
+  options.matched_region = &matched;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
+      results->result == TW_BOOLEAN_FAILED || results->n_bodies != 1 || !VolumeOf({target}, &after) ||
+      std::abs(after - before) > kTWCornerVolumesAddUp * std::abs(before))
+    return false;  // the mark takes the glued result back
+  if (mark.Commit() != QZ_ERROR_no_errors) return false;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesGluedAtTouchingFaces);
+  return true;
+}
+
 // Both sides united with the base in one boolean, where each would be united with it alone at
 // touching faces (a library shortcut): the same union of the same bodies, with the same options,
 // the base's faces met once rather than twice. The part body stays the target. 1 when united, 0
@@ -104,9 +139,11 @@ TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
 int UniteBothSidesAtOnce(int base, std::array<int, 2> sides, std::array<const TAG_LIST *, 2> bendFaces, int part) {
   if (!TWLibraryShortcutsOn() || sides[0] == base || sides[1] == base || sides[0] == sides[1]) return 0;
   const TAG_LIST baseFaces = FacesOf(base);
+  std::vector<QZ_boolean_match_region_t> touching;
   for (const TAG_LIST *faces : bendFaces) {
     int f = 0, g = 0;
     if (!FindTouchingPair(baseFaces, *faces, &f, &g)) return 0;
+    touching.push_back({.o_t_version = 1, .regions = {f, g}, .match_type = QZ_boolean_match_overlap_c, .tolerance = 0});
   }
   const int target = part == sides[0] || part == sides[1] ? part : base;
   std::vector<QZ_tag_t> tools;
@@ -114,6 +151,10 @@ int UniteBothSidesAtOnce(int base, std::array<int, 2> sides, std::array<const TA
     if (body != target) tools.push_back(body);
   // What UniteAtFaces asks of the body boolean: no merge, no reach.
   const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
+  if (UniteGluedAtTouchingFaces(target, tools, options, touching)) {
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesUnitedOnce);
+    return 1;
+  }
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
   if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
       results->result == TW_BOOLEAN_FAILED)

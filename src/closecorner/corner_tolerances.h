@@ -11,3 +11,6 @@ inline constexpr double kTWCornerFaceChangeTolerance = tw::kKernelFitTolerance;
 inline constexpr double kTWCornerBooleanTolerance = tw::kKernelFitTolerance;
 // Two bend radii read from attributes are the same within twice the point tolerance.
 inline constexpr double kTWCornerRadiusMatch = 2 * tw::kPointTolerance;
+// Solids that only touch keep their summed volume in a union to the measurement's own rounding
+// (as the kernel holds its glued unions to).
+inline constexpr double kTWCornerVolumesAddUp = 1e-9;

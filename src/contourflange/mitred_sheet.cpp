@@ -14,6 +14,7 @@
 #include "contourflange/profile_checks.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/axis_snapping.h"
@@ -311,8 +312,7 @@ int TWSMMakeMitredSheet(int sheet, const TWSMMitredSheetParams &params, const TW
             CutSegment(sheet, params.points[i], params.points[i + 1], mitre[i], mitre[i + 1], d, &doomed);
         st != TW_OK)
       return st;
-  for (QZ_tag_t face : doomed)
-    if (QZ_FACE_delete_from_sheet_body(face) != QZ_ERROR_no_errors) return TW_E_FAIL;
+  if (TWDeleteSheetFaces(static_cast<int>(doomed.size()), doomed.data(), false) != QZ_ERROR_no_errors) return TW_E_FAIL;
   if (params.computeVersion >= kSectionFromVersion && params.offsetPlane)
     if (const int st = TWSMSectionByPlane(sheet, at, n, nullptr); st != TW_OK) return st;
   TW_BODY_save_to_file(sheet, "MitredBody");

@@ -12,6 +12,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "diagnostics/debug_body_save.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -190,11 +191,11 @@ int TWConvertSheetToWireBody(int body) {
     TWPrintMessage("Error getting faces from sheet");
     return 1;
   }
-  for (int i = 0; i < faces.count(); ++i) {
-    if (faces[i] && QZ_FACE_delete_from_sheet_body(faces[i]) != 0) {
-      TWPrintMessage("Error deleting faces from sheet");
-      return 1;
-    }
+  // A face whose going would part the sheet waits until its neighbours have gone.
+  const std::vector<int> all = faces.to_vector();
+  if (TWDeleteSheetFacesInPasses(static_cast<int>(all.size()), all.data()) != 0) {
+    TWPrintMessage("Error deleting faces from sheet");
+    return 1;
   }
   if (QZ_BODY_ask_type(body, &type) != 0 || type != QZ_BODY_type_wire_c) TWPrintMessage("Body is not wire type");
   return 1;

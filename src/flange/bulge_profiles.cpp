@@ -17,6 +17,7 @@
 #include "sheetmetal/planar_sheets.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
@@ -264,10 +265,7 @@ int FillClosedPlanarWire(int wire, const double normal[3], int *sheet) {
     for (int i = 0; i < n; ++i)
       if (std::find(outside.begin(), outside.end(), faces[i]) == outside.end()) outside.push_back(faces[i]);
   }
-  for (QZ_tag_t f : outside) {
-    if (err) break;
-    err = QZ_FACE_delete_from_sheet_body(f);
-  }
+  if (!err) err = TWDeleteSheetFaces(static_cast<int>(outside.size()), outside.data(), false);
   int faceCount = 0;
   if (!err) err = QZ_BODY_ask_faces(filled.Get(), &faceCount, nullptr);
   if (!err && faceCount != 1) err = TW_IMPRINT_NOT_ONE_PIECE;

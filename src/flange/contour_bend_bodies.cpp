@@ -19,6 +19,7 @@
 #include "flange/new_bend.h"
 #include "sheetmetal/edge_comparisons.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
@@ -154,13 +155,15 @@ int CarryHoleEdge(int sheet, int edge, int index, int *current, const TWPoint3 &
   if (nEdges > 0 && KrMSMPutAttribute(edges[0], index) != 0) return TW_E_FAIL;
   TAG_LIST all;
   if (!query_topology(sheet, TWFaceClass, &all)) return TW_E_FAIL;
+  std::vector<int> away;
   for (int face : all.to_vector()) {
     if (HasVertexAt(face, R, S)) {
       *current = face;
-    } else if (QZ_FACE_delete_from_sheet_body(face) != QZ_ERROR_no_errors) {
-      return TW_E_FAIL;
+    } else {
+      away.push_back(face);
     }
   }
+  if (TWDeleteSheetFaces(static_cast<int>(away.size()), away.data(), false) != QZ_ERROR_no_errors) return TW_E_FAIL;
   return TW_OK;
 }
 

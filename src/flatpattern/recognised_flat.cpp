@@ -17,6 +17,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -450,11 +451,13 @@ int TWSMDeleteSheetFacesAtSharpBend(int sheet, TWSMID id, int face) {
   std::vector<Segment> bend;
   if (!BendSegmentsOnFace(face, id, &bend)) return 0;
   bool ok = true;
+  std::vector<int> touching;
   for (int f : FacesOf(sheet, &ok)) {
     const int touches = FaceTouches(f, bend);
     if (touches < 0) return 0;
-    if (touches && QZ_FACE_delete_from_sheet_body(f) != QZ_ERROR_no_errors) return 0;
+    if (touches) touching.push_back(f);
   }
+  if (TWDeleteSheetFaces(static_cast<int>(touching.size()), touching.data(), false) != QZ_ERROR_no_errors) return 0;
   return ok ? 1 : 0;
 }
 

@@ -19,6 +19,7 @@
 #include "sheetmetal/flange_topology_queries.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_distances.h"
+#include "sheetmetal/vertex_moves.h"
 
 namespace {
 
@@ -63,19 +64,6 @@ std::vector<int> EdgesAt(int vertex) {
   TWKernelArray<QZ_logical_t> senses;
   if (QZ_VERTEX_ask_oriented_edges(vertex, edges.count_out(), edges.out(), senses.out())) return {};
   return std::vector<int>(edges.begin(), edges.end());
-}
-
-// Moves the vertex to the point (its edges follow).
-int MoveVertex(int vertex, const TWPoint3 &to) {
-  QZ_tag_t old = 0;
-  if (QZ_VERTEX_ask_point(vertex, &old)) return TW_E_FAIL;
-  const QZ_POINT_sf_t sf{TWToKernel(to)};
-  CTWScratchEntity point;
-  if (QZ_TOPOL_detach_geom(1, &vertex) || QZ_POINT_create(&sf, point.Out())) return TW_E_FAIL;
-  QZ_tag_t p = point.Get();
-  if (QZ_VERTEX_attach_points(1, &vertex, &p)) return TW_E_FAIL;
-  (void)point.Release();  // the vertex owns it now
-  return 0;
 }
 
 // The path's two ends: the marked start first (or the wire's first free end), then the other.
@@ -142,7 +130,7 @@ int KrMExtendBeadPathEnd(int endEdge, int endVertex, int face) {
   if (QZ_FACE_find_extreme(face, &out, nullptr, nullptr, &extreme, &holder)) return TW_E_FAIL;
   double to[3];
   (void)TWProjectPointOntoLine(TWPointFrom(extreme), frame.onPath, frame.tangent, to);  // the parameter is not needed
-  return MoveVertex(endVertex, TWPointFrom(to));
+  return TWSMMoveVertexTo(endVertex, TWPointFrom(to));
 }
 
 int KrMCheckBeadPathOnFace(int path, int face) {
@@ -174,7 +162,7 @@ int KrMCreateFormedBeadEnd(const KrMBeadEnd &end, int half, const KrMBeadEndsArg
   TWPoint3 pivot = frame.origin;
   if (TWDot(axis, a.side.normal) < 0) pivot += a.side.thickness * a.side.normal;
   // The swept bead stops where the dome begins.
-  if (MoveVertex(end.vertex, frame.onPath)) return TW_E_FAIL;
+  if (TWSMMoveVertexTo(end.vertex, frame.onPath)) return TW_E_FAIL;
 
   CTWScratchBody spun;
   if (KrMTransformSectionToFrame(frame.origin, frame.xAxis, frame.tangent, half, spun.Out())) return TW_E_FAIL;

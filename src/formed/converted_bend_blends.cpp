@@ -214,6 +214,14 @@ int KrMBuildConvertedBends(const KrMConvertParams *params) {
   args.warningCode = params->warningCode;
 
   if (const int s = KrMCutConvertedSharpEdgeReliefs(args); s < 0) return s;
+  // Refused before any blend: the kernel would fail on the first of the two rounds, or worse,
+  // the other bends would be made and these walls left sharp.
+  int clashes = 0;
+  if (const int s = KrMFindClashingConvertedRounds(args.body, args.radius, &clashes); s < 0) return s;
+  if (clashes > 0) {
+    TWPrintMessage("KrMConvertPartToSheetMetal: the rounds of two bends would overlap at a corner.\n");
+    return TW_E_FAIL;
+  }
   int propsRead = 1;
   if (const int s = KrMBlendConvertedBends(args, &propsRead); s < 0) return s;
   if (!propsRead)

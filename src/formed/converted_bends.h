@@ -85,6 +85,11 @@ enum KrMBendCornerKind : int {
 // read. 0, 0x80004005 or 0x8007000E.
 [[nodiscard]] int KrMBlendConvertedBends(const KrMConvertBendArgs &args, int *propsRead);
 
+// The pairs of inner bend edges of one flange whose rounds of radius R (each as deep into the
+// flange as its setback) would overlap: the walls end within a setback of each other's bend line
+// and no blend can make both. Counted into *clashes; 0 or 0x80004005 on a failed query.
+[[nodiscard]] int KrMFindClashingConvertedRounds(int body, double radius, int *clashes);
+
 // ---- corners at bends ----
 // Patch blocks where a role-14 corner face sits beside an outer bend. 0, or 0x80004005 on a failed
 // query.

@@ -108,7 +108,9 @@ int KrMBuildConvertedCornerPatch(const KrMConvertBendArgs &a, int F, int E, int 
   if (!query_topology(V, TWEdgeClass, &edgesAtV)) return TW_E_FAIL;
   for (int D : edgesAtV.to_vector()) {
     if (D == E || !TWSMIsFaceOfEdge(D, Q)) continue;
-    if (setback - EdgeLength(D) <= tw::kLinearTolerance) continue;
+    // A short edge exactly as long as the setback is patched too: unpatched, the round's end runs
+    // into the short edge's vertex and the kernel cannot make it.
+    if (setback - EdgeLength(D) < -tw::kLinearTolerance) continue;
     std::vector<int> nearQ;
     if (!Neighbours(Q, &nearQ)) return TW_E_FAIL;
     int M = 0;

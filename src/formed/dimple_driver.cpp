@@ -1,6 +1,7 @@
 #include "formed/dimple_driver.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -222,6 +223,32 @@ std::vector<int> MovableSides(const Run &r) {
   for (int f : r.sides)
     if (Exists(f) && !Holds(r.extensions, f)) out.push_back(f);
   return out;
+}
+
+// The walls drawn about the cup's bottom, the opening wider than the bottom. Dimensioned inside,
+// the bottom's inner face (a thickness up from the tool's end) keeps the profile's size.
+int TaperSides(Run &r) {
+  KrMDimpleParams &p = r.p;
+  const std::vector<int> faces = MovableSides(r);
+  if (faces.empty()) return 0;
+  QZ_tag_t reference = 0, moved = 0;
+  if (QZ_FACE_ask_surf(r.endCap, &reference) || !reference) return r.Fail(kKrMDimpleDetailFailed);
+  if (r.featureType == kKrMDimpleFeature && p.dimensionSide == kKrMDimpleInsideDimension) {
+    const QZ_VECTOR_t shift = TWToKernel(-p.thickness * r.d);
+    QZ_tag_t move = 0;
+    const bool made = QZ_TRANSF_create_translation(&shift, &move) == 0 &&
+                      QZ_GEOM_transform(reference, move, tw::kLinearTolerance, &moved) == 0 && moved;
+    if (move) (void)QZ_ENTITY_delete(1, &move);
+    if (!made) return r.Fail(kKrMDimpleDetailFailed);
+    reference = moved;
+  }
+  const std::vector<QZ_tag_t> references(faces.size(), reference);
+  const QZ_VECTOR_t d = TWToKernel(r.d);
+  const QZ_error_t err = QZ_FACE_install_surfs_isocline(static_cast<int>(faces.size()), faces.data(),
+                                                        references.data(), &d, p.taperAngle, tw::kPointTolerance,
+                                                        QZ_LOGICAL_true);
+  if (moved) (void)QZ_GEOM_delete_single(moved);
+  return err ? r.Fail(kKrMDimpleDetailFailed) : 0;
 }
 
 int Cut(Run &r, int copy) {
@@ -485,10 +512,8 @@ int Build(Run &r) {
     if (int status = RegionOnEntryFace(r, open != 0, endPoints)) return status;
   if (int status = SweepTool(r)) return status;
 
-  if (p.taperAngle > tw::kLinearTolerance) {
-    // The draft needs the kernel's surfaces at an angle to the direction, not there yet.
-    return r.Fail(kKrMDimpleDetailFailed);
-  }
+  if (p.taperAngle > tw::kLinearTolerance)
+    if (int status = TaperSides(r)) return status;
   if (p.dimensionSide == kKrMDimpleInsideDimension && p.thickness >= tw::kLinearTolerance) {
     const std::vector<int> faces = MovableSides(r);
     const std::vector<double> offsets(faces.size(), p.thickness);

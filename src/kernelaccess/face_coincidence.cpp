@@ -1,5 +1,6 @@
 #include "kernelaccess/face_coincidence.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kernelaccess/library_shortcuts.h"
@@ -40,14 +41,32 @@ bool ReadSurface(int face, Kind *kind, double normal[3]) {
   }
 }
 
-// True when the two surfaces cannot share an area.
-bool SurelyApart(int faceA, int faceB) {
+// True when the boxes of two faces lying in parallel planes of normal n overlap along some axis
+// by so little that a common area could only be a strip no wider than the reach, which the kernel
+// does not count as shared. Along an axis the planes lean to, a gap between them within the reach
+// shifts one box against the other: that much is taken off what the overlap may be (along the
+// normal itself it must be a gap wider than the reach).
+bool BoxesOnlyMeet(int faceA, int faceB, const double n[3], double tolerance) {
+  QZ_BOX_t a{}, b{};
+  if (QZ_TOPOL_find_box(faceA, &a) != QZ_ERROR_no_errors || QZ_TOPOL_find_box(faceB, &b) != QZ_ERROR_no_errors)
+    return false;
+  for (int k = 0; k < 3; ++k) {
+    const double overlap = std::min(a.coord[k + 3], b.coord[k + 3]) - std::max(a.coord[k], b.coord[k]);
+    if (overlap <= tolerance * (std::sqrt(std::max(0.0, 1 - n[k] * n[k])) - std::fabs(n[k]))) return true;
+  }
+  return false;
+}
+
+// True when the two faces cannot share an area: from their surfaces, or for faces in parallel
+// planes (beside each other in one plane, mostly) from their boxes.
+bool SurelyApart(int faceA, int faceB, double tolerance) {
   Kind ka = Kind::Other, kb = Kind::Other;
   double na[3] = {0, 0, 0}, nb[3] = {0, 0, 0};
   if (!ReadSurface(faceA, &ka, na) || !ReadSurface(faceB, &kb, nb)) return false;
   if (ka == Kind::Plane && kb == Kind::Plane) {
     const double dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
-    return 1 - std::fabs(dot) > tw::kDotTolerance;  // not parallel: they meet along a line
+    return 1 - std::fabs(dot) > tw::kDotTolerance  // not parallel: they meet along a line
+           || BoxesOnlyMeet(faceA, faceB, na, tolerance);
   }
   return (ka == Kind::Plane && kb == Kind::Curved) || (ka == Kind::Curved && kb == Kind::Plane);
 }
@@ -56,7 +75,7 @@ bool SurelyApart(int faceA, int faceB) {
 
 int TWFaceCoincidence(int faceA, int faceB, double tolerance, const QZ_FACE_is_coincident_o_t *options, int *result) {
   if (!result) return QZ_ERROR_bad_argument;
-  if (TWLibraryShortcutsOn() && tolerance <= kWidestReach && faceA && faceB && faceA != faceB && SurelyApart(faceA, faceB)) {
+  if (TWLibraryShortcutsOn() && tolerance <= kWidestReach && faceA && faceB && faceA != faceB && SurelyApart(faceA, faceB, tolerance)) {
     *result = QZ_FACE_coi_no_c;
     TWNoteLibraryShortcutTaken(TWLibraryShortcut::FaceCoincidence);
     return QZ_ERROR_no_errors;

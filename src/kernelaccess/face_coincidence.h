@@ -6,8 +6,9 @@
 
 #include <qz/qz.h>
 
-// QZ_FACE_is_coincident's answer and code. Two planes at a clear angle, and a plane against a
-// cylinder, cone, sphere or torus, share no area: QZ_FACE_coi_no_c at once. Every other pair (and
+// QZ_FACE_is_coincident's answer and code. Two planes at a clear angle, a plane against a
+// cylinder, cone, sphere or torus, and faces in parallel planes whose boxes overlap across the
+// planes by no more than the reach, share no area: QZ_FACE_coi_no_c at once. Every other pair (and
 // every pair with the library shortcuts off) is asked of the kernel.
 [[nodiscard]] int TWFaceCoincidence(int faceA, int faceB, double tolerance, const QZ_FACE_is_coincident_o_t *options,
                                     int *result);

@@ -1,7 +1,10 @@
 #include "kernelaccess/kernel_wrappers_local.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/debug_switches.h"
 #include "base/kernel_array.h"
@@ -83,6 +86,44 @@ int TW_QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t
   return TWUncheckedCall("vy_face_delete", [&] {
     return QZ_FACE_delete(n_faces, faces, heal, allow_disjoint, local_check, n_bodies, bodies);
   });
+}
+
+int TWDeleteSheetFaces(int n_faces, const QZ_tag_t *faces, bool keepWhole) {
+  if (n_faces <= 0) return 0;
+  QZ_tag_t body = 0;
+  int type = 0;
+  if (const int err = QZ_FACE_ask_body(faces[0], &body)) return err;
+  if (const int err = QZ_BODY_ask_type(body, &type)) return err;
+  if (type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
+  CTWPartitionMark mark;
+  if (keepWhole && !(mark = CTWPartitionMark::OnEntity(body)).Valid()) return QZ_ERROR_modelling_failure;
+  int n = 0;
+  TWKernelArray<QZ_tag_t> bodies;
+  if (const int err = QZ_FACE_delete(n_faces, faces, QZ_FACE_heal_no_c, QZ_LOGICAL_false, QZ_LOGICAL_false, &n,
+                                     bodies.out()))
+    return err;
+  if (keepWhole) {
+    int shells = 0;
+    if (const int err = QZ_BODY_ask_shells(body, &shells, nullptr)) return err;
+    if (shells > 1) return QZ_ERROR_sheet_would_part;  // the mark takes the sheet back
+  }
+  if (keepWhole) (void)mark.Commit();
+  return 0;
+}
+
+int TWDeleteSheetFacesInPasses(int n_faces, const QZ_tag_t *faces) {
+  std::vector<QZ_tag_t> left(faces, faces + std::max(n_faces, 0));
+  while (!left.empty()) {
+    std::vector<QZ_tag_t> later;
+    for (QZ_tag_t f : left) {
+      const int err = QZ_FACE_delete_from_sheet_body(f);
+      if (err == QZ_ERROR_sheet_would_part) later.push_back(f);
+      else if (err) return err;
+    }
+    if (later.size() == left.size()) return QZ_ERROR_sheet_would_part;
+    left = std::move(later);
+  }
+  return 0;
 }
 
 int TW_QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end, int *n_new_edges,

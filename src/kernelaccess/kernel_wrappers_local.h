@@ -13,6 +13,15 @@
 
 [[nodiscard]] int TW_QZ_FACE_delete(int n_faces, const QZ_tag_t *faces, int heal, QZ_logical_t allow_disjoint,
                       QZ_logical_t local_check, int *n_bodies, QZ_tag_t **bodies);
+// Takes faces out of one sheet body in one change, so that faces whose going one by one would
+// part the sheet on the way may go when the rest stays whole; a face listed twice goes once. The
+// pieces left stay in the one body; with keepWhole a sheet that would come apart answers
+// QZ_ERROR_sheet_would_part and stays as it was. No face: 0.
+[[nodiscard]] int TWDeleteSheetFaces(int n_faces, const QZ_tag_t *faces, bool keepWhole);
+// Takes faces out of a sheet body one at a time, in passes: a face whose going would part the
+// sheet waits for a later pass. 0 when all went; QZ_ERROR_sheet_would_part when a pass took none
+// (those left stay); another kernel code ends at once.
+[[nodiscard]] int TWDeleteSheetFacesInPasses(int n_faces, const QZ_tag_t *faces);
 [[nodiscard]] int TW_QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end, int *n_new_edges,
                              QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);
 [[nodiscard]] int TW_QZ_FACE_imprint_curve(QZ_tag_t face, QZ_tag_t curve, double start, double end, int *n_new_edges,

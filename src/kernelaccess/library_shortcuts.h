@@ -18,6 +18,7 @@ enum class TWLibraryShortcut {
   PlaneFillRoundedPrecision,  // a wire's sheet made on its plane kept at a precision only rounded up
   StraightThroughByBoxes,  // a tool told to pass straight through a sheet by boxes, without an imprint
   DevelopedFacesAsPlanes,     // a developed piece's free-form faces that lie in a plane put onto it
+  SidesGluedAtTouchingFaces,  // a corner's sides united with the part in the modeller's glued mode
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

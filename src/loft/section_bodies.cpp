@@ -19,6 +19,7 @@
 #include "diagnostics/body_check.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "loft/cross_section.h"
 #include "loft/fin_chains.h"
 #include "loft/lofted_body.h"
@@ -101,8 +102,7 @@ int KrMConvertSheetToBoundaryWire(int body) {
   }
   // A sheet without a boundary has nothing to become a wire of.
   if (!laminar) return TW_E_FAIL;
-  for (QZ_tag_t f : faces)
-    if (int err = QZ_FACE_delete_from_sheet_body(f)) return err;
+  if (int err = TWDeleteSheetFacesInPasses(faces.count(), faces.get())) return err;
   if (!positive)
     if (int err = QZ_EDGE_reverse(laminar)) return err;
   return QZ_EDGE_propagate_orientation(laminar);
@@ -145,8 +145,10 @@ int KrMLoftCrossSection::TrimSheetToSection(unsigned char *flag, unsigned, unsig
   if (QZ_FIN_is_positive(startFin, &before)) return TW_E_FAIL;
   std::vector<QZ_tag_t> faces;
   if (FacesOf(sheetBody, &faces)) return TW_E_FAIL;
+  std::vector<QZ_tag_t> outside;
   for (QZ_tag_t f : faces)
-    if (inside.find(f) < 0 && QZ_FACE_delete_from_sheet_body(f)) return TW_E_FAIL;
+    if (inside.find(f) < 0) outside.push_back(f);
+  if (TWDeleteSheetFaces(static_cast<int>(outside.size()), outside.data(), false)) return TW_E_FAIL;
   QZ_logical_t after = before;
   if (QZ_FIN_is_positive(startFin, &after) == 0 && after != before) Reverse();
   return TW_OK;

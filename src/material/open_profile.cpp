@@ -136,7 +136,7 @@ int KrMTrimSheetByAxisLine(int *sheet, const double axisPoint[3], const double a
       if (!status && count != 1) status = kTrimLeftPieces;
       if (!status) *sheet = bodies[0];
     } else {
-      status = QZ_FACE_delete_from_sheet_body(face);
+      status = TWDeleteSheetFaces(1, &face, false);  // the pieces left stay in the sheet
     }
     if (status) return status;
   }

@@ -17,6 +17,7 @@
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "base/query_topology.h"
 #include "featurecore/working_attributes.h"
 #include "kernelaccess/scoped_kernel_state.h"
@@ -205,8 +206,10 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
         return TW_E_FAIL;
       }
       const int keep = faces[0];
+      std::vector<int> others;
       for (int face : Faces(p[b].sheet))
-        if (face != keep && QZ_FACE_delete_from_sheet_body(face)) return TW_E_FAIL;
+        if (face != keep) others.push_back(face);
+      if (TWDeleteSheetFaces(static_cast<int>(others.size()), others.data(), true)) return TW_E_FAIL;
     }
     p[b].nested.FreeData();
     if (work.size() == 1) {

@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"
@@ -115,11 +116,12 @@ int TWSMReplaceFacesBySMIDAndUnite(int body, int newBody) {
   }
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
-  if (older.valid_count() > 0) {
-    for (int f : older.to_vector())
-      if (QZ_FACE_delete_from_sheet_body(f)) return TW_E_FAIL;
-    if (ShellCount(body) != 1) return TW_E_FAIL;
-  }
+  // All at once: one by one, an older face between two others would part the sheet on the way
+  // although the set leaves it whole.
+  const std::vector<int> gone = older.to_vector();
+  if (TWDeleteSheetFaces(static_cast<int>(gone.size()), gone.data(), true) != 0 ||
+      (!gone.empty() && ShellCount(body) != 1))
+    return TW_E_FAIL;
   if (Unite(body, {newBody}, false) != TW_OK) return TW_E_FAIL;
   mark.Commit();
   return TW_OK;

@@ -20,6 +20,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
@@ -114,22 +115,7 @@ bool DropLooseMarkedFaces(int sheet, int keep, int mark) {
     for (int g : TWTopologyOf(f, TWFaceClass)) besideKept = besideKept || HasAttribute(g, keep);
     if (!besideKept) loose.push_back(f);
   }
-  constexpr int kMaxPasses = 9999;
-  constexpr int kWouldSplit = 73;
-  for (int pass = 0; pass < kMaxPasses && !loose.empty(); ++pass) {
-    std::vector<int> left;
-    for (int f : loose) {
-      const int err = QZ_FACE_delete_from_sheet_body(f);
-      if (err == kWouldSplit) {
-        left.push_back(f);
-      } else if (err != QZ_ERROR_no_errors) {
-        return false;
-      }
-    }
-    if (left.size() == loose.size()) return false;
-    loose = left;
-  }
-  return loose.empty();
+  return TWDeleteSheetFacesInPasses(static_cast<int>(loose.size()), loose.data()) == QZ_ERROR_no_errors;
 }
 
 void DropWorkingAttributes(int body) {

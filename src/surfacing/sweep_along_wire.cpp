@@ -13,6 +13,7 @@
 #include "base/kernel_array.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "loft/naming_tables.h"
 #include "loft/naming_transfer.h"
@@ -83,9 +84,7 @@ int DeleteRubberFaces(int path) {
     QZ_tag_t surf = 0;
     if (QZ_FACE_ask_surf(face, &surf) || !surf) rubber.push_back(face);
   }
-  for (QZ_tag_t face : rubber)
-    if ((err = QZ_FACE_delete_from_sheet_body(face))) return err;
-  return TW_OK;
+  return TWDeleteSheetFaces(static_cast<int>(rubber.size()), rubber.data(), false);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "diagnostics/kernel_call_names.h"
 #include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/thin_feature_defs.h"
@@ -487,9 +488,10 @@ int KrMDeleteUnmarkedSheetFaces(int sheet) {
   std::vector<int> faces;
   int err = TWAskKernelList(QZ_BODY_ask_faces, sheet, &faces);
   if (err) return err;
+  std::vector<int> unmarked;
   for (int face : faces)
-    if (!KrMHasThinfeatOffsetMark(face) && (err = QZ_FACE_delete_from_sheet_body(face))) return err;
-  return 0;
+    if (!KrMHasThinfeatOffsetMark(face)) unmarked.push_back(face);
+  return TWDeleteSheetFaces(static_cast<int>(unmarked.size()), unmarked.data(), false);
 }
 
 int KrMCollectThinBodyMatches(int baseBody, int thinBody, QZ_boolean_matched_region_t *record,

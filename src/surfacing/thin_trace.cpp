@@ -97,8 +97,7 @@ int ImprintPieceOnWire(int body, int curve, double start, double end, int *edge)
   if (nEdges != 1) return KrMThinfeatValueMissing;
   std::vector<int> filled;
   if ((err = TWAskKernelList(QZ_BODY_ask_faces, body, &filled))) return err;
-  for (int f : filled)
-    if ((err = QZ_FACE_delete_from_sheet_body(f))) return err;
+  if ((err = TWDeleteSheetFacesInPasses(static_cast<int>(filled.size()), filled.data()))) return err;
   *edge = edges[0];
   return 0;
 }

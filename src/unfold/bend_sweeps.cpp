@@ -17,6 +17,7 @@
 #include "sheetmetal/section_solid.h"
 #include "unfold/bend_edge_treatments.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "moniker/added_geometry.h"
@@ -301,8 +302,7 @@ int TWSMImprintOnOriginalBendFace(int sheet, const TAG_LIST &tools, TWTagPairArr
   std::vector<int> others;
   for (int i = 0; i < n; ++i)
     if (faces[i] != keep) others.push_back(faces[i]);
-  for (int f : others)
-    if (QZ_FACE_delete_from_sheet_body(f)) return 0;
+  if (TWDeleteSheetFaces(static_cast<int>(others.size()), others.data(), true)) return 0;
   TW_BODY_save_to_file(sheet, "unface");
   return 1;
 }

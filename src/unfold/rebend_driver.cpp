@@ -130,6 +130,25 @@ bool OpenedCornersAreFolded(const std::vector<int> &marked) {
   return true;
 }
 
+// The ids that only the faces of opened corners (role 10) carry: the flat's layout of a closed
+// corner, named by the unbend. Reclosing takes those faces away and the rebuilt corner's faces are
+// named afresh, so the part keeps none of these ids.
+std::set<std::pair<int, int>> IdsOnlyOnOpenedCorners(int body) {
+  constexpr int kOpenedCornerFaceRole = 10;
+  std::set<std::pair<int, int>> opened, others;
+  TAG_LIST faces;
+  if (!query_topology(body, TWFaceClass, &faces)) return opened;
+  for (int face : faces.to_vector()) {
+    TWSMID id{0, 0};
+    if (TWSMGetSMID(face, &id) != 0) continue;
+    int role = 0;
+    const bool inCorner = TWSMHasCloseCornerAttribute(face, &role) && role == kOpenedCornerFaceRole;
+    (inCorner ? opened : others).insert({id.word0, id.word1});
+  }
+  std::erase_if(opened, [&](const std::pair<int, int> &id) { return others.count(id) > 0; });
+  return opened;
+}
+
 // The sheet-metal ids of the listed bends and of their twins on the other layer (null ids left out).
 std::vector<TWSMID> BendIdsOnBothLayers(const TAG_LIST &bends) {
   std::vector<TWSMID> ids;
@@ -482,12 +501,15 @@ void TWSMRebend(TWSMRebendArgs args) {
   if (args.stationaryEntity && !TWSMCaptureStationaryEntity(args.stationaryEntity, &id, &isEdge, &poseBefore))
     return fail(TW_E_FAIL);
   const std::vector<TWSMID> bendIds = BendIdsOnBothLayers(*args.bends);
-  const std::set<std::pair<int, int>> partIds = TWSMCollectPartSMIds(*args.body);
+  std::set<std::pair<int, int>> partIds = TWSMCollectPartSMIds(*args.body);
+  const std::set<std::pair<int, int>> layoutIds = IdsOnlyOnOpenedCorners(*args.body);
   QZ_BOX_t heldBefore{};
   const bool heldFace = args.stationaryEntity && !isEdge && BoxOfId(*args.body, id, &heldBefore);
   int cornersChanged = 0;
   int status = TWSMRecloseCornersOfBends(args.bends, args.featureType, args.computeVersion, &cornersChanged);
   if (status < 0) return fail(status);
+  if (cornersChanged)
+    for (const std::pair<int, int> &gone : layoutIds) partIds.erase(gone);
   auto core = [&](TAG_LIST *list) {
     return TWSMRebendBends(nullptr, list, args.thickness, args.namingFeatureId, coreType, args.computeVersion,
                            args.namingOwner, args.plugContext, args.body, args.faceMapFlag, args.faceMap)

@@ -107,9 +107,10 @@ TEST(LastThirdRefusals, Dimple) {
     add("die " + std::to_string(v), [v](DimpleRequest &q) { q.die = v, q.rounds = 101; });
     add("corner radius " + std::to_string(v), [v](DimpleRequest &q) { q.cornerRadius = v; });
   }
-  // A taper not above 1e-8 is no taper; a positive one needs walls at an angle this kernel does
-  // not make.
-  for (double v : {kNaN, kInf, 0.1}) add("taper " + std::to_string(v), [v](DimpleRequest &q) { q.taper = v; });
+  // A taper not above 1e-8 is no taper; from a right angle on no wall can be drawn, and at 84
+  // degrees the opening (radius 9 + 7.5 tan a = 80 about x = -30) runs past the tab's edges.
+  for (double v : {kNaN, kInf, kPi / 2, 2.0, 84 * kPi / 180})
+    add("taper " + std::to_string(v), [v](DimpleRequest &q) { q.taper = v; });
   add("direction NaN", [](DimpleRequest &q) { q.direction[2] = kNaN; });
   add("direction zero", [](DimpleRequest &q) { q.direction[2] = 0; });
   add("direction 1e308", [](DimpleRequest &q) { q.direction[0] = 1e308, q.direction[2] = 1e308; });

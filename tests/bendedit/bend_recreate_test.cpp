@@ -14,6 +14,7 @@
 #include "bendedit/pending.h"
 #include "grl/grl.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/face_normals.h"
 #include "model_snapshot.h"
 #include "part_ids.h"
 #include "moniker/cf_attribute.h"
@@ -21,7 +22,9 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "relief_fixtures.h"
+#include "sm_parts.h"
 #include "sheetmetal/bend_geometry_helpers.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "tinsmith/zb_api.h"
@@ -387,6 +390,218 @@ TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   relieftest::Delete(r.t);
 }
 
+// The angle a bend turns through, from the first flange's edge point P1 (outward normal nF1 = -z,
+// left along nT1) to the second's, about the axis y = 4, z = 4 at R 4: the second flange's edge
+// lies where the turn puts it, and the angle comes back whatever its size; beyond half a turn the
+// chord alone would give the smaller angle (2 asin(h / R) < pi). Mirrored, the bend leaves the
+// first flange along +y and turns the other way.
+TEST(BendRecreate, TheSectionAngleCountsMoreThanHalfATurn) {
+  struct Case {
+    const char *what;
+    double degrees;
+    TWPoint3 P2;  // by hand, for the bend leaving along -y
+  };
+  const double s20 = 4 * std::sin(kPi / 9), c20 = 4 * std::cos(kPi / 9);
+  const Case cases[] = {
+      {"a quarter turn", 90, {0, 0, 4}},          {"half a turn", 180, {0, 4, 8}},
+      {"200 degrees", 200, {0, 4 + s20, 4 + c20}}, {"270 degrees", 270, {0, 8, 4}},
+      {"30 degrees", 30, {0, 2, 4 - 2 * std::sqrt(3.0)}},
+  };
+  const TWPoint3 P1{0, 4, 0};
+  const TWVector3 d1{1, 0, 0}, nF1{0, 0, -1};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const double side : {1.0, -1.0}) {
+      const TWPoint3 P2{k.P2.x, 4 + side * (k.P2.y - 4), k.P2.z};
+      const TWVector3 nT1{0, -side, 0};
+      const double h = 0.5 * TWDistance(P1, P2);
+      EXPECT_NEAR(TWSMBendSectionAngle(P1, P2, d1, nF1, nT1, h, 4), k.degrees * kPi / 180, 1e-12);
+      // The second flange's edge further along the axis, and the edges run the other way.
+      const TWPoint3 far{P2.x + 50, P2.y, P2.z};
+      EXPECT_NEAR(TWSMBendSectionAngle(P1, far, -d1, nF1, nT1, h, 4), k.degrees * kPi / 180, 1e-12);
+    }
+  }
+}
+
+// The extra point of a slanted end turns from A towards B about the axis y = 4, z = 4 by its
+// share of the bend's angle, the way the bend turns, also beyond half a turn where A and B's
+// radial directions alone would point the short way round: half of a quarter turn lies at 45
+// degrees, half of three quarters at 135, a quarter of 200 degrees at 50.
+TEST(BendRecreate, TheExtraPointTurnsTheWayTheBendTurns) {
+  struct Case {
+    const char *what;
+    double degrees, f;
+  };
+  const Case cases[] = {{"half of 90 degrees", 90, 0.5}, {"half of 270 degrees", 270, 0.5}, {"a quarter of 200", 200, 0.25}};
+  const TWPoint3 O{0, 4, 4}, A{0, 4, 0};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const double side : {1.0, -1.0}) {
+      // r(phi) = (0, -side sin phi, -cos phi): the radial direction after turning phi from A's.
+      const auto at = [&](double phi, double x) {
+        return TWPoint3{x, 4 - side * 4 * std::sin(phi), 4 - 4 * std::cos(phi)};
+      };
+      const double theta = k.degrees * kPi / 180;
+      const TWPoint3 B = at(theta, 0);
+      TWPoint3 C{};
+      ASSERT_EQ(TWSMRotateSectionPoint(A, B, O, TWDirection3{1, 0, 0}, TWPoint3{30, 1, 2}, theta, k.f, &C), 1);
+      const TWPoint3 want = at(k.f * theta, 30);
+      EXPECT_TRUE(Near(C, want.x, want.y, want.z)) << side << ": " << C.x << " " << C.y << " " << C.z;
+    }
+  }
+}
+
+// Two flanges 2 thick, x 0..200, made as blocks: the first y 4..34, z 0..2 (outer face z = 0),
+// the second that block mirrored across y = 4 and turned through the bend's angle about the axis
+// y = 4, z = 4; their outer faces carry the sheet-metal face attribute, their cut faces none.
+// The section of a turn of 200 and of 270 degrees, as of a quarter and a half turn, has its
+// corners on the flanges' square ends, and the bend body on it lies between r 2 and 4 over the
+// whole turn: 1200 theta.
+TEST(BendRecreate, SectionAndBodyOfBendsBeyondHalfATurn) {
+  const QZ_CYL_sf_t sf{{{{0, 4, 4}}, {{1, 0, 0}}, {{0, 0, -1}}}, 4};
+  QZ_tag_t cylinder = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cylinder), 0);
+  for (const double degrees : {90.0, 180.0, 200.0, 270.0}) {
+    SCOPED_TRACE(degrees);
+    const double theta = degrees * kPi / 180;
+    const QZ_tag_t first = kbt::Block(200, 30, 2, 100, 19, 0);
+    // Turned about x by -theta through (0, 4, 4): the shift puts the axis back in its place.
+    const double c = std::cos(-theta), s = std::sin(-theta);
+    const QZ_tag_t second =
+        kbt::Turned(kbt::Block(200, 30, 2, 100, -11, 0), 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * s), 4 - (4 * s + 4 * c));
+    int attribute = 0;
+    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
+    // The second flange's outer face: the one through its edge point at the bend's end.
+    const TWPoint3 Q{0, 4 - 4 * std::sin(theta), 4 - 4 * std::cos(theta)};
+    QZ_tag_t outer = 0, E1 = 0, E2 = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
+      TWVector3 n{};
+      if (TWGetFaceUnitNormal(static_cast<int>(f), &n) &&
+          std::fabs(TWDot(n, TWVector3{0, -std::sin(theta), -std::cos(theta)}) - 1) < 1e-9)
+        outer = f;
+    }
+    ASSERT_NE(outer, 0);
+    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
+    // The far edges: the long edges through (x, 4, 0) and through Q.
+    const auto longEdgeThrough = [](QZ_tag_t body, const TWPoint3 &p) -> QZ_tag_t {
+      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+        const QZ_BOX_t b = ktest::Box(e);
+        if (b.coord[3] - b.coord[0] > 100 && std::fabs(b.coord[1] - p.y) < 1e-9 && std::fabs(b.coord[4] - p.y) < 1e-9 &&
+            std::fabs(b.coord[2] - p.z) < 1e-9 && std::fabs(b.coord[5] - p.z) < 1e-9)
+          return e;
+      }
+      return 0;
+    };
+    E1 = longEdgeThrough(first, TWPoint3{0, 4, 0});
+    E2 = longEdgeThrough(second, Q);
+    ASSERT_TRUE(E1 && E2);
+    TWSMBendSectionPoints p{};
+    int six = 0, trim = 0;
+    double dirs[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(TWSMBuildBendSectionGeometry(E1, E2, 0, TWDirection3{1, 0, 0}, 2, 4, 0.5, &p, &six, &trim, dirs), 0);
+    EXPECT_EQ(six, 0);
+    const bool startsAtZero = p.P[0].x < 100;
+    const double xa = startsAtZero ? 0 : 200, xb = startsAtZero ? 200 : 0;
+    EXPECT_TRUE(Near(p.P[0], xa, 4, 0));
+    EXPECT_TRUE(Near(p.P[1], xa, Q.y, Q.z));
+    EXPECT_TRUE(Near(p.P[2], xb, Q.y, Q.z));
+    EXPECT_TRUE(Near(p.P[3], xb, 4, 0));
+    // The middle of the arc as the re-creation sets it, from the cut faces' normals.
+    const TWVector3 nT1{0, -1, 0}, nT2{0, std::cos(theta), -std::sin(theta)};
+    p.P[4] = TWPoint3{100, 4, 4} + 4 * TWUnitVector(nT1 + nT2);
+    int body = 0;
+    ASSERT_EQ(TWSMBuildBendBody(static_cast<int>(cylinder), 4, &p, 2, 0, dirs, &body), 0);
+    EXPECT_NEAR(kfix::Volume(body), 1200 * theta, 1e-6);
+    kfix::ExpectValid(body);
+    QZ_tag_t bodies[3] = {first, second, static_cast<QZ_tag_t>(body)};
+    QZ_ENTITY_delete(3, bodies);
+  }
+  QZ_ENTITY_delete(1, &cylinder);
+}
+
+// Slanted ends beyond half a turn: the flanges of the block fixture above cut at their x = 0 end
+// so that, developed flat (the bend a strip L wide, L its neutral length at NF 1/2, R 4, T 2),
+// their ends are two straight runs meeting at X inside the strip, 0.4 L from the first flange's
+// edge: the first flange's end through P = (5, 4, 0) at 20 degrees to y, the second's through X at
+// -15 degrees. The runs add up to L only when the section takes the bend's whole angle, so the
+// end gets its extra point, turned 0.4 of the angle from P; the far end stays square. The body on
+// the six points fills the bend between r 2 and 4 up to the slanted end: 6 (200 theta - the
+// integral of the end's x over the turn, which runs straight from P to X to Q).
+TEST(BendRecreate, ASlantedEndBeyondHalfATurnGetsItsExtraPoint) {
+  const QZ_CYL_sf_t sf{{{{0, 4, 4}}, {{1, 0, 0}}, {{0, 0, -1}}}, 4};
+  QZ_tag_t cylinder = 0;
+  ASSERT_EQ(QZ_CYL_create(&sf, &cylinder), 0);
+  const double b1 = 20 * kPi / 180, b2 = -15 * kPi / 180, px = 5;
+  for (const double degrees : {90.0, 200.0, 270.0}) {
+    SCOPED_TRACE(degrees);
+    const double theta = degrees * kPi / 180, L = 3 * theta, s1 = 0.4 * L, s2 = L - s1;
+    const double xx = px + s1 * std::tan(b1), qx = xx - s2 * std::tan(b2);
+    // A half space x < 0 turned about z by the angle and moved onto the point: it cuts away what
+    // lies before the end line.
+    const auto cutter = [](double turn, double x, double y) {
+      return kbt::Turned(kbt::Block(100, 400, 10, -50, 0, -5), 0, 0, 1, turn * 180 / kPi, x, y, 0);
+    };
+    const QZ_tag_t first =
+        kbt::Combine(kbt::Block(200, 30, 2, 100, 19, 0), cutter(b1, px, 4), QZ_boolean_subtract_c);
+    // The second flange laid out flat beyond the strip (y below 4 - L), cut, then folded up: moved
+    // back onto y = 4 and turned about the axis as the square-ended one.
+    QZ_tag_t second =
+        kbt::Combine(kbt::Block(200, 30, 2, 100, -11 - L, 0), cutter(-b2, qx, 4 - L), QZ_boolean_subtract_c);
+    second = kbt::Turned(second, 1, 0, 0, 0, 0, L, 0);
+    const double c = std::cos(-theta), sn = std::sin(-theta);
+    second = kbt::Turned(second, 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * sn), 4 - (4 * sn + 4 * c));
+    int attribute = 0;
+    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
+    const TWVector3 r{0, -std::sin(theta), -std::cos(theta)};
+    QZ_tag_t outer = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
+      TWVector3 n{};
+      if (TWGetFaceUnitNormal(static_cast<int>(f), &n) && std::fabs(TWDot(n, r) - 1) < 1e-9) outer = f;
+    }
+    ASSERT_NE(outer, 0);
+    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
+    const TWPoint3 Q{qx, 4 + 4 * r.y, 4 + 4 * r.z};
+    QZ_tag_t E1 = 0, E2 = 0;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, first))
+      if (std::fabs(ktest::Box(e).coord[3] - 200) < 1e-9 && ktest::Box(e).coord[3] - ktest::Box(e).coord[0] > 100 &&
+          std::fabs(ktest::Box(e).coord[1] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[2]) < 1e-9 &&
+          std::fabs(ktest::Box(e).coord[4] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[5]) < 1e-9)
+        E1 = e;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, second)) {
+      const QZ_BOX_t b = ktest::Box(e);
+      if (b.coord[3] - b.coord[0] > 100 && std::fabs(b.coord[1] - Q.y) < 1e-9 && std::fabs(b.coord[4] - Q.y) < 1e-9 &&
+          std::fabs(b.coord[2] - Q.z) < 1e-9 && std::fabs(b.coord[5] - Q.z) < 1e-9)
+        E2 = e;
+    }
+    ASSERT_TRUE(E1 && E2);
+    TWSMBendSectionPoints p{};
+    int six = 0, trim = 0;
+    double dirs[6] = {0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(TWSMBuildBendSectionGeometry(E1, E2, 0, TWDirection3{1, 0, 0}, 2, 4, 0.5, &p, &six, &trim, dirs), 0);
+    ASSERT_EQ(six, 1);
+    // The slanted end at x near 0 comes first whichever way the edges run.
+    const bool slantedFirst = p.P[0].x < 100;
+    const TWPoint3 *s = p.P;
+    const TWPoint3 A0 = slantedFirst ? s[0] : s[5], C0 = slantedFirst ? s[1] : s[4], B0 = slantedFirst ? s[2] : s[3];
+    const TWPoint3 B1 = slantedFirst ? s[3] : s[2], A1 = slantedFirst ? s[5] : s[0];
+    const double phi = 0.4 * theta;
+    EXPECT_TRUE(Near(A0, px, 4, 0));
+    EXPECT_TRUE(Near(C0, xx, 4 - 4 * std::sin(phi), 4 - 4 * std::cos(phi))) << C0.x << " " << C0.y << " " << C0.z;
+    EXPECT_TRUE(Near(B0, qx, Q.y, Q.z));
+    EXPECT_TRUE(Near(B1, 200, Q.y, Q.z));
+    EXPECT_TRUE(Near(A1, 200, 4, 0));
+    int body = 0;
+    ASSERT_EQ(TWSMBuildBendBody(static_cast<int>(cylinder), 6, &p, 2, 0, dirs, &body), 0);
+    const double phiX = 0.4 * theta;
+    const double endIntegral = (px + xx) / 2 * phiX + (xx + qx) / 2 * (theta - phiX);
+    EXPECT_NEAR(kfix::Volume(body), 6 * (200 * theta - endIntegral), 1e-6 * 1200 * theta);
+    kfix::ExpectValid(body);
+    QZ_tag_t bodies[3] = {first, second, static_cast<QZ_tag_t>(body)};
+    QZ_ENTITY_delete(3, bodies);
+  }
+  QZ_ENTITY_delete(1, &cylinder);
+}
+
 // A side whose cut face meets no sheet-metal face (the flange's faces stripped of their attributes)
 // has no far edge to build the bend on: the re-creation is refused and the part, with the flange
 // beside it, stays as the removal left it (the rebuild went on with the previous bend's values).
@@ -408,6 +623,59 @@ TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
   EXPECT_EQ(snap::Diff(flange, snap::Take(far.flangeBody)), "");
   EXPECT_TRUE(d.newFaces.empty());
   EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+  QZ_tag_t flangeBody = far.flangeBody;
+  QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
+// The bend's connector cylinder turned, after the removal, to run along the tab's normal: the
+// second flange cannot be developed into the tab's plane (no frame stands on an axis along the
+// normal), so the re-creation is refused and the part, with the flange beside it, stays as the
+// removal left it; no new face is handed back. The section itself, asked with that axis, says so
+// and leaves its points and flags alone.
+TEST(BendRecreate, AnAxisAlongAFlangesNormalIsRefused) {
+  Removed r = RemoveBend();
+  const FarEdges far = FarEdgesOf(r);
+  ASSERT_TRUE(far.E1 && far.E2 && far.flangeBody && far.outer);
+  int turned = 0;
+  for (QZ_tag_t g : Geoms(r.t.body)) {
+    int id[2] = {0, 0};
+    if (ClassOf(g) != QZ_CLASS_cyl || !TWSMHasConnectorIdAttribute(static_cast<int>(g), id)) continue;
+    QZ_CYL_sf_t sf{};
+    ASSERT_EQ(QZ_CYL_ask(g, &sf), 0);
+    sf.basis_set.axis = QZ_VECTOR_t{{0, 0, 1}};
+    sf.basis_set.ref_direction = QZ_VECTOR_t{{1, 0, 0}};
+    QZ_tag_t c = 0;
+    ASSERT_EQ(QZ_CYL_create(&sf, &c), 0);
+    ASSERT_EQ(QZ_PART_add_geoms(r.t.body, 1, &c), 0);
+    ASSERT_EQ(TWSMPlaceConnectorIdAttribute(static_cast<int>(c), id[0], id[1]), 0);
+    ASSERT_EQ(QZ_PART_remove_geoms(r.t.body, 1, &g), 0);
+    ASSERT_EQ(QZ_ENTITY_delete(1, &g), 0);
+    ++turned;
+  }
+  ASSERT_GE(turned, 1);
+  const snap::Part part = snap::Take(r.t.body), flange = snap::Take(far.flangeBody);
+  TWSTSMRecreateBendData d{};
+  d.sheetBody = r.sheet;
+  d.body = r.t.body;
+  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900);
+  EXPECT_EQ(snap::Diff(part, snap::Take(r.t.body)), "");
+  EXPECT_EQ(snap::Diff(flange, snap::Take(far.flangeBody)), "");
+  EXPECT_TRUE(d.newFaces.empty());
+  EXPECT_EQ(d.newFaceCount, 0);
+  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+
+  TWSMBendSectionPoints s{};
+  s.P[0] = TWPoint3{7, 7, 7};
+  int six = 0, trim = 0;
+  double dirs[6] = {0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(TWSMBuildBendSectionGeometry(far.E1, far.E2, far.outer, TWDirection3{0, 0, 1}, 2, 4, 0.5, &s, &six, &trim,
+                                         dirs),
+            kFail);
+  EXPECT_TRUE(Near(s.P[0], 7, 7, 7));
+  EXPECT_EQ(six, 0);
+  EXPECT_EQ(trim, 0);
   QZ_tag_t flangeBody = far.flangeBody;
   QZ_ENTITY_delete(1, &flangeBody);
   QZ_ENTITY_delete(1, &r.sheet);
@@ -507,6 +775,143 @@ TEST(BendRecreate, AttributesOfAnInnerCachedFace) {
   QZ_ENTITY_delete(1, &b);
   QZ_ENTITY_delete(1, &r.sheet);
   relieftest::Delete(r.t);
+}
+
+}  // namespace
+
+}  // namespace bend_recreate_test
+
+namespace bend_recreate_test {
+
+namespace {
+
+// A closed-loop hem (212) over the front edge of a tab 100 x 60 x 1.5 (x -50..50, y -30..30):
+// its bend turns through 2 pi - 2 atan(a / (R - 2e-6)), more than half a turn, from the tab to the
+// return that ends on the tab; the side faces cut across the thickness at the bend's mold lines.
+struct Loop {
+  QZ_tag_t body = 0, outer = 0, inner = 0;
+  double theta = 0;
+};
+
+Loop ClosedLoop(double R, double a) {
+  constexpr double T = 1.5;
+  Loop l;
+  l.theta = 2 * kPi - 2 * std::atan(a / (R - 2e-6));
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &l.body), 0);
+  EXPECT_EQ(ZB_api_create_tab(l.body, 0, 0, 1, T, 1), 0);
+  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
+  const int32_t edge = smparts::EdgeBetween(l.body, p0, p1).edge;
+  EXPECT_EQ(ZB_api_CreateHemFlange(l.body, &edge, 1, 212, R, a, 0, 0, 0, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
+                                   nullptr),
+            0);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
+    const double r = relieftest::CylinderRadius(f);
+    if (std::fabs(r - (R + T)) < 1e-9) l.outer = f;
+    if (std::fabs(r - R) < 1e-9) l.inner = f;
+  }
+  if (!l.outer || !l.inner) return l;
+  QZ_tag_t surface = 0;
+  QZ_CYL_sf_t cyl{};
+  EXPECT_EQ(QZ_FACE_ask_surf(l.outer, &surface), 0);
+  EXPECT_EQ(QZ_CYL_ask(surface, &cyl), 0);
+  // Each straight edge of the outer bend face is a mold line: cut the side faces from its ends
+  // towards the axis, through the thickness.
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, l.outer)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (b.coord[3] - b.coord[0] < 50) continue;
+    const double dy = cyl.basis_set.location.coord[1] - b.coord[1], dz = cyl.basis_set.location.coord[2] - b.coord[2];
+    const double n = std::hypot(dy, dz);
+    for (double x : {-50.0, 50.0})
+      kbt::Imprint(kbt::FaceAt(l.body, 0, x), kbt::Line(x, b.coord[1], b.coord[2], 0, dy / n, dz / n), 0, T);
+  }
+  return l;
+}
+
+// The loop's bend removed and put back: through the exports (the cached sheet) and at once
+// without the cache, where the section between the far edges is worked out afresh. The part comes
+// back as it was: volume, box, faces and their ids, the bend faces about the same axis.
+TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
+  struct Case {
+    const char *what;
+    double R, a;
+  };
+  const Case cases[] = {{"R 2, a 20: 191.4 degrees", 2, 20}, {"R 1, a 2: 233.1 degrees", 1, 2}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const bool throughTheExports : {true, false}) {
+      SCOPED_TRACE(throughTheExports ? "through the exports" : "removed and rebuilt at once");
+      Loop l = ClosedLoop(k.R, k.a);
+      ASSERT_TRUE(l.outer && l.inner);
+      const double bent = kfix::Volume(l.body);
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(l.body, &box), 0);
+      const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
+      const auto ids = partids::FaceIds(l.body);
+      TWSMID id{};
+      ASSERT_EQ(TWSMGetSMID(l.outer, &id), 0);
+      int rebuilt = static_cast<int>(l.outer);
+      if (throughTheExports) {
+        const toolkitfix::ToolkitFeature f =
+            toolkitfix::MakeToolkitFeature({static_cast<int>(l.outer), static_cast<int>(l.inner)}, {}, 7);
+        TWSTSMBendCPFData c{};
+        c.context = 1;
+        c.interaction = f.operation;
+        c.feature = f.feature;
+        GRL::Array<int> relations;
+        GRL::Array<GRL::Array<GRL::IntegerDoublePair>> equations;
+        ASSERT_EQ(ZB_api_TWSTSMBendCPFConstruction(&c, &relations, &equations), 0);
+        QZ_tag_t home = 0;
+        ASSERT_EQ(QZ_ENTITY_ask_partition(l.body, &home), 0);
+        const std::vector<QZ_tag_t> earlier = BodiesIn(home);
+        QZ_tag_t partition = 0;
+        ASSERT_EQ(QZ_PARTITION_create_empty(&partition), 0);
+        TWSTSMRemoveBendData rd{};
+        rd.sheetPartition = partition;
+        rd.body = l.body;
+        rd.operation = f.operation;
+        rd.feature = f.feature;
+        rd.mappingData = f.mapping;
+        ASSERT_EQ(ZB_api_TWSTSMRemoveBend(&rd), 0);
+        // The bend's solid between r R and R + T over the whole turn is gone.
+        const double bend = 50 * ((k.R + 1.5) * (k.R + 1.5) - k.R * k.R) * l.theta;
+        // The part and the pieces the removal split off it.
+        double left = 0;
+        for (QZ_tag_t b : BodiesIn(home))
+          if (kfix::TypeOf(b) == QZ_BODY_type_solid_c &&
+              (b == l.body || std::find(earlier.begin(), earlier.end(), b) == earlier.end()))
+            left += kfix::Volume(b);
+        EXPECT_NEAR(left, bent - bend, 1e-6 * bent);
+        TWSTSMRecreateBendData d{};
+        d.sheetBody = rd.sheetBody;
+        d.body = l.body;
+        ASSERT_EQ(ZB_api_TWSTSMRecreateBend(&d), 0);
+        // The return the removal split off is part of the part again.
+        for (QZ_tag_t b : BodiesIn(home)) EXPECT_NE(std::find(earlier.begin(), earlier.end(), b), earlier.end());
+        QZ_tag_t sheet = rd.sheetBody;
+        QZ_ENTITY_delete(1, &sheet);
+        rebuilt = 0;
+        for (QZ_tag_t f2 : kfix::Ask(QZ_BODY_ask_faces, l.body))
+          if (std::fabs(relieftest::CylinderRadius(f2) - (k.R + 1.5)) < 1e-9) rebuilt = static_cast<int>(f2);
+      } else {
+        ASSERT_GE(TWSTSMRemoveBendsOfFaces(&rebuilt), 0);
+        EXPECT_NE(rebuilt, static_cast<int>(l.outer));
+      }
+      EXPECT_NEAR(kfix::Volume(l.body), bent, 1e-6 * bent);
+      kfix::ExpectValid(l.body);
+      QZ_BOX_t now{};
+      ASSERT_EQ(QZ_TOPOL_find_box(l.body, &now), 0);
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(now.coord[i], box.coord[i], 1e-6) << i;
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), faces);
+      EXPECT_EQ(partids::FaceIds(l.body), ids);
+      ASSERT_NE(rebuilt, 0);
+      EXPECT_NEAR(relieftest::CylinderRadius(rebuilt), k.R + 1.5, 1e-9);
+      TWSMID now_id{};
+      ASSERT_EQ(TWSMGetSMID(rebuilt, &now_id), 0);
+      EXPECT_TRUE(TWSMIsSameSMID(&now_id, &id));
+      QZ_ENTITY_delete(1, &l.body);
+    }
+  }
 }
 
 }  // namespace

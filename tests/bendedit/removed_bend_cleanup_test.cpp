@@ -13,6 +13,7 @@
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
+#include "moniker/relief_sync_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/fab_attribute.h"
 
@@ -183,6 +184,73 @@ TEST(RemovedBendCleanup, FourSidedFaceWithoutReliefsIsUnchanged) {
   EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(p.bottom), 0);
   EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
   QZ_ENTITY_delete(1, &p.body);
+}
+
+// The four-sided variant with history-free relief faces (recorded for a bend, kind 51) beside one
+// half of X: the other half, in X's plane beyond the cut, is merged into it and the edges along X
+// on both layers are joined into one line 20 long; the half's end face (y = 0 or y = 20), square
+// to X and facing along the junction edges one way or the other, stays a face of its own (merged,
+// X would leave its plane).
+TEST(RemovedBendCleanup, FourSidedFaceTakesInTheReliefInItsPlane) {
+  enum Relief { OtherHalf = 1, EndFace = 2 };
+  struct Case {
+    const char *what;
+    bool upper;  // X is the half y 10..20, its end face y = 20
+    int reliefs;
+    bool merged;
+  } cases[] = {
+      {"lower half, the other half a relief face", false, OtherHalf, true},
+      {"lower half, its end face y = 0 a relief face", false, EndFace, false},
+      {"lower half, both", false, OtherHalf | EndFace, true},
+      {"upper half, the other half a relief face", true, OtherHalf, true},
+      {"upper half, its end face y = 20 a relief face", true, EndFace, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Plate p = MakePlate(Cut::Straight);
+    const QZ_tag_t lower = LowerHalf(p.body);
+    ASSERT_TRUE(lower);
+    QZ_tag_t X = lower;
+    if (c.upper)
+      for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0))
+        if (f != lower) X = f;
+    ASSERT_NE(X, 0);
+    ASSERT_EQ(kfix::Ask(QZ_FACE_ask_edges, X).size(), 4u);
+    const double endAt = c.upper ? 20.0 : 0.0;
+    const QZ_tag_t end = kbt::FaceAt(p.body, 1, endAt);
+    TWSMFaceSetRecord record;
+    for (QZ_tag_t f : kbt::FacesAt(p.body, 0, 10.0))
+      if (f != X && (c.reliefs & OtherHalf)) record.faces.insert(static_cast<int>(f));
+    if (c.reliefs & EndFace) record.faces.insert(static_cast<int>(end));
+    record.kind = 51;
+    record.width = 2.0;
+    record.depth = 1.0;
+    TAG_LIST served;
+    served.add(static_cast<int>(p.top));
+    ASSERT_EQ(KrMCreateSTSMBendReliefAttribute(&served, &record), 0);
+    const snap::Part before = snap::Take(p.body);
+    EXPECT_EQ(TWSMMergeReliefFacesOfFourSidedFace(X), 0);
+    kfix::ExpectValid(p.body);
+    EXPECT_NEAR(kfix::Volume(p.body), 400, 1e-9);
+    EXPECT_TRUE(kfix::Alive(X));
+    if (!c.merged) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+      QZ_ENTITY_delete(1, &p.body);
+      continue;
+    }
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), 6u);
+    EXPECT_EQ(kbt::FacesAt(p.body, 0, 10.0).size(), 1u);
+    EXPECT_NEAR(ktest::Box(X).coord[1], 0, 1e-6);
+    EXPECT_NEAR(ktest::Box(X).coord[4], 20, 1e-6);
+    EXPECT_TRUE(kfix::Alive(end));
+    for (QZ_tag_t layer : {p.bottom, p.top}) {
+      const std::vector<QZ_tag_t> along = EdgesOnX(layer);
+      ASSERT_EQ(along.size(), 1u);
+      EXPECT_NEAR(Length(along[0]), 20, 1e-9);
+      EXPECT_TRUE(IsLine(along[0]));
+    }
+    QZ_ENTITY_delete(1, &p.body);
+  }
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 // vertices, which of the tray's faces kept their tags, every face's and edge's attributes by place.
 // The same rows hold the corner's other shortcuts to the general way: opposed faces told apart by
 // their planes, or together by a common corner, before the kernel measures them, and both sides
-// united with the part in one boolean.
+// united with the part in one boolean in the modeller's glued mode, for sides that stop short of
+// each other and for sides where one overlaps the other and the two abut.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -34,12 +35,15 @@ struct Outcome {
 };
 
 constexpr TWLibraryShortcut kCornerShortcuts[] = {TWLibraryShortcut::TagTakeover, TWLibraryShortcut::FaceReach,
-                                                  TWLibraryShortcut::SidesUnitedOnce};
+                                                  TWLibraryShortcut::SidesUnitedOnce,
+                                                  TWLibraryShortcut::SidesGluedAtTouchingFaces};
 
 struct Row {
   const char *name;
   double r, t, height, hx, hy;
   int32_t treatment;
+  int32_t closure = 103;
+  double gap = 0.2;
 };
 
 Outcome CloseAll(const Row &row) {
@@ -52,8 +56,8 @@ Outcome CloseAll(const Row &row) {
   double diameter = row.t;
   std::map<TWLibraryShortcut, long> taken;
   for (TWLibraryShortcut kind : kCornerShortcuts) taken[kind] = TWLibraryShortcutsTaken(kind);
-  const int32_t status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), 103, row.t,
-                                             row.treatment, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
+  const int32_t status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), row.closure, row.t,
+                                             row.treatment, &diameter, row.gap, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
   for (TWLibraryShortcut kind : kCornerShortcuts) out.shortcuts[kind] = TWLibraryShortcutsTaken(kind) - taken[kind];
   EXPECT_EQ(kfix::TypeOf(tray.body), QZ_BODY_type_solid_c);
   out.built = ways::ReadAndDelete(tray.body, before, status, true);
@@ -74,6 +78,8 @@ TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
       {"demo tray, corner patches", 2, 2, 40, 100, 75, 44},
       {"demo tray, closed bends", 2, 2, 40, 100, 75, 106},
       {"small tray, trimmed bends", 3, 1, 20, 50, 35, 105},
+      {"demo tray, flange B over A", 2, 2, 40, 100, 75, 105, 104, 0},
+      {"small tray, flange A over B", 3, 1, 20, 50, 35, 105, 105, 0},
   };
   ShortcutsBackOn backOn;
   for (const Row &row : rows) {

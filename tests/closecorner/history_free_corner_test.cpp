@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -27,6 +28,7 @@
 #include "moniker/monikers.h"
 #include "moniker/sync_data.h"
 #include "sheetmetal/closed_corner_faces.h"
+#include "sheetmetal/fab_attribute.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
@@ -744,6 +746,184 @@ TEST_F(HistoryFreeCorner, ClosedBendsCornerRemovedAndRecreated) {
   const std::vector<double> values = RelationValues(tray_.body, recreated);
   ASSERT_EQ(values.size(), 2u);
   for (double v : values) EXPECT_NEAR(v, 0.2, 1e-9);
+}
+
+}  // namespace
+
+}  // namespace history_free_corner_test
+
+namespace history_free_corner_test {
+
+namespace {
+
+// Two flanges on one edge of a flat plate, their bends unbent, every layer face in the plane:
+// the plate x -50..50, y -30..34, 2 thick, a slot x -8..8 down to y = 8 ending in a V whose apex
+// is the origin; the base y < 0, the bend strips y 0..4 and the flanges beyond on either side of
+// the slot; the bottom (z = 0) the outer layer. The apex edge is a concave corner edge between the
+// bends' end faces with both bends at its ends, and the flanges end at the slot's walls, which run
+// the same way (along y). The first bend ends in two faces (the V wall parted at (-2, 2)), so its
+// side is one a removal would cut.
+struct FlatFlanges {
+  QZ_tag_t body = 0, apex = 0;
+};
+
+FlatFlanges MakeFlatFlangesAtANotch() {
+  FlatFlanges f;
+  const QZ_tag_t plate = kbt::Block(100, 64, 2, 0, 2, 0);
+  const double s = 8 * std::sqrt(2.0);
+  const QZ_tag_t vee = kbt::Turned(kbt::Block(s, s, 4, 0, 0, -1), 0, 0, 1, 45, 0, 8, 0);
+  f.body = kbt::Combine(kbt::Combine(plate, vee, QZ_boolean_subtract_c), kbt::Block(16, 40, 4, 0, 28, -1),
+                        QZ_boolean_subtract_c);
+  // The bend lines on both layers, each piece on the face it crosses.
+  const double lines[4][4] = {{-50, 0, 0, 0}, {0, 0, 50, 0}, {-50, 4, -4, 4}, {4, 4, 50, 4}};
+  for (double z : {0.0, 2.0})
+    for (const auto &l : lines) {
+      const double mx = (l[0] + l[2]) / 2, my = l[1];
+      for (QZ_tag_t face : kbt::FacesAt(f.body, 2, z)) {
+        const QZ_BOX_t b = ktest::Box(face);
+        if (b.coord[0] <= mx && mx <= b.coord[3] && b.coord[1] <= my && my <= b.coord[4] && b.coord[4] > my) {
+          kbt::Imprint(face, kbt::Line(l[0], l[1], z, 1, 0, 0), 0, l[2] - l[0]);
+          break;
+        }
+      }
+    }
+  // The first bend's end face parted across the thickness half way along the V: two faces end it.
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, f.body)) {
+    const QZ_BOX_t b = ktest::Box(face);
+    if (std::fabs(b.coord[0] + 8) < 1e-9 && std::fabs(b.coord[3]) < 1e-9 && std::fabs(b.coord[4] - 8) < 1e-9)
+      kbt::Imprint(face, kbt::Line(-2, 2, 0, 0, 0, 1), 0, 2);
+  }
+  // Attributes by region, the two layers' twins naming each other.
+  std::map<long, std::array<int, 2>> twins;  // region key -> attribute per layer
+  for (double z : {0.0, 2.0})
+    for (QZ_tag_t face : kbt::FacesAt(f.body, 2, z)) {
+      const QZ_BOX_t b = ktest::Box(face);
+      const bool bend = b.coord[1] > -1e-9 && b.coord[4] < 4 + 1e-9;
+      int a = 0;
+      if (bend) {
+        EXPECT_TRUE(TWSMPlaceSMBendAttribute(static_cast<int>(face), &a).Success());
+        EXPECT_EQ(TWSMFABAttrSetProps(&a, z == 0 ? 4 : 2, 1), 0);
+      } else {
+        EXPECT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(face), &a).Success());
+      }
+      EXPECT_EQ(TWSMFABAttrSetLayer(&a, z == 0 ? 1 : 2, 1), 0);
+      const long key = std::lround(b.coord[0] + b.coord[3]) * 1000 + std::lround(b.coord[1] + b.coord[4]);
+      twins[key][z == 0 ? 0 : 1] = a;
+    }
+  for (auto &[key, a] : twins) {
+    TWSMID id[2] = {};
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(TWSMFABAttrGetId(&a[k], &id[k]), 0);
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(TWSMFABAttrSetOtherId(&a[k], &id[1 - k], 1), 0);
+  }
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, f.body)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[0]) < 1e-9 && std::fabs(b.coord[3]) < 1e-9 && std::fabs(b.coord[1]) < 1e-9 &&
+        std::fabs(b.coord[4]) < 1e-9)
+      f.apex = e;
+  }
+  return f;
+}
+
+// A corner whose flanges lie flat with the base: nothing closes it, so its removal at the bends
+// answers 0 and leaves the part as it was, with no end faces. Flanges flat on bends square to each
+// other (the flanged tray unbent) end in runs square to each other, which are no corner's: the
+// removal is refused, the part as it was.
+TEST(HistoryFreeCornerFlat, RemovalBetweenFlatFlangesChangesNothing) {
+  FlatFlanges f = MakeFlatFlangesAtANotch();
+  ASSERT_NE(f.apex, 0);
+  ASSERT_EQ(kbt::FacesAt(f.body, 2, 0.0).size(), 5u);
+  int32_t kind = -1, base = 0, bends[2] = {0, 0}, flanges[2] = {0, 0};
+  ASSERT_EQ(ZB_api_TWSMFindCloseCornerFaces(f.apex, &kind, &base, bends, flanges, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(kind, 0);
+  EXPECT_NEAR(ktest::Box(base).coord[4], 0, 1e-9);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(ktest::Box(bends[i]).coord[4], 4, 1e-9) << i;
+    EXPECT_NEAR(ktest::Box(flanges[i]).coord[1], 4, 1e-9) << i;
+  }
+  const snap::Part before = snap::Take(f.body);
+  int32_t first[2] = {7, 7}, last[2] = {7, 7};
+  EXPECT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(f.apex, first, last), 0);
+  EXPECT_EQ(snap::Diff(before, snap::Take(f.body)), "");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(first[i], 0) << i;
+    EXPECT_EQ(last[i], 0) << i;
+  }
+  QZ_ENTITY_delete(1, &f.body);
+
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  std::vector<int32_t> all = partids::AllBends(tray.body);
+  ASSERT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2, all.data(), static_cast<uint32_t>(all.size()), 4, 1, 0, 0), 0);
+  // The notch's inner edge at the base's corner (-100, -75), across the thickness.
+  QZ_tag_t inner = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, tray.body)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (std::fabs(b.coord[0] + 100) < 1e-9 && std::fabs(b.coord[3] + 100) < 1e-9 && std::fabs(b.coord[1] + 75) < 1e-9 &&
+        std::fabs(b.coord[4] + 75) < 1e-9 && b.coord[5] - b.coord[2] > 1)
+      inner = e;
+  }
+  ASSERT_NE(inner, 0);
+  const snap::Part flat = snap::Take(tray.body);
+  EXPECT_EQ(ZB_api_TWSMFindCloseCornerFaces(inner, &kind, &base, bends, flanges, nullptr, nullptr, nullptr, nullptr), 900);
+  EXPECT_EQ(ZB_api_TWSMRemoveClosedCornerAtBends(inner, first, last), 900);
+  EXPECT_EQ(snap::Diff(flat, snap::Take(tray.body)), "");
+  QZ_ENTITY_delete(1, &tray.body);
+}
+
+}  // namespace
+
+}  // namespace history_free_corner_test
+
+namespace history_free_corner_test {
+
+namespace {
+
+// The circular relief's centre lies on the corner's bisector, half the bend's developed length
+// from each bend line (R 2, T 2, NF 1/2: 3 pi / 4 each way, 3.33 from the corner), so a relief of
+// diameter 6.66 or less stops short of the base's corner. Above that the removal at bends gives the
+// open corner with the flanges' closing lengths (2 x 1.8 x 2 x 36); below it the corner cannot be
+// cut open at its bends (the relief's wall through the bend cannot be healed away) and the removal
+// is refused with the part as it was, not answered with relief remnants left in the part.
+TEST(HistoryFreeCornerRelief, ARemovalNeedsTheReliefToReachTheBaseCorner) {
+  const struct {
+    double diameter;
+    bool removed;
+  } cases[] = {{7.0, true}, {6.0, false}};
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.diameter);
+    smparts::FlangedTray tray = smparts::MakeFlangedTray();
+    ASSERT_EQ(tray.status, 0);
+    const double open = kfix::Volume(tray.body);
+    const std::vector<int32_t> edges = TrayCornerEdges(tray);
+    ASSERT_EQ(edges.size(), 4u);
+    int32_t edge = edges[0];
+    double diameter = k.diameter;
+    TWSMSyncCornerData *data = nullptr;
+    ASSERT_EQ(ZB_api_close_corner(tray.body, &edge, 1, 103, 2.0, 107, &diameter, 0.2, 0, 7, 0, 0, 0, 0, 0, 0, 0, 1,
+                                  &data, 0),
+              0);
+    ASSERT_NE(data, nullptr);
+    const TWSMGRLFaceSets record = *data->corners.begin();
+    ZBFreeSyncCornerData(&data);
+    std::set<int32_t> faces;
+    for (const TWSMFaceSet *s : {&record.FaceSet0, &record.FaceSet1, &record.FaceSet3, &record.FaceSet4})
+      faces.insert(s->begin(), s->end());
+    int32_t corner = 0;
+    ASSERT_EQ(ZB_api_TWSMFindCornerEdgeFromFaces(faces, &corner), 0);
+    ASSERT_NE(corner, 0);
+    const snap::Part closed = snap::Take(tray.body);
+    int32_t first[2] = {0, 0}, last[2] = {0, 0};
+    const int32_t status = ZB_api_TWSMRemoveClosedCornerAtBends(corner, first, last);
+    if (k.removed) {
+      EXPECT_EQ(status, 0);
+      kfix::ExpectValid(tray.body);
+      EXPECT_NEAR(kfix::Volume(tray.body), open + 2 * 1.8 * 2 * 36, 1e-6 * open);
+    } else {
+      EXPECT_EQ(status, 900);
+      EXPECT_EQ(snap::Diff(closed, snap::Take(tray.body)), "");
+    }
+    QZ_ENTITY_delete(1, &tray.body);
+  }
 }
 
 }  // namespace

@@ -205,6 +205,31 @@ TEST(ConvertedBends, AnEdgeEndReliefTakesItsTypesWidthAndDepth) {
   }
 }
 
+// Recognises the body from its bottom with radius R and gives the arguments the bend passes read.
+KrMConvertBendArgs RecognisedFromTheBottom(QZ_tag_t body, double radius, double *thickness, int *warning) {
+  int recognised = 1;
+  EXPECT_EQ(KrMRecognizeSheetLayers({.body = static_cast<int>(body),
+                                     .thickness = thickness,
+                                     .bendRadius = radius,
+                                     .neutralFactor = 0.5,
+                                     .warningCode = warning,
+                                     .oldRecognition = 0},
+                                    0, 0, kbt::FaceAt(body, 2, 0), &recognised),
+            0);
+  return {.owner = 0,
+          .featureId = 11,
+          .body = static_cast<int>(body),
+          .reliefType = 44,
+          .reliefWidth = 1,
+          .reliefDepth = 1,
+          .thickness = *thickness,
+          .radius = radius,
+          .neutralFactor = 0.5,
+          .featureType = kKrMConvertFeatureType,
+          .computeVersion = 4,
+          .warningCode = warning};
+}
+
 // Two walls 2 thick and 18 high along the sides x = 0 and y = 0 of a base 50 x 50 x 2, each ending
 // `notch` from the outer corner; the base top is one face (the notch's cut leaves it in pieces).
 QZ_tag_t CornerWalls(double notch) {
@@ -241,15 +266,8 @@ TEST(ConvertedBends, TwoBendEdgesNearAConcaveCornerGetOneCornerRelief) {
     const double volume = kfix::Volume(walls);
     ASSERT_NEAR(volume, 5000 + 2 * 2 * 18 * (50 - n), 1e-6);
     double thickness = 0;
-    int warning = 0, recognised = 1;
-    ASSERT_EQ(KrMRecognizeSheetLayers({.body = walls,
-                                       .thickness = &thickness,
-                                       .bendRadius = row.radius,
-                                       .neutralFactor = 0.5,
-                                       .warningCode = &warning,
-                                       .oldRecognition = 0},
-                                      0, 0, kbt::FaceAt(walls, 2, 0), &recognised),
-              0);
+    int warning = 0;
+    const KrMConvertBendArgs args = RecognisedFromTheBottom(walls, row.radius, &thickness, &warning);
     ASSERT_NEAR(thickness, 2, 1e-9);
     const QZ_tag_t top = kbt::FaceAt(walls, 2, 2);
     const QZ_tag_t alongY = LinearEdgeAt(walls, {2, n, 2}, {2, 50, 2}), alongX = LinearEdgeAt(walls, {n, 2, 2}, {50, 2, 2});
@@ -258,18 +276,6 @@ TEST(ConvertedBends, TwoBendEdgesNearAConcaveCornerGetOneCornerRelief) {
     int nearY = 0, nearX = 0;
     ASSERT_EQ(KrMClassifyConvertedBendCorner(top, alongY, alongX, row.radius, &nearY, &nearX), row.kind);
 
-    const KrMConvertBendArgs args{.owner = 0,
-                                  .featureId = 11,
-                                  .body = static_cast<int>(walls),
-                                  .reliefType = 44,
-                                  .reliefWidth = 1,
-                                  .reliefDepth = 1,
-                                  .thickness = thickness,
-                                  .radius = row.radius,
-                                  .neutralFactor = 0.5,
-                                  .featureType = kKrMConvertFeatureType,
-                                  .computeVersion = 4,
-                                  .warningCode = &warning};
     ASSERT_EQ(KrMCutConvertedSharpEdgeReliefs(args), 0);
     kfix::ExpectValid(walls);
     EXPECT_NEAR(volume - kfix::Volume(walls), row.removed, 1e-6);
@@ -293,8 +299,8 @@ TEST(ConvertedBends, TwoBendEdgesNearAConcaveCornerGetOneCornerRelief) {
     EXPECT_TRUE(LinearEdgeAt(walls, {n, 0, 0}, {50, 0, 0}));
     Drop(walls);
   }
-  // Through the export the bends' blends still find no face to end on above the relief: the
-  // conversion is refused and the part left as it was.
+  // Through the export the walls' rounds would still overlap above the relief: the conversion is
+  // refused and the part left as it was.
   const QZ_tag_t walls = CornerWalls(3);
   const double volume = kfix::Volume(walls);
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, walls).size();
@@ -406,6 +412,64 @@ TEST(ConvertedBends, WallsUnitedOntoABaseBecomeBends) {
   }
 }
 
+// Walls along x = 0 and y = 0 of the base ending `notch` from the corner (CornerWalls): within R of
+// each other's bend line the inner rounds (each R = 2 deep into the base top from its bend edge)
+// would share the base between the walls' ends, the corner relief cannot free them, and the
+// conversion is refused before it blends anything: 900, the part as it was. A third wall elsewhere
+// on the base, whose bend alone could be made, changes nothing (its bend was made and the corner's
+// walls left sharp, answered as success). Ending 4.5 apart the rounds only meet at their edges:
+// four bend faces, 8276 - 2 x 45.5 x 12 (1 - pi/4) less the two edge-end slits (2e-5 x 4 x 2),
+// unbent about the bottom 46 + 16 + 3 pi / 2 each way and rebent.
+TEST(ConvertedBends, WallsEndingWithinASetbackOfEachOtherAreRefusedBeforeAnyBlend) {
+  const struct {
+    double notch, radius;
+    bool thirdWall;
+    int clashes;
+  } rows[] = {{3, 2, false, 1}, {3.5, 2, false, 1}, {3, 2, true, 1}, {4.5, 2, false, 0}, {3, 0.5, false, 0}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << "notch " << row.notch << ", R " << row.radius << (row.thirdWall ? ", third wall" : ""));
+    auto make = [&] {
+      QZ_tag_t walls = CornerWalls(row.notch);
+      if (row.thirdWall) walls = kbt::Combine(walls, kbt::Block(2, 30, 18, 49, 25, 2), QZ_boolean_unite_c);
+      return walls;
+    };
+    // The clash as the bend pass meets it: after recognition and the sharp-edge reliefs.
+    const QZ_tag_t probe = make();
+    double thickness = 0;
+    int warning = 0;
+    ASSERT_EQ(KrMCutConvertedSharpEdgeReliefs(RecognisedFromTheBottom(probe, row.radius, &thickness, &warning)), 0);
+    int clashes = -1;
+    ASSERT_EQ(KrMFindClashingConvertedRounds(static_cast<int>(probe), row.radius, &clashes), 0);
+    EXPECT_EQ(clashes, row.clashes);
+    Drop(probe);
+
+    const QZ_tag_t walls = make();
+    const double volume = kfix::Volume(walls);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, walls).size();
+    double out = -1;
+    const int answer = Convert(walls, kbt::FaceAt(walls, 2, 0), row.radius, 4, &out);
+    if (row.clashes > 0) {
+      EXPECT_EQ(answer, 900);
+      EXPECT_EQ(out, -1);
+      EXPECT_NEAR(kfix::Volume(walls), volume, 1e-9);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, walls).size(), faces);
+      EXPECT_TRUE(BendFaces(walls).empty());
+      Drop(walls);
+      continue;
+    }
+    ASSERT_EQ(answer, 0);
+    kfix::ExpectValid(walls);
+    const std::vector<int32_t> outer = OuterBendFaces(walls);
+    EXPECT_EQ(outer.size(), 2u);
+    if (row.radius == 2) {
+      EXPECT_EQ(BendFaces(walls).size(), 4u);
+      EXPECT_NEAR(kfix::Volume(walls), 8276 - 2 * 45.5 * 12 * (1 - kPi / 4) - 2 * (2e-5 * 4 * 2), 1e-6);
+      ExpectRoundTripFromTheBottom(walls, outer, 46 + 16 + 3 * kPi / 2, 46 + 16 + 3 * kPi / 2);
+    }
+    Drop(walls);
+  }
+}
+
 // An open box 100 x 60 x 30 outside, 2 thick, and its four outer vertical edges.
 QZ_tag_t OpenBox() {
   return kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2), QZ_boolean_subtract_c);
@@ -432,12 +496,16 @@ int Role12Faces(QZ_tag_t body) {
 // the base; the conversion's sharp-edge pass then meets those edges at the ends of the inner bend
 // edges. A quarter bend of R 1 sets back tan(pi/4) R = 1: a short edge of 0.9 lies inside the
 // setback and its corner is patched (one more patch face a corner, the corner's material
-// rebuilt); 1.0 and 1.1 reach the setback and the corners stay as they were.
+// rebuilt); so is one of exactly 1.0, whose round would otherwise end on the short edge's vertex
+// (the kernel cannot make that blend: the conversion failed); there the patch's faces lie on the
+// rip's patch faces and merge with them (one patch face a corner and three other faces fewer).
+// 1.1 reaches past the setback and the corners stay as they were.
 TEST(ConvertedBends, ACornerPatchWhereTheSetbackReachesPastTheRipsShortEdge) {
   const struct {
     double shortEdge;
     bool patched;
-  } rows[] = {{0.9, true}, {1.0, false}, {1.1, false}};
+    int morePatchFaces, moreFaces;
+  } rows[] = {{0.9, true, 4, 4}, {1.0, true, -4, -12}, {1.1, false, 0, 0}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.shortEdge);
     const QZ_tag_t box = OpenBox();
@@ -445,41 +513,53 @@ TEST(ConvertedBends, ACornerPatchWhereTheSetbackReachesPastTheRipsShortEdge) {
     ASSERT_EQ(corners.size(), 4u);
     ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 2 * row.shortEdge, 4, 7), 0);
     double thickness = 0;
-    int warning = 0, recognised = 1;
-    ASSERT_EQ(KrMRecognizeSheetLayers({.body = static_cast<int>(box),
-                                       .thickness = &thickness,
-                                       .bendRadius = 1,
-                                       .neutralFactor = 0.5,
-                                       .warningCode = &warning,
-                                       .oldRecognition = 0},
-                                      0, 0, kbt::FaceAt(box, 2, 0), &recognised),
-              0);
+    int warning = 0;
+    const KrMConvertBendArgs args = RecognisedFromTheBottom(box, 1, &thickness, &warning);
     const double volume = kfix::Volume(box);
     const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
     const int patchFaces = Role12Faces(box);
-    const KrMConvertBendArgs args{.owner = 0,
-                                  .featureId = 11,
-                                  .body = static_cast<int>(box),
-                                  .reliefType = 44,
-                                  .reliefWidth = 1,
-                                  .reliefDepth = 1,
-                                  .thickness = thickness,
-                                  .radius = 1,
-                                  .neutralFactor = 0.5,
-                                  .featureType = kKrMConvertFeatureType,
-                                  .computeVersion = 4,
-                                  .warningCode = &warning};
     ASSERT_EQ(KrMCutConvertedSharpEdgeReliefs(args), 0);
     kfix::ExpectValid(box);
+    EXPECT_EQ(Role12Faces(box), patchFaces + row.morePatchFaces);
+    EXPECT_EQ(static_cast<int>(kfix::Ask(QZ_BODY_ask_faces, box).size()), static_cast<int>(faces) + row.moreFaces);
     if (row.patched) {
-      EXPECT_EQ(Role12Faces(box), patchFaces + 4);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces + 4);
       EXPECT_LT(kfix::Volume(box), volume - 1);
     } else {
-      EXPECT_EQ(Role12Faces(box), patchFaces);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
       EXPECT_NEAR(kfix::Volume(box), volume, 1e-9);
     }
+    Drop(box);
+  }
+}
+
+// The same host-ripped box converted through the export with R 1: gaps 1.8 and 2.0 (short edges
+// 0.9 and 1.0) are patched and both convert (1.0 answered 900: the round of the last outer bend
+// ended on the short edge's vertex). Four bends of R 1 and 3; the patched corners are alike, so
+// the two patched boxes differ only by the wider slits along the walls' flat height above the
+// bend, 30 - (R + T) = 27: 4 corners x 0.2 x 2 x 27. Unbent about the bottom the flat is
+// A + 2H - 4(R + T) + (R + K T) pi on each side; rebent, the box comes back.
+TEST(ConvertedBends, AHostRippedBoxWithShortEdgesWithinTheSetbackConvertsAndRoundTrips) {
+  const struct {
+    double gap, volume;
+  } rows[] = {{1.8, 28039.02285093}, {2.0, 28039.02285093 - 4 * 0.2 * 2 * 27}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.gap);
+    const QZ_tag_t box = OpenBox();
+    std::vector<int32_t> corners = OuterCornerEdges(box);
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, row.gap, 4, 7), 0);
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)),
+                                   &thickness, 44, 1, 1, 1, 0.5, 4, 9, 0, 0),
+              0);
+    kfix::ExpectValid(box);
+    EXPECT_NEAR(kfix::Volume(box), row.volume, 1e-6);
+    const std::vector<BendFace> bends = BendFaces(box);
+    ASSERT_EQ(bends.size(), 8u);
+    for (const BendFace &b : bends) EXPECT_NEAR(b.radius, (b.props & TWSMFABPropOuter) ? 3 : 1, 1e-9);
+    const std::vector<int32_t> outer = OuterBendFaces(box);
+    ASSERT_EQ(outer.size(), 4u);
+    const double across = 2 * kPi - 12;  // (R + K T) pi - 4 (R + T)
+    ExpectRoundTripFromTheBottom(box, outer, 100 + 60 + across, 60 + 60 + across);
     Drop(box);
   }
 }

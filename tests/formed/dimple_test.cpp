@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
+#include "formed_figures.h"
 #include "kernel_fixtures.h"
 #include "loft/parent_faces.h"
 #include "moniker/fab_accessors.h"
@@ -20,6 +22,8 @@ namespace dimple_test {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+using formedfig::Frustum;
+using formedfig::Prismoid;
 
 QZ_tag_t CircleOn(double r, double cx, double cy, double z) {
   const QZ_AXIS2_sf_t basis{{{cx, cy, z}}, {{0, 0, 1}}, {{1, 0, 0}}};
@@ -37,6 +41,7 @@ struct Request {
   int depthReference = 0;
   int roundsCode = 0;
   double punch = 0.0, die = 0.0;
+  double taper = 0.0;  // radians
   int version = 2;
 };
 
@@ -44,8 +49,8 @@ struct Request {
 int32_t Form(QZ_tag_t body, QZ_tag_t profile, const Request &q) {
   const double direction[3] = {0, 0, q.dz};
   return ZB_api_create_DimpleDrawnCutout(q.dimple, body, profile, direction, q.profileSide, 1.0, q.depth, 0, q.punch,
-                                         q.die, 0.0,
-                                         q.dimensionSide, 0.0, q.depthReference, q.roundsCode, 0, q.version);
+                                         q.die, q.taper, q.dimensionSide, 0.0, q.depthReference, q.roundsCode, 0,
+                                         q.version);
 }
 
 // The faces of the body on a cylinder of the radius about the z axis.
@@ -283,15 +288,11 @@ TEST(Dimple, PunchAndDieRoundsAreToriAboutTheWall) {
 
 // Out of the profile's face the cup's outer wall continues the top face (layer 2, the exit face
 // once the profile moved down) and its inner wall the bottom face (layer 1); each names the other.
-TEST(Dimple, WallPairsCarryCrossedDeformAttributes) {
-  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
-  ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), {}), 0);
-  const std::vector<QZ_tag_t> outer = CylindersOfRadius(p.body, 10), inner = CylindersOfRadius(p.body, 9);
-  ASSERT_EQ(outer.size(), 1u);
-  ASSERT_EQ(inner.size(), 1u);
+// The outer wall on layer 2 and the inner on layer 1, each with a deform attribute naming the other.
+void ExpectCrossedWallPair(QZ_tag_t outer, QZ_tag_t inner) {
   int a = 0, b = 0;
-  ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(outer[0], &a));
-  ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(inner[0], &b));
+  ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(outer, &a));
+  ASSERT_TRUE(TWSMHasSMDeformFaceAttribute(inner, &b));
   int layerA = 0, layerB = 0;
   TWSMID idA{}, idB{}, otherA{}, otherB{};
   ASSERT_EQ(TWSMFABAttrGetLayer(&a, &layerA) | TWSMFABAttrGetLayer(&b, &layerB), 0);
@@ -303,11 +304,218 @@ TEST(Dimple, WallPairsCarryCrossedDeformAttributes) {
   EXPECT_FALSE(TWSMIsSMIDNull(idB));
   EXPECT_TRUE(otherA.word0 == idB.word0 && otherA.word1 == idB.word1);
   EXPECT_TRUE(otherB.word0 == idA.word0 && otherB.word1 == idA.word1);
+}
+
+TEST(Dimple, WallPairsCarryCrossedDeformAttributes) {
+  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+  ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), {}), 0);
+  const std::vector<QZ_tag_t> outer = CylindersOfRadius(p.body, 10), inner = CylindersOfRadius(p.body, 9);
+  ASSERT_EQ(outer.size(), 1u);
+  ASSERT_EQ(inner.size(), 1u);
+  ExpectCrossedWallPair(outer[0], inner[0]);
+  int a = 0, b = 0;
   // The cup's bottom pair: the end cap (z = 6, layer 2) and its offset (z = 5, layer 1).
   const QZ_tag_t cap = kbt::FaceAt(p.body, 2, 6), capInside = kbt::FaceAt(p.body, 2, 5);
   ASSERT_TRUE(cap && capInside);
   EXPECT_TRUE(TWSMHasSMDeformFaceAttribute(cap, &a));
   EXPECT_TRUE(TWSMHasSMDeformFaceAttribute(capInside, &b));
+}
+
+// The cone faces of the body, widest first (by the x reach of their boxes).
+std::vector<QZ_tag_t> ConesOf(QZ_tag_t body, std::vector<double> *semiAngles) {
+  std::vector<std::pair<double, QZ_tag_t>> found;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t klass = 0;
+    QZ_CONE_sf_t cone{};
+    QZ_BOX_t box{};
+    if (QZ_FACE_ask_surf(f, &surf) || QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_cone) continue;
+    if (QZ_CONE_ask(surf, &cone) || QZ_TOPOL_find_box(f, &box)) continue;
+    found.push_back({box.coord[3], f});
+    semiAngles->push_back(std::fabs(cone.semi_angle));
+  }
+  std::sort(found.rbegin(), found.rend());
+  std::vector<QZ_tag_t> out;
+  for (const auto &entry : found) out.push_back(entry.second);
+  return out;
+}
+
+// A taper a draws the walls about the cup's bottom: its outer wall is the cone through the
+// bottom's rim, widening towards the sheet by k = tan a per unit of depth, and the hollow's inner
+// wall lies t sec a inside it (a normal offset of t). d 5, t 1, r 10. The cup adds its outer
+// frustum beyond the sheet and takes away its inner frustum from the entry face up.
+//   out of the face (the tool z 0..6, bottom z 6): outer R(z) = 10 + (6 - z) k over z 1..6, inner
+//     R - sec a over z 0..5;
+//   into the face (z 1..-4, bottom z -4): outer 10 + (z + 4) k over z -4..0, inner over z -3..1;
+//   inside dimension: the bottom's inner face (z 5) keeps r 10: inner 10 + (5 - z) k over z 0..5,
+//     outer that + sec a over z 1..6;
+//   drawn cutout: as out of the face, the inner wall through to z 6 (the hole 10 - sec a).
+TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
+  const double a = 10 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
+  struct Case {
+    const char *name;
+    Request q;
+    double delta;
+  };
+  const Case cases[] = {
+      {"out of the face", {.taper = a}, Frustum(5, 10 + 5 * k, 10) - Frustum(5, 10 + 6 * k - s, 10 + k - s)},
+      {"into the face", {.dz = -1.0, .taper = a}, Frustum(4, 10, 10 + 4 * k) - Frustum(4, 10 + k - s, 10 + 5 * k - s)},
+      {"inside dimension",
+       {.dimensionSide = kKrMDimpleInsideDimension, .taper = a},
+       Frustum(5, 10 + 4 * k + s, 10 - k + s) - Frustum(5, 10 + 5 * k, 10)},
+      {"drawn cutout", {.dimple = 0, .taper = a}, Frustum(5, 10 + 5 * k, 10) - Frustum(6, 10 + 6 * k - s, 10 - s)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Request plain = c.q;
+    plain.taper = 0;
+    const smfix::Plate upright = smfix::MakePlate(100, 100, 1);
+    ASSERT_EQ(Form(upright.body, CircleOn(10, 0, 0, 1), plain), 0);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), c.q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    kfix::ExpectValid(p.body);
+    // The walls' cylinders became two cones at the angle; no face came or went.
+    std::vector<double> semiAngles;
+    const std::vector<QZ_tag_t> cones = ConesOf(p.body, &semiAngles);
+    ASSERT_EQ(cones.size(), 2u);
+    for (double angle : semiAngles) EXPECT_NEAR(angle, a, 1e-9);
+    EXPECT_TRUE(CylindersOfRadius(p.body, 10).empty() && CylindersOfRadius(p.body, 9).empty() &&
+                CylindersOfRadius(p.body, 11).empty());
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, upright.body).size());
+    if (c.q.dz > 0) ExpectCrossedWallPair(cones[0], cones[1]);
+  }
+}
+
+// Straight walls turn as planes about the bottom's edges: at u below the bottom the 20 x 20 square
+// (a sheet) is 20 + 2 k u across, the open U (x -10..10 from the plate's edge y = 50 down to
+// y = 20) 20 + 2 k u by 30 + k u, its run-on wall along the plate's edge left upright; the inner
+// walls lie sec a inside (t 1), the inner bottom one up from the outer. d 5, a = 10 degrees.
+TEST(Dimple, TaperedStraightWallsArePrismoids) {
+  const double a = 10 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
+  const double w = 20 - 2 * s;  // the inside's width at the bottom's level
+  struct Case {
+    const char *name;
+    bool square;
+    Request q;
+    double delta;
+  };
+  const Case cases[] = {
+      {"square out of the face", true, {.taper = a},
+       Prismoid(20, 2 * k, 20, 2 * k, 0, 5) - Prismoid(w, 2 * k, w, 2 * k, 1, 6)},
+      {"square into the face", true, {.dz = -1.0, .taper = a},
+       Prismoid(20, 2 * k, 20, 2 * k, 0, 4) - Prismoid(w, 2 * k, w, 2 * k, 1, 5)},
+      {"U out of the face", false, {.taper = a},
+       Prismoid(20, 2 * k, 30, k, 0, 5) - Prismoid(w, 2 * k, 30 - s, k, 1, 6)},
+      {"U into the face", false, {.dz = -1.0, .profileSide = 2, .taper = a},
+       Prismoid(20, 2 * k, 30, k, 0, 4) - Prismoid(w, 2 * k, 30 - s, k, 1, 5)},
+      {"U drawn cutout", false, {.dimple = 0, .taper = a},
+       Prismoid(20, 2 * k, 30, k, 0, 5) - Prismoid(w, 2 * k, 30 - s, k, 0, 6)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto profile = [&] {
+      if (!c.square) return kbt::PolylineWire({{-10, 50, 1}, {-10, 20, 1}, {10, 20, 1}, {10, 50, 1}});
+      const kbt::PolygonSheet sheet = kbt::MakePolygonSheet({{-10, -10, 1}, {10, -10, 1}, {10, 10, 1}, {-10, 10, 1}});
+      EXPECT_EQ(QZ_FACE_attach_surf_fitting(sheet.face, QZ_LOGICAL_false, nullptr), 0);
+      return sheet.sheet;
+    };
+    Request plain = c.q;
+    plain.taper = 0;
+    const smfix::Plate upright = smfix::MakePlate(100, 100, 1);
+    ASSERT_EQ(Form(upright.body, profile(), plain), 0);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, profile(), c.q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    kfix::ExpectValid(p.body);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, upright.body).size());
+    // The U's run-on wall stands upright on the plate's edge: nothing goes past it.
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(p.body, &box), 0);
+    if (!c.square) {
+      EXPECT_NEAR(box.coord[4], 50, 1e-9);
+    }
+  }
+}
+
+// Die and punch rounds follow tapered walls: the four tori of the upright cup (two for a drawn
+// cutout) on a cup that is still one sound solid with the upright one's faces, its volume the
+// rounded section turned about the axis. Out of the face the tool runs d + t from the bottom face,
+// the mirror image of a tool pressed d + t into the top one.
+TEST(Dimple, RoundsFollowTaperedWalls) {
+  const double a = 10 * kPi / 180;
+  struct Case {
+    const char *name;
+    Request q;
+    double toolDepth;
+  };
+  const Case cases[] = {
+      {"out of the face", {.taper = a}, 6},
+      // (5 deep, the upright cup's rounds would meet and take its walls away.)
+      {"into the face", {.dz = -1.0, .depth = 6, .taper = a}, 6},
+      {"drawn cutout", {.dimple = 0, .taper = a}, 6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Request q = c.q;
+    q.roundsCode = kKrMDimpleMakeRounds, q.punch = 1.5, q.die = 1.5;
+    Request upright = q;
+    upright.taper = 0;
+    const smfix::Plate plain = smfix::MakePlate(100, 100, 1), p = smfix::MakePlate(100, 100, 1);
+    ASSERT_EQ(Form(plain.body, CircleOn(10, 0, 0, 1), upright), 0);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), q), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before,
+                formedfig::TaperedCupChange(1, 10, c.toolDepth, a, 1.5, 1.5, q.dimple != 0), 1e-6);
+    kfix::ExpectValid(p.body);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    EXPECT_EQ(ToriOf(p.body).size(), q.dimple ? 4u : 2u);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, plain.body).size());
+    std::vector<double> semiAngles;
+    EXPECT_EQ(ConesOf(p.body, &semiAngles).size(), 2u);
+  }
+  // The section's figure of the upright rounded cup is the torus rings' (Pappus) figure.
+  EXPECT_NEAR(formedfig::TaperedCupChange(1, 10, 6, 0, 1.5, 1.5, true), 195.974186, 1e-6);
+}
+
+// Tapers the walls cannot take fail the feature and leave the plate as it was.
+TEST(Dimple, TaperTheWallsCannotTakeIsRefused) {
+  struct Case {
+    const char *name;
+    double radius;
+    Request q;
+  };
+  const Case cases[] = {
+      {"a right angle", 10, {.taper = kPi / 2}},
+      {"past a right angle", 10, {.taper = 2.0}},
+      // The opening 10 + 6 tan a = 67 wide runs past the plate's edge at 50.
+      {"opening past the plate's edge", 10, {.taper = 84 * kPi / 180}},
+      // A drawn cutout of r 2, t 1: its inner walls cross before the hole (2 - sec a < 0).
+      {"drawn cutout whose inner walls cross", 2, {.dimple = 0, .taper = 65 * kPi / 180}},
+      {"the same into the face", 2, {.dimple = 0, .dz = -1.0, .taper = 65 * kPi / 180}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+    const double before = kfix::Volume(p.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, p.body).size();
+    EXPECT_EQ(Form(p.body, CircleOn(c.radius, 0, 0, 1), c.q), 900);
+    EXPECT_NEAR(kfix::Volume(p.body), before, 1e-9);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), faces);
+    kfix::ExpectValid(p.body);
+  }
+  // Short of crossing (60 degrees, where sec a = 2 = r) the small cutout forms: the outer frustum
+  // beyond the sheet less the inner one, its hole 2 - sec a = 0.06 wide at 59 degrees.
+  const double a = 59 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
+  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+  const double before = kfix::Volume(p.body);
+  ASSERT_EQ(Form(p.body, CircleOn(2, 0, 0, 1), {.dimple = 0, .taper = a}), 0);
+  EXPECT_NEAR(kfix::Volume(p.body) - before, Frustum(5, 2 + 5 * k, 2) - Frustum(6, 2 + 6 * k - s, 2 - s), 1e-6);
+  kfix::ExpectValid(p.body);
 }
 
 TEST(Dimple, SyncDataPairsTheWallsAcrossTheLayers) {
@@ -330,6 +538,17 @@ TEST(Dimple, SyncDataPairsTheWallsAcrossTheLayers) {
     EXPECT_EQ(detail, 0);
     EXPECT_EQ(sync.words[TWSMSyncFeatureCodeWord], kKrMDimpleFeature);
     EXPECT_EQ(sync.value, side == kKrMDimpleOutsideDimension ? 2 : 1);
+    // One entry per wall pair, the layer-1 face to its layer-2 twin: the inner wall to the outer
+    // (r 9 -> 10 dimensioned outside, 10 -> 11 inside) and the inner bottom (z 5) to the outer (z 6).
+    const double inner = side == kKrMDimpleOutsideDimension ? 9 : 10;
+    const std::vector<QZ_tag_t> innerWall = CylindersOfRadius(p.body, inner),
+                                outerWall = CylindersOfRadius(p.body, inner + 1);
+    ASSERT_EQ(innerWall.size(), 1u);
+    ASSERT_EQ(outerWall.size(), 1u);
+    const std::map<TWSMFaceSet, TWSMFaceSet> expected{
+        {{static_cast<int>(innerWall[0])}, {static_cast<int>(outerWall[0])}},
+        {{static_cast<int>(kbt::FaceAt(p.body, 2, 5))}, {static_cast<int>(kbt::FaceAt(p.body, 2, 6))}}};
+    EXPECT_EQ(sync.layerFaceMap, expected);
   }
 }
 

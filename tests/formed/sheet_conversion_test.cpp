@@ -243,9 +243,9 @@ TEST(SheetConversion, AWalkStoppedAtAConflictingBendIsNoSheetMetalPart) {
 }
 
 // Two walls 2 thick and 18 high on a base 50 x 50 x 2, along two sides and 3 apart at the corner:
-// recognition marks both sharp edge pairs as bends, but the bend pass makes none of them. A part
-// whose recognised bends were none made is no sheet-metal part: the export answers 900 and leaves
-// the body as it was (it answered 0 with the walls still sharp).
+// recognition marks both sharp edge pairs as bends, but none can be made (their rounds would
+// overlap at the corner). A part whose recognised bends were none made is no sheet-metal part: the
+// export answers 900 and leaves the body as it was (it answered 0 with the walls still sharp).
 TEST(SheetConversion, RecognisedBendsNoneOfWhichIsMadeFailTheConversion) {
   QZ_tag_t walls = kbt::Combine(kbt::Block(50, 50, 20, 25, 25, 0), kbt::Block(48, 48, 18, 26, 26, 2),
                                 QZ_boolean_subtract_c);

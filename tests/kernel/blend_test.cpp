@@ -196,6 +196,37 @@ TEST(BlendTest, CornerOfThreeRoundsMakesAPatchOnThreeFaces) {
   QZ_ENTITY_delete(1, &box);
 }
 
+// The box's upright edge at x 5, y 10 rounded first (r 3) leaves the top's edges along x 5 and
+// y 10 running on tangentially round the quarter circle. A round of the one along y 10 rolls on
+// round the circle and along the other: every face it makes is reported, each traced to the edge
+// it replaced, none left in the body unreported.
+TEST(BlendTest, ARoundRollingOnAlongTangentEdgesReportsEveryFace) {
+  QZ_tag_t box = kfix::MakeBox();
+  const QZ_tag_t side = FaceAt(box, 0, 5), back = FaceAt(box, 1, 10);
+  ASSERT_EQ(SetConstant(CommonEdge(side, back), 3.0), 0);
+  Fix upright = FixBlends(box);
+  ASSERT_EQ(upright.fault, QZ_blend_fault_no_fault_c);
+  ASSERT_EQ(upright.blends.size(), 1u);
+  const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, box);
+  const QZ_tag_t top = FaceAt(box, 2, 30), edge = CommonEdge(top, back);
+  ASSERT_NE(edge, 0);
+  ASSERT_EQ(SetConstant(edge, 1.0), 0);
+  Fix f = FixBlends(box);
+  ASSERT_EQ(f.code, 0);
+  ASSERT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+  ExpectValid(box);
+  // Along y 10, round the quarter circle, along x 5.
+  EXPECT_EQ(f.blends.size(), 3u);
+  EXPECT_NE(std::find(f.topols.begin(), f.topols.end(), edge), f.topols.end());
+  for (QZ_tag_t t : f.topols) EXPECT_FALSE(Alive(t));
+  for (QZ_tag_t face : Ask(QZ_BODY_ask_faces, box)) {
+    const bool old = std::find(before.begin(), before.end(), face) != before.end();
+    const bool reported = std::find(f.blends.begin(), f.blends.end(), face) != f.blends.end();
+    EXPECT_NE(old, reported) << face;
+  }
+  QZ_ENTITY_delete(1, &box);
+}
+
 TEST(BlendTest, VariableRoundGrowsAlongTheEdge) {
   BoxEdge b = MakeBoxEdge();
   // The edge runs along y from -10 to 10 at x = 5, z = 30.

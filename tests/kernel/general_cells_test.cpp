@@ -157,6 +157,87 @@ TEST(GeneralCells, DeletingTheFaceBetweenCellsMergesThem) {
   QZ_ENTITY_delete(1, &block);
 }
 
+// The sheets closing the room x 5..8, y -2..2, z 2..6 against the block's side x = 5: caps at z 2
+// and 6 (reaching `over` past the room's far wall), walls at y -2 and 2 and x 8.
+std::vector<QZ_tag_t> RoomSheets(double over) {
+  return {kbt::SheetZ(3 + over, 4, 6.5 + over / 2, 0, 2), kbt::SheetZ(3 + over, 4, 6.5 + over / 2, 0, 6),
+          kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, -2, 4),
+          kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, 2, 4),
+          kbt::Turned(kbt::SheetZ(4, 4, 0, 0, 0), 0, 1, 0, 90, 8, 0, 4)};
+}
+
+// The face of the body in the plane coordinate[axis] == value whose box spans the room's
+// y -2..2, z 2..6 (the room's far wall, or the piece of the block's side it closes on).
+QZ_tag_t RoomFaceAt(QZ_tag_t body, int axis, double value) {
+  for (QZ_tag_t f : kbt::FacesAt(body, axis, value)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[1] + 2) < 1e-6 && std::fabs(b.coord[4] - 2) < 1e-6 && std::fabs(b.coord[2] - 2) < 1e-6 &&
+        std::fabs(b.coord[5] - 6) < 1e-6)
+      return f;
+  }
+  return 0;
+}
+
+// A room outside the block closed by sheets is a void cell of its own: the region behind its
+// walls and behind the piece of the block's side it closes on; made solid it is a second cell;
+// the face between the two cells deleted, one solid of 1000 + 3 x 4 x 4; the sheets' pieces
+// outside the room come apart from it as bodies of their own.
+TEST(GeneralCells, ARoomClosedBySheetsOutsideTheSolidIsAVoidCell) {
+  GeneralTopology on(QZ_LOGICAL_true);
+  for (double over : {0.0, 1.0}) {
+    SCOPED_TRACE(over);
+    QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    ASSERT_EQ(Unite(block, RoomSheets(over)), QZ_boolean_result_success_c);
+    EXPECT_EQ(kfix::TypeOf(block), QZ_BODY_type_general_c);
+    EXPECT_EQ(SolidRegions(block), 1);
+    EXPECT_EQ(Ask(QZ_BODY_ask_regions, block).size(), 3u);  // the outside, the block, the room
+    const QZ_tag_t wall = RoomFaceAt(block, 0, 8), side = RoomFaceAt(block, 0, 5);
+    ASSERT_TRUE(wall && side);
+    QZ_tag_t front = 0, back = 0;
+    ASSERT_EQ(QZ_FACE_ask_shells(wall, &front, &back), 0);
+    // The wall has the room on one side and the outside on the other, neither solid.
+    EXPECT_FALSE(SolidRegion(front) || SolidRegion(back));
+    ASSERT_NE(RegionOf(front), RegionOf(back));
+    const QZ_tag_t outside = Ask(QZ_BODY_ask_regions, block)[0];
+    const QZ_tag_t room = RegionOf(front) == outside ? RegionOf(back) : RegionOf(front);
+    ASSERT_NE(room, outside);
+    ASSERT_EQ(QZ_FACE_ask_shells(side, &front, &back), 0);
+    EXPECT_NE(SolidRegion(front), SolidRegion(back));  // the block on one side, the room on the other
+    EXPECT_TRUE(RegionOf(front) == room || RegionOf(back) == room);
+
+    ASSERT_EQ(QZ_REGION_make_solid(room), 0);
+    EXPECT_EQ(SolidRegions(block), 2);
+    if (over == 0) {
+      EXPECT_NEAR(Volume(block), 1000 + 48, 1e-6);  // loose faces leave no volume to measure
+    }
+    ASSERT_EQ(QZ_FACE_ask_shells(side, &front, &back), 0);
+    EXPECT_TRUE(SolidRegion(front) && SolidRegion(back));
+
+    ASSERT_EQ(QZ_FACE_delete_from_gen_body(1, &side), 0);
+    EXPECT_EQ(SolidRegions(block), 1);
+    if (over == 0) {
+      EXPECT_NEAR(Volume(block), 1048, 1e-6);
+    }
+    EXPECT_TRUE(kfix::Alive(wall));
+
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    ASSERT_EQ(QZ_BODY_make_manifold_bodies(block, &n, &bodies), 0);
+    std::vector<QZ_tag_t> pieces = kfix::Take(n, bodies);
+    EXPECT_EQ(pieces.size() > 1, over > 0);
+    int solids = 0;
+    for (QZ_tag_t b : pieces) {
+      if (kfix::TypeOf(b) != QZ_BODY_type_solid_c) continue;
+      ++solids;
+      EXPECT_NEAR(Volume(b), 1048, 1e-6);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, b).size(), 6u + 5u);  // the block's (its side holed), the room's
+      kfix::ExpectValid(b);
+    }
+    EXPECT_EQ(solids, 1);
+    QZ_ENTITY_delete(static_cast<int>(pieces.size()), pieces.data());
+  }
+}
+
 TEST(GeneralCells, WithoutTheSwitchTheUnionMakesNoCells) {
   GeneralTopology off(QZ_LOGICAL_false);
   const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);

@@ -2,6 +2,7 @@
 // of sheets, sewing.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 #include <qz/qz_test.h>
 
 #include <algorithm>
@@ -400,6 +401,38 @@ TEST(KernelRepair, ClosedSixFaceSheetMadeSolid) {
 }  // namespace
 
 namespace {
+
+// A strip of three faces side by side (x -15..-5, -5..5, 5..15): the middle one would part the
+// sheet and stays, every face and edge with it; an end one goes, the rest one sheet.
+TEST(KernelRepair, ASheetFaceWhoseGoingWouldPartTheSheetStays) {
+  QZ_tag_t strip = SheetZ(30, 10, 0, 0, 0, false);
+  for (double x : {-5.0, 5.0}) {
+    QZ_tag_t line = kbt::Line(x, 0, 0, 0, 1, 0);
+    ASSERT_EQ(QZ_BODY_imprint_curve(strip, line, -50, 50, nullptr, nullptr, nullptr, nullptr), 0);
+  }
+  const auto faces = Ask(QZ_BODY_ask_faces, strip), edges = Ask(QZ_BODY_ask_edges, strip);
+  ASSERT_EQ(faces.size(), 3u);
+  QZ_tag_t middle = 0, end = 0;
+  for (QZ_tag_t f : faces) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[0] + 5) < 1e-9) middle = f;
+    if (std::fabs(b.coord[0] - 5) < 1e-9) end = f;
+  }
+  ASSERT_TRUE(middle && end);
+  EXPECT_EQ(QZ_FACE_delete_from_sheet_body(middle), QZ_ERROR_sheet_would_part);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, strip), faces);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, strip), edges);
+  EXPECT_NEAR(Area(strip), 300, 1e-9);
+  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(end), 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, strip).size(), 2u);
+  EXPECT_NEAR(Area(strip), 200, 1e-9);
+  ExpectValid(strip);
+  // Now at the end, the middle face goes and the one left is the sheet.
+  ASSERT_EQ(QZ_FACE_delete_from_sheet_body(middle), 0);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, strip).size(), 1u);
+  EXPECT_EQ(TypeOf(strip), QZ_BODY_type_sheet_c);
+  QZ_ENTITY_delete(1, &strip);
+}
 
 // Faces taken one by one out of an open box (the 10 x 20 x 30 block without its top): each leaves
 // a hole bounded by its own edges, which stay with their tags as open edges of the rest.

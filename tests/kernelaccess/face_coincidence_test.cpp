@@ -63,6 +63,16 @@ TEST(FaceCoincidence, ShortcutAnswersAsTheKernel) {
   // A rod of radius 2 lying along x on the top face, and one standing on it.
   const QZ_tag_t lying = kbt::Turned(kbt::Rod(2, 8, 0, 0, -4), 0, 1, 0, 90, 0, 0, 12);
   const QZ_tag_t standing = kbt::Rod(2, 5, 0, 0, 10);
+  // Blocks beside the first: meeting it at a side, 5e-7 into it, 1e-5 into it, half over it; and
+  // two blocks turned 30 degrees about y, side by side.
+  const QZ_tag_t beside = kbt::Block(10, 10, 10, 10, 0, 0), within = kbt::Block(10, 10, 10, 10 - 5e-7, 0, 0);
+  const QZ_tag_t into = kbt::Block(10, 10, 10, 10 - 1e-5, 0, 0), halfOver = kbt::Block(10, 10, 10, 5, 0, 0);
+  const QZ_tag_t leaning = kbt::Turned(kbt::Block(10, 10, 10, 0, 0, 0), 0, 1, 0, 30, 0, 0, 40);
+  const QZ_tag_t leaningBeside = kbt::Turned(kbt::Block(10, 10, 10, 10, 0, 0), 0, 1, 0, 30, 0, 0, 40);
+  // The top face of a block turned 30 degrees about y, and of its copy 5e-7 above it along its normal.
+  const double lift = 5e-7;
+  const QZ_tag_t leaningLifted = kbt::Turned(kbt::Block(10, 10, 10, 0, 0, lift), 0, 1, 0, 30, 0, 0, 40);
+  const QZ_tag_t justAbove = kbt::Block(10, 10, 10, 0, 0, 10 + lift);
   struct Case {
     const char *what;
     QZ_tag_t a, b;
@@ -82,6 +92,16 @@ TEST(FaceCoincidence, ShortcutAnswersAsTheKernel) {
        1e-6, QZ_FACE_coi_opposed_c, false},
       {"faces at an edge asked with a reach wider than the shortcut's", side, FaceAt(above, 2, 10), 1e-3,
        QZ_FACE_coi_no_c, false},
+      {"the top face against the face 5e-7 above it", top, FaceAt(justAbove, 2, 10 + lift), 1e-6,
+       QZ_FACE_coi_opposed_c, false},
+      {"top faces side by side in one plane", top, FaceAt(beside, 2, 10), 1e-6, QZ_FACE_coi_no_c, true},
+      {"top faces side by side, 5e-7 into each other", top, FaceAt(within, 2, 10), 1e-6, QZ_FACE_coi_no_c, true},
+      {"top faces side by side, 1e-5 into each other", top, FaceAt(into, 2, 10), 1e-6, QZ_FACE_coi_same_c, false},
+      {"top faces half over each other", top, FaceAt(halfOver, 2, 10), 1e-6, QZ_FACE_coi_same_c, false},
+      {"leaning top faces side by side in one plane", FaceOfClassNear(leaning, QZ_CLASS_plane, 5, 0, 48.66),
+       FaceOfClassNear(leaningBeside, QZ_CLASS_plane, 13.66, 0, 43.66), 1e-6, QZ_FACE_coi_no_c, true},
+      {"leaning top faces 5e-7 apart across their plane", FaceOfClassNear(leaning, QZ_CLASS_plane, 5, 0, 48.66),
+       FaceOfClassNear(leaningLifted, QZ_CLASS_plane, 5, 0, 48.66), 1e-6, QZ_FACE_coi_same_c, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/debug_switches.h"
@@ -115,6 +116,76 @@ TEST_F(LocalWrappers, Transform2JournalFollowsTheOutcome) {
   EXPECT_EQ(TW_QZ_BODY_transform_2(box, box, 1e-5, &options, nullptr, nullptr), QZ_ERROR_wrong_class);
   EXPECT_EQ(Journals(), std::vector<std::string>{"QZ_BODY_transform_2.XML"});
   EXPECT_EQ(ApiName(), "");
+}
+
+// The side faces of a 10 x 10 x 10 block as one sheet: a band of four faces, x- and x+ apart.
+QZ_tag_t SideBand() {
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  std::vector<QZ_tag_t> regions = kfix::Ask(QZ_BODY_ask_regions, block);
+  for (QZ_tag_t r : regions) {
+    QZ_logical_t solid = QZ_LOGICAL_false;
+    EXPECT_EQ(QZ_REGION_is_solid(r, &solid), 0);
+    if (solid) {
+      EXPECT_EQ(QZ_REGION_make_void(r), 0);
+    }
+  }
+  const QZ_tag_t ends[2] = {kbt::FaceAt(block, 2, 0), kbt::FaceAt(block, 2, 10)};
+  EXPECT_EQ(TWDeleteSheetFaces(2, ends, true), 0);
+  return block;
+}
+
+// Faces go together; the rest may be left in pieces only when the caller allows it, and a refusal
+// leaves the sheet as it was.
+TEST(DeleteSheetFaces, TogetherAndWholeOnlyWhenAsked) {
+  struct Row {
+    const char *name;
+    std::vector<std::pair<int, double>> faces;  // planes: axis, coordinate
+    bool keepWhole;
+    int status;
+    size_t facesLeft, shells;
+  };
+  const Row rows[] = {
+      {"three of four, one by one parting on the way", {{0, 5}, {0, -5}, {1, 5}}, true, 0, 1, 1},
+      {"two opposite faces, whole asked", {{0, 5}, {0, -5}}, true, QZ_ERROR_sheet_would_part, 4, 1},
+      {"two opposite faces, pieces allowed", {{0, 5}, {0, -5}}, false, 0, 2, 2},
+      {"one face listed twice", {{0, 5}, {0, 5}}, true, 0, 3, 1},
+      {"no face", {}, true, 0, 4, 1},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t band = SideBand();
+    ASSERT_EQ(kfix::TypeOf(band), QZ_BODY_type_sheet_c);
+    ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, band).size(), 4u);
+    std::vector<QZ_tag_t> faces;
+    for (const auto &[axis, at] : row.faces) faces.push_back(kbt::FaceAt(band, axis, at));
+    for (QZ_tag_t f : faces) ASSERT_NE(f, 0);
+    EXPECT_EQ(TWDeleteSheetFaces(static_cast<int>(faces.size()), faces.data(), row.keepWhole), row.status);
+    EXPECT_EQ(kfix::TypeOf(band), QZ_BODY_type_sheet_c);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, band).size(), row.facesLeft);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_shells, band).size(), row.shells);
+    for (QZ_tag_t f : faces) EXPECT_EQ(kfix::Alive(f), row.status != 0);
+  }
+  // A solid's face is not taken: the solid would be opened.
+  const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+  const QZ_tag_t top = kbt::FaceAt(block, 2, 10);
+  EXPECT_EQ(TWDeleteSheetFaces(1, &top, false), QZ_ERROR_bad_body_type);
+  EXPECT_TRUE(kfix::Alive(top));
+  EXPECT_NEAR(kfix::Volume(block), 1000, 1e-9);
+}
+
+// One at a time the second face would part the band; it waits for a later pass, and the last face
+// to go leaves its edges as a wire.
+TEST(DeleteSheetFaces, InPassesEveryFaceGoes) {
+  const QZ_tag_t band = SideBand();
+  std::vector<QZ_tag_t> faces;
+  for (const auto &[axis, at] : std::vector<std::pair<int, double>>{{0, 5}, {0, -5}, {1, 5}, {1, -5}})
+    faces.push_back(kbt::FaceAt(band, axis, at));
+  for (QZ_tag_t f : faces) ASSERT_NE(f, 0);
+  EXPECT_EQ(TWDeleteSheetFacesInPasses(static_cast<int>(faces.size()), faces.data()), 0);
+  for (QZ_tag_t f : faces) EXPECT_FALSE(kfix::Alive(f));
+  EXPECT_EQ(kfix::TypeOf(band), QZ_BODY_type_wire_c);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, band).size(), 4u);
+  EXPECT_EQ(TWDeleteSheetFacesInPasses(0, nullptr), 0);
 }
 
 }  // namespace

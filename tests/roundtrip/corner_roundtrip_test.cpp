@@ -86,7 +86,7 @@ Row TrimmedRow(const Corner &c, bool flatExports) {
 }
 
 // Corners closed with a relief that reaches the material (the circle 107 of diameter t, the slots
-// 221), or with closed bends (106): the unbend and the rebend give the folded part back (volume,
+// 221), with closed bends (106) or with corner patches (44): the unbend and the rebend give the folded part back (volume,
 // box, faces and their ids), or the export that cannot answers 900 with the part as it had it.
 // Each row says which, and why.
 // (The flat is the closed corner's, larger than the folded part by a volume with no closed form,
@@ -122,7 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReliefRow{{103, 220, 1, 1}, 0, "the slot relief (220) at R/t 1, both walls short of the other by the gap"},
         ReliefRow{{105, 220, 1, 3}, 0, "the slot relief (220) at R/t 3, one wall over the other"},
         ReliefRow{{104, 222, 1, 0.5}, 0, "the rectangle relief t x t (222, turned 45 degrees) at R/t 0.5"},
-        ReliefRow{{105, 222, 1, 3}, 0, "the rectangle relief t x t (222) at R/t 3"}));
+        ReliefRow{{105, 222, 1, 3}, 0, "the rectangle relief t x t (222) at R/t 3"},
+        ReliefRow{{103, 44, 1, 0.5}, 0, "the corner patches (44) at R/t 0.5, both walls short of the other"},
+        ReliefRow{{104, 44, 1, 3}, 0, "the corner patches (44) at R/t 3, one wall over the other"},
+        ReliefRow{{105, 44, 1, 5}, 0, "the corner patches (44) at R/t 5"}));
 
 TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
   const Corner corners[] = {{103, 105, 1, 0.5}, {104, 105, 1.5, 1}, {105, 105, 1, 3}, {103, 105, 1, 5}};

@@ -12,6 +12,7 @@ namespace formed_roundtrip_test {
 
 namespace {
 
+using formedfig::Frustum;
 using roundtrip::kPi;
 using roundtrip::Part;
 using roundtrip::Row;
@@ -23,6 +24,7 @@ struct Forming {
   int dimple = 1;  // 0: drawn cutout
   int roundsCode = 0;
   double punch = 0, die = 0;
+  double taper = 0;  // radians
 };
 
 // The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100 (R 2,
@@ -47,23 +49,23 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
   QZ_tag_t circle = 0;
   if (QZ_BODY_create_sheet_circle(r, &basis, &circle)) return {p.body, 0, 1};
   const double down[3] = {0, 0, -1};
-  p.status = ZB_api_create_DimpleDrawnCutout(f.dimple, p.body, circle, down, 0, 2, d, 0, f.punch, f.die, 0, 4, 0, 0,
-                                             f.roundsCode, 0, 2);
+  p.status = ZB_api_create_DimpleDrawnCutout(f.dimple, p.body, circle, down, 0, 2, d, 0, f.punch, f.die, f.taper, 4,
+                                             0, 0, f.roundsCode, 0, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
 
 // The flanged tab with an open-profile dimple or drawn cutout pressed down (-z) by d: a U from
 // y = ends (the tab's edge, -75, or short of it) round x x0 - 10..x0 + 10 to y = -45, run on to
-// that edge.
-Part OpenDimpledTab(double d, double x0, int dimple, double ends = -75) {
+// that edge, its walls drawn by the taper (radians).
+Part OpenDimpledTab(double d, double x0, int dimple, double ends = -75, double taper = 0) {
   Part p = FlangedTab();
   if (p.status) return p;
   const QZ_tag_t u =
       roundtrip::Polyline({{x0 - 10, ends, 2}, {x0 - 10, -45, 2}, {x0 + 10, -45, 2}, {x0 + 10, ends, 2}}, false);
   if (!u) return {p.body, 0, 1};
   const double down[3] = {0, 0, -1};
-  p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2);
+  p.status = ZB_api_create_DimpleDrawnCutout(dimple, p.body, u, down, 0, 2, d, 0, 0, 0, taper, 4, 0, 0, 0, 0, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
@@ -181,6 +183,9 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
   // z -6..-4. The die rounds of the rounded dimple (1 and 3 about r 21, z -1) and its punch rounds
   // (1 and 3 about r 17, z -3).
   const double rounds = Ring(1, 20, 1) - Ring(3, 18, 1) + Ring(1, 18, -1) - Ring(3, 20, -1);
+  // Drawn 10 degrees about the bottom (z -6): the outer wall 20 + (z + 6) k wide, the inner one
+  // 2 sec a inside it, the dimple's inner bottom at z -4.
+  const double a = 10 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
   // The flat keeps the cup as it stands: the flat solid is the folded volume, and the curves'
   // outline is the blank's rectangle, the cup's and the cutout's edges formed-region lines in it.
   const Row rows[] = {
@@ -214,11 +219,63 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .formula = "the same channel: the run-on from y -60 to the edge is walled like the profile",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outlineArea = -1},
+      {.name = "open drawn cutout d 8 from the tab's edge",
+       .build = [] { return OpenDimpledTab(8, -20, 0); },
+       .thickness = 2,
+       .volume = flanged + (2 * 30 + 16) * 2 * 8.0 - 20 * 30 * 2,
+       .formula = "flanged tab + the channel's walls (two 30 long, one 16 between them) t thick, d high, less "
+                  "the 20 x 30 region the tool took from the tab",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outlineArea = -1},
+      {.name = "open dimple d 8 from the tab's edge, taper 10 degrees",
+       .build = [a] { return OpenDimpledTab(8, -20, 1, -75, a); },
+       .thickness = 2,
+       .volume = flanged + formedfig::Prismoid(20, 2 * k, 30, k, 0, 6) -
+                 formedfig::Prismoid(20 - 4 * s, 2 * k, 30 - 2 * s, k, 2, 8),
+       .formula = "flanged tab + the channel u below its bottom (20 + 2 k u by 30 + k u) over the 6 below the "
+                  "tab, less the inside 2 sec a in from the drawn walls over the 6 from the inner bottom up",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outlineArea = -1},
       {.name = "dimple r 20 d 8, die 1, punch 1",
        .build = [] { return DimpledTab(20, 8, -20, {.roundsCode = 101, .punch = 1, .die = 1}); },
        .thickness = 2,
        .volume = flanged + kPi * 6 * 2 * 38 + rounds,
        .formula = "the dimple + the die and punch rings by Pappus",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "dimple r 20 d 8, taper 10 degrees",
+       .build = [a] { return DimpledTab(20, 8, -20, {.taper = a}); },
+       .thickness = 2,
+       .volume = flanged + Frustum(6, 20, 20 + 6 * k) - Frustum(6, 20 + 2 * k - 2 * s, 20 + 8 * k - 2 * s),
+       .formula = "flanged tab + the outer frustum below the tab (z -6..0) less the inner one (z -4..2), "
+                  "frustum pi h (a^2 + a b + b^2) / 3",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "dimple r 20 d 8, taper 10 degrees, die 1, punch 1",
+       .build = [a] { return DimpledTab(20, 8, -20, {.roundsCode = 101, .punch = 1, .die = 1, .taper = a}); },
+       .thickness = 2,
+       .volume = flanged + formedfig::TaperedCupChange(2, 20, 8, a, 1, 1, true),
+       .formula = "flanged tab + the cup's rounded section turned about its axis (Pappus) less the tab's disc",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "drawn cutout r 20 d 8, taper 10 degrees, die 1",
+       .build = [a] { return DimpledTab(20, 8, -20, {.dimple = 0, .roundsCode = 101, .die = 1, .taper = a}); },
+       .thickness = 2,
+       .volume = flanged + formedfig::TaperedCupChange(2, 20, 8, a, 1, 0, false),
+       .formula = "flanged tab + the wall's rounded section turned about its axis (Pappus) less the tab's disc",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "drawn cutout r 20 d 8, taper 10 degrees",
+       .build = [a] { return DimpledTab(20, 8, -20, {.dimple = 0, .taper = a}); },
+       .thickness = 2,
+       .volume = flanged + Frustum(8, 20, 20 + 8 * k) - Frustum(8, 20 - 2 * s, 20 + 8 * k - 2 * s) -
+                 Frustum(2, 20 + 6 * k, 20 + 8 * k),
+       .formula = "flanged tab + the outer frustum (z -6..2) less the inner one over the same span, less the "
+                  "tab's disc the tool took (z 0..2)",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},

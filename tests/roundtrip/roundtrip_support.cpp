@@ -88,9 +88,14 @@ Measure Take(QZ_tag_t body) {
 }
 
 void ExpectSame(const Measure &was, const Measure &now, double tolerance, const std::string &what) {
+  ExpectSame(was, now, tolerance, what, kRelative, tolerance);
+}
+
+void ExpectSame(const Measure &was, const Measure &now, double tolerance, const std::string &what,
+                double volumeRelative, double boxTolerance) {
   SCOPED_TRACE(what);
-  EXPECT_NEAR(now.volume, was.volume, kRelative * was.volume) << "volume";
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(now.box.coord[k], was.box.coord[k], tolerance) << "box " << k;
+  EXPECT_NEAR(now.volume, was.volume, volumeRelative * was.volume) << "volume";
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(now.box.coord[k], was.box.coord[k], boxTolerance) << "box " << k;
   ASSERT_EQ(now.faces.size(), was.faces.size()) << "faces";
   // Faces pair up by id, and within one id by place: each must be where it was, as large.
   const double size = SizeOf(was.box);

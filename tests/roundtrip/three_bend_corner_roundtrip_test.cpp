@@ -152,6 +152,14 @@ TEST(ThreeBendCornerRoundTrip, OpenCornersFlattenAndFoldBack) {
 // flange's moved end meets its wall's tangency with the bend a few 1e-7 off the run-on patch's
 // corner (t 1 R3 6 and t 2 R3 8: a sliver 5.65e-7 across, which no flat holds), the closing
 // collapses the sliver.
+// Closed with treatment 106 the flanges stop 0.05 t short of each other's (R3 - r - 0.05 t on), and
+// a corner face between their ends closes the rest over the wall's bend (two faces fitted to the
+// bends' ends and the wall's end arcs). The unbend opens the corner and lays it out in the flat as
+// the planar patch between the developed bends' ends up to where the flanges' mitred ends meet;
+// the rebend takes that patch away and closes the corner again. The doubly curved corner has no
+// development of its own area, so the flat holds the patch, not the corner's volume. The fold
+// back fits the corner's two faces afresh to the same edges: the fit lands 1e-6 off the
+// closing's (5.6e-9 of the part's volume, the faces' boxes 1.2e-6 apart).
 struct Closed {
   Corner corner;
   int treatment;
@@ -197,8 +205,11 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     const ZB_SheetMetalId stationary = roundtrip::IdOf(p.stationary);
     ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, c.t, bends.data(), static_cast<uint32_t>(bends.size()), 7, 1, 0, 0),
               0);
-    EXPECT_NEAR(kfix::Volume(p.body), closed, 1e-6 * closed);
-    const double reach = c.R3 - c.r - 2e-5, wallBend = Developed(c.R3, c.t);
+    const bool plugged = k.treatment == 106;
+    if (!plugged) {
+      EXPECT_NEAR(kfix::Volume(p.body), closed, 1e-6 * closed);
+    }
+    const double reach = c.R3 - c.r - (plugged ? 0.05 * c.t : 2e-5), wallBend = Developed(c.R3, c.t);
     double endA = -1e9, startB = 1e9;
     for (const ZB_SheetMetalId &id : ids) {
       QZ_BOX_t box{};
@@ -211,8 +222,37 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     constexpr double kBoxMargin = 1e-7;
     EXPECT_NEAR(endA, kHalfY + reach, kBoxMargin + 1e-9) << "A's bend's end in the flat";
     EXPECT_NEAR(startB, kHalfY + wallBend - reach, kBoxMargin + 1e-9) << "B's bend's end in the flat";
+    // The faces the folded part has no id for: the laid-out corner's two, on the flat's two sides,
+    // each the patch from (50, 30) along A's end to (50 + d, 30 + reach), in to where the flanges'
+    // mitred ends meet (as far in as half their gap), out to B's end and back along the wall's
+    // developed end (d, A's and B's developed bend).
+    const double d = Developed(c.r, c.t), gap = wallBend - 2 * reach;
+    const std::array<std::array<double, 2>, 5> patch{{{kHalfX, kHalfY},
+                                                      {kHalfX + d, kHalfY + reach},
+                                                      {kHalfX + d - gap / 2, kHalfY + wallBend / 2},
+                                                      {kHalfX + d, kHalfY + wallBend - reach},
+                                                      {kHalfX, kHalfY + wallBend}}};
+    double patchArea = 0;
+    for (size_t i = 0; i < patch.size(); ++i) {
+      const auto &a = patch[i], &b = patch[(i + 1) % patch.size()];
+      patchArea += (a[0] * b[1] - b[0] * a[1]) / 2;
+    }
+    std::vector<roundtrip::FaceRecord> laidOut;
+    for (const roundtrip::FaceRecord &f : roundtrip::Take(p.body).faces)
+      if (f.named && std::none_of(folded.faces.begin(), folded.faces.end(), [&](const roundtrip::FaceRecord &g) {
+            return g.named && g.id.word0 == f.id.word0 && g.id.word1 == f.id.word1;
+          }))
+        laidOut.push_back(f);
+    ASSERT_EQ(laidOut.size(), plugged ? 2u : 0u) << "faces new to the flat";
+    for (const roundtrip::FaceRecord &f : laidOut) {
+      EXPECT_NEAR(f.area, patchArea, 1e-9 * patchArea) << "the laid-out corner";
+      EXPECT_TRUE(std::fabs(f.centre[2]) < 1e-9 || std::fabs(f.centre[2] - c.t) < 1e-9) << f.centre[2];
+    }
     ASSERT_EQ(roundtrip::RebendByIds(p.body, ids, stationary, c.t, 7), 0);
-    roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * 100, "after the round trip");
+    if (plugged)
+      roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * 100, "after the round trip", 1e-8, 2e-6);
+    else
+      roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * 100, "after the round trip");
   }
   QZ_tag_t body = p.body;
   QZ_ENTITY_delete(1, &body);
@@ -221,7 +261,9 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Corners, ClosedThreeBendCorner,
                          ::testing::Values(Closed{kOutside, 105, 900}, Closed{kOutside, 106, 900},
                                            Closed{kInside, 105, 0}, Closed{{false, 1, 6, 2, 3, 4}, 105, 0},
-                                           Closed{{false, 2, 8, 2, 3, 4}, 105, 0}));
+                                           Closed{{false, 2, 8, 2, 3, 4}, 105, 0}, Closed{kInside, 106, 0},
+                                           Closed{{false, 1, 6, 2, 3, 4}, 106, 0},
+                                           Closed{{false, 2, 8, 2, 3, 4}, 106, 0}));
 
 }  // namespace
 

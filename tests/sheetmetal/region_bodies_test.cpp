@@ -5,8 +5,12 @@
 #include <qz/qz_boolean.h>
 
 #include <cmath>
+#include <vector>
 
+#include "moniker/fab_accessors.h"
 #include "sheetmetal/face_delete_heal.h"
+#include "sheetmetal/fab_attribute.h"
+#include "sheetmetal/sm_id_array.h"
 #include "kernel_fixtures.h"
 
 namespace region_bodies_test {
@@ -75,6 +79,74 @@ TEST(UniteAndSew, FailedUnionAfterSewingLeavesEveryBodyAsItWas) {
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s).size(), 1u);
   }
   EXPECT_NEAR(SheetArea(left), 100.0, 1e-6);
+}
+
+// One sheet of 10 x 10 faces side by side, their centres at x = 10 k for k from first on.
+QZ_tag_t StripOfFaces(int first, int count) {
+  TAG_LIST solids, sheets;
+  for (int k = first; k < first + count; ++k) sheets.add(kbt::SheetZ(10, 10, 10 * k, 0, 0));
+  int out = 0;
+  EXPECT_EQ(TWSMUniteAndSewBodies(solids, sheets, &out), 0);
+  return out;
+}
+
+QZ_tag_t FaceCentredAt(QZ_tag_t body, double x) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs((box.coord[0] + box.coord[3]) / 2 - x) < 1e-6) return f;
+  }
+  return 0;
+}
+
+void PutId(QZ_tag_t face, const TWSMID &id) {
+  int a = 0;
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(face, &a).Success());
+  ASSERT_EQ(TWSMFABAttrSetId(&a, &id, 1), 0);
+}
+
+// A new piece takes the place of the faces carrying its faces' ids. Taken out one by one, the
+// middle face first, the old faces would part the sheet on the way although what is left is whole;
+// old faces whose going leaves the rest in pieces fail the merge and leave both bodies as they were.
+TEST(ReplaceFacesBySMID, OldFacesGoTogetherAndTheRestMustStayWhole) {
+  struct Row {
+    const char *name;
+    std::vector<int> replaced;  // indices of the strip's faces the new piece carries ids of
+    int status;
+    double area;
+  };
+  const Row rows[] = {
+      {"middle and end face", {1, 2}, 0, 300},
+      {"middle face only", {1}, static_cast<int>(0x80004005u), 300},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    const QZ_tag_t body = StripOfFaces(0, 3);
+    ASSERT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 3u);
+    TWSMID ids[3]{};
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_TRUE(TWGetNewSMID(&ids[k]));
+      PutId(FaceCentredAt(body, 10 * k), ids[k]);
+    }
+    const QZ_tag_t piece = StripOfFaces(row.replaced.front(), static_cast<int>(row.replaced.size()));
+    for (int k : row.replaced) PutId(FaceCentredAt(piece, 10 * k), ids[k]);
+    // The middle face's id is read first: a one-by-one deletion would start with it.
+    TWSMID first{};
+    ASSERT_EQ(TWSMGetSMID(kfix::Ask(QZ_BODY_ask_faces, piece).front(), &first), 0);
+    ASSERT_TRUE(TWSMIsSameSMID(&first, &ids[1]));
+
+    EXPECT_EQ(TWSMReplaceFacesBySMIDAndUnite(body, piece), row.status);
+    EXPECT_EQ(kfix::TypeOf(body), QZ_BODY_type_sheet_c);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_shells, body).size(), 1u);
+    EXPECT_NEAR(SheetArea(body), row.area, 1e-6);
+    EXPECT_EQ(kfix::Alive(piece), row.status != 0);
+    for (int k = 0; k < 3; ++k) {
+      const QZ_tag_t f = FaceCentredAt(body, 10 * k);
+      ASSERT_NE(f, 0) << k;
+      TWSMID id{};
+      ASSERT_EQ(TWSMGetSMID(f, &id), 0);
+      EXPECT_TRUE(TWSMIsSameSMID(&id, &ids[k])) << k;
+    }
+  }
 }
 
 TEST(UniteBodyList, FirstBodyTakesAllOthers) {

@@ -9,6 +9,14 @@ namespace formedfig {
 
 constexpr double kPi = 3.141592653589793;
 
+// The frustum of height h between the radii a and b: pi h (a^2 + a b + b^2) / 3.
+inline double Frustum(double h, double a, double b) { return kPi * h * (a * a + a * b + b * b) / 3; }
+
+// What a section of sides A + p u by B + q u sweeps between u = lo and u = hi.
+inline double Prismoid(double A, double p, double B, double q, double lo, double hi) {
+  return A * B * (hi - lo) + (A * q + B * p) * (hi * hi - lo * lo) / 2 + p * q * (hi * hi * hi - lo * lo * lo) / 3;
+}
+
 // A region of the section plane (x along the slit from the hood's foot, y up from the face) by
 // its outline, arcs walked in fine steps: its area and the x of its centroid.
 struct Region {
@@ -61,6 +69,59 @@ inline double RoundedHoodChange(double d, double h, double t, double r, double s
   die.Moments(&aDie, &xDie);
   punch.Moments(&aPunch, &xPunch);
   return (aDie - aPunch) * (slit - 2 * d) + kPi * (aDie * (d - xDie) - aPunch * (d - xPunch));
+}
+
+// What a cup pressed down out of the top face of a sheet z 0..t adds, from a circle of radius r,
+// its tool toolDepth deep from the top face, its walls drawn by a about the tool's bottom, with
+// die and punch rounds (a drawn cutout: no bottom, no punch rounds). The section of the sheet out
+// to a far radius, corners rounded (each round tangent to the two sides of its corner: the die
+// round where the outer wall meets the bottom face, die + t where the inner wall meets the top,
+// punch + t round the outer bottom, punch in the inner one), turned about the axis (Pappus), less
+// the flat sheet's disc.
+inline double TaperedCupChange(double t, double r, double toolDepth, double a, double die, double punch,
+                               bool dimple) {
+  const double k = std::tan(a), s = 1 / std::cos(a), zb = t - toolDepth;
+  const auto outer = [&](double z) { return r + (z - zb) * k; };
+  const double far = r + toolDepth * k + 10;
+  struct Corner {
+    std::array<double, 2> at;
+    double radius;
+  };
+  std::vector<Corner> corners;
+  if (dimple)
+    corners = {{{0, zb}, 0},
+               {{r, zb}, punch + t},
+               {{outer(0), 0}, die},
+               {{far, 0}, 0},
+               {{far, t}, 0},
+               {{outer(t) - t * s, t}, die + t},
+               {{outer(zb + t) - t * s, zb + t}, punch},
+               {{0, zb + t}, 0}};
+  else
+    corners = {{{outer(zb) - t * s, zb}, 0}, {{r, zb}, 0},   {{outer(0), 0}, die},
+               {{far, 0}, 0},                {{far, t}, 0}, {{outer(t) - t * s, t}, die + t}};
+  Region section;
+  const size_t n = corners.size();
+  for (size_t i = 0; i < n; ++i) {
+    const std::array<double, 2> v = corners[i].at;
+    const double rad = corners[i].radius;
+    if (rad == 0) {
+      section.points.push_back(v);
+      continue;
+    }
+    const std::array<double, 2> u = corners[(i + n - 1) % n].at, w = corners[(i + 1) % n].at;
+    const double lu = std::hypot(u[0] - v[0], u[1] - v[1]), lw = std::hypot(w[0] - v[0], w[1] - v[1]);
+    const std::array<double, 2> e1{(u[0] - v[0]) / lu, (u[1] - v[1]) / lu}, e2{(w[0] - v[0]) / lw, (w[1] - v[1]) / lw};
+    const double half = std::acos(e1[0] * e2[0] + e1[1] * e2[1]) / 2, reach = rad / std::tan(half);
+    const std::array<double, 2> from{v[0] + reach * e1[0], v[1] + reach * e1[1]},
+        to{v[0] + reach * e2[0], v[1] + reach * e2[1]};
+    const double lb = std::hypot(e1[0] + e2[0], e1[1] + e2[1]), out = rad / std::sin(half);
+    section.points.push_back(from);
+    section.Arc({v[0] + out * (e1[0] + e2[0]) / lb, v[1] + out * (e1[1] + e2[1]) / lb}, rad, from, to);
+  }
+  double area = 0, x = 0;
+  section.Moments(&area, &x);
+  return 2 * kPi * x * area - kPi * far * far * t;
 }
 
 }  // namespace formedfig

@@ -758,6 +758,14 @@ void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vecto
       }
       return failed(QZ_blend_fault_failed_c, bad);
     }
+    // The builder rolls each blend on along the edges that run on tangentially from it: the faces
+    // it makes there are blend faces too, each traced to the edge it replaced.
+    for (int c = 1; c <= mf.NbContours(); ++c)
+      for (int k = 1; k <= mf.NbEdges(c); ++k) {
+        const TopoDS_Edge &e = mf.Edge(c, k);
+        if (std::none_of(sources.begin(), sources.end(), [&](const auto &src) { return src.first.IsSame(e); }))
+          sources.emplace_back(e, tag_in_body(s, body, e));
+      }
     collect_made(mf, shape, sources, vertex_tag, &made);
     history = step_history(shape, mf);
     shape = mf.Shape();

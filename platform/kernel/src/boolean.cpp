@@ -15,6 +15,7 @@
 #include "local_ops.h"
 #include "topo_view.h"
 
+#include <BOPAlgo_Alerts.hxx>
 #include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -58,9 +59,11 @@ class StoredBoolean : public BRepAlgoAPI_BooleanOperation {
   explicit StoredBoolean(const Handle(NCollection_BaseAllocator) &store) { myAllocator = store; }
 };
 
-// Runs one OpenCASCADE boolean; false when it fails.
+// Runs one OpenCASCADE boolean; false when it fails. unused_edges: the modeller built section
+// edges that no face of the result took up (a cut narrower than the precisions it met can be
+// lost that way, the result left as if the tool missed).
 bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &tools, double fuzzy, bool glue,
-             bool check_inverted, TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+             bool check_inverted, TopoDS_Shape *result, Handle(BRepTools_History) *history, bool *unused_edges) {
   const BOPAlgo_Operation operation = function == QZ_boolean_unite_c      ? BOPAlgo_FUSE
                                       : function == QZ_boolean_subtract_c ? BOPAlgo_CUT
                                                                           : BOPAlgo_COMMON;
@@ -82,6 +85,7 @@ bool run_bop(int function, const TopoDS_Shape &target, const std::vector<TopoDS_
   if (!op.IsDone() || op.HasErrors()) return false;
   *result = op.Shape();
   *history = op.History();
+  *unused_edges = op.HasWarning(STANDARD_TYPE(BOPAlgo_AlertFaceBuilderUnusedEdges));
   return true;
 }
 
@@ -128,6 +132,7 @@ struct BooleanRunResult {
   Handle(BRepTools_History) history;  // keyed by the target's and tools' sub-shapes
   bool failed = false;                // the modeller or the check refused it
   bool grown = false;                 // refused for moving the target's volume the wrong way
+  bool lost = false;                  // refused for a subtraction whose cut the modeller dropped
   bool no_clash = false;
 };
 
@@ -230,6 +235,7 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   const bool check_inverted = some_solid_inside_out(inputs);
   TopoDS_Shape result;
   Handle(BRepTools_History) history;
+  bool unused_edges = false;
   if (r.sheet_cut) {
     std::vector<SidedPiece> pieces;
     const QZ_error_t e = split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted);
@@ -248,8 +254,9 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
     // An inside-out solid holds all space but its own: it is no solid that only touches.
     const bool glue = r.glue || r.touch_glue;
     if ((r.touch_glue && check_inverted) ||
-        (!run_bop(r.function, target, r.tools, r.fuzzy, glue, check_inverted, &result, &history) &&
-         !(r.fuzzy > 0 && !r.touch_glue && run_bop(r.function, target, r.tools, 0, glue, check_inverted, &result, &history))) ||
+        (!run_bop(r.function, target, r.tools, r.fuzzy, glue, check_inverted, &result, &history, &unused_edges) &&
+         !(r.fuzzy > 0 && !r.touch_glue &&
+           run_bop(r.function, target, r.tools, 0, glue, check_inverted, &result, &history, &unused_edges))) ||
         (r.touch_glue && !volumes_add_up(inputs, result))) {
       out->failed = true;
       return QZ_ERROR_no_errors;
@@ -262,6 +269,10 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
     out->result = r.target;
     return QZ_ERROR_no_errors;
   }
+  // The target changed, yet nothing of the tools bounds the result, and the modeller left
+  // section edges unused: the cut fell through the precisions it met.
+  const bool cut_lost = unused_edges && r.solids && r.function == QZ_boolean_subtract_c && !r.sheet_cut &&
+                        all_removed(history, r.tools, result);
   history = chain_histories(*r.subs, held.history(), history);
   // The features go back before the merge and the check, so that both see the body the whole
   // run would: a merge of the reduced solid would leave the features' own split faces apart.
@@ -277,6 +288,7 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   out->failed = !merge_and_check(r, restored, history, out);
   if (!out->failed && r.solids && !check_inverted && !volume_moves_soundly(r.function, r.target, out->result))
     out->failed = out->grown = true;
+  if (!out->failed && cut_lost) out->failed = out->lost = true;
   return QZ_ERROR_no_errors;
 }
 
@@ -363,7 +375,8 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *d
     err = run_boolean(run, HeldFeatures(tb.shape), done_run);
   }
   // Test support: arming "QZ_BODY_boolean_2:tightened" shows the refusal the tight run averts.
-  if (!err && done_run->grown && !injected_failure("QZ_BODY_boolean_2:tightened")) err = run_tightened(run, done_run);
+  if (!err && (done_run->grown || done_run->lost) && !injected_failure("QZ_BODY_boolean_2:tightened"))
+    err = run_tightened(run, done_run);
   return err;
 }
 

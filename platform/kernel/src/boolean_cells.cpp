@@ -1,6 +1,6 @@
 // Cells of a solid cut by sheets. OpenCASCADE's general fuse splits every face of the arguments
 // where they meet and its volume maker builds all the volumes the pieces close; a volume is a cell of the target
-// when its faces lie inside the target (or on its boundary), else it is the void outside.
+// when its faces lie inside the target (or on its boundary), else a void cell outside it.
 #include "boolean_cells.h"
 
 #include "explore.h"
@@ -81,13 +81,25 @@ bool unite_into_cells(const TopoDS_Shape &target, const std::vector<TopoDS_Shape
     bb.MakeCompound(out);
     TopTools_MapOfShape in_cells;
     int cells = 0;
+    std::vector<TopoDS_Shape> voids;
     for (Explorer so(maker.Shape(), TopAbs_SOLID); so.More(); so.Next()) {
-      if (!inside_target(so.Current(), solids, bounds, tol, context)) continue;
+      if (!inside_target(so.Current(), solids, bounds, tol, context)) {
+        voids.push_back(so.Current());
+        continue;
+      }
       bb.Add(out, so.Current());
       ++cells;
       for (Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next()) in_cells.Add(f.Current());
     }
     if (cells == 0) return false;
+    // A volume outside the target that the sheets close (with the target's faces, maybe) is a
+    // void cell: its shell, sharing those faces with the solid cells.
+    for (const TopoDS_Shape &v : voids)
+      for (TopoDS_Iterator sh(v); sh.More(); sh.Next()) {
+        if (sh.Value().ShapeType() != TopAbs_SHELL) continue;
+        bb.Add(out, sh.Value());
+        for (Explorer f(sh.Value(), TopAbs_FACE); f.More(); f.Next()) in_cells.Add(f.Current());
+      }
     // The pieces of the sheets (and of the target's own faces outside its solids) that bound no
     // cell: those outside the target stay as faces.
     TopTools_MapOfShape added;

@@ -433,6 +433,14 @@ std::vector<TopoDS_Shape> pieces_of(const TopoDS_Shape &result) {
       for (Explorer so(result, TopAbs_SOLID); so.More(); so.Next())
         for (Explorer f(so.Current(), TopAbs_FACE); f.More(); f.Next()) in_solid.Add(f.Current());
       solids_mapped = true;
+      // Beside solids, a closed shell is a void cell (it may close on the solids' own faces):
+      // it stays whole, not regrouped with the loose faces.
+      if (!out.empty())
+        for (Explorer sh(result, TopAbs_SHELL, TopAbs_SOLID); sh.More(); sh.Next()) {
+          if (!BRep_Tool::IsClosed(sh.Current())) continue;
+          out.push_back(sh.Current());
+          for (Explorer f(sh.Current(), TopAbs_FACE); f.More(); f.Next()) in_face.Add(f.Current());
+        }
     }
     if (!in_solid.Contains(ex.Current()) && in_face.Add(ex.Current())) faces.push_back(ex.Current());
   }

@@ -652,7 +652,14 @@ extern "C" QZ_error_t QZ_FACE_delete_from_sheet_body(QZ_tag_t face) {
     TopoRef r;
     if (QZ_error_t e = resolve(s, face, QZ_CLASS_face, &r)) return e;
     if (r.v->body_type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
-    return replace_body(s, {r.body}, {assemble(pieces_of(without_faces(*r.v, {r.index})))}, nullptr, nullptr);
+    const std::vector<TopoDS_Shape> pieces = pieces_of(without_faces(*r.v, {r.index}));
+    // A sheet is one body only while its faces hold together: a face whose going would leave more
+    // pieces of faces than the sheet has stays (the last face going leaves a wire, no piece).
+    auto with_faces = [](const std::vector<TopoDS_Shape> &of) {
+      return std::count_if(of.begin(), of.end(), [](const TopoDS_Shape &p) { return Explorer(p, TopAbs_FACE).More(); });
+    };
+    if (with_faces(pieces) > with_faces(pieces_of(r.bd->shape))) return QZ_ERROR_sheet_would_part;
+    return replace_body(s, {r.body}, {assemble(pieces)}, nullptr, nullptr);
   });
 }
 
@@ -701,8 +708,9 @@ QZ_error_t change_region(Session &s, QZ_tag_t region, bool solid) {
   bb.MakeCompound(region_faces);
   std::vector<TopoDS_Shape> pieces;
   for (const TopoDS_Shape &p : pieces_of(r.bd->shape)) {
-    bool in_region = false;
-    for (Explorer f(p, TopAbs_FACE); f.More() && !in_region; f.Next()) in_region = bounding.Contains(f.Current());
+    // Cells of a general body share faces: a piece is the region's when all its faces bound it.
+    bool in_region = Explorer(p, TopAbs_FACE).More();
+    for (Explorer f(p, TopAbs_FACE); f.More() && in_region; f.Next()) in_region = bounding.Contains(f.Current());
     if (!in_region) {
       pieces.push_back(p);
       continue;
@@ -815,7 +823,16 @@ extern "C" QZ_error_t QZ_FACE_delete_from_gen_body(int n_faces, const QZ_tag_t *
     TopoRef r;
     std::vector<int> gone;
     if (QZ_error_t e = faces_of_one_body(s, n_faces, faces, &r, &gone)) return e;
-    if (r.v->body_type != QZ_BODY_type_general_c) return QZ_ERROR_bad_body_type;
+    // Solid cells meeting on faces alone make a solid body: faces between two of them may go too.
+    auto between_cells = [&](int f) {
+      const TopoView::Face &face = r.v->faces[f];
+      return face.front_shell >= 0 && face.back_shell >= 0 &&
+             r.v->regions[r.v->shells[face.front_shell].region].solid &&
+             r.v->regions[r.v->shells[face.back_shell].region].solid;
+    };
+    if (r.v->body_type != QZ_BODY_type_general_c &&
+        (r.v->body_type != QZ_BODY_type_solid_c || !std::all_of(gone.begin(), gone.end(), between_cells)))
+      return QZ_ERROR_bad_body_type;
     TopTools_MapOfShape doomed;
     for (int i : gone) doomed.Add(r.v->face_shapes[i]);
     // Cells (solids) that meet on a doomed face merge into one solid without it.

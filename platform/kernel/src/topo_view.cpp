@@ -1078,12 +1078,22 @@ class ViewBuilder {
         continue;
       }
       // A closed sheet encloses a void region of its own, so that the region can be made solid.
+      // Among cells of a general body it may close on faces of a solid cell: the solid's
+      // outside gives such a face up to the void cell.
       v_.regions.push_back(TopoView::Region{false, {}});
       const int out = new_shell(0, false), in = new_shell(static_cast<int>(v_.regions.size()) - 1, true);
       const bool outward = volume > 0;  // face normals point away from the enclosed region
       for (Explorer fe(ex.Current(), TopAbs_FACE); fe.More(); fe.Next()) {
         int fi = v_.find_face(fe.Current());
-        if (fi < 0 || v_.faces[fi].front_shell >= 0) continue;
+        if (fi < 0) continue;
+        if (v_.faces[fi].front_shell >= 0) {
+          const TopoView::Face &f = v_.faces[fi];
+          if (v_.shells[f.front_shell].region == 0 || v_.shells[f.back_shell].region == 0) {
+            share_face(fi, in, outward == (fe.Current().Orientation() == v_.face_shapes[fi].Orientation()));
+            ++n_void_shared_;
+          }
+          continue;
+        }
         ++n_free_faces_;
         bound_face(fi, out, in, outward);
       }
@@ -1092,6 +1102,7 @@ class ViewBuilder {
       int fi = v_.find_face(ex.Current());
       if (fi >= 0 && v_.faces[fi].front_shell < 0) add_sheet_faces(ex.Current(), new_shell(0, false));
     }
+    if (n_void_shared_) drop_empty_shells();
   }
   void add_wire_edges(const TopoDS_Shape &holder, int sh) {
     for (Explorer ee(holder, TopAbs_EDGE); ee.More(); ee.Next()) {
@@ -1128,7 +1139,7 @@ class ViewBuilder {
       return v_.vertex_shapes.empty() ? QZ_BODY_type_empty_c : QZ_BODY_type_general_c;
     }
     // Solids meeting on faces alone (a swept sheet of several faces) still make a solid body.
-    if (n_wire_edges_ || !acorns_.empty() || (n_solids_ && n_free_faces_)) return QZ_BODY_type_general_c;
+    if (n_wire_edges_ || !acorns_.empty() || (n_solids_ && (n_free_faces_ || n_void_shared_))) return QZ_BODY_type_general_c;
     return n_solids_ ? QZ_BODY_type_solid_c : QZ_BODY_type_sheet_c;
   }
 
@@ -1145,6 +1156,7 @@ class ViewBuilder {
   std::vector<int> idx_;
   WalkScratch walk_scratch_;
   int n_solids_ = 0, n_free_faces_ = 0, n_wire_edges_ = 0, n_shared_faces_ = 0;
+  int n_void_shared_ = 0;  // faces a closed sheet shares with a solid cell
 };
 
 }  // namespace

@@ -110,20 +110,21 @@ QZ_error_t QZ_FACE_check_pair(QZ_tag_t face_1, QZ_tag_t face_2, const QZ_FACE_ch
 
 /* ---- sheets and general bodies (qz_boolean.h) ---- */
 
-/* The answer QZ_FACE_delete_from_sheet_body is to give for a face whose going would part the sheet
- * into more pieces than it has. Not given yet: the library's unbend and sweep output delete such
- * faces and go on with the pieces, so the call still parts the sheet. */
+/* QZ_FACE_delete_from_sheet_body's answer for a face whose going would part the sheet into more
+ * pieces of faces than it has: nothing changes. */
 enum { QZ_ERROR_sheet_would_part = 73 };
 
 /* Under the general-topology switch (QZ_SESSION_set_general_topology) QZ_BODY_boolean_2 uniting a
  * solid target (or a general body of such cells) with sheet tools (QZ_boolean_unite_c) makes one
  * general body whatever
  * allow_disjoint says: the sheets cut the target into cells, each a solid region, the cells meeting
- * on the faces between them (QZ_FACE_ask_shells answers the two cells' shells); the sheets' pieces
- * outside the target stay as faces with the void region on both sides; pieces of a sheet inside the
- * target that divide nothing go. The tools are consumed as by any union.
+ * on the faces between them (QZ_FACE_ask_shells answers the two cells' shells); a volume outside
+ * the target that sheet pieces close (with the target's faces, maybe) is a void cell, a void region
+ * of its own behind those faces (QZ_REGION_make_solid turns it into a solid cell); the sheets' other
+ * pieces outside the target stay as faces with the void region on both sides; pieces of a sheet
+ * inside the target that divide nothing go. The tools are consumed as by any union.
  * QZ_FACE_delete_from_gen_body of faces between two solid cells merges the cells into one solid
- * region without them. */
+ * region without them (also when the cells alone make the body, of type solid). */
 
 /* ---- intersections (qz_boolean.h) ---- */
 

@@ -1,0 +1,87 @@
+// Notches a few micrometres across at a concave corner: the subtraction cuts them, or answers
+// that it could not; it never reports success with the notch left out.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <kernel_fixtures.h>
+
+#include <cmath>
+
+namespace tiny_notch_test {
+
+namespace {
+
+// A plate x -10..10, y -5..5, z 0..1 with the blocks x 5..10 and x -10..-5 over y 0..5 taken off
+// (under the default reach, which leaves the corner's vertices claiming some 5e-6 of room): a
+// tongue x -5..5, y 0..5 with concave corner edges at x +-5, y 0. Volume 150, 10 faces.
+QZ_tag_t Shoulder() {
+  QZ_tag_t plate = kbt::Block(20, 10, 1, 0, 0, 0);
+  kbt::Combine(plate, kbt::Block(5, 6, 1.2, 7.5, 3, -0.1), QZ_boolean_subtract_c);
+  kbt::Combine(plate, kbt::Block(5, 6, 1.2, -7.5, 3, -0.1), QZ_boolean_subtract_c);
+  return plate;
+}
+
+size_t Faces(QZ_tag_t body) { return kfix::Ask(QZ_BODY_ask_faces, body).size(); }
+
+// The notch's bottom: the face in y = -1e-6 reaching from x0 to x1.
+bool HasBottom(QZ_tag_t body, double x0, double x1) {
+  for (QZ_tag_t f : kbt::FacesAt(body, 1, -1e-6)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[0] - x0) < 1e-7 && std::fabs(b.coord[3] - x1) < 1e-7) return true;
+  }
+  return false;
+}
+
+QZ_boolean_r_t Subtract(QZ_tag_t target, QZ_tag_t tool, double reach) {
+  QZ_BODY_boolean_o_t o;
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_c;
+  o.default_tol = reach;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), 0);
+  return r;
+}
+
+// The prism x 5-w..5, y -1e-6..2e-6, z -1e-5..1 in the corner: the notch w by 1e-6 is cut, the
+// shoulder and the tongue's side each split round it (4 faces more), under the default reach or
+// none. Narrower than the corner vertices' room (w 2e-6), the modeller drops the cut; the run
+// is made again on copies claiming only the room their geometry needs.
+TEST(TinyNotch, ACornerNotchNarrowerThanTheVerticesRoomIsCut) {
+  for (double w : {1e-4, 1e-5, 2e-6}) {
+    for (double reach : {1e-5, 0.0}) {
+      SCOPED_TRACE(testing::Message() << "w " << w << " reach " << reach);
+      QZ_tag_t plate = Shoulder();
+      ASSERT_EQ(Faces(plate), 10u);
+      QZ_boolean_r_t r = Subtract(plate, kbt::Block(w, 3e-6, 1 + 1e-5, 5 - w / 2, 0.5e-6, -1e-5), reach);
+      EXPECT_EQ(r.result, QZ_boolean_result_success_c);
+      QZ_boolean_r_f(&r);
+      EXPECT_EQ(Faces(plate), 14u);
+      EXPECT_TRUE(HasBottom(plate, 5 - w, 5));
+      EXPECT_LT(kfix::Volume(plate), 150);
+      kfix::ExpectValid(plate);
+      QZ_ENTITY_delete(1, &plate);
+    }
+  }
+}
+
+// Without the exact run on tightened copies the narrow notch cannot be had: the boolean says it
+// failed and the plate stays as it was.
+TEST(TinyNotch, ACutTheModellerDropsIsAFailureNotASuccess) {
+  QZ_tag_t plate = Shoulder();
+  const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, plate);
+  const double w = 2e-6;
+  QZ_tag_t tool = kbt::Block(w, 3e-6, 1 + 1e-5, 5 - w / 2, 0.5e-6, -1e-5);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:tightened", 1), 0);
+  QZ_boolean_r_t r = Subtract(plate, tool, 0);
+  EXPECT_EQ(r.result, QZ_boolean_result_failed_c);
+  QZ_boolean_r_f(&r);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, plate), faces);
+  EXPECT_NEAR(kfix::Volume(plate), 150, 1e-12);
+  EXPECT_TRUE(kfix::Alive(tool));
+  QZ_ENTITY_delete(1, &tool);
+  QZ_ENTITY_delete(1, &plate);
+}
+
+}  // namespace
+
+}  // namespace tiny_notch_test
