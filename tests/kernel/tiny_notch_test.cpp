@@ -1,5 +1,7 @@
 // Notches a few micrometres across at a concave corner: the subtraction cuts them, or answers
-// that it could not; it never reports success with the notch left out.
+// that it could not; it never reports success with the notch left out. A face moved level with a
+// notch's bottom, or a notch's bottom moved up to close it, takes the walls that shrink to nothing
+// away.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -79,6 +81,68 @@ TEST(TinyNotch, ACutTheModellerDropsIsAFailureNotASuccess) {
   EXPECT_NEAR(kfix::Volume(plate), 150, 1e-12);
   EXPECT_TRUE(kfix::Alive(tool));
   QZ_ENTITY_delete(1, &tool);
+  QZ_ENTITY_delete(1, &plate);
+}
+
+QZ_tag_t FaceSpanning(QZ_tag_t body, int axis, double value, double x0, double x1) {
+  for (QZ_tag_t f : kbt::FacesAt(body, axis, value)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[0] - x0) < 1e-7 && std::fabs(b.coord[3] - x1) < 1e-7) return f;
+  }
+  return 0;
+}
+
+// The bottom of the notch x 6..8, y -1..0 in the shoulder moved up by the notch's depth: the
+// walls go, the plate is whole again (150), the bottom lies in y = 0 keeping its tag.
+TEST(TinyNotch, ANotchsBottomMovedUpByItsDepthClosesIt) {
+  QZ_tag_t plate = Shoulder();
+  kbt::Combine(plate, kbt::Block(2, 1.5, 1.2, 7, -0.25, -0.1), QZ_boolean_subtract_c);
+  ASSERT_NEAR(kfix::Volume(plate), 148, 1e-9);
+  const QZ_tag_t bottom = kbt::FaceAt(plate, 1, -1);
+  ASSERT_NE(bottom, 0);
+  const double up = 1;
+  ASSERT_EQ(QZ_FACE_offset(1, &bottom, &up, 1e-8, QZ_LOGICAL_false), 0);
+  EXPECT_NEAR(kfix::Volume(plate), 150, 1e-9);
+  ASSERT_TRUE(kfix::Alive(bottom));
+  const QZ_BOX_t b = ktest::Box(bottom);
+  EXPECT_NEAR(b.coord[1], 0, 1e-9);
+  EXPECT_NEAR(b.coord[4], 0, 1e-9);
+  EXPECT_TRUE(kbt::FacesAt(plate, 1, -1).empty());
+  kfix::ExpectValid(plate);
+  QZ_ENTITY_delete(1, &plate);
+}
+
+// The plate 20 x 10 x 1 with its side y = -5 split at x = 0 and a notch 1e-6 square cut at the
+// split into the half x < 0: that half moved in by 1e-6, level with the notch's bottom, as the
+// library asks it (options of the relief rebuild). The notch's wall goes; 1e-5 comes off.
+TEST(TinyNotch, ASideMovedLevelWithANotchBesideItTakesTheWallAway) {
+  QZ_tag_t plate = kbt::Block(20, 10, 1, 0, 0, 0);
+  kbt::Imprint(kbt::FaceAt(plate, 1, -5), kbt::Line(0, -5, 0, 0, 0, 1), 0, 1);
+  QZ_boolean_r_t r = Subtract(plate, kbt::Block(1e-6, 2e-6, 1 + 1e-5, -0.5e-6, -5, -1e-5), 0);
+  ASSERT_EQ(r.result, QZ_boolean_result_success_c);
+  QZ_boolean_r_f(&r);
+  const double volume = kfix::Volume(plate);
+  const QZ_tag_t half = FaceSpanning(plate, 1, -5, -10, -1e-6);
+  ASSERT_NE(half, 0);
+  QZ_FACE_offset_o_t options{};
+  options.o_t_version = 10;
+  options.check_fa_fa = QZ_check_fa_fa_yes_c;
+  options.offset_step = 22150;
+  options.self_int = 22310;
+  options.update = 22640;
+  options.allow_disjoint = 24120;
+  options.tracking_style = 24280;
+  options.blend_style = 24320;
+  options.report = 24330;
+  QZ_local_r_t res{};
+  const double in = -1e-6;
+  ASSERT_EQ(QZ_FACE_offset_2(1, &half, &in, 1e-8, &options, nullptr, &res), 0);
+  EXPECT_EQ(res.status, QZ_local_status_ok_c);
+  QZ_local_r_f(&res);
+  EXPECT_NEAR(kfix::Volume(plate), volume - 1e-5, 1e-11);
+  ASSERT_TRUE(kfix::Alive(half));
+  EXPECT_NEAR(ktest::Box(half).coord[1], -5 + 1e-6, 1e-10);
+  kfix::ExpectValid(plate);
   QZ_ENTITY_delete(1, &plate);
 }
 

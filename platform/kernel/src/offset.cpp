@@ -8,7 +8,14 @@
 #include "geometry_access.h"
 
 #include <qz/qz_ext.h>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GProp_GProps.hxx>
+#include <TopoDS.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepTools_History.hxx>
@@ -66,6 +73,85 @@ QZ_error_t offset_whole_sheet(Session &s, const TopoRef &body, double offset, in
   return QZ_ERROR_no_errors;
 }
 
+double volume_of(const TopoDS_Shape &s) {
+  GProp_GProps p;
+  BRepGProp::VolumeProperties(s, p);
+  return p.Mass();
+}
+
+// One plane face of a solid moved along its normal where the faces round it would shrink to
+// nothing (a notch's bottom moved up to close it, a side moved level with a notch beside it):
+// the slab the face sweeps is added (outward) or taken off (inward). Only when the faces round it
+// are planes square to it (the slab's sides lie in them, as the move would carry them) and exactly
+// the slab's volume comes or goes; the face's tag goes to the face in the new plane. False,
+// nothing changed, otherwise.
+bool offset_by_slab(Session &s, const TopoRef &body, int face, double offset, std::vector<TrackRecord> *tracking) {
+  const TopoDS_Face &f = body.v->face_shapes[face];
+  const BRepAdaptor_Surface surface(f, Standard_False);
+  if (surface.GetType() != GeomAbs_Plane || body.v->body_type != QZ_BODY_type_solid_c) return false;
+  gp_Dir n = surface.Plane().Axis().Direction();
+  if (f.Orientation() == TopAbs_REVERSED) n.Reverse();  // outward
+  // The slab's sides lie where the faces round it run on only when those are planes square to it.
+  for (int e : body.v->face_edges(face))
+    for (int g : body.v->edge_faces(e)) {
+      if (g == face) continue;
+      const BRepAdaptor_Surface side(body.v->face_shapes[g], Standard_False);
+      if (side.GetType() != GeomAbs_Plane || std::abs(side.Plane().Axis().Direction().Dot(n)) > Precision::Angular())
+        return false;
+    }
+  try {
+    BRepPrimAPI_MakePrism sweep(f, gp_Vec(n) * offset, Standard_True);
+    if (!sweep.IsDone()) return false;
+    const TopoDS_Shape slab = sweep.Shape(), moved = sweep.LastShape();
+    const double before = volume_of(body.bd->shape), amount = std::abs(volume_of(slab));
+    TopoDS_Shape result;
+    Handle(BRepTools_History) made;
+    if (offset > 0) {
+      BRepAlgoAPI_Fuse op(body.bd->shape, slab);
+      if (!op.IsDone() || op.HasErrors()) return false;
+      result = op.Shape();
+      made = op.History();
+    } else {
+      BRepAlgoAPI_Cut op(body.bd->shape, slab);
+      if (!op.IsDone() || op.HasErrors()) return false;
+      result = op.Shape();
+      made = op.History();
+    }
+    Explorer so(result, TopAbs_SOLID);
+    if (!so.More()) return false;
+    result = so.Current();
+    so.Next();
+    if (so.More() || !BRepCheck_Analyzer(result).IsValid()) return false;
+    const double change = volume_of(result) - before;
+    if (std::abs(change - (offset > 0 ? amount : -amount)) > 1e-9 * std::max(before, 1.0)) return false;
+    // The face goes on as the slab's far face (or what of it the result holds).
+    std::vector<TopoDS_Shape> images;
+    for (Explorer x(result, TopAbs_FACE); x.More(); x.Next()) {
+      if (x.Current().IsSame(moved)) images.push_back(x.Current());
+      for (const TopoDS_Shape &m : made->Modified(moved))
+        if (m.IsSame(x.Current())) images.push_back(x.Current());
+    }
+    if (images.empty()) return false;
+    Handle(BRepTools_History) h = new BRepTools_History;
+    for (TopAbs_ShapeEnum t : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX})
+      for (Explorer x(body.bd->shape, t); x.More(); x.Next()) {
+        const TopoDS_Shape &sub = x.Current();
+        if (sub.IsSame(f)) {
+          for (const TopoDS_Shape &m : images) h->AddModified(sub, m);
+          continue;
+        }
+        if (made->IsRemoved(sub)) h->Remove(sub);
+        else
+          for (const TopoDS_Shape &m : made->Modified(sub)) h->AddModified(sub, m);
+      }
+    if (rebind_body(s, body.body, result, h, nullptr)) return false;
+    if (tracking) tracking->push_back({QZ_TOPOL_track_derive_c, {body.bd->faces[face]}, {QZ_CLASS_face}, {body.bd->faces[face]}});
+    return true;
+  } catch (const Standard_Failure &) {
+    return false;
+  }
+}
+
 // Offsets faces of one body (indices of its view) by their distances. Argument errors and a
 // collapsing surface (1037) come back as the code; otherwise *status is the local status.
 QZ_error_t offset_faces(Session &s, const TopoRef &body, const std::vector<int> &faces,
@@ -86,6 +172,8 @@ QZ_error_t offset_faces(Session &s, const TopoRef &body, const std::vector<int> 
     change.faces[f.TShape().get()] = LocalChange::Face{s2, false};
   }
   *status = change_body(s, body.body, change, check_fa_fa, tracking);
+  if (!local_ok(*status) && faces.size() == 1 && offset_by_slab(s, body, faces[0], offsets[0], tracking))
+    *status = QZ_local_status_ok_c;
   return QZ_ERROR_no_errors;
 }
 
