@@ -104,7 +104,10 @@ int TWSMMoveDRSConstructionSurfaces(int body, TWTmat fold, TWSMMovedSurfaceIds *
 int TWSMRemapNeutralDRSGeomIds(int body, const TWSMMovedSurfaceIds *moved) {
   if (!moved || moved->empty()) return 1;
   TAG_LIST faceAttributes, bendAttributes;
-  if (!TWSMFindFaceAndBendAttribLists(body, 1, &faceAttributes, &bendAttributes)) return 0;
+  TAG_LIST construction;
+  if (!TWSMFindFaceAndBendAttribLists(body, 1, &faceAttributes, &bendAttributes) ||
+      !TWSMGetDRSConstructionSurfaces(body, &construction))
+    return 0;
   for (int attribute : bendAttributes.to_vector()) {
     int props = 0, id = 0;
     if (TWSMFABAttrGetProps(&attribute, &props) != 0 || !(props & kDRSBendProp)) continue;
@@ -116,6 +119,22 @@ int TWSMRemapNeutralDRSGeomIds(int body, const TWSMMovedSurfaceIds *moved) {
         break;
       }
     if (!renewed || TWSMFABAttrSetNeutDRSGeomId(&attribute, renewed, 1) != 0) return 0;
+    // The bend's data names the same surface by its tag, which died with the move: it follows
+    // the identifier, or the next refold reads a deleted surface.
+    TWSMDRSData data{};
+    int surface = 0;
+    if (TWSMFABAttrGetDRSData(&attribute, &data) != 0 ||
+        QZ_PART_find_entity_by_ident(body, QZ_CLASS_surf, renewed, &surface) != QZ_ERROR_no_errors || !surface)
+      return 0;
+    // A live tag that is no construction surface is the bend's own working surface; a live one
+    // among them may be a deleted surface's tag given again.
+    QZ_logical_t alive = QZ_LOGICAL_false;
+    if (data.surface == surface ||
+        (data.surface && QZ_ENTITY_is(data.surface, &alive) == QZ_ERROR_no_errors && alive &&
+         construction.find(data.surface) < 0))
+      continue;
+    data.surface = surface;
+    if (TWSMFABAttrSetDRSData(&attribute, &data, 1) != 0) return 0;
   }
   return 1;
 }

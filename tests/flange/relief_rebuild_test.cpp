@@ -272,6 +272,36 @@ TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
   QZ_ENTITY_delete(1, &s.body);
 }
 
+// A rip relief at the edge's end whose sides are as long as each other: its bottom moves out by
+// the notch's depth, the notch closes and the shoulder is whole again before the relief is cut
+// afresh from the attribute.
+TEST(ReliefRebuild, ARipReliefOfEqualSidesClosesByMovingItsBottomOut) {
+  // The notch x 6..8, y -1..0 in the shoulder: both its sides are 1 long on the top face.
+  Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {8, 0, 0}, {8, -1, 0}, {6, -1, 0}, {6, 0, 0},
+                                 {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
+  ASSERT_TRUE(s.edge);
+  ASSERT_NEAR(kfix::Volume(s.body), 148, 1e-9);
+  const QZ_tag_t near = kbt::FaceAt(s.body, 0, 8), bottom = kbt::FaceAt(s.body, 1, -1), far = kbt::FaceAt(s.body, 0, 6);
+  for (int f : {near, bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
+  smfix::LBracket bend = smfix::MakeLBracket();
+  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
+  int edge = s.edge;
+  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
+  kfix::ExpectValid(s.body);
+  EXPECT_NEAR(kfix::Volume(s.body), 150, 1e-6);
+  // The bottom, its tag kept, lies in the shoulder's plane; the walls are gone with the markers.
+  ASSERT_TRUE(kfix::Alive(bottom));
+  EXPECT_TRUE(BoxIs(bottom, {6, 0, 0, 8, 0, 1}, 1e-9));
+  EXPECT_TRUE(kbt::FacesAt(s.body, 1, -1).empty());
+  EXPECT_TRUE(kbt::FacesAt(s.body, 0, 6).empty());
+  EXPECT_TRUE(kbt::FacesAt(s.body, 0, 8).empty());
+  EXPECT_TRUE(RipMarkedFaces(s.body).empty());
+  // No concave corner at the edge's end once the notch is closed: no relief is cut there.
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 14u);
+  QZ_ENTITY_delete(1, &bend.body);
+  QZ_ENTITY_delete(1, &s.body);
+}
+
 }  // namespace
 
 }  // namespace relief_rebuild_test

@@ -40,6 +40,9 @@ TEST(DRSSurfaces, MovedWithThePartRenamedInTheBendAndUnusedOnesDeleted) {
   ASSERT_EQ(TWSMFABAttrSetProps(&attribute, foldfix::PropsOf(l.outerBend) | 0x200, 1), 0);
   const int namedId = IdentifierOf(named);
   ASSERT_EQ(TWSMFABAttrSetNeutDRSGeomId(&attribute, namedId, 1), 0);
+  TWSMDRSData data{};
+  data.surface = named;  // the bend's data names the same surface by its tag
+  ASSERT_EQ(TWSMFABAttrSetDRSData(&attribute, &data, 1), 0);
 
   TWTmat fold = TWMathIdentityTmat();
   fold.translation[0] = 1;
@@ -64,6 +67,10 @@ TEST(DRSSurfaces, MovedWithThePartRenamedInTheBendAndUnusedOnesDeleted) {
   int id = 0;
   ASSERT_EQ(TWSMFABAttrGetNeutDRSGeomId(&attribute, &id), 0);
   EXPECT_EQ(id, moved[0].first == namedId ? moved[0].second : moved[1].second);
+  // The data's tag follows: a refold reads the moved surface, not the deleted one.
+  ASSERT_EQ(TWSMFABAttrGetDRSData(&attribute, &data), 0);
+  ASSERT_TRUE(kfix::Alive(data.surface));
+  EXPECT_EQ(IdentifierOf(data.surface), id);
 
   ASSERT_EQ(TWSMDeleteUnusedDRSSurfaces(l.body), 1);
   ASSERT_EQ(TWSMGetDRSConstructionSurfaces(l.body, &drs), 1);
