@@ -25,6 +25,7 @@ struct Forming {
   int roundsCode = 0;
   double punch = 0, die = 0;
   double taper = 0;  // radians
+  int dimensionSide = 4;  // 5: the circle gives the inside of the wall
 };
 
 // The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100 (R 2,
@@ -49,8 +50,8 @@ Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
   QZ_tag_t circle = 0;
   if (QZ_BODY_create_sheet_circle(r, &basis, &circle)) return {p.body, 0, 1};
   const double down[3] = {0, 0, -1};
-  p.status = ZB_api_create_DimpleDrawnCutout(f.dimple, p.body, circle, down, 0, 2, d, 0, f.punch, f.die, f.taper, 4,
-                                             0, 0, f.roundsCode, 0, 2);
+  p.status = ZB_api_create_DimpleDrawnCutout(f.dimple, p.body, circle, down, 0, 2, d, 0, f.punch, f.die, f.taper,
+                                             f.dimensionSide, 0, 0, f.roundsCode, 0, 2);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
@@ -250,6 +251,15 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .volume = flanged + Frustum(6, 20, 20 + 6 * k) - Frustum(6, 20 + 2 * k - 2 * s, 20 + 8 * k - 2 * s),
        .formula = "flanged tab + the outer frustum below the tab (z -6..0) less the inner one (z -4..2), "
                   "frustum pi h (a^2 + a b + b^2) / 3",
+       .flat = {236 + 1.5 * kPi, 150, 8},
+       .outline = kBlankOutline,
+       .outlineArea = kBlankArea},
+      {.name = "dimple r 20 d 8, taper 10 degrees, dimensioned inside",
+       .build = [a] { return DimpledTab(20, 8, -20, {.taper = a, .dimensionSide = 5}); },
+       .thickness = 2,
+       .volume = flanged + Frustum(6, 20 - 2 * k + 2 * s, 20 + 4 * k + 2 * s) - Frustum(6, 20, 20 + 6 * k),
+       .formula = "flanged tab + the outer frustum below the tab (2 sec a outside the inner wall) less the inner "
+                  "one, which keeps r 20 at the inner bottom z -4 and widens to the tab's top",
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
