@@ -330,6 +330,21 @@ FarEdges FarEdgesOf(const Removed &r) {
   return f;
 }
 
+// A refused re-creation leaves the part, and the flange beside it, as the removal left them and
+// hands no face back.
+void ExpectRecreationRefused(const Removed &r, QZ_tag_t flangeBody) {
+  const snap::Part part = snap::Take(r.t.body), flange = snap::Take(flangeBody);
+  TWSTSMRecreateBendData d{};
+  d.sheetBody = r.sheet;
+  d.body = r.t.body;
+  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900);
+  EXPECT_EQ(snap::Diff(part, snap::Take(r.t.body)), "");
+  EXPECT_EQ(snap::Diff(flange, snap::Take(flangeBody)), "");
+  EXPECT_TRUE(d.newFaces.empty());
+  EXPECT_EQ(d.newFaceCount, 0);
+  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+}
+
 TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   Removed r = RemoveBend();
   const FarEdges far = FarEdgesOf(r);
@@ -614,15 +629,7 @@ TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
       ASSERT_NE(TWSMDeleteSMFABAttribute(f), 0);
     }
   }
-  const snap::Part part = snap::Take(r.t.body), flange = snap::Take(far.flangeBody);
-  TWSTSMRecreateBendData d{};
-  d.sheetBody = r.sheet;
-  d.body = r.t.body;
-  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900);
-  EXPECT_EQ(snap::Diff(part, snap::Take(r.t.body)), "");
-  EXPECT_EQ(snap::Diff(flange, snap::Take(far.flangeBody)), "");
-  EXPECT_TRUE(d.newFaces.empty());
-  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+  ExpectRecreationRefused(r, far.flangeBody);
   QZ_tag_t flangeBody = far.flangeBody;
   QZ_ENTITY_delete(1, &flangeBody);
   QZ_ENTITY_delete(1, &r.sheet);
@@ -655,16 +662,7 @@ TEST(BendRecreate, AnAxisAlongAFlangesNormalIsRefused) {
     ++turned;
   }
   ASSERT_GE(turned, 1);
-  const snap::Part part = snap::Take(r.t.body), flange = snap::Take(far.flangeBody);
-  TWSTSMRecreateBendData d{};
-  d.sheetBody = r.sheet;
-  d.body = r.t.body;
-  EXPECT_EQ(ZB_api_TWSTSMRecreateBend(&d), 900);
-  EXPECT_EQ(snap::Diff(part, snap::Take(r.t.body)), "");
-  EXPECT_EQ(snap::Diff(flange, snap::Take(far.flangeBody)), "");
-  EXPECT_TRUE(d.newFaces.empty());
-  EXPECT_EQ(d.newFaceCount, 0);
-  EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
+  ExpectRecreationRefused(r, far.flangeBody);
 
   TWSMBendSectionPoints s{};
   s.P[0] = TWPoint3{7, 7, 7};
