@@ -238,6 +238,53 @@ TEST(GeneralCells, ARoomClosedBySheetsOutsideTheSolidIsAVoidCell) {
   }
 }
 
+// The x component of a plane face's normal.
+double NormalX(QZ_tag_t face) {
+  QZ_tag_t surf = 0;
+  QZ_logical_t forward = QZ_LOGICAL_false;
+  EXPECT_EQ(QZ_FACE_ask_oriented_surf(face, &surf, &forward), 0);
+  QZ_PLANE_sf_t plane{};
+  EXPECT_EQ(QZ_PLANE_ask(surf, &plane), 0);
+  return forward ? plane.basis_set.axis.coord[0] : -plane.basis_set.axis.coord[0];
+}
+
+// A sheet face closing a void cell keeps the normal its sheet gave it, facing into the room or
+// out of it, and its front shell is the region on that side; once the room is made solid the
+// face bounds a solid and faces out of it.
+TEST(GeneralCells, AFaceClosingAVoidCellKeepsItsSheetsNormal) {
+  GeneralTopology on(QZ_LOGICAL_true);
+  for (double degrees : {90.0, -90.0}) {  // the far wall's normal +x (out of the room), -x (into it)
+    SCOPED_TRACE(degrees);
+    std::vector<QZ_tag_t> sheets = RoomSheets(0);
+    QZ_ENTITY_delete(1, &sheets[4]);
+    sheets[4] = kbt::Turned(kbt::SheetZ(4, 4, 0, 0, 0), 0, 1, 0, degrees, 8, 0, 4);
+    const double normal = NormalX(Ask(QZ_BODY_ask_faces, sheets[4])[0]);
+    ASSERT_NEAR(std::fabs(normal), 1, 1e-9);
+    ASSERT_EQ(normal > 0, degrees > 0);
+    const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
+    ASSERT_EQ(Unite(block, sheets), QZ_boolean_result_success_c);
+    const QZ_tag_t wall = RoomFaceAt(block, 0, 8);
+    ASSERT_NE(wall, 0);
+    EXPECT_NEAR(NormalX(wall), normal, 1e-9);
+    QZ_tag_t front = 0, back = 0;
+    ASSERT_EQ(QZ_FACE_ask_shells(wall, &front, &back), 0);
+    const QZ_tag_t outside = Ask(QZ_BODY_ask_regions, block)[0];
+    EXPECT_EQ(RegionOf(front) == outside, normal > 0);
+    EXPECT_EQ(RegionOf(back) == outside, normal < 0);
+    const QZ_tag_t room = RegionOf(normal > 0 ? back : front);
+    ASSERT_NE(room, outside);
+
+    ASSERT_EQ(QZ_REGION_make_solid(room), 0);
+    EXPECT_EQ(SolidRegions(block), 2);
+    EXPECT_NEAR(Volume(block), 1048, 1e-6);
+    EXPECT_NEAR(NormalX(wall), 1, 1e-9);
+    ASSERT_EQ(QZ_FACE_ask_shells(wall, &front, &back), 0);
+    EXPECT_FALSE(SolidRegion(front));
+    EXPECT_TRUE(SolidRegion(back));
+    QZ_ENTITY_delete(1, &block);
+  }
+}
+
 TEST(GeneralCells, WithoutTheSwitchTheUnionMakesNoCells) {
   GeneralTopology off(QZ_LOGICAL_false);
   const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);

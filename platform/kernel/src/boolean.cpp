@@ -512,11 +512,12 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
                           (ttype == QZ_BODY_type_solid_c ||
                            (ttype == QZ_BODY_type_general_c && has_solid(tb->shape)));
   BooleanRunResult done_run;
+  std::vector<TopoDS_Shape> senses;  // of faces bounding only void cells
   QZ_error_t err = QZ_ERROR_no_errors;
   if (into_cells) {
     subs = sub_shapes(inputs);
     if (injected_failure("QZ_BODY_boolean_2:modeller") ||
-        !unite_into_cells(tb->shape, tool_shapes, run.fuzzy, &done_run.result, &done_run.history))
+        !unite_into_cells(tb->shape, tool_shapes, run.fuzzy, &done_run.result, &done_run.history, &senses))
       done_run.failed = true;
   } else if (!cut_directly(run, *tb->view, &done_run)) {
     subs = sub_shapes(inputs);
@@ -545,6 +546,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   RebindRequest req;
   req.sources = sources;
   req.history = history;
+  req.face_senses = std::move(senses);
   if (o.allow_disjoint && !into_cells) req.results = pieces;  // cells share faces: one body
   else if (!pieces.empty()) req.results.push_back(assemble(pieces));
   RebindOutcome done;

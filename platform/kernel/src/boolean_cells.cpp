@@ -45,7 +45,7 @@ bool inside_target(const TopoDS_Shape &cell, const std::vector<TopoDS_Solid> &so
 }  // namespace
 
 bool unite_into_cells(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
-                      TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+                      TopoDS_Shape *result, Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *senses) {
   try {
     // The arguments split where they meet, then the volumes their pieces close.
     BOPAlgo_Builder split;
@@ -94,11 +94,15 @@ bool unite_into_cells(const TopoDS_Shape &target, const std::vector<TopoDS_Shape
     if (cells == 0) return false;
     // A volume outside the target that the sheets close (with the target's faces, maybe) is a
     // void cell: its shell, sharing those faces with the solid cells.
+    TopTools_MapOfShape in_voids;
     for (const TopoDS_Shape &v : voids)
       for (TopoDS_Iterator sh(v); sh.More(); sh.Next()) {
         if (sh.Value().ShapeType() != TopAbs_SHELL) continue;
         bb.Add(out, sh.Value());
-        for (Explorer f(sh.Value(), TopAbs_FACE); f.More(); f.Next()) in_cells.Add(f.Current());
+        for (Explorer f(sh.Value(), TopAbs_FACE); f.More(); f.Next()) {
+          if (!in_cells.Contains(f.Current())) in_voids.Add(f.Current());
+          in_cells.Add(f.Current());
+        }
       }
     // The pieces of the sheets (and of the target's own faces outside its solids) that bound no
     // cell: those outside the target stay as faces.
@@ -110,6 +114,7 @@ bool unite_into_cells(const TopoDS_Shape &target, const std::vector<TopoDS_Shape
         TopTools_ListOfShape pieces = split.Modified(f.Current());
         if (pieces.IsEmpty() && !split.IsDeleted(f.Current())) pieces.Append(f.Current());
         for (const TopoDS_Shape &p : pieces) {
+          if (in_voids.Contains(p)) senses->push_back(p);
           if (in_cells.Contains(p) || !added.Add(p)) continue;
           bool inside = false;
           for (size_t k = 0; k < solids.size() && !inside; ++k)

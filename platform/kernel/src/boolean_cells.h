@@ -15,8 +15,9 @@ namespace qzk {
 // pieces of the sheets (and of the target's faces outside its solids) that lie outside the target
 // stay as faces (void on both sides); pieces of a sheet inside the target that divide nothing are
 // dropped. history is
-// keyed by the arguments' sub-shapes. False when the modeller fails.
+// keyed by the arguments' sub-shapes; senses holds the void cells' faces in their arguments' sense
+// (a void cell's shell faces out of it, whatever way the sheet faced). False when the modeller fails.
 bool unite_into_cells(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
-                      TopoDS_Shape *result, Handle(BRepTools_History) *history);
+                      TopoDS_Shape *result, Handle(BRepTools_History) *history, std::vector<TopoDS_Shape> *senses);
 
 }  // namespace qzk

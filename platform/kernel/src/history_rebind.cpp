@@ -218,7 +218,8 @@ class Rebinder {
       if (shape.IsNull()) continue;
       Result r;
       r.shape = shape;
-      r.view = std::make_shared<TopoView>(build_view(shape, hints, like));
+      r.view = std::make_shared<TopoView>(
+          build_view(shape, hints, like, req_.face_senses.empty() ? nullptr : &req_.face_senses));
       r.bd = std::make_shared<BodyData>();
       r.bd->shape = shape;
       r.bd->view = r.view;

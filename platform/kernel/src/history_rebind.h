@@ -38,6 +38,7 @@ struct RebindRequest {
   Handle(BRepTools_History) history;      // null: sub-shapes are followed by identity only
   RebindMode mode = RebindMode::change;
   QZ_tag_t partition = 0;                 // for results without a target; 0: the current one
+  std::vector<TopoDS_Shape> face_senses;  // faces bounding only void cells, in the sense they keep
 };
 
 struct RebindOutcome {

@@ -519,13 +519,26 @@ struct Gathered {
   // Whether a wire was met outside a face, or an edge outside a wire: only then can the shape
   // have wire edges, and only then are they looked for.
   bool wire_outside_face = false, edge_outside_wire = false;
+  // Cells of a general body: solids beside free shells. A face first met in a closed free shell
+  // (a void cell's) would take the cell's outward sense from it; it keeps the sense its source
+  // body gave it instead, so a sheet's face does not turn round by closing a void.
+  bool cells = false, in_solid = false, in_void_cell = false;
+  const std::vector<TopoDS_Shape> *kept_senses = nullptr;  // faces in the sense their change keeps
+  bool turned(const TopoDS_Shape &face) const {
+    if (kept_senses)
+      for (const TopoDS_Shape &f : *kept_senses)
+        if (f.IsSame(face)) return f.Orientation() != face.Orientation();
+    return false;
+  }
 };
 
-void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const HintFaces &hints) {
-  switch (s.ShapeType()) {
+void gather(const TopoDS_Shape &met, bool in_edge, TopoView &v, Gathered &g, const HintFaces &hints) {
+  switch (met.ShapeType()) {
     case TopAbs_FACE: {
       // A face met again holds nothing not met already.
-      if (!v.face_of.emplace(key(s), static_cast<int>(v.face_shapes.size()))) return;
+      if (!v.face_of.emplace(key(met), static_cast<int>(v.face_shapes.size()))) return;
+      const TopoDS_Shape turned = g.in_void_cell ? met.Reversed() : TopoDS_Shape();
+      const TopoDS_Shape &s = g.in_void_cell && (hints.find(turned).first || g.turned(met)) ? turned : met;
       v.face_shapes.push_back(TopoDS::Face(s));
       const auto [h, hi] = hints.find(s);
       g.hinted.emplace_back(h, hi);
@@ -585,21 +598,30 @@ void gather(const TopoDS_Shape &s, bool in_edge, TopoView &v, Gathered &g, const
       v.face_records.push_back(r);
       return;
     }
-    case TopAbs_EDGE:
+    case TopAbs_EDGE: {
+      const TopoDS_Shape &s = met;
       if (!g.seen.insert(key(s))) return;
       g.edges.push_back(TopoDS::Edge(s));
       for (TopoDS_Iterator it(s); it.More(); it.Next()) gather(it.Value(), true, v, g, hints);
       return;
+    }
     case TopAbs_VERTEX:
-      if (!in_edge && g.seen_loose.insert(key(s))) g.loose.push_back(TopoDS::Vertex(s));
-      if (g.seen.insert(key(s))) g.vertices.push_back(TopoDS::Vertex(s));
+      if (!in_edge && g.seen_loose.insert(key(met))) g.loose.push_back(TopoDS::Vertex(met));
+      if (g.seen.insert(key(met))) g.vertices.push_back(TopoDS::Vertex(met));
       return;
-    default:
+    default: {
+      const TopoDS_Shape &s = met;
       if (s.ShapeType() == TopAbs_WIRE) g.wire_outside_face = true;
+      const bool was_in_solid = g.in_solid, was_in_void = g.in_void_cell;
+      if (s.ShapeType() == TopAbs_SOLID) g.in_solid = true;
+      if (s.ShapeType() == TopAbs_SHELL && g.cells && !g.in_solid) g.in_void_cell = BRep_Tool::IsClosed(s);
       for (TopoDS_Iterator it(s); it.More(); it.Next()) {
         if (s.ShapeType() != TopAbs_WIRE && it.Value().ShapeType() == TopAbs_EDGE) g.edge_outside_wire = true;
         gather(it.Value(), in_edge, v, g, hints);
       }
+      g.in_solid = was_in_solid;
+      g.in_void_cell = was_in_void;
+    }
   }
 }
 
@@ -633,12 +655,25 @@ double enclosed_volume(const TopoDS_Shape &shell) {
   return std::abs(volume) > Precision::Confusion() ? volume : 0;
 }
 
+// Whether the shape holds solids and free shells side by side, as a body of cells does.
+bool holds_cells(const TopoDS_Shape &shape) {
+  if (shape.ShapeType() != TopAbs_COMPOUND) return false;
+  bool solid = false, shell = false;
+  for (TopoDS_Iterator it(shape); it.More(); it.Next()) {
+    solid = solid || it.Value().ShapeType() == TopAbs_SOLID;
+    shell = shell || it.Value().ShapeType() == TopAbs_SHELL;
+  }
+  return solid && shell;
+}
+
 // One view being built: each step reads what the earlier ones made and adds one kind of part.
 class ViewBuilder {
  public:
-  ViewBuilder(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like)
+  ViewBuilder(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like,
+              const std::vector<TopoDS_Shape> *senses)
       : shape_(shape), hints_(hints) {
     if (like) reserve_like(*like);
+    g_.kept_senses = senses;
   }
 
   TopoView build() {
@@ -648,6 +683,7 @@ class ViewBuilder {
       return std::move(v_);
     }
     if (shape_.ShapeType() == TopAbs_EDGE) g_.edge_outside_wire = true;
+    g_.cells = holds_cells(shape_);
     gather(shape_, false, v_, g_, hints_);
     v_.faces.resize(v_.face_shapes.size());
     pick_edges();
@@ -1013,7 +1049,7 @@ class ViewBuilder {
           int fi = v_.find_face(fe.Current());
           if (fi < 0) continue;
           if (v_.faces[fi].front_shell >= 0) share_face(fi, in, fe.Current().Orientation() == v_.face_shapes[fi].Orientation());
-          else bound_face(fi, out, in, true);
+          else bound_face(fi, out, in, fe.Current().Orientation() == v_.face_shapes[fi].Orientation());
         }
       }
     }
@@ -1095,7 +1131,7 @@ class ViewBuilder {
           continue;
         }
         ++n_free_faces_;
-        bound_face(fi, out, in, outward);
+        bound_face(fi, out, in, outward == (fe.Current().Orientation() == v_.face_shapes[fi].Orientation()));
       }
     }
     for (Explorer ex(shape_, TopAbs_FACE, TopAbs_SHELL); ex.More(); ex.Next()) {
@@ -1161,8 +1197,9 @@ class ViewBuilder {
 
 }  // namespace
 
-TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like) {
-  return ViewBuilder(shape, hints, like).build();
+TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints, const TopoView *like,
+                    const std::vector<TopoDS_Shape> *senses) {
+  return ViewBuilder(shape, hints, like, senses).build();
 }
 
 std::vector<bool> TopoView::outer_wires(int face) const {

@@ -110,9 +110,10 @@ struct TopoView {
 
 // Faces the hints hold unchanged (the same sub-shape, placement and orientation) take the hints'
 // walks of their wires; the view is the same as without hints. `like`, when given, is a view of
-// about the size this one will have, by which its lists are sized beforehand.
+// about the size this one will have, by which its lists are sized beforehand. A face that only
+// void cells bound takes the sense `senses` (or a hint) holds it in, not the cell's.
 TopoView build_view(const TopoDS_Shape &shape, const std::vector<const TopoView *> &hints = {},
-                    const TopoView *like = nullptr);
+                    const TopoView *like = nullptr, const std::vector<TopoDS_Shape> *senses = nullptr);
 
 // How many faces of the views built so far took their record, and their walks, from a face of a
 // hint they grew from (for tests: that the shortcut is taken where it should be).
