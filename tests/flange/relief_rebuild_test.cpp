@@ -138,11 +138,11 @@ TEST(TinyGap, ThePartHasAFaceBesideAReliefOnlyAfterTheGap) {
 }
 
 // A plate z 0..1 on the outline (anticlockwise, z = 0), one top and one bottom face paired as
-// layers, each side one face. The edge is the top edge of the side y = 0 that ends at x = 10.
+// layers, each side one face. The edge is the top edge of the side y = 0 that ends at x = end.
 struct Shoulder {
   QZ_tag_t body = 0, top = 0, shoulder = 0, edge = 0;
 };
-Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline) {
+Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline, double end = 10) {
   Shoulder s;
   int sheet = 0;
   EXPECT_EQ(TWCreatePlanarSheetFromPoints(static_cast<int>(outline.size()), outline.data(), &sheet), 0);
@@ -156,7 +156,7 @@ Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline) {
   EXPECT_EQ(TWSMPairLayerFaces(kbt::FaceAt(s.body, 2, 0), s.top), 0);
   EXPECT_TRUE(TWSMPlaceSMPartAttribute(s.body, 1.0));
   for (QZ_tag_t f : kbt::FacesAt(s.body, 1, 0))
-    if (Near(ktest::Box(f).coord[3], 10)) s.shoulder = f;
+    if (Near(ktest::Box(f).coord[3], end)) s.shoulder = f;
   s.edge = smfix::CommonEdge(s.shoulder, s.top);
   return s;
 }
@@ -348,6 +348,41 @@ TEST(ReliefRebuild, ABendWithoutReliefValuesGetsAMicrometreReliefOrARefusal) {
   }
   QZ_tag_t bodies[2] = {s.body, bend.body};
   QZ_ENTITY_delete(2, bodies);
+}
+
+// A shoulder between two tongues: both ends of its edge are concave corners and each gets a
+// relief from the attribute. When the second end's side cannot be moved back, the first end's relief goes
+// too: the part comes back as it was.
+TEST(ReliefRebuild, ARefusalAtTheSecondEndTakesBackTheFirstEndsRelief) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "second cut refused" : "both cut");
+    Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 5, 0}, {8, 5, 0}, {8, 0, 0}, {5, 0, 0}, {5, 5, 0},
+                                   {-10, 5, 0}},
+                                  8);
+    ASSERT_TRUE(s.edge);
+    ASSERT_NEAR(kfix::Volume(s.body), 185, 1e-9);
+    smfix::LBracket bend = smfix::MakeLBracket();
+    ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
+    const snap::Part before = snap::Take(s.body);
+    if (refuse) {
+      ASSERT_EQ(QZ_TEST_fail_after("QZ_FACE_offset", 1, QZ_ERROR_modelling_failure), 0);
+    }
+    int edge = s.edge;
+    const int status = TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend);
+    QZ_TEST_clear_failures();
+    kfix::ExpectValid(s.body);
+    if (refuse) {
+      EXPECT_EQ(status, static_cast<int>(0x80004005));
+      EXPECT_EQ(edge, static_cast<int>(s.edge));
+      EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+    } else {
+      EXPECT_EQ(status, 0);
+      // Each tongue's side back by 1 over its 5, and a 1 x 0.5 notch beside each.
+      EXPECT_NEAR(kfix::Volume(s.body), 185 - 2 * (5 + 0.5), 1e-4);
+    }
+    QZ_tag_t bodies[2] = {s.body, bend.body};
+    QZ_ENTITY_delete(2, bodies);
+  }
 }
 
 }  // namespace
