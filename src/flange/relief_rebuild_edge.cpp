@@ -286,7 +286,10 @@ int CutNewRelief(EdgeState &s, int k, int bend) {
   if (TW_BODY_boolean(&toolTag, &target, QZ_boolean_subtract_c, nullptr, 1, &hasResult)) return TW_E_FAIL;
   toolOwner.Release();  // consumed
   const auto isFace = [&](int f) { return f && TWIsEntityOfClass(f, TWFaceClass) && TWSMIsFaceOfEntity(s.body, f); };
-  if (tiny && isFace(bottom) && isFace(side)) {
+  if (tiny) {
+    // A micrometre notch can be lost inside the kernel's tolerances while the subtraction still
+    // answers success: without its bottom and wall there is no relief, only a disturbed side.
+    if (!isFace(bottom) || !isFace(side)) return TW_E_FAIL;
     if (const int c = CommonEdge(s.O, side); c && HoldFromMerging(c, s.def)) return TW_E_FAIL;
     if (Offset(bottom, kTinyDepth)) return TW_E_FAIL;
   }
@@ -355,18 +358,28 @@ int TWSTSMRebuildBendReliefAtEdge(int *edge, int bend) {
     return TW_E_FAIL;
   s.body = body;
   s.d = TWUnitVector(s.P1 - s.P0);
+  // A failure at either end gives the part back as it came, the first end's work included.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TW_E_FAIL;
+  const int given = *edge;
+  const auto fail = [&](int status) {
+    (void)mark.RollBack();
+    *edge = given;
+    return status;
+  };
   int status = TW_OK;
   for (int k = 0; k < 2; ++k) {
-    if (CloseTinyGap(s, k)) return TW_E_FAIL;
+    if (CloseTinyGap(s, k)) return fail(TW_E_FAIL);
     int next = 3;
-    if (RemoveRipRelief(s, k, &next)) return TW_E_FAIL;
-    if (next == 3 && FollowEdge(s, k)) return TW_E_FAIL;
+    if (RemoveRipRelief(s, k, &next)) return fail(TW_E_FAIL);
+    if (next == 3 && FollowEdge(s, k)) return fail(TW_E_FAIL);
     bool done = false;
     status = RemoveStaleRelief(s, k, &done);
-    if (status < 0) return status;
+    if (status < 0) return fail(status);
     if (done) continue;
     status = CutNewRelief(s, k, bend);
-    if (status < 0) return status;
+    if (status < 0) return fail(status);
   }
+  (void)mark.Commit();  // a mark left behind changes nothing in the part
   return status;
 }

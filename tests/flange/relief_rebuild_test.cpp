@@ -138,11 +138,11 @@ TEST(TinyGap, ThePartHasAFaceBesideAReliefOnlyAfterTheGap) {
 }
 
 // A plate z 0..1 on the outline (anticlockwise, z = 0), one top and one bottom face paired as
-// layers, each side one face. The edge is the top edge of the side y = 0 that ends at x = 10.
+// layers, each side one face. The edge is the top edge of the side y = 0 that ends at x = end.
 struct Shoulder {
   QZ_tag_t body = 0, top = 0, shoulder = 0, edge = 0;
 };
-Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline) {
+Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline, double end = 10) {
   Shoulder s;
   int sheet = 0;
   EXPECT_EQ(TWCreatePlanarSheetFromPoints(static_cast<int>(outline.size()), outline.data(), &sheet), 0);
@@ -156,7 +156,7 @@ Shoulder MakeOutlinePlate(const std::vector<TWPoint3> &outline) {
   EXPECT_EQ(TWSMPairLayerFaces(kbt::FaceAt(s.body, 2, 0), s.top), 0);
   EXPECT_TRUE(TWSMPlaceSMPartAttribute(s.body, 1.0));
   for (QZ_tag_t f : kbt::FacesAt(s.body, 1, 0))
-    if (Near(ktest::Box(f).coord[3], 10)) s.shoulder = f;
+    if (Near(ktest::Box(f).coord[3], end)) s.shoulder = f;
   s.edge = smfix::CommonEdge(s.shoulder, s.top);
   return s;
 }
@@ -300,6 +300,89 @@ TEST(ReliefRebuild, ARipReliefOfEqualSidesClosesByMovingItsBottomOut) {
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 14u);
   QZ_ENTITY_delete(1, &bend.body);
   QZ_ENTITY_delete(1, &s.body);
+}
+
+
+// A bend without relief values gets a relief 2e-6 wide and no deeper than the shoulder: the
+// tongue's side goes back by the width and the notch's bottom, cut 1e-6 deep, is pushed back
+// level with the shoulder, held apart from it. Where the kernel loses a notch this small inside
+// its tolerances the rebuild must refuse and give the part back as it came, never answer success
+// with nothing cut and the side disturbed.
+TEST(ReliefRebuild, ABendWithoutReliefValuesGetsAMicrometreReliefOrARefusal) {
+  Shoulder s = MakeShoulder();
+  const QZ_tag_t tongueSide = kbt::FaceAt(s.body, 0, 5);
+  ASSERT_TRUE(s.edge && tongueSide);
+  smfix::LBracket bend = smfix::MakeLBracket();
+  ASSERT_EQ(TWSMBendHasBendReliefAttribute(bend.outerBend, nullptr, nullptr, nullptr), 0);
+  const snap::Part before = snap::Take(s.body);
+  const QZ_BOX_t sideBefore = ktest::Box(tongueSide);
+  int edge = s.edge;
+  const int status = TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend);
+  kfix::ExpectValid(s.body);
+  if (status != 0) {
+    EXPECT_EQ(status, static_cast<int>(0x80004005));
+    EXPECT_EQ(edge, static_cast<int>(s.edge));
+    EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+    EXPECT_NEAR(kfix::Volume(s.body), 150, 1e-12);
+    const QZ_BOX_t sideAfter = ktest::Box(tongueSide);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(sideAfter.coord[i], sideBefore.coord[i]) << i;
+    std::set<TWSMFaceSetRecord> records;
+    TAG_LIST bends;
+    (void)KrMGetSTSMBendReliefAttributeInfo(tongueSide, &records, &bends, 0);
+    EXPECT_TRUE(records.empty()) << "no relief recorded on the side";
+  } else {
+    constexpr double kWidth = 2e-6;
+    EXPECT_NEAR(kfix::Volume(s.body), 150 - 5 * kWidth, 1e-9);
+    // The side stays one plane, moved back by the width.
+    EXPECT_TRUE(BoxIs(tongueSide, {5 - kWidth, 0, 0, 5 - kWidth, 5, 1}, 1e-10));
+    bool held = false;
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, s.body)) held = held || HasNoMerge(e);
+    EXPECT_TRUE(held) << "the relief's bottom is held apart from the shoulder";
+    std::set<TWSMFaceSetRecord> records;
+    TAG_LIST bends;
+    ASSERT_EQ(KrMGetSTSMBendReliefAttributeInfo(tongueSide, &records, &bends, 0), 0);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.begin()->kind, 51);
+    EXPECT_EQ(records.begin()->width, kWidth);
+    EXPECT_EQ(records.begin()->depth, 0.0);
+  }
+  QZ_tag_t bodies[2] = {s.body, bend.body};
+  QZ_ENTITY_delete(2, bodies);
+}
+
+// A shoulder between two tongues: both ends of its edge are concave corners and each gets a
+// relief from the attribute. When the second end's side cannot be moved back, the first end's relief goes
+// too: the part comes back as it was.
+TEST(ReliefRebuild, ARefusalAtTheSecondEndTakesBackTheFirstEndsRelief) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "second cut refused" : "both cut");
+    Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 5, 0}, {8, 5, 0}, {8, 0, 0}, {5, 0, 0}, {5, 5, 0},
+                                   {-10, 5, 0}},
+                                  8);
+    ASSERT_TRUE(s.edge);
+    ASSERT_NEAR(kfix::Volume(s.body), 185, 1e-9);
+    smfix::LBracket bend = smfix::MakeLBracket();
+    ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
+    const snap::Part before = snap::Take(s.body);
+    if (refuse) {
+      ASSERT_EQ(QZ_TEST_fail_after("QZ_FACE_offset", 1, QZ_ERROR_modelling_failure), 0);
+    }
+    int edge = s.edge;
+    const int status = TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend);
+    QZ_TEST_clear_failures();
+    kfix::ExpectValid(s.body);
+    if (refuse) {
+      EXPECT_EQ(status, static_cast<int>(0x80004005));
+      EXPECT_EQ(edge, static_cast<int>(s.edge));
+      EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
+    } else {
+      EXPECT_EQ(status, 0);
+      // Each tongue's side back by 1 over its 5, and a 1 x 0.5 notch beside each.
+      EXPECT_NEAR(kfix::Volume(s.body), 185 - 2 * (5 + 0.5), 1e-4);
+    }
+    QZ_tag_t bodies[2] = {s.body, bend.body};
+    QZ_ENTITY_delete(2, bodies);
+  }
 }
 
 }  // namespace
