@@ -141,7 +141,8 @@ TEST(ThinWall, ZeroOffsets) {
     walls.add(w.bottom);
     caps.add(w.top);
     ASSERT_EQ(KrMCreateThinFeatureBody(Params(w, &walls, nullptr, &caps, &t, &five, 1, &tiny, &one)), 0);
-    EXPECT_NEAR(Volume(w.box), 1000 - 8 * 8 * 9, 1e-6);
+    // A cap kept at its 1e-8 would leave about 6.4e-7 more (a cap of 2e-8 leaves 8.5e-7).
+    EXPECT_NEAR(Volume(w.box), 1000 - 8 * 8 * 9, 1e-9);
   }
 }
 
