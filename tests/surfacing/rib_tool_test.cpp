@@ -173,6 +173,30 @@ TEST(RibTool, NothingEnclosedOnTheOpenSide) {
   }
 }
 
+// A step of the general body's completion that the kernel refuses, late as well as early: the
+// request fails and the target is as it was, a solid with no working attribute, no sheet or cell
+// left over and the session's general-topology switch put back.
+TEST(RibTool, AFailedStepOfTheGeneralBodyLeavesTheTargetAsItWas) {
+  const CellsWay way(false);
+  for (const char *step : {"QZ_SESSION_set_general_topology", "QZ_FACE_ask_shells", "QZ_REGION_make_solid",
+                           "QZ_FACE_delete_from_gen_body", "QZ_BODY_make_manifold_bodies"}) {
+    SCOPED_TRACE(step);
+    const QZ_tag_t target = MakeTallL();
+    const QZ_tag_t profile = kbt::PolylineWire({{{5, 10, 25}}, {{35, 10, 5}}});
+    const size_t before = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
+    ASSERT_EQ(QZ_TEST_fail_next(step, QZ_ERROR_bad_argument), 0);
+    EXPECT_EQ(Rib(target, profile, {0, 0, nullptr}), 0);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_FALSE(GeneralTopology());
+    EXPECT_NEAR(Volume(target), 9500, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, target).size(), faces);
+    EXPECT_EQ(kfix::TypeOf(target), QZ_BODY_type_solid_c);
+    ExpectValid(target);
+    ExpectNoWorkingAttributes(target);
+    EXPECT_EQ(Bodies(), before);
+  }
+}
+
 // A finite depth: the tool is the profile swept across the thickness and thickened by the depth
 // towards the corner; the strip of the triangle within 5 of the line,
 // 9500 + 2 (300 - 300 ((h - 5) / h)^2) with h = 600 / sqrt 1300.
