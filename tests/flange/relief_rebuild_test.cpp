@@ -245,22 +245,42 @@ TEST(ReliefRebuild, TheBendsReliefIsCutAfreshAtTheConcaveCorner) {
   QZ_ENTITY_delete(2, bodies);
 }
 
+// The plate on the outline with a notch y -1..0 in its shoulder, the notch's sides at x = nearX
+// (the edge's end) and x = farX, all three faces rip-marked; rebuilt at the edge for a bend whose
+// relief attribute asks 51 / 1 / 0.5. The bodies stay for the caller to measure and delete.
+struct RebuiltRipNotch {
+  Shoulder s;
+  smfix::LBracket bend;
+  QZ_tag_t bottom = 0;
+};
+void RebuildRipNotch(const std::vector<TWPoint3> &outline, double nearX, double farX, RebuiltRipNotch *r) {
+  r->s = MakeOutlinePlate(outline);
+  ASSERT_TRUE(r->s.edge);
+  ASSERT_NEAR(kfix::Volume(r->s.body), 148, 1e-9);
+  r->bottom = kbt::FaceAt(r->s.body, 1, -1);
+  const QZ_tag_t near = kbt::FaceAt(r->s.body, 0, nearX), far = kbt::FaceAt(r->s.body, 0, farX);
+  for (int f : {near, r->bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
+  r->bend = smfix::MakeLBracket();
+  ASSERT_NE(TWSMBendPostBendReliefAttribute(r->bend.outerBend, 51, 1.0, 0.5), 0);
+  int edge = r->s.edge;
+  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, r->bend.outerBend), 0);
+  kfix::ExpectValid(r->s.body);
+}
+void DeleteBodies(RebuiltRipNotch *r) {
+  QZ_tag_t bodies[2] = {r->bend.body, r->s.body};
+  QZ_ENTITY_delete(2, bodies);
+}
+
 // A rip relief at the edge's end whose sides differ: the shorter side and the bottom go, the
 // longer side takes the shorter one's place and the rip markers go with them.
 TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
   // The notch x 5..7, y -1..0 beside the tongue: its side at the edge's end (x = 7) is 1 long on
   // the top face, its far side runs on up the tongue (x = 5, 6 long).
-  Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {7, 0, 0}, {7, -1, 0}, {5, -1, 0}, {5, 5, 0},
-                                 {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
-  ASSERT_TRUE(s.edge);
-  ASSERT_NEAR(kfix::Volume(s.body), 148, 1e-9);
-  const QZ_tag_t near = kbt::FaceAt(s.body, 0, 7), bottom = kbt::FaceAt(s.body, 1, -1), far = kbt::FaceAt(s.body, 0, 5);
-  for (int f : {near, bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
-  smfix::LBracket bend = smfix::MakeLBracket();
-  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
-  int edge = s.edge;
-  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
-  kfix::ExpectValid(s.body);
+  RebuiltRipNotch r;
+  ASSERT_NO_FATAL_FAILURE(RebuildRipNotch({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {7, 0, 0}, {7, -1, 0}, {5, -1, 0},
+                                           {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}},
+                                          7, 5, &r));
+  const Shoulder &s = r.s;
   // The notch closed and the tongue widened to x = 7 (150 + 10); the relief then cut afresh at
   // the corner from the attribute takes 1 x 5 off the tongue and 1 x 0.5 out of the plate.
   EXPECT_NEAR(kfix::Volume(s.body), 160 - 5 - 0.5, 1e-4);
@@ -268,8 +288,7 @@ TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
   ASSERT_TRUE(side);
   EXPECT_TRUE(BoxIs(side, {6, -0.5, 0, 6, 5, 1}, 1e-5));
   EXPECT_TRUE(RipMarkedFaces(s.body).empty());
-  QZ_ENTITY_delete(1, &bend.body);
-  QZ_ENTITY_delete(1, &s.body);
+  DeleteBodies(&r);
 }
 
 // A rip relief at the edge's end whose sides are as long as each other: its bottom moves out by
@@ -277,17 +296,12 @@ TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
 // afresh from the attribute.
 TEST(ReliefRebuild, ARipReliefOfEqualSidesClosesByMovingItsBottomOut) {
   // The notch x 6..8, y -1..0 in the shoulder: both its sides are 1 long on the top face.
-  Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {8, 0, 0}, {8, -1, 0}, {6, -1, 0}, {6, 0, 0},
-                                 {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
-  ASSERT_TRUE(s.edge);
-  ASSERT_NEAR(kfix::Volume(s.body), 148, 1e-9);
-  const QZ_tag_t near = kbt::FaceAt(s.body, 0, 8), bottom = kbt::FaceAt(s.body, 1, -1), far = kbt::FaceAt(s.body, 0, 6);
-  for (int f : {near, bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
-  smfix::LBracket bend = smfix::MakeLBracket();
-  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
-  int edge = s.edge;
-  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
-  kfix::ExpectValid(s.body);
+  RebuiltRipNotch r;
+  ASSERT_NO_FATAL_FAILURE(RebuildRipNotch({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {8, 0, 0}, {8, -1, 0}, {6, -1, 0},
+                                           {6, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}},
+                                          8, 6, &r));
+  const Shoulder &s = r.s;
+  const QZ_tag_t bottom = r.bottom;
   EXPECT_NEAR(kfix::Volume(s.body), 150, 1e-6);
   // The bottom, its tag kept, lies in the shoulder's plane; the walls are gone with the markers.
   ASSERT_TRUE(kfix::Alive(bottom));
@@ -298,8 +312,7 @@ TEST(ReliefRebuild, ARipReliefOfEqualSidesClosesByMovingItsBottomOut) {
   EXPECT_TRUE(RipMarkedFaces(s.body).empty());
   // No concave corner at the edge's end once the notch is closed: no relief is cut there.
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 14u);
-  QZ_ENTITY_delete(1, &bend.body);
-  QZ_ENTITY_delete(1, &s.body);
+  DeleteBodies(&r);
 }
 
 
