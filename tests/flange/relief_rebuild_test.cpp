@@ -21,7 +21,9 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 
 namespace relief_rebuild_test {
 
@@ -395,6 +397,59 @@ TEST(ReliefRebuild, ARefusalAtTheSecondEndTakesBackTheFirstEndsRelief) {
     }
     QZ_tag_t bodies[2] = {s.body, bend.body};
     QZ_ENTITY_delete(2, bodies);
+  }
+}
+
+// The L-bracket with its horizontal flange widened past the bend's end to y = -3: the flange's
+// side beyond the bend is the plane x = 0, the bend line, so the bend's end has no relief of any
+// depth and the flange's face meets it at the bend line's end (0, 0, 0) alone.
+struct WidenedBracket {
+  smfix::LBracket l;
+  QZ_tag_t beyondBend = 0, bendSide = 0;
+};
+WidenedBracket MakeWidenedBracket() {
+  WidenedBracket w;
+  w.l = smfix::MakeLBracket();
+  EXPECT_EQ(smparts::Boolean(w.l.body, {kbt::Block(10, 3, 1, -5, -1.5, 0)}, QZ_boolean_unite_c), 0);
+  w.beyondBend = kbt::FaceAt(w.l.body, 0, 0);
+  w.bendSide = kbt::FaceAt(w.l.body, 1, 0);
+  return w;
+}
+
+// The tiny relief beside the bend's end: the flange's side beyond the bend goes back by 1e-6
+// past the bend line and the bend's side face, running on to it, is the face handed back and
+// marked as beside a tiny gap. When the side cannot be moved, the notch already cut goes too.
+TEST(TinyGap, TheFaceBeyondTheBendsEndGoesBackAMicrometre) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "the face's offset refused" : "cut and moved");
+    WidenedBracket w = MakeWidenedBracket();
+    ASSERT_TRUE(w.beyondBend && w.bendSide);
+    ASSERT_TRUE(BoxIs(w.beyondBend, {0, -3, 0, 0, 0, 1}));
+    ASSERT_TRUE(BoxIs(w.bendSide, {0, 0, 0, 2, 0, 12}));
+    ASSERT_TRUE(kfix::Alive(w.l.outerFlat1));
+    const double volume = kfix::Volume(w.l.body);
+    const snap::Part before = snap::Take(w.l.body);
+    if (refuse) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_offset_2", QZ_ERROR_modelling_failure), 0);
+    }
+    int side = 12345;
+    const int status = TWSMCutTinyReliefAndOffsetFace(w.l.outerBend, w.beyondBend, &side);
+    QZ_TEST_clear_failures();
+    kfix::ExpectValid(w.l.body);
+    if (refuse) {
+      EXPECT_EQ(status, static_cast<int>(0x80004005));
+      EXPECT_EQ(side, 0);
+      EXPECT_EQ(snap::Diff(before, snap::Take(w.l.body)), "");
+    } else {
+      ASSERT_EQ(status, 0);
+      // The 3 x 1 side moved in by 1e-6; the notch lies inside the slab it left.
+      EXPECT_NEAR(kfix::Volume(w.l.body), volume - 3 * kTiny, 1e-12);
+      EXPECT_TRUE(BoxIs(w.beyondBend, {-kTiny, -3, 0, -kTiny, -kTiny, 1}, 1e-12));
+      EXPECT_EQ(side, static_cast<int>(w.bendSide));
+      EXPECT_TRUE(BoxIs(w.bendSide, {-kTiny, 0, 0, 2, 0, 12}, 1e-12));
+      EXPECT_EQ(TWSMHasTemporarySMIndexAttributeValue(side, kTWSMTinyGapMarker), 1);
+    }
+    QZ_ENTITY_delete(1, &w.l.body);
   }
 }
 
