@@ -171,6 +171,28 @@ void ExpectSame(const double a[3], const double b[3]) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << "coordinate " << i;
 }
 
+// The L-bracket developed flat: its bend strip lies in the plane of both flanges, so the side
+// planes never meet; the axis is the first side's bend line (x = 0, z = 0, along y) and the bend
+// makes no turn.
+TEST(BendRegionGeometry, ABendLaidFlatIsReadAlongItsFirstSideWithNoTurn) {
+  smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  int props = 0;
+  ASSERT_EQ(TWSMGetSMProps(l.outerBend, &props), 0);
+  TAG_LIST side1, side2, bends;
+  side1.add(l.outerFlat1);
+  side2.add(l.outerFlat2);
+  bends.add(l.outerBend);
+  const RegionOutputs r = ComputeRegion(&side1, &side2, &bends, props);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.angle, 0.0);
+  EXPECT_NEAR(r.P[0], 0, 1e-9);
+  EXPECT_NEAR(r.P[2], 0, 1e-9);
+  EXPECT_NEAR(std::fabs(r.A[1]), 1, 1e-12);
+  EXPECT_NEAR(r.axisLength, 10, 1e-9);
+  ExpectSame(r.N1, r.N2);
+  QZ_ENTITY_delete(1, &l.body);
+}
+
 TEST(BendRegionGeometry, SlotFloorStandsForTheMissingSide) {
   // The L-bracket's upright slotted from its top down to the bend line (y from 3 to 7): the inner
   // bend face's far edge between y = 3 and 7 meets the slot's floor (z = 2, x from 1 to 2), which
