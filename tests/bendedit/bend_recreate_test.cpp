@@ -306,10 +306,6 @@ bool Near(const TWPoint3 &p, double x, double y, double z) {
   return std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9 && std::fabs(p.z - z) < 1e-9;
 }
 
-// The section on the removed part's far edges (tab y = 4, z = 0; flange y = 0, z = 4): a quarter
-// turn of r 4, the four corners at the flanges' square ends in either edge direction, and the
-// body on it between r 2 and 4 (600 pi), facing away from the axis; five points and a helix that
-// does not turn are refused.
 // The removed part's far edges, E1 on the tab (y = 4, z = 0) and E2 on the flange's own body
 // (y = 0, z = 4), that body, and the cached sheet's outer bend face; 0 members when not found.
 struct FarEdges {
@@ -345,6 +341,10 @@ void ExpectRecreationRefused(const Removed &r, QZ_tag_t flangeBody) {
   EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
 }
 
+// The section on the removed part's far edges (tab y = 4, z = 0; flange y = 0, z = 4): a quarter
+// turn of r 4, the four corners at the flanges' square ends in either edge direction, and the
+// body on it between r 2 and 4 (600 pi), facing away from the axis; five points and a helix that
+// does not turn are refused.
 TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   Removed r = RemoveBend();
   const FarEdges far = FarEdgesOf(r);
@@ -466,6 +466,29 @@ TEST(BendRecreate, TheExtraPointTurnsTheWayTheBendTurns) {
   }
 }
 
+// The body turned about the bend's axis y = 4, z = 4 by -degrees: a flange laid out mirrored
+// across y = 4 folded through the bend's angle (the shift puts the axis back in its place).
+QZ_tag_t FoldedAboutTheAxis(QZ_tag_t body, double degrees) {
+  const double theta = degrees * kPi / 180;
+  const double c = std::cos(-theta), s = std::sin(-theta);
+  return kbt::Turned(body, 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * s), 4 - (4 * s + 4 * c));
+}
+
+// The sheet-metal face attribute on the flanges' outer faces: the first's z = 0, and the second's,
+// which faces (0, -sin theta, -cos theta) once folded.
+void MarkOuterFaces(QZ_tag_t first, QZ_tag_t second, double theta) {
+  int attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
+  const TWVector3 r{0, -std::sin(theta), -std::cos(theta)};
+  QZ_tag_t outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
+    TWVector3 n{};
+    if (TWGetFaceUnitNormal(static_cast<int>(f), &n) && std::fabs(TWDot(n, r) - 1) < 1e-9) outer = f;
+  }
+  ASSERT_NE(outer, 0);
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
+}
+
 // Two flanges 2 thick, x 0..200, made as blocks: the first y 4..34, z 0..2 (outer face z = 0),
 // the second that block mirrored across y = 4 and turned through the bend's angle about the axis
 // y = 4, z = 4; their outer faces carry the sheet-metal face attribute, their cut faces none.
@@ -480,35 +503,12 @@ TEST(BendRecreate, SectionAndBodyOfBendsBeyondHalfATurn) {
     SCOPED_TRACE(degrees);
     const double theta = degrees * kPi / 180;
     const QZ_tag_t first = kbt::Block(200, 30, 2, 100, 19, 0);
-    // Turned about x by -theta through (0, 4, 4): the shift puts the axis back in its place.
-    const double c = std::cos(-theta), s = std::sin(-theta);
-    const QZ_tag_t second =
-        kbt::Turned(kbt::Block(200, 30, 2, 100, -11, 0), 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * s), 4 - (4 * s + 4 * c));
-    int attribute = 0;
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
-    // The second flange's outer face: the one through its edge point at the bend's end.
+    const QZ_tag_t second = FoldedAboutTheAxis(kbt::Block(200, 30, 2, 100, -11, 0), degrees);
+    ASSERT_NO_FATAL_FAILURE(MarkOuterFaces(first, second, theta));
+    // The far edges: the long edges through (x, 4, 0) and through Q, the second flange's edge point
+    // at the bend's end.
     const TWPoint3 Q{0, 4 - 4 * std::sin(theta), 4 - 4 * std::cos(theta)};
-    QZ_tag_t outer = 0, E1 = 0, E2 = 0;
-    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
-      TWVector3 n{};
-      if (TWGetFaceUnitNormal(static_cast<int>(f), &n) &&
-          std::fabs(TWDot(n, TWVector3{0, -std::sin(theta), -std::cos(theta)}) - 1) < 1e-9)
-        outer = f;
-    }
-    ASSERT_NE(outer, 0);
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
-    // The far edges: the long edges through (x, 4, 0) and through Q.
-    const auto longEdgeThrough = [](QZ_tag_t body, const TWPoint3 &p) -> QZ_tag_t {
-      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
-        const QZ_BOX_t b = ktest::Box(e);
-        if (b.coord[3] - b.coord[0] > 100 && std::fabs(b.coord[1] - p.y) < 1e-9 && std::fabs(b.coord[4] - p.y) < 1e-9 &&
-            std::fabs(b.coord[2] - p.z) < 1e-9 && std::fabs(b.coord[5] - p.z) < 1e-9)
-          return e;
-      }
-      return 0;
-    };
-    E1 = longEdgeThrough(first, TWPoint3{0, 4, 0});
-    E2 = longEdgeThrough(second, Q);
+    const QZ_tag_t E1 = EdgeAt(first, 1, 4, 2, 0), E2 = EdgeAt(second, 1, Q.y, 2, Q.z);
     ASSERT_TRUE(E1 && E2);
     TWSMBendSectionPoints p{};
     int six = 0, trim = 0;
@@ -562,32 +562,10 @@ TEST(BendRecreate, ASlantedEndBeyondHalfATurnGetsItsExtraPoint) {
     // back onto y = 4 and turned about the axis as the square-ended one.
     QZ_tag_t second =
         kbt::Combine(kbt::Block(200, 30, 2, 100, -11 - L, 0), cutter(-b2, qx, 4 - L), QZ_boolean_subtract_c);
-    second = kbt::Turned(second, 1, 0, 0, 0, 0, L, 0);
-    const double c = std::cos(-theta), sn = std::sin(-theta);
-    second = kbt::Turned(second, 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * sn), 4 - (4 * sn + 4 * c));
-    int attribute = 0;
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
-    const TWVector3 r{0, -std::sin(theta), -std::cos(theta)};
-    QZ_tag_t outer = 0;
-    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
-      TWVector3 n{};
-      if (TWGetFaceUnitNormal(static_cast<int>(f), &n) && std::fabs(TWDot(n, r) - 1) < 1e-9) outer = f;
-    }
-    ASSERT_NE(outer, 0);
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
-    const TWPoint3 Q{qx, 4 + 4 * r.y, 4 + 4 * r.z};
-    QZ_tag_t E1 = 0, E2 = 0;
-    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, first))
-      if (std::fabs(ktest::Box(e).coord[3] - 200) < 1e-9 && ktest::Box(e).coord[3] - ktest::Box(e).coord[0] > 100 &&
-          std::fabs(ktest::Box(e).coord[1] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[2]) < 1e-9 &&
-          std::fabs(ktest::Box(e).coord[4] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[5]) < 1e-9)
-        E1 = e;
-    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, second)) {
-      const QZ_BOX_t b = ktest::Box(e);
-      if (b.coord[3] - b.coord[0] > 100 && std::fabs(b.coord[1] - Q.y) < 1e-9 && std::fabs(b.coord[4] - Q.y) < 1e-9 &&
-          std::fabs(b.coord[2] - Q.z) < 1e-9 && std::fabs(b.coord[5] - Q.z) < 1e-9)
-        E2 = e;
-    }
+    second = FoldedAboutTheAxis(kbt::Turned(second, 1, 0, 0, 0, 0, L, 0), degrees);
+    ASSERT_NO_FATAL_FAILURE(MarkOuterFaces(first, second, theta));
+    const TWPoint3 Q{qx, 4 - 4 * std::sin(theta), 4 - 4 * std::cos(theta)};
+    const QZ_tag_t E1 = EdgeAt(first, 1, 4, 2, 0), E2 = EdgeAt(second, 1, Q.y, 2, Q.z);
     ASSERT_TRUE(E1 && E2);
     TWSMBendSectionPoints p{};
     int six = 0, trim = 0;
@@ -777,14 +755,28 @@ TEST(BendRecreate, AttributesOfAnInnerCachedFace) {
 
 }  // namespace
 
-}  // namespace bend_recreate_test
-
-namespace bend_recreate_test {
-
 namespace {
 
-// A closed-loop hem (212) over the front edge of a tab 100 x 60 x 1.5 (x -50..50, y -30..30):
-// its bend turns through 2 pi - 2 atan(a / (R - 2e-6)), more than half a turn, from the tab to the
+// A hem of the type over the front edge of a tab 100 x 60 x 1.5 (x -50..50, y -30..30), a curl
+// turning through the sweep; its outer bend face, 0 when the hem is refused.
+QZ_tag_t HemmedTab(int type, double R, double a, double sweep, QZ_tag_t *outer) {
+  constexpr double T = 1.5;
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &body), 0);
+  EXPECT_EQ(ZB_api_create_tab(body, 0, 0, 1, T, 1), 0);
+  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
+  const int32_t edge = smparts::EdgeBetween(body, p0, p1).edge;
+  EXPECT_EQ(ZB_api_CreateHemFlange(body, &edge, 1, type, R, a, 0, 0, sweep, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
+                                   nullptr),
+            0);
+  *outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (std::fabs(relieftest::CylinderRadius(f) - (R + T)) < 1e-9) *outer = f;
+  return body;
+}
+
+// A closed-loop hem (212) on that tab: its bend turns through 2 pi - 2 atan(a / (R - 2e-6)), more than half a turn, from the tab to the
 // return that ends on the tab; the side faces cut across the thickness at the bend's mold lines.
 struct Loop {
   QZ_tag_t body = 0, outer = 0, inner = 0;
@@ -795,19 +787,9 @@ Loop ClosedLoop(double R, double a) {
   constexpr double T = 1.5;
   Loop l;
   l.theta = 2 * kPi - 2 * std::atan(a / (R - 2e-6));
-  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &l.body), 0);
-  EXPECT_EQ(ZB_api_create_tab(l.body, 0, 0, 1, T, 1), 0);
-  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
-  const int32_t edge = smparts::EdgeBetween(l.body, p0, p1).edge;
-  EXPECT_EQ(ZB_api_CreateHemFlange(l.body, &edge, 1, 212, R, a, 0, 0, 0, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
-                                   nullptr),
-            0);
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
-    const double r = relieftest::CylinderRadius(f);
-    if (std::fabs(r - (R + T)) < 1e-9) l.outer = f;
-    if (std::fabs(r - R) < 1e-9) l.inner = f;
-  }
+  l.body = HemmedTab(212, R, a, 0, &l.outer);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body))
+    if (std::fabs(relieftest::CylinderRadius(f) - R) < 1e-9) l.inner = f;
   if (!l.outer || !l.inner) return l;
   QZ_tag_t surface = 0;
   QZ_CYL_sf_t cyl{};
@@ -910,33 +892,6 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
       QZ_ENTITY_delete(1, &l.body);
     }
   }
-}
-
-}  // namespace
-
-}  // namespace bend_recreate_test
-
-namespace bend_recreate_test {
-
-namespace {
-
-// A hem over the front edge of a tab 100 x 60 x 1.5 (the closed loop's maker with the type and
-// the curl's sweep); its outer bend face, 0 when the hem is refused.
-QZ_tag_t HemmedTab(int type, double R, double a, double sweep, QZ_tag_t *outer) {
-  constexpr double T = 1.5;
-  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &body), 0);
-  EXPECT_EQ(ZB_api_create_tab(body, 0, 0, 1, T, 1), 0);
-  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
-  const int32_t edge = smparts::EdgeBetween(body, p0, p1).edge;
-  EXPECT_EQ(ZB_api_CreateHemFlange(body, &edge, 1, type, R, a, 0, 0, sweep, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
-                                   nullptr),
-            0);
-  *outer = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
-    if (std::fabs(relieftest::CylinderRadius(f) - (R + T)) < 1e-9) *outer = f;
-  return body;
 }
 
 // A hem's bends carry no angle until asked; asked, the angle is measured on the bend face and
