@@ -816,7 +816,9 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
     const char *what;
     double R, a;
   };
-  const Case cases[] = {{"R 2, a 20: 191.4 degrees", 2, 20}, {"R 1, a 2: 233.1 degrees", 1, 2}};
+  const Case cases[] = {{"R 2, a 20: 191.4 degrees", 2, 20},
+                        {"R 1, a 2: 233.1 degrees", 1, 2},
+                        {"R 4.5 (3 T), a 20: 205.4 degrees", 4.5, 20}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     for (const bool throughTheExports : {true, false}) {
@@ -896,8 +898,9 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
 
 // A hem's bends carry no angle until asked; asked, the angle is measured on the bend face and
 // recorded. The included angle of a bend that turns through a is pi - a also beyond half a turn
-// (a closed loop's 191.4 and 233.1 degrees, a curl's 300): the short way between the bend's edges
-// would read the bend as one of 360 degrees less. Unbent and rebent, the part comes back exactly
+// (a closed loop's 191.4, 233.1 and 205.4 degrees, a curl's 300): the short way between the
+// bend's edges would read the bend as one of 360 degrees less. Unbent, the flat runs on by the
+// bend's neutral length; rebent, the part comes back exactly (volume, box, faces and their ids)
 // and the outer face still reads pi - a.
 TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
   struct Case {
@@ -910,6 +913,8 @@ TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
       {"curl, 300 degrees", 211, 2, 0, 5 * kPi / 3, 5 * kPi / 3},
       {"closed loop, R 2, a 20", 212, 2, 20, 0, 2 * kPi - 2 * std::atan(20 / (2 - 2e-6))},
       {"closed loop, R 1, a 2", 212, 1, 2, 0, 2 * kPi - 2 * std::atan(2 / (1 - 2e-6))},
+      {"curl, R 4.5 (3 T), 300 degrees", 211, 4.5, 0, 5 * kPi / 3, 5 * kPi / 3},
+      {"closed loop, R 4.5 (3 T), a 20", 212, 4.5, 20, 0, 2 * kPi - 2 * std::atan(20 / (4.5 - 2e-6))},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -933,9 +938,18 @@ TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
     const ZB_SheetMetalId bottomId = partids::IdOf(bottom);
     const double volume = kfix::Volume(body);
     const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    const QZ_BOX_t box = ktest::Box(body);
+    const auto faceIds = partids::FaceIds(body);
     std::vector<int32_t> all = bends;
     ASSERT_EQ(ZB_api_unbend(body, bottom, 1.5, all.data(), static_cast<uint32_t>(all.size()), 8, 1, 0, 0), 0);
     EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
+    // Flat, 1.5 thick: the tab's front edge at y -30 runs on by the bend's neutral length
+    // (R + T / 2) a (the hem's neutral factor 1/2) and, for a closed loop, by the return's a.
+    const QZ_BOX_t flatBox = ktest::Box(body);
+    EXPECT_NEAR(flatBox.coord[1], -30 - (k.R + 0.75) * k.turn - k.a, 1e-8);
+    EXPECT_NEAR(flatBox.coord[4], 30, 1e-9);
+    EXPECT_NEAR(flatBox.coord[2], 0, 1e-9);
+    EXPECT_NEAR(flatBox.coord[5], 1.5, 1e-9);
     std::vector<int32_t> flat;
     for (const ZB_SheetMetalId &id : ids) flat.push_back(static_cast<int32_t>(partids::FaceWithId(body, id)));
     ASSERT_EQ(ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()),
@@ -943,6 +957,9 @@ TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
               0);
     EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+    const QZ_BOX_t now = ktest::Box(body);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(now.coord[i], box.coord[i], 1e-6) << i;
+    EXPECT_EQ(partids::FaceIds(body), faceIds);
     kfix::ExpectValid(body);
     double angle = -9;
     ASSERT_EQ(ZB_api_FindBendAngle(static_cast<int32_t>(partids::FaceWithId(body, outerId)), &angle), 0);
