@@ -53,6 +53,13 @@ struct Removed {
   std::vector<std::pair<int32_t, int32_t>> ids;
 };
 
+// Deletes what the removal left: the cached sheet, the part and, when given, the flange's own body.
+void Delete(Removed &r, QZ_tag_t flangeBody = 0) {
+  if (flangeBody) QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
 // What names the face: its bind data's words, record by record.
 std::vector<std::vector<int>> NameOf(QZ_tag_t face) {
   std::vector<KrMBindDataRecord> records;
@@ -240,8 +247,7 @@ TEST(BendRecreate, RoundTripThroughTheExports) {
         marked = marked || TWSMGetSMTempIndex(e, &index);
       }
     EXPECT_TRUE(marked) << c.what;
-    QZ_ENTITY_delete(1, &r.sheet);
-    relieftest::Delete(r.t);
+    Delete(r);
   }
 }
 
@@ -260,8 +266,7 @@ TEST(BendRecreate, RefusedRequestsChangeNothing) {
     EXPECT_TRUE(d.newFaces.empty());
   }
   EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r);
 }
 
 // The remove-and-rebuild of one bend: never the cached path, and the rebuilt outer face handed back
@@ -400,9 +405,7 @@ TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   EXPECT_EQ(TWSMBuildBendBody(cylinder, 4, &flat, 2, 0, dirs, &none), kFail);
   EXPECT_EQ(none, 0);
   QZ_ENTITY_delete(1, &cylinder);
-  if (flangeBody) QZ_ENTITY_delete(1, &flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, flangeBody);
 }
 
 // The angle a bend turns through, from the first flange's edge point P1 (outward normal nF1 = -z,
@@ -608,10 +611,7 @@ TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
     }
   }
   ExpectRecreationRefused(r, far.flangeBody);
-  QZ_tag_t flangeBody = far.flangeBody;
-  QZ_ENTITY_delete(1, &flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, far.flangeBody);
 }
 
 // The bend's connector cylinder turned, after the removal, to run along the tab's normal: the
@@ -652,10 +652,7 @@ TEST(BendRecreate, AnAxisAlongAFlangesNormalIsRefused) {
   EXPECT_TRUE(Near(s.P[0], 7, 7, 7));
   EXPECT_EQ(six, 0);
   EXPECT_EQ(trim, 0);
-  QZ_tag_t flangeBody = far.flangeBody;
-  QZ_ENTITY_delete(1, &flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, far.flangeBody);
 }
 
 // The flange shortened at its start (its body cut off below x = 10) while the tab still runs from
@@ -681,9 +678,7 @@ TEST(BendRecreate, ASquareEndIsTrimmedToTheShorterFlange) {
   EXPECT_TRUE(Near(s.P[1], xa, 0, 4));
   EXPECT_TRUE(Near(s.P[2], xb, 0, 4));
   EXPECT_TRUE(Near(s.P[3], xb, 4, 0));
-  QZ_ENTITY_delete(1, &far.flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, far.flangeBody);
 }
 
 }  // namespace
@@ -749,8 +744,7 @@ TEST(BendRecreate, AttributesOfAnInnerCachedFace) {
   EXPECT_NE(NameOf(newOuter), NameOf(outer));
   int b = body;
   QZ_ENTITY_delete(1, &b);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r);
 }
 
 }  // namespace
