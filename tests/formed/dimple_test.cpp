@@ -355,7 +355,10 @@ std::vector<QZ_tag_t> ConesOf(QZ_tag_t body, std::vector<double> *semiAngles) {
 //   into the face (z 1..-4, bottom z -4): outer 10 + (z + 4) k over z -4..0, inner over z -3..1;
 //   inside dimension: the bottom's inner face (z 5) keeps r 10: inner 10 + (5 - z) k over z 0..5,
 //     outer that + sec a over z 1..6;
-//   drawn cutout: as out of the face, the inner wall through to z 6 (the hole 10 - sec a).
+//   drawn cutout: as out of the face, the inner wall through to z 6 (the hole 10 - sec a);
+//   inside dimension into the face: the inner bottom (z -3) keeps r 10: inner 10 + (z + 3) k over
+//     z -3..1, outer that + sec a over z -4..0;
+//   drawn cutout into the face: as into the face, the inner wall through to z -4.
 TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
   const double a = 10 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
   struct Case {
@@ -370,6 +373,11 @@ TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
        {.dimensionSide = kKrMDimpleInsideDimension, .taper = a},
        Frustum(5, 10 + 4 * k + s, 10 - k + s) - Frustum(5, 10 + 5 * k, 10)},
       {"drawn cutout", {.dimple = 0, .taper = a}, Frustum(5, 10 + 5 * k, 10) - Frustum(6, 10 + 6 * k - s, 10 - s)},
+      {"inside dimension into the face",
+       {.dz = -1.0, .dimensionSide = kKrMDimpleInsideDimension, .taper = a},
+       Frustum(4, 10 - k + s, 10 + 3 * k + s) - Frustum(4, 10, 10 + 4 * k)},
+      {"drawn cutout into the face", {.dimple = 0, .dz = -1.0, .taper = a},
+       Frustum(4, 10, 10 + 4 * k) - Frustum(5, 10 - s, 10 + 5 * k - s)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
