@@ -356,15 +356,14 @@ int PutCornerVerticesOnTheirEdges(int a, int b, int x) {
     for (int edge : Related(v, TWEdgeClass).to_vector()) {
       QZ_VECTOR_t s{}, e{};
       if (QZ_EDGE_find_end_tangents(edge, &s, nullptr, &e, nullptr)) return TW_E_FAIL;
-      const TWPoint3 ps = Pt(s.coord), pe = Pt(e.coord);
-      const double ds = TWMathLength(TWMathPointDifference(ps, at)), de = TWMathLength(TWMathPointDifference(pe, at));
+      const TWPoint3 ps = TWPointFrom(s), pe = TWPointFrom(e);
+      const double ds = TWDistance(ps, at), de = TWDistance(pe, at);
       const TWPoint3 near = ds <= de ? ps : pe;
       if (first) end = near;
       first = false;
-      agree = agree && std::min(ds, de) < tw::kPointTolerance &&
-              TWMathLength(TWMathPointDifference(near, end)) < tw::kLinearTolerance;
+      agree = agree && std::min(ds, de) < tw::kPointTolerance && TWDistance(near, end) < tw::kLinearTolerance;
     }
-    if (first || !agree || TWMathLength(TWMathPointDifference(end, at)) < tw::kLinearTolerance) continue;
+    if (first || !agree || TWDistance(end, at) < tw::kLinearTolerance) continue;
     if (TWSMMoveVertexTo(v, end)) return TW_E_FAIL;
   }
   return 0;

@@ -26,16 +26,17 @@ struct Forming {
   double punch = 0, die = 0;
   double taper = 0;  // radians
   int dimensionSide = 4;  // 5: the circle gives the inside of the wall
+  double flangeRadius = 2;
 };
 
-// The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100 (R 2,
-// up to z = 40).
-Part FlangedTab() {
+// The tab x -100..100, y -75..75, z 0..2 with a 90 degree flange up outside its edge x = 100 (R 2
+// unless asked, up to z = 40).
+Part FlangedTab(double radius = 2) {
   Part p;
   p.body = roundtrip::Tab(-100, -75, 100, 75, 2);
   if (!p.body) return {0, 0, 1};
   TWSMFlangeParams params{};
-  if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, 2, 2, 40, 0.5, &params)) != 0) return p;
+  if ((p.status = smparts::SideFlangeRequest(p.body, {0, 100, 75}, radius, 2, 40, 0.5, &params)) != 0) return p;
   p.status = ZB_api_create_flange(params);
   QZ_ENTITY_delete(1, &params.profile);
   return p;
@@ -44,7 +45,7 @@ Part FlangedTab() {
 // The flanged tab with a dimple or drawn cutout of radius r, depth d pressed down (-z) out of a
 // circle on the tab's top face about (x, 0), dimensioned outside.
 Part DimpledTab(double r, double d, double x, const Forming &f = {}) {
-  Part p = FlangedTab();
+  Part p = FlangedTab(f.flangeRadius);
   if (p.status) return p;
   const QZ_AXIS2_sf_t basis{{{x, 0, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
   QZ_tag_t circle = 0;
@@ -198,6 +199,16 @@ TEST(FormedRoundTrip, DimplesAndDrawnCutoutsOnTheTabSurviveTheFlangesUnbendAndRe
        .flat = {236 + 1.5 * kPi, 150, 8},
        .outline = kBlankOutline,
        .outlineArea = kBlankArea},
+      // The everyday radius R = 3T: the flange's wall 40 - t - 6 = 32 high, its bend ring 7 pi, the
+      // developed bend (6 + t/2) pi/2.
+      {.name = "dimple r 20 d 8, the flange's bend R 6 = 3 t",
+       .build = [] { return DimpledTab(20, 8, -20, {.flangeRadius = 6}); },
+       .thickness = 2,
+       .volume = 60000 + 150 * (64 + 7 * kPi) + kPi * 6 * 2 * 38,
+       .formula = "tab 60000 + 150 (wall 2 x 32 + ring pi/4 (8^2 - 6^2)) + dimple pi (d - t) t (2r - t)",
+       .flat = {232 + 3.5 * kPi, 150, 8},
+       .outline = 2 * (232 + 3.5 * kPi + 150),
+       .outlineArea = (232 + 3.5 * kPi) * 150},
       {.name = "drawn cutout r 20 d 8",
        .build = [] { return DimpledTab(20, 8, -20, {.dimple = 0}); },
        .thickness = 2,
