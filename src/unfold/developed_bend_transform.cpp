@@ -177,21 +177,35 @@ TWTmat TurnAbout(const TWPoint3 &a, const TWPoint3 &b, const TWVector3 &from, co
 // face's plane. 1, or 0 when the surface cannot be asked.
 int TriangleStripUnbendTransform(const TWFrameSequence &sequence, int surface, TWTmat *out) {
   const int n = sequence.n, count = sequence.GetFrameCount();
-  TWTmat last;
-  if (count <= 0 || !sequence.GetStoredFrame(count - 1, &last)) return 0;
-  const TWPoint3 A0 = sequence.first.data[0], B0 = sequence.second.data[0];
-  const TWPoint3 An = sequence.first.data[n - 1], Bn = sequence.second.data[n - 1];
-  const TWVector3 chord0 = sequence.normals.data[0], chordN = sequence.normals.data[count - 1];
-  TWVector3 tangent0, tangentN;
-  if (!TangentPlaneNormal(surface, A0, chord0, &tangent0) || !TangentPlaneNormal(surface, An, chordN, &tangentN))
+  TWTmat last, first;
+  if (count <= 0 || !sequence.GetStoredFrame(count - 1, &last) || !TWSMFirstRungTangentTurn(sequence, surface, &first))
     return 0;
+  const TWPoint3 An = sequence.first.data[n - 1], Bn = sequence.second.data[n - 1];
+  const TWVector3 chordN = sequence.normals.data[count - 1];
+  TWVector3 tangentN;
+  if (!TangentPlaneNormal(surface, An, chordN, &tangentN)) return 0;
   const TWTmat end = TurnAbout(TWMathTransformPoint(last, An), TWMathTransformPoint(last, Bn),
                                TWMathTransformVector(last, tangentN), TWMathTransformVector(last, chordN));
-  *out = TWMathTmatProduct(TWMathTmatProduct(last, end), TurnAbout(A0, B0, chord0, tangent0));
+  *out = TWMathTmatProduct(TWMathTmatProduct(last, end), first);
   return 1;
 }
 
 }  // namespace
+
+int TWSMFirstRungTangentTurn(const TWFrameSequence &sequence, int surface, TWTmat *out) {
+  if (sequence.mode != TWFrameModeTriangles || sequence.n < 2 || sequence.normals.size < 1) return 0;
+  const TWPoint3 A0 = sequence.first.data[0], B0 = sequence.second.data[0];
+  const TWVector3 chord0 = sequence.normals.data[0];
+  TWVector3 tangent0;
+  if (!TangentPlaneNormal(surface, A0, chord0, &tangent0)) return 0;
+  *out = TurnAbout(A0, B0, chord0, tangent0);
+  return 1;
+}
+
+int TWSMLayTriangleStripOnTangentPlane(TWFrameSequence *sequence, int surface) {
+  if (sequence->mode != TWFrameModeTriangles) return 1;
+  return TWSMFirstRungTangentTurn(*sequence, surface, &sequence->finalTransform);
+}
 
 int TWSMGetBendDRSFrameSequence(int bend, unsigned version, TWTmat *out) {
   TWSMBendSides sides;

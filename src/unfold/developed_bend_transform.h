@@ -16,6 +16,13 @@ struct TWFrameSequence;
 // From this compute version on, the iso-parameter builder develops general bends.
 inline constexpr unsigned kTWSMIsoparamFramesVersion = 4;
 
+// The turn about a triangle strip's first rung that takes triangle 0 onto the surface's tangent
+// plane there, where the faces beside the bend lie; 1, or 0 for another mode or when the surface
+// cannot be asked.
+[[nodiscard]] int TWSMFirstRungTangentTurn(const TWFrameSequence &sequence, int surface, TWTmat *out);
+// A triangle strip's developed plane put on that tangent plane instead of parallel to x-y, so
+// that it lies on a flat wherever the flat lies; 1 (other modes unchanged), or 0 as above.
+[[nodiscard]] int TWSMLayTriangleStripOnTangentPlane(TWFrameSequence *sequence, int surface);
 // *out = the unbend transform of the bend face from its DRS data; 1, or 0 on failure.
 [[nodiscard]] int TWSMGetBendDRSFrameSequence(int bend, unsigned version, TWTmat *out);
 // Fills the sequence's rails from the DRS data and builds it; 1, or 0 on failure.

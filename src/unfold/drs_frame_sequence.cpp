@@ -184,7 +184,7 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, d
   *flat = new TWFrameSequence;
   double local1[3], local2[3];
   if (!TWSMBuildBendDRSFrameSequence(face, &frame, *formed, local1, local2, K, thickness, 0, surface, computeVersion) ||
-      !TWSMBuildFlatStripFromFrameSequence(*formed, *flat))
+      !TWSMLayTriangleStripOnTangentPlane(*formed, *surface) || !TWSMBuildFlatStripFromFrameSequence(*formed, *flat))
     return 0;
   *placement = M;
   TWAssignXYZ(point, P);

@@ -872,6 +872,36 @@ TEST_P(DevelopedBendRoundTrip, TheBracketFoldsBackWithItsVolume) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendRoundTrip, ::testing::Values(3, 4));
 
+// The bracket unbent and rebent about its upright: the flat then lies in the upright's slab
+// x 1..2, off the x-y plane, and the developed strip must be laid where the flat lies or no point
+// of the flat bend maps onto the bend's surface. The unbend makes the held upright the bend's
+// first side; the part comes back where it was, with its volume.
+TEST(DevelopedBendRoundTrip, AboutTheUprightTheFlatOffTheXYPlaneFoldsBack) {
+  smfix::LBracket l = drsfix::MakeDRSLBracket();
+  const double volume = 10 * (20 + 0.75 * kPi);
+  const QZ_BOX_t folded = ktest::Box(l.body);
+  const TWSMID uprightId = foldfix::IdOf(l.outerFlat2), bendId = foldfix::IdOf(l.outerBend);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat2, 1.0, bends, 1, 4, 1, 0, 0), 0);
+  const QZ_BOX_t flat = ktest::Box(l.body);
+  EXPECT_NEAR(flat.coord[0], 1, 1e-6);
+  EXPECT_NEAR(flat.coord[3], 2, 1e-6);
+  TAG_LIST bend, upright;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &bend));
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, uprightId, &upright));
+  ASSERT_GT(bend.valid_count(), 0);
+  ASSERT_GT(upright.valid_count(), 0);
+  const int32_t flatBend[1] = {bend.to_vector().front()};
+  ASSERT_EQ(ZB_api_rebend(flatBend, 1, upright.to_vector().front(), 1.0, l.body, 4, 1, 0, 0), 0);
+  EXPECT_EQ(kfix::TypeOf(l.body), QZ_BODY_type_solid_c);
+  kfix::ExpectValid(l.body);
+  EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-8 * volume);
+  const QZ_BOX_t back = ktest::Box(l.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], folded.coord[i], 1e-6) << i;
+  QZ_ENTITY_delete(1, &l.body);
+}
+
+
 }  // namespace
 namespace {
 
