@@ -745,6 +745,50 @@ TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsConvertsAndItsBottomBendsRoundT
   }
 }
 
+
+// The host-ripped box (gap 2.0, R 1) converted, then its walls x = 0 and y = 0 tied again by a block
+// 4 x 4 x 5 round their corner (z 12.5..17.5). Cut out of the part, each bend of a tied wall leaves
+// its wall joined to the base the other way round: unbending all four bends about the bottom laid
+// those bends flat while the front wall carried the tied left wall off, left standing (answer 0;
+// box 128.142 x 114.283 x 58). An unbend now answers success only when every bend it unfolded lies
+// flat with the flanges beside it: refused, with the part as it was; untied, it unbends flat.
+TEST(ConvertedBends, AnUnbendThatWouldLeaveATiedWallStandingIsRefused) {
+  for (const bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "tied" : "untied");
+    QZ_tag_t box = OpenBox();
+    std::vector<int32_t> corners = OuterCornerEdges(box);
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 2.0, 4, 7), 0);
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)),
+                                   &thickness, 44, 1, 1, 1, 0.5, 4, 9, 0, 0),
+              0);
+    if (tied) box = kbt::Combine(box, kbt::Block(4, 4, 5, 1, 1, 15), QZ_boolean_unite_c);
+    std::vector<int32_t> outer = OuterBendFaces(box);
+    ASSERT_EQ(outer.size(), 4u);
+    const double volume = kfix::Volume(box);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+    const QZ_BOX_t bent = ktest::Box(box);
+    const int answer = ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), 2.0,
+                                     outer.data(), 4, 4, 1, 0, 0);
+    kfix::ExpectValid(box);
+    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+    const QZ_BOX_t after = ktest::Box(box);
+    if (tied) {
+      EXPECT_EQ(answer, 900);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(after.coord[i], bent.coord[i], 1e-9);
+    } else {
+      EXPECT_EQ(answer, 0);
+      const double across = 2 * kPi - 12;  // (R + K T) pi - 4 (R + T), R 1
+      EXPECT_NEAR(after.coord[3] - after.coord[0], 160 + across, 1e-6);
+      EXPECT_NEAR(after.coord[4] - after.coord[1], 120 + across, 1e-6);
+      EXPECT_NEAR(after.coord[5] - after.coord[2], 2, 1e-9);
+    }
+    Drop(box);
+  }
+}
+
 }  // namespace
 
 }  // namespace converted_bends_test
