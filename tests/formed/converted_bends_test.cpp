@@ -13,6 +13,7 @@
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "part_ids.h"
 #include "rimmed_box.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/close_corner_roles.h"
@@ -77,59 +78,69 @@ int Convert(QZ_tag_t body, QZ_tag_t base, double radius, int version, double *th
 }
 
 // The sharp L becomes an L with a quarter bend of inner radius R: the outer corner loses
-// (R + T)^2 (1 - pi/4) a unit of width, the inner corner gains R^2 (1 - pi/4).
+// (R + T)^2 (1 - pi/4) a unit of width, the inner corner gains R^2 (1 - pi/4). T 2; R 2 and the
+// everyday R 6 = 3T.
 TEST(ConvertedBends, ASharpThinLBecomesABendThatUnbends) {
-  const QZ_tag_t l = SharpL();
-  const QZ_tag_t bottom = kbt::FaceAt(l, 2, 0);
-  double thickness = 0;
-  ASSERT_EQ(Convert(l, bottom, 2.0, 4, &thickness), 0);
-  EXPECT_NEAR(thickness, 2.0, 1e-9);
-  kfix::ExpectValid(l);
-  EXPECT_NEAR(kfix::Volume(l), 3120 - 240 * (1 - kPi / 4), 1e-6);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
-  const std::vector<BendFace> bends = BendFaces(l);
-  ASSERT_EQ(bends.size(), 2u);
-  const BendFace &inner = bends[0].radius < bends[1].radius ? bends[0] : bends[1];
-  const BendFace &outer = bends[0].radius < bends[1].radius ? bends[1] : bends[0];
-  EXPECT_NEAR(inner.radius, 2.0, 1e-9);
-  EXPECT_NEAR(outer.radius, 4.0, 1e-9);
-  EXPECT_EQ(inner.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropInner);
-  EXPECT_EQ(outer.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropOuter);
-  EXPECT_TRUE(SameId(inner.otherId, outer.id));
-  EXPECT_TRUE(SameId(outer.otherId, inner.id));
-  // No edge keeps a bend mark; the part is sheet metal and owns its faces.
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l)) EXPECT_FALSE(TWSMHasSMBendAttribute(e, nullptr));
-  int flag = 0;
-  ASSERT_NE(TWSMIsSheetMetalPart(l, &flag), 0);
-  EXPECT_EQ(flag, 1);
-  TAG_LIST owned;
-  ASSERT_GE(KrMMNKRGetAllFacesOfFeatureWithOid(l, 11, &owned), 0);
-  EXPECT_EQ(owned.valid_count(), 10);
+  for (const double R : {2.0, 6.0}) {
+    SCOPED_TRACE(testing::Message() << "R " << R);
+    const double bentVolume = 3120 - 20 * ((R + 2) * (R + 2) - R * R) * (1 - kPi / 4);
+    const QZ_tag_t l = SharpL();
+    const QZ_tag_t bottom = kbt::FaceAt(l, 2, 0);
+    double thickness = 0;
+    ASSERT_EQ(Convert(l, bottom, R, 4, &thickness), 0);
+    EXPECT_NEAR(thickness, 2.0, 1e-9);
+    kfix::ExpectValid(l);
+    EXPECT_NEAR(kfix::Volume(l), bentVolume, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
+    const std::vector<BendFace> bends = BendFaces(l);
+    ASSERT_EQ(bends.size(), 2u);
+    const BendFace &inner = bends[0].radius < bends[1].radius ? bends[0] : bends[1];
+    const BendFace &outer = bends[0].radius < bends[1].radius ? bends[1] : bends[0];
+    EXPECT_NEAR(inner.radius, R, 1e-9);
+    EXPECT_NEAR(outer.radius, R + 2, 1e-9);
+    EXPECT_EQ(inner.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropInner);
+    EXPECT_EQ(outer.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropOuter);
+    EXPECT_TRUE(SameId(inner.otherId, outer.id));
+    EXPECT_TRUE(SameId(outer.otherId, inner.id));
+    // No edge keeps a bend mark; the part is sheet metal and owns its faces.
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l)) EXPECT_FALSE(TWSMHasSMBendAttribute(e, nullptr));
+    int flag = 0;
+    ASSERT_NE(TWSMIsSheetMetalPart(l, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    TAG_LIST owned;
+    ASSERT_GE(KrMMNKRGetAllFacesOfFeatureWithOid(l, 11, &owned), 0);
+    EXPECT_EQ(owned.valid_count(), 10);
+    const QZ_BOX_t bent = ktest::Box(l);
+    const auto ids = partids::FaceIds(l);
 
-  // Unbent about its bottom: 46 + 26 + (R + K T) pi / 2 long, 20 wide, 2 thick.
-  const int32_t bendIds[1] = {static_cast<int32_t>(outer.face)};
-  ASSERT_EQ(ZB_api_unbend(l, bottom, 2.0, bendIds, 1, 4, 1, 0, 0), 0);
-  const QZ_BOX_t box = ktest::Box(l);
-  EXPECT_NEAR(box.coord[3] - box.coord[0], 46 + 26 + 3 * kPi / 2, 1e-6);
-  EXPECT_NEAR(box.coord[4] - box.coord[1], 20, 1e-9);
-  EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-9);
-  EXPECT_NEAR(kfix::Volume(l), 20 * 2 * (46 + 26 + 3 * kPi / 2), 1e-6);
-  // Rebent: the part back with its volume and faces.
-  TAG_LIST flatBend, stationary;
-  TWSMID bottomId{};
-  ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
-  ASSERT_TRUE(TWSMConvertIDtoFace(l, outer.id, &flatBend));
-  ASSERT_TRUE(TWSMConvertIDtoFace(l, bottomId, &stationary));
-  ASSERT_GT(flatBend.valid_count(), 0);
-  const int32_t flatIds[1] = {flatBend.to_vector().front()};
-  ASSERT_EQ(ZB_api_rebend(flatIds, 1, stationary.to_vector().front(), 2.0, l, 4, 1, 0, 0), 0);
-  kfix::ExpectValid(l);
-  EXPECT_NEAR(kfix::Volume(l), 3120 - 240 * (1 - kPi / 4), 1e-6);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
-  const QZ_BOX_t back = ktest::Box(l);
-  EXPECT_NEAR(back.coord[3] - back.coord[0], 50, 1e-6);
-  EXPECT_NEAR(back.coord[5] - back.coord[2], 30, 1e-6);
-  Drop(l);
+    // Unbent about its bottom: 50 - (R + T) + 30 - (R + T) + (R + K T) pi / 2 long, 20 wide, 2 thick.
+    const double length = 50 + 30 - 2 * (R + 2) + (R + 1) * kPi / 2;
+    const int32_t bendIds[1] = {static_cast<int32_t>(outer.face)};
+    ASSERT_EQ(ZB_api_unbend(l, bottom, 2.0, bendIds, 1, 4, 1, 0, 0), 0);
+    const QZ_BOX_t box = ktest::Box(l);
+    EXPECT_NEAR(box.coord[3] - box.coord[0], length, 1e-6);
+    EXPECT_NEAR(box.coord[4] - box.coord[1], 20, 1e-9);
+    EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-9);
+    EXPECT_NEAR(kfix::Volume(l), 20 * 2 * length, 1e-6);
+    // Rebent: the part back with its volume, box, faces and their ids.
+    TAG_LIST flatBend, stationary;
+    TWSMID bottomId{};
+    ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
+    ASSERT_TRUE(TWSMConvertIDtoFace(l, outer.id, &flatBend));
+    ASSERT_TRUE(TWSMConvertIDtoFace(l, bottomId, &stationary));
+    ASSERT_GT(flatBend.valid_count(), 0);
+    const int32_t flatIds[1] = {flatBend.to_vector().front()};
+    ASSERT_EQ(ZB_api_rebend(flatIds, 1, stationary.to_vector().front(), 2.0, l, 4, 1, 0, 0), 0);
+    kfix::ExpectValid(l);
+    EXPECT_NEAR(kfix::Volume(l), bentVolume, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
+    const QZ_BOX_t back = ktest::Box(l);
+    EXPECT_NEAR(back.coord[3] - back.coord[0], 50, 1e-6);
+    EXPECT_NEAR(back.coord[5] - back.coord[2], 30, 1e-6);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6) << i;
+    EXPECT_EQ(partids::FaceIds(l), ids);
+    Drop(l);
+  }
 }
 
 // Radius 0 gives the smallest bend; a bend sharper than a quarter turn takes its radii a hair
@@ -349,11 +360,12 @@ TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
 
 
 // Unbends the converted part's outer bends about its bottom (z = 0): flat flatX by flatY, 2 thick,
-// the volume kept; rebent by the bends' ids, the part back with its volume, box and face count.
+// the volume kept; rebent by the bends' ids, the part back with its volume, box, faces and their ids.
 void ExpectRoundTripFromTheBottom(QZ_tag_t body, const std::vector<int32_t> &outer, double flatX, double flatY) {
   const double volume = kfix::Volume(body);
   const QZ_BOX_t bent = ktest::Box(body);
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  const auto faceIds = partids::FaceIds(body);
   std::vector<TWSMID> ids(outer.size());
   for (size_t k = 0; k < outer.size(); ++k) ASSERT_GE(TWSMGetSMID(outer[k], &ids[k]), 0);
   TWSMID bottomId{};
@@ -383,6 +395,7 @@ void ExpectRoundTripFromTheBottom(QZ_tag_t body, const std::vector<int32_t> &out
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
   const QZ_BOX_t back = ktest::Box(body);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+  EXPECT_EQ(partids::FaceIds(body), faceIds);
 }
 
 std::vector<int32_t> OuterBendFaces(QZ_tag_t body) {
