@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <set>
 #include <utility>
@@ -15,7 +16,9 @@
 #include "base/kernel_array.h"
 #include "moniker/sm_attribute_defs.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "base/vector_values.h"
+#include "kernelaccess/face_normals.h"
 #include "unfold/deformed_bends.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/face_on_bend.h"
@@ -141,6 +144,50 @@ int FinishUnbend(int *body, const TWSMIDArray &deformedGroups, double thickness,
   // Temporary markers of the steps are scratch: their removal cannot fail the unbend.
   (void)KrMSMRemoveAllAttributes(*body);
   return TW_OK;
+}
+
+// A listed bend still to unfold and the flanges beside it, by their ids.
+struct BendAndFlanges {
+  TWSMID bend;
+  std::vector<TWSMID> flanges;
+};
+
+std::vector<BendAndFlanges> ReadBendsAndFlanges(int body, const TAG_LIST *bends) {
+  std::vector<BendAndFlanges> out;
+  if (!bends) return out;
+  for (int bend : bends->to_vector()) {
+    BendAndFlanges b{};
+    TWSMIDArray faceIds, bendIds;
+    int unfolded = 0;
+    // A bend its props call unfolded is skipped by the unbend, whatever its shape.
+    if (TWSMIsBendUnfolded(bend, &unfolded) < 0 || unfolded) continue;
+    if (TWSMGetSMID(bend, &b.bend) != 0 || TWSMGetNeighbourFaceAndBendIDs(body, b.bend, &faceIds, &bendIds) < 0)
+      continue;
+    for (int i = 0; i < faceIds.size; ++i) b.flanges.push_back(faceIds.data[i]);
+    out.push_back(b);
+  }
+  return out;
+}
+
+// Whether the bend lies flat and so do the flanges beside it, in planes parallel to its own. A part
+// joined round a bend (walls tied past their rip) had the bend laid flat while a flange beyond it
+// went off with another wall, standing.
+bool LiesFlatWithItsFlanges(int body, const BendAndFlanges &b) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, b.bend, &faces) || faces.valid_count() == 0) return true;  // the id check's case
+  TWVector3 n{};
+  for (int f : faces.to_vector())
+    if (!f || !TWVYIsPlanar(f) || !TWGetFaceUnitNormal(f, &n)) return false;
+  for (const TWSMID &id : b.flanges) {
+    TAG_LIST flange;
+    if (!TWSMConvertIDtoFace(body, id, &flange)) continue;
+    for (int f : flange.to_vector()) {
+      TWVector3 m{};
+      if (!f || !TWVYIsPlanar(f) || !TWGetFaceUnitNormal(f, &m)) continue;
+      if (std::fabs(std::fabs(TWDot(n, m)) - 1.0) > tw::kAngleTolerance) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -532,6 +579,7 @@ bool TWSMKeepsEveryPartSMId(int body, const std::set<std::pair<int, int>> &befor
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
   const std::set<std::pair<int, int>> before = body ? TWSMCollectPartSMIds(*body) : std::set<std::pair<int, int>>{};
+  const std::vector<BendAndFlanges> unbent = body ? ReadBendsAndFlanges(*body, bends) : std::vector<BendAndFlanges>{};
   PartOutcome outcome = TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId,
                                          kTWSMUnbendFeatureType, namingFlag, 1, resultSlot, computeVersion, 0,
                                          faceMapFlag, faceMap);
@@ -539,6 +587,8 @@ PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LI
   // Every face of the part comes through an unbend, a bend's faces as flat faces under their ids:
   // a part that lost a face's id lost material, however valid the body left behind.
   if (!TWSMKeepsEveryPartSMId(*body, before)) return KrMSetOutcome(TW_E_FAIL);
+  for (const BendAndFlanges &b : unbent)
+    if (!LiesFlatWithItsFlanges(*body, b)) return KrMSetOutcome(TW_E_FAIL);
   return outcome;
 }
 

@@ -673,6 +673,17 @@ std::vector<std::pair<int, int>> FaceIds(QZ_tag_t body) {
   return ids;
 }
 
+// A rebent part as it was bent: valid, with its volume, faces, ids and box.
+void ExpectBackAsBent(QZ_tag_t body, double volume, size_t faces, const std::vector<std::pair<int, int>> &ids,
+                      const QZ_BOX_t &bent) {
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-6);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+  EXPECT_EQ(FaceIds(body), ids);
+  const QZ_BOX_t back = ktest::Box(body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+}
+
 // The rim box (rimbox::Make) ripped at its four outer vertical edges and its four rim seams,
 // by the conversion itself or first by the host, converts about its bottom: four bends at the
 // bottom and four where the rim turns out, each R 2 inside and 4 outside. Each bottom bend unbends
@@ -747,14 +758,112 @@ TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsConvertsAndItsBottomBendsRoundT
       ASSERT_EQ(ZB_api_rebend(again.data(), 1, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1, 0,
                               0),
                 0);
-      kfix::ExpectValid(box);
-      EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
-      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
-      EXPECT_EQ(FaceIds(box), ids);
-      const QZ_BOX_t back = ktest::Box(box);
-      for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+      ExpectBackAsBent(box, volume, faces, ids, bent);
       Drop(box);
     }
+  }
+}
+
+
+// The rim box converted as above, all eight bends at once: unbent about the bottom (the bottom
+// bends listed first, each rim bend after the bend that carries it) it lies flat, 2 thick, each way
+// the base's half, the wall and the rim by the neutral line: 2 (46 + 22 + 8 + 2 x 3 pi / 2) = 152 + 6 pi
+// along x and 112 + 6 pi along y, its volume kept; rebent (the rim bends first, then the bottom
+// ones), the part comes back with its volume, box, faces and ids.
+TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsUnbendsFlatAndRebends) {
+  for (const bool hostRips : {false, true}) {
+    SCOPED_TRACE(hostRips ? "ripped by the host" : "ripped by the conversion");
+    const QZ_tag_t box = rimbox::Make();
+    std::vector<int32_t> rips = OuterCornerEdges(box);
+    const std::vector<int32_t> seams = rimbox::Seams(box);
+    rips.insert(rips.end(), seams.begin(), seams.end());
+    ASSERT_EQ(rips.size(), 8u);
+    if (hostRips) {
+      ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), rips.data(), 8, 0.5, 4, 7), 0);
+    }
+    double thickness = 0;
+    const QZ_tag_t bottom = kbt::FaceAt(box, 2, 0);
+    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), hostRips ? nullptr : rips.data(), hostRips ? 0 : 8,
+                                   static_cast<int32_t>(bottom), &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
+              0);
+    std::vector<int32_t> bends, rim;
+    for (int32_t f : OuterBendFaces(box)) (ktest::Box(f).coord[2] < 1e-6 ? bends : rim).push_back(f);
+    ASSERT_EQ(bends.size(), 4u);
+    ASSERT_EQ(rim.size(), 4u);
+    bends.insert(bends.end(), rim.begin(), rim.end());
+    const double volume = kfix::Volume(box);
+    const QZ_BOX_t bent = ktest::Box(box);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+    const std::vector<std::pair<int, int>> ids = FaceIds(box);
+    std::vector<TWSMID> bendIds(bends.size());
+    for (size_t k = 0; k < bends.size(); ++k) ASSERT_GE(TWSMGetSMID(bends[k], &bendIds[k]), 0);
+    TWSMID bottomId{};
+    ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
+    ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(bottom), 2.0, bends.data(), 8, 4, 1, 0, 0),
+              0);
+    kfix::ExpectValid(box);
+    const QZ_BOX_t flat = ktest::Box(box);
+    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 152 + 6 * kPi, 1e-6);
+    EXPECT_NEAR(flat.coord[4] - flat.coord[1], 112 + 6 * kPi, 1e-6);
+    EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
+    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+    std::vector<int32_t> flatBends;
+    for (auto id = bendIds.rbegin(); id != bendIds.rend(); ++id) {
+      TAG_LIST found;
+      ASSERT_TRUE(TWSMConvertIDtoFace(box, *id, &found));
+      ASSERT_GT(found.valid_count(), 0);
+      flatBends.push_back(found.to_vector().front());
+    }
+    TAG_LIST stationary;
+    ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
+    ASSERT_EQ(ZB_api_rebend(flatBends.data(), 8, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1,
+                            0, 0),
+              0);
+    ExpectBackAsBent(box, volume, faces, ids, bent);
+    Drop(box);
+  }
+}
+
+// The host-ripped box (gap 2.0, R 1) converted, then its walls x = 0 and y = 0 tied again by a block
+// 4 x 4 x 5 round their corner (z 12.5..17.5). Cut out of the part, each bend of a tied wall leaves
+// its wall joined to the base the other way round: unbending all four bends about the bottom laid
+// those bends flat while the front wall carried the tied left wall off, left standing (answer 0;
+// box 128.142 x 114.283 x 58). An unbend now answers success only when every bend it unfolded lies
+// flat with the flanges beside it: refused, with the part as it was; untied, it unbends flat.
+TEST(ConvertedBends, AnUnbendThatWouldLeaveATiedWallStandingIsRefused) {
+  for (const bool tied : {false, true}) {
+    SCOPED_TRACE(tied ? "tied" : "untied");
+    QZ_tag_t box = OpenBox();
+    std::vector<int32_t> corners = OuterCornerEdges(box);
+    ASSERT_EQ(corners.size(), 4u);
+    ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 2.0, 4, 7), 0);
+    double thickness = 0;
+    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)),
+                                   &thickness, 44, 1, 1, 1, 0.5, 4, 9, 0, 0),
+              0);
+    if (tied) box = kbt::Combine(box, kbt::Block(4, 4, 5, 1, 1, 15), QZ_boolean_unite_c);
+    std::vector<int32_t> outer = OuterBendFaces(box);
+    ASSERT_EQ(outer.size(), 4u);
+    const double volume = kfix::Volume(box);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+    const QZ_BOX_t bent = ktest::Box(box);
+    const int answer = ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), 2.0,
+                                     outer.data(), 4, 4, 1, 0, 0);
+    kfix::ExpectValid(box);
+    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+    const QZ_BOX_t after = ktest::Box(box);
+    if (tied) {
+      EXPECT_EQ(answer, 900);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(after.coord[i], bent.coord[i], 1e-9);
+    } else {
+      EXPECT_EQ(answer, 0);
+      const double across = 2 * kPi - 12;  // (R + K T) pi - 4 (R + T), R 1
+      EXPECT_NEAR(after.coord[3] - after.coord[0], 160 + across, 1e-6);
+      EXPECT_NEAR(after.coord[4] - after.coord[1], 120 + across, 1e-6);
+      EXPECT_NEAR(after.coord[5] - after.coord[2], 2, 1e-9);
+    }
+    Drop(box);
   }
 }
 
