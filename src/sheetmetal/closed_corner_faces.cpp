@@ -15,6 +15,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -39,7 +40,7 @@ bool Adjacent(int a, int b) { return TWSMIsFaceOfEntity(a, b) != 0; }
 // Role 3 or 19: an edge that bounds a relief cut.
 bool IsCornerEdge(int edge) {
   int role = 0;
-  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
+  return TWSMHasCloseCornerAttribute(edge, &role) && (role == TWSMCornerRoleCornerEdge || role == TWSMCornerRoleClosingEdge);
 }
 
 bool Faces(int entity, std::vector<int> *out) {
