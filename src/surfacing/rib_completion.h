@@ -15,8 +15,12 @@
 // taking part, glued along the imprint's common edges: 1, or 0 on failure.
 [[nodiscard]] int complete_boolean_using_selected_faces(int target, const QZ_imprint_r_t &imprint, TAG_LIST *toolFaces,
                                                         TAG_LIST *regionSelectFaces);
-// The side sheet of a rib to next joined to the cells of space round the target (solids: this
-// kernel keeps no cells of a general body): its marked faces with no kept neighbour are taken out
+// The side sheet of a rib to next imprinted on the target, its marked faces with no kept neighbour
+// taken out of it (in passes while it would fall apart), and the rest united with the target (under
+// general topology: one general body whose cells the sheet divides). *toolSheet is set to 0 when
+// the unite consumed it. 1, or 0 on a failed step.
+[[nodiscard]] int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion);
+// The same side sheet joined instead to cells of space round the target held as solids: its marked faces with no kept neighbour are taken out
 // of the sheet (in passes while it would fall apart), and its pieces outside the target that hold a
 // kept face divide the cells they cross; the part inside the target, which a unite would merge
 // into the solid, divides none. *toolSheet stays, trimmed, for its kept faces to be read. 1, or 0
@@ -29,3 +33,8 @@
 // 17 when no kept face has such a cell in front of it).
 [[nodiscard]] int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
                                          int featureType);
+// Which way KrMCompleteRibBySheets finds the cells: as regions of one general body of the target and
+// the sheets, or as solids cut from the slab between the caps (the default while the kernel's round
+// of the general body's gusset depends on the order of its edges).
+void KrMSetRibCellsAsSolids(bool on);
+[[nodiscard]] bool KrMRibCellsAsSolids();

@@ -1,13 +1,16 @@
 // The completion of a rib to next from its three sheets. The material it adds is the cells of
 // space that the target, the two cap sheets and the side sheet enclose in front of the kept side
-// faces. This kernel keeps no cells of a general body, so the cells are found as solids: the slab
-// between the caps less the target, cut by the side sheet. A piece in front of a kept face (and
-// not behind it too) that stays clear of the slab's rim is enclosed; a piece reaching the rim
-// would be open to the space outside the caps, which never becomes material.
+// faces. One way the cells are the regions of one general body made of the target and the
+// sheets: those behind the kept faces are made solid, the faces that then part no solid from void
+// go, and the manifold pieces are united again. The other way (the default for now) finds the
+// cells as solids: the slab between the caps less the target, cut by the side sheet. A piece in
+// front of a kept face (and not behind it too) that stays clear of the slab's rim is enclosed; a
+// piece reaching the rim would be open to the space outside the caps, which never becomes material.
 #include <qz/qz.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "base/common.h"
@@ -20,12 +23,16 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/kernel_wrappers_imprint.h"
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
 #include "surfacing/rib_completion.h"
+#include "surfacing/rib_face_sets.h"
 #include "surfacing/rib_state.h"
+#include "surfacing/rib_void_enclosure.h"
+#include "surfacing/thin_cap_wires.h"
 
 namespace {
 
@@ -175,6 +182,25 @@ bool Boolean(int target, const std::vector<int> &tools, int function, int versio
 
 }  // namespace
 
+int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion) {
+  const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
+  if (!keep || !mark || !toolSheet || !*toolSheet) return 0;
+  const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+  {
+    const QZ_BODY_imprint_o_t options = KrMImprintBothOptions();
+    CTWResultRecord<QZ_imprint_r_t, QZ_imprint_r_f> imprint;
+    if (TW_QZ_BODY_imprint_body(target, *toolSheet, &options, imprint.Out()) != QZ_ERROR_no_errors) return 0;
+  }
+  if (!DropLooseMarkedFaces(*toolSheet, keep, mark)) return 0;
+  std::vector<int> united;
+  if (!Boolean(target, {*toolSheet}, QZ_boolean_unite_c, version, &united) || united.size() != 1) {
+    std::printf("Failed to do boolean\n");
+    return 0;
+  }
+  *toolSheet = 0;  // consumed by the unite
+  return 1;
+}
+
 int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion,
                                 std::vector<int> *cells) {
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
@@ -229,8 +255,12 @@ int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, uns
   return 1;
 }
 
-int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
-                           int featureType) {
+namespace {
+
+bool gCellsAsSolids = true;
+
+int CompleteByCellsAsSolids(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
+                            int featureType) {
   CTWScratchBody top(topSheet), bottom(bottomSheet), side(sideSheet);
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
   if (!keep || !mark || !topSheet || !bottomSheet || !sideSheet) return 0;
@@ -303,4 +333,121 @@ int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSh
   }
   TW_BODY_save_to_file(target, "united_rib_manifold");
   return 1;
+}
+
+// The session's general-topology switch, on for the completion and put back on every path.
+class GeneralTopologyOn {
+ public:
+  GeneralTopologyOn() {
+    ok_ = QZ_SESSION_ask_general_topology(&saved_) == QZ_ERROR_no_errors &&
+          QZ_SESSION_set_general_topology(QZ_LOGICAL_true) == QZ_ERROR_no_errors;
+  }
+  GeneralTopologyOn(const GeneralTopologyOn &) = delete;
+  GeneralTopologyOn &operator=(const GeneralTopologyOn &) = delete;
+  ~GeneralTopologyOn() { (void)Restore(); }
+  bool ok() const { return ok_; }
+  // False when the saved setting could not be put back.
+  bool Restore() {
+    if (restored_) return true;
+    restored_ = true;
+    const int err = QZ_SESSION_set_general_topology(saved_);
+    if (err) std::printf("QZ_SESSION_set_general_topology fails with error %d\n", err);
+    return err == QZ_ERROR_no_errors;
+  }
+
+ private:
+  QZ_logical_t saved_ = QZ_LOGICAL_false;
+  bool ok_ = false, restored_ = false;
+};
+
+int CompleteInGeneralBody(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
+                          int featureType) {
+  CTWScratchBody top(topSheet), bottom(bottomSheet), side(sideSheet);
+  const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
+  if (!keep || !mark || !topSheet || !bottomSheet || !sideSheet) return 0;
+  // A failed step leaves the target as it was, sheets and all.
+  CTWPartitionMark before = CTWPartitionMark::OnEntity(target);
+  if (!before.Valid()) return 0;
+  GeneralTopologyOn general;
+  if (!general.ok()) return 0;
+  const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
+
+  int sideSheetLeft = side.Get();
+  if (!KrMImprintAndUniteToolSheet(target, &sideSheetLeft, featureType, computeVersion)) return 0;
+  TW_BODY_save_to_file(target, "rib_union1");
+  TW_BODY_save_to_file(top.Get(), "rib_union1_plane0");
+  TW_BODY_save_to_file(bottom.Get(), "rib_union1_plane1");
+  {
+    QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, false, false, tw::kPointTolerance);
+    const int caps[2] = {top.Get(), bottom.Get()};
+    int count = 0;
+    TWKernelArray<int> bodies;
+    TWSetCurrentFeatureName(TWWideString("_QZ_BODY_boolean"));
+    const int err = TW_QZ_BODY_boolean_by_version(target, 2, caps, &options, version, &count, bodies.out());
+    TWClearCurrentFeatureName();
+    if (err || count != 1) {
+      std::printf("Failed to do boolean\n");
+      return 0;
+    }
+  }
+  TW_BODY_save_to_file(target, "rib_union2");
+  int type = 0;
+  if (QZ_BODY_ask_type(target, &type) != QZ_ERROR_no_errors) {
+    std::printf("Could not get body type\n");
+    return 0;
+  }
+  if (type != QZ_BODY_type_general_c) return 0;
+
+  TAG_LIST kept, marked, around;
+  if (!KrMCollectAttributeOwners(&kept, keep, target, 1) || !KrMEncloseVoidsBehindFaces(&kept, computeVersion)) return 0;
+  TW_BODY_save_to_file(target, "rib_enc_void");
+  if (!KrMCollectAttributeOwners(&marked, mark, target, 1)) return 0;
+  // The profile copy's edges carry marks too; the cells are told by faces only.
+  TAG_LIST markedFaces;
+  for (int owner : marked.to_vector()) {
+    QZ_class_t klass = 0;
+    if (QZ_ENTITY_ask_class(owner, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_face) markedFaces.add(owner);
+  }
+  marked = markedFaces;
+  TW_BODY_save_to_file(target, "rib_genbody_predelete");
+  if (!KrMCollectOuterNeighbourFaces(&kept, &marked, &around)) return 0;
+  TAG_LIST candidates, doomed;
+  for (TAG_LIST *list : {&marked, &kept, &around}) candidates.add_no_check(*list);
+  if (!KrMGetFacesNotBetweenSolidAndVoid(&candidates, &doomed)) return 0;
+  if (doomed.valid_count() > 0 && !KrMDeleteFacesFromGeneralBody(&doomed)) return 0;
+  TW_BODY_save_to_file(target, "rib_genbody");
+
+  TWKernelArray<QZ_tag_t> manifold;
+  int n = 0;
+  if (QZ_BODY_make_manifold_bodies(target, &n, manifold.out()) != QZ_ERROR_no_errors || n < 1) return 0;
+  TW_BODY_save_to_file(target, "rib_manifold");
+  if (n > 1) {
+    std::vector<int> others;
+    bool found = false;
+    for (int i = 0; i < n; ++i) {
+      if (manifold[i] == target) found = true;
+      else others.push_back(manifold[i]);
+    }
+    if (!found || !general.Restore() || QZ_SESSION_set_general_topology(QZ_LOGICAL_false) != QZ_ERROR_no_errors)
+      return 0;
+    std::vector<int> united;
+    if (!Boolean(target, others, QZ_boolean_unite_c, version, &united) || united.size() != 1) return 0;
+    TW_BODY_save_to_file(target, "united_rib_manifold");
+  }
+  if (!general.Restore()) return 0;
+  (void)before.Commit();
+  // The sheets are the target's faces now; on a failure the mark brings them back for their owners.
+  for (CTWScratchBody *sheet : {&top, &bottom, &side}) (void)sheet->Release();
+  return 1;
+}
+
+}  // namespace
+
+void KrMSetRibCellsAsSolids(bool on) { gCellsAsSolids = on; }
+bool KrMRibCellsAsSolids() { return gCellsAsSolids; }
+
+int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
+                           int featureType) {
+  return gCellsAsSolids ? CompleteByCellsAsSolids(topSheet, target, bottomSheet, sideSheet, computeVersion, featureType)
+                        : CompleteInGeneralBody(topSheet, target, bottomSheet, sideSheet, computeVersion, featureType);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "formed/sheet_conversion.h"
@@ -12,6 +14,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "part_ids.h"
+#include "rimmed_box.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -655,6 +658,103 @@ TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
     const double across = 3 * kPi - 16;  // (R + K T) pi - 4 (R + T)
     ExpectRoundTripFromTheBottom(box, outer, 100 + 60 + across, 60 + 60 + across);
     QZ_ENTITY_delete(1, &box);
+  }
+}
+
+
+// The SM ids of the body's faces, sorted: a round trip gives the same back.
+std::vector<std::pair<int, int>> FaceIds(QZ_tag_t body) {
+  std::vector<std::pair<int, int>> ids;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    TWSMID id{};
+    if (TWSMGetSMID(f, &id) >= 0) ids.emplace_back(id.word0, id.word1);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The rim box (rimbox::Make) ripped at its four outer vertical edges and its four rim seams,
+// by the conversion itself or first by the host, converts about its bottom: four bends at the
+// bottom and four where the rim turns out, each R 2 inside and 4 outside. Each bottom bend unbends
+// alone about the bottom: its wall lies flat, 22 + 3 pi / 2 past the base's outer face, and the rim
+// beyond it hangs down (the box 40 high, from the rim's end 10 under the base to the far walls'
+// tops); rebent, the part comes back with its volume, box, faces and ids. Before the seams' rip
+// met its corner, the rim's pieces stayed joined round the box and the conversion was refused;
+// with the partners of the seams merged away before the rips, two seams were skipped and the
+// walls they tie did not unbend.
+TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsConvertsAndItsBottomBendsRoundTrip) {
+  const double along = 22 + 3 * kPi / 2;  // the flat wall's length past the base's outer face
+  const struct {
+    const char *name;
+    bool hostRips;
+    double volume;
+  } rows[] = {{"ripped by the conversion", false, 34507.45616481}, {"ripped by the host", true, 34360.11843685}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int wall = 0; wall < 4; ++wall) {
+      SCOPED_TRACE(wall);
+      const QZ_tag_t box = rimbox::Make();
+      std::vector<int32_t> rips = OuterCornerEdges(box);
+      const std::vector<int32_t> seams = rimbox::Seams(box);
+      ASSERT_EQ(rips.size(), 4u);
+      ASSERT_EQ(seams.size(), 4u);
+      rips.insert(rips.end(), seams.begin(), seams.end());
+      if (row.hostRips) {
+        ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), rips.data(), 8, 0.5, 4, 7), 0);
+      }
+      double thickness = 0;
+      ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), row.hostRips ? nullptr : rips.data(),
+                                     row.hostRips ? 0 : 8, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), &thickness,
+                                     44, 1, 1, 2, 0.5, 4, 9, 0, 0),
+                0);
+      EXPECT_NEAR(thickness, 2, 1e-9);
+      kfix::ExpectValid(box);
+      const double volume = kfix::Volume(box);
+      EXPECT_NEAR(volume, row.volume, 1e-6);  // measured: the corner pieces leave no short formula
+      const std::vector<BendFace> bends = BendFaces(box);
+      ASSERT_EQ(bends.size(), 16u);
+      for (const BendFace &b : bends) EXPECT_NEAR(b.radius, (b.props & TWSMFABPropOuter) ? 4 : 2, 1e-9);
+      // The outer bend face at the bottom of the wall: front, back, left, right.
+      int32_t bend = 0;
+      for (int32_t f : OuterBendFaces(box)) {
+        const QZ_BOX_t b = ktest::Box(f);
+        if (b.coord[2] > 1e-6) continue;  // a rim bend
+        const bool hit[4] = {b.coord[1] < 1e-6, b.coord[4] > 60 - 1e-6, b.coord[0] < 1e-6, b.coord[3] > 100 - 1e-6};
+        if (hit[wall] && !hit[wall < 2 ? 2 : 0] && !hit[wall < 2 ? 3 : 1]) bend = f;
+      }
+      ASSERT_NE(bend, 0);
+      const QZ_BOX_t bent = ktest::Box(box);
+      const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+      const std::vector<std::pair<int, int>> ids = FaceIds(box);
+      TWSMID bendId{}, bottomId{};
+      ASSERT_GE(TWSMGetSMID(bend, &bendId), 0);
+      ASSERT_GE(TWSMGetSMID(kbt::FaceAt(box, 2, 0), &bottomId), 0);
+      ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), 2.0, &bend, 1,
+                              4, 1, 0, 0),
+                0);
+      const QZ_BOX_t flat = ktest::Box(box);
+      const double lo[4] = {-along, 0, -along, 0}, hi[4] = {70, 60 + along, 110, 100 + along};
+      const int axis = wall < 2 ? 1 : 0;
+      EXPECT_NEAR(flat.coord[axis], wall < 2 ? (wall == 0 ? lo[0] : -10) : (wall == 2 ? lo[2] : -10), 1e-6);
+      EXPECT_NEAR(flat.coord[axis + 3], hi[wall], 1e-6);
+      EXPECT_NEAR(flat.coord[2], -10, 1e-6);
+      EXPECT_NEAR(flat.coord[5], 30, 1e-6);
+      EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+      TAG_LIST flatBend, stationary;
+      ASSERT_TRUE(TWSMConvertIDtoFace(box, bendId, &flatBend));
+      ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
+      std::vector<int32_t> again{static_cast<int32_t>(flatBend.to_vector().front())};
+      ASSERT_EQ(ZB_api_rebend(again.data(), 1, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1, 0,
+                              0),
+                0);
+      kfix::ExpectValid(box);
+      EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
+      EXPECT_EQ(FaceIds(box), ids);
+      const QZ_BOX_t back = ktest::Box(box);
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+      Drop(box);
+    }
   }
 }
 

@@ -626,6 +626,32 @@ TEST(Gusset, ExportRefusalsChangeNothing) {
   nanNormal.sectionNormal[1] = std::nan("");
   EXPECT_EQ(ZB_api_CreateGusset(&nanNormal, 0), 900);
   EXPECT_EQ(snap::Diff(before, snap::Take(b.l.body)), "");
+  // A drawn profile that is not an open wire in the section plane; the rib to next takes the
+  // section wire as its profile, and must neither consume what it was given nor touch the part.
+  const struct {
+    const char *what;
+    QZ_tag_t (*wire)(const Bracket &);
+  } profiles[] = {
+      {"dead tag", [](const Bracket &) { return QZ_tag_t{999999}; }},
+      {"a sheet", [](const Bracket &) { return kfix::MakeSheetRectangle(); }},
+      {"a face of the part", [](const Bracket &b) { return Faces(b.l.body)[0]; }},
+      {"a line of no length", [](const Bracket &) { return kbt::PolylineWire({{1, 5, 8}, {1, 5, 8 + 1e-9}}); }},
+      {"a line across the section plane", [](const Bracket &) { return kbt::PolylineWire({{1, 9, 8}, {-6, 2, 1}}); }},
+  };
+  for (const auto &profile : profiles) {
+    SCOPED_TRACE(profile.what);
+    Bracket drawn;
+    MakeBracket(&drawn);
+    TWGussetRequest r = Request(drawn, 5, 4, 5);
+    DrawnIn(&r, profile.wire(drawn));
+    const bool given = kfix::Alive(r.sectionWire);
+    const snap::Part was = snap::Take(drawn.l.body);
+    const QZ_tag_t since = snap::HighestTag();
+    EXPECT_EQ(ZB_api_CreateGusset(&r, 0), 900);
+    EXPECT_EQ(snap::Diff(was, snap::Take(drawn.l.body)), "");
+    EXPECT_EQ(kfix::Alive(r.sectionWire), given);
+    EXPECT_TRUE(snap::AliveSince(since).empty());
+  }
 }
 
 // The formed radius rounds the side-to-top edges of both skins (shape 4 with its radius); a radius

@@ -12,6 +12,7 @@
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 #include "moniker/sm_attribute_defs.h"
+#include "surfacing/rib_completion.h"
 #include "surfacing/rib_driver.h"
 #include "surfacing/rib_state.h"
 #include "surfacing/rib_tool.h"
@@ -47,6 +48,28 @@ void ExpectNoWorkingAttributes(QZ_tag_t body) {
 }
 
 
+// The completion by sheets finds the rib's cells either as regions of one general body or as
+// solids; a rib to next must come out the same both ways.
+class CellsWay {
+ public:
+  explicit CellsWay(bool asSolids) : saved_(KrMRibCellsAsSolids()) { KrMSetRibCellsAsSolids(asSolids); }
+  CellsWay(const CellsWay &) = delete;
+  CellsWay &operator=(const CellsWay &) = delete;
+  ~CellsWay() { KrMSetRibCellsAsSolids(saved_); }
+
+ private:
+  bool saved_;
+};
+constexpr bool kCellsAsSolids[] = {false, true};
+
+// The session's general-topology switch, which the completion turns on for its general body and
+// must put back on every path.
+bool GeneralTopology() {
+  QZ_logical_t on = QZ_LOGICAL_false;
+  EXPECT_EQ(QZ_SESSION_ask_general_topology(&on), 0);
+  return on == QZ_LOGICAL_true;
+}
+
 size_t Bodies() {
   QZ_tag_t partition = 0;
   EXPECT_EQ(QZ_SESSION_ask_curr_partition(&partition), 0);
@@ -79,63 +102,99 @@ TEST(RibTool, ToNextFillsTheCorner) {
       {{{8, 10, 23}, {32, 10, 7}}, 0, 10100, 9},
       {{{8, 10, 25}, {20, 10, 25}, {32, 10, 9}}, 0, 10400, 9},
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.points.size() * 10 + c.thicknessSide);
-    const QZ_tag_t target = MakeTallL();
-    const QZ_tag_t profile = kbt::PolylineWire(c.points);
-    const std::vector<QZ_tag_t> profileEdges = Ask(QZ_BODY_ask_edges, profile);
-    TAG_LIST top, bottom, sides;
-    const size_t bodies = Bodies();
-    ASSERT_EQ(Rib(target, profile, {c.thicknessSide, 0, nullptr}, 7, &top, &bottom, &sides), 1);
-    EXPECT_EQ(Bodies(), bodies);  // the sheets, slab and pieces are all gone
-    EXPECT_NEAR(Volume(target), c.volume, 1e-6);
-    ExpectValid(target);
-    ExpectNoWorkingAttributes(target);
-    EXPECT_EQ(Ask(QZ_BODY_ask_edges, profile), profileEdges);  // the profile is left as it was
-    EXPECT_EQ(top.valid_count(), 1);
-    EXPECT_EQ(bottom.valid_count(), 1);
-    // The rib's faces: two caps at the rib's two sides and the side faces of the profile edges.
-    const std::vector<QZ_tag_t> caps[2] = {NamedFaces(target, 7, KrMMonikerTopCap),
-                                           NamedFaces(target, 7, KrMMonikerBottomCap)};
-    std::vector<double> capY;
-    for (const auto &list : caps) {
-      ASSERT_EQ(list.size(), 1u);
-      QZ_BOX_t box{};
-      ASSERT_EQ(QZ_TOPOL_find_box(list[0], &box), 0);
-      EXPECT_NEAR(box.coord[1], box.coord[4], 1e-9);
-      capY.push_back(box.coord[1]);
+  for (const bool asSolids : kCellsAsSolids) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(c.points.size() * 10 + c.thicknessSide);
+      SCOPED_TRACE(asSolids ? "cells as solids" : "cells of a general body");
+      const CellsWay way(asSolids);
+      const QZ_tag_t target = MakeTallL();
+      const QZ_tag_t profile = kbt::PolylineWire(c.points);
+      const std::vector<QZ_tag_t> profileEdges = Ask(QZ_BODY_ask_edges, profile);
+      TAG_LIST top, bottom, sides;
+      const size_t bodies = Bodies();
+      ASSERT_EQ(Rib(target, profile, {c.thicknessSide, 0, nullptr}, 7, &top, &bottom, &sides), 1);
+      EXPECT_FALSE(GeneralTopology());
+      EXPECT_EQ(kfix::TypeOf(target), QZ_BODY_type_solid_c);
+      EXPECT_EQ(Bodies(), bodies);  // the sheets, slab and pieces are all gone
+      EXPECT_NEAR(Volume(target), c.volume, 1e-6);
+      ExpectValid(target);
+      ExpectNoWorkingAttributes(target);
+      EXPECT_EQ(Ask(QZ_BODY_ask_edges, profile), profileEdges);  // the profile is left as it was
+      EXPECT_EQ(top.valid_count(), 1);
+      EXPECT_EQ(bottom.valid_count(), 1);
+      // The rib's faces: two caps at the rib's two sides and the side faces of the profile edges.
+      const std::vector<QZ_tag_t> caps[2] = {NamedFaces(target, 7, KrMMonikerTopCap),
+                                             NamedFaces(target, 7, KrMMonikerBottomCap)};
+      std::vector<double> capY;
+      for (const auto &list : caps) {
+        ASSERT_EQ(list.size(), 1u);
+        QZ_BOX_t box{};
+        ASSERT_EQ(QZ_TOPOL_find_box(list[0], &box), 0);
+        EXPECT_NEAR(box.coord[1], box.coord[4], 1e-9);
+        capY.push_back(box.coord[1]);
+      }
+      EXPECT_NEAR(std::min(capY[0], capY[1]), c.yLow, 1e-9);
+      EXPECT_NEAR(std::max(capY[0], capY[1]), c.yLow + 2, 1e-9);
+      // Each side face is named after its profile edge.
+      std::vector<int> named, given;
+      for (QZ_tag_t f : NamedFaces(target, 7, KrMMonikerLateral)) {
+        KrMMonikerName name{};
+        ASSERT_EQ(KrMGetMoniker(f, &name), 0);
+        named.push_back(name.value);
+      }
+      for (QZ_tag_t e : profileEdges) {
+        int id = 0;
+        ASSERT_EQ(QZ_ENTITY_ask_identifier(e, &id), 0);
+        given.push_back(id);
+      }
+      std::sort(named.begin(), named.end());
+      std::sort(given.begin(), given.end());
+      EXPECT_EQ(named, given);
     }
-    EXPECT_NEAR(std::min(capY[0], capY[1]), c.yLow, 1e-9);
-    EXPECT_NEAR(std::max(capY[0], capY[1]), c.yLow + 2, 1e-9);
-    // Each side face is named after its profile edge.
-    std::vector<int> named, given;
-    for (QZ_tag_t f : NamedFaces(target, 7, KrMMonikerLateral)) {
-      KrMMonikerName name{};
-      ASSERT_EQ(KrMGetMoniker(f, &name), 0);
-      named.push_back(name.value);
-    }
-    for (QZ_tag_t e : profileEdges) {
-      int id = 0;
-      ASSERT_EQ(QZ_ENTITY_ask_identifier(e, &id), 0);
-      given.push_back(id);
-    }
-    std::sort(named.begin(), named.end());
-    std::sort(given.begin(), given.end());
-    EXPECT_EQ(named, given);
   }
 }
 
 // The material side that faces away from the corner encloses nothing (what lies there is open to
 // the space outside): reason 17 and the target as it was, no sheet left behind.
 TEST(RibTool, NothingEnclosedOnTheOpenSide) {
-  const QZ_tag_t target = MakeTallL();
-  const QZ_tag_t profile = kbt::PolylineWire({{{5, 10, 25}}, {{35, 10, 5}}});
-  const size_t before = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
-  EXPECT_EQ(Rib(target, profile, {0, 1, nullptr}), 0);
-  EXPECT_EQ(KrMGetRibState().failureReason, KrMRibReasonNothingKept);
-  EXPECT_NEAR(Volume(target), 9500, 1e-9);
-  EXPECT_EQ(Ask(QZ_BODY_ask_faces, target).size(), faces);
-  EXPECT_EQ(Bodies(), before);
+  for (const bool asSolids : kCellsAsSolids) {
+    SCOPED_TRACE(asSolids ? "cells as solids" : "cells of a general body");
+    const CellsWay way(asSolids);
+    const QZ_tag_t target = MakeTallL();
+    const QZ_tag_t profile = kbt::PolylineWire({{{5, 10, 25}}, {{35, 10, 5}}});
+    const size_t before = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
+    EXPECT_EQ(Rib(target, profile, {0, 1, nullptr}), 0);
+    EXPECT_FALSE(GeneralTopology());
+    EXPECT_EQ(KrMGetRibState().failureReason, KrMRibReasonNothingKept);
+    EXPECT_NEAR(Volume(target), 9500, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, target).size(), faces);
+    EXPECT_EQ(kfix::TypeOf(target), QZ_BODY_type_solid_c);
+    EXPECT_EQ(Bodies(), before);
+  }
+}
+
+// A step of the general body's completion that the kernel refuses, late as well as early: the
+// request fails and the target is as it was, a solid with no working attribute, no sheet or cell
+// left over and the session's general-topology switch put back.
+TEST(RibTool, AFailedStepOfTheGeneralBodyLeavesTheTargetAsItWas) {
+  const CellsWay way(false);
+  for (const char *step : {"QZ_SESSION_set_general_topology", "QZ_FACE_ask_shells", "QZ_REGION_make_solid",
+                           "QZ_FACE_delete_from_gen_body", "QZ_BODY_make_manifold_bodies"}) {
+    SCOPED_TRACE(step);
+    const QZ_tag_t target = MakeTallL();
+    const QZ_tag_t profile = kbt::PolylineWire({{{5, 10, 25}}, {{35, 10, 5}}});
+    const size_t before = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
+    ASSERT_EQ(QZ_TEST_fail_next(step, QZ_ERROR_bad_argument), 0);
+    EXPECT_EQ(Rib(target, profile, {0, 0, nullptr}), 0);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_FALSE(GeneralTopology());
+    EXPECT_NEAR(Volume(target), 9500, 1e-9);
+    EXPECT_EQ(Ask(QZ_BODY_ask_faces, target).size(), faces);
+    EXPECT_EQ(kfix::TypeOf(target), QZ_BODY_type_solid_c);
+    ExpectValid(target);
+    ExpectNoWorkingAttributes(target);
+    EXPECT_EQ(Bodies(), before);
+  }
 }
 
 // A finite depth: the tool is the profile swept across the thickness and thickened by the depth

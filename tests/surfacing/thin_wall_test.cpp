@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -96,7 +97,22 @@ TEST(ThinWall, OpenAndCappedBox) {
     EXPECT_NEAR(Volume(w.box), c.volume, 1e-6);
     ExpectValid(w.box);
     ExpectNoWorkingAttributes(w.box);
-    for (int f : walls.to_vector()) EXPECT_TRUE(map.count(f)) << f;
+    // Each wall's thin-body face is now the inner face of that wall: a face of the part in a plane
+    // parallel to the wall, the wall's group thickness inside it.
+    for (int f : walls.to_vector()) {
+      SCOPED_TRACE(f);
+      ASSERT_TRUE(map.count(f));
+      QZ_tag_t owner = 0;
+      ASSERT_EQ(QZ_FACE_ask_body(map[f], &owner), 0);
+      EXPECT_EQ(owner, w.box);
+      const double t = std::fabs(f == w.bottom ? c.walls.back() : c.walls.front());
+      const QZ_BOX_t wall = ktest::Box(f), inner = ktest::Box(map[f]);
+      int axis = 0;
+      while (axis < 2 && wall.coord[axis] != wall.coord[axis + 3]) ++axis;
+      EXPECT_NEAR(inner.coord[axis], inner.coord[axis + 3], 1e-9);
+      EXPECT_NEAR(std::fabs(inner.coord[axis] - (axis == 2 ? 5.0 : 0.0)),
+                  std::fabs(wall.coord[axis] - (axis == 2 ? 5.0 : 0.0)) - t, 1e-9);
+    }
   }
 }
 
@@ -125,7 +141,8 @@ TEST(ThinWall, ZeroOffsets) {
     walls.add(w.bottom);
     caps.add(w.top);
     ASSERT_EQ(KrMCreateThinFeatureBody(Params(w, &walls, nullptr, &caps, &t, &five, 1, &tiny, &one)), 0);
-    EXPECT_NEAR(Volume(w.box), 1000 - 8 * 8 * 9, 1e-6);
+    // A cap kept at its 1e-8 would leave about 6.4e-7 more (a cap of 2e-8 leaves 8.5e-7).
+    EXPECT_NEAR(Volume(w.box), 1000 - 8 * 8 * 9, 1e-9);
   }
 }
 
