@@ -198,6 +198,11 @@ bool TWSMGetCloseCornerRoleAndValue(int entity, int *role, int *value) {
 
 int TWSMHasCloseCornerAttributeFwd(int entity, int *role) { return TWSMHasCloseCornerAttribute(entity, role); }
 
+bool TWSMIsCornerEdge(int edge) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(edge, &role) && (role == TWSMCornerRoleCornerEdge || role == TWSMCornerRoleClosingEdge);
+}
+
 bool TWSMReadCloseCornerVectors(int entity, double out[6]) {
   int role = 0;
   if (!TWSMHasCloseCornerAttribute(entity, &role)) return false;

@@ -68,6 +68,9 @@ inline constexpr int kTWSMCloseCornerFieldCount = 10;
 // True with integers 0 and 1 when the record holds two or three integers.
 [[nodiscard]] bool TWSMGetCloseCornerRoleAndValue(int entity, int *role, int *value);
 [[nodiscard]] int TWSMHasCloseCornerAttributeFwd(int entity, int *role);
+// True when the entity's close-corner role makes it a corner edge (TWSMCornerRoleCornerEdge or
+// TWSMCornerRoleClosingEdge): what the finders and the removal of closed corners start from.
+[[nodiscard]] bool TWSMIsCornerEdge(int edge);
 
 // Doubles 0-5 of a six- or ten-double record; false when there is no such record.
 [[nodiscard]] bool TWSMReadCloseCornerVectors(int entity, double out[6]);

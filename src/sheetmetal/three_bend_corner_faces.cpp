@@ -25,10 +25,6 @@ bool HasRole(int entity, int wanted) {
   int role = 0;
   return TWSMHasCloseCornerAttribute(entity, &role) && role == wanted;
 }
-bool IsCornerEdge(int edge) {
-  int role = 0;
-  return TWSMHasCloseCornerAttribute(edge, &role) && (role == TWSMCornerRoleCornerEdge || role == TWSMCornerRoleClosingEdge);
-}
 
 bool Related(int entity, int wanted, std::vector<int> *out) {
   TAG_LIST list;
@@ -42,7 +38,7 @@ int FirstCornerEdge(int face) {
   std::vector<int> edges;
   if (!Related(face, TWEdgeClass, &edges)) return 0;
   for (int e : edges)
-    if (IsCornerEdge(e)) return e;
+    if (TWSMIsCornerEdge(e)) return e;
   return 0;
 }
 
@@ -237,7 +233,7 @@ bool MeetAtCornerEdge(int g, int h, bool *failed) {
   std::vector<int> edgesG, edgesH;
   if (!Related(g, TWEdgeClass, &edgesG) || !Related(h, TWEdgeClass, &edgesH)) return *failed = true, false;
   for (int e : edgesG)
-    if (std::find(edgesH.begin(), edgesH.end(), e) != edgesH.end()) return IsCornerEdge(e);
+    if (std::find(edgesH.begin(), edgesH.end(), e) != edgesH.end()) return TWSMIsCornerEdge(e);
   return false;
 }
 
