@@ -34,8 +34,6 @@ using tw::kLinearTolerance;
 constexpr double kVanishingRun = tw::kKernelFitTolerance;
 // A curved contour-flange end shorter than this many radii keeps its ends.
 constexpr double kShortCurvedEndRadii = 2.01;
-// The close-corner role of a face that fills a closed corner.
-constexpr int kCornerFillRole = 10;
 
 bool Point(int vertex, TWPoint3 *p) {
   double v[3];
@@ -124,7 +122,7 @@ int TWSMIsPlainBendEnd(int vertexA, int vertexB, int bendFace, double R) {
     const int across = TWSMGetOtherFaceOfEdge(e, bendFace);
     if (!across) return 0;
     int role = 0;
-    if (TWSMHasCloseCornerAttributeFwd(across, &role) && role == kCornerFillRole) return 1;
+    if (TWSMHasCloseCornerAttributeFwd(across, &role) && role == TWSMCornerRoleOpenedFace) return 1;
     TWPoint3 pa, pb;
     if (cf && !TWVYIsPlanar(across) && Point(vertexA, &pa) && Point(vertexB, &pb) &&
         TWDistance(pa, pb) < kShortCurvedEndRadii * R)

@@ -347,7 +347,7 @@ int TWSMBuildBendLayerPatchFace(int bend, const TWSMBendLayerPatchPoints &points
   if (Segment(p[3], p[0], &w.curves, &w.bounds)) return TW_E_FAIL;
   CTWScratchBody wire;
   // The side along the other layer (curve 2) is the patch's rebuild edge.
-  if (FittedFaceOfCurves(&w, 2, kTWSMCornerPatchSideRole, &wire)) return TW_E_FAIL;
+  if (FittedFaceOfCurves(&w, 2, TWSMCornerRolePatchEdge, &wire)) return TW_E_FAIL;
   *sheet = wire.Release();
   return 0;
 }

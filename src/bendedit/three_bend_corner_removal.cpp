@@ -34,8 +34,6 @@ using namespace twcc;
 namespace {
 
 constexpr int kOuterLayerBit = 0x4;
-constexpr int kRemovedCornerRole = 10;
-constexpr int kPatchArcRole = 6;
 // The cut plane lies this far past the bend-end edge's middle, towards the corner.
 constexpr double kCutOffset = tw::kPointTolerance;
 
@@ -166,7 +164,7 @@ int GivePatchSurface(int v, double thickness, CTWScratchBody *patch) {
     bool marked = false;
     for (int e : TWTopologyOf(f, TWEdgeClass)) {
       int role = 0;
-      marked = marked || (TWSMHasCloseCornerAttribute(e, &role) && role == kPatchArcRole);
+      marked = marked || (TWSMHasCloseCornerAttribute(e, &role) && role == TWSMCornerRolePatchEdge);
     }
     QZ_logical_t orientation = QZ_LOGICAL_true;
     if (marked && QZ_FACE_ask_oriented_surf(f, &oriented, &orientation) == QZ_ERROR_no_errors && oriented) break;
@@ -272,6 +270,6 @@ int TWSMRemoveClosedCornerFromFaces(TAG_LIST *faces, int values[3]) {
     if (const int status = TWSMRemove3BendClosedCorner(atBends.data(), atFaces.data(), values)) return status;
   }
   for (int i = 0; i < 3; ++i)
-    if (values[i] && TWSMSetCloseCornerRoleAndValue(values[i], kRemovedCornerRole, 0)) return TW_E_FAIL;
+    if (values[i] && TWSMSetCloseCornerRoleAndValue(values[i], TWSMCornerRoleOpenedFace, 0)) return TW_E_FAIL;
   return 0;
 }

@@ -140,7 +140,6 @@ int TWSMUniteMergingImprints(int target, int tool) { return TWSMUniteCornerBody(
 
 namespace {
 
-constexpr int kCornerFaceRole = 8;
 constexpr int kBadEdgeFault = 13823;
 
 // The end of the edge that is not a vertex of the face.
@@ -336,8 +335,8 @@ int SplitOffBendEnd(int face, int bendEnd, int v1, int v2) {
 // A face of the closed corner; a face an opened corner left (role 10) takes the role in place.
 int MarkCornerFace(int face) {
   int role = 0;
-  if (TWSMHasCloseCornerAttribute(face, &role)) return TWSMSetCloseCornerRoleAndValue(face, kCornerFaceRole, 0);
-  return TWSMPutCloseCornerAttribute(face, kCornerFaceRole);
+  if (TWSMHasCloseCornerAttribute(face, &role)) return TWSMSetCloseCornerRoleAndValue(face, TWSMCornerRoleCornerFace, 0);
+  return TWSMPutCloseCornerAttribute(face, TWSMCornerRoleCornerFace);
 }
 
 // A closed corner's union can leave a vertex a few 1e-6 off the point where every one of its
@@ -471,10 +470,6 @@ int TWSMReplaceCornerByPlanarFace(int a, int b, int c, TAG_LIST *newFaces) {
 
 namespace {
 
-constexpr int kRebuiltEdgeRole = 4;
-constexpr int kTakenEdgeRole = 6;
-constexpr int kFillFaceRole = 9;
-
 bool HasRole(int entity, int wanted) {
   int role = 0;
   return TWSMHasCloseCornerAttribute(entity, &role) && role == wanted;
@@ -526,7 +521,7 @@ int TWSMFindCornerEdgeTriple(int edge, int *a, int *b, int *c) {
   std::vector<int> found;
   for (int e : near) {
     if (found.size() == 2) break;
-    if (HasRole(e, kRebuiltEdgeRole)) {
+    if (HasRole(e, TWSMCornerRoleRebuiltEdge)) {
       found.push_back(e);
       continue;
     }
@@ -541,17 +536,17 @@ int TWSMFindCornerEdgeTriple(int edge, int *a, int *b, int *c) {
     std::vector<int> atC;
     if (!EdgesAtEnds(*c, &atC)) return TW_E_FAIL;
     for (int e : atC)
-      if (!*b && e != edge && HasRole(e, kRebuiltEdgeRole)) *b = e;
+      if (!*b && e != edge && HasRole(e, TWSMCornerRoleRebuiltEdge)) *b = e;
   } else {
     return TW_E_FAIL;
   }
   if (!*a || !*b) return 0;
   for (int e : {*a, *b, *c})
-    if (TWSMSetCloseCornerRoleAndValue(e, kTakenEdgeRole, 0)) return TW_E_FAIL;
+    if (TWSMSetCloseCornerRoleAndValue(e, TWSMCornerRolePatchEdge, 0)) return TW_E_FAIL;
   for (int e : {*a, *b, *c}) {
     int other = 0;
     if (const int status = TWSMFindCorrespondingEdgeOnOtherLayer(e, &other); status < 0) return status;
-    if (!other || TWSMSetCloseCornerRoleAndValue(other, kTakenEdgeRole, 0)) return TW_E_FAIL;
+    if (!other || TWSMSetCloseCornerRoleAndValue(other, TWSMCornerRolePatchEdge, 0)) return TW_E_FAIL;
   }
   return 0;
 }
@@ -562,7 +557,7 @@ int TWSMCutCornerCone(int a, int b, int c, TAG_LIST *coneFaces) {
     TAG_LIST faces;
     if (!Related(entity, TWFaceClass, &faces)) return 0;
     for (int f : faces.to_vector())
-      if (f != exclude && HasRole(f, kCornerFaceRole)) return f;
+      if (f != exclude && HasRole(f, TWSMCornerRoleCornerFace)) return f;
     return 0;
   };
   const int f1 = firstMarked(a, 0), f2 = f1 ? firstMarked(f1, 0) : 0, f3 = f2 ? firstMarked(f2, f1) : 0;
@@ -605,7 +600,7 @@ int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {
   TAG_LIST edges;
   if (!Related(entity, TWEdgeClass, &edges)) return TW_E_FAIL;
   for (int edge : edges.to_vector()) {
-    if (!HasRole(edge, kRebuiltEdgeRole)) continue;  // taken by an earlier corner of this pass
+    if (!HasRole(edge, TWSMCornerRoleRebuiltEdge)) continue;  // taken by an earlier corner of this pass
     int a = 0, b = 0, c = 0;
     if (TWSMFindCornerEdgeTriple(edge, &a, &b, &c) < 0 || !a || !b) return TW_E_FAIL;
     if (TWSMReplaceCornerByPlanarFace(a, b, c, newFaces) < 0) return TW_E_FAIL;
@@ -619,7 +614,7 @@ int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {
     TAG_LIST cone;
     if (TWSMCutCornerCone(a, b, c, &cone) < 0) return TW_E_FAIL;
     for (int f : cone.to_vector()) {
-      if (TWSMPutCloseCornerAttribute(f, kFillFaceRole) < 0) return TW_E_FAIL;
+      if (TWSMPutCloseCornerAttribute(f, TWSMCornerRoleFillFace) < 0) return TW_E_FAIL;
       newFaces->add(f);
     }
   }
@@ -627,8 +622,6 @@ int TWSMRebuildClosedCornersAtCornerEdges(int entity, TAG_LIST *newFaces) {
 }
 
 namespace {
-
-constexpr int kOpenedCornerRole = 10;
 
 // The first face next to the face that carries the role; 0 when none does.
 int NeighbourWithRole(int face, int role) {
@@ -656,7 +649,7 @@ bool EdgeDirection(int edge, TWVector3 *d) {
 // the body healed over it; a cut face of two edges leaves those edges behind, deleted with the ring
 // faces they bound.
 int DeleteFillFace(int flange) {
-  const int fill = NeighbourWithRole(flange, kFillFaceRole);
+  const int fill = NeighbourWithRole(flange, TWSMCornerRoleFillFace);
   if (!fill) return 0;
   const std::vector<int> edges = Related(fill, TWEdgeClass).to_vector();
   const QZ_tag_t doomed = fill;
@@ -719,7 +712,7 @@ int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
   if (DeleteFillFace(a)) return TW_E_FAIL;
   for (int flange : {a, b})
     for (int edge : Related(flange, TWEdgeClass).to_vector())
-      if (const int status = TWSMSetCloseCornerRoleAndValue(edge, kRebuiltEdgeRole, 0); status < 0) return status;
+      if (const int status = TWSMSetCloseCornerRoleAndValue(edge, TWSMCornerRoleRebuiltEdge, 0); status < 0) return status;
   const int x = *cornerFace;
   const int ea = CommonEdge(a, x), eb = CommonEdge(b, x);
   const int fa = FinOn(ea, a), fb = FinOn(eb, b);
@@ -768,7 +761,7 @@ int TWSMRemoveCornerFillFaceAndRestoreEdge(int a, int b, int *cornerFace) {
       if (QZ_VERTEX_optimise(v)) return TW_E_FAIL;
   }
   for (int face : {f1, f2, x})
-    if (TWSMSetCloseCornerRoleAndValue(face, kOpenedCornerRole, 0) < 0) return TW_E_FAIL;
+    if (TWSMSetCloseCornerRoleAndValue(face, TWSMCornerRoleOpenedFace, 0) < 0) return TW_E_FAIL;
   return 0;
 }
 
@@ -791,8 +784,8 @@ bool CornerSizeOnEdges(int face, double *size) {
 // (role 6) and takes the role in place: readers see an entity's first mark only.
 int MarkRebuiltEdge(int edge) {
   int role = 0;
-  if (TWSMHasCloseCornerAttribute(edge, &role)) return TWSMSetCloseCornerRoleAndValue(edge, kRebuiltEdgeRole, 0);
-  return TWSMPutCloseCornerAttribute(edge, kRebuiltEdgeRole);
+  if (TWSMHasCloseCornerAttribute(edge, &role)) return TWSMSetCloseCornerRoleAndValue(edge, TWSMCornerRoleRebuiltEdge, 0);
+  return TWSMPutCloseCornerAttribute(edge, TWSMCornerRoleRebuiltEdge);
 }
 
 }  // namespace
@@ -840,7 +833,7 @@ int TWSMRebuildCloseCornersForBendAngleEdit(int body, int featureType, unsigned 
   TAG_LIST edges;
   if (!Related(body, TWEdgeClass, &edges)) return TW_E_FAIL;
   for (int edge : edges.to_vector()) {
-    if (!TWEntityExists(edge) || !HasRole(edge, kRebuiltEdgeRole)) continue;
+    if (!TWEntityExists(edge) || !HasRole(edge, TWSMCornerRoleRebuiltEdge)) continue;
     int a = 0, b = 0, c = 0;
     // An edge that makes no corner here is left for the rebend.
     if (TWSMFindCornerEdgeTriple(edge, &a, &b, &c) < 0 || !a || !b) continue;

@@ -26,9 +26,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr int kCornerEdgeRole = 1;
-constexpr int kCornerOwnEdgeRole = 3;
-constexpr int kCopiedRole = 4;
 constexpr int kNewestHandledVersion = 6;
 
 // What the first pass over the map found.
@@ -45,10 +42,10 @@ int WalkMap(TWTagPairArray *map, FirstPass *pass) {
     const TWIntPair &pair = *map->ElementAt(i);
     int role = 0;
     if (!pair.first || !TWSMHasCloseCornerAttribute(pair.first, &role)) continue;
-    if (role == kCopiedRole && !TWSMCopyCloseCornerAttribute(pair.first, pair.second)) return TW_E_FAIL;
+    if (role == TWSMCornerRoleRebuiltEdge && !TWSMCopyCloseCornerAttribute(pair.first, pair.second)) return TW_E_FAIL;
     if (!pass) continue;
-    if (role == kCornerEdgeRole) pass->cornerEdges.push_back(pair.second);
-    if (role == kCornerOwnEdgeRole) pass->ownEdgeSeen = true;
+    if (role == TWSMCornerRoleFirstSideEdge) pass->cornerEdges.push_back(pair.second);
+    if (role == TWSMCornerRoleCornerEdge) pass->ownEdgeSeen = true;
     int version = 0;
     if (TWSMGetCloseCornerVersion(pair.first, &version) && version > kNewestHandledVersion) pass->newerCorner = true;
   }
@@ -106,7 +103,7 @@ int TWSMCentreCornerFaceAfterUnfold(int bendFace, TWTagPairArray *map) {
   const int b0 = sides.to_vector()[0], b1 = sides.to_vector()[1];
   const int r3n = LastNewEdge(*map, [](int old) {
     int role = 0;
-    return old && TWSMHasCloseCornerAttribute(old, &role) && role == kCornerOwnEdgeRole;
+    return old && TWSMHasCloseCornerAttribute(old, &role) && role == TWSMCornerRoleCornerEdge;
   });
   const int ea = LastNewEdge(*map, [&](int old) { return old == b0; });
   const int eb = LastNewEdge(*map, [&](int old) { return old == b1; });

@@ -34,7 +34,6 @@ using namespace twcc;
 
 namespace {
 
-constexpr int kOpenedCornerRole = 10;
 constexpr int kFitRefused = 18103;
 
 struct Segment {
@@ -302,7 +301,7 @@ int ThickenBehind(int featureType, unsigned computeVersion, double thickness, in
 int MarkPatchFaces(int body, const std::vector<int> &front) {
   const auto isFront = [&](int f) { return std::find(front.begin(), front.end(), f) != front.end(); };
   for (int f : Related(body, TWFaceClass).to_vector()) {
-    if (TWSMSetCloseCornerRoleAndValue(f, kOpenedCornerRole, 0) < 0) return TW_E_FAIL;
+    if (TWSMSetCloseCornerRoleAndValue(f, TWSMCornerRoleOpenedFace, 0) < 0) return TW_E_FAIL;
     bool side = false;
     for (int g : Related(f, TWFaceClass).to_vector()) side = side || isFront(g);
     int attribute = 0;

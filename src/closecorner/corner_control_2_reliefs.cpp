@@ -39,7 +39,6 @@ constexpr double kToolReach = 5.0;
 // A tenth of the point tolerance: the tool reaches past both layers without its faces lying on them.
 constexpr double kHair = 0.1 * tw::kPointTolerance;
 constexpr int kCodeRelief = 606;
-constexpr int kBaseRole = 19;
 constexpr int kFeatureInfoType = 54;
 constexpr int kCornerCurveKind = 3;
 
@@ -207,7 +206,7 @@ int CCloseCornerControl_2::CutReliefThroughBase(int wire) {
     if (NameCornerFace(face, BaseFace, 1, kCodeRelief, 1) < 0) return TW_E_FAIL;
     int common = 0;
     if (const int status = CommonEdge(face, BaseFace, &common)) return status;
-    if (TWSMPutCloseCornerAttribute(common, kBaseRole) < 0) return TW_E_FAIL;
+    if (TWSMPutCloseCornerAttribute(common, TWSMCornerRoleClosingEdge) < 0) return TW_E_FAIL;
     if (SyncMode && TWSMSyncPlaceFeatureInfoInCloseCornerAttributes(common, kFeatureInfoType, ClosureCode,
                                                                     TreatmentCode, Version, Gap, OverlapRatio,
                                                                     Diameter) < 0)
@@ -265,7 +264,6 @@ int CCloseCornerControl_2::CutReliefThroughFlanges(int wire) {
 namespace {
 constexpr int kOlderReliefFeatureType = 54;
 constexpr int kCircleProfile = 3;
-constexpr int kCircleRole = 3;
 }  // namespace
 
 int CCloseCornerControl_2::CutCircularRelief() {
@@ -300,7 +298,7 @@ int CCloseCornerControl_2::CutCircularRelief() {
           (side == 1 ? MapOut->FaceSet0 : MapOut->FaceSet1).insert(next);
       int common = 0;
       if (CommonEdge(face, bend, &common) != 0) continue;
-      if (TWSMPutCloseCornerAttributeExtendedInFrame(common, kCircleRole, frame, c, Direction(u), Diameter, 0, 0) < 0 ||
+      if (TWSMPutCloseCornerAttributeExtendedInFrame(common, TWSMCornerRoleCornerEdge, frame, c, Direction(u), Diameter, 0, 0) < 0 ||
           TWSMSetCloseCornerVersion(common, static_cast<int>(Version)) != 0 ||
           TWSMPutMapCurveAttribute(common, kCornerCurveKind) != 0)
         return TW_E_FAIL;
@@ -330,7 +328,7 @@ int CCloseCornerControl_2::CutCircularRelief() {
     for (int face : made.to_vector()) {
       if (NameCornerFace(face, BaseFace, 1, kCodeRelief, 1) < 0) return TW_E_FAIL;
       int common = 0;
-      if (CommonEdge(face, BaseFace, &common) == 0 && TWSMPutCloseCornerAttribute(common, kCircleRole) < 0)
+      if (CommonEdge(face, BaseFace, &common) == 0 && TWSMPutCloseCornerAttribute(common, TWSMCornerRoleCornerEdge) < 0)
         return TW_E_FAIL;
     }
   }

@@ -172,8 +172,6 @@ struct TWSMTrimArgs {
 // inside the corner get close-corner role 11. 0, a step's negative status, or 0x80004005.
 [[nodiscard]] int TWSMTrimCornerAtBendTangent(const TWSMCornerSectionArgs &args, TAG_LIST *made);
 
-// The close-corner role of a patch's side along the bend's other layer.
-inline constexpr int kTWSMCornerPatchSideRole = 6;
 // The corner patch on the bend's cylinder: arcs P0-P1 and P2-P3 (circular where their chord is
 // square to the axis, else helical), lines P1-P2 and P3-P0 (each left out where its ends
 // coincide), thickened in towards the axis; the second arc's edge gets close-corner role 6 and

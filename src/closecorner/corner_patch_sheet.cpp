@@ -157,7 +157,7 @@ int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thic
     TWPoint3 a{}, b{};
     if (!EdgeVertices(e, v) || !VertexPoint(v[0], &a) || !VertexPoint(v[1], &b)) continue;
     if (!((Same(a, p2) && Same(b, p3)) || (Same(a, p3) && Same(b, p2)))) continue;
-    if (TWSMPutCloseCornerAttribute(e, kTWSMCornerPatchSideRole) < 0) {
+    if (TWSMPutCloseCornerAttribute(e, TWSMCornerRolePatchEdge) < 0) {
       // The mark is for later rebuilds; the patch stands without it.
     }
     if (edges) edges->add(e);

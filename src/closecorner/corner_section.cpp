@@ -29,7 +29,6 @@ using namespace twcc;
 namespace {
 
 constexpr int kOuterLayerBit = 0x4;
-constexpr int kSectionRole = 11;
 constexpr double kPullIn = 6.6666666666666675e-6;
 constexpr double kPushFactor = 50.0;
 
@@ -227,7 +226,7 @@ int TWSMRecreateCornerSection(const TWSMCornerSectionArgs &args, TAG_LIST *made)
     for (int e : section.to_vector()) {
       made->add(e);
       // The role marks the section for later rebuilds; a face that will not take it is still cut.
-      if (TWSMPutCloseCornerAttribute(e, kSectionRole) < 0) continue;
+      if (TWSMPutCloseCornerAttribute(e, TWSMCornerRoleSection) < 0) continue;
     }
   }
   return status;

@@ -50,7 +50,6 @@ constexpr double kThinGauge = 0.003;
 constexpr double kThickenOffset = 0.1 * tw::kPointTolerance;
 // The wire moves rigidly, so its transform is held far tighter than the linear tolerance.
 constexpr double kWireMoveTolerance = 0.01 * tw::kLinearTolerance;
-constexpr int kSectionRole = 11;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
@@ -500,6 +499,6 @@ int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *x, 
   CTWResultRecord<QZ_section_r_t, QZ_section_r_f> result;
   if (QZ_BODY_section_with_sheet_2(BodyOf(face), sheet.Get(), &options, nullptr, result.Out())) return TW_E_FAIL;
   for (int i = 0; i < result->n_section_faces; ++i)
-    if (TWSMPutCloseCornerAttribute(result->section_faces[i], kSectionRole) < 0) return TW_E_FAIL;
+    if (TWSMPutCloseCornerAttribute(result->section_faces[i], TWSMCornerRoleSection) < 0) return TW_E_FAIL;
   return 0;
 }

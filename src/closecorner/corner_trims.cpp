@@ -37,7 +37,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfSize = 100.0;
 constexpr int kOuterLayerBit = 0x4;
-constexpr int kSectionRole = 11;
 constexpr int kStripsCrossed = 951;
 // History-free corners whose partial angles come this close to the corner angle count as inside.
 constexpr double kAngleSlack = 5e-5;
@@ -126,7 +125,7 @@ bool CornerFrame(int face, const TWVector3 &d, TWVector3 *n, TWTmat *t) {
 
 void MarkSection(const TAG_LIST &faces) {
   for (int f : faces.to_vector())
-    if (TWSMPutCloseCornerAttribute(f, kSectionRole) < 0) continue;  // a face that keeps no role is still cut
+    if (TWSMPutCloseCornerAttribute(f, TWSMCornerRoleSection) < 0) continue;  // a face that keeps no role is still cut
 }
 
 }  // namespace

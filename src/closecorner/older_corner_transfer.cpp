@@ -48,9 +48,6 @@ constexpr double kOpenBendAngle = 1.5629814196964147;    // bends below about 89
 constexpr double kRadiusShare = 1.0 / 30.0;  // lengths this close, against the bend radius, on a blunt corner
 constexpr double kBluntCorner = 2.5;
 constexpr double kMoveTolerance = 1e-10;  // moves of the sheet and body: rigid, so far below the linear tolerance
-constexpr int kCornerEdgeRole = 1;
-constexpr int kCornerOwnEdgeRole = 3;
-constexpr int kSectionRole = 11;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
@@ -134,7 +131,7 @@ int OwnCornerEdge(int c) {
   TAG_LIST adjacent;
   if (!Related(c, TWEdgeClass, &adjacent)) return 0;
   for (int e : adjacent.to_vector())
-    if (e && e != c && RoleOf(e) == kCornerOwnEdgeRole) return e;
+    if (e && e != c && RoleOf(e) == TWSMCornerRoleCornerEdge) return e;
   return 0;
 }
 
@@ -303,7 +300,7 @@ int AddSectionNeighbours(const TWTagPairArray *map, int bend, int base, int e0, 
     if (!besideG && !besideF3) continue;
     const int oldSide = Across(bend, pair.first);
     if (!oldSide) return TW_E_FAIL;
-    if (RoleOf(oldSide) != kSectionRole) continue;
+    if (RoleOf(oldSide) != TWSMCornerRoleSection) continue;
     if (!besideG) {
       TAG_LIST adjacent;
       if (!Related(pair.first, TWEdgeClass, &adjacent)) return TW_E_FAIL;
@@ -449,7 +446,7 @@ int TWSMRebuildOlderCornersAfterUnfold(int bend, int *faceA, int *faceB, TWTagPa
     if (!cornerFace) continue;
     // Marked as a corner section's face: the join of the developed pieces keeps the layer faces
     // apart at it, and the next bend's sheet choice reads it.
-    if (TWSMPutCloseCornerAttribute(cornerFace, kSectionRole) < 0) return TW_E_FAIL;
+    if (TWSMPutCloseCornerAttribute(cornerFace, TWSMCornerRoleSection) < 0) return TW_E_FAIL;
     TakeFacesBeside(cornerFace, nA, nB, faceA, faceB);
     base = baseIsA ? *faceA : *faceB;
   }

@@ -49,9 +49,6 @@ constexpr double kRebuiltCornerGap = 0.05;
 constexpr double kPinnedVertex = 1e-9;
 constexpr double kTaperAngle = 0.03490658503988659;  // 2 degrees
 constexpr int kOuterLayerBit = 0x4;
-constexpr int kBendEndRole = 6;
-constexpr int kCornerFaceRole = 8;
-constexpr int kFillFaceRole = 9;
 
 TWVector3 Scaled(const TWVector3 &v, double s) { return TWMathMakeVector(v.x * s, v.y * s, v.z * s); }
 TWPoint3 Move(const TWPoint3 &p, const TWVector3 &d, double s) { return TWMathPointPlusVector(p, Scaled(d, s)); }
@@ -451,7 +448,7 @@ int CCloseCornerControl_3::NameEndFacesOnly() {
     int edge = 0;
     if (const int status = TWSMFindCommonEdgeOfFaces(bends[k], endFaces[k], &edge)) return status;
     if (!edge) return TW_E_FAIL;
-    (void)TWSMPutCloseCornerAttribute(edge, kBendEndRole);  // a missing mark only costs the later rebuild its hint
+    (void)TWSMPutCloseCornerAttribute(edge, TWSMCornerRolePatchEdge);  // a missing mark only costs the later rebuild its hint
   }
   return 0;
 }
@@ -688,7 +685,7 @@ bool MarkBendEndEdge(int body, const TWPoint3 &a, const TWPoint3 &b) {
     TWPoint3 s{}, t{};
     const auto at = [](const TWPoint3 &p, const TWPoint3 &q) { return Distance(p, q) < tw::kPointTolerance; };
     if (EdgeEnds(e, &s, &t) && ((at(s, a) && at(t, b)) || (at(s, b) && at(t, a))))
-      return TWSMPutCloseCornerAttribute(e, kBendEndRole) >= 0;
+      return TWSMPutCloseCornerAttribute(e, TWSMCornerRolePatchEdge) >= 0;
   }
   return false;
 }
@@ -822,7 +819,7 @@ bool MarkedBendEnd(int bend, const TWPoint3 &p, int *edge) {
     int role = 0;
     // The patch's union leaves the vertex at the bend's corner a few 1e-6 off its place (within the
     // vertex's own precision) while the edge's curve still ends there: the curve's end counts.
-    if (!*edge && TWSMHasCloseCornerAttribute(e, &role) && role == kBendEndRole &&
+    if (!*edge && TWSMHasCloseCornerAttribute(e, &role) && role == TWSMCornerRolePatchEdge &&
         TWSMEdgeContainsPointOrEndPoint(p.x, p.y, p.z, e))
       *edge = e;
   }
@@ -840,7 +837,7 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
   if (TWSMReplaceCornerByPlanarFace(edgeA, edgeB, CornerEdge, &made) < 0) return TW_E_FAIL;
   for (int face : made.to_vector()) {
     int role = 0;
-    if (TWSMHasCloseCornerAttribute(face, &role) && role == kCornerFaceRole &&
+    if (TWSMHasCloseCornerAttribute(face, &role) && role == TWSMCornerRoleCornerFace &&
         NameCornerFace(face, BaseFace, 1, 601, 3))
       return TW_E_FAIL;
   }
@@ -848,7 +845,7 @@ int CCloseCornerControl_3::RebuildClosedCorner() {
     // The size rides on a close-corner record; the corner edge has none of its own (only the bend
     // ends were marked), so it is marked as an edge of the corner's bodies first.
     int role = 0;
-    if (!TWSMHasCloseCornerAttribute(CornerEdge, &role)) (void)TWSMPutCloseCornerAttribute(CornerEdge, kBendEndRole);
+    if (!TWSMHasCloseCornerAttribute(CornerEdge, &role)) (void)TWSMPutCloseCornerAttribute(CornerEdge, TWSMCornerRolePatchEdge);
     for (int edge : {edgeA, edgeB, CornerEdge})
       (void)TWSMSetCloseCornerSize(edge, Diameter / 2);  // the size guides a later rebuild only
   }
@@ -882,7 +879,7 @@ int CCloseCornerControl_3::CutReliefCone() {
     if (!Related(v, TWEdgeClass, &atVertex)) return TW_E_FAIL;
     for (int e : atVertex.to_vector()) {
       int role = 0;
-      if (marked.size() < 2 && e != CornerEdge && TWSMHasCloseCornerAttribute(e, &role) && role == kBendEndRole &&
+      if (marked.size() < 2 && e != CornerEdge && TWSMHasCloseCornerAttribute(e, &role) && role == TWSMCornerRolePatchEdge &&
           std::find(marked.begin(), marked.end(), e) == marked.end())
         marked.push_back(e);
     }
@@ -892,7 +889,7 @@ int CCloseCornerControl_3::CutReliefCone() {
   TAG_LIST cone;
   if (TWSMCutCornerCone(marked[0], marked[1], CornerEdge, &cone) < 0) return TW_E_FAIL;
   for (int face : cone.to_vector())
-    if (NameCornerFace(face, BaseFace, 1, 606, 3) || TWSMPutCloseCornerAttribute(face, kFillFaceRole) < 0)
+    if (NameCornerFace(face, BaseFace, 1, 606, 3) || TWSMPutCloseCornerAttribute(face, TWSMCornerRoleFillFace) < 0)
       return TW_E_FAIL;
   return 0;
 }

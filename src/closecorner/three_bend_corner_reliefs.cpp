@@ -34,7 +34,6 @@ using namespace twcc;
 namespace {
 
 constexpr int kReliefCode = 606;
-constexpr int kReliefRole = 3;
 constexpr int kCornerCurveKind = 3;
 constexpr int kReliefToolFeature = 124;
 constexpr double kPlaneHalfSize = 100.0;
@@ -198,7 +197,7 @@ int CCloseCornerControl_3::CutBendRelief(int face, int bend, TWPoint3 corner) {
     }
     int edge = 0;
     if (TWSMFindCommonEdgeOfFaces(f, bend, &edge) != 0 || !edge) continue;
-    if (TWSMPutCloseCornerAttributeWith4Doubles(edge, kReliefRole, offset.x, offset.y, offset.z, Diameter) < 0 ||
+    if (TWSMPutCloseCornerAttributeWith4Doubles(edge, TWSMCornerRoleCornerEdge, offset.x, offset.y, offset.z, Diameter) < 0 ||
         TWSMPutMapCurveAttribute(edge, kCornerCurveKind) != 0)
       return TW_E_FAIL;
   }
@@ -311,7 +310,7 @@ int CCloseCornerControl_3::NameReliefFaces(const TAG_LIST &made, int face, int s
     if (!Touches(f, face)) continue;
     if (const int status = TWSMFindCommonEdgeOfFaces(f, face, &edge); status != 0 || !edge)
       return status ? status : TW_E_FAIL;
-    if (TWSMPutCloseCornerAttribute(edge, kReliefRole) < 0) return TW_E_FAIL;
+    if (TWSMPutCloseCornerAttribute(edge, TWSMCornerRoleCornerEdge) < 0) return TW_E_FAIL;
   }
   return 0;
 }

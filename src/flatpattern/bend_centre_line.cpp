@@ -18,6 +18,7 @@
 #include "moniker/sm_finders.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_allowance.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-// Close-corner role of a face whose edge with a bend is no boundary line of the bend.
-constexpr int kCloseCornerCapRole = 10;
 // Crossings of the trimming wire with the bend's faces lie this close to them.
 // Tuned value: the linear tolerance would drop crossings the line really makes.
 constexpr double kCrossingTolerance = 2e-7;
@@ -221,7 +220,7 @@ bool TWSMGetBendFaceCenterLine(int bendFace, int body, TWSMLineRecord *line, int
     for (int e : edges.to_vector()) {
       int role = 0;
       const int other = TWSMGetOtherFaceOfEdge(e, bendFace);
-      if (other && TWSMHasCloseCornerAttribute(other, &role) && role == kCloseCornerCapRole) continue;
+      if (other && TWSMHasCloseCornerAttribute(other, &role) && role == TWSMCornerRoleOpenedFace) continue;
       kept.add(e);
     }
     TAG_LIST chosen;

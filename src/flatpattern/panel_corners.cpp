@@ -25,6 +25,7 @@
 #include "moniker/monikers.h"
 #include "moniker/panel_markers.h"
 #include "sheetmetal/axis_snapping.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_curve_queries.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
@@ -54,7 +55,6 @@ QZ_BODY_boolean_o_t UniteOptions(QZ_logical_t mergeImprinted) {
   return options;
 }
 
-constexpr int kCloseCornerMergeRole = 1;
 constexpr int kMergeMapCurveKind = 7;
 constexpr int kNoRipReliefFaces = 901;
 constexpr int kBlockReferenceRefused = 5027;  // the block's reference direction is not square to its axis
@@ -1192,7 +1192,7 @@ int TWSMMergeFacesAtMarkedCornerEdges(int body) {
   std::vector<int> s;
   for (int e : edges) {
     int role = 0, attribute = 0, kind = 0;
-    bool marked = TWSMHasCloseCornerAttribute(e, &role) && role == kCloseCornerMergeRole;
+    bool marked = TWSMHasCloseCornerAttribute(e, &role) && role == TWSMCornerRoleFirstSideEdge;
     if (!marked && TWSMGetMapCurveAttribute(e, &attribute)) {
       if (TWSMAskMapCurveAttributeKind(attribute, &kind) != 0) return TW_E_FAIL;
       marked = kind == kMergeMapCurveKind;

@@ -46,8 +46,6 @@ namespace {
 
 // The profile starts this far outside the part so that the tool's faces never lie on the part's.
 constexpr double kOverlap = tw::kPointTolerance;
-// Corner reliefs mark their faces with this close-corner role.
-constexpr int kCornerReliefRole = 8;
 // The bind variant of the relief tools' swept faces.
 constexpr int kReliefBindVariant = 2;
 // Below this angle two bend edges' perpendiculars give no corner.
@@ -169,7 +167,7 @@ int CutRelief(const ReliefCut &c) {
   if (!query_topology(sheet.Get(), TWFaceClass, &toolFaces)) return TW_E_FAIL;
   for (int i = 0; i < toolFaces.count(); ++i) {
     const int f = toolFaces[i];
-    if (c.cornerRole && TWSMPutCloseCornerAttribute(f, kCornerReliefRole)) return TW_E_FAIL;
+    if (c.cornerRole && TWSMPutCloseCornerAttribute(f, TWSMCornerRoleCornerFace)) return TW_E_FAIL;
     if (!c.markRip && !c.markAll) continue;
     TWVector3 m;
     if (c.markAll || (TWGetFaceUnitNormal(f, &m) && std::fabs(TWDot(m, c.ripFacing) + 1.0) <= tw::kDotTolerance))

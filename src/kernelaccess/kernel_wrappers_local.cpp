@@ -97,17 +97,15 @@ int TWDeleteSheetFaces(int n_faces, const QZ_tag_t *faces, bool keepWhole) {
   if (type != QZ_BODY_type_sheet_c) return QZ_ERROR_bad_body_type;
   CTWPartitionMark mark;
   if (keepWhole && !(mark = CTWPartitionMark::OnEntity(body)).Valid()) return QZ_ERROR_modelling_failure;
-  int n = 0;
-  TWKernelArray<QZ_tag_t> bodies;
-  if (const int err = QZ_FACE_delete(n_faces, faces, QZ_FACE_heal_no_c, QZ_LOGICAL_false, QZ_LOGICAL_false, &n,
-                                     bodies.out()))
+  // The pieces stay in the one body: no list of bodies is asked for.
+  if (const int err = QZ_FACE_delete(n_faces, faces, QZ_FACE_heal_no_c, QZ_LOGICAL_false, QZ_LOGICAL_false, nullptr,
+                                     nullptr))
     return err;
-  if (keepWhole) {
-    int shells = 0;
-    if (const int err = QZ_BODY_ask_shells(body, &shells, nullptr)) return err;
-    if (shells > 1) return QZ_ERROR_sheet_would_part;  // the mark takes the sheet back
-  }
-  if (keepWhole) (void)mark.Commit();
+  if (!keepWhole) return 0;
+  int shells = 0;
+  if (const int err = QZ_BODY_ask_shells(body, &shells, nullptr)) return err;
+  if (shells > 1) return QZ_ERROR_sheet_would_part;  // the mark takes the sheet back
+  (void)mark.Commit();
   return 0;
 }
 

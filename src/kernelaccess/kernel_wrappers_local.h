@@ -20,7 +20,8 @@
 [[nodiscard]] int TWDeleteSheetFaces(int n_faces, const QZ_tag_t *faces, bool keepWhole);
 // Takes faces out of a sheet body one at a time, in passes: a face whose going would part the
 // sheet waits for a later pass. 0 when all went; QZ_ERROR_sheet_would_part when a pass took none
-// (those left stay); another kernel code ends at once.
+// (those left stay); another kernel code ends at once (so does a face listed twice, dead when its
+// second turn comes).
 [[nodiscard]] int TWDeleteSheetFacesInPasses(int n_faces, const QZ_tag_t *faces);
 [[nodiscard]] int TW_QZ_BODY_imprint_curve(QZ_tag_t body, QZ_tag_t curve, double start, double end, int *n_new_edges,
                              QZ_tag_t **new_edges, int *n_new_faces, QZ_tag_t **new_faces);

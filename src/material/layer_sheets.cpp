@@ -22,11 +22,11 @@
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "moniker/working_attribute_defs.h"
+#include "sheetmetal/close_corner_attribute.h"
 
 namespace {
 
 constexpr int kOuterLayerProp = 4;
-constexpr int kCornerRole = 3;
 
 
 bool IsSheetMetalFace(int face) {
@@ -443,7 +443,7 @@ int KrMPrepareLayerSheetForThicken(int sheet, double /*thickness: not read*/) {
     int fs = 0;
     const std::vector<int> faces = KrMAskTags(QZ_EDGE_ask_faces, edge, &fs);
     int role = 0, props = 0;
-    if (faces.size() != 1 || !TWSMHasCloseCornerAttribute(edge, &role) || role != kCornerRole) continue;
+    if (faces.size() != 1 || !TWSMHasCloseCornerAttribute(edge, &role) || role != TWSMCornerRoleCornerEdge) continue;
     if (TWSMGetSMProps(faces[0], &props) == 0 && (props & kOuterLayerProp))
       return KrMNotSheetMetal;  // the local repair around a closed-corner edge is not available
   }

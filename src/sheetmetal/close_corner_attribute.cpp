@@ -109,7 +109,7 @@ int TWSMSetCloseCornerRoleAndValue(int entity, int role, int value) {
   return err;
 }
 
-bool TWSMSetCloseCornerRole5Value(int entity, int value) { return TWSMSetCloseCornerRoleAndValue(entity, 5, value) == 0; }
+bool TWSMSetCloseCornerRole5Value(int entity, int value) { return TWSMSetCloseCornerRoleAndValue(entity, TWSMCornerRoleValue, value) == 0; }
 
 int TWSMSetCloseCornerSize(int entity, double size) {
   int a = 0;
@@ -198,6 +198,11 @@ bool TWSMGetCloseCornerRoleAndValue(int entity, int *role, int *value) {
 
 int TWSMHasCloseCornerAttributeFwd(int entity, int *role) { return TWSMHasCloseCornerAttribute(entity, role); }
 
+bool TWSMIsCornerEdge(int edge) {
+  int role = 0;
+  return TWSMHasCloseCornerAttribute(edge, &role) && (role == TWSMCornerRoleCornerEdge || role == TWSMCornerRoleClosingEdge);
+}
+
 bool TWSMReadCloseCornerVectors(int entity, double out[6]) {
   int role = 0;
   if (!TWSMHasCloseCornerAttribute(entity, &role)) return false;
@@ -211,7 +216,7 @@ bool TWSMCopyCloseCornerAttribute(int from, int to) {
   int role = 0;
   if (!TWSMHasCloseCornerAttribute(from, &role)) return false;
   int status = 0;
-  if (role == 3 || (role >= 16 && role <= 18)) {
+  if (role == TWSMCornerRoleCornerEdge || (role >= TWSMCornerRoleSlotEdge && role <= TWSMCornerRoleRectangleEdge)) {
     TWPoint3 a{};
     TWVector3 b{};
     double s1 = 0, s2 = 0, s3 = 0;
@@ -310,7 +315,7 @@ int TWSMTransformCloseCornerVectors(int body, int transform) {
     };
     double d[kDoubleCount] = {};
     carry(v, d);
-    if (role == 3) d[3] = v[3], d[4] = v[4], d[5] = v[5];
+    if (role == TWSMCornerRoleCornerEdge) d[3] = v[3], d[4] = v[4], d[5] = v[5];
     else carry(v + 3, d + 3);
     int a = 0;
     status = QZ_ENTITY_ask_first_attrib(edge, def, &a);

@@ -5,6 +5,29 @@
 
 #include "math/tw_math.h"
 
+// What an entity is to a closed corner: the role, the first integer of its close-corner attribute.
+// Plain so that the int roles the accessors take and give compare with it directly.
+enum TWSMCloseCornerRole : int {
+  TWSMCornerRoleFirstSideEdge = 1,   // an edge of a two-bend corner face on the corner's first side
+  TWSMCornerRoleSecondSideEdge = 2,  // the same on its second side
+  TWSMCornerRoleCornerEdge = 3,      // between a face the corner treatment made and the face it closes on
+  TWSMCornerRoleRebuiltEdge = 4,     // of a reopened corner's faces, or between a rebuilt corner face and a bend
+  TWSMCornerRoleValue = 5,           // carries a value; nothing reads it
+  TWSMCornerRolePatchEdge = 6,       // of a corner patch or a removed corner; of three-bend corner bodies
+  TWSMCornerRoleCornerFace = 8,      // a face at a bend of an opened or converted corner
+  TWSMCornerRoleFillFace = 9,        // the face that fills a rebuilt or three-bend corner
+  TWSMCornerRoleOpenedFace = 10,     // a face reached while a corner is reopened or removed
+  TWSMCornerRoleSection = 11,        // an edge or face of a corner's section with a sheet
+  TWSMCornerRoleConvertedPatch = 12,   // a face of a corner patch the conversion to sheet metal built
+  TWSMCornerRoleConvertedPiece = 13,   // a face of a corner piece of the conversion
+  TWSMCornerRoleConvertedBlock = 14,   // a face of a corner block of the conversion (with its inner corner point)
+  TWSMCornerRoleConvertedOffset = 15,  // a face of a conversion piece whose neighbours are offset
+  TWSMCornerRoleSlotEdge = 16,         // the corner edge of the slot relief (treatment 220)
+  TWSMCornerRoleTaperedSlotEdge = 17,  // of the tapered slot relief (221)
+  TWSMCornerRoleRectangleEdge = 18,    // of the rectangle relief (222)
+  TWSMCornerRoleClosingEdge = 19,      // between a face the two-bend treatment made and the face it closes on
+};
+
 // Status of a field that does not hold the count the call needs (or of no attribute at all).
 inline constexpr int kTWSMCloseCornerFieldCount = 10;
 
@@ -45,6 +68,9 @@ inline constexpr int kTWSMCloseCornerFieldCount = 10;
 // True with integers 0 and 1 when the record holds two or three integers.
 [[nodiscard]] bool TWSMGetCloseCornerRoleAndValue(int entity, int *role, int *value);
 [[nodiscard]] int TWSMHasCloseCornerAttributeFwd(int entity, int *role);
+// True when the entity's close-corner role makes it a corner edge (TWSMCornerRoleCornerEdge or
+// TWSMCornerRoleClosingEdge): what the finders and the removal of closed corners start from.
+[[nodiscard]] bool TWSMIsCornerEdge(int edge);
 
 // Doubles 0-5 of a six- or ten-double record; false when there is no such record.
 [[nodiscard]] bool TWSMReadCloseCornerVectors(int entity, double out[6]);

@@ -31,17 +31,18 @@ int HasRole(int entity, int role) {
 
 }  // namespace
 
-int TWSMPutCloseCornerRole12(int entity) { return TWSMPutCloseCornerAttribute(entity, 12); }
-int TWSMPutCloseCornerRole13(int entity) { return TWSMPutCloseCornerAttribute(entity, 13); }
-int TWSMPutCloseCornerRole15(int entity) { return TWSMPutCloseCornerAttribute(entity, 15); }
+int TWSMPutCloseCornerRole12(int entity) { return TWSMPutCloseCornerAttribute(entity, TWSMCornerRoleConvertedPatch); }
+int TWSMPutCloseCornerRole13(int entity) { return TWSMPutCloseCornerAttribute(entity, TWSMCornerRoleConvertedPiece); }
+int TWSMPutCloseCornerRole15(int entity) { return TWSMPutCloseCornerAttribute(entity, TWSMCornerRoleConvertedOffset); }
 int TWSMPutCloseCornerRole14(int entity, const double point[3]) {
-  return TWSMPutCloseCornerAttributeWithVectors(entity, 14, point[0], point[1], point[2], point[0], point[1], point[2]);
+  return TWSMPutCloseCornerAttributeWithVectors(entity, TWSMCornerRoleConvertedBlock, point[0], point[1], point[2], point[0],
+                                                point[1], point[2]);
 }
 
-int TWSMHasCloseCornerRole12(int entity) { return HasRole(entity, 12); }
-int TWSMHasCloseCornerRole13(int entity) { return HasRole(entity, 13); }
-int TWSMHasCloseCornerRole14(int entity) { return HasRole(entity, 14); }
-int TWSMHasCloseCornerRole15(int entity) { return HasRole(entity, 15); }
+int TWSMHasCloseCornerRole12(int entity) { return HasRole(entity, TWSMCornerRoleConvertedPatch); }
+int TWSMHasCloseCornerRole13(int entity) { return HasRole(entity, TWSMCornerRoleConvertedPiece); }
+int TWSMHasCloseCornerRole14(int entity) { return HasRole(entity, TWSMCornerRoleConvertedBlock); }
+int TWSMHasCloseCornerRole15(int entity) { return HasRole(entity, TWSMCornerRoleConvertedOffset); }
 
 int TWSMGetCloseCornerRole14Vector(int entity, double out[3]) {
   const int def = TWGetSMCloseCornerAttributeDef();

@@ -15,6 +15,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_predicates.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -35,12 +36,6 @@ bool IsLayer(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr) != 0; }
 bool IsSMFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
 bool IsBend(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
 bool Adjacent(int a, int b) { return TWSMIsFaceOfEntity(a, b) != 0; }
-
-// Role 3 or 19: an edge that bounds a relief cut.
-bool IsCornerEdge(int edge) {
-  int role = 0;
-  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
-}
 
 bool Faces(int entity, std::vector<int> *out) {
   TAG_LIST list;
@@ -85,7 +80,7 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
   if (IsLayer(f0) && IsLayer(f1)) return TW_E_INVALIDARG;
   if ((IsSMFace(f0) && !IsLayer(f1)) || (IsSMFace(f1) && !IsLayer(f0))) {
     *kind = 1;
-    if (!IsCornerEdge(edge)) return TW_E_INVALIDARG;
+    if (!TWSMIsCornerEdge(edge)) return TW_E_INVALIDARG;
     cornerFaces[0] = IsSMFace(f0) ? f1 : f0;
   } else {
     *kind = 0;
@@ -161,7 +156,7 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
         if (IsLayer(h) || !Adjacent(h, chain.front())) continue;
         int common = 0;
         if (const int status = TWSMFindCommonEdgeOfFaces(h, flangeFaces[i], &common)) return status;
-        if (IsCornerEdge(common)) {
+        if (TWSMIsCornerEdge(common)) {
           cornerFaces[1 + i] = h;
           break;
         }
@@ -170,7 +165,7 @@ int TWSMFindCloseCornerFaces(int edge, int *kind, int *baseFace, int bends[2], i
       for (int h : aroundFlange) {
         if (IsLayer(h) || TWVYIsPlanar(h) || !touchesChain(h)) continue;
         int common = 0;
-        if (TWSMFindCommonEdgeOfFaces(h, flangeFaces[i], &common) == 0 && IsCornerEdge(common)) cornerFaces[1 + i] = h;
+        if (TWSMFindCommonEdgeOfFaces(h, flangeFaces[i], &common) == 0 && TWSMIsCornerEdge(common)) cornerFaces[1 + i] = h;
       }
     }
     const auto square = [&](int h) {

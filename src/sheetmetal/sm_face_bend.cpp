@@ -16,6 +16,7 @@
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/kernel_error_report.h"
 #include "sheetmetal/marked_neighbours.h"
@@ -256,7 +257,9 @@ PartOutcome TWSMGetBendAdjacentFaceLists(int bend, TAG_LIST *face1Side, TAG_LIST
 
 bool TWSMIsClosedCornerEdge(int edge) {
   int role = 0;
-  return TWSMHasCloseCornerAttribute(edge, &role) && ((role >= 1 && role <= 3) || (role >= 16 && role <= 19));
+  return TWSMHasCloseCornerAttribute(edge, &role) &&
+         ((role >= TWSMCornerRoleFirstSideEdge && role <= TWSMCornerRoleCornerEdge) ||
+          (role >= TWSMCornerRoleSlotEdge && role <= TWSMCornerRoleClosingEdge));
 }
 
 int TWSMGetNeighbourFaceAndBendIDs(int body, TWSMID id, TWSMIDArray *faceIds, TWSMIDArray *bendIds) {

@@ -7,6 +7,7 @@
 #include "base/query_topology.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kCornerFaceRole = 8;
 constexpr int kInnerLayerBit = 0x2;
 
 bool IsLayer(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr) != 0; }
@@ -24,10 +24,6 @@ bool Adjacent(int a, int b) { return a && b && a != b && TWSMIsFaceOfEntity(a, b
 bool HasRole(int entity, int wanted) {
   int role = 0;
   return TWSMHasCloseCornerAttribute(entity, &role) && role == wanted;
-}
-bool IsCornerEdge(int edge) {
-  int role = 0;
-  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
 }
 
 bool Related(int entity, int wanted, std::vector<int> *out) {
@@ -42,7 +38,7 @@ int FirstCornerEdge(int face) {
   std::vector<int> edges;
   if (!Related(face, TWEdgeClass, &edges)) return 0;
   for (int e : edges)
-    if (IsCornerEdge(e)) return e;
+    if (TWSMIsCornerEdge(e)) return e;
   return 0;
 }
 
@@ -54,7 +50,7 @@ int RoleEightCorner(int a, int b, int g, int roleEight[4], int planar[2]) {
   int l = 0, c = 0;
   for (int f : around) {
     if (IsLayer(f)) continue;
-    (HasRole(f, kCornerFaceRole) ? l : c) = f;
+    (HasRole(f, TWSMCornerRoleCornerFace) ? l : c) = f;
   }
   int r = 0;
   std::vector<int> plain;
@@ -63,7 +59,7 @@ int RoleEightCorner(int a, int b, int g, int roleEight[4], int planar[2]) {
     if (!Related(l, TWFaceClass, &beyond)) return TW_E_FAIL;
     for (int f : beyond) {
       if (IsLayer(f) || f == g) continue;
-      if (HasRole(f, kCornerFaceRole)) r = f;
+      if (HasRole(f, TWSMCornerRoleCornerFace)) r = f;
       else if (plain.size() < 2) plain.push_back(f);
     }
   }
@@ -137,7 +133,7 @@ int TWSMFindCloseCornerFacesAtBend(int a, int b, int m, int roleEightFaces[4], i
   if (!ka || !kb) return TW_E_INVALIDARG;
 
   for (int g : aroundM)
-    if (Adjacent(g, a) && Adjacent(g, b) && HasRole(g, kCornerFaceRole))
+    if (Adjacent(g, a) && Adjacent(g, b) && HasRole(g, TWSMCornerRoleCornerFace))
       return RoleEightCorner(a, b, g, roleEightFaces, planarFaces);
 
   int ea = 0, eb = 0;
@@ -237,7 +233,7 @@ bool MeetAtCornerEdge(int g, int h, bool *failed) {
   std::vector<int> edgesG, edgesH;
   if (!Related(g, TWEdgeClass, &edgesG) || !Related(h, TWEdgeClass, &edgesH)) return *failed = true, false;
   for (int e : edgesG)
-    if (std::find(edgesH.begin(), edgesH.end(), e) != edgesH.end()) return IsCornerEdge(e);
+    if (std::find(edgesH.begin(), edgesH.end(), e) != edgesH.end()) return TWSMIsCornerEdge(e);
   return false;
 }
 

@@ -9,13 +9,10 @@
 #include "base/query_topology.h"
 #include "closecorner/pending.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/other_layer_faces.h"
 
 namespace {
-
-// The close-corner roles of a corner that is closed (to be opened) and opened (to be closed).
-constexpr int kClosedCornerRole = 8;
-constexpr int kOpenedCornerRole = 10;
 
 bool HasRole(int face, int role) {
   int found = 0;
@@ -53,13 +50,13 @@ bool OppositeOfClosed(int f, int *x, int *h) {
   if (!Around(f, &around)) return false;
   *x = 0;
   for (int g : around)
-    if (HasRole(g, kClosedCornerRole)) *x = g;
+    if (HasRole(g, TWSMCornerRoleCornerFace)) *x = g;
   *h = 0;
   if (!*x) return true;
   std::vector<int> beyond;
   if (!Around(*x, &beyond)) return false;
   for (int g : beyond)
-    if (!*h && g != f && HasRole(g, kClosedCornerRole)) *h = g;
+    if (!*h && g != f && HasRole(g, TWSMCornerRoleCornerFace)) *h = g;
   return true;
 }
 
@@ -67,14 +64,14 @@ bool OppositeOfOpened(int f, int *x, int *h) {
   std::vector<int> around, marked;
   if (!Around(f, &around)) return false;
   for (int g : around)
-    if (marked.size() < 3 && HasRole(g, kOpenedCornerRole)) marked.push_back(g);
+    if (marked.size() < 3 && HasRole(g, TWSMCornerRoleOpenedFace)) marked.push_back(g);
   *x = marked.empty() ? 0 : marked[0];
   *h = 0;
   if (!*x) return true;
   std::vector<int> beyond;
   if (!Around(*x, &beyond)) return false;
   for (int g : beyond)
-    if (!*h && g != f && HasRole(g, kOpenedCornerRole) &&
+    if (!*h && g != f && HasRole(g, TWSMCornerRoleOpenedFace) &&
         std::find(marked.begin() + 1, marked.end(), g) == marked.end())
       *h = g;
   return true;
@@ -136,13 +133,13 @@ int CloseCorner(int f, int h, int *, const void *context) {
 
 int TWSMOpenCloseCornersOfBends(TAG_LIST *bends, int repeat, int *changed) {
   if (!bends || !changed) return TW_E_INVALIDARG;
-  const CornerWalk walk{kClosedCornerRole, true, repeat != 0, OppositeOfClosed, OpenCorner, nullptr};
+  const CornerWalk walk{TWSMCornerRoleCornerFace, true, repeat != 0, OppositeOfClosed, OpenCorner, nullptr};
   return RunCornerWalk(walk, bends, changed);
 }
 
 int TWSMRecloseCornersOfBends(TAG_LIST *bends, int featureType, unsigned computeVersion, int *changed) {
   if (!bends || !changed) return TW_E_INVALIDARG;
   const RecloseContext context{featureType, computeVersion};
-  const CornerWalk walk{kOpenedCornerRole, false, true, OppositeOfOpened, CloseCorner, &context};
+  const CornerWalk walk{TWSMCornerRoleOpenedFace, false, true, OppositeOfOpened, CloseCorner, &context};
   return RunCornerWalk(walk, bends, changed);
 }

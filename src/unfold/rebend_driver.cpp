@@ -81,8 +81,6 @@ int FirstMarkedEdge(int entity) {
 
 bool Contains(const TAG_LIST &list, int tag) { return tag && list.find(tag) >= 0; }
 
-constexpr int kOpenedCornerEdgeRole = 4;
-
 // The edges an opened corner left between its faces and the bends (role 4): the corners they bound
 // are to be closed again. false when the body's edges cannot be listed.
 bool OpenedCornerEdges(int body, std::vector<int> *marked) {
@@ -90,7 +88,7 @@ bool OpenedCornerEdges(int body, std::vector<int> *marked) {
   if (!query_topology(body, TWEdgeClass, &edges)) return false;
   for (int edge : edges.to_vector()) {
     int role = 0;
-    if (TWSMHasCloseCornerAttribute(edge, &role) && role == kOpenedCornerEdgeRole) marked->push_back(edge);
+    if (TWSMHasCloseCornerAttribute(edge, &role) && role == TWSMCornerRoleRebuiltEdge) marked->push_back(edge);
   }
   return true;
 }
@@ -105,7 +103,7 @@ int MarkOpenedCornerEdgesOnBothLayers(const std::vector<int> &marked) {
     if (TWSMFindCorrespondingEdgeOnOtherLayer(edge, &other) < 0 || !other) continue;  // a corner on one layer
     if (TWSMHasCloseCornerAttribute(other, &role)) continue;
     double size = 0;
-    if (TWSMSetCloseCornerRoleAndValue(other, kOpenedCornerEdgeRole, 0)) return TW_E_FAIL;
+    if (TWSMSetCloseCornerRoleAndValue(other, TWSMCornerRoleRebuiltEdge, 0)) return TW_E_FAIL;
     if (TWSMGetCloseCornerSize(edge, &size) == 0 && size > 0 && TWSMSetCloseCornerSize(other, size)) return TW_E_FAIL;
   }
   return 0;
@@ -134,7 +132,6 @@ bool OpenedCornersAreFolded(const std::vector<int> &marked) {
 // corner, named by the unbend. Reclosing takes those faces away and the rebuilt corner's faces are
 // named afresh, so the part keeps none of these ids.
 std::set<std::pair<int, int>> IdsOnlyOnOpenedCorners(int body) {
-  constexpr int kOpenedCornerFaceRole = 10;
   std::set<std::pair<int, int>> opened, others;
   TAG_LIST faces;
   if (!query_topology(body, TWFaceClass, &faces)) return opened;
@@ -142,7 +139,7 @@ std::set<std::pair<int, int>> IdsOnlyOnOpenedCorners(int body) {
     TWSMID id{0, 0};
     if (TWSMGetSMID(face, &id) != 0) continue;
     int role = 0;
-    const bool inCorner = TWSMHasCloseCornerAttribute(face, &role) && role == kOpenedCornerFaceRole;
+    const bool inCorner = TWSMHasCloseCornerAttribute(face, &role) && role == TWSMCornerRoleOpenedFace;
     (inCorner ? opened : others).insert({id.word0, id.word1});
   }
   std::erase_if(opened, [&](const std::pair<int, int> &id) { return others.count(id) > 0; });

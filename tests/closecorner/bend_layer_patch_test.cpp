@@ -10,6 +10,7 @@
 #include "closecorner/corner_geometry.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal_fixtures.h"
 
 namespace bend_layer_patch_test {
@@ -68,7 +69,7 @@ TEST(BendLayerPatchFace, SidesOnBothLayersOfTheBend) {
       lengths.push_back(length);
       int role = 0;
       if (TWSMHasCloseCornerAttribute(e, &role)) {
-        EXPECT_EQ(role, kTWSMCornerPatchSideRole) << c.name;
+        EXPECT_EQ(role, TWSMCornerRolePatchEdge) << c.name;
         EXPECT_NEAR(length, std::hypot(1 * phi, c.advance), 1e-6) << c.name;  // the inner layer's side
         ++marked;
       }
