@@ -2,6 +2,7 @@
 // precision and the face check. Shapes are measured; every tag must survive.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <algorithm>
 #include <array>
@@ -641,6 +642,76 @@ TEST(FaceTransformTest, AFaceOnASweptSurfaceMovesWithItsPlanarNeighbour) {
   EXPECT_EQ(kbt::FaceAt(piece, 1, -176.8), plane);
   QZ_tag_t gone = piece;
   QZ_ENTITY_delete(1, &gone);
+}
+
+// Faces moved by one translation keep the curves of the edges between them on their surfaces, and
+// an edge's new curve on a swept (extruded) face is found by the ruling through each point: both
+// shortcuts give what the general route gives (every intersection and projection made again): the
+// same status, volume, faces with their tags and places. Moves of the developed corner piece: the
+// swept end face with its planar neighbour (edge between them moved with both), and each alone
+// (new curves on the swept face where it meets faces that stay). The general route takes some 150
+// ms an edge on the swept face (the projection samples the whole surface for every point).
+TEST(FaceTransformTest, MovedFacesGiveWhatTheGeneralRouteGives) {
+  struct Move {
+    const char *name;
+    bool swept, plane;
+    double dx, dy;
+    int status;
+  };
+  const Move moves[] = {{"swept and plane along -y", true, true, 0, -100, QZ_local_status_ok_c},
+                        {"swept and plane along -y, little", true, true, 0, -0.5, QZ_local_status_ok_c},
+                        {"swept alone along -y", true, false, 0, -0.5, QZ_local_status_ok_c},
+                        // The plane alone leaves an invalid piece: refused alike.
+                        {"plane alone along -y", false, true, 0, -0.5, QZ_local_status_invalid_c}};
+  for (const Move &m : moves) {
+    SCOPED_TRACE(m.name);
+    struct Outcome {
+      int status = -1;
+      double volume = 0;
+      std::vector<QZ_tag_t> faces;
+      std::vector<QZ_BOX_t> boxes;
+    } got[2];
+    for (int general : {0, 1}) {
+      ASSERT_EQ(QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false), 0);
+      const QZ_tag_t piece = kfix::ReceiveBody(KERNEL_TEST_DATA "/pushed_corner.brep");
+      ASSERT_NE(piece, 0);
+      const QZ_tag_t swept = FaceOfClass(piece, QZ_CLASS_swept), plane = kbt::FaceAt(piece, 1, -76.8);
+      ASSERT_TRUE(swept && plane);
+      std::vector<QZ_tag_t> faces;
+      if (m.swept) faces.push_back(swept);
+      if (m.plane) faces.push_back(plane);
+      const QZ_VECTOR_t by{{m.dx, m.dy, 0}};
+      QZ_tag_t t = 0;
+      ASSERT_EQ(QZ_TRANSF_create_translation(&by, &t), 0);
+      const std::vector<QZ_tag_t> transfs(faces.size(), t);
+      QZ_FACE_transform_o_t options{};
+      options.o_t_version = 5;
+      QZ_local_r_t res{};
+      ASSERT_EQ(QZ_FACE_transform_2(static_cast<int>(faces.size()), faces.data(), transfs.data(), 1e-6, &options,
+                                    nullptr, &res),
+                0);
+      Outcome &o = got[general];
+      o.status = res.status;
+      QZ_local_r_f(&res);
+      if (o.status == QZ_local_status_ok_c) ExpectValid(piece);
+      o.volume = Volume(piece);
+      o.faces = Ask(QZ_BODY_ask_faces, piece);
+      for (QZ_tag_t f : o.faces) o.boxes.push_back(ktest::Box(f));
+      QZ_tag_t gone = piece;
+      QZ_ENTITY_delete(1, &gone);
+    }
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_false), 0);
+    EXPECT_EQ(got[0].status, got[1].status);
+    EXPECT_EQ(got[0].status, m.status);
+    EXPECT_NEAR(got[0].volume, got[1].volume, 1e-9);
+    // Tags count on from where the piece was received: the two runs name its faces alike.
+    ASSERT_EQ(got[0].faces.size(), got[1].faces.size());
+    const QZ_tag_t shift = got[1].faces[0] - got[0].faces[0];
+    for (size_t k = 0; k < got[0].faces.size(); ++k) {
+      EXPECT_EQ(got[0].faces[k] + shift, got[1].faces[k]) << k;
+      for (int c = 0; c < 6; ++c) EXPECT_NEAR(got[0].boxes[k].coord[c], got[1].boxes[k].coord[c], 1e-7) << k << " " << c;
+    }
+  }
 }
 
 // A plate whose top, bottom and end x = 0 are each split in two along y = 5 (the end's split

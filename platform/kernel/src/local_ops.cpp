@@ -632,6 +632,8 @@ QZ_error_t transform_faces(Session &s, int n_faces, const QZ_tag_t *faces, const
                                     *unmoved = false;
                                     nf->surface =
                                         Handle(Geom_Surface)::DownCast(BRep_Tool::Surface(f)->Transformed(t));
+                                    nf->rigid = true;
+                                    nf->by = t;
                                     return QZ_ERROR_no_errors;
                                   }))
     return e;

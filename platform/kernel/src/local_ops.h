@@ -10,6 +10,7 @@
 
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
+#include <gp_Trsf.hxx>
 #include <Bnd_Box2d.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shell.hxx>
@@ -100,8 +101,13 @@ struct LocalChange {
   // By the TShape of a face: its new surface in model space, and whether the face's normal
   // turns against the new surface compared with the old one.
   struct Face {
+    Face() = default;
+    Face(const Handle(Geom_Surface) &s, bool f) : surface(s), flip(f) {}
     Handle(Geom_Surface) surface;
     bool flip = false;
+    // The new surface is the old one moved rigidly by `by` (and parameterised as it was).
+    bool rigid = false;
+    gp_Trsf by;
   };
   std::unordered_map<const void *, Face> faces;
   std::unordered_map<const void *, Handle(Geom_Curve)> curves;  // by edge TShape

@@ -58,6 +58,13 @@
 #include <Geom_CylindricalSurface.hxx>
 #include <Geom_OffsetSurface.hxx>
 #include <Geom_Plane.hxx>
+#include <gp.hxx>
+#include <TColStd_HArray1OfReal.hxx>
+#include <TColgp_HArray1OfPnt2d.hxx>
+#include <GeomAdaptor_Curve.hxx>
+#include <Extrema_ExtPC.hxx>
+#include <Geom2dAPI_Interpolate.hxx>
+#include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
 #include <Geom_SphericalSurface.hxx>
 #include <Geom_ToroidalSurface.hxx>
@@ -93,6 +100,8 @@ namespace {
 
 constexpr double kIntersectTol = 1.0e-7;
 constexpr double kMinTol = 1.0e-7;
+constexpr double kSameMove = 1.0e-12;
+constexpr int kMostFeet = 2000;  // a curve needing more points on an extrusion goes the general way  // two faces moved this alike are moved together
 // How near a new line must run to an edge's old curve on a face to take it over: a curve fitted
 // near the old one (1e-8 off, say) must be projected afresh.
 constexpr double kAlongOldCurve = 1.0e-10;
@@ -214,6 +223,86 @@ bool parameters_comparable(const Handle(Geom_Surface) &a, const Handle(Geom_Surf
          fa.XDirection().Angle(fb.XDirection()) < kSameFrame;
 }
 
+// The curve c3 over [a, b] on a surface of linear extrusion s, as (u, v) with u the basis curve's
+// parameter of the ruling through the point and v the distance along it: each point goes along the
+// rulings' direction onto the basis curve (a nearest point on that curve flattened across the
+// direction), and the curve through the feet is checked against c3 between them. The general
+// projection samples the whole surface for every point it projects (some 150 ms an edge); this
+// answers in a few. Null when s is no such surface or the fit misses c3 by more than the
+// projection's tolerance: the general projection decides then. *tol gets the largest miss.
+Handle(Geom2d_Curve) curve_on_extrusion(const Handle(Geom_Curve) &c3, double a, double b, const Handle(Geom_Surface) &s,
+                                        double *tol) {
+  const Handle(Geom_SurfaceOfLinearExtrusion) ext = Handle(Geom_SurfaceOfLinearExtrusion)::DownCast(s);
+  if (ext.IsNull() || general_paths_only() || !(b > a)) return nullptr;
+  const Handle(Geom_Curve) basis = ext->BasisCurve();
+  const gp_Dir d = ext->Direction();
+  if (basis.IsNull() || basis->IsPeriodic()) return nullptr;
+  const gp_Pln across(gp::Origin(), d);
+  const Handle(Geom_Curve) flat =
+      GeomProjLib::ProjectOnPlane(basis, new Geom_Plane(across), d, Standard_True);
+  if (flat.IsNull()) return nullptr;
+  const double u0 = basis->FirstParameter(), u1 = basis->LastParameter();
+  GeomAdaptor_Curve along(flat, u0, u1);
+  auto foot = [&](double t, gp_Pnt2d *uv) {
+    const gp_Pnt p = c3->Value(t);
+    const gp_Vec off(gp::Origin(), p);
+    const gp_Pnt q = p.Translated(-gp_Vec(d) * off.Dot(gp_Vec(d)));  // p flattened across the rulings
+    Extrema_ExtPC ext_pc(q, along);
+    if (!ext_pc.IsDone() || ext_pc.NbExt() == 0) return false;
+    int best = 0;
+    for (int i = 1; i <= ext_pc.NbExt(); ++i)
+      if (!best || ext_pc.SquareDistance(i) < ext_pc.SquareDistance(best)) best = i;
+    // The ends count too: the nearest point may be one.
+    double u = ext_pc.Point(best).Parameter(), dist2 = ext_pc.SquareDistance(best);
+    for (double e : {u0, u1})
+      if (flat->Value(e).SquareDistance(q) < dist2) u = e, dist2 = flat->Value(e).SquareDistance(q);
+    *uv = gp_Pnt2d(u, gp_Vec(basis->Value(u), p).Dot(gp_Vec(d)));
+    return true;
+  };
+  // Feet through each span of a B-curve's knots (where it may bend), more until the curve through
+  // them keeps to c3 between them.
+  std::vector<double> breaks{a, b};
+  if (const Handle(Geom_BSplineCurve) bs = Handle(Geom_BSplineCurve)::DownCast(c3))
+    for (int k = 1; k <= bs->NbKnots(); ++k)
+      if (bs->Knot(k) > a + Precision::PConfusion() && bs->Knot(k) < b - Precision::PConfusion()) breaks.push_back(bs->Knot(k));
+  std::sort(breaks.begin(), breaks.end());
+  const int spans = static_cast<int>(breaks.size()) - 1;
+  for (int per_span = std::max(8, 32 / spans); per_span * spans <= kMostFeet; per_span *= 4) {
+    const int n = per_span * spans;
+    TColgp_Array1OfPnt2d points(1, n + 1);
+    TColStd_Array1OfReal params(1, n + 1);
+    for (int i = 0; i <= n; ++i) {
+      const int span = std::min(i / per_span, spans - 1);
+      const double t = breaks[span] + (breaks[span + 1] - breaks[span]) * (i - span * per_span) / per_span;
+      gp_Pnt2d uv;
+      if (!foot(t, &uv)) return nullptr;
+      points(i + 1) = uv;
+      params(i + 1) = t;
+    }
+    Handle(TColgp_HArray1OfPnt2d) pts = new TColgp_HArray1OfPnt2d(points);
+    Handle(TColStd_HArray1OfReal) ts = new TColStd_HArray1OfReal(params);
+    Geom2dAPI_Interpolate fit(pts, ts, Standard_False, Precision::PConfusion());
+    try {
+      fit.Perform();
+    } catch (const Standard_Failure &) {
+      return nullptr;
+    }
+    if (!fit.IsDone()) return nullptr;
+    const Handle(Geom2d_BSplineCurve) made = fit.Curve();
+    double miss = 0;
+    for (int i = 1; i <= n + 1; ++i) {
+      const double t = i <= n ? 0.5 * (params(i) + params(i + 1)) : params(i);
+      const gp_Pnt2d uv = made->Value(t);
+      miss = std::max(miss, s->Value(uv.X(), uv.Y()).Distance(c3->Value(t)));
+    }
+    if (miss <= kIntersectTol) {
+      *tol = std::max(miss, Precision::Confusion());
+      return Handle(Geom2d_Curve)(made);
+    }
+  }
+  return nullptr;
+}
+
 class Modification : public BRepTools_Modification {
  public:
   Modification(const TopoDS_Shape &shape, const LocalChange &c)
@@ -258,6 +347,17 @@ class Modification : public BRepTools_Modification {
     Handle(Geom_Curve) nc = curve_of(e);
     const bool face_changed = c_.faces.count(key(f)) > 0;
     if (nc.IsNull() && !face_changed) return Standard_False;
+    // Moved with every face round it, the edge keeps its curves on them: the surfaces and the curve
+    // moved alike keep their parameters.
+    if (moved_with(faces_of(e))) {
+      double a, b;
+      const Handle(Geom2d_Curve) old2d = BRep_Tool::CurveOnSurface(e, f, a, b);
+      if (!old2d.IsNull()) {
+        c = Handle(Geom2d_Curve)::DownCast(old2d->Copy());
+        tol = std::max(BRep_Tool::Tolerance(e), kMinTol);
+        return Standard_True;
+      }
+    }
     Handle(Geom_Surface) s = surface_of(f);
     double f0, l0;
     Handle(Geom_Curve) c3 = nc.IsNull() ? world_curve(e, &f0, &l0) : nc;
@@ -292,7 +392,9 @@ class Modification : public BRepTools_Modification {
       } catch (const Standard_Failure &) {
         c.Nullify();  // a line across the stale plane projects to a point
       }
+    } else if (!(c = curve_on_extrusion(c3, ca, cb, s, &ptol)).IsNull()) {
     } else {
+      ptol = kIntersectTol;
       c = GeomProjLib::Curve2d(c3, ca, cb, s, ptol);
     }
     if (c.IsNull()) return Standard_False;
@@ -329,6 +431,11 @@ class Modification : public BRepTools_Modification {
     Handle(Geom_Curve) nc = curve_of(e);
     const Moved &m = point_of(v);
     if (nc.IsNull() && !m.moved) return Standard_False;
+    if (moved_with(faces_of(e))) {
+      p = BRep_Tool::Parameter(v, e);
+      tol = std::max(BRep_Tool::Tolerance(v), kMinTol);
+      return Standard_True;
+    }
     double f, l;
     Handle(Geom_Curve) c = nc.IsNull() ? world_curve(e, &f, &l) : nc;
     if (c.IsNull()) return Standard_False;
@@ -347,6 +454,27 @@ class Modification : public BRepTools_Modification {
     bool moved = false;
     gp_Pnt p;
   };
+
+  // The one rigid move that takes every face given when each is moved so (a set of faces moved
+  // together): what lies only on them moves with them, its curves on them kept. Null otherwise.
+  const gp_Trsf *moved_with(const std::vector<TopoDS_Face> &fs) const {
+    if (fs.empty() || general_paths_only()) return nullptr;
+    const gp_Trsf *first = nullptr;
+    for (const TopoDS_Face &f : fs) {
+      auto it = c_.faces.find(key(f));
+      if (it == c_.faces.end() || !it->second.rigid || it->second.flip) return nullptr;
+      const gp_Trsf &t = it->second.by;
+      if (!first) {
+        first = &t;
+        continue;
+      }
+      if ((first->TranslationPart() - t.TranslationPart()).Modulus() > kSameMove) return nullptr;
+      for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c)
+          if (std::fabs(first->Value(r, c) - t.Value(r, c)) > kSameMove) return nullptr;
+    }
+    return first;
+  }
 
   // The edge's curve on the face over [a, b] of the new curve c3 when it is the old one run at a
   // constant ratio of speeds (a line or B-curve on the face), or null.
@@ -505,6 +633,7 @@ class Modification : public BRepTools_Modification {
     double f0, l0;
     Handle(Geom_Curve) old = world_curve(e, &f0, &l0);
     if (old.IsNull()) return out;
+    if (const gp_Trsf *t = moved_with(fs)) return out = Handle(Geom_Curve)::DownCast(old->Transformed(*t));
     // A curve already on every new surface through it stays: intersecting or projecting it again
     // would only fit a B-curve near it (a line or circle of a face put onto its plane or cylinder).
     bool stays = true;
@@ -598,6 +727,11 @@ class Modification : public BRepTools_Modification {
     std::vector<TopoDS_Face> faces;
     if (int i = vertex_faces_.FindIndex(v); i > 0)
       for (const TopoDS_Shape &x : vertex_faces_(i)) faces.push_back(TopoDS::Face(x));
+    if (const gp_Trsf *t = moved_with(faces)) {
+      m.moved = true;
+      m.p = old.Transformed(*t);
+      return points_[key(v)] = m;
+    }
     // Guard against recursion through curve_of (it never asks points).
     // An edge between faces on one new surface follows its vertices: it fixes none of them.
     edges.erase(std::remove_if(edges.begin(), edges.end(), [&](const TopoDS_Edge &x) { return follows_vertices(x); }),
