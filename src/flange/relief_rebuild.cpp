@@ -18,6 +18,7 @@
 #include "moniker/relief_sync_attribute.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/face_edge_relations.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/temp_index_attribute.h"
@@ -87,22 +88,12 @@ int TWSMCreateTinyGapBetweenCoplanarFaces(int edge, int face) {
   return CutTinyRelief(edge, vertex, body, true);
 }
 
-int TWSMCutTinyReliefAndOffsetFace(int face, int planarFace, int *sideFace) {
-  if (!TWVYIsPlanar(planarFace)) return TW_OK;
-  int neighbour = 0;
-  for (int n : TWTopologyOf(face, TWFaceClass))
-    if (!neighbour && TWSMHasSMFaceAttribute(n, nullptr) && TWSMIsFaceOfEntity(n, planarFace)) neighbour = n;
-  int edge = 0;
-  if (const int s = TWSMFindCommonEdgeOfFaces(neighbour, face, &edge); s) return s;
-  bool ok = false;
-  std::array<QZ_tag_t, 2> ends = Vertices(edge, &ok);
-  if (!ok) return TW_E_FAIL;
-  int vertex = 0;
-  for (QZ_tag_t v : ends)
-    if (v && !vertex && TWSMEntityHasFace(v, planarFace)) vertex = v;
-  if (!vertex) return TW_OK;
-  int body = 0;
-  if (QZ_FACE_ask_body(face, &body) || !body || CutTinyRelief(edge, vertex, body, false)) return TW_E_FAIL;
+namespace {
+
+// The tiny relief at the vertex, then the planar face moved back by its depth, level with the
+// notch's bottom; the face the notch leaves at the vertex is the side face handed back and marked.
+int CutAndOffset(int edge, int vertex, int body, int planarFace, int *sideFace) {
+  if (CutTinyRelief(edge, vertex, body, false)) return TW_E_FAIL;
   QZ_FACE_offset_o_t options{};
   options.o_t_version = 10;
   options.check_fa_fa = QZ_check_fa_fa_yes_c;
@@ -119,17 +110,59 @@ int TWSMCutTinyReliefAndOffsetFace(int face, int planarFace, int *sideFace) {
   if (TW_QZ_FACE_offset_2(1, faces, offsets, tw::kLinearTolerance, &options, nullptr, results.Out()) ||
       (results->status != QZ_local_status_ok_c && results->status != QZ_local_status_nocheck_c))
     return TW_E_FAIL;
-  ends = Vertices(edge, &ok);
+  bool ok = false;
+  const std::array<QZ_tag_t, 2> ends = Vertices(edge, &ok);
   if (!ok) return TW_E_FAIL;
+  // The notch's bottom now lies in the face's plane but stays a face of its own: the side face
+  // at the vertex is a neighbour of the face or of that bottom.
+  std::vector<int> around = TWTopologyOf(planarFace, TWFaceClass, &ok);
+  if (!ok) return TW_E_FAIL;
+  for (size_t i = 0, n = around.size(); i < n; ++i)
+    if (TWVYIsPlanar(around[i]) && TWSMArePlanarFacesCoplanar(around[i], planarFace))
+      for (int f : TWTopologyOf(around[i], TWFaceClass))
+        if (f != planarFace) around.push_back(f);
   *sideFace = 0;
-  for (int n : TWTopologyOf(planarFace, TWFaceClass)) {
-    if (TWSMHasSMLayerFaceAttribute(n, nullptr) || TWSMIsSTSMBendReliefEntity(n, 0)) continue;
+  for (int n : around) {
+    if (TWSMHasSMLayerFaceAttribute(n, nullptr) || TWSMIsSTSMBendReliefEntity(n, 0) ||
+        (TWVYIsPlanar(n) && TWSMArePlanarFacesCoplanar(n, planarFace)))
+      continue;
     if ((ends[0] && TWSMEntityHasFace(ends[0], n)) || (ends[1] && TWSMEntityHasFace(ends[1], n))) {
       *sideFace = n;
       break;
     }
   }
   return *sideFace ? TWSMPutTemporarySMIndexAttribute(*sideFace, kTWSMTinyGapMarker) : TW_OK;
+}
+
+}  // namespace
+
+int TWSMCutTinyReliefAndOffsetFace(int face, int planarFace, int *sideFace) {
+  if (!TWVYIsPlanar(planarFace)) return TW_OK;
+  int neighbour = 0;
+  for (int n : TWTopologyOf(face, TWFaceClass))
+    if (!neighbour && TWSMHasSMFaceAttribute(n, nullptr) && TWSMIsFaceOfEntity(n, planarFace)) neighbour = n;
+  int edge = 0;
+  if (const int s = TWSMFindCommonEdgeOfFaces(neighbour, face, &edge); s) return s;
+  bool ok = false;
+  const std::array<QZ_tag_t, 2> ends = Vertices(edge, &ok);
+  if (!ok) return TW_E_FAIL;
+  int vertex = 0;
+  for (QZ_tag_t v : ends)
+    if (v && !vertex && TWSMEntityHasFace(v, planarFace)) vertex = v;
+  if (!vertex) return TW_OK;
+  int body = 0;
+  if (QZ_FACE_ask_body(face, &body) || !body) return TW_E_FAIL;
+  // A notch cut and its face left where it was is no relief: any failure gives the part back.
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TW_E_FAIL;
+  const int status = CutAndOffset(edge, vertex, body, planarFace, sideFace);
+  if (status < 0) {
+    (void)mark.RollBack();
+    *sideFace = 0;
+    return status;
+  }
+  (void)mark.Commit();  // a mark left behind changes nothing in the part
+  return status;
 }
 
 int TWSMHasAdjacentReliefFace(int entity) {

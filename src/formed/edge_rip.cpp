@@ -9,6 +9,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "bendedit/bend_bookkeeping.h"
 #include "diagnostics/debug_body_save.h"
 #include "diagnostics/services.h"
 #include "featurecore/sweep_output.h"
@@ -354,6 +355,18 @@ int KrMRipEdgeInFlat(int body, int edge, double clearance, int namingOwner, int 
   return GiveRipPiecesOwnIds(body, flat, face) < 0 ? TW_E_FAIL : s;
 }
 
+TAG_LIST KrMRipEdgesAndPartners(const TAG_LIST &edges) {
+  TAG_LIST out;
+  for (int i = 0; i < edges.count(); ++i) {
+    const int edge = edges[i];
+    if (!edge) continue;
+    out.add(edge);
+    int other = 0;
+    if (!TWSMIsFreeEdge(edge) && TWSMFindCorrespondingRipEdgeOnOtherLayer(edge, &other) && other) out.add(other);
+  }
+  return out;
+}
+
 int KrMRipEdges(int namingOwner, int namingId, int body, TAG_LIST *edges, double clearance, int featureType,
                 int computeVersion, int *status) {
   if (!edges) return TW_E_INVALIDARG;
@@ -361,6 +374,13 @@ int KrMRipEdges(int namingOwner, int namingId, int body, TAG_LIST *edges, double
   std::vector<int> listed;
   for (int i = 0; i < edges->count(); ++i)
     if ((*edges)[i]) listed.push_back((*edges)[i]);
+  // Each rip's boolean merges coplanar faces: a seam still to be ripped, and its partner, would
+  // vanish into their flats.
+  struct Held {
+    TAG_LIST edges;
+    ~Held() { TWSMReleaseHeldEdges(&edges); }
+  } held;
+  if (TWSMHoldEdgesFromMerge(KrMRipEdgesAndPartners(*edges), &held.edges) < 0) return TW_E_FAIL;
   for (int edge : listed) {
     if (!TWVYIsLinearEdge(edge) || TWSMIsSharpEdge(edge)) continue;
     const int s = KrMRipEdgeInFlat(body, edge, clearance, namingOwner, featureType, computeVersion, namingId);

@@ -26,6 +26,9 @@ inline constexpr int kKrMRipPatchKind = 708;
 // *status (when given) becomes 4114 when an edge was skipped, 4115 when the part fell apart.
 [[nodiscard]] int KrMEdgeRip(int namingOwner, int namingId, int *status, int computeVersion, int *body,
                              TAG_LIST *edges, double gap);
+// The listed edges, each edge inside a flat followed by its partner on the other layer, which its
+// rip reads: the edges a merge of coplanar faces must leave until the rips are done.
+[[nodiscard]] TAG_LIST KrMRipEdgesAndPartners(const TAG_LIST &edges);
 // The rips of the listed straight edges with the slot half-width: edges in flats first (each
 // removed from the list), then sharp edges. The answer of the last rip (0 when none qualified), or
 // the first failure (the rips before it stay).

@@ -49,12 +49,14 @@ class ConvertModeFlag {
 // face standing on the base's side face) become one face. Recognition took such a seam for the
 // end of a layer face: the walls beyond it stayed sharp and unreported while the conversion
 // answered success. The base face's edges and the rip edges are left, so the faces and edges the
-// host named keep their tags. 0 or 0x80004005.
+// host named keep their tags, and so do the other-layer partners of the rip edges, which the rips
+// read. 0 or 0x80004005.
 int MergeSeams(int body, int baseFace, const TAG_LIST &ripEdges) {
   bool ok = true;
   std::vector<int> edges;
+  const TAG_LIST kept = KrMRipEdgesAndPartners(ripEdges);
   for (int e : TWAskKernelList(QZ_BODY_ask_edges, body, &ok))
-    if (!TWSMIsFaceOfEdge(e, baseFace) && ripEdges.find(e) < 0) edges.push_back(e);
+    if (!TWSMIsFaceOfEdge(e, baseFace) && kept.find(e) < 0) edges.push_back(e);
   if (!ok) return TW_E_FAIL;
   if (edges.empty()) return TW_OK;
   return QZ_TOPOL_delete_redundant_2(static_cast<int>(edges.size()), edges.data()) ? TW_E_FAIL : TW_OK;

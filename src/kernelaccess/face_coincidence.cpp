@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/tw_vectors.h"
 #include "kernelaccess/library_shortcuts.h"
 #include "math/tolerances.h"
 
@@ -15,7 +16,7 @@ constexpr double kWidestReach = tw::kPointTolerance;
 enum class Kind { Plane, Curved, Other };
 
 // The surface kind of a face and, for a plane, its unit normal; false when it cannot be read.
-bool ReadSurface(int face, Kind *kind, double normal[3]) {
+bool ReadSurface(int face, Kind *kind, TWVector3 *normal) {
   QZ_tag_t surface = 0;
   QZ_class_t klass = 0;
   if (QZ_FACE_ask_surf(face, &surface) != QZ_ERROR_no_errors || !surface ||
@@ -25,7 +26,7 @@ bool ReadSurface(int face, Kind *kind, double normal[3]) {
     case QZ_CLASS_plane: {
       QZ_PLANE_sf_t plane{};
       if (QZ_PLANE_ask(surface, &plane) != QZ_ERROR_no_errors) return false;
-      for (int k = 0; k < 3; ++k) normal[k] = plane.basis_set.axis.coord[k];
+      *normal = TWVectorFrom(plane.basis_set.axis);
       *kind = Kind::Plane;
       return true;
     }
@@ -46,13 +47,15 @@ bool ReadSurface(int face, Kind *kind, double normal[3]) {
 // does not count as shared. Along an axis the planes lean to, a gap between them within the reach
 // shifts one box against the other: that much is taken off what the overlap may be (along the
 // normal itself it must be a gap wider than the reach).
-bool BoxesOnlyMeet(int faceA, int faceB, const double n[3], double tolerance) {
+bool BoxesOnlyMeet(int faceA, int faceB, const TWVector3 &n, double tolerance) {
   QZ_BOX_t a{}, b{};
   if (QZ_TOPOL_find_box(faceA, &a) != QZ_ERROR_no_errors || QZ_TOPOL_find_box(faceB, &b) != QZ_ERROR_no_errors)
     return false;
+  const double along[3] = {n.x, n.y, n.z};  // the normal's part along each of the box's axes
   for (int k = 0; k < 3; ++k) {
     const double overlap = std::min(a.coord[k + 3], b.coord[k + 3]) - std::max(a.coord[k], b.coord[k]);
-    if (overlap <= tolerance * (std::sqrt(std::max(0.0, 1 - n[k] * n[k])) - std::fabs(n[k]))) return true;
+    const double leanAllowance = std::sqrt(std::max(0.0, 1 - along[k] * along[k])) - std::fabs(along[k]);
+    if (overlap <= tolerance * leanAllowance) return true;
   }
   return false;
 }
@@ -61,10 +64,10 @@ bool BoxesOnlyMeet(int faceA, int faceB, const double n[3], double tolerance) {
 // planes (beside each other in one plane, mostly) from their boxes.
 bool SurelyApart(int faceA, int faceB, double tolerance) {
   Kind ka = Kind::Other, kb = Kind::Other;
-  double na[3] = {0, 0, 0}, nb[3] = {0, 0, 0};
-  if (!ReadSurface(faceA, &ka, na) || !ReadSurface(faceB, &kb, nb)) return false;
+  TWVector3 na{0, 0, 0}, nb{0, 0, 0};
+  if (!ReadSurface(faceA, &ka, &na) || !ReadSurface(faceB, &kb, &nb)) return false;
   if (ka == Kind::Plane && kb == Kind::Plane) {
-    const double dot = na[0] * nb[0] + na[1] * nb[1] + na[2] * nb[2];
+    const double dot = TWDot(na, nb);
     return 1 - std::fabs(dot) > tw::kDotTolerance  // not parallel: they meet along a line
            || BoxesOnlyMeet(faceA, faceB, na, tolerance);
   }

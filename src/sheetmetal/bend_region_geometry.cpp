@@ -357,7 +357,15 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
   }
 
   double L0[3], Ld[3];
-  if (std::fabs(TWDotProductXYZ(N1, N2) + 1.0) >= tw::kParallelTolerance) {
+  // A bend laid flat (unbent, its two sides in one plane) has no axis where the side planes meet:
+  // it is read along its first side, with no turn.
+  const bool flat = std::fabs(TWDotProductXYZ(N1, N2) - 1.0) < tw::kParallelTolerance;
+  if (flat) {
+    TWAssignXYZ(L0, (*S1)->start);
+    const double run[3] = {(*S1)->end[0] - (*S1)->start[0], (*S1)->end[1] - (*S1)->start[1],
+                           (*S1)->end[2] - (*S1)->start[2]};
+    Unit(Ld, run);
+  } else if (std::fabs(TWDotProductXYZ(N1, N2) + 1.0) >= tw::kParallelTolerance) {
     if (!TWSMIntersectPlanes(TWPointFrom((*S1)->start), TWVector3{N1[0], N1[1], N1[2]}, TWPointFrom((*S2)->start),
                              TWVector3{N2[0], N2[1], N2[2]}, L0, Ld))
       return TW_E_FAIL;
@@ -386,6 +394,10 @@ int TWSMComputeBendRegionGeometry(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *be
     TWAssignXYZ(axisDirection, Ld);
   else
     TWNegateXYZ(axisDirection, Ld);
+  if (flat) {
+    *angle = 0.0;
+    return TW_OK;
+  }
   double a = (*props & TWSM_PROPS_FOLDED_BACK) ? tw::kPi : std::acos(std::fmax(-1.0, std::fmin(1.0, TWDotProductXYZ(N1, N2))));
   UnitCross(c, D1, D2);
   if (TWDotProductXYZ(axisDirection, c) > tw::kParallelTolerance)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -15,9 +16,11 @@
 #include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/model_checks.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/flange_topology_queries.h"
+#include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_pick.h"
 #include "sheetmetal/planar_sheets.h"
 #include "sheetmetal/points_lines_arcs.h"
@@ -33,6 +36,41 @@ constexpr double kSphereRadius = 1.0;
 // The face replacement of the side faces: faces checked, the replacement token.
 constexpr int kReplaceCheck = 18341;
 constexpr int kReplaceToken = 23350;
+
+// Faces that continue a planar face in its plane and facing its way (a seam splits a flat into them),
+// the face itself first.
+std::vector<int> FlatAcrossSeams(int face) {
+  std::vector<int> flat{face};
+  TWVector3 n;
+  if (!TWVYIsPlanar(face) || !TWGetFaceUnitNormal(face, &n)) return flat;
+  for (size_t i = 0; i < flat.size(); ++i) {
+    TAG_LIST around;
+    if (!query_topology(flat[i], TWFaceClass, &around)) continue;
+    for (int k = 0; k < around.count(); ++k) {
+      const int f = around[k];
+      TWVector3 m;
+      if (std::find(flat.begin(), flat.end(), f) != flat.end() || !TWVYIsPlanar(f) || !TWGetFaceUnitNormal(f, &m) ||
+          TWDot(m, n) <= 0.0 || !TWSMArePlanarFacesCoplanar(face, f))
+        continue;
+      flat.push_back(f);
+    }
+  }
+  return flat;
+}
+
+// The common edge of two faces of a corner. Where a seam splits one of them, so that the corner's
+// faces touch only through the piece across the seam, that piece's common edge with the other face
+// stands for it: the corner is the same.
+int CornerEdgeOfFaces(int faceA, int faceB, int *edge) {
+  const int status = TWSMFindCommonEdgeOfFaces(faceA, faceB, edge);
+  if (status == TW_OK) return status;
+  for (const auto &[from, to] : {std::pair{faceA, faceB}, std::pair{faceB, faceA}}) {
+    const std::vector<int> flat = FlatAcrossSeams(from);
+    for (size_t i = 1; i < flat.size(); ++i)
+      if (TWSMFindCommonEdgeOfFaces(flat[i], to, edge) == TW_OK) return TW_OK;
+  }
+  return status;
+}
 
 int EdgeOfFin(int fin) {
   int edge = 0;
@@ -228,9 +266,9 @@ int TWSMBuildSectionedSphereFromTenPoints(const TWPoint3 p[10], int *body) {
 int TWSMOrientCornerFaceTriple(int *faceA, int *faceB, int *faceC) {
   if (!faceA || !faceB || !faceC) return TW_E_INVALIDARG;
   int ac = 0, cb = 0, ba = 0;
-  if (const int s = TWSMFindCommonEdgeOfFaces(*faceA, *faceC, &ac)) return s;
-  if (const int s = TWSMFindCommonEdgeOfFaces(*faceC, *faceB, &cb)) return s;
-  if (const int s = TWSMFindCommonEdgeOfFaces(*faceB, *faceA, &ba)) return s;
+  if (const int s = CornerEdgeOfFaces(*faceA, *faceC, &ac)) return s;
+  if (const int s = CornerEdgeOfFaces(*faceC, *faceB, &cb)) return s;
+  if (const int s = CornerEdgeOfFaces(*faceB, *faceA, &ba)) return s;
   int kindCB = 0, kindBA = 0;
   if (TWFindEdgeConvexity(cb, &kindCB)) kindCB = 0;
   if (TWFindEdgeConvexity(ba, &kindBA)) kindBA = 0;

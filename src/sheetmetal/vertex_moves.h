@@ -4,5 +4,5 @@
 #include "math/tw_math.h"
 
 // Moves the vertex to the point. 0, or 0x80004005 when the tag is no vertex with a point or the
-// kernel refuses the move.
+// kernel refuses the move; the vertex then stays where it was, its point attached.
 [[nodiscard]] int TWSMMoveVertexTo(int vertex, const TWPoint3 &to);

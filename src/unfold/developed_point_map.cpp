@@ -5,6 +5,7 @@
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
+#include "kernelaccess/face_normals.h"
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/points_lines_arcs.h"
 #include "unfold/frame_sequence.h"
@@ -124,7 +125,19 @@ int TWSMMapFlatPointOntoDevelopedSurface(const TWPoint3 &point, const TWFrameSeq
   TWVector3 normal{};
   if (!formed->GetFramePointAndNormal(frame, &at, &normal)) return 0;
   // The hit nearest the point where the line along the piece's normal meets the surface.
-  return TWIntersectLineWithSurfaceNearest(q, normal, surface, mapped, out);
+  if (!TWIntersectLineWithSurfaceNearest(q, normal, surface, mapped, out)) return 0;
+  if (*mapped) return 1;
+  // A point on the flat's boundary can come back a chord's sag outside the surface's own edge,
+  // where the line passes the surface by: the surface's nearest point stands in.
+  int found = 0;
+  double from[3], nearest[3], uv[2], distance = 0;
+  TWWrite(q, from);
+  if (TWRangeGeometryToPosition(surface, from, &found, nearest, uv, &distance)) return 0;
+  if (found && distance <= tw::kPointTolerance) {
+    *out = TWPointFrom(nearest);
+    *mapped = 1;
+  }
+  return 1;
 }
 
 int TWSMBuildFlatStripFromFrameSequence(const TWFrameSequence *formed, TWFrameSequence *flat) {

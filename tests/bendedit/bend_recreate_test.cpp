@@ -53,6 +53,13 @@ struct Removed {
   std::vector<std::pair<int32_t, int32_t>> ids;
 };
 
+// Deletes what the removal left: the cached sheet, the part and, when given, the flange's own body.
+void Delete(Removed &r, QZ_tag_t flangeBody = 0) {
+  if (flangeBody) QZ_ENTITY_delete(1, &flangeBody);
+  QZ_ENTITY_delete(1, &r.sheet);
+  relieftest::Delete(r.t);
+}
+
 // What names the face: its bind data's words, record by record.
 std::vector<std::vector<int>> NameOf(QZ_tag_t face) {
   std::vector<KrMBindDataRecord> records;
@@ -240,8 +247,7 @@ TEST(BendRecreate, RoundTripThroughTheExports) {
         marked = marked || TWSMGetSMTempIndex(e, &index);
       }
     EXPECT_TRUE(marked) << c.what;
-    QZ_ENTITY_delete(1, &r.sheet);
-    relieftest::Delete(r.t);
+    Delete(r);
   }
 }
 
@@ -260,8 +266,7 @@ TEST(BendRecreate, RefusedRequestsChangeNothing) {
     EXPECT_TRUE(d.newFaces.empty());
   }
   EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r);
 }
 
 // The remove-and-rebuild of one bend: never the cached path, and the rebuilt outer face handed back
@@ -306,10 +311,6 @@ bool Near(const TWPoint3 &p, double x, double y, double z) {
   return std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9 && std::fabs(p.z - z) < 1e-9;
 }
 
-// The section on the removed part's far edges (tab y = 4, z = 0; flange y = 0, z = 4): a quarter
-// turn of r 4, the four corners at the flanges' square ends in either edge direction, and the
-// body on it between r 2 and 4 (600 pi), facing away from the axis; five points and a helix that
-// does not turn are refused.
 // The removed part's far edges, E1 on the tab (y = 4, z = 0) and E2 on the flange's own body
 // (y = 0, z = 4), that body, and the cached sheet's outer bend face; 0 members when not found.
 struct FarEdges {
@@ -345,6 +346,10 @@ void ExpectRecreationRefused(const Removed &r, QZ_tag_t flangeBody) {
   EXPECT_EQ(TWSTSMRecreateBendInProgress, 0);
 }
 
+// The section on the removed part's far edges (tab y = 4, z = 0; flange y = 0, z = 4): a quarter
+// turn of r 4, the four corners at the flanges' square ends in either edge direction, and the
+// body on it between r 2 and 4 (600 pi), facing away from the axis; five points and a helix that
+// does not turn are refused.
 TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   Removed r = RemoveBend();
   const FarEdges far = FarEdgesOf(r);
@@ -400,9 +405,7 @@ TEST(BendRecreate, SectionAndBodyOfTheRemovedBend) {
   EXPECT_EQ(TWSMBuildBendBody(cylinder, 4, &flat, 2, 0, dirs, &none), kFail);
   EXPECT_EQ(none, 0);
   QZ_ENTITY_delete(1, &cylinder);
-  if (flangeBody) QZ_ENTITY_delete(1, &flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, flangeBody);
 }
 
 // The angle a bend turns through, from the first flange's edge point P1 (outward normal nF1 = -z,
@@ -466,6 +469,29 @@ TEST(BendRecreate, TheExtraPointTurnsTheWayTheBendTurns) {
   }
 }
 
+// The body turned about the bend's axis y = 4, z = 4 by -degrees: a flange laid out mirrored
+// across y = 4 folded through the bend's angle (the shift puts the axis back in its place).
+QZ_tag_t FoldedAboutTheAxis(QZ_tag_t body, double degrees) {
+  const double theta = degrees * kPi / 180;
+  const double c = std::cos(-theta), s = std::sin(-theta);
+  return kbt::Turned(body, 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * s), 4 - (4 * s + 4 * c));
+}
+
+// The sheet-metal face attribute on the flanges' outer faces: the first's z = 0, and the second's,
+// which faces (0, -sin theta, -cos theta) once folded.
+void MarkOuterFaces(QZ_tag_t first, QZ_tag_t second, double theta) {
+  int attribute = 0;
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
+  const TWVector3 r{0, -std::sin(theta), -std::cos(theta)};
+  QZ_tag_t outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
+    TWVector3 n{};
+    if (TWGetFaceUnitNormal(static_cast<int>(f), &n) && std::fabs(TWDot(n, r) - 1) < 1e-9) outer = f;
+  }
+  ASSERT_NE(outer, 0);
+  ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
+}
+
 // Two flanges 2 thick, x 0..200, made as blocks: the first y 4..34, z 0..2 (outer face z = 0),
 // the second that block mirrored across y = 4 and turned through the bend's angle about the axis
 // y = 4, z = 4; their outer faces carry the sheet-metal face attribute, their cut faces none.
@@ -480,35 +506,12 @@ TEST(BendRecreate, SectionAndBodyOfBendsBeyondHalfATurn) {
     SCOPED_TRACE(degrees);
     const double theta = degrees * kPi / 180;
     const QZ_tag_t first = kbt::Block(200, 30, 2, 100, 19, 0);
-    // Turned about x by -theta through (0, 4, 4): the shift puts the axis back in its place.
-    const double c = std::cos(-theta), s = std::sin(-theta);
-    const QZ_tag_t second =
-        kbt::Turned(kbt::Block(200, 30, 2, 100, -11, 0), 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * s), 4 - (4 * s + 4 * c));
-    int attribute = 0;
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
-    // The second flange's outer face: the one through its edge point at the bend's end.
+    const QZ_tag_t second = FoldedAboutTheAxis(kbt::Block(200, 30, 2, 100, -11, 0), degrees);
+    ASSERT_NO_FATAL_FAILURE(MarkOuterFaces(first, second, theta));
+    // The far edges: the long edges through (x, 4, 0) and through Q, the second flange's edge point
+    // at the bend's end.
     const TWPoint3 Q{0, 4 - 4 * std::sin(theta), 4 - 4 * std::cos(theta)};
-    QZ_tag_t outer = 0, E1 = 0, E2 = 0;
-    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
-      TWVector3 n{};
-      if (TWGetFaceUnitNormal(static_cast<int>(f), &n) &&
-          std::fabs(TWDot(n, TWVector3{0, -std::sin(theta), -std::cos(theta)}) - 1) < 1e-9)
-        outer = f;
-    }
-    ASSERT_NE(outer, 0);
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
-    // The far edges: the long edges through (x, 4, 0) and through Q.
-    const auto longEdgeThrough = [](QZ_tag_t body, const TWPoint3 &p) -> QZ_tag_t {
-      for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
-        const QZ_BOX_t b = ktest::Box(e);
-        if (b.coord[3] - b.coord[0] > 100 && std::fabs(b.coord[1] - p.y) < 1e-9 && std::fabs(b.coord[4] - p.y) < 1e-9 &&
-            std::fabs(b.coord[2] - p.z) < 1e-9 && std::fabs(b.coord[5] - p.z) < 1e-9)
-          return e;
-      }
-      return 0;
-    };
-    E1 = longEdgeThrough(first, TWPoint3{0, 4, 0});
-    E2 = longEdgeThrough(second, Q);
+    const QZ_tag_t E1 = EdgeAt(first, 1, 4, 2, 0), E2 = EdgeAt(second, 1, Q.y, 2, Q.z);
     ASSERT_TRUE(E1 && E2);
     TWSMBendSectionPoints p{};
     int six = 0, trim = 0;
@@ -562,32 +565,10 @@ TEST(BendRecreate, ASlantedEndBeyondHalfATurnGetsItsExtraPoint) {
     // back onto y = 4 and turned about the axis as the square-ended one.
     QZ_tag_t second =
         kbt::Combine(kbt::Block(200, 30, 2, 100, -11 - L, 0), cutter(-b2, qx, 4 - L), QZ_boolean_subtract_c);
-    second = kbt::Turned(second, 1, 0, 0, 0, 0, L, 0);
-    const double c = std::cos(-theta), sn = std::sin(-theta);
-    second = kbt::Turned(second, 1, 0, 0, -degrees, 0, 4 - (4 * c - 4 * sn), 4 - (4 * sn + 4 * c));
-    int attribute = 0;
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(kbt::FaceAt(first, 2, 0), &attribute).Success());
-    const TWVector3 r{0, -std::sin(theta), -std::cos(theta)};
-    QZ_tag_t outer = 0;
-    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, second)) {
-      TWVector3 n{};
-      if (TWGetFaceUnitNormal(static_cast<int>(f), &n) && std::fabs(TWDot(n, r) - 1) < 1e-9) outer = f;
-    }
-    ASSERT_NE(outer, 0);
-    ASSERT_TRUE(TWSMPlaceSMFaceAttribute(static_cast<int>(outer), &attribute).Success());
-    const TWPoint3 Q{qx, 4 + 4 * r.y, 4 + 4 * r.z};
-    QZ_tag_t E1 = 0, E2 = 0;
-    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, first))
-      if (std::fabs(ktest::Box(e).coord[3] - 200) < 1e-9 && ktest::Box(e).coord[3] - ktest::Box(e).coord[0] > 100 &&
-          std::fabs(ktest::Box(e).coord[1] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[2]) < 1e-9 &&
-          std::fabs(ktest::Box(e).coord[4] - 4) < 1e-9 && std::fabs(ktest::Box(e).coord[5]) < 1e-9)
-        E1 = e;
-    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, second)) {
-      const QZ_BOX_t b = ktest::Box(e);
-      if (b.coord[3] - b.coord[0] > 100 && std::fabs(b.coord[1] - Q.y) < 1e-9 && std::fabs(b.coord[4] - Q.y) < 1e-9 &&
-          std::fabs(b.coord[2] - Q.z) < 1e-9 && std::fabs(b.coord[5] - Q.z) < 1e-9)
-        E2 = e;
-    }
+    second = FoldedAboutTheAxis(kbt::Turned(second, 1, 0, 0, 0, 0, L, 0), degrees);
+    ASSERT_NO_FATAL_FAILURE(MarkOuterFaces(first, second, theta));
+    const TWPoint3 Q{qx, 4 - 4 * std::sin(theta), 4 - 4 * std::cos(theta)};
+    const QZ_tag_t E1 = EdgeAt(first, 1, 4, 2, 0), E2 = EdgeAt(second, 1, Q.y, 2, Q.z);
     ASSERT_TRUE(E1 && E2);
     TWSMBendSectionPoints p{};
     int six = 0, trim = 0;
@@ -630,10 +611,7 @@ TEST(BendRecreate, ASideWithoutAFarEdgeIsRefused) {
     }
   }
   ExpectRecreationRefused(r, far.flangeBody);
-  QZ_tag_t flangeBody = far.flangeBody;
-  QZ_ENTITY_delete(1, &flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, far.flangeBody);
 }
 
 // The bend's connector cylinder turned, after the removal, to run along the tab's normal: the
@@ -674,10 +652,7 @@ TEST(BendRecreate, AnAxisAlongAFlangesNormalIsRefused) {
   EXPECT_TRUE(Near(s.P[0], 7, 7, 7));
   EXPECT_EQ(six, 0);
   EXPECT_EQ(trim, 0);
-  QZ_tag_t flangeBody = far.flangeBody;
-  QZ_ENTITY_delete(1, &flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, far.flangeBody);
 }
 
 // The flange shortened at its start (its body cut off below x = 10) while the tab still runs from
@@ -703,9 +678,7 @@ TEST(BendRecreate, ASquareEndIsTrimmedToTheShorterFlange) {
   EXPECT_TRUE(Near(s.P[1], xa, 0, 4));
   EXPECT_TRUE(Near(s.P[2], xb, 0, 4));
   EXPECT_TRUE(Near(s.P[3], xb, 4, 0));
-  QZ_ENTITY_delete(1, &far.flangeBody);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r, far.flangeBody);
 }
 
 }  // namespace
@@ -771,20 +744,33 @@ TEST(BendRecreate, AttributesOfAnInnerCachedFace) {
   EXPECT_NE(NameOf(newOuter), NameOf(outer));
   int b = body;
   QZ_ENTITY_delete(1, &b);
-  QZ_ENTITY_delete(1, &r.sheet);
-  relieftest::Delete(r.t);
+  Delete(r);
 }
 
 }  // namespace
 
-}  // namespace bend_recreate_test
-
-namespace bend_recreate_test {
-
 namespace {
 
-// A closed-loop hem (212) over the front edge of a tab 100 x 60 x 1.5 (x -50..50, y -30..30):
-// its bend turns through 2 pi - 2 atan(a / (R - 2e-6)), more than half a turn, from the tab to the
+// A hem of the type over the front edge of a tab 100 x 60 x 1.5 (x -50..50, y -30..30), a curl
+// turning through the sweep; its outer bend face, 0 when the hem is refused.
+QZ_tag_t HemmedTab(int type, double R, double a, double sweep, QZ_tag_t *outer) {
+  constexpr double T = 1.5;
+  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t body = 0;
+  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &body), 0);
+  EXPECT_EQ(ZB_api_create_tab(body, 0, 0, 1, T, 1), 0);
+  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
+  const int32_t edge = smparts::EdgeBetween(body, p0, p1).edge;
+  EXPECT_EQ(ZB_api_CreateHemFlange(body, &edge, 1, type, R, a, 0, 0, sweep, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
+                                   nullptr),
+            0);
+  *outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
+    if (std::fabs(relieftest::CylinderRadius(f) - (R + T)) < 1e-9) *outer = f;
+  return body;
+}
+
+// A closed-loop hem (212) on that tab: its bend turns through 2 pi - 2 atan(a / (R - 2e-6)), more than half a turn, from the tab to the
 // return that ends on the tab; the side faces cut across the thickness at the bend's mold lines.
 struct Loop {
   QZ_tag_t body = 0, outer = 0, inner = 0;
@@ -795,19 +781,9 @@ Loop ClosedLoop(double R, double a) {
   constexpr double T = 1.5;
   Loop l;
   l.theta = 2 * kPi - 2 * std::atan(a / (R - 2e-6));
-  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &l.body), 0);
-  EXPECT_EQ(ZB_api_create_tab(l.body, 0, 0, 1, T, 1), 0);
-  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
-  const int32_t edge = smparts::EdgeBetween(l.body, p0, p1).edge;
-  EXPECT_EQ(ZB_api_CreateHemFlange(l.body, &edge, 1, 212, R, a, 0, 0, 0, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
-                                   nullptr),
-            0);
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
-    const double r = relieftest::CylinderRadius(f);
-    if (std::fabs(r - (R + T)) < 1e-9) l.outer = f;
-    if (std::fabs(r - R) < 1e-9) l.inner = f;
-  }
+  l.body = HemmedTab(212, R, a, 0, &l.outer);
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body))
+    if (std::fabs(relieftest::CylinderRadius(f) - R) < 1e-9) l.inner = f;
   if (!l.outer || !l.inner) return l;
   QZ_tag_t surface = 0;
   QZ_CYL_sf_t cyl{};
@@ -834,7 +810,9 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
     const char *what;
     double R, a;
   };
-  const Case cases[] = {{"R 2, a 20: 191.4 degrees", 2, 20}, {"R 1, a 2: 233.1 degrees", 1, 2}};
+  const Case cases[] = {{"R 2, a 20: 191.4 degrees", 2, 20},
+                        {"R 1, a 2: 233.1 degrees", 1, 2},
+                        {"R 4.5 (3 T), a 20: 205.4 degrees", 4.5, 20}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
     for (const bool throughTheExports : {true, false}) {
@@ -912,37 +890,11 @@ TEST(BendRecreate, AClosedLoopsBendOfMoreThanHalfATurnComesBack) {
   }
 }
 
-}  // namespace
-
-}  // namespace bend_recreate_test
-
-namespace bend_recreate_test {
-
-namespace {
-
-// A hem over the front edge of a tab 100 x 60 x 1.5 (the closed loop's maker with the type and
-// the curl's sweep); its outer bend face, 0 when the hem is refused.
-QZ_tag_t HemmedTab(int type, double R, double a, double sweep, QZ_tag_t *outer) {
-  constexpr double T = 1.5;
-  const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
-  QZ_tag_t body = 0;
-  EXPECT_EQ(QZ_BODY_create_sheet_rectangle(100, 60, &basis, &body), 0);
-  EXPECT_EQ(ZB_api_create_tab(body, 0, 0, 1, T, 1), 0);
-  const double p0[3] = {-50, -30, T}, p1[3] = {50, -30, T};
-  const int32_t edge = smparts::EdgeBetween(body, p0, p1).edge;
-  EXPECT_EQ(ZB_api_CreateHemFlange(body, &edge, 1, type, R, a, 0, 0, sweep, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0,
-                                   nullptr),
-            0);
-  *outer = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body))
-    if (std::fabs(relieftest::CylinderRadius(f) - (R + T)) < 1e-9) *outer = f;
-  return body;
-}
-
 // A hem's bends carry no angle until asked; asked, the angle is measured on the bend face and
 // recorded. The included angle of a bend that turns through a is pi - a also beyond half a turn
-// (a closed loop's 191.4 and 233.1 degrees, a curl's 300): the short way between the bend's edges
-// would read the bend as one of 360 degrees less. Unbent and rebent, the part comes back exactly
+// (a closed loop's 191.4, 233.1 and 205.4 degrees, a curl's 300): the short way between the
+// bend's edges would read the bend as one of 360 degrees less. Unbent, the flat runs on by the
+// bend's neutral length; rebent, the part comes back exactly (volume, box, faces and their ids)
 // and the outer face still reads pi - a.
 TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
   struct Case {
@@ -955,6 +907,8 @@ TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
       {"curl, 300 degrees", 211, 2, 0, 5 * kPi / 3, 5 * kPi / 3},
       {"closed loop, R 2, a 20", 212, 2, 20, 0, 2 * kPi - 2 * std::atan(20 / (2 - 2e-6))},
       {"closed loop, R 1, a 2", 212, 1, 2, 0, 2 * kPi - 2 * std::atan(2 / (1 - 2e-6))},
+      {"curl, R 4.5 (3 T), 300 degrees", 211, 4.5, 0, 5 * kPi / 3, 5 * kPi / 3},
+      {"closed loop, R 4.5 (3 T), a 20", 212, 4.5, 20, 0, 2 * kPi - 2 * std::atan(20 / (4.5 - 2e-6))},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.what);
@@ -978,9 +932,18 @@ TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
     const ZB_SheetMetalId bottomId = partids::IdOf(bottom);
     const double volume = kfix::Volume(body);
     const std::size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+    const QZ_BOX_t box = ktest::Box(body);
+    const auto faceIds = partids::FaceIds(body);
     std::vector<int32_t> all = bends;
     ASSERT_EQ(ZB_api_unbend(body, bottom, 1.5, all.data(), static_cast<uint32_t>(all.size()), 8, 1, 0, 0), 0);
     EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
+    // Flat, 1.5 thick: the tab's front edge at y -30 runs on by the bend's neutral length
+    // (R + T / 2) a (the hem's neutral factor 1/2) and, for a closed loop, by the return's a.
+    const QZ_BOX_t flatBox = ktest::Box(body);
+    EXPECT_NEAR(flatBox.coord[1], -30 - (k.R + 0.75) * k.turn - k.a, 1e-8);
+    EXPECT_NEAR(flatBox.coord[4], 30, 1e-9);
+    EXPECT_NEAR(flatBox.coord[2], 0, 1e-9);
+    EXPECT_NEAR(flatBox.coord[5], 1.5, 1e-9);
     std::vector<int32_t> flat;
     for (const ZB_SheetMetalId &id : ids) flat.push_back(static_cast<int32_t>(partids::FaceWithId(body, id)));
     ASSERT_EQ(ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()),
@@ -988,6 +951,9 @@ TEST(BendRecreate, AHemsBendBeyondHalfATurnReadsItsIncludedAngle) {
               0);
     EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
+    const QZ_BOX_t now = ktest::Box(body);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(now.coord[i], box.coord[i], 1e-6) << i;
+    EXPECT_EQ(partids::FaceIds(body), faceIds);
     kfix::ExpectValid(body);
     double angle = -9;
     ASSERT_EQ(ZB_api_FindBendAngle(static_cast<int32_t>(partids::FaceWithId(body, outerId)), &angle), 0);

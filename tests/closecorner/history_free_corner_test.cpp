@@ -750,10 +750,6 @@ TEST_F(HistoryFreeCorner, ClosedBendsCornerRemovedAndRecreated) {
 
 }  // namespace
 
-}  // namespace history_free_corner_test
-
-namespace history_free_corner_test {
-
 namespace {
 
 // Two flanges on one edge of a flat plate, their bends unbent, every layer face in the plane:
@@ -871,10 +867,6 @@ TEST(HistoryFreeCornerFlat, RemovalBetweenFlatFlangesChangesNothing) {
 }
 
 }  // namespace
-
-}  // namespace history_free_corner_test
-
-namespace history_free_corner_test {
 
 namespace {
 

@@ -21,7 +21,9 @@
 #include "sheetmetal/layer_pairing.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/planar_sheets.h"
+#include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
+#include "sm_parts.h"
 
 namespace relief_rebuild_test {
 
@@ -245,22 +247,42 @@ TEST(ReliefRebuild, TheBendsReliefIsCutAfreshAtTheConcaveCorner) {
   QZ_ENTITY_delete(2, bodies);
 }
 
+// The plate on the outline with a notch y -1..0 in its shoulder, the notch's sides at x = nearX
+// (the edge's end) and x = farX, all three faces rip-marked; rebuilt at the edge for a bend whose
+// relief attribute asks 51 / 1 / 0.5. The bodies stay for the caller to measure and delete.
+struct RebuiltRipNotch {
+  Shoulder s;
+  smfix::LBracket bend;
+  QZ_tag_t bottom = 0;
+};
+void RebuildRipNotch(const std::vector<TWPoint3> &outline, double nearX, double farX, RebuiltRipNotch *r) {
+  r->s = MakeOutlinePlate(outline);
+  ASSERT_TRUE(r->s.edge);
+  ASSERT_NEAR(kfix::Volume(r->s.body), 148, 1e-9);
+  r->bottom = kbt::FaceAt(r->s.body, 1, -1);
+  const QZ_tag_t near = kbt::FaceAt(r->s.body, 0, nearX), far = kbt::FaceAt(r->s.body, 0, farX);
+  for (int f : {near, r->bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
+  r->bend = smfix::MakeLBracket();
+  ASSERT_NE(TWSMBendPostBendReliefAttribute(r->bend.outerBend, 51, 1.0, 0.5), 0);
+  int edge = r->s.edge;
+  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, r->bend.outerBend), 0);
+  kfix::ExpectValid(r->s.body);
+}
+void DeleteBodies(RebuiltRipNotch *r) {
+  QZ_tag_t bodies[2] = {r->bend.body, r->s.body};
+  QZ_ENTITY_delete(2, bodies);
+}
+
 // A rip relief at the edge's end whose sides differ: the shorter side and the bottom go, the
 // longer side takes the shorter one's place and the rip markers go with them.
 TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
   // The notch x 5..7, y -1..0 beside the tongue: its side at the edge's end (x = 7) is 1 long on
   // the top face, its far side runs on up the tongue (x = 5, 6 long).
-  Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {7, 0, 0}, {7, -1, 0}, {5, -1, 0}, {5, 5, 0},
-                                 {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
-  ASSERT_TRUE(s.edge);
-  ASSERT_NEAR(kfix::Volume(s.body), 148, 1e-9);
-  const QZ_tag_t near = kbt::FaceAt(s.body, 0, 7), bottom = kbt::FaceAt(s.body, 1, -1), far = kbt::FaceAt(s.body, 0, 5);
-  for (int f : {near, bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
-  smfix::LBracket bend = smfix::MakeLBracket();
-  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
-  int edge = s.edge;
-  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
-  kfix::ExpectValid(s.body);
+  RebuiltRipNotch r;
+  ASSERT_NO_FATAL_FAILURE(RebuildRipNotch({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {7, 0, 0}, {7, -1, 0}, {5, -1, 0},
+                                           {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}},
+                                          7, 5, &r));
+  const Shoulder &s = r.s;
   // The notch closed and the tongue widened to x = 7 (150 + 10); the relief then cut afresh at
   // the corner from the attribute takes 1 x 5 off the tongue and 1 x 0.5 out of the plate.
   EXPECT_NEAR(kfix::Volume(s.body), 160 - 5 - 0.5, 1e-4);
@@ -268,8 +290,7 @@ TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
   ASSERT_TRUE(side);
   EXPECT_TRUE(BoxIs(side, {6, -0.5, 0, 6, 5, 1}, 1e-5));
   EXPECT_TRUE(RipMarkedFaces(s.body).empty());
-  QZ_ENTITY_delete(1, &bend.body);
-  QZ_ENTITY_delete(1, &s.body);
+  DeleteBodies(&r);
 }
 
 // A rip relief at the edge's end whose sides are as long as each other: its bottom moves out by
@@ -277,17 +298,12 @@ TEST(ReliefRebuild, ARipReliefOfUnequalSidesLosesTheShorterSide) {
 // afresh from the attribute.
 TEST(ReliefRebuild, ARipReliefOfEqualSidesClosesByMovingItsBottomOut) {
   // The notch x 6..8, y -1..0 in the shoulder: both its sides are 1 long on the top face.
-  Shoulder s = MakeOutlinePlate({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {8, 0, 0}, {8, -1, 0}, {6, -1, 0}, {6, 0, 0},
-                                 {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
-  ASSERT_TRUE(s.edge);
-  ASSERT_NEAR(kfix::Volume(s.body), 148, 1e-9);
-  const QZ_tag_t near = kbt::FaceAt(s.body, 0, 8), bottom = kbt::FaceAt(s.body, 1, -1), far = kbt::FaceAt(s.body, 0, 6);
-  for (int f : {near, bottom, far}) ASSERT_EQ(TWSMPlaceRipReliefAttribute(&f), 0);
-  smfix::LBracket bend = smfix::MakeLBracket();
-  ASSERT_NE(TWSMBendPostBendReliefAttribute(bend.outerBend, 51, 1.0, 0.5), 0);
-  int edge = s.edge;
-  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
-  kfix::ExpectValid(s.body);
+  RebuiltRipNotch r;
+  ASSERT_NO_FATAL_FAILURE(RebuildRipNotch({{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {8, 0, 0}, {8, -1, 0}, {6, -1, 0},
+                                           {6, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}},
+                                          8, 6, &r));
+  const Shoulder &s = r.s;
+  const QZ_tag_t bottom = r.bottom;
   EXPECT_NEAR(kfix::Volume(s.body), 150, 1e-6);
   // The bottom, its tag kept, lies in the shoulder's plane; the walls are gone with the markers.
   ASSERT_TRUE(kfix::Alive(bottom));
@@ -298,8 +314,7 @@ TEST(ReliefRebuild, ARipReliefOfEqualSidesClosesByMovingItsBottomOut) {
   EXPECT_TRUE(RipMarkedFaces(s.body).empty());
   // No concave corner at the edge's end once the notch is closed: no relief is cut there.
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), 14u);
-  QZ_ENTITY_delete(1, &bend.body);
-  QZ_ENTITY_delete(1, &s.body);
+  DeleteBodies(&r);
 }
 
 
@@ -382,6 +397,59 @@ TEST(ReliefRebuild, ARefusalAtTheSecondEndTakesBackTheFirstEndsRelief) {
     }
     QZ_tag_t bodies[2] = {s.body, bend.body};
     QZ_ENTITY_delete(2, bodies);
+  }
+}
+
+// The L-bracket with its horizontal flange widened past the bend's end to y = -3: the flange's
+// side beyond the bend is the plane x = 0, the bend line, so the bend's end has no relief of any
+// depth and the flange's face meets it at the bend line's end (0, 0, 0) alone.
+struct WidenedBracket {
+  smfix::LBracket l;
+  QZ_tag_t beyondBend = 0, bendSide = 0;
+};
+WidenedBracket MakeWidenedBracket() {
+  WidenedBracket w;
+  w.l = smfix::MakeLBracket();
+  EXPECT_EQ(smparts::Boolean(w.l.body, {kbt::Block(10, 3, 1, -5, -1.5, 0)}, QZ_boolean_unite_c), 0);
+  w.beyondBend = kbt::FaceAt(w.l.body, 0, 0);
+  w.bendSide = kbt::FaceAt(w.l.body, 1, 0);
+  return w;
+}
+
+// The tiny relief beside the bend's end: the flange's side beyond the bend goes back by 1e-6
+// past the bend line and the bend's side face, running on to it, is the face handed back and
+// marked as beside a tiny gap. When the side cannot be moved, the notch already cut goes too.
+TEST(TinyGap, TheFaceBeyondTheBendsEndGoesBackAMicrometre) {
+  for (const bool refuse : {false, true}) {
+    SCOPED_TRACE(refuse ? "the face's offset refused" : "cut and moved");
+    WidenedBracket w = MakeWidenedBracket();
+    ASSERT_TRUE(w.beyondBend && w.bendSide);
+    ASSERT_TRUE(BoxIs(w.beyondBend, {0, -3, 0, 0, 0, 1}));
+    ASSERT_TRUE(BoxIs(w.bendSide, {0, 0, 0, 2, 0, 12}));
+    ASSERT_TRUE(kfix::Alive(w.l.outerFlat1));
+    const double volume = kfix::Volume(w.l.body);
+    const snap::Part before = snap::Take(w.l.body);
+    if (refuse) {
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_offset_2", QZ_ERROR_modelling_failure), 0);
+    }
+    int side = 12345;
+    const int status = TWSMCutTinyReliefAndOffsetFace(w.l.outerBend, w.beyondBend, &side);
+    QZ_TEST_clear_failures();
+    kfix::ExpectValid(w.l.body);
+    if (refuse) {
+      EXPECT_EQ(status, static_cast<int>(0x80004005));
+      EXPECT_EQ(side, 0);
+      EXPECT_EQ(snap::Diff(before, snap::Take(w.l.body)), "");
+    } else {
+      ASSERT_EQ(status, 0);
+      // The 3 x 1 side moved in by 1e-6; the notch lies inside the slab it left.
+      EXPECT_NEAR(kfix::Volume(w.l.body), volume - 3 * kTiny, 1e-12);
+      EXPECT_TRUE(BoxIs(w.beyondBend, {-kTiny, -3, 0, -kTiny, -kTiny, 1}, 1e-12));
+      EXPECT_EQ(side, static_cast<int>(w.bendSide));
+      EXPECT_TRUE(BoxIs(w.bendSide, {-kTiny, 0, 0, 2, 0, 12}, 1e-12));
+      EXPECT_EQ(TWSMHasTemporarySMIndexAttributeValue(side, kTWSMTinyGapMarker), 1);
+    }
+    QZ_ENTITY_delete(1, &w.l.body);
   }
 }
 

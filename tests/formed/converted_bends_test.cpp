@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "formed/sheet_conversion.h"
 #include "kernel_fixtures.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
+#include "part_ids.h"
+#include "rimmed_box.h"
 #include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -74,59 +78,69 @@ int Convert(QZ_tag_t body, QZ_tag_t base, double radius, int version, double *th
 }
 
 // The sharp L becomes an L with a quarter bend of inner radius R: the outer corner loses
-// (R + T)^2 (1 - pi/4) a unit of width, the inner corner gains R^2 (1 - pi/4).
+// (R + T)^2 (1 - pi/4) a unit of width, the inner corner gains R^2 (1 - pi/4). T 2; R 2 and the
+// everyday R 6 = 3T.
 TEST(ConvertedBends, ASharpThinLBecomesABendThatUnbends) {
-  const QZ_tag_t l = SharpL();
-  const QZ_tag_t bottom = kbt::FaceAt(l, 2, 0);
-  double thickness = 0;
-  ASSERT_EQ(Convert(l, bottom, 2.0, 4, &thickness), 0);
-  EXPECT_NEAR(thickness, 2.0, 1e-9);
-  kfix::ExpectValid(l);
-  EXPECT_NEAR(kfix::Volume(l), 3120 - 240 * (1 - kPi / 4), 1e-6);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
-  const std::vector<BendFace> bends = BendFaces(l);
-  ASSERT_EQ(bends.size(), 2u);
-  const BendFace &inner = bends[0].radius < bends[1].radius ? bends[0] : bends[1];
-  const BendFace &outer = bends[0].radius < bends[1].radius ? bends[1] : bends[0];
-  EXPECT_NEAR(inner.radius, 2.0, 1e-9);
-  EXPECT_NEAR(outer.radius, 4.0, 1e-9);
-  EXPECT_EQ(inner.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropInner);
-  EXPECT_EQ(outer.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropOuter);
-  EXPECT_TRUE(SameId(inner.otherId, outer.id));
-  EXPECT_TRUE(SameId(outer.otherId, inner.id));
-  // No edge keeps a bend mark; the part is sheet metal and owns its faces.
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l)) EXPECT_FALSE(TWSMHasSMBendAttribute(e, nullptr));
-  int flag = 0;
-  ASSERT_NE(TWSMIsSheetMetalPart(l, &flag), 0);
-  EXPECT_EQ(flag, 1);
-  TAG_LIST owned;
-  ASSERT_GE(KrMMNKRGetAllFacesOfFeatureWithOid(l, 11, &owned), 0);
-  EXPECT_EQ(owned.valid_count(), 10);
+  for (const double R : {2.0, 6.0}) {
+    SCOPED_TRACE(testing::Message() << "R " << R);
+    const double bentVolume = 3120 - 20 * ((R + 2) * (R + 2) - R * R) * (1 - kPi / 4);
+    const QZ_tag_t l = SharpL();
+    const QZ_tag_t bottom = kbt::FaceAt(l, 2, 0);
+    double thickness = 0;
+    ASSERT_EQ(Convert(l, bottom, R, 4, &thickness), 0);
+    EXPECT_NEAR(thickness, 2.0, 1e-9);
+    kfix::ExpectValid(l);
+    EXPECT_NEAR(kfix::Volume(l), bentVolume, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
+    const std::vector<BendFace> bends = BendFaces(l);
+    ASSERT_EQ(bends.size(), 2u);
+    const BendFace &inner = bends[0].radius < bends[1].radius ? bends[0] : bends[1];
+    const BendFace &outer = bends[0].radius < bends[1].radius ? bends[1] : bends[0];
+    EXPECT_NEAR(inner.radius, R, 1e-9);
+    EXPECT_NEAR(outer.radius, R + 2, 1e-9);
+    EXPECT_EQ(inner.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropInner);
+    EXPECT_EQ(outer.props & (TWSMFABPropInner | TWSMFABPropOuter), TWSMFABPropOuter);
+    EXPECT_TRUE(SameId(inner.otherId, outer.id));
+    EXPECT_TRUE(SameId(outer.otherId, inner.id));
+    // No edge keeps a bend mark; the part is sheet metal and owns its faces.
+    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l)) EXPECT_FALSE(TWSMHasSMBendAttribute(e, nullptr));
+    int flag = 0;
+    ASSERT_NE(TWSMIsSheetMetalPart(l, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    TAG_LIST owned;
+    ASSERT_GE(KrMMNKRGetAllFacesOfFeatureWithOid(l, 11, &owned), 0);
+    EXPECT_EQ(owned.valid_count(), 10);
+    const QZ_BOX_t bent = ktest::Box(l);
+    const auto ids = partids::FaceIds(l);
 
-  // Unbent about its bottom: 46 + 26 + (R + K T) pi / 2 long, 20 wide, 2 thick.
-  const int32_t bendIds[1] = {static_cast<int32_t>(outer.face)};
-  ASSERT_EQ(ZB_api_unbend(l, bottom, 2.0, bendIds, 1, 4, 1, 0, 0), 0);
-  const QZ_BOX_t box = ktest::Box(l);
-  EXPECT_NEAR(box.coord[3] - box.coord[0], 46 + 26 + 3 * kPi / 2, 1e-6);
-  EXPECT_NEAR(box.coord[4] - box.coord[1], 20, 1e-9);
-  EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-9);
-  EXPECT_NEAR(kfix::Volume(l), 20 * 2 * (46 + 26 + 3 * kPi / 2), 1e-6);
-  // Rebent: the part back with its volume and faces.
-  TAG_LIST flatBend, stationary;
-  TWSMID bottomId{};
-  ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
-  ASSERT_TRUE(TWSMConvertIDtoFace(l, outer.id, &flatBend));
-  ASSERT_TRUE(TWSMConvertIDtoFace(l, bottomId, &stationary));
-  ASSERT_GT(flatBend.valid_count(), 0);
-  const int32_t flatIds[1] = {flatBend.to_vector().front()};
-  ASSERT_EQ(ZB_api_rebend(flatIds, 1, stationary.to_vector().front(), 2.0, l, 4, 1, 0, 0), 0);
-  kfix::ExpectValid(l);
-  EXPECT_NEAR(kfix::Volume(l), 3120 - 240 * (1 - kPi / 4), 1e-6);
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
-  const QZ_BOX_t back = ktest::Box(l);
-  EXPECT_NEAR(back.coord[3] - back.coord[0], 50, 1e-6);
-  EXPECT_NEAR(back.coord[5] - back.coord[2], 30, 1e-6);
-  Drop(l);
+    // Unbent about its bottom: 50 - (R + T) + 30 - (R + T) + (R + K T) pi / 2 long, 20 wide, 2 thick.
+    const double length = 50 + 30 - 2 * (R + 2) + (R + 1) * kPi / 2;
+    const int32_t bendIds[1] = {static_cast<int32_t>(outer.face)};
+    ASSERT_EQ(ZB_api_unbend(l, bottom, 2.0, bendIds, 1, 4, 1, 0, 0), 0);
+    const QZ_BOX_t box = ktest::Box(l);
+    EXPECT_NEAR(box.coord[3] - box.coord[0], length, 1e-6);
+    EXPECT_NEAR(box.coord[4] - box.coord[1], 20, 1e-9);
+    EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-9);
+    EXPECT_NEAR(kfix::Volume(l), 20 * 2 * length, 1e-6);
+    // Rebent: the part back with its volume, box, faces and their ids.
+    TAG_LIST flatBend, stationary;
+    TWSMID bottomId{};
+    ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
+    ASSERT_TRUE(TWSMConvertIDtoFace(l, outer.id, &flatBend));
+    ASSERT_TRUE(TWSMConvertIDtoFace(l, bottomId, &stationary));
+    ASSERT_GT(flatBend.valid_count(), 0);
+    const int32_t flatIds[1] = {flatBend.to_vector().front()};
+    ASSERT_EQ(ZB_api_rebend(flatIds, 1, stationary.to_vector().front(), 2.0, l, 4, 1, 0, 0), 0);
+    kfix::ExpectValid(l);
+    EXPECT_NEAR(kfix::Volume(l), bentVolume, 1e-6);
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l).size(), 10u);
+    const QZ_BOX_t back = ktest::Box(l);
+    EXPECT_NEAR(back.coord[3] - back.coord[0], 50, 1e-6);
+    EXPECT_NEAR(back.coord[5] - back.coord[2], 30, 1e-6);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6) << i;
+    EXPECT_EQ(partids::FaceIds(l), ids);
+    Drop(l);
+  }
 }
 
 // Radius 0 gives the smallest bend; a bend sharper than a quarter turn takes its radii a hair
@@ -346,11 +360,12 @@ TEST(ConvertedBends, AFaceOffTheSheetIsReportedAndTheConversionGoesOn) {
 
 
 // Unbends the converted part's outer bends about its bottom (z = 0): flat flatX by flatY, 2 thick,
-// the volume kept; rebent by the bends' ids, the part back with its volume, box and face count.
+// the volume kept; rebent by the bends' ids, the part back with its volume, box, faces and their ids.
 void ExpectRoundTripFromTheBottom(QZ_tag_t body, const std::vector<int32_t> &outer, double flatX, double flatY) {
   const double volume = kfix::Volume(body);
   const QZ_BOX_t bent = ktest::Box(body);
   const size_t faces = kfix::Ask(QZ_BODY_ask_faces, body).size();
+  const auto faceIds = partids::FaceIds(body);
   std::vector<TWSMID> ids(outer.size());
   for (size_t k = 0; k < outer.size(); ++k) ASSERT_GE(TWSMGetSMID(outer[k], &ids[k]), 0);
   TWSMID bottomId{};
@@ -380,6 +395,7 @@ void ExpectRoundTripFromTheBottom(QZ_tag_t body, const std::vector<int32_t> &out
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), faces);
   const QZ_BOX_t back = ktest::Box(body);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+  EXPECT_EQ(partids::FaceIds(body), faceIds);
 }
 
 std::vector<int32_t> OuterBendFaces(QZ_tag_t body) {
@@ -642,6 +658,103 @@ TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
     const double across = 3 * kPi - 16;  // (R + K T) pi - 4 (R + T)
     ExpectRoundTripFromTheBottom(box, outer, 100 + 60 + across, 60 + 60 + across);
     QZ_ENTITY_delete(1, &box);
+  }
+}
+
+
+// The SM ids of the body's faces, sorted: a round trip gives the same back.
+std::vector<std::pair<int, int>> FaceIds(QZ_tag_t body) {
+  std::vector<std::pair<int, int>> ids;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    TWSMID id{};
+    if (TWSMGetSMID(f, &id) >= 0) ids.emplace_back(id.word0, id.word1);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// The rim box (rimbox::Make) ripped at its four outer vertical edges and its four rim seams,
+// by the conversion itself or first by the host, converts about its bottom: four bends at the
+// bottom and four where the rim turns out, each R 2 inside and 4 outside. Each bottom bend unbends
+// alone about the bottom: its wall lies flat, 22 + 3 pi / 2 past the base's outer face, and the rim
+// beyond it hangs down (the box 40 high, from the rim's end 10 under the base to the far walls'
+// tops); rebent, the part comes back with its volume, box, faces and ids. Before the seams' rip
+// met its corner, the rim's pieces stayed joined round the box and the conversion was refused;
+// with the partners of the seams merged away before the rips, two seams were skipped and the
+// walls they tie did not unbend.
+TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsConvertsAndItsBottomBendsRoundTrip) {
+  const double along = 22 + 3 * kPi / 2;  // the flat wall's length past the base's outer face
+  const struct {
+    const char *name;
+    bool hostRips;
+    double volume;
+  } rows[] = {{"ripped by the conversion", false, 34507.45616481}, {"ripped by the host", true, 34360.11843685}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    for (int wall = 0; wall < 4; ++wall) {
+      SCOPED_TRACE(wall);
+      const QZ_tag_t box = rimbox::Make();
+      std::vector<int32_t> rips = OuterCornerEdges(box);
+      const std::vector<int32_t> seams = rimbox::Seams(box);
+      ASSERT_EQ(rips.size(), 4u);
+      ASSERT_EQ(seams.size(), 4u);
+      rips.insert(rips.end(), seams.begin(), seams.end());
+      if (row.hostRips) {
+        ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), rips.data(), 8, 0.5, 4, 7), 0);
+      }
+      double thickness = 0;
+      ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), row.hostRips ? nullptr : rips.data(),
+                                     row.hostRips ? 0 : 8, static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), &thickness,
+                                     44, 1, 1, 2, 0.5, 4, 9, 0, 0),
+                0);
+      EXPECT_NEAR(thickness, 2, 1e-9);
+      kfix::ExpectValid(box);
+      const double volume = kfix::Volume(box);
+      EXPECT_NEAR(volume, row.volume, 1e-6);  // measured: the corner pieces leave no short formula
+      const std::vector<BendFace> bends = BendFaces(box);
+      ASSERT_EQ(bends.size(), 16u);
+      for (const BendFace &b : bends) EXPECT_NEAR(b.radius, (b.props & TWSMFABPropOuter) ? 4 : 2, 1e-9);
+      // The outer bend face at the bottom of the wall: front, back, left, right.
+      int32_t bend = 0;
+      for (int32_t f : OuterBendFaces(box)) {
+        const QZ_BOX_t b = ktest::Box(f);
+        if (b.coord[2] > 1e-6) continue;  // a rim bend
+        const bool hit[4] = {b.coord[1] < 1e-6, b.coord[4] > 60 - 1e-6, b.coord[0] < 1e-6, b.coord[3] > 100 - 1e-6};
+        if (hit[wall] && !hit[wall < 2 ? 2 : 0] && !hit[wall < 2 ? 3 : 1]) bend = f;
+      }
+      ASSERT_NE(bend, 0);
+      const QZ_BOX_t bent = ktest::Box(box);
+      const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+      const std::vector<std::pair<int, int>> ids = FaceIds(box);
+      TWSMID bendId{}, bottomId{};
+      ASSERT_GE(TWSMGetSMID(bend, &bendId), 0);
+      ASSERT_GE(TWSMGetSMID(kbt::FaceAt(box, 2, 0), &bottomId), 0);
+      ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), 2.0, &bend, 1,
+                              4, 1, 0, 0),
+                0);
+      const QZ_BOX_t flat = ktest::Box(box);
+      const double lo[4] = {-along, 0, -along, 0}, hi[4] = {70, 60 + along, 110, 100 + along};
+      const int axis = wall < 2 ? 1 : 0;
+      EXPECT_NEAR(flat.coord[axis], wall < 2 ? (wall == 0 ? lo[0] : -10) : (wall == 2 ? lo[2] : -10), 1e-6);
+      EXPECT_NEAR(flat.coord[axis + 3], hi[wall], 1e-6);
+      EXPECT_NEAR(flat.coord[2], -10, 1e-6);
+      EXPECT_NEAR(flat.coord[5], 30, 1e-6);
+      EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+      TAG_LIST flatBend, stationary;
+      ASSERT_TRUE(TWSMConvertIDtoFace(box, bendId, &flatBend));
+      ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
+      std::vector<int32_t> again{static_cast<int32_t>(flatBend.to_vector().front())};
+      ASSERT_EQ(ZB_api_rebend(again.data(), 1, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1, 0,
+                              0),
+                0);
+      kfix::ExpectValid(box);
+      EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, box).size(), faces);
+      EXPECT_EQ(FaceIds(box), ids);
+      const QZ_BOX_t back = ktest::Box(box);
+      for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], bent.coord[i], 1e-6);
+      Drop(box);
+    }
   }
 }
 

@@ -53,6 +53,21 @@ int32_t Form(QZ_tag_t body, QZ_tag_t profile, const Request &q) {
                                          q.version);
 }
 
+QZ_tag_t CircleOfTen() { return CircleOn(10, 0, 0, 1); }
+
+// A fresh plate formed by the request with the profile (made once the plate stands): the form
+// succeeds, the volume changes by delta, and the plate stays one sound solid. *formed gets it.
+template <class MakeProfile>
+void ExpectFormed(const Request &q, MakeProfile profile, double delta, smfix::Plate *formed = nullptr) {
+  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
+  const double before = kfix::Volume(p.body);
+  ASSERT_EQ(Form(p.body, profile(), q), 0);
+  EXPECT_NEAR(kfix::Volume(p.body) - before, delta, 1e-6);
+  EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+  kfix::ExpectValid(p.body);
+  if (formed) *formed = p;
+}
+
 // The faces of the body on a cylinder of the radius about the z axis.
 std::vector<QZ_tag_t> CylindersOfRadius(QZ_tag_t body, double radius) {
   std::vector<QZ_tag_t> out;
@@ -84,12 +99,7 @@ TEST(Dimple, VolumeByTheFormulaOfTheCup) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
-    const double before = kfix::Volume(p.body);
-    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), c.q), 0);
-    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
-    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
-    kfix::ExpectValid(p.body);
+    ASSERT_NO_FATAL_FAILURE(ExpectFormed(c.q, CircleOfTen, c.delta));
   }
   // The drawn cutout leaves a hole of radius 9 (the inner wall) and no face across it.
   const smfix::Plate p = smfix::MakePlate(100, 100, 1);
@@ -126,13 +136,9 @@ TEST(Dimple, OpenProfileRunsOnToThePartsEdge) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
-    const double before = kfix::Volume(p.body);
-    const QZ_tag_t u = kbt::PolylineWire({{-10, c.ends, 1}, {-10, 20, 1}, {10, 20, 1}, {10, c.ends, 1}});
-    ASSERT_EQ(Form(p.body, u, c.q), 0);
-    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
-    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
-    kfix::ExpectValid(p.body);
+    const auto u = [&] { return kbt::PolylineWire({{-10, c.ends, 1}, {-10, 20, 1}, {10, 20, 1}, {10, c.ends, 1}}); };
+    smfix::Plate p;
+    ASSERT_NO_FATAL_FAILURE(ExpectFormed(c.q, u, c.delta, &p));
     QZ_BOX_t box{};
     ASSERT_EQ(QZ_TOPOL_find_box(p.body, &box), 0);
     EXPECT_NEAR(box.coord[4], 50, 1e-9);
@@ -349,7 +355,10 @@ std::vector<QZ_tag_t> ConesOf(QZ_tag_t body, std::vector<double> *semiAngles) {
 //   into the face (z 1..-4, bottom z -4): outer 10 + (z + 4) k over z -4..0, inner over z -3..1;
 //   inside dimension: the bottom's inner face (z 5) keeps r 10: inner 10 + (5 - z) k over z 0..5,
 //     outer that + sec a over z 1..6;
-//   drawn cutout: as out of the face, the inner wall through to z 6 (the hole 10 - sec a).
+//   drawn cutout: as out of the face, the inner wall through to z 6 (the hole 10 - sec a);
+//   inside dimension into the face: the inner bottom (z -3) keeps r 10: inner 10 + (z + 3) k over
+//     z -3..1, outer that + sec a over z -4..0;
+//   drawn cutout into the face: as into the face, the inner wall through to z -4.
 TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
   const double a = 10 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
   struct Case {
@@ -364,6 +373,11 @@ TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
        {.dimensionSide = kKrMDimpleInsideDimension, .taper = a},
        Frustum(5, 10 + 4 * k + s, 10 - k + s) - Frustum(5, 10 + 5 * k, 10)},
       {"drawn cutout", {.dimple = 0, .taper = a}, Frustum(5, 10 + 5 * k, 10) - Frustum(6, 10 + 6 * k - s, 10 - s)},
+      {"inside dimension into the face",
+       {.dz = -1.0, .dimensionSide = kKrMDimpleInsideDimension, .taper = a},
+       Frustum(4, 10 - k + s, 10 + 3 * k + s) - Frustum(4, 10, 10 + 4 * k)},
+      {"drawn cutout into the face", {.dimple = 0, .dz = -1.0, .taper = a},
+       Frustum(4, 10, 10 + 4 * k) - Frustum(5, 10 - s, 10 + 5 * k - s)},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -371,12 +385,8 @@ TEST(Dimple, TaperedWallsAreFrustumsAboutTheBottom) {
     plain.taper = 0;
     const smfix::Plate upright = smfix::MakePlate(100, 100, 1);
     ASSERT_EQ(Form(upright.body, CircleOn(10, 0, 0, 1), plain), 0);
-    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
-    const double before = kfix::Volume(p.body);
-    ASSERT_EQ(Form(p.body, CircleOn(10, 0, 0, 1), c.q), 0);
-    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
-    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
-    kfix::ExpectValid(p.body);
+    smfix::Plate p;
+    ASSERT_NO_FATAL_FAILURE(ExpectFormed(c.q, CircleOfTen, c.delta, &p));
     // The walls' cylinders became two cones at the angle; no face came or went.
     std::vector<double> semiAngles;
     const std::vector<QZ_tag_t> cones = ConesOf(p.body, &semiAngles);
@@ -426,12 +436,8 @@ TEST(Dimple, TaperedStraightWallsArePrismoids) {
     plain.taper = 0;
     const smfix::Plate upright = smfix::MakePlate(100, 100, 1);
     ASSERT_EQ(Form(upright.body, profile(), plain), 0);
-    const smfix::Plate p = smfix::MakePlate(100, 100, 1);
-    const double before = kfix::Volume(p.body);
-    ASSERT_EQ(Form(p.body, profile(), c.q), 0);
-    EXPECT_NEAR(kfix::Volume(p.body) - before, c.delta, 1e-6);
-    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
-    kfix::ExpectValid(p.body);
+    smfix::Plate p;
+    ASSERT_NO_FATAL_FAILURE(ExpectFormed(c.q, profile, c.delta, &p));
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), kfix::Ask(QZ_BODY_ask_faces, upright.body).size());
     // The U's run-on wall stands upright on the plate's edge: nothing goes past it.
     QZ_BOX_t box{};
@@ -511,11 +517,8 @@ TEST(Dimple, TaperTheWallsCannotTakeIsRefused) {
   // Short of crossing (60 degrees, where sec a = 2 = r) the small cutout forms: the outer frustum
   // beyond the sheet less the inner one, its hole 2 - sec a = 0.06 wide at 59 degrees.
   const double a = 59 * kPi / 180, k = std::tan(a), s = 1 / std::cos(a);
-  const smfix::Plate p = smfix::MakePlate(100, 100, 1);
-  const double before = kfix::Volume(p.body);
-  ASSERT_EQ(Form(p.body, CircleOn(2, 0, 0, 1), {.dimple = 0, .taper = a}), 0);
-  EXPECT_NEAR(kfix::Volume(p.body) - before, Frustum(5, 2 + 5 * k, 2) - Frustum(6, 2 + 6 * k - s, 2 - s), 1e-6);
-  kfix::ExpectValid(p.body);
+  ExpectFormed({.dimple = 0, .taper = a}, [] { return CircleOn(2, 0, 0, 1); },
+               Frustum(5, 2 + 5 * k, 2) - Frustum(6, 2 + 6 * k - s, 2 - s));
 }
 
 TEST(Dimple, SyncDataPairsTheWallsAcrossTheLayers) {

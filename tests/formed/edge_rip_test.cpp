@@ -11,6 +11,7 @@
 #include "kernel_fixtures.h"
 #include "moniker/monikers.h"
 #include "moniker/fab_accessors.h"
+#include "rimmed_box.h"
 #include "sheetmetal/close_corner_roles.h"
 #include "sheetmetal/temp_index_attribute.h"
 #include "sheetmetal_fixtures.h"
@@ -441,6 +442,42 @@ TEST(EdgeRipExport, TheHostRipsAPlateAndBadInputChangesNothing) {
   EXPECT_EQ(ZB_api_EdgeRip(0, ids, 1, 0.5, 2, 7), 900);
   ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(p.body), ids, 1, 0.5, 2, 7), 0);
   EXPECT_NEAR(kfix::Volume(p.body), 195.0, 1e-6);
+}
+
+
+bool AnyEdgeHeldFromMerge(QZ_tag_t body) {
+  QZ_tag_t definition = 0;
+  if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition) return false;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    int n = 0;
+    QZ_tag_t *held = nullptr;
+    EXPECT_EQ(QZ_ENTITY_ask_attribs(e, definition, &n, &held), QZ_ERROR_no_errors);
+    if (held) QZ_MEMORY_free(held);
+    if (n > 0) return true;
+  }
+  return false;
+}
+
+// Each seam of the rim ends in a corner where its flat meets the two walls' outer faces (walls
+// convex, wall feet concave): the corner piece is cut on the other layer, where the flat is split
+// by the seam's partner, so the piece's faces meet across that seam. With c the half gap, each
+// seam takes the block (T + 2c)^2 T at the corner less the box's hollow c^2 T inside it, and the
+// slot from c short of the corner to the rim's edge, (10 + c) 2c T, less its overlap 2c 2c T with
+// the block. All four in one call: each rip's boolean merged the faces across the seams still
+// listed, which were then lost (one seam ripped of four), and the piece's faces never met (none).
+TEST(FlatRip, SeamsOfARimIntoTheCornersOfTheWallsRipInOneCall) {
+  const double c = 0.25, T = 2;
+  const double perSeam = (T + 2 * c) * (T + 2 * c) * T - c * c * T + (10 + c) * 2 * c * T - 2 * c * 2 * c * T;
+  const QZ_tag_t box = rimbox::Make();
+  ASSERT_NEAR(kfix::Volume(box), rimbox::kVolume, 1e-6);
+  std::vector<int32_t> seams = rimbox::Seams(box);
+  ASSERT_EQ(seams.size(), 4u);
+  ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), seams.data(), 4, 2 * c, 4, 7), 0);
+  kfix::ExpectValid(box);
+  EXPECT_NEAR(rimbox::kVolume - kfix::Volume(box), 4 * perSeam, 1e-6);
+  EXPECT_EQ(SolidRegions(box), 1);  // the walls still hold the rim's pieces
+  EXPECT_FALSE(AnyEdgeHeldFromMerge(box));
+  EXPECT_FALSE(AnyFaceIndexed(box));
 }
 
 }  // namespace

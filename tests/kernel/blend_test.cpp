@@ -566,6 +566,121 @@ TEST(BlendTest, DeletedRoundsLeaveTheFacesRebuiltInPlaceTheirTags) {
   QZ_ENTITY_delete(1, &b);
 }
 
+
+// The edges of the body in the plane y whose ends lie at the (x, z) corners given, each pair of
+// corners one edge.
+std::vector<QZ_tag_t> EdgesInPlaneY(QZ_tag_t body, double y, const std::vector<std::array<double, 4>> &ends) {
+  auto at = [](const std::array<double, 3> &p, double x, double z) {
+    return std::fabs(p[0] - x) < 1e-4 && std::fabs(p[2] - z) < 1e-4;
+  };
+  std::vector<QZ_tag_t> out;
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, body)) {
+    QZ_tag_t v[2] = {0, 0};
+    EXPECT_EQ(QZ_EDGE_ask_vertices(e, v), 0);
+    if (!v[0] || !v[1]) continue;
+    const std::array<double, 3> a = kbt::VertexAt(v[0]), b = kbt::VertexAt(v[1]);
+    if (std::fabs(a[1] - y) > 1e-9 || std::fabs(b[1] - y) > 1e-9) continue;
+    for (const auto &c : ends)
+      if ((at(a, c[0], c[1]) && at(b, c[2], c[3])) || (at(b, c[0], c[1]) && at(a, c[2], c[3]))) out.push_back(e);
+  }
+  return out;
+}
+
+// Rounds each edge at its radius in one fix; the blends asked for are taken off again when the fix
+// fails (as a caller backing out does).
+Fix RoundEdges(QZ_tag_t body, const std::vector<QZ_tag_t> &edges, const std::vector<double> &radii) {
+  for (size_t i = 0; i < edges.size(); ++i) EXPECT_EQ(SetConstant(edges[i], radii[i]), 0);
+  Fix f = FixBlends(body);
+  if (f.fault != QZ_blend_fault_no_fault_c) {
+    for (QZ_tag_t e : edges) EXPECT_EQ(QZ_EDGE_remove_blend(e), 0);
+  }
+  return f;
+}
+
+// A gusset's hollow whose top is a line then an arc, meeting at a kink of 13 degrees, on each side
+// (y 4 and y 6 inside, y 3 and y 7 outside). The same body is stored twice, its faces in opposite
+// orders: which edge the fillet builder takes first decides how it trims the two rounds of a side
+// against each other, and one way round it leaves a round cutting into the other's face (a valid
+// solid short of 0.036) or an invalid one. The rounds must come out the same whatever the order,
+// a side by the cross-section r^2 (1 - pi/4) along the line and, by Pappus, along the arc at the
+// section's centroid; a side that cannot be rounded fails the whole fix and leaves the body.
+TEST(BlendTest, RoundsMeetingAtAKinkDoNotHangOnTheOrderOfTheEdges) {
+  const std::array<double, 4> line{2, 7.5857864376, -2.2171442, 3.3686505}, arc{-2.2171442, 3.3686505, -1.67, 0};
+  const std::array<double, 4> outer_line{1, 8, -3, 4}, outer_arc{-3, 4, -3.4641016, 1};
+  const double r = 0.3, section = r * r * (1 - kPi / 4);
+  const double centroid = r * (10 - 3 * kPi) / (12 - 3 * kPi);  // of the section, off either face
+  const double arc_radius = 2.6055512755, arc_angle = 1.4281156;
+  // The arc's centre is on the open side: the section's centroid runs round it nearer by `centroid`.
+  const double per_side =
+      section * (std::hypot(line[0] - line[2], line[1] - line[3]) + arc_angle * (arc_radius - centroid));
+  struct Row {
+    const char *name;
+    std::vector<double> sides;  // the inner sides (y) rounded
+  };
+  const Row rows[] = {{"both sides", {4, 6}}, {"side y 4", {4}}, {"side y 6", {6}}};
+  std::vector<double> made_volume;
+  for (const char *file :
+       {KERNEL_TEST_DATA "/gusset_line_arc_hollow.brep", KERNEL_TEST_DATA "/gusset_line_arc_hollow_faces_reversed.brep"})
+    for (const Row &row : rows) {
+      SCOPED_TRACE(std::string(file) + ", " + row.name);
+      const QZ_tag_t body = kfix::ReceiveBody(file);
+      ASSERT_NE(body, 0);
+      const double before = Volume(body);
+      const size_t faces = Ask(QZ_BODY_ask_faces, body).size();
+      std::vector<QZ_tag_t> edges;
+      for (double y : row.sides) {
+        const std::vector<QZ_tag_t> side = EdgesInPlaneY(body, y, {line, arc});
+        ASSERT_EQ(side.size(), 2u) << y;
+        edges.insert(edges.end(), side.begin(), side.end());
+      }
+      // One side at a radius wider than the hollow (2): the fix fails and nothing is made.
+      if (row.sides.size() == 2) {
+        const Fix refused = RoundEdges(body, edges, {r, r, 2.5, 2.5});
+        EXPECT_EQ(refused.code, 0);
+        EXPECT_NE(refused.fault, QZ_blend_fault_no_fault_c);
+        EXPECT_TRUE(refused.blends.empty());
+        EXPECT_NEAR(Volume(body), before, 1e-9);
+        EXPECT_EQ(Ask(QZ_BODY_ask_faces, body).size(), faces);
+      }
+      const Fix f = RoundEdges(body, edges, std::vector<double>(edges.size(), r));
+      EXPECT_EQ(f.code, 0);
+      EXPECT_EQ(f.fault, QZ_blend_fault_no_fault_c);
+      EXPECT_EQ(f.blends.size(), edges.size());
+      for (QZ_tag_t e : edges) EXPECT_TRUE(kbt::Contains(f.topols, e));
+      ExpectValid(body);
+      EXPECT_NEAR(Volume(body) - before, per_side * static_cast<double>(row.sides.size()), 1e-4);
+      made_volume.push_back(Volume(body));
+      if (row.sides.size() == 2) {
+        // Then the outer sides, each round 1 (the wall) wider: together they take off what each
+        // takes alone (they are 4 apart).
+        const double rounded = Volume(body);
+        double alone = 0;
+        for (double y : {3.0, 7.0}) {
+          QZ_tag_t copy = 0;
+          ASSERT_EQ(QZ_ENTITY_copy(body, &copy), 0);
+          const Fix one = RoundEdges(copy, EdgesInPlaneY(copy, y, {outer_line, outer_arc}), {r + 1, r + 1});
+          EXPECT_EQ(one.fault, QZ_blend_fault_no_fault_c) << y;
+          EXPECT_EQ(one.blends.size(), 2u) << y;
+          alone += rounded - Volume(copy);
+          QZ_ENTITY_delete(1, &copy);
+        }
+        std::vector<QZ_tag_t> outer = EdgesInPlaneY(body, 3, {outer_line, outer_arc});
+        for (QZ_tag_t e : EdgesInPlaneY(body, 7, {outer_line, outer_arc})) outer.push_back(e);
+        ASSERT_EQ(outer.size(), 4u);
+        const Fix both = RoundEdges(body, outer, std::vector<double>(4, r + 1));
+        EXPECT_EQ(both.fault, QZ_blend_fault_no_fault_c);
+        EXPECT_EQ(both.blends.size(), 4u);
+        ExpectValid(body);
+        EXPECT_GT(alone, 5);
+        EXPECT_NEAR(rounded - Volume(body), alone, 1e-7);
+      }
+      QZ_tag_t b = body;
+      QZ_ENTITY_delete(1, &b);
+    }
+  ASSERT_EQ(made_volume.size(), 6u);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(made_volume[k], made_volume[k + 3], 1e-7) << rows[k].name;
+}
+
 }  // namespace
 
 }  // namespace blend_test

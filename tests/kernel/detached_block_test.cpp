@@ -20,13 +20,7 @@ namespace {
 using Corner = std::array<double, 3>;
 using Mapping = std::function<Corner(const Corner &)>;
 
-Corner PointOf(QZ_tag_t vertex) {
-  QZ_tag_t p = 0;
-  QZ_POINT_sf_t sf{};
-  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &p), 0);
-  EXPECT_EQ(QZ_POINT_ask(p, &sf), 0);
-  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
-}
+Corner PointOf(QZ_tag_t vertex) { return kbt::VertexAt(vertex); }
 
 QZ_tag_t NewPoint(const Corner &c) {
   const QZ_POINT_sf_t sf{{{c[0], c[1], c[2]}}};

@@ -299,13 +299,7 @@ TEST(EulerTest, MakeEdgeFaceRefusals) {
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, box).size(), 6u);
 }
 
-std::array<double, 3> At(QZ_tag_t vertex) {
-  QZ_tag_t point = 0;
-  QZ_POINT_sf_t sf{};
-  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
-  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
-  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
-}
+std::array<double, 3> At(QZ_tag_t vertex) { return kbt::VertexAt(vertex); }
 
 std::array<QZ_tag_t, 2> Ends(QZ_tag_t edge) {
   QZ_tag_t ends[2] = {0, 0};

@@ -25,13 +25,13 @@ QZ_tag_t Shoulder() {
 
 size_t Faces(QZ_tag_t body) { return kfix::Ask(QZ_BODY_ask_faces, body).size(); }
 
-// The notch's bottom: the face in y = -1e-6 reaching from x0 to x1.
-bool HasBottom(QZ_tag_t body, double x0, double x1) {
-  for (QZ_tag_t f : kbt::FacesAt(body, 1, -1e-6)) {
+// The face in the plane coordinate[axis] == value reaching in x from x0 to x1; 0 when none.
+QZ_tag_t FaceSpanning(QZ_tag_t body, int axis, double value, double x0, double x1) {
+  for (QZ_tag_t f : kbt::FacesAt(body, axis, value)) {
     const QZ_BOX_t b = ktest::Box(f);
-    if (std::fabs(b.coord[0] - x0) < 1e-7 && std::fabs(b.coord[3] - x1) < 1e-7) return true;
+    if (std::fabs(b.coord[0] - x0) < 1e-7 && std::fabs(b.coord[3] - x1) < 1e-7) return f;
   }
-  return false;
+  return 0;
 }
 
 QZ_boolean_r_t Subtract(QZ_tag_t target, QZ_tag_t tool, double reach) {
@@ -58,7 +58,7 @@ TEST(TinyNotch, ACornerNotchNarrowerThanTheVerticesRoomIsCut) {
       EXPECT_EQ(r.result, QZ_boolean_result_success_c);
       QZ_boolean_r_f(&r);
       EXPECT_EQ(Faces(plate), 14u);
-      EXPECT_TRUE(HasBottom(plate, 5 - w, 5));
+      EXPECT_NE(FaceSpanning(plate, 1, -1e-6, 5 - w, 5), 0);  // the notch's bottom
       EXPECT_LT(kfix::Volume(plate), 150);
       kfix::ExpectValid(plate);
       QZ_ENTITY_delete(1, &plate);
@@ -82,14 +82,6 @@ TEST(TinyNotch, ACutTheModellerDropsIsAFailureNotASuccess) {
   EXPECT_TRUE(kfix::Alive(tool));
   QZ_ENTITY_delete(1, &tool);
   QZ_ENTITY_delete(1, &plate);
-}
-
-QZ_tag_t FaceSpanning(QZ_tag_t body, int axis, double value, double x0, double x1) {
-  for (QZ_tag_t f : kbt::FacesAt(body, axis, value)) {
-    const QZ_BOX_t b = ktest::Box(f);
-    if (std::fabs(b.coord[0] - x0) < 1e-7 && std::fabs(b.coord[3] - x1) < 1e-7) return f;
-  }
-  return 0;
 }
 
 // The bottom of the notch x 6..8, y -1..0 in the shoulder moved up by the notch's depth: the

@@ -167,8 +167,35 @@ RegionOutputs ComputeRegion(TAG_LIST *side1, TAG_LIST *side2, TAG_LIST *bends, i
   return r;
 }
 
+// The geometry of the bend face between the two faces, with the bend's own props.
+RegionOutputs RegionBetween(QZ_tag_t face1, QZ_tag_t face2, QZ_tag_t bend) {
+  int props = 0;
+  EXPECT_EQ(TWSMGetSMProps(bend, &props), 0);
+  TAG_LIST side1, side2, bends;
+  side1.add(face1);
+  side2.add(face2);
+  bends.add(bend);
+  return ComputeRegion(&side1, &side2, &bends, props);
+}
+
 void ExpectSame(const double a[3], const double b[3]) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-9) << "coordinate " << i;
+}
+
+// The L-bracket developed flat: its bend strip lies in the plane of both flanges, so the side
+// planes never meet; the axis is the first side's bend line (x = 0, z = 0, along y) and the bend
+// makes no turn.
+TEST(BendRegionGeometry, ABendLaidFlatIsReadAlongItsFirstSideWithNoTurn) {
+  smfix::LBracket l = smfix::MakeDevelopedLBracket();
+  const RegionOutputs r = RegionBetween(l.outerFlat1, l.outerFlat2, l.outerBend);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.angle, 0.0);
+  EXPECT_NEAR(r.P[0], 0, 1e-9);
+  EXPECT_NEAR(r.P[2], 0, 1e-9);
+  EXPECT_NEAR(std::fabs(r.A[1]), 1, 1e-12);
+  EXPECT_NEAR(r.axisLength, 10, 1e-9);
+  ExpectSame(r.N1, r.N2);
+  QZ_ENTITY_delete(1, &l.body);
 }
 
 TEST(BendRegionGeometry, SlotFloorStandsForTheMissingSide) {
@@ -209,13 +236,7 @@ TEST(BendRegionGeometry, SlotFloorStandsForTheMissingSide) {
   ASSERT_EQ(cut.status, 0);
 
   const smfix::LBracket l = smfix::MakeLBracket();
-  int fullProps = 0;
-  ASSERT_EQ(TWSMGetSMProps(l.innerBend, &fullProps), 0);
-  TAG_LIST fullSide1, fullSide2, fullBends;
-  fullSide1.add(l.innerFlat1);
-  fullSide2.add(l.innerFlat2);
-  fullBends.add(l.innerBend);
-  const RegionOutputs full = ComputeRegion(&fullSide1, &fullSide2, &fullBends, fullProps);
+  const RegionOutputs full = RegionBetween(l.innerFlat1, l.innerFlat2, l.innerBend);
   ASSERT_EQ(full.status, 0);
 
   // The near bend line where the inner cylinder meets the flat (x = 0, z = 1); the axis, its

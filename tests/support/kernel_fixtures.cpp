@@ -267,6 +267,14 @@ double Area(QZ_tag_t topol) {
   return amount;
 }
 
+std::array<double, 3> VertexAt(QZ_tag_t vertex) {
+  QZ_tag_t point = 0;
+  QZ_POINT_sf_t sf{};
+  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
+  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
+  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
+}
+
 std::vector<QZ_VECTOR_t> EdgePoints(QZ_tag_t edge, int samples) {
   QZ_tag_t curve = 0;
   QZ_INTERVAL_t t{};

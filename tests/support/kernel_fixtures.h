@@ -93,6 +93,8 @@ std::vector<int> Values(QZ_tag_t owner, QZ_tag_t def);
 double Area(QZ_tag_t topol);
 // Points on the edge's curve at `samples` + 1 even steps of its interval, ends included.
 std::vector<QZ_VECTOR_t> EdgePoints(QZ_tag_t edge, int samples);
+// Where the vertex is.
+std::array<double, 3> VertexAt(QZ_tag_t vertex);
 // How far the edge's curve strays from the surface: the largest distance over 33 such points.
 double OffSurface(QZ_tag_t edge, QZ_tag_t surf);
 // The face QZ_EDGE_make_faces_from_wire fills the wire body's loop with (it waits for its surface;

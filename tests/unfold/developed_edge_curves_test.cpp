@@ -314,6 +314,35 @@ TEST(DevelopedPointMap, APointOnTheStartLineOffEveryPieceGoesThroughFrameZeroUnp
   EXPECT_EQ(mapped, 0);
 }
 
+// A point on the flat strip's first rail, halfway between two rungs, carried onto a surface that
+// stops just short of that rail (as a neutral surface's own edge stands a chord's sag inside the
+// strip's rail): the line along the piece's normal passes the surface by, and the surface's
+// nearest point stands in when it lies within the point tolerance; farther off, nothing is carried.
+TEST(DevelopedPointMap, ARailPointJustOffTheSurfacesEdgeGoesToItsNearestPoint) {
+  const TWFrameSequence formed = RaisedStrip(TWFrameModeHinged, 5);
+  TWFrameSequence flat;
+  ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&formed, &flat), 1);
+  const TWPoint3 a = flat.first.data[1], b = flat.first.data[2];
+  const TWPoint3 p{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+  for (const double inset : {1e-6, 1e-3}) {
+    SCOPED_TRACE(inset);
+    const QZ_tag_t surface = kbt::BezierPatch(1, 1, 3, {0, inset, 5, 0, 1, 5, 4, inset, 5, 4, 1, 5});
+    TWPoint3 out{};
+    int mapped = -1;
+    ASSERT_NE(TWSMMapFlatPointOntoDevelopedSurface(p, &formed, &flat, surface, &out, &mapped), 0);
+    if (inset < tw::kPointTolerance) {
+      ASSERT_EQ(mapped, 1);
+      EXPECT_NEAR(out.x, 1.5, 1e-12);
+      EXPECT_NEAR(out.y, inset, 1e-12);
+      EXPECT_NEAR(out.z, 5, 1e-12);
+    } else {
+      EXPECT_EQ(mapped, 0);
+    }
+    QZ_tag_t held = surface;
+    QZ_ENTITY_delete(1, &held);
+  }
+}
+
 // Rung j of the flat strip: its rail points 1 apart, and 1 from rung j - 1 (the strip is flat
 // already, so its development keeps every distance).
 void ExpectUnitRungs(const TWFrameSequence &flat, int rungs) {

@@ -13,6 +13,10 @@
 #include <BRepAlgoAPI_Defeaturing.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
+#include <BRepBndLib.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepGProp.hxx>
@@ -54,6 +58,7 @@
 #include <functional>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 
 using namespace qzk;
@@ -381,6 +386,7 @@ struct CornerFill {
 };
 
 constexpr double kFillVolumeTol = 1e-9;  // relative: the fills are exact prisms
+constexpr double kBallClearance = 1e-3;  // relative to the radius: a round's ball that comes nearer cuts in
 // |cos| between an end face's normal and the edge: below the first the face runs along the edge
 // and cannot end the fill; within the second of 1 the face is square across the edge.
 constexpr double kEndCrossing = 1e-3, kSquareEnd = 1e-12;
@@ -715,12 +721,207 @@ Handle(BRepTools_History) step_history(const TopoDS_Shape &before, BRepBuilderAP
 }
 
 
+// Where a round's surface says its ball rolled: the ball's centre for a point on a cylinder, a
+// torus or a sphere whose radius (the torus's minor radius) is the round's; false for any other
+// surface (nothing to measure).
+bool ball_centre(const BRepAdaptor_Surface &sf, double radius, const gp_Pnt &p, gp_Pnt *centre) {
+  const double tol = kBallClearance * radius;
+  switch (sf.GetType()) {
+    case GeomAbs_Cylinder: {
+      const gp_Cylinder c = sf.Cylinder();
+      if (std::fabs(c.Radius() - radius) > tol) return false;
+      const gp_Ax1 &axis = c.Axis();
+      const gp_Vec along(axis.Direction());
+      *centre = axis.Location().Translated(along * gp_Vec(axis.Location(), p).Dot(along));
+      return true;
+    }
+    case GeomAbs_Torus: {
+      const gp_Torus t = sf.Torus();
+      if (std::fabs(t.MinorRadius() - radius) > tol) return false;
+      const gp_Pnt o = t.Location();
+      const gp_Vec z(t.Axis().Direction());
+      gp_Vec q(o, p);
+      q -= z * q.Dot(z);
+      if (q.Magnitude() < Precision::Confusion()) return false;
+      *centre = o.Translated(q.Normalized() * t.MajorRadius());
+      return true;
+    }
+    case GeomAbs_Sphere: {
+      const gp_Sphere b = sf.Sphere();
+      if (std::fabs(b.Radius() - radius) > tol) return false;
+      *centre = b.Location();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether the rounds of contours that meet at a vertex keep their balls clear of the faces every
+// round runs on. Where two rounds meet at a kink, the builder sometimes trims them against each
+// other the wrong way round (which one it takes first decides): the result is a valid solid, but
+// a round's ball then cuts into the face the other round runs on.
+bool balls_clear_at_kinks(const TopoDS_Shape &before, BRepFilletAPI_MakeFillet &mf,
+                          const std::vector<TopoDS_Edge> &rolled) {
+  std::map<const void *, std::set<int>> contours_at;
+  for (const TopoDS_Edge &e : rolled)
+    for (Explorer x(e, TopAbs_VERTEX); x.More(); x.Next()) contours_at[x.Current().TShape().get()].insert(mf.Contour(e));
+  std::set<int> meeting;
+  for (const auto &[vertex, cs] : contours_at)
+    if (cs.size() > 1) meeting.insert(cs.begin(), cs.end());
+  if (meeting.empty()) return true;
+  TopTools_IndexedDataMapOfShapeListOfShape ef;
+  map_shapes_and_ancestors(before, TopAbs_EDGE, TopAbs_FACE, ef, true);
+  std::vector<std::pair<TopoDS_Shape, Bnd_Box>> supports;
+  TopTools_MapOfShape seen;
+  for (const TopoDS_Edge &e : rolled) {
+    if (!ef.Contains(e)) continue;
+    for (const TopoDS_Shape &f : ef.FindFromKey(e)) {
+      if (!seen.Add(f)) continue;
+      Bnd_Box box;
+      BRepBndLib::Add(f, box);
+      supports.emplace_back(f, box);
+    }
+  }
+  constexpr int kSamples = 7;
+  for (int c : meeting) {
+    if (!mf.IsConstant(c)) continue;
+    const double radius = mf.Radius(c);
+    const double least = radius * (1 - kBallClearance);
+    for (int k = 1; k <= mf.NbEdges(c); ++k)
+      for (const TopoDS_Shape &g : mf.Generated(mf.Edge(c, k))) {
+        if (g.ShapeType() != TopAbs_FACE) continue;
+        const TopoDS_Face &face = TopoDS::Face(g);
+        const BRepAdaptor_Surface sf(face);
+        double u0, u1, v0, v1;
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+        gp_Pnt centre;
+        if (!ball_centre(sf, radius, sf.Value(0.5 * (u0 + u1), 0.5 * (v0 + v1)), &centre)) continue;
+        BRepTopAdaptor_FClass2d inside(face, Precision::PConfusion());
+        for (int i = 0; i < kSamples; ++i)
+          for (int j = 0; j < kSamples; ++j) {
+            const double u = u0 + (u1 - u0) * (i + 0.5) / kSamples, w = v0 + (v1 - v0) * (j + 0.5) / kSamples;
+            if (inside.Perform(gp_Pnt2d(u, w)) != TopAbs_IN) continue;
+            if (!ball_centre(sf, radius, sf.Value(u, w), &centre)) continue;
+            const TopoDS_Vertex at = BRepBuilderAPI_MakeVertex(centre).Vertex();
+            for (const auto &[f, box] : supports) {
+              Bnd_Box near = box;
+              near.Enlarge(least);
+              if (near.IsOut(centre)) continue;
+              BRepExtrema_DistShapeShape d(at, f);
+              if (d.IsDone() && d.Value() < least) return false;
+            }
+          }
+      }
+  }
+  return true;
+}
+
+// One run of the fillet builder over the edges in the order given: done when it made every round
+// (no contour left out, no given edge left standing) and, where rounds meet at a kink, their
+// balls stay clear of the faces they run on.
+struct FilletRun {
+  std::unique_ptr<BRepFilletAPI_MakeFillet> mf;
+  int bad = -1;  // view index of the edge at fault
+  int fault = QZ_blend_fault_failed_c;
+  bool done = false, checked_valid = false;
+};
+
+FilletRun run_fillets(const TopoDS_Shape &shape, const TopoView &v, const std::vector<int> &order,
+                      std::map<int, BlendDef> &defs, bool check_valid) {
+  FilletRun r;
+  r.mf = std::make_unique<BRepFilletAPI_MakeFillet>(shape);
+  BRepFilletAPI_MakeFillet &mf = *r.mf;
+  r.bad = order[0];
+  for (int i : order) {
+    const TopoDS_Edge &e = v.edge_shapes[i];
+    const BlendDef &d = defs[i];
+    if (d.kind == QZ_blend_variable_c) {
+      TColgp_Array1OfPnt2d points(1, 2), law(1, 2);
+      if (!variable_law(e, d, &points) || !linear_in_length(e, points, &law)) {
+        r.bad = i;
+        return r;
+      }
+      mf.Add(law, e);
+    } else {
+      mf.Add(d.values.at(0), e);
+    }
+  }
+  try {
+    mf.Build();
+  } catch (const Standard_Failure &) {
+    return r;
+  }
+  if (!mf.IsDone()) {
+    if (mf.NbFaultyContours() > 0 && mf.NbEdges(mf.FaultyContour(1)) > 0) {
+      int k = v.find_edge(mf.Edge(mf.FaultyContour(1), 1));
+      if (k >= 0) r.bad = k;
+    }
+    return r;
+  }
+  TopTools_IndexedMapOfShape left;
+  map_shapes(mf.Shape(), TopAbs_EDGE, left);
+  for (int i : order)
+    if (left.Contains(v.edge_shapes[i])) {
+      r.bad = i;
+      return r;
+    }
+  if (check_valid) {
+    if (!shape_is_valid(mf.Shape(), false)) {
+      r.fault = QZ_blend_fault_invalid_c;
+      return r;
+    }
+    r.checked_valid = true;
+  }
+  std::vector<TopoDS_Edge> rolled;
+  for (int c = 1; c <= mf.NbContours(); ++c)
+    for (int k = 1; k <= mf.NbEdges(c); ++k) rolled.push_back(mf.Edge(c, k));
+  if (!balls_clear_at_kinks(shape, mf, rolled)) return r;
+  r.done = true;
+  return r;
+}
+
+// The edges in an order the builder makes them in: each set of edges that meet (end to end) in the
+// first of its own order or the reverse one that the builder makes alone (sets that meet no other
+// one run the same either way). The sets keep their places.
+std::vector<int> fillet_order(const TopoDS_Shape &shape, const TopoView &v, const std::vector<int> &fillets,
+                              std::map<int, BlendDef> &defs) {
+  std::vector<int> group(fillets.size());
+  for (size_t i = 0; i < fillets.size(); ++i) group[i] = static_cast<int>(i);
+  std::function<int(int)> root = [&](int i) { return group[i] == i ? i : group[i] = root(group[i]); };
+  std::map<const void *, int> first_at;
+  for (size_t i = 0; i < fillets.size(); ++i)
+    for (Explorer x(v.edge_shapes[fillets[i]], TopAbs_VERTEX); x.More(); x.Next()) {
+      auto [it, fresh] = first_at.emplace(x.Current().TShape().get(), static_cast<int>(i));
+      if (!fresh) group[root(static_cast<int>(i))] = root(it->second);
+    }
+  std::vector<std::vector<int>> sets;
+  std::map<int, size_t> set_of;
+  for (size_t i = 0; i < fillets.size(); ++i) {
+    auto [it, fresh] = set_of.emplace(root(static_cast<int>(i)), sets.size());
+    if (fresh) sets.emplace_back();
+    sets[it->second].push_back(fillets[i]);
+  }
+  if (sets.size() == 1) return std::vector<int>(fillets.rbegin(), fillets.rend());
+  std::vector<int> order;
+  for (const std::vector<int> &set : sets) {
+    std::vector<int> chosen = set;
+    if (set.size() > 1 && !run_fillets(shape, v, set, defs, true).done) {
+      const std::vector<int> back(set.rbegin(), set.rend());
+      if (run_fillets(shape, v, back, defs, true).done) chosen = back;
+    }
+    order.insert(order.end(), chosen.begin(), chosen.end());
+  }
+  return order;
+}
+
 // The blends made by the fillet and chamfer builders: the shape, its history and the blend faces;
-// on failure *fault and the view index of the edge at fault.
+// on failure *fault and the view index of the edge at fault. *checked_valid: the shape was found
+// valid on the way.
 void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vector<QZ_tag_t> &edge_tags,
                   const std::vector<int> &fillets, const std::vector<int> &chamfers, std::map<int, BlendDef> &defs,
                   TopoDS_Shape *result, Handle(BRepTools_History) *out_history, std::vector<Made> *out_made, int *fault,
-                  int *fault_edge) {
+                  int *fault_edge, bool *checked_valid) {
   auto failed = [&](int code, int edge_index) {
     *fault = code;
     *fault_edge = edge_index;
@@ -729,35 +930,24 @@ void build_blends(Session &s, QZ_tag_t body, const TopoView &v, const std::vecto
   TopoDS_Shape shape = body_data(s, body)->shape;
   Handle(BRepTools_History) history = new BRepTools_History();
   std::vector<Made> made;
+  *checked_valid = false;
   if (!fillets.empty()) {
-    BRepFilletAPI_MakeFillet mf(shape);
+    // Where rounds meet, what the builder makes can hang on the order it takes them in: the other
+    // order is tried when the first fails, so that the body's own order of its edges does not
+    // decide whether (or how) a set of rounds is made.
+    FilletRun run = run_fillets(shape, v, fillets, defs, fillets.size() > 1);
+    if (!run.done && fillets.size() > 1) {
+      const std::vector<int> order = fillet_order(shape, v, fillets, defs);
+      if (order != fillets) {
+        FilletRun other = run_fillets(shape, v, order, defs, true);
+        if (other.done) run = std::move(other);
+      }
+    }
+    if (!run.done) return failed(run.fault, run.bad);
+    BRepFilletAPI_MakeFillet &mf = *run.mf;
+    *checked_valid = run.checked_valid && chamfers.empty();
     std::vector<std::pair<TopoDS_Shape, QZ_tag_t>> sources;
-    for (int i : fillets) {
-      const TopoDS_Edge &e = v.edge_shapes[i];
-      const BlendDef &d = defs[i];
-      if (d.kind == QZ_blend_variable_c) {
-        TColgp_Array1OfPnt2d points(1, 2), law(1, 2);
-        if (!variable_law(e, d, &points) || !linear_in_length(e, points, &law))
-          return failed(QZ_blend_fault_failed_c, i);
-        mf.Add(law, e);
-      } else {
-        mf.Add(d.values.at(0), e);
-      }
-      sources.emplace_back(e, edge_tags[i]);
-    }
-    try {
-      mf.Build();
-    } catch (const Standard_Failure &) {
-      return failed(QZ_blend_fault_failed_c, fillets[0]);
-    }
-    if (!mf.IsDone()) {
-      int bad = fillets[0];
-      if (mf.NbFaultyContours() > 0 && mf.NbEdges(mf.FaultyContour(1)) > 0) {
-        int k = v.find_edge(mf.Edge(mf.FaultyContour(1), 1));
-        if (k >= 0) bad = k;
-      }
-      return failed(QZ_blend_fault_failed_c, bad);
-    }
+    for (int i : fillets) sources.emplace_back(v.edge_shapes[i], edge_tags[i]);
     // The builder rolls each blend on along the edges that run on tangentially from it: the faces
     // it makes there are blend faces too, each traced to the edge it replaced.
     for (int c = 1; c <= mf.NbContours(); ++c)
@@ -827,7 +1017,9 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
   Handle(BRepTools_History) history;
   std::vector<Made> made;
   int fault = QZ_blend_fault_no_fault_c, fault_edge = -1;
-  build_blends(s, body, v, br.bd->edges, fillets, chamfers, defs, &shape, &history, &made, &fault, &fault_edge);
+  bool checked_valid = false;
+  build_blends(s, body, v, br.bd->edges, fillets, chamfers, defs, &shape, &history, &made, &fault, &fault_edge,
+               &checked_valid);
   // Corner fills stand in where the builder failed or rolled past an edge's ends.
   const std::vector<CornerFill> fills = corner_fills(s, body, br.bd->shape, v, defs);
   if (!fills.empty()) {
@@ -843,6 +1035,7 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
       std::vector<Made> by_fills;
           if (join_fills(br.bd->shape, v, tags, fills, &joined, &h, &by_fills)) {
         shape = joined;
+        checked_valid = false;
         history = h;
         made = by_fills;
         fault = QZ_blend_fault_no_fault_c;
@@ -855,7 +1048,7 @@ QZ_error_t fix_blends(Session &s, QZ_tag_t body, bool separate, Fixed *out) {
     }
   }
   if (fault != QZ_blend_fault_no_fault_c) return fail(fault, fault_edge);
-  if (!shape_is_valid(shape, false)) return fail(QZ_blend_fault_invalid_c, -1);
+  if (!checked_valid && !shape_is_valid(shape, false)) return fail(QZ_blend_fault_invalid_c, -1);
   if (separate) {
     hand_out_separately(s, v, br.bd->faces, history, made, out);
     return QZ_ERROR_no_errors;
