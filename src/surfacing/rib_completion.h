@@ -34,7 +34,6 @@
 [[nodiscard]] int KrMCompleteRibBySheets(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
                                          int featureType);
 // Which way KrMCompleteRibBySheets finds the cells: as regions of one general body of the target and
-// the sheets, or as solids cut from the slab between the caps (the default while the kernel's round
-// of the general body's gusset depends on the order of its edges).
+// the sheets (the default), or as solids cut from the slab between the caps (kept to compare).
 void KrMSetRibCellsAsSolids(bool on);
 [[nodiscard]] bool KrMRibCellsAsSolids();

@@ -1,8 +1,8 @@
 // The completion of a rib to next from its three sheets. The material it adds is the cells of
 // space that the target, the two cap sheets and the side sheet enclose in front of the kept side
-// faces. One way the cells are the regions of one general body made of the target and the
+// faces. By default the cells are the regions of one general body made of the target and the
 // sheets: those behind the kept faces are made solid, the faces that then part no solid from void
-// go, and the manifold pieces are united again. The other way (the default for now) finds the
+// go, and the manifold pieces are united again. The other way, kept to compare the two, finds the
 // cells as solids: the slab between the caps less the target, cut by the side sheet. A piece in
 // front of a kept face (and not behind it too) that stays clear of the slab's rim is enclosed; a
 // piece reaching the rim would be open to the space outside the caps, which never becomes material.
@@ -257,7 +257,7 @@ int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, uns
 
 namespace {
 
-bool gCellsAsSolids = true;
+bool gCellsAsSolids = false;
 
 int CompleteByCellsAsSolids(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
                             int featureType) {

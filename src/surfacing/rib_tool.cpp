@@ -130,7 +130,10 @@ int KrMSweepProfileToSheet(int profile, const TWVector3 &extent, SweptSheet *out
   if (from.size() != copied.size()) return false;
   std::map<int, int> toWorking;
   for (size_t i = 0; i < from.size(); ++i) toWorking[copied[i]] = from[i];
-  (void)TWConvertSheetToWireBody(out->body.Get());
+  (void)TWConvertSheetToWireBody(out->body.Get());  // says nothing of a face that stayed
+  // Swept, a copy that kept a face would make a solid of the sheet.
+  int type = 0;
+  if (QZ_BODY_ask_type(out->body.Get(), &type) != QZ_ERROR_no_errors || type != QZ_BODY_type_wire_c) return false;
   // The laterals face one way only when every edge runs on from the one before it.
   if (copied.size() > 1 && QZ_EDGE_propagate_orientation(copied.front()) != QZ_ERROR_no_errors) return false;
   TW_BODY_save_to_file(out->body.Get(), "wire_pre_sweep");

@@ -157,15 +157,6 @@ TEST(GeneralCells, DeletingTheFaceBetweenCellsMergesThem) {
   QZ_ENTITY_delete(1, &block);
 }
 
-// The sheets closing the room x 5..8, y -2..2, z 2..6 against the block's side x = 5: caps at z 2
-// and 6 (reaching `over` past the room's far wall), walls at y -2 and 2 and x 8.
-std::vector<QZ_tag_t> RoomSheets(double over) {
-  return {kbt::SheetZ(3 + over, 4, 6.5 + over / 2, 0, 2), kbt::SheetZ(3 + over, 4, 6.5 + over / 2, 0, 6),
-          kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, -2, 4),
-          kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, 2, 4),
-          kbt::Turned(kbt::SheetZ(4, 4, 0, 0, 0), 0, 1, 0, 90, 8, 0, 4)};
-}
-
 // The face of the body in the plane coordinate[axis] == value whose box spans the room's
 // y -2..2, z 2..6 (the room's far wall, or the piece of the block's side it closes on).
 QZ_tag_t RoomFaceAt(QZ_tag_t body, int axis, double value) {
@@ -187,7 +178,7 @@ TEST(GeneralCells, ARoomClosedBySheetsOutsideTheSolidIsAVoidCell) {
   for (double over : {0.0, 1.0}) {
     SCOPED_TRACE(over);
     QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
-    ASSERT_EQ(Unite(block, RoomSheets(over)), QZ_boolean_result_success_c);
+    ASSERT_EQ(Unite(block, kbt::RoomSheets(over)), QZ_boolean_result_success_c);
     EXPECT_EQ(kfix::TypeOf(block), QZ_BODY_type_general_c);
     EXPECT_EQ(SolidRegions(block), 1);
     EXPECT_EQ(Ask(QZ_BODY_ask_regions, block).size(), 3u);  // the outside, the block, the room
@@ -255,7 +246,7 @@ TEST(GeneralCells, AFaceClosingAVoidCellKeepsItsSheetsNormal) {
   GeneralTopology on(QZ_LOGICAL_true);
   for (double degrees : {90.0, -90.0}) {  // the far wall's normal +x (out of the room), -x (into it)
     SCOPED_TRACE(degrees);
-    std::vector<QZ_tag_t> sheets = RoomSheets(0);
+    std::vector<QZ_tag_t> sheets = kbt::RoomSheets(0);
     QZ_ENTITY_delete(1, &sheets[4]);
     sheets[4] = kbt::Turned(kbt::SheetZ(4, 4, 0, 0, 0), 0, 1, 0, degrees, 8, 0, 4);
     const double normal = NormalX(Ask(QZ_BODY_ask_faces, sheets[4])[0]);

@@ -337,6 +337,12 @@ void Imprint(QZ_tag_t face, QZ_tag_t curve, double t0, double t1) {
   QZ_MEMORY_free(faces);
 }
 
+std::vector<QZ_tag_t> RoomSheets(double over) {
+  return {SheetZ(3 + over, 4, 6.5 + over / 2, 0, 2), SheetZ(3 + over, 4, 6.5 + over / 2, 0, 6),
+          Turned(SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, -2, 4), Turned(SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, 2, 4),
+          Turned(SheetZ(4, 4, 0, 0, 0), 0, 1, 0, 90, 8, 0, 4)};
+}
+
 QZ_tag_t PolylineWire(const std::vector<std::array<double, 3>> &points) {
   std::vector<QZ_tag_t> lines;
   std::vector<QZ_INTERVAL_t> bounds;

@@ -69,6 +69,10 @@ QZ_tag_t Turned(QZ_tag_t body, double x, double y, double z, double degrees, dou
                 double dz = 0);
 // A rectangular sheet centred at c with its normal along +z (or -z when down).
 QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down = false);
+// The sheets closing a room x 5..8, y -2..2, z 2..6 against the side x = 5 of a 10 block centred
+// on the origin: caps at z 2 and 6 (reaching `over` past the room's far wall), walls at y -2 and 2
+// and the far wall at x 8.
+std::vector<QZ_tag_t> RoomSheets(double over = 0);
 // The face of the body whose box lies in the plane coordinate[axis] == value (0 when none).
 QZ_tag_t FaceAt(QZ_tag_t body, int axis, double value);
 // All such faces.

@@ -254,6 +254,31 @@ TEST(RibTool, ClosedProfileBecomesABlock) {
   ExpectNoWorkingAttributes(target);
 }
 
+// A rib to a depth sweeps a wire copy of its profile; a profile given as a sheet whose face will
+// not leave the copy would be swept into a solid of a sheet: the rib fails, and the target and the
+// session are as they were.
+TEST(RibTool, AProfileThatStaysASheetFailsTheRib) {
+  const QZ_tag_t target = MakeTallL();
+  const QZ_VECTOR_t corners[4] = {{{20, 10, 5}}, {{30, 10, 5}}, {{30, 10, 15}}, {{20, 10, 15}}};
+  QZ_BODY_sheet_planar_o_t so{};
+  so.o_t_version = 1;
+  so.plane.location = corners[0];
+  so.plane.axis = QZ_VECTOR_t{{0, 1, 0}};
+  QZ_tag_t profile = 0;
+  ASSERT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  const size_t bodies = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
+  const double depth = 5;
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete_from_sheet_body", QZ_ERROR_bad_argument), 0);
+  EXPECT_EQ(Rib(target, profile, {2, 0, &depth}), 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_NEAR(Volume(target), 9500, 1e-9);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, target).size(), faces);
+  ExpectValid(target);
+  ExpectNoWorkingAttributes(target);
+  EXPECT_EQ(Bodies(), bodies);
+  EXPECT_EQ(kfix::TypeOf(profile), QZ_BODY_type_sheet_c);  // the profile as given
+}
+
 // The tool of a web or of a rib to a depth, measured by itself: the profile swept along the extent
 // and thickened. A web from the line (-3, 0, 15)-(3, 0, 15) swept down and 1 thick: to a depth of
 // 5 it is 6 x 5 x 1, its far face a bottom cap; to next it runs past the box's far side by the

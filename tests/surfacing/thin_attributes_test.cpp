@@ -270,16 +270,17 @@ TEST(RibFaceSets, EncloseTheRoomInFrontOfAKeptFace) {
     double x;  // the plane x = x of the kept face
     int result, reason, solidRegions;
   } rows[] = {{5, 1, 0, 2}, {8, 0, 17, 1}};
+  // Put back on every path, so that a failed assertion does not leave it on for later tests.
+  struct GeneralTopologyRestored {
+    QZ_logical_t was = QZ_LOGICAL_false;
+    GeneralTopologyRestored() { (void)QZ_SESSION_ask_general_topology(&was); }
+    ~GeneralTopologyRestored() { (void)QZ_SESSION_set_general_topology(was); }
+  } restored;
   for (const Row &row : rows) {
     SCOPED_TRACE(row.x);
-    QZ_logical_t was = QZ_LOGICAL_false;
-    ASSERT_EQ(QZ_SESSION_ask_general_topology(&was), 0);
     ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_true), 0);
     const QZ_tag_t block = kbt::Block(10, 10, 10, 0, 0, 0);
-    std::vector<QZ_tag_t> sheets = {kbt::SheetZ(3, 4, 6.5, 0, 2), kbt::SheetZ(3, 4, 6.5, 0, 6),
-                                    kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, -2, 4),
-                                    kbt::Turned(kbt::SheetZ(3, 4, 0, 0, 0), 1, 0, 0, 90, 6.5, 2, 4),
-                                    kbt::Turned(kbt::SheetZ(4, 4, 0, 0, 0), 0, 1, 0, 90, 8, 0, 4)};
+    std::vector<QZ_tag_t> sheets = kbt::RoomSheets();
     QZ_BODY_boolean_o_t options;
     ASSERT_EQ(QZ_BODY_boolean_o_m(&options), 0);
     options.function = QZ_boolean_unite_c;
@@ -300,7 +301,6 @@ TEST(RibFaceSets, EncloseTheRoomInFrontOfAKeptFace) {
     EXPECT_EQ(KrMEncloseVoidsBehindFaces(&faces, 2), row.result);
     EXPECT_EQ(KrMGetRibState().failureReason, row.reason);
     EXPECT_EQ(kfix::SolidRegions(block), row.solidRegions);
-    EXPECT_EQ(QZ_SESSION_set_general_topology(was), 0);
     EXPECT_EQ(QZ_ENTITY_delete(1, &block), 0);
   }
 }
