@@ -138,6 +138,66 @@ TEST(TinyNotch, ASideMovedLevelWithANotchBesideItTakesTheWallAway) {
   QZ_ENTITY_delete(1, &plate);
 }
 
+// The tongue's side moved back by the notch's width first (the face offset), so that the notch,
+// 2e-6 by 1e-6, reaches from the side to the corner it left: on the shoulder built by booleans
+// and on one extruded from its outline (vertices claiming no room), with the library's options
+// (merging, the default reach) and without. The notch is cut exactly, its bottom in y = -1e-6 and
+// the side still one plane, taking 2e-12: the extruded plate under the default reach once came
+// out with no notch, the side twisted into the corner and 3e-6 gone, reported as success (the
+// volume taken is now held to what the tool's box can hold, and the exact run decides).
+TEST(TinyNotch, ACornerNotchBesideASideMovedBackIsCutExactly) {
+  const double w = 2e-6;
+  struct Row {
+    bool extruded, merge;
+    double reach;
+  };
+  const Row rows[] = {{true, true, 1e-5}, {true, false, 1e-5}, {true, true, 0}, {true, false, 0},
+                      {false, true, 1e-5}, {false, false, 0}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(testing::Message() << (row.extruded ? "extruded" : "by booleans") << " merge " << row.merge
+                                    << " reach " << row.reach);
+    QZ_tag_t plate = 0;
+    if (row.extruded) {
+      const kbt::PolygonSheet outline = kbt::MakePolygonSheet(
+          {{-10, -5, 0}, {10, -5, 0}, {10, 0, 0}, {5, 0, 0}, {5, 5, 0}, {-5, 5, 0}, {-5, 0, 0}, {-10, 0, 0}});
+      const QZ_VECTOR_t up{{0, 0, 1}};
+      const QZ_BODY_extrude_o_t o{1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0.0},
+                                  {QZ_bound_type_distance_c, QZ_LOGICAL_true, 1.0}};
+      ASSERT_EQ(QZ_BODY_extrude(outline.sheet, &up, &o, &plate, nullptr, nullptr), 0);
+      QZ_tag_t sheet = outline.sheet;
+      QZ_ENTITY_delete(1, &sheet);
+    } else {
+      plate = Shoulder();
+    }
+    const QZ_tag_t side = kbt::FaceAt(plate, 0, 5);
+    ASSERT_NE(side, 0);
+    const double back = -w;
+    ASSERT_EQ(QZ_FACE_offset(1, &side, &back, 1e-8, QZ_LOGICAL_false), 0);
+    const double before = kfix::Volume(plate);
+    ASSERT_NEAR(before, 150 - 5 * w, 1e-11);
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, plate);
+    QZ_tag_t tool = kbt::Block(w, 3e-6, 1 + 1e-5, 5 - w / 2, 0.5e-6, -1e-5);
+    QZ_BODY_boolean_o_t o;
+    ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+    o.function = QZ_boolean_subtract_c;
+    o.default_tol = row.reach;
+    o.merge_imprinted = row.merge ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+    int n = 0;
+    QZ_tag_t *bodies = nullptr;
+    EXPECT_EQ(QZ_BODY_boolean(plate, 1, &tool, &o, &n, &bodies), QZ_ERROR_no_errors);
+    QZ_MEMORY_free(bodies);
+    EXPECT_NEAR(kfix::Volume(plate), before - w * 1e-6 * 1, 1e-10);
+    EXPECT_NE(FaceSpanning(plate, 1, -1e-6, 5 - w, 5), 0);  // the notch's bottom
+    EXPECT_GT(kfix::Ask(QZ_BODY_ask_faces, plate).size(), faces.size());
+    ASSERT_TRUE(kfix::Alive(side));
+    const QZ_BOX_t b = ktest::Box(side);
+    EXPECT_NEAR(b.coord[0], 5 - w, 1e-12);
+    EXPECT_NEAR(b.coord[3], 5 - w, 1e-12);
+    kfix::ExpectValid(plate);
+    QZ_ENTITY_delete(1, &plate);
+  }
+}
+
 }  // namespace
 
 }  // namespace tiny_notch_test

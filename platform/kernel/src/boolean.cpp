@@ -286,7 +286,8 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   // the history over every sub-shape of the inputs once more.
   if (held.holds_any() || general_paths_only()) history = chain_histories(*r.subs, history, put_back);
   out->failed = !merge_and_check(r, restored, history, out);
-  if (!out->failed && r.solids && !check_inverted && !volume_moves_soundly(r.function, r.target, out->result))
+  if (!out->failed && r.solids && !check_inverted &&
+      !volume_moves_soundly(r.function, r.target, out->result, tools_room(r.tools, r.fuzzy)))
     out->failed = out->grown = true;
   if (!out->failed && cut_lost) out->failed = out->lost = true;
   return QZ_ERROR_no_errors;

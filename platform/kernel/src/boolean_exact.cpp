@@ -109,10 +109,24 @@ VolumeChange volume_change(const TopoDS_Shape &before, const TopoDS_Shape &after
   return v;
 }
 
-bool volume_moves_soundly(int function, const TopoDS_Shape &target, const TopoDS_Shape &result) {
+bool volume_moves_soundly(int function, const TopoDS_Shape &target, const TopoDS_Shape &result, double tools_room) {
   const VolumeChange v = volume_change(target, result);
-  if (function == QZ_boolean_unite_c) return v.change >= -v.noise;
+  if (function == QZ_boolean_unite_c) return v.change >= -v.noise && v.change <= tools_room + v.noise;
+  if (function == QZ_boolean_subtract_c) return v.change <= v.noise && -v.change <= tools_room + v.noise;
   return v.change <= v.noise;
+}
+
+double tools_room(const std::vector<TopoDS_Shape> &tools, double reach) {
+  double room = 0;
+  for (const TopoDS_Shape &t : tools) {
+    Bnd_Box box;
+    BRepBndLib::Add(t, box, false);
+    if (box.IsVoid()) continue;
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    room += (x1 - x0 + 2 * reach) * (y1 - y0 + 2 * reach) * (z1 - z0 + 2 * reach);
+  }
+  return room;
 }
 
 std::vector<TopoDS_Shape> tightened_copies(const std::vector<TopoDS_Shape> &shapes, Handle(BRepTools_History) *history) {

@@ -20,8 +20,13 @@ struct VolumeChange {
 VolumeChange volume_change(const TopoDS_Shape &before, const TopoDS_Shape &after);
 
 // False when the result of the boolean (QZ_boolean_*_c) of solids on the target moved the
-// target's volume the way that boolean never does, beyond the integration's rounding.
-bool volume_moves_soundly(int function, const TopoDS_Shape &target, const TopoDS_Shape &result);
+// target's volume the way that boolean never does, or by more than the tools' room holds (a
+// union adds, a subtraction takes, at most what lies inside the tools), beyond the integration's
+// rounding.
+bool volume_moves_soundly(int function, const TopoDS_Shape &target, const TopoDS_Shape &result, double tools_room);
+
+// The volume of the tools' boxes grown by the reach: no boolean with them changes more.
+double tools_room(const std::vector<TopoDS_Shape> &tools, double reach);
 
 // Copies of the shapes whose edges and vertices claim only the room their geometry needs (the
 // edges' curves' spread from their curves on the faces, the vertices' spread from the edges'
