@@ -320,47 +320,38 @@ TEST(ReliefRebuild, ARipReliefOfEqualSidesClosesByMovingItsBottomOut) {
 
 // A bend without relief values gets a relief 2e-6 wide and no deeper than the shoulder: the
 // tongue's side goes back by the width and the notch's bottom, cut 1e-6 deep, is pushed back
-// level with the shoulder, held apart from it. Where the kernel loses a notch this small inside
-// its tolerances the rebuild must refuse and give the part back as it came, never answer success
-// with nothing cut and the side disturbed.
-TEST(ReliefRebuild, ABendWithoutReliefValuesGetsAMicrometreReliefOrARefusal) {
+// level with the shoulder, held apart from it by a no-merge edge.
+TEST(ReliefRebuild, ABendWithoutReliefValuesGetsAMicrometreRelief) {
+  constexpr double kWidth = 2e-6;
   Shoulder s = MakeShoulder();
   const QZ_tag_t tongueSide = kbt::FaceAt(s.body, 0, 5);
   ASSERT_TRUE(s.edge && tongueSide);
   smfix::LBracket bend = smfix::MakeLBracket();
   ASSERT_EQ(TWSMBendHasBendReliefAttribute(bend.outerBend, nullptr, nullptr, nullptr), 0);
-  const snap::Part before = snap::Take(s.body);
-  const QZ_BOX_t sideBefore = ktest::Box(tongueSide);
   int edge = s.edge;
-  const int status = TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend);
+  ASSERT_EQ(TWSTSMRebuildBendReliefAtEdge(&edge, bend.outerBend), 0);
+  EXPECT_EQ(edge, static_cast<int>(s.edge));
   kfix::ExpectValid(s.body);
-  if (status != 0) {
-    EXPECT_EQ(status, static_cast<int>(0x80004005));
-    EXPECT_EQ(edge, static_cast<int>(s.edge));
-    EXPECT_EQ(snap::Diff(before, snap::Take(s.body)), "");
-    EXPECT_NEAR(kfix::Volume(s.body), 150, 1e-12);
-    const QZ_BOX_t sideAfter = ktest::Box(tongueSide);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(sideAfter.coord[i], sideBefore.coord[i]) << i;
-    std::set<TWSMFaceSetRecord> records;
-    TAG_LIST bends;
-    (void)KrMGetSTSMBendReliefAttributeInfo(tongueSide, &records, &bends, 0);
-    EXPECT_TRUE(records.empty()) << "no relief recorded on the side";
-  } else {
-    constexpr double kWidth = 2e-6;
-    EXPECT_NEAR(kfix::Volume(s.body), 150 - 5 * kWidth, 1e-9);
-    // The side stays one plane, moved back by the width.
-    EXPECT_TRUE(BoxIs(tongueSide, {5 - kWidth, 0, 0, 5 - kWidth, 5, 1}, 1e-10));
-    bool held = false;
-    for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, s.body)) held = held || HasNoMerge(e);
-    EXPECT_TRUE(held) << "the relief's bottom is held apart from the shoulder";
-    std::set<TWSMFaceSetRecord> records;
-    TAG_LIST bends;
-    ASSERT_EQ(KrMGetSTSMBendReliefAttributeInfo(tongueSide, &records, &bends, 0), 0);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records.begin()->kind, 51);
-    EXPECT_EQ(records.begin()->width, kWidth);
-    EXPECT_EQ(records.begin()->depth, 0.0);
-  }
+  // 2e-6 x 5 off the tongue; the notch closed again by its bottom.
+  EXPECT_NEAR(kfix::Volume(s.body), 150 - 5 * kWidth, 1e-9);
+  // The side stays one plane, moved back by the width.
+  EXPECT_TRUE(BoxIs(tongueSide, {5 - kWidth, 0, 0, 5 - kWidth, 5, 1}, 1e-10));
+  // The notch's bottom lies in the shoulder's plane across the width, a face of its own.
+  QZ_tag_t bottom = 0;
+  for (QZ_tag_t f : kbt::FacesAt(s.body, 1, 0))
+    if (BoxIs(f, {5 - kWidth, 0, 0, 5, 0, 1}, 1e-10)) bottom = f;
+  ASSERT_TRUE(bottom);
+  const QZ_tag_t held = smfix::CommonEdge(bottom, s.shoulder);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(HasNoMerge(held)) << "the relief's bottom is held apart from the shoulder";
+  std::set<TWSMFaceSetRecord> records;
+  TAG_LIST bends;
+  ASSERT_EQ(KrMGetSTSMBendReliefAttributeInfo(tongueSide, &records, &bends, 0), 0);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records.begin()->kind, 51);
+  EXPECT_EQ(records.begin()->width, kWidth);
+  EXPECT_EQ(records.begin()->depth, 0.0);
+  EXPECT_EQ(records.begin()->faces.count(bottom), 1u);
   QZ_tag_t bodies[2] = {s.body, bend.body};
   QZ_ENTITY_delete(2, bodies);
 }
