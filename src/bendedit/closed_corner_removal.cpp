@@ -396,7 +396,7 @@ int TWSMRemoveClosedCornerAtBend(int baseFace, int bend, int flangeFace, int out
   int heldBack = 0;
   for (int c : chainFaces) {
     int common = 0;
-    if (TWSMFindCommonEdgeOfFaces(c, bend, &common) || !IsClosedCornerEdge(common)) continue;
+    if (TWSMFindCommonEdgeOfFaces(c, bend, &common) || !TWSMIsCornerEdge(common)) continue;
     if (chainFaces.size() > 2) {
       TAG_LIST one;
       one.add(c);

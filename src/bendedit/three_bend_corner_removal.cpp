@@ -233,13 +233,13 @@ int TWSMRemoveClosedCornerFromFaces(TAG_LIST *faces, int values[3]) {
         if (outer && bends.size() < 3) bends.push_back(h);
         int common = 0;
         if (TWSMFindCommonEdgeOfFaces(h, g, &common)) return TW_E_FAIL;
-        if (IsClosedCornerEdge(common) && atBends.size() < 3) {
+        if (TWSMIsCornerEdge(common) && atBends.size() < 3) {
           atBends.push_back(g);
           break;
         }
       } else if (IsSMFace(h)) {
         int common = 0;
-        if (TWSMFindCommonEdgeOfFaces(h, g, &common) == 0 && IsClosedCornerEdge(common) && atFaces.size() < 4) {
+        if (TWSMFindCommonEdgeOfFaces(h, g, &common) == 0 && TWSMIsCornerEdge(common) && atFaces.size() < 4) {
           atFaces.push_back(g);
           break;
         }

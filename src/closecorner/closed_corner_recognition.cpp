@@ -15,6 +15,7 @@
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "moniker/sync_data.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/feature_codes.h"
 #include "sheetmetal/other_layer_faces.h"
@@ -30,12 +31,6 @@ bool IsLayer(int f) { return TWSMHasSMLayerFaceAttribute(f, nullptr) != 0; }
 bool IsSMFace(int f) { return TWSMHasSMFaceAttribute(f, nullptr) != 0; }
 bool IsBend(int f) { return TWSMHasSMBendAttribute(f, nullptr) != 0; }
 bool Adjacent(int a, int b) { return TWSMIsFaceOfEntity(a, b) != 0; }
-
-// Role 3 or 19: an edge that bounds a relief cut.
-bool IsCornerEdge(int edge) {
-  int role = 0;
-  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
-}
 
 bool Faces(int entity, std::vector<int> *out) {
   TAG_LIST list;
@@ -90,14 +85,14 @@ int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge) {
         if (!Contains(bends, g)) bends.push_back(g);
         int edge = 0;
         if (TWSMFindCommonEdgeOfFaces(g, f, &edge)) return TW_E_FAIL;
-        if (IsCornerEdge(edge)) {
+        if (TWSMIsCornerEdge(edge)) {
           bendSide.emplace_back(g, f);
           break;
         }
       } else if (IsSMFace(g)) {
         int edge = 0;
         if (TWSMFindCommonEdgeOfFaces(g, f, &edge)) return TW_E_FAIL;
-        if (IsCornerEdge(edge) && faceSide.size() < 3) {
+        if (TWSMIsCornerEdge(edge) && faceSide.size() < 3) {
           faceSide.push_back(f);
           break;
         }
@@ -121,7 +116,7 @@ int TWSMFindCornerEdgeFromFaces(TAG_LIST *faces, int *cornerEdge) {
       TAG_LIST edges;
       if (!query_topology(f, TWEdgeClass, &edges)) return TW_E_FAIL;
       for (int e : edges.to_vector())
-        if (IsCornerEdge(e)) {
+        if (TWSMIsCornerEdge(e)) {
           *cornerEdge = e;
           break;
         }
@@ -164,7 +159,7 @@ int TWSMCollect2BendCornerMapFaces(int bendA, int bendB, int flangeA, int flange
     TAG_LIST edges;
     if (!query_topology(treatmentFace, TWEdgeClass, &edges)) return TW_E_FAIL;
     for (int e : edges.to_vector()) {
-      if (!IsCornerEdge(e)) continue;
+      if (!TWSMIsCornerEdge(e)) continue;
       QZ_tag_t vs[2] = {0, 0};
       if (QZ_EDGE_ask_vertices(e, vs) || !vs[0] || !vs[1]) return TW_E_FAIL;
       const int v0 = vs[0], v1 = vs[1];

@@ -25,6 +25,7 @@
 #include "moniker/name_pairs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_angle.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/closed_corner_faces.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/edge_face_predicates.h"
@@ -538,7 +539,7 @@ int CCloseCornerControl_2::AddNonMergeAttributes() {
     int relief = 0;
     for (int i = 0; i < edges.count() && !relief; ++i) {
       int role = 0, ends[2] = {0, 0};
-      if (edges[i] && TWSMHasCloseCornerAttribute(edges[i], &role) && role == 3 && EdgeVertices(edges[i], ends) &&
+      if (edges[i] && TWSMHasCloseCornerAttribute(edges[i], &role) && role == TWSMCornerRoleCornerEdge && EdgeVertices(edges[i], ends) &&
           ((TWSMEntityHasFace(ends[0], BendA) && TWSMEntityHasFace(ends[1], BendB)) ||
            (TWSMEntityHasFace(ends[0], BendB) && TWSMEntityHasFace(ends[1], BendA))))
         relief = edges[i];

@@ -47,8 +47,10 @@ int RoleOf(int entity) {
   int role = 0;
   return TWSMHasCloseCornerAttribute(entity, &role) ? role : 0;
 }
-bool IsSideRole(int role) { return role == 1 || role == 2; }
-bool IsTreatmentRole(int role) { return role == 3 || (role >= 16 && role <= 18); }
+bool IsSideRole(int role) { return role == TWSMCornerRoleFirstSideEdge || role == TWSMCornerRoleSecondSideEdge; }
+bool IsTreatmentRole(int role) {
+  return role == TWSMCornerRoleCornerEdge || (role >= TWSMCornerRoleSlotEdge && role <= TWSMCornerRoleRectangleEdge);
+}
 
 bool EdgeEnds(int edge, TWPoint3 *x1, TWPoint3 *x2) {
   int v[2] = {0, 0};
@@ -169,8 +171,8 @@ int TWSMRemapCornerEdges(TWTagPairArray *map, const TAG_LIST &bendEdges, int fac
   std::vector<int> byRole[3];
   for (int edge : met) {
     const int role = RoleOf(edge);
-    if (role == 1) byRole[0].push_back(edge);
-    else if (role == 2) byRole[1].push_back(edge);
+    if (role == TWSMCornerRoleFirstSideEdge) byRole[0].push_back(edge);
+    else if (role == TWSMCornerRoleSecondSideEdge) byRole[1].push_back(edge);
     else if (IsTreatmentRole(role)) byRole[2].push_back(edge);
   }
   const int i = TWPairArrayFindByFirst(map, e), j = reached ? TWPairArrayFindByFirst(map, reached) : -1;
@@ -199,7 +201,10 @@ int TWSMRemapCornerEdges(TWTagPairArray *map, const TAG_LIST &bendEdges, int fac
     if (step == fin || edge == last) break;
     at = step;
     const int role = RoleOf(edge);
-    const int k = role == 1 ? 0 : role == 2 ? 1 : IsTreatmentRole(role) ? 2 : -1;
+    const int k = role == TWSMCornerRoleFirstSideEdge    ? 0
+                  : role == TWSMCornerRoleSecondSideEdge ? 1
+                  : IsTreatmentRole(role)                ? 2
+                                                         : -1;
     if (k >= 0) {
       if (used[k] < byRole[k].size()) {
         const int p = TWPairArrayFindByFirst(map, byRole[k][used[k]++]);
@@ -347,9 +352,9 @@ int TWSMRecreateClosedCornersOfFace(int bend, int *faceA, int *faceB, TWTagPairA
       for (int edge : vertexEdges.to_vector()) {
         if (edge == e || (!TWSMIsFaceOfEdge(edge, faces[0]) && !TWSMIsFaceOfEdge(edge, faces[1]))) continue;
         const int role = RoleOf(edge);
-        if (role == 1 && !r) r = edge;
+        if (role == TWSMCornerRoleFirstSideEdge && !r) r = edge;
         else if (IsTreatmentRole(role) && !p) p = edge;
-        else if (role == 19 && !q) q = edge;
+        else if (role == TWSMCornerRoleClosingEdge && !q) q = edge;
         if (r || (p && q)) break;
       }
       double d = 0;

@@ -7,6 +7,7 @@
 #include "kernelaccess/face_normals.h"
 #include "base/common.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/other_layer_faces.h"
 
@@ -49,11 +50,6 @@ int SurfaceClass(int face) {
 }
 
 bool IsNonSMFace(int face) { return !TWSMHasSMFaceAttribute(face, nullptr) && !TWSMHasSMBendAttribute(face, nullptr); }
-
-bool IsClosedCornerEdge(int edge) {
-  int role = 0;
-  return TWSMHasCloseCornerAttribute(edge, &role) && (role == 3 || role == 19);
-}
 
 bool Touches(int f, int g) {
   if (f == g) return true;

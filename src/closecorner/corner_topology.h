@@ -19,8 +19,6 @@ bool VertexPoint(int vertex, TWPoint3 *p);
 int SurfaceClass(int face);
 // A face with neither a sheet-metal face nor a bend attribute: a thickness (side) face.
 bool IsNonSMFace(int face);
-// An edge with close-corner role 3 or 19: it bounds a corner's relief or closure.
-bool IsClosedCornerEdge(int edge);
 // G is F or adjacent to F.
 bool Touches(int f, int g);
 // The body that holds the topology; 0 when none.

@@ -6,6 +6,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <array>
 #include <cmath>
 
 #include "kernel_fixtures.h"
@@ -15,14 +16,6 @@ namespace vertex_moves_test {
 namespace {
 
 constexpr int kFail = static_cast<int>(0x80004005);
-
-TWPoint3 PointOf(QZ_tag_t vertex) {
-  QZ_tag_t point = 0;
-  QZ_POINT_sf_t sf{};
-  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
-  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
-  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
-}
 
 bool Detached(QZ_tag_t vertex) {
   QZ_logical_t detached = QZ_LOGICAL_true;
@@ -51,17 +44,17 @@ TEST(VertexMoves, TheEndOfAWireEdgeMovesOrStaysAttached) {
     const QZ_tag_t edge = kbt::LineEdge(0, 0, 0, 10, 0, 0);
     QZ_tag_t ends[2] = {0, 0};
     ASSERT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
-    const QZ_tag_t far = PointOf(ends[0]).x > 5 ? ends[0] : ends[1];
-    ASSERT_NEAR(PointOf(far).x, 10, 1e-12);
+    const QZ_tag_t far = kbt::VertexAt(ends[0])[0] > 5 ? ends[0] : ends[1];
+    ASSERT_NEAR(kbt::VertexAt(far)[0], 10, 1e-12);
     if (row.refused) {
       ASSERT_EQ(QZ_TEST_fail_next(row.refused, QZ_ERROR_modelling_failure), 0);
     }
     EXPECT_EQ(TWSMMoveVertexTo(static_cast<int>(far), TWPoint3{12, 0, 0}), row.status);
     QZ_TEST_clear_failures();
-    const TWPoint3 at = PointOf(far);
-    EXPECT_NEAR(at.x, row.x, 1e-12);
-    EXPECT_NEAR(at.y, 0, 1e-12);
-    EXPECT_NEAR(at.z, 0, 1e-12);
+    const std::array<double, 3> at = kbt::VertexAt(far);
+    EXPECT_NEAR(at[0], row.x, 1e-12);
+    EXPECT_NEAR(at[1], 0, 1e-12);
+    EXPECT_NEAR(at[2], 0, 1e-12);
     EXPECT_FALSE(Detached(far));
     const QZ_BOX_t box = ktest::Box(edge);
     EXPECT_NEAR(box.coord[3] - box.coord[0], row.x, 1e-9);
