@@ -39,6 +39,17 @@ std::array<QZ_tag_t, 2> Vertices(int edge, bool *ok) {
   return v;
 }
 
+// The end of the edge that lies on the face (0 when neither does); false when the kernel cannot
+// say.
+bool EndOnFace(int edge, int face, int *vertex) {
+  bool ok = false;
+  const std::array<QZ_tag_t, 2> ends = Vertices(edge, &ok);
+  *vertex = 0;
+  for (QZ_tag_t v : ends)
+    if (ok && v && !*vertex && TWSMEntityHasFace(v, face)) *vertex = v;
+  return ok;
+}
+
 // The relief tool at the vertex end of the edge, subtracted from the body. 0 or 0x80004005.
 int CutTinyRelief(int edge, int vertex, int body, bool ripRelief) {
   int tool = 0;
@@ -62,12 +73,8 @@ int TWSMCreateTinyGapBetweenCoplanarFaces(int edge, int face) {
   if (QZ_FACE_ask_body(face, &body) || !body) return TW_E_FAIL;
   CTWCurrentPartition partition;
   if (partition.SwitchTo(body)) return TW_E_FAIL;
-  bool ok = false;
-  const std::array<QZ_tag_t, 2> ends = Vertices(edge, &ok);
-  if (!ok) return TW_E_FAIL;
   int vertex = 0;
-  for (QZ_tag_t v : ends)
-    if (v && !vertex && TWSMEntityHasFace(v, face)) vertex = v;
+  if (!EndOnFace(edge, face, &vertex)) return TW_E_FAIL;
   if (!vertex) return TW_OK;
   for (int e : TWTopologyOf(vertex, TWEdgeClass)) {
     int other = 0;
@@ -143,12 +150,8 @@ int TWSMCutTinyReliefAndOffsetFace(int face, int planarFace, int *sideFace) {
     if (!neighbour && TWSMHasSMFaceAttribute(n, nullptr) && TWSMIsFaceOfEntity(n, planarFace)) neighbour = n;
   int edge = 0;
   if (const int s = TWSMFindCommonEdgeOfFaces(neighbour, face, &edge); s) return s;
-  bool ok = false;
-  const std::array<QZ_tag_t, 2> ends = Vertices(edge, &ok);
-  if (!ok) return TW_E_FAIL;
   int vertex = 0;
-  for (QZ_tag_t v : ends)
-    if (v && !vertex && TWSMEntityHasFace(v, planarFace)) vertex = v;
+  if (!EndOnFace(edge, planarFace, &vertex)) return TW_E_FAIL;
   if (!vertex) return TW_OK;
   int body = 0;
   if (QZ_FACE_ask_body(face, &body) || !body) return TW_E_FAIL;
