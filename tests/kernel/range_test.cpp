@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <array>
 #include <cmath>
@@ -228,6 +229,65 @@ TEST(KernelRange, Containment) {
   EXPECT_EQ(QZ_FACE_contains_vectors(box, nullptr, 1, pts, &held), QZ_ERROR_wrong_class);
   EXPECT_EQ(QZ_FACE_contains_vectors(top, nullptr, 0, pts, &held), QZ_ERROR_bad_argument);
   QZ_ENTITY_delete(1, &box);
+}
+
+// Positions on, near and off the edges of a face with straight, circular and B-curve edges: the
+// answer is the one the exact distances give, whether or not edges are first passed over by box.
+TEST(KernelRange, FaceContainmentNearEveryKindOfEdge) {
+  const QZ_tag_t plate = kfix::MakePlateWithHole(100, 60, 2, 10);  // x -50..50, y -30..30, hole r 10
+  QZ_tag_t bulged = 0, flat = 0;
+  const QZ_tag_t end_plate = kbt::BSurfaceEndPlate(&bulged, &flat);
+  // The B-curve where the bulged end meets z = 2, at its middle parameter.
+  const double bx = 2.5, by = -0.625 + 7.5 / 144;
+  struct Case {
+    QZ_tag_t face;
+    QZ_VECTOR_t p;
+    QZ_class_t on;  // 0: not on the face
+  } cases[] = {
+      {FaceAt(plate, 2, 2), {{20, 5, 2}}, QZ_CLASS_face},
+      {FaceAt(plate, 2, 2), {{50, 5, 2}}, QZ_CLASS_edge},
+      {FaceAt(plate, 2, 2), {{50 - 5e-7, 5, 2}}, QZ_CLASS_edge},
+      {FaceAt(plate, 2, 2), {{50 + 5e-7, 5, 2}}, QZ_CLASS_edge},
+      {FaceAt(plate, 2, 2), {{50 - 3e-6, 5, 2}}, QZ_CLASS_face},
+      {FaceAt(plate, 2, 2), {{50 + 3e-6, 5, 2}}, 0},
+      {FaceAt(plate, 2, 2), {{50, 30, 2}}, QZ_CLASS_vertex},
+      {FaceAt(plate, 2, 2), {{10, 0, 2}}, QZ_CLASS_edge},
+      {FaceAt(plate, 2, 2), {{0, 10 + 5e-7, 2}}, QZ_CLASS_edge},
+      {FaceAt(plate, 2, 2), {{0, 10 - 5e-7, 2}}, QZ_CLASS_edge},
+      {FaceAt(plate, 2, 2), {{0, 10 + 3e-6, 2}}, QZ_CLASS_face},
+      {FaceAt(plate, 2, 2), {{0, 10 - 3e-6, 2}}, 0},
+      {FaceAt(plate, 2, 2), {{0, 0, 2}}, 0},
+      {FaceAt(end_plate, 2, 2), {{bx, by, 2}}, QZ_CLASS_edge},
+      {FaceAt(end_plate, 2, 2), {{bx, by + 5e-7, 2}}, QZ_CLASS_edge},
+      {FaceAt(end_plate, 2, 2), {{bx, by - 5e-7, 2}}, QZ_CLASS_edge},
+      {FaceAt(end_plate, 2, 2), {{bx, by + 3e-6, 2}}, QZ_CLASS_face},
+      {FaceAt(end_plate, 2, 2), {{bx, by - 3e-6, 2}}, 0},
+      {FaceAt(end_plate, 2, 2), {{bx, 10, 2}}, QZ_CLASS_face},
+  };
+  std::vector<QZ_VECTOR_t> all;
+  for (const Case &c : cases) all.push_back(c.p);
+  for (int general = 0; general < 2; ++general) {
+    SCOPED_TRACE(general ? "general paths" : "edges passed over by box");
+    ASSERT_EQ(QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false), 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(i);
+      QZ_tag_t *held = nullptr;
+      ASSERT_EQ(QZ_FACE_contains_vectors(cases[i].face, nullptr, 1, &cases[i].p, &held), 0);
+      const QZ_tag_t on = kfix::Take(1, held)[0];
+      EXPECT_EQ(on ? ClassOf(on) : 0, cases[i].on);
+      if (cases[i].on == QZ_CLASS_face) {
+        EXPECT_EQ(on, cases[i].face);
+      }
+      if (cases[i].on == QZ_CLASS_edge) {
+        QZ_tag_t again = 0;
+        ASSERT_EQ(QZ_EDGE_contains_vector(on, &cases[i].p, &again), 0);
+        EXPECT_EQ(again, on);
+      }
+    }
+  }
+  QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+  QZ_tag_t bodies[] = {plate, end_plate};
+  QZ_ENTITY_delete(2, bodies);
 }
 
 // Ray picks, edge deviations and extreme points on a 10 x 20 x 30 box (x in [-5, 5], y in

@@ -11,10 +11,13 @@
 #include "geometry_access.h"
 #include "topo_view.h"
 #include "imprint_support.h"
+#include "check_support.h"
 
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
+#include <BndLib_Add3dCurve.hxx>
+#include <Bnd_Box.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -599,13 +602,36 @@ extern "C" QZ_error_t QZ_GEOM_range_local_vector(QZ_tag_t geom, const QZ_VECTOR_
 
 namespace {
 
+// Whether the position lies farther than tol from the edge by the box of its curve alone: only
+// for curves whose box holds the whole curve (analytic, or the hull of a B-curve's poles).
+bool clearly_off_edge(const TopoDS_Edge &e, const gp_Pnt &p, double tol) {
+  if (general_paths_only() || BRep_Tool::Degenerated(e)) return false;
+  const BRepAdaptor_Curve c(e);
+  switch (c.GetType()) {
+    case GeomAbs_Line:
+    case GeomAbs_Circle:
+    case GeomAbs_Ellipse:
+    case GeomAbs_BezierCurve:
+    case GeomAbs_BSplineCurve:
+      break;
+    default:
+      return false;
+  }
+  Bnd_Box box;
+  BndLib_Add3dCurve::Add(c, BRep_Tool::Tolerance(e) + tol, box);
+  return box.IsOut(p);
+}
+
 // The vertex or edge of the lists that holds the position (vertices first), else 0.
 QZ_tag_t boundary_holding(const TopoRef &r, const std::vector<int> &vertices, const std::vector<int> &edges,
                           const gp_Pnt &p, double tol) {
   for (int i : vertices)
     if (BRep_Tool::Pnt(r.v->vertex_shapes[i]).Distance(p) <= tol) return r.bd->vertices[i];
-  TopoDS_Vertex vx = BRepBuilderAPI_MakeVertex(p);
+  TopoDS_Vertex vx;
   for (int i : edges) {
+    // The exact distance costs a curve projection; most positions asked lie well off most edges.
+    if (clearly_off_edge(r.v->edge_shapes[i], p, tol)) continue;
+    if (vx.IsNull()) vx = BRepBuilderAPI_MakeVertex(p);
     BRepExtrema_DistShapeShape d(r.v->edge_shapes[i], vx);
     if (d.IsDone() && d.Value() <= tol) return r.bd->edges[i];
   }
