@@ -264,6 +264,10 @@ int CompleteByCellsAsSolids(int topSheet, int target, int bottomSheet, int sideS
   CTWScratchBody top(topSheet), bottom(bottomSheet), side(sideSheet);
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
   if (!keep || !mark || !topSheet || !bottomSheet || !sideSheet) return 0;
+  // A unite that goes through but splits the target (a lump of it apart from the rib) is a failure
+  // that has already changed it: the mark takes it back.
+  CTWPartitionMark before = CTWPartitionMark::OnEntity(target);
+  if (!before.Valid()) return 0;
   const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
 
   CTWScratchBody slab;
@@ -332,6 +336,7 @@ int CompleteByCellsAsSolids(int topSheet, int target, int bottomSheet, int sideS
     return 0;
   }
   TW_BODY_save_to_file(target, "united_rib_manifold");
+  (void)before.Commit();
   return 1;
 }
 
@@ -428,8 +433,8 @@ int CompleteInGeneralBody(int topSheet, int target, int bottomSheet, int sideShe
       if (manifold[i] == target) found = true;
       else others.push_back(manifold[i]);
     }
-    if (!found || !general.Restore() || QZ_SESSION_set_general_topology(QZ_LOGICAL_false) != QZ_ERROR_no_errors)
-      return 0;
+    // The pieces unite as solids; the caller's setting still comes back below, or on the way out.
+    if (!found || QZ_SESSION_set_general_topology(QZ_LOGICAL_false) != QZ_ERROR_no_errors) return 0;
     std::vector<int> united;
     if (!Boolean(target, others, QZ_boolean_unite_c, version, &united) || united.size() != 1) return 0;
     TW_BODY_save_to_file(target, "united_rib_manifold");

@@ -197,6 +197,43 @@ TEST(RibTool, AFailedStepOfTheGeneralBodyLeavesTheTargetAsItWas) {
   }
 }
 
+// A caller that works with general topology on gets it back on, whether the rib is made or
+// refused. The L's corner as by default; beside it a block of the same body, apart from the L
+// (9500 + 1000): the general body then falls into two pieces, which the completion unites as
+// solids with general topology off. A target of two lumps is refused, both ways, as it was.
+TEST(RibTool, ToNextLeavesGeneralTopologyOnAsItFoundIt) {
+  struct GeneralTopologyPutBack {
+    ~GeneralTopologyPutBack() { (void)QZ_SESSION_set_general_topology(QZ_LOGICAL_false); }
+  } putBack;
+  const struct {
+    const char *what;
+    bool apart;  // the block beside the L
+    int made;
+    double volume;
+  } rows[] = {{"the L", false, 1, 10100}, {"the L and a block apart", true, 0, 10500}};
+  for (const auto &row : rows) {
+    for (const bool asSolids : kCellsAsSolids) {
+      SCOPED_TRACE(row.what);
+      SCOPED_TRACE(asSolids ? "cells as solids" : "cells of a general body");
+      const CellsWay way(asSolids);
+      const QZ_tag_t target = row.apart ? kbt::Combine(MakeTallL(), kbt::Block(10, 10, 10, 100, 10, 0),
+                                                       QZ_boolean_unite_c)
+                                        : MakeTallL();
+      const QZ_tag_t profile = kbt::PolylineWire({{5, 10, 25}, {35, 10, 5}});
+      const size_t bodies = Bodies();
+      ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_true), 0);
+      EXPECT_EQ(Rib(target, profile, {0, 0, nullptr}), row.made);
+      EXPECT_TRUE(GeneralTopology());
+      ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_false), 0);
+      EXPECT_NEAR(Volume(target), row.volume, 1e-6);
+      EXPECT_EQ(kfix::TypeOf(target), QZ_BODY_type_solid_c);
+      ExpectValid(target);
+      ExpectNoWorkingAttributes(target);
+      EXPECT_EQ(Bodies(), bodies);
+    }
+  }
+}
+
 // A finite depth: the tool is the profile swept across the thickness and thickened by the depth
 // towards the corner; the strip of the triangle within 5 of the line,
 // 9500 + 2 (300 - 300 ((h - 5) / h)^2) with h = 600 / sqrt 1300.
