@@ -271,17 +271,25 @@ TEST(RibTool, WebStandsOnTheTop) {
   }
 }
 
-// A closed profile (a planar sheet) is never extended, even when asked: a 10 x 10 square standing
-// on the base becomes a block 2 thick, 9500 + 200.
-TEST(RibTool, ClosedProfileBecomesABlock) {
-  const QZ_tag_t target = MakeTallL();
+// A closed profile: the square x 20..30, z 5..15 in the plane y = 10, a planar sheet standing on
+// the L's base; 0 when the kernel will not make it.
+QZ_tag_t SquareStandingOnTheBase() {
   const QZ_VECTOR_t corners[4] = {{{20, 10, 5}}, {{30, 10, 5}}, {{30, 10, 15}}, {{20, 10, 15}}};
   QZ_BODY_sheet_planar_o_t so{};
   so.o_t_version = 1;
   so.plane.location = corners[0];
   so.plane.axis = QZ_VECTOR_t{{0, 1, 0}};
   QZ_tag_t profile = 0;
-  ASSERT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  return profile;
+}
+
+// A closed profile (a planar sheet) is never extended, even when asked: a 10 x 10 square standing
+// on the base becomes a block 2 thick, 9500 + 200.
+TEST(RibTool, ClosedProfileBecomesABlock) {
+  const QZ_tag_t target = MakeTallL();
+  const QZ_tag_t profile = SquareStandingOnTheBase();
+  ASSERT_NE(profile, 0);
   const size_t bodies = Bodies();
   ASSERT_EQ(Rib(target, profile, {2, 0, nullptr}), 1);
   EXPECT_EQ(Bodies(), bodies);
@@ -296,13 +304,8 @@ TEST(RibTool, ClosedProfileBecomesABlock) {
 // session are as they were.
 TEST(RibTool, AProfileThatStaysASheetFailsTheRib) {
   const QZ_tag_t target = MakeTallL();
-  const QZ_VECTOR_t corners[4] = {{{20, 10, 5}}, {{30, 10, 5}}, {{30, 10, 15}}, {{20, 10, 15}}};
-  QZ_BODY_sheet_planar_o_t so{};
-  so.o_t_version = 1;
-  so.plane.location = corners[0];
-  so.plane.axis = QZ_VECTOR_t{{0, 1, 0}};
-  QZ_tag_t profile = 0;
-  ASSERT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  const QZ_tag_t profile = SquareStandingOnTheBase();
+  ASSERT_NE(profile, 0);
   const size_t bodies = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
   const double depth = 5;
   ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete_from_sheet_body", QZ_ERROR_bad_argument), 0);
