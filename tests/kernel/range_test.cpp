@@ -231,14 +231,20 @@ TEST(KernelRange, Containment) {
   QZ_ENTITY_delete(1, &box);
 }
 
-// Positions on, near and off the edges of a face with straight, circular and B-curve edges: the
-// answer is the one the exact distances give, whether or not edges are first passed over by box.
+// Positions on, near and off the edges of faces with straight, circular and B-curve edges, inside
+// and outside them: the answer is the one the exact distances and the face classifier give,
+// whether or not edges are passed over by box and plane faces told by the crossings of a ray.
 TEST(KernelRange, FaceContainmentNearEveryKindOfEdge) {
   const QZ_tag_t plate = kfix::MakePlateWithHole(100, 60, 2, 10);  // x -50..50, y -30..30, hole r 10
   QZ_tag_t bulged = 0, flat = 0;
   const QZ_tag_t end_plate = kbt::BSurfaceEndPlate(&bulged, &flat);
   // The B-curve where the bulged end meets z = 2, at its middle parameter.
   const double bx = 2.5, by = -0.625 + 7.5 / 144;
+  // A 20 x 20 x 2 block (x, y -10..10) with a rod of radius 5 taken out round its corner (10, 10):
+  // its top is bounded by lines and a quarter circle.
+  const QZ_tag_t notched = kbt::Combine(Block(20, 20, 2, 0, 0, 0), kbt::Rod(5, 4, 10, 10, -1), QZ_boolean_subtract_c);
+  // A position whose first ray in the plane would run through the plate's corner (50, 30).
+  const double ray = 0.37, cx = 50 - 20 * std::cos(ray), cy = 30 - 20 * std::sin(ray);
   struct Case {
     QZ_tag_t face;
     QZ_VECTOR_t p;
@@ -263,6 +269,16 @@ TEST(KernelRange, FaceContainmentNearEveryKindOfEdge) {
       {FaceAt(end_plate, 2, 2), {{bx, by + 3e-6, 2}}, QZ_CLASS_face},
       {FaceAt(end_plate, 2, 2), {{bx, by - 3e-6, 2}}, 0},
       {FaceAt(end_plate, 2, 2), {{bx, 10, 2}}, QZ_CLASS_face},
+      {FaceAt(plate, 2, 2), {{cx, cy, 2}}, QZ_CLASS_face},
+      {FaceAt(plate, 2, 2), {{20, 5, 2 + 5e-7}}, QZ_CLASS_face},
+      {FaceAt(plate, 2, 2), {{20, 5, 2 + 3e-6}}, 0},
+      {FaceAt(notched, 2, 2), {{4, 4, 2}}, QZ_CLASS_face},
+      {FaceAt(notched, 2, 2), {{7, 7, 2}}, 0},
+      {FaceAt(notched, 2, 2), {{9, 4, 2}}, QZ_CLASS_face},
+      {FaceAt(notched, 2, 2), {{9, 6, 2}}, 0},
+      {FaceAt(notched, 2, 2), {{10 - 5 / std::sqrt(2.0), 10 - 5 / std::sqrt(2.0), 2}}, QZ_CLASS_edge},
+      {FaceAt(notched, 2, 2), {{-9.9, 9.9, 2}}, QZ_CLASS_face},
+      {FaceAt(notched, 2, 2), {{-10.1, 9.9, 2}}, 0},
   };
   std::vector<QZ_VECTOR_t> all;
   for (const Case &c : cases) all.push_back(c.p);
@@ -286,8 +302,8 @@ TEST(KernelRange, FaceContainmentNearEveryKindOfEdge) {
     }
   }
   QZ_TEST_general_paths_only(QZ_LOGICAL_false);
-  QZ_tag_t bodies[] = {plate, end_plate};
-  QZ_ENTITY_delete(2, bodies);
+  QZ_tag_t bodies[] = {plate, end_plate, notched};
+  QZ_ENTITY_delete(3, bodies);
 }
 
 // Ray picks, edge deviations and extreme points on a 10 x 20 x 30 box (x in [-5, 5], y in

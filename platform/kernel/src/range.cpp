@@ -638,9 +638,106 @@ QZ_tag_t boundary_holding(const TopoRef &r, const std::vector<int> &vertices, co
   return 0;
 }
 
+// Whether a position of a planar face's plane that lies off every edge is inside the face, by the
+// parity of the crossings of a ray in the plane with the face's edges, for faces bounded by lines
+// and circles in the plane alone. Nothing when that cannot be told so (another kind of edge, or
+// every ray tried passes too near a vertex or touches a circle): the classifier decides.
+std::optional<bool> inside_plane_face(const TopoDS_Face &f, const gp_Pln &plane, const gp_Pnt &p) {
+  constexpr double kNear = 1e-7;  // a ray passing a vertex or touching a circle this near is not trusted
+  const gp_Ax3 &frame = plane.Position();
+  const gp_XYZ o = frame.Location().XYZ(), ax = frame.XDirection().XYZ(), ay = frame.YDirection().XYZ();
+  const gp_Dir n = frame.Direction();
+  auto flat = [&](const gp_Pnt &x) { return gp_XY((x.XYZ() - o).Dot(ax), (x.XYZ() - o).Dot(ay)); };
+  struct Piece {
+    bool arc;
+    gp_XY a, b;              // a segment's ends; an arc's centre in a
+    double r = 0, phi0 = 0;  // an arc: radius, angle of its parameter 0 in the plane
+    double sense = 1, t0 = 0, t1 = 0;
+  };
+  std::vector<Piece> pieces;
+  for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    if (BRep_Tool::Degenerated(e)) return std::nullopt;
+    const BRepAdaptor_Curve c(e);
+    const double t0 = c.FirstParameter(), t1 = c.LastParameter();
+    if (plane.Distance(c.Value(t0)) > kNear || plane.Distance(c.Value(t1)) > kNear) return std::nullopt;
+    if (c.GetType() == GeomAbs_Line) {
+      pieces.push_back(Piece{false, flat(c.Value(t0)), flat(c.Value(t1))});
+    } else if (c.GetType() == GeomAbs_Circle) {
+      const gp_Circ circle = c.Circle();
+      if (!circle.Axis().Direction().IsParallel(n, Precision::Angular()) || plane.Distance(circle.Location()) > kNear)
+        return std::nullopt;
+      const gp_XYZ cx = circle.XAxis().Direction().XYZ();
+      Piece arc{true, flat(circle.Location()), gp_XY(), circle.Radius(), std::atan2(cx.Dot(ay), cx.Dot(ax))};
+      arc.sense = circle.Axis().Direction().Dot(n) > 0 ? 1 : -1;
+      arc.t0 = t0;
+      arc.t1 = t1;
+      pieces.push_back(arc);
+    } else {
+      return std::nullopt;
+    }
+  }
+  const gp_XY q = flat(p);
+  for (double angle : {0.37, 1.93, 3.11, 4.61, 5.57}) {
+    const gp_XY d(std::cos(angle), std::sin(angle));
+    int crossings = 0;
+    bool trusted = true;
+    for (const Piece &k : pieces) {
+      if (!k.arc) {
+        const gp_XY ab = k.b - k.a, qa = k.a - q;
+        // A vertex this near the ray: another ray.
+        for (const gp_XY &end : {k.a, k.b}) {
+          const gp_XY w = end - q;
+          if (w.Dot(d) > -kNear && std::abs(d.Crossed(w)) <= kNear) trusted = false;
+        }
+        const double den = d.Crossed(ab);
+        if (!trusted || std::abs(den) <= kNear * ab.Modulus()) continue;  // parallel, no vertex near: no crossing
+        const double s = qa.Crossed(ab) / den, u = qa.Crossed(d) / den;
+        if (s > 0 && u > 0 && u < 1) ++crossings;
+      } else {
+        const gp_XY w = q - k.a;
+        const double b = d.Dot(w), c = w.SquareModulus() - k.r * k.r, disc = b * b - c;
+        if (std::abs(d.Crossed(w)) > k.r + kNear) continue;  // the ray's line misses the circle
+        if (disc <= 0 || std::sqrt(disc) <= kNear) {
+          trusted = false;  // touching
+          continue;
+        }
+        const bool whole = std::abs(k.t1 - k.t0 - 2 * M_PI) < Precision::PConfusion();
+        for (double s : {-b - std::sqrt(disc), -b + std::sqrt(disc)}) {
+          if (s <= 0) continue;
+          if (whole) {
+            ++crossings;
+            continue;
+          }
+          const gp_XY at = w + s * d;
+          double t = k.sense * (std::atan2(at.Y(), at.X()) - k.phi0);
+          t = k.t0 + std::remainder(t - k.t0 - M_PI, 2 * M_PI) + M_PI;  // into [t0, t0 + 2 pi)
+          const double margin = kNear / k.r;
+          if (std::abs(t - k.t0) <= margin || std::abs(t - k.t1) <= margin ||
+              std::abs(t - 2 * M_PI - k.t0) <= margin)
+            trusted = false;
+          else if (t < k.t1)
+            ++crossings;
+        }
+      }
+    }
+    if (trusted) return crossings % 2 == 1;
+  }
+  return std::nullopt;
+}
+
 QZ_tag_t face_holding(const TopoRef &r, int face, const gp_Pnt &p, double tol) {
   if (QZ_tag_t t = boundary_holding(r, r.v->face_vertices(face), r.v->face_edges(face), p, tol)) return t;
   const TopoDS_Face &f = r.v->face_shapes[face];
+  if (!general_paths_only()) {
+    const BRepAdaptor_Surface surface(f, Standard_False);
+    if (surface.GetType() == GeomAbs_Plane) {
+      const gp_Pln plane = surface.Plane();
+      if (plane.Distance(p) > tol) return 0;
+      // Off every edge by more than the tolerance: in or out, as the crossings tell.
+      if (const std::optional<bool> in = inside_plane_face(f, plane, p)) return *in ? r.bd->faces[face] : 0;
+    }
+  }
   GeomAPI_ProjectPointOnSurf proj(p, BRep_Tool::Surface(f));
   if (!proj.NbPoints() || proj.LowerDistance() > tol) return 0;
   double u, v;
