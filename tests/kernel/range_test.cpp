@@ -243,6 +243,10 @@ TEST(KernelRange, FaceContainmentNearEveryKindOfEdge) {
   // A 20 x 20 x 2 block (x, y -10..10) with a rod of radius 5 taken out round its corner (10, 10):
   // its top is bounded by lines and a quarter circle.
   const QZ_tag_t notched = kbt::Combine(Block(20, 20, 2, 0, 0, 0), kbt::Rod(5, 4, 10, 10, -1), QZ_boolean_subtract_c);
+  // The same mirrored in x: its faces' planes have left-handed frames.
+  const QZ_TRANSF_sf_t mirror{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  const QZ_tag_t mirrored = kbt::Transformed(
+      kbt::Combine(Block(20, 20, 2, 0, 0, 0), kbt::Rod(5, 4, 10, 10, -1), QZ_boolean_subtract_c), mirror);
   // A position whose first ray in the plane would run through the plate's corner (50, 30).
   const double ray = 0.37, cx = 50 - 20 * std::cos(ray), cy = 30 - 20 * std::sin(ray);
   struct Case {
@@ -279,6 +283,12 @@ TEST(KernelRange, FaceContainmentNearEveryKindOfEdge) {
       {FaceAt(notched, 2, 2), {{10 - 5 / std::sqrt(2.0), 10 - 5 / std::sqrt(2.0), 2}}, QZ_CLASS_edge},
       {FaceAt(notched, 2, 2), {{-9.9, 9.9, 2}}, QZ_CLASS_face},
       {FaceAt(notched, 2, 2), {{-10.1, 9.9, 2}}, 0},
+      {FaceAt(mirrored, 2, 2), {{-4, 4, 2}}, QZ_CLASS_face},
+      {FaceAt(mirrored, 2, 2), {{-7, 7, 2}}, 0},
+      {FaceAt(mirrored, 2, 2), {{-9, 4, 2}}, QZ_CLASS_face},
+      {FaceAt(mirrored, 2, 0), {{-4, 4, 0}}, QZ_CLASS_face},
+      {FaceAt(mirrored, 2, 0), {{-7, 7, 0}}, 0},
+      {FaceAt(mirrored, 2, 0), {{-9, 4, 0}}, QZ_CLASS_face},
   };
   std::vector<QZ_VECTOR_t> all;
   for (const Case &c : cases) all.push_back(c.p);
@@ -302,8 +312,8 @@ TEST(KernelRange, FaceContainmentNearEveryKindOfEdge) {
     }
   }
   QZ_TEST_general_paths_only(QZ_LOGICAL_false);
-  QZ_tag_t bodies[] = {plate, end_plate, notched};
-  QZ_ENTITY_delete(3, bodies);
+  QZ_tag_t bodies[] = {plate, end_plate, notched, mirrored};
+  QZ_ENTITY_delete(4, bodies);
 }
 
 // Ray picks, edge deviations and extreme points on a 10 x 20 x 30 box (x in [-5, 5], y in

@@ -646,7 +646,7 @@ std::optional<bool> inside_plane_face(const TopoDS_Face &f, const gp_Pln &plane,
   constexpr double kNear = 1e-7;  // a ray passing a vertex or touching a circle this near is not trusted
   const gp_Ax3 &frame = plane.Position();
   const gp_XYZ o = frame.Location().XYZ(), ax = frame.XDirection().XYZ(), ay = frame.YDirection().XYZ();
-  const gp_Dir n = frame.Direction();
+  const gp_Dir n(ax.Crossed(ay));  // the turn of the flat coordinates (a plane's frame may be left-handed)
   auto flat = [&](const gp_Pnt &x) { return gp_XY((x.XYZ() - o).Dot(ax), (x.XYZ() - o).Dot(ay)); };
   struct Piece {
     bool arc;
