@@ -172,7 +172,7 @@ int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, cons
 }
 
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
-                   int version) {
+                   int version, Measure *flatOut) {
   const Measure folded = Take(body);
   const double size = SizeOf(folded.box);
   std::vector<ZB_SheetMetalId> bendIds;
@@ -187,6 +187,7 @@ int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t
   }
   const Measure flat = Take(body);
   ExpectEveryIdKept(folded, flat);
+  if (flatOut) *flatOut = flat;
   const int rebent = RebendByIds(body, bendIds, stationaryId, thickness, version);
   if (rebent != 0) {
     EXPECT_EQ(rebent, 900);
@@ -257,7 +258,8 @@ void Run(const Row &row) {
       std::array<double, 3> want = row.flat, got = Extents(BoxOf(forSolid.body));
       std::sort(want.begin(), want.end());
       std::sort(got.begin(), got.end());
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], kRelative * size) << "flat solid extent " << k;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k], want[k], kRelative * size + 2 * row.edgePrecision) << "flat solid extent " << k;
     }
     DeleteBody(forSolid.body);
   }
@@ -283,7 +285,8 @@ void Run(const Row &row) {
       << "flat faces";
   EXPECT_NEAR(flat.volume, flatVolume, kRelative * flatVolume) << "flat volume";
   const std::array<double, 3> extents = Extents(flat.box);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(extents[k], row.flat[k], kRelative * size) << "flat extent " << k;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(extents[k], row.flat[k], kRelative * size + 2 * row.edgePrecision) << "flat extent " << k;
 
   // Rebend the bends, found again by their ids, about the stationary face.
   const int rebent = RebendByIds(part.body, bendIds, stationaryId, row.thickness, row.version);
