@@ -92,7 +92,9 @@ using partids::IdOf;
 // extents; status is the export's answer.
 struct FlatCurves {
   int status = -1, count = 0;
-  double area = 0, length = 0;
+  // area: what the outline encloses; holes: what the inner loops enclose (reliefs and cut-outs the
+  // flat holds inside its outline), so the flat's own area is their difference.
+  double area = 0, holes = 0, length = 0;
   std::array<double, 2> extents{};
 };
 FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary);
@@ -111,9 +113,10 @@ int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, cons
 // Unbends the bends about the stationary face and, when that succeeds (with a flat that keeps a
 // face of every id of the folded part), rebends them: either the round trip gives the part back,
 // or the export that cannot answers 900 with the part as it had it. The answer of the first
-// export that refused, else 0; `flat`, when given, takes the flat the unbend made.
+// export that refused, else 0; `flat`, when given, takes the flat the unbend made; the part given
+// back keeps its volume to `volumeRelative`.
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
-                   int version, Measure *flat = nullptr);
+                   int version, Measure *flat = nullptr, double volumeRelative = 1e-9);
 
 // The whole round trip of the row, with gtest expectations; a failed stage ends the row.
 void Run(const Row &row);
