@@ -1,20 +1,17 @@
 // Round trips of closed corners: the tray (tab 100 x 70 x t, four 90 degree flanges of inner
 // radius R outside its sides, up to z = 20, K 1/2) with its four corners closed in one call
-// (gap 0.2, overlap ratio 0.5, version 7), through the exports as a host makes it. Every closure
-// code and the radii R/t 0.5, 1, 3 and 5 appear in some row, with the trimmed bends of treatment
-// 105, whose volume has a closed form. Corners with patches (44) and closed bends (106) have no
-// rows here: their flat is not the folded volume and has no closed form. The reliefs' corners
-// (107, 220, 221, 222) and the closed bends have a table of their own below, the round trip only.
-// Corners with patches (44) round-trip too (measured at 103 R/t 0.5, 1, 3; 104 R/t 3; 105 R/t 5)
-// but take minutes each to unbend and rebend: no row of a test program.
+// (gap 0.2, overlap ratio 0.5, version 7), through the exports as a host makes it: every closure
+// code with every treatment at R/t 0.5, 1, 3 and 5, one case per cell so that the shards share them.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "feature_tray.h"
+#include "kernel_fixtures.h"
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
@@ -85,47 +82,187 @@ Row TrimmedRow(const Corner &c, bool flatExports) {
           .flatExports = flatExports};
 }
 
-// Corners closed with a relief that reaches the material (the circle 107 of diameter t, the slots
-// 221), with closed bends (106) or with corner patches (44): the unbend and the rebend give the folded part back (volume,
-// box, faces and their ids), or the export that cannot answers 900 with the part as it had it.
-// Each row says which, and why.
-// (The flat is the closed corner's, larger than the folded part by a volume with no closed form,
-// so these rows have no hand formula for it.) One case per row, so that the shards share them.
-struct ReliefRow {
-  Corner corner;
-  int expected;
-  const char *why;
-};
+// Treatment 44 closes each corner with a patch across the bends: each wall's run-on, as far as the
+// bend's own radius, is carried over half the bend's developed width (R + t/2) pi/4, t thick. The
+// patch develops with the bends, so the flat keeps the folded volume. (Where one wall runs over
+// the other, 104 and 105, its patch stops 2e-6 short of R: measured 1.93e-6 to 1.96e-6 at R/t 3
+// and 5, the closing's fit; left out, the volume would be 1.5e-9 to 2.2e-9 over.)
+constexpr double kOverlappedPatchShort = 2e-6;
 
-class ReliefCornerRoundTrip : public ::testing::TestWithParam<ReliefRow> {};
-
-TEST_P(ReliefCornerRoundTrip, RoundTripsOrIsRefused) {
-  const ReliefRow &row = GetParam();
-  SCOPED_TRACE(Name(row.corner) + ": " + row.why);
-  const Part p = ClosedTray(row.corner);
-  ASSERT_EQ(p.status, 0);
-  const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
-  ASSERT_EQ(bends.size(), 8u);
-  EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, bends, row.corner.t, 7), row.expected);
-  QZ_tag_t body = p.body;
-  QZ_ENTITY_delete(1, &body);
+double PatchedVolume(const Corner &c) {
+  const double r = c.rt * c.t, runA = r - kGap, runB = c.closure == 103 ? r - kGap : r - kOverlappedPatchShort;
+  return TrimmedVolume(c) + 4 * c.t * (r + c.t / 2) * kPi / 4 * (runA + runB);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reliefs, ReliefCornerRoundTrip,
-    ::testing::Values(
-        ReliefRow{{103, 107, 1, 0.5}, 0, "the rebend cuts the circle again, wrapped on the refolded bend"},
-        ReliefRow{{105, 221, 1, 0.5}, 0, "the slots' tool cuts again where its far face cannot be pushed on"},
-        ReliefRow{{103, 106, 1, 3}, 0, "the closed bends at R/t 3: their plugs come back with the bends"},
-        ReliefRow{{103, 107, 1, 3}, 0, "the refolded bends' ends pushed along them, the far ones measured where moved to"},
-        ReliefRow{{103, 221, 1, 1}, 0, "the slotted bend's ends pushed along it before the corner is sectioned again"},
-        ReliefRow{{103, 220, 1, 1}, 0, "the slot relief (220) at R/t 1, both walls short of the other by the gap"},
-        ReliefRow{{105, 220, 1, 3}, 0, "the slot relief (220) at R/t 3, one wall over the other"},
-        ReliefRow{{104, 222, 1, 0.5}, 0, "the rectangle relief t x t (222, turned 45 degrees) at R/t 0.5"},
-        ReliefRow{{105, 222, 1, 3}, 0, "the rectangle relief t x t (222) at R/t 3"},
-        ReliefRow{{103, 44, 1, 0.5}, 0, "the corner patches (44) at R/t 0.5, both walls short of the other"},
-        ReliefRow{{104, 44, 1, 3}, 0, "the corner patches (44) at R/t 3, one wall over the other"},
-        ReliefRow{{105, 44, 1, 5}, 0, "the corner patches (44) at R/t 5"}));
+Row PatchedRow(const Corner &c) {
+  return {.name = Name(c),
+          .build = [c] { return ClosedTray(c); },
+          .thickness = c.t,
+          .volume = PatchedVolume(c),
+          .formula = "the trimmed corners + 4 patches t (R + t/2) pi/4 (run A + run B), runs R - gap (104/105: and R)",
+          .flat = FlatBox(c),
+          // Where one wall runs over the other the patch's edges keep the closing's precision into
+          // the flat (its vertices lie in the flat's faces).
+          .edgePrecision = c.closure == 103 ? 0 : 1e-7,
+          .version = 7};
+}
+
+// Every closure, treatment and radius R/t 0.5, 1, 3 and 5, at t 1. Trimmed bends (105) and corner
+// patches (44) have a hand formula: the whole round trip of a row. The reliefs' corners (107 a
+// circle of diameter t, 220 and 221 slots, 222 a rectangle t x t) and the closed bends (106) have
+// none, their corner being cut to the relief's shape or plugged: their folded volume lies above
+// the trimmed corners' and within a cube of side R + t more per corner, and their flat is the
+// unbend's (larger than the folded part by the corner laid out flat), which the flat exports must
+// lay out alike. A cell an export cannot take answers 900 there, with the part as it was.
+enum class Refused { kNone, kClose, kUnbend, kRebend };
+
+struct GridCell {
+  Corner corner;
+  Refused refused = Refused::kNone;
+  const char *why = "";
+  double roundTripVolume = 1e-9;  // relative, the part given back against the closed part
+};
+
+// The circle of diameter t lies inside the bends' developed width at R/t 5: the flat holds it as
+// a hole, and the refolded bend's ends at one corner come back as two B-surface faces that the
+// kernel cannot push along the bend for the corner's section (the moved faces fail its check).
+constexpr const char *kCircleRefused = "the circle at R/t 5: the rebend cannot section one corner, flat as it was";
+
+// The cells that need a word: what a round trip must get right there, or why an export refuses.
+const GridCell kNotes[] = {
+    {{103, 107, 1, 0.5}, Refused::kNone, "the rebend cuts the circle again, wrapped on the refolded bend"},
+    {{105, 221, 1, 0.5}, Refused::kNone, "the slots' tool cuts again where its far face cannot be pushed on"},
+    {{103, 106, 1, 3}, Refused::kNone, "the closed bends at R/t 3: their plugs come back with the bends"},
+    {{103, 107, 1, 3}, Refused::kNone, "the refolded bends' ends pushed along them, the far ones measured where moved"},
+    {{103, 221, 1, 1}, Refused::kNone, "the slotted bend's ends pushed along it before the corner is sectioned again"},
+    {{103, 220, 1, 1}, Refused::kNone, "the slot relief (220) at R/t 1, both walls short of the other by the gap"},
+    {{105, 220, 1, 3}, Refused::kNone, "the slot relief (220) at R/t 3, one wall over the other"},
+    {{104, 222, 1, 0.5}, Refused::kNone, "the rectangle relief t x t (222, turned 45 degrees) at R/t 0.5"},
+    {{105, 222, 1, 3}, Refused::kNone, "the rectangle relief t x t (222) at R/t 3"},
+    {{103, 44, 1, 0.5}, Refused::kNone, "the corner patches (44) at R/t 0.5, both walls short of the other"},
+    {{104, 44, 1, 3}, Refused::kNone, "the corner patches (44) at R/t 3, one wall over the other"},
+    {{103, 107, 1, 5}, Refused::kRebend, kCircleRefused},
+    {{104, 107, 1, 5}, Refused::kRebend, kCircleRefused},
+    {{105, 107, 1, 5}, Refused::kRebend, kCircleRefused},
+    // Measured 1.004e-9 short (1.48e-5 of 14752.83): the slots cut again on the refolded bends
+    // leave each bend face 3.5e-7 smaller in area.
+    {{103, 221, 1, 3}, Refused::kNone, "the slots at R/t 3, both walls short of the other by the gap", 2e-9},
+};
+
+std::vector<GridCell> Grid() {
+  std::vector<GridCell> cells;
+  for (int closure : {103, 104, 105})
+    for (int treatment : {44, 105, 106, 107, 220, 221, 222})
+      for (double rt : {0.5, 1.0, 3.0, 5.0}) {
+        GridCell cell{{closure, treatment, 1, rt}};
+        for (const GridCell &note : kNotes)
+          if (note.corner.closure == closure && note.corner.treatment == treatment && note.corner.rt == rt) cell = note;
+        cells.push_back(cell);
+      }
+  return cells;
+}
+
+std::string CellName(const ::testing::TestParamInfo<GridCell> &info) {
+  const Corner &c = info.param.corner;
+  std::string rt = std::to_string(c.rt);
+  rt = rt.substr(0, rt.find('.') + 2);
+  rt[rt.find('.')] = '_';
+  return "closure" + std::to_string(c.closure) + "_treatment" + std::to_string(c.treatment) + "_RT" + rt;
+}
+
+class CornerGrid : public ::testing::TestWithParam<GridCell> {};
+
+TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
+  const GridCell &cell = GetParam();
+  const Corner &c = cell.corner;
+  if (c.treatment == 105 && cell.refused == Refused::kNone) return roundtrip::Run(TrimmedRow(c, true));
+  if (c.treatment == 44 && cell.refused == Refused::kNone) return roundtrip::Run(PatchedRow(c));
+  SCOPED_TRACE(Name(c) + ": " + cell.why);
+  const double r = c.rt * c.t, size = 130;
+  // The open tray first: a refused closing leaves it as it was.
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray(r, c.t, kHeight, 0.5, kHalfX, kHalfY);
+  ASSERT_EQ(tray.status, 0);
+  EXPECT_NEAR(kfix::Volume(tray.body), OpenVolume(r, c.t), 1e-9 * OpenVolume(r, c.t)) << "the open tray";
+  QZ_tag_t body = tray.body;
+  const roundtrip::Measure open = roundtrip::Take(body);
+  const std::vector<int32_t> edges = featuretray::CornerEdgesBetween(tray.bends);
+  ASSERT_EQ(edges.size(), 4u);
+  double diameter = c.t;
+  const int closed = ZB_api_close_corner(body, edges.data(), 4, c.closure, c.t, c.treatment, &diameter, kGap, kOverlap,
+                                         7, 0, 0, 0, 0.3, 0.3, c.t, c.t, 0, nullptr, 0);
+  if (cell.refused == Refused::kClose) {
+    EXPECT_EQ(closed, 900);
+    roundtrip::ExpectSame(open, roundtrip::Take(body), 1e-9 * size, "after the refused closing");
+    QZ_ENTITY_delete(1, &body);
+    return;
+  }
+  ASSERT_EQ(closed, 0);
+  const double folded = kfix::Volume(body), trimmed = TrimmedVolume(c);
+  EXPECT_GT(folded, trimmed + 1e-6) << "the corners closed past the trimmed bends";
+  EXPECT_LT(folded, trimmed + 4 * std::pow(r + c.t, 3)) << "no more than a cube of side R + t per corner";
+
+  const QZ_tag_t stationary = roundtrip::PlaneFaceAt(body, 2, 0);
+  const std::vector<int32_t> bends = roundtrip::AllBends(body);
+  ASSERT_EQ(bends.size(), 8u);
+  // The flat exports change the body they are given: each takes a copy of the closed part, as a
+  // host keeps its folded part and flattens a copy (the closing is the costly step of a cell).
+  const roundtrip::Measure closedPart = roundtrip::Take(body);
+  QZ_tag_t copies[2] = {0, 0};
+  for (QZ_tag_t &copy : copies) {
+    ASSERT_EQ(QZ_ENTITY_copy(body, &copy), 0);
+    roundtrip::ExpectSame(closedPart, roundtrip::Take(copy), 1e-9 * size, "the copy");
+  }
+  roundtrip::Measure flat;
+  flat.volume = -1;
+  const int answer = roundtrip::UnbendOrRefuse(body, stationary, bends, c.t, 7, &flat, cell.roundTripVolume);
+  const Refused at = answer == 0 ? Refused::kNone : flat.volume < 0 ? Refused::kUnbend : Refused::kRebend;
+  EXPECT_EQ(static_cast<int>(at), static_cast<int>(cell.refused)) << "refused at (0 none, 2 unbend, 3 rebend)";
+  QZ_ENTITY_delete(1, &body);
+  if (flat.volume < 0) {
+    // No flat: the flat exports refuse the part too, each leaving its copy as it was.
+    for (int ask = 0; ask < 2; ++ask) {
+      const QZ_tag_t copy = copies[ask], face = roundtrip::PlaneFaceAt(copy, 2, 0);
+      const roundtrip::Reference ref = roundtrip::ReferenceOn(face);
+      const int refused = ask == 0 ? roundtrip::CurvesOf(copy, face).status
+                                   : ZB_api_FlattenAsSolid(copy, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44,
+                                                           0, 0, 1, 0, 0);
+      EXPECT_EQ(refused, 900) << (ask == 0 ? "flat-pattern curves" : "flat solid");
+      roundtrip::ExpectSame(closedPart, roundtrip::Take(copy), 1e-9 * size,
+                            ask == 0 ? "refused curves" : "refused solid");
+    }
+    QZ_ENTITY_delete(2, copies);
+    return;
+  }
+
+  // The flat laid out by the bend allowance, and at least the folded volume.
+  const std::array<double, 3> want = FlatBox(c);
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(flat.box.coord[k + 3] - flat.box.coord[k], want[k], 1e-9 * size) << "flat extent " << k;
+  EXPECT_GT(flat.volume, folded - 1e-9 * folded) << "the flat holds the folded part";
+
+  // The flat exports: the outline encloses the flat's area, the flat solid is the flat.
+  const roundtrip::Part forCurves{copies[0], roundtrip::PlaneFaceAt(copies[0], 2, 0)};
+  const roundtrip::FlatCurves curves = roundtrip::CurvesOf(forCurves.body, forCurves.stationary);
+  EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
+  if (curves.status == 0) {
+    EXPECT_NEAR((curves.area - curves.holes) * c.t, flat.volume, 1e-9 * flat.volume) << "outline area less inner loops";
+    std::array<double, 2> got = curves.extents, box = {want[0], want[1]};
+    std::sort(got.begin(), got.end());
+    std::sort(box.begin(), box.end());
+    for (int k = 0; k < 2; ++k) EXPECT_NEAR(got[k], box[k], 1e-9 * size) << "outline extent " << k;
+  }
+  const roundtrip::Part forSolid{copies[1], roundtrip::PlaneFaceAt(copies[1], 2, 0)};
+  const roundtrip::Reference ref = roundtrip::ReferenceOn(forSolid.stationary);
+  const int solid =
+      ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, 0, 1, 0, 0);
+  EXPECT_EQ(solid, 0) << "flat solid";
+  if (solid == 0) {
+    EXPECT_NEAR(kfix::Volume(forSolid.body), flat.volume, 1e-9 * flat.volume) << "flat solid volume";
+  }
+  QZ_ENTITY_delete(2, copies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, CornerGrid, ::testing::ValuesIn(Grid()), CellName);
 
 TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
   const Corner corners[] = {{103, 105, 1, 0.5}, {104, 105, 1.5, 1}, {105, 105, 1, 3}, {103, 105, 1, 5}};

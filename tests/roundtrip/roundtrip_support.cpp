@@ -144,6 +144,14 @@ FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary) {
   if (out.status == 0) {
     const std::vector<flatsvg::Curve> flat = flatsvg::FromArrays(out.count, curves, intervals, kinds, codes);
     out.area = flatsvg::OutlineArea(flat);
+    // The inner loops measured as outlines of their own.
+    std::vector<flatsvg::Curve> inner;
+    for (const flatsvg::Curve &c : flat) {
+      if (c.kind != flatsvg::kVisible || c.code != flatsvg::kInnerLoop) continue;
+      inner.push_back(c);
+      inner.back().code = flatsvg::kOutline;
+    }
+    out.holes = flatsvg::OutlineArea(inner);
     for (const flatsvg::Curve &c : flat)
       if (flatsvg::IsOutline(c)) out.length += flatsvg::Length(c);
     const flatsvg::Box box = flatsvg::BoxOf(flat, flatsvg::IsOutline);
@@ -172,7 +180,7 @@ int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, cons
 }
 
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
-                   int version) {
+                   int version, Measure *flatOut, double volumeRelative) {
   const Measure folded = Take(body);
   const double size = SizeOf(folded.box);
   std::vector<ZB_SheetMetalId> bendIds;
@@ -187,13 +195,14 @@ int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t
   }
   const Measure flat = Take(body);
   ExpectEveryIdKept(folded, flat);
+  if (flatOut) *flatOut = flat;
   const int rebent = RebendByIds(body, bendIds, stationaryId, thickness, version);
   if (rebent != 0) {
     EXPECT_EQ(rebent, 900);
     ExpectSame(flat, Take(body), kRelative * size, "after the refused rebend");
     return rebent;
   }
-  ExpectSame(folded, Take(body), kRelative * size, "after the round trip");
+  ExpectSame(folded, Take(body), kRelative * size, "after the round trip", volumeRelative, kRelative * size);
   return 0;
 }
 
@@ -236,7 +245,7 @@ void Run(const Row &row) {
     EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
     if (curves.status == 0) {
       if (flatArea > 0) {
-        EXPECT_NEAR(curves.area, flatArea, kRelative * flatArea) << "outline area";
+        EXPECT_NEAR(curves.area - curves.holes, flatArea, kRelative * flatArea) << "outline area less inner loops";
       }
       if (row.outline > 0) {
         EXPECT_NEAR(curves.length, row.outline, kRelative * row.outline) << "outline length";
@@ -257,7 +266,8 @@ void Run(const Row &row) {
       std::array<double, 3> want = row.flat, got = Extents(BoxOf(forSolid.body));
       std::sort(want.begin(), want.end());
       std::sort(got.begin(), got.end());
-      for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], kRelative * size) << "flat solid extent " << k;
+      for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k], want[k], kRelative * size + 2 * row.edgePrecision) << "flat solid extent " << k;
     }
     DeleteBody(forSolid.body);
   }
@@ -283,7 +293,8 @@ void Run(const Row &row) {
       << "flat faces";
   EXPECT_NEAR(flat.volume, flatVolume, kRelative * flatVolume) << "flat volume";
   const std::array<double, 3> extents = Extents(flat.box);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(extents[k], row.flat[k], kRelative * size) << "flat extent " << k;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(extents[k], row.flat[k], kRelative * size + 2 * row.edgePrecision) << "flat extent " << k;
 
   // Rebend the bends, found again by their ids, about the stationary face.
   const int rebent = RebendByIds(part.body, bendIds, stationaryId, row.thickness, row.version);

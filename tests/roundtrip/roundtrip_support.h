@@ -52,6 +52,9 @@ struct Row {
   // The flat's face count when it is not the folded part's: the flat keeps the faces of the fold,
   // a side face split by the unbend's cuts coming back as one (0: the folded part's count).
   int flatFaces = 0;
+  // The precision the flat's edges keep where it is more than the part's 1e-9: the kernel's box
+  // of a face grows by its edges' precision, so the flat's extents may be as much more on each side.
+  double edgePrecision = 0;
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
   bool flatRefused = false;       // those refuse the part (900): each must leave it as it was
@@ -89,7 +92,9 @@ using partids::IdOf;
 // extents; status is the export's answer.
 struct FlatCurves {
   int status = -1, count = 0;
-  double area = 0, length = 0;
+  // area: what the outline encloses; holes: what the inner loops enclose (reliefs and cut-outs the
+  // flat holds inside its outline), so the flat's own area is their difference.
+  double area = 0, holes = 0, length = 0;
   std::array<double, 2> extents{};
 };
 FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary);
@@ -108,9 +113,10 @@ int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, cons
 // Unbends the bends about the stationary face and, when that succeeds (with a flat that keeps a
 // face of every id of the folded part), rebends them: either the round trip gives the part back,
 // or the export that cannot answers 900 with the part as it had it. The answer of the first
-// export that refused, else 0.
+// export that refused, else 0; `flat`, when given, takes the flat the unbend made; the part given
+// back keeps its volume to `volumeRelative`.
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
-                   int version);
+                   int version, Measure *flat = nullptr, double volumeRelative = 1e-9);
 
 // The whole round trip of the row, with gtest expectations; a failed stage ends the row.
 void Run(const Row &row);
