@@ -38,21 +38,6 @@ constexpr double kPlainPrecision = 1e-7;
 constexpr double kRoundedPlainPrecision = 1.001 * kPlainPrecision;
 
 
-
-// Restores the session's general-topology switch when the scope ends; a failed restore is the
-// result of the whole operation.
-class GeneralTopologyScope {
- public:
-  GeneralTopologyScope() { ok_ = QZ_SESSION_ask_general_topology(&saved_) == 0; }
-  bool ok() const { return ok_; }
-  int Set(QZ_logical_t on) { return QZ_SESSION_set_general_topology(on); }
-  int Restore() { return ok_ ? QZ_SESSION_set_general_topology(saved_) : 0; }
-
- private:
-  QZ_logical_t saved_ = QZ_LOGICAL_false;
-  bool ok_ = false;
-};
-
 // The normal of the polygon through the points (sum of the corner cross products), for callers
 // that pass no usable normal.
 void PolygonNormal(int count, const TWPoint3 points[], double out[3]) {
@@ -366,7 +351,7 @@ int ConvexLoopWireAtOnce(const double normal[3], int count, const TWPoint3 point
 }
 
 int BuildPolyline(const double normal[3], int count, const TWPoint3 points[], const double bulges[], bool closed,
-                  GeneralTopologyScope *general, int *body, int *firstEdge) {
+                  const CTWGeneralTopology *general, int *body, int *firstEdge) {
   if (closed) {
     const int once = ConvexLoopWireAtOnce(normal, count, points, bulges, body, firstEdge);
     // The general way closes its loop with general topology off, and the filling that follows
@@ -500,7 +485,7 @@ QZ_tag_t ClosedCopy(int profile, int line, const QZ_INTERVAL_t &interval) {
 }
 
 // The closing of TWCloseProfileToSheet with general topology on; the caller restores it.
-int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScope *general, int *newEdge,
+int CloseProfile(int profile, const double *orientDirection, const CTWGeneralTopology *general, int *newEdge,
                  int *newFace) {
   int open = 0, v1 = 0, v2 = 0;
   double p1[3], p2[3];
@@ -569,10 +554,9 @@ int CloseProfile(int profile, const double *orientDirection, GeneralTopologyScop
 int TWImprintBulgePolylineOnBody(TWVector3 normal, int count, const TWPoint3 points[], const double bulges[],
                                  const double *orientDirection, int *body, int *firstFin, int) {
   if (!points || !body || count < 2) return QZ_ERROR_bad_argument;
-  GeneralTopologyScope general;
+  CTWGeneralTopology general(QZ_LOGICAL_true);
   if (!general.ok()) return QZ_ERROR_bad_argument;
-  int err = general.Set(QZ_LOGICAL_true);
-  if (err) return err;
+  int err = 0;
 
   const bool closed = TWSMArePointsCoincident(points[count - 1], points[0]);
   double n[3] = {normal.x, normal.y, normal.z};
@@ -693,7 +677,7 @@ int TWFillClosedPlanarWire(int wire, TWVector3 normal, int *sheet) {
 }
 
 int TWCloseProfileToSheet(int profileWire, const double *orientDirection, int *newEdge, int *newFace) {
-  GeneralTopologyScope general;
+  CTWGeneralTopology general(QZ_LOGICAL_true);
   if (!general.ok()) return TW_E_FAIL;
   const int status = CloseProfile(profileWire, orientDirection, &general, newEdge, newFace);
   const int restored = general.Restore();

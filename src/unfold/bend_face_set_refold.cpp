@@ -22,6 +22,7 @@
 #include "unfold/cone_development.h"
 #include "unfold/cone_refold.h"
 #include "unfold/developed_refold.h"
+#include "unfold/developed_walls.h"
 #include "unfold/drs_frame_sequence.h"
 #include "unfold/frame_sequence.h"
 #include "unfold/refold_sheets.h"
@@ -30,8 +31,6 @@ namespace {
 
 // From this compute version on, faces lying on a cylindrical bend are refolded with it.
 constexpr unsigned kFacesOnBendVersion = 3;
-// A side face whose normal is this close to square with the flat face's stands square to it.
-constexpr double kSquareWall = 1e-4;
 // Points of the flat this close in the refold frame are one.
 constexpr double kFrameTolerance = 1e-7;
 
@@ -45,26 +44,12 @@ struct RefoldResources {
   }
 };
 
-// Whether the side face across the edge of the flat face leans to it: a wall the unbend carried as
-// a chamfer (the leaning walls of a pocket, a bevel). Layer and close-corner faces are no walls.
-// 1 leans, 0 does not, negative when a query fails.
-int LeansAcross(int edge, int face) {
-  const int side = TWSMGetOtherFaceOfEdge(edge, face);
-  int role = 0;
-  if (!side || TWSMHasSMLayerFaceAttribute(side, nullptr) || TWSMHasCloseCornerAttribute(side, &role)) return 0;
-  double at[3], n[3], m[3];
-  if (TWSMGetEdgeMidPoint(edge, at) || !TWGetFaceNormalAtPoint(face, at, n) || !TWGetFaceNormalAtPoint(side, at, m))
-    return TW_E_FAIL;
-  const double along = std::fabs(n[0] * m[0] + n[1] * m[1] + n[2] * m[2]);
-  return along > kSquareWall && along < 1 - kSquareWall ? 1 : 0;
-}
-
 // Whether a wall of the face leans: 1 when one does, 0 when none, negative when a query fails.
 int HasLeaningWall(int face) {
   std::vector<int> edges;
   if (TWAskKernelList(QZ_FACE_ask_edges, face, &edges)) return TW_E_FAIL;
   for (int edge : edges)
-    if (const int l = LeansAcross(edge, face)) return l;
+    if (const int l = TWSMWallLeansAcross(edge, face)) return l;
   return 0;
 }
 
@@ -150,7 +135,7 @@ bool PocketWallFillers(int face, const TWTmat &frame, double thickness, double l
     if (TWAskKernelList(QZ_LOOP_ask_edges, loop, &edges)) return false;
     bool leans = false;
     for (int edge : edges) {
-      const int l = LeansAcross(edge, face);
+      const int l = TWSMWallLeansAcross(edge, face);
       if (l < 0) return false;
       leans = leans || l == 1;
     }
@@ -162,7 +147,7 @@ bool PocketWallFillers(int face, const TWTmat &frame, double thickness, double l
       return false;
     for (int edge : edges)
       if (std::find(rim.alongAxis.begin(), rim.alongAxis.end(), edge) == rim.alongAxis.end() &&
-          LeansAcross(edge, face) != 0)
+          TWSMWallLeansAcross(edge, face) != 0)
         return false;
     if (!lyingAsked && TWSMFindFacesLyingOnBendFace(face, &lying) < 0) return false;
     lyingAsked = true;

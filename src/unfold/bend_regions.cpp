@@ -204,6 +204,7 @@ PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double t, TAG_LIS
     pairs.RemoveAll();
     int piece = 0;
     bool made = false;
+    std::vector<TWSMLeaningWall> walls;
     if (klass == QZ_CLASS_plane) {
       made = TWSMImprintFaceEdgesOnBody(F, &piece) == 0;
     } else if (klass == QZ_CLASS_cyl) {
@@ -215,7 +216,8 @@ PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double t, TAG_LIS
     } else {
       double s[3], f[3];
       made = TW_EDGE_ask_end_points(e, s, f) &&
-             TWSMUnfoldDRSBendBoundary(nullptr, F, &frame, k, t, s, namingFeatureId, version, 0, 0, &piece, &pairs)
+             TWSMUnfoldDRSBendBoundaryWithWalls(nullptr, F, &frame, k, t, namingFeatureId, version, &piece, &pairs,
+                                                &walls)
                  .Success();
     }
     if (!made) return scope.Fail(TW_E_FAIL);
@@ -238,6 +240,7 @@ PartOutcome TWSMUnfoldBendRegionFromFace1(int bend, int face1, double t, TAG_LIS
       const double along[3] = {-N[0], -N[1], -N[2]};
       slab = TWSMSweepUnfoldedSheetToSolid(nullptr, F, &piece, t, along, refThk, namingFeatureId, featureType,
                                            version, body, namingOwner, 0, &pairs, faceMapFlag, faceMap);
+      if (slab.Success() && !TWSMLeanSlabWalls(walls, pairs, t, TWVectorFrom(along))) return scope.Fail(TW_E_FAIL);
     }
     if (!slab.Success()) return scope.Finish(slab);
     if (TWSMUnfoldBendPlugs(F, piece, namingFlag, namingFeatureId, 0, version, &pairs) < 0)
@@ -285,6 +288,7 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double t, TAG_LIST *piece
     TWTmat frame = TWMathIdentityTmat();
     int piece = 0;
     bool made = false;
+    std::vector<TWSMLeaningWall> walls;
     if (klass == QZ_CLASS_plane) {
       made = TWSMImprintFaceEdgesOnBody(F, &piece) == 0;
     } else if (klass == QZ_CLASS_cyl) {
@@ -301,7 +305,8 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double t, TAG_LIST *piece
       double s[3], f[3];
       made = query_topology(F, TWEdgeClass, &edges) && edges.valid_count() > 0 &&
              TW_EDGE_ask_end_points(edges.to_vector().front(), s, f) &&
-             TWSMUnfoldDRSBendBoundary(nullptr, F, &frame, k, t, s, namingFeatureId, version, 0, 0, &piece, &pairs)
+             TWSMUnfoldDRSBendBoundaryWithWalls(nullptr, F, &frame, k, t, namingFeatureId, version, &piece, &pairs,
+                                                &walls)
                  .Success();
     }
     if (!made) return scope.Fail(TW_E_FAIL);
@@ -319,6 +324,7 @@ PartOutcome TWSMUnfoldBendRegionWithoutFace1(int bend, double t, TAG_LIST *piece
     const PartOutcome slab = TWSMSweepUnfoldedSheetToSolid(nullptr, F, &piece, t, along, 0, namingFeatureId,
                                                            featureType, version, body, namingOwner, 0, &pairs, 0, 0);
     if (!slab.Success()) return scope.Finish(slab);
+    if (!TWSMLeanSlabWalls(walls, pairs, t, TWVectorFrom(along))) return scope.Fail(TW_E_FAIL);
     pieces->add(piece);
   }
   return scope.Finish(KrMSetOutcome(TW_OK));

@@ -24,6 +24,7 @@
 #include "sheetmetal/temp_index_attribute.h"
 #include "unfold/developed_edge_curves.h"
 #include "unfold/developed_face_loops.h"
+#include "unfold/developed_walls.h"
 #include "unfold/drs_frame_sequence.h"
 #include "unfold/edge_curve_unfold.h"
 #include "unfold/frame_sequence.h"
@@ -401,6 +402,14 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
 PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
                                       double thickness, const double *, int namingFeatureId, unsigned computeVersion,
                                       int, int, int *flatSheet, TWTagPairArray *pairs) {
+  return TWSMUnfoldDRSBendBoundaryWithWalls(outcome, bendFace, placement, nf, thickness, namingFeatureId,
+                                            computeVersion, flatSheet, pairs, nullptr);
+}
+
+PartOutcome TWSMUnfoldDRSBendBoundaryWithWalls(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
+                                               double thickness, int namingFeatureId, unsigned computeVersion,
+                                               int *flatSheet, TWTagPairArray *pairs,
+                                               std::vector<TWSMLeaningWall> *walls) {
   if (!bendFace || !placement || !flatSheet || !pairs) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   *flatSheet = 0;
   if (computeVersion == 0) {
@@ -413,6 +422,8 @@ PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat
                                      computeVersion))
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
   if (!TWSMDevelopBendFaceMarkings(bendFace, nf, thickness, 0.0, 0.0, nullptr, nullptr, 0.0, *placement, &sequence))
+    return TWSMFinishOutcome(outcome, TW_E_FAIL);
+  if (walls && !TWSMDevelopLeaningWalls(bendFace, *placement, sequence, nf, thickness, walls))
     return TWSMFinishOutcome(outcome, TW_E_FAIL);
   const TWSMLoopSheetStep toNeutral = [&](int *sheet) {
     return TWSMOffsetLoopSheetToNeutralSurface(bendFace, sheet, thickness, nf, pairs) != 0;

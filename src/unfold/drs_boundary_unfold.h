@@ -16,6 +16,7 @@
 #include "base/part_outcome.h"
 #include "taglist/tag_list.h"
 #include "unfold/developed_face_loops.h"
+#include "unfold/developed_walls.h"
 
 struct TWFrameSequence;
 struct TWTagPairArray;
@@ -27,6 +28,12 @@ struct TWTagPairArray;
                                                     double thickness, const double startPoint[3], int namingFeatureId,
                                                     unsigned computeVersion, int spare1, int spare2, int *flatSheet,
                                                     TWTagPairArray *pairs);
+// The same, also giving the walls leaning against the face as developed (walls may be null).
+[[nodiscard]] PartOutcome TWSMUnfoldDRSBendBoundaryWithWalls(PartOutcome *outcome, int bendFace, TWTmat *placement,
+                                                             double nf, double thickness, int namingFeatureId,
+                                                             unsigned computeVersion, int *flatSheet,
+                                                             TWTagPairArray *pairs,
+                                                             std::vector<TWSMLeaningWall> *walls);
 // The loop sheet given the face's surface, turned the face's way and offset onto the neutral
 // surface (t k from an inner face, else t - t k); the pairs follow edges the offset split. 1 or 0.
 [[nodiscard]] int TWSMOffsetLoopSheetToNeutralSurface(int bendFace, int *sheet, double thickness, double nf,

@@ -976,7 +976,23 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
     }
   EXPECT_NEAR(high, 0, 1e-6);
   EXPECT_NEAR(low, -T, 1e-6);
-  // The rebend cannot refold the developed patches yet: it refuses and leaves the flat as it was.
+  // Past the apex the slot's walls x = +-0.25, square to the triangle, lean against the cone
+  // patches; the flat carries that lean: the patches' pieces of the walls stand off square to the
+  // flat (a wall 0.35 long leans some 0.028 over the thickness there), as no other face does.
+  double lean = 0;
+  for (QZ_tag_t f : Faces(p.body)) {
+    if (TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr)) continue;
+    for (const QZ_VECTOR_t &q : kbt::EdgePoints(kfix::Ask(QZ_FACE_ask_edges, f)[0], 4)) {
+      double normal[3];
+      const double at[3] = {q.coord[0], q.coord[1], q.coord[2]};
+      if (!TWGetFaceNormalAtPoint(f, at, normal)) continue;
+      lean = std::max(lean, std::fabs(normal[0] * n.coord[0] + normal[1] * n.coord[1] + normal[2] * n.coord[2]));
+    }
+  }
+  EXPECT_GT(lean, 1e-3);
+  EXPECT_LT(lean, 0.05);
+  // The refold thickens the patches square to their surface and cannot give such a wall back: the
+  // rebend refuses and leaves the flat as it was.
   bends = AllBends(p.body);
   const snap::Part flat = snap::Take(p.body);
   EXPECT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), stationary, T, p.body, 4, 1, 0, 0), 900);

@@ -880,6 +880,8 @@ TEST(DevelopedBendRoundTrip, AboutTheUprightTheFlatOffTheXYPlaneFoldsBack) {
   smfix::LBracket l = drsfix::MakeDRSLBracket();
   const double volume = 10 * (20 + 0.75 * kPi);
   const QZ_BOX_t folded = ktest::Box(l.body);
+  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
+  const auto attributes = AttributesById(l.body);
   const TWSMID uprightId = foldfix::IdOf(l.outerFlat2), bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat2, 1.0, bends, 1, 4, 1, 0, 0), 0);
@@ -898,6 +900,12 @@ TEST(DevelopedBendRoundTrip, AboutTheUprightTheFlatOffTheXYPlaneFoldsBack) {
   EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-8 * volume);
   const QZ_BOX_t back = ktest::Box(l.body);
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], folded.coord[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), faces);
+  // Every id comes back on a face (the bend's Face1 and Face2 stay swapped: the unbend made the
+  // held upright its first side).
+  const auto after = AttributesById(l.body);
+  ASSERT_EQ(after.size(), attributes.size());
+  for (const auto &[key, was] : attributes) EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
   QZ_ENTITY_delete(1, &l.body);
 }
 
@@ -939,7 +947,6 @@ TEST(DevelopedBendRoundTrip, ASideLeaningAcrossTheFlatBendIsRefusedAndTheFlatKep
     QZ_ENTITY_delete(1, &l.body);
   }
 }
-
 
 }  // namespace
 namespace {
