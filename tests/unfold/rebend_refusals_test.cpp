@@ -1,5 +1,6 @@
-// Rebends and unbends whose pieces would run into each other: a union would fuse the overlap away
-// and hand back a part that is not the one given, so they refuse and leave the part as it was.
+// Rebends and unbends that cannot give back the part asked for: pieces that would run into each
+// other (a union would fuse the overlap away) and a thickness other than the sheet's. Each answers
+// 900 and leaves the part as it was.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -13,7 +14,7 @@
 #include "rimmed_box.h"
 #include "tinsmith/zb_api.h"
 
-namespace rebend_overlap_test {
+namespace rebend_refusals_test {
 
 namespace {
 
@@ -102,33 +103,42 @@ TEST(RebendOverlap, PiecesFoldedIntoEachOtherAreRefusedWithTheFlatUnchanged) {
 
 // A plate 100 x 100 x 2 with a window x 40..60, y 30..60 and a wall 10 wide (x 45..55), 2 thick and
 // h high standing on the window's far edge, its outer face flush with the window's (y = 60),
-// converted (R 2, K 0.5). Unbent about the plate's underside, the wall lies in the window: the bend
-// from y 64 down by 3 pi / 2, then the wall's h - 4, so the flat ends at y 64 - 3 pi / 2 - (h - 4) and
-// runs into the plate past the window's near edge (y 30) once h passes 33.29. Short of it the
-// unbend answers 0 with the volume kept; past it, 900 with the part as it was.
+// converted (R 2, K 0.5): one bend. *outer: its outer face.
+QZ_tag_t WallInAWindow(double height, int32_t *outer) {
+  QZ_tag_t part =
+      kbt::Combine(kbt::Block(100, 100, 2, 50, 50, 0), kbt::Block(20, 30, 4, 50, 45, -1), QZ_boolean_subtract_c);
+  part = kbt::Combine(part, kbt::Block(10, 2, height, 50, 61, 0), QZ_boolean_unite_c);
+  double thickness = 0;
+  EXPECT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(part), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(part, 2, 0)),
+                                 &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
+            0);
+  EXPECT_NEAR(thickness, 2, 1e-9);
+  std::vector<int32_t> faces;
+  for (int32_t f : partids::AllBends(part)) {
+    int32_t props = 0;
+    EXPECT_EQ(ZB_api_FABAttrGetProps(f, &props), 0);
+    if (props & 0x4) faces.push_back(f);
+  }
+  EXPECT_EQ(faces.size(), 1u);
+  *outer = faces.empty() ? 0 : faces.front();
+  return part;
+}
+
+// The wall in the window unbent about the plate's underside lies in the window: the bend from y 64
+// down by 3 pi / 2, then the wall's h - 4, so the flat ends at y 64 - 3 pi / 2 - (h - 4) and runs into
+// the plate past the window's near edge (y 30) once h passes 33.29. Short of it the unbend answers 0
+// with the volume kept; past it, 900 with the part as it was.
 TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
   const double kPi = 3.141592653589793;
   for (const double height : {31.0, 35.0}) {
     SCOPED_TRACE(height);
-    QZ_tag_t part =
-        kbt::Combine(kbt::Block(100, 100, 2, 50, 50, 0), kbt::Block(20, 30, 4, 50, 45, -1), QZ_boolean_subtract_c);
-    part = kbt::Combine(part, kbt::Block(10, 2, height, 50, 61, 0), QZ_boolean_unite_c);
-    double thickness = 0;
-    const QZ_tag_t underside = kbt::FaceAt(part, 2, 0);
-    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(part), nullptr, 0, static_cast<int32_t>(underside),
-                                   &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
-              0);
-    std::vector<int32_t> outer;
-    for (int32_t f : partids::AllBends(part)) {
-      int32_t props = 0;
-      ASSERT_EQ(ZB_api_FABAttrGetProps(f, &props), 0);
-      if (props & 0x4) outer.push_back(f);
-    }
-    ASSERT_EQ(outer.size(), 1u);
+    int32_t bend = 0;
+    QZ_tag_t part = WallInAWindow(height, &bend);
+    ASSERT_NE(bend, 0);
     const Figures bent = FiguresOf(part);
     const double end = 64 - 3 * kPi / 2 - (height - 4);
-    const int answer = ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)),
-                                     thickness, outer.data(), 1, 4, 1, 0, 0);
+    const int answer =
+        ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)), 2, &bend, 1, 4, 1, 0, 0);
     if (end < 30) {
       EXPECT_EQ(answer, 900);
       ExpectSame(part, bent);
@@ -148,6 +158,34 @@ TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
   }
 }
 
+// The flat is developed with the thickness the host passes. Given 3 for the 2-thick wall in the
+// window, the unbend answered 0 with a flat 3 thick (volume 19354.247 -> 19377.809, faces 22 -> 24),
+// which the rebend then folded into a part that was not the one unbent, again answering 0. A
+// thickness other than the sheet's is refused with the part as it was; the sheet's own unbends.
+TEST(UnbendThickness, AThicknessOtherThanTheSheetsIsRefusedWithThePartUnchanged) {
+  const struct {
+    double thickness;
+    int answer;
+  } rows[] = {{3, 900}, {1, 900}, {2.001, 900}, {2, 0}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.thickness);
+    int32_t bend = 0;
+    QZ_tag_t part = WallInAWindow(31, &bend);
+    ASSERT_NE(bend, 0);
+    const Figures bent = FiguresOf(part);
+    EXPECT_EQ(ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)), row.thickness,
+                            &bend, 1, 4, 1, 0, 0),
+              row.answer);
+    if (row.answer != 0) {
+      ExpectSame(part, bent);
+    } else {
+      EXPECT_NEAR(kfix::Volume(part), bent.volume, 1e-6);
+      EXPECT_NEAR(ktest::Box(part).coord[5], 2, 1e-9);
+    }
+    QZ_ENTITY_delete(1, &part);
+  }
+}
+
 }  // namespace
 
-}  // namespace rebend_overlap_test
+}  // namespace rebend_refusals_test
