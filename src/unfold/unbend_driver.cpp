@@ -577,13 +577,14 @@ bool TWSMKeepsEveryPartSMId(int body, const std::set<std::pair<int, int>> &befor
   return std::includes(after.begin(), after.end(), before.begin(), before.end());
 }
 
+bool TWSMThicknessFitsSheet(int body, double thickness) {
+  double sheet = 0;
+  return !TWSMGetSheetThicknessFromBody(body, &sheet) || std::fabs(sheet - thickness) <= tw::kPointTolerance;
+}
+
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
-  // The flat is developed, and its layers laid, with the thickness given: another than the sheet's
-  // makes the flat of another part. A sheet whose thickness cannot be measured is taken at its word.
-  double sheet = 0;
-  if (body && TWSMGetSheetThicknessFromBody(*body, &sheet) && std::fabs(sheet - thickness) > tw::kPointTolerance)
-    return KrMSetOutcome(TW_E_INVALIDARG);
+  if (body && !TWSMThicknessFitsSheet(*body, thickness)) return KrMSetOutcome(TW_E_INVALIDARG);
   const std::set<std::pair<int, int>> before = body ? TWSMCollectPartSMIds(*body) : std::set<std::pair<int, int>>{};
   const std::vector<BendAndFlanges> unbent = body ? ReadBendsAndFlanges(*body, bends) : std::vector<BendAndFlanges>{};
   PartOutcome outcome = TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId,

@@ -158,29 +158,43 @@ TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
   }
 }
 
-// The flat is developed with the thickness the host passes. Given 3 for the 2-thick wall in the
-// window, the unbend answered 0 with a flat 3 thick (volume 19354.247 -> 19377.809, faces 22 -> 24),
-// which the rebend then folded into a part that was not the one unbent, again answering 0. A
-// thickness other than the sheet's is refused with the part as it was; the sheet's own unbends.
-TEST(UnbendThickness, AThicknessOtherThanTheSheetsIsRefusedWithThePartUnchanged) {
+// The flat is developed, and the bend folded, with the thickness the host passes. Given 3 for the
+// 2-thick wall in the window, the unbend answered 0 with a flat 3 thick (volume 19354.247 ->
+// 19377.809, faces 22 -> 24); given 2.001 (or 1.999) after an unbend with 2, the rebend answered 0
+// with 25 faces and the volume off by 0.031. A thickness other than the sheet's is refused with the
+// part as it was (the unbend's rows: the bent part; the rebend's: the flat); the sheet's own goes
+// through and the rebend gives back the part as it was bent.
+TEST(SheetThickness, AThicknessOtherThanTheSheetsIsRefusedWithThePartUnchanged) {
   const struct {
+    bool rebend;
     double thickness;
     int answer;
-  } rows[] = {{3, 900}, {1, 900}, {2.001, 900}, {2, 0}};
+  } rows[] = {{false, 3, 900}, {false, 1, 900}, {false, 2.001, 900}, {false, 2, 0},
+              {true, 2.001, 900}, {true, 1.999, 900}, {true, 2.5, 900}, {true, 2, 0}};
   for (const auto &row : rows) {
-    SCOPED_TRACE(row.thickness);
+    SCOPED_TRACE(testing::Message() << (row.rebend ? "rebend " : "unbend ") << row.thickness);
     int32_t bend = 0;
     QZ_tag_t part = WallInAWindow(31, &bend);
     ASSERT_NE(bend, 0);
+    const ZB_SheetMetalId bendId = partids::IdOf(bend), undersideId = partids::IdOf(kbt::FaceAt(part, 2, 0));
     const Figures bent = FiguresOf(part);
-    EXPECT_EQ(ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)), row.thickness,
-                            &bend, 1, 4, 1, 0, 0),
-              row.answer);
-    if (row.answer != 0) {
-      ExpectSame(part, bent);
+    const int unbent = ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)),
+                                     row.rebend ? 2 : row.thickness, &bend, 1, 4, 1, 0, 0);
+    if (!row.rebend) {
+      EXPECT_EQ(unbent, row.answer);
+      if (row.answer != 0) {
+        ExpectSame(part, bent);
+      } else {
+        EXPECT_NEAR(ktest::Box(part).coord[5], 2, 1e-9);
+      }
     } else {
-      EXPECT_NEAR(kfix::Volume(part), bent.volume, 1e-6);
-      EXPECT_NEAR(ktest::Box(part).coord[5], 2, 1e-9);
+      ASSERT_EQ(unbent, 0);
+      const Figures flat = FiguresOf(part);
+      int32_t flatBend = static_cast<int32_t>(partids::FaceWithId(part, bendId));
+      EXPECT_EQ(ZB_api_rebend(&flatBend, 1, static_cast<int32_t>(partids::FaceWithId(part, undersideId)),
+                              row.thickness, static_cast<int32_t>(part), 4, 1, 0, 0),
+                row.answer);
+      ExpectSame(part, row.answer == 0 ? bent : flat);
     }
     QZ_ENTITY_delete(1, &part);
   }
