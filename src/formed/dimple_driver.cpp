@@ -231,24 +231,24 @@ int TaperSides(Run &r) {
   KrMDimpleParams &p = r.p;
   const std::vector<int> faces = MovableSides(r);
   if (faces.empty()) return 0;
-  QZ_tag_t reference = 0, moved = 0;
+  QZ_tag_t reference = 0;
   if (QZ_FACE_ask_surf(r.endCap, &reference) || !reference) return r.Fail(kKrMDimpleDetailFailed);
+  // The bottom's inner plane is scratch: the walls are drawn about it and keep no tie to it.
+  CTWScratchEntity moved;
   if (r.featureType == kKrMDimpleFeature && p.dimensionSide == kKrMDimpleInsideDimension) {
     const QZ_VECTOR_t shift = TWToKernel(-p.thickness * r.d);
-    QZ_tag_t move = 0;
-    const bool made = QZ_TRANSF_create_translation(&shift, &move) == 0 &&
-                      QZ_GEOM_transform(reference, move, tw::kLinearTolerance, &moved) == 0 && moved;
-    if (move) (void)QZ_ENTITY_delete(1, &move);
-    if (!made) return r.Fail(kKrMDimpleDetailFailed);
-    reference = moved;
+    CTWScratchEntity move;
+    if (QZ_TRANSF_create_translation(&shift, move.Out()) ||
+        QZ_GEOM_transform(reference, move.Get(), tw::kLinearTolerance, moved.Out()) || !moved)
+      return r.Fail(kKrMDimpleDetailFailed);
+    reference = moved.Get();
   }
   const std::vector<QZ_tag_t> references(faces.size(), reference);
   const QZ_VECTOR_t d = TWToKernel(r.d);
-  const QZ_error_t err = QZ_FACE_install_surfs_isocline(static_cast<int>(faces.size()), faces.data(),
-                                                        references.data(), &d, p.taperAngle, tw::kPointTolerance,
-                                                        QZ_LOGICAL_true);
-  if (moved) (void)QZ_GEOM_delete_single(moved);
-  return err ? r.Fail(kKrMDimpleDetailFailed) : 0;
+  if (QZ_FACE_install_surfs_isocline(static_cast<int>(faces.size()), faces.data(), references.data(), &d,
+                                     p.taperAngle, tw::kPointTolerance, QZ_LOGICAL_true))
+    return r.Fail(kKrMDimpleDetailFailed);
+  return 0;
 }
 
 int Cut(Run &r, int copy) {
@@ -494,11 +494,10 @@ int Build(Run &r) {
   if (TWLength(TWVectorFrom(n) - r.d) < tw::kPointTolerance) {
     // Forming out of the profile's face: the tool starts on the other face, through the sheet.
     const QZ_VECTOR_t shift = TWToKernel(-p.thickness * r.d);
-    QZ_tag_t move = 0;
-    if (QZ_TRANSF_create_translation(&shift, &move) ||
-        TW_QZ_BODY_transform(p.profile, move, tw::kLinearTolerance))
+    CTWScratchEntity move;
+    if (QZ_TRANSF_create_translation(&shift, move.Out()) ||
+        TW_QZ_BODY_transform(p.profile, move.Get(), tw::kLinearTolerance))
       return r.Fail(kKrMDimpleDetailFailed);
-    (void)QZ_ENTITY_delete(1, &move);  // a stray transform only
     for (TWPoint3 &at : r.drawn) at = at - p.thickness * r.d;
     r.depth += p.thickness;
     std::swap(r.entry, r.exit);

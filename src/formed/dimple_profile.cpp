@@ -10,6 +10,7 @@
 #include "base/query_topology.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/bend_allowance.h"
@@ -281,12 +282,10 @@ int KrMCreateDrawnToolBody(int entryFace, int startCap, TWPoint3 pivot) {
   if ((stayingAlongA && TWDot(axis, n) < 0) || (!stayingAlongA && TWDot(axis, n) > 0)) angle = -angle;
 
   const QZ_VECTOR_t at = TWToKernel(TWPointFrom(from)), about = TWToKernel(axis);
-  QZ_tag_t turn = 0;
-  if (QZ_TRANSF_create_rotation(&at, &about, angle, &turn)) return 0;
-  const QZ_tag_t faces[1] = {moving}, turns[1] = {turn};
-  const int moved = QZ_FACE_transform(1, faces, turns, tw::kLinearTolerance, QZ_LOGICAL_false);
-  (void)QZ_ENTITY_delete(1, &turn);  // a stray transform only
-  if (moved) return 0;
+  CTWScratchEntity turn;
+  if (QZ_TRANSF_create_rotation(&at, &about, angle, turn.Out())) return 0;
+  const QZ_tag_t faces[1] = {moving}, turns[1] = {turn.Get()};
+  if (QZ_FACE_transform(1, faces, turns, tw::kLinearTolerance, QZ_LOGICAL_false)) return 0;
   TW_BODY_save_to_file(tool, "drawntoolbody");
   return 1;
 }

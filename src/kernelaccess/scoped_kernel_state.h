@@ -5,6 +5,7 @@
 //   CTWPartitionMark   a partition mark, rolled back on scope exit unless committed;
 //   TWRenewMarkInSlot  a mark that leaves the step through the caller's mark slot;
 //   CTWScratchList     deletes on scope exit the scratch a step collects in a list as it goes;
+//   CTWGeneralTopology the session's general-topology option set for a scope, put back on exit;
 //   TWDeleteScratch    deletes scratch entities at once, where their life is no one scope;
 //   TWDropFaceArrays   releases the faces-under-each-blend arrays of a blend fix nobody reads.
 // Each is move-only. Their destructors cannot report a failed clean-up; what is left then is a
@@ -136,6 +137,32 @@ class CTWCurrentPartition {
 
  private:
   QZ_tag_t previous_ = 0;
+};
+
+// ok() is false when the option could not be read or set; a setting never read is never put back.
+class CTWGeneralTopology {
+ public:
+  explicit CTWGeneralTopology(QZ_logical_t wanted) {
+    read_ = QZ_SESSION_ask_general_topology(&saved_) == QZ_ERROR_no_errors;
+    ok_ = read_ && QZ_SESSION_set_general_topology(wanted) == QZ_ERROR_no_errors;
+  }
+  CTWGeneralTopology(const CTWGeneralTopology &) = delete;
+  CTWGeneralTopology &operator=(const CTWGeneralTopology &) = delete;
+  ~CTWGeneralTopology() { (void)Restore(); }  // see the header comment
+
+  [[nodiscard]] bool ok() const { return ok_; }
+  // Another setting for the rest of the scope; the saved one still comes back. The kernel's status.
+  [[nodiscard]] int Set(QZ_logical_t on) const { return QZ_SESSION_set_general_topology(on); }
+  // Puts the saved setting back now, once (the scope's end then does nothing); the kernel's status.
+  [[nodiscard]] int Restore() {
+    if (!read_) return QZ_ERROR_no_errors;
+    read_ = false;
+    return QZ_SESSION_set_general_topology(saved_);
+  }
+
+ private:
+  QZ_logical_t saved_ = QZ_LOGICAL_false;
+  bool read_ = false, ok_ = false;
 };
 
 class CTWPartitionMark {

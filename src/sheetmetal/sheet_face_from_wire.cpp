@@ -12,33 +12,6 @@
 
 namespace {
 
-// The body's general-topology setting switched on for the imprints; the caller's setting comes
-// back whatever path leaves.
-class GeneralTopologyOn {
- public:
-  GeneralTopologyOn() {
-    if (QZ_SESSION_ask_general_topology(&saved_)) {
-      TWPrintMessage("Error: failed QZ_SESSION_ask_general_topology in %s: %d\n", __FILE__, __LINE__);
-      return;
-    }
-    if (QZ_SESSION_set_general_topology(QZ_LOGICAL_true)) {
-      TWPrintMessage("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
-      return;
-    }
-    ok_ = true;
-  }
-  ~GeneralTopologyOn() {
-    if (ok_) (void)QZ_SESSION_set_general_topology(saved_);
-  }
-  GeneralTopologyOn(const GeneralTopologyOn &) = delete;
-  GeneralTopologyOn &operator=(const GeneralTopologyOn &) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  QZ_logical_t saved_ = QZ_LOGICAL_false;
-  bool ok_ = false;
-};
-
 int Fail(const char *message) {
   TWPrintMessage("%s", message);
   return TW_E_FAIL;
@@ -55,8 +28,12 @@ int TWSMMakeSheetFaceFromWire(int wire, const TWDirection3 *up, int *face) {
   if (open) return Fail("Input wire is open");
   TWKernelArray<int> edges;
   if (QZ_BODY_ask_edges(wire, edges.count_out(), edges.out()) || edges.count() == 0) return TW_E_FAIL;
-  GeneralTopologyOn general;
-  if (!general.ok()) return TW_E_FAIL;
+  // The caller's setting comes back whatever path leaves.
+  CTWGeneralTopology general(QZ_LOGICAL_true);
+  if (!general.ok()) {
+    TWPrintMessage("Error: failed to switch general topology on in %s: %d\n", __FILE__, __LINE__);
+    return TW_E_FAIL;
+  }
   // The minimum body sits at the first edge's start so that the first curve joins it rather than
   // leaving a stray vertex beside the face.
   int curve = 0, klass = 0;
@@ -78,7 +55,7 @@ int TWSMMakeSheetFaceFromWire(int wire, const TWDirection3 *up, int *face) {
   TWKernelArray<int> made;
   for (int i = 0; i < edges.count(); ++i) {
     // The last curve closes the loop with general topology off, so that the loop is capped by a face.
-    if (i == edges.count() - 1 && QZ_SESSION_set_general_topology(QZ_LOGICAL_false)) {
+    if (i == edges.count() - 1 && general.Set(QZ_LOGICAL_false)) {
       TWPrintMessage("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
       return TW_E_FAIL;
     }

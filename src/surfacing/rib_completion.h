@@ -20,9 +20,9 @@
 // general topology: one general body whose cells the sheet divides). *toolSheet is set to 0 when
 // the unite consumed it. 1, or 0 on a failed step.
 [[nodiscard]] int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion);
-// The same side sheet joined instead to cells of space round the target held as solids: its marked faces with no kept neighbour are taken out
-// of the sheet (in passes while it would fall apart), and its pieces outside the target that hold a
-// kept face divide the cells they cross; the part inside the target, which a unite would merge
+// The same side sheet joined instead to cells of space round the target held as solids: its marked
+// faces with no kept neighbour are taken out of the sheet (in passes while it would fall apart),
+// and its pieces outside the target that hold a kept face divide the cells they cross; the part inside the target, which a unite would merge
 // into the solid, divides none. *toolSheet stays, trimmed, for its kept faces to be read. 1, or 0
 // on a failed step, with *cells the pieces the last whole round of cuts left.
 [[nodiscard]] int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion,

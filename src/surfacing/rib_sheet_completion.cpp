@@ -264,6 +264,10 @@ int CompleteByCellsAsSolids(int topSheet, int target, int bottomSheet, int sideS
   CTWScratchBody top(topSheet), bottom(bottomSheet), side(sideSheet);
   const int keep = TW_get_keep_attribute_definition(), mark = TW_get_mark_attribute_definition();
   if (!keep || !mark || !topSheet || !bottomSheet || !sideSheet) return 0;
+  // A unite that goes through but splits the target (a lump of it apart from the rib) is a failure
+  // that has already changed it: the mark takes it back.
+  CTWPartitionMark before = CTWPartitionMark::OnEntity(target);
+  if (!before.Valid()) return 0;
   const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
 
   CTWScratchBody slab;
@@ -332,33 +336,9 @@ int CompleteByCellsAsSolids(int topSheet, int target, int bottomSheet, int sideS
     return 0;
   }
   TW_BODY_save_to_file(target, "united_rib_manifold");
+  (void)before.Commit();
   return 1;
 }
-
-// The session's general-topology switch, on for the completion and put back on every path.
-class GeneralTopologyOn {
- public:
-  GeneralTopologyOn() {
-    ok_ = QZ_SESSION_ask_general_topology(&saved_) == QZ_ERROR_no_errors &&
-          QZ_SESSION_set_general_topology(QZ_LOGICAL_true) == QZ_ERROR_no_errors;
-  }
-  GeneralTopologyOn(const GeneralTopologyOn &) = delete;
-  GeneralTopologyOn &operator=(const GeneralTopologyOn &) = delete;
-  ~GeneralTopologyOn() { (void)Restore(); }
-  bool ok() const { return ok_; }
-  // False when the saved setting could not be put back.
-  bool Restore() {
-    if (restored_) return true;
-    restored_ = true;
-    const int err = QZ_SESSION_set_general_topology(saved_);
-    if (err) std::printf("QZ_SESSION_set_general_topology fails with error %d\n", err);
-    return err == QZ_ERROR_no_errors;
-  }
-
- private:
-  QZ_logical_t saved_ = QZ_LOGICAL_false;
-  bool ok_ = false, restored_ = false;
-};
 
 int CompleteInGeneralBody(int topSheet, int target, int bottomSheet, int sideSheet, unsigned computeVersion,
                           int featureType) {
@@ -368,7 +348,7 @@ int CompleteInGeneralBody(int topSheet, int target, int bottomSheet, int sideShe
   // A failed step leaves the target as it was, sheets and all.
   CTWPartitionMark before = CTWPartitionMark::OnEntity(target);
   if (!before.Valid()) return 0;
-  GeneralTopologyOn general;
+  CTWGeneralTopology general(QZ_LOGICAL_true);
   if (!general.ok()) return 0;
   const int version = TWGetBooleanVersionForFeature(&featureType, &computeVersion, 0);
 
@@ -428,13 +408,16 @@ int CompleteInGeneralBody(int topSheet, int target, int bottomSheet, int sideShe
       if (manifold[i] == target) found = true;
       else others.push_back(manifold[i]);
     }
-    if (!found || !general.Restore() || QZ_SESSION_set_general_topology(QZ_LOGICAL_false) != QZ_ERROR_no_errors)
-      return 0;
+    // The pieces unite as solids; the caller's setting still comes back below, or on the way out.
+    if (!found || general.Set(QZ_LOGICAL_false) != QZ_ERROR_no_errors) return 0;
     std::vector<int> united;
     if (!Boolean(target, others, QZ_boolean_unite_c, version, &united) || united.size() != 1) return 0;
     TW_BODY_save_to_file(target, "united_rib_manifold");
   }
-  if (!general.Restore()) return 0;
+  if (const int err = general.Restore()) {
+    std::printf("QZ_SESSION_set_general_topology fails with error %d\n", err);
+    return 0;
+  }
   (void)before.Commit();
   // The sheets are the target's faces now; on a failure the mark brings them back for their owners.
   for (CTWScratchBody *sheet : {&top, &bottom, &side}) (void)sheet->Release();

@@ -770,8 +770,9 @@ QZ_tag_t HemmedTab(int type, double R, double a, double sweep, QZ_tag_t *outer) 
   return body;
 }
 
-// A closed-loop hem (212) on that tab: its bend turns through 2 pi - 2 atan(a / (R - 2e-6)), more than half a turn, from the tab to the
-// return that ends on the tab; the side faces cut across the thickness at the bend's mold lines.
+// A closed-loop hem (212) on that tab: its bend turns through 2 pi - 2 atan(a / (R - 2e-6)), more
+// than half a turn, from the tab to the return that ends on the tab; the side faces cut across the
+// thickness at the bend's mold lines.
 struct Loop {
   QZ_tag_t body = 0, outer = 0, inner = 0;
   double theta = 0;

@@ -22,7 +22,6 @@ namespace corner_cone_cut_test {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr int kBendEndRole = 6, kCornerFaceRole = 8, kConeFaceRole = 9;
 
 int Role(QZ_tag_t entity) {
   int role = 0, value = 0;
@@ -87,9 +86,9 @@ TEST_F(CornerConeCut, ClosingFallbackWritesTheHalfDiameter) {
     SetUp();
     EXPECT_EQ(Close(107, k.diameter, k.sync), 0);
     kfix::ExpectValid(c_.body);
-    EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kCornerFaceRole).size(), k.cornerFaces);
-    EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kConeFaceRole).size(), k.coneFaces);
-    const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), kBendEndRole);
+    EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), TWSMCornerRoleCornerFace).size(), k.cornerFaces);
+    EXPECT_EQ(WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), TWSMCornerRoleFillFace).size(), k.coneFaces);
+    const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), TWSMCornerRolePatchEdge);
     // The two bend ends run out from the corner (x 100..102); the rest are the corner edge, the
     // wall bend's arc on x = 100, in the pieces the cone leaves of it.
     size_t arcPieces = 0;
@@ -125,7 +124,7 @@ TEST_F(CornerConeCut, ConeOpensToTheCornerSize) {
     SetUp();
     ASSERT_EQ(Close(107, diameter, 1), 0);
     int cones = 0;
-    for (QZ_tag_t f : WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), kConeFaceRole)) {
+    for (QZ_tag_t f : WithRole(kfix::Ask(QZ_BODY_ask_faces, c_.body), TWSMCornerRoleFillFace)) {
       QZ_tag_t surf = 0;
       QZ_class_t klass = 0;
       QZ_CONE_sf_t cone{};
@@ -159,7 +158,7 @@ TEST_F(CornerConeCut, ConeOpensToTheCornerSize) {
 // handed a face instead of its surface, say) leaves it armed for the next boolean.
 TEST_F(CornerConeCut, RefusedConeLeavesTheClosedCornerAsItWas) {
   ASSERT_EQ(channelc::CloseCornerWith106(c_), 0);
-  const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), kBendEndRole);
+  const std::vector<QZ_tag_t> ends = WithRole(kfix::Ask(QZ_BODY_ask_edges, c_.body), TWSMCornerRolePatchEdge);
   ASSERT_EQ(ends.size(), 2u);
   for (QZ_tag_t e : ends)
     ASSERT_EQ(TWSMSetCloseCornerSize(static_cast<int>(e), 3 * kPi / 4), 0);

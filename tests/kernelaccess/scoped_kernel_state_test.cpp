@@ -1,10 +1,11 @@
 // Owners of temporary kernel state: a mark that goes back and stays for another try, a mark
-// abandoned on a failing path, and scratch deleted at once.
+// abandoned on a failing path, scratch deleted at once, and the general-topology option put back.
 #include "kernelaccess/scoped_kernel_state.h"
 
 #include <gtest/gtest.h>
 
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include "kernel_fixtures.h"
 
@@ -59,6 +60,55 @@ TEST(DeleteScratch, DeletesAListAndASingleEntity) {
   EXPECT_FALSE(Alive(pair[0]));
   EXPECT_FALSE(Alive(pair[1]));
   EXPECT_FALSE(Alive(single));
+}
+
+QZ_logical_t GeneralTopology() {
+  QZ_logical_t on = QZ_LOGICAL_false;
+  EXPECT_EQ(QZ_SESSION_ask_general_topology(&on), QZ_ERROR_no_errors);
+  return on;
+}
+
+// Whatever the scope set in between (the wanted setting, another one later, or nothing when the
+// kernel refused the switch), the setting found comes back once, at Restore or at the scope's end.
+TEST(GeneralTopology, TheSettingFoundComesBackOnce) {
+  const struct {
+    const char *what;
+    QZ_logical_t found, wanted;
+    const char *refused;  // the kernel call made to fail, or none
+    bool restoreEarly, setOtherLater;
+  } rows[] = {
+      {"on for the scope", QZ_LOGICAL_false, QZ_LOGICAL_true, nullptr, false, false},
+      {"off for the scope", QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, false, false},
+      {"off again part way", QZ_LOGICAL_true, QZ_LOGICAL_true, nullptr, false, true},
+      {"put back early", QZ_LOGICAL_false, QZ_LOGICAL_true, nullptr, true, false},
+      {"switch refused", QZ_LOGICAL_true, QZ_LOGICAL_false, "QZ_SESSION_set_general_topology", false, false},
+      {"setting unread", QZ_LOGICAL_true, QZ_LOGICAL_false, "QZ_SESSION_ask_general_topology", false, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_EQ(QZ_SESSION_set_general_topology(row.found), QZ_ERROR_no_errors);
+    {
+      if (row.refused) {
+        ASSERT_EQ(QZ_TEST_fail_next(row.refused, QZ_ERROR_bad_argument), 0);
+      }
+      CTWGeneralTopology scope(row.wanted);
+      (void)QZ_TEST_clear_failures();
+      EXPECT_EQ(scope.ok(), row.refused == nullptr);
+      EXPECT_EQ(GeneralTopology(), row.refused ? row.found : row.wanted);
+      if (row.setOtherLater) {
+        ASSERT_EQ(scope.Set(row.found), QZ_ERROR_no_errors);
+        ASSERT_EQ(scope.Set(row.wanted == QZ_LOGICAL_true ? QZ_LOGICAL_false : QZ_LOGICAL_true), QZ_ERROR_no_errors);
+      }
+      if (row.restoreEarly) {
+        EXPECT_EQ(scope.Restore(), QZ_ERROR_no_errors);
+        EXPECT_EQ(GeneralTopology(), row.found);
+        // Once put back, the scope's end leaves a later setting alone.
+        ASSERT_EQ(QZ_SESSION_set_general_topology(row.wanted), QZ_ERROR_no_errors);
+      }
+    }
+    EXPECT_EQ(GeneralTopology(), row.restoreEarly ? row.wanted : row.found);
+  }
+  ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_false), QZ_ERROR_no_errors);
 }
 
 }  // namespace

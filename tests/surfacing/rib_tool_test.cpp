@@ -197,6 +197,43 @@ TEST(RibTool, AFailedStepOfTheGeneralBodyLeavesTheTargetAsItWas) {
   }
 }
 
+// A caller that works with general topology on gets it back on, whether the rib is made or
+// refused. The L's corner as by default; beside it a block of the same body, apart from the L
+// (9500 + 1000): the general body then falls into two pieces, which the completion unites as
+// solids with general topology off. A target of two lumps is refused, both ways, as it was.
+TEST(RibTool, ToNextLeavesGeneralTopologyOnAsItFoundIt) {
+  struct GeneralTopologyPutBack {
+    ~GeneralTopologyPutBack() { (void)QZ_SESSION_set_general_topology(QZ_LOGICAL_false); }
+  } putBack;
+  const struct {
+    const char *what;
+    bool apart;  // the block beside the L
+    int made;
+    double volume;
+  } rows[] = {{"the L", false, 1, 10100}, {"the L and a block apart", true, 0, 10500}};
+  for (const auto &row : rows) {
+    for (const bool asSolids : kCellsAsSolids) {
+      SCOPED_TRACE(row.what);
+      SCOPED_TRACE(asSolids ? "cells as solids" : "cells of a general body");
+      const CellsWay way(asSolids);
+      const QZ_tag_t target = row.apart ? kbt::Combine(MakeTallL(), kbt::Block(10, 10, 10, 100, 10, 0),
+                                                       QZ_boolean_unite_c)
+                                        : MakeTallL();
+      const QZ_tag_t profile = kbt::PolylineWire({{5, 10, 25}, {35, 10, 5}});
+      const size_t bodies = Bodies();
+      ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_true), 0);
+      EXPECT_EQ(Rib(target, profile, {0, 0, nullptr}), row.made);
+      EXPECT_TRUE(GeneralTopology());
+      ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_false), 0);
+      EXPECT_NEAR(Volume(target), row.volume, 1e-6);
+      EXPECT_EQ(kfix::TypeOf(target), QZ_BODY_type_solid_c);
+      ExpectValid(target);
+      ExpectNoWorkingAttributes(target);
+      EXPECT_EQ(Bodies(), bodies);
+    }
+  }
+}
+
 // A finite depth: the tool is the profile swept across the thickness and thickened by the depth
 // towards the corner; the strip of the triangle within 5 of the line,
 // 9500 + 2 (300 - 300 ((h - 5) / h)^2) with h = 600 / sqrt 1300.
@@ -234,17 +271,25 @@ TEST(RibTool, WebStandsOnTheTop) {
   }
 }
 
-// A closed profile (a planar sheet) is never extended, even when asked: a 10 x 10 square standing
-// on the base becomes a block 2 thick, 9500 + 200.
-TEST(RibTool, ClosedProfileBecomesABlock) {
-  const QZ_tag_t target = MakeTallL();
+// A closed profile: the square x 20..30, z 5..15 in the plane y = 10, a planar sheet standing on
+// the L's base; 0 when the kernel will not make it.
+QZ_tag_t SquareStandingOnTheBase() {
   const QZ_VECTOR_t corners[4] = {{{20, 10, 5}}, {{30, 10, 5}}, {{30, 10, 15}}, {{20, 10, 15}}};
   QZ_BODY_sheet_planar_o_t so{};
   so.o_t_version = 1;
   so.plane.location = corners[0];
   so.plane.axis = QZ_VECTOR_t{{0, 1, 0}};
   QZ_tag_t profile = 0;
-  ASSERT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  EXPECT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  return profile;
+}
+
+// A closed profile (a planar sheet) is never extended, even when asked: a 10 x 10 square standing
+// on the base becomes a block 2 thick, 9500 + 200.
+TEST(RibTool, ClosedProfileBecomesABlock) {
+  const QZ_tag_t target = MakeTallL();
+  const QZ_tag_t profile = SquareStandingOnTheBase();
+  ASSERT_NE(profile, 0);
   const size_t bodies = Bodies();
   ASSERT_EQ(Rib(target, profile, {2, 0, nullptr}), 1);
   EXPECT_EQ(Bodies(), bodies);
@@ -259,13 +304,8 @@ TEST(RibTool, ClosedProfileBecomesABlock) {
 // session are as they were.
 TEST(RibTool, AProfileThatStaysASheetFailsTheRib) {
   const QZ_tag_t target = MakeTallL();
-  const QZ_VECTOR_t corners[4] = {{{20, 10, 5}}, {{30, 10, 5}}, {{30, 10, 15}}, {{20, 10, 15}}};
-  QZ_BODY_sheet_planar_o_t so{};
-  so.o_t_version = 1;
-  so.plane.location = corners[0];
-  so.plane.axis = QZ_VECTOR_t{{0, 1, 0}};
-  QZ_tag_t profile = 0;
-  ASSERT_EQ(QZ_BODY_create_sheet_planar(4, corners, &so, &profile), 0);
+  const QZ_tag_t profile = SquareStandingOnTheBase();
+  ASSERT_NE(profile, 0);
   const size_t bodies = Bodies(), faces = Ask(QZ_BODY_ask_faces, target).size();
   const double depth = 5;
   ASSERT_EQ(QZ_TEST_fail_next("QZ_FACE_delete_from_sheet_body", QZ_ERROR_bad_argument), 0);

@@ -21,14 +21,6 @@ namespace sweep_start_vertex_test {
 
 namespace {
 
-std::array<double, 3> At(int vertex) {
-  QZ_tag_t point = 0;
-  QZ_POINT_sf_t sf{};
-  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
-  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
-  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
-}
-
 TEST(SweepStartVertex, StartingVertexByTheSectionPlane) {
   const KrMSectionPlane plane{{0, 0, 0}, {0, 0, 1}};
   struct Case {
@@ -57,13 +49,13 @@ TEST(SweepStartVertex, StartingVertexByTheSectionPlane) {
       for (QZ_tag_t e : edges) {
         QZ_tag_t v[2];
         ASSERT_EQ(QZ_EDGE_ask_vertices(e, v), 0);
-        if (std::fabs(At(v[0])[2]) < 1e-9) expected = At(v[0]);
-        else if (std::fabs(At(v[1])[2]) < 1e-9) expected = At(v[1]);
+        if (std::fabs(kbt::VertexAt(v[0])[2]) < 1e-9) expected = kbt::VertexAt(v[0]);
+        else if (std::fabs(kbt::VertexAt(v[1])[2]) < 1e-9) expected = kbt::VertexAt(v[1]);
         else continue;
         break;
       }
     }
-    const std::array<double, 3> got = At(vertex);
+    const std::array<double, 3> got = kbt::VertexAt(vertex);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], expected[k], 1e-9);
     EXPECT_EQ(kfix::Ask(QZ_BODY_ask_vertices, path).size(), vertices);  // nothing imprinted
     QZ_ENTITY_delete(1, &path);
@@ -90,8 +82,8 @@ TEST(SweepStartVertex, NearestVertexOfAPathWithoutVertices) {
   // A path with vertices: the one nearest the section.
   const QZ_tag_t path = kbt::PolylineWire({{0, 0, 9}, {0, 0, 4}, {3, 0, 4}});
   ASSERT_EQ(KrMGetNearestVertex(path, section, &vertex), 0);
-  EXPECT_NEAR(At(vertex)[2], 4.0, 1e-9);
-  EXPECT_NEAR(At(vertex)[0], 0.0, 1e-9);
+  EXPECT_NEAR(kbt::VertexAt(vertex)[2], 4.0, 1e-9);
+  EXPECT_NEAR(kbt::VertexAt(vertex)[0], 0.0, 1e-9);
   const QZ_tag_t made[3] = {empty, section, path};
   QZ_ENTITY_delete(3, made);
 }
@@ -148,13 +140,13 @@ TEST(SweepStartVertex, PathLeavesItsStartVertex) {
   const std::vector<QZ_tag_t> vertices = kfix::Ask(QZ_BODY_ask_vertices, path);
   int start = 0;
   for (QZ_tag_t v : vertices)
-    if (std::fabs(At(v)[2]) < 1e-9) start = v;
+    if (std::fabs(kbt::VertexAt(v)[2]) < 1e-9) start = v;
   ASSERT_NE(start, 0);
   ASSERT_EQ(OrientTracePath(start), 0);
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, path)) {
     QZ_tag_t v[2];
     ASSERT_EQ(QZ_EDGE_ask_vertices(e, v), 0);
-    EXPECT_LT(At(v[0])[2], At(v[1])[2]) << "edge " << e << " runs back towards the start";
+    EXPECT_LT(kbt::VertexAt(v[0])[2], kbt::VertexAt(v[1])[2]) << "edge " << e << " runs back towards the start";
   }
   QZ_ENTITY_delete(1, &path);
 }
@@ -214,7 +206,7 @@ TEST(SweepStartVertex, SearchesImprintTheCrossing) {
     EXPECT_EQ(imprinted != 0, c.imprinted);
     if (c.status == 0) {
       ASSERT_NE(vertex, 0);
-      const std::array<double, 3> got = At(vertex);
+      const std::array<double, 3> got = kbt::VertexAt(vertex);
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], c.expected[k], 1e-6);
     } else {
       EXPECT_EQ(vertex, 0);
@@ -266,7 +258,7 @@ TEST(SweepStartVertex, VerticesAtGivenDistances) {
     size_t k = 0;
     auto value = c.values.begin();
     for (const auto &[t, vertex] : byParameter) {
-      const std::array<double, 3> p = At(vertex);
+      const std::array<double, 3> p = kbt::VertexAt(vertex);
       for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], c.at[k][i], 1e-7);
       EXPECT_EQ(byVertex[vertex], value->second);
       ++k;

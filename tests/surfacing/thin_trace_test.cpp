@@ -24,13 +24,7 @@ namespace {
 using namespace kfix;
 using Point = std::array<double, 3>;
 
-Point At(QZ_tag_t vertex) {
-  QZ_tag_t point = 0;
-  QZ_POINT_sf_t sf{};
-  EXPECT_EQ(QZ_VERTEX_ask_point(vertex, &point), 0);
-  EXPECT_EQ(QZ_POINT_ask(point, &sf), 0);
-  return {sf.position.coord[0], sf.position.coord[1], sf.position.coord[2]};
-}
+Point At(QZ_tag_t vertex) { return kbt::VertexAt(vertex); }
 
 void ExpectAt(QZ_tag_t vertex, const Point &p) {
   ASSERT_NE(vertex, 0);
