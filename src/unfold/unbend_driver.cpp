@@ -364,7 +364,7 @@ int TWSMCheckUnfoldBendChaining(int referenceFace, TAG_LIST *bends, TAG_LIST *) 
 PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, TAG_LIST *bends,
                              int namingFeatureId, int featureType, int namingFlag, int checkChaining,
                              int *resultSlot, unsigned computeVersion, int unionFlag, int faceMapFlag, int faceMap) {
-  if (!body || !bends) return KrMSetOutcome(TW_E_INVALIDARG);
+  if (!body || !bends || (*body && !TWSMThicknessFitsSheet(*body, thickness))) return KrMSetOutcome(TW_E_INVALIDARG);
   const CTWRefoldMatrixReset reset(body);  // the propagation's matrices do not survive the driver
   if (!namingFlag) namingFeatureId = -1;
   const unsigned V = computeVersion;
@@ -584,7 +584,6 @@ bool TWSMThicknessFitsSheet(int body, double thickness) {
 
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
-  if (body && !TWSMThicknessFitsSheet(*body, thickness)) return KrMSetOutcome(TW_E_INVALIDARG);
   const std::set<std::pair<int, int>> before = body ? TWSMCollectPartSMIds(*body) : std::set<std::pair<int, int>>{};
   const std::vector<BendAndFlanges> unbent = body ? ReadBendsAndFlanges(*body, bends) : std::vector<BendAndFlanges>{};
   PartOutcome outcome = TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId,

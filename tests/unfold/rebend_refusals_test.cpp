@@ -161,40 +161,56 @@ TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
 // The flat is developed, and the bend folded, with the thickness the host passes. Given 3 for the
 // 2-thick wall in the window, the unbend answered 0 with a flat 3 thick (volume 19354.247 ->
 // 19377.809, faces 22 -> 24); given 2.001 (or 1.999) after an unbend with 2, the rebend answered 0
-// with 25 faces and the volume off by 0.031. A thickness other than the sheet's is refused with the
-// part as it was (the unbend's rows: the bent part; the rebend's: the flat); the sheet's own goes
-// through and the rebend gives back the part as it was bent.
+// with 25 faces and the volume off by 0.031; the two angle edits (to 2 rad) given 3 or 2.001
+// answered 0 with the volume off (up to 19377.809) and 24 or 26 faces. A thickness other than the
+// sheet's is refused with the part as it was (the rebend's rows: the flat); the sheet's own goes
+// through: the unbend lays a flat 2 thick, the rebend gives back the part as it was bent, the
+// edits keep the volume.
 TEST(SheetThickness, AThicknessOtherThanTheSheetsIsRefusedWithThePartUnchanged) {
+  enum Op { kUnbend, kRebend, kChangeAngle, kDirectAngle };
   const struct {
-    bool rebend;
+    Op op;
     double thickness;
     int answer;
-  } rows[] = {{false, 3, 900}, {false, 1, 900}, {false, 2.001, 900}, {false, 2, 0},
-              {true, 2.001, 900}, {true, 1.999, 900}, {true, 2.5, 900}, {true, 2, 0}};
+  } rows[] = {{kUnbend, 3, 900},       {kUnbend, 1, 900},        {kUnbend, 2.001, 900},     {kUnbend, 2, 0},
+              {kRebend, 2.001, 900},   {kRebend, 1.999, 900},    {kRebend, 2.5, 900},       {kRebend, 2, 0},
+              {kChangeAngle, 3, 900},  {kChangeAngle, 2.001, 900}, {kChangeAngle, 2, 0},
+              {kDirectAngle, 3, 900},  {kDirectAngle, 2.001, 900}, {kDirectAngle, 2, 0}};
+  const char *names[] = {"unbend", "rebend", "change angle", "direct angle edit"};
   for (const auto &row : rows) {
-    SCOPED_TRACE(testing::Message() << (row.rebend ? "rebend " : "unbend ") << row.thickness);
+    SCOPED_TRACE(testing::Message() << names[row.op] << " " << row.thickness);
     int32_t bend = 0;
     QZ_tag_t part = WallInAWindow(31, &bend);
     ASSERT_NE(bend, 0);
     const ZB_SheetMetalId bendId = partids::IdOf(bend), undersideId = partids::IdOf(kbt::FaceAt(part, 2, 0));
+    const int32_t body = static_cast<int32_t>(part), underside = static_cast<int32_t>(kbt::FaceAt(part, 2, 0));
     const Figures bent = FiguresOf(part);
-    const int unbent = ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)),
-                                     row.rebend ? 2 : row.thickness, &bend, 1, 4, 1, 0, 0);
-    if (!row.rebend) {
-      EXPECT_EQ(unbent, row.answer);
-      if (row.answer != 0) {
-        ExpectSame(part, bent);
-      } else {
+    Figures before = bent;
+    int answer = 0;
+    switch (row.op) {
+      case kUnbend: answer = ZB_api_unbend(body, underside, row.thickness, &bend, 1, 4, 1, 0, 0); break;
+      case kChangeAngle: answer = ZB_api_ChangeBendAngle(body, underside, row.thickness, 2.0, &bend, 1, 4, 0); break;
+      case kDirectAngle: answer = ZB_api_DirectAngleEdit(body, underside, row.thickness, 2.0, &bend, 1, 4, 0); break;
+      case kRebend: {
+        ASSERT_EQ(ZB_api_unbend(body, underside, 2, &bend, 1, 4, 1, 0, 0), 0);
+        before = FiguresOf(part);
+        int32_t flatBend = static_cast<int32_t>(partids::FaceWithId(part, bendId));
+        answer = ZB_api_rebend(&flatBend, 1, static_cast<int32_t>(partids::FaceWithId(part, undersideId)),
+                               row.thickness, body, 4, 1, 0, 0);
+        break;
+      }
+    }
+    EXPECT_EQ(answer, row.answer);
+    if (row.answer != 0) {
+      ExpectSame(part, before);
+    } else if (row.op == kRebend) {
+      ExpectSame(part, bent);
+    } else {
+      kfix::ExpectValid(part);
+      EXPECT_NEAR(kfix::Volume(part), bent.volume, 1e-6);
+      if (row.op == kUnbend) {
         EXPECT_NEAR(ktest::Box(part).coord[5], 2, 1e-9);
       }
-    } else {
-      ASSERT_EQ(unbent, 0);
-      const Figures flat = FiguresOf(part);
-      int32_t flatBend = static_cast<int32_t>(partids::FaceWithId(part, bendId));
-      EXPECT_EQ(ZB_api_rebend(&flatBend, 1, static_cast<int32_t>(partids::FaceWithId(part, undersideId)),
-                              row.thickness, static_cast<int32_t>(part), 4, 1, 0, 0),
-                row.answer);
-      ExpectSame(part, row.answer == 0 ? bent : flat);
     }
     QZ_ENTITY_delete(1, &part);
   }
