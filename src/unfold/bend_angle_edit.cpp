@@ -171,7 +171,8 @@ int TWSMRemoveSliverFacesBesideBend(int, const TAG_LIST &bends) {
 }
 
 PartOutcome TWSMDirectAngleEdit(PartOutcome *outcome, const TWSMBendAngleEditArgs &args) {
-  if (!args.body || !args.bends) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
+  if (!args.body || !args.bends || (*args.body && !TWSMThicknessFitsSheet(*args.body, args.thickness)))
+    return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   const unsigned version = 1;  // whatever the caller passed: older results are not reproduced
   const double T = args.thickness, b = args.angle;
   // Every exit from here on leaves the refold matrices reset.

@@ -15,7 +15,6 @@
 #include "closecorner/pending.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/kernel_wrappers.h"
-#include "material/general_topology.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/edge_linearity.h"
 #include "sheetmetal/map_curves.h"
@@ -35,25 +34,6 @@ struct Developed {
   int curve;
   double interval[2];
   int mark;
-};
-
-// The general-topology option switched on for one scope.
-class GeneralTopologyOn {
- public:
-  GeneralTopologyOn() {
-    QZ_logical_t saved = QZ_LOGICAL_false;
-    // A switch the session refuses changed nothing, so there is nothing to restore.
-    ok_ = QZ_SESSION_ask_general_topology(&saved) == 0 && QZ_SESSION_set_general_topology(QZ_LOGICAL_true) == 0;
-    saved_ = saved;
-  }
-  ~GeneralTopologyOn() {
-    // A destructor has no one to report a refused restore to; the flat sheet is made by then.
-    if (ok_) (void)KrMRestoreGeneralTopology(saved_);
-  }
-
- private:
-  bool ok_ = false;
-  int saved_ = 0;
 };
 
 int MapCurveKindOfPlugMark(int mark) {
@@ -283,7 +263,7 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
                                           int seamCorrection, int *sheet, TWTagPairArray *pairs) {
   if (!boundary || !sheet || !pairs) return KrMSetOutcome(TW_E_INVALIDARG);
   const TWTmat frame = framePtr ? *framePtr : TWMathIdentityTmat();
-  GeneralTopologyOn general;
+  const CTWGeneralTopology general(QZ_LOGICAL_true);
   // The pairs as they came: a failure after they were updated hands them back unchanged.
   const TWTagPairArray before = *pairs;
   const auto fail = [&](int status) {

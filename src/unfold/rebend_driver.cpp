@@ -491,7 +491,7 @@ void TWSMRebend(TWSMRebendArgs args) {
   PartOutcome local;
   PartOutcome &outcome = args.outcome ? *args.outcome : local;
   KrMSetOutcome(&outcome, TW_OK);
-  if (!args.bends || !args.body) {
+  if (!args.bends || !args.body || (*args.body && !TWSMThicknessFitsSheet(*args.body, args.thickness))) {
     KrMSetOutcome(&outcome, TW_E_INVALIDARG);
     return;
   }

@@ -30,6 +30,7 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/sheet_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/unbend_propagation.h"
 #include "sheetmetal/sm_queries.h"
@@ -363,7 +364,7 @@ int TWSMCheckUnfoldBendChaining(int referenceFace, TAG_LIST *bends, TAG_LIST *) 
 PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, TAG_LIST *bends,
                              int namingFeatureId, int featureType, int namingFlag, int checkChaining,
                              int *resultSlot, unsigned computeVersion, int unionFlag, int faceMapFlag, int faceMap) {
-  if (!body || !bends) return KrMSetOutcome(TW_E_INVALIDARG);
+  if (!body || !bends || (*body && !TWSMThicknessFitsSheet(*body, thickness))) return KrMSetOutcome(TW_E_INVALIDARG);
   const CTWRefoldMatrixReset reset(body);  // the propagation's matrices do not survive the driver
   if (!namingFlag) namingFeatureId = -1;
   const unsigned V = computeVersion;
@@ -574,6 +575,11 @@ std::set<std::pair<int, int>> TWSMCollectPartSMIds(int body) {
 bool TWSMKeepsEveryPartSMId(int body, const std::set<std::pair<int, int>> &before) {
   const std::set<std::pair<int, int>> after = TWSMCollectPartSMIds(body);
   return std::includes(after.begin(), after.end(), before.begin(), before.end());
+}
+
+bool TWSMThicknessFitsSheet(int body, double thickness) {
+  double sheet = 0;
+  return !TWSMGetSheetThicknessFromBody(body, &sheet) || std::fabs(sheet - thickness) <= tw::kPointTolerance;
 }
 
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,

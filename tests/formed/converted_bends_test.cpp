@@ -754,62 +754,59 @@ TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsConvertsAndItsBottomBendsRoundT
 }
 
 
-// The rim box converted as above, all eight bends at once: unbent about the bottom (the bottom
-// bends listed first, each rim bend after the bend that carries it) it lies flat, 2 thick, each way
-// the base's half, the wall and the rim by the neutral line: 2 (46 + 22 + 8 + 2 x 3 pi / 2) = 152 + 6 pi
-// along x and 112 + 6 pi along y, its volume kept; rebent (the rim bends first, then the bottom
-// ones), the part comes back with its volume, box, faces and ids.
+// The rim box converted as above, all eight bends at once, at R 2 = T and at the everyday R 6 = 3T:
+// unbent about the bottom (the bottom bends listed first, each rim bend after the bend that
+// carries it) it lies flat, 2 thick, each way the base's half, the wall and the rim by the neutral
+// line: along x 2 (48 - R + 26 - 2R + 10 - R + (R + 1) pi) = 168 - 8R + 2 (R + 1) pi (152 + 6 pi at
+// R 2), along y 40 less; its volume kept. Rebent (the rim bends first, then the bottom ones), the
+// part comes back with its volume, box, faces and ids.
 TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsUnbendsFlatAndRebends) {
-  for (const bool hostRips : {false, true}) {
-    SCOPED_TRACE(hostRips ? "ripped by the host" : "ripped by the conversion");
-    const QZ_tag_t box = rimbox::Make();
-    std::vector<int32_t> rips = rimbox::Corners(box);
-    const std::vector<int32_t> seams = rimbox::Seams(box);
-    rips.insert(rips.end(), seams.begin(), seams.end());
-    ASSERT_EQ(rips.size(), 8u);
-    if (hostRips) {
-      ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), rips.data(), 8, 0.5, 4, 7), 0);
+  for (const double radius : {2.0, 6.0}) {
+    for (const bool hostRips : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (hostRips ? "ripped by the host" : "ripped by the conversion") << ", R "
+                                      << radius);
+      double thickness = 0;
+      const QZ_tag_t box = rimbox::Converted(hostRips, &thickness, radius);
+      ASSERT_NE(box, 0);
+      EXPECT_NEAR(thickness, 2, 1e-9);
+      const QZ_tag_t bottom = kbt::FaceAt(box, 2, 0);
+      std::vector<int32_t> bends, rim;
+      for (int32_t f : OuterBendFaces(box)) (ktest::Box(f).coord[2] < 1e-6 ? bends : rim).push_back(f);
+      ASSERT_EQ(bends.size(), 4u);
+      ASSERT_EQ(rim.size(), 4u);
+      bends.insert(bends.end(), rim.begin(), rim.end());
+      const double volume = kfix::Volume(box);
+      const QZ_BOX_t bent = ktest::Box(box);
+      const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
+      const std::vector<std::pair<int, int>> ids = FaceIds(box);
+      std::vector<TWSMID> bendIds(bends.size());
+      for (size_t k = 0; k < bends.size(); ++k) ASSERT_GE(TWSMGetSMID(bends[k], &bendIds[k]), 0);
+      TWSMID bottomId{};
+      ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
+      ASSERT_EQ(
+          ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(bottom), 2.0, bends.data(), 8, 4, 1, 0, 0), 0);
+      kfix::ExpectValid(box);
+      const QZ_BOX_t flat = ktest::Box(box);
+      const double alongX = 168 - 8 * radius + 2 * (radius + 1) * kPi;
+      EXPECT_NEAR(flat.coord[3] - flat.coord[0], alongX, 1e-6);
+      EXPECT_NEAR(flat.coord[4] - flat.coord[1], alongX - 40, 1e-6);
+      EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
+      EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
+      std::vector<int32_t> flatBends;
+      for (auto id = bendIds.rbegin(); id != bendIds.rend(); ++id) {
+        TAG_LIST found;
+        ASSERT_TRUE(TWSMConvertIDtoFace(box, *id, &found));
+        ASSERT_GT(found.valid_count(), 0);
+        flatBends.push_back(found.to_vector().front());
+      }
+      TAG_LIST stationary;
+      ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
+      ASSERT_EQ(ZB_api_rebend(flatBends.data(), 8, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4,
+                              1, 0, 0),
+                0);
+      ExpectBackAsBent(box, volume, faces, ids, bent);
+      Drop(box);
     }
-    double thickness = 0;
-    const QZ_tag_t bottom = kbt::FaceAt(box, 2, 0);
-    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(box), hostRips ? nullptr : rips.data(), hostRips ? 0 : 8,
-                                   static_cast<int32_t>(bottom), &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
-              0);
-    std::vector<int32_t> bends, rim;
-    for (int32_t f : OuterBendFaces(box)) (ktest::Box(f).coord[2] < 1e-6 ? bends : rim).push_back(f);
-    ASSERT_EQ(bends.size(), 4u);
-    ASSERT_EQ(rim.size(), 4u);
-    bends.insert(bends.end(), rim.begin(), rim.end());
-    const double volume = kfix::Volume(box);
-    const QZ_BOX_t bent = ktest::Box(box);
-    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, box).size();
-    const std::vector<std::pair<int, int>> ids = FaceIds(box);
-    std::vector<TWSMID> bendIds(bends.size());
-    for (size_t k = 0; k < bends.size(); ++k) ASSERT_GE(TWSMGetSMID(bends[k], &bendIds[k]), 0);
-    TWSMID bottomId{};
-    ASSERT_GE(TWSMGetSMID(bottom, &bottomId), 0);
-    ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(bottom), 2.0, bends.data(), 8, 4, 1, 0, 0),
-              0);
-    kfix::ExpectValid(box);
-    const QZ_BOX_t flat = ktest::Box(box);
-    EXPECT_NEAR(flat.coord[3] - flat.coord[0], 152 + 6 * kPi, 1e-6);
-    EXPECT_NEAR(flat.coord[4] - flat.coord[1], 112 + 6 * kPi, 1e-6);
-    EXPECT_NEAR(flat.coord[5] - flat.coord[2], 2, 1e-9);
-    EXPECT_NEAR(kfix::Volume(box), volume, 1e-6);
-    std::vector<int32_t> flatBends;
-    for (auto id = bendIds.rbegin(); id != bendIds.rend(); ++id) {
-      TAG_LIST found;
-      ASSERT_TRUE(TWSMConvertIDtoFace(box, *id, &found));
-      ASSERT_GT(found.valid_count(), 0);
-      flatBends.push_back(found.to_vector().front());
-    }
-    TAG_LIST stationary;
-    ASSERT_TRUE(TWSMConvertIDtoFace(box, bottomId, &stationary));
-    ASSERT_EQ(ZB_api_rebend(flatBends.data(), 8, stationary.to_vector().front(), 2.0, static_cast<int32_t>(box), 4, 1,
-                            0, 0),
-              0);
-    ExpectBackAsBent(box, volume, faces, ids, bent);
-    Drop(box);
   }
 }
 

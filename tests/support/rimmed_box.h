@@ -53,9 +53,10 @@ inline std::vector<int32_t> Corners(QZ_tag_t box) {
 }
 
 // The rim box ripped at its corners and seams (gap 0.5), by the conversion itself or first by the
-// host, and converted about its bottom (R 2, K 0.5, version 4): eight bends, each 2 inside and 4
-// outside. 0 when the box cannot be made so (the export's answer is the test's to check).
-inline QZ_tag_t Converted(bool hostRips, double *thickness) {
+// host, and converted about its bottom (inner radius R, K 0.5, version 4): eight bends, each R
+// inside and R + 2 outside. 0 when the box cannot be made so (the export's answer is the test's to
+// check).
+inline QZ_tag_t Converted(bool hostRips, double *thickness, double radius = 2) {
   QZ_tag_t box = Make();
   std::vector<int32_t> rips = Corners(box);
   const std::vector<int32_t> seams = Seams(box);
@@ -63,7 +64,7 @@ inline QZ_tag_t Converted(bool hostRips, double *thickness) {
   const bool made =
       rips.size() == 8 && (!hostRips || ZB_api_EdgeRip(static_cast<int32_t>(box), rips.data(), 8, 0.5, 4, 7) == 0) &&
       ZB_api_convert_to_SM(static_cast<int32_t>(box), hostRips ? nullptr : rips.data(), hostRips ? 0 : 8,
-                           static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0) == 0;
+                           static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), thickness, 44, 1, 1, radius, 0.5, 4, 9, 0, 0) == 0;
   if (made) return box;
   QZ_ENTITY_delete(1, &box);
   return 0;

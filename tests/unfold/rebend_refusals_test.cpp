@@ -1,5 +1,6 @@
-// Rebends and unbends whose pieces would run into each other: a union would fuse the overlap away
-// and hand back a part that is not the one given, so they refuse and leave the part as it was.
+// Rebends and unbends that cannot give back the part asked for: pieces that would run into each
+// other (a union would fuse the overlap away) and a thickness other than the sheet's. Each answers
+// 900 and leaves the part as it was.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -13,7 +14,7 @@
 #include "rimmed_box.h"
 #include "tinsmith/zb_api.h"
 
-namespace rebend_overlap_test {
+namespace rebend_refusals_test {
 
 namespace {
 
@@ -102,33 +103,42 @@ TEST(RebendOverlap, PiecesFoldedIntoEachOtherAreRefusedWithTheFlatUnchanged) {
 
 // A plate 100 x 100 x 2 with a window x 40..60, y 30..60 and a wall 10 wide (x 45..55), 2 thick and
 // h high standing on the window's far edge, its outer face flush with the window's (y = 60),
-// converted (R 2, K 0.5). Unbent about the plate's underside, the wall lies in the window: the bend
-// from y 64 down by 3 pi / 2, then the wall's h - 4, so the flat ends at y 64 - 3 pi / 2 - (h - 4) and
-// runs into the plate past the window's near edge (y 30) once h passes 33.29. Short of it the
-// unbend answers 0 with the volume kept; past it, 900 with the part as it was.
+// converted (R 2, K 0.5): one bend. *outer: its outer face.
+QZ_tag_t WallInAWindow(double height, int32_t *outer) {
+  QZ_tag_t part =
+      kbt::Combine(kbt::Block(100, 100, 2, 50, 50, 0), kbt::Block(20, 30, 4, 50, 45, -1), QZ_boolean_subtract_c);
+  part = kbt::Combine(part, kbt::Block(10, 2, height, 50, 61, 0), QZ_boolean_unite_c);
+  double thickness = 0;
+  EXPECT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(part), nullptr, 0, static_cast<int32_t>(kbt::FaceAt(part, 2, 0)),
+                                 &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
+            0);
+  EXPECT_NEAR(thickness, 2, 1e-9);
+  std::vector<int32_t> faces;
+  for (int32_t f : partids::AllBends(part)) {
+    int32_t props = 0;
+    EXPECT_EQ(ZB_api_FABAttrGetProps(f, &props), 0);
+    if (props & 0x4) faces.push_back(f);
+  }
+  EXPECT_EQ(faces.size(), 1u);
+  *outer = faces.empty() ? 0 : faces.front();
+  return part;
+}
+
+// The wall in the window unbent about the plate's underside lies in the window: the bend from y 64
+// down by 3 pi / 2, then the wall's h - 4, so the flat ends at y 64 - 3 pi / 2 - (h - 4) and runs into
+// the plate past the window's near edge (y 30) once h passes 33.29. Short of it the unbend answers 0
+// with the volume kept; past it, 900 with the part as it was.
 TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
   const double kPi = 3.141592653589793;
   for (const double height : {31.0, 35.0}) {
     SCOPED_TRACE(height);
-    QZ_tag_t part =
-        kbt::Combine(kbt::Block(100, 100, 2, 50, 50, 0), kbt::Block(20, 30, 4, 50, 45, -1), QZ_boolean_subtract_c);
-    part = kbt::Combine(part, kbt::Block(10, 2, height, 50, 61, 0), QZ_boolean_unite_c);
-    double thickness = 0;
-    const QZ_tag_t underside = kbt::FaceAt(part, 2, 0);
-    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(part), nullptr, 0, static_cast<int32_t>(underside),
-                                   &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
-              0);
-    std::vector<int32_t> outer;
-    for (int32_t f : partids::AllBends(part)) {
-      int32_t props = 0;
-      ASSERT_EQ(ZB_api_FABAttrGetProps(f, &props), 0);
-      if (props & 0x4) outer.push_back(f);
-    }
-    ASSERT_EQ(outer.size(), 1u);
+    int32_t bend = 0;
+    QZ_tag_t part = WallInAWindow(height, &bend);
+    ASSERT_NE(bend, 0);
     const Figures bent = FiguresOf(part);
     const double end = 64 - 3 * kPi / 2 - (height - 4);
-    const int answer = ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)),
-                                     thickness, outer.data(), 1, 4, 1, 0, 0);
+    const int answer =
+        ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)), 2, &bend, 1, 4, 1, 0, 0);
     if (end < 30) {
       EXPECT_EQ(answer, 900);
       ExpectSame(part, bent);
@@ -148,6 +158,64 @@ TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
   }
 }
 
+// The flat is developed, and the bend folded, with the thickness the host passes. Given 3 for the
+// 2-thick wall in the window, the unbend answered 0 with a flat 3 thick (volume 19354.247 ->
+// 19377.809, faces 22 -> 24); given 2.001 (or 1.999) after an unbend with 2, the rebend answered 0
+// with 25 faces and the volume off by 0.031; the two angle edits (to 2 rad) given 3 or 2.001
+// answered 0 with the volume off (up to 19377.809) and 24 or 26 faces. A thickness other than the
+// sheet's is refused with the part as it was (the rebend's rows: the flat); the sheet's own goes
+// through: the unbend lays a flat 2 thick, the rebend gives back the part as it was bent, the
+// edits keep the volume.
+TEST(SheetThickness, AThicknessOtherThanTheSheetsIsRefusedWithThePartUnchanged) {
+  enum Op { kUnbend, kRebend, kChangeAngle, kDirectAngle };
+  const struct {
+    Op op;
+    double thickness;
+    int answer;
+  } rows[] = {{kUnbend, 3, 900},       {kUnbend, 1, 900},        {kUnbend, 2.001, 900},     {kUnbend, 2, 0},
+              {kRebend, 2.001, 900},   {kRebend, 1.999, 900},    {kRebend, 2.5, 900},       {kRebend, 2, 0},
+              {kChangeAngle, 3, 900},  {kChangeAngle, 2.001, 900}, {kChangeAngle, 2, 0},
+              {kDirectAngle, 3, 900},  {kDirectAngle, 2.001, 900}, {kDirectAngle, 2, 0}};
+  const char *names[] = {"unbend", "rebend", "change angle", "direct angle edit"};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(testing::Message() << names[row.op] << " " << row.thickness);
+    int32_t bend = 0;
+    QZ_tag_t part = WallInAWindow(31, &bend);
+    ASSERT_NE(bend, 0);
+    const ZB_SheetMetalId bendId = partids::IdOf(bend), undersideId = partids::IdOf(kbt::FaceAt(part, 2, 0));
+    const int32_t body = static_cast<int32_t>(part), underside = static_cast<int32_t>(kbt::FaceAt(part, 2, 0));
+    const Figures bent = FiguresOf(part);
+    Figures before = bent;
+    int answer = 0;
+    switch (row.op) {
+      case kUnbend: answer = ZB_api_unbend(body, underside, row.thickness, &bend, 1, 4, 1, 0, 0); break;
+      case kChangeAngle: answer = ZB_api_ChangeBendAngle(body, underside, row.thickness, 2.0, &bend, 1, 4, 0); break;
+      case kDirectAngle: answer = ZB_api_DirectAngleEdit(body, underside, row.thickness, 2.0, &bend, 1, 4, 0); break;
+      case kRebend: {
+        ASSERT_EQ(ZB_api_unbend(body, underside, 2, &bend, 1, 4, 1, 0, 0), 0);
+        before = FiguresOf(part);
+        int32_t flatBend = static_cast<int32_t>(partids::FaceWithId(part, bendId));
+        answer = ZB_api_rebend(&flatBend, 1, static_cast<int32_t>(partids::FaceWithId(part, undersideId)),
+                               row.thickness, body, 4, 1, 0, 0);
+        break;
+      }
+    }
+    EXPECT_EQ(answer, row.answer);
+    if (row.answer != 0) {
+      ExpectSame(part, before);
+    } else if (row.op == kRebend) {
+      ExpectSame(part, bent);
+    } else {
+      kfix::ExpectValid(part);
+      EXPECT_NEAR(kfix::Volume(part), bent.volume, 1e-6);
+      if (row.op == kUnbend) {
+        EXPECT_NEAR(ktest::Box(part).coord[5], 2, 1e-9);
+      }
+    }
+    QZ_ENTITY_delete(1, &part);
+  }
+}
+
 }  // namespace
 
-}  // namespace rebend_overlap_test
+}  // namespace rebend_refusals_test
