@@ -51,6 +51,10 @@ namespace {
 constexpr int kKeptFeatureType = 55;
 constexpr int kInnerBendProp = 0x02;
 constexpr int kDRSBendProp = 0x200;
+// The union of folded pieces that only touch keeps their summed volume to the integration's
+// rounding (at most 1e-8 of it on the rebends measured); two pieces folded into each other lose
+// at least a sliver a thickness deep.
+constexpr double kFoldedPiecesVolumesAddUp = 1e-6;
 
 int RegisterNaming(int face, int namingFeatureId, int body, int namingOwner) {
   return KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
@@ -425,6 +429,13 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     for (int piece : all.to_vector())
       if (strikePoints.Apply(piece)) return KrMSetOutcome(TW_E_FAIL);
 
+    // Folded pieces that run into each other would be fused by the union into a part that is not
+    // the one unbent; pieces that only touch keep their summed volume.
+    std::vector<QZ_tag_t> separate;
+    for (int piece : all.to_vector()) separate.push_back(piece);
+    for (int piece : H.to_vector()) separate.push_back(piece);
+    double apart = 0;
+    const bool measuredApart = KrMSolidsVolume(separate, &apart);
     bool united = false;
     if (V >= 2) {
       const bool tookBody = Contains(P, *body);
@@ -450,6 +461,11 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
         if (status < 0) return KrMSetOutcome(status);
       }
     }
+    // A volume the kernel cannot integrate leaves the union's own answer to stand.
+    double together = 0;
+    if (measuredApart && KrMSolidsVolume({static_cast<QZ_tag_t>(*body)}, &together) &&
+        apart - together > kFoldedPiecesVolumesAddUp * apart)
+      return KrMSetOutcome(TW_E_FAIL);
     int marked = 0;
     if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
       return KrMSetOutcome(TW_E_FAIL);

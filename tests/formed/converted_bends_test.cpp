@@ -492,20 +492,9 @@ TEST(ConvertedBends, WallsEndingWithinASetbackOfEachOtherAreRefusedBeforeAnyBlen
   }
 }
 
-// An open box 100 x 60 x 30 outside, 2 thick, and its four outer vertical edges.
+// An open box 100 x 60 x 30 outside, 2 thick (its outer vertical edges: rimbox::Corners).
 QZ_tag_t OpenBox() {
   return kbt::Combine(kbt::Block(100, 60, 30, 50, 30, 0), kbt::Block(96, 56, 30, 50, 30, 2), QZ_boolean_subtract_c);
-}
-std::vector<int32_t> OuterCornerEdges(QZ_tag_t box) {
-  std::vector<int32_t> corners;
-  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, box)) {
-    const QZ_BOX_t b = ktest::Box(e);
-    const bool vertical = std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && std::fabs(b.coord[1] - b.coord[4]) < 1e-9;
-    const bool outside = (std::fabs(b.coord[0]) < 1e-9 || std::fabs(b.coord[0] - 100) < 1e-9) &&
-                         (std::fabs(b.coord[1]) < 1e-9 || std::fabs(b.coord[1] - 60) < 1e-9);
-    if (vertical && outside) corners.push_back(static_cast<int32_t>(e));
-  }
-  return corners;
 }
 
 int Role12Faces(QZ_tag_t body) {
@@ -531,7 +520,7 @@ TEST(ConvertedBends, ACornerPatchWhereTheSetbackReachesPastTheRipsShortEdge) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.shortEdge);
     const QZ_tag_t box = OpenBox();
-    std::vector<int32_t> corners = OuterCornerEdges(box);
+    std::vector<int32_t> corners = rimbox::Corners(box);
     ASSERT_EQ(corners.size(), 4u);
     ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 2 * row.shortEdge, 4, 7), 0);
     double thickness = 0;
@@ -572,7 +561,7 @@ TEST(ConvertedBends, AHostRippedBoxConvertsAndRoundTripsOrIsRefusedUnchanged) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.gap);
     const QZ_tag_t box = OpenBox();
-    std::vector<int32_t> corners = OuterCornerEdges(box);
+    std::vector<int32_t> corners = rimbox::Corners(box);
     ASSERT_EQ(corners.size(), 4u);
     ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, row.gap, 4, 7), 0);
     const double ripped = kfix::Volume(box);
@@ -624,7 +613,7 @@ TEST(ConvertedBends, ARippedOpenBoxConvertsAndUnbendsToItsFlatSize) {
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     const QZ_tag_t box = OpenBox();
-    std::vector<int32_t> corners = OuterCornerEdges(box);
+    std::vector<int32_t> corners = rimbox::Corners(box);
     ASSERT_EQ(corners.size(), 4u);
     if (row.hostRips) {
       ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 0.5, 4, 7), 0);
@@ -705,7 +694,7 @@ TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsConvertsAndItsBottomBendsRoundT
     for (int wall = 0; wall < 4; ++wall) {
       SCOPED_TRACE(wall);
       const QZ_tag_t box = rimbox::Make();
-      std::vector<int32_t> rips = OuterCornerEdges(box);
+      std::vector<int32_t> rips = rimbox::Corners(box);
       const std::vector<int32_t> seams = rimbox::Seams(box);
       ASSERT_EQ(rips.size(), 4u);
       ASSERT_EQ(seams.size(), 4u);
@@ -774,7 +763,7 @@ TEST(ConvertedBends, ABoxWithARimRippedAtItsSeamsUnbendsFlatAndRebends) {
   for (const bool hostRips : {false, true}) {
     SCOPED_TRACE(hostRips ? "ripped by the host" : "ripped by the conversion");
     const QZ_tag_t box = rimbox::Make();
-    std::vector<int32_t> rips = OuterCornerEdges(box);
+    std::vector<int32_t> rips = rimbox::Corners(box);
     const std::vector<int32_t> seams = rimbox::Seams(box);
     rips.insert(rips.end(), seams.begin(), seams.end());
     ASSERT_EQ(rips.size(), 8u);
@@ -834,7 +823,7 @@ TEST(ConvertedBends, AnUnbendThatWouldLeaveATiedWallStandingIsRefused) {
   for (const bool tied : {false, true}) {
     SCOPED_TRACE(tied ? "tied" : "untied");
     QZ_tag_t box = OpenBox();
-    std::vector<int32_t> corners = OuterCornerEdges(box);
+    std::vector<int32_t> corners = rimbox::Corners(box);
     ASSERT_EQ(corners.size(), 4u);
     ASSERT_EQ(ZB_api_EdgeRip(static_cast<int32_t>(box), corners.data(), 4, 2.0, 4, 7), 0);
     double thickness = 0;

@@ -243,6 +243,79 @@ TEST(KernelCloseGaps, GapClosedTagsKept) {
   QZ_ENTITY_delete(1, &wire);
 }
 
+// A D-shaped solid 2 high: a 10 x 6 profile whose right side is a half circle of radius 3 that
+// stops `gap` short of the top side's start, extruded up from z = 0. *arc is the half circle's
+// edge, *cap the face at z = 0 (its loop holds the gap).
+QZ_tag_t GappedDSolid(double gap, QZ_tag_t *arc, QZ_tag_t *cap) {
+  std::vector<QZ_tag_t> curves;
+  std::vector<QZ_INTERVAL_t> ranges(4);
+  const double bottom[2][2] = {{0, 0}, {10, 0}}, top[2][2] = {{10, 6}, {0, 6}}, left[2][2] = {{0, 6}, {0, 0}};
+  curves.push_back(LineThrough(bottom[0], bottom[1], &ranges[0]));
+  QZ_CIRCLE_sf_t circle{{{{10, 3, 0}}, {{0, 0, 1}}, {{0, -1, 0}}}, 3};
+  QZ_tag_t c = 0;
+  EXPECT_EQ(QZ_CIRCLE_create(&circle, &c), 0);
+  curves.push_back(c);
+  ranges[1] = QZ_INTERVAL_t{{0, M_PI - gap / 3}};
+  curves.push_back(LineThrough(top[0], top[1], &ranges[2]));
+  curves.push_back(LineThrough(left[0], left[1], &ranges[3]));
+  QZ_CURVE_make_wire_body_o_t o{1, 1e-6, QZ_LOGICAL_false};
+  QZ_tag_t wire = 0, *edges = nullptr, first = 0;
+  int n = 0, *index = nullptr;
+  EXPECT_EQ(QZ_CURVE_make_wire_body_2(4, curves.data(), ranges.data(), &o, &wire, &n, &edges, &index), 0);
+  for (int i = 0; i < n; ++i)
+    if (index[i] == 0) first = edges[i];
+  QZ_MEMORY_free(edges);
+  QZ_MEMORY_free(index);
+  QZ_ENTITY_delete(4, curves.data());
+  const QZ_tag_t face = FaceFromWire(first, QZ_LOGICAL_true), plane = PlaneZ();
+  const QZ_logical_t sense = QZ_LOGICAL_true;
+  EXPECT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, &sense), 0);
+  QZ_BODY_extrude_o_t up{1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0}, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 2}};
+  const QZ_VECTOR_t z{{0, 0, 1}};
+  QZ_tag_t solid = 0;
+  EXPECT_EQ(QZ_BODY_extrude(wire, &z, &up, &solid, nullptr, nullptr), 0);
+  QZ_tag_t gone[] = {wire, plane};
+  QZ_ENTITY_delete(2, gone);
+  *cap = kbt::FaceAt(solid, 2, 0);
+  *arc = 0;
+  for (QZ_tag_t e : Ask(QZ_FACE_ask_edges, *cap)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    if (b.coord[3] > 12) *arc = e;
+  }
+  return solid;
+}
+
+// The gap closed in a loop whose edge a curved face shares: the new edge lies on the curved face
+// too, so the body stays sound, and a boolean on it (which classifies the solid) still works.
+TEST(KernelCloseGaps, AnEdgeSharedWithACurvedFaceLiesOnItAfterwards) {
+  QZ_tag_t arc = 0, cap = 0;
+  const QZ_tag_t solid = GappedDSolid(4e-7, &arc, &cap);
+  ASSERT_NE(arc, 0);
+  ASSERT_NE(cap, 0);
+  const double volume = kfix::Volume(solid);
+  EXPECT_NEAR(volume, 2 * (60 + M_PI * 4.5), 1e-5);
+  ASSERT_GT(EndGap(arc), 1e-7) << "the joined end lies between the two, off the half circle";
+  const auto faces = Ask(QZ_BODY_ask_faces, solid), edges = Ask(QZ_BODY_ask_edges, solid);
+
+  QZ_LOOP_close_gaps_o_t o{4, QZ_LOOP_close_gaps_join_c, QZ_LOOP_close_gaps_geometry_c, 1e-6,
+                           QZ_LOOP_close_gaps_keep_tags_c};
+  ASSERT_EQ(QZ_LOOP_close_gaps(Ask(QZ_FACE_ask_loops, cap).at(0), &o, nullptr), 0);
+  EXPECT_LE(EndGap(arc), 1e-8);
+  EXPECT_EQ(Ask(QZ_BODY_ask_faces, solid), faces);
+  EXPECT_EQ(Ask(QZ_BODY_ask_edges, solid), edges);
+  kfix::ExpectValid(solid);
+  for (QZ_tag_t face : faces) EXPECT_TRUE(FaultStates(face).empty()) << "face " << face;
+  EXPECT_NEAR(kfix::Volume(solid), volume, 1e-5);
+
+  // A slot through the half circle (x 10..14, y 2..4, through the height): cut as on any sound
+  // solid, taking the part of the half disc between y 2 and 4.
+  const QZ_tag_t slot = kbt::Block(4, 2, 4, 12, 3, -1);
+  kbt::Combine(solid, slot, QZ_boolean_subtract_c);
+  EXPECT_NEAR(kfix::Volume(solid), volume - 2 * (std::sqrt(8.0) + 9 * std::asin(1.0 / 3)), 1e-5);
+  kfix::ExpectValid(solid);
+  QZ_ENTITY_delete(1, &solid);
+}
+
 // The mend turns loops that run against their face and reports the body sound; a sound box
 // keeps every tag.
 TEST(KernelMend, TurnsBadLoopsAndKeepsSoundBodies) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "tinsmith/zb_api.h"
 
 namespace rimbox {
 
@@ -36,6 +37,36 @@ inline std::vector<int32_t> Seams(QZ_tag_t box) {
     if (underside && alongX && (b.coord[3] < 1e-9 || b.coord[0] > 100 - 1e-9)) seams.push_back(static_cast<int32_t>(e));
   }
   return seams;
+}
+
+// The box's four outer vertical edges (x 0 or 100, y 0 or 60): the walls' corners.
+inline std::vector<int32_t> Corners(QZ_tag_t box) {
+  std::vector<int32_t> corners;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, box)) {
+    const QZ_BOX_t b = ktest::Box(e);
+    const bool vertical = std::fabs(b.coord[0] - b.coord[3]) < 1e-9 && std::fabs(b.coord[1] - b.coord[4]) < 1e-9;
+    const bool outside = (std::fabs(b.coord[0]) < 1e-9 || std::fabs(b.coord[0] - 100) < 1e-9) &&
+                         (std::fabs(b.coord[1]) < 1e-9 || std::fabs(b.coord[1] - 60) < 1e-9);
+    if (vertical && outside) corners.push_back(static_cast<int32_t>(e));
+  }
+  return corners;
+}
+
+// The rim box ripped at its corners and seams (gap 0.5), by the conversion itself or first by the
+// host, and converted about its bottom (R 2, K 0.5, version 4): eight bends, each 2 inside and 4
+// outside. 0 when the box cannot be made so (the export's answer is the test's to check).
+inline QZ_tag_t Converted(bool hostRips, double *thickness) {
+  QZ_tag_t box = Make();
+  std::vector<int32_t> rips = Corners(box);
+  const std::vector<int32_t> seams = Seams(box);
+  rips.insert(rips.end(), seams.begin(), seams.end());
+  const bool made =
+      rips.size() == 8 && (!hostRips || ZB_api_EdgeRip(static_cast<int32_t>(box), rips.data(), 8, 0.5, 4, 7) == 0) &&
+      ZB_api_convert_to_SM(static_cast<int32_t>(box), hostRips ? nullptr : rips.data(), hostRips ? 0 : 8,
+                           static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0) == 0;
+  if (made) return box;
+  QZ_ENTITY_delete(1, &box);
+  return 0;
 }
 
 }  // namespace rimbox

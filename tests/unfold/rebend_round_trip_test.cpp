@@ -901,6 +901,45 @@ TEST(DevelopedBendRoundTrip, AboutTheUprightTheFlatOffTheXYPlaneFoldsBack) {
   QZ_ENTITY_delete(1, &l.body);
 }
 
+// The flat's side y = 0 trimmed along its whole length (flanges and bend strip alike) before
+// the rebend, by a block whose face runs through (y 0.5, z 0.5) turned about x. The refold
+// thickens the bend square to its surface: a side trimmed square (0 degrees) folds back with the
+// volume the flat had; one trimmed leaning (20 degrees) would come back square on the bend
+// between flanges that lean (without the refusal: status 0 and 212.8126 for 212.3838), so the
+// rebend refuses and keeps the flat.
+TEST(DevelopedBendRoundTrip, ASideLeaningAcrossTheFlatBendIsRefusedAndTheFlatKept) {
+  for (const double degrees : {0.0, 20.0}) {
+    SCOPED_TRACE(degrees);
+    smfix::LBracket l = drsfix::MakeDRSLBracket();
+    const TWSMID flangeId = foldfix::IdOf(l.outerFlat1), bendId = foldfix::IdOf(l.outerBend);
+    const int32_t bends[1] = {l.outerBend};
+    ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
+    const double a = degrees * kPi / 180, c = std::cos(a), sn = std::sin(a);
+    const QZ_tag_t trim = kbt::Turned(kbt::Block(40, 2, 4, 0, -0.5, -1.5), 1, 0, 0, degrees, 0, 0.5 - 0.5 * c + 0.5 * sn,
+                                      0.5 - 0.5 * sn - 0.5 * c);
+    // Without merging: the flat bend strip stays a face of its own beside the flanges.
+    ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c, false), 0);
+    const double trimmed = kfix::Volume(l.body);
+    TAG_LIST bend, flange;
+    ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &bend));
+    ASSERT_TRUE(TWSMConvertIDtoFace(l.body, flangeId, &flange));
+    ASSERT_GT(bend.valid_count(), 0);
+    ASSERT_GT(flange.valid_count(), 0);
+    const int32_t flatBend[1] = {bend.to_vector().front()};
+    const snap::Part before = snap::Take(l.body);
+    const int status = ZB_api_rebend(flatBend, 1, flange.to_vector().front(), 1.0, l.body, 4, 1, 0, 0);
+    if (degrees == 0) {
+      ASSERT_EQ(status, 0);
+      kfix::ExpectValid(l.body);
+      EXPECT_NEAR(kfix::Volume(l.body), trimmed, 1e-6 * trimmed);
+    } else {
+      EXPECT_EQ(status, 900);
+      EXPECT_EQ(snap::Diff(before, snap::Take(l.body)), "");
+    }
+    QZ_ENTITY_delete(1, &l.body);
+  }
+}
+
 
 }  // namespace
 namespace {

@@ -18,6 +18,7 @@
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopoDS.hxx>
 
 #include <cmath>
@@ -94,9 +95,12 @@ extern "C" QZ_error_t QZ_LOOP_close_gaps(QZ_tag_t loop, const QZ_LOOP_close_gaps
       return QZ_ERROR_no_errors;
     }
     if (gap > tolerance) return QZ_ERROR_not_connected;
-    const TopoDS_Face &face = r.v->face_shapes[r.v->loops[r.index].face];
     PrivateCopy copy(r.bd->shape);
-    const TopoDS_Face cf = TopoDS::Face(copy.image(face));
+    // The faces of every edge: an edge of the loop is shared with the neighbouring faces, and the
+    // new edge needs its curve on each of them, not only on the loop's face (a face left without
+    // it is unsound, and a later classification of the body throws).
+    TopTools_IndexedDataMapOfShapeListOfShape faces_of;
+    TopExp::MapShapesAndUniqueAncestors(copy.shape, TopAbs_EDGE, TopAbs_FACE, faces_of);
     BRepTools_ReShape reshape;
     for (int fin : fins) {
       const TopoDS_Edge e = TopoDS::Edge(copy.image(r.v->edge_shapes[r.v->fins[fin].edge]).Oriented(TopAbs_FORWARD));
@@ -104,7 +108,15 @@ extern "C" QZ_error_t QZ_LOOP_close_gaps(QZ_tag_t loop, const QZ_LOOP_close_gaps
       const TopoDS_Edge closed = reaching_vertices(e);
       if (closed.IsNull()) return QZ_ERROR_modelling_failure;
       if (!closed.IsSame(e)) {
-        ShapeFix_Edge().FixAddPCurve(closed, cf, Standard_False);  // a new edge of ours alone
+        if (const TopTools_ListOfShape *faces = faces_of.Seek(e))
+          for (const TopoDS_Shape &f : *faces) {
+            const TopoDS_Face &face = TopoDS::Face(f);
+            TopLoc_Location at;
+            if (BRep_Tool::Surface(face, at).IsNull()) continue;  // a face waiting for its surface
+            ShapeFix_Edge().FixAddPCurve(closed, face, BRep_Tool::IsClosed(e, face));  // a new edge of ours alone
+            double first, last;
+            if (BRep_Tool::CurveOnSurface(closed, face, first, last).IsNull()) return QZ_ERROR_modelling_failure;
+          }
         reshape.Replace(e, closed);
         const QZ_tag_t tag = r.bd->edges[r.v->fins[fin].edge];
         records.push_back({QZ_TOPOL_track_derive_c, {tag}, {QZ_CLASS_edge}, {tag}});

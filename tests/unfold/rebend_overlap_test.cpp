@@ -1,0 +1,153 @@
+// Rebends and unbends whose pieces would run into each other: a union would fuse the overlap away
+// and hand back a part that is not the one given, so they refuse and leave the part as it was.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "kernel_fixtures.h"
+#include "part_ids.h"
+#include "rimmed_box.h"
+#include "tinsmith/zb_api.h"
+
+namespace rebend_overlap_test {
+
+namespace {
+
+// What a host compares a part by: volume, box, face count and the faces' sheet-metal ids.
+struct Figures {
+  double volume;
+  QZ_BOX_t box;
+  size_t faces;
+  std::vector<std::pair<int32_t, int32_t>> ids;
+};
+Figures FiguresOf(QZ_tag_t body) {
+  return {kfix::Volume(body), ktest::Box(body), kfix::Ask(QZ_BODY_ask_faces, body).size(), partids::FaceIds(body)};
+}
+void ExpectSame(QZ_tag_t body, const Figures &was) {
+  kfix::ExpectValid(body);
+  const Figures now = FiguresOf(body);
+  EXPECT_NEAR(now.volume, was.volume, 1e-6);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(now.box.coord[i], was.box.coord[i], 1e-6);
+  EXPECT_EQ(now.faces, was.faces);
+  EXPECT_EQ(now.ids, was.ids);
+}
+
+// The faces now carrying the ids, in their order.
+std::vector<int32_t> FacesWithIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &ids) {
+  std::vector<int32_t> faces;
+  for (const ZB_SheetMetalId &id : ids) faces.push_back(static_cast<int32_t>(partids::FaceWithId(body, id)));
+  return faces;
+}
+
+// The rim box (rimbox::Converted) laid flat about its bottom with all eight bends. Rebent with its
+// four bottom bends only, the rims stay in their walls' planes: each front or back rim runs 10 past
+// the box's corner, through the end of the side rim there (2 x 2 x 10 at each corner, 160 in all).
+// The union of the folded pieces fused those overlaps (answer 0, 159.998 and 9 faces lost, every id
+// still on some face): now refused, the flat unchanged. Folding the rims first stands them on the
+// flat walls clear of each other; the bottom bends after them give the part back as it was bent.
+TEST(RebendOverlap, PiecesFoldedIntoEachOtherAreRefusedWithTheFlatUnchanged) {
+  for (const bool hostRips : {false, true}) {
+    SCOPED_TRACE(hostRips ? "ripped by the host" : "ripped by the conversion");
+    double thickness = 0;
+    const QZ_tag_t box = rimbox::Converted(hostRips, &thickness);
+    ASSERT_NE(box, 0);
+    const Figures bent = FiguresOf(box);
+    const QZ_tag_t bottom = kbt::FaceAt(box, 2, 0);
+    const ZB_SheetMetalId bottomId = partids::IdOf(bottom);
+    // The outer bend faces: the bottom bends (below z 10) listed before the rim bends.
+    std::vector<ZB_SheetMetalId> bottomBends, rimBends;
+    for (int32_t f : partids::AllBends(box)) {
+      int32_t props = 0;
+      ASSERT_EQ(ZB_api_FABAttrGetProps(f, &props), 0);
+      if (!(props & 0x4)) continue;  // the outer face of the bend
+      (ktest::Box(f).coord[5] < 10 ? bottomBends : rimBends).push_back(partids::IdOf(f));
+    }
+    ASSERT_EQ(bottomBends.size(), 4u);
+    ASSERT_EQ(rimBends.size(), 4u);
+    std::vector<ZB_SheetMetalId> all = bottomBends;
+    all.insert(all.end(), rimBends.begin(), rimBends.end());
+    std::vector<int32_t> unbend = FacesWithIds(box, all);
+    ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(bottom), thickness, unbend.data(), 8, 4, 1,
+                            0, 0),
+              0);
+    const Figures flat = FiguresOf(box);
+    EXPECT_NEAR(flat.volume, bent.volume, 1e-6);
+    EXPECT_NEAR(flat.box.coord[5] - flat.box.coord[2], 2, 1e-9);
+
+    std::vector<int32_t> bottomOnly = FacesWithIds(box, bottomBends);
+    EXPECT_EQ(ZB_api_rebend(bottomOnly.data(), 4, static_cast<int32_t>(partids::FaceWithId(box, bottomId)), thickness,
+                            static_cast<int32_t>(box), 4, 1, 0, 0),
+              900);
+    ExpectSame(box, flat);
+
+    std::vector<int32_t> rimOnly = FacesWithIds(box, rimBends);
+    ASSERT_EQ(ZB_api_rebend(rimOnly.data(), 4, static_cast<int32_t>(partids::FaceWithId(box, bottomId)), thickness,
+                            static_cast<int32_t>(box), 4, 1, 0, 0),
+              0);
+    kfix::ExpectValid(box);
+    EXPECT_NEAR(kfix::Volume(box), bent.volume, 1e-6);
+    bottomOnly = FacesWithIds(box, bottomBends);
+    ASSERT_EQ(ZB_api_rebend(bottomOnly.data(), 4, static_cast<int32_t>(partids::FaceWithId(box, bottomId)), thickness,
+                            static_cast<int32_t>(box), 4, 1, 0, 0),
+              0);
+    ExpectSame(box, bent);
+    QZ_tag_t drop = box;
+    QZ_ENTITY_delete(1, &drop);
+  }
+}
+
+// A plate 100 x 100 x 2 with a window x 40..60, y 30..60 and a wall 10 wide (x 45..55), 2 thick and
+// h high standing on the window's far edge, its outer face flush with the window's (y = 60),
+// converted (R 2, K 0.5). Unbent about the plate's underside, the wall lies in the window: the bend
+// from y 64 down by 3 pi / 2, then the wall's h - 4, so the flat ends at y 64 - 3 pi / 2 - (h - 4) and
+// runs into the plate past the window's near edge (y 30) once h passes 33.29. Short of it the
+// unbend answers 0 with the volume kept; past it, 900 with the part as it was.
+TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
+  const double kPi = 3.141592653589793;
+  for (const double height : {31.0, 35.0}) {
+    SCOPED_TRACE(height);
+    QZ_tag_t part =
+        kbt::Combine(kbt::Block(100, 100, 2, 50, 50, 0), kbt::Block(20, 30, 4, 50, 45, -1), QZ_boolean_subtract_c);
+    part = kbt::Combine(part, kbt::Block(10, 2, height, 50, 61, 0), QZ_boolean_unite_c);
+    double thickness = 0;
+    const QZ_tag_t underside = kbt::FaceAt(part, 2, 0);
+    ASSERT_EQ(ZB_api_convert_to_SM(static_cast<int32_t>(part), nullptr, 0, static_cast<int32_t>(underside),
+                                   &thickness, 44, 1, 1, 2, 0.5, 4, 9, 0, 0),
+              0);
+    std::vector<int32_t> outer;
+    for (int32_t f : partids::AllBends(part)) {
+      int32_t props = 0;
+      ASSERT_EQ(ZB_api_FABAttrGetProps(f, &props), 0);
+      if (props & 0x4) outer.push_back(f);
+    }
+    ASSERT_EQ(outer.size(), 1u);
+    const Figures bent = FiguresOf(part);
+    const double end = 64 - 3 * kPi / 2 - (height - 4);
+    const int answer = ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)),
+                                     thickness, outer.data(), 1, 4, 1, 0, 0);
+    if (end < 30) {
+      EXPECT_EQ(answer, 900);
+      ExpectSame(part, bent);
+    } else {
+      ASSERT_EQ(answer, 0);
+      kfix::ExpectValid(part);
+      EXPECT_NEAR(kfix::Volume(part), bent.volume, 1e-6);
+      EXPECT_NEAR(ktest::Box(part).coord[5], 2, 1e-9);
+      double lowest = 100;  // the flat wall's end: the least y of the faces within the window's width
+      for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, part)) {
+        const QZ_BOX_t b = ktest::Box(f);
+        if (b.coord[0] > 40 + 1e-6 && b.coord[3] < 60 - 1e-6) lowest = std::min(lowest, b.coord[1]);
+      }
+      EXPECT_NEAR(lowest, end, 1e-6);
+    }
+    QZ_ENTITY_delete(1, &part);
+  }
+}
+
+}  // namespace
+
+}  // namespace rebend_overlap_test
