@@ -146,18 +146,19 @@ int TreatProfile(Run &r) {
 // The part of the profile sheet that lies on the entry face becomes the tool profile.
 int RegionOnEntryFace(Run &r, bool openProfile, const TWPoint3 ends[2]) {
   KrMDimpleParams &p = r.p;
-  QZ_tag_t faceSheet = 0;
+  // The entry face's copy is scratch until the intersection consumes it.
+  CTWScratchBody faceSheet;
   const QZ_tag_t entry[1] = {r.entry};
-  if (TW_QZ_FACE_make_sheet_body(1, entry, &faceSheet)) return r.Fail(kKrMDimpleDetailFailed);
+  if (TW_QZ_FACE_make_sheet_body(1, entry, faceSheet.Out())) return r.Fail(kKrMDimpleDetailFailed);
   bool keepHoles = false;
   if (openProfile)
     keepHoles = (KrMIsPointOnInnerLoopOfFace(r.entry, ends[0]) && KrMIsPointOnInnerLoopOfFace(r.entry, ends[1])) ||
                 (KrMIsPointOnInnerLoopOfFace(r.exit, ends[0]) && KrMIsPointOnInnerLoopOfFace(r.exit, ends[1]));
   bool deleted = false;
-  if (!keepHoles && TWDeleteHoleLoopsFromSheetBody(faceSheet, &deleted)) return r.Fail(kKrMDimpleDetailFailed);
+  if (!keepHoles && TWDeleteHoleLoopsFromSheetBody(faceSheet.Get(), &deleted)) return r.Fail(kKrMDimpleDetailFailed);
 
   TWKernelArray<int> sheetFaces, profileFaces;
-  if (QZ_BODY_ask_faces(faceSheet, sheetFaces.count_out(), sheetFaces.out()) || sheetFaces.count() == 0 ||
+  if (QZ_BODY_ask_faces(faceSheet.Get(), sheetFaces.count_out(), sheetFaces.out()) || sheetFaces.count() == 0 ||
       QZ_BODY_ask_faces(p.profile, profileFaces.count_out(), profileFaces.out()))
     return r.Fail(kKrMDimpleDetailFailed);
   if (profileFaces.count() == 0) return r.Fail(kFaceNotFound);
@@ -171,10 +172,11 @@ int RegionOnEntryFace(Run &r, bool openProfile, const TWPoint3 ends[2]) {
   QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_intersect_c, false, true, tw::kPointTolerance);
   int count = 0;
   TWKernelArray<int> results;
-  const int tools[1] = {faceSheet};
+  const int tools[1] = {faceSheet.Get()};
   if (TW_QZ_BODY_boolean_by_version(p.profile, 1, tools, &options, r.booleanVersion, &count, results.out()) ||
       count == 0)
     return r.Fail(kKrMDimpleDetailFailed, "Error in QZ_BODY_intersect_bodies\n");
+  (void)faceSheet.Release();  // consumed
   // Of several pieces (a run-on that crosses a hole or a notch of the face closes off more than
   // the region) the one the drawn profile bounds is the region. The run-on joins a free end's edge
   // with its extension, so the region's edges need not keep the drawn edges' tags: the middle of a
@@ -187,7 +189,7 @@ int RegionOnEntryFace(Run &r, bool openProfile, const TWPoint3 ends[2]) {
       const bool touches =
           std::any_of(r.drawn.begin(), r.drawn.end(), [&](const TWPoint3 &at) { return OnSomeEdge(edges, at); });
       if (!kept && touches) kept = body;
-      else (void)QZ_ENTITY_delete(1, &body);  // a stray piece left behind does no harm
+      else TWDeleteScratch(body);
     }
     if (!kept) return r.Fail(kKrMDimpleDetailFailed, "Error in QZ_BODY_intersect_bodies\n");
   }

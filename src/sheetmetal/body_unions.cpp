@@ -238,13 +238,9 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
     TWPrintMessage("More than one region in body");
     return TW_E_FAIL;
   }
-  QZ_logical_t general = 0;
-  if (QZ_SESSION_ask_general_topology(&general)) {
-    TWPrintMessage("Error: failed QZ_SESSION_ask_general_topology in %s: %d\n", __FILE__, __LINE__);
-    return TW_E_FAIL;
-  }
-  if (QZ_SESSION_set_general_topology(QZ_LOGICAL_true)) {
-    TWPrintMessage("Error: failed QZ_SESSION_set_general_topology in %s: %d\n", __FILE__, __LINE__);
+  CTWGeneralTopology general(QZ_LOGICAL_true);
+  if (!general.ok()) {
+    TWPrintMessage("Error: failed to switch general topology on in %s: %d\n", __FILE__, __LINE__);
     return TW_E_FAIL;
   }
   int status = TW_OK;
@@ -256,7 +252,7 @@ int TWSMImprintFaceEdgesOnBody(int face, int *body) {
         QZ_BODY_imprint_curve(*body, curve, interval.value[0], interval.value[1], nullptr, nullptr, nullptr, nullptr))
       status = TW_E_FAIL;
   }
-  if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;
+  if (general.Restore()) status = TW_E_FAIL;
   if (status != TW_OK) return status;
   TW_BODY_save_to_file(*body, "WireBody");
   return TW_OK;

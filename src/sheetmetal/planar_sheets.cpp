@@ -167,11 +167,10 @@ int TWCreatePolylineWire(int count, const TWPoint3 points[], int *closed, int *b
     if (TWSMArePointsCoincident(points[0], points[count - 1])) *closed = 1;
   }
   if (MakeMinimumBodyAt(points[0], body)) return TW_E_FAIL;
-  QZ_logical_t general = QZ_LOGICAL_false;
-  if (QZ_SESSION_ask_general_topology(&general) || QZ_SESSION_set_general_topology(QZ_LOGICAL_true))
-    return TW_E_FAIL;
+  CTWGeneralTopology general(QZ_LOGICAL_true);
+  if (!general.ok()) return TW_E_FAIL;
   int status = ImprintSegments(count, points, *body) ? TW_E_FAIL : TW_OK;
-  if (QZ_SESSION_set_general_topology(general)) status = TW_E_FAIL;
+  if (general.Restore()) status = TW_E_FAIL;
   if (status == TW_OK) TW_BODY_save_to_file(*body, "Wire");
   return status;
 }
