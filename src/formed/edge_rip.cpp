@@ -16,6 +16,7 @@
 #include "formed/rip_corner_block.h"
 #include "formed/sharp_edge_rip.h"
 #include "kernelaccess/body_boolean_version.h"
+#include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -174,6 +175,74 @@ int GiveRipPiecesOwnIds(int body, const RippedFlat &before, int rippedFace) {
   return TW_OK;
 }
 
+// The slot where it runs on from the flat into the curved bend faces at its end P: a slit square
+// to each face it parts. The flat's tool (thickened along the flat's normal) keeps only what lies
+// over the flat (the face and the face across the edge), and each bend face at the end gets the
+// strip of itself within the slot's band (c either side of the rip line, across w) thickened
+// along its own normal, reaching past both layers. The tools made are appended. 0, or a negative
+// code.
+int SquareSlotPastCurvedEnd(int face, int across, const TWPoint3 &P, const TWVector3 &e, const TWVector3 &n,
+                            double c, double T, int thicken, int booleanVersion, CTWScratchBody *tool,
+                            std::vector<CTWScratchBody> *bands) {
+  // The flat's own slab, past both layers as the tool: the tool over the flat alone.
+  CTWScratchBody slab;
+  TAG_LIST slabFaces;
+  TWVector3 slabNormal;
+  const QZ_tag_t flat[2] = {face, across};
+  if (QZ_FACE_make_sheet_body(across ? 2 : 1, flat, slab.Out()) ||
+      !query_topology(slab.Get(), TWFaceClass, &slabFaces) || slabFaces.count() < 1 ||
+      !TWGetFaceUnitNormal(slabFaces[0], &slabNormal))
+    return TW_E_FAIL;
+  if (TWDot(slabNormal, n) < 0.0 && QZ_BODY_reverse_orientation(slab.Get())) return TW_E_FAIL;
+  if (TW_QZ_BODY_thicken_simple_by_version(slab.Get(), T, 2 * T, tw::kExactOperationTolerance, 0, thicken))
+    return TW_E_FAIL;
+  const QZ_BODY_boolean_o_t intersect = TWBooleanOptions(QZ_boolean_intersect_c, true, false, tw::kOperationTolerance);
+  {
+    int count = 0;
+    TWKernelArray<QZ_tag_t> results;
+    const QZ_tag_t with = slab.Get();
+    if (TW_QZ_BODY_boolean_by_version(tool->Get(), 1, &with, &intersect, booleanVersion, &count, results.out()) ||
+        count != 1)
+      return TW_E_FAIL;
+    (void)slab.Release();  // consumed
+    if (results[0] != tool->Get()) tool->Reset(results[0]);
+  }
+  int vertex = 0;
+  if (!IsFaceVertexAt(face, P, &vertex)) return TW_E_FAIL;
+  TAG_LIST around;
+  if (!query_topology(vertex, TWFaceClass, &around)) return TW_E_FAIL;
+  const TWVector3 w = TWUnitVector(TWCross(n, e));
+  for (int i = 0; i < around.count(); ++i) {
+    const int f = around[i];
+    if (f == face || f == across || TWVYIsPlanar(f) || !TWSMHasSMBendAttribute(f, nullptr)) continue;
+    // The band: c either side of the rip line, reaching far along it and across the thickness.
+    const double reach = 10 * T;
+    const QZ_AXIS2_sf_t frame{TWToKernel(P - reach * n), TWToKernel(n), TWToKernel(w)};
+    CTWScratchBody box, band;
+    if (QZ_BODY_create_solid_block(2 * c, 2 * reach, 2 * reach, &frame, box.Out()) ||
+        QZ_FACE_make_sheet_body(1, &f, band.Out()))
+      return TW_E_FAIL;
+    int count = 0;
+    TWKernelArray<QZ_tag_t> results;
+    const QZ_tag_t with = box.Get();
+    if (TW_QZ_BODY_boolean_by_version(band.Get(), 1, &with, &intersect, booleanVersion, &count, results.out()))
+      return TW_E_FAIL;
+    (void)box.Release();
+    if (count == 0) {
+      const QZ_tag_t left = band.Release();  // an empty intersection may have taken the sheet
+      if (TWEntityExists(left)) TWDeleteScratch(left);
+      continue;
+    }
+    if (count != 1) return TW_E_FAIL;
+    if (results[0] != band.Get()) band.Reset(results[0]);
+    // The strip lies on the bend's face: thickened into the material along its normal.
+    if (TW_QZ_BODY_thicken_simple_by_version(band.Get(), 0.1 * T, 1.1 * T, tw::kExactOperationTolerance, 0, thicken))
+      return TW_E_FAIL;
+    bands->push_back(std::move(band));
+  }
+  return TW_OK;
+}
+
 // The slot tool of an edge in a flat, subtracted from the part. 0, or a negative code.
 int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c, int namingOwner, int featureType,
                             int computeVersion, int namingId) {
@@ -190,7 +259,7 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   // Corner pieces cut with the slot, and whether an end's corners must follow its piece.
   std::vector<CTWScratchBody> corners;
   bool follow[2] = {false, false};
-  bool curvedEnd = false;
+  bool curvedEnd = false, curvedAt[2] = {false, false};
   KrMRipCorner cornerOf[2];
   for (int k = 0; k < 2; ++k) {
     const TWPoint3 &P = ends[k];
@@ -216,6 +285,7 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
       if (curved) {
         need = 2;
         curvedEnd = true;
+        curvedAt[k] = true;
       } else if (planar.size() == 2) {
         // A corner where the flat meets two walls of its thickness shapes the slot's end.
         KrMRipCornerArgs args;
@@ -270,7 +340,17 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   const double past = curvedEnd ? T : 0.0;
   if (TW_QZ_BODY_thicken_simple_by_version(tool.Get(), past, T + past, tw::kExactOperationTolerance, 0, thicken))
     return TW_E_FAIL;
+  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
+  std::vector<CTWScratchBody> bands;
+  for (int k = 0; k < 2 && curvedEnd; ++k)
+    if (curvedAt[k])
+      if (const int s = SquareSlotPastCurvedEnd(face, across, ends[k], TWUnitVector(ends[1 - k] - ends[k]), n, c, T,
+                                                thicken, booleanVersion, &tool, &bands);
+          s < 0)
+        return s;
   if (const int s = KrMBindBodyFacesSequentially(tool.Get(), body, namingOwner, namingId); s < 0) return s;
+  for (const CTWScratchBody &b : bands)
+    if (const int s = KrMBindBodyFacesSequentially(b.Get(), body, namingOwner, namingId); s < 0) return s;
   TW_BODY_save_to_file(tool.Get(), "curve_ripping");
   if (computeVersion >= 2 && corners.empty())
     if (const int s = KrMPutRipIndexOnBodyFaces(tool.Get()); s < 0) return s;
@@ -279,14 +359,15 @@ int BuildAndSubtractRipSlot(int body, int face, int edge, bool laminar, double c
   std::vector<QZ_tag_t> tools;
   for (const CTWScratchBody &b : corners) tools.push_back(b.Get());
   tools.push_back(tool.Get());
+  for (const CTWScratchBody &b : bands) tools.push_back(b.Get());
   int n2 = 0;
   TWKernelArray<QZ_tag_t> results;
-  const int booleanVersion = TWGetBooleanVersionForFeature(&featureType, &version, 0);
   if (TW_QZ_BODY_boolean_by_version(body, static_cast<int>(tools.size()), tools.data(), &options, booleanVersion, &n2,
                                     results.out()))
     return TW_E_FAIL;
   // consumed by the subtraction
   for (CTWScratchBody &b : corners) (void)b.Release();
+  for (CTWScratchBody &b : bands) (void)b.Release();
   (void)tool.Release();
   return TW_OK;
 }

@@ -26,6 +26,7 @@
 #include "tinsmith/zb_platform.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/patch_face_split.h"
+#include "unfold/developed_walls.h"
 
 namespace lofted_flange_test {
 
@@ -844,7 +845,8 @@ TEST(LoftedFlange, SecondaryFlangeJoinedByABendRoundTrips) {
 // The host opens the closed rectangle-to-circle ring along a seam: the line x = 0 across the
 // triangle on the 80 side, from its base's middle to its apex, imprinted on both layers, then
 // ripped with a gap of 0.5 through the export. The slot takes 0.5 x T x sqrt 2600 (its length
-// up the triangle) less a sliver where it stops at the apex. The triangle's two halves are flats
+// up the triangle) but for what the apex changes: there it runs on into the two cone patches as
+// a slit square to each (measured 50.98579 for 50.99020). The triangle's two halves are flats
 // of their own now: each layer's halves carry different ids, each half names the half behind it
 // on the other layer, and every other face keeps its ids (16 ids become 18).
 TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
@@ -899,7 +901,7 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
   ASSERT_EQ(before.size(), 16u);
   ASSERT_EQ(ZB_api_EdgeRip(p.body, seams.data(), 1, 0.5, 2, 11), 0);
   kfix::ExpectValid(p.body);
-  EXPECT_NEAR(volume - kfix::Volume(p.body), 0.5 * T * std::sqrt(2600.0), 1e-3);
+  EXPECT_NEAR(volume - kfix::Volume(p.body), 0.5 * T * std::sqrt(2600.0), 1e-2);
   // Past the apex the slot parts the cone patches through their thickness: no face of the slot
   // is left on a patch running on smoothly from it (which would be sheet without attributes
   // beyond a bend, and no unbend could take the bend).
@@ -911,6 +913,9 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
       int kind = TWConvexityUnknown;
       ASSERT_EQ(TWFindEdgeConvexity(e, &kind), 0) << e;
       EXPECT_NE(kind, TWConvexitySmooth) << "bend " << f << " runs on smoothly into bare face " << across;
+      // A slit square to the sheet: the slot's walls in the patches stand square to them (planes
+      // square to the triangle leaned against them by up to 0.028 over the thickness).
+      EXPECT_EQ(TWSMWallLeansAcross(e, f), 0) << "bend " << f << " edge " << e;
     }
   }
   // The halves of each layer, by the side of the seam they lie on.
@@ -976,23 +981,9 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
     }
   EXPECT_NEAR(high, 0, 1e-6);
   EXPECT_NEAR(low, -T, 1e-6);
-  // Past the apex the slot's walls x = +-0.25, square to the triangle, lean against the cone
-  // patches; the flat carries that lean: the patches' pieces of the walls stand off square to the
-  // flat (a wall 0.35 long leans some 0.028 over the thickness there), as no other face does.
-  double lean = 0;
-  for (QZ_tag_t f : Faces(p.body)) {
-    if (TWSMHasSMFaceAttribute(f, nullptr) || TWSMHasSMBendAttribute(f, nullptr)) continue;
-    for (const QZ_VECTOR_t &q : kbt::EdgePoints(kfix::Ask(QZ_FACE_ask_edges, f)[0], 4)) {
-      double normal[3];
-      const double at[3] = {q.coord[0], q.coord[1], q.coord[2]};
-      if (!TWGetFaceNormalAtPoint(f, at, normal)) continue;
-      lean = std::max(lean, std::fabs(normal[0] * n.coord[0] + normal[1] * n.coord[1] + normal[2] * n.coord[2]));
-    }
-  }
-  EXPECT_GT(lean, 1e-3);
-  EXPECT_LT(lean, 0.05);
-  // The refold thickens the patches square to their surface and cannot give such a wall back: the
-  // rebend refuses and leaves the flat as it was.
+  // The rebend does not refold the developed patches yet (their offset neutral surface costs the
+  // kernel minutes to attach, and the refold needs more besides): it refuses and leaves the flat
+  // as it was.
   bends = AllBends(p.body);
   const snap::Part flat = snap::Take(p.body);
   EXPECT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), stationary, T, p.body, 4, 1, 0, 0), 900);

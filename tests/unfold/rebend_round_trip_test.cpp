@@ -909,6 +909,25 @@ TEST(DevelopedBendRoundTrip, AboutTheUprightTheFlatOffTheXYPlaneFoldsBack) {
   QZ_ENTITY_delete(1, &l.body);
 }
 
+// The folded bracket's side y = 0 trimmed by the block turned 10 degrees about x through (y 0.5,
+// z 0.5): the cut leans against the first flange and the bend. The unbend would lay the bend's
+// piece of that wall flat square, losing the lean (it did: status 0, and the rebend then gave the
+// bend back square, status 0 again). Here the kernel refuses the leaning surface on the bend's slab,
+// so the unbend refuses and leaves the part as it was.
+TEST(DevelopedBendRoundTrip, ALeaningCutThroughTheBendIsNotLaidFlatSquare) {
+  smfix::LBracket l = drsfix::MakeDRSLBracket();
+  const double a = 10 * kPi / 180;
+  const QZ_tag_t trim = kbt::Turned(kbt::Block(40, 2, 4, 0, -0.5, -1.5), 1, 0, 0, 10, 0,
+                                    0.5 - 0.5 * std::cos(a) + 0.5 * std::sin(a),
+                                    0.5 - 0.5 * std::sin(a) - 0.5 * std::cos(a));
+  ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c), 0);
+  const snap::Part folded = snap::Take(l.body);
+  const int32_t bends[1] = {l.outerBend};
+  EXPECT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(folded, snap::Take(l.body)), "");
+  QZ_ENTITY_delete(1, &l.body);
+}
+
 // The flat's side y = 0 trimmed along its whole length (flanges and bend strip alike) before
 // the rebend, by a block whose face runs through (y 0.5, z 0.5) turned about x. The refold
 // thickens the bend square to its surface: a side trimmed square (0 degrees) folds back with the
