@@ -97,13 +97,6 @@ bool UniteBodies(int tool, int target, int syncMode, int booleanVersion) {
 
 TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
 
-// The summed volume of the solids; false when it cannot be measured.
-bool VolumeOf(const std::vector<QZ_tag_t> &bodies, double *volume) {
-  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
-  return TW_QZ_TOPOL_eval_mass_props(static_cast<int>(bodies.size()), bodies.data(), 1.0, &options, volume, nullptr,
-                                     nullptr, nullptr, nullptr) == 0;
-}
-
 // The union of the base and both sides in the modeller's glued mode, which joins the bodies only
 // where their faces coincide and does not intersect them anywhere else (a library shortcut). The
 // three are pieces of one solid split at the bend lines, closed at the corner by stopping short of
@@ -114,7 +107,7 @@ bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, Q
   std::vector<QZ_tag_t> all{target};
   all.insert(all.end(), tools.begin(), tools.end());
   double before = 0, after = 0;
-  if (!VolumeOf(all, &before)) return false;
+  if (!TWSolidsVolume(all, &before)) return false;
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
   if (!mark.Valid()) return false;
   QZ_boolean_matched_region_t matched{};
@@ -124,7 +117,7 @@ bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, Q
   options.matched_region = &matched;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
   if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
-      results->result == TW_BOOLEAN_FAILED || results->n_bodies != 1 || !VolumeOf({target}, &after) ||
+      results->result == TW_BOOLEAN_FAILED || results->n_bodies != 1 || !TWSolidsVolume({target}, &after) ||
       std::abs(after - before) > kTWCornerVolumesAddUp * std::abs(before))
     return false;  // the mark takes the glued result back
   if (mark.Commit() != QZ_ERROR_no_errors) return false;

@@ -16,6 +16,7 @@
 #include "formed/gusset_faces.h"
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/kernel_wrappers_blend.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "loft/naming_tables.h"
 #include "math/tolerances.h"
@@ -66,12 +67,6 @@ TAG_LIST OtherLayerFaces(int f1, int f2) {
     if (f && TWSMFindCorrespondingFaceOnOtherLayer(f, &twin) >= 0 && twin) out.add(twin);
   }
   return out;
-}
-
-// The body's volume; false when the kernel cannot measure it.
-bool BodyVolume(int body, double *volume) {
-  const QZ_tag_t b = body;
-  return QZ_TOPOL_eval_mass_props(1, &b, 1.0, nullptr, volume, nullptr, nullptr, nullptr, nullptr) == QZ_ERROR_no_errors;
 }
 
 TAG_LIST One(int tag) {
@@ -231,9 +226,9 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
   single.computeValue = computeValue, single.featureType = featureType, single.errorNumber = errorNumber;
   if (!atBend) single.flange1 = &f1, single.flange2 = &f2, single.point1 = &p1, single.point2 = &p2;
   double before = 0, withOne = 0;
-  if (!BodyVolume(body, &before)) return Fail("volume");
+  if (!TWSolidsVolume({static_cast<QZ_tag_t>(body)}, &before)) return Fail("volume");
   if (int status = TWCreateSingleGusset(single); status < 0) return status;
-  if (!BodyVolume(body, &withOne)) return Fail("volume");
+  if (!TWSolidsVolume({static_cast<QZ_tag_t>(body)}, &withOne)) return Fail("volume");
 
   if (KrMCompleteFeatureMonikers(owner, body, featureId, 1, 1, 0) < 0) {
     SetError(errorNumber, kKrMGussetErrNaming);
@@ -263,7 +258,7 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
     // is a wrong part, refused rather than handed back.
     double patterned = 0;
     const double expected = withOne + static_cast<double>(scratch.occurrences.size()) * (withOne - before);
-    if (!BodyVolume(body, &patterned) ||
+    if (!TWSolidsVolume({static_cast<QZ_tag_t>(body)}, &patterned) ||
         std::fabs(patterned - expected) > tw::kMeasuredPointTolerance * std::max(1.0, std::fabs(expected))) {
       SetError(errorNumber, kKrMGussetErrPattern);
       return Fail("pattern volume");

@@ -311,6 +311,12 @@ int TW_QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *topols, double acc
   });
 }
 
+bool TWSolidsVolume(const std::vector<QZ_tag_t> &solids, double *volume) {
+  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  return TW_QZ_TOPOL_eval_mass_props(static_cast<int>(solids.size()), solids.data(), 1.0, &options, volume, nullptr,
+                                     nullptr, nullptr, nullptr) == 0;
+}
+
 int TW_QZ_EDGE_find_deviation(QZ_tag_t edge_1, QZ_tag_t edge_2, const QZ_EDGE_find_deviation_o_t *options,
                               int *n_deviations, double **deviations, QZ_VECTOR_t **positions_1,
                               QZ_VECTOR_t **positions_2) {

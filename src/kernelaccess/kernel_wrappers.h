@@ -6,6 +6,7 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
 #include <qz/qz.h>
 #include <qz/qz_boolean.h>
@@ -148,6 +149,8 @@ inline QZ_BODY_boolean_o_t TWDefaultBooleanOptions() {
 [[nodiscard]] int TW_QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *topols, double accuracy,
                                 const QZ_TOPOL_eval_mass_props_o_t *options, double *amount, double *mass,
                                 QZ_VECTOR_t *c_of_g, double m_of_i[9], double *periphery);
+// The summed volume of the solids; false when the kernel cannot measure it.
+[[nodiscard]] bool TWSolidsVolume(const std::vector<QZ_tag_t> &solids, double *volume);
 [[nodiscard]] int TW_QZ_EDGE_find_deviation(QZ_tag_t edge_1, QZ_tag_t edge_2, const QZ_EDGE_find_deviation_o_t *options,
                               int *n_deviations, double **deviations, QZ_VECTOR_t **positions_1,
                               QZ_VECTOR_t **positions_2);

@@ -36,13 +36,6 @@ inline int KrMLocalRangesToPoint(int topology, const double point[3], TWKernelAr
   return QZ_TOPOL_range_local_vector(topology, &at, &options, ranges->count_out(), ranges->out());
 }
 
-// The summed volume of the solids; false when the kernel cannot measure it.
-inline bool KrMSolidsVolume(const std::vector<QZ_tag_t> &solids, double *volume) {
-  const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
-  return QZ_TOPOL_eval_mass_props(static_cast<int>(solids.size()), solids.data(), 1.0, &options, volume, nullptr,
-                                  nullptr, nullptr, nullptr) == QZ_ERROR_no_errors;
-}
-
 // The area of a face; HUGE_VAL when the kernel cannot measure it.
 inline double KrMFaceArea(int face) {
   const QZ_TOPOL_eval_mass_props_o_t options{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};

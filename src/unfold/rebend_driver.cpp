@@ -10,6 +10,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
+#include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/kernel_lists.h"
 #include "unfold/bend_plug_steps.h"
@@ -435,7 +436,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     for (int piece : all.to_vector()) separate.push_back(piece);
     for (int piece : H.to_vector()) separate.push_back(piece);
     double apart = 0;
-    const bool measuredApart = KrMSolidsVolume(separate, &apart);
+    const bool measuredApart = TWSolidsVolume(separate, &apart);
     bool united = false;
     if (V >= 2) {
       const bool tookBody = Contains(P, *body);
@@ -463,7 +464,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     }
     // A volume the kernel cannot integrate leaves the union's own answer to stand.
     double together = 0;
-    if (measuredApart && KrMSolidsVolume({static_cast<QZ_tag_t>(*body)}, &together) &&
+    if (measuredApart && TWSolidsVolume({static_cast<QZ_tag_t>(*body)}, &together) &&
         apart - together > kFoldedPiecesVolumesAddUp * apart)
       return KrMSetOutcome(TW_E_FAIL);
     int marked = 0;
