@@ -13,6 +13,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
+#include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "unfold/developed_edge_curves.h"
 #include "unfold/edge_curve_unfold.h"
@@ -83,15 +84,15 @@ struct NeutralDevelopment {
 };
 
 // The B-curve through the points, run on straight by the length beyond each end, so that the
-// surface made from it reaches past the wall's neighbours.
-int ExtendedCurve(const std::vector<TWPoint3> &points, double length, int *curve) {
+// surface made from it reaches past the wall's neighbours. False when it cannot be made.
+bool ExtendedCurve(const std::vector<TWPoint3> &points, double length, int *curve) {
   const std::size_t n = points.size();
   std::vector<QZ_VECTOR_t> through;
   through.push_back(TWToKernel(points[0] + length * TWUnitVector(points[0] - points[1])));
   for (const TWPoint3 &p : points) through.push_back(TWToKernel(p));
   through.push_back(TWToKernel(points[n - 1] + length * TWUnitVector(points[n - 1] - points[n - 2])));
   double interval[2];
-  return TWSMBuildSplineThroughPoints(&through, false, curve, interval) ? 0 : 1;
+  return TWSMBuildSplineThroughPoints(&through, false, curve, interval) == 0;
 }
 
 }  // namespace
@@ -133,7 +134,7 @@ int TWSMDevelopLeaningWalls(int bendFace, const TWTmat &placement, const TWFrame
     develop.surface = bsurf;
   }
   develop.sense = orientation ? 1 : -1;
-  develop.d = (props & 0x02) ? thickness * nf : thickness - thickness * nf;
+  develop.d = (props & TWSM_PROPS_INNER_FACE) ? thickness * nf : thickness - thickness * nf;
   develop.toLocal = placement;
   develop.sequence = &sequence;
   for (int edge : edges) {
