@@ -657,7 +657,9 @@ std::optional<bool> inside_plane_face(const TopoDS_Face &f, const gp_Pln &plane,
   std::vector<Piece> pieces;
   for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
     const TopoDS_Edge &e = TopoDS::Edge(x.Current());
-    if (BRep_Tool::Degenerated(e)) return std::nullopt;
+    // An edge inside the face or off it bounds nothing: a ray crossing it would flip the parity.
+    if (BRep_Tool::Degenerated(e) || e.Orientation() == TopAbs_INTERNAL || e.Orientation() == TopAbs_EXTERNAL)
+      return std::nullopt;
     const BRepAdaptor_Curve c(e);
     const double t0 = c.FirstParameter(), t1 = c.LastParameter();
     if (plane.Distance(c.Value(t0)) > kNear || plane.Distance(c.Value(t1)) > kNear) return std::nullopt;
