@@ -236,7 +236,9 @@ int TWSMDevelopLeaningWalls(int bendFace, const TWTmat &placement, const TWFrame
       w.near.push_back(a);
       w.far.push_back(b);
     }
-    if (developed) walls->push_back(std::move(w));
+    // A lean that cannot be developed would be lost with the wall left square: no flat then.
+    if (!developed) return 0;
+    walls->push_back(std::move(w));
   }
   return 1;
 }
