@@ -246,16 +246,20 @@ int TWSMDevelopLeaningWalls(int bendFace, const TWTmat &placement, const TWFrame
 int TWSMLeanSlabWalls(const std::vector<TWSMLeaningWall> &walls, const TWTagPairArray &pairs,
                       double thickness, const TWVector3 &direction) {
   const TWVector3 along = TWUnitVector(direction);
-  std::vector<QZ_tag_t> faces, surfaces, edges, curves;
+  // The kernel copies the surfaces and curves it takes: these go on every way out.
+  struct Scratch {
+    std::vector<QZ_tag_t> surfaces, curves;
+    ~Scratch() {
+      TWDeleteScratch(static_cast<int>(surfaces.size()), surfaces.data());
+      TWDeleteScratch(static_cast<int>(curves.size()), curves.data());
+    }
+  } scratch;
+  std::vector<QZ_tag_t> &surfaces = scratch.surfaces, &curves = scratch.curves;
+  std::vector<QZ_tag_t> faces, edges;
   std::vector<QZ_logical_t> senses;
-  const auto fail = [&] {
-    TWDeleteScratch(static_cast<int>(surfaces.size()), surfaces.data());
-    TWDeleteScratch(static_cast<int>(curves.size()), curves.data());
-    return 0;
-  };
   for (const TWSMLeaningWall &w : walls) {
     const int pair = TWPairArrayFindByFirst(&pairs, w.edge);
-    if (pair < 0 || !pairs.data[pair].second) return fail();
+    if (pair < 0 || !pairs.data[pair].second) return 0;
     const int slabEdge = pairs.data[pair].second;
     // A slab edge standing for several model edges (straight ones along one line made one) has a
     // wall that only partly leans: it stays square.
@@ -264,36 +268,36 @@ int TWSMLeanSlabWalls(const std::vector<TWSMLeaningWall> &walls, const TWTagPair
     if (shared > 1) continue;
     int n = 0;
     TWKernelArray<int> across;
-    if (QZ_EDGE_ask_faces(slabEdge, &n, across.out()) || n != 2) return fail();
+    if (QZ_EDGE_ask_faces(slabEdge, &n, across.out()) || n != 2) return 0;
     double at[3];
-    if (TWSMGetEdgeMidPoint(slabEdge, at)) return fail();
+    if (TWSMGetEdgeMidPoint(slabEdge, at)) return 0;
     int square = 0;
     double squareNormal[3] = {0, 0, 0};
     for (int i = 0; i < n; ++i) {
       double m[3];
-      if (TWGetFaceNormalAtPoint(across[i], at, m) != 1) return fail();
+      if (TWGetFaceNormalAtPoint(across[i], at, m) != 1) return 0;
       if (std::fabs(TWDot(TWVectorFrom(m), along)) < 0.5) {
         square = across[i];
         TWCopyXYZ(squareNormal, m);
       }
     }
-    if (!square) return fail();
+    if (!square) return 0;
     std::vector<TWPoint3> behind;
     for (const TWPoint3 &p : w.far) behind.push_back(p + thickness * along);
     QZ_tag_t surface = 0;
     QZ_UVBOX_t box;
     if (!RuledWall(w.near, behind, thickness, &surface, &box)) {
       TWDeleteScratch(surface);
-      return fail();
+      return 0;
     }
     surfaces.push_back(surface);
     faces.push_back(square);
     QZ_logical_t sense = QZ_LOGICAL_true;
-    if (!SenseOn(surface, TWPointFrom(at), TWVectorFrom(squareNormal), &sense)) return fail();
+    if (!SenseOn(surface, TWPointFrom(at), TWVectorFrom(squareNormal), &sense)) return 0;
     senses.push_back(sense);
     // The wall's edges are given the ruled surface's boundary curves: the kernel's own intersections
     // of the ruled surface with the slab's ends ran the end edges past the layers.
-    if (!WallEdgeCurves(square, surface, box, &edges, &curves)) return fail();
+    if (!WallEdgeCurves(square, surface, box, &edges, &curves)) return 0;
   }
   if (faces.empty()) return 1;
   QZ_FACE_replace_surfs_o_t options{};
@@ -309,6 +313,5 @@ int TWSMLeanSlabWalls(const std::vector<TWSMLeaningWall> &walls, const TWTagPair
       TW_QZ_FACE_replace_surfs_3(static_cast<int>(faces.size()), faces.data(), surfaces.data(), senses.data(),
                                  tw::kLinearTolerance, &options, nullptr, results.Out()) == 0 &&
       results->status == QZ_local_status_ok_c;
-  fail();
   return leaned ? 1 : 0;
 }
