@@ -991,8 +991,8 @@ TEST(DevelopedBendRoundTrip, ASideLeaningAcrossTheFlatBendIsRefusedAndTheFlatKep
     const int32_t bends[1] = {l.outerBend};
     ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
     const double a = degrees * kPi / 180, c = std::cos(a), sn = std::sin(a);
-    const QZ_tag_t trim = kbt::Turned(kbt::Block(40, 2, 4, 0, -0.5, -1.5), 1, 0, 0, degrees, 0, 0.5 - 0.5 * c + 0.5 * sn,
-                                      0.5 - 0.5 * sn - 0.5 * c);
+    const QZ_tag_t trim = kbt::Turned(kbt::Block(40, 2, 4, 0, -0.5, -1.5), 1, 0, 0, degrees, 0,
+                                      0.5 - 0.5 * c + 0.5 * sn, 0.5 - 0.5 * sn - 0.5 * c);
     // Without merging: the flat bend strip stays a face of its own beside the flanges.
     ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c, false), 0);
     const double trimmed = kfix::Volume(l.body);
