@@ -827,9 +827,47 @@ struct FilletRun {
   bool done = false, checked_valid = false;
 };
 
+// Points of the edges shorter than a few precisions (slivers): OpenCASCADE's fillet builder,
+// closing a round's end against faces such an edge bounds (the 2e-6 slot a punched bead's end
+// leaves), dereferences a face it never found and brings the process down.
+std::vector<gp_Pnt> sliver_points(const TopoView &v) {
+  constexpr double kSliver = 1e-5;
+  std::vector<gp_Pnt> out;
+  for (const TopoDS_Edge &e : v.edge_shapes) {
+    if (BRep_Tool::Degenerated(e)) continue;
+    TopoDS_Vertex a, b;
+    TopExp::Vertices(e, a, b);
+    if (a.IsNull() || b.IsNull()) continue;
+    const gp_Pnt pa = BRep_Tool::Pnt(a);
+    if (pa.Distance(BRep_Tool::Pnt(b)) >= kSliver) continue;  // no shorter than its chord
+    if (GCPnts_AbscissaPoint::Length(BRepAdaptor_Curve(e)) < kSliver) out.push_back(pa);
+  }
+  return out;
+}
+
+// Whether a sliver lies within reach of a round's end: twice its largest radius from an end.
+bool sliver_near_end(const TopoView &v, int i, double radius, const std::vector<gp_Pnt> &slivers) {
+  for (int end : v.edges[i].v) {
+    if (end < 0) continue;
+    const gp_Pnt p = BRep_Tool::Pnt(v.vertex_shapes[end]);
+    for (const gp_Pnt &q : slivers)
+      if (p.Distance(q) <= 2 * radius) return true;
+  }
+  return false;
+}
+
 FilletRun run_fillets(const TopoDS_Shape &shape, const TopoView &v, const std::vector<int> &order,
                       std::map<int, BlendDef> &defs, bool check_valid) {
   FilletRun r;
+  const std::vector<gp_Pnt> slivers = sliver_points(v);
+  for (int i : order) {
+    const std::vector<double> &values = defs[i].values;
+    const double radius = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    if (!slivers.empty() && sliver_near_end(v, i, radius, slivers)) {
+      r.bad = i;
+      return r;
+    }
+  }
   r.mf = std::make_unique<BRepFilletAPI_MakeFillet>(shape);
   BRepFilletAPI_MakeFillet &mf = *r.mf;
   r.bad = order[0];
