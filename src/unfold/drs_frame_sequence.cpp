@@ -1,6 +1,7 @@
 #include "unfold/drs_frame_sequence.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <cmath>
 
@@ -49,6 +50,26 @@ bool Crossing(TWPoint3 a0, TWPoint3 a1, TWPoint3 b0, TWPoint3 b1, TWPoint3 *out)
   TWSMIntersectLines2D(TWSMLines2DArgs{a0, a1, b0, b1, x, &failed});
   if (failed != 0) return false;
   *out = TWPointFrom(x);
+  return true;
+}
+
+// The kernel gives an unbounded direction of a surface its size box (1e6) as parameter range.
+constexpr double kUnboundedParameter = 1e6;
+
+// Whether the surface is an offset surface bounded both ways: the offset of a B-surface (a lofted
+// bend's patch), on which the kernel checks a face at great cost (minutes on the ring's cone
+// patches), so that the refold works on a B-surface fitted to it. The offset of a swept bend
+// surface, unbounded along its sweep, is checked at once and stays exact: a fit there tilts the
+// bend's side walls by about 1e-12, past the angle within which the union merges them with the
+// flanges' sides, and each stays a face of its own.
+bool BoundedOffset(int surface) {
+  QZ_class_t klass = 0;
+  QZ_UVBOX_t box;
+  if (QZ_ENTITY_ask_class(surface, &klass) != QZ_ERROR_no_errors || klass != QZ_CLASS_offset ||
+      QZ_SURF_ask_uvbox(surface, &box) != QZ_ERROR_no_errors)
+    return false;
+  for (const double p : box.param)
+    if (std::fabs(p) >= kUnboundedParameter) return false;
   return true;
 }
 
@@ -186,6 +207,16 @@ int TWSMSetupDevelopedBendRefold(TWFrameSequence **formed, int face, int edge, d
   if (!TWSMBuildBendDRSFrameSequence(face, &frame, *formed, local1, local2, K, thickness, 0, surface, computeVersion) ||
       !TWSMLayTriangleStripOnTangentPlane(*formed, *surface) || !TWSMBuildFlatStripFromFrameSequence(*formed, *flat))
     return 0;
+  if (BoundedOffset(*surface)) {
+    QZ_UVBOX_t box;
+    QZ_tag_t fitted = 0;
+    if (QZ_SURF_ask_uvbox(*surface, &box) ||
+        (QZ_SURF_make_bsurf(*surface, &box, tw::kLinearTolerance, &fitted) &&
+         QZ_SURF_make_bsurf(*surface, &box, 10 * tw::kLinearTolerance, &fitted)))
+      return 0;
+    TWDeleteScratch(*surface);
+    *surface = fitted;
+  }
   *placement = M;
   TWAssignXYZ(point, P);
   TWAssignXYZ(direction, N);

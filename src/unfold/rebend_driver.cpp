@@ -186,6 +186,17 @@ bool SameBox(const QZ_BOX_t &a, const QZ_BOX_t &b) {
   return true;
 }
 
+// Whether the bend can refold now: a developed bend refolds onto its folded place, so its first
+// side must lie there already (its Tmat the identity); any other bend refolds where it is.
+bool ReadyToRefold(int bend) {
+  int props = 0, face1 = 0;
+  TWTmat tmat;
+  if (!bend || TWSMGetSMProps(bend, &props) < 0) return false;
+  if (!(props & kDRSBendProp)) return true;
+  return TWSMGetBendFace1(bend, &face1).Success() && face1 && TWSMGetSMTmat(face1, &tmat) == 0 &&
+         TWMathTmatIsIdentity(tmat);
+}
+
 bool EveryIdHasAFace(int body, const std::vector<TWSMID> &ids) {
   for (const TWSMID &id : ids) {
     TAG_LIST faces;
@@ -542,7 +553,17 @@ void TWSMRebend(TWSMRebendArgs args) {
       std::vector<TWSMID> ids(valid.size(), TWSMID{0, 0});
       for (std::size_t i = 0; i < valid.size(); ++i)
         if (TWSMGetSMID(valid[i], &ids[i]) != 0) return fail(TW_E_FAIL);
-      for (std::size_t i = 0; i < valid.size(); ++i) {
+      // In the given order, but a developed bend waits until its first side is in place (outward
+      // from the held face); the first left when none is ready. The given order matters to other
+      // bends: a rim laid flat beside a wall folded up first clashes with the next wall's rim.
+      std::vector<bool> done(valid.size(), false);
+      for (std::size_t step = 0; step < valid.size(); ++step) {
+        std::size_t i = valid.size();
+        for (std::size_t j = 0; j < valid.size() && i == valid.size(); ++j)
+          if (!done[j] && ReadyToRefold(TWSMCurrentBendFace(*args.body, valid[j], ids[j]))) i = j;
+        for (std::size_t j = 0; j < valid.size() && i == valid.size(); ++j)
+          if (!done[j]) i = j;
+        done[i] = true;
         const int bend = TWSMCurrentBendFace(*args.body, valid[i], ids[i]);
         if (!bend) return fail(TW_E_FAIL);
         TAG_LIST single;

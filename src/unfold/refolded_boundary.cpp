@@ -80,6 +80,34 @@ bool SampleEdge(int edge, int count, std::vector<TWPoint3> *points) {
   return true;
 }
 
+// The curve on the surface through the points by their surface parameters, kept inside the
+// surface's box: for points along the surface's own edge, which a spline through them in space
+// leaves by its wiggle and so is no curve on the surface. The points lie on the surface. 1, or 0
+// when the kernel cannot make it.
+int CurveOnSurfaceByParameters(const std::vector<QZ_VECTOR_t> &points, bool closed, int surface, int *curve,
+                               double interval[2]) {
+  QZ_UVBOX_t box;
+  if (closed || points.size() < 2 || QZ_SURF_ask_uvbox(surface, &box)) return 0;
+  std::vector<QZ_VECTOR_t> parameters;
+  for (const QZ_VECTOR_t &p : points) {
+    QZ_UV_t uv;
+    if (QZ_SURF_parameterise_vector(surface, &p, &uv)) return 0;
+    const double u = std::clamp(uv.param[0], box.param[0], box.param[2]);
+    const double v = std::clamp(uv.param[1], box.param[1], box.param[3]);
+    parameters.push_back(QZ_VECTOR_t{{u, v, 0}});
+  }
+  int plane = 0;
+  double range[2];
+  if (TWSMBuildSplineThroughPoints(&parameters, false, &plane, range)) return 0;
+  CTWScratchEntity held(plane);
+  const QZ_SPCURVE_sf_t sf{surface, plane};
+  QZ_INTERVAL_t made;
+  if (QZ_SPCURVE_create(&sf, curve) || QZ_CURVE_ask_interval(*curve, &made)) return 0;
+  interval[0] = made.value[0];
+  interval[1] = made.value[1];
+  return 1;
+}
+
 }  // namespace
 
 int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPointCarrier &carry, TWPoint3 *start,
@@ -120,6 +148,7 @@ int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPoint
       interval[1] = intervals[0].value[1];
       return 0;
     }
+    if (CurveOnSurfaceByParameters(carried, closed, surface, curve, interval)) return 0;
     if (!straight) break;  // a curved edge is sampled by its curve, whatever the count asks
   }
   return kTWSMSampleNotMapped;

@@ -9,7 +9,8 @@ namespace {
 constexpr int kRepairRounds = 3;
 
 // Brings each edge of the face up to the precision of its model edge. A precision the kernel
-// refuses for a model edge finer than ten times the linear tolerance is tried ten times looser.
+// refuses for a model edge of up to ten times the linear tolerance (which the kernel keeps a hair
+// above that) is tried ten times looser.
 bool RaiseEdgePrecisions(int face, const TWTagPairArray &map) {
   for (std::int32_t i = 0; i < map.GetSize(); ++i) {
     const TWIntPair p = *map.ElementAt(i);
@@ -22,7 +23,7 @@ bool RaiseEdgePrecisions(int face, const TWTagPairArray &map) {
     TWKernelArray<QZ_tag_t> faults;
     int err = QZ_EDGE_set_precision(p.second, model, &left, faults.out());
     if ((err == QZ_ERROR_precision_too_tight || err == QZ_ERROR_precision_below_session) &&
-        model < 10 * tw::kLinearTolerance)
+        model < 11 * tw::kLinearTolerance)
       err = QZ_EDGE_set_precision(p.second, 10 * model, &left, faults.out());
     if (err || left) return false;
   }

@@ -958,7 +958,29 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
   std::vector<int32_t> bends = AllBends(p.body);
   ASSERT_EQ(bends.size(), 8u);
   const double ripped = kfix::Volume(p.body);
-  const QZ_BOX_t held = ktest::Box(stationary);
+  const QZ_BOX_t held = ktest::Box(stationary), folded = ktest::Box(p.body);
+  const size_t faces = Faces(p.body).size();
+  // Each sheet-metal id with the box of the faces that carry it.
+  const auto boxesById = [&]() {
+    std::vector<std::pair<TWSMID, QZ_BOX_t>> boxes;
+    for (QZ_tag_t f : Faces(p.body)) {
+      if (!TWSMHasSMFaceAttribute(f, nullptr) && !TWSMHasSMBendAttribute(f, nullptr)) continue;
+      const TWSMID id = idsOf(f).id;
+      const QZ_BOX_t box = ktest::Box(f);
+      const auto at = std::find_if(boxes.begin(), boxes.end(), [&](const auto &b) { return same(b.first, id); });
+      if (at == boxes.end()) {
+        boxes.push_back({id, box});
+        continue;
+      }
+      for (int i = 0; i < 3; ++i) {
+        at->second.coord[i] = std::min(at->second.coord[i], box.coord[i]);
+        at->second.coord[i + 3] = std::max(at->second.coord[i + 3], box.coord[i + 3]);
+      }
+    }
+    return boxes;
+  };
+  const auto foldedIds = boxesById();
+  ASSERT_EQ(foldedIds.size(), ids.size());
   ASSERT_EQ(ZB_api_unbend(p.body, stationary, T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0), 0);
   kfix::ExpectValid(p.body);
   EXPECT_NEAR(kfix::Volume(p.body), ripped, 1e-6 * ripped);
@@ -981,13 +1003,24 @@ TEST(LoftedFlange, ARippedRingsTriangleHalvesTakeIdsOfTheirOwn) {
     }
   EXPECT_NEAR(high, 0, 1e-6);
   EXPECT_NEAR(low, -T, 1e-6);
-  // The rebend does not refold the developed patches yet (their offset neutral surface costs the
-  // kernel minutes to attach, and the refold needs more besides): it refuses and leaves the flat
-  // as it was.
+  // The slot's walls are square to every face it parts, so the flat's square walls are the folded
+  // walls laid flat, and the rebend gives the ring back: its box, faces, each id on the faces it
+  // was on, and its volume to 2e-7 (the round trip keeps 1e-7; the unbend alone moves it 3e-7).
   bends = AllBends(p.body);
-  const snap::Part flat = snap::Take(p.body);
-  EXPECT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), stationary, T, p.body, 4, 1, 0, 0), 900);
-  EXPECT_EQ(snap::Diff(flat, snap::Take(p.body)), "");
+  ASSERT_EQ(ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), stationary, T, p.body, 4, 1, 0, 0), 0);
+  kfix::ExpectValid(p.body);
+  EXPECT_NEAR(kfix::Volume(p.body), ripped, 2e-7 * ripped);
+  const QZ_BOX_t back = ktest::Box(p.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], folded.coord[i], 1e-6) << i;
+  EXPECT_EQ(Faces(p.body).size(), faces);
+  const auto backIds = boxesById();
+  ASSERT_EQ(backIds.size(), foldedIds.size());
+  for (const auto &[id, box] : foldedIds) {
+    const auto at = std::find_if(backIds.begin(), backIds.end(), [&](const auto &b) { return same(b.first, id); });
+    ASSERT_NE(at, backIds.end()) << id.word0 << "/" << id.word1;
+    for (int i = 0; i < 6; ++i)
+      EXPECT_NEAR(at->second.coord[i], box.coord[i], 1e-6) << id.word0 << "/" << id.word1 << " " << i;
+  }
 }
 
 }  // namespace lofted_flange_test
