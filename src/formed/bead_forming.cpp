@@ -268,6 +268,11 @@ int KrMApplyBeadRounds(const KrMBeadRoundsArgs &a) {
                                    nullptr, 0, nullptr, nullptr, &blends, nullptr, nullptr, nullptr);
     if (status < 0) return status;
     if (warning && error == 0) return TW_E_FAIL;
+    // The driver rolls back every group the kernel could not blend and, for a bead, still answers
+    // 0 when that was every group: a bead without the rounds asked for is not the bead asked for.
+    int asked = 0;
+    for (int i = 0; i < count; ++i) asked += edgeLists[i].valid_count();
+    if (asked > 0 && blends.valid_count() == 0) return TW_E_FAIL;
     return TWSMPlaceSMAttrOnDeformRounds(&blends, 0) < 0 ? TW_E_FAIL : 0;
   };
   RoundOptions options = KrMInitialRoundOptions();

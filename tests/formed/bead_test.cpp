@@ -309,6 +309,59 @@ TEST(Bead, APathEndingOnAThicknessEdgeRunsOnPastIt) {
   }
 }
 
+// The round faces of a bead rounded with punch and die radius 0.5 on the sheet 1 thick: the
+// cylinders of radius 0.5 or 1.5.
+int RoundFaces(QZ_tag_t body) {
+  int n = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t kind = 0;
+    QZ_CYL_sf_t cyl{};
+    if (QZ_FACE_ask_surf(f, &surf) == 0 && QZ_ENTITY_ask_class(surf, &kind) == 0 && kind == QZ_CLASS_cyl &&
+        QZ_CYL_ask(surf, &cyl) == 0 && (std::fabs(cyl.radius - 0.5) < 1e-9 || std::fabs(cyl.radius - 1.5) < 1e-9))
+      ++n;
+  }
+  return n;
+}
+
+// Rounds asked of a bead are made on each edge of every set (two a set along a straight path:
+// the U's four sets, the circular bead's two die rounds), or the bead is refused with the plate as
+// it was. The short punched end's slot (2e-6 long) leaves the kernel unable to blend some sets
+// there; the bead answered 0 all the same, without those rounds (the U without one set, the
+// circular bead without any, its volume 48.3019 as unrounded).
+TEST(Bead, RoundsAreMadeOrTheBeadIsRefused) {
+  const struct {
+    const char *what;
+    BeadRequest q;
+    QZ_tag_t (*path)();
+    int answer, rounds;
+  } rows[] = {
+      {"U across the plate", {.rounds = 101, .punch = 0.5, .die = 0.5},
+       [] { return MarkedLine({-50, 0, 1}, {50, 0, 1}); }, 0, 8},
+      {"circular, punched ends", {.type = kKrMBeadCircular, .height = 2, .radius = 5, .rounds = 101, .punch = 0.5,
+        .die = 0.5, .endType = kKrMBeadPunchedEnd, .punchLength = 5},
+       [] { return MarkedLine({-20, 0, 1}, {20, 0, 1}); }, 0, 4},
+      {"U, short punched ends", {.rounds = 101, .punch = 0.5, .die = 0.5, .endType = kKrMBeadShortPunchedEnd},
+       [] { return MarkedLine({-20, 0, 1}, {20, 0, 1}); }, 900, 0},
+      {"circular, short punched ends", {.type = kKrMBeadCircular, .height = 2, .radius = 5, .rounds = 101,
+        .punch = 0.5, .die = 0.5, .endType = kKrMBeadShortPunchedEnd},
+       [] { return MarkedLine({-20, 0, 1}, {20, 0, 1}); }, 900, 0},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const smfix::Plate p = smfix::MakePlate(100, 60, 1);
+    const double before = kfix::Volume(p.body);
+    const size_t faces = kfix::Ask(QZ_BODY_ask_faces, p.body).size();
+    EXPECT_EQ(Bead(p.body, row.path(), row.q), row.answer);
+    EXPECT_EQ(RoundFaces(p.body), row.rounds);
+    if (row.answer != 0) {
+      EXPECT_EQ(kfix::Volume(p.body), before);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), faces);
+    }
+    kfix::ExpectValid(p.body);
+  }
+}
+
 // The walls of the U bead pair across the layers: the tool's faces continue the top face (layer
 // 2), their offsets the bottom face (layer 1), each naming the other; the sync data of the bead
 // carries its code and the layer code 1 (side layer 2).
