@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -51,10 +52,11 @@ std::vector<int32_t> FacesWithIds(QZ_tag_t body, const std::vector<ZB_SheetMetal
 // still on some face): now refused, the flat unchanged. Folding the rims first stands them on the
 // flat walls clear of each other; the bottom bends after them give the part back as it was bent.
 TEST(RebendOverlap, PiecesFoldedIntoEachOtherAreRefusedWithTheFlatUnchanged) {
-  for (const bool hostRips : {false, true}) {
-    SCOPED_TRACE(hostRips ? "ripped by the host" : "ripped by the conversion");
+  for (const auto &[hostRips, radius] : {std::pair{false, 2.0}, {true, 2.0}, {false, 6.0}}) {
+    SCOPED_TRACE(std::string(hostRips ? "ripped by the host" : "ripped by the conversion") + ", R " +
+                 std::to_string(radius));
     double thickness = 0;
-    const QZ_tag_t box = rimbox::Converted(hostRips, &thickness);
+    const QZ_tag_t box = rimbox::Converted(hostRips, &thickness, radius);
     ASSERT_NE(box, 0);
     const Figures bent = FiguresOf(box);
     const QZ_tag_t bottom = kbt::FaceAt(box, 2, 0);
@@ -137,8 +139,8 @@ TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
     ASSERT_NE(bend, 0);
     const Figures bent = FiguresOf(part);
     const double end = 64 - 3 * kPi / 2 - (height - 4);
-    const int answer =
-        ZB_api_unbend(static_cast<int32_t>(part), static_cast<int32_t>(kbt::FaceAt(part, 2, 0)), 2, &bend, 1, 4, 1, 0, 0);
+    const int32_t bottom = static_cast<int32_t>(kbt::FaceAt(part, 2, 0));
+    const int answer = ZB_api_unbend(static_cast<int32_t>(part), bottom, 2, &bend, 1, 4, 1, 0, 0);
     if (end < 30) {
       EXPECT_EQ(answer, 900);
       ExpectSame(part, bent);
