@@ -158,9 +158,8 @@ int CCloseCornerControl_2::CutReliefThroughBends(int wire, TWPoint3 centre, TWDi
     // cannot move still cuts the whole relief within the bend.
     if (TWSMTranslateCornerBodyFaces(tool, Scaled(v, Diameter)) < 0) status = 0;
     const int body = piece ? piece : BodyOf(bend);
-    if ((status = TWSMMoveSplitPiecesToBody(body, tool, edge)) < 0) return status;
     TAG_LIST made;
-    if ((status = TWSMBooleanAndCollectToolFaces(body, tool, bend, &made, 1)) < 0) return status;
+    if ((status = TWSMCutKeepingPieceNearest(body, tool, edge, bend, &made)) < 0) return status;
     owned.Release();  // consumed by the subtraction
     QZ_range_r_t range{};
     const QZ_VECTOR_t at{{p.x, p.y, p.z}};
@@ -247,9 +246,8 @@ int CCloseCornerControl_2::CutReliefThroughFlanges(int wire) {
     if (!tool) continue;
     CTWScratchBody owned(tool);
     const int body = piece ? piece : BodyOf(flange);
-    if (const int status = TWSMMoveSplitPiecesToBody(body, tool, bend); status < 0) return status;
     TAG_LIST made;
-    if (TWSMBooleanAndCollectToolFaces(body, tool, flange, &made, 1) < 0) return TW_E_FAIL;
+    if (TWSMCutKeepingPieceNearest(body, tool, bend, flange, &made) < 0) return TW_E_FAIL;
     owned.Release();  // consumed by the subtraction
     for (int face : made.to_vector()) {
       if (NameCornerFace(face, flange, 1, kCodeRelief, side) < 0) return TW_E_FAIL;

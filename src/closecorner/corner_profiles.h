@@ -3,6 +3,8 @@
 
 #include "math/tw_math.h"
 
+class TAG_LIST;
+
 // Profile types; also the close-corner roles of the edges they cut.
 enum TWSMCornerProfileType : unsigned {
   TWSMCornerProfileCircle = 3,
@@ -64,3 +66,7 @@ struct TWSMBendToolArgs {
 // When body A less tool B falls into pieces, every piece but the one nearest E is united into B,
 // so that subtracting B from A removes them too. 0 or 0x80004005.
 [[nodiscard]] int TWSMMoveSplitPiecesToBody(int a, int b, int entity);
+// Subtracts tool B from body A, collecting the faces B made (TWSMBooleanAndCollectToolFaces, tight),
+// after handing B the pieces the cut would split off from the one nearest E
+// (TWSMMoveSplitPiecesToBody). The subtraction's answer, or 0x80004005.
+[[nodiscard]] int TWSMCutKeepingPieceNearest(int a, int b, int entity, int face, TAG_LIST *made);

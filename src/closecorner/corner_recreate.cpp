@@ -285,10 +285,7 @@ int TWSMRecutCornerTreatmentFlat(unsigned type, TWPoint3 p, TWVector3 v1, TWVect
   TWDeleteScratch(wire);
   if (status < 0 || !tool) return status;
   CTWScratchBody owned(tool);
-  const int body = BodyOf(h);
-  if (TWSMMoveSplitPiecesToBody(body, tool, oldEdge) < 0) return TW_E_FAIL;
-  made->purge();
-  const int cut = TWSMBooleanAndCollectToolFaces(body, tool, h, made, 1);
+  const int cut = TWSMCutKeepingPieceNearest(BodyOf(h), tool, oldEdge, h, made);
   if (cut >= 0) owned.Release();  // consumed by the subtraction
   return cut;
 }
@@ -324,10 +321,7 @@ int TWSMRecutCornerTreatmentOnBend(const TWSMRecutOnBendArgs &a, TAG_LIST *made)
   // As when the corner was first cut: a wrapped tool whose far face the kernel cannot push on
   // still cuts the whole relief within the bend.
   (void)TWSMTranslateCornerBodyFaces(tool, Scaled(Unit(a.axis), a.r));
-  const int body = BodyOf(a.h);
-  if (TWSMMoveSplitPiecesToBody(body, tool, a.oldEdge) < 0) return TW_E_FAIL;
-  made->purge();
-  const int cut = TWSMBooleanAndCollectToolFaces(body, tool, a.h, made, 1);
+  const int cut = TWSMCutKeepingPieceNearest(BodyOf(a.h), tool, a.oldEdge, a.h, made);
   if (cut >= 0) owned.Release();  // consumed by the subtraction
   return cut;
 }

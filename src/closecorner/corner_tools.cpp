@@ -20,6 +20,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
@@ -473,6 +474,49 @@ int TWSMMoveSplitPiecesToBody(int a, int b, int entity) {
     return TW_E_FAIL;
   }
   return 0;
+}
+
+namespace {
+
+int SolidRegions(int body) {
+  TWKernelArray<QZ_tag_t> regions;
+  if (QZ_BODY_ask_regions(body, regions.count_out(), regions.out())) return -1;
+  int solids = 0;
+  for (int i = 0; i < regions.count(); ++i) {
+    QZ_logical_t solid = QZ_LOGICAL_false;
+    if (QZ_REGION_is_solid(regions[i], &solid)) return -1;
+    solids += solid ? 1 : 0;
+  }
+  return solids;
+}
+
+// The cut made at once and kept when the body comes out of it one solid (a library shortcut): the
+// trial cut on copies would then have split nothing off, and the same cut would follow it. A cut
+// that fails or leaves pieces goes back to the mark, for the trial to decide.
+bool CutInOnePiece(int a, int b, int face, TAG_LIST *made) {
+  if (!TWLibraryShortcutsOn()) return false;
+  QZ_tag_t partition = 0, toolPartition = 0;
+  if (QZ_ENTITY_ask_partition(a, &partition) || QZ_ENTITY_ask_partition(b, &toolPartition) ||
+      partition != toolPartition)
+    return false;  // the mark would not bring the tool back
+  CTWPartitionMark mark = CTWPartitionMark::OnPartition(partition);
+  if (!mark.Valid()) return false;
+  if (TWSMBooleanAndCollectToolFaces(a, b, face, made, 1) < 0 || SolidRegions(a) != 1) {
+    made->purge();
+    return false;  // the mark takes the cut back
+  }
+  (void)mark.Commit();  // the cut stands either way: a mark left over changes nothing
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::CutLeavesOnePiece);
+  return true;
+}
+
+}  // namespace
+
+int TWSMCutKeepingPieceNearest(int a, int b, int entity, int face, TAG_LIST *made) {
+  made->purge();
+  if (CutInOnePiece(a, b, face, made)) return 0;
+  if (TWSMMoveSplitPiecesToBody(a, b, entity) < 0) return TW_E_FAIL;
+  return TWSMBooleanAndCollectToolFaces(a, b, face, made, 1);
 }
 
 int TWSMSectionBodyAtCornerPlane(int face, TWDirection3 direction, TWPoint3 *x, TWPoint3 y, double t) {

@@ -124,10 +124,15 @@ int KrMExtendBeadPathEnd(int endEdge, int endVertex, int face) {
   const KrMBeadSheetSide along{.direction = {0, 0, 1}, .directionCode = kKrMBeadDirectionAsGiven, .normal = {0, 0, 1}};
   KrMBeadFrame frame{};
   if (KrMGetBeadPathFrame(endVertex, along, 0.0, endEdge, &frame)) return TW_E_FAIL;
-  const QZ_VECTOR_t out = TWToKernel(frame.tangent);
+  // The kernel takes two tie-break directions; any square to the path serve, as every point of a
+  // tie lies equally far along it.
+  const TWVector3 side = TWUnitVector(TWCross(frame.tangent, std::fabs(frame.tangent.z) < 0.9 ? TWVector3{0, 0, 1}
+                                                                                              : TWVector3{1, 0, 0}));
+  const QZ_VECTOR_t out = TWToKernel(frame.tangent), tie1 = TWToKernel(side),
+                    tie2 = TWToKernel(TWCross(frame.tangent, side));
   QZ_VECTOR_t extreme{};
   QZ_tag_t holder = 0;
-  if (QZ_FACE_find_extreme(face, &out, nullptr, nullptr, &extreme, &holder)) return TW_E_FAIL;
+  if (QZ_FACE_find_extreme(face, &out, &tie1, &tie2, &extreme, &holder)) return TW_E_FAIL;
   double to[3];
   (void)TWProjectPointOntoLine(TWPointFrom(extreme), frame.onPath, frame.tangent, to);  // the parameter is not needed
   return TWSMMoveVertexTo(endVertex, TWPointFrom(to));

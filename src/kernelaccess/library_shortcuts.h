@@ -19,6 +19,7 @@ enum class TWLibraryShortcut {
   StraightThroughByBoxes,  // a tool told to pass straight through a sheet by boxes, without an imprint
   DevelopedFacesAsPlanes,     // a developed piece's free-form faces that lie in a plane put onto it
   SidesGluedAtTouchingFaces,  // a corner's sides united with the part in the modeller's glued mode
+  CutLeavesOnePiece,  // a corner tool's cut kept as it leaves the body one solid, with no trial cut on copies
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -153,11 +153,14 @@ class CTWGeneralTopology {
   [[nodiscard]] bool ok() const { return ok_; }
   // Another setting for the rest of the scope; the saved one still comes back. The kernel's status.
   [[nodiscard]] int Set(QZ_logical_t on) const { return QZ_SESSION_set_general_topology(on); }
-  // Puts the saved setting back now, once (the scope's end then does nothing); the kernel's status.
+  // Puts the saved setting back now; the kernel's status. Once put back, the scope's end and later
+  // calls leave the setting alone; a refused restore keeps the saved setting, so a caller may try
+  // again and the scope's end tries once more.
   [[nodiscard]] int Restore() {
     if (!read_) return QZ_ERROR_no_errors;
-    read_ = false;
-    return QZ_SESSION_set_general_topology(saved_);
+    const int status = QZ_SESSION_set_general_topology(saved_);
+    if (status == QZ_ERROR_no_errors) read_ = false;
+    return status;
   }
 
  private:

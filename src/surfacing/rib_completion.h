@@ -22,9 +22,10 @@
 [[nodiscard]] int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion);
 // The same side sheet joined instead to cells of space round the target held as solids: its marked
 // faces with no kept neighbour are taken out of the sheet (in passes while it would fall apart),
-// and its pieces outside the target that hold a kept face divide the cells they cross; the part inside the target, which a unite would merge
-// into the solid, divides none. *toolSheet stays, trimmed, for its kept faces to be read. 1, or 0
-// on a failed step, with *cells the pieces the last whole round of cuts left.
+// and its pieces outside the target that hold a kept face divide the cells they cross; the part
+// inside the target, which a unite would merge into the solid, divides none. *toolSheet stays,
+// trimmed, for its kept faces to be read. 1, or 0 on a failed step, with *cells the pieces the
+// last whole round of cuts left.
 [[nodiscard]] int KrMImprintAndUniteToolSheet(int target, int *toolSheet, int featureType, unsigned computeVersion,
                                               std::vector<int> *cells);
 // A rib to next from its top cap, bottom cap and side sheets (all three consumed): the cells the

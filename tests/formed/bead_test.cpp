@@ -283,6 +283,32 @@ TEST(Bead, AlongAPathAcrossThePlate) {
   }
 }
 
+// A path ending on a thickness edge it does not meet square (or, before version 7, any thickness
+// edge) runs on past the edge so that the bead leaves the plate whole: the U bead across the
+// plate 100 x 60 x 1 (6 of section added per unit of length, as above) from x -50 to 50, rising
+// by `rise` in y. The plate's sides cut the bead's prism along x = -50 and 50, so the volume
+// added is 6 times the path's length between them. The extension's kernel query was refused
+// (no tie-break directions), and these beads answered 900.
+TEST(Bead, APathEndingOnAThicknessEdgeRunsOnPastIt) {
+  const struct {
+    const char *what;
+    double rise;
+    int version;
+  } rows[] = {{"square, version 6", 0, 6}, {"aslant, version 7", 20, 7}, {"aslant, version 6", 20, 6}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    const smfix::Plate p = smfix::MakePlate(100, 60, 1);
+    const double before = kfix::Volume(p.body);
+    ASSERT_EQ(Bead(p.body, MarkedLine({-50, -row.rise / 2, 1}, {50, row.rise / 2, 1}), {.version = row.version}), 0);
+    EXPECT_NEAR(kfix::Volume(p.body) - before, 6 * std::hypot(100.0, row.rise), 1e-6);
+    const QZ_BOX_t box = ktest::Box(p.body);
+    EXPECT_NEAR(box.coord[0], -50, 1e-9);
+    EXPECT_NEAR(box.coord[3], 50, 1e-9);
+    EXPECT_EQ(kfix::SolidRegions(p.body), 1);
+    kfix::ExpectValid(p.body);
+  }
+}
+
 // The walls of the U bead pair across the layers: the tool's faces continue the top face (layer
 // 2), their offsets the bottom face (layer 1), each naming the other; the sync data of the bead
 // carries its code and the layer code 1 (side layer 2).

@@ -111,6 +111,32 @@ TEST(GeneralTopology, TheSettingFoundComesBackOnce) {
   ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_false), QZ_ERROR_no_errors);
 }
 
+// A step that retries a refused restore (the flat sheet's clean-up does) must find the saved
+// setting still held: the retry, or else the scope's end, puts it back.
+TEST(GeneralTopology, ARefusedRestoreKeepsTheSavedSettingForAnotherTry) {
+  for (const bool retried : {true, false}) {
+    SCOPED_TRACE(retried ? "retried by the caller" : "left to the scope's end");
+    ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_true), QZ_ERROR_no_errors);
+    {
+      CTWGeneralTopology scope(QZ_LOGICAL_false);
+      ASSERT_TRUE(scope.ok());
+      ASSERT_EQ(QZ_TEST_fail_next("QZ_SESSION_set_general_topology", QZ_ERROR_bad_argument), 0);
+      EXPECT_NE(scope.Restore(), QZ_ERROR_no_errors);
+      (void)QZ_TEST_clear_failures();
+      EXPECT_EQ(GeneralTopology(), QZ_LOGICAL_false);
+      if (retried) {
+        EXPECT_EQ(scope.Restore(), QZ_ERROR_no_errors);
+        EXPECT_EQ(GeneralTopology(), QZ_LOGICAL_true);
+        ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_false), QZ_ERROR_no_errors);
+        EXPECT_EQ(scope.Restore(), QZ_ERROR_no_errors);  // already put back: nothing more to do
+        EXPECT_EQ(GeneralTopology(), QZ_LOGICAL_false);
+      }
+    }
+    EXPECT_EQ(GeneralTopology(), retried ? QZ_LOGICAL_false : QZ_LOGICAL_true);
+  }
+  ASSERT_EQ(QZ_SESSION_set_general_topology(QZ_LOGICAL_false), QZ_ERROR_no_errors);
+}
+
 }  // namespace
 
 }  // namespace scoped_kernel_state_test

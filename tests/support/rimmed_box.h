@@ -64,7 +64,8 @@ inline QZ_tag_t Converted(bool hostRips, double *thickness, double radius = 2) {
   const bool made =
       rips.size() == 8 && (!hostRips || ZB_api_EdgeRip(static_cast<int32_t>(box), rips.data(), 8, 0.5, 4, 7) == 0) &&
       ZB_api_convert_to_SM(static_cast<int32_t>(box), hostRips ? nullptr : rips.data(), hostRips ? 0 : 8,
-                           static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), thickness, 44, 1, 1, radius, 0.5, 4, 9, 0, 0) == 0;
+                           static_cast<int32_t>(kbt::FaceAt(box, 2, 0)), thickness, 44, 1, 1, radius, 0.5, 4, 9, 0,
+                           0) == 0;
   if (made) return box;
   QZ_ENTITY_delete(1, &box);
   return 0;

@@ -9,7 +9,7 @@
 
 namespace ways {
 
-Built ReadAndDelete(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t status, bool namesOnce) {
+Built Read(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t status, bool namesOnce) {
   Built out;
   out.status = status;
   if (!body) return out;
@@ -26,7 +26,12 @@ Built ReadAndDelete(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t 
       lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     }
   kfix::ExpectValid(body);
-  QZ_ENTITY_delete(1, &body);
+  return out;
+}
+
+Built ReadAndDelete(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t status, bool namesOnce) {
+  const Built out = Read(body, before, status, namesOnce);
+  if (body) QZ_ENTITY_delete(1, &body);
   return out;
 }
 

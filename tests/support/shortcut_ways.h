@@ -23,9 +23,11 @@ struct Built {
   std::map<std::vector<long>, std::vector<std::string>> byPlace;
 };
 
-// Reads the body a feature answered status on (before: its faces first), checks it is sound and
-// deletes it. namesOnce: each place's attribute lines kept once, for a general way whose union
-// gives the edges it joins a second, identical copy of their names.
+// Reads the body a feature answered status on (before: its faces first) and checks it is sound.
+// namesOnce: each place's attribute lines kept once, for a general way whose union gives the edges
+// it joins a second, identical copy of their names.
+Built Read(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t status, bool namesOnce = false);
+// Read, then the body deleted.
 Built ReadAndDelete(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t status, bool namesOnce = false);
 
 // The general way's part is the fast way's.

@@ -132,11 +132,6 @@ TEST(UnbendOverlap, AFlatRunningIntoThePlateIsRefusedWithThePartUnchanged) {
   const double kPi = 3.141592653589793;
   for (const double height : {31.0, 35.0}) {
     SCOPED_TRACE(height);
-#if defined(__SANITIZE_ADDRESS__)
-    // The refusal of the overlapping flat leaks inside OpenCASCADE (found by LeakSanitizer, not yet
-    // traced); the plain build keeps asserting the refusal.
-    if (height > 33.2876) continue;
-#endif
     int32_t bend = 0;
     QZ_tag_t part = WallInAWindow(height, &bend);
     ASSERT_NE(bend, 0);

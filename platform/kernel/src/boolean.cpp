@@ -515,7 +515,13 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   BooleanRunResult done_run;
   std::vector<TopoDS_Shape> senses;  // of faces bounding only void cells
   QZ_error_t err = QZ_ERROR_no_errors;
-  if (into_cells) {
+  // Solids whose faces coincide with both solids on one side overlap there, whatever faces the
+  // caller matched: glue mode would take the two faces for one and build a solid holding it twice
+  // (an empty union, and OpenCASCADE loses the face intersectors of the classifier it loads on
+  // that solid). Such a union is refused before the modeller sees it.
+  if (glue && run.solids && o.function == QZ_boolean_unite_c && faces_coincide_on_one_side(inputs, run.touch_tol))
+    done_run.failed = true;
+  else if (into_cells) {
     subs = sub_shapes(inputs);
     if (injected_failure("QZ_BODY_boolean_2:modeller") ||
         !unite_into_cells(tb->shape, tool_shapes, run.fuzzy, &done_run.result, &done_run.history, &senses))

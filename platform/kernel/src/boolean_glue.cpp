@@ -5,6 +5,7 @@
 #include "check_support.h"
 #include "explore.h"
 
+#include <BRepAlgoAPI_Common.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -175,6 +176,89 @@ bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, s
       if (planes) planes->push_back(p);
     }
   return true;
+}
+
+namespace {
+
+struct PlanarFace {
+  TopoDS_Face face;
+  gp_XYZ outward;  // away from the face's solid
+  double d;        // outward . p over the face's plane
+  Bnd_Box box;
+};
+
+// The planar faces of a solid whose boxes reach into the box given.
+std::vector<PlanarFace> planar_faces_near(const TopoDS_Shape &s, const Bnd_Box &near) {
+  std::vector<PlanarFace> out;
+  for (Explorer x(s, TopAbs_FACE); x.More(); x.Next()) {
+    const TopoDS_Face &f = TopoDS::Face(x.Current());
+    if (f.Orientation() != TopAbs_FORWARD && f.Orientation() != TopAbs_REVERSED) continue;
+    Bnd_Box box;
+    BRepBndLib::Add(f, box, false);
+    if (box.IsVoid() || near.IsOut(box)) continue;
+    const BRepAdaptor_Surface surf(f, Standard_False);
+    if (surf.GetType() != GeomAbs_Plane) continue;
+    // The surface's normal is its frame's x cross y, against the frame's axis when the frame is
+    // left-handed (a mirrored plane).
+    const gp_Ax3 frame = surf.Plane().Position();
+    gp_XYZ n = frame.XDirection().XYZ().Crossed(frame.YDirection().XYZ());
+    if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+    out.push_back({f, n, n.Dot(frame.Location().XYZ()), box});
+  }
+  return out;
+}
+
+// Whether two boxes share more than a line: the second widest extent of their common box.
+bool boxes_share_an_area(const Bnd_Box &a, const Bnd_Box &b, double tol) {
+  double a0[3], a1[3], b0[3], b1[3];
+  a.Get(a0[0], a0[1], a0[2], a1[0], a1[1], a1[2]);
+  b.Get(b0[0], b0[1], b0[2], b1[0], b1[1], b1[2]);
+  double w[3];
+  for (int k = 0; k < 3; ++k) w[k] = std::min(a1[k], b1[k]) - std::max(a0[k], b0[k]);
+  std::sort(w, w + 3);
+  return w[0] >= -tol && w[1] > 2 * tol;
+}
+
+// Whether two faces in one plane overlap over more than a strip of width 2 tol (area against
+// perimeter); a common that cannot be built counts as an overlap.
+bool faces_overlap(const TopoDS_Face &a, const TopoDS_Face &b, double tol) {
+  BRepAlgoAPI_Common common;
+  TopTools_ListOfShape args, tools;
+  args.Append(a);
+  tools.Append(b);
+  common.SetArguments(args);
+  common.SetTools(tools);
+  common.SetFuzzyValue(tol);
+  common.SetRunParallel(false);
+  common.Build();
+  if (!common.IsDone() || common.HasErrors()) return true;
+  GProp_GProps area, length;
+  BRepGProp::SurfaceProperties(common.Shape(), area);
+  BRepGProp::LinearProperties(common.Shape(), length);
+  return area.Mass() > tol * length.Mass();
+}
+
+}  // namespace
+
+bool faces_coincide_on_one_side(const std::vector<TopoDS_Shape> &arguments, double tol) {
+  std::vector<Bnd_Box> boxes(arguments.size());
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    BRepBndLib::Add(arguments[i], boxes[i], false);
+    boxes[i].Enlarge(tol);
+  }
+  for (size_t i = 0; i < arguments.size(); ++i)
+    for (size_t j = i + 1; j < arguments.size(); ++j) {
+      if (boxes[i].IsOut(boxes[j])) continue;
+      const std::vector<PlanarFace> fi = planar_faces_near(arguments[i], boxes[j]);
+      if (fi.empty()) continue;
+      const std::vector<PlanarFace> fj = planar_faces_near(arguments[j], boxes[i]);
+      for (const PlanarFace &a : fi)
+        for (const PlanarFace &b : fj)
+          if (a.outward.Dot(b.outward) > 1 - Precision::Angular() && std::abs(a.d - b.d) <= tol &&
+              boxes_share_an_area(a.box, b.box, tol) && faces_overlap(a.face, b.face, tol))
+            return true;
+    }
+  return false;
 }
 
 namespace {

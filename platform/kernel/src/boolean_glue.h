@@ -26,6 +26,11 @@ struct TouchPlane {
 bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol,
                        std::vector<TouchPlane> *planes = nullptr);
 
+// True when a planar face of one argument and a planar face of another lie in one plane with
+// their solids on the same side of it and overlap there over more than a strip of width 2 tol:
+// the arguments then overlap in volume, though they may be matched face to face elsewhere.
+bool faces_coincide_on_one_side(const std::vector<TopoDS_Shape> &arguments, double tol);
+
 // True when the union's volume is the arguments' volumes added up, as it must be for arguments
 // that only touch; the glued run is trusted no further than that.
 bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result);

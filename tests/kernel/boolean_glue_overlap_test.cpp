@@ -1,0 +1,143 @@
+// Unions whose caller matches faces to glue, of solids that overlap elsewhere: a solid whose faces
+// lie in the other's planes with both on one side is refused with the bodies as they were (the
+// glue would take the coinciding faces for one, come back empty and lose memory inside the
+// modeller: the sanitizer build sees that), while solids that only touch, their coplanar faces
+// side by side, still unite with the volumes added up.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kernel_fixtures.h"
+
+namespace boolean_glue_overlap_test {
+
+namespace {
+
+using kbt::Block;
+
+// The faces of a and b whose boxes agree: the faces the pieces meet on.
+std::vector<QZ_boolean_match_region_t> SharedFaces(QZ_tag_t a, QZ_tag_t b) {
+  std::vector<QZ_boolean_match_region_t> out;
+  for (QZ_tag_t fa : kfix::Ask(QZ_BODY_ask_faces, a))
+    for (QZ_tag_t fb : kfix::Ask(QZ_BODY_ask_faces, b)) {
+      const QZ_BOX_t ba = ktest::Box(fa), bb = ktest::Box(fb);
+      bool same = true;
+      for (int k = 0; k < 6; ++k) same = same && std::abs(ba.coord[k] - bb.coord[k]) < 1e-6;
+      if (same) out.push_back({1, {fa, fb}, QZ_boolean_match_exact_c, 1e-5});
+    }
+  return out;
+}
+
+struct Pieces {
+  QZ_tag_t flat, plate, bend;
+};
+
+// A wall laid flat beside the bend that joins it to a plate 100 x 100 x 2 with a window x 40..60,
+// y 30..60 and the bend's notch x 45..55, y 60..64: the bend x 45..55, y 59.29..64; the flat
+// x 45..55 from y 59.29 down to `end`, 2 thick like the plate. Below y 30 the flat lies in the
+// plate, both between z 0 and 2.
+Pieces WallInAWindow(double end) {
+  const double joint = 59.2876;
+  QZ_tag_t plate = kbt::Combine(Block(100, 100, 2, 50, 50, 0), Block(20, 30, 4, 50, 45, -1), QZ_boolean_subtract_c);
+  plate = kbt::Combine(plate, Block(10, 4, 4, 50, 62, -1), QZ_boolean_subtract_c);
+  return {Block(10, joint - end, 2, 50, (joint + end) / 2, 0), plate, Block(10, 64 - joint, 2, 50, (joint + 64) / 2, 0)};
+}
+
+// The union of the flat with the plate and the bend, glued on the faces they share.
+int UniteGlued(const Pieces &p, QZ_tag_t *result_body) {
+  std::vector<QZ_boolean_match_region_t> regions = SharedFaces(p.flat, p.bend);
+  const std::vector<QZ_boolean_match_region_t> more = SharedFaces(p.bend, p.plate);
+  regions.insert(regions.end(), more.begin(), more.end());
+  EXPECT_EQ(regions.size(), 2u);
+  const QZ_boolean_matched_region_t glue{1, static_cast<int>(regions.size()), regions.data(), QZ_LOGICAL_false, 0.0,
+                                         QZ_boolean_match_style_basic_c};
+  QZ_BODY_boolean_o_t o{};
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_unite_c;
+  o.matched_region = &glue;
+  const QZ_tag_t tools[] = {p.plate, p.bend};
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(p.flat, 2, tools, &o, nullptr, &r), 0);
+  *result_body = r.n_bodies == 1 ? r.bodies[0] : 0;
+  const int status = r.result;
+  QZ_boolean_r_f(&r);
+  return status;
+}
+
+TEST(GluedUniteOverlap, SolidsOverlappingInAPlaneTheyShareAreRefusedUnchanged) {
+  const double plate = 100 * 100 * 2 - 20 * 30 * 2 - 10 * 4 * 2, bend = 10 * (64 - 59.2876) * 2;
+  const struct {
+    double end;     // of the flat
+    bool refused;   // else united with the volumes added up
+  } rows[] = {{28.2876, true}, {20, true}, {30, false}, {31, false}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.end);
+    const Pieces p = WallInAWindow(row.end);
+    const double flat = 10 * (59.2876 - row.end) * 2;
+    const size_t flatFaces = kfix::Ask(QZ_BODY_ask_faces, p.flat).size(),
+                 plateFaces = kfix::Ask(QZ_BODY_ask_faces, p.plate).size();
+    QZ_tag_t body = 0;
+    const int status = UniteGlued(p, &body);
+    if (row.refused) {
+      EXPECT_EQ(status, QZ_boolean_result_failed_c);
+      EXPECT_NEAR(kfix::Volume(p.flat), flat, 1e-9 * flat);
+      EXPECT_NEAR(kfix::Volume(p.plate), plate, 1e-9 * plate);
+      EXPECT_NEAR(kfix::Volume(p.bend), bend, 1e-9 * bend);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.flat).size(), flatFaces);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.plate).size(), plateFaces);
+    } else {
+      ASSERT_EQ(status, QZ_boolean_result_success_c);
+      ASSERT_EQ(body, p.flat);
+      kfix::ExpectValid(body);
+      EXPECT_NEAR(kfix::Volume(body), flat + plate + bend, 1e-9 * plate);
+      EXPECT_FALSE(kfix::Alive(p.plate));
+      EXPECT_FALSE(kfix::Alive(p.bend));
+    }
+    QZ_tag_t left[] = {p.flat, p.plate, p.bend};
+    for (QZ_tag_t t : left)
+      if (kfix::Alive(t)) QZ_ENTITY_delete(1, &t);
+  }
+}
+
+// Pieces whose coplanar faces sit side by side along a slanted line overlap in their boxes, not in
+// area: a block and a second one beyond its face x = 10, both turned about z, unite glued.
+TEST(GluedUniteOverlap, PiecesSideBySideOnASlantUniteWithTheVolumesAddedUp) {
+  for (const double degrees : {30.0, 45.0, 71.0}) {
+    SCOPED_TRACE(degrees);
+    QZ_tag_t a = kbt::Turned(Block(10, 10, 2, 5, 5, 0), 0, 0, 1, degrees);
+    QZ_tag_t b = kbt::Turned(Block(10, 6, 2, 15, 5, 0), 0, 0, 1, degrees);
+    std::vector<QZ_boolean_match_region_t> regions = SharedFaces(a, b);
+    ASSERT_EQ(regions.size(), 0u);  // the faces differ in size: matched by their plane instead
+    for (QZ_tag_t fa : kfix::Ask(QZ_BODY_ask_faces, a))
+      for (QZ_tag_t fb : kfix::Ask(QZ_BODY_ask_faces, b)) {
+        const QZ_BOX_t ba = ktest::Box(fa), bb = ktest::Box(fb);
+        const double c = std::cos(degrees * 3.141592653589793 / 180), s = std::sin(degrees * 3.141592653589793 / 180);
+        // both in the plane x' = 10 of the unturned blocks
+        const double xa = (ba.coord[0] + ba.coord[3]) / 2 * c + (ba.coord[1] + ba.coord[4]) / 2 * s;
+        const double xb = (bb.coord[0] + bb.coord[3]) / 2 * c + (bb.coord[1] + bb.coord[4]) / 2 * s;
+        if (std::abs(xa - 10) < 1e-6 && std::abs(xb - 10) < 1e-6 && ba.coord[5] - ba.coord[2] > 1)
+          regions.push_back({1, {fa, fb}, QZ_boolean_match_exact_c, 1e-5});
+      }
+    ASSERT_EQ(regions.size(), 1u);
+    const QZ_boolean_matched_region_t glue{1, 1, regions.data(), QZ_LOGICAL_false, 0.0,
+                                           QZ_boolean_match_style_basic_c};
+    QZ_BODY_boolean_o_t o{};
+    ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+    o.function = QZ_boolean_unite_c;
+    o.matched_region = &glue;
+    QZ_boolean_r_t r{};
+    ASSERT_EQ(QZ_BODY_boolean_2(a, 1, &b, &o, nullptr, &r), 0);
+    EXPECT_EQ(r.result, QZ_boolean_result_success_c);
+    QZ_boolean_r_f(&r);
+    kfix::ExpectValid(a);
+    EXPECT_NEAR(kfix::Volume(a), 200 + 120, 1e-9 * 320);
+    EXPECT_FALSE(kfix::Alive(b));
+    QZ_ENTITY_delete(1, &a);
+  }
+}
+
+}  // namespace
+
+}  // namespace boolean_glue_overlap_test
