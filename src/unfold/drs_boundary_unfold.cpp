@@ -375,13 +375,6 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
   return finish(TW_OK);
 }
 
-PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
-                                      double thickness, const double *, int namingFeatureId, unsigned computeVersion,
-                                      int, int, int *flatSheet, TWTagPairArray *pairs) {
-  return TWSMUnfoldDRSBendBoundaryWithWalls(outcome, bendFace, placement, nf, thickness, namingFeatureId,
-                                            computeVersion, flatSheet, pairs, nullptr);
-}
-
 PartOutcome TWSMUnfoldDRSBendBoundaryWithWalls(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
                                                double thickness, int namingFeatureId, unsigned computeVersion,
                                                int *flatSheet, TWTagPairArray *pairs,
