@@ -20,6 +20,7 @@
 #include "unfold/edge_curve_unfold.h"
 #include "unfold/frame_sequence.h"
 #include "unfold/pair_arrays.h"
+#include "unfold/refolded_boundary.h"
 
 namespace {
 
@@ -27,24 +28,6 @@ namespace {
 constexpr double kSquareWall = 1e-4;
 // Points along each edge of a leaning wall.
 constexpr int kWallSamples = 17;
-
-// The edge's points at even steps of its curve's interval, ends included.
-bool EdgeSamples(int edge, int count, std::vector<TWPoint3> *out) {
-  int curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t interval;
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_false, &curve, &klass, ends, &interval, &sense) || !curve) return false;
-  out->clear();
-  for (int i = 0; i < count; ++i) {
-    const double t = interval.value[0] + (interval.value[1] - interval.value[0]) * i / (count - 1);
-    QZ_VECTOR_t p;
-    if (QZ_CURVE_eval(curve, t, 0, &p)) return false;
-    out->push_back(TWPointFrom(p));
-  }
-  return true;
-}
 
 // The wall's edge on the other layer: one whose other face is a bend face other than the face.
 int FarEdgeOfWall(int wall, int nearEdge, int face) {
@@ -129,6 +112,29 @@ bool SenseOn(QZ_tag_t surface, const TWPoint3 &point, const TWVector3 &normal, Q
   return true;
 }
 
+// The curve made to run the way the edge's own curve runs (the kernel takes a given curve as it
+// comes), reversed in its place when it runs the other way; near is a point of both.
+bool RunsAsTheEdge(int edge, const QZ_VECTOR_t &near, QZ_tag_t *curve) {
+  int own = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2], d[2], e[2];
+  QZ_INTERVAL_t interval;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  QZ_range_r_t onOwn{}, onCurve{};
+  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &own, &klass, ends, &interval, &sense) || !own ||
+      QZ_GEOM_range_vector(own, &near, nullptr, &onOwn) || onOwn.result != QZ_range_result_found_c ||
+      QZ_GEOM_range_vector(*curve, &near, nullptr, &onCurve) || onCurve.result != QZ_range_result_found_c ||
+      QZ_CURVE_eval(own, onOwn.end[0].parameters[0], 1, d) ||
+      QZ_CURVE_eval(*curve, onCurve.end[0].parameters[0], 1, e))
+    return false;
+  if (TWDot(TWVectorFrom(d[1]), TWVectorFrom(e[1])) >= 0) return true;
+  QZ_tag_t reversed = 0;
+  if (QZ_CURVE_make_curve_reversed(*curve, &reversed)) return false;
+  TWDeleteScratch(*curve);
+  *curve = reversed;
+  return true;
+}
+
 // The square wall's four edges, each with the curve it takes: the iso-curve of the ruled surface
 // at an end of its own box nearest the edge: the layers' edges at the v ends, the wall's ends at
 // the u ends. False when the wall has not four edges or a curve cannot be made.
@@ -163,6 +169,8 @@ bool WallEdgeCurves(int wall, QZ_tag_t surface, const QZ_UVBOX_t &box, std::vect
     used[best] = true;
     edges->push_back(own[k]);
     curves->push_back(isos[best]);
+    made = RunsAsTheEdge(own[k], at, &curves->back());
+    isos[best] = curves->back();
   }
   if (!made) {
     for (QZ_tag_t c : isos)
@@ -223,7 +231,8 @@ int TWSMDevelopLeaningWalls(int bendFace, const TWTmat &placement, const TWFrame
     // A wall that does not reach the other layer stays square, as every wall did before.
     if (!farEdge) continue;
     std::vector<TWPoint3> nearPoints, farPoints;
-    if (!EdgeSamples(edge, kWallSamples, &nearPoints) || !EdgeSamples(farEdge, kWallSamples, &farPoints)) return 0;
+    if (!TWSMEdgePointsAtEvenSteps(edge, kWallSamples, &nearPoints) ||
+        !TWSMEdgePointsAtEvenSteps(farEdge, kWallSamples, &farPoints)) return 0;
     // The rulings join the edges' points in the same order along the wall.
     if (TWDistance(nearPoints.front(), farPoints.back()) < TWDistance(nearPoints.front(), farPoints.front()))
       std::reverse(farPoints.begin(), farPoints.end());

@@ -16,7 +16,6 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
-#include "material/general_topology.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
 #include "moniker/sm_finders.h"
@@ -42,30 +41,6 @@ std::vector<int> BodyEdges(int body) {
   if (TWAskKernelList(QZ_BODY_ask_edges, body, &edges)) edges.clear();
   return edges;
 }
-
-// The general-topology setting switched off for the flat sheet's work and put back after it.
-class GeneralTopologyOff {
- public:
-  GeneralTopologyOff() {
-    QZ_logical_t saved = QZ_LOGICAL_false;
-    ok_ = QZ_SESSION_ask_general_topology(&saved) == 0 && QZ_SESSION_set_general_topology(QZ_LOGICAL_false) == 0;
-    saved_ = saved;
-  }
-  [[nodiscard]] bool ok() const { return ok_; }
-  // Puts the setting back as TWSMRetryRestore does.
-  [[nodiscard]] bool Restore(const std::function<void()> &onRefusal) {
-    if (!ok_) return true;
-    ok_ = false;
-    return TWSMRetryRestore([this] { return KrMRestoreGeneralTopology(saved_); }, onRefusal);
-  }
-  ~GeneralTopologyOff() {
-    if (ok_) (void)KrMRestoreGeneralTopology(saved_);  // only reached on paths that already failed
-  }
-
- private:
-  bool ok_ = false;
-  int saved_ = 0;
-};
 
 bool CurveEnds(int curve, const QZ_INTERVAL_t &interval, TWPoint3 *start, TWPoint3 *end) {
   QZ_VECTOR_t a, b;
@@ -296,14 +271,15 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
   *flatSheet = 0;
   if (!boundary || !sequence || !pairs) return TWSMFinishOutcome(outcome, TW_E_INVALIDARG);
   TW_BODY_save_to_file(boundary, "inbdry");
-  GeneralTopologyOff general;
+  // Off for the flat sheet's work; the caller's setting comes back in finish, or on the way out.
+  CTWGeneralTopology general(QZ_LOGICAL_false);
   if (!general.ok()) return TWSMFinishOutcome(outcome, TW_E_FAIL);
   std::vector<TWSMDevelopedCurve> table;
   const auto clearAttributes = [&] { return *flatSheet ? TWSMRemoveAllTemporarySMIndexAttributes(*flatSheet) : TW_OK; };
   const auto finish = [&](int result) {
     if (clearAttributes()) result = TW_E_FAIL;
     // Each refusal of the restore clears the attributes again, as a retry of the whole clean-up.
-    if (!general.Restore([&] { (void)clearAttributes(); })) result = TW_E_FAIL;
+    if (!TWSMRetryRestore([&] { return general.Restore(); }, [&] { (void)clearAttributes(); })) result = TW_E_FAIL;
     if (result) {
       for (const TWSMDevelopedCurve &d : table) TWDeleteScratch(d.curve);
       TWDeleteScratch(*flatSheet);
@@ -397,13 +373,6 @@ PartOutcome TWSMMakeFlatSheetFromDRSBoundary(PartOutcome *outcome, int boundary,
   if (pairs->size != c0 && !TWSMRebuildEdgePairsFromIndexAttributes(BodyEdges(*flatSheet), pairs))
     return finish(TW_E_FAIL);
   return finish(TW_OK);
-}
-
-PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
-                                      double thickness, const double *, int namingFeatureId, unsigned computeVersion,
-                                      int, int, int *flatSheet, TWTagPairArray *pairs) {
-  return TWSMUnfoldDRSBendBoundaryWithWalls(outcome, bendFace, placement, nf, thickness, namingFeatureId,
-                                            computeVersion, flatSheet, pairs, nullptr);
 }
 
 PartOutcome TWSMUnfoldDRSBendBoundaryWithWalls(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,

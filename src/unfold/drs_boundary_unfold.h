@@ -22,13 +22,9 @@ struct TWFrameSequence;
 struct TWTagPairArray;
 
 // *flatSheet the developed sheet in the model's position; the placement may be replaced by the
-// frame-sequence set-up. 0x80070057 for a null face, the Tmat query's status (version 0), else
-// 0x80004005; after a failure past the outer sheet the out slot holds it for the caller.
-[[nodiscard]] PartOutcome TWSMUnfoldDRSBendBoundary(PartOutcome *outcome, int bendFace, TWTmat *placement, double nf,
-                                                    double thickness, const double startPoint[3], int namingFeatureId,
-                                                    unsigned computeVersion, int spare1, int spare2, int *flatSheet,
-                                                    TWTagPairArray *pairs);
-// The same, also giving the walls leaning against the face as developed (walls may be null).
+// frame-sequence set-up; the walls leaning against the face as developed (walls may be null).
+// 0x80070057 for a null face, the Tmat query's status (version 0), else 0x80004005; after a
+// failure past the outer sheet the out slot holds it for the caller.
 [[nodiscard]] PartOutcome TWSMUnfoldDRSBendBoundaryWithWalls(PartOutcome *outcome, int bendFace, TWTmat *placement,
                                                              double nf, double thickness, int namingFeatureId,
                                                              unsigned computeVersion, int *flatSheet,

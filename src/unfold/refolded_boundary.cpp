@@ -59,22 +59,8 @@ bool SampleEdge(int edge, int count, std::vector<TWPoint3> *points) {
   for (int k = 0; k < list->count; ++k) points->push_back(TWPointFrom(list->points[k]));
   TWSMDeleteEdgePointList(&list);
   if (static_cast<int>(points->size()) >= count) return true;
-  int curve = 0;
-  QZ_class_t klass = 0;
-  QZ_VECTOR_t ends[2];
-  QZ_INTERVAL_t interval;
-  QZ_logical_t sense = QZ_LOGICAL_true;
-  if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve) return false;
   const TWPoint3 first = points->front(), last = points->back();
-  points->clear();
-  for (int k = 0; k < count; ++k) {
-    const double f = static_cast<double>(k) / (count - 1);
-    const double t = sense ? interval.value[0] + f * (interval.value[1] - interval.value[0])
-                           : interval.value[1] - f * (interval.value[1] - interval.value[0]);
-    QZ_VECTOR_t p;
-    if (QZ_CURVE_eval(curve, t, 0, &p)) return false;
-    points->push_back(TWPointFrom(p));
-  }
+  if (!TWSMEdgePointsAtEvenSteps(edge, count, points)) return false;
   points->front() = first;
   points->back() = last;
   return true;
@@ -109,6 +95,26 @@ int CurveOnSurfaceByParameters(const std::vector<QZ_VECTOR_t> &points, bool clos
 }
 
 }  // namespace
+
+bool TWSMEdgePointsAtEvenSteps(int edge, int count, std::vector<TWPoint3> *points) {
+  int curve = 0;
+  QZ_class_t klass = 0;
+  QZ_VECTOR_t ends[2];
+  QZ_INTERVAL_t interval;
+  QZ_logical_t sense = QZ_LOGICAL_true;
+  if (count < 2 || QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_true, &curve, &klass, ends, &interval, &sense) || !curve)
+    return false;
+  points->clear();
+  for (int k = 0; k < count; ++k) {
+    const double f = static_cast<double>(k) / (count - 1);
+    const double t = sense ? interval.value[0] + f * (interval.value[1] - interval.value[0])
+                           : interval.value[1] - f * (interval.value[1] - interval.value[0]);
+    QZ_VECTOR_t p;
+    if (QZ_CURVE_eval(curve, t, 0, &p)) return false;
+    points->push_back(TWPointFrom(p));
+  }
+  return true;
+}
 
 int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPointCarrier &carry, TWPoint3 *start,
                                       TWPoint3 *end, int *curve, double interval[2]) {

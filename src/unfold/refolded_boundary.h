@@ -43,6 +43,9 @@ using TWSMFlatPointCarrier = std::function<int(const TWPoint3 &flat, TWPoint3 *o
 // curve lies on the surface, else the kernel's code.
 [[nodiscard]] int TWSMRefoldCurveOnSurfaceBySamples(int edge, int surface, const TWSMFlatPointCarrier &carry,
                                                     TWPoint3 *start, TWPoint3 *end, int *curve, double interval[2]);
+// The edge's points at even steps of its interval, count of them (at least two), in the edge's
+// sense, its ends included. False when the kernel cannot answer.
+[[nodiscard]] bool TWSMEdgePointsAtEvenSteps(int edge, int count, std::vector<TWPoint3> *points);
 // The largest vertex precision of the sheet, at least 1e-5.
 [[nodiscard]] double TWSMRefoldWireTolerance(int sheet);
 

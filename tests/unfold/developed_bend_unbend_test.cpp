@@ -84,9 +84,9 @@ TEST(DevelopedBendBoundary, AMoldEdgeSplitInThreeDevelopsIntoOneStraightEdge) {
   ASSERT_EQ(TWSMCreateBendDRSData(l.outerBend, 1.0, 0.5, &placement, 3), 1);
   TWTagPairArray pairs;
   int sheet = 0;
-  const double start[3] = {0, 0, 0};
-  ASSERT_TRUE(TWSMUnfoldDRSBendBoundary(nullptr, l.outerBend, &placement, 0.5, 1.0, start, 0, 3, 0, 0, &sheet, &pairs)
-                  .Success());
+  ASSERT_TRUE(
+      TWSMUnfoldDRSBendBoundaryWithWalls(nullptr, l.outerBend, &placement, 0.5, 1.0, 0, 3, &sheet, &pairs, nullptr)
+          .Success());
   const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, sheet);
   ASSERT_EQ(faces.size(), 1u);
   const std::vector<QZ_tag_t> edges = kfix::Ask(QZ_FACE_ask_edges, faces[0]);

@@ -936,8 +936,8 @@ TEST(DevelopedBendRoundTrip, ALeaningCutThroughTheBendIsNotLaidFlatSquare) {
 // 0..0.75 pi, its layer z = 2 - r, and the wall's edges on both layers lie where the cut put
 // them, y = 0.5 - tan b (1.5 - (2 - z) cos(x / 1.5)). The flat's volume is the folded one less
 // tan(3 deg) / 12 (the wall's wedge developed at the neutral radius 1.5 rather than at its own
-// radius; within 1e-4, as the flat wall's rulings join the edges by their lengths, not at equal
-// x). The developed refold thickens square, so the rebend refuses and keeps the flat.
+// radius; within 1e-4: the flat measures 3.9e-5 less, not traced yet). The developed refold
+// thickens square, so the rebend refuses and keeps the flat.
 TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat) {
   smfix::LBracket l = drsfix::MakeDRSLBracket();
   const double b = -3 * kPi / 180, bend = 0.75 * kPi;
