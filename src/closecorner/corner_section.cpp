@@ -4,6 +4,7 @@
 // two-bend control and the corner re-creation after an unfold or refold both cut this way.
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "sheetmetal/axis_snapping.h"
 #include "sheetmetal/bend_geometry_helpers.h"
 #include "sheetmetal/close_corner_attribute.h"
+#include "sheetmetal/edge_face_geometry.h"
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/planar_sheets.h"
 
@@ -67,6 +69,43 @@ bool OrientSheet(int sheet, const TWVector3 &wanted, TWVector3 *normal = nullptr
 
 bool Strip(const TWPoint3 (&corners)[4], CTWScratchBody *sheet) {
   return TWCreatePlanarSheetFromPoints(4, corners, sheet->Out()) == 0 && sheet->Get();
+}
+
+// How far the face reaches against d: the projection on d of its point furthest back.
+bool NearestAlong(int face, const TWVector3 &d, double *at) {
+  const QZ_VECTOR_t back = TWToKernel(Scaled(d, -1));
+  const QZ_VECTOR_t none{{0, 0, 0}};  // any point as far back will do
+  QZ_VECTOR_t p{};
+  QZ_tag_t holder = 0;
+  if (QZ_FACE_find_extreme(face, &back, &none, &none, &p, &holder)) return false;
+  *at = TWDot(Diff(TWPointFrom(p), TWMathMakePoint(0, 0, 0)), d);
+  return true;
+}
+
+// The faces to push: the given ends and every face of the same end that lies wholly past where
+// they start along d, reached from them across edges. An end refolded as several faces can
+// carry pieces beyond the given ones; pushed alone, the given faces would run through them.
+bool WholeEnd(const std::vector<int> &given, const TWVector3 &d, std::vector<int> *faces) {
+  double start = 0;
+  for (size_t i = 0; i < given.size(); ++i) {
+    double at = 0;
+    if (!NearestAlong(given[i], d, &at)) return false;
+    start = i == 0 ? at : std::fmin(start, at);
+  }
+  *faces = given;
+  std::vector<int> seen = given;
+  for (size_t next = 0; next < faces->size(); ++next) {
+    TAG_LIST beside;
+    if (!TWSMGetAdjacentFaces((*faces)[next], &beside)) return false;
+    for (int f : beside.to_vector()) {
+      if (!f || std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
+      seen.push_back(f);
+      double at = 0;
+      if (!NearestAlong(f, d, &at)) return false;
+      if (at >= start - kTWCornerFaceChangeTolerance) faces->push_back(f);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -136,15 +175,17 @@ int TWSMSectionCornerWithBentSheet(const TWSMBentSheetArgs &a, TAG_LIST *made) {
 
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
   if (!mark.Valid()) return TW_E_FAIL;
+  std::vector<int> end;
+  if (!WholeEnd(faces, d, &end)) return TW_E_FAIL;
   CTWScratchEntity move;
   const TWVector3 push = Scaled(d, kPushFactor * h);
   const QZ_VECTOR_t t{{push.x, push.y, push.z}};
   if (QZ_TRANSF_create_translation(&t, move.Out())) return TW_E_FAIL;
-  std::vector<QZ_tag_t> transforms(faces.size(), move.Get());
+  std::vector<QZ_tag_t> transforms(end.size(), move.Get());
   QZ_FACE_transform_o_t moveOptions{};
   moveOptions.o_t_version = 5;
   CTWResultRecord<QZ_local_r_t, QZ_local_r_f> moveResult;
-  if (QZ_FACE_transform_2(static_cast<int>(faces.size()), faces.data(), transforms.data(), kTWCornerFaceChangeTolerance,
+  if (QZ_FACE_transform_2(static_cast<int>(end.size()), end.data(), transforms.data(), kTWCornerFaceChangeTolerance,
                           &moveOptions, nullptr, moveResult.Out()) ||
       (moveResult->status != QZ_local_status_ok_c && moveResult->status != QZ_local_status_nocheck_c))
     return TW_E_FAIL;

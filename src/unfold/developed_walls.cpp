@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/kernel_wrappers_local.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_allowance.h"
@@ -83,16 +84,92 @@ struct NeutralDevelopment {
   }
 };
 
-// The B-curve through the points, run on straight by the length beyond each end, so that the
-// surface made from it reaches past the wall's neighbours. False when it cannot be made.
-bool ExtendedCurve(const std::vector<TWPoint3> &points, double length, int *curve) {
-  const std::size_t n = points.size();
-  std::vector<QZ_VECTOR_t> through;
-  through.push_back(TWToKernel(points[0] + length * TWUnitVector(points[0] - points[1])));
-  for (const TWPoint3 &p : points) through.push_back(TWToKernel(p));
-  through.push_back(TWToKernel(points[n - 1] + length * TWUnitVector(points[n - 1] - points[n - 2])));
+// The surface ruled between the wall's edges on the two layers (its iso-curves at the v ends of
+// the box), run on past its ends and past both layers by a tenth and a quarter of the thickness;
+// the box is the surface's own before the run-on. False when the kernel cannot make it.
+bool RuledWall(const std::vector<TWPoint3> &near, const std::vector<TWPoint3> &far, double thickness,
+               QZ_tag_t *surface, QZ_UVBOX_t *box) {
+  std::vector<QZ_VECTOR_t> a, b;
+  for (const TWPoint3 &p : near) a.push_back(TWToKernel(p));
+  for (const TWPoint3 &p : far) b.push_back(TWToKernel(p));
+  int c1 = 0, c2 = 0;
   double interval[2];
-  return TWSMBuildSplineThroughPoints(&through, false, curve, interval) == 0;
+  if (TWSMBuildSplineThroughPoints(&a, false, &c1, interval) ||
+      TWSMBuildSplineThroughPoints(&b, false, &c2, interval)) {
+    TWDeleteScratch(c1);
+    return false;
+  }
+  const QZ_error_t made = QZ_BCURVE_make_bsurf_lofted(c1, c2, surface);
+  TWDeleteScratch(c1);
+  TWDeleteScratch(c2);
+  if (made || !*surface || QZ_SURF_ask_uvbox(*surface, box)) return false;
+  QZ_SURF_extend_o_t options{};
+  options.o_t_version = 2;
+  options.extension = QZ_extension_values_c;
+  const double past[4] = {0.1 * thickness, 0.25 * thickness, 0.1 * thickness, 0.25 * thickness};
+  std::copy(std::begin(past), std::end(past), std::begin(options.values));
+  if (QZ_SURF_extend(*surface, &options)) {
+    TWDeleteScratch(*surface);
+    *surface = 0;
+    return false;
+  }
+  return true;
+}
+
+// Whether the face with the normal at the point runs along the surface's normal there.
+bool SenseOn(QZ_tag_t surface, const TWPoint3 &point, const TWVector3 &normal, QZ_logical_t *sense) {
+  const QZ_VECTOR_t at = TWToKernel(point);
+  QZ_range_r_t range{};
+  QZ_VECTOR_t foot, n;
+  if (QZ_GEOM_range_vector(surface, &at, nullptr, &range) || range.result != QZ_range_result_found_c ||
+      QZ_SURF_eval_with_normal(surface, QZ_UV_t{{range.end[0].parameters[0], range.end[0].parameters[1]}}, 0, 0,
+                               QZ_LOGICAL_false, &foot, &n))
+    return false;
+  *sense = TWDot(TWVectorFrom(n), normal) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
+  return true;
+}
+
+// The square wall's four edges, each with the curve it takes: the iso-curve of the ruled surface
+// at an end of its own box nearest the edge: the layers' edges at the v ends, the wall's ends at
+// the u ends. False when the wall has not four edges or a curve cannot be made.
+bool WallEdgeCurves(int wall, QZ_tag_t surface, const QZ_UVBOX_t &box, std::vector<QZ_tag_t> *edges,
+                    std::vector<QZ_tag_t> *curves) {
+  std::vector<int> own;
+  if (TWAskKernelList(QZ_FACE_ask_edges, wall, &own) || own.size() != 4) return false;
+  std::vector<QZ_tag_t> isos(4, 0);
+  bool made = QZ_SURF_make_curve_v_isoparam(surface, box.param[1], &isos[0]) == QZ_ERROR_no_errors &&
+              QZ_SURF_make_curve_v_isoparam(surface, box.param[3], &isos[1]) == QZ_ERROR_no_errors &&
+              QZ_SURF_make_curve_u_isoparam(surface, box.param[0], &isos[2]) == QZ_ERROR_no_errors &&
+              QZ_SURF_make_curve_u_isoparam(surface, box.param[2], &isos[3]) == QZ_ERROR_no_errors;
+  std::vector<bool> used(4, false);
+  for (std::size_t k = 0; made && k < own.size(); ++k) {
+    double m[3];
+    if (TWSMGetEdgeMidPoint(own[k], m)) {
+      made = false;
+      break;
+    }
+    const QZ_VECTOR_t at = TWToKernel(TWPointFrom(m));
+    std::size_t best = isos.size();
+    double nearest = 0;
+    for (std::size_t i = 0; i < isos.size(); ++i) {
+      QZ_range_r_t range{};
+      if (QZ_GEOM_range_vector(isos[i], &at, nullptr, &range) || range.result != QZ_range_result_found_c) continue;
+      if (best == isos.size() || range.distance < nearest) best = i, nearest = range.distance;
+    }
+    if (best == isos.size() || used[best]) {
+      made = false;
+      break;
+    }
+    used[best] = true;
+    edges->push_back(own[k]);
+    curves->push_back(isos[best]);
+  }
+  if (!made) {
+    for (QZ_tag_t c : isos)
+      if (std::find(curves->begin(), curves->end(), c) == curves->end()) TWDeleteScratch(c);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -159,7 +236,9 @@ int TWSMDevelopLeaningWalls(int bendFace, const TWTmat &placement, const TWFrame
       w.near.push_back(a);
       w.far.push_back(b);
     }
-    if (developed) walls->push_back(std::move(w));
+    // A lean that cannot be developed would be lost with the wall left square: no flat then.
+    if (!developed) return 0;
+    walls->push_back(std::move(w));
   }
   return 1;
 }
@@ -167,14 +246,20 @@ int TWSMDevelopLeaningWalls(int bendFace, const TWTmat &placement, const TWFrame
 int TWSMLeanSlabWalls(const std::vector<TWSMLeaningWall> &walls, const TWTagPairArray &pairs,
                       double thickness, const TWVector3 &direction) {
   const TWVector3 along = TWUnitVector(direction);
-  std::vector<QZ_tag_t> faces, surfaces;
-  const auto fail = [&] {
-    TWDeleteScratch(static_cast<int>(surfaces.size()), surfaces.data());
-    return 0;
-  };
+  // The kernel copies the surfaces and curves it takes: these go on every way out.
+  struct Scratch {
+    std::vector<QZ_tag_t> surfaces, curves;
+    ~Scratch() {
+      TWDeleteScratch(static_cast<int>(surfaces.size()), surfaces.data());
+      TWDeleteScratch(static_cast<int>(curves.size()), curves.data());
+    }
+  } scratch;
+  std::vector<QZ_tag_t> &surfaces = scratch.surfaces, &curves = scratch.curves;
+  std::vector<QZ_tag_t> faces, edges;
+  std::vector<QZ_logical_t> senses;
   for (const TWSMLeaningWall &w : walls) {
     const int pair = TWPairArrayFindByFirst(&pairs, w.edge);
-    if (pair < 0 || !pairs.data[pair].second) return fail();
+    if (pair < 0 || !pairs.data[pair].second) return 0;
     const int slabEdge = pairs.data[pair].second;
     // A slab edge standing for several model edges (straight ones along one line made one) has a
     // wall that only partly leans: it stays square.
@@ -183,42 +268,50 @@ int TWSMLeanSlabWalls(const std::vector<TWSMLeaningWall> &walls, const TWTagPair
     if (shared > 1) continue;
     int n = 0;
     TWKernelArray<int> across;
-    if (QZ_EDGE_ask_faces(slabEdge, &n, across.out()) || n != 2) return fail();
+    if (QZ_EDGE_ask_faces(slabEdge, &n, across.out()) || n != 2) return 0;
     double at[3];
-    if (TWSMGetEdgeMidPoint(slabEdge, at)) return fail();
+    if (TWSMGetEdgeMidPoint(slabEdge, at)) return 0;
     int square = 0;
+    double squareNormal[3] = {0, 0, 0};
     for (int i = 0; i < n; ++i) {
       double m[3];
-      if (TWGetFaceNormalAtPoint(across[i], at, m) != 1) return fail();
-      if (std::fabs(TWDot(TWVectorFrom(m), along)) < 0.5) square = across[i];
+      if (TWGetFaceNormalAtPoint(across[i], at, m) != 1) return 0;
+      if (std::fabs(TWDot(TWVectorFrom(m), along)) < 0.5) {
+        square = across[i];
+        TWCopyXYZ(squareNormal, m);
+      }
     }
-    if (!square) return fail();
-    // Each ruling runs on past both layers by a quarter of itself.
-    std::vector<TWPoint3> top, bottom;
-    for (std::size_t i = 0; i < w.near.size(); ++i) {
-      const TWPoint3 a = w.near[i], b = w.far[i] + thickness * along;
-      top.push_back(a - 0.25 * (b - a));
-      bottom.push_back(b + 0.25 * (b - a));
-    }
-    int c1 = 0, c2 = 0;
+    if (!square) return 0;
+    std::vector<TWPoint3> behind;
+    for (const TWPoint3 &p : w.far) behind.push_back(p + thickness * along);
     QZ_tag_t surface = 0;
-    if (!ExtendedCurve(top, 0.1 * thickness, &c1) || !ExtendedCurve(bottom, 0.1 * thickness, &c2)) {
-      TWDeleteScratch(c1);
-      return fail();
+    QZ_UVBOX_t box;
+    if (!RuledWall(w.near, behind, thickness, &surface, &box)) {
+      TWDeleteScratch(surface);
+      return 0;
     }
-    const QZ_error_t made = QZ_BCURVE_make_bsurf_lofted(c1, c2, &surface);
-    TWDeleteScratch(c1);
-    TWDeleteScratch(c2);
-    if (made || !surface) return fail();
-    faces.push_back(square);
     surfaces.push_back(surface);
+    faces.push_back(square);
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    if (!SenseOn(surface, TWPointFrom(at), TWVectorFrom(squareNormal), &sense)) return 0;
+    senses.push_back(sense);
+    // The wall's edges are given the ruled surface's boundary curves: the kernel's own intersections
+    // of the ruled surface with the slab's ends ran the end edges past the layers.
+    if (!WallEdgeCurves(square, surface, box, &edges, &curves)) return 0;
   }
-  // The faces take copies of the surfaces.
-  int check = 0;
-  const bool leaned = faces.empty() || (QZ_FACE_replace_surfs(static_cast<int>(faces.size()), faces.data(),
-                                                               surfaces.data(), tw::kLinearTolerance, QZ_LOGICAL_true,
-                                                               &check) == QZ_ERROR_no_errors &&
-                                         check == QZ_local_check_ok_c);
-  fail();
+  if (faces.empty()) return 1;
+  QZ_FACE_replace_surfs_o_t options{};
+  options.o_t_version = 6;
+  options.n_edge_data = static_cast<int>(edges.size());
+  options.edge_data_edges = edges.data();
+  options.edge_data_curves = curves.data();
+  std::vector<double> tolerances(edges.size(), tw::kLinearTolerance);
+  options.edge_data_tolerances = tolerances.data();
+  CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
+  // The faces and edges take copies of the surfaces and curves.
+  const bool leaned =
+      TW_QZ_FACE_replace_surfs_3(static_cast<int>(faces.size()), faces.data(), surfaces.data(), senses.data(),
+                                 tw::kLinearTolerance, &options, nullptr, results.Out()) == 0 &&
+      results->status == QZ_local_status_ok_c;
   return leaned ? 1 : 0;
 }

@@ -724,12 +724,26 @@ PartOutcome TWSMUnfoldPass(const TWSMUnfoldPassRequest &request) {
 
 int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies) {
   const std::vector<int> tools = bodies.to_vector();
+  // A deformed bend that runs into the part would be fused into a part that is not the one
+  // developed or folded, one clear of it would be left out of the part as a body of its own;
+  // bodies that only touch the part keep their summed volume in it.
+  std::vector<QZ_tag_t> separate{static_cast<QZ_tag_t>(body)};
+  for (int tool : tools) separate.push_back(tool);
+  double apart = 0;
+  const bool measuredApart = TWSolidsVolume(separate, &apart);
+  CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
+  if (!mark.Valid()) return TW_E_FAIL;
   int n = 0;
   TWKernelArray<QZ_tag_t> united;
-  return QZ_BODY_unite_bodies(body, static_cast<int>(tools.size()), tools.data(), &n, united.out()) ==
-                 QZ_ERROR_no_errors
-             ? TW_OK
-             : TW_E_FAIL;
+  if (QZ_BODY_unite_bodies(body, static_cast<int>(tools.size()), tools.data(), &n, united.out()) !=
+      QZ_ERROR_no_errors)
+    return TW_E_FAIL;
+  // A volume the kernel cannot integrate leaves the union's own answer to stand.
+  double together = 0;
+  if (measuredApart && TWSolidsVolume({static_cast<QZ_tag_t>(body)}, &together) &&
+      apart - together > kTWSMPiecesVolumesAddUp * apart)
+    return TW_E_FAIL;  // the mark takes the union back
+  return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
 int TWSMUniteDeferredPieces(int *body, TWSMDeferredPieces *deferred, int namingFeatureId, int namingOwner,

@@ -96,5 +96,11 @@ struct TWSMUnfoldPassRequest {
 [[nodiscard]] int TWSMJoinTwoUnfoldedPieces(int bodyA, int bodyB);
 // True when the faces face each other with a gap below 2.5e-6.
 [[nodiscard]] int TWSMAreFacesOppositeAndTouching(int faceA, int faceB);
-// Unites the bodies of developed (or refolded) deformed bends with the body; 0 or 0x80004005.
+// The union of pieces that only touch keeps their summed volume to the integration's rounding (at
+// most 1e-8 of it on the rebends measured); two pieces run into each other lose at least a sliver
+// a thickness deep.
+inline constexpr double kTWSMPiecesVolumesAddUp = 1e-6;
+// Unites the bodies of developed (or refolded) deformed bends with the body; 0 or 0x80004005, the
+// body and the bodies as they were when the body would not hold their summed volume (one runs into
+// it or lies clear of it).
 [[nodiscard]] int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies);

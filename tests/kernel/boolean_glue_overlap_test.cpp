@@ -42,7 +42,8 @@ Pieces WallInAWindow(double end) {
   const double joint = 59.2876;
   QZ_tag_t plate = kbt::Combine(Block(100, 100, 2, 50, 50, 0), Block(20, 30, 4, 50, 45, -1), QZ_boolean_subtract_c);
   plate = kbt::Combine(plate, Block(10, 4, 4, 50, 62, -1), QZ_boolean_subtract_c);
-  return {Block(10, joint - end, 2, 50, (joint + end) / 2, 0), plate, Block(10, 64 - joint, 2, 50, (joint + 64) / 2, 0)};
+  return {Block(10, joint - end, 2, 50, (joint + end) / 2, 0), plate,
+          Block(10, 64 - joint, 2, 50, (joint + 64) / 2, 0)};
 }
 
 // The union of the flat with the plate and the bend, glued on the faces they share.

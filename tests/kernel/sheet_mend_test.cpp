@@ -237,7 +237,8 @@ TEST(KernelCloseGaps, GapClosedTagsKept) {
   EXPECT_TRUE(Alive(loop));
   for (QZ_tag_t e : edges) EXPECT_LE(EndGap(e), 1e-8);
   ASSERT_EQ(tracking.n_track_records, 2);  // the two edges meeting at the gapped corner
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(tracking.track_records[i].original_topols[0], tracking.track_records[i].product_topols[0]);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_EQ(tracking.track_records[i].original_topols[0], tracking.track_records[i].product_topols[0]);
   QZ_TOPOL_track_r_f(&tracking);
   EXPECT_EQ(QZ_LOOP_close_gaps(face, &o, nullptr), QZ_ERROR_wrong_class);
   QZ_ENTITY_delete(1, &wire);
@@ -270,7 +271,8 @@ QZ_tag_t GappedDSolid(double gap, QZ_tag_t *arc, QZ_tag_t *cap) {
   const QZ_tag_t face = FaceFromWire(first, QZ_LOGICAL_true), plane = PlaneZ();
   const QZ_logical_t sense = QZ_LOGICAL_true;
   EXPECT_EQ(QZ_FACE_attach_surfs(1, &face, &plane, &sense), 0);
-  QZ_BODY_extrude_o_t up{1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0}, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 2}};
+  QZ_BODY_extrude_o_t up{
+      1, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 0}, {QZ_bound_type_distance_c, QZ_LOGICAL_true, 2}};
   const QZ_VECTOR_t z{{0, 0, 1}};
   QZ_tag_t solid = 0;
   EXPECT_EQ(QZ_BODY_extrude(wire, &z, &up, &solid, nullptr, nullptr), 0);

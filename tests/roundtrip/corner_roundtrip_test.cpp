@@ -124,9 +124,9 @@ struct GridCell {
 };
 
 // The circle of diameter t lies inside the bends' developed width at R/t 5: the flat holds it as
-// a hole, and the refolded bend's ends at one corner come back as two B-surface faces that the
-// kernel cannot push along the bend for the corner's section (the moved faces fail its check).
-constexpr const char *kCircleRefused = "the circle at R/t 5: the rebend cannot section one corner, flat as it was";
+// a hole, and at one corner the refolded bend's end comes back as four faces, two beyond the two
+// the corner's section starts from: the whole end is pushed along the bend before the section.
+constexpr const char *kCircleAtRt5 = "the circle at R/t 5: a hole of the flat, the refolded end in four faces";
 
 // The cells that need a word: what a round trip must get right there, or why an export refuses.
 const GridCell kNotes[] = {
@@ -141,9 +141,9 @@ const GridCell kNotes[] = {
     {{105, 222, 1, 3}, Refused::kNone, "the rectangle relief t x t (222) at R/t 3"},
     {{103, 44, 1, 0.5}, Refused::kNone, "the corner patches (44) at R/t 0.5, both walls short of the other"},
     {{104, 44, 1, 3}, Refused::kNone, "the corner patches (44) at R/t 3, one wall over the other"},
-    {{103, 107, 1, 5}, Refused::kRebend, kCircleRefused},
-    {{104, 107, 1, 5}, Refused::kRebend, kCircleRefused},
-    {{105, 107, 1, 5}, Refused::kRebend, kCircleRefused},
+    {{103, 107, 1, 5}, Refused::kNone, kCircleAtRt5},
+    {{104, 107, 1, 5}, Refused::kNone, kCircleAtRt5},
+    {{105, 107, 1, 5}, Refused::kNone, kCircleAtRt5},
     // Measured 1.004e-9 short (1.48e-5 of 14752.83): the slots cut again on the refolded bends
     // leave each bend face 3.5e-7 smaller in area.
     {{103, 221, 1, 3}, Refused::kNone, "the slots at R/t 3, both walls short of the other by the gap", 2e-9},

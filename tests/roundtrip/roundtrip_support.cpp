@@ -66,6 +66,24 @@ void DeleteBody(QZ_tag_t body) {
   if (body) QZ_ENTITY_delete(1, &body);
 }
 
+// A copy of the part for an export that changes the body it is given, as a host keeps its folded
+// part and flattens a copy: the copy's faces come in the part's order, and the stationary face is
+// the one at its place, of the same id and box.
+Part CopyOf(const Part &part) {
+  Part copy;
+  if (QZ_ENTITY_copy(part.body, &copy.body) != 0) return {};
+  const std::vector<QZ_tag_t> faces = FacesOf(part.body), copied = FacesOf(copy.body);
+  const auto at = std::find(faces.begin(), faces.end(), part.stationary);
+  EXPECT_EQ(copied.size(), faces.size()) << "the copy's faces";
+  if (copied.size() == faces.size() && at != faces.end()) copy.stationary = copied[at - faces.begin()];
+  if (!copy.stationary) return copy;
+  const ZB_SheetMetalId was = IdOf(part.stationary), now = IdOf(copy.stationary);
+  EXPECT_TRUE(was.word0 == now.word0 && was.word1 == now.word1) << "the copy's stationary face's id";
+  const QZ_BOX_t a = BoxOf(part.stationary), b = BoxOf(copy.stationary);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(a.coord[k], b.coord[k]) << "the copy's stationary face's box " << k;
+  return copy;
+}
+
 }  // namespace
 
 Measure Take(QZ_tag_t body) {
@@ -223,8 +241,8 @@ void Run(const Row &row) {
     // Each refusal leaves the part exactly as it was: the curves asked with make-flat, then the
     // flat solid.
     for (int ask = 0; ask < 2; ++ask) {
-      const Part p = row.build();
-      ASSERT_EQ(p.status, 0);
+      const Part p = CopyOf(part);
+      ASSERT_TRUE(p.body && p.stationary) << "copy";
       const Measure before = Take(p.body);
       const Reference ref = ReferenceOn(p.stationary);
       const int answer = ask == 0 ? CurvesOf(p.body, p.stationary).status
@@ -237,9 +255,9 @@ void Run(const Row &row) {
     }
   }
   if (row.flatExports) {
-    // The flat-pattern curves and the flat solid, each of a part of its own: both change their body.
-    const Part forCurves = row.build();
-    ASSERT_EQ(forCurves.status, 0);
+    // The flat-pattern curves and the flat solid, each of a copy of its own: both change their body.
+    const Part forCurves = CopyOf(part);
+    ASSERT_TRUE(forCurves.body && forCurves.stationary) << "copy";
     const FlatCurves curves = CurvesOf(forCurves.body, forCurves.stationary);
     DeleteBody(forCurves.body);
     EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
@@ -255,8 +273,8 @@ void Run(const Row &row) {
       std::sort(got.begin(), got.end());
       for (int k = 0; k < 2; ++k) EXPECT_NEAR(got[k], want[k], kRelative * size) << "outline extent " << k;
     }
-    const Part forSolid = row.build();
-    ASSERT_EQ(forSolid.status, 0);
+    const Part forSolid = CopyOf(part);
+    ASSERT_TRUE(forSolid.body && forSolid.stationary) << "copy";
     const Reference ref = ReferenceOn(forSolid.stationary);
     const int solid = ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0,
                                             0, 1, 0, 0);

@@ -4,15 +4,14 @@
 //
 // A row:
 //   roundtrip::Row{.name = "...",
-//                  .build = [] { return MyPart(...); },  // a fresh part each call
+//                  .build = [] { return MyPart(...); },  // the part, built once
 //                  .thickness = 2,
 //                  .volume = 60000 + 150 * (72 + 3 * kPi),
 //                  .formula = "tab 200 x 150 x 2 + 150 (flange 36 x 2 + bend 3 pi)",
 //                  .flat = {236 + 1.5 * kPi, 150, 2},     // the unbent part's box extents x, y, z
 //                  .outline = 2 * (386 + 1.5 * kPi)}       // the flat outline's length
 // and a test runs it: `roundtrip::Run(row);` (or a table of them in a loop). Run builds the part
-// three times: once for the round trip and once each for the curves and the flat solid, which
-// change the body they are given.
+// once; the curves and the flat solid, which change the body they are given, each take a copy.
 #pragma once
 
 #include <qz/qz.h>

@@ -928,6 +928,55 @@ TEST(DevelopedBendRoundTrip, ALeaningCutThroughTheBendIsNotLaidFlatSquare) {
   QZ_ENTITY_delete(1, &l.body);
 }
 
+// The folded bracket's side y = 0 trimmed by a block whose face runs through (y 0.5, z 0.5) turned
+// -3 degrees about x: the wall y = 0.5 - tan b (z - 0.5) leans against the first flange and the
+// bend (at the bend's point of radius r and angle t from the flange, z = 2 - r cos t) and stands
+// square to the upright. Leaning this way the wall takes from the bend's slab at its far layer,
+// and the unbend carries it into the flat: held by the first flange, the bend lies over x
+// 0..0.75 pi, its layer z = 2 - r, and the wall's edges on both layers lie where the cut put
+// them, y = 0.5 - tan b (1.5 - (2 - z) cos(x / 1.5)). The flat's volume is the folded one less
+// tan(3 deg) / 12 (the wall's wedge developed at the neutral radius 1.5 rather than at its own
+// radius; within 1e-4, as the flat wall's rulings join the edges by their lengths, not at equal
+// x). The developed refold thickens square, so the rebend refuses and keeps the flat.
+TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat) {
+  smfix::LBracket l = drsfix::MakeDRSLBracket();
+  const double b = -3 * kPi / 180, bend = 0.75 * kPi;
+  QZ_tag_t trim = kbt::Block(40, 2, 4, 0, -0.5, -1.5);
+  trim = kbt::Transformed(trim, QZ_TRANSF_sf_t{{{1, 0, 0, 0}, {0, 1, 0, -0.5}, {0, 0, 1, -0.5}, {0, 0, 0, 1}}});
+  trim = kbt::Turned(trim, 1, 0, 0, -3, 0, 0.5, 0.5);
+  ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c), 0);
+  const double folded = kfix::Volume(l.body);
+  const TWSMID bendId = foldfix::IdOf(l.outerBend);
+  const int32_t bends[1] = {l.outerBend};
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
+  kfix::ExpectValid(l.body);
+  EXPECT_NEAR(kfix::Volume(l.body), folded - std::tan(-b) / 12, 1e-4);
+  int checked[2] = {0, 0};
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l.body)) {
+    const std::vector<QZ_VECTOR_t> points = kbt::EdgePoints(e, 16);
+    const double z = points[0].coord[2];
+    const bool onWall = std::all_of(points.begin(), points.end(), [&](const QZ_VECTOR_t &p) {
+      return p.coord[0] > -1e-9 && p.coord[0] < bend + 1e-9 && p.coord[1] < 1 && std::fabs(p.coord[2] - z) < 1e-9;
+    });
+    if (!onWall || (std::fabs(z) > 1e-9 && std::fabs(z - 1) > 1e-9)) continue;
+    for (const QZ_VECTOR_t &p : points) {
+      const double y = 0.5 - std::tan(b) * (1.5 - (2 - z) * std::cos(p.coord[0] / 1.5));
+      EXPECT_NEAR(p.coord[1], y, 1e-6) << "x " << p.coord[0] << " z " << z;
+    }
+    ++checked[z < 0.5 ? 0 : 1];
+  }
+  EXPECT_GT(checked[0], 0);
+  EXPECT_GT(checked[1], 0);
+  TAG_LIST flatBend;
+  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
+  ASSERT_GT(flatBend.valid_count(), 0);
+  const int32_t again[1] = {flatBend.to_vector().front()};
+  const snap::Part flat = snap::Take(l.body);
+  EXPECT_EQ(ZB_api_rebend(again, 1, l.outerFlat1, 1.0, l.body, 4, 1, 0, 0), 900);
+  EXPECT_EQ(snap::Diff(flat, snap::Take(l.body)), "");
+  QZ_ENTITY_delete(1, &l.body);
+}
+
 // The flat's side y = 0 trimmed along its whole length (flanges and bend strip alike) before
 // the rebend, by a block whose face runs through (y 0.5, z 0.5) turned about x. The refold
 // thickens the bend square to its surface: a side trimmed square (0 degrees) folds back with the
@@ -942,8 +991,8 @@ TEST(DevelopedBendRoundTrip, ASideLeaningAcrossTheFlatBendIsRefusedAndTheFlatKep
     const int32_t bends[1] = {l.outerBend};
     ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
     const double a = degrees * kPi / 180, c = std::cos(a), sn = std::sin(a);
-    const QZ_tag_t trim = kbt::Turned(kbt::Block(40, 2, 4, 0, -0.5, -1.5), 1, 0, 0, degrees, 0, 0.5 - 0.5 * c + 0.5 * sn,
-                                      0.5 - 0.5 * sn - 0.5 * c);
+    const QZ_tag_t trim = kbt::Turned(kbt::Block(40, 2, 4, 0, -0.5, -1.5), 1, 0, 0, degrees, 0,
+                                      0.5 - 0.5 * c + 0.5 * sn, 0.5 - 0.5 * sn - 0.5 * c);
     // Without merging: the flat bend strip stays a face of its own beside the flanges.
     ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c, false), 0);
     const double trimmed = kfix::Volume(l.body);

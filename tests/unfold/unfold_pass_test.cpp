@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <set>
+#include <vector>
 
 #include "base/common.h"
 #include "fold_fixtures.h"
@@ -202,6 +203,51 @@ TEST(UnfoldPass, PiecesWithNothingFacingEachOtherAreNotJoined) {
   EXPECT_EQ(TWSMJoinTwoUnfoldedPieces(a, b), TW_E_INVALIDARG);
   EXPECT_NEAR(kfix::Volume(a), 1, 1e-9);
   EXPECT_NEAR(kfix::Volume(b), 1, 1e-9);
+}
+
+// A deformed bend's body that runs into the part or lies clear of it is refused with everything as
+// it was; bodies that touch the part are united into it with their volumes summed.
+TEST(UnfoldPass, DeformedBendBodiesAreUnitedOnlyWhenThePartHoldsThemAll) {
+  struct Case {
+    const char *what;
+    std::vector<double> toolCentres;  // unit blocks beside the unit block at x 0..1
+    bool refused;
+  };
+  const Case cases[] = {
+      {"touching", {1.5}, false},
+      {"touching on both sides", {1.5, -0.5}, false},
+      {"clear of it", {5}, true},
+      {"half a block into it", {1.0}, true},
+      {"a sliver 1e-3 deep into it", {1.5 - 1e-3}, true},
+      {"one touching, one into it", {1.5, -0.25}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t body = kbt::Block(1, 1, 1, 0.5, 0.5, 0);
+    TAG_LIST tools;
+    for (double x : c.toolCentres) tools.add(kbt::Block(1, 1, 1, x, 0.5, 0));
+    const int status = TWSMUniteDeformedBendBodies(body, tools);
+    if (c.refused) {
+      EXPECT_EQ(status, TW_E_FAIL);
+      for (int piece : tools.to_vector()) {
+        ASSERT_TRUE(kfix::Alive(piece)) << "a refused union keeps its bodies";
+        EXPECT_NEAR(kfix::Volume(piece), 1, 1e-9);
+      }
+      EXPECT_NEAR(kfix::Volume(body), 1, 1e-9);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), 6u);
+      std::vector<QZ_tag_t> gone{body};
+      for (int piece : tools.to_vector()) gone.push_back(piece);
+      QZ_ENTITY_delete(static_cast<int>(gone.size()), gone.data());
+      continue;
+    }
+    EXPECT_EQ(status, TW_OK);
+    const double pieces = 1.0 + static_cast<double>(c.toolCentres.size());
+    EXPECT_NEAR(kfix::Volume(body), pieces, 1e-9 * pieces) << "the body holds them all";
+    for (int piece : tools.to_vector()) EXPECT_FALSE(kfix::Alive(piece)) << "united into the body";
+    kfix::ExpectValid(body);
+    QZ_tag_t gone = body;
+    QZ_ENTITY_delete(1, &gone);
+  }
 }
 
 }  // namespace

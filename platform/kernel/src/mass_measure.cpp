@@ -313,7 +313,7 @@ bool has_fitted_region(const TopoDS_Shape &shape) {
   return false;
 }
 
-GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps) {
+GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool (*adaptive)(const TopoDS_Shape &)) {
   // About the mean of the vertices as the explorer meets them, the point OpenCASCADE's own
   // properties are taken about: a body closed only within its edges' precision (faces 5e-6 apart)
   // reads a volume that depends on that point by 1e-5, and every other face of it is measured
@@ -327,7 +327,8 @@ GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps) {
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (!BRep_Tool::IsGeometric(face)) continue;
     Moments m;
-    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m)) m = fixed_rule_moments(face, o, dim, eps);
+    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m))
+      m = fixed_rule_moments(face, o, dim, !adaptive || adaptive(face) ? eps : 0);
     for (size_t k = 0; k < m.size(); ++k) total[k] += m[k];
   }
   return MeasuredProps(o, total);

@@ -684,11 +684,15 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
       TopoDS_Shape sh = shape_of(r);
       GProp_GProps one, per;
       const bool adaptive = d > 1 && free_form(sh);
+      // Only the free-form faces need the adaptive rule: the others take the fixed rule they take in
+      // a body without free-form faces (one B-surface face sent every face of the body through the
+      // adaptive rule, planes included, at many times the cost).
+      bool (*const only)(const TopoDS_Shape &) = adaptive && !general_paths_only() ? free_form : nullptr;
       // Faces whose region is fitted are measured along their edges' own curves.
       const bool fitted = d > 1 && has_fitted_region(sh);
-      if (d == 3 && fitted) {
-        one = measured_props(sh, 3, adaptive ? kMassEps : 0);
-        if (want_periphery) per = measured_props(sh, 2, adaptive ? kMassEps : 0);
+      if (d == 3 && (fitted || only)) {
+        one = measured_props(sh, 3, adaptive ? kMassEps : 0, only);
+        if (want_periphery) per = measured_props(sh, 2, adaptive ? kMassEps : 0, only);
       } else if (d == 3) {
         if (adaptive) BRepGProp::VolumeProperties(sh, one, kMassEps);
         else BRepGProp::VolumeProperties(sh, one);
@@ -696,7 +700,7 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
         else if (want_periphery) BRepGProp::SurfaceProperties(sh, per);
       }
       if (d == 2) {
-        if (fitted) one = measured_props(sh, 2, adaptive ? kMassEps : 0);
+        if (fitted || only) one = measured_props(sh, 2, adaptive ? kMassEps : 0, only);
         else if (adaptive) BRepGProp::SurfaceProperties(sh, one, kMassEps);
         else BRepGProp::SurfaceProperties(sh, one);
       }

@@ -1,0 +1,92 @@
+// Mass properties of bodies holding free-form faces beside planes and cylinders: only the
+// free-form faces (and faces bounded by free-form edges) are integrated adaptively, the others by
+// the fixed rule. Volume to 1e-9 of its closed form, and volume, centre, inertia, area and
+// periphery as the general route (every face adaptive) gives them.
+#include <gtest/gtest.h>
+#include <qz/qz.h>
+#include <qz/qz_ext.h>
+#include <qz/qz_test.h>
+
+#include <cmath>
+#include <functional>
+
+#include "kernel_fixtures.h"
+
+namespace mixed_face_mass_test {
+namespace {
+
+struct Props {
+  double volume = 0, periphery = 0;
+  QZ_VECTOR_t centre{};
+  double inertia[9] = {};
+};
+
+Props Measure(QZ_tag_t topol) {
+  Props p;
+  const QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_yes_c, QZ_c_of_g_yes_c, QZ_inertia_yes_c, QZ_periphery_yes_c};
+  double mass = 0;
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &topol, 1.0, &o, &p.volume, &mass, &p.centre, p.inertia, &p.periphery), 0);
+  return p;
+}
+
+void ExpectAlike(const Props &a, const Props &b, double size) {
+  EXPECT_NEAR(a.volume, b.volume, 1e-9 * std::abs(b.volume));
+  EXPECT_NEAR(a.periphery, b.periphery, 1e-9 * b.periphery);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.centre.coord[k], b.centre.coord[k], 1e-9 * size);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(a.inertia[k], b.inertia[k], 1e-9 * std::abs(b.inertia[0]));
+}
+
+// The body's cylindrical face given its surface as a rational B-surface, in place.
+void HoleAsBSurface(QZ_tag_t body) {
+  const QZ_tag_t face = ktest::FaceOfClass(body, QZ_CLASS_cyl);
+  ASSERT_NE(face, 0);
+  QZ_tag_t surf = 0, bsurf = 0;
+  ASSERT_EQ(QZ_FACE_ask_surf(face, &surf), 0);
+  const QZ_UVBOX_t range{{0, -2, 2 * M_PI, 6}};
+  ASSERT_EQ(QZ_SURF_make_bsurf(surf, &range, 1e-9, &bsurf), 0);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_replace_surfs(1, &face, &bsurf, 1e-6, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+  EXPECT_EQ(ktest::SurfaceClass(face), QZ_CLASS_bsurf);
+}
+
+// The plate 10 x 20 x 2 whose end y = 0 is, over x 0..5, the quadratic patch of BSurfaceEndPlate:
+// y = -1.5 + 2u - (7/24) u^2 at x = 7u - 1, bulging out to y = -1.22 at x = 0; the end's other
+// half plane. With a hole, a round hole of radius 1.5 through it at (7, 10).
+double BulgeVolume() {
+  const auto integral = [](double u) { return -1.5 * u + u * u - 7.0 / 72 * u * u * u; };
+  return 2 * 7 * -(integral(6.0 / 7) - integral(1.0 / 7));
+}
+
+TEST(MixedFaceMass, OnlyFreeFormFacesAreIntegratedAdaptivelyWithTheFiguresKept) {
+  const double hole = 2 * M_PI * 1.5 * 1.5;
+  const struct {
+    const char *what;
+    bool hole, holeAsBSurface;
+    double volume, within;  // relative; the hole's B-surface is a fit of its cylinder
+  } rows[] = {{"B-surface end plate", false, false, 400 + BulgeVolume(), 1e-9},
+              {"B-surface end plate with a round hole", true, false, 400 + BulgeVolume() - hole, 1e-9},
+              {"B-surface end plate with a hole on a B-surface", true, true, 400 + BulgeVolume() - hole, 1e-8}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    QZ_tag_t bulged = 0, flat = 0;
+    QZ_tag_t plate = kbt::BSurfaceEndPlate(&bulged, &flat);
+    ASSERT_NE(plate, 0);
+    if (row.hole) plate = kbt::Combine(plate, kbt::Rod(1.5, 4, 7, 10, -1), QZ_boolean_subtract_c);
+    if (row.holeAsBSurface) HoleAsBSurface(plate);
+    kfix::ExpectValid(plate);
+    ASSERT_EQ(ktest::SurfaceClass(bulged), QZ_CLASS_bsurf);
+    const Props fast = Measure(plate), bulgedFace = Measure(bulged);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_true), 0);
+    const Props general = Measure(plate), bulgedGeneral = Measure(bulged);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_false), 0);
+    EXPECT_NEAR(fast.volume, row.volume, row.within * row.volume);
+    EXPECT_NEAR(general.volume, row.volume, row.within * row.volume);
+    ExpectAlike(fast, general, 20);
+    ExpectAlike(bulgedFace, bulgedGeneral, 20);
+    QZ_ENTITY_delete(1, &plate);
+  }
+}
+
+}  // namespace
+}  // namespace mixed_face_mass_test
