@@ -80,33 +80,37 @@ TabAndLine TabWithLine() {
   return {roundtrip::Tab(0, 0, 200, 150, 2), roundtrip::Polyline({{100, 0, 2}, {100, 150, 2}}, false)};
 }
 
-// A bend inserted along the line, R 2, T 2, K 1/2, bending up, the side x > 100 kept in place.
-Part InsertedBend(double angle) {
+// A bend inserted along the line, inner radius R, T 2, K 1/2, bending up, the side x > 100 kept in
+// place.
+Part InsertedBend(double angle, double R = 2) {
   const TabAndLine t = TabWithLine();
   Part p{t.body, 0, t.body && t.line ? 0 : 1};
   if (p.status == 0)
-    p.status = ZB_api_insert_bend(t.body, t.line, 2, 2, angle, 0, 0, 1, 7, 2, 3, 51, 2, 1, 0, 0, 0, 0, 0.5, 0, 0,
+    p.status = ZB_api_insert_bend(t.body, t.line, 2, R, angle, 0, 0, 1, 7, 2, 3, 51, 2, 1, 0, 0, 0, 0, 0.5, 0, 0,
                                   nullptr);
   if (t.line) QZ_ENTITY_delete(1, &t.line);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
 
-// A jog 20 high up along +z at the line, R 2, T 2, K 1/2, two quarter turns.
-Part Jog(double height) {
+// A jog of the height up along +z at the line, inner radius R, T 2, K 1/2, two quarter turns.
+Part Jog(double height, double R = 2) {
   const TabAndLine t = TabWithLine();
   Part p{t.body, 0, t.body && t.line ? 0 : 1};
   if (p.status == 0)
-    p.status = ZB_api_jog(t.body, t.line, 0, 0, 1, 2, 2, kPi / 2, height, 0, 7, 2, 4, 51, 2, 1, 0, 0, 0, 1, 0.5, 0, 0,
+    p.status = ZB_api_jog(t.body, t.line, 0, 0, 1, 2, R, kPi / 2, height, 0, 7, 2, 4, 51, 2, 1, 0, 0, 0, 1, 0.5, 0, 0,
                           nullptr);
   if (t.line) QZ_ENTITY_delete(1, &t.line);
   p.stationary = roundtrip::PlaneFaceAt(p.body, 2, 0);
   return p;
 }
 
-// The jog's developed width at a quarter turn, R 2, T 2: the riser L = H + T - (2R + T) between
-// the bends, each bend a = 3 pi / 2 less its setbacks 4 and 2 on the two sides it replaces.
-double JogWidth(double height) { return (height + 2 - 6) + (1.5 * kPi - 4) + (1.5 * kPi - 2); }
+// The jog's developed width at a quarter turn, T 2: the riser L = H + T - (2R + T) between the
+// bends, each bend a = (R + T/2) pi / 2 less its setbacks R + T and R on the two sides it replaces.
+double JogWidth(double height, double R = 2) {
+  const double a = (R + 1) * kPi / 2;
+  return (height - 2 * R) + (a - (R + 2)) + (a - R);
+}
 
 // The tab x 0..100, y 0..40, z 0..1 with the strip x 40 .. 40 + w marked on its top and bottom
 // faces by lines imprinted across them (w the neutral arc at K 0.4 of a bend of outer radius 3
@@ -159,7 +163,7 @@ Row BendFromTabRow(const char *name, double angle) {
 }
 
 TEST(FeatureRoundTrip, FlangesJogsInsertedBendsAndBrokenCorners) {
-  const double w20 = JogWidth(20), w35 = JogWidth(35);
+  const double w20 = JogWidth(20), w35 = JogWidth(35), w30r6 = JogWidth(30, 6);
   const Row rows[] = {
       {.name = "flange R 2 T 2",
        .build = [] { return FlangedTab(2, 2); },
@@ -189,6 +193,13 @@ TEST(FeatureRoundTrip, FlangesJogsInsertedBendsAndBrokenCorners) {
        .formula = "200 x 150 x 2 + 150 x 2 x W, W = (H + T - 2R - T) + 2 (3 pi / 2) - 4 - 2",
        .flat = {200 + w35, 150, 2},
        .outline = 2 * (350 + w35)},
+      {.name = "jog 30, R 6 = 3T",
+       .build = [] { return Jog(30, 6); },
+       .thickness = 2,
+       .volume = 60000 + 300 * w30r6,
+       .formula = "200 x 150 x 2 + 150 x 2 x W, W = (H - 2R) + 2 (R + 1) pi / 2 - (R + 2) - R",
+       .flat = {200 + w30r6, 150, 2},
+       .outline = 2 * (350 + w30r6)},
       {.name = "inserted bend 90",
        .build = [] { return InsertedBend(kPi / 2); },
        .thickness = 2,
@@ -198,6 +209,13 @@ TEST(FeatureRoundTrip, FlangesJogsInsertedBendsAndBrokenCorners) {
        .outline = 700},
       {.name = "inserted bend 120",
        .build = [] { return InsertedBend(2 * kPi / 3); },
+       .thickness = 2,
+       .volume = 60000,
+       .formula = "the plate 200 x 150 x 2 (K 1/2 keeps its length)",
+       .flat = {200, 150, 2},
+       .outline = 700},
+      {.name = "inserted bend 90, R 6 = 3T",
+       .build = [] { return InsertedBend(kPi / 2, 6); },
        .thickness = 2,
        .volume = 60000,
        .formula = "the plate 200 x 150 x 2 (K 1/2 keeps its length)",
