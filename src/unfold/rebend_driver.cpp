@@ -52,10 +52,6 @@ namespace {
 constexpr int kKeptFeatureType = 55;
 constexpr int kInnerBendProp = 0x02;
 constexpr int kDRSBendProp = 0x200;
-// The union of folded pieces that only touch keeps their summed volume to the integration's
-// rounding (at most 1e-8 of it on the rebends measured); two pieces folded into each other lose
-// at least a sliver a thickness deep.
-constexpr double kFoldedPiecesVolumesAddUp = 1e-6;
 
 int RegisterNaming(int face, int namingFeatureId, int body, int namingOwner) {
   return KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
@@ -476,7 +472,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     // A volume the kernel cannot integrate leaves the union's own answer to stand.
     double together = 0;
     if (measuredApart && TWSolidsVolume({static_cast<QZ_tag_t>(*body)}, &together) &&
-        apart - together > kFoldedPiecesVolumesAddUp * apart)
+        apart - together > kTWSMPiecesVolumesAddUp * apart)
       return KrMSetOutcome(TW_E_FAIL);
     int marked = 0;
     if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
