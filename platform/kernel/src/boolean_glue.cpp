@@ -198,11 +198,8 @@ std::vector<PlanarFace> planar_faces_near(const TopoDS_Shape &s, const Bnd_Box &
     if (box.IsVoid() || near.IsOut(box)) continue;
     const BRepAdaptor_Surface surf(f, Standard_False);
     if (surf.GetType() != GeomAbs_Plane) continue;
-    // The surface's normal is its frame's x cross y, against the frame's axis when the frame is
-    // left-handed (a mirrored plane).
     const gp_Ax3 frame = surf.Plane().Position();
-    gp_XYZ n = frame.XDirection().XYZ().Crossed(frame.YDirection().XYZ());
-    if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+    const gp_XYZ n = plane_face_outward(f, frame).XYZ();
     out.push_back({f, n, n.Dot(frame.Location().XYZ()), box});
   }
   return out;

@@ -1,6 +1,7 @@
 #include "boolean_prism_cut.h"
 
 #include "boolean_holdout.h"
+#include "boolean_support.h"
 #include "explore.h"
 #include "imprint_memo.h"
 #include "local_ops.h"
@@ -51,10 +52,8 @@ bool plane_of(const TopoDS_Face &f, gp_Dir *out, double *level) {
   if (s.GetType() != GeomAbs_Plane) return false;
   const gp_Pln plane = s.Plane();
   const gp_Ax3 &ax = plane.Position();
-  gp_Dir n = ax.XDirection().Crossed(ax.YDirection());  // the surface's own normal, on left-handed planes too
-  if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
-  *out = n;
-  *level = gp_Vec(n.XYZ()).Dot(gp_Vec(ax.Location().XYZ()));
+  *out = plane_face_outward(f, ax);
+  *level = gp_Vec(out->XYZ()).Dot(gp_Vec(ax.Location().XYZ()));
   return true;
 }
 

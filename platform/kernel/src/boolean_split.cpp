@@ -497,9 +497,7 @@ class OneSplit {
     for (Explorer ex(solid_, TopAbs_FACE); ex.More() && f.IsNull(); ex.Next())
       if (ex.Current().IsSame(faces_(fi))) f = TopoDS::Face(ex.Current());
     const BRepAdaptor_Surface s(f, Standard_False);
-    gp_Dir outward = s.Plane().Position().XDirection().Crossed(s.Plane().Position().YDirection());
-    if (f.Orientation() == TopAbs_REVERSED) outward.Reverse();
-    return across.Dot(gp_Vec(outward)) < -0.01;
+    return across.Dot(gp_Vec(plane_face_outward(f, s.Plane().Position()))) < -0.01;
   }
 
   // Along an edge of the solid the sheet runs into the material between the edge's faces: it

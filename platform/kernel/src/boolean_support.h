@@ -14,6 +14,7 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Ax3.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Dir.hxx>
 #include <gp_Pnt.hxx>
@@ -29,6 +30,14 @@ namespace qzk {
 void trig_range(double a, double b, double t0, double t1, double *lo, double *hi);
 // The eight corners of a box that is not void.
 std::array<gp_Pnt, 8> box_corners(const Bnd_Box &b);
+
+// The outward normal of a plane face with this frame: the surface's own normal is x cross y,
+// against the frame's axis when the frame is left-handed (a mirrored plane).
+inline gp_Dir plane_face_outward(const TopoDS_Face &f, const gp_Ax3 &frame) {
+  gp_Dir n = frame.XDirection().Crossed(frame.YDirection());
+  if (f.Orientation() == TopAbs_REVERSED) n.Reverse();
+  return n;
+}
 // The least and greatest of n . p over a circle between the parameters (its ends and turning
 // points), and over a box (its corners: wider than what it holds, never narrower).
 void circle_reach_along(const gp_Circ &c, double t0, double t1, const gp_XYZ &n, double *lo, double *hi);
