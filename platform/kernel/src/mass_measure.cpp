@@ -1,8 +1,12 @@
 // Mass properties measured along the edges' own curves where a face's region is fitted.
 #include "mass_measure.h"
 
+#include "check_support.h"
 #include "explore.h"
 
+#include <BinTools_Curve2dSet.hxx>
+#include <BinTools_OStream.hxx>
+#include <BinTools_SurfaceSet.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp_Domain.hxx>
@@ -23,6 +27,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qzk {
@@ -277,6 +285,195 @@ Moments fixed_rule_moments(const TopoDS_Face &face, const gp_Pnt &o, int dim, do
                   : rule_moments<BRepGProp_Sinert>(bf, bd, natural, o, eps);
 }
 
+// What OpenCASCADE's rule reads of a face, byte for byte: the surface and where it is placed, the
+// face's sense, and each edge's sense, curve on the surface and range. Two faces with the same
+// bytes have the same integrals whatever their shapes' identities (a copy, a face handed on by a
+// boolean), and a face whose geometry was changed in place no longer matches what was kept for it.
+std::string integral_key(const TopoDS_Face &face, int dim, double eps) {
+  std::ostringstream bytes(std::ios::binary);
+  BinTools_OStream out(bytes);
+  out << static_cast<Standard_Integer>(dim) << eps << static_cast<Standard_Integer>(face.Orientation())
+      << static_cast<Standard_Boolean>(face.NbChildren() == 0);
+  TopLoc_Location place;
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, place);
+  out << place.Transformation();
+  BinTools_SurfaceSet::WriteSurface(surface, out);
+  for (Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    double a = 0, b = 0;
+    const Handle(Geom2d_Curve) on = BRep_Tool::CurveOnSurface(e, face, a, b);
+    out << static_cast<Standard_Integer>(e.Orientation()) << static_cast<Standard_Boolean>(on.IsNull());
+    if (on.IsNull()) continue;
+    BinTools_Curve2dSet::WriteCurve2d(on, out);
+    out << a << b;
+  }
+  return bytes.str();
+}
+
+// The integral of the surface's oriented area element over the face, from its boundary: half the
+// integral of p x dp around its loops, each point placed by the edge's curve on the surface.
+// Moving the point a face's volume moment is taken about by d changes that moment by
+// -d . area / 3 exactly. False when a stretch does not settle.
+bool vector_area(const TopoDS_Face &face, gp_XYZ *area) {
+  const TopoDS_Face fwd = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+  const BRepAdaptor_Surface s(fwd, Standard_False);
+  const GaussRule &g = gauss();
+  // About a point of the face's own, so that the pieces do not cancel figures far larger than the
+  // face: the loops are closed, so the point does not change the sum.
+  bool have_centre = false;
+  gp_XYZ centre(0, 0, 0);
+  // The rule over [t0, t1] of the edge's curve, and the sum of the integrand's size (its scale).
+  const auto rule = [&](const Geom2dAdaptor_Curve &c, double t0, double t1, gp_XYZ *sum, double *size) {
+    const double h = t1 - t0, mid = (t0 + t1) / 2;
+    *sum = gp_XYZ(0, 0, 0), *size = 0;
+    for (int i = 0; i < kNodes; ++i) {
+      gp_Pnt2d uv;
+      gp_Vec2d duv;
+      c.D1(mid + g.x[i] * h / 2, uv, duv);
+      gp_Pnt p;
+      gp_Vec su, sv;
+      s.D1(uv.X(), uv.Y(), p, su, sv);
+      const gp_XYZ r = p.XYZ() - centre, dp = su.XYZ() * duv.X() + sv.XYZ() * duv.Y();
+      const gp_XYZ f = r.Crossed(dp) * (g.w[i] * h / 2);
+      *sum += f;
+      *size += f.Modulus();
+    }
+  };
+  constexpr int kDepth = 30;
+  constexpr double kSettled = 1e-14;
+  gp_XYZ total(0, 0, 0);
+  for (Explorer x(fwd, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    if (BRep_Tool::Degenerated(e)) continue;
+    double a = 0, b = 0;
+    const Handle(Geom2d_Curve) on = BRep_Tool::CurveOnSurface(e, fwd, a, b);
+    if (on.IsNull() || !(b > a)) return false;
+    if (!have_centre) {
+      const gp_Pnt2d uv = on->Value(a);
+      centre = s.Value(uv.X(), uv.Y()).XYZ();
+      have_centre = true;
+    }
+    const Geom2dAdaptor_Curve c(on, a, b);
+    // Pieces cut at the curve's own knots; where the surface's knots fall inside one, the piece is
+    // halved until the two halves agree with the whole.
+    const std::vector<double> ends = piece_ends(&c, nullptr, a, b);
+    gp_XYZ edge_sum(0, 0, 0);
+    struct Stretch {
+      double t0, t1;
+      int depth;
+    };
+    std::vector<Stretch> todo;
+    for (size_t k = 0; k + 1 < ends.size(); ++k) todo.push_back({ends[k], ends[k + 1], 0});
+    while (!todo.empty()) {
+      const Stretch st = todo.back();
+      todo.pop_back();
+      const double mid = (st.t0 + st.t1) / 2;
+      gp_XYZ whole, left, right;
+      double size_whole, size_left, size_right;
+      rule(c, st.t0, st.t1, &whole, &size_whole);
+      rule(c, st.t0, mid, &left, &size_left);
+      rule(c, mid, st.t1, &right, &size_right);
+      const gp_XYZ halves = left + right;
+      if ((halves - whole).Modulus() <= kSettled * std::max(size_left + size_right, 1e-300)) {
+        edge_sum += halves;
+      } else {
+        if (st.depth >= kDepth) return false;
+        todo.push_back({st.t0, mid, st.depth + 1});
+        todo.push_back({mid, st.t1, st.depth + 1});
+      }
+    }
+    total += e.Orientation() == TopAbs_REVERSED ? edge_sum.Reversed() : edge_sum;
+  }
+  *area = (face.Orientation() == TopAbs_REVERSED ? total.Reversed() : total) / 2;
+  return true;
+}
+
+// The integrals of free-form faces kept from one measure to the next: a body's unchanged faces are
+// measured again and again (before and after each change, by every check of a union), and one
+// adaptive integration of a B-surface costs as much as the rest of the body. The moments are kept
+// about the point they were taken about. An area's moments move to another point exactly (the
+// parallel-axis rule); a volume's are cones from that point, of which only the volume moves
+// exactly (by the face's vector area), so for another point the volume alone is served and the
+// rest measured afresh. Bounded: when full, everything is let go.
+class FaceIntegrals {
+ public:
+  Moments get(const TopoDS_Face &face, const gp_Pnt &o, int dim, double eps, bool volume_only) {
+    std::string key = integral_key(face, dim, eps);
+    Kept kept;
+    bool found = false;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const auto it = kept_.find(key);
+      if (it != kept_.end()) kept = it->second, found = true;
+    }
+    if (found) {
+      const gp_XYZ d = kept.about - o.XYZ();
+      if (d.X() == 0 && d.Y() == 0 && d.Z() == 0) return kept.moments;
+      if (dim == 2) return moved_area(kept.moments, d);
+      if (volume_only) {
+        if (!kept.has_area && !kept.area_unsettled) {
+          kept.has_area = vector_area(face, &kept.area);
+          kept.area_unsettled = !kept.has_area;
+          put(key, kept);
+        }
+        if (kept.has_area) {
+          Moments m{};
+          m[0] = kept.moments[0] + d.Dot(kept.area) / 3;
+          return m;
+        }
+      }
+    }
+    kept.moments = fixed_rule_moments(face, o, dim, eps);
+    kept.about = o.XYZ();
+    put(key, kept);
+    return kept.moments;
+  }
+
+ private:
+  struct Kept {
+    gp_XYZ about{0, 0, 0};
+    Moments moments{};
+    bool has_area = false, area_unsettled = false;
+    gp_XYZ area{0, 0, 0};
+  };
+
+  // An area's raw moments about c moved to o, d = c - o.
+  static Moments moved_area(const Moments &m, const gp_XYZ &d) {
+    Moments out = m;
+    const double dx = d.X(), dy = d.Y(), dz = d.Z();
+    out[1] += m[0] * dx, out[2] += m[0] * dy, out[3] += m[0] * dz;
+    out[4] += 2 * dx * m[1] + m[0] * dx * dx;
+    out[5] += 2 * dy * m[2] + m[0] * dy * dy;
+    out[6] += 2 * dz * m[3] + m[0] * dz * dz;
+    out[7] += dx * m[2] + dy * m[1] + m[0] * dx * dy;
+    out[8] += dx * m[3] + dz * m[1] + m[0] * dx * dz;
+    out[9] += dy * m[3] + dz * m[2] + m[0] * dy * dz;
+    return out;
+  }
+
+  void put(const std::string &key, const Kept &kept) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (bytes_ > kMostBytes) kept_.clear(), bytes_ = 0;
+    const auto it = kept_.find(key);
+    if (it == kept_.end()) {
+      kept_.emplace(key, kept);
+      bytes_ += key.size() + sizeof(Kept);
+    } else {
+      it->second = kept;
+    }
+  }
+
+  static constexpr size_t kMostBytes = size_t(64) << 20;
+  std::mutex lock_;
+  std::unordered_map<std::string, Kept> kept_;
+  size_t bytes_ = 0;
+};
+
+FaceIntegrals &face_integrals() {
+  static FaceIntegrals *kept = new FaceIntegrals();
+  return *kept;
+}
+
 // Properties given by their moments about a point (the framework keeps its centre and inertia
 // relative to that point).
 class MeasuredProps : public GProp_GProps {
@@ -313,7 +510,8 @@ bool has_fitted_region(const TopoDS_Shape &shape) {
   return false;
 }
 
-GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool (*adaptive)(const TopoDS_Shape &)) {
+GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool (*adaptive)(const TopoDS_Shape &),
+                            bool mass_only) {
   // About the mean of the vertices as the explorer meets them, the point OpenCASCADE's own
   // properties are taken about: a body closed only within its edges' precision (faces 5e-6 apart)
   // reads a volume that depends on that point by 1e-5, and every other face of it is measured
@@ -327,10 +525,16 @@ GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (!BRep_Tool::IsGeometric(face)) continue;
     Moments m;
-    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m))
-      m = fixed_rule_moments(face, o, dim, !adaptive || adaptive(face) ? eps : 0);
+    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m)) {
+      const double rule_eps = !adaptive || adaptive(face) ? eps : 0;
+      m = adaptive && rule_eps > 0 && !general_paths_only()
+              ? face_integrals().get(face, o, dim, rule_eps, mass_only)
+              : fixed_rule_moments(face, o, dim, rule_eps);
+    }
     for (size_t k = 0; k < m.size(); ++k) total[k] += m[k];
   }
+  // A face's kept volume moved to another point brings no moments with it.
+  if (mass_only) std::fill(total.begin() + 1, total.end(), 0.0);
   return MeasuredProps(o, total);
 }
 
