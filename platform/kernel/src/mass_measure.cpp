@@ -322,10 +322,12 @@ bool vector_area(const TopoDS_Face &face, gp_XYZ *area) {
   // face: the loops are closed, so the point does not change the sum.
   bool have_centre = false;
   gp_XYZ centre(0, 0, 0);
-  // The rule over [t0, t1] of the edge's curve, and the sum of the integrand's size (its scale).
+  // The rule over [t0, t1] of the edge's curve, and its scale: the sum of the integrand's size and
+  // of the size its rounding is relative to (the points' distance from the model's origin).
   const auto rule = [&](const Geom2dAdaptor_Curve &c, double t0, double t1, gp_XYZ *sum, double *size) {
     const double h = t1 - t0, mid = (t0 + t1) / 2;
     *sum = gp_XYZ(0, 0, 0), *size = 0;
+    const double reach = centre.Modulus();
     for (int i = 0; i < kNodes; ++i) {
       gp_Pnt2d uv;
       gp_Vec2d duv;
@@ -336,7 +338,7 @@ bool vector_area(const TopoDS_Face &face, gp_XYZ *area) {
       const gp_XYZ r = p.XYZ() - centre, dp = su.XYZ() * duv.X() + sv.XYZ() * duv.Y();
       const gp_XYZ f = r.Crossed(dp) * (g.w[i] * h / 2);
       *sum += f;
-      *size += f.Modulus();
+      *size += f.Modulus() + (reach + p.XYZ().Modulus()) * dp.Modulus() * std::abs(g.w[i] * h / 2);
     }
   };
   constexpr int kDepth = 30;
