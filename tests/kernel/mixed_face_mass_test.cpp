@@ -109,9 +109,9 @@ void ScaleBulge(QZ_tag_t bulged, double k) {
 }
 
 // A free-form face's integrals serve the next measure of the same face: again about the same
-// point, and, for the volume alone, about another (the body grown elsewhere moves the point the
-// faces are measured about); a face whose surface was changed is measured afresh. Each figure
-// against its closed form and against the general route, which keeps nothing.
+// point, and its area's about another (the body grown elsewhere moves the point the faces are
+// measured about); a face whose surface was changed is measured afresh. Each figure against its
+// closed form and against the general route, which keeps nothing.
 TEST(MixedFaceMass, FreeFormFacesMeasuredAgainKeepTheirFiguresAndAChangedFaceIsMeasuredAfresh) {
   const double hole = 2 * M_PI * 1.5 * 1.5, block = 10 * 5 * 3;
   const struct {

@@ -310,133 +310,36 @@ std::string integral_key(const TopoDS_Face &face, int dim, double eps) {
   return bytes.str();
 }
 
-// The integral of the surface's oriented area element over the face, from its boundary: half the
-// integral of p x dp around its loops, each point placed by the edge's curve on the surface.
-// Moving the point a face's volume moment is taken about by d changes that moment by
-// -d . area / 3 exactly. False when a stretch does not settle.
-bool vector_area(const TopoDS_Face &face, gp_XYZ *area) {
-  const TopoDS_Face fwd = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
-  const BRepAdaptor_Surface s(fwd, Standard_False);
-  const GaussRule &g = gauss();
-  // About a point of the face's own, so that the pieces do not cancel figures far larger than the
-  // face: the loops are closed, so the point does not change the sum.
-  bool have_centre = false;
-  gp_XYZ centre(0, 0, 0);
-  // The rule over [t0, t1] of the edge's curve, and its scale: the sum of the integrand's size and
-  // of the size its rounding is relative to (the points' distance from the model's origin).
-  const auto rule = [&](const Geom2dAdaptor_Curve &c, double t0, double t1, gp_XYZ *sum, double *size) {
-    const double h = t1 - t0, mid = (t0 + t1) / 2;
-    *sum = gp_XYZ(0, 0, 0), *size = 0;
-    const double reach = centre.Modulus();
-    for (int i = 0; i < kNodes; ++i) {
-      gp_Pnt2d uv;
-      gp_Vec2d duv;
-      c.D1(mid + g.x[i] * h / 2, uv, duv);
-      gp_Pnt p;
-      gp_Vec su, sv;
-      s.D1(uv.X(), uv.Y(), p, su, sv);
-      const gp_XYZ r = p.XYZ() - centre, dp = su.XYZ() * duv.X() + sv.XYZ() * duv.Y();
-      const gp_XYZ f = r.Crossed(dp) * (g.w[i] * h / 2);
-      *sum += f;
-      *size += f.Modulus() + (reach + p.XYZ().Modulus()) * dp.Modulus() * std::abs(g.w[i] * h / 2);
-    }
-  };
-  constexpr int kDepth = 30;
-  constexpr double kSettled = 1e-14;
-  gp_XYZ total(0, 0, 0);
-  for (Explorer x(fwd, TopAbs_EDGE); x.More(); x.Next()) {
-    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
-    if (BRep_Tool::Degenerated(e)) continue;
-    double a = 0, b = 0;
-    const Handle(Geom2d_Curve) on = BRep_Tool::CurveOnSurface(e, fwd, a, b);
-    if (on.IsNull() || !(b > a)) return false;
-    if (!have_centre) {
-      const gp_Pnt2d uv = on->Value(a);
-      centre = s.Value(uv.X(), uv.Y()).XYZ();
-      have_centre = true;
-    }
-    const Geom2dAdaptor_Curve c(on, a, b);
-    // Pieces cut at the curve's own knots; where the surface's knots fall inside one, the piece is
-    // halved until the two halves agree with the whole.
-    const std::vector<double> ends = piece_ends(&c, nullptr, a, b);
-    gp_XYZ edge_sum(0, 0, 0);
-    struct Stretch {
-      double t0, t1;
-      int depth;
-    };
-    std::vector<Stretch> todo;
-    for (size_t k = 0; k + 1 < ends.size(); ++k) todo.push_back({ends[k], ends[k + 1], 0});
-    while (!todo.empty()) {
-      const Stretch st = todo.back();
-      todo.pop_back();
-      const double mid = (st.t0 + st.t1) / 2;
-      gp_XYZ whole, left, right;
-      double size_whole, size_left, size_right;
-      rule(c, st.t0, st.t1, &whole, &size_whole);
-      rule(c, st.t0, mid, &left, &size_left);
-      rule(c, mid, st.t1, &right, &size_right);
-      const gp_XYZ halves = left + right;
-      if ((halves - whole).Modulus() <= kSettled * std::max(size_left + size_right, 1e-300)) {
-        edge_sum += halves;
-      } else {
-        if (st.depth >= kDepth) return false;
-        todo.push_back({st.t0, mid, st.depth + 1});
-        todo.push_back({mid, st.t1, st.depth + 1});
-      }
-    }
-    total += e.Orientation() == TopAbs_REVERSED ? edge_sum.Reversed() : edge_sum;
-  }
-  *area = (face.Orientation() == TopAbs_REVERSED ? total.Reversed() : total) / 2;
-  return true;
-}
-
 // The integrals of free-form faces kept from one measure to the next: a body's unchanged faces are
-// measured again and again (before and after each change, by every check of a union), and one
+// measured again and again (before and after each change, by the checks round a union), and one
 // adaptive integration of a B-surface costs as much as the rest of the body. The moments are kept
 // about the point they were taken about. An area's moments move to another point exactly (the
-// parallel-axis rule); a volume's are cones from that point, of which only the volume moves
-// exactly (by the face's vector area), so for another point the volume alone is served and the
-// rest measured afresh. Bounded: when full, everything is let go.
+// parallel-axis rule); a volume's are cones from that point, served again for that point only:
+// moved by the face's vector area they would be exact, but the rule's own figures about another
+// point differ from exact by parts in 1e7 of that area (1e5 on swept faces), and the figures must
+// stay the rule's. Bounded: when full, everything is let go.
 class FaceIntegrals {
  public:
-  Moments get(const TopoDS_Face &face, const gp_Pnt &o, int dim, double eps, bool volume_only) {
+  Moments get(const TopoDS_Face &face, const gp_Pnt &o, int dim, double eps) {
     std::string key = integral_key(face, dim, eps);
-    Kept kept;
-    bool found = false;
     {
       std::lock_guard<std::mutex> hold(lock_);
       const auto it = kept_.find(key);
-      if (it != kept_.end()) kept = it->second, found = true;
-    }
-    if (found) {
-      const gp_XYZ d = kept.about - o.XYZ();
-      if (d.X() == 0 && d.Y() == 0 && d.Z() == 0) return kept.moments;
-      if (dim == 2) return moved_area(kept.moments, d);
-      if (volume_only) {
-        if (!kept.has_area && !kept.area_unsettled) {
-          kept.has_area = vector_area(face, &kept.area);
-          kept.area_unsettled = !kept.has_area;
-          put(key, kept);
-        }
-        if (kept.has_area) {
-          Moments m{};
-          m[0] = kept.moments[0] + d.Dot(kept.area) / 3;
-          return m;
-        }
+      if (it != kept_.end()) {
+        const gp_XYZ d = it->second.about - o.XYZ();
+        if (d.X() == 0 && d.Y() == 0 && d.Z() == 0) return it->second.moments;
+        if (dim == 2) return moved_area(it->second.moments, d);
       }
     }
-    kept.moments = fixed_rule_moments(face, o, dim, eps);
-    kept.about = o.XYZ();
+    Kept kept{o.XYZ(), fixed_rule_moments(face, o, dim, eps)};
     put(key, kept);
     return kept.moments;
   }
 
  private:
   struct Kept {
-    gp_XYZ about{0, 0, 0};
-    Moments moments{};
-    bool has_area = false, area_unsettled = false;
-    gp_XYZ area{0, 0, 0};
+    gp_XYZ about;
+    Moments moments;
   };
 
   // An area's raw moments about c moved to o, d = c - o.
@@ -512,8 +415,7 @@ bool has_fitted_region(const TopoDS_Shape &shape) {
   return false;
 }
 
-GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool (*adaptive)(const TopoDS_Shape &),
-                            bool mass_only) {
+GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool (*adaptive)(const TopoDS_Shape &)) {
   // About the mean of the vertices as the explorer meets them, the point OpenCASCADE's own
   // properties are taken about: a body closed only within its edges' precision (faces 5e-6 apart)
   // reads a volume that depends on that point by 1e-5, and every other face of it is measured
@@ -530,13 +432,11 @@ GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool
     if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m)) {
       const double rule_eps = !adaptive || adaptive(face) ? eps : 0;
       m = adaptive && rule_eps > 0 && !general_paths_only()
-              ? face_integrals().get(face, o, dim, rule_eps, mass_only)
+              ? face_integrals().get(face, o, dim, rule_eps)
               : fixed_rule_moments(face, o, dim, rule_eps);
     }
     for (size_t k = 0; k < m.size(); ++k) total[k] += m[k];
   }
-  // A face's kept volume moved to another point brings no moments with it.
-  if (mass_only) std::fill(total.begin() + 1, total.end(), 0.0);
   return MeasuredProps(o, total);
 }
 

@@ -25,9 +25,8 @@ bool has_fitted_region(const TopoDS_Shape &shape);
 // the shape, every face with a fitted region measured along its edges' own curves, the others as
 // OpenCASCADE's fixed rule measures them (adaptively to eps when eps > 0, and, when `adaptive` is
 // given, only on the faces it answers true for; those faces' integrals are kept for the next
-// measure of the same faces). With `mass_only` only the mass is meant: the centre and inertia
-// come back zero.
+// measure of the same faces).
 GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps,
-                            bool (*adaptive)(const TopoDS_Shape &face) = nullptr, bool mass_only = false);
+                            bool (*adaptive)(const TopoDS_Shape &face) = nullptr);
 
 }  // namespace qzk

@@ -661,9 +661,6 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
     GProp_GProps props, outline;
     // The periphery costs a second integration (a solid's whole surface): only when asked for.
     const bool want_periphery = periphery && options && options->periphery == QZ_periphery_yes_c;
-    const bool want_centre = c_of_g && (!options || options->c_of_g != QZ_c_of_g_no_c);
-    const bool want_inertia = m_of_i && options && options->inertia == QZ_inertia_yes_c;
-    const bool mass_only = !want_centre && !want_inertia;
     for (int k = 0; k < n_topols; ++k) {
       TopoRef r;
       if (QZ_error_t e = resolve(s, topols[k], 0, &r)) return e;
@@ -694,8 +691,8 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
       // Faces whose region is fitted are measured along their edges' own curves.
       const bool fitted = d > 1 && has_fitted_region(sh);
       if (d == 3 && (fitted || only)) {
-        one = measured_props(sh, 3, adaptive ? kMassEps : 0, only, mass_only);
-        if (want_periphery) per = measured_props(sh, 2, adaptive ? kMassEps : 0, only, true);
+        one = measured_props(sh, 3, adaptive ? kMassEps : 0, only);
+        if (want_periphery) per = measured_props(sh, 2, adaptive ? kMassEps : 0, only);
       } else if (d == 3) {
         if (adaptive) BRepGProp::VolumeProperties(sh, one, kMassEps);
         else BRepGProp::VolumeProperties(sh, one);
@@ -703,7 +700,7 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
         else if (want_periphery) BRepGProp::SurfaceProperties(sh, per);
       }
       if (d == 2) {
-        if (fitted || only) one = measured_props(sh, 2, adaptive ? kMassEps : 0, only, mass_only);
+        if (fitted || only) one = measured_props(sh, 2, adaptive ? kMassEps : 0, only);
         else if (adaptive) BRepGProp::SurfaceProperties(sh, one, kMassEps);
         else BRepGProp::SurfaceProperties(sh, one);
       }
@@ -729,8 +726,8 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
     bool want_mass = !options || options->mass != QZ_mass_no_c;
     if (amount) *amount = props.Mass();
     if (mass && want_mass) *mass = props.Mass();
-    if (want_centre) *c_of_g = vec(props.CentreOfMass().XYZ());
-    if (want_inertia) {
+    if (c_of_g && (!options || options->c_of_g != QZ_c_of_g_no_c)) *c_of_g = vec(props.CentreOfMass().XYZ());
+    if (m_of_i && options && options->inertia == QZ_inertia_yes_c) {
       gp_Mat m = props.MatrixOfInertia();
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m_of_i[i * 3 + j] = m.Value(i + 1, j + 1);
