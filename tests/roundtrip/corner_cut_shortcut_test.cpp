@@ -75,9 +75,9 @@ Stages RoundTrip(const Row &row) {
 
 }  // namespace
 
-// A circle, slots and a rectangle, at R/t 1 and 0.5 and the three closures.
+// A circle, slots and a rectangle, at R/t 0.5, 1 and 3 and the three closures.
 TEST(CornerCutShortcut, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
-  const Row rows[] = {{103, 107, 1, 1}, {105, 221, 0.5, 1}, {104, 222, 0.5, 1}};
+  const Row rows[] = {{103, 107, 1, 1}, {105, 221, 0.5, 1}, {104, 222, 0.5, 1}, {104, 220, 3, 1}};
   ways::ShortcutsBackOn backOn;
   for (const Row &row : rows) {
     SCOPED_TRACE(Name(row));
