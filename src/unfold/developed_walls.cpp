@@ -17,7 +17,6 @@
 #include "sheetmetal/bend_allowance.h"
 #include "sheetmetal/edge_face_geometry.h"
 #include "unfold/developed_edge_curves.h"
-#include "unfold/edge_curve_unfold.h"
 #include "unfold/frame_sequence.h"
 #include "unfold/pair_arrays.h"
 #include "unfold/refolded_boundary.h"
@@ -28,6 +27,8 @@ namespace {
 constexpr double kSquareWall = 1e-4;
 // Points along each edge of a leaning wall.
 constexpr int kWallSamples = 17;
+// The far edge is read at this many times as many steps to find each near point's partner.
+constexpr int kPartnerSteps = 16;
 
 // The wall's edge on the other layer: one whose other face is a bend face other than the face.
 int FarEdgeOfWall(int wall, int nearEdge, int face) {
@@ -41,6 +42,44 @@ int FarEdgeOfWall(int wall, int nearEdge, int face) {
   return 0;
 }
 
+// The parameters of the surface's point nearest the point; false when the kernel finds none.
+bool NearestUV(QZ_tag_t surface, const TWPoint3 &point, QZ_UV_t *uv) {
+  const QZ_VECTOR_t at = TWToKernel(point);
+  QZ_range_r_t range{};
+  if (QZ_GEOM_range_vector(surface, &at, nullptr, &range) || range.result != QZ_range_result_found_c) return false;
+  *uv = QZ_UV_t{{range.end[0].parameters[0], range.end[0].parameters[1]}};
+  return true;
+}
+
+// Each inner near point's partner on the far edge: where the far edge crosses the plane through
+// the near point square to the surface's curved direction there (the bend's cross-section), read
+// on the far edge's polyline of dense even steps. The two ends stay the edges' own (the wall's
+// end edges join them). The development carries a cross-section whole, so the rulings between
+// partners stay the wall's; the far edge's own even steps need not lie in one cross-section with
+// the near ones. False when a cross-section misses the far edge.
+bool CrossSectionPartners(QZ_tag_t surface, const std::vector<TWPoint3> &near, int farEdge,
+                          std::vector<TWPoint3> *far) {
+  std::vector<TWPoint3> dense;
+  if (!TWSMEdgePointsAtEvenSteps(farEdge, kPartnerSteps * kWallSamples, &dense)) return false;
+  for (std::size_t i = 1; i + 1 < near.size(); ++i) {
+    QZ_UV_t uv;
+    QZ_VECTOR_t n, d1, d2;
+    double k1 = 0, k2 = 0;
+    if (!NearestUV(surface, near[i], &uv) || QZ_SURF_eval_curvature(surface, uv, &n, &d1, &d2, &k1, &k2)) return false;
+    const TWVector3 across = TWUnitVector(TWVectorFrom(std::fabs(k1) >= std::fabs(k2) ? d1 : d2));
+    bool found = false;
+    for (std::size_t j = 1; !found && j < dense.size(); ++j) {
+      const double s0 = TWDot(dense[j - 1] - near[i], across), s1 = TWDot(dense[j] - near[i], across);
+      if ((s0 > 0 && s1 > 0) || (s0 < 0 && s1 < 0)) continue;
+      const double f = s0 == s1 ? 0 : s0 / (s0 - s1);
+      (*far)[i] = dense[j - 1] + f * (dense[j] - dense[j - 1]);
+      found = true;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 // Where a point of the bend region goes in the flat: its foot on the bend face's surface moved
 // onto the neutral surface (depth d behind the face) and developed, in the model's frame.
 struct NeutralDevelopment {
@@ -51,12 +90,9 @@ struct NeutralDevelopment {
   const TWFrameSequence *sequence = nullptr;
 
   bool operator()(const TWPoint3 &point, TWPoint3 *out) const {
-    const QZ_VECTOR_t at = TWToKernel(point);
-    QZ_range_r_t range{};
+    QZ_UV_t uv;
     QZ_VECTOR_t foot, normal;
-    if (QZ_GEOM_range_vector(surface, &at, nullptr, &range) || range.result != QZ_range_result_found_c ||
-        QZ_SURF_eval_with_normal(surface, QZ_UV_t{{range.end[0].parameters[0], range.end[0].parameters[1]}}, 0, 0,
-                                 QZ_LOGICAL_false, &foot, &normal))
+    if (!NearestUV(surface, point, &uv) || QZ_SURF_eval_with_normal(surface, uv, 0, 0, QZ_LOGICAL_false, &foot, &normal))
       return false;
     const TWPoint3 neutral = TWPointFrom(foot) - (sense * d) * TWVectorFrom(normal);
     double local[3], developed[3];
@@ -67,18 +103,42 @@ struct NeutralDevelopment {
   }
 };
 
+// A cubic through the points at the given parameters; 0 when the kernel cannot make it.
+QZ_tag_t SplineAt(std::vector<QZ_VECTOR_t> *points, std::vector<double> *params) {
+  QZ_BCURVE_splinewise_t data{};
+  data.n_points = static_cast<int>(points->size());
+  data.points = points->data();
+  data.params = params->data();
+  const QZ_BCURVE_create_spline_o_t options{3, 1.0, QZ_BCURVE_spline_tangents_free_c, QZ_BCURVE_spline_params_given_c};
+  QZ_tag_t curve = 0;
+  int status = 0;
+  if (QZ_BCURVE_create_spline(&data, &options, &curve, &status) || status != QZ_BCURVE_spline_ok_c) {
+    TWDeleteScratch(curve);
+    return 0;
+  }
+  return curve;
+}
+
 // The surface ruled between the wall's edges on the two layers (its iso-curves at the v ends of
 // the box), run on past its ends and past both layers by a tenth and a quarter of the thickness;
-// the box is the surface's own before the run-on. False when the kernel cannot make it.
+// the box is the surface's own before the run-on. Both edges' splines take one parameter per
+// ruling (the chord length along the rulings' midpoints), so each ruling joins the two points it
+// was developed from: each spline parameterised by its own chord length would pair points the
+// two edges' differing lengths had moved apart. False when the kernel cannot make it.
 bool RuledWall(const std::vector<TWPoint3> &near, const std::vector<TWPoint3> &far, double thickness,
                QZ_tag_t *surface, QZ_UVBOX_t *box) {
   std::vector<QZ_VECTOR_t> a, b;
-  for (const TWPoint3 &p : near) a.push_back(TWToKernel(p));
-  for (const TWPoint3 &p : far) b.push_back(TWToKernel(p));
-  int c1 = 0, c2 = 0;
-  double interval[2];
-  if (TWSMBuildSplineThroughPoints(&a, false, &c1, interval) ||
-      TWSMBuildSplineThroughPoints(&b, false, &c2, interval)) {
+  std::vector<double> params;
+  TWPoint3 lastMid{};
+  for (std::size_t i = 0; i < near.size(); ++i) {
+    a.push_back(TWToKernel(near[i]));
+    b.push_back(TWToKernel(far[i]));
+    const TWPoint3 mid = near[i] + 0.5 * (far[i] - near[i]);
+    params.push_back(i ? params.back() + TWDistance(mid, lastMid) : 0.0);
+    lastMid = mid;
+  }
+  const QZ_tag_t c1 = SplineAt(&a, &params), c2 = c1 ? SplineAt(&b, &params) : 0;
+  if (!c2) {
     TWDeleteScratch(c1);
     return false;
   }
@@ -101,12 +161,9 @@ bool RuledWall(const std::vector<TWPoint3> &near, const std::vector<TWPoint3> &f
 
 // Whether the face with the normal at the point runs along the surface's normal there.
 bool SenseOn(QZ_tag_t surface, const TWPoint3 &point, const TWVector3 &normal, QZ_logical_t *sense) {
-  const QZ_VECTOR_t at = TWToKernel(point);
-  QZ_range_r_t range{};
+  QZ_UV_t uv;
   QZ_VECTOR_t foot, n;
-  if (QZ_GEOM_range_vector(surface, &at, nullptr, &range) || range.result != QZ_range_result_found_c ||
-      QZ_SURF_eval_with_normal(surface, QZ_UV_t{{range.end[0].parameters[0], range.end[0].parameters[1]}}, 0, 0,
-                               QZ_LOGICAL_false, &foot, &n))
+  if (!NearestUV(surface, point, &uv) || QZ_SURF_eval_with_normal(surface, uv, 0, 0, QZ_LOGICAL_false, &foot, &n))
     return false;
   *sense = TWDot(TWVectorFrom(n), normal) >= 0 ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   return true;
@@ -236,6 +293,7 @@ int TWSMDevelopLeaningWalls(int bendFace, const TWTmat &placement, const TWFrame
     // The rulings join the edges' points in the same order along the wall.
     if (TWDistance(nearPoints.front(), farPoints.back()) < TWDistance(nearPoints.front(), farPoints.front()))
       std::reverse(farPoints.begin(), farPoints.end());
+    if (!CrossSectionPartners(develop.surface, nearPoints, farEdge, &farPoints)) return 0;
     TWSMLeaningWall w;
     w.edge = edge;
     bool developed = true;
