@@ -939,8 +939,9 @@ TEST(DevelopedBendRoundTrip, ALeaningCutThroughTheBendIsNotLaidFlatSquare) {
 // The lean takes tan(3 deg) / 12 from the flat (the wall's wedge developed at the neutral radius
 // 1.5 rather than at its own radius), measured against the same bracket unbent uncut: the
 // development itself leaves both flats 3.6e-5 short (its strip of chords is 3.7e-6 shorter than
-// the bend). The developed refold thickens square, so the rebend refuses and keeps the flat.
-TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat) {
+// the bend). The rebend leans the refolded bend's wall back into the cut's plane (it refused
+// before, thickening square): the part comes back with its volume (2e-10), box, faces and ids.
+TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlatAndBack) {
   const double b = -3 * kPi / 180, bend = 0.75 * kPi;
   auto wallY = [&](double x, double z) { return 0.5 - std::tan(b) * (1.5 - (2 - z) * std::cos(x / 1.5)); };
   smfix::LBracket uncut = drsfix::MakeDRSLBracket();
@@ -956,6 +957,9 @@ TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat
   trim = kbt::Turned(trim, 1, 0, 0, -3, 0, 0.5, 0.5);
   ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c), 0);
   const double folded = kfix::Volume(l.body);
+  const QZ_BOX_t foldedBox = ktest::Box(l.body);
+  const size_t foldedFaces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
+  const auto attributes = AttributesById(l.body);
   const TWSMID bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
@@ -1000,9 +1004,15 @@ TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat
   ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
   ASSERT_GT(flatBend.valid_count(), 0);
   const int32_t again[1] = {flatBend.to_vector().front()};
-  const snap::Part flat = snap::Take(l.body);
-  EXPECT_EQ(ZB_api_rebend(again, 1, l.outerFlat1, 1.0, l.body, 4, 1, 0, 0), 900);
-  EXPECT_EQ(snap::Diff(flat, snap::Take(l.body)), "");
+  ASSERT_EQ(ZB_api_rebend(again, 1, l.outerFlat1, 1.0, l.body, 4, 1, 0, 0), 0);
+  kfix::ExpectValid(l.body);
+  EXPECT_NEAR(kfix::Volume(l.body), folded, 1e-9 * folded);
+  const QZ_BOX_t back = ktest::Box(l.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], foldedBox.coord[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), foldedFaces);
+  const auto after = AttributesById(l.body);
+  ASSERT_EQ(after.size(), attributes.size());
+  for (const auto &[key, was] : attributes) EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
   QZ_ENTITY_delete(1, &l.body);
 }
 
