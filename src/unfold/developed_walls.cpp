@@ -114,7 +114,8 @@ struct NeutralDevelopment {
   bool operator()(const TWPoint3 &point, TWPoint3 *out) const {
     QZ_UV_t uv;
     QZ_VECTOR_t foot, normal;
-    if (!NearestUV(surface, point, &uv) || QZ_SURF_eval_with_normal(surface, uv, 0, 0, QZ_LOGICAL_false, &foot, &normal))
+    if (!NearestUV(surface, point, &uv) ||
+        QZ_SURF_eval_with_normal(surface, uv, 0, 0, QZ_LOGICAL_false, &foot, &normal))
       return false;
     const TWPoint3 neutral = TWPointFrom(foot) - (sense * d) * TWVectorFrom(normal);
     double local[3], developed[3];
@@ -333,8 +334,8 @@ bool SquareWallAt(int edge, const TWVector3 &across, SquareWall *wall) {
 }
 
 // Each square wall takes the surface ruled through its rulings (or the plane they lie in), its
-// four edges that surface's boundary curves, in one change. 1, or 0 when a surface cannot be made or the kernel refuses the
-// change (the solid then as it was).
+// four edges that surface's boundary curves, in one change. 1, or 0 when a surface cannot be made
+// or the kernel refuses the change (the solid then as it was).
 int LeanSquareWalls(const std::vector<SquareWall> &walls, double thickness) {
   // The kernel copies the surfaces and curves it takes: these go on every way out.
   struct Scratch {
@@ -518,7 +519,8 @@ int TWSMLeanRefoldedWalls(int face, const TWSMDevelopedRefoldPlace &r, int piece
     QZ_UV_t at;
     QZ_VECTOR_t p, n;
     if (!TWSMMapFlatPointOntoDevelopedSurface(q, r.formed, r.flat, r.surface, &onSurface, &on) || !on ||
-        !NearestUV(r.surface, onSurface, &at) || QZ_SURF_eval_with_normal(r.surface, at, 0, 0, QZ_LOGICAL_false, &p, &n))
+        !NearestUV(r.surface, onSurface, &at) ||
+        QZ_SURF_eval_with_normal(r.surface, at, 0, 0, QZ_LOGICAL_false, &p, &n))
       return false;
     *along = sense * TWUnitVector(TWVectorFrom(n));
     *out = TWMathTransformPoint(r.placement, TWPointFrom(p)) + offset * *along;
