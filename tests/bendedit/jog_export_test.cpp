@@ -219,6 +219,45 @@ TEST(JogExport, DirectionsAndSides) {
   }
 }
 
+// The tab's six faces all run on through the jog, whichever side it moves, which way and in either
+// mode: each keeps its tag. Each side becomes one face across the jog (five, split at the bend
+// lines, in history-free mode), holding the tab's side's tag.
+TEST(JogExport, TheTabsFacesKeepTheirTags) {
+  for (int directionCode : {7, 8})
+    for (int sideCode : {1, 2})
+      for (int historyFree : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "direction " << directionCode << " side " << sideCode
+                                          << " history-free " << historyFree);
+        Part p;
+        const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, p.body);
+        ASSERT_EQ(before.size(), 6u);
+        Request q;
+        q.directionCode = directionCode;
+        q.sideCode = sideCode;
+        q.historyFree = historyFree;
+        TWSMSyncData *sync = nullptr;
+        ASSERT_EQ(Jog(p, q, historyFree ? &sync : nullptr), 0);
+        if (sync) ZBFreeSyncData(&sync);
+        const QZ_BOX_t part = ktest::Box(p.body);
+        for (QZ_tag_t f : before) {
+          QZ_tag_t owner = 0;
+          ASSERT_EQ(QZ_FACE_ask_body(f, &owner), 0) << f;
+          EXPECT_EQ(owner, p.body) << f;
+        }
+        for (double y : {0.0, 150.0}) {
+          const std::vector<QZ_tag_t> side = kbt::FacesAt(p.body, 1, y);
+          ASSERT_EQ(side.size(), historyFree ? 5u : 1u) << y;
+          EXPECT_EQ(std::count_if(side.begin(), side.end(),
+                                  [&](QZ_tag_t f) { return std::find(before.begin(), before.end(), f) != before.end(); }),
+                    1)
+              << y;
+          if (historyFree) continue;
+          const QZ_BOX_t box = ktest::Box(side[0]);
+          for (int i : {0, 2, 3, 5}) EXPECT_NEAR(box.coord[i], part.coord[i], 1e-6) << y << " " << i;
+        }
+      }
+}
+
 TEST(JogExport, RefusalsLeaveThePartAsItWas) {
   struct Case {
     const char *name;
