@@ -16,6 +16,7 @@
 #include "bendedit/jog_wires.h"
 #include "bend_edit_fixtures.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_attributes.h"
@@ -255,6 +256,41 @@ TEST(JogExport, TheTabsFacesKeepTheirTags) {
           const QZ_BOX_t box = ktest::Box(side[0]);
           for (int i : {0, 2, 3, 5}) EXPECT_NEAR(box.coord[i], part.coord[i], 1e-6) << y << " " << i;
         }
+      }
+}
+
+// The jog keeps its bend lines from the unites' merges with no-merge markers while it runs and takes
+// them all off at the end, also where a boolean re-made a held edge under a new tag (those markers
+// stayed on two bend lines of the part, keeping them from later merges), with the library's
+// shortcuts on or off.
+TEST(JogExport, NoHeldMarkerOutlivesTheJog) {
+  QZ_tag_t noMerge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &noMerge), 0);
+  ASSERT_NE(noMerge, 0);
+  for (bool shortcuts : {true, false})
+    for (int directionCode : {7, 8})
+      for (int sideCode : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "shortcuts " << shortcuts << " direction " << directionCode << " side "
+                                          << sideCode);
+        TWSetLibraryShortcuts(shortcuts);
+        Part p;
+        Request q;
+        q.directionCode = directionCode;
+        q.sideCode = sideCode;
+        const int status = Jog(p, q);
+        TWSetLibraryShortcuts(true);
+        ASSERT_EQ(status, 0);
+        int marked = 0;
+        for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, p.body)) {
+          int n = 0;
+          QZ_tag_t *attribs = nullptr;
+          ASSERT_EQ(QZ_ENTITY_ask_attribs(e, noMerge, &n, &attribs), 0);
+          QZ_MEMORY_free(attribs);
+          marked += n;
+        }
+        EXPECT_EQ(marked, 0);
+        for (const auto &[place, lines] : snap::FacesByPlace(p.body))
+          for (const std::string &line : lines) EXPECT_EQ(line.find("HeldFromMerge"), std::string::npos) << line;
       }
 }
 
