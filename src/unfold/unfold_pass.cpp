@@ -9,6 +9,7 @@
 
 #include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "kernelaccess/union_volume.h"
 #include "moniker/added_geometry.h"
 #include "moniker/related_layer.h"
 #include "moniker/sm_attribute_defs.h"
@@ -729,8 +730,7 @@ int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies) {
   // bodies that only touch the part keep their summed volume in it.
   std::vector<QZ_tag_t> separate{static_cast<QZ_tag_t>(body)};
   for (int tool : tools) separate.push_back(tool);
-  double apart = 0;
-  const bool measuredApart = TWSolidsVolume(separate, &apart);
+  const CTWUnionVolume volume(separate);
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(body);
   if (!mark.Valid()) return TW_E_FAIL;
   int n = 0;
@@ -738,11 +738,7 @@ int TWSMUniteDeformedBendBodies(int body, const TAG_LIST &bodies) {
   if (QZ_BODY_unite_bodies(body, static_cast<int>(tools.size()), tools.data(), &n, united.out()) !=
       QZ_ERROR_no_errors)
     return TW_E_FAIL;
-  // A volume the kernel cannot integrate leaves the union's own answer to stand.
-  double together = 0;
-  if (measuredApart && TWSolidsVolume({static_cast<QZ_tag_t>(body)}, &together) &&
-      apart - together > kTWSMPiecesVolumesAddUp * apart)
-    return TW_E_FAIL;  // the mark takes the union back
+  if (volume.Lost(body, kTWSMPiecesVolumesAddUp)) return TW_E_FAIL;  // the mark takes the union back
   return mark.Commit() == QZ_ERROR_no_errors ? TW_OK : TW_E_FAIL;
 }
 
