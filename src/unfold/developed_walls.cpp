@@ -272,14 +272,21 @@ double PlaneOffset(QZ_tag_t plane, const std::vector<TWPoint3> &a, const std::ve
   return worst;
 }
 
-// The points moved square onto the plane (a surface of class plane); false when it cannot be read.
-bool IntoPlane(QZ_tag_t plane, std::vector<TWPoint3> *a, std::vector<TWPoint3> *b) {
+// Each point moved onto the plane (a surface of class plane) along its layer: across the layer's
+// normal at it (normals, one per point), so that a point on a layer stays on it; false when the
+// plane cannot be read or lies along a layer.
+bool IntoPlaneAlongLayers(QZ_tag_t plane, const std::vector<TWVector3> &normals, std::vector<TWPoint3> *points) {
   QZ_PLANE_sf_t sf{};
-  if (QZ_PLANE_ask(plane, &sf)) return false;
+  if (QZ_PLANE_ask(plane, &sf) || normals.size() != points->size()) return false;
   const TWPoint3 origin = TWPointFrom(sf.basis_set.location);
-  const TWVector3 normal = TWUnitVector(TWVectorFrom(sf.basis_set.axis));
-  for (auto *points : {a, b})
-    for (TWPoint3 &p : *points) p = p - TWDot(p - origin, normal) * normal;
+  const TWVector3 n = TWUnitVector(TWVectorFrom(sf.basis_set.axis));
+  for (std::size_t i = 0; i < points->size(); ++i) {
+    const TWVector3 along = n - TWDot(n, normals[i]) * normals[i];
+    const double reach = TWDot(n, along);
+    if (reach < kSquareWall) return false;
+    TWPoint3 &p = (*points)[i];
+    p = p - (TWDot(p - origin, n) / reach) * along;
+  }
   return true;
 }
 
@@ -549,18 +556,19 @@ int TWSMLeanRefoldedWalls(int face, const TWSMDevelopedRefoldPlace &r, int piece
         !DenseFarEdge(farEdge, nearPoints, &dense) || !PartnersInPlanes(nearPoints, dense, acrossRung, &farPoints))
       return 0;
     SquareWall square;
-    TWVector3 along{};
+    std::vector<TWVector3> nearNormals, farNormals;
     for (std::size_t i = 0; i < nearPoints.size(); ++i) {
       // The far point refolds from its foot on the flat face, which the development moves.
       const TWPoint3 farFoot = farPoints[i] - TWDot(farPoints[i] - nearPoints[i], flatNormal) * flatNormal;
       TWPoint3 a{}, b{};
-      TWVector3 unused{};
-      if (!refold(nearPoints[i], toLayer, &a, i == nearPoints.size() / 2 ? &along : &unused) ||
-          !refold(farFoot, toOther, &b, &unused))
-        return 0;
+      TWVector3 m{}, n{};
+      if (!refold(nearPoints[i], toLayer, &a, &m) || !refold(farFoot, toOther, &b, &n)) return 0;
       square.near.push_back(a);
       square.far.push_back(b);
+      nearNormals.push_back(m);
+      farNormals.push_back(n);
     }
+    const TWVector3 along = nearNormals[nearNormals.size() / 2];
     // The piece's edge the flat edge refolded to: the one ending where the near rulings end.
     int pieceEdge = 0;
     for (int e : pieceEdges) {
@@ -575,9 +583,11 @@ int TWSMLeanRefoldedWalls(int face, const TWSMDevelopedRefoldPlace &r, int piece
       }
     }
     square.plane = PlaneOfNeighbour(wall, edge, farEdge, square.near, square.far);
-    // Rulings put into the plane, so that the edges made through them lie in it (they stand off
-    // it across the wall, which barely moves them off the layers the wall stands square to).
-    if (square.plane && !IntoPlane(square.plane, &square.near, &square.far)) return 0;
+    // Rulings put into the plane, so that the edges made through them lie in it, each moved along
+    // its layer so that they stay on the layers too.
+    if (square.plane && (!IntoPlaneAlongLayers(square.plane, nearNormals, &square.near) ||
+                         !IntoPlaneAlongLayers(square.plane, farNormals, &square.far)))
+      return 0;
     SquareWall found;
     if (!pieceEdge || !SquareWallAt(pieceEdge, along, &found)) return 0;
     square.face = found.face;

@@ -1016,6 +1016,52 @@ TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat
   QZ_ENTITY_delete(1, &l.body);
 }
 
+// The bracket's side trimmed by the block's face through (y 0.5, z 0.5) turned about x or about
+// z, leaning into the bend's slab at its far layer, held by either flange: the unbend carries
+// the lean, the rebend leans the bend's wall back into the cut's plane, and the part comes back
+// with its volume, box, faces and ids. (A cut leaning out of the slab is refused at the unbend:
+// ALeaningCutThroughTheBendIsNotLaidFlatSquare.)
+TEST(DevelopedBendRoundTrip, CutsLeaningIntoTheSlabComeBack) {
+  struct Row {
+    double x, z, degrees;
+    bool heldByUpright;
+  };
+  for (const Row &row : {Row{1, 0, -10, false}, Row{0, 1, -3, false}, Row{1, 0, -3, true}}) {
+    SCOPED_TRACE(testing::Message() << "about (" << row.x << ", 0, " << row.z << ") by " << row.degrees
+                                    << (row.heldByUpright ? ", held by the upright" : ""));
+    smfix::LBracket l = drsfix::MakeDRSLBracket();
+    QZ_tag_t trim = kbt::Block(40, 2, 4, 0, -0.5, -1.5);
+    trim = kbt::Transformed(trim, QZ_TRANSF_sf_t{{{1, 0, 0, 0}, {0, 1, 0, -0.5}, {0, 0, 1, -0.5}, {0, 0, 0, 1}}});
+    trim = kbt::Turned(trim, row.x, 0, row.z, row.degrees, 0, 0.5, 0.5);
+    ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c), 0);
+    const double folded = kfix::Volume(l.body);
+    const QZ_BOX_t foldedBox = ktest::Box(l.body);
+    const size_t foldedFaces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
+    const auto attributes = AttributesById(l.body);
+    const int held = row.heldByUpright ? l.outerFlat2 : l.outerFlat1;
+    const TWSMID heldId = foldfix::IdOf(held), bendId = foldfix::IdOf(l.outerBend);
+    const int32_t bends[1] = {l.outerBend};
+    ASSERT_EQ(ZB_api_unbend(l.body, held, 1.0, bends, 1, 4, 1, 0, 0), 0);
+    kfix::ExpectValid(l.body);
+    TAG_LIST flatBend, heldNow;
+    ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
+    ASSERT_TRUE(TWSMConvertIDtoFace(l.body, heldId, &heldNow));
+    ASSERT_GT(flatBend.valid_count(), 0);
+    ASSERT_GT(heldNow.valid_count(), 0);
+    const int32_t again[1] = {flatBend.to_vector().front()};
+    ASSERT_EQ(ZB_api_rebend(again, 1, heldNow.to_vector().front(), 1.0, l.body, 4, 1, 0, 0), 0);
+    kfix::ExpectValid(l.body);
+    EXPECT_NEAR(kfix::Volume(l.body), folded, 1e-9 * folded);
+    const QZ_BOX_t back = ktest::Box(l.body);
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], foldedBox.coord[i], 1e-6) << i;
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), foldedFaces);
+    const auto after = AttributesById(l.body);
+    EXPECT_EQ(after.size(), attributes.size());
+    for (const auto &[key, was] : attributes) EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
+    QZ_ENTITY_delete(1, &l.body);
+  }
+}
+
 // The flat's side y = 0 trimmed along its whole length (flanges and bend strip alike) before
 // the rebend, by a block whose face runs through (y 0.5, z 0.5) turned about x. The refold
 // thickens the bend square to its surface: a side trimmed square (0 degrees) folds back with the
