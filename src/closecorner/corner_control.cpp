@@ -21,6 +21,7 @@
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "kernelaccess/union_volume.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/name_pairs.h"
 #include "moniker/sm_finders.h"
@@ -106,8 +107,8 @@ bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, Q
                                const std::vector<QZ_boolean_match_region_t> &touching) {
   std::vector<QZ_tag_t> all{target};
   all.insert(all.end(), tools.begin(), tools.end());
-  double before = 0, after = 0;
-  if (!TWSolidsVolume(all, &before)) return false;
+  const CTWUnionVolume volume(all);
+  if (!volume.Measured()) return false;
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
   if (!mark.Valid()) return false;
   QZ_boolean_matched_region_t matched{};
@@ -117,8 +118,7 @@ bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, Q
   options.matched_region = &matched;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
   if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
-      results->result == TW_BOOLEAN_FAILED || results->n_bodies != 1 || !TWSolidsVolume({target}, &after) ||
-      std::abs(after - before) > kTWCornerVolumesAddUp * std::abs(before))
+      results->result == TW_BOOLEAN_FAILED || results->n_bodies != 1 || !volume.Kept(target, kTWCornerVolumesAddUp))
     return false;  // the mark takes the glued result back
   if (mark.Commit() != QZ_ERROR_no_errors) return false;
   TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesGluedAtTouchingFaces);

@@ -196,7 +196,9 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
     return;
   }
   ASSERT_EQ(closed, 0);
-  const double folded = kfix::Volume(body), trimmed = TrimmedVolume(c);
+  // The closed part measured once: the copies and the round trip are held to this measure.
+  const roundtrip::Measure closedPart = roundtrip::Take(body);
+  const double folded = closedPart.volume, trimmed = TrimmedVolume(c);
   EXPECT_GT(folded, trimmed + 1e-6) << "the corners closed past the trimmed bends";
   EXPECT_LT(folded, trimmed + 4 * std::pow(r + c.t, 3)) << "no more than a cube of side R + t per corner";
 
@@ -205,7 +207,6 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   ASSERT_EQ(bends.size(), 8u);
   // The flat exports change the body they are given: each takes a copy of the closed part, as a
   // host keeps its folded part and flattens a copy (the closing is the costly step of a cell).
-  const roundtrip::Measure closedPart = roundtrip::Take(body);
   QZ_tag_t copies[2] = {0, 0};
   for (QZ_tag_t &copy : copies) {
     ASSERT_EQ(QZ_ENTITY_copy(body, &copy), 0);
@@ -213,7 +214,7 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   }
   roundtrip::Measure flat;
   flat.volume = -1;
-  const int answer = roundtrip::UnbendOrRefuse(body, stationary, bends, c.t, 7, &flat);
+  const int answer = roundtrip::UnbendOrRefuse(body, stationary, closedPart, bends, c.t, 7, &flat);
   const Refused at = answer == 0 ? Refused::kNone : flat.volume < 0 ? Refused::kUnbend : Refused::kRebend;
   EXPECT_EQ(static_cast<int>(at), static_cast<int>(cell.refused)) << "refused at (0 none, 2 unbend, 3 rebend)";
   QZ_ENTITY_delete(1, &body);

@@ -199,7 +199,11 @@ int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, cons
 
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
                    int version, Measure *flatOut, double volumeRelative) {
-  const Measure folded = Take(body);
+  return UnbendOrRefuse(body, stationary, Take(body), bends, thickness, version, flatOut, volumeRelative);
+}
+
+int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const Measure &folded, const std::vector<int32_t> &bends,
+                   double thickness, int version, Measure *flatOut, double volumeRelative) {
   const double size = SizeOf(folded.box);
   std::vector<ZB_SheetMetalId> bendIds;
   for (int32_t b : bends) bendIds.push_back(IdOf(b));
