@@ -339,9 +339,33 @@ int ReplaceRebendEntitiesInOldToNewMap(const OldEntityToNewEntitiesMap &tracking
   return 0;
 }
 
+namespace {
+
+// Beside each no-merge marker a hold puts on, a mark of the hold's own: it goes to an edge's images
+// as the marker does, so the release still finds the markers it put on where a boolean re-made
+// the edge under a new tag (the marker alone would stay on the part for good).
+constexpr const char *kHeldMarkName = "Tinsmith/HeldFromMerge";
+
+QZ_tag_t HeldMarkDefinition() {
+  QZ_tag_t definition = 0;
+  if (QZ_ATTDEF_find(kHeldMarkName, &definition) != QZ_ERROR_no_errors) return 0;
+  if (definition) return definition;
+  const QZ_class_t owners[] = {QZ_CLASS_edge};
+  QZ_ATTDEF_sf_t sf{};
+  sf.name = kHeldMarkName;
+  sf.attdef_class = QZ_ATTDEF_class_01_c;  // as the no-merge marker's: copied to pieces, kept through merges
+  sf.n_owner_types = 1;
+  sf.owner_types = owners;
+  return QZ_ATTDEF_create(&sf, &definition) == QZ_ERROR_no_errors ? definition : 0;
+}
+
+}  // namespace
+
 int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges) {
   QZ_tag_t definition = 0;
   if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition) return TW_E_FAIL;
+  const QZ_tag_t heldMark = HeldMarkDefinition();
+  if (!heldMark) return TW_E_FAIL;
   for (int edge : lines.to_vector()) {
     if (edges->find(edge) >= 0) continue;
     int n = 0;
@@ -349,21 +373,40 @@ int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges) {
     if (QZ_ENTITY_ask_attribs(edge, definition, &n, &existing) != QZ_ERROR_no_errors) return TW_E_FAIL;
     TWKernelArray<QZ_tag_t> held(existing);
     if (n > 0) continue;  // marked for good by someone else: not ours to take off
-    QZ_tag_t attribute = 0;
-    if (QZ_ATTRIB_create_empty(edge, definition, &attribute) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    QZ_tag_t attribute = 0, mark = 0;
+    if (QZ_ATTRIB_create_empty(edge, definition, &attribute) != QZ_ERROR_no_errors ||
+        QZ_ATTRIB_create_empty(edge, heldMark, &mark) != QZ_ERROR_no_errors)
+      return TW_E_FAIL;
     edges->add(edge);
   }
   return 0;
 }
 
-void TWSMReleaseHeldEdges(TAG_LIST *edges) {
-  QZ_tag_t definition = 0;
-  if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition) return;
+void TWSMReleaseHeldEdges(int body, TAG_LIST *edges) {
+  QZ_tag_t definition = 0, heldMark = 0;
+  if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition ||
+      QZ_ATTDEF_find(kHeldMarkName, &heldMark) != QZ_ERROR_no_errors || !heldMark) {
+    edges->purge();
+    return;
+  }
+  std::vector<QZ_tag_t> marked;
   for (int edge : edges->to_vector()) {
     QZ_class_t kind = 0;
-    if (QZ_ENTITY_ask_class(edge, &kind) != QZ_ERROR_no_errors || kind != QZ_CLASS_edge) continue;
-    // A marker that cannot be taken off leaves an edge that later unites keep: the part is sound.
+    if (QZ_ENTITY_ask_class(edge, &kind) == QZ_ERROR_no_errors && kind == QZ_CLASS_edge) marked.push_back(edge);
+  }
+  QZ_class_t kind = 0;
+  if (body && QZ_ENTITY_ask_class(body, &kind) == QZ_ERROR_no_errors && kind == QZ_CLASS_body) {
+    int n = 0;
+    QZ_tag_t *owners = nullptr;
+    if (QZ_PART_ask_attrib_owners(body, heldMark, 0, nullptr, &n, &owners) == QZ_ERROR_no_errors) {
+      TWKernelArray<QZ_tag_t> held(owners);
+      marked.insert(marked.end(), owners, owners + n);
+    }
+  }
+  // A marker that cannot be taken off leaves an edge that later unites keep: the part is sound.
+  for (QZ_tag_t edge : marked) {
     (void)QZ_ENTITY_delete_attribs(edge, definition, nullptr);
+    (void)QZ_ENTITY_delete_attribs(edge, heldMark, nullptr);
   }
   edges->purge();
 }

@@ -60,5 +60,6 @@ using TWSMBodyFacesMap = std::map<int, std::vector<int>>;
 // Gives each of the lines that has no no-merge marker yet the marker, and adds it to *edges; the
 // lines someone else marked stay theirs.
 [[nodiscard]] int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges);
-// Takes the marker off the held edges that are still alive.
-void TWSMReleaseHeldEdges(TAG_LIST *edges);
+// Takes the marker off the held edges that are still alive and off every edge of the body that a
+// boolean re-made from a held one.
+void TWSMReleaseHeldEdges(int body, TAG_LIST *edges);

@@ -321,12 +321,12 @@ int TWSMBreakCornerBetweenTabAndBend(int body, int edge, TAG_LIST *deferred, int
     if (static_cast<int>(made.faces.size()) != G.valid_count()) return FixBlendsFailed();
     TAG_LIST held;
     if (unbend && (code = HoldFlatFaceEdges(body, F, &held)) < 0) {
-      TWSMReleaseHeldEdges(&held);
+      TWSMReleaseHeldEdges(body, &held);
       return code;
     }
     for (std::size_t i = 0; i < made.faces.size() && code >= 0; ++i)
       code = TWSMAddTabAtBlendEdge(body, T, made.faces[i], made.topols[i], namingOwner, namingContext);
-    TWSMReleaseHeldEdges(&held);
+    TWSMReleaseHeldEdges(body, &held);
     if (code == TW_E_INVALIDARG && status) *status = kTWSMBreakCornerWarning;
     if (code < 0) return code;
   }

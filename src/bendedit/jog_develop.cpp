@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -293,14 +294,23 @@ int TWSMUniteIndexedFaces(int target, TAG_LIST *group, int count) {
 int TWSMUniteJogPiecesByIndex(int target, TAG_LIST *fixedSide, TAG_LIST *movingSide, TAG_LIST *third,
                               TAG_LIST *fourth, TAG_LIST *strips, int count, int *result) {
   int found = 0;
+  const TAG_LIST *holder = nullptr;
   for (TAG_LIST *list : {fixedSide, movingSide, third, fourth, strips}) {
     if (!list || list->remove(target) == 0) continue;
     found = target;
+    holder = list;
     const int status = TWSMUniteGroupIntoTarget(list, found);
     if (status != 0) return status;
     break;
   }
-  for (TAG_LIST *list : {fixedSide, third, strips, fourth, movingSide}) {
+  // The strips bridge the two sides: with the target on the moving side they join before the
+  // fixed side, so that each unite joins pieces that touch. The fixed side first made a union of
+  // pieces apart, then one of the strips with a body of two solids round them (the modeller's
+  // general run both), and the refold gave the tab's side faces new tags.
+  const std::array<TAG_LIST *, 5> order =
+      holder && holder == movingSide ? std::array<TAG_LIST *, 5>{strips, fixedSide, third, fourth, movingSide}
+                                     : std::array<TAG_LIST *, 5>{fixedSide, third, strips, fourth, movingSide};
+  for (TAG_LIST *list : order) {
     if (!list || list->valid_count() == 0) continue;
     int status = 0;
     if (found) {

@@ -29,7 +29,8 @@
 [[nodiscard]] int TWSMUniteJogPieces(int target, bool mergeImprinted, int featureType, unsigned version,
                                      TAG_LIST *const lists[5], int *result);
 // Joins the lists to the target by the faces that carry the same slicing index (-1 .. -n); a
-// piece with no matching index stays in its list.
+// piece with no matching index stays in its list. The strips join before the fixed side when the
+// target is a moving piece, so that no unite is of pieces apart.
 [[nodiscard]] int TWSMUniteJogPiecesByIndex(int target, TAG_LIST *fixedSide, TAG_LIST *movingSide, TAG_LIST *third,
                                             TAG_LIST *fourth, TAG_LIST *strips, int count, int *result);
 [[nodiscard]] int TWSMUniteGroupIntoTarget(TAG_LIST *group, int target);

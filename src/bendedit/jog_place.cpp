@@ -60,7 +60,7 @@ class Jog {
   explicit Jog(const JogRequest &request) : r_(request), angle_(request.bendAngle) {}
 
   ~Jog() {
-    TWSMReleaseHeldEdges(&heldLines_);
+    TWSMReleaseHeldEdges(r_.body ? *r_.body : 0, &heldLines_);
     FreeBendLineCrossings(&crossings_);
     TWSMLayerFaceCacheClear();
   }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -19,6 +20,7 @@
 #include "flange/tool_vectors.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/bend_allowance.h"
@@ -43,6 +45,31 @@ QZ_BODY_boolean_o_t SplitOptions(int function, bool mergeImprinted, bool allowDi
   options.merge_imprinted = mergeImprinted ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   options.allow_disjoint = allowDisjoint ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   return options;
+}
+
+// The cut's far side on the zone faces of the other layer, imprinted before the split: every
+// corner of each cutting sheet is then a vertex of the part, and the kernel splits the part by the
+// sheets directly instead of intersecting them with every face. The cut splits those faces along
+// the same lines anyway. A line a face does not hold imprints nothing there.
+void ImprintFarSides(const std::vector<int> &zone, int layer, const std::vector<std::pair<TWPoint3, TWPoint3>> &lines) {
+  if (!TWLibraryShortcutsOn() || lines.empty()) return;
+  bool split = false;
+  for (int face : zone) {
+    int faceLayer = 0;
+    if (TWSMGetSMLayer(face, &faceLayer) != 0 || faceLayer == layer) continue;
+    for (const auto &[a, b] : lines) {
+      QZ_LINE_sf_t sf{};
+      sf.basis_set.location = TWToKernel(a);
+      sf.basis_set.axis = TWToKernel(TWUnitVector(b - a));
+      CTWScratchEntity line;
+      int made = 0;
+      if (QZ_LINE_create(&sf, line.Out()) == QZ_ERROR_no_errors &&
+          QZ_FACE_imprint_curve(face, line.Get(), 0, TWDistance(a, b), &made, nullptr, nullptr, nullptr) ==
+              QZ_ERROR_no_errors)
+        split = split || made > 0;
+    }
+  }
+  if (split) TWNoteLibraryShortcutTaken(TWLibraryShortcut::FarSideImprintedFirst);
 }
 
 }  // namespace
@@ -223,6 +250,7 @@ int TWSMSplitBodyAtJogWire(const TWSMJogSplitRequest &r, bool indexed, bool useN
   } scratch{&sheets};
   int value = 0;
   TWSMSplitFaceRecords records;
+  std::vector<std::pair<TWPoint3, TWPoint3>> farSides;  // of the cutting sheets, on the other layer
   for (int face : zone.to_vector()) {
     int layer = 0;
     status = TWSMGetSMLayer(face, &layer);
@@ -249,6 +277,7 @@ int TWSMSplitBodyAtJogWire(const TWSMJogSplitRequest &r, bool indexed, bool useN
         return TW_E_FAIL;
       const TWPoint3 a = TWPointFrom(p0), b = TWPointFrom(p1);
       const TWPoint3 centre = a + 0.5 * (b - a) - 0.5 * r.thickness * N;
+      farSides.emplace_back(a - r.thickness * N, b - r.thickness * N);
       const QZ_AXIS2_sf_t basis{TWToKernel(centre), TWToKernel(n), TWToKernel(P)};
       QZ_tag_t sheet = 0, sheetFace = 0;
       if (QZ_BODY_create_sheet_rectangle(interval.value[1] - interval.value[0], r.thickness, &basis, &sheet) !=
@@ -276,6 +305,7 @@ int TWSMSplitBodyAtJogWire(const TWSMJogSplitRequest &r, bool indexed, bool useN
     }
   }
   if (sheets.empty()) return TW_E_FAIL;
+  ImprintFarSides(zone.to_vector(), r.layer, farSides);
   const int version = TWGetBooleanVersionForFeature(&r.featureType, &r.version, 0);
   std::vector<int> tools;
   if (sheets.size() == 1) {

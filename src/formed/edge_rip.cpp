@@ -458,9 +458,10 @@ int KrMRipEdges(int namingOwner, int namingId, int body, TAG_LIST *edges, double
   // Each rip's boolean merges coplanar faces: a seam still to be ripped, and its partner, would
   // vanish into their flats.
   struct Held {
+    int body;
     TAG_LIST edges;
-    ~Held() { TWSMReleaseHeldEdges(&edges); }
-  } held;
+    ~Held() { TWSMReleaseHeldEdges(body, &edges); }
+  } held{body, {}};
   if (TWSMHoldEdgesFromMerge(KrMRipEdgesAndPartners(*edges), &held.edges) < 0) return TW_E_FAIL;
   for (int edge : listed) {
     if (!TWVYIsLinearEdge(edge) || TWSMIsSharpEdge(edge)) continue;

@@ -10,6 +10,7 @@ void TWSetLibraryShortcuts(bool on);
 enum class TWLibraryShortcut {
   FaceCoincidence,  // two faces told apart by their surfaces
   InnerPoint,       // a plane face's inner point from its middle line's crossings
+  FarSideImprintedFirst,  // a jog's cut imprinted on the other layer first, so the kernel splits the part directly
   BodiesClash,      // a clash told by boxes or a shared vertex
   TagTakeover,      // a kept piece takes a body's tag over without a boolean
   FaceReach,        // faces told apart by their planes, or together by a corner, unmeasured
@@ -20,6 +21,7 @@ enum class TWLibraryShortcut {
   DevelopedFacesAsPlanes,     // a developed piece's free-form faces that lie in a plane put onto it
   SidesGluedAtTouchingFaces,  // a corner's sides united with the part in the modeller's glued mode
   CutLeavesOnePiece,  // a corner tool's cut kept as it leaves the body one solid, with no trial cut on copies
+  EndFacesByVerticesAndBoxes,  // a face beside a bend end told in or out of the end by its vertices and box
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

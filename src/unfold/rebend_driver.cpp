@@ -31,6 +31,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/sheet_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/bend_fold.h"

@@ -16,6 +16,7 @@
 #include "bendedit/jog_wires.h"
 #include "bend_edit_fixtures.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "model_snapshot.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sync_attributes.h"
@@ -217,6 +218,80 @@ TEST(JogExport, DirectionsAndSides) {
     QZ_tag_t both[2] = {body, profile};
     QZ_ENTITY_delete(2, both);
   }
+}
+
+// The tab's six faces all run on through the jog, whichever side it moves, which way and in either
+// mode: each keeps its tag. Each side becomes one face across the jog (five, split at the bend
+// lines, in history-free mode), holding the tab's side's tag.
+TEST(JogExport, TheTabsFacesKeepTheirTags) {
+  for (int directionCode : {7, 8})
+    for (int sideCode : {1, 2})
+      for (int historyFree : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "direction " << directionCode << " side " << sideCode
+                                          << " history-free " << historyFree);
+        Part p;
+        const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, p.body);
+        ASSERT_EQ(before.size(), 6u);
+        Request q;
+        q.directionCode = directionCode;
+        q.sideCode = sideCode;
+        q.historyFree = historyFree;
+        TWSMSyncData *sync = nullptr;
+        ASSERT_EQ(Jog(p, q, historyFree ? &sync : nullptr), 0);
+        if (sync) ZBFreeSyncData(&sync);
+        const QZ_BOX_t part = ktest::Box(p.body);
+        for (QZ_tag_t f : before) {
+          QZ_tag_t owner = 0;
+          ASSERT_EQ(QZ_FACE_ask_body(f, &owner), 0) << f;
+          EXPECT_EQ(owner, p.body) << f;
+        }
+        for (double y : {0.0, 150.0}) {
+          const std::vector<QZ_tag_t> side = kbt::FacesAt(p.body, 1, y);
+          ASSERT_EQ(side.size(), historyFree ? 5u : 1u) << y;
+          EXPECT_EQ(std::count_if(side.begin(), side.end(),
+                                  [&](QZ_tag_t f) { return std::find(before.begin(), before.end(), f) != before.end(); }),
+                    1)
+              << y;
+          if (historyFree) continue;
+          const QZ_BOX_t box = ktest::Box(side[0]);
+          for (int i : {0, 2, 3, 5}) EXPECT_NEAR(box.coord[i], part.coord[i], 1e-6) << y << " " << i;
+        }
+      }
+}
+
+// The jog keeps its bend lines from the unites' merges with no-merge markers while it runs and takes
+// them all off at the end, also where a boolean re-made a held edge under a new tag (those markers
+// stayed on two bend lines of the part, keeping them from later merges), with the library's
+// shortcuts on or off.
+TEST(JogExport, NoHeldMarkerOutlivesTheJog) {
+  QZ_tag_t noMerge = 0;
+  ASSERT_EQ(QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &noMerge), 0);
+  ASSERT_NE(noMerge, 0);
+  for (bool shortcuts : {true, false})
+    for (int directionCode : {7, 8})
+      for (int sideCode : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << "shortcuts " << shortcuts << " direction " << directionCode << " side "
+                                          << sideCode);
+        TWSetLibraryShortcuts(shortcuts);
+        Part p;
+        Request q;
+        q.directionCode = directionCode;
+        q.sideCode = sideCode;
+        const int status = Jog(p, q);
+        TWSetLibraryShortcuts(true);
+        ASSERT_EQ(status, 0);
+        int marked = 0;
+        for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, p.body)) {
+          int n = 0;
+          QZ_tag_t *attribs = nullptr;
+          ASSERT_EQ(QZ_ENTITY_ask_attribs(e, noMerge, &n, &attribs), 0);
+          QZ_MEMORY_free(attribs);
+          marked += n;
+        }
+        EXPECT_EQ(marked, 0);
+        for (const auto &[place, lines] : snap::FacesByPlace(p.body))
+          for (const std::string &line : lines) EXPECT_EQ(line.find("HeldFromMerge"), std::string::npos) << line;
+      }
 }
 
 TEST(JogExport, RefusalsLeaveThePartAsItWas) {

@@ -352,6 +352,47 @@ TEST(JogUnites, GroupedUniteJoinsByMatchingIndex) {
   EXPECT_NEAR(kfix::Volume(stays), 200, 1e-9);
 }
 
+// With the target on the moving side the strip joins it before the fixed side, so each unite
+// joins blocks that touch and none needs the modeller's general run (armed to fail here: the
+// fixed block joined first is a union of blocks 10 apart, and the strip's unite after it runs the
+// general way). The blocks' outer faces keep their tags.
+TEST(JogUnites, StripJoinsFirstWhenTheTargetIsAMovingPiece) {
+  Owned own;
+  const QZ_tag_t target = own(MarkedBlock(0, 10, 10, -1));
+  const QZ_tag_t strip = own(MarkedBlock(10, 20, 10, -1));
+  ASSERT_EQ(KrMSMPutAttribute(kbt::FaceAt(strip, 0, 20), -1), 0);
+  const QZ_tag_t fixed = own(MarkedBlock(20, 30, 20, -1));
+  std::vector<QZ_tag_t> outer;  // all but the faces the strip meets
+  for (QZ_tag_t b : {target, fixed}) {
+    std::set<QZ_tag_t> contact;
+    for (double x : {10.0, 20.0})
+      for (QZ_tag_t f : kbt::FacesAt(b, 0, x)) contact.insert(f);
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, b))
+      if (!contact.count(f)) outer.push_back(f);
+  }
+  ASSERT_EQ(outer.size(), 10u);
+  TAG_LIST fixedSide, movingSide, third, fourth, strips;
+  fixedSide.add(fixed);
+  movingSide.add(target);
+  strips.add(strip);
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:general", QZ_ERROR_modelling_failure), 0);
+  int result = 0;
+  const int status = TWSMUniteJogPiecesByIndex(target, &fixedSide, &movingSide, &third, &fourth, &strips, 1, &result);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(result, target);
+  EXPECT_NEAR(kfix::Volume(target), 600, 1e-9);
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, target).size(), 14u);
+  EXPECT_FALSE(kfix::Alive(strip));
+  EXPECT_FALSE(kfix::Alive(fixed));
+  EXPECT_EQ(strips.valid_count() + fixedSide.valid_count(), 0);
+  for (QZ_tag_t f : outer) {
+    QZ_tag_t body = 0;
+    EXPECT_EQ(QZ_FACE_ask_body(f, &body), 0);
+    EXPECT_EQ(body, target) << f;
+  }
+}
+
 // A unite that leaves two bodies fails; with debug switch 3 the target and both results are
 // written for diagnosis.
 TEST(JogUnites, UniteWithTwoResultsFailsAndSavesThem) {
