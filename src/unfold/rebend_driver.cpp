@@ -12,6 +12,7 @@
 #include "base/query_topology.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "kernelaccess/union_volume.h"
 #include "material/kernel_lists.h"
 #include "unfold/bend_plug_steps.h"
 #include "unfold/corner_open_close.h"
@@ -441,8 +442,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     std::vector<QZ_tag_t> separate;
     for (int piece : all.to_vector()) separate.push_back(piece);
     for (int piece : H.to_vector()) separate.push_back(piece);
-    double apart = 0;
-    const bool measuredApart = TWSolidsVolume(separate, &apart);
+    const CTWUnionVolume volume(separate);
     bool united = false;
     if (V >= 2) {
       const bool tookBody = Contains(P, *body);
@@ -468,11 +468,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
         if (status < 0) return KrMSetOutcome(status);
       }
     }
-    // A volume the kernel cannot integrate leaves the union's own answer to stand.
-    double together = 0;
-    if (measuredApart && TWSolidsVolume({static_cast<QZ_tag_t>(*body)}, &together) &&
-        apart - together > kTWSMPiecesVolumesAddUp * apart)
-      return KrMSetOutcome(TW_E_FAIL);
+    if (volume.Lost(*body, kTWSMPiecesVolumesAddUp)) return KrMSetOutcome(TW_E_FAIL);
     int marked = 0;
     if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
       return KrMSetOutcome(TW_E_FAIL);
