@@ -16,6 +16,7 @@
 #include "closecorner/corner_topology.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
@@ -82,6 +83,43 @@ bool NearestAlong(int face, const TWVector3 &d, double *at) {
   return true;
 }
 
+// Whether the face lies wholly past `limit` along d, told without measuring where that can be
+// told: not when one of its vertices lies back before the limit (the face reaches at least that
+// far back), yes when its box lies past it (the box holds the face). Either answer holds by a
+// margin, so a face near the limit is left to the measure. 1 yes, 0 no, -1 not told.
+int ToldPastLimit(int face, const TWVector3 &d, double limit) {
+  constexpr double kMargin = tw::kPointTolerance;
+  TWKernelArray<QZ_tag_t> vertices;
+  if (QZ_FACE_ask_vertices(face, vertices.count_out(), vertices.out())) return -1;
+  for (int i = 0; i < vertices.count(); ++i) {
+    TWPoint3 p{};
+    if (!VertexPoint(vertices[i], &p)) return -1;
+    if (TWDot(Diff(p, TWMathMakePoint(0, 0, 0)), d) < limit - kMargin) return 0;
+  }
+  QZ_BOX_t box{};
+  if (QZ_TOPOL_find_box(face, &box)) return -1;
+  const double along[3] = {d.x, d.y, d.z};
+  double back = 0;  // the box's corner furthest back along d
+  for (int k = 0; k < 3; ++k) back += std::fmin(box.coord[k] * along[k], box.coord[k + 3] * along[k]);
+  return back >= limit + kMargin ? 1 : -1;
+}
+
+// Whether the face lies wholly past `limit` along d: told by its vertices and box where they
+// can (a library shortcut), else measured.
+bool PastLimit(int face, const TWVector3 &d, double limit, bool *past) {
+  if (TWLibraryShortcutsOn()) {
+    if (const int told = ToldPastLimit(face, d, limit); told >= 0) {
+      TWNoteLibraryShortcutTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes);
+      *past = told == 1;
+      return true;
+    }
+  }
+  double at = 0;
+  if (!NearestAlong(face, d, &at)) return false;
+  *past = at >= limit;
+  return true;
+}
+
 // The faces to push: the given ends and every face of the same end that lies wholly past where
 // they start along d, reached from them across edges. An end refolded as several faces can
 // carry pieces beyond the given ones; pushed alone, the given faces would run through them.
@@ -100,9 +138,9 @@ bool WholeEnd(const std::vector<int> &given, const TWVector3 &d, std::vector<int
     for (int f : beside.to_vector()) {
       if (!f || std::find(seen.begin(), seen.end(), f) != seen.end()) continue;
       seen.push_back(f);
-      double at = 0;
-      if (!NearestAlong(f, d, &at)) return false;
-      if (at >= start - kTWCornerFaceChangeTolerance) faces->push_back(f);
+      bool past = false;
+      if (!PastLimit(f, d, start - kTWCornerFaceChangeTolerance, &past)) return false;
+      if (past) faces->push_back(f);
     }
   }
   return true;

@@ -22,6 +22,7 @@ enum class TWLibraryShortcut {
   DevelopedFacesAsPlanes,     // a developed piece's free-form faces that lie in a plane put onto it
   SidesGluedAtTouchingFaces,  // a corner's sides united with the part in the modeller's glued mode
   CutLeavesOnePiece,  // a corner tool's cut kept as it leaves the body one solid, with no trial cut on copies
+  EndFacesByVerticesAndBoxes,  // a face beside a bend end told in or out of the end by its vertices and box
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

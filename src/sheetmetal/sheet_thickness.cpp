@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <climits>
+#include <cmath>
 #include <vector>
 
 #include "base/common.h"
@@ -83,6 +84,11 @@ int TWSMGetSheetThicknessFromBody(int body, double *thickness) {
     }
   }
   return 0;
+}
+
+bool TWSMThicknessFitsSheet(int body, double thickness) {
+  double sheet = 0;
+  return !TWSMGetSheetThicknessFromBody(body, &sheet) || std::fabs(sheet - thickness) <= tw::kPointTolerance;
 }
 
 int TWSMFindReferenceThicknessEdge(int part, const double point[3], const double direction[3], int *entity) {

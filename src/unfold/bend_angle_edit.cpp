@@ -20,6 +20,7 @@
 #include "sheetmetal/flange_bind_data.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/other_layer_faces.h"
+#include "sheetmetal/sheet_thickness.h"
 #include "sheetmetal/ref_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "closecorner/pending.h"

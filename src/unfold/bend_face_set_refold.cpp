@@ -44,15 +44,6 @@ struct RefoldResources {
   }
 };
 
-// Whether a wall of the face leans: 1 when one does, 0 when none, negative when a query fails.
-int HasLeaningWall(int face) {
-  std::vector<int> edges;
-  if (TWAskKernelList(QZ_FACE_ask_edges, face, &edges)) return TW_E_FAIL;
-  for (int edge : edges)
-    if (const int l = TWSMWallLeansAcross(edge, face)) return l;
-  return 0;
-}
-
 // A loop that is a rectangle square to the bend axis in the refold frame (x across the bend, y
 // along it, the flat bend face in z = 0), its sides possibly in several edges (a cut imprinted
 // on them): its extent, its height and its edges along y.
@@ -258,11 +249,12 @@ PartOutcome TWSMRefoldBendFaceSet(TAG_LIST *bendFaces, TAG_LIST *adjoiningFaces,
                                     point, direction, &placement, computeVersion))
     return failed;
 
-  // A developed bend is thickened square to its surface and has no fillers: a wall that leans in
-  // the flat would come back square, so it is refused.
+  // A developed bend is thickened square to its surface and has no fillers: its piece's walls
+  // lean back only where the flat's wall reaches the other layer; any other leaning wall would
+  // come back square, so it is refused.
   if (kind == TWSMBendDeveloped)
     for (int face : faces)
-      if (HasLeaningWall(face)) return failed;
+      if (TWSMWallsTheRefoldCannotLean(face)) return failed;
 
   const bool later = computeVersion >= kFacesOnBendVersion;
   // A pocket's leaning walls come back through fillers; any other leaning wall is refused rather

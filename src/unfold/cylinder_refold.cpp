@@ -106,10 +106,30 @@ struct RefoldedEdge {
 
 namespace {
 
+// The bend cylinder about the y axis. With the part's frame (the part's space into the refold
+// frame) its axis runs the way its first clear coordinate in the part is negative and it starts
+// where it passes the part's origin, whatever the frame: the bend a feature made and the same
+// bend folded back from the flat by another frame get one surface, parametrised alike, so the
+// edges cut on them later come out alike too (a slot cut on a cylinder run the other way gave
+// other fits of its edges, and a volume 1e-9 of itself off).
+QZ_CYL_sf_t CylinderForm(double R, const TWTmat *frame) {
+  QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}}, R};
+  TWTmat toPart;
+  if (!frame || TWMathTmatInverse(*frame, &toPart) != 0) return form;
+  const TWVector3 axis = TWMathTransformVector(toPart, TWVector3{0, 1, 0});
+  for (const double c : {axis.x, axis.y, axis.z})
+    if (std::fabs(c) > tw::kPointTolerance) {
+      if (c > 0) form.basis_set.axis.coord[1] = -1;
+      break;
+    }
+  form.basis_set.location.coord[1] = TWMathTransformPoint(*frame, TWPoint3{0, 0, 0}).y;
+  return form;
+}
+
 // The boundary refold. The refolded lines and circles lie on the cylinder, so the face put onto
 // it keeps them as they are: the bend's layers and end faces come out exact.
 PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double rho, double angle, double thickness,
-                             TWTagPairArray *pairs, int *out) {
+                             const TWTmat *frame, TWTagPairArray *pairs, int *out) {
   if (!out) return Report(outcome, TW_E_INVALIDARG);
   *out = 0;
   if (!sheet) return Report(outcome, TW_E_INVALIDARG);
@@ -126,7 +146,7 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
     cleanUp(status);
     return Report(outcome, status);
   };
-  const QZ_CYL_sf_t form{{{{0, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}}, R};
+  const QZ_CYL_sf_t form = CylinderForm(R, frame);
   if (QZ_CYL_create(&form, &cylinder)) return finish(TW_E_FAIL);
   const double tolerance = TWSMRefoldWireTolerance(sheet);
   TAG_LIST edges;
@@ -194,21 +214,24 @@ PartOutcome RefoldOnCylinder(PartOutcome *outcome, int sheet, double R, double r
 }  // namespace
 
 PartOutcome TWSMRefoldBoundaryOnCylinder(PartOutcome *outcome, int sheet, double R, double rho, double angle,
-                                         double thickness, const TWTmat *, const TWTmat *, int, int,
+                                         double thickness, const TWTmat *frame, const TWTmat *, int, int,
                                          TWTagPairArray *pairs, int *out) {
-  return RefoldOnCylinder(outcome, sheet, R, rho, angle, thickness, pairs, out);
+  return RefoldOnCylinder(outcome, sheet, R, rho, angle, thickness, frame, pairs, out);
 }
 
 PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho, double angle,
-                                   double thickness, const TWTmat *frame, const TWTmat *faceTransform, int context1,
-                                   int context2, TWTagPairArray *pairs, int *out) {
+                                   double thickness, const TWTmat * /*frame*/, const TWTmat *faceTransform,
+                                   int context1, int context2, TWTagPairArray *pairs, int *out) {
   if (!out) return Report(outcome, TW_E_INVALIDARG);
   *out = 0;
   const bool turn = angle > M_PI;
   const TWTmat overturn = TWMathRotationTmat(TWPoint3{0, 0, 0}, TWVector3{1, 0, 0}, M_PI);
   if (turn && TWTransformBodyByTmat(sheet, overturn)) return Report(outcome, TW_E_FAIL);
-  const PartOutcome core = TWSMRefoldBoundaryOnCylinder(outcome, sheet, radius, rho, turn ? 2 * M_PI - angle : angle,
-                                                        thickness, frame, faceTransform, context1, context2, pairs, out);
+  // The sheet may be turned over, and an edited bend's frame is its own: the cylinder keeps the
+  // refold frame's sense.
+  const PartOutcome core =
+      TWSMRefoldBoundaryOnCylinder(outcome, sheet, radius, rho, turn ? 2 * M_PI - angle : angle, thickness, nullptr,
+                                   faceTransform, context1, context2, pairs, out);
   if (!core.Success() || !turn) return core;
   if (TWTransformBodyByTmat(*out, overturn) || TWTransformBodyByTmat(*out, Translation(0, 0, -thickness))) {
     DeleteBody(out);
@@ -218,13 +241,13 @@ PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radiu
 }
 
 PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, double R, double rho, double angle,
-                                             double thickness, const TWTmat * /*frame*/,
+                                             double thickness, const TWTmat *frame,
                                              const TWTmat * /*faceTransform*/, int /*context1*/, int featureType,
                                              unsigned computeVersion, int /*context2*/, TWTagPairArray *pairs,
                                              int *out) {
-  // The frame, face transform and contexts are the callers' record; the core refolds without them.
+  // The face transform and contexts are the callers' record; the core refolds without them.
   if (!sheet || !out) return Report(outcome, TW_E_INVALIDARG);
-  if (!RefoldOnCylinder(nullptr, sheet, R, rho, angle, thickness, pairs, out).Success())
+  if (!RefoldOnCylinder(nullptr, sheet, R, rho, angle, thickness, frame, pairs, out).Success())
     return Report(outcome, TW_E_FAIL);
   QZ_BODY_check_o_t options;
   TWInitCheckOptions(&options);

@@ -15,20 +15,22 @@ struct TWTagPairArray;
 // The flat one-face sheet refolded onto the cylinder of radius R about the y axis, flat lengths
 // kept at rho, placed so that the bend starts at the origin; the new sheet in *out. The flat
 // edges' 10009/10010 marks move to the new edges and the edge map's second members become the
-// new edges. The frame, the face transform and the two context values are not used. On failure
-// nothing new is left and *out is 0; an edge refold's outcome is passed on.
+// new edges. The frame, when given, takes the part's space into the refold frame the sheet lies
+// in: the cylinder is then parametrised by the part's space, alike for every frame. The face
+// transform and the two context values are not used. On failure nothing new is left and *out is
+// 0; an edge refold's outcome is passed on.
 [[nodiscard]] PartOutcome TWSMRefoldBoundaryOnCylinder(PartOutcome *outcome, int sheet, double R, double rho,
                                                        double angle, double thickness, const TWTmat *frame,
                                                        const TWTmat *faceTransform, int context1, int context2,
                                                        TWTagPairArray *pairs, int *out);
 // As the core for any angle: above pi the sheet is turned over about x, refolded by 2 pi - angle,
-// turned back and shifted by -thickness along z.
+// turned back and shifted by -thickness along z. The frame is not used.
 [[nodiscard]] PartOutcome TWSMRefoldBoundaryBody(PartOutcome *outcome, int sheet, double radius, double rho,
                                                  double angle, double thickness, const TWTmat *frame,
                                                  const TWTmat *faceTransform, int context1, int context2,
                                                  TWTagPairArray *pairs, int *out);
-// The core followed by a body check, a thicken by the thickness into a solid whose layer faces
-// carry 10021 and 10020, and a second check. 0x80070057 for a null body, else 0x80004005 for
+// The core (with the frame) followed by a body check, a thicken by the thickness into a solid
+// whose layer faces carry 10021 and 10020, and a second check. 0x80070057 for a null body, else 0x80004005 for
 // any failed step; a body made before the failure stays in *out for the caller to delete.
 [[nodiscard]] PartOutcome TWSMRefoldBoundaryBodyAndThicken(PartOutcome *outcome, int sheet, double R, double rho,
                                                            double angle, double thickness, const TWTmat *frame,

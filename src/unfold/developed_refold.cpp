@@ -16,6 +16,7 @@
 #include "unfold/cylinder_refold.h"
 #include "unfold/developed_face_loops.h"
 #include "unfold/developed_point_map.h"
+#include "unfold/developed_walls.h"
 #include "unfold/edge_curve_unfold.h"
 #include "unfold/kernel_transform.h"
 #include "unfold/refold_sheets.h"
@@ -157,6 +158,11 @@ PartOutcome TWSMRefoldDevelopedBendFace(int face, const TWTmat *placement, const
             return TWSMPlaceRefoldedNeutralSheet(thickness, K, point, direction, placement, face, formed, flat,
                                                  surface, sheet) != 0;
           },
-      .thickened = nullptr,
+      .thickened =
+          [&](int *solid) {
+            const TWSMDevelopedRefoldPlace place{formed,      flat, surface, *placement, TWPointFrom(point),
+                                                 TWVectorFrom(direction), thickness, K};
+            return TWSMLeanRefoldedWalls(face, place, *solid) != 0;
+          },
       .piece = piece});
 }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int kDRSBendProp = 0x200;
-
 // The part's construction surfaces; false (reported) when the kernel cannot list them.
 bool ConstructionSurfaces(int part, int *n, TWKernelArray<QZ_tag_t> *surfaces) {
   const QZ_error_t err = QZ_PART_ask_construction_surfs(part, n, surfaces->out());
@@ -44,7 +42,7 @@ int TWSMGetReferencedDRSSurfaces(int part, TAG_LIST *surfaces) {
   for (int attribute : bendAttributes.to_vector()) {
     int props = 0, id = 0;
     if (TWSMFABAttrGetProps(&attribute, &props) != 0) return 0;
-    if (!(props & kDRSBendProp)) continue;
+    if (!(props & TWSMFABPropGeneral)) continue;
     if (TWSMFABAttrGetNeutDRSGeomId(&attribute, &id) != 0) return 0;
     if (!id) continue;
     int surface = 0;
@@ -110,7 +108,7 @@ int TWSMRemapNeutralDRSGeomIds(int body, const TWSMMovedSurfaceIds *moved) {
     return 0;
   for (int attribute : bendAttributes.to_vector()) {
     int props = 0, id = 0;
-    if (TWSMFABAttrGetProps(&attribute, &props) != 0 || !(props & kDRSBendProp)) continue;
+    if (TWSMFABAttrGetProps(&attribute, &props) != 0 || !(props & TWSMFABPropGeneral)) continue;
     if (TWSMFABAttrGetNeutDRSGeomId(&attribute, &id) != 0 || !id) continue;
     int renewed = 0;
     for (const auto &[from, to] : *moved)

@@ -31,6 +31,7 @@
 #include "sheetmetal/face_edge_relations.h"
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/sheet_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "sheetmetal/sm_queries.h"
 #include "unfold/bend_fold.h"
@@ -50,8 +51,6 @@
 namespace {
 
 constexpr int kKeptFeatureType = 55;
-constexpr int kInnerBendProp = 0x02;
-constexpr int kDRSBendProp = 0x200;
 
 int RegisterNaming(int face, int namingFeatureId, int body, int namingOwner) {
   return KrMRegisterFlangeBindData(face, namingFeatureId, body, 1, 1, 108, namingOwner, 0, 0);
@@ -188,7 +187,7 @@ bool ReadyToRefold(int bend) {
   int props = 0, face1 = 0;
   TWTmat tmat;
   if (!bend || TWSMGetSMProps(bend, &props) < 0) return false;
-  if (!(props & kDRSBendProp)) return true;
+  if (!(props & TWSMFABPropGeneral)) return true;
   return TWSMGetBendFace1(bend, &face1).Success() && face1 && TWSMGetSMTmat(face1, &tmat) == 0 &&
          TWMathTmatIsIdentity(tmat);
 }
@@ -232,7 +231,7 @@ int TWSMCaptureStationaryEntity(int entity, TWSMID *id, int *isEdge, TWTmat *pos
   *isEdge = 1;
   if (!TWSMGetSMFaceOrBendOfEdge(edge, &face) || !face || TWSMGetSMProps(face, &props) != 0) return 0;
   // The rebend works on the outer layer: an edge of an inner bend face stands for its twin.
-  if (props & kInnerBendProp) {
+  if (props & TWSMFABPropInner) {
     if (TWSMFindCorrespondingFaceOnOtherLayer(face, &face) != 0 || !face || TWSMFindOtherLayerEdge(edge, &edge) != 0 ||
         !edge)
       return 0;
@@ -303,7 +302,7 @@ int TWSMRemoveNeutralDRSGeometry(int body, const TWSMIDArray *bendIds) {
     if (!TWSMGetBendAttributeWithId(bendIds->data[i], body, &attributes) || attributes.valid_count() == 0) return 0;
     int attribute = attributes.to_vector().front(), props = 0, id = 0, geometry = 0;
     if (TWSMFABAttrGetProps(&attribute, &props) != 0) return 0;
-    if (!(props & kDRSBendProp)) continue;
+    if (!(props & TWSMFABPropGeneral)) continue;
     if (TWSMFABAttrGetNeutDRSGeomId(&attribute, &id) != 0 || !id ||
         QZ_PART_find_entity_by_ident(body, QZ_CLASS_surf, id, &geometry) != QZ_ERROR_no_errors || !geometry ||
         QZ_PART_remove_geoms(body, 1, &geometry) != QZ_ERROR_no_errors ||
@@ -323,7 +322,7 @@ PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, 
   int props = 0, kind = 0;
   if (!TWSMGetBendParams(bend, &R, &K, &angle, &props, &kind)) return KrMSetOutcome(TW_E_FAIL);
   TAG_LIST bendFaces;
-  const bool inner = (props & kInnerBendProp) != 0;
+  const bool inner = (props & TWSMFABPropInner) != 0;
   const PartOutcome found =
       inner ? TWSMGetOtherLayerFaces(bend, &bendFaces) : TWSMGetFacesWithSameSMID(bend, body, &bendFaces);
   if (!found.Success() || bendFaces.valid_count() == 0) return KrMSetOutcome(TW_E_FAIL);

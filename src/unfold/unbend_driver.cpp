@@ -577,11 +577,6 @@ bool TWSMKeepsEveryPartSMId(int body, const std::set<std::pair<int, int>> &befor
   return std::includes(after.begin(), after.end(), before.begin(), before.end());
 }
 
-bool TWSMThicknessFitsSheet(int body, double thickness) {
-  double sheet = 0;
-  return !TWSMGetSheetThicknessFromBody(body, &sheet) || std::fabs(sheet - thickness) <= tw::kPointTolerance;
-}
-
 PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
   const std::set<std::pair<int, int>> before = body ? TWSMCollectPartSMIds(*body) : std::set<std::pair<int, int>>{};

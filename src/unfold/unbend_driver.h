@@ -81,7 +81,3 @@ inline constexpr int kTWSMUnbendAffectedBends = -1;
 // Whether the part still carries every one of those ids: an unbend or rebend that lost one lost
 // material, however valid the body it leaves.
 [[nodiscard]] bool TWSMKeepsEveryPartSMId(int body, const std::set<std::pair<int, int>> &before);
-// False when the thickness is off the sheet's own (the distance between its layers) by more than
-// the point tolerance: a flat developed, or a bend folded, with another thickness is another part.
-// A sheet whose thickness cannot be measured is taken at the caller's word.
-[[nodiscard]] bool TWSMThicknessFitsSheet(int body, double thickness);

@@ -21,9 +21,10 @@ namespace bend_from_tab_export_test {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-// The tab: 100 x 40, 1 thick; the bend's outer radius 3; the strip starts at x = 40 and is as
-// wide as the neutral arc at K 0.4 (neutral radius 2.4).
-constexpr double L = 100, D = 40, T = 1, R = 3, kStripStart = 40, kNeutral = R - T + 0.4 * T;
+// The tab: 100 x 40, 1 thick; the strip starts at x = 40 and is as wide as the neutral arc at K 0.4
+// of the bend's outer radius R (neutral radius R - 0.6).
+constexpr double L = 100, D = 40, T = 1, kStripStart = 40;
+double Neutral(double R) { return R - T + 0.4 * T; }
 
 void Imprint(QZ_tag_t face, double x, double z) {
   const QZ_LINE_sf_t sf{{{{x, 0, z}}, {{0, 1, 0}}}};
@@ -61,12 +62,12 @@ struct StripTab {
 };
 
 // The tab with its strip marked for a bend turning through the angle.
-StripTab MakeStripTab(double angle) {
+StripTab MakeStripTab(double angle, double R) {
   StripTab s;
   QZ_tag_t profile = kbt::SheetZ(L, D, L / 2, D / 2, 0);
   EXPECT_EQ(ZB_api_create_tab(profile, 0, 0, 1, T, 1), 0);
   s.body = profile;
-  const double x1 = kStripStart + kNeutral * angle;
+  const double x1 = kStripStart + Neutral(R) * angle;
   for (double z : {0.0, T})
     for (double x : {kStripStart, x1})
       for (QZ_tag_t f : kbt::FacesAt(s.body, 2, z)) {
@@ -78,14 +79,16 @@ StripTab MakeStripTab(double angle) {
   return s;
 }
 
-// Turned through 60, 90 and 120 degrees: the bend's volume is its angle's share of the ring
-// between the radii R - T and R, the tab and the web keep theirs; the part lists one bend, and
-// unbends to the tab it was and rebends to the part it is, face for face.
+// Turned through 60, 90 and 120 degrees, at the outer radii 3 and 4 (inner 2T and the everyday
+// 3T): the bend's volume is its angle's share of the ring between the radii R - T and R, the tab
+// and the web keep theirs; the part lists one bend, and unbends to the tab it was and rebends to
+// the part it is, face for face.
 TEST(BendFromTabExport, StripOfATabMadeThroughTheExportsBends) {
-  for (double degrees : {60.0, 90.0, 120.0}) {
-    SCOPED_TRACE(std::to_string(degrees));
-    const double a = degrees * kPi / 180, w = kNeutral * a;
-    const StripTab s = MakeStripTab(a);
+  for (const auto &[R, degrees] :
+       {std::pair{3.0, 60.0}, {3.0, 90.0}, {3.0, 120.0}, {4.0, 60.0}, {4.0, 90.0}, {4.0, 120.0}}) {
+    SCOPED_TRACE("R " + std::to_string(R) + ", " + std::to_string(degrees) + " degrees");
+    const double a = degrees * kPi / 180, w = Neutral(R) * a;
+    const StripTab s = MakeStripTab(a, R);
     ASSERT_NE(s.tab, 0);
     ASSERT_NE(s.strip, 0);
     const int32_t strip[1] = {static_cast<int32_t>(s.strip)};

@@ -42,6 +42,7 @@ struct Bend {
   int bendMode = 0;
   int historyFree = 0;
   std::vector<std::array<double, 3>> profile{};  // default: (100, 0, z) - (100, 150, z)
+  double radius = R;
 };
 
 struct Part {
@@ -53,7 +54,7 @@ struct Part {
 };
 
 int Insert(const Part &p, const Bend &b, TWSMSyncData **sync = nullptr) {
-  return ZB_api_insert_bend(p.body, p.profile, T, R, b.angle, 0, 0, b.dz, b.directionCode, b.sideCode, 3, 51, 2, 1, 0,
+  return ZB_api_insert_bend(p.body, p.profile, T, b.radius, b.angle, 0, 0, b.dz, b.directionCode, b.sideCode, 3, 51, 2, 1, 0,
                             b.bendMode, 0, 0, b.nf, 0, static_cast<uint8_t>(b.historyFree), sync);
 }
 
@@ -267,33 +268,39 @@ TEST(InsertBendExport, HalfTurnMarksItsBendFaces) {
   }
 }
 
+// The strip (R + T/2) pi / 2 long, centred on the profile, folds up about the side x > 100: the
+// folded part reaches back to x = 100 + strip / 2 - (R + T) and up to R + T + 100 - strip / 2.
 TEST(InsertBendExport, UnfoldedModeLeavesTheBendFlatForTheRebend) {
-  Part p;
-  const Bend b{.bendMode = 73};
-  Make(&p, b);
-  ASSERT_EQ(Insert(p, b), 0);
-  EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
-  ExpectBox(p.body, {{0, 0, 0, 200, 150, 2}}, 1e-9);
-  std::vector<QZ_tag_t> strip;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
-    const int props = Props(f);
-    if (props < 0) continue;
-    strip.push_back(f);
-    EXPECT_TRUE(props & 0x80);
-    EXPECT_TRUE((props & 0x6) == 2 || (props & 0x6) == 4);
+  for (const double radius : {R, 3 * T}) {
+    SCOPED_TRACE(radius);
+    Part p;
+    const Bend b{.bendMode = 73, .radius = radius};
+    Make(&p, b);
+    ASSERT_EQ(Insert(p, b), 0);
+    EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
+    ExpectBox(p.body, {{0, 0, 0, 200, 150, 2}}, 1e-9);
+    std::vector<QZ_tag_t> strip;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+      const int props = Props(f);
+      if (props < 0) continue;
+      strip.push_back(f);
+      EXPECT_TRUE(props & 0x80);
+      EXPECT_TRUE((props & 0x6) == 2 || (props & 0x6) == 4);
+    }
+    ASSERT_EQ(strip.size(), 2u);
+    // The stationary side: the bottom face that reaches x = 200.
+    QZ_tag_t stationary = 0;
+    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+      const QZ_BOX_t box = ktest::Box(f);
+      if (std::fabs(box.coord[5]) < 1e-9 && std::fabs(box.coord[3] - 200) < 1e-9 && Props(f) < 0) stationary = f;
+    }
+    ASSERT_TRUE(stationary);
+    const int32_t bend = Props(strip.front()) & 4 ? strip.front() : strip.back();
+    ASSERT_EQ(ZB_api_rebend(&bend, 1, stationary, T, p.body, 0, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
+    const double half = (radius + T / 2) * kPi / 4;
+    ExpectBox(p.body, {{100 + half - (radius + T), 0, 0, 200, 150, radius + T + 100 - half}}, 1e-6);
   }
-  ASSERT_EQ(strip.size(), 2u);
-  // The stationary side: the bottom face that reaches x = 200.
-  QZ_tag_t stationary = 0;
-  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
-    const QZ_BOX_t box = ktest::Box(f);
-    if (std::fabs(box.coord[5]) < 1e-9 && std::fabs(box.coord[3] - 200) < 1e-9 && Props(f) < 0) stationary = f;
-  }
-  ASSERT_TRUE(stationary);
-  const int32_t bend = Props(strip.front()) & 4 ? strip.front() : strip.back();
-  ASSERT_EQ(ZB_api_rebend(&bend, 1, stationary, T, p.body, 0, 1, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
-  ExpectBox(p.body, {{98.35619449, 0, 0, 200, 150, 101.64380551}}, 1e-6);
 }
 
 TEST(InsertBendExport, RefusalsLeaveThePartAsItWas) {

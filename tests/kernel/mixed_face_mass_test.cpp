@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "kernel_fixtures.h"
 
@@ -84,6 +85,81 @@ TEST(MixedFaceMass, OnlyFreeFormFacesAreIntegratedAdaptivelyWithTheFiguresKept) 
     EXPECT_NEAR(general.volume, row.volume, row.within * row.volume);
     ExpectAlike(fast, general, 20);
     ExpectAlike(bulgedFace, bulgedGeneral, 20);
+    QZ_ENTITY_delete(1, &plate);
+  }
+}
+
+double VolumeOnly(QZ_tag_t body) {
+  const QZ_TOPOL_eval_mass_props_o_t o{2, QZ_mass_no_c, QZ_c_of_g_no_c, QZ_inertia_no_c, QZ_periphery_no_c};
+  double volume = 0;
+  EXPECT_EQ(QZ_TOPOL_eval_mass_props(1, &body, 1.0, &o, &volume, nullptr, nullptr, nullptr, nullptr), 0);
+  return volume;
+}
+
+// The bulged face's surface given k times its bulge, in place (the face keeps its tag).
+void ScaleBulge(QZ_tag_t bulged, double k) {
+  const double yc[3] = {-1.5 * k, -0.5 * k, 7.5 / 36 * k}, xc[3] = {-1, 2.5, 6};
+  std::vector<double> vertex;
+  for (double z : {0.0, 2.0})
+    for (int i = 0; i < 3; ++i) vertex.insert(vertex.end(), {xc[i], yc[i], z});
+  const QZ_tag_t bsurf = kbt::BezierPatch(2, 1, 3, vertex);
+  int check = 0;
+  ASSERT_EQ(QZ_FACE_replace_surfs(1, &bulged, &bsurf, 1e-6, QZ_LOGICAL_true, &check), 0);
+  EXPECT_EQ(check, QZ_local_check_ok_c);
+}
+
+// A free-form face's integrals serve the next measure of the same face: again about the same
+// point, and its area's about another (the body grown elsewhere moves the point the faces are
+// measured about); a face whose surface was changed is measured afresh. Each figure against its
+// closed form and against the general route, which keeps nothing.
+TEST(MixedFaceMass, FreeFormFacesMeasuredAgainKeepTheirFiguresAndAChangedFaceIsMeasuredAfresh) {
+  const double hole = 2 * M_PI * 1.5 * 1.5, block = 10 * 5 * 3;
+  const struct {
+    const char *what;
+    bool hole, holeAsBSurface;
+    double within;  // relative; the hole's B-surface is a fit of its cylinder
+  } rows[] = {{"B-surface end plate", false, false, 1e-9},
+              {"B-surface end plate with a round hole", true, false, 1e-9},
+              {"B-surface end plate with a hole on a B-surface", true, true, 1e-8}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.what);
+    QZ_tag_t bulged = 0, flat = 0;
+    QZ_tag_t plate = kbt::BSurfaceEndPlate(&bulged, &flat);
+    ASSERT_NE(plate, 0);
+    if (row.hole) plate = kbt::Combine(plate, kbt::Rod(1.5, 4, 7, 10, -1), QZ_boolean_subtract_c);
+    if (row.holeAsBSurface) HoleAsBSurface(plate);
+    const double plain = 400 - (row.hole ? hole : 0);
+
+    const Props first = Measure(plate), again = Measure(plate);
+    EXPECT_NEAR(first.volume, plain + BulgeVolume(), row.within * first.volume);
+    ExpectAlike(again, first, 20);
+    EXPECT_NEAR(VolumeOnly(plate), first.volume, 1e-9 * first.volume);
+
+    // Grown on its top at the far end: the bulged face is handed on unchanged.
+    plate = kbt::Combine(plate, kbt::Block(10, 5, 3, 5, 17.5, 2), QZ_boolean_unite_c);
+    kfix::ExpectValid(plate);
+    const double grown = VolumeOnly(plate);
+    const Props grownProps = Measure(plate);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_true), 0);
+    const double grownGeneral = VolumeOnly(plate);
+    const Props grownPropsGeneral = Measure(plate);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_false), 0);
+    EXPECT_NEAR(grown, plain + block + BulgeVolume(), row.within * grown);
+    EXPECT_NEAR(grown, grownGeneral, 1e-9 * grown);
+    ExpectAlike(grownProps, grownPropsGeneral, 20);
+
+    // The bulge doubled in place: every measure follows the new surface.
+    ScaleBulge(bulged, 2);
+    kfix::ExpectValid(plate);
+    const double doubled = VolumeOnly(plate);
+    const Props doubledProps = Measure(plate), doubledFace = Measure(bulged);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_true), 0);
+    const Props doubledGeneral = Measure(plate), doubledFaceGeneral = Measure(bulged);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_false), 0);
+    EXPECT_NEAR(doubled, plain + block + 2 * BulgeVolume(), row.within * doubled);
+    EXPECT_NEAR(doubled, doubledGeneral.volume, 1e-9 * doubled);
+    ExpectAlike(doubledProps, doubledGeneral, 20);
+    ExpectAlike(doubledFace, doubledFaceGeneral, 20);
     QZ_ENTITY_delete(1, &plate);
   }
 }

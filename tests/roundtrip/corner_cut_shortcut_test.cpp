@@ -6,6 +6,9 @@
 // attributes by place (each place's names read once: the general way's unions give the edges they
 // join a second, identical copy). No relief of these trays splits the part, whatever its size (a
 // circle of diameter 4 to 16 measured): a cut that would goes back to its mark and the general way.
+// The corner sections of these stages also tell the faces beside a bend end in or out of the end by
+// their vertices and boxes (TWLibraryShortcut::EndFacesByVerticesAndBoxes) where the general way
+// measures each face's nearest point: the same parts again.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -34,7 +37,7 @@ std::string Name(const Row &row) {
 
 struct Stages {
   ways::Built closed, flat, back;
-  long taken = 0;
+  long taken = 0, endsTold = 0;
 };
 
 // The tray (t 1, 100 x 70, walls 20) closed at its four corners (gap 0.2, overlap 0.5), its bends
@@ -42,6 +45,7 @@ struct Stages {
 Stages RoundTrip(const Row &row) {
   Stages out;
   const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece);
+  const long endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes);
   const double t = 1;
   const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.rt * t, t, 20, 0.5, 50, 35);
   EXPECT_EQ(tray.status, 0);
@@ -65,14 +69,15 @@ Stages RoundTrip(const Row &row) {
   const int32_t rebent = roundtrip::RebendByIds(tray.body, bendIds, stationaryId, t, 7);
   out.back = ways::ReadAndDelete(tray.body, flat, rebent, true);
   out.taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece) - taken;
+  out.endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes) - endsTold;
   return out;
 }
 
 }  // namespace
 
-// A circle, slots and a rectangle, at R/t 1 and 0.5 and the three closures.
+// A circle, slots and a rectangle, at R/t 0.5, 1 and 3 and the three closures.
 TEST(CornerCutShortcut, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
-  const Row rows[] = {{103, 107, 1, 1}, {105, 221, 0.5, 1}, {104, 222, 0.5, 1}};
+  const Row rows[] = {{103, 107, 1, 1}, {105, 221, 0.5, 1}, {104, 222, 0.5, 1}, {104, 220, 3, 1}};
   ways::ShortcutsBackOn backOn;
   for (const Row &row : rows) {
     SCOPED_TRACE(Name(row));
@@ -83,6 +88,8 @@ TEST(CornerCutShortcut, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
     EXPECT_EQ(fast.back.status, 0) << "the round trip";
     EXPECT_GT(fast.taken, 0) << "the row takes the library's way";
     EXPECT_EQ(general.taken, 0);
+    EXPECT_GT(fast.endsTold, 0) << "the row's sections tell bend ends by vertices and boxes";
+    EXPECT_EQ(general.endsTold, 0);
     {
       SCOPED_TRACE("closed");
       ways::ExpectSame(general.closed, fast.closed);

@@ -120,7 +120,6 @@ struct GridCell {
   Corner corner;
   Refused refused = Refused::kNone;
   const char *why = "";
-  double roundTripVolume = 1e-9;  // relative, the part given back against the closed part
 };
 
 // The circle of diameter t lies inside the bends' developed width at R/t 5: the flat holds it as
@@ -144,9 +143,9 @@ const GridCell kNotes[] = {
     {{103, 107, 1, 5}, Refused::kNone, kCircleAtRt5},
     {{104, 107, 1, 5}, Refused::kNone, kCircleAtRt5},
     {{105, 107, 1, 5}, Refused::kNone, kCircleAtRt5},
-    // Measured 1.004e-9 short (1.48e-5 of 14752.83): the slots cut again on the refolded bends
-    // leave each bend face 3.5e-7 smaller in area.
-    {{103, 221, 1, 3}, Refused::kNone, "the slots at R/t 3, both walls short of the other by the gap", 2e-9},
+    // The slots' edges are fitted (precision 5e-6), so the volume read depends on how the bend
+    // cylinders are parametrised: a refolded cylinder run the other way read 1.0e-9 less.
+    {{103, 221, 1, 3}, Refused::kNone, "the slots at R/t 3, both walls short of the other by the gap"},
 };
 
 std::vector<GridCell> Grid() {
@@ -214,7 +213,7 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   }
   roundtrip::Measure flat;
   flat.volume = -1;
-  const int answer = roundtrip::UnbendOrRefuse(body, stationary, bends, c.t, 7, &flat, cell.roundTripVolume);
+  const int answer = roundtrip::UnbendOrRefuse(body, stationary, bends, c.t, 7, &flat);
   const Refused at = answer == 0 ? Refused::kNone : flat.volume < 0 ? Refused::kUnbend : Refused::kRebend;
   EXPECT_EQ(static_cast<int>(at), static_cast<int>(cell.refused)) << "refused at (0 none, 2 unbend, 3 rebend)";
   QZ_ENTITY_delete(1, &body);

@@ -159,11 +159,14 @@ TEST(ThreeBendCornerRoundTrip, OpenCornersFlattenAndFoldBack) {
 // the rebend takes that patch away and closes the corner again. The doubly curved corner has no
 // development of its own area, so the flat holds the patch, not the corner's volume. The fold
 // back fits the corner's two faces afresh to the same edges: the fit lands 1e-6 off the
-// closing's (5.6e-9 of the part's volume, the faces' boxes 1.2e-6 apart).
+// closing's (the faces' boxes 1.2e-6 apart). Those two faces lie up to 1.9e-3 off their own
+// edges (t 1.5 R3 10: the precision their edges need), so the volume read of the part moves with
+// every fit: 1.1e-8 of it at t 1.5 R3 10, 5.2e-9 at t 2 R3 8, 1.3e-11 at t 1 R3 6.
 struct Closed {
   Corner corner;
   int treatment;
-  int expected;  // the round trip's answer: 0, or 900 with the part as it was
+  int expected;              // the round trip's answer: 0, or 900 with the part as it was
+  double refitVolume = 1e-8;  // relative, the plugged corner's part given back against the closed
 };
 
 class ClosedThreeBendCorner : public ::testing::TestWithParam<Closed> {};
@@ -281,7 +284,7 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     }
     ASSERT_EQ(roundtrip::RebendByIds(p.body, ids, stationary, c.t, 7), 0);
     if (plugged)
-      roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * 100, "after the round trip", 1e-8, 2e-6);
+      roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * 100, "after the round trip", k.refitVolume, 2e-6);
     else
       roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * 100, "after the round trip");
   }
@@ -292,8 +295,8 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Corners, ClosedThreeBendCorner,
                          ::testing::Values(Closed{kOutside, 105, 900}, Closed{kOutside, 106, 900},
                                            Closed{kInside, 105, 0}, Closed{{false, 1, 6, 2, 3, 4}, 105, 0},
-                                           Closed{{false, 2, 8, 2, 3, 4}, 105, 0}, Closed{kInside, 106, 0},
-                                           Closed{{false, 1, 6, 2, 3, 4}, 106, 0},
+                                           Closed{{false, 2, 8, 2, 3, 4}, 105, 0}, Closed{kInside, 106, 0, 2e-8},
+                                           Closed{{false, 1, 6, 2, 3, 4}, 106, 0, 1e-9},
                                            Closed{{false, 2, 8, 2, 3, 4}, 106, 0}));
 
 }  // namespace

@@ -562,10 +562,10 @@ TEST(ResizeBendRadius, ADeformedBendsRadiiComeFromAndGoIntoItsAttributes) {
 // corner loses 2 T (1 - pi/4) per unit of radius along the bend's 120; the tab and the wall end at
 // the new tangent lines x = 82.5 - R' and z = 1.5 + R'. Unbent with K 0.5 the part is as long as the
 // tab to the tangent line, the neutral quarter arc and the wall: 195 - 2 R' + (pi/2)(R' + T/2); it
-// folds back to the resized part.
+// folds back to the resized part. Resized up, down, and to the everyday R' = 3T.
 TEST(ResizeBendRadius, AHostsFlangeTakesTheRadiusInPlaceAndUnbendsToItsFlat) {
   constexpr double T = 1.5, R = 2.5, kWidth = 120;
-  for (double target : {3.7, 1.0}) {
+  for (double target : {3.7, 1.0, 3 * T}) {
     SCOPED_TRACE(target);
     const QZ_AXIS2_sf_t basis{{{0, 0, 0}}, {{0, 0, 1}}, {{1, 0, 0}}};
     QZ_tag_t body = 0;

@@ -4,8 +4,12 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "kernel_fixtures.h"
+#include "part_ids.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
@@ -57,6 +61,67 @@ TEST(FlangedTrayUnbend, TheFlatIsTheTabWithEachFlangeDevelopedBeyondItsEdge) {
     }
     QZ_MEMORY_free(edges);
     EXPECT_EQ(lines, n);
+    kfix::ExpectValid(tray.body);
+    QZ_ENTITY_delete(1, &tray.body);
+  }
+}
+
+
+// Each bend face's cylinder by its face's sheet-metal id: radius, then axis location, direction
+// and reference direction.
+using Cylinders = std::map<std::pair<int32_t, int32_t>, std::vector<double>>;
+
+Cylinders CylindersById(QZ_tag_t body) {
+  Cylinders out;
+  for (QZ_tag_t face : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    QZ_tag_t surf = 0;
+    QZ_CYL_sf_t sf{};
+    if (QZ_FACE_ask_surf(face, &surf) != 0 || QZ_CYL_ask(surf, &sf) != 0) continue;
+    const ZB_SheetMetalId id = partids::IdOf(face);
+    std::vector<double> &v = out[{id.word0, id.word1}];
+    EXPECT_TRUE(v.empty()) << "two cylinders of id " << id.word0 << "/" << id.word1;
+    v.push_back(sf.radius);
+    for (const QZ_VECTOR_t *w : {&sf.basis_set.location, &sf.basis_set.axis, &sf.basis_set.ref_direction})
+      v.insert(v.end(), w->coord, w->coord + 3);
+  }
+  return out;
+}
+
+// A bend folded back from the flat lies on the cylinder its flange was made on, parametrised as it
+// was (axis running the same way from the same place): the edges a later cut makes on it, fitted
+// on the surface's parameters, then come out as they did on the part made (a closed corner's
+// slots, cut again on a bend run the other way, read a volume 1e-9 of itself off). The tray's four
+// bends run along +-x and +-y.
+TEST(FlangedTrayUnbend, EachBendFoldsBackOntoTheCylinderItWasMadeOn) {
+  const double t = 2;
+  for (double r : {2.0, 6.0}) {
+    SCOPED_TRACE(r);
+    smparts::FlangedTray tray = smparts::MakeFlangedTray(r, t, 40, 0.5);
+    ASSERT_EQ(tray.status, 0);
+    ASSERT_EQ(tray.bends.size(), 4u);
+    const Cylinders made = CylindersById(tray.body);
+    ASSERT_EQ(made.size(), 8u) << "inner and outer layer of four bends";
+    std::vector<ZB_SheetMetalId> bendIds;
+    for (int32_t b : tray.bends) bendIds.push_back(partids::IdOf(b));
+    const ZB_SheetMetalId bottomId = partids::IdOf(tray.bottom);
+    ASSERT_EQ(ZB_api_unbend(tray.body, tray.bottom, t, tray.bends.data(), static_cast<uint32_t>(tray.bends.size()), 7,
+                            1, 0, 0),
+              0);
+    EXPECT_TRUE(CylindersById(tray.body).empty()) << "the flat";
+    std::vector<int32_t> flatBends;
+    for (const ZB_SheetMetalId &id : bendIds) flatBends.push_back(partids::FaceWithId(tray.body, id));
+    ASSERT_EQ(ZB_api_rebend(flatBends.data(), static_cast<uint32_t>(flatBends.size()),
+                            partids::FaceWithId(tray.body, bottomId), t, tray.body, 7, 1, 0, 0),
+              0);
+    const Cylinders back = CylindersById(tray.body);
+    ASSERT_EQ(back.size(), made.size());
+    for (const auto &[id, was] : made) {
+      const auto now = back.find(id);
+      ASSERT_NE(now, back.end()) << "no cylinder of id " << id.first << "/" << id.second;
+      for (std::size_t k = 0; k < was.size(); ++k)
+        EXPECT_NEAR(now->second[k], was[k], 1e-9) << "id " << id.first << "/" << id.second << " value " << k
+                                                  << " (radius, location, axis, reference)";
+    }
     kfix::ExpectValid(tray.body);
     QZ_ENTITY_delete(1, &tray.body);
   }

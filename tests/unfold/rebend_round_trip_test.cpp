@@ -933,24 +933,38 @@ TEST(DevelopedBendRoundTrip, ALeaningCutThroughTheBendIsNotLaidFlatSquare) {
 // bend (at the bend's point of radius r and angle t from the flange, z = 2 - r cos t) and stands
 // square to the upright. Leaning this way the wall takes from the bend's slab at its far layer,
 // and the unbend carries it into the flat: held by the first flange, the bend lies over x
-// 0..0.75 pi, its layer z = 2 - r, and the wall's edges on both layers lie where the cut put
-// them, y = 0.5 - tan b (1.5 - (2 - z) cos(x / 1.5)). The flat's volume is the folded one less
-// tan(3 deg) / 12 (the wall's wedge developed at the neutral radius 1.5 rather than at its own
-// radius; within 1e-4: the flat measures 3.9e-5 less, not traced yet). The developed refold
-// thickens square, so the rebend refuses and keeps the flat.
-TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat) {
-  smfix::LBracket l = drsfix::MakeDRSLBracket();
+// 0..0.75 pi, its layer z = 2 - r, and the wall lies where the cut put it, ruled along
+// y = 0.5 - tan b (1.5 - (2 - z) cos(x / 1.5)) between its edges on the two layers (with
+// the wall's rulings joining the edges' points at their own chord lengths it stood 4.7e-6 off).
+// The lean takes tan(3 deg) / 12 from the flat (the wall's wedge developed at the neutral radius
+// 1.5 rather than at its own radius), measured against the same bracket unbent uncut: the
+// development itself leaves both flats 3.6e-5 short (its strip of chords is 3.7e-6 shorter than
+// the bend). The rebend leans the refolded bend's wall back into the cut's plane (it refused
+// before, thickening square): the part comes back with its volume (2e-10), box, faces and ids.
+TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlatAndBack) {
   const double b = -3 * kPi / 180, bend = 0.75 * kPi;
+  auto wallY = [&](double x, double z) { return 0.5 - std::tan(b) * (1.5 - (2 - z) * std::cos(x / 1.5)); };
+  smfix::LBracket uncut = drsfix::MakeDRSLBracket();
+  const double uncutFolded = kfix::Volume(uncut.body);
+  const int32_t uncutBends[1] = {uncut.outerBend};
+  ASSERT_EQ(ZB_api_unbend(uncut.body, uncut.outerFlat1, 1.0, uncutBends, 1, 4, 1, 0, 0), 0);
+  const double developedChange = kfix::Volume(uncut.body) - uncutFolded;
+  QZ_ENTITY_delete(1, &uncut.body);
+
+  smfix::LBracket l = drsfix::MakeDRSLBracket();
   QZ_tag_t trim = kbt::Block(40, 2, 4, 0, -0.5, -1.5);
   trim = kbt::Transformed(trim, QZ_TRANSF_sf_t{{{1, 0, 0, 0}, {0, 1, 0, -0.5}, {0, 0, 1, -0.5}, {0, 0, 0, 1}}});
   trim = kbt::Turned(trim, 1, 0, 0, -3, 0, 0.5, 0.5);
   ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c), 0);
   const double folded = kfix::Volume(l.body);
+  const QZ_BOX_t foldedBox = ktest::Box(l.body);
+  const size_t foldedFaces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
+  const auto attributes = AttributesById(l.body);
   const TWSMID bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
   kfix::ExpectValid(l.body);
-  EXPECT_NEAR(kfix::Volume(l.body), folded - std::tan(-b) / 12, 1e-4);
+  EXPECT_NEAR(kfix::Volume(l.body) - folded, developedChange - std::tan(-b) / 12, 2e-6);
   int checked[2] = {0, 0};
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l.body)) {
     const std::vector<QZ_VECTOR_t> points = kbt::EdgePoints(e, 16);
@@ -959,21 +973,46 @@ TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat
       return p.coord[0] > -1e-9 && p.coord[0] < bend + 1e-9 && p.coord[1] < 1 && std::fabs(p.coord[2] - z) < 1e-9;
     });
     if (!onWall || (std::fabs(z) > 1e-9 && std::fabs(z - 1) > 1e-9)) continue;
-    for (const QZ_VECTOR_t &p : points) {
-      const double y = 0.5 - std::tan(b) * (1.5 - (2 - z) * std::cos(p.coord[0] / 1.5));
-      EXPECT_NEAR(p.coord[1], y, 1e-6) << "x " << p.coord[0] << " z " << z;
-    }
+    for (const QZ_VECTOR_t &p : points)
+      EXPECT_NEAR(p.coord[1], wallY(p.coord[0], z), 1e-6) << "x " << p.coord[0] << " z " << z;
     ++checked[z < 0.5 ? 0 : 1];
   }
   EXPECT_GT(checked[0], 0);
   EXPECT_GT(checked[1], 0);
+  // Between the layers: the wall's surface over the bend, on a grid of its parameters.
+  int inside = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, l.body)) {
+    if (ktest::SurfaceClass(f) != QZ_CLASS_bsurf) continue;
+    QZ_tag_t surface = 0;
+    QZ_logical_t sense = QZ_LOGICAL_true;
+    QZ_UVBOX_t box;
+    ASSERT_EQ(QZ_FACE_ask_oriented_surf(f, &surface, &sense), 0);
+    ASSERT_EQ(QZ_SURF_ask_uvbox(surface, &box), 0);
+    for (int i = 0; i <= 40; ++i)
+      for (int j = 0; j <= 10; ++j) {
+        const QZ_UV_t uv{{box.param[0] + (box.param[2] - box.param[0]) * i / 40,
+                          box.param[1] + (box.param[3] - box.param[1]) * j / 10}};
+        QZ_VECTOR_t p;
+        ASSERT_EQ(QZ_SURF_eval(surface, uv, 0, 0, QZ_LOGICAL_false, &p), 0);
+        if (p.coord[0] < 0 || p.coord[0] > bend || p.coord[2] < 0 || p.coord[2] > 1) continue;
+        EXPECT_NEAR(p.coord[1], wallY(p.coord[0], p.coord[2]), 5e-7) << "x " << p.coord[0] << " z " << p.coord[2];
+        ++inside;
+      }
+  }
+  EXPECT_GT(inside, 100);
   TAG_LIST flatBend;
   ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
   ASSERT_GT(flatBend.valid_count(), 0);
   const int32_t again[1] = {flatBend.to_vector().front()};
-  const snap::Part flat = snap::Take(l.body);
-  EXPECT_EQ(ZB_api_rebend(again, 1, l.outerFlat1, 1.0, l.body, 4, 1, 0, 0), 900);
-  EXPECT_EQ(snap::Diff(flat, snap::Take(l.body)), "");
+  ASSERT_EQ(ZB_api_rebend(again, 1, l.outerFlat1, 1.0, l.body, 4, 1, 0, 0), 0);
+  kfix::ExpectValid(l.body);
+  EXPECT_NEAR(kfix::Volume(l.body), folded, 1e-9 * folded);
+  const QZ_BOX_t back = ktest::Box(l.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], foldedBox.coord[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), foldedFaces);
+  const auto after = AttributesById(l.body);
+  ASSERT_EQ(after.size(), attributes.size());
+  for (const auto &[key, was] : attributes) EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
   QZ_ENTITY_delete(1, &l.body);
 }
 

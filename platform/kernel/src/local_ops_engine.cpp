@@ -63,6 +63,7 @@
 #include <TColgp_HArray1OfPnt2d.hxx>
 #include <GeomAdaptor_Curve.hxx>
 #include <Extrema_ExtPC.hxx>
+#include <Extrema_LocateExtPC.hxx>
 #include <Geom2dAPI_Interpolate.hxx>
 #include <Geom_SurfaceOfLinearExtrusion.hxx>
 #include <Geom_RectangularTrimmedSurface.hxx>
@@ -243,20 +244,36 @@ Handle(Geom2d_Curve) curve_on_extrusion(const Handle(Geom_Curve) &c3, double a, 
   if (flat.IsNull()) return nullptr;
   const double u0 = basis->FirstParameter(), u1 = basis->LastParameter();
   GeomAdaptor_Curve along(flat, u0, u1);
+  // c3 lies on s, so each point's foot is at no distance: the foot of the point before seeds a
+  // local search for the next (the points run along c3), and only a search that does not land on
+  // the curve asks the global one, which samples the whole basis curve for every point.
+  const bool seeded = !general_paths_only();
+  bool have_last = false;
+  double last_u = 0;
   auto foot = [&](double t, gp_Pnt2d *uv) {
     const gp_Pnt p = c3->Value(t);
     const gp_Vec off(gp::Origin(), p);
     const gp_Pnt q = p.Translated(-gp_Vec(d) * off.Dot(gp_Vec(d)));  // p flattened across the rulings
-    Extrema_ExtPC ext_pc(q, along);
-    if (!ext_pc.IsDone() || ext_pc.NbExt() == 0) return false;
-    int best = 0;
-    for (int i = 1; i <= ext_pc.NbExt(); ++i)
-      if (!best || ext_pc.SquareDistance(i) < ext_pc.SquareDistance(best)) best = i;
+    double u = 0, dist2 = std::numeric_limits<double>::max();
+    if (seeded && have_last) {
+      constexpr double kFootTol = 1e-10;  // the global search's own
+      Extrema_LocateExtPC near(q, along, last_u, kFootTol);
+      if (near.IsDone() && near.SquareDistance() <= kIntersectTol * kIntersectTol)
+        u = near.Point().Parameter(), dist2 = near.SquareDistance();
+    }
+    if (dist2 == std::numeric_limits<double>::max()) {
+      Extrema_ExtPC ext_pc(q, along);
+      if (!ext_pc.IsDone() || ext_pc.NbExt() == 0) return false;
+      int best = 0;
+      for (int i = 1; i <= ext_pc.NbExt(); ++i)
+        if (!best || ext_pc.SquareDistance(i) < ext_pc.SquareDistance(best)) best = i;
+      u = ext_pc.Point(best).Parameter(), dist2 = ext_pc.SquareDistance(best);
+    }
     // The ends count too: the nearest point may be one.
-    double u = ext_pc.Point(best).Parameter(), dist2 = ext_pc.SquareDistance(best);
     for (double e : {u0, u1})
       if (flat->Value(e).SquareDistance(q) < dist2) u = e, dist2 = flat->Value(e).SquareDistance(q);
     *uv = gp_Pnt2d(u, gp_Vec(basis->Value(u), p).Dot(gp_Vec(d)));
+    last_u = u, have_last = true;
     return true;
   };
   // Feet through each span of a B-curve's knots (where it may bend), more until the curve through
@@ -269,6 +286,7 @@ Handle(Geom2d_Curve) curve_on_extrusion(const Handle(Geom_Curve) &c3, double a, 
   const int spans = static_cast<int>(breaks.size()) - 1;
   for (int per_span = std::max(8, 32 / spans); per_span * spans <= kMostFeet; per_span *= 4) {
     const int n = per_span * spans;
+    have_last = false;
     TColgp_Array1OfPnt2d points(1, n + 1);
     TColStd_Array1OfReal params(1, n + 1);
     for (int i = 0; i <= n; ++i) {

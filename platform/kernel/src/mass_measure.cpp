@@ -1,8 +1,12 @@
 // Mass properties measured along the edges' own curves where a face's region is fitted.
 #include "mass_measure.h"
 
+#include "check_support.h"
 #include "explore.h"
 
+#include <BinTools_Curve2dSet.hxx>
+#include <BinTools_OStream.hxx>
+#include <BinTools_SurfaceSet.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp_Domain.hxx>
@@ -23,6 +27,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qzk {
@@ -277,6 +285,100 @@ Moments fixed_rule_moments(const TopoDS_Face &face, const gp_Pnt &o, int dim, do
                   : rule_moments<BRepGProp_Sinert>(bf, bd, natural, o, eps);
 }
 
+// What OpenCASCADE's rule reads of a face, byte for byte: the surface and where it is placed, the
+// face's sense, and each edge's sense, curve on the surface and range. Two faces with the same
+// bytes have the same integrals whatever their shapes' identities (a copy, a face handed on by a
+// boolean), and a face whose geometry was changed in place no longer matches what was kept for it.
+std::string integral_key(const TopoDS_Face &face, int dim, double eps) {
+  std::ostringstream bytes(std::ios::binary);
+  BinTools_OStream out(bytes);
+  out << static_cast<Standard_Integer>(dim) << eps << static_cast<Standard_Integer>(face.Orientation())
+      << static_cast<Standard_Boolean>(face.NbChildren() == 0);
+  TopLoc_Location place;
+  const Handle(Geom_Surface) &surface = BRep_Tool::Surface(face, place);
+  out << place.Transformation();
+  BinTools_SurfaceSet::WriteSurface(surface, out);
+  for (Explorer x(face, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    double a = 0, b = 0;
+    const Handle(Geom2d_Curve) on = BRep_Tool::CurveOnSurface(e, face, a, b);
+    out << static_cast<Standard_Integer>(e.Orientation()) << static_cast<Standard_Boolean>(on.IsNull());
+    if (on.IsNull()) continue;
+    BinTools_Curve2dSet::WriteCurve2d(on, out);
+    out << a << b;
+  }
+  return bytes.str();
+}
+
+// The integrals of free-form faces kept from one measure to the next: a body's unchanged faces are
+// measured again and again (before and after each change, by the checks round a union), and one
+// adaptive integration of a B-surface costs as much as the rest of the body. The moments are kept
+// about the point they were taken about. An area's moments move to another point exactly (the
+// parallel-axis rule); a volume's are cones from that point, served again for that point only:
+// moved by the face's vector area they would be exact, but the rule's own figures about another
+// point differ from exact by parts in 1e7 of that area (1e5 on swept faces), and the figures must
+// stay the rule's. Bounded: when full, everything is let go.
+class FaceIntegrals {
+ public:
+  Moments get(const TopoDS_Face &face, const gp_Pnt &o, int dim, double eps) {
+    std::string key = integral_key(face, dim, eps);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      const auto it = kept_.find(key);
+      if (it != kept_.end()) {
+        const gp_XYZ d = it->second.about - o.XYZ();
+        if (d.X() == 0 && d.Y() == 0 && d.Z() == 0) return it->second.moments;
+        if (dim == 2) return moved_area(it->second.moments, d);
+      }
+    }
+    Kept kept{o.XYZ(), fixed_rule_moments(face, o, dim, eps)};
+    put(key, kept);
+    return kept.moments;
+  }
+
+ private:
+  struct Kept {
+    gp_XYZ about;
+    Moments moments;
+  };
+
+  // An area's raw moments about c moved to o, d = c - o.
+  static Moments moved_area(const Moments &m, const gp_XYZ &d) {
+    Moments out = m;
+    const double dx = d.X(), dy = d.Y(), dz = d.Z();
+    out[1] += m[0] * dx, out[2] += m[0] * dy, out[3] += m[0] * dz;
+    out[4] += 2 * dx * m[1] + m[0] * dx * dx;
+    out[5] += 2 * dy * m[2] + m[0] * dy * dy;
+    out[6] += 2 * dz * m[3] + m[0] * dz * dz;
+    out[7] += dx * m[2] + dy * m[1] + m[0] * dx * dy;
+    out[8] += dx * m[3] + dz * m[1] + m[0] * dx * dz;
+    out[9] += dy * m[3] + dz * m[2] + m[0] * dy * dz;
+    return out;
+  }
+
+  void put(const std::string &key, const Kept &kept) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (bytes_ > kMostBytes) kept_.clear(), bytes_ = 0;
+    const auto it = kept_.find(key);
+    if (it == kept_.end()) {
+      kept_.emplace(key, kept);
+      bytes_ += key.size() + sizeof(Kept);
+    } else {
+      it->second = kept;
+    }
+  }
+
+  static constexpr size_t kMostBytes = size_t(64) << 20;
+  std::mutex lock_;
+  std::unordered_map<std::string, Kept> kept_;
+  size_t bytes_ = 0;
+};
+
+FaceIntegrals &face_integrals() {
+  static FaceIntegrals *kept = new FaceIntegrals();
+  return *kept;
+}
+
 // Properties given by their moments about a point (the framework keeps its centre and inertia
 // relative to that point).
 class MeasuredProps : public GProp_GProps {
@@ -327,8 +429,12 @@ GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (!BRep_Tool::IsGeometric(face)) continue;
     Moments m;
-    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m))
-      m = fixed_rule_moments(face, o, dim, !adaptive || adaptive(face) ? eps : 0);
+    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m)) {
+      const double rule_eps = !adaptive || adaptive(face) ? eps : 0;
+      m = adaptive && rule_eps > 0 && !general_paths_only()
+              ? face_integrals().get(face, o, dim, rule_eps)
+              : fixed_rule_moments(face, o, dim, rule_eps);
+    }
     for (size_t k = 0; k < m.size(); ++k) total[k] += m[k];
   }
   return MeasuredProps(o, total);
