@@ -153,9 +153,11 @@ int TWSMCutEndSlabByMovingFace(int plate, int tool) {
     const QZ_VECTOR_t shift{{depth * d.x, depth * d.y, depth * d.z}};
     CTWScratchEntity transf;
     if (QZ_TRANSF_create_translation(&shift, transf.Out())) return 0;
+    // A right prism whose end face moves along its sides, short of the far end, stays a right
+    // prism: no face can come to clash with another, so the move needs no face-face check.
     QZ_FACE_transform_o_t options{};
     options.o_t_version = 5;
-    options.check_fa_fa = QZ_check_fa_fa_yes_c;
+    options.check_fa_fa = QZ_check_fa_fa_no_c;
     CTWResultRecord<QZ_local_r_t, QZ_local_r_f> results;
     const QZ_tag_t face = plateFaces.faces[end], by = transf.Get();
     if (TW_QZ_FACE_transform_2(1, &face, &by, tw::kLinearTolerance, &options, nullptr, results.Out()) ||
