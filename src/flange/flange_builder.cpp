@@ -28,6 +28,7 @@
 #include "flange/plate_face_grouping.h"
 #include "flange/relief_edit.h"
 #include "flange/relief_recognition.h"
+#include "flange/relief_slab.h"
 #include "flange/tool_vectors.h"
 #include "sheetmetal/section_solid.h"
 #include "kernelaccess/body_boolean_version.h"
@@ -674,6 +675,12 @@ class FlangeBuild {
   }
 
   int CutFlangeRelief() {
+    const int slab = TWSMCutEndSlabByMovingFace(plate_, flangeReliefTool_);
+    if (slab < 0) return TW_E_FAIL;
+    if (slab > 0) {
+      flangeReliefTool_ = 0;
+      return TW_OK;
+    }
     if (TW_BODY_boolean(&flangeReliefTool_, &plate_, QZ_boolean_subtract_c, nullptr, booleanVersion_, nullptr) != 0)
       return TW_E_FAIL;
     if (!Exists(plate_)) plate_ = 0;

@@ -11,6 +11,7 @@ enum class TWLibraryShortcut {
   FaceCoincidence,  // two faces told apart by their surfaces
   InnerPoint,       // a plane face's inner point from its middle line's crossings
   FarSideImprintedFirst,  // a jog's cut imprinted on the other layer first, so the kernel splits the part directly
+  ReliefSlabAsFaceMove,   // a flange relief taking a slab off the plate's end cut by moving the end face
   BodiesClash,      // a clash told by boxes or a shared vertex
   TagTakeover,      // a kept piece takes a body's tag over without a boolean
   FaceReach,        // faces told apart by their planes, or together by a corner, unmeasured

@@ -31,7 +31,7 @@ constexpr TWLibraryShortcut kShortcut = TWLibraryShortcut::FarSideImprintedFirst
 
 struct Jog {
   double z = 2, dz = 1;  // the line's height and the direction's z
-  double angle = kPi / 2, height = 20;
+  double angle = kPi / 2, height = 20, radius = R;
   int offsetCode = 0, directionCode = 7, sideCode = 2, positionCode = 4;
   unsigned version = 1;
   int historyFree = 0;
@@ -43,7 +43,7 @@ ways::MakeFn OnTab(const Jog &j) {
     *before = kfix::Ask(QZ_BODY_ask_faces, *body);
     const QZ_tag_t line = kbt::PolylineWire({{100, 0, j.z}, {100, 150, j.z}});
     TWSMSyncData *sync = nullptr;
-    const int32_t status = ZB_api_jog(*body, line, 0, 0, j.dz, T, R, j.angle, j.height, j.offsetCode, j.directionCode,
+    const int32_t status = ZB_api_jog(*body, line, 0, 0, j.dz, T, j.radius, j.angle, j.height, j.offsetCode, j.directionCode,
                                       j.sideCode, j.positionCode, 51, 2, 1, 0, 0, 0, j.version, 0.5, 0,
                                       static_cast<uint8_t>(j.historyFree), j.historyFree ? &sync : nullptr);
     if (sync) ZBFreeSyncData(&sync);
@@ -61,6 +61,7 @@ TEST(FarSideImprintedFirst, JogsLeaveTheGeneralWaysPart) {
     Jog jog;
   } rows[] = {
       {"right angle", {}},
+      {"R 6 = 3T", {.radius = 6}},
       {"other side", {.sideCode = 1}},
       {"direction code 8", {.directionCode = 8}},
       {"direction code 8, other side", {.directionCode = 8, .sideCode = 1}},

@@ -1,0 +1,6 @@
+// Attributes copied from one entity onto another, as new attributes of the same definitions.
+#pragma once
+
+// Copies the entity's attributes onto the other as new attributes of the same definitions, those
+// of definitions the other does not carry. 0, or 0x80004005 when an attribute cannot be read or made.
+[[nodiscard]] int TWCopyAttributes(int from, int to);
