@@ -876,36 +876,64 @@ INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendRoundTrip, ::testing::Values(3, 
 // x 1..2, off the x-y plane, and the developed strip must be laid where the flat lies or no point
 // of the flat bend maps onto the bend's surface. The unbend makes the held upright the bend's
 // first side; the part comes back where it was, with its volume.
+// What a round trip of the bracket must give back: volume, box, faces and every id.
+struct FoldedBracket {
+  double volume;
+  QZ_BOX_t box;
+  size_t faces;
+  std::map<IdKey, std::pair<int, FaceAttribute>> attributes;
+};
+
+FoldedBracket TakeFolded(QZ_tag_t body) {
+  return {kfix::Volume(body), ktest::Box(body), kfix::Ask(QZ_BODY_ask_faces, body).size(), AttributesById(body)};
+}
+
+void ExpectBackAsFolded(QZ_tag_t body, const FoldedBracket &folded, double volumeWithin) {
+  kfix::ExpectValid(body);
+  EXPECT_NEAR(kfix::Volume(body), folded.volume, volumeWithin * folded.volume);
+  const QZ_BOX_t back = ktest::Box(body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], folded.box.coord[i], 1e-6) << i;
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, body).size(), folded.faces);
+  const auto after = AttributesById(body);
+  ASSERT_EQ(after.size(), folded.attributes.size());
+  for (const auto &[key, was] : folded.attributes)
+    EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
+}
+
+// The first face now carrying the id (the flat bend, the held flange after the unbend).
+int32_t FaceOfId(QZ_tag_t body, const TWSMID &id) {
+  TAG_LIST found;
+  EXPECT_TRUE(TWSMConvertIDtoFace(body, id, &found));
+  return found.valid_count() > 0 ? found.to_vector().front() : 0;
+}
+
+// A block whose face runs through (y 0.5, z 0.5), turned about the axis (x, 0, z) through that
+// point: it trims the bracket's side y = 0 leaning by the angle.
+QZ_tag_t SideTrimThrough(double x, double z, double degrees) {
+  QZ_tag_t trim = kbt::Block(40, 2, 4, 0, -0.5, -1.5);
+  trim = kbt::Transformed(trim, QZ_TRANSF_sf_t{{{1, 0, 0, 0}, {0, 1, 0, -0.5}, {0, 0, 1, -0.5}, {0, 0, 0, 1}}});
+  return kbt::Turned(trim, x, 0, z, degrees, 0, 0.5, 0.5);
+}
+
 TEST(DevelopedBendRoundTrip, AboutTheUprightTheFlatOffTheXYPlaneFoldsBack) {
   smfix::LBracket l = drsfix::MakeDRSLBracket();
   const double volume = 10 * (20 + 0.75 * kPi);
-  const QZ_BOX_t folded = ktest::Box(l.body);
-  const size_t faces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
-  const auto attributes = AttributesById(l.body);
+  const FoldedBracket folded = TakeFolded(l.body);
   const TWSMID uprightId = foldfix::IdOf(l.outerFlat2), bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat2, 1.0, bends, 1, 4, 1, 0, 0), 0);
   const QZ_BOX_t flat = ktest::Box(l.body);
   EXPECT_NEAR(flat.coord[0], 1, 1e-6);
   EXPECT_NEAR(flat.coord[3], 2, 1e-6);
-  TAG_LIST bend, upright;
-  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &bend));
-  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, uprightId, &upright));
-  ASSERT_GT(bend.valid_count(), 0);
-  ASSERT_GT(upright.valid_count(), 0);
-  const int32_t flatBend[1] = {bend.to_vector().front()};
-  ASSERT_EQ(ZB_api_rebend(flatBend, 1, upright.to_vector().front(), 1.0, l.body, 4, 1, 0, 0), 0);
+  const int32_t flatBend[1] = {FaceOfId(l.body, bendId)}, upright = FaceOfId(l.body, uprightId);
+  ASSERT_NE(flatBend[0], 0);
+  ASSERT_NE(upright, 0);
+  ASSERT_EQ(ZB_api_rebend(flatBend, 1, upright, 1.0, l.body, 4, 1, 0, 0), 0);
   EXPECT_EQ(kfix::TypeOf(l.body), QZ_BODY_type_solid_c);
-  kfix::ExpectValid(l.body);
   EXPECT_NEAR(kfix::Volume(l.body), volume, 1e-8 * volume);
-  const QZ_BOX_t back = ktest::Box(l.body);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], folded.coord[i], 1e-6) << i;
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), faces);
   // Every id comes back on a face (the bend's Face1 and Face2 stay swapped: the unbend made the
   // held upright its first side).
-  const auto after = AttributesById(l.body);
-  ASSERT_EQ(after.size(), attributes.size());
-  for (const auto &[key, was] : attributes) EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
+  ExpectBackAsFolded(l.body, folded, 1e-8);
   QZ_ENTITY_delete(1, &l.body);
 }
 
@@ -952,19 +980,13 @@ TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat
   QZ_ENTITY_delete(1, &uncut.body);
 
   smfix::LBracket l = drsfix::MakeDRSLBracket();
-  QZ_tag_t trim = kbt::Block(40, 2, 4, 0, -0.5, -1.5);
-  trim = kbt::Transformed(trim, QZ_TRANSF_sf_t{{{1, 0, 0, 0}, {0, 1, 0, -0.5}, {0, 0, 1, -0.5}, {0, 0, 0, 1}}});
-  trim = kbt::Turned(trim, 1, 0, 0, -3, 0, 0.5, 0.5);
-  ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c), 0);
-  const double folded = kfix::Volume(l.body);
-  const QZ_BOX_t foldedBox = ktest::Box(l.body);
-  const size_t foldedFaces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
-  const auto attributes = AttributesById(l.body);
+  ASSERT_EQ(smparts::Boolean(l.body, {SideTrimThrough(1, 0, -3)}, QZ_boolean_subtract_c), 0);
+  const FoldedBracket folded = TakeFolded(l.body);
   const TWSMID bendId = foldfix::IdOf(l.outerBend);
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
   kfix::ExpectValid(l.body);
-  EXPECT_NEAR(kfix::Volume(l.body) - folded, developedChange - std::tan(-b) / 12, 2e-6);
+  EXPECT_NEAR(kfix::Volume(l.body) - folded.volume, developedChange - std::tan(-b) / 12, 2e-6);
   int checked[2] = {0, 0};
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l.body)) {
     const std::vector<QZ_VECTOR_t> points = kbt::EdgePoints(e, 16);
@@ -1000,19 +1022,10 @@ TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat
       }
   }
   EXPECT_GT(inside, 100);
-  TAG_LIST flatBend;
-  ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
-  ASSERT_GT(flatBend.valid_count(), 0);
-  const int32_t again[1] = {flatBend.to_vector().front()};
+  const int32_t again[1] = {FaceOfId(l.body, bendId)};
+  ASSERT_NE(again[0], 0);
   ASSERT_EQ(ZB_api_rebend(again, 1, l.outerFlat1, 1.0, l.body, 4, 1, 0, 0), 0);
-  kfix::ExpectValid(l.body);
-  EXPECT_NEAR(kfix::Volume(l.body), folded, 1e-9 * folded);
-  const QZ_BOX_t back = ktest::Box(l.body);
-  for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], foldedBox.coord[i], 1e-6) << i;
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), foldedFaces);
-  const auto after = AttributesById(l.body);
-  ASSERT_EQ(after.size(), attributes.size());
-  for (const auto &[key, was] : attributes) EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
+  ExpectBackAsFolded(l.body, folded, 1e-9);
   QZ_ENTITY_delete(1, &l.body);
 }
 
@@ -1030,34 +1043,18 @@ TEST(DevelopedBendRoundTrip, CutsLeaningIntoTheSlabComeBack) {
     SCOPED_TRACE(testing::Message() << "about (" << row.x << ", 0, " << row.z << ") by " << row.degrees
                                     << (row.heldByUpright ? ", held by the upright" : ""));
     smfix::LBracket l = drsfix::MakeDRSLBracket();
-    QZ_tag_t trim = kbt::Block(40, 2, 4, 0, -0.5, -1.5);
-    trim = kbt::Transformed(trim, QZ_TRANSF_sf_t{{{1, 0, 0, 0}, {0, 1, 0, -0.5}, {0, 0, 1, -0.5}, {0, 0, 0, 1}}});
-    trim = kbt::Turned(trim, row.x, 0, row.z, row.degrees, 0, 0.5, 0.5);
-    ASSERT_EQ(smparts::Boolean(l.body, {trim}, QZ_boolean_subtract_c), 0);
-    const double folded = kfix::Volume(l.body);
-    const QZ_BOX_t foldedBox = ktest::Box(l.body);
-    const size_t foldedFaces = kfix::Ask(QZ_BODY_ask_faces, l.body).size();
-    const auto attributes = AttributesById(l.body);
+    ASSERT_EQ(smparts::Boolean(l.body, {SideTrimThrough(row.x, row.z, row.degrees)}, QZ_boolean_subtract_c), 0);
+    const FoldedBracket folded = TakeFolded(l.body);
     const int held = row.heldByUpright ? l.outerFlat2 : l.outerFlat1;
     const TWSMID heldId = foldfix::IdOf(held), bendId = foldfix::IdOf(l.outerBend);
     const int32_t bends[1] = {l.outerBend};
     ASSERT_EQ(ZB_api_unbend(l.body, held, 1.0, bends, 1, 4, 1, 0, 0), 0);
     kfix::ExpectValid(l.body);
-    TAG_LIST flatBend, heldNow;
-    ASSERT_TRUE(TWSMConvertIDtoFace(l.body, bendId, &flatBend));
-    ASSERT_TRUE(TWSMConvertIDtoFace(l.body, heldId, &heldNow));
-    ASSERT_GT(flatBend.valid_count(), 0);
-    ASSERT_GT(heldNow.valid_count(), 0);
-    const int32_t again[1] = {flatBend.to_vector().front()};
-    ASSERT_EQ(ZB_api_rebend(again, 1, heldNow.to_vector().front(), 1.0, l.body, 4, 1, 0, 0), 0);
-    kfix::ExpectValid(l.body);
-    EXPECT_NEAR(kfix::Volume(l.body), folded, 1e-9 * folded);
-    const QZ_BOX_t back = ktest::Box(l.body);
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(back.coord[i], foldedBox.coord[i], 1e-6) << i;
-    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, l.body).size(), foldedFaces);
-    const auto after = AttributesById(l.body);
-    EXPECT_EQ(after.size(), attributes.size());
-    for (const auto &[key, was] : attributes) EXPECT_NE(after.find(key), after.end()) << key.first << "/" << key.second;
+    const int32_t again[1] = {FaceOfId(l.body, bendId)}, heldNow = FaceOfId(l.body, heldId);
+    ASSERT_NE(again[0], 0);
+    ASSERT_NE(heldNow, 0);
+    ASSERT_EQ(ZB_api_rebend(again, 1, heldNow, 1.0, l.body, 4, 1, 0, 0), 0);
+    ExpectBackAsFolded(l.body, folded, 1e-9);
     QZ_ENTITY_delete(1, &l.body);
   }
 }
