@@ -59,30 +59,44 @@ double BulgeVolume() {
   return 2 * 7 * -(integral(6.0 / 7) - integral(1.0 / 7));
 }
 
+// The plate plain, with the round hole, or with the hole's cylinder given as a B-surface; within
+// is relative: the hole's B-surface is a fit of its cylinder.
+struct PlateRow {
+  const char *what;
+  bool hole, holeAsBSurface;
+  double within;
+};
+const PlateRow kPlateRows[] = {{"B-surface end plate", false, false, 1e-9},
+                               {"B-surface end plate with a round hole", true, false, 1e-9},
+                               {"B-surface end plate with a hole on a B-surface", true, true, 1e-8}};
+
+// The plate's volume without its bulge.
+double PlainVolume(const PlateRow &row) { return 400 - (row.hole ? 2 * M_PI * 1.5 * 1.5 : 0); }
+
+QZ_tag_t MakePlate(const PlateRow &row, QZ_tag_t *bulged) {
+  QZ_tag_t flat = 0;
+  QZ_tag_t plate = kbt::BSurfaceEndPlate(bulged, &flat);
+  if (plate == 0) return 0;
+  if (row.hole) plate = kbt::Combine(plate, kbt::Rod(1.5, 4, 7, 10, -1), QZ_boolean_subtract_c);
+  if (row.holeAsBSurface) HoleAsBSurface(plate);
+  return plate;
+}
+
 TEST(MixedFaceMass, OnlyFreeFormFacesAreIntegratedAdaptivelyWithTheFiguresKept) {
-  const double hole = 2 * M_PI * 1.5 * 1.5;
-  const struct {
-    const char *what;
-    bool hole, holeAsBSurface;
-    double volume, within;  // relative; the hole's B-surface is a fit of its cylinder
-  } rows[] = {{"B-surface end plate", false, false, 400 + BulgeVolume(), 1e-9},
-              {"B-surface end plate with a round hole", true, false, 400 + BulgeVolume() - hole, 1e-9},
-              {"B-surface end plate with a hole on a B-surface", true, true, 400 + BulgeVolume() - hole, 1e-8}};
-  for (const auto &row : rows) {
+  for (const PlateRow &row : kPlateRows) {
     SCOPED_TRACE(row.what);
-    QZ_tag_t bulged = 0, flat = 0;
-    QZ_tag_t plate = kbt::BSurfaceEndPlate(&bulged, &flat);
+    QZ_tag_t bulged = 0;
+    QZ_tag_t plate = MakePlate(row, &bulged);
     ASSERT_NE(plate, 0);
-    if (row.hole) plate = kbt::Combine(plate, kbt::Rod(1.5, 4, 7, 10, -1), QZ_boolean_subtract_c);
-    if (row.holeAsBSurface) HoleAsBSurface(plate);
     kfix::ExpectValid(plate);
+    const double volume = PlainVolume(row) + BulgeVolume();
     ASSERT_EQ(ktest::SurfaceClass(bulged), QZ_CLASS_bsurf);
     const Props fast = Measure(plate), bulgedFace = Measure(bulged);
     ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_true), 0);
     const Props general = Measure(plate), bulgedGeneral = Measure(bulged);
     ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_false), 0);
-    EXPECT_NEAR(fast.volume, row.volume, row.within * row.volume);
-    EXPECT_NEAR(general.volume, row.volume, row.within * row.volume);
+    EXPECT_NEAR(fast.volume, volume, row.within * volume);
+    EXPECT_NEAR(general.volume, volume, row.within * volume);
     ExpectAlike(fast, general, 20);
     ExpectAlike(bulgedFace, bulgedGeneral, 20);
     QZ_ENTITY_delete(1, &plate);
@@ -113,22 +127,13 @@ void ScaleBulge(QZ_tag_t bulged, double k) {
 // measured about); a face whose surface was changed is measured afresh. Each figure against its
 // closed form and against the general route, which keeps nothing.
 TEST(MixedFaceMass, FreeFormFacesMeasuredAgainKeepTheirFiguresAndAChangedFaceIsMeasuredAfresh) {
-  const double hole = 2 * M_PI * 1.5 * 1.5, block = 10 * 5 * 3;
-  const struct {
-    const char *what;
-    bool hole, holeAsBSurface;
-    double within;  // relative; the hole's B-surface is a fit of its cylinder
-  } rows[] = {{"B-surface end plate", false, false, 1e-9},
-              {"B-surface end plate with a round hole", true, false, 1e-9},
-              {"B-surface end plate with a hole on a B-surface", true, true, 1e-8}};
-  for (const auto &row : rows) {
+  const double block = 10 * 5 * 3;
+  for (const PlateRow &row : kPlateRows) {
     SCOPED_TRACE(row.what);
-    QZ_tag_t bulged = 0, flat = 0;
-    QZ_tag_t plate = kbt::BSurfaceEndPlate(&bulged, &flat);
+    QZ_tag_t bulged = 0;
+    QZ_tag_t plate = MakePlate(row, &bulged);
     ASSERT_NE(plate, 0);
-    if (row.hole) plate = kbt::Combine(plate, kbt::Rod(1.5, 4, 7, 10, -1), QZ_boolean_subtract_c);
-    if (row.holeAsBSurface) HoleAsBSurface(plate);
-    const double plain = 400 - (row.hole ? hole : 0);
+    const double plain = PlainVolume(row);
 
     const Props first = Measure(plate), again = Measure(plate);
     EXPECT_NEAR(first.volume, plain + BulgeVolume(), row.within * first.volume);
