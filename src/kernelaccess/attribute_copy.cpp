@@ -2,7 +2,7 @@
 
 #include <qz/qz.h>
 
-#include <string>
+#include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
@@ -14,13 +14,17 @@ int TWCopyAttributes(int from, int to) {
     QZ_tag_t def = 0, held = 0;
     QZ_ATTDEF_sf_t sf{};
     if (QZ_ATTRIB_ask_attdef(attribute, &def) || QZ_ATTDEF_ask(def, &sf)) return TW_E_FAIL;
+    // The definition's arrays are the kernel's copies, ours to release whatever the outcome.
+    const std::vector<int> fieldTypes(sf.field_types, sf.field_types + sf.n_fields);
+    QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
+    QZ_MEMORY_free(const_cast<int *>(sf.field_types));
     // A face that kept its own attribute of a definition keeps it alone.
     if (QZ_ENTITY_ask_first_attrib(to, def, &held) == QZ_ERROR_no_errors && held) continue;
     QZ_tag_t copy = 0;
     if (QZ_ATTRIB_create_empty(to, def, &copy)) return TW_E_FAIL;
-    for (int field = 0; field < sf.n_fields; ++field) {
+    for (int field = 0; field < static_cast<int>(fieldTypes.size()); ++field) {
       int n = 0, err = 0;
-      switch (sf.field_types[field]) {
+      switch (fieldTypes[field]) {
         case QZ_ATTRIB_field_integer_c: {
           TWKernelArray<int> v;
           err = QZ_ATTRIB_ask_ints(attribute, field, &n, v.out());
@@ -36,7 +40,8 @@ int TWCopyAttributes(int from, int to) {
         case QZ_ATTRIB_field_string_c: {
           char *text = nullptr;
           err = QZ_ATTRIB_ask_string(attribute, field, &text);
-          if (!err && text) err = QZ_ATTRIB_set_string(copy, field, std::string(text).c_str());
+          if (!err && text) err = QZ_ATTRIB_set_string(copy, field, text);
+          QZ_MEMORY_free(text);
           break;
         }
         case QZ_ATTRIB_field_vector_c: {
