@@ -2,8 +2,6 @@
 
 #include <qz/qz.h>
 
-#include <vector>
-
 #include "base/common.h"
 #include "base/kernel_array.h"
 
@@ -15,14 +13,13 @@ int TWCopyAttributes(int from, int to) {
     QZ_ATTDEF_sf_t sf{};
     if (QZ_ATTRIB_ask_attdef(attribute, &def) || QZ_ATTDEF_ask(def, &sf)) return TW_E_FAIL;
     // The definition's arrays are the kernel's copies, ours to release whatever the outcome.
-    const std::vector<int> fieldTypes(sf.field_types, sf.field_types + sf.n_fields);
-    QZ_MEMORY_free(const_cast<QZ_class_t *>(sf.owner_types));
-    QZ_MEMORY_free(const_cast<int *>(sf.field_types));
+    const TWKernelArray<QZ_class_t> ownerTypes(const_cast<QZ_class_t *>(sf.owner_types));
+    const TWKernelArray<int> fieldTypes(const_cast<int *>(sf.field_types));
     // A face that kept its own attribute of a definition keeps it alone.
     if (QZ_ENTITY_ask_first_attrib(to, def, &held) == QZ_ERROR_no_errors && held) continue;
     QZ_tag_t copy = 0;
     if (QZ_ATTRIB_create_empty(to, def, &copy)) return TW_E_FAIL;
-    for (int field = 0; field < static_cast<int>(fieldTypes.size()); ++field) {
+    for (int field = 0; field < sf.n_fields; ++field) {
       int n = 0, err = 0;
       switch (fieldTypes[field]) {
         case QZ_ATTRIB_field_integer_c: {
@@ -38,10 +35,9 @@ int TWCopyAttributes(int from, int to) {
           break;
         }
         case QZ_ATTRIB_field_string_c: {
-          char *text = nullptr;
-          err = QZ_ATTRIB_ask_string(attribute, field, &text);
-          if (!err && text) err = QZ_ATTRIB_set_string(copy, field, text);
-          QZ_MEMORY_free(text);
+          TWKernelArray<char> text;
+          err = QZ_ATTRIB_ask_string(attribute, field, text.out());
+          if (!err && text) err = QZ_ATTRIB_set_string(copy, field, text.get());
           break;
         }
         case QZ_ATTRIB_field_vector_c: {
