@@ -16,6 +16,8 @@
 #include "topo_view.h"
 
 #include <BOPAlgo_Alerts.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <BRepAlgoAPI_BooleanOperation.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -114,7 +116,9 @@ struct BooleanRun {
   int function = QZ_boolean_unite_c;
   int fence = QZ_boolean_fence_none_c;
   bool check = true, merge = false, glue = false, sheet_cut = false;
+  bool matched = false;      // the caller matched faces to glue: the reach is the caller's
   bool touch_glue = false;   // a union of solids that only touch, glued and then checked to add up
+  double glue_room = 0;      // the volume the caller's glue may add closing gaps between faces it matched
   bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   bool solids = false;       // target and tools are solids: the result's volume is checked against the target's
@@ -134,6 +138,7 @@ struct BooleanRunResult {
   bool grown = false;                 // refused for moving the target's volume the wrong way
   bool lost = false;                  // refused for a subtraction whose cut the modeller dropped
   bool no_clash = false;
+  bool not_summed = false;            // refused for a glued union whose volume is not the arguments' sum
 };
 
 // The face's plane, placed, as the surface adaptor gives it; false for a face on any other surface.
@@ -256,9 +261,15 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
     if ((r.touch_glue && check_inverted) ||
         (!run_bop(r.function, target, r.tools, r.fuzzy, glue, check_inverted, &result, &history, &unused_edges) &&
          !(r.fuzzy > 0 && !r.touch_glue &&
-           run_bop(r.function, target, r.tools, 0, glue, check_inverted, &result, &history, &unused_edges))) ||
-        (r.touch_glue && !volumes_add_up(inputs, result))) {
+           run_bop(r.function, target, r.tools, 0, glue, check_inverted, &result, &history, &unused_edges)))) {
       out->failed = true;
+      return QZ_ERROR_no_errors;
+    }
+    // The glue intersects no faces but those it joins: the union of solids is trusted only as far
+    // as its volume is theirs added up, the gaps the glue closed allowed for.
+    if (glue && r.solids && r.function == QZ_boolean_unite_c &&
+        !volumes_add_up(inputs, result, r.touch_glue ? 0 : r.glue_room)) {
+      out->failed = out->not_summed = true;
       return QZ_ERROR_no_errors;
     }
   }
@@ -367,8 +378,8 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *d
     return QZ_ERROR_no_errors;
   }
   if (whole) err = run_boolean(run, HeldFeatures(tb.shape), done_run);
-  if (!err && done_run->failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance && !run.glue &&
-      !run.touch_glue) {
+  if (!err && done_run->failed && run.fuzzy > Precision::Confusion() && run.fuzzy <= kDefaultTolerance &&
+      !run.matched && !run.touch_glue) {
     // The default reach, wider than a small feature (the 2e-6 arc of a sharp bend, say), can
     // fold it into its neighbours and spoil the result: the exact run decides then. A reach
     // the caller chose is kept to.
@@ -407,7 +418,31 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, BooleanRunResult *do
     done_run->failed = true;
     return QZ_ERROR_no_errors;
   }
+  if (run.glue && run.solids && run.function == QZ_boolean_unite_c) {
+    const QZ_error_t err = run_held_out(run, tb, done_run);
+    // test support: shows which glued unions the sum refused
+    if (err || !done_run->not_summed || injected_failure("QZ_BODY_boolean_2:unglued")) return err;
+    run.glue = false;  // the union the caller asked for, built without the glue's shortcut
+  }
   return run_held_out(run, tb, done_run);
+}
+
+// The volume a caller's glue may add or take closing the gaps between the faces it matched: the
+// reach it closes them within over the larger face of each pair.
+double glue_room(const Session &s, const QZ_boolean_matched_region_t &m, double reach) {
+  double area = 0;
+  for (int i = 0; i < m.n_match_regions; ++i) {
+    double larger = 0;
+    for (QZ_tag_t t : m.match_regions[i].regions) {
+      TopoRef ref;
+      if (resolve(s, t, QZ_CLASS_face, &ref) != QZ_ERROR_no_errors) continue;
+      GProp_GProps g;
+      BRepGProp::SurfaceProperties(ref.v->face_shapes[ref.index], g);
+      larger = std::max(larger, std::abs(g.Mass()));
+    }
+    area += larger;
+  }
+  return reach * area;
 }
 
 }  // namespace
@@ -496,7 +531,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   // test support: the reach left wide across slots, as the modeller would take it
   const bool slots = !injected_failure("QZ_BODY_boolean_2:slot_reach");
   run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs, slots);
-  run.glue = glue;
+  run.glue = run.matched = glue;
   run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
   run.solids = ttype == QZ_BODY_type_solid_c && solid_tools;
   run.tools = tool_shapes;
@@ -505,9 +540,16 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.keep_edges = o.merge_imprinted ? no_merge_edges(s, sources) : std::vector<TopoDS_Shape>{};
   run.whole_merge = run.merge && injected_failure("QZ_BODY_boolean_2:whole_merge");
   run.touch_tol = std::max(run.fuzzy, Precision::Confusion());
-  run.only_touch = o.function == QZ_boolean_unite_c && !general_paths_only() &&
-                   solids_only_touch(inputs, run.touch_tol, &run.touches);
+  // Whether the solids provably meet only in planes their faces share: asked of a union the
+  // caller glues whether or not shortcuts are on, the glue being sound only for such solids.
+  const bool apart = o.function == QZ_boolean_unite_c && (glue || !general_paths_only()) &&
+                     solids_only_touch(inputs, run.touch_tol, &run.touches);
+  run.only_touch = apart && !general_paths_only();
   run.touch_glue = run.only_touch && !glue;
+  // Glued, solids that overlap away from the faces the caller matched would come back with the
+  // overlap counted twice, which no measure of the result tells: such a union is built unglued.
+  if (glue && run.solids && o.function == QZ_boolean_unite_c && !apart) run.glue = false;
+  if (run.glue && run.solids) run.glue_room = glue_room(s, *o.matched_region, run.touch_tol);
   // Under the general-topology switch a solid united with sheets becomes one body of cells.
   const bool into_cells = o.function == QZ_boolean_unite_c && s.general_topology && any_sheet &&
                           (ttype == QZ_BODY_type_solid_c ||

@@ -266,7 +266,7 @@ double volume_of(const TopoDS_Shape &s) {
 }
 }  // namespace
 
-bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result) {
+bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result, double room) {
   // The faces the union kept as they were add the same to both sides: only the ones it changed
   // are integrated, and the sum must hold to that integration's rounding. Arguments that share a
   // face would cancel it against itself: those are measured whole.
@@ -282,7 +282,7 @@ bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Sha
     }
     if (static_cast<size_t>(faces.Extent()) == uses) {
       const VolumeChange v = volume_change(all, result);
-      return std::abs(v.change) <= v.noise;
+      return v.change >= -v.noise && v.change <= room + v.noise;
     }
   }
   double sum = 0, scale = 0;
@@ -291,7 +291,8 @@ bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Sha
     sum += v;
     scale += std::abs(v);
   }
-  return std::abs(volume_of(result) - sum) <= 1e-9 * scale;
+  const double change = volume_of(result) - sum;
+  return change >= -1e-9 * scale && change <= room + 1e-9 * scale;
 }
 
 }  // namespace qzk

@@ -32,7 +32,9 @@ bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol,
 bool faces_coincide_on_one_side(const std::vector<TopoDS_Shape> &arguments, double tol);
 
 // True when the union's volume is the arguments' volumes added up, as it must be for arguments
-// that only touch; the glued run is trusted no further than that.
-bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result);
+// that only touch, to within `room` more (the gaps a glue closes between faces it was told
+// coincide) and the integration's rounding; the glued run is trusted no further than that. An
+// overlap the glue took for no overlap is counted twice and found here.
+bool volumes_add_up(const std::vector<TopoDS_Shape> &arguments, const TopoDS_Shape &result, double room = 0);
 
 }  // namespace qzk
