@@ -112,6 +112,21 @@ bool MergedSamples(const TWSMCrossCurve &c, std::vector<QZ_VECTOR_t> *points, st
   return true;
 }
 
+// The curve's arc lengths between consecutive sample parameters: the strip's rungs go there.
+bool RailArcs(int curve, const std::vector<double> &params, TWDoubleArray *arcs) {
+  arcs->FreeData();
+  for (std::size_t i = 0; i + 1 < params.size(); ++i) {
+    const QZ_INTERVAL_t step{{params[i], params[i + 1]}};
+    double length = 0;
+    if (QZ_CURVE_find_length(curve, &step, &length)) {
+      Report("QZ_CURVE_find_length");
+      return false;
+    }
+    arcs->Add(length);
+  }
+  return true;
+}
+
 bool Eval(int curve, double t, TWPoint3 *p, TWVector3 *tangent = nullptr) {
   QZ_VECTOR_t v[2];
   if (QZ_CURVE_eval(curve, t, tangent ? 1 : 0, v)) {
@@ -343,7 +358,10 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned /*version*/, TWFram
   bool ok = true;
   const double L1 = LengthOf(c.c1, &ok), L2 = LengthOf(c.c2, &ok);
   if (!ok) return 0;
-  if (L1 < L2) std::swap(c.c1, c.c2);
+  // Cross curves as long as each other within the linear tolerance keep their order: the rungs
+  // are placed at the sampled curve's arc lengths, and the unbend and the rebend of one bend must
+  // sample the same curve, which a rounding of their lengths would otherwise choose.
+  if (L1 < L2 - tw::kLinearTolerance) std::swap(c.c1, c.c2);
   std::vector<QZ_VECTOR_t> points;
   std::vector<double> params;
   if (!MergedSamples(c.c1, &points, &params)) return 0;
@@ -414,5 +432,6 @@ int TWSMBuildIsoparamFrameSequence(TWSMBendSides s, unsigned /*version*/, TWFram
     }
     sequence->AddRung(A, B);
   }
+  if (!RailArcs(c.c1.curve, params, &sequence->firstRailArcs)) return 0;
   return sequence->Build();
 }

@@ -264,12 +264,11 @@ PartOutcome TWSMUnfoldConeEdgeCurve(TWSMUnfoldConeEdgeCurveArgs a) {
 int TWSMDevelopPointByFrameSequence(const double point[3], const TWFrameSequence *sequence, double out[3]) {
   if (!point || !sequence || !out) return 0;
   int index = -1;
-  TWTmat frame;
   // The nearest-frame search's own answer only tells of a degenerate last triangle; no frame at
   // all is what fails here.
   (void)TWFindNearestFrame(TWPointFrom(point), sequence, &index);
-  if (index < 0 || index >= sequence->GetFrameCount() || !sequence->GetFrame(index, &frame)) return 0;
-  TWPoint3 p = TWMathTransformPoint(frame, TWPointFrom(point));
+  if (index < 0 || index >= sequence->GetFrameCount()) return 0;
+  TWPoint3 p = sequence->DevelopOnPiece(index, TWPointFrom(point));
   p.z = 0;
   TWWrite(p, out);
   return 1;

@@ -113,9 +113,8 @@ int TWSMMapFlatPointOntoDevelopedSurface(const TWPoint3 &point, const TWFrameSeq
     }
     if (frame < 0) return 1;
   }
-  TWTmat carrying, inverse;
-  if (!formed->GetFrame(frame, &carrying) || TWMathTmatInverse(carrying, &inverse)) return 0;
-  const TWPoint3 q = TWMathTransformPoint(inverse, point);
+  TWPoint3 q{};
+  if (!formed->FoldOffPiece(frame, point, &q)) return 0;
   if (onLine) {
     *out = q;
     *mapped = 1;

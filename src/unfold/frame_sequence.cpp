@@ -1,6 +1,7 @@
 #include "unfold/frame_sequence.h"
 
 #include <cmath>
+#include <vector>
 
 #include "base/tw_vectors.h"
 
@@ -24,6 +25,88 @@ TWMatrix3 AxesOntoAxes(const TWVector3 a[3], const TWVector3 b[3]) {
       for (int j = 0; j < 3; ++j) m.m[i][j] += ak[i] * bk[j];
   }
   return m;
+}
+
+// sin(x) / x, 1 at 0.
+double Sinc(double x) { return x == 0 ? 1 : std::sin(x) / x; }
+
+// A rung's developed place: its first point and the unit direction of its ruling.
+struct RungPlace {
+  TWPoint3 at;
+  TWVector3 along;
+};
+
+// The signed turn from a to b about the normal.
+double TurnAbout(const TWVector3 &a, const TWVector3 &b, const TWVector3 &normal) {
+  return std::atan2(TWDot(TWCross(a, b), normal), TWDot(a, b));
+}
+
+// The developed first rail's turn over each step, from the chord strip's polygon: the mean of the
+// turns at the step's two ends, or the one turn there is at the strip's ends.
+std::vector<double> StepTurns(const std::vector<RungPlace> &chord, const TWVector3 &N0) {
+  const std::size_t n = chord.size();
+  std::vector<double> corner(n, 0.0), step(n - 1, 0.0);
+  for (std::size_t j = 1; j + 1 < n; ++j)
+    corner[j] = TurnAbout(chord[j].at - chord[j - 1].at, chord[j + 1].at - chord[j].at, N0);
+  for (std::size_t j = 0; j + 1 < n; ++j) {
+    const bool first = j == 0, last = j + 2 == n;
+    if (first && last) break;
+    step[j] = first ? corner[1] : last ? corner[j] : (corner[j] + corner[j + 1]) / 2;
+  }
+  return step;
+}
+
+// The rungs' places at the first rail's arc lengths, from their places in the chord strip and the
+// developed rail's turn over each step, all in the developed plane (normal N0). Each step keeps
+// what the strip has right, the distances along the two rulings from the point where they meet,
+// and turns the next ruling about that point (or shifts it square to the rulings when they run
+// parallel) until its first point lies as far from the last one as the developed rail's chord over
+// the step: the rail's arc times sinc of half the rail's turn.
+std::vector<RungPlace> PlacesAtArcs(const std::vector<RungPlace> &chord, const TWVector3 &N0, const double *arcs,
+                                    const std::vector<double> &turns) {
+  std::vector<RungPlace> placed{chord[0]};
+  for (std::size_t j = 0; j + 1 < chord.size(); ++j) {
+    // The step in the frame of rung j: x along its ruling, y across.
+    const TWVector3 u = chord[j].along, v = TWCross(N0, u);
+    const TWVector3 step = chord[j + 1].at - chord[j].at;
+    const double dx = TWDot(step, u), dy = TWDot(step, v);
+    const double phi = TurnAbout(u, chord[j + 1].along, N0), t = std::tan(phi / 2);
+    // How much farther the second point lies along its ruling from where the rulings meet.
+    const double slide = dx + dy * t;
+    const double want = arcs[j] * Sinc(turns[j] / 2);
+    const double across = dx * dx + dy * dy - slide * slide, wanted = want * want - slide * slide;
+    const double q = across > 0 && wanted > 0 ? std::sqrt(wanted / across) : 1;
+    const double k = phi == 0 ? q : 2 * std::asin(std::fmin(1.0, q * std::sin(std::fabs(phi) / 2))) / std::fabs(phi);
+    // The next rung turned by (k - 1) phi about the meeting point, dy (cot phi, 1) back from it.
+    const double a = (k - 1) * phi, sag = 2 * std::sin(a / 2) * std::sin(a / 2);
+    const double sx = phi == 0 ? 0 : dy * (-sag / std::tan(phi) - std::sin(a));
+    const double sy = phi == 0 ? dy * (k - 1) : dy * (std::sin(a) / std::tan(phi) - sag);
+    const RungPlace &from = placed.back();
+    const TWVector3 side = TWCross(N0, from.along);
+    placed.push_back({from.at + (dx + sx) * from.along + (dy + sy) * side,
+                      TWUnitVector(std::cos(k * phi) * from.along + std::sin(k * phi) * side)});
+  }
+  return placed;
+}
+
+// The transforms that move each rung from its place in the chord strip to its place at the first
+// rail's arc lengths. The chords fall short of the arcs by their sag (3.7e-6 over a quarter turn
+// of radius 1.5 in 257 rungs). The rail's turns are read off the chord strip first and then off the
+// places found with them, whose chords are the rail's own. On a cylinder or a cone the strip's
+// pieces are the surface's own pieces moved rigidly, and the rungs land where the surface develops
+// them.
+std::vector<TWTmat> ArcLengthCorrections(const std::vector<RungPlace> &chord, const TWVector3 &N0,
+                                         const double *arcs) {
+  const std::vector<RungPlace> placed =
+      PlacesAtArcs(chord, N0, arcs, StepTurns(PlacesAtArcs(chord, N0, arcs, StepTurns(chord, N0)), N0));
+  std::vector<TWTmat> out;
+  for (std::size_t j = 0; j < chord.size(); ++j) {
+    const TWVector3 from[3] = {chord[j].along, TWCross(N0, chord[j].along), N0};
+    const TWVector3 to[3] = {placed[j].along, TWCross(N0, placed[j].along), N0};
+    const TWMatrix3 R = AxesOntoAxes(from, to);
+    out.push_back(RigidTmat(R, placed[j].at - TWMathTransformPoint(RigidTmat(R, TWVector3{0, 0, 0}), chord[j].at)));
+  }
+  return out;
 }
 
 }  // namespace
@@ -96,10 +179,20 @@ int TWFrameSequence::BuildTriangles() {
     normals.Add(nrm);
     return TWMathTransformPoint(frame, V);
   };
+  std::vector<RungPlace> places{{firstDev, TWUnitVector(secondDev - firstDev)}};
   for (int j = 0; j + 1 < n; ++j) {
     const TWPoint3 nextFirst = lay(f[j], s[j], f[j + 1], firstDev, secondDev);
     secondDev = lay(f[j + 1], s[j], s[j + 1], nextFirst, secondDev);
     firstDev = nextFirst;
+    places.push_back({firstDev, TWUnitVector(secondDev - firstDev)});
+  }
+  if (firstRailArcs.size != n - 1) return 1;
+  // Triangle 2j has rung j for its first edge and triangle 2j + 1 has rung j + 1: each frame puts
+  // its own rung in place, so both frames beside a rung agree on it.
+  const std::vector<TWTmat> moved = ArcLengthCorrections(places, N0, firstRailArcs.data);
+  for (int j = 0; j + 1 < n; ++j) {
+    frames.data[2 * j] = TWMathTmatProduct(frames.data[2 * j], moved[static_cast<std::size_t>(j)]);
+    frames.data[2 * j + 1] = TWMathTmatProduct(frames.data[2 * j + 1], moved[static_cast<std::size_t>(j + 1)]);
   }
   return 1;
 }
@@ -111,6 +204,41 @@ int TWFrameSequence::GetStoredFrame(int k, TWTmat *out) const {
 
 int TWFrameSequence::GetFrame(int k, TWTmat *out) const {
   *out = mode == TWFrameModeTriangles ? TWMathTmatProduct(frames.data[k], finalTransform) : frames.data[k];
+  return 1;
+}
+
+TWVector3 TWFrameSequence::CornerShare(int k, const TWPoint3 &developed) const {
+  const TWVector3 none{0, 0, 0};
+  if (mode != TWFrameModeTriangles || firstRailArcs.size != n - 1 || k < 0 || k >= GetFrameCount()) return none;
+  // Triangle 2j keeps rung j and misses first[j + 1], which frame 2j + 1 puts in place; triangle
+  // 2j + 1 keeps rung j + 1 and misses second[j], which frame 2j puts in place.
+  const int j = k / 2;
+  const bool even = k % 2 == 0;
+  const TWPoint3 X = even ? first.data[j] : first.data[j + 1], Y = even ? second.data[j] : second.data[j + 1];
+  const TWPoint3 V = even ? first.data[j + 1] : second.data[j];
+  TWTmat own, other;
+  if (!GetFrame(k, &own) || !GetFrame(even ? k + 1 : k - 1, &other)) return none;
+  const TWPoint3 x = TWMathTransformPoint(own, X), y = TWMathTransformPoint(own, Y), v = TWMathTransformPoint(own, V);
+  const TWVector3 m = TWCross(y - x, v - x);
+  const double area = TWDot(m, m);
+  if (area <= 0) return none;
+  const double weight = TWDot(TWCross(y - x, developed - x), m) / area;
+  return weight * (TWMathTransformPoint(other, V) - v);
+}
+
+TWPoint3 TWFrameSequence::DevelopOnPiece(int k, const TWPoint3 &point) const {
+  TWTmat frame;
+  if (!GetFrame(k, &frame)) return point;
+  const TWPoint3 developed = TWMathTransformPoint(frame, point);
+  return developed + CornerShare(k, developed);
+}
+
+int TWFrameSequence::FoldOffPiece(int k, const TWPoint3 &flat, TWPoint3 *out) const {
+  TWTmat frame, inverse;
+  if (!GetFrame(k, &frame) || TWMathTmatInverse(frame, &inverse)) return 0;
+  // The share is read where the point lies; where the rigid frame puts it differs by the share,
+  // a sag's worth, which moves the share by its square.
+  *out = TWMathTransformPoint(inverse, flat - CornerShare(k, flat));
   return 1;
 }
 

@@ -12,6 +12,7 @@
 
 struct TWTmatArray : TWGrowableArray<TWTmat> {};
 struct TWVectorArray : TWGrowableArray<TWVector3> {};
+struct TWDoubleArray : TWGrowableArray<double> {};
 
 enum TWFrameSequenceMode { TWFrameModeNone = 0, TWFrameModeHinged = 1, TWFrameModeTriangles = 2 };
 
@@ -23,6 +24,10 @@ struct TWFrameSequence {
   TWPointArray second;
   TWVectorArray normals;          // mode 2: the unit normal of each triangle
   TWTmat finalTransform{};        // mode 2: the developed plane turned parallel to x-y, first[0] kept
+  // Mode 2, optional: the first rail's arc length from each rung to the next (n - 1 of them). With
+  // them every rung is developed at its arc length along the rail rather than at the sum of the
+  // chords, which falls short by the chords' sag.
+  TWDoubleArray firstRailArcs;
 
   // Appends one point to each rail.
   void AddRung(const TWPoint3 &a, const TWPoint3 &b);
@@ -33,6 +38,13 @@ struct TWFrameSequence {
   // Frame k (0 <= k < count), in mode 2 followed by the final transform; 1.
   [[nodiscard]] int GetFrame(int k, TWTmat *out) const;
   [[nodiscard]] int GetStoredFrame(int k, TWTmat *out) const;
+  // The point carried onto the flat by frame k. With the first rail's arcs each frame puts its
+  // own rung in place and misses the triangle's third corner by the sag it takes up; that miss is
+  // shared over the triangle by the corner's weight, so a point lands the same through either
+  // piece beside it and every corner exactly.
+  [[nodiscard]] TWPoint3 DevelopOnPiece(int k, const TWPoint3 &point) const;
+  // The inverse: a point of the flat taken back by frame k; 0 when the frame cannot be inverted.
+  [[nodiscard]] int FoldOffPiece(int k, const TWPoint3 &flat, TWPoint3 *out) const;
   // The last frame as GetFrame gives it; 0 when there is no frame.
   [[nodiscard]] int GetLastFrame(TWTmat *out) const;
   // A point of piece k and the normal there; 0 when k is not below the count, or in mode 1
@@ -47,6 +59,9 @@ struct TWFrameSequence {
  private:
   [[nodiscard]] int BuildHinged();
   [[nodiscard]] int BuildTriangles();
+  // Triangle k's miss at its third corner, where frame k carries a point, and that point's weight
+  // there; zero without the rail's arcs.
+  [[nodiscard]] TWVector3 CornerShare(int k, const TWPoint3 &developed) const;
 };
 
 // The frame whose piece lies nearest to the point (-1 with no frame; ties keep the first).

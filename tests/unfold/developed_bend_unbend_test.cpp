@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "drs_fixtures.h"
@@ -21,17 +22,27 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDRSBracketVolume = 10 * (20 + 0.75 * kPi);
 constexpr double kFlatLength = 20 + 0.75 * kPi;
 
-class DevelopedBendUnbend : public ::testing::TestWithParam<int> {};
+// How near the flat comes to the developed length, by version. Below 4 the hinged tangent planes
+// develop 7.5e-6 long. From 4 the triangle strip's rungs lie at the rail's arc lengths (at its
+// chords they fell 3.7e-6 short, 3.7e-5 in volume): what is left is the neutral surface's own cross
+// curve, 1.5e-8 longer than a quarter of its circle, on one side of the flat.
+struct FlatWithin {
+  int version;
+  double length, volume;
+};
+
+class DevelopedBendUnbend : public ::testing::TestWithParam<FlatWithin> {};
 
 TEST_P(DevelopedBendUnbend, TheBracketLiesFlatWithTheDevelopedLengthBetweenItsEnds) {
+  const FlatWithin within = GetParam();
   const smfix::LBracket l = drsfix::MakeDRSLBracket();
   const int32_t bends[1] = {l.outerBend};
-  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, GetParam(), 1, 0, 0), 0);
+  ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, within.version, 1, 0, 0), 0);
   EXPECT_EQ(kfix::TypeOf(l.body), QZ_BODY_type_solid_c);
   kfix::ExpectValid(l.body);
-  EXPECT_NEAR(kfix::Volume(l.body), kDRSBracketVolume, 1e-4);
+  EXPECT_NEAR(kfix::Volume(l.body), kDRSBracketVolume, within.volume);
   const QZ_BOX_t b = ktest::Box(l.body);
-  EXPECT_NEAR(b.coord[3] - b.coord[0], kFlatLength, 1e-4);
+  EXPECT_NEAR(b.coord[3] - b.coord[0], kFlatLength, within.length);
   EXPECT_NEAR(b.coord[5] - b.coord[2], 1.0, 1e-6);
   // The bend's boundary sheet is filled from a wire; the gap of its fitted stand-in surface (7e-4)
   // must not stay in the flat's vertices.
@@ -42,7 +53,9 @@ TEST_P(DevelopedBendUnbend, TheBracketLiesFlatWithTheDevelopedLengthBetweenItsEn
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendUnbend, ::testing::Values(3, 4));
+INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendUnbend,
+                         ::testing::Values(FlatWithin{3, 1e-4, 1e-4}, FlatWithin{4, 3e-8, 1e-9 * kDRSBracketVolume}),
+                         [](const auto &info) { return "version" + std::to_string(info.param.version); });
 
 }  // namespace
 

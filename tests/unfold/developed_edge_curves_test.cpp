@@ -423,6 +423,108 @@ TEST(DevelopedPointMap, TheFlatCopyOfATriangleStripLiesFlatFromItsFirstRungAndMa
   }
 }
 
+// Strips whose exact development is known, with their first rail's arc lengths: a quarter of a
+// cylinder of radius 1.5 crossed square (a bend's neutral strip), the same cylinder crossed by a
+// rail leaning along the rulings (y = 0.3 R (1 - cos a)), and a third of a turn of a cone of
+// semi-angle 30 degrees along its circle at slant 3, rulings 1 long. Given the arcs, every rung
+// lands where the surface develops it (the leaning rail, which develops into a curve, within
+// 1e-9 at 65 rungs); the chords alone leave the last rung short by their sag.
+struct DevelopedStrip {
+  const char *name;
+  std::function<TWPoint3(double a, bool far)> formed;     // a rung's point at the rail's parameter a
+  std::function<TWPoint3(double a, bool far)> developed;  // where the surface develops it
+  std::function<double(double a)> speed;                  // the first rail's length per unit of a
+  double span;                                           // the rail's parameter runs over 0..span
+  double shortfall;                                      // the chords' sag over the strip
+  double within;                                         // how near the rungs land
+};
+
+// The arc length of the rail between the parameters (Gauss-Legendre over 64 pieces).
+double RailArc(const std::function<double(double)> &speed, double a0, double a1) {
+  const double x[3] = {-std::sqrt(0.6), 0, std::sqrt(0.6)}, w[3] = {5.0 / 9, 8.0 / 9, 5.0 / 9};
+  constexpr int kPieces = 64;
+  double sum = 0;
+  for (int p = 0; p < kPieces; ++p) {
+    const double lo = a0 + (a1 - a0) * p / kPieces, hi = a0 + (a1 - a0) * (p + 1) / kPieces;
+    for (int i = 0; i < 3; ++i) {
+      const double a = (lo + hi) / 2 + x[i] * (hi - lo) / 2;
+      sum += w[i] * speed(a) * (hi - lo) / 2;
+    }
+  }
+  return sum;
+}
+
+TEST(DevelopedStripRungs, GivenTheRailsArcsEveryRungLandsWhereTheSurfaceDevelopsIt) {
+  constexpr int kRungs = 65;
+  constexpr double R = 1.5, kLean = 0.3, kCone = kPi / 6, kSlant = 3;
+  const auto cylinder = [](double lean) {
+    return [lean](double a, bool far) {
+      return TWPoint3{R * std::sin(a), lean * R * (1 - std::cos(a)) + (far ? 1 : 0), R * std::cos(a)};
+    };
+  };
+  const auto cylinderFlat = [](double lean) {
+    return [lean](double a, bool far) { return TWPoint3{R * a, lean * R * (1 - std::cos(a)) + (far ? 1 : 0), 0}; };
+  };
+  const auto cylinderSpeed = [](double lean) {
+    return [lean](double a) { return R * std::sqrt(1 + lean * lean * std::sin(a) * std::sin(a)); };
+  };
+  const DevelopedStrip rows[] = {
+      {"quarter cylinder", cylinder(0), cylinderFlat(0), cylinderSpeed(0), kPi / 2, 3.7e-5, 1e-14},
+      {"leaning rail", cylinder(kLean), cylinderFlat(kLean), cylinderSpeed(kLean), kPi / 2, 3.7e-5, 1e-9},
+      {"cone",
+       [](double a, bool far) {
+         const double r = kSlant + (far ? 1 : 0);
+         return TWPoint3{r * std::sin(kCone) * std::cos(a), r * std::sin(kCone) * std::sin(a), r * std::cos(kCone)};
+       },
+       [](double a, bool far) {
+         const double r = kSlant + (far ? 1 : 0), t = a * std::sin(kCone);
+         return TWPoint3{r * std::cos(t), r * std::sin(t), 0};
+       },
+       [](double) { return kSlant * std::sin(kCone); }, 2 * kPi / 3, 1e-5, 1e-12},
+  };
+  for (const DevelopedStrip &row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto param = [&](int j) { return row.span * j / (kRungs - 1); };
+    // The distances from rung 0 that fix rung j in the plane: from its first point to both points
+    // of rung j, and from its second point to rung j's first.
+    const auto spans = [](const TWPoint3 &a0, const TWPoint3 &b0, const TWPoint3 &a, const TWPoint3 &b) {
+      return std::vector<double>{TWDistance(a0, a), TWDistance(a0, b), TWDistance(b0, a)};
+    };
+    for (const bool arcs : {false, true}) {
+      TWFrameSequence formed;
+      formed.mode = TWFrameModeTriangles;
+      for (int j = 0; j < kRungs; ++j) {
+        formed.AddRung(row.formed(param(j), false), row.formed(param(j), true));
+        if (arcs && j > 0) formed.firstRailArcs.Add(RailArc(row.speed, param(j - 1), param(j)));
+      }
+      ASSERT_EQ(formed.Build(), 1);
+      TWFrameSequence flat;
+      ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&formed, &flat), 1);
+      const TWPoint3 *A = flat.first.data, *B = flat.second.data;
+      const double last = TWDistance(A[0], A[kRungs - 1]);
+      const double want = TWDistance(row.developed(0, false), row.developed(row.span, false));
+      if (!arcs) {
+        EXPECT_LT(last - want, -row.shortfall) << "the chords fall short";
+        continue;
+      }
+      for (int j = 1; j < kRungs; ++j) {
+        const std::vector<double> got = spans(A[0], B[0], A[j], B[j]);
+        const std::vector<double> exact = spans(row.developed(0, false), row.developed(0, true),
+                                                row.developed(param(j), false), row.developed(param(j), true));
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], exact[i], row.within) << "rung " << j << " span " << i;
+        // Both frames beside the rung put it in the same place.
+        TWTmat before, after;
+        ASSERT_EQ(formed.GetFrame(2 * j - 1, &before), 1);
+        if (j + 1 < kRungs) {
+          ASSERT_EQ(formed.GetFrame(2 * j, &after), 1);
+          for (const TWPoint3 &p : {formed.first.data[j], formed.second.data[j]})
+            EXPECT_NEAR(TWDistance(TWMathTransformPoint(before, p), TWMathTransformPoint(after, p)), 0, 1e-12) << j;
+        }
+      }
+    }
+  }
+}
+
 // A flat half disc on the flat copy of the raised strip, its diameter along the strip, refolded
 // onto the strip's plane z = 5: each edge is rebuilt through its carried samples, and only the
 // arc's twin is marked as the twin of a circle (kind 3); the straight edge's twin gets no kind.

@@ -965,9 +965,9 @@ TEST(DevelopedBendRoundTrip, ALeaningCutThroughTheBendIsNotLaidFlatSquare) {
 // y = 0.5 - tan b (1.5 - (2 - z) cos(x / 1.5)) between its edges on the two layers (with
 // the wall's rulings joining the edges' points at their own chord lengths it stood 4.7e-6 off).
 // The lean takes tan(3 deg) / 12 from the flat (the wall's wedge developed at the neutral radius
-// 1.5 rather than at its own radius), measured against the same bracket unbent uncut: the
-// development itself leaves both flats 3.6e-5 short (its strip of chords is 3.7e-6 shorter than
-// the bend). The rebend leans the refolded bend's wall back into the cut's plane (it refused
+// 1.5 rather than at its own radius), measured against the same bracket unbent uncut (its strip of
+// chords left both flats 3.6e-5 short and the lean 1.6e-6 off the wedge; laid at the rail's arc
+// lengths, 3.9e-7). The rebend leans the refolded bend's wall back into the cut's plane (it refused
 // before, thickening square): the part comes back with its volume (2e-10), box, faces and ids.
 TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlatAndBack) {
   const double b = -3 * kPi / 180, bend = 0.75 * kPi;
@@ -986,7 +986,7 @@ TEST(DevelopedBendRoundTrip, ACutLeaningInwardThroughTheBendIsCarriedIntoTheFlat
   const int32_t bends[1] = {l.outerBend};
   ASSERT_EQ(ZB_api_unbend(l.body, l.outerFlat1, 1.0, bends, 1, 4, 1, 0, 0), 0);
   kfix::ExpectValid(l.body);
-  EXPECT_NEAR(kfix::Volume(l.body) - folded.volume, developedChange - std::tan(-b) / 12, 2e-6);
+  EXPECT_NEAR(kfix::Volume(l.body) - folded.volume, developedChange - std::tan(-b) / 12, 5e-7);
   int checked[2] = {0, 0};
   for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, l.body)) {
     const std::vector<QZ_VECTOR_t> points = kbt::EdgePoints(e, 16);
