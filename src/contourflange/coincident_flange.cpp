@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "kernelaccess/box_overlap.h"
 #include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
 #include "sheetmetal/edge_face_geometry.h"
@@ -52,7 +54,113 @@ bool OnDifferentPlanes(int faceA, int faceB) {
   return std::fabs(TWDot(apart, na)) > kCoincidence;
 }
 
+// Plane faces sharing at least this much area are coincident for the kernel's test as well: its
+// fuzzy common with the coincidence tolerance counts any shared area above 1e-6 (mm2).
+constexpr double kSureSharedArea = 1e-4;
+// Corners of one face this close to the other's plane: the kernel's fuzzy common, at the
+// coincidence tolerance, takes the faces as lying in one plane.
+constexpr double kSamePlaneGap = 0.1 * kCoincidence;
+
+long coplanarOverlapsTold = 0;
+
+// The corners, in loop order, of a plane face bounded by one loop of straight edges; false for
+// any other face.
+bool StraightLoopCorners(int face, std::vector<TWPoint3> *corners) {
+  std::vector<int> loops, edges, vertices;
+  if (TWAskKernelList(QZ_FACE_ask_loops, face, &loops) != QZ_ERROR_no_errors || loops.size() != 1 ||
+      TWAskKernelList(QZ_LOOP_ask_edges, loops[0], &edges) != QZ_ERROR_no_errors ||
+      TWAskKernelList(QZ_LOOP_ask_vertices, loops[0], &vertices) != QZ_ERROR_no_errors || edges.size() < 3 ||
+      vertices.size() != edges.size())
+    return false;
+  for (int e : edges)
+    if (!TWVYIsLinearEdge(e)) return false;
+  for (int v : vertices) {
+    double p[3];
+    if (TWGetVertexPoint(v, p) != QZ_ERROR_no_errors) return false;
+    corners->push_back(TWPoint3{p[0], p[1], p[2]});
+  }
+  return true;
+}
+
+struct Point2 {
+  double u = 0, v = 0;
+};
+
+double Cross2(const Point2 &o, const Point2 &a, const Point2 &b) {
+  return (a.u - o.u) * (b.v - o.v) - (a.v - o.v) * (b.u - o.u);
+}
+
+double SignedArea(const std::vector<Point2> &p) {
+  double twice = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) twice += Cross2(Point2{}, p[i], p[(i + 1) % p.size()]);
+  return 0.5 * twice;
+}
+
+// Whether the polygon turns the same way at every corner, none of them straight.
+bool Convex(const std::vector<Point2> &p) {
+  const std::size_t n = p.size();
+  int turns = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double c = Cross2(p[i], p[(i + 1) % n], p[(i + 2) % n]);
+    if (std::fabs(c) <= tw::kLinearTolerance) return false;
+    turns += c > 0 ? 1 : -1;
+  }
+  return static_cast<std::size_t>(std::abs(turns)) == n;
+}
+
+// The part of polygon a inside the convex, anticlockwise polygon b.
+std::vector<Point2> ClipToConvex(std::vector<Point2> a, const std::vector<Point2> &b) {
+  for (std::size_t i = 0; i < b.size() && !a.empty(); ++i) {
+    const Point2 &p = b[i], &q = b[(i + 1) % b.size()];
+    std::vector<Point2> kept;
+    for (std::size_t j = 0; j < a.size(); ++j) {
+      const Point2 &s = a[j], &e = a[(j + 1) % a.size()];
+      const double ds = Cross2(p, q, s), de = Cross2(p, q, e);
+      if (ds >= 0) kept.push_back(s);
+      if ((ds >= 0) != (de >= 0)) {
+        const double t = ds / (ds - de);
+        kept.push_back(Point2{s.u + t * (e.u - s.u), s.v + t * (e.v - s.v)});
+      }
+    }
+    a = std::move(kept);
+  }
+  return a;
+}
+
 }  // namespace
+
+long TWSMCoplanarOverlapsTold() { return coplanarOverlapsTold; }
+
+bool TWSMCoplanarOverlap(int faceA, int faceB, int *result) {
+  TWPlane planes[2];
+  std::vector<TWPoint3> corners[2];
+  const int faces[2] = {faceA, faceB};
+  for (int k = 0; k < 2; ++k)
+    if (!TWGetOrientedFacePlane(faces[k], &planes[k]) || !StraightLoopCorners(faces[k], &corners[k])) return false;
+  for (int k = 0; k < 2; ++k) {
+    const TWVector3 n{planes[1 - k].normal.x, planes[1 - k].normal.y, planes[1 - k].normal.z};
+    for (const TWPoint3 &c : corners[k])
+      if (std::fabs(TWDot(c - planes[1 - k].point, n)) > kSamePlaneGap) return false;
+  }
+  const TWVector3 n{planes[0].normal.x, planes[0].normal.y, planes[0].normal.z};
+  const TWVector3 seed = std::fabs(n.x) < 0.9 ? TWVector3{1, 0, 0} : TWVector3{0, 1, 0};
+  const TWVector3 u = TWUnitOrUnchanged(TWCross(n, seed)), v = TWCross(n, u);
+  std::vector<Point2> flat[2];
+  for (int k = 0; k < 2; ++k) {
+    for (const TWPoint3 &c : corners[k]) {
+      const TWVector3 d = c - planes[0].point;
+      flat[k].push_back(Point2{TWDot(d, u), TWDot(d, v)});
+    }
+    if (!Convex(flat[k])) return false;
+    if (SignedArea(flat[k]) < 0) std::reverse(flat[k].begin(), flat[k].end());
+  }
+  if (std::fabs(SignedArea(ClipToConvex(flat[0], flat[1]))) < kSureSharedArea) return false;
+  const TWVector3 m{planes[1].normal.x, planes[1].normal.y, planes[1].normal.z};
+  *result = TWDot(n, m) > 0 ? QZ_FACE_coi_same_c : QZ_FACE_coi_opposed_c;
+  ++coplanarOverlapsTold;
+  return true;
+}
+
 
 int TWSMGetBendFaceAngle(int bendFace, double *angle) {
   QZ_tag_t surf = 0;
@@ -179,7 +287,9 @@ int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thicknes
           OnDifferentPlanes(pf, ff))
         continue;
       int result = 0;
-      if (TWFaceCoincidence(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors) return TW_E_FAIL;
+      if (!(TWLibraryShortcutsOn() && TWSMCoplanarOverlap(pf, ff, &result)) &&
+          TWFaceCoincidence(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors)
+        return TW_E_FAIL;
       if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(pf, ff)) {
         c = pf, d = ff;
         break;

@@ -9,6 +9,15 @@
 [[nodiscard]] int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thickness, double neutralFactor,
                                                 int recomputeContext, int featureType, unsigned computeVersion,
                                                 int *unite);
+// The kernel's coincidence answer (QZ_FACE_coi_same_c or QZ_FACE_coi_opposed_c) told by measure
+// where it is sure, for the search above: two convex plane faces of straight edges, the corners of
+// each within a tenth of the coincidence tolerance of the other's plane, sharing an area well
+// above what the kernel counts, lie on one another or back to back as their outward normals say.
+// False (result untouched) for any other pair, the kernel's test then deciding. The search takes
+// it as a library shortcut, off with the others.
+[[nodiscard]] bool TWSMCoplanarOverlap(int faceA, int faceB, int *result);
+// How many times TWSMCoplanarOverlap answered in this process.
+[[nodiscard]] long TWSMCoplanarOverlapsTold();
 // Bend attributes on the flange's new bend (faces marked 10021 and 10020 beside d) when it has
 // none yet; *placed 1 when placed. 0 or a status.
 [[nodiscard]] int TWSMPlaceBendAttributesOnCoincidentFlange(int partFace, int flangeFace, double neutralFactor,

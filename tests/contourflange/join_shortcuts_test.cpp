@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contour_test_parts.h"
+#include "contourflange/coincident_flange.h"
 #include "contourflange/flange_unite.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/library_shortcuts.h"
@@ -131,11 +132,68 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
     SCOPED_TRACE(std::to_string(edges) + " edges");
     ShortcutsBackOn backOn;
     const long rounded = TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision);
+    const long told = TWSMCoplanarOverlapsTold();
     const Outcome fast = Build([&](QZ_tag_t tab) { return BuildChain(tab, edges); });
     ASSERT_EQ(fast.status, 0);
     // The bend bodies' end sheets are made on their planes, not imprinted.
     EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision) - rounded, 0);
+    // Each flange's side face is found on the part's by measure.
+    const long measured = TWSMCoplanarOverlapsTold() - told;
+    EXPECT_EQ(measured, edges);
     ExpectSameBothWays([&](QZ_tag_t tab) { return BuildChain(tab, edges); }, fast.volume);
+    EXPECT_EQ(TWSMCoplanarOverlapsTold() - told, 2 * measured);  // the general way measured none
+  }
+}
+
+// Plane faces told coincident by measure answer as the kernel's test does, and the measure
+// stands back wherever it cannot be sure: the top face of a block 10 x 10 x 10 against a face
+// of a second block in the plane z = 10 (back to back its bottom, side by side its top).
+TEST(JoinShortcuts, CoplanarFacesToldByMeasureAnswerAsTheKernel) {
+  const QZ_tag_t base = kbt::Block(10, 10, 10, 0, 0, 0);
+  // A block with a corner notched out through its height: its top face is an L.
+  const QZ_tag_t ell = kbt::Combine(kbt::Block(10, 10, 10, 20, 0, 0), kbt::Block(5, 5, 12, 22.5, 2.5, -1),
+                                    QZ_boolean_subtract_c);
+  struct Case {
+    const char *what;
+    QZ_tag_t on;           // the body whose top face is compared, 0 for the plain block
+    double x, y, z, size;  // the second block: its centre in x and y, its bottom, its side
+    bool top;              // its top face (side by side), else its bottom (back to back)
+    int result;            // the kernel's answer
+    bool measured;
+  } cases[] = {
+      {"back to back, a quarter shared", 0, 5, 5, 10, 10, false, QZ_FACE_coi_opposed_c, true},
+      {"back to back, one inside the other", 0, 0, 0, 10, 4, false, QZ_FACE_coi_opposed_c, true},
+      {"side by side, overlapping", 0, 3, 0, 0, 10, true, QZ_FACE_coi_same_c, true},
+      {"side by side, meeting along an edge", 0, 10, 0, 0, 10, true, QZ_FACE_coi_no_c, false},
+      {"back to back, a sliver of 5e-6 shared", 0, 10 - 5e-6, 0, 10, 10, false, QZ_FACE_coi_opposed_c, false},
+      {"back to back, 5e-7 apart", 0, 5, 5, 10 + 5e-7, 10, false, QZ_FACE_coi_opposed_c, false},
+      {"back to back, 1e-3 apart", 0, 5, 5, 10 + 1e-3, 10, false, QZ_FACE_coi_no_c, false},
+      {"back to back on an L-shaped face", ell, 17, -2, 10, 4, false, QZ_FACE_coi_opposed_c, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const QZ_tag_t other = kbt::Block(c.size, c.size, c.size, c.x, c.y, c.z);
+    const QZ_tag_t a = kbt::FaceAt(c.on ? c.on : base, 2, 10), b = kbt::FaceAt(other, 2, c.top ? c.z + c.size : c.z);
+    ASSERT_NE(a, 0);
+    ASSERT_NE(b, 0);
+    int kernel = -1;
+    const QZ_FACE_is_coincident_o_t options{2, {0, 0}};
+    ASSERT_EQ(QZ_FACE_is_coincident(a, b, 1e-6, &options, &kernel), 0);
+    EXPECT_EQ(kernel, c.result);
+    const long before = TWSMCoplanarOverlapsTold();
+    int measured = -1;
+    EXPECT_EQ(TWSMCoplanarOverlap(a, b, &measured), c.measured);
+    EXPECT_EQ(TWSMCoplanarOverlapsTold() - before, c.measured ? 1 : 0);
+    if (c.measured) {
+      EXPECT_EQ(measured, kernel);
+      int back = -1;
+      EXPECT_TRUE(TWSMCoplanarOverlap(b, a, &back));
+      EXPECT_EQ(back, kernel);
+    } else {
+      EXPECT_EQ(measured, -1);  // left for the kernel, untouched
+    }
+    QZ_tag_t doomed = other;
+    EXPECT_EQ(QZ_ENTITY_delete(1, &doomed), 0);
   }
 }
 
