@@ -66,7 +66,10 @@ typedef struct QZ_boolean_match_region_s {
   double tolerance;
 } QZ_boolean_match_region_t;
 /* Matched regions glue the bodies along faces known to coincide (the boolean then runs in its
- * glue mode with the largest region tolerance as its fuzzy value). */
+ * glue mode with the largest region tolerance as its fuzzy value). A union of solids is glued only
+ * where they meet in planes their faces share and nowhere else, and its result is kept only when
+ * its volume is theirs added up (to within that tolerance over the matched faces): solids that
+ * also overlap elsewhere are united as without matched regions. */
 typedef struct QZ_boolean_matched_region_s {
   int o_t_version;
   int n_match_regions;
@@ -137,7 +140,9 @@ QZ_error_t QZ_boolean_r_f(QZ_boolean_r_t *results);
  * "QZ_BODY_boolean_2:glue" (any code) makes the next union of solids that only touch, but not
  * only on faces that coincide exactly (those are united directly), skip the glued run; arming
  * "QZ_BODY_boolean_2:whole_run" (any code) makes the next run on the whole target fail, so a
- * boolean that holds far features out still succeeds.
+ * boolean that holds far features out still succeeds; arming "QZ_BODY_boolean_2:unglued" (any
+ * code) makes the next union of solids the caller glues, whose glued result is refused for a
+ * volume other than the solids' sum, fail rather than be built unglued.
  * A unite whose result holds nothing fails (QZ_boolean_result_failed_c) and changes nothing. */
 QZ_error_t QZ_BODY_boolean_2(QZ_tag_t target, int n_tools, const QZ_tag_t *tools, const QZ_BODY_boolean_o_t *options,
                              QZ_TOPOL_track_r_t *tracking, QZ_boolean_r_t *results);
