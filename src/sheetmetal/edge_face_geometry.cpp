@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
+#include "kernelaccess/attribute_copy.h"
 #include "kernelaccess/face_normals.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_attribute_defs.h"
@@ -501,38 +502,13 @@ int TWSMBendSurfaceKindOrNone(int face) {
 
 int TWSMCopyPropertyAttributes(int from, int to) {
   const int def = KrMGetPropertyAttributeDef();
-  int n = 0;
-  TWKernelArray<int> attribs;
-  if (!def || QZ_ENTITY_ask_attribs(from, def, &n, attribs.out())) return TW_OK;
-  static const int kinds[7] = {QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_string_c, QZ_ATTRIB_field_string_c,
-                               QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_integer_c, QZ_ATTRIB_field_double_c,
-                               QZ_ATTRIB_field_string_c};
-  int result = TW_OK;
-  for (int i = 0; i < n && result == TW_OK; ++i) {
-    int copy = 0;
-    if (QZ_ATTRIB_create_empty(to, def, &copy)) {
-      result = TW_E_FAIL;
-      break;
-    }
-    for (int f = 0; f < 7 && result == TW_OK; ++f) {
-      int count = 0;
-      int err = 0;
-      if (kinds[f] == QZ_ATTRIB_field_integer_c) {
-        TWKernelArray<int> v;
-        if (!QZ_ATTRIB_ask_ints(attribs[i], f, &count, v.out()) && count > 0)
-          err = QZ_ATTRIB_set_ints(copy, f, count, v.get());
-      } else if (kinds[f] == QZ_ATTRIB_field_double_c) {
-        TWKernelArray<double> v;
-        if (!QZ_ATTRIB_ask_doubles(attribs[i], f, &count, v.out()) && count > 0)
-          err = QZ_ATTRIB_set_doubles(copy, f, count, v.get());
-      } else {
-        TWKernelArray<char> s;
-        if (!QZ_ATTRIB_ask_string(attribs[i], f, s.out()) && s) err = QZ_ATTRIB_set_string(copy, f, s.get());
-      }
-      if (err) result = TW_E_FAIL;
-    }
+  TWKernelArray<QZ_tag_t> attribs;
+  if (!def || QZ_ENTITY_ask_attribs(from, def, attribs.count_out(), attribs.out())) return TW_OK;
+  for (QZ_tag_t attribute : attribs) {
+    QZ_tag_t copy = 0;
+    if (QZ_ATTRIB_create_empty(to, def, &copy) || TWCopyAttributeFields(attribute, copy)) return TW_E_FAIL;
   }
-  return result;
+  return TW_OK;
 }
 
 void TWSMResetBodyEdgePrecision(int body) {
