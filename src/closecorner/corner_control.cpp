@@ -11,6 +11,7 @@
 #include "base/part_outcome.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "closecorner/close_corner_test.h"
 #include "closecorner/corner_bind_data.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
@@ -38,6 +39,8 @@ using namespace twcc;
 namespace {
 
 constexpr double kTouchingBendPieces = 0.0016;
+
+long gCornerPiecesUnitedAtOnce = 0;
 
 bool Alive(int entity) {
   QZ_logical_t alive = QZ_LOGICAL_false;
@@ -125,6 +128,15 @@ bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, Q
   return true;
 }
 
+// The touching pair of `faces` and `others` (as FindTouchingPair) added to the glue's regions;
+// false with none.
+bool AddTouchingRegion(const TAG_LIST &faces, const TAG_LIST &others, std::vector<QZ_boolean_match_region_t> *touching) {
+  int f = 0, g = 0;
+  if (!FindTouchingPair(faces, others, &f, &g)) return false;
+  touching->push_back({.o_t_version = 1, .regions = {f, g}, .match_type = QZ_boolean_match_overlap_c, .tolerance = 0});
+  return true;
+}
+
 // Both sides united with the base in one boolean, where each would be united with it alone at
 // touching faces (a library shortcut): the same union of the same bodies, with the same options,
 // the base's faces met once rather than twice. The part body stays the target. 1 when united, 0
@@ -133,11 +145,8 @@ int UniteBothSidesAtOnce(int base, std::array<int, 2> sides, std::array<const TA
   if (!TWLibraryShortcutsOn() || sides[0] == base || sides[1] == base || sides[0] == sides[1]) return 0;
   const TAG_LIST baseFaces = FacesOf(base);
   std::vector<QZ_boolean_match_region_t> touching;
-  for (const TAG_LIST *faces : bendFaces) {
-    int f = 0, g = 0;
-    if (!FindTouchingPair(baseFaces, *faces, &f, &g)) return 0;
-    touching.push_back({.o_t_version = 1, .regions = {f, g}, .match_type = QZ_boolean_match_overlap_c, .tolerance = 0});
-  }
+  for (const TAG_LIST *faces : bendFaces)
+    if (!AddTouchingRegion(baseFaces, *faces, &touching)) return 0;
   const int target = part == sides[0] || part == sides[1] ? part : base;
   std::vector<QZ_tag_t> tools;
   for (int body : {base, sides[0], sides[1]})
@@ -157,7 +166,45 @@ int UniteBothSidesAtOnce(int base, std::array<int, 2> sides, std::array<const TA
   return 1;
 }
 
+// The base, both bend pieces and both sides glued in one union at their touching faces (a library
+// shortcut), where each bend piece would be united with its side and both sides then with the base:
+// the pieces of one solid, split at the bends, that share no volume. The part body stays the
+// target. True when united; false with nothing changed, for the one-by-one way.
+bool UniteCornerPiecesAtOnce(int base, std::array<int, 2> bends, std::array<int, 2> sides,
+                             std::array<const TAG_LIST *, 2> bendFaces, int part) {
+  const std::array<int, 5> pieces{base, bends[0], bends[1], sides[0], sides[1]};
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    for (std::size_t k = i + 1; k < pieces.size(); ++k)
+      if (pieces[i] == pieces[k]) return false;
+  if (!TWLibraryShortcutsOn() || (part != base && part != sides[0] && part != sides[1])) return false;
+  const TAG_LIST baseFaces = FacesOf(base);
+  std::vector<QZ_boolean_match_region_t> touching;
+  for (int k = 0; k < 2; ++k)
+    if (!AddTouchingRegion(baseFaces, *bendFaces[k], &touching) ||
+        !AddTouchingRegion(FacesOf(sides[k]), *bendFaces[k], &touching))
+      return false;
+  std::vector<QZ_tag_t> tools;
+  for (int body : pieces)
+    if (body != part) tools.push_back(body);
+  if (!UniteGluedAtTouchingFaces(part, tools, TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0), touching))
+    return false;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesUnitedOnce);
+  ++gCornerPiecesUnitedAtOnce;
+  return true;
+}
+
+// A bend piece united into its side. Outside history-free mode without the kernel's merge of the
+// faces the split left coplanar: the merge of coplanar neighbours that follows joins them and
+// keeps the flange's side face's tag, which the kernel's merge may hand to the bend piece's half.
+bool UniteBendIntoSide(int bend, int side, int syncMode) {
+  if (syncMode) return UniteBodies(bend, side, syncMode, 1);
+  bool hasResult = false;
+  return TW_BODY_boolean_no_merge(&bend, &side, QZ_boolean_unite_c, nullptr, 1, &hasResult) == 0;
+}
+
 }  // namespace
+
+long TWSMCornerPiecesUnitedAtOnce() { return gCornerPiecesUnitedAtOnce; }
 
 CCloseCornerControl::CCloseCornerControl(TWSMGRLFaceSets *mapOut) : MapOut(mapOut) {}
 
@@ -233,11 +280,18 @@ int CCloseCornerControl::MergeCornerPieces() {
   if (!mark.Valid()) return TW_E_FAIL;
   const int merged = [&]() -> int {
     TAG_LIST facesA = FacesOf(BendBodyA), facesB = FacesOf(BendBodyB);
-    if (!UniteBodies(BendBodyA, SideBodyA, SyncMode, 1) || !UniteBodies(BendBodyB, SideBodyB, SyncMode, 1))
-      return TW_E_FAIL;
-    // Base and first side, then the result and the second side; the part body stays the target.
-    const int once = UniteBothSidesAtOnce(BaseBody, {SideBodyA, SideBodyB}, {&facesA, &facesB}, Body);
-    if (once < 0) return TW_E_FAIL;
+    // A patched bend piece comes out of the one glued union with its patch's edges unmerged, and
+    // history-free mode unites a bend piece with its side by the kernel's merge: those corners take
+    // the one-by-one way.
+    int once = TreatmentCode != TWSMCornerNoTreatment && !SyncMode &&
+               UniteCornerPiecesAtOnce(BaseBody, {BendBodyA, BendBodyB}, {SideBodyA, SideBodyB}, {&facesA, &facesB}, Body);
+    if (!once) {
+      if (!UniteBendIntoSide(BendBodyA, SideBodyA, SyncMode) || !UniteBendIntoSide(BendBodyB, SideBodyB, SyncMode))
+        return TW_E_FAIL;
+      // Base and first side, then the result and the second side; the part body stays the target.
+      once = UniteBothSidesAtOnce(BaseBody, {SideBodyA, SideBodyB}, {&facesA, &facesB}, Body);
+      if (once < 0) return TW_E_FAIL;
+    }
     int base = BaseBody;
     for (const auto &[side, faces] : {std::pair<int, const TAG_LIST *>{SideBodyA, &facesA}, {SideBodyB, &facesB}}) {
       if (once || side == base) continue;

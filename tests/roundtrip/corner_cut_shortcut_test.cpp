@@ -8,13 +8,18 @@
 // circle of diameter 4 to 16 measured): a cut that would goes back to its mark and the general way.
 // The corner sections of these stages also tell the faces beside a bend end in or out of the end by
 // their vertices and boxes (TWLibraryShortcut::EndFacesByVerticesAndBoxes) where the general way
-// measures each face's nearest point: the same parts again.
+// measures each face's nearest point: the same parts again. And each corner's five pieces (the
+// base, both bend pieces, both sides) are glued in one union where the general way unites each
+// bend piece with its side and the sides with the base: the same parts, trimmed bends (105) and
+// closed bends (106) among the rows.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "closecorner/close_corner_test.h"
 #include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "roundtrip_support.h"
@@ -37,7 +42,7 @@ std::string Name(const Row &row) {
 
 struct Stages {
   ways::Built closed, flat, back;
-  long taken = 0, endsTold = 0;
+  long taken = 0, endsTold = 0, unitedAtOnce = 0;
 };
 
 // The tray (t 1, 100 x 70, walls 20) closed at its four corners (gap 0.2, overlap 0.5), its bends
@@ -46,6 +51,7 @@ Stages RoundTrip(const Row &row) {
   Stages out;
   const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece);
   const long endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes);
+  const long unitedAtOnce = TWSMCornerPiecesUnitedAtOnce();
   const double t = 1;
   const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.rt * t, t, 20, 0.5, 50, 35);
   EXPECT_EQ(tray.status, 0);
@@ -70,6 +76,31 @@ Stages RoundTrip(const Row &row) {
   out.back = ways::ReadAndDelete(tray.body, flat, rebent, true);
   out.taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece) - taken;
   out.endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes) - endsTold;
+  out.unitedAtOnce = TWSMCornerPiecesUnitedAtOnce() - unitedAtOnce;
+  return out;
+}
+
+// The row's round trip with the library's shortcuts on (fast) and off (general), the two compared
+// stage by stage; the shortcuts on again after.
+struct Ways {
+  Stages fast, general;
+};
+
+Ways BothWays(const Row &row) {
+  Ways out;
+  ways::ShortcutsBackOn backOn;
+  TWSetLibraryShortcuts(true);
+  out.fast = RoundTrip(row);
+  TWSetLibraryShortcuts(false);
+  out.general = RoundTrip(row);
+  EXPECT_EQ(out.fast.back.status, 0) << "the round trip";
+  EXPECT_EQ(out.general.unitedAtOnce, 0);
+  const std::pair<const char *, ways::Built Stages::*> stages[] = {
+      {"closed", &Stages::closed}, {"unbent", &Stages::flat}, {"rebent", &Stages::back}};
+  for (const auto &[what, stage] : stages) {
+    SCOPED_TRACE(what);
+    ways::ExpectSame(out.general.*stage, out.fast.*stage);
+  }
   return out;
 }
 
@@ -78,30 +109,24 @@ Stages RoundTrip(const Row &row) {
 // A circle, slots and a rectangle, at R/t 0.5, 1 and 3 and the three closures.
 TEST(CornerCutShortcut, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
   const Row rows[] = {{103, 107, 1, 1}, {105, 221, 0.5, 1}, {104, 222, 0.5, 1}, {104, 220, 3, 1}};
-  ways::ShortcutsBackOn backOn;
   for (const Row &row : rows) {
     SCOPED_TRACE(Name(row));
-    TWSetLibraryShortcuts(true);
-    const Stages fast = RoundTrip(row);
-    TWSetLibraryShortcuts(false);
-    const Stages general = RoundTrip(row);
-    EXPECT_EQ(fast.back.status, 0) << "the round trip";
-    EXPECT_GT(fast.taken, 0) << "the row takes the library's way";
-    EXPECT_EQ(general.taken, 0);
-    EXPECT_GT(fast.endsTold, 0) << "the row's sections tell bend ends by vertices and boxes";
-    EXPECT_EQ(general.endsTold, 0);
-    {
-      SCOPED_TRACE("closed");
-      ways::ExpectSame(general.closed, fast.closed);
-    }
-    {
-      SCOPED_TRACE("unbent");
-      ways::ExpectSame(general.flat, fast.flat);
-    }
-    {
-      SCOPED_TRACE("rebent");
-      ways::ExpectSame(general.back, fast.back);
-    }
+    const Ways both = BothWays(row);
+    EXPECT_GT(both.fast.taken, 0) << "the row takes the library's way";
+    EXPECT_EQ(both.general.taken, 0);
+    EXPECT_GT(both.fast.endsTold, 0) << "the row's sections tell bend ends by vertices and boxes";
+    EXPECT_EQ(both.general.endsTold, 0);
+    EXPECT_EQ(both.fast.unitedAtOnce, 4) << "the row's corners glue their pieces at once";
+  }
+}
+
+// Trimmed bends (105) at R/t 1 and 3 and closed bends (106) at R/t 3: the corners' pieces glued
+// in one union (the relief rows above glue theirs so too).
+TEST(CornerCutShortcut, CornerPiecesUnitedAtOnceLeaveThePartsOfTheGeneralWay) {
+  const Row rows[] = {{103, 105, 1, 1}, {104, 105, 3, 1}, {105, 106, 3, 1}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(Name(row));
+    EXPECT_EQ(BothWays(row).fast.unitedAtOnce, 4) << "every corner's pieces glued at once";
   }
 }
 
