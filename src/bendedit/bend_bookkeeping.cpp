@@ -341,18 +341,13 @@ int ReplaceRebendEntitiesInOldToNewMap(const OldEntityToNewEntitiesMap &tracking
 
 namespace {
 
-// Beside each no-merge marker a hold puts on, a mark of the hold's own: it goes to an edge's images
-// as the marker does, so the release still finds the markers it put on where a boolean re-made
-// the edge under a new tag (the marker alone would stay on the part for good).
-constexpr const char *kHeldMarkName = "Tinsmith/HeldFromMerge";
-
 QZ_tag_t HeldMarkDefinition() {
   QZ_tag_t definition = 0;
-  if (QZ_ATTDEF_find(kHeldMarkName, &definition) != QZ_ERROR_no_errors) return 0;
+  if (QZ_ATTDEF_find(kTWSMHeldFromMergeMarkName, &definition) != QZ_ERROR_no_errors) return 0;
   if (definition) return definition;
   const QZ_class_t owners[] = {QZ_CLASS_edge};
   QZ_ATTDEF_sf_t sf{};
-  sf.name = kHeldMarkName;
+  sf.name = kTWSMHeldFromMergeMarkName;
   sf.attdef_class = QZ_ATTDEF_class_01_c;  // as the no-merge marker's: copied to pieces, kept through merges
   sf.n_owner_types = 1;
   sf.owner_types = owners;
@@ -374,10 +369,10 @@ int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges) {
     TWKernelArray<QZ_tag_t> held(existing);
     if (n > 0) continue;  // marked for good by someone else: not ours to take off
     QZ_tag_t attribute = 0, mark = 0;
-    if (QZ_ATTRIB_create_empty(edge, definition, &attribute) != QZ_ERROR_no_errors ||
-        QZ_ATTRIB_create_empty(edge, heldMark, &mark) != QZ_ERROR_no_errors)
-      return TW_E_FAIL;
+    if (QZ_ATTRIB_create_empty(edge, definition, &attribute) != QZ_ERROR_no_errors) return TW_E_FAIL;
+    // Listed as soon as it carries the marker: a release then takes it off whatever follows.
     edges->add(edge);
+    if (QZ_ATTRIB_create_empty(edge, heldMark, &mark) != QZ_ERROR_no_errors) return TW_E_FAIL;
   }
   return 0;
 }
@@ -385,7 +380,7 @@ int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges) {
 void TWSMReleaseHeldEdges(int body, TAG_LIST *edges) {
   QZ_tag_t definition = 0, heldMark = 0;
   if (QZ_ATTDEF_find(QZ_ATTDEF_no_merge_name, &definition) != QZ_ERROR_no_errors || !definition ||
-      QZ_ATTDEF_find(kHeldMarkName, &heldMark) != QZ_ERROR_no_errors || !heldMark) {
+      QZ_ATTDEF_find(kTWSMHeldFromMergeMarkName, &heldMark) != QZ_ERROR_no_errors || !heldMark) {
     edges->purge();
     return;
   }

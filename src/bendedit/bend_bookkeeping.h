@@ -57,6 +57,10 @@ using TWSMBodyFacesMap = std::map<int, std::vector<int>>;
                                                      OldEntityToNewEntitiesMap *map);
 
 // Kept from the kernel's coplanar-face merge while a unite runs.
+// The definition of the mark a hold puts beside each no-merge marker it puts on: it goes to an
+// edge's images as the marker does, so the release still finds the markers it put on where a
+// boolean re-made the edge under a new tag (the marker alone would stay on the part for good).
+inline constexpr const char *kTWSMHeldFromMergeMarkName = "Tinsmith/HeldFromMerge";
 // Gives each of the lines that has no no-merge marker yet the marker, and adds it to *edges; the
 // lines someone else marked stay theirs.
 [[nodiscard]] int TWSMHoldEdgesFromMerge(const TAG_LIST &lines, TAG_LIST *edges);

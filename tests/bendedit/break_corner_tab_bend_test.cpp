@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "relief_fixtures.h"
+#include "base/kernel_array.h"
+#include "bendedit/bend_bookkeeping.h"
 #include "bendedit/break_corner.h"
 #include "bendedit/break_corner_tab_bend.h"
 #include "kernel_fixtures.h"
@@ -332,6 +334,36 @@ TEST(BreakCornerTabBend, TheSecondDeferredCornerOfABendIsTreatedWithTheFirst) {
   EXPECT_NEAR(kfix::Volume(part.t.body) - before, 2 * (1 - kPi / 4) * 2, 1e-6);
   kfix::ExpectValid(part.t.body);
   ExpectBendsAsBefore(bends, BendFaces(part.t.body), TWSMFABPropRefolded);
+}
+
+// The edges of the part carrying an attribute of the named definition (none when it is not made).
+int EdgesCarrying(QZ_tag_t body, const char *definition) {
+  QZ_tag_t def = 0;
+  EXPECT_EQ(QZ_ATTDEF_find(definition, &def), 0);
+  int n = 0;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, body)) {
+    TWKernelArray<QZ_tag_t> attributes;
+    if (!def) break;
+    EXPECT_EQ(QZ_ENTITY_ask_attribs(e, def, attributes.count_out(), attributes.out()), 0);
+    n += attributes.count() > 0 ? 1 : 0;
+  }
+  return n;
+}
+
+// At version 10 the fills are united with the flat part while the flat faces' edges are held from
+// the merge; the hold takes every marker it put on off again, also those a fill's unite re-made
+// under new tags: the part carries the no-merge markers it had before, and none of the hold's marks.
+TEST(BreakCornerTabBend, NoHeldMarkerOutlivesTheCorner) {
+  for (const double x0 : {0.0, 20.0}) {
+    SCOPED_TRACE(x0 > 0 ? "both ends" : "one end");
+    Part part(x0);
+    const int flanges = EdgesCarrying(part.t.body, QZ_ATTDEF_no_merge_name);
+    std::vector<QZ_tag_t> corners{part.Corner()};
+    if (x0 > 0) corners.push_back(EdgeBetween(part.t.body, {x0, 4, 0}, {x0, 4, 2}));
+    ASSERT_EQ(ZB_api_place_brkcnr(part.t.body, corners.data(), static_cast<uint32_t>(corners.size()), 1.0, 39, 10), 0);
+    EXPECT_EQ(EdgesCarrying(part.t.body, kTWSMHeldFromMergeMarkName), 0);
+    EXPECT_EQ(EdgesCarrying(part.t.body, QZ_ATTDEF_no_merge_name), flanges);
+  }
 }
 
 }  // namespace
