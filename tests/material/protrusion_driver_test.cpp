@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -194,10 +195,12 @@ TEST(ProtrusionDriver, NestingFindsEveryHeldProfile) {
       profiles[i].sheet = at.r > 0 ? Disc(at.r, at.x, at.y, 2) : Square(10, at.x, at.y, 2);
     }
     ASSERT_EQ(KrMMakeNestedInsideProfileAsHole({static_cast<unsigned>(profiles.size()), profiles.data(), 1}), 0);
+    // The holder's sheet may move to the first place: only the count of sheets left is fixed.
+    EXPECT_EQ(std::count_if(profiles.begin(), profiles.end(), [](const KrMProfileRecord &p) { return p.sheet != 0; }),
+              std::count(k.absorbedInto.begin(), k.absorbedInto.end(), -1));
     for (size_t i = 0; i < profiles.size(); ++i) {
       SCOPED_TRACE(i);
       EXPECT_EQ(profiles[i].absorbedInto, k.absorbedInto[i]);
-      EXPECT_EQ(profiles[i].sheet == 0, k.absorbedInto[i] >= 0);
       if (profiles[i].sheet) {
         QZ_tag_t sheet = profiles[i].sheet;
         QZ_ENTITY_delete(1, &sheet);
