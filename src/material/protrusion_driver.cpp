@@ -69,6 +69,29 @@ bool BoxHolds(const QZ_BOX_t &outer, const QZ_BOX_t &inner) {
   return true;
 }
 
+// The ordered pairs (i, j), i != j, of boxes one of which holds the other, in the order of i then
+// j. A box holds another only where their spans along x meet, so only the boxes whose span starts
+// within another's are compared: a grid of many profiles costs about a column each, not all.
+std::vector<std::pair<unsigned, unsigned>> PairsOfHoldingBoxes(const std::vector<QZ_BOX_t> &boxes) {
+  std::vector<unsigned> byStart(boxes.size());
+  for (unsigned i = 0; i < byStart.size(); ++i) byStart[i] = i;
+  std::sort(byStart.begin(), byStart.end(),
+            [&](unsigned a, unsigned b) { return boxes[a].coord[0] < boxes[b].coord[0]; });
+  std::vector<std::pair<unsigned, unsigned>> pairs;
+  for (std::size_t a = 0; a < byStart.size(); ++a) {
+    const QZ_BOX_t &first = boxes[byStart[a]];
+    for (std::size_t b = a + 1; b < byStart.size(); ++b) {
+      const QZ_BOX_t &second = boxes[byStart[b]];
+      if (second.coord[0] > first.coord[3] + tw::kLinearTolerance) break;
+      if (!BoxHolds(first, second) && !BoxHolds(second, first)) continue;
+      pairs.emplace_back(byStart[a], byStart[b]);
+      pairs.emplace_back(byStart[b], byStart[a]);
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
+}
+
 bool IsSheet(int body) {
   int type = 0;
   return body && QZ_BODY_ask_type(body, &type) == 0 && type == QZ_BODY_type_sheet_c;
@@ -143,22 +166,19 @@ int KrMMakeNestedInsideProfileAsHole(KrMNestingRequest request) {
       if (QZ_TOPOL_find_box(p[i].sheet, &boxes[i])) return TW_E_FAIL;
     }
   }
-  for (unsigned i = 0; i < n; ++i) {
-    for (unsigned j = 0; j < n; ++j) {
-      // Only a box that holds the other's can hold its sheet: no copy and imprint otherwise, and
-      // no kernel query either, so that many profiles side by side cost no more than their boxes.
-      if (i == j || (!BoxHolds(boxes[i], boxes[j]) && !BoxHolds(boxes[j], boxes[i]))) continue;
-      if (!IsSheet(p[i].sheet) || !IsSheet(p[j].sheet)) continue;
-      if (Find(p[i].nested, static_cast<int>(j)) >= 0 || Find(p[j].nested, static_cast<int>(i)) >= 0) continue;
-      int which = -1;
-      if (KrMFindNestedProfileSheet(p[i].sheet, p[j].sheet, &which) != 0) continue;
-      if (which == 1) {
-        p[i].nested.Add(static_cast<int>(j));
-        p[j].containers.Add(static_cast<int>(i));
-      } else if (which == 2) {
-        p[j].nested.Add(static_cast<int>(i));
-        p[i].containers.Add(static_cast<int>(j));
-      }
+  // Only a box that holds the other's can hold its sheet: no copy and imprint otherwise, and no
+  // kernel query either, so that many profiles side by side cost no more than their boxes.
+  for (const auto &[i, j] : PairsOfHoldingBoxes(boxes)) {
+    if (!IsSheet(p[i].sheet) || !IsSheet(p[j].sheet)) continue;
+    if (Find(p[i].nested, static_cast<int>(j)) >= 0 || Find(p[j].nested, static_cast<int>(i)) >= 0) continue;
+    int which = -1;
+    if (KrMFindNestedProfileSheet(p[i].sheet, p[j].sheet, &which) != 0) continue;
+    if (which == 1) {
+      p[i].nested.Add(static_cast<int>(j));
+      p[j].containers.Add(static_cast<int>(i));
+    } else if (which == 2) {
+      p[j].nested.Add(static_cast<int>(i));
+      p[i].containers.Add(static_cast<int>(j));
     }
   }
   for (;;) {

@@ -437,7 +437,7 @@ bool AlongOrAcross(int face, const TWVector3 &direction) {
 // thickness apart, whose edges all stay clear of the box and whose insides hold the profile. The
 // imprint would then cut the profile's loops into both layers and nothing else. False means "not
 // known": the imprint decides.
-bool SurelyStraightThrough(int target, int tool, int profile, double thickness) {
+bool SurelyStraightThrough(int target, int tool, int profile, double thickness, const QZ_BOX_t *toolBoxKnown) {
   int status = 0;
   const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
   const std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
@@ -450,8 +450,9 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness) 
   const double components[3] = {normal.x, normal.y, normal.z};
   for (int k = 0; k < 3; ++k)
     if (std::fabs(1 - std::fabs(components[k])) < tw::kPointTolerance) axis = k;
-  QZ_BOX_t toolBox{}, profileBox{};
-  if (axis < 0 || QZ_TOPOL_find_box(tool, &toolBox) || QZ_TOPOL_find_box(profile, &profileBox)) return false;
+  QZ_BOX_t toolBox = toolBoxKnown ? *toolBoxKnown : QZ_BOX_t{}, profileBox{};
+  if (axis < 0 || (!toolBoxKnown && QZ_TOPOL_find_box(tool, &toolBox)) || QZ_TOPOL_find_box(profile, &profileBox))
+    return false;
   for (int k = 0; k < 3; ++k)
     if (k != axis && (std::fabs(toolBox.coord[k] - profileBox.coord[k]) > tw::kPointTolerance ||
                       std::fabs(toolBox.coord[k + 3] - profileBox.coord[k + 3]) > tw::kPointTolerance))
@@ -523,9 +524,11 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness) 
 
 // Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
 // crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
-int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through) {
+// toolBox: the tool's box when the caller has it already.
+int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through,
+                          const QZ_BOX_t *toolBox = nullptr) {
   *through = false;
-  if (TWLibraryShortcutsOn() && SurelyStraightThrough(target, tool, profileCopy, thickness)) {
+  if (TWLibraryShortcutsOn() && SurelyStraightThrough(target, tool, profileCopy, thickness, toolBox)) {
     TWNoteLibraryShortcutTaken(TWLibraryShortcut::StraightThroughByBoxes);
     *through = true;
     return 0;
@@ -638,9 +641,12 @@ int KrMThroughCutBatch::HoldIfStraightThrough(const KrMThicknessCut &c, bool *he
   *held = false;
   QZ_BOX_t box{};
   if (!c.tool || !*c.tool || QZ_TOPOL_find_box(*c.tool, &box)) return 0;  // the driver cuts it alone
-  const bool near = std::any_of(held_.begin(), held_.end(), [&](const Held &h) {
-    return h.cut.target != c.target || !BoxesApart(h.box, box.coord);
-  });
+  // Every held tool cuts one target; only tools starting along x within the widest held box's
+  // reach of this one can come near it.
+  bool near = !held_.empty() && held_.front().cut.target != c.target;
+  const double from = box.coord[0] - kHeldToolGap - widestHeld_, to = box.coord[3] + kHeldToolGap;
+  for (auto it = heldByStart_.lower_bound(from); !near && it != heldByStart_.end() && it->first <= to; ++it)
+    near = !BoxesApart(held_[it->second].box, box.coord);
   if (near) {
     const int status = Cut();
     if (status) return status;
@@ -648,12 +654,14 @@ int KrMThroughCutBatch::HoldIfStraightThrough(const KrMThicknessCut &c, bool *he
   int status = 0;
   if (KrMAskTags(QZ_BODY_ask_shells, c.target, &status).size() > 2 || status) return 0;
   bool through = false;
-  if (PassesStraightThrough(c.target, *c.tool, c.profileCopy, c.thickness, &through) || !through) return 0;
+  if (PassesStraightThrough(c.target, *c.tool, c.profileCopy, c.thickness, &through, &box) || !through) return 0;
   Held h{c, *c.tool, {}};
   std::copy(box.coord, box.coord + 6, h.box);
   h.cut.batch = nullptr;
   h.cut.errorCode = nullptr;
   held_.push_back(h);
+  heldByStart_.emplace(box.coord[0], held_.size() - 1);
+  widestHeld_ = std::max(widestHeld_, box.coord[3] - box.coord[0]);
   *c.tool = 0;
   *held = true;
   return 0;
@@ -663,6 +671,8 @@ int KrMThroughCutBatch::Cut() {
   if (held_.empty()) return 0;
   std::vector<Held> held;
   held.swap(held_);
+  heldByStart_.clear();
+  widestHeld_ = 0;
   std::vector<int> tools;
   for (const Held &h : held) {
     TWTidyRedundantTopology(h.tool);
@@ -692,6 +702,10 @@ int KrMThroughCutBatch::Cut() {
     if (result) {
       held.erase(held.begin(), held.begin() + static_cast<long>(i) + 1);
       held_ = std::move(held);  // the destructor deletes the tools never tried
+      for (std::size_t k = 0; k < held_.size(); ++k) {
+        heldByStart_.emplace(held_[k].box[0], k);
+        widestHeld_ = std::max(widestHeld_, held_[k].box[3] - held_[k].box[0]);
+      }
       return result;
     }
   }

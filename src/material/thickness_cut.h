@@ -4,6 +4,8 @@
 // subtracted. A tool that passes straight through the sheet is subtracted directly.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <vector>
 
 #include "material/protrusion_records.h"
@@ -52,6 +54,8 @@ class KrMThroughCutBatch {
     double box[6];
   };
   std::vector<Held> held_;
+  std::multimap<double, std::size_t> heldByStart_;  // held_'s places by their boxes' low x
+  double widestHeld_ = 0;                            // the widest held box along x
 };
 
 // Modes of the offset-layer variant.

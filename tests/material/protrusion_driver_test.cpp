@@ -4,6 +4,7 @@
 #include <qz/qz.h>
 #include <qz/qz_test.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -165,6 +166,47 @@ TEST(ProtrusionDriver, NestedProfileBecomesHole) {
   EXPECT_EQ(r.profiles[0].absorbedInto, 1);
   // The core of the ring is left as its own piece of the part.
   EXPECT_EQ(Ask(QZ_BODY_ask_regions, p.body).size(), 3u);
+}
+
+// Which profiles become holes of which, over arrangements whose boxes share spans along x in
+// different ways: a disc above the square (its span inside the square's, its box not held), discs
+// left of and beyond it, and the square listed before, among or after the discs it holds.
+TEST(ProtrusionDriver, NestingFindsEveryHeldProfile) {
+  struct Place {
+    double r, x, y;  // r = 0: the 10 mm square
+  };
+  const struct {
+    const char *name;
+    std::vector<Place> places;
+    std::vector<int> absorbedInto;
+  } cases[] = {
+      {"disc first", {{1, 0, 0}, {0, 0, 0}}, {1, -1}},
+      {"square first", {{0, 0, 0}, {1, 0, 0}}, {-1, 0}},
+      {"disc above", {{1, 0, 20}, {0, 0, 0}, {1, 3, 0}}, {-1, -1, 1}},
+      {"around",
+       {{1, -3.9, 0}, {1, -8, 0}, {0, 0, 0}, {1, 3, -3}, {1, 0, 20}, {1, 9, 0}, {1, 3, 3}},
+       {2, -1, -1, 2, -1, -1, 2}},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.name);
+    std::vector<KrMProfileRecord> profiles(k.places.size());
+    for (size_t i = 0; i < profiles.size(); ++i) {
+      const Place &at = k.places[i];
+      profiles[i].sheet = at.r > 0 ? Disc(at.r, at.x, at.y, 2) : Square(10, at.x, at.y, 2);
+    }
+    ASSERT_EQ(KrMMakeNestedInsideProfileAsHole({static_cast<unsigned>(profiles.size()), profiles.data(), 1}), 0);
+    // The holder's sheet may move to the first place: only the count of sheets left is fixed.
+    EXPECT_EQ(std::count_if(profiles.begin(), profiles.end(), [](const KrMProfileRecord &p) { return p.sheet != 0; }),
+              std::count(k.absorbedInto.begin(), k.absorbedInto.end(), -1));
+    for (size_t i = 0; i < profiles.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(profiles[i].absorbedInto, k.absorbedInto[i]);
+      if (profiles[i].sheet) {
+        QZ_tag_t sheet = profiles[i].sheet;
+        QZ_ENTITY_delete(1, &sheet);
+      }
+    }
+  }
 }
 
 // Without a target the first profile becomes the body; the second is then added to it, also
