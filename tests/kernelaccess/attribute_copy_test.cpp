@@ -99,12 +99,12 @@ std::vector<std::vector<std::string>> ReadAll(QZ_tag_t entity, QZ_tag_t def) {
 }
 
 struct Fields {
-  std::vector<int> ints;
-  std::vector<double> doubles;
+  std::vector<int> ints{};
+  std::vector<double> doubles{};
   const char *text = nullptr;  // left unset when null
-  std::vector<QZ_VECTOR_t> vectors;
-  std::vector<QZ_AXIS1_sf_t> axes;
-  std::vector<int> last;
+  std::vector<QZ_VECTOR_t> vectors{};
+  std::vector<QZ_AXIS1_sf_t> axes{};
+  std::vector<int> last{};
 };
 
 QZ_tag_t Put(QZ_tag_t owner, QZ_tag_t def, const Fields &f) {
