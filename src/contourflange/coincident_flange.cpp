@@ -11,6 +11,7 @@
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
+#include "math/tw_math_2d.h"
 #include "contourflange/base_contour_flange.h"
 #include "contourflange/corner_relief.h"
 #include "contourflange/flange_bend_attributes.h"
@@ -82,22 +83,18 @@ bool StraightLoopCorners(int face, std::vector<TWPoint3> *corners) {
   return true;
 }
 
-struct Point2 {
-  double u = 0, v = 0;
-};
-
-double Cross2(const Point2 &o, const Point2 &a, const Point2 &b) {
-  return (a.u - o.u) * (b.v - o.v) - (a.v - o.v) * (b.u - o.u);
+double Cross2(const TWPoint2 &o, const TWPoint2 &a, const TWPoint2 &b) {
+  return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-double SignedArea(const std::vector<Point2> &p) {
+double SignedArea(const std::vector<TWPoint2> &p) {
   double twice = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) twice += Cross2(Point2{}, p[i], p[(i + 1) % p.size()]);
+  for (std::size_t i = 0; i < p.size(); ++i) twice += Cross2(TWPoint2{}, p[i], p[(i + 1) % p.size()]);
   return 0.5 * twice;
 }
 
 // Whether the polygon turns the same way at every corner, none of them straight.
-bool Convex(const std::vector<Point2> &p) {
+bool Convex(const std::vector<TWPoint2> &p) {
   const std::size_t n = p.size();
   int turns = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -109,17 +106,17 @@ bool Convex(const std::vector<Point2> &p) {
 }
 
 // The part of polygon a inside the convex, anticlockwise polygon b.
-std::vector<Point2> ClipToConvex(std::vector<Point2> a, const std::vector<Point2> &b) {
+std::vector<TWPoint2> ClipToConvex(std::vector<TWPoint2> a, const std::vector<TWPoint2> &b) {
   for (std::size_t i = 0; i < b.size() && !a.empty(); ++i) {
-    const Point2 &p = b[i], &q = b[(i + 1) % b.size()];
-    std::vector<Point2> kept;
+    const TWPoint2 &p = b[i], &q = b[(i + 1) % b.size()];
+    std::vector<TWPoint2> kept;
     for (std::size_t j = 0; j < a.size(); ++j) {
-      const Point2 &s = a[j], &e = a[(j + 1) % a.size()];
+      const TWPoint2 &s = a[j], &e = a[(j + 1) % a.size()];
       const double ds = Cross2(p, q, s), de = Cross2(p, q, e);
       if (ds >= 0) kept.push_back(s);
       if ((ds >= 0) != (de >= 0)) {
         const double t = ds / (ds - de);
-        kept.push_back(Point2{s.u + t * (e.u - s.u), s.v + t * (e.v - s.v)});
+        kept.push_back(TWPoint2{s.x + t * (e.x - s.x), s.y + t * (e.y - s.y)});
       }
     }
     a = std::move(kept);
@@ -145,11 +142,11 @@ bool TWSMCoplanarOverlap(int faceA, int faceB, int *result) {
   const TWVector3 n{planes[0].normal.x, planes[0].normal.y, planes[0].normal.z};
   const TWVector3 seed = std::fabs(n.x) < 0.9 ? TWVector3{1, 0, 0} : TWVector3{0, 1, 0};
   const TWVector3 u = TWUnitOrUnchanged(TWCross(n, seed)), v = TWCross(n, u);
-  std::vector<Point2> flat[2];
+  std::vector<TWPoint2> flat[2];
   for (int k = 0; k < 2; ++k) {
     for (const TWPoint3 &c : corners[k]) {
       const TWVector3 d = c - planes[0].point;
-      flat[k].push_back(Point2{TWDot(d, u), TWDot(d, v)});
+      flat[k].push_back(TWPoint2{TWDot(d, u), TWDot(d, v)});
     }
     if (!Convex(flat[k])) return false;
     if (SignedArea(flat[k]) < 0) std::reverse(flat[k].begin(), flat[k].end());
