@@ -47,10 +47,17 @@ struct KrMTargetBoxes {
     bool few = false;  // no more than the test reads
     std::vector<QZ_BOX_t> boxes;
   };
+  // A layer face's edges as segments, when every one is a line.
+  struct Segments {
+    bool straight = false;
+    std::vector<std::array<TWPoint3, 2>> ends;
+  };
   int target = 0;
   std::vector<int> faces, edges;
   std::vector<QZ_BOX_t> faceBoxes;  // faces[i]'s box at i
   std::map<int, FaceEdges> faceEdges;
+  std::map<int, std::pair<bool, TWPlane>> planes;  // a face's plane, when it is one
+  std::map<int, Segments> segments;
 };
 
 namespace {
@@ -450,7 +457,13 @@ bool ReadTargetBoxes(int target, const std::vector<int> &faces, bool keep, KrMTa
     if (status) return false;
     if (boxes->target == target && boxes->faces == faces && boxes->edges == edges) return true;
   }
-  *boxes = KrMTargetBoxes{.target = target, .faces = faces, .edges = std::move(edges), .faceBoxes = {}, .faceEdges = {}};
+  *boxes = KrMTargetBoxes{.target = target,
+                          .faces = faces,
+                          .edges = std::move(edges),
+                          .faceBoxes = {},
+                          .faceEdges = {},
+                          .planes = {},
+                          .segments = {}};
   boxes->faceBoxes.resize(faces.size());
   for (std::size_t i = 0; i < faces.size(); ++i)
     if (QZ_TOPOL_find_box(faces[i], &boxes->faceBoxes[i])) {
@@ -478,6 +491,54 @@ const std::vector<QZ_BOX_t> *FaceEdgeBoxes(int face, KrMTargetBoxes *boxes) {
     found = boxes->faceEdges.emplace(face, std::move(read)).first;
   }
   return found->second.few ? &found->second.boxes : nullptr;
+}
+
+// The face's plane (false when it is none), read once for the boxes kept.
+bool KeptFacePlane(int face, KrMTargetBoxes *boxes, TWPlane *plane) {
+  auto found = boxes->planes.find(face);
+  if (found == boxes->planes.end()) {
+    TWPlane read;
+    const bool isPlane = TWGetFacePlane(face, &read);
+    found = boxes->planes.emplace(face, std::pair{isPlane, read}).first;
+  }
+  *plane = found->second.second;
+  return found->second.first;
+}
+
+// Whether the point, on the plane face square to the axis and clear of its edges, lies inside the
+// face: crossings of a ray along the first other axis with its edges, when all are lines (their
+// ends read once for the boxes kept). 1 inside, 0 outside, -1 not told (a curved edge, or the
+// kernel did not answer).
+int InsideByStraightEdges(int face, const TWPoint3 &point, int axis, KrMTargetBoxes *boxes) {
+  auto found = boxes->segments.find(face);
+  if (found == boxes->segments.end()) {
+    KrMTargetBoxes::Segments read;
+    int status = 0;
+    const std::vector<int> edges = KrMAskTags(QZ_FACE_ask_edges, face, &status);
+    read.straight = status == 0 && !edges.empty();
+    const double ends[2] = {0, 1};
+    for (std::size_t i = 0; read.straight && i < edges.size(); ++i) {
+      QZ_tag_t curve = 0;
+      QZ_class_t cls = 0;
+      double at[2][3];
+      read.straight = QZ_EDGE_ask_curve(edges[i], &curve) == 0 && curve && QZ_ENTITY_ask_class(curve, &cls) == 0 &&
+                      cls == QZ_CLASS_line && TWEvalEdgeAtFractions(edges[i], 2, ends, at) == 0;
+      if (read.straight)
+        read.ends.push_back({TWMathMakePoint(at[0][0], at[0][1], at[0][2]), TWMathMakePoint(at[1][0], at[1][1], at[1][2])});
+    }
+    if (!read.straight) read.ends.clear();
+    found = boxes->segments.emplace(face, std::move(read)).first;
+  }
+  if (!found->second.straight) return -1;
+  const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+  auto coord = [](const TWPoint3 &p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
+  const double pu = coord(point, u), pw = coord(point, w);
+  bool inside = false;
+  for (const auto &[a, b] : found->second.ends) {
+    const double au = coord(a, u), aw = coord(a, w), bu = coord(b, u), bw = coord(b, w);
+    if ((aw > pw) != (bw > pw) && pu < au + (pw - aw) * (bu - au) / (bw - aw)) inside = !inside;
+  }
+  return inside ? 1 : 0;
 }
 
 // Whether a face stands along the direction or square to it: a plane whose normal is square to it
@@ -557,7 +618,7 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness, 
     const int face = targetFaces[i];
     if (!TWBoxesMeet(boxes.faceBoxes[i], toolBox, reach)) continue;
     TWPlane plane;
-    if (layers.size() == 2 || !TWGetFacePlane(face, &plane) ||
+    if (layers.size() == 2 || !KeptFacePlane(face, &boxes, &plane) ||
         std::fabs(1 - std::fabs(TWDot(plane.normal, normal))) >= tw::kPointTolerance)
       return false;
     layers.emplace_back(face, TWDot(plane.point - on, normal));
@@ -586,7 +647,11 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness, 
   // span over either layer is all inside it or all outside, and the material under one layer in the
   // box reaches the other (no other face could end it): one point of the profile, taken onto one
   // layer, tells for both.
-  const QZ_VECTOR_t v = TWToKernel(on + layers[0].second * normal);
+  const TWPoint3 onLayer = on + layers[0].second * normal;
+  // A batch asks the same layer for every tool: its edges read once tell the point's side.
+  if (kept)
+    if (const int inside = InsideByStraightEdges(layers[0].first, onLayer, axis, kept); inside >= 0) return inside == 1;
+  const QZ_VECTOR_t v = TWToKernel(onLayer);
   const QZ_FACE_contains_vectors_o_t options{2, 0.0};
   TWKernelArray<QZ_tag_t> where;
   return QZ_FACE_contains_vectors(layers[0].first, &options, 1, &v, where.out()) == 0 && where[0] == layers[0].first;

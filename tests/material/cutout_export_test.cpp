@@ -751,6 +751,12 @@ TEST_F(Cutout, StraightThroughByBoxesLeavesTheGeneralWaysPart) {
       {"two overlapping holes in one cutout, through downwards", 1, OnPlate([](QZ_tag_t plate) {
          return CutAt(plate, {Disc(2.5, 0, 0, kT), Disc(2.5, -3, 0, kT)}, kT, 14, 1);
        })},
+      // The first disc lies inside the square hole, clear of its edges and inside the layers'
+      // boxes: only the point's side of the layer's edges tells it misses the plate.
+      {"two discs in one cutout, one inside a square hole cut before", 2, OnPlate([](QZ_tag_t plate) {
+         const int32_t square = CutAt(plate, {Rectangle(20, 20, 0, 0, kT)}, kT, 14, 6);
+         return square ? square : CutAt(plate, {Disc(2, 0, 0, kT), Disc(2.5, 30, 0, kT)}, kT, 14, 1);
+       })},
       // Each held tool is then cut on its own, its test run again on the plate the earlier ones cut.
       {"3 holes in one cutout, the joint cut refused", 6, OnPlate([](QZ_tag_t plate) {
          EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
