@@ -146,7 +146,8 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
     if (!sheetMetalTarget) return finish(KrMTargetGoneStatus(*r.target) ? KrMNoBodyLeft : KrMNotSheetMetal);
     const int copy = profileCopy;
     profileCopy = 0;  // the thickness cut deletes it
-    return KrMCutSheetMetalByTool(r, copy, KrMExtentFinite, 0, -1, false, deferCopy ? startCap : 0);
+    return KrMCutSheetMetalByTool(r, copy, KrMExtentFinite, 0, -1, false, deferCopy ? startCap : 0,
+                                  deferCopy ? endCap : 0);
   }
   // Removal without the sheet-metal mode subtracts the tool.
   bool warn = false;

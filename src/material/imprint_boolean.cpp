@@ -159,7 +159,8 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     const int copy = profileCopy;
     profileCopy = 0;  // the thickness cut deletes it
     return KrMCutSheetMetalByTool(r, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
-                                  static_cast<int>(r.computeVersion), false, deferCopy ? startCap : 0);
+                                  static_cast<int>(r.computeVersion), false, deferCopy ? startCap : 0,
+                                  deferCopy ? endCap : 0);
   }
 
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;

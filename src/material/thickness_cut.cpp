@@ -764,6 +764,20 @@ constexpr double kHeldToolGap = 10 * tw::kPointTolerance;
 // A cut that is not held runs after the held ones, as it would have one profile at a time.
 int CutHeldFirst(const KrMThicknessCut &c) { return c.batch ? c.batch->Cut() : 0; }
 
+// The box of a tool swept straight from the profile's face: its caps' box, which holds every wall
+// (a point of a wall lies between a point of one cap and the same point moved onto the other), so
+// the walls' surfaces need not be boxed. False for a cut without both caps.
+bool CapsBox(const KrMThicknessCut &c, QZ_BOX_t *box) {
+  QZ_BOX_t far{};
+  if (!c.profileFace || !c.farCap || QZ_TOPOL_find_box(c.profileFace, box) || QZ_TOPOL_find_box(c.farCap, &far))
+    return false;
+  for (int k = 0; k < 3; ++k) {
+    box->coord[k] = std::min(box->coord[k], far.coord[k]);
+    box->coord[k + 3] = std::max(box->coord[k + 3], far.coord[k + 3]);
+  }
+  return true;
+}
+
 // The profile copy of a cut handed only the profile's face, made of that face; a copy the kernel
 // refuses leaves the cut without one, as a refused copy of the profile did.
 void CopyProfileFromFace(KrMThicknessCut *c) {
@@ -797,7 +811,8 @@ KrMThroughCutBatch::~KrMThroughCutBatch() {
 int KrMThroughCutBatch::HoldIfStraightThrough(KrMThicknessCut *c, bool *held) {
   *held = false;
   QZ_BOX_t box{};
-  if (!c->tool || !*c->tool || QZ_TOPOL_find_box(*c->tool, &box)) return 0;  // the driver cuts it alone
+  if (!c->tool || !*c->tool || (!CapsBox(*c, &box) && QZ_TOPOL_find_box(*c->tool, &box)))
+    return 0;  // the driver cuts it alone
   // Every held tool cuts one target; only tools starting along x within the widest held box's
   // reach of this one can come near it.
   bool near = !held_.empty() && held_.front().cut.target != c->target;
@@ -1079,7 +1094,7 @@ bool KrMProfileCopyDeferred(const KrMBuildRecord &r) {
 }
 
 int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA,
-                           bool byLayers, int profileFace) {
+                           bool byLayers, int profileFace, int farCap) {
   double thickness = 0.0;
   if (KrMGetPartThicknessOf(*r.target, &thickness) != 0) thickness = 0.0;
   int result = 0;
@@ -1087,6 +1102,7 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
                             .tool = r.tool,
                             .profileCopy = profileCopy,
                             .profileFace = profileFace,
+                            .farCap = farCap,
                             .extensionMode = r.extensionMode,
                             .extent = extent,
                             .throughFlag = throughFlag,

@@ -16,6 +16,7 @@ struct KrMThicknessCut {
   int *tool = nullptr;      // the swept tool; consumed when the cut uses it, slot then 0
   int profileCopy = 0;      // the profile before extension; the drivers delete it
   int profileFace = 0;      // without a copy: the tool's face where the profile lay, copied when a test needs it
+  int farCap = 0;           // with profileFace: the tool's other cap; the tool lies in the box of the two
   int extensionMode = 0;
   int extent = KrMExtentFinite;
   int throughFlag = 0;
@@ -76,10 +77,10 @@ inline constexpr int KrMCutFacingLayer = 205;
 
 // A profile builder's cut of its sheet-metal target with the swept tool: the part thickness read
 // from the target and the profile copy handed to the thickness cut (which deletes it). The cut's
-// status, 216 when the target is gone. byLayers skips the planar shortcut. profileFace stands for
-// a copy not made (see KrMProfileCopyDeferred).
+// status, 216 when the target is gone. byLayers skips the planar shortcut. profileFace (the tool's
+// start cap) stands for a copy not made (see KrMProfileCopyDeferred), farCap is the tool's end cap.
 [[nodiscard]] int KrMCutSheetMetalByTool(const KrMBuildRecord &record, int profileCopy, int extent, int throughFlag,
-                                         int versionA, bool byLayers = false, int profileFace = 0);
+                                         int versionA, bool byLayers = false, int profileFace = 0, int farCap = 0);
 
 // The planar shortcut, then the layer cut (and the shortcut once more with its retry flag when the
 // layer cut answers 5053). 0 or a status.
