@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr double kCoincidence = 1e-6;
 constexpr int kMaxReliefVertices = 3;
 constexpr int kOuterBendBit = 0x04;
 
@@ -40,7 +39,7 @@ TWVector3 Unit(const TWVector3 &v) { return TWUnitOrUnchanged(v); }
 
 // Whether the boxes come within the coincidence distance of each other: faces whose boxes stay
 // further apart can neither coincide nor touch, and the kernel's coincidence test is not asked.
-bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) { return TWBoxesMeet(a, b, kCoincidence); }
+bool BoxesMeet(const QZ_BOX_t &a, const QZ_BOX_t &b) { return TWBoxesMeet(a, b, kTWSMFlangeFaceCoincidence); }
 
 // Whether both faces lie on planes that are not one plane (crossing, or parallel and apart): such
 // faces neither coincide nor touch face to face. False when either is not planar.
@@ -52,17 +51,8 @@ bool OnDifferentPlanes(int faceA, int faceB) {
   const TWVector3 na = TWVectorFrom(p[0].basis_set.axis), nb = TWVectorFrom(p[1].basis_set.axis);
   if (1 - std::fabs(TWDot(na, nb)) > tw::kLinearTolerance) return true;
   const TWVector3 apart = TWPointFrom(p[1].basis_set.location) - TWPointFrom(p[0].basis_set.location);
-  return std::fabs(TWDot(apart, na)) > kCoincidence;
+  return std::fabs(TWDot(apart, na)) > kTWSMFlangeFaceCoincidence;
 }
-
-// Plane faces sharing at least this much area are coincident for the kernel's test as well: its
-// fuzzy common with the coincidence tolerance counts any shared area above 1e-6 (mm2).
-constexpr double kSureSharedArea = 1e-4;
-// Corners of one face this close to the other's plane: the kernel's fuzzy common, at the
-// coincidence tolerance, takes the faces as lying in one plane.
-constexpr double kSamePlaneGap = 0.1 * kCoincidence;
-
-long coplanarOverlapsTold = 0;
 
 // The corners, in loop order, of a plane face bounded by one loop of straight edges; false for
 // any other face.
@@ -126,8 +116,6 @@ std::vector<TWPoint2> ClipToConvex(std::vector<TWPoint2> a, const std::vector<TW
 
 }  // namespace
 
-long TWSMCoplanarOverlapsTold() { return coplanarOverlapsTold; }
-
 bool TWSMCoplanarOverlap(int faceA, int faceB, int *result) {
   TWPlane planes[2];
   std::vector<TWPoint3> corners[2];
@@ -137,7 +125,7 @@ bool TWSMCoplanarOverlap(int faceA, int faceB, int *result) {
   for (int k = 0; k < 2; ++k) {
     const TWVector3 n{planes[1 - k].normal.x, planes[1 - k].normal.y, planes[1 - k].normal.z};
     for (const TWPoint3 &c : corners[k])
-      if (std::fabs(TWDot(c - planes[1 - k].point, n)) > kSamePlaneGap) return false;
+      if (std::fabs(TWDot(c - planes[1 - k].point, n)) > kTWSMSamePlaneGap) return false;
   }
   const TWVector3 n{planes[0].normal.x, planes[0].normal.y, planes[0].normal.z};
   const TWVector3 seed = std::fabs(n.x) < 0.9 ? TWVector3{1, 0, 0} : TWVector3{0, 1, 0};
@@ -151,13 +139,12 @@ bool TWSMCoplanarOverlap(int faceA, int faceB, int *result) {
     if (!Convex(flat[k])) return false;
     if (SignedArea(flat[k]) < 0) std::reverse(flat[k].begin(), flat[k].end());
   }
-  if (std::fabs(SignedArea(ClipToConvex(flat[0], flat[1]))) < kSureSharedArea) return false;
+  if (std::fabs(SignedArea(ClipToConvex(flat[0], flat[1]))) < kTWSMSureSharedArea) return false;
   const TWVector3 m{planes[1].normal.x, planes[1].normal.y, planes[1].normal.z};
   *result = TWDot(n, m) > 0 ? QZ_FACE_coi_same_c : QZ_FACE_coi_opposed_c;
-  ++coplanarOverlapsTold;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::CoplanarOverlapByMeasure);
   return true;
 }
-
 
 int TWSMGetBendFaceAngle(int bendFace, double *angle) {
   QZ_tag_t surf = 0;
@@ -285,7 +272,7 @@ int TWSMFindCoincidentFlangeFaces(int *flangeBody, int partBody, double thicknes
         continue;
       int result = 0;
       if (!(TWLibraryShortcutsOn() && TWSMCoplanarOverlap(pf, ff, &result)) &&
-          TWFaceCoincidence(pf, ff, kCoincidence, &options, &result) != QZ_ERROR_no_errors)
+          TWFaceCoincidence(pf, ff, kTWSMFlangeFaceCoincidence, &options, &result) != QZ_ERROR_no_errors)
         return TW_E_FAIL;
       if (result == QZ_FACE_coi_same_c || result == QZ_FACE_coi_opposed_c || TWSMAreFacesOpposedAndTouching(pf, ff)) {
         c = pf, d = ff;

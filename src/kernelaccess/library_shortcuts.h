@@ -23,6 +23,7 @@ enum class TWLibraryShortcut {
   SidesGluedAtTouchingFaces,  // a corner's sides united with the part in the modeller's glued mode
   CutLeavesOnePiece,  // a corner tool's cut kept as it leaves the body one solid, with no trial cut on copies
   EndFacesByVerticesAndBoxes,  // a face beside a bend end told in or out of the end by its vertices and box
+  CoplanarOverlapByMeasure,    // plane faces told lying on one another by their corners and shared area
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

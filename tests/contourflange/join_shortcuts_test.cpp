@@ -60,6 +60,9 @@ struct ShortcutsBackOn {
   ~ShortcutsBackOn() { TWSetLibraryShortcuts(true); }
 };
 
+// How many times plane faces were told coincident by measure.
+long MeasuredOverlaps() { return TWLibraryShortcutsTaken(TWLibraryShortcut::CoplanarOverlapByMeasure); }
+
 // The row built with the shortcuts on and off, the two outcomes compared.
 void ExpectSameBothWays(const std::function<int32_t(QZ_tag_t)> &build, double volume) {
   ShortcutsBackOn backOn;
@@ -132,16 +135,16 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
     SCOPED_TRACE(std::to_string(edges) + " edges");
     ShortcutsBackOn backOn;
     const long rounded = TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision);
-    const long told = TWSMCoplanarOverlapsTold();
+    const long told = MeasuredOverlaps();
     const Outcome fast = Build([&](QZ_tag_t tab) { return BuildChain(tab, edges); });
     ASSERT_EQ(fast.status, 0);
     // The bend bodies' end sheets are made on their planes, not imprinted.
     EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision) - rounded, 0);
     // Each flange's side face is found on the part's by measure.
-    const long measured = TWSMCoplanarOverlapsTold() - told;
+    const long measured = MeasuredOverlaps() - told;
     EXPECT_EQ(measured, edges);
     ExpectSameBothWays([&](QZ_tag_t tab) { return BuildChain(tab, edges); }, fast.volume);
-    EXPECT_EQ(TWSMCoplanarOverlapsTold() - told, 2 * measured);  // the general way measured none
+    EXPECT_EQ(MeasuredOverlaps() - told, 2 * measured);  // the general way measured none
   }
 }
 
@@ -180,10 +183,10 @@ TEST(JoinShortcuts, CoplanarFacesToldByMeasureAnswerAsTheKernel) {
     const QZ_FACE_is_coincident_o_t options{2, {0, 0}};
     ASSERT_EQ(QZ_FACE_is_coincident(a, b, 1e-6, &options, &kernel), 0);
     EXPECT_EQ(kernel, c.result);
-    const long before = TWSMCoplanarOverlapsTold();
+    const long before = MeasuredOverlaps();
     int measured = -1;
     EXPECT_EQ(TWSMCoplanarOverlap(a, b, &measured), c.measured);
-    EXPECT_EQ(TWSMCoplanarOverlapsTold() - before, c.measured ? 1 : 0);
+    EXPECT_EQ(MeasuredOverlaps() - before, c.measured ? 1 : 0);
     if (c.measured) {
       EXPECT_EQ(measured, kernel);
       int back = -1;
