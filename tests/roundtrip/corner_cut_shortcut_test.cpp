@@ -114,28 +114,36 @@ Ways BothWays(const Row &row) {
 
 }  // namespace
 
-// A circle, slots and a rectangle, at R/t 0.5, 1 and 3 and the three closures.
-TEST(CornerCutShortcut, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
-  const Row rows[] = {{103, 107, 1, 1}, {105, 221, 0.5, 1}, {104, 222, 0.5, 1}, {104, 220, 3, 1}};
-  for (const Row &row : rows) {
-    SCOPED_TRACE(Name(row));
-    const Ways both = BothWays(row);
-    EXPECT_GT(both.fast.taken, 0) << "the row takes the library's way";
-    EXPECT_EQ(both.general.taken, 0);
-    EXPECT_GT(both.fast.endsTold, 0) << "the row's sections tell bend ends by vertices and boxes";
-    EXPECT_EQ(both.general.endsTold, 0);
-    EXPECT_EQ(both.fast.unitedAtOnce, 4) << "the row's corners glue their pieces at once";
-  }
+// A circle, slots and a rectangle, at R/t 0.5, 1 and 3 and the three closures; a case per row, so
+// that the program's shards share them.
+class ReliefRows : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ReliefRows, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
+  const Row &row = GetParam();
+  SCOPED_TRACE(Name(row));
+  const Ways both = BothWays(row);
+  EXPECT_GT(both.fast.taken, 0) << "the row takes the library's way";
+  EXPECT_EQ(both.general.taken, 0);
+  EXPECT_GT(both.fast.endsTold, 0) << "the row's sections tell bend ends by vertices and boxes";
+  EXPECT_EQ(both.general.endsTold, 0);
+  EXPECT_EQ(both.fast.unitedAtOnce, 4) << "the row's corners glue their pieces at once";
 }
+
+INSTANTIATE_TEST_SUITE_P(CornerCutShortcut, ReliefRows,
+                         ::testing::Values(Row{103, 107, 1, 1}, Row{105, 221, 0.5, 1}, Row{104, 222, 0.5, 1},
+                                           Row{104, 220, 3, 1}));
 
 // Trimmed bends (105) at R/t 1 and 3 and closed bends (106) at R/t 3: the corners' pieces glued
 // in one union (the relief rows above glue theirs so too).
-TEST(CornerCutShortcut, CornerPiecesUnitedAtOnceLeaveThePartsOfTheGeneralWay) {
-  const Row rows[] = {{103, 105, 1, 1}, {104, 105, 3, 1}, {105, 106, 3, 1}};
-  for (const Row &row : rows) {
-    SCOPED_TRACE(Name(row));
-    EXPECT_EQ(BothWays(row).fast.unitedAtOnce, 4) << "every corner's pieces glued at once";
-  }
+class UnitedAtOnceRows : public ::testing::TestWithParam<Row> {};
+
+TEST_P(UnitedAtOnceRows, CornerPiecesUnitedAtOnceLeaveThePartsOfTheGeneralWay) {
+  const Row &row = GetParam();
+  SCOPED_TRACE(Name(row));
+  EXPECT_EQ(BothWays(row).fast.unitedAtOnce, 4) << "every corner's pieces glued at once";
 }
+
+INSTANTIATE_TEST_SUITE_P(CornerCutShortcut, UnitedAtOnceRows,
+                         ::testing::Values(Row{103, 105, 1, 1}, Row{104, 105, 3, 1}, Row{105, 106, 3, 1}));
 
 }  // namespace corner_cut_shortcut_test

@@ -169,6 +169,10 @@ struct Closed {
   double refitVolume = 1e-8;  // relative, the plugged corner's part given back against the closed
 };
 
+// The spread each plugged row's refit reads, as measured: t 1.5 R3 10 1.115e-8 (above the default
+// 1e-8: its corner faces lie farthest off their edges, 1.9e-3), t 1 R3 6 1.26e-11, t 2 R3 8 5.2e-9.
+constexpr double kInsideRefitSpread = 2e-8, kSmallCornerRefitSpread = 1e-9;
+
 class ClosedThreeBendCorner : public ::testing::TestWithParam<Closed> {};
 
 // The open corner closed (closure 103) at its corner edge as a host finds it, from A's and B's
@@ -294,8 +298,9 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Corners, ClosedThreeBendCorner,
                          ::testing::Values(Closed{kOutside, 105, 900}, Closed{kOutside, 106, 900},
                                            Closed{kInside, 105, 0}, Closed{{false, 1, 6, 2, 3, 4}, 105, 0},
-                                           Closed{{false, 2, 8, 2, 3, 4}, 105, 0}, Closed{kInside, 106, 0, 2e-8},
-                                           Closed{{false, 1, 6, 2, 3, 4}, 106, 0, 1e-9},
+                                           Closed{{false, 2, 8, 2, 3, 4}, 105, 0},
+                                           Closed{kInside, 106, 0, kInsideRefitSpread},
+                                           Closed{{false, 1, 6, 2, 3, 4}, 106, 0, kSmallCornerRefitSpread},
                                            Closed{{false, 2, 8, 2, 3, 4}, 106, 0}));
 
 }  // namespace
