@@ -57,6 +57,9 @@ struct Row {
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
   bool flatRefused = false;       // those refuse the part (900): each must leave it as it was
+  // The curves asked without make-flat refuse the folded part (900), left as it was: a bend whose
+  // axis stands square to the stationary face has no centre line in its view.
+  bool curvesAloneRefused = false;
 };
 
 // What a round trip must give back: the volume, the box, the face count and, per face, its
@@ -97,6 +100,12 @@ struct FlatCurves {
   std::array<double, 2> extents{};
 };
 FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary);
+
+// The flat-pattern curves of the part itself without make-flat, as a host asks to draw it: the
+// part stays exactly as it was (volume, topology tags, every attribute) whatever the answer, and
+// of what the export makes only the curves and the transform it hands over outlive it (deleted
+// here). The answer, 0 or 900.
+int CurvesAloneLeaveThePart(QZ_tag_t body, QZ_tag_t stationary);
 
 // An edge of the face and a vertex of that edge: the frame the flat exports lay the flat on.
 struct Reference {

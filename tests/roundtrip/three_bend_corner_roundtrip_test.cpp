@@ -137,7 +137,8 @@ TEST(ThreeBendCornerRoundTrip, OpenCornersFlattenAndFoldBack) {
                                "ring(R) = pi/4 ((R + t)^2 - R^2), wall = 30 - t - R3",
                     .flat = FlatBox(c),
                     .outline = Outline(c),
-                    .version = 7});
+                    .version = 7,
+                    .curvesAloneRefused = true});
 }
 
 // Closed (closure 103), A and B run on along their bends to the plane through the corner edge's
