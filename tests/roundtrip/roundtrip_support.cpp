@@ -270,7 +270,7 @@ void Run(const Row &row) {
   const Measure folded = Take(part.body);
   EXPECT_NEAR(folded.volume, row.volume, kRelative * row.volume) << row.formula;
   const int curvesAlone = CurvesAloneLeaveThePart(part.body, part.stationary);
-  EXPECT_EQ(curvesAlone, row.curvesAloneRefused ? 900 : 0) << "flat-pattern curves without make-flat";
+  EXPECT_EQ(curvesAlone, 0) << "flat-pattern curves without make-flat";
 
   if (row.flatRefused) {
     // Each refusal leaves the part exactly as it was: the curves asked with make-flat, then the

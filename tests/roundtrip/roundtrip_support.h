@@ -57,9 +57,6 @@ struct Row {
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
   bool flatRefused = false;       // those refuse the part (900): each must leave it as it was
-  // The curves asked without make-flat refuse the folded part (900), left as it was: a bend whose
-  // axis stands square to the stationary face has no centre line in its view.
-  bool curvesAloneRefused = false;
 };
 
 // What a round trip must give back: the volume, the box, the face count and, per face, its

@@ -137,8 +137,7 @@ TEST(ThreeBendCornerRoundTrip, OpenCornersFlattenAndFoldBack) {
                                "ring(R) = pi/4 ((R + t)^2 - R^2), wall = 30 - t - R3",
                     .flat = FlatBox(c),
                     .outline = Outline(c),
-                    .version = 7,
-                    .curvesAloneRefused = true});
+                    .version = 7});
 }
 
 // Closed (closure 103), A and B run on along their bends to the plane through the corner edge's
