@@ -10,9 +10,12 @@
 #include "api/flat_curve_export.h"
 #include "api/graphic_bend_export.h"
 #include "base/common.h"
+#include "base/kernel_array.h"
 #include "flatpattern/flat_pattern_curves.h"
 #include "kernelaccess/entity_class.h"
 #include "flatpattern/pending.h"
+#include "moniker/fab_accessors.h"
+#include "moniker/sm_finders.h"
 #include "sheetmetal/sm_queries.h"
 #include "tinsmith/zb_api.h"
 
@@ -23,6 +26,17 @@ void Release(void **memory) {
     std::free(*memory);
     *memory = nullptr;
   }
+}
+
+// The layer face the flat's planes are read from: the sheet face of the reference edge, but of
+// an edge between a bend and a plane sheet face the plane one. A part asked for its curves
+// without make-flat stays folded, and its bend faces have no plane; 0 with none found.
+int ReferenceFace(int edge) {
+  int face = 0;
+  if (!TWSMGetSheetFaceOfEdge(edge, &face) || !face || !TWSMHasSMBendAttribute(face, nullptr)) return face;
+  for (int other : TWAskKernelList(QZ_EDGE_ask_faces, edge))
+    if (other != face && TWSMHasSMFaceAttribute(other, nullptr) && TWVYIsPlanar(other)) return other;
+  return face;
 }
 
 }  // namespace
@@ -39,8 +53,7 @@ int32_t ZB_api_get_flat_pattern_curves(int32_t body, int32_t referenceEdge, int3
     return TW_EXPORT_FAILED;
   return TWRunExport(TWExportCatch::All, {curves, intervals, kinds, codes, count, transform}, [&]() -> int32_t {
     *count = 0;
-    int face = 0;
-    if (referenceEdge) (void)TWSMGetSheetFaceOfEdge(referenceEdge, &face);  // none found: no flat face
+    const int face = referenceEdge ? ReferenceFace(referenceEdge) : 0;  // none found: no flat face
     TWSMFlatPatternCurveVector records;
     TWTmat placing{};
     // detailCode is optional: without the host's, the flat pattern writes to a local.

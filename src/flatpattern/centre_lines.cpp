@@ -58,6 +58,15 @@ void Discard(TWSMTypedCurve *curve) {
   delete curve;
 }
 
+// Whether the line from s to e runs square to the view's plane, within the projection's
+// tolerance: its view is a point, so there is nothing of it to draw (a folded part's bend whose
+// axis stands square to the stationary face, asked for its curves without make-flat).
+bool SeenEndOn(const double s[3], const double e[3], const TWSMLayerPlane &top) {
+  const TWVector3 along = TWUnitOrUnchanged(TWVector3{e[0] - s[0], e[1] - s[1], e[2] - s[2]});
+  const TWVector3 normal = TWUnitOrUnchanged(TWVector3{top.normal[0], top.normal[1], top.normal[2]});
+  return TWLength(TWCross(along, normal)) < kProjectionTolerance && TWLength(along) > 0;
+}
+
 // The 3-D line between two points; false when they coincide.
 bool LineBetween(const TWPoint3 &a, const TWPoint3 &b, TWGCurve *out) {
   const double s[3] = {a.x, a.y, a.z}, e[3] = {b.x, b.y, b.z};
@@ -163,6 +172,7 @@ bool TWSMGenerateAndPackBendCenterlineInformation(int body, int flatFace, const 
     TWGCurve curve{};
     if (TWGMakeLine(s, e, &curve) != TWG_OK) continue;
     TWSMTypedCurve *drawn = Draw(curve, top);
+    if (!drawn && SeenEndOn(s, e, *top)) continue;
     if (!drawn) return false;
     int direction = 0;
     if (!DirectionSeenFrom(bend, layer, &direction)) {

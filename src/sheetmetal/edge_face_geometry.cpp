@@ -502,8 +502,9 @@ int TWSMBendSurfaceKindOrNone(int face) {
 
 int TWSMCopyPropertyAttributes(int from, int to) {
   const int def = KrMGetPropertyAttributeDef();
+  if (!def) return TW_OK;  // none made yet: nothing carries one
   TWKernelArray<QZ_tag_t> attribs;
-  if (!def || QZ_ENTITY_ask_attribs(from, def, attribs.count_out(), attribs.out())) return TW_OK;
+  if (QZ_ENTITY_ask_attribs(from, def, attribs.count_out(), attribs.out())) return TW_E_FAIL;
   for (QZ_tag_t attribute : attribs) {
     QZ_tag_t copy = 0;
     if (QZ_ATTRIB_create_empty(to, def, &copy) || TWCopyAttributeFields(attribute, copy)) return TW_E_FAIL;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -64,14 +65,18 @@ struct Curves {
   int32_t status = -1, detail = 0, count = 0, transform = 0;
   int32_t *curves = nullptr, *kinds = nullptr, *codes = nullptr;
   double *intervals = nullptr;
-  Curves(QZ_tag_t body, int makeFlat) {
+  // Laid on the reference given, else on the tab's top edge along its front.
+  Curves(QZ_tag_t body, int makeFlat, smparts::EdgeAndVertex ref = {}) {
     const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
-    const smparts::EdgeAndVertex ref = smparts::EdgeBetween(body, from, to);
+    if (!ref.edge) ref = smparts::EdgeBetween(body, from, to);
     if (ref.edge)
       status = ZB_api_get_flat_pattern_curves(body, ref.edge, ref.vertex, makeFlat, &detail, &curves, &intervals,
                                               &kinds, &codes, &count, &transform);
   }
   ~Curves() {
+    // The curves and the transform are the host's: deleted here, as a host does once drawn.
+    if (curves && count > 0) QZ_ENTITY_delete(count, curves);
+    if (transform) QZ_ENTITY_delete(1, &transform);
     EXPECT_EQ(ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves),
                                                      reinterpret_cast<void **>(&intervals),
                                                      reinterpret_cast<void **>(&kinds),
@@ -91,6 +96,47 @@ TEST(HemmedTrayFlat, CurvesOnlyLeaveThePartAsItWas) {
   }
   EXPECT_EQ(snap::Diff(before, snap::Take(body)), "");
   QZ_ENTITY_delete(1, &body);
+}
+
+// The curves asked without make-flat through each edge of the tab's two layer faces (each edge a
+// reference a host may name, most of them joining the face to a bend): every one answers, leaves
+// the folded part exactly as it was, and lists the outline the other edges of its face give.
+TEST(HemmedTrayFlat, CurvesOnlyAnswerThroughEveryEdgeOfTheTab) {
+  const struct {
+    const char *what;
+    QZ_tag_t (*build)();
+  } parts[] = {{"open tray", [] { return smparts::MakeFlangedTray().body; }}, {"hemmed tray", HemmedTray}};
+  for (const auto &part : parts) {
+    SCOPED_TRACE(part.what);
+    QZ_tag_t body = part.build();
+    ASSERT_TRUE(body);
+    const snap::Part before = snap::Take(body);
+    int asked = 0;
+    for (const double z : {0.0, 2.0}) {
+      std::vector<double> first;
+      const QZ_tag_t face = smparts::PlaneFace(body, 2, z);
+      ASSERT_TRUE(face);
+      for (QZ_tag_t edge : snap::Listed(QZ_FACE_ask_edges, face)) {
+        SCOPED_TRACE(testing::Message() << "z " << z << ", edge " << edge);
+        QZ_tag_t ends[2] = {0, 0};
+        ASSERT_EQ(QZ_EDGE_ask_vertices(edge, ends), 0);
+        const Curves c(body, 0, {edge, ends[0]});
+        ++asked;
+        ASSERT_EQ(c.status, 0) << c.detail;
+        ASSERT_GT(c.count, 0);
+        const flatsvg::Box box =
+            flatsvg::BoxOf(flatsvg::FromArrays(c.count, c.curves, c.intervals, c.kinds, c.codes), flatsvg::IsOutline);
+        std::vector<double> extents{box.x1 - box.x0, box.y1 - box.y0};
+        std::sort(extents.begin(), extents.end());
+        if (first.empty()) first = extents;
+        EXPECT_NEAR(extents[0], first[0], 1e-9);
+        EXPECT_NEAR(extents[1], first[1], 1e-9);
+        EXPECT_EQ(snap::Diff(before, snap::Take(body)), "");
+      }
+    }
+    EXPECT_GE(asked, 8);
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 // Both flats of the hemmed tray: the curves' outline and the flat solid span the developed

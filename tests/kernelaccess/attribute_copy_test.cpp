@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <qz/qz.h>
+#include <qz/qz_test.h>
 
 #include <sstream>
 #include <string>
@@ -192,6 +193,11 @@ TEST(AttributeCopy, EachPropertyAttributeIsCopied) {
   // An entity with none gives none.
   ASSERT_EQ(TWSMCopyPropertyAttributes(faces[2], faces[1]), 0);
   EXPECT_EQ(ReadAll(faces[1], def), expected);
+  // Attributes that cannot be read are not copied, and the copy says so.
+  ASSERT_EQ(QZ_TEST_fail_next("QZ_ENTITY_ask_attribs", QZ_ERROR_modelling_failure), 0);
+  EXPECT_NE(TWSMCopyPropertyAttributes(faces[0], faces[2]), 0);
+  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+  EXPECT_TRUE(ReadAll(faces[2], def).empty());
   QZ_ENTITY_delete(1, &box);
 }
 

@@ -9,6 +9,7 @@
 
 #include "flat_svg.h"
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "sm_parts.h"
 
 namespace roundtrip {
@@ -179,6 +180,33 @@ FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary) {
   return out;
 }
 
+int CurvesAloneLeaveThePart(QZ_tag_t body, QZ_tag_t stationary) {
+  SCOPED_TRACE("flat-pattern curves without make-flat");
+  const snap::Part before = snap::Take(body);
+  const QZ_tag_t since = snap::HighestTag();
+  const Reference ref = ReferenceOn(stationary);
+  int32_t detail = 0, count = 0, transform = 0, *curves = nullptr, *kinds = nullptr, *codes = nullptr;
+  double *intervals = nullptr;
+  const int status = ZB_api_get_flat_pattern_curves(body, ref.edge, ref.vertex, 0, &detail, &curves, &intervals,
+                                                    &kinds, &codes, &count, &transform);
+  EXPECT_EQ(snap::Diff(before, snap::Take(body)), "") << "answer " << status;
+  EXPECT_TRUE(status == 0 || status == 900) << status;
+  if (status == 0) {
+    EXPECT_GT(count, 0) << "curves";
+  }
+  // What the export hands the host is the host's to delete; nothing else it made may stay.
+  std::vector<QZ_tag_t> handed(curves, curves + (curves ? count : 0));
+  if (transform) handed.push_back(transform);
+  for (QZ_tag_t t : handed) EXPECT_TRUE(kfix::Alive(t)) << "a curve handed over is gone: " << t;
+  if (!handed.empty()) QZ_ENTITY_delete(static_cast<int>(handed.size()), handed.data());
+  EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{}) << "left alive by the curves";
+  EXPECT_EQ(ZB_api_free_flat_pattern_curves_memory(reinterpret_cast<void **>(&curves),
+                                                   reinterpret_cast<void **>(&intervals),
+                                                   reinterpret_cast<void **>(&kinds), reinterpret_cast<void **>(&codes)),
+            0);
+  return status;
+}
+
 int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, const ZB_SheetMetalId &stationaryId,
                 double thickness, int version) {
   std::vector<int32_t> flatBends;
@@ -205,6 +233,7 @@ int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const Measure &folded, co
   std::vector<ZB_SheetMetalId> bendIds;
   for (int32_t b : bends) bendIds.push_back(IdOf(b));
   const ZB_SheetMetalId stationaryId = IdOf(stationary);
+  (void)CurvesAloneLeaveThePart(body, stationary);  // whether it answers is the flat exports' own test
   const int unbent =
       ZB_api_unbend(body, stationary, thickness, bends.data(), static_cast<uint32_t>(bends.size()), version, 1, 0, 0);
   if (unbent != 0) {
@@ -237,6 +266,8 @@ void Run(const Row &row) {
   // The folded part against the hand formula.
   const Measure folded = Take(part.body);
   EXPECT_NEAR(folded.volume, row.volume, kRelative * row.volume) << row.formula;
+  const int curvesAlone = CurvesAloneLeaveThePart(part.body, part.stationary);
+  EXPECT_EQ(curvesAlone, 0) << "flat-pattern curves without make-flat";
 
   if (row.flatRefused) {
     // Each refusal leaves the part exactly as it was: the curves asked with make-flat, then the

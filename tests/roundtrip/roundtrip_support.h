@@ -106,6 +106,12 @@ struct FlatCurves {
 };
 FlatCurves CurvesOf(QZ_tag_t body, QZ_tag_t stationary);
 
+// The flat-pattern curves of the part itself without make-flat, as a host asks to draw it: the
+// part stays exactly as it was (volume, topology tags, every attribute) whatever the answer, and
+// of what the export makes only the curves and the transform it hands over outlive it (deleted
+// here). The answer, 0 or 900.
+int CurvesAloneLeaveThePart(QZ_tag_t body, QZ_tag_t stationary);
+
 // An edge of the face and a vertex of that edge: the frame the flat exports lay the flat on.
 struct Reference {
   QZ_tag_t edge = 0, vertex = 0;
