@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -27,6 +28,7 @@ struct Flat {
   ZB_SheetMetalId held{};
   std::vector<ZB_SheetMetalId> rebent;
   double thickness = 0;
+  std::map<std::vector<long>, std::vector<std::string>> bentNames;  // the folded part's, by place
 };
 
 // The outer faces of the part's bends.
@@ -49,7 +51,7 @@ std::vector<int32_t> FacesWithIds(QZ_tag_t body, const std::vector<ZB_SheetMetal
 // Lays the part flat about the held face with the bends given (their outer faces); body 0 when it
 // will not lie flat. The row rebends them all unless it says otherwise.
 Flat LaidFlat(QZ_tag_t body, QZ_tag_t held, double thickness, const std::vector<ZB_SheetMetalId> &all) {
-  Flat flat{body, partids::IdOf(held), {}, thickness};
+  Flat flat{body, partids::IdOf(held), {}, thickness, {}};
   std::vector<int32_t> bends = FacesWithIds(body, all);
   if (bends.empty() || ZB_api_unbend(static_cast<int32_t>(body), static_cast<int32_t>(held), thickness, bends.data(),
                                      static_cast<uint32_t>(bends.size()), 4, 1, 0, 0) != 0)
@@ -74,9 +76,6 @@ struct Row {
   bool renamesHeld;  // whether one at a time renames the held bottom's two faces
 };
 
-// The folded part's faces' attributes by place, read by the last RimBox.
-std::map<std::vector<long>, std::vector<std::string>> bentNames;
-
 // A face's own name among its attribute lines.
 std::string FaceName(const std::vector<std::string> &lines) {
   for (const std::string &line : lines)
@@ -96,10 +95,11 @@ Flat RimBox(bool keepBottom, bool keepRims) {
   const std::vector<ZB_SheetMetalId> bottom = RimBoxBends(box, true), rims = RimBoxBends(box, false);
   EXPECT_EQ(bottom.size(), 4u);
   EXPECT_EQ(rims.size(), 4u);
-  bentNames = ways::Read(box, {}, 0, true).byPlace;
+  std::map<std::vector<long>, std::vector<std::string>> bent = ways::Read(box, {}, 0, true).byPlace;
   std::vector<ZB_SheetMetalId> all = bottom;
   all.insert(all.end(), rims.begin(), rims.end());
   Flat flat = LaidFlat(box, kbt::FaceAt(box, 2, 0), thickness, all);
+  flat.bentNames = std::move(bent);
   flat.rebent.clear();
   // The rims listed first: one at a time, each stands on its wall while the walls are flat.
   if (keepRims) flat.rebent.insert(flat.rebent.end(), rims.begin(), rims.end());
@@ -121,12 +121,14 @@ TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
   for (const Row &row : kRows) {
     SCOPED_TRACE(row.name);
     ways::Built built[2];
+    std::map<std::vector<long>, std::vector<std::string>> bentNames;
     for (const bool on : {false, true}) {
       // The flat is laid the same way for both: only the rebend differs.
       TWSetLibraryShortcuts(true);
       const Flat flat = row.make();
       ASSERT_NE(flat.body, 0);
       TWSetLibraryShortcuts(on);
+      bentNames = flat.bentNames;
       const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, flat.body);
       // The flat as a refusal must leave it. Names are read once per place: one at a time, each
       // bend's union gives the edges it joins a second, identical copy of theirs.
@@ -149,8 +151,9 @@ TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
         auto &fast = built[1].byPlace[place];
         if (fast == lines) continue;
         ++renamed;
-        EXPECT_EQ(FaceName(fast), FaceName(bentNames.at(place)));
-        EXPECT_NE(FaceName(lines), FaceName(bentNames.at(place)));
+        ASSERT_EQ(bentNames.count(place), 1u);
+        EXPECT_EQ(FaceName(fast), FaceName(bentNames[place]));
+        EXPECT_NE(FaceName(lines), FaceName(bentNames[place]));
         fast = lines;
       }
       EXPECT_EQ(renamed, 2);
