@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "kernelaccess/union_volume.h"
 #include "material/kernel_lists.h"
@@ -192,6 +193,33 @@ bool ReadyToRefold(int bend) {
   return TWSMGetBendFace1(bend, &face1).Success() && face1 && TWSMGetSMTmat(face1, &tmat) == 0 &&
          TWMathTmatIsIdentity(tmat);
 }
+
+// Whether no bend of the list lies on a general developed surface.
+bool NoneDeveloped(const std::vector<int> &bends) {
+  for (int bend : bends) {
+    int props = 0;
+    if (TWSMGetSMProps(bend, &props) < 0 || (props & TWSMFABPropGeneral)) return false;
+  }
+  return true;
+}
+
+// Whether the flat has no corner that the rebend cuts and closes again: no edge with a corner's
+// record, and no face that fills, reopened or sections one (the conversion's corner records stay
+// with their faces through any fold).
+bool NoCornerToClose(int body) {
+  TAG_LIST edges, faces;
+  if (!query_topology(body, TWEdgeClass, &edges) || !query_topology(body, TWFaceClass, &faces)) return false;
+  int role = 0;
+  for (int edge : edges.to_vector())
+    if (TWSMHasCloseCornerAttribute(edge, &role)) return false;
+  for (int face : faces.to_vector())
+    if (TWSMHasCloseCornerAttribute(face, &role) &&
+        (role == TWSMCornerRoleFillFace || role == TWSMCornerRoleOpenedFace || role == TWSMCornerRoleSection))
+      return false;
+  return true;
+}
+
+long rebendsInOnePass = 0;
 
 bool EveryIdHasAFace(int body, const std::vector<TWSMID> &ids) {
   for (const TWSMID &id : ids) {
@@ -540,7 +568,24 @@ void TWSMRebend(TWSMRebendArgs args) {
     status = TWSMTakeDeformedBendGroups(args.bends, &groups);
     if (status < 0) return fail(status);
     const std::vector<int> valid = args.bends->to_vector();
-    if (valid.size() > 1) {
+    // Plain bends go back in one pass, one union and one volume check for the part, rather than one
+    // of each per bend. Where that pass fails (pieces folded into each other) the mark takes it
+    // back and the bends go one at a time, as a developed bend always does, and as bends do whose
+    // corners are cut and closed again with them.
+    bool onePass = false;
+    if (valid.size() > 1 && TWLibraryShortcutsOn() && NoneDeveloped(valid) && !cornersChanged &&
+        NoCornerToClose(*args.body)) {
+      CTWPartitionMark mark = CTWPartitionMark::OnEntity(*args.body);
+      TAG_LIST all = *args.bends;
+      if (mark.Valid() && core(&all)) {
+        onePass = mark.Commit() == QZ_ERROR_no_errors;
+        if (!onePass) return fail(TW_E_FAIL);
+        ++rebendsInOnePass;
+      } else if (mark.Valid() && mark.RollBack() != QZ_ERROR_no_errors) {
+        return fail(TW_E_FAIL);
+      }
+    }
+    if (!onePass && valid.size() > 1) {
       std::vector<TWSMID> ids(valid.size(), TWSMID{0, 0});
       for (std::size_t i = 0; i < valid.size(); ++i)
         if (TWSMGetSMID(valid[i], &ids[i]) != 0) return fail(TW_E_FAIL);
@@ -600,6 +645,8 @@ void TWSMRebend(TWSMRebendArgs args) {
   // the plug grows the faces it joins, the held face among them.
   if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
 }
+
+long TWSMRebendsInOnePass() { return rebendsInOnePass; }
 
 int TWSMCollectBendSMIds(TWSMIDArray *ids, TAG_LIST *bends) { return TWSMGetSMIdsOfBends(ids, bends); }
 
