@@ -36,7 +36,9 @@
 #include <gp_Pln.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 using namespace qzk;
 
@@ -167,18 +169,23 @@ bool plane_of_face(const TopoDS_Face &f, gp_Pln *pln) {
 // reaches (a rip's 2e-5 slot beside the walls it parts) narrow it to a quarter of what the gap
 // leaves past their vertices' own room: with more, the modeller joins the slot's sides to the
 // faces beside them and leaves the edges between halfway across.
+// Only pairs of faces whose planes lie within those gaps of each other can narrow it: the faces
+// are sorted by the cell of their normal and their offset along it, and each face looks only at
+// the few within reach of its own plane, so that a cut of many tools (their caps all coincident
+// or far apart) does not compare every pair. With the general paths on every pair is compared.
 double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs, bool slots) {
   constexpr double kCoincident = 1e-6;
   constexpr double kSlotReaches = 4;
   struct PlanarFace {
     TopoDS_Face face;
     gp_Pln pln;
+    size_t input;
   };
-  std::vector<std::vector<PlanarFace>> planes(inputs.size());
+  std::vector<PlanarFace> planes;  // in the order of the inputs
   for (size_t k = 0; k < inputs.size(); ++k)
     for (Explorer x(inputs[k], TopAbs_FACE); x.More(); x.Next()) {
       gp_Pln pln;
-      if (plane_of_face(TopoDS::Face(x.Current()), &pln)) planes[k].push_back({TopoDS::Face(x.Current()), pln});
+      if (plane_of_face(TopoDS::Face(x.Current()), &pln)) planes.push_back({TopoDS::Face(x.Current()), pln, k});
     }
   auto box_of = [](const TopoDS_Face &f) {
     Bnd_Box b;
@@ -186,23 +193,80 @@ double reach_within_gaps(double fuzzy, const std::vector<TopoDS_Shape> &inputs, 
     return b;
   };
   double reach = fuzzy;
-  for (size_t a = 0; a < inputs.size(); ++a)
-    for (size_t b = a + 1; b < inputs.size(); ++b)
-      for (const PlanarFace &fa : planes[a])
-        for (const PlanarFace &fb : planes[b]) {
-          if (!fa.pln.Axis().IsParallel(fb.pln.Axis(), Precision::Angular())) continue;
-          const double gap = fa.pln.Distance(fb.pln.Location());
-          if (gap > kCoincident && gap < fuzzy) {
-            reach = std::min(reach, gap / 2);
-          } else if (slots && gap >= fuzzy && gap < kSlotReaches * fuzzy) {
-            Bnd_Box ba = box_of(fa.face), bb = box_of(fb.face);
-            ba.Enlarge(kSlotReaches * fuzzy);
-            if (ba.IsOut(bb)) continue;
-            const double room = gap - BRep_Tool::MaxTolerance(fa.face, TopAbs_VERTEX) -
-                                BRep_Tool::MaxTolerance(fb.face, TopAbs_VERTEX);
-            reach = std::min(reach, room / kSlotReaches);
-          }
+  // fa of an earlier input than fb's, as the gap and the slot's box are measured from fa.
+  auto narrow = [&](const PlanarFace &fa, const PlanarFace &fb) {
+    if (!fa.pln.Axis().IsParallel(fb.pln.Axis(), Precision::Angular())) return;
+    const double gap = fa.pln.Distance(fb.pln.Location());
+    if (gap > kCoincident && gap < fuzzy) {
+      reach = std::min(reach, gap / 2);
+    } else if (slots && gap >= fuzzy && gap < kSlotReaches * fuzzy) {
+      Bnd_Box ba = box_of(fa.face), bb = box_of(fb.face);
+      ba.Enlarge(kSlotReaches * fuzzy);
+      if (ba.IsOut(bb)) return;
+      const double room = gap - BRep_Tool::MaxTolerance(fa.face, TopAbs_VERTEX) -
+                          BRep_Tool::MaxTolerance(fb.face, TopAbs_VERTEX);
+      reach = std::min(reach, room / kSlotReaches);
+    }
+  };
+  const double least = slots ? std::min(kCoincident, fuzzy) : kCoincident;  // the gaps that narrow it
+  const double most = slots ? kSlotReaches * fuzzy : fuzzy;
+  if (general_paths_only()) {
+    for (size_t a = 0; a < planes.size(); ++a)
+      for (size_t b = a + 1; b < planes.size(); ++b)
+        if (planes[a].input != planes[b].input) narrow(planes[a], planes[b]);
+  } else if (most > least) {
+    // Parallel normals (within the angular precision) differ by less than kNear in each
+    // component, so they lie in one cell or in neighbouring ones; their planes' offsets differ
+    // from the gap by at most that tilt over the planes' distance from the origin. The cells are
+    // centred on whole multiples of kCell, so that normals along the axes look in one cell only.
+    constexpr double kCell = 1e-9;
+    const double kNear = 10 * Precision::Angular();
+    struct Entry {
+      std::array<long long, 3> cell;
+      double offset;
+      size_t face;
+      bool operator<(const Entry &o) const { return std::tie(cell, offset) < std::tie(o.cell, o.offset); }
+    };
+    auto cell_of = [](double c) { return static_cast<long long>(std::floor(c / kCell + 0.5)); };
+    std::vector<Entry> sorted;
+    sorted.reserve(planes.size());
+    double far = 0;
+    for (size_t i = 0; i < planes.size(); ++i) {
+      const gp_Dir &n = planes[i].pln.Axis().Direction();
+      const gp_XYZ &p = planes[i].pln.Location().XYZ();
+      far = std::max(far, p.Modulus());
+      sorted.push_back({{cell_of(n.X()), cell_of(n.Y()), cell_of(n.Z())}, n.XYZ().Dot(p), i});
+    }
+    std::sort(sorted.begin(), sorted.end());
+    const double slack = kNear * (1 + far);
+    // Offsets within [lo, hi] of the cell's normal, from faces of later inputs than fa's.
+    auto look = [&](const PlanarFace &fa, const std::array<long long, 3> &cell, double lo, double hi) {
+      auto at = std::lower_bound(sorted.begin(), sorted.end(), Entry{cell, lo, 0});
+      for (; at != sorted.end() && at->cell == cell && at->offset <= hi; ++at)
+        if (planes[at->face].input > fa.input) narrow(fa, planes[at->face]);
+    };
+    for (const PlanarFace &fa : planes)
+      for (const double sense : {1.0, -1.0}) {
+        const gp_XYZ n = fa.pln.Axis().Direction().XYZ() * sense;
+        const double offset = n.Dot(fa.pln.Location().XYZ());
+        std::array<long long, 3> low, high;
+        for (int c = 0; c < 3; ++c) {
+          low[c] = cell_of(n.Coord(c + 1) - kNear);
+          high[c] = cell_of(n.Coord(c + 1) + kNear);
         }
+        std::array<long long, 3> cell;
+        for (cell[0] = low[0]; cell[0] <= high[0]; ++cell[0])
+          for (cell[1] = low[1]; cell[1] <= high[1]; ++cell[1])
+            for (cell[2] = low[2]; cell[2] <= high[2]; ++cell[2]) {
+              if (least - slack <= 0) {
+                look(fa, cell, offset - most - slack, offset + most + slack);
+              } else {
+                look(fa, cell, offset - most - slack, offset - least + slack);
+                look(fa, cell, offset + least - slack, offset + most + slack);
+              }
+            }
+      }
+  }
   return std::max(reach, std::min(fuzzy, kCoincident));
 }
 
