@@ -11,6 +11,7 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
+#include "closecorner/close_corner_test.h"
 #include "closecorner/closed_corner_recognition.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_toolbox.h"
@@ -20,6 +21,7 @@
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_local.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/name_pairs.h"
@@ -154,7 +156,41 @@ int FindBendThroughPoint(const TAG_LIST &bodies, const double point[3], int prop
   return 0;
 }
 
+long gFarEndLinesLeftToTheCut = 0;
+
+// The lines across the side faces at the bend's edge vertices, at this corner's end of the bend
+// only where the cut that follows slices the bend off at its lines (a bend between two sides,
+// each bend line one edge): that cut splits the far end's side faces where the lines would, and
+// this corner's merge joins them again, so the corner there imprints its own afresh (a library
+// shortcut). Otherwise the lines at both ends, as the unbend makes them.
+int ImprintBendLines(int bend, int face, const TAG_LIST &edges1, const TAG_LIST &edges2, double thickness,
+                     const TWPoint3 &corner) {
+  TAG_LIST bendFaces;
+  bendFaces.add(bend);
+  if (!TWLibraryShortcutsOn() || edges1.valid_count() != 1 || edges2.valid_count() != 1 ||
+      !TWSMBendSeparatesTwoSides(bendFaces))
+    return TWSMImprintLinesAtBendEdgeVertices(face, edges1, edges2, thickness, nullptr);
+  for (const TAG_LIST *group : {&edges1, &edges2}) {
+    const int edge = group->to_vector().front();
+    int ends[2] = {0, 0};
+    TWPoint3 at[2]{};
+    if (!EdgeVertices(edge, ends) || !VertexPoint(ends[0], &at[0]) || !VertexPoint(ends[1], &at[1]))
+      return TW_E_FAIL;
+    const int nearer = TWMathLength(TWMathPointDifference(at[0], corner)) <=
+                               TWMathLength(TWMathPointDifference(at[1], corner))
+                           ? 0
+                           : 1;
+    if (TWSMIsBendEdgeVertexToImprint(ends[1 - nearer])) ++gFarEndLinesLeftToTheCut;
+    if (!TWSMIsBendEdgeVertexToImprint(ends[nearer])) continue;
+    if (const int status = TWSMImprintLineAtBendEdgeVertex(face, ends[nearer], thickness, edge, nullptr); status < 0)
+      return status;
+  }
+  return TW_OK;
+}
+
 }  // namespace
+
+long TWSMCornerFarEndLinesLeftToTheCut() { return gFarEndLinesLeftToTheCut; }
 
 TWVector3 *TWNegateVector(TWVector3 *out, const TWVector3 *v) {
   *out = TWMathMakeVector(-v->x, -v->y, -v->z);
@@ -398,8 +434,7 @@ int CCloseCornerControl_2::PrepareSideFlanges() {
       if (const PartOutcome grouped = TWSMGroupCollinearEdgesOfFace(&outcome, face, &n1, &n2, &e1, &e2);
           grouped.GetStatus() != 0)
         return grouped.GetStatus();
-      if (const int status = TWSMImprintLinesAtBendEdgeVertices(face, e1, e2, Thickness, nullptr); status < 0)
-        return status;
+      if (const int status = ImprintBendLines(bend, face, e1, e2, Thickness, CornerPoint); status < 0) return status;
     }
   }
   if (const int status = CollectBendEndFaces(); status < 0) return status;

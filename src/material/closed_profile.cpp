@@ -95,14 +95,15 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
   if (!r.target || !r.tool || !r.direction || !r.plane || !r.start) return TW_E_INVALIDARG;
   int profileCopy = 0;
   const bool sheetMetalTarget = r.sheetMetalMode && *r.target && IsSheetMetalPart(*r.target);
-  if (sheetMetalTarget && QZ_ENTITY_copy(*r.tool, &profileCopy)) profileCopy = 0;
+  const bool deferCopy = sheetMetalTarget && r.operation == 0 && KrMProfileCopyDeferred(r);
+  if (sheetMetalTarget && !deferCopy && QZ_ENTITY_copy(*r.tool, &profileCopy)) profileCopy = 0;
   auto finish = [&](int status) {
     if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
 
   bool extended = false;
-  if (r.operation == 0 && r.extensionMode != 4) {
+  if (r.operation == 0 && r.extensionMode != KrMNoProfileExtension) {
     const double start6[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
                               r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
     int replaced = 0;
@@ -145,7 +146,8 @@ int KrMExtrudeClosedProfile(const KrMBuildRecord &r) {
     if (!sheetMetalTarget) return finish(KrMTargetGoneStatus(*r.target) ? KrMNoBodyLeft : KrMNotSheetMetal);
     const int copy = profileCopy;
     profileCopy = 0;  // the thickness cut deletes it
-    return KrMCutSheetMetalByTool(r, copy, KrMExtentFinite, 0, -1);
+    return KrMCutSheetMetalByTool(r, copy, KrMExtentFinite, 0, -1, false, deferCopy ? startCap : 0,
+                                  deferCopy ? endCap : 0);
   }
   // Removal without the sheet-metal mode subtracts the tool.
   bool warn = false;

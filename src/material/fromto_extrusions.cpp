@@ -78,7 +78,7 @@ int Treat(const KrMBuildRecord &r, const Sweep &sweep, bool extended) {
 // leave it; *extended when it was.
 int ExtendCutoutProfile(const KrMBuildRecord &r, bool *extended) {
   *extended = false;
-  if (r.operation || r.extensionMode == 4) return 0;
+  if (r.operation || r.extensionMode == KrMNoProfileExtension) return 0;
   const double start[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
                            r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
   int replaced = 0;

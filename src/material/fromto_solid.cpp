@@ -311,7 +311,7 @@ int create_from_to_solid(const KrMFromToSolid &s) {
       }
       profileEdges.assign(marked.begin(), marked.begin() + count);
     }
-  } else if (!r.operation && r.extensionMode != 4) {
+  } else if (!r.operation && r.extensionMode != KrMNoProfileExtension) {
     const double start[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
                              r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
     int replaced = 0;

@@ -114,7 +114,8 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   if (!r.target || !r.tool || !r.direction || !r.plane || !r.start) return TW_E_INVALIDARG;
   bool sheetMetalTarget = false;
   int profileCopy = 0;
-  if (r.sheetMetalMode && IsSheetMetalPart(*r.target, &sheetMetalTarget) && sheetMetalTarget &&
+  const bool deferCopy = r.sheetMetalMode && r.operation == 0 && KrMProfileCopyDeferred(r);
+  if (r.sheetMetalMode && IsSheetMetalPart(*r.target, &sheetMetalTarget) && sheetMetalTarget && !deferCopy &&
       QZ_ENTITY_copy(*r.tool, &profileCopy))
     profileCopy = 0;
   auto finish = [&](int status) {
@@ -126,7 +127,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   if (status) return finish(status);
 
   if (r.operation == 0) {
-    if (r.extensionMode != 4) {
+    if (r.extensionMode != KrMNoProfileExtension) {
       const double start6[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
                                 r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
       int replaced = 0;
@@ -158,7 +159,8 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     const int copy = profileCopy;
     profileCopy = 0;  // the thickness cut deletes it
     return KrMCutSheetMetalByTool(r, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
-                                  static_cast<int>(r.computeVersion));
+                                  static_cast<int>(r.computeVersion), false, deferCopy ? startCap : 0,
+                                  deferCopy ? endCap : 0);
   }
 
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;

@@ -378,7 +378,7 @@ void PrepareRequest(ProtrusionJob &j) {
   if (q.faceTrackMap) j.faceTrack |= KrMTrackMap;
   if (q.faceTrackList1) j.faceTrack |= KrMTrackList1;
   if (q.faceTrackList2) j.faceTrack |= KrMTrackList2;
-  if (q.profileCount > 1) q.extensionMode = 4;
+  if (q.profileCount > 1) q.extensionMode = KrMNoProfileExtension;
   j.fromTo = q.fromTo ? *q.fromTo : KrMFromToReferences{};
   if (j.fromTo.fromKind == KrMLimitTargetFace && q.fromBody != *j.target) {
     j.fromTo.fromKind = q.fromIsWholeBody ? KrMLimitBody : KrMLimitOtherFace;

@@ -19,6 +19,8 @@ enum KrMExtentType : int {
 enum KrMExtentSide : int { KrMSideAgainst = 1, KrMSideAlong = 2, KrMSideSymmetric = 3, KrMSideBoth = 6 };
 // Treatment types.
 enum : int { KrMTreatmentDraft = 173, KrMTreatmentCrown = 174, KrMTreatmentNone = kTWSMOptionNone };
+// The extension mode that leaves profiles as drawn (the mode of every request of several profiles).
+inline constexpr int KrMNoProfileExtension = 4;
 // Kinds of a from/to limit; bit 4 is common to a face of another body and a whole body.
 enum KrMFromToKind : int { KrMLimitPlane = 1, KrMLimitTargetFace = 2, KrMLimitOtherFace = 4, KrMLimitBody = 12 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -38,6 +39,26 @@
 #include "moniker/sm_attribute_defs.h"
 #include "material/layer_sheets.h"
 #include "moniker/material_services.h"
+
+// The boxes of a target's faces and, once asked, of a face's edges, read while the target had the
+// faces and edges listed: a cut makes new edges, so while they are the same the boxes stand.
+struct KrMTargetBoxes {
+  struct FaceEdges {
+    bool few = false;  // no more than the test reads
+    std::vector<QZ_BOX_t> boxes;
+  };
+  // A layer face's edges as segments, when every one is a line.
+  struct Segments {
+    bool straight = false;
+    std::vector<std::array<TWPoint3, 2>> ends;
+  };
+  int target = 0;
+  std::vector<int> faces, edges;
+  std::vector<QZ_BOX_t> faceBoxes;  // faces[i]'s box at i
+  std::map<int, FaceEdges> faceEdges;
+  std::map<int, std::pair<bool, TWPlane>> planes;  // a face's plane, when it is one
+  std::map<int, Segments> segments;
+};
 
 namespace {
 
@@ -411,6 +432,115 @@ bool SameLoopsAcross(const std::vector<int> &levelA, const std::vector<int> &lev
   return true;
 }
 
+// The edges and faces of a profile: a sheet, or the one face standing for it. False when the kernel
+// does not answer.
+bool ProfileEdgesAndFaces(int profile, std::vector<int> *edges, std::vector<int> *faces) {
+  QZ_class_t cls = 0;
+  int status = QZ_ENTITY_ask_class(profile, &cls);
+  if (status == 0 && cls == QZ_CLASS_face) {
+    *edges = KrMAskTags(QZ_FACE_ask_edges, profile, &status);
+    *faces = {profile};
+  } else if (status == 0) {
+    *edges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
+    if (status == 0) *faces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
+  }
+  return status == 0;
+}
+
+// The target's face boxes in *boxes: those read before when keep is set and the target still has
+// the faces and edges it had then, else read now. False when the kernel does not answer.
+bool ReadTargetBoxes(int target, const std::vector<int> &faces, bool keep, KrMTargetBoxes *boxes) {
+  std::vector<int> edges;
+  if (keep) {
+    int status = 0;
+    edges = KrMAskTags(QZ_BODY_ask_edges, target, &status);
+    if (status) return false;
+    if (boxes->target == target && boxes->faces == faces && boxes->edges == edges) return true;
+  }
+  *boxes = KrMTargetBoxes{.target = target,
+                          .faces = faces,
+                          .edges = std::move(edges),
+                          .faceBoxes = {},
+                          .faceEdges = {},
+                          .planes = {},
+                          .segments = {}};
+  boxes->faceBoxes.resize(faces.size());
+  for (std::size_t i = 0; i < faces.size(); ++i)
+    if (QZ_TOPOL_find_box(faces[i], &boxes->faceBoxes[i])) {
+      boxes->target = 0;
+      return false;
+    }
+  return true;
+}
+
+// The boxes of the face's edges, read once for the boxes kept; null when the face has more edges
+// than the test reads or the kernel does not answer.
+const std::vector<QZ_BOX_t> *FaceEdgeBoxes(int face, KrMTargetBoxes *boxes) {
+  auto found = boxes->faceEdges.find(face);
+  if (found == boxes->faceEdges.end()) {
+    int status = 0;
+    const std::vector<int> edges = KrMAskTags(QZ_FACE_ask_edges, face, &status);
+    if (status) return nullptr;
+    KrMTargetBoxes::FaceEdges read;
+    read.few = edges.size() <= kSurelyThroughEdgeLimit;
+    for (std::size_t i = 0; read.few && i < edges.size(); ++i) {
+      QZ_BOX_t box{};
+      if (QZ_TOPOL_find_box(edges[i], &box)) return nullptr;
+      read.boxes.push_back(box);
+    }
+    found = boxes->faceEdges.emplace(face, std::move(read)).first;
+  }
+  return found->second.few ? &found->second.boxes : nullptr;
+}
+
+// The face's plane (false when it is none), read once for the boxes kept.
+bool KeptFacePlane(int face, KrMTargetBoxes *boxes, TWPlane *plane) {
+  auto found = boxes->planes.find(face);
+  if (found == boxes->planes.end()) {
+    TWPlane read;
+    const bool isPlane = TWGetFacePlane(face, &read);
+    found = boxes->planes.emplace(face, std::pair{isPlane, read}).first;
+  }
+  *plane = found->second.second;
+  return found->second.first;
+}
+
+// Whether the point, on the plane face square to the axis and clear of its edges, lies inside the
+// face: crossings of a ray along the first other axis with its edges, when all are lines (their
+// ends read once for the boxes kept). 1 inside, 0 outside, -1 not told (a curved edge, or the
+// kernel did not answer).
+int InsideByStraightEdges(int face, const TWPoint3 &point, int axis, KrMTargetBoxes *boxes) {
+  auto found = boxes->segments.find(face);
+  if (found == boxes->segments.end()) {
+    KrMTargetBoxes::Segments read;
+    int status = 0;
+    const std::vector<int> edges = KrMAskTags(QZ_FACE_ask_edges, face, &status);
+    read.straight = status == 0 && !edges.empty();
+    const double ends[2] = {0, 1};
+    for (std::size_t i = 0; read.straight && i < edges.size(); ++i) {
+      QZ_tag_t curve = 0;
+      QZ_class_t cls = 0;
+      double at[2][3];
+      read.straight = QZ_EDGE_ask_curve(edges[i], &curve) == 0 && curve && QZ_ENTITY_ask_class(curve, &cls) == 0 &&
+                      cls == QZ_CLASS_line && TWEvalEdgeAtFractions(edges[i], 2, ends, at) == 0;
+      if (read.straight)
+        read.ends.push_back({TWMathMakePoint(at[0][0], at[0][1], at[0][2]), TWMathMakePoint(at[1][0], at[1][1], at[1][2])});
+    }
+    if (!read.straight) read.ends.clear();
+    found = boxes->segments.emplace(face, std::move(read)).first;
+  }
+  if (!found->second.straight) return -1;
+  const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+  auto coord = [](const TWPoint3 &p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
+  const double pu = coord(point, u), pw = coord(point, w);
+  bool inside = false;
+  for (const auto &[a, b] : found->second.ends) {
+    const double au = coord(a, u), aw = coord(a, w), bu = coord(b, u), bw = coord(b, w);
+    if ((aw > pw) != (bw > pw) && pu < au + (pw - aw) * (bu - au) / (bw - aw)) inside = !inside;
+  }
+  return inside ? 1 : 0;
+}
+
 // Whether a face stands along the direction or square to it: a plane whose normal is square to it
 // or along it, or a cylinder whose axis is along it. Such faces are what sweeping a loop of lines
 // and arcs along the direction makes, walls and caps.
@@ -437,10 +567,11 @@ bool AlongOrAcross(int face, const TWVector3 &direction) {
 // thickness apart, whose edges all stay clear of the box and whose insides hold the profile. The
 // imprint would then cut the profile's loops into both layers and nothing else. False means "not
 // known": the imprint decides.
-bool SurelyStraightThrough(int target, int tool, int profile, double thickness, const QZ_BOX_t *toolBoxKnown) {
+bool SurelyStraightThrough(int target, int tool, int profile, double thickness, const QZ_BOX_t *toolBoxKnown,
+                           KrMTargetBoxes *kept) {
   int status = 0;
-  const std::vector<int> profileEdges = KrMAskTags(QZ_BODY_ask_edges, profile, &status);
-  const std::vector<int> profileFaces = KrMAskTags(QZ_BODY_ask_faces, profile, &status);
+  std::vector<int> profileEdges, profileFaces;
+  if (!ProfileEdgesAndFaces(profile, &profileEdges, &profileFaces)) return false;
   TWPoint3 on{};
   TWVector3 normal{};
   if (status || !ProfilePlane(profileEdges, profileFaces, &on, &normal)) return false;
@@ -479,13 +610,15 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness, 
   const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, target, &status);
   // Boxing every face and both layers' edges costs more than the imprint on a part of many faces.
   if (status || targetFaces.size() > kSurelyThroughFaceLimit) return false;
+  KrMTargetBoxes fresh;
+  KrMTargetBoxes &boxes = kept ? *kept : fresh;
+  if (!ReadTargetBoxes(target, targetFaces, kept != nullptr, &boxes)) return false;
   std::vector<std::pair<int, double>> layers;  // the faces near the tool, with their heights
-  for (int face : targetFaces) {
-    QZ_BOX_t box{};
-    if (QZ_TOPOL_find_box(face, &box)) return false;
-    if (!TWBoxesMeet(box, toolBox, reach)) continue;
+  for (std::size_t i = 0; i < targetFaces.size(); ++i) {
+    const int face = targetFaces[i];
+    if (!TWBoxesMeet(boxes.faceBoxes[i], toolBox, reach)) continue;
     TWPlane plane;
-    if (layers.size() == 2 || !TWGetFacePlane(face, &plane) ||
+    if (layers.size() == 2 || !KeptFacePlane(face, &boxes, &plane) ||
         std::fabs(1 - std::fabs(TWDot(plane.normal, normal))) >= tw::kPointTolerance)
       return false;
     layers.emplace_back(face, TWDot(plane.point - on, normal));
@@ -505,31 +638,41 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness, 
   for (const auto &[face, height] : layers) {
     // A cap may lie on a layer: a through tool starts at the profile's plane.
     if (height < low - reach || height > high + reach) return false;
-    const std::vector<int> edges = KrMAskTags(QZ_FACE_ask_edges, face, &status);
-    if (status || edges.size() > kSurelyThroughEdgeLimit) return false;
-    for (int edge : edges) {
-      QZ_BOX_t box{};
-      if (QZ_TOPOL_find_box(edge, &box) || TWBoxesMeet(box, toolBox, reach)) return false;
-    }
+    const std::vector<QZ_BOX_t> *edgeBoxes = FaceEdgeBoxes(face, &boxes);
+    if (!edgeBoxes) return false;
+    for (const QZ_BOX_t &box : *edgeBoxes)
+      if (TWBoxesMeet(box, toolBox, reach)) return false;
   }
   // No other face comes near the tool and no edge of the layers comes into its box, so the box's
   // span over either layer is all inside it or all outside, and the material under one layer in the
   // box reaches the other (no other face could end it): one point of the profile, taken onto one
   // layer, tells for both.
-  const QZ_VECTOR_t v = TWToKernel(on + layers[0].second * normal);
+  const TWPoint3 onLayer = on + layers[0].second * normal;
+  // A batch asks the same layer for every tool: its edges read once tell the point's side.
+  if (kept)
+    if (const int inside = InsideByStraightEdges(layers[0].first, onLayer, axis, kept); inside >= 0) return inside == 1;
+  const QZ_VECTOR_t v = TWToKernel(onLayer);
   const QZ_FACE_contains_vectors_o_t options{2, 0.0};
   TWKernelArray<QZ_tag_t> where;
   return QZ_FACE_contains_vectors(layers[0].first, &options, 1, &v, where.out()) == 0 && where[0] == layers[0].first;
 }
 
+// The test by boxes when the shortcuts are on, counted when it answers.
+bool StraightThroughByBoxes(int target, int tool, int profile, double thickness, const QZ_BOX_t *toolBox,
+                            KrMTargetBoxes *kept) {
+  if (!TWLibraryShortcutsOn() || !SurelyStraightThrough(target, tool, profile, thickness, toolBox, kept)) return false;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::StraightThroughByBoxes);
+  return true;
+}
+
 // Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
 // crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
-// toolBox: the tool's box when the caller has it already.
+// toolBox: the tool's box when the caller has it already; kept: the target's boxes a batch keeps;
+// boxesAsked: the test by boxes has answered "not known" already.
 int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through,
-                          const QZ_BOX_t *toolBox = nullptr) {
+                          const QZ_BOX_t *toolBox = nullptr, KrMTargetBoxes *kept = nullptr, bool boxesAsked = false) {
   *through = false;
-  if (TWLibraryShortcutsOn() && SurelyStraightThrough(target, tool, profileCopy, thickness, toolBox)) {
-    TWNoteLibraryShortcutTaken(TWLibraryShortcut::StraightThroughByBoxes);
+  if (!boxesAsked && StraightThroughByBoxes(target, tool, profileCopy, thickness, toolBox, kept)) {
     *through = true;
     return 0;
   }
@@ -621,6 +764,32 @@ constexpr double kHeldToolGap = 10 * tw::kPointTolerance;
 // A cut that is not held runs after the held ones, as it would have one profile at a time.
 int CutHeldFirst(const KrMThicknessCut &c) { return c.batch ? c.batch->Cut() : 0; }
 
+// The box of a tool swept straight from the profile's face: its caps' box, which holds every wall
+// (a point of a wall lies between a point of one cap and the same point moved onto the other), so
+// the walls' surfaces need not be boxed. False for a cut without both caps.
+bool CapsBox(const KrMThicknessCut &c, QZ_BOX_t *box) {
+  QZ_BOX_t far{};
+  if (!c.profileFace || !c.farCap || QZ_TOPOL_find_box(c.profileFace, box) || QZ_TOPOL_find_box(c.farCap, &far))
+    return false;
+  for (int k = 0; k < 3; ++k) {
+    box->coord[k] = std::min(box->coord[k], far.coord[k]);
+    box->coord[k + 3] = std::max(box->coord[k + 3], far.coord[k + 3]);
+  }
+  return true;
+}
+
+// The profile copy of a cut handed only the profile's face, made of that face; a copy the kernel
+// refuses leaves the cut without one, as a refused copy of the profile did.
+void CopyProfileFromFace(KrMThicknessCut *c) {
+  if (c->profileCopy || !c->profileFace) return;
+  const QZ_FACE_make_sheet_bodies_o_t options{.o_t_version = 2};
+  int n = 0;
+  TWKernelArray<QZ_tag_t> sheets;
+  if (QZ_FACE_make_sheet_bodies(1, &c->profileFace, &options, &n, sheets.out()) == 0 && n == 1) c->profileCopy = sheets[0];
+  else if (n > 0) TWDeleteScratch(n, sheets.get());
+  c->profileFace = 0;
+}
+
 bool BoxesApart(const double a[6], const double b[6]) {
   for (int k = 0; k < 3; ++k)
     if (a[k] > b[k + 3] + kHeldToolGap || b[k] > a[k + 3] + kHeldToolGap) return true;
@@ -628,6 +797,8 @@ bool BoxesApart(const double a[6], const double b[6]) {
 }
 
 }  // namespace
+
+KrMThroughCutBatch::KrMThroughCutBatch() = default;
 
 KrMThroughCutBatch::~KrMThroughCutBatch() {
   Scratch scratch;
@@ -637,13 +808,14 @@ KrMThroughCutBatch::~KrMThroughCutBatch() {
   }
 }
 
-int KrMThroughCutBatch::HoldIfStraightThrough(const KrMThicknessCut &c, bool *held) {
+int KrMThroughCutBatch::HoldIfStraightThrough(KrMThicknessCut *c, bool *held) {
   *held = false;
   QZ_BOX_t box{};
-  if (!c.tool || !*c.tool || QZ_TOPOL_find_box(*c.tool, &box)) return 0;  // the driver cuts it alone
+  if (!c->tool || !*c->tool || (!CapsBox(*c, &box) && QZ_TOPOL_find_box(*c->tool, &box)))
+    return 0;  // the driver cuts it alone
   // Every held tool cuts one target; only tools starting along x within the widest held box's
   // reach of this one can come near it.
-  bool near = !held_.empty() && held_.front().cut.target != c.target;
+  bool near = !held_.empty() && held_.front().cut.target != c->target;
   const double from = box.coord[0] - kHeldToolGap - widestHeld_, to = box.coord[3] + kHeldToolGap;
   for (auto it = heldByStart_.lower_bound(from); !near && it != heldByStart_.end() && it->first <= to; ++it)
     near = !BoxesApart(held_[it->second].box, box.coord);
@@ -652,22 +824,36 @@ int KrMThroughCutBatch::HoldIfStraightThrough(const KrMThicknessCut &c, bool *he
     if (status) return status;
   }
   int status = 0;
-  if (KrMAskTags(QZ_BODY_ask_shells, c.target, &status).size() > 2 || status) return 0;
-  bool through = false;
-  if (PassesStraightThrough(c.target, *c.tool, c.profileCopy, c.thickness, &through, &box) || !through) return 0;
-  Held h{c, *c.tool, {}};
+  if (KrMAskTags(QZ_BODY_ask_shells, c->target, &status).size() > 2 || status) return 0;
+  if (!targetBoxes_) targetBoxes_ = std::make_unique<KrMTargetBoxes>();
+  // The profile's face answers the test by boxes as its copy would; the copy is made only for the
+  // imprint's test, should the boxes not tell.
+  const bool byFace = !c->profileCopy;
+  bool through = byFace && StraightThroughByBoxes(c->target, *c->tool, c->profileFace, c->thickness, &box,
+                                                  targetBoxes_.get());
+  if (!through) {
+    CopyProfileFromFace(c);
+    if (!c->profileCopy ||
+        PassesStraightThrough(c->target, *c->tool, c->profileCopy, c->thickness, &through, &box, targetBoxes_.get(),
+                              byFace) ||
+        !through)
+      return 0;
+  }
+  Held h{*c, *c->tool, {}};
   std::copy(box.coord, box.coord + 6, h.box);
   h.cut.batch = nullptr;
   h.cut.errorCode = nullptr;
   held_.push_back(h);
   heldByStart_.emplace(box.coord[0], held_.size() - 1);
   widestHeld_ = std::max(widestHeld_, box.coord[3] - box.coord[0]);
-  *c.tool = 0;
+  *c->tool = 0;
   *held = true;
   return 0;
 }
 
 int KrMThroughCutBatch::Cut() {
+  // Whoever cuts the target next has it changed: the boxes read of it go.
+  targetBoxes_.reset();
   if (held_.empty()) return 0;
   std::vector<Held> held;
   held.swap(held_);
@@ -685,7 +871,7 @@ int KrMThroughCutBatch::Cut() {
                                     tracking.Out(), results.Out());
   if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) {
-    for (const Held &h : held) TWDeleteScratch(h.cut.profileCopy);
+    for (const Held &h : held) TWDeleteScratch(h.cut.profileCopy);  // 0 for a cut held by its face
     return 0;
   }
   // The failed subtraction left the part as it was: each tool is cut on its own, as the driver
@@ -867,17 +1053,19 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
   return pieces.empty() ? KrMNotSheetMetal : 0;
 }
 
-int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
+int KrMThicknessCutoutDriver(const KrMThicknessCut &given) {
+  KrMThicknessCut c = given;
   const bool offsetLayer = c.sheetMetalMode == KrMCutMidThickness || c.sheetMetalMode == KrMCutFacingLayer;
-  if (c.batch && c.profileCopy && !offsetLayer) {
+  if (c.batch && (c.profileCopy || c.profileFace) && !offsetLayer) {
     bool held = false;
-    const int status = c.batch->HoldIfStraightThrough(c, &held);
+    const int status = c.batch->HoldIfStraightThrough(&c, &held);
     if (held) return 0;  // the batch owns the tool and the profile copy now
     if (status) {
       TWDeleteScratch(c.profileCopy);
       return status;
     }
   }
+  CopyProfileFromFace(&c);
   Scratch scratch;
   if (c.profileCopy) scratch.Add(c.profileCopy);
   if (const int status = CutHeldFirst(c)) return status;
@@ -896,14 +1084,25 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &c) {
   return status;
 }
 
+bool KrMProfileCopyDeferred(const KrMBuildRecord &r) {
+  if (!r.throughCuts || !TWLibraryShortcutsOn() || r.extensionMode != KrMNoProfileExtension || !r.tool || !*r.tool)
+    return false;
+  for (const KrMTreatmentData *t : {r.startTreatment, r.endTreatment})
+    if (t && t->type != KrMTreatmentNone) return false;
+  int status = 0;
+  return KrMAskTags(QZ_BODY_ask_faces, *r.tool, &status).size() == 1 && status == 0;
+}
+
 int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent, int throughFlag, int versionA,
-                           bool byLayers) {
+                           bool byLayers, int profileFace, int farCap) {
   double thickness = 0.0;
   if (KrMGetPartThicknessOf(*r.target, &thickness) != 0) thickness = 0.0;
   int result = 0;
   const KrMThicknessCut cut{.target = *r.target,
                             .tool = r.tool,
                             .profileCopy = profileCopy,
+                            .profileFace = profileFace,
+                            .farCap = farCap,
                             .extensionMode = r.extensionMode,
                             .extent = extent,
                             .throughFlag = throughFlag,
@@ -922,7 +1121,9 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
   return gone ? gone : result;
 }
 
-int KrMThicknessCutoutByLayers(const KrMThicknessCut &c) {
+int KrMThicknessCutoutByLayers(const KrMThicknessCut &given) {
+  KrMThicknessCut c = given;
+  CopyProfileFromFace(&c);
   Scratch scratch;
   if (c.profileCopy) scratch.Add(c.profileCopy);
   if (const int status = CutHeldFirst(c)) return status;
@@ -952,7 +1153,7 @@ int KrMThroughThicknessCutout(const KrMBuildRecord &r) {
   if (status) return status;
   const double along[3] = {r.plane->normal[0], r.plane->normal[1], r.plane->normal[2]};
   const double against[3] = {-along[0], -along[1], -along[2]};
-  if (!open && r.extensionMode != 4) {
+  if (!open && r.extensionMode != KrMNoProfileExtension) {
     const double start6[6] = {r.start->point[0],   r.start->point[1],   r.start->point[2],
                               r.start->tangent[0], r.start->tangent[1], r.start->tangent[2]};
     for (const double *direction : {along, against}) {

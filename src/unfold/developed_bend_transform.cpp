@@ -247,6 +247,7 @@ int TWSMBuildRulingFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeque
   TWPoint3 prevA{}, prevB{};
   TWVector3 prevN{};
   bool havePrev = false;
+  std::vector<double> rulingParams;
   for (int i = 0; i < n; ++i) {
     TWPoint3 A, B;
     TWVector3 T;
@@ -280,11 +281,13 @@ int TWSMBuildRulingFrameSequence(TWSMBendSides s, unsigned version, TWFrameSeque
       }
     }
     sequence->AddRung(A, B);
+    rulingParams.push_back(params[i]);
     prevA = A;
     prevB = B;
     prevN = N;
     havePrev = true;
   }
+  if (!RailArcs(c.c1.curve, rulingParams, &sequence->firstRailArcs)) return 0;
   return sequence->Build();
 }
 

@@ -146,6 +146,19 @@ int TWFrameSequence::BuildHinged() {
     const TWVector3 axis = TWMathTransformVector(F, h);
     frames.Add(TWMathTmatProduct(F, TWMathRotationTmat(hinge, axis, angle)));
   }
+  // The hinged tangent planes overshoot the arcs as the chords fall short of them; with a hinge
+  // between every two rulings each frame holds one ruling, which goes where the arcs put it.
+  const int rulings = frames.size;
+  if (rulings < 2 || firstRailArcs.size != rulings - 1 || n != 2 * rulings - 1) return 1;
+  std::vector<RungPlace> places;
+  for (int k = 0; k < rulings; ++k) {
+    const TWPoint3 at = TWMathTransformPoint(frames.data[k], f[2 * k]);
+    places.push_back({at, TWUnitVector(TWMathTransformPoint(frames.data[k], s[2 * k]) - at)});
+  }
+  const TWVector3 N0 = TWUnitVector(TWCross(s[0] - f[0], f[1] - f[0]));
+  const std::vector<TWTmat> moved = ArcLengthCorrections(places, N0, firstRailArcs.data);
+  for (int k = 0; k < rulings; ++k)
+    frames.data[k] = TWMathTmatProduct(frames.data[k], moved[static_cast<std::size_t>(k)]);
   return 1;
 }
 

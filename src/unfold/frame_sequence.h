@@ -24,9 +24,10 @@ struct TWFrameSequence {
   TWPointArray second;
   TWVectorArray normals;          // mode 2: the unit normal of each triangle
   TWTmat finalTransform{};        // mode 2: the developed plane turned parallel to x-y, first[0] kept
-  // Mode 2, optional: the first rail's arc length from each rung to the next (n - 1 of them). With
-  // them every rung is developed at its arc length along the rail rather than at the sum of the
-  // chords, which falls short by the chords' sag.
+  // Optional: the first rail's arc length from each ruling to the next (mode 2: n - 1 of them;
+  // mode 1: one fewer than the frames, with a hinge between every two rulings). With them every
+  // ruling is developed at its arc length along the rail rather than at the sum of the chords,
+  // which falls short by their sag, or of the hinged tangent planes, which overshoots.
   TWDoubleArray firstRailArcs;
 
   // Appends one point to each rail.

@@ -26,8 +26,9 @@ using kbt::Block;
 
 // A quarter of a bend, 10 wide in y (from y0): the section x = 0, z 0..2 turned a right angle about
 // the line x = 0, z = 5 towards +x, ending in the plane z = 5 (x 3..5). Volume 40 pi. Its sides
-// in the planes y = y0 and y0 + 10 are bounded by arcs.
-QZ_tag_t Bend(double y0 = 0) {
+// in the planes y = y0 and y0 + 10 are bounded by arcs. Turned by `angle` instead of a right angle,
+// its volume is 80 angle.
+QZ_tag_t Bend(double y0 = 0, double angle = tw::kPi / 2) {
   const QZ_AXIS2_sf_t at{{{0, y0 + 5, 1}}, {{1, 0, 0}}, {{0, 1, 0}}};
   QZ_tag_t section = 0;
   EXPECT_EQ(QZ_BODY_create_sheet_rectangle(10, 2, &at, &section), 0);
@@ -35,7 +36,7 @@ QZ_tag_t Bend(double y0 = 0) {
   int n = 0;
   QZ_tag_t *laterals = nullptr, *bases = nullptr;
   int check = 0;
-  EXPECT_EQ(QZ_BODY_spin(section, &axis, tw::kPi / 2, QZ_LOGICAL_false, &n, &laterals, &bases, &check), 0);
+  EXPECT_EQ(QZ_BODY_spin(section, &axis, angle, QZ_LOGICAL_false, &n, &laterals, &bases, &check), 0);
   QZ_MEMORY_free(laterals);
   QZ_MEMORY_free(bases);
   return section;
@@ -58,6 +59,18 @@ std::vector<QZ_tag_t> RebentTray() {
     out.push_back(kfix::ReceiveBody((std::string(KERNEL_TEST_DATA "/rebent_tray_") + piece + ".brep").c_str()));
   return out;
 }
+
+// The body less what lies beyond the mitre plane y = 5 + x / 2, which crosses a bend's cylinders
+// in arcs of ellipses.
+QZ_tag_t Mitred(QZ_tag_t body) {
+  const double degrees = std::atan(0.5) * 180 / tw::kPi;
+  return kbt::Combine(body, kbt::Turned(Block(60, 60, 60, 0, 30, -20), 0, 0, 1, degrees, 0, 5, 0),
+                      QZ_boolean_subtract_c);
+}
+
+// The plate x -4..0 and the bend, both mitred: 2 x 16, and 20 pi + 49 / 3 (the mitre adds x / 2 to
+// the bend's width 5 over its section turned a right angle).
+double MitredVolume() { return 32 + 20 * tw::kPi + 49.0 / 3; }
 
 // The plate the bend leaves from (x -20..0) and the one it reaches (z 5..15).
 QZ_tag_t PlateBefore() { return Block(20, 10, 2, -10, 5, 0); }
@@ -125,6 +138,18 @@ TEST(FaceGluedUnite, SolidsMeetingOnCoincidentFacesUniteAsTheGeneralBooleanUnite
        400 + 40 * tw::kPi},
       {"plate, bend, plate", [] { return std::vector<QZ_tag_t>{PlateBefore(), Bend(), PlateAfter()}; }, Way::direct,
        600 + 40 * tw::kPi},
+      // Mitred alike, the bend's arcs of ellipses end on the face it shares with the plate.
+      {"plate and the bend leaving its end, both mitred",
+       [] { return std::vector<QZ_tag_t>{Mitred(Block(4, 10, 2, -2, 5, 0)), Mitred(Bend())}; }, Way::direct,
+       MitredVolume()},
+      {"mitred bend and the plate it leaves",
+       [] { return std::vector<QZ_tag_t>{Mitred(Bend()), Mitred(Block(4, 10, 2, -2, 5, 0))}; }, Way::direct,
+       MitredVolume()},
+      // The bend's side arcs turn back from the plate's face a hair inside their far ends: that
+      // counts as at the ends, within the union's tolerance along them.
+      {"plate and a bend a hair past a right angle",
+       [] { return std::vector<QZ_tag_t>{PlateBefore(), Bend(0, tw::kPi / 2 + 1e-7)}; }, Way::direct,
+       400 + 80 * (tw::kPi / 2 + 1e-7)},
       // Faces bounded by arcs: the shared edges are arcs, their curves on the cylinders made anew.
       {"two bends side by side", [] { return std::vector<QZ_tag_t>{Bend(0), Bend(10)}; }, Way::direct, 80 * tw::kPi},
       // Faces apart by more than the edges' tolerance, though within the reach of the union: the

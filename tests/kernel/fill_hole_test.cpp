@@ -484,6 +484,117 @@ TEST(KernelFacesFromWire, ArcsAndRulingsOfACylinderSpanTheCylinder) {
   }
 }
 
+// A bend's boundary with mitred ends: the rulings at 30 and 60 degrees of the cylinder of radius 4
+// about the x axis, ended by the arc at x = 0 or the plane x = k0 y, and by the plane x = 5 + k1 y
+// (ellipses, or a polynomial spline of one). Taken both ways (the general paths fit a span), the
+// face made from the wire and put on the cylinder is sound with the patch's area; off the general
+// paths the face lies on the cylinder before any surface is attached. A wire with a chord for an
+// end lies on no cylinder and is spanned alike both ways.
+TEST(KernelFacesFromWire, MitredEndsOfACylinderSpanTheCylinder) {
+  const double r = 4, length = 5, from = M_PI / 6, to = M_PI / 3;
+  struct Case {
+    const char *name;
+    double k0, k1;  // slopes of the ends' planes; k0 = 0 is the arc
+    bool spline, chord;
+  } cases[] = {{"one end mitred", 0, 0.5, false, false},
+               {"both ends mitred", -0.3, 0.5, false, false},
+               {"a mitred end as a spline", 0, 0.5, true, false},
+               {"a chord for an end", 0, 0.5, false, true}};
+  struct Made {
+    double area_before = 0, area = 0;
+    int edges = 0, faults = -1;
+  };
+  const auto make = [&](const Case &c, bool general, Made *out) {
+    std::vector<QZ_tag_t> curves;
+    std::vector<QZ_INTERVAL_t> bounds;
+    auto end = [&](double x0, double k) {  // the curve x = x0 + k y on the cylinder, from `from` to `to`
+      QZ_tag_t curve = 0;
+      if (c.chord && x0 > 0) {  // straight from the one ruling's end to the other's
+        const double a[3] = {x0 + k * r * std::cos(from), r * std::cos(from), r * std::sin(from)};
+        const double b[3] = {x0 + k * r * std::cos(to), r * std::cos(to), r * std::sin(to)};
+        const double len = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                     (b[2] - a[2]) * (b[2] - a[2]));
+        QZ_LINE_sf_t chord{{{{a[0], a[1], a[2]}}, {{(b[0] - a[0]) / len, (b[1] - a[1]) / len, (b[2] - a[2]) / len}}}};
+        EXPECT_EQ(QZ_LINE_create(&chord, &curve), 0);
+        curves.push_back(curve);
+        bounds.push_back({{0, len}});
+        return;
+      }
+      if (k == 0) {
+        QZ_CIRCLE_sf_t arc{{{{x0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, r};
+        EXPECT_EQ(QZ_CIRCLE_create(&arc, &curve), 0);
+        curves.push_back(curve);
+        bounds.push_back({{from, to}});
+        return;
+      }
+      const double s = std::sqrt(1 + k * k);
+      QZ_ELLIPSE_sf_t ellipse{{{{x0, 0, 0}}, {{1 / s, -k / s, 0}}, {{k / s, 1 / s, 0}}}, r * s, r};
+      EXPECT_EQ(QZ_ELLIPSE_create(&ellipse, &curve), 0);
+      QZ_INTERVAL_t range{{from, to}};
+      if (c.spline) {
+        QZ_tag_t spline = 0;
+        QZ_logical_t exact = 0;
+        EXPECT_EQ(QZ_CURVE_make_bcurve(curve, &range, QZ_LOGICAL_false, QZ_LOGICAL_false, 1e-8, &spline, &exact), 0);
+        EXPECT_EQ(QZ_ENTITY_delete(1, &curve), 0);
+        curve = spline;
+        EXPECT_EQ(QZ_CURVE_ask_interval(curve, &range), 0);
+      }
+      curves.push_back(curve);
+      bounds.push_back(range);
+    };
+    end(0, c.k0);
+    end(length, c.k1);
+    for (const double t : {from, to}) {
+      QZ_LINE_sf_t ruling{{{{0, r * std::cos(t), r * std::sin(t)}}, {{1, 0, 0}}}};
+      QZ_tag_t line = 0;
+      ASSERT_EQ(QZ_LINE_create(&ruling, &line), 0);
+      curves.push_back(line);
+      bounds.push_back({{c.k0 * r * std::cos(t), length + c.k1 * r * std::cos(t)}});
+    }
+    QZ_tag_t wire = 0, face = 0;
+    ASSERT_EQ(QZ_CURVE_make_wire_body(4, curves.data(), bounds.data(), &wire), 0);
+    const std::vector<QZ_tag_t> edges = Ask(QZ_BODY_ask_edges, wire);
+    ASSERT_EQ(edges.size(), 4u);
+    ASSERT_EQ(QZ_TEST_general_paths_only(general ? QZ_LOGICAL_true : QZ_LOGICAL_false), 0);
+    const QZ_error_t made = QZ_EDGE_make_faces_from_wire(1, &edges[0], nullptr, nullptr, &face);
+    ASSERT_EQ(QZ_TEST_general_paths_only(QZ_LOGICAL_false), 0);
+    ASSERT_EQ(made, 0);
+    out->area_before = Area(face);
+    out->edges = static_cast<int>(Ask(QZ_BODY_ask_edges, wire).size());
+    if (!c.chord) {
+      QZ_CYL_sf_t sf{{{{0, 0, 0}}, {{1, 0, 0}}, {{0, 1, 0}}}, r};
+      QZ_tag_t cyl = 0;
+      ASSERT_EQ(QZ_CYL_create(&sf, &cyl), 0);
+      ASSERT_EQ(QZ_FACE_attach_surfs(1, &face, &cyl, nullptr), 0);
+      out->area = Area(face);
+      QZ_check_fault_t *faults = nullptr;
+      ASSERT_EQ(QZ_FACE_check(face, nullptr, &out->faults, &faults), 0);
+      QZ_MEMORY_free(faults);
+      ExpectValid(wire);
+      curves.push_back(cyl);
+    }
+    curves.push_back(wire);
+    QZ_ENTITY_delete(static_cast<int>(curves.size()), curves.data());
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Made fast, general;
+    ASSERT_NO_FATAL_FAILURE(make(c, false, &fast));
+    ASSERT_NO_FATAL_FAILURE(make(c, true, &general));
+    EXPECT_EQ(fast.edges, general.edges);
+    if (c.chord) {
+      EXPECT_NEAR(fast.area_before, general.area_before, 1e-9 * general.area_before);
+      continue;
+    }
+    const double patch = r * (length * (to - from) + (c.k1 - c.k0) * r * (std::sin(to) - std::sin(from)));
+    EXPECT_NEAR(fast.area_before, patch, 1e-9 * patch);
+    EXPECT_EQ(fast.faults, 0);
+    EXPECT_EQ(general.faults, 0);
+    EXPECT_NEAR(fast.area, patch, 1e-9 * patch);
+    EXPECT_NEAR(general.area, patch, 1e-9 * patch);
+  }
+}
+
 // The patch of the cylinder of radius 4 about the x axis between two angles, 5 long, from a wire
 // whose arcs' circles turn about +x or -x, put on that cylinder about +x or about -x (whose angle
 // runs the other way): the face from the wire runs its loop as the near arc's edge and its sense

@@ -726,6 +726,44 @@ TEST_F(Cutout, StraightThroughByBoxesLeavesTheGeneralWaysPart) {
        })},
       {"a hole over the plate's side", 0,
        OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 50, 0, kT)}, kT, 14, 6); })},
+      // Cut downwards, one way: each tool starts at its profile's face, which stands for the
+      // profile until a test needs a copy of it.
+      {"3 x 3 holes in one cutout, through downwards", 9, OnPlate([](QZ_tag_t plate) {
+         std::vector<int32_t> holes;
+         for (int i = 0; i < 3; ++i)
+           for (int j = 0; j < 3; ++j) holes.push_back(Disc(2.5, -30.0 + 30 * i, -15.0 + 15 * j, kT));
+         return CutAt(plate, holes, kT, 14, 1);
+       })},
+      {"two holes a finite depth past the plate, in one cutout", 2, OnPlate([](QZ_tag_t plate) {
+         return CutAt(plate, {Disc(2.5, -20, 0, kT), Disc(2.5, 20, 0, kT)}, kT, 13, 1, kT + 3);
+       })},
+      // The second profile's test needs the copy: the imprint's test tells it, then its layers cut it.
+      {"a hole through the plate and one over its side, in one cutout", 1, OnPlate([](QZ_tag_t plate) {
+         return CutAt(plate, {Disc(2.5, 0, 0, kT), Disc(4, 50, 0, kT)}, kT, 14, 1);
+       })},
+      // The first profile's notch changes the plate under the second one: boxes read of the plate
+      // before it was cut must not settle the second.
+      {"a hole into the notch the cutout's first profile cut at the plate's side", 0, OnPlate([](QZ_tag_t plate) {
+         return CutAt(plate, {Disc(4, 50, 0, kT), Disc(2, 45, 0, kT)}, kT, 14, 1);
+       })},
+      // The first hole is cut before the second is tested; boxes read of the plate before that
+      // cut must not settle the second, whose tool runs partly through the first one's hole.
+      {"two overlapping holes in one cutout, through downwards", 1, OnPlate([](QZ_tag_t plate) {
+         return CutAt(plate, {Disc(2.5, 0, 0, kT), Disc(2.5, -3, 0, kT)}, kT, 14, 1);
+       })},
+      // The first disc lies inside the square hole, clear of its edges and inside the layers'
+      // boxes: only the point's side of the layer's edges tells it misses the plate.
+      {"two discs in one cutout, one inside a square hole cut before", 2, OnPlate([](QZ_tag_t plate) {
+         const int32_t square = CutAt(plate, {Rectangle(20, 20, 0, 0, kT)}, kT, 14, 6);
+         return square ? square : CutAt(plate, {Disc(2, 0, 0, kT), Disc(2.5, 30, 0, kT)}, kT, 14, 1);
+       })},
+      // Each held tool is then cut on its own, its test run again on the plate the earlier ones cut.
+      {"3 holes in one cutout, the joint cut refused", 6, OnPlate([](QZ_tag_t plate) {
+         EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:status", QZ_boolean_result_failed_c), 0);
+         const int32_t status = CutAt(plate, {Disc(2.5, -30, 0, kT), Disc(2.5, 0, 0, kT), Disc(2.5, 30, 0, kT)}, kT, 14, 1);
+         QZ_TEST_clear_failures();
+         return status;
+       })},
       {"a cut stopping halfway through the sheet", 0,
        OnPlate([](QZ_tag_t plate) { return CutAt(plate, {Disc(4, 0, 0, kT)}, kT, 13, 1, kT / 2); })},
       {"a hole drawn below the plate, cut downwards away from it", 0,

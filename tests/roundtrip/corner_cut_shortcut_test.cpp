@@ -11,7 +11,9 @@
 // measures each face's nearest point: the same parts again. And each corner's five pieces (the
 // base, both bend pieces, both sides) are glued in one union where the general way unites each
 // bend piece with its side and the sides with the base: the same parts, trimmed bends (105) and
-// closed bends (106) among the rows.
+// closed bends (106) among the rows. Every row's corners also imprint the lines across a bend's
+// side faces at their own end of the bend only, leaving the far end to the cut that slices the bend
+// off, where the general way imprints both ends: the same parts.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -42,7 +44,7 @@ std::string Name(const Row &row) {
 
 struct Stages {
   ways::Built closed, flat, back;
-  long taken = 0, endsTold = 0, unitedAtOnce = 0;
+  long taken = 0, endsTold = 0, unitedAtOnce = 0, farEndsLeft = 0;
 };
 
 // The tray (t 1, 100 x 70, walls 20) closed at its four corners (gap 0.2, overlap 0.5), its bends
@@ -52,6 +54,7 @@ Stages RoundTrip(const Row &row) {
   const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece);
   const long endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes);
   const long unitedAtOnce = TWSMCornerPiecesUnitedAtOnce();
+  const long farEndsLeft = TWSMCornerFarEndLinesLeftToTheCut();
   const double t = 1;
   const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.rt * t, t, 20, 0.5, 50, 35);
   EXPECT_EQ(tray.status, 0);
@@ -77,6 +80,7 @@ Stages RoundTrip(const Row &row) {
   out.taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece) - taken;
   out.endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes) - endsTold;
   out.unitedAtOnce = TWSMCornerPiecesUnitedAtOnce() - unitedAtOnce;
+  out.farEndsLeft = TWSMCornerFarEndLinesLeftToTheCut() - farEndsLeft;
   return out;
 }
 
@@ -95,6 +99,10 @@ Ways BothWays(const Row &row) {
   out.general = RoundTrip(row);
   EXPECT_EQ(out.fast.back.status, 0) << "the round trip";
   EXPECT_EQ(out.general.unitedAtOnce, 0);
+  // The closing's first corner leaves both bends' far ends to the cut, and the unbend and the
+  // rebend cut the corners again.
+  EXPECT_GT(out.fast.farEndsLeft, 0) << "the far ends' lines left to the cut";
+  EXPECT_EQ(out.general.farEndsLeft, 0);
   const std::pair<const char *, ways::Built Stages::*> stages[] = {
       {"closed", &Stages::closed}, {"unbent", &Stages::flat}, {"rebent", &Stages::back}};
   for (const auto &[what, stage] : stages) {

@@ -12,6 +12,7 @@
 
 #include "feature_tray.h"
 #include "kernel_fixtures.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "roundtrip_support.h"
 #include "sm_parts.h"
 
@@ -89,6 +90,10 @@ Row TrimmedRow(const Corner &c, bool flatExports) {
 // and 5, the closing's fit; left out, the volume would be 1.5e-9 to 2.2e-9 over.)
 constexpr double kOverlappedPatchShort = 2e-6;
 
+// The developed patch ends are flat free-form faces: the unbend and the rebend take them onto their
+// planes before uniting the pieces.
+long DevelopedEndsTaken() { return TWLibraryShortcutsTaken(TWLibraryShortcut::DevelopedFacesAsPlanes); }
+
 double PatchedVolume(const Corner &c) {
   const double r = c.rt * c.t, runA = r - kGap, runB = c.closure == 103 ? r - kGap : r - kOverlappedPatchShort;
   return TrimmedVolume(c) + 4 * c.t * (r + c.t / 2) * kPi / 4 * (runA + runB);
@@ -104,7 +109,8 @@ Row PatchedRow(const Corner &c) {
           // Where one wall runs over the other the patch's edges keep the closing's precision into
           // the flat (its vertices lie in the flat's faces).
           .edgePrecision = c.closure == 103 ? 0 : 1e-7,
-          .version = 7};
+          .version = 7,
+          .taken = DevelopedEndsTaken};
 }
 
 // Every closure, treatment and radius R/t 0.5, 1, 3 and 5, at t 1. Trimmed bends (105) and corner
@@ -196,7 +202,7 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
     return;
   }
   ASSERT_EQ(closed, 0);
-  // The closed part measured once: the copies and the round trip are held to this measure.
+  // The closed part measured once: the round trip and the copies the exports refuse are held to it.
   const roundtrip::Measure closedPart = roundtrip::Take(body);
   const double folded = closedPart.volume, trimmed = TrimmedVolume(c);
   EXPECT_GT(folded, trimmed + 1e-6) << "the corners closed past the trimmed bends";
@@ -207,11 +213,14 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   ASSERT_EQ(bends.size(), 8u);
   // The flat exports change the body they are given: each takes a copy of the closed part, as a
   // host keeps its folded part and flattens a copy (the closing is the costly step of a cell).
-  QZ_tag_t copies[2] = {0, 0};
-  for (QZ_tag_t &copy : copies) {
-    ASSERT_EQ(QZ_ENTITY_copy(body, &copy), 0);
-    roundtrip::ExpectSame(closedPart, roundtrip::Take(copy), 1e-9 * size, "the copy");
-  }
+  const roundtrip::Part copies[2] = {roundtrip::CopyOf({body, stationary}), roundtrip::CopyOf({body, stationary})};
+  for (const roundtrip::Part &copy : copies) ASSERT_TRUE(copy.body && copy.stationary) << "copy";
+  const auto deleteCopies = [&copies] {
+    for (const roundtrip::Part &copy : copies) {
+      QZ_tag_t doomed = copy.body;
+      QZ_ENTITY_delete(1, &doomed);
+    }
+  };
   roundtrip::Measure flat;
   flat.volume = -1;
   const int answer = roundtrip::UnbendOrRefuse(body, stationary, closedPart, bends, c.t, 7, &flat);
@@ -221,16 +230,16 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   if (flat.volume < 0) {
     // No flat: the flat exports refuse the part too, each leaving its copy as it was.
     for (int ask = 0; ask < 2; ++ask) {
-      const QZ_tag_t copy = copies[ask], face = roundtrip::PlaneFaceAt(copy, 2, 0);
-      const roundtrip::Reference ref = roundtrip::ReferenceOn(face);
-      const int refused = ask == 0 ? roundtrip::CurvesOf(copy, face).status
-                                   : ZB_api_FlattenAsSolid(copy, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44,
-                                                           0, 0, 1, 0, 0);
+      const roundtrip::Part &copy = copies[ask];
+      const roundtrip::Reference ref = roundtrip::ReferenceOn(copy.stationary);
+      const int refused = ask == 0 ? roundtrip::CurvesOf(copy.body, copy.stationary).status
+                                   : ZB_api_FlattenAsSolid(copy.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44,
+                                                           44, 0, 0, 1, 0, 0);
       EXPECT_EQ(refused, 900) << (ask == 0 ? "flat-pattern curves" : "flat solid");
-      roundtrip::ExpectSame(closedPart, roundtrip::Take(copy), 1e-9 * size,
+      roundtrip::ExpectSame(closedPart, roundtrip::Take(copy.body), 1e-9 * size,
                             ask == 0 ? "refused curves" : "refused solid");
     }
-    QZ_ENTITY_delete(2, copies);
+    deleteCopies();
     return;
   }
 
@@ -241,7 +250,7 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   EXPECT_GT(flat.volume, folded - 1e-9 * folded) << "the flat holds the folded part";
 
   // The flat exports: the outline encloses the flat's area, the flat solid is the flat.
-  const roundtrip::Part forCurves{copies[0], roundtrip::PlaneFaceAt(copies[0], 2, 0)};
+  const roundtrip::Part &forCurves = copies[0];
   const roundtrip::FlatCurves curves = roundtrip::CurvesOf(forCurves.body, forCurves.stationary);
   EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
   if (curves.status == 0) {
@@ -251,7 +260,7 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
     std::sort(box.begin(), box.end());
     for (int k = 0; k < 2; ++k) EXPECT_NEAR(got[k], box[k], 1e-9 * size) << "outline extent " << k;
   }
-  const roundtrip::Part forSolid{copies[1], roundtrip::PlaneFaceAt(copies[1], 2, 0)};
+  const roundtrip::Part &forSolid = copies[1];
   const roundtrip::Reference ref = roundtrip::ReferenceOn(forSolid.stationary);
   const int solid =
       ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, 0, 1, 0, 0);
@@ -259,15 +268,13 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   if (solid == 0) {
     EXPECT_NEAR(kfix::Volume(forSolid.body), flat.volume, 1e-9 * flat.volume) << "flat solid volume";
   }
-  QZ_ENTITY_delete(2, copies);
+  deleteCopies();
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, CornerGrid, ::testing::ValuesIn(Grid()), CellName);
 
-TEST(CornerRoundTrip, TrimmedCornersAtEveryRadiusAndClosure) {
-  const Corner corners[] = {{103, 105, 1, 0.5}, {104, 105, 1.5, 1}, {105, 105, 1, 3}, {103, 105, 1, 5}};
-  for (const Corner &c : corners) roundtrip::Run(TrimmedRow(c, c.rt == 3));
-}
+// Trimmed corners of another gauge than the grid's t 1, which runs every closure and radius.
+TEST(CornerRoundTrip, TrimmedCornersOfAnotherGauge) { roundtrip::Run(TrimmedRow({104, 105, 1.5, 1}, false)); }
 
 }  // namespace
 

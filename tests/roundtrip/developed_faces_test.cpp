@@ -1,18 +1,15 @@
 // A developed piece's free-form faces that lie in a plane go onto it before the unbend unites the
 // pieces (TWLibraryShortcut::DevelopedFacesAsPlanes): the developed ends of helical corner patches
 // are flat, and intersected as free-form surfaces they cost the union minutes. The faces keep
-// their tags and attributes and the body its volume; a face that is not flat is left alone; and
-// a tray closed at its four corners with patches goes round the unbend and the rebend.
+// their tags and attributes and the body its volume; a face that is not flat is left alone. (The
+// patched trays' round trips that take it are the corner grid's treatment-44 rows.)
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <vector>
 
-#include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/library_shortcuts.h"
-#include "roundtrip_support.h"
-#include "sm_parts.h"
 #include "unfold/piece_union.h"
 
 namespace developed_faces_test {
@@ -89,34 +86,6 @@ TEST(DevelopedFacesAsPlanes, FlatFreeFormFacesGoOntoTheirPlanesAlone) {
     kfix::ExpectValid(body);
     QZ_tag_t doomed = body;
     EXPECT_EQ(QZ_ENTITY_delete(1, &doomed), 0);
-  }
-}
-
-// The tray (t 1, walls 20, 100 x 70) closed at its four corners with patches (treatment 44), its
-// eight bends unbent and rebent: the part comes back (volume, box, faces, ids), the developed
-// patch ends taken onto their planes on the way.
-TEST(DevelopedFacesAsPlanes, PatchedCornersGoRoundTheUnbendAndRebend) {
-  const struct {
-    int closure;
-    double radiusOverThickness;
-  } rows[] = {{103, 0.5}, {104, 3}, {105, 5}};
-  for (const auto &row : rows) {
-    SCOPED_TRACE(testing::Message() << "closure " << row.closure << " R/t " << row.radiusOverThickness);
-    const double t = 1;
-    const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.radiusOverThickness * t, t, 20, 0.5, 50, 35);
-    ASSERT_EQ(tray.status, 0);
-    const std::vector<int32_t> edges = featuretray::CornerEdgesBetween(tray.bends);
-    ASSERT_EQ(edges.size(), 4u);
-    double diameter = t;
-    ASSERT_EQ(ZB_api_close_corner(tray.body, edges.data(), 4, row.closure, t, 44, &diameter, 0.2, 0.5, 7, 0, 0, 0, 0.3,
-                                  0.3, t, t, 0, nullptr, 0),
-              0);
-    const long taken = Taken();
-    const QZ_tag_t stationary = roundtrip::PlaneFaceAt(tray.body, 2, 0);
-    EXPECT_EQ(roundtrip::UnbendOrRefuse(tray.body, stationary, roundtrip::AllBends(tray.body), t, 7), 0);
-    EXPECT_GT(Taken() - taken, 0);
-    QZ_tag_t doomed = tray.body;
-    QZ_ENTITY_delete(1, &doomed);
   }
 }
 

@@ -67,9 +67,8 @@ void DeleteBody(QZ_tag_t body) {
   if (body) QZ_ENTITY_delete(1, &body);
 }
 
-// A copy of the part for an export that changes the body it is given, as a host keeps its folded
-// part and flattens a copy: the copy's faces come in the part's order, and the stationary face is
-// the one at its place, of the same id and box.
+}  // namespace
+
 Part CopyOf(const Part &part) {
   Part copy;
   if (QZ_ENTITY_copy(part.body, &copy.body) != 0) return {};
@@ -84,8 +83,6 @@ Part CopyOf(const Part &part) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(a.coord[k], b.coord[k]) << "the copy's stationary face's box " << k;
   return copy;
 }
-
-}  // namespace
 
 Measure Take(QZ_tag_t body) {
   Measure m;
@@ -331,6 +328,7 @@ void Run(const Row &row) {
   std::vector<ZB_SheetMetalId> bendIds;
   for (int32_t b : bends) bendIds.push_back(IdOf(b));
   const ZB_SheetMetalId stationaryId = IdOf(part.stationary);
+  const long takenBefore = row.taken ? row.taken() : 0;
   const int unbent = ZB_api_unbend(part.body, part.stationary, row.thickness, bends.data(),
                                    static_cast<uint32_t>(bends.size()), row.version, 1, 0, 0);
   if (unbent != 0) {
@@ -358,6 +356,9 @@ void Run(const Row &row) {
     FAIL() << "rebend answered " << rebent;
   }
   ExpectSame(folded, Take(part.body), kRelative * size, "after the round trip");
+  if (row.taken) {
+    EXPECT_GT(row.taken() - takenBefore, 0) << "the unbend and the rebend take the row's shortcut";
+  }
   DeleteBody(part.body);
 }
 

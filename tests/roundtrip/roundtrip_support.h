@@ -57,6 +57,9 @@ struct Row {
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
   bool flatRefused = false;       // those refuse the part (900): each must leave it as it was
+  // A count the unbend and the rebend together must raise: a library shortcut the part's round trip
+  // takes (TWLibraryShortcutsTaken of it); none when not given.
+  long (*taken)() = nullptr;
 };
 
 // What a round trip must give back: the volume, the box, the face count and, per face, its
@@ -81,6 +84,11 @@ void ExpectSame(const Measure &was, const Measure &now, double tolerance, const 
 // whose fold back fits a free-form face afresh.
 void ExpectSame(const Measure &was, const Measure &now, double tolerance, const std::string &what,
                 double volumeRelative, double boxTolerance);
+
+// A copy of the part for an export that changes the body it is given, as a host keeps its folded
+// part and flattens a copy: the copy's faces come in the part's order, and the stationary face is
+// the one at its place, of the same id and box (no body when the copy failed).
+Part CopyOf(const Part &part);
 
 // The bend faces the part reports, their sheet-metal ids, a face found again by its id.
 using partids::AllBends;

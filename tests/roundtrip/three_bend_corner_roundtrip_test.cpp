@@ -198,26 +198,31 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
   SCOPED_TRACE(Name(c) + " treatment " + std::to_string(k.treatment));
   const Part p = ClosedCorner(k);
   ASSERT_EQ(p.status, 0);
-  const double closed = kfix::Volume(p.body);
+  // The closed part measured once, for the unbend's refusal or the round trip.
+  const roundtrip::Measure folded = roundtrip::Take(p.body);
+  const double closed = folded.volume;
   EXPECT_GT(closed, Volume(c) + 1) << "the corner closed";
   const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
   if (k.expected != 0) {
-    EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, bends, c.t, 7), k.expected);
+    EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, folded, bends, c.t, 7), k.expected);
   } else {
     // The flat: A's bend (the one along y) ending R3 - r past y = 30 and B's beginning as far
     // before the wall's developed bend ends (read off face boxes, which hold the fitted faces
     // within 1e-7); then the fold back. The run-on bends end in faces turned to the dividing
     // plane, aslant across the thickness, so the flat is not the closed part's volume to 1e-9
     // (8.4e-3 more, 5.5e-7 of it).
-    const roundtrip::Measure folded = roundtrip::Take(p.body);
     std::vector<ZB_SheetMetalId> ids;
     for (int32_t b : bends) ids.push_back(roundtrip::IdOf(b));
     const ZB_SheetMetalId stationary = roundtrip::IdOf(p.stationary);
+    // The flat exports change the body they are given: each takes a copy of the closed part.
+    const Part forCurves = roundtrip::CopyOf(p), forSolid = roundtrip::CopyOf(p);
+    ASSERT_TRUE(forCurves.body && forCurves.stationary && forSolid.body && forSolid.stationary) << "copy";
     ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, c.t, bends.data(), static_cast<uint32_t>(bends.size()), 7, 1, 0, 0),
               0);
+    const roundtrip::Measure flat = roundtrip::Take(p.body);
     const bool plugged = k.treatment == 106;
     if (!plugged) {
-      EXPECT_NEAR(kfix::Volume(p.body), closed, 1e-6 * closed);
+      EXPECT_NEAR(flat.volume, closed, 1e-6 * closed);
     }
     const double reach = c.R3 - c.r - (plugged ? 0.05 * c.t : 2e-5), wallBend = Developed(c.R3, c.t);
     double endA = -1e9, startB = 1e9;
@@ -232,22 +237,16 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     constexpr double kBoxMargin = 1e-7;
     EXPECT_NEAR(endA, kHalfY + reach, kBoxMargin + 1e-9) << "A's bend's end in the flat";
     EXPECT_NEAR(startB, kHalfY + wallBend - reach, kBoxMargin + 1e-9) << "B's bend's end in the flat";
-    // The flat exports of the closed part (each of a part of its own: both change their body) lay
-    // out the flat the unbend makes: the outline holds the flat's top faces, the flat solid its
-    // volume.
-    const roundtrip::Measure flat = roundtrip::Take(p.body);
+    // The flat exports of the closed part lay out the flat the unbend makes: the outline holds the
+    // flat's top faces, the flat solid its volume.
     double top = 0;
     for (const roundtrip::FaceRecord &f : flat.faces)
       if (std::fabs(f.centre[2] - c.t) < 1e-9) top += f.area;
-    const Part forCurves = ClosedCorner(k);
-    ASSERT_EQ(forCurves.status, 0);
     const roundtrip::FlatCurves curves = roundtrip::CurvesOf(forCurves.body, forCurves.stationary);
     EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
     if (curves.status == 0) {
       EXPECT_NEAR(curves.area, top, 1e-9 * top) << "outline area";
     }
-    const Part forSolid = ClosedCorner(k);
-    ASSERT_EQ(forSolid.status, 0);
     const roundtrip::Reference ref = roundtrip::ReferenceOn(forSolid.stationary);
     const int solid = ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, 0,
                                             1, 0, 0);
@@ -272,7 +271,7 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
       patchArea += (a[0] * b[1] - b[0] * a[1]) / 2;
     }
     std::vector<roundtrip::FaceRecord> laidOut;
-    for (const roundtrip::FaceRecord &f : roundtrip::Take(p.body).faces)
+    for (const roundtrip::FaceRecord &f : flat.faces)
       if (f.named && std::none_of(folded.faces.begin(), folded.faces.end(), [&](const roundtrip::FaceRecord &g) {
             return g.named && g.id.word0 == f.id.word0 && g.id.word1 == f.id.word1;
           }))

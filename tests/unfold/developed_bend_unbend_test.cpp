@@ -22,9 +22,9 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDRSBracketVolume = 10 * (20 + 0.75 * kPi);
 constexpr double kFlatLength = 20 + 0.75 * kPi;
 
-// How near the flat comes to the developed length, by version. Below 4 the hinged tangent planes
-// develop 7.5e-6 long. From 4 the triangle strip's rungs lie at the rail's arc lengths (at its
-// chords they fell 3.7e-6 short, 3.7e-5 in volume): what is left is the neutral surface's own cross
+// How near the flat comes to the developed length, by version. The rulings lie at the rail's arc
+// lengths: below 4 the hinged tangent planes alone developed 7.5e-6 long, from 4 the triangle
+// strip's chords 3.7e-6 short (3.7e-5 in volume). What is left is the neutral surface's own cross
 // curve, 1.5e-8 longer than a quarter of its circle, on one side of the flat.
 struct FlatWithin {
   int version;
@@ -54,7 +54,7 @@ TEST_P(DevelopedBendUnbend, TheBracketLiesFlatWithTheDevelopedLengthBetweenItsEn
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, DevelopedBendUnbend,
-                         ::testing::Values(FlatWithin{3, 1e-4, 1e-4}, FlatWithin{4, 3e-8, 1e-9 * kDRSBracketVolume}),
+                         ::testing::Values(FlatWithin{3, 3e-8, 1e-9 * kDRSBracketVolume}, FlatWithin{4, 3e-8, 1e-9 * kDRSBracketVolume}),
                          [](const auto &info) { return "version" + std::to_string(info.param.version); });
 
 }  // namespace

@@ -426,17 +426,21 @@ TEST(DevelopedPointMap, TheFlatCopyOfATriangleStripLiesFlatFromItsFirstRungAndMa
 // Strips whose exact development is known, with their first rail's arc lengths: a quarter of a
 // cylinder of radius 1.5 crossed square (a bend's neutral strip), the same cylinder crossed by a
 // rail leaning along the rulings (y = 0.3 R (1 - cos a)), and a third of a turn of a cone of
-// semi-angle 30 degrees along its circle at slant 3, rulings 1 long. Given the arcs, every rung
-// lands where the surface develops it (the leaning rail, which develops into a curve, within
-// 1e-9 at 65 rungs); the chords alone leave the last rung short by their sag.
+// semi-angle 30 degrees along its circle at slant 3, rulings 1 long. Each is laid out both ways a
+// developed bend is: as a strip of triangles between the rulings, and as the surface's tangent
+// planes at the rulings hinged where neighbouring planes meet. Given the arcs, every ruling lands
+// where the surface develops it (the leaning rail, which develops into a curve, within 1e-9 at 65
+// rulings); without them the chords leave the last ruling short by their sag and the tangent
+// planes carry it farther out than the arc.
 struct DevelopedStrip {
   const char *name;
-  std::function<TWPoint3(double a, bool far)> formed;     // a rung's point at the rail's parameter a
+  std::function<TWPoint3(double a, bool far)> formed;     // a ruling's point at the rail's parameter a
   std::function<TWPoint3(double a, bool far)> developed;  // where the surface develops it
+  std::function<TWVector3(double a)> normal;              // the surface's unit normal along the ruling at a
   std::function<double(double a)> speed;                  // the first rail's length per unit of a
   double span;                                           // the rail's parameter runs over 0..span
-  double shortfall;                                      // the chords' sag over the strip
-  double within;                                         // how near the rungs land
+  double sag;                                            // how far either polygon misses the arcs, at least
+  double within;                                         // how near the rulings land
 };
 
 // The arc length of the rail between the parameters (Gauss-Legendre over 64 pieces).
@@ -454,8 +458,17 @@ double RailArc(const std::function<double(double)> &speed, double a0, double a1)
   return sum;
 }
 
+// The feet of a and b on the line where the planes through p and q (unit normals m and n) meet.
+void FeetOnHinge(const TWPoint3 &p, const TWVector3 &m, const TWPoint3 &q, const TWVector3 &n, const TWPoint3 &a,
+                 const TWPoint3 &b, TWPoint3 *fa, TWPoint3 *fb) {
+  const TWVector3 d = TWUnitVector(TWCross(m, n)), w = TWCross(d, m);
+  const TWPoint3 on = p + (TWDot(n, q - p) / TWDot(n, w)) * w;
+  *fa = on + TWDot(a - on, d) * d;
+  *fb = on + TWDot(b - on, d) * d;
+}
+
 TEST(DevelopedStripRungs, GivenTheRailsArcsEveryRungLandsWhereTheSurfaceDevelopsIt) {
-  constexpr int kRungs = 65;
+  constexpr int kRulings = 65;
   constexpr double R = 1.5, kLean = 0.3, kCone = kPi / 6, kSlant = 3;
   const auto cylinder = [](double lean) {
     return [lean](double a, bool far) {
@@ -465,12 +478,14 @@ TEST(DevelopedStripRungs, GivenTheRailsArcsEveryRungLandsWhereTheSurfaceDevelops
   const auto cylinderFlat = [](double lean) {
     return [lean](double a, bool far) { return TWPoint3{R * a, lean * R * (1 - std::cos(a)) + (far ? 1 : 0), 0}; };
   };
+  const auto cylinderNormal = [](double a) { return TWVector3{std::sin(a), 0, std::cos(a)}; };
   const auto cylinderSpeed = [](double lean) {
     return [lean](double a) { return R * std::sqrt(1 + lean * lean * std::sin(a) * std::sin(a)); };
   };
   const DevelopedStrip rows[] = {
-      {"quarter cylinder", cylinder(0), cylinderFlat(0), cylinderSpeed(0), kPi / 2, 3.7e-5, 1e-14},
-      {"leaning rail", cylinder(kLean), cylinderFlat(kLean), cylinderSpeed(kLean), kPi / 2, 3.7e-5, 1e-9},
+      {"quarter cylinder", cylinder(0), cylinderFlat(0), cylinderNormal, cylinderSpeed(0), kPi / 2, 3.7e-5, 1e-14},
+      {"leaning rail", cylinder(kLean), cylinderFlat(kLean), cylinderNormal, cylinderSpeed(kLean), kPi / 2, 3.7e-5,
+       1e-9},
       {"cone",
        [](double a, bool far) {
          const double r = kSlant + (far ? 1 : 0);
@@ -480,45 +495,64 @@ TEST(DevelopedStripRungs, GivenTheRailsArcsEveryRungLandsWhereTheSurfaceDevelops
          const double r = kSlant + (far ? 1 : 0), t = a * std::sin(kCone);
          return TWPoint3{r * std::cos(t), r * std::sin(t), 0};
        },
+       [](double a) {
+         return TWVector3{std::cos(kCone) * std::cos(a), std::cos(kCone) * std::sin(a), -std::sin(kCone)};
+       },
        [](double) { return kSlant * std::sin(kCone); }, 2 * kPi / 3, 1e-5, 1e-12},
   };
   for (const DevelopedStrip &row : rows) {
-    SCOPED_TRACE(row.name);
-    const auto param = [&](int j) { return row.span * j / (kRungs - 1); };
-    // The distances from rung 0 that fix rung j in the plane: from its first point to both points
-    // of rung j, and from its second point to rung j's first.
+    const auto param = [&](int j) { return row.span * j / (kRulings - 1); };
+    // The distances from ruling 0 that fix ruling j in the plane: from its first point to both
+    // points of ruling j, and from its second point to ruling j's first.
     const auto spans = [](const TWPoint3 &a0, const TWPoint3 &b0, const TWPoint3 &a, const TWPoint3 &b) {
       return std::vector<double>{TWDistance(a0, a), TWDistance(a0, b), TWDistance(b0, a)};
     };
-    for (const bool arcs : {false, true}) {
-      TWFrameSequence formed;
-      formed.mode = TWFrameModeTriangles;
-      for (int j = 0; j < kRungs; ++j) {
-        formed.AddRung(row.formed(param(j), false), row.formed(param(j), true));
-        if (arcs && j > 0) formed.firstRailArcs.Add(RailArc(row.speed, param(j - 1), param(j)));
-      }
-      ASSERT_EQ(formed.Build(), 1);
-      TWFrameSequence flat;
-      ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&formed, &flat), 1);
-      const TWPoint3 *A = flat.first.data, *B = flat.second.data;
-      const double last = TWDistance(A[0], A[kRungs - 1]);
-      const double want = TWDistance(row.developed(0, false), row.developed(row.span, false));
-      if (!arcs) {
-        EXPECT_LT(last - want, -row.shortfall) << "the chords fall short";
-        continue;
-      }
-      for (int j = 1; j < kRungs; ++j) {
-        const std::vector<double> got = spans(A[0], B[0], A[j], B[j]);
-        const std::vector<double> exact = spans(row.developed(0, false), row.developed(0, true),
-                                                row.developed(param(j), false), row.developed(param(j), true));
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], exact[i], row.within) << "rung " << j << " span " << i;
-        // Both frames beside the rung put it in the same place.
-        TWTmat before, after;
-        ASSERT_EQ(formed.GetFrame(2 * j - 1, &before), 1);
-        if (j + 1 < kRungs) {
-          ASSERT_EQ(formed.GetFrame(2 * j, &after), 1);
-          for (const TWPoint3 &p : {formed.first.data[j], formed.second.data[j]})
-            EXPECT_NEAR(TWDistance(TWMathTransformPoint(before, p), TWMathTransformPoint(after, p)), 0, 1e-12) << j;
+    for (const int mode : {TWFrameModeTriangles, TWFrameModeHinged}) {
+      // Ruling j's index among the rungs: the hinged strip has a hinge between every two.
+      const int stride = mode == TWFrameModeHinged ? 2 : 1;
+      for (const bool arcs : {false, true}) {
+        SCOPED_TRACE(std::string(row.name) + (mode == TWFrameModeHinged ? ", hinged" : ", triangles") +
+                     (arcs ? ", at the arcs" : ", at the chords"));
+        TWFrameSequence formed;
+        formed.mode = mode;
+        for (int j = 0; j < kRulings; ++j) {
+          if (j > 0 && mode == TWFrameModeHinged) {
+            TWPoint3 a, b;
+            const double p = param(j - 1), q = param(j);
+            FeetOnHinge(row.formed(p, false), row.normal(p), row.formed(q, false), row.normal(q), row.formed(p, false),
+                        row.formed(p, true), &a, &b);
+            formed.AddRung(a, b);
+          }
+          formed.AddRung(row.formed(param(j), false), row.formed(param(j), true));
+          if (arcs && j > 0) formed.firstRailArcs.Add(RailArc(row.speed, param(j - 1), param(j)));
+        }
+        ASSERT_EQ(formed.Build(), 1);
+        TWFrameSequence flat;
+        ASSERT_EQ(TWSMBuildFlatStripFromFrameSequence(&formed, &flat), 1);
+        ASSERT_EQ(flat.n, stride * (kRulings - 1) + 1);
+        const TWPoint3 *A = flat.first.data, *B = flat.second.data;
+        const double last = TWDistance(A[0], A[flat.n - 1]);
+        const double want = TWDistance(row.developed(0, false), row.developed(row.span, false));
+        if (!arcs) {
+          if (mode == TWFrameModeTriangles) EXPECT_LT(last - want, -row.sag) << "the chords fall short";
+          else EXPECT_GT(last - want, row.sag) << "the tangent planes overshoot";
+          continue;
+        }
+        for (int j = 1; j < kRulings; ++j) {
+          const int r = stride * j;
+          const std::vector<double> got = spans(A[0], B[0], A[r], B[r]);
+          const std::vector<double> exact = spans(row.developed(0, false), row.developed(0, true),
+                                                  row.developed(param(j), false), row.developed(param(j), true));
+          for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], exact[i], row.within) << "ruling " << j << " span " << i;
+          if (mode == TWFrameModeHinged) continue;
+          // Both frames beside the rung put it in the same place.
+          TWTmat before, after;
+          ASSERT_EQ(formed.GetFrame(2 * j - 1, &before), 1);
+          if (j + 1 < kRulings) {
+            ASSERT_EQ(formed.GetFrame(2 * j, &after), 1);
+            for (const TWPoint3 &p : {formed.first.data[j], formed.second.data[j]})
+              EXPECT_NEAR(TWDistance(TWMathTransformPoint(before, p), TWMathTransformPoint(after, p)), 0, 1e-12) << j;
+          }
         }
       }
     }

@@ -134,23 +134,32 @@ bool in_plane(const Argument &a, const gp_XYZ &n, double d, int side, double tol
       if (on[v0] && on[v1]) out->edges.push_back(i - 1);
       continue;
     }
-    if (c.GetType() != GeomAbs_Circle) {
+    if (c.GetType() != GeomAbs_Circle && c.GetType() != GeomAbs_Ellipse) {
       if (!clear_of_plane(c, e, n, d, side, tol)) return false;
       continue;
     }
-    const gp_Circ circle = c.Circle();
-    const gp_Ax2 &ax = circle.Position();
+    // An arc of a circle or an ellipse (a bend's edge where a mitre cuts it): C + a cos t X + b sin t Y.
+    // Only a circle's arc is paired in the plane: an ellipse's there is a contact not told.
+    const bool round = c.GetType() == GeomAbs_Circle;
+    const gp_Ax2 ax = round ? c.Circle().Position() : c.Ellipse().Position();
+    const double ra = round ? c.Circle().Radius() : c.Ellipse().MajorRadius();
+    const double rb = round ? ra : c.Ellipse().MinorRadius();
     const double k = n.Dot(ax.Location().XYZ()) - d;
     if (ax.Direction().XYZ().CrossMagnitude(n) <= Precision::Angular() && std::abs(k) <= tol) {
+      if (!round) return false;
       out->edges.push_back(i - 1);
       continue;
     }
     // n . p(t) - d = k + u cos t + v sin t: its turning points inside the arc must keep off the plane.
-    const double u = circle.Radius() * n.Dot(ax.XDirection().XYZ()), v = circle.Radius() * n.Dot(ax.YDirection().XYZ());
+    const double u = ra * n.Dot(ax.XDirection().XYZ()), v = rb * n.Dot(ax.YDirection().XYZ());
+    // A turning point within tol of an end along the arc is that end (a bend tangent to the plane
+    // there): its vertex tells.
     const double t0 = c.FirstParameter(), t1 = c.LastParameter(), peak = std::atan2(v, u);
+    const double at_end = tol / ra;
     for (double t : {peak, peak + M_PI}) {
       double tt = t0 + std::remainder(t - t0 - M_PI, 2 * M_PI) + M_PI;  // into [t0, t0 + 2 pi)
-      if (tt > t0 && tt < t1 && -side * (k + u * std::cos(tt) + v * std::sin(tt)) <= tol) return false;
+      if (tt > t0 + at_end && tt < t1 - at_end && -side * (k + u * std::cos(tt) + v * std::sin(tt)) <= tol)
+        return false;
     }
   }
   for (size_t f = 0; f < a.faces.size(); ++f) {

@@ -3,6 +3,7 @@
 // filling surface through the wire's edges; it always uses the wire's own edges, so a span
 // shares its boundary with the faces around the hole.
 #include "boolean_support.h"
+#include "check_support.h"
 #include "explore.h"
 #include "fill_support.h"
 #include "geometry_access.h"
@@ -50,6 +51,7 @@
 #include <GProp_GProps.hxx>
 #include <GeomLProp_SLProps.hxx>
 #include <Geom_CylindricalSurface.hxx>
+#include <gce_MakeCirc.hxx>
 #include <Geom_Plane.hxx>
 #include <Precision.hxx>
 #include <ShapeFix_Face.hxx>
@@ -129,12 +131,33 @@ Handle(Geom_Curve) placed_curve(const TopoDS_Edge &e, double *a, double *b) {
   return c;
 }
 
-// The cylinder of a wire made of arcs about one axis and lines along it (a bend's boundary,
-// developed or refolded), with each edge given its pcurve on it: exact lines in the parameters,
-// running on from edge to edge round the loop. Null when the wire is anything else or winds
-// round the axis; the caller then fits a surface.
+// The cylinder the wire's curves lie on, when it has a line or an arc to give the axis: an arc's
+// own, else the circle through three points of a curve that is neither, seen along the lines.
+Handle(Geom_CylindricalSurface) cylinder_of(const Handle(Geom_Circle) &arc, const Handle(Geom_Line) &line,
+                                            const Handle(Geom_Curve) &other, double a, double b) {
+  if (!arc.IsNull()) return new Geom_CylindricalSurface(gp_Ax3(arc->Position()), arc->Radius());
+  if (line.IsNull() || other.IsNull()) return nullptr;
+  const gp_Ax1 axis = line->Position();
+  auto seen = [&](double t) {  // the curve's point moved along the axis into the plane through the line's origin
+    const gp_Pnt p = other->Value(t);
+    return p.Translated(gp_Vec(axis.Direction()) * -gp_Vec(axis.Location(), p).Dot(gp_Vec(axis.Direction())));
+  };
+  const gce_MakeCirc circle(seen(a), seen((a + b) / 2), seen(b));
+  if (!circle.IsDone()) return nullptr;
+  gp_Ax2 at = circle.Value().Position();
+  if (!at.Direction().IsParallel(axis.Direction(), Precision::Angular())) return nullptr;
+  at.SetDirection(axis.Direction());
+  return new Geom_CylindricalSurface(gp_Ax3(at), circle.Value().Radius());
+}
+
+// The cylinder of a wire made of arcs about one axis, lines along it and curves lying on it (a
+// bend's boundary, developed or refolded, its ends perhaps mitred), with each edge given its pcurve
+// on it: exact lines in the parameters for lines and arcs, running on from edge to edge round the
+// loop. Null when the wire is anything else or winds round the axis; the caller then fits a
+// surface. Curves other than lines and arcs are taken only off the general paths.
 Handle(Geom_Surface) cylinder_with_pcurves(const TopoDS_Wire &wire) {
   constexpr int kSamples = 16;  // per edge
+  constexpr int kCurveSamples = 32;  // per edge neither a line nor an arc
   constexpr double kParallel = 1e-9;  // radians
   struct Run {
     TopoDS_Edge edge;
@@ -143,25 +166,38 @@ Handle(Geom_Surface) cylinder_with_pcurves(const TopoDS_Wire &wire) {
   };
   std::vector<Run> runs;
   Handle(Geom_Circle) arc;
+  Handle(Geom_Line) first_line;
+  const Run *other = nullptr;  // the first run neither a line nor an arc
   for (BRepTools_WireExplorer x(wire); x.More(); x.Next()) {
     Run r{.edge = x.Current(), .curve = nullptr, .a = 0, .b = 0};
     r.curve = placed_curve(r.edge, &r.a, &r.b);
     if (r.curve.IsNull() || BRep_Tool::Degenerated(r.edge)) return nullptr;
     if (arc.IsNull()) arc = Handle(Geom_Circle)::DownCast(r.curve);
+    if (first_line.IsNull()) first_line = Handle(Geom_Line)::DownCast(r.curve);
     runs.push_back(r);
   }
-  if (arc.IsNull() || runs.empty()) return nullptr;
-  const gp_Dir axis = arc->Axis().Direction();
-  const Handle(Geom_CylindricalSurface) cylinder = new Geom_CylindricalSurface(gp_Ax3(arc->Position()), arc->Radius());
+  if (runs.empty()) return nullptr;
+  const bool curves_too = !general_paths_only();
+  for (const Run &r : runs)
+    if (!r.curve->IsKind(STANDARD_TYPE(Geom_Line)) && !r.curve->IsKind(STANDARD_TYPE(Geom_Circle))) {
+      if (!curves_too) return nullptr;
+      if (!other) other = &r;
+    }
+  const Handle(Geom_CylindricalSurface) cylinder =
+      cylinder_of(arc, first_line, other ? other->curve : nullptr, other ? other->a : 0, other ? other->b : 0);
+  if (cylinder.IsNull()) return nullptr;
+  const gp_Dir axis = cylinder->Position().Direction();
   for (const Run &r : runs) {
     const Handle(Geom_Line) line = Handle(Geom_Line)::DownCast(r.curve);
     const Handle(Geom_Circle) circle = Handle(Geom_Circle)::DownCast(r.curve);
-    if (line.IsNull() == circle.IsNull()) return nullptr;
-    const gp_Dir along = line.IsNull() ? circle->Axis().Direction() : line->Lin().Direction();
-    if (!along.IsParallel(axis, kParallel)) return nullptr;
+    if (!line.IsNull() || !circle.IsNull()) {
+      const gp_Dir along = line.IsNull() ? circle->Axis().Direction() : line->Lin().Direction();
+      if (!along.IsParallel(axis, kParallel)) return nullptr;
+    }
     const double allowed = std::max(kPlanarTolerance, BRep_Tool::Tolerance(r.edge));
-    for (int i = 0; i <= kSamples; ++i)
-      if (analytic_distance(cylinder, r.curve->Value(r.a + (r.b - r.a) * i / kSamples)) > allowed) return nullptr;
+    const int samples = line.IsNull() && circle.IsNull() ? kCurveSamples : kSamples;
+    for (int i = 0; i <= samples; ++i)
+      if (analytic_distance(cylinder, r.curve->Value(r.a + (r.b - r.a) * i / samples)) > allowed) return nullptr;
   }
   // The pcurves, each moved by whole turns to start where the one before it ends.
   std::vector<Handle(Geom2d_Curve)> pcurves;
@@ -170,6 +206,10 @@ Handle(Geom_Surface) cylinder_with_pcurves(const TopoDS_Wire &wire) {
     const Run &r = runs[k];
     Handle(Geom2d_Curve) pc = GeomProjLib::Curve2d(r.curve, r.a, r.b, cylinder);
     if (pc.IsNull()) return nullptr;
+    // A projected curve is an approximation: held to the edge's tolerance as the face will be.
+    if (!r.curve->IsKind(STANDARD_TYPE(Geom_Line)) && !r.curve->IsKind(STANDARD_TYPE(Geom_Circle)) &&
+        pcurve_gap(r.curve, pc, cylinder, r.a, r.b, kCurveSamples) > BRep_Tool::Tolerance(r.edge))
+      return nullptr;
     const bool reversed = r.edge.Orientation() == TopAbs_REVERSED;
     gp_Pnt2d from = pc->Value(reversed ? r.b : r.a);
     if (k > 0) {

@@ -3,6 +3,7 @@
 #include "entities.h"
 #include "geometry_access.h"
 #include "input_checks.h"
+#include "surface_project.h"
 
 #include <Approx_CurveOnSurface.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
@@ -59,18 +60,6 @@ Handle(Geom_Curve) trace(const Handle(Geom2d_Curve) &pcurve, const Handle(Geom_S
   approx.Perform(16, 64, GeomAbs_C2, Standard_True, Standard_False);
   if (!approx.IsDone() || !approx.HasResult() || approx.MaxError3d() > tol) return nullptr;
   return approx.Curve3d();
-}
-
-// Largest distance between the traced curve and the surface at the parameter curve's points.
-double trace_error(const Handle(Geom_Curve) &traced, const Handle(Geom2d_Curve) &pcurve,
-                   const Handle(Geom_Surface) &surface, double a, double b) {
-  double worst = 0;
-  for (int i = 0; i <= kSamples; ++i) {
-    const double t = a + (b - a) * i / kSamples;
-    const gp_Pnt2d uv = pcurve->Value(t);
-    worst = std::max(worst, traced->Value(t).Distance(surface->Value(uv.X(), uv.Y())));
-  }
-  return worst;
 }
 
 }  // namespace
@@ -136,7 +125,7 @@ extern "C" QZ_error_t QZ_CURVE_make_spcurves(QZ_tag_t curve, const QZ_INTERVAL_t
       double reached = tol;
       Handle(Geom2d_Curve) pcurve = GeomProjLib::Curve2d(piece, a, b, f, reached);
       Handle(Geom_Curve) traced = pcurve.IsNull() ? nullptr : trace(pcurve, f, a, b, tol);
-      if (!traced.IsNull() && trace_error(traced, pcurve, f, a, b) <= tol) {
+      if (!traced.IsNull() && pcurve_gap(traced, pcurve, f, a, b, kSamples) <= tol) {
         double worst = 0;
         for (int i = 0; i <= kSamples; ++i) {
           const double t = a + (b - a) * i / kSamples;

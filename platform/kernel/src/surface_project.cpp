@@ -134,4 +134,15 @@ bool nearest_on_curve(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *f
   return true;
 }
 
+double pcurve_gap(const Handle(Geom_Curve) &c, const Handle(Geom2d_Curve) &pc, const Handle(Geom_Surface) &s, double a,
+                  double b, int samples) {
+  double gap = 0;
+  for (int i = 0; i <= samples; ++i) {
+    const double t = a + (b - a) * i / samples;
+    const gp_Pnt2d uv = pc->Value(t);
+    gap = std::max(gap, c->Value(t).Distance(s->Value(uv.X(), uv.Y())));
+  }
+  return gap;
+}
+
 }  // namespace qzk

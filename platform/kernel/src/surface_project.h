@@ -3,6 +3,7 @@
 // (the curve a line or circle).
 #pragma once
 
+#include <Geom2d_Curve.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom_Surface.hxx>
 #include <gp_Pnt.hxx>
@@ -33,5 +34,10 @@ struct CurveFoot {
 // where it finds none. Lines and circles answer in closed form.
 bool nearest_on_curve(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *foot);
 bool nearest_on_curve_by_projection(const Handle(Geom_Curve) &c, const gp_Pnt &p, CurveFoot *foot);
+
+// The largest distance between a curve and its parameter curve on the surface, both taken from a
+// to b, at samples + 1 parameters spread evenly.
+double pcurve_gap(const Handle(Geom_Curve) &c, const Handle(Geom2d_Curve) &pc, const Handle(Geom_Surface) &s, double a,
+                  double b, int samples);
 
 }  // namespace qzk
