@@ -218,6 +218,7 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     std::vector<ZB_SheetMetalId> ids;
     for (int32_t b : bends) ids.push_back(roundtrip::IdOf(b));
     const ZB_SheetMetalId stationary = roundtrip::IdOf(p.stationary);
+    EXPECT_EQ(roundtrip::CurvesAloneLeaveThePart(p.body, p.stationary), 0);
     // The flat exports change the body they are given: each takes a copy of the closed part.
     const Part forCurves = roundtrip::CopyOf(p), forSolid = roundtrip::CopyOf(p);
     ASSERT_TRUE(forCurves.body && forCurves.stationary && forSolid.body && forSolid.stationary) << "copy";
