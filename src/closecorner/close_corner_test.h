@@ -10,9 +10,3 @@ class CCloseCornerControl_2;
 using TWSMCloseCornerObserver = int (*)(int corner, CCloseCornerControl_2 *control, int prepareStatus);
 // Arms the observer for the driver's following calls; nullptr disarms it.
 void TWSMTestObserveCloseCorners(TWSMCloseCornerObserver observer);
-// How many corners had their five pieces (the base, both bend pieces, both sides) united in one
-// glued union, in this process: a test reads it to know that a case takes that way.
-[[nodiscard]] long TWSMCornerPiecesUnitedAtOnce();
-// How many lines at a bend's far end (from the corner being closed) were left to the cut that
-// slices the bend off, in this process: a test reads it to know that a case takes that way.
-[[nodiscard]] long TWSMCornerFarEndLinesLeftToTheCut();

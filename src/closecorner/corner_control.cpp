@@ -11,7 +11,6 @@
 #include "base/part_outcome.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
-#include "closecorner/close_corner_test.h"
 #include "closecorner/corner_bind_data.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_topology.h"
@@ -39,8 +38,6 @@ using namespace twcc;
 namespace {
 
 constexpr double kTouchingBendPieces = 0.0016;
-
-long gCornerPiecesUnitedAtOnce = 0;
 
 bool Alive(int entity) {
   QZ_logical_t alive = QZ_LOGICAL_false;
@@ -189,7 +186,7 @@ bool UniteCornerPiecesAtOnce(int base, std::array<int, 2> bends, std::array<int,
   if (!UniteGluedAtTouchingFaces(part, tools, TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0), touching))
     return false;
   TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesUnitedOnce);
-  ++gCornerPiecesUnitedAtOnce;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::CornerPiecesUnitedAtOnce);
   return true;
 }
 
@@ -203,8 +200,6 @@ bool UniteBendIntoSide(int bend, int side, int syncMode) {
 }
 
 }  // namespace
-
-long TWSMCornerPiecesUnitedAtOnce() { return gCornerPiecesUnitedAtOnce; }
 
 CCloseCornerControl::CCloseCornerControl(TWSMGRLFaceSets *mapOut) : MapOut(mapOut) {}
 

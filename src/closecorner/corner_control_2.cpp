@@ -11,7 +11,6 @@
 #include "base/kernel_array.h"
 #include "base/query_topology.h"
 #include "base/tw_vectors.h"
-#include "closecorner/close_corner_test.h"
 #include "closecorner/closed_corner_recognition.h"
 #include "closecorner/corner_tolerances.h"
 #include "closecorner/corner_toolbox.h"
@@ -156,8 +155,6 @@ int FindBendThroughPoint(const TAG_LIST &bodies, const double point[3], int prop
   return 0;
 }
 
-long gFarEndLinesLeftToTheCut = 0;
-
 // The lines across the side faces at the bend's edge vertices, at this corner's end of the bend
 // only where the cut that follows slices the bend off at its lines (a bend between two sides,
 // each bend line one edge): that cut splits the far end's side faces where the lines would, and
@@ -180,7 +177,7 @@ int ImprintBendLines(int bend, int face, const TAG_LIST &edges1, const TAG_LIST 
                                TWMathLength(TWMathPointDifference(at[1], corner))
                            ? 0
                            : 1;
-    if (TWSMIsBendEdgeVertexToImprint(ends[1 - nearer])) ++gFarEndLinesLeftToTheCut;
+    if (TWSMIsBendEdgeVertexToImprint(ends[1 - nearer])) TWNoteLibraryShortcutTaken(TWLibraryShortcut::CornerFarEndLinesLeftToTheCut);
     if (!TWSMIsBendEdgeVertexToImprint(ends[nearer])) continue;
     if (const int status = TWSMImprintLineAtBendEdgeVertex(face, ends[nearer], thickness, edge, nullptr); status < 0)
       return status;
@@ -189,8 +186,6 @@ int ImprintBendLines(int bend, int face, const TAG_LIST &edges1, const TAG_LIST 
 }
 
 }  // namespace
-
-long TWSMCornerFarEndLinesLeftToTheCut() { return gFarEndLinesLeftToTheCut; }
 
 TWVector3 *TWNegateVector(TWVector3 *out, const TWVector3 *v) {
   *out = TWMathMakeVector(-v->x, -v->y, -v->z);

@@ -24,6 +24,9 @@ enum class TWLibraryShortcut {
   CutLeavesOnePiece,  // a corner tool's cut kept as it leaves the body one solid, with no trial cut on copies
   EndFacesByVerticesAndBoxes,  // a face beside a bend end told in or out of the end by its vertices and box
   CoplanarOverlapByMeasure,    // plane faces told lying on one another by their corners and shared area
+  RebendInOnePass,             // plain bends folded back together: one union and one volume check
+  CornerPiecesUnitedAtOnce,    // a corner's base, bend pieces and sides in one glued union
+  CornerFarEndLinesLeftToTheCut,  // a bend's far-end lines left to the cut that slices the bend off
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -219,8 +219,6 @@ bool NoCornerToClose(int body) {
   return true;
 }
 
-long rebendsInOnePass = 0;
-
 bool EveryIdHasAFace(int body, const std::vector<TWSMID> &ids) {
   for (const TWSMID &id : ids) {
     TAG_LIST faces;
@@ -580,7 +578,7 @@ void TWSMRebend(TWSMRebendArgs args) {
       if (mark.Valid() && core(&all)) {
         onePass = mark.Commit() == QZ_ERROR_no_errors;
         if (!onePass) return fail(TW_E_FAIL);
-        ++rebendsInOnePass;
+        TWNoteLibraryShortcutTaken(TWLibraryShortcut::RebendInOnePass);
       } else if (mark.Valid() && mark.RollBack() != QZ_ERROR_no_errors) {
         return fail(TW_E_FAIL);
       }
@@ -646,7 +644,6 @@ void TWSMRebend(TWSMRebendArgs args) {
   if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
 }
 
-long TWSMRebendsInOnePass() { return rebendsInOnePass; }
 
 int TWSMCollectBendSMIds(TWSMIDArray *ids, TAG_LIST *bends) { return TWSMGetSMIdsOfBends(ids, bends); }
 

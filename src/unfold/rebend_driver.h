@@ -32,8 +32,6 @@ inline constexpr int kTWSMRebendFeatureType = 31;
 
 // The driver: the result goes to *args.outcome (success, or the failed step's status).
 void TWSMRebend(TWSMRebendArgs args);
-// How many rebends in this process folded all their bends in one pass (a library shortcut).
-[[nodiscard]] long TWSMRebendsInOnePass();
 // The driver with no stationary entity: 0, or 0x80004005 for any failed outcome.
 [[nodiscard]] int TWSMRebendWithoutStationaryEntity(TAG_LIST *bends, double thickness, int namingFeatureId,
                                                     int featureType, unsigned computeVersion, int namingOwner,

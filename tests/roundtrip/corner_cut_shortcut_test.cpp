@@ -21,7 +21,6 @@
 #include <utility>
 #include <vector>
 
-#include "closecorner/close_corner_test.h"
 #include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "roundtrip_support.h"
@@ -53,8 +52,8 @@ Stages RoundTrip(const Row &row) {
   Stages out;
   const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece);
   const long endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes);
-  const long unitedAtOnce = TWSMCornerPiecesUnitedAtOnce();
-  const long farEndsLeft = TWSMCornerFarEndLinesLeftToTheCut();
+  const long unitedAtOnce = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerPiecesUnitedAtOnce);
+  const long farEndsLeft = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerFarEndLinesLeftToTheCut);
   const double t = 1;
   const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.rt * t, t, 20, 0.5, 50, 35);
   EXPECT_EQ(tray.status, 0);
@@ -79,8 +78,8 @@ Stages RoundTrip(const Row &row) {
   out.back = ways::ReadAndDelete(tray.body, flat, rebent, true);
   out.taken = TWLibraryShortcutsTaken(TWLibraryShortcut::CutLeavesOnePiece) - taken;
   out.endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes) - endsTold;
-  out.unitedAtOnce = TWSMCornerPiecesUnitedAtOnce() - unitedAtOnce;
-  out.farEndsLeft = TWSMCornerFarEndLinesLeftToTheCut() - farEndsLeft;
+  out.unitedAtOnce = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerPiecesUnitedAtOnce) - unitedAtOnce;
+  out.farEndsLeft = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerFarEndLinesLeftToTheCut) - farEndsLeft;
   return out;
 }
 

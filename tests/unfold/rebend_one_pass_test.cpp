@@ -134,12 +134,12 @@ TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
       // bend's union gives the edges it joins a second, identical copy of theirs.
       const ways::Built was = ways::Read(flat.body, before, row.answer, true);
       std::vector<int32_t> bends = FacesWithIds(flat.body, flat.rebent);
-      const long taken = TWSMRebendsInOnePass();
+      const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::RebendInOnePass);
       const int32_t answer = ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()),
                                            static_cast<int32_t>(partids::FaceWithId(flat.body, flat.held)),
                                            flat.thickness, static_cast<int32_t>(flat.body), 4, 1, 0, 0);
       EXPECT_EQ(answer, row.answer) << (on ? "one pass" : "one at a time");
-      EXPECT_EQ(TWSMRebendsInOnePass() - taken, on && row.onePass ? 1 : 0);
+      EXPECT_EQ(TWLibraryShortcutsTaken(TWLibraryShortcut::RebendInOnePass) - taken, on && row.onePass ? 1 : 0);
       built[on] = ways::ReadAndDelete(flat.body, before, answer, true);
       if (row.answer != 0) ways::ExpectSame(was, built[on]);
     }
