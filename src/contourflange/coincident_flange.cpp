@@ -13,6 +13,7 @@
 #include "base/vector_values.h"
 #include "math/tw_math_2d.h"
 #include "contourflange/base_contour_flange.h"
+#include "contourflange/chain_walk.h"
 #include "contourflange/corner_relief.h"
 #include "contourflange/flange_bend_attributes.h"
 #include "contourflange/relief_trim.h"
@@ -66,9 +67,9 @@ bool StraightLoopCorners(int face, std::vector<TWPoint3> *corners) {
   for (int e : edges)
     if (!TWVYIsLinearEdge(e)) return false;
   for (int v : vertices) {
-    double p[3];
-    if (TWGetVertexPoint(v, p) != QZ_ERROR_no_errors) return false;
-    corners->push_back(TWPoint3{p[0], p[1], p[2]});
+    TWPoint3 p;
+    if (!TWSMChainVertexPosition(v, &p)) return false;
+    corners->push_back(p);
   }
   return true;
 }
