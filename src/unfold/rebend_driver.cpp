@@ -219,6 +219,22 @@ bool NoCornerToClose(int body) {
   return true;
 }
 
+// Whether no corner of the flat waits to be closed again after the refold: no edge a reopened
+// corner is rebuilt at, and no face of an opened or filled corner. The corners left are cut again
+// by each bend's own refold, whatever the order of the bends.
+bool NoCornerToReopen(int body) {
+  TAG_LIST edges, faces;
+  if (!query_topology(body, TWEdgeClass, &edges) || !query_topology(body, TWFaceClass, &faces)) return false;
+  int role = 0;
+  for (int edge : edges.to_vector())
+    if (TWSMHasCloseCornerAttribute(edge, &role) && role == TWSMCornerRoleRebuiltEdge) return false;
+  for (int face : faces.to_vector())
+    if (TWSMHasCloseCornerAttribute(face, &role) &&
+        (role == TWSMCornerRoleCornerFace || role == TWSMCornerRoleFillFace || role == TWSMCornerRoleOpenedFace))
+      return false;
+  return true;
+}
+
 bool EveryIdHasAFace(int body, const std::vector<TWSMID> &ids) {
   for (const TWSMID &id : ids) {
     TAG_LIST faces;
@@ -483,7 +499,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       } else {
         step = TWSMUniteBodyLists(&P, &H, 1, featureType, V, body);
       }
-      if (!step.Success()) return step;
+      if (!step.Success()) return KrMSetOutcome(TWSM_E_FOLDED_PIECES_CLASH);
     }
     if (V >= 2) {
       TAG_LIST faces;
@@ -494,7 +510,7 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
         if (status < 0) return KrMSetOutcome(status);
       }
     }
-    if (volume.Lost(*body, kTWSMPiecesVolumesAddUp)) return KrMSetOutcome(TW_E_FAIL);
+    if (volume.Lost(*body, kTWSMPiecesVolumesAddUp)) return KrMSetOutcome(TWSM_E_FOLDED_PIECES_CLASH);
     int marked = 0;
     if (!TWSMIsSheetMetalPart(*body, &marked) || (!marked && !TWSMPlaceSMPartAttribute(*body, thickness)))
       return KrMSetOutcome(TW_E_FAIL);
@@ -552,11 +568,12 @@ void TWSMRebend(TWSMRebendArgs args) {
   if (status < 0) return fail(status);
   if (cornersChanged)
     for (const std::pair<int, int> &gone : layoutIds) partIds.erase(gone);
-  auto core = [&](TAG_LIST *list) {
+  auto pass = [&](TAG_LIST *list) {
     return TWSMRebendBends(nullptr, list, args.thickness, args.namingFeatureId, coreType, args.computeVersion,
                            args.namingOwner, args.plugContext, args.body, args.faceMapFlag, args.faceMap)
-        .Success();
+        .GetStatus();
   };
+  auto core = [&](TAG_LIST *list) { return pass(list) == TW_OK; };
   if (args.computeVersion <= 1) {
     if (!core(args.bends)) return fail(TW_E_FAIL);
   } else {
@@ -567,19 +584,24 @@ void TWSMRebend(TWSMRebendArgs args) {
     if (status < 0) return fail(status);
     const std::vector<int> valid = args.bends->to_vector();
     // Plain bends go back in one pass, one union and one volume check for the part, rather than one
-    // of each per bend. Where that pass fails (pieces folded into each other) the mark takes it
-    // back and the bends go one at a time, as a developed bend always does, and as bends do whose
-    // corners are cut and closed again with them.
+    // of each per bend; so do bends whose corners each bend's refold cuts again. Where the union
+    // refuses the pieces (folded into each other) the mark takes the pass back and the bends go one
+    // at a time, as a developed bend always does: another order may fold them apart. Any other
+    // failure (a corner that cannot be cut again) is the same one at a time, and fails the rebend.
     bool onePass = false;
+    const bool cornersToCut = !NoCornerToClose(*args.body);
     if (valid.size() > 1 && TWLibraryShortcutsOn() && NoneDeveloped(valid) && !cornersChanged &&
-        NoCornerToClose(*args.body)) {
+        NoCornerToReopen(*args.body)) {
       CTWPartitionMark mark = CTWPartitionMark::OnEntity(*args.body);
       TAG_LIST all = *args.bends;
-      if (mark.Valid() && core(&all)) {
+      // Without a mark to take it back the pass is not tried.
+      status = mark.Valid() ? pass(&all) : TWSM_E_FOLDED_PIECES_CLASH;
+      if (status == TW_OK) {
         onePass = mark.Commit() == QZ_ERROR_no_errors;
         if (!onePass) return fail(TW_E_FAIL);
-        TWNoteLibraryShortcutTaken(TWLibraryShortcut::RebendInOnePass);
-      } else if (mark.Valid() && mark.RollBack() != QZ_ERROR_no_errors) {
+        TWNoteLibraryShortcutTaken(cornersToCut ? TWLibraryShortcut::ClosedCornersRebentInOnePass
+                                                : TWLibraryShortcut::RebendInOnePass);
+      } else if (mark.Valid() && (mark.RollBack() != QZ_ERROR_no_errors || status != TWSM_E_FOLDED_PIECES_CLASH)) {
         return fail(TW_E_FAIL);
       }
     }

@@ -27,6 +27,10 @@ struct TWSMRebendArgs {
   int faceMap;
 };
 
+// The rebend pass's union refused the folded pieces: they run into each other, or the kernel would
+// not join them. Another order of the bends may fold them apart.
+inline constexpr int TWSM_E_FOLDED_PIECES_CLASH = static_cast<int>(0x807B0068u);
+
 // The feature type the rebend core works under (55 is kept as given).
 inline constexpr int kTWSMRebendFeatureType = 31;
 
@@ -37,7 +41,7 @@ void TWSMRebend(TWSMRebendArgs args);
                                                     int featureType, unsigned computeVersion, int namingOwner,
                                                     int plugContext, int *body, int faceMapFlag, int faceMap);
 // One rebend pass over the bends; on success *body is the rebent, united body with its refold
-// matrices reset.
+// matrices reset. 0x807B0068 when the union refuses the folded pieces.
 [[nodiscard]] PartOutcome TWSMRebendBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int namingFeatureId,
                                           int featureType, unsigned computeVersion, int namingOwner, int plugContext,
                                           int *body, int faceMapFlag, int faceMap);

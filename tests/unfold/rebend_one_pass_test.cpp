@@ -1,15 +1,19 @@
 // Plain bends rebent together fold in one pass with one union; the bends one at a time (the
 // library's shortcuts off) give the same part, and a set whose pieces fold into each other is
-// refused either way with the flat as it was.
+// refused either way with the flat as it was. So do the bends of a tray whose closed corners each
+// bend's refold cuts again (reliefs), while corners the unbend opened wait for the bends one at a
+// time; a corner that cannot be cut again fails the rebend either way, not tried again.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "part_ids.h"
 #include "rimmed_box.h"
@@ -161,6 +165,98 @@ TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
     ways::ExpectSame(built[0], built[1]);
   }
 }
+
+// ---- closed corners ------------------------------------------------------------------------------
+
+struct CornerRow {
+  int closure, treatment;
+  double rt;
+};
+
+std::string CornerName(const ::testing::TestParamInfo<CornerRow> &info) {
+  const CornerRow &r = info.param;
+  return "closure" + std::to_string(r.closure) + "_treatment" + std::to_string(r.treatment);
+}
+
+// The tray (t 1, 100 x 70, walls 20) with its four corners closed (gap 0.2, overlap 0.5, a
+// circle of diameter t, slots at 0.3 rad), unbent about its bottom with all its bends.
+struct ClosedFlat {
+  QZ_tag_t body = 0;
+  ZB_SheetMetalId held{};
+  std::vector<ZB_SheetMetalId> bends;
+};
+
+ClosedFlat ClosedTrayLaidFlat(const CornerRow &row) {
+  const double t = 1;
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.rt * t, t, 20, 0.5, 50, 35);
+  EXPECT_EQ(tray.status, 0);
+  const std::vector<int32_t> edges = featuretray::CornerEdgesBetween(tray.bends);
+  EXPECT_EQ(edges.size(), 4u);
+  double diameter = t;
+  EXPECT_EQ(ZB_api_close_corner(tray.body, edges.data(), 4, row.closure, t, row.treatment, &diameter, 0.2, 0.5, 7, 0, 0,
+                                0, 0.3, 0.3, t, t, 0, nullptr, 0),
+            0);
+  const QZ_tag_t held = kbt::FaceAt(tray.body, 2, 0);
+  std::vector<int32_t> bends = partids::AllBends(tray.body);
+  ClosedFlat flat{tray.body, partids::IdOf(held), {}};
+  for (int32_t b : bends) flat.bends.push_back(partids::IdOf(b));
+  EXPECT_EQ(ZB_api_unbend(tray.body, static_cast<int32_t>(held), t, bends.data(), static_cast<uint32_t>(bends.size()),
+                          7, 1, 0, 0),
+            0);
+  return flat;
+}
+
+int32_t RebendClosed(QZ_tag_t body, const ClosedFlat &flat) {
+  std::vector<int32_t> bends;
+  for (int32_t f : FacesWithIds(body, flat.bends))
+    if (f && std::find(bends.begin(), bends.end(), f) == bends.end()) bends.push_back(f);
+  return ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()),
+                       static_cast<int32_t>(partids::FaceWithId(body, flat.held)), 1, static_cast<int32_t>(body), 7, 1,
+                       0, 0);
+}
+
+class ClosedCornerRows : public ::testing::TestWithParam<CornerRow> {};
+
+TEST_P(ClosedCornerRows, BendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
+  const CornerRow &row = GetParam();
+  ways::ShortcutsBackOn restore;
+  // The flat is laid once, with the shortcuts on; each way rebends a copy of it.
+  TWSetLibraryShortcuts(true);
+  const ClosedFlat flat = ClosedTrayLaidFlat(row);
+  ASSERT_NE(flat.body, 0);
+  ways::Built built[2];
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "one pass" : "one at a time");
+    QZ_tag_t copy = 0;
+    ASSERT_EQ(QZ_ENTITY_copy(flat.body, &copy), 0);
+    TWSetLibraryShortcuts(on);
+    const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, copy);
+    const ways::Built was = ways::Read(copy, before, 900, true);
+    // A corner whose section fails when the fourth is cut: the rebend refuses with the flat as it
+    // was, the one pass not tried again one bend at a time.
+    ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_section_with_sheet_2", 3, QZ_ERROR_modelling_failure), QZ_ERROR_no_errors);
+    const int32_t refused = RebendClosed(copy, flat);
+    ASSERT_EQ(QZ_TEST_clear_failures(), QZ_ERROR_no_errors);
+    EXPECT_EQ(refused, 900);
+    ways::ExpectSame(was, ways::Read(copy, before, refused, true));
+
+    const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::ClosedCornersRebentInOnePass);
+    const int32_t answer = RebendClosed(copy, flat);
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(TWLibraryShortcutsTaken(TWLibraryShortcut::ClosedCornersRebentInOnePass) - taken, on ? 1 : 0);
+    built[on] = ways::ReadAndDelete(copy, before, answer, true);
+  }
+  QZ_tag_t doomed = flat.body;
+  QZ_ENTITY_delete(1, &doomed);
+  ways::ExpectSame(built[0], built[1]);
+}
+
+// A circle (107), tapered slots (221) and closed bends (106, their plugs), cut again by each
+// bend's refold. (Corners the unbend opened wait for the bends one at a time: the three-bend
+// corner's round trips hold that.)
+INSTANTIATE_TEST_SUITE_P(RebendOnePass, ClosedCornerRows,
+                         ::testing::Values(CornerRow{103, 107, 1}, CornerRow{104, 221, 1}, CornerRow{103, 106, 1}),
+                         CornerName);
 
 }  // namespace
 
