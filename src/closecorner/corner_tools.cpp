@@ -196,6 +196,24 @@ bool DevelopedStrip(const BendWrap &wrap, double length, double before, CTWScrat
   return TWCreatePlanarSheetFromPoints(4, corners, strip->Out()) == 0 && *strip;
 }
 
+// The wrapped face made at once on (a copy of) the cylinder, bounded by the refolded curves, which
+// lie on it (a library shortcut): the general way makes the face on a surface fitted to its wire
+// and then puts the cylinder in its place. False when the shortcuts are off or the kernel cannot
+// trim the cylinder so; *wrapped is left empty then.
+bool TrimmedOnCylinder(QZ_tag_t cylinder, const std::vector<QZ_tag_t> &curves, const std::vector<QZ_INTERVAL_t> &bounds,
+                       CTWScratchBody *wrapped) {
+  if (!TWLibraryShortcutsOn()) return false;
+  QZ_tag_t sheet = 0;
+  int trimmed = 0;
+  if (QZ_SURF_make_sheet_trimmed(cylinder, static_cast<int>(curves.size()), curves.data(), bounds.data(),
+                                 tw::kLinearTolerance, &sheet, &trimmed) != QZ_ERROR_no_errors ||
+      trimmed != QZ_SURF_trim_ok_c || !sheet)
+    return false;
+  wrapped->Reset(sheet);
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::WrappedFaceTrimmedOnCylinder);
+  return true;
+}
+
 // Wraps the flat sheet (lying in the plane of the developed strip, `before` of it short of the
 // bend line) onto the bend's outer cylinder, the developed length measured at rho, and turns its
 // face away from the axis. In the bend's own frame (origin on the axis, y along it, z through the
@@ -238,19 +256,23 @@ int WrapOntoBend(const BendWrap &wrap, double rho, double developed, double befo
     curves.push_back(curve);
     bounds.push_back(QZ_INTERVAL_t{{interval[0], interval[1]}});
   }
-  QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance, .allow_disjoint = QZ_LOGICAL_false};
-  TWKernelArray<QZ_tag_t> newEdges;
-  TWKernelArray<int> index;
-  int count = 0;
-  const int made = TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(),
-                                                &options, wrapped->Out(), &count, newEdges.out(), index.out());
-  dropCurves();
-  // The wrapped face takes the cylinder itself, not a surface fitted to its boundary.
-  if (made || !*wrapped || !MakeWireFace(wrapped->Get(), static_cast<int>(curves.size()), false) ||
-      !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{static_cast<int>(wrapped->Get()),
-                                                          static_cast<int>(cylinder.Get()), nullptr, nullptr}))
-    return TW_E_FAIL;
-  cylinder.Release();  // now the face's surface
+  if (TrimmedOnCylinder(cylinder.Get(), curves, bounds, wrapped)) {
+    dropCurves();
+  } else {
+    QZ_CURVE_make_wire_body_o_t options{.o_t_version = 2, .tolerance = tw::kLinearTolerance, .allow_disjoint = QZ_LOGICAL_false};
+    TWKernelArray<QZ_tag_t> newEdges;
+    TWKernelArray<int> index;
+    int count = 0;
+    const int made = TW_QZ_CURVE_make_wire_body_2(static_cast<int>(curves.size()), curves.data(), bounds.data(),
+                                                  &options, wrapped->Out(), &count, newEdges.out(), index.out());
+    dropCurves();
+    // The wrapped face takes the cylinder itself, not a surface fitted to its boundary.
+    if (made || !*wrapped || !MakeWireFace(wrapped->Get(), static_cast<int>(curves.size()), false) ||
+        !TWSMAttachSurfaceToSheetFace(TWSMAttachSurfaceArgs{static_cast<int>(wrapped->Get()),
+                                                            static_cast<int>(cylinder.Get()), nullptr, nullptr}))
+      return TW_E_FAIL;
+    cylinder.Release();  // now the face's surface
+  }
   if (QZ_BODY_transform(wrapped->Get(), out.tag(), tw::kLinearTolerance)) return TW_E_FAIL;
   // A point of the face's boundary (a disc has no vertex): its first edge halfway along.
   QZ_tag_t edge = 0, curve = 0;

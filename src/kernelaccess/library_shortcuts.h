@@ -28,6 +28,7 @@ enum class TWLibraryShortcut {
   CornerPiecesUnitedAtOnce,    // a corner's base, bend pieces and sides in one glued union
   CornerFarEndLinesLeftToTheCut,  // a bend's far-end lines left to the cut that slices the bend off
   ClosedCornersRebentInOnePass,  // bends whose corners the rebend cuts again folded back together too
+  WrappedFaceTrimmedOnCylinder,  // a relief tool's wrapped face trimmed out of its cylinder at once
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

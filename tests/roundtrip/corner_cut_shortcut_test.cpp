@@ -13,10 +13,16 @@
 // bend piece with its side and the sides with the base: the same parts, trimmed bends (105) and
 // closed bends (106) among the rows. Every row's corners also imprint the lines across a bend's
 // side faces at their own end of the bend only, leaving the far end to the cut that slices the bend
-// off, where the general way imprints both ends: the same parts.
+// off, where the general way imprints both ends: the same parts. And each relief tool's wrapped
+// face is trimmed at once out of its cylinder by the refolded curves
+// (TWLibraryShortcut::WrappedFaceTrimmedOnCylinder), where the general way makes it on a surface
+// fitted to its wire and then puts the cylinder in: the same parts, their faces' places matched to
+// a rounding unit (the walls of the tools run within 1e-7 of the general way's).
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,7 +49,7 @@ std::string Name(const Row &row) {
 
 struct Stages {
   ways::Built closed, flat, back;
-  long taken = 0, endsTold = 0, unitedAtOnce = 0, farEndsLeft = 0;
+  long taken = 0, endsTold = 0, unitedAtOnce = 0, farEndsLeft = 0, trimmedOnCylinder = 0;
 };
 
 // The tray (t 1, 100 x 70, walls 20) closed at its four corners (gap 0.2, overlap 0.5), its bends
@@ -54,6 +60,7 @@ Stages RoundTrip(const Row &row) {
   const long endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes);
   const long unitedAtOnce = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerPiecesUnitedAtOnce);
   const long farEndsLeft = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerFarEndLinesLeftToTheCut);
+  const long trimmedOnCylinder = TWLibraryShortcutsTaken(TWLibraryShortcut::WrappedFaceTrimmedOnCylinder);
   const double t = 1;
   const smparts::FlangedTray tray = smparts::MakeFlangedTray(row.rt * t, t, 20, 0.5, 50, 35);
   EXPECT_EQ(tray.status, 0);
@@ -80,7 +87,34 @@ Stages RoundTrip(const Row &row) {
   out.endsTold = TWLibraryShortcutsTaken(TWLibraryShortcut::EndFacesByVerticesAndBoxes) - endsTold;
   out.unitedAtOnce = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerPiecesUnitedAtOnce) - unitedAtOnce;
   out.farEndsLeft = TWLibraryShortcutsTaken(TWLibraryShortcut::CornerFarEndLinesLeftToTheCut) - farEndsLeft;
+  out.trimmedOnCylinder =
+      TWLibraryShortcutsTaken(TWLibraryShortcut::WrappedFaceTrimmedOnCylinder) - trimmedOnCylinder;
   return out;
+}
+
+// The fast way's part with each place it has and the general way's has not keyed as the general
+// way's place one unit (1e-6) away in no coordinate or more, where no other is: a relief's wrapped
+// walls trimmed out of their cylinder run within 1e-7 of the general way's, which can put a face's
+// box either side of a rounding. The attributes at each place are still compared exactly.
+ways::Built PlacesMatched(const ways::Built &general, ways::Built fast) {
+  const auto near = [](const std::vector<long> &a, const std::vector<long> &b) {
+    for (size_t k = 0; k < a.size(); ++k)
+      if (std::labs(a[k] - b[k]) > 1) return false;
+    return a.size() == b.size();
+  };
+  std::map<std::vector<long>, std::vector<std::string>> matched;
+  for (auto &[place, lines] : fast.byPlace) {
+    std::vector<long> key = place;
+    if (!general.byPlace.count(place))
+      for (const auto &[other, unused] : general.byPlace)
+        if (near(place, other) && !fast.byPlace.count(other) && !matched.count(other)) {
+          key = other;
+          break;
+        }
+    matched[key] = std::move(lines);
+  }
+  fast.byPlace = std::move(matched);
+  return fast;
 }
 
 // The row's round trip with the library's shortcuts on (fast) and off (general), the two compared
@@ -106,7 +140,7 @@ Ways BothWays(const Row &row) {
       {"closed", &Stages::closed}, {"unbent", &Stages::flat}, {"rebent", &Stages::back}};
   for (const auto &[what, stage] : stages) {
     SCOPED_TRACE(what);
-    ways::ExpectSame(out.general.*stage, out.fast.*stage);
+    ways::ExpectSame(out.general.*stage, PlacesMatched(out.general.*stage, out.fast.*stage));
   }
   return out;
 }
@@ -126,6 +160,8 @@ TEST_P(ReliefRows, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
   EXPECT_GT(both.fast.endsTold, 0) << "the row's sections tell bend ends by vertices and boxes";
   EXPECT_EQ(both.general.endsTold, 0);
   EXPECT_EQ(both.fast.unitedAtOnce, 4) << "the row's corners glue their pieces at once";
+  EXPECT_GT(both.fast.trimmedOnCylinder, 0) << "the relief tools' wrapped faces trimmed out of their cylinders";
+  EXPECT_EQ(both.general.trimmedOnCylinder, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(CornerCutShortcut, ReliefRows,
