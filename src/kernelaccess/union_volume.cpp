@@ -15,7 +15,7 @@ bool CTWUnionVolume::Change(QZ_tag_t united, double *change) const {
 
 bool CTWUnionVolume::Lost(QZ_tag_t united, double share) const {
   double change = 0;
-  return Change(united, &change) && -change > share * sum_;
+  return !Change(united, &change) || -change > share * sum_;
 }
 
 bool CTWUnionVolume::Kept(QZ_tag_t united, double share) const {

@@ -14,8 +14,9 @@ class CTWUnionVolume {
   explicit CTWUnionVolume(const std::vector<QZ_tag_t> &solids);
   // Whether the kernel could integrate the solids' volume.
   [[nodiscard]] bool Measured() const { return measured_; }
-  // True when the united body holds less than the sum by more than the share of it. False when
-  // either volume cannot be integrated: the union's own answer then stands.
+  // True when the united body holds less than the sum by more than the share of it, and when
+  // either volume cannot be integrated: the union's own answer does not tell solids that only
+  // touch from solids fused into each other, so a loss not ruled out is taken as one.
   [[nodiscard]] bool Lost(QZ_tag_t united, double share) const;
   // True only when both volumes were measured and the united body's is the sum to within the
   // share of it, either way.

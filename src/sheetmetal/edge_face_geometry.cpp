@@ -502,7 +502,7 @@ int TWSMBendSurfaceKindOrNone(int face) {
 
 int TWSMCopyPropertyAttributes(int from, int to) {
   const int def = KrMGetPropertyAttributeDef();
-  if (!def) return TW_OK;  // none made yet: nothing carries one
+  if (!def) return TW_E_FAIL;  // found or made on asking: 0 is the kernel's refusal
   TWKernelArray<QZ_tag_t> attribs;
   if (QZ_ENTITY_ask_attribs(from, def, attribs.count_out(), attribs.out())) return TW_E_FAIL;
   for (QZ_tag_t attribute : attribs) {

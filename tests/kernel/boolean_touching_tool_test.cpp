@@ -106,6 +106,8 @@ TEST(KernelBooleanTouch, AGrownResultIsRefusedWithNothingChanged) {
   const TouchCase slab{"thin slab on the side, 1e-5 past the end", 46, 50.00001, -2e-5, 0, 0, 2, 0};
   QZ_tag_t l = ThinL();
   const std::vector<QZ_tag_t> faces = Ask(QZ_BODY_ask_faces, l), edges = Ask(QZ_BODY_ask_edges, l);
+  const double volume = Volume(l);
+  ASSERT_NEAR(volume, 3120, 1e-12 * 3120);
   QZ_tag_t tool = Tool(slab);
   const QZ_BODY_boolean_o_t o = Subtract();
   ASSERT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:tightened", 1), 0);
@@ -126,7 +128,7 @@ TEST(KernelBooleanTouch, AGrownResultIsRefusedWithNothingChanged) {
   EXPECT_TRUE(Alive(tool));
   EXPECT_EQ(Ask(QZ_BODY_ask_faces, l), faces);
   EXPECT_EQ(Ask(QZ_BODY_ask_edges, l), edges);
-  EXPECT_EQ(Volume(l), 3120);
+  EXPECT_EQ(Volume(l), volume);
   ExpectValid(l);
   // Unarmed, the run on tight copies cuts it exactly: the side imprinted, nothing added.
   r = QZ_boolean_r_t{};

@@ -193,11 +193,15 @@ TEST(AttributeCopy, EachPropertyAttributeIsCopied) {
   // An entity with none gives none.
   ASSERT_EQ(TWSMCopyPropertyAttributes(faces[2], faces[1]), 0);
   EXPECT_EQ(ReadAll(faces[1], def), expected);
-  // Attributes that cannot be read are not copied, and the copy says so.
-  ASSERT_EQ(QZ_TEST_fail_next("QZ_ENTITY_ask_attribs", QZ_ERROR_modelling_failure), 0);
-  EXPECT_NE(TWSMCopyPropertyAttributes(faces[0], faces[2]), 0);
-  ASSERT_EQ(QZ_TEST_clear_failures(), 0);
-  EXPECT_TRUE(ReadAll(faces[2], def).empty());
+  // Attributes that cannot be read (their list, or their definition) are not copied, and the
+  // copy says so.
+  for (const char *refused : {"QZ_ENTITY_ask_attribs", "QZ_ATTDEF_find"}) {
+    SCOPED_TRACE(refused);
+    ASSERT_EQ(QZ_TEST_fail_next(refused, QZ_ERROR_modelling_failure), 0);
+    EXPECT_NE(TWSMCopyPropertyAttributes(faces[0], faces[2]), 0);
+    ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+    EXPECT_TRUE(ReadAll(faces[2], def).empty());
+  }
   QZ_ENTITY_delete(1, &box);
 }
 

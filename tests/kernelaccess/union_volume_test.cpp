@@ -1,6 +1,6 @@
 // The summed volume of solids held against their union: solids that touch keep it, solids run
 // into each other or left clear of the target lose it, and a volume the kernel cannot integrate
-// decides nothing.
+// keeps nothing and rules no loss out.
 #include "kernelaccess/union_volume.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +80,9 @@ TEST(UnionVolume, ABodyLargerThanTheSumIsNotKeptNorLost) {
   DeleteAll({a, b, larger, same});
 }
 
-// A dead tag among the solids or as the united body: nothing measured, so nothing lost (the
-// union's own answer stands) and nothing known kept.
-TEST(UnionVolume, AVolumeThatCannotBeMeasuredDecidesNothing) {
+// A dead tag among the solids or as the united body: nothing measured, so nothing known kept and
+// no loss ruled out (the union cannot tell solids fused into each other from solids touching).
+TEST(UnionVolume, AVolumeThatCannotBeMeasuredIsNeitherKeptNorClearOfLoss) {
   const QZ_tag_t a = kbt::Block(1, 1, 1, 0.5, 0.5, 0), dead = kbt::Block(1, 1, 1, 5, 0.5, 0);
   QZ_tag_t gone = dead;
   ASSERT_EQ(QZ_ENTITY_delete(1, &gone), QZ_ERROR_no_errors);
@@ -91,15 +91,16 @@ TEST(UnionVolume, AVolumeThatCannotBeMeasuredDecidesNothing) {
     SCOPED_TRACE("a dead solid among those united");
     const CTWUnionVolume volume({a, dead});
     EXPECT_FALSE(volume.Measured());
-    EXPECT_FALSE(volume.Lost(small, kShare));
+    EXPECT_TRUE(volume.Lost(a, kShare));
     EXPECT_FALSE(volume.Kept(a, kShare));
   }
   {
     SCOPED_TRACE("a dead united body");
     const CTWUnionVolume volume({a});
     ASSERT_TRUE(volume.Measured());
-    EXPECT_FALSE(volume.Lost(dead, kShare));
+    EXPECT_TRUE(volume.Lost(dead, kShare));
     EXPECT_FALSE(volume.Kept(dead, kShare));
+    EXPECT_FALSE(volume.Lost(a, kShare));
     EXPECT_TRUE(volume.Kept(a, kShare));
     EXPECT_TRUE(volume.Lost(small, kShare));
   }

@@ -274,7 +274,7 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
 INSTANTIATE_TEST_SUITE_P(Corners, CornerGrid, ::testing::ValuesIn(Grid()), CellName);
 
 // Trimmed corners of another gauge than the grid's t 1, which runs every closure and radius.
-TEST(CornerRoundTrip, TrimmedCornersOfAnotherGauge) { roundtrip::Run(TrimmedRow({104, 105, 1.5, 1}, false)); }
+TEST(CornerRoundTrip, TrimmedCornersOfAnotherGauge) { roundtrip::Run(TrimmedRow({104, 105, 1.5, 1}, true)); }
 
 }  // namespace
 

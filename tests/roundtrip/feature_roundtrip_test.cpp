@@ -252,8 +252,8 @@ TEST(FeatureRoundTrip, FlangesAtObtuseAndAcuteAngles) {
                .flatExports = flatExports};
   };
   const Row rows[] = {row("obtuse flange, 120 included", 2 * kPi / 3, true),
-                      row("obtuse flange, 135 included", 3 * kPi / 4, false),
-                      row("acute flange, 60 included", kPi / 3, false)};
+                      row("obtuse flange, 135 included", 3 * kPi / 4, true),
+                      row("acute flange, 60 included", kPi / 3, true)};
   for (const Row &r : rows) roundtrip::Run(r);
 }
 

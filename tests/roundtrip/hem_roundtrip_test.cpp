@@ -51,7 +51,7 @@ double Developed(const Hem &h) {
   }
 }
 
-Row HemRow(const char *name, const Hem &h, const char *formula, bool flatExports = true) {
+Row HemRow(const char *name, const Hem &h, const char *formula, bool flatRefused = false) {
   const double across = h.D + Developed(h);
   return Row{.name = name,
              .build = [h] { return Hemmed(h); },
@@ -63,7 +63,8 @@ Row HemRow(const char *name, const Hem &h, const char *formula, bool flatExports
              // The closed loop's return ends on the tab's top face, which the fold parts along the
              // line it touches; the flat has the top face whole (10 faces for the fold's 11).
              .flatFaces = h.type == 212 ? 10 : 0,
-             .flatExports = flatExports};
+             .flatExports = !flatRefused,
+             .flatRefused = flatRefused};
 }
 
 TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
@@ -77,21 +78,21 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
       HemRow("open hem 208, 100 x 60 x 1.5, R 2, a 20", {.type = 208, .R = 2, .a = 20},
              "W T (D + (R + T/2) pi + a)"),
       HemRow("open hem 208, 200 x 150 x 2, R 3, a 15", {.type = 208, .W = 200, .D = 150, .T = 2, .R = 3, .a = 15},
-             "W T (D + (R + T/2) pi + a)", false),
+             "W T (D + (R + T/2) pi + a)"),
       HemRow("S-fold 209, 100 x 60 x 1.5, R 2, a 20, e 0.5, c 10",
              {.type = 209, .R = 2, .a = 20, .e = 0.5, .c = 10}, "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)"),
       HemRow("S-fold 209, 200 x 150 x 2, R 3, a 15, e 1, c 8",
              {.type = 209, .W = 200, .D = 150, .T = 2, .R = 3, .a = 15, .e = 1, .c = 8},
-             "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)", false),
+             "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)"),
       HemRow("reverse S-fold 210, 100 x 60 x 1.5, R 3, a 20, e 0.5, c 10",
              {.type = 210, .R = 3, .a = 20, .e = 0.5, .c = 10}, "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)"),
       HemRow("reverse S-fold 210, 200 x 150 x 2, R 4, a 15, e 0.8, c 8",
              {.type = 210, .W = 200, .D = 150, .T = 2, .R = 4, .a = 15, .e = 0.8, .c = 8},
-             "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)", false),
+             "W T (D + (R + T/2) pi + a + (e + T/2) pi + c)"),
       HemRow("curl 211, 100 x 60 x 1.5, R 2, 90 degrees", {.type = 211, .R = 2, .g = kPi / 2},
              "W T (D + (R + T/2) g)"),
       HemRow("curl 211, 100 x 60 x 1.5, R 2, 135 degrees", {.type = 211, .R = 2, .g = 0.75 * kPi},
-             "W T (D + (R + T/2) g)", false),
+             "W T (D + (R + T/2) g)"),
       HemRow("curl 211, 200 x 150 x 2, R 3, 180 degrees", {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = kPi},
              "W T (D + (R + T/2) g)"),
       // The largest sweeps: short of 2 pi - acos(R / (R + T)) (304.8 and 306.9 degrees), where the
@@ -99,24 +100,25 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
       HemRow("curl 211, 100 x 60 x 1.5, R 2, 300 degrees", {.type = 211, .R = 2, .g = 5 * kPi / 3},
              "W T (D + (R + T/2) g)"),
       HemRow("curl 211, 200 x 150 x 2, R 3, 300 degrees",
-             {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = 5 * kPi / 3}, "W T (D + (R + T/2) g)", false),
+             {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = 5 * kPi / 3}, "W T (D + (R + T/2) g)"),
       // The closed loop's return ends on the tab's top face, a from the edge.
       HemRow("closed loop 212, 100 x 60 x 1.5, R 2, a 20", {.type = 212, .R = 2, .a = 20},
              "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)"),
       HemRow("closed loop 212, 200 x 150 x 2, R 3, a 8", {.type = 212, .W = 200, .D = 150, .T = 2, .R = 3, .a = 8},
-             "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)", false),
+             "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)"),
       HemRow("loop 213, 100 x 60 x 1.5, R 2, e 1, 180 degrees", {.type = 213, .R = 2, .e = 1, .g = kPi},
              "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
       HemRow("loop 213, 200 x 150 x 2, R 3, e 0.5, 180 degrees",
              {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = kPi},
-             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
       // Its two folds meet with no flat between: the second unbend slices at the line the first
-      // one's union left as a straight free-form curve.
+      // one's union left as a straight free-form curve. Its flat exports refuse it (900, the part
+      // as it was) though the unbend lays it flat.
       HemRow("loop 213, 200 x 150 x 2, R 3, e 0.5, 135 degrees",
              {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = 0.75 * kPi},
-             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", true),
       HemRow("loop 213, 100 x 60 x 1.5, R 2, e 1, 120 degrees", {.type = 213, .R = 2, .e = 1, .g = 2 * kPi / 3},
-             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", false),
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
   };
   for (const Row &row : rows) roundtrip::Run(row);
 }

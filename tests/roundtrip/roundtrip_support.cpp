@@ -123,7 +123,7 @@ void ExpectSame(const Measure &was, const Measure &now, double tolerance, const 
       if (used[i] || g.named != f.named || g.id.word0 != f.id.word0 || g.id.word1 != f.id.word1) continue;
       if (std::fabs(g.area - f.area) > kRelative * size * size) continue;
       if (std::hypot(g.centre[0] - f.centre[0], g.centre[1] - f.centre[1], g.centre[2] - f.centre[2]) >
-          tolerance * size)
+          tolerance)
         continue;
       used[i] = found = true;
     }

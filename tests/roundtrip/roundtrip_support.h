@@ -78,7 +78,7 @@ struct Measure {
 Measure Take(QZ_tag_t body);
 
 // Expects `now` to be `was`: volume to 1e-9 relative, box to `tolerance`, the same faces with the
-// same ids, each id's faces of the same areas and centres (to `tolerance` times the part's size).
+// same ids, each id's faces of the same areas and centres (to `tolerance`).
 void ExpectSame(const Measure &was, const Measure &now, double tolerance, const std::string &what);
 // The same with the volume to `volumeRelative` of it and the box to `boxTolerance`: for a part
 // whose fold back fits a free-form face afresh.

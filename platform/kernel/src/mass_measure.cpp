@@ -18,6 +18,8 @@
 #include <ElSLib.hxx>
 #include <GProp.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
+#include <Geom2d_Circle.hxx>
+#include <Geom2d_Ellipse.hxx>
 #include <Geom2d_Line.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <Geom2d_TrimmedCurve.hxx>
@@ -25,6 +27,7 @@
 #include <gp_Mat.hxx>
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <cmath>
 #include <mutex>
@@ -246,6 +249,187 @@ bool region_moments(const TopoDS_Face &face, const gp_XYZ &o, int dim, Moments *
   return true;
 }
 
+// ---- plane faces in closed form ----
+
+int g_plane_closed_forms = 0;
+
+// Moments of a region of a plane's parameters, coordinates taken from a point of them: the area
+// and the first (x, y) and second (xx, yy, xy) moments, each signed by the region's sense.
+struct RegionMoments {
+  double a = 0, x = 0, y = 0, xx = 0, yy = 0, xy = 0;
+};
+
+// The signed triangle (0, p, q). A closed boundary is the sum of such triangles over its pieces,
+// one per line.
+void add_triangle(const gp_XY &p, const gp_XY &q, RegionMoments *m) {
+  const double k = p.Crossed(q);
+  m->a += k / 2;
+  m->x += k * (p.X() + q.X()) / 6;
+  m->y += k * (p.Y() + q.Y()) / 6;
+  m->xx += k * (p.X() * p.X() + p.X() * q.X() + q.X() * q.X()) / 12;
+  m->yy += k * (p.Y() * p.Y() + p.Y() * q.Y() + q.Y() * q.Y()) / 12;
+  m->xy += k * (2 * p.X() * p.Y() + p.X() * q.Y() + q.X() * p.Y() + 2 * q.X() * q.Y()) / 24;
+}
+
+// The signed fan from 0 over the arc c + ra cos t e1 + rb sin t e2, t from ts to te: the sector
+// the arc sweeps about its centre, and the triangles (0, c, end) less (0, c, start). The sector
+// is the unit disc's (polar integrals) carried onto the arc's axes.
+void add_conic_arc(const gp_XY &c, const gp_XY &e1, const gp_XY &e2, double ra, double rb, double ts, double te,
+                   RegionMoments *m) {
+  const double dt = te - ts, ds = std::sin(te) - std::sin(ts), dc = std::cos(te) - std::cos(ts);
+  const double d2 = std::sin(2 * te) - std::sin(2 * ts);
+  const double dss = (std::sin(te) - std::sin(ts)) * (std::sin(te) + std::sin(ts));
+  const double f = e1.Crossed(e2) * ra * rb;  // the area element of the unit disc's image
+  const double s0 = f * dt / 2, sa = f * ra * ds / 3, sb = -f * rb * dc / 3;
+  const double saa = f * ra * ra * (dt / 2 + d2 / 4) / 4, sbb = f * rb * rb * (dt / 2 - d2 / 4) / 4;
+  const double sab = f * ra * rb * dss / 8;
+  // First and second moments of the sector about its centre, on the parameters' axes.
+  const double fx = sa * e1.X() + sb * e2.X(), fy = sa * e1.Y() + sb * e2.Y();
+  const double gxx = saa * e1.X() * e1.X() + 2 * sab * e1.X() * e2.X() + sbb * e2.X() * e2.X();
+  const double gyy = saa * e1.Y() * e1.Y() + 2 * sab * e1.Y() * e2.Y() + sbb * e2.Y() * e2.Y();
+  const double gxy = saa * e1.X() * e1.Y() + sab * (e1.X() * e2.Y() + e2.X() * e1.Y()) + sbb * e2.X() * e2.Y();
+  m->a += s0;
+  m->x += s0 * c.X() + fx;
+  m->y += s0 * c.Y() + fy;
+  m->xx += s0 * c.X() * c.X() + 2 * c.X() * fx + gxx;
+  m->yy += s0 * c.Y() * c.Y() + 2 * c.Y() * fy + gyy;
+  m->xy += s0 * c.X() * c.Y() + c.X() * fy + c.Y() * fx + gxy;
+  const auto at = [&](double t) { return c + e1 * (ra * std::cos(t)) + e2 * (rb * std::sin(t)); };
+  add_triangle(c, at(te), m);
+  add_triangle(at(ts), c, m);
+}
+
+// The fan form above and the form OpenCASCADE's rule integrates (across in u from the face's least
+// u, x1, then along the boundary in v) differ on each edge by a potential taken between its ends.
+// Round a closed loop these cancel; where an edge's curve on the face starts a little off where
+// the one before it ends (edges tolerant by 1e-7), the region's figure depends on the form, and
+// the face is measured in the rule's.
+struct EndTerms {
+  double least_x = std::numeric_limits<double>::infinity();
+  double y = 0, y2 = 0, y3 = 0, xy = 0, x2y = 0, xy2 = 0, x3y = 0, xy3 = 0, x2y2 = 0;
+
+  // The edge from p to q, reaching down to least in x.
+  void add(const gp_XY &p, const gp_XY &q, double least) {
+    least_x = std::min(least_x, least);
+    const auto put = [this](const gp_XY &v, double w) {
+      const double x = v.X(), vy = v.Y();
+      y += w * vy, y2 += w * vy * vy, y3 += w * vy * vy * vy;
+      xy += w * x * vy, x2y += w * x * x * vy, xy2 += w * x * vy * vy;
+      x3y += w * x * x * x * vy, xy3 += w * x * vy * vy * vy, x2y2 += w * x * x * vy * vy;
+    };
+    put(q, 1);
+    put(p, -1);
+  }
+
+  void apply(RegionMoments *m) const {
+    const double x1 = least_x;
+    m->a += xy / 2 - x1 * y;
+    m->x += x2y / 6 - x1 * x1 / 2 * y;
+    m->y += xy2 / 3 - x1 / 2 * y2;
+    m->xx += x3y / 12 - x1 * x1 * x1 / 3 * y;
+    m->yy += xy3 / 4 - x1 / 3 * y3;
+    m->xy += x2y2 / 8 - x1 * x1 / 4 * y2;
+  }
+};
+
+// The least x of the arc c + ra cos t e1 + rb sin t e2 over t from ts to te (either way).
+double least_x_of_arc(const gp_XY &c, const gp_XY &e1, const gp_XY &e2, double ra, double rb, double ts, double te) {
+  const double lo = std::min(ts, te), hi = std::max(ts, te);
+  const double ax = ra * e1.X(), bx = rb * e2.X();
+  const auto x = [&](double t) { return c.X() + ax * std::cos(t) + bx * std::sin(t); };
+  double least = std::min(x(ts), x(te));
+  // x = c + |(ax, bx)| cos(t - phi): least half a turn from phi.
+  const double at = std::atan2(bx, ax) + M_PI;
+  const double t = at + 2 * M_PI * std::ceil((lo - at) / (2 * M_PI));
+  if (t <= hi) least = std::min(least, c.X() - std::hypot(ax, bx));
+  return least;
+}
+
+// One edge's share of the region of a plane face, its curve on the plane taken from `from` to `to`
+// (coordinates from o): false unless that curve is a line, a circle or an ellipse.
+bool add_plane_edge(const Handle(Geom2d_Curve) &on, double from, double to, const gp_XY &o, RegionMoments *m,
+                    EndTerms *ends) {
+  Handle(Geom2d_Curve) basis = on;
+  while (!basis.IsNull() && basis->IsKind(STANDARD_TYPE(Geom2d_TrimmedCurve)))
+    basis = Handle(Geom2d_TrimmedCurve)::DownCast(basis)->BasisCurve();
+  if (basis.IsNull()) return false;
+  if (basis->IsKind(STANDARD_TYPE(Geom2d_Line))) {
+    const gp_XY p = basis->Value(from).XY() - o, q = basis->Value(to).XY() - o;
+    add_triangle(p, q, m);
+    ends->add(p, q, std::min(p.X(), q.X()));
+    return true;
+  }
+  gp_Ax22d axes;
+  double ra = 0, rb = 0;
+  const Handle(Geom2d_Circle) circle = Handle(Geom2d_Circle)::DownCast(basis);
+  const Handle(Geom2d_Ellipse) ellipse = Handle(Geom2d_Ellipse)::DownCast(basis);
+  if (!circle.IsNull()) axes = circle->Position(), ra = rb = circle->Radius();
+  else if (!ellipse.IsNull()) axes = ellipse->Position(), ra = ellipse->MajorRadius(), rb = ellipse->MinorRadius();
+  else return false;
+  const gp_XY c = axes.Location().XY() - o, e1 = axes.XDirection().XY(), e2 = axes.YDirection().XY();
+  add_conic_arc(c, e1, e2, ra, rb, from, to, m);
+  const auto at = [&](double t) { return c + e1 * (ra * std::cos(t)) + e2 * (rb * std::sin(t)); };
+  ends->add(at(from), at(to), least_x_of_arc(c, e1, e2, ra, rb, from, to));
+  return true;
+}
+
+// A plane face's moments about o in closed form, from the region its curves on the plane bound
+// (the region OpenCASCADE's rule integrates): on a plane, r . n is the same at every point, so the
+// divergence form needs only the region's area and its first and second moments, which Green's
+// theorem gives exactly on lines and conic arcs. False when the face is not a plane or some
+// curve on it is of another kind (the face is then measured by the rule).
+bool plane_moments(const TopoDS_Face &face, const gp_XYZ &o, int dim, Moments *out) {
+  if (general_paths_only() || face.NbChildren() == 0) return false;
+  const TopoDS_Face fwd = TopoDS::Face(face.Oriented(TopAbs_FORWARD));
+  const BRepAdaptor_Surface s(fwd, Standard_False);
+  if (s.GetType() != GeomAbs_Plane) return false;
+  // The plane is affine in its parameters, placed or not: r(u, v) = p + u du + v dv.
+  gp_Pnt p;
+  gp_Vec du, dv;
+  s.D1(0, 0, p, du, dv);
+  const gp_XYZ A = du.XYZ(), B = dv.XYZ(), n = A.Crossed(B);
+  // The parameters are taken from the foot of o, so that every term stays of the face's size.
+  const gp_XYZ to_o = o - p.XYZ();
+  const double aa = A.Dot(A), ab = A.Dot(B), bb = B.Dot(B), det = aa * bb - ab * ab;
+  if (!(det > 0)) return false;
+  const gp_XY foot((bb * to_o.Dot(A) - ab * to_o.Dot(B)) / det, (aa * to_o.Dot(B) - ab * to_o.Dot(A)) / det);
+  RegionMoments r;
+  EndTerms ends;
+  for (Explorer x(fwd, TopAbs_EDGE); x.More(); x.Next()) {
+    const TopoDS_Edge &e = TopoDS::Edge(x.Current());
+    const TopAbs_Orientation sense = e.Orientation();
+    if (sense != TopAbs_FORWARD && sense != TopAbs_REVERSED) return false;
+    double a = 0, b = 0;
+    const Handle(Geom2d_Curve) on = BRep_Tool::CurveOnSurface(e, fwd, a, b);
+    if (on.IsNull()) return false;
+    const bool along = sense == TopAbs_FORWARD;
+    if (!add_plane_edge(on, along ? a : b, along ? b : a, foot, &r, &ends)) return false;
+  }
+  ends.apply(&r);
+  const gp_XYZ q = p.XYZ() + A * foot.X() + B * foot.Y() - o;
+  double c0, c1, c2;
+  if (dim == 3) {
+    const double d = q.Dot(n) * (face.Orientation() == TopAbs_REVERSED ? -1 : 1);
+    c0 = d / 3, c1 = d / 4, c2 = d / 5;
+  } else {
+    c0 = c1 = c2 = n.Modulus();
+  }
+  // The region's first and second moments carried into space about o.
+  const gp_XYZ first = q * r.a + A * r.x + B * r.y;
+  const auto second = [&](int i, int j) {
+    return q.Coord(i) * q.Coord(j) * r.a + q.Coord(i) * (A.Coord(j) * r.x + B.Coord(j) * r.y) +
+           q.Coord(j) * (A.Coord(i) * r.x + B.Coord(i) * r.y) + A.Coord(i) * A.Coord(j) * r.xx +
+           B.Coord(i) * B.Coord(j) * r.yy + (A.Coord(i) * B.Coord(j) + A.Coord(j) * B.Coord(i)) * r.xy;
+  };
+  Moments m{c0 * r.a,          c1 * first.X(),    c1 * first.Y(),    c1 * first.Z(),    c2 * second(1, 1),
+            c2 * second(2, 2), c2 * second(3, 3), c2 * second(1, 2), c2 * second(1, 3), c2 * second(2, 3)};
+  for (double v : m)
+    if (!std::isfinite(v)) return false;
+  *out = m;
+  ++g_plane_closed_forms;
+  return true;
+}
+
 // The raw moments of OpenCASCADE's properties of one face taken about o.
 Moments moments_of(const GProp_GProps &p, const gp_Pnt &o) {
   Moments m{};
@@ -415,6 +599,8 @@ bool has_fitted_region(const TopoDS_Shape &shape) {
   return false;
 }
 
+int plane_faces_in_closed_form() { return g_plane_closed_forms; }
+
 GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool (*adaptive)(const TopoDS_Shape &)) {
   // About the mean of the vertices as the explorer meets them, the point OpenCASCADE's own
   // properties are taken about: a body closed only within its edges' precision (faces 5e-6 apart)
@@ -429,7 +615,9 @@ GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool
     const TopoDS_Face &face = TopoDS::Face(f.Current());
     if (!BRep_Tool::IsGeometric(face)) continue;
     Moments m;
-    if (!fitted_region(face) || !region_moments(face, o.XYZ(), dim, &m)) {
+    const bool closed_form =
+        plane_moments(face, o.XYZ(), dim, &m) || (fitted_region(face) && region_moments(face, o.XYZ(), dim, &m));
+    if (!closed_form) {
       const double rule_eps = !adaptive || adaptive(face) ? eps : 0;
       m = adaptive && rule_eps > 0 && !general_paths_only()
               ? face_integrals().get(face, o, dim, rule_eps)

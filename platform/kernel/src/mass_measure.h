@@ -22,11 +22,15 @@ bool fitted_region(const TopoDS_Face &face);
 bool has_fitted_region(const TopoDS_Shape &shape);
 
 // The volume properties (dim 3: the shape's faces bound solids) or surface properties (dim 2) of
-// the shape, every face with a fitted region measured along its edges' own curves, the others as
-// OpenCASCADE's fixed rule measures them (adaptively to eps when eps > 0, and, when `adaptive` is
+// the shape: plane faces bounded by lines and conic arcs in closed form and every face with a
+// fitted region along its edges' own curves (both unless the general paths are asked for), the
+// others as OpenCASCADE's fixed rule measures them (adaptively to eps when eps > 0, and, when `adaptive` is
 // given, only on the faces it answers true for; those faces' integrals are kept for the next
 // measure of the same faces).
 GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps,
                             bool (*adaptive)(const TopoDS_Shape &face) = nullptr);
+
+// How many plane faces have been measured in closed form in this process.
+int plane_faces_in_closed_form();
 
 }  // namespace qzk

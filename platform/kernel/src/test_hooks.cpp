@@ -11,13 +11,16 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <gp_Mat.hxx>
 #include <gp_Pnt.hxx>
 
 #include <initializer_list>
@@ -352,4 +355,32 @@ extern "C" QZ_error_t QZ_TEST_merge_edge_pass_skips(int *count) {
   if (!count) return QZ_ERROR_bad_argument;
   *count = qzk::merges_without_edge_pass();
   return QZ_ERROR_no_errors;
+}
+
+// ---- mass property hooks ----
+#include "mass_measure.h"
+
+extern "C" QZ_error_t QZ_TEST_plane_face_closed_forms(int *count) {
+  if (!count) return QZ_ERROR_bad_argument;
+  *count = qzk::plane_faces_in_closed_form();
+  return QZ_ERROR_no_errors;
+}
+
+extern "C" QZ_error_t QZ_TEST_rule_mass_props(QZ_tag_t body, double eps, double props[14]) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    const BodyData *bd = body_data(s, body);
+    if (!bd) return need(s, body, QZ_CLASS_body, nullptr);
+    if (!props || !(eps > 0)) return QZ_ERROR_bad_argument;
+    GProp_GProps volume, area;
+    BRepGProp::VolumeProperties(bd->shape, volume, eps);
+    BRepGProp::SurfaceProperties(bd->shape, area, eps);
+    props[0] = volume.Mass();
+    const gp_Pnt c = volume.CentreOfMass();
+    for (int k = 0; k < 3; ++k) props[1 + k] = c.Coord(k + 1);
+    const gp_Mat m = volume.MatrixOfInertia();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) props[4 + 3 * i + j] = m.Value(i + 1, j + 1);
+    props[13] = area.Mass();
+    return QZ_ERROR_no_errors;
+  });
 }

@@ -688,9 +688,11 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
       // a body without free-form faces (one B-surface face sent every face of the body through the
       // adaptive rule, planes included, at many times the cost).
       bool (*const only)(const TopoDS_Shape &) = adaptive && !general_paths_only() ? free_form : nullptr;
-      // Faces whose region is fitted are measured along their edges' own curves.
-      const bool fitted = d > 1 && has_fitted_region(sh);
-      if (d == 3 && (fitted || only)) {
+      // Plane faces are measured in closed form and faces whose region is fitted along their edges'
+      // own curves; with the general paths, only the latter, and a body without them as
+      // OpenCASCADE measures it.
+      const bool own = d > 1 && (!general_paths_only() || has_fitted_region(sh));
+      if (d == 3 && (own || only)) {
         one = measured_props(sh, 3, adaptive ? kMassEps : 0, only);
         if (want_periphery) per = measured_props(sh, 2, adaptive ? kMassEps : 0, only);
       } else if (d == 3) {
@@ -700,7 +702,7 @@ extern "C" QZ_error_t QZ_TOPOL_eval_mass_props(int n_topols, const QZ_tag_t *top
         else if (want_periphery) BRepGProp::SurfaceProperties(sh, per);
       }
       if (d == 2) {
-        if (fitted || only) one = measured_props(sh, 2, adaptive ? kMassEps : 0, only);
+        if (own || only) one = measured_props(sh, 2, adaptive ? kMassEps : 0, only);
         else if (adaptive) BRepGProp::SurfaceProperties(sh, one, kMassEps);
         else BRepGProp::SurfaceProperties(sh, one);
       }

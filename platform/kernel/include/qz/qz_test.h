@@ -22,8 +22,10 @@ QZ_error_t QZ_TEST_create_group(QZ_tag_t part, int n_members, const QZ_tag_t *me
  * split by sheets that span a solid's section, the glued union of solids that only touch, the
  * closed-form face checks (plane faces, and cylinder faces bounded by lines along the axis and
  * circles round it; the body check and the operations' result checks use them), the inside-out
- * test of solids of planes and cylinders, and curve pieces on plane faces leave their direct shortcuts and take the general paths (the modeller's analyser and
- * common), so tests can compare the two answers. */
+ * test of solids of planes and cylinders, curve pieces on plane faces, the booleans' search for
+ * narrow gaps by sorted planes and the closed-form mass properties of plane faces leave their
+ * direct shortcuts and take the general paths (the modeller's analyser, common, pairwise
+ * comparison and integration rule), so tests can compare the two answers. */
 QZ_error_t QZ_TEST_general_paths_only(QZ_logical_t on);
 
 /* A face on the plane z = 0 built from rows of 7 numbers per edge (loop_edges[i] edges in loop i;
@@ -112,6 +114,13 @@ QZ_error_t QZ_TEST_hole_check(QZ_tag_t body, int n_holes, const double *holes, Q
 QZ_error_t QZ_TEST_kept_face_box(QZ_tag_t face, double box[6]);
 /* Raises in place the tolerance of a face, or of an edge and its vertices. */
 QZ_error_t QZ_TEST_raise_tolerance(QZ_tag_t topol, double tolerance);
+
+/* The modeller's own mass properties of a solid body, every face integrated adaptively to the
+ * relative error eps: volume, centre (3), inertia about the centre (9, as QZ_TOPOL_eval_mass_props
+ * gives it) and surface area, into props[14]. */
+QZ_error_t QZ_TEST_rule_mass_props(QZ_tag_t body, double eps, double props[14]);
+/* How many plane faces the mass properties have measured in closed form in this process. */
+QZ_error_t QZ_TEST_plane_face_closed_forms(int *count);
 
 #ifdef __cplusplus
 }
