@@ -4,6 +4,7 @@
 // the corner plane.
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -198,11 +199,18 @@ bool DevelopedStrip(const BendWrap &wrap, double length, double before, CTWScrat
 
 // The wrapped face made at once on (a copy of) the cylinder, bounded by the refolded curves, which
 // lie on it (a library shortcut): the general way makes the face on a surface fitted to its wire
-// and then puts the cylinder in its place. False when the shortcuts are off or the kernel cannot
+// and then puts the cylinder in its place. Taken where a refolded curve is a curve in the
+// cylinder's parameters (a profile's arc developed): its exact 2-D form then bounds the face, and
+// the tool's walls come out with a quarter of the poles; a profile of lines alone (its curves lines,
+// arcs and helices in space) is cheaper the general way. False when not taken or the kernel cannot
 // trim the cylinder so; *wrapped is left empty then.
 bool TrimmedOnCylinder(QZ_tag_t cylinder, const std::vector<QZ_tag_t> &curves, const std::vector<QZ_INTERVAL_t> &bounds,
                        CTWScratchBody *wrapped) {
-  if (!TWLibraryShortcutsOn()) return false;
+  const auto onSurface = [](QZ_tag_t curve) {
+    QZ_class_t klass = 0;
+    return QZ_ENTITY_ask_class(curve, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_spcurve;
+  };
+  if (!TWLibraryShortcutsOn() || std::none_of(curves.begin(), curves.end(), onSurface)) return false;
   QZ_tag_t sheet = 0;
   int trimmed = 0;
   if (QZ_SURF_make_sheet_trimmed(cylinder, static_cast<int>(curves.size()), curves.data(), bounds.data(),

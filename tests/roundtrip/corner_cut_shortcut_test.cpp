@@ -14,7 +14,7 @@
 // closed bends (106) among the rows. Every row's corners also imprint the lines across a bend's
 // side faces at their own end of the bend only, leaving the far end to the cut that slices the bend
 // off, where the general way imprints both ends: the same parts. And each relief tool's wrapped
-// face is trimmed at once out of its cylinder by the refolded curves
+// face with a developed arc is trimmed at once out of its cylinder by the refolded curves
 // (TWLibraryShortcut::WrappedFaceTrimmedOnCylinder), where the general way makes it on a surface
 // fitted to its wire and then puts the cylinder in: the same parts, their faces' places matched to
 // a rounding unit (the walls of the tools run within 1e-7 of the general way's).
@@ -160,7 +160,12 @@ TEST_P(ReliefRows, ReliefsCutAtOnceLeaveThePartsOfTheGeneralWay) {
   EXPECT_GT(both.fast.endsTold, 0) << "the row's sections tell bend ends by vertices and boxes";
   EXPECT_EQ(both.general.endsTold, 0);
   EXPECT_EQ(both.fast.unitedAtOnce, 4) << "the row's corners glue their pieces at once";
-  EXPECT_GT(both.fast.trimmedOnCylinder, 0) << "the relief tools' wrapped faces trimmed out of their cylinders";
+  // The rectangle's profile is lines alone: its wrapped faces are made the general way either way.
+  if (row.treatment == 222) {
+    EXPECT_EQ(both.fast.trimmedOnCylinder, 0);
+  } else {
+    EXPECT_GT(both.fast.trimmedOnCylinder, 0) << "the relief tools' wrapped faces trimmed out of their cylinders";
+  }
   EXPECT_EQ(both.general.trimmedOnCylinder, 0);
 }
 
