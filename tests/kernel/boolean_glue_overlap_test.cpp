@@ -2,7 +2,8 @@
 // lie in the other's planes with both on one side is refused with the bodies as they were (the
 // glue would take the coinciding faces for one, come back empty and lose memory inside the
 // modeller: the sanitizer build sees that), while solids that only touch, their coplanar faces
-// side by side, still unite with the volumes added up.
+// side by side, still unite with the volumes added up. Glued only, a union the glue would not
+// make fails with the bodies as they were.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 #include <qz/qz_test.h>
@@ -144,66 +145,80 @@ TEST(GluedUniteOverlap, PiecesSideBySideOnASlantUniteWithTheVolumesAddedUp) {
 }
 
 // Solids glued on matched faces in the plane x = at that also overlap elsewhere, or only touch
-// there across a gap the glue closes: the union the caller gets is the true one, whichever way it
-// was built. Armed, the general run fails and a union it builds leaves the bodies as they were;
-// the glued run's refusal fails in place of the unglued union, so a union the glue built (the
-// gap allowed for) still succeeds.
+// there across a gap the glue closes.
+constexpr double kGap = 5e-6;
+struct OverlapRow {
+  const char *what;
+  QZ_tag_t (*target)();
+  QZ_tag_t (*tool)();
+  double at;      // the plane of the matched faces
+  double volume;  // of the union
+  bool glued;     // else built unglued
+};
+const OverlapRow kOverlapRows[] = {
+    // A cube x 0..10 with a tongue x 10..13, y 2..8, z 4..6 into the cube x 10..20 beside it.
+    {"tongue into the block beside", [] { return kbt::Combine(Block(10, 10, 10, 5, 5, 0), Block(3, 6, 2, 11.5, 5, 4),
+                                                              QZ_boolean_unite_c); },
+     [] { return Block(10, 10, 10, 15, 5, 0); }, 10, 2000, false},
+    // An L (x 0..10, y 0..10 and x 0..20, y 10..14) and a block x 10..19, y 0..12, z 1..9 beside
+    // its first leg, running into its second.
+    {"block into the other leg of an L", [] { return kbt::Combine(Block(10, 10, 10, 5, 5, 0),
+                                                                   Block(20, 4, 10, 10, 12, 0), QZ_boolean_unite_c); },
+     [] { return Block(9, 12, 8, 14.5, 6, 1); }, 10, 1800 + 9 * 12 * 8 - 9 * 2 * 8, false},
+    // The cube x 10..20 with an arm x 6..20, y 4..6, z 8..12 over the cube x 0..10, dipping into it:
+    // glued, the union holds the arm's dip twice and its volume is the sum (the check cannot tell).
+    {"arm dipping into the block beside", [] { return Block(10, 10, 10, 5, 5, 0); },
+     [] { return kbt::Combine(Block(10, 10, 10, 15, 5, 0), Block(14, 2, 4, 13, 5, 8), QZ_boolean_unite_c); }, 10,
+     2056, false},
+    // A rod of radius 1 through the first cube, z -2..12, on the second: glued, the sum again.
+    {"rod through the block beside", [] { return Block(10, 10, 10, 5, 5, 0); },
+     [] { return kbt::Combine(Block(10, 10, 10, 15, 5, 0), kbt::Rod(1, 14, 5, 5, -2), QZ_boolean_unite_c); }, 10,
+     2000 + tw::kPi * 4, false},
+    // Half a face's block 5e-6 off the face: apart but within the matched faces' tolerance.
+    {"block against half a face across a gap", [] { return Block(10, 10, 10, 0, 0, 0); },
+     [] { return Block(10, 5, 10, 10 + 5e-6, 2.5, 0); }, 5, 1500, true},
+};
+
+struct GluedOutcome {
+  int status = 0;
+  std::vector<int> problems;
+};
+
+// The union of the row's tool into its target glued on the faces in its plane, matched in the
+// style given.
+GluedOutcome UniteOnMatchedFaces(const OverlapRow &row, QZ_tag_t target, QZ_tag_t tool, int style) {
+  const QZ_tag_t tool_face = kbt::FaceAt(tool, 0, row.glued ? row.at + kGap : row.at);
+  const QZ_boolean_match_region_t region{1, {kbt::FaceAt(target, 0, row.at), tool_face}, QZ_boolean_match_exact_c,
+                                         1e-5};
+  EXPECT_NE(region.regions[0], 0);
+  EXPECT_NE(region.regions[1], 0);
+  const QZ_boolean_matched_region_t glue{1, 1, &region, QZ_LOGICAL_false, 0.0, style};
+  QZ_BODY_boolean_o_t o{};
+  EXPECT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_unite_c;
+  o.matched_region = &glue;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), 0);
+  GluedOutcome out{r.result, std::vector<int>(r.problems, r.problems + r.n_problems)};
+  QZ_boolean_r_f(&r);
+  return out;
+}
+
+// The union the caller gets is the true one, whichever way it was built. Armed, the general run
+// fails and a union it builds leaves the bodies as they were; the glued run's refusal fails in
+// place of the unglued union, so a union the glue built (the gap allowed for) still succeeds.
 TEST(GluedUniteOverlap, SolidsOverlappingAwayFromTheMatchedFacesUniteTruly) {
-  const double gap = 5e-6;
-  const struct Row {
-    const char *what;
-    QZ_tag_t (*target)();
-    QZ_tag_t (*tool)();
-    double at;      // the plane of the matched faces
-    double volume;  // of the union
-    bool glued;     // else built unglued
-  } rows[] = {
-      // A cube x 0..10 with a tongue x 10..13, y 2..8, z 4..6 into the cube x 10..20 beside it.
-      {"tongue into the block beside", [] { return kbt::Combine(Block(10, 10, 10, 5, 5, 0), Block(3, 6, 2, 11.5, 5, 4),
-                                                                QZ_boolean_unite_c); },
-       [] { return Block(10, 10, 10, 15, 5, 0); }, 10, 2000, false},
-      // An L (x 0..10, y 0..10 and x 0..20, y 10..14) and a block x 10..19, y 0..12, z 1..9 beside
-      // its first leg, running into its second.
-      {"block into the other leg of an L", [] { return kbt::Combine(Block(10, 10, 10, 5, 5, 0),
-                                                                     Block(20, 4, 10, 10, 12, 0), QZ_boolean_unite_c); },
-       [] { return Block(9, 12, 8, 14.5, 6, 1); }, 10, 1800 + 9 * 12 * 8 - 9 * 2 * 8, false},
-      // The cube x 10..20 with an arm x 6..20, y 4..6, z 8..12 over the cube x 0..10, dipping into it:
-      // glued, the union holds the arm's dip twice and its volume is the sum (the check cannot tell).
-      {"arm dipping into the block beside", [] { return Block(10, 10, 10, 5, 5, 0); },
-       [] { return kbt::Combine(Block(10, 10, 10, 15, 5, 0), Block(14, 2, 4, 13, 5, 8), QZ_boolean_unite_c); }, 10,
-       2056, false},
-      // A rod of radius 1 through the first cube, z -2..12, on the second: glued, the sum again.
-      {"rod through the block beside", [] { return Block(10, 10, 10, 5, 5, 0); },
-       [] { return kbt::Combine(Block(10, 10, 10, 15, 5, 0), kbt::Rod(1, 14, 5, 5, -2), QZ_boolean_unite_c); }, 10,
-       2000 + tw::kPi * 4, false},
-      // Half a face's block 5e-6 off the face: apart but within the matched faces' tolerance.
-      {"block against half a face across a gap", [] { return Block(10, 10, 10, 0, 0, 0); },
-       [] { return Block(10, 5, 10, 10 + 5e-6, 2.5, 0); }, 5, 1500, true},
-  };
-  for (const Row &row : rows) {
+  for (const OverlapRow &row : kOverlapRows) {
     for (const char *armed : {"", "QZ_BODY_boolean_2:general", "QZ_BODY_boolean_2:unglued"}) {
       SCOPED_TRACE(testing::Message() << row.what << ", armed: " << armed);
       const QZ_tag_t target = row.target(), tool = row.tool();
       const double target_volume = kfix::Volume(target), tool_volume = kfix::Volume(tool);
       const size_t target_faces = kfix::Ask(QZ_BODY_ask_faces, target).size();
-      const QZ_tag_t tool_face = kbt::FaceAt(tool, 0, row.glued ? row.at + gap : row.at);
-      const QZ_boolean_match_region_t region{1, {kbt::FaceAt(target, 0, row.at), tool_face}, QZ_boolean_match_exact_c,
-                                             1e-5};
-      ASSERT_NE(region.regions[0], 0);
-      ASSERT_NE(region.regions[1], 0);
-      const QZ_boolean_matched_region_t glue{1, 1, &region, QZ_LOGICAL_false, 0.0, QZ_boolean_match_style_basic_c};
-      QZ_BODY_boolean_o_t o{};
-      ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
-      o.function = QZ_boolean_unite_c;
-      o.matched_region = &glue;
       if (*armed) {
         ASSERT_EQ(QZ_TEST_fail_next(armed, 1), 0);
       }
-      QZ_boolean_r_t r{};
-      ASSERT_EQ(QZ_BODY_boolean_2(target, 1, &tool, &o, nullptr, &r), 0);
+      const int status = UniteOnMatchedFaces(row, target, tool, QZ_boolean_match_style_basic_c).status;
       QZ_TEST_clear_failures();
-      const int status = r.result;
-      QZ_boolean_r_f(&r);
       const bool general = std::string(armed) == "QZ_BODY_boolean_2:general";
       if (general) {
         EXPECT_EQ(status, QZ_boolean_result_failed_c);
@@ -216,12 +231,44 @@ TEST(GluedUniteOverlap, SolidsOverlappingAwayFromTheMatchedFacesUniteTruly) {
           kfix::ExpectValid(target);
           EXPECT_EQ(kfix::SolidRegions(target), 1);
           // The gap the glue closes: its width over the face.
-          EXPECT_NEAR(kfix::Volume(target), row.volume, row.glued ? gap * 100 : 1e-9 * row.volume);
+          EXPECT_NEAR(kfix::Volume(target), row.volume, row.glued ? kGap * 100 : 1e-9 * row.volume);
           EXPECT_FALSE(kfix::Alive(tool));
         }
       }
       kbool::DeleteAlive({target, tool});
     }
+  }
+}
+
+// Glued only, the same unions succeed where the glue was kept and otherwise fail saying so, the
+// bodies as they were (tags, faces, edges, volumes): never the unglued union.
+TEST(GluedUniteOverlap, AUnionGluedOnlyIsTheGlueOrFailsUnchanged) {
+  for (const OverlapRow &row : kOverlapRows) {
+    SCOPED_TRACE(row.what);
+    const QZ_tag_t target = row.target(), tool = row.tool();
+    const double target_volume = kfix::Volume(target), tool_volume = kfix::Volume(tool);
+    const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, target),
+                                edges = kfix::Ask(QZ_BODY_ask_edges, target),
+                                tool_faces = kfix::Ask(QZ_BODY_ask_faces, tool);
+    const GluedOutcome out = UniteOnMatchedFaces(row, target, tool, QZ_boolean_match_style_glued_only_c);
+    if (row.glued) {
+      EXPECT_EQ(out.status, QZ_boolean_result_success_c);
+      EXPECT_TRUE(out.problems.empty());
+      kfix::ExpectValid(target);
+      EXPECT_NEAR(kfix::Volume(target), row.volume, kGap * 100);
+      EXPECT_FALSE(kfix::Alive(tool));
+    } else {
+      EXPECT_EQ(out.status, QZ_boolean_result_failed_c);
+      EXPECT_EQ(out.problems, std::vector<int>{QZ_boolean_problem_glue_not_kept_c});
+      ASSERT_TRUE(kfix::Alive(tool));
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, target), faces);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_edges, target), edges);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tool), tool_faces);
+      EXPECT_EQ(kfix::Volume(target), target_volume);
+      EXPECT_EQ(kfix::Volume(tool), tool_volume);
+      kfix::ExpectValid(target);
+    }
+    kbool::DeleteAlive({target, tool});
   }
 }
 

@@ -119,6 +119,7 @@ struct BooleanRun {
   int fence = QZ_boolean_fence_none_c;
   bool check = true, merge = false, glue = false, sheet_cut = false;
   bool matched = false;      // the caller matched faces to glue: the reach is the caller's
+  bool glued_only = false;   // the caller takes the glued union of solids or none
   bool touch_glue = false;   // a union of solids that only touch, glued and then checked to add up
   double glue_room = 0;      // the volume the caller's glue may add closing gaps between faces it matched
   bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
@@ -485,7 +486,7 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, BooleanRunResult *do
   if (run.glue && run.solids && run.function == QZ_boolean_unite_c) {
     const QZ_error_t err = run_held_out(run, tb, done_run);
     // test support: shows which glued unions the sum refused
-    if (err || !done_run->not_summed || injected_failure("QZ_BODY_boolean_2:unglued")) return err;
+    if (err || !done_run->not_summed || run.glued_only || injected_failure("QZ_BODY_boolean_2:unglued")) return err;
     run.glue = false;  // the union the caller asked for, built without the glue's shortcut
   }
   return run_held_out(run, tb, done_run);
@@ -596,6 +597,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   const bool slots = !injected_failure("QZ_BODY_boolean_2:slot_reach");
   run.fuzzy = glue || fuzzy > kDefaultTolerance ? fuzzy : reach_within_gaps(fuzzy, inputs, slots);
   run.glue = run.matched = glue;
+  run.glued_only = glue && o.matched_region->match_style == QZ_boolean_match_style_glued_only_c;
   run.sheet_cut = sheet_tools && ttype == QZ_BODY_type_solid_c && o.function != QZ_boolean_unite_c;
   run.solids = ttype == QZ_BODY_type_solid_c && solid_tools;
   run.tools = tool_shapes;
@@ -611,8 +613,15 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   run.only_touch = apart && !general_paths_only();
   run.touch_glue = run.only_touch && !glue;
   // Glued, solids that overlap away from the faces the caller matched would come back with the
-  // overlap counted twice, which no measure of the result tells: such a union is built unglued.
-  if (glue && run.solids && o.function == QZ_boolean_unite_c && !apart) run.glue = false;
+  // overlap counted twice, which no measure of the result tells: such a union is built unglued, or
+  // refused when the caller takes none but the glued one.
+  const bool unglued = glue && run.solids && o.function == QZ_boolean_unite_c && !apart;
+  if (unglued && run.glued_only) {
+    out->status = QZ_boolean_result_failed_c;
+    out->problems.push_back(QZ_boolean_problem_glue_not_kept_c);
+    return QZ_ERROR_no_errors;
+  }
+  if (unglued) run.glue = false;
   if (run.glue && run.solids) run.glue_room = glue_room(s, *o.matched_region, run.touch_tol);
   // Under the general-topology switch a solid united with sheets becomes one body of cells.
   const bool into_cells = o.function == QZ_boolean_unite_c && s.general_topology && any_sheet &&
@@ -639,7 +648,8 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   if (err) return err;
   if (done_run.failed) {
     out->status = QZ_boolean_result_failed_c;
-    out->problems.push_back(QZ_boolean_problem_modeller_c);
+    out->problems.push_back(done_run.not_summed && run.glued_only ? QZ_boolean_problem_glue_not_kept_c
+                                                                    : QZ_boolean_problem_modeller_c);
     return QZ_ERROR_no_errors;
   }
   TopoDS_Shape result = done_run.result;

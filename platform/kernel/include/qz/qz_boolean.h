@@ -38,7 +38,11 @@ enum {
   QZ_boolean_match_exact_c = 18250, QZ_boolean_match_contains_c = 18251, QZ_boolean_match_overlap_c = 18252,
   QZ_boolean_match_imprinted_c = 18253
 };
-enum { QZ_boolean_match_style_basic_c = 21990, QZ_boolean_match_style_relax_c = 21991 };
+/* glued_only: a union of solids the caller glues is their glued union or fails (see below). */
+enum {
+  QZ_boolean_match_style_basic_c = 21990, QZ_boolean_match_style_relax_c = 21991,
+  QZ_boolean_match_style_glued_only_c = 21992
+};
 /* How an empty result is reported: as success with no body, or as QZ_boolean_result_no_result_c. */
 enum { QZ_boolean_empty_result_success_c = 23160, QZ_boolean_empty_result_report_c = 23161 };
 /* Result statuses. */
@@ -52,7 +56,8 @@ enum {
 enum {
   QZ_boolean_problem_modeller_c = 21601,   /* the modeller could not build the result */
   QZ_boolean_problem_disjoint_c = 21602,   /* reserved */
-  QZ_boolean_problem_not_through_c = 21605 /* a fenced sheet tool does not divide the target */
+  QZ_boolean_problem_not_through_c = 21605, /* a fenced sheet tool does not divide the target */
+  QZ_boolean_problem_glue_not_kept_c = 21620 /* a union glued only: the solids are not just glued */
 };
 
 typedef struct QZ_boolean_config_s {
@@ -69,7 +74,10 @@ typedef struct QZ_boolean_match_region_s {
  * glue mode with the largest region tolerance as its fuzzy value). A union of solids is glued only
  * where they meet in planes their faces share and nowhere else, and its result is kept only when
  * its volume is theirs added up (to within that tolerance over the matched faces): solids that
- * also overlap elsewhere are united as without matched regions. */
+ * also overlap elsewhere are united as without matched regions. With match_style
+ * QZ_boolean_match_style_glued_only_c such a union fails instead (QZ_boolean_result_failed_c,
+ * problem QZ_boolean_problem_glue_not_kept_c, nothing changed): a union that succeeds so is the
+ * glue of the solids, its volume checked to be their sum, and the caller need not measure it. */
 typedef struct QZ_boolean_matched_region_s {
   int o_t_version;
   int n_match_regions;
