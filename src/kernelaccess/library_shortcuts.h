@@ -27,6 +27,7 @@ enum class TWLibraryShortcut {
   RebendInOnePass,             // plain bends folded back together: one union and one volume check
   CornerPiecesUnitedAtOnce,    // a corner's base, bend pieces and sides in one glued union
   CornerFarEndLinesLeftToTheCut,  // a bend's far-end lines left to the cut that slices the bend off
+  StraightThroughSeenInTheCut,  // a tool's pass straight through the sheet read off its cut, undone when not
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.
