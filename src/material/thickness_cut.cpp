@@ -816,7 +816,8 @@ bool CutWentStraightThrough(const StraightTool &t, const FaceTally &before, cons
 // The cut made first and kept when the part it leaves shows the tool went straight through the
 // sheet: the imprint's test on a copy of the tool reads every face of the part, where the cut's
 // result tells it from the few faces beside the tool. Otherwise the part goes back to how it was
-// and *cut stays false. Only a straight tool along an axis, with the shortcuts on.
+// and *cut stays false. Only a straight tool along an axis, on a part of more faces than the
+// boxes' test reads, with the shortcuts on.
 int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thickness, bool *cut) {
   *cut = false;
   StraightTool t;
@@ -832,6 +833,9 @@ int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thic
   if (status || QZ_ENTITY_ask_partition(target, &partition) || QZ_ENTITY_ask_partition(*tool, &toolPartition) ||
       partition != toolPartition)
     return 0;
+  // On a part the boxes read, a cut they leave open is seldom straight through, and a try that
+  // fails costs more than the imprint there.
+  if (before.count <= kSurelyThroughFaceLimit) return 0;
   CTWPartitionMark mark = CTWPartitionMark::OnPartition(partition);
   if (!mark.Valid()) return 0;
   const int toolTag = *tool;
