@@ -893,6 +893,11 @@ TEST_F(Cutout, HoleSeenThroughInItsCutLeavesTheGeneralWaysPart) {
       {"a hole inside an earlier larger one", 1, OnFixture(plate, [&](QZ_tag_t b) {
          return HolesOneByOne(b, {{3, 0, 0, kT}, {1, 0, 0, kT}}, top);
        })},
+      // On the bare plate (7 faces after the first hole) the boxes' test and the imprint decide:
+      // the second hole's box reaches into the first one's wall, and no cut is tried.
+      {"a hole beside an earlier one on the bare plate", 0,
+       OnFixture([] { return smfix::MakePlate(100, 60, kT).body; },
+                 [&](QZ_tag_t b) { return HolesOneByOne(b, {{2.5, 0, 0, kT}, {2.5, 4, 4, kT}}, top); })},
       {"a hole into a bend", 0, OnFixture([] { return smfix::MakeLBracket().body; }, [&](QZ_tag_t b) {
          const double flange[6] = {0, 0, 1, 0, 0, 1};
          return HolesOneByOne(b, {{0.4, -0.3, 5, 1}}, flange);
