@@ -816,12 +816,21 @@ bool CutWentStraightThrough(const StraightTool &t, const FaceTally &before, cons
 // The cut made first and kept when the part it leaves shows the tool went straight through the
 // sheet: the imprint's test on a copy of the tool reads every face of the part, where the cut's
 // result tells it from the few faces beside the tool. Otherwise the part goes back to how it was
-// and *cut stays false. Only a straight tool along an axis, on a part of more faces than the
-// boxes' test reads, with the shortcuts on.
-int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thickness, bool *cut) {
+// and *cut stays false. Only a straight tool along an axis, inside the part's box across it (when
+// given), on a part of more faces than the boxes' test reads, with the shortcuts on.
+int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thickness, const double *targetBox,
+                             bool *cut) {
   *cut = false;
   StraightTool t;
   if (!TWLibraryShortcutsOn() || !ReadStraightTool(*tool, profileCopy, &t)) return 0;
+  // A tool reaching over the part's box across the normal cuts its side: not straight through,
+  // and a try would cost a general boolean.
+  QZ_BOX_t toolBox{};
+  if (targetBox && QZ_TOPOL_find_box(*tool, &toolBox) == 0)
+    for (int k = 0; k < 3; ++k)
+      if (k != t.axis && (toolBox.coord[k] < targetBox[k] + tw::kPointTolerance ||
+                          toolBox.coord[k + 3] > targetBox[k + 3] - tw::kPointTolerance))
+        return 0;
   int status = 0;
   FaceTally before;
   for (int face : KrMAskTags(QZ_BODY_ask_faces, target, &status)) {
@@ -855,7 +864,8 @@ int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thic
 
 }  // namespace
 
-int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry) {
+int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry,
+                                         const double *targetBox) {
   int status = 0;
   if (KrMAskTags(QZ_BODY_ask_shells, target, &status).size() > 2) return KrMPlanarCutNotThrough;
   if (status) return status;
@@ -864,7 +874,7 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     bool through = StraightThroughByBoxes(target, *tool, profileCopy, thickness, nullptr, nullptr);
     if (!through) {
       bool cut = false;
-      status = CutIfSeenStraightThrough(target, tool, profileCopy, thickness, &cut);
+      status = CutIfSeenStraightThrough(target, tool, profileCopy, thickness, targetBox, &cut);
       if (status || cut) return status;
       status = PassesStraightThrough(target, *tool, profileCopy, thickness, &through, nullptr, nullptr, true);
       if (status) return status;
@@ -962,6 +972,7 @@ int KrMThroughCutBatch::HoldIfStraightThrough(KrMThicknessCut *c, bool *held) {
   std::copy(box.coord, box.coord + 6, h.box);
   h.cut.batch = nullptr;
   h.cut.errorCode = nullptr;
+  h.cut.targetBox = nullptr;  // read on the builder's stack, for this cut only
   held_.push_back(h);
   heldByStart_.emplace(box.coord[0], held_.size() - 1);
   widestHeld_ = std::max(widestHeld_, box.coord[3] - box.coord[0]);
@@ -1189,8 +1200,9 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &given) {
   if (c.profileCopy) scratch.Add(c.profileCopy);
   if (const int status = CutHeldFirst(c)) return status;
   if (offsetLayer) return KrMCutByOffsetLayerSheet(c, 1, c.sheetMetalMode == KrMCutMidThickness);
-  int status = c.profileCopy ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false)
-                             : KrMPlanarCutNotThrough;
+  int status = c.profileCopy
+                   ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false, c.targetBox)
+                   : KrMPlanarCutNotThrough;
   if (status == 0) return 0;
   status = KrMCutByThickenedLayerSheets(c, 1);
   // The retry cuts with a copy: neither failed cut took the tool, and the common way through never
@@ -1233,7 +1245,8 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
                             .pmarkSlot = r.pmarkSlot,
                             .versionA = versionA,
                             .versionB = static_cast<int>(r.computeVersion),
-                            .batch = r.throughCuts};
+                            .batch = r.throughCuts,
+                            .targetBox = r.targetBox};
   const int status = byLayers ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
   if (status && result == 0) result = status;
   const int gone = KrMTargetGoneStatus(*r.target);
