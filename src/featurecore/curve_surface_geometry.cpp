@@ -1226,11 +1226,12 @@ int TWUniteBoxes(const double a[6], const double b[6], double out[6]) {
   return BoxResult(out);
 }
 
-int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6]) {
+int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6], double secondBox[6]) {
   QZ_BOX_t a, b;
   int err = QZ_TOPOL_find_box(entity1, &a);
   if (!err) err = QZ_TOPOL_find_box(entity2, &b);
   if (err) return err;
+  if (secondBox) std::copy(b.coord, b.coord + 6, secondBox);
   double united[6];
   for (int i = 0; i < 3; ++i) {
     united[i] = std::min(a.coord[i], b.coord[i]);

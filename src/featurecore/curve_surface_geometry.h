@@ -186,7 +186,9 @@ struct TWPointAndVector {
                           int *flag, double *midPoint);
 [[nodiscard]] int TWIntersectBoxes(const double a[6], const double b[6], double out[6]);
 [[nodiscard]] int TWUniteBoxes(const double a[6], const double b[6], double out[6]);
-[[nodiscard]] int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6]);
+// The box holding both entities and its diagonal; secondBox, when given, the second one's own.
+[[nodiscard]] int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6],
+                                        double secondBox[6] = nullptr);
 [[nodiscard]] int TWFindPairIndexByFirst(int key, const int (*pairs)[2], int count);
 
 // ---- round records ----------------------------------------------------------------------------

@@ -29,6 +29,7 @@ enum class TWLibraryShortcut {
   CornerFarEndLinesLeftToTheCut,  // a bend's far-end lines left to the cut that slices the bend off
   ClosedCornersRebentInOnePass,  // bends whose corners the rebend cuts again folded back together too
   WrappedFaceTrimmedOnCylinder,  // a relief tool's wrapped face trimmed out of its cylinder at once
+  StraightThroughSeenInTheCut,  // a tool's pass straight through the sheet read off its cut, undone when not
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -122,8 +122,8 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
-  double diagonal = 0, box[6];
-  int status = TWGetBoxOfTwoEntities(*r.tool, *r.target, &diagonal, box);
+  double diagonal = 0, box[6], targetBox[6];
+  int status = TWGetBoxOfTwoEntities(*r.tool, *r.target, &diagonal, box, targetBox);
   if (status) return finish(status);
 
   if (r.operation == 0) {
@@ -158,7 +158,9 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (!sheetMetalTarget) return finish(KrMNotSheetMetal);
     const int copy = profileCopy;
     profileCopy = 0;  // the thickness cut deletes it
-    return KrMCutSheetMetalByTool(r, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
+    KrMBuildRecord boxed = r;
+    boxed.targetBox = targetBox;
+    return KrMCutSheetMetalByTool(boxed, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
                                   static_cast<int>(r.computeVersion), false, deferCopy ? startCap : 0,
                                   deferCopy ? endCap : 0);
   }

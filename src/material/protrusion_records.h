@@ -186,4 +186,5 @@ struct KrMBuildRecord {
   unsigned char *modified = nullptr;
   bool markProfileEdges = false;
   KrMThroughCutBatch *throughCuts = nullptr;  // the request's held straight-through cuts; null: cut at once
+  const double *targetBox = nullptr;  // the target's box (6 values) when the builder read it
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -505,6 +506,8 @@ bool KeptFacePlane(int face, KrMTargetBoxes *boxes, TWPlane *plane) {
   return found->second.first;
 }
 
+double Coordinate(const TWPoint3 &p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+
 // Whether the point, on the plane face square to the axis and clear of its edges, lies inside the
 // face: crossings of a ray along the first other axis with its edges, when all are lines (their
 // ends read once for the boxes kept). 1 inside, 0 outside, -1 not told (a curved edge, or the
@@ -531,11 +534,10 @@ int InsideByStraightEdges(int face, const TWPoint3 &point, int axis, KrMTargetBo
   }
   if (!found->second.straight) return -1;
   const int u = (axis + 1) % 3, w = (axis + 2) % 3;
-  auto coord = [](const TWPoint3 &p, int k) { return k == 0 ? p.x : k == 1 ? p.y : p.z; };
-  const double pu = coord(point, u), pw = coord(point, w);
+  const double pu = Coordinate(point, u), pw = Coordinate(point, w);
   bool inside = false;
   for (const auto &[a, b] : found->second.ends) {
-    const double au = coord(a, u), aw = coord(a, w), bu = coord(b, u), bw = coord(b, w);
+    const double au = Coordinate(a, u), aw = Coordinate(a, w), bu = Coordinate(b, u), bw = Coordinate(b, w);
     if ((aw > pw) != (bw > pw) && pu < au + (pw - aw) * (bu - au) / (bw - aw)) inside = !inside;
   }
   return inside ? 1 : 0;
@@ -561,6 +563,49 @@ bool AlongOrAcross(int face, const TWVector3 &direction) {
          tw::kPointTolerance;
 }
 
+// A tool read as its profile swept straight along the profile's normal, which lies along a
+// coordinate axis: walls along the normal and caps square to it.
+struct StraightTool {
+  TWPoint3 on{};  // on the profile's plane
+  TWVector3 normal{};
+  int axis = -1;
+  std::vector<int> walls, caps;
+  std::vector<double> capHeights;  // over the profile's plane
+  double low = HUGE_VAL, high = -HUGE_VAL;  // the lowest and highest cap
+};
+
+// The tool as that sweep, one wall per profile edge (two when swept both ways); false when it is
+// none, or the kernel does not answer.
+bool ReadStraightTool(int tool, int profile, StraightTool *t) {
+  std::vector<int> profileEdges, profileFaces;
+  if (!ProfileEdgesAndFaces(profile, &profileEdges, &profileFaces) ||
+      !ProfilePlane(profileEdges, profileFaces, &t->on, &t->normal))
+    return false;
+  t->normal = TWUnitVector(t->normal);
+  // Along an axis, so that boxes tell heights along it.
+  const double components[3] = {t->normal.x, t->normal.y, t->normal.z};
+  for (int k = 0; k < 3; ++k)
+    if (std::fabs(1 - std::fabs(components[k])) < tw::kPointTolerance) t->axis = k;
+  if (t->axis < 0) return false;
+  int status = 0;
+  for (int face : KrMAskTags(QZ_BODY_ask_faces, tool, &status)) {
+    if (!AlongOrAcross(face, t->normal)) return false;
+    TWPlane cap;
+    if (TWGetFacePlane(face, &cap) && std::fabs(1 - std::fabs(TWDot(cap.normal, t->normal))) < tw::kPointTolerance) {
+      const double h = TWDot(cap.point - t->on, t->normal);
+      t->low = std::min(t->low, h);
+      t->high = std::max(t->high, h);
+      t->capHeights.push_back(h);
+      t->caps.push_back(face);
+    } else {
+      t->walls.push_back(face);
+    }
+  }
+  // A tool swept both ways has each wall in two, split at the profile's plane.
+  const std::size_t k = profileEdges.size();
+  return status == 0 && (t->walls.size() == k || t->walls.size() == 2 * k);
+}
+
 // Whether the tool surely passes straight through the sheet, told without imprinting: the tool is
 // the profile swept along its normal (walls along it, caps square to it) across both layers; the
 // only faces of the target that come near the tool's box are two planes square to the normal, the
@@ -570,46 +615,22 @@ bool AlongOrAcross(int face, const TWVector3 &direction) {
 bool SurelyStraightThrough(int target, int tool, int profile, double thickness, const QZ_BOX_t *toolBoxKnown,
                            KrMTargetBoxes *kept) {
   int status = 0;
-  std::vector<int> profileEdges, profileFaces;
-  if (!ProfileEdgesAndFaces(profile, &profileEdges, &profileFaces)) return false;
-  TWPoint3 on{};
-  TWVector3 normal{};
-  if (status || !ProfilePlane(profileEdges, profileFaces, &on, &normal)) return false;
-  normal = TWUnitVector(normal);
-  // Along an axis, so that the boxes of the tool and the profile square to it can be compared.
-  int axis = -1;
-  const double components[3] = {normal.x, normal.y, normal.z};
-  for (int k = 0; k < 3; ++k)
-    if (std::fabs(1 - std::fabs(components[k])) < tw::kPointTolerance) axis = k;
+  const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, target, &status);
+  // Boxing every face and both layers' edges costs more than the imprint on a part of many faces.
+  if (status || targetFaces.size() > kSurelyThroughFaceLimit) return false;
+  StraightTool t;
+  if (!ReadStraightTool(tool, profile, &t)) return false;
+  const TWPoint3 &on = t.on;
+  const TWVector3 &normal = t.normal;
+  const int axis = t.axis;
+  // The boxes of the tool and the profile square to the normal are one.
   QZ_BOX_t toolBox = toolBoxKnown ? *toolBoxKnown : QZ_BOX_t{}, profileBox{};
-  if (axis < 0 || (!toolBoxKnown && QZ_TOPOL_find_box(tool, &toolBox)) || QZ_TOPOL_find_box(profile, &profileBox))
-    return false;
+  if ((!toolBoxKnown && QZ_TOPOL_find_box(tool, &toolBox)) || QZ_TOPOL_find_box(profile, &profileBox)) return false;
   for (int k = 0; k < 3; ++k)
     if (k != axis && (std::fabs(toolBox.coord[k] - profileBox.coord[k]) > tw::kPointTolerance ||
                       std::fabs(toolBox.coord[k + 3] - profileBox.coord[k + 3]) > tw::kPointTolerance))
       return false;
-  // The tool's reach along the normal from its caps, and its walls: one per edge of the profile.
-  double low = HUGE_VAL, high = -HUGE_VAL;
-  std::vector<double> across;  // the heights of the faces square to the normal
-  std::size_t walls = 0;
-  for (int face : KrMAskTags(QZ_BODY_ask_faces, tool, &status)) {
-    if (!AlongOrAcross(face, normal)) return false;
-    TWPlane cap;
-    if (TWGetFacePlane(face, &cap) && std::fabs(1 - std::fabs(TWDot(cap.normal, normal))) < tw::kPointTolerance) {
-      const double h = TWDot(cap.point - on, normal);
-      low = std::min(low, h);
-      high = std::max(high, h);
-      across.push_back(h);
-    } else {
-      ++walls;
-    }
-  }
-  // A tool swept both ways has each wall in two, split at the profile's plane.
-  if (status || (walls != profileEdges.size() && walls != 2 * profileEdges.size())) return false;
   const double reach = 10 * tw::kPointTolerance;
-  const std::vector<int> targetFaces = KrMAskTags(QZ_BODY_ask_faces, target, &status);
-  // Boxing every face and both layers' edges costs more than the imprint on a part of many faces.
-  if (status || targetFaces.size() > kSurelyThroughFaceLimit) return false;
   KrMTargetBoxes fresh;
   KrMTargetBoxes &boxes = kept ? *kept : fresh;
   if (!ReadTargetBoxes(target, targetFaces, kept != nullptr, &boxes)) return false;
@@ -633,11 +654,11 @@ bool SurelyStraightThrough(int target, int tool, int profile, double thickness, 
     return false;
   // No step of the tool between the layers: its section there is the profile's.
   const double bottom = std::min(layers[0].second, layers[1].second), top = std::max(layers[0].second, layers[1].second);
-  for (double h : across)
+  for (double h : t.capHeights)
     if (h > bottom + reach && h < top - reach) return false;
   for (const auto &[face, height] : layers) {
     // A cap may lie on a layer: a through tool starts at the profile's plane.
-    if (height < low - reach || height > high + reach) return false;
+    if (height < t.low - reach || height > t.high + reach) return false;
     const std::vector<QZ_BOX_t> *edgeBoxes = FaceEdgeBoxes(face, &boxes);
     if (!edgeBoxes) return false;
     for (const QZ_BOX_t &box : *edgeBoxes)
@@ -740,16 +761,124 @@ int PassesStraightThrough(int target, int tool, int profileCopy, double thicknes
   return 0;
 }
 
+// The part's faces before a cut: how many, and the highest tag (any face a cut makes has a
+// higher one: tags are handed out upwards and never again).
+struct FaceTally {
+  std::size_t count = 0;
+  int highest = 0;
+};
+
+// Whether the part the cut left shows that the tool went straight through the sheet, as the
+// imprint's test would have found before the cut: the part lost no face and gained only walls of
+// the tool (its caps lay outside the material, no face was split), and the walls' other
+// neighbours are two planes square to the normal, the thickness apart and not either side of the
+// profile: the walls then span the sheet between them. Any other face the tool met would have
+// been cut, split or taken away, and would border a wall or be missing.
+bool CutWentStraightThrough(const StraightTool &t, const FaceTally &before, const std::vector<int> &after,
+                            double thickness) {
+  std::vector<int> walls = t.walls, added;
+  std::sort(walls.begin(), walls.end());
+  for (int face : after) {
+    if (std::binary_search(walls.begin(), walls.end(), face)) added.push_back(face);
+    else if (face > before.highest || std::find(t.caps.begin(), t.caps.end(), face) != t.caps.end()) return false;
+  }
+  // What is left of after lies among the faces before; as many of them as before: none went.
+  if (added.empty() || after.size() - added.size() != before.count) return false;
+  std::sort(added.begin(), added.end());
+  std::vector<int> layers;
+  int status = 0;
+  for (int wall : added)
+    for (int edge : KrMAskTags(QZ_FACE_ask_edges, wall, &status))
+      for (int face : KrMAskTags(QZ_EDGE_ask_faces, edge, &status)) {
+        if (std::binary_search(added.begin(), added.end(), face) ||
+            std::find(layers.begin(), layers.end(), face) != layers.end())
+          continue;
+        if (layers.size() == 2) return false;
+        layers.push_back(face);
+      }
+  if (status || layers.size() != 2) return false;
+  double levels[2];
+  for (int i = 0; i < 2; ++i) {
+    TWPlane plane;
+    if (!TWGetFacePlane(layers[i], &plane) ||
+        std::fabs(1 - std::fabs(TWDot(plane.normal, t.normal))) >= tw::kPointTolerance)
+      return false;
+    levels[i] = Coordinate(plane.point, t.axis);
+  }
+  const double bottom = std::min(levels[0], levels[1]), top = std::max(levels[0], levels[1]);
+  if (std::fabs(top - bottom - thickness) >= tw::kPointTolerance) return false;
+  // The imprint's test tells the layers by their distances from the profile, which one between
+  // them leaves alike: such a cut goes by the layers' sheets.
+  const double profile = Coordinate(t.on, t.axis);
+  return profile <= bottom + tw::kPointTolerance || profile >= top - tw::kPointTolerance;
+}
+
+// The cut made first and kept when the part it leaves shows the tool went straight through the
+// sheet: the imprint's test on a copy of the tool reads every face of the part, where the cut's
+// result tells it from the few faces beside the tool. Otherwise the part goes back to how it was
+// and *cut stays false. Only a straight tool along an axis, inside the part's box across it (when
+// given), on a part of more faces than the boxes' test reads, with the shortcuts on.
+int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thickness, const double *targetBox,
+                             bool *cut) {
+  *cut = false;
+  StraightTool t;
+  if (!TWLibraryShortcutsOn() || !ReadStraightTool(*tool, profileCopy, &t)) return 0;
+  // A tool reaching over the part's box across the normal cuts its side: not straight through,
+  // and a try would cost a general boolean.
+  QZ_BOX_t toolBox{};
+  if (targetBox && QZ_TOPOL_find_box(*tool, &toolBox) == 0)
+    for (int k = 0; k < 3; ++k)
+      if (k != t.axis && (toolBox.coord[k] < targetBox[k] + tw::kPointTolerance ||
+                          toolBox.coord[k + 3] > targetBox[k + 3] - tw::kPointTolerance))
+        return 0;
+  int status = 0;
+  FaceTally before;
+  for (int face : KrMAskTags(QZ_BODY_ask_faces, target, &status)) {
+    ++before.count;
+    before.highest = std::max(before.highest, face);
+  }
+  // The mark must bring the tool back too.
+  QZ_tag_t partition = 0, toolPartition = 0;
+  if (status || QZ_ENTITY_ask_partition(target, &partition) || QZ_ENTITY_ask_partition(*tool, &toolPartition) ||
+      partition != toolPartition)
+    return 0;
+  // On a part the boxes read, a cut they leave open is seldom straight through, and a try that
+  // fails costs more than the imprint there.
+  if (before.count <= kSurelyThroughFaceLimit) return 0;
+  CTWPartitionMark mark = CTWPartitionMark::OnPartition(partition);
+  if (!mark.Valid()) return 0;
+  const int toolTag = *tool;
+  if (Subtract(target, tool) == 0) {
+    const std::vector<int> after = KrMAskTags(QZ_BODY_ask_faces, target, &status);
+    if (status == 0 && CutWentStraightThrough(t, before, after, thickness)) {
+      // The cut stands; a mark the kernel would not drop goes with its partition's next goto.
+      (void)mark.Commit();
+      *cut = true;
+      TWNoteLibraryShortcutTaken(TWLibraryShortcut::StraightThroughSeenInTheCut);
+      return 0;
+    }
+  }
+  *tool = toolTag;  // back with the part
+  return mark.RollBack();
+}
+
 }  // namespace
 
-int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry) {
+int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry,
+                                         const double *targetBox) {
   int status = 0;
   if (KrMAskTags(QZ_BODY_ask_shells, target, &status).size() > 2) return KrMPlanarCutNotThrough;
   if (status) return status;
   if (!retry) {
-    bool through = false;
-    status = PassesStraightThrough(target, *tool, profileCopy, thickness, &through);
-    if (status) return status;
+    // On a part of few faces the boxes tell before any cut; past those the cut itself tells.
+    bool through = StraightThroughByBoxes(target, *tool, profileCopy, thickness, nullptr, nullptr);
+    if (!through) {
+      bool cut = false;
+      status = CutIfSeenStraightThrough(target, tool, profileCopy, thickness, targetBox, &cut);
+      if (status || cut) return status;
+      status = PassesStraightThrough(target, *tool, profileCopy, thickness, &through, nullptr, nullptr, true);
+      if (status) return status;
+    }
     if (!through) return KrMPlanarCutNotThrough;
   }
   return Subtract(target, tool);
@@ -843,6 +972,7 @@ int KrMThroughCutBatch::HoldIfStraightThrough(KrMThicknessCut *c, bool *held) {
   std::copy(box.coord, box.coord + 6, h.box);
   h.cut.batch = nullptr;
   h.cut.errorCode = nullptr;
+  h.cut.targetBox = nullptr;  // read on the builder's stack, for this cut only
   held_.push_back(h);
   heldByStart_.emplace(box.coord[0], held_.size() - 1);
   widestHeld_ = std::max(widestHeld_, box.coord[3] - box.coord[0]);
@@ -1070,8 +1200,9 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &given) {
   if (c.profileCopy) scratch.Add(c.profileCopy);
   if (const int status = CutHeldFirst(c)) return status;
   if (offsetLayer) return KrMCutByOffsetLayerSheet(c, 1, c.sheetMetalMode == KrMCutMidThickness);
-  int status = c.profileCopy ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false)
-                             : KrMPlanarCutNotThrough;
+  int status = c.profileCopy
+                   ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false, c.targetBox)
+                   : KrMPlanarCutNotThrough;
   if (status == 0) return 0;
   status = KrMCutByThickenedLayerSheets(c, 1);
   // The retry cuts with a copy: neither failed cut took the tool, and the common way through never
@@ -1114,7 +1245,8 @@ int KrMCutSheetMetalByTool(const KrMBuildRecord &r, int profileCopy, int extent,
                             .pmarkSlot = r.pmarkSlot,
                             .versionA = versionA,
                             .versionB = static_cast<int>(r.computeVersion),
-                            .batch = r.throughCuts};
+                            .batch = r.throughCuts,
+                            .targetBox = r.targetBox};
   const int status = byLayers ? KrMThicknessCutoutByLayers(cut) : KrMThicknessCutoutDriver(cut);
   if (status && result == 0) result = status;
   const int gone = KrMTargetGoneStatus(*r.target);

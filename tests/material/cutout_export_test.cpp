@@ -7,6 +7,7 @@
 #include <qz/qz_test.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/library_shortcuts.h"
 #include "model_snapshot.h"
@@ -698,6 +700,19 @@ ways::MakeFn OnPlate(std::function<int32_t(QZ_tag_t)> cut) {
   };
 }
 
+// make() run with the shortcuts on and off: the shortcut answers `taken` times on and never off,
+// and both ways leave the same part.
+void ExpectBothWaysSame(const ways::MakeFn &make, TWLibraryShortcut which, long taken) {
+  ways::ShortcutsBackOn backOn;
+  TWSetLibraryShortcuts(true);
+  const ways::Run fast = ways::BuildAndRead(make, which);
+  TWSetLibraryShortcuts(false);
+  const ways::Run general = ways::BuildAndRead(make, which);
+  EXPECT_EQ(fast.taken, taken);
+  EXPECT_EQ(general.taken, 0);
+  ways::ExpectSame(general.built, fast.built);
+}
+
 TEST_F(Cutout, StraightThroughByBoxesLeavesTheGeneralWaysPart) {
   const struct {
     const char *name;
@@ -781,16 +796,123 @@ TEST_F(Cutout, StraightThroughByBoxesLeavesTheGeneralWaysPart) {
          return CutAt(*body, {Disc(0.4, -0.3, 5, 1)}, 1, 14, 1);
        }},
   };
-  ways::ShortcutsBackOn backOn;
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
-    TWSetLibraryShortcuts(true);
-    const ways::Run fast = ways::BuildAndRead(row.make, TWLibraryShortcut::StraightThroughByBoxes);
-    TWSetLibraryShortcuts(false);
-    const ways::Run general = ways::BuildAndRead(row.make, TWLibraryShortcut::StraightThroughByBoxes);
-    EXPECT_EQ(fast.taken, row.boxes);
-    EXPECT_EQ(general.taken, 0);
-    ways::ExpectSame(general.built, fast.built);
+    ExpectBothWaysSame(row.make, TWLibraryShortcut::StraightThroughByBoxes, row.boxes);
+  }
+}
+
+// A one-profile cutout on a part of many faces cuts first and keeps the cut when the part it
+// leaves shows the tool went straight through the sheet (no face lost or split, the tool's caps
+// gone, its walls bordered only by two planes the thickness apart, not either side of the
+// profile); otherwise the part goes back and the imprint's test on a copy of the tool decides.
+// Both ways must leave the same part.
+ways::MakeFn OnFixture(std::function<QZ_tag_t()> make, std::function<int32_t(QZ_tag_t)> cut) {
+  return [make, cut](QZ_tag_t *body, std::vector<QZ_tag_t> *before) {
+    *body = make();
+    *before = Ask(QZ_BODY_ask_faces, *body);
+    return cut(*body);
+  };
+}
+
+// One-profile cutouts of the circles, one after another, through the plane given (point, normal)
+// downwards; the first status that is not 0, else 0.
+int32_t HolesOneByOne(QZ_tag_t body, const std::vector<std::array<double, 4>> &discs, const double plane[6],
+                      int32_t side = 1) {
+  for (const auto &[r, x, y, z] : discs) {
+    const double c[3] = {x, y, z};
+    CutRequest req;
+    req.profiles = {Circle(r, c, plane + 3)};
+    std::copy(plane, plane + 6, req.plane);
+    req.extent = 14;
+    req.side = side;
+    int32_t target = static_cast<int32_t>(body);
+    if (const int32_t status = Cut(&target, req)) return status;
+  }
+  return 0;
+}
+
+TEST_F(Cutout, HoleSeenThroughInItsCutLeavesTheGeneralWaysPart) {
+  const double top[6] = {0, 0, kT, 0, 0, 1}, above[6] = {0, 0, kT + 3, 0, 0, 1}, inside[6] = {0, 0, kT / 2, 0, 0, 1};
+  // Ten small holes along the plate's long sides first, so that the boxes, which read every face,
+  // leave the test to the cut.
+  auto plate = [] {
+    const QZ_tag_t body = smfix::MakePlate(100, 60, kT).body;
+    std::vector<int32_t> holes;
+    for (int i = 0; i < 5; ++i)
+      for (double y : {-22.0, 22.0}) holes.push_back(Disc(1, -40.0 + 20 * i, y, kT));
+    EXPECT_EQ(CutAt(body, holes, kT, 14, 1), 0);
+    return body;
+  };
+  const struct {
+    const char *name;
+    long seen;  // the cuts whose result tells
+    ways::MakeFn make;
+  } rows[] = {
+      {"a hole drawn on the top, downwards", 1, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, 10, 5, kT}}, top);
+       })},
+      {"a hole drawn on the top, through both sides", 1, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, 10, 5, kT}}, top, 6);
+       })},
+      {"a hole drawn above the plate", 1, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, 10, 5, kT + 3}}, above);
+       })},
+      // The tool starts between the layers: its cap is left in the part.
+      {"a hole drawn inside the sheet", 0, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, 10, 5, kT / 2}}, inside);
+       })},
+      {"a hole drawn inside the sheet, through both sides", 0, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, 10, 5, kT / 2}}, inside, 6);
+       })},
+      {"a hole over the plate's side", 0, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{4, 50, 0, kT}}, top);
+       })},
+      // Both sides stay whole, each with a corner cut off: the wall borders four faces.
+      {"a hole over the plate's corner", 0, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{4, 50, 30, kT}}, top);
+       })},
+      {"a hole touching the plate's side", 0, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{4, 46, 0, kT}}, top);
+       })},
+      {"three holes apart, one by one", 3, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, -20, 0, kT}, {2.5, 0, 0, kT}, {2.5, 20, 0, kT}}, top);
+       })},
+      // The second tool's walls meet the first hole's wall.
+      {"a hole overlapping an earlier one", 1, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, 0, 0, kT}, {2.5, 3, 0, kT}}, top);
+       })},
+      {"a hole touching an earlier one", 1, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, 0, 0, kT}, {2.5, 5, 0, kT}}, top);
+       })},
+      // The second tool takes the first hole's wall away whole: the part loses a face.
+      {"a hole around an earlier smaller one", 1, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{1, 0, 0, kT}, {3, 0, 0, kT}}, top);
+       })},
+      // Nothing left to cut under the second one.
+      {"a hole inside an earlier larger one", 1, OnFixture(plate, [&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{3, 0, 0, kT}, {1, 0, 0, kT}}, top);
+       })},
+      // On the bare plate (7 faces after the first hole) the boxes' test and the imprint decide:
+      // the second hole's box reaches into the first one's wall, and no cut is tried.
+      {"a hole beside an earlier one on the bare plate", 0,
+       OnFixture([] { return smfix::MakePlate(100, 60, kT).body; },
+                 [&](QZ_tag_t b) { return HolesOneByOne(b, {{2.5, 0, 0, kT}, {2.5, 4, 4, kT}}, top); })},
+      {"a hole into a bend", 0, OnFixture([] { return smfix::MakeLBracket().body; }, [&](QZ_tag_t b) {
+         const double flange[6] = {0, 0, 1, 0, 0, 1};
+         return HolesOneByOne(b, {{0.4, -0.3, 5, 1}}, flange);
+       })},
+      // Through flange A (x 1..2) and on through flange B (x -12..-11): each wall comes out in two.
+      {"a hole through both flanges of a channel", 0,
+       OnFixture([] { return foldfix::MakeUChannel().body; },
+                 [&](QZ_tag_t b) {
+                   const double flangeA[6] = {2, 5, 7, 1, 0, 0};
+                   return HolesOneByOne(b, {{1.5, 2, 5, 7}}, flangeA);
+                 })},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectBothWaysSame(row.make, TWLibraryShortcut::StraightThroughSeenInTheCut, row.seen);
   }
 }
 
