@@ -21,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -92,31 +91,6 @@ Stages RoundTrip(const Row &row) {
   return out;
 }
 
-// The fast way's part with each place it has and the general way's has not keyed as the general
-// way's place one unit (1e-6) away in no coordinate or more, where no other is: a relief's wrapped
-// walls trimmed out of their cylinder run within 1e-7 of the general way's, which can put a face's
-// box either side of a rounding. The attributes at each place are still compared exactly.
-ways::Built PlacesMatched(const ways::Built &general, ways::Built fast) {
-  const auto near = [](const std::vector<long> &a, const std::vector<long> &b) {
-    for (size_t k = 0; k < a.size(); ++k)
-      if (std::labs(a[k] - b[k]) > 1) return false;
-    return a.size() == b.size();
-  };
-  std::map<std::vector<long>, std::vector<std::string>> matched;
-  for (auto &[place, lines] : fast.byPlace) {
-    std::vector<long> key = place;
-    if (!general.byPlace.count(place))
-      for (const auto &[other, unused] : general.byPlace)
-        if (near(place, other) && !fast.byPlace.count(other) && !matched.count(other)) {
-          key = other;
-          break;
-        }
-    matched[key] = std::move(lines);
-  }
-  fast.byPlace = std::move(matched);
-  return fast;
-}
-
 // The row's round trip with the library's shortcuts on (fast) and off (general), the two compared
 // stage by stage; the shortcuts on again after.
 struct Ways {
@@ -140,7 +114,7 @@ Ways BothWays(const Row &row) {
       {"closed", &Stages::closed}, {"unbent", &Stages::flat}, {"rebent", &Stages::back}};
   for (const auto &[what, stage] : stages) {
     SCOPED_TRACE(what);
-    ways::ExpectSame(out.general.*stage, PlacesMatched(out.general.*stage, out.fast.*stage));
+    ways::ExpectSame(out.general.*stage, ways::PlacesMatched(out.general.*stage, out.fast.*stage));
   }
   return out;
 }

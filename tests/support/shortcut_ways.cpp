@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -43,6 +44,27 @@ void ExpectSame(const Built &general, const Built &fast) {
   EXPECT_EQ(general.vertices, fast.vertices);
   EXPECT_EQ(general.kept, fast.kept);
   EXPECT_TRUE(general.byPlace == fast.byPlace);
+}
+
+Built PlacesMatched(const Built &general, Built fast) {
+  const auto near = [](const std::vector<long> &a, const std::vector<long> &b) {
+    for (size_t k = 0; k < a.size(); ++k)
+      if (std::labs(a[k] - b[k]) > 1) return false;
+    return a.size() == b.size();
+  };
+  std::map<std::vector<long>, std::vector<std::string>> matched;
+  for (auto &[place, lines] : fast.byPlace) {
+    std::vector<long> key = place;
+    if (!general.byPlace.count(place))
+      for (const auto &[other, unused] : general.byPlace)
+        if (near(place, other) && !fast.byPlace.count(other) && !matched.count(other)) {
+          key = other;
+          break;
+        }
+    matched[key] = std::move(lines);
+  }
+  fast.byPlace = std::move(matched);
+  return fast;
 }
 
 Run BuildAndRead(const MakeFn &make, TWLibraryShortcut which) {

@@ -32,6 +32,11 @@ Built ReadAndDelete(QZ_tag_t body, const std::vector<QZ_tag_t> &before, int32_t 
 
 // The general way's part is the fast way's.
 void ExpectSame(const Built &general, const Built &fast);
+// The fast way's part with each place it has and the general way's has not keyed as the general
+// way's place one unit (1e-6) away in no coordinate or more, where no other is: walls the two ways
+// build within 1e-7 of each other can put a face's box either side of a rounding. The attributes
+// at each place are still compared exactly.
+Built PlacesMatched(const Built &general, Built fast);
 
 // Turns the library's shortcuts back on when it goes, whatever a test left them at.
 struct ShortcutsBackOn {

@@ -248,7 +248,9 @@ TEST_P(ClosedCornerRows, BendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
   }
   QZ_tag_t doomed = flat.body;
   QZ_ENTITY_delete(1, &doomed);
-  ways::ExpectSame(built[0], built[1]);
+  // The relief's wrapped walls are trimmed out of their cylinder with the shortcuts on, fitted with
+  // them off: within 1e-7 of each other, so a face's place may round a unit apart.
+  ways::ExpectSame(built[0], ways::PlacesMatched(built[0], built[1]));
 }
 
 // A circle (107), tapered slots (221) and closed bends (106, their plugs), cut again by each
