@@ -4,6 +4,7 @@
 
 #include "check_support.h"
 #include "explore.h"
+#include "mass_measure.h"
 
 #include <qz/qz_boolean.h>
 
@@ -88,19 +89,23 @@ VolumeChange volume_change(const TopoDS_Shape &before, const TopoDS_Shape &after
   auto add = [&](const std::vector<TopoDS_Shape> &faces, double sign) {
     for (const TopoDS_Shape &f : faces) {
       const TopoDS_Face &face = TopoDS::Face(f);
-      BRepGProp_Face bf(face);
-      BRepGProp_Vinert vol;
-      vol.SetLocation(about);
-      if (bf.NaturalRestriction()) {
-        vol.Perform(bf);
-      } else {
-        BRepGProp_Domain bd(face);
-        vol.Perform(bf, bd);
+      double volume = 0;
+      if (!plane_face_volume(face, about, &volume)) {
+        BRepGProp_Face bf(face);
+        BRepGProp_Vinert vol;
+        vol.SetLocation(about);
+        if (bf.NaturalRestriction()) {
+          vol.Perform(bf);
+        } else {
+          BRepGProp_Domain bd(face);
+          vol.Perform(bf, bd);
+        }
+        volume = vol.Mass();
       }
-      v.change += sign * vol.Mass();
+      v.change += sign * volume;
       const BRepAdaptor_Surface surface(face, Standard_False);
       const bool planar = surface.GetType() == GeomAbs_Plane;
-      rounding += (planar ? kPlanarRounding : kCurvedRounding) * face_area(face, surface, about, vol.Mass(), reach);
+      rounding += (planar ? kPlanarRounding : kCurvedRounding) * face_area(face, surface, about, volume, reach);
     }
   };
   add(came, 1);

@@ -601,6 +601,13 @@ bool has_fitted_region(const TopoDS_Shape &shape) {
 
 int plane_faces_in_closed_form() { return g_plane_closed_forms; }
 
+bool plane_face_volume(const TopoDS_Face &face, const gp_Pnt &o, double *volume) {
+  Moments m;
+  if (!plane_moments(face, o.XYZ(), 3, &m)) return false;
+  *volume = m[0];
+  return true;
+}
+
 GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps, bool (*adaptive)(const TopoDS_Shape &)) {
   // About the mean of the vertices as the explorer meets them, the point OpenCASCADE's own
   // properties are taken about: a body closed only within its edges' precision (faces 5e-6 apart)

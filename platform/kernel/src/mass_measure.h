@@ -8,6 +8,7 @@
 #pragma once
 
 #include <GProp_GProps.hxx>
+#include <gp_Pnt.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -29,6 +30,11 @@ bool has_fitted_region(const TopoDS_Shape &shape);
 // measure of the same faces).
 GProp_GProps measured_props(const TopoDS_Shape &shape, int dim, double eps,
                             bool (*adaptive)(const TopoDS_Shape &face) = nullptr);
+
+// A plane face's share of a solid's volume, integrated about o: in closed form as above (false,
+// volume untouched, when the face is not a plane of lines and conic arcs or the general paths are
+// asked for).
+bool plane_face_volume(const TopoDS_Face &face, const gp_Pnt &o, double *volume);
 
 // How many plane faces have been measured in closed form in this process.
 int plane_faces_in_closed_form();
