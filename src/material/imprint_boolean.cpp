@@ -122,8 +122,9 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
-  double diagonal = 0, box[6], targetBox[6];
-  int status = TWGetBoxOfTwoEntities(*r.tool, *r.target, &diagonal, box, targetBox);
+  double diagonal = 0, box[6];
+  QZ_BOX_t targetBox{};
+  int status = TWGetBoxOfTwoEntities(*r.tool, *r.target, &diagonal, box, targetBox.coord);
   if (status) return finish(status);
 
   if (r.operation == 0) {
@@ -159,7 +160,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     const int copy = profileCopy;
     profileCopy = 0;  // the thickness cut deletes it
     KrMBuildRecord boxed = r;
-    boxed.targetBox = targetBox;
+    boxed.targetBox = &targetBox;
     return KrMCutSheetMetalByTool(boxed, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
                                   static_cast<int>(r.computeVersion), false, deferCopy ? startCap : 0,
                                   deferCopy ? endCap : 0);

@@ -3,6 +3,8 @@
 // the extent drivers hand to the profile builders.
 #pragma once
 
+#include <qz/qz.h>
+
 #include "base/common.h"
 #include "base/growable_array.h"
 
@@ -186,5 +188,5 @@ struct KrMBuildRecord {
   unsigned char *modified = nullptr;
   bool markProfileEdges = false;
   KrMThroughCutBatch *throughCuts = nullptr;  // the request's held straight-through cuts; null: cut at once
-  const double *targetBox = nullptr;  // the target's box (6 values) when the builder read it
+  const QZ_BOX_t *targetBox = nullptr;  // the target's box when the builder read it
 };

@@ -818,7 +818,7 @@ bool CutWentStraightThrough(const StraightTool &t, const FaceTally &before, cons
 // result tells it from the few faces beside the tool. Otherwise the part goes back to how it was
 // and *cut stays false. Only a straight tool along an axis, inside the part's box across it (when
 // given), on a part of more faces than the boxes' test reads, with the shortcuts on.
-int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thickness, const double *targetBox,
+int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thickness, const QZ_BOX_t *targetBox,
                              bool *cut) {
   *cut = false;
   StraightTool t;
@@ -828,8 +828,8 @@ int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thic
   QZ_BOX_t toolBox{};
   if (targetBox && QZ_TOPOL_find_box(*tool, &toolBox) == 0)
     for (int k = 0; k < 3; ++k)
-      if (k != t.axis && (toolBox.coord[k] < targetBox[k] + tw::kPointTolerance ||
-                          toolBox.coord[k + 3] > targetBox[k + 3] - tw::kPointTolerance))
+      if (k != t.axis && (toolBox.coord[k] < targetBox->coord[k] + tw::kPointTolerance ||
+                          toolBox.coord[k + 3] > targetBox->coord[k + 3] - tw::kPointTolerance))
         return 0;
   int status = 0;
   FaceTally before;
@@ -865,7 +865,7 @@ int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thic
 }  // namespace
 
 int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry,
-                                         const double *targetBox) {
+                                         const QZ_BOX_t *targetBox) {
   int status = 0;
   if (KrMAskTags(QZ_BODY_ask_shells, target, &status).size() > 2) return KrMPlanarCutNotThrough;
   if (status) return status;

@@ -29,7 +29,7 @@ struct KrMThicknessCut {
   int versionA = 0;
   int versionB = 0;
   KrMThroughCutBatch *batch = nullptr;  // where a straight-through cut is held; null: cut at once
-  const double *targetBox = nullptr;    // the target's box (6 values), when the builder read it
+  const QZ_BOX_t *targetBox = nullptr;  // the target's box, when the builder read it
 };
 
 struct KrMTargetBoxes;
@@ -98,6 +98,6 @@ inline constexpr int KrMCutFacingLayer = 205;
 [[nodiscard]] int KrMThroughThicknessCutout(const KrMBuildRecord &record);
 // The direct cut of a tool that passes straight through the sheet; 914 when it does not (and the
 // retry flag is clear) or when the target has more than two shells. targetBox: the target's box
-// (6 values) when the caller has it.
+// when the caller has it.
 [[nodiscard]] int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry,
-                                                       const double *targetBox = nullptr);
+                                                       const QZ_BOX_t *targetBox = nullptr);

@@ -666,7 +666,6 @@ void TWSMRebend(TWSMRebendArgs args) {
   if (TWSMPutBackMitrePlugs(*args.body) != TW_OK) return fail(TW_E_FAIL);
 }
 
-
 int TWSMCollectBendSMIds(TWSMIDArray *ids, TAG_LIST *bends) { return TWSMGetSMIdsOfBends(ids, bends); }
 
 bool TW2DPointsDiffer(const TWPoint2 &a, const TWPoint2 &b) { return !TWMathPoints2DEqual(a, b); }
