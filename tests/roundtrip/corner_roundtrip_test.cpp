@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corner_layout.h"
 #include "feature_tray.h"
 #include "kernel_fixtures.h"
 #include "kernelaccess/library_shortcuts.h"
@@ -67,6 +68,25 @@ std::array<double, 3> FlatBox(const Corner &c) {
   return {2 * (kHalfX + run), 2 * (kHalfY + run), c.t};
 }
 
+// The corner in the flat: 103 runs both walls on to the other's inner face less the gap, 104 and
+// 105 one of them past that face by the overlap (which one is alike for the measures here); a
+// closed bend (106 and the reliefs) runs on as far as its wall short of the gap.
+cornerlayout::Layout LayoutOf(const Corner &c, bool bendsRunOn) {
+  const double r = c.rt * c.t, developed = (r + c.t / 2) * kPi / 2, bend = bendsRunOn ? r - kGap : 0;
+  return {.r = r,
+          .t = c.t,
+          .developed = developed,
+          .run = developed + kHeight - c.t - r,
+          .a = {bend, r - kGap},
+          .b = {bend, c.closure == 103 ? r - kGap : r + kOverlap * c.t}};
+}
+
+// The flat's outline: the box's, longer at each corner by the notch's steps.
+double Outline(const Corner &c, double cornerExtra) {
+  const std::array<double, 3> box = FlatBox(c);
+  return 2 * (box[0] + box[1]) + 4 * cornerExtra;
+}
+
 std::string Name(const Corner &c) {
   return "closure " + std::to_string(c.closure) + " treatment " + std::to_string(c.treatment) + " t " +
          std::to_string(c.t) + " R/t " + std::to_string(c.rt);
@@ -79,6 +99,8 @@ Row TrimmedRow(const Corner &c, bool flatExports) {
           .volume = TrimmedVolume(c),
           .formula = "open tray + 4 walls t (20 - t - R) run on by R - gap (103: twice; 104/105: and R + t/2)",
           .flat = FlatBox(c),
+          // The bends' corner square left open: 2 (run-on A + run-on B) more per corner.
+          .outline = Outline(c, cornerlayout::CornerOutlineExtra(LayoutOf(c, false))),
           .version = 7,
           .flatExports = flatExports};
 }
@@ -94,9 +116,26 @@ constexpr double kOverlappedPatchShort = 2e-6;
 // planes before uniting the pieces.
 long DevelopedEndsTaken() { return TWLibraryShortcutsTaken(TWLibraryShortcut::DevelopedFacesAsPlanes); }
 
+// Each patch's run-on, A's and B's.
+std::array<double, 2> PatchRuns(const Corner &c) {
+  const double r = c.rt * c.t;
+  return {r - kGap, c.closure == 103 ? r - kGap : r - kOverlappedPatchShort};
+}
+
 double PatchedVolume(const Corner &c) {
-  const double r = c.rt * c.t, runA = r - kGap, runB = c.closure == 103 ? r - kGap : r - kOverlappedPatchShort;
-  return TrimmedVolume(c) + 4 * c.t * (r + c.t / 2) * kPi / 4 * (runA + runB);
+  const std::array<double, 2> runs = PatchRuns(c);
+  return TrimmedVolume(c) + 4 * c.t * (c.rt * c.t + c.t / 2) * kPi / 4 * (runs[0] + runs[1]);
+}
+
+// In the flat each patch is the triangle from the tab's corner to the ends of its run-on across the
+// developed bend: the outline runs along its long side, and a wall that runs on further steps out.
+double PatchedOutline(const Corner &c) {
+  const cornerlayout::Layout l = LayoutOf(c, false);
+  const std::array<double, 2> runs = PatchRuns(c);
+  const double walls[2] = {l.a.wall, l.b.wall};
+  double extra = 0;
+  for (int k = 0; k < 2; ++k) extra += walls[k] - runs[k] + std::hypot(l.developed, runs[k]) - l.developed + walls[k];
+  return Outline(c, extra);
 }
 
 Row PatchedRow(const Corner &c) {
@@ -106,6 +145,7 @@ Row PatchedRow(const Corner &c) {
           .volume = PatchedVolume(c),
           .formula = "the trimmed corners + 4 patches t (R + t/2) pi/4 (run A + run B), runs R - gap (104/105: and R)",
           .flat = FlatBox(c),
+          .outline = PatchedOutline(c),
           // Where one wall runs over the other the patch's edges keep the closing's precision into
           // the flat (its vertices lie in the flat's faces).
           .edgePrecision = c.closure == 103 ? 0 : 1e-7,
@@ -114,12 +154,31 @@ Row PatchedRow(const Corner &c) {
 }
 
 // Every closure, treatment and radius R/t 0.5, 1, 3 and 5, at t 1. Trimmed bends (105) and corner
-// patches (44) have a hand formula: the whole round trip of a row. The reliefs' corners (107 a
-// circle of diameter t, 220 and 221 slots, 222 a rectangle t x t) and the closed bends (106) have
-// none, their corner being cut to the relief's shape or plugged: their folded volume lies above
-// the trimmed corners' and within a cube of side R + t more per corner, and their flat is the
-// unbend's (larger than the folded part by the corner laid out flat), which the flat exports must
-// lay out alike. A cell an export cannot take answers 900 there, with the part as it was.
+// patches (44): the whole round trip of a row. The closed bends (106) and the reliefs cut through
+// them (107 a circle of diameter t, 220 and 221 slots, 222 a rectangle t x t) by the corner's
+// layout (corner_layout.h): the folded part, the trimmed corners with each bend run on to its
+// section and the relief taken out; the flat, larger than the folded part by the run-ons laid out
+// whole, less the relief; its outline, the box's with the notches and the relief's sides. A cell an
+// export cannot take answers 900 there, with the part as it was.
+// A closed-bend or relief cell by hand: the folded volume, the flat's area and outline length,
+// and what the relief takes at each corner.
+struct Closed {
+  double folded, flatArea, outline;
+  cornerlayout::ReliefCut relief;
+};
+
+Closed ClosedByHand(const Corner &c) {
+  const cornerlayout::Layout l = LayoutOf(c, true);
+  cornerlayout::ReliefCut relief;
+  if (c.treatment != 106) relief = cornerlayout::CutOf(cornerlayout::ProfileOf(c.treatment, l), l);
+  const double runOns = cornerlayout::RunOnVolume(l.r, c.t, l.a.bend) + cornerlayout::RunOnVolume(l.r, c.t, l.b.bend);
+  return {.folded = TrimmedVolume(c) + 4 * (runOns - relief.folded),
+          // With K 1/2 the open tray's flat keeps its volume.
+          .flatArea = OpenVolume(l.r, c.t) / c.t + 4 * (cornerlayout::CornerArea(l) - relief.flatArea),
+          .outline = Outline(c, cornerlayout::CornerOutlineExtra(l) + relief.outlineChange),
+          .relief = relief};
+}
+
 enum class Refused { kNone, kClose, kUnbend, kRebend };
 
 struct GridCell {
@@ -204,9 +263,10 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   ASSERT_EQ(closed, 0);
   // The closed part measured once: the round trip and the copies the exports refuse are held to it.
   const roundtrip::Measure closedPart = roundtrip::Take(body);
-  const double folded = closedPart.volume, trimmed = TrimmedVolume(c);
-  EXPECT_GT(folded, trimmed + 1e-6) << "the corners closed past the trimmed bends";
-  EXPECT_LT(folded, trimmed + 4 * std::pow(r + c.t, 3)) << "no more than a cube of side R + t per corner";
+  const Closed hand = ClosedByHand(c);
+  EXPECT_NEAR(closedPart.volume, hand.folded, 1e-9 * hand.folded)
+      << "the trimmed corners + 4 (run-on(A) + run-on(B)) - 4 relief, run-on the bend's section (RunOnVolume), "
+         "relief cut square to the layers through both bends (" << hand.relief.folded << " a corner)";
 
   const QZ_tag_t stationary = roundtrip::PlaneFaceAt(body, 2, 0);
   const std::vector<int32_t> bends = roundtrip::AllBends(body);
@@ -223,7 +283,12 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   };
   roundtrip::Measure flat;
   flat.volume = -1;
-  const int answer = roundtrip::UnbendOrRefuse(body, stationary, closedPart, bends, c.t, 7, &flat);
+  int curvesAlone = -1;
+  const int answer = roundtrip::UnbendOrRefuse(body, stationary, closedPart, bends, c.t, 7, &flat, 1e-9, &curvesAlone);
+  // A part the unbend lays flat is drawn flat without make-flat too.
+  if (flat.volume >= 0) {
+    EXPECT_EQ(curvesAlone, 0) << "flat-pattern curves without make-flat";
+  }
   const Refused at = answer == 0 ? Refused::kNone : flat.volume < 0 ? Refused::kUnbend : Refused::kRebend;
   EXPECT_EQ(static_cast<int>(at), static_cast<int>(cell.refused)) << "refused at (0 none, 2 unbend, 3 rebend)";
   QZ_ENTITY_delete(1, &body);
@@ -243,18 +308,23 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
     return;
   }
 
-  // The flat laid out by the bend allowance, and at least the folded volume.
+  // The flat laid out by the bend allowance, the corners' run-ons laid out whole less the relief.
   const std::array<double, 3> want = FlatBox(c);
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(flat.box.coord[k + 3] - flat.box.coord[k], want[k], 1e-9 * size) << "flat extent " << k;
-  EXPECT_GT(flat.volume, folded - 1e-9 * folded) << "the flat holds the folded part";
+  EXPECT_NEAR(flat.volume, hand.flatArea * c.t, 1e-9 * flat.volume)
+      << "the open tray's flat + 4 (corner strips - relief) t, the relief " << hand.relief.flatArea << " a corner";
 
-  // The flat exports: the outline encloses the flat's area, the flat solid is the flat.
+  // The flat exports lay out that flat: the outline by hand, the flat solid its volume and box.
   const roundtrip::Part &forCurves = copies[0];
   const roundtrip::FlatCurves curves = roundtrip::CurvesOf(forCurves.body, forCurves.stationary);
   EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
   if (curves.status == 0) {
-    EXPECT_NEAR((curves.area - curves.holes) * c.t, flat.volume, 1e-9 * flat.volume) << "outline area less inner loops";
+    EXPECT_NEAR(curves.area - curves.holes, hand.flatArea, 1e-9 * hand.flatArea) << "outline area less inner loops";
+    EXPECT_NEAR(curves.holes, 4 * hand.relief.hole, 1e-9 * hand.flatArea) << "the reliefs the flat holds whole";
+    EXPECT_NEAR(curves.length, hand.outline, 1e-9 * hand.outline)
+        << "the box's outline + 4 (notch steps + relief's sides in the flat - notch's sides it covers), the relief "
+        << hand.relief.outlineChange << " a corner";
     std::array<double, 2> got = curves.extents, box = {want[0], want[1]};
     std::sort(got.begin(), got.end());
     std::sort(box.begin(), box.end());
@@ -267,6 +337,13 @@ TEST_P(CornerGrid, ClosesFlattensAndFoldsBackOrIsRefused) {
   EXPECT_EQ(solid, 0) << "flat solid";
   if (solid == 0) {
     EXPECT_NEAR(kfix::Volume(forSolid.body), flat.volume, 1e-9 * flat.volume) << "flat solid volume";
+    QZ_BOX_t box{};
+    ASSERT_EQ(QZ_TOPOL_find_box(forSolid.body, &box), 0);
+    std::array<double, 3> got = {box.coord[3] - box.coord[0], box.coord[4] - box.coord[1], box.coord[5] - box.coord[2]},
+                          laid = want;
+    std::sort(got.begin(), got.end());
+    std::sort(laid.begin(), laid.end());
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], laid[k], 1e-9 * size) << "flat solid extent " << k;
   }
   deleteCopies();
 }

@@ -228,12 +228,14 @@ int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t
 }
 
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const Measure &folded, const std::vector<int32_t> &bends,
-                   double thickness, int version, Measure *flatOut, double volumeRelative) {
+                   double thickness, int version, Measure *flatOut, double volumeRelative, int *curvesAlone) {
   const double size = SizeOf(folded.box);
   std::vector<ZB_SheetMetalId> bendIds;
   for (int32_t b : bends) bendIds.push_back(IdOf(b));
   const ZB_SheetMetalId stationaryId = IdOf(stationary);
-  (void)CurvesAloneLeaveThePart(body, stationary);  // whether it answers is the flat exports' own test
+  // Whether it answers is the caller's to require.
+  const int curves = CurvesAloneLeaveThePart(body, stationary);
+  if (curvesAlone) *curvesAlone = curves;
   const int unbent =
       ZB_api_unbend(body, stationary, thickness, bends.data(), static_cast<uint32_t>(bends.size()), version, 1, 0, 0);
   if (unbent != 0) {

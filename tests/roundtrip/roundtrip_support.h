@@ -131,9 +131,11 @@ int RebendByIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &bendIds, cons
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const std::vector<int32_t> &bends, double thickness,
                    int version, Measure *flat = nullptr, double volumeRelative = 1e-9);
 // The same with the folded part's measure already taken (`folded`, of the body as it is now): a
-// part costly to measure is measured once.
+// part costly to measure is measured once. `curvesAlone`, when given, takes the answer of the
+// flat-pattern curves asked without make-flat first (CurvesAloneLeaveThePart).
 int UnbendOrRefuse(QZ_tag_t body, QZ_tag_t stationary, const Measure &folded, const std::vector<int32_t> &bends,
-                   double thickness, int version, Measure *flat = nullptr, double volumeRelative = 1e-9);
+                   double thickness, int version, Measure *flat = nullptr, double volumeRelative = 1e-9,
+                   int *curvesAlone = nullptr);
 
 // The whole round trip of the row, with gtest expectations; a failed stage ends the row.
 void Run(const Row &row);

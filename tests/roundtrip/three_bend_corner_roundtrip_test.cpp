@@ -173,6 +173,36 @@ struct Closed {
 // 1e-8: its corner faces lie farthest off their edges, 1.9e-3), t 1 R3 6 1.26e-11, t 2 R3 8 5.2e-9.
 constexpr double kInsideRefitSpread = 2e-8, kSmallCornerRefitSpread = 1e-9;
 
+// How far A and B run on past the wall's bend line inside it, at their bends' flat ends: to the
+// dividing plane less 2e-5, or, plugged, 0.05 t short of each other.
+double Reach(const Closed &k) {
+  const Corner &c = k.corner;
+  return c.R3 - c.r - (k.treatment == 106 ? 0.05 * c.t : 2e-5);
+}
+
+// What the run-ons add inside the wall's bend, reach L: each flange's flat runs on to the dividing
+// plane, L at its bend and one less for each unit out (45 degrees), t (a L - a^2/2); each bend runs
+// on from nothing at its start to L at its flat, evenly along its developed width (a triangle of
+// the flat, mapped back radially), Ring(r) L / 2. The flat keeps them as they are.
+double InsideRunOns(const Closed &k) {
+  const Corner &c = k.corner;
+  const double l = Reach(k);
+  return c.t * (c.a * l - c.a * c.a / 2) + c.t * (c.b * l - c.b * c.b / 2) + Ring(c.r, c.t) * l;
+}
+
+// The flat's outline inside the wall's bend, corner by corner from the tab's far side: 100 + A's
+// width, A's outer side 60 + L - a, its mitred end a sqrt 2, A's bend's run-on hypot(d, L) back to
+// the wall's bend, the wall's developed end between the run-ons, B's likewise, B's outer side
+// wall + L - b, the wall's top 100 + B's width, the far side 60 + the wall developed (d the
+// flanges' developed bend, widths d + a and d + b). Plugged, the laid-out corner takes the place of
+// the bends' run-ons and the wall's end between them: two sides of the patch, gap/sqrt 2 each way.
+double InsideOutline(const Closed &k) {
+  const Corner &c = k.corner;
+  const double l = Reach(k), d = Developed(c.r, c.t), wallBend = Developed(c.R3, c.t), run = WallRun(c);
+  const double between = k.treatment == 106 ? (wallBend - 2 * l) * std::sqrt(2.0) : 2 * std::hypot(d, l) + wallBend;
+  return 2 * (100 + 60) + 2 * d + 2 * run + 2 * l + wallBend + (c.a + c.b) * std::sqrt(2.0) + between;
+}
+
 class ClosedThreeBendCorner : public ::testing::TestWithParam<Closed> {};
 
 // The open corner closed (closure 103) at its corner edge as a host finds it, from A's and B's
@@ -205,16 +235,22 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
   // The closed part measured once, for the unbend's refusal or the round trip.
   const roundtrip::Measure folded = roundtrip::Take(p.body);
   const double closed = folded.volume;
-  EXPECT_GT(closed, Volume(c) + 1) << "the corner closed";
+  const bool plugged = k.treatment == 106;
+  if (k.expected == 0 && !plugged) {
+    EXPECT_NEAR(closed, Volume(c) + InsideRunOns(k), 1e-9 * closed)
+        << "the open corner + t (a L - a^2/2) + t (b L - b^2/2) + ring(r) L, L = R3 - r - 2e-5";
+  } else {
+    // Outside the run-ons overlap, and the plug's faces are fitted: no development to measure by.
+    EXPECT_GT(closed, Volume(c) + 1) << "the corner closed";
+  }
   const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
   if (k.expected != 0) {
     EXPECT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, folded, bends, c.t, 7), k.expected);
   } else {
     // The flat: A's bend (the one along y) ending R3 - r past y = 30 and B's beginning as far
     // before the wall's developed bend ends (read off face boxes, which hold the fitted faces
-    // within 1e-7); then the fold back. The run-on bends end in faces turned to the dividing
-    // plane, aslant across the thickness, so the flat is not the closed part's volume to 1e-9
-    // (8.4e-3 more, 5.5e-7 of it).
+    // within 1e-7); then the fold back. The run-ons develop as they are, so the flat holds the
+    // closed part's volume; plugged, the run-ons and the laid-out corner (below).
     std::vector<ZB_SheetMetalId> ids;
     for (int32_t b : bends) ids.push_back(roundtrip::IdOf(b));
     const ZB_SheetMetalId stationary = roundtrip::IdOf(p.stationary);
@@ -225,11 +261,7 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, c.t, bends.data(), static_cast<uint32_t>(bends.size()), 7, 1, 0, 0),
               0);
     const roundtrip::Measure flat = roundtrip::Take(p.body);
-    const bool plugged = k.treatment == 106;
-    if (!plugged) {
-      EXPECT_NEAR(flat.volume, closed, 1e-6 * closed);
-    }
-    const double reach = c.R3 - c.r - (plugged ? 0.05 * c.t : 2e-5), wallBend = Developed(c.R3, c.t);
+    const double reach = Reach(k), wallBend = Developed(c.R3, c.t);
     double endA = -1e9, startB = 1e9;
     for (const ZB_SheetMetalId &id : ids) {
       QZ_BOX_t box{};
@@ -242,24 +274,6 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
     constexpr double kBoxMargin = 1e-7;
     EXPECT_NEAR(endA, kHalfY + reach, kBoxMargin + 1e-9) << "A's bend's end in the flat";
     EXPECT_NEAR(startB, kHalfY + wallBend - reach, kBoxMargin + 1e-9) << "B's bend's end in the flat";
-    // The flat exports of the closed part lay out the flat the unbend makes: the outline holds the
-    // flat's top faces, the flat solid its volume.
-    double top = 0;
-    for (const roundtrip::FaceRecord &f : flat.faces)
-      if (std::fabs(f.centre[2] - c.t) < 1e-9) top += f.area;
-    const roundtrip::FlatCurves curves = roundtrip::CurvesOf(forCurves.body, forCurves.stationary);
-    EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
-    if (curves.status == 0) {
-      EXPECT_NEAR(curves.area, top, 1e-9 * top) << "outline area";
-    }
-    const roundtrip::Reference ref = roundtrip::ReferenceOn(forSolid.stationary);
-    const int solid = ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, 0,
-                                            1, 0, 0);
-    EXPECT_EQ(solid, 0) << "flat solid";
-    if (solid == 0) {
-      EXPECT_NEAR(kfix::Volume(forSolid.body), flat.volume, 1e-9 * flat.volume) << "flat solid volume";
-    }
-    for (QZ_tag_t scratch : {forCurves.body, forSolid.body}) QZ_ENTITY_delete(1, &scratch);
     // The faces the folded part has no id for: the laid-out corner's two, on the flat's two sides,
     // each the patch from (50, 30) along A's end to (50 + d, 30 + reach), in to where the flanges'
     // mitred ends meet (as far in as half their gap), out to B's end and back along the wall's
@@ -275,6 +289,41 @@ TEST_P(ClosedThreeBendCorner, RoundTripsOrIsRefused) {
       const auto &a = patch[i], &b = patch[(i + 1) % patch.size()];
       patchArea += (a[0] * b[1] - b[0] * a[1]) / 2;
     }
+    // The flat by hand: the open corner's (K 1/2 keeps its volume), the run-ons, the laid-out corner.
+    const double flatArea = (Volume(c) + InsideRunOns(k)) / c.t + (plugged ? patchArea : 0);
+    EXPECT_NEAR(flat.volume, flatArea * c.t, 1e-9 * flat.volume)
+        << "the open corner + the run-ons (+ the laid-out corner t), L = " << reach;
+    const std::array<double, 3> want = FlatBox(c);
+    // The kernel's box of a face grows by its edges' precision, 1e-7 here, on each side.
+    const double boxSlack = 1e-9 * 130 + 2 * kBoxMargin;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(flat.box.coord[i + 3] - flat.box.coord[i], want[i], boxSlack) << "flat extent " << i;
+    // The flat exports of the closed part lay out the flat the unbend makes: the outline by hand,
+    // the flat solid its volume and box.
+    const roundtrip::FlatCurves curves = roundtrip::CurvesOf(forCurves.body, forCurves.stationary);
+    EXPECT_EQ(curves.status, 0) << "flat-pattern curves";
+    if (curves.status == 0) {
+      EXPECT_NEAR(curves.area - curves.holes, flatArea, 1e-9 * flatArea) << "outline area";
+      EXPECT_NEAR(curves.length, InsideOutline(k), 1e-9 * InsideOutline(k))
+          << "2 (100 + 60) + 2 d + 2 wall + 2 L + wall's bend + (a + b) sqrt 2 + (2 hypot(d, L) + wall's bend, "
+             "plugged: (wall's bend - 2 L) sqrt 2)";
+    }
+    const roundtrip::Reference ref = roundtrip::ReferenceOn(forSolid.stationary);
+    const int solid = ZB_api_FlattenAsSolid(forSolid.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44, 0, 0,
+                                            1, 0, 0);
+    EXPECT_EQ(solid, 0) << "flat solid";
+    if (solid == 0) {
+      EXPECT_NEAR(kfix::Volume(forSolid.body), flat.volume, 1e-9 * flat.volume) << "flat solid volume";
+      QZ_BOX_t box{};
+      ASSERT_EQ(QZ_TOPOL_find_box(forSolid.body, &box), 0);
+      std::array<double, 3> got = {box.coord[3] - box.coord[0], box.coord[4] - box.coord[1],
+                                   box.coord[5] - box.coord[2]},
+                            laid = want;
+      std::sort(got.begin(), got.end());
+      std::sort(laid.begin(), laid.end());
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], laid[i], boxSlack) << "flat solid extent " << i;
+    }
+    for (QZ_tag_t scratch : {forCurves.body, forSolid.body}) QZ_ENTITY_delete(1, &scratch);
     std::vector<roundtrip::FaceRecord> laidOut;
     for (const roundtrip::FaceRecord &f : flat.faces)
       if (f.named && std::none_of(folded.faces.begin(), folded.faces.end(), [&](const roundtrip::FaceRecord &g) {
