@@ -153,13 +153,6 @@ Row PatchedRow(const Corner &c) {
           .taken = DevelopedEndsTaken};
 }
 
-// Every closure, treatment and radius R/t 0.5, 1, 3 and 5, at t 1. Trimmed bends (105) and corner
-// patches (44): the whole round trip of a row. The closed bends (106) and the reliefs cut through
-// them (107 a circle of diameter t, 220 and 221 slots, 222 a rectangle t x t) by the corner's
-// layout (corner_layout.h): the folded part, the trimmed corners with each bend run on to its
-// section and the relief taken out; the flat, larger than the folded part by the run-ons laid out
-// whole, less the relief; its outline, the box's with the notches and the relief's sides. A cell an
-// export cannot take answers 900 there, with the part as it was.
 // A closed-bend or relief cell by hand: the folded volume, the flat's area and outline length,
 // and what the relief takes at each corner.
 struct Closed {
@@ -179,6 +172,13 @@ Closed ClosedByHand(const Corner &c) {
           .relief = relief};
 }
 
+// Every closure, treatment and radius R/t 0.5, 1, 3 and 5, at t 1. Trimmed bends (105) and corner
+// patches (44): the whole round trip of a row. The closed bends (106) and the reliefs cut through
+// them (107 a circle of diameter t, 220 and 221 slots, 222 a rectangle t x t) by the corner's
+// layout (corner_layout.h): the folded part, the trimmed corners with each bend run on to its
+// section and the relief taken out; the flat, larger than the folded part by the run-ons laid out
+// whole, less the relief; its outline, the box's with the notches and the relief's sides. A cell an
+// export cannot take answers 900 there, with the part as it was.
 enum class Refused { kNone, kClose, kUnbend, kRebend };
 
 struct GridCell {
