@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <qz/qz.h>
 
+#include <utility>
 #include <vector>
 
 #include "session_sweep.h"
@@ -45,6 +46,10 @@ bool Cut(int32_t body, std::vector<int32_t> profiles) {
                                      nullptr, nullptr, nullptr, nullptr, 14, 1, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
                                      nullptr, nullptr, 0, -1) == 0;
 }
+
+// The cut a benchmark times, in a frame of its own so that a profiler counts it apart from the
+// set-up's cuts (callgrind --toggle-collect='*TimedCut*').
+[[gnu::noinline]] bool TimedCut(int32_t body, std::vector<int32_t> profiles) { return Cut(body, std::move(profiles)); }
 
 int FaceCount(int32_t body) {
   int faces = 0;
@@ -119,22 +124,31 @@ void BM_OneCutoutOfAllHoles(benchmark::State &state) {
 }
 BENCHMARK(BM_OneCutoutOfAllHoles)->Apply(HoleGrids);
 
+// Profiles of n x n 2 mm holes left of x = 40.
+std::vector<int32_t> SmallHoleGrid(int n) {
+  std::vector<int32_t> holes;
+  const double pitch = 130.0 / (n + 1);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) holes.push_back(Circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
+  return holes;
+}
+
+// A tab holding n x n 2 mm holes (one cutout, left of x = 40) and a 5 mm hole cut alone at
+// x = 60 after them; to cut, a 5 mm hole at x = next.
+Workpiece GridAndHoleThenHole(int n, double next) {
+  const int32_t body = Tab();
+  const std::vector<int32_t> holes = SmallHoleGrid(n);
+  const bool ready = body && (holes.empty() || Cut(body, holes)) && Cut(body, {Circle(60, 0, 2.5)});
+  return Workpiece{ready ? body : 0, {Circle(next, 0, 2.5)}};
+}
+
 // The cost of the k-th hole: a tab already holding n x n holes (2 mm, cut as one cutout outside
 // the timing, left of x = 40) and one 5 mm hole cut alone after them takes a second 5 mm hole,
 // alone: the cut a host pays in a run of holes cut one by one. Flat times over n mean the cost of
 // a cut does not grow with the part.
 void BM_OneMoreHole(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
-  const auto make = [&] {
-    const int32_t body = Tab();
-    std::vector<int32_t> holes;
-    const double pitch = 130.0 / (n + 1);
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) holes.push_back(Circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
-    const bool ready = body && (holes.empty() || Cut(body, holes)) && Cut(body, {Circle(60, 0, 2.5)});
-    return Workpiece{ready ? body : 0, {Circle(80, 0, 2.5)}};
-  };
-  state.counters["faces"] = TimeCuts(state, make, Cut);
+  state.counters["faces"] = TimeCuts(state, [&] { return GridAndHoleThenHole(n, 80); }, TimedCut);
 }
 BENCHMARK(BM_OneMoreHole)->Arg(0)->Arg(10)->Arg(20)->Arg(40)->ArgName("n")->Unit(benchmark::kMillisecond);
 
@@ -146,10 +160,7 @@ void BM_HoleAfterHoles(benchmark::State &state) {
   const int n = static_cast<int>(state.range(0));
   benchfix::SessionSweep sweep;
   const int32_t body = Tab();
-  std::vector<int32_t> grid;
-  const double pitch = 130.0 / (n + 1);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) grid.push_back(Circle(-95 + (i + 1) * pitch, -65 + (j + 1) * pitch, 1));
+  const std::vector<int32_t> grid = SmallHoleGrid(n);
   if (!body || (!grid.empty() && !Cut(body, grid))) {
     state.SkipWithError("set-up failed");
     return;
@@ -161,7 +172,7 @@ void BM_HoleAfterHoles(benchmark::State &state) {
     const int32_t hole = Circle(50 + 6.5 * ((k / 20) % 8), -65 + 6.8 * (k % 20), 2.5);
     ++k;
     state.ResumeTiming();
-    if (!Cut(body, {hole})) {
+    if (!TimedCut(body, {hole})) {
       state.SkipWithError("cutout failed");
       break;
     }
@@ -169,5 +180,14 @@ void BM_HoleAfterHoles(benchmark::State &state) {
   state.counters["faces"] = FaceCount(body);
 }
 BENCHMARK(BM_HoleAfterHoles)->Arg(0)->Arg(20)->Arg(40)->ArgName("n")->Iterations(100)->Unit(benchmark::kMillisecond);
+
+// A hole cut over the earlier 5 mm one on BM_OneMoreHole's tab: a cut
+// that does not go straight through the sheet where the tool meets it, so the general way cuts
+// it; what a cut that is not a plain hole pays as the part grows.
+void BM_HoleOverAHole(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  state.counters["faces"] = TimeCuts(state, [&] { return GridAndHoleThenHole(n, 63); }, TimedCut);
+}
+BENCHMARK(BM_HoleOverAHole)->Arg(0)->Arg(20)->Arg(40)->ArgName("n")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "material/thickness_cut.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <array>
@@ -252,9 +253,11 @@ bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
   return (vertices[0] == a && vertices[1] == b) || (vertices[0] == b && vertices[1] == a);
 }
 
-int Subtract(int target, int *tool) {
+// function: QZ_boolean_subtract_c, or QZ_boolean_subtract_direct_c for a cut only the kernel's
+// direct prism cut may make (refused at once, nothing changed, otherwise).
+int Subtract(int target, int *tool, int function) {
   TWTidyRedundantTopology(*tool);
-  QZ_BODY_boolean_o_t options = KrMBooleanOptions(QZ_boolean_subtract_c);
+  QZ_BODY_boolean_o_t options = KrMBooleanOptions(function);
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
   int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, tracking.Out(), results.Out());
@@ -824,7 +827,7 @@ int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thic
   StraightTool t;
   if (!TWLibraryShortcutsOn() || !ReadStraightTool(*tool, profileCopy, &t)) return 0;
   // A tool reaching over the part's box across the normal cuts its side: not straight through,
-  // and a try would cost a general boolean.
+  // and no try is needed to tell.
   QZ_BOX_t toolBox{};
   if (targetBox && QZ_TOPOL_find_box(*tool, &toolBox) == 0)
     for (int k = 0; k < 3; ++k)
@@ -848,7 +851,9 @@ int CutIfSeenStraightThrough(int target, int *tool, int profileCopy, double thic
   CTWPartitionMark mark = CTWPartitionMark::OnPartition(partition);
   if (!mark.Valid()) return 0;
   const int toolTag = *tool;
-  if (Subtract(target, tool) == 0) {
+  // Only a cut the kernel makes directly can have gone straight through; any other is refused
+  // before the modeller runs, where a general boolean would be built only to be undone.
+  if (Subtract(target, tool, QZ_boolean_subtract_direct_c) == 0) {
     const std::vector<int> after = KrMAskTags(QZ_BODY_ask_faces, target, &status);
     if (status == 0 && CutWentStraightThrough(t, before, after, thickness)) {
       // The cut stands; a mark the kernel would not drop goes with its partition's next goto.
@@ -881,7 +886,7 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     }
     if (!through) return KrMPlanarCutNotThrough;
   }
-  return Subtract(target, tool);
+  return Subtract(target, tool, QZ_boolean_subtract_c);
 }
 
 namespace {

@@ -2,9 +2,11 @@
 // through the modeller: status, volume, counts, which faces and edges keep their tags, the
 // attributes they carry and the tracking must agree, and the result must be valid. With the
 // modeller made to fail, the rows the direct cut takes still succeed and the others fail
-// cleanly, so each row also shows which way it went.
+// cleanly, so each row also shows which way it went. A subtraction asked only of the direct cut
+// is that cut, or a refusal that leaves every body as it was.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 #include <qz/qz_test.h>
 
 #include <algorithm>
@@ -106,9 +108,10 @@ QZ_tag_t Raised(QZ_tag_t body, double dz) {
   return kbt::Transformed(body, up);
 }
 
-TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
+// Straight prisms the direct cut takes, then subtractions the modeller must make.
+std::vector<Row> Rows() {
   const double disc = tw::kPi * 9 * 4;  // a radius-3 peg through the 4 thick plate
-  const std::vector<Row> rows = {
+  return {
       {"round peg through", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3)}; }, true, disc},
       {"peg from the top face", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -6)}; }, true, disc},
       {"peg from the bottom face", Plate, [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, 0)}; }, true, disc},
@@ -143,6 +146,10 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
       {"two pegs touching", Plate,
        [] { return std::vector<QZ_tag_t>{Peg(3, 10, 5, 2, -3), Peg(3, 10, 11, 2, -3)}; }, false, 2 * disc},
   };
+}
+
+TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
+  const std::vector<Row> rows = Rows();
   const QZ_tag_t mark = kbt::Def("test/prism_cut_mark");
   for (const Row &row : rows) {
     SCOPED_TRACE(row.what);
@@ -153,6 +160,87 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
     const kbool::Outcome without_modeller = Cut(row, mark, false, true);
     EXPECT_EQ(without_modeller.status, row.direct ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
   }
+}
+
+// A subtraction asked only of the direct cut, with the modeller armed to fail: a fall to the
+// general run would show as the modeller's problem. Each body as it was before the call and, when
+// the call failed, after it (the target first, then the tools).
+struct DirectOnly {
+  kbool::Outcome out;
+  std::vector<int> problems;
+  std::vector<kbool::Signature> before, after;
+};
+
+DirectOnly CutDirectOnly(const Row &row, QZ_tag_t mark, bool general) {
+  const QZ_tag_t target = row.plate();
+  const std::vector<QZ_tag_t> tools = row.tools();
+  std::vector<QZ_tag_t> bodies{target};
+  bodies.insert(bodies.end(), tools.begin(), tools.end());
+  const kbool::Marked marked = kbool::MarkAll(bodies, mark);
+  DirectOnly d;
+  for (QZ_tag_t b : bodies) d.before.push_back(kbool::SignatureOf(b, marked, mark));
+  QZ_TOPOL_track_r_t tracking{};
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(kbool::Run(target, tools, kbool::Options(QZ_boolean_subtract_direct_c), general,
+                       "QZ_BODY_boolean_2:modeller", 1, &tracking, &r),
+            0);
+  d.problems.assign(r.problems, r.problems + r.n_problems);
+  if (r.result == QZ_boolean_result_failed_c)
+    for (QZ_tag_t b : bodies) d.after.push_back(kfix::Alive(b) ? kbool::SignatureOf(b, marked, mark) : kbool::Signature{});
+  d.out = kbool::Read(target, marked, mark, &r, &tracking);
+  kbool::DeleteAlive(bodies);
+  return d;
+}
+
+TEST(PrismCut, ASubtractionAskedOnlyOfTheDirectCutIsThatCutOrChangesNothing) {
+  const QZ_tag_t mark = kbt::Def("test/prism_cut_mark");
+  for (const Row &row : Rows())
+    for (const bool general : {false, true}) {
+      SCOPED_TRACE(testing::Message() << row.what << (general ? ", general paths" : ""));
+      const DirectOnly d = CutDirectOnly(row, mark, general);
+      if (row.direct && !general) {
+        EXPECT_EQ(d.problems, std::vector<int>{});
+        kbool::ExpectSame(d.out, Cut(row, mark, true, false));
+        continue;
+      }
+      EXPECT_EQ(d.out.status, QZ_boolean_result_failed_c);
+      EXPECT_EQ(d.problems, std::vector<int>{QZ_boolean_problem_not_direct_c});
+      EXPECT_EQ(d.out.tracks, kbool::Tracks{});
+      ASSERT_EQ(d.after.size(), d.before.size());
+      for (size_t i = 0; i < d.before.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "body " << i);
+        EXPECT_EQ(d.after[i].volume, d.before[i].volume);
+        kbool::ExpectSame(d.after[i], d.before[i]);
+      }
+    }
+}
+
+// The older boolean reports the refusal by code; the face booleans do not take the token.
+TEST(PrismCut, TheDirectOnlySubtractionThroughTheOtherEntries) {
+  QZ_BODY_boolean_o_t o;
+  ASSERT_EQ(QZ_BODY_boolean_o_m(&o), 0);
+  o.function = QZ_boolean_subtract_direct_c;
+  const QZ_tag_t plate = Plate(), rim = Peg(3, 10, 29, 0, -3), through = Peg(3, 10, 5, 2, -3);
+  const double volume = kfix::Volume(plate);
+  int n = 0;
+  QZ_tag_t *bodies = nullptr;
+  EXPECT_EQ(QZ_BODY_boolean(plate, 1, &rim, &o, &n, &bodies), QZ_ERROR_modelling_failure);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(kfix::Volume(plate), volume);
+  EXPECT_TRUE(kfix::Alive(rim));
+  const QZ_tag_t top = kbt::FaceAt(plate, 2, 4), side = kbt::FaceAt(through, 2, -3);
+  QZ_FACE_boolean_o_t fo{};
+  fo.o_t_version = 16;
+  fo.function = QZ_boolean_subtract_direct_c;
+  QZ_boolean_r_t r{};
+  EXPECT_EQ(QZ_FACE_boolean_2(1, &top, 1, &side, &fo, nullptr, &r), QZ_ERROR_bad_argument);
+  QZ_boolean_r_f(&r);
+  EXPECT_EQ(QZ_BODY_boolean(plate, 1, &through, &o, &n, &bodies), QZ_ERROR_no_errors);
+  EXPECT_EQ(n, 1);
+  QZ_MEMORY_free(bodies);
+  EXPECT_NEAR(kfix::Volume(plate), volume - tw::kPi * 9 * 4, 1e-9 * volume);
+  EXPECT_FALSE(kfix::Alive(through));
+  kbool::DeleteAlive({plate, rim});
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "local_ops.h"
 #include "topo_view.h"
 
+#include <qz/qz_ext.h>
+
 #include <BOPAlgo_Alerts.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -529,9 +531,13 @@ QZ_BODY_boolean_o_t default_boolean_options() {
   return o;
 }
 
-QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t> &tools, const QZ_BODY_boolean_o_t &o,
-                        bool want_tracking, BooleanOutcome *out) {
+QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t> &tools,
+                        const QZ_BODY_boolean_o_t &given, bool want_tracking, BooleanOutcome *out) {
   *out = BooleanOutcome{};
+  // A subtraction only the direct cut may make is a subtraction in every other respect.
+  const bool direct_only = given.function == QZ_boolean_subtract_direct_c;
+  QZ_BODY_boolean_o_t o = given;
+  if (direct_only) o.function = QZ_boolean_subtract_c;
   const Slot *ts = nullptr;
   if (QZ_error_t e = need(s, target, QZ_CLASS_body, &ts)) return e;
   if (tools.empty()) return QZ_ERROR_bad_argument;
@@ -642,6 +648,11 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
         !unite_into_cells(tb->shape, tool_shapes, run.fuzzy, &done_run.result, &done_run.history, &senses))
       done_run.failed = true;
   } else if (!cut_directly(run, *tb->view, &done_run)) {
+    if (direct_only) {
+      out->status = QZ_boolean_result_failed_c;
+      out->problems.push_back(QZ_boolean_problem_not_direct_c);
+      return QZ_ERROR_no_errors;
+    }
     subs = sub_shapes(inputs);
     err = run_general(run, *tb, &done_run);
   }
@@ -892,6 +903,8 @@ QZ_error_t select_result_pieces(Session &s, QZ_tag_t target, const Selection &se
 QZ_error_t face_boolean(Session &s, int n_targets, const QZ_tag_t *targets, int n_tools, const QZ_tag_t *tools,
                         const QZ_FACE_boolean_o_t *options, bool want_tracking, BooleanOutcome *b) {
   QZ_tag_t target = 0, tool = 0;
+  // Only the body booleans take the direct-only subtraction.
+  if (options && options->function == QZ_boolean_subtract_direct_c) return QZ_ERROR_bad_argument;
   if (QZ_error_t e = owner_of_faces(s, n_targets, targets, &target)) return e;
   if (QZ_error_t e = owner_of_faces(s, n_tools, tools, &tool)) return e;
   QZ_BODY_boolean_o_t o = default_boolean_options();

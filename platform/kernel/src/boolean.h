@@ -22,8 +22,8 @@ QZ_BODY_boolean_o_t default_boolean_options();
 
 // Runs inside a changing entry: a non-zero code leaves the table to the caller's roll-back; a
 // failed status changes nothing.
-QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t> &tools, const QZ_BODY_boolean_o_t &o,
-                        bool want_tracking, BooleanOutcome *out);
+QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t> &tools,
+                        const QZ_BODY_boolean_o_t &given, bool want_tracking, BooleanOutcome *out);
 void write_boolean_results(const BooleanOutcome &b, QZ_boolean_r_t *results);
 
 }  // namespace qzk

@@ -160,6 +160,18 @@ QZ_error_t QZ_EDGE_ask_blend(QZ_tag_t edge, QZ_EDGE_blend_sf_t *blend);
  * QZ_TEST_fail_next("QZ_BODY_boolean_2:tightened", any code) skips the run on the copies for the
  * next boolean. */
 
+/* QZ_BODY_boolean_2 and QZ_BODY_boolean with function QZ_boolean_subtract_direct_c: the
+ * subtraction, made only when the kernel cuts it directly, its tools being straight prisms that
+ * each cross two parallel plane faces of the target along their normal and come near nothing else
+ * of the target or of each other (the result is then the one QZ_boolean_subtract_c gives). Any
+ * other such subtraction, and every one under QZ_TEST_general_paths_only, answers before the
+ * modeller runs: result QZ_boolean_result_failed_c with the one problem
+ * QZ_boolean_problem_not_direct_c (the older boolean: QZ_ERROR_modelling_failure), target and
+ * tools as they were; the face booleans refuse the token (QZ_ERROR_bad_argument). For a caller
+ * that tries a cut before it knows whether the cut is such. */
+enum { QZ_boolean_subtract_direct_c = 15904 };
+enum { QZ_boolean_problem_not_direct_c = 21621 };
+
 /* QZ_FACE_delete with a heal level and the local check's answer. A heal closes the gap, or it
  * cannot: it finds no closure, or its closure does not keep the other faces where they were
  * (facing the same way). The heal level says what then: QZ_FACE_heal_level_whole_c answers
