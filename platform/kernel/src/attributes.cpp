@@ -3,6 +3,8 @@
 #include "flat_set.h"
 #include "input_checks.h"
 
+#include <qz/qz_ext.h>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -636,6 +638,25 @@ extern "C" QZ_error_t QZ_ENTITY_ask_first_attrib(QZ_tag_t entity, QZ_tag_t attde
       *attrib = a;
       return false;
     });
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ENTITY_ask_first_attribs(int n_entities, const QZ_tag_t *entities, QZ_tag_t attdef,
+                                                  QZ_tag_t *attribs) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_entities < 0 || (n_entities > 0 && (!entities || !attribs))) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
+    // Every tag checked first: a refusal writes nothing.
+    for (int i = 0; i < n_entities; ++i)
+      if (!s.find(entities[i])) return QZ_ERROR_not_an_entity;
+    for (int i = 0; i < n_entities; ++i) {
+      attribs[i] = 0;
+      visit_attribs(s, entities[i], attdef, [&](QZ_tag_t a) {
+        attribs[i] = a;
+        return false;
+      });
+    }
     return QZ_ERROR_no_errors;
   });
 }
