@@ -135,11 +135,14 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
     SCOPED_TRACE(std::to_string(edges) + " edges");
     ShortcutsBackOn backOn;
     const long rounded = TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision);
+    const long squared = TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared);
     const long told = MeasuredOverlaps();
     const Outcome fast = Build([&](QZ_tag_t tab) { return BuildChain(tab, edges); });
     ASSERT_EQ(fast.status, 0);
     // The bend bodies' end sheets are made on their planes, not imprinted.
     EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision) - rounded, 0);
+    // A later flange's bend strip starts past the joint's mitre with an end square to its run.
+    EXPECT_EQ(TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared) - squared, edges - 1);
     // Each flange's side face is found on the part's by measure.
     const long measured = MeasuredOverlaps() - told;
     EXPECT_EQ(measured, edges);
