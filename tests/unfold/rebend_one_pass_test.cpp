@@ -8,6 +8,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -94,6 +95,10 @@ struct Row {
   Flat (*make)();
   int32_t answer;
   bool onePass;  // whether the bends go back in one pass with the shortcuts on
+  // Faces of the flat the one pass keeps and one at a time builds afresh, in the same place with
+  // the same names: one bend at a time, the last bend's cut splits a face of its flange that
+  // runs across its developed bend, and the tag stays with the piece the cut sets aside.
+  int keptOnlyInOnePass = 0;
 };
 
 Flat Tray() {
@@ -134,6 +139,57 @@ Flat HemmedTab(int type, bool allFaces) {
   return LaidFlat(body, smparts::PlaneFace(body, 2, 0), 1.5, allFaces ? ids : OuterBendIds(body));
 }
 
+// A flange of inner radius 2 on the edge of the side face, its profile the polyline drawn in
+// that face's plane (segment ids 1, 2, 3), 90 degrees at position 9, version 7.
+int32_t FlangeOn(QZ_tag_t body, QZ_tag_t side, QZ_tag_t edge, const std::vector<std::array<double, 3>> &profile) {
+  QZ_tag_t wire = kbt::PolylineWire(profile);
+  int id = 1;
+  for (QZ_tag_t e : kfix::Ask(QZ_BODY_ask_edges, wire)) EXPECT_EQ(ZB_SetSegmentId(static_cast<int32_t>(e), id++, 0), 0);
+  // Position 9 (outside the edge), open corners (relief 51, extent 13, no offset).
+  const TWSMFlangeParams request{
+      .body = static_cast<int32_t>(body), .profile = static_cast<int32_t>(wire), .sideFace = static_cast<int32_t>(side),
+      .edge = static_cast<int32_t>(edge), .thickness = 1, .positionCode = 9, .bendRadius = 2, .neutralFactor = 0.5,
+      .bendAngle = M_PI / 2, .reliefType = 51, .reliefWidth = 0, .reliefDepth = 0, .extentCode = 13, .offsetCode = 44,
+      .offset = 0, .secondNamingTag = 0, .computeVersion = 7, .extendRelief = 0, .wantSyncData = 0, .syncData = nullptr};
+  const int32_t status = ZB_api_create_flange(request);
+  QZ_ENTITY_delete(1, &wire);
+  return status;
+}
+
+// The face in x = 50 that reaches the wall's top (z 30): the tab's, the wall bend's and the wall's
+// ends in one.
+QZ_tag_t EndFace(QZ_tag_t body) {
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, body)) {
+    const QZ_BOX_t b = ktest::Box(f);
+    if (std::fabs(b.coord[0] - 50) < 1e-7 && std::fabs(b.coord[3] - 50) < 1e-7 && std::fabs(b.coord[5] - 30) < 1e-7)
+      return f;
+  }
+  return 0;
+}
+
+// An open three-bend corner: the tab 100 x 60 x 1 (x -50..50, y -30..30), a wall up outside its
+// edge y = 30 (R 2, to z 30), a flange bent down along the tab's end x = 50 (13 beyond its bend)
+// and one bent out (+y) along the wall's end (12 beyond); the three bends meet at the corner. Laid
+// flat about the tab's bottom with every bend face.
+Flat ThreeBendCorner() {
+  const QZ_tag_t body = snap::MakeTab(100, 60, 1);
+  TWSMFlangeParams wall{};
+  EXPECT_EQ(smparts::SideFlangeRequest(body, {1, 30, 50}, 2, 1, 30, 0.5, &wall), 0);
+  EXPECT_EQ(ZB_api_create_flange(wall), 0);
+  QZ_ENTITY_delete(1, &wall.profile);
+  EXPECT_EQ(FlangeOn(body, EndFace(body), smparts::CommonEdge(EndFace(body), smparts::PlaneFace(body, 2, 0)),
+                     {{50, -30, 1}, {50, -30, -15}, {50, 30, -15}, {50, 30, 1}}),
+            0);
+  // The wall's flat: z 3 up to 30, its faces at y 32 and 33.
+  EXPECT_EQ(FlangeOn(body, EndFace(body), smparts::CommonEdge(EndFace(body), smparts::PlaneFace(body, 1, 33)),
+                     {{50, 32, 3}, {50, 47, 3}, {50, 47, 30}, {50, 32, 30}}),
+            0);
+  std::vector<ZB_SheetMetalId> ids;
+  for (int32_t f : partids::AllBends(body)) ids.push_back(partids::IdOf(f));
+  EXPECT_EQ(ids.size(), 6u);
+  return LaidFlat(body, smparts::PlaneFace(body, 2, 0), 1, ids, 7);
+}
+
 // The rim box's bottom bends alone stand its rims in their walls' planes, each front or back rim
 // running through the end of the side rim at its corner: a union would fuse those overlaps away.
 const Row kRows[] = {
@@ -145,6 +201,7 @@ const Row kRows[] = {
     {"S-fold 209, all faces", [] { return HemmedTab(209, true); }, 0, true},
     {"loop 213", [] { return HemmedTab(213, false); }, 0, true},
     {"loop 213, all faces", [] { return HemmedTab(213, true); }, 0, true},
+    {"open three-bend corner", ThreeBendCorner, 0, true, 1},
 };
 
 TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
@@ -178,6 +235,13 @@ TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
         EXPECT_EQ(OwnNames(built[on].byPlace[flat.heldPlace]), flat.heldNames);
       }
     }
+    int keptOnlyInOnePass = 0;
+    for (size_t k = 0; k < built[0].kept.size() && k < built[1].kept.size(); ++k) {
+      EXPECT_FALSE(built[0].kept[k] && !built[1].kept[k]) << "face " << k << " kept only one at a time";
+      if (built[1].kept[k] && !built[0].kept[k]) ++keptOnlyInOnePass;
+    }
+    EXPECT_EQ(keptOnlyInOnePass, row.keptOnlyInOnePass);
+    built[0].kept = built[1].kept;
     ways::ExpectSame(built[0], built[1]);
   }
 }

@@ -1,6 +1,7 @@
 // The unbend lays a part flat whatever order the host lists its bends in: a rim laid flat on its
-// standing wall before the wall goes down would run into the next wall's rim. The flat is the same
-// for every listing, and the rebend gives the part back.
+// standing wall before the wall goes down would run into the next wall's rim, and a loop's near
+// bend laid flat before its far one would swing the curl into the tab. The flat is the same for
+// every listing, and the rebend gives the part back.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -8,18 +9,25 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "part_ids.h"
 #include "rimmed_box.h"
+#include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
 namespace unbend_order_test {
 
 namespace {
+
+// How far a flat's box may reach past its sheet: the developed loop's edges carry a tolerance of
+// 1e-7, and the box takes it in.
+constexpr double kFlatBoxReach = 1e-6;
 
 // A face's place: its box in units of 1e-6.
 std::vector<long> PlaceOf(QZ_tag_t face) {
@@ -65,18 +73,23 @@ void ExpectSame(const Figures &was, const Figures &now, bool ids = true) {
   EXPECT_EQ(placesNow, placesWas);
 }
 
-enum class Listing { Export, RimsFirst, BottomFirst };
-
-struct Row {
-  const char *name;
-  Listing listing;
+// A part to lay flat about its bottom (z 0), one sheet thick, and its bend faces as the row lists
+// them.
+struct Part {
+  QZ_tag_t body = 0;
+  double thickness = 0;
+  std::vector<ZB_SheetMetalId> bends;
 };
 
-// The bends as the row lists them: every bend face as the export reports them, or the outer faces
-// with the rims (above z 10) before the bottom's bends or after them.
-std::vector<ZB_SheetMetalId> Listed(QZ_tag_t box, Listing listing) {
+enum class Listing { Export, Reversed, RimsFirst, BottomFirst };
+
+// The rim box's bends: every face as the export reports them (rims first), or the outer faces with
+// the rims (above z 10) before the bottom's bends or after them.
+Part RimBox(Listing listing) {
+  Part part;
+  part.body = rimbox::Converted(false, &part.thickness, 2.0);
   std::vector<ZB_SheetMetalId> all, rims, bottom;
-  for (int32_t f : partids::AllBends(box)) {
+  for (int32_t f : partids::AllBends(part.body)) {
     all.push_back(partids::IdOf(f));
     int32_t props = 0;
     EXPECT_EQ(ZB_api_FABAttrGetProps(f, &props), 0);
@@ -85,11 +98,30 @@ std::vector<ZB_SheetMetalId> Listed(QZ_tag_t box, Listing listing) {
   EXPECT_EQ(all.size(), 16u);
   EXPECT_EQ(rims.size(), 4u);
   EXPECT_EQ(bottom.size(), 4u);
-  if (listing == Listing::Export) return all;
-  std::vector<ZB_SheetMetalId> &first = listing == Listing::RimsFirst ? rims : bottom;
-  std::vector<ZB_SheetMetalId> &then = listing == Listing::RimsFirst ? bottom : rims;
-  first.insert(first.end(), then.begin(), then.end());
-  return first;
+  if (listing == Listing::Export) {
+    part.bends = all;
+    return part;
+  }
+  part.bends = listing == Listing::RimsFirst ? rims : bottom;
+  const std::vector<ZB_SheetMetalId> &then = listing == Listing::RimsFirst ? bottom : rims;
+  part.bends.insert(part.bends.end(), then.begin(), then.end());
+  return part;
+}
+
+// A loop (hem 213, R 3, gap 0.5, 135 degrees) on the front top edge of a tab 200 x 150 x 2, every
+// bend face in the export's order (the loop's far bend first) or reversed. Its near bend laid flat
+// first would swing the loop's curled end into the tab.
+Part Loop(Listing listing) {
+  Part part{snap::MakeTab(200, 150, 2), 2, {}};
+  const double from[3] = {-100, -75, 2}, to[3] = {100, -75, 2};
+  const int32_t edge = static_cast<int32_t>(smparts::EdgeBetween(part.body, from, to).edge);
+  EXPECT_EQ(ZB_api_CreateHemFlange(static_cast<int32_t>(part.body), &edge, 1, 213, 3, 0, 0.5, 0, 0.75 * M_PI, 0, 44,
+                                   0, 0, 44, 0, 0, 0.5, 8, nullptr, 0, nullptr),
+            0);
+  for (int32_t f : partids::AllBends(part.body)) part.bends.push_back(partids::IdOf(f));
+  EXPECT_EQ(part.bends.size(), 4u);
+  if (listing == Listing::Reversed) std::reverse(part.bends.begin(), part.bends.end());
+  return part;
 }
 
 std::vector<int32_t> FacesWithIds(QZ_tag_t body, const std::vector<ZB_SheetMetalId> &ids) {
@@ -98,44 +130,58 @@ std::vector<int32_t> FacesWithIds(QZ_tag_t body, const std::vector<ZB_SheetMetal
   return faces;
 }
 
-const Row kRows[] = {
-    {"every bend face, in the export's order (rims first)", Listing::Export},
-    {"outer faces, rims first", Listing::RimsFirst},
-    {"outer faces, bottom first", Listing::BottomFirst},
+struct Row {
+  const char *name;
+  Part (*make)(Listing);
+  Listing listing;
+  bool firstOfPart;  // the first row of its part: the part's later rows lie flat as it does
 };
 
-TEST(UnbendOrder, TheRimBoxLiesFlatAndFoldsBackWhateverOrderItsBendsAreListedIn) {
-  Figures firstFlat;
-  bool haveFlat = false;
+const Row kRows[] = {
+    {"rim box, every bend face in the export's order (rims first)", RimBox, Listing::Export, true},
+    {"rim box, outer faces, rims first", RimBox, Listing::RimsFirst, false},
+    {"rim box, outer faces, bottom first", RimBox, Listing::BottomFirst, false},
+    {"loop, every bend face in the export's order", Loop, Listing::Export, true},
+    {"loop, every bend face reversed", Loop, Listing::Reversed, false},
+};
+
+TEST(UnbendOrder, APartLiesFlatAndFoldsBackWhateverOrderItsBendsAreListedIn) {
+  std::optional<Figures> firstFlat;  // of the part's first row that lay flat
   for (const Row &row : kRows) {
     SCOPED_TRACE(row.name);
-    double thickness = 0;
-    const QZ_tag_t box = rimbox::Converted(false, &thickness, 2.0);
-    ASSERT_NE(box, 0);
-    const Figures bent = FiguresOf(box);
-    const ZB_SheetMetalId bottom = partids::IdOf(kbt::FaceAt(box, 2, 0));
-    const std::vector<ZB_SheetMetalId> bends = Listed(box, row.listing);
-    std::vector<int32_t> faces = FacesWithIds(box, bends);
-    ASSERT_EQ(ZB_api_unbend(static_cast<int32_t>(box), static_cast<int32_t>(partids::FaceWithId(box, bottom)),
-                            thickness, faces.data(), static_cast<uint32_t>(faces.size()), 4, 1, 0, 0),
-              0);
+    if (row.firstOfPart) firstFlat.reset();
+    const Part part = row.make(row.listing);
+    ASSERT_NE(part.body, 0);
+    const Figures bent = FiguresOf(part.body);
+    const ZB_SheetMetalId bottom = partids::IdOf(kbt::FaceAt(part.body, 2, 0));
+    std::vector<int32_t> faces = FacesWithIds(part.body, part.bends);
+    const int32_t unbent =
+        ZB_api_unbend(static_cast<int32_t>(part.body), static_cast<int32_t>(partids::FaceWithId(part.body, bottom)),
+                      part.thickness, faces.data(), static_cast<uint32_t>(faces.size()), 4, 1, 0, 0);
+    EXPECT_EQ(unbent, 0);
+    QZ_tag_t doomed = part.body;
+    if (unbent != 0) {
+      QZ_ENTITY_delete(1, &doomed);
+      continue;
+    }
     // Flat: one sheet thick, as much material as the folded part, and the same flat every way.
-    const Figures flat = FiguresOf(box);
+    const Figures flat = FiguresOf(part.body);
     EXPECT_NEAR(flat.volume, bent.volume, 1e-9 * bent.volume);
-    EXPECT_NEAR(flat.box.coord[2], 0, 1e-9);
-    EXPECT_NEAR(flat.box.coord[5], thickness, 1e-9);
-    if (haveFlat) ExpectSame(firstFlat, flat, false);
-    firstFlat = flat;
-    haveFlat = true;
+    EXPECT_NEAR(flat.box.coord[2], 0, kFlatBoxReach);
+    EXPECT_NEAR(flat.box.coord[5], part.thickness, kFlatBoxReach);
+    if (firstFlat) {
+      ExpectSame(*firstFlat, flat, false);
+    } else {
+      firstFlat = flat;
+    }
 
-    faces = FacesWithIds(box, bends);
+    faces = FacesWithIds(part.body, part.bends);
     faces.erase(std::remove(faces.begin(), faces.end(), 0), faces.end());
     EXPECT_EQ(ZB_api_rebend(faces.data(), static_cast<uint32_t>(faces.size()),
-                            static_cast<int32_t>(partids::FaceWithId(box, bottom)), thickness,
-                            static_cast<int32_t>(box), 4, 1, 0, 0),
+                            static_cast<int32_t>(partids::FaceWithId(part.body, bottom)), part.thickness,
+                            static_cast<int32_t>(part.body), 4, 1, 0, 0),
               0);
-    ExpectSame(bent, FiguresOf(box));
-    QZ_tag_t doomed = box;
+    ExpectSame(bent, FiguresOf(part.body));
     QZ_ENTITY_delete(1, &doomed);
   }
 }
