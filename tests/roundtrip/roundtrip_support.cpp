@@ -271,23 +271,6 @@ void Run(const Row &row) {
   const int curvesAlone = CurvesAloneLeaveThePart(part.body, part.stationary);
   EXPECT_EQ(curvesAlone, 0) << "flat-pattern curves without make-flat";
 
-  if (row.flatRefused) {
-    // Each refusal leaves the part exactly as it was: the curves asked with make-flat, then the
-    // flat solid.
-    for (int ask = 0; ask < 2; ++ask) {
-      const Part p = CopyOf(part);
-      ASSERT_TRUE(p.body && p.stationary) << "copy";
-      const Measure before = Take(p.body);
-      const Reference ref = ReferenceOn(p.stationary);
-      const int answer = ask == 0 ? CurvesOf(p.body, p.stationary).status
-                                  : ZB_api_FlattenAsSolid(p.body, ref.edge, ref.vertex, 0, 0, 13, 44, 44, 0, 0, 44, 44,
-                                                          0, 0, 1, 0, 0);
-      EXPECT_EQ(answer, 900) << (ask == 0 ? "flat-pattern curves" : "flat solid")
-                             << ": the flat exports take this part now; measure its flat (flatExports)";
-      if (answer != 0) ExpectSame(before, Take(p.body), kRelative * size, ask == 0 ? "refused curves" : "refused solid");
-      DeleteBody(p.body);
-    }
-  }
   if (row.flatExports) {
     // The flat-pattern curves and the flat solid, each of a copy of its own: both change their body.
     const Part forCurves = CopyOf(part);

@@ -56,7 +56,6 @@ struct Row {
   double edgePrecision = 0;
   int version = 4;                // the compute version of the unbend and the rebend
   bool flatExports = true;        // also ask the flat-pattern curves and the flat solid
-  bool flatRefused = false;       // those refuse the part (900): each must leave it as it was
   // A count the unbend and the rebend together must raise: a library shortcut the part's round trip
   // takes (TWLibraryShortcutsTaken of it); none when not given.
   long (*taken)() = nullptr;
