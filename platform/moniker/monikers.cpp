@@ -1,6 +1,7 @@
 #include "moniker/monikers.h"
 
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
 #include <algorithm>
 #include <array>
@@ -390,11 +391,17 @@ int KrMCompleteFeatureMonikers(int, int body, int, int, int, int) {
   if (!ok) return kFailed;
   entities.insert(entities.end(), edges.begin(), edges.end());
   // The definitions are looked up by name once (a lookup per entity cost as much as the test),
-  // the second only when first needed: asking for it defines it.
+  // the second only when first needed: asking for it defines it. The names are asked of all the
+  // entities in one call: a call each cost more than the rest of the completion on a large part.
   const int names = KrMGetMonikerAttributeDef();
+  std::vector<int> firstNames(entities.size(), 0);
+  if (names && !entities.empty() &&
+      QZ_ENTITY_ask_first_attribs(static_cast<int>(entities.size()), entities.data(), names, firstNames.data()))
+    return kFailed;
   int binds = -1;
-  for (int e : entities) {
-    if (HasAttrib(e, names)) continue;
+  for (std::size_t i = 0; i < entities.size(); ++i) {
+    const int e = entities[i];
+    if (firstNames[i]) continue;
     if (binds < 0) binds = KrMGetBindDataAttributeDef();
     if (!HasAttrib(e, binds) && KrMReplaceMonikerName(e, KrMMonikerCompleted, ++gCompletionSerial, 0) != 0)
       return kFailed;

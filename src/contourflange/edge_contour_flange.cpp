@@ -43,6 +43,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
@@ -899,12 +900,27 @@ class EdgeFlangeBuild {
       const double reach = TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF));
       *lowF = *lowF - reach * u;
       *lowL = *lowL - reach * u;
+      SquareStripEnd(lowF, lowL, -u);
     }
     if (mitreFar_) {
       const double reach = TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF));
       *highF = *highF + reach * u;
       *highL = *highL + reach * u;
+      SquareStripEnd(highF, highL, u);
     }
+  }
+
+  // The strip's end beyond a mitre is cut off with all it holds, so it may as well end square to
+  // the run: the end that lags moves out to the other along `out`. A slanted end refolds to
+  // free-form curves and a free-form end face, which the mitre's cut then intersects point by
+  // point; a square one refolds to arcs and a plane.
+  static void SquareStripEnd(TWPoint3 *f, TWPoint3 *l, const TWVector3 &out) {
+    if (!TWLibraryShortcutsOn()) return;
+    const double lag = TWDot(*l - *f, out);
+    if (std::fabs(lag) < tw::kLinearTolerance) return;
+    if (lag > 0) *f = *f + lag * out;
+    else *l = *l - lag * out;
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::MitredStripEndSquared);
   }
 
   int CutBendAtMitres() {

@@ -30,6 +30,8 @@ enum class TWLibraryShortcut {
   ClosedCornersRebentInOnePass,  // bends whose corners the rebend cuts again folded back together too
   WrappedFaceTrimmedOnCylinder,  // a relief tool's wrapped face trimmed out of its cylinder at once
   StraightThroughSeenInTheCut,  // a tool's pass straight through the sheet read off its cut, undone when not
+  PartBoxKeptFromItsLastCut,    // a part's box read before its last cut through all, kept while its stamp holds
+  MitredStripEndSquared,  // a bend strip's end beyond a mitre made square to the run, refolding to arcs and a plane
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -1,5 +1,7 @@
 #include "material/imprint_boolean.h"
 
+#include <qz/qz_ext.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -7,11 +9,13 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
 #include "kernelaccess/kernel_wrappers.h"
 #include "kernelaccess/kernel_wrappers_imprint.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/model_checks.h"
 #include "diagnostics/problem_report_families.h"
 #include "featurecore/profile_extension.h"
@@ -110,6 +114,47 @@ int KrMFaceBooleanByVersion(const KrMFaceBooleanCall &call) {
   return status;
 }
 
+namespace {
+
+// The part's box as its last sheet-metal cut through all read it, with the part's stamp after that
+// cut. While the stamp holds, the part is what that cut left, which lies inside the box read
+// before it (a cut only takes material away): the box bounds the part with no walk of its faces.
+// A bound serves both readers: the sweep only needs a length past the part, and the
+// straight-through try only whether the tool stays inside the part's outline (a looser box lets
+// through a try that the kernel's direct cut refuses at once).
+struct CutPartBox {
+  int part = 0;
+  unsigned long long stamp = 0;
+  QZ_BOX_t box{};
+};
+
+CutPartBox &LastCutPartBox() {
+  static CutPartBox kept;
+  return kept;
+}
+
+// The part's box, kept from its last cut while its stamp holds (with the shortcuts on), else read.
+int PartBox(int part, QZ_BOX_t *box) {
+  const CutPartBox &kept = LastCutPartBox();
+  unsigned long long stamp = 0;
+  if (TWLibraryShortcutsOn() && kept.part == part && QZ_BODY_ask_stamp(part, &stamp) == 0 && stamp == kept.stamp) {
+    *box = kept.box;
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::PartBoxKeptFromItsLastCut);
+    return 0;
+  }
+  return QZ_TOPOL_find_box(part, box);
+}
+
+// After a cut that only took material from the part: the box read before it, with the stamp now.
+void KeepPartBox(int part, const QZ_BOX_t &before) {
+  CutPartBox &kept = LastCutPartBox();
+  unsigned long long stamp = 0;
+  kept = TWLibraryShortcutsOn() && QZ_BODY_ask_stamp(part, &stamp) == 0 ? CutPartBox{part, stamp, before}
+                                                                        : CutPartBox{};
+}
+
+}  // namespace
+
 int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   if (!r.target || !r.tool || !r.direction || !r.plane || !r.start) return TW_E_INVALIDARG;
   bool sheetMetalTarget = false;
@@ -122,10 +167,15 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (profileCopy) TWDeleteScratch(profileCopy);  // unused copy
     return status;
   };
-  double diagonal = 0, box[6];
-  QZ_BOX_t targetBox{};
-  int status = TWGetBoxOfTwoEntities(*r.tool, *r.target, &diagonal, box, targetBox.coord);
+  // The sweep runs the length of the diagonal of the tool's and the part's boxes: past the part.
+  QZ_BOX_t toolBox{}, targetBox{};
+  int status = QZ_TOPOL_find_box(*r.tool, &toolBox);
+  if (!status) status = PartBox(*r.target, &targetBox);
   if (status) return finish(status);
+  double box[6];
+  (void)TWUniteBoxes(toolBox.coord, targetBox.coord, box);  // flat along an axis, it still has its diagonal
+  const double extent[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
+  const double diagonal = TWVectorLength(extent);
 
   if (r.operation == 0) {
     if (r.extensionMode != KrMNoProfileExtension) {
@@ -161,9 +211,11 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     profileCopy = 0;  // the thickness cut deletes it
     KrMBuildRecord boxed = r;
     boxed.targetBox = &targetBox;
-    return KrMCutSheetMetalByTool(boxed, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
-                                  static_cast<int>(r.computeVersion), false, deferCopy ? startCap : 0,
-                                  deferCopy ? endCap : 0);
+    status = KrMCutSheetMetalByTool(boxed, copy, r.extent, r.extent == KrMExtentThrough && r.extensionMode != KrMSideBoth,
+                                    static_cast<int>(r.computeVersion), false, deferCopy ? startCap : 0,
+                                    deferCopy ? endCap : 0);
+    if (status == 0) KeepPartBox(*r.target, targetBox);
+    return status;
   }
 
   const int function = r.operation == 1 ? QZ_boolean_unite_c : QZ_boolean_subtract_c;

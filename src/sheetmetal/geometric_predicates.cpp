@@ -446,7 +446,10 @@ int TWSMGetLinearEdgeFrameOnFace(int face, int edge, double start[3], double dir
   int fin = 0;
   QZ_logical_t positive = QZ_LOGICAL_true;
   double s[3], e[3];
-  if (!TWVYIsLinearEdge(edge) || TWSMGetFinOfEdgeOnFace(edge, face, &fin) || QZ_FIN_is_positive(fin, &positive) ||
+  // A union may leave a straight edge on a free-form curve: its frame is its chord's.
+  int straight = 0;
+  const bool line = TWVYIsLinearEdge(edge) || (TWSMIsSplineEdgeStraight(edge, &straight) && straight);
+  if (!line || TWSMGetFinOfEdgeOnFace(edge, face, &fin) || QZ_FIN_is_positive(fin, &positive) ||
       !TW_EDGE_ask_end_points(edge, s, e))
     return 0;
   if (!positive) std::swap(s, e);

@@ -70,8 +70,8 @@ struct TWSMPointOnEdgeArgs {
 // The point of the face's surface at the centre of its uv box; 1, or 0 on failure.
 [[nodiscard]] int TWSMGetFaceUVBoxCentrePoint(int face, double out[3]);
 // The point where the edge's fin on the face starts, the unit direction in the face square to
-// the straight edge pointing into the face, and the face normal; 1, or 0 for a curved edge or a
-// failed query.
+// the straight edge (a line, or a free-form curve that runs straight) pointing into the face, and
+// the face normal; 1, or 0 for a curved edge or a failed query.
 [[nodiscard]] int TWSMGetLinearEdgeFrameOnFace(int face, int edge, double start[3], double direction[3], double normal[3]);
 // The foot of the point on the plane of a planar face; 0, 0x80070057 for a face that is not
 // planar, 0x80004005 on a failure.

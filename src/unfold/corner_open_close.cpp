@@ -143,3 +143,15 @@ int TWSMRecloseCornersOfBends(TAG_LIST *bends, int featureType, unsigned compute
   const CornerWalk walk{TWSMCornerRoleOpenedFace, false, true, OppositeOfOpened, CloseCorner, &context};
   return RunCornerWalk(walk, bends, changed);
 }
+
+std::optional<bool> TWSMHasCornerRecord(int body, const std::function<bool(int)> &edgeRole,
+                                        const std::function<bool(int)> &faceRole) {
+  TAG_LIST edges, faces;
+  if (!query_topology(body, TWEdgeClass, &edges) || !query_topology(body, TWFaceClass, &faces)) return std::nullopt;
+  int role = 0;
+  for (int edge : edges.to_vector())
+    if (TWSMHasCloseCornerAttribute(edge, &role) && edgeRole(role)) return true;
+  for (int face : faces.to_vector())
+    if (TWSMHasCloseCornerAttribute(face, &role) && faceRole(role)) return true;
+  return false;
+}

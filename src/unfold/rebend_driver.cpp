@@ -207,32 +207,24 @@ bool NoneDeveloped(const std::vector<int> &bends) {
 // record, and no face that fills, reopened or sections one (the conversion's corner records stay
 // with their faces through any fold).
 bool NoCornerToClose(int body) {
-  TAG_LIST edges, faces;
-  if (!query_topology(body, TWEdgeClass, &edges) || !query_topology(body, TWFaceClass, &faces)) return false;
-  int role = 0;
-  for (int edge : edges.to_vector())
-    if (TWSMHasCloseCornerAttribute(edge, &role)) return false;
-  for (int face : faces.to_vector())
-    if (TWSMHasCloseCornerAttribute(face, &role) &&
-        (role == TWSMCornerRoleFillFace || role == TWSMCornerRoleOpenedFace || role == TWSMCornerRoleSection))
-      return false;
-  return true;
+  return TWSMHasCornerRecord(
+             body, [](int) { return true; },
+             [](int role) {
+               return role == TWSMCornerRoleFillFace || role == TWSMCornerRoleOpenedFace ||
+                      role == TWSMCornerRoleSection;
+             }) == false;
 }
 
 // Whether no corner of the flat waits to be closed again after the refold: no edge a reopened
 // corner is rebuilt at, and no face of an opened or filled corner. The corners left are cut again
 // by each bend's own refold, whatever the order of the bends.
 bool NoCornerToReopen(int body) {
-  TAG_LIST edges, faces;
-  if (!query_topology(body, TWEdgeClass, &edges) || !query_topology(body, TWFaceClass, &faces)) return false;
-  int role = 0;
-  for (int edge : edges.to_vector())
-    if (TWSMHasCloseCornerAttribute(edge, &role) && role == TWSMCornerRoleRebuiltEdge) return false;
-  for (int face : faces.to_vector())
-    if (TWSMHasCloseCornerAttribute(face, &role) &&
-        (role == TWSMCornerRoleCornerFace || role == TWSMCornerRoleFillFace || role == TWSMCornerRoleOpenedFace))
-      return false;
-  return true;
+  return TWSMHasCornerRecord(
+             body, [](int role) { return role == TWSMCornerRoleRebuiltEdge; },
+             [](int role) {
+               return role == TWSMCornerRoleCornerFace || role == TWSMCornerRoleFillFace ||
+                      role == TWSMCornerRoleOpenedFace;
+             }) == false;
 }
 
 bool EveryIdHasAFace(int body, const std::vector<TWSMID> &ids) {
@@ -405,6 +397,13 @@ PartOutcome TWSMRefoldBend(PartOutcome *, int bend, int body, double thickness, 
 PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, int namingFeatureId, int featureType,
                             unsigned computeVersion, int namingOwner, int plugContext, int *body, int faceMapFlag,
                             int faceMap) {
+  return TWSMRebendBendsHolding(bends, thickness, namingFeatureId, featureType, computeVersion, namingOwner,
+                                plugContext, body, faceMapFlag, faceMap, nullptr);
+}
+
+PartOutcome TWSMRebendBendsHolding(TAG_LIST *bends, double thickness, int namingFeatureId, int featureType,
+                                   unsigned computeVersion, int namingOwner, int plugContext, int *body,
+                                   int faceMapFlag, int faceMap, const TWSMID *held) {
   if (!bends || bends->valid_count() == 0 || !body || !*body) return KrMSetOutcome(TW_E_INVALIDARG);
   const unsigned V = computeVersion;
   TAG_LIST W = *bends;
@@ -457,11 +456,27 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
     TWSMStrikePointMoves strikePoints;
     for (int piece : all.to_vector())
       if (strikePoints.Collect(piece)) return KrMSetOutcome(TW_E_FAIL);
+    // The part is set back about its held face afterwards, so a piece is moved by the refold when it
+    // moves against the piece holding that face, not when it moves at all: the held piece may have
+    // to move with a side refolded before the bend between it and the held face. A moved piece's
+    // faces take the rebend's names; the held piece's keep theirs, whatever the order of the bends.
+    TWTmat heldFold = TWMathIdentityTmat();
+    for (int piece : P.to_vector()) {
+      TAG_LIST carriers;
+      if (!held || !TWSMConvertIDtoFace(piece, *held, &carriers) || carriers.valid_count() == 0) continue;
+      step = TWSMGetPieceFoldMatrix(piece, &heldFold);
+      if (!step.Success()) return step;
+    }
     for (int piece : P.to_vector()) {
       TW_BODY_save_to_file(piece, "splb");
       TWTmat fold;
       step = TWSMGetPieceFoldMatrix(piece, &fold);
       if (!step.Success()) return step;
+      const bool moved = !TWMathTmatsEqual(fold, heldFold);
+      if (moved && !faceMapFlag) {
+        status = TWSMCopyMonikerAttribsOnBodyFaces(piece, namingFeatureId, *body, namingOwner);
+        if (status < 0) return KrMSetOutcome(status);
+      }
       if (TWMathTmatIsIdentity(fold)) continue;
       if (move.Make(fold) != 0 || QZ_BODY_transform(piece, move.tag(), tw::kLinearTolerance) != QZ_ERROR_no_errors)
         return KrMSetOutcome(TW_E_FAIL);
@@ -470,10 +485,6 @@ PartOutcome TWSMRebendBends(PartOutcome *, TAG_LIST *bends, double thickness, in
       if (strikePoints.NotePiece(piece, fold)) return KrMSetOutcome(TW_E_FAIL);
       TW_BODY_save_to_file(piece, "tsplb");
       if (piece == *body && !TWSMMoveDRSConstructionSurfaces(piece, fold, &S)) return KrMSetOutcome(TW_E_FAIL);
-      if (!faceMapFlag) {
-        status = TWSMCopyMonikerAttribsOnBodyFaces(piece, namingFeatureId, *body, namingOwner);
-        if (status < 0) return KrMSetOutcome(status);
-      }
     }
 
     for (int piece : all.to_vector())
@@ -569,8 +580,9 @@ void TWSMRebend(TWSMRebendArgs args) {
   if (cornersChanged)
     for (const std::pair<int, int> &gone : layoutIds) partIds.erase(gone);
   auto pass = [&](TAG_LIST *list) {
-    return TWSMRebendBends(nullptr, list, args.thickness, args.namingFeatureId, coreType, args.computeVersion,
-                           args.namingOwner, args.plugContext, args.body, args.faceMapFlag, args.faceMap)
+    return TWSMRebendBendsHolding(list, args.thickness, args.namingFeatureId, coreType, args.computeVersion,
+                                  args.namingOwner, args.plugContext, args.body, args.faceMapFlag, args.faceMap,
+                                  args.stationaryEntity ? &id : nullptr)
         .GetStatus();
   };
   auto core = [&](TAG_LIST *list) { return pass(list) == TW_OK; };

@@ -45,6 +45,12 @@ void TWSMRebend(TWSMRebendArgs args);
 [[nodiscard]] PartOutcome TWSMRebendBends(PartOutcome *outcome, TAG_LIST *bends, double thickness, int namingFeatureId,
                                           int featureType, unsigned computeVersion, int namingOwner, int plugContext,
                                           int *body, int faceMapFlag, int faceMap);
+// The pass with the face of the id held: a piece folded with the face keeps its faces' names, and
+// only the pieces moved against it take the rebend's (null: against the part where it lies).
+[[nodiscard]] PartOutcome TWSMRebendBendsHolding(TAG_LIST *bends, double thickness, int namingFeatureId,
+                                                 int featureType, unsigned computeVersion, int namingOwner,
+                                                 int plugContext, int *body, int faceMapFlag, int faceMap,
+                                                 const TWSMID *held);
 // The formed region of one bend rebuilt from its flat faces and moved into place; the bodies go
 // to *out.
 [[nodiscard]] PartOutcome TWSMRefoldBend(PartOutcome *outcome, int bend, int body, double thickness,

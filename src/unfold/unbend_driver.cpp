@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "base/tw_vectors.h"
 #include "base/vector_values.h"
 #include "kernelaccess/face_normals.h"
+#include "kernelaccess/scoped_kernel_state.h"
 #include "unfold/deformed_bends.h"
 #include "sheetmetal/layer_edge_geometry.h"
 #include "moniker/face_on_bend.h"
@@ -30,6 +33,7 @@
 #include "sheetmetal/geometric_predicates.h"
 #include "sheetmetal/marker_attributes.h"
 #include "sheetmetal/ref_thickness.h"
+#include "sheetmetal/close_corner_attribute.h"
 #include "sheetmetal/sheet_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/unbend_propagation.h"
@@ -110,6 +114,16 @@ bool HasCloseCornerRecords(int body) {
          n > 0;
 }
 
+// Whether the part has a closed corner that each pass opens and builds again: an edge with a
+// corner's record, or a face of one other than the pieces the conversion built (those stay with
+// their faces through any fold). False also when the part's topology cannot be listed.
+bool HasCornerThePassesRebuild(int body) {
+  return TWSMHasCornerRecord(
+             body, [](int) { return true; },
+             [](int role) { return role < TWSMCornerRoleConvertedPatch || role > TWSMCornerRoleConvertedOffset; }) ==
+         true;
+}
+
 bool IsDead(int entity) {
   int identifier = 0;
   return QZ_ENTITY_ask_identifier(entity, &identifier) == QZ_ERROR_not_an_entity;
@@ -188,6 +202,47 @@ bool LiesFlatWithItsFlanges(int body, const BendAndFlanges &b) {
       if (std::fabs(std::fabs(TWDot(n, m)) - 1.0) > tw::kAngleTolerance) return false;
     }
   }
+  return true;
+}
+
+// The listed bends ordered by their steps from the held flat, outward (nearest first) and inward
+// (farthest first), bends as far out in the order given. False when the held entity or a bend has
+// no place in the walk (an edge held, a sharp bend, a bend not reached, a query failed): the
+// order given stands.
+bool OrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, TAG_LIST *outward, TAG_LIST *inward) {
+  const std::vector<int> listed = bends.to_vector();
+  TWSMID start{};
+  if (ClassOf(held) != QZ_CLASS_face || !FlatIdOf(held, &start)) return false;
+  std::vector<TWSMID> ids(listed.size());
+  TWSMIDSet unreached;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (ClassOf(listed[i]) != QZ_CLASS_face || !FlatIdOf(listed[i], &ids[i])) return false;
+    unreached.insert(ids[i]);
+  }
+  // Breadth first across flats and bends alike: a bend's depth is the steps between it and the
+  // held flat.
+  std::map<TWSMID, int, TWSMIDLess> depth{{start, 0}};
+  std::deque<TWSMID> queue{start};
+  while (!queue.empty() && !unreached.empty()) {
+    const TWSMID id = queue.front();
+    queue.pop_front();
+    unreached.erase(id);
+    TWSMIDArray faceIds, bendIds;
+    if (TWSMGetNeighbourFaceAndBendIDs(body, id, &faceIds, &bendIds) < 0) return false;
+    const int next = depth[id] + 1;
+    for (const TWSMIDArray *beside : {&faceIds, &bendIds})
+      for (int i = 0; i < beside->size; ++i)
+        if (depth.emplace(beside->data[i], next).second) queue.push_back(beside->data[i]);
+  }
+  if (!unreached.empty()) return false;
+  std::vector<std::size_t> order(listed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return depth[ids[a]] < depth[ids[b]]; });
+  for (std::size_t i : order) outward->add(listed[i]);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return depth[ids[a]] > depth[ids[b]]; });
+  for (std::size_t i : order) inward->add(listed[i]);
   return true;
 }
 
@@ -581,15 +636,43 @@ PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LI
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap) {
   const std::set<std::pair<int, int>> before = body ? TWSMCollectPartSMIds(*body) : std::set<std::pair<int, int>>{};
   const std::vector<BendAndFlanges> unbent = body ? ReadBendsAndFlanges(*body, bends) : std::vector<BendAndFlanges>{};
-  PartOutcome outcome = TWSMUnbendDriver(body, stationaryEntity, thickness, bends, namingFeatureId,
-                                         kTWSMUnbendFeatureType, namingFlag, 1, resultSlot, computeVersion, 0,
-                                         faceMapFlag, faceMap);
-  if (!outcome.Success()) return outcome;
-  // Every face of the part comes through an unbend, a bend's faces as flat faces under their ids:
-  // a part that lost a face's id lost material, however valid the body left behind.
-  if (!TWSMKeepsEveryPartSMId(*body, before)) return KrMSetOutcome(TW_E_FAIL);
-  for (const BendAndFlanges &b : unbent)
-    if (!LiesFlatWithItsFlanges(*body, b)) return KrMSetOutcome(TW_E_FAIL);
+  auto unbend = [&](TAG_LIST *list) {
+    PartOutcome outcome = TWSMUnbendDriver(body, stationaryEntity, thickness, list, namingFeatureId,
+                                           kTWSMUnbendFeatureType, namingFlag, 1, resultSlot, computeVersion, 0,
+                                           faceMapFlag, faceMap);
+    if (!outcome.Success()) return outcome;
+    // Every face of the part comes through an unbend, a bend's faces as flat faces under their ids:
+    // a part that lost a face's id lost material, however valid the body left behind.
+    if (!TWSMKeepsEveryPartSMId(*body, before)) return KrMSetOutcome(TW_E_FAIL);
+    for (const BendAndFlanges &b : unbent)
+      if (!LiesFlatWithItsFlanges(*body, b)) return KrMSetOutcome(TW_E_FAIL);
+    return outcome;
+  };
+  // The bends go one pass each, in an order of the part's, not the host's list: first outward from
+  // the held flat (a rim laid flat on its standing wall runs into the next wall's rim), where that
+  // fails inward (a loop's inner bend laid flat first swings the curled rest into the flat it
+  // starts from), and last as listed. Closed corners are rebuilt by each pass on the part as the
+  // passes before it left it: their bends go as listed.
+  TAG_LIST outward, inward;
+  if (!body || !*body || !bends || HasCornerThePassesRebuild(*body) ||
+      !OrdersFromHeldFlat(*body, stationaryEntity, *bends, &outward, &inward))
+    return unbend(bends);
+  std::vector<TAG_LIST> orders{outward};
+  for (const TAG_LIST &order : {inward, *bends})
+    if (std::none_of(orders.begin(), orders.end(),
+                     [&](const TAG_LIST &tried) { return tried.to_vector() == order.to_vector(); }))
+      orders.push_back(order);
+  CTWPartitionMark mark;
+  if (orders.size() > 1) mark = CTWPartitionMark::OnEntity(*body);
+  PartOutcome outcome;
+  for (std::size_t i = 0; i < orders.size(); ++i) {
+    if (i > 0 && (!mark.Valid() || mark.GoBack() != QZ_ERROR_no_errors)) break;
+    *bends = orders[i];
+    outcome = unbend(bends);
+    if (outcome.Success()) break;
+  }
+  // A failed unbend goes back to the part it was given.
+  if (outcome.Success() && mark.Commit() != QZ_ERROR_no_errors) return KrMSetOutcome(TW_E_FAIL);
   return outcome;
 }
 

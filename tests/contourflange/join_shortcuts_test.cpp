@@ -39,9 +39,9 @@ struct Outcome {
   long shortcuts = 0;
 };
 
-Outcome Build(const std::function<int32_t(QZ_tag_t)> &build) {
+Outcome Build(const std::function<int32_t(QZ_tag_t)> &build, const std::function<QZ_tag_t()> &makeTab = cftest::Tab) {
   Outcome out;
-  const QZ_tag_t tab = cftest::Tab();
+  const QZ_tag_t tab = makeTab();
   EXPECT_NE(tab, 0);
   const std::vector<QZ_tag_t> before = Ask(QZ_BODY_ask_faces, tab);
   const long taken = TWLibraryShortcutsTaken();
@@ -64,11 +64,12 @@ struct ShortcutsBackOn {
 long MeasuredOverlaps() { return TWLibraryShortcutsTaken(TWLibraryShortcut::CoplanarOverlapByMeasure); }
 
 // The row built with the shortcuts on and off, the two outcomes compared.
-void ExpectSameBothWays(const std::function<int32_t(QZ_tag_t)> &build, double volume) {
+void ExpectSameBothWays(const std::function<int32_t(QZ_tag_t)> &build, double volume,
+                        const std::function<QZ_tag_t()> &makeTab = cftest::Tab) {
   ShortcutsBackOn backOn;
-  const Outcome fast = Build(build);
+  const Outcome fast = Build(build, makeTab);
   TWSetLibraryShortcuts(false);
-  const Outcome general = Build(build);
+  const Outcome general = Build(build, makeTab);
   TWSetLibraryShortcuts(true);
   EXPECT_EQ(fast.status, 0);
   EXPECT_EQ(general.status, fast.status);
@@ -110,6 +111,43 @@ int32_t BuildChain(QZ_tag_t tab, int edges) {
                                        175, 0, 8, 0, 2, 0, nullptr, 0, nullptr);
 }
 
+// A regular octagon tab (circumradius 100, thickness 2, a side square to x first) with the
+// profile run round its first `edges` top edges: each joint turns by 45 degrees, not a right angle.
+QZ_tag_t Octagon() {
+  std::vector<QZ_VECTOR_t> corners;
+  for (int i = 0; i < 8; ++i) {
+    const double a = M_PI * (i + 0.5) / 4;
+    corners.push_back(QZ_VECTOR_t{{100 * std::cos(a), 100 * std::sin(a), 0}});
+  }
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.axis.coord[2] = 1;
+  QZ_tag_t tab = 0;
+  if (QZ_BODY_create_sheet_planar(8, corners.data(), &options, &tab) || ZB_api_create_tab(tab, 0, 0, 1, 2, 1)) return 0;
+  return tab;
+}
+
+int32_t BuildOctagonChain(QZ_tag_t tab, int edges) {
+  std::vector<std::array<double, 3>> corners;
+  for (int i = 0; i <= edges; ++i) {
+    const double a = M_PI * (i + 0.5) / 4;
+    corners.push_back({100 * std::cos(a), 100 * std::sin(a), 2});
+  }
+  std::vector<int32_t> named, tokens;
+  for (int i = 0; i < edges; ++i) {
+    named.push_back(EdgeBetween(tab, corners[i], corners[i + 1]));
+    tokens.push_back(700 + i);
+  }
+  if (ZB_api_TokenizeEntities(named.data(), edges, tokens.data(), 0) != 0) return -1;
+  const std::array<double, 3> top = {corners[0][0], corners[0][1], 40};
+  const QZ_tag_t profile = cftest::SegmentedProfile({corners[0], top});
+  const std::vector<int32_t> rest(named.begin() + 1, named.end());
+  const double side = 200 * std::sin(M_PI / 8);
+  return ZB_api_chained_contour_flange(tab, profile, named[0], rest.data(), static_cast<uint32_t>(rest.size()), 2, 2,
+                                       0, 2, 1, 0, 0, side, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0,
+                                       175, 0, 8, 0, 2, 0, nullptr, 0, nullptr);
+}
+
 }  // namespace
 
 TEST(JoinShortcuts, HemsBuildAsTheGeneralPath) {
@@ -135,16 +173,32 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
     SCOPED_TRACE(std::to_string(edges) + " edges");
     ShortcutsBackOn backOn;
     const long rounded = TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision);
+    const long squared = TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared);
     const long told = MeasuredOverlaps();
     const Outcome fast = Build([&](QZ_tag_t tab) { return BuildChain(tab, edges); });
     ASSERT_EQ(fast.status, 0);
     // The bend bodies' end sheets are made on their planes, not imprinted.
     EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::PlaneFillRoundedPrecision) - rounded, 0);
+    // A later flange's bend strip starts past the joint's mitre with an end square to its run.
+    EXPECT_EQ(TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared) - squared, edges - 1);
     // Each flange's side face is found on the part's by measure.
     const long measured = MeasuredOverlaps() - told;
     EXPECT_EQ(measured, edges);
     ExpectSameBothWays([&](QZ_tag_t tab) { return BuildChain(tab, edges); }, fast.volume);
     EXPECT_EQ(MeasuredOverlaps() - told, 2 * measured);  // the general way measured none
+  }
+}
+
+// Joints of 45 degrees: the later flanges' bend strips end square past their mitres too.
+TEST(JoinShortcuts, ChainedFlangesRoundAnOctagonBuildAsTheGeneralPath) {
+  for (int edges : {2, 3}) {
+    SCOPED_TRACE(std::to_string(edges) + " edges");
+    ShortcutsBackOn backOn;
+    const long squared = TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared);
+    const Outcome fast = Build([&](QZ_tag_t tab) { return BuildOctagonChain(tab, edges); }, Octagon);
+    ASSERT_EQ(fast.status, 0);
+    EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared) - squared, 0);
+    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildOctagonChain(tab, edges); }, fast.volume, Octagon);
   }
 }
 

@@ -1,8 +1,11 @@
 // Attribute definitions, every field kind, part-wide enquiries and owner filters.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
+#include <qz/qz_ext.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kernel_fixtures.h"
 
@@ -192,8 +195,52 @@ TEST(KernelAttributes, FirstAttributeRefusesDeadTagsAndWrongClasses) {
     QZ_tag_t first = -1;
     EXPECT_EQ(QZ_ENTITY_ask_first_attrib(r.owner, r.attdef, &first), r.expected) << r.what;
     EXPECT_EQ(first, r.expected == QZ_ERROR_no_errors ? a : -1) << r.what;
+    // Asked with a face that has none, in one call: the same refusal, and nothing written.
+    const QZ_tag_t both[2] = {faces[2], r.owner};
+    QZ_tag_t firsts[2] = {-1, -1};
+    EXPECT_EQ(QZ_ENTITY_ask_first_attribs(2, both, r.attdef, firsts), r.expected) << r.what;
+    const bool ok = r.expected == QZ_ERROR_no_errors;
+    EXPECT_EQ(firsts[0], ok ? 0 : -1) << r.what;
+    EXPECT_EQ(firsts[1], ok ? a : -1) << r.what;
   }
+  EXPECT_EQ(QZ_ENTITY_ask_first_attribs(0, nullptr, d, nullptr), QZ_ERROR_no_errors);
+  EXPECT_EQ(QZ_ENTITY_ask_first_attribs(-1, faces.data(), d, &a), QZ_ERROR_bad_argument);
+  EXPECT_EQ(QZ_ENTITY_ask_first_attribs(1, faces.data(), d, nullptr), QZ_ERROR_bad_argument);
   QZ_ENTITY_delete(1, &box);
+}
+
+// The first attributes of many entities in one call are those asked one by one: by definition
+// and of any, on faces, edges, vertices and the body, with several attributes on some.
+TEST(KernelAttributes, FirstAttributesOfManyAreThoseOfEach) {
+  const QZ_tag_t d1 = Define("test/firsts_1", {QZ_ATTRIB_field_integer_c}),
+                 d2 = Define("test/firsts_2", {QZ_ATTRIB_field_integer_c});
+  const QZ_tag_t plate = kfix::MakePlateWithHole();
+  std::vector<QZ_tag_t> all{plate};
+  for (auto ask : {QZ_BODY_ask_faces, QZ_BODY_ask_edges, QZ_BODY_ask_vertices})
+    for (QZ_tag_t t : kfix::Ask(ask, plate)) all.push_back(t);
+  // Every third entity gets d2, every second d1 (after d2 on those that have both), one a second d1.
+  for (size_t i = 0; i < all.size(); ++i) {
+    std::vector<QZ_tag_t> defs;
+    if (i % 3 == 0) defs.push_back(d2);
+    if (i % 2 == 0) defs.push_back(d1);
+    if (i == 4) defs.push_back(d1);
+    for (QZ_tag_t def : defs) {
+      QZ_tag_t a = 0;
+      ASSERT_EQ(QZ_ATTRIB_create_empty(all[i], def, &a), 0);
+    }
+  }
+  for (const QZ_tag_t def : {d1, d2, QZ_tag_t{0}}) {
+    SCOPED_TRACE(def);
+    std::vector<QZ_tag_t> firsts(all.size(), -1), each(all.size(), -1);
+    ASSERT_EQ(QZ_ENTITY_ask_first_attribs(static_cast<int>(all.size()), all.data(), def, firsts.data()), 0);
+    for (size_t i = 0; i < all.size(); ++i) ASSERT_EQ(QZ_ENTITY_ask_first_attrib(all[i], def, &each[i]), 0);
+    EXPECT_EQ(firsts, each);
+    long none = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+      none += !(def == d1 ? i % 2 == 0 : def == d2 ? i % 3 == 0 : i % 2 == 0 || i % 3 == 0);
+    EXPECT_EQ(std::count(firsts.begin(), firsts.end(), 0), none);
+  }
+  QZ_ENTITY_delete(1, &plate);
 }
 
 }  // namespace

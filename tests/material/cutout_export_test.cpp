@@ -916,6 +916,51 @@ TEST_F(Cutout, HoleSeenThroughInItsCutLeavesTheGeneralWaysPart) {
   }
 }
 
+// A cut through all sweeps its tool the diagonal of the tool's and the part's boxes. The part's box
+// read before a cut is kept with the part's stamp after it and serves the part's next cut while the
+// stamp holds; a part changed since (moved, scaled) is boxed afresh. Both ways must leave the same
+// part, and the box must be kept exactly as often as the rows say.
+TEST_F(Cutout, PartBoxKeptFromItsLastCutLeavesTheGeneralWaysPart) {
+  const double top[6] = {0, 0, kT, 0, 0, 1};
+  const struct {
+    const char *name;
+    long kept;  // the cuts that took the part's box from the cut before
+    ways::MakeFn make;
+  } rows[] = {
+      {"three holes one by one", 2, OnPlate([&](QZ_tag_t b) {
+         return HolesOneByOne(b, {{2.5, -20, 0, kT}, {2.5, 0, 0, kT}, {2.5, 20, 0, kT}}, top);
+       })},
+      {"a hole, the plate moved 300 along x, a hole", 0, OnPlate([&](QZ_tag_t b) {
+         if (const int32_t status = HolesOneByOne(b, {{2.5, 0, 0, kT}}, top)) return status;
+         const QZ_VECTOR_t shift{{300, 0, 0}};
+         QZ_tag_t move = 0;
+         EXPECT_EQ(QZ_TRANSF_create_translation(&shift, &move), 0);
+         EXPECT_EQ(QZ_BODY_transform(b, move, 1e-8), 0);
+         return HolesOneByOne(b, {{2.5, 320, 0, kT}}, top);
+       })},
+      // Every face and surface keeps its tag through the scale: only the part's stamp tells.
+      {"a hole, the plate scaled by 2 about its middle, a hole", 0, OnPlate([&](QZ_tag_t b) {
+         if (const int32_t status = HolesOneByOne(b, {{2.5, 0, 0, kT}}, top)) return status;
+         const QZ_TRANSF_sf_t twice{{{2, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, -kT / 2}, {0, 0, 0, 1}}};
+         QZ_tag_t scale = 0;
+         EXPECT_EQ(QZ_TRANSF_create(&twice, &scale), 0);
+         EXPECT_EQ(QZ_BODY_transform(b, scale, 1e-8), 0);
+         const double scaledTop[6] = {0, 0, 1.5 * kT, 0, 0, 1};
+         return HolesOneByOne(b, {{2.5, 60, 0, 1.5 * kT}}, scaledTop);
+       })},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    ExpectBothWaysSame(
+        [&](QZ_tag_t *body, std::vector<QZ_tag_t> *before) {
+          const int32_t status = row.make(body, before);
+          EXPECT_EQ(status, 0);  // every row's cuts go through
+          return status;
+        },
+        TWLibraryShortcut::PartBoxKeptFromItsLastCut, row.kept);
+  }
+}
+
 }  // namespace
 
 }  // namespace cutout_export_test

@@ -18,6 +18,9 @@ using roundtrip::kPi;
 using roundtrip::Part;
 using roundtrip::Row;
 
+// How far short of its limit the largest curl is swept: 0.05 degree.
+constexpr double kLimitShort = 0.05 * kPi / 180;
+
 // The tab and the hem's values: first length a, offset e, second length c, sweep g (radians).
 struct Hem {
   int type = 208;
@@ -51,7 +54,7 @@ double Developed(const Hem &h) {
   }
 }
 
-Row HemRow(const char *name, const Hem &h, const char *formula, bool flatRefused = false) {
+Row HemRow(const char *name, const Hem &h, const char *formula) {
   const double across = h.D + Developed(h);
   return Row{.name = name,
              .build = [h] { return Hemmed(h); },
@@ -62,9 +65,7 @@ Row HemRow(const char *name, const Hem &h, const char *formula, bool flatRefused
              .outline = 2 * (h.W + across),
              // The closed loop's return ends on the tab's top face, which the fold parts along the
              // line it touches; the flat has the top face whole (10 faces for the fold's 11).
-             .flatFaces = h.type == 212 ? 10 : 0,
-             .flatExports = !flatRefused,
-             .flatRefused = flatRefused};
+             .flatFaces = h.type == 212 ? 10 : 0};
 }
 
 TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
@@ -101,6 +102,12 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
              "W T (D + (R + T/2) g)"),
       HemRow("curl 211, 200 x 150 x 2, R 3, 300 degrees",
              {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = 5 * kPi / 3}, "W T (D + (R + T/2) g)"),
+      // At the limit less 0.05 degree the outer face ends 0.05 degree short of the tab.
+      HemRow("curl 211, 100 x 60 x 1.5, R 2, its limit less 0.05 degree",
+             {.type = 211, .R = 2, .g = 2 * kPi - std::acos(2 / 3.5) - kLimitShort}, "W T (D + (R + T/2) g)"),
+      HemRow("curl 211, 200 x 150 x 2, R 3, its limit less 0.05 degree",
+             {.type = 211, .W = 200, .D = 150, .T = 2, .R = 3, .g = 2 * kPi - std::acos(3 / 5.0) - kLimitShort},
+             "W T (D + (R + T/2) g)"),
       // The closed loop's return ends on the tab's top face, a from the edge.
       HemRow("closed loop 212, 100 x 60 x 1.5, R 2, a 20", {.type = 212, .R = 2, .a = 20},
              "W T (D + (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a)"),
@@ -112,11 +119,10 @@ TEST(HemRoundTrip, EveryHemTypeFoldsBackAsBuilt) {
              {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = kPi},
              "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
       // Its two folds meet with no flat between: the second unbend slices at the line the first
-      // one's union left as a straight free-form curve. Its flat exports refuse it (900, the part
-      // as it was) though the unbend lays it flat.
+      // one's union left as a straight free-form curve, which the flat's bend centre lines read.
       HemRow("loop 213, 200 x 150 x 2, R 3, e 0.5, 135 degrees",
              {.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = 0.75 * kPi},
-             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)", true),
+             "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
       HemRow("loop 213, 100 x 60 x 1.5, R 2, e 1, 120 degrees", {.type = 213, .R = 2, .e = 1, .g = 2 * kPi / 3},
              "W T (D + (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g)"),
   };

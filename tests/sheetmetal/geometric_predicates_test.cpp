@@ -150,6 +150,37 @@ TEST(InwardDirections, PointIntoTheFace) {
   QZ_ENTITY_delete(1, &l.body);
 }
 
+// A union may leave a straight edge on a B-curve (a flat's bend line between two bends): its frame
+// is the one its line gave, and an arc still has none.
+TEST(InwardDirections, AStraightFreeFormEdgeHasTheFrameOfItsLine) {
+  const smfix::Plate plate = smfix::MakePlate(20, 10, 1);
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, plate.bottom)) {
+    double was[3][3], now[3][3];
+    ASSERT_EQ(TWSMGetLinearEdgeFrameOnFace(plate.bottom, e, was[0], was[1], was[2]), 1);
+    // The same line as a B-curve of degree 1 from the edge's start to its end.
+    double ends[6];
+    ASSERT_NE(TWSMGetEdgeEndPoints(e, ends), 0);
+    const QZ_tag_t bcurve = kbt::BCurve(1, std::vector<double>(ends, ends + 6), {0, 1}, {2, 2});
+    const QZ_tag_t edges[1] = {e};
+    ASSERT_EQ(QZ_TOPOL_detach_geom(1, edges), 0);
+    ASSERT_EQ(QZ_EDGE_attach_curves(1, edges, &bcurve), 0);
+    ASSERT_FALSE(TWVYIsLinearEdge(e));
+    ASSERT_EQ(TWSMGetLinearEdgeFrameOnFace(plate.bottom, e, now[0], now[1], now[2]), 1);
+    for (int k = 0; k < 3; ++k)
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(now[k][i], was[k][i], 1e-12) << k << " " << i;
+  }
+  QZ_tag_t body = plate.body;
+  QZ_ENTITY_delete(1, &body);
+
+  const smfix::LBracket l = smfix::MakeLBracketSolid();
+  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, l.outerBend)) {
+    if (TWVYIsLinearEdge(e)) continue;
+    double start[3], d[3], n[3];
+    EXPECT_EQ(TWSMGetLinearEdgeFrameOnFace(l.outerBend, e, start, d, n), 0);
+  }
+  QZ_ENTITY_delete(1, &l.body);
+}
+
 }  // namespace
 
 }  // namespace geometric_predicates_test

@@ -1,12 +1,14 @@
 // Plain bends rebent together fold in one pass with one union; the bends one at a time (the
-// library's shortcuts off) give the same part, and a set whose pieces fold into each other is
-// refused either way with the flat as it was. So do the bends of a tray whose closed corners each
+// library's shortcuts off) give the same part, names by place and kept faces too, whether the host
+// lists its bends' outer faces or every face, and the held face keeps its name either way; a set
+// whose pieces fold into each other is refused either way with the flat as it was. So do the bends of a tray whose closed corners each
 // bend's refold cuts again (reliefs), while corners the unbend opened wait for the bends one at a
 // time; a corner that cannot be cut again fails the rebend either way, not tried again.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "feature_tray.h"
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
 #include "part_ids.h"
 #include "rimmed_box.h"
 #include "shortcut_ways.h"
@@ -32,8 +35,18 @@ struct Flat {
   ZB_SheetMetalId held{};
   std::vector<ZB_SheetMetalId> rebent;
   double thickness = 0;
-  std::map<std::vector<long>, std::vector<std::string>> bentNames;  // the folded part's, by place
+  int version = 4;
+  std::vector<long> heldPlace;                  // the held face's box, in units of 1e-6
+  std::vector<std::string> heldNames;           // the held face's own names in the folded part
 };
+
+// The face's own names (not its edges') among the attribute lines of its place.
+std::vector<std::string> OwnNames(const std::vector<std::string> &lines) {
+  std::vector<std::string> names;
+  for (const std::string &line : lines)
+    if (line.rfind("Tinsmith/Moniker", 0) == 0) names.push_back(line);
+  return names;
+}
 
 // The outer faces of the part's bends.
 std::vector<ZB_SheetMetalId> OuterBendIds(QZ_tag_t body) {
@@ -54,11 +67,15 @@ std::vector<int32_t> FacesWithIds(QZ_tag_t body, const std::vector<ZB_SheetMetal
 
 // Lays the part flat about the held face with the bends given (their outer faces); body 0 when it
 // will not lie flat. The row rebends them all unless it says otherwise.
-Flat LaidFlat(QZ_tag_t body, QZ_tag_t held, double thickness, const std::vector<ZB_SheetMetalId> &all) {
-  Flat flat{body, partids::IdOf(held), {}, thickness, {}};
+Flat LaidFlat(QZ_tag_t body, QZ_tag_t held, double thickness, const std::vector<ZB_SheetMetalId> &all,
+              int version = 4) {
+  Flat flat{body, partids::IdOf(held), {}, thickness, version, {}, {}};
+  for (double c : ktest::Box(held).coord) flat.heldPlace.push_back(std::lround(c * 1e6));
+  flat.heldNames = OwnNames(ways::Read(body, {}, 0, true).byPlace[flat.heldPlace]);
+  EXPECT_FALSE(flat.heldNames.empty());
   std::vector<int32_t> bends = FacesWithIds(body, all);
   if (bends.empty() || ZB_api_unbend(static_cast<int32_t>(body), static_cast<int32_t>(held), thickness, bends.data(),
-                                     static_cast<uint32_t>(bends.size()), 4, 1, 0, 0) != 0)
+                                     static_cast<uint32_t>(bends.size()), version, 1, 0, 0) != 0)
     flat.body = 0;
   flat.rebent = all;
   return flat;
@@ -76,16 +93,8 @@ struct Row {
   const char *name;
   Flat (*make)();
   int32_t answer;
-  bool onePass;     // whether the bends go back in one pass with the shortcuts on
-  bool renamesHeld;  // whether one at a time renames the held bottom's two faces
+  bool onePass;  // whether the bends go back in one pass with the shortcuts on
 };
-
-// A face's own name among its attribute lines.
-std::string FaceName(const std::vector<std::string> &lines) {
-  for (const std::string &line : lines)
-    if (line.rfind("Tinsmith/Moniker", 0) == 0) return line;
-  return "";
-}
 
 Flat Tray() {
   const smparts::FlangedTray tray = smparts::MakeFlangedTray();
@@ -99,11 +108,9 @@ Flat RimBox(bool keepBottom, bool keepRims) {
   const std::vector<ZB_SheetMetalId> bottom = RimBoxBends(box, true), rims = RimBoxBends(box, false);
   EXPECT_EQ(bottom.size(), 4u);
   EXPECT_EQ(rims.size(), 4u);
-  std::map<std::vector<long>, std::vector<std::string>> bent = ways::Read(box, {}, 0, true).byPlace;
   std::vector<ZB_SheetMetalId> all = bottom;
   all.insert(all.end(), rims.begin(), rims.end());
   Flat flat = LaidFlat(box, kbt::FaceAt(box, 2, 0), thickness, all);
-  flat.bentNames = std::move(bent);
   flat.rebent.clear();
   // The rims listed first: one at a time, each stands on its wall while the walls are flat.
   if (keepRims) flat.rebent.insert(flat.rebent.end(), rims.begin(), rims.end());
@@ -111,13 +118,33 @@ Flat RimBox(bool keepBottom, bool keepRims) {
   return flat;
 }
 
+// A tab 100 x 60 x 1.5 with a hem of the type on its front top edge (R 2, first length 20, offset
+// 0.5, second length 10), laid flat about its bottom with its bends' outer faces or all of them.
+Flat HemmedTab(int type, bool allFaces) {
+  const QZ_tag_t body = snap::MakeTab(100, 60, 1.5);
+  const double from[3] = {-50, -30, 1.5}, to[3] = {50, -30, 1.5};
+  const int32_t edge = static_cast<int32_t>(smparts::EdgeBetween(body, from, to).edge);
+  EXPECT_NE(edge, 0);
+  const bool loop = type == 213;
+  EXPECT_EQ(ZB_api_CreateHemFlange(static_cast<int32_t>(body), &edge, 1, type, 2, loop ? 0 : 20, loop ? 1 : 0.5,
+                                   loop ? 0 : 10, loop ? M_PI : 0, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0, nullptr),
+            0);
+  std::vector<ZB_SheetMetalId> ids;
+  for (int32_t f : partids::AllBends(body)) ids.push_back(partids::IdOf(f));
+  return LaidFlat(body, smparts::PlaneFace(body, 2, 0), 1.5, allFaces ? ids : OuterBendIds(body));
+}
+
 // The rim box's bottom bends alone stand its rims in their walls' planes, each front or back rim
 // running through the end of the side rim at its corner: a union would fuse those overlaps away.
 const Row kRows[] = {
-    {"tray of four flanges", Tray, 0, true, false},
-    {"rim box, all eight bends", [] { return RimBox(true, true); }, 0, true, true},
-    {"rim box, rims only", [] { return RimBox(false, true); }, 0, true, false},
-    {"rim box, bottom only: rims folded into each other", [] { return RimBox(true, false); }, 900, false, false},
+    {"tray of four flanges", Tray, 0, true},
+    {"rim box, all eight bends", [] { return RimBox(true, true); }, 0, true},
+    {"rim box, rims only", [] { return RimBox(false, true); }, 0, true},
+    {"rim box, bottom only: rims folded into each other", [] { return RimBox(true, false); }, 900, false},
+    {"S-fold 209", [] { return HemmedTab(209, false); }, 0, true},
+    {"S-fold 209, all faces", [] { return HemmedTab(209, true); }, 0, true},
+    {"loop 213", [] { return HemmedTab(213, false); }, 0, true},
+    {"loop 213, all faces", [] { return HemmedTab(213, true); }, 0, true},
 };
 
 TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
@@ -125,14 +152,12 @@ TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
   for (const Row &row : kRows) {
     SCOPED_TRACE(row.name);
     ways::Built built[2];
-    std::map<std::vector<long>, std::vector<std::string>> bentNames;
     for (const bool on : {false, true}) {
       // The flat is laid the same way for both: only the rebend differs.
       TWSetLibraryShortcuts(true);
       const Flat flat = row.make();
       ASSERT_NE(flat.body, 0);
       TWSetLibraryShortcuts(on);
-      bentNames = flat.bentNames;
       const std::vector<QZ_tag_t> before = kfix::Ask(QZ_BODY_ask_faces, flat.body);
       // The flat as a refusal must leave it. Names are read once per place: one at a time, each
       // bend's union gives the edges it joins a second, identical copy of theirs.
@@ -141,26 +166,17 @@ TEST(RebendOnePass, PlainBendsFoldTogetherIntoThePartTheyGiveOneAtATime) {
       const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::RebendInOnePass);
       const int32_t answer = ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()),
                                            static_cast<int32_t>(partids::FaceWithId(flat.body, flat.held)),
-                                           flat.thickness, static_cast<int32_t>(flat.body), 4, 1, 0, 0);
+                                           flat.thickness, static_cast<int32_t>(flat.body), flat.version, 1, 0,
+                                           0);
       EXPECT_EQ(answer, row.answer) << (on ? "one pass" : "one at a time");
       EXPECT_EQ(TWLibraryShortcutsTaken(TWLibraryShortcut::RebendInOnePass) - taken, on && row.onePass ? 1 : 0);
       built[on] = ways::ReadAndDelete(flat.body, before, answer, true);
       if (row.answer != 0) ways::ExpectSame(was, built[on]);
-    }
-    if (row.renamesHeld) {
-      // One at a time, the held bottom's faces take new names; in one pass they keep the folded
-      // part's. Nowhere else do the ways differ.
-      int renamed = 0;
-      for (auto &[place, lines] : built[0].byPlace) {
-        auto &fast = built[1].byPlace[place];
-        if (fast == lines) continue;
-        ++renamed;
-        ASSERT_EQ(bentNames.count(place), 1u);
-        EXPECT_EQ(FaceName(fast), FaceName(bentNames[place]));
-        EXPECT_NE(FaceName(lines), FaceName(bentNames[place]));
-        fast = lines;
+      // The rebend does not move the held face against itself, whatever it moves first: the face
+      // keeps the names it had before the unbend.
+      if (row.answer == 0) {
+        EXPECT_EQ(OwnNames(built[on].byPlace[flat.heldPlace]), flat.heldNames);
       }
-      EXPECT_EQ(renamed, 2);
     }
     ways::ExpectSame(built[0], built[1]);
   }

@@ -3,6 +3,8 @@
 #include "flat_set.h"
 #include "input_checks.h"
 
+#include <qz/qz_ext.h>
+
 #include <algorithm>
 #include <functional>
 #include <iterator>
@@ -231,6 +233,11 @@ class PartAttribs {
     // session grows, not again for each part newly asked about.
     std::vector<uint64_t> &masks = shared_masks();
     if (masks.size() < s.slots.n_chunks()) masks.resize(s.slots.n_chunks(), 0);
+    // The table's start and length held in locals: read through the vector at every tag, as the
+    // pushes between may move it for all the compiler knows, they cost more than the rest of the
+    // walk over a large part's tags.
+    uint64_t *mask = masks.data();
+    size_t n_masks = masks.size();
     const QZ_tag_t one[] = {part};
     for (const auto &[begin, end] : {std::make_pair(one, one + 1), span(bd.faces), span(bd.edges), span(bd.vertices),
                                      span(bd.loops), span(bd.fins), span(bd.shells), span(bd.regions), span(bd.surfs),
@@ -238,8 +245,12 @@ class PartAttribs {
       for (const QZ_tag_t *t = begin; t != end; ++t) {
         if (*t < kFirstTag) continue;
         const size_t i = static_cast<size_t>(*t - kFirstTag), c = i / kChunk;
-        if (c >= masks.size()) masks.resize(c + 1, 0);
-        uint64_t &m = masks[c];
+        if (c >= n_masks) {
+          masks.resize(c + 1, 0);
+          mask = masks.data();
+          n_masks = masks.size();
+        }
+        uint64_t &m = mask[c];
         if (!m) touched.push_back(c);
         m |= uint64_t{1} << (i % kChunk);
       }
@@ -636,6 +647,25 @@ extern "C" QZ_error_t QZ_ENTITY_ask_first_attrib(QZ_tag_t entity, QZ_tag_t attde
       *attrib = a;
       return false;
     });
+    return QZ_ERROR_no_errors;
+  });
+}
+
+extern "C" QZ_error_t QZ_ENTITY_ask_first_attribs(int n_entities, const QZ_tag_t *entities, QZ_tag_t attdef,
+                                                  QZ_tag_t *attribs) {
+  return run(__func__, [&](Session &s) -> QZ_error_t {
+    if (n_entities < 0 || (n_entities > 0 && (!entities || !attribs))) return QZ_ERROR_bad_argument;
+    if (QZ_error_t e = check_attdef_filter(s, attdef)) return e;
+    // Every tag checked first: a refusal writes nothing.
+    for (int i = 0; i < n_entities; ++i)
+      if (!s.find(entities[i])) return QZ_ERROR_not_an_entity;
+    for (int i = 0; i < n_entities; ++i) {
+      attribs[i] = 0;
+      visit_attribs(s, entities[i], attdef, [&](QZ_tag_t a) {
+        attribs[i] = a;
+        return false;
+      });
+    }
     return QZ_ERROR_no_errors;
   });
 }

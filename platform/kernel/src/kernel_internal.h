@@ -56,9 +56,28 @@ struct Data {
   virtual ~Data() = default;
 };
 
+// A number no other state of a body has had in this process: each body's data takes a fresh one
+// when made, copies included, and keeps it while it lives (a slot's data is never changed once
+// held), so a roll-back that brings an old state back brings its number back with it.
+class ChangeStamp {
+ public:
+  ChangeStamp() = default;
+  ChangeStamp(const ChangeStamp &) : value_(++last_) {}
+  ChangeStamp &operator=(const ChangeStamp &) {
+    value_ = ++last_;
+    return *this;
+  }
+  unsigned long long value() const { return value_; }
+
+ private:
+  inline static unsigned long long last_ = 0;
+  unsigned long long value_ = ++last_;
+};
+
 // A body: its shape, the kernel's view of its topology and the tags of every entity in it,
 // index for index with the view's arrays.
 struct BodyData : Data {
+  ChangeStamp stamp;
   TopoDS_Shape shape;
   std::shared_ptr<const TopoView> view;
   std::vector<QZ_tag_t> faces, edges, vertices, loops, fins, shells, regions;

@@ -8,6 +8,8 @@
 #include "shape_memo.h"
 #include "small_list.h"
 
+#include <qz/qz_ext.h>
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
@@ -108,6 +110,13 @@ extern "C" QZ_error_t QZ_BODY_ask_type(QZ_tag_t body, int *body_type) {
   return enquire(__func__, body, QZ_CLASS_body, [&](Session &, const TopoRef &r) -> QZ_error_t {
     if (!body_type) return QZ_ERROR_bad_argument;
     *body_type = r.v->body_type;
+    return QZ_ERROR_no_errors;
+  });
+}
+extern "C" QZ_error_t QZ_BODY_ask_stamp(QZ_tag_t body, unsigned long long *stamp) {
+  return enquire(__func__, body, QZ_CLASS_body, [&](Session &, const TopoRef &r) -> QZ_error_t {
+    if (!stamp) return QZ_ERROR_bad_argument;
+    *stamp = r.bd->stamp.value();
     return QZ_ERROR_no_errors;
   });
 }

@@ -58,6 +58,23 @@ typedef struct QZ_BCURVE_make_matched_o_s {
 QZ_error_t QZ_BCURVE_make_matched(int n_curves, const QZ_tag_t *curves, const QZ_BCURVE_make_matched_o_t *options,
                                   QZ_tag_t *matched);
 
+/* ---- bodies (qz_topol.h) ---- */
+
+/* A number standing for the body's shape as it is now. Every change of its topology or geometry (a
+ * boolean, a transform, a local operation, an imprint, a repair ...) gives the body a number no
+ * body has had before in this process; a roll-back to a partition mark brings back the number of
+ * the state it brings back. Enquiries and attributes coming and going keep it; a few changes that
+ * leave the shape as it was (construction geometry added to the part) renew it. What a caller read
+ * of the body and kept with the number holds for the body while the number stays. */
+QZ_error_t QZ_BODY_ask_stamp(QZ_tag_t body, unsigned long long *stamp);
+
+/* ---- attributes (qz_attrib.h) ---- */
+
+/* QZ_ENTITY_ask_first_attrib of each entity in one call: attribs (the caller's, n_entities long)
+ * gets each entity's first attribute of the definition (of any, when attdef is 0), 0 when it has
+ * none. A tag that names no entity answers QZ_ERROR_not_an_entity and writes nothing. */
+QZ_error_t QZ_ENTITY_ask_first_attribs(int n_entities, const QZ_tag_t *entities, QZ_tag_t attdef, QZ_tag_t *attribs);
+
 /* ---- parameters of faces and fins (qz_topol.h) ---- */
 
 /* Whether the face's surface is periodic in u and in v: QZ_PARAM_periodic_yes_c or _no_c each. */
