@@ -169,8 +169,9 @@ bool NearestOnEachSide(int tool, std::vector<std::vector<int>> *sets) {
 }
 
 int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkFlag, const KrMImprintEdgePairs &pairs,
-              std::vector<std::vector<int>> *sets) {
+              std::vector<std::vector<int>> *sets, bool *nearestOnly) {
   sets->clear();
+  *nearestOnly = false;
   // The tool copy is the target of the identification: the layer sheet's pieces inside it are
   // then the sheet's kept sets of a subtraction (group 2), and the tool's own sets groups 1 and 3.
   QZ_BODY_identify_facesets_o_t options{2, QZ_boolean_subtract_c, QZ_boolean_fence_none_c, QZ_LOGICAL_true};
@@ -202,7 +203,9 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
     *sets = candidates;
     return 0;
   }
+  const std::size_t found = candidates.size();
   if (driver && extent == KrMExtentThrough && NearestOnEachSide(toolCopy, &candidates)) {
+    *nearestOnly = candidates.size() < found;
     *sets = candidates;
     return 0;
   }
@@ -407,13 +410,14 @@ int KrMMoveMergeAttributesToFaces(int part) {
 }
 
 int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag, const KrMImprintEdgePairs &pairs,
-                          std::vector<std::vector<int>> *sets) {
-  return GroupSets(layerSheet, toolCopy, extent, true, checkFlag, pairs, sets);
+                          std::vector<std::vector<int>> *sets, bool *nearestOnly) {
+  return GroupSets(layerSheet, toolCopy, extent, true, checkFlag, pairs, sets, nearestOnly);
 }
 
 int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
                                 std::vector<std::vector<int>> *sets) {
-  return GroupSets(layerSheet, toolCopy, extent, false, false, pairs, sets);
+  bool nearestOnly = false;
+  return GroupSets(layerSheet, toolCopy, extent, false, false, pairs, sets, &nearestOnly);
 }
 
 int KrMChooseLayerFacingTool(int body, int /*tool: not read*/, int reference, int *layer) {
@@ -459,8 +463,8 @@ int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *
 }
 
 int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &layer2, double thickness,
-                       std::vector<int> *sheets) {
-  if (layer1.size() == layer2.size()) return 0;
+                       bool evenWhenMatched, std::vector<int> *sheets) {
+  if (layer1.size() == layer2.size() && !evenWhenMatched) return 0;
   auto paired = [&](int sheet, const std::vector<int> &others, bool *ok) {
     int status = 0;
     const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);

@@ -112,6 +112,11 @@ const Row kRows[] = {
     {"PlateTopBothWays", Fixture::Plate, 2, {0, 0, 1}, {0, 0, 1}, kBothWays, 0, {true}},
     {"PlateAboveDown", Fixture::Plate, 2, {0, 0, 5}, {0, 0, 1}, kAgainstNormal, 0, {true}},
     {"PlateTopUp", Fixture::Plate, 2, {0, 0, 1}, {0, 0, 1}, kAlongNormal, kFailed, {false}},
+    // Mid-thickness of the +x flange: one way, the faces each layer meets first belong to different
+    // flanges and the cut refuses; both ways, the two faces of that flange are met and it is cut.
+    {"TrayWithinFlangeInwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAgainstNormal, kFailed, {false, false}},
+    {"TrayWithinFlangeOutwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAlongNormal, kFailed, {false, false}},
+    {"TrayWithinFlangeBothWays", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kBothWays, 0, {true, false}},
 };
 
 class ThroughNextCutout : public ::testing::TestWithParam<Row> {};
