@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "base/common.h"
@@ -12,6 +13,7 @@
 #include "kernelaccess/face_coincidence.h"
 #include "kernelaccess/face_normals.h"
 #include "base/query_topology.h"
+#include "base/tw_vectors.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "material/face_sets.h"
 #include "material/kernel_lists.h"
@@ -80,9 +82,96 @@ bool LiesOnToolCap(const QZ_faceset_t &set, const std::vector<int> &toolFaces) {
   return set.n_faces > 0;
 }
 
+// The plane the profile lay in, read from the swept tool's caps: its two planar faces facing
+// away from each other farthest apart. A tool swept one way carries keep on its far cap, so the
+// profile lay in the other; one swept both ways by the same length has it half way. False when
+// the tool has no such caps.
+bool ProfilePlane(int tool, TWPoint3 *origin, TWVector3 *normal) {
+  struct Cap {
+    TWPoint3 at;
+    TWVector3 outward;
+    bool keep;
+  };
+  const int keep = TW_get_keep_attribute_definition();
+  int status = 0;
+  std::vector<Cap> planar;
+  for (int face : KrMAskTags(QZ_BODY_ask_faces, tool, &status)) {
+    QZ_tag_t surf = 0;
+    QZ_class_t cls = 0;
+    double p[3], n[3];
+    if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &cls) || cls != QZ_CLASS_plane ||
+        TWGetFaceMidPointAndNormal(face, p, n))
+      continue;
+    planar.push_back(
+        {TWMathMakePoint(p[0], p[1], p[2]), TWMathMakeVector(n[0], n[1], n[2]), KrMHasAttribute(keep, face) != 0});
+  }
+  if (status) return false;
+  const Cap *first = nullptr, *second = nullptr;
+  double apart = 0.0;
+  for (const Cap &a : planar)
+    for (const Cap &b : planar) {
+      const double gap = TWDot(b.at - a.at, a.outward);
+      if (TWDot(a.outward, b.outward) < -1.0 + tw::kPointTolerance && -gap > apart) {
+        apart = -gap;
+        first = &a;
+        second = &b;
+      }
+    }
+  if (!first || apart <= tw::kPointTolerance) return false;
+  *normal = first->outward;
+  if (first->keep != second->keep) *origin = first->keep ? second->at : first->at;
+  else *origin = TWMidpoint(first->at, second->at);
+  return true;
+}
+
+// Where a face set lies along the profile's normal: its height above the profile's plane and the
+// side of the plane its sheet's material is on (+1 or -1). A set on the plane itself belongs to
+// the side behind it, where its material is.
+bool SetPlace(const std::vector<int> &set, const TWPoint3 &origin, const TWVector3 &normal, double *height, int *side) {
+  double nearest = 0.0;
+  TWVector3 outward{0, 0, 0};
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    double p[3], n[3];
+    if (TWGetFaceMidPointAndNormal(set[i], p, n)) return false;
+    const double h = TWDot(normal, TWMathMakePoint(p[0], p[1], p[2]) - origin);
+    if (i == 0 || std::fabs(h) < std::fabs(nearest)) {
+      nearest = h;
+      outward = TWMathMakeVector(n[0], n[1], n[2]);
+    }
+  }
+  if (set.empty()) return false;
+  *height = std::fabs(nearest);
+  if (*height > tw::kPointTolerance) *side = nearest > 0 ? 1 : -1;
+  else *side = TWDot(normal, outward) > 0 ? -1 : 1;
+  return true;
+}
+
+// "Through the next" takes out only the first sheet the tool meets on each side of the profile:
+// of the candidate sets, those nearest the profile's plane on their side. False when a place
+// cannot be read; the caller then selects as before.
+bool NearestOnEachSide(int tool, std::vector<std::vector<int>> *sets) {
+  TWPoint3 origin{};
+  TWVector3 normal{};
+  if (!ProfilePlane(tool, &origin, &normal)) return false;
+  std::vector<double> heights(sets->size());
+  std::vector<int> sides(sets->size());
+  double nearest[2] = {DBL_MAX, DBL_MAX};
+  for (std::size_t i = 0; i < sets->size(); ++i) {
+    if (!SetPlace((*sets)[i], origin, normal, &heights[i], &sides[i])) return false;
+    double &n = nearest[sides[i] > 0];
+    n = std::min(n, heights[i]);
+  }
+  std::vector<std::vector<int>> kept;
+  for (std::size_t i = 0; i < sets->size(); ++i)
+    if (heights[i] <= nearest[sides[i] > 0] + tw::kPointTolerance) kept.push_back((*sets)[i]);
+  *sets = kept;
+  return true;
+}
+
 int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkFlag, const KrMImprintEdgePairs &pairs,
-              std::vector<std::vector<int>> *sets) {
+              std::vector<std::vector<int>> *sets, bool *nearestOnly) {
   sets->clear();
+  *nearestOnly = false;
   // The tool copy is the target of the identification: the layer sheet's pieces inside it are
   // then the sheet's kept sets of a subtraction (group 2), and the tool's own sets groups 1 and 3.
   QZ_BODY_identify_facesets_o_t options{2, QZ_boolean_subtract_c, QZ_boolean_fence_none_c, QZ_LOGICAL_true};
@@ -111,6 +200,12 @@ int GroupSets(int layerSheet, int toolCopy, int extent, bool driver, bool checkF
     if (status) return status;
   }
   if (candidates.size() == 1 || (driver && (extent == KrMExtentFinite || extent == KrMExtentThroughAll))) {
+    *sets = candidates;
+    return 0;
+  }
+  const std::size_t found = candidates.size();
+  if (driver && extent == KrMExtentThrough && NearestOnEachSide(toolCopy, &candidates)) {
+    *nearestOnly = candidates.size() < found;
     *sets = candidates;
     return 0;
   }
@@ -315,13 +410,14 @@ int KrMMoveMergeAttributesToFaces(int part) {
 }
 
 int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag, const KrMImprintEdgePairs &pairs,
-                          std::vector<std::vector<int>> *sets) {
-  return GroupSets(layerSheet, toolCopy, extent, true, checkFlag, pairs, sets);
+                          std::vector<std::vector<int>> *sets, bool *nearestOnly) {
+  return GroupSets(layerSheet, toolCopy, extent, true, checkFlag, pairs, sets, nearestOnly);
 }
 
 int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
                                 std::vector<std::vector<int>> *sets) {
-  return GroupSets(layerSheet, toolCopy, extent, false, false, pairs, sets);
+  bool nearestOnly = false;
+  return GroupSets(layerSheet, toolCopy, extent, false, false, pairs, sets, &nearestOnly);
 }
 
 int KrMChooseLayerFacingTool(int body, int /*tool: not read*/, int reference, int *layer) {
@@ -367,8 +463,8 @@ int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *
 }
 
 int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &layer2, double thickness,
-                       std::vector<int> *sheets) {
-  if (layer1.size() == layer2.size()) return 0;
+                       bool evenWhenMatched, std::vector<int> *sheets) {
+  if (layer1.size() == layer2.size() && !evenWhenMatched) return 0;
   auto paired = [&](int sheet, const std::vector<int> &others, bool *ok) {
     int status = 0;
     const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, sheet, &status);

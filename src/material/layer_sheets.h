@@ -34,9 +34,10 @@ struct KrMImprintEdgePairs {
   const int *toolEdges;
   int count;
 };
-// Face sets of the layer sheet that the cut takes out; 3 when there is none.
+// Face sets of the layer sheet that the cut takes out; 3 when there is none. nearestOnly tells
+// that "through the next" left out sets farther from the profile.
 [[nodiscard]] int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag, const KrMImprintEdgePairs &pairs,
-                          std::vector<std::vector<int>> *sets);
+                          std::vector<std::vector<int>> *sets, bool *nearestOnly);
 [[nodiscard]] int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
                                 std::vector<std::vector<int>> *sets);
 [[nodiscard]] int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer);
@@ -49,8 +50,10 @@ struct KrMSheetDistance {
 // Sort order of the records: -1 when a lies farther than b (comes first), 1 when nearer, else 0.
 [[nodiscard]] int KrMCompareDistanceDescending(const KrMSheetDistance &a, const KrMSheetDistance &b);
 [[nodiscard]] int KrMOrderSheetsByDistance(int reference, double thickness, std::vector<int> *sheets);
+// Keeps the layer sheets whose faces have the other layer's sheets behind them across the
+// thickness; layers with as many sheets are left alone unless evenWhenMatched.
 [[nodiscard]] int KrMPairLayerSheets(const std::vector<int> &layer1, const std::vector<int> &layer2, double thickness,
-                       std::vector<int> *sheets);
+                       bool evenWhenMatched, std::vector<int> *sheets);
 [[nodiscard]] int KrMAreSheetsCoincidentAfterShift(int second, double thickness, int *flag, int first);
 [[nodiscard]] int KrMPrepareLayerSheetForThicken(int sheet, double thickness);
 [[nodiscard]] int KrMDeleteInnerLoopsOfSheet(int flag, int sheet);

@@ -330,7 +330,7 @@ int CutWithSolid(int target, int solid, int versionA, int *pmark) {
 
 // Sheets of the face sets of one layer that the tool takes out.
 int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFlag, std::vector<int> *sheets,
-                bool *imprinted, Scratch *scratch) {
+                bool *imprinted, bool *nearestOnly, Scratch *scratch) {
   TAG_LIST faces;
   if (KrMGetFacesOnLayer(c.target, layer, &faces) < 0) return KrMNotSheetMetal;
   const std::vector<int> layerFaces = faces.to_vector();
@@ -356,7 +356,8 @@ int LayerPieces(const KrMThicknessCut &c, int layer, int toolCopy, int driverFla
     const KrMImprintEdgePairs pairs{imprint->target_edges, imprint->tool_edges,
                                     std::min(imprint->n_target_edges, imprint->n_tool_edges)};
     if (!status)
-      status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, c.throughFlag && c.versionA > 2, pairs, &sets)
+      status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, c.throughFlag && c.versionA > 2, pairs, &sets,
+                                                  nearestOnly)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
     for (std::size_t i = 0; i < sets.size() && !status; ++i) {
       QZ_tag_t piece = 0;
@@ -1043,10 +1044,10 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     scratch.Add(copy);
   }
   std::vector<int> layerSheets[2];
-  bool imprinted[2] = {false, false};
+  bool imprinted[2] = {false, false}, nearestOnly[2] = {false, false};
   for (int layer = 1; layer <= 2; ++layer) {
-    const int status =
-        LayerPieces(c, layer, toolCopies[layer - 1], driverFlag, &layerSheets[layer - 1], &imprinted[layer - 1], &scratch);
+    const int status = LayerPieces(c, layer, toolCopies[layer - 1], driverFlag, &layerSheets[layer - 1],
+                                   &imprinted[layer - 1], &nearestOnly[layer - 1], &scratch);
     if (status) return status;
   }
   std::vector<int> sheets;
@@ -1054,8 +1055,12 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     sheets = layerSheets[0];
     sheets.insert(sheets.end(), layerSheets[1].begin(), layerSheets[1].end());
   }
-  if (c.versionB > 8) {
-    const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, &sheets);
+  // Through the next picks each layer's nearest sets on its own, so with a profile inside the
+  // material the two layers can pick faces of different sheets: only sets paired across the
+  // thickness are a sheet the cut may take.
+  const bool nearestPerLayer = nearestOnly[0] || nearestOnly[1];
+  if (c.versionB > 8 || nearestPerLayer) {
+    const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, nearestPerLayer, &sheets);
     if (status) return status;
   }
   if (sheets.size() >= 3 && c.throughFlag && c.versionA > 2 && c.profileCopy) {
@@ -1159,13 +1164,14 @@ int KrMCutByOffsetLayerSheet(const KrMThicknessCut &c, int driverFlag, bool midT
     imprinted = imprint->n_target_edges > 0 || KrMAskTags(QZ_BODY_ask_faces, sheet, &faces).size() > sheetFaces.size();
   }
   std::vector<std::vector<int>> sets;
+  bool nearestOnly = false;  // one sheet at mid-thickness: no second layer to pair with
   if (imprinted) {
     status = KrMNameImprintedEdges(imprint->tool_edges, imprint->n_tool_edges, imprint->target_edges, c.namingId, c.oid,
                                    toolCopy);
     const KrMImprintEdgePairs pairs{imprint->target_edges, imprint->tool_edges,
                                     std::min(imprint->n_target_edges, imprint->n_tool_edges)};
     if (!status)
-      status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, false, pairs, &sets)
+      status = driverFlag ? KrMGroupLayerFaceSets(sheet, toolCopy, c.extent, false, pairs, &sets, &nearestOnly)
                           : KrMGroupLayerFaceSetsSimple(sheet, toolCopy, c.extent, pairs, &sets);
   }
   if (status) return status;

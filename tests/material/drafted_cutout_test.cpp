@@ -116,7 +116,8 @@ TEST(DraftedCutout, LayerPieceUnderTheToolCap) {
     const KrMImprintEdgePairs pairs{imprint.target_edges, imprint.tool_edges,
                                     std::min(imprint.n_target_edges, imprint.n_tool_edges)};
     std::vector<std::vector<int>> sets;
-    const int grouped = KrMGroupLayerFaceSets(layer, tool, KrMExtentFinite, false, pairs, &sets);
+    bool nearestOnly = false;
+    const int grouped = KrMGroupLayerFaceSets(layer, tool, KrMExtentFinite, false, pairs, &sets, &nearestOnly);
     QZ_imprint_r_f(&imprint);
     if (inside) {
       ASSERT_EQ(grouped, 0);

@@ -52,21 +52,24 @@ TEST(LayerSheets, ThicknessEdgesNearTheToolAreTagged) {
 
 // Three layer-1 sheets (normal +z, z = 2) over two layer-2 sheets (normal -z, z = 0): the one
 // with no layer-2 sheet the thickness behind it is deleted, the rest kept, layer 1 first. Layers
-// with as many sheets are left alone.
+// with as many sheets are left alone unless asked to pair them even so.
 TEST(LayerSheets, UnpairedLayerSheetIsDeleted) {
   const double t = 2.0;
   const std::vector<int> layer1{kbt::SheetZ(4, 4, 0, 0, t), kbt::SheetZ(4, 4, 10, 0, t), kbt::SheetZ(4, 4, 20, 0, t)};
   const std::vector<int> layer2{kbt::SheetZ(4, 4, 0, 0, 0, true), kbt::SheetZ(4, 4, 10, 0, 0, true)};
   std::vector<int> sheets;
-  ASSERT_EQ(KrMPairLayerSheets(layer1, layer2, t, &sheets), 0);
+  ASSERT_EQ(KrMPairLayerSheets(layer1, layer2, t, false, &sheets), 0);
   EXPECT_EQ(sheets, (std::vector<int>{layer1[0], layer1[1], layer2[0], layer2[1]}));
   EXPECT_FALSE(Alive(layer1[2]));
 
   std::vector<int> same{7};
   const std::vector<int> pair1{layer1[0]}, pair2{kbt::SheetZ(4, 4, 40, 0, 0, true)};
-  ASSERT_EQ(KrMPairLayerSheets(pair1, pair2, t, &same), 0);
+  ASSERT_EQ(KrMPairLayerSheets(pair1, pair2, t, false, &same), 0);
   EXPECT_EQ(same, std::vector<int>{7});
   EXPECT_TRUE(Alive(pair2[0]));
+  ASSERT_EQ(KrMPairLayerSheets(pair1, pair2, t, true, &same), 0);
+  EXPECT_TRUE(same.empty());
+  EXPECT_FALSE(Alive(pair2[0]));
 }
 
 // Of an edge's two faces the one without a sheet-metal face attribute is the side face; an edge
