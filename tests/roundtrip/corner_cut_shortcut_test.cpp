@@ -119,8 +119,6 @@ Ways BothWays(const Row &row) {
   return out;
 }
 
-}  // namespace
-
 // A circle, slots and a rectangle, at R/t 0.5, 1 and 3 and the three closures; a case per row, so
 // that the program's shards share them.
 class ReliefRows : public ::testing::TestWithParam<Row> {};
@@ -159,5 +157,7 @@ TEST_P(UnitedAtOnceRows, CornerPiecesUnitedAtOnceLeaveThePartsOfTheGeneralWay) {
 
 INSTANTIATE_TEST_SUITE_P(CornerCutShortcut, UnitedAtOnceRows,
                          ::testing::Values(Row{103, 105, 1, 1}, Row{104, 105, 3, 1}, Row{105, 106, 3, 1}));
+
+}  // namespace
 
 }  // namespace corner_cut_shortcut_test
