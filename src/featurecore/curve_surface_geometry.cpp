@@ -1226,20 +1226,21 @@ int TWUniteBoxes(const double a[6], const double b[6], double out[6]) {
   return BoxResult(out);
 }
 
+double TWDiagonalOfTwoBoxes(const QZ_BOX_t &a, const QZ_BOX_t &b, double united[6]) {
+  double box[6];
+  (void)TWUniteBoxes(a.coord, b.coord, box);
+  if (united) std::copy(box, box + 6, united);
+  const double d[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
+  return TWVectorLength(d);
+}
+
 int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6], double secondBox[6]) {
   QZ_BOX_t a, b;
   int err = QZ_TOPOL_find_box(entity1, &a);
   if (!err) err = QZ_TOPOL_find_box(entity2, &b);
   if (err) return err;
   if (secondBox) std::copy(b.coord, b.coord + 6, secondBox);
-  double united[6];
-  for (int i = 0; i < 3; ++i) {
-    united[i] = std::min(a.coord[i], b.coord[i]);
-    united[i + 3] = std::max(a.coord[i + 3], b.coord[i + 3]);
-  }
-  const double d[3] = {united[3] - united[0], united[4] - united[1], united[5] - united[2]};
-  *diagonal = TWVectorLength(d);
-  if (box) std::copy(united, united + 6, box);
+  *diagonal = TWDiagonalOfTwoBoxes(a, b, box);
   return 0;
 }
 

@@ -186,6 +186,8 @@ struct TWPointAndVector {
                           int *flag, double *midPoint);
 [[nodiscard]] int TWIntersectBoxes(const double a[6], const double b[6], double out[6]);
 [[nodiscard]] int TWUniteBoxes(const double a[6], const double b[6], double out[6]);
+// The diagonal of the box holding both boxes (a flat box still has one); united, when given, that box.
+[[nodiscard]] double TWDiagonalOfTwoBoxes(const QZ_BOX_t &a, const QZ_BOX_t &b, double united[6] = nullptr);
 // The box holding both entities and its diagonal; secondBox, when given, the second one's own.
 [[nodiscard]] int TWGetBoxOfTwoEntities(int entity1, int entity2, double *diagonal, double box[6],
                                         double secondBox[6] = nullptr);

@@ -9,7 +9,6 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "base/common.h"
 #include "base/kernel_array.h"
-#include "base/vector_values.h"
 #include "featurecore/curve_surface_geometry.h"
 #include "diagnostics/debug_body_save.h"
 #include "base/debug_switches.h"
@@ -172,10 +171,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   int status = QZ_TOPOL_find_box(*r.tool, &toolBox);
   if (!status) status = PartBox(*r.target, &targetBox);
   if (status) return finish(status);
-  double box[6];
-  (void)TWUniteBoxes(toolBox.coord, targetBox.coord, box);  // flat along an axis, it still has its diagonal
-  const double extent[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
-  const double diagonal = TWVectorLength(extent);
+  const double diagonal = TWDiagonalOfTwoBoxes(toolBox, targetBox);
 
   if (r.operation == 0) {
     if (r.extensionMode != KrMNoProfileExtension) {

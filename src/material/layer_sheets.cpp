@@ -102,8 +102,7 @@ bool ProfilePlane(int tool, TWPoint3 *origin, TWVector3 *normal) {
     if (QZ_FACE_ask_surf(face, &surf) || !surf || QZ_ENTITY_ask_class(surf, &cls) || cls != QZ_CLASS_plane ||
         TWGetFaceMidPointAndNormal(face, p, n))
       continue;
-    planar.push_back(
-        {TWMathMakePoint(p[0], p[1], p[2]), TWMathMakeVector(n[0], n[1], n[2]), KrMHasAttribute(keep, face) != 0});
+    planar.push_back({TWPointFrom(p), TWVectorFrom(n), KrMHasAttribute(keep, face) != 0});
   }
   if (status) return false;
   const Cap *first = nullptr, *second = nullptr;
@@ -133,10 +132,10 @@ bool SetPlace(const std::vector<int> &set, const TWPoint3 &origin, const TWVecto
   for (std::size_t i = 0; i < set.size(); ++i) {
     double p[3], n[3];
     if (TWGetFaceMidPointAndNormal(set[i], p, n)) return false;
-    const double h = TWDot(normal, TWMathMakePoint(p[0], p[1], p[2]) - origin);
+    const double h = TWDot(normal, TWPointFrom(p) - origin);
     if (i == 0 || std::fabs(h) < std::fabs(nearest)) {
       nearest = h;
-      outward = TWMathMakeVector(n[0], n[1], n[2]);
+      outward = TWVectorFrom(n);
     }
   }
   if (set.empty()) return false;
