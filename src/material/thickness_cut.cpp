@@ -254,8 +254,9 @@ bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
 }
 
 // function: QZ_boolean_subtract_c, or QZ_boolean_subtract_direct_c for a cut only the kernel's
-// direct prism cut may make (refused at once, nothing changed, otherwise).
-int Subtract(int target, int *tool, int function) {
+// direct prism cut may make (refused at once, nothing changed, otherwise). *missed (when asked):
+// the kernel found the tool clear of the target, which it left as it was.
+int Subtract(int target, int *tool, int function, bool *missed = nullptr) {
   TWTidyRedundantTopology(*tool);
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(function);
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
@@ -263,8 +264,13 @@ int Subtract(int target, int *tool, int function) {
   int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, tracking.Out(), results.Out());
   if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) *tool = 0;
+  if (missed) *missed = status == 0 && results->result == QZ_boolean_result_no_clash_c;
   return status;
 }
+
+// Through the next and through all run the tool until it has passed the part: a tool that still
+// took nothing missed it, where a finite depth may stop short of the material as drawn.
+bool PromisesMaterial(int extent) { return extent == KrMExtentThrough || extent == KrMExtentThroughAll; }
 
 // Cuts the target with one thickened solid (older boolean, version 1): the solid's side faces
 // matched with the part's side faces through the thicken-track pairs, retried once without them.
@@ -693,10 +699,14 @@ bool StraightThroughByBoxes(int target, int tool, int profile, double thickness,
 // Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
 // crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
 // toolBox: the tool's box when the caller has it already; kept: the target's boxes a batch keeps;
-// boxesAsked: the test by boxes has answered "not known" already.
+// boxesAsked: the test by boxes has answered "not known" already. *uncrossed (when asked): the
+// imprint found no crossing at all, so the tool either misses the part or has its caps on the
+// layers; only the cut tells which.
 int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through,
-                          const QZ_BOX_t *toolBox = nullptr, KrMTargetBoxes *kept = nullptr, bool boxesAsked = false) {
+                          const QZ_BOX_t *toolBox = nullptr, KrMTargetBoxes *kept = nullptr, bool boxesAsked = false,
+                          bool *uncrossed = nullptr) {
   *through = false;
+  if (uncrossed) *uncrossed = false;
   if (!boxesAsked && StraightThroughByBoxes(target, tool, profileCopy, thickness, toolBox, kept)) {
     *through = true;
     return 0;
@@ -725,6 +735,7 @@ int PassesStraightThrough(int target, int tool, int profileCopy, double thicknes
   const std::size_t k = profileEdges.size();
   if (edges.empty()) {
     *through = true;
+    if (uncrossed) *uncrossed = true;
   } else {
     if (k == 1 && edges.size() == 3 && vertices.size() == 2) {
       for (std::size_t i = 0; i < edges.size(); ++i)
@@ -887,7 +898,9 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     }
     if (!through) return KrMPlanarCutNotThrough;
   }
-  return Subtract(target, tool, QZ_boolean_subtract_c);
+  bool missed = false;
+  status = Subtract(target, tool, QZ_boolean_subtract_c, &missed);
+  return status == 0 && missed ? KrMSubtractNoResult : status;
 }
 
 namespace {
@@ -968,10 +981,13 @@ int KrMThroughCutBatch::HoldIfStraightThrough(KrMThicknessCut *c, bool *held) {
                                                   targetBoxes_.get());
   if (!through) {
     CopyProfileFromFace(c);
+    // A tool that promises material and crossed nothing may miss the part: held, its miss would
+    // be lost in the joint subtraction, so the driver cuts it alone and the kernel tells.
+    bool uncrossed = false;
     if (!c->profileCopy ||
         PassesStraightThrough(c->target, *c->tool, c->profileCopy, c->thickness, &through, &box, targetBoxes_.get(),
-                              byFace) ||
-        !through)
+                              byFace, &uncrossed) ||
+        !through || (uncrossed && PromisesMaterial(c->extent)))
       return 0;
   }
   Held h{*c, *c->tool, {}};
@@ -1214,6 +1230,7 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &given) {
   int status = c.profileCopy
                    ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false, c.targetBox)
                    : KrMPlanarCutNotThrough;
+  if (status == KrMSubtractNoResult) return PromisesMaterial(c.extent) ? status : 0;
   if (status == 0) return 0;
   status = KrMCutByThickenedLayerSheets(c, 1);
   // The retry cuts with a copy: neither failed cut took the tool, and the common way through never

@@ -3,7 +3,8 @@
 // of a tray or a channel that the profile sits on leaves the flange opposite whole. Measured
 // through the export: the volume removed against pi r^2 t per sheet cut, and the faces of each
 // sheet (their count and area, which a round hole changes by 2 pi r (t - r)); a profile that meets
-// no sheet on its side answers 900 with the part as it was.
+// no sheet on its side answers 900 with the part as it was, as does any through cut that misses the
+// part, with or without the sheet-metal mode.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -163,6 +164,96 @@ TEST_P(ThroughNextCutout, CutsTheNextSheetOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ThroughNextCutout, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// Cuts whose tools meet no material: the profile off the part, swept away from it (or past it
+// both ways). A through extent promises to cut, so it refuses (900) with the part as it was, in
+// the sheet-metal mode and in the plain one; a finite depth promises no material, so it answers 0
+// and leaves the part as it was too. Among several profiles one that misses does not stop the
+// others' holes.
+struct MissRow {
+  const char *name;
+  Fixture fixture;
+  double r;
+  std::vector<std::array<double, 3>> centres;  // the profiles, in the plane through the first
+  std::array<double, 3> normal;
+  int32_t extent, side;
+  double distance;
+  int32_t status;
+  int holes;  // the profiles that cut through the sheet
+};
+
+constexpr int32_t kFinite = 13, kThroughAll = 16, kSymmetric = 72, kSymmetricSide = 3;
+
+const MissRow kMisses[] = {
+    // The tray's +x flange ends at x = 104; the profile at x = 110 goes on along +x.
+    {"TrayAwayThroughNext", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kThroughNext, kAlongNormal, 0, kFailed, 0},
+    {"TrayAwayThroughAll", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kThroughAll, kAlongNormal, 0, kFailed, 0},
+    {"TrayAwayFinite", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kFinite, kAlongNormal, 5, 0, 0},
+    {"TrayAwaySymmetric", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kSymmetric, kSymmetricSide, 5, 0, 0},
+    // The plate lies at z 0..1, x -10..10; the profile at z = 5 goes on up.
+    {"PlateAboveUpThroughNext", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kThroughNext, kAlongNormal, 0, kFailed, 0},
+    {"PlateAboveUpThroughAll", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kThroughAll, kAlongNormal, 0, kFailed, 0},
+    {"PlateAboveUpFinite", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kFinite, kAlongNormal, 3, 0, 0},
+    // Beside the plate: both ways pass it by.
+    {"PlateBesideBothWaysThroughNext", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughNext, kBothWays, 0, kFailed, 0},
+    {"PlateBesideBothWaysThroughAll", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughAll, kBothWays, 0, kFailed, 0},
+    {"PlateBesideDownThroughAll", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughAll, kAgainstNormal, 0, kFailed, 0},
+    // Several profiles in one cutout: each miss in either order, before or after a hole.
+    {"PlateBesideTwiceThroughNext", Fixture::Plate, 2, {{50, 0, 1}, {-50, 0, 1}}, {0, 0, 1}, kThroughNext, kAgainstNormal,
+     0, kFailed, 0},
+    {"PlateMissThenHoleThroughNext", Fixture::Plate, 2, {{50, 0, 1}, {0, 0, 1}}, {0, 0, 1}, kThroughNext,
+     kAgainstNormal, 0, 0, 1},
+    {"PlateHoleThenMissThroughNext", Fixture::Plate, 2, {{0, 0, 1}, {50, 0, 1}}, {0, 0, 1}, kThroughNext,
+     kAgainstNormal, 0, 0, 1},
+};
+
+struct MissCase {
+  MissRow row;
+  int32_t sheetMetalMode;
+};
+
+class CutMissingThePart : public ::testing::TestWithParam<MissCase> {};
+
+TEST_P(CutMissingThePart, ThroughRefusesWhenNothingIsCut) {
+  const MissRow &row = GetParam().row;
+  Part part = Make(row.fixture);
+  ASSERT_NE(part.body, 0);
+  snap::Part before = snap::Take(part.body);
+  std::vector<QZ_tag_t> profiles;
+  for (const auto &centre : row.centres) profiles.push_back(Circle(row.r, centre, row.normal));
+  const std::array<double, 3> &on = row.centres.front();
+  const double plane[6] = {on[0], on[1], on[2], row.normal[0], row.normal[1], row.normal[2]};
+  int32_t body = part.body;
+  EXPECT_EQ(ZB_api_create_normal_cutout(&body, static_cast<int32_t>(profiles.size()), profiles.data(), plane, 4,
+                                        GetParam().sheetMetalMode, 0, 0, nullptr, nullptr, nullptr, nullptr, row.extent,
+                                        row.side, row.distance, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
+            row.status);
+  EXPECT_EQ(body, part.body);
+  if (row.holes > 0) {
+    kfix::ExpectValid(body);
+    EXPECT_NEAR(before.volume - kfix::Volume(body), row.holes * kPi * row.r * row.r * part.thickness, kVolumeTol);
+    return;
+  }
+  snap::Part after = snap::Take(part.body);
+  // A request that succeeds completes the names of the part's faces (the plate is built without
+  // them); everything else stays.
+  if (row.status == 0)
+    for (snap::Part *p : {&after, &before})
+      std::erase_if(p->attributes, [](const std::string &a) { return a.find("Tinsmith/Moniker ") != std::string::npos; });
+  EXPECT_EQ(snap::Diff(before, after), "");
+}
+
+std::vector<MissCase> MissCases() {
+  std::vector<MissCase> cases;
+  for (const MissRow &row : kMisses)
+    for (int32_t mode : {0, 1}) cases.push_back({row, mode});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutMissingThePart, ::testing::ValuesIn(MissCases()),
+                         [](const ::testing::TestParamInfo<MissCase> &info) {
+                           return std::string(info.param.row.name) + (info.param.sheetMetalMode ? "SheetMetal" : "Solid");
+                         });
 
 }  // namespace
 
