@@ -944,6 +944,23 @@ bool BoxesApart(const double a[6], const double b[6]) {
   return false;
 }
 
+// The layer sheets whose sheet holds the profile inside its material: a tool starting there
+// reaches that sheet's face on one side only, so its pieces have no partner across the thickness.
+// False when there are none or the profile's plane cannot be read.
+bool SheetsHoldingProfile(const KrMThicknessCut &c, const std::vector<int> (&layerSheets)[2], std::vector<int> *out) {
+  std::vector<int> edges, faces;
+  TWPoint3 on{};
+  TWVector3 normal{};
+  if (!c.profileCopy || !ProfileEdgesAndFaces(c.profileCopy, &edges, &faces) || !ProfilePlane(edges, faces, &on, &normal))
+    return false;
+  normal = TWUnitVector(normal);
+  out->clear();
+  for (const std::vector<int> &layer : layerSheets)
+    for (int sheet : layer)
+      if (KrMProfileLiesInSheet(sheet, on, normal, c.thickness)) out->push_back(sheet);
+  return !out->empty();
+}
+
 }  // namespace
 
 KrMThroughCutBatch::KrMThroughCutBatch() = default;
@@ -1067,17 +1084,21 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
     if (status) return status;
   }
   std::vector<int> sheets;
-  if (imprinted[0] && imprinted[1]) {
-    sheets = layerSheets[0];
-    sheets.insert(sheets.end(), layerSheets[1].begin(), layerSheets[1].end());
-  }
-  // Through the next picks each layer's nearest sets on its own, so with a profile inside the
-  // material the two layers can pick faces of different sheets: only sets paired across the
-  // thickness are a sheet the cut may take.
-  const bool nearestPerLayer = nearestOnly[0] || nearestOnly[1];
-  if (c.versionB > 8 || nearestPerLayer) {
-    const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, nearestPerLayer, &sheets);
-    if (status) return status;
+  // Through the next takes the sheet the tool starts in, whatever else the layers picked.
+  const bool startsInSheet = driverFlag && c.extent == KrMExtentThrough && SheetsHoldingProfile(c, layerSheets, &sheets);
+  if (!startsInSheet) {
+    if (imprinted[0] && imprinted[1]) {
+      sheets = layerSheets[0];
+      sheets.insert(sheets.end(), layerSheets[1].begin(), layerSheets[1].end());
+    }
+    // Through the next picks each layer's nearest sets on its own, so with a profile inside the
+    // material the two layers can pick faces of different sheets: only sets paired across the
+    // thickness are a sheet the cut may take.
+    const bool nearestPerLayer = nearestOnly[0] || nearestOnly[1];
+    if (c.versionB > 8 || nearestPerLayer) {
+      const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, nearestPerLayer, &sheets);
+      if (status) return status;
+    }
   }
   if (sheets.size() >= 3 && c.throughFlag && c.versionA > 2 && c.profileCopy) {
     const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);

@@ -113,11 +113,15 @@ const Row kRows[] = {
     {"PlateTopBothWays", Fixture::Plate, 2, {0, 0, 1}, {0, 0, 1}, kBothWays, 0, {true}},
     {"PlateAboveDown", Fixture::Plate, 2, {0, 0, 5}, {0, 0, 1}, kAgainstNormal, 0, {true}},
     {"PlateTopUp", Fixture::Plate, 2, {0, 0, 1}, {0, 0, 1}, kAlongNormal, kFailed, {false}},
-    // Mid-thickness of the +x flange: one way, the faces each layer meets first belong to different
-    // flanges and the cut refuses; both ways, the two faces of that flange are met and it is cut.
-    {"TrayWithinFlangeInwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAgainstNormal, kFailed, {false, false}},
-    {"TrayWithinFlangeOutwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAlongNormal, kFailed, {false, false}},
+    // Mid-thickness of the +x flange: the tool starts in that flange, so whichever way it goes that
+    // flange is the next sheet and the only one cut, though one way the tool reaches only one of its
+    // faces (and, inwards, the far flange's outer face first on the other layer).
+    {"TrayWithinFlangeInwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAgainstNormal, 0, {true, false}},
+    {"TrayWithinFlangeOutwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAlongNormal, 0, {true, false}},
     {"TrayWithinFlangeBothWays", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kBothWays, 0, {true, false}},
+    {"ChannelWithinFlangeInwards", Fixture::Channel, 1.5, {1.5, 5, 7}, {1, 0, 0}, kAgainstNormal, 0, {true, false}},
+    {"PlateWithinDown", Fixture::Plate, 2, {0, 0, 0.5}, {0, 0, 1}, kAgainstNormal, 0, {true}},
+    {"PlateWithinUp", Fixture::Plate, 2, {0, 0, 0.5}, {0, 0, 1}, kAlongNormal, 0, {true}},
 };
 
 class ThroughNextCutout : public ::testing::TestWithParam<Row> {};
