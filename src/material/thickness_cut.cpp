@@ -944,21 +944,18 @@ bool BoxesApart(const double a[6], const double b[6]) {
   return false;
 }
 
-// The layer sheets whose sheet holds the profile inside its material: a tool starting there
-// reaches that sheet's face on one side only, so its pieces have no partner across the thickness.
-// False when there are none or the profile's plane cannot be read.
-bool SheetsHoldingProfile(const KrMThicknessCut &c, const std::vector<int> (&layerSheets)[2], std::vector<int> *out) {
+// The layer sheets whose sheet holds the profile inside its material; none when the profile's
+// plane cannot be read.
+void SheetsHoldingProfile(const KrMThicknessCut &c, const std::vector<int> (&layerSheets)[2], std::vector<int> *out) {
   std::vector<int> edges, faces;
   TWPoint3 on{};
   TWVector3 normal{};
   if (!c.profileCopy || !ProfileEdgesAndFaces(c.profileCopy, &edges, &faces) || !ProfilePlane(edges, faces, &on, &normal))
-    return false;
+    return;
   normal = TWUnitVector(normal);
-  out->clear();
   for (const std::vector<int> &layer : layerSheets)
     for (int sheet : layer)
       if (KrMProfileLiesInSheet(sheet, on, normal, c.thickness)) out->push_back(sheet);
-  return !out->empty();
 }
 
 }  // namespace
@@ -1083,10 +1080,20 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
                                    &imprinted[layer - 1], &nearestOnly[layer - 1], &scratch);
     if (status) return status;
   }
+  // Two layer sheets that coincide after the shift are one: the second goes.
+  auto dropCoincident = [&c](std::vector<int> *pair) {
+    int flag = 0;
+    if (pair->size() == 2 && KrMAreSheetsCoincidentAfterShift((*pair)[1], c.thickness, &flag, (*pair)[0]) == 0 && flag)
+      pair->pop_back();
+  };
+  // The sheet the tool starts in reaches the tool on one face only, so it has no partner across the
+  // thickness: through the next takes it and nothing else, through all takes it with the rest.
+  std::vector<int> own;
+  if (driverFlag && PromisesMaterial(c.extent)) SheetsHoldingProfile(c, layerSheets, &own);
   std::vector<int> sheets;
-  // Through the next takes the sheet the tool starts in, whatever else the layers picked.
-  const bool startsInSheet = driverFlag && c.extent == KrMExtentThrough && SheetsHoldingProfile(c, layerSheets, &sheets);
-  if (!startsInSheet) {
+  if (own.empty() || c.extent != KrMExtentThrough) {
+    for (std::vector<int> &layer : layerSheets)
+      std::erase_if(layer, [&own](int sheet) { return std::find(own.begin(), own.end(), sheet) != own.end(); });
     if (imprinted[0] && imprinted[1]) {
       sheets = layerSheets[0];
       sheets.insert(sheets.end(), layerSheets[1].begin(), layerSheets[1].end());
@@ -1099,18 +1106,14 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
       const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, nearestPerLayer, &sheets);
       if (status) return status;
     }
-  }
-  if (sheets.size() >= 3 && c.throughFlag && c.versionA > 2 && c.profileCopy) {
-    const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);
-    if (status) return KrMNotSheetMetal;
-  }
-  // Two layer sheets that coincide after the shift are one: the second goes.
-  if (sheets.size() == 2) {
-    int flag = 0;
-    if (KrMAreSheetsCoincidentAfterShift(sheets[1], c.thickness, &flag, sheets[0]) == 0 && flag) {
-      sheets.pop_back();
+    if (sheets.size() >= 3 && c.throughFlag && c.versionA > 2 && c.profileCopy) {
+      const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);
+      if (status) return KrMNotSheetMetal;
     }
+    dropCoincident(&sheets);
   }
+  dropCoincident(&own);
+  sheets.insert(sheets.end(), own.begin(), own.end());
   if (sheets.empty()) return KrMNotSheetMetal;
 
   std::vector<int> solids;

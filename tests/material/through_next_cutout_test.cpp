@@ -1,6 +1,8 @@
 // A sheet-metal cutout "through the next" (extent 14) cuts the first sheet its profile meets on
 // the side it goes (on each side when it goes both ways) and no other: a hole through the flange
-// of a tray or a channel that the profile sits on leaves the flange opposite whole. Measured
+// of a tray or a channel that the profile sits on leaves the flange opposite whole; a profile
+// inside a sheet's material starts in that sheet, which through the next takes alone and through
+// all (16) besides the sheets beyond. Measured
 // through the export: the volume removed against pi r^2 t per sheet cut, and the faces of each
 // sheet (their count and area, which a round hole changes by 2 pi r (t - r)); a profile that meets
 // no sheet on its side answers 900 with the part as it was, as does any through cut that misses the
@@ -27,7 +29,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kVolumeTol = 1e-9;
 constexpr double kAreaTol = 1e-6;
-constexpr int32_t kThroughNext = 14;
+constexpr int32_t kThroughNext = 14, kThroughAll = 16;
 constexpr int32_t kAgainstNormal = 1, kAlongNormal = 2, kBothWays = 6;
 constexpr int32_t kFailed = 900;
 
@@ -91,6 +93,7 @@ struct Row {
   int32_t side;
   int32_t status;
   std::vector<bool> cut;  // per sheet of the fixture, whether the hole goes through it
+  int32_t extent = kThroughNext;
 };
 
 const Row kRows[] = {
@@ -122,11 +125,20 @@ const Row kRows[] = {
     {"ChannelWithinFlangeInwards", Fixture::Channel, 1.5, {1.5, 5, 7}, {1, 0, 0}, kAgainstNormal, 0, {true, false}},
     {"PlateWithinDown", Fixture::Plate, 2, {0, 0, 0.5}, {0, 0, 1}, kAgainstNormal, 0, {true}},
     {"PlateWithinUp", Fixture::Plate, 2, {0, 0, 0.5}, {0, 0, 1}, kAlongNormal, 0, {true}},
+    // Through all takes the flange it starts in besides those it passes through.
+    {"TrayWithinFlangeInwardsThroughAll", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAgainstNormal, 0, {true, true},
+     kThroughAll},
+    {"TrayWithinFlangeOutwardsThroughAll", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAlongNormal, 0, {true, false},
+     kThroughAll},
+    {"TrayWithinFlangeBothWaysThroughAll", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kBothWays, 0, {true, true},
+     kThroughAll},
+    {"TrayOuterFaceInwardsThroughAll", Fixture::Tray, 3, {104, 0, 20}, {1, 0, 0}, kAgainstNormal, 0, {true, true},
+     kThroughAll},
 };
 
-class ThroughNextCutout : public ::testing::TestWithParam<Row> {};
+class ThroughCutout : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ThroughNextCutout, CutsTheNextSheetOnly) {
+TEST_P(ThroughCutout, CutsTheSheetsItsExtentReaches) {
   const Row &row = GetParam();
   Part part = Make(row.fixture);
   ASSERT_NE(part.body, 0);
@@ -139,7 +151,7 @@ TEST_P(ThroughNextCutout, CutsTheNextSheetOnly) {
   const double plane[6] = {row.centre[0], row.centre[1], row.centre[2], row.normal[0], row.normal[1], row.normal[2]};
   int32_t body = part.body;
   const int32_t status = ZB_api_create_normal_cutout(&body, 1, &profile, plane, 4, 1, 0, 0, nullptr, nullptr, nullptr,
-                                                     nullptr, kThroughNext, row.side, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
+                                                     nullptr, row.extent, row.side, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
                                                      nullptr, nullptr, 20, -1);
   ASSERT_EQ(status, row.status);
   if (status) {
@@ -166,7 +178,7 @@ TEST_P(ThroughNextCutout, CutsTheNextSheetOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ThroughNextCutout, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, ThroughCutout, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
 
 // Cuts whose tools meet no material: the profile off the part, swept away from it (or past it
@@ -186,7 +198,7 @@ struct MissRow {
   int holes;  // the profiles that cut through the sheet
 };
 
-constexpr int32_t kFinite = 13, kThroughAll = 16, kSymmetric = 72, kSymmetricSide = 3;
+constexpr int32_t kFinite = 13, kSymmetric = 72, kSymmetricSide = 3;
 
 const MissRow kMisses[] = {
     // The tray's +x flange ends at x = 104; the profile at x = 110 goes on along +x.
