@@ -696,6 +696,16 @@ bool StraightThroughByBoxes(int target, int tool, int profile, double thickness,
   return true;
 }
 
+// Whether a point inside the first of the faces lies inside the part's material.
+bool InsidePart(int target, const std::vector<int> &faces) {
+  double p[3], n[3];
+  if (faces.empty() || TWGetFaceMidPointAndNormal(faces[0], p, n) != 0) return false;
+  const QZ_VECTOR_t at = TWToKernel(TWPointFrom(p));
+  int containment = 0;
+  QZ_tag_t on = 0;
+  return QZ_BODY_contains_vector(target, &at, &containment, &on) == 0 && containment == QZ_containment_in_c;
+}
+
 // Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
 // crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
 // toolBox: the tool's box when the caller has it already; kept: the target's boxes a batch keeps;
@@ -734,8 +744,10 @@ int PassesStraightThrough(int target, int tool, int profileCopy, double thicknes
   if (status) return status;
   const std::size_t k = profileEdges.size();
   if (edges.empty()) {
-    *through = true;
-    if (uncrossed) *uncrossed = true;
+    // Crossing nothing, a tool whose profile lies inside the part lies wholly in the material: a
+    // pocket no sheet-metal cut makes, where the subtraction would leave a void.
+    *through = !InsidePart(target, profileFaces);
+    if (uncrossed) *uncrossed = *through;
   } else {
     if (k == 1 && edges.size() == 3 && vertices.size() == 2) {
       for (std::size_t i = 0; i < edges.size(); ++i)

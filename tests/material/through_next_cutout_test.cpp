@@ -271,6 +271,25 @@ INSTANTIATE_TEST_SUITE_P(Rows, CutMissingThePart, ::testing::ValuesIn(MissCases(
                            return std::string(info.param.row.name) + (info.param.sheetMetalMode ? "SheetMetal" : "Solid");
                          });
 
+// A finite cut drawn inside the plate's material (z 0..1) and stopping in it reaches neither face:
+// the sheet-metal mode cuts only through the thickness, so it refuses with the plate as it was, as
+// it does for a cut from the top face that stops halfway, instead of leaving a void inside.
+TEST(FiniteCutout, PocketInsideTheSheetRefuses) {
+  for (double z : {0.8, 1.0}) {
+    SCOPED_TRACE(z);
+    Part part = Make(Fixture::Plate);
+    const snap::Part before = snap::Take(part.body);
+    QZ_tag_t profile = Circle(2, {0, 0, z}, {0, 0, 1});
+    const double plane[6] = {0, 0, z, 0, 0, 1};
+    int32_t body = part.body;
+    EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, &profile, plane, 4, 1, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                          kFinite, kAgainstNormal, 0.5, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr,
+                                          20, -1),
+              kFailed);
+    EXPECT_EQ(snap::Diff(before, snap::Take(part.body)), "");
+  }
+}
+
 }  // namespace
 
 }  // namespace through_next_cutout_test
