@@ -210,6 +210,9 @@ const MissRow kMisses[] = {
     {"PlateAboveUpThroughNext", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kThroughNext, kAlongNormal, 0, kFailed, 0},
     {"PlateAboveUpThroughAll", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kThroughAll, kAlongNormal, 0, kFailed, 0},
     {"PlateAboveUpFinite", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kFinite, kAlongNormal, 3, 0, 0},
+    // On the plate's top face, going up: the tool only touches it.
+    {"PlateOnTopUpThroughNext", Fixture::Plate, 2, {{0, 0, 1}}, {0, 0, 1}, kThroughNext, kAlongNormal, 0, kFailed, 0},
+    {"PlateOnTopUpThroughAll", Fixture::Plate, 2, {{0, 0, 1}}, {0, 0, 1}, kThroughAll, kAlongNormal, 0, kFailed, 0},
     // Beside the plate: both ways pass it by.
     {"PlateBesideBothWaysThroughNext", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughNext, kBothWays, 0, kFailed, 0},
     {"PlateBesideBothWaysThroughAll", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughAll, kBothWays, 0, kFailed, 0},
