@@ -13,14 +13,27 @@ std::int32_t TWCompleteFeature(int body);
 
 // Runs feature() (returning the export's status: 0, 900 or a code passed on) inside the frame;
 // on success completes the names on *body when complete is set. The frame's rollback undoes a
-// failed feature, the completion's failure included.
+// failed feature, the completion's failure included; onFailure() then puts back, inside the frame,
+// what the library keeps of its own beyond the model, which the rollback does not reach.
+template <class Feature, class OnFailure>
+std::int32_t TWRunFeatureExport(const int *body, bool complete, TWRequiredOuts outs, Feature &&feature,
+                                OnFailure &&onFailure) {
+  return TWRunExport(TWExportCatch::All, outs, [&]() -> std::int32_t {
+    std::int32_t status = TW_EXPORT_FAILED;
+    try {
+      status = TWExportStatus(std::forward<Feature>(feature)());
+      if (status == 0 && complete) status = TWCompleteFeature(body ? *body : 0);
+    } catch (...) {
+      onFailure();
+      throw;
+    }
+    if (status != 0) onFailure();
+    return status;
+  });
+}
 template <class Feature>
 std::int32_t TWRunFeatureExport(const int *body, bool complete, TWRequiredOuts outs, Feature &&feature) {
-  return TWRunExport(TWExportCatch::All, outs, [&]() -> std::int32_t {
-    const std::int32_t status = TWExportStatus(std::forward<Feature>(feature)());
-    if (status != 0 || !complete) return status;
-    return TWCompleteFeature(body ? *body : 0);
-  });
+  return TWRunFeatureExport(body, complete, outs, std::forward<Feature>(feature), [] {});
 }
 template <class Feature>
 std::int32_t TWRunFeatureExport(const int *body, bool complete, Feature &&feature) {

@@ -72,6 +72,7 @@
 #include "unfold/change_bend_angle.h"
 #include "unfold/rebend_driver.h"
 #include "unfold/unbend_driver.h"
+#include "unfold/unbend_rebend_face_map.h"
 #include "base/kernel_array.h"
 #include "diagnostics/services.h"
 
@@ -302,6 +303,46 @@ int32_t AngleEdit(AngleEditFunction edit, int32_t body, int32_t stationary, doub
   });
 }
 
+// The host's unbend/rebend face map (optionValue, with optionFlag set) lies in the library, where
+// the export's rollback of the model does not reach: a refused call gives it back what it held.
+class CTWHostFaceMap {
+ public:
+  explicit CTWHostFaceMap(int map) : map_(map) {}
+  void Take() {
+    if (!map_) return;
+    entries_ = TWSMUnbendRebendFaceMapEntries(map_);
+    taken_ = true;
+  }
+  void GiveBack() const {
+    if (!taken_) return;
+    TWSMClearUnbendRebendFaceMap(map_);
+    // The map held these entries: none has a zero handle or face to refuse.
+    for (const auto &[from, to] : entries_) (void)AddEntriyToUnbendRebendFaceMap(map_, from, to);
+  }
+
+ private:
+  int map_;
+  bool taken_ = false;
+  std::vector<std::pair<int, int>> entries_;
+};
+
+// An unbend or rebend of the host's bend faces in the export frame: fold(&bends) gives the
+// export's status; the host's face map goes back as it was when the call fails.
+template <class Fold>
+int32_t RunFoldExport(int *body, const int32_t *bendIds, uint32_t bendCount, int32_t complete, int32_t optionFlag,
+                      int32_t optionValue, Fold &&fold) {
+  CTWHostFaceMap faceMap(optionFlag ? optionValue : 0);
+  return TWRunFeatureExport(
+      body, complete != 0, {},
+      [&]() -> int32_t {
+        faceMap.Take();
+        TAG_LIST bends;
+        if (!ToListOf(bendIds, bendCount, QZ_CLASS_face, *body, &bends)) return TW_EXPORT_FAILED;
+        return fold(&bends);
+      },
+      [&] { faceMap.GiveBack(); });
+}
+
 }  // namespace
 
 extern "C" {
@@ -464,11 +505,9 @@ int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, co
                       uint32_t bendCount, int32_t computeVersion, int32_t complete, int32_t optionFlag,
                       int32_t optionValue) {
   if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryFace, body)) return TW_EXPORT_FAILED;
-  return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
-    TAG_LIST bends;
-    if (!ToListOf(bendIds, bendCount, QZ_CLASS_face, body, &bends)) return TW_EXPORT_FAILED;
+  return RunFoldExport(&body, bendIds, bendCount, complete, optionFlag, optionValue, [&](TAG_LIST *bends) -> int32_t {
     int scratch = 0;
-    return TWExportFailIfOutcome(TWSMUnbend(&body, stationaryFace, thickness, &bends, 0, 0, &scratch,
+    return TWExportFailIfOutcome(TWSMUnbend(&body, stationaryFace, thickness, bends, 0, 0, &scratch,
                                             static_cast<unsigned>(computeVersion), optionFlag ? 1 : 0,
                                             optionFlag ? optionValue : 0));
   });
@@ -477,11 +516,9 @@ int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness, co
 int32_t ZB_api_rebend(const int32_t *bendIds, uint32_t bendCount, int32_t stationaryEntity, double thickness,
                       int32_t body, int32_t computeVersion, int32_t complete, int32_t optionFlag, int32_t optionValue) {
   if (!TWIsThicknessValue(thickness) || !TWIsStationaryOfBody(stationaryEntity, body)) return TW_EXPORT_FAILED;
-  return TWRunFeatureExport(&body, complete != 0, [&]() -> int32_t {
-    TAG_LIST bends;
-    if (!ToListOf(bendIds, bendCount, QZ_CLASS_face, body, &bends)) return TW_EXPORT_FAILED;
+  return RunFoldExport(&body, bendIds, bendCount, complete, optionFlag, optionValue, [&](TAG_LIST *bends) -> int32_t {
     PartOutcome outcome;
-    TWSMRebend(TWSMRebendArgs{&outcome, &bends, stationaryEntity, thickness, 0, kRebendFeatureType,
+    TWSMRebend(TWSMRebendArgs{&outcome, bends, stationaryEntity, thickness, 0, kRebendFeatureType,
                               static_cast<unsigned>(computeVersion), 0, 0, &body, optionFlag ? 1 : 0,
                               optionFlag ? optionValue : 0});
     return TWExportFailIfOutcome(outcome);

@@ -151,7 +151,12 @@ int MapBuilderStatus(int status, int *messageId) {
 
 }  // namespace
 
-double TWSMHemCurlSweepLimit(double R, double T) { return 2 * tw::kPi - std::acos(R / (R + T)) - tw::kLinearTolerance; }
+double TWSMHemCurlSweepLimit(double R, double T) {
+  // The end's clearance from that face grows by sqrt((R + T)^2 - R^2) per radian short of the touch;
+  // closer than the booleans' tolerance the unbend's union has the two touching.
+  const double outer = R + T;
+  return 2 * tw::kPi - std::acos(R / outer) - tw::kOperationTolerance / std::sqrt(outer * outer - R * R);
+}
 
 double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset) {
   double setback = setbackMode == 1 ? thickness + bendRadius : setbackMode == 2 ? bendRadius : 0.0;

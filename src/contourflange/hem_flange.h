@@ -40,7 +40,7 @@ inline constexpr int kTWSMHemSyncFlangeType = 54;
 inline constexpr int TWSM_HEM_REFUSED = static_cast<int>(0x807B0089u);
 
 // The largest sweep a curl of inner radius R and thickness T can have: past it the curl's outer
-// face comes down onto the face it started from.
+// face comes within the booleans' tolerance of the face it started from.
 [[nodiscard]] double TWSMHemCurlSweepLimit(double R, double T);
 
 // How far the side faces move back: T + R for setback mode 1, R for mode 2, else 0; a loop

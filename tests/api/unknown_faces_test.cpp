@@ -6,11 +6,15 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "api/unknown_faces.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
+#include "model_snapshot.h"
+#include "part_ids.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal_fixtures.h"
@@ -105,6 +109,57 @@ TEST(UnbendRebendFaceMap, TheUnbendRecordsEachBendFaceAndItsFlatFace) {
   EXPECT_TRUE(TWSMUnbendRebendFaceMapEntries(kMap).empty());
   EXPECT_EQ(AddEntriyToUnbendRebendFaceMap(0, 1, 2), static_cast<int>(0x80070057u));
   QZ_ENTITY_delete(1, &tray.body);
+}
+
+// The map is the library's, beyond the export's roll-back of the model: an unbend or rebend that
+// is refused gives the host's map back as it was, whichever of the call's transforms fails.
+// Each row fails the k-th transform, k = 0, 1, ... until the call goes through.
+TEST(UnbendRebendFaceMap, ARefusedUnbendOrRebendGivesTheHostsMapBack) {
+  constexpr int32_t kMap = 4712;
+  const std::vector<std::pair<int, int>> hosts = {{1, 2}};  // an entry the host had before the call
+  for (bool rebend : {false, true}) {
+    SCOPED_TRACE(rebend ? "rebend" : "unbend");
+    int refused = 0;
+    for (int k = 0;; ++k) {
+      ASSERT_LT(k, 100) << "the call never went through";
+      smparts::Tray tray = smparts::MakeTray(0);
+      ASSERT_NE(tray.body, 0);
+      std::vector<int32_t> bends(tray.bends.begin(), tray.bends.end());
+      if (rebend) {
+        ASSERT_EQ(ZB_api_unbend(tray.body, tray.bottom, 2.0, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1,
+                                0, 0),
+                  0);
+        bends = partids::AllBends(tray.body);
+      }
+      TWSMClearUnbendRebendFaceMap(kMap);
+      ASSERT_EQ(AddEntriyToUnbendRebendFaceMap(kMap, hosts[0].first, hosts[0].second), 0);
+      const snap::Part before = snap::Take(tray.body);
+      ASSERT_EQ(QZ_TEST_fail_after("QZ_BODY_transform", k, QZ_ERROR_modelling_failure), 0);
+      const int32_t status =
+          rebend ? ZB_api_rebend(bends.data(), static_cast<uint32_t>(bends.size()), tray.bottom, 2.0, tray.body, 4, 1,
+                                 1, kMap)
+                 : ZB_api_unbend(tray.body, tray.bottom, 2.0, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1,
+                                 1, kMap);
+      ASSERT_EQ(QZ_TEST_clear_failures(), 0);
+      const std::vector<std::pair<int, int>> entries = TWSMUnbendRebendFaceMapEntries(kMap);
+      TWSMClearUnbendRebendFaceMap(kMap);
+      QZ_tag_t body = tray.body;
+      if (status == 0) {
+        // The call that went through recorded its faces after the host's.
+        EXPECT_GT(entries.size(), hosts.size());
+        QZ_ENTITY_delete(1, &body);
+        break;
+      }
+      SCOPED_TRACE("transform " + std::to_string(k) + " failed");
+      ++refused;
+      EXPECT_EQ(status, 900);
+      EXPECT_EQ(snap::Diff(before, snap::Take(tray.body)), "");
+      EXPECT_EQ(entries, hosts);
+      QZ_ENTITY_delete(1, &body);
+    }
+    // Failures late in the call, after faces were recorded, are among the rows.
+    EXPECT_GT(refused, 4);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -299,6 +300,33 @@ TEST(HemFlange, RefusalsLeaveTheTabAsItWas) {
   // A dead edge tag.
   const QZ_tag_t tab = Tab();
   EXPECT_EQ(Build(tab, {999999}, Hem{}), kRefused);
+}
+
+// A curl's end clears the face it started from by sqrt((R + T)^2 - R^2) per radian its sweep stays
+// short of 2 pi - acos(R / (R + T)). Within the modelling tolerance (1e-5) the kernel has the two
+// touching, and the part could not be laid flat: the hem refuses it, the tab as it was. A curl
+// clearing the face by more is built and lays flat to the tab's depth and its developed sweep.
+TEST(HemFlange, ACurlEndingWithinTheToleranceOfItsFaceIsRefused) {
+  const struct {
+    double radius, clearance;
+    int status;
+  } rows[] = {{3, 4e-5, kBuilt}, {3, 5e-6, kRefused}, {2, 4e-5, kBuilt}, {2, 5e-6, kRefused}};
+  constexpr double t = 2;
+  for (const auto &row : rows) {
+    SCOPED_TRACE("R " + std::to_string(row.radius) + ", clearance " + std::to_string(row.clearance));
+    const double r = row.radius, outer = r + t;
+    const double sweep = 2 * M_PI - std::acos(r / outer) - row.clearance / std::sqrt(outer * outer - r * r);
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, Hem{.type = 211, .radius = r, .first = 0, .sweep = sweep}), row.status);
+    if (row.status == kRefused) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+    } else {
+      EXPECT_NEAR(FlatLength(tab), 150 + (r + t / 2) * sweep, 1e-7);
+    }
+    QZ_tag_t body = tab;
+    QZ_ENTITY_delete(1, &body);
+  }
 }
 
 TEST(HemFlange, AnUnknownTypeIsRefusedBeforeAnyChange) {

@@ -148,6 +148,45 @@ int32_t BuildOctagonChain(QZ_tag_t tab, int edges) {
                                        175, 0, 8, 0, 2, 0, nullptr, 0, nullptr);
 }
 
+// A chain of flanges round a tab (t 2) by hand: the profile stands 38 high, so each flange is a wall
+// t thick from z = t + R (R 2) to 40 just outside its edge and a bend (a quarter annulus R..R + t
+// about an axis R inside the edge), mitred at each joint in the plane halving the turn there. A
+// prism cut by planes is as long as its section's centroid line, which a joint turning by theta
+// lengthens by 2 d tan(theta / 2) at the offset d outside the edge: the wall's mid-thickness (t/2),
+// the bend's centroid (4/(3 pi) ((R + t)^3 - R^3)/((R + t)^2 - R^2) from its axis). The tab loses its
+// material within R of the chain's edges: the two bands overlap at a joint by R^2 tan(theta / 2),
+// and at an open end whose next tab edge leaves at the inner angle beta the band takes the tab's
+// corner beyond the flange's square end, R^2/2 tan(beta - pi/2).
+struct ChainShape {
+  double tabArea;
+  std::vector<double> lengths;  // of the chain's edges
+  double turn;                  // at each joint
+  double endAngle;              // the tab's inner angle at both open ends
+};
+
+double ChainVolume(const ChainShape &c) {
+  constexpr double t = 2, r = 2, top = 40;
+  const double wall = t * (top - t - r), bend = M_PI / 4 * ((r + t) * (r + t) - r * r);
+  const double centroid = 4 / (3 * M_PI) * (std::pow(r + t, 3) - std::pow(r, 3)) / ((r + t) * (r + t) - r * r);
+  const double joints = static_cast<double>(c.lengths.size() - 1), half = std::tan(c.turn / 2);
+  double run = 0;
+  for (double length : c.lengths) run += length;
+  const double bands = run * r - joints * r * r * half + 2 * r * r / 2 * std::tan(c.endAngle - M_PI / 2);
+  return c.tabArea * t - bands * t + wall * (run + joints * 2 * (t / 2) * half) +
+         bend * (run + joints * 2 * (centroid - r) * half);
+}
+
+// The tab 200 x 150 with its front, right and back top edges, in that order.
+ChainShape RoundTheTab(int edges) {
+  const std::vector<double> lengths = {200, 150, 200};
+  return {200 * 150, std::vector<double>(lengths.begin(), lengths.begin() + edges), M_PI / 2, M_PI / 2};
+}
+
+// The regular octagon of circumradius 100.
+ChainShape RoundTheOctagon(int edges) {
+  return {20000 * std::sqrt(2.0), std::vector<double>(edges, 200 * std::sin(M_PI / 8)), M_PI / 4, 3 * M_PI / 4};
+}
+
 }  // namespace
 
 TEST(JoinShortcuts, HemsBuildAsTheGeneralPath) {
@@ -184,7 +223,7 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
     // Each flange's side face is found on the part's by measure.
     const long measured = MeasuredOverlaps() - told;
     EXPECT_EQ(measured, edges);
-    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildChain(tab, edges); }, fast.volume);
+    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildChain(tab, edges); }, ChainVolume(RoundTheTab(edges)));
     EXPECT_EQ(MeasuredOverlaps() - told, 2 * measured);  // the general way measured none
   }
 }
@@ -198,7 +237,8 @@ TEST(JoinShortcuts, ChainedFlangesRoundAnOctagonBuildAsTheGeneralPath) {
     const Outcome fast = Build([&](QZ_tag_t tab) { return BuildOctagonChain(tab, edges); }, Octagon);
     ASSERT_EQ(fast.status, 0);
     EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared) - squared, 0);
-    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildOctagonChain(tab, edges); }, fast.volume, Octagon);
+    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildOctagonChain(tab, edges); }, ChainVolume(RoundTheOctagon(edges)),
+                       Octagon);
   }
 }
 

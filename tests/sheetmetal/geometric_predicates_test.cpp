@@ -151,26 +151,49 @@ TEST(InwardDirections, PointIntoTheFace) {
 }
 
 // A union may leave a straight edge on a B-curve (a flat's bend line between two bends): its frame
-// is the one its line gave, and an arc still has none.
+// is the one its line gave. A B-curve bowed in the face's plane off its chord has a frame only
+// within the straightness tolerance (1e-8), and an arc has none.
 TEST(InwardDirections, AStraightFreeFormEdgeHasTheFrameOfItsLine) {
-  const smfix::Plate plate = smfix::MakePlate(20, 10, 1);
-  for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, plate.bottom)) {
-    double was[3][3], now[3][3];
-    ASSERT_EQ(TWSMGetLinearEdgeFrameOnFace(plate.bottom, e, was[0], was[1], was[2]), 1);
-    // The same line as a B-curve of degree 1 from the edge's start to its end.
-    double ends[6];
-    ASSERT_NE(TWSMGetEdgeEndPoints(e, ends), 0);
-    const QZ_tag_t bcurve = kbt::BCurve(1, std::vector<double>(ends, ends + 6), {0, 1}, {2, 2});
-    const QZ_tag_t edges[1] = {e};
-    ASSERT_EQ(QZ_TOPOL_detach_geom(1, edges), 0);
-    ASSERT_EQ(QZ_EDGE_attach_curves(1, edges, &bcurve), 0);
-    ASSERT_FALSE(TWVYIsLinearEdge(e));
-    ASSERT_EQ(TWSMGetLinearEdgeFrameOnFace(plate.bottom, e, now[0], now[1], now[2]), 1);
-    for (int k = 0; k < 3; ++k)
-      for (int i = 0; i < 3; ++i) EXPECT_NEAR(now[k][i], was[k][i], 1e-12) << k << " " << i;
+  const struct {
+    const char *name;
+    double bow;  // the curve's largest distance from its chord, in the face's plane
+    bool frame;
+  } rows[] = {
+      {"a line as a B-curve of degree 1", 0, true},
+      {"a quadratic B-curve bowed by half the tolerance", 5e-9, true},
+      {"a quadratic B-curve bowed by twice the tolerance", 2e-8, false},
+      {"a quadratic B-curve bowed by 0.5", 0.5, false},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.name);
+    const smfix::Plate plate = smfix::MakePlate(20, 10, 1);
+    for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, plate.bottom)) {
+      double was[3][3], now[3][3];
+      ASSERT_EQ(TWSMGetLinearEdgeFrameOnFace(plate.bottom, e, was[0], was[1], was[2]), 1);
+      double ends[6];
+      ASSERT_NE(TWSMGetEdgeEndPoints(e, ends), 0);
+      // A quadratic's middle control point lies twice the bow off the chord's middle, square to it
+      // in the plate's plane (z 0).
+      const double chord[2] = {ends[3] - ends[0], ends[4] - ends[1]}, length = std::hypot(chord[0], chord[1]);
+      const double off[2] = {-chord[1] / length * 2 * row.bow, chord[0] / length * 2 * row.bow};
+      const QZ_tag_t bcurve =
+          row.bow == 0 ? kbt::BCurve(1, std::vector<double>(ends, ends + 6), {0, 1}, {2, 2})
+                       : kbt::BCurve(2,
+                                     {ends[0], ends[1], ends[2], (ends[0] + ends[3]) / 2 + off[0],
+                                      (ends[1] + ends[4]) / 2 + off[1], ends[2], ends[3], ends[4], ends[5]},
+                                     {0, 1}, {3, 3});
+      const QZ_tag_t edges[1] = {e};
+      ASSERT_EQ(QZ_TOPOL_detach_geom(1, edges), 0);
+      ASSERT_EQ(QZ_EDGE_attach_curves(1, edges, &bcurve), 0);
+      ASSERT_FALSE(TWVYIsLinearEdge(e));
+      ASSERT_EQ(TWSMGetLinearEdgeFrameOnFace(plate.bottom, e, now[0], now[1], now[2]), row.frame ? 1 : 0);
+      if (!row.frame) continue;
+      for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(now[k][i], was[k][i], 1e-12) << k << " " << i;
+    }
+    QZ_tag_t body = plate.body;
+    QZ_ENTITY_delete(1, &body);
   }
-  QZ_tag_t body = plate.body;
-  QZ_ENTITY_delete(1, &body);
 
   const smfix::LBracket l = smfix::MakeLBracketSolid();
   for (QZ_tag_t e : kfix::Ask(QZ_FACE_ask_edges, l.outerBend)) {
