@@ -158,6 +158,8 @@ double TWSMHemCurlSweepLimit(double R, double T) {
   return 2 * tw::kPi - std::acos(R / outer) - tw::kOperationTolerance / std::sqrt(outer * outer - R * R);
 }
 
+double TWSMHemClosedLoopSweepLimit(double T) { return 1.5 * tw::kPi - tw::kOperationTolerance / T; }
+
 double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset) {
   double setback = setbackMode == 1 ? thickness + bendRadius : setbackMode == 2 ? bendRadius : 0.0;
   if (hemType == TWSMHemTypeLoop) {
@@ -421,6 +423,10 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   // A curl swept so far that its outer face comes down onto the part would be united into it: a
   // ring no flat exists for.
   if (p.hemType == TWSMHemTypeCurl && p.sweep >= TWSMHemCurlSweepLimit(TWSMClampToMinimumLength(p.bendRadius), T))
+    return TW_E_INVALIDARG;
+  // A closed loop whose return is no longer than its radius lands under its own arc.
+  if (p.hemType == TWSMHemTypeClosedLoop &&
+      TWSMHemClosedLoopSweep(TWSMClampToMinimumLength(p.bendRadius), p.firstLength) >= TWSMHemClosedLoopSweepLimit(T))
     return TW_E_INVALIDARG;
 
   std::vector<CTWScratchBody> reliefBodies;

@@ -329,6 +329,34 @@ TEST(HemFlange, ACurlEndingWithinTheToleranceOfItsFaceIsRefused) {
   }
 }
 
+// A closed loop's return is a tangent segment of length a from its arc down onto the tab: no longer
+// than the radius it lands under the arc, and the sheet there would be united into the fold (the
+// part off its closed form, and no flat). Past it, by more than the booleans' tolerance across the
+// thickness in the turn left to three quarters, the loop is built and lays flat to the tab's depth
+// and its developed length (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a.
+TEST(HemFlange, AClosedLoopReturningUnderItsArcIsRefused) {
+  const struct {
+    double radius, first;
+    int status;
+  } rows[] = {{3, 2.5, kRefused},  {3, 3, kRefused},       {3, 3 + 1e-5, kRefused},
+              {3, 3 + 1e-4, kBuilt}, {10, 10 + 3e-5, kRefused}, {10, 10 + 1e-4, kBuilt}};
+  constexpr double t = 2;
+  for (const auto &row : rows) {
+    SCOPED_TRACE("R " + std::to_string(row.radius) + ", a " + std::to_string(row.first));
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, Hem{.type = 212, .radius = row.radius, .first = row.first}), row.status);
+    if (row.status == kRefused) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+    } else {
+      const double sweep = 2 * M_PI - 2 * std::atan(row.first / (row.radius - 2e-6));
+      EXPECT_NEAR(FlatLength(tab), 150 + (row.radius + t / 2) * sweep + row.first, 1e-7);
+    }
+    QZ_tag_t body = tab;
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
 TEST(HemFlange, AnUnknownTypeIsRefusedBeforeAnyChange) {
   const QZ_tag_t tab = Tab();
   TAG_LIST edges;
