@@ -188,6 +188,9 @@ int NormaliseHemParams(const TWSMHemParams &given, TWSMHemParams *p) {
   *p = given;
   if (!TWSMIsHemType(p->hemType) || !p->hemEdges || p->hemEdges->count() == 0 || !AllFinite(*p))
     return TW_E_INVALIDARG;
+  // A loop's reverse arc has the offset for its inner radius: smaller than the smallest size it
+  // is a sharp fold, which no flat lays out.
+  if (p->hemType == TWSMHemTypeLoop && p->offset < tw::kSmallestSize) return TW_E_INVALIDARG;
   if (p->computeVersion < kHemMinimumVersion) p->computeVersion = kHemMinimumVersion;
   if (p->hemType == TWSMHemTypeFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
   return TW_OK;
