@@ -896,14 +896,19 @@ class EdgeFlangeBuild {
     };
     const auto [lowF, highF] = ends(f1, f2);
     const auto [lowL, highL] = ends(l1, l2);
+    // The overrun is measured from the end's leading corner: a corner lagging behind the other
+    // along the run starts short by the lag, so both go out by that much more.
+    const auto lag = [&u](const TWPoint3 &f, const TWPoint3 &l) { return std::fabs(TWDot(l - f, u)); };
     if (mitreStart_) {
-      const double reach = TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF));
+      const double reach =
+          TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF)) + lag(*lowF, *lowL);
       *lowF = *lowF - reach * u;
       *lowL = *lowL - reach * u;
       SquareStripEnd(lowF, lowL, -u);
     }
     if (mitreFar_) {
-      const double reach = TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF));
+      const double reach =
+          TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF)) + lag(*highF, *highL);
       *highF = *highF + reach * u;
       *highL = *highL + reach * u;
       SquareStripEnd(highF, highL, u);

@@ -158,6 +158,8 @@ double TWSMHemCurlSweepLimit(double R, double T) {
   return 2 * tw::kPi - std::acos(R / outer) - tw::kOperationTolerance / std::sqrt(outer * outer - R * R);
 }
 
+double TWSMHemClosedLoopSweepLimit(double T) { return 1.5 * tw::kPi - tw::kOperationTolerance / T; }
+
 double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset) {
   double setback = setbackMode == 1 ? thickness + bendRadius : setbackMode == 2 ? bendRadius : 0.0;
   if (hemType == TWSMHemTypeLoop) {
@@ -186,6 +188,9 @@ int NormaliseHemParams(const TWSMHemParams &given, TWSMHemParams *p) {
   *p = given;
   if (!TWSMIsHemType(p->hemType) || !p->hemEdges || p->hemEdges->count() == 0 || !AllFinite(*p))
     return TW_E_INVALIDARG;
+  // A loop's reverse arc has the offset for its inner radius: smaller than the smallest size it
+  // is a sharp fold, which no flat lays out.
+  if (p->hemType == TWSMHemTypeLoop && p->offset < tw::kSmallestSize) return TW_E_INVALIDARG;
   if (p->computeVersion < kHemMinimumVersion) p->computeVersion = kHemMinimumVersion;
   if (p->hemType == TWSMHemTypeFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
   return TW_OK;
@@ -421,6 +426,10 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   // A curl swept so far that its outer face comes down onto the part would be united into it: a
   // ring no flat exists for.
   if (p.hemType == TWSMHemTypeCurl && p.sweep >= TWSMHemCurlSweepLimit(TWSMClampToMinimumLength(p.bendRadius), T))
+    return TW_E_INVALIDARG;
+  // A closed loop whose return is no longer than its radius lands under its own arc.
+  if (p.hemType == TWSMHemTypeClosedLoop &&
+      TWSMHemClosedLoopSweep(TWSMClampToMinimumLength(p.bendRadius), p.firstLength) >= TWSMHemClosedLoopSweepLimit(T))
     return TW_E_INVALIDARG;
 
   std::vector<CTWScratchBody> reliefBodies;

@@ -43,6 +43,11 @@ inline constexpr int TWSM_HEM_REFUSED = static_cast<int>(0x807B0089u);
 // face comes within the booleans' tolerance of the face it started from.
 [[nodiscard]] double TWSMHemCurlSweepLimit(double R, double T);
 
+// The largest sweep a closed loop (212) of thickness T can have: its return, tangent to the arc,
+// stands square on the face at three quarters of a turn, and past that it runs back under the arc
+// into the sheet. Kept short of it by the booleans' tolerance across the thickness.
+[[nodiscard]] double TWSMHemClosedLoopSweepLimit(double T);
+
 // How far the side faces move back: T + R for setback mode 1, R for mode 2, else 0; a loop
 // (213) reaches further by the run of its reverse arc, sqrt((R + T + e)^2 - (T + e)^2).
 [[nodiscard]] double TWSMHemSetback(int setbackMode, int hemType, double thickness, double bendRadius, double offset);

@@ -329,6 +329,73 @@ TEST(HemFlange, ACurlEndingWithinTheToleranceOfItsFaceIsRefused) {
   }
 }
 
+// A closed loop's return is a tangent segment of length a from its arc down onto the tab: no longer
+// than the radius it lands under the arc, and the sheet there would be united into the fold (the
+// part off its closed form, and no flat). Past it, by more than the booleans' tolerance across the
+// thickness in the turn left to three quarters, the loop is built and lays flat to the tab's depth
+// and its developed length (R + T/2) (2 pi - 2 atan(a / (R - 2e-6))) + a.
+TEST(HemFlange, AClosedLoopReturningUnderItsArcIsRefused) {
+  const struct {
+    double radius, first;
+    int status;
+  } rows[] = {{3, 2.5, kRefused},  {3, 3, kRefused},       {3, 3 + 1e-5, kRefused},
+              {3, 3 + 1e-4, kBuilt}, {10, 10 + 3e-5, kRefused}, {10, 10 + 1e-4, kBuilt}};
+  constexpr double t = 2;
+  for (const auto &row : rows) {
+    SCOPED_TRACE("R " + std::to_string(row.radius) + ", a " + std::to_string(row.first));
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, Hem{.type = 212, .radius = row.radius, .first = row.first}), row.status);
+    if (row.status == kRefused) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+    } else {
+      const double sweep = 2 * M_PI - 2 * std::atan(row.first / (row.radius - 2e-6));
+      EXPECT_NEAR(FlatLength(tab), 150 + (row.radius + t / 2) * sweep + row.first, 1e-7);
+    }
+    QZ_tag_t body = tab;
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// A loop's reverse arc turns about the offset e as its inner radius. Below the smallest size (1e-5)
+// it is a sharp fold, which cannot be laid flat: refused, the tab as it was. From there on the loop
+// lays flat to the tab's depth, (e + T/2) acos((e + T) / (R + e + T)) + (R + T/2) g beyond it.
+TEST(HemFlange, ALoopOfNoReverseRadiusIsRefused) {
+  const struct {
+    double offset;
+    int status;
+  } rows[] = {{0, kRefused}, {5e-6, kRefused}, {1e-5, kBuilt}, {0.5, kBuilt}};
+  constexpr double t = 2, r = 3, sweep = 0.75 * M_PI;
+  for (const auto &row : rows) {
+    SCOPED_TRACE("offset " + std::to_string(row.offset));
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, Hem{.type = 213, .radius = r, .first = 0, .offset = row.offset, .sweep = sweep}),
+              row.status);
+    if (row.status == kRefused) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+    } else {
+      const double e = row.offset;
+      const double across = 150 + (e + t / 2) * std::acos((e + t) / (r + e + t)) + (r + t / 2) * sweep;
+      const double volume = 200 * t * across;
+      EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
+      int32_t *bends = nullptr;
+      int32_t count = 0;
+      ASSERT_EQ(ZB_api_TWSMGetAllBends(tab, &bends, &count), 0);
+      const std::vector<int32_t> ids(bends, bends + count);
+      free(bends);
+      ASSERT_EQ(ZB_api_unbend(tab, BottomFace(tab), t, ids.data(), static_cast<uint32_t>(ids.size()), 4, 1, 0, 0), 0);
+      // The developed loop's edges carry a precision of 1e-7, which the box takes in.
+      const QZ_BOX_t box = ktest::Box(tab);
+      EXPECT_NEAR(box.coord[4] - box.coord[1], across, 1e-6);
+      EXPECT_NEAR(box.coord[5] - box.coord[2], t, 1e-6);
+      EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
+    }
+    QZ_tag_t body = tab;
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
 TEST(HemFlange, AnUnknownTypeIsRefusedBeforeAnyChange) {
   const QZ_tag_t tab = Tab();
   TAG_LIST edges;

@@ -111,28 +111,31 @@ int32_t BuildChain(QZ_tag_t tab, int edges) {
                                        175, 0, 8, 0, 2, 0, nullptr, 0, nullptr);
 }
 
-// A regular octagon tab (circumradius 100, thickness 2, a side square to x first) with the
-// profile run round its first `edges` top edges: each joint turns by 45 degrees, not a right angle.
-QZ_tag_t Octagon() {
+// A regular polygon tab of `sides` sides (circumradius 100, thickness 2) with the profile run round
+// its first `edges` top edges: each joint turns by 2 pi / sides, not a right angle.
+std::array<double, 3> PolygonCorner(int sides, int i, double z) {
+  const double a = 2 * M_PI * (i + 0.5) / sides;
+  return {100 * std::cos(a), 100 * std::sin(a), z};
+}
+
+QZ_tag_t Polygon(int sides) {
   std::vector<QZ_VECTOR_t> corners;
-  for (int i = 0; i < 8; ++i) {
-    const double a = M_PI * (i + 0.5) / 4;
-    corners.push_back(QZ_VECTOR_t{{100 * std::cos(a), 100 * std::sin(a), 0}});
+  for (int i = 0; i < sides; ++i) {
+    const std::array<double, 3> c = PolygonCorner(sides, i, 0);
+    corners.push_back(QZ_VECTOR_t{{c[0], c[1], c[2]}});
   }
   QZ_BODY_sheet_planar_o_t options{};
   options.o_t_version = 1;
   options.plane.axis.coord[2] = 1;
   QZ_tag_t tab = 0;
-  if (QZ_BODY_create_sheet_planar(8, corners.data(), &options, &tab) || ZB_api_create_tab(tab, 0, 0, 1, 2, 1)) return 0;
+  if (QZ_BODY_create_sheet_planar(sides, corners.data(), &options, &tab) || ZB_api_create_tab(tab, 0, 0, 1, 2, 1))
+    return 0;
   return tab;
 }
 
-int32_t BuildOctagonChain(QZ_tag_t tab, int edges) {
+int32_t BuildPolygonChain(QZ_tag_t tab, int sides, int edges) {
   std::vector<std::array<double, 3>> corners;
-  for (int i = 0; i <= edges; ++i) {
-    const double a = M_PI * (i + 0.5) / 4;
-    corners.push_back({100 * std::cos(a), 100 * std::sin(a), 2});
-  }
+  for (int i = 0; i <= edges; ++i) corners.push_back(PolygonCorner(sides, i, 2));
   std::vector<int32_t> named, tokens;
   for (int i = 0; i < edges; ++i) {
     named.push_back(EdgeBetween(tab, corners[i], corners[i + 1]));
@@ -142,7 +145,7 @@ int32_t BuildOctagonChain(QZ_tag_t tab, int edges) {
   const std::array<double, 3> top = {corners[0][0], corners[0][1], 40};
   const QZ_tag_t profile = cftest::SegmentedProfile({corners[0], top});
   const std::vector<int32_t> rest(named.begin() + 1, named.end());
-  const double side = 200 * std::sin(M_PI / 8);
+  const double side = 200 * std::sin(M_PI / sides);
   return ZB_api_chained_contour_flange(tab, profile, named[0], rest.data(), static_cast<uint32_t>(rest.size()), 2, 2,
                                        0, 2, 1, 0, 0, side, 13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0,
                                        175, 0, 8, 0, 2, 0, nullptr, 0, nullptr);
@@ -182,9 +185,10 @@ ChainShape RoundTheTab(int edges) {
   return {200 * 150, std::vector<double>(lengths.begin(), lengths.begin() + edges), M_PI / 2, M_PI / 2};
 }
 
-// The regular octagon of circumradius 100.
-ChainShape RoundTheOctagon(int edges) {
-  return {20000 * std::sqrt(2.0), std::vector<double>(edges, 200 * std::sin(M_PI / 8)), M_PI / 4, 3 * M_PI / 4};
+// The regular polygon of circumradius 100.
+ChainShape RoundThePolygon(int sides, int edges) {
+  const double turn = 2 * M_PI / sides;
+  return {sides * 5000 * std::sin(turn), std::vector<double>(edges, 200 * std::sin(M_PI / sides)), turn, M_PI - turn};
 }
 
 }  // namespace
@@ -228,18 +232,22 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
   }
 }
 
-// Joints of 45 degrees: the later flanges' bend strips end square past their mitres too.
-TEST(JoinShortcuts, ChainedFlangesRoundAnOctagonBuildAsTheGeneralPath) {
-  for (int edges : {2, 3}) {
-    SCOPED_TRACE(std::to_string(edges) + " edges");
-    ShortcutsBackOn backOn;
-    const long squared = TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared);
-    const Outcome fast = Build([&](QZ_tag_t tab) { return BuildOctagonChain(tab, edges); }, Octagon);
-    ASSERT_EQ(fast.status, 0);
-    EXPECT_GT(TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared) - squared, 0);
-    ExpectSameBothWays([&](QZ_tag_t tab) { return BuildOctagonChain(tab, edges); }, ChainVolume(RoundTheOctagon(edges)),
-                       Octagon);
-  }
+// Joints of 45 and 30 degrees (an octagon, a dodecagon): the later flanges' bend strips end square
+// past their mitres too. At 30 degrees a strip end left slanted lagged short of its mitre where it
+// meets the tab, and the general way left a notch there.
+TEST(JoinShortcuts, ChainedFlangesRoundRegularPolygonsBuildAsTheGeneralPath) {
+  for (int sides : {8, 12})
+    for (int edges : {2, 3}) {
+      SCOPED_TRACE(std::to_string(sides) + " sides, " + std::to_string(edges) + " edges");
+      ShortcutsBackOn backOn;
+      const auto tab = [sides] { return Polygon(sides); };
+      const auto chain = [&](QZ_tag_t body) { return BuildPolygonChain(body, sides, edges); };
+      const long squared = TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared);
+      const Outcome fast = Build(chain, tab);
+      ASSERT_EQ(fast.status, 0);
+      EXPECT_EQ(TWLibraryShortcutsTaken(TWLibraryShortcut::MitredStripEndSquared) - squared, edges - 1);
+      ExpectSameBothWays(chain, ChainVolume(RoundThePolygon(sides, edges)), tab);
+    }
 }
 
 // Plane faces told coincident by measure answer as the kernel's test does, and the measure
