@@ -57,8 +57,10 @@ struct Row {
   double removed;  // volume the tools take out of the plate
 };
 
-// The row's boolean on fresh bodies, marked face by face and edge by edge.
-kbool::Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
+// The row's boolean on fresh bodies, marked face by face and edge by edge; the failure point
+// armed for its first call when `fails`.
+kbool::Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool fails,
+                   const char *fail_point = "QZ_BODY_boolean_2:modeller") {
   const QZ_tag_t target = row.plate();
   const std::vector<QZ_tag_t> tools = row.tools();
   std::vector<QZ_tag_t> bodies{target};
@@ -67,8 +69,8 @@ kbool::Outcome Cut(const Row &row, QZ_tag_t mark, bool general, bool modeller_fa
   const double before = kfix::Volume(target);
   QZ_TOPOL_track_r_t tracking{};
   QZ_boolean_r_t r{};
-  EXPECT_EQ(kbool::Run(target, tools, kbool::Options(QZ_boolean_subtract_c), general, "QZ_BODY_boolean_2:modeller",
-                       modeller_fails ? 1 : 0, &tracking, &r),
+  EXPECT_EQ(kbool::Run(target, tools, kbool::Options(QZ_boolean_subtract_c), general, fail_point, fails ? 1 : 0,
+                       &tracking, &r),
             0);
   const kbool::Outcome out = kbool::Read(target, marked, mark, &r, &tracking);
   if (out.status == QZ_boolean_result_failed_c) {
@@ -99,6 +101,19 @@ QZ_tag_t PlateLess(QZ_tag_t tool) {
 }
 // The plate with a round hole of radius 3 about (-20, 0).
 QZ_tag_t HoledPlate() { return PlateLess(Peg(3, 10, -20, 0, -3)); }
+// The plate with twenty holes of radius 1 left of x = 0, four rows of five: its top and bottom hold
+// more loops than a face's check looks at together.
+QZ_tag_t ManyHoledPlate() {
+  QZ_tag_t p = Plate();
+  for (int i = 0; i < 5; ++i)
+    for (int j = 0; j < 4; ++j) {
+      const QZ_tag_t peg = Peg(1, 10, -26 + 6 * i, -12 + 8 * j, -3);
+      QZ_TEST_general_paths_only(QZ_LOGICAL_true);
+      p = kbt::Combine(p, peg, QZ_boolean_subtract_c);
+      QZ_TEST_general_paths_only(QZ_LOGICAL_false);
+    }
+  return p;
+}
 // The plate with its corner x 0..30, y 0..20 cut away: an L.
 QZ_tag_t NotchedPlate() { return PlateLess(Block(30, 20, 10, 15, 10, -3)); }
 
@@ -159,6 +174,30 @@ TEST(PrismCut, StraightPrismsThroughAPlateCutAsTheModellerCuts) {
     kbool::ExpectSame(direct, general);
     const kbool::Outcome without_modeller = Cut(row, mark, false, true);
     EXPECT_EQ(without_modeller.status, row.direct ? QZ_boolean_result_success_c : QZ_boolean_result_failed_c);
+  }
+}
+
+// The faces the direct cut grows (the plate's top and bottom, each with the new sections) are
+// judged by their outer and new loops alone: the outcome is the one judged loop by loop, as the
+// general run judges them, the peg beside twenty holes included.
+TEST(PrismCut, FacesTheCutGrewAreJudgedAsWhenJudgedWhole) {
+  std::vector<Row> rows = Rows();
+  rows.push_back({"peg beside twenty holes", ManyHoledPlate,
+                  [] { return std::vector<QZ_tag_t>{Peg(3, 10, 15, 2, -3)}; }, true, tw::kPi * 9 * 4});
+  const QZ_tag_t mark = kbt::Def("test/prism_cut_mark");
+  for (const Row &row : rows) {
+    if (!row.direct) continue;
+    SCOPED_TRACE(row.what);
+    long at_start = 0, after_whole = 0, after_grown = 0;
+    ASSERT_EQ(QZ_TEST_grown_faces_judged(&at_start), 0);
+    const kbool::Outcome whole = Cut(row, mark, false, true, "QZ_BODY_boolean_2:grown_faces_whole");
+    ASSERT_EQ(QZ_TEST_grown_faces_judged(&after_whole), 0);
+    const kbool::Outcome grown = Cut(row, mark, false, false);
+    ASSERT_EQ(QZ_TEST_grown_faces_judged(&after_grown), 0);
+    EXPECT_EQ(whole.status, QZ_boolean_result_success_c);
+    kbool::ExpectSame(grown, whole);
+    EXPECT_EQ(after_whole, at_start);
+    EXPECT_EQ(after_grown - after_whole, 2);  // the slab's two faces
   }
 }
 

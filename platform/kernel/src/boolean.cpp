@@ -391,11 +391,17 @@ bool unite_directly(const BooleanRun &r, BooleanRunResult *out) {
 bool cut_directly(const BooleanRun &r, const TopoView &view, BooleanRunResult *out) {
   if (r.function != QZ_boolean_subtract_c || r.sheet_cut || r.glue || r.merge || general_paths_only()) return false;
   *out = BooleanRunResult{};
-  if (!cut_prisms_through_slab(r.target, view, r.tools, r.hold_gap, &out->result, &out->history)) return false;
+  // The faces the cut grew are judged by their outer and new loops alone (test support: armed,
+  // "QZ_BODY_boolean_2:grown_faces_whole" judges them whole, as the general run's check does).
+  std::vector<GrownFace> grown;
+  const bool by_grown = r.check && !injected_failure("QZ_BODY_boolean_2:grown_faces_whole");
+  if (!cut_prisms_through_slab(r.target, view, r.tools, r.hold_gap, &out->result, &out->history,
+                               by_grown ? &grown : nullptr))
+    return false;
   if (r.check) {
     std::vector<TopoDS_Shape> inputs{r.target};
     inputs.insert(inputs.end(), r.tools.begin(), r.tools.end());
-    if (!changes_are_valid(out->result, inputs)) return false;
+    if (!changes_are_valid(out->result, inputs, nullptr, by_grown ? &grown : nullptr)) return false;
     note_outward_solids(out->result);
   }
   return true;

@@ -203,6 +203,18 @@ Bnd_Box2d loop_box_of(const TopoDS_Face &f, const TopoDS_Shape &wire) {
   return memo.box(f, wire);
 }
 
+// The face's outer wire as the view's walk of it names it; null when the walk names none.
+TopoDS_Shape outer_wire_of(const TopoView &view, const TopoDS_Face &f) {
+  const std::vector<bool> outer = view.outer_wires(view.find_face(f));
+  size_t wire = 0;
+  for (TopoDS_Iterator w(f, false, false); w.More(); w.Next()) {
+    if (w.Value().ShapeType() != TopAbs_WIRE) continue;
+    if (wire < outer.size() && outer[wire]) return w.Value();
+    ++wire;
+  }
+  return TopoDS_Shape();
+}
+
 // Whether points of planes lie inside planar faces, clear of their boundaries. Only the loops
 // whose boxes hold a point can have it inside or on them: a plate with a thousand holes is
 // classified against its outer loop and the few holes round the point. Tools far apart mostly
@@ -483,7 +495,8 @@ TopoDS_Wire hole_wire(const Prism &p, int cap, const PrismTrim &trim) {
 }  // namespace
 
 bool cut_prisms_through_slab(const TopoDS_Shape &target, const TopoView &view, const std::vector<TopoDS_Shape> &tools,
-                             double gap, TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+                             double gap, TopoDS_Shape *result, Handle(BRepTools_History) *history,
+                             std::vector<GrownFace> *grown) {
   if (target.ShapeType() != TopAbs_SOLID || tools.empty()) return false;
   std::vector<std::pair<SlabFace, SlabFace>> slabs;
   std::vector<Prism> prisms;
@@ -545,6 +558,16 @@ bool cut_prisms_through_slab(const TopoDS_Shape &target, const TopoView &view, c
       }
       const TopoDS_Face nf = rebuilt_face(TopoDS::Face(f.Value()), nullptr, holes[k]);
       h->AddModified(f.Value(), nf);
+      if (grown) {
+        const TopoDS_Shape outer = outer_wire_of(view, TopoDS::Face(f.Value()));
+        // The sections as the new face holds them (stored against its sense), its last wires.
+        const size_t first = static_cast<size_t>(nf.NbChildren()) - holes[k].size();
+        std::vector<TopoDS_Shape> added;
+        size_t at = 0;
+        for (TopoDS_Iterator w(nf, false, false); w.More(); w.Next(), ++at)
+          if (at >= first) added.push_back(w.Value());
+        if (!outer.IsNull()) grown->push_back({nf, outer, std::move(added)});
+      }
       bb.Add(shell, nf);
       ++crossed;
     }

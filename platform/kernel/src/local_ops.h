@@ -90,8 +90,18 @@ bool encloses_volume(const TopoDS_Shape &solid);
 // The same for an operation's result, judging only what it made: faces, loose edges and shells
 // that are not among the inputs' own, and every solid's closure and volume. `from_kept` tells
 // whether it was judged from the kept shell of the first input (for the test hooks).
+// A face a change grew from an input face by adding loops it has shown to lie inside the face,
+// clear of the face's other loops and of each other: judged by its outer loop and the added ones
+// alone, where the face's every loop would be looked up again.
+struct GrownFace {
+  TopoDS_Face face;
+  TopoDS_Shape outer;               // the input face's outer wire, as both hold it
+  std::vector<TopoDS_Shape> added;  // the wires it gained
+};
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs,
-                       bool *from_kept = nullptr);
+                       bool *from_kept = nullptr, const std::vector<GrownFace> *grown = nullptr);
+// How many grown faces have been judged so in this process (for the test hooks).
+long grown_faces_judged();
 // The closure check of a solid's shell as the result check makes it; `followed` tells whether it
 // was judged from a kept shell it follows (for the test hooks).
 bool shell_is_sound_traced(const TopoDS_Shell &shell, bool *followed);

@@ -1591,6 +1591,26 @@ bool many_loops_are_valid(const TopoDS_Face &f, const TopoDS_Shape &outer, bool 
   return true;
 }
 
+long grown_judged = 0;
+
+// The grown face the result holds as `f`, if any.
+const GrownFace *grown_as(const std::vector<GrownFace> *grown, const TopoDS_Shape &f) {
+  if (grown)
+    for (const GrownFace &g : *grown)
+      if (g.face.IsSame(f)) return &g;
+  return nullptr;
+}
+
+// A grown face judged by its outer loop and the loops it gained, which are all that could make
+// it invalid: its other loops were judged before, and the new ones were shown clear of them.
+bool grown_face_is_valid(const GrownFace &g) {
+  std::vector<TopoDS_Shape> wires{g.outer};
+  wires.insert(wires.end(), g.added.begin(), g.added.end());
+  if (!face_is_valid(face_with(g.face, wires))) return false;
+  ++grown_judged;
+  return true;
+}
+
 // A rebuilt face holding loops of one input face unchanged (a boolean rebuilds every face whose
 // boundary it cuts, with new wires of the same edges): those loops were judged against each other
 // before, so each is judged only against the outer loop and the new ones, which keeps the check
@@ -1883,7 +1903,7 @@ class SoundShell {
   // The verdict `changes_are_valid` gives a result whose lone shell follows from the kept lone
   // shell of the first input, the others being tools: 1 or 0; -1 when it does not (judge it the
   // general way). The checks are the general ones, on the faces the result does not pass through.
-  int judge(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs) {
+  int judge(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs, const std::vector<GrownFace> *grown) {
     TopoDS_Shape solid, shell, before_solid, before;
     if (inputs.empty() || !lone_shell(result, &solid, &shell) || !lone_shell(inputs[0], &before_solid, &before))
       return -1;
@@ -1934,7 +1954,12 @@ class SoundShell {
     for (size_t i = 0; i < step.fresh_faces.size(); ++i) {
       const TopoDS_Shape &f = step.fresh_faces[i];
       const int own_loops = own && i < step.replaced.size() ? step.old_loops[i] : 0;
-      if (!tools.Contains(f) && !rebuilt_face_is_valid(TopoDS::Face(f), loops, own_loops)) return 0;
+      if (tools.Contains(f)) continue;
+      if (const GrownFace *g = grown_as(grown, f)) {
+        if (!grown_face_is_valid(*g)) return 0;
+      } else if (!rebuilt_face_is_valid(TopoDS::Face(f), loops, own_loops)) {
+        return 0;
+      }
     }
     // Nothing but faces below the solid, none internal: its checks pass, no edge lies outside a
     // face, and the shell follows from a sound one. Left: the volume.
@@ -2308,11 +2333,14 @@ int sound_face_by_face(const TopoDS_Shape &shape) {
   return 1;
 }
 
-bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs, bool *from_kept) {
+long grown_faces_judged() { return grown_judged; }
+
+bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs, bool *from_kept,
+                       const std::vector<GrownFace> *grown) {
   if (from_kept) *from_kept = false;
   if (result.IsNull()) return false;
   if (!general_paths_only())
-    if (const int verdict = sound_shell().judge(result, inputs); verdict >= 0) {
+    if (const int verdict = sound_shell().judge(result, inputs, grown); verdict >= 0) {
       if (from_kept) *from_kept = true;
       return verdict == 1;
     }
@@ -2325,9 +2353,23 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
   // loops again would only repeat the check that made it.
   TopTools_IndexedMapOfShape faces(1, store);
   map_shapes(result, TopAbs_FACE, faces);
-  const LoopIndex loops(inputs, faces, &old, store);
-  for (int i = 1; i <= faces.Extent(); ++i)
-    if (!old.Contains(faces(i)) && !rebuilt_face_is_valid(TopoDS::Face(faces(i)), loops)) return false;
+  // The index of the inputs' loops gathers their faces into `old` on its way; with grown faces,
+  // whose loops need no looking up, it is made only when another face needs it.
+  std::optional<LoopIndex> loops;
+  if (!grown) loops.emplace(inputs, faces, &old, store);
+  else
+    for (const TopoDS_Shape &in : inputs)
+      for (Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next()) old.Add(ex.Current());
+  for (int i = 1; i <= faces.Extent(); ++i) {
+    if (old.Contains(faces(i))) continue;
+    const TopoDS_Face &f = TopoDS::Face(faces(i));
+    if (const GrownFace *g = grown_as(grown, f)) {
+      if (!grown_face_is_valid(*g)) return false;
+      continue;
+    }
+    if (!loops) loops.emplace(inputs, faces, &old, store);
+    if (!rebuilt_face_is_valid(f, *loops)) return false;
+  }
   // Edges outside every face (the explorer does not go into faces), unless an input held them.
   TopTools_MapOfShape old_edges(1, store);
   bool edges_gathered = false;

@@ -357,6 +357,13 @@ extern "C" QZ_error_t QZ_TEST_merge_edge_pass_skips(int *count) {
   return QZ_ERROR_no_errors;
 }
 
+// ---- result check hooks ----
+extern "C" QZ_error_t QZ_TEST_grown_faces_judged(long *count) {
+  if (!count) return QZ_ERROR_bad_argument;
+  *count = qzk::grown_faces_judged();
+  return QZ_ERROR_no_errors;
+}
+
 // ---- mass property hooks ----
 #include "mass_measure.h"
 

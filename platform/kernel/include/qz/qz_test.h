@@ -57,6 +57,10 @@ QZ_error_t QZ_TEST_thicken_closed_forms(int *count);
 /* How many merges after a boolean have left out the pass over their part's edges in this process. */
 QZ_error_t QZ_TEST_merge_edge_pass_skips(int *count);
 
+/* How many faces a direct prism cut grew have been judged by their outer and new loops alone in
+ * this process. */
+QZ_error_t QZ_TEST_grown_faces_judged(long *count);
+
 /* Whether some solid of the body is inside out, as the booleans ask it before they run: solids of
  * planes and cylinders in closed form, others (or all, with the general paths on) by the modeller's
  * classification. */
