@@ -98,6 +98,24 @@ bool UniteBodies(int tool, int target, int syncMode, int booleanVersion) {
 
 TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
 
+// The glue asked of the kernel alone (a library shortcut): a union it keeps is the glue, its volume
+// checked against the solids' sum, so the library measures nothing; one it refuses changes nothing
+// and the measured way follows. 1 when glued into one body, 0 when refused, -1 when the glue left
+// more than one body (for the caller's mark to take back).
+int UnitedGluedOnly(int target, const std::vector<QZ_tag_t> &tools, QZ_BODY_boolean_o_t options,
+                    QZ_boolean_matched_region_t matched) {
+  if (!TWLibraryShortcutsOn()) return 0;
+  matched.match_style = QZ_boolean_match_style_glued_only_c;
+  options.matched_region = &matched;
+  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+  if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
+      results->result == TW_BOOLEAN_FAILED)
+    return 0;
+  if (results->n_bodies != 1) return -1;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::CornerGlueCheckedByTheKernel);
+  return 1;
+}
+
 // The union of the base and both sides in the modeller's glued mode, which joins the bodies only
 // where their faces coincide and does not intersect them anywhere else (a library shortcut). The
 // three are pieces of one solid split at the bend lines, closed at the corner by stopping short of
@@ -105,22 +123,28 @@ TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
 // up confirm it, and otherwise the glued result is taken back (false).
 bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, QZ_BODY_boolean_o_t options,
                                const std::vector<QZ_boolean_match_region_t> &touching) {
-  std::vector<QZ_tag_t> all{target};
-  all.insert(all.end(), tools.begin(), tools.end());
-  const CTWUnionVolume volume(all);
-  if (!volume.Measured()) return false;
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
   if (!mark.Valid()) return false;
   QZ_boolean_matched_region_t matched{};
   TWInitBooleanMatchOptions(&matched);
   matched.n_match_regions = static_cast<int>(touching.size());
   matched.match_regions = touching.data();
-  options.matched_region = &matched;
-  CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
-  if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
-      results->result == TW_BOOLEAN_FAILED || results->n_bodies != 1 || !volume.Kept(target, kTWCornerVolumesAddUp))
-    return false;  // the mark takes the glued result back
-  if (mark.Commit() != QZ_ERROR_no_errors) return false;
+  const int gluedOnly = UnitedGluedOnly(target, tools, options, matched);
+  bool glued = gluedOnly > 0;
+  if (gluedOnly == 0) {
+    std::vector<QZ_tag_t> all{target};
+    all.insert(all.end(), tools.begin(), tools.end());
+    // Measured after a refused glue: it changed nothing.
+    const CTWUnionVolume volume(all);
+    if (!volume.Measured()) return false;
+    options.matched_region = &matched;
+    CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
+    glued = TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr,
+                                 results.Out()) == 0 &&
+            results->result != TW_BOOLEAN_FAILED && results->n_bodies == 1 &&
+            volume.Kept(target, kTWCornerVolumesAddUp);
+  }
+  if (!glued || mark.Commit() != QZ_ERROR_no_errors) return false;  // the mark takes the glued result back
   TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesGluedAtTouchingFaces);
   return true;
 }

@@ -32,6 +32,9 @@ enum class TWLibraryShortcut {
   StraightThroughSeenInTheCut,  // a tool's pass straight through the sheet read off its cut, undone when not
   PartBoxKeptFromItsLastCut,    // a part's box read before its last cut through all, kept while its stamp holds
   MitredStripEndSquared,  // a bend strip's end beyond a mitre made square to the run, refolding to arcs and a plane
+  CornerGlueCheckedByTheKernel,  // a corner's glued union asked of the kernel alone, its volume left unmeasured
+  IdentityMoveSkipped,    // a body or part moved by the exact identity left where it is
+  BendLoopDevelopedAsWire,  // a bend face's loop of lines and arcs developed from its wire, no face made on the cylinder
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -232,6 +232,10 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
   KrMFaceSets sets;
   status = KrMFaceSetsAfterImprint(r, imprint, function, sheetMetal, &sets);
   if (status) return finish(status);
+  // Only the tool's faces inside the part take material away: a through tool with none there only
+  // touches the part or runs along its faces, and cuts nothing.
+  const bool through = r.extent == KrMExtentThrough || r.extent == KrMExtentThroughAll;
+  if (r.operation == 0 && through && sets->n_tool_kept == 0) return finish(KrMSubtractNoResult);
 
   int selectedCount = 0;
   TWKernelArray<int> selected;
@@ -264,7 +268,7 @@ int KrMImprintBooleanThroughAll(const KrMBuildRecord &r) {
     if (!all) return finish(KrMNoFaceSet);
   }
 
-  KrMSelection selection{r.extent == KrMExtentThrough || r.extent == KrMExtentThroughAll, selectKind, selectors};
+  KrMSelection selection{through, selectKind, selectors};
   return finish(KrMFinishImprintBoolean(r, function, imprint, selection, sheetMetal));
 }
 

@@ -123,22 +123,29 @@ bool ProfilePlane(int tool, TWPoint3 *origin, TWVector3 *normal) {
   return true;
 }
 
+// The face of the set nearest the profile's plane: its signed height above the plane and its
+// outward normal. False for no face, or one that cannot be read.
+bool NearestFace(const std::vector<int> &set, const TWPoint3 &origin, const TWVector3 &normal, double *height,
+                 TWVector3 *outward) {
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    double p[3], n[3];
+    if (TWGetFaceMidPointAndNormal(set[i], p, n)) return false;
+    const double h = TWDot(normal, TWPointFrom(p) - origin);
+    if (i == 0 || std::fabs(h) < std::fabs(*height)) {
+      *height = h;
+      *outward = TWVectorFrom(n);
+    }
+  }
+  return !set.empty();
+}
+
 // Where a face set lies along the profile's normal: its height above the profile's plane and the
 // side of the plane its sheet's material is on (+1 or -1). A set on the plane itself belongs to
 // the side behind it, where its material is.
 bool SetPlace(const std::vector<int> &set, const TWPoint3 &origin, const TWVector3 &normal, double *height, int *side) {
   double nearest = 0.0;
   TWVector3 outward{0, 0, 0};
-  for (std::size_t i = 0; i < set.size(); ++i) {
-    double p[3], n[3];
-    if (TWGetFaceMidPointAndNormal(set[i], p, n)) return false;
-    const double h = TWDot(normal, TWPointFrom(p) - origin);
-    if (i == 0 || std::fabs(h) < std::fabs(nearest)) {
-      nearest = h;
-      outward = TWVectorFrom(n);
-    }
-  }
-  if (set.empty()) return false;
+  if (!NearestFace(set, origin, normal, &nearest, &outward)) return false;
   *height = std::fabs(nearest);
   if (*height > tw::kPointTolerance) *side = nearest > 0 ? 1 : -1;
   else *side = TWDot(normal, outward) > 0 ? -1 : 1;
@@ -406,6 +413,19 @@ int KrMMoveMergeAttributesToFaces(int part) {
     if (status) return status;
   }
   return status;
+}
+
+bool KrMProfileLiesInSheet(int layerSheet, const TWPoint3 &origin, const TWVector3 &normal, double thickness) {
+  int status = 0;
+  const std::vector<int> faces = KrMAskTags(QZ_BODY_ask_faces, layerSheet, &status);
+  double height = 0.0;
+  TWVector3 outward{0, 0, 0};
+  if (status || thickness <= tw::kPointTolerance || !NearestFace(faces, origin, normal, &height, &outward)) return false;
+  const double along = TWDot(normal, outward);
+  if (std::fabs(1.0 - std::fabs(along)) >= tw::kPointTolerance) return false;
+  // The material runs from the face back against its outward normal by the thickness.
+  const double behind = height - thickness * along;
+  return std::min(height, behind) < -tw::kPointTolerance && std::max(height, behind) > tw::kPointTolerance;
 }
 
 int KrMGroupLayerFaceSets(int layerSheet, int toolCopy, int extent, bool checkFlag, const KrMImprintEdgePairs &pairs,

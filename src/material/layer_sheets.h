@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "base/tw_vectors.h"
 #include "taglist/tag_list.h"
 
 [[nodiscard]] int KrMTagThicknessEdgesNearTool(int faceCount, const int *faces, int tool);
@@ -40,6 +41,10 @@ struct KrMImprintEdgePairs {
                           std::vector<std::vector<int>> *sets, bool *nearestOnly);
 [[nodiscard]] int KrMGroupLayerFaceSetsSimple(int layerSheet, int toolCopy, int extent, const KrMImprintEdgePairs &pairs,
                                 std::vector<std::vector<int>> *sets);
+// Whether the profile's plane (a point and the unit normal) runs inside the material of the sheet
+// a layer sheet stands for: the plane lies between the layer's face nearest it, parallel to it,
+// and the face the thickness behind, clear of both.
+[[nodiscard]] bool KrMProfileLiesInSheet(int layerSheet, const TWPoint3 &origin, const TWVector3 &normal, double thickness);
 [[nodiscard]] int KrMChooseLayerFacingTool(int body, int tool, int reference, int *layer);
 // A sheet and its distance from the reference while the sheets are ordered.
 struct KrMSheetDistance {

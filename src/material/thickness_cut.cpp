@@ -254,8 +254,9 @@ bool IsLinearBetween(int edge, QZ_tag_t a, QZ_tag_t b) {
 }
 
 // function: QZ_boolean_subtract_c, or QZ_boolean_subtract_direct_c for a cut only the kernel's
-// direct prism cut may make (refused at once, nothing changed, otherwise).
-int Subtract(int target, int *tool, int function) {
+// direct prism cut may make (refused at once, nothing changed, otherwise). *missed (when asked):
+// the kernel found the tool clear of the target, which it left as it was.
+int Subtract(int target, int *tool, int function, bool *missed = nullptr) {
   TWTidyRedundantTopology(*tool);
   QZ_BODY_boolean_o_t options = KrMBooleanOptions(function);
   CTWResultRecord<QZ_TOPOL_track_r_t, QZ_TOPOL_track_r_f> tracking;
@@ -263,8 +264,13 @@ int Subtract(int target, int *tool, int function) {
   int status = TW_QZ_BODY_boolean_2(target, 1, tool, &options, tracking.Out(), results.Out());
   if (status == 0 && results->result == QZ_boolean_result_failed_c) status = TW_BOOLEAN_FAILED;
   if (status == 0) *tool = 0;
+  if (missed) *missed = status == 0 && results->result == QZ_boolean_result_no_clash_c;
   return status;
 }
+
+// Through the next and through all run the tool until it has passed the part: a tool that still
+// took nothing missed it, where a finite depth may stop short of the material as drawn.
+bool PromisesMaterial(int extent) { return extent == KrMExtentThrough || extent == KrMExtentThroughAll; }
 
 // Cuts the target with one thickened solid (older boolean, version 1): the solid's side faces
 // matched with the part's side faces through the thicken-track pairs, retried once without them.
@@ -690,13 +696,27 @@ bool StraightThroughByBoxes(int target, int tool, int profile, double thickness,
   return true;
 }
 
+// Whether a point inside the first of the faces lies inside the part's material.
+bool InsidePart(int target, const std::vector<int> &faces) {
+  double p[3], n[3];
+  if (faces.empty() || TWGetFaceMidPointAndNormal(faces[0], p, n) != 0) return false;
+  const QZ_VECTOR_t at = TWToKernel(TWPointFrom(p));
+  int containment = 0;
+  QZ_tag_t on = 0;
+  return QZ_BODY_contains_vector(target, &at, &containment, &on) == 0 && containment == QZ_containment_in_c;
+}
+
 // Whether the tool passes straight through the sheet: the target imprinted on a copy of the tool
 // crosses it in a copy of the profile, one layer or both layers away, the thickness apart.
 // toolBox: the tool's box when the caller has it already; kept: the target's boxes a batch keeps;
-// boxesAsked: the test by boxes has answered "not known" already.
+// boxesAsked: the test by boxes has answered "not known" already. *uncrossed (when asked): the
+// imprint found no crossing at all, so the tool either misses the part or has its caps on the
+// layers; only the cut tells which.
 int PassesStraightThrough(int target, int tool, int profileCopy, double thickness, bool *through,
-                          const QZ_BOX_t *toolBox = nullptr, KrMTargetBoxes *kept = nullptr, bool boxesAsked = false) {
+                          const QZ_BOX_t *toolBox = nullptr, KrMTargetBoxes *kept = nullptr, bool boxesAsked = false,
+                          bool *uncrossed = nullptr) {
   *through = false;
+  if (uncrossed) *uncrossed = false;
   if (!boxesAsked && StraightThroughByBoxes(target, tool, profileCopy, thickness, toolBox, kept)) {
     *through = true;
     return 0;
@@ -724,7 +744,10 @@ int PassesStraightThrough(int target, int tool, int profileCopy, double thicknes
   if (status) return status;
   const std::size_t k = profileEdges.size();
   if (edges.empty()) {
-    *through = true;
+    // Crossing nothing, a tool whose profile lies inside the part lies wholly in the material: a
+    // pocket no sheet-metal cut makes, where the subtraction would leave a void.
+    *through = !InsidePart(target, profileFaces);
+    if (uncrossed) *uncrossed = *through;
   } else {
     if (k == 1 && edges.size() == 3 && vertices.size() == 2) {
       for (std::size_t i = 0; i < edges.size(); ++i)
@@ -887,7 +910,9 @@ int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy,
     }
     if (!through) return KrMPlanarCutNotThrough;
   }
-  return Subtract(target, tool, QZ_boolean_subtract_c);
+  bool missed = false;
+  status = Subtract(target, tool, QZ_boolean_subtract_c, &missed);
+  return status == 0 && missed ? KrMSubtractNoResult : status;
 }
 
 namespace {
@@ -931,6 +956,20 @@ bool BoxesApart(const double a[6], const double b[6]) {
   return false;
 }
 
+// The layer sheets whose sheet holds the profile inside its material; none when the profile's
+// plane cannot be read.
+void SheetsHoldingProfile(const KrMThicknessCut &c, const std::vector<int> (&layerSheets)[2], std::vector<int> *out) {
+  std::vector<int> edges, faces;
+  TWPoint3 on{};
+  TWVector3 normal{};
+  if (!c.profileCopy || !ProfileEdgesAndFaces(c.profileCopy, &edges, &faces) || !ProfilePlane(edges, faces, &on, &normal))
+    return;
+  normal = TWUnitVector(normal);
+  for (const std::vector<int> &layer : layerSheets)
+    for (int sheet : layer)
+      if (KrMProfileLiesInSheet(sheet, on, normal, c.thickness)) out->push_back(sheet);
+}
+
 }  // namespace
 
 KrMThroughCutBatch::KrMThroughCutBatch() = default;
@@ -968,10 +1007,13 @@ int KrMThroughCutBatch::HoldIfStraightThrough(KrMThicknessCut *c, bool *held) {
                                                   targetBoxes_.get());
   if (!through) {
     CopyProfileFromFace(c);
+    // A tool that promises material and crossed nothing may miss the part: held, its miss would
+    // be lost in the joint subtraction, so the driver cuts it alone and the kernel tells.
+    bool uncrossed = false;
     if (!c->profileCopy ||
         PassesStraightThrough(c->target, *c->tool, c->profileCopy, c->thickness, &through, &box, targetBoxes_.get(),
-                              byFace) ||
-        !through)
+                              byFace, &uncrossed) ||
+        !through || (uncrossed && PromisesMaterial(c->extent)))
       return 0;
   }
   Held h{*c, *c->tool, {}};
@@ -1050,30 +1092,40 @@ int KrMCutByThickenedLayerSheets(const KrMThicknessCut &c, int driverFlag) {
                                    &imprinted[layer - 1], &nearestOnly[layer - 1], &scratch);
     if (status) return status;
   }
-  std::vector<int> sheets;
-  if (imprinted[0] && imprinted[1]) {
-    sheets = layerSheets[0];
-    sheets.insert(sheets.end(), layerSheets[1].begin(), layerSheets[1].end());
-  }
-  // Through the next picks each layer's nearest sets on its own, so with a profile inside the
-  // material the two layers can pick faces of different sheets: only sets paired across the
-  // thickness are a sheet the cut may take.
-  const bool nearestPerLayer = nearestOnly[0] || nearestOnly[1];
-  if (c.versionB > 8 || nearestPerLayer) {
-    const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, nearestPerLayer, &sheets);
-    if (status) return status;
-  }
-  if (sheets.size() >= 3 && c.throughFlag && c.versionA > 2 && c.profileCopy) {
-    const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);
-    if (status) return KrMNotSheetMetal;
-  }
   // Two layer sheets that coincide after the shift are one: the second goes.
-  if (sheets.size() == 2) {
+  auto dropCoincident = [&c](std::vector<int> *pair) {
     int flag = 0;
-    if (KrMAreSheetsCoincidentAfterShift(sheets[1], c.thickness, &flag, sheets[0]) == 0 && flag) {
-      sheets.pop_back();
+    if (pair->size() == 2 && KrMAreSheetsCoincidentAfterShift((*pair)[1], c.thickness, &flag, (*pair)[0]) == 0 && flag)
+      pair->pop_back();
+  };
+  // The sheet the tool starts in reaches the tool on one face only, so it has no partner across the
+  // thickness: through the next takes it and nothing else, through all takes it with the rest.
+  std::vector<int> own;
+  if (driverFlag && PromisesMaterial(c.extent)) SheetsHoldingProfile(c, layerSheets, &own);
+  std::vector<int> sheets;
+  if (own.empty() || c.extent != KrMExtentThrough) {
+    for (std::vector<int> &layer : layerSheets)
+      std::erase_if(layer, [&own](int sheet) { return std::find(own.begin(), own.end(), sheet) != own.end(); });
+    if (imprinted[0] && imprinted[1]) {
+      sheets = layerSheets[0];
+      sheets.insert(sheets.end(), layerSheets[1].begin(), layerSheets[1].end());
     }
+    // Through the next picks each layer's nearest sets on its own, so with a profile inside the
+    // material the two layers can pick faces of different sheets: only sets paired across the
+    // thickness are a sheet the cut may take.
+    const bool nearestPerLayer = nearestOnly[0] || nearestOnly[1];
+    if (c.versionB > 8 || nearestPerLayer) {
+      const int status = KrMPairLayerSheets(layerSheets[0], layerSheets[1], c.thickness, nearestPerLayer, &sheets);
+      if (status) return status;
+    }
+    if (sheets.size() >= 3 && c.throughFlag && c.versionA > 2 && c.profileCopy) {
+      const int status = KrMOrderSheetsByDistance(c.profileCopy, c.thickness, &sheets);
+      if (status) return KrMNotSheetMetal;
+    }
+    dropCoincident(&sheets);
   }
+  dropCoincident(&own);
+  sheets.insert(sheets.end(), own.begin(), own.end());
   if (sheets.empty()) return KrMNotSheetMetal;
 
   std::vector<int> solids;
@@ -1214,6 +1266,7 @@ int KrMThicknessCutoutDriver(const KrMThicknessCut &given) {
   int status = c.profileCopy
                    ? KrMCutWithPlanarToolThroughThickness(c.target, c.tool, c.profileCopy, c.thickness, false, c.targetBox)
                    : KrMPlanarCutNotThrough;
+  if (status == KrMSubtractNoResult) return PromisesMaterial(c.extent) ? status : 0;
   if (status == 0) return 0;
   status = KrMCutByThickenedLayerSheets(c, 1);
   // The retry cuts with a copy: neither failed cut took the tool, and the common way through never

@@ -84,7 +84,8 @@ inline constexpr int KrMCutFacingLayer = 205;
                                          int versionA, bool byLayers = false, int profileFace = 0, int farCap = 0);
 
 // The planar shortcut, then the layer cut (and the shortcut once more with its retry flag when the
-// layer cut answers 5053). 0 or a status.
+// layer cut answers 5053). 0 or a status; 206 when a through extent's tool misses the part (a
+// finite depth that misses it answers 0), the part as it was.
 [[nodiscard]] int KrMThicknessCutoutDriver(const KrMThicknessCut &cut);
 // The layer cut without the planar shortcut.
 [[nodiscard]] int KrMThicknessCutoutByLayers(const KrMThicknessCut &cut);
@@ -97,7 +98,7 @@ inline constexpr int KrMCutFacingLayer = 205;
 // is gone.
 [[nodiscard]] int KrMThroughThicknessCutout(const KrMBuildRecord &record);
 // The direct cut of a tool that passes straight through the sheet; 914 when it does not (and the
-// retry flag is clear) or when the target has more than two shells. targetBox: the target's box
-// when the caller has it.
+// retry flag is clear) or when the target has more than two shells; 206 when the tool misses the
+// target, which stays as it was. targetBox: the target's box when the caller has it.
 [[nodiscard]] int KrMCutWithPlanarToolThroughThickness(int target, int *tool, int profileCopy, double thickness, bool retry,
                                                        const QZ_BOX_t *targetBox = nullptr);

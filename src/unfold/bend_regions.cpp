@@ -446,13 +446,15 @@ PartOutcome TWSMDevelopCylindricalBendFace(int face, const TWTmat &frame, double
   for (int i = 0; i < nLoops; ++i) {
     int isOuter = 0;
     if (!outerFound && !TWSMIsOuterBoundaryLoop(loops[i], &isOuter)) return KrMSetOutcome(TW_E_FAIL);
-    if (!TWSMMakeSheetBodyFromLoop(nullptr, loops[i], sheets.boundary.Out(), pairs).Success())
+    double vertexNeed = kTWSMReadVertexPrecisions;
+    if (!TWSMMakeDevelopmentBoundaryOfLoop(nullptr, loops[i], sheets.boundary.Out(), pairs, &vertexNeed).Success())
       return KrMSetOutcome(TW_E_FAIL);
     TW_BODY_save_to_file(sheets.boundary.Get(), "lpbdry");
     if (!Transform(sheets.boundary.Get(), toLocal.tag())) return KrMSetOutcome(TW_E_FAIL);
     if (nearSeam && !seam && CrossesSeam(sheets.boundary.Get(), R)) seam = true;
     int flat = 0;
-    if (!TWSMMakeFlatSheetFromBoundary(sheets.boundary.Get(), R, Rn, &frame, nullptr, namingFeatureId, version, seam, &flat, pairs)
+    if (!TWSMMakeFlatSheetFromBoundary(sheets.boundary.Get(), R, Rn, &frame, nullptr, namingFeatureId, version, seam,
+                                       &flat, pairs, vertexNeed)
              .Success())
       return KrMSetOutcome(TW_E_FAIL);
     sheets.boundary.Reset();  // developed; the flat sheet stands for it now

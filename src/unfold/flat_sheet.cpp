@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int kUnfoldedEdge = -1;  // mark of a curve developed from an ordinary edge
-constexpr double kMinWirePrecision = 100 * tw::kLinearTolerance;
 
 // One developed curve: the boundary edge it stands for, its interval and its mark.
 struct Developed {
@@ -45,7 +44,7 @@ int MapCurveKindOfPlugMark(int mark) {
 }
 
 double LargestVertexPrecision(int body) {
-  double tolerance = kMinWirePrecision;
+  double tolerance = kTWSMFlatWirePrecision;
   TWKernelArray<int> vertices;
   int n = 0;
   if (QZ_BODY_ask_vertices(body, &n, vertices.out())) return tolerance;
@@ -260,7 +259,7 @@ int TWSMCloseFourCurveBoundary(int count, int *curves, double (*intervals)[2]) {
 
 PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, const TWTmat *framePtr,
                                           const TWTmat *, int classification, unsigned computeVersion,
-                                          int seamCorrection, int *sheet, TWTagPairArray *pairs) {
+                                          int seamCorrection, int *sheet, TWTagPairArray *pairs, double vertexNeed) {
   if (!boundary || !sheet || !pairs) return KrMSetOutcome(TW_E_INVALIDARG);
   const TWTmat frame = framePtr ? *framePtr : TWMathIdentityTmat();
   const CTWGeneralTopology general(QZ_LOGICAL_true);
@@ -276,7 +275,9 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
   QZ_POINT_sf_t origin{{{0, 0, 0}}};
   int point = 0;
   if (QZ_POINT_create(&origin, &point) || QZ_POINT_make_minimum_body(point, sheet)) return fail(TW_E_FAIL);
-  const double tolerance = LargestVertexPrecision(boundary);
+  const double tolerance =
+      vertexNeed == kTWSMReadVertexPrecisions ? LargestVertexPrecision(boundary)
+                                              : std::max(kTWSMFlatWirePrecision, vertexNeed);
 
   TWKernelArray<int> edges;
   int n = 0;
@@ -346,7 +347,8 @@ PartOutcome TWSMMakeFlatSheetFromBoundary(int boundary, double R, double rho, co
   // over onto the bend, say) develops into a piece that is later united with that loose
   // geometry, a few 1e-4 off where the development puts it: its vertices take half the reach,
   // so that the union meets them. An exact boundary keeps the vertices its joins need.
-  if (tolerance > kMinWirePrecision && !GiveVerticesPrecision(*sheet, 0.5 * options.tolerance)) return fail(TW_E_FAIL);
+  if (tolerance > kTWSMFlatWirePrecision && !GiveVerticesPrecision(*sheet, 0.5 * options.tolerance))
+    return fail(TW_E_FAIL);
   TW_BODY_save_to_file(*sheet, "ubdry");
 
   for (int i = 0; i < nNew; ++i) {

@@ -23,5 +23,9 @@ class TWKernelTransform {
 
 // The kernel transform read back as a record; 0, or the kernel's or the converter's code.
 [[nodiscard]] int TWReadKernelTransform(int transform, TWTmat *out);
-// Moves the body by the record (tolerance 1e-8); the kernel's code.
+// Moves the body by the record (tolerance 1e-8); the kernel's code. The exact identity leaves the
+// body as it is (a body that is none still gets the kernel's code).
 [[nodiscard]] int TWTransformBodyByTmat(int body, const TWTmat &t);
+// Whether the record is the identity to the last bit: a move by it changes no coordinate, where
+// the toleranced test would let a move of up to 1e-8 per unit of size pass for none.
+[[nodiscard]] bool TWTmatIsExactIdentity(const TWTmat &t);

@@ -3,13 +3,20 @@
 #include <qz/qz.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
 #include "base/kernel_array.h"
+#include "base/tw_vectors.h"
 #include "diagnostics/debug_body_save.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
+#include "kernelaccess/face_normals.h"
 #include "kernelaccess/scoped_kernel_state.h"
+#include "sheetmetal/edge_face_geometry.h"
+#include "unfold/flat_sheet.h"
 #include "unfold/pair_arrays.h"
 
 namespace {
@@ -119,16 +126,21 @@ bool WireOfEdgeCurves(const LoopEdges &loop, int *sheet, std::vector<int> *produ
 // Whether every edge of the loop is a line or a circle.
 bool LinesAndCircles(const LoopEdges &loop) {
   for (int edge : loop.edges) {
-    QZ_tag_t curve = 0;
-    QZ_class_t klass = 0;
-    QZ_VECTOR_t ends[2];
-    QZ_INTERVAL_t interval{};
-    QZ_logical_t sense = QZ_LOGICAL_true;
-    if (QZ_EDGE_ask_geometry(edge, QZ_LOGICAL_false, &curve, &klass, ends, &interval, &sense) ||
-        (klass != QZ_CLASS_line && klass != QZ_CLASS_circle))
-      return false;
+    TWSMEdgeCurve c;
+    if (TWSMAskEdgeCurve(edge, &c) || (c.klass != QZ_CLASS_line && c.klass != QZ_CLASS_circle)) return false;
   }
   return true;
+}
+
+// The cylinder the loop's face lies on, with the face's sense on it, when the loop is all lines
+// and arcs (a bend face's); false for any other loop, or one whose face cannot be read.
+bool CylinderOfLoop(const LoopEdges &loop, QZ_tag_t *surf, QZ_logical_t *orientation) {
+  QZ_tag_t face = 0;
+  QZ_class_t klass = 0;
+  *orientation = QZ_LOGICAL_true;
+  return QZ_FIN_ask_face(loop.firstFin, &face) == QZ_ERROR_no_errors &&
+         QZ_FACE_ask_oriented_surf(face, surf, orientation) == QZ_ERROR_no_errors && *surf &&
+         QZ_ENTITY_ask_class(*surf, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_cyl && LinesAndCircles(loop);
 }
 
 // A loop off a plane gets only a span fitted to its edges, whose gap to them (some 1e-3 on a
@@ -137,12 +149,9 @@ bool LinesAndCircles(const LoopEdges &loop) {
 // moves onto that cylinder and its edges and vertices keep the precision they had. Other loops,
 // and a face the kernel will not put onto its cylinder, keep the span as before.
 void OntoLoopSurface(const LoopEdges &loop, QZ_tag_t sheetFace) {
-  QZ_tag_t face = 0, surf = 0;
+  QZ_tag_t surf = 0;
   QZ_logical_t orientation = QZ_LOGICAL_true;
-  QZ_class_t klass = 0;
-  if (QZ_FIN_ask_face(loop.firstFin, &face) || QZ_FACE_ask_oriented_surf(face, &surf, &orientation) || !surf ||
-      QZ_ENTITY_ask_class(surf, &klass) || klass != QZ_CLASS_cyl || !LinesAndCircles(loop))
-    return;
+  if (!CylinderOfLoop(loop, &surf, &orientation)) return;
   CTWScratchEntity copy;  // the face's own once attached
   if (QZ_ENTITY_copy(surf, copy.Out()) == QZ_ERROR_no_errors) {
     const QZ_tag_t c = copy.Get();
@@ -150,7 +159,54 @@ void OntoLoopSurface(const LoopEdges &loop, QZ_tag_t sheetFace) {
   }
 }
 
-bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bool follow) {
+// The kernel takes the vertex tolerances of a face it puts onto a cylinder afresh when every edge
+// lies on that cylinder within this, at nine points along each.
+constexpr double kOnCylinderReach = 1e-7;
+constexpr int kOnCylinderSamples = 8;
+
+double DistanceFromCylinder(const QZ_CYL_sf_t &cyl, const QZ_VECTOR_t &p) {
+  const TWVector3 axis = TWVectorFrom(cyl.basis_set.axis.coord);
+  const TWVector3 from = TWPointFrom(p.coord) - TWPointFrom(cyl.basis_set.location.coord);
+  return std::fabs(TWMathLength(from - axis * TWDot(from, axis)) - cyl.radius);
+}
+
+// Whether the loop's edges lie on the cylinder as the kernel asks before it takes their vertex
+// tolerances afresh, and the widest gap between a vertex and the ends of its edges' curves: what
+// those fresh tolerances would be measured from. False when the loop cannot be read.
+bool EdgesOnCylinder(const LoopEdges &loop, QZ_tag_t surf, bool *on, double *widestGap) {
+  QZ_CYL_sf_t cyl{};
+  if (QZ_CYL_ask(surf, &cyl)) return false;
+  *on = true;
+  *widestGap = 0;
+  for (int edge : loop.edges) {
+    TWSMEdgeCurve c;
+    QZ_tag_t vertices[2] = {0, 0};
+    if (TWSMAskEdgeCurve(edge, &c) || QZ_EDGE_ask_vertices(edge, vertices)) return false;
+    QZ_VECTOR_t at[kOnCylinderSamples + 1];
+    const double *range = c.interval.value;
+    for (int i = 0; i <= kOnCylinderSamples; ++i) {
+      if (QZ_CURVE_eval(c.curve, range[0] + (range[1] - range[0]) * i / kOnCylinderSamples, 0, &at[i])) return false;
+      if (DistanceFromCylinder(cyl, at[i]) > kOnCylinderReach) *on = false;
+    }
+    // The edge's first vertex sits at its curve's start when it runs along the curve.
+    const QZ_VECTOR_t *first = c.sense ? &at[0] : &at[kOnCylinderSamples];
+    const QZ_VECTOR_t *last = c.sense ? &at[kOnCylinderSamples] : &at[0];
+    for (const auto &[vertex, end] : {std::pair{vertices[0], first}, std::pair{vertices[1], last}}) {
+      double gap = 0;
+      if (!vertex) continue;
+      if (TWGetVertexDistanceToPoint(vertex, end->coord, &gap)) return false;
+      *widestGap = std::max(*widestGap, gap);
+    }
+  }
+  return true;
+}
+
+// How far a loop's copy is built: a sheet with its face, or, for a development that reads only
+// the edges, the wire alone where its face would lie on the loop's own cylinder.
+enum class LoopCopy { Sheet, WireWhereFaceOnCylinder };
+
+bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bool follow, LoopCopy copy,
+                  double *vertexNeed) {
   const QZ_EDGE_make_wire_body_o_t options{1, QZ_LOGICAL_false, 0.0};
   const int n = static_cast<int>(loop.edges.size());
   int made = 0;
@@ -167,6 +223,20 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bo
   }
   for (int i = 0; i < n; ++i)
     FilePair(edgeMap, follow, loop.edges[static_cast<std::size_t>(i)], products[static_cast<std::size_t>(i)]);
+  if (copy == LoopCopy::WireWhereFaceOnCylinder && TWLibraryShortcutsOn()) {
+    QZ_tag_t surf = 0;
+    QZ_logical_t orientation = QZ_LOGICAL_true;
+    bool on = false;
+    double gap = 0;
+    // The face would be the cylinder's and its vertices would take tolerances below the flat
+    // wire's own precision: the development reads nothing else of it.
+    if (CylinderOfLoop(loop, &surf, &orientation) && EdgesOnCylinder(loop, surf, &on, &gap) && on &&
+        gap <= kTWSMLooseVertexShare * kTWSMFlatWirePrecision) {
+      TWNoteLibraryShortcutTaken(TWLibraryShortcut::BendLoopDevelopedAsWire);
+      *vertexNeed = gap;
+      return true;
+    }
+  }
   QZ_logical_t sense = QZ_LOGICAL_true;
   QZ_tag_t face = 0;
   if (QZ_FIN_is_positive(loop.firstFin, &sense) != QZ_ERROR_no_errors ||
@@ -176,7 +246,8 @@ bool SheetOfEdges(const LoopEdges &loop, int *sheet, TWTagPairArray *edgeMap, bo
   return true;
 }
 
-PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap, bool follow) {
+PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap, bool follow,
+                          LoopCopy copy = LoopCopy::Sheet, double *vertexNeed = nullptr) {
   if (!sheet) {
     if (outcome) KrMSetOutcome(outcome, TW_E_INVALIDARG);
     return KrMSetOutcome(TW_E_INVALIDARG);
@@ -206,7 +277,7 @@ PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairA
   const bool built = edges.edges.size() == 1 && klass == QZ_CLASS_fcurve
                          ? SheetOfClosedEdge(edges.edges.front(), edges.firstFin, curve, interval, sheet, edgeMap,
                                              follow)
-                         : SheetOfEdges(edges, sheet, edgeMap, follow);
+                         : SheetOfEdges(edges, sheet, edgeMap, follow, copy, vertexNeed);
   return finish(built ? TW_OK : TW_E_FAIL);
 }
 
@@ -214,6 +285,12 @@ PartOutcome MakeLoopSheet(PartOutcome *outcome, int loop, int *sheet, TWTagPairA
 
 PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {
   return MakeLoopSheet(outcome, loop, sheet, edgeMap, false);
+}
+
+PartOutcome TWSMMakeDevelopmentBoundaryOfLoop(PartOutcome *outcome, int loop, int *boundary, TWTagPairArray *edgeMap,
+                                              double *vertexNeed) {
+  *vertexNeed = kTWSMReadVertexPrecisions;
+  return MakeLoopSheet(outcome, loop, boundary, edgeMap, false, LoopCopy::WireWhereFaceOnCylinder, vertexNeed);
 }
 
 PartOutcome TWSMMakeSheetFromLoopClosingGaps(PartOutcome *outcome, int loop, int *sheet, TWTagPairArray *edgeMap) {

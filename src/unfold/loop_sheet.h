@@ -12,6 +12,13 @@ struct TWTagPairArray;
 // (pairs already appended stay).
 [[nodiscard]] PartOutcome TWSMMakeSheetBodyFromLoop(PartOutcome *outcome, int loop, int *sheet,
                                                     TWTagPairArray *edgeMap);
+// As TWSMMakeSheetBodyFromLoop, for a development that reads only the boundary's edges (their
+// curves and vertices): a loop of lines and arcs on a cylinder, whose sheet face would be that
+// cylinder's with vertex tolerances taken afresh below the flat wire's precision, comes back as
+// the wire body of its edges, *vertexNeed the widest gap between a vertex and its edges' ends
+// (what those tolerances come from); for a sheet it is kTWSMReadVertexPrecisions.
+[[nodiscard]] PartOutcome TWSMMakeDevelopmentBoundaryOfLoop(PartOutcome *outcome, int loop, int *boundary,
+                                                            TWTagPairArray *edgeMap, double *vertexNeed);
 // As TWSMMakeSheetBodyFromLoop, for a loop whose edges may already stand for earlier edges in
 // edgeMap (a face sheet paired with its source face): such a pair takes the sheet edge as its
 // second member instead of a new pair being appended, so the map keeps leading from the source.

@@ -288,6 +288,12 @@ int TWSMRestoreStationaryEntity(int body, TWSMID id, int isEdge, const TWTmat &p
   TWTmat undo;
   if (TWMathTmatInverse(poseAfter, &undo) != 0) return 0;
   const TWTmat correction = TWMathTmatProduct(undo, poseBefore);
+  // Held by a face that did not move, the part is where it was: setting it back would rewrite
+  // every face's transform and rebuild the body unchanged.
+  if (TWLibraryShortcutsOn() && TWTmatIsExactIdentity(correction)) {
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::IdentityMoveSkipped);
+    return 1;
+  }
   const int applied = TWSMApplyTmatOnEntireModel(body, correction);
   if (!applied) return 0;
   TWKernelTransform move;

@@ -6,7 +6,9 @@
 // The same rows hold the corner's other shortcuts to the general way: opposed faces told apart by
 // their planes, or together by a common corner, before the kernel measures them, and both sides
 // united with the part in one boolean in the modeller's glued mode, for sides that stop short of
-// each other and for sides where one overlaps the other and the two abut.
+// each other and for sides where one overlaps the other and the two abut. Those glued unions are
+// asked of the kernel glued only first, its kept glue taken unmeasured where the general way
+// measures the pieces' sum; the table's rows glue so where the kernel shows the pieces only touch.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -37,6 +39,8 @@ struct Outcome {
 constexpr TWLibraryShortcut kCornerShortcuts[] = {TWLibraryShortcut::TagTakeover, TWLibraryShortcut::FaceReach,
                                                   TWLibraryShortcut::SidesUnitedOnce,
                                                   TWLibraryShortcut::SidesGluedAtTouchingFaces};
+// Taken only at corners whose pieces the kernel shows to touch alone: counted over the table.
+constexpr TWLibraryShortcut kKernelCheckedGlue = TWLibraryShortcut::CornerGlueCheckedByTheKernel;
 
 struct Row {
   const char *name;
@@ -56,9 +60,10 @@ Outcome CloseAll(const Row &row) {
   double diameter = row.t;
   std::map<TWLibraryShortcut, long> taken;
   for (TWLibraryShortcut kind : kCornerShortcuts) taken[kind] = TWLibraryShortcutsTaken(kind);
+  taken[kKernelCheckedGlue] = TWLibraryShortcutsTaken(kKernelCheckedGlue);
   const int32_t status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), row.closure, row.t,
                                              row.treatment, &diameter, row.gap, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
-  for (TWLibraryShortcut kind : kCornerShortcuts) out.shortcuts[kind] = TWLibraryShortcutsTaken(kind) - taken[kind];
+  for (const auto &[kind, start] : taken) out.shortcuts[kind] = TWLibraryShortcutsTaken(kind) - start;
   EXPECT_EQ(kfix::TypeOf(tray.body), QZ_BODY_type_solid_c);
   out.built = ways::ReadAndDelete(tray.body, before, status, true);
   return out;
@@ -82,6 +87,7 @@ TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
       {"small tray, flange A over B", 3, 1, 20, 50, 35, 105, 105, 0},
   };
   ShortcutsBackOn backOn;
+  long kernelChecked = 0;
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
     TWSetLibraryShortcuts(true);
@@ -95,7 +101,10 @@ TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
       EXPECT_GT(fast.shortcuts.at(kind), 0);  // the row takes the library's way
       EXPECT_EQ(general.shortcuts.at(kind), 0);
     }
+    kernelChecked += fast.shortcuts.at(kKernelCheckedGlue);
+    EXPECT_EQ(general.shortcuts.at(kKernelCheckedGlue), 0);
   }
+  EXPECT_GT(kernelChecked, 0) << "some corner glued by the kernel alone";
 }
 
 }  // namespace corner_tag_takeover_test

@@ -174,6 +174,11 @@ const OverlapRow kOverlapRows[] = {
     {"rod through the block beside", [] { return Block(10, 10, 10, 5, 5, 0); },
      [] { return kbt::Combine(Block(10, 10, 10, 15, 5, 0), kbt::Rod(1, 14, 5, 5, -2), QZ_boolean_unite_c); }, 10,
      2000 + tw::kPi * 4, false},
+    // The same L and a block x 10..19, y 0..9, z 1..9 beside its first leg, 5e-6 off, clear of the
+    // second leg that crosses the plane further on: glued.
+    {"block beside an L's first leg, clear of its other", [] { return kbt::Combine(Block(10, 10, 10, 5, 5, 0),
+                                                                   Block(20, 4, 10, 10, 12, 0), QZ_boolean_unite_c); },
+     [] { return Block(9, 9, 8, 14.5 + kGap, 4.5, 1); }, 10, 1800 + 9 * 9 * 8, true},
     // Half a face's block 5e-6 off the face: apart but within the matched faces' tolerance.
     {"block against half a face across a gap", [] { return Block(10, 10, 10, 0, 0, 0); },
      [] { return Block(10, 5, 10, 10 + 5e-6, 2.5, 0); }, 5, 1500, true},

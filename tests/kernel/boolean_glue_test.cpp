@@ -49,18 +49,28 @@ QZ_tag_t BlockWithRoller() {
   return block;
 }
 
+// A U: base z 0..2, legs x -10..-6 up to z 10 and x 6..10 up to z 20, y -10..10.
+QZ_tag_t UWithATallLeg() {
+  const QZ_tag_t u = kbt::Combine(Target(), Block(4, 20, 10, 8, 0, 10), QZ_boolean_unite_c);
+  return kbt::Combine(u, Block(12, 22, 9, 0, 0, 2), QZ_boolean_subtract_c);
+}
+
+// An L: foot x -10..10, z 0..4, upright x -10..-6 up to z 20, y -10..10.
+QZ_tag_t LFootAndUpright() { return kbt::Combine(Block(20, 20, 4, 0, 0, 0), Block(4, 20, 16, -8, 0, 4), QZ_boolean_unite_c); }
+
 struct Row {
   const char *what;
   std::function<std::vector<QZ_tag_t>()> tools;
   bool glued;    // the union is glued
   double added;  // volume the union adds to the target
   int regions;   // solid regions of the result
+  std::function<QZ_tag_t()> target = Target;
 };
 
 // The row's union on fresh bodies, every face and edge marked with its own value, and the
 // solid regions of its result (0 when it failed).
 std::pair<kbool::Outcome, int> Unite(const Row &row, QZ_tag_t mark, bool general, bool general_fails) {
-  const QZ_tag_t target = Target();
+  const QZ_tag_t target = row.target();
   const std::vector<QZ_tag_t> tools = row.tools();
   std::vector<QZ_tag_t> bodies{target};
   bodies.insert(bodies.end(), tools.begin(), tools.end());
@@ -105,6 +115,14 @@ TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
        true, 500, 1},
       {"peg overhanging the top's corner", [] { return std::vector<QZ_tag_t>{kbt::Rod(3, 5, 9, 9, 10)}; }, true, peg, 1},
       {"block apart", [] { return std::vector<QZ_tag_t>{Block(4, 4, 4, 30, 0, 0)}; }, true, 64, 2},
+      // No one plane parts these, yet their faces meet only in planes they share.
+      {"block on a U's low leg, its tall leg across the plane",
+       [] { return std::vector<QZ_tag_t>{Block(4, 10, 5, -8, 0, 10)}; }, true, 200, 1, UWithATallLeg},
+      {"block in the inner corner of an L", [] { return std::vector<QZ_tag_t>{Block(6, 10, 4, -3, 0, 4)}; }, true,
+       240, 1, LFootAndUpright},
+      {"blocks on an L's foot and against its upright",
+       [] { return std::vector<QZ_tag_t>{Block(10, 10, 4, 5, 0, 4), Block(2, 10, 6, -5, 0, 12)}; }, true, 520, 1,
+       LFootAndUpright},
       // Those the general boolean must unite.
       {"block sunk into the top", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 0, 0, 5)}; }, false, 500, 1},
       {"block sunk into a corner", [] { return std::vector<QZ_tag_t>{Block(10, 10, 10, 10, 10, 8)}; }, false,
@@ -113,6 +131,11 @@ TEST(GluedUnite, SolidsThatOnlyTouchUniteAsTheGeneralBooleanUnitesThem) {
        450 + tw::kPi * 4 * 10 - (4 * std::acos(0.5) - std::sqrt(3.0)) * 10, 1},
       {"peg standing in a hollow of the top", [] { return std::vector<QZ_tag_t>{kbt::Rod(3, 5, 2, 1, 9)}; }, false,
        tw::kPi * 9 * 4, 1},
+      {"block on a U's low leg reaching into its tall one",
+       [] { return std::vector<QZ_tag_t>{Block(18, 10, 5, 0, 0, 10)}; }, false, 18 * 10 * 5 - 3 * 10 * 5, 1,
+       UWithATallLeg},
+      {"block in the inner corner of an L, dipping into its foot",
+       [] { return std::vector<QZ_tag_t>{Block(6, 10, 4, -3, 0, 3.5)}; }, false, 6 * 10 * 3.5, 1, LFootAndUpright},
   };
   const QZ_tag_t mark = kbt::Def("test/glued_unite_mark");
   for (const Row &row : rows) {

@@ -111,7 +111,9 @@ QZ_tag_t SteppedTool(double lowR, double lowX, double highR, double highX) {
 
 // The direct cut takes a tool only when the sheet's two faces cut it in the same loops: a straight
 // peg and a straight block are cut at once, a tool that narrows or widens inside the sheet is
-// refused (914) with the plate unchanged, so that the layer cut can make its walls square.
+// refused (914) with the plate unchanged, so that the layer cut can make its walls square. A peg
+// clear of the plate crosses neither face either, but removes nothing: 206, the plate unchanged;
+// one wholly inside the sheet would leave a void: 914.
 // The block stands on its base (z -3..5).
 TEST_F(ThicknessCut, DirectCutTakesOnlyToolsStraightThroughTheSheet) {
   struct Case {
@@ -119,17 +121,21 @@ TEST_F(ThicknessCut, DirectCutTakesOnlyToolsStraightThroughTheSheet) {
     QZ_tag_t (*tool)();
     bool square;  // the profile is the 6 x 4 rectangle, not the circle r 2.5
     double removed;  // 0: refused
+    int refusal;     // the status of a refusal
+    double profileZ = 2;  // the profile's plane, where the tool starts
   } cases[] = {
-      {"straight peg", [] { return Cylinder(2.5, -3, 8, 30); }, false, kPi * 2.5 * 2.5 * 2},
-      {"straight block", [] { return kbt::Block(6, 4, 8, 30, 20, -3); }, true, 6 * 4 * 2},
-      {"narrowing to r 2 above z 1", [] { return SteppedTool(2.5, 30, 2, 30); }, false, 0},
-      {"widening to r 3 above z 1", [] { return SteppedTool(2.5, 30, 3, 30); }, false, 0},
+      {"straight peg", [] { return Cylinder(2.5, -3, 8, 30); }, false, kPi * 2.5 * 2.5 * 2, 0},
+      {"straight block", [] { return kbt::Block(6, 4, 8, 30, 20, -3); }, true, 6 * 4 * 2, 0},
+      {"narrowing to r 2 above z 1", [] { return SteppedTool(2.5, 30, 2, 30); }, false, 0, KrMPlanarCutNotThrough},
+      {"widening to r 3 above z 1", [] { return SteppedTool(2.5, 30, 3, 30); }, false, 0, KrMPlanarCutNotThrough},
+      {"peg above the plate", [] { return Cylinder(2.5, 5, 8, 30); }, false, 0, KrMSubtractNoResult, 5},
+      {"peg inside the sheet", [] { return Cylinder(2.5, 0.5, 1, 30); }, false, 0, KrMPlanarCutNotThrough, 1.5},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     smfix::Plate p = smfix::MakePlate(100, 60, 2);
     const double before = Volume(p.body);
-    const QZ_AXIS2_sf_t at{{{30, 20, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    const QZ_AXIS2_sf_t at{{{30, 20, k.profileZ}}, {{0, 0, 1}}, {{1, 0, 0}}};
     QZ_tag_t profile = 0;
     ASSERT_EQ(k.square ? QZ_BODY_create_sheet_rectangle(6, 4, &at, &profile) : QZ_BODY_create_sheet_circle(2.5, &at, &profile),
               0);
@@ -141,9 +147,10 @@ TEST_F(ThicknessCut, DirectCutTakesOnlyToolsStraightThroughTheSheet) {
       EXPECT_NEAR(before - Volume(p.body), k.removed, 1e-9 * before);
       ExpectValid(p.body);
     } else {
-      EXPECT_EQ(status, KrMPlanarCutNotThrough);
+      EXPECT_EQ(status, k.refusal);
       EXPECT_NEAR(Volume(p.body), before, 1e-9 * before);
-      QZ_ENTITY_delete(1, &tool);
+      EXPECT_EQ(Ask(QZ_BODY_ask_faces, p.body).size(), 6u);
+      if (tool) QZ_ENTITY_delete(1, &tool);
     }
     QZ_ENTITY_delete(1, &profile);
   }

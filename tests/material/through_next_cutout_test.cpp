@@ -1,9 +1,12 @@
 // A sheet-metal cutout "through the next" (extent 14) cuts the first sheet its profile meets on
 // the side it goes (on each side when it goes both ways) and no other: a hole through the flange
-// of a tray or a channel that the profile sits on leaves the flange opposite whole. Measured
+// of a tray or a channel that the profile sits on leaves the flange opposite whole; a profile
+// inside a sheet's material starts in that sheet, which through the next takes alone and through
+// all (16) besides the sheets beyond. Measured
 // through the export: the volume removed against pi r^2 t per sheet cut, and the faces of each
 // sheet (their count and area, which a round hole changes by 2 pi r (t - r)); a profile that meets
-// no sheet on its side answers 900 with the part as it was.
+// no sheet on its side answers 900 with the part as it was, as does any through cut that misses the
+// part, with or without the sheet-metal mode.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -26,7 +29,7 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kVolumeTol = 1e-9;
 constexpr double kAreaTol = 1e-6;
-constexpr int32_t kThroughNext = 14;
+constexpr int32_t kThroughNext = 14, kThroughAll = 16;
 constexpr int32_t kAgainstNormal = 1, kAlongNormal = 2, kBothWays = 6;
 constexpr int32_t kFailed = 900;
 
@@ -90,6 +93,7 @@ struct Row {
   int32_t side;
   int32_t status;
   std::vector<bool> cut;  // per sheet of the fixture, whether the hole goes through it
+  int32_t extent = kThroughNext;
 };
 
 const Row kRows[] = {
@@ -112,16 +116,29 @@ const Row kRows[] = {
     {"PlateTopBothWays", Fixture::Plate, 2, {0, 0, 1}, {0, 0, 1}, kBothWays, 0, {true}},
     {"PlateAboveDown", Fixture::Plate, 2, {0, 0, 5}, {0, 0, 1}, kAgainstNormal, 0, {true}},
     {"PlateTopUp", Fixture::Plate, 2, {0, 0, 1}, {0, 0, 1}, kAlongNormal, kFailed, {false}},
-    // Mid-thickness of the +x flange: one way, the faces each layer meets first belong to different
-    // flanges and the cut refuses; both ways, the two faces of that flange are met and it is cut.
-    {"TrayWithinFlangeInwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAgainstNormal, kFailed, {false, false}},
-    {"TrayWithinFlangeOutwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAlongNormal, kFailed, {false, false}},
+    // Mid-thickness of the +x flange: the tool starts in that flange, so whichever way it goes that
+    // flange is the next sheet and the only one cut, though one way the tool reaches only one of its
+    // faces (and, inwards, the far flange's outer face first on the other layer).
+    {"TrayWithinFlangeInwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAgainstNormal, 0, {true, false}},
+    {"TrayWithinFlangeOutwards", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAlongNormal, 0, {true, false}},
     {"TrayWithinFlangeBothWays", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kBothWays, 0, {true, false}},
+    {"ChannelWithinFlangeInwards", Fixture::Channel, 1.5, {1.5, 5, 7}, {1, 0, 0}, kAgainstNormal, 0, {true, false}},
+    {"PlateWithinDown", Fixture::Plate, 2, {0, 0, 0.5}, {0, 0, 1}, kAgainstNormal, 0, {true}},
+    {"PlateWithinUp", Fixture::Plate, 2, {0, 0, 0.5}, {0, 0, 1}, kAlongNormal, 0, {true}},
+    // Through all takes the flange it starts in besides those it passes through.
+    {"TrayWithinFlangeInwardsThroughAll", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAgainstNormal, 0, {true, true},
+     kThroughAll},
+    {"TrayWithinFlangeOutwardsThroughAll", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kAlongNormal, 0, {true, false},
+     kThroughAll},
+    {"TrayWithinFlangeBothWaysThroughAll", Fixture::Tray, 3, {103, 0, 20}, {1, 0, 0}, kBothWays, 0, {true, true},
+     kThroughAll},
+    {"TrayOuterFaceInwardsThroughAll", Fixture::Tray, 3, {104, 0, 20}, {1, 0, 0}, kAgainstNormal, 0, {true, true},
+     kThroughAll},
 };
 
-class ThroughNextCutout : public ::testing::TestWithParam<Row> {};
+class ThroughCutout : public ::testing::TestWithParam<Row> {};
 
-TEST_P(ThroughNextCutout, CutsTheNextSheetOnly) {
+TEST_P(ThroughCutout, CutsTheSheetsItsExtentReaches) {
   const Row &row = GetParam();
   Part part = Make(row.fixture);
   ASSERT_NE(part.body, 0);
@@ -134,7 +151,7 @@ TEST_P(ThroughNextCutout, CutsTheNextSheetOnly) {
   const double plane[6] = {row.centre[0], row.centre[1], row.centre[2], row.normal[0], row.normal[1], row.normal[2]};
   int32_t body = part.body;
   const int32_t status = ZB_api_create_normal_cutout(&body, 1, &profile, plane, 4, 1, 0, 0, nullptr, nullptr, nullptr,
-                                                     nullptr, kThroughNext, row.side, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
+                                                     nullptr, row.extent, row.side, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
                                                      nullptr, nullptr, 20, -1);
   ASSERT_EQ(status, row.status);
   if (status) {
@@ -161,8 +178,120 @@ TEST_P(ThroughNextCutout, CutsTheNextSheetOnly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ThroughNextCutout, ::testing::ValuesIn(kRows),
+INSTANTIATE_TEST_SUITE_P(Rows, ThroughCutout, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row> &info) { return std::string(info.param.name); });
+
+// Cuts whose tools meet no material: the profile off the part, swept away from it (or past it
+// both ways). A through extent promises to cut, so it refuses (900) with the part as it was, in
+// the sheet-metal mode and in the plain one; a finite depth promises no material, so it answers 0
+// and leaves the part as it was too. Among several profiles one that misses does not stop the
+// others' holes.
+struct MissRow {
+  const char *name;
+  Fixture fixture;
+  double r;
+  std::vector<std::array<double, 3>> centres;  // the profiles, in the plane through the first
+  std::array<double, 3> normal;
+  int32_t extent, side;
+  double distance;
+  int32_t status;
+  int holes;  // the profiles that cut through the sheet
+};
+
+constexpr int32_t kFinite = 13, kSymmetric = 72, kSymmetricSide = 3;
+
+const MissRow kMisses[] = {
+    // The tray's +x flange ends at x = 104; the profile at x = 110 goes on along +x.
+    {"TrayAwayThroughNext", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kThroughNext, kAlongNormal, 0, kFailed, 0},
+    {"TrayAwayThroughAll", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kThroughAll, kAlongNormal, 0, kFailed, 0},
+    {"TrayAwayFinite", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kFinite, kAlongNormal, 5, 0, 0},
+    {"TrayAwaySymmetric", Fixture::Tray, 3, {{110, 0, 20}}, {1, 0, 0}, kSymmetric, kSymmetricSide, 5, 0, 0},
+    // The plate lies at z 0..1, x -10..10; the profile at z = 5 goes on up.
+    {"PlateAboveUpThroughNext", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kThroughNext, kAlongNormal, 0, kFailed, 0},
+    {"PlateAboveUpThroughAll", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kThroughAll, kAlongNormal, 0, kFailed, 0},
+    {"PlateAboveUpFinite", Fixture::Plate, 2, {{0, 0, 5}}, {0, 0, 1}, kFinite, kAlongNormal, 3, 0, 0},
+    // On the plate's top face, going up: the tool only touches it.
+    {"PlateOnTopUpThroughNext", Fixture::Plate, 2, {{0, 0, 1}}, {0, 0, 1}, kThroughNext, kAlongNormal, 0, kFailed, 0},
+    {"PlateOnTopUpThroughAll", Fixture::Plate, 2, {{0, 0, 1}}, {0, 0, 1}, kThroughAll, kAlongNormal, 0, kFailed, 0},
+    // Beside the plate: both ways pass it by.
+    {"PlateBesideBothWaysThroughNext", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughNext, kBothWays, 0, kFailed, 0},
+    {"PlateBesideBothWaysThroughAll", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughAll, kBothWays, 0, kFailed, 0},
+    {"PlateBesideDownThroughAll", Fixture::Plate, 2, {{50, 0, 1}}, {0, 0, 1}, kThroughAll, kAgainstNormal, 0, kFailed, 0},
+    // Several profiles in one cutout: each miss in either order, before or after a hole.
+    {"PlateBesideTwiceThroughNext", Fixture::Plate, 2, {{50, 0, 1}, {-50, 0, 1}}, {0, 0, 1}, kThroughNext, kAgainstNormal,
+     0, kFailed, 0},
+    {"PlateMissThenHoleThroughNext", Fixture::Plate, 2, {{50, 0, 1}, {0, 0, 1}}, {0, 0, 1}, kThroughNext,
+     kAgainstNormal, 0, 0, 1},
+    {"PlateHoleThenMissThroughNext", Fixture::Plate, 2, {{0, 0, 1}, {50, 0, 1}}, {0, 0, 1}, kThroughNext,
+     kAgainstNormal, 0, 0, 1},
+};
+
+struct MissCase {
+  MissRow row;
+  int32_t sheetMetalMode;
+};
+
+class CutMissingThePart : public ::testing::TestWithParam<MissCase> {};
+
+TEST_P(CutMissingThePart, ThroughRefusesWhenNothingIsCut) {
+  const MissRow &row = GetParam().row;
+  Part part = Make(row.fixture);
+  ASSERT_NE(part.body, 0);
+  snap::Part before = snap::Take(part.body);
+  std::vector<QZ_tag_t> profiles;
+  for (const auto &centre : row.centres) profiles.push_back(Circle(row.r, centre, row.normal));
+  const std::array<double, 3> &on = row.centres.front();
+  const double plane[6] = {on[0], on[1], on[2], row.normal[0], row.normal[1], row.normal[2]};
+  int32_t body = part.body;
+  EXPECT_EQ(ZB_api_create_normal_cutout(&body, static_cast<int32_t>(profiles.size()), profiles.data(), plane, 4,
+                                        GetParam().sheetMetalMode, 0, 0, nullptr, nullptr, nullptr, nullptr, row.extent,
+                                        row.side, row.distance, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1),
+            row.status);
+  EXPECT_EQ(body, part.body);
+  if (row.holes > 0) {
+    kfix::ExpectValid(body);
+    EXPECT_NEAR(before.volume - kfix::Volume(body), row.holes * kPi * row.r * row.r * part.thickness, kVolumeTol);
+    return;
+  }
+  snap::Part after = snap::Take(part.body);
+  // A request that succeeds completes the names of the part's faces (the plate is built without
+  // them); everything else stays.
+  if (row.status == 0)
+    for (snap::Part *p : {&after, &before})
+      std::erase_if(p->attributes, [](const std::string &a) { return a.find("Tinsmith/Moniker ") != std::string::npos; });
+  EXPECT_EQ(snap::Diff(before, after), "");
+}
+
+std::vector<MissCase> MissCases() {
+  std::vector<MissCase> cases;
+  for (const MissRow &row : kMisses)
+    for (int32_t mode : {0, 1}) cases.push_back({row, mode});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CutMissingThePart, ::testing::ValuesIn(MissCases()),
+                         [](const ::testing::TestParamInfo<MissCase> &info) {
+                           return std::string(info.param.row.name) + (info.param.sheetMetalMode ? "SheetMetal" : "Solid");
+                         });
+
+// A finite cut drawn inside the plate's material (z 0..1) and stopping in it reaches neither face:
+// the sheet-metal mode cuts only through the thickness, so it refuses with the plate as it was, as
+// it does for a cut from the top face that stops halfway, instead of leaving a void inside.
+TEST(FiniteCutout, PocketInsideTheSheetRefuses) {
+  for (double z : {0.8, 1.0}) {
+    SCOPED_TRACE(z);
+    Part part = Make(Fixture::Plate);
+    const snap::Part before = snap::Take(part.body);
+    QZ_tag_t profile = Circle(2, {0, 0, z}, {0, 0, 1});
+    const double plane[6] = {0, 0, z, 0, 0, 1};
+    int32_t body = part.body;
+    EXPECT_EQ(ZB_api_create_normal_cutout(&body, 1, &profile, plane, 4, 1, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                          kFinite, kAgainstNormal, 0.5, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr,
+                                          20, -1),
+              kFailed);
+    EXPECT_EQ(snap::Diff(before, snap::Take(part.body)), "");
+  }
+}
 
 }  // namespace
 

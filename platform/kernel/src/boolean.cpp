@@ -615,7 +615,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   // Whether the solids provably meet only in planes their faces share: asked of a union the
   // caller glues whether or not shortcuts are on, the glue being sound only for such solids.
   const bool apart = o.function == QZ_boolean_unite_c && (glue || !general_paths_only()) &&
-                     solids_only_touch(inputs, run.touch_tol, &run.touches);
+                     solids_only_touch(inputs, run.touch_tol, !general_paths_only(), &run.touches);
   run.only_touch = apart && !general_paths_only();
   run.touch_glue = run.only_touch && !glue;
   // Glued, solids that overlap away from the faces the caller matched would come back with the
@@ -639,8 +639,11 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
   // Solids whose faces coincide with both solids on one side overlap there, whatever faces the
   // caller matched: glue mode would take the two faces for one and build a solid holding it twice
   // (an empty union, and OpenCASCADE loses the face intersectors of the classifier it loads on
-  // that solid). Such a union is refused before the modeller sees it.
-  if (glue && run.solids && o.function == QZ_boolean_unite_c && faces_coincide_on_one_side(inputs, run.touch_tol))
+  // that solid). Such a union is refused before the modeller sees it. Solids shown to only touch
+  // have no such faces (a face of either lying where they meet faces the other), so the search
+  // through every pair of their faces is spared.
+  if (glue && run.solids && o.function == QZ_boolean_unite_c && !run.only_touch &&
+      faces_coincide_on_one_side(inputs, run.touch_tol))
     done_run.failed = true;
   else if (into_cells) {
     subs = sub_shapes(inputs);

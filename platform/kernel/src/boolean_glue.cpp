@@ -19,37 +19,58 @@
 #include <Precision.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Iterator.hxx>
 #include <gp_Circ.hxx>
 #include <gp_Cylinder.hxx>
+#include <gp_Elips.hxx>
 #include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace qzk {
 namespace {
 
+// A circle's arc, or an ellipse's: centre + u cos t + v sin t for t in [t0, t1] (the ellipse's
+// axes scaled by its radii).
 struct Arc {
   gp_Circ circle;
-  double t0, t1;
+  double t0 = 0, t1 = 0;
+  bool ellipse = false;
+  gp_XYZ centre{}, u{}, v{};
 };
 
-// What bounds a solid along any direction: its extent there is reached on its edges (its faces
-// being planes, cylinders or cones, whose interiors bulge past no edge along a line), so the
-// ends of straight edges, circular arcs and boxes round the other edges and faces bound it.
+// One face of a solid: its box, its surface, and where its reach along a direction is read.
+struct FaceBounds {
+  Bnd_Box box;
+  GeomAbs_SurfaceType type = GeomAbs_OtherSurface;
+  gp_Pln plane;          // a planar face's
+  gp_XYZ outward;        // a planar face's, away from its solid
+  gp_Cylinder cylinder;  // a cylindrical face's
+  std::vector<int> edges;  // indices into the solid's edge reaches
+  double tol = 0;          // the most room the face, its edges and vertices claim
+};
+
+// Where an edge's reach along any direction is read: the ends of a straight edge, an arc, or the
+// corners of the box round any other curve.
+struct EdgeReach {
+  int first = 0, count = 0;  // of the solid's points
+  int arc = -1;              // into the solid's arcs: a circle's, or an ellipse's besides its box
+  double tol = 0;            // the room the edge and its vertices claim
+};
+
+// What bounds a solid along any direction, face by face: a face's extent there is reached on its
+// edges (a plane, cylinder or cone bulging past no edge along a line), so the ends of straight
+// edges, circular arcs and boxes round the other edges bound it; a face on any other surface is
+// bounded by its box.
 struct Bounds {
   Bnd_Box box;
+  std::vector<FaceBounds> faces;
+  std::vector<EdgeReach> edges;
   std::vector<gp_Pnt> points;
   std::vector<Arc> arcs;
-  std::vector<gp_Pln> planes;  // of its planar faces
-  std::vector<gp_Cylinder> cylinders;
-  std::vector<Bnd_Box> curved;  // boxes of its faces neither planar nor cylindrical
 };
-
-void add_corners(const Bnd_Box &b, std::vector<gp_Pnt> *points) {
-  if (b.IsVoid()) return;
-  for (const gp_Pnt &corner : box_corners(b)) points->push_back(corner);
-}
 
 // False when the shape has faces outside solids or nothing to bound.
 bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
@@ -59,21 +80,14 @@ bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
   map_shapes(s, TopAbs_FACE, face_map);
   map_shapes(s, TopAbs_EDGE, edge_map);
   BRepBndLib::Add(s, out->box, false);
-  for (int i = 1; i <= face_map.Extent(); ++i) {
-    const TopoDS_Face &f = TopoDS::Face(face_map(i));
-    const BRepAdaptor_Surface surf(f, Standard_False);
-    const GeomAbs_SurfaceType t = surf.GetType();
-    if (t == GeomAbs_Plane) out->planes.push_back(surf.Plane());
-    else if (t == GeomAbs_Cylinder) out->cylinders.push_back(surf.Cylinder());
-    else {
-      Bnd_Box b;
-      BRepBndLib::Add(f, b, false);
-      out->curved.push_back(b);
-      if (t != GeomAbs_Cone) add_corners(b, &out->points);
-    }
-  }
+  out->edges.resize(edge_map.Extent());
   for (int i = 1; i <= edge_map.Extent(); ++i) {
     const TopoDS_Edge &e = TopoDS::Edge(edge_map(i));
+    EdgeReach &r = out->edges[i - 1];
+    r.first = static_cast<int>(out->points.size());
+    r.tol = BRep_Tool::Tolerance(e);
+    for (TopoDS_Iterator v(e); v.More(); v.Next())
+      if (v.Value().ShapeType() == TopAbs_VERTEX) r.tol = std::max(r.tol, BRep_Tool::Tolerance(TopoDS::Vertex(v.Value())));
     if (BRep_Tool::Degenerated(e)) continue;
     if (!BRep_Tool::IsGeometric(e)) return false;
     const BRepAdaptor_Curve c(e);
@@ -81,27 +95,100 @@ bool bounds_of(const TopoDS_Shape &s, Bounds *out) {
       out->points.push_back(c.Value(c.FirstParameter()));
       out->points.push_back(c.Value(c.LastParameter()));
     } else if (c.GetType() == GeomAbs_Circle) {
-      out->arcs.push_back({c.Circle(), c.FirstParameter(), c.LastParameter()});
+      r.arc = static_cast<int>(out->arcs.size());
+      out->arcs.push_back({.circle = c.Circle(), .t0 = c.FirstParameter(), .t1 = c.LastParameter()});
     } else {
+      if (c.GetType() == GeomAbs_Ellipse) {
+        // A cylinder cut on a slant (a mitre across a bend): its exact reach, where the box round
+        // the arc would reach past the plane the cut lies in.
+        const gp_Elips el = c.Ellipse();
+        const gp_Ax2 &ax = el.Position();
+        r.arc = static_cast<int>(out->arcs.size());
+        out->arcs.push_back({.circle = gp_Circ(),
+                             .t0 = c.FirstParameter(),
+                             .t1 = c.LastParameter(),
+                             .ellipse = true,
+                             .centre = ax.Location().XYZ(),
+                             .u = el.MajorRadius() * ax.XDirection().XYZ(),
+                             .v = el.MinorRadius() * ax.YDirection().XYZ()});
+      }
       Bnd_Box b;
       BRepBndLib::Add(e, b, false);
-      add_corners(b, &out->points);
+      if (!b.IsVoid())
+        for (const gp_Pnt &corner : box_corners(b)) out->points.push_back(corner);
+    }
+    r.count = static_cast<int>(out->points.size()) - r.first;
+  }
+  out->faces.resize(face_map.Extent());
+  for (int i = 1; i <= face_map.Extent(); ++i) {
+    const TopoDS_Face &f = TopoDS::Face(face_map(i));
+    FaceBounds &fb = out->faces[i - 1];
+    BRepBndLib::Add(f, fb.box, false);
+    const BRepAdaptor_Surface surf(f, Standard_False);
+    fb.type = surf.GetType();
+    if (fb.type == GeomAbs_Plane) {
+      fb.plane = surf.Plane();
+      fb.outward = plane_face_outward(f, fb.plane.Position()).XYZ();
+    } else if (fb.type == GeomAbs_Cylinder) {
+      fb.cylinder = surf.Cylinder();
+    }
+    fb.tol = BRep_Tool::Tolerance(f);
+    for (Explorer x(f, TopAbs_EDGE); x.More(); x.Next()) {
+      fb.edges.push_back(edge_map.FindIndex(x.Current()) - 1);
+      fb.tol = std::max(fb.tol, out->edges[fb.edges.back()].tol);
     }
   }
   return true;
 }
 
-// The least and greatest of n . p over the solid (a superset of its extent along n).
-void extent_along(const Bounds &b, const gp_XYZ &n, double *lo, double *hi) {
+// The faces of a solid whose boxes reach into the box given: all that may meet what lies there.
+std::vector<int> faces_near(const Bounds &b, const Bnd_Box &near) {
+  std::vector<int> out;
+  for (size_t f = 0; f < b.faces.size(); ++f)
+    if (!b.faces[f].box.IsVoid() && !near.IsOut(b.faces[f].box)) out.push_back(static_cast<int>(f));
+  return out;
+}
+
+std::vector<int> all_faces(const Bounds &b) {
+  std::vector<int> out(b.faces.size());
+  std::iota(out.begin(), out.end(), 0);
+  return out;
+}
+
+// The least and greatest of n . p over the faces given (a superset of their extent along n); with
+// `exact` an ellipse's arc by its own reach rather than its box's.
+void extent_along(const Bounds &b, const std::vector<int> &faces, const gp_XYZ &n, bool exact, double *lo,
+                  double *hi) {
   *lo = RealLast();
   *hi = RealFirst();
   auto take = [&](double v) {
     *lo = std::min(*lo, v);
     *hi = std::max(*hi, v);
   };
-  for (const gp_Pnt &p : b.points) take(n.Dot(p.XYZ()));
+  std::vector<int> arcs;
+  for (int f : faces) {
+    const FaceBounds &fb = b.faces[f];
+    if (fb.type != GeomAbs_Plane && fb.type != GeomAbs_Cylinder && fb.type != GeomAbs_Cone && !fb.box.IsVoid())
+      for (const gp_Pnt &corner : box_corners(fb.box)) take(n.Dot(corner.XYZ()));
+    for (int e : fb.edges) {
+      const EdgeReach &r = b.edges[e];
+      const bool ellipse = r.arc >= 0 && b.arcs[r.arc].ellipse;
+      if (!ellipse || !exact)
+        for (int k = r.first; k < r.first + r.count; ++k) take(n.Dot(b.points[k].XYZ()));
+      if (r.arc >= 0 && (!ellipse || exact)) arcs.push_back(r.arc);
+    }
+  }
   // An arc well inside what is found so far (a hole of a plate) cannot widen it.
-  for (const Arc &a : b.arcs) {
+  for (int k : arcs) {
+    const Arc &a = b.arcs[k];
+    if (a.ellipse) {
+      const double base = n.Dot(a.centre);
+      double from = 0, to = 0;
+      trig_range(n.Dot(a.u), n.Dot(a.v), a.t0, a.t1, &from, &to);
+      take(base + from);
+      take(base + to);
+      continue;
+    }
     double alo, ahi;
     circle_bounds_along(a.circle, n, &alo, &ahi);
     if (alo > *lo && ahi < *hi) continue;
@@ -109,33 +196,63 @@ void extent_along(const Bounds &b, const gp_XYZ &n, double *lo, double *hi) {
   }
 }
 
-// True when no curved face of the solid may touch the plane n . p = d inside itself, where the
-// general union would cut it along the line of contact and the glue would not: a cylinder does
-// only where the plane is tangent to it, other curved faces are kept clear of it by their boxes.
-bool curved_faces_clear(const Bounds &b, const gp_XYZ &n, double d, double tol) {
-  for (const gp_Cylinder &c : b.cylinders) {
-    const gp_Ax3 &ax = c.Position();
-    if (std::abs(n.Dot(ax.Direction().XYZ())) > Precision::Angular()) continue;
-    const double k = n.Dot(ax.Location().XYZ());
-    if (std::abs(k + c.Radius() - d) <= tol || std::abs(k - c.Radius() - d) <= tol) return false;
-  }
-  for (const Bnd_Box &box : b.curved) {
-    if (box.IsVoid()) continue;
+// True when no curved face given may touch the plane n . p = d inside itself, where the general
+// union would cut it along the line of contact and the glue would not: a cylinder does only where
+// the plane is tangent to it, other curved faces are kept clear of it by their boxes.
+bool curved_faces_clear(const Bounds &b, const std::vector<int> &faces, const gp_XYZ &n, double d, double tol) {
+  for (int f : faces) {
+    const FaceBounds &fb = b.faces[f];
+    if (fb.type == GeomAbs_Plane) continue;
+    if (fb.type == GeomAbs_Cylinder) {
+      const gp_Ax3 &ax = fb.cylinder.Position();
+      if (std::abs(n.Dot(ax.Direction().XYZ())) > Precision::Angular()) continue;
+      const double k = n.Dot(ax.Location().XYZ()), r = fb.cylinder.Radius();
+      if (std::abs(k + r - d) <= tol || std::abs(k - r - d) <= tol) return false;
+      continue;
+    }
+    if (fb.box.IsVoid()) continue;
     double lo = RealLast(), hi = RealFirst();
-    box_reach_along(box, n, &lo, &hi);
+    box_reach_along(fb.box, n, &lo, &hi);
     if (lo <= d + tol && hi >= d - tol) return false;
   }
   return true;
 }
 
+// True when every planar face given that lies in the plane n . p = d faces along n, away from its
+// solid's side of it: a face there facing back would hold the other solid's face on its own side.
+bool faces_in_plane_face(const Bounds &b, const std::vector<int> &faces, const gp_XYZ &n, double d, double tol) {
+  for (int f : faces) {
+    const FaceBounds &fb = b.faces[f];
+    if (fb.type != GeomAbs_Plane) continue;
+    const gp_Ax1 axis = fb.plane.Axis();
+    if (axis.Direction().XYZ().CrossMagnitude(n) <= Precision::Angular() &&
+        std::abs(n.Dot(axis.Location().XYZ()) - d) <= tol && fb.outward.Dot(n) <= 0)
+      return false;
+  }
+  return true;
+}
+
+// The sides of a plane are told within the room the faces' own edges and vertices claim, as the
+// modeller tells contact: a vertex placed 1e-7 off a plane it touches within its tolerance.
+double side_tolerance(const Bounds &a, const std::vector<int> &a_faces, const Bounds &b,
+                      const std::vector<int> &b_faces, double tol) {
+  for (int f : a_faces) tol = std::max(tol, a.faces[f].tol);
+  for (int f : b_faces) tol = std::max(tol, b.faces[f].tol);
+  return tol;
+}
+
 // True when some plane of a planar face of a, shared by a planar face of b, has a on one side
 // and b on the other: the plane then, oriented from a to b.
 bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol, gp_XYZ *plane_n, double *plane_d) {
+  const std::vector<int> all_a = all_faces(a), all_b = all_faces(b);
   std::vector<gp_Pln> tried;
-  for (const gp_Pln &pa : a.planes) {
+  for (const FaceBounds &face_a : a.faces) {
+    if (face_a.type != GeomAbs_Plane) continue;
+    const gp_Pln &pa = face_a.plane;
     const gp_Ax1 axis = pa.Axis();
-    const bool shared = std::any_of(b.planes.begin(), b.planes.end(), [&](const gp_Pln &pb) {
-      return pb.Axis().IsParallel(axis, Precision::Angular()) && pa.Distance(pb.Location()) <= tol;
+    const bool shared = std::any_of(b.faces.begin(), b.faces.end(), [&](const FaceBounds &face_b) {
+      return face_b.type == GeomAbs_Plane && face_b.plane.Axis().IsParallel(axis, Precision::Angular()) &&
+             pa.Distance(face_b.plane.Location()) <= tol;
     });
     if (!shared) continue;
     const bool seen = std::any_of(tried.begin(), tried.end(), [&](const gp_Pln &p) {
@@ -146,11 +263,11 @@ bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol, gp_XYZ 
     const gp_XYZ n = axis.Direction().XYZ();
     const double d = n.Dot(axis.Location().XYZ());
     double alo, ahi, blo, bhi;
-    extent_along(a, n, &alo, &ahi);
-    extent_along(b, n, &blo, &bhi);
+    extent_along(a, all_a, n, false, &alo, &ahi);
+    extent_along(b, all_b, n, false, &blo, &bhi);
     const bool below = ahi <= d + tol && blo >= d - tol;
-    if ((below || (alo >= d - tol && bhi <= d + tol)) && curved_faces_clear(a, n, d, tol) &&
-        curved_faces_clear(b, n, d, tol)) {
+    if ((below || (alo >= d - tol && bhi <= d + tol)) && curved_faces_clear(a, all_a, n, d, tol) &&
+        curved_faces_clear(b, all_b, n, d, tol)) {
       *plane_n = below ? n : n.Reversed();
       *plane_d = below ? d : -d;
       return true;
@@ -159,22 +276,98 @@ bool split_by_shared_plane(const Bounds &a, const Bounds &b, double tol, gp_XYZ 
   return false;
 }
 
+// True when each face of a and face of b whose boxes meet (of those given: the faces of each that
+// reach into the other's box, which hold every point where the two may meet) lie on either side
+// of the plane of some planar face given, curved faces clear of it and planar faces in it facing
+// the other. The two then meet in such planes alone, where the glue joins them, though no one
+// plane parts them (a U whose far leg crosses the plane of a piece set against its near leg, a
+// bend piece against a base that holds the next bend, met at a mitre). Whether one holds the
+// other is left to the glued union's volume.
+bool faces_meet_in_planes(const Bounds &a, const std::vector<int> &a_faces, const Bounds &b,
+                          const std::vector<int> &b_faces, double tol) {
+  const double side_tol = side_tolerance(a, a_faces, b, b_faces, tol);
+  struct Plane {
+    gp_XYZ n;
+    double d;
+  };
+  std::vector<Plane> planes;
+  for (const auto &[bounds, faces] : {std::pair{&a, &a_faces}, std::pair{&b, &b_faces}})
+    for (int f : *faces) {
+      const FaceBounds &face = bounds->faces[f];
+      if (face.type != GeomAbs_Plane) continue;
+      const gp_XYZ n = face.plane.Axis().Direction().XYZ();
+      const double d = n.Dot(face.plane.Location().XYZ());
+      const bool seen = std::any_of(planes.begin(), planes.end(), [&](const Plane &p) {
+        const double c = p.n.Dot(n);  // +-1 for parallel planes
+        return p.n.CrossMagnitude(n) <= Precision::Angular() && std::abs(c * p.d - d) <= tol;
+      });
+      if (!seen) planes.push_back({n, d});
+    }
+  // Each face's reach along each plane's normal, a's faces then b's.
+  const size_t na = a_faces.size(), nb = b_faces.size();
+  std::vector<std::pair<double, double>> reach(planes.size() * (na + nb));
+  for (size_t k = 0; k < planes.size(); ++k)
+    for (size_t i = 0; i < na + nb; ++i) {
+      std::pair<double, double> &r = reach[k * (na + nb) + i];
+      if (i < na) extent_along(a, {a_faces[i]}, planes[k].n, true, &r.first, &r.second);
+      else extent_along(b, {b_faces[i - na]}, planes[k].n, true, &r.first, &r.second);
+    }
+  auto parted = [&](size_t ia, size_t ib) {
+    const std::vector<int> fa{a_faces[ia]}, fb{b_faces[ib]};
+    for (size_t k = 0; k < planes.size(); ++k) {
+      const auto [alo, ahi] = reach[k * (na + nb) + ia];
+      const auto [blo, bhi] = reach[k * (na + nb) + na + ib];
+      const Plane &p = planes[k];
+      // Both ways round for two faces lying in the plane: their senses tell.
+      for (const double sense : {1.0, -1.0}) {
+        const bool sides = sense > 0 ? ahi <= p.d + side_tol && blo >= p.d - side_tol
+                                     : alo >= p.d - side_tol && bhi <= p.d + side_tol;
+        const gp_XYZ toward_b = sense * p.n;
+        const double at = sense * p.d;
+        if (sides && curved_faces_clear(a, fa, p.n, p.d, side_tol) && curved_faces_clear(b, fb, p.n, p.d, side_tol) &&
+            faces_in_plane_face(a, fa, toward_b, at, side_tol) &&
+            faces_in_plane_face(b, fb, toward_b.Reversed(), -at, side_tol))
+          return true;
+      }
+    }
+    return false;
+  };
+  for (size_t ia = 0; ia < na; ++ia) {
+    Bnd_Box near = a.faces[a_faces[ia]].box;
+    near.Enlarge(side_tol);
+    for (size_t ib = 0; ib < nb; ++ib)
+      if (!near.IsOut(b.faces[b_faces[ib]].box) && !parted(ia, ib)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, std::vector<TouchPlane> *planes) {
+bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, bool local,
+                       std::vector<TouchPlane> *planes) {
   if (arguments.size() < 2) return false;
   std::vector<Bounds> bounds(arguments.size());
   for (size_t i = 0; i < arguments.size(); ++i)
     if (!bounds_of(arguments[i], &bounds[i])) return false;
+  bool one_plane_each = true;  // each two that touch lie wholly on either side of one plane
   for (size_t i = 0; i < bounds.size(); ++i)
     for (size_t j = i + 1; j < bounds.size(); ++j) {
-      Bnd_Box bi = bounds[i].box;
+      Bnd_Box bi = bounds[i].box, bj = bounds[j].box;
       bi.Enlarge(tol);
-      if (bi.IsOut(bounds[j].box)) continue;
+      if (bi.IsOut(bj)) continue;
+      bj.Enlarge(tol);
       TouchPlane p{i, j, gp_XYZ(), 0};
-      if (!split_by_shared_plane(bounds[i], bounds[j], tol, &p.n, &p.d)) return false;
-      if (planes) planes->push_back(p);
+      if (split_by_shared_plane(bounds[i], bounds[j], tol, &p.n, &p.d)) {
+        if (planes) planes->push_back(p);
+        continue;
+      }
+      if (!local || !faces_meet_in_planes(bounds[i], faces_near(bounds[i], bj), bounds[j], faces_near(bounds[j], bi), tol))
+        return false;
+      one_plane_each = false;
     }
+  // The direct build pairs faces one plane of contact at a time, each solid wholly on its side:
+  // without such a plane for every contact it has none to go by, and the glue decides.
+  if (!one_plane_each && planes) planes->clear();
   return true;
 }
 

@@ -22,8 +22,13 @@ struct TouchPlane {
 
 // True when every argument is made of solids and each two of them either lie apart (beyond tol)
 // or on either side of a plane holding a planar face of each, each within tol of its side; the
-// planes of the pairs whose boxes meet go to *planes when given.
-bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol,
+// planes of the pairs whose boxes meet go to *planes when given. With `local` two that no such
+// plane parts may still only touch: each face of one and face of the other that may meet (their
+// boxes do) lie on either side of the plane of a planar face of either, curved faces clear of it
+// and planar faces in it facing the other, so their faces meet in such planes alone (a U whose far
+// leg crosses the plane of a piece set against its near leg); *planes is then left empty, and
+// whether one holds the other is for the glued union's volume to tell.
+bool solids_only_touch(const std::vector<TopoDS_Shape> &arguments, double tol, bool local,
                        std::vector<TouchPlane> *planes = nullptr);
 
 // True when a planar face of one argument and a planar face of another lie in one plane with
