@@ -191,6 +191,10 @@ int NormaliseHemParams(const TWSMHemParams &given, TWSMHemParams *p) {
   // A loop's reverse arc has the offset for its inner radius: smaller than the smallest size it
   // is a sharp fold, which no flat lays out.
   if (p->hemType == TWSMHemTypeLoop && p->offset < tw::kSmallestSize) return TW_E_INVALIDARG;
+  // A curl or a loop turning by less than directions are told apart by leaves faces the unbend
+  // reads as one sheet: no fold.
+  if ((p->hemType == TWSMHemTypeCurl || p->hemType == TWSMHemTypeLoop) && p->sweep < tw::kMeasuredDirectionTolerance)
+    return TW_E_INVALIDARG;
   if (p->computeVersion < kHemMinimumVersion) p->computeVersion = kHemMinimumVersion;
   if (p->hemType == TWSMHemTypeFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
   return TW_OK;

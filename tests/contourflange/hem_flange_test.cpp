@@ -15,6 +15,7 @@
 #include "contour_test_parts.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "part_ids.h"
 #include "contourflange/hem_flange.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/withheld_edges.h"
@@ -79,6 +80,21 @@ double FlatLength(QZ_tag_t body) {
   EXPECT_NEAR(box.coord[5] - box.coord[2], 2, 1e-7);
   EXPECT_NEAR(kfix::Volume(body), 200 * 2 * (box.coord[4] - box.coord[1]), 1e-5);
   return box.coord[4] - box.coord[1];
+}
+
+// Unbends every bend from the bottom face: the flat reaches `across` the edge, one sheet thick,
+// with the folded part's volume. The developed loop's edges carry a precision of 1e-7, which the
+// box takes in.
+void ExpectLaidFlatAcross(QZ_tag_t body, double across, double thickness) {
+  const std::vector<int32_t> ids = partids::AllBends(body);
+  ASSERT_FALSE(ids.empty());
+  const double volume = kfix::Volume(body);
+  ASSERT_EQ(ZB_api_unbend(body, BottomFace(body), thickness, ids.data(), static_cast<uint32_t>(ids.size()), 4, 1, 0, 0),
+            0);
+  const QZ_BOX_t box = ktest::Box(body);
+  EXPECT_NEAR(box.coord[4] - box.coord[1], across, 1e-6);
+  EXPECT_NEAR(box.coord[5] - box.coord[2], thickness, 1e-6);
+  EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
 }
 
 struct Fold {
@@ -379,17 +395,36 @@ TEST(HemFlange, ALoopOfNoReverseRadiusIsRefused) {
       const double across = 150 + (e + t / 2) * std::acos((e + t) / (r + e + t)) + (r + t / 2) * sweep;
       const double volume = 200 * t * across;
       EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
-      int32_t *bends = nullptr;
-      int32_t count = 0;
-      ASSERT_EQ(ZB_api_TWSMGetAllBends(tab, &bends, &count), 0);
-      const std::vector<int32_t> ids(bends, bends + count);
-      free(bends);
-      ASSERT_EQ(ZB_api_unbend(tab, BottomFace(tab), t, ids.data(), static_cast<uint32_t>(ids.size()), 4, 1, 0, 0), 0);
-      // The developed loop's edges carry a precision of 1e-7, which the box takes in.
-      const QZ_BOX_t box = ktest::Box(tab);
-      EXPECT_NEAR(box.coord[4] - box.coord[1], across, 1e-6);
-      EXPECT_NEAR(box.coord[5] - box.coord[2], t, 1e-6);
-      EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
+      ExpectLaidFlatAcross(tab, across, t);
+    }
+    QZ_tag_t body = tab;
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// A curl or a loop swept by less than the directions of faces are told apart by (1e-5) turns its
+// sheet by no fold the unbend can read: refused, the tab as it was. A thousandth of a radian is a
+// fold that lays flat to the tab's depth and the developed fold beyond it.
+TEST(HemFlange, AFoldOfNoTurnIsRefused) {
+  constexpr double t = 2, r = 3, e = 0.5;
+  const struct {
+    int type;
+    double sweep;
+    int status;
+  } rows[] = {{211, 5e-6, kRefused}, {213, 5e-6, kRefused}, {211, 1e-3, kBuilt}, {213, 1e-3, kBuilt}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::to_string(row.type) + ", sweep " + std::to_string(row.sweep));
+    const QZ_tag_t tab = Tab();
+    const snap::Part before = snap::Take(tab);
+    ASSERT_EQ(Build(tab, {TopEdge(tab)}, Hem{.type = row.type, .radius = r, .first = 0, .offset = e, .sweep = row.sweep}),
+              row.status);
+    if (row.status == kRefused) {
+      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+    } else {
+      const double reverse = row.type == 213 ? (e + t / 2) * std::acos((e + t) / (r + e + t)) : 0;
+      const double across = 150 + reverse + (r + t / 2) * row.sweep;
+      EXPECT_NEAR(kfix::Volume(tab), 200 * t * across, 1e-9 * 200 * t * across);
+      ExpectLaidFlatAcross(tab, across, t);
     }
     QZ_tag_t body = tab;
     QZ_ENTITY_delete(1, &body);
