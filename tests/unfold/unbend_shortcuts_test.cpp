@@ -20,6 +20,7 @@
 #include "shortcut_ways.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/kernel_transform.h"
 
 namespace unbend_shortcuts_test {
 
@@ -164,6 +165,51 @@ TEST(UnbendShortcuts, RoundTripsGiveThePartsOfTheGeneralWays) {
     ways::ExpectSame(general.back, fast.back);
     ExpectPrecisionsAlike(general.flatPrecisions, fast.flatPrecisions);
     ExpectPrecisionsAlike(general.backPrecisions, fast.backPrecisions);
+  }
+}
+
+// A move is left out only when it is the identity to the last bit: a move the toleranced test
+// calls the identity (1e-9 here, inside its 1e-5) still moves the body.
+struct MoveRow {
+  const char *name;
+  double shift, turn;  // along x, and about z through the origin
+};
+
+const MoveRow kMoves[] = {
+    {"the identity", 0, 0},
+    {"a shift of 1e-9", 1e-9, 0},
+    {"a turn of 1e-9 rad", 0, 1e-9},
+    {"a shift of 1", 1, 0},
+};
+
+TEST(UnbendShortcuts, OnlyTheExactIdentityLeavesABodyUnmoved) {
+  ways::ShortcutsBackOn restore;
+  for (const MoveRow &row : kMoves) {
+    SCOPED_TRACE(row.name);
+    QZ_BOX_t boxes[2];
+    for (const bool on : {false, true}) {
+      TWSetLibraryShortcuts(on);
+      const QZ_tag_t block = kbt::Block(10, 20, 30, 5, 10, 0);  // x 0..10, y 0..20
+      const std::vector<QZ_tag_t> faces = kfix::Ask(QZ_BODY_ask_faces, block);
+      TWTmat move = TWMathRotationTmat(TWMathMakePoint(0, 0, 0), TWMathMakeVector(0, 0, 1), row.turn);
+      move.translation[0] = row.shift;
+      const long taken = TWLibraryShortcutsTaken(TWLibraryShortcut::IdentityMoveSkipped);
+      EXPECT_EQ(TWTransformBodyByTmat(static_cast<int>(block), move), 0);
+      EXPECT_EQ(TWLibraryShortcutsTaken(TWLibraryShortcut::IdentityMoveSkipped) - taken,
+                on && row.shift == 0 && row.turn == 0 ? 1 : 0);
+      EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, block), faces);  // a move keeps every tag
+      boxes[on] = ktest::Box(block);
+      QZ_tag_t doomed = block;
+      QZ_ENTITY_delete(1, &doomed);
+      // A body that is gone is no body to move, identity or not.
+      EXPECT_NE(TWTransformBodyByTmat(static_cast<int>(block), move), 0);
+    }
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(boxes[0].coord[k], boxes[1].coord[k]) << "coordinate " << k;
+    // The block's low x moves by the shift, and by the turn of its corner at y 20 about the origin.
+    const QZ_tag_t unmoved = kbt::Block(10, 20, 30, 5, 10, 0);
+    EXPECT_NEAR(boxes[1].coord[0] - ktest::Box(unmoved).coord[0], row.shift - 20 * std::sin(row.turn), 1e-13);
+    QZ_tag_t doomed = unmoved;
+    QZ_ENTITY_delete(1, &doomed);
   }
 }
 
