@@ -233,12 +233,15 @@ bool faces_in_plane_face(const Bounds &b, const std::vector<int> &faces, const g
 }
 
 // The sides of a plane are told within the room the faces' own edges and vertices claim, as the
-// modeller tells contact: a vertex placed 1e-7 off a plane it touches within its tolerance.
+// modeller tells contact: a vertex placed 1e-7 off a plane it touches within its tolerance. No
+// more than a few times the reach, so that a loose tolerance does not pass a dip for a touch.
 double side_tolerance(const Bounds &a, const std::vector<int> &a_faces, const Bounds &b,
                       const std::vector<int> &b_faces, double tol) {
-  for (int f : a_faces) tol = std::max(tol, a.faces[f].tol);
-  for (int f : b_faces) tol = std::max(tol, b.faces[f].tol);
-  return tol;
+  constexpr double kMostReaches = 10;
+  double room = tol;
+  for (int f : a_faces) room = std::max(room, a.faces[f].tol);
+  for (int f : b_faces) room = std::max(room, b.faces[f].tol);
+  return std::min(room, kMostReaches * tol);
 }
 
 // True when some plane of a planar face of a, shared by a planar face of b, has a on one side

@@ -558,7 +558,10 @@ bool cut_prisms_through_slab(const TopoDS_Shape &target, const TopoView &view, c
       }
       const TopoDS_Face nf = rebuilt_face(TopoDS::Face(f.Value()), nullptr, holes[k]);
       h->AddModified(f.Value(), nf);
-      if (grown) {
+      // A face that gains many sections at once is left to the general check, which is linear in
+      // its loops: the face check the grown one makes compares every loop with every other.
+      constexpr size_t kGrownSections = 8;
+      if (grown && holes[k].size() <= kGrownSections) {
         const TopoDS_Shape outer = outer_wire_of(view, TopoDS::Face(f.Value()));
         // The sections as the new face holds them (stored against its sense), its last wires.
         const size_t first = static_cast<size_t>(nf.NbChildren()) - holes[k].size();

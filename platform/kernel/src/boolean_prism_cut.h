@@ -20,7 +20,7 @@ namespace qzk {
 // Builds the target less the tools. False, with nothing built, when some tool is not such a
 // prism or comes within gap of a face it does not cross or of another tool: the caller runs the
 // general subtraction then. The history is keyed by the target's and the tools' sub-shapes.
-// The crossed faces go to *grown when given, with the loops they gained: each section lies inside
+// The crossed faces that gained a few sections go to *grown when given, with those sections: each section lies inside
 // its face (a point of it does, and it crosses none of the face's loops) and comes near none of
 // the face's other loops (their faces' boxes keep off the tool's) nor another section.
 bool cut_prisms_through_slab(const TopoDS_Shape &target, const TopoView &view, const std::vector<TopoDS_Shape> &tools,
