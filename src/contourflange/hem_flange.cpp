@@ -195,6 +195,10 @@ int NormaliseHemParams(const TWSMHemParams &given, TWSMHemParams *p) {
   // reads as one sheet: no fold.
   if ((p->hemType == TWSMHemTypeCurl || p->hemType == TWSMHemTypeLoop) && p->sweep < tw::kMeasuredDirectionTolerance)
     return TW_E_INVALIDARG;
+  // The S-folds' first length is the flat between their two folds: no longer than the smallest
+  // size, the folds run into one the unbend cannot part.
+  if ((p->hemType == TWSMHemTypeSFold || p->hemType == TWSMHemTypeReverseSFold) && p->firstLength <= tw::kSmallestSize)
+    return TW_E_INVALIDARG;
   if (p->computeVersion < kHemMinimumVersion) p->computeVersion = kHemMinimumVersion;
   if (p->hemType == TWSMHemTypeFlat) p->bendRadius = TWSMClampToMinimumLength(0.0);
   return TW_OK;
@@ -439,7 +443,9 @@ int KrMCreateHemAPI(const TWSMHemParams &params) {
   std::vector<CTWScratchBody> reliefBodies;
   if (const int st = CutChainEndReliefs(p, &chain, setback, sync, &reliefBodies); st != 0) return st;
   if (const int st = SetBackSideFaces(p, &chain, setback, sync); st != 0) return st;
-  if (p.hemType == TWSMHemTypeReverseSFold && 0.5 * T + p.offset >= p.bendRadius) {
+  // The reverse fold's neutral radius e + T/2 must stay short of R by more than the smallest size:
+  // nearer, it lies against the first fold and the rebend cannot part them.
+  if (p.hemType == TWSMHemTypeReverseSFold && p.bendRadius - 0.5 * T - p.offset < tw::kSmallestSize) {
     if (p.messageId) *p.messageId = kReverseFoldTooDeepMessage;
     return TW_E_FAIL;
   }

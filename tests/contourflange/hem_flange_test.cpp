@@ -97,6 +97,25 @@ void ExpectLaidFlatAcross(QZ_tag_t body, double across, double thickness) {
   EXPECT_NEAR(kfix::Volume(body), volume, 1e-9 * volume);
 }
 
+// The hem on the tab's top edge (T 2): refused with the tab as it was and the message given, or built
+// to the folded volume 200 T across and laid flat `across` the edge.
+void ExpectRefusedOrLaidFlat(const Hem &hem, int status, double across, int message = 0) {
+  constexpr double t = 2;
+  const QZ_tag_t tab = Tab();
+  const snap::Part before = snap::Take(tab);
+  int32_t got = 0;
+  EXPECT_EQ(Build(tab, {TopEdge(tab)}, hem, &got), status);
+  EXPECT_EQ(got, message);
+  if (status == kRefused) {
+    EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
+  } else {
+    EXPECT_NEAR(kfix::Volume(tab), 200 * t * across, 1e-9 * 200 * t * across);
+    ExpectLaidFlatAcross(tab, across, t);
+  }
+  QZ_tag_t body = tab;
+  QZ_ENTITY_delete(1, &body);
+}
+
 struct Fold {
   double radius;
   int props;
@@ -384,21 +403,9 @@ TEST(HemFlange, ALoopOfNoReverseRadiusIsRefused) {
   constexpr double t = 2, r = 3, sweep = 0.75 * M_PI;
   for (const auto &row : rows) {
     SCOPED_TRACE("offset " + std::to_string(row.offset));
-    const QZ_tag_t tab = Tab();
-    const snap::Part before = snap::Take(tab);
-    ASSERT_EQ(Build(tab, {TopEdge(tab)}, Hem{.type = 213, .radius = r, .first = 0, .offset = row.offset, .sweep = sweep}),
-              row.status);
-    if (row.status == kRefused) {
-      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
-    } else {
-      const double e = row.offset;
-      const double across = 150 + (e + t / 2) * std::acos((e + t) / (r + e + t)) + (r + t / 2) * sweep;
-      const double volume = 200 * t * across;
-      EXPECT_NEAR(kfix::Volume(tab), volume, 1e-9 * volume);
-      ExpectLaidFlatAcross(tab, across, t);
-    }
-    QZ_tag_t body = tab;
-    QZ_ENTITY_delete(1, &body);
+    const double e = row.offset;
+    ExpectRefusedOrLaidFlat(Hem{.type = 213, .radius = r, .first = 0, .offset = e, .sweep = sweep}, row.status,
+                            150 + (e + t / 2) * std::acos((e + t) / (r + e + t)) + (r + t / 2) * sweep);
   }
 }
 
@@ -414,20 +421,31 @@ TEST(HemFlange, AFoldOfNoTurnIsRefused) {
   } rows[] = {{211, 5e-6, kRefused}, {213, 5e-6, kRefused}, {211, 1e-3, kBuilt}, {213, 1e-3, kBuilt}};
   for (const auto &row : rows) {
     SCOPED_TRACE(std::to_string(row.type) + ", sweep " + std::to_string(row.sweep));
-    const QZ_tag_t tab = Tab();
-    const snap::Part before = snap::Take(tab);
-    ASSERT_EQ(Build(tab, {TopEdge(tab)}, Hem{.type = row.type, .radius = r, .first = 0, .offset = e, .sweep = row.sweep}),
-              row.status);
-    if (row.status == kRefused) {
-      EXPECT_EQ(snap::Diff(before, snap::Take(tab)), "");
-    } else {
-      const double reverse = row.type == 213 ? (e + t / 2) * std::acos((e + t) / (r + e + t)) : 0;
-      const double across = 150 + reverse + (r + t / 2) * row.sweep;
-      EXPECT_NEAR(kfix::Volume(tab), 200 * t * across, 1e-9 * 200 * t * across);
-      ExpectLaidFlatAcross(tab, across, t);
-    }
-    QZ_tag_t body = tab;
-    QZ_ENTITY_delete(1, &body);
+    const double reverse = row.type == 213 ? (e + t / 2) * std::acos((e + t) / (r + e + t)) : 0;
+    ExpectRefusedOrLaidFlat(Hem{.type = row.type, .radius = r, .first = 0, .offset = e, .sweep = row.sweep}, row.status,
+                            150 + reverse + (r + t / 2) * row.sweep);
+  }
+}
+
+// The S-folds (R 3, e 0.5 unless given, c 10): the first length is the flat between their folds,
+// and the reverse S-fold's second fold (neutral radius e + T/2) stays short of R. Either by no more
+// than the smallest size (1e-5) leaves folds the unbend or the rebend cannot part: refused, the tab
+// as it was (the too deep reverse fold with its message). A little more is built and lays flat to
+// the tab's depth and the developed hem.
+TEST(HemFlange, SFoldsOfNoFlatOrNoReverseRadiusAreRefused) {
+  constexpr double t = 2, r = 3, c = 10;
+  const struct {
+    int type;
+    double first, offset;
+    int status, message;
+  } rows[] = {{209, 1e-6, 0.5, kRefused, 0},         {209, 2e-5, 0.5, kBuilt, 0},
+              {210, 20, r - t / 2 - 1e-6, kRefused, 959}, {210, 20, r - t / 2 - 1e-4, kBuilt, 0}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(std::to_string(row.type) + ", a " + std::to_string(row.first) + ", e " + std::to_string(row.offset));
+    // The first fold half a turn about R + T/2, the flat a, the second half a turn about e + T/2, c.
+    ExpectRefusedOrLaidFlat(Hem{.type = row.type, .radius = r, .first = row.first, .offset = row.offset, .second = c},
+                            row.status, 150 + (r + t / 2) * M_PI + row.first + (row.offset + t / 2) * M_PI + c,
+                            row.message);
   }
 }
 
