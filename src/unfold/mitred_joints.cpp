@@ -28,6 +28,9 @@ constexpr int kIntField = 0, kDoubleField = 1;
 constexpr double kOnPlane = 10 * tw::kKernelFitTolerance;
 // A bend of more than a quarter turn comes back over its own bend line's plane.
 constexpr double kQuarterTurn = 1.5707963267948966 + tw::kPointTolerance;
+// The plug is worked out for bends whose axes stand square: the cosine of their angle may be this
+// far from 0. A slanted joint's plug would come back the wrong shape, so its unbend is refused.
+constexpr double kSquareJoint = tw::kPointTolerance;
 
 int JointDefinition() {
   QZ_tag_t def = 0;
@@ -446,6 +449,9 @@ int TWSMFindMitredJoints(int body, TAG_LIST *bends, std::vector<TWSMMitreJoint> 
     for (QZ_tag_t e : common)
       if (!EdgePoints(e, &points)) return TW_E_FAIL;
     if (!CylinderOf(aFace, &ca) || !CylinderOf(bFace, &cb) || !FaceVertices(bFace, &bCorners)) return TW_E_FAIL;
+    if (std::fabs(TWDot(TWUnitVector(TWVectorFrom(ca.basis_set.axis)), TWUnitVector(TWVectorFrom(cb.basis_set.axis)))) >
+        kSquareJoint)
+      return TW_E_FAIL;
     // Both bends leave one flat, which holds both axes' directions.
     const TWVector3 flat = TWUnitVector(TWCross(TWVectorFrom(ca.basis_set.axis), TWVectorFrom(cb.basis_set.axis)));
     if (!FitPlane(points, &j.mitreAt, &j.towardsB) || !BendLinePlane(aFace, ca, flat, &j.aAt, &j.aOut) ||

@@ -619,7 +619,8 @@ void TWSMRebend(TWSMRebendArgs args) {
         if (!onePass) return fail(TW_E_FAIL);
         TWNoteLibraryShortcutTaken(cornersToCut ? TWLibraryShortcut::ClosedCornersRebentInOnePass
                                                 : TWLibraryShortcut::RebendInOnePass);
-      } else if (mark.Valid() && (mark.RollBack() != QZ_ERROR_no_errors || status != TWSM_E_FOLDED_PIECES_CLASH)) {
+      } else if (mark.Valid() && (mark.RollBack() != QZ_ERROR_no_errors ||
+                                  (cornersToCut && status != TWSM_E_FOLDED_PIECES_CLASH))) {
         return fail(TW_E_FAIL);
       }
     }

@@ -281,6 +281,38 @@ void ExpectBackTurned(QZ_tag_t body) {
   }
 }
 
+// The chain round the first two top edges of a regular polygon tab (`sides` sides, circumradius
+// 100, T 2) from a profile standing 38 high on the first edge's start: its joint turns by
+// 2 pi / sides, less than a quarter.
+Part PolygonChain(int sides) {
+  const auto corner = [sides](int i, double z) {
+    const double a = 2 * kPi * (i + 0.5) / sides;
+    return Point{100 * std::cos(a), 100 * std::sin(a), z};
+  };
+  std::vector<QZ_VECTOR_t> corners;
+  for (int i = 0; i < sides; ++i) {
+    const Point c = corner(i, 0);
+    corners.push_back(QZ_VECTOR_t{{c[0], c[1], c[2]}});
+  }
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.axis.coord[2] = 1;
+  QZ_tag_t tab = 0;
+  if (QZ_BODY_create_sheet_planar(sides, corners.data(), &options, &tab) || ZB_api_create_tab(tab, 0, 0, 1, 2, 1))
+    return {tab, 0, 1};
+  const int32_t first = roundtrip::EdgeBetween(tab, corner(0, 2), corner(1, 2)),
+                second = roundtrip::EdgeBetween(tab, corner(1, 2), corner(2, 2));
+  int32_t named[2] = {first, second}, tokens[2] = {500, 501};
+  const QZ_tag_t wire = roundtrip::Polyline({corner(0, 2), corner(0, 40)}, true);
+  if (!first || !second || !wire || ZB_api_TokenizeEntities(named, 2, tokens, 0)) return {tab, 0, 1};
+  Part p{tab, 0, 0};
+  p.status = ZB_api_chained_contour_flange(tab, wire, first, &second, 1, 2, 2, 0, 2, 1, 0, 0, 200 * std::sin(kPi / sides),
+                                           13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0,
+                                           nullptr, 0, nullptr);
+  p.stationary = roundtrip::PlaneFaceAt(tab, 2, 0);
+  return p;
+}
+
 // Chains with mitred joints, two and three edges round the tab, the hem's chain and a chain round
 // an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
@@ -297,7 +329,9 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   } chains[] = {{"front and right", [] { return Chain({kRight}, 8); }, 4, true, true},
                 {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true, true},
                 {"hemmed front and right", HemmedChain, 4, false, false},
-                {"the quarter disc's arc", ArcChain, 2, false, true}};
+                {"the quarter disc's arc", ArcChain, 2, false, true},
+                {"an octagon's two edges, a joint of 45 degrees", [] { return PolygonChain(8); }, 4, false, false},
+                {"a dodecagon's two edges, a joint of 30 degrees", [] { return PolygonChain(12); }, 4, false, false}};
   for (const auto &c : chains) {
     SCOPED_TRACE(c.name);
     const Part p = c.build();

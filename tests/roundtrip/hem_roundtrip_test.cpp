@@ -4,7 +4,9 @@
 // length of the hem), the flat's extent across the edge.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,35 @@ TEST(HemRoundTrip, UnbendHeldByAnEdgeOfTheTab) {
     roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9, "rebent about the bottom face");
     QZ_tag_t body = p.body;
     QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// A host rebends the bend faces ZB_api_TWSMGetAllBends lists after the unbend, in the order it keeps
+// them. The loop's four (its two bends, each face either layer), each of them listed first with the
+// rest as listed, come back to the folded part, with its curl short of the tab and past it.
+TEST(HemRoundTrip, TheLoopFoldsBackWhicheverFlatBendIsListedFirst) {
+  for (const double g : {kPi / 2, kPi}) {
+    const Hem h{.type = 213, .W = 200, .D = 150, .T = 2, .R = 3, .e = 0.5, .g = g};
+    for (std::size_t first = 0; first < 4; ++first) {
+      SCOPED_TRACE("sweep " + std::to_string(g) + ", the flat's bend face " + std::to_string(first) + " first");
+      const Part p = Hemmed(h);
+      ASSERT_EQ(p.status, 0);
+      const roundtrip::Measure folded = roundtrip::Take(p.body);
+      const ZB_SheetMetalId held = roundtrip::IdOf(p.stationary);
+      const std::vector<int32_t> bends = roundtrip::AllBends(p.body);
+      ASSERT_EQ(ZB_api_unbend(p.body, p.stationary, h.T, bends.data(), static_cast<uint32_t>(bends.size()), 4, 1, 0, 0),
+                0);
+      std::vector<int32_t> flat = roundtrip::AllBends(p.body);
+      ASSERT_EQ(flat.size(), 4u);
+      std::rotate(flat.begin(), flat.begin() + static_cast<std::ptrdiff_t>(first), flat.begin() + first + 1);
+      const int32_t rebent = ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()),
+                                           static_cast<int32_t>(roundtrip::FaceWithId(p.body, held)), h.T, p.body, 4,
+                                           1, 0, 0);
+      EXPECT_EQ(rebent, 0);
+      if (rebent == 0) roundtrip::ExpectSame(folded, roundtrip::Take(p.body), 1e-9 * h.W, "rebent about the bottom face");
+      QZ_tag_t body = p.body;
+      QZ_ENTITY_delete(1, &body);
+    }
   }
 }
 
