@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/unknown_faces.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "fold_fixtures.h"
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
@@ -119,6 +120,9 @@ TEST(UnbendRebendFaceMap, ARefusedUnbendOrRebendGivesTheHostsMapBack) {
   const std::vector<std::pair<int, int>> hosts = {{1, 2}};  // an entry the host had before the call
   for (bool rebend : {false, true}) {
     SCOPED_TRACE(rebend ? "rebend" : "unbend");
+    // A one-pass rebend that fails goes back and folds the bends one at a time, where one failed
+    // transform is not failed again: the rebend's rows fail the one-at-a-time way's transforms.
+    TWSetLibraryShortcuts(!rebend);
     int refused = 0;
     for (int k = 0;; ++k) {
       ASSERT_LT(k, 100) << "the call never went through";
@@ -157,6 +161,7 @@ TEST(UnbendRebendFaceMap, ARefusedUnbendOrRebendGivesTheHostsMapBack) {
       EXPECT_EQ(entries, hosts);
       QZ_ENTITY_delete(1, &body);
     }
+    TWSetLibraryShortcuts(true);
     // Failures late in the call, after faces were recorded, are among the rows.
     EXPECT_GT(refused, 4);
   }

@@ -113,29 +113,14 @@ int32_t BuildChain(QZ_tag_t tab, int edges) {
 
 // A regular polygon tab of `sides` sides (circumradius 100, thickness 2) with the profile run round
 // its first `edges` top edges: each joint turns by 2 pi / sides, not a right angle.
-std::array<double, 3> PolygonCorner(int sides, int i, double z) {
-  const double a = 2 * M_PI * (i + 0.5) / sides;
-  return {100 * std::cos(a), 100 * std::sin(a), z};
-}
-
 QZ_tag_t Polygon(int sides) {
-  std::vector<QZ_VECTOR_t> corners;
-  for (int i = 0; i < sides; ++i) {
-    const std::array<double, 3> c = PolygonCorner(sides, i, 0);
-    corners.push_back(QZ_VECTOR_t{{c[0], c[1], c[2]}});
-  }
-  QZ_BODY_sheet_planar_o_t options{};
-  options.o_t_version = 1;
-  options.plane.axis.coord[2] = 1;
-  QZ_tag_t tab = 0;
-  if (QZ_BODY_create_sheet_planar(sides, corners.data(), &options, &tab) || ZB_api_create_tab(tab, 0, 0, 1, 2, 1))
-    return 0;
-  return tab;
+  const QZ_tag_t tab = kbt::RegularPolygonSheet(sides);
+  return tab && ZB_api_create_tab(tab, 0, 0, 1, 2, 1) == 0 ? tab : 0;
 }
 
 int32_t BuildPolygonChain(QZ_tag_t tab, int sides, int edges) {
   std::vector<std::array<double, 3>> corners;
-  for (int i = 0; i <= edges; ++i) corners.push_back(PolygonCorner(sides, i, 2));
+  for (int i = 0; i <= edges; ++i) corners.push_back(kbt::RegularPolygonCorner(sides, i, 2));
   std::vector<int32_t> named, tokens;
   for (int i = 0; i < edges; ++i) {
     named.push_back(EdgeBetween(tab, corners[i], corners[i + 1]));

@@ -286,20 +286,11 @@ void ExpectBackTurned(QZ_tag_t body) {
 // 2 pi / sides, less than a quarter.
 Part PolygonChain(int sides) {
   const auto corner = [sides](int i, double z) {
-    const double a = 2 * kPi * (i + 0.5) / sides;
-    return Point{100 * std::cos(a), 100 * std::sin(a), z};
+    const std::array<double, 3> c = kbt::RegularPolygonCorner(sides, i, z);
+    return Point{c[0], c[1], c[2]};
   };
-  std::vector<QZ_VECTOR_t> corners;
-  for (int i = 0; i < sides; ++i) {
-    const Point c = corner(i, 0);
-    corners.push_back(QZ_VECTOR_t{{c[0], c[1], c[2]}});
-  }
-  QZ_BODY_sheet_planar_o_t options{};
-  options.o_t_version = 1;
-  options.plane.axis.coord[2] = 1;
-  QZ_tag_t tab = 0;
-  if (QZ_BODY_create_sheet_planar(sides, corners.data(), &options, &tab) || ZB_api_create_tab(tab, 0, 0, 1, 2, 1))
-    return {tab, 0, 1};
+  const QZ_tag_t tab = kbt::RegularPolygonSheet(sides);
+  if (!tab || ZB_api_create_tab(tab, 0, 0, 1, 2, 1)) return {tab, 0, 1};
   const int32_t first = roundtrip::EdgeBetween(tab, corner(0, 2), corner(1, 2)),
                 second = roundtrip::EdgeBetween(tab, corner(1, 2), corner(2, 2));
   int32_t named[2] = {first, second}, tokens[2] = {500, 501};

@@ -136,6 +136,24 @@ namespace kbt {
 
 using kfix::Ask;
 
+std::array<double, 3> RegularPolygonCorner(int sides, int i, double z) {
+  const double a = 2 * std::numbers::pi * (i + 0.5) / sides;
+  return {100 * std::cos(a), 100 * std::sin(a), z};
+}
+
+QZ_tag_t RegularPolygonSheet(int sides) {
+  std::vector<QZ_VECTOR_t> corners;
+  for (int i = 0; i < sides; ++i) {
+    const std::array<double, 3> c = RegularPolygonCorner(sides, i, 0);
+    corners.push_back(QZ_VECTOR_t{{c[0], c[1], c[2]}});
+  }
+  QZ_BODY_sheet_planar_o_t options{};
+  options.o_t_version = 1;
+  options.plane.axis.coord[2] = 1;
+  QZ_tag_t sheet = 0;
+  return QZ_BODY_create_sheet_planar(sides, corners.data(), &options, &sheet) ? 0 : sheet;
+}
+
 QZ_tag_t Block(double x, double y, double z, double cx, double cy, double cz) {
   QZ_tag_t b = 0;
   QZ_AXIS2_sf_t at = kfix::Frame(cx, cy, cz);

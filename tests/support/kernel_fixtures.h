@@ -67,6 +67,10 @@ QZ_tag_t Transformed(QZ_tag_t body, const QZ_TRANSF_sf_t &matrix);
 // then shifted by (dx, dy, dz), in place; the body returned.
 QZ_tag_t Turned(QZ_tag_t body, double x, double y, double z, double degrees, double dx = 0, double dy = 0,
                 double dz = 0);
+// The i-th corner, at height z, of a regular polygon of `sides` sides and circumradius 100 about
+// the z axis, its corners half a step off the x axis; and the planar sheet of that polygon at z = 0.
+std::array<double, 3> RegularPolygonCorner(int sides, int i, double z);
+QZ_tag_t RegularPolygonSheet(int sides);
 // A rectangular sheet centred at c with its normal along +z (or -z when down).
 QZ_tag_t SheetZ(double x, double y, double cx, double cy, double cz, bool down = false);
 // The sheets closing a room x 5..8, y -2..2, z 2..6 against the side x = 5 of a 10 block centred
