@@ -19,6 +19,7 @@
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/sm_id_array.h"
 #include "sheetmetal_fixtures.h"
+#include "shortcut_ways.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "unfold/unbend_rebend_face_map.h"
@@ -123,6 +124,7 @@ TEST(UnbendRebendFaceMap, ARefusedUnbendOrRebendGivesTheHostsMapBack) {
     // A one-pass rebend that fails goes back and folds the bends one at a time, where one failed
     // transform is not failed again: the rebend's rows fail the one-at-a-time way's transforms.
     TWSetLibraryShortcuts(!rebend);
+    const ways::ShortcutsBackOn restore;
     int refused = 0;
     for (int k = 0;; ++k) {
       ASSERT_LT(k, 100) << "the call never went through";
@@ -161,7 +163,6 @@ TEST(UnbendRebendFaceMap, ARefusedUnbendOrRebendGivesTheHostsMapBack) {
       EXPECT_EQ(entries, hosts);
       QZ_ENTITY_delete(1, &body);
     }
-    TWSetLibraryShortcuts(true);
     // Failures late in the call, after faces were recorded, are among the rows.
     EXPECT_GT(refused, 4);
   }
