@@ -37,6 +37,7 @@
 #include "sheetmetal/sheet_thickness.h"
 #include "sheetmetal/sm_face_bend.h"
 #include "unfold/unbend_propagation.h"
+#include "unfold/unbend_rebend_face_map.h"
 #include "sheetmetal/sm_queries.h"
 #include "sheetmetal/other_layer_faces.h"
 #include "unfold/faces_on_bends.h"
@@ -664,9 +665,19 @@ PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LI
       orders.push_back(order);
   CTWPartitionMark mark;
   if (orders.size() > 1) mark = CTWPartitionMark::OnEntity(*body);
+  // The host's face map is the library's, beyond the mark: an order gone back on must leave none
+  // of its entries, which name faces the mark took away.
+  const bool mapped = faceMapFlag && faceMap;
+  const std::vector<std::pair<int, int>> hostsEntries =
+      mapped ? TWSMUnbendRebendFaceMapEntries(faceMap) : std::vector<std::pair<int, int>>{};
+  const int given = *body;
   PartOutcome outcome;
   for (std::size_t i = 0; i < orders.size(); ++i) {
-    if (i > 0 && (!mark.Valid() || mark.GoBack() != QZ_ERROR_no_errors)) break;
+    if (i > 0) {
+      if (!mark.Valid() || mark.GoBack() != QZ_ERROR_no_errors) break;
+      *body = given;  // a pass may have left the part under another piece's tag
+      if (mapped) TWSMRestoreUnbendRebendFaceMap(faceMap, hostsEntries);
+    }
     *bends = orders[i];
     outcome = unbend(bends);
     if (outcome.Success()) break;

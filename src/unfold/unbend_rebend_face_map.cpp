@@ -27,3 +27,11 @@ std::vector<std::pair<int, int>> TWSMUnbendRebendFaceMapEntries(int faceMap) {
 }
 
 void TWSMClearUnbendRebendFaceMap(int faceMap) { FaceMaps().erase(faceMap); }
+
+void TWSMRestoreUnbendRebendFaceMap(int faceMap, std::vector<std::pair<int, int>> entries) {
+  if (entries.empty()) {
+    TWSMClearUnbendRebendFaceMap(faceMap);
+  } else if (faceMap) {
+    FaceMaps()[faceMap] = std::move(entries);
+  }
+}

@@ -12,3 +12,6 @@
 std::vector<std::pair<int, int>> TWSMUnbendRebendFaceMapEntries(int faceMap);
 // Forgets the pairs recorded under the handle.
 void TWSMClearUnbendRebendFaceMap(int faceMap);
+// The handle holds these pairs again, read earlier from it, and nothing recorded since: a step
+// gone back on leaves no entry naming faces its roll-back took away. Handle 0 holds none.
+void TWSMRestoreUnbendRebendFaceMap(int faceMap, std::vector<std::pair<int, int>> entries);

@@ -1,7 +1,8 @@
 // The unbend lays a part flat whatever order the host lists its bends in: a rim laid flat on its
 // standing wall before the wall goes down would run into the next wall's rim, and a loop's near
 // bend laid flat before its far one would swing the curl into the tab. The flat is the same for
-// every listing, and the rebend gives the part back.
+// every listing, the rebend gives the part back, and the host's face map holds only what the
+// order that stood recorded.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -20,6 +21,8 @@
 #include "rimmed_box.h"
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
+#include "unfold/unbend_driver.h"
+#include "unfold/unbend_rebend_face_map.h"
 
 namespace unbend_order_test {
 
@@ -183,6 +186,66 @@ TEST(UnbendOrder, APartLiesFlatAndFoldsBackWhateverOrderItsBendsAreListedIn) {
               0);
     ExpectSame(bent, FiguresOf(part.body));
     QZ_ENTITY_delete(1, &doomed);
+  }
+}
+
+// Whether the face lies on a cylinder of radius at least r.
+bool OnCylinderOfAtLeast(QZ_tag_t face, double r) {
+  QZ_tag_t surface = 0;
+  QZ_CYL_sf_t cylinder{};
+  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && QZ_CYL_ask(surface, &cylinder) == QZ_ERROR_no_errors &&
+         cylinder.radius >= r;
+}
+
+// A face map's entry by places: the old face's place in the folded part (none for a face an earlier
+// pass made) and the new face's in the flat (none for a face gone since).
+using MapEntry = std::pair<std::vector<long>, std::vector<long>>;
+
+// The map the export hands the host (ZB_api_unbend's option 1) holds what the order that stands
+// records when it runs alone on a fresh part: an order gone back on leaves none of its entries,
+// whose faces the roll-back took away. The loop stands with its far bend (the arc of radius R,
+// 3, and its outer face) laid flat first.
+TEST(UnbendOrder, TheHostsFaceMapHoldsOnlyTheOrderThatStands) {
+  constexpr int kMap = 4721;
+  constexpr double kLoopRadius = 3;
+  for (const Listing listing : {Listing::Export, Listing::Reversed}) {
+    SCOPED_TRACE(listing == Listing::Export ? "the export's order" : "reversed");
+    std::vector<MapEntry> recorded[2];  // by the export, by the order that stands alone
+    for (const bool alone : {false, true}) {
+      const Part part = Loop(listing);
+      ASSERT_NE(part.body, 0);
+      std::map<int, std::vector<long>> folded;
+      for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, part.body)) folded[static_cast<int>(f)] = PlaceOf(f);
+      std::vector<int32_t> faces = FacesWithIds(part.body, part.bends);
+      const QZ_tag_t held = kbt::FaceAt(part.body, 2, 0);
+      TWSMClearUnbendRebendFaceMap(kMap);
+      int32_t status = 0;
+      if (alone) {
+        std::stable_partition(faces.begin(), faces.end(),
+                              [&](int32_t f) { return OnCylinderOfAtLeast(f, kLoopRadius); });
+        TAG_LIST bends;
+        for (int32_t f : faces) bends.add(f);
+        int body = static_cast<int>(part.body), slot = 0;
+        status = TWSMUnbendDriver(&body, static_cast<int>(held), part.thickness, &bends, 0, kTWSMUnbendFeatureType, 0,
+                                  1, &slot, 4, 0, 1, kMap)
+                     .GetStatus();
+      } else {
+        status = ZB_api_unbend(static_cast<int32_t>(part.body), static_cast<int32_t>(held), part.thickness, faces.data(),
+                               static_cast<uint32_t>(faces.size()), 4, 1, 1, kMap);
+      }
+      EXPECT_EQ(status, 0) << (alone ? "alone" : "export");
+      for (const auto &[from, to] : TWSMUnbendRebendFaceMapEntries(kMap)) {
+        const auto place = folded.find(from);
+        recorded[alone].emplace_back(place == folded.end() ? std::vector<long>{} : place->second,
+                                     kfix::Alive(to) ? PlaceOf(to) : std::vector<long>{});
+      }
+      TWSMClearUnbendRebendFaceMap(kMap);
+      QZ_tag_t doomed = part.body;
+      QZ_ENTITY_delete(1, &doomed);
+    }
+    EXPECT_FALSE(recorded[true].empty());
+    EXPECT_EQ(recorded[false].size(), recorded[true].size());
+    EXPECT_EQ(recorded[false], recorded[true]);
   }
 }
 
