@@ -13,6 +13,7 @@
 #include "bendedit/bend_line_crossings.h"
 #include "bendedit/bend_zone_imprint.h"
 #include "diagnostics/debug_body_save.h"
+#include "flange/flange_builder.h"
 #include "flange/tool_vectors.h"
 #include "featurecore/whole_body_operations.h"
 #include "kernelaccess/face_normals.h"
@@ -456,7 +457,8 @@ PartOutcome api_place_bend(int *body, int profile, double thickness, double bend
                            TWSMSegmentFaceMultimap *segments, int historyFree, TWSMSyncData *) {
   if (!body || !*body || !direction) return KrMSetOutcome(TW_E_INVALIDARG);
   // A bend turns the sheet by more than nothing and less than a full turn; a sheet has a thickness.
-  if (!(bendAngle > 0 && bendAngle < 2 * M_PI) || !(thickness > 0) || !std::isfinite(thickness))
+  if (!(bendAngle > 0 && bendAngle < 2 * M_PI) || !(thickness > 0) || !std::isfinite(thickness) ||
+      !TWSMTakePartThickness(*body, &thickness))
     return KrMSetOutcome(TW_E_INVALIDARG);
   InsertedBend bend(body, profile, thickness, bendRadius, bendAngle, TWVectorFrom(direction), directionCode, sideCode,
                     positionCode, reliefType, reliefDim1, reliefDim2, endCapOption, bendMode, extentCode,

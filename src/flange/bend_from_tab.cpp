@@ -8,6 +8,7 @@
 #include "base/common.h"
 #include "base/kernel_array.h"
 #include "base/tw_vectors.h"
+#include "flange/flange_builder.h"
 #include "unfold/deformed_bends.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
@@ -24,6 +25,10 @@
 namespace {
 
 using tw::kLinearTolerance;
+
+// The smallest inner radius a bend keeps as a cylinder: one nearer the thickness folded sharp,
+// and the part could not be laid flat.
+constexpr double kSmallestInnerRadius = tw::kMinLengthFactor * tw::kLinearTolerance;
 
 bool Ok(int accessorStatus) { return accessorStatus == 0; }
 
@@ -143,8 +148,12 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
                           int naming1, int naming2, int) {
   // The thinnest sheet a bend can be made of, and the narrowest strip that sets the neutral factor.
   // The smallest bend angle: the neutral factor is the strip's width over it.
-  if (faceCount <= 0 || !faces || !(T >= tw::kPointTolerance) || !(T < R) || !(A >= tw::kLinearTolerance) || !std::isfinite(NF))
+  if (faceCount <= 0 || !faces || !(T >= tw::kPointTolerance) || !(R - T >= kSmallestInnerRadius) ||
+      !(A >= tw::kLinearTolerance) || !std::isfinite(NF))
     return TW_E_FAIL;
+  // The web is found across the part's thickness: with another one it was not, and the update
+  // dropped it from the part.
+  if (!TWSMTakePartThickness(body, &T)) return TW_E_FAIL;
 
   // The tab face and its twin, with their layers.
   int O = 0, tabLayer = 1, twinLayer = 2;

@@ -3,7 +3,7 @@
 // and the attributes are then turned into ordinary bend and face attributes.
 #pragma once
 
-// radius: the outer bend radius, above the thickness; angle in radians, above 1e-8; nf the
+// radius: the outer bend radius, at least 2e-6 above the thickness; angle in radians, above 1e-8; nf the
 // neutral factor (replaced by the one the strip's width gives when it has one). The update's
 // answer when all else succeeded, a negative status of the twin search, or 0x80004005. A
 // failed check changes nothing; attributes written before a later failure stay (the export

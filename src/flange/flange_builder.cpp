@@ -1036,8 +1036,17 @@ PartOutcome TWSMBuildFlange(const TWSMBuildFlangeArgs &args) {
   return KrMSetOutcome(build.Run());
 }
 
+bool TWSMTakePartThickness(int body, double *thickness) {
+  double recorded = 0.0;
+  if (TWSMGetPartThickness(body, &recorded) != 0) return true;
+  if (!(std::fabs(recorded - *thickness) <= tw::kLinearTolerance)) return false;
+  *thickness = recorded;
+  return true;
+}
+
 PartOutcome TWSMCreateFlange(int *body, TWSMFlangeRequest request, TWSMSyncData *syncData) {
   // A radius that is no number must not pass the clamp as the minimum radius.
   if (std::isfinite(request.bendRadius)) request.bendRadius = TWSMClampToMinimumLength(request.bendRadius);
+  if (body && *body && !TWSMTakePartThickness(*body, &request.thickness)) return KrMSetOutcome(TW_E_INVALIDARG);
   return TWSMBuildFlange(TWSMBuildFlangeArgs{body, request, kTWSMFlangeFeatureType, 0, syncData});
 }

@@ -31,8 +31,14 @@ struct TWSMFlangeRequest {
 };
 
 // Builds the flange on *body (the new bend may replace the tag); the bend radius is clamped to
-// the minimum length first. syncData, when given, receives the plates of the new bend.
+// the minimum length first and the thickness read as the part's (TWSMTakePartThickness).
+// syncData, when given, receives the plates of the new bend.
 [[nodiscard]] PartOutcome TWSMCreateFlange(int *body, TWSMFlangeRequest request, TWSMSyncData *syncData);
+
+// A feature of the part is of the part's sheet: *thickness, the caller's, becomes the thickness the
+// part records when the two agree within the linear tolerance; false when they do not (a wall of
+// another thickness cannot be laid flat with the part). A body recording none keeps the caller's.
+[[nodiscard]] bool TWSMTakePartThickness(int body, double *thickness);
 
 // The builder's arguments: the request with the feature's constants.
 struct TWSMBuildFlangeArgs {

@@ -92,7 +92,9 @@ int KrMBeadSectionOutline(const KrMBeadSectionSpec &spec, KrMBeadOutline *outlin
   if (!outline) return TW_E_INVALIDARG;
   *outline = {};
   outline->normal = {0, 0, 1};
-  if (!Good(spec.thickness) || !Good(spec.height)) return TW_E_INVALIDARG;
+  // A height no more than the smallest size presses nothing the kernel can hold: the circular
+  // section of one left the part as it was, the U built walls 1e-6 high.
+  if (!Good(spec.thickness) || !(Good(spec.height) && spec.height > tw::kSmallestSize)) return TW_E_INVALIDARG;
   int status = TW_E_INVALIDARG;
   switch (spec.type) {
     case kKrMBeadCircular: status = Circular(spec, outline); break;

@@ -523,6 +523,10 @@ int Build(Run &r) {
       return r.Fail(kKrMDimpleDetailFailed);
   }
 
+  // A cup that reaches a bend of the part forms into it: one 1e-6 over the bend line was built
+  // short of its volume, and the part could not be laid flat.
+  if (KrMCheckToolClearOfBends(r.tool, p.part, tw::kLinearTolerance)) return r.Fail(kFaceNotFound);
+
   // A corner of the start cap off the entry face makes a drawn tool; the cut waits for it.
   bool drawn = false;
   TWPoint3 pivot{};

@@ -58,13 +58,13 @@ bool HasBend(int face) {
 // The part faces the tool touches, in the order of the ranges: a face itself, or each face of a
 // touched edge; accept decides which are taken.
 template <typename Accept>
-int TouchedPartFaces(int part, int tool, Accept accept, std::vector<int> *faces) {
+int TouchedPartFaces(int part, int tool, Accept accept, std::vector<int> *faces, double within = tw::kLinearTolerance) {
   QZ_range_o_t options = TWSMMinimumRangeOptions(QZ_range_bound_none_c, 0.0);
   options.o_t_version = 2;
   TWKernelArray<QZ_range_r_t> ranges;
   if (int err = QZ_TOPOL_range_local(part, tool, &options, ranges.count_out(), ranges.out())) return err;
   const int n = ranges.count();
-  for (int i = 0; i < n && ranges[i].distance <= tw::kLinearTolerance; ++i) {
+  for (int i = 0; i < n && ranges[i].distance <= within; ++i) {
     const int entity = ranges[i].end[0].entity;
     QZ_class_t klass = 0;
     if (!entity || QZ_ENTITY_ask_class(entity, &klass)) continue;
@@ -132,9 +132,9 @@ int KrMFindTouchedSheetFacePairs(int part, int tool, double, TAG_LIST *faces, TA
   return 0;
 }
 
-int KrMCheckToolTouchesNoBend(int tool, int part) {
+int KrMCheckToolClearOfBends(int tool, int part, double clearance) {
   std::vector<int> bends;
-  if (int err = TouchedPartFaces(part, tool, HasBend, &bends)) return err;
+  if (int err = TouchedPartFaces(part, tool, HasBend, &bends, clearance)) return err;
   return bends.empty() ? 0 : kKrMFormedFaceNotFound;
 }
 

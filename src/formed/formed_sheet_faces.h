@@ -19,9 +19,9 @@ inline constexpr int kKrMFormedFaceNotFound = 914;
 // lists are emptied first. 0, a kernel code, or 914 when no sheet face is touched.
 [[nodiscard]] int KrMFindTouchedSheetFacePairs(int part, int tool, double unused, TAG_LIST *faces,
                                                TAG_LIST *otherFaces);
-// 0 when the tool touches no bend face (and no edge of one) of the part; 914 when it does, or a
-// kernel code.
-[[nodiscard]] int KrMCheckToolTouchesNoBend(int tool, int part);
+// 0 when the tool keeps more than clearance from every bend face (and every edge of one) of the
+// part; 914 when it does not, or a kernel code.
+[[nodiscard]] int KrMCheckToolClearOfBends(int tool, int part, double clearance);
 // Every edge shared by a face of A and a different face of B, once each (the list is emptied
 // first). 0 or the kernel's code.
 [[nodiscard]] int KrMFindCommonEdgesOfFaceLists(const TAG_LIST *facesA, const TAG_LIST *facesB, TAG_LIST *edges);

@@ -122,6 +122,11 @@ bool EdgesClashWith(int body, int footprint) {
   return QZ_TOPOL_clash(1, &target, edges.count(), edges.get(), &options, &n, clashes.out()) != 0 || n > 0;
 }
 
+// The louver's booleans merge what lies within the operation tolerance: a footprint that near a
+// bend forms into it, and one just beyond still leaves a sliver between them that the unbend
+// cannot part (the part could then not be laid flat, or not folded back).
+constexpr double kBendClearance = 2 * tw::kOperationTolerance;
+
 int Place(const KrMLouverParams &p, int *section, int *footprint) {
   const KrMLouverGeometry g = KrMLouverGeometryOf(p);
   if (p.sectionOnly && !p.sectionResult) return TW_E_INVALIDARG;
@@ -147,6 +152,7 @@ int Place(const KrMLouverParams &p, int *section, int *footprint) {
   TW_BODY_save_to_file(p.baseBody, "LOURBASE");
   TW_BODY_save_to_file(*section, "LOURSECT");
   if (p.validate && !p.skipClashTest && EdgesClashWith(p.baseBody, *footprint)) return kKrMLouverTouchesEdge;
+  if (KrMCheckToolClearOfBends(*footprint, p.baseBody, kBendClearance)) return kKrMLouverTouchesEdge;
 
   const int type = kKrMLouverFeature;
   const int version = TWGetBooleanVersionForFeature(&type, &p.computeVersion, 0);

@@ -13,6 +13,7 @@
 #include "diagnostics/services.h"
 #include "flange/bend_relief.h"
 #include "flange/end_caps.h"
+#include "flange/flange_builder.h"
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "loft/lofted_flange.h"
@@ -308,6 +309,8 @@ int KrMCreateSecondaryLoftedFlange(KrMSecondaryLoftedFlangeRequest &q) {
     TWPrintMessage("Invalid input\n");
     return TW_E_INVALIDARG;
   }
+  // The flange is of the part's sheet: one of another thickness round-tripped to another volume.
+  if (!TWSMTakePartThickness(*q.part, &q.flange.thickness)) return TW_E_INVALIDARG;
   KrMLoftedFlangeRequest r = q.flange;
   r.baseBody = *q.part;
   r.standAlone = q.bendOption == 0 ? 1 : 0;

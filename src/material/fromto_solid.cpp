@@ -67,6 +67,18 @@ int PlainBoolean(const TWFromToBooleanRequest &q, int function, int version, boo
   return 0;
 }
 
+// *clear: the tool neither shares volume with the target nor crosses its faces (touching only).
+int ToolClearOfTarget(int tool, int target, bool *clear) {
+  const QZ_TOPOL_clash_o_t options{
+      .o_t_version = 2, .find_all = QZ_LOGICAL_false, .report_touch = QZ_LOGICAL_false, .reserved = {}};
+  const QZ_tag_t tools[1] = {tool}, targets[1] = {target};
+  int n = 0;
+  TWKernelArray<QZ_clash_t> clashes;
+  const int status = TW_QZ_TOPOL_clash(1, targets, 1, tools, &options, &n, clashes.out());
+  *clear = status == 0 && n == 0;
+  return status;
+}
+
 int ImprintRoute(TWFromToBooleanRequest &q, int function, int version) {
   QZ_BODY_imprint_o_t options{3, QZ_LOGICAL_true, QZ_LOGICAL_false, nullptr, {22780, 22790, 22780, 22790}};
   const bool report = TWGetDebugSwitchValue(SWITCH_GENERATE_ATP) != 0;
@@ -199,6 +211,13 @@ int TWFromToImprintBoolean(TWFromToBooleanRequest q) {
   const int version = TWGetBooleanVersionForFeature(&q.featureType, &computeVersion, 0);
   const int function = KrMFromToFunction(q.add);
   if (!q.open && (q.extent == KrMExtentFinite || q.extent == KrMExtentFromTo)) {
+    // A cut between limits that miss the part takes nothing away: the boolean would answer
+    // success with the part as it was.
+    if (!q.add) {
+      bool clear = false;
+      if (const int status = ToolClearOfTarget(*q.tool, *q.target, &clear)) return status;
+      if (clear) return KrMSubtractNoResult;
+    }
     bool several = false;
     const int classification = KrMClassifyBodyRegionsAgainstTool(*q.tool, *q.target, &several);
     const int status = PlainBoolean(q, function, version, !q.add && classification == 2 && several);

@@ -589,10 +589,21 @@ void RunPass(ProtrusionJob &j, KrMProfileRecord &profile, ProfileCopies &copies,
   else if (result) j.Fail(result, kProtrusionFailed);
 }
 
+// A profile no wider than the smallest size in every direction encloses nothing the kernel can
+// hold: the sheet-metal cut between limits of such a disc kept the tool's sliver as the part.
+bool BelowSmallestSize(int sheet) {
+  QZ_BOX_t box{};
+  if (QZ_TOPOL_find_box(sheet, &box)) return false;
+  for (int k = 0; k < 3; ++k)
+    if (box.coord[k + 3] - box.coord[k] > tw::kSmallestSize) return false;
+  return true;
+}
+
 // One profile: its geometry and start, the copies its passes and crown treatments need, and
 // its one or two passes.
 void ExtrudeProfile(ProtrusionJob &j, KrMProfileRecord &profile) {
   const KrMProtrusionData &q = j.q;
+  if (q.operation != 1 && BelowSmallestSize(profile.sheet)) return j.Fail(KrMSubtractNoResult, kProtrusionFailed);
   j.startTreatment.reversed = j.endTreatment.reversed = 0;
   auto failProfile = [&j] {
     j.Fail(0, nullptr);

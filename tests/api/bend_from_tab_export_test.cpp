@@ -14,6 +14,7 @@
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "refusal_rows.h"
 #include "tinsmith/zb_api.h"
 
 namespace bend_from_tab_export_test {
@@ -143,6 +144,42 @@ TEST(BendFromTabExport, StripOfATabMadeThroughTheExportsBends) {
     QZ_tag_t body = s.body;
     QZ_ENTITY_delete(1, &body);
   }
+}
+
+// A request off the part's sheet is refused with the tab and the session as they were: a thickness
+// 1e-6 either side of the tab's (the web was not found across it and the update dropped it: 0 with
+// 2243 of the tab's 4000 gone), and an outer radius 1e-8 above the thickness (an inner radius the
+// bend folds sharp: 0, then the unbend answered 900). The inner radius 1e-5 builds the bend of
+// its closed form and unbends to the whole tab.
+TEST(BendFromTabExport, ABendOffThePartsSheetIsRefused) {
+  const double a = kPi / 2;
+  struct Case {
+    const char *name;
+    double R, thickness;
+  };
+  for (const Case &c : {Case{"thickness 1 - 1e-6", 3, T - 1e-6}, Case{"thickness 1 + 1e-6", 3, T + 1e-6},
+                        Case{"inner radius 1e-8", T + 1e-8, T}}) {
+    const StripTab s = MakeStripTab(a, c.R);
+    ASSERT_NE(s.strip, 0);
+    const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
+    refusals::ExpectRefused(s.body, {{c.name, [&] {
+                                        return ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, c.R, a, 0.4, c.thickness,
+                                                                        0, 0);
+                                      }}});
+  }
+  const double R = T + 1e-5;
+  const StripTab s = MakeStripTab(a, R);
+  const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
+  ASSERT_EQ(ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0), 0);
+  const double volume = T * D * (L - Neutral(R) * a) + a / 2 * (R * R - (R - T) * (R - T)) * D;
+  EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9 * volume);
+  int32_t *bends = nullptr, count = 0;
+  ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
+  std::vector<int32_t> listed(bends, bends + count);
+  std::free(bends);
+  ASSERT_FALSE(listed.empty());
+  ASSERT_EQ(ZB_api_unbend(s.body, s.tab, T, listed.data(), static_cast<uint32_t>(listed.size()), 4, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(s.body), T * D * L, 1e-9 * T * D * L);
 }
 
 }  // namespace

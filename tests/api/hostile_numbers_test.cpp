@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -56,6 +57,8 @@ TEST(HostileNumbers, FlangeRefusesNumbersThatNoSheetHas) {
       {"thickness -2", [](TWSMFlangeParams &p) { p.thickness = -2; }},
       {"thickness 0", [](TWSMFlangeParams &p) { p.thickness = 0; }},
       {"thickness inf", [](TWSMFlangeParams &p) { p.thickness = kInf; }},
+      {"thickness 1e-6 below the part's", [](TWSMFlangeParams &p) { p.thickness = 2 - 1e-6; }},
+      {"thickness 1e-6 above the part's", [](TWSMFlangeParams &p) { p.thickness = 2 + 1e-6; }},
       {"radius -1", [](TWSMFlangeParams &p) { p.bendRadius = -1; }},
       {"radius NaN", [](TWSMFlangeParams &p) { p.bendRadius = kNaN; }},
       {"angle -inf", [](TWSMFlangeParams &p) { p.bendAngle = -kInf; }},
@@ -93,6 +96,36 @@ TEST(HostileNumbers, FlangeRefusesNumbersThatNoSheetHas) {
   }
   QZ_tag_t made[2] = {f.body, f.profile};
   QZ_ENTITY_delete(2, made);
+}
+
+// A thickness within the linear tolerance of the part's is the part's: the flange asked 9e-9 off
+// it is the flange of the part's 2 (volume to 1e-9), and its round trip gives that volume back. The
+// wall was built of the thickness asked, and its rebend answered 0 with 5.2e-5 of the volume lost.
+TEST(HostileNumbers, FlangeIsOfThePartsSheet) {
+  double exact = 0;
+  for (const double dt : {0.0, 9e-9, -9e-9}) {
+    SCOPED_TRACE(dt);
+    FlangeOnTab f = MakeFlangeRequest();
+    ASSERT_NE(f.profile, 0);
+    f.params.thickness = 2 + dt;
+    ASSERT_EQ(ZB_api_create_flange(f.params), 0);
+    const double volume = kfix::Volume(f.body);
+    if (dt == 0) exact = volume;
+    EXPECT_NEAR(volume, exact, 1e-9 * exact);
+    int32_t *bends = nullptr, count = 0;
+    ASSERT_EQ(ZB_api_TWSMGetAllBends(f.body, &bends, &count), 0);
+    std::vector<int32_t> folded(bends, bends + count);
+    std::free(bends);
+    const QZ_tag_t bottom = kbt::FaceAt(f.body, 2, 0);
+    ASSERT_EQ(ZB_api_unbend(f.body, bottom, 2, folded.data(), static_cast<uint32_t>(folded.size()), 4, 1, 0, 0), 0);
+    ASSERT_EQ(ZB_api_TWSMGetAllBends(f.body, &bends, &count), 0);
+    std::vector<int32_t> flat(bends, bends + count);
+    std::free(bends);
+    ASSERT_EQ(ZB_api_rebend(flat.data(), static_cast<uint32_t>(flat.size()), bottom, 2, f.body, 4, 1, 0, 0), 0);
+    EXPECT_NEAR(kfix::Volume(f.body), exact, 1e-9 * exact);
+    QZ_tag_t made[2] = {f.body, f.profile};
+    QZ_ENTITY_delete(2, made);
+  }
 }
 
 // A bend radius from 0 to 1e-8 asks for a sharp bend and is built, not refused.

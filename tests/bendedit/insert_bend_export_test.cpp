@@ -43,6 +43,7 @@ struct Bend {
   int historyFree = 0;
   std::vector<std::array<double, 3>> profile{};  // default: (100, 0, z) - (100, 150, z)
   double radius = R;
+  double thickness = T;
 };
 
 struct Part {
@@ -54,7 +55,7 @@ struct Part {
 };
 
 int Insert(const Part &p, const Bend &b, TWSMSyncData **sync = nullptr) {
-  return ZB_api_insert_bend(p.body, p.profile, T, b.radius, b.angle, 0, 0, b.dz, b.directionCode, b.sideCode, 3, 51, 2, 1, 0,
+  return ZB_api_insert_bend(p.body, p.profile, b.thickness, b.radius, b.angle, 0, 0, b.dz, b.directionCode, b.sideCode, 3, 51, 2, 1, 0,
                             b.bendMode, 0, 0, b.nf, 0, static_cast<uint8_t>(b.historyFree), sync);
 }
 
@@ -330,6 +331,27 @@ TEST(InsertBendExport, RefusalsLeaveThePartAsItWas) {
     }
     const snap::Part before = snap::Take(p.body);
     EXPECT_EQ(Insert(p, c.bend), 900);
+    EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
+  }
+}
+
+// A thickness within the linear tolerance of the tab's is the tab's: asked 9e-9 off it, the bend
+// keeps the tab's volume (K 0.5), where the bend of the thickness asked put 7e-5 on it; 1e-6 off
+// it is refused with the tab as it was.
+TEST(InsertBendExport, TheBendIsOfThePartsSheet) {
+  for (const double dt : {9e-9, -9e-9}) {
+    SCOPED_TRACE(dt);
+    Part p;
+    Make(&p, {.thickness = T + dt});
+    ASSERT_EQ(Insert(p, {.thickness = T + dt}), 0);
+    EXPECT_NEAR(kfix::Volume(p.body), 200 * 150 * T, 1e-6);
+  }
+  for (const double dt : {1e-6, -1e-6}) {
+    SCOPED_TRACE(dt);
+    Part p;
+    Make(&p, {});
+    const snap::Part before = snap::Take(p.body);
+    EXPECT_EQ(Insert(p, {.thickness = T + dt}), 900);
     EXPECT_EQ(snap::Diff(before, snap::Take(p.body)), "");
   }
 }

@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "api/bead_wire_ends.h"
@@ -13,6 +14,7 @@
 #include "formed/bead_forming.h"
 #include "formed/bead_section.h"
 #include "kernel_fixtures.h"
+#include "refusal_rows.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/material_services.h"
 #include "moniker/sm_finders.h"
@@ -490,6 +492,26 @@ TEST(Bead, Refusals) {
   EXPECT_EQ(Bead(p.body, MarkedLine({-20, 0, 1}, {20, 0, 1}), {.type = 119}), 900);
   EXPECT_EQ(kfix::Volume(p.body), before);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, p.body).size(), faces);
+}
+
+// A bead no higher than the smallest size (1e-5) is refused with the plate and the session as they
+// were: the circular one answered 0 having pressed nothing, the U one built walls 1e-6 high. The U
+// bead 0.01 high adds its closed form, 2 t h L.
+TEST(Bead, AHeightBelowTheSmallestSizeIsRefused) {
+  const smfix::Plate p = smfix::MakePlate(100, 60, 1);
+  const QZ_tag_t path = MarkedLine({-50, 0, 1}, {50, 0, 1});
+  std::vector<refusals::Row> rows;
+  for (const double h : {1e-6, 1e-5}) {
+    rows.push_back({"U h " + std::to_string(h), [&p, path, h] { return Bead(p.body, path, {.height = h}); }});
+    rows.push_back({"circular h " + std::to_string(h), [&p, path, h] {
+                      return Bead(p.body, path, {.type = kKrMBeadCircular, .height = h, .radius = 5});
+                    }});
+  }
+  refusals::ExpectRefused(p.body, rows);
+  const double before = kfix::Volume(p.body);
+  ASSERT_EQ(Bead(p.body, path, {.height = 0.01}), 0);
+  EXPECT_NEAR(kfix::Volume(p.body) - before, 2 * 1 * 0.01 * 100, 1e-6);
+  kfix::ExpectValid(p.body);
 }
 
 // Two paths meeting end to end get no end where they meet; a path stopping inside the face gets

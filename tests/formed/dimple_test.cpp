@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "formed_figures.h"
@@ -13,6 +15,9 @@
 #include "loft/parent_faces.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/sm_finders.h"
+#include "refusal_rows.h"
+#include "sm_parts.h"
+#include "tray_round_trip.h"
 #include "sheetmetal_fixtures.h"
 #include "stream_capture.h"
 #include "tinsmith/zb_api.h"
@@ -588,6 +593,31 @@ TEST(Dimple, FailuresLeaveThePlate) {
                                             4, 0, 0, 0, 0, 2),
             0);
   EXPECT_NEAR(kfix::Volume(p.body), before, 1e-9);
+}
+
+// On the flanged tray (its +x bend from x = 100) a circle of radius 9 pressed 6 down: a cup that
+// reaches the bend line, touching it (centre x 91) or 1e-6 over it, is refused with the tray and the
+// session as they were (1e-6 over, both kinds were built 2.4 short of their volume and the tray then
+// could not be laid flat). 1e-4 short of it the dimple adds 2 pi 8 T (d - T) and the tray
+// unbends and rebends to that volume, faces and box.
+TEST(Dimple, ACupReachingABendIsRefused) {
+  const smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  const double down[3] = {0, 0, -1};
+  auto press = [&](int32_t dimple, QZ_tag_t circle) {
+    return ZB_api_create_DimpleDrawnCutout(dimple, tray.body, circle, down, 0, 2, 6, 0, 0, 0, 0, 4, 0, 0, 0, 0, 2);
+  };
+  std::vector<refusals::Row> rows;
+  for (const auto &[dimple, x] : {std::pair<int32_t, double>{1, 91 + 1e-6}, {0, 91 + 1e-6}, {1, 91}}) {
+    const QZ_tag_t circle = CircleOn(9, x, 0, 2);
+    rows.push_back({(dimple ? "dimple at x " : "drawn cutout at x ") + std::to_string(x),
+                    [&press, dimple, circle] { return press(dimple, circle); }});
+  }
+  refusals::ExpectRefused(tray.body, rows);
+  const double before = kfix::Volume(tray.body);
+  ASSERT_EQ(press(1, CircleOn(9, 91 - 1e-4, 0, 2)), 0);
+  EXPECT_NEAR(kfix::Volume(tray.body) - before, 2 * kPi * 8 * 2 * 4, 1e-6);
+  formedtest::ExpectTrayRoundTrip(tray, 2);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kernel_fixtures.h"
+#include "math/tolerances.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/monikers.h"
 #include "sheetmetal/fab_attribute.h"
@@ -114,14 +115,14 @@ TEST(FormedSheetFaces, FacesTouchedByAToolAndBends) {
   ASSERT_EQ(KrMFindTouchedSheetFacePairs(p.body, above, 0.0, &faces, &others), 0);
   EXPECT_EQ(faces.to_vector(), std::vector<int>{p.top});
   EXPECT_EQ(others.to_vector(), std::vector<int>{p.bottom});
-  EXPECT_EQ(KrMCheckToolTouchesNoBend(above, p.body), 0);
+  EXPECT_EQ(KrMCheckToolClearOfBends(above, p.body, tw::kLinearTolerance), 0);
   const QZ_tag_t apart = kbt::Block(10, 10, 5, 0, 0, 3);
   EXPECT_EQ(KrMFindTouchedSheetFacePairs(p.body, apart, 0.0, &faces, &others), 914);
 
   const smfix::LBracket l = smfix::MakeLBracket();
   // Under the horizontal flange only, and across the bend's outer face.
-  EXPECT_EQ(KrMCheckToolTouchesNoBend(kbt::Block(4, 4, 1, -5, 5, -1), l.body), 0);
-  EXPECT_EQ(KrMCheckToolTouchesNoBend(kbt::Block(4, 4, 4, 2, 5, -1), l.body), 914);
+  EXPECT_EQ(KrMCheckToolClearOfBends(kbt::Block(4, 4, 1, -5, 5, -1), l.body, tw::kLinearTolerance), 0);
+  EXPECT_EQ(KrMCheckToolClearOfBends(kbt::Block(4, 4, 4, 2, 5, -1), l.body, tw::kLinearTolerance), 914);
 }
 
 TEST(FormedSheetFaces, CommonEdgesOfTwoFaceLists) {

@@ -16,6 +16,7 @@
 #include "formed/louver_curves.h"
 #include "formed/louver_driver.h"
 #include "kernel_fixtures.h"
+#include "refusal_rows.h"
 #include "moniker/fab_accessors.h"
 #include "os/os.h"
 #include "moniker/sm_finders.h"
@@ -25,6 +26,7 @@
 #include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 #include "tinsmith/zb_platform.h"
+#include "tray_round_trip.h"
 
 namespace louver_test {
 
@@ -249,6 +251,32 @@ TEST(Louver, Refusals) {
   EXPECT_EQ(export_(Slit(20), {.height = 12}), 900);
   EXPECT_EQ(kfix::Volume(tray.body), before);
   EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, tray.body).size(), faces);
+}
+
+// On the tray's +x flange the wall's outer face runs from its bend, at z = R + T = 4, up: a flap
+// hanging 10 down from a slit at z = 14 meets the bend. Every louver whose footprint reaches within
+// 2e-5 of the bend, or into it, is refused with the tray and the session as they were (each was
+// built: at z 14 the rebend then answered 900, at 14 + 1e-5 and 13 the unbend). At 14 + 1e-4 the
+// flap is built, 60 (19.833333 - 2 x 10) by its section, and the tray unbends and rebends to the
+// same volume, faces and box.
+TEST(Louver, AFootprintReachingTheBendIsRefused) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  std::vector<refusals::Row> rows;
+  for (const double z : {14.0, 14 + 1e-5, 13.0}) {
+    const QZ_tag_t slit = Slit(z);
+    rows.push_back({"lanced at z " + std::to_string(z), [&tray, slit, z] { return Louver(tray.body, slit, {.z = z}); }});
+  }
+  const QZ_tag_t low = Slit(12);
+  rows.push_back({"formed at z 12", [&tray, low] {
+                    return Louver(tray.body, low, {.type = kKrMFormedLouver, .depth = 8, .height = 4, .z = 12});
+                  }});
+  refusals::ExpectRefused(tray.body, rows);
+
+  const double before = kfix::Volume(tray.body);
+  ASSERT_EQ(Louver(tray.body, Slit(14 + 1e-4), {.z = 14 + 1e-4}), 0);
+  EXPECT_NEAR(kfix::Volume(tray.body) - before, 60 * (19.833333333333333 - 20), 1e-6);
+  formedtest::ExpectTrayRoundTrip(tray, 2);
 }
 
 std::vector<std::string> Lines(const std::string &path) {

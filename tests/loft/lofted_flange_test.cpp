@@ -842,6 +842,33 @@ TEST(LoftedFlange, SecondaryFlangeJoinedByABendRoundTrips) {
   }
 }
 
+// The secondary flange is of the tab's sheet: asked 9e-9 off the tab's thickness it is the flange
+// of the tab's (10000 + 40 w + 6 pi w, w 50, to 1e-6), where the flange of the thickness asked was
+// 1.7e-5 off that and its round trip moved the volume; 1e-6 off it is refused with the tab as it was.
+TEST(LoftedFlange, ASecondaryFlangeIsOfThePartsSheet) {
+  auto place = [](int32_t *part, double thickness) {
+    std::vector<TWLoftedFlangeSectionRequest> sections = {
+        WireSection(NamedWire({{100, 0, T}, {100, 0, T + 30}}), {100, 0, T}, {0, 1, 0}),
+        WireSection(NamedWire({{100, 50, T}, {100, 50, T + 30}}), {100, 50, T}, {0, 1, 0})};
+    int32_t status = -1;
+    return ZB_api_place_loftfl(part, 2, sections.data(), 5.0, thickness, kNF, 0, kMaterialOutside, 0, 1, 1.0, 2.0, 0, 0,
+                               kFeatureId, &status, 1, 0, 0.0);
+  };
+  for (const double dt : {9e-9, -9e-9}) {
+    SCOPED_TRACE(dt);
+    int32_t part = Tab();
+    ASSERT_EQ(place(&part, T + dt), 0);
+    EXPECT_NEAR(kfix::Volume(part), 10000 + 40 * 50 + 6 * kPi * 50, 1e-6);
+  }
+  for (const double dt : {1e-6, -1e-6}) {
+    SCOPED_TRACE(dt);
+    int32_t part = Tab();
+    const snap::Part tab = snap::Take(part);
+    EXPECT_EQ(place(&part, T + dt), 900);
+    EXPECT_EQ(snap::Diff(tab, snap::Take(part)), "");
+  }
+}
+
 // The host opens the closed rectangle-to-circle ring along a seam: the line x = 0 across the
 // triangle on the 80 side, from its base's middle to its apex, imprinted on both layers, then
 // ripped with a gap of 0.5 through the export. The slot takes 0.5 x T x sqrt 2600 (its length

@@ -19,6 +19,7 @@
 #include "kernel_fixtures.h"
 #include "kernelaccess/library_shortcuts.h"
 #include "model_snapshot.h"
+#include "refusal_rows.h"
 #include "material/protrusion_driver.h"
 #include "moniker/material_services.h"
 #include "sheetmetal_fixtures.h"
@@ -636,6 +637,49 @@ TEST_F(Cutout, FromToBetweenPlanesCutsThroughTheExport) {
     EXPECT_NEAR(Volume(p.body), before, 1e-9);
     ExpectValid(p.body);
   }
+}
+
+// Cuts that take nothing away are refused with the plate and the session as they were, in either
+// mode: a from-to between planes that both lie off the plate (above it, below it, one 1e-6 clear
+// of its top), and a disc of radius 2e-6 (below the smallest size) under every extent. The plain
+// from-to off the plate answered 0 having cut nothing; the sheet-metal from-to of the small disc
+// answered 0 with the plate turned into the disc's 2e-6 cylinder.
+TEST_F(Cutout, CutsThatTakeNothingAreRefused) {
+  const smfix::Plate p = smfix::MakePlate(100, 60, 2);
+  const int32_t target = p.body;
+  struct Limits {
+    const char *name;
+    double from[6], to[6];
+  };
+  const Limits off[] = {{"above", {0, 0, 10, 0, 0, 1}, {0, 0, 5, 0, 0, 1}},
+                        {"below", {0, 0, -5, 0, 0, 1}, {0, 0, -10, 0, 0, 1}},
+                        {"1e-6 clear of the top", {0, 0, 3, 0, 0, 1}, {0, 0, 2 + 1e-6, 0, 0, 1}}};
+  const double plane[6] = {0, 0, 2, 0, 0, 1}, through[2][6] = {{0, 0, 3, 0, 0, 1}, {0, 0, -1, 0, 0, 1}};
+  const double c[3] = {10, 5, 2}, n[3] = {0, 0, 1};
+  // Each row's disc is made before the row: a refused request leaves it to the host.
+  auto cut = [=](QZ_tag_t disc, int32_t mode, int32_t extent, const double *from, const double *to) {
+    std::vector<int32_t> profiles{static_cast<int32_t>(disc)};
+    int32_t body = target;
+    return ZB_api_create_normal_cutout(&body, 1, profiles.data(), plane, 4, mode, 0, 0, nullptr, nullptr, from, to,
+                                       extent, 1, 2.0, 0, 0, 0.0, 0.0, 44, 0.0, 44, nullptr, nullptr, 20, -1);
+  };
+  std::vector<refusals::Row> rows;
+  for (int32_t mode : {0, 1}) {
+    const std::string m = mode ? "sheet-metal " : "plain ";
+    for (const Limits &l : off) {
+      const QZ_tag_t disc = Circle(2.5, c, n);
+      rows.push_back({m + "from-to " + l.name, [=] { return cut(disc, mode, 15, l.from, l.to); }});
+    }
+    for (int32_t extent : {13, 15, 16}) {
+      const QZ_tag_t disc = Circle(2e-6, c, n);
+      rows.push_back({m + "disc 2e-6, extent " + std::to_string(extent),
+                      [=] { return cut(disc, mode, extent, through[0], through[1]); }});
+    }
+  }
+  refusals::ExpectRefused(target, rows);
+  const double before = Volume(p.body);
+  ASSERT_EQ(cut(Circle(2.5, c, n), 1, 15, through[0], through[1]), 0);
+  EXPECT_NEAR(before - Volume(p.body), kPi * 2.5 * 2.5 * 2, kVolumeTol);
 }
 
 }  // namespace
