@@ -687,7 +687,7 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
  *   bendAngle: the included angle between base and flange, not the angle bent through: pi/2
  *     is a right-angle flange, 2pi/3 (120 degrees) an obtuse one bent through 60 degrees, and
  *     below pi/2 the flange is acute.
- *   bendRadius: the inner radius (a value not above 1e-8 is built as 2e-6); neutralFactor K:
+ *   bendRadius: the inner radius (a value below 2e-6 is built as 2e-6); neutralFactor K:
  *     the bend's flat length is (R + K * T) * (pi - bendAngle).
  *   positionCode: where the flange stands against the edge; measured on a 90 degree flange up
  *     a tab's top edge, drawn 25 high in the side face's plane from the bottom face's plane (T 2,

@@ -31,7 +31,9 @@ bool TWSMComputeBendAllowanceAndSetback(const TWSMBendNumbers &bend, double *set
   return true;
 }
 
-double TWSMClampToMinimumLength(double x) { return x > tw::kLinearTolerance ? x : kMinimumLength; }
+// Raised up to the minimum length, not only from the tolerance: a bend radius between the two is folded sharp
+// by the kernel, the bend's faces missing and the part no longer laid flat.
+double TWSMClampToMinimumLength(double x) { return x >= kMinimumLength ? x : kMinimumLength; }
 
 int KrMCreateRAThroughEdge(int edge, double R, double T, double NF, double angle, int positionType, int extentType,
                            int offsetType, double offset, TWGCurve *out) {

@@ -21,7 +21,7 @@
 // *neutralFactor keeps its value either way.
 [[nodiscard]] int TWSMCalculateNeutralFactor(double *neutralFactor, int factorKind, int first, double thickness,
                                              double radius, double angle, int given);
-// x when x > 1e-8, else the minimum length 2e-6.
+// x when x is at least the minimum length 2e-6, else 2e-6 (NaN too: callers that must refuse it test it first).
 double TWSMClampToMinimumLength(double x);
 
 // The hot edge: the line through the two flange edge points. The status of the edge-point

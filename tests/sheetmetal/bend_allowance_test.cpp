@@ -52,7 +52,10 @@ TEST(BendAllowance, MinimumLengthClamp) {
   EXPECT_EQ(TWSMClampToMinimumLength(1e-8), 2e-6);
   EXPECT_EQ(TWSMClampToMinimumLength(0.0), 2e-6);
   EXPECT_EQ(TWSMClampToMinimumLength(-3.0), 2e-6);
-  EXPECT_EQ(TWSMClampToMinimumLength(1.5e-8), 1.5e-8);
+  // Between the tolerance and the minimum length: folded as asked, the kernel makes the bend sharp.
+  EXPECT_EQ(TWSMClampToMinimumLength(1.5e-8), 2e-6);
+  EXPECT_EQ(TWSMClampToMinimumLength(1.999e-6), 2e-6);
+  EXPECT_EQ(TWSMClampToMinimumLength(2e-6), 2e-6);
   EXPECT_EQ(TWSMClampToMinimumLength(5.0), 5.0);
 }
 
