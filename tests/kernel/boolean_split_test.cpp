@@ -61,6 +61,16 @@ QZ_tag_t BentPlate() {
 }
 constexpr double kBentVolume = 800 + 80 * tw::kPi + 600;
 
+// The bent plate with a round hole of radius 2 through its flat at (-10, 0), far from the bend:
+// a feature the modeller's run holds out.
+QZ_tag_t HoledBentPlate() {
+  const QZ_AXIS2_sf_t at{{{-10, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t peg = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(2, 4, &at, &peg), 0);
+  return Combined(BentPlate(), {peg}, QZ_boolean_subtract_c, false);
+}
+constexpr double kHoledBentVolume = kBentVolume - 8 * tw::kPi;
+
 // The sheets at the bend's two tangent lines, each exactly the section there, both facing the
 // bend.
 QZ_tag_t AtFlatTangent() { return Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}); }
@@ -160,6 +170,8 @@ TEST(SheetSplit, SheetsSpanningTheSectionSplitAsTheModellerSplits) {
        [] { return std::vector<QZ_tag_t>{AtUprightTangent()}; }, true, 2, kBentVolume},
       {"bent plate at both tangent lines", BentPlate,
        [] { return std::vector<QZ_tag_t>{AtFlatTangent(), AtUprightTangent()}; }, true, 3, kBentVolume},
+      {"holed bent plate at both tangent lines", HoledBentPlate,
+       [] { return std::vector<QZ_tag_t>{AtFlatTangent(), AtUprightTangent()}; }, true, 3, kHoledBentVolume},
       {"two plates along their seam", SeamedPlate,
        [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, true, 2, plate},
       // Those the modeller must split.

@@ -127,6 +127,7 @@ struct BooleanRun {
   bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   bool solids = false;       // target and tools are solids: the result's volume is checked against the target's
+  bool direct_split = false;  // a sheet cut made directly or refused, never through the modeller
   double fuzzy = 0;
   double hold_gap = 0;              // the room left round the tools (hold_out_gap)
   double touch_tol = 0;             // how near arguments that only touch are taken to meet
@@ -310,7 +311,7 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   bool unused_edges = false;
   if (r.sheet_cut) {
     std::vector<SidedPiece> pieces;
-    const QZ_error_t e = split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted);
+    const QZ_error_t e = split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted, r.direct_split);
     if (e == QZ_ERROR_modelling_failure) {
       out->failed = true;
       return QZ_ERROR_no_errors;
@@ -437,6 +438,15 @@ QZ_error_t run_tightened(const BooleanRun &run, BooleanRunResult *done_run) {
 // out clean that way is run again on the whole body, so holding out never changes an answer.
 QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run) {
   const bool hold_out = !injected_failure("QZ_BODY_boolean_2:whole_body");
+  // A split made directly keeps every face the sheets do not reach: holding the far features out
+  // first would only add their finding and their putting back. Whatever it refuses goes the
+  // held-out way below.
+  if (hold_out && run.sheet_cut && !general_paths_only()) {
+    BooleanRun direct = run;
+    direct.direct_split = true;
+    if (run_boolean(direct, HeldFeatures(tb.shape), done_run) == QZ_ERROR_no_errors && !done_run->failed)
+      return QZ_ERROR_no_errors;
+  }
   const HeldFeatures held = hold_out ? HeldFeatures(tb.shape, run.tools, run.hold_gap, *tb.view)
                                      : HeldFeatures(tb.shape);
   QZ_error_t err = QZ_ERROR_no_errors;

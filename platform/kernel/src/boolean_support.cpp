@@ -1193,11 +1193,12 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
 
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                            std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
-                           bool check_inverted) {
+                           bool check_inverted, bool direct_only) {
   const bool loose = !Explorer(target, TopAbs_SOLID).More();
   TopoDS_Shape split;
   if (loose || check_inverted || general_paths_only() ||
       !split_by_spanning_sheets(target, sheets, fuzzy, &split, history)) {
+    if (direct_only) return QZ_ERROR_modelling_failure;
     if (injected_failure("QZ_BODY_boolean_2:splitter")) return QZ_ERROR_modelling_failure;
     BRepAlgoAPI_Splitter sp;
     TopTools_ListOfShape args, tools;
