@@ -284,13 +284,17 @@ double hold_out_gap(double fuzzy, const std::vector<TopoDS_Shape> &tools) {
 
 // The merge of the result and, with the check asked for, the analyser's verdict on it: a result
 // it rejects is refused (false) and nothing changes.
+// as_before: faces of the result that are faces of the target again (see split_by_sheets); the
+// merge may replace them, and then its faces are judged.
 bool merge_and_check(const BooleanRun &r, TopoDS_Shape result, Handle(BRepTools_History) history,
-                     BooleanRunResult *out) {
+                     BooleanRunResult *out, const std::vector<TopoDS_Shape> *as_before = nullptr) {
   if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history, r.whole_merge);
   if (r.check && !result.IsNull()) {
     std::vector<TopoDS_Shape> whole_inputs{r.target};
     whole_inputs.insert(whole_inputs.end(), r.tools.begin(), r.tools.end());
-    if (!changes_are_valid(result, whole_inputs)) return false;
+    // Test support: "QZ_BODY_boolean_2:as_before_judged" judges those faces too.
+    const bool by_sameness = as_before && !as_before->empty() && !injected_failure("QZ_BODY_boolean_2:as_before_judged");
+    if (!changes_are_valid(result, whole_inputs, nullptr, nullptr, by_sameness ? as_before : nullptr)) return false;
   }
   out->result = result;
   out->history = history;
@@ -309,9 +313,11 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   TopoDS_Shape result;
   Handle(BRepTools_History) history;
   bool unused_edges = false;
+  std::vector<TopoDS_Shape> as_before;
   if (r.sheet_cut) {
     std::vector<SidedPiece> pieces;
-    const QZ_error_t e = split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted, r.direct_split);
+    const QZ_error_t e =
+        split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted, r.direct_split, &as_before);
     if (e == QZ_ERROR_modelling_failure) {
       out->failed = true;
       return QZ_ERROR_no_errors;
@@ -364,7 +370,7 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   // With nothing held the putting back changed nothing, and the chain onto it would only copy
   // the history over every sub-shape of the inputs once more.
   if (held.holds_any() || general_paths_only()) history = chain_histories(*r.subs, history, put_back);
-  out->failed = !merge_and_check(r, restored, history, out);
+  out->failed = !merge_and_check(r, restored, history, out, &as_before);
   if (!out->failed && r.solids && !check_inverted &&
       !volume_moves_soundly(r.function, r.target, out->result, tools_room(r.tools, r.fuzzy)))
     out->failed = out->grown = true;
