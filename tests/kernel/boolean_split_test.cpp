@@ -61,6 +61,16 @@ QZ_tag_t BentPlate() {
 }
 constexpr double kBentVolume = 800 + 80 * tw::kPi + 600;
 
+// The bent plate with a round hole of radius 2 through its flat at (-10, 0), far from the bend:
+// a feature the modeller's run holds out.
+QZ_tag_t HoledBentPlate() {
+  const QZ_AXIS2_sf_t at{{{-10, 0, -1}}, {{0, 0, 1}}, {{1, 0, 0}}};
+  QZ_tag_t peg = 0;
+  EXPECT_EQ(QZ_BODY_create_solid_cyl(2, 4, &at, &peg), 0);
+  return Combined(BentPlate(), {peg}, QZ_boolean_subtract_c, false);
+}
+constexpr double kHoledBentVolume = kBentVolume - 8 * tw::kPi;
+
 // The sheets at the bend's two tangent lines, each exactly the section there, both facing the
 // bend.
 QZ_tag_t AtFlatTangent() { return Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}); }
@@ -96,6 +106,13 @@ QZ_tag_t TubeSheet() {
   return sheet;
 }
 
+// The sheet with its edges and vertices claiming more room than the solid's: the faces rebuilt
+// round the vertices it lands on claim more too, and are no longer the solid's own.
+QZ_tag_t Widened(QZ_tag_t sheet) {
+  for (QZ_tag_t e : Ask(QZ_BODY_ask_edges, sheet)) EXPECT_EQ(QZ_TEST_raise_tolerance(e, 1e-6), 0);
+  return sheet;
+}
+
 struct Row {
   const char *what;
   std::function<QZ_tag_t()> target;
@@ -103,16 +120,19 @@ struct Row {
   bool direct;       // the direct split takes it
   size_t pieces;     // bodies the split leaves
   double volume;     // of the target, shared among the pieces
+  long as_before;    // faces the direct split rebuilt that its check passes as the target's own
 };
 
 struct Outcome {
   int error = -1, status = -1;
   std::vector<kbool::Signature> pieces;  // in the order the split returns them
   kbool::Tracks tracks;
+  long as_before = 0;  // faces the check passed as the target's own
 };
 
-// The row's split on fresh bodies, marked face by face and edge by edge.
-Outcome Split(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) {
+// The row's split on fresh bodies, marked face by face and edge by edge; judge_all: the faces
+// that are the target's own again judged as any other.
+Outcome Split(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails, bool judge_all = false) {
   const QZ_tag_t target = row.target();
   const std::vector<QZ_tag_t> sheets = row.sheets();
   const std::vector<QZ_tag_t> target_faces = Ask(QZ_BODY_ask_faces, target);
@@ -125,8 +145,15 @@ Outcome Split(const Row &row, QZ_tag_t mark, bool general, bool modeller_fails) 
   QZ_TOPOL_track_r_t tracking{};
   QZ_boolean_r_t r{};
   Outcome out;
+  long passed_before = 0, passed_after = 0;
+  EXPECT_EQ(QZ_TEST_faces_passed_as_before(&passed_before), 0);
+  if (judge_all) {
+    EXPECT_EQ(QZ_TEST_fail_next("QZ_BODY_boolean_2:as_before_judged", 1), 0);
+  }
   // Armed for every run the boolean may make: with features held out, on the whole body, exact.
   out.error = kbool::Run(target, sheets, o, general, "QZ_BODY_boolean_2:splitter", modeller_fails ? 3 : 0, &tracking, &r);
+  EXPECT_EQ(QZ_TEST_faces_passed_as_before(&passed_after), 0);
+  out.as_before = passed_after - passed_before;
   out.status = r.result;
   std::vector<QZ_tag_t> bodies(r.bodies, r.bodies + (out.error ? 0 : r.n_bodies));
   if (out.error || r.result == QZ_boolean_result_failed_c) {
@@ -155,28 +182,32 @@ TEST(SheetSplit, SheetsSpanningTheSectionSplitAsTheModellerSplits) {
   const double plate = 800;
   const std::vector<Row> rows = {
       {"bent plate at the flat's tangent line", BentPlate, [] { return std::vector<QZ_tag_t>{AtFlatTangent()}; }, true,
-       2, kBentVolume},
+       2, kBentVolume, 4},
       {"bent plate at the upright's tangent line", BentPlate,
-       [] { return std::vector<QZ_tag_t>{AtUprightTangent()}; }, true, 2, kBentVolume},
+       [] { return std::vector<QZ_tag_t>{AtUprightTangent()}; }, true, 2, kBentVolume, 4},
       {"bent plate at both tangent lines", BentPlate,
-       [] { return std::vector<QZ_tag_t>{AtFlatTangent(), AtUprightTangent()}; }, true, 3, kBentVolume},
+       [] { return std::vector<QZ_tag_t>{AtFlatTangent(), AtUprightTangent()}; }, true, 3, kBentVolume, 6},
+      {"holed bent plate at both tangent lines", HoledBentPlate,
+       [] { return std::vector<QZ_tag_t>{AtFlatTangent(), AtUprightTangent()}; }, true, 3, kHoledBentVolume, 4},
       {"two plates along their seam", SeamedPlate,
-       [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, true, 2, plate},
+       [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, true, 2, plate, 8},
+      {"bent plate at the flat's tangent line, the sheet claiming more room", BentPlate,
+       [] { return std::vector<QZ_tag_t>{Widened(AtFlatTangent())}; }, true, 2, kBentVolume, 0},
       // Those the modeller must split.
       {"plate's pocket, the sheet over its mouth", PocketedPlate,
-       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 2}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16},
+       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 2}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16, 0},
       {"plate's pocket, the sheet across it along the walls' seam", PocketedPlate,
-       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 1.5}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16},
+       [] { return std::vector<QZ_tag_t>{Rectangle(4, 4, {0, 0, 1.5}, {0, 0, 1}, {1, 0, 0})}; }, false, 0, plate - 16, 0},
       {"plate across the middle, the sheet its section", Plate,
-       [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, false, 2, plate},
+       [] { return std::vector<QZ_tag_t>{Rectangle(20, 2, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, false, 2, plate, 0},
       {"plate across the middle, the sheet past it", Plate,
-       [] { return std::vector<QZ_tag_t>{Rectangle(30, 6, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, false, 2, plate},
+       [] { return std::vector<QZ_tag_t>{Rectangle(30, 6, {0, 0, 1}, {1, 0, 0}, {0, 1, 0})}; }, false, 2, plate, 0},
       {"bent plate across the bend", BentPlate,
        [] { return std::vector<QZ_tag_t>{Rectangle(30, 10, {2, 0, 2}, {1, 0, 0}, {0, 1, 0})}; }, false, 2,
-       kBentVolume},
+       kBentVolume, 0},
       {"plate touched at a corner", Plate,
-       [] { return std::vector<QZ_tag_t>{AtCorner()}; }, false, 0, plate},
-      {"plate through a curved sheet", Plate, [] { return std::vector<QZ_tag_t>{TubeSheet()}; }, false, 2, plate},
+       [] { return std::vector<QZ_tag_t>{AtCorner()}; }, false, 0, plate, 0},
+      {"plate through a curved sheet", Plate, [] { return std::vector<QZ_tag_t>{TubeSheet()}; }, false, 2, plate, 0},
   };
   const QZ_tag_t mark = kbt::Def("test/sheet_split_mark");
   for (const Row &row : rows) {
@@ -188,10 +219,18 @@ TEST(SheetSplit, SheetsSpanningTheSectionSplitAsTheModellerSplits) {
     EXPECT_EQ(direct.status, general.status);
     kbool::ExpectSame(direct.pieces, general.pieces);
     EXPECT_EQ(direct.tracks, general.tracks);
+    EXPECT_EQ(general.as_before, 0);
+    EXPECT_EQ(direct.as_before, row.direct ? row.as_before : 0);
     const Outcome without_modeller = Split(row, mark, false, true);
     if (row.direct) {
       EXPECT_EQ(without_modeller.status, QZ_boolean_result_success_c);
       kbool::ExpectSame(without_modeller.pieces, general.pieces);
+      // Judged as any other face, the faces it passed leave the same split.
+      const Outcome judged = Split(row, mark, false, true, true);
+      EXPECT_EQ(judged.status, QZ_boolean_result_success_c);
+      EXPECT_EQ(judged.as_before, 0);
+      kbool::ExpectSame(judged.pieces, general.pieces);
+      EXPECT_EQ(judged.tracks, general.tracks);
     } else {
       EXPECT_TRUE(without_modeller.error || without_modeller.status == QZ_boolean_result_failed_c);
     }

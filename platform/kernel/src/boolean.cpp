@@ -127,6 +127,7 @@ struct BooleanRun {
   bool only_touch = false;   // a union of solids that only touch, whether or not the caller glues it
   bool whole_merge = false;  // the merge over the whole result, not only where it could change it
   bool solids = false;       // target and tools are solids: the result's volume is checked against the target's
+  bool direct_split = false;  // a sheet cut made directly or refused, never through the modeller
   double fuzzy = 0;
   double hold_gap = 0;              // the room left round the tools (hold_out_gap)
   double touch_tol = 0;             // how near arguments that only touch are taken to meet
@@ -283,13 +284,17 @@ double hold_out_gap(double fuzzy, const std::vector<TopoDS_Shape> &tools) {
 
 // The merge of the result and, with the check asked for, the analyser's verdict on it: a result
 // it rejects is refused (false) and nothing changes.
+// as_before: faces of the result that are faces of the target again (see split_by_sheets); the
+// merge may replace them, and then its faces are judged.
 bool merge_and_check(const BooleanRun &r, TopoDS_Shape result, Handle(BRepTools_History) history,
-                     BooleanRunResult *out) {
+                     BooleanRunResult *out, const std::vector<TopoDS_Shape> *as_before = nullptr) {
   if (r.merge && !result.IsNull()) result = merge_redundant(result, r.keep_edges, *r.subs, &history, r.whole_merge);
   if (r.check && !result.IsNull()) {
     std::vector<TopoDS_Shape> whole_inputs{r.target};
     whole_inputs.insert(whole_inputs.end(), r.tools.begin(), r.tools.end());
-    if (!changes_are_valid(result, whole_inputs)) return false;
+    // Test support: "QZ_BODY_boolean_2:as_before_judged" judges those faces too.
+    const bool by_sameness = as_before && !as_before->empty() && !injected_failure("QZ_BODY_boolean_2:as_before_judged");
+    if (!changes_are_valid(result, whole_inputs, nullptr, nullptr, by_sameness ? as_before : nullptr)) return false;
   }
   out->result = result;
   out->history = history;
@@ -308,9 +313,11 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   TopoDS_Shape result;
   Handle(BRepTools_History) history;
   bool unused_edges = false;
+  std::vector<TopoDS_Shape> as_before;
   if (r.sheet_cut) {
     std::vector<SidedPiece> pieces;
-    const QZ_error_t e = split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted);
+    const QZ_error_t e =
+        split_by_sheets(target, r.tools, r.fuzzy, &pieces, &history, check_inverted, r.direct_split, &as_before);
     if (e == QZ_ERROR_modelling_failure) {
       out->failed = true;
       return QZ_ERROR_no_errors;
@@ -363,7 +370,7 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   // With nothing held the putting back changed nothing, and the chain onto it would only copy
   // the history over every sub-shape of the inputs once more.
   if (held.holds_any() || general_paths_only()) history = chain_histories(*r.subs, history, put_back);
-  out->failed = !merge_and_check(r, restored, history, out);
+  out->failed = !merge_and_check(r, restored, history, out, &as_before);
   if (!out->failed && r.solids && !check_inverted &&
       !volume_moves_soundly(r.function, r.target, out->result, tools_room(r.tools, r.fuzzy)))
     out->failed = out->grown = true;
@@ -437,6 +444,15 @@ QZ_error_t run_tightened(const BooleanRun &run, BooleanRunResult *done_run) {
 // out clean that way is run again on the whole body, so holding out never changes an answer.
 QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run) {
   const bool hold_out = !injected_failure("QZ_BODY_boolean_2:whole_body");
+  // A split made directly keeps every face the sheets do not reach: holding the far features out
+  // first would only add their finding and their putting back. Whatever it refuses goes the
+  // held-out way below.
+  if (hold_out && run.sheet_cut && !general_paths_only()) {
+    BooleanRun direct = run;
+    direct.direct_split = true;
+    if (run_boolean(direct, HeldFeatures(tb.shape), done_run) == QZ_ERROR_no_errors && !done_run->failed)
+      return QZ_ERROR_no_errors;
+  }
   const HeldFeatures held = hold_out ? HeldFeatures(tb.shape, run.tools, run.hold_gap, *tb.view)
                                      : HeldFeatures(tb.shape);
   QZ_error_t err = QZ_ERROR_no_errors;

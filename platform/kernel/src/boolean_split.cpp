@@ -72,13 +72,20 @@ constexpr double kClearing = 1e-5;  // further than this is clear of it; between
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
-// A vertex holds nothing below it: only its own place is read.
-bool placed_plainly(const TopoDS_Shape &s) {
-  if (!s.Location().IsIdentity()) return false;
-  for (TopoDS_Iterator it(s, false, false); it.More(); it.Next())
-    if (it.Value().ShapeType() == TopAbs_VERTEX ? !it.Value().Location().IsIdentity() : !placed_plainly(it.Value()))
-      return false;
+// A vertex holds nothing below it: only its own place is read. What lies below a shape met again
+// (an edge of two wires) is its TShape's, read once; its place in each parent is read each time.
+bool placed_plainly_below(const TopoDS_Shape &s, FlatSet<const void *> *read) {
+  for (TopoDS_Iterator it(s, false, false); it.More(); it.Next()) {
+    const TopoDS_Shape &sub = it.Value();
+    if (!sub.Location().IsIdentity()) return false;
+    if (sub.ShapeType() != TopAbs_VERTEX && read->insert(key(sub)) && !placed_plainly_below(sub, read)) return false;
+  }
   return true;
+}
+
+bool placed_plainly(const TopoDS_Shape &s) {
+  FlatSet<const void *> read;
+  return s.Location().IsIdentity() && placed_plainly_below(s, &read);
 }
 
 // The sheet as the split reads it: its one planar face, the plane's natural normal (the face's
@@ -217,8 +224,9 @@ void surface_range(const TopoDS_Face &f, const Sheet &sh, double *lo, double *hi
 // plane may pass through the rest of the solid anywhere, the sheet does not reach it there.
 class OneSplit {
  public:
-  OneSplit(const TopoDS_Shape &solid, const Sheet &sheet, double clearing, Handle(BRepTools_History) history)
-      : solid_(solid), sh_(sheet), clearing_(clearing), h_(std::move(history)) {}
+  OneSplit(const TopoDS_Shape &solid, const Sheet &sheet, double clearing, Handle(BRepTools_History) history,
+           FaceKeys *made)
+      : solid_(solid), sh_(sheet), clearing_(clearing), h_(std::move(history)), made_(made) {}
 
   // 0: the sheet keeps clear of the solid; 1: split into *pieces; -1: doubt.
   int run(std::vector<TopoDS_Shape> *pieces) {
@@ -597,12 +605,14 @@ class OneSplit {
   bool build(std::vector<TopoDS_Shape> *pieces) {
     BRep_Builder bb;
     // Where the sheet lands on the solid's vertices, both give way to one vertex they share.
+    std::unordered_map<const void *, char> widened;  // the solid's vertices whose image claims more room
     for (int i : on_) {
       const TopoDS_Vertex v = TopoDS::Vertex(vertices_(i)), &c = corner_of_.at(i);
       const gp_Pnt p = BRep_Tool::Pnt(v);
       TopoDS_Vertex nv;
-      bb.MakeVertex(nv, p,
-                    std::max({BRep_Tool::Tolerance(v), BRep_Tool::Tolerance(c), p.Distance(BRep_Tool::Pnt(c))}));
+      const double tol = std::max({BRep_Tool::Tolerance(v), BRep_Tool::Tolerance(c), p.Distance(BRep_Tool::Pnt(c))});
+      bb.MakeVertex(nv, p, tol);
+      if (tol != BRep_Tool::Tolerance(v)) widened[key(v)] = 1;
       image_[key(v)] = nv;
       image_[key(c)] = nv;
       h_->AddModified(v, nv);
@@ -637,7 +647,10 @@ class OneSplit {
       Halves halves;
       if (!split_face(TopoDS::Face(faces_(fi)), ch.a, ch.b, ne, halves.face, halves.side)) return false;
       split[fi] = halves;
-      for (const TopoDS_Face &half : halves.face) h_->AddModified(faces_(fi), half);
+      for (const TopoDS_Face &half : halves.face) {
+        h_->AddModified(faces_(fi), half);
+        made_->insert(key(half));
+      }
     }
     // The faces as the solid holds them, each with the side it lies on when it is a half.
     std::vector<TopoDS_Shape> faces;
@@ -662,6 +675,11 @@ class OneSplit {
           const TopoDS_Face nf = rebuilt_face(f);
           it = image_.emplace(key(f), nf).first;
           h_->AddModified(f, nf);
+          // Its vertices stay where they were: it is its face again unless one claims more room,
+          // or the face was made by an earlier sheet.
+          bool same = !made_->count(key(f));
+          for (Explorer v(f, TopAbs_VERTEX); v.More() && same; v.Next()) same = !widened.count(key(v.Current()));
+          if (!same) made_->insert(key(nf));
         }
         now = it->second.Oriented(f.Orientation());
       }
@@ -717,6 +735,7 @@ class OneSplit {
       for (const TopoDS_Shape &e : es) BRepLib::BuildPCurveForEdgeOnPlane(TopoDS::Edge(e), cap);
     }
     h_->AddModified(sh_.face, cap);
+    made_->insert(key(cap));
     for (int g = 0; g < 2; ++g) {
       TopoDS_Shell shell;
       bb.MakeShell(shell);
@@ -747,6 +766,7 @@ class OneSplit {
   const Sheet &sh_;
   double clearing_;
   Handle(BRepTools_History) h_;
+  FaceKeys *made_;  // faces the splits made that are no face of the solids as they came
   Bnd_Box near_;
   // The maps of the solid's faces, edges and vertices live only through this split: their
   // entries come from one block store.
@@ -767,7 +787,7 @@ class OneSplit {
 }  // namespace
 
 bool split_by_spanning_sheet(const std::vector<TopoDS_Shape> &solids, const TopoDS_Shape &sheet, double fuzzy,
-                             std::vector<TopoDS_Shape> *pieces, Handle(BRepTools_History) *history) {
+                             std::vector<TopoDS_Shape> *pieces, Handle(BRepTools_History) *history, FaceKeys *made) {
   Sheet sh;
   if (!placed_plainly(sheet) || !read_sheet(sheet, &sh)) return false;
   const double clearing = std::max(kClearing, 10 * fuzzy);
@@ -777,7 +797,7 @@ bool split_by_spanning_sheet(const std::vector<TopoDS_Shape> &solids, const Topo
   try {
     for (const TopoDS_Shape &solid : solids) {
       if (solid.ShapeType() != TopAbs_SOLID || solid.NbChildren() != 1 || !placed_plainly(solid)) return false;
-      const int r = OneSplit(solid, sh, clearing, h).run(&out);
+      const int r = OneSplit(solid, sh, clearing, h, made).run(&out);
       if (r < 0) return false;
       if (r == 0) out.push_back(solid);
       split += r;

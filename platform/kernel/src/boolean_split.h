@@ -13,6 +13,8 @@
 #include <TopoDS_Shape.hxx>
 #include <TopoDS_Wire.hxx>
 
+#include "flat_set.h"
+
 #include <vector>
 
 namespace qzk {
@@ -23,8 +25,12 @@ namespace qzk {
 // not exactly the section, a face it crosses not planar, something near the sheet it does not
 // land on, a gap within reach of the fuzzy value, the sheet crossing no solid or more than one):
 // the general splitter runs then.
+// made: the faces the split builds anew are added (halves, caps, and faces rebuilt round a vertex
+// whose image claims more room or from a face already in made); every other face it rebuilds is
+// a face of the solids again, on the same surface within the same edges and vertices.
+using FaceKeys = FlatSet<const void *>;
 bool split_by_spanning_sheet(const std::vector<TopoDS_Shape> &solids, const TopoDS_Shape &sheet, double fuzzy,
-                             std::vector<TopoDS_Shape> *pieces, Handle(BRepTools_History) *history);
+                             std::vector<TopoDS_Shape> *pieces, Handle(BRepTools_History) *history, FaceKeys *made);
 
 // A closed wire of the edges, in their order and senses.
 TopoDS_Wire wire_of(const std::vector<TopoDS_Shape> &edges);

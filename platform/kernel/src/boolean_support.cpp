@@ -1143,7 +1143,8 @@ namespace {
 // in its order, and the same history. False when
 // some sheet is not such a sheet.
 bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
-                              TopoDS_Shape *result, Handle(BRepTools_History) *history) {
+                              TopoDS_Shape *result, Handle(BRepTools_History) *history,
+                              std::vector<TopoDS_Shape> *as_before) {
   if (sheets.empty() || Explorer(target, TopAbs_FACE, TopAbs_SOLID).More() ||
       Explorer(target, TopAbs_EDGE, TopAbs_FACE).More() ||
       Explorer(target, TopAbs_VERTEX, TopAbs_EDGE).More())
@@ -1153,10 +1154,11 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
   if (solids.empty()) return false;
   std::vector<TopoDS_Shape> inputs;  // gathered for the second sheet, a first needs none
   Handle(BRepTools_History) h;
+  FaceKeys made;
   for (const TopoDS_Shape &sheet : sheets) {
     std::vector<TopoDS_Shape> next;
     Handle(BRepTools_History) step;
-    if (!split_by_spanning_sheet(solids, sheet, fuzzy, &next, &step)) return false;
+    if (!split_by_spanning_sheet(solids, sheet, fuzzy, &next, &step, &made)) return false;
     if (!h.IsNull() && inputs.empty()) {
       inputs.push_back(target);
       inputs.insert(inputs.end(), sheets.begin(), sheets.end());
@@ -1171,10 +1173,13 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
   for (Explorer f(target, TopAbs_FACE); f.More(); f.Next(), ++k)
     for (const TopoDS_Shape &m : history_images(h, f.Current())) origin_of.emplace(key(m), k);
   std::vector<std::pair<std::vector<int>, TopoDS_Shape>> ranked;
+  as_before->clear();
   for (const TopoDS_Shape &so : solids) {
     std::vector<int> origins;
-    for (Explorer f(so, TopAbs_FACE); f.More(); f.Next())
+    for (Explorer f(so, TopAbs_FACE); f.More(); f.Next()) {
       if (auto it = origin_of.find(key(f.Current())); it != origin_of.end()) origins.push_back(it->second);
+      if (!made.count(key(f.Current()))) as_before->push_back(f.Current());
+    }
     std::sort(origins.begin(), origins.end());
     origins.erase(std::unique(origins.begin(), origins.end()), origins.end());
     ranked.emplace_back(std::move(origins), so);
@@ -1193,11 +1198,14 @@ bool split_by_spanning_sheets(const TopoDS_Shape &target, const std::vector<Topo
 
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                            std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
-                           bool check_inverted) {
+                           bool check_inverted, bool direct_only, std::vector<TopoDS_Shape> *as_before) {
   const bool loose = !Explorer(target, TopAbs_SOLID).More();
   TopoDS_Shape split;
+  std::vector<TopoDS_Shape> same;
   if (loose || check_inverted || general_paths_only() ||
-      !split_by_spanning_sheets(target, sheets, fuzzy, &split, history)) {
+      !split_by_spanning_sheets(target, sheets, fuzzy, &split, history, &same)) {
+    if (direct_only) return QZ_ERROR_modelling_failure;
+    same.clear();
     if (injected_failure("QZ_BODY_boolean_2:splitter")) return QZ_ERROR_modelling_failure;
     BRepAlgoAPI_Splitter sp;
     TopTools_ListOfShape args, tools;
@@ -1241,6 +1249,7 @@ QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_
   for (int k = 0; k < 2; ++k)
     for (const TopoDS_Shape &piece : pieces_of(loose_of[k])) pieces->push_back({piece, k == 0 ? 1 : -1});
   if (pieces->size() < 2 && !loose) return QZ_ERROR_sheet_not_through;
+  if (as_before) *as_before = std::move(same);
   return QZ_ERROR_no_errors;
 }
 

@@ -116,13 +116,18 @@ bool some_solid_inside_out(const std::vector<TopoDS_Shape> &shapes);
 
 // A solid cut by sheets: each piece with its side of the sheets (+1 in front of their normals,
 // -1 behind). Answers QZ_ERROR_sheet_not_through when some piece is not bounded by a sheet.
+// direct_only: a split the sheets do not allow directly answers QZ_ERROR_modelling_failure rather
+// than going to the modeller. as_before: the faces of the pieces that are the target's own again
+// (rebuilt round vertices that stayed where they were, claiming no more room), which need no
+// second check; none when the modeller split it.
 struct SidedPiece {
   TopoDS_Shape shape;
   int side;
 };
 QZ_error_t split_by_sheets(const TopoDS_Shape &target, const std::vector<TopoDS_Shape> &sheets, double fuzzy,
                            std::vector<SidedPiece> *pieces, Handle(BRepTools_History) *history,
-                           bool check_inverted = true);
+                           bool check_inverted = true, bool direct_only = false,
+                           std::vector<TopoDS_Shape> *as_before = nullptr);
 
 // Unit normal of a face at the point of its surface nearest to p, pointing to the face's front.
 bool face_normal_near(const TopoDS_Face &f, const gp_Pnt &p, gp_Dir *n);

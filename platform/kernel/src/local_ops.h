@@ -98,8 +98,13 @@ struct GrownFace {
   TopoDS_Shape outer;               // the input face's outer wire, as both hold it
   std::vector<TopoDS_Shape> added;  // the wires it gained
 };
+// as_before: faces of the result that are faces of the inputs again, on their surfaces within
+// edges and vertices that are theirs in all but identity: judged as the inputs' faces are.
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs,
-                       bool *from_kept = nullptr, const std::vector<GrownFace> *grown = nullptr);
+                       bool *from_kept = nullptr, const std::vector<GrownFace> *grown = nullptr,
+                       const std::vector<TopoDS_Shape> *as_before = nullptr);
+// How many faces the check has passed as the inputs' own again in this process (for the test hooks).
+long faces_passed_as_before();
 // How many grown faces have been judged so in this process (for the test hooks).
 long grown_faces_judged();
 // The closure check of a solid's shell as the result check makes it; `followed` tells whether it

@@ -2335,8 +2335,14 @@ int sound_face_by_face(const TopoDS_Shape &shape) {
 
 long grown_faces_judged() { return grown_judged; }
 
+namespace {
+long passed_as_before = 0;
+}  // namespace
+
+long faces_passed_as_before() { return passed_as_before; }
+
 bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shape> &inputs, bool *from_kept,
-                       const std::vector<GrownFace> *grown) {
+                       const std::vector<GrownFace> *grown, const std::vector<TopoDS_Shape> *as_before) {
   if (from_kept) *from_kept = false;
   if (result.IsNull()) return false;
   if (!general_paths_only())
@@ -2356,12 +2362,20 @@ bool changes_are_valid(const TopoDS_Shape &result, const std::vector<TopoDS_Shap
   // The index of the inputs' loops gathers their faces into `old` on its way; with grown faces,
   // whose loops need no looking up, it is made only when another face needs it.
   std::optional<LoopIndex> loops;
-  if (!grown) loops.emplace(inputs, faces, &old, store);
+  if (!grown && !as_before) loops.emplace(inputs, faces, &old, store);
   else
     for (const TopoDS_Shape &in : inputs)
       for (Explorer ex(in, TopAbs_FACE); ex.More(); ex.Next()) old.Add(ex.Current());
+  TopTools_MapOfShape same(1, store);
+  if (as_before)
+    for (const TopoDS_Shape &f : *as_before)
+      if (!old.Contains(f)) same.Add(f);
   for (int i = 1; i <= faces.Extent(); ++i) {
     if (old.Contains(faces(i))) continue;
+    if (same.Contains(faces(i))) {
+      ++passed_as_before;
+      continue;
+    }
     const TopoDS_Face &f = TopoDS::Face(faces(i));
     if (const GrownFace *g = grown_as(grown, f)) {
       if (!grown_face_is_valid(*g)) return false;

@@ -364,6 +364,12 @@ extern "C" QZ_error_t QZ_TEST_grown_faces_judged(long *count) {
   return QZ_ERROR_no_errors;
 }
 
+extern "C" QZ_error_t QZ_TEST_faces_passed_as_before(long *count) {
+  if (!count) return QZ_ERROR_bad_argument;
+  *count = qzk::faces_passed_as_before();
+  return QZ_ERROR_no_errors;
+}
+
 // ---- mass property hooks ----
 #include "mass_measure.h"
 

@@ -61,6 +61,10 @@ QZ_error_t QZ_TEST_merge_edge_pass_skips(int *count);
  * this process. */
 QZ_error_t QZ_TEST_grown_faces_judged(long *count);
 
+/* How many faces a direct split by sheets rebuilt round vertices that stayed as they were have
+ * been passed by the result check as the target's own in this process. */
+QZ_error_t QZ_TEST_faces_passed_as_before(long *count);
+
 /* Whether some solid of the body is inside out, as the booleans ask it before they run: solids of
  * planes and cylinders in closed form, others (or all, with the general paths on) by the modeller's
  * classification. */
