@@ -27,6 +27,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "model_snapshot.h"
+#include "refusal_rows.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/face_on_bend.h"
 #include "moniker/monikers.h"
@@ -1692,6 +1693,30 @@ TEST(Gusset, FormedRadiusRoundTrip) {
     ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 1);
   }
 }
+// On the flanged tray (R 2, T 2, walls 40 high) a gusset across the +x bend stands in the bend's
+// corner: sizes 40 and 44 rise above the walls and are refused with the tray and the session as they
+// were (each was built, and the tray could then not be laid flat); size 9 is built inside the box.
+TEST(Gusset, AGussetStandingAboveItsFlangesIsRefused) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  const QZ_BOX_t box = ktest::Box(tray.body);
+  std::vector<refusals::Row> rows;
+  for (const double size : {40.0, 44.0})
+    rows.push_back({"size " + std::to_string(size), [&tray, size] {
+                      int32_t picks[1] = {0};
+                      TWGussetRequest r{};
+                      if (smparts::TrayGussetRequest(tray, size, 5, 71, picks, &r)) return -1;
+                      return ZB_api_CreateGusset(&r, 0);
+                    }});
+  refusals::ExpectRefused(tray.body, rows);
+  int32_t picks[1] = {0};
+  TWGussetRequest r{};
+  ASSERT_EQ(smparts::TrayGussetRequest(tray, 9, 5, 71, picks, &r), 0);
+  ASSERT_EQ(ZB_api_CreateGusset(&r, 0), 0);
+  const QZ_BOX_t after = ktest::Box(tray.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(after.coord[i], box.coord[i], 1e-9) << i;
+}
+
 }  // namespace
 
 }  // namespace gusset_test
