@@ -758,6 +758,12 @@ int ApplyFormedRadius(int body, int owner, int featureId, int featureType, doubl
     if (kind == kConvex) convex.add(e);
   }
   const bool fullRound = params.shape == kKrMGussetFullRound;
+  // A formed radius no larger than the smallest size rounds nothing the kernel can hold: one of 1e-6
+  // or 1e-5 was built, and the part could then not be laid flat.
+  if (!fullRound && params.formedRadius > 0 && params.formedRadius <= tw::kSmallestSize) {
+    SetError(errorNumber, kKrMGussetErrFormedRadius);
+    return TW_E_FAIL;
+  }
   if (!(params.formedRadius > 0 || fullRound)) return 0;
   int status = 0;
   struct Set {
@@ -955,6 +961,11 @@ int TWCreateSingleGusset(const KrMSingleGussetRequest &r) {
   } rounds[2] = {{params.roundRadius1, &inner, kKrMGussetErrRound1}, {params.roundRadius2, &sources, kKrMGussetErrRound2}};
   for (const auto &round : rounds) {
     if (round.radius == 0.0) continue;
+    // As the formed radius: a round of 1e-5 was built and the part could not be laid flat.
+    if (round.radius <= tw::kSmallestSize) {
+      SetError(r.errorNumber, round.error);
+      return TW_E_FAIL;
+    }
     DropDead(round.reference);
     TAG_LIST edges;
     if (GetExternalEdges(featureFaces, *round.reference, &edges)) return Fail("external edges");

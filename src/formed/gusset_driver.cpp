@@ -183,6 +183,19 @@ int PatternCopies(int body, int owner, int featureId, const TAG_LIST &single, co
   return 0;
 }
 
+// A gusset stands in the corner of its bend, inside the part's box: one that takes the box further
+// out hangs off an end of the bend (centred on an end, it was built and the part could not be laid
+// flat) or stands above its flanges.
+bool ReachesOutOf(int body, const QZ_BOX_t &part) {
+  QZ_BOX_t now{};
+  if (QZ_TOPOL_find_box(body, &now)) return true;
+  for (int k = 0; k < 3; ++k)
+    if (now.coord[k] < part.coord[k] - tw::kOperationTolerance ||
+        now.coord[k + 3] > part.coord[k + 3] + tw::kOperationTolerance)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 int TWCreateGusset(int body, int owner, int reserved1, int featureId, int reserved2, KrMGussetParams *params,
@@ -227,7 +240,14 @@ int TWCreateTraditionalGusset(int body, int owner, int, int featureId, int, KrMG
   if (!atBend) single.flange1 = &f1, single.flange2 = &f2, single.point1 = &p1, single.point2 = &p2;
   double before = 0, withOne = 0;
   if (!TWSolidsVolume({static_cast<QZ_tag_t>(body)}, &before)) return Fail("volume");
+  QZ_BOX_t part{};
+  if (QZ_TOPOL_find_box(body, &part)) return Fail("box");
   if (int status = TWCreateSingleGusset(single); status < 0) return status;
+  // A pattern's copies are checked along the bend when they are placed.
+  const bool patterned = params->patternType == kKrMGussetPatternFit ||
+                         params->patternType == kKrMGussetPatternCountSpacing ||
+                         params->patternType == kKrMGussetPatternFill;
+  if (!patterned && ReachesOutOf(body, part)) return Fail("off the part", TW_E_INVALIDARG);
   if (!TWSolidsVolume({static_cast<QZ_tag_t>(body)}, &withOne)) return Fail("volume");
 
   if (KrMCompleteFeatureMonikers(owner, body, featureId, 1, 1, 0) < 0) {

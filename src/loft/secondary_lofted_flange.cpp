@@ -198,6 +198,9 @@ int TWSMCreateBendReliefCornerReliefAndBendGeometry(const KrMSecondaryLoftedFlan
     int tool = flange;
     return TW_BODY_boolean(&tool, part, QZ_boolean_unite_c, nullptr, version, nullptr) == 0 ? 1 : 0;
   }
+  // The bend's reliefs are lengths: none at 0, or slivers at 1e-6, where the bend meets the part
+  // left a part that could not be laid flat.
+  if (!(q.reliefValue1 > tw::kSmallestSize && q.reliefValue2 > tw::kSmallestSize)) return 0;
   const double angle = TWSafeAcos(TWDot(n3, -n4));
   const bool shortSetback = TWDot(n1, -n4) > 0;
   const double setback = std::tan(angle / 2) * (shortSetback ? R : T + R);

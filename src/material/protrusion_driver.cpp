@@ -485,7 +485,19 @@ void SettleSymmetricSide(const KrMProtrusionData &q, const double *hint, int *si
 // The from-to driver for the reference kinds, into an existing target. Face references are found
 // again by their ids (earlier profiles may have replaced the faces); a pair whose driver takes
 // the references the other way round gets them exchanged, offsets included.
+// Both limits on one face of the target at one offset: they bound nothing.
+bool OneLimitTwice(const KrMFromToCall &c) {
+  if (c.fromKind != KrMLimitTargetFace || c.toKind != KrMLimitTargetFace || !c.fromEntity || !c.toEntity ||
+      *static_cast<const int *>(c.fromEntity) != *static_cast<const int *>(c.toEntity))
+    return false;
+  const KrMExtentOffset none{};
+  const KrMExtentOffset &a = c.fromOffset ? *c.fromOffset : none, &b = c.toOffset ? *c.toOffset : none;
+  const bool neither = std::fabs(a.distance) <= tw::kLinearTolerance && std::fabs(b.distance) <= tw::kLinearTolerance;
+  return neither || (std::fabs(a.distance - b.distance) <= tw::kLinearTolerance && a.reverse == b.reverse);
+}
+
 int FromToIntoTarget(ProtrusionJob &j, const KrMFromToCall &given) {
+  if (OneLimitTwice(given)) return KrMSubtractNoResult;
   TAG_LIST fromFaces, toFaces;
   if (j.storage && given.fromKind == KrMLimitTargetFace) TWGetEntityWithId(j.storage, *j.target, kStartId, &fromFaces);
   if (j.storage && given.toKind == KrMLimitTargetFace) TWGetEntityWithId(j.storage, *j.target, kEndId, &toFaces);

@@ -27,6 +27,7 @@
 #include "kernelaccess/entity_class.h"
 #include "kernelaccess/face_normals.h"
 #include "model_snapshot.h"
+#include "refusal_rows.h"
 #include "moniker/fab_accessors.h"
 #include "moniker/face_on_bend.h"
 #include "moniker/monikers.h"
@@ -1692,6 +1693,43 @@ TEST(Gusset, FormedRadiusRoundTrip) {
     ExpectStrikeLinesOfEachGusset(StrikeLinesOnFaces(b.l.body), ys, 1);
   }
 }
+// The gusset across the flanged tray's +x bend (R 2, T 2, walls 40 high), size and width 5, with
+// the edit applied to the request: the export's answer (-1 when the bend is not found).
+int32_t TrayGusset(const smparts::FlangedTray &tray, double size, const std::function<void(TWGussetRequest &)> &edit) {
+  int32_t picks[1] = {0};
+  TWGussetRequest r{};
+  if (smparts::TrayGussetRequest(tray, size, 5, 71, picks, &r)) return -1;
+  edit(r);
+  return ZB_api_CreateGusset(&r, 0);
+}
+
+// A gusset stands in its bend's corner: sizes 40 and 44 rise above the tray's walls, and a formed
+// radius or a round no larger than the smallest size (1e-6, 1e-5) rounds nothing the kernel can
+// hold; each is refused with the tray and the session as they were (each was built, and the tray
+// could then not be laid flat). Size 9 is built inside the tray's box.
+TEST(Gusset, AGussetTheTrayCouldNotBeLaidFlatWithIsRefused) {
+  smparts::FlangedTray tray = smparts::MakeFlangedTray();
+  ASSERT_EQ(tray.status, 0);
+  const QZ_BOX_t box = ktest::Box(tray.body);
+  std::vector<refusals::Row> rows;
+  for (const double size : {40.0, 44.0})
+    rows.push_back({"size " + std::to_string(size), [&tray, size] { return TrayGusset(tray, size, [](TWGussetRequest &) {}); }});
+  for (const double radius : {1e-6, 1e-5})
+    rows.push_back({"formed radius " + std::to_string(radius), [&tray, radius] {
+                      return TrayGusset(tray, 9, [radius](TWGussetRequest &r) { r.formedRadius = radius; });
+                    }});
+  rows.push_back({"rounds 1e-5", [&tray] {
+                    return TrayGusset(tray, 9, [](TWGussetRequest &r) {
+                      r.roundType = 5;
+                      r.roundRadius1 = r.roundRadius2 = 1e-5;
+                    });
+                  }});
+  refusals::ExpectRefused(tray.body, rows);
+  ASSERT_EQ(TrayGusset(tray, 9, [](TWGussetRequest &) {}), 0);
+  const QZ_BOX_t after = ktest::Box(tray.body);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(after.coord[i], box.coord[i], 1e-9) << i;
+}
+
 }  // namespace
 
 }  // namespace gusset_test

@@ -14,6 +14,7 @@
 
 #include "kernel_fixtures.h"
 #include "model_snapshot.h"
+#include "refusal_rows.h"
 #include "loft/loft_profile.h"
 #include "loft/lofted_flange.h"
 #include "kernelaccess/face_normals.h"
@@ -867,6 +868,25 @@ TEST(LoftedFlange, ASecondaryFlangeIsOfThePartsSheet) {
     EXPECT_EQ(place(&part, T + dt), 900);
     EXPECT_EQ(snap::Diff(tab, snap::Take(part)), "");
   }
+}
+
+// A secondary flange narrower than the tab (y 10..40) joined by a bend takes reliefs at its ends:
+// sizes 0 and 1e-6 are refused with the tab and the session as they were (0 was built without them
+// and 1e-6 with slivers, and neither part could be laid flat).
+TEST(LoftedFlange, ABendsReliefsAreLengths) {
+  int32_t part = Tab();
+  std::vector<refusals::Row> rows;
+  for (const double size : {0.0, 1e-6}) {
+    const std::vector<TWLoftedFlangeSectionRequest> sections = {
+        WireSection(NamedWire({{100, 10, T}, {100, 10, T + 30}}), {100, 10, T}, {0, 1, 0}),
+        WireSection(NamedWire({{100, 40, T}, {100, 40, T + 30}}), {100, 40, T}, {0, 1, 0})};
+    rows.push_back({"reliefs " + std::to_string(size), [&part, sections, size] {
+                      int32_t status = -1;
+                      return ZB_api_place_loftfl(&part, 2, sections.data(), 5.0, T, kNF, 0, kMaterialOutside, 0, 1, size,
+                                                 size, 0, 0, kFeatureId, &status, 1, 0, 0.0);
+                    }});
+  }
+  refusals::ExpectRefused(part, rows);
 }
 
 // The host opens the closed rectangle-to-circle ring along a seam: the line x = 0 across the

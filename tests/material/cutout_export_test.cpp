@@ -641,9 +641,10 @@ TEST_F(Cutout, FromToBetweenPlanesCutsThroughTheExport) {
 
 // Cuts that take nothing away are refused with the plate and the session as they were, in either
 // mode: a from-to between planes that both lie off the plate (above it, below it, one 1e-6 clear
-// of its top), and a disc of radius 2e-6 (below the smallest size) under every extent. The plain
-// from-to off the plate answered 0 having cut nothing; the sheet-metal from-to of the small disc
-// answered 0 with the plate turned into the disc's 2e-6 cylinder.
+// of its top), a from-to from the top face to itself, and a disc of radius 2e-6 (below the
+// smallest size) under every extent. In plain mode the from-to off the plate answered 0 having cut
+// nothing and the one from the top face to itself cut through the plate; the sheet-metal from-to
+// of the small disc answered 0 with the plate turned into the disc's 2e-6 cylinder.
 TEST_F(Cutout, CutsThatTakeNothingAreRefused) {
   const smfix::Plate p = smfix::MakePlate(100, 60, 2);
   const int32_t target = p.body;
@@ -670,6 +671,15 @@ TEST_F(Cutout, CutsThatTakeNothingAreRefused) {
       const QZ_tag_t disc = Circle(2.5, c, n);
       rows.push_back({m + "from-to " + l.name, [=] { return cut(disc, mode, 15, l.from, l.to); }});
     }
+    const QZ_tag_t disc = Circle(2.5, c, n);
+    rows.push_back({m + "from-to the top face to itself", [=] {
+                      std::vector<int32_t> profiles{static_cast<int32_t>(disc)};
+                      const int32_t top[1] = {static_cast<int32_t>(kbt::FaceAt(target, 2, 2))};
+                      int32_t body = target;
+                      return ZB_api_create_normal_cutout(&body, 1, profiles.data(), plane, 4, mode, 1, 1, top, top,
+                                                         nullptr, nullptr, 15, 1, 0.0, 0, 0, 0.0, 0.0, 44, 0.0, 44,
+                                                         nullptr, nullptr, 20, -1);
+                    }});
     for (int32_t extent : {13, 15, 16}) {
       const QZ_tag_t disc = Circle(2e-6, c, n);
       rows.push_back({m + "disc 2e-6, extent " + std::to_string(extent),
