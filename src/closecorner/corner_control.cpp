@@ -2,6 +2,7 @@
 
 #include <qz/qz.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -98,40 +99,55 @@ bool UniteBodies(int tool, int target, int syncMode, int booleanVersion) {
 
 TAG_LIST FacesOf(int body) { return Related(body, TWFaceClass); }
 
+// What the kernel answers a union asked of it glued only.
+enum class GluedOnly { Kept, Refused, NotGlue, Split };
+
 // The glue asked of the kernel alone (a library shortcut): a union it keeps is the glue, its volume
 // checked against the solids' sum, so the library measures nothing; one it refuses changes nothing
-// and the measured way follows. 1 when glued into one body, 0 when refused, -1 when the glue left
-// more than one body (for the caller's mark to take back).
-int UnitedGluedOnly(int target, const std::vector<QZ_tag_t> &tools, QZ_BODY_boolean_o_t options,
-                    QZ_boolean_matched_region_t matched) {
-  if (!TWLibraryShortcutsOn()) return 0;
+// and the measured way follows. NotGlue is the refusal that says the solids are not just glued:
+// asked again with matched regions they come out united as without them, or not at all. Split: the
+// glue left more than one body (for the caller's mark to take back).
+GluedOnly UnitedGluedOnly(int target, const std::vector<QZ_tag_t> &tools, QZ_BODY_boolean_o_t options,
+                          QZ_boolean_matched_region_t matched) {
+  if (!TWLibraryShortcutsOn()) return GluedOnly::Refused;
   matched.match_style = QZ_boolean_match_style_glued_only_c;
   options.matched_region = &matched;
   CTWResultRecord<QZ_boolean_r_t, QZ_boolean_r_f> results;
-  if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()) ||
-      results->result == TW_BOOLEAN_FAILED)
-    return 0;
-  if (results->n_bodies != 1) return -1;
+  if (TW_QZ_BODY_boolean_2(target, static_cast<int>(tools.size()), tools.data(), &options, nullptr, results.Out()))
+    return GluedOnly::Refused;
+  if (results->result == TW_BOOLEAN_FAILED)
+    return std::find(results->problems, results->problems + results->n_problems,
+                     QZ_boolean_problem_glue_not_kept_c) != results->problems + results->n_problems
+               ? GluedOnly::NotGlue
+               : GluedOnly::Refused;
+  if (results->n_bodies != 1) return GluedOnly::Split;
   TWNoteLibraryShortcutTaken(TWLibraryShortcut::CornerGlueCheckedByTheKernel);
-  return 1;
+  return GluedOnly::Kept;
 }
 
 // The union of the base and both sides in the modeller's glued mode, which joins the bodies only
 // where their faces coincide and does not intersect them anywhere else (a library shortcut). The
 // three are pieces of one solid split at the bend lines, closed at the corner by stopping short of
 // each other or abutting, so they share no volume and the glue is their union; the volumes adding
-// up confirm it, and otherwise the glued result is taken back (false).
+// up confirm it, and otherwise the glued result is taken back (false). With `plainWhenNotGlue`
+// the kernel's answer that the solids are not just glued ends it at once (a library shortcut): the
+// measured way would only build the union without the glue, which the caller's plain union does
+// unmeasured.
 bool UniteGluedAtTouchingFaces(int target, const std::vector<QZ_tag_t> &tools, QZ_BODY_boolean_o_t options,
-                               const std::vector<QZ_boolean_match_region_t> &touching) {
+                               const std::vector<QZ_boolean_match_region_t> &touching, bool plainWhenNotGlue) {
   CTWPartitionMark mark = CTWPartitionMark::OnEntity(target);
   if (!mark.Valid()) return false;
   QZ_boolean_matched_region_t matched{};
   TWInitBooleanMatchOptions(&matched);
   matched.n_match_regions = static_cast<int>(touching.size());
   matched.match_regions = touching.data();
-  const int gluedOnly = UnitedGluedOnly(target, tools, options, matched);
-  bool glued = gluedOnly > 0;
-  if (gluedOnly == 0) {
+  const GluedOnly gluedOnly = UnitedGluedOnly(target, tools, options, matched);
+  if (gluedOnly == GluedOnly::NotGlue && plainWhenNotGlue) {
+    TWNoteLibraryShortcutTaken(TWLibraryShortcut::PlainUnionWhereNotGlue);
+    return false;
+  }
+  bool glued = gluedOnly == GluedOnly::Kept;
+  if (gluedOnly == GluedOnly::Refused || gluedOnly == GluedOnly::NotGlue) {
     std::vector<QZ_tag_t> all{target};
     all.insert(all.end(), tools.begin(), tools.end());
     // Measured after a refused glue: it changed nothing.
@@ -174,7 +190,7 @@ int UniteBothSidesAtOnce(int base, std::array<int, 2> sides, std::array<const TA
     if (body != target) tools.push_back(body);
   // What UniteAtFaces asks of the body boolean: no merge, no reach.
   const QZ_BODY_boolean_o_t options = TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0);
-  if (UniteGluedAtTouchingFaces(target, tools, options, touching)) {
+  if (UniteGluedAtTouchingFaces(target, tools, options, touching, true)) {
     TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesUnitedOnce);
     return 1;
   }
@@ -207,7 +223,9 @@ bool UniteCornerPiecesAtOnce(int base, std::array<int, 2> bends, std::array<int,
   std::vector<QZ_tag_t> tools;
   for (int body : pieces)
     if (body != part) tools.push_back(body);
-  if (!UniteGluedAtTouchingFaces(part, tools, TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0), touching))
+  // Refused here, the pieces go the one-by-one way: the measured glue is their one union.
+  if (!UniteGluedAtTouchingFaces(part, tools, TWBooleanOptions(QZ_boolean_unite_c, false, false, 0.0), touching,
+                                 false))
     return false;
   TWNoteLibraryShortcutTaken(TWLibraryShortcut::SidesUnitedOnce);
   TWNoteLibraryShortcutTaken(TWLibraryShortcut::CornerPiecesUnitedAtOnce);

@@ -35,6 +35,7 @@ enum class TWLibraryShortcut {
   CornerGlueCheckedByTheKernel,  // a corner's glued union asked of the kernel alone, its volume left unmeasured
   IdentityMoveSkipped,    // a body or part moved by the exact identity left where it is
   BendLoopDevelopedAsWire,  // a bend face's loop of lines and arcs developed from its wire, no face made on the cylinder
+  PlainUnionWhereNotGlue,  // a corner's sides the kernel will not glue united plainly, not measured as a glue
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -9,6 +9,9 @@
 // each other and for sides where one overlaps the other and the two abut. Those glued unions are
 // asked of the kernel glued only first, its kept glue taken unmeasured where the general way
 // measures the pieces' sum; the table's rows glue so where the kernel shows the pieces only touch.
+// Where the kernel answers that they are not just glued (the corner patches' curved walls meet
+// across the corner), the sides are united plainly, where the general way measures a glue that the
+// kernel builds unglued.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -41,6 +44,8 @@ constexpr TWLibraryShortcut kCornerShortcuts[] = {TWLibraryShortcut::TagTakeover
                                                   TWLibraryShortcut::SidesGluedAtTouchingFaces};
 // Taken only at corners whose pieces the kernel shows to touch alone: counted over the table.
 constexpr TWLibraryShortcut kKernelCheckedGlue = TWLibraryShortcut::CornerGlueCheckedByTheKernel;
+// Taken only at corners whose pieces the kernel refuses to glue.
+constexpr TWLibraryShortcut kPlainWhereNotGlue = TWLibraryShortcut::PlainUnionWhereNotGlue;
 
 struct Row {
   const char *name;
@@ -48,6 +53,9 @@ struct Row {
   int32_t treatment;
   int32_t closure = 103;
   double gap = 0.2;
+  // The kernel refuses the glue of the sides at every corner: they are united plainly, and the
+  // measured glue is never taken.
+  bool gluedNowhere = false;
 };
 
 Outcome CloseAll(const Row &row) {
@@ -61,6 +69,7 @@ Outcome CloseAll(const Row &row) {
   std::map<TWLibraryShortcut, long> taken;
   for (TWLibraryShortcut kind : kCornerShortcuts) taken[kind] = TWLibraryShortcutsTaken(kind);
   taken[kKernelCheckedGlue] = TWLibraryShortcutsTaken(kKernelCheckedGlue);
+  taken[kPlainWhereNotGlue] = TWLibraryShortcutsTaken(kPlainWhereNotGlue);
   const int32_t status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), row.closure, row.t,
                                              row.treatment, &diameter, row.gap, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
   for (const auto &[kind, start] : taken) out.shortcuts[kind] = TWLibraryShortcutsTaken(kind) - start;
@@ -80,7 +89,8 @@ struct ShortcutsBackOn {
 TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
   const Row rows[] = {
       {"demo tray, trimmed bends", 2, 2, 40, 100, 75, 105},
-      {"demo tray, corner patches", 2, 2, 40, 100, 75, 44},
+      {"demo tray, corner patches", 2, 2, 40, 100, 75, 44, 103, 0.2, true},
+      {"small tray, corner patches", 3, 1, 20, 50, 35, 44, 103, 0.2, true},
       {"demo tray, closed bends", 2, 2, 40, 100, 75, 106},
       {"small tray, trimmed bends", 3, 1, 20, 50, 35, 105},
       {"demo tray, flange B over A", 2, 2, 40, 100, 75, 105, 104, 0},
@@ -98,9 +108,15 @@ TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
     ways::ExpectSame(general.built, fast.built);
     for (TWLibraryShortcut kind : kCornerShortcuts) {
       SCOPED_TRACE(static_cast<int>(kind));
-      EXPECT_GT(fast.shortcuts.at(kind), 0);  // the row takes the library's way
+      if (row.gluedNowhere && kind == TWLibraryShortcut::SidesGluedAtTouchingFaces)
+        EXPECT_EQ(fast.shortcuts.at(kind), 0);
+      else
+        EXPECT_GT(fast.shortcuts.at(kind), 0);  // the row takes the library's way
       EXPECT_EQ(general.shortcuts.at(kind), 0);
     }
+    // Every corner of a row refused the glue unites its sides plainly, no corner of the others.
+    EXPECT_EQ(fast.shortcuts.at(kPlainWhereNotGlue), row.gluedNowhere ? 4 : 0);
+    EXPECT_EQ(general.shortcuts.at(kPlainWhereNotGlue), 0);
     kernelChecked += fast.shortcuts.at(kKernelCheckedGlue);
     EXPECT_EQ(general.shortcuts.at(kKernelCheckedGlue), 0);
   }
