@@ -235,6 +235,32 @@ bool EveryIdHasAFace(int body, const std::vector<TWSMID> &ids) {
   return true;
 }
 
+// Refolds the bends one at a time in the order given, but a developed bend waits until its first
+// side is in place (outward from the held face); the first left when none is ready. 0, or
+// 0x80004005 when a bend's refold fails.
+template <class Refold>
+int RefoldOneAtATime(const TAG_LIST &order, int body, Refold &&refold) {
+  const std::vector<int> bends = order.to_vector();
+  std::vector<TWSMID> ids(bends.size(), TWSMID{0, 0});
+  for (std::size_t i = 0; i < bends.size(); ++i)
+    if (TWSMGetSMID(bends[i], &ids[i]) != 0) return TW_E_FAIL;
+  std::vector<bool> done(bends.size(), false);
+  for (std::size_t step = 0; step < bends.size(); ++step) {
+    std::size_t i = bends.size();
+    for (std::size_t j = 0; j < bends.size() && i == bends.size(); ++j)
+      if (!done[j] && ReadyToRefold(TWSMCurrentBendFace(body, bends[j], ids[j]))) i = j;
+    for (std::size_t j = 0; j < bends.size() && i == bends.size(); ++j)
+      if (!done[j]) i = j;
+    done[i] = true;
+    const int bend = TWSMCurrentBendFace(body, bends[i], ids[i]);
+    if (!bend) return TW_E_FAIL;
+    TAG_LIST single;
+    single.add(bend);
+    if (!refold(&single)) return TW_E_FAIL;
+  }
+  return TW_OK;
+}
+
 }  // namespace
 
 // ---- stationary entity --------------------------------------------------------------------
@@ -604,14 +630,21 @@ void TWSMRebend(TWSMRebendArgs args) {
     // Plain bends go back in one pass, one union and one volume check for the part, rather than one
     // of each per bend; so do bends whose corners each bend's refold cuts again. Where the union
     // refuses the pieces (folded into each other) the mark takes the pass back and the bends go one
-    // at a time, as a developed bend always does: another order may fold them apart. Any other
+    // at a time, as a developed bend always does: another order may fold them apart. Plain bends go
+    // one at a time after any other failure of the pass too; with corners to cut again, any other
     // failure (a corner that cannot be cut again) is the same one at a time, and fails the rebend.
     bool onePass = false;
     const bool cornersToCut = !NoCornerToClose(*args.body);
     if (valid.size() > 1 && TWLibraryShortcutsOn() && NoneDeveloped(valid) && !cornersChanged &&
         NoCornerToReopen(*args.body)) {
       CTWPartitionMark mark = CTWPartitionMark::OnEntity(*args.body);
-      TAG_LIST all = *args.bends;
+      // The pass cuts the bends farthest from the held face first: a later cut then always finds
+      // the part's tag on a piece with a flat to keep it (the held face's side, or a piece beyond
+      // that no later cut reaches). Cut nearest first, the tag may be left on a piece that the
+      // next cut takes whole as a bend (a loop's arcs, no flat between them) and the part's tag,
+      // which the host holds, is lost.
+      TAG_LIST all = *args.bends, outward, inward;
+      if (TWSMOrdersFromHeldFlat(*args.body, args.stationaryEntity, all, &outward, &inward)) all = inward;
       // Without a mark to take it back the pass is not tried.
       status = mark.Valid() ? pass(&all) : TWSM_E_FOLDED_PIECES_CLASH;
       if (status == TW_OK) {
@@ -625,26 +658,20 @@ void TWSMRebend(TWSMRebendArgs args) {
       }
     }
     if (!onePass && valid.size() > 1) {
-      std::vector<TWSMID> ids(valid.size(), TWSMID{0, 0});
-      for (std::size_t i = 0; i < valid.size(); ++i)
-        if (TWSMGetSMID(valid[i], &ids[i]) != 0) return fail(TW_E_FAIL);
-      // In the given order, but a developed bend waits until its first side is in place (outward
-      // from the held face); the first left when none is ready. The given order matters to other
-      // bends: a rim laid flat beside a wall folded up first clashes with the next wall's rim.
-      std::vector<bool> done(valid.size(), false);
-      for (std::size_t step = 0; step < valid.size(); ++step) {
-        std::size_t i = valid.size();
-        for (std::size_t j = 0; j < valid.size() && i == valid.size(); ++j)
-          if (!done[j] && ReadyToRefold(TWSMCurrentBendFace(*args.body, valid[j], ids[j]))) i = j;
-        for (std::size_t j = 0; j < valid.size() && i == valid.size(); ++j)
-          if (!done[j]) i = j;
-        done[i] = true;
-        const int bend = TWSMCurrentBendFace(*args.body, valid[i], ids[i]);
-        if (!bend) return fail(TW_E_FAIL);
-        TAG_LIST single;
-        single.add(bend);
-        if (!core(&single)) return fail(TW_E_FAIL);
-      }
+      // Each bend's refold moves the pieces beyond it, so the order matters: a wall folded up with
+      // its rim still flat runs the rim through the next wall's. The orders are the unbend's:
+      // outward from the held face, then inward, then as listed, each from the flat as it was.
+      // Corners each refold cuts again are cut on the part as the refolds before left it: their
+      // bends go as listed.
+      TAG_LIST listed;
+      for (int bend : valid) listed.add(bend);
+      const std::vector<TAG_LIST> orders = cornersToCut || cornersChanged
+                                               ? std::vector<TAG_LIST>{listed}
+                                               : TWSMBendOrdersFromHeldFlat(*args.body, args.stationaryEntity, listed);
+      const PartOutcome folded = TWSMFoldInTheFirstOrderThatStands(
+          args.body, orders, args.faceMapFlag, args.faceMap,
+          [&](const TAG_LIST &order) { return KrMSetOutcome(RefoldOneAtATime(order, *args.body, core)); });
+      if (!folded.Success()) return fail(TW_E_FAIL);
     } else if (valid.size() == 1 && !core(args.bends)) {
       return fail(TW_E_FAIL);
     }

@@ -206,47 +206,6 @@ bool LiesFlatWithItsFlanges(int body, const BendAndFlanges &b) {
   return true;
 }
 
-// The listed bends ordered by their steps from the held flat, outward (nearest first) and inward
-// (farthest first), bends as far out in the order given. False when the held entity or a bend has
-// no place in the walk (an edge held, a sharp bend, a bend not reached, a query failed): the
-// order given stands.
-bool OrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, TAG_LIST *outward, TAG_LIST *inward) {
-  const std::vector<int> listed = bends.to_vector();
-  TWSMID start{};
-  if (ClassOf(held) != QZ_CLASS_face || !FlatIdOf(held, &start)) return false;
-  std::vector<TWSMID> ids(listed.size());
-  TWSMIDSet unreached;
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    if (ClassOf(listed[i]) != QZ_CLASS_face || !FlatIdOf(listed[i], &ids[i])) return false;
-    unreached.insert(ids[i]);
-  }
-  // Breadth first across flats and bends alike: a bend's depth is the steps between it and the
-  // held flat.
-  std::map<TWSMID, int, TWSMIDLess> depth{{start, 0}};
-  std::deque<TWSMID> queue{start};
-  while (!queue.empty() && !unreached.empty()) {
-    const TWSMID id = queue.front();
-    queue.pop_front();
-    unreached.erase(id);
-    TWSMIDArray faceIds, bendIds;
-    if (TWSMGetNeighbourFaceAndBendIDs(body, id, &faceIds, &bendIds) < 0) return false;
-    const int next = depth[id] + 1;
-    for (const TWSMIDArray *beside : {&faceIds, &bendIds})
-      for (int i = 0; i < beside->size; ++i)
-        if (depth.emplace(beside->data[i], next).second) queue.push_back(beside->data[i]);
-  }
-  if (!unreached.empty()) return false;
-  std::vector<std::size_t> order(listed.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return depth[ids[a]] < depth[ids[b]]; });
-  for (std::size_t i : order) outward->add(listed[i]);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return depth[ids[a]] > depth[ids[b]]; });
-  for (std::size_t i : order) inward->add(listed[i]);
-  return true;
-}
-
 }  // namespace
 
 // ---- bend list ----------------------------------------------------------------------------------
@@ -654,15 +613,65 @@ PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LI
   // fails inward (a loop's inner bend laid flat first swings the curled rest into the flat it
   // starts from), and last as listed. Closed corners are rebuilt by each pass on the part as the
   // passes before it left it: their bends go as listed.
+  if (!body || !*body || !bends || HasCornerThePassesRebuild(*body)) return unbend(bends);
+  return TWSMFoldInTheFirstOrderThatStands(body, TWSMBendOrdersFromHeldFlat(*body, stationaryEntity, *bends),
+                                           faceMapFlag, faceMap, [&](const TAG_LIST &order) {
+                                             *bends = order;
+                                             return unbend(bends);
+                                           });
+}
+
+bool TWSMOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, TAG_LIST *outward, TAG_LIST *inward) {
+  const std::vector<int> listed = bends.to_vector();
+  TWSMID start{};
+  if (ClassOf(held) != QZ_CLASS_face || !FlatIdOf(held, &start)) return false;
+  std::vector<TWSMID> ids(listed.size());
+  TWSMIDSet unreached;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (ClassOf(listed[i]) != QZ_CLASS_face || !FlatIdOf(listed[i], &ids[i])) return false;
+    unreached.insert(ids[i]);
+  }
+  // Breadth first across flats and bends alike: a bend's depth is the steps between it and the
+  // held flat.
+  std::map<TWSMID, int, TWSMIDLess> depth{{start, 0}};
+  std::deque<TWSMID> queue{start};
+  while (!queue.empty() && !unreached.empty()) {
+    const TWSMID id = queue.front();
+    queue.pop_front();
+    unreached.erase(id);
+    TWSMIDArray faceIds, bendIds;
+    if (TWSMGetNeighbourFaceAndBendIDs(body, id, &faceIds, &bendIds) < 0) return false;
+    const int next = depth[id] + 1;
+    for (const TWSMIDArray *beside : {&faceIds, &bendIds})
+      for (int i = 0; i < beside->size; ++i)
+        if (depth.emplace(beside->data[i], next).second) queue.push_back(beside->data[i]);
+  }
+  if (!unreached.empty()) return false;
+  std::vector<std::size_t> order(listed.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return depth[ids[a]] < depth[ids[b]]; });
+  for (std::size_t i : order) outward->add(listed[i]);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return depth[ids[a]] > depth[ids[b]]; });
+  for (std::size_t i : order) inward->add(listed[i]);
+  return true;
+}
+
+std::vector<TAG_LIST> TWSMBendOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends) {
   TAG_LIST outward, inward;
-  if (!body || !*body || !bends || HasCornerThePassesRebuild(*body) ||
-      !OrdersFromHeldFlat(*body, stationaryEntity, *bends, &outward, &inward))
-    return unbend(bends);
+  if (!TWSMOrdersFromHeldFlat(body, held, bends, &outward, &inward)) return {bends};
   std::vector<TAG_LIST> orders{outward};
-  for (const TAG_LIST &order : {inward, *bends})
+  for (const TAG_LIST &order : {inward, bends})
     if (std::none_of(orders.begin(), orders.end(),
                      [&](const TAG_LIST &tried) { return tried.to_vector() == order.to_vector(); }))
       orders.push_back(order);
+  return orders;
+}
+
+PartOutcome TWSMFoldInTheFirstOrderThatStands(int *body, const std::vector<TAG_LIST> &orders, int faceMapFlag,
+                                              int faceMap, const std::function<PartOutcome(const TAG_LIST &)> &fold) {
+  if (!body || !*body || orders.empty()) return KrMSetOutcome(TW_E_INVALIDARG);
   CTWPartitionMark mark;
   if (orders.size() > 1) mark = CTWPartitionMark::OnEntity(*body);
   // The host's face map is the library's, beyond the mark: an order gone back on must leave none
@@ -678,11 +687,9 @@ PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LI
       *body = given;  // a pass may have left the part under another piece's tag
       if (mapped) TWSMRestoreUnbendRebendFaceMap(faceMap, hostsEntries);
     }
-    *bends = orders[i];
-    outcome = unbend(bends);
+    outcome = fold(orders[i]);
     if (outcome.Success()) break;
   }
-  // A failed unbend goes back to the part it was given.
   if (outcome.Success() && mark.Commit() != QZ_ERROR_no_errors) return KrMSetOutcome(TW_E_FAIL);
   return outcome;
 }

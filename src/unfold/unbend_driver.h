@@ -4,8 +4,10 @@
 // compute version says. Also the chaining check of a bend list against a reference face.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "base/part_outcome.h"
 #include "moniker/sm_id.h"
@@ -40,6 +42,23 @@ using TWSMIDSet = std::set<TWSMID, TWSMIDLess>;
 // The driver as the unbend export runs it: feature type 30, chaining checked, union flag 0.
 [[nodiscard]] PartOutcome TWSMUnbend(int *body, int stationaryEntity, double thickness, TAG_LIST *bends, int namingFeatureId,
                        int namingFlag, int *resultSlot, unsigned computeVersion, int faceMapFlag, int faceMap);
+
+// The listed bends ordered by their steps from the held flat, outward (nearest first) and inward
+// (farthest first), bends as far out in the listed order. False when the held entity or a bend
+// has no place in the walk (an edge held, a sharp bend, a bend not reached, a query failed).
+[[nodiscard]] bool TWSMOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, TAG_LIST *outward,
+                                          TAG_LIST *inward);
+// The orders a fold of the listed bends tries, each once: outward from the held flat (nearest
+// first), inward (farthest first), as listed; bends as far out keep the listed order. Only the
+// listed order where the held entity or a bend has no place in the walk.
+std::vector<TAG_LIST> TWSMBendOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends);
+// Folds the part by each order in turn until one goes through, each from the part as it was
+// given: an order that fails is gone back on, and so are the host's face map entries it made
+// (faceMapFlag with the faceMap handle). The outcome of the order that stands, or of the last
+// one tried; a failure leaves the part as that order left it (callers own the mark).
+[[nodiscard]] PartOutcome TWSMFoldInTheFirstOrderThatStands(int *body, const std::vector<TAG_LIST> &orders,
+                                                           int faceMapFlag, int faceMap,
+                                                           const std::function<PartOutcome(const TAG_LIST &)> &fold);
 
 // 0 when every layer-1 bend of the list is reached from the reference face across flat faces
 // and listed bends; 0x807B005D when some is not; 0x80004005 when a query fails.

@@ -1,7 +1,9 @@
 // Plain bends rebent together fold in one pass with one union; the bends one at a time (the
 // library's shortcuts off) give the same part, names by place and kept faces too, whether the host
 // lists its bends' outer faces or every face, and the held face keeps its name either way; a set
-// whose pieces fold into each other is refused either way with the flat as it was. So do the bends of a tray whose closed corners each
+// whose pieces fold into each other is refused either way with the flat as it was; one at a time
+// finds an order of the part's where the host's fails, and the one pass keeps the part's tag
+// whichever bend the host lists first. So do the bends of a tray whose closed corners each
 // bend's refold cuts again (reliefs), while corners the unbend opened wait for the bends one at a
 // time; a corner that cannot be cut again fails the rebend either way, not tried again.
 #include <gtest/gtest.h>
@@ -123,20 +125,71 @@ Flat RimBox(bool keepBottom, bool keepRims) {
   return flat;
 }
 
+// Every bend face of the part, as the export lists them.
+std::vector<ZB_SheetMetalId> AllBendIds(QZ_tag_t body) {
+  std::vector<ZB_SheetMetalId> ids;
+  for (int32_t f : partids::AllBends(body)) ids.push_back(partids::IdOf(f));
+  return ids;
+}
+
+// A tab w x d x t (about the origin, z 0..t) with a hem of the type on its front top edge: bend
+// radius R, first length a, offset e, second length c, sweep g.
+QZ_tag_t HemOnTab(double w, double d, double t, int type, double R, double a, double e, double c, double g) {
+  const QZ_tag_t body = snap::MakeTab(w, d, t);
+  const double from[3] = {-w / 2, -d / 2, t}, to[3] = {w / 2, -d / 2, t};
+  const int32_t edge = static_cast<int32_t>(smparts::EdgeBetween(body, from, to).edge);
+  EXPECT_NE(edge, 0);
+  EXPECT_EQ(ZB_api_CreateHemFlange(static_cast<int32_t>(body), &edge, 1, type, R, a, e, c, g, 0, 44, 0, 0, 44, 0, 0,
+                                   0.5, 8, nullptr, 0, nullptr),
+            0);
+  return body;
+}
+
 // A tab 100 x 60 x 1.5 with a hem of the type on its front top edge (R 2, first length 20, offset
 // 0.5, second length 10), laid flat about its bottom with its bends' outer faces or all of them.
 Flat HemmedTab(int type, bool allFaces) {
-  const QZ_tag_t body = snap::MakeTab(100, 60, 1.5);
-  const double from[3] = {-50, -30, 1.5}, to[3] = {50, -30, 1.5};
-  const int32_t edge = static_cast<int32_t>(smparts::EdgeBetween(body, from, to).edge);
-  EXPECT_NE(edge, 0);
   const bool loop = type == 213;
-  EXPECT_EQ(ZB_api_CreateHemFlange(static_cast<int32_t>(body), &edge, 1, type, 2, loop ? 0 : 20, loop ? 1 : 0.5,
-                                   loop ? 0 : 10, loop ? M_PI : 0, 0, 44, 0, 0, 44, 0, 0, 0.5, 8, nullptr, 0, nullptr),
-            0);
-  std::vector<ZB_SheetMetalId> ids;
-  for (int32_t f : partids::AllBends(body)) ids.push_back(partids::IdOf(f));
-  return LaidFlat(body, smparts::PlaneFace(body, 2, 0), 1.5, allFaces ? ids : OuterBendIds(body));
+  const QZ_tag_t body =
+      HemOnTab(100, 60, 1.5, type, 2, loop ? 0 : 20, loop ? 1 : 0.5, loop ? 0 : 10, loop ? M_PI : 0);
+  return LaidFlat(body, smparts::PlaneFace(body, 2, 0), 1.5, allFaces ? AllBendIds(body) : OuterBendIds(body));
+}
+
+// A loop (hem 213, R 3, offset 0.5) swept by g on a tab 200 x 150 x 2, laid flat with every bend
+// face and rebent with the flat's as the export lists them, a face of its reverse arc (the one of
+// radius 0.5 or 2.5 beside the tab) first. The near-first cut leaves the part's own tag on no piece.
+Flat LoopOnTab(double sweep) {
+  constexpr double kReverseArcOuterRadius = 2.5;
+  const QZ_tag_t body = HemOnTab(200, 150, 2, 213, 3, 0, 0.5, 0, sweep);
+  std::vector<ZB_SheetMetalId> reverseArc;
+  for (int32_t f : partids::AllBends(body)) {
+    QZ_tag_t surface = 0;
+    QZ_CYL_sf_t cylinder{};
+    EXPECT_EQ(QZ_FACE_ask_surf(f, &surface), QZ_ERROR_no_errors);
+    EXPECT_EQ(QZ_CYL_ask(surface, &cylinder), QZ_ERROR_no_errors);
+    if (cylinder.radius <= kReverseArcOuterRadius) reverseArc.push_back(partids::IdOf(f));
+  }
+  EXPECT_EQ(reverseArc.size(), 2u);
+  Flat flat = LaidFlat(body, smparts::PlaneFace(body, 2, 0), 2, AllBendIds(body));
+  if (!flat.body) return flat;
+  flat.rebent = AllBendIds(flat.body);
+  const auto first = std::find_if(flat.rebent.begin(), flat.rebent.end(), [&](const ZB_SheetMetalId &id) {
+    return std::any_of(reverseArc.begin(), reverseArc.end(), [&](const ZB_SheetMetalId &r) {
+      return r.word0 == id.word0 && r.word1 == id.word1;
+    });
+  });
+  EXPECT_NE(first, flat.rebent.end());
+  if (first != flat.rebent.end()) std::rotate(flat.rebent.begin(), first, first + 1);
+  return flat;
+}
+
+// The rim box laid flat with every bend face, rebent with the flat's bend faces as the export
+// lists them then: rims first.
+Flat RimBoxEveryFace() {
+  double thickness = 0;
+  const QZ_tag_t box = rimbox::Converted(false, &thickness, 2.0);
+  Flat flat = LaidFlat(box, kbt::FaceAt(box, 2, 0), thickness, AllBendIds(box));
+  if (flat.body) flat.rebent = AllBendIds(flat.body);
+  return flat;
 }
 
 // A flange of inner radius 2 on the edge of the side face, its profile the polyline drawn in
@@ -184,8 +237,7 @@ Flat ThreeBendCorner() {
   EXPECT_EQ(FlangeOn(body, EndFace(body), smparts::CommonEdge(EndFace(body), smparts::PlaneFace(body, 1, 33)),
                      {{50, 32, 3}, {50, 47, 3}, {50, 47, 30}, {50, 32, 30}}),
             0);
-  std::vector<ZB_SheetMetalId> ids;
-  for (int32_t f : partids::AllBends(body)) ids.push_back(partids::IdOf(f));
+  const std::vector<ZB_SheetMetalId> ids = AllBendIds(body);
   EXPECT_EQ(ids.size(), 6u);
   return LaidFlat(body, smparts::PlaneFace(body, 2, 0), 1, ids, 7);
 }
@@ -197,10 +249,13 @@ const Row kRows[] = {
     {"rim box, all eight bends", [] { return RimBox(true, true); }, 0, true},
     {"rim box, rims only", [] { return RimBox(false, true); }, 0, true},
     {"rim box, bottom only: rims folded into each other", [] { return RimBox(true, false); }, 900, false},
+    {"rim box, every face as the flat lists them", RimBoxEveryFace, 0, true},
     {"S-fold 209", [] { return HemmedTab(209, false); }, 0, true},
     {"S-fold 209, all faces", [] { return HemmedTab(209, true); }, 0, true},
     {"loop 213", [] { return HemmedTab(213, false); }, 0, true},
     {"loop 213, all faces", [] { return HemmedTab(213, true); }, 0, true},
+    {"loop 213 of a quarter turn, its reverse arc first", [] { return LoopOnTab(M_PI / 2); }, 0, true},
+    {"loop 213 of half a turn, its reverse arc first", [] { return LoopOnTab(M_PI); }, 0, true},
     {"open three-bend corner", ThreeBendCorner, 0, true, 1},
 };
 
