@@ -21,16 +21,16 @@
 namespace {
 
 constexpr const char *kJointAttributeName = "TW_SM_MITRE_JOINT";
-// Per joint: the two ids (four words), and the three planes (point and normal each).
-constexpr int kIntsPerJoint = 4, kDoublesPerJoint = 18;
+// Per joint: the two ids (four words), and the five planes (point and normal each).
+constexpr int kIntsPerJoint = 4, kDoublesPerJoint = 30;
 constexpr int kIntField = 0, kDoubleField = 1;
 // How far a point may lie off a plane and still be on it.
 constexpr double kOnPlane = 10 * tw::kKernelFitTolerance;
 // A bend of more than a quarter turn comes back over its own bend line's plane.
 constexpr double kQuarterTurn = 1.5707963267948966 + tw::kPointTolerance;
-// The plug is worked out for bends whose axes stand square: the cosine of their angle may be this
-// far from 0. A slanted joint's plug would come back the wrong shape, so its unbend is refused.
-constexpr double kSquareJoint = tw::kPointTolerance;
+// A joint turning by more than a quarter would take the tab's corner into its plug (the planes
+// square to the axes cross inside the tab): the cosine of the turn may be this far below 0.
+constexpr double kQuarterTurnJoint = tw::kPointTolerance;
 
 int JointDefinition() {
   QZ_tag_t def = 0;
@@ -164,7 +164,7 @@ QZ_BOX_t GrownBox(int body) {
   return box;
 }
 
-// The region beyond both bend lines of the joint, as a solid over the grown box.
+// The region beyond both flanges' square ends, as a solid over the grown box.
 bool CornerRegion(int body, const TWSMMitreJoint &j, CTWScratchBody *region) {
   const QZ_BOX_t box = GrownBox(body);
   const QZ_AXIS2_sf_t base{{{0.5 * (box.coord[0] + box.coord[3]), 0.5 * (box.coord[1] + box.coord[4]), box.coord[2]}},
@@ -174,7 +174,7 @@ bool CornerRegion(int body, const TWSMMitreJoint &j, CTWScratchBody *region) {
                                  box.coord[5] - box.coord[2], &base, region->Out()))
     return false;
   QZ_tag_t cut = region->Release();
-  const bool made = KeepFront(&cut, j.aAt, j.aOut) && KeepFront(&cut, j.bAt, j.bOut);
+  const bool made = KeepFront(&cut, j.aEndAt, j.aEndOut) && KeepFront(&cut, j.bEndAt, j.bEndOut);
   region->Reset(cut);
   return made;
 }
@@ -195,21 +195,13 @@ QZ_BODY_boolean_o_t ExactOptions(int function) {
 struct JointFrame {
   TWPoint3 origin{};
   TWVector3 x{}, y{}, z{};
+  TWVector3 bAway{};  // b's axis away from the joint
 };
 
-// The cylinder of a face carrying the id, and that face's corners.
-bool BendAxis(int body, const TWSMID &id, QZ_CYL_sf_t *cylinder, std::vector<TWPoint3> *corners) {
-  TAG_LIST faces;
-  if (!TWSMConvertIDtoFace(body, id, &faces)) return false;
-  for (int face : faces.to_vector())
-    if (CylinderOf(face, cylinder) && FaceVertices(face, corners) && !corners->empty()) return true;
-  return false;
-}
-
-bool FrameOf(int body, const TWSMMitreJoint &j, JointFrame *f) {
-  QZ_CYL_sf_t ca{}, cb{};
-  std::vector<TWPoint3> aCorners, bCorners;
-  if (!BendAxis(body, j.a, &ca, &aCorners) || !BendAxis(body, j.b, &cb, &bCorners)) return false;
+// The frame of two bends given by their cylinders and a face's corners each (which lie away from
+// the joint along the axis).
+bool FrameFrom(const QZ_CYL_sf_t &ca, const std::vector<TWPoint3> &aCorners, const QZ_CYL_sf_t &cb,
+               const std::vector<TWPoint3> &bCorners, JointFrame *f) {
   const TWPoint3 pa = TWPointFrom(ca.basis_set.location), pb = TWPointFrom(cb.basis_set.location);
   TWVector3 da = TWUnitVector(TWVectorFrom(ca.basis_set.axis)), db = TWUnitVector(TWVectorFrom(cb.basis_set.axis));
   // The closest points of the two axes; they cross, so their middle is the crossing.
@@ -223,7 +215,24 @@ bool FrameOf(int body, const TWSMMitreJoint &j, JointFrame *f) {
   f->x = da;
   f->y = TWUnitVector(db - TWDot(db, da) * da);
   f->z = TWCross(f->x, f->y);
+  f->bAway = db;
   return true;
+}
+
+// The cylinder of a face carrying the id, and that face's corners.
+bool BendAxis(int body, const TWSMID &id, QZ_CYL_sf_t *cylinder, std::vector<TWPoint3> *corners) {
+  TAG_LIST faces;
+  if (!TWSMConvertIDtoFace(body, id, &faces)) return false;
+  for (int face : faces.to_vector())
+    if (CylinderOf(face, cylinder) && FaceVertices(face, corners) && !corners->empty()) return true;
+  return false;
+}
+
+bool FrameOf(int body, const TWSMMitreJoint &j, JointFrame *f) {
+  QZ_CYL_sf_t ca{}, cb{};
+  std::vector<TWPoint3> aCorners, bCorners;
+  return BendAxis(body, j.a, &ca, &aCorners) && BendAxis(body, j.b, &cb, &bCorners) &&
+         FrameFrom(ca, aCorners, cb, bCorners, f);
 }
 
 TWVector3 Into(const JointFrame &f, const TWVector3 &v) { return {TWDot(v, f.x), TWDot(v, f.y), TWDot(v, f.z)}; }
@@ -234,7 +243,8 @@ TWPoint3 OutOf(const JointFrame &f, const TWPoint3 &p) { return f.origin + OutOf
 // The joint's planes carried into the frame (into) or out of it.
 TWSMMitreJoint Carried(const TWSMMitreJoint &j, const JointFrame &f, bool into) {
   TWSMMitreJoint c = j;
-  for (auto [p, v] : {std::pair{&c.aAt, &c.aOut}, std::pair{&c.bAt, &c.bOut}, std::pair{&c.mitreAt, &c.towardsB}}) {
+  for (auto [p, v] : {std::pair{&c.aAt, &c.aOut}, std::pair{&c.bAt, &c.bOut}, std::pair{&c.mitreAt, &c.towardsB},
+                      std::pair{&c.aEndAt, &c.aEndOut}, std::pair{&c.bEndAt, &c.bEndOut}}) {
     *p = into ? Into(f, *p) : OutOf(f, *p);
     *v = into ? Into(f, *v) : OutOf(f, *v);
   }
@@ -255,8 +265,10 @@ int WriteJoints(int body, const std::vector<TWSMMitreJoint> &joints) {
   std::vector<double> doubles;
   for (const TWSMMitreJoint &j : joints) {
     ints.insert(ints.end(), {j.a.word0, j.a.word1, j.b.word0, j.b.word1});
-    for (const TWPoint3 &p : {j.aAt, j.bAt, j.mitreAt}) doubles.insert(doubles.end(), {p.x, p.y, p.z});
-    for (const TWVector3 &v : {j.aOut, j.bOut, j.towardsB}) doubles.insert(doubles.end(), {v.x, v.y, v.z});
+    for (const TWPoint3 &p : {j.aAt, j.bAt, j.mitreAt, j.aEndAt, j.bEndAt})
+      doubles.insert(doubles.end(), {p.x, p.y, p.z});
+    for (const TWVector3 &v : {j.aOut, j.bOut, j.towardsB, j.aEndOut, j.bEndOut})
+      doubles.insert(doubles.end(), {v.x, v.y, v.z});
   }
   QZ_tag_t attribute = 0;
   if (QZ_ATTRIB_create_empty(body, def, &attribute) ||
@@ -291,9 +303,13 @@ int ReadJoints(int body, std::vector<TWSMMitreJoint> *joints) {
     j.aAt = TWPointFrom(d);
     j.bAt = TWPointFrom(d + 3);
     j.mitreAt = TWPointFrom(d + 6);
-    j.aOut = TWVectorFrom(d + 9);
-    j.bOut = TWVectorFrom(d + 12);
-    j.towardsB = TWVectorFrom(d + 15);
+    j.aEndAt = TWPointFrom(d + 9);
+    j.bEndAt = TWPointFrom(d + 12);
+    j.aOut = TWVectorFrom(d + 15);
+    j.bOut = TWVectorFrom(d + 18);
+    j.towardsB = TWVectorFrom(d + 21);
+    j.aEndOut = TWVectorFrom(d + 24);
+    j.bEndOut = TWVectorFrom(d + 27);
     joints->push_back(j);
   }
   return TW_OK;
@@ -309,8 +325,8 @@ bool Folded(int body, const TWSMID &id) {
   return TWSMIsBendUnfolded(faces.next(), &unfolded) == 0 && !unfolded;
 }
 
-// The flange's square end: the planar faces on the other flange's bend-line plane, facing along
-// its normal and lying beyond the flange's own bend line.
+// The flange's square end: the planar faces on its end plane, facing along its normal and lying
+// beyond the flange's own bend line.
 bool SquareEnd(int body, const TWPoint3 &endAt, const TWVector3 &endOut, const TWPoint3 &ownAt,
                const TWVector3 &ownOut, std::vector<QZ_tag_t> *faces) {
   TWKernelArray<QZ_tag_t> all;
@@ -328,8 +344,8 @@ bool SquareEnd(int body, const TWPoint3 &endAt, const TWVector3 &endOut, const T
   return !faces->empty();
 }
 
-// The plug of one flange: its square end run along the end plane's normal past the mitre, cut
-// back to the mitre plane (keeping the side `keep` points to).
+// The plug of one flange: its square end run along its axis past the mitre, cut back to the mitre
+// plane (keeping the side `keep` points to).
 bool FlangePlug(int body, const std::vector<QZ_tag_t> &end, const TWVector3 &run, const TWSMMitreJoint &j,
                 const TWVector3 &keep, CTWScratchBody *plug) {
   std::vector<TWPoint3> corners;
@@ -449,13 +465,21 @@ int TWSMFindMitredJoints(int body, TAG_LIST *bends, std::vector<TWSMMitreJoint> 
     for (QZ_tag_t e : common)
       if (!EdgePoints(e, &points)) return TW_E_FAIL;
     if (!CylinderOf(aFace, &ca) || !CylinderOf(bFace, &cb) || !FaceVertices(bFace, &bCorners)) return TW_E_FAIL;
-    if (std::fabs(TWDot(TWUnitVector(TWVectorFrom(ca.basis_set.axis)), TWUnitVector(TWVectorFrom(cb.basis_set.axis)))) >
-        kSquareJoint)
-      return TW_E_FAIL;
+    std::vector<TWPoint3> aCorners;
+    JointFrame frame;
+    if (!FaceVertices(aFace, &aCorners) || !FrameFrom(ca, aCorners, cb, bCorners, &frame)) return TW_E_FAIL;
     // Both bends leave one flat, which holds both axes' directions.
     const TWVector3 flat = TWUnitVector(TWCross(TWVectorFrom(ca.basis_set.axis), TWVectorFrom(cb.basis_set.axis)));
     if (!FitPlane(points, &j.mitreAt, &j.towardsB) || !BendLinePlane(aFace, ca, flat, &j.aAt, &j.aOut) ||
         !BendLinePlane(bFace, cb, flat, &j.bAt, &j.bOut))
+      return TW_E_FAIL;
+    j.aEndAt = j.bEndAt = frame.origin;
+    j.aEndOut = -frame.x;
+    j.bEndOut = -frame.bAway;
+    // Each flange's axis runs on towards the joint into the other flange, and the axes turn by no
+    // more than a quarter.
+    if (TWDot(frame.x, frame.bAway) > kQuarterTurnJoint || TWDot(j.aEndOut, j.bOut) <= 0 ||
+        TWDot(j.bEndOut, j.aOut) <= 0)
       return TW_E_FAIL;
     if (Side(Centre(bCorners), j.mitreAt, j.towardsB) < 0) j.towardsB = -j.towardsB;
     joints->push_back(j);
@@ -500,11 +524,13 @@ int TWSMPutBackMitrePlugs(int body) {
     JointFrame frame;
     if (!FrameOf(body, record, &frame)) return TW_E_FAIL;
     const TWSMMitreJoint j = Carried(record, frame, false);
-    // a's flange ends on b's bend-line plane, beyond its own; b's the other way round.
+    // Each flange ends on its own end plane, beyond its own bend line.
     std::vector<QZ_tag_t> aEnd, bEnd;
     CTWScratchBody aPlug, bPlug;
-    if (!SquareEnd(body, j.bAt, j.bOut, j.aAt, j.aOut, &aEnd) || !SquareEnd(body, j.aAt, j.aOut, j.bAt, j.bOut, &bEnd) ||
-        !FlangePlug(body, aEnd, j.bOut, j, -j.towardsB, &aPlug) || !FlangePlug(body, bEnd, j.aOut, j, j.towardsB, &bPlug))
+    if (!SquareEnd(body, j.aEndAt, j.aEndOut, j.aAt, j.aOut, &aEnd) ||
+        !SquareEnd(body, j.bEndAt, j.bEndOut, j.bAt, j.bOut, &bEnd) ||
+        !FlangePlug(body, aEnd, j.aEndOut, j, -j.towardsB, &aPlug) ||
+        !FlangePlug(body, bEnd, j.bEndOut, j, j.towardsB, &bPlug))
       return TW_E_FAIL;
     QZ_tag_t tools[2] = {aPlug.Release(), bPlug.Release()};
     const QZ_BODY_boolean_o_t options = ExactOptions(QZ_boolean_unite_c);
@@ -514,7 +540,7 @@ int TWSMPutBackMitrePlugs(int body) {
       TWDeleteScratch(2, tools);
       return TW_E_FAIL;
     }
-    if (!JoinAcross(body, {{j.aAt, j.aOut}, {j.bAt, j.bOut}, {j.mitreAt, j.towardsB}})) return TW_E_FAIL;
+    if (!JoinAcross(body, {{j.aEndAt, j.aEndOut}, {j.bEndAt, j.bEndOut}, {j.mitreAt, j.towardsB}})) return TW_E_FAIL;
   }
   return WriteJoints(body, left);
 }

@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "kernel_fixtures.h"
@@ -281,25 +283,29 @@ void ExpectBackTurned(QZ_tag_t body) {
   }
 }
 
-// The chain round the first two top edges of a regular polygon tab (`sides` sides, circumradius
-// 100, T 2) from a profile standing 38 high on the first edge's start: its joint turns by
-// 2 pi / sides, less than a quarter.
-Part PolygonChain(int sides) {
+// The chain round the first `edges` top edges of a regular polygon tab (`sides` sides,
+// circumradius 100, T 2) from a profile standing 38 high on the first edge's start: each joint
+// turns by 2 pi / sides, at most a quarter.
+Part PolygonChain(int sides, int edges) {
   const auto corner = [sides](int i, double z) {
     const std::array<double, 3> c = kbt::RegularPolygonCorner(sides, i, z);
     return Point{c[0], c[1], c[2]};
   };
   const QZ_tag_t tab = kbt::RegularPolygonSheet(sides);
   if (!tab || ZB_api_create_tab(tab, 0, 0, 1, 2, 1)) return {tab, 0, 1};
-  const int32_t first = roundtrip::EdgeBetween(tab, corner(0, 2), corner(1, 2)),
-                second = roundtrip::EdgeBetween(tab, corner(1, 2), corner(2, 2));
-  int32_t named[2] = {first, second}, tokens[2] = {500, 501};
+  std::vector<int32_t> named, tokens;
+  for (int i = 0; i < edges; ++i) {
+    named.push_back(roundtrip::EdgeBetween(tab, corner(i, 2), corner(i + 1, 2)));
+    tokens.push_back(500 + i);
+  }
   const QZ_tag_t wire = roundtrip::Polyline({corner(0, 2), corner(0, 40)}, true);
-  if (!first || !second || !wire || ZB_api_TokenizeEntities(named, 2, tokens, 0)) return {tab, 0, 1};
+  if (std::count(named.begin(), named.end(), 0) || !wire ||
+      ZB_api_TokenizeEntities(named.data(), edges, tokens.data(), 0))
+    return {tab, 0, 1};
   Part p{tab, 0, 0};
-  p.status = ZB_api_chained_contour_flange(tab, wire, first, &second, 1, 2, 2, 0, 2, 1, 0, 0, 200 * std::sin(kPi / sides),
-                                           13, 0, 0.5, 51, 2, 2, 56, 44, 76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0,
-                                           nullptr, 0, nullptr);
+  p.status = ZB_api_chained_contour_flange(tab, wire, named[0], named.data() + 1, static_cast<uint32_t>(edges - 1), 2,
+                                           2, 0, 2, 1, 0, 0, 200 * std::sin(kPi / sides), 13, 0, 0.5, 51, 2, 2, 56, 44,
+                                           76, 76, 0, 0, 0, 0, 0, 0, 0, 175, 0, 8, 0, 2, 0, nullptr, 0, nullptr);
   p.stationary = roundtrip::PlaneFaceAt(tab, 2, 0);
   return p;
 }
@@ -308,8 +314,9 @@ Part PolygonChain(int sides) {
 // an arc: every unbend asked of them (all bends, or each bend alone; about the tab or a wall)
 // either gives the part back through the rebend or is refused with 900 and the part as it was,
 // never answered 0 with the part changed. The chains of quarter-turn flanges come back from every
-// ask, also rebent about another face than the unbend held, and so does the chain round the arc;
-// the hems' mitre, between bends of half a turn, cannot be taken apart at its bend lines.
+// ask, whether their joints are square or slanted (round a polygon), also rebent about another
+// face than the unbend held, and so does the chain round the arc; the hems' mitre, between bends
+// of half a turn, cannot be taken apart at its bend lines.
 TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
   const struct {
     const char *name;
@@ -321,8 +328,10 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
                 {"front, right and back", [] { return Chain({kRight, kBack}, 8); }, 6, true, true},
                 {"hemmed front and right", HemmedChain, 4, false, false},
                 {"the quarter disc's arc", ArcChain, 2, false, true},
-                {"an octagon's two edges, a joint of 45 degrees", [] { return PolygonChain(8); }, 4, false, false},
-                {"a dodecagon's two edges, a joint of 30 degrees", [] { return PolygonChain(12); }, 4, false, false}};
+                {"an octagon's two edges, a joint of 45 degrees", [] { return PolygonChain(8, 2); }, 4, false, true},
+                {"an octagon's three edges", [] { return PolygonChain(8, 3); }, 6, false, true},
+                {"a dodecagon's two edges, a joint of 30 degrees", [] { return PolygonChain(12, 2); }, 4, false, true},
+                {"a dodecagon's three edges", [] { return PolygonChain(12, 3); }, 6, false, true}};
   for (const auto &c : chains) {
     SCOPED_TRACE(c.name);
     const Part p = c.build();
@@ -349,6 +358,41 @@ TEST(ContourRoundTrip, ChainsRoundTripOrAreRefusedWithThePartAsItWas) {
     // Unbent about the tab and rebent about the front wall, which the flat holds in the tab's
     // plane: the part comes back turned a quarter about the front bend's line.
     if (c.frontWall && c.comesBack) ExpectBackTurned(p.body);
+    QZ_tag_t body = p.body;
+    QZ_ENTITY_delete(1, &body);
+  }
+}
+
+// Chains round regular polygons unbent about the tab: a joint turning by theta keeps its plug out
+// of the flat, the flanges' material beyond the two planes through the crossing of the bends' axes
+// square to each axis. Each flange's share reaches from its plane to the mitre, tan(theta/2) times
+// as far as it stands out of its bend line, so the plug is 2 tan(theta/2) times the flange
+// section's first moment about its bend line: the bend's ((R + T)^3 - R^3)/3, the wall's
+// 36 T (R + T/2). Every strip runs its developed length (R + T/2) pi/2 + 36 past its bend line,
+// R inside the polygon's edge. The rebend gives the part back.
+TEST(ContourRoundTrip, ChainsRoundAPolygonLeaveTheirJointsPlugsOutOfTheFlat) {
+  constexpr double r = 2, t = 2, wall = 40 - t - r;
+  const double moment = (std::pow(r + t, 3) - std::pow(r, 3)) / 3 + wall * t * (r + t / 2);
+  const double run = (r + t / 2) * kPi / 2 + wall;
+  for (const auto &[sides, edges] : {std::pair{4, 3}, {6, 2}, {8, 2}, {8, 3}, {12, 2}, {12, 3}}) {
+    SCOPED_TRACE(std::to_string(sides) + " sides, " + std::to_string(edges) + " edges");
+    const Part p = PolygonChain(sides, edges);
+    ASSERT_EQ(p.status, 0);
+    const roundtrip::Measure folded = roundtrip::Take(p.body);
+    roundtrip::Measure flat;
+    ASSERT_EQ(roundtrip::UnbendOrRefuse(p.body, p.stationary, folded, roundtrip::AllBends(p.body), t, 4, &flat), 0);
+    const double turn = 2 * kPi / sides, plugs = (edges - 1) * 2 * std::tan(turn / 2) * moment;
+    EXPECT_NEAR(flat.volume, folded.volume - plugs, 1e-9 * folded.volume);
+    EXPECT_NEAR(flat.box.coord[2], 0, 1e-9);
+    EXPECT_NEAR(flat.box.coord[5], t, 1e-9);
+    // The far end of edge k's strip: the farthest face along the edge's outward normal.
+    for (int k = 0; k < edges; ++k) {
+      const double nx = std::cos(turn * (k + 1)), ny = std::sin(turn * (k + 1));
+      double farthest = -1e300;
+      for (const roundtrip::FaceRecord &f : flat.faces)
+        farthest = std::max(farthest, f.centre[0] * nx + f.centre[1] * ny);
+      EXPECT_NEAR(farthest, 100 * std::cos(kPi / sides) - r + run, 1e-9) << "edge " << k;
+    }
     QZ_tag_t body = p.body;
     QZ_ENTITY_delete(1, &body);
   }
