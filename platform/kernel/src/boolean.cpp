@@ -358,7 +358,9 @@ QZ_error_t run_boolean(const BooleanRun &r, const HeldFeatures &held, BooleanRun
   // section edges unused: the cut fell through the precisions it met.
   const bool cut_lost = unused_edges && r.solids && r.function == QZ_boolean_subtract_c && !r.sheet_cut &&
                         all_removed(history, r.tools, result);
-  history = chain_histories(*r.subs, held.history(), history);
+  // A direct split's history is keyed by the inputs' own sub-shapes and records only what it
+  // changed: with nothing held out, the chain onto the empty hold-out would copy it as it is.
+  if (!r.direct_split || held.holds_any()) history = chain_histories(*r.subs, held.history(), history);
   // The features go back before the merge and the check, so that both see the body the whole
   // run would: a merge of the reduced solid would leave the features' own split faces apart.
   Handle(BRepTools_History) put_back;

@@ -72,20 +72,13 @@ constexpr double kClearing = 1e-5;  // further than this is clear of it; between
 
 const void *key(const TopoDS_Shape &s) { return s.TShape().get(); }
 
-// A vertex holds nothing below it: only its own place is read. What lies below a shape met again
-// (an edge of two wires) is its TShape's, read once; its place in each parent is read each time.
-bool placed_plainly_below(const TopoDS_Shape &s, FlatSet<const void *> *read) {
-  for (TopoDS_Iterator it(s, false, false); it.More(); it.Next()) {
-    const TopoDS_Shape &sub = it.Value();
-    if (!sub.Location().IsIdentity()) return false;
-    if (sub.ShapeType() != TopAbs_VERTEX && read->insert(key(sub)) && !placed_plainly_below(sub, read)) return false;
-  }
-  return true;
-}
-
+// A vertex holds nothing below it: only its own place is read.
 bool placed_plainly(const TopoDS_Shape &s) {
-  FlatSet<const void *> read;
-  return s.Location().IsIdentity() && placed_plainly_below(s, &read);
+  if (!s.Location().IsIdentity()) return false;
+  for (TopoDS_Iterator it(s, false, false); it.More(); it.Next())
+    if (it.Value().ShapeType() == TopAbs_VERTEX ? !it.Value().Location().IsIdentity() : !placed_plainly(it.Value()))
+      return false;
+  return true;
 }
 
 // The sheet as the split reads it: its one planar face, the plane's natural normal (the face's
