@@ -674,8 +674,23 @@ int KrMCheckLoftedFlangeBody(int body, int *ok) {
   return TW_OK;
 }
 
+namespace {
+
+// Consecutive sections in parallel planes no further apart than the smallest size loft a flange
+// too short to hold: 1e-5 apart, one was built and could not be laid flat.
+bool SectionsTooClose(const KrMLoftedFlangeRequest &r) {
+  for (int i = 0; i + 1 < r.count; ++i) {
+    const KrMLoftedFlangeSection &a = r.sections[i], &b = r.sections[i + 1];
+    if (1.0 - std::fabs(TWDot(a.direction, b.direction)) > tw::kDotTolerance) continue;
+    if (std::fabs(TWDot(b.planeOrigin - a.planeOrigin, a.direction)) <= tw::kSmallestSize) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int KrMCreateLoftedFlange(KrMLoftedFlangeRequest &request) {
-  if (request.count < 2 || !request.sections) return TW_E_INVALIDARG;
+  if (request.count < 2 || !request.sections || SectionsTooClose(request)) return TW_E_INVALIDARG;
   int status = TW_E_FAIL;
   {
     OpenFlange flange(request);

@@ -889,6 +889,27 @@ TEST(LoftedFlange, ABendsReliefsAreLengths) {
   refusals::ExpectRefused(part, rows);
 }
 
+// Two L sections in parallel planes no further apart than the smallest size (1e-6, 1e-5) loft no
+// flange: refused with no part made and the session as it was (both were built; a U lofted 1e-5
+// long could then not be laid flat). 2e-5 apart the flange is made.
+TEST(LoftedFlange, SectionsNoFurtherApartThanTheSmallestSizeAreRefused) {
+  for (const double gap : {1e-6, 1e-5, 2e-5}) {
+    SCOPED_TRACE(gap);
+    const std::vector<TWLoftedFlangeSectionRequest> sections = {WireSection(LWire(0), {50, 0, 0}),
+                                                                 WireSection(LWire(gap), {50, 0, gap})};
+    const QZ_tag_t since = snap::HighestTag();
+    const Placed p = PlaceBase(sections, 5, kMaterialOutside);
+    if (gap > 1e-5) {
+      EXPECT_EQ(p.result, 0);
+      EXPECT_NE(p.body, 0);
+      continue;
+    }
+    EXPECT_EQ(p.result, 900);
+    EXPECT_EQ(p.body, 0);
+    EXPECT_EQ(snap::AliveSince(since), std::vector<QZ_tag_t>{});
+  }
+}
+
 // The host opens the closed rectangle-to-circle ring along a seam: the line x = 0 across the
 // triangle on the 80 side, from its base's middle to its apex, imprinted on both layers, then
 // ripped with a gap of 0.5 through the export. The slot takes 0.5 x T x sqrt 2600 (its length
