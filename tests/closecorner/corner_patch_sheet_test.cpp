@@ -12,6 +12,7 @@
 #include "kernelaccess/library_shortcuts.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
+#include "shortcut_ways.h"
 
 namespace corner_patch_sheet_test {
 
@@ -90,6 +91,7 @@ TEST(CornerPatchSheet, HelixAsOneBezierMakesTheSamePatch) {
     QZ_ENTITY_delete(1, &cyl);
     return m;
   };
+  ways::ShortcutsBackOn backOn;
   for (const auto &c : cases) {
     SCOPED_TRACE(c.bezier);
     const Made fit = build(c.p, false), bezier = build(c.p, true);
