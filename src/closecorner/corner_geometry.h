@@ -175,9 +175,11 @@ struct TWSMTrimArgs {
 // The corner patch on the bend's cylinder: arcs P0-P1 and P2-P3 (circular where their chord is
 // square to the axis, else helical), lines P1-P2 and P3-P0 (each left out where its ends
 // coincide), thickened in towards the axis; the second arc's edge gets close-corner role 6 and
-// goes into edges when given. 0 or 0x80004005 (also when both lines are absent).
+// goes into edges when given. With oneBezierHelix a helical arc may be one Bezier through the
+// helix (a library shortcut). 0 or 0x80004005 (also when both lines are absent).
 [[nodiscard]] int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thickness, int featureType,
-                                            unsigned computeVersion, int *patch, TAG_LIST *edges);
+                                            unsigned computeVersion, int *patch, TAG_LIST *edges,
+                                            bool oneBezierHelix = false);
 // The patch spanning the chain A, C, B (C the middle edge, A on a bend face) closed by the line
 // from A's free end to B's: a fitted face facing as the bend face does where A leaves it,
 // thickened by the thickness against its normal. 0, or 0x80004005 (no bend face at A, free ends

@@ -5,6 +5,7 @@
 #include <qz/qz.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/common.h"
@@ -17,6 +18,7 @@
 #include "kernelaccess/body_boolean_version.h"
 #include "kernelaccess/face_normals.h"
 #include "kernelaccess/kernel_wrappers.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernelaccess/scoped_kernel_state.h"
 #include "moniker/fab_accessors.h"
 #include "sheetmetal/close_corner_attribute.h"
@@ -30,6 +32,12 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 // The chain's edges come from a part whose vertices may sit a little off their curves' ends.
 constexpr double kChainJoinTolerance = 2e-6;
+// A helical arc of a bend's quarter turn lies within the linear tolerance of one Bezier of this
+// degree through it at Chebyshev points; the kernel's fit of the helix has two degrees more, which
+// every boolean meeting the patch's wall pays for.
+constexpr int kHelixBezierDegree = 8;
+// Where the Bezier is held to the helix before it is taken.
+constexpr int kHelixFitSamples = 128;
 
 TWVector3 Diff(const TWPoint3 &a, const TWPoint3 &b) { return TWMathPointDifference(a, b); }
 QZ_VECTOR_t Q(const TWVector3 &v) { return QZ_VECTOR_t{{v.x, v.y, v.z}}; }
@@ -65,11 +73,69 @@ bool Line(const TWPoint3 &a, const TWPoint3 &b, Curves *c) {
   return true;
 }
 
+// The helix as one Bezier of kHelixBezierDegree through it at Chebyshev points (a library
+// shortcut): false, with nothing made, where the Bezier strays from the helix by more than the
+// linear tolerance or misses its end b.
+bool HelixAsOneBezier(const QZ_HELIX_sf_t &sf, double theta, const TWPoint3 &b, int *curve) {
+  if (!TWLibraryShortcutsOn()) return false;
+  const TWPoint3 c0 = Pt(sf.axis.location.coord);
+  const TWVector3 along = Vec(sf.axis.axis.coord), u0 = Vec(sf.start_direction.coord);
+  const TWVector3 w = TWCross(along, u0) * (sf.right_handed == QZ_LOGICAL_true ? 1.0 : -1.0);
+  const auto at = [&](double t) {
+    const double f = t * theta;
+    return c0 + sf.radius * (std::cos(f) * u0 + std::sin(f) * w) + (t * sf.height) * along;
+  };
+  if (TWMathLength(Diff(at(1), b)) > tw::kLinearTolerance) return false;
+  constexpr int n = kHelixBezierDegree + 1;
+  const auto bernstein = [](int i, double t) {
+    double c = 1;
+    for (int k = 1; k <= i; ++k) c = c * (kHelixBezierDegree - k + 1) / k;
+    return c * std::pow(t, i) * std::pow(1 - t, kHelixBezierDegree - i);
+  };
+  // The Bernstein system through the Chebyshev points, solved with partial pivoting.
+  double m[n][n], x[n][3];
+  for (int k = 0; k < n; ++k) {
+    const double t = (1 - std::cos(k * kPi / kHelixBezierDegree)) / 2;
+    for (int i = 0; i < n; ++i) m[k][i] = bernstein(i, t);
+    const TWPoint3 p = at(t);
+    x[k][0] = p.x, x[k][1] = p.y, x[k][2] = p.z;
+  }
+  for (int col = 0; col < n; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < n; ++r)
+      if (std::fabs(m[r][col]) > std::fabs(m[pivot][col])) pivot = r;
+    std::swap(m[col], m[pivot]);
+    std::swap(x[col], x[pivot]);
+    for (int r = 0; r < n; ++r) {
+      if (r == col) continue;
+      const double f = m[r][col] / m[col][col];
+      for (int j = 0; j < n; ++j) m[r][j] -= f * m[col][j];
+      for (int j = 0; j < 3; ++j) x[r][j] -= f * x[col][j];
+    }
+  }
+  QZ_VECTOR_t control[n];
+  for (int i = 0; i < n; ++i) control[i] = QZ_VECTOR_t{{x[i][0] / m[i][i], x[i][1] / m[i][i], x[i][2] / m[i][i]}};
+  for (int k = 0; k <= kHelixFitSamples; ++k) {
+    const double t = static_cast<double>(k) / kHelixFitSamples;
+    TWVector3 p{};
+    for (int i = 0; i < n; ++i) p += bernstein(i, t) * Vec(control[i].coord);
+    if (TWMathLength(Diff(TWPoint3{p.x, p.y, p.z}, at(t))) > tw::kLinearTolerance) return false;
+  }
+  QZ_BCURVE_piecewise_t pieces{.form = QZ_BCURVE_piecewise_bezier_c, .degree = kHelixBezierDegree, .n_pieces = 1,
+                               .control = control};
+  QZ_tag_t made = 0;
+  if (QZ_BCURVE_create_piecewise(&pieces, &made)) return false;
+  *curve = made;
+  TWNoteLibraryShortcutTaken(TWLibraryShortcut::HelixAsOneBezier);
+  return true;
+}
+
 // The arc of the cylinder from a to b: circular (the shorter one) where the chord is square to the
 // axis, else the helix that turns through the angle between the radial directions of (r0, r1)
-// while it advances from a to b, of the hand the rule gives.
+// while it advances from a to b, of the hand the rule gives; with oneBezier a helix may be one
+// Bezier through it.
 bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoint3 &r0, const TWPoint3 &r1,
-         bool reverseHand, double thickness, Curves *c) {
+         bool reverseHand, double thickness, bool oneBezier, Curves *c) {
   const TWVector3 chord = Unit(Diff(b, a));
   if (std::fabs(TWDot(cyl.axis, chord)) < tw::kLinearTolerance) {
     QZ_CIRCLE_sf_t sf{};
@@ -106,7 +172,7 @@ bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoin
   sf.height = h;
   sf.right_handed = (reverseHand ? !turning : turning) ? QZ_LOGICAL_true : QZ_LOGICAL_false;
   int bcurve = 0;
-  if (!TWSMMakeHelixBCurve(sf, &bcurve)) return false;
+  if (!(oneBezier && HelixAsOneBezier(sf, theta, b, &bcurve)) && !TWSMMakeHelixBCurve(sf, &bcurve)) return false;
   c->tags.push_back(bcurve);
   QZ_INTERVAL_t whole{};
   if (QZ_CURVE_ask_interval(bcurve, &whole)) return false;
@@ -117,7 +183,7 @@ bool Arc(const Cylinder &cyl, const TWPoint3 &a, const TWPoint3 &b, const TWPoin
 }  // namespace
 
 int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thickness, int featureType,
-                              unsigned computeVersion, int *patch, TAG_LIST *edges) {
+                              unsigned computeVersion, int *patch, TAG_LIST *edges, bool oneBezierHelix) {
   QZ_CYL_sf_t sf{};
   if (QZ_CYL_ask(surface, &sf)) return TW_E_FAIL;
   const Cylinder cyl{.origin = Pt(sf.basis_set.location.coord),
@@ -129,7 +195,8 @@ int TWSMBuildCornerPatchSheet(int surface, const TWPoint3 points[4], double thic
   // Two arcs alone close no patch that can be thickened into a piece of the bend.
   if (!firstLine && !secondLine) return TW_E_FAIL;
   Curves arcs, lines;
-  if (!Arc(cyl, p0, p1, p0, p1, false, thickness, &arcs) || !Arc(cyl, p2, p3, p0, p1, true, thickness, &arcs))
+  if (!Arc(cyl, p0, p1, p0, p1, false, thickness, oneBezierHelix, &arcs) ||
+      !Arc(cyl, p2, p3, p0, p1, true, thickness, oneBezierHelix, &arcs))
     return TW_E_FAIL;
   if ((firstLine && !Line(p1, p2, &lines)) || (secondLine && !Line(p0, p3, &lines))) return TW_E_FAIL;
   std::vector<QZ_tag_t> curves;

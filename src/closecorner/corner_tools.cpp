@@ -395,7 +395,7 @@ namespace {
 int UniteCornerPatch(int surface, const TWPoint3 (&points)[4], double t, int body, int booleanVersion,
                      TAG_LIST *out) {
   int patch = 0;
-  if (const int status = TWSMBuildCornerPatchSheet(surface, points, t, 0, 0, &patch, nullptr); status < 0)
+  if (const int status = TWSMBuildCornerPatchSheet(surface, points, t, 0, 0, &patch, nullptr, true); status < 0)
     return status;
   TAG_LIST before;
   if (!Related(body, TWFaceClass, &before)) {

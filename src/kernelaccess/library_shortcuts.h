@@ -36,6 +36,7 @@ enum class TWLibraryShortcut {
   IdentityMoveSkipped,    // a body or part moved by the exact identity left where it is
   BendLoopDevelopedAsWire,  // a bend face's loop of lines and arcs developed from its wire, no face made on the cylinder
   PlainUnionWhereNotGlue,  // a corner's sides the kernel will not glue united plainly, not measured as a glue
+  HelixAsOneBezier,  // a corner patch's helical arc made one Bezier through the helix, not the kernel's fit
   Count
 };
 // Called by a shortcut each time it answers in place of the kernel.

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
+#include <cmath>
+
 #include "base/common.h"
 #include "closecorner/corner_geometry.h"
+#include "kernelaccess/library_shortcuts.h"
 #include "kernel_fixtures.h"
 #include "sheetmetal_fixtures.h"
+#include "shortcut_ways.h"
 
 namespace corner_patch_sheet_test {
 
@@ -52,6 +56,56 @@ TEST(CornerPatchSheet, VolumesOfSquareAndInclinedChords) {
     QZ_tag_t body = patch;
     QZ_ENTITY_delete(1, &body);
     QZ_ENTITY_delete(1, &cyl);
+  }
+}
+
+// A helical arc made one Bezier through the helix where that holds it within the linear tolerance
+// (a quarter turn), the kernel's fit where it does not (nine tenths of a half turn): either way the
+// patch the kernel's fit makes, to the volume's rounding, with the same faces, edges and vertices.
+TEST(CornerPatchSheet, HelixAsOneBezierMakesTheSamePatch) {
+  const double far = 0.9 * kPi;
+  const struct {
+    TWPoint3 p[4];
+    long bezier;  // helical arcs made one Bezier
+  } cases[] = {
+      {{{4, 0, 0}, {0, 4, 0}, {0, 4, 15}, {4, 0, 10}}, 1},
+      {{{4, 0, 0}, {4 * std::cos(far), 4 * std::sin(far), 0}, {4 * std::cos(far), 4 * std::sin(far), 15}, {4, 0, 10}},
+       0},
+  };
+  struct Made {
+    double volume;
+    size_t faces, edges, vertices;
+    long bezier;
+  };
+  const auto build = [](const TWPoint3 (&p)[4], bool oneBezier) {
+    const QZ_tag_t cyl = Cylinder();
+    const long before = TWLibraryShortcutsTaken(TWLibraryShortcut::HelixAsOneBezier);
+    int patch = 0;
+    EXPECT_EQ(TWSMBuildCornerPatchSheet(cyl, p, 2.0, 0, 0, &patch, nullptr, oneBezier), 0);
+    Made m{kfix::Volume(patch), kfix::Ask(QZ_BODY_ask_faces, patch).size(), kfix::Ask(QZ_BODY_ask_edges, patch).size(),
+           kfix::Ask(QZ_BODY_ask_vertices, patch).size(),
+           TWLibraryShortcutsTaken(TWLibraryShortcut::HelixAsOneBezier) - before};
+    kfix::ExpectValid(patch);
+    QZ_tag_t body = patch;
+    QZ_ENTITY_delete(1, &body);
+    QZ_ENTITY_delete(1, &cyl);
+    return m;
+  };
+  ways::ShortcutsBackOn backOn;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.bezier);
+    const Made fit = build(c.p, false), bezier = build(c.p, true);
+    TWSetLibraryShortcuts(false);
+    const Made general = build(c.p, true);
+    TWSetLibraryShortcuts(true);
+    EXPECT_EQ(bezier.bezier, c.bezier);
+    EXPECT_EQ(fit.bezier, 0);
+    EXPECT_EQ(general.bezier, 0);
+    EXPECT_NEAR(general.volume, fit.volume, 1e-12 * fit.volume);
+    EXPECT_NEAR(bezier.volume, fit.volume, 1e-9 * fit.volume);
+    EXPECT_EQ(bezier.faces, fit.faces);
+    EXPECT_EQ(bezier.edges, fit.edges);
+    EXPECT_EQ(bezier.vertices, fit.vertices);
   }
 }
 

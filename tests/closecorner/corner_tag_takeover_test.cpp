@@ -11,7 +11,8 @@
 // measures the pieces' sum; the table's rows glue so where the kernel shows the pieces only touch.
 // Where the kernel answers that they are not just glued (the corner patches' curved walls meet
 // across the corner), the sides are united plainly, where the general way measures a glue that the
-// kernel builds unglued.
+// kernel builds unglued. The patches' helical arcs are one Bezier through the helix, where the
+// general way takes the kernel's fit of it.
 #include <gtest/gtest.h>
 #include <qz/qz.h>
 
@@ -46,6 +47,8 @@ constexpr TWLibraryShortcut kCornerShortcuts[] = {TWLibraryShortcut::TagTakeover
 constexpr TWLibraryShortcut kKernelCheckedGlue = TWLibraryShortcut::CornerGlueCheckedByTheKernel;
 // Taken only at corners whose pieces the kernel refuses to glue.
 constexpr TWLibraryShortcut kPlainWhereNotGlue = TWLibraryShortcut::PlainUnionWhereNotGlue;
+// Taken only where the corner is patched.
+constexpr TWLibraryShortcut kHelixAsOneBezier = TWLibraryShortcut::HelixAsOneBezier;
 
 struct Row {
   const char *name;
@@ -70,6 +73,7 @@ Outcome CloseAll(const Row &row) {
   for (TWLibraryShortcut kind : kCornerShortcuts) taken[kind] = TWLibraryShortcutsTaken(kind);
   taken[kKernelCheckedGlue] = TWLibraryShortcutsTaken(kKernelCheckedGlue);
   taken[kPlainWhereNotGlue] = TWLibraryShortcutsTaken(kPlainWhereNotGlue);
+  taken[kHelixAsOneBezier] = TWLibraryShortcutsTaken(kHelixAsOneBezier);
   const int32_t status = ZB_api_close_corner(tray.body, edges.data(), static_cast<uint32_t>(edges.size()), row.closure, row.t,
                                              row.treatment, &diameter, row.gap, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, 0);
   for (const auto &[kind, start] : taken) out.shortcuts[kind] = TWLibraryShortcutsTaken(kind) - start;
@@ -117,6 +121,9 @@ TEST(CornerTagTakeover, FourCornersCloseAsTheGeneralWay) {
     // Every corner of a row refused the glue unites its sides plainly, no corner of the others.
     EXPECT_EQ(fast.shortcuts.at(kPlainWhereNotGlue), row.gluedNowhere ? 4 : 0);
     EXPECT_EQ(general.shortcuts.at(kPlainWhereNotGlue), 0);
+    // Two patches a corner, each with one helical arc (its other arc runs square to the axis).
+    EXPECT_EQ(fast.shortcuts.at(kHelixAsOneBezier), row.treatment == 44 ? 8 : 0);
+    EXPECT_EQ(general.shortcuts.at(kHelixAsOneBezier), 0);
     kernelChecked += fast.shortcuts.at(kKernelCheckedGlue);
     EXPECT_EQ(general.shortcuts.at(kKernelCheckedGlue), 0);
   }
