@@ -830,12 +830,19 @@ int32_t ZB_api_chained_contour_flange(
 /* Folds the edges back onto the part (one edge, edgeIds and edgeCount, live edges of the body; a
  * chain needs the chained contour flange): hemType 207 flat, 208 open, 209 S-fold, 210 reverse
  * S-fold, 211 curl, 212 closed loop, 213 loop; bendRadius the hem's inner radius; shape1,
- * shape2, shape3 and shape4 the first length, offset, second length and sweep (a curl's below
- * 2 pi - acos(R / (R + T)), where it would come down onto the part: 900); setbackMode 1 moves
- * the side face back by T + R, 2 by R; reliefType, reliefWidth and reliefDepth the reliefs at
- * the edge's ends; endExtensionCode 44 leaves the ends square, endValue their tilt; bodyOption,
- * neutralFactor, computeVersion (raised to 8), messageId (optional), syncFlag and syncData
- * (optional) as for the contour flanges. 0, or 900 with the part as it was. */
+ * shape2, shape3 and shape4 the first length, offset, second length and sweep; setbackMode 1
+ * moves the side face back by T + R, 2 by R; reliefType, reliefWidth and reliefDepth the reliefs
+ * at the edge's ends; endExtensionCode 44 leaves the ends square, endValue their tilt;
+ * bodyOption, neutralFactor, computeVersion (raised to 8), messageId (optional), syncFlag and
+ * syncData (optional) as for the contour flanges. 0, or 900 with the part as it was. A hem no
+ * flat can be laid out for is refused with 900 (T the thickness at the edge): a curl swept by
+ * 2 pi - acos(R / (R + T)) - 1e-5 / sqrt((R + T)^2 - R^2) or more (its end within 1e-5 of the
+ * part), a closed loop whose first length is not above R (its sweep within 1e-5 / T of three
+ * quarters of a turn or past it: it lands under its own arc), a loop whose offset is below 1e-5
+ * (a sharp reverse fold), a curl or loop swept by less than 1e-5 (no fold), an S-fold or reverse
+ * S-fold whose first length is at most 1e-5 (two folds in one), and a reverse S-fold whose
+ * offset + T / 2 is not short of R by more than 1e-5 (its folds touch): messageId 959 for the
+ * last; the others leave messageId as it was, or make it 56 with syncFlag. */
 int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
                                int32_t hemType, double bendRadius, double shape1, double shape2,
                                double shape3, double shape4, int32_t setbackMode,

@@ -659,15 +659,16 @@ void TWSMRebend(TWSMRebendArgs args) {
     }
     if (!onePass && valid.size() > 1) {
       // Each bend's refold moves the pieces beyond it, so the order matters: a wall folded up with
-      // its rim still flat runs the rim through the next wall's. The orders are the unbend's:
-      // outward from the held face, then inward, then as listed, each from the flat as it was.
-      // Corners each refold cuts again are cut on the part as the refolds before left it: their
-      // bends go as listed.
+      // its rim still flat runs the rim through the next wall's. The orders are the unbend's the
+      // other way round, as a refold undoes an unfold: inward to the held face first (each rim
+      // stands on its wall while the wall lies flat), then outward, then as listed, each from the
+      // flat as it was. Corners each refold cuts again are cut on the part as the refolds before
+      // left it: their bends go as listed.
       TAG_LIST listed;
       for (int bend : valid) listed.add(bend);
       const std::vector<TAG_LIST> orders = cornersToCut || cornersChanged
                                                ? std::vector<TAG_LIST>{listed}
-                                               : TWSMBendOrdersFromHeldFlat(*args.body, args.stationaryEntity, listed);
+                                               : TWSMBendOrdersFromHeldFlat(*args.body, args.stationaryEntity, listed, true);
       const PartOutcome folded = TWSMFoldInTheFirstOrderThatStands(
           args.body, orders, args.faceMapFlag, args.faceMap,
           [&](const TAG_LIST &order) { return KrMSetOutcome(RefoldOneAtATime(order, *args.body, core)); });

@@ -658,9 +658,10 @@ bool TWSMOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, TAG_LIST 
   return true;
 }
 
-std::vector<TAG_LIST> TWSMBendOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends) {
+std::vector<TAG_LIST> TWSMBendOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, bool inwardFirst) {
   TAG_LIST outward, inward;
   if (!TWSMOrdersFromHeldFlat(body, held, bends, &outward, &inward)) return {bends};
+  if (inwardFirst) std::swap(outward, inward);
   std::vector<TAG_LIST> orders{outward};
   for (const TAG_LIST &order : {inward, bends})
     if (std::none_of(orders.begin(), orders.end(),

@@ -49,9 +49,10 @@ using TWSMIDSet = std::set<TWSMID, TWSMIDLess>;
 [[nodiscard]] bool TWSMOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, TAG_LIST *outward,
                                           TAG_LIST *inward);
 // The orders a fold of the listed bends tries, each once: outward from the held flat (nearest
-// first), inward (farthest first), as listed; bends as far out keep the listed order. Only the
-// listed order where the held entity or a bend has no place in the walk.
-std::vector<TAG_LIST> TWSMBendOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends);
+// first) then inward (farthest first), or inward first with the flag, then as listed; bends as
+// far out keep the listed order. Only the listed order where the held entity or a bend has no
+// place in the walk.
+std::vector<TAG_LIST> TWSMBendOrdersFromHeldFlat(int body, int held, const TAG_LIST &bends, bool inwardFirst = false);
 // Folds the part by each order in turn until one goes through, each from the part as it was
 // given: an order that fails is gone back on, and so are the host's face map entries it made
 // (faceMapFlag with the faceMap handle). The outcome of the order that stands, or of the last
