@@ -901,14 +901,14 @@ class EdgeFlangeBuild {
     const auto lag = [&u](const TWPoint3 &f, const TWPoint3 &l) { return std::fabs(TWDot(l - f, u)); };
     if (mitreStart_) {
       const double reach =
-          TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF)) + lag(*lowF, *lowL);
+          TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF), *lowF) + lag(*lowF, *lowL);
       *lowF = *lowF - reach * u;
       *lowL = *lowL - reach * u;
       SquareStripEnd(lowF, lowL, -u);
     }
     if (mitreFar_) {
       const double reach =
-          TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF)) + lag(*highF, *highL);
+          TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF), *highF) + lag(*highF, *highL);
       *highF = *highF + reach * u;
       *highL = *highL + reach * u;
       SquareStripEnd(highF, highL, u);
