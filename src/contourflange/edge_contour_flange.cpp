@@ -124,8 +124,13 @@ class EdgeFlangeBuild {
  private:
   // ---- phase 1: checks, connect vertex, bend values, profile checks, extent, end geometry ----
   int Prepare() {
-    if (!std::isfinite(p_.thickness) || p_.thickness <= tw::kLinearTolerance || !IsFlangeType(p_.flangeType) ||
+    // A thickness or a finite straight run no larger than the smallest size is none: built, its
+    // faces lie within the kernel's tolerance of each other and the rebend cannot part them.
+    if (!std::isfinite(p_.thickness) || !(p_.thickness > tw::kSmallestSize) || !IsFlangeType(p_.flangeType) ||
         !p_.direction || !p_.partBody)
+      return TW_E_INVALIDARG;
+    if (p_.extentType == TWSMExtentFinite && TWVYIsLinearEdge(p_.connectEdge) &&
+        !(p_.extentLength > tw::kSmallestSize))
       return TW_E_INVALIDARG;
     // Nominal curves are allowed on the part while the flange is built; a part that did not
     // allow them gets its state back when the build succeeds.
