@@ -71,8 +71,11 @@ TWSMProfileMaterialSide TWSMGetProfileMaterialSide(const TWVector3 &direction, c
 
 PartOutcome place_base_contour_flange(PartOutcome *outcome, TWSMContourFlangeParams params) {
   outcome->SetStatus(TW_OK);
-  if (!params.profile || !params.direction || !std::isfinite(params.thickness) ||
-      params.thickness <= tw::kLinearTolerance)
+  // A thickness or a finite run no larger than the smallest size is none: built, its faces lie
+  // within the kernel's tolerance of each other and the rebend cannot part them.
+  if (!params.profile || !params.direction || !(params.thickness > tw::kSmallestSize) ||
+      !std::isfinite(params.thickness) ||
+      (params.extentType == TWSMExtentFinite && !(params.extentDistance > tw::kSmallestSize)))
     return Fail(outcome, TW_E_INVALIDARG);
   const double radius = TWSMClampToMinimumLength(params.bendRadius);
   int open = 0, startVertex = 0, endVertex = 0;

@@ -729,8 +729,8 @@ PartOutcome TWSMThickenContourFlangeProfile(PartOutcome *outcome, int *body, con
     if (QZ_TOPOL_find_box(profile, &box) != QZ_ERROR_no_errors) return Fail(outcome, TW_E_FAIL);
     const TWPoint3 lo{box.coord[0], box.coord[1], box.coord[2]}, hi{box.coord[3], box.coord[4], box.coord[5]};
     const double section = TWDistance(lo, hi) + 2 * request.thickness;
-    if (cutStart) before = TWSMMitreEndOverrun(startMitre, section + TWDistance(m.startPivot, lo));
-    if (cutFar) after = TWSMMitreEndOverrun(farMitre, section + TWDistance(m.endPivot, lo));
+    if (cutStart) before = TWSMMitreEndOverrun(startMitre, section + TWDistance(m.startPivot, lo), request.start);
+    if (cutFar) after = TWSMMitreEndOverrun(farMitre, section + TWDistance(m.endPivot, lo), request.end);
   }
 
   // The sheet must face the material, so that thickening in front of it adds

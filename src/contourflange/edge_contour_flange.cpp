@@ -124,8 +124,13 @@ class EdgeFlangeBuild {
  private:
   // ---- phase 1: checks, connect vertex, bend values, profile checks, extent, end geometry ----
   int Prepare() {
-    if (!std::isfinite(p_.thickness) || p_.thickness <= tw::kLinearTolerance || !IsFlangeType(p_.flangeType) ||
+    // A thickness or a finite straight run no larger than the smallest size is none: built, its
+    // faces lie within the kernel's tolerance of each other and the rebend cannot part them.
+    if (!std::isfinite(p_.thickness) || !(p_.thickness > tw::kSmallestSize) || !IsFlangeType(p_.flangeType) ||
         !p_.direction || !p_.partBody)
+      return TW_E_INVALIDARG;
+    if (p_.extentType == TWSMExtentFinite && TWVYIsLinearEdge(p_.connectEdge) &&
+        !(p_.extentLength > tw::kSmallestSize))
       return TW_E_INVALIDARG;
     // Nominal curves are allowed on the part while the flange is built; a part that did not
     // allow them gets its state back when the build succeeds.
@@ -901,14 +906,14 @@ class EdgeFlangeBuild {
     const auto lag = [&u](const TWPoint3 &f, const TWPoint3 &l) { return std::fabs(TWDot(l - f, u)); };
     if (mitreStart_) {
       const double reach =
-          TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF)) + lag(*lowF, *lowL);
+          TWSMMitreEndOverrun(startMitre_, section + TWDistance(startMitre_.pivot, *lowF), *lowF) + lag(*lowF, *lowL);
       *lowF = *lowF - reach * u;
       *lowL = *lowL - reach * u;
       SquareStripEnd(lowF, lowL, -u);
     }
     if (mitreFar_) {
       const double reach =
-          TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF)) + lag(*highF, *highL);
+          TWSMMitreEndOverrun(farMitre_, section + TWDistance(farMitre_.pivot, *highF), *highF) + lag(*highF, *highL);
       *highF = *highF + reach * u;
       *highL = *highL + reach * u;
       SquareStripEnd(highF, highL, u);

@@ -3,6 +3,7 @@
 #include <qz/qz.h>
 #include <qz/qz_boolean.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -46,9 +47,10 @@ int TWSMGetMitrePlane(const TWSMMitreEnd &end, TWPoint3 *location, TWDirection3 
   return TW_OK;
 }
 
-double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach) {
+double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach, const TWPoint3 &from) {
   if (end.value == 0.0) return 0.0;
-  return std::fabs(std::tan(end.value)) * reach + reach * kOverrunMargin;
+  const double beyond = std::max(0.0, -TWDot(end.pivot - from, TWUnitOrUnchanged(Along(end))));
+  return std::fabs(std::tan(end.value)) * reach + reach * kOverrunMargin + beyond;
 }
 
 int TWSMSectionByPlane(int body, const TWPoint3 &at, const TWDirection3 &n, TAG_LIST *cutFaces) {

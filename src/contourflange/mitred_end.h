@@ -33,10 +33,13 @@ struct TWSMMitreEnd {
 // through the pivot by the value. 0, 0x80070057 for a non-finite or too steep
 // value or a degenerate run or axis.
 [[nodiscard]] int TWSMGetMitrePlane(const TWSMMitreEnd &end, TWPoint3 *location, TWDirection3 *normal);
-// How far the run must reach past this end so that the tilted plane still
-// cuts through every point of the body box (half-diagonal `reach` about the
-// pivot): 0 for a square end.
-double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach);
+// How far the run must reach out past `from`, where the body ends at this end,
+// so that the tilted plane still cuts through every point of the body box
+// (half-diagonal `reach` about the pivot): the tilt's lead over the reach, and
+// as much again as the pivot lies out beyond `from` (a chain's later flange
+// starts where the one before shortened its edge, which at a shallow joint is
+// well past the pivot). 0 for a square end.
+double TWSMMitreEndOverrun(const TWSMMitreEnd &end, double reach, const TWPoint3 &from);
 // Sections the body (solid or sheet) by the plane through `at`, keeping the
 // side the normal points to; the faces the cut leaves on the plane are added
 // to `cutFaces` when given. The body must be one piece before and after. 0 or

@@ -200,6 +200,7 @@ TEST(BaseContourFlange, ProfilesBuildOrAreRefusedWithTheModelUnchanged) {
     double thickness, radius;
     int radiusSide;
     bool builds;
+    double distance = 100;
   } cases[] = {
       {"channel, material inside: setbacks 2 + 2 on 4", Channel, 1, 1, 1, false},
       {"channel, material outside", Channel, 1, 1, 2, true},
@@ -213,6 +214,11 @@ TEST(BaseContourFlange, ProfilesBuildOrAreRefusedWithTheModelUnchanged) {
        },
        1, 1, 2, false},
       {"thickness 1e-8", LProfile, 1e-8, 2, 2, false},
+      // A thickness or run within the smallest size built a part whose rebend could not part its faces.
+      {"thickness 1e-5", LProfile, 1e-5, 2, 2, false},
+      {"thickness 2e-5", LProfile, 2e-5, 2, 2, true},
+      {"run 1e-5", LProfile, 2, 2, 2, false, 1e-5},
+      {"run 2e-5", LProfile, 2, 2, 2, true, 2e-5},
       {"closed profile",
        [] {
          return kbt::PolylineWire({{0, 0, 0}, {50, 0, 0}, {50, 0, 30}, {0, 0, 0}});
@@ -227,6 +233,7 @@ TEST(BaseContourFlange, ProfilesBuildOrAreRefusedWithTheModelUnchanged) {
     r.thickness = k.thickness;
     r.radius = k.radius;
     r.radiusSide = k.radiusSide;
+    r.distance = k.distance;
     const int32_t status = Build(profile, r);
     if (k.builds) {
       EXPECT_EQ(status, 0);
@@ -296,8 +303,12 @@ TEST(BaseContourFlange, FailuresCarryTheirOwnCodes) {
     SCOPED_TRACE(k.name);
     EXPECT_EQ(Status(Params(k.profile(), k.thickness, k.radius, k.radiusSide)), k.status);
   }
-  // Just above the refused thickness the flange's own check passes.
-  EXPECT_NE(Status(Params(LProfile(), 2e-8, 2, 2)), static_cast<int>(0x80070057));
+  // A thickness or a run within the smallest size is refused as an argument; just above, the
+  // flange's own check passes.
+  EXPECT_EQ(Status(Params(LProfile(), 1e-5, 2, 2)), static_cast<int>(0x80070057));
+  EXPECT_EQ(Status(Params(LProfile(), 2, 2, 2, 1e-5)), static_cast<int>(0x80070057));
+  EXPECT_NE(Status(Params(LProfile(), 2e-5, 2, 2)), static_cast<int>(0x80070057));
+  EXPECT_NE(Status(Params(LProfile(), 2, 2, 2, 2e-5)), static_cast<int>(0x80070057));
 }
 
 TEST(BaseContourFlange, ArcOfTheThicknessOnTheMaterialSideIsRefused) {

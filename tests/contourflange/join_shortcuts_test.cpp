@@ -217,11 +217,14 @@ TEST(JoinShortcuts, ChainedContourFlangesBuildAsTheGeneralPath) {
   }
 }
 
-// Joints of 45 and 30 degrees (an octagon, a dodecagon): the later flanges' bend strips end square
-// past their mitres too. At 30 degrees a strip end left slanted lagged short of its mitre where it
-// meets the tab, and the general way left a notch there.
+// Joints of 45, 30 and 15 degrees (an octagon, a dodecagon, a 24-gon): the later flanges' bend
+// strips end square past their mitres too. At 30 degrees a strip end left slanted lagged short of
+// its mitre where it meets the tab, and the general way left a notch there. At 15 degrees a later
+// flange starts R / sin 15 past the corner (where the flange before cut its edge back), 7.5 ahead
+// of the mitre's pivot: a run reaching out only by the tilt over the section stopped short of the
+// mitre plane, which then had nothing to cut.
 TEST(JoinShortcuts, ChainedFlangesRoundRegularPolygonsBuildAsTheGeneralPath) {
-  for (int sides : {8, 12})
+  for (int sides : {8, 12, 24})
     for (int edges : {2, 3}) {
       SCOPED_TRACE(std::to_string(sides) + " sides, " + std::to_string(edges) + " edges");
       ShortcutsBackOn backOn;

@@ -260,8 +260,12 @@ TEST(SecondaryContourFlange, RefusalsLeaveThePartAsItWas) {
     int flangeType, version;
     bool curvedEdge;
     int status;
+    double length = 200;
   } cases[] = {
       {"thickness 1e-8", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 1e-8, 56, 8, false, kInvalidArg},
+      // Within the smallest size the flange was built, laid flat, and its rebend could not part its faces.
+      {"thickness 1e-5", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 1e-5, 56, 8, false, kInvalidArg},
+      {"run 1e-5", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 2, 56, 8, false, kInvalidArg, 1e-5},
       {"thickness NaN", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, std::nan(""), 56, 8, false,
        kInvalidArg},
       {"flange type 57", [] { return Profile({{-100, -75, 2}, {-100, -75, 40}}); }, 2, 57, 8, false, kInvalidArg},
@@ -287,6 +291,7 @@ TEST(SecondaryContourFlange, RefusalsLeaveThePartAsItWas) {
     r.thickness = k.thickness;
     r.flangeType = k.flangeType;
     r.version = k.version;
+    r.length = k.length;
     const snap::Part before = snap::Take(part);
     EXPECT_EQ(Build(part, k.profile(), edge, r), kRefused);
     EXPECT_EQ(snap::Diff(before, snap::Take(part)), "");

@@ -374,7 +374,7 @@ TEST(ContourRoundTrip, ChainsRoundAPolygonLeaveTheirJointsPlugsOutOfTheFlat) {
   constexpr double r = 2, t = 2, wall = 40 - t - r;
   const double moment = (std::pow(r + t, 3) - std::pow(r, 3)) / 3 + wall * t * (r + t / 2);
   const double run = (r + t / 2) * kPi / 2 + wall;
-  for (const auto &[sides, edges] : {std::pair{4, 3}, {6, 2}, {8, 2}, {8, 3}, {12, 2}, {12, 3}}) {
+  for (const auto &[sides, edges] : {std::pair{4, 3}, {6, 2}, {8, 2}, {8, 3}, {12, 2}, {12, 3}, {24, 3}}) {
     SCOPED_TRACE(std::to_string(sides) + " sides, " + std::to_string(edges) + " edges");
     const Part p = PolygonChain(sides, edges);
     ASSERT_EQ(p.status, 0);
