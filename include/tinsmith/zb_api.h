@@ -423,8 +423,8 @@ int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
 /* A bend made from a flat strip of a tab of the part body (a tab made by ZB_api_create_tab
  * whose strip was marked by imprinting its top and bottom faces): the faceCount strip faces (faces,
  * lying flat in the tab next to the layer face tabFace, across the strip from the web that
- * moves) become a bend of outer radius radius (R + T, above thickness) that turns the web
- * through angle (the turn, radians, above 1e-8). neutralFactor is replaced by the one the
+ * moves) become a bend of outer radius radius (R + T, at least 2e-6 above thickness) that turns the web
+ * through angle (the turn, radians, above 1e-8); thickness the part's (900 when more than 1e-8 off it). neutralFactor is replaced by the one the
  * strip's width gives when the strip has a measurable width (width = (R + neutralFactor * T) *
  * angle, R the inner radius). namingId: passed to the bend update as its naming argument;
  * unused: not read. The part changes in place; a refused or failed call leaves it as it was
@@ -713,7 +713,7 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
  *     extentCode 54, 55 and 142 add end caps (13: none); extendRelief non-zero runs the reliefs
  *     through the part;
  *   offsetCode: 44 none, else params.offset along the side face's outward normal (1 reverses);
- *   thickness: the part's; secondNamingTag: the host's naming tag of the flange (0 for none);
+ *   thickness: the part's (read as the part's within 1e-8, 900 further off); secondNamingTag: the host's naming tag of the flange (0 for none);
  *   wantSyncData: non-zero asks for the history-free data in *syncData. */
 int32_t ZB_api_create_flange(TWSMFlangeParams params);
 
@@ -855,7 +855,8 @@ int32_t ZB_api_CreateHemFlange(int32_t body, const int32_t *edgeIds, uint32_t ed
 
 /* Folds the flat region of the part body along the profile's first edge, a line on a layer face
  * (no segment ids needed), through bendAngle: the turn (radians, in (0, pi]; pi/2 stands a
- * flange up), at inner radius bendRadius with neutralFactor, thickness the part's. directionCode
+ * flange up), at inner radius bendRadius with neutralFactor, thickness the part's (900 when more than 1e-8
+ * off it). directionCode
  * 7 bends towards (x, y, z), 8 away from it (no other code); sideCode 2 keeps the material on
  * the side of profile x direction in place, 1 the other side; positionCode 1 to 5 places the
  * line in the bend zone (3: its middle); reliefType, reliefWidth and reliefDepth the reliefs at
@@ -961,7 +962,8 @@ void ZBFreeSyncCornerData(TWSMSyncCornerData **cornerSyncData);
  * profile's rounds, depthReference 97 to add the thickness to the depth (else 0), roundsCode
  * 101 to round the punch and die edges (else 0), treatmentCode 111 to check the profile and
  * round its corners (else 0); thickness the part's; computeVersion the
- * feature's variant. 900 when the feature cannot be formed; the part is then as it was. */
+ * feature's variant. 900 when the feature cannot be formed, also when its cup reaches a bend; the
+ * part is then as it was. */
 int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t profile,
                                         const double direction[3], int32_t profileSide,
                                         double thickness, double depth, int32_t reverse,
@@ -976,7 +978,8 @@ int32_t ZB_api_create_DimpleDrawnCutout(int32_t dimple, int32_t body, int32_t pr
  * of it), height how far it rises (below the depth; heightDirection 0 along direction, 8 to the
  * other side of the sheet);
  * louverRound 95 with punchRadius and dieRadius rounds, 96 without; thickness the part's. 900
- * when the louver cannot be placed; the part is then as it was. */
+ * when the louver cannot be placed, also when it comes within 2e-5 of a bend; the part is then
+ * as it was. */
 int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPoint[3],
                             const double secondPoint[3], const double direction[3],
                             int32_t louverType, double depth, int32_t depthDirection,
@@ -986,7 +989,7 @@ int32_t ZB_api_place_louver(int32_t body, int32_t wireBody, const double firstPo
  * path; a point body makes a point bead), pressed along direction (square to the sheet;
  * directionCode 7 as given, else reversed): sectionType 120 circular (sectionRadius), 121 U (bottomWidth, sideAngle in
  * radians from the pressing direction), 122 V (sideAngle, sectionRadius for the apex), of
- * height; roundsCode 102 leaves every edge sharp, any other rounds with punchRadius and
+ * height (above 1e-5); roundsCode 102 leaves every edge sharp, any other rounds with punchRadius and
  * dieRadius; endType 125 formed ends, 123 punched ends punchLength long, 124 punched ends of
  * the smallest length, where the path stops inside the face; thickness the part's;
  * computeVersion the feature's variant. Mark the path with ZB_api_BeadPostProcessWire first.
@@ -1028,7 +1031,8 @@ int32_t ZB_api_EdgeRip(int32_t body, const int32_t *edgeIds, uint32_t edgeCount,
 int32_t ZB_api_GetGussetStartEdgeCandidates(int32_t entity, int32_t *count, int32_t **edges);
 /* A hollow gusset pressed across a bend as the request record describes it (kind 1: at the
  * bend face entities[0] from the start edge extraEntity), optionally patterned along the bend;
- * value is not read. 0, or 900 with the part as it was. */
+ * value is not read. 0, or 900 with the part as it was, also for a formed radius or round not
+ * above 1e-5 or a single gusset reaching out of the part's box. */
 int32_t ZB_api_CreateGusset(const TWGussetRequest *request, int32_t value);
 /* The origin (point: the start of the bend on its axis) and axis (direction: into the bend) of
  * a gusset at the bend face body starting from the edge entity. 900, nothing written, when the
@@ -1094,7 +1098,9 @@ int32_t ZB_api_GetMoldEdges(int32_t face, int32_t *count, int32_t **edges);
  * faces or bodies) or planes (fromPlane, toPlane: origin then normal), offset by fromOffset and
  * toOffset (fromSide and toSide non-zero reverse the offset). startTreatment and endTreatment:
  * optional draft or crown of each end. computeVersion: the cutout's variant; oid: the host's
- * naming owner (-1 for none). 0, or 900 with the part as it was. */
+ * naming owner (-1 for none). 0, or 900 with the part as it was, also for a cut that takes
+ * nothing away: limits that miss the part, one face as both limits, a profile no wider than
+ * 1e-5. */
 int32_t ZB_api_create_normal_cutout(
     int32_t *body, int32_t profileCount, const int32_t *profiles, const double profilePlane[6],
     int32_t extensionMode, int32_t sheetMetalMode, int32_t fromCount, int32_t toCount,
@@ -1112,7 +1118,8 @@ int32_t ZB_api_create_normal_cutout(
  * bendRadius; materialSide (1 or 2, others refused) says on which side of the sections the
  * material lies (a secondary flange takes it from the part). Each section's direction is the
  * normal of its plane (a wire section's wire lies in that plane) and a wire section's segmentId
- * names one of its edges; a flange joined by a bend takes relief sizes that are lengths. Bends carry neutralFactor; reliefValue is handed to
+ * names one of its edges; a flange joined by a bend takes relief sizes that are lengths above 1e-5 and the part's
+ * thickness (900 when more than 1e-8 off it). Bends carry neutralFactor; reliefValue is handed to
  * the secondary flange's bend attributes; featureType 157 marks the relief step's special case;
  * featureId names the new faces; builderOption is the developable flag the builders start from.
  * divisionCount above 1 (up to 10000) draws that many division lines across each bend (graphic-bend attributes

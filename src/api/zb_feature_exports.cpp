@@ -314,10 +314,7 @@ class CTWHostFaceMap {
     taken_ = true;
   }
   void GiveBack() const {
-    if (!taken_) return;
-    TWSMClearUnbendRebendFaceMap(map_);
-    // The map held these entries: none has a zero handle or face to refuse.
-    for (const auto &[from, to] : entries_) (void)AddEntriyToUnbendRebendFaceMap(map_, from, to);
+    if (taken_) TWSMRestoreUnbendRebendFaceMap(map_, entries_);
   }
 
  private:
