@@ -38,6 +38,7 @@
 #include <gp_Pln.hxx>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <tuple>
@@ -486,8 +487,10 @@ QZ_error_t run_held_out(BooleanRun &run, const BodyData &tb, BooleanRunResult *d
 // A union of solids that only touch is built directly where they meet on coinciding faces alone
 // (whether or not the caller matched faces to glue: the direct build is the glued run's result),
 // else glued; what the glued run refuses, or builds with a volume other than the arguments' own,
-// goes the general way, so neither changes an answer.
-QZ_error_t run_general(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run) {
+// goes the general way, so neither changes an answer. measure_room gives the room the caller's
+// glue may take, asked only by a glued run: a union built directly needs none.
+QZ_error_t run_general(BooleanRun &run, const BodyData &tb, BooleanRunResult *done_run,
+                       const std::function<double()> &measure_room) {
   if (injected_failure("QZ_BODY_boolean_2:modeller")) {
     *done_run = BooleanRunResult{};
     done_run->failed = true;
@@ -497,6 +500,7 @@ QZ_error_t run_general(BooleanRun &run, const BodyData &tb, BooleanRunResult *do
     *done_run = BooleanRunResult{};
     if (unite_directly(run, done_run)) return QZ_ERROR_no_errors;
   }
+  if (run.glue && run.solids) run.glue_room = measure_room();
   if (run.touch_glue) {
     if (!injected_failure("QZ_BODY_boolean_2:glue")) {  // test support: shows which unions were glued
       const QZ_error_t err = run_held_out(run, tb, done_run);
@@ -652,7 +656,6 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
     return QZ_ERROR_no_errors;
   }
   if (unglued) run.glue = false;
-  if (run.glue && run.solids) run.glue_room = glue_room(s, *o.matched_region, run.touch_tol);
   // Under the general-topology switch a solid united with sheets becomes one body of cells.
   const bool into_cells = o.function == QZ_boolean_unite_c && s.general_topology && any_sheet &&
                           (ttype == QZ_BODY_type_solid_c ||
@@ -681,7 +684,7 @@ QZ_error_t body_boolean(Session &s, QZ_tag_t target, const std::vector<QZ_tag_t>
       return QZ_ERROR_no_errors;
     }
     subs = sub_shapes(inputs);
-    err = run_general(run, *tb, &done_run);
+    err = run_general(run, *tb, &done_run, [&] { return glue_room(s, *o.matched_region, run.touch_tol); });
   }
   if (err) return err;
   if (done_run.failed) {
