@@ -423,9 +423,10 @@ int32_t ZB_api_CheckUnfoldBendChaining(int32_t referenceFace, int32_t bendCount,
 /* A bend made from a flat strip of a tab of the part body (a tab made by ZB_api_create_tab
  * whose strip was marked by imprinting its top and bottom faces): the faceCount strip faces (faces,
  * lying flat in the tab next to the layer face tabFace, across the strip from the web that
- * moves) become a bend of outer radius radius (R + T, at least 2e-6 above thickness) that turns the web
- * through angle (the turn, radians, above 1e-8); thickness the part's (900 when more than 1e-8 off it). neutralFactor is replaced by the one the
- * strip's width gives when the strip has a measurable width (width = (R + neutralFactor * T) *
+ * moves) become a bend of outer radius radius (R + T, at least 2e-6 above thickness) that turns
+ * the web through angle (the turn, radians, at least 2e-3: a smaller turn could not be laid
+ * flat); thickness the part's (900 when more than 1e-8 off it). neutralFactor is replaced by the
+ * one the strip's width gives when the strip has a measurable width (width = (R + neutralFactor * T) *
  * angle, R the inner radius). namingId: passed to the bend update as its naming argument;
  * unused: not read. The part changes in place; a refused or failed call leaves it as it was
  * (900). The bend reports its included angle, pi - angle. */
@@ -713,7 +714,8 @@ int32_t ZB_api_createSyncTab(int32_t profileCount, int32_t profile, double x, do
  *     extentCode 54, 55 and 142 add end caps (13: none); extendRelief non-zero runs the reliefs
  *     through the part;
  *   offsetCode: 44 none, else params.offset along the side face's outward normal (1 reverses);
- *   thickness: the part's (read as the part's within 1e-8, 900 further off); secondNamingTag: the host's naming tag of the flange (0 for none);
+ *   thickness: the part's (read as the part's within 1e-8, 900 further off);
+ *   secondNamingTag: the host's naming tag of the flange (0 for none);
  *   wantSyncData: non-zero asks for the history-free data in *syncData. */
 int32_t ZB_api_create_flange(TWSMFlangeParams params);
 
@@ -727,10 +729,13 @@ int32_t ZB_api_create_flange(TWSMFlangeParams params);
  * ZB_api_TWSMGetAllBends again for the tags to rebend (the old tags answer 900). The rebend
  * takes those bends (bendIds) back about stationaryEntity (a face or edge of the body) and gives
  * the folded part back: the same volume, box and faces. Where two flanges of a chain meet in a
- * mitre, the flat leaves out the joint's plug, the flanges' material beyond both bend lines
- * (developed exactly, the two bends' ends would overlap), so the flanges end square there; the
- * rebend grows them back to the mitre once both bends are folded. A mitre between bends of more
- * than a quarter turn is refused (900). computeVersion: 4 for new parts.
+ * mitre, the flat leaves out the joint's plug, the flanges' material beyond the planes through
+ * the crossing of the two bends' axes, each square to one axis (developed exactly, the two bends'
+ * ends would overlap), so the flanges end square there; the rebend grows them back to the mitre
+ * once both bends are folded. A mitre between bends of more
+ * than a quarter turn is refused (900), as is a bend that a curved wall through the sheet crosses
+ * off square to it (a cut not made square to the sheet: its flat could not be exact).
+ * computeVersion: 4 for new parts.
  * complete: 1 also completes the names of the faces made. optionFlag: non-zero records the faces
  * made in the host's unbend-rebend face map optionValue; with 0, optionValue is unused. */
 int32_t ZB_api_unbend(int32_t body, int32_t stationaryFace, double thickness,

@@ -30,6 +30,11 @@ using tw::kLinearTolerance;
 // and the part could not be laid flat.
 constexpr double kSmallestInnerRadius = tw::kMinLengthFactor * tw::kLinearTolerance;
 
+// The smallest turn a strip is folded through: below about 1.35e-3 the update split the bend's
+// faces (19 faces for 14, the volume off by the strip's share) and the part could not be laid
+// flat; the margin keeps clear of that edge.
+constexpr double kSmallestTurn = 2e-3;
+
 bool Ok(int accessorStatus) { return accessorStatus == 0; }
 
 // The line of a linear edge; 0 for another edge or a failed query.
@@ -149,7 +154,7 @@ int TWSMCreateBendFromTab(int body, int F, int faceCount, const int *faces, doub
   // The thinnest sheet a bend can be made of, and the narrowest strip that sets the neutral factor.
   // The smallest bend angle: the neutral factor is the strip's width over it.
   if (faceCount <= 0 || !faces || !(T >= tw::kPointTolerance) || !(R - T >= kSmallestInnerRadius) ||
-      !(A >= tw::kLinearTolerance) || !std::isfinite(NF))
+      !(A >= kSmallestTurn) || !std::isfinite(NF))
     return TW_E_FAIL;
   // The web is found across the part's thickness: with another one it was not, and the update
   // dropped it from the part.

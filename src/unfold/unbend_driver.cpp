@@ -51,6 +51,55 @@ int ClassOf(int entity) {
   return QZ_ENTITY_ask_class(entity, &klass) == QZ_ERROR_no_errors ? klass : 0;
 }
 
+// How far from square to a bend's surface a wall cut across it may stand, as the cosine of the
+// angle between their normals.
+constexpr double kSquareCutCosine = 1e-6;
+
+bool IsPlanar(int face) {
+  QZ_tag_t surface = 0;
+  QZ_class_t klass = 0;
+  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors &&
+         QZ_ENTITY_ask_class(surface, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_plane;
+}
+
+// Whether the face meets a layer face of the other layer than the bend's: a wall through the
+// sheet, not one of a pocket in the bend (whose leaning walls the refold gives back).
+bool CrossesTheSheet(int face, int bendLayer) {
+  for (int edge : TWAskKernelList(QZ_FACE_ask_edges, face)) {
+    int across = 0, layer = 0;
+    if (TWSMFindOtherFaceAcrossEdge(face, edge, &across) == 1 && across && TWSMIsSMFaceOrBend(across) &&
+        TWSMGetSMLayer(across, &layer) == 0 && layer != bendLayer)
+      return true;
+  }
+  return false;
+}
+
+// A curved wall cut through the sheet across a bend that does not stand square to the bend's
+// surface, as a plain cut made straight down through the folded part leaves: the development lays
+// such a wall flat as a square one, and the round trip gave back a part 6 larger for a hole r 2.5
+// through a bend's start. A plane leaning across the bend is the edge treatments' to carry into
+// the flat or refuse. 1 when found, 0 when none, negative when the kernel could not say.
+int CutSlantsAcrossBend(const TAG_LIST &bends) {
+  for (int B : bends.to_vector()) {
+    int bendLayer = 0;
+    if (ClassOf(B) != QZ_CLASS_face || TWSMGetSMLayer(B, &bendLayer) != 0) continue;
+    for (int edge : TWAskKernelList(QZ_FACE_ask_edges, B)) {
+      int side = 0;
+      if (TWSMFindOtherFaceAcrossEdge(B, edge, &side) != 1 || !side || TWSMIsSMFaceOrBend(side) ||
+          IsPlanar(side) || !CrossesTheSheet(side, bendLayer))
+        continue;
+      double at[3], bendNormal[3], sideNormal[3];
+      if (TWGetEdgeMidPoint(edge, at) != 0 || TWGetFaceNormalAtPoint(B, at, bendNormal) != 1 ||
+          TWGetFaceNormalAtPoint(side, at, sideNormal) != 1)
+        return TW_E_FAIL;
+      const double cosine = std::fabs(bendNormal[0] * sideNormal[0] + bendNormal[1] * sideNormal[1] +
+                                      bendNormal[2] * sideNormal[2]);
+      if (cosine > kSquareCutCosine) return 1;
+    }
+  }
+  return 0;
+}
+
 PartOutcome Propagate(int body, int entity, double thickness, int bend, TAG_LIST *bends, int version) {
   // The propagation takes each bend it unfolds off its list: it works on a copy.
   TAG_LIST copy;
@@ -387,6 +436,8 @@ PartOutcome TWSMUnbendDriver(int *body, int stationaryEntity, double thickness, 
   int nonElementary = 0;
   int status = TWSMBendListHasNonElementarySurface(*bends, &nonElementary);
   if (status < 0) return KrMSetOutcome(status);
+  status = CutSlantsAcrossBend(*bends);
+  if (status != 0) return KrMSetOutcome(status < 0 ? status : TW_E_FAIL);
 
   int S = stationaryEntity;
   if (ClassOf(stationaryEntity) == QZ_CLASS_edge) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -62,13 +63,13 @@ struct StripTab {
   QZ_tag_t body = 0, tab = 0, strip = 0;
 };
 
-// The tab with its strip marked for a bend turning through the angle.
-StripTab MakeStripTab(double angle, double R) {
+// The tab with its strip marked for a bend turning through the angle, no narrower than minWidth.
+StripTab MakeStripTab(double angle, double R, double minWidth = 0) {
   StripTab s;
   QZ_tag_t profile = kbt::SheetZ(L, D, L / 2, D / 2, 0);
   EXPECT_EQ(ZB_api_create_tab(profile, 0, 0, 1, T, 1), 0);
   s.body = profile;
-  const double x1 = kStripStart + Neutral(R) * angle;
+  const double x1 = kStripStart + std::max(Neutral(R) * angle, minWidth);
   for (double z : {0.0, T})
     for (double x : {kStripStart, x1})
       for (QZ_tag_t f : kbt::FacesAt(s.body, 2, z)) {
@@ -180,6 +181,44 @@ TEST(BendFromTabExport, ABendOffThePartsSheetIsRefused) {
   ASSERT_FALSE(listed.empty());
   ASSERT_EQ(ZB_api_unbend(s.body, s.tab, T, listed.data(), static_cast<uint32_t>(listed.size()), 4, 1, 0, 0), 0);
   EXPECT_NEAR(kfix::Volume(s.body), T * D * L, 1e-9 * T * D * L);
+}
+
+// A turn too small to lay flat again is refused with the tab as it was: from 1e-8 to 1.3e-3 the
+// update split the bend's faces (19 for 14, the volume short) and the unbend then answered 900.
+// The narrowest strip is 1e-3, which folds to a quarter turn and back. A turn of 2e-3 builds its
+// closed form and lays flat to the whole tab.
+TEST(BendFromTabExport, ATurnTooSmallToLayFlatIsRefused) {
+  const double R = 3, narrowest = 1e-3;
+  for (double a : {1e-8, 1e-6, 1e-3, 1.3e-3}) {
+    const StripTab s = MakeStripTab(a, R, narrowest);
+    ASSERT_NE(s.strip, 0);
+    const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
+    char name[32];
+    std::snprintf(name, sizeof name, "turn %g", a);
+    refusals::ExpectRefused(s.body, {{name, [&] {
+                                        return ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0);
+                                      }}});
+    QZ_tag_t body = s.body;
+    QZ_ENTITY_delete(1, &body);
+  }
+  const double a = 2e-3;
+  const StripTab s = MakeStripTab(a, R);
+  const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
+  const size_t tabFaces = kfix::Ask(QZ_BODY_ask_faces, s.body).size();
+  ASSERT_EQ(ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0), 0);
+  const double volume = T * D * (L - Neutral(R) * a) + a / 2 * (R * R - (R - T) * (R - T)) * D;
+  EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9 * volume);
+  // Each side face parts into the tab's, the bend's end and the web's.
+  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), tabFaces + 4);
+  int32_t *bends = nullptr, count = 0;
+  ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
+  std::vector<int32_t> listed(bends, bends + count);
+  std::free(bends);
+  ASSERT_FALSE(listed.empty());
+  ASSERT_EQ(ZB_api_unbend(s.body, s.tab, T, listed.data(), static_cast<uint32_t>(listed.size()), 4, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(s.body), T * D * L, 1e-9 * T * D * L);
+  QZ_tag_t body = s.body;
+  QZ_ENTITY_delete(1, &body);
 }
 
 }  // namespace

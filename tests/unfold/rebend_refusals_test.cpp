@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "kernel_fixtures.h"
 #include "part_ids.h"
 #include "rimmed_box.h"
+#include "sm_parts.h"
 #include "tinsmith/zb_api.h"
 
 namespace rebend_refusals_test {
@@ -213,6 +215,61 @@ TEST(SheetThickness, AThicknessOtherThanTheSheetsIsRefusedWithThePartUnchanged) 
       if (row.op == kUnbend) {
         EXPECT_NEAR(ktest::Box(part).coord[5], 2, 1e-9);
       }
+    }
+    QZ_ENTITY_delete(1, &part);
+  }
+}
+
+// A hole r 2.5 cut straight down through the start of the bend of a flanged tab (200 x 150 x 2,
+// flange 40 up along x = 100, R 2): cut in plain mode its wall in the bend stands off square to
+// the sheet, which the development laid flat as a square one: the unbend answered 0 with the flat
+// 6.04 over the part, the rebend 0 with it and one face more. Now the unbend is refused with the
+// part as it was. Cut in sheet-metal mode the wall stands square: it lays flat and folds back.
+TEST(UnbendSlantedCut, AWallCutOffSquareAcrossABendIsRefusedWithThePartUnchanged) {
+  for (const int sheetMetalMode : {0, 1}) {
+    SCOPED_TRACE(sheetMetalMode ? "sheet-metal mode" : "plain mode");
+    QZ_tag_t part = kbt::SheetZ(200, 150, 0, 0, 0);
+    ASSERT_EQ(ZB_api_create_tab(part, 0, 0, 1, 2, 1), 0);
+    TWSMFlangeParams flange{};
+    ASSERT_EQ(smparts::SideFlangeRequest(part, {0, 100, 75}, 2, 2, 40, 0.5, &flange), 0);
+    ASSERT_EQ(ZB_api_create_flange(flange), 0);
+    QZ_ENTITY_delete(1, &flange.profile);
+    const QZ_AXIS2_sf_t at{{{100, 0, 2}}, {{0, 0, 1}}, {{1, 0, 0}}};
+    QZ_tag_t disc = 0;
+    ASSERT_EQ(QZ_BODY_create_sheet_circle(2.5, &at, &disc), 0);
+    int32_t body = static_cast<int32_t>(part), profile = static_cast<int32_t>(disc);
+    const double plane[6] = {0, 0, 2, 0, 0, 1}, from[6] = {0, 0, 3, 0, 0, 1}, to[6] = {0, 0, -1, 0, 0, 1};
+    const double before = kfix::Volume(part);
+    ASSERT_EQ(ZB_api_create_normal_cutout(&body, 1, &profile, plane, 4, sheetMetalMode, 0, 0, nullptr, nullptr, from,
+                                          to, 15, 1, 0.0, 0, 0, 0.0, 0.0, 0, 0.0, 0, nullptr, nullptr, 20, -1),
+              0);
+    ASSERT_GT(before - kfix::Volume(part), 40);
+    QZ_logical_t alive = 0;
+    if (QZ_ENTITY_is(disc, &alive) == QZ_ERROR_no_errors && alive) QZ_ENTITY_delete(1, &disc);
+
+    const Figures cut = FiguresOf(part);
+    int32_t *listed = nullptr, count = 0;
+    ASSERT_EQ(ZB_api_TWSMGetAllBends(body, &listed, &count), 0);
+    std::vector<int32_t> bends(listed, listed + count);
+    std::free(listed);
+    ASSERT_FALSE(bends.empty());
+    std::vector<ZB_SheetMetalId> bendIds;
+    for (int32_t b : bends) bendIds.push_back(partids::IdOf(b));
+    const QZ_tag_t bottom = kbt::FaceAt(part, 2, 0);
+    const ZB_SheetMetalId bottomId = partids::IdOf(bottom);
+    const int answer = ZB_api_unbend(body, static_cast<int32_t>(bottom), 2, bends.data(),
+                                     static_cast<uint32_t>(bends.size()), 4, 1, 0, 0);
+    if (!sheetMetalMode) {
+      EXPECT_EQ(answer, 900);
+      ExpectSame(part, cut);
+    } else {
+      ASSERT_EQ(answer, 0);
+      EXPECT_NEAR(kfix::Volume(part), cut.volume, 1e-9 * cut.volume);
+      std::vector<int32_t> flat = FacesWithIds(part, bendIds);
+      ASSERT_EQ(ZB_api_rebend(flat.data(), static_cast<int32_t>(flat.size()),
+                              static_cast<int32_t>(partids::FaceWithId(part, bottomId)), 2, body, 4, 1, 0, 0),
+                0);
+      ExpectSame(part, cut);
     }
     QZ_ENTITY_delete(1, &part);
   }
