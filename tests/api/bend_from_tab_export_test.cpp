@@ -147,6 +147,23 @@ TEST(BendFromTabExport, StripOfATabMadeThroughTheExportsBends) {
   }
 }
 
+// The strip folds to the bend's closed form (with faces faces, when given) and the unbend of every
+// bend lays the whole tab flat again.
+void ExpectBuiltAndLaidFlat(const StripTab &s, double R, double a, size_t faces = 0) {
+  const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
+  ASSERT_EQ(ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0), 0);
+  const double volume = T * D * (L - Neutral(R) * a) + a / 2 * (R * R - (R - T) * (R - T)) * D;
+  EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9 * volume);
+  if (faces) EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), faces);
+  int32_t *bends = nullptr, count = 0;
+  ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
+  std::vector<int32_t> listed(bends, bends + count);
+  std::free(bends);
+  ASSERT_FALSE(listed.empty());
+  ASSERT_EQ(ZB_api_unbend(s.body, s.tab, T, listed.data(), static_cast<uint32_t>(listed.size()), 4, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(s.body), T * D * L, 1e-9 * T * D * L);
+}
+
 // A request off the part's sheet is refused with the tab and the session as they were: a thickness
 // 1e-6 either side of the tab's (the web was not found across it and the update dropped it: 0 with
 // 2243 of the tab's 4000 gone), and an outer radius 1e-8 above the thickness (an inner radius the
@@ -169,18 +186,7 @@ TEST(BendFromTabExport, ABendOffThePartsSheetIsRefused) {
                                       }}});
   }
   const double R = T + 1e-5;
-  const StripTab s = MakeStripTab(a, R);
-  const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
-  ASSERT_EQ(ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0), 0);
-  const double volume = T * D * (L - Neutral(R) * a) + a / 2 * (R * R - (R - T) * (R - T)) * D;
-  EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9 * volume);
-  int32_t *bends = nullptr, count = 0;
-  ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
-  std::vector<int32_t> listed(bends, bends + count);
-  std::free(bends);
-  ASSERT_FALSE(listed.empty());
-  ASSERT_EQ(ZB_api_unbend(s.body, s.tab, T, listed.data(), static_cast<uint32_t>(listed.size()), 4, 1, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(s.body), T * D * L, 1e-9 * T * D * L);
+  ExpectBuiltAndLaidFlat(MakeStripTab(a, R), R, a);
 }
 
 // A turn too small to lay flat again is refused with the tab as it was: from 1e-8 to 1.3e-3 the
@@ -203,20 +209,9 @@ TEST(BendFromTabExport, ATurnTooSmallToLayFlatIsRefused) {
   }
   const double a = 2e-3;
   const StripTab s = MakeStripTab(a, R);
-  const int32_t strip[1] = {static_cast<int32_t>(s.strip)};
   const size_t tabFaces = kfix::Ask(QZ_BODY_ask_faces, s.body).size();
-  ASSERT_EQ(ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0), 0);
-  const double volume = T * D * (L - Neutral(R) * a) + a / 2 * (R * R - (R - T) * (R - T)) * D;
-  EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9 * volume);
   // Each side face parts into the tab's, the bend's end and the web's.
-  EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), tabFaces + 4);
-  int32_t *bends = nullptr, count = 0;
-  ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
-  std::vector<int32_t> listed(bends, bends + count);
-  std::free(bends);
-  ASSERT_FALSE(listed.empty());
-  ASSERT_EQ(ZB_api_unbend(s.body, s.tab, T, listed.data(), static_cast<uint32_t>(listed.size()), 4, 1, 0, 0), 0);
-  EXPECT_NEAR(kfix::Volume(s.body), T * D * L, 1e-9 * T * D * L);
+  ExpectBuiltAndLaidFlat(s, R, a, tabFaces + 4);
   QZ_tag_t body = s.body;
   QZ_ENTITY_delete(1, &body);
 }
