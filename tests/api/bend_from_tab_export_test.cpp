@@ -154,7 +154,9 @@ void ExpectBuiltAndLaidFlat(const StripTab &s, double R, double a, size_t faces 
   ASSERT_EQ(ZB_api_CreateBendFromTab(s.body, s.tab, 1, strip, R, a, 0.4, T, 0, 0), 0);
   const double volume = T * D * (L - Neutral(R) * a) + a / 2 * (R * R - (R - T) * (R - T)) * D;
   EXPECT_NEAR(kfix::Volume(s.body), volume, 1e-9 * volume);
-  if (faces) EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), faces);
+  if (faces) {
+    EXPECT_EQ(kfix::Ask(QZ_BODY_ask_faces, s.body).size(), faces);
+  }
   int32_t *bends = nullptr, count = 0;
   ASSERT_EQ(ZB_api_TWSMGetAllBends(s.body, &bends, &count), 0);
   std::vector<int32_t> listed(bends, bends + count);
