@@ -449,26 +449,40 @@ TEST(InsertBendExport, SecondBendOnTheFoldedFlange) {
 
 namespace {
 
+// The bend is inserted and its unbend gives back the flat plate it was made from.
+void ExpectUnbendGivesBackThePlate(const Bend &b) {
+  Part p;
+  Make(&p, b);
+  ASSERT_EQ(Insert(p, b), 0);
+  QZ_tag_t stationary = 0, outer = 0;
+  for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
+    const QZ_BOX_t box = ktest::Box(f);
+    if (std::fabs(box.coord[5]) < 1e-9 && std::fabs(box.coord[3] - 200) < 1e-9) stationary = f;
+    if (Props(f) >= 0 && (Props(f) & 4)) outer = f;
+  }
+  ASSERT_TRUE(stationary && outer);
+  const int32_t bends[1] = {outer};
+  ASSERT_EQ(ZB_api_unbend(p.body, stationary, T, bends, 1, 4, 1, 0, 0), 0);
+  EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
+  ExpectBox(p.body, {{0, 0, 0, 200, 150, 2}}, 1e-7);
+}
+
 // Unbending the inserted bend gives back the flat plate it was made from: the bend attributes
 // carry the radius, angle and neutral factor the flat length is worked out from.
 TEST(InsertBendExport, UnbendGivesBackThePlate) {
   for (const double nf : {0.5, 0.33}) {
     SCOPED_TRACE(nf);
-    Part p;
-    const Bend b{.nf = nf};
-    Make(&p, b);
-    ASSERT_EQ(Insert(p, b), 0);
-    QZ_tag_t stationary = 0, outer = 0;
-    for (QZ_tag_t f : kfix::Ask(QZ_BODY_ask_faces, p.body)) {
-      const QZ_BOX_t box = ktest::Box(f);
-      if (std::fabs(box.coord[5]) < 1e-9 && std::fabs(box.coord[3] - 200) < 1e-9) stationary = f;
-      if (Props(f) >= 0 && (Props(f) & 4)) outer = f;
-    }
-    ASSERT_TRUE(stationary && outer);
-    const int32_t bends[1] = {outer};
-    ASSERT_EQ(ZB_api_unbend(p.body, stationary, T, bends, 1, 4, 1, 0, 0), 0);
-    EXPECT_NEAR(kfix::Volume(p.body), 60000.0, 1e-6);
-    ExpectBox(p.body, {{0, 0, 0, 200, 150, 2}}, 1e-7);
+    ExpectUnbendGivesBackThePlate({.nf = nf});
+  }
+}
+
+// A radius between the modelling tolerance and the smallest length is built at the smallest
+// length: taken as asked, the kernel folded it sharp, the bend's faces went missing and the unbend
+// answered 900.
+TEST(InsertBendExport, ARadiusBelowTheSmallestLengthIsBuiltAtIt) {
+  for (const double radius : {1.1e-8, 1e-7, 1e-6}) {
+    SCOPED_TRACE(radius);
+    ExpectUnbendGivesBackThePlate({.radius = radius});
   }
 }
 
