@@ -57,9 +57,7 @@ constexpr double kSquareCutCosine = 1e-6;
 
 bool IsPlanar(int face) {
   QZ_tag_t surface = 0;
-  QZ_class_t klass = 0;
-  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors &&
-         QZ_ENTITY_ask_class(surface, &klass) == QZ_ERROR_no_errors && klass == QZ_CLASS_plane;
+  return QZ_FACE_ask_surf(face, &surface) == QZ_ERROR_no_errors && ClassOf(surface) == QZ_CLASS_plane;
 }
 
 // Whether the face meets a layer face of the other layer than the bend's: a wall through the
@@ -92,9 +90,7 @@ int CutSlantsAcrossBend(const TAG_LIST &bends) {
       if (TWGetEdgeMidPoint(edge, at) != 0 || TWGetFaceNormalAtPoint(B, at, bendNormal) != 1 ||
           TWGetFaceNormalAtPoint(side, at, sideNormal) != 1)
         return TW_E_FAIL;
-      const double cosine = std::fabs(bendNormal[0] * sideNormal[0] + bendNormal[1] * sideNormal[1] +
-                                      bendNormal[2] * sideNormal[2]);
-      if (cosine > kSquareCutCosine) return 1;
+      if (std::fabs(TWDot(TWVectorFrom(bendNormal), TWVectorFrom(sideNormal))) > kSquareCutCosine) return 1;
     }
   }
   return 0;
